@@ -1,0 +1,88 @@
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "ORK/publ/Schema/ORK_I_Encryptable.h"
+
+namespace ork {
+
+class I_SchemaStorable;
+
+/// The encryption state of a database, table or field, which must also be an I_SchemaStorable.
+///
+/// The mixin enciphers nothing itself. A change of key goes down the tree of dependents twice: first with
+/// the new encryptor and the old decryptor, so that whoever holds data can rewrite them, then with the new
+/// pair. An object leaves its owner's list of dependents when it is destroyed.
+class Encryptable_Imp : public I_EncryptableEx {
+public:
+    bool get_IsEncrypted() const override;
+    bool get_RequiresEncryptionKey() const override { return mHasOwnKey; }
+    bool get_CanBeEncrypted() const override;
+    void put_EncryptionKey(const EncryptionKey* inKey) override;
+    void CheckEncryptionKey(const EncryptionKey* inKey) const override;
+    void ChangeEncryptionKey(const EncryptionKey* inOldKey, const EncryptionKey* inNewKey) override;
+
+    bool get_IsStructureEncrypted() const override { return false; }
+    void put_StructureEncryptionKey(const EncryptionKey*) override {}
+    void CheckStructureEncryptionKey(const EncryptionKey*) const override {}
+    void ChangeStructureEncryptionKey(const EncryptionKey*, const EncryptionKey*) override {}
+
+    smart_ptr<I_Encryptor> get_Encryptor() const override;
+    smart_ptr<I_Encryptor> get_Decryptor() const override;
+    smart_ptr<I_Encryptor> get_StructureEncryptor() const override;
+    smart_ptr<I_Encryptor> get_StructureDecryptor() const override;
+    std::uint32_t AddDependent(I_EncryptableEx& ioDependent) override;
+    std::uint32_t RemoveDependent(I_EncryptableEx& ioDependent) override;
+    void put_Encryptors(smart_ptr<I_Encryptor> inEncryptor, smart_ptr<I_Encryptor> inDecryptor) override;
+    void ChangeEncryptors(smart_ptr<I_Encryptor> inEncryptor, smart_ptr<I_Encryptor> inDecryptor) override;
+    void EncryptWith(smart_ptr<I_Encryptor> inEncryptor, smart_ptr<I_Encryptor> inDecryptor) override;
+    void EncryptStructureWith(smart_ptr<I_Encryptor> inEncryptor,
+                              smart_ptr<I_Encryptor> inDecryptor) override;
+    void TakeEncryptionFrom(const I_EncryptableEx& inOther) override;
+
+    void CheckEncryptionKeyOfOwner() final {
+        if (mHasOwnKey) {
+            DemandOwnKey();
+        }
+    }
+
+protected:
+    Encryptable_Imp();
+    ~Encryptable_Imp() override;
+
+    /// Brings the data from get_Decryptor() to get_Encryptor(). The mixin passes the call on to the
+    /// dependents; an object that holds data overrides it.
+    virtual void ApplyEncryptionChange();
+    /// Hands the pair on to the dependents; an object that holds data overrides it to tell its files.
+    virtual void PropagateEncryptors();
+
+    /// Write and read the object's "IsEncrypted" and "EncryptedExample" items.
+    void StoreEncryptionState();
+    void LoadEncryptionState();
+
+    /// Makes the pair from inKey, or drops it for no key, without any check.
+    void SetEncryptorsFromKey(const EncryptionKey* inKey);
+    /// Throws unless the held key matches the object's stored example.
+    void CheckKeyAgainstStoredExample();
+    /// Throws unless the database is open and writable.
+    void CheckEncryptionCanChange();
+    /// Forgets the ciphers, and that the object had a key of its own.
+    void ResetEncryption();
+    void ReleaseDependents();
+
+private:
+    I_SchemaStorable& Storable();
+    bool HasDependentWithOwnKey() const;
+    void DemandOwnKey();
+    void ApplyOwnCiphers(smart_ptr<I_Encryptor> inEncryptor, smart_ptr<I_Encryptor> inDecryptor);
+
+    smart_ptr<I_Encryptor> mEncryptor;
+    smart_ptr<I_Encryptor> mDecryptor;
+    Encryptable_Imp* mKeyOwner = nullptr;
+    std::vector<Encryptable_Imp*> mDependents;
+    /// The object is the root of an encrypted subtree, whether or not its key has been offered.
+    bool mHasOwnKey = false;
+};
+
+}  // namespace ork
