@@ -1,0 +1,206 @@
+#include "ZShared/RowSets/BitSet.h"
+
+#include <algorithm>
+
+#include "ZShared/RowSets/ArraySet.h"
+
+namespace ork {
+namespace {
+
+using Word = BitSet::Word;
+constexpr std::uint32_t kWordBits = BitSet::kWordBits;
+constexpr Word kAllBits = ~Word{0};
+
+/// The bits of a word up to that of inRecID, included.
+Word MaskThrough(RecID inRecID) {
+    return kAllBits >> (kWordBits - 1 - (inRecID - 1) % kWordBits);
+}
+
+RecID LowestItem(std::size_t inIndex, Word inWord) {
+    return static_cast<RecID>(inIndex * kWordBits + std::countr_zero(inWord) + 1);
+}
+
+std::uint32_t CountBits(std::span<const Word> inWords) {
+    std::uint32_t count = 0;
+    for (const Word word : inWords) {
+        count += std::popcount(word);
+    }
+    return count;
+}
+
+}  // namespace
+
+BitSet::BitSet(std::uint32_t inMaxValue) {
+    put_MaxValue(inMaxValue);
+}
+
+BitSet::BitSet(const I_RowSet& inItems, std::uint32_t inMaxValue) : BitSet(inMaxValue) {
+    UnionInPlace(inItems);
+}
+
+void BitSet::put_MaxValue(std::uint32_t inMaxValue) {
+    const bool shrinks = inMaxValue < mMaxValue;
+    mWords.resize((std::size_t{inMaxValue} + kWordBits - 1) / kWordBits);
+    mMaxValue = inMaxValue;
+    if (shrinks) {
+        RefreshCount_1();
+    }
+}
+
+void BitSet::RefreshCount_1() {
+    if (!mWords.empty()) {
+        mWords.back() &= MaskThrough(mMaxValue);
+    }
+    mCount = CountBits(mWords);
+}
+
+RecID BitSet::get_ItemAt(std::uint32_t inPosition) const {
+    if (inPosition == 0 || inPosition > mCount) {
+        return 0;
+    }
+    if (get_IsFull()) {
+        return inPosition;
+    }
+    std::uint32_t toSkip = inPosition - 1;
+    std::size_t index = 0;
+    for (; static_cast<std::uint32_t>(std::popcount(mWords[index])) <= toSkip; ++index) {
+        toSkip -= std::popcount(mWords[index]);
+    }
+    Word word = mWords[index];
+    for (; toSkip > 0; --toSkip) {
+        word &= word - 1;
+    }
+    return LowestItem(index, word);
+}
+
+std::uint32_t BitSet::FindIndex(RecID inRecID) const {
+    if (!Include(inRecID)) {
+        return 0;
+    }
+    const std::size_t index = WordOf(inRecID);
+    return CountBits(get_Words().first(index)) + std::popcount(mWords[index] & MaskThrough(inRecID));
+}
+
+RecID BitSet::NextDifferentFrom(Word inBackground, RecID inAfter) const {
+    if (inAfter >= mMaxValue) {
+        return 0;
+    }
+    std::size_t index = inAfter / kWordBits;
+    Word word = (mWords[index] ^ inBackground) & (kAllBits << (inAfter % kWordBits));
+    while (word == 0) {
+        if (++index == mWords.size()) {
+            return 0;
+        }
+        word = mWords[index] ^ inBackground;
+    }
+    const RecID found = LowestItem(index, word);
+    return found <= mMaxValue ? found : 0;
+}
+
+RecID BitSet::PrevBit_1(RecID inBefore) const {
+    const RecID start = std::min(inBefore - 1, mMaxValue);
+    if (start == 0) {
+        return 0;
+    }
+    std::size_t index = WordOf(start);
+    Word word = mWords[index] & MaskThrough(start);
+    while (word == 0) {
+        if (index == 0) {
+            return 0;
+        }
+        word = mWords[--index];
+    }
+    return static_cast<RecID>(index * kWordBits + std::bit_width(word));
+}
+
+std::size_t BitSet::ReadItems(RecID inAfter, std::span<RecID> outItems) const {
+    std::size_t count = 0;
+    Word unread = kAllBits << (inAfter % kWordBits);
+    for (std::size_t index = inAfter / kWordBits; index < mWords.size() && count < outItems.size(); ++index) {
+        for (Word word = mWords[index] & unread; word != 0 && count < outItems.size(); word &= word - 1) {
+            outItems[count++] = LowestItem(index, word);
+        }
+        unread = kAllBits;
+    }
+    return count;
+}
+
+void BitSet::AppendItems(std::span<const RecID> inRecIDs) {
+    for (const RecID recID : inRecIDs) {
+        Append(recID);
+    }
+}
+
+void BitSet::SetItemsInRange(RecID inFirst, RecID inLast) {
+    inFirst = std::max<RecID>(inFirst, 1);
+    if (inFirst > inLast) {
+        return;
+    }
+    put_MaxValue(std::max(mMaxValue, inLast));
+    Word mask = ~(MaskOf(inFirst) - 1);
+    for (std::size_t index = WordOf(inFirst); index <= WordOf(inLast); ++index) {
+        if (index == WordOf(inLast)) {
+            mask &= MaskThrough(inLast);
+        }
+        mCount += std::popcount(mask & ~mWords[index]);
+        mWords[index] |= mask;
+        mask = kAllBits;
+    }
+}
+
+void BitSet::Clear() {
+    std::ranges::fill(mWords, 0);
+    mCount = 0;
+}
+
+void BitSet::Invert() {
+    for (Word& word : mWords) {
+        word = ~word;
+    }
+    RefreshCount_1();
+}
+
+void BitSet::UnionInPlace(const I_RowSet& inOther) {
+    const BitSet* other = inOther.AsBitSet();
+    if (!other) {
+        AppendItems(inOther.AsArraySet()->get_Items());
+        return;
+    }
+    put_MaxValue(std::max(mMaxValue, other->mMaxValue));
+    for (std::size_t index = 0; index < other->mWords.size(); ++index) {
+        mWords[index] |= other->mWords[index];
+    }
+    RefreshCount_1();
+}
+
+void BitSet::IntersectionInPlace(const I_RowSet& inOther) {
+    const BitSet* other = inOther.AsBitSet();
+    if (!other) {
+        IntersectionInPlace(BitSet(inOther, mMaxValue));
+        return;
+    }
+    for (std::size_t index = 0; index < mWords.size(); ++index) {
+        mWords[index] &= index < other->mWords.size() ? other->mWords[index] : 0;
+    }
+    RefreshCount_1();
+}
+
+void BitSet::DifferenceInPlace(const I_RowSet& inOther) {
+    const BitSet* other = inOther.AsBitSet();
+    if (!other) {
+        for (const RecID recID : *inOther.AsArraySet()) {
+            Remove(recID);
+        }
+        return;
+    }
+    for (std::size_t index = 0; index < std::min(mWords.size(), other->mWords.size()); ++index) {
+        mWords[index] &= ~other->mWords[index];
+    }
+    RefreshCount_1();
+}
+
+smart_ptr<I_RowSet> BitSet::Clone(bool inWithItems) const {
+    return inWithItems ? MakeRef<BitSet>(*this) : MakeRef<BitSet>(mMaxValue);
+}
+
+}  // namespace ork

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <bit>
+#include <vector>
+
+#include "ZShared/RowSets/I_RowSet.h"
+
+namespace ork {
+
+/// A set of the numbers 1 to get_MaxValue(), one bit each, worked on a 64-bit word at a time.
+/// Number n is bit (n - 1) % 8 of byte (n - 1) / 8, as in a file of bits. Bits above the size are clear.
+class BitSet final : public I_RowSet {
+public:
+    using Word = std::uint64_t;
+    static constexpr std::uint32_t kWordBits = 64;
+
+    explicit BitSet(std::uint32_t inMaxValue = 0);
+
+    /// The items of any set, in a size that is at least inMaxValue.
+    explicit BitSet(const I_RowSet& inItems, std::uint32_t inMaxValue = 0);
+
+    ERowSetKind get_Kind() const override { return ERowSetKind::kBitSet; }
+    std::uint32_t get_Count() const override { return mCount; }
+    bool get_IsSorted() const override { return true; }
+    bool get_IsFull() const { return mCount == mMaxValue; }
+
+    std::uint32_t get_MaxValue() const { return mMaxValue; }
+
+    /// Lowering the size drops the items above it.
+    void put_MaxValue(std::uint32_t inMaxValue);
+
+    bool Include(RecID inRecID) const override {
+        return inRecID - 1 < mMaxValue && (mWords[WordOf(inRecID)] & MaskOf(inRecID)) != 0;
+    }
+    RecID get_ItemAt(std::uint32_t inPosition) const override;
+    std::uint32_t FindIndex(RecID inRecID) const override;
+    RecID get_GreatestItem() const override { return PrevBit_1(0); }
+
+    /// The least item above inAfter, or 0.
+    RecID NextBit_1(RecID inAfter) const { return NextDifferentFrom(0, inAfter); }
+
+    /// The least number above inAfter, up to the size, that is no item; or 0.
+    RecID NextBit_0(RecID inAfter) const { return NextDifferentFrom(~Word{0}, inAfter); }
+
+    /// The greatest item below inBefore, or 0. An inBefore of 0 starts from the end.
+    RecID PrevBit_1(RecID inBefore) const;
+
+    /// Fills outItems with the next items above inAfter and answers how many there were.
+    std::size_t ReadItems(RecID inAfter, std::span<RecID> outItems) const;
+
+    void Append(RecID inRecID) override {
+        if (inRecID == 0) {
+            return;
+        }
+        if (inRecID > mMaxValue) {
+            put_MaxValue(inRecID);
+        }
+        Word& word = mWords[WordOf(inRecID)];
+        mCount += (word & MaskOf(inRecID)) == 0;
+        word |= MaskOf(inRecID);
+    }
+    void AppendItems(std::span<const RecID> inRecIDs) override;
+
+    /// Adds inFirst to inLast, both included.
+    void SetItemsInRange(RecID inFirst, RecID inLast);
+    void SetAll() { SetItemsInRange(1, mMaxValue); }
+
+    void Remove(RecID inRecID) override {
+        if (Include(inRecID)) {
+            mWords[WordOf(inRecID)] &= ~MaskOf(inRecID);
+            --mCount;
+        }
+    }
+    void Clear() override;
+    void Invert();
+    void Sort() override {}
+
+    void UnionInPlace(const I_RowSet& inOther) override;
+    void IntersectionInPlace(const I_RowSet& inOther) override;
+    void DifferenceInPlace(const I_RowSet& inOther) override;
+
+    smart_ptr<I_RowSet> Clone(bool inWithItems = true) const override;
+
+    /// The bits themselves, for scans and files. Whoever writes to them calls RefreshCount_1 afterwards.
+    std::span<Word> get_Words() { return mWords; }
+    std::span<const Word> get_Words() const { return mWords; }
+    std::span<std::byte> get_Bytes() { return std::as_writable_bytes(get_Words()).first(ByteCount()); }
+    std::span<const std::byte> get_Bytes() const { return std::as_bytes(get_Words()).first(ByteCount()); }
+
+    /// Clears the bits above the size and counts the others.
+    void RefreshCount_1();
+
+private:
+    static_assert(std::endian::native == std::endian::little, "words and file bytes must share their layout");
+
+    static std::size_t WordOf(RecID inRecID) { return (inRecID - 1) / kWordBits; }
+    static Word MaskOf(RecID inRecID) { return Word{1} << ((inRecID - 1) % kWordBits); }
+    std::size_t ByteCount() const { return (std::size_t{mMaxValue} + 7) / 8; }
+
+    RecID NextDifferentFrom(Word inBackground, RecID inAfter) const;
+
+    std::vector<Word> mWords;
+    std::uint32_t mMaxValue = 0;
+    std::uint32_t mCount = 0;
+};
+
+}  // namespace ork

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+
+#include "ZShared/RowSets/RowSetIterator.h"
+
+namespace ork {
+namespace {
+
+using Items = std::vector<RecID>;
+
+Items ItemsOf(const I_RowSet& inSet) {
+    Items items;
+    for (const RecID recID : inSet) {
+        items.push_back(recID);
+    }
+    return items;
+}
+
+Items Sorted(Items inItems) {
+    std::ranges::sort(inItems);
+    return inItems;
+}
+
+/// A bit set, an ascending array or a shuffled one, of a size that is seldom a whole number of words.
+smart_ptr<I_RowSet> RandomSet(std::mt19937& ioRandom) {
+    auto bits = MakeRef<BitSet>(ioRandom() % 3000);
+    for (auto count = ioRandom() % 2000; count > 0 && bits->get_MaxValue() > 0; --count) {
+        bits->Append(1 + ioRandom() % bits->get_MaxValue());
+    }
+    const auto form = ioRandom() % 3;
+    if (form == 0) {
+        return bits;
+    }
+    auto array = toArraySet(bits);
+    if (form == 1) {
+        std::ranges::shuffle(array->EditItems(), ioRandom);
+    }
+    return array;
+}
+
+TEST(RowSets, AlgebraAgreesWithAModelAcrossKindsAndSizes) {
+    std::mt19937 random(1);
+    for (int round = 0; round < 100; ++round) {
+        const auto left = RandomSet(random);
+        const auto right = RandomSet(random);
+        const Items rightItems = ItemsOf(*right);
+        std::set<RecID> either(rightItems.begin(), rightItems.end());
+        Items both;
+        Items leftOnly;
+        for (const RecID recID : *left) {
+            (either.insert(recID).second ? leftOnly : both).push_back(recID);
+        }
+        EXPECT_EQ(Sorted(ItemsOf(*Union(*left, *right))), Items(either.begin(), either.end()));
+        EXPECT_EQ(ItemsOf(*Intersection(*left, *right)), both);
+        EXPECT_EQ(ItemsOf(*Difference(*left, *right)), leftOnly);
+        EXPECT_EQ(Difference(*left, *right)->get_Count(), leftOnly.size());
+    }
+}
+
+TEST(RowSets, EveryWayOfWalkingSeesTheSameItems) {
+    std::mt19937 random(2);
+    for (int round = 0; round < 30; ++round) {
+        const auto set = RandomSet(random);
+        const Items items = ItemsOf(*set);
+
+        Items batched;
+        ForEachBatch(*set,
+                     [&](auto inBatch) { batched.insert(batched.end(), inBatch.begin(), inBatch.end()); });
+        EXPECT_EQ(batched, items);
+
+        auto position = set->get_Count();
+        auto iterator = set->MakeNewIterator();
+        for (RecID recID = iterator.LastItem(); recID != 0; recID = iterator.PrevItem(), --position) {
+            ASSERT_EQ(recID, items[position - 1]);
+            ASSERT_EQ(set->get_ItemAt(position), recID);
+            ASSERT_EQ(set->FindIndex(recID), position);
+        }
+        EXPECT_EQ(position, 0U);
+    }
+}
+
+TEST(BitSet, KeepsNothingAboveItsSize) {
+    BitSet bits(130);
+    bits.SetItemsInRange(3, 128);
+    bits.Invert();
+    EXPECT_EQ(ItemsOf(bits), (Items{1, 2, 129, 130}));
+    EXPECT_EQ(bits.NextBit_0(128), 0U);
+
+    bits.put_MaxValue(129);
+    bits.put_MaxValue(200);
+    EXPECT_EQ(ItemsOf(bits), (Items{1, 2, 129}));
+    EXPECT_EQ(bits.NextBit_0(128), 130U);
+}
+
+TEST(ArraySet, KeepsOrderRepeatsAndZeros) {
+    const ArraySet rows(Items{7, 0, 7, 2});
+    EXPECT_EQ(ItemsOf(rows), (Items{7, 0, 7, 2}));
+    EXPECT_EQ(ItemsOf(*rows.Subset(3, 9)), (Items{7, 2}));
+    EXPECT_EQ(ItemsOf(BitSet(rows)), (Items{2, 7}));
+}
+
+}  // namespace
+}  // namespace ork
