@@ -1,0 +1,181 @@
+#pragma once
+
+#include <vector>
+
+#include "ORK/publ/Field/ORK_I_Field.h"
+
+namespace ork {
+
+class Field_Statistics;
+class I_Constraint;
+class I_File;
+class I_FldStorage;
+class I_Index;
+class I_Method;
+class I_Record;
+class I_TableEx;
+class Node_Explain;
+class Predicate_Field;
+class TextBatch;
+enum class EConstraintKind : std::uint32_t;
+enum class EIndexKind : std::uint32_t;
+
+/// A field as the kernel sees it. Plain pointers that it returns are owned by the field or its table.
+class I_FieldEx : public Interface<I_FieldEx, 0x28B, I_Field> {
+public:
+    // Setting up: exactly one of these follows CreateFieldByType. The files are made or opened
+    // afterwards, through get_FldStorage().
+
+    /// Makes the field a column of the table: it enters the record buffer and gets its ID.
+    virtual void Init(I_TableEx& inTable, EValueType inType, FieldFlags inFlags,
+                      I_PropertyContainer* inProperties) = 0;
+    /// Makes a working field with files of its own, outside the record buffer and the schema, and
+    /// without an index until it gets a real ID through ChangeID.
+    virtual void InitTemporary(I_TableEx& inTable, EValueType inType, FieldFlags inFlags,
+                               I_PropertyContainer* inProperties) = 0;
+    /// Makes the field a column of inTable that shares the storage, flags and index of inSource.
+    virtual void InitFromField(I_FieldEx& inSource, I_TableEx& inTable) = 0;
+    /// Called by the storage before it creates or opens its files.
+    virtual void InitStorage(bool inCreate) = 0;
+    /// Cuts the field off from its files and its table, which is going away.
+    virtual void ReleaseStorage() = 0;
+
+    // Identity
+
+    virtual I_TableEx* get_TablePtr() const = 0;
+    /// The record buffer of the table.
+    virtual I_Record* get_TableStorage() const = 0;
+    virtual I_FldStorage* get_FldStorage() const = 0;
+    /// The field that owns the storage: this one, unless it was set up by InitFromField.
+    virtual I_FieldEx* get_BaseField() const = 0;
+    /// Null unless the field is calculated.
+    virtual I_Method* get_Method() const = 0;
+    /// Relabels the field's files and stores the ID.
+    virtual void ChangeID(std::uint16_t inID) = 0;
+    /// The position, from 1, in the record buffer, pseudo-fields included.
+    virtual std::uint16_t get_ColumnIndex() const = 0;
+    virtual void put_ColumnIndex(std::uint16_t inIndex) = 0;
+    /// In a join table, the position from 1 of the joined table that the field shows; otherwise 0.
+    virtual std::int32_t get_JoinColumnIndex() const = 0;
+    virtual void put_JoinColumnIndex(std::int32_t inIndex) = 0;
+    /// The description and the tag are kept for the caller and not stored.
+    virtual const String& get_DescriptionText() const = 0;
+    virtual void put_DescriptionText(const String& inDescription) = 0;
+    virtual std::uintptr_t get_Tag() const = 0;
+    virtual void put_Tag(std::uintptr_t inTag) = 0;
+    virtual Field_Statistics* get_Statistics() = 0;
+
+    // Attributes and constraints
+
+    /// True when every flag of the mask is set.
+    virtual bool HasFlags(FieldFlags inMask) const = 0;
+    /// What constraints call: these change the storage and the schema without asking any constraint.
+    virtual void DoPutIndexed(bool inIndexed) = 0;
+    virtual void DoPutUnique(bool inUnique) = 0;
+    /// Indexes the field on behalf of a constraint, and marks it "FORCE_INDEXED".
+    virtual void put_ForceIndexed() = 0;
+    virtual const String& get_IndexName() const = 0;
+    virtual void put_IndexName(const String& inName) = 0;
+    /// Lets the current value be NULL whatever the flags say, as on the open side of an outer join.
+    /// It replaces the value objects.
+    virtual void ForceNullable() = 0;
+    virtual bool get_NullableForced() const = 0;
+    /// Clears the index attributes and drops the primary key on the field, before the field is dropped.
+    virtual void DropAttributes() = 0;
+    /// Creates a constraint on the field's table and adds it.
+    virtual smart_ptr<I_Constraint> CreateConstraint(const String& inName, EConstraintKind inKind,
+                                                     bool inTemporary, I_PropertyContainer* inProperties) = 0;
+    /// Adds to ioTable the unique or index constraint that the field's flags call for.
+    virtual void CreateConstraintsForFlags(I_TableEx& ioTable) = 0;
+    /// Throws ERR_CONSTRAINT_NAME_NOT_UNIQUE when the name is taken.
+    virtual void CheckConstraintName(const String& inName) const = 0;
+    /// Hands the field's encryption to one of its files.
+    virtual void ApplyEncryptionTo(I_File& ioFile) = 0;
+
+    // The current and the old value. Both objects stay the same until the field's definition changes.
+
+    virtual I_Value* get_Value() const = 0;
+    virtual I_Value* get_ValueForUpdate(EUpdateMode inMode = EUpdateMode::kForUpdate) = 0;
+    /// The old value. It is loaded from the record first, unless inRecID is 0, the record does not
+    /// exist, or the field is marked as changed and so has kept it.
+    virtual I_Value* get_OldValue(RecID inRecID) = 0;
+    virtual bool get_ValueDiffers() const = 0;
+    virtual EChangeState get_ChangeState() const = 0;
+    /// The default value or the evaluated default expression; null without a default.
+    virtual smart_ptr<I_Value> ComputeDefaultValue() = 0;
+    virtual void ClearDefaultExpressionNode() = 0;
+    /// inValue as a new value of the field's type.
+    virtual smart_ptr<I_Value> ConvertValue(const I_Value& inValue) const = 0;
+
+    // The record road. The results are the size of the stored form in bytes.
+
+    /// Loads a record into the current value.
+    virtual std::uint32_t ReadRecord(RecID inRecID) = 0;
+    /// Loads a record into the old value.
+    virtual void ReadValueAt(RecID inRecID) = 0;
+    /// Stores the current value, growing the files as needed. The changed mark stays.
+    virtual std::uint32_t WriteRecord(RecID inRecID) = 0;
+    /// Stores a value without touching the record buffer or the index.
+    virtual std::uint32_t WriteValue(RecID inRecID, const I_Value& inValue) = 0;
+    /// Puts the old value back into the record.
+    virtual void WriteOldValue(RecID inRecID) = 0;
+    /// For a record that is being deleted: frees what it keeps outside its slot and makes the current
+    /// value NULL. (A new record is begun with SetDefaultOrNull.)
+    virtual void SetBlank(RecID inRecID) = 0;
+    /// After a failed write of a new record: frees what was stored for it and sizes the files for the
+    /// table's records.
+    virtual void ResizeStorage(RecID inRecID) = 0;
+    virtual void OnRecordDeleted(RecID inRecID) = 0;
+
+    // Reading beside the record buffer: nothing here changes the current value, and nothing allocates
+    // for each record.
+
+    /// ioValue is a clone of get_Value(), reused from record to record. A calculated field computes.
+    virtual std::uint32_t ReadValue(RecID inRecID, I_Value& ioValue) = 0;
+    /// The batch readers give what ReadValue and then get_LLong, get_Double or get_String would, for
+    /// records in any order (ascending is fastest). RecID 0 reads as NULL. The outputs have an item for
+    /// each RecID; a NULL is flagged 1 in outNulls and reads as 0 or as the empty text. ULLONG values
+    /// keep their 64 bits, dates and times come in their integer form, enumerations as positions.
+    virtual void ReadIntegers(std::span<const RecID> inRecIDs, std::span<std::int64_t> outValues,
+                              std::span<std::uint8_t> outNulls) = 0;
+    virtual void ReadDoubles(std::span<const RecID> inRecIDs, std::span<double> outValues,
+                             std::span<std::uint8_t> outNulls) = 0;
+    /// Clears outTexts first.
+    virtual void ReadTexts(std::span<const RecID> inRecIDs, TextBatch& outTexts,
+                           std::span<std::uint8_t> outNulls) = 0;
+
+    // The index
+
+    /// Files or removes the record under the current value or, with inUseOldValue, the old one.
+    virtual void AddRecordToIndex(RecID inRecID, bool inUseOldValue) = 0;
+    virtual void DeleteRecordFromIndex(RecID inRecID, bool inUseOldValue) = 0;
+    virtual EIndexKind GetIndexType(bool inNotUnique) const = 0;
+
+    // Searches
+
+    /// Appends, ascending, the records that hold inValue (none for NULL): the probe for joins and keys,
+    /// which makes no record set when the field is indexed.
+    virtual void AppendRecordsOfValue(const I_Value& inValue, std::vector<RecID>& ioRecords) = 0;
+    /// Scans the column. outCount, when given, receives the number of records visited.
+    virtual smart_ptr<I_RowSet> FindByFormula(I_RowSet* inSelection, Predicate_Field& inPredicate,
+                                              bool inSkipNulls, std::uint32_t* outCount = nullptr) = 0;
+    /// As the short forms; ioExplain, when given, gets an item that tells how the search ran.
+    virtual smart_ptr<I_RowSet> FindNullsEx(I_RowSet* inSelection, ESearch inSearch,
+                                            Node_Explain* ioExplain) = 0;
+    virtual smart_ptr<I_RowSet> FindNotNullsEx(I_RowSet* inSelection, ESearch inSearch,
+                                               Node_Explain* ioExplain) = 0;
+    virtual smart_ptr<I_RowSet> InvertSelectionEx(I_RowSet* inSelection, Node_Explain* ioExplain) = 0;
+
+    // Maintenance
+
+    virtual bool Diagnose(I_OStream* ioReport, EVerboseLevel inLevel, Node_Explain* ioExplain) = 0;
+    virtual bool DiagnoseLocationEx(I_Location* inLocation, EVerboseLevel inLevel,
+                                    Node_Explain* ioExplain) = 0;
+    /// Repairs what can be repaired in the field's files; without inForce only in a sound database.
+    virtual void FlushEx(bool inForce) = 0;
+    /// Converts the files of a BOOLEAN, VARCHAR, VARBINARY or FIXEDBINARY field from their older format.
+    /// The database decides for which fields that is due.
+    virtual void ConvertOldFiles() = 0;
+};
+
+}  // namespace ork

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "ZShared/Objects/Unknown.h"
+#include "ZShared/Pictures/PictType.h"
+
+namespace ork {
+
+/// What a PICTURE field adds to I_FldBlob. Pictures are exchanged as packed device-independent bitmaps.
+class I_FldPicture : public Interface<I_FldPicture, 0x25E> {
+public:
+    /// Kept for the caller.
+    virtual std::uint16_t get_Quality() const = 0;
+    virtual void put_Quality(std::uint16_t inQuality) = 0;
+
+    /// The format of the current record's picture.
+    virtual PictType get_PictType() = 0;
+    /// Nothing when there is no picture or it cannot be decoded.
+    virtual std::optional<std::vector<std::byte>> ReadAsDIB() = 0;
+    /// The picture when it is stored in that format; a bitmap is also converted to JPEG.
+    virtual std::optional<std::vector<std::byte>> ReadAs(PictType inKind, std::uint16_t inQuality) = 0;
+    /// Encodes a bitmap and writes it; false, with nothing written, when that fails.
+    virtual bool WriteAs(std::span<const std::byte> inDIB, PictType inKind, std::uint16_t inQuality) = 0;
+};
+
+}  // namespace ork

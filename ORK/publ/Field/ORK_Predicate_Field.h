@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string_view>
+
+#include "ZShared/Objects/Unknown.h"
+
+namespace ork {
+
+class I_Collator;
+class I_Value;
+
+/// One question about a value of a field, asked of each record by a scan or of each key by an index.
+/// A predicate does not look for NULL itself, and is used by one thread at a time.
+class Predicate_Field : public RefCounted<I_Unknown> {
+public:
+    virtual bool TestValue(const I_Value& inValue) = 0;
+};
+
+/// A predicate on the text form of a value.
+class Predicate_Field_Text : public Predicate_Field {
+public:
+    bool TestValue(const I_Value& inValue) final;
+    virtual bool TestText(std::u16string_view inText) = 0;
+};
+
+// The predicates copy the pattern; a collator must outlive its predicate.
+
+/// With a collator the match ignores case. inEscape is 0 for none.
+smart_ptr<Predicate_Field_Text> CreateLikePredicate(std::u16string_view inPattern, char16_t inEscape,
+                                                    const I_Collator* inCollator);
+/// Matches anywhere in the text. A pattern that does not compile accepts nothing.
+smart_ptr<Predicate_Field_Text> CreateRegExPredicate(std::u16string_view inPattern);
+smart_ptr<Predicate_Field_Text> CreateStartsWithPredicate(std::u16string_view inPattern,
+                                                          const I_Collator& inCollator);
+smart_ptr<Predicate_Field_Text> CreateEndsWithPredicate(std::u16string_view inPattern,
+                                                        const I_Collator& inCollator);
+smart_ptr<Predicate_Field_Text> CreateContainsPredicate(std::u16string_view inPattern,
+                                                        const I_Collator& inCollator);
+
+}  // namespace ork
