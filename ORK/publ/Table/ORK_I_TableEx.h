@@ -1,0 +1,184 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "ORK/publ/Constraint/ORK_ConstraintTypes.h"
+#include "ORK/publ/Schema/ORK_I_Trigger.h"
+#include "ORK/publ/Table/ORK_I_Table.h"
+
+namespace ork {
+
+class I_Constrainable;
+class I_Constraint;
+class I_DatabaseEx;
+class I_FieldEx;
+class I_Index;
+class I_KeyValueEx;
+class I_Record;
+class I_TableStorage;
+class I_Value;
+class Statistics;
+
+/// A table as the kernel sees it. Plain pointers and spans stay valid until the table's schema changes.
+class I_TableEx : public Interface<I_TableEx, 2051, I_Table> {
+public:
+    // Identity and parts
+
+    /// Null once the table has been prepared for destruction.
+    virtual I_DatabaseEx* get_DatabasePtr() const = 0;
+    virtual I_TableStorage* get_Storage() const = 0;
+    virtual I_Record* get_Record() const = 0;
+    virtual I_Constrainable& get_Constrainable() = 0;
+    /// Indexed by ETableCounter.
+    virtual Statistics& get_Statistics() = 0;
+
+    /// The name under which a query refers to a derived table. A stored table ignores it.
+    virtual const String& get_Alias() const = 0;
+    virtual void put_Alias(const String& inAlias) = 0;
+    /// The table shows the records of another one.
+    virtual bool get_IsIndirect() const = 0;
+    /// The table keeps records of its own.
+    virtual bool get_IsTrueTable() const = 0;
+    /// The table was defined in code before its database was opened.
+    virtual bool get_IsStatic() const = 0;
+    /// A derived table or a cursor uses the table, which then cannot be dropped. Calls nest.
+    virtual bool get_InScope() const = 0;
+    virtual void put_InScope(bool inValue) = 0;
+    virtual void put_IdentsCaseSensitive(bool inValue) = 0;
+
+    /// Lets go of the storage and the database. Only the name and the ID may be asked afterwards.
+    virtual void PrepareForDestroy() = 0;
+    virtual void OnClientDestroy(std::uint32_t inClientID) = 0;
+
+    // Fields
+
+    /// The fields in position order, without the pseudo-fields.
+    virtual std::span<const smart_ptr<I_FieldEx>> get_Fields() const = 0;
+    virtual I_FieldEx* get_FieldPtr(std::uint16_t inPosition) const = 0;
+    virtual I_FieldEx* get_FieldPtr(const String& inName) const = 0;
+    /// As get_FieldPtr, but a miss is not logged.
+    virtual I_FieldEx* FindField(const String& inName) const = 0;
+    virtual I_FieldEx* GetFieldByID(std::uint16_t inID) const = 0;
+    /// The pseudo-fields at the head of the record buffer.
+    virtual std::uint16_t get_InternalFieldCount() const = 0;
+    /// The calculated fields.
+    virtual std::uint16_t get_MethodCount() const = 0;
+    /// 1 to 65534, never the same twice; then 0.
+    virtual std::uint16_t GetNextFieldID() = 0;
+
+    virtual smart_ptr<I_FieldEx> CreateFieldEx(const String& inName, EValueType inType,
+                                               FieldFlags inFlags = kFieldNoFlags,
+                                               I_PropertyContainer* inProperties = nullptr) = 0;
+    /// Gives the field the table's key and makes it follow the table's encryption.
+    virtual void CopyEncryptionToField(I_FieldEx& ioField) = 0;
+
+    // Records
+
+    /// Throws ERR_TABLE_RECORD_NOT_FOUND when there is no such record.
+    virtual void CheckRecordExists(RecID inRecID) const = 0;
+    /// Throws unless the database is open, the table's key is usable and its storage is writable.
+    virtual void CheckCanChangeRecords() = 0;
+    /// The RecID that the calling client last added, or 0.
+    virtual RecID get_LastRecID() const = 0;
+    /// Loads the current record again.
+    virtual void ReadRecord() = 0;
+    /// As put_RecID, but loads only the given fields, which may be none.
+    virtual bool GoToRecord(RecID inRecID, std::span<I_FieldEx* const> inFields) = 0;
+
+    /// The inner layers of a change, for a caller that changes many records in one statement: it calls
+    /// CheckCanChangeRecords and fires the statement-level triggers itself.
+    virtual RecID AddRecord_Notified() = 0;
+    virtual void UpdateRecord_Notified(RecID inRecID) = 0;
+    /// Adds a record with its checks and index entries, firing no trigger.
+    virtual RecID DoAddRecord() = 0;
+    /// Only stores the record: no triggers, checks or indexes.
+    virtual RecID DoAddRecordRaw() = 0;
+
+    /// Writes one field of the current record, with triggers and checks, for a field that changes its
+    /// own large value.
+    virtual void UpdateRecordField(I_FieldEx& ioField) = 0;
+    /// Stores a value in a field of the given existing records and keeps every index over that field in
+    /// step, compound and calculated ones too. It runs no trigger, constraint or link rule and leaves the
+    /// current values of the fields alone. A duplicate in a unique index is refused with nothing changed.
+    virtual void AssignFieldValue(I_FieldEx& ioField, std::span<const RecID> inRecords,
+                                  const I_Value& inValue) = 0;
+
+    // Constraints
+
+    /// Makes a table-level constraint and adds it.
+    virtual smart_ptr<I_Constraint> CreateConstraint(const String& inName, EConstraintKind inKind,
+                                                     bool inTemporary,
+                                                     const I_PropertyContainer& inProperties) = 0;
+    virtual I_Constraint* get_PrimaryKey() const = 0;
+    virtual bool get_IsConstraintNameFree(const String& inName) const = 0;
+    virtual bool IsFieldInConstraint(const I_FieldEx& inField) const = 0;
+    /// A stored record that has one of the keys now standing in the fields, or 0.
+    virtual RecID FindDuplicateRecord() = 0;
+
+    // Indexes. A compound index is paired with a unique or index constraint of the same name.
+
+    /// The indexed fields.
+    virtual std::uint16_t get_IndexCount() const = 0;
+    virtual std::uint64_t get_IndexesSize() const = 0;
+    virtual std::uint16_t get_CompoundIndexCount() const = 0;
+    virtual I_Index* get_CompoundIndex(std::uint16_t inPosition) const = 0;
+    /// A temporary index is never stored in the schema.
+    virtual smart_ptr<I_Index> CreateCompoundIndex(const String& inName, std::span<I_FieldEx* const> inFields,
+                                                   bool inUnique, bool inTemporary = false) = 0;
+    /// Drops the index together with its constraint. An index of another table is ignored.
+    virtual void DropCompoundIndex(I_Index& ioIndex) = 0;
+    /// Drops the index alone; its constraint calls this when it is dropped.
+    virtual void DropCompoundIndexObject(I_Index& ioIndex) = 0;
+    /// Closes and forgets the compound indexes and their constraints; reading the schema brings them back.
+    virtual void CloseCompoundIndexes() = 0;
+    virtual void ReindexCompoundIndexes() = 0;
+    /// Rebuilds the compound indexes over a field whose values or order changed behind the table's back.
+    virtual void ReindexCompoundIndexesOf(const I_FieldEx& inField) = 0;
+    virtual void CheckCompoundIndexName(const String& inName) const = 0;
+    /// Throws ERR_COMPOUND_INDEX_EXISTS when a compound index has the field.
+    virtual void NotUsedInCompoundIndex(const I_FieldEx& inField) const = 0;
+
+    // Links
+
+    virtual std::span<const smart_ptr<I_Link>> get_Links() const = 0;
+    /// The table must be one of the link's two. Adding a link twice changes nothing.
+    virtual void AddLink(I_Link& inLink) = 0;
+    /// Also removes the foreign key that stands for the link.
+    virtual void RemoveLink(I_Link& inLink) = 0;
+    /// Drops the table's links from the database; pointer fields of other tables only lose their target.
+    virtual void RemoveAllLinks() = 0;
+
+    // Key-value stores
+
+    virtual std::span<const smart_ptr<I_KeyValueEx>> get_KeyValues() const = 0;
+    virtual void RemoveAllKeyValues() = 0;
+
+    // Triggers: at most one for each event, time and level. The database owns them.
+
+    virtual std::uint32_t get_TriggerCount() const = 0;
+    virtual I_Trigger* get_Trigger(TriggerEvents inEvent, ETriggerTime inTime, bool inForEachRow) const = 0;
+    virtual void CheckTriggerCanBeAdded(const I_Trigger& inTrigger) const = 0;
+    virtual void RegisterTrigger(I_Trigger& inTrigger) = 0;
+    virtual void UnregisterTrigger(I_Trigger& inTrigger) = 0;
+
+    // Record locks. A conflict is a result, and a failed request keeps none of its locks.
+    // inThroughMethods extends a request to the records that the calculated fields reach.
+
+    virtual ELockKind get_LockKind(RecID inRecID) const = 0;
+    virtual bool HasLockedRecords() const = 0;
+    /// The records at which such a request would conflict, or null.
+    virtual smart_ptr<I_RowSet> get_LockedRecords(const I_RowSet* inRecords, ELockKind inKind,
+                                                  LockOwner inOwner) const = 0;
+    /// The storage is writable and the record has no shared lock.
+    virtual bool CanChangeRecord(RecID inRecID) const = 0;
+    virtual std::optional<LockConflict> LockRecord(RecID inRecID, ELockKind inKind, LockOwner inOwner) = 0;
+    virtual std::optional<LockConflict> LockRecords(const I_RowSet* inRecords, ELockKind inKind,
+                                                    LockOwner inOwner, bool inThroughMethods) = 0;
+    virtual bool UnlockRecord(RecID inRecID, LockOwner inOwner) = 0;
+    /// True when every record was unlocked.
+    virtual bool UnlockRecords(const I_RowSet* inRecords, LockOwner inOwner, bool inThroughMethods) = 0;
+};
+
+}  // namespace ork
