@@ -1,0 +1,76 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <vector>
+
+#include "ZShared/Objects/Unknown.h"
+#include "ZShared/Strings/String.h"
+
+namespace ork {
+
+class I_OStream;
+
+/// One step in the report of how a statement ran, with the steps that it consisted of.
+/// What is not set is not printed.
+class Node_Explain final : public RefCounted<> {
+public:
+    String mObjectKind;
+    String mObjectName;
+    String mAction;
+    std::optional<bool> mUsesIndex;
+    std::optional<std::uint32_t> mRowsToScan;
+    std::optional<std::uint32_t> mRows;
+
+    /// Appends a sub-step, whose clock starts now.
+    Node_Explain& AddItem();
+
+    /// Stops the clock of this step, which started when it was made.
+    void Finish();
+
+    void Print(I_OStream& ioStream) const;
+
+private:
+    std::chrono::steady_clock::time_point mStart = std::chrono::steady_clock::now();
+    std::chrono::milliseconds mDuration{0};
+    std::vector<smart_ptr<Node_Explain>> mChildren;
+};
+
+/// Records the rest of the scope as a step under ioParent. Without a parent it does and costs nothing.
+class StExplainItem : noncopyable {
+public:
+    StExplainItem(Node_Explain* ioParent, std::u16string_view inObjectKind, std::u16string_view inObjectName,
+                  std::u16string_view inAction) {
+        if (ioParent) {
+            mItem = &ioParent->AddItem();
+            mItem->mObjectKind = inObjectKind;
+            mItem->mObjectName = inObjectName;
+            mItem->mAction = inAction;
+        }
+    }
+
+    ~StExplainItem() {
+        if (mItem) {
+            mItem->Finish();
+        }
+    }
+
+    /// The parent for sub-steps; null when nothing is being recorded.
+    Node_Explain* get() const { return mItem; }
+
+    void put_UsesIndex(bool inUsesIndex) { Put(&Node_Explain::mUsesIndex, inUsesIndex); }
+    void put_RowsToScan(std::uint32_t inCount) { Put(&Node_Explain::mRowsToScan, inCount); }
+    void put_Rows(std::uint32_t inCount) { Put(&Node_Explain::mRows, inCount); }
+
+private:
+    template <class T>
+    void Put(std::optional<T> Node_Explain::*inMember, T inValue) {
+        if (mItem) {
+            mItem->*inMember = inValue;
+        }
+    }
+
+    Node_Explain* mItem = nullptr;
+};
+
+}  // namespace ork
