@@ -1,0 +1,56 @@
+#include "ZShared/Pictures/Pictures.h"
+
+#include "ZShared/Pictures/PictureCodecs.h"
+
+namespace ork {
+
+std::optional<RgbImage> RgbImage::Make(std::uint32_t inWidth, std::uint32_t inHeight) {
+    constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 28;
+    const std::uint64_t pixels = std::uint64_t{inWidth} * inHeight;
+    if (pixels == 0 || pixels > kMaxPixels) {
+        return std::nullopt;
+    }
+    return RgbImage(inWidth, inHeight);
+}
+
+PictType GetPictureType(std::span<const std::byte> inPicture) {
+    if (IsJpeg(inPicture)) {
+        return PictType::kJPEG;
+    }
+    if (IsTiff(inPicture)) {
+        return PictType::kTIFF;
+    }
+    if (IsDib(inPicture)) {
+        return PictType::kDIB;
+    }
+    return IsPict(inPicture) ? PictType::kPICT : PictType::kUnknown;
+}
+
+PictureBytes ConvertAny2DIB(std::span<const std::byte> inPicture) {
+    std::optional<RgbImage> image;
+    switch (GetPictureType(inPicture)) {
+        case PictType::kDIB: return std::vector<std::byte>(inPicture.begin(), inPicture.end());
+        case PictType::kJPEG: image = DecodeJpeg(inPicture); break;
+        case PictType::kTIFF: image = DecodeTiff(inPicture); break;
+        case PictType::kPICT: image = DecodePict(inPicture); break;
+        case PictType::kUnknown: break;
+    }
+    return image ? EncodeDib(*image) : std::nullopt;
+}
+
+PictureBytes ConvertDIB2JPEG(std::span<const std::byte> inDIB, int inQuality) {
+    const auto image = DecodeDib(inDIB);
+    return image ? EncodeJpeg(*image, inQuality) : std::nullopt;
+}
+
+PictureBytes ConvertDIB2TIFF(std::span<const std::byte> inDIB) {
+    const auto image = DecodeDib(inDIB);
+    return image ? EncodeTiff(*image) : std::nullopt;
+}
+
+PictureBytes ConvertDIB2PICT(std::span<const std::byte> inDIB) {
+    const auto image = DecodeDib(inDIB);
+    return image ? EncodePict(*image) : std::nullopt;
+}
+
+}  // namespace ork

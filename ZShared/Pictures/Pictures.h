@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "ZShared/Pictures/PictType.h"
+
+namespace ork {
+
+/// An encoded picture, or nothing when the input was damaged, too large or of an unknown form.
+using PictureBytes = std::optional<std::vector<std::byte>>;
+
+/// How many of a picture's first bytes are enough to tell its format.
+inline constexpr std::size_t kPictureSignatureSize = 1024;
+
+PictType GetPictureType(std::span<const std::byte> inPicture);
+
+/// A bitmap is returned as it is; the other formats become 24-bit bitmaps. Of PICT, only a picture that
+/// consists of one direct-colour pixel map is understood.
+PictureBytes ConvertAny2DIB(std::span<const std::byte> inPicture);
+
+// These take an uncompressed bitmap of 1, 4, 8, 24 or 32 bits per pixel.
+
+/// inQuality runs from 1 to 100.
+PictureBytes ConvertDIB2JPEG(std::span<const std::byte> inDIB, int inQuality);
+/// Lossless.
+PictureBytes ConvertDIB2TIFF(std::span<const std::byte> inDIB);
+PictureBytes ConvertDIB2PICT(std::span<const std::byte> inDIB);
+
+}  // namespace ork
