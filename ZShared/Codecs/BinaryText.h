@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "ZShared/Strings/String.h"
+
+namespace ork {
+
+// Bytes as text, on one line. The readers skip white space, drop an incomplete last group of digits
+// and throw xValueError (ERR_VALUE_INVALID) at any other character that does not belong.
+
+/// Two upper-case digits for each byte. Stored texts are compared with it: never change the case.
+String DataToHexString(const void* inData, std::size_t inLength);
+std::vector<std::uint8_t> DataFromHexString(std::u16string_view inText);
+
+/// Eight digits for each byte, the highest bit first.
+String DataToBinString(const void* inData, std::size_t inLength);
+std::vector<std::uint8_t> DataFromBinString(std::u16string_view inText);
+
+/// Standard Base64 with padding; the reader does not insist on the padding.
+String DataToBase64(const void* inData, std::size_t inLength);
+std::vector<std::uint8_t> DataFromBase64(std::u16string_view inText);
+
+}  // namespace ork

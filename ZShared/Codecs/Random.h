@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+
+namespace ork {
+
+/// A small, fast generator of pseudo-random numbers (SplitMix64); not for secrets.
+class Random {
+public:
+    /// A sequence that no other generator of this or another process is likely to give.
+    Random() { Init(); }
+    Random(std::uint32_t inFirstSeed, std::uint32_t inSecondSeed) { Init(inFirstSeed, inSecondSeed); }
+
+    void Init();
+
+    /// The same seeds always give the same sequence.
+    void Init(std::uint32_t inFirstSeed, std::uint32_t inSecondSeed);
+
+    std::uint64_t NextBits();
+
+    /// At least 0 and below 1.
+    double Value();
+
+private:
+    std::uint64_t mState;
+};
+
+}  // namespace ork

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+
+#include "ZShared/Files/File.h"
+
+namespace ork {
+
+class I_OSFile;
+
+/// A file of the operating system. While it is open for writing, nobody else can open it for writing.
+class FileWin final : public File {
+public:
+    explicit FileWin(smart_ptr<I_Location> inLocation = nullptr);
+    ~FileWin() override;
+
+    bool get_Exists() const override;
+
+    /// Lifting the read-only state of a file that was opened with it opens the file again.
+    void put_IsReadOnly(bool inValue) override;
+    void Sync() override;
+
+private:
+    void DoCreate() override;
+    void DoOpen() override;
+    void DoClose() override;
+    void DoThrowOut() override;
+    std::uint64_t DoGetLengthOfClosed() const override;
+    std::uint64_t DoGetLengthOfOpened() const override;
+    void DoPutLength(std::uint64_t inLength) override;
+    std::uint32_t DoRead(void* outBuffer, std::uint64_t inPosition, std::uint32_t inCount) override;
+    void DoWrite(const void* inBuffer, std::uint64_t inPosition, std::uint32_t inCount) override;
+
+    std::unique_ptr<I_OSFile> mFile;
+    bool mIsOpenForWriting = false;
+    bool mHasUnsyncedData = false;
+    bool mHasUnsyncedName = false;
+};
+
+}  // namespace ork

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+
+#include "ZShared/Files/I_Storage.h"
+#include "ZShared/Files/Location.h"
+
+namespace ork {
+
+/// A run of bytes that is read and written by position. Failures are xOSFileError.
+class I_File : public Interface<I_File, 602, I_Storage> {
+public:
+    virtual std::uint64_t get_Length() const = 0;
+
+    /// Cuts or grows the file; new bytes read as zeros.
+    virtual void put_Length(std::uint64_t inLength) = 0;
+
+    /// Grows the file when it is shorter.
+    void EnsureLength(std::uint64_t inLength) {
+        if (get_Length() < inLength) {
+            put_Length(inLength);
+        }
+    }
+
+    bool get_IsEmpty() const { return get_Length() == 0; }
+
+    virtual smart_ptr<I_Location> get_Location() const = 0;
+    virtual void put_Location(smart_ptr<I_Location> inLocation) = 0;
+
+    /// The name and the path of the location; empty without one.
+    virtual String get_Name() const = 0;
+    virtual String get_Path() const = 0;
+
+    /// Answers the bytes read, which are fewer than inCount only at the end of the file.
+    virtual std::uint32_t Read(void* outBuffer, std::uint64_t inPosition, std::uint32_t inCount) = 0;
+
+    /// Writes all of the bytes, growing the file as needed, and answers their count.
+    virtual std::uint32_t Write(const void* inBuffer, std::uint64_t inPosition, std::uint32_t inCount) = 0;
+
+    /// Returns once the contents, the length and the name of a new file would survive a power cut.
+    /// Flush() is cheap and promises none of that. Costs nothing when the file has not changed.
+    virtual void Sync() = 0;
+};
+
+/// A disk file at that location, not yet created or opened.
+smart_ptr<I_File> CreateFileA(smart_ptr<I_Location> inLocation);
+
+}  // namespace ork

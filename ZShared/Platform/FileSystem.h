@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ZShared/Objects/Types.h"
+
+namespace ork {
+
+enum class EOpenMode {
+    kRead,           ///< An existing file; takes no lock.
+    kReadWrite,      ///< An existing file, locked against every other writer.
+    kCreate,         ///< A new or emptied file, locked against every other writer.
+    kCreatePrivate,  ///< A file that must not exist yet and that only this user may read.
+};
+
+enum class EEntryKind { kMissing, kFile, kFolder };
+
+/// An open file of the operating system; destroying it closes the file.
+/// Reads and writes are complete: a read is short only at the end of the file.
+class I_OSFile {
+public:
+    virtual ~I_OSFile() = default;
+
+    virtual std::size_t Read(void* outBuffer, std::uint64_t inPosition, std::size_t inCount) = 0;
+    virtual void Write(const void* inBuffer, std::uint64_t inPosition, std::size_t inCount) = 0;
+    virtual std::uint64_t get_Length() const = 0;
+    virtual void put_Length(std::uint64_t inLength) = 0;
+
+    /// Returns once the contents and the length would survive a power cut.
+    virtual void Sync() = 0;
+};
+
+/// The one road to the disk. Paths are UTF-8. Failures are xOSFileError:
+/// ERR_OS_FILE_NOT_FOUND for a missing file, ERR_OS_FILE_BUSY for one that another writer holds,
+/// ERR_OS_FILE_READ_ONLY for one that may not be written, ERR_INSUFFICIENT_DISKSPACE for a full disk.
+class I_FileSystem {
+public:
+    virtual ~I_FileSystem() = default;
+
+    virtual std::unique_ptr<I_OSFile> Open(const std::string& inPath, EOpenMode inMode) = 0;
+
+    /// Removing a missing file does nothing.
+    virtual void Remove(const std::string& inPath) = 0;
+
+    /// Returns once the files made in the folder and removed from it would survive a power cut.
+    virtual void SyncFolder(const std::string& inPath) = 0;
+
+    /// Makes the folder and those above it that are missing.
+    virtual void CreateFolder(const std::string& inPath) = 0;
+
+    /// The names of the folder's entries in ascending order, without "." and "..".
+    virtual std::vector<std::string> ListFolder(const std::string& inPath) = 0;
+
+    virtual EEntryKind GetEntryKind(const std::string& inPath) = 0;
+
+    /// The length of a file that need not be open.
+    virtual std::uint64_t GetFileLength(const std::string& inPath) = 0;
+};
+
+/// The file system in use: the operating system's, unless a StFileSystemChanger is alive.
+I_FileSystem& GetFileSystem();
+
+/// Puts another file system in place for the whole process. Files that are open keep the old one.
+class StFileSystemChanger : noncopyable {
+public:
+    explicit StFileSystemChanger(I_FileSystem& inFileSystem);
+    ~StFileSystemChanger();
+
+private:
+    I_FileSystem* mPrevious;
+};
+
+}  // namespace ork

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace ork {
+
+/// The processors that this process may run on; at least 1.
+unsigned GetProcessorCount();
+
+/// How many threads a job that keeps them all busy should use; at least 1.
+unsigned GetOptimalThreadCount();
+
+/// The bytes of memory that the machine has, or the limit of the container when that is lower.
+std::uint64_t getTotalSystemMemory();
+
+/// The folder of the running program.
+std::string FindProgramFolder();
+
+/// The folder that holds the resources: QUILLFERN_COMPONENTS when that environment variable is set,
+/// else "share/quillfern" beside the folder of this library when it exists, else the library's folder.
+std::string FindComponentsFolder();
+
+/// The folder for temporary files: TMPDIR, else /tmp.
+std::string FindTempFolder();
+
+}  // namespace ork
