@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <variant>
+
+/// Numbers as text and back. No locale plays a part: the decimal mark is a dot and digits are not grouped.
+namespace ork {
+
+class String;
+
+inline constexpr int kMaxIntegerTextLength = 20;
+inline constexpr int kMaxDoubleTextLength = 30;
+
+/// Appends the shortest text that reads back as the same number. Whole numbers have no dot; very large
+/// and very small ones have an exponent; the others are "inf", "-inf" and "nan".
+void AppendDouble(double inNumber, String& ioText);
+void AppendFloat(float inNumber, String& ioText);
+
+/// Appends the decimal digits, with leading zeros up to inMinDigits.
+void AppendPadded(std::uint64_t inNumber, int inMinDigits, String& ioText);
+
+/// A number in the first of these forms that holds it exactly.
+using Number = std::variant<std::int64_t, std::uint64_t, double>;
+
+/// Reads a text that is one number and nothing else, white space at its ends aside.
+std::optional<Number> ParseNumber(std::u16string_view inText);
+
+/// These read the number that the text begins with, after any white space, and give 0 when there is none.
+/// The integer forms stop at a dot and saturate; a negative number read as unsigned wraps around.
+std::int64_t ParseLeadingLLong(std::u16string_view inText);
+std::uint64_t ParseLeadingULLong(std::u16string_view inText);
+double ParseLeadingDouble(std::u16string_view inText);
+
+/// Truncation toward zero that is defined for every double: it saturates, and NaN gives 0.
+std::int64_t TruncateToLLong(double inNumber);
+std::uint64_t TruncateToULLong(double inNumber);
+
+}  // namespace ork

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+struct UCollator;
+
+namespace ork {
+
+/// The numbers are ICU's, and are stored in schemas.
+enum class EColAttribute : std::int32_t {
+    kFrenchCollation = 0,
+    kAlternateHandling = 1,
+    kCaseFirst = 2,
+    kCaseLevel = 3,
+    kNormalizationMode = 4,
+    kStrength = 5,
+    kHiraganaQuaternaryMode = 6,
+    kNumericCollation = 7,
+};
+
+inline constexpr int kColAttributeCount = 8;
+
+/// The numbers are ICU's, and are stored in schemas.
+enum class EColAttributeValue : std::int32_t {
+    kDefault = -1,
+    kPrimary = 0,
+    kSecondary = 1,
+    kTertiary = 2,
+    kQuaternary = 3,
+    kIdentical = 15,
+    kOff = 16,
+    kOn = 17,
+    kShifted = 20,
+    kNonIgnorable = 21,
+    kLowerFirst = 24,
+    kUpperFirst = 25,
+};
+
+/// Orders texts as a locale does. Made by I_Locale::CreateCollator and not reference counted.
+/// The const operations may run on several threads at once.
+class I_Collator {
+public:
+    virtual ~I_Collator() = default;
+
+    /// kDefault for an unknown attribute.
+    virtual EColAttributeValue get_Attribute(EColAttribute inAttribute) const = 0;
+    /// False, with nothing changed, when the value does not suit the attribute.
+    virtual bool put_Attribute(EColAttribute inAttribute, EColAttributeValue inValue) = 0;
+
+    /// -1, 0 or 1. Equal texts, and most ASCII texts, are decided without a call to ICU.
+    virtual int Compare(std::u16string_view inLeft, std::u16string_view inRight) const = 0;
+
+    /// Appends bytes that order under memcmp as the texts do under Compare. The last byte, and only that
+    /// one, is zero, so keys can be joined. They hold until an attribute changes and are not for storing.
+    virtual void AppendSortKey(std::u16string_view inText, std::vector<std::uint8_t>& ioKey) const = 0;
+
+    /// The position of the first piece of the text that collates as the pattern, or -1.
+    virtual int Find(std::u16string_view inText, std::u16string_view inPattern) const = 0;
+
+    /// Whether the other collator has the same rules and attributes. False for null.
+    virtual bool IsEqual(const I_Collator* inOther) const = 0;
+
+    /// An independent collator with the same rules and attributes.
+    virtual std::unique_ptr<I_Collator> Clone() const = 0;
+
+    virtual const UCollator* get_Handle() const = 0;
+};
+
+/// The collator of the calling thread's system localizable.
+const I_Collator& GetDefaultCollator();
+
+/// Compares under the collator, or under the default one for null.
+inline int CollateText(std::u16string_view inLeft, std::u16string_view inRight,
+                       const I_Collator* inCollator) {
+    return (inCollator ? *inCollator : GetDefaultCollator()).Compare(inLeft, inRight);
+}
+
+}  // namespace ork
