@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "ORK/prot/LowLevel/Cache/ORK_PageRef.h"
+#include "ZShared/Objects/Unknown.h"
+
+namespace ork {
+
+/// What a cache has done since it was made or last cleared.
+struct CacheStatistics {
+    std::uint64_t get_RequestsCount() const { return requestsOnRead + requestsOnWrite; }
+
+    /// The percentage of requests that needed no read.
+    std::uint16_t get_Effectiveness() const;
+
+    std::uint64_t requestsOnRead = 0;
+    std::uint64_t requestsOnWrite = 0;
+    std::uint64_t foundPageCount = 0;
+    std::uint64_t newPageCount = 0;
+    std::uint64_t pageInCount = 0;
+    std::uint64_t pageOutCount = 0;
+    std::uint64_t diskReadCount = 0;
+    std::uint64_t diskWriteCount = 0;
+};
+
+/// Bounds the memory that the pages of many files take, and chooses which page goes when one
+/// more is needed: by the clock rule, the next unpinned page not used since the hand last passed.
+/// Memory is taken as pages are needed. Each file finds its own pages (File_Aspect_Cached).
+class Cache final : public RefCounted<> {
+public:
+    /// Holds one page more than fit into inByteSize.
+    explicit Cache(std::uint64_t inByteSize);
+
+    std::uint64_t get_ByteSize() const { return std::uint64_t{mMaxPageCount} * kPageSize; }
+    std::uint32_t get_MaxPageCount() const { return mMaxPageCount; }
+    std::uint32_t get_FreePageCount() const;
+    std::uint32_t get_DirtyPageCount() const;
+    std::uint32_t get_LockedPageCount() const;
+    bool get_IsEmpty() const { return get_FreePageCount() == mMaxPageCount; }
+
+    CacheStatistics get_Statistics() const;
+    void ClearStatistic();
+
+    /// Checks that the cache's counts and its files agree with its pages.
+    bool Diagnose() const;
+
+private:
+    // The files call what follows with the storage lock held.
+    friend class File_Aspect_Cached;
+
+    /// A clean page that belongs to no file, with arbitrary bytes. Evicts one when the cache is full.
+    PageHeader& TakePage();
+
+    /// Forgets a page, which its caller then disposes of.
+    void RemovePage(PageHeader& ioPage);
+
+    /// Room for the stored form of a run of pages.
+    std::span<std::uint8_t> get_TransferBuffer();
+
+    /// Passes what has happened since the last call on to the kernel's statistics.
+    void PublishStatistics();
+
+    std::size_t get_Capacity() const;
+    PageHeader* FindVictim(bool inMayWrite);
+    void WriteBackFrom(std::size_t inSlot);
+
+    const std::uint32_t mMaxPageCount;
+    std::vector<PageHeader*> mPages;
+    std::size_t mHand = 0;
+    std::uint32_t mDirtyCount = 0;
+    std::uint32_t mLockedCount = 0;
+    std::uint32_t mHeldCount = 0;
+    std::vector<std::uint8_t> mTransferBuffer;
+    CacheStatistics mStatistics;
+    CacheStatistics mPublished;
+    std::size_t mPublishedPageCount = 0;
+};
+
+/// The caches that the volumes of a database use.
+struct CacheSet {
+    smart_ptr<Cache> data;
+    smart_ptr<Cache> temporary;
+};
+
+/// Caches for at least 1 MiB of data, and a quarter of that for temporary files.
+CacheSet MakeCaches(std::uint64_t inDataSize);
+
+/// Start-up makes the process-wide caches and shutdown lets go of them.
+void CreateProcessCaches(std::uint64_t inDataSize);
+void DestroyProcessCaches();
+
+/// Both are null while the kernel is not started.
+CacheSet GetProcessCaches();
+
+/// New caches as large as the process-wide ones, for a database that has its own.
+CacheSet MakePrivateCaches();
+
+}  // namespace ork

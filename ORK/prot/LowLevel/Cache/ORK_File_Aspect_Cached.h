@@ -1,0 +1,138 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "ORK/prot/LowLevel/Cache/ORK_I_Page_ByteSwapper.h"
+#include "ORK/prot/LowLevel/Cache/ORK_PageRef.h"
+#include "ORK/publ/Storage/ORK_I_Encryptor.h"
+
+namespace ork {
+
+class Cache;
+class PageStore;
+
+/// The pages that one file has in memory, and their way to and from its store: byte-order
+/// conversion, encryption, reading ahead and writing in runs.
+///
+/// It knows the file's length while the file is open. Every page below that length is either
+/// dirty here or valid in the store, which is why a gap always reads as zeros.
+class File_Aspect_Cached {
+public:
+    /// For a file that lives in memory alone: its pages are never evicted or written.
+    File_Aspect_Cached();
+
+    /// inStore outlives the aspect.
+    File_Aspect_Cached(PageStore& inStore, smart_ptr<Cache> inCache);
+
+    /// Drops the pages without writing them.
+    ~File_Aspect_Cached();
+
+    File_Aspect_Cached(const File_Aspect_Cached&) = delete;
+    File_Aspect_Cached& operator=(const File_Aspect_Cached&) = delete;
+
+    /// Drops all pages without writing them, and starts over on a stored file of that length.
+    void Reset(std::uint64_t inLength);
+
+    std::uint64_t get_Length() const { return mLength.load(std::memory_order_relaxed); }
+    void put_Length(std::uint64_t inLength);
+
+    /// Makes the file reach inEnd, which lies in a dirty page that the caller has pinned.
+    void ExtendWithinPage(std::uint64_t inEnd) {
+        if (inEnd > get_Length()) {
+            mLength.store(inEnd, std::memory_order_relaxed);
+        }
+    }
+
+    /// Points ioRef at the page that holds the byte at inPosition, which must be in the file.
+    void PinForRead(PageRef& ioRef, std::uint64_t inPosition, EPin inPin);
+
+    /// The same for a page about to be changed up to inEnd; the file grows to reach it.
+    void PinForWrite(PageRef& ioRef, std::uint64_t inPosition, std::uint64_t inEnd, EPin inPin);
+
+    /// Announces to the store every page that Flush will write.
+    void PrepareFlush();
+
+    /// Writes the dirty pages to the store.
+    void Flush();
+
+    /// Writes the dirty pages, then drops those that nobody has pinned.
+    void FreePages();
+
+    /// Pages from inFirstOffset on pass through inSwapper, unless that is null.
+    void put_ByteSwapper(smart_ptr<I_Page_ByteSwapper> inSwapper, std::uint64_t inFirstOffset);
+
+    /// See I_File_Embedded.
+    bool get_EncryptionRequired() const { return mEncryptionRequired; }
+    void put_EncryptionRequired(bool inRequired);
+    I_Encryptor* get_Encryptor() const { return mEncryptor.get(); }
+    I_Encryptor* get_Decryptor() const { return mDecryptor.get(); }
+    void put_Encryptor(I_Encryptor* inEncryptor);
+    void put_Decryptor(I_Encryptor* inDecryptor);
+    void ApplyEncryptors();
+
+private:
+    friend class Cache;
+    friend class PageRef;
+
+    /// The storage lock, for a file that shares a cache.
+    class StLock;
+
+    /// Dirty pages of this file in ascending order.
+    using PageList = std::span<PageHeader* const>;
+
+    PageHeader* FindPage(std::uint64_t inOffset) const;
+    PageHeader& GetPage(std::uint64_t inOffset);
+    PageHeader& AddPage(std::uint64_t inOffset);
+    PageHeader& LoadPage(std::uint64_t inOffset, std::uint32_t inReadAhead);
+    std::uint32_t ChooseReadAhead(std::uint64_t inOffset) const;
+    void ForgetPage(PageHeader& ioPage);
+    void DropPage(PageHeader& ioPage);
+    void DropPagesFrom(std::uint64_t inOffset);
+
+    void Repin(PageRef& ioRef, PageHeader& ioPage, EPin inPin);
+    static void Unpin(PageHeader& ioPage, EPin inPin);
+    void SetDirty(PageHeader& ioPage);
+    void SetClean(PageHeader& ioPage);
+
+    void Grow(std::uint64_t inLength);
+    void Cut(std::uint64_t inLength);
+
+    void CheckKey() const;
+    std::uint32_t get_UsedBytes(std::uint64_t inOffset) const;
+    void ReadStoredPages(std::span<std::uint8_t> outBytes, std::uint64_t inOffset);
+    void Decode(PageBytes ioBytes, std::uint64_t inOffset) const;
+    void Encode(PageBytes ioBytes, std::uint64_t inOffset) const;
+
+    std::vector<PageHeader*> CollectDirtyPages() const;
+    void PrepareWrite(PageList inPages);
+    void WritePages(PageList inPages);
+    void WriteRun(PageList inRun);
+
+    PageStore* const mStore = nullptr;
+    const smart_ptr<Cache> mCache;
+
+    /// Atomic because eviction on another thread reads it while the owner appends to its page.
+    std::atomic<std::uint64_t> mLength = 0;
+
+    /// By page number; null where the page is not in memory.
+    std::vector<PageHeader*> mPages;
+
+    /// Every dirty page's number, and some of pages that have been written since.
+    std::vector<std::uint32_t> mDirtyNumbers;
+
+    /// Where the last read ended: a miss there is taken for a scan.
+    std::uint64_t mNextReadOffset = PageHeader::kDetached;
+
+    smart_ptr<I_Page_ByteSwapper> mSwapper;
+    std::uint64_t mFirstSwappedOffset = 0;
+
+    smart_ptr<I_Encryptor> mEncryptor;
+    smart_ptr<I_Encryptor> mDecryptor;
+    bool mEncryptionRequired = false;
+    bool mEncryptorsApplied = false;
+};
+
+}  // namespace ork

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <utility>
+
+#include "ORK/publ/Storage/ORK_StorageTypes.h"
+
+namespace ork {
+
+class File_Aspect_Cached;
+
+/// One page of a file in memory: plain text in the machine's byte order, zero past the file's end.
+///
+/// Its file owns it. A page that its file drops while it is pinned lives on, detached, until the
+/// last pin goes, so a pointer to a pinned page's bytes never dangles.
+struct PageHeader {
+    /// The offset of a detached page; no position of any file falls into it.
+    static constexpr std::uint64_t kDetached = std::uint64_t{1} << 63;
+
+    bool IsPinned() const { return lockCount != 0 || holdCount != 0; }
+
+    std::uint64_t offset = kDetached;
+    File_Aspect_Cached* aspect = nullptr;
+    std::uint32_t slot = 0;  ///< The page's place in its cache.
+    std::uint32_t lockCount = 0;
+    std::uint32_t holdCount = 0;
+    bool isDirty = false;
+    bool wasUsed = false;  ///< Asked for since eviction last looked at it.
+    alignas(16) std::uint8_t bytes[kPageSize];
+};
+
+/// Why a page is pinned. Either way it stays where it is.
+enum class EPin : std::uint8_t {
+    kLock,  ///< For one piece of work. A cache whose pages are all locked refuses more.
+    kHold,  ///< As the current page of an open file. The cache grows when such pages crowd it.
+};
+
+/// Pins one page for as long as it refers to it.
+class PageRef {
+public:
+    PageRef() = default;
+    PageRef(PageRef&& ioOther) noexcept : mPage(std::exchange(ioOther.mPage, &sNoPage)), mPin(ioOther.mPin) {}
+    PageRef& operator=(PageRef&& ioOther) noexcept {
+        std::swap(mPage, ioOther.mPage);
+        std::swap(mPin, ioOther.mPin);
+        return *this;
+    }
+    ~PageRef() { Release(); }
+
+    /// False for an empty reference, and after the file has dropped the page.
+    bool IsAttached() const { return mPage->offset != PageHeader::kDetached; }
+
+    std::uint64_t get_Offset() const { return mPage->offset; }
+    std::uint8_t* get_Bytes() const { return mPage->bytes; }
+    bool get_IsDirty() const { return mPage->isDirty; }
+
+    /// Must precede every change of the bytes, and again after each flush.
+    void MarkDirty() {
+        if (!mPage->isDirty) {
+            MarkCleanPageDirty();
+        }
+    }
+
+    void Release() noexcept {
+        if (mPage != &sNoPage) {
+            Unpin();
+        }
+    }
+
+private:
+    friend class File_Aspect_Cached;
+
+    void MarkCleanPageDirty();
+    void Unpin() noexcept;
+
+    /// Stands in for a null pointer, which spares the hot paths a test.
+    static PageHeader sNoPage;
+
+    PageHeader* mPage = &sNoPage;
+    EPin mPin = EPin::kLock;
+};
+
+}  // namespace ork

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace ork {
+
+/// Where the pages of a cached file lie while they are not in the cache.
+/// Every operation is called with the storage lock held.
+class PageStore {
+public:
+    /// Throws when the file must not be changed.
+    virtual void CheckWritable() const = 0;
+
+    /// Finds room for a file of that length, or throws with nothing changed.
+    virtual void ReserveStored(std::uint64_t inLength) = 0;
+
+    virtual void CutStored(std::uint64_t inLength) = 0;
+    virtual void ReadStored(std::span<std::uint8_t> outBytes, std::uint64_t inOffset) = 0;
+
+    /// Announces a write. Announcing a whole batch first lets the journal save it with one sync.
+    virtual void PrepareWrite(std::uint64_t inOffset, std::uint64_t inSize) = 0;
+
+    /// Writes whole pages of a file that is now inFileLength long. Bytes past that are padding.
+    virtual void WriteStored(std::span<const std::uint8_t> inBytes, std::uint64_t inOffset,
+                             std::uint64_t inFileLength) = 0;
+
+protected:
+    ~PageStore() = default;
+};
+
+}  // namespace ork

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "ORK/prot/LowLevel/Cache/ORK_Cache.h"
+#include "ORK/prot/Structure_Storage/DbStorage/ORK_DatabaseHeader.h"
+#include "ORK/publ/Storage/ORK_I_DatabaseStorage.h"
+
+namespace ork {
+
+class RollbackJournal;
+class VolumeOnFile;
+
+/// The storage of one database: its volumes, its header and its journal.
+class DbStorage final : public I_DatabaseStorage {
+public:
+    /// kDefault stands for a storage on disk.
+    explicit DbStorage(EStorageType inType, CacheSet inCaches = GetProcessCaches());
+
+    /// Closes an open storage; a failure to commit is logged.
+    ~DbStorage() override;
+
+    DatabaseHeader& get_Header() { return mHeader; }
+    const DatabaseHeader& get_Header() const { return mHeader; }
+
+    bool get_Exists() const override;
+    bool get_IsOpen() const override;
+    bool get_IsReadOnly() const override;
+    void put_IsReadOnly(bool inReadOnly) override;
+    std::uint64_t get_Size() const override;
+
+    /// Both leave the storage closed when they fail.
+    void Create() override;
+    void Open() override;
+
+    void Close() override;
+    void Flush() override;
+
+    /// Removes the files of a closed database, its journal included.
+    void ThrowOut() override;
+
+    smart_ptr<I_Volume> get_Volume(EVolumeRole inRole, bool inForWrite = false) const override;
+    smart_ptr<I_Location> get_Location() const override;
+    void put_Location(smart_ptr<I_Location> inLocation) override;
+    EStorageType get_StorageType() const override { return mType; }
+    std::uint32_t get_SegmentSize() const override;
+    void put_SegmentSize(std::uint32_t inSize) override { mSegmentSize = inSize; }
+    DbMode get_Mode() const override { return mHeader.get_Mode(); }
+    void put_Mode(DbMode inMode) override;
+    bool get_IsOtherByteOrder() const override { return mIsOtherByteOrder; }
+    void put_IsOtherByteOrder(bool inIsOther) override { mIsOtherByteOrder = inIsOther; }
+    bool get_Journaled() const override { return mJournal != nullptr; }
+    void put_Journaled(bool inJournaled) override;
+    bool get_IsRolledBack() const override { return mIsRolledBack; }
+    void FlushVolumes() override;
+    void CloseWithoutCommit() override;
+    void Compact() override;
+    void SetTolerateMissingRecords(bool inTolerate) override;
+    bool Diagnose(I_OStream* outReport, EVerboseLevel inLevel) override;
+
+private:
+    static constexpr std::size_t kRoleCount = 5;
+
+    VolumeOnFile& get_MainVolume() const;
+    VolumeOnFile& get_TemporaryVolume() const;
+
+    /// The volumes that hold stored data, each once, in role order.
+    std::vector<VolumeOnFile*> get_StoredVolumes() const;
+
+    void CheckLocation() const;
+    void CheckClosed() const;
+    smart_ptr<VolumeOnFile> MakeVolume(EVolumeRole inRole) const;
+    void MakeVolumes();
+    void AssignLocations();
+    void CreateVolume(VolumeOnFile& ioVolume, std::uint32_t inSegmentSize, bool inIsOtherByteOrder);
+    void CreateVolumes();
+    void OpenVolumes();
+    void OpenCompanion(VolumeOnFile& ioVolume, bool inIsOtherByteOrder);
+    void Recover(bool inNeedSwap);
+
+    bool CanBeJournaled() const;
+    std::unique_ptr<RollbackJournal> MakeJournal(bool inNeedSwap) const;
+    void StartJournal();
+    std::unique_ptr<RollbackJournal> DetachJournal();
+    void Commit();
+
+    const EStorageType mType;
+    const CacheSet mCaches;
+    smart_ptr<I_Location> mLocation;
+    std::uint32_t mSegmentSize = kDefaultSegmentSize;
+    bool mIsOtherByteOrder = false;
+    bool mIsRolledBack = false;
+    bool mAreIndexesLost = false;  ///< Recovered from a crash, and not committed since.
+    DatabaseHeader mHeader;
+
+    /// By role. Several roles may share one volume.
+    std::array<smart_ptr<VolumeOnFile>, kRoleCount> mVolumes;
+    std::unique_ptr<RollbackJournal> mJournal;
+};
+
+}  // namespace ork

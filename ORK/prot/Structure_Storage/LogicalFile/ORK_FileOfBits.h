@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+
+#include "ORK/prot/Structure_Storage/LogicalFile/ORK_LogicalFile.h"
+
+namespace ork {
+
+class BitSet;
+
+/// Bits numbered from 1, behind a header that belongs to the owner. Bit n is bit (n - 1) % 8 of
+/// byte (n - 1) / 8. Searches work a word at a time and answer 0 when they find nothing.
+class FileOfBits final : public LogicalFile_Imp {
+public:
+    explicit FileOfBits(smart_ptr<I_File> inFile, std::uint16_t inHeaderLength = 0);
+
+    /// False for 0 and past the stored bits.
+    bool get_Bit(std::uint32_t inNumber) {
+        return inNumber != 0 && (ViewBytes(OffsetOf(inNumber))[0] & MaskOf(inNumber)) != 0;
+    }
+
+    /// The file grows to hold the bit. Nothing happens for 0.
+    void SetBit(std::uint32_t inNumber, bool inValue) {
+        if (inNumber == 0) {
+            return;
+        }
+        const std::uint64_t offset = OffsetOf(inNumber);
+        const std::uint8_t stored = Read_uchar(offset);
+        const std::uint8_t wanted = inValue ? stored | MaskOf(inNumber) : stored & ~MaskOf(inNumber);
+        if (wanted != stored || offset >= get_Length()) {
+            Write_uchar(offset, wanted);
+        }
+    }
+
+    /// The nearest such bit strictly after or before inNumber, among the stored bits.
+    std::uint32_t FindSetBitAfter(std::uint32_t inNumber);
+    std::uint32_t FindClearBitAfter(std::uint32_t inNumber);
+    std::uint32_t FindSetBitBefore(std::uint64_t inNumber);
+
+    /// A walk over the set bits. Only these four move its position, and only when they succeed.
+    std::uint32_t FindFirstSetBit();
+    std::uint32_t FindNextSetBit();
+    std::uint32_t FindLastSetBit();
+    std::uint32_t FindPrevSetBit();
+    void put_WalkPosition(std::uint32_t inNumber) { mWalkPosition = inNumber; }
+
+    std::uint32_t FindFirstClearBit() { return FindClearBitAfter(0); }
+
+    /// All stored bits, a multiple of 8 of them; null when there are none.
+    smart_ptr<BitSet> LoadBitSet();
+
+    /// Makes the file hold just the bytes that inCount bits need. Bits above inCount are cleared.
+    void SetBitCount(std::uint32_t inCount);
+
+    /// The same, and the bits above inOldCount up to inCount take the value inFill.
+    void SetBitCountFill(std::uint32_t inOldCount, std::uint32_t inCount, bool inFill);
+
+private:
+    std::uint64_t OffsetOf(std::uint32_t inNumber) const {
+        return std::uint64_t{mHeaderLength} + (inNumber - 1) / 8;
+    }
+    static std::uint8_t MaskOf(std::uint32_t inNumber) {
+        return static_cast<std::uint8_t>(1U << (inNumber - 1) % 8);
+    }
+
+    std::uint64_t get_StoredBitCount() const;
+    std::uint64_t ReadWord(std::uint64_t inWordIndex);
+    std::uint32_t FindAfter(std::uint32_t inNumber, std::uint64_t inInversion);
+    std::uint32_t MoveWalkTo(std::uint32_t inFound);
+
+    const std::uint16_t mHeaderLength;
+    std::uint32_t mWalkPosition = 0;
+};
+
+}  // namespace ork

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "ORK/prot/LowLevel/Cache/ORK_PageCursor.h"
+#include "ORK/publ/Storage/ORK_I_LogicalFile.h"
+#include "ZShared/Objects/ByteOrder.h"
+
+namespace ork {
+
+class File_Paged;
+
+/// The logical file, and the base of every structured kind of file. It serves one thread at a
+/// time. Hold it by this class on hot paths: access to the page last used is then inline.
+class LogicalFile_Imp : public I_LogicalFile {
+public:
+    /// Neither creates nor opens inFile. A file that is neither embedded nor from
+    /// CreateMemoryFile gets a small cache of its own, which Flush and Close write out.
+    explicit LogicalFile_Imp(smart_ptr<I_File> inFile);
+    ~LogicalFile_Imp() override;
+
+    bool get_Exists() const override;
+    bool get_IsOpen() const override;
+    bool get_IsReadOnly() const override;
+    void put_IsReadOnly(bool inReadOnly) override;
+    std::uint64_t get_Size() const override;
+    void Create() override;
+    void Open() override;
+    void Close() override;
+    void Flush() override;
+    void ThrowOut() override;
+
+    std::uint64_t get_Length() const final {
+        // A closed file has no length in its pages, so only a length of 0 needs asking for.
+        const std::uint64_t length = mPages.get_Length();
+        return length != 0 ? length : get_Size();
+    }
+    void put_Length(std::uint64_t inLength) final;
+    bool get_IsEmpty() const override { return get_Length() == 0; }
+    smart_ptr<I_File> get_FileStorage() const final { return mFileStorage; }
+    bool get_NeedByteSwap() const final { return mNeedByteSwap; }
+
+    std::uint32_t Read(void* outBytes, std::uint64_t inOffset, std::uint32_t inLength) final {
+        mCursor.Read(outBytes, inOffset, inLength);
+        return inLength;
+    }
+    std::uint32_t Write(const void* inBytes, std::uint64_t inOffset, std::uint32_t inLength) final {
+        mCursor.Write(inBytes, inOffset, inLength);
+        return inLength;
+    }
+    void FillBy(std::uint64_t inOffset, std::uint64_t inLength, std::uint8_t inValue) final;
+
+    /// An integer or floating-point number, kept in the file's byte order.
+    template <class T>
+    T ReadNumber(std::uint64_t inOffset) {
+        std::uint8_t bytes[sizeof(T)];
+        mCursor.Read(bytes, inOffset, sizeof(T));
+        return LoadNumber<T>(bytes, mNeedByteSwap);
+    }
+    template <class T>
+    void WriteNumber(std::uint64_t inOffset, T inValue) {
+        std::uint8_t bytes[sizeof(T)];
+        StoreNumber(bytes, inValue, mNeedByteSwap);
+        mCursor.Write(bytes, inOffset, sizeof(T));
+    }
+
+    std::uint8_t Read_uchar(std::uint64_t inOffset) { return ReadNumber<std::uint8_t>(inOffset); }
+    std::uint16_t Read_ushort(std::uint64_t inOffset) { return ReadNumber<std::uint16_t>(inOffset); }
+    std::uint32_t Read_ulong(std::uint64_t inOffset) { return ReadNumber<std::uint32_t>(inOffset); }
+    std::uint64_t Read_ullong(std::uint64_t inOffset) { return ReadNumber<std::uint64_t>(inOffset); }
+    void Write_uchar(std::uint64_t inOffset, std::uint8_t inValue) { WriteNumber(inOffset, inValue); }
+    void Write_ushort(std::uint64_t inOffset, std::uint16_t inValue) { WriteNumber(inOffset, inValue); }
+    void Write_ulong(std::uint64_t inOffset, std::uint32_t inValue) { WriteNumber(inOffset, inValue); }
+    void Write_ullong(std::uint64_t inOffset, std::uint64_t inValue) { WriteNumber(inOffset, inValue); }
+
+    /// The stored bytes from inOffset to the end of its page, in place, for a scan to loop over.
+    /// They are zeros past the end of the file, and valid until this object's next use.
+    std::span<const std::uint8_t> ViewBytes(std::uint64_t inOffset) { return mCursor.View(inOffset); }
+
+    /// Pins the page that holds the byte at inOffset, which must be in the file.
+    PageRef PinPage(std::uint64_t inOffset, EPin inPin = EPin::kLock);
+
+protected:
+    /// Called when the file's content is replaced or goes out of reach: what a derived class
+    /// remembers of it is void.
+    virtual void ForgetContent() {}
+
+    File_Aspect_Cached& get_Pages() const { return mPages; }
+
+private:
+    void StartOver();
+
+    const smart_ptr<I_File> mFileStorage;
+    const smart_ptr<File_Paged> mFile;
+    File_Aspect_Cached& mPages;
+    PageCursor mCursor;
+    bool mNeedByteSwap = false;
+};
+
+/// Null for a null file.
+smart_ptr<LogicalFile_Imp> CreateLogicalFile(smart_ptr<I_File> inFile);
+
+}  // namespace ork

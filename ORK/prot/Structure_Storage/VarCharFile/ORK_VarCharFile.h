@@ -1,0 +1,91 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "ORK/prot/Structure_Storage/PageFile/ORK_PageFile.h"
+#include "ORK/prot/Structure_Storage/VarCharFile/ORK_VarCharPage.h"
+#include "ZShared/Objects/Types.h"
+
+namespace ork {
+
+/// What a check of a var-char file needs to know of the table that the values belong to.
+struct LiveRecords {
+    std::uint32_t physicalCount = 0;
+    std::function<bool(RecID)> isLive;
+};
+
+/// One short byte string for each RecID from 1 to the record count. Each page holds the values of
+/// a run of RecIDs, and a second file, the RefFile, lists the first RecID of every page.
+/// The file converts its own pages in a volume of the other byte order.
+class VarCharFile final : public PageFile {
+public:
+    static constexpr std::uint32_t kMaxValueLength = 4088;
+
+    /// The owner creates, opens, flushes, closes and throws out inRefFile along with this file.
+    VarCharFile(smart_ptr<I_File> inFile, smart_ptr<LogicalFile_Imp> inRefFile);
+
+    const smart_ptr<LogicalFile_Imp>& get_RefFile() const { return mRefFile; }
+
+    /// The value in place, unaligned, valid until the file's next use. Empty for RecID 0 and past
+    /// the last value; a file without any value fails with ERR_INTERNAL_VARCHAR_CORRUPTED.
+    std::span<const std::uint8_t> ViewValue(RecID inRecID) {
+        if (!IsOnCurrentPage(inRecID) && !FindValue(inRecID)) [[unlikely]] {
+            return {};
+        }
+        return get_CurrentPage().get_Value(inRecID - mFirstRecID);
+    }
+
+    /// Copies at most inSize bytes of the value and answers how many.
+    std::uint32_t ReadValue(RecID inRecID, void* outBytes, std::uint32_t inSize);
+
+    /// Answers inLength, or 0 for RecID 0. A RecID past the last value adds empty values up to it.
+    /// inBytes must not point into this file.
+    std::uint32_t WriteValue(RecID inRecID, const void* inBytes, std::uint32_t inLength);
+
+    /// Adds empty values or drops the last ones.
+    std::uint32_t get_RecordCount();
+    void put_RecordCount(std::uint32_t inCount);
+
+    /// Empties the values of records that are not live, on every sound page.
+    void ClearDeletedValues(const LiveRecords& inRecords, std::uint32_t inMaxLength);
+
+    /// Checks the pages, the RefFile and, unless inRecords is null, the table's records.
+    bool DiagnoseValues(I_OStream* outReport, EVerboseLevel inLevel, const LiveRecords* inRecords,
+                        std::uint32_t inMaxLength);
+
+private:
+    bool IsOnCurrentPage(RecID inRecID) const {
+        return mPage.get_IsLoaded() && inRecID - mFirstRecID < get_CurrentPage().get_ItemCount();
+    }
+    VarCharPage get_CurrentPage() const { return VarCharPage(mPage.get_Buffer()); }
+    VarCharPage EditCurrentPage();
+
+    void ForgetContent() override;
+    void LoadRefs();
+    void StoreRefsFrom(std::uint32_t inPage);
+    void GoToPage(std::uint32_t inPage);
+    std::uint32_t BinarySearch(RecID inRecID) const;
+    bool FindValue(RecID inRecID);
+
+    void AddPage(std::uint32_t inPage, RecID inFirstRecID);
+    void AppendValue(RecID inRecID, VarCharPage::Value inValue);
+    void AppendEmptyValues(std::uint32_t inCount);
+    void RemoveValuesAfter(RecID inRecID);
+    void SplitCurrentPage(RecID inRecID, std::uint32_t inLength);
+    bool TryLoadForCheck(std::uint32_t inPage);
+
+    const smart_ptr<LogicalFile_Imp> mRefFile;
+
+    /// The RefFile's content, read at first need.
+    std::vector<RecID> mFirstRecIDs;
+    bool mAreRefsLoaded = false;
+
+    /// The current page, which is sound whenever one is loaded, and the RecID of its first value.
+    Page mPage;
+    RecID mFirstRecID = 0;
+};
+
+}  // namespace ork

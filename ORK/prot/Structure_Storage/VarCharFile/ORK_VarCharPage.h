@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "ORK/publ/Storage/ORK_StorageTypes.h"
+#include "ZShared/Objects/ByteOrder.h"
+
+namespace ork {
+
+/// A view of one page of a var-char file. The values lie packed from the page's start; their
+/// count is in the last two bytes, and below it a table of their ends grows downwards.
+/// Values are counted from 0. The caller marks the page dirty before changing it.
+class VarCharPage {
+public:
+    using Value = std::span<const std::uint8_t>;
+
+    static constexpr std::uint32_t kEntrySize = sizeof(std::uint16_t);
+    static constexpr std::uint32_t kCountOffset = kPageSize - kEntrySize;
+    static constexpr std::uint32_t kFirstEntryOffset = kCountOffset - kEntrySize;
+    static constexpr std::uint32_t kMaxItemCount = kFirstEntryOffset / kEntrySize;
+
+    explicit VarCharPage(std::uint8_t* ioBytes) : mBytes(ioBytes) {}
+
+    std::uint32_t get_ItemCount() const { return LoadNumber<std::uint16_t>(mBytes + kCountOffset, false); }
+
+    /// Where value inIndex starts, which is also where the one before it ends.
+    std::uint32_t get_Entry(std::uint32_t inIndex) const {
+        return LoadNumber<std::uint16_t>(mBytes + EntryOffset(inIndex), false);
+    }
+
+    /// Where the table of ends begins; no value may reach beyond it.
+    std::uint32_t get_TableOffset() const { return EntryOffset(get_ItemCount()); }
+
+    /// True when the count and the last end fit the page. All that follows relies on it.
+    bool IsSound() const {
+        return get_ItemCount() <= kMaxItemCount && get_Entry(get_ItemCount()) <= get_TableOffset();
+    }
+
+    /// Fails with ERR_INTERNAL_VARCHAR_CORRUPTED when the value's ends make no sense.
+    Value get_Value(std::uint32_t inIndex) const {
+        const std::uint32_t start = get_Entry(inIndex);
+        const std::uint32_t end = get_Entry(inIndex + 1);
+        if (start > end || end > kFirstEntryOffset) [[unlikely]] {
+            ThrowCorrupted();
+        }
+        return {mBytes + start, end - start};
+    }
+
+    bool HasRoomFor(std::uint32_t inLength) const { return get_FreeBytes() >= inLength + kEntrySize; }
+    void AppendValue(Value inValue);
+
+    /// Answers how many of them did not fit.
+    std::uint32_t AppendEmptyValues(std::uint32_t inCount);
+
+    bool CanReplaceValue(std::uint32_t inIndex, std::uint32_t inLength) const;
+    void ReplaceValue(std::uint32_t inIndex, Value inValue);
+
+    /// Drops all values but the first inCount.
+    void KeepFirstValues(std::uint32_t inCount);
+
+    /// The first value to move away so that value inIndex can grow to inLength. The page holds
+    /// at least two values, and both halves will hold at least one.
+    std::uint32_t ChooseSplit(std::uint32_t inIndex, std::uint32_t inLength) const;
+
+    /// Moves the values from inIndex on to an empty page.
+    void MoveValuesTo(VarCharPage& outPage, std::uint32_t inIndex);
+
+    /// Reverses the bytes of the count and of the table, given the order that they are in now.
+    void SwapBytes(bool inIsNative);
+
+    [[noreturn]] static void ThrowCorrupted();
+
+private:
+    static std::uint32_t EntryOffset(std::uint32_t inIndex) {
+        return kFirstEntryOffset - inIndex * kEntrySize;
+    }
+
+    std::uint32_t get_UsedBytes() const { return get_Entry(get_ItemCount()); }
+    std::uint32_t get_FreeBytes() const { return get_TableOffset() - get_UsedBytes(); }
+    void put_ItemCount(std::uint32_t inCount);
+    void put_Entry(std::uint32_t inIndex, std::uint32_t inOffset);
+
+    std::uint8_t* mBytes;
+};
+
+}  // namespace ork
