@@ -19,7 +19,7 @@ class BitSet;
 class I_FieldEx;
 class I_IndexIterator;
 class I_OStream;
-class I_Set;
+class I_RowSet;
 class I_Value;
 class Predicate_Field;
 class Range;
@@ -79,9 +79,9 @@ public:
     /// belongs to another record.
     virtual void DeleteRecord(const I_Value& inValue, RecID inRecID) = 0;
     /// Files every record of the set under one value.
-    virtual void AddRecords(const I_Value& inValue, const I_Set& inRecords) = 0;
+    virtual void AddRecords(const I_Value& inValue, const I_RowSet& inRecords) = 0;
     /// Files one record under every number of the set, for indexes whose keys are another table's RecIDs.
-    virtual void AddRecordToValues(const I_Set& inValues, RecID inRecID) = 0;
+    virtual void AddRecordToValues(const I_RowSet& inValues, RecID inRecID) = 0;
     /// Makes inRecords, in their order, the whole list of a value; an empty list removes the value.
     /// Only EIndexKind::kNotUniqueWithOrder does anything.
     virtual void AddOrderedRecords(const I_Value& inValue, std::span<const RecID> inRecords) = 0;

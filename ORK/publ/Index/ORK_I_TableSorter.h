@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZShared/Objects/Unknown.h"
+#include "ZShared/RowSets/SortOrder.h"
 
 #include <cstdint>
 #include <vector>
@@ -9,9 +10,8 @@ namespace ork {
 
 class ArraySet;
 class BitSet;
-class I_Set;
+class I_RowSet;
 class I_TableEx;
-class SortOrder;
 
 /// Puts records into the order of a SortOrder and tells where the groups of equal records begin.
 ///
@@ -37,7 +37,7 @@ public:
 };
 
 /// A sorter of inRecords (null: of all records) of inTable, which outlives the sorter.
-smart_ptr<I_TableSorter> CreateTableSorter(I_TableEx& inTable, const I_Set* inRecords,
+smart_ptr<I_TableSorter> CreateTableSorter(I_TableEx& inTable, const I_RowSet* inRecords,
                                            smart_ptr<SortOrder> inOrder, bool inKeepLevels = false);
 
 /// A sorter of all rows of a join, by fields of the joined tables or of the join table itself.

@@ -12,7 +12,7 @@ class I_FieldEx;
 class I_File;
 class I_Index;
 class I_IndexStyle;
-class I_Set;
+class I_RowSet;
 class I_Value;
 
 enum class EIndexKind : std::uint32_t {
@@ -59,7 +59,7 @@ smart_ptr<I_Value> MakeCompoundValue(std::span<I_FieldEx* const> inFields);
 
 /// Creates the index file anew, fills it with the field's values of inRecords (null: of all records of
 /// the table) and flushes it. When it fails, the index is left partly filled.
-void BuildIndex(I_FieldEx& inField, I_Index& ioIndex, const I_Set* inRecords = nullptr);
+void BuildIndex(I_FieldEx& inField, I_Index& ioIndex, const I_RowSet* inRecords = nullptr);
 
 /// The same for a compound index and all records of its fields' table.
 void BuildCompoundIndex(I_Index& ioIndex);
