@@ -10,7 +10,7 @@ class I_TableEx;
 
 /// The values are stored in the schema.
 enum class ETableKind : std::uint32_t {
-    kUser = 0,
+    kPermanent = 0,
     kTemporary = 1,
     kSystem = 2,
     kInternalTemporary = 3,  ///< The result of a query or a join. It has no RecID and OID fields.
@@ -21,7 +21,7 @@ constexpr bool IsTemporary(ETableKind inKind) {
 }
 
 /// How a table keeps its records. The values are stored in the schema.
-enum class ETableStructure : std::uint32_t {
+enum class ETableLayout : std::uint32_t {
     kSeparate = 1,  ///< A file for each field.
     kSolid = 2,
     kBitSet = 3,    ///< A set of another table's records.
