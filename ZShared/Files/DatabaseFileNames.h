@@ -14,10 +14,11 @@ struct DbFileNames {
 };
 
 /// The main file keeps the extension of the path, or gets the database extension when the path has none.
-/// The others replace it by their own. No two of the names are equal.
+/// The others replace it by their own, or append their own where the two are the same.
 DbFileNames MakeDbFileNames(const String& inPath);
 
-/// Sets the process-wide extensions, given without a dot; an empty one means the default.
+/// Sets the process-wide extensions, given without a dot; they must differ, and an empty one
+/// means the default.
 void SetExtensions(const String& inMain, const String& inData, const String& inBlob, const String& inIndex);
 
 /// Goes back to "zdb", "dat", "blb" and "ind".

@@ -22,7 +22,7 @@ public:
     /// whose length does not change.
     std::byte* GetPageDataFromPos(std::uint64_t inPosition) {
         const std::size_t index = inPosition / kPageSize;
-        Page& page = index < mPages.size() && mPages[index] ? *mPages[index] : AllocatePage(index);
+        Page& page = HasPageAt(inPosition) ? *mPages[index] : AllocatePage(index);
         return page.data() + inPosition % kPageSize;
     }
 
@@ -38,6 +38,11 @@ private:
     void DoPutLength(std::uint64_t inLength) override;
     std::uint32_t DoRead(void* outBuffer, std::uint64_t inPosition, std::uint32_t inCount) override;
     void DoWrite(const void* inBuffer, std::uint64_t inPosition, std::uint32_t inCount) override;
+
+    bool HasPageAt(std::uint64_t inPosition) const {
+        const std::size_t index = inPosition / kPageSize;
+        return index < mPages.size() && mPages[index];
+    }
 
     Page& AllocatePage(std::size_t inIndex);
 

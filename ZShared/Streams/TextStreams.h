@@ -17,8 +17,8 @@ private:
     String& mTarget;
 };
 
-/// Writes UTF-8 to the end of an open file. Text is buffered until Flush() or the stream's end;
-/// only Flush() reports a failure to write it.
+/// Writes UTF-8 to the end of an open file. Text is buffered: call Flush() before the file is closed,
+/// and to learn of a failure to write the last of it.
 smart_ptr<I_OStream> CreateTextStreamOnFile(smart_ptr<I_File> inFile);
 
 /// The same on a file that is made anew at the location and closed with the stream.

@@ -1,0 +1,18 @@
+#include "ZShared/Codecs/EncryptionKey.h"
+
+#include <openssl/crypto.h>
+
+namespace ork {
+
+EncryptionKey::EncryptionKey(const void* inData, std::size_t inLength) {
+    const auto* bytes = static_cast<const std::uint8_t*>(inData);
+    mBytes.assign(bytes, bytes + inLength);
+}
+
+EncryptionKey::~EncryptionKey() {
+    if (!mBytes.empty()) {
+        ::OPENSSL_cleanse(mBytes.data(), mBytes.size());
+    }
+}
+
+}  // namespace ork

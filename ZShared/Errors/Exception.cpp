@@ -1,0 +1,131 @@
+#include "ZShared/Errors/Exception.h"
+
+#include <array>
+#include <mutex>
+
+#include "ZShared/Errors/ErrorTable.h"
+#include "ZShared/Strings/String.h"
+
+namespace ork {
+namespace {
+
+using Arguments = std::array<ErrorArgument, kMaxErrorArguments>;
+
+/// Stands in for an absent argument while a message is formatted. It is no Unicode character.
+constexpr char16_t kAbsent[] = u"\uFDD0";
+
+/// Throwers of one code differ in how much they tell. A message is written for the one that tells most,
+/// and for the others loses the unused places together with the punctuation around them.
+void DropAbsentArguments(String& ioMessage) {
+    constexpr std::u16string_view kPlaces[] = {u" \"\uFDD0\"", u" (\uFDD0)", u": \uFDD0",
+                                               u", \uFDD0",    u" \uFDD0",   kAbsent};
+    for (const std::u16string_view place : kPlaces) {
+        ioMessage.replaceAll(place, {});
+    }
+}
+
+std::optional<String> FormatLocalized(ErrorCode inCode, const Arguments& inArguments) {
+    std::array<const char16_t*, kMaxErrorArguments> texts;
+    for (std::size_t i = 0; i < kMaxErrorArguments; ++i) {
+        texts[i] = inArguments[i].c_str() ? inArguments[i].c_str() : kAbsent;
+    }
+    const char16_t* formatted = gpFormatErrorMessage ? gpFormatErrorMessage(inCode, texts.data()) : nullptr;
+    if (!formatted) {
+        return std::nullopt;
+    }
+    String message(formatted);
+    DropAbsentArguments(message);
+    return message;
+}
+
+String FormatPlain(ErrorCode inCode, const Arguments& inArguments) {
+    const ErrorCodeInfo* row = FindErrorByCode(inCode);
+    String message = row ? String(row->name) : String("Error ").addHex(inCode);
+    const char* separator = ": ";
+    for (const ErrorArgument& argument : inArguments) {
+        if (argument.c_str()) {
+            message += separator;
+            message += argument.c_str();
+            separator = ", ";
+        }
+    }
+    return message;
+}
+
+}  // namespace
+
+ErrorFormatter gpFormatErrorMessage = nullptr;
+
+ErrorArgument::ErrorArgument(const char* inText) {
+    if (inText) {
+        mText.emplace(String(inText).view());
+    }
+}
+
+ErrorArgument::ErrorArgument(const char16_t* inText) {
+    if (inText) {
+        mText.emplace(inText);
+    }
+}
+
+ErrorArgument::ErrorArgument(std::string_view inText) : ErrorArgument(String(inText)) {}
+ErrorArgument::ErrorArgument(std::u16string_view inText) : mText(inText) {}
+ErrorArgument::ErrorArgument(const std::string& inText) : ErrorArgument(String(inText)) {}
+ErrorArgument::ErrorArgument(const std::u16string& inText) : mText(inText) {}
+ErrorArgument::ErrorArgument(const String& inText) : mText(inText.view()) {}
+
+/// Shared by all copies of an exception, so that copying one cannot fail.
+struct xException::Texts {
+    Arguments arguments;
+    std::once_flag utf8Once;
+    std::string utf8;
+};
+
+xException::xException(ErrorCode inCode, const ErrorArgument& inFirst, const ErrorArgument& inSecond,
+                       const ErrorArgument& inThird, const ErrorArgument& inFourth)
+    : mCode(inCode), mTexts(std::make_shared<Texts>()) {
+    mTexts->arguments = {inFirst, inSecond, inThird, inFourth};
+}
+
+xException::~xException() = default;
+
+const char16_t* xException::get_Argument(std::size_t inPosition) const {
+    return inPosition >= 1 && inPosition <= kMaxErrorArguments ? mTexts->arguments[inPosition - 1].c_str()
+                                                               : nullptr;
+}
+
+String xException::get_ErrorString() const {
+    const std::optional<String> localized = FormatLocalized(mCode, mTexts->arguments);
+    return localized ? *localized : FormatPlain(mCode, mTexts->arguments);
+}
+
+const char* xException::what() const noexcept {
+    try {
+        std::call_once(mTexts->utf8Once, [this] { mTexts->utf8 = get_ErrorString().toUtf8(); });
+        return mTexts->utf8.c_str();
+    } catch (const std::exception&) {
+        const ErrorCodeInfo* row = FindErrorByCode(mCode);
+        return row ? row->name : "Unknown error";
+    }
+}
+
+std::unique_ptr<xException> xException::Clone() const {
+    return std::make_unique<xException>(*this);
+}
+
+void xException::Rethrow() const {
+    throw *this;
+}
+
+void ThrowInternalError(ErrorCode inCode, const ErrorArgument& inDetail, SourcePlace inPlace) {
+    const std::string_view path(inPlace.file);
+    String text(inDetail.c_str());
+    if (!text.isEmpty()) {
+        text += " ";
+    }
+    text += String("[") + inPlace.function + ", " + path.substr(path.rfind('/') + 1) + ":" +
+            ToString(inPlace.line) + "]";
+    throw xInternalError(inCode, text);
+}
+
+}  // namespace ork

@@ -1,0 +1,92 @@
+#include "ZShared/Files/FileWin.h"
+
+#include "ZShared/Platform/FileSystem.h"
+
+namespace ork {
+
+FileWin::FileWin(smart_ptr<I_Location> inLocation) {
+    put_Location(std::move(inLocation));
+}
+
+FileWin::~FileWin() = default;
+
+bool FileWin::get_Exists() const {
+    return GetFileSystem().GetEntryKind(get_Path().toUtf8()) == EEntryKind::kFile;
+}
+
+void FileWin::put_IsReadOnly(bool inValue) {
+    if (!inValue && get_IsOpen() && !mIsOpenForWriting) {
+        mFile = GetFileSystem().Open(get_Path().toUtf8(), EOpenMode::kReadWrite);
+        mIsOpenForWriting = true;
+        SetCachedLength(mFile->get_Length());
+    }
+    File::put_IsReadOnly(inValue);
+}
+
+void FileWin::Sync() {
+    CheckIsOpen();
+    if (mHasUnsyncedData) {
+        mFile->Sync();
+        mHasUnsyncedData = false;
+    }
+    if (mHasUnsyncedName) {
+        GetFileSystem().SyncFolder(get_Location()->get_Parent()->get_Path().toUtf8());
+        mHasUnsyncedName = false;
+    }
+}
+
+void FileWin::DoCreate() {
+    const std::string path = get_Path().toUtf8();
+    const auto* location = QueryAs<I_Disk_Location>(get_Location());
+    const bool isTemporary = location && location->get_IsTemporary();
+    if (isTemporary) {
+        // In a folder that others can write, only a file that we make ourselves can be trusted.
+        GetFileSystem().Remove(path);
+    }
+    mFile = GetFileSystem().Open(path, isTemporary ? EOpenMode::kCreatePrivate : EOpenMode::kCreate);
+    mIsOpenForWriting = true;
+    mHasUnsyncedData = true;
+    mHasUnsyncedName = true;
+}
+
+void FileWin::DoOpen() {
+    mIsOpenForWriting = !get_IsReadOnly();
+    mFile = GetFileSystem().Open(get_Path().toUtf8(),
+                                 mIsOpenForWriting ? EOpenMode::kReadWrite : EOpenMode::kRead);
+}
+
+void FileWin::DoClose() {
+    mFile.reset();
+}
+
+void FileWin::DoThrowOut() {
+    GetFileSystem().Remove(get_Path().toUtf8());
+}
+
+std::uint64_t FileWin::DoGetLengthOfClosed() const {
+    return get_Exists() ? GetFileSystem().GetFileLength(get_Path().toUtf8()) : 0;
+}
+
+std::uint64_t FileWin::DoGetLengthOfOpened() const {
+    return mFile->get_Length();
+}
+
+void FileWin::DoPutLength(std::uint64_t inLength) {
+    mHasUnsyncedData = true;
+    mFile->put_Length(inLength);
+}
+
+std::uint32_t FileWin::DoRead(void* outBuffer, std::uint64_t inPosition, std::uint32_t inCount) {
+    return static_cast<std::uint32_t>(mFile->Read(outBuffer, inPosition, inCount));
+}
+
+void FileWin::DoWrite(const void* inBuffer, std::uint64_t inPosition, std::uint32_t inCount) {
+    mHasUnsyncedData = true;
+    mFile->Write(inBuffer, inPosition, inCount);
+}
+
+smart_ptr<I_File> CreateFileA(smart_ptr<I_Location> inLocation) {
+    return MakeRef<FileWin>(std::move(inLocation));
+}
+
+}  // namespace ork

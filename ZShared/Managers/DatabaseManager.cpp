@@ -1,0 +1,81 @@
+#include "ZShared/Managers/DatabaseManager.h"
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+
+#include "ZShared/Files/Location.h"
+
+namespace ork {
+
+DatabaseManager* DatabaseManager::get_DatabaseManager() {
+    // Never destroyed: a database that the host keeps in a static variable unregisters at exit.
+    static DatabaseManager* const sManager = std::make_unique<DatabaseManager>().release();
+    return sManager;
+}
+
+void DatabaseManager::RegisterDatabase(I_ManagedDatabase& inDatabase) {
+    const std::lock_guard lock(mMutex);
+    if (std::ranges::find(mDatabases, &inDatabase) == mDatabases.end()) {
+        mDatabases.push_back(&inDatabase);
+    }
+}
+
+void DatabaseManager::UnRegisterDatabase(const I_ManagedDatabase& inDatabase) {
+    const std::lock_guard lock(mMutex);
+    std::erase(mDatabases, &inDatabase);
+}
+
+std::uint32_t DatabaseManager::get_DatabaseCount() const {
+    const std::lock_guard lock(mMutex);
+    return static_cast<std::uint32_t>(mDatabases.size());
+}
+
+I_ManagedDatabase* DatabaseManager::get_Database(std::uint32_t inPosition) const {
+    const std::lock_guard lock(mMutex);
+    return inPosition >= 1 && inPosition <= mDatabases.size() ? mDatabases[inPosition - 1] : nullptr;
+}
+
+I_ManagedDatabase* DatabaseManager::get_Database(const String& inName) const {
+    const std::lock_guard lock(mMutex);
+    I_ManagedDatabase* matchWithoutExtension = nullptr;
+    for (I_ManagedDatabase* database : mDatabases) {
+        const String name = database->get_RegisteredName();
+        if (name.caseCompare(inName) == 0) {
+            return database;
+        }
+        if (!matchWithoutExtension && ExtractFileName(name).caseCompare(inName) == 0) {
+            matchWithoutExtension = database;
+        }
+    }
+    return matchWithoutExtension;
+}
+
+void DatabaseManager::RegisterDumbDatabase(smart_ptr<I_Unknown> inDatabase) {
+    const std::lock_guard lock(mMutex);
+    mDumbDatabases.push_back(std::move(inDatabase));
+}
+
+void DatabaseManager::Destroy_Databases() {
+    std::exception_ptr firstFailure;
+    while (const smart_ptr<I_ManagedDatabase> database = get_Database(get_DatabaseCount())) {
+        try {
+            database->CloseAtShutdown();
+        } catch (...) {
+            firstFailure = firstFailure ? firstFailure : std::current_exception();
+        }
+        UnRegisterDatabase(*database);
+    }
+
+    // Released outside the lock, which a dying database takes.
+    std::vector<smart_ptr<I_Unknown>> dumbDatabases;
+    {
+        const std::lock_guard lock(mMutex);
+        dumbDatabases.swap(mDumbDatabases);
+    }
+    if (firstFailure) {
+        std::rethrow_exception(firstFailure);
+    }
+}
+
+}  // namespace ork

@@ -1,0 +1,244 @@
+#include "ZShared/Platform/FileSystem.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "ZShared/Errors/Exception.h"
+
+namespace ork {
+namespace {
+
+ErrorCode GetErrorCodeOf(int inSystemError) {
+    switch (inSystemError) {
+        case ENOENT:
+        case ENOTDIR: return ERR_OS_FILE_NOT_FOUND;
+        case EEXIST: return ERR_OS_FILE_NAME_NOT_UNIQUE;
+        case EWOULDBLOCK:
+        case EBUSY:
+        case ETXTBSY: return ERR_OS_FILE_BUSY;
+        case EROFS: return ERR_OS_FILE_READ_ONLY;
+        case ENAMETOOLONG: return ERR_OS_FILE_NAME_LENGTH;
+        case ENOSPC:
+        case EDQUOT: return ERR_INSUFFICIENT_DISKSPACE;
+        default: return ERR_OS_FILE;
+    }
+}
+
+[[noreturn]] void ThrowFileError(const std::string& inPath, int inSystemError = errno) {
+    throw xOSFileError(GetErrorCodeOf(inSystemError), inPath, std::generic_category().message(inSystemError));
+}
+
+/// The system would stop reading a path at a zero byte, and so reach another file than the one named.
+const char* CheckedPath(const std::string& inPath) {
+    if (inPath.find('\0') != std::string::npos) {
+        ThrowFileError(inPath, EINVAL);
+    }
+    return inPath.c_str();
+}
+
+template <class SystemCall>
+auto RetryInterrupted(SystemCall inCall) {
+    auto result = inCall();
+    while (result == -1 && errno == EINTR) {
+        result = inCall();
+    }
+    return result;
+}
+
+class PosixFile final : public I_OSFile, noncopyable {
+public:
+    PosixFile(const std::string& inPath, int inFlags, mode_t inPermissions = 0) : mPath(inPath) {
+        // Without O_NONBLOCK, opening a named pipe would wait for its other end.
+        const int flags = inFlags | O_CLOEXEC | O_NONBLOCK;
+        mDescriptor = RetryInterrupted([&] { return ::open(CheckedPath(mPath), flags, inPermissions); });
+        if (mDescriptor != -1) {
+            return;
+        }
+        const int error = errno;
+        if (error == EACCES && (inFlags & O_RDWR) != 0 && ::access(mPath.c_str(), R_OK) == 0) {
+            throw xOSFileError(ERR_OS_FILE_READ_ONLY, mPath);
+        }
+        ThrowFileError(mPath, error);
+    }
+
+    ~PosixFile() override { ::close(mDescriptor); }
+
+    std::size_t Read(void* outBuffer, std::uint64_t inPosition, std::size_t inCount) override {
+        auto* bytes = static_cast<char*>(outBuffer);
+        std::size_t done = 0;
+        while (done < inCount) {
+            const auto count =
+                Call([&] { return ::pread(mDescriptor, bytes + done, inCount - done, inPosition + done); });
+            if (count == 0) {
+                break;
+            }
+            done += count;
+        }
+        return done;
+    }
+
+    void Write(const void* inBuffer, std::uint64_t inPosition, std::size_t inCount) override {
+        const auto* bytes = static_cast<const char*>(inBuffer);
+        std::size_t done = 0;
+        while (done < inCount) {
+            const auto count =
+                Call([&] { return ::pwrite(mDescriptor, bytes + done, inCount - done, inPosition + done); });
+            if (count == 0) {
+                ThrowFileError(mPath, ENOSPC);
+            }
+            done += count;
+        }
+    }
+
+    std::uint64_t get_Length() const override { return GetStatus().st_size; }
+
+    void put_Length(std::uint64_t inLength) override {
+        Call([&] { return ::ftruncate(mDescriptor, static_cast<off_t>(inLength)); });
+    }
+
+    void Sync() override {
+        Call([&] { return ::fdatasync(mDescriptor); });
+    }
+
+    void SyncAsFolder() {
+        // Some file systems cannot sync a folder, and say so with EINVAL.
+        if (RetryInterrupted([&] { return ::fsync(mDescriptor); }) == -1 && errno != EINVAL) {
+            ThrowFileError(mPath);
+        }
+    }
+
+    /// The lock belongs to this descriptor, so it also keeps out other writers of the same process.
+    void LockForWriting() {
+        Call([&] { return ::flock(mDescriptor, LOCK_EX | LOCK_NB); });
+    }
+
+    bool IsFolder() const { return S_ISDIR(GetStatus().st_mode); }
+
+private:
+    template <class SystemCall>
+    std::size_t Call(SystemCall inCall) const {
+        const auto result = RetryInterrupted(inCall);
+        if (result == -1) {
+            ThrowFileError(mPath);
+        }
+        return static_cast<std::size_t>(result);
+    }
+
+    struct stat GetStatus() const {
+        struct stat status {};
+        Call([&] { return ::fstat(mDescriptor, &status); });
+        return status;
+    }
+
+    std::string mPath;
+    int mDescriptor;
+};
+
+int GetOpenFlags(EOpenMode inMode) {
+    switch (inMode) {
+        case EOpenMode::kReadWrite: return O_RDWR;
+        case EOpenMode::kCreate: return O_RDWR | O_CREAT;
+        case EOpenMode::kCreatePrivate: return O_RDWR | O_CREAT | O_EXCL;
+        case EOpenMode::kRead: break;
+    }
+    return O_RDONLY;
+}
+
+class PosixFileSystem final : public I_FileSystem {
+public:
+    std::unique_ptr<I_OSFile> Open(const std::string& inPath, EOpenMode inMode) override {
+        const mode_t permissions = inMode == EOpenMode::kCreatePrivate ? 0600 : 0666;
+        auto file = std::make_unique<PosixFile>(inPath, GetOpenFlags(inMode), permissions);
+        if (file->IsFolder()) {
+            ThrowFileError(inPath, EISDIR);
+        }
+        if (inMode != EOpenMode::kRead) {
+            file->LockForWriting();
+        }
+        // Only now: a file that somebody else is writing must stay as it is.
+        if (inMode == EOpenMode::kCreate && file->get_Length() != 0) {
+            file->put_Length(0);
+        }
+        return file;
+    }
+
+    void Remove(const std::string& inPath) override {
+        if (::unlink(CheckedPath(inPath)) == -1 && errno != ENOENT) {
+            ThrowFileError(inPath);
+        }
+    }
+
+    void SyncFolder(const std::string& inPath) override {
+        PosixFile(inPath, O_RDONLY | O_DIRECTORY).SyncAsFolder();
+    }
+
+    void CreateFolder(const std::string& inPath) override {
+        std::error_code error;
+        std::filesystem::create_directories(CheckedPath(inPath), error);
+        if (error) {
+            throw xOSFileError(ERR_CREATE_FOLDER, inPath, error.message());
+        }
+    }
+
+    std::vector<std::string> ListFolder(const std::string& inPath) override {
+        std::vector<std::string> names;
+        std::error_code error;
+        std::filesystem::directory_iterator entry(CheckedPath(inPath), error);
+        for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+            names.push_back(entry->path().filename());
+        }
+        if (error) {
+            const bool isMissing = GetErrorCodeOf(error.value()) == ERR_OS_FILE_NOT_FOUND;
+            throw xOSFileError(isMissing ? ERR_OS_FOLDER_NOT_FOUND : ERR_OS_FILE, inPath, error.message());
+        }
+        std::ranges::sort(names);
+        return names;
+    }
+
+    EEntryKind GetEntryKind(const std::string& inPath) override {
+        struct stat status {};
+        if (::stat(CheckedPath(inPath), &status) == 0) {
+            return S_ISDIR(status.st_mode) ? EEntryKind::kFolder : EEntryKind::kFile;
+        }
+        // A failing disk must not pass for a missing file, which callers would go on to create.
+        if (errno == EIO || errno == ENOMEM) {
+            ThrowFileError(inPath);
+        }
+        return EEntryKind::kMissing;
+    }
+
+    std::uint64_t GetFileLength(const std::string& inPath) override {
+        struct stat status {};
+        if (::stat(CheckedPath(inPath), &status) == -1) {
+            ThrowFileError(inPath);
+        }
+        return status.st_size;
+    }
+};
+
+std::atomic<I_FileSystem*> gReplacement = nullptr;
+
+}  // namespace
+
+I_FileSystem& GetFileSystem() {
+    static PosixFileSystem sNative;
+    I_FileSystem* replacement = gReplacement.load();
+    return replacement ? *replacement : sNative;
+}
+
+StFileSystemChanger::StFileSystemChanger(I_FileSystem& inFileSystem)
+    : mPrevious(gReplacement.exchange(&inFileSystem)) {}
+
+StFileSystemChanger::~StFileSystemChanger() {
+    gReplacement = mPrevious;
+}
+
+}  // namespace ork

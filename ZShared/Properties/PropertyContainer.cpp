@@ -1,0 +1,66 @@
+#include "ZShared/Properties/PropertyContainer.h"
+
+#include <algorithm>
+
+namespace ork {
+
+void I_PropertyContainer::RemoveByName(const String& inName) {
+    if (const smart_ptr<I_Property> property = get_Property(inName)) {
+        Remove(*property);
+    }
+}
+
+smart_ptr<I_Property> I_PropertyContainer::get_Property(std::uint32_t inPosition) const {
+    return inPosition >= 1 && inPosition <= get_Count() ? get_Properties()[inPosition - 1] : nullptr;
+}
+
+smart_ptr<I_Property> I_PropertyContainer::get_Property(const String& inName) const {
+    for (const smart_ptr<I_Property>& property : get_Properties()) {
+        if (property->get_Name().caseCompare(inName) == 0) {
+            return property;
+        }
+    }
+    return nullptr;
+}
+
+void PropertyContainer::Add(smart_ptr<I_Property> inProperty) {
+    if (inProperty) {
+        mProperties.push_back(std::move(inProperty));
+    }
+}
+
+void PropertyContainer::Remove(const I_Property& inProperty) {
+    const auto found = std::find(mProperties.begin(), mProperties.end(), &inProperty);
+    if (found != mProperties.end()) {
+        mProperties.erase(found);
+    }
+}
+
+void PropertyContainer::Clear() {
+    mProperties.clear();
+}
+
+smart_ptr<I_PropertyContainer> MakeProperties(std::initializer_list<smart_ptr<I_Property>> inProperties) {
+    auto container = MakeRef<PropertyContainer>();
+    for (const smart_ptr<I_Property>& property : inProperties) {
+        container->Add(property);
+    }
+    return container;
+}
+
+smart_ptr<I_Property> FindProperty(const I_PropertyContainer* inContainer, const String& inName) {
+    return inContainer ? inContainer->get_Property(inName) : nullptr;
+}
+
+std::int32_t GetLongProperty(const I_PropertyContainer* inContainer, const String& inName,
+                             std::int32_t inDefault) {
+    const smart_ptr<I_Property> property = FindProperty(inContainer, inName);
+    return property ? property->get_Long() : inDefault;
+}
+
+String GetStringProperty(const I_PropertyContainer* inContainer, const String& inName) {
+    const smart_ptr<I_Property> property = FindProperty(inContainer, inName);
+    return property ? property->get_String() : String();
+}
+
+}  // namespace ork
