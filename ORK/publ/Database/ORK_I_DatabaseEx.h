@@ -94,13 +94,12 @@ public:
     virtual ObjectList<I_TableEx> get_SysTables() const = 0;
     virtual I_TableEx* get_TableEx(const String& inName) const = 0;
     virtual I_TableEx* get_TableEx(std::uint32_t inPosition) const = 0;
-    virtual smart_ptr<I_TableEx> CreateTableEx(const String& inName,
-                                               ETableKind inKind = ETableKind::kPermanent,
+    virtual smart_ptr<I_TableEx> CreateTableEx(const String& inName, ETableKind inKind = ETableKind::kUser,
                                                EStorageType inStorageType = EStorageType::kDefault,
-                                               ETableLayout inLayout = ETableLayout::kSeparate) = 0;
+                                               ETableStructure inStructure = ETableStructure::kSeparate) = 0;
     /// Constructs and registers a table: no checks, no files, no schema item.
     virtual smart_ptr<I_TableEx> CreateJoinTable(const String& inName, ETableKind inKind,
-                                                 EStorageType inStorageType, ETableLayout inLayout) = 0;
+                                                 EStorageType inStorageType, ETableStructure inStructure) = 0;
     /// Makes a listed table findable by the name that it has just loaded.
     virtual void RegisterTableName(I_TableEx& inTable) = 0;
 

@@ -50,11 +50,7 @@ public:
 };
 
 /// The kernel's side of a store.
-class I_KeyValueEx : public Interface<I_KeyValueEx, 1151, I_KeyValue> {
-public:
-    /// Rebuilds the index of the keys, which is not covered by the rollback journal.
-    virtual void Reindex() = 0;
-};
+class I_KeyValueEx : public Interface<I_KeyValueEx, 1151, I_KeyValue> {};
 
 /// These only construct a store: its files, registration and storing are the owner's business.
 /// CreateKeyValue makes the object for a stored item; an empty inStructure makes a store with text keys.

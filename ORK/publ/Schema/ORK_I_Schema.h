@@ -37,10 +37,6 @@ public:
     virtual bool get_IsReadOnly() const = 0;
     virtual std::uint64_t get_Size() const = 0;
 
-    /// How many of the database's tables and indexes the schema itself takes.
-    virtual std::uint32_t get_SystemTableCount() const = 0;
-    virtual std::uint32_t get_SystemIndexCount() const = 0;
-
     /// In batch mode the writing of settings does not count as schema changes.
     virtual bool get_BatchMode() const = 0;
     virtual void put_BatchMode(bool inOn) = 0;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <string_view>
 #include <vector>
 
+#include "ORK/prot/Structure/SchemaObjects/ORK_CipherPair.h"
 #include "ORK/publ/Schema/ORK_I_Encryptable.h"
 
 namespace ork {
@@ -67,18 +67,16 @@ protected:
     void CheckKeyAgainstStoredExample();
     /// Throws unless the database is open and writable.
     void CheckEncryptionCanChange();
-    /// Forgets the ciphers, and that the object had a key of its own.
-    void ResetEncryption();
     void ReleaseDependents();
 
 private:
     I_SchemaStorable& Storable();
     bool HasDependentWithOwnKey() const;
     void DemandOwnKey();
-    void ApplyOwnCiphers(smart_ptr<I_Encryptor> inEncryptor, smart_ptr<I_Encryptor> inDecryptor);
+    void CheckNoDependentHasOwnKey() const;
+    void RewriteWith(const CipherPair& inCiphers);
 
-    smart_ptr<I_Encryptor> mEncryptor;
-    smart_ptr<I_Encryptor> mDecryptor;
+    CipherPair mCiphers;
     Encryptable_Imp* mKeyOwner = nullptr;
     std::vector<Encryptable_Imp*> mDependents;
     /// The object is the root of an encrypted subtree, whether or not its key has been offered.

@@ -11,6 +11,9 @@ namespace ork {
 /// supplies its own settings and children by overriding the steps below.
 class I_SchemaStorable_Impl : public I_SchemaStorable {
 public:
+    /// inOwner may be null; otherwise it outlives the object.
+    I_SchemaStorable_Impl(I_SchemaStorable* inOwner, ESchemaItem inKind);
+
     ESchemaItem get_SchemaKind() const final { return mSchemaKind; }
     RecID get_ItemID() const final { return mItemID; }
     void put_ItemID(RecID inItemID) final { mItemID = inItemID; }
@@ -30,8 +33,6 @@ public:
     void Load() override;
 
 protected:
-    /// inOwner may be null; otherwise it outlives the object.
-    I_SchemaStorable_Impl(I_SchemaStorable* inOwner, ESchemaItem inKind);
     ~I_SchemaStorable_Impl() override;
 
     /// The steps of Store and Load, in their order; each runs only when there is a schema. The mixin's own
@@ -53,7 +54,7 @@ protected:
     bool CheckWriteThrough() const;
 
 private:
-    smart_ptr<I_SchemaStorable> CreateStoredProperty();
+    smart_ptr<I_SchemaStorable> CreateStoredProperty(RecID inItemID);
 
     smart_ptr<I_Schema> mSchema;
     I_SchemaStorable* mSchemaOwner;
