@@ -110,9 +110,9 @@ public:
     virtual smart_ptr<I_Table> get_Table(std::uint32_t inPosition) const = 0;
     virtual smart_ptr<I_Table> get_TableByID(std::int32_t inID) const = 0;
     /// An empty name is made up. A name that begins with '#' makes a temporary table of the calling client.
-    virtual smart_ptr<I_Table> CreateTable(const String& inName, ETableKind inKind = ETableKind::kUser,
+    virtual smart_ptr<I_Table> CreateTable(const String& inName, ETableKind inKind = ETableKind::kPermanent,
                                            EStorageType inStorageType = EStorageType::kDefault,
-                                           ETableStructure inStructure = ETableStructure::kSeparate) = 0;
+                                           ETableLayout inLayout = ETableLayout::kSeparate) = 0;
     virtual void DropTable(smart_ptr<I_Table> inTable) = 0;
 
     virtual std::uint32_t get_LinkCount() const = 0;

@@ -94,12 +94,13 @@ public:
     virtual ObjectList<I_TableEx> get_SysTables() const = 0;
     virtual I_TableEx* get_TableEx(const String& inName) const = 0;
     virtual I_TableEx* get_TableEx(std::uint32_t inPosition) const = 0;
-    virtual smart_ptr<I_TableEx> CreateTableEx(const String& inName, ETableKind inKind = ETableKind::kUser,
+    virtual smart_ptr<I_TableEx> CreateTableEx(const String& inName,
+                                               ETableKind inKind = ETableKind::kPermanent,
                                                EStorageType inStorageType = EStorageType::kDefault,
-                                               ETableStructure inStructure = ETableStructure::kSeparate) = 0;
+                                               ETableLayout inLayout = ETableLayout::kSeparate) = 0;
     /// Constructs and registers a table: no checks, no files, no schema item.
     virtual smart_ptr<I_TableEx> CreateJoinTable(const String& inName, ETableKind inKind,
-                                                 EStorageType inStorageType, ETableStructure inStructure) = 0;
+                                                 EStorageType inStorageType, ETableLayout inLayout) = 0;
     /// Makes a listed table findable by the name that it has just loaded.
     virtual void RegisterTableName(I_TableEx& inTable) = 0;
 
