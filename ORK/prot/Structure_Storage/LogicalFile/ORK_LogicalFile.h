@@ -34,7 +34,7 @@ public:
     std::uint64_t get_Length() const final {
         // A closed file has no length in its pages, so only a length of 0 needs asking for.
         const std::uint64_t length = mPages.get_Length();
-        return length != 0 ? length : get_Size();
+        return length != 0 ? length : AskForLength();
     }
     void put_Length(std::uint64_t inLength) final;
     bool get_IsEmpty() const override { return get_Length() == 0; }
@@ -61,7 +61,7 @@ public:
     template <class T>
     void WriteNumber(std::uint64_t inOffset, T inValue) {
         std::uint8_t bytes[sizeof(T)];
-        StoreNumber(bytes, inValue, mNeedByteSwap);
+        StoreNumber<T>(bytes, inValue, mNeedByteSwap);
         mCursor.Write(bytes, inOffset, sizeof(T));
     }
 
@@ -89,6 +89,7 @@ protected:
     File_Aspect_Cached& get_Pages() const { return mPages; }
 
 private:
+    std::uint64_t AskForLength() const;
     void StartOver();
 
     const smart_ptr<I_File> mFileStorage;
