@@ -1,0 +1,302 @@
+#include "ZSQL/Grammar/Lexer/ZSQL_ImageTokens.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+
+#include "ZSQL/Grammar/Lexer/ZSQL_Vocabulary.h"
+
+namespace ork::zsql {
+namespace {
+
+struct Phrase {
+    std::array<int, 3> words;  ///< Filled up with zeros.
+    int image;
+
+    std::size_t length() const { return std::ranges::find(words, 0) - words.begin(); }
+};
+
+// The phrases of one head stand together.
+constexpr Phrase kHeadPhrases[] = {
+    {{Tok::LITERAL_alter, Tok::LITERAL_domain}, Tok::IMG_ALTER_DOMAIN},
+    {{Tok::LITERAL_alter, Tok::LITERAL_event}, Tok::IMG_ALTER_EVENT},
+    {{Tok::LITERAL_alter, Tok::LITERAL_link}, Tok::IMG_ALTER_LINK},
+    {{Tok::LITERAL_alter, Tok::LITERAL_schema}, Tok::IMG_ALTER_SCHEMA},
+    {{Tok::LITERAL_alter, Tok::LITERAL_table}, Tok::IMG_ALTER_TABLE},
+    {{Tok::LITERAL_alter, Tok::LITERAL_trigger}, Tok::IMG_ALTER_TRIGGER},
+    {{Tok::LITERAL_alter, Tok::LITERAL_type}, Tok::IMG_ALTER_TYPE},
+    {{Tok::LITERAL_alter, Tok::LITERAL_view}, Tok::IMG_ALTER_VIEW},
+    {{Tok::LITERAL_backup, Tok::LITERAL_database}, Tok::IMG_BACKUP_DATABASE},
+    {{Tok::LITERAL_backup, Tok::LITERAL_project}, Tok::IMG_BACKUP_PROJECT},
+    {{Tok::LITERAL_backup, Tok::LITERAL_sqlite, Tok::LITERAL_database}, Tok::IMG_BACKUP_DATABASE_SQLITE},
+    {{Tok::LITERAL_begin, Tok::LITERAL_tran}, Tok::IMG_BEGIN_TRANSACTION},
+    {{Tok::LITERAL_begin, Tok::LITERAL_transaction}, Tok::IMG_BEGIN_TRANSACTION},
+    {{Tok::LITERAL_clone, Tok::LITERAL_database}, Tok::IMG_CLONE_DATABASE},
+    {{Tok::LITERAL_clone, Tok::LITERAL_project}, Tok::IMG_CLONE_PROJECT},
+    {{Tok::LITERAL_current, Tok::LITERAL_row}, Tok::IMG_CURRENT_ROW},
+    {{Tok::LITERAL_drop, Tok::LITERAL_connections}, Tok::IMG_DROP_CONNECTIONS},
+    {{Tok::LITERAL_drop, Tok::LITERAL_database}, Tok::IMG_DROP_DATABASE},
+    {{Tok::LITERAL_drop, Tok::LITERAL_domain}, Tok::IMG_DROP_DOMAIN},
+    {{Tok::LITERAL_drop, Tok::LITERAL_event}, Tok::IMG_DROP_EVENT},
+    {{Tok::LITERAL_drop, Tok::LITERAL_function}, Tok::IMG_DROP_FUNCTION},
+    {{Tok::LITERAL_drop, Tok::LITERAL_index}, Tok::IMG_DROP_INDEX},
+    {{Tok::LITERAL_drop, Tok::LITERAL_keyvalue}, Tok::IMG_DROP_KEYVALUE},
+    {{Tok::LITERAL_drop, Tok::LITERAL_link}, Tok::IMG_DROP_LINK},
+    {{Tok::LITERAL_drop, Tok::LITERAL_log}, Tok::IMG_DROP_LOG},
+    {{Tok::LITERAL_drop, Tok::LITERAL_procedure}, Tok::IMG_DROP_PROCEDURE},
+    {{Tok::LITERAL_drop, Tok::LITERAL_project}, Tok::IMG_DROP_PROJECT},
+    {{Tok::LITERAL_drop, Tok::LITERAL_schema}, Tok::IMG_DROP_SCHEMA},
+    {{Tok::LITERAL_drop, Tok::LITERAL_sequence}, Tok::IMG_DROP_SEQUENCE},
+    {{Tok::LITERAL_drop, Tok::LITERAL_table}, Tok::IMG_DROP_TABLE},
+    {{Tok::LITERAL_drop, Tok::LITERAL_trigger}, Tok::IMG_DROP_TRIGGER},
+    {{Tok::LITERAL_drop, Tok::LITERAL_type}, Tok::IMG_DROP_TYPE},
+    {{Tok::LITERAL_drop, Tok::LITERAL_user}, Tok::IMG_DROP_USER},
+    {{Tok::LITERAL_drop, Tok::LITERAL_view}, Tok::IMG_DROP_VIEW},
+    {{Tok::LITERAL_get, Tok::LITERAL_property}, Tok::IMG_GET_PROPERTY},
+    {{Tok::LITERAL_insert, Tok::LITERAL_into}, Tok::IMG_INSERT_INTO},
+    {{Tok::LITERAL_link, Tok::LITERAL_record}, Tok::IMG_LINK_RECORDS},
+    {{Tok::LITERAL_link, Tok::LITERAL_records}, Tok::IMG_LINK_RECORDS},
+    {{Tok::LITERAL_register, Tok::LITERAL_database}, Tok::IMG_REGISTER_DATABASE},
+    {{Tok::LITERAL_register, Tok::LITERAL_project}, Tok::IMG_REGISTER_PROJECT},
+    {{Tok::LITERAL_restore, Tok::LITERAL_database}, Tok::IMG_RESTORE_BACKUP_DATABASE},
+    {{Tok::LITERAL_restore, Tok::LITERAL_project}, Tok::IMG_RESTORE_BACKUP_PROJECT},
+    {{Tok::LITERAL_restore, Tok::LITERAL_sqlite, Tok::LITERAL_database},
+     Tok::IMG_RESTORE_BACKUP_DATABASE_SQLITE},
+    {{Tok::LITERAL_set, Tok::LITERAL_password}, Tok::IMG_SET_PASSWORD},
+    {{Tok::LITERAL_set, Tok::LITERAL_property}, Tok::IMG_SET_PROPERTY},
+    {{Tok::LITERAL_set, Tok::LITERAL_transaction}, Tok::IMG_SET_TRANSACTION},
+    {{Tok::LITERAL_show, Tok::LITERAL_backup}, Tok::IMG_SHOW_BACKUPS},
+    {{Tok::LITERAL_show, Tok::LITERAL_backups}, Tok::IMG_SHOW_BACKUPS},
+    {{Tok::LITERAL_show, Tok::LITERAL_channels}, Tok::IMG_SHOW_CHANNELS},
+    {{Tok::LITERAL_show, Tok::LITERAL_checks}, Tok::IMG_SHOW_CHECKS},
+    {{Tok::LITERAL_show, Tok::LITERAL_columns}, Tok::IMG_SHOW_COLUMNS},
+    {{Tok::LITERAL_show, Tok::LITERAL_connections}, Tok::IMG_SHOW_CONNECTIONS},
+    {{Tok::LITERAL_show, Tok::LITERAL_constraints}, Tok::IMG_SHOW_CONSTRAINTS},
+    {{Tok::LITERAL_show, Tok::LITERAL_databases}, Tok::IMG_SHOW_DATABASES},
+    {{Tok::LITERAL_show, Tok::LITERAL_events}, Tok::IMG_SHOW_EVENTS},
+    {{Tok::LITERAL_show, Tok::LITERAL_grants}, Tok::IMG_SHOW_GRANTS},
+    {{Tok::LITERAL_show, Tok::LITERAL_indexes}, Tok::IMG_SHOW_INDEXES},
+    {{Tok::LITERAL_show, Tok::LITERAL_keyvalues}, Tok::IMG_SHOW_KEYVALUES},
+    {{Tok::LITERAL_show, Tok::LITERAL_links}, Tok::IMG_SHOW_LINKS},
+    {{Tok::LITERAL_show, Tok::LITERAL_logs}, Tok::IMG_SHOW_LOGS},
+    {{Tok::LITERAL_show, Tok::LITERAL_procedures}, Tok::IMG_SHOW_PROCEDURES},
+    {{Tok::LITERAL_show, Tok::LITERAL_projects}, Tok::IMG_SHOW_PROJECTS},
+    {{Tok::LITERAL_show, Tok::LITERAL_properties}, Tok::IMG_SHOW_PROPERTIES},
+    {{Tok::LITERAL_show, Tok::LITERAL_sequences}, Tok::IMG_SHOW_SEQUENCES},
+    {{Tok::LITERAL_show, Tok::LITERAL_status}, Tok::IMG_SHOW_STATUS},
+    {{Tok::LITERAL_show, Tok::LITERAL_tables}, Tok::IMG_SHOW_TABLES},
+    {{Tok::LITERAL_show, Tok::LITERAL_triggers}, Tok::IMG_SHOW_TRIGGERS},
+    {{Tok::LITERAL_show, Tok::LITERAL_types}, Tok::IMG_SHOW_TYPES},
+    {{Tok::LITERAL_show, Tok::LITERAL_users}, Tok::IMG_SHOW_USERS},
+    {{Tok::LITERAL_show, Tok::LITERAL_variables}, Tok::IMG_SHOW_VARIABLES},
+    {{Tok::LITERAL_show, Tok::LITERAL_zerrors}, Tok::IMG_SHOW_ZERRORS},
+    {{Tok::LITERAL_show, Tok::LITERAL_zidents}, Tok::IMG_SHOW_ZIDENTS},
+    {{Tok::LITERAL_show, Tok::LITERAL_zkeywords}, Tok::IMG_SHOW_ZKEYWORDS},
+    {{Tok::LITERAL_show, Tok::LITERAL_index, Tok::LITERAL_styles}, Tok::IMG_SHOW_INDEX_STYLES},
+    {{Tok::LITERAL_show, Tok::LITERAL_log}, Tok::IMG_SHOW_SERVER_LOG},
+    {{Tok::LITERAL_show, Tok::LITERAL_server, Tok::LITERAL_log}, Tok::IMG_SHOW_SERVER_LOG},
+    {{Tok::LITERAL_unbounded, Tok::LITERAL_following}, Tok::IMG_UNBOUNDED_FOLLOWING},
+    {{Tok::LITERAL_unbounded, Tok::LITERAL_preceding}, Tok::IMG_UNBOUNDED_PRECEDING},
+    {{Tok::LITERAL_unlink, Tok::LITERAL_record}, Tok::IMG_UNLINK_RECORDS},
+    {{Tok::LITERAL_unlink, Tok::LITERAL_records}, Tok::IMG_UNLINK_RECORDS},
+    {{Tok::LITERAL_unregister, Tok::LITERAL_database}, Tok::IMG_UNREGISTER_DATABASE},
+    {{Tok::LITERAL_unregister, Tok::LITERAL_project}, Tok::IMG_UNREGISTER_PROJECT},
+};
+
+constexpr Phrase kCreatedObjects[] = {
+    {{Tok::LITERAL_binary, Tok::LITERAL_link}, Tok::IMG_CREATE_BINARY_LINK},
+    {{Tok::LITERAL_database}, Tok::IMG_CREATE_DATABASE},
+    {{Tok::LITERAL_domain}, Tok::IMG_CREATE_DOMAIN},
+    {{Tok::LITERAL_event}, Tok::IMG_CREATE_EVENT},
+    {{Tok::LITERAL_function}, Tok::IMG_CREATE_FUNCTION},
+    {{Tok::LITERAL_index}, Tok::IMG_CREATE_INDEX},
+    {{Tok::LITERAL_keyvalue}, Tok::IMG_CREATE_KEYVALUE},
+    {{Tok::LITERAL_procedure}, Tok::IMG_CREATE_PROCEDURE},
+    {{Tok::LITERAL_schema}, Tok::IMG_CREATE_SCHEMA},
+    {{Tok::LITERAL_sequence}, Tok::IMG_CREATE_SEQUENCE},
+    {{Tok::LITERAL_table}, Tok::IMG_CREATE_TABLE},
+    {{Tok::LITERAL_trigger}, Tok::IMG_CREATE_TRIGGER},
+    {{Tok::LITERAL_type}, Tok::IMG_CREATE_TYPE},
+    {{Tok::LITERAL_user}, Tok::IMG_CREATE_USER},
+    {{Tok::LITERAL_view}, Tok::IMG_CREATE_VIEW},
+};
+
+constexpr Phrase kBlockEnds[] = {
+    {{Tok::LITERAL_end, Tok::LITERAL_case}, Tok::IMG_END_CASE},
+    {{Tok::LITERAL_end, Tok::LITERAL_if}, Tok::IMG_END_IF},
+    {{Tok::LITERAL_end, Tok::LITERAL_loop}, Tok::IMG_END_LOOP},
+    {{Tok::LITERAL_end, Tok::LITERAL_repeat}, Tok::IMG_END_REPEAT},
+    {{Tok::LITERAL_end, Tok::LITERAL_while}, Tok::IMG_END_WHILE},
+};
+
+constexpr std::size_t kMostWordsAfterCreate = 6;
+
+/// The phrases that begin with a token of that type.
+std::span<const Phrase> PhrasesOf(int inHead) {
+    static const auto sByHead = [] {
+        std::vector<std::span<const Phrase>> byHead(TokenTypeCount());
+        for (const Phrase& phrase : kHeadPhrases) {
+            auto& phrases = byHead[phrase.words.front()];
+            phrases = {&phrase - phrases.size(), phrases.size() + 1};
+        }
+        return byHead;
+    }();
+    return sByHead[inHead];
+}
+
+/// Folds a list in place: tokens are read at mRead and written, never more of them, at mWrite.
+class Folder {
+public:
+    explicit Folder(std::vector<ZToken>& ioTokens) : mTokens(ioTokens) {}
+
+    void Run() {
+        while (mRead < mTokens.size()) {
+            FoldNext();
+        }
+        mTokens.resize(mWrite);
+    }
+
+private:
+    struct Block {
+        int word;
+        bool isStatement;  ///< False for a CASE expression.
+    };
+
+    void FoldNext() {
+        const int type = TypeAt(0);
+        if (const Phrase* const phrase = Match(PhrasesOf(type), 0)) {
+            Emit(phrase->image, phrase->length());
+        } else if (type == Tok::LITERAL_insert && TypeAt(1) == Tok::IDENT) {
+            Emit(Tok::IMG_INSERT_INTO, 1);
+        } else if (type == Tok::LITERAL_show && IsWordAt(1, "statistics")) {
+            Emit(Tok::IMG_SHOW_STATUS, 2);
+        } else if (type == Tok::LITERAL_create) {
+            FoldCreate();
+        } else if (type == Tok::LITERAL_end) {
+            FoldEnd();
+        } else {
+            const bool statementFollows = TrackBlocks(type);
+            Emit(type, 1);
+            mAtStatement = statementFollows;
+        }
+    }
+
+    void FoldCreate() {
+        for (std::size_t ahead = 1; ahead <= kMostWordsAfterCreate + 1 && MayFollowCreate(ahead); ++ahead) {
+            if (const Phrase* const object = Match(kCreatedObjects, ahead)) {
+                const std::size_t objectLength = object->length();
+                Emit(object->image, 1);
+                for (std::size_t kept = 1; kept < ahead; ++kept) {
+                    Emit(TypeAt(0), 1);
+                }
+                mRead += objectLength;
+                return;
+            }
+        }
+        Emit(Tok::LITERAL_create, 1);
+    }
+
+    /// False where CREATE is the event of a trigger, as in AFTER CREATE OR DROP ON DATABASE.
+    bool MayFollowCreate(std::size_t inAhead) const {
+        switch (TypeAt(inAhead)) {
+            case Tok::LITERAL_on:
+            case Tok::COMMA:
+            case Tok::SEMI: return false;
+            case Tok::LITERAL_or: return TypeAt(inAhead + 1) == Tok::LITERAL_replace;
+            default: return true;
+        }
+    }
+
+    /// END IF is one token only where END closes an IF: after a nested block, IF begins a statement.
+    void FoldEnd() {
+        const bool isLogPosition = PreviousType() == Tok::LITERAL_from;
+        if (mBlocks.empty() || isLogPosition) {
+            Emit(Tok::LITERAL_end, 1);
+            return;
+        }
+        const Block block = mBlocks.back();
+        mBlocks.pop_back();
+        const Phrase* const phrase = TypeAt(1) == block.word ? Match(kBlockEnds, 0) : nullptr;
+        if (phrase) {
+            Emit(phrase->image, phrase->length());
+        } else {
+            Emit(Tok::LITERAL_end, 1);
+        }
+        mAtStatement = block.isStatement;
+    }
+
+    /// Notes the block that the token opens, and answers whether a statement may begin after it.
+    bool TrackBlocks(int inType) {
+        switch (inType) {
+            case Tok::LITERAL_begin:
+            case Tok::LITERAL_loop: mBlocks.push_back({inType, true}); return true;
+            case Tok::LITERAL_while: mBlocks.push_back({inType, true}); return false;
+            case Tok::LITERAL_case: mBlocks.push_back({inType, mAtStatement}); return false;
+            case Tok::LITERAL_if:
+            case Tok::LITERAL_repeat:
+                // Elsewhere they are functions, or the IF of IF EXISTS.
+                if (mAtStatement) {
+                    mBlocks.push_back({inType, true});
+                }
+                return mAtStatement && inType == Tok::LITERAL_repeat;
+            case Tok::LITERAL_then:
+            case Tok::LITERAL_else: return !mBlocks.empty() && mBlocks.back().isStatement;
+            case Tok::SEMI:
+            case Tok::LITERAL_do:
+            case Tok::LITERAL_leave:
+            case Tok::LITERAL_iterate: return true;
+            case Tok::IDENT:
+                return PreviousType() == Tok::LITERAL_leave || PreviousType() == Tok::LITERAL_iterate;
+            default: return false;
+        }
+    }
+
+    const Phrase* Match(std::span<const Phrase> inPhrases, std::size_t inAhead) const {
+        for (const Phrase& phrase : inPhrases) {
+            const std::size_t length = phrase.length();
+            std::size_t matched = 0;
+            while (matched < length && phrase.words[matched] == TypeAt(inAhead + matched)) {
+                ++matched;
+            }
+            if (matched == length) {
+                return &phrase;
+            }
+        }
+        return nullptr;
+    }
+
+    /// Writes one token in place of the next inCount.
+    void Emit(int inType, std::size_t inCount) {
+        const char* const end = mTokens[mRead + inCount - 1].source.end();
+        ZToken& token = mTokens[mWrite++];
+        token = mTokens[mRead];
+        token.type = inType;
+        token.source = {token.source.begin(), end};
+        mRead += inCount;
+        mAtStatement = false;
+    }
+
+    int TypeAt(std::size_t inAhead) const {
+        return mRead + inAhead < mTokens.size() ? mTokens[mRead + inAhead].type : Tok::EOF_;
+    }
+
+    bool IsWordAt(std::size_t inAhead, std::string_view inWord) const {
+        return TypeAt(inAhead) == Tok::IDENT && StrCaseCompare(mTokens[mRead + inAhead].source, inWord);
+    }
+
+    int PreviousType() const { return mWrite > 0 ? mTokens[mWrite - 1].type : Tok::EOF_; }
+
+    std::vector<ZToken>& mTokens;
+    std::size_t mRead = 0;
+    std::size_t mWrite = 0;
+    std::vector<Block> mBlocks;
+    bool mAtStatement = true;
+};
+
+}  // namespace
+
+void FoldImageTokens(std::vector<ZToken>& ioTokens) {
+    Folder(ioTokens).Run();
+}
+
+}  // namespace ork::zsql

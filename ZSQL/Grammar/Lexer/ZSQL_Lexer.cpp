@@ -1,0 +1,174 @@
+#include "ZSQL/Grammar/Lexer/ZSQL_Lexer.h"
+
+#include <algorithm>
+#include <array>
+
+#include "ZSQL/Grammar/Lexer/ZSQL_Vocabulary.h"
+
+namespace ork::zsql {
+namespace {
+
+constexpr unsigned kSpace = 1 << 0;
+constexpr unsigned kDigit = 1 << 1;
+constexpr unsigned kHexDigit = 1 << 2;
+constexpr unsigned kNameStart = 1 << 3;
+constexpr unsigned kNamePart = 1 << 4;
+
+constexpr std::size_t kSqlStateLength = 5;
+
+constexpr std::array<std::uint8_t, 256> kByteClasses = [] {
+    std::array<std::uint8_t, 256> classes{};
+    const auto add = [&classes](std::string_view inBytes, unsigned inClasses) {
+        for (const unsigned char byte : inBytes) {
+            classes[byte] |= inClasses;
+        }
+    };
+    add(" \t\f\r\n", kSpace);
+    add("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_", kNameStart | kNamePart);
+    add("0123456789", kDigit | kHexDigit | kNamePart);
+    add("abcdefABCDEF", kHexDigit);
+    add("#@", kNameStart);
+    add("$@", kNamePart);
+    constexpr std::size_t kFirstNonAscii = 0x80;
+    std::fill(classes.begin() + kFirstNonAscii, classes.end(), kNameStart | kNamePart);
+    return classes;
+}();
+
+bool Is(char inByte, unsigned inClasses) {
+    return (kByteClasses[static_cast<unsigned char>(inByte)] & inClasses) != 0;
+}
+
+}  // namespace
+
+ZToken ZLexer::GetNextToken() {
+    SkipSpace();
+    if (mPosition == mText.size()) {
+        return Take(Tok::EOF_, mPosition);
+    }
+    const char first = mText[mPosition];
+    if (Is(first, kNameStart)) {
+        const bool isHexString = (first == 'x' || first == 'X') && At(mPosition + 1) == '\'';
+        return isHexString ? ScanQuoted(Tok::STRING_LITERAL_HEX, mPosition + 1) : ScanWord();
+    }
+    if (Is(first, kDigit) || (first == '.' && Is(At(mPosition + 1), kDigit))) {
+        return ScanNumber();
+    }
+    if (first == '\'') {
+        return ScanQuoted(Tok::STRING_LITERAL, mPosition);
+    }
+    if (first == '"' || first == '`') {
+        return ScanQuoted(Tok::IDENT, mPosition);
+    }
+    return ScanPunctuation();
+}
+
+std::size_t ZLexer::SkipWhile(std::size_t inPosition, unsigned inClasses) const {
+    while (Is(At(inPosition), inClasses)) {
+        ++inPosition;
+    }
+    return inPosition;
+}
+
+void ZLexer::SkipSpace() {
+    for (;;) {
+        // A vertical tab goes on with white space, but does not begin it.
+        if (Is(At(mPosition), kSpace)) {
+            do {
+                ++mPosition;
+            } while (Is(At(mPosition), kSpace) || At(mPosition) == '\v');
+        }
+        const std::size_t commentEnd = SkipComment();
+        if (commentEnd == mPosition) {
+            return;
+        }
+        mPosition = commentEnd;
+    }
+}
+
+std::size_t ZLexer::SkipComment() const {
+    const char first = At(mPosition);
+    if (first != '-' && first != '/') {
+        return mPosition;
+    }
+    const char second = At(mPosition + 1);
+    if (second == first) {
+        constexpr std::string_view kLineEnds("\r\n\0", 3);
+        return std::min(mText.find_first_of(kLineEnds, mPosition), mText.size());
+    }
+    if (first == '/' && second == '*') {
+        for (std::size_t position = mPosition + 2; At(position) != '\0'; ++position) {
+            if (At(position) == '*' && At(position + 1) == '/') {
+                return position + 2;
+            }
+        }
+    }
+    return mPosition;
+}
+
+ZToken ZLexer::ScanWord() {
+    ZToken token = Take(Tok::IDENT, SkipWhile(mPosition + 1, kNamePart));
+    token.type = FindKeyword(token.text).value_or(Tok::IDENT);
+    return token;
+}
+
+ZToken ZLexer::ScanNumber() {
+    if (At(mPosition) == '0' && At(mPosition + 1) == 'x' && Is(At(mPosition + 2), kHexDigit)) {
+        return Take(Tok::NUM_HEX, SkipWhile(mPosition + 2, kHexDigit));
+    }
+    const std::size_t integerEnd = SkipWhile(mPosition, kDigit);
+    std::size_t end = SkipExponent(At(integerEnd) == '.' ? SkipWhile(integerEnd + 1, kDigit) : integerEnd);
+    int type = end == integerEnd ? Tok::UINT : Tok::NUM_FLOAT;
+    if (end - mPosition < kSqlStateLength && AtSqlState()) {
+        type = Tok::SQLSTATE;
+        end = mPosition + kSqlStateLength;
+    }
+    return Is(At(end), kNamePart) ? Take(kInvalidToken, SkipWhile(end, kNamePart)) : Take(type, end);
+}
+
+std::size_t ZLexer::SkipExponent(std::size_t inPosition) const {
+    if (At(inPosition) != 'e' && At(inPosition) != 'E') {
+        return inPosition;
+    }
+    const bool hasSign = At(inPosition + 1) == '+' || At(inPosition + 1) == '-';
+    const std::size_t digits = inPosition + (hasSign ? 2 : 1);
+    return Is(At(digits), kDigit) ? SkipWhile(digits, kDigit) : inPosition;
+}
+
+bool ZLexer::AtSqlState() const {
+    return Is(At(mPosition + 1), kDigit) && SkipWhile(mPosition, kHexDigit) - mPosition >= kSqlStateLength;
+}
+
+ZToken ZLexer::ScanQuoted(int inType, std::size_t inQuotePosition) {
+    const char quote = mText[inQuotePosition];
+    const bool hasEscapes = inType == Tok::STRING_LITERAL;
+    const std::size_t begin = inQuotePosition + 1;
+    for (std::size_t position = begin; At(position) != '\0'; ++position) {
+        if (hasEscapes && IsEscapePair(mText[position], At(position + 1))) {
+            ++position;
+        } else if (mText[position] == quote) {
+            ZToken token = Take(inType, position + 1);
+            token.text = mText.substr(begin, position - begin);
+            return token;
+        }
+    }
+    return Take(kInvalidToken, mText.size());
+}
+
+ZToken ZLexer::ScanPunctuation() {
+    const std::string_view rest = mText.substr(mPosition);
+    const bool isUnclosedComment = rest.starts_with("/*");
+    if (isUnclosedComment) {
+        return Take(kInvalidToken, mText.size());
+    }
+    const Punctuator* const punctuator = FindPunctuator(rest);
+    return punctuator ? Take(punctuator->type, mPosition + punctuator->spelling.size())
+                      : Take(kInvalidToken, mPosition + 1);
+}
+
+ZToken ZLexer::Take(int inType, std::size_t inEnd) {
+    const std::string_view source(mText.data() + mPosition, inEnd - mPosition);
+    mPosition = inEnd;
+    return {.type = inType, .source = source, .text = source};
+}
+
+}  // namespace ork::zsql

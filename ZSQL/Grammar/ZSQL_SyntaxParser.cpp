@@ -1,0 +1,59 @@
+#include "ZSQL/Grammar/ZSQL_SyntaxParser.h"
+
+#include <vector>
+
+#include "ZSQL/Grammar/Lexer/ZSQL_LexerWithAllocator.h"
+#include "ZSQL/Grammar/Lexer/ZSQL_Vocabulary.h"
+#include "ZSQL_Parser.hpp"
+
+namespace ork::zsql {
+
+struct SyntaxParser::State {
+    ZLexerWithAllocator lexer;
+    ZSQL_Parser parser;
+    std::vector<ParsedStatement> statements;
+};
+
+SyntaxParser::SyntaxParser() : mState(std::make_unique<State>()) {
+    LoadScript("");
+}
+
+SyntaxParser::~SyntaxParser() = default;
+
+std::span<const ParsedStatement> SyntaxParser::ParseStatements(std::string_view inText) {
+    LoadScript(inText);
+    while (mState->parser.LA(1) != Tok::EOF_) {
+        mState->statements.push_back(Parse(&ZSQL_Parser::sqlStatement));
+    }
+    return mState->statements;
+}
+
+AstNode* SyntaxParser::ParseExpression(std::string_view inText) {
+    LoadScript(inText);
+    return Parse(&ZSQL_Parser::expression).tree;
+}
+
+void SyntaxParser::LoadScript(std::string_view inText) {
+    mState->statements.clear();
+    mState->parser.DropTrees();
+    mState->parser.Start(inText, mState->lexer.GetAllTokens(inText));
+}
+
+std::optional<ParsedStatement> SyntaxParser::ParseNextCommand() {
+    mState->parser.DropTrees();
+    if (mState->parser.LA(1) == Tok::EOF_) {
+        return std::nullopt;
+    }
+    return Parse(&ZSQL_Parser::command);
+}
+
+ParsedStatement SyntaxParser::Parse(void (ZSQL_Parser::*inEntryRule)()) {
+    ZSQL_Parser& parser = mState->parser;
+    const syntax::RefToken first = parser.LT(1);
+    parser.RestartBindings();
+    (parser.*inEntryRule)();
+    parser.RequireWalkable(parser.getAST(), first);
+    return {parser.getAST(), parser.SourceFrom(first)};
+}
+
+}  // namespace ork::zsql

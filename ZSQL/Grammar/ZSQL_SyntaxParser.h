@@ -1,0 +1,54 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace ork::zsql {
+
+class AstNode;
+class ZSQL_Parser;
+
+/// One statement of a text.
+struct ParsedStatement {
+    /// SQL_STATEMENT over the statement's nodes, or SQL_STATEMENT_EMPTY for a lone ';'.
+    AstNode* tree = nullptr;
+    /// The piece of the parsed text from the first token through the last, with the ';' if there is one.
+    std::string_view text;
+};
+
+/// Turns UTF-8 SQL text into syntax trees. Bad text throws xZSQLException with ERR_SQL_PARSER_ERROR and a
+/// message that gives the line and column; the parser stays usable.
+///
+/// Results point into the text and into the parser: they are valid until its next call, and as long as the
+/// text is. A parser serves one thread at a time, and allocates next to nothing when it is used again.
+///
+/// No tree is more than 2500 nodes tall, so it may be walked by recursion; runs of siblings have no limit.
+class SyntaxParser {
+public:
+    SyntaxParser();
+    ~SyntaxParser();
+
+    /// All statements of the text, which ';' separates.
+    std::span<const ParsedStatement> ParseStatements(std::string_view inText);
+
+    /// A text that is one condition or value. The root is PRED_BOOL_OR.
+    AstNode* ParseExpression(std::string_view inText);
+
+    /// Takes a script to be read with ParseNextCommand.
+    void LoadScript(std::string_view inText);
+
+    /// The script's next statement, which must end with ';', or nothing when only white space and comments
+    /// are left. What follows the statement does not matter yet. After an error, load a script again.
+    std::optional<ParsedStatement> ParseNextCommand();
+
+private:
+    struct State;
+
+    ParsedStatement Parse(void (ZSQL_Parser::*inEntryRule)());
+
+    std::unique_ptr<State> mState;
+};
+
+}  // namespace ork::zsql

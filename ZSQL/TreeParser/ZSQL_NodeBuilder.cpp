@@ -1,0 +1,11 @@
+#include "ZSQL/Grammar/ZSQL_NodeBuilder.h"
+
+#include "ZSQL_TreeParser.hpp"
+
+namespace ork::zsql {
+
+smart_ptr<I_SqlNode> BuildStatement(AstNode* inTree, I_DatabaseEx* inDatabase) {
+    return ZSQL_TreeParser(inDatabase).sqlStatement(inTree);
+}
+
+}  // namespace ork::zsql

@@ -1,0 +1,41 @@
+#include "ZSQL/TreeParser/ZSQL_TreeParserBase.h"
+
+#include <algorithm>
+
+#include "ZSQL/Grammar/Lexer/ZSQL_Vocabulary.h"
+
+namespace ork::zsql {
+namespace {
+
+constinit AstNode gEndOfSiblings(syntax::Token::NULL_TREE_LOOKAHEAD, {});
+
+/// A keyword as it was written; any other kind of node by its name, such as "CREATE EVENT".
+std::string ConstructName(const AstNode& inNode) {
+    std::string_view name = TokenName(inNode.getType());
+    if (name.starts_with('"')) {
+        return std::string(inNode.getText());
+    }
+    constexpr std::string_view kImagePrefix = "IMG_";
+    if (name.starts_with(kImagePrefix)) {
+        name.remove_prefix(kImagePrefix.size());
+    }
+    std::string words(name);
+    std::ranges::replace(words, '_', ' ');
+    return words;
+}
+
+}  // namespace
+
+const syntax::RefAST TreeParserBase::ASTNULL = &gEndOfSiblings;
+
+void TreeParserBase::RequireEnd(syntax::RefAST inNext) {
+    if (inNext && inNext != ASTNULL) {
+        throw syntax::NoViableAltException(inNext);
+    }
+}
+
+void TreeParserBase::ThrowNotSupported(syntax::RefAST inNode) {
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, ConstructName(*inNode));
+}
+
+}  // namespace ork::zsql

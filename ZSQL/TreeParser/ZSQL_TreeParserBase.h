@@ -1,0 +1,43 @@
+#pragma once
+
+#include "ZSQL/Grammar/Runtime/ZSQL_Runtime.h"
+#include "ZShared/Objects/Unknown.h"
+#include "ZShared/Strings/String.h"
+
+namespace ork {
+class I_DatabaseEx;
+}
+
+namespace ork::zsql {
+
+class I_SqlNode;
+
+/// The base of the generated ZSQL_TreeParser: its state, and the functions that all families of rules call.
+/// A tree parser costs nothing to make, so each walk has its own.
+class TreeParserBase {
+public:
+    /// The database, if any, is the one whose stored functions calls may name. It outlives the walk.
+    explicit TreeParserBase(I_DatabaseEx* inDatabase) : mDatabase(inDatabase) {}
+
+protected:
+    /// Stands for the node after the last sibling.
+    static const syntax::RefAST ASTNULL;
+
+    static void match(syntax::RefAST inNode, int inType) {
+        if (!inNode || inNode->getType() != inType) {
+            throw syntax::MismatchedTokenException(inNode, inType);
+        }
+    }
+
+    static String Text(syntax::RefAST inNode) { return String(inNode->getText()); }
+
+    /// A pattern ignores the children after those it names. Ending it with { RequireEnd(_t); } refuses them.
+    static void RequireEnd(syntax::RefAST inNext);
+
+    /// Throws ERR_FEATURE_NOT_SUPPORTED, naming the construct that the node stands for.
+    [[noreturn]] static void ThrowNotSupported(syntax::RefAST inNode);
+
+    I_DatabaseEx* const mDatabase;
+};
+
+}  // namespace ork::zsql

@@ -1,0 +1,49 @@
+# Joins the grammar files FILES into JOINED and runs ANTLR on it. A warning is an error.
+#
+# Lines of a file that begin with #include move to the generated header, so that each family of rules
+# names the headers it needs.
+
+set(grammar "")
+set(includes "")
+set(starts "")
+set(line 2)
+foreach(file IN LISTS FILES)
+    file(READ ${file} text)
+    file(STRINGS ${file} found REGEX "^#include ")
+    list(APPEND includes ${found})
+    string(REGEX REPLACE "(^|\n)#include [^\n]*" "\\1" text "${text}")
+    string(APPEND grammar "${text}")
+
+    list(APPEND starts "${line}|${file}")
+    string(REGEX REPLACE "[^\n]+" "" line_ends "${text}")
+    string(LENGTH "${line_ends}" line_count)
+    math(EXPR line "${line} + ${line_count}")
+endforeach()
+
+cmake_path(GET JOINED STEM class)
+list(REMOVE_DUPLICATES includes)
+list(JOIN includes "\n" includes)
+file(CONFIGURE OUTPUT ${class}Includes.hpp CONTENT "${includes}\n")
+file(WRITE ${JOINED} "header \"post_include_hpp\" { #include \"${class}Includes.hpp\" }\n${grammar}")
+
+execute_process(COMMAND ${ANTLR} ${JOINED} RESULT_VARIABLE failed OUTPUT_QUIET ERROR_VARIABLE report)
+if(NOT failed AND NOT report MATCHES "warning|error")
+    return()
+endif()
+
+# ANTLR counts the lines of the joined file; report those of the file that they came from.
+string(REGEX MATCHALL "${JOINED}:[0-9]+:" places "${report}")
+foreach(place IN LISTS places)
+    string(REGEX REPLACE ".*:([0-9]+):" "\\1" joined_line "${place}")
+    foreach(start IN LISTS starts)
+        string(REGEX MATCH "^([0-9]+)\\|(.*)" start "${start}")
+        if(CMAKE_MATCH_1 LESS_EQUAL joined_line)
+            math(EXPR own_line "${joined_line} - ${CMAKE_MATCH_1} + 1")
+            set(own_place "${CMAKE_MATCH_2}:${own_line}: error:")
+        endif()
+    endforeach()
+    string(REPLACE "${place}" "${own_place}" report "${report}")
+endforeach()
+file(REMOVE ${class}.cpp)
+message(NOTICE "${report}")
+message(FATAL_ERROR "ANTLR did not accept ${JOINED}")

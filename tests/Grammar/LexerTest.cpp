@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include "ZSQL/Grammar/Lexer/ZSQL_LexerWithAllocator.h"
+#include "ZSQL/Grammar/Lexer/ZSQL_Vocabulary.h"
+
+namespace ork::zsql {
+namespace {
+
+/// The tokens before the end: keywords, punctuation and image tokens by name, the others with their texts.
+std::string Tokens(std::string_view inText) {
+    ZLexerWithAllocator lexer;
+    const auto tokens = lexer.GetAllTokens(inText);
+    std::string list;
+    for (const ZToken& token : tokens.first(tokens.size() - 1)) {
+        list += list.empty() ? "" : " ";
+        list += token.type == kInvalidToken ? "invalid" : TokenName(token.type);
+        if (token.type == kInvalidToken || (token.type >= Tok::IDENT && token.type <= Tok::SQLSTATE)) {
+            list.append(":").append(token.text);
+        }
+    }
+    return list;
+}
+
+TEST(Lexer, CutsAndFoldsTokens) {
+    const std::pair<const char*, const char*> cases[] = {
+        {" \v-- a\r\n// b\n/*/ c */", ""},
+        {"SeLeCt inde hour selecté", R"("select" identifier:inde identifier:hour identifier:selecté)"},
+        {"a$b @@v #t#u $a", "identifier:a$b identifier:@@v identifier:#t identifier:#u '$' identifier:a"},
+        {R"("a""b c" `date`)", "identifier:a identifier:b c identifier:date"},
+        {R"('It''s' 'It\'s' 'C:\dir\\' '' x'0A')",
+         R"(STRING_LITERAL:It's STRING_LITERAL:It's STRING_LITERAL:C:\dir\ STRING_LITERAL: )"
+         "STRING_LITERAL_HEX:0A"},
+        {"5. .5 1E+5 0xA", "NUM_FLOAT:5. NUM_FLOAT:.5 NUM_FLOAT:1E+5 NUM_HEX:0xA"},
+        {"23000 2300A 12e10", "UINT:23000 SQLSTATE:2300A NUM_FLOAT:12e10"},
+        {"1e 0X1F 42S02 & | ~", "invalid:1e invalid:0X1F invalid:42S02 invalid:& invalid:| invalid:~"},
+        {"*=* *= ** =* != ! && := ->", R"('*=*' '*=' '**' '=*' '<>' "not" "and" ':' '=' '->')"},
+        {"SHOW LOG show server log SHOW INDEX x",
+         R"(IMG_SHOW_SERVER_LOG IMG_SHOW_SERVER_LOG "show" "index" identifier:x)"},
+        {"INSERT t INSERT (", R"(IMG_INSERT_INTO identifier:t "insert" '(')"},
+        {"CREATE ? ? ? ? ? ? TABLE", "IMG_CREATE_TABLE '?' '?' '?' '?' '?' '?'"},
+        {"CREATE ? ? ? ? ? ? ? TABLE", R"("create" '?' '?' '?' '?' '?' '?' '?' "table")"},
+        {"END IF CREATE", R"("end" "if" "create")"},
+    };
+    for (const auto& [text, tokens] : cases) {
+        EXPECT_EQ(Tokens(text), tokens) << text;
+    }
+}
+
+TEST(Lexer, FindsEveryKeywordOfTheVocabulary) {
+    std::string unreserved;
+    for (int type = 0; type < TokenTypeCount(); ++type) {
+        const std::string_view name = TokenName(type);
+        if (name.starts_with('"') && FindKeyword(name.substr(1, name.size() - 2)) != type) {
+            unreserved += name;
+        }
+    }
+    EXPECT_EQ(unreserved, R"("hour""x""asymmetric""simple""routine""attribute")");
+}
+
+}  // namespace
+}  // namespace ork::zsql
