@@ -1,0 +1,106 @@
+#include "ORK/prot/Nodes/Expressions/ORK_ENode_Array.h"
+
+#include <algorithm>
+
+#include "ORK/prot/Nodes/Expressions/Constants/ORK_ENode_Const.h"
+#include "ORK/prot/Nodes/Expressions/ORK_ExprTypes.h"
+#include "ZShared/Values/I_Value.h"
+#include "ZShared/Values/ValueConversion.h"
+
+namespace ork {
+namespace {
+
+/// The type of array item that holds each of the items without loss.
+EValueType ItemsValueType(const ENode_Array& inArray) {
+    const EExprType type = inArray.get_ResultType();
+    const bool needsVariant = std::ranges::any_of(inArray.get_Args(), [](const auto& inItem) {
+        return inItem->get_Type() == EExprType::kArray || inItem->get_IsBinary() || inItem->get_IsUnsigned();
+    });
+    if (needsVariant) {
+        return EValueType::kVariant;
+    }
+    return type == EExprType::kNull ? EValueType::kLong : ValueTypeOf(type);
+}
+
+}  // namespace
+
+EExprType ENode_Array::get_ResultType() const {
+    EExprType common = EExprType::kNull;
+    for (const auto& item : mArgs) {
+        const EExprType type =
+            item->get_Type() == EExprType::kArray ? item->get_ResultType() : item->get_Type();
+        if (common == EExprType::kNull) {
+            common = type;
+        } else if (type != EExprType::kNull && type != common) {
+            return EExprType::kVariant;
+        }
+    }
+    return common;
+}
+
+EExprKind ENode_Array::get_ItemKind() const {
+    if (mArgs.empty()) {
+        return EExprKind::kOther;
+    }
+    const EExprKind kind = Arg(0).get_Kind();
+    return kind == EExprKind::kArray ? static_cast<const ENode_Array&>(Arg(0)).get_ItemKind() : kind;
+}
+
+smart_ptr<ENode_Array> ENode_Array::GetArray(RecID inRecID) {
+    Children<ENode> items;
+    items.reserve(mArgs.size());
+    for (const auto& item : mArgs) {
+        items.emplace_back(CreateItemNodeFromValue(item->GetValue(inRecID)));
+    }
+    mIsNull = false;
+    return MakeRef<ENode_Array>(std::move(items));
+}
+
+void ENode_Array::CopyTo(I_ValueArray& outValue) {
+    outValue.put_DimSize(0);
+    outValue.put_ItemsType(ItemsValueType(*this));
+    outValue.put_DimSize(get_ItemCount());
+    outValue.put_IsNull(false);
+    for (std::uint32_t index = 0; index < mArgs.size(); ++index) {
+        outValue.put_ValueAt(&Arg(index).GetValue(0), index + 1);
+    }
+}
+
+String ArrayNodeToText(ENode_Array& inArray, std::u16string_view inSeparator,
+                       std::u16string_view inNullText) {
+    String text;
+    std::u16string_view separator;
+    for (const auto& item : inArray.get_Args()) {
+        const auto itemText = item->TryString(0);
+        if (itemText || !inNullText.empty()) {
+            text.append(std::exchange(separator, inSeparator)).append(itemText.value_or(inNullText));
+        }
+    }
+    return text;
+}
+
+smart_ptr<ENode_Array> CreateArrayNodeFromValue(const I_Value& inValue) {
+    const I_Value& value = Unwrap(inValue);
+    if (value.get_IsNull() || value.get_Category() != EValueCategory::kArray) {
+        return nullptr;
+    }
+    const auto& array = static_cast<const I_ValueArray&>(value);
+    Children<ENode> items;
+    items.reserve(array.get_DimSize());
+    for (std::uint32_t position = 1; position <= array.get_DimSize(); ++position) {
+        items.emplace_back(CreateItemNodeFromValue(*array.get_ValueAt(position)));
+    }
+    return MakeRef<ENode_Array>(std::move(items));
+}
+
+smart_ptr<ENode> CreateItemNodeFromValue(const I_Value& inValue) {
+    if (inValue.get_IsNull()) {
+        return MakeRef<ENode_Null>();
+    }
+    if (auto nested = CreateArrayNodeFromValue(inValue)) {
+        return nested;
+    }
+    return CreateENodeFromValue(Unwrap(inValue));
+}
+
+}  // namespace ork

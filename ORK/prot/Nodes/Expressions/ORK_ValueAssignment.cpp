@@ -1,0 +1,101 @@
+#include "ORK/prot/Nodes/Expressions/ORK_ValueAssignment.h"
+
+#include <algorithm>
+
+#include "ORK/prot/Nodes/Expressions/ORK_ENode.h"
+#include "ORK/prot/Nodes/Expressions/ORK_ExprTypes.h"
+#include "ZShared/Values/I_Value.h"
+
+namespace ork {
+namespace {
+
+bool IsLess(const I_Value* inLeft, const I_Value* inRight) {
+    return inLeft->Compare(*inRight) < 0;
+}
+
+// Each of these leaves the destination alone when the source is NULL.
+
+/// Reals and texts go through the destination's own conversion, which refuses what does not fit.
+void AssignNumber(I_Value& ioDest, ENode& inSource, RecID inRecID) {
+    const EExprType type = inSource.get_Type();
+    if (type == EExprType::kVariant) {
+        ioDest.Assign(inSource.GetValue(inRecID));
+    } else if (IsReal(type) || IsReal(ioDest.get_Category())) {
+        if (const auto number = inSource.TryDouble(inRecID)) {
+            ioDest.put_Double(*number);
+        }
+    } else if (const auto number = inSource.TryLLong(inRecID)) {
+        if (inSource.get_IsUnsigned()) {
+            ioDest.put_ULLong(static_cast<std::uint64_t>(*number));
+        } else {
+            ioDest.put_LLong(*number);
+        }
+    }
+}
+
+void AssignText(I_Value& ioDest, ENode& inSource, RecID inRecID, bool inFit) {
+    const auto text = inSource.TryString(inRecID);
+    if (!text) {
+        return;
+    }
+    if (inFit && ioDest.get_MaxChars() != 0 && ioDest.get_MaxChars() < text->size()) {
+        ioDest.put_Allocated(static_cast<std::uint32_t>((text->size() + 1) * sizeof(char16_t)));
+    }
+    ioDest.put_String(*text);
+}
+
+void AssignBytes(I_Value& ioDest, ENode& inSource, RecID inRecID, bool inFit) {
+    const auto bytes = inSource.GetBytes(inRecID);
+    if (inSource.get_IsNull()) {
+        return;
+    }
+    if (inFit && ioDest.get_MaxChars() != 0 && ioDest.get_Allocated() < bytes.size()) {
+        ioDest.put_Allocated(static_cast<std::uint32_t>(bytes.size()));
+    }
+    ioDest.put_Data({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+}
+
+}  // namespace
+
+void AssignValueByCategory(I_Value& ioDest, I_ENode& inSource, RecID inRecID, bool inFit) {
+    auto& source = static_cast<ENode&>(inSource);
+    switch (ioDest.get_Category()) {
+        case EValueCategory::kSigned:
+        case EValueCategory::kUnsigned:
+        case EValueCategory::kFloat:
+        case EValueCategory::kMoney: AssignNumber(ioDest, source, inRecID); break;
+        case EValueCategory::kString: AssignText(ioDest, source, inRecID, inFit); break;
+        case EValueCategory::kBinary: AssignBytes(ioDest, source, inRecID, inFit); break;
+        case EValueCategory::kDate:
+        case EValueCategory::kTime:
+        case EValueCategory::kDateTime:
+            ioDest.put_LLong(
+                source.GetTemporal(inRecID, ExprTypeOf(ioDest.get_Type()), ioDest.get_DTFormat()));
+            break;
+        case EValueCategory::kEnum:
+        case EValueCategory::kVariant:
+        case EValueCategory::kArray: ioDest.Assign(source.GetValue(inRecID)); break;
+        default: return;
+    }
+    if (source.get_IsNull()) {
+        ioDest.put_IsNull(true);
+    }
+}
+
+smart_ptr<I_Value> MakeValueFromNode(ENode& inSource, RecID inRecID) {
+    auto value = inSource.GetValue(inRecID).Clone();
+    value->put_IsNullable(true);
+    return value;
+}
+
+void QuickSort(std::span<I_Value*> ioValues) {
+    std::ranges::sort(ioValues, IsLess);
+}
+
+std::uint32_t BinarySearch(std::span<I_Value* const> inValues, const I_Value& inKey) {
+    const auto found = std::lower_bound(inValues.begin(), inValues.end(), &inKey, IsLess);
+    const bool isEqual = found != inValues.end() && inKey.Compare(**found) == 0;
+    return isEqual ? static_cast<std::uint32_t>(found - inValues.begin()) + 1 : 0;
+}
+
+}  // namespace ork

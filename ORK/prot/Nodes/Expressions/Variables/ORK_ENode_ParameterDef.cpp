@@ -1,0 +1,165 @@
+#include "ORK/prot/Nodes/Expressions/Variables/ORK_ENode_ParameterDef.h"
+
+#include <mutex>
+
+#include "ORK/prot/Nodes/Expressions/ORK_Environment.h"
+#include "ORK/publ/Kernel/ORK_ClientContext.h"
+#include "ZShared/Errors/Exception.h"
+#include "ZShared/Values/ValueConversion.h"
+
+namespace ork {
+namespace {
+
+/// Guards the list of process-wide variables and their maps of clients: a client may leave on any thread.
+std::mutex gVariablesMutex;
+std::map<String, smart_ptr<ENode_ParameterDef>> gGlobalVariableDefs;
+
+bool IsPerClient(const String& inName) {
+    return inName.view().starts_with(u"@");
+}
+
+bool IsErrorVariable(const String& inName) {
+    return inName.view().starts_with(u"@@");
+}
+
+/// A nullable copy that has no length limit and does not depend on the field that the value came from.
+smart_ptr<I_Value> Snapshot(const I_Value& inValue) {
+    if (inValue.get_Category() == EValueCategory::kString) {
+        return ConvertValue(inValue, EValueType::kString);
+    }
+    auto copy = inValue.Clone();
+    copy->put_IsNullable(true);
+    return copy;
+}
+
+}  // namespace
+
+ENode_ParameterDef::ENode_ParameterDef(String inName, smart_ptr<ENode_TypeDef> inType, EParameterMode inMode,
+                                       smart_ptr<ENode> inDefault)
+    : mName(std::move(inName)), mType(std::move(inType)), mMode(inMode), mDefault(std::move(inDefault)) {}
+
+smart_ptr<I_Value>& ENode_ParameterDef::OwnValue() {
+    if (!IsPerClient(mName)) {
+        return mClientValues[0];
+    }
+    const std::scoped_lock lock(gVariablesMutex);
+    return mClientValues[GetClientContext()->mUserID];
+}
+
+void ENode_ParameterDef::Resolve(const Environment& inEnvironment) {
+    if (mType) {
+        mType->Resolve(inEnvironment);
+    }
+    OwnValue() = mType ? mType->MakeValue(inEnvironment) : nullptr;
+}
+
+const I_Value& ENode_ParameterDef::get_Value() {
+    return ValueOrNull(OwnValue().get());
+}
+
+void ENode_ParameterDef::Assign(const I_Value& inValue) {
+    auto& value = OwnValue();
+    if (mType && value) {
+        value->Assign(inValue);
+    } else {
+        value = inValue.get_IsNull() ? nullptr : Snapshot(inValue);
+    }
+    if (mCallerVariable) {
+        mCallerVariable->Assign(get_Value());
+    }
+}
+
+void ENode_ParameterDef::Assign(ENode& inSource, RecID inRecID) {
+    if (!mType || !OwnValue()) {
+        Assign(inSource.GetValue(inRecID));
+        return;
+    }
+    // The source may read this variable, so the result is built beside it.
+    const auto converted = get_Value().Clone(false);
+    AssignValueByCategory(*converted, inSource, inRecID);
+    Assign(*converted);
+}
+
+void ENode_ParameterDef::Bind(ENode& inArgument, RecID inRecID) {
+    mCallerVariable = nullptr;
+    Assign(inArgument, inRecID);
+    const auto* variable = dynamic_cast<const ENode_Indirect*>(&inArgument);
+    if (variable && mMode != EParameterMode::kIn && &variable->get_Variable() != this) {
+        mCallerVariable = &variable->get_Variable();
+    }
+}
+
+ENode_Indirect::ENode_Indirect(smart_ptr<ENode_ParameterDef> inVariable) : mVariable(std::move(inVariable)) {
+    ENode_Indirect::Reset();
+}
+
+void ENode_Indirect::Reset() {
+    mConsumed = nullptr;
+    DescribeAs(mVariable->get_Value());
+    if (!mVariable->get_HasType()) {
+        mType = EExprType::kNull;
+    }
+}
+
+const I_Value& ENode_Indirect::Load(RecID) {
+    if (!IsErrorVariable(mVariable->get_Name()) || !mVariable->get_HasType()) {
+        return mVariable->get_Value();
+    }
+    if (!mConsumed) {
+        mConsumed = mVariable->get_Value().Clone();
+        const auto blank = mConsumed->Clone(false);
+        blank->put_IsNull(false);
+        mVariable->Assign(*blank);
+    }
+    return *mConsumed;
+}
+
+smart_ptr<ENode_Indirect> FindParameterDef(const Environment& inEnvironment, const String& inName) {
+    if (IsPerClient(inName)) {
+        return MakeRef<ENode_Indirect>(GetGlobalVariableDef(inName));
+    }
+    for (const Environment* scope = &inEnvironment; scope; scope = scope->mpParent) {
+        for (auto variable = scope->mVariables.rbegin(); variable != scope->mVariables.rend(); ++variable) {
+            if (scope->IsSameName((*variable)->get_Name(), inName)) {
+                return MakeRef<ENode_Indirect>(*variable);
+            }
+        }
+    }
+    return nullptr;
+}
+
+std::vector<smart_ptr<ENode_ParameterDef>> ResolveVariableList(const Environment& inEnvironment,
+                                                               std::span<const String> inNames) {
+    std::vector<smart_ptr<ENode_ParameterDef>> variables;
+    for (const String& name : inNames) {
+        const auto node = FindParameterDef(inEnvironment, name);
+        if (!node) {
+            throw xDBError(ERR_DB_IDENTIFIER_NOT_FOUND, name);
+        }
+        variables.emplace_back(&node->get_Variable());
+    }
+    return variables;
+}
+
+smart_ptr<ENode_ParameterDef> GetGlobalVariableDef(const String& inName) {
+    const std::scoped_lock lock(gVariablesMutex);
+    auto& variable = gGlobalVariableDefs[inName];
+    if (!variable) {
+        variable = MakeRef<ENode_ParameterDef>(inName);
+    }
+    return variable;
+}
+
+void ForgetClientVariables(std::uint32_t inClientID) {
+    const std::scoped_lock lock(gVariablesMutex);
+    for (const auto& [name, variable] : gGlobalVariableDefs) {
+        variable->ForgetClient(inClientID);
+    }
+}
+
+void ClearGlobalVariables() {
+    const std::scoped_lock lock(gVariablesMutex);
+    gGlobalVariableDefs.clear();
+}
+
+}  // namespace ork

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <map>
+
+#include "ORK/prot/Nodes/Expressions/ORK_ENode_OnValue.h"
+#include "ORK/prot/Nodes/Expressions/Variables/ORK_ENode_TypeDef.h"
+
+namespace ork {
+
+enum class EParameterMode : std::uint32_t { kUnspecified = 0, kIn = 1, kOut = 2, kInOut = 3 };
+
+/// A variable, or a parameter of a routine. It is NULL until it is assigned, and without a declared type it
+/// takes the type of what it is assigned. Expressions read it through an ENode_Indirect.
+///
+/// A name that begins with "@" makes a variable of the whole process that has a value for each client. One
+/// that begins with "@@" tells of the last error, and its first read empties it.
+class ENode_ParameterDef final : public Cloneable<ENode_ParameterDef, Node> {
+public:
+    explicit ENode_ParameterDef(String inName, smart_ptr<ENode_TypeDef> inType = nullptr,
+                                EParameterMode inMode = EParameterMode::kInOut,
+                                smart_ptr<ENode> inDefault = nullptr);
+
+    const String& get_Name() const { return mName; }
+    EParameterMode get_Mode() const { return mMode; }
+    ENode* get_Default() const { return mDefault.get(); }
+
+    /// Looks the declared type up, and makes the variable NULL.
+    void Resolve(const Environment& inEnvironment);
+
+    /// The calling client's value, until the next assignment.
+    const I_Value& get_Value();
+
+    /// Whether the variable has a type: a declared one, or that of a value that it was assigned.
+    bool get_HasType() { return OwnValue() != nullptr; }
+
+    /// Stores a copy of the value, or of the expression's result.
+    void Assign(const I_Value& inValue);
+    void Assign(ENode& inSource, RecID inRecID = 0);
+
+    /// Passes an argument to a parameter. When that is a variable and the mode is not kIn, assignments to the
+    /// parameter reach the variable too.
+    void Bind(ENode& inArgument, RecID inRecID = 0);
+
+    void ForgetClient(std::uint32_t inClientID) { mClientValues.erase(inClientID); }
+
+private:
+    smart_ptr<I_Value>& OwnValue();
+
+    String mName;
+    Child<ENode_TypeDef> mType;
+    EParameterMode mMode;
+    Child<ENode> mDefault;
+    smart_ptr<ENode_ParameterDef> mCallerVariable;
+    std::map<std::uint32_t, smart_ptr<I_Value>> mClientValues;
+};
+
+/// Reads a variable, and follows the assignments to it.
+class ENode_Indirect final : public ENode_OnValue {
+public:
+    explicit ENode_Indirect(smart_ptr<ENode_ParameterDef> inVariable);
+
+    ENode_ParameterDef& get_Variable() const { return *mVariable; }
+
+    void Reset() override;
+
+private:
+    const I_Value& Load(RecID) override;
+
+    smart_ptr<ENode_ParameterDef> mVariable;
+    smart_ptr<I_Value> mConsumed;  ///< What this execution took out of an error variable.
+};
+
+/// A node for the variable of that name as the environment sees it, or null. Inner and later declarations
+/// hide outer and earlier ones; names that begin with "@" are always found.
+smart_ptr<ENode_Indirect> FindParameterDef(const Environment& inEnvironment, const String& inName);
+
+/// The variables of an INTO list. An unknown name is ERR_DB_IDENTIFIER_NOT_FOUND.
+std::vector<smart_ptr<ENode_ParameterDef>> ResolveVariableList(const Environment& inEnvironment,
+                                                               std::span<const String> inNames);
+
+/// The process-wide variable of a name that begins with "@" or "@@". It is made when first named.
+smart_ptr<ENode_ParameterDef> GetGlobalVariableDef(const String& inName);
+
+/// Drops a departed client's values, or at shutdown all the process-wide variables.
+void ForgetClientVariables(std::uint32_t inClientID);
+void ClearGlobalVariables();
+
+}  // namespace ork

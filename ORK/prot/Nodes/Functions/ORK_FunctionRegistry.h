@@ -1,0 +1,51 @@
+#pragma once
+
+#include <functional>
+#include <map>
+
+#include "ORK/prot/Nodes/Expressions/ORK_ENode_Func.h"
+
+namespace ork {
+
+/// Makes a node of one function, without arguments.
+using FunctionCreator = std::function<smart_ptr<ENode_Func>()>;
+
+/// Functions by the lower-case name that SQL calls them by, in alphabetical order.
+class FunctionMap {
+public:
+    /// Makes each of the names, which are lower-case literals, stand for `MakeRef<Function>(inArguments...)`.
+    template <class Function, class... Arguments>
+    void Register(std::initializer_list<std::string_view> inNames, Arguments... inArguments) {
+        for (const std::string_view name : inNames) {
+            RegisterFunction(name, [=] { return smart_ptr<ENode_Func>(MakeRef<Function>(inArguments...)); });
+        }
+    }
+
+    /// False, with nothing changed, when the name is taken. The name has static storage.
+    bool RegisterFunction(std::string_view inName, FunctionCreator inCreator);
+
+    /// A node that bears the name; null when there is no such function.
+    smart_ptr<ENode_Func> CreateFunctionByName(std::string_view inLowerCaseName) const;
+
+    void Clear() { mCreators.clear(); }
+
+    auto begin() const { return mCreators.begin(); }
+    auto end() const { return mCreators.end(); }
+
+private:
+    std::map<std::string_view, FunctionCreator> mCreators;
+};
+
+/// The built-in functions. Start-up fills it, and it is only read while the kernel runs.
+extern FunctionMap gFunctionMap;
+
+/// A call of the function of that name, in any case. Throws ERR_METHOD_BAD_NAME when there is none, and when
+/// it takes more or fewer arguments.
+smart_ptr<ENode_Func> CreateFunctionNode(std::string_view inName, Children<ENode> inArgs);
+
+// Each family adds its functions to a map.
+
+void RegisterOperators(FunctionMap& ioMap);
+void RegisterConditionalFunctions(FunctionMap& ioMap);
+
+}  // namespace ork

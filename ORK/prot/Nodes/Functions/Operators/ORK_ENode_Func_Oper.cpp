@@ -1,0 +1,165 @@
+#include "ORK/prot/Nodes/Functions/Operators/ORK_ENode_Func_Oper.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace ork {
+namespace arithmetic {
+
+constexpr FunctionDescriptor DescribeOperator(std::string_view inSymbol) {
+    return {inSymbol, EFuncCategory::kOperators, 2, kAnyArgCount, "arg1, arg2 [, ... ,argN]"};
+}
+
+/// An operation that is defined for all operands. Integers are computed unsigned, where overflow wraps
+/// around.
+template <class Operator>
+struct Total {
+    static constexpr bool kDivides = false;
+    static double Apply(double inLeft, double inRight) { return Operator{}(inLeft, inRight); }
+    static std::int64_t Apply(std::int64_t inLeft, std::int64_t inRight) {
+        return static_cast<std::int64_t>(
+            Operator{}(static_cast<std::uint64_t>(inLeft), static_cast<std::uint64_t>(inRight)));
+    }
+};
+
+struct Plus : Total<std::plus<>> {
+    static constexpr FunctionDescriptor kDescriptor = DescribeOperator("+");
+};
+
+struct Minus : Total<std::minus<>> {
+    static constexpr FunctionDescriptor kDescriptor = DescribeOperator("-");
+};
+
+struct Mult : Total<std::multiplies<>> {
+    static constexpr FunctionDescriptor kDescriptor = DescribeOperator("*");
+};
+
+// The least integer divided by -1 would trap.
+
+struct Div {
+    static constexpr FunctionDescriptor kDescriptor = DescribeOperator("/");
+    static constexpr bool kDivides = true;
+    static double Apply(double inLeft, double inRight) { return inLeft / inRight; }
+    static std::int64_t Apply(std::int64_t inLeft, std::int64_t inRight) {
+        return inRight == -1 ? Mult::Apply(inLeft, inRight) : inLeft / inRight;
+    }
+};
+
+struct Mod {
+    static constexpr FunctionDescriptor kDescriptor{
+        "%",
+        EFuncCategory::kNumeric,
+        2,
+        kAnyArgCount,
+        "N, M [, ... ,argN]",
+        "Modulo (like the % operator in C). Returns the remainder of N divided by M."};
+    static constexpr bool kDivides = true;
+    static double Apply(double inLeft, double inRight) { return std::fmod(inLeft, inRight); }
+    static std::int64_t Apply(std::int64_t inLeft, std::int64_t inRight) {
+        return inRight == -1 ? 0 : inLeft % inRight;
+    }
+};
+
+}  // namespace arithmetic
+
+namespace {
+
+constexpr FunctionDescriptor kNeg{"UNARY MINUS", EFuncCategory::kNumeric, 1, 1, "arg1"};
+
+template <class T>
+using RecordReader = std::optional<T> (ENode::*)(RecID);
+
+template <class T>
+using BatchReader = void (ENode::*)(std::span<const RecID>, std::span<T>, std::span<std::uint8_t>);
+
+template <class Operation, class T>
+std::optional<T> CombineRecord(const ENode& inNode, RecordReader<T> inRead, RecID inRecID) {
+    std::optional<T> result = (inNode.Arg(0).*inRead)(inRecID);
+    for (std::size_t index = 1; result && index < inNode.get_ArgCount(); ++index) {
+        const std::optional<T> operand = (inNode.Arg(index).*inRead)(inRecID);
+        if (!operand || (Operation::kDivides && *operand == 0)) {
+            return std::nullopt;
+        }
+        result = Operation::Apply(*result, *operand);
+    }
+    return result;
+}
+
+template <class Operation, class T>
+void CombineBatch(const ENode& inNode, BatchReader<T> inRead, std::span<const RecID> inRecIDs,
+                  std::span<T> outValues, std::span<std::uint8_t> outNulls) {
+    (inNode.Arg(0).*inRead)(inRecIDs, outValues, outNulls);
+    // Not on the stack, which a long chain of operators would overflow.
+    std::vector<T> operands(inRecIDs.size());
+    std::vector<std::uint8_t> nulls(inRecIDs.size());
+    for (const auto& argument : inNode.get_Args().subspan(1)) {
+        (*argument.*inRead)(inRecIDs, operands, nulls);
+        for (std::size_t i = 0; i < inRecIDs.size(); ++i) {
+            outNulls[i] |= nulls[i] | (Operation::kDivides && operands[i] == 0);
+            outValues[i] = outNulls[i] ? T{} : Operation::Apply(outValues[i], operands[i]);
+        }
+    }
+}
+
+}  // namespace
+
+template <class Operation>
+ENode_Func_Oper<Operation>::ENode_Func_Oper() : ENode_Func_Oper::Cloneable(Operation::kDescriptor) {}
+
+template <class Operation>
+EExprType ENode_Func_Oper<Operation>::DeduceType() const {
+    if (!std::same_as<Operation, arithmetic::Div>) {
+        return ENode_Func::DeduceType();
+    }
+    const bool hasMoney =
+        std::ranges::find(this->mArgs, EExprType::kMoney, &ENode::get_Type) != this->mArgs.end();
+    return hasMoney ? EExprType::kMoney : EExprType::kDouble;
+}
+
+template <class Operation>
+std::optional<std::int64_t> ENode_Func_Oper<Operation>::CalculateInteger(RecID inRecID) {
+    return CombineRecord<Operation, std::int64_t>(*this, &ENode::TryLLong, inRecID);
+}
+
+template <class Operation>
+std::optional<double> ENode_Func_Oper<Operation>::CalculateDouble(RecID inRecID) {
+    return CombineRecord<Operation, double>(*this, &ENode::TryDouble, inRecID);
+}
+
+template <class Operation>
+void ENode_Func_Oper<Operation>::ReadIntegers(std::span<const RecID> inRecIDs,
+                                              std::span<std::int64_t> outValues,
+                                              std::span<std::uint8_t> outNulls) {
+    IsIntegral(this->mType)
+        ? CombineBatch<Operation, std::int64_t>(*this, &ENode::ReadIntegers, inRecIDs, outValues, outNulls)
+        : ENode::ReadIntegers(inRecIDs, outValues, outNulls);
+}
+
+template <class Operation>
+void ENode_Func_Oper<Operation>::ReadDoubles(std::span<const RecID> inRecIDs, std::span<double> outValues,
+                                             std::span<std::uint8_t> outNulls) {
+    IsIntegral(this->mType)
+        ? ENode::ReadDoubles(inRecIDs, outValues, outNulls)
+        : CombineBatch<Operation, double>(*this, &ENode::ReadDoubles, inRecIDs, outValues, outNulls);
+}
+
+template class ENode_Func_Oper<arithmetic::Plus>;
+template class ENode_Func_Oper<arithmetic::Minus>;
+template class ENode_Func_Oper<arithmetic::Mult>;
+template class ENode_Func_Oper<arithmetic::Div>;
+template class ENode_Func_Oper<arithmetic::Mod>;
+
+ENode_Func_Neg::ENode_Func_Neg() : Cloneable(kNeg) {}
+
+std::optional<std::int64_t> ENode_Func_Neg::CalculateInteger(RecID inRecID) {
+    const auto number = Arg(0).TryLLong(inRecID);
+    return number ? std::optional(arithmetic::Minus::Apply(std::int64_t{0}, *number)) : std::nullopt;
+}
+
+std::optional<double> ENode_Func_Neg::CalculateDouble(RecID inRecID) {
+    const auto number = Arg(0).TryDouble(inRecID);
+    return number ? std::optional(-*number) : std::nullopt;
+}
+
+}  // namespace ork
