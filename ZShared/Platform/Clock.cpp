@@ -20,9 +20,13 @@ std::uint64_t GetTimeStamp_2() {
 }
 
 LocalTime GetLocalTime() {
-    const auto now = system_clock::now();
-    const auto wholeSeconds = std::chrono::floor<std::chrono::seconds>(now);
-    const std::time_t time = system_clock::to_time_t(wholeSeconds);
+    return GetLocalTime(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+}
+
+LocalTime GetLocalTime(std::int64_t inUtcMilliseconds) {
+    const milliseconds instant(inUtcMilliseconds);
+    const auto wholeSeconds = std::chrono::floor<std::chrono::seconds>(instant);
+    const std::time_t time = wholeSeconds.count();
     std::tm fields{};
     ::localtime_r(&time, &fields);
     return {
@@ -32,7 +36,7 @@ LocalTime GetLocalTime() {
         .hour = fields.tm_hour,
         .minute = fields.tm_min,
         .second = fields.tm_sec,
-        .millisecond = static_cast<int>(duration_cast<milliseconds>(now - wholeSeconds).count()),
+        .millisecond = static_cast<int>((instant - wholeSeconds).count()),
     };
 }
 

@@ -25,4 +25,7 @@ struct LocalTime {
 
 LocalTime GetLocalTime();
 
+/// The same at an instant given in milliseconds since 1970-01-01 UTC.
+LocalTime GetLocalTime(std::int64_t inUtcMilliseconds);
+
 }  // namespace ork

@@ -6,7 +6,7 @@ namespace ork {
 
 /// An interval of values. A missing bound leaves its side open, which a NULL bound does not.
 /// The bounds are shared with the caller, may be one object, and may differ in type.
-class Range final : public RefCounted<I_Unknown> {
+class Range final : public RefCounted<> {
 public:
     /// Open on both sides.
     Range() = default;

@@ -57,6 +57,9 @@ private:
     mutable std::vector<std::uint8_t> mImage;
 };
 
+/// How deep arrays may lie within arrays in an image or a text.
+inline constexpr int kMaxArrayNesting = 64;
+
 /// The most items that an array field can be declared with.
 inline constexpr std::uint32_t kMaxArrayFieldSize = 65535;
 

@@ -76,8 +76,10 @@ public:
 
 private:
     void Blank() override { mText.clear(); }
-    /// Applies the limit to a text that was written in place, and clears NULL.
-    void FinishWriting();
+    void ApplyLimit();
+    /// Makes the text what inWrite appends to it, within the limit.
+    template <class Write>
+    void Rewrite(Write inWrite);
 
     String mText;
     std::uint32_t mMaxChars;

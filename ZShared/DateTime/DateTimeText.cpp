@@ -1,0 +1,210 @@
+#include "ZShared/DateTime/DateTimeText.h"
+
+#include <cstdlib>
+
+#include "ZShared/DateTime/DateTimeScanner.h"
+#include "ZShared/Errors/Exception.h"
+#include "ZShared/Strings/NumberText.h"
+#include "ZShared/Strings/String.h"
+
+namespace ork {
+
+namespace {
+
+constexpr int kYearDigits = 4;
+constexpr int kFractionDigits = 3;
+
+enum class EOutcome { kRead, kWrongShape, kWrongNumbers };
+
+/// Reads one text into a date and a time.
+class DateTimeReader {
+public:
+    /// inPreferTime decides for a text that could be either, such as 10.11.12 where both separators are dots.
+    DateTimeReader(std::u16string_view inText, const DTFormat& inFormat, bool inPreferTime)
+        : mScanner(Trimmed(inText)), mFormat(inFormat), mPreferTime(inPreferTime) {}
+
+    EOutcome Read();
+    DateTimeEncoded GetResult() const { return EncodeDateTime(mDate, mTime); }
+
+private:
+    bool IsTimeSeparator(char16_t inChar) const { return inChar == mFormat.timeSeparator || inChar == u':'; }
+    bool BeginsWithTime() const;
+    bool ReadDate();
+    bool ReadTimeAfterDate();
+    bool ReadTime();
+    bool TakeDateSeparator();
+    bool TakeTimePart(std::int32_t& outPart);
+    bool TakeFraction();
+
+    DateTimeScanner mScanner;
+    const DTFormat& mFormat;
+    bool mPreferTime;
+    DateParts mDate;
+    TimeParts mTime;
+};
+
+EOutcome DateTimeReader::Read() {
+    if (mScanner.get_IsAtEnd()) {
+        return EOutcome::kRead;
+    }
+    const bool isRead = BeginsWithTime() ? ReadTime() : ReadDate() && ReadTimeAfterDate();
+    if (!isRead || !mScanner.get_IsAtEnd()) {
+        return EOutcome::kWrongShape;
+    }
+    const bool isDateValid = mDate == DateParts{} || CheckDateValueLimits(mDate);
+    return isDateValid && CheckTimeValueLimits(mTime) ? EOutcome::kRead : EOutcome::kWrongNumbers;
+}
+
+bool DateTimeReader::BeginsWithTime() const {
+    DateTimeScanner ahead = mScanner;
+    if (ahead.TakeDigits(2).count == 0 || !IsTimeSeparator(ahead.Peek())) {
+        return false;
+    }
+    return ahead.Peek() != mFormat.dateSeparator || mPreferTime;
+}
+
+bool DateTimeReader::TakeDateSeparator() {
+    return mScanner.Take(mFormat.dateSeparator) || mScanner.Take(u'-') || mScanner.Take(u'/') ||
+           mScanner.Take(u'.');
+}
+
+bool DateTimeReader::ReadDate() {
+    bool isNegative = mScanner.Take(u'-');
+    const bool beginsWithYear = DateTimeScanner(mScanner).TakeDigits().count >= kYearDigits;
+    const DatePartOrder order = GetDatePartOrder(beginsWithYear ? EDateFormat::kYMD : mFormat.dateFormat);
+
+    bool isYearShort = false;
+    for (const auto part : order) {
+        if (part != order.front() && !TakeDateSeparator()) {
+            return false;
+        }
+        const bool isYear = part == &DateParts::year;
+        isNegative = isNegative || (isYear && mScanner.Take(u'-'));
+        const DateTimeScanner::Digits digits = mScanner.TakeDigits();
+        if (digits.count == 0) {
+            return false;
+        }
+        mDate.*part = digits.number;
+        isYearShort = isYearShort || (isYear && digits.count <= 2);
+    }
+
+    if (isNegative) {
+        mDate.year = -mDate.year;
+    } else if (isYearShort && mDate != DateParts{}) {
+        mDate.year = WidenYear(mDate.year, mFormat);
+    }
+    return true;
+}
+
+bool DateTimeReader::ReadTimeAfterDate() {
+    if (!mScanner.Take(u' ') && !mScanner.Take(u'T')) {
+        return true;
+    }
+    mScanner.SkipBlanks();
+    return ReadTime();
+}
+
+bool DateTimeReader::ReadTime() {
+    const DateTimeScanner::Digits hours = mScanner.TakeDigits();
+    mTime.hours = hours.number;
+    if (hours.count == 0 || !TakeTimePart(mTime.minutes)) {
+        return false;
+    }
+    if (mScanner.get_IsAtEnd()) {
+        return true;
+    }
+    if (!TakeTimePart(mTime.seconds)) {
+        return false;
+    }
+    // After a dot the digits are a fraction; after the time separator they count milliseconds.
+    return mScanner.get_IsAtEnd() ||
+           (mScanner.Take(u'.') ? TakeFraction() : TakeTimePart(mTime.milliseconds));
+}
+
+bool DateTimeReader::TakeTimePart(std::int32_t& outPart) {
+    if (!IsTimeSeparator(mScanner.Peek())) {
+        return false;
+    }
+    mScanner.Skip();
+    const DateTimeScanner::Digits digits = mScanner.TakeDigits();
+    outPart = digits.number;
+    return digits.count != 0;
+}
+
+bool DateTimeReader::TakeFraction() {
+    const DateTimeScanner::Digits digits = mScanner.TakeDigits(kFractionDigits);
+    mScanner.TakeDigits();
+    mTime.milliseconds = digits.number;
+    for (int count = digits.count; count < kFractionDigits; ++count) {
+        mTime.milliseconds *= 10;
+    }
+    return digits.count != 0;
+}
+
+DateTimeEncoded ReadOrThrow(std::u16string_view inText, const DTFormat& inFormat, ErrorCode inWrongShape,
+                            ErrorCode inWrongNumbers, bool inPreferTime = false) {
+    DateTimeReader reader(inText, inFormat, inPreferTime);
+    const EOutcome outcome = reader.Read();
+    if (outcome != EOutcome::kRead) {
+        throw xValueError(outcome == EOutcome::kWrongShape ? inWrongShape : inWrongNumbers, inText);
+    }
+    return reader.GetResult();
+}
+
+}  // namespace
+
+void AppendDate(DateEncoded inDate, const DTFormat& inFormat, String& ioText) {
+    const DateParts date = DecodeDate(inDate);
+    const DatePartOrder order = GetDatePartOrder(inFormat.dateFormat);
+    // The sign of the year leads the text in every order, where the lenient reader looks for it.
+    if (date.year < 0) {
+        ioText.append(u'-');
+    }
+    for (const auto part : order) {
+        if (part != order.front()) {
+            ioText.append(inFormat.dateSeparator);
+        }
+        AppendPadded(std::abs(date.*part), part == &DateParts::year ? kYearDigits : 2, ioText);
+    }
+}
+
+void AppendTime(TimeEncoded inTime, const DTFormat& inFormat, String& ioText) {
+    const TimeParts time = DecodeTime(inTime);
+    AppendPadded(time.hours, 2, ioText);
+    AppendPadded(time.minutes, 2, ioText.append(inFormat.timeSeparator));
+    AppendPadded(time.seconds, 2, ioText.append(inFormat.timeSeparator));
+    if (time.milliseconds != 0) {
+        AppendPadded(time.milliseconds, kFractionDigits, ioText.append(u'.'));
+    }
+}
+
+void AppendDateTime(DateTimeEncoded inDateTime, const DTFormat& inFormat, String& ioText) {
+    AppendDate(DateOf(inDateTime), inFormat, ioText);
+    AppendTime(TimeOf(inDateTime), inFormat, ioText.append(u' '));
+}
+
+DateEncoded ParseDate(std::u16string_view inText, const DTFormat& inFormat) {
+    return DateOf(
+        ReadOrThrow(inText, inFormat, ERR_DATE_VALUE_NOT_MATCH_FORMAT, ERR_DATE_VALUE_HAVE_WRONG_NUMBERS));
+}
+
+TimeEncoded ParseTime(std::u16string_view inText, const DTFormat& inFormat) {
+    const bool isOneWord = Trimmed(inText).find(u' ') == std::u16string_view::npos;
+    return TimeOf(ReadOrThrow(inText, inFormat, ERR_TIME_VALUE_NOT_MATCH_FORMAT,
+                              ERR_TIME_VALUE_HAVE_WRONG_NUMBERS, isOneWord));
+}
+
+DateTimeEncoded ParseDateTime(std::u16string_view inText, const DTFormat& inFormat) {
+    return ReadOrThrow(inText, inFormat, ERR_DATETIME_VALUE_NOT_MATCH_FORMAT,
+                       ERR_DATETIME_VALUE_HAVE_WRONG_NUMBERS);
+}
+
+std::optional<DateTimeEncoded> TryParseDateTime(std::u16string_view inText, const DTFormat& inFormat) {
+    DateTimeReader reader(inText, inFormat, false);
+    if (reader.Read() != EOutcome::kRead) {
+        return std::nullopt;
+    }
+    return reader.GetResult();
+}
+
+}  // namespace ork

@@ -1,0 +1,168 @@
+#include "ZShared/Strings/NumberText.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "ZShared/Strings/Characters.h"
+#include "ZShared/Strings/String.h"
+
+namespace ork {
+
+namespace {
+
+constexpr double kSmallestPlain = 1e-5;
+constexpr double kSmallestWithExponent = 1e16;
+constexpr double kTwoTo63 = 0x1p63;
+constexpr double kTwoTo64 = 0x1p64;
+constexpr std::uint64_t kMaxULLong = std::numeric_limits<std::uint64_t>::max();
+constexpr std::uint64_t kMaxLLong = std::numeric_limits<std::int64_t>::max();
+
+template <class Real>
+void AppendReal(Real inNumber, String& ioText) {
+    if (std::isnan(inNumber)) {
+        ioText.append(u"nan");
+        return;
+    }
+    const double size = std::fabs(inNumber);
+    const bool isPlain = size == 0 || (size >= kSmallestPlain && size < kSmallestWithExponent);
+    char digits[kMaxDoubleTextLength];
+    char* end = std::to_chars(digits, std::end(digits), inNumber == 0 ? Real(0) : inNumber,
+                              isPlain ? std::chars_format::fixed : std::chars_format::scientific)
+                    .ptr;
+    char16_t units[kMaxDoubleTextLength];
+    ioText.append({units, std::copy(digits, end, units)});
+}
+
+/// The sign and digits that a text begins with.
+struct LeadingInteger {
+    bool isNegative = false;
+    bool overflows = false;
+    std::uint64_t magnitude = 0;
+    /// The units read; 0 when there was no digit.
+    std::size_t length = 0;
+
+    bool FitsLLong() const { return !overflows && magnitude <= kMaxLLong + (isNegative ? 1 : 0); }
+    std::uint64_t GetBits() const { return isNegative ? 0 - magnitude : magnitude; }
+};
+
+LeadingInteger ScanInteger(std::u16string_view inText) {
+    LeadingInteger number;
+    number.isNegative = inText.starts_with(u'-');
+    const std::size_t start = number.isNegative || inText.starts_with(u'+') ? 1 : 0;
+    for (std::size_t i = start; i < inText.size() && IsAsciiDigit(inText[i]); ++i) {
+        const unsigned digit = inText[i] - u'0';
+        number.overflows = number.overflows || number.magnitude > (kMaxULLong - digit) / 10;
+        number.magnitude = number.overflows ? kMaxULLong : number.magnitude * 10 + digit;
+        number.length = i + 1;
+    }
+    return number;
+}
+
+/// What a well-formed number that no double can hold comes to: infinity, or 0 when it is tiny.
+double GetOutOfRangeResult(std::string_view inNumber) {
+    const std::size_t exponent = inNumber.find_first_of("eE");
+    const bool isTiny = exponent != inNumber.npos ? inNumber[exponent + 1] == '-'
+                                                  : inNumber.find('.') < inNumber.find_first_of("123456789");
+    const double size = isTiny ? 0 : std::numeric_limits<double>::infinity();
+    return inNumber.front() == '-' ? -size : size;
+}
+
+/// Reads the real number that the text begins with, and answers the units read.
+std::size_t ScanDouble(std::u16string_view inText, double& outNumber) {
+    const std::size_t start = inText.starts_with(u'+') && !inText.starts_with(u"+-") ? 1 : 0;
+    const auto isNoPart = [](char16_t inUnit) { return inUnit <= u' ' || inUnit > u'z'; };
+    const std::string narrow(inText.begin() + start,
+                             std::find_if(inText.begin() + start, inText.end(), isNoPart));
+
+    outNumber = 0;
+    const auto [end, error] = std::from_chars(narrow.data(), narrow.data() + narrow.size(), outNumber);
+    if (error == std::errc::invalid_argument) {
+        return 0;
+    }
+    if (error == std::errc::result_out_of_range) {
+        outNumber = GetOutOfRangeResult({narrow.data(), end});
+    }
+    return start + (end - narrow.data());
+}
+
+}  // namespace
+
+void AppendDouble(double inNumber, String& ioText) {
+    AppendReal(inNumber, ioText);
+}
+
+void AppendFloat(float inNumber, String& ioText) {
+    AppendReal(inNumber, ioText);
+}
+
+void AppendPadded(std::uint64_t inNumber, int inMinDigits, String& ioText) {
+    char16_t digits[kMaxIntegerTextLength];
+    char16_t* const end = std::end(digits);
+    char16_t* first = end;
+    do {
+        *--first = static_cast<char16_t>(u'0' + inNumber % 10);
+        inNumber /= 10;
+    } while (first != digits && (inNumber != 0 || end - first < inMinDigits));
+    ioText.append({first, end});
+}
+
+std::optional<Number> ParseNumber(std::u16string_view inText) {
+    const std::u16string_view text = Trimmed(inText);
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    const LeadingInteger integer = ScanInteger(text);
+    if (integer.length == text.size() && integer.FitsLLong()) {
+        return static_cast<std::int64_t>(integer.GetBits());
+    }
+    if (integer.length == text.size() && !integer.overflows && !integer.isNegative) {
+        return integer.magnitude;
+    }
+    double real = 0;
+    if (ScanDouble(text, real) == text.size()) {
+        return real;
+    }
+    return std::nullopt;
+}
+
+std::int64_t ParseLeadingLLong(std::u16string_view inText) {
+    const LeadingInteger integer = ScanInteger(Trimmed(inText));
+    if (integer.FitsLLong()) {
+        return static_cast<std::int64_t>(integer.GetBits());
+    }
+    return integer.isNegative ? INT64_MIN : INT64_MAX;
+}
+
+std::uint64_t ParseLeadingULLong(std::u16string_view inText) {
+    return ScanInteger(Trimmed(inText)).GetBits();
+}
+
+double ParseLeadingDouble(std::u16string_view inText) {
+    const std::u16string_view text = Trimmed(inText);
+    double number = 0;
+    const std::size_t length = ScanDouble(text, number);
+    // "nancy" and "information" are words, not numbers followed by letters.
+    const bool isWord = length != 0 && length < text.size() && IsAlphabetic(text[length - 1]);
+    return isWord ? 0 : number;
+}
+
+std::int64_t TruncateToLLong(double inNumber) {
+    if (inNumber >= -kTwoTo63 && inNumber < kTwoTo63) {
+        return static_cast<std::int64_t>(inNumber);
+    }
+    if (std::isnan(inNumber)) {
+        return 0;
+    }
+    return inNumber < 0 ? INT64_MIN : INT64_MAX;
+}
+
+std::uint64_t TruncateToULLong(double inNumber) {
+    if (inNumber >= kTwoTo64) {
+        return kMaxULLong;
+    }
+    return inNumber > 0 ? static_cast<std::uint64_t>(inNumber) : 0;
+}
+
+}  // namespace ork

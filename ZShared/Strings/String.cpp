@@ -1,0 +1,297 @@
+#include "ZShared/Strings/String.h"
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <ostream>
+
+#include "ZShared/Strings/Characters.h"
+#include "ZShared/Strings/NumberText.h"
+#include "ZShared/Unicode/I_Locale.h"
+#include "ZShared/Unicode/IcuSupport.h"
+
+namespace ork {
+
+namespace {
+
+constexpr UChar32 kReplacementChar = 0xFFFD;
+constexpr std::size_t kMaxUtf8BytesPerUnit = 3;
+
+int ToPosition(std::size_t inOffset) {
+    return inOffset == std::u16string::npos ? String::kNotFound : static_cast<int>(inOffset);
+}
+
+/// Moves surrogates above the other units, so that units order as their code points do.
+int CodePointRank(char16_t inUnit) {
+    return IsHighSurrogate(inUnit) || IsLowSurrogate(inUnit) ? inUnit + 0x10000 : inUnit;
+}
+
+int CompareExactly(std::u16string_view inLeft, std::u16string_view inRight) {
+    const auto [left, right] = std::ranges::mismatch(inLeft, inRight);
+    if (left == inLeft.end() || right == inRight.end()) {
+        return (left != inLeft.end()) - (right != inRight.end());
+    }
+    return CodePointRank(*left) < CodePointRank(*right) ? -1 : 1;
+}
+
+int CompareFolded(std::u16string_view inLeft, std::u16string_view inRight) {
+    UErrorCode status = U_ZERO_ERROR;
+    return u_strCaseCompare(IcuText(inLeft), IcuLength(inLeft), IcuText(inRight), IcuLength(inRight),
+                            U_FOLD_CASE_DEFAULT, &status);
+}
+
+bool IsTrimmed(char16_t inUnit) {
+    const bool isVisibleAscii = inUnit > u' ' && inUnit < 0x80;
+    return !isVisibleAscii && u_isWhitespace(inUnit);
+}
+
+}  // namespace
+
+const String String::sEmpty;
+
+String String::FromLatin1(std::string_view inBytes) {
+    String text;
+    std::ranges::transform(inBytes, text.getBuffer(static_cast<int>(inBytes.size())),
+                           [](unsigned char inByte) { return static_cast<char16_t>(inByte); });
+    return text;
+}
+
+std::size_t String::ClampPosition(int inPosition) const {
+    return std::clamp(inPosition, 0, length());
+}
+
+char16_t String::charAt(int inPosition) const {
+    return inPosition >= 0 && inPosition < length() ? mText[inPosition] : kNoChar;
+}
+
+std::string String::toUtf8() const {
+    return ToUtf8(mText);
+}
+
+std::string String::toLatin1() const {
+    return std::string(mText.begin(), mText.end());
+}
+
+String String::mid(int inStart, int inCount) const {
+    return view().substr(ClampPosition(inStart), inCount < 0 ? mText.size() : inCount);
+}
+
+String String::left(int inCount) const {
+    return view().substr(0, ClampPosition(inCount));
+}
+
+String String::right(int inCount) const {
+    return view().substr(mText.size() - ClampPosition(inCount));
+}
+
+int String::compare(std::u16string_view inOther) const {
+    return CompareExactly(mText, inOther);
+}
+
+int String::caseCompare(std::u16string_view inOther) const {
+    return CompareFolded(mText, inOther);
+}
+
+bool String::startsWith(std::u16string_view inPrefix) const {
+    return inPrefix.size() < mText.size() && mText.starts_with(inPrefix);
+}
+
+bool String::endsWith(std::u16string_view inSuffix) const {
+    return inSuffix.size() < mText.size() && mText.ends_with(inSuffix);
+}
+
+int String::find(std::u16string_view inText, int inStart) const {
+    return inText.empty() ? kNotFound : ToPosition(mText.find(inText, ClampPosition(inStart)));
+}
+
+int String::find(char16_t inChar, int inStart) const {
+    return ToPosition(mText.find(inChar, ClampPosition(inStart)));
+}
+
+int String::reverseFind(char16_t inChar) const {
+    return ToPosition(mText.rfind(inChar));
+}
+
+int String::findOneOf(std::u16string_view inSet, int inStart) const {
+    return ToPosition(mText.find_first_of(inSet, ClampPosition(inStart)));
+}
+
+String& String::appendUtf8(std::string_view inUtf8) {
+    if (inUtf8.empty()) {
+        return *this;
+    }
+    const auto size = static_cast<std::int32_t>(inUtf8.size());
+    AppendFromIcu(*this, size, [&](char16_t* outUnits, int inCapacity, UErrorCode* outStatus) {
+        std::int32_t written = 0;
+        u_strFromUTF8WithSub(outUnits, inCapacity, &written, inUtf8.data(), size, kReplacementChar, nullptr,
+                             outStatus);
+        return written;
+    });
+    return *this;
+}
+
+String& String::replace(int inStart, int inCount, std::u16string_view inText) {
+    mText.replace(ClampPosition(inStart), inCount < 0 ? mText.size() : inCount, IcuText(inText),
+                  inText.size());
+    return *this;
+}
+
+String& String::replaceAll(std::u16string_view inOld, std::u16string_view inNew) {
+    int found = find(inOld);
+    if (found == kNotFound) {
+        return *this;
+    }
+    std::u16string result;
+    int copied = 0;
+    for (; found != kNotFound; found = find(inOld, copied)) {
+        result.append(mText, copied, found - copied).append(inNew);
+        copied = found + static_cast<int>(inOld.size());
+    }
+    mText = std::move(result.append(mText, copied));
+    return *this;
+}
+
+void String::setCharAt(int inPosition, char16_t inChar) {
+    if (!isEmpty()) {
+        mText[std::clamp(inPosition, 0, length() - 1)] = inChar;
+    }
+}
+
+bool String::truncate(int inLength) {
+    if (inLength < 0 || inLength >= length()) {
+        return false;
+    }
+    mText.resize(inLength);
+    return true;
+}
+
+char16_t* String::getBuffer(int inLength) {
+    mText.resize(std::max(inLength, 0));
+    return mText.data();
+}
+
+void String::releaseBuffer(int inLength) {
+    truncate(inLength < 0 ? find(u'\0') : inLength);
+}
+
+String& String::trim() {
+    return setTo(Trimmed(mText));
+}
+
+String& String::reverse() {
+    std::ranges::reverse(mText);
+    for (std::size_t i = 0; i + 1 < mText.size(); ++i) {
+        if (IsLowSurrogate(mText[i]) && IsHighSurrogate(mText[i + 1])) {
+            std::swap(mText[i], mText[i + 1]);
+            ++i;
+        }
+    }
+    return *this;
+}
+
+String& String::toUpper() {
+    return *this = MapToUpper(mText, GetDefaultLocaleName());
+}
+
+String& String::toLower() {
+    return *this = MapToLower(mText, GetDefaultLocaleName());
+}
+
+String& String::addLLong(std::int64_t inNumber) {
+    const auto bits = static_cast<std::uint64_t>(inNumber);
+    return inNumber < 0 ? append(u'-').addULLong(0 - bits) : addULLong(bits);
+}
+
+String& String::addULLong(std::uint64_t inNumber) {
+    AppendPadded(inNumber, 1, *this);
+    return *this;
+}
+
+String& String::addDouble(double inNumber) {
+    AppendDouble(inNumber, *this);
+    return *this;
+}
+
+String& String::addHex(std::uint64_t inNumber) {
+    const int start = append(u"0x").length();
+    do {
+        mText.push_back(u"0123456789ABCDEF"[inNumber % 16]);
+    } while ((inNumber /= 16) != 0);
+    std::reverse(mText.begin() + start, mText.end());
+    return *this;
+}
+
+std::int64_t String::parseLLong() const {
+    return ParseLeadingLLong(mText);
+}
+
+std::uint64_t String::parseULLong() const {
+    return ParseLeadingULLong(mText);
+}
+
+double String::parseDouble() const {
+    return ParseLeadingDouble(mText);
+}
+
+std::ostream& operator<<(std::ostream& ioStream, const String& inText) {
+    return ioStream << inText.toUtf8();
+}
+
+int StringCompare(std::u16string_view inLeft, std::u16string_view inRight, bool inCaseSensitive) {
+    return inCaseSensitive ? CompareExactly(inLeft, inRight) : CompareFolded(inLeft, inRight);
+}
+
+bool CaseStartWith(std::u16string_view inText, std::u16string_view inPrefix) {
+    return inPrefix.size() <= inText.size() &&
+           CompareFolded(inText.substr(0, inPrefix.size()), inPrefix) == 0;
+}
+
+std::string ToUtf8(std::u16string_view inText) {
+    std::string utf8;
+    AppendUtf8(inText, utf8);
+    return utf8;
+}
+
+void AppendUtf8(std::u16string_view inText, std::string& ioUtf8) {
+    const std::size_t start = ioUtf8.size();
+    if (std::ranges::all_of(inText, [](char16_t inUnit) { return inUnit < 0x80; })) {
+        ioUtf8.resize(start + inText.size());
+        std::ranges::copy(inText, ioUtf8.begin() + start);
+        return;
+    }
+    const std::size_t capacity = std::min<std::size_t>(inText.size() * kMaxUtf8BytesPerUnit, INT32_MAX);
+    ioUtf8.resize(start + capacity);
+    std::int32_t written = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strToUTF8WithSub(ioUtf8.data() + start, static_cast<std::int32_t>(capacity), &written, inText.data(),
+                       IcuLength(inText), kReplacementChar, nullptr, &status);
+    ioUtf8.resize(U_SUCCESS(status) ? start + written : start);
+}
+
+std::u16string_view Trimmed(std::u16string_view inText) {
+    while (!inText.empty() && IsTrimmed(inText.back())) {
+        inText.remove_suffix(1);
+    }
+    while (!inText.empty() && IsTrimmed(inText.front())) {
+        inText.remove_prefix(1);
+    }
+    return inText;
+}
+
+std::u16string_view CutText(std::u16string_view inText, std::size_t inMaxUnits) {
+    if (inText.size() <= inMaxUnits) {
+        return inText;
+    }
+    const bool splitsPair =
+        inMaxUnits > 0 && IsHighSurrogate(inText[inMaxUnits - 1]) && IsLowSurrogate(inText[inMaxUnits]);
+    return inText.substr(0, splitsPair ? inMaxUnits - 1 : inMaxUnits);
+}
+
+String ToString(double inNumber) {
+    String text;
+    text.addDouble(inNumber);
+    return text;
+}
+
+}  // namespace ork
