@@ -29,6 +29,12 @@ protected:
         }
     }
 
+    static void match(syntax::RefAST inNode, const syntax::BitSet& inTypes) {
+        if (!inNode || !inTypes.member(inNode->getType())) {
+            throw syntax::NoViableAltException(inNode);
+        }
+    }
+
     static String Text(syntax::RefAST inNode) { return String(inNode->getText()); }
 
     /// A pattern ignores the children after those it names. Ending it with { RequireEnd(_t); } refuses them.
