@@ -20,7 +20,8 @@ std::uint32_t ParseHexSaturating(std::string_view inDigits) {
 
 ENode_Int::ENode_Int(std::int64_t inValue, EValueType inType)
     : Cloneable(EExprType::kInt), mValue(inValue), mValueType(inType) {
-    mIsUnsigned = inType == EValueType::kULLong;
+    // Below the sign bit, the signed reading is the same number and the cheaper one to compare.
+    mIsUnsigned = inType == EValueType::kULLong && inValue < 0;
 }
 
 void ENode_Const::put_Value(smart_ptr<I_Value> inValue) {

@@ -1,0 +1,5 @@
+// Search conditions and predicates.
+
+searchCondition returns [smart_ptr<ENode> node]
+    :   { const syntax::RefAST head = _t; } (PRED_BOOL_OR) { ThrowNotSupported(head); }
+    ;
