@@ -19,6 +19,11 @@ smart_ptr<I_Constraint> CreateConstraint(I_Table& ioTable, const String& inName,
                                          EConstraintLevel inLevel, bool inTemporary,
                                          const I_PropertyContainer& inProperties);
 
+/// The same for a primary key, unique or index constraint on a field; null for any other kind.
+smart_ptr<I_Constraint> CreateFieldConstraint(I_FieldEx& ioField, const String& inName,
+                                              EConstraintKind inKind, EConstraintLevel inLevel,
+                                              bool inTemporary);
+
 /// Makes an unnamed column-level primary key, unique or index constraint on a field, and adds it.
 smart_ptr<I_Constraint> AddFieldConstraint(I_FieldEx& ioField, EConstraintKind inKind);
 

@@ -1,15 +1,18 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "ORK/publ/Expressions/ORK_ExprType.h"
+#include "ORK/publ/Table/ORK_TableTypes.h"
 #include "ZShared/Objects/Unknown.h"
 
 namespace ork {
 
 class I_FieldEx;
 class I_Goods;
+class I_RowSet;
 class I_TableEx;
 class I_Value;
 class String;
@@ -49,6 +52,12 @@ public:
 
     /// A new execution begins: nothing that was worked out from constants, variables or data holds any more.
     virtual void Reset() = 0;
+
+    /// Lock and unlock the records of other tables that the expression reaches from inRecords. A conflict
+    /// leaves none of them locked.
+    virtual std::optional<LockConflict> LockRecords(const I_RowSet* inRecords, ELockKind inKind,
+                                                    LockOwner inOwner) = 0;
+    virtual bool UnlockRecords(const I_RowSet* inRecords, LockOwner inOwner) = 0;
 };
 
 /// Evaluates inSource into ioDest, converting to its type. With inFit a text or binary value grows to hold

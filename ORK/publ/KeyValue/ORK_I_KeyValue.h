@@ -50,7 +50,11 @@ public:
 };
 
 /// The kernel's side of a store.
-class I_KeyValueEx : public Interface<I_KeyValueEx, 1151, I_KeyValue> {};
+class I_KeyValueEx : public Interface<I_KeyValueEx, 1151, I_KeyValue> {
+public:
+    /// Removes the pairs of a record that has been deleted. Only a table's store has any.
+    virtual void DeletePairsOfRecord(RecID inRecID) = 0;
+};
 
 /// These only construct a store: its files, registration and storing are the owner's business.
 /// CreateKeyValue makes the object for a stored item; an empty inStructure makes a store with text keys.

@@ -32,7 +32,7 @@ public:
     virtual smart_ptr<I_Database> get_Database() const = 0;
     virtual bool get_IsSystem() const = 0;
     virtual bool get_IsTemporary() const = 0;
-    /// Indexed by ELinkCounter.
+    /// Indexed by Link_Statistics::ECounter.
     virtual Statistics& get_Statistics() = 0;
 
     virtual std::uint16_t get_BranchCount() const = 0;

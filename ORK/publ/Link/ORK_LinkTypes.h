@@ -39,19 +39,6 @@ enum class ELinkDirection : std::uint32_t {
     kNotLinked = 5,
 };
 
-/// Positions in a link's statistics.
-enum class ELinkCounter : std::uint32_t {
-    kCountLinked,
-    kFindAllLinked,
-    kFindExclusivelyLinked,
-    kFindLinked,
-    kFlush,
-    kLinkRecords,
-    kUnlinkRecords,
-    kCreateKeyValue,
-    kDropKeyValue,
-};
-
 struct RecordPair {
     RecID left;
     RecID right;

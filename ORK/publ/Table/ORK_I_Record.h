@@ -38,7 +38,7 @@ public:
     virtual void ReplaceField(I_FieldEx& inOld, I_FieldEx& ioNew) = 0;
     /// Called while the field still has its old name.
     virtual void RenameField(I_FieldEx& inField, const String& inNewName) = 0;
-    /// Puts each field at its column index; does nothing unless those are exactly 1 to the count.
+    /// Orders the fields by their column indexes; does nothing when one is 0 or two are equal.
     virtual void SortFieldsByIndex() = 0;
 
     virtual void put_IdentsCaseSensitive(bool inValue) = 0;

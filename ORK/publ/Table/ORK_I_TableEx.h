@@ -31,7 +31,7 @@ public:
     virtual I_TableStorage* get_Storage() const = 0;
     virtual I_Record* get_Record() const = 0;
     virtual I_Constrainable& get_Constrainable() = 0;
-    /// Indexed by ETableCounter.
+    /// Indexed by Table_Statistics::ECounter.
     virtual Statistics& get_Statistics() = 0;
 
     /// The name under which a query refers to a derived table. A stored table ignores it.

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "ORK/publ/Storage/ORK_FileID.h"
+#include "ORK/publ/Storage/ORK_StorageTypes.h"
 #include "ORK/publ/Table/ORK_TableTypes.h"
 #include "ZShared/Files/I_Storage.h"
 #include "ZShared/Objects/Unknown.h"

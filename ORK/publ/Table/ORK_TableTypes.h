@@ -29,25 +29,6 @@ enum class ETableLayout : std::uint32_t {
     kJoin = 5,
 };
 
-/// Positions in a table's statistics.
-enum class ETableCounter : std::uint32_t {
-    kAddRecord,
-    kCreateConstraint,
-    kCreateField,
-    kDeleteRecord,
-    kDropConstraint,
-    kDropField,
-    kFlush,
-    kLockRecord,
-    kLockRecords,
-    kSort,
-    kUnlockRecord,
-    kUnlockRecords,
-    kUpdateRecord,
-    kCreateKeyValue,
-    kDropKeyValue,
-};
-
 enum class ELockKind : std::uint8_t {
     kNone = 0,
     kShared = 1,     ///< Any number of holders, who are counted but not named.

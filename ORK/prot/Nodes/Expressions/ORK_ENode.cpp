@@ -171,6 +171,27 @@ bool ENode::UsesField(const I_FieldEx& inField) const {
     return std::ranges::any_of(mArgs, [&](const auto& inArg) { return inArg->UsesField(inField); });
 }
 
+std::optional<LockConflict> ENode::LockRecords(const I_RowSet* inRecords, ELockKind inKind,
+                                               LockOwner inOwner) {
+    for (std::size_t done = 0; done < mArgs.size(); ++done) {
+        if (const auto conflict = mArgs[done]->LockRecords(inRecords, inKind, inOwner)) {
+            while (done > 0) {
+                mArgs[--done]->UnlockRecords(inRecords, inOwner);
+            }
+            return conflict;
+        }
+    }
+    return std::nullopt;
+}
+
+bool ENode::UnlockRecords(const I_RowSet* inRecords, LockOwner inOwner) {
+    bool allUnlocked = true;
+    for (const auto& argument : mArgs) {
+        allUnlocked = argument->UnlockRecords(inRecords, inOwner) && allUnlocked;
+    }
+    return allUnlocked;
+}
+
 void ENode::CollectFields(std::vector<I_FieldEx*>& ioFields) const {
     for (const auto& argument : mArgs) {
         argument->CollectFields(ioFields);

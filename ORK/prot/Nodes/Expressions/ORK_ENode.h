@@ -101,6 +101,9 @@ public:
     virtual bool get_HasFields() const;
     bool UsesField(const I_FieldEx& inField) const override;
     void CollectFields(std::vector<I_FieldEx*>& ioFields) const override;
+    std::optional<LockConflict> LockRecords(const I_RowSet* inRecords, ELockKind inKind,
+                                            LockOwner inOwner) override;
+    bool UnlockRecords(const I_RowSet* inRecords, LockOwner inOwner) override;
 
     /// The one field that the non-constant parts read; null when they read none or several.
     virtual I_FieldEx* get_Field() const;

@@ -40,8 +40,9 @@ public:
     const I_Collator* get_Collator() const override { return mFieldNode->get_Collator(); }
 
     /// Lock and unlock the records that inRecords lead to.
-    std::optional<LockConflict> LockRecords(const I_RowSet* inRecords, ELockKind inKind, LockOwner inOwner);
-    bool UnlockRecords(const I_RowSet* inRecords, LockOwner inOwner);
+    std::optional<LockConflict> LockRecords(const I_RowSet* inRecords, ELockKind inKind,
+                                            LockOwner inOwner) override;
+    bool UnlockRecords(const I_RowSet* inRecords, LockOwner inOwner) override;
 
 private:
     const I_Value& Load(RecID inRecID) override;

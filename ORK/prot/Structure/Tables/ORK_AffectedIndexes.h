@@ -1,0 +1,63 @@
+#pragma once
+
+#include <vector>
+
+#include "ZShared/Objects/Types.h"
+
+namespace ork {
+
+class CompoundIndex;
+class I_FieldEx;
+class I_Index;
+class I_Value;
+class xException;
+
+/// The indexes that must follow one change of a table's records.
+///
+/// An index that fails is logged and discarded, to be built again from the records when it is next needed,
+/// and the change goes on. Only a unique index stops the change: a duplicate is reported as
+/// ERR_CONSTRAINT_UNIQUE_VIOLATION, and corruption as it was raised.
+class AffectedIndexes {
+public:
+    /// Where a field index finds the value of a record. Compound keys are always read from storage.
+    enum class ESource {
+        kStored,   ///< Read into the field's old value.
+        kCurrent,  ///< The field's current value, which has just been stored.
+    };
+
+    void Clear() { mEntries.clear(); }
+
+    /// Indexes are included, and so built if they are missing, before the records change.
+    void Include(I_FieldEx& ioField);
+    void Include(CompoundIndex& ioIndex);
+
+    bool get_IsEmpty() const { return mEntries.empty(); }
+    bool get_HasUnique() const;
+
+    /// When these throw, the record stands in the indexes as it did before the call.
+    void AddRecord(RecID inRecID, ESource inSource);
+    void RemoveRecord(RecID inRecID);
+
+    /// For a change that failed at a point from which the entries cannot be put right.
+    void DiscardAll();
+
+private:
+    enum class EChange { kAdd, kRemove };
+
+    /// The index of a field, or a compound one. The index is null once it has been discarded.
+    struct Entry {
+        I_FieldEx* field;
+        CompoundIndex* compound;
+        I_Index* index;
+    };
+
+    void ChangeAll(EChange inChange, RecID inRecID, ESource inSource);
+    static void Change(Entry& ioEntry, EChange inChange, RecID inRecID, ESource inSource);
+    static const I_Value& KeyOf(const Entry& inEntry, RecID inRecID, ESource inSource);
+    static void HandleFailure(Entry& ioEntry, EChange inChange, RecID inRecID, const xException& inError);
+    static void Discard(Entry& ioEntry);
+
+    std::vector<Entry> mEntries;
+};
+
+}  // namespace ork

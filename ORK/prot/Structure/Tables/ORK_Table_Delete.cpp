@@ -1,0 +1,204 @@
+#include "ORK/prot/Structure/Tables/ORK_Table.h"
+
+#include <algorithm>
+
+#include "ORK/publ/Field/ORK_I_FieldEx.h"
+#include "ORK/publ/KeyValue/ORK_I_KeyValue.h"
+#include "ORK/publ/Link/ORK_I_Link.h"
+#include "ORK/publ/Table/ORK_I_Record.h"
+#include "ORK/publ/Table/ORK_I_TableStorage.h"
+#include "ZShared/Errors/Exception.h"
+#include "ZShared/Objects/Scope.h"
+#include "ZShared/RowSets/RowSetIterator.h"
+
+namespace ork {
+
+namespace {
+
+/// A cascade that comes back to the same table this often goes on from the outermost deletion, so that a
+/// long chain of records cannot exhaust the stack.
+constexpr std::size_t kMaxCascadeDepth = 32;
+
+}  // namespace
+
+void Table::DeleteRecord(RecID inRecID) {
+    CheckCanChangeRecords();
+    const RecID recID = inRecID != 0 ? inRecID : mRecord->get_RecID();
+    if (recID == 0) {
+        throw xTableError(ERR_TABLE_RECORD_NOT_FOUND, ToString(recID), get_Name());
+    }
+    if (std::ranges::find(mRecordsBeingDeleted, recID) != mRecordsBeingDeleted.end()) {
+        return;
+    }
+    if (mRecordsBeingDeleted.size() >= kMaxCascadeDepth) {
+        mPostponedDeletions.push_back(recID);
+        return;
+    }
+
+    mTriggers.FireForStatement(kOnDelete, ETriggerTime::kBefore);
+    const RecID next = DoDeleteRecord(recID);
+    if (!put_RecID(next)) {
+        mRecord->put_RecID(0);
+    }
+    mTriggers.FireForStatement(kOnDelete, ETriggerTime::kAfter);
+    Count(Table_Statistics::kDeleteRecord);
+}
+
+/// Answers the record that follows the deleted one.
+RecID Table::DoDeleteRecord(RecID inRecID) {
+    const auto showOldRow = [&] {
+        if (mTriggers.HasAny(kOnDelete, true) && mStorage->IsRecordExists(inRecID)) {
+            mRecord->put_RecID(inRecID);
+            for (const auto& field : mRecord->get_Fields()) {
+                field->ReadValueAt(inRecID);
+            }
+        }
+    };
+
+    showOldRow();
+    mTriggers.FireForRow(kOnDelete, ETriggerTime::kBefore, inRecID);
+    CheckDeleteOfRecord(inRecID);
+    DeleteLinkedRecordsOfLinks(inRecID);
+    // The cascades may have used the buffer for other records.
+    showOldRow();
+    const RecID next = RemoveRecord(inRecID);
+    mTriggers.FireForRow(kOnDelete, ETriggerTime::kAfter, inRecID);
+    return next;
+}
+
+void Table::CheckDeleteOfRecord(RecID inRecID) {
+    // Only links can refuse, and what a deleted record has left in its slots links nothing.
+    if (mLinks.empty() || !mStorage->IsRecordExists(inRecID)) {
+        return;
+    }
+    for (const auto& constraint : mConstraints) {
+        constraint->CheckDelete(inRecID);
+    }
+    for (const auto& link : mLinks) {
+        if (!link->IsDeletionAllowedFor(*this, inRecID)) {
+            throw xLinkError(ERR_LINK_RESTRICT_VIOLATION, link->get_Name());
+        }
+    }
+}
+
+void Table::CheckDeleteOfRecords(const I_RowSet& inRecords) {
+    if (!mLinks.empty()) {
+        for (const RecID recID : inRecords) {
+            CheckDeleteOfRecord(recID);
+        }
+    }
+}
+
+void Table::DeleteLinkedRecordsOfLinks(RecID inRecID) {
+    if (mLinks.empty() || !mStorage->IsRecordExists(inRecID)) {
+        return;
+    }
+    const bool isOutermost = mRecordsBeingDeleted.empty();
+    mRecordsBeingDeleted.push_back(inRecID);
+    const StOnExit leave([&] {
+        mRecordsBeingDeleted.pop_back();
+        if (isOutermost) {
+            mPostponedDeletions.clear();
+        }
+    });
+
+    for (const auto& link : mLinks) {
+        link->DeleteLinkedRecords(inRecID, *this);
+    }
+    if (isOutermost) {
+        DeletePostponedRecords();
+    }
+}
+
+void Table::DeletePostponedRecords() {
+    while (!mPostponedDeletions.empty()) {
+        const RecID recID = mPostponedDeletions.back();
+        mPostponedDeletions.pop_back();
+        if (mStorage->IsRecordExists(recID)) {
+            DeleteRecord(recID);
+        }
+    }
+}
+
+/// Takes the record out of the indexes, the storage and the key-value stores, and answers the next one.
+RecID Table::RemoveRecord(RecID inRecID) {
+    if (!mStorage->IsRecordExists(inRecID)) {
+        return 0;
+    }
+    CollectIndexes(std::nullopt);
+    mAffectedIndexes.RemoveRecord(inRecID);
+    RecID next = 0;
+    try {
+        next = mStorage->DeleteRecord(inRecID);
+    } catch (...) {
+        mAffectedIndexes.DiscardAll();
+        throw;
+    }
+    for (const auto& store : mKeyValues) {
+        store->DeletePairsOfRecord(inRecID);
+    }
+    return next;
+}
+
+void Table::DeleteAllRecords(const I_RowSet* inRecords) {
+    CheckCanChangeRecords();
+    mTriggers.FireForStatement(kOnDelete, ETriggerTime::kBefore);
+    const smart_ptr<I_RowSet> records = SelectExisting(inRecords);
+    const bool hasRowTriggers = mTriggers.HasAny(kOnDelete, true);
+    if (!hasRowTriggers) {
+        CheckDeleteOfRecords(*records);
+    }
+
+    const StOnExit leaveRecord([this] { mRecord->put_RecID(0); });
+    if (!hasRowTriggers && !records->get_IsEmpty() && records->get_Count() == get_RecordCount() &&
+        mRecordsBeingDeleted.empty()) {
+        DoDeleteAllRecords();
+    } else {
+        for (const RecID recID : *records) {
+            // An earlier record's cascade may have taken this one along.
+            if (!mStorage->IsRecordExists(recID)) {
+                continue;
+            }
+            if (hasRowTriggers) {
+                DoDeleteRecord(recID);
+            } else {
+                DeleteLinkedRecordsOfLinks(recID);
+                RemoveRecord(recID);
+            }
+        }
+    }
+    mTriggers.FireForStatement(kOnDelete, ETriggerTime::kAfter);
+}
+
+void Table::DoDeleteAllRecords() {
+    for (const auto& link : mLinks) {
+        link->DeleteAllLinkedRecords(*this);
+    }
+    ReplaceFilesByEmptyOnes();
+}
+
+void Table::Truncate() {
+    CheckCanChangeRecords();
+    for (const auto& link : mLinks) {
+        if (link->get_Count() != 0) {
+            throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Truncate with not-empty links");
+        }
+    }
+    if (mTriggers.HasAny(kOnDelete, true) || mTriggers.HasAny(kOnDelete, false)) {
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Truncate with OnDelete triggers");
+    }
+    ReplaceFilesByEmptyOnes();
+}
+
+void Table::ReplaceFilesByEmptyOnes() {
+    for (const auto& store : mKeyValues) {
+        store->ThrowOut();
+        store->Create();
+    }
+    mStorage->ThrowOutFiles();
+    mStorage->Create();
+    mRecord->put_RecID(0);
+    ReindexCompoundIndexes();
+}
+
+}  // namespace ork

@@ -1,0 +1,334 @@
+#include "ORK/prot/Structure/Tables/ORK_Table.h"
+
+#include <algorithm>
+
+#include "ORK/prot/Structure/Tables/ORK_Record.h"
+#include "ORK/publ/Field/ORK_I_FieldEx.h"
+#include "ORK/publ/Field/ORK_I_Method.h"
+#include "ORK/publ/Table/ORK_I_TableStorage.h"
+#include "ZShared/Objects/Scope.h"
+#include "ZShared/RowSets/RowSetIterator.h"
+#include "ZShared/Values/I_Value.h"
+
+namespace ork {
+
+namespace {
+
+using FieldSpan = std::span<I_FieldEx* const>;
+
+bool IsOnAnyField(const I_Constraint& inConstraint, FieldSpan inFields) {
+    return std::ranges::any_of(inFields,
+                               [&](I_FieldEx* inField) { return inConstraint.IsOnField(*inField); });
+}
+
+bool ReadsAnyField(I_FieldEx& inCalculated, FieldSpan inFields) {
+    I_Method* method = inCalculated.get_Method();
+    return method && method->Prepare() &&
+           std::ranges::any_of(inFields, [&](I_FieldEx* inField) { return method->DependsOn(*inField); });
+}
+
+/// The fields that have values of their own come first in a list of changed fields.
+FieldSpan StoredFieldsOf(FieldSpan inFields) {
+    return {inFields.begin(), std::ranges::find_if(inFields, &I_FieldEx::get_IsMethod)};
+}
+
+/// Copies of stored values, to be put back when a bulk write is refused.
+class SavedValues {
+public:
+    void Save(std::span<const RecID> inRecords, FieldSpan inFields) {
+        for (I_FieldEx* field : inFields) {
+            for (const RecID recID : inRecords) {
+                mValues.push_back({field, recID, field->get_Value()->Clone(false)});
+                field->ReadValue(recID, *mValues.back().value);
+            }
+        }
+    }
+
+    void Restore() const {
+        for (const auto& [field, recID, value] : mValues) {
+            field->WriteValue(recID, *value);
+        }
+    }
+
+private:
+    struct Saved {
+        I_FieldEx* field;
+        RecID recID;
+        smart_ptr<I_Value> value;
+    };
+
+    std::vector<Saved> mValues;
+};
+
+}  // namespace
+
+/// Borrows the table's spare list for the fields that one update changes.
+class Table::StUpdate : noncopyable {
+public:
+    explicit StUpdate(Table& ioTable) : mTable(ioTable) {
+        fields.swap(mTable.mSpareFieldList);
+        fields.clear();
+    }
+    ~StUpdate() { fields.swap(mTable.mSpareFieldList); }
+
+    FieldList fields;
+
+private:
+    Table& mTable;
+};
+
+void Table::CollectChangedFields(FieldList& outFields) const {
+    outFields.clear();
+    for (const auto& field : get_Fields()) {
+        if (!field->get_IsMethod() && field->get_IsValueChanged()) {
+            outFields.push_back(field.get());
+        }
+    }
+    AppendDependentFields(outFields);
+}
+
+void Table::AppendDependentFields(FieldList& ioFields) const {
+    // One calculated field may read another, in any order.
+    for (std::size_t known = 0; known != ioFields.size();) {
+        known = ioFields.size();
+        for (const auto& field : get_Fields()) {
+            if (field->get_IsMethod() && !field->get_Identity() &&
+                std::ranges::find(ioFields, field.get()) == ioFields.end() &&
+                ReadsAnyField(*field, ioFields)) {
+                ioFields.push_back(field.get());
+            }
+        }
+    }
+}
+
+void Table::ClearChangedMarks() {
+    for (const auto& field : get_Fields()) {
+        field->put_IsValueChanged(false);
+    }
+}
+
+// One record
+
+void Table::UpdateRecord(RecID inRecID) {
+    CheckCanChangeRecords();
+    mTriggers.FireForStatement(kOnUpdate, ETriggerTime::kBefore);
+    UpdateRecord_Notified(inRecID);
+    mTriggers.FireForStatement(kOnUpdate, ETriggerTime::kAfter);
+    Count(Table_Statistics::kUpdateRecord);
+}
+
+void Table::UpdateRecord_Notified(RecID inRecID) {
+    const RecID recID = inRecID != 0 ? inRecID : mRecord->get_RecID();
+    if (mStorage->IsRecordExists(recID)) {
+        DoUpdateRecord(recID);
+        ClearChangedMarks();
+    }
+}
+
+void Table::UpdateRecordField(I_FieldEx& ioField) {
+    const RecID recID = mRecord->get_RecID();
+    if (mStorage->IsRecordExists(recID)) {
+        DoUpdateRecord(recID, &ioField);
+    }
+    ioField.put_IsValueChanged(false);
+}
+
+void Table::DoUpdateRecord(RecID inRecID, I_FieldEx* inOnlyField) {
+    StUpdate update(*this);
+    if (inOnlyField) {
+        update.fields.push_back(inOnlyField);
+        AppendDependentFields(update.fields);
+    } else {
+        CollectChangedFields(update.fields);
+    }
+    if (update.fields.empty()) {
+        return;
+    }
+
+    if (mTriggers.Find(kOnUpdate, ETriggerTime::kBefore, true)) {
+        for (I_FieldEx* field : update.fields) {
+            field->ReadValueAt(inRecID);
+        }
+        FireRowUpdateTrigger(ETriggerTime::kBefore, inRecID);
+        if (!inOnlyField) {
+            CollectChangedFields(update.fields);
+        }
+    }
+
+    {
+        const StRecordPosition position(*mRecord);
+        mRecord->put_RecID(inRecID);
+        for (const auto& constraint : mConstraints) {
+            if (IsOnAnyField(*constraint, update.fields)) {
+                constraint->CheckUpdate(inRecID);
+            }
+        }
+        CheckUpdateAllowedByLinks(inRecID);
+        UpdateLinkedRecordsOfLinks(inRecID);
+        WriteChangedFields(inRecID, update.fields);
+    }
+    FireRowUpdateTrigger(ETriggerTime::kAfter, inRecID);
+}
+
+void Table::FireRowUpdateTrigger(ETriggerTime inTime, RecID inRecID) {
+    I_Trigger* trigger = mTriggers.Find(kOnUpdate, inTime, true);
+    if (!trigger) {
+        return;
+    }
+    // The changed fields already hold both rows; the body may read others.
+    trigger->Prepare();
+    for (const ETriggerRecord row : {ETriggerRecord::kNew, ETriggerRecord::kOld}) {
+        for (const std::int32_t id : trigger->get_ReferencedFields(row)) {
+            I_FieldEx* field = GetFieldByID(static_cast<std::uint16_t>(id));
+            if (!field || field->get_IsValueChanged()) {
+                continue;
+            }
+            if (row == ETriggerRecord::kNew) {
+                field->ReadRecord(inRecID);
+            } else {
+                field->ReadValueAt(inRecID);
+            }
+        }
+    }
+    trigger->Fire(inRecID, false);
+}
+
+void Table::WriteChangedFields(RecID inRecID, FieldSpan inFields) {
+    const FieldSpan stored = StoredFieldsOf(inFields);
+    for (I_FieldEx* field : inFields) {
+        field->ReadValueAt(inRecID);
+    }
+    CollectIndexes(inFields);
+    mAffectedIndexes.RemoveRecord(inRecID);
+
+    std::size_t written = 0;
+    try {
+        for (; written < stored.size(); ++written) {
+            stored[written]->WriteRecord(inRecID);
+        }
+        for (I_FieldEx* calculated : inFields.subspan(stored.size())) {
+            calculated->ReadRecord(inRecID);
+        }
+        mAffectedIndexes.AddRecord(inRecID, AffectedIndexes::ESource::kCurrent);
+    } catch (...) {
+        try {
+            for (I_FieldEx* field : stored.first(written)) {
+                field->WriteOldValue(inRecID);
+            }
+            mAffectedIndexes.AddRecord(inRecID, AffectedIndexes::ESource::kStored);
+        } catch (...) {
+            mAffectedIndexes.DiscardAll();
+            throw;
+        }
+        throw;
+    }
+}
+
+// A set of records
+
+void Table::UpdateAllRecords(const I_RowSet* inRecords) {
+    CheckCanChangeRecords();
+    const StOnExit clearMarks([this] { ClearChangedMarks(); });
+    StUpdate update(*this);
+    CollectChangedFields(update.fields);
+    const smart_ptr<I_RowSet> records = SelectExisting(inRecords);
+    const bool hasWork = !update.fields.empty() && !records->get_IsEmpty();
+
+    // A trigger that runs before each record may change what is written, so its records are checked singly.
+    if (hasWork && !mTriggers.Find(kOnUpdate, ETriggerTime::kBefore, true)) {
+        CheckUpdateOfRecords(*records, update.fields);
+    }
+    mTriggers.FireForStatement(kOnUpdate, ETriggerTime::kBefore);
+    if (hasWork && mTriggers.HasAny(kOnUpdate, true)) {
+        UpdateByRows(*records, StoredFieldsOf(update.fields));
+    } else if (hasWork) {
+        UpdateByColumns(*records, update.fields);
+    }
+    ClearChangedMarks();
+    mTriggers.FireForStatement(kOnUpdate, ETriggerTime::kAfter);
+}
+
+void Table::CheckUpdateOfRecords(const I_RowSet& inRecords, FieldSpan inFields) {
+    const StRecordPosition position(*mRecord);
+    for (const auto& constraint : mConstraints) {
+        if (IsOnAnyField(*constraint, inFields)) {
+            constraint->CheckUpdateAll(inRecords);
+        }
+    }
+    if (!mLinks.empty()) {
+        for (const RecID recID : inRecords) {
+            CheckUpdateAllowedByLinks(recID);
+        }
+    }
+}
+
+void Table::UpdateByRows(const I_RowSet& inRecords, FieldSpan inFields) {
+    std::vector<smart_ptr<I_Value>> values;
+    for (I_FieldEx* field : inFields) {
+        values.push_back(field->get_Value()->Clone(true));
+    }
+    for (const RecID recID : inRecords) {
+        ClearChangedMarks();
+        for (std::size_t i = 0; i < inFields.size(); ++i) {
+            inFields[i]->put_Value(*values[i]);
+        }
+        // An earlier record's trigger may have deleted this one.
+        if (mStorage->IsRecordExists(recID)) {
+            DoUpdateRecord(recID);
+        }
+    }
+}
+
+void Table::UpdateByColumns(const I_RowSet& inRecords, FieldSpan inFields) {
+    if (!mLinks.empty()) {
+        for (const RecID recID : inRecords) {
+            UpdateLinkedRecordsOfLinks(recID);
+        }
+    }
+    WriteColumns(ArraySet(inRecords).get_Items(), inFields, nullptr);
+}
+
+void Table::AssignFieldValue(I_FieldEx& ioField, std::span<const RecID> inRecords, const I_Value& inValue) {
+    CheckCanChangeRecords();
+    StUpdate update(*this);
+    update.fields.push_back(&ioField);
+    AppendDependentFields(update.fields);
+
+    // The value may be one of the field's own objects, which the indexes use as they work.
+    const smart_ptr<I_Value> value = ioField.get_Value()->Clone(false);
+    value->Assign(inValue);
+    WriteColumns(inRecords, update.fields, value.get());
+}
+
+/// Without inValue each field writes its current value.
+void Table::WriteColumns(std::span<const RecID> inRecords, FieldSpan inFields, const I_Value* inValue) {
+    const FieldSpan stored = StoredFieldsOf(inFields);
+    CollectIndexes(inFields);
+    const std::span<const RecID> indexed =
+        inRecords.first(mAffectedIndexes.get_IsEmpty() ? 0 : inRecords.size());
+    SavedValues saved;
+    if (mAffectedIndexes.get_HasUnique()) {
+        saved.Save(inRecords, stored);
+    }
+
+    try {
+        // All the old keys go first: a record may take over the key that another one gives up.
+        for (const RecID recID : indexed) {
+            mAffectedIndexes.RemoveRecord(recID);
+        }
+        for (I_FieldEx* field : stored) {
+            for (const RecID recID : inRecords) {
+                field->WriteValue(recID, inValue ? *inValue : *field->get_Value());
+            }
+        }
+        for (const RecID recID : indexed) {
+            mAffectedIndexes.AddRecord(recID, AffectedIndexes::ESource::kStored);
+        }
+    } catch (...) {
+        mAffectedIndexes.DiscardAll();
+        saved.Restore();
+        throw;
+    }
+}
+
+}  // namespace ork
