@@ -23,7 +23,6 @@ public:
 
     /// Gives the calling thread's private copy the shared value.
     void CopySharedValue() { sPrivate = mShared.load(std::memory_order_relaxed); }
-    void ClearPrivateCopy() { sPrivate = T{}; }
 
 private:
     std::atomic<T> mShared{};

@@ -68,6 +68,8 @@ public:
 
 private:
     void OnEnded() override;
+    smart_ptr<I_Task_MT_Ex> GetParent() const;
+    std::vector<smart_ptr<I_Task_MT>> CopyChildren() const;
 
     const smart_ptr<ResourceMonitor> mMonitor;
 

@@ -1,0 +1,138 @@
+#include "ORK/prot/Kernel/Errors/ORK_MessageCatalog.h"
+
+#include <algorithm>
+
+#include "ORK/publ/Kernel/ORK_ClientContext.h"
+
+namespace ork {
+namespace {
+
+constexpr std::size_t kMaxMessageLength = 1024;
+constexpr std::u16string_view kPlaceholder = u"%S";
+
+/// SQL can choose the name, so it must not be able to lead out of the resources folder.
+bool IsPlainFolderName(std::u16string_view inName) {
+    using namespace std::string_view_literals;
+    return !inName.empty() && inName != u"." && inName.find(u"..") == inName.npos &&
+           inName.find_first_of(u"/\\\0"sv) == inName.npos;
+}
+
+void LoadTexts(const String& inLanguage, MessageTexts& ioTexts) {
+    const String folder = String(kResourcesFolderName) + "/" + inLanguage + "/";
+    if (!IsPlainFolderName(inLanguage)) {
+        throw xOSFileError(ERR_OS_FILE_NOT_FOUND, folder);
+    }
+    LoadMessageFile(ResolveResourcePath(folder + "kernel_errors.xml"), GetKernelErrorTable(), ioTexts);
+    LoadMessageFile(ResolveResourcePath(folder + "sql_errors.xml"), GetSqlErrorTable(), ioTexts);
+}
+
+MessageTexts LoadTexts(const String& inLanguage) {
+    MessageTexts texts;
+    LoadTexts(inLanguage, texts);
+    return texts;
+}
+
+String FormatMessageArgs(std::u16string_view inTemplate, std::span<const char16_t* const> inArguments) {
+    String message;
+    for (const char16_t* argument : inArguments) {
+        const std::size_t place = inTemplate.find(kPlaceholder);
+        if (place == inTemplate.npos) {
+            break;
+        }
+        message.append(inTemplate.substr(0, place)).append(argument ? argument : kPlaceholder);
+        inTemplate.remove_prefix(place + kPlaceholder.size());
+    }
+    return CutText(message.append(inTemplate), kMaxMessageLength);
+}
+
+std::uint32_t GetCurrentLanguageID() {
+    const I_ClientHandler* handler = GetClientHandler();
+    return handler ? handler->get_LanguageID() : GetGlobalProperties()->get_LanguageID();
+}
+
+}  // namespace
+
+smart_ptr<I_Location> gComponentsPath;
+
+MessageCatalog& MessageCatalog::Get() {
+    static MessageCatalog sCatalog;
+    return sCatalog;
+}
+
+void MessageCatalog::LoadErrorMessages() {
+    const std::lock_guard lock(mMutex);
+    gpFormatErrorMessage = FormatErrorMessageU;
+    LoadAsFarAsPossible(mLanguages.front());
+}
+
+void MessageCatalog::FreeErrorMessages() {
+    const std::lock_guard lock(mMutex);
+    for (Language& language : mLanguages) {
+        language.texts.reset();
+    }
+}
+
+std::uint32_t MessageCatalog::LoadLanguage(const String& inName) {
+    const std::lock_guard lock(mMutex);
+    auto language = std::ranges::find_if(
+        mLanguages, [&](const Language& inKnown) { return inKnown.name.caseCompare(inName) == 0; });
+    if (language == mLanguages.end()) {
+        language = mLanguages.insert(language, {inName, LoadTexts(inName)});
+    } else if (!language->texts && language != mLanguages.begin()) {
+        language->texts = LoadTexts(language->name);
+    }
+    return static_cast<std::uint32_t>(language - mLanguages.begin()) + 1;
+}
+
+std::vector<LanguageEntry> MessageCatalog::ListLanguages() const {
+    const std::lock_guard lock(mMutex);
+    std::vector<LanguageEntry> entries;
+    for (const Language& language : mLanguages) {
+        entries.push_back({language.name, static_cast<std::uint32_t>(entries.size()) + 1});
+    }
+    return entries;
+}
+
+std::optional<String> MessageCatalog::FindMessage(ErrorCode inCode, std::uint32_t inLanguageID) {
+    const std::lock_guard lock(mMutex);
+    const std::optional<MessageTexts>& defaults = mLanguages.front().texts;
+    if (!defaults || !defaults->contains(inCode)) {
+        return std::nullopt;
+    }
+    if (inLanguageID <= kDefaultLanguageID || inLanguageID > mLanguages.size()) {
+        return defaults->at(inCode);
+    }
+    Language& language = mLanguages[inLanguageID - 1];
+    if (!language.texts) {
+        LoadAsFarAsPossible(language);
+    }
+    return (language.texts->contains(inCode) ? language.texts : defaults)->at(inCode);
+}
+
+void MessageCatalog::LoadAsFarAsPossible(Language& ioLanguage) {
+    try {
+        LoadTexts(ioLanguage.name, ioLanguage.texts.emplace());
+    } catch (const xException&) {
+        // Errors whose texts are missing fall back to the default language, or to the names of their codes.
+    }
+}
+
+smart_ptr<I_Location> ResolveResourcePath(const String& inRelativePath) {
+    smart_ptr<I_Location> location = gComponentsPath ? gComponentsPath->get_Child(inRelativePath) : nullptr;
+    if (!location || !location->get_Exists()) {
+        throw xOSFileError(ERR_OS_FILE_NOT_FOUND, location ? location->get_Path() : inRelativePath);
+    }
+    return location;
+}
+
+const char16_t* FormatErrorMessageU(ErrorCode inCode, const char16_t* const inArguments[kMaxErrorArguments]) {
+    const std::optional<String> text = MessageCatalog::Get().FindMessage(inCode, GetCurrentLanguageID());
+    if (!text) {
+        return nullptr;
+    }
+    thread_local String sMessage;
+    sMessage = FormatMessageArgs(*text, {inArguments, inArguments ? kMaxErrorArguments : 0});
+    return sMessage.c_str();
+}
+
+}  // namespace ork

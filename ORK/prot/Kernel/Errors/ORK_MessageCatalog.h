@@ -1,0 +1,52 @@
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "ORK/prot/Kernel/Errors/ORK_MessageFile.h"
+#include "ORK/publ/Kernel/ORK_I_GlobalProperties.h"
+
+namespace ork {
+
+inline constexpr char16_t kResourcesFolderName[] = u"zresources";
+inline constexpr char16_t kDefaultLanguage[] = u"en";
+inline constexpr std::uint32_t kDefaultLanguageID = 1;
+
+/// The languages of the process and their error messages. Any thread may use it.
+class MessageCatalog : noncopyable {
+public:
+    static MessageCatalog& Get();
+
+    /// Loads what can be loaded of the default language; the kernel can do without its texts.
+    void LoadErrorMessages();
+
+    /// The languages keep their ids, and each is loaded again when it is next used.
+    void FreeErrorMessages();
+
+    /// The id of the language of that name in any letter case, which is added and loaded when needed.
+    std::uint32_t LoadLanguage(const String& inName);
+
+    std::vector<LanguageEntry> ListLanguages() const;
+
+    /// The default language stands in for an unknown id or a missing text; without a text there, nothing.
+    std::optional<String> FindMessage(ErrorCode inCode, std::uint32_t inLanguageID);
+
+private:
+    struct Language {
+        String name;
+        std::optional<MessageTexts> texts;
+    };
+
+    MessageCatalog() = default;
+
+    static void LoadAsFarAsPossible(Language& ioLanguage);
+
+    mutable std::mutex mMutex;
+    std::vector<Language> mLanguages{{kDefaultLanguage, std::nullopt}};
+};
+
+/// An entry below the components folder; ERR_OS_FILE_NOT_FOUND when it does not exist.
+smart_ptr<I_Location> ResolveResourcePath(const String& inRelativePath);
+
+}  // namespace ork

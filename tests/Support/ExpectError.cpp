@@ -1,0 +1,29 @@
+#include "tests/Support/ExpectError.h"
+
+#include "ZShared/Errors/ErrorTable.h"
+#include "ZShared/Strings/String.h"
+
+namespace ork::test {
+namespace {
+
+String GetNameOf(ErrorCode inCode) {
+    const ErrorCodeInfo* row = FindErrorByCode(inCode);
+    return row ? String(row->name) : String().addHex(inCode);
+}
+
+}  // namespace
+
+::testing::AssertionResult ThrowsError(ErrorCode inCode, const std::function<void()>& inAction) {
+    try {
+        inAction();
+    } catch (const xException& error) {
+        if (error.get_ErrorCode() == inCode) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "expected " << GetNameOf(inCode) << ", got "
+                                             << GetNameOf(error.get_ErrorCode()) << ": " << error.what();
+    }
+    return ::testing::AssertionFailure() << "expected " << GetNameOf(inCode) << ", but nothing was thrown";
+}
+
+}  // namespace ork::test

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "ZShared/Errors/Exception.h"
+
+/// Expects the statement to throw an xException with that code:
+///
+///     EXPECT_ERROR(ERR_OS_FILE_NOT_FOUND, file->Open());
+#define EXPECT_ERROR(code, ...) EXPECT_TRUE(::ork::test::ThrowsError(code, [&] { __VA_ARGS__; }))
+
+namespace ork::test {
+
+::testing::AssertionResult ThrowsError(ErrorCode inCode, const std::function<void()>& inAction);
+
+}  // namespace ork::test

@@ -1,0 +1,160 @@
+#include "tests/Support/FailingDisk.h"
+
+#include "ZShared/Errors/Exception.h"
+
+namespace ork::test {
+
+class FailingDisk::WatchedFile final : public I_OSFile {
+public:
+    WatchedFile(FailingDisk& ioDisk, const std::string& inPath, std::unique_ptr<I_OSFile> inReal)
+        : mDisk(&ioDisk), mPath(inPath), mReal(std::move(inReal)) {}
+
+    ~WatchedFile() override {
+        if (mDisk) {
+            const std::lock_guard lock(mDisk->mMutex);
+            mDisk->mOpenFiles.erase(this);
+        }
+    }
+
+    void Disconnect() {
+        mDisk = nullptr;
+        mReal.reset();
+    }
+
+    std::size_t Read(void* outBuffer, std::uint64_t inPosition, std::size_t inCount) override {
+        const auto lock = BeginCall(EDiskCall::kRead);
+        return mReal->Read(outBuffer, inPosition, inCount);
+    }
+
+    void Write(const void* inBuffer, std::uint64_t inPosition, std::size_t inCount) override {
+        const auto lock = BeginCall(EDiskCall::kWrite);
+        mReal->Write(inBuffer, inPosition, inCount);
+        mDisk->OnWritten(mPath, inPosition, {static_cast<const char*>(inBuffer), inCount});
+    }
+
+    std::uint64_t get_Length() const override {
+        CheckIsConnected();
+        return mReal->get_Length();
+    }
+
+    void put_Length(std::uint64_t inLength) override {
+        const auto lock = BeginCall(EDiskCall::kSetLength);
+        mReal->put_Length(inLength);
+        mDisk->OnLengthSet(mPath, inLength);
+    }
+
+    void Sync() override {
+        const auto lock = BeginCall(EDiskCall::kSync);
+        mDisk->OnSynced(mPath);
+    }
+
+private:
+    void CheckIsConnected() const {
+        if (!mDisk) {
+            throw xOSFileError(ERR_OS_FILE, mPath, "the disk is gone");
+        }
+    }
+
+    std::unique_lock<std::mutex> BeginCall(EDiskCall inCall) {
+        CheckIsConnected();
+        return mDisk->BeginCall(inCall, mPath);
+    }
+
+    FailingDisk* mDisk;
+    std::string mPath;
+    std::unique_ptr<I_OSFile> mReal;
+};
+
+FailingDisk::FailingDisk() = default;
+
+FailingDisk::~FailingDisk() {
+    DisconnectFiles();
+}
+
+void FailingDisk::FailOnce(std::size_t inNumber, const DiskCalls& inKinds, ErrorCode inCode) {
+    SetPlan({inNumber, inKinds, inCode, false});
+}
+
+void FailingDisk::FailFrom(std::size_t inNumber, const DiskCalls& inKinds, ErrorCode inCode) {
+    SetPlan({inNumber, inKinds, inCode, true});
+}
+
+void FailingDisk::SetPlan(Plan inPlan) {
+    const std::lock_guard lock(mMutex);
+    mPlan = std::move(inPlan);
+    mHasFailed = false;
+}
+
+void FailingDisk::StopFailing() {
+    const std::lock_guard lock(mMutex);
+    mPlan.reset();
+}
+
+bool FailingDisk::get_HasFailed() const {
+    const std::lock_guard lock(mMutex);
+    return mHasFailed;
+}
+
+std::size_t FailingDisk::CountCalls(const DiskCalls& inKinds) const {
+    const std::lock_guard lock(mMutex);
+    std::size_t total = 0;
+    for (const auto& [kind, count] : mCallCounts) {
+        total += inKinds.contains(kind) ? count : 0;
+    }
+    return total;
+}
+
+std::unique_ptr<I_OSFile> FailingDisk::Open(const std::string& inPath, EOpenMode inMode) {
+    // Creating empties a file that exists, so a disk that takes no changes must refuse it.
+    const bool isCreating = inMode == EOpenMode::kCreate || inMode == EOpenMode::kCreatePrivate;
+    const auto lock = BeginCall(isCreating ? EDiskCall::kSetLength : EDiskCall::kOpen, inPath);
+    if (inMode != EOpenMode::kRead) {
+        OnAboutToChange(inPath);
+    }
+    auto file = std::make_unique<WatchedFile>(*this, inPath, mReal.Open(inPath, inMode));
+    mOpenFiles.insert(file.get());
+    if (isCreating) {
+        OnCreated(inPath);
+    }
+    return file;
+}
+
+void FailingDisk::Remove(const std::string& inPath) {
+    const auto lock = BeginCall(EDiskCall::kRemove, inPath);
+    OnAboutToChange(inPath);
+    mReal.Remove(inPath);
+    OnRemoved(inPath);
+}
+
+void FailingDisk::SyncFolder(const std::string& inPath) {
+    const auto lock = BeginCall(EDiskCall::kSyncFolder, inPath);
+    OnFolderSynced(inPath);
+}
+
+void FailingDisk::DisconnectFiles() {
+    const std::lock_guard lock(mMutex);
+    for (WatchedFile* file : mOpenFiles) {
+        file->Disconnect();
+    }
+    mOpenFiles.clear();
+}
+
+std::unique_lock<std::mutex> FailingDisk::BeginCall(EDiskCall inCall, const std::string& inPath) {
+    std::unique_lock lock(mMutex);
+    ++mCallCounts[inCall];
+    if (!mPlan || !mPlan->kinds.contains(inCall)) {
+        return lock;
+    }
+    if (mPlan->callsLeft > 1) {
+        --mPlan->callsLeft;
+        return lock;
+    }
+    const ErrorCode code = mPlan->code;
+    mHasFailed = true;
+    if (!mPlan->isLasting) {
+        mPlan.reset();
+    }
+    throw xOSFileError(code, inPath, "simulated failure");
+}
+
+}  // namespace ork::test
