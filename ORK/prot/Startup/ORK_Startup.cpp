@@ -17,6 +17,7 @@
 #include "ZShared/Managers/DatabaseManager.h"
 #include "ZShared/Objects/Scope.h"
 #include "ZShared/Threads/ThreadPool.h"
+#include "ZShared/Unicode/I_Converter.h"
 
 namespace ork {
 namespace {
@@ -51,6 +52,10 @@ void LoadResources() {
     MessageCatalog::Get().LoadErrorMessages();
 }
 
+void LogAmbiguousEncoding(const char* inEncoding) {
+    LogWarning("ICU ambiguous alias warning for encoding: ", inEncoding);
+}
+
 void StartThreadServices() {
     pQuillfernThreadInitEx = KernelThreadInit;
     pQuillfernThread_Synch_GTLS_Vars = KernelThreadSynchGTLSVars;
@@ -77,6 +82,7 @@ void StartKernel(std::uint32_t inCacheSize) {
     LoadResources();
     CreateProcessCaches(inCacheSize);
     SetDefaultExtentions();
+    gpOnAmbiguousEncoding = LogAmbiguousEncoding;
     StartThreadServices();
 }
 
@@ -87,6 +93,7 @@ void ReleaseKernel() {
     MessageCatalog::Get().FreeErrorMessages();
     gComponentsPath.reset();
     I_Disk_Location::SetAppLocation(nullptr);
+    gpOnAmbiguousEncoding = nullptr;
     ShutDownLogs();
 }
 

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include "ZShared/DateTime/DateTimeParts.h"
+#include "ZShared/DateTime/DateTimeText.h"
+#include "tests/Support/ExpectError.h"
+
+namespace ork {
+namespace {
+
+DTFormat MakeFormat(EDateFormat inOrder, char16_t inDateSeparator, char16_t inTimeSeparator = u':') {
+    DTFormat format;
+    format.dateFormat = inOrder;
+    format.dateSeparator = inDateSeparator;
+    format.timeSeparator = inTimeSeparator;
+    return format;
+}
+
+TEST(DateTime, PacksAsStored) {
+    EXPECT_EQ(EncodeDate({2024, 3, 15}), 1036399);
+    EXPECT_EQ(EncodeDateTime({9999, 12, 31}, {23, 59, 59, 0}), 0x4E1F9F'BF7D8000);
+    EXPECT_EQ(DecodeDate(EncodeDate({-44, 3, 15})), (DateParts{-44, 3, 15}));
+}
+
+TEST(DateTime, CountsDays) {
+    EXPECT_EQ(GetDaysCount({1, 1, 1}), 366);
+    EXPECT_EQ(GetDaysCount({2000, 2, 29}), 730544);
+    EXPECT_EQ(GetDaysCount({1969, 13, 1}), 719528);
+    EXPECT_EQ(GetJDate({1970, 1, 1}, {12, 0, 0, 0}), 2440588);
+    EXPECT_EQ(FromEpochMilliseconds(-1), EncodeDateTime({1969, 12, 31}, {23, 59, 59, 999}));
+    EXPECT_EQ(ToEpochMilliseconds(FromEpochMilliseconds(1'710'510'300'123)), 1'710'510'300'123);
+    for (std::int32_t days = -150'000; days < 150'000; ++days) {
+        const DateParts date = GetDateFromDaysCount(days);
+        ASSERT_TRUE(CheckDateValueLimits(date));
+        ASSERT_EQ(GetDaysCount(date), days);
+    }
+}
+
+TEST(DateTimeText, ReadsBackUnderEveryFormat) {
+    const DTFormat formats[] = {
+        DTFormat(), MakeFormat(EDateFormat::kMDY, u'/'), MakeFormat(EDateFormat::kDMY, u'-'),
+        MakeFormat(EDateFormat::kDMY, u'.', u'.'), MakeFormat(EDateFormat::kYMD, u' ')};
+    const DateTimeEncoded instants[] = {0, EncodeDateTime({44, 3, 15}, {0, 0, 0, 5}),
+                                        EncodeDateTime({-9999, 1, 2}, {23, 59, 59, 999})};
+    for (const DTFormat& format : formats) {
+        for (const DateTimeEncoded instant : instants) {
+            String date;
+            String time;
+            String both;
+            AppendDate(DateOf(instant), format, date);
+            AppendTime(TimeOf(instant), format, time);
+            AppendDateTime(instant, format, both);
+            EXPECT_EQ(ParseDate(date, format), DateOf(instant)) << date;
+            EXPECT_EQ(ParseTime(time, format), TimeOf(instant)) << time;
+            EXPECT_EQ(ParseDateTime(both, format), instant) << both;
+            EXPECT_LE(both.length(), kMaxDateTimeTextLength);
+        }
+    }
+}
+
+TEST(DateTimeText, ReadsTheUsualVariations) {
+    const std::pair<const char16_t*, const char*> kCases[] = {
+        {u"2024-3-5", "2024-03-05 00:00:00"},
+        {u"9:05", "0000-00-00 09:05:00"},
+        {u" 2024/03/15T13:45:01.5 ", "2024-03-15 13:45:01.500"},
+        {u"95-01-02 10:20:30:05", "1995-01-02 10:20:30.005"},
+        {u"20-01-02 10:20:30.123456", "2020-01-02 10:20:30.123"},
+    };
+    for (const auto& [text, expected] : kCases) {
+        String written;
+        AppendDateTime(ParseDateTime(text, DTFormat()), DTFormat(), written);
+        EXPECT_EQ(written, expected);
+    }
+    EXPECT_EQ(ParseDate(u"2024-03-15", MakeFormat(EDateFormat::kMDY, u'/')), EncodeDate({2024, 3, 15}));
+}
+
+TEST(DateTimeText, RefusesWhatIsNoDateOrTime) {
+    const DTFormat format;
+    EXPECT_ERROR(ERR_DATE_VALUE_NOT_MATCH_FORMAT, ParseDate(u"2024-03", format));
+    EXPECT_ERROR(ERR_DATE_VALUE_HAVE_WRONG_NUMBERS, ParseDate(u"2023-02-29", format));
+    EXPECT_ERROR(ERR_DATE_VALUE_HAVE_WRONG_NUMBERS, ParseDate(u"99999999999-01-01", format));
+    EXPECT_ERROR(ERR_TIME_VALUE_NOT_MATCH_FORMAT, ParseTime(u"noon", format));
+    EXPECT_ERROR(ERR_TIME_VALUE_HAVE_WRONG_NUMBERS, ParseTime(u"24:00:00", format));
+    EXPECT_ERROR(ERR_DATETIME_VALUE_NOT_MATCH_FORMAT, ParseDateTime(u"2024-03-15 10:00 x", format));
+}
+
+TEST(DateTimeParts, AreReadWithoutRangeChecks) {
+    const DTFormat format;
+    EXPECT_EQ(ParseDateText(u"12/31/2020", MakeFormat(EDateFormat::kDMY, u'/')), (DateParts{2020, 31, 12}));
+    EXPECT_EQ(ParseDateText(u"-0044-03-15", format), (DateParts{-44, 3, 15}));
+    EXPECT_EQ(ParseDateText(u"5-1-2 10:20", format), (DateParts{2005, 1, 2}));
+    EXPECT_EQ(ParseDateText(u"10:20:30", format), DateParts{});
+    EXPECT_FALSE(ParseDateText(u"abc", format));
+    EXPECT_EQ(ParseTimeText(u"2020-01-02 10:20:30.5", format), (TimeParts{10, 20, 30, 5}));
+    EXPECT_EQ(ParseTimeText(u"2020-01-02", format), TimeParts{});
+    EXPECT_FALSE(ParseTimeText(u"abc", format));
+}
+
+TEST(DateTimeParts, AreWrittenWithMilliseconds) {
+    EXPECT_EQ(FormatTimeText({9, 5, 0, 5}, DTFormat()), "09:05:00:05");
+    EXPECT_EQ(FormatDateText({2021, 3, 5}, MakeFormat(EDateFormat::kMDY, u'/')), "03/05/2021");
+    EXPECT_EQ(FormatDateTimeText({21, 3, 5}, {9, 5, 0, 123}, DTFormat()), "0021-03-05 09:05:00:123");
+}
+
+}  // namespace
+}  // namespace ork

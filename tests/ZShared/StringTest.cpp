@@ -1,0 +1,110 @@
+#include "ZShared/Strings/String.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <random>
+
+#include "ZShared/Strings/NumberText.h"
+
+namespace ork {
+namespace {
+
+TEST(String, ConvertsToAndFromUtf8) {
+    const std::string utf8("a\0é€😀", 11);
+    const String text(utf8);
+    EXPECT_EQ(text.length(), 6);
+    EXPECT_EQ(text.toUtf8(), utf8);
+    EXPECT_EQ(String("a\xFF"), u"a\uFFFD");
+    EXPECT_EQ(String(1, 0xD800).toUtf8(), "\uFFFD");
+    EXPECT_EQ(String::FromLatin1("\xE9\xFF").toLatin1(), "\xE9\xFF");
+}
+
+TEST(String, ClampsPositions) {
+    String text = "abc";
+    EXPECT_EQ(text.mid(5, 2), "");
+    EXPECT_EQ(text.mid(1), "bc");
+    EXPECT_EQ(text.left(10), "abc");
+    EXPECT_EQ(text.right(2), "bc");
+    EXPECT_EQ(text.charAt(3), String::kNoChar);
+    EXPECT_EQ(text.find(u""), String::kNotFound);
+    EXPECT_EQ(text.find(u"c", -4), 2);
+    text.setCharAt(7, u'x');
+    EXPECT_EQ(text.insert(9, u"!").remove(0, 1), "bx!");
+}
+
+TEST(String, ComparesByCodePointOrByFoldedCase) {
+    EXPECT_LT(String(u"\uFFFD"), String(u"😀"));
+    EXPECT_LT(String(), String("a"));
+    EXPECT_EQ(String("STRASSE").caseCompare(u"straße"), 0);
+    EXPECT_LT(String("_").caseCompare(u"A"), 0);
+    EXPECT_TRUE(String("abc").startsWith(u"ab"));
+    EXPECT_FALSE(String("abc").startsWith(u"abc"));
+    EXPECT_TRUE(CaseStartWith(u"SELECT * FROM t", u"select"));
+}
+
+TEST(String, EditsInPlace) {
+    String text = "0123456789";
+    EXPECT_EQ(text.append(text), "01234567890123456789");
+    EXPECT_EQ(text.replaceAll(u"345678", u"-"), "012-9012-9");
+    EXPECT_EQ(String(u" \t\u00A0a b\r\n").trim(), u"\u00A0a b");
+    EXPECT_EQ(String(u"😀😁a").reverse(), u"a😁😀");
+    EXPECT_EQ(String(u"ßa").toUpper(), "SSA");
+    EXPECT_EQ(String().addHex(0xABC), "0xABC");
+}
+
+TEST(String, Escapes) {
+    EXPECT_EQ(String("\"/\té").addJsonEncoding(), "\\\"\\/\\u0009é");
+    EXPECT_EQ(EscapeString(u"a'\\"), "a\\'\\\\");
+
+    const String plain = "<a b=\"&amp;\">'\n";
+    String encoded = plain;
+    EXPECT_EQ(encoded.addXmlEncoding(), "&lt;a b=&quot;&amp;amp;&quot;&gt;'&#10;");
+    EXPECT_EQ(encoded.removeXmlEncoding(), plain);
+    EXPECT_EQ(String("&#x1F600;&#;&bad;&").removeXmlEncoding(), "😀&#;&bad;&");
+    EXPECT_TRUE(ContainInvalidXMLChar(u"a\u0001"));
+    EXPECT_FALSE(ContainInvalidXMLChar(u"\t😀"));
+}
+
+TEST(NumberText, WritesTheShortestPlainText) {
+    const std::pair<double, const char*> kCases[] = {
+        {100000, "100000"}, {0.1, "0.1"}, {-0.0, "0"}, {-2.5, "-2.5"}, {1e20, "1e+20"}, {1e-7, "1e-07"},
+    };
+    for (const auto& [number, text] : kCases) {
+        EXPECT_EQ(ToString(number), text);
+    }
+    EXPECT_EQ(ToString(INT64_MIN), "-9223372036854775808");
+    EXPECT_EQ(ToString(UINT64_MAX), "18446744073709551615");
+}
+
+TEST(NumberText, EveryDoubleReadsBack) {
+    std::mt19937_64 random(1);
+    for (int i = 0; i < 20'000; ++i) {
+        const auto number = std::bit_cast<double>(random());
+        const String text = ToString(number);
+        ASSERT_LE(text.length(), kMaxDoubleTextLength);
+        ASSERT_TRUE(std::isnan(number) || text.parseDouble() == number) << text;
+    }
+}
+
+TEST(NumberText, LenientReadersTakeTheLeadingNumber) {
+    EXPECT_EQ(String(" -12.9abc").parseLLong(), -12);
+    EXPECT_EQ(String("99999999999999999999").parseLLong(), INT64_MAX);
+    EXPECT_EQ(String("").parseInt(), 0);
+    EXPECT_EQ(String("+1.5e2x").parseDouble(), 150);
+    EXPECT_EQ(String("nancy").parseDouble(), 0);
+    EXPECT_EQ(String("1e-999").parseDouble(), 0);
+}
+
+TEST(NumberText, TheStrictReaderKeepsIntegersExact) {
+    EXPECT_EQ(ParseNumber(u" -9223372036854775808 "), Number(INT64_MIN));
+    EXPECT_EQ(ParseNumber(u"18446744073709551615"), Number(UINT64_MAX));
+    EXPECT_EQ(ParseNumber(u"18446744073709551616"), Number(0x1p64));
+    for (const auto* text : {u"", u"-", u"1x", u"1 2", u"+-1", u"0x10"}) {
+        EXPECT_FALSE(ParseNumber(text)) << String(text);
+    }
+}
+
+}  // namespace
+}  // namespace ork

@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <thread>
+
+#include "ZShared/Unicode/I_BreakIterator.h"
+#include "ZShared/Unicode/I_Localizable.h"
+#include "ZShared/Unicode/I_ValueFormater.h"
+#include "ZShared/Unicode/RegExp_ICU.h"
+#include "ZShared/Unicode/TextMatching.h"
+#include "tests/Support/ExpectError.h"
+
+namespace ork {
+namespace {
+
+std::unique_ptr<I_Collator> MakeCollator(const char* inLocale,
+                                         EColAttribute inAttribute = EColAttribute::kStrength,
+                                         EColAttributeValue inValue = EColAttributeValue::kDefault) {
+    auto collator = CreateLocale(inLocale)->CreateCollator();
+    EXPECT_TRUE(collator->put_Attribute(inAttribute, inValue));
+    return collator;
+}
+
+int CompareBySortKeys(const I_Collator& inCollator, std::u16string_view inLeft, std::u16string_view inRight) {
+    std::vector<std::uint8_t> left;
+    std::vector<std::uint8_t> right;
+    inCollator.AppendSortKey(inLeft, left);
+    inCollator.AppendSortKey(inRight, right);
+    return (left > right) - (left < right);
+}
+
+// Sort keys come from ICU alone, so they check the shortcut that Compare takes for ASCII.
+TEST(Collator, CompareAgreesWithSortKeys) {
+    const std::unique_ptr<I_Collator> collators[] = {
+        MakeCollator("en_US"),
+        MakeCollator("cs"),
+        MakeCollator("da"),
+        MakeCollator("ru"),
+        MakeCollator("en", EColAttribute::kStrength, EColAttributeValue::kPrimary),
+        MakeCollator("en", EColAttribute::kNumericCollation, EColAttributeValue::kOn),
+        MakeCollator("en", EColAttribute::kAlternateHandling, EColAttributeValue::kShifted),
+    };
+    std::mt19937 random(7);
+    const auto makeText = [&] {
+        constexpr std::u16string_view kUnits = u"aAchHlL019 _-.é\u0301\u00B7\u0001ß";
+        String text;
+        for (auto count = random() % 5; count > 0; --count) {
+            text.append(kUnits[random() % kUnits.size()]);
+        }
+        return text;
+    };
+    for (const auto& collator : collators) {
+        for (int i = 0; i < 10'000; ++i) {
+            const String left = makeText();
+            const String right = makeText();
+            ASSERT_EQ(collator->Compare(left, right), CompareBySortKeys(*collator, left, right))
+                << left << " | " << right;
+        }
+    }
+    for (char16_t left = 0; left < 128; ++left) {
+        for (char16_t right = 0; right < 128; ++right) {
+            ASSERT_EQ(collators[0]->Compare({&left, 1}, {&right, 1}),
+                      CompareBySortKeys(*collators[0], {&left, 1}, {&right, 1}));
+        }
+    }
+}
+
+TEST(Collator, FindsAndKnowsItsEquals) {
+    const auto collator = MakeCollator("en");
+    const auto copy = collator->Clone();
+    EXPECT_TRUE(collator->IsEqual(copy.get()));
+    EXPECT_FALSE(collator->IsEqual(MakeCollator("cs").get()));
+    EXPECT_FALSE(copy->put_Attribute(EColAttribute::kStrength, EColAttributeValue::kOn));
+    copy->put_Attribute(EColAttribute::kStrength, EColAttributeValue::kPrimary);
+    EXPECT_FALSE(collator->IsEqual(copy.get()));
+    EXPECT_EQ(copy->Find(u"aÉc", u"e"), 1);
+    EXPECT_EQ(collator->Find(u"aÉc", u"e"), -1);
+}
+
+TEST(Locale, MapsCaseByItsLanguageAndIsNeverPosix) {
+    EXPECT_EQ(CreateLocale("tr")->ToUpper(u"i"), u"İ");
+    EXPECT_EQ(CreateLocale("en")->ToTitle(u"two WORDS"), "Two Words");
+    EXPECT_LT(CollateText(u"a", u"B", nullptr), 0);
+}
+
+TEST(SystemLocalizable, EachThreadHasItsOwn) {
+    smart_ptr<I_Localizable> otherExclusive;
+    smart_ptr<I_Localizable> otherShared;
+    std::thread([&] {
+        otherExclusive = GetLocalizableSys_Exclusive();
+        otherShared = GetLocalizableSys_Shared();
+    }).join();
+    EXPECT_NE(otherExclusive.get(), GetLocalizableSys_Exclusive().get());
+    EXPECT_EQ(otherShared.get(), GetLocalizableSys_Shared().get());
+}
+
+TEST(Converter, CutsAtCharactersAndWritesNoByteOrderMark) {
+    char bytes[6];
+    EXPECT_EQ(CreateConverter()->FromUnicode(u"aé😀", std::span(bytes)), 3U);
+    std::string encoded;
+    CreateConverter("UTF-16")->FromUnicode(u"a", encoded);
+    EXPECT_EQ(encoded, std::string("a\0", 2));
+    EXPECT_FALSE(CreateConverter("UTF-16")->get_NeedsConversion());
+    EXPECT_EQ(DetectUnicodeSignature("\xEF\xBB\xBFx")->length, 3U);
+}
+
+TEST(Converter, CarriesAnUnfinishedCharacterToTheNextPiece) {
+    const auto converter = CreateConverter("utf8");
+    String text;
+    converter->ToUnicodePiece("a\xE2\x82", false, text);
+    converter->ToUnicodePiece("\xAC", true, text);
+    EXPECT_EQ(text, u"a€");
+}
+
+TEST(Converter, OfAnUnknownEncodingConvertsNothing) {
+    const auto converter = CreateConverter("no such encoding");
+    EXPECT_EQ(converter->get_Type(), EConverterType::kUnsupported);
+    String text;
+    std::string bytes;
+    converter->ToUnicode("abc", text);
+    converter->FromUnicode(u"abc", bytes);
+    EXPECT_TRUE(text.isEmpty() && bytes.empty());
+    EXPECT_FALSE(GetAvailableEncodings("MIME").empty());
+}
+
+TEST(BreakIterator, GivesWordBoundaries) {
+    const auto words = CreateBreakIterator(nullptr);
+    words->put_Text(u"an earlier text");
+    words->put_Text(u"two words");
+    std::vector<int> boundaries;
+    for (int at = words->First(); at != I_BreakIterator::kDone; at = words->Next()) {
+        boundaries.push_back(at);
+    }
+    EXPECT_EQ(boundaries, (std::vector{0, 3, 4, 9}));
+}
+
+TEST(RegExp, FindsAndReplaces) {
+    RegExp_ICU expression;
+    String result;
+    EXPECT_FALSE(expression.Open(u"("));
+    EXPECT_FALSE(expression.Find(u"("));
+    EXPECT_FALSE(expression.Replace(u"a", u"b", result));
+
+    ASSERT_TRUE(expression.Open(u"(\\d)"));
+    EXPECT_TRUE(expression.Find(u"a1"));
+    EXPECT_FALSE(expression.Find(u""));
+    EXPECT_TRUE(expression.Replace(u"1234", u"<$1>", result));
+    EXPECT_EQ(result, "<1><2><3><4>");
+    EXPECT_TRUE(expression.Replace(u"1234", u"<$1>", result, 3));
+    EXPECT_EQ(result, "<1>");
+}
+
+TEST(Like, MatchesWildcardsAndEscapes) {
+    const std::tuple<const char16_t*, const char16_t*, bool> kCases[] = {
+        {u"", u"%%", true},       {u"a", u"", false},         {u"abc", u"a_c", true},
+        {u"abbc", u"a_c", false}, {u"ba", u"%b", false},      {u"xab", u"%_b", true},
+        {u"aab", u"%ab", true},   {u"100%", u"100\\%", true}, {u"1000", u"100\\%", false},
+        {u"ab%", u"%\\%", true},  {u"a", u"a\\", false},      {u"a\\", u"a\\", false},
+        {u"😀", u"__", true},      {u"abcbd", u"a%b%d", true}, {u"Abc", u"a%", false},
+    };
+    for (const auto& [text, pattern, matches] : kCases) {
+        EXPECT_EQ(MatchLike(text, pattern, u'\\'), matches) << String(text) << " LIKE " << String(pattern);
+    }
+    String pattern;
+    for (int i = 0; i < 5000; ++i) {
+        pattern += u"%a";
+    }
+    EXPECT_FALSE(MatchLike(String(10'000, u'a'), pattern + u"b", u'\\'));
+}
+
+TEST(Like, FollowsTheCollator) {
+    const auto blind = MakeCollator("en", EColAttribute::kStrength, EColAttributeValue::kPrimary);
+    EXPECT_TRUE(MatchLike(u"ébc", u"EB%", u'\\', blind.get()));
+    EXPECT_TRUE(MatchLike(u"a", u"\\A", u'\\', MakeCollator("en").get()));
+    EXPECT_TRUE(TextStartsWith(u"ébc", u"EB", blind.get()));
+    EXPECT_FALSE(TextEndsWith(u"bc", u"abc", blind.get()));
+}
+
+TEST(ValueFormater, FormatsByKindAndLocale) {
+    const String german = "de_DE";
+    const String pattern = "yyyy/MM/dd HH:mm:ss.SSS";
+    const auto numbers = CreateValueFormater(nullptr, *String2Format(u"kNumberFormat"), &german);
+    const auto dates = CreateValueFormater(&pattern, EFormat::kDateFormat_Pattern, &german);
+    EXPECT_EQ(numbers->FormatDouble(1234.5), "1.234,5");
+    EXPECT_EQ(dates->FormatDate(EncodeDate({2024, 2, 29})), "2024/02/29 00:00:00.000");
+    EXPECT_EQ(dates->FormatTime(EncodeTime({13, 45, 7, 0})), "1970/01/01 13:45:07.000");
+
+    EXPECT_ERROR(ERR_QUILLFERN_FORMAT_ERROR, numbers->FormatDate(0));
+    EXPECT_ERROR(ERR_QUILLFERN_FORMAT_ERROR, dates->FormatInt64(1));
+    EXPECT_ERROR(ERR_FEATURE_NOT_SUPPORTED, CreateValueFormater(nullptr, EFormat::kDateFormat, nullptr));
+}
+
+}  // namespace
+}  // namespace ork
