@@ -29,7 +29,7 @@ public:
 };
 
 /// Whether a new target table, or a change of type to or from OBJECTPTR, makes every pointer NULL.
-extern bool gOnChangeTypeZeroedObjectPtr;
+inline bool gOnChangeTypeZeroedObjectPtr = true;
 
 /// A bare object-pointer field. The links provide it, for the field factory.
 smart_ptr<I_FieldEx> CreateBareObjectPtrField(const String& inName);
