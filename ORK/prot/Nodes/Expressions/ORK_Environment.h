@@ -34,6 +34,9 @@ struct OuterScope final : RefCounted<> {
 /// recorded for the whole.
 struct Environment {
     explicit Environment(I_DatabaseEx* inDatabase = nullptr) : mpDatabase(inDatabase) {}
+    Environment(const Environment&) = default;
+    Environment& operator=(const Environment&) = default;
+    virtual ~Environment() = default;
 
     /// Whether two identifiers are the same under the database's rule.
     bool IsSameName(std::u16string_view inLeft, std::u16string_view inRight) const;

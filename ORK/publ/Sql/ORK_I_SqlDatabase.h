@@ -1,0 +1,60 @@
+#pragma once
+
+#include "ORK/publ/Sql/ORK_I_SqlStatement.h"
+#include "ZShared/Files/I_Storage.h"
+
+namespace ork::zsql {
+
+/// The SQL face of a database. get_Database gives the same object's face for creating, opening and closing.
+///
+/// A text holds any number of statements, separated by ';'. None runs unless all can be parsed; when one
+/// fails, those before it stay done. Failures are exceptions.
+class I_SqlDatabase : public Interface<I_SqlDatabase, 1905> {
+public:
+    virtual smart_ptr<I_Database> get_Database() = 0;
+
+    /// Answers the number of records that were added, changed or deleted.
+    virtual std::uint32_t SqlExecute(const String& inSqlText,
+                                     const smart_ptr<BindValues>& inBinds = nullptr) = 0;
+    /// The same for each of the rows, which must be of one length.
+    virtual std::uint32_t SqlExecute(const String& inSqlText, const BindRows& inRows) = 0;
+
+    /// Answers the rows of the last statement; null unless that is a query.
+    virtual smart_ptr<I_Cursor> SqlSelect(const String& inSqlText, CursorOptions inCursor = {},
+                                          const smart_ptr<BindValues>& inBinds = nullptr) = 0;
+
+    /// For a text of any kind.
+    virtual smart_ptr<QueryResult> SqlQuery(const String& inSqlText, CursorOptions inCursor = {},
+                                            const smart_ptr<BindValues>& inBinds = nullptr) = 0;
+
+    /// Also collects the messages that inOptions (EQueryOptions) asks for. The markers '$(offset, length)'
+    /// read from the file at inBaseLocation.
+    virtual smart_ptr<QueryResult> SqlQueryEx(const String& inSqlText, std::uint16_t inOptions,
+                                              CursorOptions inCursor = {},
+                                              const smart_ptr<BindValues>& inBinds = nullptr,
+                                              I_Location* inBaseLocation = nullptr) = 0;
+
+    /// The text is not looked at until it first runs.
+    virtual smart_ptr<I_SqlStatement> CreateSqlStatement(const String& inSqlText) = 0;
+
+    // The statements and cursors that are alive. Positions count from 1, and one outside the list gives null.
+
+    virtual std::uint32_t get_SqlStatementCount() const = 0;
+    virtual smart_ptr<I_SqlStatement> get_SqlStatement(std::uint32_t inPosition) const = 0;
+    virtual std::uint32_t get_CursorCount() const = 0;
+    virtual smart_ptr<I_Cursor> get_Cursor(std::uint32_t inPosition) const = 0;
+
+    /// While on, a text that is run with bind values is parsed only the first time.
+    virtual bool get_QueryPoolEnabled() const = 0;
+    virtual void put_QueryPoolEnabled(bool inEnabled) = 0;
+};
+
+/// A new, closed database that runs SQL. The arguments are those of CreateDatabase.
+smart_ptr<I_SqlDatabase> CreateSqlDatabase(EStorageType inStorageType = EStorageType::kDefault,
+                                           bool inOwnCaches = false);
+
+/// How many texts a new database keeps parsed, and whether it does.
+inline constexpr std::uint32_t gQueryPoolSize = 20;
+inline constexpr bool gEnableQueryPool = true;
+
+}  // namespace ork::zsql

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "ORK/prot/Nodes/Expressions/ORK_Environment.h"
+#include "ORK/publ/Sql/ORK_SqlTypes.h"
+
+namespace ork {
+class I_Consumer;
+class Node_Explain;
+}  // namespace ork
+
+namespace ork::zsql {
+
+class Cursor;
+class I_SqlDatabaseEx;
+
+/// The context of one statement: what it runs against, and where it leaves its results.
+/// A sub-query, an operand of a set operation or a statement inside another works on a copy.
+struct SqlEnvironment : Environment {
+    SqlEnvironment() = default;
+    SqlEnvironment(I_SqlDatabaseEx& inDatabase, String inSqlText, smart_ptr<BindValues> inBinds = nullptr,
+                   smart_ptr<I_Location> inBaseLocation = nullptr);
+
+    /// Every environment in which a statement is prepared is an SqlEnvironment; that of a calculated field
+    /// or a CHECK constraint is not. Throws ERR_FEATURE_NOT_SUPPORTED for such a one, naming inConstruct.
+    static SqlEnvironment& From(Environment& ioEnvironment, const char* inConstruct);
+
+    /// Throws ERR_DB_NO_ACTIVE_DB when there is none.
+    I_DatabaseEx& get_Database() const;
+
+    /// Makes the table the statement's result: a cursor with the caller's options, locked and positioned.
+    Cursor& PublishTable(smart_ptr<I_TableEx> inTable, Node_Explain* ioExplain = nullptr);
+
+    /// The same for an in-memory table of computed rows, whose cursor is client-side and locks nothing.
+    Cursor& PublishValues(smart_ptr<I_TableEx> inTable);
+
+    void NoteSchemaChange() { mQueryFlags |= kSchemaChanged; }
+
+    I_SqlDatabaseEx* mSqlDatabase = nullptr;
+    String mSqlText;  ///< Of this one statement, with its ';' if it has one.
+    CursorOptions mCursorOptions;
+    bool mFromDump = false;
+
+    // The results. The engine clears them before each execution.
+
+    std::uint32_t mAffectedRecords = 0;
+    std::uint16_t mQueryFlags = 0;  ///< EQueryFlags.
+    smart_ptr<Cursor> mResultCursor;
+};
+
+/// Makes a view, trigger or routine depend on every schema object that its statement used.
+void RegisterUsedObjects(const Environment& inEnvironment, I_Consumer& ioConsumer);
+
+}  // namespace ork::zsql
