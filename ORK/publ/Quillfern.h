@@ -3,6 +3,8 @@
 // The one header that a host includes.
 
 #include "ORK/publ/Constraint/ORK_ConstraintFactory.h"
+#include "ORK/publ/Database/ORK_DatabaseProbes.h"
+#include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ORK/publ/Kernel/ORK_ClientContext.h"
 #include "ORK/publ/Kernel/ORK_I_GlobalProperties.h"
 #include "ORK/publ/Kernel/ORK_I_NotificationCenter.h"
@@ -12,7 +14,12 @@
 #include "ORK/publ/Kernel/ORK_Statistics.h"
 #include "ORK/publ/Link/ORK_I_Link.h"
 #include "ORK/publ/Link/ORK_I_Link2.h"
+#include "ORK/publ/Schema/ORK_I_Encryptable.h"
+#include "ORK/publ/Schema/ORK_I_StoredProcedure.h"
+#include "ORK/publ/Schema/ORK_I_View.h"
+#include "ORK/publ/Schema/ORK_StoredProperty.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
+#include "ZShared/Codecs/EncryptionKey.h"
 #include "ZShared/Containers/Array.h"
 #include "ZShared/DateTime/DateTimeText.h"
 #include "ZShared/Errors/Exception.h"

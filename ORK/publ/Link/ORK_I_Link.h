@@ -14,6 +14,7 @@ class I_KeyValue;
 class I_Location;
 class I_OStream;
 class I_RowSet;
+class I_SchemaStorable;
 class I_Table;
 class Statistics;
 class String;
@@ -104,6 +105,13 @@ public:
     /// True when the link is sound. The report may be null.
     virtual bool Diagnose(I_OStream* ioReport, EVerboseLevel inLevel) = 0;
     virtual bool Diagnose(I_Location& inReportFile, EVerboseLevel inLevel) = 0;
+    /// Only links that store pairs have anything to repair, or files of an older format to convert.
+    virtual void Repair() {}
+    virtual void ConvertOldStorage() {}
+
+    /// The face through which the link is kept in the schema. An object pointer has two of them, and
+    /// QueryInterface answers that of the field.
+    virtual I_SchemaStorable* get_LinkStorable() = 0;
 };
 
 }  // namespace ork

@@ -16,6 +16,9 @@ class String;
 smart_ptr<I_TableEx> MakeTable(I_DatabaseEx& ioDatabase, const String& inName, std::int32_t inID,
                                ETableKind inKind, EStorageType inStorageType);
 
+/// The same for a join table, which is always an internal temporary table in memory.
+smart_ptr<I_TableEx> MakeJoinTable(I_DatabaseEx& ioDatabase, const String& inName, std::int32_t inID);
+
 /// A bare table, to be filled by ReadFromSchema.
 smart_ptr<I_TableEx> MakeTableForLoading(I_DatabaseEx& ioDatabase);
 

@@ -88,6 +88,11 @@ void Encryptable_Imp::SetEncryptorsFromKey(const EncryptionKey* inKey) {
     mCiphers = CipherPair::FromKey(inKey);
 }
 
+void Encryptable_Imp::AdoptKeyAsOwn() {
+    mHasOwnKey = get_IsEncrypted();
+    PropagateEncryptors();
+}
+
 void Encryptable_Imp::CheckKeyAgainstStoredExample() {
     const I_SchemaStorable& object = Storable();
     if (const I_Schema* schema = object.get_Schema()) {

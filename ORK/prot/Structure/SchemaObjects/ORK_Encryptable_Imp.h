@@ -63,6 +63,8 @@ protected:
 
     /// Makes the pair from inKey, or drops it for no key, without any check.
     void SetEncryptorsFromKey(const EncryptionKey* inKey);
+    /// Takes the key that is held, if any, as the one in which the object's new data are written.
+    void AdoptKeyAsOwn();
     /// Throws unless the held key matches the object's stored example.
     void CheckKeyAgainstStoredExample();
     /// Throws unless the database is open and writable.

@@ -42,6 +42,9 @@ public:
     /// Removes the files of a closed database, its journal included.
     void ThrowOut() override;
 
+    /// Whether the storage is closed and its journal holds an unfinished write.
+    bool HasPendingRollback() const;
+
     smart_ptr<I_Volume> get_Volume(EVolumeRole inRole, bool inForWrite = false) const override;
     smart_ptr<I_Location> get_Location() const override;
     void put_Location(smart_ptr<I_Location> inLocation) override;

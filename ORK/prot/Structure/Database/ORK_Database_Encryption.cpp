@@ -1,0 +1,87 @@
+#include "ORK/prot/Structure/Database/ORK_Database_imp.h"
+
+#include "ORK/prot/Structure/Database/Schema/ORK_Schema_OnSysTables.h"
+#include "ZShared/Errors/Exception.h"
+
+namespace ork {
+
+// The key of the data
+
+void Database_imp::put_EncryptionKey(const EncryptionKey* inKey) {
+    if (!get_IsOpen()) {
+        // Open checks it, and Create encrypts the new database with it.
+        SetEncryptorsFromKey(inKey);
+    } else {
+        // An open database holds its key already, and would write plain pages without it.
+        CheckEncryptionKey(inKey);
+    }
+}
+
+void Database_imp::CheckEncryptionOnLoad() {
+    LoadEncryptionState();
+    if (get_RequiresEncryptionKey()) {
+        CheckKeyAgainstStoredExample();
+    } else if (get_IsEncrypted()) {
+        throw xEncryptionError(ERR_ENCRYPTION_NOT_ENCRYPTED);
+    }
+}
+
+// The key of the structure
+
+void Database_imp::put_StructureEncryptionKey(const EncryptionKey* inKey) {
+    if (get_IsOpen()) {
+        CheckStructureEncryptionKey(inKey);
+        return;
+    }
+    mStructureCiphers = CipherPair::FromKey(inKey);
+    mSchema->SetEncryptors(mStructureCiphers.mEncryptor, mStructureCiphers.mDecryptor);
+}
+
+void Database_imp::CheckStructureEncryptionKey(const EncryptionKey* inKey) const {
+    mStructureCiphers.CheckKey(inKey);
+}
+
+void Database_imp::CheckStructureKeyOnOpen() const {
+    const DatabaseHeader& header = mStorage->get_Header();
+    if (header.get_IsStructureEncrypted()) {
+        mStructureCiphers.CheckExample(header.get_StructureExample());
+    } else if (get_IsStructureEncrypted()) {
+        throw xEncryptionError(ERR_ENCRYPTION_NOT_ENCRYPTED);
+    }
+}
+
+void Database_imp::ChangeStructureEncryptionKey(const EncryptionKey* inOldKey,
+                                                const EncryptionKey* inNewKey) {
+    CheckEncryptionCanChange();
+    if (!IsKeyGiven(inOldKey) && !IsKeyGiven(inNewKey)) {
+        return;
+    }
+    if (get_IsStructureEncrypted()) {
+        CheckStructureEncryptionKey(inOldKey);
+    }
+    RewriteStructure(CipherPair::FromKey(inNewKey));
+}
+
+void Database_imp::EncryptStructureWith(smart_ptr<I_Encryptor> inEncryptor,
+                                        smart_ptr<I_Encryptor> inDecryptor) {
+    CheckEncryptionCanChange();
+    const CipherPair ciphers{std::move(inEncryptor), std::move(inDecryptor)};
+    if (ciphers.IsSet() && !get_IsStructureEncrypted()) {
+        RewriteStructure(ciphers);
+    }
+}
+
+void Database_imp::RewriteStructure(const CipherPair& inCiphers) {
+    mSchema->ChangeEncryptors(inCiphers.mEncryptor, mStructureCiphers.mDecryptor);
+    mStructureCiphers = inCiphers;
+    mSchema->SetEncryptors(inCiphers.mEncryptor, inCiphers.mDecryptor);
+    StoreStructureKeyExample();
+}
+
+void Database_imp::StoreStructureKeyExample() {
+    DatabaseHeader& header = mStorage->get_Header();
+    header.put_IsStructureEncrypted(get_IsStructureEncrypted());
+    header.put_StructureExample(mStructureCiphers.Example().toUtf8());
+}
+
+}  // namespace ork

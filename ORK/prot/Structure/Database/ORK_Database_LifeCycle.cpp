@@ -1,0 +1,336 @@
+#include "ORK/prot/Structure/Database/ORK_Database_imp.h"
+
+#include <ranges>
+
+#include "ORK/prot/Kernel/Text/ORK_Uuid.h"
+#include "ORK/prot/Structure/Database/Schema/ORK_FormatUpgrade.h"
+#include "ORK/prot/Structure/Database/Schema/ORK_Schema_OnSysTables.h"
+#include "ORK/prot/Structure_Storage/TableStorage/ORK_LockManager.h"
+#include "ORK/publ/Constraint/ORK_I_Constraint.h"
+#include "ORK/publ/Kernel/ORK_ClientContext.h"
+#include "ORK/publ/Kernel/ORK_I_NotificationCenter.h"
+#include "ORK/publ/Kernel/ORK_Logs.h"
+#include "ORK/publ/Table/ORK_I_TableStorage.h"
+#include "ORK/publ/Type/ORK_TypeRules.h"
+#include "ZShared/Errors/Exception.h"
+#include "ZShared/Files/Location.h"
+#include "ZShared/Objects/Scope.h"
+#include "ZShared/Properties/PropertyContainer.h"
+
+namespace ork {
+namespace {
+
+/// In the order of their IDs.
+constexpr ETypeCategory kBuiltInTypes[] = {
+    ETypeCategory::kInteger,  ETypeCategory::kUInteger, ETypeCategory::kReal,
+    ETypeCategory::kString,   ETypeCategory::kDate,     ETypeCategory::kTime,
+    ETypeCategory::kDateTime, ETypeCategory::kBinary,   ETypeCategory::kMoney,
+};
+
+/// For the steps of a clean-up, which must go on whatever fails.
+template <class Step>
+void RunAndLogFailure(Step inStep) {
+    try {
+        inStep();
+    } catch (const std::exception& error) {
+        LogWarning("Close database", error.what());
+    }
+}
+
+/// Gives a table that the host defined on the closed database its files, and puts its constraints in force.
+void CreatePredefinedTable(I_TableEx& ioTable) {
+    ioTable.get_Storage()->Create();
+    I_Constrainable& constraints = ioTable.get_Constrainable();
+    for (std::uint16_t position = 1; position <= constraints.get_ConstraintCount(); ++position) {
+        constraints.AddConstraint(*constraints.get_Constraint(position));
+    }
+}
+
+}  // namespace
+
+smart_ptr<I_Database> CreateDatabase(EStorageType inStorageType, bool inOwnCaches) {
+    const auto database = MakeRef<Database_imp>(inStorageType, inOwnCaches);
+    database->CreateSchema();
+    return database;
+}
+
+Database_imp::Database_imp(EStorageType inStorageType, bool inOwnCaches)
+    : RefCounted(nullptr, ESchemaItem::kDatabase),
+      mLockManager(std::make_unique<LockManager>()),
+      mDateTimeSettings(DTFormat::Default()),
+      mHasOwnCaches(inOwnCaches) {
+    put_Parent(nullptr);
+    MakeStorage(inStorageType);
+}
+
+Database_imp::~Database_imp() {
+    if (get_IsOpen()) {
+        RunAndLogFailure([this] { FireClosingTriggers(); });
+        RunAndLogFailure([this] { CommitAndClose(); });
+    }
+    ReleaseAllObjects();
+    if (GetCurrentDb() == this) {
+        SetCurrentDb(nullptr);
+    }
+}
+
+void Database_imp::MakeStorage(EStorageType inStorageType) {
+    mStorage = MakeRef<DbStorage>(inStorageType, mHasOwnCaches ? MakePrivateCaches() : GetProcessCaches());
+}
+
+void Database_imp::CreateSchema() {
+    if (!mSchema) {
+        mIDs = {};
+        mSchema = MakeRef<Schema_OnSysTables>(*this);
+        mSchema->SetEncryptors(mStructureCiphers.mEncryptor, mStructureCiphers.mDecryptor);
+        put_Schema(mSchema.get());
+    }
+}
+
+void Database_imp::RegisterBuiltInTypes() {
+    mIDs.mTypes = {};
+    mTypes.Truncate();
+    for (const ETypeCategory category : kBuiltInTypes) {
+        mTypes.Add(CreateTypeOfKind(mIDs.mTypes.Next(), *this, category));
+    }
+    mBuiltInTypeCount = mTypes.get_Count();
+}
+
+// Creating
+
+void Database_imp::Create() {
+    if (mWasUsed && !get_IsOpen()) {
+        StartAfresh();
+    }
+    mStorage->Create();
+    StOnExit abandon([this] { Abandon(); });
+    RegisterBuiltInTypes();
+    CreateSchemaAndObjects();
+    Flush();
+    abandon.Dismiss();
+
+    mWasUsed = true;
+    DatabaseManager::get_DatabaseManager()->RegisterDatabase(*this);
+    NotifySchemaChange(EActionType::kCreate, EObjectType::kDatabase, get_Name());
+}
+
+/// Forgets all that belonged to the files used before, but not where and how the host wants the new ones.
+void Database_imp::StartAfresh() {
+    ReleaseAllObjects();
+    get_StoredProperties().Clear();
+    mLastRecIDs.clear();
+    mIdentsCaseSensitive = false;
+    mReindexMTFlag = mDiagnoseMTFlag = true;
+
+    const smart_ptr<DbStorage> old = mStorage;
+    MakeStorage(old->get_StorageType());
+    if (const smart_ptr<I_Location> location = old->get_Location()) {
+        mStorage->put_Location(location);
+    }
+    mStorage->put_Mode(old->get_Mode());
+    mStorage->put_SegmentSize(old->get_SegmentSize());
+    mStorage->put_IsOtherByteOrder(old->get_IsOtherByteOrder());
+    CreateSchema();
+}
+
+void Database_imp::CreateSchemaAndObjects() {
+    mID = Uuid::Generate();
+    if (get_NeedByteSwap() && !get_StorageConverter()) {
+        put_StorageEncoding("UTF-16");
+    }
+    AdoptKeyAsOwn();
+    StoreStructureKeyExample();
+    mSchema->Create();
+    put_IsStatic(false);
+    Store();
+    for (const smart_ptr<I_TableEx>& table : mTables.Snapshot()) {
+        CreatePredefinedTable(*table);
+    }
+    for (const smart_ptr<I_Link>& link : mLinks.Snapshot()) {
+        link->Create();
+    }
+}
+
+// Opening
+
+void Database_imp::Open() {
+    mStorage->Open();
+    const std::uint32_t listedTables = mTables.get_Count();
+    const std::uint32_t listedLinks = mLinks.get_Count();
+    StOnExit abandon([&] {
+        Abandon();
+        mLinks.Truncate(listedLinks);
+        while (I_TableEx* loaded = mTables.At(listedTables + 1)) {
+            ForgetTable(*loaded);
+        }
+    });
+    RegisterBuiltInTypes();
+    mSysTables.ShowNames();
+    mTables.ShowNames();
+    mLinks.ShowNames();
+    if (get_StorageType() == EStorageType::kRAM) {
+        // Nothing of a database in memory outlives its Close.
+        CreateSchemaAndObjects();
+    } else {
+        OpenSchemaAndObjects();
+    }
+    abandon.Dismiss();
+
+    mWasUsed = true;
+    DatabaseManager::get_DatabaseManager()->RegisterDatabase(*this);
+    mEventTriggers.Fire(kOnStartUp);
+    if (!GetClientHandler()) {
+        FireLogOnTrigger();
+    }
+}
+
+void Database_imp::OpenSchemaAndObjects() {
+    CheckStructureKeyOnOpen();
+    FormatUpgrade upgrade(*this, *mStorage, *mSchema);
+    put_IsStatic(false);
+    mSchema->Open();
+    put_ItemID(Schema_OnSysTables::kDatabaseItem);
+    upgrade.LoadAndUpgrade();
+    if (mID.isEmpty()) {
+        mID = Uuid::Generate();
+        mSchema->PutStringValue(*this, ESchemaItem::kDatabaseID, mID, /*inCountChange=*/true);
+    }
+    if (get_IsRolledBack()) {
+        FinishRecovery();
+    }
+}
+
+/// The journal has restored everything but the indexes. Until Reindex commits, another crash or a failed
+/// open leaves the recovery to be done again.
+void Database_imp::FinishRecovery() {
+    Reindex();
+    LogWarning(Diagnose(nullptr, EVerboseLevel::kNone)
+                   ? "Rollback from journal is SUCCESSFUL."
+                   : "Rollback from journal is SUCCESSFUL but db diagnose failed.",
+               get_Name());
+}
+
+bool Database_imp::HasPendingRollback() {
+    return mStorage->HasPendingRollback();
+}
+
+// Committing and closing
+
+void Database_imp::Flush() {
+    if (!get_IsOpen() || get_IsReadOnly()) {
+        return;
+    }
+    for (const smart_ptr<I_Sequence>& sequence : mSequences) {
+        sequence->Flush();
+    }
+    mSchema->Flush();
+    for (const smart_ptr<I_TableEx>& table : mTables) {
+        if (!table->get_IsTemporary()) {
+            table->get_Storage()->Flush();
+        }
+    }
+    std::ranges::for_each(mLinks, [](const auto& inLink) { inLink->Flush(); });
+    std::ranges::for_each(mKeyValues, [](const auto& inStore) { inStore->Flush(); });
+    mStorage->Flush();
+    mStatistics.Increment(Db_Statistics::kFlush);
+}
+
+void Database_imp::Close() {
+    if (get_IsOpen()) {
+        FireClosingTriggers();
+        CommitAndClose();
+    }
+}
+
+void Database_imp::FireClosingTriggers() {
+    mEventTriggers.Fire(kOnShutdown);
+    if (!GetClientHandler()) {
+        FireLogOffTrigger();
+    }
+}
+
+/// The database ends up closed in any case: when the commit fails, as it was at the one before.
+void Database_imp::CommitAndClose() {
+    DatabaseManager::get_DatabaseManager()->UnRegisterDatabase(*this);
+    StOnExit abandon([this] { Abandon(); });
+    Flush();
+    CloseObjects();
+    mStorage->Close();
+    abandon.Dismiss();
+}
+
+/// Closes the database without committing anything.
+void Database_imp::Abandon() {
+    RunAndLogFailure([this] { mStorage->CloseWithoutCommit(); });
+    RunAndLogFailure([this] { CloseObjects(); });
+}
+
+void Database_imp::CloseObjects() {
+    const StOnExit forgetSession([this] {
+        mSysTables.HideNames();
+        mTables.HideNames();
+        mLinks.HideNames();
+        mHasStatisticTable.reset();
+        put_ItemID(0);
+        put_IsStatic(true);
+    });
+    mSchema->Close();
+    std::ranges::for_each(mKeyValues, [](const auto& inStore) { inStore->Close(); });
+    ReleaseSessionObjects();
+    std::ranges::for_each(mLinks, [](const auto& inLink) { inLink->Close(); });
+    for (const smart_ptr<I_TableEx>& table : mTables) {
+        if (I_TableStorage* storage = table->get_Storage()) {
+            storage->Close();
+        }
+    }
+}
+
+/// Lets go of what is temporary, and of what the next Open makes anew.
+void Database_imp::ReleaseSessionObjects() {
+    for (const smart_ptr<I_Trigger>& trigger : mTriggers) {
+        UnbindTrigger(*trigger);
+    }
+    mEventTriggers = {};
+    mTriggers.Truncate();
+    mProcedures.Truncate();
+    mViews.Truncate();
+    mSequences.Truncate();
+    mKeyValues.Truncate();
+    mTypes.Truncate();
+
+    for (const smart_ptr<I_Link>& link : mLinks.Snapshot()) {
+        if (link->get_IsTemporary() || link->get_ID() < 0) {
+            DetachLink(*link);
+        }
+    }
+    const std::vector<smart_ptr<I_TableEx>> tables = mTables.Snapshot();
+    for (const smart_ptr<I_TableEx>& table : tables | std::views::reverse) {
+        if (table->get_IsTemporary() || table->get_ID() < 0) {
+            ForgetTable(*table);
+        }
+    }
+}
+
+void Database_imp::ReleaseAllObjects() {
+    ReleaseSessionObjects();
+    mIndexStyles.Truncate();
+    mLinks.Truncate();
+    mIndexes.clear();
+    while (I_TableEx* last = mTables.At(mTables.get_Count())) {
+        ForgetTable(*last);
+    }
+    for (const smart_ptr<I_TableEx>& table : mSysTables) {
+        table->PrepareForDestroy();
+    }
+    mSysTables.Truncate();
+    put_Schema(nullptr);
+    mSchema = nullptr;
+}
+
+void Database_imp::Drop() {
+    Close();
+    mStorage->ThrowOut();
+    NotifySchemaChange(EActionType::kDrop, EObjectType::kDatabase, get_Name());
+}
+
+}  // namespace ork

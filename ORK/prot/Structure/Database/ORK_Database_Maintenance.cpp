@@ -1,0 +1,73 @@
+#include "ORK/prot/Structure/Database/ORK_Database_imp.h"
+
+#include "ORK/publ/Database/ORK_DatabaseDiagnosis.h"
+#include "ORK/publ/Kernel/ORK_Logs.h"
+#include "ORK/publ/Table/ORK_TableDiagnosis.h"
+#include "ZShared/Errors/Exception.h"
+#include "ZShared/Files/I_File.h"
+#include "ZShared/Files/Location.h"
+#include "ZShared/Streams/TextStreams.h"
+
+namespace ork {
+
+bool Database_imp::Diagnose(I_OStream* ioReport, EVerboseLevel inLevel) {
+    return DoDiagnose(ioReport, inLevel, nullptr);
+}
+
+bool Database_imp::DiagnoseToFile(I_Location* inReportFile, EVerboseLevel inLevel) {
+    if (!inReportFile) {
+        return Diagnose(nullptr, inLevel);
+    }
+    const smart_ptr<I_OStream> report = CreateTextStreamOnFile(CreateOrOpenTextFile(inReportFile));
+    const bool isSound = Diagnose(report.get(), inLevel);
+    report->Flush();
+    return isSound;
+}
+
+bool Database_imp::DoDiagnose(I_OStream* ioReport, EVerboseLevel inLevel, Node_Explain* ioExplain) {
+    CheckIsOpen();
+    return DiagnoseDatabase(*this, ioReport, inLevel, ioExplain);
+}
+
+void Database_imp::CheckIsOpen() const {
+    if (!get_IsOpen()) {
+        throw xOSFileError(ERR_OS_FILE_NOT_OPEN, get_Name());
+    }
+}
+
+void Database_imp::Reindex() {
+    if (!get_IsOpen()) {
+        LogWarning("Can not reindex closed database", get_Name());
+        return;
+    }
+    for (const auto* tables : {&mSysTables, &mTables}) {
+        for (const smart_ptr<I_TableEx>& table : tables->Snapshot()) {
+            table->Reindex();
+        }
+    }
+    Flush();
+}
+
+void Database_imp::Repair() {
+    CheckIsOpen();
+    CheckStorageCanBeRepaired(*this);
+    for (const smart_ptr<I_TableEx>& table : mTables.Snapshot()) {
+        RepairTable(*table, /*inStorageChecked=*/true);
+    }
+}
+
+void Database_imp::Compact() {
+    CheckIsOpen();
+    CheckWritable();
+    Flush();
+    mStorage->Compact();
+    // The files shrink only with a commit.
+    Flush();
+}
+
+/// Volumes allocate by segment and have nothing to defragment.
+void Database_imp::Defragment() {
+    CheckIsOpen();
+}
+
+}  // namespace ork

@@ -1,0 +1,135 @@
+#include "ORK/prot/Structure/Database/Schema/ORK_Schema_OnSysTables.h"
+
+#include "ORK/publ/Database/ORK_I_DatabaseEx.h"
+#include "ORK/publ/Schema/ORK_I_Encryptable.h"
+#include "ORK/publ/Table/ORK_I_TableEx.h"
+#include "ORK/publ/Table/ORK_I_TableStorage.h"
+
+namespace ork {
+
+Schema_OnSysTables::Schema_OnSysTables(I_DatabaseEx& ioDatabase)
+    : mDatabase(ioDatabase), mDescriptions(ioDatabase), mItems(ioDatabase, mDescriptions) {}
+
+void Schema_OnSysTables::Create() {
+    mDescriptions.Create();
+    mItems.Create();
+    mIsOpen = true;
+}
+
+void Schema_OnSysTables::Open() {
+    mDescriptions.Open();
+    mItems.Open();
+    mIsOpen = true;
+}
+
+void Schema_OnSysTables::Flush() {
+    if (!mIsOpen) {
+        return;
+    }
+    for (I_TableEx* table : Tables()) {
+        table->get_Storage()->Flush();
+    }
+}
+
+void Schema_OnSysTables::Close() {
+    mIsOpen = false;
+    for (I_TableEx* table : Tables()) {
+        table->get_Storage()->Close();
+    }
+}
+
+bool Schema_OnSysTables::get_IsReadOnly() const {
+    return mIsOpen && mDatabase.get_IsReadOnly();
+}
+
+std::uint64_t Schema_OnSysTables::get_Size() const {
+    return mIsOpen ? mDescriptions.get_Table().get_Size() + mItems.get_Table().get_Size() : 0;
+}
+
+RecID Schema_OnSysTables::CreateItem(I_SchemaStorable& ioObject) {
+    if (mIsOpen && !get_IsReadOnly()) {
+        const I_SchemaStorable* owner = ioObject.get_SchemaOwner();
+        ioObject.put_ItemID(mItems.AddItem(owner ? owner->get_ItemID() : 0, ioObject.get_SchemaKind()));
+        NoteSchemaChange();
+    }
+    return ioObject.get_ItemID();
+}
+
+void Schema_OnSysTables::DeleteItem(I_SchemaStorable& ioObject) {
+    if (CanWrite(ioObject)) {
+        mItems.DeleteItem(ioObject.get_ItemID());
+        ioObject.put_ItemID(0);
+        NoteSchemaChange();
+    }
+}
+
+std::vector<RecID> Schema_OnSysTables::FindItems(SchemaItemRef inParent, ESchemaItem inKind) const {
+    return mIsOpen && inParent.mItemID != 0 ? mItems.FindItems(inParent.mItemID, inKind)
+                                            : std::vector<RecID>();
+}
+
+std::optional<String> Schema_OnSysTables::FindValue(SchemaItemRef inObject, ESchemaItem inSetting) const {
+    const std::vector<RecID> items = FindItems(inObject, inSetting);
+    if (items.empty()) {
+        return std::nullopt;
+    }
+    return mItems.ReadItem(items.front());
+}
+
+void Schema_OnSysTables::PutStringValue(SchemaItemRef inObject, ESchemaItem inSetting, const String& inText,
+                                        bool inCountChange) {
+    Write(inObject, inSetting, inText, SysItem::EColumn::kValue, inCountChange);
+}
+
+void Schema_OnSysTables::PutTextValue(SchemaItemRef inObject, ESchemaItem inSetting, const String& inText,
+                                      bool inCountChange) {
+    Write(inObject, inSetting, inText, SysItem::EColumn::kTextValue, inCountChange);
+}
+
+void Schema_OnSysTables::DeleteValue(SchemaItemRef inObject, ESchemaItem inSetting) {
+    if (CanWrite(inObject)) {
+        mItems.DeleteItem(mItems.FindFirstItem(inObject.mItemID, inSetting));
+        NoteSchemaChange();
+    }
+}
+
+bool Schema_OnSysTables::CanWrite(SchemaItemRef inObject) const {
+    return mIsOpen && !get_IsReadOnly() && inObject.mItemID != 0;
+}
+
+void Schema_OnSysTables::Write(SchemaItemRef inObject, ESchemaItem inSetting, const String& inText,
+                               SysItem::EColumn inColumn, bool inCountChange) {
+    const bool isChange = inCountChange && !mBatchMode;
+    if (CanWrite(inObject)) {
+        mItems.SetValue(inObject.mItemID, inSetting, inText, inColumn);
+        if (isChange) {
+            NoteSchemaChange();
+        }
+    } else if (isChange && mIsOpen && inObject.mItemID == 0) {
+        // A temporary object has changed: prepared statements must notice that too.
+        IncrementChangesCounter();
+    }
+}
+
+void Schema_OnSysTables::NoteSchemaChange() {
+    IncrementChangesCounter();
+    constexpr ESchemaItem kCounter = ESchemaItem::kDatabaseSchemaChangesCounter;
+    const std::uint64_t stored = GetStringValue(kDatabaseItem, kCounter).parseULLong();
+    mItems.SetValue(kDatabaseItem, kCounter, ToString(stored + 1), SysItem::EColumn::kValue);
+}
+
+void Schema_OnSysTables::SetEncryptors(smart_ptr<I_Encryptor> inEncryptor,
+                                       smart_ptr<I_Encryptor> inDecryptor) {
+    for (I_TableEx* table : Tables()) {
+        QueryAs<I_EncryptableEx>(table)->put_Encryptors(inEncryptor, inDecryptor);
+    }
+}
+
+void Schema_OnSysTables::ChangeEncryptors(smart_ptr<I_Encryptor> inEncryptor,
+                                          smart_ptr<I_Encryptor> inDecryptor) {
+    for (I_TableEx* table : Tables()) {
+        QueryAs<I_EncryptableEx>(table)->ChangeEncryptors(inEncryptor, inDecryptor);
+    }
+}
+
+}  // namespace ork

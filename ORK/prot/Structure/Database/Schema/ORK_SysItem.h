@@ -1,0 +1,61 @@
+#pragma once
+
+#include <compare>
+#include <set>
+
+#include "ORK/prot/Structure/Database/Schema/ORK_SysItemDescription.h"
+
+namespace ork {
+
+/// The table "sysItem": the tree of stored objects and their settings. The shape of the tree is also kept
+/// in memory, so finding an item takes no search of the table.
+class SysItem : public SysTable {
+public:
+    enum class EColumn { kValue, kTextValue };
+
+    /// inDescriptions outlives this object.
+    SysItem(I_DatabaseEx& ioDatabase, const SysItemDescription& inDescriptions);
+
+    void Create();
+    void Open();
+
+    /// 0, with nothing added, when the database's dictionary lacks the kind.
+    RecID AddItem(RecID inParent, ESchemaItem inKind);
+    /// Deletes the item with everything below it.
+    void DeleteItem(RecID inItem);
+
+    /// In ascending order.
+    std::vector<RecID> FindItems(RecID inParent, ESchemaItem inKind) const;
+    RecID FindFirstItem(RecID inParent, ESchemaItem inKind) const;
+    /// The items of a kind under any parent.
+    std::vector<RecID> FindAllItems(ESchemaItem inKind) const;
+
+    /// The text in whichever column holds it.
+    String ReadItem(RecID inItem) const;
+    void WriteItem(RecID inItem, const String& inText, EColumn inColumn);
+    /// Writes the parent's setting, adding its item on first use.
+    void SetValue(RecID inParent, ESchemaItem inSetting, const String& inText, EColumn inColumn);
+
+private:
+    struct Node {
+        RecID mParent;
+        RecID mDescription;
+        RecID mItem;
+
+        auto operator<=>(const Node&) const = default;
+    };
+
+    /// Adds the record that stands in the buffer as an item of this place in the tree.
+    RecID AddRecordAt(RecID inParent, RecID inDescription);
+    void PutText(const String& inText, EColumn inColumn, EUpdateMode inMode);
+    std::vector<Node> ExtractSubtree(const Node& inRoot);
+
+    const SysItemDescription& mDescriptions;
+    I_FieldEx& mItemDescrPtr;
+    I_FieldEx& mValue;
+    I_FieldEx& mTextValue;
+    I_FieldEx& mParentPtr;
+    std::set<Node> mTree;
+};
+
+}  // namespace ork

@@ -1,0 +1,90 @@
+#include "ORK/prot/Structure/Database/Schema/ORK_SysItemDescription.h"
+
+#include <algorithm>
+
+#include "ORK/publ/Database/ORK_I_DatabaseEx.h"
+#include "ORK/publ/Field/ORK_I_FieldEx.h"
+#include "ORK/publ/Table/ORK_I_TableEx.h"
+#include "ZShared/Values/I_Value.h"
+
+namespace ork {
+
+SysItemDescription::SysItemDescription(I_DatabaseEx& ioDatabase)
+    : SysTable(ioDatabase, "sysItemDescription"),
+      mKind(AddNumberField("Kind", EValueType::kLong, kFieldIndexed | kFieldUnique)),
+      mColumnName(AddShortTextField("ColumnName", kFieldIndexed)),
+      mColumnType(AddNumberField("ColumnType", EValueType::kByte, kFieldNoFlags)),
+      mParentPtr(AddPointerField("ParentPtr", *mTable, EOnDeletion::kRestrict)),
+      mRows(GetItemDescriptions().size()) {}
+
+void SysItemDescription::Create() {
+    CreateStorage();
+    std::ranges::fill(mRows, 0);
+    AddMissingRows();
+}
+
+void SysItemDescription::Open() {
+    OpenStorage();
+    FindRows();
+    if (mDatabase.get_IsReadOnly()) {
+        return;
+    }
+    if (std::ranges::count(mRows, 0) > 0) {
+        if (!mTable->Diagnose(nullptr, EVerboseLevel::kNormal)) {
+            return;
+        }
+        AddMissingRows();
+    }
+    RepairParentPointers();
+}
+
+void SysItemDescription::UpdateName(ESchemaItem inItem) {
+    if (const RecID row = FindKind(inItem); row != 0 && mTable->put_RecID(row)) {
+        mColumnName.get_ValueForUpdate()->put_String(
+            GetItemDescriptions()[static_cast<std::size_t>(inItem)].mName);
+        mTable->UpdateRecord();
+    }
+}
+
+void SysItemDescription::FindRows() {
+    const std::vector<RecID> records = AllRecords();
+    const std::vector<std::int64_t> codes = ReadColumn(mKind, records);
+    std::ranges::transform(GetItemDescriptions(), mRows.begin(), [&](const ItemDescription& inDescription) {
+        const auto found = std::ranges::find(codes, inDescription.mCode);
+        return found == codes.end() ? 0 : records[found - codes.begin()];
+    });
+}
+
+void SysItemDescription::AddMissingRows() {
+    // The kinds of object come first, so a setting's parent row always exists.
+    for (const ItemDescription& description : GetItemDescriptions()) {
+        RecID& row = mRows[static_cast<std::size_t>(description.mItem)];
+        if (row == 0) {
+            mTable->SetBlank();
+            mKind.get_ValueForUpdate(EUpdateMode::kForAdd)->put_Long(description.mCode);
+            mColumnName.get_ValueForUpdate(EUpdateMode::kForAdd)->put_String(description.mName);
+            mColumnType.get_ValueForUpdate(EUpdateMode::kForAdd)
+                ->put_Long(static_cast<int>(description.mType));
+            mParentPtr.get_ValueForUpdate(EUpdateMode::kForAdd)->put_ULong(ParentRowOf(description));
+            row = mTable->DoAddRecord();
+        }
+    }
+}
+
+void SysItemDescription::RepairParentPointers() {
+    const std::vector<std::int64_t> parents = ReadColumn(mParentPtr, mRows);
+    for (const ItemDescription& description : GetItemDescriptions()) {
+        const auto position = static_cast<std::size_t>(description.mItem);
+        if (description.mOwner && parents[position] != ParentRowOf(description)) {
+            mTable->put_RecID(mRows[position]);
+            mParentPtr.get_ValueForUpdate()->put_ULong(ParentRowOf(description));
+            mTable->UpdateRecord();
+        }
+    }
+}
+
+RecID SysItemDescription::ParentRowOf(const ItemDescription& inDescription) const {
+    return inDescription.mOwner ? FindKind(*inDescription.mOwner) : 0;
+}
+
+}  // namespace ork

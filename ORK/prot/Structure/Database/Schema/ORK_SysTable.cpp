@@ -1,0 +1,84 @@
+#include "ORK/prot/Structure/Database/Schema/ORK_SysTable.h"
+
+#include "ORK/prot/Structure/SchemaObjects/ORK_Localizable_Imp.h"
+#include "ORK/prot/Structure/SchemaObjects/ORK_SchemaStorable_Impl.h"
+#include "ORK/publ/Database/ORK_I_DatabaseEx.h"
+#include "ORK/publ/Field/ORK_I_FieldEx.h"
+#include "ORK/publ/Table/ORK_I_TableEx.h"
+#include "ORK/publ/Table/ORK_I_TableStorage.h"
+#include "ZShared/Properties/PropertyContainer.h"
+#include "ZShared/Properties/StandardProperties.h"
+#include "ZShared/RowSets/RowSetIterator.h"
+
+namespace ork {
+namespace {
+
+constexpr std::uint32_t kLongTextSegmentSize = 256;
+
+}  // namespace
+
+SysTable::SysTable(I_DatabaseEx& ioDatabase, const String& inName)
+    : mDatabase(ioDatabase),
+      mTable(ioDatabase.CreateJoinTable(inName, ETableKind::kSystem, EStorageType::kDefault,
+                                        ETableLayout::kSeparate)) {
+    auto& settings = dynamic_cast<Localizable_Imp&>(*mTable);
+    settings.put_Parent(nullptr);
+    settings.put_LocaleName("en_US");
+}
+
+SysTable::~SysTable() = default;
+
+I_FieldEx& SysTable::AddNumberField(const String& inName, EValueType inType, FieldFlags inFlags) {
+    return *mTable->CreateFieldEx(inName, inType, inFlags);
+}
+
+I_FieldEx& SysTable::AddShortTextField(const String& inName, FieldFlags inFlags) {
+    const auto properties = MakeProperties({MakeRef<Prop_MaxLen>(kShortTextLength)});
+    return *mTable->CreateFieldEx(inName, EValueType::kVarChar, inFlags, properties.get());
+}
+
+I_FieldEx& SysTable::AddLongTextField(const String& inName) {
+    const auto properties = MakeProperties({MakeRef<Prop_SegmentSize>(kLongTextSegmentSize)});
+    return *mTable->CreateFieldEx(inName, EValueType::kText, kFieldNullable, properties.get());
+}
+
+I_FieldEx& SysTable::AddPointerField(const String& inName, I_TableEx&, EOnDeletion) {
+    return AddNumberField(inName, EValueType::kULong, kFieldIndexed);
+}
+
+void SysTable::CreateStorage() {
+    UseEncodingOfVolume();
+    mTable->get_Storage()->Create();
+}
+
+void SysTable::OpenStorage() {
+    UseEncodingOfVolume();
+    mTable->get_Storage()->Open();
+    if (mDatabase.get_IsRolledBack() && !mDatabase.get_IsReadOnly()) {
+        mTable->Reindex();
+    }
+}
+
+void SysTable::UseEncodingOfVolume() {
+    const StSchemaUpdate notAChange(*QueryAs<I_SchemaStorable>(mTable));
+    QueryAs<I_Localizable>(mTable)->put_StorageEncoding("UTF-16");
+}
+
+std::vector<RecID> SysTable::AllRecords() const {
+    std::vector<RecID> records;
+    if (const smart_ptr<I_RowSet> all = mTable->SelectAllRecords()) {
+        for (const RecID record : *all) {
+            records.push_back(record);
+        }
+    }
+    return records;
+}
+
+std::vector<std::int64_t> SysTable::ReadColumn(I_FieldEx& inField, std::span<const RecID> inRecords) {
+    std::vector<std::int64_t> values(inRecords.size());
+    std::vector<std::uint8_t> nulls(inRecords.size());
+    inField.ReadIntegers(inRecords, values, nulls);
+    return values;
+}
+
+}  // namespace ork

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "ORK/publ/Field/ORK_FieldTypes.h"
+#include "ORK/publ/Link/ORK_LinkTypes.h"
+#include "ZShared/Objects/Unknown.h"
+#include "ZShared/Strings/String.h"
+#include "ZShared/Values/ValueType.h"
+
+namespace ork {
+
+class I_DatabaseEx;
+class I_FieldEx;
+class I_TableEx;
+
+/// What the schema's two tables have in common. They are ordinary tables of the database, but defined in
+/// code, and with text settings that never follow the database's.
+class SysTable : noncopyable {
+public:
+    /// The longest text of a short text column.
+    static constexpr int kShortTextLength = 504;
+
+    I_TableEx& get_Table() const { return *mTable; }
+
+protected:
+    /// Makes the table object, without files. ioDatabase lists it.
+    SysTable(I_DatabaseEx& ioDatabase, const String& inName);
+    ~SysTable();
+
+    I_FieldEx& AddNumberField(const String& inName, EValueType inType, FieldFlags inFlags);
+    I_FieldEx& AddShortTextField(const String& inName, FieldFlags inFlags);
+    I_FieldEx& AddLongTextField(const String& inName);
+    I_FieldEx& AddPointerField(const String& inName, I_TableEx& inTarget, EOnDeletion inOnDeletion);
+
+    void CreateStorage();
+    /// After a crash this also rebuilds the indexes.
+    void OpenStorage();
+
+    /// In ascending order.
+    std::vector<RecID> AllRecords() const;
+    static std::vector<std::int64_t> ReadColumn(I_FieldEx& inField, std::span<const RecID> inRecords);
+
+    I_DatabaseEx& mDatabase;
+    smart_ptr<I_TableEx> mTable;
+
+private:
+    void UseEncodingOfVolume();
+};
+
+}  // namespace ork

@@ -1,0 +1,53 @@
+#include "tests/Support/DatabaseTest.h"
+
+namespace ork::test {
+
+RecID AddRow(I_TableEx& ioTable, const Row& inRow) {
+    ioTable.SetBlank();
+    for (std::size_t i = 0; i < inRow.size(); ++i) {
+        I_FieldEx& field = *ioTable.get_Fields()[i];
+        if (inRow[i] == "NULL") {
+            field.put_IsNull(true, EUpdateMode::kForAdd);
+        } else {
+            field.get_ValueForUpdate(EUpdateMode::kForAdd)->put_String(String(inRow[i]));
+        }
+    }
+    return ioTable.AddRecord();
+}
+
+Rows ReadRows(I_TableEx& inTable) {
+    Rows rows;
+    for (bool isOnRecord = inTable.FirstRecord(); isOnRecord; isOnRecord = inTable.NextRecord()) {
+        Row& row = rows.emplace_back();
+        for (const smart_ptr<I_FieldEx>& field : inTable.get_Fields()) {
+            row.push_back(field->get_IsNull() ? "NULL" : field->get_Value()->get_String().toUtf8());
+        }
+    }
+    return rows;
+}
+
+DatabaseTest::DatabaseTest(std::uint32_t inCacheSize) : KernelTest(inCacheSize), mDatabase(MakeDatabase()) {
+    mDatabase->Create();
+}
+
+smart_ptr<I_DatabaseEx> DatabaseTest::MakeDatabase(std::string_view inFileName) const {
+    const smart_ptr<I_Database> database = CreateDatabase();
+    database->put_Location(mFolder.LocationOf(inFileName).get());
+    return QueryAs<I_DatabaseEx>(database);
+}
+
+void DatabaseTest::Reopen() {
+    mDatabase->Close();
+    mDatabase = MakeDatabase();
+    mDatabase->Open();
+}
+
+I_TableEx& DatabaseTest::Table(const String& inName) const {
+    I_TableEx* table = mDatabase->FindTable(inName);
+    if (!table) {
+        throw xTableError(ERR_TABLE_NOT_FOUND, inName);
+    }
+    return *table;
+}
+
+}  // namespace ork::test

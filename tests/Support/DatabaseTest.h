@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ORK/publ/Database/ORK_I_DatabaseEx.h"
+#include "ORK/publ/Field/ORK_I_FieldEx.h"
+#include "ORK/publ/Table/ORK_I_TableEx.h"
+#include "ZShared/Values/I_Value.h"
+#include "tests/Support/KernelTest.h"
+
+namespace ork::test {
+
+/// The values of one record as texts; "NULL" stands for NULL.
+using Row = std::vector<std::string>;
+using Rows = std::vector<Row>;
+
+/// Gives the first fields these values and the others their defaults.
+RecID AddRow(I_TableEx& ioTable, const Row& inRow);
+/// Every record, in the order of the RecIDs.
+Rows ReadRows(I_TableEx& inTable);
+
+/// A new, open database in the temporary folder.
+class DatabaseTest : public KernelTest {
+protected:
+    static constexpr char kFileName[] = "test.zdb";
+
+    explicit DatabaseTest(std::uint32_t inCacheSize = StartedKernel::kDefaultCacheSize);
+
+    /// A closed database object for the file of that name in the folder.
+    smart_ptr<I_DatabaseEx> MakeDatabase(std::string_view inFileName = kFileName) const;
+    /// Closes the database and opens its files through a new object, so nothing survives in memory.
+    void Reopen();
+
+    /// The table must exist.
+    I_TableEx& Table(const String& inName) const;
+
+    smart_ptr<I_DatabaseEx> mDatabase;
+};
+
+}  // namespace ork::test
