@@ -28,6 +28,11 @@ public:
         return mMakers.emplace(inType, inMaker).second;
     }
 
+    void Remove(EValueType inType) {
+        const std::lock_guard lock(mMutex);
+        mMakers.erase(inType);
+    }
+
     ValueMaker Find(EValueType inType) {
         const std::lock_guard lock(mMutex);
         const auto found = mMakers.find(inType);
@@ -138,6 +143,10 @@ smart_ptr<I_Value> CreateValueString(std::u16string_view inText) {
 bool RegisterValue(EValueType inType, ValueMaker inMaker) {
     const bool isFree = inType != EValueType::kEmpty && GetTypeCategory(inType) == EValueCategory::kUnknown;
     return isFree && inMaker && ValueRegistry::Get().Add(inType, inMaker);
+}
+
+void UnregisterValue(EValueType inType) {
+    ValueRegistry::Get().Remove(inType);
 }
 
 }  // namespace ork

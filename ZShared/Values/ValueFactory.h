@@ -47,5 +47,6 @@ using ValueMaker = smart_ptr<I_Value> (*)(const ValueOptions& inOptions);
 
 /// Lets CreateValue serve a further type. False when the code is taken.
 bool RegisterValue(EValueType inType, ValueMaker inMaker);
+void UnregisterValue(EValueType inType);
 
 }  // namespace ork

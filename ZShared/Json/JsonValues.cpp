@@ -1,0 +1,133 @@
+#include "ZShared/Json/JsonValues.h"
+
+#include <cmath>
+
+#include "ZShared/Codecs/BinaryText.h"
+#include "ZShared/Errors/Exception.h"
+#include "ZShared/Strings/NumberText.h"
+#include "ZShared/Values/ValueFactory.h"
+#include "ZShared/Values/Value_Array.h"
+
+namespace ork {
+namespace {
+
+Json NumberToJson(const I_Value& inValue) {
+    if (inValue.get_Type() == EValueType::kBoolean) {
+        return Json::FromBoolean(inValue.get_Boolean());
+    }
+    return std::isfinite(inValue.get_Double()) ? Json::FromNumberText(inValue.get_String()) : Json();
+}
+
+Json ArrayToJson(const I_ValueArray& inArray) {
+    Json array(Json::EType::kArray);
+    for (std::uint32_t position = 1; position <= inArray.get_DimSize(); ++position) {
+        array.AddItemToArray(ValueToJson(*inArray.get_ValueAt(position)));
+    }
+    return array;
+}
+
+Json TextToJson(const I_Value& inValue) {
+    String text = inValue.get_String();
+    const bool isDocument =
+        inValue.get_Type() == EValueType::kJSON || inValue.get_Type() == EValueType::kJSONB;
+    std::optional<Json> document = isDocument ? Json::Parse(text) : std::nullopt;
+    return document ? std::move(*document) : Json::FromString(std::move(text));
+}
+
+/// kEmpty for null, which fits every type.
+EValueType GetValueTypeOf(const Json& inItem) {
+    switch (inItem.get_Type()) {
+        case Json::EType::kFalse:
+        case Json::EType::kTrue: return EValueType::kBoolean;
+        case Json::EType::kNumber: {
+            const std::optional<Number> number = ParseNumber(inItem.get_Text());
+            return number && std::holds_alternative<std::int64_t>(*number) ? EValueType::kLLong
+                                                                           : EValueType::kDouble;
+        }
+        case Json::EType::kString:
+        case Json::EType::kObject: return EValueType::kText;
+        case Json::EType::kArray: return EValueType::kVariant;
+        case Json::EType::kNull: break;
+    }
+    return EValueType::kEmpty;
+}
+
+EValueType GetCommonTypeOf(std::span<const Json> inItems) {
+    const auto isNumber = [](EValueType inType) {
+        return inType == EValueType::kLLong || inType == EValueType::kDouble;
+    };
+    EValueType common = EValueType::kEmpty;
+    for (const Json& item : inItems) {
+        const EValueType type = GetValueTypeOf(item);
+        if (common == EValueType::kEmpty) {
+            common = type;
+        } else if (type != EValueType::kEmpty && type != common) {
+            common = isNumber(type) && isNumber(common) ? EValueType::kDouble : EValueType::kVariant;
+        }
+    }
+    return common == EValueType::kEmpty ? EValueType::kVariant : common;
+}
+
+smart_ptr<I_Value> MakeScalar(const Json& inItem) {
+    smart_ptr<I_Value> value = CreateValue(GetValueTypeOf(inItem));
+    switch (inItem.get_Type()) {
+        case Json::EType::kFalse:
+        case Json::EType::kTrue: value->put_Boolean(inItem.get_Type() == Json::EType::kTrue); break;
+        case Json::EType::kObject: value->put_String(inItem.PrintUnformatted()); break;
+        default: value->put_String(inItem.get_Text()); break;
+    }
+    return value;
+}
+
+smart_ptr<I_Value> MakeArray(const Json& inArray, int inDepth) {
+    if (inDepth >= kMaxArrayNesting) {
+        throw xValueError(ERR_ARRAY_VALUE_INVALID, "arrays are nested too deeply");
+    }
+    const std::span<const Json> items = inArray.get_Items();
+    auto array = MakeRef<Value_Array>();
+    array->put_ItemsType(GetCommonTypeOf(items));
+    array->put_DimSize(static_cast<std::uint32_t>(items.size()));
+    array->put_IsNull(false);
+    std::uint32_t position = 0;
+    for (const Json& item : items) {
+        ++position;
+        if (item.get_Type() == Json::EType::kArray) {
+            array->put_ValueAt(MakeArray(item, inDepth + 1).get(), position);
+        } else if (item.get_Type() != Json::EType::kNull) {
+            array->put_ValueAt(MakeScalar(item).get(), position);
+        }
+    }
+    return array;
+}
+
+}  // namespace
+
+Json ValueToJson(const I_Value& inValue) {
+    if (inValue.get_IsNull()) {
+        return Json();
+    }
+    if (IsNumeric(inValue.get_Category())) {
+        return NumberToJson(inValue);
+    }
+    switch (inValue.get_Category()) {
+        case EValueCategory::kArray: return ArrayToJson(dynamic_cast<const I_ValueArray&>(inValue));
+        case EValueCategory::kVariant: {
+            const I_Value* held = dynamic_cast<const I_ValueVariant&>(inValue).get_VariantValue();
+            return held ? ValueToJson(*held) : Json();
+        }
+        case EValueCategory::kBinary:
+            return Json::FromString(DataToBase64(inValue.get_Data().data(), inValue.get_ByteLength()));
+        default: return TextToJson(inValue);
+    }
+}
+
+String Array2JSON(const I_Value& inArray) {
+    return ValueToJson(inArray).PrintUnformatted();
+}
+
+smart_ptr<I_Value> JSON2Array(std::u16string_view inText) {
+    const std::optional<Json> document = Json::Parse(inText);
+    return document && document->get_Type() == Json::EType::kArray ? MakeArray(*document, 0) : nullptr;
+}
+
+}  // namespace ork
