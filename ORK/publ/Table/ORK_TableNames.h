@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "ZShared/Objects/Unknown.h"
@@ -9,7 +10,11 @@ namespace ork {
 
 class I_FieldEx;
 class I_Index;
+class I_Table;
 class I_TableEx;
+
+/// The first table of the list that the calling client knows by that name; null, with a warning, for none.
+I_Table* FindTableByName(std::span<const smart_ptr<I_Table>> inTables, const String& inName);
 
 /// Throws ERR_FIELD_NAME_NOT_UNIQUE when the table has a field of that name.
 void CheckFieldNameIsUnique(const I_TableEx& inTable, const String& inName);

@@ -7,7 +7,9 @@
 #include "ORK/publ/Index/ORK_I_Index.h"
 #include "ORK/publ/Index/ORK_IndexFactory.h"
 #include "ORK/publ/Kernel/ORK_Logs.h"
+#include "ORK/publ/Schema/ORK_I_Encryptable.h"
 #include "ORK/publ/Schema/ORK_I_Schema.h"
+#include "ORK/publ/Storage/ORK_I_File_Embedded.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ORK/publ/Table/ORK_I_TableStorage.h"
 #include "ORK/publ/Table/ORK_TableNames.h"
@@ -41,7 +43,11 @@ void CompoundIndex::Rename(const String& inName) {
 }
 
 I_Index& CompoundIndex::GetBuiltIndex() {
-    if (!mIsBuilt) {
+    if (mState == EState::kAwaitingKey) {
+        QueryAs<I_EncryptableEx>(&mTable)->CheckEncryptionKeyOfOwner();
+        Open();
+    }
+    if (mState != EState::kBuilt) {
         Rebuild();
     }
     return *mIndex;
@@ -57,12 +63,17 @@ void CompoundIndex::TryToBuild() {
 
 void CompoundIndex::Open() {
     MakeIndexObject(false);
+    const I_Encryptable& encryptable = *QueryAs<I_Encryptable>(&mTable);
+    if (encryptable.get_RequiresEncryptionKey() && !encryptable.get_IsEncrypted()) {
+        mState = EState::kAwaitingKey;
+        return;
+    }
     if (!mIndex->get_Exists()) {
         return;
     }
     try {
         mIndex->Open();
-        mIsBuilt = true;
+        mState = EState::kBuilt;
     } catch (const xException& error) {
         LogWarning("Compound index will be rebuilt", mDefinition.name + ": " + error.get_ErrorString());
         Discard();
@@ -79,11 +90,11 @@ void CompoundIndex::Rebuild() {
         Discard();
         throw;
     }
-    mIsBuilt = true;
+    mState = EState::kBuilt;
 }
 
 void CompoundIndex::Discard() {
-    mIsBuilt = false;
+    mState = EState::kDiscarded;
     if (!mIndex) {
         return;
     }
@@ -96,7 +107,7 @@ void CompoundIndex::Discard() {
 }
 
 void CompoundIndex::Close() {
-    mIsBuilt = false;
+    mState = EState::kDiscarded;
     if (const smart_ptr<I_Index> index = std::move(mIndex)) {
         mTable.get_DatabasePtr()->UnRegisterIndex(*index);
         if (index->get_IsOpen()) {
@@ -126,6 +137,7 @@ void CompoundIndex::MakeIndexObject(bool inForWriting) {
     smart_ptr<I_File> file =
         mTable.get_Storage()->CreateFile(EFileKind::kCompoundIndex, mDefinition.fileNumber,
                                          EStorageType::kDefault, inForWriting, mDefinition.isTemporary);
+    EncryptLikeTable(*file);
     smart_ptr<I_Index> index =
         CreateCompoundIndex(mDefinition.isUnique, mDefinition.fields, std::move(file), id, mDefinition.name);
     Close();
@@ -137,6 +149,14 @@ void CompoundIndex::MakeIndexObject(bool inForWriting) {
     mKeyParts.resize(mDefinition.fields.size());
     for (std::uint32_t part = 0; part < mKeyParts.size(); ++part) {
         mKeyParts[part] = parts->get_SubValue(part + 1);
+    }
+}
+
+void CompoundIndex::EncryptLikeTable(I_File& ioFile) const {
+    const I_EncryptableEx& table = *QueryAs<I_EncryptableEx>(&mTable);
+    if (I_File_Embedded* file = QueryAs<I_File_Embedded>(&ioFile)) {
+        file->SetEncryptor(table.get_Encryptor().get(), I_Encryptor::EDirection::kEncrypt);
+        file->SetEncryptor(table.get_Decryptor().get(), I_Encryptor::EDirection::kDecrypt);
     }
 }
 

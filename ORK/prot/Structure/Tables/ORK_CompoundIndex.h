@@ -9,12 +9,14 @@
 namespace ork {
 
 class I_FieldEx;
+class I_File;
 class I_Index;
 class I_TableEx;
 class I_Value;
 
 /// A table's index over several fields: its definition, its schema item, and the index object, which is
 /// replaced whenever it is rebuilt. The object is registered with the database for as long as it exists.
+/// Its file is encrypted with the key of the table.
 class CompoundIndex final : public I_SchemaStorable_Impl {
 public:
     struct Definition {
@@ -42,7 +44,8 @@ public:
     /// The same, but a failure is only logged: the index then stays closed, and refuses to be searched.
     void TryToBuild();
 
-    /// An index whose file is missing or damaged is discarded.
+    /// An index whose file is missing or damaged is discarded. In a table whose key has not been
+    /// offered yet, the file is opened when the index is first needed.
     void Open();
     /// Fills a new file from the records. When that fails, the index is left discarded.
     void Rebuild();
@@ -57,13 +60,16 @@ public:
     const I_Value& ComposeKey();
 
 private:
+    enum class EState { kAwaitingKey, kDiscarded, kBuilt };
+
+    void EncryptLikeTable(I_File& ioFile) const;
     void MakeIndexObject(bool inForWriting);
     void StoreOwnValues() override;
 
     I_TableEx& mTable;
     Definition mDefinition;
     smart_ptr<I_Index> mIndex;
-    bool mIsBuilt = false;
+    EState mState = EState::kDiscarded;
     smart_ptr<I_Value> mKey;
     std::vector<I_Value*> mKeyParts;
 };

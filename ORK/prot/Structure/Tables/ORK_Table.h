@@ -221,6 +221,7 @@ public:
 
     // Encryption (ORK_Table_Schema.cpp). Temporary tables stay in the clear.
 
+    void ChangeEncryptionKey(const EncryptionKey* inOldKey, const EncryptionKey* inNewKey) override;
     void put_Encryptors(smart_ptr<I_Encryptor> inEncryptor, smart_ptr<I_Encryptor> inDecryptor) override;
     void ChangeEncryptors(smart_ptr<I_Encryptor> inEncryptor, smart_ptr<I_Encryptor> inDecryptor) override;
 
@@ -236,6 +237,7 @@ protected:
                                                   LockOwner inOwner);
     bool UnlockMethodRecords(const I_RowSet& inRecords, LockOwner inOwner);
 
+    void ApplyEncryptionChange() override;
     void StoreOwnValues() override;
     void StoreChildren() override;
     void LoadOwnValues() override;

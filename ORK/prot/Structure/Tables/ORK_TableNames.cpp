@@ -3,9 +3,12 @@
 #include <algorithm>
 
 #include "ORK/publ/Constraint/ORK_I_Constraint.h"
+#include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/Index/ORK_I_Index.h"
 #include "ORK/publ/Kernel/ORK_ClientContext.h"
+#include "ORK/publ/Kernel/ORK_Logs.h"
+#include "ORK/publ/Schema/ORK_NameRules.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ZShared/Errors/Exception.h"
 
@@ -23,6 +26,21 @@ String QuoteName(const String& inName) {
 }
 
 }  // namespace
+
+I_Table* FindTableByName(std::span<const smart_ptr<I_Table>> inTables, const String& inName) {
+    if (!inName.isEmpty() && !inTables.empty()) {
+        const String name = ResolveClientTableName(inName);
+        const bool isCaseSensitive =
+            QueryAs<I_DatabaseEx>(inTables.front()->get_Database())->get_IdentsCaseSensitive();
+        for (const auto& table : inTables) {
+            if (StringCompare(table->get_Name(), name, isCaseSensitive) == 0) {
+                return table.get();
+            }
+        }
+    }
+    LogWarning("Get Table", "No table with name " + inName);
+    return nullptr;
+}
 
 void CheckFieldNameIsUnique(const I_TableEx& inTable, const String& inName) {
     if (inTable.FindField(inName)) {

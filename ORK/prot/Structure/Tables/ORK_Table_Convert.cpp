@@ -1,6 +1,6 @@
 #include "ORK/prot/Structure/Tables/ORK_Table.h"
 
-#include "ORK/prot/Structure/Tables/Constraints/ORK_Constraint_Imp.h"
+#include "ORK/prot/Structure/Tables/Constraints/ORK_Constraint_Key.h"
 #include "ORK/publ/Field/ORK_ColumnOperations.h"
 #include "ORK/publ/Field/ORK_FieldFactory.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
@@ -57,14 +57,6 @@ void TransferFieldData(I_FieldEx& ioNew, I_FieldEx& inOld) {
     } else {
         CopyFieldValues(ioNew, inOld);
     }
-}
-
-/// Converted values may coincide, which only building the index shows.
-void CheckValuesAreUnique(I_FldStorage& ioStorage) {
-    const FieldFlags flags = ioStorage.get_Flags();
-    ioStorage.MakeTemporaryIndex();
-    ioStorage.DropTemporaryIndex();
-    ioStorage.SetFlags(flags);
 }
 
 }  // namespace
@@ -130,8 +122,9 @@ smart_ptr<I_FieldEx> Table::MakeConvertedCopy(I_FieldEx& inField, EValueType inT
     try {
         storage.Create();
         TransferFieldData(*copy, inField);
-        if (copy->get_Unique()) {
-            CheckValuesAreUnique(storage);
+        if (copy->get_Unique() && HoldsDuplicates(*copy)) {
+            throw xConstraintError(ERR_CONSTRAINT_UNIQUE_VIOLATION, get_Name() + "." + inField.get_Name(),
+                                   inField.get_IndexName());
         }
     } catch (...) {
         storage.ThrowOut();

@@ -214,6 +214,20 @@ smart_ptr<I_Unknown> Table::LoadKeyValue(RecID inItemID) {
 
 // Encryption
 
+void Table::ChangeEncryptionKey(const EncryptionKey* inOldKey, const EncryptionKey* inNewKey) {
+    if (!get_IsTemporary()) {
+        Encryptable_Imp::ChangeEncryptionKey(inOldKey, inNewKey);
+    }
+}
+
+void Table::ApplyEncryptionChange() {
+    // They are built again under the new key when next used or flushed.
+    for (const auto& index : mCompoundIndexes) {
+        index->Discard();
+    }
+    Encryptable_Imp::ApplyEncryptionChange();
+}
+
 void Table::put_Encryptors(smart_ptr<I_Encryptor> inEncryptor, smart_ptr<I_Encryptor> inDecryptor) {
     if (!get_IsTemporary()) {
         Encryptable_Imp::put_Encryptors(std::move(inEncryptor), std::move(inDecryptor));

@@ -24,6 +24,19 @@ bool HasDuplicates(std::vector<smart_ptr<I_Value>> inKeys) {
 
 }  // namespace
 
+bool HoldsDuplicates(I_FieldEx& inField) {
+    std::vector<smart_ptr<I_Value>> values;
+    const smart_ptr<I_Value> value = inField.get_Value()->Clone(false);
+    const smart_ptr<I_RowSet> records = inField.get_TablePtr()->SelectAllRecords();
+    for (const RecID recID : *records) {
+        inField.ReadValue(recID, *value);
+        if (!value->get_IsNull()) {
+            values.push_back(value->Clone());
+        }
+    }
+    return HasDuplicates(std::move(values));
+}
+
 // Constraint_Key
 
 bool Constraint_Key::HasIdentityField() const {
@@ -147,8 +160,9 @@ void Constraint_FieldKey::CheckExistingRecords() {
     if ((Field().get_ForbiddenFlags() & kFieldUnique) != 0) {
         ThrowViolation();
     }
-    if (Field().get_Type() == EValueType::kBoolean) {
-        CheckRecordsByScan();
+    // Building the index shows the duplicates, but a BOOLEAN field never gets one.
+    if (Field().get_Type() == EValueType::kBoolean && HoldsDuplicates(Field())) {
+        ThrowViolation();
     }
     try {
         Field().DoPutUnique(true);
@@ -157,18 +171,6 @@ void Constraint_FieldKey::CheckExistingRecords() {
             throw;
         }
         ThrowViolation();
-    }
-}
-
-/// For a field that never has an index, whose building would show the duplicates.
-void Constraint_FieldKey::CheckRecordsByScan() {
-    const smart_ptr<I_Value> key = Field().get_Value()->Clone(false);
-    const smart_ptr<I_RowSet> records = get_Table().SelectAllRecords();
-    for (const RecID recID : *records) {
-        Field().ReadValue(recID, *key);
-        if (!key->get_IsNull() && FindHolder(*key) != recID) {
-            ThrowViolation();
-        }
     }
 }
 

@@ -57,7 +57,6 @@ private:
     RecID FindHolder(const I_Value& inKey) override;
     void CheckKeyChange(RecID inRecID) override;
     [[noreturn]] void ThrowReferenced(const I_Link& inLink) const;
-    void CheckRecordsByScan();
 
     std::vector<I_Link*> mDependentLinks;
 };
@@ -83,5 +82,8 @@ public:
 private:
     [[noreturn]] void ThrowViolation() const override;
 };
+
+/// Whether two records have the same value, other than NULL. For a field that has no index to ask.
+bool HoldsDuplicates(I_FieldEx& inField);
 
 }  // namespace ork
