@@ -11,7 +11,7 @@ class I_Value;
 
 /// One question about a value of a field, asked of each record by a scan or of each key by an index.
 /// A predicate does not look for NULL itself, and is used by one thread at a time.
-class Predicate_Field : public RefCounted<I_Unknown> {
+class Predicate_Field : public RefCounted<> {
 public:
     virtual bool TestValue(const I_Value& inValue) = 0;
 };

@@ -119,7 +119,7 @@ public:
     virtual smart_ptr<BitSet> FindRegEx(Predicate_Field& inPredicate, RecID inMaxRecID) = 0;
 
     /// The records, in key order, whose compound key begins with the parts of inKey up to its first NULL
-    /// part. outKeys receives a copy of each key found. Only compound indexes of variable length answer.
+    /// part. outKeys receives the key of each record found. Only compound indexes answer.
     virtual smart_ptr<ArraySet> FindRecords(const I_Value& inKey, Predicate_Field* inFilter = nullptr,
                                             std::vector<smart_ptr<I_Value>>* outKeys = nullptr) = 0;
     /// Removes what FindRecords finds, and answers it.
@@ -139,6 +139,8 @@ public:
     virtual void Lock() = 0;
     virtual void Unlock() = 0;
 
+    /// Discards the ranks that sorters keep beside the index under the field's ID.
+    virtual void ThrowOutSortMap() = 0;
     /// Reads every page into the cache.
     virtual void LoadPages() = 0;
     /// True when no problem was found. ioReport may be null.

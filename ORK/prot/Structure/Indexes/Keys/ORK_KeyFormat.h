@@ -1,0 +1,123 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "ORK/prot/Structure/Indexes/Keys/ORK_Ordinals.h"
+#include "ZShared/Objects/ByteOrder.h"
+#include "ZShared/Values/I_Value.h"
+
+namespace ork {
+
+/// A key as it lies in a page, with its length prefix if it has one.
+using KeyBytes = std::vector<std::byte>;
+
+/// How well a key stands for the value that it was made from, from best to worst.
+enum class EKeyFit {
+    kWhole,  ///< The key is the value.
+    kCut,    ///< Other values have the same key.
+    kNone,   ///< The value is none of the indexed type; there is no key.
+};
+
+/// Turns the values of one index into keys, and measures, compares and reads back those keys. This base
+/// leaves all that to the values' own index form, with a short cut for numbers.
+class KeyFormat : noncopyable {
+public:
+    /// A page holds one key of this size and still has room for a useful number of RecIDs.
+    static constexpr std::size_t kMaxKeySize = 4000;
+
+    explicit KeyFormat(const I_Value& inPattern);
+    virtual ~KeyFormat() = default;
+
+    /// Called whenever the index file has been created or opened.
+    virtual void Bind(bool inSwap) { mSwap = inSwap; }
+
+    /// A value of the key type without a limit on its length.
+    const I_Value& get_Pattern() const { return *mPattern; }
+    smart_ptr<I_Value> MakeValue() const { return mPattern->Clone(false); }
+
+    bool get_IsFixed() const { return mFixedSize != 0; }
+    std::size_t get_MaxSize() const { return get_IsFixed() ? mFixedSize : kMaxKeySize; }
+    std::size_t SizeAt(const std::byte* inKey) const { return get_IsFixed() ? mFixedSize : Measure(inKey); }
+    std::span<const std::byte> KeyAt(const std::byte* inKey) const { return {inKey, SizeAt(inKey)}; }
+
+    /// inValue, which is not NULL, may be of any type.
+    virtual EKeyFit Write(const I_Value& inValue, KeyBytes& outKey);
+    /// outValue may be of any type.
+    virtual void Read(const std::byte* inKey, I_Value& outValue) const;
+    /// Whether the key may stand for a value that it does not hold whole.
+    virtual bool MayBeCut(const std::byte* inKey) const;
+    /// False when MayBeCut is false for every value that the indexed field can hold.
+    bool get_CanCut() const { return mCanCut; }
+
+    /// Negative, 0 or positive. Unless the format has sort keys, it may run on several threads at once.
+    virtual int Compare(const std::byte* inLeft, const std::byte* inRight) const;
+
+    /// Texts are ordered faster by sort keys: bytes that order under memcmp as the keys do.
+    virtual bool get_HasSortKeys() const { return false; }
+    virtual void AppendSortKey(const std::byte* /*inKey*/, std::vector<std::uint8_t>& /*ioSortKey*/) const {}
+
+    /// Whether the keys are plain numbers.
+    bool get_HasOrdinals() const { return mNumber != ENumber::kNone; }
+    std::uint64_t OrdinalAt(const std::byte* inKey) const;
+    void WriteOrdinal(std::uint64_t inOrdinal, KeyBytes& outKey) const;
+
+protected:
+    virtual std::size_t Measure(const std::byte* inKey) const;
+    /// inValue itself when it has the key type, else its conversion, valid until the next call. Null when
+    /// it does not convert exactly.
+    const I_Value* AsKeyType(const I_Value& inValue);
+    void CopyKey(const I_Value& inValue, KeyBytes& outKey) const;
+
+    const smart_ptr<I_Value> mPattern;
+    /// Holds a value for the length of one call.
+    const smart_ptr<I_Value> mScratch;
+    bool mSwap = false;
+    bool mCanCut;
+
+private:
+    enum class ENumber { kNone, kUInt8, kInt16, kUInt16, kInt32, kUInt32, kInt64, kUInt64, kFloat, kDouble };
+
+    static ENumber NumberOf(const I_Value& inPattern);
+
+    /// Calls inAction with a number of the keys' type.
+    template <class Action>
+    auto WithNumberType(Action inAction) const {
+        switch (mNumber) {
+            case ENumber::kInt32: return inAction(std::int32_t{});
+            case ENumber::kUInt32: return inAction(std::uint32_t{});
+            case ENumber::kInt64: return inAction(std::int64_t{});
+            case ENumber::kUInt64: return inAction(std::uint64_t{});
+            case ENumber::kInt16: return inAction(std::int16_t{});
+            case ENumber::kUInt16: return inAction(std::uint16_t{});
+            case ENumber::kFloat: return inAction(float{});
+            case ENumber::kDouble: return inAction(double{});
+            default: return inAction(std::uint8_t{});
+        }
+    }
+
+    const std::size_t mFixedSize;
+    const EValueType mType;
+    const ENumber mNumber;
+};
+
+inline std::uint64_t KeyFormat::OrdinalAt(const std::byte* inKey) const {
+    return WithNumberType([&]<class T>(T) -> std::uint64_t {
+        const T number = LoadNumber<T>(inKey, mSwap);
+        if constexpr (std::is_floating_point_v<T>) {
+            return OrdinalOfReal(number);
+        } else if constexpr (std::is_signed_v<T>) {
+            return OrdinalOfInteger(number);
+        } else {
+            return number;
+        }
+    });
+}
+
+/// A clone, without data, that can hold NULL and a text or bytes of any length.
+smart_ptr<I_Value> CloneWithoutLimits(const I_Value& inValue);
+
+}  // namespace ork

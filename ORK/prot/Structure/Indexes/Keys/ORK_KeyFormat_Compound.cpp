@@ -1,0 +1,93 @@
+#include "ORK/prot/Structure/Indexes/Keys/ORK_KeyFormat_Compound.h"
+
+#include <algorithm>
+
+#include "ZShared/Strings/String.h"
+#include "ZShared/Values/ValueConversion.h"
+
+namespace ork {
+namespace {
+
+constexpr std::uint32_t kKeyPrefixSize = 2;
+/// A NULL mark and a length prefix.
+constexpr std::uint32_t kPartOverhead = 3;
+
+std::uint32_t ShareOfKey(std::uint32_t inPartCount) {
+    const auto share =
+        static_cast<std::uint32_t>((KeyFormat::kMaxKeySize - kKeyPrefixSize) / std::max(inPartCount, 1U));
+    return std::max(share, 2 * kPartOverhead) - kPartOverhead;
+}
+
+}  // namespace
+
+KeyFormat_Compound::KeyFormat_Compound(const I_Value& inPattern)
+    : KeyFormat(inPattern),
+      mWritten(DynamicCast<I_ValueCompound>(MakeValue())),
+      mMaxPartSize(ShareOfKey(mWritten->get_SubValueCount())) {}
+
+std::uint32_t KeyFormat_Compound::MaxLengthOf(const I_Value& inPart) const {
+    switch (inPart.get_Category()) {
+        case EValueCategory::kString: return std::min(I_Value::kMaxIndexChars, mMaxPartSize / 2);
+        case EValueCategory::kBinary: return mMaxPartSize;
+        default: return 0;
+    }
+}
+
+EKeyFit KeyFormat_Compound::AssignPart(I_Value& outPart, const I_Value* inSource) const {
+    if (!inSource) {
+        outPart.put_IsNull(true);
+    } else if (inSource->get_Type() == outPart.get_Type()) {
+        outPart.Assign(*inSource);
+    } else if (TryAssign(outPart, *inSource) != EConversion::kExact) {
+        return EKeyFit::kNone;
+    }
+    const std::uint32_t maxLength = MaxLengthOf(outPart);
+    if (maxLength == 0 || outPart.get_Length() <= maxLength) {
+        return EKeyFit::kWhole;
+    }
+    if (auto* binary = QueryAs<I_ValueBinary>(&outPart)) {
+        binary->Resize(maxLength);
+    } else {
+        outPart.put_String(String(outPart.get_TextView().substr(0, maxLength)));
+    }
+    return EKeyFit::kCut;
+}
+
+EKeyFit KeyFormat_Compound::Write(const I_Value& inValue, KeyBytes& outKey) {
+    const bool isCompound = inValue.get_Category() == EValueCategory::kCompound;
+    const auto sourceAt = [&](std::uint32_t inPosition) -> const I_Value* {
+        if (isCompound) {
+            return static_cast<const I_ValueCompound&>(inValue).get_SubValue(inPosition);
+        }
+        return inPosition == 1 ? &inValue : nullptr;
+    };
+    EKeyFit fit = EKeyFit::kWhole;
+    for (std::uint32_t position = 1; position <= mWritten->get_SubValueCount(); ++position) {
+        fit = std::max(fit, AssignPart(*mWritten->get_SubValue(position), sourceAt(position)));
+    }
+    CopyKey(*mWritten, outKey);
+    return outKey.size() > kMaxKeySize ? EKeyFit::kNone : fit;
+}
+
+bool KeyFormat_Compound::MayBeCut(const std::byte* inKey) const {
+    // A cut may spare one unit more, to keep a pair of surrogates together.
+    if (get_IsFixed() ||
+        SizeAt(inKey) + sizeof(char16_t) < std::min(mMaxPartSize, 2 * I_Value::kMaxIndexChars)) {
+        return false;
+    }
+    mScratch->CopyFromIndex(inKey, mSwap);
+    const auto& parts = static_cast<const I_ValueCompound&>(*mScratch);
+    for (std::uint32_t position = 1; position <= parts.get_SubValueCount(); ++position) {
+        const I_Value& part = *parts.get_SubValue(position);
+        if (MaxLengthOf(part) != 0 && part.get_Length() + 1 >= MaxLengthOf(part)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+int KeyFormat_Compound::ComparePrefix(const std::byte* inKey, std::uint32_t inPartCount) const {
+    return mWritten->CompareToIndexValue(inKey, inPartCount, mSwap);
+}
+
+}  // namespace ork

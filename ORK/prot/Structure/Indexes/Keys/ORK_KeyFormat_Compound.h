@@ -1,0 +1,27 @@
+#pragma once
+
+#include "ORK/prot/Structure/Indexes/Keys/ORK_KeyFormat.h"
+
+namespace ork {
+
+/// Keys of several parts. Each text or binary part is cut to its share of the longest key.
+class KeyFormat_Compound final : public KeyFormat {
+public:
+    explicit KeyFormat_Compound(const I_Value& inPattern);
+
+    EKeyFit Write(const I_Value& inValue, KeyBytes& outKey) override;
+    bool MayBeCut(const std::byte* inKey) const override;
+
+    /// Compares only the first inPartCount parts of the value that was written last with a key.
+    int ComparePrefix(const std::byte* inKey, std::uint32_t inPartCount) const;
+
+private:
+    /// The most units of a text, or bytes of a binary value, that a key holds; 0 for other parts.
+    std::uint32_t MaxLengthOf(const I_Value& inPart) const;
+    EKeyFit AssignPart(I_Value& outPart, const I_Value* inSource) const;
+
+    const smart_ptr<I_ValueCompound> mWritten;
+    const std::uint32_t mMaxPartSize;
+};
+
+}  // namespace ork

@@ -1,0 +1,95 @@
+#include "ORK/prot/Structure/Indexes/Kinds/ORK_Index_Plain.h"
+
+#include <algorithm>
+
+#include "ORK/prot/Structure/Indexes/Keys/ORK_KeyFormat_Hash.h"
+#include "ORK/prot/Structure/Indexes/Pages/ORK_Index_Byte_Page.h"
+#include "ORK/prot/Structure/Indexes/Pages/ORK_Index_Unique_Page.h"
+#include "ZShared/Errors/Exception.h"
+#include "ZShared/RowSets/ArraySet.h"
+#include "ZShared/Threads/Threads.h"
+
+namespace ork {
+namespace {
+
+/// More records than this are written as a chain of full pages instead of one by one.
+constexpr std::uint32_t kBulkRecordCount = kPageSize / sizeof(RecID);
+
+void CheckRecIDs(std::span<const RecID> inRecIDs) {
+    if (std::ranges::find(inRecIDs, RecID{0}) != inRecIDs.end()) {
+        throw xIndexError(ERR_INDEX_ERROR);
+    }
+}
+
+}  // namespace
+
+Index_Byte::Index_Byte(const IndexDefinition& inDefinition)
+    : Index_Imp(inDefinition, std::make_unique<KeyFormat>(inDefinition.value)) {
+    mPage = std::make_unique<Index_Byte_Page>(*this, *mFormat);
+}
+
+Index_Unique::Index_Unique(const IndexDefinition& inDefinition)
+    : Index_Imp(inDefinition, std::make_unique<KeyFormat>(inDefinition.value)) {
+    mPage = std::make_unique<Index_Unique_Page>(*this, *mFormat);
+}
+
+Index_NotUnique::Index_NotUnique(const IndexDefinition& inDefinition, std::unique_ptr<KeyFormat> inFormat,
+                                 EListOrder inListOrder)
+    : Index_Imp(inDefinition, std::move(inFormat)) {
+    mPage = std::make_unique<Index_NotUnique_Page>(*this, *mFormat, inListOrder);
+}
+
+void Index_NotUnique::AddRecords(const I_Value& inValue, const I_RowSet& inRecords) {
+    if (inRecords.get_IsEmpty()) {
+        throw xIndexError(ERR_INDEX_ERROR);
+    }
+    if (inRecords.get_Count() > kBulkRecordCount && !get_IsUnique() && !get_IsByWords() &&
+        !inValue.get_IsNull()) {
+        const StDiagnoseLock lock;
+        BeginChange();
+        const KeySearch search(*mFormat, MakeStoredKey(inValue));
+        if (mPage->FindKey(search).get_IsEmpty()) {
+            ArraySet ascending(inRecords);
+            ascending.SortUnique();
+            CheckRecIDs(ascending.get_Items());
+            InsertList(search, ascending.get_Items());
+            return;
+        }
+    }
+    Index_Imp::AddRecords(inValue, inRecords);
+}
+
+void Index_NotUnique::InsertList(const KeySearch& inSearch, std::span<const RecID> inRecIDs) {
+    get_ListPage().InsertList(inSearch, inRecIDs);
+    ++EditHeader().valueCount;
+    EditHeader().recordCount += static_cast<std::uint32_t>(inRecIDs.size());
+}
+
+Index_NotUnique_WithOrder::Index_NotUnique_WithOrder(const IndexDefinition& inDefinition)
+    : Index_NotUnique(inDefinition, std::make_unique<KeyFormat>(inDefinition.value), EListOrder::kGiven) {}
+
+void Index_NotUnique_WithOrder::AddOrderedRecords(const I_Value& inValue, std::span<const RecID> inRecords) {
+    if (inValue.get_IsNull()) {
+        return;
+    }
+    CheckRecIDs(inRecords);
+    const StDiagnoseLock lock;
+    BeginChange();
+    const KeySearch search(*mFormat, MakeStoredKey(inValue));
+    if (const std::uint32_t removed = get_ListPage().RemoveList(search); removed != 0) {
+        --EditHeader().valueCount;
+        EditHeader().recordCount -= removed;
+    }
+    if (!inRecords.empty()) {
+        InsertList(search, inRecords);
+    }
+}
+
+Index_Hash::Index_Hash(const IndexDefinition& inDefinition)
+    : Index_NotUnique(inDefinition, std::make_unique<KeyFormat_Hash>(inDefinition.value)) {}
+
+void Index_Hash::RequireOrder(const char* inOperation) const {
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, String(inOperation) + " for hash-index");
+}
+
+}  // namespace ork

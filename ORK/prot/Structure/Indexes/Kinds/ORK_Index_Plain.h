@@ -1,0 +1,57 @@
+#pragma once
+
+#include "ORK/prot/Structure/Indexes/ORK_Index.h"
+#include "ORK/prot/Structure/Indexes/Pages/ORK_Index_NotUnique_Page.h"
+
+// The kinds of index that are told apart by their page layout.
+
+namespace ork {
+
+/// For one-byte values that any number of records may share.
+class Index_Byte final : public Index_Imp {
+public:
+    explicit Index_Byte(const IndexDefinition& inDefinition);
+};
+
+/// For values of one size that no two records share.
+class Index_Unique final : public Index_Imp {
+public:
+    explicit Index_Unique(const IndexDefinition& inDefinition);
+};
+
+/// Keeps each key once, with the list of its records. It also serves unique keys that vary in size.
+class Index_NotUnique : public Index_Imp {
+public:
+    Index_NotUnique(const IndexDefinition& inDefinition, std::unique_ptr<KeyFormat> inFormat,
+                    EListOrder inListOrder = EListOrder::kAscending);
+
+    /// Refuses an empty set.
+    void AddRecords(const I_Value& inValue, const I_RowSet& inRecords) final;
+
+protected:
+    /// Stores a key that the index does not hold, and counts it and its records.
+    void InsertList(const KeySearch& inSearch, std::span<const RecID> inRecIDs);
+    Index_NotUnique_Page& get_ListPage() { return static_cast<Index_NotUnique_Page&>(get_Page()); }
+};
+
+/// Keeps the records of a key in the order in which AddOrderedRecords got them.
+class Index_NotUnique_WithOrder final : public Index_NotUnique {
+public:
+    explicit Index_NotUnique_WithOrder(const IndexDefinition& inDefinition);
+
+    void AddOrderedRecords(const I_Value& inValue, std::span<const RecID> inRecords) override;
+};
+
+/// Keeps a 32-bit hash of each value, so that long values cost four bytes a key.
+class Index_Hash final : public Index_NotUnique {
+public:
+    explicit Index_Hash(const IndexDefinition& inDefinition);
+
+    bool get_IsHashed() const override { return true; }
+    const I_Value& get_KeyValue() const override { return mFormat->get_Pattern(); }
+
+private:
+    void RequireOrder(const char* inOperation) const override;
+};
+
+}  // namespace ork

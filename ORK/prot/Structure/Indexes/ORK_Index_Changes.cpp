@@ -1,0 +1,145 @@
+#include <algorithm>
+
+#include "ORK/prot/Structure/Indexes/ORK_Index.h"
+#include "ORK/prot/Structure/Indexes/ORK_RecordCollector.h"
+#include "ZShared/Errors/Exception.h"
+#include "ZShared/RowSets/RowSetIterator.h"
+#include "ZShared/Threads/Threads.h"
+
+namespace ork {
+
+const KeyBytes& Index_Imp::MakeStoredKey(const I_Value& inValue) {
+    const EKeyFit fit = mFormat->Write(inValue, mKey);
+    if (fit == EKeyFit::kNone || (fit == EKeyFit::kCut && mFields.empty())) {
+        Fail(ERR_INDEX_ERROR);
+    }
+    return mKey;
+}
+
+std::span<const KeyBytes> Index_Imp::MakeKeys(const I_Value& inValue) {
+    return {&MakeStoredKey(inValue), 1};
+}
+
+void Index_Imp::AddRecord(const I_Value& inValue, RecID inRecID) {
+    if (inRecID == 0) {
+        throw xIndexError(ERR_INDEX_ERROR);
+    }
+    const StDiagnoseLock lock;
+    BeginChange();
+    if (!inValue.get_IsNull()) {
+        InsertKeys(inValue, inRecID);
+        Count(Index_Statistics::kAddPair);
+    }
+    ++EditHeader().recordCount;
+}
+
+/// Files the record under all keys of the value or, when one is refused, under none.
+void Index_Imp::InsertKeys(const I_Value& inValue, RecID inRecID) {
+    const std::span<const KeyBytes> keys = MakeKeys(inValue);
+    for (std::size_t done = 0; done < keys.size(); ++done) {
+        if (!InsertKey(keys[done], inRecID, &inValue)) {
+            for (const KeyBytes& key : keys.first(done)) {
+                DeleteKey(key, inRecID);
+            }
+            Fail(ERR_INDEX_UNIQUE_VIOLATION);
+        }
+    }
+}
+
+bool Index_Imp::InsertKey(std::span<const std::byte> inKey, RecID inRecID, const I_Value* inValue) {
+    const KeySearch search(*mFormat, inKey);
+    const bool sharesKey = mIsUnique && NeedsConfirmation(inKey.data());
+    if (sharesKey && IsHeldByAnotherRecord(search, inValue, inRecID)) {
+        return false;
+    }
+    const EInsertion insertion = mPage->InsertKey(search, inRecID, mIsUnique && !sharesKey);
+    if (insertion == EInsertion::kNewKey) {
+        ++EditHeader().valueCount;
+    }
+    return insertion != EInsertion::kRefused;
+}
+
+bool Index_Imp::IsHeldByAnotherRecord(const KeySearch& inSearch, const I_Value* inValue, RecID inRecID) {
+    std::vector<RecID> candidates;
+    RecordCollector collector(candidates);
+    CollectAll(mPage->FindKey(inSearch), collector);
+    std::erase(candidates, inRecID);
+    if (candidates.empty()) {
+        return false;
+    }
+    const smart_ptr<I_Value> value = (inValue ? *inValue : ReadRecordValue(inRecID)).Clone();
+    return std::ranges::any_of(candidates,
+                               [&](RecID inOther) { return ReadRecordValue(inOther).Compare(*value) == 0; });
+}
+
+void Index_Imp::DeleteRecord(const I_Value& inValue, RecID inRecID) {
+    if (inRecID == 0 || get_RecordCount() == 0) {
+        throw xIndexError(ERR_INDEX_ERROR);
+    }
+    const StDiagnoseLock lock;
+    BeginChange();
+    bool wasHeld = true;
+    if (!inValue.get_IsNull()) {
+        Count(Index_Statistics::kDeletePair);
+        for (const KeyBytes& key : MakeKeys(inValue)) {
+            wasHeld = DeleteKey(key, inRecID) && wasHeld;
+        }
+    }
+    if (wasHeld) {
+        --EditHeader().recordCount;
+    }
+}
+
+bool Index_Imp::DeleteKey(std::span<const std::byte> inKey, RecID inRecID) {
+    if (get_AllEntries().get_IsEmpty()) {
+        return false;
+    }
+    const ERemoval removal = mPage->DeleteKey(KeySearch(*mFormat, inKey), inRecID);
+    if (removal == ERemoval::kKeyRemoved) {
+        --EditHeader().valueCount;
+    }
+    // In a unique index that is no damage: it may have refused this record because another has the key.
+    if (removal == ERemoval::kNotHeld && !mIsUnique) {
+        Fail(ERR_INDEX_PAGE_CORRUPTED);
+    }
+    return removal != ERemoval::kNotHeld;
+}
+
+void Index_Imp::AddRecords(const I_Value& inValue, const I_RowSet& inRecords) {
+    for (const RecID recID : inRecords) {
+        AddRecord(inValue, recID);
+    }
+}
+
+void Index_Imp::AddRecordToValues(const I_RowSet& inValues, RecID inRecID) {
+    const smart_ptr<I_Value> value = mSourceValue->Clone(false);
+    for (const RecID number : inValues) {
+        value->put_ULong(number);
+        AddRecord(*value, inRecID);
+    }
+}
+
+void Index_Imp::AddToRecordCount(std::uint32_t inCount) {
+    const StDiagnoseLock lock;
+    BeginChange();
+    EditHeader().recordCount += inCount;
+}
+
+void Index_Imp::LoadKey(std::span<const std::byte> inKey, std::span<const RecID> inRecIDs,
+                        bool inIsAboveAllKeys) {
+    const StDiagnoseLock lock;
+    BeginChange();
+    if (inIsAboveAllKeys) {
+        const std::size_t count = mIsUnique ? 1 : inRecIDs.size();
+        mPage->AppendKey(inKey, inRecIDs.first(count));
+        ++EditHeader().valueCount;
+        inRecIDs = inRecIDs.subspan(count);
+    }
+    for (const RecID recID : inRecIDs) {
+        if (!InsertKey(inKey, recID, nullptr)) {
+            Fail(ERR_INDEX_UNIQUE_VIOLATION);
+        }
+    }
+}
+
+}  // namespace ork

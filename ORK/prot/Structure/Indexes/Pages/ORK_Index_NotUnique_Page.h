@@ -1,0 +1,111 @@
+#pragma once
+
+#include "ORK/prot/Structure/Indexes/Pages/ORK_Index_Page.h"
+
+namespace ork {
+
+/// Whether the RecIDs of one key ascend or stay in an order that the caller gave.
+enum class EListOrder { kAscending, kGiven };
+
+/// The layout for keys with any number of records, and for all keys of variable size.
+///
+/// After two 16-bit counts, of keys and of RecIDs, come the entries: each a key and the 32-bit length of
+/// its list. The RecIDs grow towards them from the end of the page. The pages of a chain are called big
+/// pages and are marked in the file's inventory; each repeats the key as its only entry.
+class Index_NotUnique_Page final : public Index_Page_imp {
+public:
+    Index_NotUnique_Page(IndexFile& inFile, const KeyFormat& inFormat, EListOrder inListOrder);
+
+    std::uint32_t get_ListOffset(std::uint32_t inEntry) const override;
+    std::uint32_t get_ListCount(std::uint32_t inEntry) const override {
+        return Read32(CountAddress(inEntry));
+    }
+    bool ContinuesKey(std::uint32_t inPage) const override;
+
+    EInsertion InsertKey(const KeySearch& inSearch, RecID inRecID, bool inRefuseKnownKey) override;
+    ERemoval DeleteKey(const KeySearch& inSearch, RecID inRecID) override;
+    void AppendKey(std::span<const std::byte> inKey, std::span<const RecID> inRecIDs) override;
+
+    /// Stores a key that the index does not hold yet, with its whole list.
+    void InsertList(const KeySearch& inSearch, std::span<const RecID> inRecIDs);
+    /// Removes a key with its whole list, and answers the length of that list: 0 when there is no such key.
+    std::uint32_t RemoveList(const KeySearch& inSearch);
+
+    void Dump(I_OStream& ioStream) override;
+
+private:
+    static constexpr std::size_t kValueCountOffset = 0;
+    static constexpr std::size_t kRecIDCountOffset = 2;
+    static constexpr std::size_t kCountSize = 4;
+
+    // One page (ORK_Index_NotUnique_Page.cpp)
+
+    bool Attach() override;
+    bool RebuildOffsets();
+    std::size_t get_FreeSpace() const override;
+    void AppendPageImage(std::span<const std::byte> inImage) override;
+
+    static std::size_t SpaceFor(std::size_t inKeySize, std::size_t inRecIDCount) {
+        return inKeySize + kCountSize + inRecIDCount * kRecIDSize;
+    }
+    static std::size_t MaxListCount(std::size_t inKeySize) {
+        return (kPageSize - kHeaderSize - SpaceFor(inKeySize, 0)) / kRecIDSize;
+    }
+    /// Also defined for the entry after the last.
+    std::byte* EntryAddress(std::uint32_t inEntry) const {
+        return mBytes + kHeaderSize + (mKeyOffsets.empty() ? inEntry * mKeyStride : mKeyOffsets[inEntry]);
+    }
+    std::byte* CountAddress(std::uint32_t inEntry) const { return EntryAddress(inEntry + 1) - kCountSize; }
+    /// The boundary below the first inCount RecIDs.
+    std::byte* BelowRecIDs(std::uint32_t inCount) const { return mBytes + kPageSize - inCount * kRecIDSize; }
+    std::uint16_t Read16(const std::byte* inBytes) const { return LoadNumber<std::uint16_t>(inBytes, mSwap); }
+    void put_Counts(std::uint32_t inValueCount, std::uint32_t inRecIDCount);
+
+    void InsertEntry(std::uint32_t inEntry, std::span<const std::byte> inKey,
+                     std::span<const RecID> inRecIDs);
+    void RemoveEntries(std::uint32_t inFirst, std::uint32_t inEnd);
+    void InsertIntoList(std::uint32_t inEntry, std::uint32_t inPlace, RecID inRecID);
+    void RemoveFromList(std::uint32_t inEntry, std::uint32_t inFirstPlace, std::uint32_t inEndPlace);
+    /// These two move RecIDs and leave all counts to the caller.
+    void OpenRecIDGap(std::uint32_t inPlace, std::span<const RecID> inRecIDs);
+    void CloseRecIDGap(std::uint32_t inFirstPlace, std::uint32_t inEndPlace);
+
+    // Changes that may span pages (ORK_Index_NotUnique_Page_Changes.cpp)
+
+    bool CanMergeIntoPrevious(std::uint32_t inPage) const override;
+    bool get_IsBig() const { return mFile.get_Marks().IsBig(mNumber); }
+
+    void InsertNewKey(std::span<const std::byte> inKey, std::uint32_t inEntry,
+                      std::span<const RecID> inRecIDs);
+    void InsertBesidePage(std::uint32_t inEntry, std::span<const std::byte> inKey,
+                          std::span<const RecID> inRecIDs);
+    void InsertOnOrdinaryPage(std::span<const std::byte> inKey, std::uint32_t inEntry, RecID inRecID);
+    void InsertIntoChain(std::span<const std::byte> inKey, RecID inRecID);
+    void WriteOnNewPages(std::uint32_t inPage, std::span<const std::byte> inKey,
+                         std::span<const RecID> inRecIDs);
+    /// The number of entries that make up about half of the page; at least one, and not all.
+    std::uint32_t FindMiddleEntry() const;
+    /// Moves the entries from inEntry on to a new page, and leaves the old one loaded.
+    void SplitAt(std::uint32_t inEntry);
+    /// Splits the page in the middle, loads the half where inEntry went and answers its number there.
+    std::uint32_t SplitAround(std::uint32_t inEntry);
+    /// Splits the list of the page's only key, which makes or lengthens a chain, and leaves the lower
+    /// half loaded.
+    void SplitList();
+    /// The place of the RecID between two others of the loaded page; inEnd when it is not there.
+    std::uint32_t FindInList(std::uint32_t inFirst, std::uint32_t inEnd, RecID inRecID) const;
+    void DeleteFromChain(RecID inRecID);
+    void DeleteAt(std::uint32_t inEntry, std::uint32_t inPlace);
+
+    // Diagnosis (ORK_Index_NotUnique_Page_Diagnosis.cpp)
+
+    Faults FindFaults() override;
+    Faults FindHeaderFaults() const;
+    Faults FindEntryFaults() const;
+    bool ListsAscend() const;
+    void DumpList(I_OStream& ioStream, std::uint32_t inFirstPlace, std::uint32_t inEndPlace) const;
+
+    EListOrder mListOrder;
+};
+
+}  // namespace ork

@@ -1,0 +1,264 @@
+#include "ORK/prot/Structure/Indexes/Pages/ORK_Index_Page.h"
+
+#include <algorithm>
+#include <array>
+
+#include "ORK/publ/Index/ORK_IndexFactory.h"
+#include "ZShared/Errors/Exception.h"
+#include "ZShared/Objects/Scope.h"
+#include "ZShared/Streams/I_OStream.h"
+
+namespace ork {
+namespace {
+
+using PageImage = std::array<std::byte, kPageSize>;
+
+/// A page with more than 80% free is merged into a predecessor that has at least 40% free.
+constexpr std::size_t kUnderfullFreeSpace = kPageSize * 8 / 10 + 1;
+constexpr std::size_t kMergeTargetFreeSpace = kPageSize * 4 / 10 + 1;
+
+/// The first number from inFirst, and below inEnd, that does not come before what is sought; else inEnd.
+template <class IsBefore>
+std::uint32_t Bisect(std::uint32_t inFirst, std::uint32_t inEnd, IsBefore inIsBefore) {
+    while (inFirst < inEnd) {
+        const std::uint32_t middle = inFirst + (inEnd - inFirst) / 2;
+        if (inIsBefore(middle)) {
+            inFirst = middle + 1;
+        } else {
+            inEnd = middle;
+        }
+    }
+    return inFirst;
+}
+
+bool IsBeforeBound(const std::byte* inKey, const KeySearch& inSearch, EBound inBound) {
+    return inSearch.CompareWith(inKey) >= (inBound == EBound::kLower ? 1 : 0);
+}
+
+}  // namespace
+
+Index_Page_imp::Index_Page_imp(IndexFile& inFile, const KeyFormat& inFormat)
+    : mFile(inFile), mFormat(inFormat), mCachePage(inFile), mKeyPoints(inFormat.get_MaxSize()) {}
+
+void Index_Page_imp::Reset() {
+    Leave();
+    mKeyPoints.Clear();
+    mSwap = mFile.get_NeedByteSwap();
+}
+
+void Index_Page_imp::Leave() {
+    mNumber = 0;
+    mBytes = nullptr;
+    mCachePage.LeavePage();
+}
+
+std::byte* Index_Page_imp::LoadBytes(std::uint32_t inPage) {
+    mNumber = 0;
+    if (!mCachePage.Load(inPage)) {
+        throw xIndexError(ERR_INDEX_PAGE_INVENTORY_CORRUPTED);
+    }
+    return mBytes = reinterpret_cast<std::byte*>(mCachePage.get_Buffer());
+}
+
+bool Index_Page_imp::LoadLastPage() {
+    if (get_Begin() == get_End()) {
+        return false;
+    }
+    Load(mFile.get_LogicalPageCount());
+    return true;
+}
+
+void Index_Page_imp::LoadOther(std::uint32_t inPage) {
+    if (!TryAttach(inPage) || mValueCount == 0 || mRecIDCount == 0) {
+        mNumber = 0;
+        mFile.Fail(ERR_INDEX_PAGE_CORRUPTED);
+    }
+}
+
+bool Index_Page_imp::TryAttach(std::uint32_t inPage) {
+    LoadBytes(inPage);
+    mNumber = inPage;
+    if (!Attach()) {
+        mNumber = 0;
+    }
+    return mNumber != 0;
+}
+
+std::uint32_t Index_Page_imp::FirstOfChain(std::uint32_t inPage) const {
+    while (inPage > mFile.get_FirstDataPage() && ContinuesKey(inPage)) {
+        --inPage;
+    }
+    return inPage;
+}
+
+std::uint32_t Index_Page_imp::LastOfChain(std::uint32_t inPage) const {
+    while (inPage < mFile.get_LogicalPageCount() && ContinuesKey(inPage + 1)) {
+        ++inPage;
+    }
+    return inPage;
+}
+
+const std::byte* Index_Page_imp::FirstKeyOf(std::uint32_t inPage) {
+    if (const std::byte* known = gIndex_Opt2_Allowed ? mKeyPoints.Find(inPage) : nullptr) {
+        return known;
+    }
+    Load(inPage);
+    const std::byte* key = get_Key(0);
+    if (gIndex_Opt2_Allowed) {
+        mKeyPoints.AddKeyPoint(inPage, mFormat.KeyAt(key));
+    }
+    return key;
+}
+
+std::uint32_t Index_Page_imp::SearchPages(const KeySearch& inSearch, EBound inBound) {
+    const auto startsBefore = [&](std::uint32_t inPage) {
+        return IsBeforeBound(FirstKeyOf(inPage), inSearch, inBound);
+    };
+    return Bisect(mFile.get_FirstDataPage() + 1, get_End().page, startsBefore) - 1;
+}
+
+std::uint32_t Index_Page_imp::BoundOnPage(const KeySearch& inSearch, EBound inBound) const {
+    return Bisect(0, mValueCount,
+                  [&](std::uint32_t inEntry) { return IsBeforeBound(get_Key(inEntry), inSearch, inBound); });
+}
+
+BookMark Index_Page_imp::FindBound(const KeySearch& inSearch, EBound inBound) {
+    if (get_Begin() == get_End()) {
+        return get_End();
+    }
+    Load(SearchPages(inSearch, inBound));
+    const std::uint32_t entry = BoundOnPage(inSearch, inBound);
+    return entry < mValueCount ? BookMark{mNumber, entry} : BookMark{mNumber + 1, 0};
+}
+
+bool Index_Page_imp::LoadedPageHolds(const KeySearch& inSearch) const {
+    if (!gIndex_Opt1_Allowed || mNumber == 0 || inSearch.CompareWith(get_Key(0)) < 0) {
+        return false;
+    }
+    if (mNumber == mFile.get_LogicalPageCount()) {
+        return true;
+    }
+    return inSearch.CompareWith(get_Key(mValueCount - 1)) <= 0 && !ContinuesKey(mNumber + 1);
+}
+
+Index_Page_imp::KeyPlace Index_Page_imp::LocateKey(const KeySearch& inSearch) {
+    Load(LoadedPageHolds(inSearch) ? mNumber : SearchPages(inSearch, EBound::kUpper));
+    return PlaceOnPage(inSearch);
+}
+
+Index_Page_imp::KeyPlace Index_Page_imp::PlaceOnPage(const KeySearch& inSearch) const {
+    // Keys often arrive in ascending order, and then the last page need not be searched.
+    if (mNumber == mFile.get_LogicalPageCount() && inSearch.CompareWith(get_Key(mValueCount - 1)) > 0) {
+        return {mValueCount, false};
+    }
+    const std::uint32_t entry = BoundOnPage(inSearch, EBound::kLower);
+    return {entry, entry < mValueCount && inSearch.CompareWith(get_Key(entry)) == 0};
+}
+
+EntryRange Index_Page_imp::FindKey(const KeySearch& inSearch) {
+    if (get_Begin() == get_End()) {
+        return {};
+    }
+    const KeyPlace place = LocateKey(inSearch);
+    if (!place.isFound) {
+        return {};
+    }
+    const bool isLast = place.entry + 1 == mValueCount;
+    return {{FirstOfChain(mNumber), place.entry},
+            isLast ? BookMark{mNumber + 1, 0} : BookMark{mNumber, place.entry + 1}};
+}
+
+void Index_Page_imp::LoadPageOfRecID(std::uint32_t inFirstPage, std::uint32_t inLastPage, RecID inRecID) {
+    const auto startsAtOrBelow = [&](std::uint32_t inPage) {
+        Load(inPage);
+        return get_RecID(0) <= inRecID;
+    };
+    // Records come and go in RecID order more often than not.
+    const bool isLoaded = mNumber >= inFirstPage && mNumber <= inLastPage;
+    if (isLoaded && get_RecID(0) <= inRecID && inRecID <= get_RecID(mRecIDCount - 1)) {
+        return;
+    }
+    if (!startsAtOrBelow(inLastPage)) {
+        Load(Bisect(inFirstPage + 1, inLastPage, startsAtOrBelow) - 1);
+    }
+}
+
+std::uint32_t Index_Page_imp::LowerBoundOfRecID(std::uint32_t inFirst, std::uint32_t inEnd,
+                                                RecID inRecID) const {
+    if (inFirst == inEnd || get_RecID(inEnd - 1) < inRecID) {
+        return inEnd;
+    }
+    return Bisect(inFirst, inEnd, [&](std::uint32_t inPlace) { return get_RecID(inPlace) < inRecID; });
+}
+
+void Index_Page_imp::MakePage(std::uint32_t inPage) {
+    Leave();
+    mFile.MakeNewLogicalPage(inPage);
+    mKeyPoints.OnPageInserted(inPage);
+    TryAttach(inPage);
+    MarkDirty();
+}
+
+void Index_Page_imp::DuplicatePage() {
+    PageImage image;
+    std::copy_n(mBytes, kPageSize, image.begin());
+    MakePage(mNumber + 1);
+    std::ranges::copy(image, mBytes);
+    Attach();
+}
+
+void Index_Page_imp::DeletePage(std::uint32_t inPage) {
+    Leave();
+    mFile.DeleteLogicalPage(inPage);
+    mKeyPoints.OnPageRemoved(inPage);
+}
+
+bool Index_Page_imp::Rebalance() {
+    const std::uint32_t page = mNumber;
+    if (mRecIDCount != 0 && !MergeIntoPrevious()) {
+        return false;
+    }
+    DeletePage(page);
+    return true;
+}
+
+bool Index_Page_imp::MergeIntoPrevious() {
+    const std::size_t freeSpace = get_FreeSpace();
+    if (freeSpace < kUnderfullFreeSpace || mNumber == mFile.get_FirstDataPage() ||
+        !CanMergeIntoPrevious(mNumber)) {
+        return false;
+    }
+    PageImage image;
+    std::copy_n(mBytes, kPageSize, image.begin());
+    Load(mNumber - 1);
+    if (get_FreeSpace() < kMergeTargetFreeSpace) {
+        return false;
+    }
+    MarkDirty();
+    AppendPageImage(image);
+    return true;
+}
+
+bool Index_Page_imp::DiagnoseContent(std::uint32_t inPage, I_OStream* ioReport) {
+    LoadBytes(inPage);
+    mNumber = inPage;
+    const StOnExit forget([this] { mNumber = 0; });
+    const Faults faults = FindFaults();
+    if (ioReport) {
+        for (const String& line : faults.empty() ? Faults{"OK."} : faults) {
+            *ioReport << line;
+        }
+    }
+    return faults.empty();
+}
+
+bool Index_Page_imp::CheckKeyPoint(std::uint32_t inPage) {
+    const std::byte* known = mKeyPoints.Find(inPage);
+    if (!known) {
+        return true;
+    }
+    const StOnExit forget([this] { mNumber = 0; });
+    return TryAttach(inPage) && mValueCount != 0 && mFormat.Compare(known, get_Key(0)) == 0;
+}
+
+}  // namespace ork

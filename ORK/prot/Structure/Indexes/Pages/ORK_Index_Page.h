@@ -1,0 +1,201 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "ORK/prot/Structure/Indexes/Keys/ORK_KeySearch.h"
+#include "ORK/prot/Structure/Indexes/Pages/ORK_BookMark.h"
+#include "ORK/prot/Structure/Indexes/Pages/ORK_IndexFile.h"
+#include "ORK/prot/Structure/Indexes/Pages/ORK_KeyPoints.h"
+#include "ORK/prot/Structure_Storage/PageFile/ORK_Page.h"
+#include "ZShared/Errors/ErrorCodes.h"
+#include "ZShared/Objects/ByteOrder.h"
+
+namespace ork {
+
+class I_OStream;
+
+enum class EInsertion { kNewKey, kKnownKey, kRefused };
+/// kNotHeld: the key is there, but without that record.
+enum class ERemoval { kKeyRemoved, kKeyStays, kNotHeld };
+
+/// Which end of the entries that equal a key is sought.
+enum class EBound { kLower, kUpper };
+
+/// The page object of an index: a window that shows one data page at a time, in place in the cache.
+///
+/// Whatever its layout, a page is a run of entries in ascending key order and an array of RecIDs, of which
+/// each entry owns the next few: its list. Logical pages follow key order, and none is empty. A key whose
+/// list outgrows a page has a chain of consecutive pages to itself. This class reads and searches pages in
+/// those terms; the layouts say where things lie and make the changes.
+///
+/// Numbers are read and written in the byte order of the file, so a page is never converted.
+class Index_Page_imp : noncopyable {
+public:
+    virtual ~Index_Page_imp() = default;
+
+    // The loaded page. Entries and RecIDs count from 0.
+
+    /// Throws ERR_INDEX_PAGE_CORRUPTED when what the page claims to hold does not fit in it.
+    void Load(std::uint32_t inPage) {
+        mFile.Count(Index_Statistics::kLoadPage);
+        if (inPage == mNumber) {
+            mFile.Count(Index_Statistics::kLoadPageSame);
+        } else {
+            LoadOther(inPage);
+        }
+    }
+
+    std::uint32_t get_Number() const { return mNumber; }
+    std::uint32_t get_ValueCount() const { return mValueCount; }
+    std::uint32_t get_RecIDCount() const { return mRecIDCount; }
+
+    const std::byte* get_Key(std::uint32_t inEntry) const {
+        return mKeys + (mKeyOffsets.empty() ? inEntry * mKeyStride : mKeyOffsets[inEntry]);
+    }
+    RecID get_RecID(std::uint32_t inPlace) const { return Read32(RecIDAddress(inPlace)); }
+    /// The place of the entry's first RecID; for the entry after the last, the page's RecID count.
+    virtual std::uint32_t get_ListOffset(std::uint32_t inEntry) const = 0;
+    virtual std::uint32_t get_ListCount(std::uint32_t inEntry) const = 0;
+    /// The number of records of the entry's key, as far as it is known without reading other pages.
+    virtual std::uint32_t get_StatedCount(std::uint32_t inEntry) const { return get_ListCount(inEntry); }
+    /// The place after the entry's last RecID, given that of its first.
+    std::uint32_t get_ListEnd(std::uint32_t inEntry, std::uint32_t inListOffset) const {
+        const std::uint32_t count = get_ListCount(inEntry);
+        if (count == 0 || std::uint64_t{inListOffset} + count > mRecIDCount) {
+            mFile.Fail(ERR_INDEX_PAGE_CORRUPTED);
+        }
+        return inListOffset + count;
+    }
+
+    // Chains
+
+    /// Whether the page goes on with the key of the page before it.
+    virtual bool ContinuesKey(std::uint32_t inPage) const = 0;
+    std::uint32_t FirstOfChain(std::uint32_t inPage) const;
+    std::uint32_t LastOfChain(std::uint32_t inPage) const;
+
+    // Searches
+
+    BookMark get_Begin() const { return {mFile.get_FirstDataPage(), 0}; }
+    BookMark get_End() const { return {mFile.get_LogicalPageCount() + 1, 0}; }
+    /// The place before the first entry that is not below (kLower) or is above (kUpper) what is sought.
+    BookMark FindBound(const KeySearch& inSearch, EBound inBound);
+    /// The entries that hold a whole key: none, one, or one on each page of a chain. The last of them
+    /// is left loaded.
+    EntryRange FindKey(const KeySearch& inSearch);
+
+    // Changes. The counts in the file's header are left to the caller.
+
+    virtual EInsertion InsertKey(const KeySearch& inSearch, RecID inRecID, bool inRefuseKnownKey) = 0;
+    virtual ERemoval DeleteKey(const KeySearch& inSearch, RecID inRecID) = 0;
+    /// Stores a key that is above all others, with its RecIDs, filling pages completely.
+    virtual void AppendKey(std::span<const std::byte> inKey, std::span<const RecID> inRecIDs) = 0;
+
+    // Life cycle
+
+    virtual std::uint32_t get_ServicePageCount() const { return 1; }
+    /// Forgets all that is known of the file, which has just been created or opened.
+    virtual void Reset();
+    /// Writes what is kept in memory and lets go of the loaded page.
+    virtual void Flush() { Leave(); }
+    void Leave();
+
+    // Diagnosis. Nothing here trusts the page.
+
+    virtual bool DiagnoseServicePages() { return true; }
+    /// ioReport, unless null, receives the verdict.
+    bool DiagnoseContent(std::uint32_t inPage, I_OStream* ioReport);
+    /// Whether the page's key point, if it has one, is its first key.
+    bool CheckKeyPoint(std::uint32_t inPage);
+    virtual void Dump(I_OStream& /*ioStream*/) {}
+
+protected:
+    static constexpr std::size_t kHeaderSize = 4;
+    static constexpr std::size_t kRecIDSize = sizeof(RecID);
+
+    using Faults = std::vector<String>;
+
+    /// Where a whole key is, or belongs, on the loaded page.
+    struct KeyPlace {
+        std::uint32_t entry;
+        bool isFound;
+    };
+
+    /// The file and the format outlive the page object.
+    Index_Page_imp(IndexFile& inFile, const KeyFormat& inFormat);
+
+    /// Sets the members that describe the layout from the bytes of the page; false when they do not fit.
+    virtual bool Attach() = 0;
+    virtual std::size_t get_FreeSpace() const = 0;
+    /// The faults of the page whose bytes are loaded but not attached.
+    virtual Faults FindFaults() = 0;
+    /// Whether the page and the one before it may become one.
+    virtual bool CanMergeIntoPrevious(std::uint32_t inPage) const = 0;
+    /// Adds all that another page holds behind the entries of the loaded one.
+    virtual void AppendPageImage(std::span<const std::byte> inImage) = 0;
+
+    /// Loads the last page whose first key is not above the key, or else the first page, and searches it.
+    /// There must be a data page.
+    KeyPlace LocateKey(const KeySearch& inSearch);
+    KeyPlace PlaceOnPage(const KeySearch& inSearch) const;
+    /// Loads the page of a chain whose ascending RecIDs cover inRecID.
+    void LoadPageOfRecID(std::uint32_t inFirstPage, std::uint32_t inLastPage, RecID inRecID);
+    /// The first place from inFirst, and below inEnd, whose RecID is not below inRecID.
+    std::uint32_t LowerBoundOfRecID(std::uint32_t inFirst, std::uint32_t inEnd, RecID inRecID) const;
+
+    /// Every change of the loaded page begins with this.
+    void MarkDirty() { mCachePage.MarkDirty(); }
+    void OnFirstKeyChanged() { mKeyPoints.Forget(mNumber); }
+    /// Makes an empty logical page, moving the later ones up, and loads it.
+    void MakePage(std::uint32_t inPage);
+    /// The first step of a split: inserts a copy of the loaded page behind it, and loads the copy.
+    void DuplicatePage();
+    void DeletePage(std::uint32_t inPage);
+    /// Deletes the loaded page when it is empty, or merges it into the one before when both are mostly
+    /// free. True when the page is gone.
+    bool Rebalance();
+    /// False when there is no data page.
+    bool LoadLastPage();
+    /// Loads a page without reading it as a data page.
+    std::byte* LoadBytes(std::uint32_t inPage);
+
+    std::uint32_t Read32(const std::byte* inBytes) const { return LoadNumber<std::uint32_t>(inBytes, mSwap); }
+    void Write32(std::byte* outBytes, std::uint32_t inNumber) const {
+        StoreNumber<std::uint32_t>(outBytes, inNumber, mSwap);
+    }
+    std::byte* RecIDAddress(std::uint32_t inPlace) const { return mRecIDs + inPlace * mRecIDStride; }
+
+    IndexFile& mFile;
+    const KeyFormat& mFormat;
+    bool mSwap = false;
+    /// The logical page that is loaded, or 0.
+    std::uint32_t mNumber = 0;
+    std::byte* mBytes = nullptr;
+
+    // What Attach sets. Keys lie at equal distances unless there is a table of their offsets.
+    std::uint32_t mValueCount = 0;
+    std::uint32_t mRecIDCount = 0;
+    const std::byte* mKeys = nullptr;
+    std::size_t mKeyStride = 0;
+    std::vector<std::uint16_t> mKeyOffsets;
+    std::byte* mRecIDs = nullptr;
+    std::ptrdiff_t mRecIDStride = 0;
+
+private:
+    void LoadOther(std::uint32_t inPage);
+    bool TryAttach(std::uint32_t inPage);
+    /// The last page whose first key lies before the bound, or else the first page.
+    std::uint32_t SearchPages(const KeySearch& inSearch, EBound inBound);
+    bool LoadedPageHolds(const KeySearch& inSearch) const;
+    const std::byte* FirstKeyOf(std::uint32_t inPage);
+    std::uint32_t BoundOnPage(const KeySearch& inSearch, EBound inBound) const;
+    bool MergeIntoPrevious();
+
+    Page mCachePage;
+    KeyPoints mKeyPoints;
+};
+
+}  // namespace ork

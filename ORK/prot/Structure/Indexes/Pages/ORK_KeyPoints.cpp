@@ -1,0 +1,50 @@
+#include "ORK/prot/Structure/Indexes/Pages/ORK_KeyPoints.h"
+
+#include <algorithm>
+
+namespace ork {
+namespace {
+
+constexpr std::size_t kMaxRememberedKeySize = 127;
+
+}  // namespace
+
+KeyPoints::KeyPoints(std::size_t inMaxKeySize)
+    : mSlotSize(1 + std::min(inMaxKeySize, kMaxRememberedKeySize)) {}
+
+void KeyPoints::AddKeyPoint(std::uint32_t inPage, std::span<const std::byte> inKey) {
+    if (inKey.size() >= mSlotSize) {
+        return;
+    }
+    const std::size_t slot = inPage * mSlotSize;
+    if (slot >= mSlots.size()) {
+        mSlots.resize(slot + mSlotSize, kUnknown);
+    }
+    mSlots[slot] = kKnown;
+    std::ranges::copy(inKey, &mSlots[slot + 1]);
+}
+
+void KeyPoints::Forget(std::uint32_t inPage) {
+    if (const std::size_t slot = inPage * mSlotSize; slot < mSlots.size()) {
+        mSlots[slot] = kUnknown;
+    }
+}
+
+void KeyPoints::OnPageInserted(std::uint32_t inPage) {
+    if (const std::size_t slot = inPage * mSlotSize; slot < mSlots.size()) {
+        mSlots.insert(mSlots.begin() + static_cast<std::ptrdiff_t>(slot), mSlotSize, kUnknown);
+    }
+}
+
+void KeyPoints::OnPageRemoved(std::uint32_t inPage) {
+    if (const std::size_t slot = inPage * mSlotSize; slot < mSlots.size()) {
+        const auto first = mSlots.begin() + static_cast<std::ptrdiff_t>(slot);
+        mSlots.erase(first, first + static_cast<std::ptrdiff_t>(mSlotSize));
+    }
+}
+
+void KeyPoints::Clear() {
+    mSlots.clear();
+}
+
+}  // namespace ork

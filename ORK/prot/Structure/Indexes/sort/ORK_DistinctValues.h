@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+namespace ork {
+
+/// Keeps one copy of each run of bytes that it is shown, numbered from 0 in order of arrival, so that the
+/// costly work of ordering values is done once for each distinct one.
+class DistinctValues {
+public:
+    /// Ranks count from 1, and values that are equal under the order share one.
+    using Ranks = std::vector<std::uint32_t>;
+
+    /// The number of these bytes, new or known.
+    std::uint32_t Add(std::span<const std::byte> inBytes);
+
+    std::uint32_t get_Count() const { return static_cast<std::uint32_t>(mStarts.size() - 1); }
+    std::size_t get_MemorySize() const;
+    std::span<const std::byte> operator[](std::uint32_t inNumber) const {
+        return {mBytes.data() + mStarts[inNumber], mBytes.data() + mStarts[inNumber + 1]};
+    }
+
+    /// inAppendSortKey appends, for a value's number, bytes that order under memcmp as the values do.
+    Ranks RankBySortKeys(
+        const std::function<void(std::uint32_t, std::vector<std::uint8_t>&)>& inAppendSortKey) const;
+    /// inCompare orders two values by their numbers. It is called on several threads if inIsThreadSafe.
+    Ranks RankByComparison(const std::function<int(std::uint32_t, std::uint32_t)>& inCompare,
+                           bool inIsThreadSafe) const;
+
+private:
+    struct Slot {
+        std::uint32_t hash = 0;
+        /// The value's number plus one; 0 in a free slot.
+        std::uint32_t occupant = 0;
+    };
+
+    void Grow();
+
+    std::vector<std::byte> mBytes;
+    /// Where each value starts, and then where the last one ends.
+    std::vector<std::size_t> mStarts{0};
+    /// A hash table with open addressing, at most half full.
+    std::vector<Slot> mSlots;
+};
+
+}  // namespace ork

@@ -1,0 +1,104 @@
+#include "ORK/prot/Structure/Indexes/sort/ORK_MapSet.h"
+
+#include <algorithm>
+#include <queue>
+
+#include "ZShared/RowSets/ArraySet.h"
+#include "ZShared/RowSets/BitSet.h"
+
+namespace ork {
+namespace {
+
+/// Picking the first records before sorting pays when they are at most this share of a group.
+constexpr std::size_t kPickedShare = 16;
+
+/// Moves the items with the inCount least keys, and those that tie with them, to the front in their order.
+std::span<KeyedItem> KeepLeast(std::span<KeyedItem> ioItems, std::size_t inCount) {
+    std::priority_queue<std::uint64_t> least;
+    for (const KeyedItem& item : ioItems) {
+        if (least.size() < inCount) {
+            least.push(item.key);
+        } else if (item.key < least.top()) {
+            least.pop();
+            least.push(item.key);
+        }
+    }
+    const auto dropped =
+        std::ranges::remove_if(ioItems, [&](const KeyedItem& inItem) { return inItem.key > least.top(); });
+    return {ioItems.begin(), dropped.begin()};
+}
+
+}  // namespace
+
+MapSet::MapSet(std::vector<RecID> inRecIDs) : mRecIDs(std::move(inRecIDs)), mPairs(mRecIDs.size()) {
+    for (std::uint32_t place = 0; place < mPairs.size(); ++place) {
+        mPairs[place].item = place;
+    }
+}
+
+std::vector<std::uint64_t> MapSet::LoadKeysOfTies(const KeyLoader& inLoadKeys) const {
+    if (mGroupCount == 1 && mPairs.size() == mRecIDs.size()) {
+        return inLoadKeys(mRecIDs);
+    }
+    std::vector<bool> isTied(mRecIDs.size());
+    ForEachRun(std::span(mPairs), [&](std::span<const KeyedItem> inGroup) {
+        for (const KeyedItem& pair : inGroup) {
+            isTied[pair.item] = inGroup.size() > 1;
+        }
+    });
+    std::vector<RecID> tied;
+    for (std::size_t place = 0; place < mRecIDs.size(); ++place) {
+        if (isTied[place]) {
+            tied.push_back(mRecIDs[place]);
+        }
+    }
+    const std::vector<std::uint64_t> tiedKeys = inLoadKeys(tied);
+    std::vector<std::uint64_t> keys(mRecIDs.size());
+    for (std::size_t place = 0, next = 0; place < mRecIDs.size(); ++place) {
+        keys[place] = isTied[place] ? tiedKeys[next++] : 0;
+    }
+    return keys;
+}
+
+void MapSet::SortGroupsByValues(const KeyLoader& inLoadKeys, bool inAscending, std::uint32_t inLimit) {
+    const std::vector<std::uint64_t> keys = LoadKeysOfTies(inLoadKeys);
+    std::size_t done = 0;
+    mGroupCount = 0;
+    ForEachRun(std::span(mPairs), [&](std::span<KeyedItem> ioGroup) {
+        if (done >= inLimit) {
+            return;
+        }
+        for (KeyedItem& pair : ioGroup) {
+            pair.key = inAscending ? keys[pair.item] : ~keys[pair.item];
+        }
+        if ((inLimit - done) * kPickedShare <= ioGroup.size()) {
+            ioGroup = KeepLeast(ioGroup, inLimit - done);
+        }
+        RadixSort(ioGroup);
+        ForEachRun(ioGroup, [&](std::span<KeyedItem> ioPart) {
+            ++mGroupCount;
+            for (KeyedItem& pair : ioPart) {
+                pair.key = mGroupCount;
+            }
+        });
+        done += ioGroup.size();
+    });
+    mPairs.resize(done);
+}
+
+smart_ptr<ArraySet> MapSet::GetSortedSet() const {
+    std::vector<RecID> sorted(mPairs.size());
+    std::ranges::transform(mPairs, sorted.begin(),
+                           [this](const KeyedItem& inPair) { return mRecIDs[inPair.item]; });
+    return MakeRef<ArraySet>(std::move(sorted));
+}
+
+smart_ptr<BitSet> MapSet::GetGroupStarts() const {
+    smart_ptr<BitSet> starts = MakeRef<BitSet>(static_cast<std::uint32_t>(mPairs.size()));
+    ForEachRun(std::span(mPairs), [&](std::span<const KeyedItem> inGroup) {
+        starts->Append(static_cast<RecID>(inGroup.data() - mPairs.data() + 1));
+    });
+    return starts;
+}
+
+}  // namespace ork

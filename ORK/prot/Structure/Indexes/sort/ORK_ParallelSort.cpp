@@ -1,0 +1,65 @@
+#include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
+
+#include "ORK/publ/Kernel/ORK_ResourceMonitor.h"
+#include "ORK/publ/Kernel/ORK_Task_MT.h"
+#include "ZShared/Objects/Scope.h"
+#include "ZShared/Threads/Threads.h"
+
+namespace ork {
+namespace {
+
+/// Runs one step of the sort.
+class task_qsort_mt final : public Task_MT {
+public:
+    task_qsort_mt(smart_ptr<ResourceMonitor> inMonitor, std::function<void()> inStep)
+        : Task_MT("QSortMT", std::move(inMonitor)), mStep(std::move(inStep)) {}
+
+    void Execute() override { mStep(); }
+
+private:
+    std::function<void()> mStep;
+};
+
+/// Runs a step for each of inCount pieces at once. No task waits for another, so none can hang.
+void RunOnPieces(std::size_t inCount, const std::function<void(std::size_t inPiece)>& inStep) {
+    const smart_ptr<ResourceMonitor> monitor = MakeRef<ResourceMonitor>();
+    std::vector<char> isDone(inCount, false);
+    {
+        const StOnExit wait([&] { monitor->Wait(); });
+        for (std::size_t piece = 0; piece < inCount; ++piece) {
+            gTaskManager->AddTask(MakeRef<task_qsort_mt>(monitor, [&, piece] {
+                inStep(piece);
+                isDone[piece] = true;
+            }));
+        }
+    }
+    monitor->RethrowFirstError();
+    // A manager that is stopping drops tasks, and a host may cancel them.
+    for (std::size_t piece = 0; piece < inCount; ++piece) {
+        if (!isDone[piece]) {
+            inStep(piece);
+        }
+    }
+}
+
+}  // namespace
+
+void qsort_mt(std::size_t inCount, const MergeSortSteps& inSteps) {
+    constexpr std::uint32_t kMaxLevels = 10;
+    const std::uint32_t levels = std::min(gQSort_MaxRecursionLevels, kMaxLevels);
+    if (!gTaskManager || gIsThisZKernelThread || levels <= 1) {
+        inSteps.sort(0, inCount);
+        return;
+    }
+    const std::size_t leafCount = std::size_t{1} << (levels - 1);
+    const auto boundary = [&](std::size_t inLeaf) { return inCount * inLeaf / leafCount; };
+    RunOnPieces(leafCount, [&](std::size_t inLeaf) { inSteps.sort(boundary(inLeaf), boundary(inLeaf + 1)); });
+    for (std::size_t width = 2; width <= leafCount; width *= 2) {
+        RunOnPieces(leafCount / width, [&](std::size_t inPiece) {
+            const std::size_t first = inPiece * width;
+            inSteps.merge(boundary(first), boundary(first + width / 2), boundary(first + width));
+        });
+    }
+}
+
+}  // namespace ork

@@ -1,0 +1,109 @@
+#include "ORK/prot/Structure/Indexes/sort/ORK_RadixSort.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <memory>
+#include <utility>
+
+namespace ork {
+namespace {
+
+/// Up to this many items, moving each to its place beats counting.
+constexpr std::size_t kInsertionSortLimit = 32;
+/// More buckets than this no longer fit the processor's nearest cache.
+constexpr int kMaxDigitBits = 11;
+
+void InsertionSort(std::span<KeyedItem> ioItems) {
+    for (std::size_t next = 1; next < ioItems.size(); ++next) {
+        const KeyedItem moving = ioItems[next];
+        std::size_t place = next;
+        for (; place > 0 && ioItems[place - 1].key > moving.key; --place) {
+            ioItems[place] = ioItems[place - 1];
+        }
+        ioItems[place] = moving;
+    }
+}
+
+/// The highest bits in which some keys differ.
+class Digit {
+public:
+    Digit(std::uint64_t inLowestKey, std::uint64_t inHighestKey, std::size_t inItemCount)
+        : mLowestKey(inLowestKey) {
+        const int spread = std::bit_width(inHighestKey - inLowestKey);
+        const int bits = std::min({spread, kMaxDigitBits, static_cast<int>(std::bit_width(inItemCount))});
+        mShift = spread - bits;
+        mBucketCount = std::size_t{1} << bits;
+    }
+
+    std::size_t Of(const KeyedItem& inItem) const { return (inItem.key - mLowestKey) >> mShift; }
+    std::size_t get_BucketCount() const { return mBucketCount; }
+    bool get_IsLast() const { return mShift == 0; }
+
+private:
+    std::uint64_t mLowestKey;
+    int mShift = 0;
+    std::size_t mBucketCount = 0;
+};
+
+using BucketEnds = std::array<std::size_t, std::size_t{1} << kMaxDigitBits>;
+
+void Distribute(std::span<KeyedItem> ioItems, const Digit& inDigit, KeyedItem* ioScratch,
+                BucketEnds& outEnds) {
+    const std::span places(outEnds.data(), inDigit.get_BucketCount());
+    std::ranges::fill(places, 0);
+    for (const KeyedItem& item : ioItems) {
+        ++places[inDigit.Of(item)];
+    }
+    std::size_t start = 0;
+    for (std::size_t& place : places) {
+        start += std::exchange(place, start);
+    }
+    for (const KeyedItem& item : ioItems) {
+        ioScratch[places[inDigit.Of(item)]++] = item;
+    }
+    std::copy_n(ioScratch, ioItems.size(), ioItems.begin());
+}
+
+/// Each level consumes at least six bits of the keys, which bounds the recursion.
+void SortByLeadingDigit(std::span<KeyedItem> ioItems, KeyedItem* ioScratch) {
+    if (ioItems.size() <= kInsertionSortLimit) {
+        InsertionSort(ioItems);
+        return;
+    }
+    if (std::ranges::is_sorted(ioItems, {}, &KeyedItem::key)) {
+        return;
+    }
+    std::uint64_t lowest = ioItems.front().key;
+    std::uint64_t highest = lowest;
+    for (const KeyedItem& item : ioItems) {
+        lowest = std::min(lowest, item.key);
+        highest = std::max(highest, item.key);
+    }
+    const Digit digit(lowest, highest, ioItems.size());
+    BucketEnds ends;
+    Distribute(ioItems, digit, ioScratch, ends);
+    if (digit.get_IsLast()) {
+        return;
+    }
+    std::size_t start = 0;
+    for (const std::size_t end : std::span(ends.data(), digit.get_BucketCount())) {
+        if (end - start > 1) {
+            SortByLeadingDigit(ioItems.subspan(start, end - start), ioScratch);
+        }
+        start = end;
+    }
+}
+
+}  // namespace
+
+void RadixSort(std::span<KeyedItem> ioItems) {
+    if (ioItems.size() <= kInsertionSortLimit) {
+        InsertionSort(ioItems);
+        return;
+    }
+    const auto scratch = std::make_unique_for_overwrite<KeyedItem[]>(ioItems.size());
+    SortByLeadingDigit(ioItems, scratch.get());
+}
+
+}  // namespace ork

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace ork {
+
+/// Something to be put in the order of a number: a RecID, or a place in the caller's own array.
+struct KeyedItem {
+    std::uint64_t key;
+    std::uint32_t item;
+};
+
+/// Sorts by ascending key; items of equal key keep their order. The time is linear, and shorter the fewer
+/// bits it takes to tell the keys apart.
+void RadixSort(std::span<KeyedItem> ioItems);
+
+/// Hands inVisit each run of neighbours that have one key. It may change the keys of the run.
+template <class Item, class Visit>
+void ForEachRun(std::span<Item> ioItems, Visit inVisit) {
+    while (!ioItems.empty()) {
+        std::size_t length = 1;
+        while (length < ioItems.size() && ioItems[length].key == ioItems.front().key) {
+            ++length;
+        }
+        inVisit(ioItems.first(length));
+        ioItems = ioItems.subspan(length);
+    }
+}
+
+}  // namespace ork

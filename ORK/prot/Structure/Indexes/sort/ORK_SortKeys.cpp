@@ -1,0 +1,210 @@
+#include "ORK/prot/Structure/Indexes/sort/ORK_SortKeys.h"
+
+#include <array>
+
+#include "ORK/prot/Structure/Indexes/Keys/ORK_KeyFormat_Text.h"
+#include "ORK/prot/Structure/Indexes/ORK_Index.h"
+#include "ORK/prot/Structure/Indexes/sort/ORK_DistinctValues.h"
+#include "ORK/prot/Structure/Indexes/sort/ORK_RadixSort.h"
+#include "ORK/publ/Field/ORK_I_FieldEx.h"
+#include "ORK/publ/Field/ORK_I_FldStorage.h"
+#include "ORK/publ/Field/ORK_TextBatch.h"
+#include "ORK/publ/Table/ORK_I_TableEx.h"
+#include "ORK/publ/Table/ORK_I_TableStorage.h"
+#include "ZShared/Errors/Exception.h"
+#include "ZShared/RowSets/RowSetIterator.h"
+
+namespace ork {
+namespace {
+
+using Keys = std::vector<std::uint64_t>;
+using NullFlags = std::array<std::uint8_t, kRecordBatchSize>;
+
+constexpr std::uint64_t kNullKey = 0;
+/// Building a sort map reads the whole index, which pays for a set of at least this share of the table.
+constexpr std::size_t kSortMapShare = 8;
+
+/// Hands inVisit the RecIDs a batch at a time, with the place of the batch's first.
+template <class Visit>
+void InBatches(std::span<const RecID> inRecIDs, Visit inVisit) {
+    for (std::size_t first = 0; first < inRecIDs.size(); first += kRecordBatchSize) {
+        inVisit(first, inRecIDs.subspan(first, std::min(kRecordBatchSize, inRecIDs.size() - first)));
+    }
+}
+
+/// Frees kNullKey for the places that inNulls lists, by turning the other keys into ranks.
+void MakeRoomForNulls(Keys& ioKeys, std::span<const std::uint32_t> inNulls) {
+    std::vector<KeyedItem> items(ioKeys.size());
+    for (std::uint32_t place = 0; place < items.size(); ++place) {
+        items[place] = {ioKeys[place], place};
+    }
+    RadixSort(items);
+    std::uint64_t rank = kNullKey;
+    ForEachRun(std::span(items), [&](std::span<KeyedItem> inRun) {
+        ++rank;
+        for (const KeyedItem& item : inRun) {
+            ioKeys[item.item] = rank;
+        }
+    });
+    for (const std::uint32_t place : inNulls) {
+        ioKeys[place] = kNullKey;
+    }
+}
+
+template <class Number, class ToOrdinal>
+Keys ReadOrdinals(I_FieldEx& inField, std::span<const RecID> inRecIDs,
+                  void (I_FieldEx::*inRead)(std::span<const RecID>, std::span<Number>,
+                                            std::span<std::uint8_t>),
+                  ToOrdinal inToOrdinal) {
+    Keys keys(inRecIDs.size(), kNullKey);
+    std::vector<std::uint32_t> nullPlaces;
+    bool valueHasNullKey = false;
+    std::array<Number, kRecordBatchSize> numbers;
+    NullFlags nulls;
+    InBatches(inRecIDs, [&](std::size_t inFirst, std::span<const RecID> inBatch) {
+        (inField.*inRead)(inBatch, std::span(numbers).first(inBatch.size()),
+                          std::span(nulls).first(inBatch.size()));
+        for (std::size_t at = 0; at < inBatch.size(); ++at) {
+            if (nulls[at] != 0) {
+                nullPlaces.push_back(static_cast<std::uint32_t>(inFirst + at));
+            } else {
+                keys[inFirst + at] = inToOrdinal(numbers[at]);
+                valueHasNullKey |= keys[inFirst + at] == kNullKey;
+            }
+        }
+    });
+    if (valueHasNullKey && !nullPlaces.empty()) {
+        MakeRoomForNulls(keys, nullPlaces);
+    }
+    return keys;
+}
+
+/// ioKeys holds the number of each distinct value plus one.
+void ReplaceByRanks(Keys& ioKeys, const DistinctValues::Ranks& inRanks) {
+    for (std::uint64_t& key : ioKeys) {
+        key = key == kNullKey ? kNullKey : inRanks[key - 1];
+    }
+}
+
+Keys RankTexts(I_FieldEx& inField, std::span<const RecID> inRecIDs) {
+    Keys keys(inRecIDs.size(), kNullKey);
+    DistinctValues distinct;
+    TextBatch texts;
+    NullFlags nulls;
+    InBatches(inRecIDs, [&](std::size_t inFirst, std::span<const RecID> inBatch) {
+        inField.ReadTexts(inBatch, texts, std::span(nulls).first(inBatch.size()));
+        for (std::size_t at = 0; at < inBatch.size(); ++at) {
+            if (nulls[at] == 0) {
+                const std::u16string_view text = texts[at];
+                keys[inFirst + at] = distinct.Add(std::as_bytes(std::span(text))) + 1;
+            }
+        }
+    });
+    const I_Collator* collator = inField.get_Value()->get_Collator();
+    const auto appendSortKey = [&](std::uint32_t inNumber, std::vector<std::uint8_t>& ioSortKey) {
+        // Every text has an even size, so each one is aligned.
+        const std::span<const std::byte> bytes = distinct[inNumber];
+        AppendTextSortKey({reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / sizeof(char16_t)},
+                          collator, ioSortKey);
+    };
+    ReplaceByRanks(keys, distinct.RankBySortKeys(appendSortKey));
+    return keys;
+}
+
+Keys RankOtherValues(I_FieldEx& inField, std::span<const RecID> inRecIDs) {
+    Keys keys(inRecIDs.size(), kNullKey);
+    DistinctValues distinct;
+    std::vector<smart_ptr<I_Value>> values;
+    const smart_ptr<I_Value> value = inField.get_Value()->Clone(false);
+    for (std::size_t place = 0; place < inRecIDs.size(); ++place) {
+        if (inRecIDs[place] == 0) {
+            continue;
+        }
+        inField.ReadValue(inRecIDs[place], *value);
+        if (!value->get_IsNull()) {
+            keys[place] = distinct.Add(std::as_bytes(value->get_Data())) + 1;
+            if (distinct.get_Count() > values.size()) {
+                values.push_back(value->Clone());
+            }
+        }
+    }
+    const auto compare = [&](std::uint32_t inLeft, std::uint32_t inRight) {
+        return values[inLeft]->Compare(*values[inRight]);
+    };
+    ReplaceByRanks(keys, distinct.RankByComparison(compare, false));
+    return keys;
+}
+
+Keys KeysFromValues(I_FieldEx& inField, std::span<const RecID> inRecIDs) {
+    const I_Value& pattern = *inField.get_Value();
+    const EValueCategory category = pattern.get_Category();
+    if (pattern.get_Type() == EValueType::kULLong) {
+        return ReadOrdinals(inField, inRecIDs, &I_FieldEx::ReadIntegers,
+                            [](std::int64_t inBits) { return static_cast<std::uint64_t>(inBits); });
+    }
+    if (IsInteger(category) || IsTemporal(category) || category == EValueCategory::kEnum) {
+        return ReadOrdinals(inField, inRecIDs, &I_FieldEx::ReadIntegers,
+                            [](std::int64_t inNumber) { return OrdinalOfInteger(inNumber); });
+    }
+    if (IsReal(category)) {
+        return ReadOrdinals(inField, inRecIDs, &I_FieldEx::ReadDoubles,
+                            [](double inNumber) { return OrdinalOfReal(inNumber); });
+    }
+    return category == EValueCategory::kString ? RankTexts(inField, inRecIDs)
+                                               : RankOtherValues(inField, inRecIDs);
+}
+
+bool IsSmallNumber(const I_Value& inPattern) {
+    const EValueCategory category = inPattern.get_Category();
+    return (IsInteger(category) || IsTemporal(category)) &&
+           inPattern.get_Allocated() <= sizeof(std::uint32_t);
+}
+
+/// An index on a temporary table, or one that cannot be kept, would not outlive the sort that paid for it.
+void ForceIndexed(I_FieldEx& ioField) {
+    const I_TableEx& table = *ioField.get_TablePtr();
+    if (!ioField.get_Indexed() && (ioField.get_ForbiddenFlags() & kFieldIndexed) == 0 &&
+        !table.get_IsTemporary() && !table.get_Storage()->get_IsReadOnly()) {
+        ioField.put_ForceIndexed();
+    }
+}
+
+SM_Imp* FindSortMap(I_FieldEx& ioField, std::size_t inSetSize) {
+    const I_TableEx* table = ioField.get_TablePtr();
+    if (IsSmallNumber(*ioField.get_Value()) || ioField.get_IsMethod() || !ioField.get_FldStorage() ||
+        !table || !table->get_Storage()) {
+        return nullptr;
+    }
+    ForceIndexed(ioField);
+    const bool isWorthBuilding = inSetSize * kSortMapShare >= table->get_RecordCount();
+    I_Index* index = ioField.get_Indexed() ? ioField.get_FldStorage()->get_Index(isWorthBuilding) : nullptr;
+    return index ? GetSortMap(ioField, static_cast<Index_Imp&>(*index), isWorthBuilding) : nullptr;
+}
+
+/// A damaged index is built anew, once.
+SM_Imp* FindSortMapOrReindex(I_FieldEx& ioField, std::size_t inSetSize) {
+    try {
+        return FindSortMap(ioField, inSetSize);
+    } catch (const xIndexError&) {
+        ioField.Reindex();
+        return FindSortMap(ioField, inSetSize);
+    }
+}
+
+}  // namespace
+
+std::vector<std::uint64_t> LoadSortKeys(I_FieldEx& inField, std::span<const RecID> inRecIDs) {
+    if (IsBlobType(inField.get_Type())) {
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED,
+                            String("Sorting by ") + Type2String(inField.get_Type()));
+    }
+    SM_Imp* sortMap = FindSortMapOrReindex(inField, inRecIDs.size());
+    if (!sortMap) {
+        return KeysFromValues(inField, inRecIDs);
+    }
+    Keys keys(inRecIDs.size());
+    sortMap->GetKeys(inRecIDs, keys);
+    return keys;
+}
+
+}  // namespace ork

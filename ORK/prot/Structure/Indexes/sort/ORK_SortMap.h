@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "ZShared/Objects/Types.h"
+
+namespace ork {
+
+class I_FieldEx;
+class Index_Imp;
+
+/// Gives each record of a table the rank of its value in one field: 1 for the least value, 2 for the next,
+/// and 0 for NULL. It is drawn from the field's index, which owns it and drops it at its next change.
+class SM_Imp : noncopyable {
+public:
+    virtual ~SM_Imp() = default;
+
+    /// The map covers the RecIDs from 1 to this.
+    virtual std::uint32_t get_RecordCount() const = 0;
+    /// The bytes that it takes in the table's storage.
+    virtual std::uint64_t get_Size() const = 0;
+    /// A RecID that the map does not cover, such as 0, has the key 0.
+    virtual void GetKeys(std::span<const RecID> inRecIDs, std::span<std::uint64_t> outKeys) = 0;
+};
+
+/// The map of the index's field, from memory or from disk. When there is no valid one and inBuild is set,
+/// it is built, unless the keys of the index do not tell the order of the values. Otherwise null.
+SM_Imp* GetSortMap(I_FieldEx& inField, Index_Imp& ioIndex, bool inBuild);
+
+/// Removes the file of the field's map, if there is one. No map may have it open.
+void ThrowOutStoredSortMap(const I_FieldEx& inField);
+
+}  // namespace ork

@@ -1,0 +1,113 @@
+#include <optional>
+
+#include "ORK/prot/Structure/Indexes/ORK_RecordValueReader.h"
+#include "ORK/prot/Structure/Indexes/sort/ORK_MapSet.h"
+#include "ORK/prot/Structure/Indexes/sort/ORK_SortKeys.h"
+#include "ORK/publ/Field/ORK_I_FieldEx.h"
+#include "ORK/publ/Index/ORK_I_TableSorter.h"
+#include "ORK/publ/Table/ORK_I_TableEx.h"
+#include "ZShared/Errors/Exception.h"
+#include "ZShared/RowSets/ArraySet.h"
+#include "ZShared/RowSets/BitSet.h"
+
+namespace ork {
+namespace {
+
+/// Sorts the records of a table or the rows of a join, one sort item after the other, each on a number per
+/// record that stands for its value.
+class Sorter_OnTable final : public I_TableSorter {
+public:
+    Sorter_OnTable(I_TableEx& inTable, const I_RowSet* inRecords, smart_ptr<SortOrder> inOrder,
+                   bool inKeepLevels)
+        : mTable(inTable),
+          mRecords(inRecords ? inRecords->Clone() : inTable.SelectAllRecords()),
+          mOrder(std::move(inOrder)),
+          mKeepLevels(inKeepLevels) {}
+
+    void put_Limit(std::uint32_t inCount) override { mLimit = std::max(inCount, 1U); }
+
+    void Sort() override {
+        if (!mOrder || mOrder->get_IsEmpty() || CountOf(mRecords) == 0) {
+            return;
+        }
+        ArraySet ascending(*mRecords);
+        ascending.Sort();
+        mPairs.emplace(std::move(ascending.EditItems()));
+        SortFromLevel(1);
+    }
+
+    void AddSortItem(const SortOrder& inMore) override {
+        if (!mOrder) {
+            mOrder = MakeRef<SortOrder>();
+        }
+        const std::uint32_t firstNew = mOrder->get_Count() + 1;
+        for (const SortItem& item : SortOrder::Items(inMore.get_Items())) {
+            mOrder->AddItem(item);
+        }
+        if (mPairs) {
+            SortFromLevel(firstNew);
+        } else {
+            Sort();
+        }
+    }
+
+    smart_ptr<ArraySet> GetSortedSet() const override { return mPairs ? mPairs->GetSortedSet() : nullptr; }
+    smart_ptr<BitSet> GetGroupStarts() const override { return mPairs ? mPairs->GetGroupStarts() : nullptr; }
+    const std::vector<smart_ptr<BitSet>>& GetAllGroupStarts() const override { return mLevels; }
+
+private:
+    void SortFromLevel(std::uint32_t inFirstLevel) {
+        for (std::uint32_t level = inFirstLevel; level <= mOrder->get_Count(); ++level) {
+            if (level > 1 && mKeepLevels) {
+                mLevels.push_back(mPairs->GetGroupStarts());
+            }
+            if (level > 1 && !mPairs->get_HasTies()) {
+                return;
+            }
+            SortByItem(mOrder->get_Items()[level - 1]);
+        }
+    }
+
+    void SortByItem(SortItem& ioItem) {
+        const ColumnSource source(&mTable, ResolveField(ioItem), ioItem.joinIndex);
+        const auto loadKeys = [&](std::span<const RecID> inRecIDs) {
+            std::vector<RecID> sourceRecIDs(inRecIDs.size());
+            source.ToSourceRecIDs(inRecIDs, sourceRecIDs);
+            return LoadSortKeys(source.get_Field(), sourceRecIDs);
+        };
+        mPairs->SortGroupsByValues(loadKeys, ioItem.ascending, mLimit);
+    }
+
+    I_FieldEx& ResolveField(SortItem& ioItem) const {
+        if (!ioItem.field) {
+            ioItem.field = mTable.get_Field(ioItem.columnNumber);
+        }
+        I_FieldEx* field = QueryAs<I_FieldEx>(ioItem.field);
+        if (!field) {
+            throw xFieldError(ERR_FIELD_NOT_FOUND, ToString(ioItem.columnNumber));
+        }
+        return *field;
+    }
+
+    I_TableEx& mTable;
+    const smart_ptr<I_RowSet> mRecords;
+    smart_ptr<SortOrder> mOrder;
+    const bool mKeepLevels;
+    std::uint32_t mLimit = kNoRecordLimit;
+    std::optional<MapSet> mPairs;
+    std::vector<smart_ptr<BitSet>> mLevels;
+};
+
+}  // namespace
+
+smart_ptr<I_TableSorter> CreateTableSorter(I_TableEx& inTable, const I_RowSet* inRecords,
+                                           smart_ptr<SortOrder> inOrder, bool inKeepLevels) {
+    return MakeRef<Sorter_OnTable>(inTable, inRecords, std::move(inOrder), inKeepLevels);
+}
+
+smart_ptr<I_TableSorter> CreateJoinSorter(I_TableEx& inJoinTable, smart_ptr<SortOrder> inOrder,
+                                          bool inKeepLevels) {
+    return CreateTableSorter(inJoinTable, nullptr, std::move(inOrder), inKeepLevels);
+}
+
+}  // namespace ork
