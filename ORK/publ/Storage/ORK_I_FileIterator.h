@@ -19,12 +19,15 @@ public:
     virtual smart_ptr<I_FileIterator> Clone() = 0;
     virtual smart_ptr<I_File> get_File() const = 0;
 
+    /// The file's length, with what the iterator has not flushed yet.
+    virtual std::uint64_t get_Length() const = 0;
+
     /// Moves are not checked against the file's length.
     virtual std::uint64_t get_Pos() const = 0;
     virtual void put_Pos(std::uint64_t inPosition) = 0;
-    bool get_IsEnd() const { return get_Pos() == get_File()->get_Length(); }
+    bool get_IsEnd() const { return get_Pos() == get_Length(); }
     void First() { put_Pos(0); }
-    void Last() { put_Pos(get_File()->get_Length()); }
+    void Last() { put_Pos(get_Length()); }
     void MoveBack(std::uint64_t inCount) { put_Pos(get_Pos() - inCount); }
     void MoveForward(std::uint64_t inCount) { put_Pos(get_Pos() + inCount); }
 

@@ -13,6 +13,14 @@ inline constexpr std::uint32_t kDefaultSegmentSize = 32768;
 
 using PageBytes = std::span<std::uint8_t, kPageSize>;
 
+constexpr std::uint64_t StartOfPage(std::uint64_t inPosition) {
+    return inPosition - inPosition % kPageSize;
+}
+
+constexpr std::uint64_t RoundUp(std::uint64_t inValue, std::uint64_t inUnit) {
+    return (inValue + inUnit - 1) / inUnit * inUnit;
+}
+
 /// What a volume of a database is for. The value is also the volume's number.
 enum class EVolumeRole : std::uint16_t {
     kMain = 0,

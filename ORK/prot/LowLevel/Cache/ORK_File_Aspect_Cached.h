@@ -13,6 +13,7 @@ namespace ork {
 
 class Cache;
 class PageStore;
+struct CacheStatistics;
 
 /// The pages that one file has in memory, and their way to and from its store: byte-order
 /// conversion, encryption, reading ahead and writing in runs.
@@ -45,6 +46,9 @@ public:
             mLength.store(inEnd, std::memory_order_relaxed);
         }
     }
+
+    /// Throws when the file is closed.
+    void CheckReadable() const;
 
     /// Points ioRef at the page that holds the byte at inPosition, which must be in the file.
     void PinForRead(PageRef& ioRef, std::uint64_t inPosition, EPin inPin);
@@ -83,6 +87,7 @@ private:
     /// Dirty pages of this file in ascending order.
     using PageList = std::span<PageHeader* const>;
 
+    void CountRequest(std::uint64_t inPosition, std::uint64_t CacheStatistics::*inKind);
     PageHeader* FindPage(std::uint64_t inOffset) const;
     PageHeader& GetPage(std::uint64_t inOffset);
     PageHeader& AddPage(std::uint64_t inOffset);
@@ -94,19 +99,23 @@ private:
 
     void Repin(PageRef& ioRef, PageHeader& ioPage, EPin inPin);
     static void Unpin(PageHeader& ioPage, EPin inPin);
+    void CheckWritable() const;
     void SetDirty(PageHeader& ioPage);
     void SetClean(PageHeader& ioPage);
 
     void Grow(std::uint64_t inLength);
     void Cut(std::uint64_t inLength);
 
+    bool LacksKey() const;
     void CheckKey() const;
+    void RereadCleanPages();
     std::uint32_t get_UsedBytes(std::uint64_t inOffset) const;
     void ReadStoredPages(std::span<std::uint8_t> outBytes, std::uint64_t inOffset);
     void Decode(PageBytes ioBytes, std::uint64_t inOffset) const;
     void Encode(PageBytes ioBytes, std::uint64_t inOffset) const;
 
-    std::vector<PageHeader*> CollectDirtyPages() const;
+    void TidyDirtyNumbers();
+    std::vector<PageHeader*> CollectDirtyPages();
     void PrepareWrite(PageList inPages);
     void WritePages(PageList inPages);
     void WriteRun(PageList inRun);

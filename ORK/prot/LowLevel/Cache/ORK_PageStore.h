@@ -9,7 +9,8 @@ namespace ork {
 /// Every operation is called with the storage lock held.
 class PageStore {
 public:
-    /// Throws when the file must not be changed.
+    /// These throw when the file cannot be read, or must not be changed.
+    virtual void CheckReadable() const = 0;
     virtual void CheckWritable() const = 0;
 
     /// Finds room for a file of that length, or throws with nothing changed.
@@ -18,12 +19,12 @@ public:
     virtual void CutStored(std::uint64_t inLength) = 0;
     virtual void ReadStored(std::span<std::uint8_t> outBytes, std::uint64_t inOffset) = 0;
 
-    /// Announces a write. Announcing a whole batch first lets the journal save it with one sync.
-    virtual void PrepareWrite(std::uint64_t inOffset, std::uint64_t inSize) = 0;
+    /// Announces a write to a file that is now inFileLength long. Announcing a whole batch first
+    /// lets the journal save it with one sync.
+    virtual void PrepareWrite(std::uint64_t inOffset, std::uint64_t inSize, std::uint64_t inFileLength) = 0;
 
-    /// Writes whole pages of a file that is now inFileLength long. Bytes past that are padding.
-    virtual void WriteStored(std::span<const std::uint8_t> inBytes, std::uint64_t inOffset,
-                             std::uint64_t inFileLength) = 0;
+    /// Writes whole pages that have been announced. Bytes past the file's length are padding.
+    virtual void WriteStored(std::span<const std::uint8_t> inBytes, std::uint64_t inOffset) = 0;
 
 protected:
     ~PageStore() = default;

@@ -68,27 +68,33 @@ private:
     static constexpr std::size_t kRoleCount = 5;
 
     VolumeOnFile& get_MainVolume() const;
-    VolumeOnFile& get_TemporaryVolume() const;
+
+    /// Null when the role shares the volume of another.
+    VolumeOnFile* FindOwnVolume(EVolumeRole inRole) const;
 
     /// The volumes that hold stored data, each once, in role order.
     std::vector<VolumeOnFile*> get_StoredVolumes() const;
+
+    /// The same and the temporary volume.
+    std::vector<VolumeOnFile*> get_AllVolumes() const;
 
     void CheckLocation() const;
     void CheckClosed() const;
     smart_ptr<VolumeOnFile> MakeVolume(EVolumeRole inRole) const;
     void MakeVolumes();
-    void AssignLocations();
-    void CreateVolume(VolumeOnFile& ioVolume, std::uint32_t inSegmentSize, bool inIsOtherByteOrder);
-    void CreateVolumes();
-    void OpenVolumes();
-    void OpenCompanion(VolumeOnFile& ioVolume, bool inIsOtherByteOrder);
-    void Recover(bool inNeedSwap);
+    void CreateVolume(VolumeOnFile& ioVolume, std::uint64_t inSegmentSize);
+    void MountOrCreate(VolumeOnFile& ioVolume);
 
+    /// Closes all files as they are. A journal's file stays, for the next Open to recover from.
+    void AbandonVolumes() noexcept;
+
+    void Recover(bool inNeedSwap);
+    void Commit(bool inKeepsJournal);
     bool CanBeJournaled() const;
     std::unique_ptr<RollbackJournal> MakeJournal(bool inNeedSwap) const;
     void StartJournal();
     std::unique_ptr<RollbackJournal> DetachJournal();
-    void Commit();
+    void StopJournal();
 
     const EStorageType mType;
     const CacheSet mCaches;

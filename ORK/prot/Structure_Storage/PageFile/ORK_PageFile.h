@@ -94,7 +94,7 @@ private:
     std::uint32_t LocateLogicalPage(std::uint32_t inLogicalPage);
     void put_InventoryPageCount(std::uint32_t inCount);
     void MoveDataPage(std::uint32_t inFrom, std::uint32_t inTo);
-    void AddInventoryPage();
+    void AddInventoryPage(std::uint32_t inNewLastPage);
     void FreeLastInventoryPage();
     void put_StoredPageCount(std::uint32_t inCount);
 

@@ -85,7 +85,14 @@ private:
         std::uint32_t dataLength = 0;
         std::uint32_t originalLength = 0;
         std::uint32_t flags = 0;
+        std::uint32_t reserved = 0;
     };
+
+    /// The words of a segment's header, in stored order.
+    static constexpr std::uint32_t Segment::*kStoredFields[] = {
+        &Segment::next,           &Segment::prev,           &Segment::first,
+        &Segment::index,          &Segment::bytesInSegment, &Segment::dataLength,
+        &Segment::originalLength, &Segment::flags,          &Segment::reserved};
 
     void ForgetContent() override;
     void EnsureHeader();
@@ -98,17 +105,20 @@ private:
     Segment ReadFirstSegment(std::uint32_t inNumber);
     Segment ReadNextSegment(const Segment& inSegment);
     Segment SeekSegment(const Segment& inFirst, std::uint32_t inOffset);
+    std::vector<std::uint32_t> ListSegmentsAfter(Segment inSegment);
     void WriteSegment(const Segment& inSegment);
     void SetField(std::uint32_t inNumber, std::uint32_t Segment::*inField, std::uint32_t inValue);
 
     Segment StartRecord(std::uint32_t inOriginalLength);
-    Segment AppendSegment(Segment& ioLast);
-    void WriteData(Segment inFirst, const std::uint8_t* inBytes, std::uint32_t inLength,
+    Segment AppendSegment(const Segment& inLast);
+    void WriteData(const Segment& inFirst, const std::uint8_t* inBytes, std::uint32_t inLength,
                    std::uint32_t inOffset);
-    void CutRecord(Segment inFirst, std::uint32_t inLength);
+    void CutRecord(const Segment& inFirst, std::uint32_t inLength);
 
     std::uint32_t AllocateSegment();
-    void FreeChain(Segment inStart);
+    Segment ReadDeletedSegment(std::uint32_t inNumber);
+    void put_SegmentCount(std::uint32_t inCount);
+    void FreeSegments(const std::vector<std::uint32_t>& inNumbers);
     void UnlinkDeleted(const Segment& inSegment);
     void TruncateFreeTail();
     void MoveSegment(Segment inSegment, std::uint32_t inTo);

@@ -61,6 +61,7 @@ private:
         return mPage.get_IsLoaded() && inRecID - mFirstRecID < get_CurrentPage().get_ItemCount();
     }
     VarCharPage get_CurrentPage() const { return VarCharPage(mPage.get_Buffer()); }
+    bool IsOnLastPage() const;
     VarCharPage EditCurrentPage();
 
     void ForgetContent() override;
@@ -72,10 +73,8 @@ private:
 
     void AddPage(std::uint32_t inPage, RecID inFirstRecID);
     void AppendValue(RecID inRecID, VarCharPage::Value inValue);
-    void AppendEmptyValues(std::uint32_t inCount);
     void RemoveValuesAfter(RecID inRecID);
     void SplitCurrentPage(RecID inRecID, std::uint32_t inLength);
-    bool TryLoadForCheck(std::uint32_t inPage);
 
     const smart_ptr<LogicalFile_Imp> mRefFile;
 

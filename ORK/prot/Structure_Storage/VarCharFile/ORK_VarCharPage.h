@@ -37,6 +37,9 @@ public:
         return get_ItemCount() <= kMaxItemCount && get_Entry(get_ItemCount()) <= get_TableOffset();
     }
 
+    /// True when no value ends before it starts.
+    bool AreEntriesInOrder() const;
+
     /// Fails with ERR_INTERNAL_VARCHAR_CORRUPTED when the value's ends make no sense.
     Value get_Value(std::uint32_t inIndex) const {
         const std::uint32_t start = get_Entry(inIndex);
@@ -63,7 +66,7 @@ public:
     /// at least two values, and both halves will hold at least one.
     std::uint32_t ChooseSplit(std::uint32_t inIndex, std::uint32_t inLength) const;
 
-    /// Moves the values from inIndex on to an empty page.
+    /// Moves the values from inIndex on to an empty page. The entries must be in order.
     void MoveValuesTo(VarCharPage& outPage, std::uint32_t inIndex);
 
     /// Reverses the bytes of the count and of the table, given the order that they are in now.
@@ -78,6 +81,7 @@ private:
 
     std::uint32_t get_UsedBytes() const { return get_Entry(get_ItemCount()); }
     std::uint32_t get_FreeBytes() const { return get_TableOffset() - get_UsedBytes(); }
+    std::uint32_t get_CheckedEntry(std::uint32_t inIndex) const;
     void put_ItemCount(std::uint32_t inCount);
     void put_Entry(std::uint32_t inIndex, std::uint32_t inOffset);
 

@@ -1,0 +1,531 @@
+#include "ORK/prot/LowLevel/Cache/ORK_File_Aspect_Cached.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include "ORK/prot/LowLevel/Cache/ORK_Cache.h"
+#include "ORK/prot/LowLevel/Cache/ORK_PageStore.h"
+#include "ORK/prot/LowLevel/Cache/ORK_StorageLock.h"
+#include "ZShared/Errors/Exception.h"
+#include "ZShared/Objects/Scope.h"
+
+namespace ork {
+
+namespace {
+
+constexpr std::uint32_t kCipherBlockSize = 8;
+constexpr std::uint32_t kMaxReadAhead = 16;
+
+/// The kernel's statistics are atomic, so they get the requests in bundles of this many.
+constexpr std::uint64_t kRequestsPerPublication = 256;
+
+bool AreSame(const I_Encryptor* inLeft, const I_Encryptor* inRight) {
+    return inLeft == inRight || (inLeft && inRight && inLeft->IsEqual(*inRight));
+}
+
+/// Calls inVisit with each run of adjacent pages, cut to at most inMaxCount pages.
+template <class Visit>
+void ForEachRun(std::span<PageHeader* const> inPages, std::size_t inMaxCount, Visit inVisit) {
+    while (!inPages.empty()) {
+        const std::size_t limit = std::min(inPages.size(), inMaxCount);
+        std::size_t count = 1;
+        while (count < limit && inPages[count]->offset == inPages[count - 1]->offset + kPageSize) {
+            ++count;
+        }
+        inVisit(inPages.first(count));
+        inPages = inPages.subspan(count);
+    }
+}
+
+}  // namespace
+
+class File_Aspect_Cached::StLock {
+public:
+    explicit StLock(const File_Aspect_Cached& inAspect) {
+        if (inAspect.mCache) {
+            mLock.emplace();
+        }
+    }
+
+private:
+    std::optional<StStorageLock> mLock;
+};
+
+constinit PageHeader PageRef::sNoPage{};
+
+void PageRef::MarkCleanPageDirty() {
+    if (!IsAttached()) {
+        ThrowInternalError(ERR_INTERNAL_ERROR, "change of a page that is not in a file");
+    }
+    const File_Aspect_Cached::StLock lock(*mPage->aspect);
+    mPage->aspect->SetDirty(*mPage);
+}
+
+void PageRef::Unpin() noexcept {
+    std::optional<File_Aspect_Cached::StLock> lock;
+    if (mPage->aspect) {
+        lock.emplace(*mPage->aspect);
+    }
+    File_Aspect_Cached::Unpin(*std::exchange(mPage, &sNoPage), mPin);
+}
+
+File_Aspect_Cached::File_Aspect_Cached() = default;
+
+File_Aspect_Cached::File_Aspect_Cached(PageStore& inStore, smart_ptr<Cache> inCache)
+    : mStore(&inStore), mCache(std::move(inCache)) {}
+
+File_Aspect_Cached::~File_Aspect_Cached() {
+    Reset(0);
+}
+
+void File_Aspect_Cached::Reset(std::uint64_t inLength) {
+    const StLock lock(*this);
+    DropPagesFrom(0);
+    mPages = {};
+    mDirtyNumbers = {};
+    mLength = inLength;
+    mNextReadOffset = PageHeader::kDetached;
+}
+
+// Finding and pinning pages
+
+void File_Aspect_Cached::CheckReadable() const {
+    if (mStore) {
+        const StLock lock(*this);
+        mStore->CheckReadable();
+    }
+}
+
+void File_Aspect_Cached::PinForRead(PageRef& ioRef, std::uint64_t inPosition, EPin inPin) {
+    const StLock lock(*this);
+    if (inPosition >= get_Length()) {
+        CheckReadable();
+        ThrowInternalError(ERR_INTERNAL_EMBFILE_EOF);
+    }
+    CountRequest(inPosition, &CacheStatistics::requestsOnRead);
+    Repin(ioRef, GetPage(StartOfPage(inPosition)), inPin);
+}
+
+void File_Aspect_Cached::PinForWrite(PageRef& ioRef, std::uint64_t inPosition, std::uint64_t inEnd,
+                                     EPin inPin) {
+    const StLock lock(*this);
+    CountRequest(inPosition, &CacheStatistics::requestsOnWrite);
+    if (inEnd > get_Length()) {
+        Grow(inEnd);
+    }
+    PageHeader& page = GetPage(StartOfPage(inPosition));
+    SetDirty(page);
+    Repin(ioRef, page, inPin);
+}
+
+void File_Aspect_Cached::CountRequest(std::uint64_t inPosition, std::uint64_t CacheStatistics::*inKind) {
+    if (!mCache) {
+        return;
+    }
+    CacheStatistics& statistics = mCache->mStatistics;
+    ++(statistics.*inKind);
+    if (FindPage(inPosition)) {
+        ++statistics.foundPageCount;
+    } else if (StartOfPage(inPosition) < get_Length()) {
+        ++statistics.pageInCount;
+    } else {
+        ++statistics.newPageCount;
+    }
+    if (statistics.get_RequestsCount() % kRequestsPerPublication == 0) {
+        mCache->PublishStatistics();
+    }
+}
+
+PageHeader* File_Aspect_Cached::FindPage(std::uint64_t inOffset) const {
+    const std::uint64_t number = inOffset / kPageSize;
+    return number < mPages.size() ? mPages[number] : nullptr;
+}
+
+PageHeader& File_Aspect_Cached::GetPage(std::uint64_t inOffset) {
+    PageHeader* found = FindPage(inOffset);
+    PageHeader& page = found ? *found : LoadPage(inOffset, ChooseReadAhead(inOffset));
+    page.wasUsed = true;
+    return page;
+}
+
+PageHeader& File_Aspect_Cached::AddPage(std::uint64_t inOffset) {
+    const std::uint64_t number = inOffset / kPageSize;
+    if (number >= mPages.size()) {
+        mPages.resize(number + 1);
+    }
+    PageHeader& page = mCache ? mCache->TakePage() : *std::make_unique_for_overwrite<PageHeader>().release();
+    page.aspect = this;
+    page.offset = inOffset;
+    page.wasUsed = true;
+    mPages[number] = &page;
+    return page;
+}
+
+void File_Aspect_Cached::ForgetPage(PageHeader& ioPage) {
+    mPages[ioPage.offset / kPageSize] = nullptr;
+    ioPage.aspect = nullptr;
+    ioPage.offset = PageHeader::kDetached;
+}
+
+void File_Aspect_Cached::DropPage(PageHeader& ioPage) {
+    ForgetPage(ioPage);
+    if (mCache) {
+        mCache->RemovePage(ioPage);
+    }
+    ioPage.isDirty = false;
+    if (!ioPage.IsPinned()) {
+        delete &ioPage;
+    }
+}
+
+void File_Aspect_Cached::DropPagesFrom(std::uint64_t inOffset) {
+    for (; mPages.size() > inOffset / kPageSize; mPages.pop_back()) {
+        if (mPages.back()) {
+            DropPage(*mPages.back());
+        }
+    }
+}
+
+void File_Aspect_Cached::Repin(PageRef& ioRef, PageHeader& ioPage, EPin inPin) {
+    const bool isLock = inPin == EPin::kLock;
+    if (++(isLock ? ioPage.lockCount : ioPage.holdCount) == 1 && mCache) {
+        ++(isLock ? mCache->mLockedCount : mCache->mHeldCount);
+    }
+    if (ioRef.mPage->aspect == this) {
+        Unpin(*ioRef.mPage, ioRef.mPin);
+    } else {
+        ioRef.Release();
+    }
+    ioRef.mPage = &ioPage;
+    ioRef.mPin = inPin;
+}
+
+void File_Aspect_Cached::Unpin(PageHeader& ioPage, EPin inPin) {
+    const bool isLock = inPin == EPin::kLock;
+    if (--(isLock ? ioPage.lockCount : ioPage.holdCount) != 0) {
+        return;
+    }
+    if (ioPage.aspect && ioPage.aspect->mCache) {
+        Cache& cache = *ioPage.aspect->mCache;
+        --(isLock ? cache.mLockedCount : cache.mHeldCount);
+    } else if (!ioPage.aspect && !ioPage.IsPinned()) {
+        delete &ioPage;
+    }
+}
+
+void File_Aspect_Cached::CheckWritable() const {
+    if (mStore) {
+        mStore->CheckWritable();
+        CheckKey();
+    }
+}
+
+void File_Aspect_Cached::SetDirty(PageHeader& ioPage) {
+    if (ioPage.isDirty) {
+        return;
+    }
+    CheckWritable();
+    if (mCache) {
+        // A file that is never flushed would otherwise collect numbers without end.
+        if (mDirtyNumbers.size() > 2 * mPages.size()) {
+            TidyDirtyNumbers();
+        }
+        mDirtyNumbers.push_back(static_cast<std::uint32_t>(ioPage.offset / kPageSize));
+        ++mCache->mDirtyCount;
+    }
+    ioPage.isDirty = true;
+}
+
+void File_Aspect_Cached::SetClean(PageHeader& ioPage) {
+    ioPage.isDirty = false;
+    --mCache->mDirtyCount;
+}
+
+// Length
+
+void File_Aspect_Cached::put_Length(std::uint64_t inLength) {
+    const StLock lock(*this);
+    if (inLength > get_Length()) {
+        Grow(inLength);
+    } else if (inLength < get_Length()) {
+        Cut(inLength);
+    }
+}
+
+void File_Aspect_Cached::Grow(std::uint64_t inLength) {
+    CheckWritable();
+    if (mStore) {
+        mStore->ReserveStored(inLength);
+    }
+    for (std::uint64_t offset = StartOfPage(get_Length()); offset < inLength; offset += kPageSize) {
+        const bool isNew = offset == get_Length();
+        PageHeader& page = isNew ? AddPage(offset) : GetPage(offset);
+        if (isNew) {
+            std::memset(page.bytes, 0, kPageSize);
+        }
+        SetDirty(page);
+        mLength.store(std::min(inLength, offset + kPageSize), std::memory_order_relaxed);
+    }
+}
+
+void File_Aspect_Cached::Cut(std::uint64_t inLength) {
+    if (mStore) {
+        mStore->CheckWritable();
+        mStore->CutStored(inLength);
+    }
+    DropPagesFrom(RoundUp(inLength, kPageSize));
+    if (PageHeader* last = FindPage(inLength)) {
+        std::memset(last->bytes + inLength % kPageSize, 0, kPageSize - inLength % kPageSize);
+    }
+    mLength = inLength;
+}
+
+// Reading
+
+std::uint32_t File_Aspect_Cached::ChooseReadAhead(std::uint64_t inOffset) const {
+    if (inOffset != mNextReadOffset) {
+        return 1;
+    }
+    const std::uint32_t unlocked =
+        mCache->mMaxPageCount - std::min(mCache->mMaxPageCount, mCache->mLockedCount);
+    const std::uint32_t limit = std::min(kMaxReadAhead, unlocked / 8);
+    std::uint32_t count = 1;
+    for (std::uint64_t next = inOffset + kPageSize; count < limit; next += kPageSize, ++count) {
+        if (next >= get_Length() || FindPage(next)) {
+            break;
+        }
+    }
+    return count;
+}
+
+PageHeader& File_Aspect_Cached::LoadPage(std::uint64_t inOffset, std::uint32_t inReadAhead) {
+    CheckKey();
+
+    // Taking a page may write others through the transfer buffer, so all are taken first.
+    PageRef taken[kMaxReadAhead];
+    StOnExit dropUnfilled([&] {
+        for (const PageRef& page : taken) {
+            if (page.IsAttached()) {
+                DropPage(*page.mPage);
+            }
+        }
+    });
+    for (std::uint32_t i = 0; i < inReadAhead; ++i) {
+        Repin(taken[i], AddPage(inOffset + std::uint64_t{i} * kPageSize), EPin::kLock);
+    }
+
+    if (inReadAhead == 1) {
+        ReadStoredPages(taken[0].mPage->bytes, inOffset);
+    } else {
+        const auto buffer = mCache->get_TransferBuffer().first(std::size_t{inReadAhead} * kPageSize);
+        ReadStoredPages(buffer, inOffset);
+        for (std::size_t i = 0; i < inReadAhead; ++i) {
+            std::memcpy(taken[i].get_Bytes(), &buffer[i * kPageSize], kPageSize);
+        }
+    }
+    dropUnfilled.Dismiss();
+
+    mNextReadOffset = inOffset + std::uint64_t{inReadAhead} * kPageSize;
+    return *taken[0].mPage;
+}
+
+void File_Aspect_Cached::ReadStoredPages(std::span<std::uint8_t> outBytes, std::uint64_t inOffset) {
+    const std::uint64_t stored = RoundUp(get_Length() - inOffset, kCipherBlockSize);
+    mStore->ReadStored(outBytes.first(std::min<std::uint64_t>(outBytes.size(), stored)), inOffset);
+    for (std::size_t start = 0; start < outBytes.size(); start += kPageSize) {
+        Decode(outBytes.subspan(start).first<kPageSize>(), inOffset + start);
+        ++mCache->mStatistics.diskReadCount;
+    }
+}
+
+std::uint32_t File_Aspect_Cached::get_UsedBytes(std::uint64_t inOffset) const {
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(get_Length() - inOffset, kPageSize));
+}
+
+// The cipher block in which a file ends is always stored whole, whatever the file's length.
+
+void File_Aspect_Cached::Decode(PageBytes ioBytes, std::uint64_t inOffset) const {
+    const std::uint32_t used = get_UsedBytes(inOffset);
+    if (mDecryptor) {
+        mDecryptor->ProcessBuffer(ioBytes.data(),
+                                  static_cast<std::uint32_t>(RoundUp(used, kCipherBlockSize)));
+    }
+    std::memset(ioBytes.data() + used, 0, kPageSize - used);
+    if (mSwapper && inOffset >= mFirstSwappedOffset) {
+        mSwapper->SwapBytesToNative(ioBytes);
+    }
+}
+
+void File_Aspect_Cached::Encode(PageBytes ioBytes, std::uint64_t inOffset) const {
+    if (mSwapper && inOffset >= mFirstSwappedOffset) {
+        mSwapper->SwapBytesFromNative(ioBytes);
+    }
+    if (mEncryptor) {
+        const std::uint64_t length = RoundUp(get_UsedBytes(inOffset), kCipherBlockSize);
+        mEncryptor->ProcessBuffer(ioBytes.data(), static_cast<std::uint32_t>(length));
+    }
+}
+
+void File_Aspect_Cached::put_ByteSwapper(smart_ptr<I_Page_ByteSwapper> inSwapper,
+                                         std::uint64_t inFirstOffset) {
+    const StLock lock(*this);
+    mSwapper = std::move(inSwapper);
+    mFirstSwappedOffset = inFirstOffset;
+}
+
+// Writing
+
+void File_Aspect_Cached::TidyDirtyNumbers() {
+    std::erase_if(mDirtyNumbers, [this](std::uint64_t inNumber) {
+        const PageHeader* page = FindPage(inNumber * kPageSize);
+        return !page || !page->isDirty;
+    });
+    std::ranges::sort(mDirtyNumbers);
+    mDirtyNumbers.erase(std::unique(mDirtyNumbers.begin(), mDirtyNumbers.end()), mDirtyNumbers.end());
+}
+
+std::vector<PageHeader*> File_Aspect_Cached::CollectDirtyPages() {
+    TidyDirtyNumbers();
+    std::vector<PageHeader*> pages;
+    pages.reserve(mDirtyNumbers.size());
+    for (const std::uint32_t number : mDirtyNumbers) {
+        pages.push_back(mPages[number]);
+    }
+    return pages;
+}
+
+void File_Aspect_Cached::PrepareFlush() {
+    const StLock lock(*this);
+    if (!mDirtyNumbers.empty()) {
+        PrepareWrite(CollectDirtyPages());
+    }
+}
+
+void File_Aspect_Cached::Flush() {
+    const StLock lock(*this);
+    if (mDirtyNumbers.empty()) {
+        return;
+    }
+    const std::vector<PageHeader*> pages = CollectDirtyPages();
+    PrepareWrite(pages);
+    WritePages(pages);
+    mDirtyNumbers.clear();
+    mCache->PublishStatistics();
+}
+
+void File_Aspect_Cached::FreePages() {
+    const StLock lock(*this);
+    Flush();
+    for (PageHeader* page : mPages) {
+        if (page && mStore && !page->IsPinned()) {
+            DropPage(*page);
+        }
+    }
+}
+
+void File_Aspect_Cached::PrepareWrite(PageList inPages) {
+    ForEachRun(inPages, inPages.size(), [this](PageList inRun) {
+        mStore->PrepareWrite(inRun.front()->offset, inRun.size() * kPageSize, get_Length());
+    });
+}
+
+void File_Aspect_Cached::WritePages(PageList inPages) {
+    ForEachRun(inPages, mCache->get_TransferBuffer().size() / kPageSize,
+               [this](PageList inRun) { WriteRun(inRun); });
+}
+
+void File_Aspect_Cached::WriteRun(PageList inRun) {
+    CheckKey();
+    const auto buffer = mCache->get_TransferBuffer().first(inRun.size() * kPageSize);
+    for (std::size_t i = 0; i < inRun.size(); ++i) {
+        const PageBytes copy = buffer.subspan(i * kPageSize).first<kPageSize>();
+        std::memcpy(copy.data(), inRun[i]->bytes, kPageSize);
+        Encode(copy, inRun[i]->offset);
+    }
+    mStore->WriteStored(buffer, inRun.front()->offset);
+
+    for (PageHeader* page : inRun) {
+        SetClean(*page);
+    }
+    mCache->mStatistics.pageOutCount += inRun.size();
+    mCache->mStatistics.diskWriteCount += inRun.size();
+}
+
+// Encryption
+
+bool File_Aspect_Cached::LacksKey() const {
+    return mEncryptionRequired && !mEncryptor && !mDecryptor;
+}
+
+void File_Aspect_Cached::CheckKey() const {
+    if (LacksKey()) {
+        throw xEncryptionError(ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY);
+    }
+}
+
+void File_Aspect_Cached::put_EncryptionRequired(bool inRequired) {
+    const StLock lock(*this);
+    mEncryptionRequired = inRequired;
+}
+
+void File_Aspect_Cached::put_Encryptor(I_Encryptor* inEncryptor) {
+    const StLock lock(*this);
+    if (AreSame(inEncryptor, mEncryptor.get())) {
+        return;
+    }
+    // The key may be going away for good, and changed pages could not be written without it.
+    if (mEncryptor) {
+        Flush();
+    }
+    mEncryptor = inEncryptor;
+    mEncryptorsApplied = false;
+}
+
+void File_Aspect_Cached::put_Decryptor(I_Encryptor* inDecryptor) {
+    const StLock lock(*this);
+    if (AreSame(inDecryptor, mDecryptor.get())) {
+        return;
+    }
+    mDecryptor = inDecryptor;
+    if (!std::exchange(mEncryptorsApplied, false)) {
+        RereadCleanPages();
+    }
+}
+
+void File_Aspect_Cached::RereadCleanPages() {
+    for (PageHeader* page : mPages) {
+        if (!page || page->isDirty) {
+            continue;
+        }
+        StOnExit drop([&] { DropPage(*page); });
+        if (page->IsPinned() && !LacksKey()) {
+            ReadStoredPages(page->bytes, page->offset);
+            drop.Dismiss();
+        }
+    }
+}
+
+void File_Aspect_Cached::ApplyEncryptors() {
+    const StLock lock(*this);
+    if (mEncryptorsApplied || (!mEncryptor && !mDecryptor)) {
+        return;
+    }
+
+    // A page written with the new key must not be read with the old one. So the dirty pages, which
+    // eviction could write at any moment, go first, and the sweep neither turns back nor reads ahead.
+    TidyDirtyNumbers();
+    const std::vector<std::uint32_t> written = mDirtyNumbers;
+    Flush();
+    for (std::uint64_t offset = 0; offset < get_Length(); offset += kPageSize) {
+        if (!std::ranges::binary_search(written, offset / kPageSize)) {
+            PageHeader* cached = FindPage(offset);
+            SetDirty(cached ? *cached : LoadPage(offset, 1));
+        }
+    }
+    Flush();
+    mEncryptorsApplied = true;
+}
+
+}  // namespace ork

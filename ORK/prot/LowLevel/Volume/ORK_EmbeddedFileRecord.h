@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+
+namespace ork {
+
+/// What the table of embedded files stores about one file.
+struct EmbeddedFileRecord {
+    static constexpr std::uint32_t kStoredSize = 24;
+
+    static EmbeddedFileRecord Load(const std::uint8_t* inBytes, bool inNeedSwap);
+    void Store(std::uint8_t* outBytes, bool inNeedSwap) const;
+
+    std::uint32_t rootSegment = 0;  ///< The root of the file's tree in the segment map.
+    std::uint32_t segmentCount = 0;
+    std::uint64_t length = 0;
+    std::uint64_t identity = 0;  ///< 0 marks a free record.
+};
+
+}  // namespace ork

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+
+#include "ORK/prot/LowLevel/Cache/ORK_PageStore.h"
+#include "ORK/prot/LowLevel/Files/ORK_File_Paged.h"
+#include "ORK/publ/Storage/ORK_I_File_Embedded.h"
+
+namespace ork {
+
+class VolumeOnFile;
+struct StoredFile;
+
+/// A file that lives in the segments of a volume. Its changed pages reach the volume when they
+/// are evicted, when the file is closed or destroyed, and when the volume is flushed.
+/// It may outlive its volume, and is closed from then on.
+class File_Embedded_OnFile final : private PageStore, public RefCounted<File_Paged, I_File_Embedded> {
+public:
+    File_Embedded_OnFile(VolumeOnFile& inVolume, smart_ptr<Cache> inCache, std::uint64_t inIdentity);
+    ~File_Embedded_OnFile() override;
+
+    bool get_Exists() const override;
+    bool get_IsOpen() const override { return mIsOpen; }
+    bool get_IsReadOnly() const override;
+    void put_IsReadOnly(bool inReadOnly) override;
+    void Create() override;
+    void Open() override;
+    void Close() override;
+    void ThrowOut() override;
+
+    std::uint64_t get_Length() const override;
+    String get_Name() const override;
+    String get_Path() const override;
+    bool get_IsOtherByteOrder() const override { return get_NeedSwap(); }
+
+    /// Unlike other files, fails with ERR_INTERNAL_EMBFILE_EOF for a range that passes the end.
+    std::uint32_t Read(void* outBuffer, std::uint64_t inPosition, std::uint32_t inCount) override;
+
+    I_Volume* get_Volume() const override;
+    bool get_NeedSwap() const override;
+    std::uint64_t get_Identity() const override { return mIdentity; }
+    bool put_Identity(std::uint64_t inIdentity) override;
+    bool get_EncryptionRequired() const override { return mPages.get_EncryptionRequired(); }
+    void put_EncryptionRequired(bool inRequired) override { mPages.put_EncryptionRequired(inRequired); }
+    I_Encryptor* get_Encryptor(I_Encryptor::EDirection inDirection) const override;
+    void SetEncryptor(I_Encryptor* inEncryptor, I_Encryptor::EDirection inDirection) override;
+    void ApplyEncryptors() override;
+    void FreeCachedPages() override { mPages.FreePages(); }
+
+private:
+    // The volume calls the first three, with the storage lock held.
+    friend class VolumeOnFile;
+
+    /// Lets go of the stored file and drops the pages unwritten.
+    void Unbind();
+
+    /// Finds the stored file again after the volume was opened, or else closes.
+    void Rebind();
+
+    void DetachFromVolume();
+
+    void Bind(StoredFile& ioStored);
+    StoredFile* FindStored() const;
+    VolumeOnFile& get_OpenVolume() const;
+    [[noreturn]] void ThrowNotFound() const;
+
+    void CheckReadable() const override;
+    void CheckWritable() const override;
+    void ReserveStored(std::uint64_t inLength) override;
+    void CutStored(std::uint64_t inLength) override;
+    void ReadStored(std::span<std::uint8_t> outBytes, std::uint64_t inOffset) override;
+    void PrepareWrite(std::uint64_t inOffset, std::uint64_t inSize, std::uint64_t inFileLength) override;
+    void WriteStored(std::span<const std::uint8_t> inBytes, std::uint64_t inOffset) override;
+
+    VolumeOnFile* mVolume;
+    std::uint64_t mIdentity;
+    bool mIsOpen = false;
+
+    /// Null while the file or its volume is closed, and for a missing file that was tolerated.
+    StoredFile* mStored = nullptr;
+};
+
+}  // namespace ork

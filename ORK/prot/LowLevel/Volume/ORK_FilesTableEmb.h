@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include "ORK/prot/LowLevel/Volume/ORK_EmbeddedFileRecord.h"
+
+namespace ork {
+
+class File_Embedded_OnFile;
+
+/// An embedded file as its volume knows it.
+struct StoredFile {
+    EmbeddedFileRecord record;
+
+    /// The file's segments in order; empty until they are first needed.
+    std::vector<std::uint32_t> segments;
+
+    /// The last segment was taken over from another file, whose bytes are still behind the end.
+    bool hasStaleTail = false;
+
+    /// The objects that have the file open.
+    std::vector<File_Embedded_OnFile*> users;
+};
+
+/// The table of a volume's embedded files, held in memory while the volume is open. It is stored
+/// as an embedded file itself, whose record is the first.
+class FilesTableEmb {
+public:
+    static constexpr std::uint64_t kIdentity = 0x100000000;
+
+    /// Null stands for a free record.
+    using Records = std::vector<std::unique_ptr<StoredFile>>;
+
+    const Records& get_Records() const { return mRecords; }
+    StoredFile& get_OwnFile() const { return *mRecords.front(); }
+    std::uint32_t get_FileCount() const { return static_cast<std::uint32_t>(mIndexByIdentity.size()); }
+    std::uint64_t get_Length() const { return mRecords.size() * EmbeddedFileRecord::kStoredSize; }
+
+    /// Null when there is no such file.
+    StoredFile* FindRecord(std::uint64_t inIdentity) const;
+
+    /// Takes the lowest free record for a file without segments. The identity must be free.
+    StoredFile& AddRecord(std::uint64_t inIdentity);
+
+    void RemoveRecord(const StoredFile& inFile);
+    void RenameRecord(StoredFile& ioFile, std::uint64_t inIdentity);
+
+    /// False when the bytes are no table.
+    bool Load(std::span<const std::uint8_t> inBytes, bool inNeedSwap);
+    std::vector<std::uint8_t> Store(bool inNeedSwap) const;
+
+private:
+    Records mRecords;
+    std::unordered_map<std::uint64_t, std::size_t> mIndexByIdentity;
+};
+
+}  // namespace ork

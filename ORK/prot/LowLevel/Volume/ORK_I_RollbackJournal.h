@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+
+#include "ORK/publ/Storage/ORK_StorageTypes.h"
+
+namespace ork {
+
+class I_File;
+
+/// What a volume needs of its database's journal. Called with the storage lock held.
+class I_RollbackJournal {
+public:
+    /// Notes that a range of a volume's file is about to change, and takes what is needed to undo
+    /// that: the file's length and the pages that the range touches, each once for each commit.
+    virtual void SavePages(EVolumeRole inVolume, I_File& inFile, std::uint64_t inOffset,
+                           std::uint64_t inSize) = 0;
+
+    /// Makes all that was saved durable. Costs nothing when it already is.
+    virtual void Flush() = 0;
+
+protected:
+    ~I_RollbackJournal() = default;
+};
+
+}  // namespace ork

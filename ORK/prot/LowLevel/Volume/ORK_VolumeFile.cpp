@@ -1,0 +1,44 @@
+#include "ORK/prot/LowLevel/Volume/ORK_VolumeFile.h"
+
+#include <algorithm>
+
+#include "ZShared/Errors/Exception.h"
+
+namespace ork {
+
+void VolumeFile::Read(std::span<std::uint8_t> outBytes, std::uint64_t inOffset) const {
+    const auto size = static_cast<std::uint32_t>(outBytes.size());
+    if (mFile->Read(outBytes.data(), inOffset, size) != outBytes.size()) {
+        throw xOSFileError(ERR_OS_FILE_EOF, mFile->get_Path());
+    }
+}
+
+void VolumeFile::ReadPadded(std::span<std::uint8_t> outBytes, std::uint64_t inOffset) const {
+    const std::uint64_t length = mFile->get_Length();
+    const std::size_t present = std::min<std::uint64_t>(outBytes.size(), length - std::min(length, inOffset));
+    Read(outBytes.first(present), inOffset);
+    std::ranges::fill(outBytes.subspan(present), 0);
+}
+
+void VolumeFile::PrepareWrite(std::uint64_t inOffset, std::uint64_t inSize) {
+    if (mJournal) {
+        mJournal->SavePages(mNumber, *mFile, inOffset, inSize);
+    }
+}
+
+void VolumeFile::Protect(std::uint64_t inOffset, std::uint64_t inSize) {
+    PrepareWrite(inOffset, inSize);
+    if (mJournal) {
+        mJournal->Flush();
+    }
+}
+
+void VolumeFile::Write(std::span<const std::uint8_t> inBytes, std::uint64_t inOffset) {
+    Protect(inOffset, inBytes.size());
+    if (mFile->Write(inBytes.data(), inOffset, static_cast<std::uint32_t>(inBytes.size())) !=
+        inBytes.size()) {
+        throw xOSFileError(ERR_OS_FILE_EOF, mFile->get_Path());
+    }
+}
+
+}  // namespace ork

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "ORK/prot/LowLevel/Volume/ORK_I_RollbackJournal.h"
+#include "ZShared/Files/I_File.h"
+
+namespace ork {
+
+/// The file of a volume. Every change passes through here, so that none can reach the disk before
+/// the journal holds what undoes it.
+class VolumeFile {
+public:
+    VolumeFile(EVolumeRole inNumber, smart_ptr<I_File> inFile)
+        : mNumber(inNumber), mFile(std::move(inFile)) {}
+
+    EVolumeRole get_Number() const { return mNumber; }
+    I_File& get_File() const { return *mFile; }
+
+    I_RollbackJournal* get_Journal() const { return mJournal; }
+    void put_Journal(I_RollbackJournal* inJournal) { mJournal = inJournal; }
+
+    /// Fails with ERR_OS_FILE_EOF when the file ends before the range does.
+    void Read(std::span<std::uint8_t> outBytes, std::uint64_t inOffset) const;
+
+    /// Gives zeros for the part of the range that the file does not reach yet.
+    void ReadPadded(std::span<std::uint8_t> outBytes, std::uint64_t inOffset) const;
+
+    /// Announces a write. It is optional, but all announced writes share one sync of the journal.
+    void PrepareWrite(std::uint64_t inOffset, std::uint64_t inSize);
+
+    /// After this the range may be written directly.
+    void Protect(std::uint64_t inOffset, std::uint64_t inSize);
+
+    void Write(std::span<const std::uint8_t> inBytes, std::uint64_t inOffset);
+
+private:
+    const EVolumeRole mNumber;
+    const smart_ptr<I_File> mFile;
+    I_RollbackJournal* mJournal = nullptr;
+};
+
+}  // namespace ork

@@ -1,0 +1,372 @@
+#include "ORK/prot/LowLevel/Volume/ORK_VolumeOnFile.h"
+
+#include <algorithm>
+
+#include "ORK/prot/Kernel/Diagnosis/ORK_DiagnoseReporter.h"
+#include "ORK/prot/LowLevel/Cache/ORK_StorageLock.h"
+#include "ORK/prot/LowLevel/Volume/ORK_File_Embedded_OnFile.h"
+#include "ORK/publ/Kernel/ORK_Logs.h"
+#include "ZShared/Errors/Exception.h"
+#include "ZShared/Objects/Scope.h"
+
+namespace ork {
+
+namespace {
+
+/// A segment must hold a record of the table of files, and is moved through one buffer.
+constexpr std::uint32_t kMinSegmentSize = 64;
+constexpr std::uint32_t kMaxSegmentSize = 1U << 30;
+
+}  // namespace
+
+VolumeOnFile::VolumeOnFile(EVolumeRole inNumber, smart_ptr<I_File> inFile, smart_ptr<Cache> inCache)
+    : mFile(inNumber, std::move(inFile)), mCache(std::move(inCache)) {}
+
+VolumeOnFile::~VolumeOnFile() {
+    const StStorageLock lock;
+    try {
+        if (mIsMounted) {
+            Close();
+        }
+    } catch (const std::exception& error) {
+        LogWarning("Volume was not closed cleanly", error.what());
+    }
+    for (File_Embedded_OnFile* file : mAttachedFiles) {
+        file->DetachFromVolume();
+    }
+}
+
+void VolumeOnFile::CheckOpen() const {
+    if (!mIsMounted) {
+        throw xOSFileError(ERR_OS_FILE_NOT_OPEN, get_File().get_Path());
+    }
+}
+
+void VolumeOnFile::CheckClosed() const {
+    if (mIsMounted) {
+        throw xOSFileError(ERR_OS_FILE_OPEN, get_File().get_Path());
+    }
+}
+
+void VolumeOnFile::CheckWritable() const {
+    if (get_IsReadOnly()) {
+        throw xOSFileError(ERR_OS_FILE_READ_ONLY, get_File().get_Path());
+    }
+}
+
+// Settings
+
+void VolumeOnFile::put_RollbackJournal(I_RollbackJournal* inJournal) {
+    const StStorageLock lock;
+    mFile.put_Journal(inJournal);
+}
+
+void VolumeOnFile::put_IsReadOnly(bool inReadOnly) {
+    const StStorageLock lock;
+    if (inReadOnly) {
+        Flush();
+    }
+    get_File().put_IsReadOnly(inReadOnly);
+}
+
+void VolumeOnFile::put_Location(smart_ptr<I_Location> inLocation) {
+    get_File().put_Location(std::move(inLocation));
+}
+
+void VolumeOnFile::put_SegmentSize(std::uint32_t inSize) {
+    if (!mIsMounted) {
+        mHeader.segmentSize = std::clamp(inSize, kMinSegmentSize, kMaxSegmentSize);
+    }
+}
+
+void VolumeOnFile::put_IsOtherByteOrder(bool inIsOther) {
+    if (!mIsMounted) {
+        mHeader.isOtherByteOrder = inIsOther;
+    }
+}
+
+std::uint64_t VolumeOnFile::get_Size() const {
+    const StStorageLock lock;
+    return mIsMounted ? BeginOfSegment(mSegmentCount + 1) : get_File().get_Size();
+}
+
+std::uint32_t VolumeOnFile::get_SegmentCount() const {
+    const StStorageLock lock;
+    return mSegmentCount;
+}
+
+// Creating, opening and closing
+
+void VolumeOnFile::Create() {
+    const StStorageLock lock;
+    CheckClosed();
+    get_File().Create();
+    StOnExit undo([this] { Abandon(); });
+
+    mHeader = {.isOtherByteOrder = mHeader.isOtherByteOrder, .segmentSize = mHeader.segmentSize};
+    mMap.get_File().StartEmpty(get_NeedSwap());
+    mMap.get_File().Grow(mHeader.segmentSize);
+    CountUsedSegments();
+    put_FileLength(mFiles.AddRecord(FilesTableEmb::kIdentity), EmbeddedFileRecord::kStoredSize);
+
+    FinishMounting();
+    Flush();
+    undo.Dismiss();
+}
+
+void VolumeOnFile::Open() {
+    CheckClosed();
+    get_File().Open();
+    Mount();
+}
+
+void VolumeOnFile::Mount() {
+    const StStorageLock lock;
+    CheckClosed();
+    StOnExit undo([this] { Abandon(); });
+
+    const VolumeHeader header = VolumeHeader::ReadFrom(get_File());
+    CheckHeader(header);
+    mStoredHeader = mHeader = header;
+    if (mCustomHeader) {
+        mCustomHeader->Read(get_File(), get_NeedSwap());
+    }
+    mMap.get_File().Load(mFile, std::uint64_t{mHeader.mapSegmentCount} * mHeader.segmentSize, get_NeedSwap());
+    CountUsedSegments();
+    LoadFilesTable();
+    FinishMounting();
+    undo.Dismiss();
+
+    if (mHeader.segmentSize % kPageSize != 0) {
+        LogWarning("Incorrect volume segment size",
+                   "Volume " + ToString(static_cast<int>(get_VolumeNumber())) + " segment size " +
+                       ToString(mHeader.segmentSize) + ". Please clone database.");
+    }
+}
+
+void VolumeOnFile::CheckHeader(const VolumeHeader& inHeader) const {
+    const std::uint64_t length = get_File().get_Length();
+    if (inHeader.segmentSize < kMinSegmentSize || inHeader.segmentSize > kMaxSegmentSize ||
+        length < kPageSize) {
+        ThrowNotADatabase(get_File());
+    }
+    const std::uint64_t storedCount = (length - kPageSize) / inHeader.segmentSize;
+    const std::uint64_t largestMap =
+        RoundUp(kMaxSegmentCount, inHeader.segmentSize / SegmentMapFile::kNodeSize);
+    const std::uint64_t mapCapacity =
+        std::uint64_t{inHeader.mapSegmentCount} * (inHeader.segmentSize / SegmentMapFile::kNodeSize);
+    if (mapCapacity == 0 || mapCapacity > largestMap ||
+        inHeader.filesTableSegment <= inHeader.mapSegmentCount || inHeader.filesTableSegment > storedCount) {
+        ThrowNotADatabase(get_File());
+    }
+}
+
+void VolumeOnFile::LoadFilesTable() {
+    // The table's own record, which leads to the rest of it, is the first thing in its first segment.
+    std::uint8_t ownRecord[EmbeddedFileRecord::kStoredSize];
+    mFile.Read(ownRecord, BeginOfSegment(mHeader.filesTableSegment));
+    StoredFile table;
+    table.record = EmbeddedFileRecord::Load(ownRecord, get_NeedSwap());
+    if (table.record.identity != FilesTableEmb::kIdentity) {
+        ThrowNotADatabase(get_File());
+    }
+    LoadSegments(table);
+
+    mStoredTable.resize(table.record.length);
+    ReadData(table, mStoredTable, 0);
+    if (table.segments.front() != mHeader.filesTableSegment || !mFiles.Load(mStoredTable, get_NeedSwap())) {
+        ThrowNotADatabase(get_File());
+    }
+    mFiles.get_OwnFile().segments = std::move(table.segments);
+}
+
+void VolumeOnFile::FinishMounting() {
+    mIsMounted = true;
+    for (File_Embedded_OnFile* file : mAttachedFiles) {
+        file->Rebind();
+    }
+}
+
+void VolumeOnFile::Close() {
+    const StStorageLock lock;
+    CheckOpen();
+    const StOnExit close([this] { Abandon(); });
+    Flush();
+}
+
+void VolumeOnFile::Abandon() {
+    const StStorageLock lock;
+    for (File_Embedded_OnFile* file : mAttachedFiles) {
+        file->Unbind();
+    }
+    mIsMounted = false;
+    mFiles = {};
+    mMap = {};
+    mStoredHeader.reset();
+    mStoredTable = {};
+    mSegmentCount = 0;
+    mLostWrite = nullptr;
+    if (get_File().get_IsOpen()) {
+        get_File().Close();
+    }
+}
+
+void VolumeOnFile::ThrowOut() {
+    if (!mIsMounted && get_Exists()) {
+        get_File().ThrowOut();
+    }
+}
+
+// Flushing
+
+void VolumeOnFile::PrepareFlush() {
+    const StStorageLock lock;
+    if (mIsMounted && !get_IsReadOnly()) {
+        PrepareWrites();
+    }
+}
+
+std::vector<VolumeOnFile::PendingWrite> VolumeOnFile::PrepareWrites() {
+    if (mLostWrite) {
+        std::rethrow_exception(mLostWrite);
+    }
+
+    std::vector<PendingWrite> writes;
+    for (const auto& file : mFiles.get_Records()) {
+        if (!file) {
+            continue;
+        }
+        for (File_Embedded_OnFile* user : file->users) {
+            user->get_Pages().PrepareFlush();
+        }
+        const std::uint64_t end = RoundUp(file->record.length, kPageSize);
+        const std::uint64_t capacity = std::uint64_t{file->record.segmentCount} * mHeader.segmentSize;
+        if (file->hasStaleTail && end < capacity) {
+            writes.push_back({file.get(), end, std::vector<std::uint8_t>(capacity - end)});
+        }
+    }
+    AddTableWrites(writes);
+    for (const PendingWrite& write : writes) {
+        PrepareWrite(*write.file, write.offset, write.bytes.size());
+    }
+    mMap.get_File().PrepareFlush(mFile);
+
+    mHeader.filesCount = mFiles.get_FileCount();
+    mHeader.filesTableSegment = mFiles.get_OwnFile().segments.front();
+    if (IsHeaderChanged()) {
+        mFile.PrepareWrite(0, kPageSize);
+    }
+    return writes;
+}
+
+void VolumeOnFile::AddTableWrites(std::vector<PendingWrite>& ioWrites) {
+    const std::vector<std::uint8_t> table = mFiles.Store(get_NeedSwap());
+    const auto pageOf = [](std::span<const std::uint8_t> inBytes, std::size_t inOffset) {
+        const auto rest = inBytes.subspan(std::min(inOffset, inBytes.size()));
+        return rest.first(std::min<std::size_t>(rest.size(), kPageSize));
+    };
+    for (std::size_t offset = 0; offset < table.size(); offset += kPageSize) {
+        const auto page = pageOf(table, offset);
+        if (!std::ranges::equal(page, pageOf(mStoredTable, offset))) {
+            ioWrites.push_back({&mFiles.get_OwnFile(), offset, {page.begin(), page.end()}});
+            ioWrites.back().bytes.resize(kPageSize);
+        }
+    }
+}
+
+void VolumeOnFile::Flush() {
+    const StStorageLock lock;
+    if (!mIsMounted || get_IsReadOnly()) {
+        return;
+    }
+    const std::vector<PendingWrite> writes = PrepareWrites();
+
+    // From here on the file may hold any mix of the old table and the new one.
+    mStoredTable.clear();
+    for (const auto& file : mFiles.get_Records()) {
+        for (std::size_t i = 0; file && i < file->users.size(); ++i) {
+            file->users[i]->get_Pages().Flush();
+        }
+    }
+    for (const PendingWrite& write : writes) {
+        WriteData(*write.file, write.bytes, write.offset);
+    }
+    for (const PendingWrite& write : writes) {
+        write.file->hasStaleTail = false;
+    }
+    mStoredTable = mFiles.Store(get_NeedSwap());
+    mMap.get_File().Flush(mFile);
+    WriteHeaders();
+
+    if (get_File().get_Length() < get_Size()) {
+        mFile.Protect(get_File().get_Length(), 0);
+        get_File().put_Length(get_Size());
+    } else if (!mFile.get_Journal()) {
+        TruncateFreeTail();
+    }
+}
+
+bool VolumeOnFile::IsHeaderChanged() const {
+    return mStoredHeader != mHeader || (mCustomHeader && mCustomHeader->get_IsDirty());
+}
+
+void VolumeOnFile::WriteHeaders() {
+    if (!IsHeaderChanged()) {
+        return;
+    }
+    mFile.Protect(0, kPageSize);
+    mHeader.WriteTo(get_File());
+    if (mCustomHeader) {
+        mCustomHeader->Write(get_File(), get_NeedSwap());
+    }
+    mStoredHeader = mHeader;
+}
+
+void VolumeOnFile::TruncateFreeTail() {
+    const StStorageLock lock;
+    if (mIsMounted && get_File().get_Length() > get_Size()) {
+        get_File().put_Length(get_Size());
+    }
+}
+
+// Embedded files
+
+smart_ptr<I_File> VolumeOnFile::MakeFile(std::uint64_t inIdentity) {
+    return MakeRef<File_Embedded_OnFile>(*this, mCache, inIdentity);
+}
+
+void VolumeOnFile::ForEachStoredFile(const std::function<void(I_File&)>& inVisit) {
+    std::vector<smart_ptr<I_File>> files;
+    {
+        const StStorageLock lock;
+        for (const auto& file : mFiles.get_Records()) {
+            if (file && file.get() != &mFiles.get_OwnFile()) {
+                files.push_back(MakeFile(file->record.identity));
+            }
+        }
+    }
+    for (const smart_ptr<I_File>& file : files) {
+        file->Open();
+        inVisit(*file);
+        file->Close();
+    }
+}
+
+bool VolumeOnFile::Diagnose(I_OStream* outReport, EVerboseLevel inLevel) {
+    const StStorageLock lock;
+    DiagnoseReporter section(outReport, inLevel, EDiagnoseSection::kStorage,
+                             "VolumeOnFile: " + get_File().get_Name());
+    bool isSound = true;
+    std::uint64_t ownedCount = 0;
+    for (const auto& file : mFiles.get_Records()) {
+        if (file && (isSound || outReport)) {
+            isSound &=
+                mMap.Diagnose(file->record, mHeader.mapSegmentCount + 1, mSegmentCount, outReport, inLevel);
+            isSound &= CountSegmentsFor(file->record.length) <= file->record.segmentCount;
+            ownedCount += file->record.segmentCount;
+        }
+    }
+    return section.put_Result(isSound && (!mIsMounted || ownedCount == mUsedCount));
+}
+
+}  // namespace ork

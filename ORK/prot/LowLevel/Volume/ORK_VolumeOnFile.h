@@ -1,0 +1,162 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <span>
+#include <unordered_set>
+#include <vector>
+
+#include "ORK/prot/LowLevel/Volume/ORK_FilesTableEmb.h"
+#include "ORK/prot/LowLevel/Volume/ORK_VolumeFile.h"
+#include "ORK/prot/LowLevel/Volume/ORK_VolumeHeader.h"
+#include "ORK/prot/LowLevel/Volume/SegmentMap/ORK_SegmentMap_RBTree.h"
+#include "ORK/publ/Storage/ORK_I_Volume.h"
+
+namespace ork {
+
+class Cache;
+
+/// A volume in a disk or memory file: a header page, then segments of one size, numbered from 1.
+///
+/// The header, the segment map and the table of embedded files are held in memory and written
+/// only by Flush, so the file is consistent after a flush and in between only with its journal.
+class VolumeOnFile final : public I_Volume {
+public:
+    /// The highest segment number that the map's links can name.
+    static constexpr std::uint32_t kMaxSegmentCount = RBTree_Node::kNone - 1;
+
+    /// inCache serves the embedded files. Nothing is read or written.
+    VolumeOnFile(EVolumeRole inNumber, smart_ptr<I_File> inFile, smart_ptr<Cache> inCache);
+
+    /// Closes an open volume; a failure to write it is logged.
+    ~VolumeOnFile() override;
+
+    I_File& get_File() const { return mFile.get_File(); }
+
+    /// Neither is owned, and either may be null.
+    void put_RollbackJournal(I_RollbackJournal* inJournal);
+    void put_CustomHeader(I_VolumeHeaderCustom* inHeader) { mCustomHeader = inHeader; }
+
+    /// Open, for a volume whose owner has opened the file itself in order to recover it.
+    void Mount();
+
+    /// Hands the journal all that Flush will overwrite, so that several volumes share one sync.
+    void PrepareFlush();
+
+    /// Cuts free segments off the flushed file. While a journal is attached that is left to the
+    /// owner, for after the commit: cut any earlier, the segments would have to be journalled.
+    void TruncateFreeTail();
+
+    /// Closes without writing. Nothing happens when the volume is closed.
+    void Abandon();
+
+    bool get_Exists() const override { return get_File().get_Exists(); }
+    bool get_IsOpen() const override { return mIsMounted; }
+    bool get_IsReadOnly() const override { return get_File().get_IsReadOnly(); }
+    void put_IsReadOnly(bool inReadOnly) override;
+    std::uint64_t get_Size() const override;
+    void Create() override;
+    void Open() override;
+    void Close() override;
+    void Flush() override;
+
+    /// Nothing happens while the volume is open.
+    void ThrowOut() override;
+
+    smart_ptr<I_Location> get_Location() const override { return get_File().get_Location(); }
+    void put_Location(smart_ptr<I_Location> inLocation) override;
+    EVolumeRole get_VolumeNumber() const override { return mFile.get_Number(); }
+    std::uint32_t get_SegmentSize() const override { return mHeader.segmentSize; }
+    std::uint32_t get_SegmentCount() const override;
+    bool get_NeedSwap() const override { return mHeader.isOtherByteOrder; }
+    void put_SegmentSize(std::uint32_t inSize) override;
+    void put_IsOtherByteOrder(bool inIsOther) override;
+    bool get_TolerateMissingRecords() const override { return mTolerateMissingRecords; }
+    void put_TolerateMissingRecords(bool inTolerate) override { mTolerateMissingRecords = inTolerate; }
+
+    smart_ptr<I_File> MakeFile(std::uint64_t inIdentity) override;
+    void ForEachStoredFile(const std::function<void(I_File&)>& inVisit) override;
+    void Compact() override;
+    bool Diagnose(I_OStream* outReport, EVerboseLevel inLevel) override;
+
+private:
+    // What follows needs the storage lock.
+    friend class File_Embedded_OnFile;
+
+    /// Bytes that Flush has to write into an embedded file.
+    struct PendingWrite {
+        StoredFile* file;
+        std::uint64_t offset;
+        std::vector<std::uint8_t> bytes;
+    };
+
+    void CheckOpen() const;
+    void CheckClosed() const;
+    void CheckWritable() const;
+    void CheckHeader(const VolumeHeader& inHeader) const;
+    void LoadFilesTable();
+    void FinishMounting();
+
+    std::vector<PendingWrite> PrepareWrites();
+    void AddTableWrites(std::vector<PendingWrite>& ioWrites);
+    bool IsHeaderChanged() const;
+    void WriteHeaders();
+
+    // Embedded files
+    StoredFile& CreateFile(std::uint64_t inIdentity);
+    void DeleteFile(StoredFile& ioFile);
+    void LoadSegments(StoredFile& ioFile) const;
+    void Reserve(StoredFile& ioFile, std::uint64_t inLength);
+    void put_FileLength(StoredFile& ioFile, std::uint64_t inLength);
+    void ReadData(const StoredFile& inFile, std::span<std::uint8_t> outBytes, std::uint64_t inOffset) const;
+    void PrepareWrite(const StoredFile& inFile, std::uint64_t inOffset, std::uint64_t inSize);
+    void WriteData(const StoredFile& inFile, std::span<const std::uint8_t> inBytes, std::uint64_t inOffset);
+
+    /// Calls inVisit(place in the range, offset in the volume, size) for each contiguous piece of
+    /// a range of an embedded file, as far as the file has segments.
+    template <class Visit>
+    void ForEachExtent(const StoredFile& inFile, std::uint64_t inOffset, std::uint64_t inSize,
+                       Visit inVisit) const;
+
+    // Segments
+    std::uint64_t BeginOfSegment(std::uint64_t inSegment) const;
+    std::uint64_t CountSegmentsFor(std::uint64_t inLength) const;
+    std::uint32_t get_SegmentsPerMapSegment() const;
+    std::uint32_t get_MapCapacity() const;
+    void CountUsedSegments();
+    void CheckRoomFor(std::uint64_t inSegmentCount) const;
+    std::uint32_t AllocateSegment();
+    void GrowMap();
+    void FreeSegments(StoredFile& ioFile, std::uint32_t inKeptCount);
+    void ForgetFreeTail();
+    StoredFile& FindOwner(std::uint32_t inSegment) const;
+    void MoveSegment(std::uint32_t inFrom, std::uint32_t inTo);
+
+    VolumeFile mFile;
+    const smart_ptr<Cache> mCache;
+    I_VolumeHeaderCustom* mCustomHeader = nullptr;
+    bool mIsMounted = false;
+    bool mTolerateMissingRecords = false;
+
+    VolumeHeader mHeader;
+    SegmentMap_RBTree mMap;
+    FilesTableEmb mFiles;
+
+    /// What the file holds of the header and of the table, for Flush to see what has changed.
+    std::optional<VolumeHeader> mStoredHeader;
+    std::vector<std::uint8_t> mStoredTable;
+
+    /// The last used segment. The file's length follows it at each flush.
+    std::uint32_t mSegmentCount = 0;
+    std::uint32_t mUsedCount = 0;  ///< The segments of embedded files.
+    std::uint32_t mFreeHint = 0;   ///< No segment below this one is free.
+
+    /// Every embedded-file object made for this volume; none is owned.
+    std::unordered_set<File_Embedded_OnFile*> mAttachedFiles;
+
+    /// Why a destroyed file's pages could not be written. Every later flush fails with it.
+    std::exception_ptr mLostWrite;
+};
+
+}  // namespace ork

@@ -1,0 +1,252 @@
+// How a volume places its embedded files in segments.
+
+#include <algorithm>
+
+#include "ORK/prot/LowLevel/Cache/ORK_StorageLock.h"
+#include "ORK/prot/LowLevel/Volume/ORK_File_Embedded_OnFile.h"
+#include "ORK/prot/LowLevel/Volume/ORK_VolumeOnFile.h"
+#include "ZShared/Errors/Exception.h"
+#include "ZShared/Objects/Scope.h"
+
+namespace ork {
+
+std::uint64_t VolumeOnFile::BeginOfSegment(std::uint64_t inSegment) const {
+    return kPageSize + (inSegment - 1) * mHeader.segmentSize;
+}
+
+std::uint64_t VolumeOnFile::CountSegmentsFor(std::uint64_t inLength) const {
+    return inLength == 0 ? 1 : (inLength - 1) / mHeader.segmentSize + 1;
+}
+
+std::uint32_t VolumeOnFile::get_SegmentsPerMapSegment() const {
+    return mHeader.segmentSize / SegmentMapFile::kNodeSize;
+}
+
+std::uint32_t VolumeOnFile::get_MapCapacity() const {
+    return std::min(mHeader.mapSegmentCount * get_SegmentsPerMapSegment(), kMaxSegmentCount);
+}
+
+void VolumeOnFile::CountUsedSegments() {
+    mFreeHint = mHeader.mapSegmentCount + 1;
+    mSegmentCount = mHeader.mapSegmentCount;
+    mUsedCount = 0;
+    for (std::uint32_t segment = mFreeHint; segment <= get_MapCapacity(); ++segment) {
+        if (mMap.get_Key(segment) != 0) {
+            mSegmentCount = segment;
+            ++mUsedCount;
+        }
+    }
+    if (mUsedCount != 0 && get_File().get_Length() < BeginOfSegment(mSegmentCount + 1)) {
+        ThrowNotADatabase(get_File());
+    }
+}
+
+// Files
+
+StoredFile& VolumeOnFile::CreateFile(std::uint64_t inIdentity) {
+    CheckWritable();
+    if (inIdentity == 0 || mFiles.FindRecord(inIdentity)) {
+        ThrowInternalError(ERR_INTERNAL_ERROR, "the identity of an embedded file is reserved");
+    }
+    StoredFile& file = mFiles.AddRecord(inIdentity);
+    StOnExit undo([&] {
+        FreeSegments(file, 0);
+        mFiles.RemoveRecord(file);
+    });
+    Reserve(file, 0);
+    put_FileLength(mFiles.get_OwnFile(), mFiles.get_Length());
+    undo.Dismiss();
+    return file;
+}
+
+void VolumeOnFile::DeleteFile(StoredFile& ioFile) {
+    CheckWritable();
+    LoadSegments(ioFile);
+    while (!ioFile.users.empty()) {
+        ioFile.users.back()->mIsOpen = false;
+        ioFile.users.back()->Unbind();
+    }
+    FreeSegments(ioFile, 0);
+    mFiles.RemoveRecord(ioFile);
+    put_FileLength(mFiles.get_OwnFile(), mFiles.get_Length());
+}
+
+void VolumeOnFile::LoadSegments(StoredFile& ioFile) const {
+    if (!ioFile.segments.empty()) {
+        return;
+    }
+    if (CountSegmentsFor(ioFile.record.length) > ioFile.record.segmentCount) {
+        ThrowInternalError(ERR_INTERNAL_SEGMENTMAP_CORRUPTED, "an embedded file is longer than its segments");
+    }
+    ioFile.segments = mMap.ListSegments(ioFile.record, mHeader.mapSegmentCount + 1, mSegmentCount);
+}
+
+void VolumeOnFile::Reserve(StoredFile& ioFile, std::uint64_t inLength) {
+    const std::uint64_t needed = CountSegmentsFor(inLength);
+    if (needed <= ioFile.segments.size()) {
+        return;
+    }
+    CheckRoomFor(needed - ioFile.segments.size());
+    while (ioFile.segments.size() < needed) {
+        const std::uint32_t segment = AllocateSegment();
+        mMap.AppendSegment(ioFile.record, segment);
+        ioFile.segments.push_back(segment);
+        ioFile.hasStaleTail = BeginOfSegment(segment) < get_File().get_Length();
+        mSegmentCount = std::max(mSegmentCount, segment);
+        ++mUsedCount;
+    }
+}
+
+void VolumeOnFile::put_FileLength(StoredFile& ioFile, std::uint64_t inLength) {
+    Reserve(ioFile, inLength);
+    FreeSegments(ioFile, static_cast<std::uint32_t>(CountSegmentsFor(inLength)));
+    ioFile.record.length = inLength;
+}
+
+// Data
+
+template <class Visit>
+void VolumeOnFile::ForEachExtent(const StoredFile& inFile, std::uint64_t inOffset, std::uint64_t inSize,
+                                 Visit inVisit) const {
+    const std::uint64_t segmentSize = mHeader.segmentSize;
+    const std::vector<std::uint32_t>& segments = inFile.segments;
+    const std::uint64_t end = std::min(inOffset + inSize, segments.size() * segmentSize);
+
+    for (std::uint64_t start = inOffset; start < end;) {
+        const std::size_t first = start / segmentSize;
+        std::size_t next = first + 1;
+        while (next * segmentSize < end && segments[next] == segments[next - 1] + 1) {
+            ++next;
+        }
+        const std::uint64_t size = std::min(end, next * segmentSize) - start;
+        inVisit(start - inOffset, BeginOfSegment(segments[first]) + start % segmentSize, size);
+        start += size;
+    }
+}
+
+void VolumeOnFile::ReadData(const StoredFile& inFile, std::span<std::uint8_t> outBytes,
+                            std::uint64_t inOffset) const {
+    ForEachExtent(inFile, inOffset, outBytes.size(), [&](auto inPlace, auto inVolumeOffset, auto inSize) {
+        mFile.Read(outBytes.subspan(inPlace, inSize), inVolumeOffset);
+    });
+}
+
+void VolumeOnFile::PrepareWrite(const StoredFile& inFile, std::uint64_t inOffset, std::uint64_t inSize) {
+    ForEachExtent(inFile, inOffset, inSize, [this](auto, auto inVolumeOffset, auto inExtentSize) {
+        mFile.PrepareWrite(inVolumeOffset, inExtentSize);
+    });
+}
+
+void VolumeOnFile::WriteData(const StoredFile& inFile, std::span<const std::uint8_t> inBytes,
+                             std::uint64_t inOffset) {
+    ForEachExtent(inFile, inOffset, inBytes.size(), [&](auto inPlace, auto inVolumeOffset, auto inSize) {
+        mFile.Write(inBytes.subspan(inPlace, inSize), inVolumeOffset);
+    });
+}
+
+// Allocating and freeing
+
+void VolumeOnFile::CheckRoomFor(std::uint64_t inSegmentCount) const {
+    // Each map segment also describes itself.
+    const std::uint64_t used = mUsedCount + inSegmentCount;
+    const std::uint64_t perMapSegment = get_SegmentsPerMapSegment() - 1;
+    const std::uint64_t mapCount =
+        std::max<std::uint64_t>(mHeader.mapSegmentCount, RoundUp(used, perMapSegment) / perMapSegment);
+    if (used + mapCount > kMaxSegmentCount) {
+        throw xOSFileError(ERR_SEGMENT_LIMIT, get_File().get_Path());
+    }
+}
+
+std::uint32_t VolumeOnFile::AllocateSegment() {
+    for (;; ++mFreeHint) {
+        if (mFreeHint > get_MapCapacity()) {
+            GrowMap();
+        }
+        if (mMap.get_Key(mFreeHint) == 0) {
+            return mFreeHint;
+        }
+    }
+}
+
+void VolumeOnFile::GrowMap() {
+    // The map's segments must stay together, so the one behind them makes way.
+    const std::uint32_t newMapSegment = mHeader.mapSegmentCount + 1;
+    const std::uint32_t firstNewSegment = get_MapCapacity() + 1;
+    const std::uint64_t oldSize = std::uint64_t{mHeader.mapSegmentCount} * mHeader.segmentSize;
+
+    mMap.get_File().Grow(oldSize + mHeader.segmentSize);
+    StOnExit undo([&] { mMap.get_File().Shrink(oldSize); });
+    MoveSegment(newMapSegment, firstNewSegment);
+    undo.Dismiss();
+
+    mHeader.mapSegmentCount = newMapSegment;
+    mSegmentCount = firstNewSegment;
+}
+
+void VolumeOnFile::FreeSegments(StoredFile& ioFile, std::uint32_t inKeptCount) {
+    for (; ioFile.segments.size() > inKeptCount; ioFile.segments.pop_back()) {
+        mMap.RemoveLastSegment(ioFile.record);
+        mFreeHint = std::min(mFreeHint, ioFile.segments.back());
+        --mUsedCount;
+    }
+    ForgetFreeTail();
+}
+
+void VolumeOnFile::ForgetFreeTail() {
+    while (mSegmentCount > mHeader.mapSegmentCount && mMap.get_Key(mSegmentCount) == 0) {
+        --mSegmentCount;
+    }
+}
+
+// Moving
+
+StoredFile& VolumeOnFile::FindOwner(std::uint32_t inSegment) const {
+    const std::uint32_t key = mMap.get_Key(inSegment);
+    for (const auto& file : mFiles.get_Records()) {
+        if (file && key - 1 < file->record.segmentCount) {
+            LoadSegments(*file);
+            if (file->segments[key - 1] == inSegment) {
+                return *file;
+            }
+        }
+    }
+    ThrowInternalError(ERR_INTERNAL_SEGMENTMAP_CORRUPTED, "a used segment belongs to no file");
+}
+
+void VolumeOnFile::MoveSegment(std::uint32_t inFrom, std::uint32_t inTo) {
+    StoredFile& owner = FindOwner(inFrom);
+
+    std::vector<std::uint8_t> bytes(mHeader.segmentSize);
+    mFile.ReadPadded(bytes, BeginOfSegment(inFrom));
+    mFile.Write(bytes, BeginOfSegment(inTo));
+
+    mMap.MoveSegment(owner.record, inFrom, inTo);
+    owner.segments[mMap.get_Key(inTo) - 1] = inTo;
+}
+
+void VolumeOnFile::Compact() {
+    const StStorageLock lock;
+    if (!mIsMounted) {
+        return;
+    }
+    CheckWritable();
+
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> moves;
+    std::uint32_t target = mHeader.mapSegmentCount + 1;
+    for (std::uint32_t segment = target; segment <= mSegmentCount; ++segment) {
+        if (mMap.get_Key(segment) == 0) {
+            continue;
+        }
+        if (segment != target) {
+            moves.emplace_back(segment, target);
+            mFile.PrepareWrite(BeginOfSegment(target), mHeader.segmentSize);
+        }
+        ++target;
+    }
+    for (const auto& [from, to] : moves) {
+        MoveSegment(from, to);
+    }
+    ForgetFreeTail();
+}
+
+}  // namespace ork

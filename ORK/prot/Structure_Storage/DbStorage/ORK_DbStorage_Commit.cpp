@@ -1,0 +1,124 @@
+// How a database's storage commits, and recovers from a crash.
+
+#include "ORK/prot/LowLevel/Cache/ORK_StorageLock.h"
+#include "ORK/prot/LowLevel/Volume/ORK_VolumeOnFile.h"
+#include "ORK/prot/Structure_Storage/DbStorage/ORK_DbStorage.h"
+#include "ORK/prot/Structure_Storage/Journal/ORK_RollbackJournal.h"
+#include "ORK/publ/Kernel/ORK_Logs.h"
+#include "ZShared/Errors/Exception.h"
+
+namespace ork {
+
+void DbStorage::FlushVolumes() {
+    const StStorageLock lock;
+    const std::vector<VolumeOnFile*> volumes = get_StoredVolumes();
+    for (VolumeOnFile* volume : volumes) {
+        volume->PrepareFlush();
+    }
+    for (VolumeOnFile* volume : volumes) {
+        volume->Flush();
+    }
+}
+
+void DbStorage::Flush() {
+    Commit(true);
+}
+
+void DbStorage::Commit(bool inKeepsJournal) {
+    if (!get_IsOpen() || get_IsReadOnly()) {
+        return;
+    }
+    FlushVolumes();
+
+    // No page of this database is dirty now, so no other thread has reason to touch its files, and
+    // the slow part can run without the storage lock.
+    const std::vector<VolumeOnFile*> volumes = get_StoredVolumes();
+    for (VolumeOnFile* volume : volumes) {
+        volume->get_File().Sync();
+    }
+    if (mJournal && (inKeepsJournal || mJournal->get_HasChanges())) {
+        mJournal->Reset();
+    }
+    mAreIndexesLost = false;
+
+    for (VolumeOnFile* volume : volumes) {
+        volume->TruncateFreeTail();
+    }
+}
+
+void DbStorage::Recover(bool inNeedSwap) {
+    mIsRolledBack = false;
+    mAreIndexesLost = false;
+    if (mType != EStorageType::kDisk) {
+        return;
+    }
+    const std::unique_ptr<RollbackJournal> journal = MakeJournal(inNeedSwap);
+    if (!journal->WasInterrupted()) {
+        return;
+    }
+    if (get_IsReadOnly()) {
+        // The volumes may hold half of a change, and only a writer can take that back.
+        throw xOSFileError(ERR_OS_FILE_BUSY, get_Location()->get_Path());
+    }
+
+    RollbackJournal::VolumeFiles files = {};
+    for (std::size_t number = 0; number < files.size(); ++number) {
+        const VolumeOnFile* volume = FindOwnVolume(static_cast<EVolumeRole>(number));
+        files[number] = volume && volume->get_File().get_IsOpen() ? &volume->get_File() : nullptr;
+    }
+    const bool isRestored = journal->Rollback(files);
+    mAreIndexesLost = FindOwnVolume(EVolumeRole::kIndex) != nullptr;
+    mIsRolledBack = isRestored || mAreIndexesLost;
+}
+
+bool DbStorage::CanBeJournaled() const {
+    return mType == EStorageType::kDisk && get_IsOpen() && !get_IsReadOnly();
+}
+
+std::unique_ptr<RollbackJournal> DbStorage::MakeJournal(bool inNeedSwap) const {
+    return std::make_unique<RollbackJournal>(*get_Location(), inNeedSwap);
+}
+
+void DbStorage::put_Journaled(bool inJournaled) {
+    Flush();
+    if (!inJournaled) {
+        StopJournal();
+    } else if (!mJournal && CanBeJournaled()) {
+        StartJournal();
+    }
+}
+
+void DbStorage::StartJournal() {
+    std::unique_ptr<RollbackJournal> journal = MakeJournal(get_MainVolume().get_NeedSwap());
+    try {
+        journal->OpenForWrite();
+    } catch (const xException& error) {
+        LogWarning("Unable to create rollback journal ",
+                   journal->get_Name() + ". Error: " + error.get_ErrorString());
+        // After a crash the file still has to tell the next Open that the indexes are lost.
+        if (mAreIndexesLost) {
+            throw;
+        }
+        journal->Remove();
+        return;
+    }
+    mJournal = std::move(journal);
+    for (VolumeOnFile* volume : get_StoredVolumes()) {
+        volume->put_RollbackJournal(mJournal.get());
+    }
+}
+
+void DbStorage::StopJournal() {
+    if (const std::unique_ptr<RollbackJournal> journal = DetachJournal()) {
+        journal->Remove();
+    }
+}
+
+std::unique_ptr<RollbackJournal> DbStorage::DetachJournal() {
+    for (VolumeOnFile* volume : get_StoredVolumes()) {
+        volume->put_RollbackJournal(nullptr);
+    }
+    return std::move(mJournal);
+}
+
+}  // namespace ork

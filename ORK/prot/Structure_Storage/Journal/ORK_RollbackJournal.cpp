@@ -1,0 +1,135 @@
+#include "ORK/prot/Structure_Storage/Journal/ORK_RollbackJournal.h"
+
+#include <algorithm>
+
+#include "ZShared/Codecs/Digests.h"
+
+namespace ork {
+
+RollbackJournal::RollbackJournal(const I_Location& inMainFile, bool inNeedSwap)
+    : mName(inMainFile.get_Name() + ".journal"),
+      mFile(CreateFileA(inMainFile.get_Parent()->get_Child(mName))),
+      mNeedSwap(inNeedSwap) {}
+
+void RollbackJournal::OpenForWrite() {
+    mFile->Create();
+    mHeader = {.isInUse = true};
+    WriteHeader();
+    mFile->Sync();
+}
+
+void RollbackJournal::Remove() {
+    if (mFile->get_IsOpen() || mFile->get_Exists()) {
+        mFile->ThrowOut();
+    }
+}
+
+void RollbackJournal::WriteHeader() {
+    mFile->Write(mHeader.Store(mName, mNeedSwap).data(), 0, kPageSize);
+}
+
+void RollbackJournal::SavePages(EVolumeRole inVolume, I_File& inFile, std::uint64_t inOffset,
+                                std::uint64_t inSize) {
+    if (mIsResetPending) {
+        Reset();
+    }
+    mHasChanges = true;
+    if (!mHeader.isInUse) {
+        mHeader.isInUse = true;
+        mNeedsSync = true;
+    }
+
+    const auto number = static_cast<std::uint16_t>(inVolume);
+    if (number >= kJournaledVolumeCount) {
+        return;
+    }
+    VolumeState& volume = mVolumes[number];
+    if (!volume.committedLength) {
+        AddLength(number, inFile.get_Length());
+        volume.committedLength = inFile.get_Length();
+    }
+
+    // What lies past the committed length needs no image: the rollback cuts it off.
+    const std::uint64_t end = std::min(inOffset + inSize, *volume.committedLength);
+    for (std::uint64_t page = StartOfPage(inOffset); page < end; page += kPageSize) {
+        if (!volume.savedPages.contains(page)) {
+            AddImage(number, inFile, page);
+            volume.savedPages.insert(page);
+        }
+    }
+}
+
+void RollbackJournal::MakeRoomForEntry() {
+    if (mBatch.entries.size() == RollbackJournalServicePage::kMaxEntryCount) {
+        WriteBatch();
+    }
+    mNeedsSync = true;
+}
+
+void RollbackJournal::AddLength(std::uint16_t inVolume, std::uint64_t inLength) {
+    MakeRoomForEntry();
+    mBatch.entries.push_back(
+        {.kind = RBJ_PageDesc::EKind::kVolumeLength, .volume = inVolume, .volumeOffset = inLength});
+}
+
+void RollbackJournal::AddImage(std::uint16_t inVolume, I_File& inFile, std::uint64_t inOffset) {
+    MakeRoomForEntry();
+    JournalBlock image{};
+    inFile.Read(image.data(), inOffset, kPageSize);
+    mImages.push_back(image);
+    mBatch.entries.push_back({.kind = RBJ_PageDesc::EKind::kPageImage,
+                              .volume = inVolume,
+                              .checksum = CRC32(image.data(), kPageSize),
+                              .volumeOffset = inOffset,
+                              .journalOffset = mHeader.length + mImages.size() * kPageSize});
+}
+
+void RollbackJournal::WriteBatch() {
+    // The link names the place of the next service page in advance, so this one is never rewritten.
+    const std::uint64_t offset = mHeader.length;
+    const auto imagesSize = static_cast<std::uint32_t>(mImages.size() * kPageSize);
+    mBatch.previous = mHeader.lastServicePage;
+    mBatch.next = offset + kPageSize + imagesSize;
+    mFile->Write(mBatch.Store(mNeedSwap).data(), offset, kPageSize);
+    if (imagesSize != 0) {
+        mFile->Write(mImages.data(), offset + kPageSize, imagesSize);
+    }
+
+    mHeader.length = mBatch.next;
+    mHeader.lastServicePage = offset;
+    ++mHeader.servicePageCount;
+    mBatch.entries.clear();
+    mImages.clear();
+}
+
+void RollbackJournal::Flush() {
+    if (!mNeedsSync) {
+        return;
+    }
+    if (!mBatch.entries.empty()) {
+        WriteBatch();
+    }
+    WriteHeader();
+    mFile->Sync();
+    mNeedsSync = false;
+}
+
+void RollbackJournal::Reset() {
+    if (!mHeader.isInUse && !mIsResetPending) {
+        return;
+    }
+    mIsResetPending = true;
+    mHeader = {};
+    mVolumes = {};
+    mBatch.entries.clear();
+    mImages.clear();
+    mNeedsSync = false;
+
+    WriteHeader();
+    mFile->put_Length(kPageSize);
+    mFile->Sync();
+    mIsResetPending = false;
+    mHasChanges = false;
+}
+
+}  // namespace ork

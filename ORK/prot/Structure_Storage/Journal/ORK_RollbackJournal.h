@@ -1,0 +1,87 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <unordered_set>
+#include <vector>
+
+#include "ORK/prot/LowLevel/Volume/ORK_I_RollbackJournal.h"
+#include "ORK/prot/Structure_Storage/Journal/ORK_RollbackJournalFormat.h"
+#include "ZShared/Files/I_File.h"
+
+namespace ork {
+
+/// Keeps the old image of every page of the main, data and BLOB volumes that was overwritten since
+/// the last commit, and their old lengths, so that an interrupted write can be undone when the
+/// database is next opened. Of the index volume it notes only that it may have changed.
+///
+/// A block is written once: what has been synced is never endangered by what comes later.
+class RollbackJournal final : public I_RollbackJournal {
+public:
+    static constexpr std::size_t kJournaledVolumeCount = 3;
+
+    /// The open files of the journaled volumes, by number; null for one that the database lacks.
+    using VolumeFiles = std::array<I_File*, kJournaledVolumeCount>;
+
+    /// The journal that lies beside a database's main file. Its file is not touched.
+    RollbackJournal(const I_Location& inMainFile, bool inNeedSwap);
+
+    const String& get_Name() const { return mName; }
+
+    /// True when a file was left by a run that ended with changes it had not committed, or of
+    /// which that cannot be told.
+    bool WasInterrupted() const;
+
+    /// Restores and syncs the volumes from the file that was left, which stays as it is.
+    /// False when it held nothing to restore.
+    bool Rollback(const VolumeFiles& ioVolumes) const;
+
+    /// Starts an empty journal in place of any old one. It counts as in use until the first Reset.
+    void OpenForWrite();
+
+    /// True when a volume may have been written since the last commit.
+    bool get_HasChanges() const { return mHasChanges; }
+
+    void SavePages(EVolumeRole inVolume, I_File& inFile, std::uint64_t inOffset,
+                   std::uint64_t inSize) override;
+    void Flush() override;
+
+    /// The moment of commit. The volumes must have been synced.
+    void Reset();
+
+    /// Closes and removes the file, if there is one.
+    void Remove();
+
+private:
+    struct VolumeState {
+        std::optional<std::uint64_t> committedLength;
+        std::unordered_set<std::uint64_t> savedPages;
+    };
+
+    std::optional<RollbackJournalHeader> ReadHeader(I_File& inFile) const;
+    void WriteHeader();
+    void AddLength(std::uint16_t inVolume, std::uint64_t inLength);
+    void AddImage(std::uint16_t inVolume, I_File& inFile, std::uint64_t inOffset);
+    void MakeRoomForEntry();
+    void WriteBatch();
+
+    const String mName;
+    const smart_ptr<I_File> mFile;
+    const bool mNeedSwap;
+
+    RollbackJournalHeader mHeader;
+    std::array<VolumeState, kJournaledVolumeCount> mVolumes;
+
+    /// The entries not yet written, and their images.
+    RollbackJournalServicePage mBatch;
+    std::vector<JournalBlock> mImages;
+
+    bool mHasChanges = false;
+    bool mNeedsSync = false;
+
+    /// A Reset failed half-way, so the file must be emptied before it can take entries again.
+    bool mIsResetPending = false;
+};
+
+}  // namespace ork

@@ -1,0 +1,127 @@
+#include "ORK/prot/Structure_Storage/LogicalFile/ORK_FileOfBits.h"
+
+#include <algorithm>
+#include <bit>
+
+#include "ZShared/RowSets/BitSet.h"
+
+namespace ork {
+
+namespace {
+
+constexpr std::uint64_t kWordBits = 64;
+constexpr std::uint64_t kAllBits = ~std::uint64_t{0};
+
+}  // namespace
+
+FileOfBits::FileOfBits(smart_ptr<I_File> inFile, std::uint16_t inHeaderLength)
+    : LogicalFile_Imp(std::move(inFile)), mHeaderLength(inHeaderLength) {}
+
+std::uint64_t FileOfBits::get_StoredBitCount() const {
+    const std::uint64_t length = std::max<std::uint64_t>(get_Length(), mHeaderLength);
+    return std::min<std::uint64_t>((length - mHeaderLength) * 8, UINT32_MAX);
+}
+
+std::uint64_t FileOfBits::ReadWord(std::uint64_t inWordIndex) {
+    std::uint8_t bytes[sizeof(std::uint64_t)];
+    Read(bytes, mHeaderLength + inWordIndex * sizeof bytes, sizeof bytes);
+    return LoadNumber<std::uint64_t>(bytes, std::endian::native == std::endian::big);
+}
+
+std::uint32_t FileOfBits::FindAfter(std::uint32_t inNumber, std::uint64_t inInversion) {
+    const std::uint64_t count = get_StoredBitCount();
+    std::uint64_t mask = kAllBits << inNumber % kWordBits;
+    for (std::uint64_t index = inNumber / kWordBits; index * kWordBits < count; ++index, mask = kAllBits) {
+        if (const std::uint64_t word = (ReadWord(index) ^ inInversion) & mask) {
+            const std::uint64_t found = index * kWordBits + std::countr_zero(word) + 1;
+            return found <= count ? static_cast<std::uint32_t>(found) : 0;
+        }
+    }
+    return 0;
+}
+
+std::uint32_t FileOfBits::FindSetBitAfter(std::uint32_t inNumber) {
+    return FindAfter(inNumber, 0);
+}
+
+std::uint32_t FileOfBits::FindClearBitAfter(std::uint32_t inNumber) {
+    return FindAfter(inNumber, kAllBits);
+}
+
+std::uint32_t FileOfBits::FindSetBitBefore(std::uint64_t inNumber) {
+    std::uint64_t candidates = inNumber == 0 ? 0 : std::min(inNumber - 1, get_StoredBitCount());
+    while (candidates > 0) {
+        const std::uint64_t index = (candidates - 1) / kWordBits;
+        const std::uint64_t mask = kAllBits >> ((index + 1) * kWordBits - candidates);
+        if (const std::uint64_t word = ReadWord(index) & mask) {
+            return static_cast<std::uint32_t>(index * kWordBits + std::bit_width(word));
+        }
+        candidates = index * kWordBits;
+    }
+    return 0;
+}
+
+std::uint32_t FileOfBits::MoveWalkTo(std::uint32_t inFound) {
+    if (inFound != 0) {
+        mWalkPosition = inFound;
+    }
+    return inFound;
+}
+
+std::uint32_t FileOfBits::FindFirstSetBit() {
+    return MoveWalkTo(FindSetBitAfter(0));
+}
+
+std::uint32_t FileOfBits::FindNextSetBit() {
+    return MoveWalkTo(FindSetBitAfter(mWalkPosition));
+}
+
+std::uint32_t FileOfBits::FindLastSetBit() {
+    return MoveWalkTo(FindSetBitBefore(get_StoredBitCount() + 1));
+}
+
+std::uint32_t FileOfBits::FindPrevSetBit() {
+    return MoveWalkTo(FindSetBitBefore(mWalkPosition));
+}
+
+smart_ptr<BitSet> FileOfBits::LoadBitSet() {
+    const auto count = static_cast<std::uint32_t>(get_StoredBitCount());
+    if (count == 0) {
+        return nullptr;
+    }
+    auto bits = MakeRef<BitSet>(count);
+    Read(bits->get_Bytes().data(), mHeaderLength, static_cast<std::uint32_t>(bits->get_Bytes().size()));
+    bits->RefreshCount_1();
+    return bits;
+}
+
+void FileOfBits::SetBitCount(std::uint32_t inCount) {
+    put_Length(inCount == 0 ? mHeaderLength : OffsetOf(inCount) + 1);
+    if (inCount % 8 == 0) {
+        return;
+    }
+    const std::uint8_t last = Read_uchar(OffsetOf(inCount));
+    const auto kept = static_cast<std::uint8_t>(last & (2 * MaskOf(inCount) - 1));
+    if (kept != last) {
+        Write_uchar(OffsetOf(inCount), kept);
+    }
+}
+
+void FileOfBits::SetBitCountFill(std::uint32_t inOldCount, std::uint32_t inCount, bool inFill) {
+    SetBitCount(inCount);
+
+    std::uint32_t done = inOldCount;
+    while (done < inCount && done % 8 != 0) {
+        SetBit(++done, inFill);
+    }
+    if (done < inCount) {
+        const std::uint32_t wholeBytes = (inCount - done) / 8;
+        FillBy(OffsetOf(done + 1), wholeBytes, inFill);
+        done += wholeBytes * 8;
+    }
+    while (done < inCount) {
+        SetBit(++done, inFill);
+    }
+}
+
+}  // namespace ork

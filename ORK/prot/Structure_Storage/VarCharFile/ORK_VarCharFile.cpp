@@ -1,0 +1,209 @@
+#include "ORK/prot/Structure_Storage/VarCharFile/ORK_VarCharFile.h"
+
+#include <algorithm>
+
+#include "ZShared/Errors/Exception.h"
+
+namespace ork {
+
+namespace {
+
+class VarChar_ByteSwapper final : public I_Page_ByteSwapper {
+public:
+    void SwapBytesFromNative(PageBytes ioPage) const override { VarCharPage(ioPage.data()).SwapBytes(true); }
+    void SwapBytesToNative(PageBytes ioPage) const override { VarCharPage(ioPage.data()).SwapBytes(false); }
+};
+
+}  // namespace
+
+VarCharFile::VarCharFile(smart_ptr<I_File> inFile, smart_ptr<LogicalFile_Imp> inRefFile)
+    : PageFile(std::move(inFile)), mRefFile(std::move(inRefFile)), mPage(*this) {
+    put_ByteSwapper(MakeRef<VarChar_ByteSwapper>());
+}
+
+void VarCharFile::ForgetContent() {
+    PageFile::ForgetContent();
+    mPage.LeavePage();
+    mFirstRecIDs.clear();
+    mAreRefsLoaded = false;
+}
+
+// Finding pages
+
+void VarCharFile::LoadRefs() {
+    if (mAreRefsLoaded) {
+        return;
+    }
+    mFirstRecIDs.resize(get_LogicalPageCount());
+    for (std::size_t index = 0; index < mFirstRecIDs.size(); ++index) {
+        mFirstRecIDs[index] = mRefFile->Read_ulong(index * sizeof(RecID));
+    }
+    mAreRefsLoaded = true;
+}
+
+void VarCharFile::StoreRefsFrom(std::uint32_t inPage) {
+    mRefFile->put_Length(mFirstRecIDs.size() * sizeof(RecID));
+    for (std::size_t index = inPage - 1; index < mFirstRecIDs.size(); ++index) {
+        mRefFile->Write_ulong(index * sizeof(RecID), mFirstRecIDs[index]);
+    }
+}
+
+void VarCharFile::GoToPage(std::uint32_t inPage) {
+    if (!mPage.Load(inPage) || !get_CurrentPage().IsSound()) {
+        mPage.LeavePage();
+        VarCharPage::ThrowCorrupted();
+    }
+    mFirstRecID = mFirstRecIDs[inPage - 1];
+}
+
+std::uint32_t VarCharFile::BinarySearch(RecID inRecID) const {
+    // By hand, because the entries of a damaged file need not be in order.
+    std::size_t low = 0;
+    std::size_t count = mFirstRecIDs.size();
+    while (count > 1) {
+        const std::size_t half = count / 2;
+        low += mFirstRecIDs[low + half] <= inRecID ? half : 0;
+        count -= half;
+    }
+    if (count == 0 || mFirstRecIDs[low] > inRecID) {
+        ThrowInternalError(ERR_INTERNAL_VARCHAR_CORRUPTED);
+    }
+    return static_cast<std::uint32_t>(low + 1);
+}
+
+/// Makes the value's page current. False when the RecID is 0 or lies past the last value.
+bool VarCharFile::FindValue(RecID inRecID) {
+    if (inRecID == 0) {
+        return false;
+    }
+    LoadRefs();
+    const bool isPastLastPageStart = IsOnLastPage() && inRecID >= mFirstRecID;
+    if (!isPastLastPageStart) {
+        GoToPage(BinarySearch(inRecID));
+    }
+    if (!IsOnCurrentPage(inRecID) && !IsOnLastPage()) {
+        VarCharPage::ThrowCorrupted();
+    }
+    return IsOnCurrentPage(inRecID);
+}
+
+bool VarCharFile::IsOnLastPage() const {
+    return mPage.get_IsLoaded() && mPage.get_LogicalNumber() == mFirstRecIDs.size();
+}
+
+VarCharPage VarCharFile::EditCurrentPage() {
+    mPage.MarkDirty();
+    return get_CurrentPage();
+}
+
+void VarCharFile::AddPage(std::uint32_t inPage, RecID inFirstRecID) {
+    mPage.LeavePage();
+    MakeNewLogicalPage(inPage);
+    mFirstRecIDs.insert(mFirstRecIDs.begin() + (inPage - 1), inFirstRecID);
+    StoreRefsFrom(inPage);
+    GoToPage(inPage);
+}
+
+// Values
+
+std::uint32_t VarCharFile::ReadValue(RecID inRecID, void* outBytes, std::uint32_t inSize) {
+    const VarCharPage::Value value = ViewValue(inRecID);
+    const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(value.size(), inSize));
+    std::copy_n(value.data(), count, static_cast<std::uint8_t*>(outBytes));
+    return count;
+}
+
+std::uint32_t VarCharFile::WriteValue(RecID inRecID, const void* inBytes, std::uint32_t inLength) {
+    if (inRecID == 0) {
+        return 0;
+    }
+    if (inLength > kMaxValueLength) {
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Var-char value longer than 4088 bytes");
+    }
+    const VarCharPage::Value value(static_cast<const std::uint8_t*>(inBytes), inLength);
+
+    if (!IsOnCurrentPage(inRecID) && (get_LogicalPageCount() == 0 || !FindValue(inRecID))) {
+        AppendValue(inRecID, value);
+        return inLength;
+    }
+    while (!get_CurrentPage().CanReplaceValue(inRecID - mFirstRecID, inLength)) {
+        SplitCurrentPage(inRecID, inLength);
+    }
+    EditCurrentPage().ReplaceValue(inRecID - mFirstRecID, value);
+    return inLength;
+}
+
+void VarCharFile::AppendValue(RecID inRecID, VarCharPage::Value inValue) {
+    put_RecordCount(inRecID - 1);
+    if (!IsOnLastPage() || !get_CurrentPage().HasRoomFor(static_cast<std::uint32_t>(inValue.size()))) {
+        AddPage(get_LogicalPageCount() + 1, inRecID);
+    }
+    EditCurrentPage().AppendValue(inValue);
+}
+
+void VarCharFile::SplitCurrentPage(RecID inRecID, std::uint32_t inLength) {
+    const VarCharPage page = get_CurrentPage();
+    if (page.get_ItemCount() < 2 || !page.AreEntriesInOrder()) {
+        VarCharPage::ThrowCorrupted();
+    }
+
+    // When only empty values follow, the file is being filled in order: leave the page full.
+    const std::uint32_t index = inRecID - mFirstRecID;
+    const bool isFilling = index > 0 && page.get_Entry(index + 1) == page.get_Entry(page.get_ItemCount()) &&
+                           page.get_Value(index).empty();
+    const std::uint32_t split = isFilling ? index : page.ChooseSplit(index, inLength);
+
+    const std::uint32_t number = mPage.get_LogicalNumber();
+    AddPage(number + 1, mFirstRecID + split);
+    PageRef source = PinLogicalPage(number);
+    source.MarkDirty();
+    VarCharPage target = EditCurrentPage();
+    VarCharPage(source.get_Bytes()).MoveValuesTo(target, split);
+    if (index < split) {
+        GoToPage(number);
+    }
+}
+
+// The record count
+
+/// Leaves the last page current.
+std::uint32_t VarCharFile::get_RecordCount() {
+    LoadRefs();
+    if (mFirstRecIDs.empty()) {
+        return 0;
+    }
+    if (!IsOnLastPage()) {
+        GoToPage(get_LogicalPageCount());
+    }
+    return mFirstRecID + get_CurrentPage().get_ItemCount() - 1;
+}
+
+void VarCharFile::put_RecordCount(std::uint32_t inCount) {
+    const std::uint32_t count = get_RecordCount();
+    if (inCount < count) {
+        return RemoveValuesAfter(inCount);
+    }
+    std::uint32_t missing = inCount - count;
+    if (missing > 0 && IsOnLastPage()) {
+        missing = EditCurrentPage().AppendEmptyValues(missing);
+    }
+    while (missing > 0) {
+        AddPage(get_LogicalPageCount() + 1, inCount - missing + 1);
+        missing = EditCurrentPage().AppendEmptyValues(missing);
+    }
+}
+
+void VarCharFile::RemoveValuesAfter(RecID inRecID) {
+    mPage.LeavePage();
+    while (!mFirstRecIDs.empty() && mFirstRecIDs.back() > inRecID) {
+        DeleteLogicalPage(get_LogicalPageCount());
+        mFirstRecIDs.pop_back();
+    }
+    StoreRefsFrom(get_LogicalPageCount() + 1);
+    if (get_RecordCount() > inRecID) {
+        const std::uint32_t kept = std::min(inRecID + 1 - mFirstRecID, get_CurrentPage().get_ItemCount());
+        EditCurrentPage().KeepFirstValues(kept);
+    }
+}
+
+}  // namespace ork

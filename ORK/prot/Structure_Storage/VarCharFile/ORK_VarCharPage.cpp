@@ -1,0 +1,107 @@
+#include "ORK/prot/Structure_Storage/VarCharFile/ORK_VarCharPage.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "ZShared/Errors/Exception.h"
+
+namespace ork {
+
+void VarCharPage::ThrowCorrupted() {
+    ThrowInternalError(ERR_INTERNAL_VARCHAR_CORRUPTED);
+}
+
+void VarCharPage::put_ItemCount(std::uint32_t inCount) {
+    StoreNumber<std::uint16_t>(mBytes + kCountOffset, static_cast<std::uint16_t>(inCount));
+}
+
+void VarCharPage::put_Entry(std::uint32_t inIndex, std::uint32_t inOffset) {
+    StoreNumber<std::uint16_t>(mBytes + EntryOffset(inIndex), static_cast<std::uint16_t>(inOffset));
+}
+
+std::uint32_t VarCharPage::get_CheckedEntry(std::uint32_t inIndex) const {
+    if (get_Entry(inIndex) > get_UsedBytes()) {
+        ThrowCorrupted();
+    }
+    return get_Entry(inIndex);
+}
+
+void VarCharPage::AppendValue(Value inValue) {
+    const std::uint32_t start = get_UsedBytes();
+    const std::uint32_t count = get_ItemCount() + 1;
+    std::ranges::copy(inValue, mBytes + start);
+    put_Entry(count, start + static_cast<std::uint32_t>(inValue.size()));
+    put_ItemCount(count);
+}
+
+std::uint32_t VarCharPage::AppendEmptyValues(std::uint32_t inCount) {
+    for (; inCount > 0 && HasRoomFor(0); --inCount) {
+        AppendValue({});
+    }
+    return inCount;
+}
+
+bool VarCharPage::CanReplaceValue(std::uint32_t inIndex, std::uint32_t inLength) const {
+    const std::size_t present = get_Value(inIndex).size();
+    return inLength <= present || inLength - present < get_FreeBytes();
+}
+
+void VarCharPage::ReplaceValue(std::uint32_t inIndex, Value inValue) {
+    const std::uint32_t start = get_CheckedEntry(inIndex);
+    const std::uint32_t oldEnd = get_CheckedEntry(inIndex + 1);
+    const std::uint32_t newEnd = start + static_cast<std::uint32_t>(inValue.size());
+
+    if (newEnd != oldEnd) {
+        const std::uint32_t oldUsed = get_UsedBytes();
+        std::memmove(mBytes + newEnd, mBytes + oldEnd, oldUsed - oldEnd);
+        for (std::uint32_t index = get_ItemCount(); index > inIndex; --index) {
+            put_Entry(index, get_Entry(index) + newEnd - oldEnd);
+        }
+        if (newEnd < oldEnd) {
+            std::memset(mBytes + get_UsedBytes(), 0, oldEnd - newEnd);
+        }
+    }
+    std::ranges::copy(inValue, mBytes + start);
+}
+
+void VarCharPage::KeepFirstValues(std::uint32_t inCount) {
+    const std::uint32_t end = get_CheckedEntry(inCount);
+    std::memset(mBytes + end, 0, get_UsedBytes() - end);
+    std::memset(mBytes + get_TableOffset(), 0, EntryOffset(inCount) - get_TableOffset());
+    put_ItemCount(inCount);
+}
+
+std::uint32_t VarCharPage::ChooseSplit(std::uint32_t inIndex, std::uint32_t inLength) const {
+    const std::uint32_t half = (get_UsedBytes() + inLength) / 2;
+    std::uint32_t split = 1;
+    while (split + 1 < get_ItemCount() && get_Entry(split + 1) + (split >= inIndex ? inLength : 0) <= half) {
+        ++split;
+    }
+    return split;
+}
+
+void VarCharPage::MoveValuesTo(VarCharPage& outPage, std::uint32_t inIndex) {
+    for (std::uint32_t index = inIndex; index < get_ItemCount(); ++index) {
+        outPage.AppendValue(get_Value(index));
+    }
+    KeepFirstValues(inIndex);
+}
+
+bool VarCharPage::AreEntriesInOrder() const {
+    for (std::uint32_t index = 0; index < get_ItemCount(); ++index) {
+        if (get_Entry(index) > get_Entry(index + 1)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void VarCharPage::SwapBytes(bool inIsNative) {
+    const auto count =
+        std::min<std::uint32_t>(LoadNumber<std::uint16_t>(mBytes + kCountOffset, !inIsNative), kMaxItemCount);
+    for (std::uint32_t offset = EntryOffset(count); offset < kPageSize; offset += kEntrySize) {
+        std::swap(mBytes[offset], mBytes[offset + 1]);
+    }
+}
+
+}  // namespace ork
