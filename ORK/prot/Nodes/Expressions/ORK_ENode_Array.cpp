@@ -22,6 +22,14 @@ EValueType ItemsValueType(const ENode_Array& inArray) {
     return type == EExprType::kNull ? EValueType::kLong : ValueTypeOf(type);
 }
 
+template <class T>
+std::weak_ordering CompareNullLast(const std::optional<T>& inLeft, const std::optional<T>& inRight) {
+    if (!inLeft || !inRight) {
+        return !inLeft <=> !inRight;
+    }
+    return (*inLeft > *inRight) <=> (*inLeft < *inRight);
+}
+
 }  // namespace
 
 EExprType ENode_Array::get_ResultType() const {
@@ -101,6 +109,22 @@ smart_ptr<ENode> CreateItemNodeFromValue(const I_Value& inValue) {
         return nested;
     }
     return CreateENodeFromValue(Unwrap(inValue));
+}
+
+std::optional<std::weak_ordering> CompareArrayItems(EExprType inType, ENode& inLeft, ENode& inRight) {
+    const auto dateTimeOf = [](ENode& inItem) {
+        const std::int64_t encoded = inItem.GetTemporal(0, EExprType::kDateTime);
+        return inItem.get_IsNull() ? std::nullopt : std::optional(encoded);
+    };
+    switch (inType) {
+        case EExprType::kInt:
+        case EExprType::kEnum: return CompareNullLast(inLeft.TryLLong(0), inRight.TryLLong(0));
+        case EExprType::kDouble:
+        case EExprType::kMoney: return CompareNullLast(inLeft.TryDouble(0), inRight.TryDouble(0));
+        case EExprType::kString: return CompareNullLast(inLeft.TryString(0), inRight.TryString(0));
+        case EExprType::kDateTime: return CompareNullLast(dateTimeOf(inLeft), dateTimeOf(inRight));
+        default: return std::nullopt;
+    }
 }
 
 }  // namespace ork

@@ -85,7 +85,7 @@ const I_Value& ENode_Field::LoadBlobData(RecID inRecID) {
 }
 
 bool ENode_Field::ReadsColumn() const {
-    return mReferencing == ETriggerReferencing::kNone && !mDirectRead && !mBlob &&
+    return ReadsStoredRecords() && !mBlob &&
            mType != EExprType::kArray && mType != EExprType::kVariant;
 }
 

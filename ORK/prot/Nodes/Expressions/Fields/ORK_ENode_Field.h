@@ -54,6 +54,9 @@ public:
     /// The subscript, when the node is the target `column[subscript]` of an assignment.
     smart_ptr<ENode> mIndexExpr;
 
+    /// False for the images of a trigger and for old values, which no search of the column finds.
+    bool ReadsStoredRecords() const { return mReferencing == ETriggerReferencing::kNone && !mDirectRead; }
+
     /// Throws unless the field may be assigned to in the trigger body that is being prepared.
     void CheckTriggerAssignment(const Environment& inEnvironment) const;
 

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "ORK/prot/Nodes/Predicates/ORK_ENode_Pred.h"
+
+namespace ork {
+
+class I_RowSet;
+class Node_Explain;
+
+/// Finds the records of a table for which a resolved condition is true. Both outlive the query.
+class Query {
+public:
+    Query(I_TableEx& inTable, ENode_Pred& inPredicate) : mTable(inTable), mPredicate(inPredicate) {}
+
+    /// The records, ascending, in a set that the caller may change; null for none. Each call plans for the
+    /// constants and the indexes as they are then, which costs little. Reset the condition after its bind
+    /// values or variables have changed.
+    smart_ptr<I_RowSet> Resolve(Node_Explain* ioExplain = nullptr);
+
+private:
+    I_TableEx& mTable;
+    ENode_Pred& mPredicate;
+};
+
+/// Evaluates the condition for each record of the set, and answers in the set's order those for which it is true.
+smart_ptr<I_RowSet> ScanRecords(ENode_Pred& ioPredicate, const I_RowSet& inRecords);
+
+}  // namespace ork

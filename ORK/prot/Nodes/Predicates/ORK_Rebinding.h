@@ -1,0 +1,19 @@
+#pragma once
+
+// An expression is resolved against the tables of a join. These make it read the join table instead, so that
+// it can be evaluated for that table's records, a batch at a time too.
+
+namespace ork {
+
+class ENode;
+class ENode_Field;
+class I_FieldEx;
+class I_TableEx;
+
+/// The column of the join table that stands for the field that the node was made for, or null.
+I_FieldEx* FindJoinTableField(const I_TableEx& inJoinTable, const ENode_Field& inNode);
+
+/// Re-targets every field node of the tree that has such a column.
+void RebindTreeToTable(const I_TableEx& inJoinTable, ENode& ioRoot);
+
+}  // namespace ork

@@ -1,0 +1,348 @@
+#include "ORK/prot/Nodes/Predicates/Planner/ORK_FieldSearchBuilder.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ORK/prot/Nodes/Predicates/ORK_ENode_Pred_CmpOp.h"
+#include "ORK/prot/Nodes/Predicates/ORK_ENode_Pred_Pattern.h"
+#include "ORK/publ/Field/ORK_I_FieldEx.h"
+#include "ORK/publ/Field/ORK_I_FldString.h"
+#include "ZShared/DateTime/DateTime.h"
+#include "ZShared/Values/Range.h"
+#include "ZShared/Values/ValueConversion.h"
+#include "ZShared/Values/ValueFactory.h"
+
+namespace ork {
+namespace {
+
+using EForm = Comparer::EForm;
+using EReading = Comparer::Operand::EReading;
+
+bool IsComparison(EPredKind inKind) {
+    return inKind >= EPredKind::kLess && inKind <= EPredKind::kEqual;
+}
+
+bool IsText(const ENode& inOperand) {
+    return GetTypeCategory(inOperand.get_ValueType()) == EValueCategory::kString;
+}
+
+bool IsNot(const ENode_Pred& inPredicate) {
+    return static_cast<const ENode_Pred_Negatable&>(inPredicate).get_IsNot();
+}
+
+smart_ptr<I_Value> ValueLike(const ENode& inOperand, std::int64_t inNumber) {
+    auto value = inOperand.get_Field()->get_Value()->Clone(false);
+    value->put_LLong(inNumber);
+    return value;
+}
+
+/// Null when the moment has a half that the column lacks.
+smart_ptr<I_Value> TemporalSearchValue(const ENode& inOperand, DateTimeEncoded inMoment) {
+    switch (inOperand.get_Type()) {
+        case EExprType::kDate: return TimeOf(inMoment) == 0 ? ValueLike(inOperand, DateOf(inMoment)) : nullptr;
+        case EExprType::kTime: return DateOf(inMoment) == 0 ? ValueLike(inOperand, TimeOf(inMoment)) : nullptr;
+        case EExprType::kDateTime: return ValueLike(inOperand, inMoment);
+        default: return nullptr;
+    }
+}
+
+smart_ptr<I_Value> NumberSearchValue(const ENode& inOperand, Comparer::Operand& ioConstant) {
+    const auto number = ioConstant.Read(0);
+    if (!number || std::isnan(*number)) {
+        return nullptr;
+    }
+    const EReading reading = ioConstant.get_Reading();
+    if (reading == EReading::kDateTime) {
+        return TemporalSearchValue(inOperand, static_cast<DateTimeEncoded>(*number));
+    }
+    if (reading == EReading::kEnumText ||
+        (IsTemporal(inOperand.get_Type()) && inOperand.get_Type() == ioConstant.get_Node().get_Type())) {
+        return ValueLike(inOperand, static_cast<std::int64_t>(*number));
+    }
+    if (!IsNumeric(GetTypeCategory(inOperand.get_ValueType()))) {
+        return nullptr;
+    }
+    if (reading == EReading::kUnsigned) {
+        auto value = CreateValue(EValueType::kULLong);
+        value->put_ULLong(static_cast<std::uint64_t>(*number));
+        return value;
+    }
+    return reading == EReading::kSigned ? CreateValueLLong(static_cast<std::int64_t>(*number))
+                                        : CreateValueDouble(static_cast<double>(*number));
+}
+
+/// What to search a field for, so that its values compare with that as they do with the constant. Null when there
+/// is no such value, as for a NULL constant.
+smart_ptr<I_Value> SearchValue(const ENode_Pred& inPredicate, ENode& inOperand, ENode& inConstant) {
+    if (!inConstant.get_IsConstant()) {
+        return nullptr;
+    }
+    Comparer comparer(inOperand, inConstant, inPredicate.get_Collator());
+    smart_ptr<I_Value> value;
+    switch (comparer.get_Form()) {
+        case EForm::kNumber: return NumberSearchValue(inOperand, comparer.get_Right());
+        case EForm::kText:
+            if (!comparer.get_Collator() || comparer.get_Collator() == inOperand.get_Collator()) {
+                value = CreateValueString(inConstant.GetString(0));
+            }
+            break;
+        case EForm::kBinary:
+            if (inOperand.get_IsBinary() && inOperand.get_Type() == EExprType::kString) {
+                const auto bytes = inConstant.GetBytes(0);
+                value = CreateValue(EValueType::kFixedBinary);
+                value->put_Data({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+            }
+            break;
+        case EForm::kArray:
+        case EForm::kValue: break;
+    }
+    return inConstant.get_IsNull() ? nullptr : value;
+}
+
+smart_ptr<Range> RangeOf(EPredKind inKind, const smart_ptr<I_Value>& inBound) {
+    const bool includesBound = inKind == EPredKind::kLessEqual || inKind == EPredKind::kGreaterEqual;
+    return inKind == EPredKind::kLess || inKind == EPredKind::kLessEqual
+               ? MakeRef<Range>(false, nullptr, inBound, includesBound)
+               : MakeRef<Range>(includesBound, inBound, nullptr, false);
+}
+
+/// A comparison with its constant, if it has one, on the right.
+struct Sides {
+    explicit Sides(ENode_Pred& inComparison)
+        : isMirrored(inComparison.Arg(0).get_IsConstant()),
+          operand(inComparison.Arg(isMirrored ? 1 : 0)),
+          other(inComparison.Arg(isMirrored ? 0 : 1)),
+          kind(isMirrored ? Mirrored(inComparison.get_PredKind()) : inComparison.get_PredKind()) {}
+
+    bool isMirrored;
+    ENode& operand;
+    ENode& other;
+    EPredKind kind;
+};
+
+}  // namespace
+
+PNode_Field::Label FieldSearchBuilder::Label(std::u16string_view inAction, bool inTellsIndexUse) const {
+    return mExplains ? PNode_Field::Label{inAction, inTellsIndexUse} : PNode_Field::Label{};
+}
+
+bool FieldSearchBuilder::IsFieldOperand(const ENode& inOperand) const {
+    if (inOperand.get_ConstKind() == EConstKind::kPointedField) {
+        return static_cast<const ENode_Pointed_Field&>(inOperand).get_Operations().front().from == &mTable;
+    }
+    return inOperand.get_Kind() == EExprKind::kField && inOperand.get_Field()->get_TablePtr() == &mTable &&
+           static_cast<const ENode_Field&>(inOperand).ReadsStoredRecords();
+}
+
+PNodePtr FieldSearchBuilder::Build(ENode_Pred& inPredicate, bool inNegated) const {
+    if (inPredicate.get_PredKind() == EPredKind::kIsNull) {
+        return SearchForNulls(inPredicate.Arg(0), IsNot(inPredicate) != inNegated);
+    }
+    if (IsComparison(inPredicate.get_PredKind()) && static_cast<ENode_Pred_CmpOp&>(inPredicate).get_TestsForNull()) {
+        return SearchForNulls(inPredicate.Arg(0), (inPredicate.get_PredKind() != EPredKind::kEqual) != inNegated);
+    }
+
+    auto [operand, node, isNot] = BuildLeaf(inPredicate);
+    if (!node) {
+        return nullptr;
+    }
+    if (isNot != inNegated) {
+        node = std::make_unique<PNode_Not>(*operand->get_Field(), std::move(node));
+    }
+    if (operand->get_ConstKind() == EConstKind::kPointedField) {
+        return std::make_unique<PNode_Field_Point>(static_cast<ENode_Pointed_Field&>(*operand), std::move(node));
+    }
+    return std::move(node);
+}
+
+FieldSearchBuilder::Leaf FieldSearchBuilder::BuildLeaf(ENode_Pred& inPredicate) const {
+    switch (inPredicate.get_PredKind()) {
+        case EPredKind::kBetween: return BuildBetween(inPredicate);
+        case EPredKind::kIn: return BuildIn(inPredicate);
+        case EPredKind::kLike:
+        case EPredKind::kILike:
+        case EPredKind::kRegEx: return BuildPattern(inPredicate);
+        default: return IsComparison(inPredicate.get_PredKind()) ? BuildComparison(inPredicate) : Leaf{};
+    }
+}
+
+PNodePtr FieldSearchBuilder::SearchForNulls(ENode& inOperand, bool inIsNot) const {
+    // A path is NULL also where it leads to no record, which no search of its target finds.
+    if (inOperand.get_Kind() != EExprKind::kField || !IsFieldOperand(inOperand)) {
+        return nullptr;
+    }
+    return std::make_unique<PNode_Field>(
+        *inOperand.get_Field(), Label(inIsNot ? u"FindNotNulls" : u"FindNulls"),
+        [inIsNot](I_FieldEx& ioField, I_RowSet* inSelection) {
+            return inIsNot ? ioField.FindNotNulls(inSelection) : ioField.FindNulls(inSelection);
+        });
+}
+
+PNodePtr FieldSearchBuilder::SearchForValue(I_FieldEx& inField, smart_ptr<I_Value> inValue) const {
+    auto label = Label(mExplains ? "FindValue(" + inValue->get_String() + ")" : String(), true);
+    return std::make_unique<PNode_Field>(
+        inField, std::move(label),
+        [value = std::move(inValue)](I_FieldEx& ioField, I_RowSet* inSelection) {
+            return ioField.FindValue(*value, inSelection);
+        },
+        true);
+}
+
+PNodePtr FieldSearchBuilder::SearchFor(I_FieldEx& inField, ValueCondition inCondition) const {
+    const auto& [values, ranges] = inCondition;
+    if (values.size() == 1 && ranges.empty()) {
+        return SearchForValue(inField, values.front());
+    }
+    if (values.empty() && ranges.size() == 1) {
+        return std::make_unique<PNode_Field>(
+            inField, Label(mExplains ? "FindRange " + ranges.front()->get_String() : String(), true),
+            [range = ranges.front()](I_FieldEx& ioField, I_RowSet* inSelection) {
+                return ioField.FindRange(*range, inSelection);
+            });
+    }
+    auto label = Label(ranges.empty() ? u"FindValues" : values.empty() ? u"FindRanges" : u"FindValuesAndRanges", true);
+    return std::make_unique<PNode_Field>(
+        inField, std::move(label), [asked = std::move(inCondition)](I_FieldEx& ioField, I_RowSet* inSelection) {
+            return ioField.FindValuesAndRanges(asked.values, asked.ranges, inSelection);
+        });
+}
+
+void FieldSearchBuilder::Comparison::AddTo(ValueCondition& ioCondition) const {
+    if (kind == EPredKind::kEqual) {
+        ioCondition.values.push_back(value);
+    } else if (kind == EPredKind::kNotEqual) {
+        ioCondition.ranges.push_back(RangeOf(EPredKind::kLess, value));
+        ioCondition.ranges.push_back(RangeOf(EPredKind::kGreater, value));
+    } else {
+        ioCondition.ranges.push_back(RangeOf(kind, value));
+    }
+}
+
+std::optional<FieldSearchBuilder::Comparison> FieldSearchBuilder::AsComparison(ENode_Pred& inPredicate) const {
+    if (!IsComparison(inPredicate.get_PredKind())) {
+        return std::nullopt;
+    }
+    const Sides sides(inPredicate);
+    const bool isOwnField = sides.operand.get_Kind() == EExprKind::kField && IsFieldOperand(sides.operand);
+    auto value = isOwnField ? SearchValue(inPredicate, sides.operand, sides.other) : nullptr;
+    return value ? std::optional(Comparison{sides.operand.get_Field(), sides.kind, std::move(value)}) : std::nullopt;
+}
+
+FieldSearchBuilder::Leaf FieldSearchBuilder::BuildComparison(ENode_Pred& inPredicate) const {
+    const Sides sides(inPredicate);
+    if (!IsFieldOperand(sides.operand)) {
+        return BuildTextFunction(sides.operand, sides.kind, sides.other);
+    }
+    I_FieldEx& field = *sides.operand.get_Field();
+    auto value = SearchValue(inPredicate, sides.operand, sides.other);
+    if (!value) {
+        return {};
+    }
+    if (sides.kind == EPredKind::kEqual) {
+        return {&sides.operand, SearchForValue(field, std::move(value))};
+    }
+    if (sides.kind != EPredKind::kNotEqual) {
+        return {&sides.operand, SearchFor(field, {{}, {RangeOf(sides.kind, value)}})};
+    }
+    return {&sides.operand, std::make_unique<PNode_Field>(field, Label(u"FindNotValue", true),
+                                                          [value](I_FieldEx& ioField, I_RowSet* inSelection) {
+                                                              return ioField.FindNotValue(*value, inSelection);
+                                                          })};
+}
+
+/// LEFT(f, n) = text, RIGHT(f, n) = text, and LOCATE(text, f) > 0.
+FieldSearchBuilder::Leaf FieldSearchBuilder::BuildTextFunction(ENode& inFunction, EPredKind inKind,
+                                                               ENode& inConstant) const {
+    const EConstKind function = inFunction.get_ConstKind();
+    const bool isLocate = function == EConstKind::kLocate;
+    if ((!isLocate && function != EConstKind::kLeft && function != EConstKind::kRight) ||
+        inFunction.get_ArgCount() != 2 || inFunction.get_IsBinary()) {
+        return {};
+    }
+    ENode& operand = inFunction.Arg(isLocate ? 1 : 0);
+    ENode& text = isLocate ? inFunction.Arg(0) : inConstant;
+    ENode& number = isLocate ? inConstant : inFunction.Arg(1);
+    if (!IsFieldOperand(operand) || !IsText(operand) || !text.get_IsConstant() || !IsText(text) ||
+        !number.get_IsConstant()) {
+        return {};
+    }
+    auto value = CreateValueString(text.GetString(0));
+    const std::uint32_t length = value->get_Length();
+    const bool isSearchable = isLocate ? (inKind == EPredKind::kGreater || inKind == EPredKind::kNotEqual) &&
+                                             number.TryDouble(0) == 0.0
+                                       : inKind == EPredKind::kEqual && number.TryDouble(0) == length;
+    if (length == 0 || !isSearchable) {
+        return {};
+    }
+
+    const auto search = [&](std::u16string_view inAction, auto inFind) {
+        return Leaf{&operand, std::make_unique<PNode_Field>(
+                                  *operand.get_Field(), Label(inAction), [=](I_FieldEx& ioField, I_RowSet* inSelection) {
+                                      return (QueryAs<I_FldString>(&ioField)->*inFind)(*value, inSelection,
+                                                                                       ESearch::kPreferIndexed);
+                                  })};
+    };
+    if (isLocate) {
+        return search(u"FindContains", &I_FldString::FindContains);
+    }
+    return function == EConstKind::kLeft ? search(u"FindStartsWith", &I_FldString::FindStartsWith)
+                                         : search(u"FindEndsWith", &I_FldString::FindEndsWith);
+}
+
+FieldSearchBuilder::Leaf FieldSearchBuilder::BuildBetween(ENode_Pred& inPredicate) const {
+    ENode& operand = inPredicate.Arg(0);
+    const auto low = IsFieldOperand(operand) ? SearchValue(inPredicate, operand, inPredicate.Arg(1)) : nullptr;
+    const auto high = low ? SearchValue(inPredicate, operand, inPredicate.Arg(2)) : nullptr;
+    if (!high) {
+        return {};
+    }
+    return {&operand, SearchFor(*operand.get_Field(), {{}, {MakeRef<Range>(true, low, high, true)}}),
+            IsNot(inPredicate)};
+}
+
+FieldSearchBuilder::Leaf FieldSearchBuilder::BuildIn(ENode_Pred& inPredicate) const {
+    auto* list = dynamic_cast<ENode_Pred_In*>(&inPredicate);
+    if (!list || !IsFieldOperand(list->Arg(0))) {
+        return {};
+    }
+    ENode& operand = list->Arg(0);
+    std::vector<smart_ptr<I_Value>> values;
+    for (const auto& item : list->get_Items()) {
+        if (auto value = SearchValue(inPredicate, operand, *item)) {
+            values.push_back(std::move(value));
+        } else if (!item->get_IsConstant() || !item->EvaluatesToNull(0)) {
+            return {};
+        }
+    }
+    const bool isRecID = operand.get_ValueType() == EValueType::kRecID;
+    auto search = std::make_unique<PNode_Field>(
+        *operand.get_Field(), isRecID ? Label(u"RecID IN (...)") : Label(u"FindValues", true),
+        [values = std::move(values)](I_FieldEx& ioField, I_RowSet* inSelection) {
+            return ioField.FindValues(values, inSelection);
+        });
+    return {&operand, std::move(search), list->get_IsNot()};
+}
+
+FieldSearchBuilder::Leaf FieldSearchBuilder::BuildPattern(ENode_Pred& inPredicate) const {
+    auto& match = static_cast<ENode_Pred_Pattern&>(inPredicate);
+    ENode& operand = match.Arg(0);
+    if (!IsFieldOperand(operand) || !IsText(operand) ||
+        !std::ranges::all_of(match.get_Args().subspan(1), &ENode::get_IsConstant) || !match.HasPattern(0)) {
+        return {};
+    }
+    const EPredKind kind = match.get_PredKind();
+    auto search = std::make_unique<PNode_Field>(
+        *operand.get_Field(),
+        Label(kind == EPredKind::kRegEx ? u"FindRegEx" : kind == EPredKind::kLike ? u"FindLike" : u"FindILike"),
+        [kind, escape = match.GetEscape(0), pattern = CreateValueString(match.Arg(1).GetString(0))](
+            I_FieldEx& ioField, I_RowSet* inSelection) {
+            if (kind == EPredKind::kRegEx) {
+                return ioField.FindRegEx(*pattern, inSelection);
+            }
+            return kind == EPredKind::kLike ? ioField.FindLike(*pattern, escape, inSelection)
+                                            : ioField.FindILike(*pattern, escape, inSelection);
+        });
+    return {&operand, std::move(search), match.get_IsNot()};
+}
+
+}  // namespace ork

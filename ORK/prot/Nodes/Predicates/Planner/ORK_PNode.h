@@ -1,0 +1,151 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "ORK/prot/Nodes/Expressions/Fields/ORK_ENode_Pointed_Field.h"
+#include "ORK/prot/Nodes/Predicates/ORK_ENode_Pred.h"
+#include "ZShared/RowSets/I_RowSet.h"
+
+namespace ork {
+
+class Node_Explain;
+
+/// A step of a search plan. A plan lives for one search, and does not outlive its table or its condition.
+class PNode : noncopyable {
+public:
+    virtual ~PNode() = default;
+
+    /// The matching records among inInput, or among all for null. The result is a set of the caller's own, or
+    /// null for none. The step is recorded under ioExplain, which may be null.
+    virtual smart_ptr<I_RowSet> Execute(I_RowSet* inInput, Node_Explain* ioExplain) = 0;
+
+    /// Whether an index answers it without reading records.
+    virtual bool get_IsIndexed() const { return false; }
+
+    /// Whether it asks a unique index for one value.
+    virtual bool get_FindsOneRecord() const { return false; }
+
+    /// The condition that gives the same answer record by record; null when there is none.
+    ENode_Pred* mEquivalent = nullptr;
+};
+
+using PNodePtr = std::unique_ptr<PNode>;
+
+/// A constant condition: every record, or none.
+class PNode_Const final : public PNode {
+public:
+    PNode_Const(I_TableEx& inTable, bool inHolds) : mTable(inTable), mHolds(inHolds) {}
+
+    smart_ptr<I_RowSet> Execute(I_RowSet* inInput, Node_Explain* ioExplain) override;
+
+private:
+    I_TableEx& mTable;
+    bool mHolds;
+};
+
+/// Evaluates a condition for each record.
+class PNode_Scan final : public PNode {
+public:
+    PNode_Scan(I_TableEx& inTable, smart_ptr<ENode_Pred> inPredicate)
+        : mTable(inTable), mPredicate(std::move(inPredicate)) {}
+
+    smart_ptr<I_RowSet> Execute(I_RowSet* inInput, Node_Explain* ioExplain) override;
+
+private:
+    I_TableEx& mTable;
+    smart_ptr<ENode_Pred> mPredicate;
+};
+
+/// Has a field search itself, by its index or by reading its column.
+class PNode_Field final : public PNode {
+public:
+    using Search = std::function<smart_ptr<I_RowSet>(I_FieldEx& ioField, I_RowSet* inSelection)>;
+
+    /// How the search shows in an EXPLAIN report.
+    struct Label {
+        String action;
+        bool tellsIndexUse = false;
+    };
+
+    PNode_Field(I_FieldEx& inField, Label inLabel, Search inSearch, bool inIsEquality = false)
+        : mField(inField), mLabel(std::move(inLabel)), mSearch(std::move(inSearch)), mIsEquality(inIsEquality) {}
+
+    smart_ptr<I_RowSet> Execute(I_RowSet* inInput, Node_Explain* ioExplain) override;
+    bool get_IsIndexed() const override;
+    bool get_FindsOneRecord() const override;
+
+private:
+    I_FieldEx& mField;
+    Label mLabel;
+    Search mSearch;
+    bool mIsEquality;
+};
+
+/// The records that a search of one field does not find, without those where the field is NULL.
+class PNode_Not final : public PNode {
+public:
+    PNode_Not(I_FieldEx& inField, PNodePtr inChild) : mField(inField), mChild(std::move(inChild)) {}
+
+    smart_ptr<I_RowSet> Execute(I_RowSet* inInput, Node_Explain* ioExplain) override;
+    bool get_IsIndexed() const override { return mChild->get_IsIndexed(); }
+
+private:
+    I_FieldEx& mField;
+    PNodePtr mChild;
+};
+
+/// Searches the table at the end of a chain of links, and answers the records that lead to what it finds.
+class PNode_Field_Point final : public PNode {
+public:
+    PNode_Field_Point(const ENode_Pointed_Field& inOperand, PNodePtr inChild)
+        : mOperand(inOperand), mChild(std::move(inChild)) {}
+
+    smart_ptr<I_RowSet> Execute(I_RowSet* inInput, Node_Explain* ioExplain) override;
+    bool get_IsIndexed() const override { return mChild->get_IsIndexed(); }
+
+private:
+    const ENode_Pointed_Field& mOperand;
+    PNodePtr mChild;
+};
+
+/// AND and OR run their indexed operands first, and the others only over the records still in question.
+class PNode_Pred : public PNode {
+public:
+    PNode_Pred(I_TableEx& inTable, std::vector<PNodePtr> inChildren);
+
+protected:
+    std::span<PNodePtr> get_Indexed() { return std::span(mChildren).first(mIndexedCount); }
+    std::span<PNodePtr> get_NonIndexed() { return std::span(mChildren).subspan(mIndexedCount); }
+
+    I_TableEx& mTable;
+
+private:
+    std::vector<PNodePtr> mChildren;
+    std::size_t mIndexedCount = 0;
+};
+
+class PNode_Pred_And final : public PNode_Pred {
+public:
+    using PNode_Pred::PNode_Pred;
+
+    smart_ptr<I_RowSet> Execute(I_RowSet* inInput, Node_Explain* ioExplain) override;
+
+private:
+    smart_ptr<I_RowSet> ExecuteIndexed(Node_Explain* ioExplain);
+    smart_ptr<I_RowSet> ExecuteNonIndexed(smart_ptr<I_RowSet> inCandidates, Node_Explain* ioExplain);
+};
+
+class PNode_Pred_Or final : public PNode_Pred {
+public:
+    using PNode_Pred::PNode_Pred;
+
+    smart_ptr<I_RowSet> Execute(I_RowSet* inInput, Node_Explain* ioExplain) override;
+
+private:
+    smart_ptr<I_RowSet> ExecuteIndexed(Node_Explain* ioExplain);
+    void ExecuteNonIndexed(I_RowSet* inInput, smart_ptr<I_RowSet>& ioFound, Node_Explain* ioExplain);
+};
+
+}  // namespace ork

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "ORK/prot/Nodes/Predicates/ORK_ENode_Pred.h"
+
+// Every operand of a predicate is written as a row. These choose between the predicate over single values and
+// the one over rows; rows that do not fit each other are ERR_FIELD_COUNT.
+
+namespace ork::zsql {
+
+using Row = Children<ENode>;
+
+/// Takes the value out of a row of one.
+smart_ptr<ENode> OnlyValue(Row& ioRow);
+
+smart_ptr<ENode_Pred> MakeComparison(Row inLeft, Row inRight, EPredKind inKind);
+smart_ptr<ENode_Pred> MakeBetween(Row inValue, Row inLow, Row inHigh, bool inIsNot);
+smart_ptr<ENode_Pred> MakeInList(Row inValue, Children<ENode> inItems, bool inIsNot);
+smart_ptr<ENode_Pred> MakeIsNull(Row inValue, bool inIsNot);
+
+/// inKind is kLike, kILike or kRegEx. inEscape may be null.
+smart_ptr<ENode_Pred> MakePatternMatch(EPredKind inKind, Row inValue, smart_ptr<ENode> inPattern,
+                                       smart_ptr<ENode> inEscape, bool inIsNot);
+
+}  // namespace ork::zsql
