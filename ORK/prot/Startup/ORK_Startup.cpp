@@ -11,6 +11,8 @@
 #include "ORK/prot/Kernel/Logs/ORK_LogFile.h"
 #include "ORK/prot/Kernel/Tasks/ORK_Task_Manager_own.h"
 #include "ORK/prot/LowLevel/Cache/ORK_Cache.h"
+#include "ORK/prot/Nodes/Functions/ORK_FunctionRegistry.h"
+#include "ORK/prot/Startup/ORK_StandardFunctions.h"
 #include "ORK/publ/Kernel/ORK_ClientContext.h"
 #include "ORK/publ/Kernel/ORK_Logs.h"
 #include "ZShared/Files/DatabaseFileNames.h"
@@ -82,6 +84,7 @@ void StartKernel(std::uint32_t inCacheSize) {
     LoadResources();
     CreateProcessCaches(inCacheSize);
     SetDefaultExtentions();
+    RegisterStandardFunctions();
     gpOnAmbiguousEncoding = LogAmbiguousEncoding;
     StartThreadServices();
 }
@@ -89,6 +92,7 @@ void StartKernel(std::uint32_t inCacheSize) {
 /// All that comes after the databases are closed.
 void ReleaseKernel() {
     SetCurrentDb(nullptr);
+    gFunctionMap.Clear();
     DestroyProcessCaches();
     MessageCatalog::Get().FreeErrorMessages();
     gComponentsPath.reset();

@@ -40,8 +40,8 @@ smart_ptr<ENode_Array> CreateArrayNodeFromValue(const I_Value& inValue);
 /// The constant that stands for a value in an array; a variant stands for what it holds.
 smart_ptr<ENode> CreateItemNodeFromValue(const I_Value& inValue);
 
-/// Compares two items of arrays of constants as inType: texts exactly, and NULL after every value and equal to
-/// NULL. Empty for a type whose items cannot be compared.
+/// Compares two items of arrays of constants as inType: texts exactly, and NULL after every value and equal
+/// to NULL. Empty for a type whose items cannot be compared.
 std::optional<std::weak_ordering> CompareArrayItems(EExprType inType, ENode& inLeft, ENode& inRight);
 
 }  // namespace ork

@@ -17,7 +17,8 @@ using EReading = Comparer::Operand::EReading;
 
 static_assert(std::numeric_limits<Comparer::Number>::digits >= 64);
 
-/// A column of an enumeration counts as one here, and JSON as text, though their expression types say otherwise.
+/// A column of an enumeration counts as one here, and JSON as text, though their expression types say
+/// otherwise.
 EExprType ComparedType(const ENode& inNode) {
     if (inNode.get_IsBinary()) {
         return EExprType::kString;
@@ -73,7 +74,8 @@ Ordering CompareBy(Read inRead, Order inOrder, ENode& inLeft, ENode& inRight) {
 Ordering CompareArrays(const smart_ptr<ENode_Array>& inLeft, const smart_ptr<ENode_Array>& inRight) {
     const EExprType leftType = inLeft->get_ResultType();
     const EExprType rightType = inRight->get_ResultType();
-    const bool takesRight = leftType == EExprType::kNull || (leftType == EExprType::kInt && IsReal(rightType));
+    const bool takesRight =
+        leftType == EExprType::kNull || (leftType == EExprType::kInt && IsReal(rightType));
     EExprType type = takesRight ? rightType : leftType;
     if (type == EExprType::kNull) {
         type = EExprType::kInt;
@@ -181,12 +183,13 @@ Ordering Comparer::Compare(RecID inRecID) {
                              },
                              left, right);
         case EForm::kArray:
-            return CompareBy([&](ENode& inNode) { return inNode.GetArray(inRecID); }, CompareArrays, left, right);
+            return CompareBy([&](ENode& inNode) { return inNode.GetArray(inRecID); }, CompareArrays, left,
+                             right);
         case EForm::kValue: break;
     }
     return CompareBy([&](ENode& inNode) -> const I_Value& { return inNode.GetValue(inRecID); },
-                     [](const I_Value& inA, const I_Value& inB) { return SmartCompare(inA, inB) <=> 0; }, left,
-                     right);
+                     [](const I_Value& inA, const I_Value& inB) { return SmartCompare(inA, inB) <=> 0; },
+                     left, right);
 }
 
 }  // namespace ork

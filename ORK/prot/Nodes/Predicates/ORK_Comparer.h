@@ -18,8 +18,8 @@ EPredKind Mirrored(EPredKind inKind);
 /// Compares two resolved expressions in the way that their types call for. It is the one meaning of =, < and
 /// their kin, shared by BETWEEN, IN and the planner.
 ///
-/// It holds for one execution: it takes the types as they are when it is made, and keeps what it has worked out
-/// from constants. The nodes and the collator outlive it.
+/// It holds for one execution: it takes the types as they are when it is made, and keeps what it has worked
+/// out from constants. The nodes and the collator outlive it.
 class Comparer {
 public:
     enum class EForm {

@@ -135,8 +135,8 @@ void ENode_Pred_CmpOp::Filter(std::span<const RecID> inRecIDs, std::vector<RecID
     ENode_Pred::Filter(inRecIDs, ioMatches);
 }
 
-ENode_Pred_Between::ENode_Pred_Between(smart_ptr<ENode> inValue, smart_ptr<ENode> inLow, smart_ptr<ENode> inHigh,
-                                       bool inIsNot)
+ENode_Pred_Between::ENode_Pred_Between(smart_ptr<ENode> inValue, smart_ptr<ENode> inLow,
+                                       smart_ptr<ENode> inHigh, bool inIsNot)
     : Cloneable(kBetween, {std::move(inValue), std::move(inLow), std::move(inHigh)}, inIsNot) {}
 
 void ENode_Pred_Between::Reset() {
@@ -175,7 +175,8 @@ ENode_Pred_In::Items ENode_Pred_In::SortItems() {
     Items items;
     for (const auto& item : get_Items()) {
         Comparer comparer(Arg(0), *item, get_Collator());
-        const bool readsValueAlike = !items.value || items.value->get_Reading() == comparer.get_Left().get_Reading();
+        const bool readsValueAlike =
+            !items.value || items.value->get_Reading() == comparer.get_Left().get_Reading();
         if (item->get_IsConstant() && comparer.get_Form() == EForm::kText) {
             if (const auto text = item->TryString(0)) {
                 items.texts.emplace_back(*text);

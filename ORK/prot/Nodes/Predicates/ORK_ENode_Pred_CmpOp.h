@@ -38,7 +38,8 @@ inline smart_ptr<ENode_Pred> CreateComparePredicate(smart_ptr<ENode> inLeft, sma
 /// value [NOT] BETWEEN low AND high, which is `value >= low AND value <= high`.
 class ENode_Pred_Between final : public Cloneable<ENode_Pred_Between, ENode_Pred_Negatable> {
 public:
-    ENode_Pred_Between(smart_ptr<ENode> inValue, smart_ptr<ENode> inLow, smart_ptr<ENode> inHigh, bool inIsNot);
+    ENode_Pred_Between(smart_ptr<ENode> inValue, smart_ptr<ENode> inLow, smart_ptr<ENode> inHigh,
+                       bool inIsNot);
 
     EPredKind get_PredKind() const override { return EPredKind::kBetween; }
     void Reset() override;

@@ -23,7 +23,8 @@ smart_ptr<ENode_Pred> MakeJunction(EPredKind inKind, std::span<const smart_ptr<E
 }  // namespace
 
 ENode_Pred_Junction::ENode_Pred_Junction(EPredKind inKind, std::span<const smart_ptr<ENode_Pred>> inOperands)
-    : Cloneable(inKind == EPredKind::kAnd ? kAnd : kOr, {inOperands.begin(), inOperands.end()}), mKind(inKind) {}
+    : Cloneable(inKind == EPredKind::kAnd ? kAnd : kOr, {inOperands.begin(), inOperands.end()}),
+      mKind(inKind) {}
 
 Truth ENode_Pred_Junction::Test(RecID inRecID) {
     const bool decisive = mKind == EPredKind::kOr;

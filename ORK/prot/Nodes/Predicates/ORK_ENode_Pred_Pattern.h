@@ -6,8 +6,8 @@ namespace ork {
 
 class Predicate_Field_Text;
 
-/// value [NOT] LIKE, ILIKE or REGEX pattern. It matches as a field's own search does, and compiles the pattern
-/// again only when that changes. A regular expression that does not compile makes it unknown.
+/// value [NOT] LIKE, ILIKE or REGEX pattern. It matches as a field's own search does, and compiles the
+/// pattern again only when that changes. A regular expression that does not compile makes it unknown.
 class ENode_Pred_Pattern final : public Cloneable<ENode_Pred_Pattern, ENode_Pred_Negatable> {
 public:
     /// inKind is kLike, kILike or kRegEx. inEscape may be null.

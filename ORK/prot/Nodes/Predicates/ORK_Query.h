@@ -22,7 +22,8 @@ private:
     ENode_Pred& mPredicate;
 };
 
-/// Evaluates the condition for each record of the set, and answers in the set's order those for which it is true.
+/// Evaluates the condition for each record of the set, and answers in the set's order those for which it is
+/// true.
 smart_ptr<I_RowSet> ScanRecords(ENode_Pred& ioPredicate, const I_RowSet& inRecords);
 
 }  // namespace ork

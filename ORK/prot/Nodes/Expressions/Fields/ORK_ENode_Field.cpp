@@ -85,8 +85,7 @@ const I_Value& ENode_Field::LoadBlobData(RecID inRecID) {
 }
 
 bool ENode_Field::ReadsColumn() const {
-    return ReadsStoredRecords() && !mBlob &&
-           mType != EExprType::kArray && mType != EExprType::kVariant;
+    return ReadsStoredRecords() && !mBlob && mType != EExprType::kArray && mType != EExprType::kVariant;
 }
 
 void ENode_Field::ReadIntegers(std::span<const RecID> inRecIDs, std::span<std::int64_t> outValues,

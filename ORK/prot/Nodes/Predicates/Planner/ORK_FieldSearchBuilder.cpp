@@ -39,8 +39,10 @@ smart_ptr<I_Value> ValueLike(const ENode& inOperand, std::int64_t inNumber) {
 /// Null when the moment has a half that the column lacks.
 smart_ptr<I_Value> TemporalSearchValue(const ENode& inOperand, DateTimeEncoded inMoment) {
     switch (inOperand.get_Type()) {
-        case EExprType::kDate: return TimeOf(inMoment) == 0 ? ValueLike(inOperand, DateOf(inMoment)) : nullptr;
-        case EExprType::kTime: return DateOf(inMoment) == 0 ? ValueLike(inOperand, TimeOf(inMoment)) : nullptr;
+        case EExprType::kDate:
+            return TimeOf(inMoment) == 0 ? ValueLike(inOperand, DateOf(inMoment)) : nullptr;
+        case EExprType::kTime:
+            return DateOf(inMoment) == 0 ? ValueLike(inOperand, TimeOf(inMoment)) : nullptr;
         case EExprType::kDateTime: return ValueLike(inOperand, inMoment);
         default: return nullptr;
     }
@@ -71,8 +73,8 @@ smart_ptr<I_Value> NumberSearchValue(const ENode& inOperand, Comparer::Operand& 
                                         : CreateValueDouble(static_cast<double>(*number));
 }
 
-/// What to search a field for, so that its values compare with that as they do with the constant. Null when there
-/// is no such value, as for a NULL constant.
+/// What to search a field for, so that its values compare with that as they do with the constant. Null when
+/// there is no such value, as for a NULL constant.
 smart_ptr<I_Value> SearchValue(const ENode_Pred& inPredicate, ENode& inOperand, ENode& inConstant) {
     if (!inConstant.get_IsConstant()) {
         return nullptr;
@@ -138,8 +140,10 @@ PNodePtr FieldSearchBuilder::Build(ENode_Pred& inPredicate, bool inNegated) cons
     if (inPredicate.get_PredKind() == EPredKind::kIsNull) {
         return SearchForNulls(inPredicate.Arg(0), IsNot(inPredicate) != inNegated);
     }
-    if (IsComparison(inPredicate.get_PredKind()) && static_cast<ENode_Pred_CmpOp&>(inPredicate).get_TestsForNull()) {
-        return SearchForNulls(inPredicate.Arg(0), (inPredicate.get_PredKind() != EPredKind::kEqual) != inNegated);
+    if (IsComparison(inPredicate.get_PredKind()) &&
+        static_cast<ENode_Pred_CmpOp&>(inPredicate).get_TestsForNull()) {
+        return SearchForNulls(inPredicate.Arg(0),
+                              (inPredicate.get_PredKind() != EPredKind::kEqual) != inNegated);
     }
 
     auto [operand, node, isNot] = BuildLeaf(inPredicate);
@@ -150,7 +154,8 @@ PNodePtr FieldSearchBuilder::Build(ENode_Pred& inPredicate, bool inNegated) cons
         node = std::make_unique<PNode_Not>(*operand->get_Field(), std::move(node));
     }
     if (operand->get_ConstKind() == EConstKind::kPointedField) {
-        return std::make_unique<PNode_Field_Point>(static_cast<ENode_Pointed_Field&>(*operand), std::move(node));
+        return std::make_unique<PNode_Field_Point>(static_cast<ENode_Pointed_Field&>(*operand),
+                                                   std::move(node));
     }
     return std::move(node);
 }
@@ -200,9 +205,13 @@ PNodePtr FieldSearchBuilder::SearchFor(I_FieldEx& inField, ValueCondition inCond
                 return ioField.FindRange(*range, inSelection);
             });
     }
-    auto label = Label(ranges.empty() ? u"FindValues" : values.empty() ? u"FindRanges" : u"FindValuesAndRanges", true);
+    auto label = Label(ranges.empty()   ? u"FindValues"
+                       : values.empty() ? u"FindRanges"
+                                        : u"FindValuesAndRanges",
+                       true);
     return std::make_unique<PNode_Field>(
-        inField, std::move(label), [asked = std::move(inCondition)](I_FieldEx& ioField, I_RowSet* inSelection) {
+        inField, std::move(label),
+        [asked = std::move(inCondition)](I_FieldEx& ioField, I_RowSet* inSelection) {
             return ioField.FindValuesAndRanges(asked.values, asked.ranges, inSelection);
         });
 }
@@ -218,14 +227,16 @@ void FieldSearchBuilder::Comparison::AddTo(ValueCondition& ioCondition) const {
     }
 }
 
-std::optional<FieldSearchBuilder::Comparison> FieldSearchBuilder::AsComparison(ENode_Pred& inPredicate) const {
+std::optional<FieldSearchBuilder::Comparison> FieldSearchBuilder::AsComparison(
+    ENode_Pred& inPredicate) const {
     if (!IsComparison(inPredicate.get_PredKind())) {
         return std::nullopt;
     }
     const Sides sides(inPredicate);
     const bool isOwnField = sides.operand.get_Kind() == EExprKind::kField && IsFieldOperand(sides.operand);
     auto value = isOwnField ? SearchValue(inPredicate, sides.operand, sides.other) : nullptr;
-    return value ? std::optional(Comparison{sides.operand.get_Field(), sides.kind, std::move(value)}) : std::nullopt;
+    return value ? std::optional(Comparison{sides.operand.get_Field(), sides.kind, std::move(value)})
+                 : std::nullopt;
 }
 
 FieldSearchBuilder::Leaf FieldSearchBuilder::BuildComparison(ENode_Pred& inPredicate) const {
@@ -246,7 +257,8 @@ FieldSearchBuilder::Leaf FieldSearchBuilder::BuildComparison(ENode_Pred& inPredi
     }
     return {&sides.operand, std::make_unique<PNode_Field>(field, Label(u"FindNotValue", true),
                                                           [value](I_FieldEx& ioField, I_RowSet* inSelection) {
-                                                              return ioField.FindNotValue(*value, inSelection);
+                                                              return ioField.FindNotValue(*value,
+                                                                                          inSelection);
                                                           })};
 }
 
@@ -276,11 +288,12 @@ FieldSearchBuilder::Leaf FieldSearchBuilder::BuildTextFunction(ENode& inFunction
     }
 
     const auto search = [&](std::u16string_view inAction, auto inFind) {
-        return Leaf{&operand, std::make_unique<PNode_Field>(
-                                  *operand.get_Field(), Label(inAction), [=](I_FieldEx& ioField, I_RowSet* inSelection) {
-                                      return (QueryAs<I_FldString>(&ioField)->*inFind)(*value, inSelection,
-                                                                                       ESearch::kPreferIndexed);
-                                  })};
+        return Leaf{&operand,
+                    std::make_unique<PNode_Field>(*operand.get_Field(), Label(inAction),
+                                                  [=](I_FieldEx& ioField, I_RowSet* inSelection) {
+                                                      return (QueryAs<I_FldString>(&ioField)->*inFind)(
+                                                          *value, inSelection, ESearch::kPreferIndexed);
+                                                  })};
     };
     if (isLocate) {
         return search(u"FindContains", &I_FldString::FindContains);
@@ -291,7 +304,8 @@ FieldSearchBuilder::Leaf FieldSearchBuilder::BuildTextFunction(ENode& inFunction
 
 FieldSearchBuilder::Leaf FieldSearchBuilder::BuildBetween(ENode_Pred& inPredicate) const {
     ENode& operand = inPredicate.Arg(0);
-    const auto low = IsFieldOperand(operand) ? SearchValue(inPredicate, operand, inPredicate.Arg(1)) : nullptr;
+    const auto low =
+        IsFieldOperand(operand) ? SearchValue(inPredicate, operand, inPredicate.Arg(1)) : nullptr;
     const auto high = low ? SearchValue(inPredicate, operand, inPredicate.Arg(2)) : nullptr;
     if (!high) {
         return {};
@@ -333,7 +347,9 @@ FieldSearchBuilder::Leaf FieldSearchBuilder::BuildPattern(ENode_Pred& inPredicat
     const EPredKind kind = match.get_PredKind();
     auto search = std::make_unique<PNode_Field>(
         *operand.get_Field(),
-        Label(kind == EPredKind::kRegEx ? u"FindRegEx" : kind == EPredKind::kLike ? u"FindLike" : u"FindILike"),
+        Label(kind == EPredKind::kRegEx  ? u"FindRegEx"
+              : kind == EPredKind::kLike ? u"FindLike"
+                                         : u"FindILike"),
         [kind, escape = match.GetEscape(0), pattern = CreateValueString(match.Arg(1).GetString(0))](
             I_FieldEx& ioField, I_RowSet* inSelection) {
             if (kind == EPredKind::kRegEx) {

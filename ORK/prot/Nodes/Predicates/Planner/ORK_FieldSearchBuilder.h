@@ -12,15 +12,15 @@ struct ValueCondition {
     std::vector<smart_ptr<Range>> ranges;
 };
 
-/// Recognises the conditions that a field can answer by searching itself, with the very result that evaluating
-/// them would give. Whatever it is not sure of, it leaves to a scan.
+/// Recognises the conditions that a field can answer by searching itself, with the very result that
+/// evaluating them would give. Whatever it is not sure of, it leaves to a scan.
 class FieldSearchBuilder {
 public:
     /// Labels are spelled out only with inExplains.
     FieldSearchBuilder(I_TableEx& inTable, bool inExplains) : mTable(inTable), mExplains(inExplains) {}
 
-    /// The search for the records where the predicate is true or, with inNegated, false; null when only a scan
-    /// can tell.
+    /// The search for the records where the predicate is true or, with inNegated, false; null when only a
+    /// scan can tell.
     PNodePtr Build(ENode_Pred& inPredicate, bool inNegated) const;
 
     /// A comparison of a field of the table itself with a constant that is not NULL.

@@ -33,7 +33,8 @@ void AddTo(smart_ptr<I_RowSet>& ioRecords, smart_ptr<I_RowSet> inMore) {
 }
 
 /// Whether testing the candidates is cheaper than running the node. A report shows the node's own work.
-bool PrefersTesting(const PNode& inNode, const smart_ptr<I_RowSet>& inCandidates, const Node_Explain* inExplain) {
+bool PrefersTesting(const PNode& inNode, const smart_ptr<I_RowSet>& inCandidates,
+                    const Node_Explain* inExplain) {
     return !inExplain && inNode.mEquivalent && inCandidates && inCandidates->get_Count() <= kFewRecords;
 }
 
@@ -79,7 +80,8 @@ smart_ptr<I_RowSet> PNode_Not::Execute(I_RowSet* inInput, Node_Explain* ioExplai
 smart_ptr<I_RowSet> PNode_Field_Point::Execute(I_RowSet* inInput, Node_Explain* ioExplain) {
     StExplainItem item(ioExplain, u"Field", mOperand.get_Field()->get_Name(), u"FindRanges");
     const auto targets = mChild->Execute(nullptr, nullptr);
-    return Recorded(item, CutTo(FindChainedRecordsBackward(targets.get(), mOperand.get_Operations()), inInput));
+    return Recorded(item,
+                    CutTo(FindChainedRecordsBackward(targets.get(), mOperand.get_Operations()), inInput));
 }
 
 PNode_Pred::PNode_Pred(I_TableEx& inTable, std::vector<PNodePtr> inChildren)
@@ -113,8 +115,9 @@ smart_ptr<I_RowSet> PNode_Pred_And::ExecuteIndexed(Node_Explain* ioExplain) {
     }
     smart_ptr<I_RowSet> found;
     for (const PNodePtr& child : get_Indexed()) {
-        found = PrefersTesting(*child, found, ioExplain) ? ScanRecords(*child->mEquivalent, *found)
-                                                         : CutTo(child->Execute(nullptr, item.get()), found.get());
+        found = PrefersTesting(*child, found, ioExplain)
+                    ? ScanRecords(*child->mEquivalent, *found)
+                    : CutTo(child->Execute(nullptr, item.get()), found.get());
         if (CountOf(found) == 0) {
             break;
         }
@@ -122,7 +125,8 @@ smart_ptr<I_RowSet> PNode_Pred_And::ExecuteIndexed(Node_Explain* ioExplain) {
     return Recorded(item, found);
 }
 
-smart_ptr<I_RowSet> PNode_Pred_And::ExecuteNonIndexed(smart_ptr<I_RowSet> inCandidates, Node_Explain* ioExplain) {
+smart_ptr<I_RowSet> PNode_Pred_And::ExecuteNonIndexed(smart_ptr<I_RowSet> inCandidates,
+                                                      Node_Explain* ioExplain) {
     StExplainItem item(ioExplain, u"", u"", u"AND Non-Indexed operands");
     smart_ptr<I_RowSet> found = std::move(inCandidates);
     for (const PNodePtr& child : get_NonIndexed()) {
@@ -153,7 +157,8 @@ smart_ptr<I_RowSet> PNode_Pred_Or::ExecuteIndexed(Node_Explain* ioExplain) {
     return Recorded(item, found);
 }
 
-void PNode_Pred_Or::ExecuteNonIndexed(I_RowSet* inInput, smart_ptr<I_RowSet>& ioFound, Node_Explain* ioExplain) {
+void PNode_Pred_Or::ExecuteNonIndexed(I_RowSet* inInput, smart_ptr<I_RowSet>& ioFound,
+                                      Node_Explain* ioExplain) {
     StExplainItem item(ioExplain, u"", u"", u"OR Non-Indexed operands");
     smart_ptr<I_RowSet> remaining = inInput;
     for (const PNodePtr& child : get_NonIndexed()) {

@@ -70,7 +70,10 @@ public:
     };
 
     PNode_Field(I_FieldEx& inField, Label inLabel, Search inSearch, bool inIsEquality = false)
-        : mField(inField), mLabel(std::move(inLabel)), mSearch(std::move(inSearch)), mIsEquality(inIsEquality) {}
+        : mField(inField),
+          mLabel(std::move(inLabel)),
+          mSearch(std::move(inSearch)),
+          mIsEquality(inIsEquality) {}
 
     smart_ptr<I_RowSet> Execute(I_RowSet* inInput, Node_Explain* ioExplain) override;
     bool get_IsIndexed() const override;

@@ -1,0 +1,14 @@
+#include "ORK/prot/Startup/ORK_StandardFunctions.h"
+
+#include "ORK/prot/Nodes/Functions/ORK_FunctionRegistry.h"
+#include "ORK/prot/Nodes/Predicates/ORK_ENode_Pred_Logical.h"
+
+namespace ork {
+
+void RegisterStandardFunctions() {
+    RegisterOperators(gFunctionMap);
+    RegisterConditionalFunctions(gFunctionMap);
+    RegisterPredicateFunctions(gFunctionMap);
+}
+
+}  // namespace ork

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace ork {
+
+/// Fills gFunctionMap with every built-in SQL function.
+void RegisterStandardFunctions();
+
+}  // namespace ork
