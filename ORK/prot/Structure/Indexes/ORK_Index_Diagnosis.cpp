@@ -39,7 +39,10 @@ bool Index_Imp::Diagnose(I_OStream* ioReport, EVerboseLevel inLevel) {
     try {
         get_Page();
     } catch (const xException&) {
-        if (ioReport && section.get_IsOK()) {
+        if (get_IsOpen() && get_InventoryPageCount() == 0) {
+            // The page file tells what is wrong with its header.
+            IndexFile::Diagnose(ioReport, inLevel);
+        } else if (ioReport && section.get_IsOK()) {
             *ioReport << "(!) Page file is not open (corrupted).\n";
         }
         return section.put_Result(false);

@@ -37,7 +37,7 @@ Index_Compound::Index_Compound(const IndexDefinition& inDefinition)
     if (mFormat->get_MaxSize() > KeyFormat::kMaxKeySize) {
         Fail(ERR_INDEX_ERROR);
     }
-    if (inDefinition.isUnique && mFormat->get_IsFixed()) {
+    if (inDefinition.isUnique && Index_Unique_Page::CanHold(*mFormat)) {
         mPage = std::make_unique<Index_Unique_Page>(*this, *mFormat);
     } else {
         mPage = std::make_unique<Index_NotUnique_Page>(*this, *mFormat, EListOrder::kAscending);

@@ -9,6 +9,11 @@ class Index_Unique_Page final : public Index_Array_Page {
 public:
     Index_Unique_Page(IndexFile& inFile, const KeyFormat& inFormat);
 
+    /// Splitting a page needs two keys on it.
+    static bool CanHold(const KeyFormat& inFormat) {
+        return inFormat.get_IsFixed() && kHeaderSize + 2 * (inFormat.get_MaxSize() + kRecIDSize) <= kPageSize;
+    }
+
     std::uint32_t get_ListOffset(std::uint32_t inEntry) const override { return inEntry; }
     std::uint32_t get_ListCount(std::uint32_t /*inEntry*/) const override { return 1; }
     bool ContinuesKey(std::uint32_t /*inPage*/) const override { return false; }

@@ -47,11 +47,12 @@ void RunOnPieces(std::size_t inCount, const std::function<void(std::size_t inPie
 void qsort_mt(std::size_t inCount, const MergeSortSteps& inSteps) {
     constexpr std::uint32_t kMaxLevels = 10;
     const std::uint32_t levels = std::min(gQSort_MaxRecursionLevels, kMaxLevels);
-    if (!gTaskManager || gIsThisZKernelThread || levels <= 1) {
+    if (!gTaskManager || gIsThisZKernelThread || levels == 0) {
         inSteps.sort(0, inCount);
         return;
     }
-    const std::size_t leafCount = std::size_t{1} << (levels - 1);
+    // The task manager sets the levels for half of its workers, and none of them is needed for waiting.
+    const std::size_t leafCount = std::size_t{2} << levels;
     const auto boundary = [&](std::size_t inLeaf) { return inCount * inLeaf / leafCount; };
     RunOnPieces(leafCount, [&](std::size_t inLeaf) { inSteps.sort(boundary(inLeaf), boundary(inLeaf + 1)); });
     for (std::size_t width = 2; width <= leafCount; width *= 2) {

@@ -1,0 +1,367 @@
+// Indexes without a field, as links and key-value stores use them.
+
+#include <numeric>
+
+#include "ORK/prot/Structure/Indexes/Keys/ORK_KeyFormat_Hash.h"
+#include "ORK/prot/Structure_Storage/DbStorage/ORK_DbStorage.h"
+#include "ORK/prot/Structure_Storage/LogicalFile/ORK_LogicalFile.h"
+#include "ORK/publ/Index/ORK_I_IndexIterator.h"
+#include "ORK/publ/Index/ORK_IndexFactory.h"
+#include "ZShared/Streams/TextStreams.h"
+#include "ZShared/Values/Range.h"
+#include "ZShared/Values/ValueFactory.h"
+#include "tests/Indexes/IndexModel.h"
+#include "tests/Support/KernelTest.h"
+
+namespace ork::test {
+namespace {
+
+using enum EValueType;
+
+constexpr std::uint64_t kFirstDataPageOffset = 3 * 4096;
+
+smart_ptr<I_Value> Number(std::int64_t inNumber, EValueType inType = kLong) {
+    const smart_ptr<I_Value> value = CreateValue(inType);
+    value->put_LLong(inNumber);
+    return value;
+}
+
+std::vector<RecID> Sequence(RecID inFirst, std::size_t inCount) {
+    std::vector<RecID> recIDs(inCount);
+    std::iota(recIDs.begin(), recIDs.end(), inFirst);
+    return recIDs;
+}
+
+class IndexFileTest : public KernelTest {
+protected:
+    /// Several types make a compound key.
+    void Create(EIndexKind inKind, std::vector<EValueType> inTypes, bool inIsOtherByteOrder = false) {
+        std::vector<smart_ptr<I_Value>> parts;
+        for (const EValueType type : inTypes) {
+            parts.push_back(CreateValue(type));
+        }
+        mKind = inKind;
+        mPattern = parts.size() == 1 ? parts.front() : CreateValueCompound(parts);
+        mStorage->put_Location(mFolder.LocationOf("indexes.db"));
+        mStorage->put_IsOtherByteOrder(inIsOtherByteOrder);
+        mStorage->Create();
+        MakeIndex().Create();
+    }
+
+    void Reopen() {
+        mIndex->Close();
+        mIndex.reset();
+        mStorage->Close();
+        mStorage->Open();
+        MakeIndex().Open();
+    }
+
+    I_Index& MakeIndex() {
+        const smart_ptr<I_File> file =
+            mStorage->get_Volume(EVolumeRole::kIndex)->MakeFile(MakeFileIdentity(1, 5, 1));
+        mIndex = CreateIndex(mKind, nullptr, *mPattern, file, 1, "ix");
+        return *mIndex;
+    }
+
+    I_LogicalFile& get_File() { return *QueryAs<I_LogicalFile>(mIndex); }
+
+    std::vector<std::uint8_t> ReadBytes(std::uint64_t inOffset, std::uint32_t inCount) {
+        std::vector<std::uint8_t> bytes(inCount);
+        mIndex->Flush();
+        get_File().Read(bytes.data(), inOffset, inCount);
+        return bytes;
+    }
+
+    EIndexKind mKind{};
+    smart_ptr<I_Value> mPattern;
+    smart_ptr<DbStorage> mStorage = MakeRef<DbStorage>(EStorageType::kDisk);
+    smart_ptr<I_Index> mIndex;
+};
+
+struct ModelCase {
+    const char* name;
+    EIndexKind kind;
+    std::vector<EValueType> types;
+    ValueFiller fill;
+    RecID recordCount;
+};
+
+void PrintTo(const ModelCase& inCase, std::ostream* ioStream) {
+    *ioStream << inCase.name;
+}
+
+void RandomBytes(I_Value& outValue, Generator& ioRandom) {
+    std::vector<std::uint8_t> bytes(ioRandom() % 4 == 0 ? ioRandom() % 3900 : ioRandom() % 3, 7);
+    bytes.push_back(static_cast<std::uint8_t>(ioRandom()));
+    outValue.put_Data(bytes);
+}
+
+const ModelCase kModelCases[] = {
+    {"Byte", EIndexKind::kByte, {kByte}, Numbers(0, 256, 70), 7000},
+    {"Unique", EIndexKind::kUnique, {kLong}, Numbers(INT32_MIN, 1ULL << 32), 5000},
+    {"UniqueDouble", EIndexKind::kUnique, {kDouble}, Numbers(-4000, 8000), 4000},
+    {"FewKeys", EIndexKind::kNotUnique, {kShort}, Numbers(-3, 6, 30), 9000},
+    {"ManyKeys", EIndexKind::kNotUnique, {kLLong}, Numbers(-900, 1800, 45), 7000},
+    {"String", EIndexKind::kString, {kString}, Texts(6, 100, 50), 3500},
+    {"UniqueText", EIndexKind::kStringUnique, {kText}, Texts(8, 700), 800},
+    {"Binary", EIndexKind::kNotUnique, {kVarBinary}, RandomBytes, 1200},
+    {"FixedCompound", EIndexKind::kUnique, {kLong, kDouble}, Parts({Numbers(-5, 10), Numbers(0, 900)}), 3000},
+    {"Compound",
+     EIndexKind::kNotUnique,
+     {kString, kLong},
+     Parts({Texts(3, 90, 60), Numbers(0, 3, 90)}),
+     3000},
+};
+
+class IndexModelTest : public IndexFileTest,
+                       public ::testing::WithParamInterface<std::tuple<ModelCase, bool>> {
+protected:
+    /// Adds the record when the index does not have it, else deletes it.
+    void Toggle(RecID inRecID, const ValueFiller& inFill) {
+        if (const smart_ptr<I_Value> held = std::exchange(mValues[inRecID], nullptr)) {
+            mIndex->DeleteRecord(*held, inRecID);
+            mModel.Remove(held, inRecID);
+            return;
+        }
+        const smart_ptr<I_Value> value = mPattern->Clone(false);
+        inFill(*value, mRandom);
+        if (mIndex->get_IsUnique() && mModel.Contains(value)) {
+            EXPECT_ERROR(ERR_INDEX_UNIQUE_VIOLATION, mIndex->AddRecord(*value, inRecID));
+            // Undoing the refused record must leave the other one's entry alone.
+            mIndex->DeleteRecord(*value, inRecID);
+            return;
+        }
+        mIndex->AddRecord(*value, inRecID);
+        mModel.Add(value, inRecID);
+        mValues[inRecID] = value;
+    }
+
+    Generator mRandom{5};
+    IndexModel mModel;
+    std::map<RecID, smart_ptr<I_Value>> mValues;
+};
+
+TEST_P(IndexModelTest, AgreesWithAMapWhileGrowingAndShrinking) {
+    const auto& [test, isOtherByteOrder] = GetParam();
+    Create(test.kind, test.types, isOtherByteOrder);
+    std::vector<RecID> records = Sequence(1, test.recordCount);
+    std::shuffle(records.begin(), records.begin() + test.recordCount / 2, mRandom);
+    for (const RecID recID : records) {
+        Toggle(recID, test.fill);
+    }
+    mModel.ExpectSameAs(*mIndex, test.fill, mRandom);
+
+    for (RecID step = 0; step < test.recordCount; ++step) {
+        Toggle(1 + mRandom() % test.recordCount, test.fill);
+    }
+    Reopen();
+    mModel.ExpectSameAs(*mIndex, test.fill, mRandom);
+
+    std::ranges::shuffle(records, mRandom);
+    for (std::size_t place = 0; place < records.size(); ++place) {
+        if (mValues[records[place]]) {
+            Toggle(records[place], test.fill);
+        }
+        if (place == records.size() * 9 / 10) {
+            mModel.ExpectSameAs(*mIndex, test.fill, mRandom);
+        }
+    }
+    EXPECT_TRUE(mIndex->get_IsEmpty());
+    EXPECT_EQ(mIndex->get_DataPageCount(), 0U);
+    mModel.ExpectSameAs(*mIndex, test.fill, mRandom);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, IndexModelTest,
+                         ::testing::Combine(::testing::ValuesIn(kModelCases), ::testing::Bool()),
+                         [](const auto& inInfo) {
+                             return std::string(std::get<0>(inInfo.param).name) +
+                                    (std::get<1>(inInfo.param) ? "Swapped" : "");
+                         });
+
+TEST_F(IndexFileTest, OrderedListsKeepTheirOrderAtEveryLength) {
+    Create(EIndexKind::kNotUniqueWithOrder, {kULong}, true);
+    const ValueFiller fill = Numbers(1, 25);
+    constexpr std::size_t kLengths[] = {0, 1, 3, 40, 300, 700, 1021, 1022, 2500};
+    Generator random(7);
+    IndexModel model;
+    for (int round = 1; round <= 300; ++round) {
+        const smart_ptr<I_Value> key = mPattern->Clone(false);
+        fill(*key, random);
+        std::vector<RecID> list = Sequence(1, kLengths[random() % std::size(kLengths)]);
+        std::ranges::shuffle(list, random);
+        mIndex->AddOrderedRecords(*key, list);
+        if (list.size() > 1) {
+            const auto victim = list.begin() + static_cast<std::ptrdiff_t>(random() % list.size());
+            mIndex->DeleteRecord(*key, *victim);
+            list.erase(victim);
+            mIndex->AddRecord(*key, 9999);
+            list.push_back(9999);
+        }
+        model.PutList(key, list);
+        if (round % 100 == 0) {
+            Reopen();
+            model.ExpectSameAs(*mIndex, fill, random);
+            EXPECT_EQ(mIndex->get_RecordCount(), mIndex->FindFirstN(I_Index::kNoLimit)->get_Count());
+        }
+    }
+}
+
+TEST_F(IndexFileTest, BulkAddsAndFullPagesKeepTheirNeighbours) {
+    Create(EIndexKind::kNotUnique, {kLong});
+    IndexModel model;
+    const auto add = [&](std::int64_t inKey, const std::vector<RecID>& inRecords) {
+        mIndex->AddRecords(*Number(inKey), ArraySet(inRecords));
+        for (const RecID recID : inRecords) {
+            model.Add(Number(inKey), recID);
+        }
+    };
+    add(50, Sequence(1, 1021));
+    EXPECT_EQ(mIndex->get_DataPageCount(), 1U);
+    add(10, {7});
+    add(30, {8});
+    add(20, Sequence(1, 2500));
+    add(20, Sequence(3000, 1100));
+    add(90, Sequence(1, 1025));
+    mIndex->AddRecordToValues(ArraySet(Sequence(1, 100)), 5000);
+    for (const RecID key : Sequence(1, 100)) {
+        model.Add(Number(key), 5000);
+    }
+    Generator random(1);
+    model.ExpectSameAs(*mIndex, Numbers(0, 110), random);
+    EXPECT_ERROR(ERR_INDEX_ERROR, mIndex->AddRecords(*Number(1), ArraySet()));
+}
+
+TEST_F(IndexFileTest, ValuesOfOtherTypesMatchOnlyExactly) {
+    Create(EIndexKind::kNotUnique, {kShort});
+    for (const RecID recID : Sequence(1, 4)) {
+        mIndex->AddRecord(*Number(recID, kShort), recID);
+    }
+    mIndex->AddRecord(*CreateValue(kShort), 5);
+    EXPECT_EQ(mIndex->get_RecordCount(), 5U);
+    EXPECT_EQ(mIndex->FindFirstRecID(*CreateValueDouble(2)), 2U);
+    EXPECT_FALSE(mIndex->ContainsValue(*CreateValueDouble(2.5)));
+    EXPECT_FALSE(mIndex->ContainsValue(*CreateValueLLong(65538)));
+    EXPECT_FALSE(mIndex->ContainsValue(*CreateValue(kShort)));
+    const smart_ptr<Range> ranges[] = {
+        MakeRef<Range>(true, CreateValueDouble(2.5), CreateValueLLong(1LL << 40), true)};
+    const smart_ptr<I_Value> values[] = {Number(1), Number(77)};
+    EXPECT_EQ(ItemsOf(mIndex->FindAsBitSet(values, ranges, 5)), (std::vector<RecID>{1, 3, 4}));
+}
+
+TEST_F(IndexFileTest, CompoundKeysAreFoundAndExtractedByTheirLeadingParts) {
+    Create(EIndexKind::kUnique, {kString, kLong});
+    auto& key = *QueryAs<I_ValueCompound>(mPattern);
+    for (const RecID recID : Sequence(1, 3000)) {
+        key.get_SubValue(1)->put_LLong((recID - 1) / 1000);
+        key.get_SubValue(2)->put_LLong(recID);
+        mIndex->AddRecord(key, recID);
+    }
+    key.get_SubValue(1)->put_LLong(1);
+    key.get_SubValue(2)->put_IsNull(true);
+    std::vector<smart_ptr<I_Value>> keys;
+    EXPECT_EQ(ItemsOf(mIndex->FindRecords(key, nullptr, &keys)), Sequence(1001, 1000));
+    ASSERT_EQ(keys.size(), 1000U);
+    EXPECT_EQ(keys[4]->get_String(), "1,1005");
+
+    EXPECT_EQ(ItemsOf(mIndex->ExtractRecords(key)), Sequence(1001, 1000));
+    EXPECT_FALSE(mIndex->ExtractRecords(key));
+    EXPECT_EQ(mIndex->get_RecordCount(), 2000U);
+    EXPECT_EQ(mIndex->get_ValueCount(), 2000U);
+    EXPECT_TRUE(mIndex->Diagnose(nullptr, EVerboseLevel::kNone));
+
+    // No field could tell two such keys apart.
+    key.get_SubValue(1)->put_String(String(200, u'x'));
+    EXPECT_ERROR(ERR_INDEX_ERROR, mIndex->AddRecord(key, 1));
+}
+
+TEST_F(IndexFileTest, RefusesWhatItDoesNotHold) {
+    Create(EIndexKind::kNotUnique, {kLong});
+    EXPECT_ERROR(ERR_INDEX_ERROR, mIndex->DeleteRecord(*Number(1), 1));
+    EXPECT_ERROR(ERR_INDEX_ERROR, mIndex->AddRecord(*Number(1), 0));
+    mIndex->AddRecord(*Number(1), 1);
+    EXPECT_ERROR(ERR_INDEX_CORRUPTED, mIndex->DeleteRecord(*Number(2), 1));
+    EXPECT_ERROR(ERR_INDEX_PAGE_CORRUPTED, mIndex->DeleteRecord(*Number(1), 2));
+    EXPECT_ERROR(ERR_FEATURE_NOT_SUPPORTED, mIndex->put_IsReadOnly(false));
+    EXPECT_FALSE(CreateIndex(EIndexKind{9}, nullptr, *mPattern, CreateMemoryFile(), 2, "none"));
+}
+
+TEST_F(IndexFileTest, StoresPagesInTheFilesByteOrderAndDumpsThem) {
+    using Bytes = std::vector<std::uint8_t>;
+    Create(EIndexKind::kNotUnique, {kShort}, true);
+    for (const RecID recID : {7, 3}) {
+        mIndex->AddRecord(*Number(0x102, kShort), recID);
+    }
+    mIndex->AddRecord(*Number(1, kShort), 9);
+    EXPECT_EQ(ReadBytes(8, 12), (Bytes{0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 0, 2}));
+    EXPECT_EQ(ReadBytes(kFirstDataPageOffset, 16), (Bytes{0, 2, 0, 3, 0, 1, 0, 0, 0, 1, 1, 2, 0, 0, 0, 2}));
+    EXPECT_EQ(ReadBytes(kFirstDataPageOffset + 4084, 12), (Bytes{0, 0, 0, 7, 0, 0, 0, 3, 0, 0, 0, 9}));
+
+    String dump;
+    String_Stream stream(dump);
+    mIndex->Dump(stream);
+    EXPECT_EQ(dump.mid(80),
+              "LogicalIndex  = 2\nPhysicalIndex = 3\n\n"
+              "Header { ValuesCount = 2; RecIDsCount = 3; IsBig = NO }\n\n"
+              "1:\tValueCount = 1\t Value = 1\n\t{ 9, } \n\n"
+              "2:\tValueCount = 2\t Value = 258\n\t{ 3,7, } \n\n");
+}
+
+TEST_F(IndexFileTest, DamagedPagesAreReportedAndNeverFollowed) {
+    Create(EIndexKind::kString, {kString});
+    Generator random(3);
+    for (const RecID recID : Sequence(1, 200)) {
+        Texts(3)(*mPattern, random);
+        mIndex->AddRecord(*mPattern, recID);
+    }
+    const std::vector<std::uint8_t> sound = ReadBytes(kFirstDataPageOffset, 4096);
+    const auto damage = [&](std::size_t inOffset, std::uint8_t inByte) {
+        std::vector<std::uint8_t> page = sound;
+        page[inOffset] = inByte;
+        get_File().Write(page.data(), kFirstDataPageOffset, 4096);
+        mIndex->Close();
+        MakeIndex().Open();
+    };
+    damage(1, 1);
+    String report;
+    String_Stream stream(report);
+    EXPECT_FALSE(mIndex->Diagnose(&stream, EVerboseLevel::kHigh));
+    EXPECT_NE(report.find(u"Corrupted Header (Values count < RecID count). "), String::kNotFound);
+    EXPECT_ERROR(ERR_INDEX_PAGE_CORRUPTED, mIndex->FindFirstN(1));
+
+    for (std::size_t offset = 0; offset < 120; ++offset) {
+        damage(offset, static_cast<std::uint8_t>(random()));
+        const bool isSound = mIndex->Diagnose(nullptr, EVerboseLevel::kNone);
+        try {
+            const smart_ptr<I_IndexIterator> walker = mIndex->CreateIterator();
+            for (RecID recID = walker->LastRecord(); recID != 0; recID = walker->PrevRecord()) {
+                walker->get_Value(*mPattern);
+            }
+            mIndex->AddRecord(*mPattern, 1000);
+        } catch (const xIndexError&) {
+            EXPECT_FALSE(isSound) << offset;
+        }
+    }
+}
+
+TEST_F(IndexFileTest, UlongIteratorSkipsZeroEntriesBothWays) {
+    const smart_ptr<LogicalFile_Imp> file = CreateLogicalFile(CreateMemoryFile());
+    file->Create();
+    for (const std::uint32_t entry : {0, 5, 6, 0, 9}) {
+        file->Write_ulong(file->get_Length(), entry);
+    }
+    const smart_ptr<I_IndexIterator> entries = MakeUlongIterator(file);
+    const std::vector<RecID> visited{entries->FirstRecord(), entries->SeekValue(*Number(9)),
+                                     entries->PrevRecord(), entries->PrevRecord(), entries->PrevRecord()};
+    EXPECT_EQ(visited, (std::vector<RecID>{2, 5, 3, 2, 0}));
+}
+
+TEST(KeyHashTest, NeverChanges) {
+    const std::pair<std::string_view, std::uint32_t> kHashes[] = {
+        {"", 0xA7EA466D}, {"a", 0x401370B1}, {"abc", 0xD12FEB97}, {"abcdefghijkl", 0xA1763AD4}};
+    for (const auto& [text, hash] : kHashes) {
+        EXPECT_EQ(ComputeKeyHash(std::as_bytes(std::span(text))), hash) << text;
+    }
+}
+
+}  // namespace
+}  // namespace ork::test
