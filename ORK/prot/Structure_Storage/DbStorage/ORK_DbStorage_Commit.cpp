@@ -46,6 +46,16 @@ void DbStorage::Commit(bool inKeepsJournal) {
     }
 }
 
+bool DbStorage::HasPendingRollback() const {
+    if (mType != EStorageType::kDisk || get_IsOpen() || !get_Exists()) {
+        return false;
+    }
+    const smart_ptr<I_File> mainFile = CreateFileA(get_Location());
+    mainFile->put_IsReadOnly(true);
+    mainFile->Open();
+    return MakeJournal(VolumeHeader::ReadFrom(*mainFile).isOtherByteOrder)->WasInterrupted();
+}
+
 void DbStorage::Recover(bool inNeedSwap) {
     mIsRolledBack = false;
     mAreIndexesLost = false;

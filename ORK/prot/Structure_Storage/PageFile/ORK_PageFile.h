@@ -13,7 +13,8 @@ namespace ork {
 /// inserted anywhere without moving the others.
 ///
 /// Open reads nothing, since an encrypted file may get its key later: the first operation that
-/// needs the header reads it. The header and the inventory are written at Flush.
+/// needs the header reads it. The header and the inventory are written at Flush and Close,
+/// so the owner calls one of them before a commit and before it lets go of the file.
 class PageFile : public LogicalFile_Imp {
 public:
     static constexpr std::uint32_t kHeaderSize = kPageSize;

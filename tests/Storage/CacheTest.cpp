@@ -1,0 +1,223 @@
+#include <thread>
+
+#include "ORK/publ/Storage/ORK_I_FileIterator.h"
+#include "ZShared/Codecs/BinaryText.h"
+#include "ZShared/Files/File_RAM.h"
+#include "tests/Storage/StorageTest.h"
+
+namespace ork::test {
+namespace {
+
+using enum I_Encryptor::EDirection;
+using CacheTest = StorageTest;
+using EncryptionTest = StorageTest;
+using FileIteratorTest = StorageTest;
+
+TEST_F(CacheTest, RefusesOnlyWhenEveryPageIsLocked) {
+    EXPECT_EQ(MakeRef<Cache>(0x100000)->get_MaxPageCount(), 257U);
+    CreateStorage();
+    const auto file = OpenFile(MakeFile(7));
+    file->put_Length(100 * kPageSize);
+
+    std::vector<PageRef> locks;
+    while (locks.size() < mCache->get_MaxPageCount()) {
+        locks.push_back(file->PinPage(locks.size() * kPageSize));
+    }
+    const PageRef secondLock = file->PinPage(0);
+    locks.front().Release();
+    EXPECT_ERROR(ERR_INSUFFICIENT_CACHE, file->PinPage(50 * kPageSize));
+    locks.pop_back();
+    EXPECT_NO_THROW(file->PinPage(50 * kPageSize));
+
+    file->ThrowOut();
+    EXPECT_FALSE(secondLock.IsAttached());
+    EXPECT_TRUE(mCache->get_IsEmpty());
+    EXPECT_EQ(mCache->get_LockedPageCount(), 0U);
+}
+
+TEST_F(CacheTest, MoreOpenFilesThanPages) {
+    CreateStorage();
+    std::vector<smart_ptr<LogicalFile_Imp>> files;
+    for (std::uint32_t identity = 1; identity <= 4 * kCachePages; ++identity) {
+        files.push_back(OpenFile(MakeFile(identity)));
+        files.back()->Write_ulong(0, identity);
+        files.back()->Write_ulong(kPageSize, identity);
+    }
+    for (std::uint32_t index = 0; index < files.size(); ++index) {
+        EXPECT_EQ(files[index]->Read_ulong(0), index + 1);
+    }
+    EXPECT_TRUE(mCache->Diagnose());
+}
+
+TEST_F(CacheTest, AFailedTransferLosesNothing) {
+    CreateStorage();
+    const std::string content = Dice().Bytes(60 * kPageSize);
+    const auto file = OpenFile(MakeFile(7));
+    for (std::size_t offset = 0; offset < content.size();) {
+        mDisk.FailOnce(1, {EDiskCall::kWrite});
+        try {
+            WriteText(*file, offset, content.substr(offset, kPageSize));
+        } catch (const xOSFileError&) {
+            WriteText(*file, offset, content.substr(offset, kPageSize));
+        }
+        offset += kPageSize;
+    }
+    mDisk.FailOnce(1, {EDiskCall::kRead});
+    EXPECT_ERROR(ERR_OS_FILE, ReadAll(*file));
+    EXPECT_TRUE(ReadAll(*file) == content);
+    EXPECT_TRUE(mCache->Diagnose());
+}
+
+TEST_F(CacheTest, DatabasesOnDifferentThreadsShareIt) {
+    const auto work = [this](std::uint32_t inSeed) {
+        const smart_ptr<DbStorage> storage = MakeStorage("db" + std::to_string(inSeed));
+        storage->Create();
+        const auto file = OpenFile(storage->get_Volume(EVolumeRole::kData)->MakeFile(7));
+        std::vector<std::uint32_t> model(30000);
+        Dice dice(inSeed);
+        for (std::uint32_t step = 1; step <= 5000; ++step) {
+            const std::size_t index = dice.Below(model.size());
+            ASSERT_EQ(file->Read_ulong(index * 4), model[index]);
+            file->Write_ulong(index * 4, model[index] = step);
+            if (step % 500 == 0) {
+                storage->Flush();
+            }
+        }
+    };
+    std::vector<std::jthread> threads;
+    for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+        threads.emplace_back(work, seed);
+    }
+}
+
+TEST_F(CacheTest, FilesOutsideVolumesWorkAlike) {
+    const std::string content = Dice().Bytes(400001);
+    for (const smart_ptr<I_File>& inner : {CreateMemoryFile(), smart_ptr<I_File>(MakeRef<File_RAM>()),
+                                           CreateFileA(mFolder.LocationOf("plain"))}) {
+        const auto file = OpenFile(inner);
+        WriteText(*file, 10, content);
+        file->put_Length(300000);
+        file->FillBy(300005, 2, 7);
+        file->Close();
+        EXPECT_EQ(inner->get_Length(), 300007U);
+        EXPECT_TRUE(ReadAll(*OpenFile(inner)) ==
+                    std::string(10, '\0') + content.substr(0, 299990) + std::string(5, '\0') + "\xFF\xFF");
+    }
+}
+
+std::string FromHex(std::u16string_view inDigits) {
+    const std::vector<std::uint8_t> bytes = DataFromHexString(inDigits);
+    return {bytes.begin(), bytes.end()};
+}
+
+TEST_F(EncryptionTest, BlowfishMatchesItsPublishedVectors) {
+    const char16_t* kVectors[][3] = {
+        {u"0000000000000000", u"0000000000000000", u"4EF997456198DD78"},
+        {u"FFFFFFFFFFFFFFFF", u"FFFFFFFFFFFFFFFF", u"51866FD5B85ECB8A"},
+        {u"3000000000000000", u"1000000000000001", u"7D856F9A613063F2"},
+        {u"0123456789ABCDEF", u"1111111111111111", u"61F9C3802281B096"},
+        {u"F0", u"FEDCBA9876543210", u"F9AD597C49DB005E"},
+    };
+    for (const auto& [key, plain, cipher] : kVectors) {
+        std::string bytes = FromHex(plain) + "tail";
+        MakeEncryptor(FromHex(key), kEncrypt)->ProcessBuffer(bytes.data(), 12);
+        EXPECT_EQ(bytes, FromHex(cipher) + "tail");
+        MakeEncryptor(FromHex(key), kDecrypt)->ProcessBuffer(bytes.data(), 12);
+        EXPECT_EQ(bytes, FromHex(plain) + "tail");
+    }
+    EXPECT_FALSE(MakeEncryptor("", kEncrypt));
+    EXPECT_TRUE(MakeEncryptor("k", kEncrypt)->IsEqual(*MakeEncryptor(std::string(72, 'k') + "x", kEncrypt)));
+    EXPECT_FALSE(MakeEncryptor("k", kEncrypt)->IsEqual(*MakeEncryptor("k", kDecrypt)));
+    EXPECT_STRNE(MakeEncryptor("k", kEncrypt)->get_Example(), MakeEncryptor("l", kEncrypt)->get_Example());
+}
+
+TEST_F(EncryptionTest, AFileLargerThanTheCacheChangesItsKey) {
+    CreateStorage();
+    std::string content;
+    while (content.size() < 300000) {
+        content += "in the clear ";
+    }
+    const smart_ptr<I_File> inner = MakeFile(7);
+    const auto file = OpenFile(inner);
+    I_File_Embedded& embedded = *QueryAs<I_File_Embedded>(inner);
+    WriteText(*file, 0, content);
+
+    for (const std::string_view key : {"first", "second", ""}) {
+        WriteText(*file, 200000, content.substr(200000, 30000));
+        embedded.SetEncryptor(MakeEncryptor(key, kEncrypt).get(), kEncrypt);
+        embedded.ApplyEncryptors();
+        embedded.SetEncryptor(MakeEncryptor(key, kDecrypt).get(), kDecrypt);
+        mStorage->Flush();
+        EXPECT_EQ(mFolder.ReadFile("db.dat").find("the clear") != std::string::npos, key.empty());
+        EXPECT_TRUE(ReadAll(*file) == content) << key;
+    }
+}
+
+TEST_F(EncryptionTest, NeedsItsKeyAndAcceptsItLate) {
+    CreateStorage({.isEncrypted = true});
+    WriteText(*OpenFile(MakeFile(7)), 0, "thirteen byte");
+    ReopenStorage();
+
+    const smart_ptr<I_File> inner = mStorage->get_Volume(EVolumeRole::kData)->MakeFile(7);
+    QueryAs<I_File_Embedded>(inner)->put_EncryptionRequired(true);
+    const auto file = OpenFile(inner);
+    EXPECT_ERROR(ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY, ReadAll(*file));
+    EXPECT_ERROR(ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY, WriteText(*file, kPageSize, "more"));
+    SetKey(inner, "wrong");
+    EXPECT_NE(ReadAll(*file), "thirteen byte");
+    SetKey(inner, "secret");
+    EXPECT_EQ(ReadAll(*file), "thirteen byte");
+    SetKey(inner, "");
+    EXPECT_ERROR(ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY, ReadAll(*file));
+}
+
+TEST_F(FileIteratorTest, EveryKindAgreesWithAString) {
+    CreateStorage();
+    for (const smart_ptr<I_File>& file :
+         {MakeFile(7), smart_ptr<I_File>(MakeRef<File_RAM>()), CreateFileA(mFolder.LocationOf("plain"))}) {
+        file->Create();
+        smart_ptr<I_FileIterator> iterator = CreateFileIterator(file);
+        std::string model;
+        Dice dice;
+        for (int step = 0; step < 1000; ++step) {
+            const std::size_t position = dice.Below(std::min<std::size_t>(model.size() + 100, 20000));
+            std::string bytes = dice.Bytes(1 + dice.Below(step % 5 == 0 ? 6000 : 50));
+            const auto size = static_cast<std::uint32_t>(bytes.size());
+            iterator->put_Pos(position);
+            if (dice.Below(2) == 0) {
+                iterator->Write(bytes.data(), size);
+                model.resize(std::max(model.size(), position + size));
+                model.replace(position, size, bytes);
+            } else {
+                bytes.resize(iterator->Read(bytes.data(), size));
+                ASSERT_TRUE(bytes == model.substr(std::min(position, model.size()), size)) << step;
+            }
+        }
+
+        std::string scanned = model.substr(0, 7);
+        iterator->Clone()->ScanItems(
+            7, 2, [&](std::uint32_t, const std::uint8_t* inItem) { scanned.append(inItem, inItem + 7); });
+        EXPECT_TRUE(scanned == model.substr(0, model.size() / 7 * 7));
+    }
+}
+
+TEST_F(FileIteratorTest, SmallWritesCostOneCallForEachPage) {
+    const smart_ptr<I_File> file = CreateFileA(mFolder.LocationOf("text"));
+    file->Create();
+    const smart_ptr<I_FileIterator> iterator = CreateFileIterator(file);
+    EXPECT_EQ(WriteFileSignature("latin1", *iterator), 0U);
+    EXPECT_EQ(WriteFileSignature("utf-8", *iterator), 3U);
+    const std::size_t callsBefore = mDisk.CountCalls();
+    for (int line = 0; line < 4000; ++line) {
+        iterator->Write("123456789\n", 10);
+    }
+    iterator->Flush();
+    EXPECT_LE(mDisk.CountCalls() - callsBefore, 11U);
+    EXPECT_EQ(mFolder.ReadFile("text").substr(0, 5),
+              "\xEF\xBB\xBF"
+              "12");
+    EXPECT_EQ(file->get_Length(), 40003U);
+}
+
+}  // namespace
+}  // namespace ork::test

@@ -1,0 +1,369 @@
+#include <map>
+
+#include "ORK/prot/Structure_Storage/LogicalFile/ORK_FileOfBits.h"
+#include "ORK/prot/Structure_Storage/SegmentFile/ORK_SegmentFile.h"
+#include "ORK/prot/Structure_Storage/VarCharFile/ORK_VarCharFile.h"
+#include "ZShared/RowSets/BitSet.h"
+#include "ZShared/Streams/TextStreams.h"
+#include "tests/Storage/StorageTest.h"
+
+namespace ork::test {
+namespace {
+
+using namespace std::string_literals;
+
+class FileKindsTest : public StorageTest {
+protected:
+    smart_ptr<VarCharFile> OpenVarChars() {
+        return OpenFile<VarCharFile>(MakeFile(1), OpenFile(MakeFile(2)));
+    }
+    smart_ptr<SegmentFile> OpenSegments() { return OpenFile<SegmentFile>(MakeFile(3), 100, "blobs"); }
+
+    String mReport;
+    String_Stream mStream{mReport};
+};
+
+std::string ValueOf(VarCharFile& inFile, RecID inRecID) {
+    const auto value = inFile.ViewValue(inRecID);
+    return {value.begin(), value.end()};
+}
+
+std::string RecordOf(SegmentFile& inFile, std::uint32_t inFirst) {
+    std::string bytes(inFile.get_RecordLength(inFirst), '?');
+    inFile.ReadRecord(bytes.data(), static_cast<std::uint32_t>(bytes.size()), inFirst);
+    return bytes;
+}
+
+std::uint32_t SizeOf(const std::string& inBytes) {
+    return static_cast<std::uint32_t>(inBytes.size());
+}
+
+TEST_F(FileKindsTest, PageFileBytesAndReport) {
+    CreateStorage();
+    const auto file = OpenFile<PageFile>(MakeFile(1));
+    EXPECT_TRUE(ReadAll(*file) == "\0\x10\0\0\1"s + std::string(8187, '\0'));
+    EXPECT_EQ(file->MakeNewLogicalPage(1), 2U);
+    EXPECT_ERROR(ERR_INTERNAL_PAGEFILE_CORRUPTED, file->MakeNewLogicalPage(3));
+    EXPECT_TRUE(file->Diagnose(&mStream, EVerboseLevel::kHigh));
+    EXPECT_NE(mReport.find(u"Inventory pages OK.\n"), String::kNotFound);
+    EXPECT_NE(mReport.find(u"PAGE (2, 1) Not tested.\n"), String::kNotFound);
+    EXPECT_EQ(file->Read_ulong(4096), 2U);
+
+    const std::tuple<std::uint64_t, std::uint32_t, const char16_t*> kDamages[] = {
+        {4096, 9, u"wrong physical page number."},
+        {4, 3, u"Wrong inventory page count.\n"},
+        {0, 0, u"Wrong page size.\n"}};
+    for (const auto& [offset, value, message] : kDamages) {
+        file->Write_ulong(offset, value);
+        file->Close();
+        file->Open();
+        EXPECT_FALSE(file->Diagnose(&mStream, EVerboseLevel::kHigh));
+        EXPECT_NE(mReport.find(message), String::kNotFound);
+        EXPECT_ERROR(ERR_INTERNAL_PAGEFILE_CORRUPTED, file->PinLogicalPage(1));
+    }
+}
+
+TEST_F(FileKindsTest, SegmentFileBytesAndErrors) {
+    CreateStorage();
+    const auto file = OpenSegments();
+    const std::string value(65, 'v');
+    EXPECT_EQ(file->WriteRecord(value.data(), 65, 0), 1U);
+    file->put_IsCompressed(1, true);
+    const std::vector<std::uint32_t> kHeaders[] = {{2, 0, 1, 1, 64, 65, 65, 0x10000, 0},
+                                                   {0, 1, 1, 2, 1, 0, 0, 0, 0}};
+    for (std::size_t word = 0; word < 18; ++word) {
+        EXPECT_EQ(file->Read_ulong(1024 + word / 9 * 100 + word % 9 * 4), kHeaders[word / 9][word % 9]);
+    }
+    EXPECT_EQ(file->get_Length(), 1224U);
+
+    char buffer[70];
+    EXPECT_NO_THROW(file->ReadRecordPart(buffer, 1, 1, 65));
+    EXPECT_ERROR(ERR_INTERNAL_EMBFILE_EOF, file->ReadRecordPart(buffer, 1, 1, 66));
+    EXPECT_ERROR(ERR_INTERNAL_EMBFILE_EOF, file->ReadRecord(buffer, 70, 1));
+    EXPECT_ERROR(ERR_INTERNAL_WRONG_SEGMENT, file->get_RecordLength(0));
+    EXPECT_ERROR(ERR_INTERNAL_WRONG_SEGMENT, file->DeleteRecord(2));
+
+    BitSet firsts;
+    firsts.Append(1);
+    file->Write_ulong(1124, 1);
+    EXPECT_FALSE(file->Diagnose(&mStream, EVerboseLevel::kVeryHigh, firsts));
+    EXPECT_NE(mReport.find(u"Segment 1 already belongs to ANOTHER record."), String::kNotFound);
+    EXPECT_ERROR(ERR_INTERNAL_WRONG_SEGMENT, file->DeleteRecord(1));
+}
+
+TEST_F(FileKindsTest, VarCharFileBytesAndRepair) {
+    CreateStorage();
+    const auto file = OpenVarChars();
+    EXPECT_ERROR(ERR_INTERNAL_VARCHAR_CORRUPTED, file->ViewValue(1));
+    file->put_RecordCount(5000);
+    EXPECT_EQ(ReadAll(*file->get_RefFile()), "\1\0\0\0\xFF\7\0\0\xFD\x0F\0\0"s);
+    file->put_RecordCount(0);
+    EXPECT_TRUE(file->get_RefFile()->get_IsEmpty());
+
+    file->WriteValue(1, "abc", 3);
+    file->WriteValue(2, "de", 2);
+    EXPECT_EQ(ReadAll(*file).substr(8192, 6), "abcde\0"s);
+    EXPECT_EQ(ReadAll(*file).substr(8192 + 4088), "\5\0\3\0\0\0\2\0"s);
+    EXPECT_ERROR(ERR_FEATURE_NOT_SUPPORTED, file->WriteValue(1, std::string(4089, 'x').data(), 4089));
+
+    const LiveRecords records{2, [](RecID inRecID) { return inRecID == 2; }};
+    EXPECT_FALSE(file->DiagnoseValues(&mStream, EVerboseLevel::kHigh, &records, 10));
+    EXPECT_NE(mReport.find(u"(!) Length of deleted 1 record is NOT zero\n"), String::kNotFound);
+    file->ClearDeletedValues(records, 10);
+    EXPECT_TRUE(file->DiagnoseValues(nullptr, EVerboseLevel::kNone, &records, 10));
+    EXPECT_EQ(ValueOf(*file, 2), "de");
+}
+
+TEST_F(FileKindsTest, VarCharPagesStayFullWhenRecordsAreAddedInOrder) {
+    CreateStorage();
+    const auto file = OpenVarChars();
+    for (RecID recID = 1; recID <= 4000; ++recID) {
+        file->put_RecordCount(recID);
+        file->WriteValue(recID, "eighteen of these.", 18);
+    }
+    EXPECT_EQ(file->get_LogicalPageCount(), 20U);
+}
+
+TEST_F(FileKindsTest, BitWalkIsNotDisturbedByTests) {
+    const auto file = OpenFile<FileOfBits>(CreateMemoryFile());
+    file->SetBit(20, true);
+    EXPECT_EQ(ReadAll(*file), "\0\0\x08"s);
+    file->SetBit(3, true);
+    file->SetBit(90, true);
+    EXPECT_EQ(file->FindFirstSetBit(), 3U);
+    EXPECT_TRUE(file->get_Bit(90));
+    EXPECT_EQ(file->FindNextSetBit(), 20U);
+    EXPECT_EQ(file->FindLastSetBit(), 90U);
+    EXPECT_EQ(file->FindNextSetBit(), 0U);
+    EXPECT_EQ(file->FindPrevSetBit(), 20U);
+    file->SetBitCountFill(0, 16, true);
+    EXPECT_EQ(file->FindFirstClearBit(), 0U);
+}
+
+/// Whatever bytes are damaged, every operation ends, at worst with a coded error.
+TEST_F(FileKindsTest, RandomDamageNeverCrashes) {
+    CreateStorage({.mode = DbMode::kDscDatBlbInd, .isOtherByteOrder = true});
+    Dice dice;
+    const std::string value = dice.Bytes(900);
+    for (RecID recID = 1; recID <= 12; ++recID) {
+        const auto values = OpenVarChars();
+        values->WriteValue(recID, value.data(), 900);
+        values->Flush();
+        OpenSegments()->WriteRecord(value.data(), 150, 0);
+    }
+    mStorage->Close();
+    const std::string sound = mFolder.ReadFile("db.zdb");
+
+    // Bytes that steer the code are mostly small numbers at the two ends of a page.
+    const auto damage = [&](std::string inBytes) {
+        for (int count = 0; count < 3; ++count) {
+            const std::size_t page = dice.Below(inBytes.size() / kPageSize) * kPageSize;
+            const std::size_t places[] = {dice.Below(100), kPageSize - 1 - dice.Below(12),
+                                          dice.Below(kPageSize)};
+            inBytes[page + places[dice.Below(3)]] = static_cast<char>(dice.Below(dice.Below(2) ? 16 : 256));
+        }
+        return inBytes;
+    };
+    const std::function<void(RecID)> kOperations[] = {
+        [&](RecID inRecID) { ValueOf(*OpenVarChars(), inRecID); },
+        [&](RecID inRecID) { OpenVarChars()->WriteValue(inRecID, sound.data(), 2000); },
+        [&](RecID inRecID) { OpenVarChars()->put_RecordCount(inRecID); },
+        [&](RecID) { OpenVarChars()->DiagnoseValues(nullptr, EVerboseLevel::kNone, nullptr, 900); },
+        [&](RecID inRecID) { RecordOf(*OpenSegments(), 3 * inRecID - 2); },
+        [&](RecID inRecID) { OpenSegments()->DeleteRecord(3 * inRecID - 2); },
+        [&](RecID inRecID) { OpenSegments()->Compact(10, inRecID); },
+        [&](RecID inRecID) { MakeFile(inRecID % 3 + 1)->ThrowOut(); },
+        [&](RecID) { mStorage->Compact(); },
+        [&](RecID) { mStorage->Diagnose(nullptr, EVerboseLevel::kNone); },
+    };
+    const auto tolerate = [](const std::function<void()>& inAction) {
+        try {
+            inAction();
+        } catch (const xException& error) {
+            EXPECT_NE(error.get_ErrorCode(), ErrorCode{});
+        }
+    };
+    for (int run = 0; run < 600; ++run) {
+        mFolder.WriteFile("db.zdb", damage(sound));
+        tolerate([&] {
+            mStorage->Open();
+            for (const auto& operation : kOperations) {
+                tolerate([&] { operation(1 + dice.Below(12)); });
+            }
+            mStorage->Close();
+        });
+    }
+}
+
+/// Seeded runs against plain models, with a reopening in between.
+class FileModelTest : public FileKindsTest, public ::testing::WithParamInterface<Layout> {
+protected:
+    FileModelTest() { CreateStorage(GetParam()); }
+
+    template <class File, class Open>
+    void Reopen(smart_ptr<File>& ioFile, Open inOpen) {
+        ioFile->Close();
+        ReopenStorage();
+        ioFile = inOpen();
+    }
+
+    Dice mDice;
+};
+
+/// Exchanges the ends of a page, so that a page converted once too often or too seldom shows.
+class EndSwapper final : public I_Page_ByteSwapper {
+public:
+    void SwapBytesFromNative(PageBytes ioPage) const override { std::swap(ioPage.front(), ioPage.back()); }
+    void SwapBytesToNative(PageBytes ioPage) const override { std::swap(ioPage.front(), ioPage.back()); }
+};
+
+TEST_P(FileModelTest, PageFile) {
+    const auto open = [this] {
+        auto file = MakeRef<PageFile>(MakeFile(1));
+        file->put_ByteSwapper(MakeRef<EndSwapper>());
+        file->get_Exists() ? file->Open() : file->Create();
+        return file;
+    };
+    auto file = open();
+    std::vector<std::uint32_t> model;
+    std::uint32_t stamp = 0;
+    for (const std::size_t target : {1100, 1024, 900, 1025, 0}) {
+        while (model.size() != target) {
+            const std::uint32_t number = 1 + mDice.Below(model.size() + (model.size() < target));
+            if (model.size() < target) {
+                file->MakeNewLogicalPage(number);
+                PageRef page = file->PinLogicalPage(number);
+                page.MarkDirty();
+                StoreNumber<std::uint32_t>(page.get_Bytes(), ++stamp);
+                model.insert(model.begin() + (number - 1), stamp);
+            } else {
+                file->DeleteLogicalPage(number);
+                model.erase(model.begin() + (number - 1));
+            }
+        }
+        Reopen(file, open);
+        ASSERT_TRUE(file->Diagnose(nullptr, EVerboseLevel::kNone));
+        ASSERT_EQ(file->get_LogicalPageCount(), target);
+        EXPECT_EQ(file->get_InventoryPageCount(), target >= 1024 ? 2U : 1U);
+        Page page(*file);
+        for (std::uint32_t number = 1; page.Load(number); ++number) {
+            ASSERT_EQ(LoadNumber<std::uint32_t>(page.get_Buffer()), model[number - 1]);
+        }
+    }
+}
+
+void CompactSegments(SegmentFile& ioFile, std::map<std::uint32_t, std::string>& ioModel) {
+    while (!ioFile.get_IsCompact()) {
+        std::uint32_t oldFirst = 0;
+        if (const std::uint32_t newFirst = ioFile.Compact(3, oldFirst)) {
+            ioModel[newFirst] = ioModel.extract(oldFirst).mapped();
+        }
+    }
+    std::size_t needed = 0;
+    for (const auto& [first, bytes] : ioModel) {
+        needed += std::max<std::size_t>(1, (bytes.size() + 63) / 64);
+    }
+    EXPECT_EQ(ioFile.get_SegmentCount(), needed);
+}
+
+TEST_P(FileModelTest, SegmentFile) {
+    auto file = OpenSegments();
+    std::map<std::uint32_t, std::string> model;
+    for (int step = 1; step <= 3000; ++step) {
+        const std::string bytes = mDice.Bytes(mDice.Below(2) ? mDice.Below(1500) : 64 * mDice.Below(4));
+        const std::uint32_t action = model.empty() ? 0 : mDice.Below(7);
+        if (action < 2) {
+            model[file->WriteRecord(bytes.data(), SizeOf(bytes), 0)] = bytes;
+            continue;
+        }
+        auto& [first, record] = *std::next(model.begin(), mDice.Below(model.size()));
+        const std::uint32_t offset = mDice.Below(record.size() + 1);
+        if (action == 2) {
+            file->DeleteRecord(first);
+            model.erase(std::uint32_t{first});
+        } else if (action == 3) {
+            file->WriteRecord(bytes.data(), SizeOf(bytes), first);
+            record = bytes;
+        } else if (action == 4) {
+            file->WriteRecordPart(bytes.data(), SizeOf(bytes), first, offset);
+            record.replace(offset, bytes.size(), bytes);
+        } else if (action == 5) {
+            file->ResizeRecord(first, SizeOf(bytes));
+            record.resize(bytes.size());
+        } else {
+            std::string part(record.size() - offset, '?');
+            file->ReadRecordPart(part.data(), SizeOf(part), first, offset);
+            ASSERT_TRUE(part == record.substr(offset));
+        }
+        if (step % 200 == 0) {
+            CompactSegments(*file, model);
+        }
+    }
+
+    Reopen(file, [this] { return OpenSegments(); });
+    BitSet firsts;
+    for (const auto& [first, record] : model) {
+        firsts.Append(first);
+        ASSERT_TRUE(RecordOf(*file, first) == record);
+    }
+    EXPECT_TRUE(file->Diagnose(nullptr, EVerboseLevel::kNone, firsts));
+}
+
+TEST_P(FileModelTest, VarCharFile) {
+    auto file = OpenVarChars();
+    std::vector<std::string> model;
+    for (int round = 0; round < 8; ++round) {
+        model.resize(mDice.Below(4000));
+        file->put_RecordCount(static_cast<std::uint32_t>(model.size()));
+        for (int step = 0; step < 500; ++step) {
+            const RecID recID = step % 3 == 0 ? model.size() + 1 : 1 + mDice.Below(model.size() + 5);
+            const std::uint32_t kLengths[] = {0, mDice.Below(30), mDice.Below(30), mDice.Below(4089), 4088};
+            model.resize(std::max<std::size_t>(model.size(), recID));
+            model[recID - 1] = mDice.Bytes(kLengths[mDice.Below(5)]);
+            file->WriteValue(recID, model[recID - 1].data(), SizeOf(model[recID - 1]));
+        }
+        Reopen(file, [this] { return OpenVarChars(); });
+
+        const LiveRecords records{static_cast<std::uint32_t>(model.size()), [](RecID) { return true; }};
+        ASSERT_TRUE(file->DiagnoseValues(nullptr, EVerboseLevel::kNone, &records, 4088));
+        for (RecID recID = 1; recID <= model.size(); ++recID) {
+            ASSERT_TRUE(ValueOf(*file, recID) == model[recID - 1]) << recID;
+        }
+        EXPECT_EQ(ValueOf(*file, records.physicalCount + 1), "");
+    }
+}
+
+TEST_P(FileModelTest, FileOfBits) {
+    const auto open = [this] { return OpenFile<FileOfBits>(MakeFile(1), 13); };
+    auto file = open();
+    BitSet model;
+    for (int round = 0; round < 60; ++round) {
+        const std::uint32_t oldCount = model.get_MaxValue();
+        const std::uint32_t count = 1 + mDice.Below(round % 4 == 0 ? 1500000 : oldCount + 20);
+        const bool fill = mDice.Below(2) != 0;
+        file->SetBitCountFill(oldCount, count, fill);
+        model.put_MaxValue(count);
+        if (fill && count > oldCount) {
+            model.SetItemsInRange(oldCount + 1, count);
+        }
+        for (int step = 0; step < 10; ++step) {
+            const std::uint32_t number = 1 + mDice.Below(count);
+            ASSERT_EQ(file->get_Bit(number), model.Include(number));
+            ASSERT_EQ(file->FindSetBitAfter(number), model.NextBit_1(number));
+            ASSERT_EQ(file->FindSetBitBefore(number), model.PrevBit_1(number));
+            file->SetBit(number, !model.Include(number));
+            model.Include(number) ? model.Remove(number) : model.Append(number);
+        }
+        if (round % 10 == 0) {
+            Reopen(file, open);
+        }
+        ASSERT_TRUE(std::ranges::equal(file->LoadBitSet()->get_Bytes(), model.get_Bytes()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, FileModelTest,
+                         ::testing::Values(Layout{}, Layout{.isOtherByteOrder = true, .isEncrypted = true}),
+                         ::testing::PrintToStringParamName());
+
+}  // namespace
+}  // namespace ork::test

@@ -1,0 +1,239 @@
+#include <map>
+
+#include "ZShared/Codecs/Digests.h"
+#include "tests/Storage/StorageTest.h"
+#include "tests/Support/ForgetfulDisk.h"
+
+namespace ork::test {
+namespace {
+
+using namespace std::string_literals;
+using JournalTest = StorageTest;
+
+TEST_F(JournalTest, HoldsOldImagesInTheDocumentedForm) {
+    CreateStorage();
+    const auto file = OpenFile(MakeFile(7));
+    WriteText(*file, 0, "old");
+    mStorage->Flush();
+    const std::string idle = mFolder.ReadFile("db.zdb.journal");
+    ASSERT_EQ(idle.size(), kPageSize);
+    EXPECT_EQ(idle.substr(0, 36), "journal\0\x10"s + std::string(23, '\0') + "d\0b\0"s);
+    EXPECT_EQ(LoadNumber<std::uint64_t>(&idle[4088]), CRC32(idle.data(), 4088));
+
+    for (const char* text : {"new", "two"}) {
+        WriteText(*file, 0, text);
+        mStorage->FlushVolumes();
+    }
+    const std::string busy = mFolder.ReadFile("db.zdb.journal");
+    ASSERT_EQ(busy.size(), 3 * kPageSize);
+    EXPECT_EQ(busy.substr(7, 25), "\0\x30\0\0\0\0\0\0\1\0\0\0\0\0\0\0\1\0\x10\0\0\0\0\0\0"s);
+    EXPECT_EQ(busy[4096], 's');
+    EXPECT_EQ(busy.substr(4096 + 36, 10), "\0\2\0\0\0\0\1\0\0\x40"s);
+    EXPECT_EQ(LoadNumber<std::uint32_t>(&busy[4096 + 62]), CRC32(&busy[8192], kPageSize));
+    EXPECT_EQ(busy.substr(8192, 4), "old\0"s);
+}
+
+TEST_F(JournalTest, ACommitCostsThreeSyncsAndAnIdleOneNone) {
+    CreateStorage();
+    const auto file = OpenFile(MakeFile(7));
+    WriteText(*file, 0, "old");
+    mStorage->Flush();
+    const auto countSyncs = [this] { return mDisk.CountCalls({EDiskCall::kSync, EDiskCall::kSyncFolder}); };
+    const std::size_t before = countSyncs();
+    WriteText(*file, 0, "longer");
+    file->Flush();
+    mStorage->Flush();
+    mStorage->Flush();
+    EXPECT_EQ(countSyncs() - before, 3U);
+}
+
+TEST_F(JournalTest, AnInterruptedRunIsRememberedUntilACommit) {
+    CreateStorage();
+    WriteText(*OpenFile(MakeFile(7, EVolumeRole::kIndex)), 0, "old");
+    mStorage->Flush();
+    WriteText(*OpenFile(MakeFile(7, EVolumeRole::kIndex)), 0, "new");
+    mStorage->CloseWithoutCommit();
+
+    const smart_ptr<DbStorage> reader = MakeStorage();
+    reader->put_IsReadOnly(true);
+    EXPECT_ERROR(ERR_OS_FILE_BUSY, reader->Open());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        mStorage->CloseWithoutCommit();
+        EXPECT_TRUE(mStorage->HasPendingRollback());
+        mStorage->Open();
+        EXPECT_TRUE(mStorage->get_IsRolledBack());
+        EXPECT_FALSE(MakeFile(7, EVolumeRole::kIndex)->get_Exists());
+    }
+    ReopenStorage();
+    EXPECT_FALSE(mStorage->get_IsRolledBack());
+}
+
+/// The stored files by identity, and under identity 0 the header's schema version.
+using State = std::map<std::uint32_t, std::string>;
+
+/// A workload of several commits that writes, cuts, regrows, removes and compacts, through a
+/// cache so small that pages reach the volumes long before each commit.
+class RecoveryTest : public StorageTest, public ::testing::WithParamInterface<Layout> {
+protected:
+    static constexpr std::uint32_t kFileCount = 4;
+    static constexpr std::uint32_t kIndexFile = 3;
+
+    RecoveryTest() { mCache = MakeRef<Cache>(8 * kPageSize); }
+
+    smart_ptr<I_File> FileOf(std::uint32_t inIdentity) {
+        return MakeFile(inIdentity, static_cast<EVolumeRole>(inIdentity % kFileCount));
+    }
+
+    void ChangeFile(std::uint32_t inIdentity, Dice& ioDice) {
+        const auto file = OpenFile(FileOf(inIdentity));
+        std::string& model = mInProgress[inIdentity];
+        if (ioDice.Below(6) == 0) {
+            file->ThrowOut();
+            mInProgress.erase(inIdentity);
+            return;
+        }
+        model.resize(ioDice.Below(model.size() + 1));
+        file->put_Length(model.size());
+        const std::string bytes = ioDice.Bytes(ioDice.Below(50000));
+        WriteText(*file, model.size(), bytes);
+        model += bytes;
+        file->Close();
+    }
+
+    void RunWorkloadUntilFailure() {
+        try {
+            Dice dice;
+            for (std::uint16_t commit = 2; commit <= 4; ++commit) {
+                for (int step = 0; step < 4; ++step) {
+                    ChangeFile(1 + dice.Below(kFileCount), dice);
+                }
+                mStorage->Compact();
+                mStorage->get_Header().put_SchemaVersion(commit);
+                mInProgress[0] = std::to_string(commit);
+                mStorage->Flush();
+                mCommitted = mInProgress;
+            }
+            mStorage->Close();
+        } catch (const xOSFileError&) {
+            // The power is gone.
+        }
+    }
+
+    void StartOver() {
+        CreateStorage(GetParam());
+        mCommitted = mInProgress = {{0, "1"}};
+    }
+
+    State ReadState() {
+        State state = {{0, std::to_string(mStorage->get_Header().get_SchemaVersion())}};
+        for (std::uint32_t identity = 1; identity <= kFileCount; ++identity) {
+            if (FileOf(identity)->get_Exists()) {
+                state[identity] = ReadAll(*OpenFile(FileOf(identity)));
+            }
+        }
+        return state;
+    }
+
+    void ExpectOneCommitWhole() {
+        mStorage->Open();
+        EXPECT_TRUE(mStorage->Diagnose(nullptr, EVerboseLevel::kNone));
+        if (mStorage->get_IsRolledBack() && mStorage->get_Mode() == kDefaultDbMode) {
+            mCommitted.erase(kIndexFile);
+            mInProgress.erase(kIndexFile);
+        }
+        const State state = ReadState();
+        EXPECT_TRUE(state == mCommitted || state == mInProgress);
+        mStorage->Close();
+    }
+
+    /// Cuts the power at one call of the workload. False when the workload ended before it.
+    bool InterruptWorkload(ForgetfulDisk& ioDisk, std::size_t inCall, ELoss inLoss) {
+        StartOver();
+        ioDisk.CutPowerAt(inCall);
+        RunWorkloadUntilFailure();
+        const bool wasCut = ioDisk.get_HasFailed();
+        PowerOff(ioDisk, inLoss, static_cast<std::uint32_t>(inCall));
+        return wasCut;
+    }
+
+    void PowerOff(ForgetfulDisk& ioDisk, ELoss inLoss, std::uint32_t inSeed) {
+        // The old storage must not get a chance to close cleanly.
+        ioDisk.CutPowerAt(1);
+        mStorage = MakeStorage();
+        ioDisk.Restart(inLoss, inSeed);
+    }
+
+    State mCommitted;
+    State mInProgress;
+};
+
+TEST_P(RecoveryTest, PowerCutAtEveryCall) {
+    ForgetfulDisk disk;
+    for (const ELoss loss : kAllLosses) {
+        std::size_t call = 1;
+        for (bool wasCut = true; wasCut && !HasFailure(); ++call) {
+            SCOPED_TRACE(::testing::Message() << "loss " << static_cast<int>(loss) << ", call " << call);
+            wasCut = InterruptWorkload(disk, call, loss);
+            ExpectOneCommitWhole();
+        }
+        EXPECT_GT(call, 50U);
+    }
+}
+
+TEST_P(RecoveryTest, SecondPowerCutAtEveryCallOfTheRecovery) {
+    ForgetfulDisk disk;
+    for (const std::size_t firstCut : {45, 70}) {
+        bool wasCut = true;
+        for (std::uint32_t call = 1; wasCut && !HasFailure(); ++call) {
+            SCOPED_TRACE(::testing::Message() << "calls " << firstCut << " and " << call);
+            ASSERT_TRUE(InterruptWorkload(disk, firstCut, ELoss::kTorn));
+            disk.CutPowerAt(call);
+            try {
+                mStorage->Open();
+            } catch (const xOSFileError&) {
+                EXPECT_FALSE(mStorage->get_IsOpen());
+            }
+            wasCut = disk.get_HasFailed();
+            PowerOff(disk, ELoss::kTorn, call);
+            ExpectOneCommitWhole();
+        }
+    }
+}
+
+TEST_P(RecoveryTest, ACommitThatFailedCanBeRepeated) {
+    ForgetfulDisk disk;
+    bool hasFailed = true;
+    for (std::uint32_t call = 1; hasFailed && !HasFailure(); ++call) {
+        SCOPED_TRACE(call);
+        StartOver();
+        std::vector<smart_ptr<LogicalFile_Imp>> files;
+        for (const char* text : {"old", "new"}) {
+            for (std::uint32_t identity = 1; identity <= kFileCount; ++identity) {
+                files.push_back(OpenFile(FileOf(identity)));
+                WriteText(*files.back(), 0, mInProgress[identity] = text);
+            }
+            if (text == "old"s) {
+                mStorage->Flush();
+            }
+        }
+        disk.FailOnce(call);
+        try {
+            mStorage->Flush();
+        } catch (const xOSFileError&) {
+            mStorage->Flush();
+        }
+        hasFailed = disk.get_HasFailed();
+        mCommitted = mInProgress;
+        PowerOff(disk, ELoss::kEverything, call);
+        ExpectOneCommitWhole();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, RecoveryTest,
+                         ::testing::Values(Layout{}, Layout{.mode = DbMode::kDscDatBlbInd,
+                                                            .isOtherByteOrder = true,
+                                                            .isEncrypted = true}),
+                         ::testing::PrintToStringParamName());
+
+}  // namespace
+}  // namespace ork::test
