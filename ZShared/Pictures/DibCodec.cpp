@@ -35,26 +35,26 @@ void CopyReversedColor(const void* inColor, void* outColor) {
 }
 
 /// Null when the pixel names a colour that the palette does not have.
-const std::byte* ColorOfPixel(const std::byte* inRow, std::size_t inX, std::size_t inBitCount,
-                              std::span<const std::byte> inPalette) {
+const std::uint8_t* ColorOfPixel(const std::uint8_t* inRow, std::size_t inX, std::size_t inBitCount,
+                                 std::span<const std::uint8_t> inPalette) {
     const std::size_t bit = inX * inBitCount;
     if (inBitCount >= kTrueColorBits) {
         return inRow + bit / 8;
     }
-    const auto byte = std::to_integer<std::size_t>(inRow[bit / 8]);
+    const auto byte = static_cast<std::size_t>(inRow[bit / 8]);
     const std::size_t entry = (byte >> (8 - inBitCount - bit % 8)) & ((1u << inBitCount) - 1);
     return entry * kPaletteEntrySize < inPalette.size() ? &inPalette[entry * kPaletteEntrySize] : nullptr;
 }
 
 }  // namespace
 
-bool IsDib(std::span<const std::byte> inPicture) {
+bool IsDib(std::span<const std::uint8_t> inPicture) {
     return inPicture.size() >= kHeaderSize &&
            std::ranges::count(kHeaderSizes, LoadNumber<std::uint32_t>(&inPicture[kHeaderSizeAt])) != 0 &&
            LoadNumber<std::uint16_t>(&inPicture[kPlanesAt]) == 1;
 }
 
-std::optional<RgbImage> DecodeDib(std::span<const std::byte> inPicture) {
+std::optional<RgbImage> DecodeDib(std::span<const std::uint8_t> inPicture) {
     if (!IsDib(inPicture) || LoadNumber<std::uint32_t>(&inPicture[kCompressionAt]) != 0) {
         return std::nullopt;
     }
@@ -81,9 +81,9 @@ std::optional<RgbImage> DecodeDib(std::span<const std::byte> inPicture) {
     auto image = RgbImage::Make(width, height);
     for (std::size_t y = 0; image && y < height; ++y) {
         // A positive height means that the bottom row comes first.
-        const std::byte* row = &inPicture[pixelsAt + (signedHeight > 0 ? height - 1 - y : y) * rowSize];
+        const std::uint8_t* row = &inPicture[pixelsAt + (signedHeight > 0 ? height - 1 - y : y) * rowSize];
         for (std::size_t x = 0; x < image->get_Width(); ++x) {
-            if (const std::byte* color = ColorOfPixel(row, x, bitCount, palette)) {
+            if (const std::uint8_t* color = ColorOfPixel(row, x, bitCount, palette)) {
                 CopyReversedColor(color, image->Pixel(x, y));
             }
         }
@@ -94,7 +94,7 @@ std::optional<RgbImage> DecodeDib(std::span<const std::byte> inPicture) {
 PictureBytes EncodeDib(const RgbImage& inImage) {
     const std::size_t rowSize = RowSize(inImage.get_Width(), kTrueColorBits);
     const std::size_t imageSize = rowSize * inImage.get_Height();
-    std::vector<std::byte> bytes(kHeaderSize + imageSize);
+    std::vector<std::uint8_t> bytes(kHeaderSize + imageSize);
     StoreNumber<std::uint32_t>(&bytes[kHeaderSizeAt], kHeaderSize);
     StoreNumber<std::uint32_t>(&bytes[kWidthAt], inImage.get_Width());
     StoreNumber<std::uint32_t>(&bytes[kHeightAt], inImage.get_Height());
@@ -103,7 +103,7 @@ PictureBytes EncodeDib(const RgbImage& inImage) {
     StoreNumber<std::uint32_t>(&bytes[kImageSizeAt], imageSize);
 
     for (std::size_t y = 0; y < inImage.get_Height(); ++y) {
-        std::byte* row = &bytes[bytes.size() - (y + 1) * rowSize];
+        std::uint8_t* row = &bytes[bytes.size() - (y + 1) * rowSize];
         for (std::size_t x = 0; x < inImage.get_Width(); ++x) {
             CopyReversedColor(inImage.Pixel(x, y), row + x * RgbImage::kChannels);
         }

@@ -45,21 +45,21 @@ struct Destination : jpeg_destination_mgr {
     void Grow() {
         const std::size_t used = mBytes.size();
         mBytes.resize(std::max(2 * used, kFirstSize));
-        next_output_byte = reinterpret_cast<JOCTET*>(&mBytes[used]);
+        next_output_byte = &mBytes[used];
         free_in_buffer = mBytes.size() - used;
     }
 
-    std::vector<std::byte> mBytes;
+    std::vector<std::uint8_t> mBytes;
 };
 
-bool Decompress(jpeg_decompress_struct& ioCodec, ErrorHandler& ioErrors, std::span<const std::byte> inPicture,
-                std::optional<RgbImage>& outImage) {
+bool Decompress(jpeg_decompress_struct& ioCodec, ErrorHandler& ioErrors,
+                std::span<const std::uint8_t> inPicture, std::optional<RgbImage>& outImage) {
     if (setjmp(ioErrors.mTarget) != 0) {
         return false;
     }
     ioCodec.err = &ioErrors;
     jpeg_create_decompress(&ioCodec);
-    jpeg_mem_src(&ioCodec, reinterpret_cast<const unsigned char*>(inPicture.data()), inPicture.size());
+    jpeg_mem_src(&ioCodec, inPicture.data(), inPicture.size());
     jpeg_read_header(&ioCodec, TRUE);
     outImage = RgbImage::Make(ioCodec.image_width, ioCodec.image_height);
     if (!outImage) {
@@ -102,12 +102,12 @@ bool Compress(jpeg_compress_struct& ioCodec, ErrorHandler& ioErrors, const RgbIm
 
 }  // namespace
 
-bool IsJpeg(std::span<const std::byte> inPicture) {
+bool IsJpeg(std::span<const std::uint8_t> inPicture) {
     const std::string_view bytes(reinterpret_cast<const char*>(inPicture.data()), inPicture.size());
     return bytes.starts_with("\xFF\xD8\xFF");
 }
 
-std::optional<RgbImage> DecodeJpeg(std::span<const std::byte> inPicture) {
+std::optional<RgbImage> DecodeJpeg(std::span<const std::uint8_t> inPicture) {
     ErrorHandler errors;
     jpeg_decompress_struct codec{};
     const StOnExit destroy([&] { jpeg_destroy_decompress(&codec); });

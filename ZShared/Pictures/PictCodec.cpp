@@ -41,7 +41,7 @@ constexpr std::size_t kLongestRun = 128;
 /// Reads zeros past the end, and remembers that it did.
 class Reader {
 public:
-    explicit Reader(std::span<const std::byte> inBytes) : mBytes(inBytes) {}
+    explicit Reader(std::span<const std::uint8_t> inBytes) : mBytes(inBytes) {}
 
     bool get_IsGood() const { return mPosition <= mBytes.size(); }
     std::size_t get_Position() const { return mPosition; }
@@ -49,7 +49,7 @@ public:
 
     std::uint8_t Byte() {
         const std::size_t position = mPosition++;
-        return position < mBytes.size() ? std::to_integer<std::uint8_t>(mBytes[position]) : 0;
+        return position < mBytes.size() ? mBytes[position] : 0;
     }
 
     std::uint16_t Word() {
@@ -58,12 +58,12 @@ public:
     }
 
 private:
-    std::span<const std::byte> mBytes;
+    std::span<const std::uint8_t> mBytes;
     std::size_t mPosition = 0;
 };
 
 /// A reader at the first operation after the version.
-std::optional<Reader> OpenPict(std::span<const std::byte> inPicture) {
+std::optional<Reader> OpenPict(std::span<const std::uint8_t> inPicture) {
     for (const std::size_t start : {std::size_t{0}, kFileHeaderSize}) {
         Reader reader(inPicture);
         reader.Skip(start + kVersionAt);
@@ -133,19 +133,19 @@ bool ReadRow(Reader& ioReader, std::size_t inRowBytes, std::size_t inPlanes, std
     return true;
 }
 
-void AppendWords(std::initializer_list<std::uint16_t> inWords, std::vector<std::byte>& ioBytes) {
+void AppendWords(std::initializer_list<std::uint16_t> inWords, std::vector<std::uint8_t>& ioBytes) {
     for (const std::uint16_t word : inWords) {
-        ioBytes.push_back(static_cast<std::byte>(word >> 8));
-        ioBytes.push_back(static_cast<std::byte>(word));
+        ioBytes.push_back(static_cast<std::uint8_t>(word >> 8));
+        ioBytes.push_back(static_cast<std::uint8_t>(word));
     }
 }
 
-void AppendRow(const RgbImage& inImage, std::size_t inY, std::vector<std::byte>& ioBytes) {
+void AppendRow(const RgbImage& inImage, std::size_t inY, std::vector<std::uint8_t>& ioBytes) {
     const std::size_t width = inImage.get_Width();
     const std::size_t rowBytes = width * kPixelBytes;
     if (rowBytes < kShortestPackedRow) {
-        const auto* pixel = reinterpret_cast<const std::byte*>(inImage.Pixel(0, inY));
-        ioBytes.push_back(std::byte{0});
+        const auto* pixel = inImage.Pixel(0, inY);
+        ioBytes.push_back(0);
         ioBytes.insert(ioBytes.end(), pixel, pixel + RgbImage::kChannels);
         return;
     }
@@ -154,24 +154,24 @@ void AppendRow(const RgbImage& inImage, std::size_t inY, std::vector<std::byte>&
     const std::size_t size = width * RgbImage::kChannels;
     const auto packedSize = static_cast<std::uint16_t>(size + (size + kLongestRun - 1) / kLongestRun);
     if (rowBytes > kLongestRowWithByteCount) {
-        ioBytes.push_back(static_cast<std::byte>(packedSize >> 8));
+        ioBytes.push_back(static_cast<std::uint8_t>(packedSize >> 8));
     }
-    ioBytes.push_back(static_cast<std::byte>(packedSize));
+    ioBytes.push_back(static_cast<std::uint8_t>(packedSize));
     for (std::size_t i = 0; i < size; ++i) {
         if (i % kLongestRun == 0) {
-            ioBytes.push_back(static_cast<std::byte>(std::min(size - i, kLongestRun) - 1));
+            ioBytes.push_back(static_cast<std::uint8_t>(std::min(size - i, kLongestRun) - 1));
         }
-        ioBytes.push_back(std::byte{inImage.Pixel(i % width, inY)[i / width]});
+        ioBytes.push_back(inImage.Pixel(i % width, inY)[i / width]);
     }
 }
 
 }  // namespace
 
-bool IsPict(std::span<const std::byte> inPicture) {
+bool IsPict(std::span<const std::uint8_t> inPicture) {
     return OpenPict(inPicture).has_value();
 }
 
-std::optional<RgbImage> DecodePict(std::span<const std::byte> inPicture) {
+std::optional<RgbImage> DecodePict(std::span<const std::uint8_t> inPicture) {
     std::optional<Reader> reader = OpenPict(inPicture);
     if (!reader || !SkipToPixelMap(*reader)) {
         return std::nullopt;
@@ -210,7 +210,7 @@ PictureBytes EncodePict(const RgbImage& inImage) {
     const auto height = static_cast<std::uint16_t>(inImage.get_Height());
     const auto rowBytes = static_cast<std::uint16_t>(kIsPixelMap | width * kPixelBytes);
 
-    std::vector<std::byte> bytes;
+    std::vector<std::uint8_t> bytes;
     AppendWords({0, 0, 0, height, width, kOpVersion, kVersion2}, bytes);
     AppendWords({kOpHeader, kExtendedHeader, 0, kDotsPerInch, 0, kDotsPerInch, 0, 0, 0, height, width, 0, 0},
                 bytes);

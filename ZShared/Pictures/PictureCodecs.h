@@ -32,20 +32,20 @@ private:
     std::vector<std::uint8_t> mBytes;
 };
 
-bool IsDib(std::span<const std::byte> inPicture);
-std::optional<RgbImage> DecodeDib(std::span<const std::byte> inPicture);
+bool IsDib(std::span<const std::uint8_t> inPicture);
+std::optional<RgbImage> DecodeDib(std::span<const std::uint8_t> inPicture);
 PictureBytes EncodeDib(const RgbImage& inImage);
 
-bool IsJpeg(std::span<const std::byte> inPicture);
-std::optional<RgbImage> DecodeJpeg(std::span<const std::byte> inPicture);
+bool IsJpeg(std::span<const std::uint8_t> inPicture);
+std::optional<RgbImage> DecodeJpeg(std::span<const std::uint8_t> inPicture);
 PictureBytes EncodeJpeg(const RgbImage& inImage, int inQuality);
 
-bool IsTiff(std::span<const std::byte> inPicture);
-std::optional<RgbImage> DecodeTiff(std::span<const std::byte> inPicture);
+bool IsTiff(std::span<const std::uint8_t> inPicture);
+std::optional<RgbImage> DecodeTiff(std::span<const std::uint8_t> inPicture);
 PictureBytes EncodeTiff(const RgbImage& inImage);
 
-bool IsPict(std::span<const std::byte> inPicture);
-std::optional<RgbImage> DecodePict(std::span<const std::byte> inPicture);
+bool IsPict(std::span<const std::uint8_t> inPicture);
+std::optional<RgbImage> DecodePict(std::span<const std::uint8_t> inPicture);
 PictureBytes EncodePict(const RgbImage& inImage);
 
 }  // namespace ork

@@ -13,7 +13,7 @@ std::optional<RgbImage> RgbImage::Make(std::uint32_t inWidth, std::uint32_t inHe
     return RgbImage(inWidth, inHeight);
 }
 
-PictType GetPictureType(std::span<const std::byte> inPicture) {
+PictType GetPictureType(std::span<const std::uint8_t> inPicture) {
     if (IsJpeg(inPicture)) {
         return PictType::kJPEG;
     }
@@ -26,10 +26,10 @@ PictType GetPictureType(std::span<const std::byte> inPicture) {
     return IsPict(inPicture) ? PictType::kPICT : PictType::kUnknown;
 }
 
-PictureBytes ConvertAny2DIB(std::span<const std::byte> inPicture) {
+PictureBytes ConvertAny2DIB(std::span<const std::uint8_t> inPicture) {
     std::optional<RgbImage> image;
     switch (GetPictureType(inPicture)) {
-        case PictType::kDIB: return std::vector<std::byte>(inPicture.begin(), inPicture.end());
+        case PictType::kDIB: return std::vector<std::uint8_t>(inPicture.begin(), inPicture.end());
         case PictType::kJPEG: image = DecodeJpeg(inPicture); break;
         case PictType::kTIFF: image = DecodeTiff(inPicture); break;
         case PictType::kPICT: image = DecodePict(inPicture); break;
@@ -38,17 +38,17 @@ PictureBytes ConvertAny2DIB(std::span<const std::byte> inPicture) {
     return image ? EncodeDib(*image) : std::nullopt;
 }
 
-PictureBytes ConvertDIB2JPEG(std::span<const std::byte> inDIB, int inQuality) {
+PictureBytes ConvertDIB2JPEG(std::span<const std::uint8_t> inDIB, int inQuality) {
     const auto image = DecodeDib(inDIB);
     return image ? EncodeJpeg(*image, inQuality) : std::nullopt;
 }
 
-PictureBytes ConvertDIB2TIFF(std::span<const std::byte> inDIB) {
+PictureBytes ConvertDIB2TIFF(std::span<const std::uint8_t> inDIB) {
     const auto image = DecodeDib(inDIB);
     return image ? EncodeTiff(*image) : std::nullopt;
 }
 
-PictureBytes ConvertDIB2PICT(std::span<const std::byte> inDIB) {
+PictureBytes ConvertDIB2PICT(std::span<const std::uint8_t> inDIB) {
     const auto image = DecodeDib(inDIB);
     return image ? EncodePict(*image) : std::nullopt;
 }

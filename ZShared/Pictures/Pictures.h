@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
@@ -10,23 +10,23 @@
 namespace ork {
 
 /// An encoded picture, or nothing when the input was damaged, too large or of an unknown form.
-using PictureBytes = std::optional<std::vector<std::byte>>;
+using PictureBytes = std::optional<std::vector<std::uint8_t>>;
 
 /// How many of a picture's first bytes are enough to tell its format.
 inline constexpr std::size_t kPictureSignatureSize = 1024;
 
-PictType GetPictureType(std::span<const std::byte> inPicture);
+PictType GetPictureType(std::span<const std::uint8_t> inPicture);
 
 /// A bitmap is returned as it is; the other formats become 24-bit bitmaps. Of PICT, only a picture that
 /// consists of one direct-colour pixel map is understood.
-PictureBytes ConvertAny2DIB(std::span<const std::byte> inPicture);
+PictureBytes ConvertAny2DIB(std::span<const std::uint8_t> inPicture);
 
 // These take an uncompressed bitmap of 1, 4, 8, 24 or 32 bits per pixel.
 
 /// inQuality runs from 1 to 100.
-PictureBytes ConvertDIB2JPEG(std::span<const std::byte> inDIB, int inQuality);
+PictureBytes ConvertDIB2JPEG(std::span<const std::uint8_t> inDIB, int inQuality);
 /// Lossless.
-PictureBytes ConvertDIB2TIFF(std::span<const std::byte> inDIB);
-PictureBytes ConvertDIB2PICT(std::span<const std::byte> inDIB);
+PictureBytes ConvertDIB2TIFF(std::span<const std::uint8_t> inDIB);
+PictureBytes ConvertDIB2PICT(std::span<const std::uint8_t> inDIB);
 
 }  // namespace ork

@@ -19,7 +19,7 @@ struct MemoryFile {
         MemoryFile& file = Of(inHandle);
         const std::size_t start = std::min(file.mPosition, file.mBytes.size());
         const std::size_t count = std::min<std::size_t>(inCount, file.mBytes.size() - start);
-        std::copy_n(file.mBytes.begin() + start, count, static_cast<std::byte*>(outBytes));
+        std::copy_n(file.mBytes.begin() + start, count, static_cast<std::uint8_t*>(outBytes));
         file.mPosition += count;
         return count;
     }
@@ -27,7 +27,7 @@ struct MemoryFile {
     static tmsize_t Write(thandle_t inHandle, void* inBytes, tmsize_t inCount) {
         MemoryFile& file = Of(inHandle);
         file.mBytes.resize(std::max(file.mBytes.size(), file.mPosition + inCount));
-        std::copy_n(static_cast<const std::byte*>(inBytes), inCount, file.mBytes.begin() + file.mPosition);
+        std::copy_n(static_cast<const std::uint8_t*>(inBytes), inCount, file.mBytes.begin() + file.mPosition);
         file.mPosition += inCount;
         return inCount;
     }
@@ -43,7 +43,7 @@ struct MemoryFile {
     static toff_t Size(thandle_t inHandle) { return Of(inHandle).mBytes.size(); }
     static int Close(thandle_t) { return 0; }
 
-    std::vector<std::byte> mBytes;
+    std::vector<std::uint8_t> mBytes;
     std::size_t mPosition = 0;
 };
 
@@ -81,12 +81,12 @@ bool WriteImage(TIFF* ioTiff, const RgbImage& inImage) {
 
 }  // namespace
 
-bool IsTiff(std::span<const std::byte> inPicture) {
+bool IsTiff(std::span<const std::uint8_t> inPicture) {
     const std::string_view bytes(reinterpret_cast<const char*>(inPicture.data()), inPicture.size());
     return bytes.starts_with("II*\0"sv) || bytes.starts_with("MM\0*"sv);
 }
 
-std::optional<RgbImage> DecodeTiff(std::span<const std::byte> inPicture) {
+std::optional<RgbImage> DecodeTiff(std::span<const std::uint8_t> inPicture) {
     MemoryFile file{{inPicture.begin(), inPicture.end()}};
     const TiffHandle tiff = OpenTiff(file, "rm");
     std::uint32_t width = 0;

@@ -7,7 +7,7 @@
 namespace ork {
 namespace {
 
-std::vector<std::byte> Gradient(std::uint32_t inWidth, std::uint32_t inHeight) {
+std::vector<std::uint8_t> Gradient(std::uint32_t inWidth, std::uint32_t inHeight) {
     RgbImage image = *RgbImage::Make(inWidth, inHeight);
     for (std::uint32_t y = 0; y < inHeight; ++y) {
         for (std::uint32_t x = 0; x < inWidth; ++x) {
@@ -40,7 +40,7 @@ TEST(Pictures, JpegStaysCloseToTheBitmap) {
     const auto decoded = ConvertAny2DIB(jpeg).value();
     ASSERT_EQ(decoded.size(), bitmap.size());
     for (std::size_t i = 0; i < bitmap.size(); ++i) {
-        ASSERT_NEAR(std::to_integer<int>(decoded[i]), std::to_integer<int>(bitmap[i]), 8) << i;
+        ASSERT_NEAR(static_cast<int>(decoded[i]), static_cast<int>(bitmap[i]), 8) << i;
     }
 }
 

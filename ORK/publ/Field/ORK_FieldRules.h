@@ -4,6 +4,9 @@
 
 namespace ork {
 
+/// The type of the numbers that RecID, OID and OBJECTPTR fields hold; any other type is itself.
+EValueType GetPlainType(EValueType inType);
+
 /// True for a calculated field other than the pseudo-fields RecID and OID.
 bool IsCalculatedField(const I_Field* inField);
 /// True for the fields that keep their data in segments, except TEXT.

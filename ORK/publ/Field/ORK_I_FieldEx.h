@@ -77,7 +77,6 @@ public:
     virtual const String& get_IndexName() const = 0;
     virtual void put_IndexName(const String& inName) = 0;
     /// Lets the current value be NULL whatever the flags say, as on the open side of an outer join.
-    /// It replaces the value objects.
     virtual void ForceNullable() = 0;
     virtual bool get_NullableForced() const = 0;
     /// Clears the index attributes and drops the primary key on the field, before the field is dropped.
@@ -92,7 +91,7 @@ public:
     /// Hands the field's encryption to one of its files.
     virtual void ApplyEncryptionTo(I_File& ioFile) = 0;
 
-    // The current and the old value. Both objects stay the same until the field's definition changes.
+    // The current and the old value. Both objects stay the same for the life of the field.
 
     virtual I_Value* get_Value() const = 0;
     virtual I_Value* get_ValueForUpdate(EUpdateMode inMode = EUpdateMode::kForUpdate) = 0;
@@ -131,6 +130,7 @@ public:
     // for each record.
 
     /// ioValue is a clone of get_Value(), reused from record to record. A calculated field computes.
+    /// A value of another type gets the converted value; a binary one gets the data of a BLOB.
     virtual std::uint32_t ReadValue(RecID inRecID, I_Value& ioValue) = 0;
     /// The batch readers give what ReadValue and then get_LLong, get_Double or get_String would, for
     /// records in any order (ascending is fastest). RecID 0 reads as NULL. The outputs have an item for
@@ -174,7 +174,7 @@ public:
     /// Repairs what can be repaired in the field's files; without inForce only in a sound database.
     virtual void FlushEx(bool inForce) = 0;
     /// Converts the files of a BOOLEAN, VARCHAR, VARBINARY or FIXEDBINARY field from their older format.
-    /// The database decides for which fields that is due.
+    /// The database decides for which fields that is due, once the table is open.
     virtual void ConvertOldFiles() = 0;
 };
 

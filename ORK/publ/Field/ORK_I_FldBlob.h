@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cstddef>
+#include <cstdint>
 #include <span>
 
 #include "ZShared/Objects/Types.h"
@@ -26,12 +26,13 @@ public:
     virtual std::uint32_t get_DataSize() const = 0;
     /// Cuts the data or extends it with zeros. NULL stays NULL.
     virtual void put_DataSize(std::uint32_t inSize) = 0;
+    /// Where the current record's stored data begins; 0 for none.
     virtual std::uint32_t get_FirstSegment() const = 0;
 
     /// Returns the number of bytes copied. A text field gives UTF-16 with a terminating zero.
-    virtual std::uint32_t ReadData(std::span<std::byte> outData) = 0;
+    virtual std::uint32_t ReadData(std::span<std::uint8_t> outData) = 0;
     /// No bytes make an empty value, not NULL. A text field takes the bytes as UTF-16.
-    virtual void WriteData(std::span<const std::byte> inData) = 0;
+    virtual void WriteData(std::span<const std::uint8_t> inData) = 0;
     /// Makes the value NULL.
     virtual void DeleteData() = 0;
     virtual void FromFile(I_Location& inLocation) = 0;
@@ -47,16 +48,16 @@ public:
     /// The uncompressed length of any record's data, and the data itself, which leave the current value
     /// alone. A text field gives the text in its storage encoding.
     virtual std::uint32_t GetRecordDataSize(RecID inRecID) = 0;
-    virtual std::uint32_t ReadRecordData(RecID inRecID, std::span<std::byte> outData) = 0;
+    virtual std::uint32_t ReadRecordData(RecID inRecID, std::span<std::uint8_t> outData) = 0;
 
-    /// While set, a text field stores what WriteRawData was given instead of its text value.
+    /// While set, what WriteRawData is given goes into the record as it is, and cannot be read before.
     virtual bool get_RawDataMode() const = 0;
     virtual void put_RawDataMode(bool inRaw) = 0;
     /// Makes a record's data current without decoding it, and returns its first segment.
     virtual std::uint32_t ReadRecordSegment(RecID inRecID) = 0;
     virtual std::uint32_t get_RawDataSize() const = 0;
-    virtual std::uint32_t ReadRawData(std::span<std::byte> outData) = 0;
-    virtual void WriteRawData(std::span<const std::byte> inData, std::uint32_t inOriginalLength) = 0;
+    virtual std::uint32_t ReadRawData(std::span<std::uint8_t> outData) = 0;
+    virtual void WriteRawData(std::span<const std::uint8_t> inData, std::uint32_t inOriginalLength) = 0;
 };
 
 }  // namespace ork

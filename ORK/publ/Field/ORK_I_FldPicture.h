@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
@@ -20,11 +20,11 @@ public:
     /// The format of the current record's picture.
     virtual PictType get_PictType() = 0;
     /// Nothing when there is no picture or it cannot be decoded.
-    virtual std::optional<std::vector<std::byte>> ReadAsDIB() = 0;
+    virtual std::optional<std::vector<std::uint8_t>> ReadAsDIB() = 0;
     /// The picture when it is stored in that format; a bitmap is also converted to JPEG.
-    virtual std::optional<std::vector<std::byte>> ReadAs(PictType inKind, std::uint16_t inQuality) = 0;
+    virtual std::optional<std::vector<std::uint8_t>> ReadAs(PictType inKind, std::uint16_t inQuality) = 0;
     /// Encodes a bitmap and writes it; false, with nothing written, when that fails.
-    virtual bool WriteAs(std::span<const std::byte> inDIB, PictType inKind, std::uint16_t inQuality) = 0;
+    virtual bool WriteAs(std::span<const std::uint8_t> inDIB, PictType inKind, std::uint16_t inQuality) = 0;
 };
 
 }  // namespace ork

@@ -76,10 +76,9 @@ const I_Value& ENode_Field::LoadFieldValue(RecID inRecID) {
 const I_Value& ENode_Field::LoadBlobData(RecID inRecID) {
     auto& data = static_cast<Value_Raw&>(*mBlobData);
     if (inRecID == 0 || mReferencing == ETriggerReferencing::kNew) {
-        mBlob->ReadData(std::as_writable_bytes(data.Resize(mBlob->get_DataSize())));
+        mBlob->ReadData(data.Resize(mBlob->get_DataSize()));
     } else {
-        mBlob->ReadRecordData(inRecID,
-                              std::as_writable_bytes(data.Resize(mBlob->GetRecordDataSize(inRecID))));
+        mBlob->ReadRecordData(inRecID, data.Resize(mBlob->GetRecordDataSize(inRecID)));
     }
     return data;
 }

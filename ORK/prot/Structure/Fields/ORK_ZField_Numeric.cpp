@@ -1,0 +1,303 @@
+#include "ORK/prot/Structure/Fields/ORK_ZField_Numeric.h"
+
+#include "ORK/prot/Structure/Fields/Search/ORK_NumberScan.h"
+#include "ORK/publ/Database/ORK_I_DatabaseEx.h"
+#include "ORK/publ/Schema/ORK_I_Schema.h"
+#include "ORK/publ/Table/ORK_I_TableEx.h"
+#include "ORK/publ/Type/ORK_I_Type.h"
+#include "ZShared/Errors/Exception.h"
+#include "ZShared/Properties/StandardProperties.h"
+#include "ZShared/RowSets/ArraySet.h"
+#include "ZShared/Values/I_Type_Enumerated.h"
+#include "ZShared/Values/ValueFactory.h"
+
+namespace ork {
+namespace {
+
+/// Calls inVisit with a zero of the C++ type in which the value is stored.
+template <class Visit>
+void VisitStoredType(const I_Value& inValue, Visit&& inVisit) {
+    const EValueCategory category = inValue.get_Category();
+    const std::uint32_t size = inValue.get_StorageSize();
+    if (IsReal(category)) {
+        return size == sizeof(float) ? inVisit(float{}) : inVisit(double{});
+    }
+    const bool isSigned = category == EValueCategory::kSigned || category == EValueCategory::kDate ||
+                          category == EValueCategory::kDateTime;
+    switch (size) {
+        case sizeof(std::uint8_t): return inVisit(std::uint8_t{});
+        case sizeof(std::uint16_t): return isSigned ? inVisit(std::int16_t{}) : inVisit(std::uint16_t{});
+        case sizeof(std::uint32_t): return isSigned ? inVisit(std::int32_t{}) : inVisit(std::uint32_t{});
+        default: return isSigned ? inVisit(std::int64_t{}) : inVisit(std::uint64_t{});
+    }
+}
+
+}  // namespace
+
+// ZField_Numeric_imp
+
+FieldFlags ZField_Numeric_imp::get_ForbiddenFlags() const {
+    const EValueType type = get_Type();
+    const bool canHoldRecID =
+        (type >= EValueType::kMedium && type <= EValueType::kULLong) || type == EValueType::kMoney;
+    return canHoldRecID ? kFieldIndexHashed : Field_Imp::get_ForbiddenFlags();
+}
+
+void ZField_Numeric_imp::ApplyProperties(const I_PropertyContainer* inProperties) {
+    Field_Imp::ApplyProperties(inProperties);
+    get_Storage().put_SlotSize(mValue->get_StorageSize());
+}
+
+std::uint32_t ZField_Numeric_imp::ReadStored(RecID inRecID, I_Value& outValue) {
+    // The size of a number divides that of a page, so no slot lies across two.
+    const FldStorage& storage = get_Storage();
+    LogicalFile_Imp& file = storage.get_DataFile();
+    outValue.ReadStored(file.ViewBytes(storage.get_SlotOffset(inRecID)).data(), file.get_NeedByteSwap());
+    return storage.get_SlotSize();
+}
+
+std::uint32_t ZField_Numeric_imp::WriteStored(RecID inRecID, const I_Value& inValue) {
+    const FldStorage& storage = get_Storage();
+    LogicalFile_Imp& file = storage.get_DataFile();
+    std::uint8_t slot[sizeof(std::uint64_t)];
+    inValue.WriteStored(slot, file.get_NeedByteSwap());
+    return file.Write(slot, storage.get_SlotOffset(inRecID), storage.get_SlotSize());
+}
+
+bool ZField_Numeric_imp::FilterColumn(Predicate_Field_ValuesAndRanges& inFilter, BitSet& ioRecords) {
+    VisitStoredType(*mValue, [&]<class T>(T) {
+        FilterByIntervals<T>(get_Storage().get_DataFile(), ioRecords, ToIntervals<T>(inFilter));
+    });
+    return true;
+}
+
+template <class Result>
+void ZField_Numeric_imp::ReadColumn(std::span<const RecID> inRecIDs, std::span<Result> outValues,
+                                    std::span<std::uint8_t> outNulls) {
+    VisitStoredType(*mValue,
+                    [&]<class T>(T) { ReadNumbers<T>(get_Storage().get_DataFile(), inRecIDs, outValues); });
+    get_Storage().ReadNulls(inRecIDs, outNulls);
+    Count(Field_Statistics::kReadValue, inRecIDs.size());
+}
+
+void ZField_Numeric_imp::ReadIntegers(std::span<const RecID> inRecIDs, std::span<std::int64_t> outValues,
+                                      std::span<std::uint8_t> outNulls) {
+    if (get_IsMethod() || IsReal(mValue->get_Category())) {
+        Field_Imp::ReadIntegers(inRecIDs, outValues, outNulls);
+    } else {
+        ReadColumn(inRecIDs, outValues, outNulls);
+    }
+}
+
+void ZField_Numeric_imp::ReadDoubles(std::span<const RecID> inRecIDs, std::span<double> outValues,
+                                     std::span<std::uint8_t> outNulls) {
+    if (get_IsMethod()) {
+        Field_Imp::ReadDoubles(inRecIDs, outValues, outNulls);
+    } else {
+        ReadColumn(inRecIDs, outValues, outNulls);
+    }
+}
+
+// FldApproximate_Imp
+
+struct FldApproximate_Imp::Setting {
+    const char* name;
+    ESchemaItem item;
+    std::uint16_t floatDefault;
+    std::uint16_t doubleDefault;
+    std::uint16_t (I_ValueApproximate::*get)() const;
+    void (I_ValueApproximate::*put)(std::uint16_t);
+};
+
+const FldApproximate_Imp::Setting FldApproximate_Imp::kPrecision = {"Precision",
+                                                                    ESchemaItem::kFieldPrecision,
+                                                                    gFloatDefaultPrecision,
+                                                                    gDoubleDefaultPrecision,
+                                                                    &I_ValueApproximate::get_Precision,
+                                                                    &I_ValueApproximate::put_Precision};
+
+const FldApproximate_Imp::Setting FldApproximate_Imp::kScale = {"Scale",
+                                                                ESchemaItem::kFieldScale,
+                                                                gFloatDefaultScale,
+                                                                gDoubleDefaultScale,
+                                                                &I_ValueApproximate::get_Scale,
+                                                                &I_ValueApproximate::put_Scale};
+
+std::uint16_t FldApproximate_Imp::Get(const Setting& inSetting) const {
+    return (QueryAs<I_ValueApproximate>(mValue)->*inSetting.get)();
+}
+
+std::uint16_t FldApproximate_Imp::GetDefault(const Setting& inSetting) const {
+    return get_Type() == EValueType::kFloat ? inSetting.floatDefault : inSetting.doubleDefault;
+}
+
+void FldApproximate_Imp::Put(const Setting& inSetting, std::uint16_t inValue) {
+    const SchemaChange change(*this);
+    if (inValue == Get(inSetting)) {
+        return;
+    }
+    AdjustValues([&](I_Value& ioValue) { (QueryAs<I_ValueApproximate>(&ioValue)->*inSetting.put)(inValue); });
+    if (inValue == GetDefault(inSetting)) {
+        change.Delete(inSetting.item);
+    } else {
+        change.PutNumber(inSetting.item, inValue);
+    }
+}
+
+std::uint16_t FldApproximate_Imp::get_Precision() const {
+    return Get(kPrecision);
+}
+
+void FldApproximate_Imp::put_Precision(std::uint16_t inPrecision) {
+    Put(kPrecision, inPrecision);
+}
+
+std::uint16_t FldApproximate_Imp::get_Scale() const {
+    return Get(kScale);
+}
+
+void FldApproximate_Imp::put_Scale(std::uint16_t inScale) {
+    Put(kScale, inScale);
+}
+
+smart_ptr<I_Value> FldApproximate_Imp::MakeValue(const I_PropertyContainer* inProperties) {
+    smart_ptr<I_Value> value = Field_Imp::MakeValue(inProperties);
+    for (const Setting& setting : {kPrecision, kScale}) {
+        const std::int32_t wanted = GetLongProperty(inProperties, setting.name, GetDefault(setting));
+        (QueryAs<I_ValueApproximate>(value)->*setting.put)(static_cast<std::uint16_t>(wanted));
+    }
+    return value;
+}
+
+smart_ptr<I_PropertyContainer> FldApproximate_Imp::get_Properties() const {
+    smart_ptr<I_PropertyContainer> properties = Field_Imp::get_Properties();
+    for (const Setting& setting : {kPrecision, kScale}) {
+        properties->Add(MakeRef<PropertyLong>(setting.name, Get(setting)));
+    }
+    return properties;
+}
+
+void FldApproximate_Imp::StoreOwnValues() {
+    Field_Imp::StoreOwnValues();
+    for (const Setting& setting : {kPrecision, kScale}) {
+        if (Get(setting) != GetDefault(setting)) {
+            StoreNumber(setting.item, Get(setting));
+        }
+    }
+}
+
+void FldApproximate_Imp::MakeProperties(FieldFlags& ioFlags, I_PropertyContainer& ioProperties) {
+    Field_Imp::MakeProperties(ioFlags, ioProperties);
+    for (const Setting& setting : {kPrecision, kScale}) {
+        ioProperties.Add(
+            MakeRef<PropertyLong>(setting.name, GetStoredNumber(setting.item, GetDefault(setting))));
+    }
+}
+
+void FldApproximate_Imp::CheckAgainstSchema() {
+    Field_Imp::CheckAgainstSchema();
+    for (const Setting& setting : {kPrecision, kScale}) {
+        CheckAttribute(GetStoredNumber(setting.item, GetDefault(setting)) == Get(setting), setting.name);
+    }
+}
+
+// FldEncoded_Imp
+
+String FldEncoded_Imp::DefaultToText(const I_Value& inDefault) const {
+    return ToString(inDefault.get_LLong());
+}
+
+void FldEncoded_Imp::DefaultFromText(const String& inText, I_Value& outDefault) const {
+    outDefault.put_IsNull(false);
+    if (const std::int64_t number = inText.parseLLong()) {
+        outDefault.put_LLong(number);
+    }
+}
+
+// ZEnum_imp
+
+smart_ptr<I_Value> ZEnum_imp::MakeValue(const I_PropertyContainer* inProperties) {
+    const auto type = GetObjectProperty<I_Type_Enumerated>(inProperties, Prop_EnumType::kName);
+    if (!type) {
+        throw xTypeError(ERR_TYPE_NOT_FOUND, "");
+    }
+    smart_ptr<I_Value> value = CreateValue_Enum(*type);
+    if (value->get_Type() != get_Type()) {
+        throw xFieldError(ERR_FIELD_WRONG_TYPE, get_Name(), get_TypeString());
+    }
+    if (auto* goods = QueryAs<I_Goods>(type)) {
+        AddGoods(*goods);
+    }
+    return value;
+}
+
+smart_ptr<I_PropertyContainer> ZEnum_imp::get_Properties() const {
+    smart_ptr<I_PropertyContainer> properties = Field_Imp::get_Properties();
+    properties->Add(MakeRef<Prop_EnumType>(smart_ptr<I_Unknown>(mValue->get_EnumType())));
+    return properties;
+}
+
+void ZEnum_imp::StoreOwnValues() {
+    StoreNumber(ESchemaItem::kFieldTypeID, QueryAs<I_Type>(mValue->get_EnumType())->get_ID());
+    Field_Imp::StoreOwnValues();
+}
+
+void ZEnum_imp::MakeProperties(FieldFlags& ioFlags, I_PropertyContainer& ioProperties) {
+    Field_Imp::MakeProperties(ioFlags, ioProperties);
+    const I_DatabaseEx& database = *QueryAs<I_TableEx>(get_SchemaOwner())->get_DatabasePtr();
+    const auto typeID = static_cast<std::int32_t>(GetStoredNumber(ESchemaItem::kFieldTypeID));
+    ioProperties.Add(MakeRef<Prop_EnumType>(smart_ptr<I_Unknown>(database.get_TypeByID(typeID))));
+}
+
+// ZRecordNumber
+
+FieldFlags ZRecordNumber::get_ForbiddenFlags() const {
+    return kFieldNullable | kFieldIndexed | kFieldIdentity | kFieldTemporary | kFieldIndexHashed;
+}
+
+void ZRecordNumber::ReadIntegers(std::span<const RecID> inRecIDs, std::span<std::int64_t> outValues,
+                                 std::span<std::uint8_t> outNulls) {
+    if (get_Type() != EValueType::kRecID) {
+        Field_Imp::ReadIntegers(inRecIDs, outValues, outNulls);
+        return;
+    }
+    std::ranges::copy(inRecIDs, outValues.begin());
+    get_Storage().ReadNulls(inRecIDs, outNulls);
+}
+
+smart_ptr<I_RowSet> ZRecordNumber::ScanFor(Predicate_Field_ValuesAndRanges& inFilter, I_RowSet* inSelection,
+                                           std::uint32_t inLimit) {
+    if (get_Type() != EValueType::kRecID) {
+        return Field_Imp::ScanFor(inFilter, inSelection, inLimit);
+    }
+    const I_TableEx& table = get_BaseTable();
+    std::vector<Interval<RecID>> spans = ToIntervals<RecID>(inFilter);
+    std::uint64_t candidateCount = 0;
+    for (auto& [low, high] : spans) {
+        low = std::max<RecID>(low, 1);
+        high = std::min(high, table.get_PhysicalRecordCount());
+        candidateCount += low <= high ? high - low + 1 : 0;
+    }
+    std::erase_if(spans, [](const Interval<RecID>& inSpan) { return inSpan.low > inSpan.high; });
+
+    constexpr std::uint64_t kFewRecords = 1000;
+    if (candidateCount >= kFewRecords && inLimit == kNoRecordLimit) {
+        const auto found = MakeRef<BitSet>(table.get_PhysicalRecordCount());
+        for (const auto& [low, high] : spans) {
+            found->SetItemsInRange(low, high);
+        }
+        return Restrict(Restrict(found, table.SelectAllRecords().get()), inSelection);
+    }
+
+    const auto found = MakeRef<ArraySet>();
+    for (const auto& [low, high] : spans) {
+        for (std::uint64_t recID = low; recID <= high && found->get_Count() < inLimit; ++recID) {
+            if (table.get_RecordExists(recID) && (!inSelection || inSelection->Include(recID))) {
+                found->Append(recID);
+            }
+        }
+    }
+    return Restrict(found, nullptr);
+}
+
+}  // namespace ork

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "ORK/prot/Structure/Fields/imp/ORK_Field_Imp.h"
+#include "ORK/publ/Field/ORK_I_FldApproximate.h"
+
+namespace ork {
+
+class I_Type_Enumerated;
+
+/// A field whose records each hold one number in a slot. It serves every integer type and MONEY as it
+/// stands, and is the base of the other kinds that are stored as numbers.
+class ZField_Numeric_imp : public Field_Imp {
+public:
+    ZField_Numeric_imp(const String& inName, EValueType inType) : Field_Imp(inName, inType) {}
+
+    FieldFlags get_ForbiddenFlags() const override;
+    void ReadIntegers(std::span<const RecID> inRecIDs, std::span<std::int64_t> outValues,
+                      std::span<std::uint8_t> outNulls) override;
+    void ReadDoubles(std::span<const RecID> inRecIDs, std::span<double> outValues,
+                     std::span<std::uint8_t> outNulls) override;
+
+protected:
+    void ApplyProperties(const I_PropertyContainer* inProperties) override;
+    std::uint32_t ReadStored(RecID inRecID, I_Value& outValue) override;
+    std::uint32_t WriteStored(RecID inRecID, const I_Value& inValue) override;
+    bool FilterColumn(Predicate_Field_ValuesAndRanges& inFilter, BitSet& ioRecords) override;
+
+private:
+    template <class Result>
+    void ReadColumn(std::span<const RecID> inRecIDs, std::span<Result> outValues,
+                    std::span<std::uint8_t> outNulls);
+};
+
+/// FLOAT and DOUBLE, which also have a precision and a scale.
+class FldApproximate_Imp final : public RefCounted<ZField_Numeric_imp, I_FldApproximate> {
+public:
+    FldApproximate_Imp(const String& inName, EValueType inType) : RefCounted(inName, inType) {}
+
+    smart_ptr<I_PropertyContainer> get_Properties() const override;
+
+    std::uint16_t get_Precision() const override;
+    void put_Precision(std::uint16_t inPrecision) override;
+    std::uint16_t get_Scale() const override;
+    void put_Scale(std::uint16_t inScale) override;
+
+private:
+    /// The precision or the scale.
+    struct Setting;
+    static const Setting kPrecision;
+    static const Setting kScale;
+
+    smart_ptr<I_Value> MakeValue(const I_PropertyContainer* inProperties) override;
+    void StoreOwnValues() override;
+    void MakeProperties(FieldFlags& ioFlags, I_PropertyContainer& ioProperties) override;
+    void CheckAgainstSchema() override;
+
+    std::uint16_t Get(const Setting& inSetting) const;
+    std::uint16_t GetDefault(const Setting& inSetting) const;
+    void Put(const Setting& inSetting, std::uint16_t inValue);
+};
+
+/// A field whose numbers stand for something else. Its default is stored as the number, which no change of
+/// a date format or of an item's text can affect.
+class FldEncoded_Imp : public ZField_Numeric_imp {
+public:
+    using ZField_Numeric_imp::ZField_Numeric_imp;
+
+protected:
+    String DefaultToText(const I_Value& inDefault) const override;
+    void DefaultFromText(const String& inText, I_Value& outDefault) const override;
+};
+
+/// DATE, TIME and DATETIME.
+using FldDateTime_Imp = FldEncoded_Imp;
+
+/// ENUM8 and ENUM16: the position of an item of an enumeration type, on which the field depends.
+class ZEnum_imp final : public FldEncoded_Imp {
+public:
+    using FldEncoded_Imp::FldEncoded_Imp;
+
+    smart_ptr<I_PropertyContainer> get_Properties() const override;
+
+private:
+    smart_ptr<I_Value> MakeValue(const I_PropertyContainer* inProperties) override;
+    void StoreOwnValues() override;
+    void MakeProperties(FieldFlags& ioFlags, I_PropertyContainer& ioProperties) override;
+};
+
+/// The pseudo-fields RecID and OID, which store nothing.
+class ZRecordNumber final : public ZField_Numeric_imp {
+public:
+    using ZField_Numeric_imp::ZField_Numeric_imp;
+
+    FieldFlags get_RequiredFlags() const override { return kFieldMethod; }
+    FieldFlags get_ForbiddenFlags() const override;
+    void ReadIntegers(std::span<const RecID> inRecIDs, std::span<std::int64_t> outValues,
+                      std::span<std::uint8_t> outNulls) override;
+
+private:
+    smart_ptr<I_RowSet> ScanFor(Predicate_Field_ValuesAndRanges& inFilter, I_RowSet* inSelection,
+                                std::uint32_t inLimit) override;
+};
+
+}  // namespace ork

@@ -1,0 +1,160 @@
+#include "ORK/prot/Structure/Fields/ORK_ZString.h"
+
+#include "ORK/prot/Structure_Storage/VarCharFile/ORK_VarCharFile.h"
+#include "ORK/publ/Field/ORK_TextBatch.h"
+#include "ORK/publ/Table/ORK_I_TableEx.h"
+#include "ZShared/Errors/Exception.h"
+#include "ZShared/Unicode/I_Converter.h"
+#include "ZShared/Values/ValueFactory.h"
+
+namespace ork {
+namespace {
+
+/// The slot without the zero characters at its end.
+StoredBytes WithoutPadding(StoredBytes inSlot, std::size_t inCharacterSize) {
+    std::size_t size = inSlot.size();
+    while (size >= sizeof(std::uint64_t) &&
+           LoadNumber<std::uint64_t>(&inSlot[size - sizeof(std::uint64_t)]) == 0) {
+        size -= sizeof(std::uint64_t);
+    }
+    while (size != 0 && inSlot[size - 1] == 0) {
+        --size;
+    }
+    const std::size_t wholeCharacters = (size + inCharacterSize - 1) / inCharacterSize * inCharacterSize;
+    return inSlot.first(std::min(wholeCharacters, inSlot.size()));
+}
+
+/// A var-char file of the older format: a header page, a list of page numbers that ends with 0, and then
+/// large pages. A page has its values at its start, and at its end their count and, downwards, their bounds.
+class OldVarCharFile {
+public:
+    explicit OldVarCharFile(LogicalFile_Imp& inFile) : mFile(inFile) {}
+
+    void ForEachValue(const std::function<void(StoredBytes)>& inVisit) {
+        for (std::uint64_t entry = kPageListOffset; entry < mFile.get_Length();
+             entry += sizeof(std::uint32_t)) {
+            const std::uint32_t page = mFile.Read_ulong(entry);
+            if (page == 0) {
+                return;
+            }
+            VisitPage(std::uint64_t{page} * kOldPageSize - kPageListOffset, inVisit);
+        }
+    }
+
+private:
+    static constexpr std::uint32_t kPageListOffset = 4096;
+    static constexpr std::uint32_t kOldPageSize = 8192;
+    static constexpr std::uint32_t kWordSize = sizeof(std::uint16_t);
+    static constexpr std::uint32_t kCountOffset = kOldPageSize - kWordSize;
+
+    static void Check(bool inIsSound) {
+        if (!inIsSound) {
+            ThrowInternalError(ERR_INTERNAL_VARCHAR_PAGE_CORRUPTED);
+        }
+    }
+
+    void VisitPage(std::uint64_t inOffset, const std::function<void(StoredBytes)>& inVisit) {
+        Check(inOffset + kOldPageSize <= mFile.get_Length());
+        std::array<std::uint8_t, kOldPageSize> page;
+        mFile.Read(page.data(), inOffset, kOldPageSize);
+        const auto wordBelowCount = [&](std::uint32_t inPlace) {
+            return LoadNumber<std::uint16_t>(&page[kCountOffset - inPlace * kWordSize],
+                                             mFile.get_NeedByteSwap());
+        };
+
+        const std::uint32_t count = wordBelowCount(0);
+        Check((count + 1) * kWordSize <= kCountOffset);
+        StoredBytes values = StoredBytes(page).first(kCountOffset - (count + 1) * kWordSize);
+        for (std::uint32_t place = 1; place <= count; ++place) {
+            const int length = wordBelowCount(place + 1) - wordBelowCount(place);
+            Check(length >= 0 && std::cmp_less_equal(length, values.size()));
+            inVisit(values.first(length));
+            values = values.subspan(length);
+        }
+    }
+
+    LogicalFile_Imp& mFile;
+};
+
+}  // namespace
+
+smart_ptr<I_Value> ZString::MakeValue(const I_PropertyContainer*) {
+    OnStorageEncodingChanged();
+    return CreateValue(EValueType::kString, {.maxLength = get_MaxLength(), .localizable = this});
+}
+
+void ZString::OnStorageEncodingChanged() {
+    mTerminatorSize = sizeof(char16_t);
+    if (const I_Converter* converter = get_StorageConverter()) {
+        std::string blank;
+        converter->FromUnicode(u" ", blank);
+        mTerminatorSize = std::max<std::uint32_t>(blank.size(), 1);
+    }
+    UpdateSlotSize();
+}
+
+std::uint32_t ZString::get_MaxStoredSize() const {
+    const I_Converter* converter = get_StorageConverter();
+    const bool isUtf16 = !converter || !converter->get_NeedsConversion();
+    const std::uint32_t size = get_MaxLength() * (isUtf16 ? sizeof(char16_t) : converter->get_MaxCharSize());
+    return get_IsVariable() ? std::min(size, VarCharFile::kMaxValueLength) : size;
+}
+
+StoredBytes ZString::ViewEncodedText(RecID inRecID) {
+    const StoredBytes entry = get_Storage().ViewEntry(inRecID);
+    return get_IsVariable() ? entry : WithoutPadding(entry, mTerminatorSize);
+}
+
+std::uint32_t ZString::ReadStored(RecID inRecID, I_Value& outValue) {
+    const StoredBytes bytes = ViewEncodedText(inRecID);
+    DecodeFromStorage(bytes, outValue);
+    return static_cast<std::uint32_t>(bytes.size());
+}
+
+std::uint32_t ZString::WriteStored(RecID inRecID, const I_Value& inValue) {
+    const StoredBytes bytes = EncodeForStorage(inValue);
+    if (bytes.size() > get_MaxStoredSize()) {
+        throw xFieldError(ERR_FIELD_MAX_LENGTH_TOO_BIG, get_Name());
+    }
+    get_Storage().WriteEntry(inRecID, bytes);
+    return static_cast<std::uint32_t>(bytes.size());
+}
+
+void ZString::ReadTexts(std::span<const RecID> inRecIDs, TextBatch& outTexts,
+                        std::span<std::uint8_t> outNulls) {
+    if (get_IsMethod() || get_StorageConverter()) {
+        Field_Imp::ReadTexts(inRecIDs, outTexts, outNulls);
+        return;
+    }
+    get_Storage().ReadNulls(inRecIDs, outNulls);
+    outTexts.Clear();
+    for (std::size_t i = 0; i < inRecIDs.size(); ++i) {
+        const StoredBytes bytes = outNulls[i] ? StoredBytes() : ViewEncodedText(inRecIDs[i]);
+        const std::size_t length = bytes.size() / sizeof(char16_t);
+        if (length != 0) {
+            std::memcpy(outTexts.Reserve(length), bytes.data(), length * sizeof(char16_t));
+        }
+        outTexts.Commit(length);
+    }
+    Count(Field_Statistics::kReadValue, inRecIDs.size());
+}
+
+void ZString::ConvertOldFiles() {
+    if (!get_IsVariable()) {
+        return;
+    }
+    ConvertOldDataFile([this](LogicalFile_Imp& inOld, FldStorage& ioNew) {
+        const std::uint32_t recordCount = get_BaseTable().get_PhysicalRecordCount();
+        RecID recID = 0;
+        OldVarCharFile(inOld).ForEachValue([&](StoredBytes inValue) {
+            if (inValue.size() > get_MaxStoredSize()) {
+                ThrowInternalError(ERR_INTERNAL_VARCHAR_PAGE_CORRUPTED, get_Name());
+            }
+            if (recID < recordCount) {
+                ioNew.WriteEntry(++recID, inValue);
+            }
+        });
+    });
+}
+
+}  // namespace ork

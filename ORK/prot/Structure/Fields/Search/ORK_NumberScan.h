@@ -1,0 +1,172 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "ORK/prot/Structure/Fields/Search/ORK_ValuePredicates.h"
+#include "ORK/prot/Structure_Storage/LogicalFile/ORK_LogicalFile.h"
+#include "ORK/publ/Storage/ORK_StorageTypes.h"
+#include "ZShared/RowSets/BitSet.h"
+
+// Typed loops over a file that holds one number of type T for each record.
+
+namespace ork {
+
+/// The numbers from low to high, both included.
+template <class T>
+struct Interval {
+    T low;
+    T high;
+
+    /// The ends of the type's order. NaN comes after every number.
+    static constexpr T kLowest =
+        std::is_integral_v<T> ? std::numeric_limits<T>::min() : -std::numeric_limits<T>::infinity();
+    static constexpr T kHighest =
+        std::is_integral_v<T> ? std::numeric_limits<T>::max() : std::numeric_limits<T>::quiet_NaN();
+
+    static bool IsNaN(T inNumber) { return inNumber != inNumber; }
+    static bool IsBelow(T inLeft, T inRight) {
+        return inLeft < inRight || (IsNaN(inRight) && !IsNaN(inLeft));
+    }
+
+    /// The neighbours of a number in that order, if it has them.
+    static std::optional<T> Next(T inNumber) {
+        if (!IsBelow(inNumber, kHighest)) {
+            return std::nullopt;
+        }
+        if constexpr (std::is_integral_v<T>) {
+            return static_cast<T>(inNumber + 1);
+        } else {
+            return inNumber == -kLowest ? kHighest : std::nextafter(inNumber, -kLowest);
+        }
+    }
+
+    static std::optional<T> Previous(T inNumber) {
+        if (inNumber == kLowest) {
+            return std::nullopt;
+        }
+        if constexpr (std::is_integral_v<T>) {
+            return static_cast<T>(inNumber - 1);
+        } else {
+            return IsNaN(inNumber) ? -kLowest : std::nextafter(inNumber, kLowest);
+        }
+    }
+};
+
+/// What a filter accepts, as disjoint intervals in ascending order.
+template <class T>
+std::vector<Interval<T>> ToIntervals(const Predicate_Field_ValuesAndRanges& inFilter) {
+    using Span = Interval<T>;
+    const auto numberOf = [](const I_Value& inValue) { return LoadNumber<T>(inValue.get_Data().data()); };
+    std::vector<Span> spans;
+    for (const smart_ptr<I_Value>& value : inFilter.get_Values()) {
+        spans.push_back({numberOf(*value), numberOf(*value)});
+    }
+    for (const smart_ptr<Range>& range : inFilter.get_Ranges()) {
+        std::optional<T> low = Span::kLowest;
+        std::optional<T> high = Span::kHighest;
+        if (const I_Value* left = range->get_LeftValue()) {
+            low = range->get_IncludeLeft() ? numberOf(*left) : Span::Next(numberOf(*left));
+        }
+        if (const I_Value* right = range->get_RightValue()) {
+            high = range->get_IncludeRight() ? numberOf(*right) : Span::Previous(numberOf(*right));
+        }
+        if (low && high && !Span::IsBelow(*high, *low)) {
+            spans.push_back({*low, *high});
+        }
+    }
+
+    std::ranges::sort(spans, Span::IsBelow, &Span::low);
+    std::vector<Span> merged;
+    for (const Span& span : spans) {
+        if (merged.empty() || Span::IsBelow(merged.back().high, span.low)) {
+            merged.push_back(span);
+        } else {
+            merged.back().high = std::max(merged.back().high, span.high, Span::IsBelow);
+        }
+    }
+    return merged;
+}
+
+/// A bit for each of 64 numbers. Testing into bytes first lets the compiler use vector instructions.
+template <class T, class Test>
+BitSet::Word TestWordOfNumbers(const std::uint8_t* inSlots, bool inSwap, const Test& inTest) {
+    T numbers[BitSet::kWordBits];
+    std::memcpy(numbers, inSlots, sizeof numbers);
+    if (inSwap) {
+        std::ranges::transform(numbers, numbers, SwapBytes<T>);
+    }
+    std::uint8_t passes[BitSet::kWordBits];
+    for (std::size_t i = 0; i < BitSet::kWordBits; ++i) {
+        passes[i] = inTest(numbers[i]);
+    }
+
+    // The product gathers the lowest bits of eight bytes in its highest byte.
+    constexpr std::uint64_t kGatherBits = 0x0102040810204080;
+    BitSet::Word word = 0;
+    for (std::size_t i = 0; i < BitSet::kWordBits; i += 8) {
+        word |= (LoadNumber<std::uint64_t>(passes + i) * kGatherBits >> 56) << i;
+    }
+    return word;
+}
+
+/// Removes from ioRecords those whose number fails the test. Pages without a record are not read.
+template <class T, class Test>
+void FilterNumbers(LogicalFile_Imp& inFile, BitSet& ioRecords, const Test& inTest) {
+    constexpr std::uint64_t kBytesPerWord = BitSet::kWordBits * sizeof(T);
+    static_assert(kPageSize % kBytesPerWord == 0, "the numbers of one word must lie in one page");
+    const bool swap = inFile.get_NeedByteSwap();
+    std::uint64_t offset = 0;
+    for (BitSet::Word& word : ioRecords.get_Words()) {
+        if (word != 0) {
+            word &= TestWordOfNumbers<T>(inFile.ViewBytes(offset).data(), swap, inTest);
+        }
+        offset += kBytesPerWord;
+    }
+    ioRecords.RefreshCount_1();
+}
+
+template <class T>
+void FilterByIntervals(LogicalFile_Imp& inFile, BitSet& ioRecords, std::span<const Interval<T>> inIntervals) {
+    using Span = Interval<T>;
+    if (inIntervals.size() != 1 || Span::IsNaN(inIntervals[0].low)) {
+        FilterNumbers<T>(inFile, ioRecords, [inIntervals](T inNumber) {
+            const auto span = std::ranges::lower_bound(inIntervals, inNumber, Span::IsBelow, &Span::high);
+            return span != inIntervals.end() && !Span::IsBelow(inNumber, span->low);
+        });
+        return;
+    }
+    const Span span = inIntervals[0];
+    if (Span::IsNaN(span.high)) {
+        FilterNumbers<T>(inFile, ioRecords, [span](T inNumber) { return !(inNumber < span.low); });
+    } else {
+        FilterNumbers<T>(inFile, ioRecords,
+                         [span](T inNumber) { return (inNumber >= span.low) & (inNumber <= span.high); });
+    }
+}
+
+/// RecID 0 reads as 0.
+template <class T, class Result>
+void ReadNumbers(LogicalFile_Imp& inFile, std::span<const RecID> inRecIDs, std::span<Result> outNumbers) {
+    constexpr std::uint32_t kPerPage = kPageSize / sizeof(T);
+    const bool swap = inFile.get_NeedByteSwap();
+    const std::uint8_t* page = nullptr;
+    std::uint32_t pageNumber = UINT32_MAX;
+    for (std::size_t i = 0; i < inRecIDs.size(); ++i) {
+        if (inRecIDs[i] == 0) [[unlikely]] {
+            outNumbers[i] = 0;
+            continue;
+        }
+        const std::uint32_t slot = inRecIDs[i] - 1;
+        if (slot / kPerPage != pageNumber) {
+            pageNumber = slot / kPerPage;
+            page = inFile.ViewBytes(std::uint64_t{pageNumber} * kPageSize).data();
+        }
+        outNumbers[i] = static_cast<Result>(LoadNumber<T>(page + slot % kPerPage * sizeof(T), swap));
+    }
+}
+
+}  // namespace ork

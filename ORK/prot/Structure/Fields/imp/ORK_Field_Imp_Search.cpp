@@ -1,0 +1,394 @@
+#include <algorithm>
+
+#include "ORK/prot/Structure/Fields/Search/ORK_UseFormula.h"
+#include "ORK/prot/Structure/Fields/Search/ORK_ValuePredicates.h"
+#include "ORK/prot/Structure/Fields/imp/ORK_SearchIndex.h"
+#include "ORK/publ/Field/ORK_FieldRules.h"
+#include "ORK/publ/Field/ORK_I_Method.h"
+#include "ORK/publ/Kernel/ORK_Logs.h"
+#include "ORK/publ/Table/ORK_I_TableEx.h"
+#include "ZShared/Unicode/I_Collator.h"
+#include "ZShared/Unicode/I_Localizable.h"
+#include "ZShared/Values/ValueConversion.h"
+
+namespace ork {
+namespace {
+
+/// Whether a list of RecIDs is smaller than a bit set of the table.
+bool IsSparse(std::size_t inCount, std::uint32_t inPhysicalCount) {
+    return inCount < inPhysicalCount / (8 * sizeof(RecID));
+}
+
+smart_ptr<I_RowSet> KeepFirst(smart_ptr<I_RowSet> inRecords, std::uint32_t inLimit) {
+    if (CountOf(inRecords) <= inLimit) {
+        return inRecords;
+    }
+    return inLimit == 0 ? nullptr : toArraySet(inRecords)->Subset(1, inLimit);
+}
+
+/// A FLOAT is searched for the nearest FLOAT, or 0.1 could never be found.
+bool AcceptsRounding(const I_Value& inModel) {
+    return inModel.get_Type() == EValueType::kFloat;
+}
+
+bool IsRounded(EConversion inConversion) {
+    return inConversion == EConversion::kRoundedDown || inConversion == EConversion::kRoundedUp;
+}
+
+/// Whether texts that the collator takes for equal are also the same to an exact pattern.
+bool KeepsTextsApart(const I_Collator& inCollator) {
+    return inCollator.get_Attribute(EColAttribute::kStrength) >= EColAttributeValue::kTertiary &&
+           inCollator.get_Attribute(EColAttribute::kAlternateHandling) != EColAttributeValue::kShifted &&
+           inCollator.get_Attribute(EColAttribute::kNumericCollation) != EColAttributeValue::kOn;
+}
+
+std::unique_ptr<I_Collator> IgnoringCase(const I_Collator& inCollator) {
+    std::unique_ptr<I_Collator> collator = inCollator.Clone();
+    if (collator->get_Attribute(EColAttribute::kStrength) > EColAttributeValue::kSecondary) {
+        collator->put_Attribute(EColAttribute::kStrength, EColAttributeValue::kSecondary);
+    }
+    collator->put_Attribute(EColAttribute::kCaseLevel, EColAttributeValue::kOff);
+    return collator;
+}
+
+}  // namespace
+
+// Preparing a search
+
+/// The value in the field's type, valid until the next search; null when no value of the field equals it.
+const I_Value* Field_Imp::ToSearchValue(const I_Value& inValue) {
+    if (!mSearchValue) {
+        mSearchValue = MakeSearchValue();
+    }
+    const EConversion conversion = TryAssign(*mSearchValue, inValue);
+    if (conversion == EConversion::kImpossible && mSearchValue->get_EnumType()) {
+        // A text that names no item is a mistake, which Assign reports.
+        mSearchValue->Assign(inValue);
+    }
+    const bool isUsable =
+        conversion == EConversion::kExact || (IsRounded(conversion) && AcceptsRounding(*mSearchValue));
+    return isUsable ? mSearchValue.get() : nullptr;
+}
+
+/// Null when no value of the field lies in the range.
+smart_ptr<Range> Field_Imp::ConvertRange(const Range& inRange) {
+    const smart_ptr<I_Value> model = MakeSearchValue();
+    const auto prepare = [&](I_Value* inBound) -> smart_ptr<I_Value> {
+        if (!inBound || inBound->get_IsNull()) {
+            return nullptr;
+        }
+        const I_Value* converted = ToSearchValue(*inBound);
+        return converted ? converted->Clone() : inBound;
+    };
+    const Range prepared(inRange.get_IncludeLeft(), prepare(inRange.get_LeftValue()),
+                         prepare(inRange.get_RightValue()), inRange.get_IncludeRight());
+    smart_ptr<Range> converted = prepared.ConvertToType(*model);
+    return converted && !converted->get_IsEmpty() ? converted : nullptr;
+}
+
+/// inValue is the one value sought, or null for a search that needs the keys in order.
+bool Field_Imp::CanUseIndexFor(const I_Value* inValue, ESearch inSearch) {
+    if (inSearch != ESearch::kPreferIndexed || !get_Indexed() || (!inValue && get_IndexHashed())) {
+        return false;
+    }
+    return CanSearchUseIndex(*this, mStorage->get_Index(true), inValue, inSearch);
+}
+
+bool Field_Imp::CanUseIndexForPattern(ESearch inSearch) {
+    // The index tries the pattern on one text of each key.
+    const I_Collator* collator = mValue->get_Collator();
+    return IndexHoldsWholeValues(*this) && (!collator || KeepsTextsApart(*collator)) &&
+           CanUseIndexFor(nullptr, inSearch);
+}
+
+void Field_Imp::WarnOfSearchForWords(const char* inOperation, const I_Value& inText) {
+    I_Index* index = HasFlags(kFieldIndexByWords) ? mStorage->get_Index(false) : nullptr;
+    if (index && index->WordCount(inText.get_String()) > 1) {
+        LogWarning("Index-By_Words search", String(inOperation) + " " + mTable->get_Name() + "::" + mName);
+    }
+}
+
+smart_ptr<BitSet> Field_Imp::CopyAsBitSet(const I_RowSet* inSelection) const {
+    const I_TableEx& table = get_BaseTable();
+    return inSelection ? MakeRef<BitSet>(*inSelection, table.get_PhysicalRecordCount())
+                       : toBitSet(table.SelectAllRecords());
+}
+
+smart_ptr<I_RowSet> Field_Imp::Restrict(smart_ptr<I_RowSet> inFound, const I_RowSet* inSelection) {
+    if (inFound && inSelection) {
+        inFound->IntersectionInPlace(*inSelection);
+    }
+    return CountOf(inFound) == 0 ? nullptr : inFound;
+}
+
+// Scanning
+
+smart_ptr<I_RowSet> Field_Imp::Scan(I_RowSet* inSelection, Predicate_Field& inPredicate, bool inSkipNulls,
+                                    std::uint32_t inLimit) {
+    const std::uint32_t physicalCount = get_BaseTable().get_PhysicalRecordCount();
+    smart_ptr<I_RowSet> found;
+    if (IsSparse(inSelection ? std::min(inSelection->get_Count(), inLimit) : inLimit, physicalCount)) {
+        found = MakeRef<ArraySet>();
+    } else {
+        found = MakeRef<BitSet>(physicalCount);
+    }
+    UseFormula(*this, inSelection, [&](RecID inRecID, const I_Value& inValue) {
+        if (!(inSkipNulls && inValue.get_IsNull()) && inPredicate.TestValue(inValue)) {
+            found->Append(inRecID);
+            return found->get_Count() < inLimit;
+        }
+        return true;
+    });
+    Count(Field_Statistics::kFindNotIndexed);
+    return Restrict(KeepFirst(std::move(found), inLimit), nullptr);
+}
+
+smart_ptr<I_RowSet> Field_Imp::ScanFor(Predicate_Field_ValuesAndRanges& inFilter, I_RowSet* inSelection,
+                                       std::uint32_t inLimit) {
+    const bool isFewRecords =
+        inSelection && IsSparse(inSelection->get_Count(), get_BaseTable().get_PhysicalRecordCount());
+    const smart_ptr<BitSet> records = isFewRecords || get_IsMethod() ? nullptr : CopyAsBitSet(inSelection);
+    if (!records || !FilterColumn(inFilter, *records)) {
+        return Scan(inSelection, inFilter, true, inLimit);
+    }
+    if (const smart_ptr<I_RowSet> nulls = FindMarkedNulls(records.get())) {
+        records->DifferenceInPlace(*nulls);
+    }
+    Count(Field_Statistics::kFindNotIndexed);
+    return Restrict(KeepFirst(records, inLimit), nullptr);
+}
+
+smart_ptr<I_RowSet> Field_Imp::FindByFormula(I_RowSet* inSelection, Predicate_Field& inPredicate,
+                                             bool inSkipNulls, std::uint32_t* outCount) {
+    if (outCount) {
+        *outCount = inSelection ? inSelection->get_Count() : get_BaseTable().get_RecordCount();
+    }
+    return Scan(inSelection, inPredicate, inSkipNulls, kNoRecordLimit);
+}
+
+// One value
+
+/// inLimit tells a scan when it may stop; the index may find more.
+smart_ptr<I_RowSet> Field_Imp::FindEqual(const I_Value& inValue, I_RowSet* inSelection, ESearch inSearch,
+                                         std::uint32_t inLimit) {
+    if (inValue.get_IsNull()) {
+        return get_Nullable() ? FindNulls(inSelection, inSearch) : nullptr;
+    }
+    const I_Value* value = ToSearchValue(inValue);
+    if (!value) {
+        return nullptr;
+    }
+    if (!CanUseIndexFor(value, inSearch)) {
+        Predicate_Field_ValuesAndRanges filter({value->Clone()}, {});
+        return ScanFor(filter, inSelection, inLimit);
+    }
+
+    std::vector<RecID> records;
+    SearchIndex([&](I_Index& inIndex) {
+        records.clear();
+        return inIndex.AppendRecIDs(*value, records);
+    });
+    if (records.empty()) {
+        return nullptr;
+    }
+    const auto found = MakeRef<ArraySet>(std::move(records));
+    const std::uint32_t physicalCount = get_BaseTable().get_PhysicalRecordCount();
+    if (found->get_Count() > 1 && !IsSparse(found->get_Count(), physicalCount)) {
+        return Restrict(MakeRef<BitSet>(*found, physicalCount), inSelection);
+    }
+    found->Sort();
+    return Restrict(found, inSelection);
+}
+
+smart_ptr<I_RowSet> Field_Imp::FindValue(const I_Value& inValue, I_RowSet* inSelection, ESearch inSearch) {
+    return FindEqual(inValue, inSelection, inSearch, kNoRecordLimit);
+}
+
+smart_ptr<I_RowSet> Field_Imp::FindValueSet(const I_Value& inValue, I_RowSet* inSelection, ESearch inSearch) {
+    return toArraySet(FindValue(inValue, inSelection, inSearch));
+}
+
+RecID Field_Imp::FindSingle(const I_Value& inValue, I_RowSet* inSelection, ESearch inSearch) {
+    const smart_ptr<I_RowSet> found = FindEqual(inValue, inSelection, inSearch, 1);
+    return found ? found->get_ItemAt(1) : 0;
+}
+
+bool Field_Imp::ValueExists(const I_Value& inValue, I_RowSet* inSelection, std::uint32_t* outCount,
+                            ESearch inSearch) {
+    std::uint32_t count = 0;
+    const I_Value* value = inSelection || inValue.get_IsNull() ? nullptr : ToSearchValue(inValue);
+    if (value && CanUseIndexFor(value, inSearch)) {
+        count = SearchIndex([&](I_Index& inIndex) {
+            std::uint32_t indexCount = 1;
+            return inIndex.ContainsValue(*value, outCount ? &indexCount : nullptr) ? indexCount : 0;
+        });
+    } else {
+        count = CountOf(FindEqual(inValue, inSelection, inSearch, outCount ? kNoRecordLimit : 1));
+    }
+    if (outCount) {
+        *outCount = count;
+    }
+    return count != 0;
+}
+
+void Field_Imp::AppendRecordsOfValue(const I_Value& inValue, std::vector<RecID>& ioRecords) {
+    const I_Value* value = inValue.get_IsNull() ? nullptr : ToSearchValue(inValue);
+    if (!value) {
+        return;
+    }
+    const std::size_t oldCount = ioRecords.size();
+    if (!HasFlags(kFieldIndexByWords) && CanUseIndexFor(value, ESearch::kPreferIndexed)) {
+        SearchIndex([&](I_Index& inIndex) {
+            ioRecords.resize(oldCount);
+            return inIndex.AppendRecIDs(*value, ioRecords);
+        });
+        std::sort(ioRecords.begin() + oldCount, ioRecords.end());
+    } else if (const smart_ptr<I_RowSet> found = FindValue(inValue, nullptr, ESearch::kPreferNotIndexed)) {
+        for (const RecID recID : *found) {
+            ioRecords.push_back(recID);
+        }
+    }
+}
+
+smart_ptr<I_RowSet> Field_Imp::FindNotValue(const I_Value& inValue, I_RowSet* inSelection, ESearch inSearch) {
+    smart_ptr<I_RowSet> notNulls = FindNotNulls(inSelection, inSearch);
+    if (!notNulls || inValue.get_IsNull()) {
+        return notNulls;
+    }
+    const smart_ptr<I_RowSet> equal = FindValue(inValue, inSelection, inSearch);
+    return Restrict(equal ? Difference(*notNulls, *equal) : notNulls->Clone(), nullptr);
+}
+
+// Ranges and lists
+
+smart_ptr<I_RowSet> Field_Imp::FindRange(const Range& inRange, I_RowSet* inSelection, ESearch inSearch) {
+    const smart_ptr<Range> range = ConvertRange(inRange);
+    if (!range) {
+        return nullptr;
+    }
+    if (!CanUseIndexFor(nullptr, inSearch)) {
+        Predicate_Field_ValuesAndRanges filter({}, {range});
+        return ScanFor(filter, inSelection, kNoRecordLimit);
+    }
+    const std::uint32_t physicalCount = get_BaseTable().get_PhysicalRecordCount();
+    return Restrict(
+        SearchIndex([&](I_Index& inIndex) { return inIndex.FindAsBitSet(*range, physicalCount); }),
+        inSelection);
+}
+
+smart_ptr<I_RowSet> Field_Imp::FindRangeSet(const Range& inRange, I_RowSet* inSelection,
+                                            std::uint32_t inMaxCount, ESearch inSearch) {
+    const smart_ptr<Range> range = ConvertRange(inRange);
+    if (!range) {
+        return nullptr;
+    }
+    if (!CanUseIndexFor(nullptr, inSearch)) {
+        Predicate_Field_ValuesAndRanges filter({}, {range});
+        return toArraySet(ScanFor(filter, inSelection, inMaxCount));
+    }
+    const std::uint32_t limit = inSelection ? I_Index::kNoLimit : inMaxCount;
+    const smart_ptr<ArraySet> found =
+        SearchIndex([&](I_Index& inIndex) { return inIndex.FindAsArraySet(*range, limit); });
+    return KeepFirst(Restrict(found, inSelection), inMaxCount);
+}
+
+smart_ptr<I_RowSet> Field_Imp::FindValues(std::span<const smart_ptr<I_Value>> inValues, I_RowSet* inSelection,
+                                          ESearch inSearch) {
+    return FindValuesAndRanges(inValues, {}, inSelection, inSearch);
+}
+
+smart_ptr<I_RowSet> Field_Imp::FindRanges(std::span<const smart_ptr<Range>> inRanges, I_RowSet* inSelection,
+                                          ESearch inSearch) {
+    return FindValuesAndRanges({}, inRanges, inSelection, inSearch);
+}
+
+smart_ptr<I_RowSet> Field_Imp::FindValuesAndRanges(std::span<const smart_ptr<I_Value>> inValues,
+                                                   std::span<const smart_ptr<Range>> inRanges,
+                                                   I_RowSet* inSelection, ESearch inSearch) {
+    std::vector<smart_ptr<I_Value>> values;
+    for (const smart_ptr<I_Value>& given : inValues) {
+        if (const I_Value* value = given && !given->get_IsNull() ? ToSearchValue(*given) : nullptr) {
+            values.push_back(value->Clone());
+        }
+    }
+    std::vector<smart_ptr<Range>> ranges;
+    for (const smart_ptr<Range>& given : inRanges) {
+        if (smart_ptr<Range> range = ConvertRange(*given)) {
+            ranges.push_back(std::move(range));
+        }
+    }
+    if (values.empty() && ranges.empty()) {
+        return nullptr;
+    }
+
+    if (!CanUseIndexFor(nullptr, inSearch)) {
+        Predicate_Field_ValuesAndRanges filter(std::move(values), std::move(ranges));
+        return ScanFor(filter, inSelection, kNoRecordLimit);
+    }
+    const std::uint32_t physicalCount = get_BaseTable().get_PhysicalRecordCount();
+    return Restrict(
+        SearchIndex([&](I_Index& inIndex) { return inIndex.FindAsBitSet(values, ranges, physicalCount); }),
+        inSelection);
+}
+
+// Patterns
+
+smart_ptr<I_RowSet> Field_Imp::DoFindLike(const I_Value& inPattern, char16_t inEscape,
+                                          const I_Collator* inCollator, I_RowSet* inSelection,
+                                          ESearch inSearch) {
+    if (inPattern.get_IsNull()) {
+        return nullptr;
+    }
+    const String pattern = inPattern.get_String();
+    const smart_ptr<Predicate_Field_Text> predicate = CreateLikePredicate(pattern, inEscape, inCollator);
+    const bool usesIndex =
+        HasFlags(kFieldIndexByWords)
+            ? CanUseIndexFor(nullptr, inSearch) && mStorage->get_Index(true)->WordCount(pattern) == 1
+            : CanUseIndexForPattern(inSearch);
+    if (!usesIndex) {
+        return Scan(inSelection, *predicate, true, kNoRecordLimit);
+    }
+    const std::uint32_t physicalCount = get_BaseTable().get_PhysicalRecordCount();
+    return Restrict(
+        SearchIndex([&](I_Index& inIndex) { return inIndex.FindLike(*predicate, physicalCount); }),
+        inSelection);
+}
+
+smart_ptr<I_RowSet> Field_Imp::FindLike(const I_Value& inPattern, char16_t inEscape, I_RowSet* inSelection,
+                                        ESearch inSearch) {
+    return DoFindLike(inPattern, inEscape, nullptr, inSelection, inSearch);
+}
+
+smart_ptr<I_RowSet> Field_Imp::FindILike(const I_Value& inPattern, char16_t inEscape, I_RowSet* inSelection,
+                                         ESearch inSearch) {
+    const I_Collator* collator = mValue->get_Collator();
+    if (const auto* table = QueryAs<I_Localizable>(mTable); table && !collator) {
+        collator = table->get_Collator();
+    }
+    const std::unique_ptr<I_Collator> caseBlind = IgnoringCase(collator ? *collator : GetDefaultCollator());
+    return DoFindLike(inPattern, inEscape, caseBlind.get(), inSelection, inSearch);
+}
+
+smart_ptr<I_RowSet> Field_Imp::FindRegEx(const I_Value& inPattern, I_RowSet* inSelection, ESearch inSearch) {
+    if (inPattern.get_IsNull()) {
+        return nullptr;
+    }
+    const smart_ptr<Predicate_Field_Text> predicate = CreateRegExPredicate(inPattern.get_String());
+    if (!CanUseIndexForPattern(inSearch)) {
+        if (inSearch == ESearch::kPreferIndexed && get_MaxLength() > I_Value::kMaxIndexChars) {
+            WarnOfSearchForWords("FindRegEx", inPattern);
+        }
+        return Scan(inSelection, *predicate, true, kNoRecordLimit);
+    }
+    const std::uint32_t physicalCount = get_BaseTable().get_PhysicalRecordCount();
+    return Restrict(
+        SearchIndex([&](I_Index& inIndex) { return inIndex.FindRegEx(*predicate, physicalCount); }),
+        inSelection);
+}
+
+smart_ptr<I_RowSet> Field_Imp::Sort(I_RowSet* inSelection) {
+    I_TableEx& table = get_BaseTable();
+    return table.get_RecordCount() == 0 ? nullptr : toArraySet(table.Sort(inSelection, *get_BaseField()));
+}
+
+}  // namespace ork

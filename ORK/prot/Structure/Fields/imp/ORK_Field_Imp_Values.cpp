@@ -1,0 +1,257 @@
+#include "ORK/prot/Structure/Fields/imp/ORK_Field_Imp.h"
+#include "ORK/publ/Field/ORK_I_Method.h"
+#include "ORK/publ/Field/ORK_TextBatch.h"
+#include "ORK/publ/Index/ORK_I_Index.h"
+#include "ORK/publ/Index/ORK_IndexFactory.h"
+#include "ORK/publ/Table/ORK_I_TableEx.h"
+#include "ZShared/Objects/Scope.h"
+
+namespace ork {
+
+// The current value
+
+I_Value* Field_Imp::get_ValueForUpdate(EUpdateMode inMode) {
+    const bool keepsOld = inMode == EUpdateMode::kForUpdate;
+    if (keepsOld && !mValueChanged) {
+        mOldValue->Assign(*mValue);
+    }
+    mChangeState = keepsOld ? EChangeState::kChangedOldKept : EChangeState::kChanged;
+    mValueChanged = true;
+    return mValue.get();
+}
+
+smart_ptr<I_Value> Field_Imp::GetValueForUpdate(EUpdateMode inMode) {
+    return get_ValueForUpdate(inMode);
+}
+
+void Field_Imp::put_Value(const I_Value& inValue) {
+    if (&inValue == mOldValue.get() && !mValueChanged) {
+        // Keeping the old value would overwrite the source.
+        put_Value(*inValue.Clone());
+        return;
+    }
+    get_ValueForUpdate()->Assign(inValue);
+}
+
+void Field_Imp::CopyValueFrom(I_Field& inSource) {
+    put_Value(*inSource.GetValue());
+}
+
+void Field_Imp::put_IsNull(bool inIsNull, EUpdateMode inMode) {
+    if (inIsNull != mValue->get_IsNull()) {
+        get_ValueForUpdate(inMode)->put_IsNull(inIsNull);
+    }
+}
+
+bool Field_Imp::get_IsValueChanged() const {
+    const I_Method* method = get_Method();
+    return method ? method->get_IsValueChanged() : mValueChanged;
+}
+
+void Field_Imp::put_IsValueChanged(bool inChanged) {
+    mValueChanged = inChanged;
+    if (!inChanged) {
+        mChangeState = EChangeState::kUnchanged;
+    }
+}
+
+bool Field_Imp::get_ValueDiffers() const {
+    return mValue->Compare(*mOldValue, ECompareType::kBinary) != 0;
+}
+
+I_Value* Field_Imp::get_OldValue(RecID inRecID) {
+    const bool isKept = mValueChanged && !get_IsMethod();
+    if (isKept || inRecID == 0 || !get_BaseTable().get_RecordExists(inRecID)) {
+        return mOldValue.get();
+    }
+    if (get_IsMethod()) {
+        ComputeValue(inRecID, true, *mOldValue);
+    } else {
+        ReadValue(inRecID, *mOldValue);
+    }
+    return mOldValue.get();
+}
+
+smart_ptr<I_Value> Field_Imp::ConvertValue(const I_Value& inValue) const {
+    smart_ptr<I_Value> converted = MakeNullableValue();
+    converted->Assign(inValue);
+    return converted;
+}
+
+void Field_Imp::ComputeValue(RecID inRecID, bool inFromOldValues, I_Value& outValue) {
+    I_Method& method = *get_Method();
+    method.put_UseOldValues(inFromOldValues);
+    const StOnExit useCurrentValues([&] { method.put_UseOldValues(false); });
+    method.CalculateValue(inRecID, outValue);
+}
+
+// Reading
+
+std::uint32_t Field_Imp::ReadValue(RecID inRecID, I_Value& ioValue) {
+    if (ioValue.get_Type() != mValueType) [[unlikely]] {
+        const std::uint32_t size = ReadValue(inRecID, *mScratchValue);
+        ioValue.Assign(*mScratchValue);
+        return size;
+    }
+    Count(Field_Statistics::kReadValue);
+    if (I_Method* method = get_Method()) {
+        method->CalculateValue(inRecID, ioValue);
+        return ioValue.get_Length();
+    }
+    if (inRecID == 0 || mStorage->IsNull(inRecID)) {
+        ioValue.put_IsNull(true);
+        return 0;
+    }
+    return ReadStored(inRecID, ioValue);
+}
+
+std::uint32_t Field_Imp::ReadRecord(RecID inRecID) {
+    const std::uint32_t size = ReadValue(inRecID, *mValue);
+    mChangeState = EChangeState::kUnchanged;
+    return size;
+}
+
+void Field_Imp::ReadValueAt(RecID inRecID) {
+    ReadValue(inRecID, *mOldValue);
+    Count(Field_Statistics::kReadValue);
+}
+
+namespace {
+
+/// Reads each record through the field's value object, and hands it to inTake with its place in the batch.
+template <class Take>
+void ReadEach(I_FieldEx& inField, I_Value& ioValue, std::span<const RecID> inRecIDs,
+              std::span<std::uint8_t> outNulls, Take&& inTake) {
+    // A calculated field that is not nullable reads as blank where its expression gives NULL.
+    const bool isNullable = inField.HasFlags(kFieldNullable);
+    for (std::size_t i = 0; i < inRecIDs.size(); ++i) {
+        if (inRecIDs[i] == 0) {
+            ioValue.put_IsNull(true);
+        } else {
+            inField.ReadValue(inRecIDs[i], ioValue);
+        }
+        outNulls[i] = inRecIDs[i] == 0 || (isNullable && ioValue.get_IsNull());
+        inTake(i, ioValue);
+    }
+}
+
+}  // namespace
+
+void Field_Imp::ReadIntegers(std::span<const RecID> inRecIDs, std::span<std::int64_t> outValues,
+                             std::span<std::uint8_t> outNulls) {
+    ReadEach(*this, *mScratchValue, inRecIDs, outNulls,
+             [&](std::size_t inIndex, const I_Value& inValue) { outValues[inIndex] = inValue.get_LLong(); });
+}
+
+void Field_Imp::ReadDoubles(std::span<const RecID> inRecIDs, std::span<double> outValues,
+                            std::span<std::uint8_t> outNulls) {
+    ReadEach(*this, *mScratchValue, inRecIDs, outNulls,
+             [&](std::size_t inIndex, const I_Value& inValue) { outValues[inIndex] = inValue.get_Double(); });
+}
+
+void Field_Imp::ReadTexts(std::span<const RecID> inRecIDs, TextBatch& outTexts,
+                          std::span<std::uint8_t> outNulls) {
+    outTexts.Clear();
+    String text;
+    ReadEach(*this, *mScratchValue, inRecIDs, outNulls, [&](std::size_t, const I_Value& inValue) {
+        text.clear();
+        inValue.AppendString(text);
+        outTexts.Append(text);
+    });
+}
+
+// Writing
+
+std::uint32_t Field_Imp::WriteOwnValue(RecID inRecID, const I_Value& inValue) {
+    CheckEncryptionKeyOfOwner();
+    if (get_IsMethod() || inRecID == 0) {
+        return 0;
+    }
+    const std::uint32_t size = WriteStored(inRecID, inValue);
+    mStorage->MarkNull(inRecID, inValue.get_IsNull());
+    Count(Field_Statistics::kWriteValue);
+    return size;
+}
+
+std::uint32_t Field_Imp::WriteValue(RecID inRecID, const I_Value& inValue) {
+    if (&inValue == mValue.get() || &inValue == mOldValue.get()) {
+        return WriteOwnValue(inRecID, inValue);
+    }
+    mScratchValue->Assign(inValue);
+    return WriteOwnValue(inRecID, *mScratchValue);
+}
+
+std::uint32_t Field_Imp::WriteRecord(RecID inRecID) {
+    const std::uint32_t size = WriteOwnValue(inRecID, *mValue);
+    mChangeState = EChangeState::kUnchanged;
+    return size;
+}
+
+void Field_Imp::WriteOldValue(RecID inRecID) {
+    WriteOwnValue(inRecID, *mOldValue);
+    mChangeState = EChangeState::kChangedOldKept;
+}
+
+void Field_Imp::SetBlank(RecID inRecID) {
+    OnRecordDeleted(inRecID);
+    mValue->put_IsNull(true);
+}
+
+void Field_Imp::OnRecordDeleted(RecID inRecID) {
+    if (!get_IsMethod() && inRecID != 0) {
+        ReleaseStored(inRecID);
+    }
+}
+
+void Field_Imp::ResizeStorage(RecID inRecID) {
+    if (get_IsMethod()) {
+        return;
+    }
+    const std::uint32_t recordCount = get_BaseTable().get_PhysicalRecordCount();
+    if (inRecID <= recordCount) {
+        OnRecordDeleted(inRecID);
+    }
+    mStorage->put_RecordCount(recordCount);
+    mChangeState = EChangeState::kChanged;
+}
+
+// The index
+
+const I_Value& Field_Imp::GetIndexKey(RecID inRecID, bool inUseOldValue) {
+    I_Value& key = inUseOldValue ? *mOldValue : *mValue;
+    if (get_Method()) {
+        ComputeValue(inRecID, inUseOldValue, key);
+    }
+    return key;
+}
+
+void Field_Imp::AddRecordToIndex(RecID inRecID, bool inUseOldValue) {
+    if (I_Index* index = mStorage->get_Index(false)) {
+        index->AddRecord(GetIndexKey(inRecID, inUseOldValue), inRecID);
+    } else {
+        // An index built now is built from the stored records, this one included.
+        mStorage->get_Index(true);
+    }
+}
+
+void Field_Imp::DeleteRecordFromIndex(RecID inRecID, bool inUseOldValue) {
+    if (I_Index* index = mStorage->get_Index(true)) {
+        index->DeleteRecord(GetIndexKey(inRecID, inUseOldValue), inRecID);
+    }
+}
+
+EIndexKind Field_Imp::GetIndexType(bool inNotUnique) const {
+    const bool isUnique = !inNotUnique && get_Unique();
+    if (get_IndexHashed()) {
+        return isUnique ? EIndexKind::kHashUnique : EIndexKind::kHash;
+    }
+    if (mValue->get_Category() == EValueCategory::kString) {
+        return isUnique ? EIndexKind::kStringUnique : EIndexKind::kString;
+    }
+    if (isUnique) {
+        return EIndexKind::kUnique;
+    }
+    return mType == EValueType::kByte ? EIndexKind::kByte : EIndexKind::kNotUnique;
+}
+
+}  // namespace ork

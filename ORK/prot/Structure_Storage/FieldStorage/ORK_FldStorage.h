@@ -1,0 +1,194 @@
+#pragma once
+
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "ORK/prot/Structure_Storage/LogicalFile/ORK_FileOfBits.h"
+#include "ORK/publ/Field/ORK_I_FldStorage.h"
+#include "ORK/publ/Storage/ORK_StorageTypes.h"
+#include "ZShared/Strings/String.h"
+
+namespace ork {
+
+class I_DatabaseEx;
+class I_TableStorage;
+
+/// The bytes of one value as a file holds them.
+using StoredBytes = std::span<const std::uint8_t>;
+
+/// The storage of a field whose records each take a slot of one size in the data file, and the base of
+/// the other kinds. The file objects exist from Create or Open until Close; a calculated field has none
+/// but its index.
+class FldStorage : public RefCounted<I_FldStorage>, noncopyable {
+public:
+    /// inField owns the storage, and calls Detach before it goes away.
+    FldStorage(I_FieldEx& inField, FieldFlags inFlags);
+    ~FldStorage() override;
+
+    // I_Storage
+    bool get_Exists() const override;
+    bool get_IsOpen() const override { return true; }
+    bool get_IsReadOnly() const override;
+    void put_IsReadOnly(bool inValue) override;
+    std::uint64_t get_Size() const override;
+    void Create() override;
+    void Open() override;
+    void Close() override;
+    void Flush() override;
+    void ThrowOut() override;
+
+    // I_FldStorage
+    I_FieldEx* get_Field() const final { return mField; }
+    I_Method* get_Method() const final { return mMethod.get(); }
+    FieldFlags get_Flags() const final { return mFlags; }
+    void SetFlags(FieldFlags inMask) final { mFlags |= inMask; }
+    void ClearFlags(FieldFlags inMask) final { mFlags &= ~inMask; }
+    void put_RecordCount(std::uint32_t inCount) final;
+    void DeleteFiles() final;
+    void MakeNullable() final;
+    void MakeNotNullable() final;
+    I_Index* get_Index(bool inBuild) final;
+    void MakeIndex() final;
+    void RemoveIndex() final;
+    void MakeTemporaryIndex() final;
+    void DropTemporaryIndex() final;
+    void DropIndex() final;
+    void RebuildIndex() final;
+    void Reindex() final;
+    void MakeUnique() final;
+    void MakeNotUnique() final;
+
+    void put_Method(smart_ptr<I_Method> inMethod);
+    /// Lets go of the field, the method and the files. Columns that share the storage then fail to read.
+    void Detach();
+
+    /// Sets or clears flags that decide the kind of the index, and rebuilds the index to match.
+    void ChangeIndexFlag(FieldFlags inMask, bool inOn);
+
+    /// Makes the file objects that are missing, without creating or opening them.
+    void InitFiles();
+    /// Labels the files with the field's present ID.
+    void IdentifyFiles();
+    /// Replaces the files by those of a working field's storage of the same class. The index is dropped.
+    void TakeFilesFrom(FldStorage& ioOther);
+    /// Replaces a data file of an older format by the files of a working field's storage, which inCopy
+    /// fills from the old file. The NULL marks stay.
+    void ConvertDataFile(FldStorage& ioOther, const std::function<void(LogicalFile_Imp&)>& inCopy);
+    /// The files that follow the field's encryption. Files of mere references and marks stay in the clear.
+    std::vector<smart_ptr<I_File>> get_EncryptedFiles() const;
+
+    bool get_HasFiles() const { return bool(mDataFile); }
+    /// Throws ERR_OS_FILE_NOT_OPEN when there is none.
+    LogicalFile_Imp& get_DataFile() const { return Require(mDataFile); }
+
+    // NULL marks
+
+    /// Null unless the field is stored, nullable and of a kind that keeps the marks apart.
+    FileOfBits* get_NullFile() const { return mNullFile.get(); }
+    bool IsNull(RecID inRecID) const { return mNullFile && mNullFile->get_Bit(inRecID); }
+    /// IsNull for each record; RecID 0 counts as NULL.
+    void ReadNulls(std::span<const RecID> inRecIDs, std::span<std::uint8_t> outNulls) const;
+    void MarkNull(RecID inRecID, bool inIsNull) {
+        if (mNullFile) {
+            mNullFile->SetBit(inRecID, inIsNull);
+        }
+    }
+
+    // Slots
+
+    std::uint32_t get_SlotSize() const { return mSlotSize; }
+    void put_SlotSize(std::uint32_t inSize) { mSlotSize = inSize; }
+    std::uint64_t get_SlotOffset(RecID inRecID) const { return std::uint64_t{inRecID - 1} * mSlotSize; }
+
+    /// What the data file holds for a record, valid until the storage's next use.
+    virtual StoredBytes ViewEntry(RecID inRecID);
+    /// A slot is filled up with zeros.
+    virtual void WriteEntry(RecID inRecID, StoredBytes inBytes);
+
+protected:
+    /// Null when the table has no place for such a file yet.
+    smart_ptr<I_File> MakeFile(EFileKind inKind) const;
+    /// The same, with the field's encryption.
+    smart_ptr<I_File> MakeEncryptedFile(EFileKind inKind) const;
+    String get_QualifiedName() const;
+    I_TableStorage* get_TableStorage() const;
+
+    template <class File>
+    File& Require(const smart_ptr<File>& inFile) const {
+        if (!inFile) [[unlikely]] {
+            ThrowNotOpen();
+        }
+        return *inFile;
+    }
+
+    // What differs between the kinds of storage.
+
+    virtual void InitValueFiles();
+    virtual bool get_HasNullMap() const { return true; }
+    virtual bool get_HasIndexFile() const { return true; }
+    virtual bool get_IsDataFileEncrypted() const { return true; }
+    /// The number of records that the data file holds.
+    virtual std::uint32_t get_StoredCount();
+    virtual void ResizeValueFiles(std::uint32_t inCount);
+
+    smart_ptr<LogicalFile_Imp> mDataFile;
+    smart_ptr<LogicalFile_Imp> mRefFile;
+    smart_ptr<LogicalFile_Imp> mSegmentFile;
+
+private:
+    struct LabelledFile {
+        EFileKind kind;
+        LogicalFile_Imp* file;
+    };
+
+    bool HasFlags(FieldFlags inMask) const { return (mFlags & inMask) == inMask; }
+    [[noreturn]] void ThrowNotOpen() const;
+    std::vector<LabelledFile> get_Files() const;
+    void InitNullFile();
+    void ForgetFiles();
+
+    I_DatabaseEx* get_Database() const;
+    bool get_WantsIndex() const;
+    bool get_IsKeyMissing() const;
+    void NameIndex();
+    smart_ptr<I_Index> MakeIndexObject(bool inForWrite);
+    void AdoptIndex(smart_ptr<I_Index> inIndex);
+    void FillNewIndex();
+    void OpenIndex();
+    void OpenIndexFile();
+    void ForgetIndex();
+
+    I_FieldEx* mField;
+    FieldFlags mFlags;
+    std::uint32_t mSlotSize = 0;
+    smart_ptr<FileOfBits> mNullFile;
+    smart_ptr<I_Method> mMethod;
+    /// Receives a slot that lies across two pages.
+    std::vector<std::uint8_t> mSlotBuffer;
+
+    smart_ptr<I_Index> mIndex;
+    smart_ptr<I_File> mIndexFile;
+    /// A rebuilt index keeps its ID. 0 until the first one is made.
+    std::int32_t mIndexID = 0;
+    bool mIndexIsTemporary = false;
+    /// The index is listed, but cannot be opened before the encryption key has been offered.
+    bool mIndexAwaitsKey = false;
+    bool mIsFillingIndex = false;
+};
+
+/// A BOOLEAN field keeps a bit for each record. The bits serve as its index.
+class FldStorage_Bool final : public FldStorage {
+public:
+    using FldStorage::FldStorage;
+
+    FileOfBits& get_Bits() const { return static_cast<FileOfBits&>(get_DataFile()); }
+
+private:
+    void InitValueFiles() override;
+    bool get_HasIndexFile() const override { return false; }
+    std::uint32_t get_StoredCount() override;
+    void ResizeValueFiles(std::uint32_t inCount) override;
+};
+
+}  // namespace ork

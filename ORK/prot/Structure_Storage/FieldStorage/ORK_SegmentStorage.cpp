@@ -1,0 +1,336 @@
+#include "ORK/prot/Structure_Storage/FieldStorage/ORK_SegmentStorage.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "ZShared/Codecs/VarInt.h"
+#include "ZShared/Codecs/ZipCompressor.h"
+#include "ZShared/Errors/Exception.h"
+#include "ZShared/Files/I_File.h"
+
+namespace ork {
+namespace {
+
+constexpr std::uint32_t kMinSegmentSize = 128;
+constexpr std::uint32_t kBlockSize = ZipCompressor::kDefaultBlockSize;
+/// No zlib stream expands by more than this, so a larger original length is damage.
+constexpr std::uint64_t kMaxCompressionRatio = 1040;
+
+/// Builds a new chain from pieces, and frees it unless it is finished.
+class ChainWriter : noncopyable {
+public:
+    explicit ChainWriter(SegmentFile& ioFile) : mFile(ioFile) {}
+
+    void Append(StoredBytes inBytes) {
+        if (inBytes.size() > UINT32_MAX - mLength) {
+            throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Value of 4 GiB or more");
+        }
+        const auto size = static_cast<std::uint32_t>(inBytes.size());
+        mFirst = mFirst == 0 ? mFile.WriteRecord(inBytes.data(), size, 0)
+                             : mFile.WriteRecordPart(inBytes.data(), size, mFirst, mLength);
+        mLength += size;
+    }
+
+    /// Runs inFill, which appends the pieces, and answers the chain.
+    template <class Fill>
+    std::uint32_t Build(std::uint32_t inOriginalLength, Fill&& inFill) {
+        try {
+            inFill();
+            if (mFirst == 0) {
+                Append({});
+            }
+            mFile.put_OriginalLength(mFirst, inOriginalLength);
+        } catch (const std::exception&) {
+            mFile.DeleteRecord(mFirst);
+            throw;
+        }
+        return mFirst;
+    }
+
+private:
+    SegmentFile& mFile;
+    std::uint32_t mFirst = 0;
+    std::uint32_t mLength = 0;
+};
+
+// An entry that refers to a chain is a marker and then the first segment as a number of varying length.
+
+constexpr std::uint8_t kChainMarker = 101;
+constexpr std::size_t kLongestReference = 10;
+constexpr std::size_t kLongestInlineValue = 2048;
+
+bool LooksLikeReference(StoredBytes inEntry) {
+    return inEntry.size() >= 2 && inEntry.size() <= kLongestReference && inEntry[0] == kChainMarker;
+}
+
+std::uint32_t ParseChainReference(StoredBytes inEntry) {
+    if (!LooksLikeReference(inEntry)) {
+        return 0;
+    }
+    StoredBytes number = inEntry.subspan(sizeof kChainMarker);
+    return static_cast<std::uint32_t>(TakeVarInt(number).value_or(0));
+}
+
+}  // namespace
+
+// SegmentStorage
+
+void SegmentStorage::put_SegmentSize(std::uint32_t inSize) {
+    mSegmentSize = std::max(inSize, kMinSegmentSize);
+}
+
+void SegmentStorage::InitSegmentFile() {
+    if (smart_ptr<I_File> file = MakeEncryptedFile(EFileKind::kSegments)) {
+        mSegmentFile = MakeRef<SegmentFile>(std::move(file), mSegmentSize, get_QualifiedName());
+    }
+}
+
+void SegmentStorage::ReplaceChain(RecID inRecID, std::uint32_t inFirst) {
+    const std::uint32_t oldFirst = GetFirstSegment(inRecID);
+    PutFirstSegment(inRecID, inFirst);
+    if (oldFirst != 0) {
+        get_SegmentFile().DeleteRecord(oldFirst);
+    }
+}
+
+void SegmentStorage::FreeChainsAfter(std::uint32_t inCount) {
+    if (inCount == 0) {
+        get_SegmentFile().DeleteAllRecords();
+        return;
+    }
+    for (RecID recID = get_StoredCount(); recID > inCount; --recID) {
+        if (GetFirstSegment(recID) != 0) {
+            ReplaceChain(recID, 0);
+        }
+    }
+}
+
+std::uint32_t SegmentStorage::GetDataSize(std::uint32_t inFirst) {
+    if (inFirst == 0) {
+        return 0;
+    }
+    SegmentFile& file = get_SegmentFile();
+    const std::uint32_t storedSize = file.get_RecordLength(inFirst);
+    const std::uint32_t size = IsChainCompressed(inFirst) ? file.get_OriginalLength(inFirst) : storedSize;
+    // Callers allocate this much, so it must not come unchecked from the file.
+    if (storedSize > file.get_Length() || size > storedSize * kMaxCompressionRatio) {
+        ThrowInternalError(ERR_INTERNAL_EMBFILE_EOF, get_QualifiedName());
+    }
+    return size;
+}
+
+std::function<StoredBytes()> SegmentStorage::MakeChainReader(std::uint32_t inFirst) {
+    mBlockBuffer.resize(kBlockSize);
+    const std::uint32_t length = get_SegmentFile().get_RecordLength(inFirst);
+    return [this, inFirst, length, offset = std::uint32_t{0}]() mutable {
+        const std::uint32_t size = std::min(length - offset, kBlockSize);
+        if (size != 0) {
+            get_SegmentFile().ReadRecordPart(mBlockBuffer.data(), size, inFirst, offset);
+        }
+        offset += size;
+        return StoredBytes(mBlockBuffer).first(size);
+    };
+}
+
+std::uint32_t SegmentStorage::ReadChain(std::uint32_t inFirst, std::span<std::uint8_t> outBytes) {
+    const auto size =
+        static_cast<std::uint32_t>(std::min<std::size_t>(GetDataSize(inFirst), outBytes.size()));
+    if (size == 0) {
+        return 0;
+    }
+    if (!IsChainCompressed(inFirst)) {
+        get_SegmentFile().ReadRecord(outBytes.data(), size, inFirst);
+        return size;
+    }
+
+    std::span<std::uint8_t> room = outBytes.first(size);
+    ZipCompressor().Uncompress(MakeChainReader(inFirst), [&](StoredBytes inBlock) {
+        const std::size_t count = std::min(inBlock.size(), room.size());
+        std::copy_n(inBlock.begin(), count, room.begin());
+        room = room.subspan(count);
+    });
+    if (!room.empty()) {
+        ThrowInternalError(ERR_INTERNAL_EMBFILE_EOF, get_QualifiedName());
+    }
+    return size;
+}
+
+StoredBytes SegmentStorage::ViewChain(std::uint32_t inFirst) {
+    // One huge value should not leave a huge buffer behind.
+    constexpr std::size_t kLargestKeptBuffer = 1 << 20;
+    const std::uint32_t size = GetDataSize(inFirst);
+    if (size > mValueBuffer.size() ||
+        (size <= kLargestKeptBuffer && mValueBuffer.size() > kLargestKeptBuffer)) {
+        mValueBuffer = std::vector<std::uint8_t>(std::max(size, kBlockSize));
+    }
+    return StoredBytes(mValueBuffer).first(ReadChain(inFirst, mValueBuffer));
+}
+
+std::uint32_t SegmentStorage::WriteChain(StoredBytes inBytes, bool inCompress) {
+    if (inBytes.size() > UINT32_MAX) {
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Value of 4 GiB or more");
+    }
+    const auto size = static_cast<std::uint32_t>(inBytes.size());
+    if (!inCompress || size == 0) {
+        return get_SegmentFile().WriteRecord(inBytes.data(), size, 0);
+    }
+
+    ChainWriter writer(get_SegmentFile());
+    const std::uint32_t first = writer.Build(size, [&] {
+        ZipCompressor().Compress([&] { return std::exchange(inBytes, {}); },
+                                 [&](StoredBytes inBlock) { writer.Append(inBlock); });
+    });
+    OnChainCompressed(first);
+    return first;
+}
+
+std::uint32_t SegmentStorage::WriteRawChain(StoredBytes inStored, std::uint32_t inOriginalLength) {
+    ChainWriter writer(get_SegmentFile());
+    return writer.Build(inOriginalLength, [&] { writer.Append(inStored); });
+}
+
+std::uint32_t SegmentStorage::CopyChain(std::uint32_t inFirst) {
+    // The file remembers one position, so two chains taking turns would each be walked from their start.
+    std::vector<std::uint8_t> stored(
+        std::min<std::uint64_t>(get_SegmentFile().get_RecordLength(inFirst), get_SegmentFile().get_Length()));
+    get_SegmentFile().ReadRecord(stored.data(), static_cast<std::uint32_t>(stored.size()), inFirst);
+    return WriteRawChain(stored, get_SegmentFile().get_OriginalLength(inFirst));
+}
+
+void SegmentStorage::SwitchCompression(bool inCompress, const std::function<bool(StoredBytes)>& inStaysPlain,
+                                       const std::function<void()>& inOnSwitched) {
+    std::vector<ChainChange> changes;
+    try {
+        const std::uint32_t count = get_HasFiles() ? get_StoredCount() : 0;
+        for (RecID recID = 1; recID <= count; ++recID) {
+            const std::uint32_t first = GetFirstSegment(recID);
+            if (first == 0 || IsChainCompressed(first) == inCompress) {
+                continue;
+            }
+            const StoredBytes value = ViewChain(first);
+            if (!inCompress) {
+                changes.push_back({recID, first, WriteRawChain(value, 0)});
+            } else if (!inStaysPlain || !inStaysPlain(value)) {
+                changes.push_back({recID, first, WriteChain(value, true)});
+            }
+        }
+        RepointRecords(changes);
+    } catch (const std::exception&) {
+        for (const ChainChange& change : changes) {
+            get_SegmentFile().DeleteRecord(change.newFirst);
+        }
+        throw;
+    }
+
+    inCompress ? SetFlags(kFieldCompressed) : ClearFlags(kFieldCompressed);
+    inOnSwitched();
+    for (const ChainChange& change : changes) {
+        get_SegmentFile().DeleteRecord(change.oldFirst);
+    }
+}
+
+void SegmentStorage::RepointRecords(std::span<const ChainChange> inChanges) {
+    std::size_t done = 0;
+    try {
+        for (; done < inChanges.size(); ++done) {
+            PutFirstSegment(inChanges[done].recID, inChanges[done].newFirst);
+        }
+    } catch (const std::exception&) {
+        for (const ChainChange& change : inChanges.first(done)) {
+            PutFirstSegment(change.recID, change.oldFirst);
+        }
+        throw;
+    }
+}
+
+bool SegmentStorage::Compact(std::uint32_t inCount) {
+    SegmentFile& file = get_SegmentFile();
+    if (file.get_IsCompact()) {
+        return true;
+    }
+    std::unordered_map<std::uint32_t, RecID> owners;
+    for (RecID recID = get_StoredCount(); recID != 0; --recID) {
+        owners[GetFirstSegment(recID)] = recID;
+    }
+
+    for (std::uint32_t remaining = std::max(inCount, 1u); remaining != 0 && !file.get_IsCompact();
+         --remaining) {
+        std::uint32_t oldFirst = 0;
+        const std::uint32_t newFirst = file.Compact(remaining, oldFirst);
+        if (auto owner = owners.extract(oldFirst); owner && newFirst != 0) {
+            PutFirstSegment(owner.mapped(), newFirst);
+            owners[newFirst] = owner.mapped();
+        }
+    }
+    return file.get_IsCompact();
+}
+
+// BLOBStorage
+
+BLOBStorage::BLOBStorage(I_FieldEx& inField, FieldFlags inFlags) : SegmentStorage(inField, inFlags) {
+    put_SlotSize(sizeof(std::uint32_t));
+}
+
+void BLOBStorage::InitValueFiles() {
+    mDataFile = CreateLogicalFile(MakeFile(EFileKind::kData));
+    InitSegmentFile();
+}
+
+void BLOBStorage::ResizeValueFiles(std::uint32_t inCount) {
+    FreeChainsAfter(inCount);
+    SegmentStorage::ResizeValueFiles(inCount);
+}
+
+bool BLOBStorage::IsChainCompressed(std::uint32_t inFirst) {
+    return (get_Flags() & kFieldCompressed) != 0 && get_SegmentFile().get_RecordLength(inFirst) != 0;
+}
+
+// BinaryExStorage
+
+void BinaryExStorage::InitValueFiles() {
+    WithVarCharFile::InitValueFiles();
+    InitSegmentFile();
+}
+
+void BinaryExStorage::ResizeValueFiles(std::uint32_t inCount) {
+    FreeChainsAfter(inCount);
+    WithVarCharFile::ResizeValueFiles(inCount);
+}
+
+bool BinaryExStorage::IsChainCompressed(std::uint32_t inFirst) {
+    return get_SegmentFile().get_IsCompressed(inFirst);
+}
+
+void BinaryExStorage::OnChainCompressed(std::uint32_t inFirst) {
+    get_SegmentFile().put_IsCompressed(inFirst, true);
+}
+
+std::uint32_t BinaryExStorage::GetFirstSegment(RecID inRecID) {
+    return get_VarCharFile().get_IsEmpty() ? 0 : ParseChainReference(ViewEntry(inRecID));
+}
+
+void BinaryExStorage::PutFirstSegment(RecID inRecID, std::uint32_t inFirst) {
+    std::array<std::uint8_t, kLongestReference> entry = {kChainMarker};
+    const std::uint8_t* end = PutVarInt(entry.data() + sizeof kChainMarker, inFirst);
+    WriteEntry(inRecID, inFirst == 0 ? StoredBytes() : StoredBytes(entry.data(), end));
+}
+
+StoredBytes BinaryExStorage::ViewValue(RecID inRecID) {
+    const StoredBytes entry = ViewEntry(inRecID);
+    const std::uint32_t first = ParseChainReference(entry);
+    return first == 0 ? entry : ViewChain(first);
+}
+
+void BinaryExStorage::WriteValue(RecID inRecID, StoredBytes inBytes, bool inCompress) {
+    if (inBytes.size() > kLongestInlineValue || LooksLikeReference(inBytes)) {
+        ReplaceChain(inRecID, WriteChain(inBytes, inCompress));
+        return;
+    }
+    const std::uint32_t oldFirst = GetFirstSegment(inRecID);
+    WriteEntry(inRecID, inBytes);
+    if (oldFirst != 0) {
+        get_SegmentFile().DeleteRecord(oldFirst);
+    }
+}
+
+}  // namespace ork
