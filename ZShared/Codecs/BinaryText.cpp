@@ -74,7 +74,7 @@ private:
 
     std::uint8_t GetValueOf(char16_t inDigit) const {
         if (inDigit >= mValues.size() || mValues[inDigit] == kNoDigit) {
-            throw xValueError(ERR_VALUE_INVALID, String(1, inDigit), mName);
+            throw xValueError(ERR_VALUE_INVALID, "'" + String(1, inDigit) + "' for a " + mName);
         }
         return mValues[inDigit];
     }

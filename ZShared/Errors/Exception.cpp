@@ -11,14 +11,14 @@ namespace {
 
 using Arguments = std::array<ErrorArgument, kMaxErrorArguments>;
 
-/// Stands in for an absent argument while a message is formatted. It is no Unicode character.
+/// Stands in for an absent or empty argument while a message is formatted. It is no Unicode character.
 constexpr char16_t kAbsent[] = u"\uFDD0";
 
 /// Throwers of one code differ in how much they tell. A message is written for the one that tells most,
 /// and for the others loses the unused places together with the punctuation around them.
 void DropAbsentArguments(String& ioMessage) {
-    constexpr std::u16string_view kPlaces[] = {u" \"\uFDD0\"", u" (\uFDD0)", u": \uFDD0",
-                                               u", \uFDD0",    u" \uFDD0",   kAbsent};
+    constexpr std::u16string_view kPlaces[] = {u", \uFDD0", u" \"\uFDD0\"", u" (\uFDD0)",
+                                               u": \uFDD0", u" \uFDD0",     kAbsent};
     for (const std::u16string_view place : kPlaces) {
         ioMessage.replaceAll(place, {});
     }
@@ -27,7 +27,8 @@ void DropAbsentArguments(String& ioMessage) {
 std::optional<String> FormatLocalized(ErrorCode inCode, const Arguments& inArguments) {
     std::array<const char16_t*, kMaxErrorArguments> texts;
     for (std::size_t i = 0; i < kMaxErrorArguments; ++i) {
-        texts[i] = inArguments[i].c_str() ? inArguments[i].c_str() : kAbsent;
+        const char16_t* text = inArguments[i].c_str();
+        texts[i] = text && *text ? text : kAbsent;
     }
     const char16_t* formatted = gpFormatErrorMessage ? gpFormatErrorMessage(inCode, texts.data()) : nullptr;
     if (!formatted) {

@@ -16,8 +16,21 @@ std::uint64_t ReadPosition(std::u16string_view inStep) {
     return std::ranges::all_of(digits, IsAsciiDigit) ? ParseLeadingULLong(digits) : 0;
 }
 
-void AppendQuoted(String inText, String& ioTarget) {
-    ioTarget.append(u'"').append(inText.addJsonEncoding()).append(u'"');
+/// Escapes only what must be escaped, in its shortest form, so that a document reads as it was written.
+void AppendQuoted(std::u16string_view inText, String& ioTarget) {
+    constexpr std::u16string_view kCharacters = u"\"\\\b\f\n\r\t";
+    constexpr std::u16string_view kEscapes = u"\"\\bfnrt";
+    ioTarget += u'"';
+    for (const char16_t unit : inText) {
+        if (const std::size_t index = kCharacters.find(unit); index != kCharacters.npos) {
+            ioTarget.append(u'\\').append(kEscapes[index]);
+        } else if (unit < u' ') {
+            ioTarget += String(1, unit).addJsonEncoding();
+        } else {
+            ioTarget += unit;
+        }
+    }
+    ioTarget += u'"';
 }
 
 void StartLine(String& ioText, std::optional<int> inLevel) {

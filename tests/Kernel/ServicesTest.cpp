@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include "ORK/prot/Kernel/Diagnosis/ORK_DiagnoseReporter.h"
+#include "ORK/prot/Kernel/Names/ORK_HashMap.h"
+#include "ORK/prot/Kernel/Text/ORK_StringTokenizer.h"
+#include "ORK/prot/Kernel/Text/ORK_Uuid.h"
+#include "ZShared/Streams/TextStreams.h"
+
+namespace ork::test {
+namespace {
+
+/// Two spellings of one word whose exact hashes are equal.
+std::pair<String, String> FindCollidingSpellings() {
+    std::unordered_map<std::uint32_t, std::u16string> seen;
+    for (std::uint32_t capitals = 0;; ++capitals) {
+        std::u16string word = u"abcdefghijklmnopqrstuvwx";
+        for (std::size_t i = 0; i < word.size(); ++i) {
+            word[i] -= (capitals >> i & 1) * (u'a' - u'A');
+        }
+        if (const auto [other, isNew] = seen.emplace(HashOfName(word, true), word); !isNew) {
+            return {other->second.c_str(), word.c_str()};
+        }
+    }
+}
+
+TEST(HashMapTest, FindsNamesInAnyCase) {
+    EXPECT_EQ(HashOfName(u"a", true), 0xB9235B42u);
+    EXPECT_EQ(HashOfName(u"ABC", false), 0x19FF69AFu);
+
+    int objects[2];
+    HashMap<int> map;
+    map.Add("Items", &objects[0]);
+    map.Add("Éléments", &objects[1]);
+    EXPECT_EQ(map.Find(u"ITEMS"), &objects[0]);
+    EXPECT_EQ(map.Find(u"ITEMS", true), nullptr);
+    EXPECT_EQ(map.Find(u"éLÉMENTS"), &objects[1]);
+
+    EXPECT_FALSE(map.Rename("Items", "Things", &objects[1]));
+    EXPECT_TRUE(map.Rename("items", "Things", &objects[0]));
+    EXPECT_EQ(map.Find(u"Items"), nullptr);
+    EXPECT_EQ(map.Find(u"things"), &objects[0]);
+}
+
+TEST(HashMapTest, TellsCollidingNamesApart) {
+    const auto [first, second] = FindCollidingSpellings();
+    int objects[3];
+    HashMap<int> map(true);
+    map.Add(first, &objects[0]);
+    EXPECT_EQ(map.Find(second), nullptr);
+    map.Add(second, &objects[1]);
+    EXPECT_EQ(map.Find(first), &objects[0]);
+    EXPECT_EQ(map.FindDuplicateName(true), nullptr);
+
+    map.Add(first, &objects[2]);
+    EXPECT_EQ(map.FindDuplicateName(true), &objects[2]);
+    EXPECT_TRUE(map.Remove(first, &objects[2]));
+    EXPECT_EQ(map.Find(first), &objects[0]);
+}
+
+TEST(UuidTest, NeverRepeatsItsTime) {
+    const String first = Uuid::Generate();
+    ASSERT_EQ(first.length(), 36);
+    EXPECT_EQ(first.mid(13, 6), "-1000-");
+    EXPECT_NE(String("89ab").find(first[19]), String::kNotFound);
+
+    std::set<String> times;
+    for (int i = 0; i < 5000; ++i) {
+        const String uuid = Uuid::Generate();
+        ASSERT_TRUE(times.insert(uuid.left(18)).second);
+        ASSERT_EQ(uuid.mid(23), first.mid(23));
+    }
+}
+
+TEST(StringTokenizerTest, SplitsUpToALimit) {
+    const struct {
+        std::u16string_view text, separator;
+        std::size_t limit;
+        std::vector<std::u16string_view> pieces;
+        bool isComplete;
+    } cases[] = {
+        {u"::a::", u"::", 0, {u"", u"a", u""}, true},
+        {u"a.b.c", u".", 2, {u"a", u"b"}, true},
+        {u"abc", u".", 2, {u"abc"}, false},
+        {u"a.b", u"", 0, {u"a.b"}, true},
+    };
+    std::vector<std::u16string_view> pieces;
+    for (const auto& test : cases) {
+        EXPECT_EQ(StringTokenizer(test.separator, test.limit).Split(test.text, pieces), test.isComplete);
+        EXPECT_TRUE(pieces == test.pieces) << String(test.text);
+    }
+}
+
+TEST(DiagnoseReporterTest, ShowsASectionByItsLevelOrItsProblems) {
+    using enum EDiagnoseSection;
+    using enum EVerboseLevel;
+    const String banner = String(75, u'*') + "\n";
+    const struct {
+        EVerboseLevel level;
+        EDiagnoseSection kind;
+        String title;
+        std::optional<bool> result;
+        String text;
+    } cases[] = {
+        {kNone, kDatabase, "D", true, banner + "D\n" + banner + "\n\nAll right!  ( D )\n\n"},
+        {kNone, kTable, "T", true, ""},
+        {kNone, kTable, "T", false, banner + "T\n" + banner + "\n\nProblems found!  ( T )\n\n"},
+        {kNone, kField, "F", false, ""},
+        {kNormal, kField, "F", std::nullopt, "==========> F\n"},
+        {kHigh, kStorage, "S", true, ".....> S\n\nAll right!  ( S )\n\n"},
+        {kHigh, kStorage, "", false, "\nProblems found! "},
+    };
+    for (const auto& test : cases) {
+        String text;
+        String_Stream stream(text);
+        {
+            DiagnoseReporter reporter(&stream, test.level, test.kind, test.title);
+            if (test.result) {
+                reporter.put_Result(*test.result);
+            }
+        }
+        EXPECT_EQ(text, test.text);
+    }
+}
+
+}  // namespace
+}  // namespace ork::test

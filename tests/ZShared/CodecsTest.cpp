@@ -1,0 +1,80 @@
+#include "ZShared/Codecs/BinaryText.h"
+#include "ZShared/Codecs/Digests.h"
+#include "ZShared/Codecs/Random.h"
+#include "ZShared/Codecs/ZipCompressor.h"
+#include "tests/Support/ExpectError.h"
+
+namespace ork::test {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+TEST(CodecsTest, BytesAsTextAndBack) {
+    const struct {
+        Bytes bytes;
+        String hex, binary, base64;
+    } cases[] = {
+        {{}, "", "", ""},
+        {{0xFB}, "FB", "11111011", "+w=="},
+        {{'f', 'o'}, "666F", "0110011001101111", "Zm8="},
+        {{0, 0xFF, 1}, "00FF01", "000000001111111100000001", "AP8B"},
+    };
+    for (const auto& [bytes, hex, binary, base64] : cases) {
+        EXPECT_EQ(DataToHexString(bytes.data(), bytes.size()), hex);
+        EXPECT_EQ(DataToBinString(bytes.data(), bytes.size()), binary);
+        EXPECT_EQ(DataToBase64(bytes.data(), bytes.size()), base64);
+        EXPECT_EQ(DataFromHexString(hex), bytes);
+        EXPECT_EQ(DataFromBinString(binary), bytes);
+        EXPECT_EQ(DataFromBase64(base64), bytes);
+    }
+    EXPECT_EQ(DataFromHexString(u"fb\r\n\t0aC"), (Bytes{0xFB, 0x0A}));
+    EXPECT_ERROR(ERR_VALUE_INVALID, DataFromHexString(u"0G"));
+    EXPECT_ERROR(ERR_VALUE_INVALID, DataFromBase64(u"Zm\u0138="));
+}
+
+TEST(CodecsTest, DigestsMatchTheirPublishedValues) {
+    EXPECT_EQ(CRC32("123456789", 9), 0xCBF43926u);
+    EXPECT_EQ(GetMD5("abc"), "900150983cd24fb0d6963f7d28e17f72");
+
+    const std::string_view text = "The quick brown fox jumps over the lazy dog";
+    MurMurHash hash;
+    for (const std::size_t cut : {0, 5, 43}) {
+        hash.Add(text.data(), cut);
+        hash.Add(text.data() + cut, text.size() - cut);
+        EXPECT_EQ(hash.Calculate(), 0x2E4FF723u);
+    }
+}
+
+TEST(CodecsTest, CompressionRoundTripsAndNoticesDamage) {
+    Random random(1, 2);
+    Bytes original(100'000);
+    std::ranges::generate(original, [&] { return random.NextBits() % 7; });
+    const ZipCompressor compressor(ZipCompressor::kBestCompression, 1000);
+    Bytes packed = compressor.Compress(original);
+    EXPECT_LT(packed.size(), original.size() / 2);
+
+    const auto uncompressInBlocks = [&](ZipCompressor::Bytes inPacked) {
+        const auto source = [&] {
+            const auto block = inPacked.first(std::min<std::size_t>(inPacked.size(), 333));
+            inPacked = inPacked.subspan(block.size());
+            return block;
+        };
+        Bytes bytes;
+        compressor.Uncompress(
+            source, [&](auto inBlock) { bytes.insert(bytes.end(), inBlock.begin(), inBlock.end()); });
+        return bytes;
+    };
+    EXPECT_EQ(uncompressInBlocks(packed), original);
+    EXPECT_EQ(uncompressInBlocks(compressor.Compress(Bytes())), Bytes());
+
+    Bytes head(10);
+    EXPECT_EQ(compressor.Uncompress(packed, head), head.size());
+    EXPECT_TRUE(std::equal(head.begin(), head.end(), original.begin()));
+
+    EXPECT_ERROR(ERR_ZIP_COMPRESSOR_ERROR, uncompressInBlocks(std::span(packed).first(packed.size() / 2)));
+    packed[packed.size() / 2] ^= 0x55;
+    EXPECT_ERROR(ERR_ZIP_COMPRESSOR_ERROR, uncompressInBlocks(packed));
+}
+
+}  // namespace
+}  // namespace ork::test

@@ -1,0 +1,200 @@
+#include <sys/stat.h>
+
+#include <random>
+
+#include "ZShared/Files/DatabaseFileNames.h"
+#include "ZShared/Files/File_RAM.h"
+#include "ZShared/Streams/TextStreams.h"
+#include "tests/Support/ExpectError.h"
+#include "tests/Support/ForgetfulDisk.h"
+#include "tests/Support/TempFolder.h"
+
+namespace ork::test {
+namespace {
+
+class FilesTest : public ::testing::Test {
+protected:
+    smart_ptr<I_File> MakeFile(std::string_view inName = "file") {
+        return CreateFileA(mFolder.LocationOf(inName));
+    }
+
+    static void Write(I_File& ioFile, std::uint64_t inPosition, std::string_view inBytes) {
+        ioFile.Write(inBytes.data(), inPosition, static_cast<std::uint32_t>(inBytes.size()));
+    }
+
+    static std::string Read(I_File& ioFile, std::uint64_t inPosition, std::uint32_t inCount) {
+        std::string bytes(inCount, '?');
+        bytes.resize(ioFile.Read(bytes.data(), inPosition, inCount));
+        return bytes;
+    }
+
+    static void CheckAgainstModel(I_File& ioFile) {
+        std::mt19937 random(1);
+        std::string model;
+        ioFile.Create();
+        for (int step = 0; step < 1500; ++step) {
+            const std::size_t position = random() % 30'000;
+            const std::uint32_t count = 1 + random() % 9000;
+            switch (random() % 5) {
+                case 0:
+                    ioFile.put_Length(position);
+                    model.resize(position);
+                    break;
+                case 1:
+                    ioFile.Close();
+                    ASSERT_EQ(ioFile.get_Length(), model.size());
+                    ioFile.Open();
+                    break;
+                case 2: {
+                    const std::string bytes(count, static_cast<char>('a' + step % 26));
+                    Write(ioFile, position, bytes);
+                    model.resize(std::max(model.size(), position + count));
+                    model.replace(position, count, bytes);
+                    break;
+                }
+                default:
+                    ASSERT_EQ(Read(ioFile, position, count),
+                              model.substr(std::min(position, model.size()), count));
+            }
+            ASSERT_EQ(ioFile.get_Length(), model.size());
+        }
+        ioFile.ThrowOut();
+        EXPECT_FALSE(ioFile.get_Exists());
+        EXPECT_ERROR(ERR_OS_FILE_NOT_FOUND, ioFile.Open());
+    }
+
+    TempFolder mFolder;
+};
+
+TEST_F(FilesTest, DiskAndMemoryFilesAgreeWithAByteString) {
+    CheckAgainstModel(*MakeFile());
+    CheckAgainstModel(*MakeRef<File_RAM>());
+}
+
+TEST_F(FilesTest, PositionsHave64Bits) {
+    constexpr std::uint64_t kFar = 5ull << 30;
+    const auto file = MakeFile();
+    file->Create();
+    Write(*file, kFar, "far");
+    EXPECT_EQ(Read(*file, kFar - 1, 10), std::string("\0far", 4));
+    EXPECT_ERROR(ERR_OS_FILE_EOF, Write(*file, ~0ull, "wraps"));
+}
+
+TEST_F(FilesTest, PagesOfAMemoryFileStayInPlace) {
+    File_RAM file;
+    file.Create();
+    file.put_Length(16);
+    std::byte* page = file.GetPageDataFromPos(0);
+    page[4095] = std::byte{'x'};
+    Write(file, 1'000'000, "grown");
+    EXPECT_EQ(file.GetPageDataFromPos(0), page);
+    EXPECT_EQ(Read(file, 4095, 1), "x");
+}
+
+TEST_F(FilesTest, OnlyOneWriterAtATime) {
+    const auto writer = MakeFile();
+    const auto other = MakeFile();
+    writer->Create();
+    Write(*writer, 0, "kept");
+    EXPECT_ERROR(ERR_OS_FILE_BUSY, other->Open());
+    EXPECT_ERROR(ERR_OS_FILE_BUSY, other->Create());
+
+    other->put_IsReadOnly(true);
+    other->Open();
+    EXPECT_EQ(Read(*other, 0, 10), "kept");
+    EXPECT_ERROR(ERR_OS_FILE_READ_ONLY, Write(*other, 0, "x"));
+    EXPECT_ERROR(ERR_OS_FILE_BUSY, other->put_IsReadOnly(false));
+
+    writer->Close();
+    EXPECT_ERROR(ERR_OS_FILE_NOT_OPEN, Write(*writer, 0, "x"));
+    other->put_IsReadOnly(false);
+    Write(*other, 0, "s");
+    EXPECT_EQ(mFolder.ReadFile("file"), "sept");
+}
+
+TEST_F(FilesTest, PathsThatAreNoFilesAreRefused) {
+    mFolder.WriteFile("file", "kept");
+    EXPECT_ERROR(ERR_OS_FILE, MakeFile("")->Open());
+    EXPECT_ERROR(ERR_OS_FILE, MakeFile(std::string("file\0.zdb", 9))->Create());
+    EXPECT_ERROR(ERR_OS_FILE_NOT_FOUND, MakeFile("missing/file")->Create());
+    EXPECT_ERROR(ERR_OS_FOLDER_NOT_FOUND, ListDirectory(*mFolder.LocationOf("missing")));
+    EXPECT_EQ(mFolder.ReadFile("file"), "kept");
+}
+
+TEST_F(FilesTest, TemporaryFilesAreUniqueAndPrivate) {
+    const auto file = CreateFileA(I_Disk_Location::GetTempFile("db.tmp"));
+    EXPECT_NE(file->get_Path(), I_Disk_Location::GetTempFile("db.tmp")->get_Path());
+    file->Create();
+    file->Create();
+    struct stat status {};
+    ASSERT_EQ(::stat(file->get_Path().toUtf8().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    file->ThrowOut();
+}
+
+TEST_F(FilesTest, LocationsAndDatabaseNames) {
+    const struct {
+        const char *path, *parent, *main, *data;
+    } cases[] = {
+        {"/a.b/sales.zdb", "/a.b", "sales.zdb", "sales.dat"},
+        {"/sales", "/", "sales.zdb", "sales.dat"},
+        {"a//sales.2024.db/", "a", "sales.2024.db", "sales.2024.dat"},
+        {"sales.dat", ".", "sales.dat", "sales.dat.dat"},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(CreateDiskLocation(test.path)->get_Parent()->get_Path(), test.parent);
+        EXPECT_EQ(MakeDbFileNames(test.path).main, test.main);
+        EXPECT_EQ(MakeDbFileNames(test.path).data, test.data);
+    }
+}
+
+TEST_F(FilesTest, TextStreamsWriteUtf8AtTheEnd) {
+    *CreateTextStream(mFolder.LocationOf("text")) << u"é " << -1 << ' ' << 2.5 << '\n';
+    const auto stream = CreateTextStreamOnFile(CreateOrOpenTextFile(mFolder.LocationOf("text")));
+    const StIndent indent(*stream);
+    stream->WriteIndent() << String("more");
+    stream->Flush();
+    EXPECT_EQ(mFolder.ReadFile("text"), "é -1 2.5\n    more");
+}
+
+TEST_F(FilesTest, AFailedSyncIsTriedAgainAndAnIdleOneIsFree) {
+    FailingDisk disk;
+    const auto file = MakeFile();
+    file->Create();
+    disk.FailOnce(1, {EDiskCall::kSync});
+    EXPECT_ERROR(ERR_OS_FILE, file->Sync());
+    file->Sync();
+    file->Sync();
+    EXPECT_EQ(disk.CountCalls({EDiskCall::kSync}), 2u);
+    EXPECT_EQ(disk.CountCalls({EDiskCall::kSyncFolder}), 1u);
+}
+
+TEST_F(FilesTest, OnlyWhatWasSyncedIsSureToSurviveAPowerCut) {
+    const std::string oldBytes(4096, 'o');
+    const std::string newBytes(4096, 'n');
+    ForgetfulDisk disk;
+    for (const ELoss loss : kAllLosses) {
+        const auto file = MakeFile();
+        file->Create();
+        Write(*file, 0, oldBytes + oldBytes);
+        file->Sync();
+        Write(*file, 4096, newBytes);
+        file->Flush();
+        disk.CutPowerAt(1);
+        EXPECT_ERROR(ERR_OS_FILE, file->Sync());
+        disk.Restart(loss, 1);
+
+        const std::string bytes = mFolder.ReadFile("file");
+        const std::string second = bytes.substr(4096);
+        EXPECT_EQ(bytes.substr(0, 4096), oldBytes);
+        EXPECT_EQ(second != oldBytes && second != newBytes, loss == ELoss::kTorn);
+        EXPECT_TRUE(loss != ELoss::kNothing || second == newBytes);
+        EXPECT_TRUE(loss != ELoss::kEverything || second == oldBytes);
+    }
+    MakeFile("unsynced")->Create();
+    disk.Restart(ELoss::kEverything);
+    EXPECT_FALSE(MakeFile("unsynced")->get_Exists());
+}
+
+}  // namespace
+}  // namespace ork::test
