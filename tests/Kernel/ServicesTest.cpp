@@ -2,8 +2,10 @@
 
 #include "ORK/prot/Kernel/Diagnosis/ORK_DiagnoseReporter.h"
 #include "ORK/prot/Kernel/Names/ORK_HashMap.h"
+#include "ORK/prot/Kernel/Records/ORK_RecordOrdinalMap.h"
 #include "ORK/prot/Kernel/Text/ORK_StringTokenizer.h"
 #include "ORK/prot/Kernel/Text/ORK_Uuid.h"
+#include "ZShared/RowSets/BitSet.h"
 #include "ZShared/Streams/TextStreams.h"
 
 namespace ork::test {
@@ -55,6 +57,18 @@ TEST(HashMapTest, TellsCollidingNamesApart) {
     EXPECT_EQ(map.FindDuplicateName(true), &objects[2]);
     EXPECT_TRUE(map.Remove(first, &objects[2]));
     EXPECT_EQ(map.Find(first), &objects[0]);
+}
+
+TEST(RecordOrdinalMapTest, ClosesTheGaps) {
+    BitSet records(4);
+    for (const RecID recID : {1, 3, 4}) {
+        records.Append(recID);
+    }
+    const RecordOrdinalMap map(records, 4);
+    const RecID expected[] = {0, 1, 0, 2, 3, 0};
+    for (RecID recID = 0; recID < std::size(expected); ++recID) {
+        EXPECT_EQ(map.GetItemAt(recID), expected[recID]);
+    }
 }
 
 TEST(UuidTest, NeverRepeatsItsTime) {
