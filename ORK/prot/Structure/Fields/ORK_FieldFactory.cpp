@@ -42,7 +42,7 @@ smart_ptr<I_FieldEx> CreateWithOption(I_TableEx& ioTable, const String& inName, 
     if (!inMethod.isEmpty()) {
         properties->Add(MakeRef<Prop_MethodSql>(inMethod));
     }
-    return CreateFieldFromProperties(ioTable, inName, inType, inFlags, properties.get());
+    return ioTable.CreateFieldEx(inName, inType, inFlags, properties.get());
 }
 
 }  // namespace
@@ -158,7 +158,7 @@ smart_ptr<I_FieldEx> CreateObjectPtrField(I_TableEx& ioTable, const String& inNa
                                           EOnDeletion inOnDeletion, FieldFlags inFlags) {
     const smart_ptr<I_PropertyContainer> properties = MakeProperties(
         {MakeRef<Prop_Target>(smart_ptr<I_Unknown>(&inTarget)), MakeRef<Prop_OnDeletion>(inOnDeletion)});
-    return CreateFieldFromProperties(ioTable, inName, EValueType::kObjectPtr, inFlags, properties.get());
+    return ioTable.CreateFieldEx(inName, EValueType::kObjectPtr, inFlags, properties.get());
 }
 
 }  // namespace ork

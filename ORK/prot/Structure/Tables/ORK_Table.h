@@ -21,6 +21,7 @@
 namespace ork {
 
 class CompoundIndex;
+class SavedValues;
 
 /// A table: its record buffer with the fields, its storage, and its constraints, compound indexes, links,
 /// triggers, key-value stores and record locks. Each topic has a source file of its own.
@@ -267,6 +268,7 @@ private:
     void DoUpdateRecord(RecID inRecID, I_FieldEx* inOnlyField = nullptr);
     void FireRowUpdateTrigger(ETriggerTime inTime, RecID inRecID);
     void WriteChangedFields(RecID inRecID, FieldSpan inFields);
+    void RestoreOldValues(RecID inRecID, FieldSpan inWritten, const SavedValues& inBlobs);
     void CheckUpdateOfRecords(const I_RowSet& inRecords, FieldSpan inFields);
     void UpdateByRows(const I_RowSet& inRecords, FieldSpan inFields);
     void UpdateByColumns(const I_RowSet& inRecords, FieldSpan inFields);

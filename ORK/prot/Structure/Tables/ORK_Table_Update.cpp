@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ORK/prot/Structure/Tables/ORK_Record.h"
+#include "ORK/prot/Structure/Tables/ORK_SavedValues.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/Field/ORK_I_Method.h"
 #include "ORK/publ/Table/ORK_I_TableStorage.h"
@@ -31,34 +32,6 @@ bool ReadsAnyField(I_FieldEx& inCalculated, FieldSpan inFields) {
 FieldSpan StoredFieldsOf(FieldSpan inFields) {
     return {inFields.begin(), std::ranges::find_if(inFields, &I_FieldEx::get_IsMethod)};
 }
-
-/// Copies of stored values, to be put back when a bulk write is refused.
-class SavedValues {
-public:
-    void Save(std::span<const RecID> inRecords, FieldSpan inFields) {
-        for (I_FieldEx* field : inFields) {
-            for (const RecID recID : inRecords) {
-                mValues.push_back({field, recID, field->get_Value()->Clone(false)});
-                field->ReadValue(recID, *mValues.back().value);
-            }
-        }
-    }
-
-    void Restore() const {
-        for (const auto& [field, recID, value] : mValues) {
-            field->WriteValue(recID, *value);
-        }
-    }
-
-private:
-    struct Saved {
-        I_FieldEx* field;
-        RecID recID;
-        smart_ptr<I_Value> value;
-    };
-
-    std::vector<Saved> mValues;
-};
 
 }  // namespace
 
@@ -199,6 +172,14 @@ void Table::WriteChangedFields(RecID inRecID, FieldSpan inFields) {
         field->ReadValueAt(inRecID);
     }
     CollectIndexes(inFields);
+    // The old value of a BLOB only points at data that the write frees. Copying those is worth it only
+    // when an index may yet refuse the change.
+    SavedValues blobs;
+    for (I_FieldEx* field : stored) {
+        if (HoldsReference(*field) && mAffectedIndexes.get_HasUnique()) {
+            blobs.Save(*field, {&inRecID, 1});
+        }
+    }
     mAffectedIndexes.RemoveRecord(inRecID);
 
     std::size_t written = 0;
@@ -211,15 +192,22 @@ void Table::WriteChangedFields(RecID inRecID, FieldSpan inFields) {
         }
         mAffectedIndexes.AddRecord(inRecID, AffectedIndexes::ESource::kCurrent);
     } catch (...) {
-        try {
-            for (I_FieldEx* field : stored.first(written)) {
+        RestoreOldValues(inRecID, stored.first(written), blobs);
+        throw;
+    }
+}
+
+void Table::RestoreOldValues(RecID inRecID, FieldSpan inWritten, const SavedValues& inBlobs) {
+    try {
+        for (I_FieldEx* field : inWritten) {
+            if (!HoldsReference(*field)) {
                 field->WriteOldValue(inRecID);
             }
-            mAffectedIndexes.AddRecord(inRecID, AffectedIndexes::ESource::kStored);
-        } catch (...) {
-            mAffectedIndexes.DiscardAll();
-            throw;
         }
+        inBlobs.Restore();
+        mAffectedIndexes.AddRecord(inRecID, AffectedIndexes::ESource::kStored);
+    } catch (...) {
+        mAffectedIndexes.DiscardAll();
         throw;
     }
 }
@@ -265,7 +253,7 @@ void Table::CheckUpdateOfRecords(const I_RowSet& inRecords, FieldSpan inFields) 
 void Table::UpdateByRows(const I_RowSet& inRecords, FieldSpan inFields) {
     std::vector<smart_ptr<I_Value>> values;
     for (I_FieldEx* field : inFields) {
-        values.push_back(field->get_Value()->Clone(true));
+        values.push_back(CopyCurrentValue(*field));
     }
     for (const RecID recID : inRecords) {
         ClearChangedMarks();
@@ -295,7 +283,7 @@ void Table::AssignFieldValue(I_FieldEx& ioField, std::span<const RecID> inRecord
     AppendDependentFields(update.fields);
 
     // The value may be one of the field's own objects, which the indexes use as they work.
-    const smart_ptr<I_Value> value = ioField.get_Value()->Clone(false);
+    const smart_ptr<I_Value> value = MakeDetachedValue(ioField);
     value->Assign(inValue);
     WriteColumns(inRecords, update.fields, value.get());
 }
@@ -308,7 +296,9 @@ void Table::WriteColumns(std::span<const RecID> inRecords, FieldSpan inFields, c
         inRecords.first(mAffectedIndexes.get_IsEmpty() ? 0 : inRecords.size());
     SavedValues saved;
     if (mAffectedIndexes.get_HasUnique()) {
-        saved.Save(inRecords, stored);
+        for (I_FieldEx* field : stored) {
+            saved.Save(*field, inRecords);
+        }
     }
 
     try {

@@ -1,0 +1,350 @@
+#include <map>
+#include <random>
+
+#include "ORK/publ/Field/ORK_I_FldBlob.h"
+#include "ORK/publ/Field/ORK_I_FldStorage.h"
+#include "ORK/publ/Kernel/ORK_ClientContext.h"
+#include "ORK/publ/Table/ORK_I_TableStorage.h"
+#include "ORK/publ/Table/ORK_LimitRange.h"
+#include "ZShared/Files/I_File.h"
+#include "ZShared/Objects/Scope.h"
+#include "tests/Tables/CallbackTrigger.h"
+#include "tests/Tables/TableTest.h"
+
+namespace ork::test {
+namespace {
+
+using Records = TableTest;
+
+TEST_F(Records, TakeTheLowestFreeRecIDAndShrinkFromTheEnd) {
+    AddRows({{1}, {2}, {3}, {4}, {5}});
+    T().DeleteRecord(3);
+    EXPECT_EQ(T().get_RecID(), 4u);
+    EXPECT_EQ(Field("a").get_Value()->get_Long(), 4);
+    T().DeleteRecord();
+    T().DeleteRecord(2);
+    EXPECT_EQ(Add({20}), 2u);
+    EXPECT_EQ(T().get_PhysicalRecordCount(), 5u);
+
+    T().DeleteRecord(5);
+    EXPECT_EQ(T().get_RecID(), 2u);
+    EXPECT_EQ(T().get_PhysicalRecordCount(), 2u);
+    EXPECT_EQ(Add({}), 3u);
+    EXPECT_EQ(ReadGrid().back(), Cells(3, kNull));
+
+    T().DeleteRecord(99);
+    EXPECT_EQ(T().get_RecordCount(), 3u);
+    EXPECT_ERROR(ERR_TABLE_RECORD_NOT_FOUND, T().DeleteRecord());
+}
+
+TEST_F(Records, MapFileHoldsTheCountsAndABitForEachRecID) {
+    AddRows(Grid(10));
+    T().DeleteRecord(2);
+    T().Flush();
+
+    const smart_ptr<I_File> file = T().get_Storage()->CreateFile(EFileKind::kData, 0);
+    file->Open();
+    std::vector<std::uint8_t> bytes(file->get_Length());
+    file->Read(bytes.data(), 0, bytes.size());
+    EXPECT_EQ(bytes,
+              (std::vector<std::uint8_t>{9, 0, 0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFD, 0x03}));
+}
+
+TEST_F(Records, WalkSkipsHolesAndIsNotDisturbedByQuestions) {
+    EXPECT_FALSE(T().FirstRecord());
+    EXPECT_TRUE(T().get_BOF() && T().get_EOF());
+    AddRows(Grid(5));
+    T().DeleteAllRecords(MakeRef<ArraySet>(RecIDs{1, 3}).get());
+
+    RecIDs visited;
+    for (bool onRecord = T().LastRecord(); onRecord; onRecord = T().PrevRecord()) {
+        visited.push_back(T().get_RecID());
+        EXPECT_EQ(T().get_EOF(), visited.back() == 5);
+        EXPECT_EQ(T().get_BOF(), visited.back() == 2);
+        EXPECT_FALSE(T().put_RecID(3));
+    }
+    EXPECT_EQ(visited, (RecIDs{5, 4, 2}));
+    EXPECT_EQ(T().get_OID(), (std::uint64_t(T().get_ID()) << 32) + 2);
+    EXPECT_EQ(ItemsOf(T().InvertSelection(MakeRef<ArraySet>(RecIDs{4}).get())), (RecIDs{2, 5}));
+}
+
+TEST_F(Records, SortByAField) {
+    EXPECT_EQ(ItemsOf(T().Sort(nullptr, Field("a"))), RecIDs{});
+    AddRows({{2}, {kNull}, {3}, {1}});
+    EXPECT_EQ(ItemsOf(T().Sort(nullptr, Field("a"))), (RecIDs{2, 4, 1, 3}));
+    EXPECT_EQ(ItemsOf(T().Sort(MakeRef<ArraySet>(RecIDs{1, 3, 4}).get(), Field("a"), false)),
+              (RecIDs{3, 1, 4}));
+}
+
+TEST_F(Records, UpdateOfAnotherRecordWritesOnlyTheChangedFields) {
+    Field("a").put_Indexed(true);
+    AddCompoundIndex("ab", {"a", "b"}, true);
+    AddRows({{1, 10}, {2, 20}});
+
+    T().put_RecID(1);
+    Set("a", 1);
+    T().UpdateRecord(2);
+
+    EXPECT_EQ(T().get_RecID(), 1u);
+    EXPECT_EQ(ReadGrid(), (Grid{{1, 10, kNull}, {1, 20, kNull}}));
+    EXPECT_EQ(Find("a", 1), (RecIDs{1, 2}));
+    EXPECT_EQ(FindKey("ab", {1, 20}), RecIDs{2});
+    EXPECT_TRUE(IsSound());
+}
+
+TEST_F(Records, BulkUpdateLeavesNothingBehindForTheNextUpdate) {
+    AddRows({{1, 1}, {2, 2}, {3, 3}});
+    T().put_RecID(3);
+    UpdateAll({2, 1, 2, 77}, "a", 9);
+    Set("b", 8);
+    T().UpdateRecord();
+    EXPECT_EQ(ReadGrid(), (Grid{{9, 1, kNull}, {9, 2, kNull}, {3, 8, kNull}}));
+}
+
+TEST_F(Records, RecIDsThatDoNotExistDoNotMakeASetTheWholeTable) {
+    Field("a").put_Indexed(true);
+    AddRows({{1}, {2}});
+    T().DeleteAllRecords(MakeRef<ArraySet>(RecIDs{1, 50}).get());
+    EXPECT_EQ(Find("a", 2), RecIDs{2});
+}
+
+TEST_F(Records, EmptiedTableKeepsItsIndexes) {
+    AddFieldConstraint(Field("a"), EConstraintKind::kPrimaryKey);
+    AddCompoundIndex("bc", {"b", "c"}, true);
+    for (const bool truncates : {true, false}) {
+        AddRows({{1, 1, 1}, {2, 2, 2}});
+        truncates ? T().Truncate() : T().DeleteAllRecords();
+        EXPECT_EQ(T().get_PhysicalRecordCount(), 0u);
+        EXPECT_EQ(Add({2, 2, 2}), 1u);
+        EXPECT_ERROR(ERR_CONSTRAINT_UNIQUE_VIOLATION, Add({3, 2, 2}));
+        Reopen();
+        EXPECT_TRUE(IsSound());
+        T().DeleteRecord(1);
+    }
+}
+
+TEST_F(Records, DuplicateThatOnlyAnIndexSeesIsUndone) {
+    Field("a").put_Indexed(true);
+    Field("b").DoPutUnique(true);
+    AddRows({{1, 1}, {2, 2}});
+    const Grid before = ReadGrid();
+
+    EXPECT_ERROR(ERR_CONSTRAINT_UNIQUE_VIOLATION, Add({3, 1}));
+    T().put_RecID(2);
+    Set("a", 3);
+    Set("b", 1);
+    EXPECT_ERROR(ERR_CONSTRAINT_UNIQUE_VIOLATION, T().UpdateRecord());
+    EXPECT_ERROR(ERR_CONSTRAINT_UNIQUE_VIOLATION,
+                 T().AssignFieldValue(Field("b"), RecIDs{1, 2}, *CreateValueLLong(7)));
+
+    EXPECT_EQ(ReadGrid(), before);
+    EXPECT_EQ(Find("a", 3), RecIDs{});
+    EXPECT_EQ(Find("b", 2), RecIDs{2});
+    EXPECT_TRUE(IsSound());
+}
+
+TEST_F(Records, BlobDataFollowBulkUpdatesAndSurviveARefusal) {
+    I_FieldEx& blob = *T().CreateFieldEx("blob", EValueType::kBLOB);
+    const auto put = [&](std::uint8_t inByte) { QueryAs<I_FldBlob>(&blob)->WriteData({&inByte, 1}); };
+    const auto stored = [&](RecID inRecID) {
+        std::uint8_t byte = 0;
+        QueryAs<I_FldBlobEx>(&blob)->ReadRecordData(inRecID, {&byte, 1});
+        return int{byte};
+    };
+    Field("a").DoPutUnique(true);
+    AddRows({{1}, {2}});
+    put(5);
+    T().UpdateAllRecords();
+
+    put(6);
+    EXPECT_ERROR(ERR_CONSTRAINT_UNIQUE_VIOLATION, UpdateAll({1, 2}, "a", 3));
+    put(7);
+    Set("a", 1);
+    EXPECT_ERROR(ERR_CONSTRAINT_UNIQUE_VIOLATION, T().UpdateRecord(2));
+    EXPECT_EQ(stored(1), 5);
+    EXPECT_EQ(stored(2), 5);
+
+    const auto trigger = MakeRef<CallbackTrigger>(ETriggerTime::kAfter, kOnUpdate, true, [](RecID) {});
+    T().RegisterTrigger(*trigger);
+    T().FirstRecord();
+    put(8);
+    T().UpdateAllRecords();
+    EXPECT_EQ(stored(2), 8);
+    EXPECT_TRUE(IsSound());
+}
+
+TEST_F(Records, DamagedIndexIsRebuiltInsteadOfFailingTheChange) {
+    Field("a").put_Indexed(true);
+    AddRows({{1}, {1}, {2}});
+    T().put_RecID(3);
+    Field("a").get_FldStorage()->get_Index(true)->DeleteRecord(*Field("a").get_Value(), 3);
+
+    Update(3, "a", 1);
+    EXPECT_EQ(Find("a", 1), (RecIDs{1, 2, 3}));
+    EXPECT_TRUE(IsSound());
+}
+
+TEST_F(Records, SearchesStayRightWhileIndexChangesAreOff) {
+    Field("a").put_Indexed(true);
+    T().put_IndexChanges(false);
+    Add({1});
+    EXPECT_EQ(Find("a", 1), RecIDs{1});
+    Add({1});
+    EXPECT_EQ(Find("a", 1), (RecIDs{1, 2}));
+    Update(1, "a", 2);
+    T().put_IndexChanges(true);
+    EXPECT_EQ(Find("a", 1), RecIDs{2});
+}
+
+TEST_F(Records, EachClientHasItsOwnLastRecID) {
+    const StValue client(GetClientContext()->mUserID, 7);
+    Add({});
+    GetClientContext()->mUserID = 8;
+    EXPECT_EQ(T().get_LastRecID(), 0u);
+    Add({});
+    GetClientContext()->mUserID = 7;
+    EXPECT_EQ(T().get_LastRecID(), 1u);
+    T().OnClientDestroy(7);
+    EXPECT_EQ(T().get_LastRecID(), 0u);
+}
+
+TEST_F(Records, ReadOnlyAndClosedDatabasesRefuseChanges) {
+    AddCompoundIndex("ab", {"a", "b"}, false);
+    Add({1, 2});
+    mDatabase->Close();
+    mDatabase->put_IsReadOnly(true);
+    mDatabase->Open();
+
+    EXPECT_EQ(FindKey("ab", {1, 2}), RecIDs{1});
+    EXPECT_ERROR(ERR_DB_READ_ONLY, Add({}));
+    EXPECT_ERROR(ERR_DB_READ_ONLY, Update(1, "a", 2));
+    EXPECT_ERROR(ERR_DB_READ_ONLY, T().DeleteAllRecords());
+    EXPECT_ERROR(ERR_DB_READ_ONLY, T().CreateField("d", EValueType::kLong));
+    EXPECT_ERROR(ERR_DB_READ_ONLY, T().DropField(Field("c")));
+    EXPECT_ERROR(ERR_DB_READ_ONLY, AddFieldConstraint(Field("c"), EConstraintKind::kUnique));
+    EXPECT_ERROR(ERR_DB_READ_ONLY, T().put_Name("U"));
+    EXPECT_EQ(ConstraintNames(), std::vector<String>{"ab"});
+
+    const smart_ptr<I_TableEx> table = &T();
+    mDatabase->Close();
+    EXPECT_ERROR(ERR_OS_FILE_NOT_OPEN, table->AddRecord());
+    EXPECT_FALSE(table->FirstRecord());
+}
+
+/// a is the primary key, b is indexed, and (b, c) is unique.
+class RandomRun : public TableTest {
+protected:
+    using Model = std::map<RecID, Cells>;
+
+    static bool HoldsKeys(const Model& inModel) {
+        std::set<Cell> primary;
+        std::set<Cells> compound;
+        return std::ranges::all_of(inModel, [&](const auto& inEntry) {
+            const Cells& row = inEntry.second;
+            return primary.insert(row[0]).second &&
+                   ((!row[1] && !row[2]) || compound.insert({row[1], row[2]}).second);
+        });
+    }
+
+    Cell RandomCell(std::size_t inColumn) {
+        if (inColumn != 0 && mRandom() % 8 == 0) {
+            return kNull;
+        }
+        return mRandom() % (inColumn == 0 ? 400 : 25);
+    }
+
+    /// The change must be refused exactly when its outcome would break a key.
+    void Attempt(const Model& inOutcome, const std::function<void()>& inChange) {
+        if (HoldsKeys(inOutcome)) {
+            inChange();
+            mModel = inOutcome;
+        } else {
+            EXPECT_THROW(inChange(), xConstraintError);
+            T().FirstRecord();
+        }
+    }
+
+    void AddOne() {
+        RecID free = 1;
+        while (mModel.contains(free)) {
+            ++free;
+        }
+        Model outcome = mModel;
+        const Cells row = outcome[free] = {RandomCell(0), RandomCell(1), RandomCell(2)};
+        Attempt(outcome, [&] { EXPECT_EQ(Add(row), free); });
+    }
+
+    void ChangeSome(std::size_t inCount, bool inDeletes) {
+        RecIDs records;
+        while (records.size() < inCount) {
+            records.push_back(std::next(mModel.begin(), mRandom() % mModel.size())->first);
+        }
+        const std::size_t column = mRandom() % 3;
+        const String name = T().get_Fields()[column]->get_Name();
+        const Cell value = RandomCell(column);
+        Model outcome = mModel;
+        for (const RecID recID : records) {
+            inDeletes ? void(outcome.erase(recID)) : void(outcome[recID][column] = value);
+        }
+        Attempt(outcome, [&] {
+            if (inDeletes) {
+                inCount == 1 ? T().DeleteRecord(records[0])
+                             : T().DeleteAllRecords(MakeRef<ArraySet>(records).get());
+            } else {
+                inCount == 1 ? Update(records[0], name, value) : UpdateAll(records, name, value);
+            }
+        });
+    }
+
+    void ExpectTableEqualsModel() {
+        Grid rows;
+        std::map<std::int64_t, RecIDs> byB;
+        for (const auto& [recID, row] : mModel) {
+            rows.push_back(row);
+            EXPECT_EQ(Find("a", *row[0]), RecIDs{recID});
+            if (row[1]) {
+                byB[*row[1]].push_back(recID);
+                EXPECT_EQ(FindKey("bc", {row[1], row[2]}), RecIDs{recID});
+            }
+        }
+        for (const auto& [value, records] : byB) {
+            EXPECT_EQ(Find("b", value), records);
+        }
+        EXPECT_EQ(ReadGrid(), rows);
+        EXPECT_TRUE(IsSound());
+    }
+
+    std::mt19937 mRandom{2026};
+    Model mModel;
+};
+
+TEST_F(RandomRun, TableFollowsAPlainModel) {
+    AddFieldConstraint(Field("a"), EConstraintKind::kPrimaryKey);
+    Field("b").put_Indexed(true);
+    AddCompoundIndex("bc", {"b", "c"}, true);
+    for (int step = 1; step <= 2000 && !HasFailure(); ++step) {
+        const unsigned choice = mRandom() % 10;
+        if (choice < 5 || mModel.empty()) {
+            AddOne();
+        } else {
+            ChangeSome(1 + mRandom() % 3, choice == 9);
+        }
+        if (step % 500 == 0) {
+            ExpectTableEqualsModel();
+            Reopen();
+        }
+    }
+    ExpectTableEqualsModel();
+}
+
+TEST(LimitRange, KeepsTheRightRowsWithoutWrapping) {
+    EXPECT_EQ(MakeLimitRange(100, 200, 0), std::nullopt);
+    EXPECT_EQ(MakeLimitRange(0, 10, 5), std::nullopt);
+    EXPECT_EQ(MakeLimitRange(100, 10, 95), (RowRange{96, 100}));
+    EXPECT_EQ(MakeLimitRange(100, 10, 100), RowRange{});
+    EXPECT_EQ(MakeLimitRange(100, 0, 0), RowRange{});
+    EXPECT_EQ(MakeLimitRange(100, 0xFFFFFFFF, 5), (RowRange{6, 100}));
+}
+
+}  // namespace
+}  // namespace ork::test
