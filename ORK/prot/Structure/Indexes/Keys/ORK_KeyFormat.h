@@ -85,7 +85,7 @@ private:
 
     /// Calls inAction with a number of the keys' type.
     template <class Action>
-    auto WithNumberType(Action inAction) const {
+    [[gnu::always_inline]] auto WithNumberType(Action inAction) const {
         switch (mNumber) {
             case ENumber::kInt32: return inAction(std::int32_t{});
             case ENumber::kUInt32: return inAction(std::uint32_t{});
@@ -104,7 +104,7 @@ private:
     const ENumber mNumber;
 };
 
-inline std::uint64_t KeyFormat::OrdinalAt(const std::byte* inKey) const {
+[[gnu::always_inline]] inline std::uint64_t KeyFormat::OrdinalAt(const std::byte* inKey) const {
     return WithNumberType([&]<class T>(T) -> std::uint64_t {
         const T number = LoadNumber<T>(inKey, mSwap);
         if constexpr (std::is_floating_point_v<T>) {

@@ -24,7 +24,7 @@ public:
     std::span<const std::byte> get_Key() const { return mKey; }
 
     /// Negative, 0 or positive as what is sought lies before, at or behind a stored key.
-    int CompareWith(const std::byte* inKey) const {
+    [[gnu::always_inline]] int CompareWith(const std::byte* inKey) const {
         if (mIsOrdinal) {
             const std::uint64_t ordinal = mFormat.OrdinalAt(inKey);
             return (mOrdinal > ordinal) - (mOrdinal < ordinal);

@@ -20,18 +20,17 @@ constexpr std::size_t kMergeTargetFreeSpace = kPageSize * 4 / 10 + 1;
 /// The first number from inFirst, and below inEnd, that does not come before what is sought; else inEnd.
 template <class IsBefore>
 std::uint32_t Bisect(std::uint32_t inFirst, std::uint32_t inEnd, IsBefore inIsBefore) {
-    while (inFirst < inEnd) {
-        const std::uint32_t middle = inFirst + (inEnd - inFirst) / 2;
-        if (inIsBefore(middle)) {
-            inFirst = middle + 1;
-        } else {
-            inEnd = middle;
-        }
+    if (inFirst >= inEnd) {
+        return inFirst;
     }
-    return inFirst;
+    // The outcome of a comparison cannot be predicted, so no branch depends on it.
+    for (std::uint32_t count = inEnd - inFirst; count > 1; count -= count / 2) {
+        inFirst += count / 2 * static_cast<std::uint32_t>(inIsBefore(inFirst + count / 2 - 1));
+    }
+    return inFirst + static_cast<std::uint32_t>(inIsBefore(inFirst));
 }
 
-bool IsBeforeBound(const std::byte* inKey, const KeySearch& inSearch, EBound inBound) {
+inline bool IsBeforeBound(const std::byte* inKey, const KeySearch& inSearch, EBound inBound) {
     return inSearch.CompareWith(inKey) >= (inBound == EBound::kLower ? 1 : 0);
 }
 
@@ -98,10 +97,7 @@ std::uint32_t Index_Page_imp::LastOfChain(std::uint32_t inPage) const {
     return inPage;
 }
 
-const std::byte* Index_Page_imp::FirstKeyOf(std::uint32_t inPage) {
-    if (const std::byte* known = gIndex_Opt2_Allowed ? mKeyPoints.Find(inPage) : nullptr) {
-        return known;
-    }
+const std::byte* Index_Page_imp::ReadFirstKey(std::uint32_t inPage) {
     Load(inPage);
     const std::byte* key = get_Key(0);
     if (gIndex_Opt2_Allowed) {
@@ -112,14 +108,31 @@ const std::byte* Index_Page_imp::FirstKeyOf(std::uint32_t inPage) {
 
 std::uint32_t Index_Page_imp::SearchPages(const KeySearch& inSearch, EBound inBound) {
     const auto startsBefore = [&](std::uint32_t inPage) {
-        return IsBeforeBound(FirstKeyOf(inPage), inSearch, inBound);
+        const std::byte* known = gIndex_Opt2_Allowed ? mKeyPoints.Find(inPage) : nullptr;
+        return IsBeforeBound(known ? known : ReadFirstKey(inPage), inSearch, inBound);
     };
     return Bisect(mFile.get_FirstDataPage() + 1, get_End().page, startsBefore) - 1;
 }
 
 std::uint32_t Index_Page_imp::BoundOnPage(const KeySearch& inSearch, EBound inBound) const {
-    return Bisect(0, mValueCount,
-                  [&](std::uint32_t inEntry) { return IsBeforeBound(get_Key(inEntry), inSearch, inBound); });
+    const auto isBefore = [&](std::uint32_t inEntry) {
+        return IsBeforeBound(get_Key(inEntry), inSearch, inBound);
+    };
+    // The page is seldom in the processor's cache, so the keys of the next three steps are fetched at once.
+    constexpr std::uint32_t kParts = 8;
+    std::uint32_t first = 0;
+    std::uint32_t end = mValueCount;
+    while (const std::uint32_t partSize = (end - first) / kParts) {
+        const auto startOf = [first, partSize](std::uint32_t inPart) { return first + inPart * partSize; };
+        for (std::uint32_t part = 1; part < kParts; ++part) {
+            __builtin_prefetch(get_Key(startOf(part)));
+        }
+        const std::uint32_t after =
+            Bisect(1, kParts, [&](std::uint32_t inPart) { return isBefore(startOf(inPart)); });
+        end = after < kParts ? startOf(after) : end;
+        first = after > 1 ? startOf(after - 1) + 1 : first;
+    }
+    return Bisect(first, end, isBefore);
 }
 
 BookMark Index_Page_imp::FindBound(const KeySearch& inSearch, EBound inBound) {

@@ -190,7 +190,8 @@ private:
     /// The last page whose first key lies before the bound, or else the first page.
     std::uint32_t SearchPages(const KeySearch& inSearch, EBound inBound);
     bool LoadedPageHolds(const KeySearch& inSearch) const;
-    const std::byte* FirstKeyOf(std::uint32_t inPage);
+    /// Loads the page and makes its key point.
+    const std::byte* ReadFirstKey(std::uint32_t inPage);
     std::uint32_t BoundOnPage(const KeySearch& inSearch, EBound inBound) const;
     bool MergeIntoPrevious();
 
