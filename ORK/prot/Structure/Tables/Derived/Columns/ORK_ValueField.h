@@ -1,0 +1,48 @@
+#pragma once
+
+#include "ORK/prot/Structure/Tables/Derived/Columns/ORK_DerivedField.h"
+
+namespace ork {
+
+/// A column that keeps its values in memory, packed by type. The n-th value appended has RecID n.
+class ValueField final : public DerivedField {
+public:
+    ValueField(const String& inName, ColumnType inType);
+
+    std::uint32_t get_Count() const { return static_cast<std::uint32_t>(mNulls.size() - 1); }
+
+    /// Converts the value to the column's type.
+    void Append(const I_Value& inValue);
+    void AppendNull();
+    /// Copies the values that any field has at the records, a batch at a time where the types allow.
+    void AppendFrom(I_FieldEx& inSource, std::span<const RecID> inRecIDs);
+
+    std::uint32_t ReadValue(RecID inRecID, I_Value& ioValue) override;
+    void ReadIntegers(std::span<const RecID> inRecIDs, std::span<std::int64_t> outValues,
+                      std::span<std::uint8_t> outNulls) override;
+    void ReadDoubles(std::span<const RecID> inRecIDs, std::span<double> outValues,
+                     std::span<std::uint8_t> outNulls) override;
+    void ReadTexts(std::span<const RecID> inRecIDs, TextBatch& outTexts,
+                   std::span<std::uint8_t> outNulls) override;
+
+private:
+    enum class EPacking { kInteger, kReal, kText, kBytes };
+
+    static EPacking PackingOf(const I_Value& inValue);
+    bool CanCopyInBatches(const I_FieldEx& inSource) const;
+    void AppendBatch(I_FieldEx& inSource, std::span<const RecID> inRecIDs, TextBatch& ioTexts);
+    void AppendBytes(std::span<const std::byte> inBytes);
+    std::size_t SlotOf(RecID inRecID) const { return inRecID < mNulls.size() ? inRecID : 0; }
+    std::span<const std::uint8_t> BytesAt(std::size_t inSlot) const;
+
+    const EPacking mPacking;
+    // Slot 0 holds a NULL, which is what RecID 0 reads.
+    std::vector<std::uint8_t> mNulls;
+    std::vector<std::int64_t> mIntegers;
+    std::vector<double> mReals;
+    std::vector<std::uint8_t> mBytes;
+    /// Where the bytes of each slot end.
+    std::vector<std::size_t> mEnds;
+};
+
+}  // namespace ork

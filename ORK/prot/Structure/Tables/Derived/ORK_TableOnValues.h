@@ -1,0 +1,46 @@
+#pragma once
+
+#include "ORK/prot/Structure/Tables/Derived/Columns/ORK_ValueField.h"
+#include "ORK/prot/Structure/Tables/Derived/ORK_Table_Derived.h"
+
+namespace ork {
+
+/// A table in memory for computed rows: VALUES, groups, set operations, copies of sub-queries. Whoever makes
+/// it fills it, by rows or column by column, before anyone reads it; to its readers it is read-only.
+/// Its RecIDs are 1 to the number of values in its last column.
+class TableOnValues final : public Table_Derived {
+public:
+    explicit TableOnValues(I_DatabaseEx& ioDatabase, const String& inName = {});
+
+    /// The column is nullable, whatever the type says.
+    ValueField& AddColumn(const String& inName, ColumnType inType);
+    /// By position from 1.
+    ValueField& get_Column(std::uint16_t inPosition) const;
+
+    /// Appends every row of a table with as many columns, in its order, converting the values.
+    void AppendRows(const I_TableEx& inSource);
+
+    bool get_BOF() const override { return get_RecID() == 0; }
+    bool get_EOF() const override { return false; }
+    bool put_RecID(RecID inRecID) override { return inRecID != 0 && Table::put_RecID(inRecID); }
+    std::uint64_t get_OID() const override { return 0; }
+    void Flush() override {}
+    void Truncate() override;
+    smart_ptr<I_KeyValue> CreateKeyValue(const String&, const KeyValueOptions&) override;
+    void DropKeyValue(I_KeyValue*) override;
+};
+
+using ValueRow = std::vector<smart_ptr<I_Value>>;
+
+/// The name at a position from 1, or "No_name" and the position where the list has none or an empty one.
+String ColumnNameAt(std::span<const String> inNames, std::size_t inPosition);
+
+/// A table of rows of equal width. The first row's values give the column types; without rows there are no
+/// columns. A compound value shows as the text of its parts.
+smart_ptr<TableOnValues> MakeTableOnValues(I_DatabaseEx& ioDatabase, std::span<const ValueRow> inRows,
+                                           std::span<const String> inColumnNames = {});
+
+/// A copy in memory of the columns and rows of any table. inColumnNames replace the first names.
+smart_ptr<TableOnValues> CopyToMemory(const I_TableEx& inSource, std::span<const String> inColumnNames = {});
+
+}  // namespace ork

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "ORK/prot/Structure/Tables/Derived/ORK_Table_Derived.h"
+
+namespace ork {
+
+class Table_Join;
+class TableStorage_ArraySet;
+
+/// The result of a query: chosen records of a base table in a chosen order (the selection), shown through
+/// columns of its own. Changes and locks go through to the base table, which may be of any kind.
+///
+/// put_RecID, UpdateRecord, UpdateAllRecords and DeleteRecord take positions in the selection, from 1.
+/// Everywhere else, and in the readers of the columns, a RecID is one of the base table; over a join that is
+/// a row number.
+///
+/// Add the columns; select; then put_Distinct, Sort and ApplyLimit as wanted. Selecting again starts over.
+class Table_Indirect final : public Table_Derived {
+public:
+    /// Without columns or records.
+    explicit Table_Indirect(I_TableEx& ioBase);
+
+    I_TableEx& get_BaseTable() const { return *mBase; }
+    /// The join whose rows are shown, also through other indirect tables; otherwise null.
+    Table_Join* get_JoinTable() const { return mJoin; }
+
+    // Columns. For one that computes an expression see CreateExpressionField.
+
+    /// Shows a field of the base table or, over a join, of the joined table at inTablePosition (0: the
+    /// first that has the field). An empty alias keeps the name. Null when no joined table has the field.
+    I_FieldEx* AddField(I_FieldEx& inField, const String& inAlias = {}, std::uint32_t inTablePosition = 0);
+    void AddAllBaseFields();
+    void RemoveTrailingFields(std::uint32_t inCount);
+
+    // The selection (ORK_Table_Indirect.cpp)
+
+    /// Every record of the base table, in its order.
+    void SelectBaseRecords();
+    /// Takes the set over, with its order; null is the empty set. Over an indirect table it keeps those
+    /// of that table's records that are in the set, in that table's order.
+    void SelectRecords(smart_ptr<I_RowSet> inRecords);
+
+    /// The base RecIDs, in order. Valid until the selection changes.
+    const ArraySet& get_Selection() const;
+    smart_ptr<ArraySet> CopySelection() const;
+
+    /// Re-orders the table. An item names a column (by field or number), a field of the base table, or a
+    /// field of a joined table with its joinIndex; no items mean all columns, ascending. Equal records stay
+    /// in RecID order. With inWanted only that many first records need be right, and the others may be lost.
+    void SortRecords(const SortOrder& inOrder, std::uint32_t inWanted = kNoRecordLimit);
+    /// Keeps one of each run of records that are equal in all columns, ordered by inOrder (which names
+    /// columns), then by the other indexed columns, then by the rest.
+    void put_Distinct(const SortOrder& inOrder = {});
+    /// Keeps the window. It does not move to the first record.
+    void ApplyLimit(std::uint32_t inLimit, std::uint32_t inOffset);
+
+    /// 0 without a current record.
+    std::uint32_t get_CurrentPosition() const;
+
+    // The joined tables, counted from 1. A table that is not over a join has one.
+
+    std::uint32_t GetJoinedTableCount() const;
+    const String& GetJoinedTableName(std::uint32_t inTable) const;
+    /// The table's record in the current, the next and the previous row; 0 where there is none.
+    RecID GetJoinedTableRecID(std::uint32_t inTable) const;
+    RecID GetNextJoinedTableRecID(std::uint32_t inTable) const;
+    RecID GetPrevJoinedTableRecID(std::uint32_t inTable) const;
+
+    // I_TableEx
+
+    const String& get_Name() const override { return mBase->get_Name(); }
+    bool get_IsTemporary() const override { return mBase->get_IsTemporary(); }
+    bool get_IsIndirect() const override { return true; }
+    std::uint32_t get_PhysicalRecordCount() const override { return mBase->get_PhysicalRecordCount(); }
+    void CheckRecordExists(RecID inRecID) const override { mBase->CheckRecordExists(inRecID); }
+    void ReadRecord() override;
+    using Table::Sort;
+    smart_ptr<I_RowSet> Sort(const I_RowSet* inRecords, const SortOrder& inOrder) override;
+
+    // Changes and locks (ORK_Table_Indirect_Changes.cpp)
+
+    smart_ptr<I_FieldEx> CreateFieldEx(const String& inName, EValueType inType, FieldFlags inFlags,
+                                       I_PropertyContainer* inProperties) override;
+    void DropField(I_Field& ioColumn) override;
+
+    void SetBlank(EUpdateMode inMode) override;
+    RecID AddRecord() override;
+    void UpdateRecord(RecID inPosition) override;
+    void UpdateAllRecords(const I_RowSet* inPositions) override;
+    void DeleteRecord(RecID inPosition) override;
+    void DeleteAllRecords(const I_RowSet* inRecords) override;
+    void Truncate() override;
+    /// Takes the current record out of the selection only, releasing the lock of inOwner unless that is 0,
+    /// and moves to the following record or the new last one.
+    void RemoveCurrentFromSelection(LockOwner inOwner);
+
+    ELockKind get_LockKind(RecID inRecID) const override { return mBase->get_LockKind(inRecID); }
+    bool HasLockedRecords() const override { return mBase->HasLockedRecords(); }
+    bool CanChangeRecord(RecID inRecID) const override { return mBase->CanChangeRecord(inRecID); }
+    smart_ptr<I_RowSet> get_LockedRecords(const I_RowSet* inRecords, ELockKind inKind,
+                                          LockOwner inOwner) const override;
+    std::optional<LockConflict> LockRecord(RecID inRecID, ELockKind inKind, LockOwner inOwner) override;
+    std::optional<LockConflict> LockRecords(const I_RowSet* inRecords, ELockKind inKind, LockOwner inOwner,
+                                            bool inThroughMethods) override;
+    bool UnlockRecord(RecID inRecID, LockOwner inOwner) override;
+    bool UnlockRecords(const I_RowSet* inRecords, LockOwner inOwner, bool inThroughMethods) override;
+
+private:
+    void Install(smart_ptr<I_RowSet> inRecords);
+    SortOrder ResolveOrder(const SortOrder& inOrder) const;
+    RecID JoinedRecIDAt(std::uint32_t inPosition, std::uint32_t inTable) const;
+    RecID MoveToPosition(std::uint32_t inPosition);
+    void CheckWritable();
+    void RefuseOverJoin(const char* inAction) const;
+    void ReloadCurrentRecord();
+
+    TableInUse mBase;
+    /// The first table below that is not indirect.
+    I_TableEx& mRoot;
+    Table_Join* mJoin;
+    I_EncryptableEx* mRootEncryption;
+    TableStorage_ArraySet& mSelection;
+};
+
+/// Null for a table of another kind.
+inline Table_Indirect* AsIndirect(I_TableEx& inTable) {
+    return inTable.get_IsIndirect() ? static_cast<Table_Indirect*>(&inTable) : nullptr;
+}
+
+/// An indirect table with all columns and all records of ioBase.
+smart_ptr<Table_Indirect> SelectWholeTable(I_TableEx& ioBase);
+
+}  // namespace ork

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "ZShared/Objects/Unknown.h"
+
+namespace ork {
+
+class I_RowSet;
+
+/// Rows over some of the tables of a join: a RecID for each of those tables, 0 where an outer join found no
+/// partner. Tables go by their position, from 1, in the join's table list; rows are numbered from 1.
+class JoinRows {
+public:
+    /// Row numbers, in which 0 stands for a row of zeros.
+    using RowList = std::vector<std::uint32_t>;
+
+    /// No tables and no rows.
+    JoinRows() = default;
+    /// The records of one table, in the order of the set; null is the empty set.
+    JoinRows(std::uint32_t inTable, smart_ptr<const I_RowSet> inRecords);
+
+    std::uint32_t get_Count() const { return mCount; }
+    std::size_t get_TableCount() const { return mColumns.size(); }
+    bool HasTable(std::uint32_t inTable) const;
+    std::vector<std::uint32_t> get_Tables() const;
+
+    /// The table's RecID in each row.
+    std::span<const RecID> get_RecIDs(std::uint32_t inTable) const;
+    /// The set that the rows were made from, while they are still those of one table; otherwise null.
+    const I_RowSet* get_Records() const { return mRecords.get(); }
+
+    /// Adds a table with a RecID for each row. The first one sets the number of rows.
+    void AddTable(std::uint32_t inTable, std::vector<RecID> inRecIDs);
+    /// Adds the tables of inSource, with the RecIDs of the listed rows of it.
+    void AddTablesFrom(const JoinRows& inSource, std::span<const std::uint32_t> inRows);
+    /// Adds rows that hold nothing but a record of one table.
+    void AppendUnmatched(std::uint32_t inTable, const I_RowSet& inRecords);
+
+private:
+    struct Column {
+        std::uint32_t table;
+        std::vector<RecID> recIDs;
+    };
+
+    /// A large set that is only probed is never turned into a list.
+    void ListRecords() const;
+
+    mutable std::vector<Column> mColumns;
+    smart_ptr<const I_RowSet> mRecords;
+    std::uint32_t mCount = 0;
+};
+
+}  // namespace ork
