@@ -10,6 +10,7 @@
 #include "ORK/publ/Kernel/ORK_ClientContext.h"
 #include "ORK/publ/Kernel/ORK_I_NotificationCenter.h"
 #include "ORK/publ/Kernel/ORK_Logs.h"
+#include "ORK/publ/Schema/ORK_I_Goods.h"
 #include "ORK/publ/Table/ORK_I_TableStorage.h"
 #include "ORK/publ/Type/ORK_TypeRules.h"
 #include "ZShared/Errors/Exception.h"
@@ -35,6 +36,19 @@ void RunAndLogFailure(Step inStep) {
     } catch (const std::exception& error) {
         LogWarning("Close database", error.what());
     }
+}
+
+/// The tables outlive these objects, and must not go on using expressions that were compiled against them.
+template <class T>
+void ReleaseWithDependencies(ObjectRegistry<T>& ioObjects) {
+    for (const smart_ptr<T>& object : ioObjects) {
+        I_Goods& goods = *QueryAs<I_Goods>(object);
+        while (I_Consumer* consumer = goods.get_Consumer(1)) {
+            consumer->RemoveGoods(goods);
+            consumer->Invalidate();
+        }
+    }
+    ioObjects.Truncate();
 }
 
 /// Gives a table that the host defined on the closed database its files, and puts its constraints in force.
@@ -88,8 +102,9 @@ void Database_imp::CreateSchema() {
 }
 
 void Database_imp::RegisterBuiltInTypes() {
-    mIDs.mTypes = {};
-    mTypes.Truncate();
+    if (mTypes.get_Count() > 0) {
+        return;
+    }
     for (const ETypeCategory category : kBuiltInTypes) {
         mTypes.Add(CreateTypeOfKind(mIDs.mTypes.Next(), *this, category));
     }
@@ -168,8 +183,10 @@ void Database_imp::Open() {
     mSysTables.ShowNames();
     mTables.ShowNames();
     mLinks.ShowNames();
+    mTypes.ShowNames();
     if (get_StorageType() == EStorageType::kRAM) {
         // Nothing of a database in memory outlives its Close.
+        mTypes.Truncate(mBuiltInTypeCount);
         CreateSchemaAndObjects();
     } else {
         OpenSchemaAndObjects();
@@ -262,27 +279,29 @@ void Database_imp::CommitAndClose() {
 /// Closes the database without committing anything.
 void Database_imp::Abandon() {
     RunAndLogFailure([this] { mStorage->CloseWithoutCommit(); });
-    RunAndLogFailure([this] { CloseObjects(); });
+    CloseObjects();
 }
 
+/// Everything is closed, or let go of, whatever fails: nothing may keep a file of the closed volumes.
 void Database_imp::CloseObjects() {
-    const StOnExit forgetSession([this] {
-        mSysTables.HideNames();
-        mTables.HideNames();
-        mLinks.HideNames();
-        mHasStatisticTable.reset();
-        put_ItemID(0);
-        put_IsStatic(true);
-    });
-    mSchema->Close();
-    std::ranges::for_each(mKeyValues, [](const auto& inStore) { inStore->Close(); });
-    ReleaseSessionObjects();
-    std::ranges::for_each(mLinks, [](const auto& inLink) { inLink->Close(); });
-    for (const smart_ptr<I_TableEx>& table : mTables) {
-        if (I_TableStorage* storage = table->get_Storage()) {
-            storage->Close();
+    const auto close = [](I_Storage* ioObject) {
+        if (ioObject) {
+            RunAndLogFailure([&] { ioObject->Close(); });
         }
-    }
+    };
+    RunAndLogFailure([this] { mSchema->Close(); });
+    std::ranges::for_each(mKeyValues, close, &smart_ptr<I_KeyValueEx>::get);
+    RunAndLogFailure([this] { ReleaseSessionObjects(); });
+    std::ranges::for_each(mLinks, close, &smart_ptr<I_Link>::get);
+    std::ranges::for_each(mTables, close, &I_TableEx::get_Storage);
+
+    mSysTables.HideNames();
+    mTables.HideNames();
+    mLinks.HideNames();
+    mTypes.HideNames();
+    mHasStatisticTable.reset();
+    put_ItemID(0);
+    put_IsStatic(true);
 }
 
 /// Lets go of what is temporary, and of what the next Open makes anew.
@@ -292,11 +311,10 @@ void Database_imp::ReleaseSessionObjects() {
     }
     mEventTriggers = {};
     mTriggers.Truncate();
-    mProcedures.Truncate();
-    mViews.Truncate();
-    mSequences.Truncate();
+    ReleaseWithDependencies(mProcedures);
+    ReleaseWithDependencies(mViews);
+    ReleaseWithDependencies(mSequences);
     mKeyValues.Truncate();
-    mTypes.Truncate();
 
     for (const smart_ptr<I_Link>& link : mLinks.Snapshot()) {
         if (link->get_IsTemporary() || link->get_ID() < 0) {
@@ -323,6 +341,7 @@ void Database_imp::ReleaseAllObjects() {
         table->PrepareForDestroy();
     }
     mSysTables.Truncate();
+    mTypes.Truncate();
     put_Schema(nullptr);
     mSchema = nullptr;
 }

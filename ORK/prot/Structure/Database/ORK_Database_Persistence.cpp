@@ -102,7 +102,7 @@ void Database_imp::LoadChildren() {
     };
 
     I_SchemaStorable_Impl::LoadChildren();
-    load(kType, kTypeID, mIDs.mTypes);
+    LoadTypes();
     load(kSequence, kSequenceID, mIDs.mSequences);
     mIndexStyles.Truncate();
     load(kIndexStyle, kIndexStyleID, mIDs.mIndexStyles);
@@ -124,6 +124,25 @@ std::int32_t Database_imp::LargestStoredID(ESchemaItem inKind, ESchemaItem inIDS
         largest = std::max(largest, mSchema->GetIntValue(item, inIDSetting));
     }
     return largest;
+}
+
+void Database_imp::LoadTypes() {
+    // All are listed before any is loaded: the item of a base may come after those of its derived types.
+    std::vector<smart_ptr<I_Type>> stored;
+    for (const RecID item : mSchema->FindItems(*this, ESchemaItem::kType)) {
+        try {
+            stored.push_back(FindOrMakeStoredType(item));
+        } catch (const xTypeError&) {
+            // ReadSchemaItems meets the same error, and reports it.
+        }
+    }
+    for (const smart_ptr<I_Type>& type : mTypes.Snapshot()) {
+        if (!IsInternalTypeCategory(type->get_Category()) && std::ranges::count(stored, type) == 0) {
+            mTypes.Remove(*type);
+        }
+    }
+    ReadSchemaItems(ESchemaItem::kType);
+    mIDs.mTypes.MovePast(LargestStoredID(ESchemaItem::kType, ESchemaItem::kTypeID));
 }
 
 void Database_imp::LoadTables() {
@@ -191,7 +210,7 @@ smart_ptr<I_Unknown> Database_imp::MakeStoredObject(ESchemaItem inKind, RecID in
     const auto number = [&](ESchemaItem inSetting) { return mSchema->GetIntValue(inItemID, inSetting); };
     switch (inKind) {
         case kTable: return FindOrMakeStoredTable(inItemID);
-        case kType: return Listed(mTypes, MakeStoredType(inItemID));
+        case kType: return FindOrMakeStoredType(inItemID);
         case kSequence: return Listed(mSequences, MakeRef<Sequence>(*this, text(kSequenceName)));
         case kView: return Listed(mViews, MakeRef<View>(*this, text(kViewName)));
         case kProcedure: return Listed(mProcedures, MakeRef<StoredProcedure>(*this, text(kProcedureName)));
@@ -237,12 +256,17 @@ smart_ptr<I_Link> Database_imp::FindOrMakeStoredLink(RecID inItemID) {
     return link;
 }
 
-smart_ptr<I_Type> Database_imp::MakeStoredType(RecID inItemID) {
+smart_ptr<I_Type> Database_imp::FindOrMakeStoredType(RecID inItemID) {
+    const String name = mSchema->GetStringValue(inItemID, ESchemaItem::kTypeName);
+    if (I_Type* listed = FindType(name)) {
+        return listed;
+    }
     const auto category =
         static_cast<ETypeCategory>(mSchema->GetIntValue(inItemID, ESchemaItem::kTypeCategory));
-    const smart_ptr<I_Type> type = CreateTypeOfKind(0, *this, category);
-    type->put_Name(mSchema->GetStringValue(inItemID, ESchemaItem::kTypeName));
-    return type;
+    const smart_ptr<I_Type> type =
+        CreateTypeOfKind(mSchema->GetIntValue(inItemID, ESchemaItem::kTypeID), *this, category);
+    type->put_Name(name);
+    return Listed(mTypes, type);
 }
 
 }  // namespace ork

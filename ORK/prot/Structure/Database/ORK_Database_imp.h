@@ -32,8 +32,8 @@ class Schema_OnSysTables;
 /// describes. The SQL layer's database derives from it. Each topic below has a source file of its own,
 /// ORK_Database_<Topic>.cpp.
 ///
-/// Tables and links stay listed when the database is closed, so a host's references to them serve again
-/// after the next Open. All other schema objects are made anew by each Open.
+/// Tables, links and the types of their fields stay listed when the database is closed, so a host's
+/// references to them serve again after the next Open. All other schema objects are made anew by each Open.
 class Database_imp : public RefCounted<I_SchemaStorable_Impl, I_DatabaseEx, Localizable_Imp, Encryptable_Imp,
                                        I_ManagedDatabase, ForeignPlugin_imp> {
 public:
@@ -297,7 +297,8 @@ private:
     smart_ptr<I_Unknown> MakeStoredObject(ESchemaItem inKind, RecID inItemID);
     smart_ptr<I_TableEx> FindOrMakeStoredTable(RecID inItemID);
     smart_ptr<I_Link> FindOrMakeStoredLink(RecID inItemID);
-    smart_ptr<I_Type> MakeStoredType(RecID inItemID);
+    smart_ptr<I_Type> FindOrMakeStoredType(RecID inItemID);
+    void LoadTypes();
     void LoadTables();
     void LoadLinks();
     std::int32_t LargestStoredID(ESchemaItem inKind, ESchemaItem inIDSetting) const;

@@ -116,6 +116,9 @@ void Type_Imp_Storable::FinishLoad() {
     if (!base) {
         throw xTypeError(ERR_TYPE_BASETYPE_NOT_FOUND, mName);
     }
+    if (base == mBaseType) {
+        return;
+    }
     CheckCanDeriveFrom(base.get());
     mBaseType = base;
     base->AddDerivedType(*this);

@@ -1,0 +1,89 @@
+#include "ORK/publ/Field/ORK_I_FldStorage.h"
+#include "ORK/publ/Index/ORK_I_Index.h"
+#include "ORK/publ/Quillfern.h"
+#include "ORK/publ/Table/ORK_I_TableStorage.h"
+#include "ZShared/Values/ValueFactory.h"
+#include "tests/Database/People.h"
+
+namespace ork::test {
+namespace {
+
+class DiagnosisTest : public DatabaseTest {
+protected:
+    DiagnosisTest() { AddPeople(CreatePeople(*mDatabase), 1, 100); }
+
+    I_Index& IdIndex() { return *Table("people").FindField("id")->get_FldStorage()->get_Index(true); }
+
+    smart_ptr<I_Value> Id(int inID) {
+        smart_ptr<I_Value> value = CreateValue(EValueType::kLong);
+        value->put_Long(inID);
+        return value;
+    }
+
+    /// Every way of diagnosing must give the same verdict. Answers the report.
+    String Diagnose(bool inIsSound) {
+        for (const bool useThreads : {false, true}) {
+            mDatabase->put_DiagnoseMTFlag(useThreads);
+            EXPECT_EQ(mDatabase->Diagnose(), inIsSound) << "threads: " << useThreads;
+        }
+        String report;
+        EXPECT_EQ(mDatabase->Diagnose(MakeRef<String_Stream>(report).get(), EVerboseLevel::kVeryHigh),
+                  inIsSound);
+        return report;
+    }
+
+    void ExpectFinding(std::u16string_view inText) {
+        const String report = Diagnose(/*inIsSound=*/false);
+        EXPECT_NE(report.find(inText), String::kNotFound) << report;
+        EXPECT_TRUE(report.endsWith(u"Problems found!  ( Database: )\n\n"));
+    }
+};
+
+TEST_F(DiagnosisTest, SoundDatabasePasses) {
+    Table("people").DeleteRecord(50);
+    EXPECT_TRUE(Diagnose(/*inIsSound=*/true).endsWith(u"All right!  ( Database: )\n\n"));
+    EXPECT_TRUE(mDatabase->DiagnoseToFile(mFolder.LocationOf("report.txt").get(), EVerboseLevel::kLow));
+    EXPECT_NE(mFolder.ReadFile("report.txt").find("All right!  ( Table: people )"), std::string::npos);
+    mDatabase->Close();
+    EXPECT_ERROR(ERR_OS_FILE_NOT_OPEN, mDatabase->Diagnose());
+}
+
+TEST_F(DiagnosisTest, WrongRecordCountIsFoundAndRepaired) {
+    Table("people").get_Storage()->SetRecCount(99);
+    ExpectFinding(u"But we have RecCount = 99 and BitMap.RecCount = 100");
+    mDatabase->Repair();
+    Diagnose(/*inIsSound=*/true);
+}
+
+TEST_F(DiagnosisTest, IndexThatDisagreesWithTheRecordsIsFoundAndRebuilt) {
+    IdIndex().DeleteRecord(*Id(7), 7);
+    ExpectFinding(u"Field: id. Index record count (99) differ from field one (100).");
+    IdIndex().AddToRecordCount(1);
+    Reopen();
+    ExpectFinding(u"Field: id. Index have 1 missing records. Reindex to fix this.\n7 \n");
+    mDatabase->Reindex();
+    Diagnose(/*inIsSound=*/true);
+
+    Table("people").get_CompoundIndex(1)->AddToRecordCount(1);
+    ExpectFinding(u"Compound Index: people_by_age. Index record count (101) differ from table one (100).");
+}
+
+TEST_F(DiagnosisTest, DamagedPageOfAFieldIsFound) {
+    mDatabase->Close();
+    std::string bytes = mFolder.ReadFile("test.dat");
+    const std::size_t text =
+        bytes.find(std::string("p\0e\0r\0s\0o\0n\0 \0"
+                               "5\0"
+                               "0\0",
+                               18));
+    ASSERT_NE(text, std::string::npos);
+    constexpr std::size_t kPage = 4096;
+    bytes.replace(text / kPage * kPage, kPage, kPage, '\x7F');
+    mFolder.WriteFile("test.dat", bytes);
+
+    Reopen();
+    ExpectFinding(u"Problems found!  ( Field: name");
+}
+
+}  // namespace
+}  // namespace ork::test

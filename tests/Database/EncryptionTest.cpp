@@ -1,0 +1,162 @@
+#include "ORK/publ/Quillfern.h"
+#include "tests/Database/People.h"
+
+namespace ork::test {
+namespace {
+
+constexpr int kPeople = 200;
+
+smart_ptr<EncryptionKey> Key(std::string_view inText) {
+    return MakeRef<EncryptionKey>(inText.data(), inText.size());
+}
+
+class EncryptionTest : public DatabaseTest {
+protected:
+    EncryptionTest() { AddPeople(CreatePeople(*mDatabase), 1, kPeople); }
+
+    I_Encryptable& OfDatabase() { return *QueryAs<I_Encryptable>(mDatabase); }
+    I_Encryptable& OfTable() { return *QueryAs<I_Encryptable>(&Table("people")); }
+    I_Encryptable& OfField(const char* inName) {
+        return *QueryAs<I_Encryptable>(Table("people").FindField(inName));
+    }
+
+    void ReopenWith(const EncryptionKey* inDataKey, const EncryptionKey* inStructureKey = nullptr) {
+        mDatabase->Close();
+        mDatabase = MakeDatabase();
+        OfDatabase().put_EncryptionKey(inDataKey);
+        OfDatabase().put_StructureEncryptionKey(inStructureKey);
+        mDatabase->Open();
+    }
+
+    std::string AllFiles() const {
+        return mFolder.ReadFile(kFileName) + mFolder.ReadFile("test.dat") + mFolder.ReadFile("test.blb") +
+               mFolder.ReadFile("test.ind");
+    }
+
+    bool FilesShow(std::u16string_view inText) {
+        mDatabase->Flush();
+        return AllFiles().find({reinterpret_cast<const char*>(inText.data()), 2 * inText.size()}) !=
+               std::string::npos;
+    }
+
+    const smart_ptr<EncryptionKey> mKey = Key("first key");
+    const smart_ptr<EncryptionKey> mOtherKey = Key("second key");
+};
+
+TEST_F(EncryptionTest, DataKeyHidesChangesAndRestoresTheData) {
+    ASSERT_TRUE(FilesShow(u"person 1") && FilesShow(u"long story"));
+    OfDatabase().Encrypt(mKey.get());
+    AddPeople(CreatePeople(*mDatabase, "later"), 1, 5);
+    EXPECT_FALSE(FilesShow(u"person 1") || FilesShow(u"long story"));
+    ExpectPeople(Table("people"), kPeople);
+
+    ReopenWith(mKey.get());
+    ExpectPeople(Table("later"), 5);
+    EXPECT_ERROR(ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY, OfDatabase().Decrypt(mOtherKey.get()));
+    OfDatabase().ChangeEncryptionKey(mKey.get(), mOtherKey.get());
+
+    ReopenWith(mOtherKey.get());
+    ExpectPeople(Table("people"), kPeople);
+    EXPECT_TRUE(mDatabase->Diagnose());
+    OfDatabase().Decrypt(mOtherKey.get());
+
+    Reopen();
+    ExpectPeople(Table("people"), kPeople);
+    EXPECT_TRUE(mDatabase->Diagnose());
+}
+
+TEST_F(EncryptionTest, StructureKeyHidesTheSchema) {
+    ASSERT_TRUE(FilesShow(u"people_by_age") && FilesShow(u"ProcUDFResultLength"));
+    OfDatabase().EncryptStructure(mKey.get());
+    EXPECT_FALSE(FilesShow(u"people_by_age") || FilesShow(u"ProcUDFResultLength"));
+    EXPECT_TRUE(GetIsStructureEncrypted(*mFolder.LocationOf(kFileName)));
+
+    ReopenWith(nullptr, mKey.get());
+    EXPECT_ERROR(ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY, OfDatabase().DecryptStructure(mOtherKey.get()));
+    OfDatabase().ChangeStructureEncryptionKey(mKey.get(), mOtherKey.get());
+    ReopenWith(nullptr, mOtherKey.get());
+    OfDatabase().DecryptStructure(mOtherKey.get());
+    Reopen();
+    ExpectPeople(Table("people"), kPeople);
+    EXPECT_TRUE(mDatabase->Diagnose());
+}
+
+TEST_F(EncryptionTest, WrongKeysAreRefusedAndHarmNothing) {
+    EXPECT_ERROR(ERR_ENCRYPTION_NOT_ENCRYPTED, ReopenWith(mKey.get()));
+    EXPECT_ERROR(ERR_ENCRYPTION_NOT_ENCRYPTED, ReopenWith(nullptr, mKey.get()));
+    Reopen();
+    OfDatabase().Encrypt(mKey.get());
+    OfDatabase().EncryptStructure(mOtherKey.get());
+    mDatabase->Close();
+    const std::string before = AllFiles();
+
+    const std::pair<EncryptionKey*, EncryptionKey*> wrongKeys[] = {{nullptr, nullptr},
+                                                                   {mKey.get(), mKey.get()},
+                                                                   {nullptr, mOtherKey.get()},
+                                                                   {mOtherKey.get(), mOtherKey.get()}};
+    for (const auto& [dataKey, structureKey] : wrongKeys) {
+        EXPECT_ERROR(ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY, ReopenWith(dataKey, structureKey));
+        EXPECT_FALSE(mDatabase->get_IsOpen());
+    }
+    EXPECT_TRUE(AllFiles() == before);
+
+    // The object that was refused takes the right key too.
+    OfDatabase().put_EncryptionKey(mKey.get());
+    mDatabase->Open();
+    ExpectPeople(Table("people"), kPeople);
+}
+
+TEST_F(EncryptionTest, KeysGivenBeforeCreateEncryptFromTheStart) {
+    mDatabase->Drop();
+    OfDatabase().put_EncryptionKey(mKey.get());
+    OfDatabase().put_StructureEncryptionKey(mOtherKey.get());
+    mDatabase->Create();
+    AddPeople(CreatePeople(*mDatabase), 1, 5);
+    EXPECT_FALSE(FilesShow(u"person 1") || FilesShow(u"people_by_age"));
+    ReopenWith(mKey.get(), mOtherKey.get());
+    ExpectPeople(Table("people"), 5);
+}
+
+TEST_F(EncryptionTest, OwnKeyOfATableOrFieldMustBeOfferedAfterEachOpen) {
+    const std::function<I_Encryptable&()> objects[] = {[&]() -> auto& {return OfTable();
+}
+, [&]() -> auto& {
+    return OfField("name");
+}
+};  // namespace
+for (const auto& object : objects) {
+    object().Encrypt(mKey.get());
+    EXPECT_FALSE(FilesShow(u"person 1"));
+
+    Reopen();
+    EXPECT_TRUE(object().get_RequiresEncryptionKey());
+    EXPECT_ERROR(ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY, Table("people").FirstRecord());
+    EXPECT_ERROR(ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY, AddPeople(Table("people"), 999, 999));
+    EXPECT_ERROR(ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY, object().put_EncryptionKey(mOtherKey.get()));
+    EXPECT_ERROR(ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY, object().Encrypt(mOtherKey.get()));
+
+    object().put_EncryptionKey(mKey.get());
+    ExpectPeople(Table("people"), kPeople);
+    EXPECT_TRUE(mDatabase->Diagnose());
+    object().Decrypt(mKey.get());
+}
+}  // namespace ork::test
+
+TEST_F(EncryptionTest, KeysDoNotOverrideEachOther) {
+    EXPECT_ERROR(ERR_ENCRYPTION_KEY_OVERRIDING_NOT_ALLOWED, OfDatabase().Decrypt(mKey.get()));
+    EXPECT_ERROR(ERR_ENCRYPTION_NOT_ENCRYPTED, OfTable().CheckEncryptionKey(mKey.get()));
+    EXPECT_ERROR(ERR_ENCRYPTION_NOT_ROOT_OBJECT, OfTable().put_EncryptionKey(mKey.get()));
+
+    OfField("story").Encrypt(mKey.get());
+    EXPECT_FALSE(OfDatabase().get_CanBeEncrypted());
+    EXPECT_ERROR(ERR_ENCRYPTION_KEY_OVERRIDING_NOT_ALLOWED, OfDatabase().Encrypt(mOtherKey.get()));
+    OfField("story").Decrypt(mKey.get());
+
+    OfDatabase().Encrypt(mKey.get());
+    EXPECT_ERROR(ERR_ENCRYPTION_KEY_OVERRIDING_NOT_ALLOWED, OfTable().Encrypt(mOtherKey.get()));
+    mDatabase->Close();
+    EXPECT_ERROR(ERR_FEATURE_NOT_SUPPORTED, OfDatabase().Decrypt(mKey.get()));
+}
+
+}  // namespace
+}  // namespace ork::test

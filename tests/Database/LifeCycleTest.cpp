@@ -1,0 +1,224 @@
+#include <filesystem>
+
+#include "ORK/publ/Quillfern.h"
+#include "ORK/publ/Storage/ORK_StorageTypes.h"
+#include "ORK/publ/Type/ORK_I_Type.h"
+#include "ZShared/Values/I_Type_Enumerated.h"
+#include "tests/Database/People.h"
+
+namespace ork::test {
+namespace {
+
+constexpr std::size_t kVersionOffset = 1024 + 6;
+
+class LifeCycleTest : public DatabaseTest {
+protected:
+    void StampVersion(std::uint16_t inVersion) {
+        std::string bytes = mFolder.ReadFile(kFileName);
+        bytes[kVersionOffset] = static_cast<char>(inVersion);
+        bytes[kVersionOffset + 1] = static_cast<char>(inVersion >> 8);
+        mFolder.WriteFile(kFileName, bytes);
+    }
+
+    std::uint16_t StoredVersion() const { return GetDatabaseVersion(*mFolder.LocationOf(kFileName)); }
+};
+
+TEST_F(LifeCycleTest, RecordsAndIndexesSurviveInEveryModeAndByteOrder) {
+    for (std::uint16_t mode = 1; mode <= 8; ++mode) {
+        SCOPED_TRACE(mode);
+        const std::string name = "mode" + std::to_string(mode) + ".zdb";
+        const bool otherByteOrder = mode % 2 == 0;
+        mDatabase = MakeDatabase(name);
+        mDatabase->put_Mode(static_cast<DbMode>(mode));
+        mDatabase->put_StorageFlag(otherByteOrder);
+        mDatabase->Create();
+        AddPeople(CreatePeople(*mDatabase), 1, 50);
+        mDatabase->Close();
+        EXPECT_EQ(GetDatabaseMode(*mFolder.LocationOf(name)), static_cast<DbMode>(mode));
+
+        mDatabase = MakeDatabase(name);
+        mDatabase->Open();
+        ExpectPeople(Table("people"), 50);
+        EXPECT_EQ(QueryAs<I_Localizable>(mDatabase)->get_StorageEncoding(),
+                  otherByteOrder ? "UTF-16BE" : "UTF-16");
+        EXPECT_TRUE(mDatabase->Diagnose());
+    }
+}
+
+TEST_F(LifeCycleTest, TablesServeAgainAfterTheSameObjectIsReopened) {
+    const smart_ptr<I_TableEx> people = &CreatePeople(*mDatabase);
+    AddPeople(*people, 1, 10);
+    mDatabase->CreateTable("scratch", ETableKind::kTemporary);
+    mDatabase->Close();
+    EXPECT_FALSE(mDatabase->FindTable("people"));
+    EXPECT_ERROR(ERR_OS_FILE_NOT_OPEN, people->AddRecord());
+
+    mDatabase->Open();
+    EXPECT_EQ(mDatabase->get_TableCount(), 1u);
+    EXPECT_EQ(&Table("people"), people.get());
+    AddPeople(*people, 11, 20);
+    ExpectPeople(*people, 20);
+    EXPECT_ERROR(ERR_CONSTRAINT_UNIQUE_VIOLATION, AddRow(*people, {"21", "person 3", "3"}));
+    EXPECT_EQ(mDatabase->get_IndexCount(), 3u);
+    EXPECT_TRUE(mDatabase->Diagnose());
+}
+
+TEST_F(LifeCycleTest, KeptFieldsUseTheTypesAndStylesOfTheNewOpen) {
+    const smart_ptr<I_Type> type = mDatabase->CreateType("colour", ETypeCategory::kEnumerated);
+    QueryAs<I_Type_Enumerated>(type)->AddIdents({"red", "green"});
+    const smart_ptr<I_TableEx> table = mDatabase->CreateTableEx("t");
+    table->CreateField("c", EValueType::kEnum8, {}, MakeProperties({MakeRef<Prop_EnumType>(type)}).get());
+    const smart_ptr<I_Field> text = table->CreateField("s", EValueType::kVarChar, kFieldIndexed);
+    text->put_IndexStyle(mDatabase->CreateIndexStyle("style").get());
+    AddRow(*table, {"green", "x"});
+
+    mDatabase->Close();
+    mDatabase->Open();
+    EXPECT_EQ(ReadRows(*table), (Rows{{"green", "x"}}));
+    EXPECT_ERROR(ERR_TYPE_IN_USE, mDatabase->DropType(mDatabase->get_Type("colour")));
+    EXPECT_EQ(text->get_IndexStyle(), mDatabase->get_IndexStyle("style"));
+}
+
+TEST_F(LifeCycleTest, TablesDefinedOnAClosedDatabaseAreCreatedAndMatched) {
+    const auto define = [this] {
+        mDatabase = MakeDatabase("static.zdb");
+        const smart_ptr<I_TableEx> table = mDatabase->CreateTableEx("t");
+        table->CreateField("n", EValueType::kLong, kFieldUnique | kFieldIndexed);
+        return table;
+    };
+    smart_ptr<I_TableEx> table = define();
+    mDatabase->Create();
+    AddRow(*table, {"1"});
+
+    table = define();
+    mDatabase->Open();
+    EXPECT_EQ(ReadRows(*table), (Rows{{"1"}}));
+    EXPECT_ERROR(ERR_CONSTRAINT_UNIQUE_VIOLATION, AddRow(*table, {"1"}));
+
+    define();
+    mDatabase->CreateTable("unknown");
+    EXPECT_ERROR(ERR_TABLE_NOT_FOUND, mDatabase->Open());
+    EXPECT_FALSE(mDatabase->get_IsOpen());
+}
+
+TEST_F(LifeCycleTest, SecondCreateStartsEmpty) {
+    CreatePeople(*mDatabase);
+    const String firstID = mDatabase->get_ID();
+    mDatabase->Drop();
+    EXPECT_FALSE(mDatabase->get_Exists());
+
+    mDatabase->Create();
+    EXPECT_NE(mDatabase->get_ID(), firstID);
+    EXPECT_EQ(mDatabase->get_TableCount(), 0u);
+    EXPECT_EQ(mDatabase->get_TypeCount(), 9u);
+    EXPECT_EQ(mDatabase->get_Type(9)->get_ID(), 9u);
+    EXPECT_EQ(mDatabase->CreateTable("")->get_Name(), "table_3");
+}
+
+TEST_F(LifeCycleTest, DatabaseInMemoryMakesNoFiles) {
+    mDatabase->Drop();
+    mDatabase = QueryAs<I_DatabaseEx>(CreateDatabase(EStorageType::kRAM));
+    mDatabase->put_Location(mFolder.LocationOf(kFileName).get());
+    mDatabase->Create();
+    AddPeople(CreatePeople(*mDatabase), 1, 20);
+    mDatabase->Flush();
+    ExpectPeople(Table("people"), 20);
+    EXPECT_LT(Table("people").get_ID(), 0);
+    EXPECT_FALSE(std::filesystem::exists(mFolder.PathOf(kFileName)));
+}
+
+TEST_F(LifeCycleTest, ReadOnlyDatabaseRefusesChangesAndLeavesItsFilesAlone) {
+    AddPeople(CreatePeople(*mDatabase), 1, 5);
+    mDatabase->Close();
+    const std::string before = mFolder.ReadFile(kFileName);
+
+    mDatabase = MakeDatabase();
+    mDatabase->put_IsReadOnly(true);
+    mDatabase->Open();
+    ExpectPeople(Table("people"), 5);
+    EXPECT_ERROR(ERR_DB_READ_ONLY, AddPeople(Table("people"), 6, 6));
+    EXPECT_ERROR(ERR_DB_READ_ONLY, mDatabase->CreateTable("t"));
+    EXPECT_ERROR(ERR_DB_READ_ONLY, mDatabase->DropTable(&Table("people")));
+    EXPECT_ERROR(ERR_DB_READ_ONLY, mDatabase->CreateSequence("s"));
+    EXPECT_ERROR(ERR_DB_READ_ONLY, mDatabase->put_KeyDelimiter(u'/'));
+
+    const smart_ptr<I_TableEx> scratch = mDatabase->CreateTableEx("scratch", ETableKind::kTemporary);
+    scratch->CreateField("n", EValueType::kLong, kFieldIndexed);
+    AddRow(*scratch, {"1"});
+    mDatabase->DropTable(scratch);
+    mDatabase->Close();
+    EXPECT_EQ(mFolder.ReadFile(kFileName), before);
+}
+
+TEST_F(LifeCycleTest, OnlyOpenDatabasesAreRegistered) {
+    EXPECT_EQ(get_Database("test"), mDatabase);
+    mDatabase->Close();
+    EXPECT_FALSE(get_Database(1));
+
+    const smart_ptr<I_Database> homeless = CreateDatabase();
+    EXPECT_ERROR(ERR_DB_LOCATION, homeless->Create());
+    EXPECT_ERROR(ERR_OS_FILE_NOT_FOUND, MakeDatabase("absent.zdb")->Open());
+    EXPECT_FALSE(get_Database(1));
+}
+
+TEST_F(LifeCycleTest, UnknownFormatIsRefusedAndOlderOneUpgraded) {
+    AddPeople(CreatePeople(*mDatabase), 1, 5);
+    mDatabase->Close();
+    mDatabase = MakeDatabase();
+
+    StampVersion(0x290);
+    EXPECT_ERROR(ERR_DB_VERSION, mDatabase->Open());
+    EXPECT_FALSE(mDatabase->get_IsOpen());
+
+    StampVersion(0x260);
+    mDatabase->put_IsReadOnly(true);
+    mDatabase->Open();
+    mDatabase->Close();
+    EXPECT_EQ(StoredVersion(), 0x260);
+
+    mDatabase = MakeDatabase();
+    mDatabase->Open();
+    ExpectPeople(Table("people"), 5);
+    EXPECT_EQ(StoredVersion(), GetCurrentVersion());
+}
+
+TEST_F(LifeCycleTest, UpgradeMakesRoomForTheNinthBuiltInType) {
+    const std::uint32_t storedID = mDatabase->CreateType("colour", ETypeCategory::kEnumerated)->get_ID();
+    mDatabase->Close();
+    StampVersion(0x270);
+    Reopen();
+    EXPECT_EQ(mDatabase->get_Type("colour")->get_ID(), storedID + 1);
+}
+
+TEST_F(LifeCycleTest, ProbesTellFormatsApart) {
+    mDatabase->put_SchemaVersion(7);
+    mDatabase->Close();
+    EXPECT_EQ(StoredVersion(), 640);
+    EXPECT_EQ(GetSchemaVersion(*mFolder.LocationOf(kFileName)), 7);
+
+    using namespace std::string_view_literals;
+    for (const std::string_view prefix : {"\0\2\0\0\x90\1\0\0"sv, "\0\0\0\0\0\0\1\x90"sv}) {
+        mFolder.WriteFile(kFileName, prefix);
+        EXPECT_EQ(StoredVersion(), 400);
+        EXPECT_ERROR(ERR_DB_VERSION, GetDatabaseMode(*mFolder.LocationOf(kFileName)));
+    }
+    mFolder.WriteFile(kFileName, std::string(1000, 'x'));
+    EXPECT_ERROR(ERR_OS_FILE_NOT_QUILLFERN_DATABASE, StoredVersion());
+}
+
+TEST_F(LifeCycleTest, CompactShrinksTheFilesAndKeepsTheData) {
+    I_TableEx& bulk = CreatePeople(*mDatabase, "bulk");
+    AddPeople(bulk, 1, 3000);
+    AddPeople(CreatePeople(*mDatabase), 1, 20);
+    mDatabase->Flush();
+    const std::uint64_t before = mDatabase->get_Size();
+    mDatabase->DropTable(&bulk);
+    mDatabase->Compact();
+    EXPECT_LT(mDatabase->get_Size(), before);
+    Reopen();
+    ExpectPeople(Table("people"), 20);
+    EXPECT_TRUE(mDatabase->Diagnose());
+}
+
+}  // namespace
+}  // namespace ork::test

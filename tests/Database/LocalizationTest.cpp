@@ -1,0 +1,91 @@
+#include "ORK/publ/Field/ORK_I_FldStorage.h"
+#include "ORK/publ/Index/ORK_I_Index.h"
+#include "ORK/publ/Quillfern.h"
+#include "ZShared/Unicode/I_Localizable.h"
+#include "ZShared/Values/Range.h"
+#include "tests/Support/DatabaseTest.h"
+
+namespace ork::test {
+namespace {
+
+using enum EColAttribute;
+using enum EColAttributeValue;
+
+class LocalizationTest : public DatabaseTest {
+protected:
+    LocalizationTest() {
+        const smart_ptr<I_Table> table = mDatabase->CreateTable("t");
+        table->CreateField("a", EValueType::kVarChar, kFieldIndexed);
+        table->CreateField("b", EValueType::kVarChar, kFieldIndexed);
+    }
+
+    I_Localizable& OfDatabase() { return *QueryAs<I_Localizable>(mDatabase); }
+    I_Localizable& OfTable() { return *QueryAs<I_Localizable>(&Table("t")); }
+    I_Localizable& OfField(const char* inName) {
+        return *QueryAs<I_Localizable>(Table("t").FindField(inName));
+    }
+
+    /// The records in the order of the field's index.
+    std::vector<RecID> IndexOrder(const char* inField) {
+        std::vector<RecID> order;
+        const auto records =
+            Table("t").FindField(inField)->get_FldStorage()->get_Index(false)->FindAsArraySet(Range());
+        for (const RecID record : *records) {
+            order.push_back(record);
+        }
+        return order;
+    }
+};
+
+TEST_F(LocalizationTest, SettingsAreInheritedUnlessOwnAndSurvive) {
+    OfDatabase().put_LocaleName("de_DE");
+    OfTable().put_LocaleName("fr_FR");
+    OfField("a").put_CollationAttribute(kStrength, kSecondary);
+    OfField("b").put_CollationAttribute(kNumericCollation, kOn);
+    OfTable().put_CollationAttribute(kStrength, kPrimary);
+
+    for (int round = 0; round < 2; ++round, Reopen()) {
+        EXPECT_STREQ(OfField("a").get_LocaleName(), "fr_FR");
+        EXPECT_FALSE(OfField("a").get_HasOwnLocale());
+        EXPECT_EQ(OfField("a").get_CollationAttribute(kStrength), kSecondary);
+        EXPECT_EQ(OfField("b").get_CollationAttribute(kStrength), kPrimary);
+        EXPECT_EQ(OfDatabase().get_CollationAttribute(kStrength), kTertiary);
+    }
+
+    OfTable().put_LocaleName("");
+    OfField("a").ResetCollationAttribute(kStrength);
+    for (int round = 0; round < 2; ++round, Reopen()) {
+        EXPECT_STREQ(OfField("a").get_LocaleName(), "de_DE");
+        EXPECT_EQ(OfField("a").get_CollationAttribute(kStrength), kPrimary);
+    }
+}
+
+TEST_F(LocalizationTest, NewLocaleReordersTheIndexesOfInheritingFields) {
+    OfDatabase().put_LocaleName("de_DE");
+    OfField("b").put_CollationAttribute(kNumericCollation, kOn);
+    AddRow(Table("t"), {"ä", "ä"});
+    AddRow(Table("t"), {"z", "z"});
+    EXPECT_EQ(IndexOrder("a"), (std::vector<RecID>{1, 2}));
+
+    OfDatabase().put_LocaleName("sv_SE");
+    for (int round = 0; round < 2; ++round, Reopen()) {
+        EXPECT_EQ(IndexOrder("a"), (std::vector<RecID>{2, 1}));
+        EXPECT_EQ(IndexOrder("b"), (std::vector<RecID>{2, 1}));
+    }
+}
+
+TEST_F(LocalizationTest, StorageEncodingChangesOnlyWhileThereAreNoRecords) {
+    EXPECT_ERROR(ERR_FEATURE_NOT_SUPPORTED, OfTable().put_StorageEncoding("no such encoding"));
+    OfTable().put_StorageEncoding("UTF-8");
+    OfField("b").put_StorageEncoding("utf16");
+    AddRow(Table("t"), {"grüße", "straße"});
+    EXPECT_ERROR(ERR_FEATURE_NOT_SUPPORTED, OfTable().put_StorageEncoding("ISO-8859-1"));
+
+    Reopen();
+    EXPECT_EQ(OfField("a").get_StorageEncoding(), "UTF-8");
+    EXPECT_EQ(OfField("b").get_StorageEncoding(), "UTF-16");
+    EXPECT_EQ(ReadRows(Table("t")), (Rows{{"grüße", "straße"}}));
+}
+
+}  // namespace
+}  // namespace ork::test

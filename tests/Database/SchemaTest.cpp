@@ -1,0 +1,193 @@
+#include "ORK/publ/Index/ORK_I_IndexStyle.h"
+#include "ORK/publ/Quillfern.h"
+#include "ORK/publ/Schema/ORK_I_Schema.h"
+#include "ORK/publ/Schema/ORK_NameRules.h"
+#include "ORK/publ/Type/ORK_I_Type.h"
+#include "ZShared/Objects/Scope.h"
+#include "tests/Database/People.h"
+#include "tests/Support/TestClientHandler.h"
+
+namespace ork::test {
+namespace {
+
+using SchemaTest = DatabaseTest;
+
+TEST_F(SchemaTest, DictionaryIsCompleteAndMissingRowsComeBack) {
+    const Rows dictionary = ReadRows(Table("sysItemDescription"));
+    ASSERT_EQ(dictionary.size(), 187u);
+    EXPECT_EQ(dictionary[0], (Row{"-1", "Database", "0", "0"}));
+    EXPECT_EQ(dictionary[182], (Row{"-2101", "KeyValueID", "9", "21"}));
+    EXPECT_EQ(mDatabase->get_TableCount(), 0u);
+    EXPECT_EQ(mDatabase->get_IndexCount(), 0u);
+    EXPECT_EQ(mDatabase->get_LinkCount(), 0u);
+
+    for (RecID row = 187; row > 182; --row) {
+        Table("sysItemDescription").DeleteRecord(row);
+    }
+    Reopen();
+    EXPECT_EQ(ReadRows(Table("sysItemDescription")), dictionary);
+}
+
+TEST_F(SchemaTest, SettingsAndPropertiesSurvive) {
+    const String id = mDatabase->get_ID();
+    mDatabase->put_KeyDelimiter(u'\u20AC');
+    mDatabase->put_IdentsCaseSensitive(true);
+    const std::pair<const char*, String> properties[] = {{"empty", ""},
+                                                         {"short", String(503, u'a')},
+                                                         {"border", String(504, u'b')},
+                                                         {"long", String(5000, u'c')}};
+    for (const auto& [name, value] : properties) {
+        const smart_ptr<I_Property> property = MakeStoredProperty(name);
+        property->put_String(value);
+        QueryAs<I_SchemaStorable>(mDatabase)->get_StoredProperties().Add(property);
+    }
+    QueryAs<I_SchemaStorable>(mDatabase)->Store();
+    const std::uint64_t changes = mDatabase->get_SchemaChangesCounter(/*inCurrent=*/false);
+
+    Reopen();
+    EXPECT_EQ(mDatabase->get_ID(), id);
+    EXPECT_EQ(mDatabase->get_KeyDelimiter(), u'\u20AC');
+    EXPECT_TRUE(mDatabase->get_IdentsCaseSensitive());
+    EXPECT_EQ(mDatabase->get_SchemaChangesCounter(/*inCurrent=*/false), changes);
+    for (const auto& [name, value] : properties) {
+        EXPECT_EQ(GetStringProperty(&QueryAs<I_SchemaStorable>(mDatabase)->get_StoredProperties(), name),
+                  value);
+    }
+}
+
+TEST_F(SchemaTest, OpeningWritesNothingToTheSchema) {
+    CreatePeople(*mDatabase);
+    mDatabase->CreateSequence("s");
+    mDatabase->CreateIndexStyle("style");
+    mDatabase->CreateType("colour", ETypeCategory::kEnumerated);
+    const Rows items = ReadRows(Table("sysItem"));
+    Reopen();
+    EXPECT_EQ(ReadRows(Table("sysItem")), items);
+}
+
+TEST_F(SchemaTest, DroppedTableLeavesNoItemsAndFreesItsNames) {
+    const std::uint32_t items = Table("sysItem").get_RecordCount();
+    const smart_ptr<I_TableEx> people = &CreatePeople(*mDatabase);
+    AddPeople(*people, 1, 3);
+
+    people->put_InScope(true);
+    EXPECT_ERROR(ERR_TABLE_IN_USE, mDatabase->DropTable(people));
+    people->put_InScope(false);
+    EXPECT_ERROR(ERR_TABLE_IN_USE, mDatabase->DropTable(&Table("sysItem")));
+
+    mDatabase->DropTable(people);
+    EXPECT_EQ(Table("sysItem").get_RecordCount(), items);
+    EXPECT_EQ(mDatabase->get_IndexCount(), 0u);
+    ExpectPeople(CreatePeople(*mDatabase), 0);
+    Reopen();
+    EXPECT_EQ(mDatabase->get_TableCount(), 1u);
+    EXPECT_TRUE(mDatabase->Diagnose());
+}
+
+TEST_F(SchemaTest, TablesGetIDsAndNamesByKind) {
+    EXPECT_EQ(mDatabase->CreateTable("first")->get_ID(), 3);
+    EXPECT_EQ(mDatabase->CreateTable("", ETableKind::kTemporary)->get_Name(), "tmp_table_1");
+    EXPECT_TRUE(mDatabase->CreateTable("ram", ETableKind::kPermanent, EStorageType::kRAM)->get_IsTemporary());
+    mDatabase->CreateTable("table_5");
+    EXPECT_EQ(mDatabase->CreateTable("")->get_Name(), "table_55");
+    mDatabase->CreateTable(String(128, u'n'));
+
+    EXPECT_ERROR(ERR_TABLE_BAD_NAME, mDatabase->CreateTable(String(129, u'n')));
+    EXPECT_ERROR(ERR_TABLE_BAD_NAME, mDatabase->CreateTable("1st"));
+    EXPECT_ERROR(ERR_TABLE_NAME_NOT_UNIQUE, mDatabase->CreateTable("FIRST"));
+    EXPECT_ERROR(ERR_TABLE_NAME_NOT_UNIQUE, mDatabase->CreateTable("sysItem"));
+
+    Reopen();
+    EXPECT_EQ(mDatabase->get_TableCount(), 4u);
+    EXPECT_EQ(mDatabase->CreateTable("next")->get_ID(), 7);
+}
+
+TEST_F(SchemaTest, CaseMattersOnlyWhileIdentifiersAreCaseSensitive) {
+    mDatabase->CreateTable("Orders");
+    mDatabase->CreateSequence("Numbers");
+    mDatabase->put_IdentsCaseSensitive(true);
+    EXPECT_FALSE(mDatabase->FindTable("orders"));
+    EXPECT_TRUE(mDatabase->FindSequence("numbers"));
+
+    mDatabase->CreateTable("ORDERS");
+    Reopen();
+    EXPECT_EQ(mDatabase->get_TableCount(), 2u);
+    EXPECT_ERROR(ERR_TABLE_NAME_NOT_UNIQUE, mDatabase->put_IdentsCaseSensitive(false));
+
+    Table("ORDERS").put_Name("archive");
+    Table("archive").CreateField("n", EValueType::kLong);
+    const smart_ptr<I_Field> twin = Table("archive").CreateField("N", EValueType::kLong);
+    EXPECT_ERROR(ERR_FIELD_NAME_NOT_UNIQUE, mDatabase->put_IdentsCaseSensitive(false));
+
+    Table("archive").DropField(*twin);
+    mDatabase->put_IdentsCaseSensitive(false);
+    EXPECT_EQ(Table("orders").get_Name(), "Orders");
+}
+
+TEST_F(SchemaTest, EachClientHasItsOwnTablesLastRecIDAndDateFormat) {
+    std::uint32_t& user = GetClientContext()->mUserID;
+    for (user = 1; user <= 2; ++user) {
+        mDatabase->CreateTable("#work");
+        mDatabase->put_LastRecID(user * 10);
+    }
+    user = 1;
+    EXPECT_EQ(Table("#work").get_Name(), "#work_1");
+    EXPECT_EQ(mDatabase->get_LastRecID(), 10u);
+
+    OnClientDestroy(2);
+    EXPECT_TRUE(mDatabase->FindTable("#work"));
+    user = 2;
+    EXPECT_FALSE(mDatabase->FindTable("#work"));
+    EXPECT_EQ(mDatabase->get_LastRecID(), 0u);
+
+    DTFormat ownFormat;
+    TestClientHandler handler;
+    handler.mSettings = &ownFormat;
+    {
+        const StValue connection(GetClientContext()->mClientHandler, &handler);
+        mDatabase->put_DateSeparator(u'/');
+        EXPECT_EQ(mDatabase->get_DateSeparator(), u'/');
+        EXPECT_EQ(AddClientSuffix("#t"), "#t_2_1");
+    }
+    EXPECT_EQ(mDatabase->get_DateSeparator(), u'-');
+}
+
+TEST_F(SchemaTest, DroppingAnIndexStyleClearsOnlyTheFieldsThatUseIt) {
+    const smart_ptr<I_TableEx> table = mDatabase->CreateTableEx("t");
+    for (const char* name : {"a", "b"}) {
+        table->CreateField(name, EValueType::kVarChar)
+            ->put_IndexStyle(mDatabase->CreateIndexStyle(name).get());
+    }
+    EXPECT_ERROR(ERR_INDEXPREFS_NAME_NOT_UNIQUE, mDatabase->CreateIndexStyle("a"));
+    mDatabase->DropIndexStyle(mDatabase->get_IndexStyle("a"));
+
+    Reopen();
+    EXPECT_EQ(mDatabase->get_IndexStyleCount(), 1u);
+    EXPECT_EQ(Table("t").FindField("b")->get_IndexStyle(), mDatabase->get_IndexStyle("b"));
+}
+
+TEST_F(SchemaTest, MonitoredDatabaseKeepsARowForEachStatementAndNoSecrets) {
+    mDatabase->put_IsMonitored(true);
+    mDatabase->AddQueryStatistic("select 'a'", 5);
+    mDatabase->AddQueryStatistic("  SELECT 'A' ", 2);
+    mDatabase->AddQueryStatistic("CREATE USER bob IDENTIFIED BY 'it''s \\' secret'", 1);
+    mDatabase->AddQueryStatistic("SET PROPERTY EncryptionKey OF DATABASE TO 'key' -- it's new", 1);
+    Reopen();
+
+    Rows rows = ReadRows(Table(gSysStatisticTableName));
+    for (Row& row : rows) {
+        row.erase(row.begin());
+    }
+    EXPECT_EQ(rows,
+              (Rows{{"select 'a'", "2", "2", "5", "7"},
+                    {"CREATE USER bob IDENTIFIED BY '***'", "1", "1", "1", "1"},
+                    {"SET PROPERTY EncryptionKey OF DATABASE TO '***' -- it's new", "1", "1", "1", "1"}}));
+
+    mDatabase->put_IsMonitored(false);
+    mDatabase->CreateTable(gSysStatisticTableName);
+    mDatabase->put_IsMonitored(true);
+    EXPECT_FALSE(mDatabase->get_IsMonitored());
+}
+
+}  // namespace
+}  // namespace ork::test
