@@ -114,7 +114,8 @@ public:
     virtual smart_ptr<BitSet> FindStartsWith(const I_Value& inText, RecID inMaxRecID) = 0;
     virtual smart_ptr<BitSet> FindEndsWith(const I_Value& inText, RecID inMaxRecID) = 0;
     virtual smart_ptr<BitSet> FindContains(const I_Value& inText, RecID inMaxRecID) = 0;
-    /// These two ask the predicate once for each distinct key.
+    /// These two ask the predicate once for each distinct key, or for each record where a key may stand for
+    /// texts that are spelled differently.
     virtual smart_ptr<BitSet> FindLike(Predicate_Field& inPredicate, RecID inMaxRecID) = 0;
     virtual smart_ptr<BitSet> FindRegEx(Predicate_Field& inPredicate, RecID inMaxRecID) = 0;
 

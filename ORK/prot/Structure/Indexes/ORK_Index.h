@@ -167,8 +167,10 @@ protected:
     const I_Value& ReadRecordValue(RecID inRecID);
 
     EntryRange get_AllEntries() { return {get_Page().get_Begin(), get_Page().get_End()}; }
-    /// Collects the records of the entries whose value passes the test.
-    void CollectMatching(const EntryRange& inRange, const ValueTest& inTest, RecordCollector& ioRecords);
+    /// Collects the records of the entries whose value passes the test. The key stands for the value where it
+    /// can, unless inReadsAllRecords is set.
+    void CollectMatching(const EntryRange& inRange, const ValueTest& inTest, RecordCollector& ioRecords,
+                         bool inReadsAllRecords = false);
     smart_ptr<BitSet> FindMatching(const EntryRange& inRange, Predicate_Field& inPredicate, RecID inMaxRecID);
 
     const std::unique_ptr<KeyFormat> mFormat;

@@ -3,6 +3,7 @@
 #include "ORK/prot/Structure/Indexes/ORK_RecordCollector.h"
 #include "ORK/publ/Field/ORK_Predicate_Field.h"
 #include "ZShared/RowSets/ArraySet.h"
+#include "ZShared/Unicode/I_Collator.h"
 #include "ZShared/Values/Range.h"
 
 namespace ork {
@@ -48,6 +49,14 @@ bool LiesInRange(const I_Value& inValue, const Range& inRange) {
            (!right || inValue.Compare(*right) <= (inRange.get_IncludeRight() ? 0 : -1));
 }
 
+/// Whether the collator takes texts as equal that differ in case, accents, punctuation or leading zeros.
+bool IgnoresSpelling(const I_Collator* inCollator) {
+    return inCollator &&
+           (inCollator->get_Attribute(EColAttribute::kStrength) < EColAttributeValue::kTertiary ||
+            inCollator->get_Attribute(EColAttribute::kAlternateHandling) == EColAttributeValue::kShifted ||
+            inCollator->get_Attribute(EColAttribute::kNumericCollation) == EColAttributeValue::kOn);
+}
+
 const char* NameOfListSearch(bool inHasValues, bool inHasRanges) {
     if (inHasValues && inHasRanges) {
         return "FindAsBitSet(values, ranges)";
@@ -70,11 +79,11 @@ void Index_Imp::CollectAll(const EntryRange& inRange, RecordCollector& ioRecords
 }
 
 void Index_Imp::CollectMatching(const EntryRange& inRange, const ValueTest& inTest,
-                                RecordCollector& ioRecords) {
+                                RecordCollector& ioRecords, bool inReadsAllRecords) {
     Index_Page_imp& page = *mPage;
     const smart_ptr<I_Value> keyValue = mFormat->MakeValue();
     const auto collectList = [&](const std::byte* inKey, std::uint32_t inFirst, std::uint32_t inEnd) {
-        const bool confirms = NeedsConfirmation(inKey);
+        const bool confirms = inReadsAllRecords || NeedsConfirmation(inKey);
         if (!confirms) {
             mFormat->Read(inKey, *keyValue);
             if (!inTest(*keyValue)) {
@@ -222,8 +231,11 @@ smart_ptr<ArraySet> Index_Imp::FindFirstN(std::uint32_t inCount) {
 smart_ptr<BitSet> Index_Imp::FindMatching(const EntryRange& inRange, Predicate_Field& inPredicate,
                                           RecID inMaxRecID) {
     const auto passes = [&](const I_Value& inValue) { return inPredicate.TestValue(inValue); };
-    return CollectAsBitSet(inMaxRecID,
-                           [&](RecordCollector& ioRecords) { CollectMatching(inRange, passes, ioRecords); });
+    // A pattern may tell apart texts that share a key.
+    const bool readsAllRecords = CanConfirm() && IgnoresSpelling(mSourceValue->get_Collator());
+    return CollectAsBitSet(inMaxRecID, [&](RecordCollector& ioRecords) {
+        CollectMatching(inRange, passes, ioRecords, readsAllRecords);
+    });
 }
 
 smart_ptr<BitSet> Index_Imp::FindLike(Predicate_Field& inPredicate, RecID inMaxRecID) {

@@ -145,7 +145,7 @@ BookMark Index_Page_imp::FindBound(const KeySearch& inSearch, EBound inBound) {
 }
 
 bool Index_Page_imp::LoadedPageHolds(const KeySearch& inSearch) const {
-    if (!gIndex_Opt1_Allowed || mNumber == 0 || inSearch.CompareWith(get_Key(0)) < 0) {
+    if (!gIndex_Opt1_Allowed || mNumber == 0 || mRecIDCount == 0 || inSearch.CompareWith(get_Key(0)) < 0) {
         return false;
     }
     if (mNumber == mFile.get_LogicalPageCount()) {

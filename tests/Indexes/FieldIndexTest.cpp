@@ -1,0 +1,365 @@
+// Indexes and sorters that work on the fields of a table.
+
+#include <algorithm>
+#include <set>
+
+#include "ORK/prot/Structure/Indexes/sort/ORK_ValueSorter.h"
+#include "ORK/publ/Field/ORK_I_FieldEx.h"
+#include "ORK/publ/Field/ORK_I_FldStorage.h"
+#include "ORK/publ/Field/ORK_Predicate_Field.h"
+#include "ORK/publ/Index/ORK_I_IndexIterator.h"
+#include "ORK/publ/Index/ORK_I_IndexStyle.h"
+#include "ORK/publ/Index/ORK_I_TableSorter.h"
+#include "ORK/publ/Index/ORK_IndexFactory.h"
+#include "ORK/publ/Table/ORK_I_TableEx.h"
+#include "ZShared/Objects/Scope.h"
+#include "ZShared/Properties/PropertyContainer.h"
+#include "ZShared/Properties/StandardProperties.h"
+#include "ZShared/Unicode/I_Localizable.h"
+#include "ZShared/Values/ValueFactory.h"
+#include "tests/Indexes/IndexModel.h"
+#include "tests/Support/DatabaseTest.h"
+
+namespace ork::test {
+namespace {
+
+using enum EValueType;
+using RecIDs = std::vector<RecID>;
+
+class FieldIndexTest : public DatabaseTest {
+protected:
+    void Reopen() {
+        DatabaseTest::Reopen();
+        mTable = &Table("t");
+    }
+
+    I_FieldEx& AddField(const String& inName, EValueType inType, FieldFlags inFlags = kFieldNullable) {
+        const smart_ptr<I_PropertyContainer> properties = MakeProperties();
+        if (inType == kVarChar || inType == kVarBinary) {
+            properties->Add(MakeRef<Prop_MaxLen>(400));
+        }
+        return *QueryAs<I_FieldEx>(mTable->CreateField(inName, inType, inFlags, properties.get()));
+    }
+
+    I_FieldEx& get_Field(const String& inName) { return *QueryAs<I_FieldEx>(mTable->get_Field(inName)); }
+
+    RecID AddText(I_FieldEx& ioField, const String& inText) {
+        mTable->SetBlank();
+        ioField.put_Value(*CreateValueString(inText));
+        return mTable->AddRecord();
+    }
+
+    /// Every tenth value is NULL.
+    void AddRandomRecords(std::uint32_t inCount, const std::map<String, ValueFiller>& inColumns) {
+        for (std::uint32_t record = 0; record < inCount; ++record) {
+            mTable->SetBlank();
+            for (const auto& [name, fill] : inColumns) {
+                I_Value& value = *get_Field(name).get_ValueForUpdate(EUpdateMode::kForAdd);
+                fill(value, mRandom);
+                value.put_IsNull(mRandom() % 10 == 0);
+            }
+            mTable->AddRecord();
+        }
+    }
+
+    static smart_ptr<I_Value> ValueOf(I_FieldEx& inField, RecID inRecID) {
+        const smart_ptr<I_Value> value = inField.get_Value()->Clone(false);
+        inField.ReadValue(inRecID, *value);
+        return value;
+    }
+
+    /// An index in memory that the table does not know of.
+    static smart_ptr<I_Index> MakeIndex(EIndexKind inKind, I_FieldEx& inField,
+                                        I_IndexStyle* inStyle = nullptr) {
+        const smart_ptr<I_Index> index =
+            CreateIndex(inKind, &inField, *inField.get_Value(), CreateMemoryFile(), 99, "ix", inStyle);
+        BuildIndex(inField, *index);
+        return index;
+    }
+
+    smart_ptr<I_TableSorter> Sort(const SortOrder& inOrder, const I_RowSet* inRecords = nullptr,
+                                  std::uint32_t inLimit = kNoRecordLimit) {
+        const smart_ptr<I_TableSorter> sorter =
+            CreateTableSorter(*mTable, inRecords, MakeRef<SortOrder>(inOrder), true);
+        sorter->put_Limit(inLimit);
+        sorter->Sort();
+        return sorter;
+    }
+
+    /// Checks the order and the groups against a sort that compares the values themselves.
+    void ExpectSorts(const SortOrder& inOrder, RecIDs inRecords) {
+        std::map<RecID, std::vector<smart_ptr<I_Value>>> rows;
+        for (const RecID recID : inRecords) {
+            for (const SortItem& item : inOrder) {
+                rows[recID].push_back(ValueOf(*QueryAs<I_FieldEx>(item.field), recID));
+            }
+        }
+        const auto less = [&](RecID inLeft, RecID inRight) {
+            for (std::uint32_t item = 0; item < inOrder.get_Count(); ++item) {
+                if (const int order = rows[inLeft][item]->Compare(*rows[inRight][item]); order != 0) {
+                    return (order < 0) == inOrder.get_ItemAt(item + 1).ascending;
+                }
+            }
+            return false;
+        };
+        const ArraySet records(RecIDs(inRecords.rbegin(), inRecords.rend()));
+        std::ranges::stable_sort(inRecords, less);
+        RecIDs starts;
+        for (std::uint32_t place = 0; place < inRecords.size(); ++place) {
+            if (place == 0 || less(inRecords[place - 1], inRecords[place])) {
+                starts.push_back(place + 1);
+            }
+        }
+        const smart_ptr<I_TableSorter> sorter = Sort(inOrder, &records);
+        EXPECT_EQ(ItemsOf(sorter->GetSortedSet()), inRecords);
+        EXPECT_EQ(ItemsOf(sorter->GetGroupStarts()), starts);
+        EXPECT_EQ(ItemsOf(Sort(inOrder, &records, 3)->GetSortedSet()->Subset(1, 3)),
+                  RecIDs(inRecords.begin(), inRecords.begin() + 3));
+    }
+
+    Generator mRandom{11};
+    I_TableEx* mTable = QueryAs<I_TableEx>(mDatabase->CreateTable("t"));
+};
+
+struct ColumnCase {
+    const char* name;
+    EValueType type;
+    EIndexKind kind;
+    ValueFiller fill;
+    const char* encoding = nullptr;
+};
+
+void PrintTo(const ColumnCase& inCase, std::ostream* ioStream) {
+    *ioStream << inCase.name;
+}
+
+void Reals(I_Value& outValue, Generator& ioRandom) {
+    constexpr double kOdd[] = {0.0, -0.0, 1e-300, -1e300};
+    outValue.put_Double(ioRandom() % 8 == 0 ? kOdd[ioRandom() % 4]
+                                            : static_cast<double>(ioRandom() % 999) / 8 - 60);
+}
+
+const ColumnCase kColumnCases[] = {
+    {"Byte", kByte, EIndexKind::kByte, Numbers(0, 256, 70)},
+    {"LowestLong", kLong, EIndexKind::kNotUnique, Numbers(INT32_MIN, 500, 70)},
+    {"LowestLLong", kLLong, EIndexKind::kNotUnique, Numbers(INT64_MIN, 50)},
+    {"ULLong", kULLong, EIndexKind::kNotUnique, Numbers(-20, 40)},
+    {"Double", kDouble, EIndexKind::kNotUnique, Reals},
+    {"ShortText", kVarChar, EIndexKind::kString, Texts(5, 20, 20)},
+    {"LongText", kVarChar, EIndexKind::kString, Texts(3, 126)},
+    {"Utf8Text", kVarChar, EIndexKind::kString, Texts(3, 250), "UTF-8"},
+    {"Hashed", kVarChar, EIndexKind::kHash, Texts(3, 200)},
+    {"Binary", kVarBinary, EIndexKind::kNotUnique, Numbers(0, 700)},
+};
+
+class ColumnTest : public FieldIndexTest, public ::testing::WithParamInterface<ColumnCase> {
+protected:
+    I_FieldEx& MakeColumn(std::uint32_t inRecordCount) {
+        I_FieldEx& field = AddField("a", GetParam().type);
+        if (GetParam().encoding) {
+            QueryAs<I_Localizable>(&field)->put_StorageEncoding(GetParam().encoding);
+        }
+        AddField("b", kShort);
+        AddRandomRecords(inRecordCount, {{"a", GetParam().fill}, {"b", Numbers(-1, 3)}});
+        return field;
+    }
+};
+
+TEST_P(ColumnTest, EveryWayOfFillingAnIndexGivesTheSameAnswers) {
+    constexpr RecID kRecordCount = 1800;
+    I_FieldEx& field = MakeColumn(kRecordCount);
+    const smart_ptr<I_Index> bulk = MakeIndex(GetParam().kind, field);
+    const StValue oneByOne(gIndex_Opt3_Allowed, false);
+    const smart_ptr<I_Index> single = MakeIndex(GetParam().kind, field);
+    const smart_ptr<I_Index> batched = MakeIndex(GetParam().kind, field);
+    batched->Create();
+
+    IndexModel model;
+    ValueSorter shortOfMemory(static_cast<Index_Imp&>(*batched), 20000);
+    for (RecID recID = 1; recID <= kRecordCount; ++recID) {
+        const smart_ptr<I_Value> value = ValueOf(field, recID);
+        shortOfMemory.AddValue(*value, recID);
+        if (!value->get_IsNull()) {
+            model.Add(value, recID);
+        }
+    }
+    shortOfMemory.Sort();
+    for (const smart_ptr<I_Index>& index : {bulk, single, batched}) {
+        EXPECT_EQ(index->get_RecordCount(), kRecordCount);
+        model.ExpectSameAs(*index, GetParam().fill, mRandom);
+    }
+}
+
+TEST_P(ColumnTest, SortsAsTheValuesCompare) {
+    I_FieldEx& field = MakeColumn(600);
+    const RecIDs all = ItemsOf(mTable->SelectAllRecords());
+    const RecIDs few(all.begin() + 100, all.begin() + 160);
+    for (const RecIDs& records : {few, all}) {
+        ExpectSorts({{&field, true}}, records);
+        ExpectSorts({{&get_Field("b"), true}, {&field, false}}, records);
+    }
+    EXPECT_EQ(field.get_Indexed(), field.get_Value()->get_Allocated() > 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, ColumnTest, ::testing::ValuesIn(kColumnCases),
+                         [](const auto& inInfo) { return inInfo.param.name; });
+
+TEST_F(FieldIndexTest, StoredRanksDoNotOutliveAChange) {
+    AddField("a", kVarChar);
+    for (const char* text : {"b", "c", "a"}) {
+        AddText(get_Field("a"), text);
+    }
+    const auto sorted = [&] { return ItemsOf(Sort({{&get_Field("a")}})->GetSortedSet()); };
+    EXPECT_EQ(sorted(), (RecIDs{3, 1, 2}));
+    Reopen();
+    EXPECT_EQ(sorted(), (RecIDs{3, 1, 2}));
+    Reopen();
+    mTable->put_RecID(2);
+    get_Field("a").put_IsNull(true);
+    mTable->UpdateRecord();
+    EXPECT_EQ(sorted(), (RecIDs{2, 3, 1}));
+    mTable->DeleteRecord(1);
+    EXPECT_EQ(AddText(get_Field("a"), ""), 1U);
+    EXPECT_EQ(sorted(), (RecIDs{2, 1, 3}));
+}
+
+TEST_F(FieldIndexTest, SorterKeepsTheGroupsOfEachLevel) {
+    I_FieldEx& first = AddField("a", kVarChar);
+    I_FieldEx& second = AddField("b", kLong);
+    EXPECT_FALSE(Sort({{&first}})->GetSortedSet());
+    for (const auto& [text, number] : {std::pair{"b", 2}, {"a", 1}, {"b", 1}, {"a", 5}, {"c", 0}, {"b", 2}}) {
+        AddText(first, text);
+        second.put_Value(*CreateValueLLong(number));
+        mTable->UpdateRecord();
+    }
+    const smart_ptr<I_TableSorter> sorter = Sort({{.field = nullptr, .columnNumber = 1}});
+    sorter->AddSortItem({{&second}});
+    EXPECT_EQ(ItemsOf(sorter->GetSortedSet()), (RecIDs{2, 4, 3, 1, 6, 5}));
+    EXPECT_EQ(ItemsOf(sorter->GetGroupStarts()), (RecIDs{1, 2, 3, 4, 6}));
+    ASSERT_EQ(sorter->GetAllGroupStarts().size(), 1U);
+    EXPECT_EQ(ItemsOf(sorter->GetAllGroupStarts().front()), (RecIDs{1, 3, 6}));
+}
+
+TEST_F(FieldIndexTest, LongTextsWithOneBeginningStayDistinct) {
+    I_FieldEx& field = AddField("a", kVarChar);
+    I_FieldEx* const parts[] = {&field, &AddField("b", kLong)};
+    const String stem(127, u'x');
+    for (const char* ending : {"1", "", "2"}) {
+        AddText(field, stem + ending);
+    }
+    const smart_ptr<I_Index> compound = CreateCompoundIndex(true, parts, CreateMemoryFile(), 98, "both");
+    BuildCompoundIndex(*compound);
+    const smart_ptr<I_Value> key = compound->get_KeyValue().Clone(false);
+    QueryAs<I_ValueCompound>(key)->get_SubValue(1)->put_String(stem + "2");
+    EXPECT_EQ(ItemsOf(compound->FindRecords(*key)), RecIDs{3});
+    EXPECT_ERROR(ERR_INDEX_UNIQUE_VIOLATION, compound->AddRecord(*key, 4));
+
+    for (const EIndexKind kind : {EIndexKind::kStringUnique, EIndexKind::kHashUnique}) {
+        const smart_ptr<I_Index> index = MakeIndex(kind, field);
+        EXPECT_EQ(ItemsOf(index->FindAsArraySet(*CreateValueString(stem), 1)), RecIDs{2});
+        EXPECT_ERROR(ERR_INDEX_UNIQUE_VIOLATION, index->AddRecord(*CreateValueString(stem + "2"), 4));
+    }
+    const smart_ptr<I_Index> ordered = MakeIndex(EIndexKind::kString, field);
+    EXPECT_EQ(ItemsOf(ordered->FindEndsWith(*CreateValueString(u"x2"), 3)), RecIDs{3});
+    EXPECT_EQ(ItemsOf(ordered->FindLike(*CreateLikePredicate(u"%1", 0, nullptr), 3)), RecIDs{1});
+    EXPECT_ERROR(ERR_FEATURE_NOT_SUPPORTED, MakeIndex(EIndexKind::kHash, field)->CreateIterator());
+
+    AddText(field, stem + "1");
+    EXPECT_ERROR(ERR_INDEX_UNIQUE_VIOLATION, MakeIndex(EIndexKind::kStringUnique, field));
+}
+
+TEST_F(FieldIndexTest, StartsWithFindsWhatAScanFindsUnderEveryCollation) {
+    I_FieldEx& field = AddField("a", kVarChar);
+    for (const char* text :
+         {"cz", "chata", "Cb", "d", "c", "c中", "i", "a1", "a2", "a10", "a1b", "á1", "a-1", "-a", ""}) {
+        AddText(field, text);
+    }
+    I_Localizable& settings = *QueryAs<I_Localizable>(&field);
+    const std::function<void()> changes[] = {
+        [] {},
+        [&] { settings.put_CollationAttribute(EColAttribute::kStrength, EColAttributeValue::kPrimary); },
+        [&] {
+            settings.put_CollationAttribute(EColAttribute::kAlternateHandling, EColAttributeValue::kShifted);
+        },
+        [&] { settings.put_CollationAttribute(EColAttribute::kNumericCollation, EColAttributeValue::kOn); },
+        [&] { settings.put_LocaleName("cs"); },
+    };
+    for (const auto& change : changes) {
+        change();
+        const smart_ptr<I_Index> index = MakeIndex(EIndexKind::kString, field);
+        for (const String prefix : {"c", "a1", "a", "-", "", "q"}) {
+            const smart_ptr<I_RowSet> scanned = field.FindByFormula(
+                nullptr, *CreateStartsWithPredicate(prefix, *settings.get_Collator()), true);
+            EXPECT_EQ(ItemsOf(index->FindStartsWith(*CreateValueString(prefix), 15)), ItemsOf(scanned))
+                << prefix;
+        }
+    }
+}
+
+TEST_F(FieldIndexTest, IndexByWordsFollowsItsStoredStyle) {
+    I_PropertyContainer* options = QueryAs<I_PropertyContainer>(mDatabase->CreateIndexStyle("words"));
+    options->Add(MakeRef<Prop_IgnoreLength>(1));
+    options->Add(MakeRef<Prop_IgnoreWords>("the and"));
+    Reopen();
+    const smart_ptr<I_IndexStyle> style = mDatabase->get_IndexStyle("words");
+    QueryAs<I_PropertyContainer>(style)->Add(MakeRef<Prop_ByWords>(true));
+
+    I_FieldEx& field = AddField("a", kVarChar);
+    const String texts[] = {"the cat and a hat, cat", "The hat", "a the", "?!", String(256, u'w')};
+    for (const String& text : texts) {
+        AddText(field, text);
+    }
+    const std::pair<String, RecIDs> expected[] = {{"cat", {1}}, {"hat", {1, 2}}, {"the", {}},    {"The", {2}},
+                                                  {"", {3}},    {"?!", {4}},     {texts[4], {5}}};
+    for (const bool isBulk : {true, false}) {
+        const StValue bulk(gIndex_Opt4_Allowed, isBulk);
+        const smart_ptr<I_Index> index = MakeIndex(EIndexKind::kString, field, style.get());
+        for (const auto& [word, records] : expected) {
+            EXPECT_EQ(ItemsOf(index->FindAsArraySet(*CreateValueString(word))), records) << word;
+        }
+        EXPECT_EQ(index->PrepareWords(u"bb aa bb"), "aa bb ");
+        EXPECT_EQ(index->WordCount(u"a, b"), 2U);
+        for (RecID recID = 1; recID <= std::size(texts); ++recID) {
+            index->DeleteRecord(*CreateValueString(texts[recID - 1]), recID);
+        }
+        EXPECT_EQ(index->get_ValueCount() + index->get_RecordCount(), 0U);
+    }
+
+    mTable->DeleteRecord(2);
+    const smart_ptr<I_Index> unique = MakeIndex(EIndexKind::kStringUnique, field, style.get());
+    EXPECT_ERROR(ERR_INDEX_UNIQUE_VIOLATION, unique->AddRecord(*CreateValueString(u"big hat"), 2));
+    EXPECT_FALSE(unique->ContainsValue(*CreateValueString(u"big")));
+
+    const smart_ptr<I_IndexIterator> records = MakeRecIDIterator(field);
+    records->FirstRecord();
+    EXPECT_EQ(records->SeekValue(*CreateValueULong(2)), 0U);
+    EXPECT_EQ(records->get_RecID(), 3U);
+}
+
+TEST_F(FieldIndexTest, IndexByWordsAgreesWithAMap) {
+    const smart_ptr<I_IndexStyle> style = mDatabase->CreateIndexStyle("words", true);
+    QueryAs<I_PropertyContainer>(style)->Add(MakeRef<Prop_ByWords>(true));
+    const smart_ptr<I_Index> index = MakeIndex(EIndexKind::kString, AddField("a", kVarChar), style.get());
+    const ValueFiller fillWord = Numbers(0, 900, 50);
+    IndexModel model;
+    for (RecID recID = 1; recID <= 2000; ++recID) {
+        std::set<String> words;
+        String text;
+        for (int count = 0; count < 3; ++count) {
+            const smart_ptr<I_Value> word = CreateValue(kString);
+            fillWord(*word, mRandom);
+            text += word->get_String() + " ";
+            if (words.insert(word->get_String()).second && recID % 4 != 0) {
+                model.Add(word, recID);
+            }
+        }
+        index->AddRecord(*CreateValueString(text), recID);
+        if (recID % 4 == 0) {
+            index->DeleteRecord(*CreateValueString(text), recID);
+        }
+    }
+    model.ExpectSameAs(*index, fillWord, mRandom);
+}
+
+}  // namespace
+}  // namespace ork::test
