@@ -5,6 +5,7 @@
 #include "ZSQL/Grammar/Lexer/ZSQL_LexerWithAllocator.h"
 #include "ZSQL/Grammar/Lexer/ZSQL_Vocabulary.h"
 #include "ZSQL_Parser.hpp"
+#include "ZShared/Errors/Exception.h"
 
 namespace ork::zsql {
 
@@ -45,6 +46,25 @@ std::optional<ParsedStatement> SyntaxParser::ParseNextCommand() {
         return std::nullopt;
     }
     return Parse(&ZSQL_Parser::command);
+}
+
+std::vector<std::string_view> SyntaxParser::Split(std::string_view inScript) {
+    LoadScript(inScript);
+    ZSQL_Parser& parser = mState->parser;
+    std::vector<std::string_view> texts;
+    while (parser.LA(1) != Tok::EOF_) {
+        const syntax::RefToken first = parser.LT(1);
+        try {
+            parser.DropTrees();
+            parser.command();
+        } catch (const xZSQLException&) {
+            if (!parser.SkipThrough(Tok::SEMI)) {
+                break;
+            }
+        }
+        texts.push_back(parser.SourceFrom(first));
+    }
+    return texts;
 }
 
 ParsedStatement SyntaxParser::Parse(void (ZSQL_Parser::*inEntryRule)()) {

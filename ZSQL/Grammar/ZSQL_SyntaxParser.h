@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace ork::zsql {
 
@@ -42,6 +43,10 @@ public:
     /// The script's next statement, which must end with ';', or nothing when only white space and comments
     /// are left. What follows the statement does not matter yet. After an error, load a script again.
     std::optional<ParsedStatement> ParseNextCommand();
+
+    /// The texts of the statements that end with ';'. Bad text does not throw: a statement with an error
+    /// ends at the first ';' from the error on.
+    std::vector<std::string_view> Split(std::string_view inScript);
 
 private:
     struct State;

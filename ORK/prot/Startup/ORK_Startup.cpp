@@ -11,10 +11,12 @@
 #include "ORK/prot/Kernel/Logs/ORK_LogFile.h"
 #include "ORK/prot/Kernel/Tasks/ORK_Task_Manager_own.h"
 #include "ORK/prot/LowLevel/Cache/ORK_Cache.h"
+#include "ORK/prot/Nodes/Expressions/Variables/ORK_ENode_ParameterDef.h"
 #include "ORK/prot/Nodes/Functions/ORK_FunctionRegistry.h"
 #include "ORK/prot/Startup/ORK_StandardFunctions.h"
 #include "ORK/publ/Kernel/ORK_ClientContext.h"
 #include "ORK/publ/Kernel/ORK_Logs.h"
+#include "ZSQL/Engine/ZSQL_LocalConnection.h"
 #include "ZShared/Files/DatabaseFileNames.h"
 #include "ZShared/Managers/DatabaseManager.h"
 #include "ZShared/Objects/Scope.h"
@@ -91,6 +93,8 @@ void StartKernel(std::uint32_t inCacheSize) {
 
 /// All that comes after the databases are closed.
 void ReleaseKernel() {
+    zsql::ZSQL_OnQuillfernShutDown();
+    ClearGlobalVariables();
     SetCurrentDb(nullptr);
     gFunctionMap.Clear();
     DestroyProcessCaches();

@@ -10,6 +10,7 @@
 namespace ork {
 class Locking_Command;
 class Node_Explain;
+class Table_Indirect;
 }  // namespace ork
 
 namespace ork::zsql {
@@ -124,10 +125,15 @@ public:
     bool Diagnose(I_Location&, EVerboseLevel) override { return true; }
 
 private:
+    Table_Indirect* get_IndirectTable() const;
     bool IsOverJoin() const;
     void CheckWritable(bool inRefused, const char* inWarning) const;
-    void Lock(Node_Explain* ioExplain);
-    void Unlock();
+    smart_ptr<I_RowSet> SelectShownRecords() const;
+    void LockRows(Node_Explain* ioExplain);
+    void LockRecord(RecID inRecID);
+    void Lock(smart_ptr<I_RowSet> inRecords);
+    void UnlockRows();
+    void ShowTable(smart_ptr<I_TableEx> inTable);
     void DropRows();
     void RunQuery();
 

@@ -29,6 +29,16 @@ public:
         return {inFirst->source.begin(), mNext[-1].source.end()};
     }
 
+    /// Moves past the next token of that type; false when there is none.
+    bool SkipThrough(int inType) {
+        while (mNext != mLast) {
+            if ((mNext++)->type == inType) {
+                return true;
+            }
+        }
+        return false;
+    }
+
 protected:
     void match(int inType) {
         if (mNext->type != inType) {

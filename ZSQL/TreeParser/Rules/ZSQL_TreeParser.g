@@ -34,6 +34,7 @@ sqlStatement returns [smart_ptr<I_SqlNode> node]
 // The first alternative that fits is taken; the last one takes every statement that has no rule.
 statementDispatch returns [smart_ptr<I_SqlNode> node]
     :   (   options { generateAmbigWarnings = false; }
-        :   head:. { ThrowNotSupported(head); }
+        :   node=transactionStatement
+        |   head:. { ThrowNotSupported(head); }
         )
     ;

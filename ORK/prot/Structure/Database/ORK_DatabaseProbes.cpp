@@ -93,13 +93,4 @@ bool get_IsProject(const I_Database* inDatabase) {
     return get_IsProject(GetDatabaseName(inDatabase));
 }
 
-void OnClientDestroy(std::uint32_t inClientID) {
-    const DatabaseManager& manager = *DatabaseManager::get_DatabaseManager();
-    for (std::uint32_t position = 1; position <= manager.get_DatabaseCount(); ++position) {
-        if (auto* database = QueryAs<I_DatabaseEx>(manager.get_Database(position))) {
-            database->OnClientDestroy(inClientID);
-        }
-    }
-}
-
 }  // namespace ork

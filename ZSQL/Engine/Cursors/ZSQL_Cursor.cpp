@@ -1,0 +1,292 @@
+#include "ZSQL/Engine/Cursors/ZSQL_Cursor.h"
+
+#include "ORK/prot/Structure_Storage/TableStorage/ORK_LockManager.h"
+#include "ORK/publ/Database/ORK_I_DatabaseEx.h"
+#include "ORK/publ/Expressions/ORK_Node_Explain.h"
+#include "ORK/publ/Kernel/ORK_Logs.h"
+#include "ZSQL/Engine/Driver/ZSQL_SqlPlan.h"
+#include "ZSQL/Engine/ZSQL_I_SqlDatabaseEx.h"
+#include "ZShared/Errors/Exception.h"
+#include "ZShared/Objects/Scope.h"
+#include "ZShared/RowSets/ArraySet.h"
+
+namespace ork::zsql {
+namespace {
+
+CursorOptions Permitted(CursorOptions inOptions) {
+    if (inOptions.location == ECursorLocation::kClientSide && inOptions.lockType == ELockType::kReadWrite) {
+        inOptions.lockType = ELockType::kReadOnly;
+    }
+    return inOptions;
+}
+
+template <class Step>
+ErrorCode CodeOfFailure(Step inStep) {
+    try {
+        inStep();
+        return 0;
+    } catch (const xException& error) {
+        return error.get_ErrorCode();
+    }
+}
+
+/// Nobody is left to tell of a failure, and the table goes when the database closes in any case.
+void DropTemporaryTable(I_Database& ioDatabase, smart_ptr<I_TableEx> inTable) {
+    try {
+        ioDatabase.DropTable(std::move(inTable));
+    } catch (const xException& error) {
+        LogWarning("Drop cursor table", error.get_ErrorString());
+    }
+}
+
+}  // namespace
+
+// Life cycle
+
+Cursor::Cursor(I_SqlDatabaseEx& ioDatabase, smart_ptr<I_TableEx> inTable, CursorOptions inOptions,
+               String inSqlText)
+    : mSqlDatabase(&ioDatabase),
+      mCursorID(ioDatabase.AllocateID()),
+      mSqlText(std::move(inSqlText)),
+      mOptions(Permitted(inOptions)) {
+    ioDatabase.AddCursor(*this);
+    ShowTable(std::move(inTable));
+}
+
+Cursor::~Cursor() {
+    Detach();
+}
+
+void Cursor::OnCreated(Node_Explain* ioExplain) {
+    const StExplainItem item(ioExplain, {}, {}, u"Cursor Creation");
+    LockRows(ioExplain);
+    mTable->FirstRecord();
+}
+
+void Cursor::AdoptTable(smart_ptr<I_TableEx> inTable) {
+    mOwnedTables.push_back(std::move(inTable));
+}
+
+void Cursor::Hold(smart_ptr<I_Unknown> inObject) {
+    mHeld.push_back(std::move(inObject));
+}
+
+void Cursor::Detach() {
+    if (!mSqlDatabase) {
+        return;
+    }
+    DropRows();
+    mQuery.reset();
+    mSqlDatabase->ReleaseID(mCursorID);
+    std::exchange(mSqlDatabase, nullptr)->RemoveCursor(*this);
+}
+
+void Cursor::ShowTable(smart_ptr<I_TableEx> inTable) {
+    if (inTable) {
+        inTable->put_InScope(true);
+    }
+    if (mTable) {
+        mTable->put_InScope(false);
+    }
+    mTable = std::move(inTable);
+    mPosition = 0;
+}
+
+void Cursor::DropRows() {
+    UnlockRows();
+    ShowTable(nullptr);
+    mHeld.clear();
+    for (; !mOwnedTables.empty(); mOwnedTables.pop_back()) {
+        DropTemporaryTable(mSqlDatabase->get_DatabaseEx(), mOwnedTables.back());
+    }
+}
+
+void Cursor::put_Table(smart_ptr<I_Table> inTable) {
+    if (mSqlDatabase) {
+        UnlockRows();
+        ShowTable(QueryAs<I_TableEx>(inTable));
+        LockRows(nullptr);
+    }
+}
+
+// Another query
+
+ErrorCode Cursor::Requery(const String& inSqlText) {
+    mSqlText = inSqlText;
+    mQuery.reset();
+    if (!mSqlDatabase) {
+        return mErrorCode = ERR_CURSOR_ALREADY_CLOSED;
+    }
+    DropRows();
+    return mErrorCode = CodeOfFailure(
+               [this] { mQuery = MakeRef<SqlPlan>(*mSqlDatabase, mSqlText, SqlPlan::EUse::kRepeatedly); });
+}
+
+ErrorCode Cursor::Execute() {
+    if (mErrorCode == 0) {
+        mErrorCode = CodeOfFailure([this] {
+            if (mQuery) {
+                RunQuery();
+            }
+            if (!mTable) {
+                throw xCursorError(ERR_CURSOR_ALREADY_CLOSED, ToString(mCursorID));
+            }
+            mPosition = 0;
+            mTable->FirstRecord();
+        });
+    }
+    return mErrorCode;
+}
+
+/// The query's own cursor takes no locks, and only keeps the rows alive for this one.
+void Cursor::RunQuery() {
+    DropRows();
+    QueryResult result;
+    mQuery->Run({}, result);
+    const smart_ptr<I_Cursor> rows = result.get_AsCursor();
+    if (!rows) {
+        throw xCursorError(ERR_CURSOR_EXCEPTION);
+    }
+    Hold(rows);
+    StOnExit undo([this] { DropRows(); });
+    put_Table(rows->get_Table());
+    undo.Dismiss();
+}
+
+// Locks
+
+void Cursor::LockRows(Node_Explain* ioExplain) {
+    if (mOptions.lockType != ELockType::kNoLocks && get_RecordCount() != 0) {
+        const StExplainItem item(ioExplain, {}, {}, u"Record Locks");
+        Lock(SelectShownRecords());
+    }
+}
+
+void Cursor::Lock(smart_ptr<I_RowSet> inRecords) {
+    const ELockKind kind =
+        mOptions.lockType == ELockType::kReadOnly ? ELockKind::kShared : ELockKind::kExclusive;
+    auto command = MakeRef<Locking_Command>(mCursorID);
+    command->AddItem(kind, *mTable, std::move(inRecords));
+    if (const auto conflict = mSqlDatabase->get_DatabaseEx().get_LockManager().LockCommand(command)) {
+        throw xTableError(ERR_TABLE_RECORD_LOCKED, ToString(conflict->recID), conflict->table->get_Name());
+    }
+    mLocks.push_back(std::move(command));
+}
+
+void Cursor::LockRecord(RecID inRecID) {
+    auto record = MakeRef<ArraySet>();
+    record->Append(inRecID);
+    Lock(std::move(record));
+}
+
+void Cursor::UnlockRows() {
+    for (const smart_ptr<Locking_Command>& command : mLocks) {
+        mSqlDatabase->get_DatabaseEx().get_LockManager().UnlockCommand(*command);
+    }
+    mLocks.clear();
+}
+
+// Moving
+
+bool Cursor::get_EOF() const {
+    const std::uint32_t count = get_RecordCount();
+    return count == 0 || mPosition > count;
+}
+
+void Cursor::put_Position(std::uint32_t inPosition) {
+    mPosition = mTable && mTable->put_RecID(inPosition) ? inPosition : 0;
+}
+
+bool Cursor::FirstRecord() {
+    if (!mTable || !mTable->FirstRecord()) {
+        return false;
+    }
+    mPosition = 1;
+    return true;
+}
+
+bool Cursor::LastRecord() {
+    if (!mTable || !mTable->LastRecord()) {
+        return false;
+    }
+    mPosition = mTable->get_RecordCount();
+    return true;
+}
+
+bool Cursor::NextRecord() {
+    if (mPosition == 0) {
+        return FirstRecord();
+    }
+    const std::uint32_t count = mTable->get_RecordCount();
+    if (mPosition >= count) {
+        mPosition = count + 1;
+        return false;
+    }
+    ++mPosition;
+    return mTable->NextRecord();
+}
+
+bool Cursor::PrevRecord() {
+    if (mPosition == 0) {
+        return false;
+    }
+    if (mPosition > mTable->get_RecordCount()) {
+        return LastRecord();
+    }
+    --mPosition;
+    return mTable->PrevRecord();
+}
+
+// Writing
+
+bool Cursor::get_IsReadOnly() const {
+    return mOptions.lockType == ELockType::kReadOnly || IsOverJoin();
+}
+
+void Cursor::CheckWritable(bool inRefused, const char* inWarning) const {
+    if (inRefused) {
+        LogWarning("RO cursor", inWarning);
+        throw xCursorError(ERR_CURSOR_READONLY, ToString(mCursorID));
+    }
+}
+
+RecID Cursor::AddRecord() {
+    CheckWritable(get_IsReadOnly(), "Trying to add record.");
+    const RecID added = mTable ? mTable->AddRecord() : 0;
+    if (added != 0 && mOptions.lockType != ELockType::kNoLocks) {
+        LockRecord(added);
+    }
+    return added;
+}
+
+void Cursor::UpdateRecord(RecID inRecID) {
+    CheckWritable(mOptions.lockType == ELockType::kReadOnly, "Trying to update record.");
+    if (mTable) {
+        mTable->UpdateRecord(inRecID);
+    }
+}
+
+void Cursor::UpdateAllRecords(const I_RowSet* inRecords) {
+    CheckWritable(get_IsReadOnly(), "Trying to update all records.");
+    if (mTable) {
+        mTable->UpdateAllRecords(inRecords);
+    }
+}
+
+void Cursor::DeleteRecord(RecID inRecID) {
+    CheckWritable(get_IsReadOnly(), "Trying to delete record.");
+    if (mTable) {
+        mTable->DeleteRecord(inRecID);
+        mPosition = std::min(mPosition, mTable->get_RecordCount());
+    }
+}
+
+void Cursor::DeleteAllRecords(const I_RowSet* inRecords) {
+    CheckWritable(get_IsReadOnly(), "Trying to delete all records.");
+    if (mTable) {
+        mTable->DeleteAllRecords(inRecords);
+        mPosition = 0;
+    }
+}
+
+}  // namespace ork::zsql

@@ -1,0 +1,78 @@
+#include "ZSQL/Engine/Driver/ZSQL_BindCopies.h"
+
+#include "ZShared/Values/ValueFactory.h"
+
+namespace ork::zsql {
+namespace {
+
+std::uint32_t CountOf(const BindValues* inValues) {
+    return inValues ? inValues->get_Count() : 0;
+}
+
+bool VariesInLength(EValueCategory inCategory) {
+    return inCategory == EValueCategory::kString || inCategory == EValueCategory::kBinary;
+}
+
+std::uint32_t RoomOf(const I_Value& inCopy) {
+    return inCopy.get_Category() == EValueCategory::kString ? inCopy.get_MaxChars() : inCopy.get_Allocated();
+}
+
+smart_ptr<I_Value> CopyValue(const I_Value& inValue, const I_Value* inEarlier) {
+    if (!VariesInLength(inValue.get_Category())) {
+        auto copy = inValue.Clone();
+        copy->put_IsNullable(true);
+        return copy;
+    }
+    const bool inherits =
+        inEarlier && inEarlier->get_Type() == inValue.get_Type() && VariesInLength(inEarlier->get_Category());
+    const std::uint32_t room = std::max(inValue.get_Length(), inherits ? RoomOf(*inEarlier) : 1);
+    auto copy = CreateValue(inValue.get_Type(), {.maxLength = room});
+    copy->Assign(inValue);
+    return copy;
+}
+
+bool Fits(const I_Value& inValue, const I_Value& inCopy) {
+    const EValueCategory category = inValue.get_Category();
+    if (inValue.get_Type() != inCopy.get_Type() || category != inCopy.get_Category()) {
+        return false;
+    }
+    if (VariesInLength(category)) {
+        return inValue.get_Length() <= RoomOf(inCopy);
+    }
+    return IsNumeric(category) || (IsTemporal(category) && inValue.get_DTFormat() == inCopy.get_DTFormat());
+}
+
+}  // namespace
+
+smart_ptr<BindValues> CopyBinds(const BindValues* inValues, const BindValues* inEarlier) {
+    if (CountOf(inValues) == 0) {
+        return nullptr;
+    }
+    auto copies = MakeRef<BindValues>();
+    for (const smart_ptr<I_Value>& value : *inValues) {
+        const std::uint32_t position = copies->get_Count() + 1;
+        const I_Value* earlier =
+            position <= CountOf(inEarlier) ? inEarlier->get_ItemAt(position).get() : nullptr;
+        copies->AddItem(value ? CopyValue(*value, earlier) : nullptr);
+    }
+    return copies;
+}
+
+bool RefillBinds(BindValues* ioCopies, const BindValues* inValues) {
+    const std::uint32_t count = CountOf(inValues);
+    if (count != CountOf(ioCopies)) {
+        return false;
+    }
+    for (std::uint32_t position = 1; position <= count; ++position) {
+        const I_Value* value = inValues->get_ItemAt(position).get();
+        I_Value* copy = ioCopies->get_ItemAt(position).get();
+        if (value && copy && Fits(*value, *copy)) {
+            copy->Assign(*value);
+        } else if (value || copy) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace ork::zsql

@@ -1,0 +1,127 @@
+#include "ZSQL/Engine/Driver/ZSQL_SqlCommand.h"
+
+#include "ORK/publ/Database/ORK_I_DatabaseEx.h"
+#include "ORK/publ/Expressions/ORK_Node_Explain.h"
+#include "ORK/publ/Kernel/ORK_ClientContext.h"
+#include "ORK/publ/Kernel/ORK_Logs.h"
+#include "ORK/publ/Kernel/ORK_Statistics.h"
+#include "ORK/publ/Sql/ORK_QueryResult.h"
+#include "ZSQL/Engine/Cursors/ZSQL_Cursor.h"
+#include "ZSQL/Engine/Driver/ZSQL_BindCopies.h"
+#include "ZSQL/Engine/Driver/ZSQL_Diagnostics.h"
+#include "ZShared/Files/Location.h"
+#include "ZShared/Objects/Scope.h"
+#include "ZShared/Platform/Clock.h"
+#include "ZShared/RowSets/BitSet.h"
+
+namespace ork::zsql {
+
+/// Held by a cursor, whose columns may go on evaluating the command's tree.
+class SqlCommand::ResultLease final : public RefCounted<> {
+public:
+    explicit ResultLease(SqlCommand& ioCommand) : mCommand(&ioCommand) {}
+    ~ResultLease() override { mCommand->Finish(); }
+
+private:
+    smart_ptr<SqlCommand> mCommand;
+};
+
+SqlCommand::SqlCommand(I_SqlDatabaseEx& inDatabase, String inSqlText, smart_ptr<I_SqlNode> inTree,
+                       const SqlCall& inCall, const SqlCommand* inPredecessor)
+    : mEnvironment(
+          inDatabase, std::move(inSqlText),
+          CopyBinds(inCall.binds, inPredecessor ? inPredecessor->mEnvironment.mBinds.get() : nullptr),
+          inCall.baseLocation),
+      mRoot(std::move(inTree)) {
+    mEnvironment.mCursorOptions = inCall.cursor;
+    mEnvironment.mFromDump = inCall.fromDump;
+    if (mEnvironment.mBinds) {
+        mEnvironment.mUsedBinds = MakeRef<BitSet>(mEnvironment.mBinds->get_Count());
+    }
+}
+
+bool SqlCommand::Rebind(const SqlCall& inCall) {
+    mEnvironment.mCursorOptions = inCall.cursor;
+    return mPreparedFor == GetCircumstances() && !inCall.baseLocation &&
+           RefillBinds(mEnvironment.mBinds.get(), inCall.binds);
+}
+
+SqlCommand::Circumstances SqlCommand::GetCircumstances() const {
+    const I_DatabaseEx& database = mEnvironment.get_Database();
+    const DTFormat& format = *database.get_DateTimeSettings();
+    return {database.get_SchemaChangesCounter(),
+            GetClientContext()->mUserID,
+            format.dateSeparator,
+            format.timeSeparator,
+            format.dateFormat,
+            format.centuryBound,
+            format.century1,
+            format.century2};
+}
+
+std::uint16_t SqlCommand::Run(QueryResult& ioResult) {
+    I_DatabaseEx& database = mEnvironment.get_Database();
+    const bool isTimed = database.get_HasStatisticTable();
+    const std::uint64_t start = isTimed ? GetTimeStamp_2() : 0;
+
+    mIsBusy = true;
+    StOnExit finish([this] { Finish(); });
+    SetCurrentDb(&database);
+    if (!mPreparedFor) {
+        Prepare();
+    }
+    Execute();
+    if (Cursor* cursor = mEnvironment.mResultCursor.get()) {
+        cursor->Hold(MakeRef<ResultLease>(*this));
+        finish.Dismiss();
+    }
+    Report(ioResult);
+
+    if (isTimed && database.get_IsMonitored()) {
+        database.AddQueryStatistic(MaskSecrets(mEnvironment.mSqlText), GetTimeStamp_2() - start);
+    }
+    return mEnvironment.mQueryFlags;
+}
+
+void SqlCommand::Prepare() {
+    mRoot->PreprocessSql(mEnvironment);
+
+    // A variable may have another type by the next run, and a bind file other contents.
+    const bool mayReadOutside =
+        mEnvironment.mBaseLocation || mEnvironment.mSqlText.find(u'@') != String::kNotFound;
+    if (mRoot->get_IsReusable() && !mayReadOutside) {
+        mPreparedFor = GetCircumstances();
+    }
+}
+
+void SqlCommand::Execute() {
+    mEnvironment.mAffectedRecords = 0;
+    mEnvironment.mQueryFlags = 0;
+    const auto explain = gTunesMode.get() != 0 ? MakeRef<Node_Explain>() : nullptr;
+    mRoot->ExecuteSql(mEnvironment, explain.get());
+    WarnOfUnusedBinds(mEnvironment);
+    if (explain) {
+        explain->mAction = "SQL QUERY";
+        explain->Finish();
+        LogExplainToTunes(*explain);
+    }
+}
+
+void SqlCommand::Report(QueryResult& ioResult) {
+    const bool isQuery = static_cast<bool>(mEnvironment.mResultCursor);
+    ioResult.put_AsCursor(std::move(mEnvironment.mResultCursor));
+    ioResult.put_AsULong(ioResult.get_AsULong() + mEnvironment.mAffectedRecords);
+    ioResult.SetFlags(mEnvironment.mQueryFlags);
+    if (I_DatabaseEx* database = mEnvironment.mpDatabase) {
+        ioResult.put_LastRecID(database->get_LastRecID());
+        database->get_Statistics().Increment(isQuery ? Db_Statistics::kSelect : Db_Statistics::kExecute);
+    }
+}
+
+void SqlCommand::Finish() {
+    mEnvironment.mResultCursor.reset();
+    mRoot->ResetSql();
+    mIsBusy = false;
+}
+
+}  // namespace ork::zsql

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <optional>
+
+#include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
+#include "ZSQL/Engine/ZSQL_SqlNode.h"
+#include "ZShared/DateTime/DTFormat.h"
+
+namespace ork::zsql {
+
+class QueryResult;
+
+/// What a caller gives with a text. The pointers may be null.
+struct SqlCall {
+    CursorOptions cursor = {};
+    const BindValues* binds = nullptr;
+    I_Location* baseLocation = nullptr;
+    bool fromDump = false;
+};
+
+/// One statement's tree with the environment that it is prepared and executed in.
+/// It is busy from the start of a run until the run's cursor, if there is one, is gone.
+class SqlCommand final : public RefCounted<> {
+public:
+    /// inTree is unprepared, and is the command's alone. inPredecessor, if any, ran the same statement
+    /// before.
+    SqlCommand(I_SqlDatabaseEx& inDatabase, String inSqlText, smart_ptr<I_SqlNode> inTree,
+               const SqlCall& inCall, const SqlCommand* inPredecessor = nullptr);
+
+    bool get_IsBusy() const { return mIsBusy; }
+
+    /// Whether another run may follow the first at all.
+    bool get_IsReusable() const { return mPreparedFor.has_value(); }
+
+    /// Readies an idle command for another run. False when its preparation does not hold for that call;
+    /// it is then of no further use.
+    bool Rebind(const SqlCall& inCall);
+
+    /// Prepares the statement if this is the first run, executes it and adds what it gave to the result,
+    /// whose cursor it replaces. Answers the statement's EQueryFlags.
+    std::uint16_t Run(QueryResult& ioResult);
+
+private:
+    class ResultLease;
+
+    /// What a preparation depends on, besides the bind values.
+    struct Circumstances {
+        std::uint64_t schemaChanges;
+        std::uint32_t clientID;
+        char16_t dateSeparator;
+        char16_t timeSeparator;
+        EDateFormat dateFormat;
+        std::uint16_t centuryBound;
+        std::int32_t century1;
+        std::int32_t century2;
+
+        bool operator==(const Circumstances&) const = default;
+    };
+
+    Circumstances GetCircumstances() const;
+    void Prepare();
+    void Execute();
+    void Report(QueryResult& ioResult);
+    void Finish();
+
+    SqlEnvironment mEnvironment;
+    smart_ptr<I_SqlNode> mRoot;
+    std::optional<Circumstances> mPreparedFor;  ///< Set once a tree that can be reused is prepared.
+    bool mIsBusy = false;
+};
+
+}  // namespace ork::zsql

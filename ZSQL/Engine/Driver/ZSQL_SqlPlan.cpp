@@ -1,0 +1,80 @@
+#include "ZSQL/Engine/Driver/ZSQL_SqlPlan.h"
+
+#include "ZSQL/Engine/Driver/ZSQL_Diagnostics.h"
+#include "ZSQL/Engine/ZSQL_I_SqlDatabaseEx.h"
+#include "ZSQL/Engine/ZSQL_LocalConnection.h"
+#include "ZShared/Errors/Exception.h"
+
+namespace ork::zsql {
+
+SqlPlan::SqlPlan(I_SqlDatabaseEx& ioDatabase, const String& inSqlText, EUse inUse)
+    : mDatabase(ioDatabase), mUse(inUse) {
+    const PoolObjectHolder<SqlParser> parser;
+    for (ParsedCommand& command : parser->ParseCommand(&ioDatabase.get_DatabaseEx(), inSqlText)) {
+        mStatements.push_back({std::move(command)});
+    }
+}
+
+void SqlPlan::Run(const SqlCall& inCall, QueryResult& ioResult) {
+    const StDatabaseChanger changer(&mDatabase);
+    smart_ptr<I_SqlDatabaseEx> otherDatabase;
+    for (Statement& statement : mStatements) {
+        // An earlier query's cursor would keep its tables in use and its records locked.
+        ioResult.put_AsCursor(nullptr);
+        const auto flags =
+            RunStatement(statement, otherDatabase ? *otherDatabase : mDatabase, inCall, ioResult);
+        if ((flags & kCurrentDatabaseChanged) != 0) {
+            otherDatabase = QueryAs<I_SqlDatabaseEx>(LocalConnection::Get().get_CurrentDatabase());
+        }
+    }
+}
+
+std::uint16_t SqlPlan::RunStatement(Statement& ioStatement, I_SqlDatabaseEx& ioDatabase,
+                                    const SqlCall& inCall, QueryResult& ioResult) {
+    try {
+        const smart_ptr<SqlCommand> command = TakeCommand(ioStatement, ioDatabase, inCall);
+        const std::uint16_t flags = command->Run(ioResult);
+        if (!command->get_IsReusable()) {
+            ioStatement.prepared = {};
+        }
+        return flags;
+    } catch (const xException& error) {
+        // What a failure has left in a prepared tree is not to be trusted.
+        ioStatement.prepared = {};
+        SetErrorVariables(ioStatement.parsed.text, error);
+        throw;
+    }
+}
+
+smart_ptr<SqlCommand> SqlPlan::TakeCommand(Statement& ioStatement, I_SqlDatabaseEx& ioDatabase,
+                                           const SqlCall& inCall) {
+    auto& [text, tree] = ioStatement.parsed;
+    if (mUse == EUse::kOnce) {
+        return MakeRef<SqlCommand>(ioDatabase, text, std::move(tree), inCall);
+    }
+    const auto isFree = [](const smart_ptr<SqlCommand>& inKept) { return !inKept || !inKept->get_IsBusy(); };
+    const auto kept = std::ranges::find_if(ioStatement.prepared, isFree);
+    if (kept == ioStatement.prepared.end() || &ioDatabase != &mDatabase) {
+        return MakeRef<SqlCommand>(ioDatabase, text, CloneTree(*tree), inCall);
+    }
+    if (!*kept || !(*kept)->Rebind(inCall)) {
+        *kept = MakeRef<SqlCommand>(ioDatabase, text, CloneTree(*tree), inCall, kept->get());
+    }
+    return *kept;
+}
+
+void CheckCursorOptions(CursorOptions inOptions) {
+    if (inOptions.location == ECursorLocation::kClientSide && inOptions.lockType == ELockType::kReadWrite) {
+        throw xCursorError(ERR_CURSOR_RW_CLIENT_CURSOR);
+    }
+}
+
+void CheckSameLength(const BindValues* inRow, const BindValues* inFirstRow) {
+    const std::uint32_t length = inRow ? inRow->get_Count() : 0;
+    const std::uint32_t expected = inFirstRow ? inFirstRow->get_Count() : 0;
+    if (length != expected) {
+        throw xCardinalitySQLError(length < expected ? ERR_TOO_FEW_VALUES : ERR_TOO_MUCH_VALUES);
+    }
+}
+
+}  // namespace ork::zsql

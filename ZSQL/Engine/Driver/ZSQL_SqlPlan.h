@@ -1,0 +1,52 @@
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "ZSQL/Engine/Driver/ZSQL_SqlCommand.h"
+#include "ZSQL/Engine/Driver/ZSQL_SqlParser.h"
+
+namespace ork::zsql {
+
+/// A parsed text, and the road by which every text runs.
+///
+/// A plan for many runs keeps each statement's tree unprepared and runs copies of it. It also keeps the
+/// prepared copies that can be reused, so that the next run usually only refills their bind values.
+class SqlPlan final : public RefCounted<> {
+public:
+    enum class EUse { kOnce, kRepeatedly };
+
+    /// Parses the text. ioDatabase outlives the plan.
+    SqlPlan(I_SqlDatabaseEx& ioDatabase, const String& inSqlText, EUse inUse);
+
+    /// Runs the statements in order, and stops at the first that fails.
+    void Run(const SqlCall& inCall, QueryResult& ioResult);
+
+private:
+    struct Statement {
+        ParsedCommand parsed;
+        /// Two, since a host often lets go of one run's cursor only when it has that of the next.
+        std::array<smart_ptr<SqlCommand>, 2> prepared = {};
+    };
+
+    std::uint16_t RunStatement(Statement& ioStatement, I_SqlDatabaseEx& ioDatabase, const SqlCall& inCall,
+                               QueryResult& ioResult);
+    smart_ptr<SqlCommand> TakeCommand(Statement& ioStatement, I_SqlDatabaseEx& ioDatabase,
+                                      const SqlCall& inCall);
+
+    I_SqlDatabaseEx& mDatabase;
+    EUse mUse;
+    std::vector<Statement> mStatements;
+};
+
+/// Throws ERR_CURSOR_RW_CLIENT_CURSOR for the options that no cursor can have.
+void CheckCursorOptions(CursorOptions inOptions);
+
+/// Throws ERR_TOO_FEW_VALUES or ERR_TOO_MUCH_VALUES unless the rows of a batch are of one length.
+void CheckSameLength(const BindValues* inRow, const BindValues* inFirstRow);
+
+/// With what SqlExecute runs the queries whose rows nobody gets.
+inline constexpr CursorOptions kExecuteCursorOptions = {ECursorLocation::kServerSide, ELockType::kReadOnly,
+                                                        ECursorDirection::kRandom};
+
+}  // namespace ork::zsql

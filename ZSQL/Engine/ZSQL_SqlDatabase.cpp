@@ -1,0 +1,147 @@
+#include "ZSQL/Engine/ZSQL_SqlDatabase.h"
+
+#include "ORK/publ/Kernel/ORK_Logs.h"
+#include "ZSQL/Engine/Cursors/ZSQL_Cursor.h"
+#include "ZSQL/Engine/Driver/ZSQL_Diagnostics.h"
+#include "ZSQL/Engine/Driver/ZSQL_SqlPlan.h"
+#include "ZSQL/Engine/ZSQL_LocalConnection.h"
+#include "ZSQL/Engine/ZSQL_SqlStatement.h"
+#include "ZShared/Errors/Exception.h"
+
+namespace ork::zsql {
+namespace {
+
+template <class T>
+T* ItemOrNull(const ArrayOfPtrs<T>& inList, std::uint32_t inPosition) {
+    return inPosition >= 1 && inPosition <= inList.get_Count() ? inList.get_ItemAt(inPosition) : nullptr;
+}
+
+/// Takes the last item off the list; null when there is none.
+template <class T>
+smart_ptr<T> TakeLast(ArrayOfPtrs<T>& ioList) {
+    T* last = ItemOrNull(ioList, ioList.get_Count());
+    ioList.RemoveItemAt(ioList.get_Count());
+    return last;
+}
+
+}  // namespace
+
+smart_ptr<I_SqlDatabase> CreateSqlDatabase(EStorageType inStorageType, bool inOwnCaches) {
+    const auto database = MakeRef<SqlDatabase>(inStorageType, inOwnCaches);
+    database->CreateSchema();
+    return database;
+}
+
+SqlDatabase::~SqlDatabase() {
+    try {
+        Close();
+    } catch (const std::exception& error) {
+        LogWarning("Close database", error.what());
+    }
+}
+
+void SqlDatabase::Close() {
+    ReleaseSqlObjects();
+    Database_imp::Close();
+}
+
+void SqlDatabase::ReleaseSqlObjects() {
+    while (const auto cursor = TakeLast(mCursors)) {
+        cursor->Detach();
+    }
+    while (const auto statement = TakeLast(mStatements)) {
+        statement->Invalidate();
+    }
+    mPlanPool.Clear();
+    LocalConnection::Get().ForgetSqlDatabase(*this);
+}
+
+std::uint32_t SqlDatabase::SqlExecute(const String& inSqlText, const smart_ptr<BindValues>& inBinds) {
+    QueryResult result;
+    RunText(inSqlText, {kExecuteCursorOptions, inBinds.get()}, result);
+    return result.get_AsULong();
+}
+
+std::uint32_t SqlDatabase::SqlExecute(const String& inSqlText, const BindRows& inRows) {
+    for (const smart_ptr<BindValues>& row : inRows) {
+        CheckSameLength(row.get(), inRows.get_ItemAt(1).get());
+    }
+    std::uint32_t affected = 0;
+    for (const smart_ptr<BindValues>& row : inRows) {
+        affected += SqlExecute(inSqlText, row);
+    }
+    return affected;
+}
+
+smart_ptr<I_Cursor> SqlDatabase::SqlSelect(const String& inSqlText, CursorOptions inCursor,
+                                           const smart_ptr<BindValues>& inBinds) {
+    return SqlQuery(inSqlText, inCursor, inBinds)->get_AsCursor();
+}
+
+smart_ptr<QueryResult> SqlDatabase::SqlQuery(const String& inSqlText, CursorOptions inCursor,
+                                             const smart_ptr<BindValues>& inBinds) {
+    auto result = MakeRef<QueryResult>();
+    RunText(inSqlText, {inCursor, inBinds.get()}, *result);
+    return result;
+}
+
+smart_ptr<QueryResult> SqlDatabase::SqlQueryEx(const String& inSqlText, std::uint16_t inOptions,
+                                               CursorOptions inCursor, const smart_ptr<BindValues>& inBinds,
+                                               I_Location* inBaseLocation) {
+    auto result = MakeRef<QueryResult>(inOptions);
+    const StMessageCollector collector(*result);
+    RunText(inSqlText, {inCursor, inBinds.get(), inBaseLocation}, *result);
+    return result;
+}
+
+void SqlDatabase::RunText(const String& inSqlText, const SqlCall& inCall, QueryResult& ioResult) {
+    CheckCursorOptions(inCall.cursor);
+    if (inSqlText.isEmpty()) {
+        return;
+    }
+    const bool usesPool = mQueryPoolEnabled && inCall.binds && !inCall.binds->get_IsEmpty();
+    smart_ptr<SqlPlan> plan = usesPool ? mPlanPool.FindPlan(inSqlText) : nullptr;
+    const bool wasPooled = static_cast<bool>(plan);
+    if (wasPooled) {
+        get_Statistics().Increment(Db_Statistics::kPoolUsage);
+    } else {
+        plan =
+            MakeRef<SqlPlan>(*this, inSqlText, usesPool ? SqlPlan::EUse::kRepeatedly : SqlPlan::EUse::kOnce);
+    }
+    LogSqlToTunes(inSqlText, wasPooled);
+    plan->Run(inCall, ioResult);
+    if (usesPool && !wasPooled && mQueryPoolEnabled && get_IsOpen()) {
+        mPlanPool.AddPlan(inSqlText, std::move(plan));
+    }
+}
+
+smart_ptr<I_SqlStatement> SqlDatabase::CreateSqlStatement(const String& inSqlText) {
+    auto statement = MakeRef<SqlStatement>(*this, inSqlText);
+    mStatements.AddItem(statement.get());
+    return statement;
+}
+
+void SqlDatabase::DropSqlStatement(const SqlStatement& inStatement) {
+    mStatements.RemoveItem(&inStatement);
+}
+
+smart_ptr<I_SqlStatement> SqlDatabase::get_SqlStatement(std::uint32_t inPosition) const {
+    return ItemOrNull(mStatements, inPosition);
+}
+
+smart_ptr<I_Cursor> SqlDatabase::get_Cursor(std::uint32_t inPosition) const {
+    return ItemOrNull(mCursors, inPosition);
+}
+
+LockOwner SqlDatabase::AllocateID() {
+    const std::size_t index =
+        std::find(mCursorIDInUse.begin(), mCursorIDInUse.end(), false) - mCursorIDInUse.begin();
+    if (index == kMaxLockOwner) {
+        throw xInsufficientError(ERR_INSUFFICIENT_RESOURCES, "cursor numbers");
+    }
+    mCursorIDInUse.resize(std::max(mCursorIDInUse.size(), index + 1));
+    mCursorIDInUse[index] = true;
+    return static_cast<LockOwner>(index + 1);
+}
+
+}  // namespace ork::zsql

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <vector>
+
+#include "ORK/prot/Structure/Database/ORK_Database_imp.h"
+#include "ZSQL/Engine/Driver/ZSQL_SqlPlanPool.h"
+#include "ZSQL/Engine/ZSQL_I_SqlDatabaseEx.h"
+
+namespace ork::zsql {
+
+struct SqlCall;
+
+/// A database of the object model that also runs SQL.
+class SqlDatabase final : public RefCounted<Database_imp, I_SqlDatabaseEx> {
+public:
+    SqlDatabase(EStorageType inStorageType, bool inOwnCaches) : RefCounted(inStorageType, inOwnCaches) {}
+    ~SqlDatabase() override;
+
+    /// Also detaches the cursors, invalidates the prepared statements and empties the plan pool.
+    void Close() override;
+
+    smart_ptr<I_Database> get_Database() override { return this; }
+    I_DatabaseEx& get_DatabaseEx() override { return *this; }
+
+    std::uint32_t SqlExecute(const String& inSqlText, const smart_ptr<BindValues>& inBinds) override;
+    std::uint32_t SqlExecute(const String& inSqlText, const BindRows& inRows) override;
+    smart_ptr<I_Cursor> SqlSelect(const String& inSqlText, CursorOptions inCursor,
+                                  const smart_ptr<BindValues>& inBinds) override;
+    smart_ptr<QueryResult> SqlQuery(const String& inSqlText, CursorOptions inCursor,
+                                    const smart_ptr<BindValues>& inBinds) override;
+    smart_ptr<QueryResult> SqlQueryEx(const String& inSqlText, std::uint16_t inOptions,
+                                      CursorOptions inCursor, const smart_ptr<BindValues>& inBinds,
+                                      I_Location* inBaseLocation) override;
+
+    smart_ptr<I_SqlStatement> CreateSqlStatement(const String& inSqlText) override;
+    void DropSqlStatement(const SqlStatement& inStatement) override;
+    std::uint32_t get_SqlStatementCount() const override { return mStatements.get_Count(); }
+    smart_ptr<I_SqlStatement> get_SqlStatement(std::uint32_t inPosition) const override;
+
+    void AddCursor(Cursor& inCursor) override { mCursors.AddItem(&inCursor); }
+    void RemoveCursor(const Cursor& inCursor) override { mCursors.RemoveItem(&inCursor); }
+    std::uint32_t get_CursorCount() const override { return mCursors.get_Count(); }
+    smart_ptr<I_Cursor> get_Cursor(std::uint32_t inPosition) const override;
+    LockOwner AllocateID() override;
+    void ReleaseID(LockOwner inID) override { mCursorIDInUse[inID - 1] = false; }
+
+    SqlPlanPool& get_PlanPool() override { return mPlanPool; }
+    bool get_QueryPoolEnabled() const override { return mQueryPoolEnabled; }
+    void put_QueryPoolEnabled(bool inEnabled) override { mQueryPoolEnabled = inEnabled; }
+
+private:
+    void RunText(const String& inSqlText, const SqlCall& inCall, QueryResult& ioResult);
+    void ReleaseSqlObjects();
+
+    ArrayOfPtrs<Cursor> mCursors;
+    ArrayOfPtrs<SqlStatement> mStatements;
+    std::vector<bool> mCursorIDInUse;
+    SqlPlanPool mPlanPool;
+    bool mQueryPoolEnabled = gEnableQueryPool;
+};
+
+}  // namespace ork::zsql

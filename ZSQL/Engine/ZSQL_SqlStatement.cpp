@@ -1,0 +1,234 @@
+#include "ZSQL/Engine/ZSQL_SqlStatement.h"
+
+#include "ZSQL/Engine/Driver/ZSQL_Diagnostics.h"
+#include "ZSQL/Engine/Driver/ZSQL_SqlPlan.h"
+#include "ZSQL/Engine/ZSQL_I_SqlDatabaseEx.h"
+#include "ZShared/Errors/Exception.h"
+#include "ZShared/Values/ValueFactory.h"
+
+namespace ork::zsql {
+namespace {
+
+/// Keeps a wild position from growing a row until memory runs out.
+constexpr std::uint32_t kMaxBindCount = 1 << 20;
+
+void CheckGiven(const I_Unknown* inBindings) {
+    if (!inBindings) {
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "inBindings == null");
+    }
+}
+
+/// Whether the object is the statement's alone, and takes NULL and any value of its type.
+bool CanOverwrite(const I_Value& inValue) {
+    const EValueCategory category = inValue.get_Category();
+    const bool isLimited = !IsNumeric(category) && inValue.get_MaxChars() != 0;
+    return inValue.get_RefCount() == 1 && inValue.get_IsNullable() && !isLimited;
+}
+
+}  // namespace
+
+SqlStatement::~SqlStatement() {
+    if (mDatabase) {
+        mDatabase->DropSqlStatement(*this);
+    }
+}
+
+void SqlStatement::Invalidate() {
+    mDatabase = nullptr;
+    mPlan.reset();
+    mRows.reset();
+}
+
+smart_ptr<I_SqlDatabase> SqlStatement::get_SqlDatabase() const {
+    return mDatabase;
+}
+
+// Binding
+
+void SqlStatement::AddRow(smart_ptr<BindValues> inRow) {
+    if (!mRows) {
+        mRows = MakeRef<BindRows>();
+    }
+    mRows->AddItem(std::move(inRow));
+}
+
+smart_ptr<I_Value>& SqlStatement::SlotAt(std::uint32_t inPosition) {
+    if (inPosition >= kMaxBindCount) {
+        throw xDynamicSQLError(ERR_IMPROPER_BINDING_PARAM_POSITION, ToString(inPosition));
+    }
+    if (!HasRows()) {
+        AddRow(nullptr);
+    }
+    smart_ptr<BindValues>& row = mRows->get_Items().back();
+    if (!row) {
+        row = MakeRef<BindValues>();
+    }
+    BindValues::Items& values = row->get_Items();
+    if (inPosition >= values.size()) {
+        values.resize(inPosition + 1);
+    }
+    return values[inPosition];
+}
+
+I_Value& SqlStatement::ValueAt(std::uint32_t inPosition, EValueType inType) {
+    smart_ptr<I_Value>& value = SlotAt(inPosition);
+    if (!value || value->get_Type() != inType || !CanOverwrite(*value)) {
+        value = CreateValue(inType);
+    }
+    return *value;
+}
+
+void SqlStatement::BindNull(std::uint32_t inPosition) {
+    // Keeping the type spares the statement a new preparation.
+    smart_ptr<I_Value>& value = SlotAt(inPosition);
+    if (!value || !CanOverwrite(*value)) {
+        value = value ? value->Clone(/*inWithData=*/false) : CreateValue(EValueType::kString);
+        value->put_IsNullable(true);
+    }
+    value->put_IsNull(true);
+}
+
+void SqlStatement::BindBoolean(std::uint32_t inPosition, bool inValue) {
+    ValueAt(inPosition, EValueType::kBoolean).put_Boolean(inValue);
+}
+
+void SqlStatement::BindByte(std::uint32_t inPosition, std::uint8_t inValue) {
+    ValueAt(inPosition, EValueType::kByte).put_Byte(inValue);
+}
+
+void SqlStatement::BindUShort(std::uint32_t inPosition, std::uint16_t inValue) {
+    ValueAt(inPosition, EValueType::kUShort).put_UShort(inValue);
+}
+
+void SqlStatement::BindShort(std::uint32_t inPosition, std::int16_t inValue) {
+    ValueAt(inPosition, EValueType::kShort).put_Short(inValue);
+}
+
+void SqlStatement::BindULong(std::uint32_t inPosition, std::uint32_t inValue) {
+    ValueAt(inPosition, EValueType::kULong).put_ULong(inValue);
+}
+
+void SqlStatement::BindLong(std::uint32_t inPosition, std::int32_t inValue) {
+    ValueAt(inPosition, EValueType::kLong).put_Long(inValue);
+}
+
+void SqlStatement::BindULLong(std::uint32_t inPosition, std::uint64_t inValue) {
+    ValueAt(inPosition, EValueType::kULLong).put_ULLong(inValue);
+}
+
+void SqlStatement::BindLLong(std::uint32_t inPosition, std::int64_t inValue) {
+    ValueAt(inPosition, EValueType::kLLong).put_LLong(inValue);
+}
+
+void SqlStatement::BindFloat(std::uint32_t inPosition, float inValue) {
+    ValueAt(inPosition, EValueType::kFloat).put_Double(inValue);
+}
+
+void SqlStatement::BindDouble(std::uint32_t inPosition, double inValue) {
+    ValueAt(inPosition, EValueType::kDouble).put_Double(inValue);
+}
+
+void SqlStatement::BindString(std::uint32_t inPosition, std::u16string_view inText) {
+    ValueAt(inPosition, EValueType::kString).put_String(inText);
+}
+
+void SqlStatement::BindBinary(std::uint32_t inPosition, const void* inBytes, std::uint32_t inLength) {
+    ValueAt(inPosition, EValueType::kFixedBinary)
+        .put_Data({static_cast<const std::uint8_t*>(inBytes), inLength});
+}
+
+void SqlStatement::BindValue(std::uint32_t inPosition, const smart_ptr<I_Value>& inValue) {
+    if (inValue) {
+        SlotAt(inPosition) = inValue->Clone();
+    } else {
+        BindNull(inPosition);
+    }
+}
+
+void SqlStatement::BindRow(const smart_ptr<BindValues>& inValues) {
+    CheckGiven(inValues.get());
+    if (!HasRows()) {
+        AddRow(inValues);
+        return;
+    }
+    for (std::uint32_t position = 0; position < inValues->get_Count(); ++position) {
+        BindValue(position, inValues->get_Items()[position]);
+    }
+}
+
+void SqlStatement::AddBindingRow() {
+    auto row = MakeRef<BindValues>();
+    if (const BindValues* first = HasRows() ? mRows->get_ItemAt(1).get() : nullptr) {
+        for (const smart_ptr<I_Value>& value : *first) {
+            row->AddItem(value ? value->Clone() : nullptr);
+        }
+    }
+    AddRow(std::move(row));
+}
+
+void SqlStatement::put_Bindings(smart_ptr<BindRows> inRows) {
+    CheckGiven(inRows.get());
+    mRows = std::move(inRows);
+}
+
+// Running
+
+std::uint32_t SqlStatement::SqlExecute() {
+    CheckValid();
+    QueryResult result;
+    if (const smart_ptr<BindRows> rows = mRows) {
+        for (const smart_ptr<BindValues>& row : *rows) {
+            CheckSameLength(row.get(), rows->get_ItemAt(1).get());
+            Run(row.get(), kExecuteCursorOptions, result);
+        }
+    } else {
+        Run(nullptr, kExecuteCursorOptions, result);
+    }
+    return result.get_AsULong();
+}
+
+smart_ptr<I_Cursor> SqlStatement::SqlSelect(CursorOptions inCursor) {
+    QueryResult result;
+    RunQuery("SqlSelect()", inCursor, result);
+    return result.get_AsCursor();
+}
+
+smart_ptr<QueryResult> SqlStatement::SqlQuery(CursorOptions inCursor) {
+    auto result = MakeRef<QueryResult>();
+    RunQuery("SqlQuery()", inCursor, *result);
+    return result;
+}
+
+smart_ptr<QueryResult> SqlStatement::SqlQueryEx(std::uint16_t inOptions, CursorOptions inCursor) {
+    auto result = MakeRef<QueryResult>(inOptions);
+    const StMessageCollector collector(*result);
+    RunQuery("SqlQueryEx()", inCursor, *result);
+    return result;
+}
+
+void SqlStatement::CheckValid() const {
+    if (!mDatabase) {
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Using invalid SqlStatement");
+    }
+}
+
+void SqlStatement::RunQuery(const char* inOperation, CursorOptions inCursor, QueryResult& ioResult) {
+    if (mRows && mRows->get_Count() > 1) {
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, String("Using multi-row binding in ") + inOperation);
+    }
+    const smart_ptr<BindValues> binds = HasRows() ? mRows->get_ItemAt(1) : nullptr;
+    Run(binds.get(), inCursor, ioResult);
+}
+
+void SqlStatement::Run(const BindValues* inBinds, CursorOptions inCursor, QueryResult& ioResult) {
+    CheckValid();
+    if (!mPlan) {
+        mPlan = MakeRef<SqlPlan>(*mDatabase, mSqlText, SqlPlan::EUse::kRepeatedly);
+        LogSqlToTunes(mSqlText, /*inFoundInPool=*/false);
+    }
+    // The text may close its own database, which takes the plan away.
+    const smart_ptr<SqlPlan> plan = mPlan;
+    plan->Run({inCursor, inBinds}, ioResult);
+}
+
+}  // namespace ork::zsql

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "ORK/publ/Sql/ORK_I_SqlStatement.h"
+#include "ZShared/Objects/ForeignPlugin.h"
+
+namespace ork::zsql {
+
+class I_SqlDatabaseEx;
+class SqlPlan;
+
+/// A text, its rows of bind values, and its plan from the first run on.
+class SqlStatement final : public RefCounted<I_SqlStatement, ForeignPlugin_imp> {
+public:
+    SqlStatement(I_SqlDatabaseEx& ioDatabase, String inSqlText)
+        : mDatabase(&ioDatabase), mSqlText(std::move(inSqlText)) {}
+    ~SqlStatement() override;
+
+    /// Lets go of the database, which is closing.
+    void Invalidate();
+
+    const String& get_SqlString() const override { return mSqlText; }
+    smart_ptr<I_SqlDatabase> get_SqlDatabase() const override;
+
+    void BindNull(std::uint32_t inPosition) override;
+    void BindBoolean(std::uint32_t inPosition, bool inValue) override;
+    void BindByte(std::uint32_t inPosition, std::uint8_t inValue) override;
+    void BindUShort(std::uint32_t inPosition, std::uint16_t inValue) override;
+    void BindShort(std::uint32_t inPosition, std::int16_t inValue) override;
+    void BindULong(std::uint32_t inPosition, std::uint32_t inValue) override;
+    void BindLong(std::uint32_t inPosition, std::int32_t inValue) override;
+    void BindULLong(std::uint32_t inPosition, std::uint64_t inValue) override;
+    void BindLLong(std::uint32_t inPosition, std::int64_t inValue) override;
+    void BindFloat(std::uint32_t inPosition, float inValue) override;
+    void BindDouble(std::uint32_t inPosition, double inValue) override;
+    void BindString(std::uint32_t inPosition, std::u16string_view inText) override;
+    void BindBinary(std::uint32_t inPosition, const void* inBytes, std::uint32_t inLength) override;
+    void BindValue(std::uint32_t inPosition, const smart_ptr<I_Value>& inValue) override;
+    void BindRow(const smart_ptr<BindValues>& inValues) override;
+    void AddBindingRow() override;
+    void put_Bindings(smart_ptr<BindRows> inRows) override;
+    void ClearBindings() override { mRows.reset(); }
+
+    std::uint32_t SqlExecute() override;
+    smart_ptr<I_Cursor> SqlSelect(CursorOptions inCursor) override;
+    smart_ptr<QueryResult> SqlQuery(CursorOptions inCursor) override;
+    smart_ptr<QueryResult> SqlQueryEx(std::uint16_t inOptions, CursorOptions inCursor) override;
+
+private:
+    bool HasRows() const { return mRows && !mRows->get_IsEmpty(); }
+    void AddRow(smart_ptr<BindValues> inRow);
+    /// The place of a value in the last row, which is made or grown to have it.
+    smart_ptr<I_Value>& SlotAt(std::uint32_t inPosition);
+    /// A value of that type in the slot, to be overwritten.
+    I_Value& ValueAt(std::uint32_t inPosition, EValueType inType);
+
+    void CheckValid() const;
+    void RunQuery(const char* inOperation, CursorOptions inCursor, QueryResult& ioResult);
+    void Run(const BindValues* inBinds, CursorOptions inCursor, QueryResult& ioResult);
+
+    I_SqlDatabaseEx* mDatabase;  ///< Null once invalid.
+    String mSqlText;
+    smart_ptr<BindRows> mRows;
+    smart_ptr<SqlPlan> mPlan;
+};
+
+}  // namespace ork::zsql

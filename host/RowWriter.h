@@ -1,0 +1,33 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "ORK/publ/Quillfern.h"
+
+namespace host {
+
+/// Writes a cursor as UTF-8: a line for each row, with tabs between the values. NULL is written NULL, binary
+/// data in hexadecimal, and tab, line feed and backslash as \t, \n and \\.
+class RowWriter {
+public:
+    RowWriter(ork::zsql::I_Cursor& ioCursor, std::ostream& ioOutput);
+
+    void WriteHeader();
+    void WriteRows();
+
+private:
+    void AppendValue(const ork::I_Value& inValue);
+    void AppendText(std::u16string_view inText);
+    void EndLine();
+
+    ork::zsql::I_Cursor& mCursor;
+    std::ostream& mOutput;
+    std::vector<ork::smart_ptr<ork::I_Field>> mColumns;
+    ork::String mText;
+    std::string mUtf8;
+    std::string mLine;  ///< Each value is followed by a tab.
+};
+
+}  // namespace host
