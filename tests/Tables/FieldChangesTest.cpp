@@ -36,6 +36,16 @@ TEST_F(FieldChanges, AddingAndDroppingOnAFilledTableKeepsTheOrder) {
     EXPECT_EQ(T().get_RecordCount(), 0u);
 }
 
+TEST_F(FieldChanges, TemporaryFieldEndsWithTheDatabasesClose) {
+    T().CreateField("scratch", EValueType::kLong, kFieldTemporary | kFieldIndexed);
+    T().CreateField("d", EValueType::kLong);
+    Add({1, 2, 3, 4, 5});
+    mDatabase->Close();
+    mDatabase->Open();
+    EXPECT_EQ(ReadGrid(), (Grid{{1, 2, 3, 5}}));
+    EXPECT_TRUE(ConstraintNames().empty());
+}
+
 TEST_F(FieldChanges, RefusedChangesLeaveTheTableAsItWas) {
     CreateVarCharField(T(), "text", 20, kFieldNullable | kFieldUnique);
     T().CreateField("big", EValueType::kLong, kFieldIndexed);

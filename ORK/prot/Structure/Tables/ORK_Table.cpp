@@ -303,8 +303,12 @@ smart_ptr<I_RowSet> Table::Sort(const I_RowSet* inRecords, I_Field& inField, boo
 
 void Table::Flush() {
     CheckStorageIsOpen();
-    // A flush commits the files that all tables share, so it must take the others' changes along.
-    mDatabase->Flush();
+    if (get_IsTemporary()) {
+        mStorage->Flush();
+    } else {
+        // A flush commits the files that all tables share, so it must take the others' changes along.
+        mDatabase->Flush();
+    }
     Count(Table_Statistics::kFlush);
 }
 

@@ -33,7 +33,11 @@ RecID Table::AddRecord_Notified() {
 RecID Table::DoAddRecord() {
     // The buffer moves first, so that the checks see the RecID that the record will have.
     const RecID recID = mStorage->GetNewRecID();
-    StOnExit moveBack([this, previous = mRecord->get_RecID()] { mRecord->put_RecID(previous); });
+    StOnExit undo([this, previous = mRecord->get_RecID()] {
+        mRecord->put_RecID(previous);
+        // Or the next update would write the refused values into its records.
+        ClearChangedMarks();
+    });
     mRecord->put_RecID(recID);
 
     for (const auto& constraint : mConstraints) {
@@ -43,7 +47,7 @@ RecID Table::DoAddRecord() {
 
     CollectIndexes(std::nullopt);
     WriteNewRecord(recID);
-    moveBack.Dismiss();
+    undo.Dismiss();
 
     mLastRecIDs[GetClientContext()->mUserID] = recID;
     mDatabase->put_LastRecID(recID);

@@ -116,10 +116,16 @@ void Table::FinishLoad() {
 }
 
 void Table::LoadFields() {
+    // The files of temporary fields went when the database was closed.
+    for (std::uint16_t position = get_FieldCount(); position > 0; --position) {
+        if (I_FieldEx& field = *get_FieldPtr(position); field.get_IsHidden()) {
+            RemoveField(field);
+        }
+    }
     ReadSchemaItems(ESchemaItem::kField);
     std::uint16_t highestID = mNextFieldID;
     for (const auto& field : get_Fields()) {
-        if (QueryAs<I_SchemaStorable>(field)->get_ItemID() == 0 && !field->get_IsHidden()) {
+        if (QueryAs<I_SchemaStorable>(field)->get_ItemID() == 0) {
             throw xFieldError(ERR_FIELD_NOT_FOUND, field->get_Name());
         }
         highestID = std::max(highestID, field->get_ID());
