@@ -50,6 +50,15 @@ std::optional<std::u16string_view> GetEnclosedText(std::u16string_view inPattern
     return isLiteral ? std::optional(text) : std::nullopt;
 }
 
+std::unique_ptr<I_Collator> IgnoringCase(const I_Collator& inCollator) {
+    std::unique_ptr<I_Collator> collator = inCollator.Clone();
+    if (collator->get_Attribute(EColAttribute::kStrength) > EColAttributeValue::kSecondary) {
+        collator->put_Attribute(EColAttribute::kStrength, EColAttributeValue::kSecondary);
+    }
+    collator->put_Attribute(EColAttribute::kCaseLevel, EColAttributeValue::kOff);
+    return collator;
+}
+
 }  // namespace
 
 Predicate_Field_ValuesAndRanges::Predicate_Field_ValuesAndRanges(std::vector<smart_ptr<I_Value>> inValues,
@@ -84,7 +93,10 @@ smart_ptr<Predicate_Field_Text> CreateLikePredicate(std::u16string_view inPatter
                                     [](auto inText, auto inPart) { return TextContains(inText, inPart); });
     }
     return MakePatternPredicate(
-        inPattern, [=](auto inText, auto inLike) { return MatchLike(inText, inLike, inEscape, inCollator); });
+        inPattern,
+        [inEscape, caseBlind = inCollator ? IgnoringCase(*inCollator) : nullptr](auto inText, auto inLike) {
+            return MatchLike(inText, inLike, inEscape, caseBlind.get());
+        });
 }
 
 smart_ptr<Predicate_Field_Text> CreateRegExPredicate(std::u16string_view inPattern) {

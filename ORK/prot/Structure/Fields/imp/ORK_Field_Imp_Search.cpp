@@ -42,15 +42,6 @@ bool KeepsTextsApart(const I_Collator& inCollator) {
            inCollator.get_Attribute(EColAttribute::kNumericCollation) != EColAttributeValue::kOn;
 }
 
-std::unique_ptr<I_Collator> IgnoringCase(const I_Collator& inCollator) {
-    std::unique_ptr<I_Collator> collator = inCollator.Clone();
-    if (collator->get_Attribute(EColAttribute::kStrength) > EColAttributeValue::kSecondary) {
-        collator->put_Attribute(EColAttribute::kStrength, EColAttributeValue::kSecondary);
-    }
-    collator->put_Attribute(EColAttribute::kCaseLevel, EColAttributeValue::kOff);
-    return collator;
-}
-
 }  // namespace
 
 // Preparing a search
@@ -365,8 +356,8 @@ smart_ptr<I_RowSet> Field_Imp::FindILike(const I_Value& inPattern, char16_t inEs
     if (const auto* table = QueryAs<I_Localizable>(mTable); table && !collator) {
         collator = table->get_Collator();
     }
-    const std::unique_ptr<I_Collator> caseBlind = IgnoringCase(collator ? *collator : GetDefaultCollator());
-    return DoFindLike(inPattern, inEscape, caseBlind.get(), inSelection, inSearch);
+    return DoFindLike(inPattern, inEscape, collator ? collator : &GetDefaultCollator(), inSelection,
+                      inSearch);
 }
 
 smart_ptr<I_RowSet> Field_Imp::FindRegEx(const I_Value& inPattern, I_RowSet* inSelection, ESearch inSearch) {
