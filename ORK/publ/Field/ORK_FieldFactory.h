@@ -23,7 +23,7 @@ smart_ptr<I_FieldEx> CreateFieldLike(I_FieldEx& inSource, I_TableEx& ioTable);
 /// Throws unless the properties name a supported item type and count for an ARRAY field.
 void CheckArrayProperties(const I_PropertyContainer* inProperties);
 
-// Shortcuts that build the properties for CreateFieldFromProperties. A method text that is not empty makes
+// Shortcuts that build the properties and add the field to the table. A method text that is not empty makes
 // the field a calculated one.
 
 smart_ptr<I_FieldEx> CreateFieldWithMethod(I_TableEx& ioTable, const String& inName, EValueType inType,

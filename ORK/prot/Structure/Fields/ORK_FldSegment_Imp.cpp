@@ -36,7 +36,8 @@ std::uint32_t FldSegment_Imp::ReadRecord(RecID inRecID) {
 
 std::uint32_t FldSegment_Imp::WriteRecord(RecID inRecID) {
     std::uint32_t size = 0;
-    if (const auto raw = std::exchange(mRawData, std::nullopt); raw && !get_IsNull()) {
+    // Raw data hides behind an empty value, which a later change may have replaced.
+    if (const auto raw = std::exchange(mRawData, std::nullopt); raw && !get_IsNull() && get_DataSize() == 0) {
         get_Chains().ReplaceChain(inRecID, get_Chains().WriteRawChain(raw->stored, raw->originalLength));
         size = Field_Imp::ReadRecord(inRecID);
     } else {

@@ -20,7 +20,7 @@ std::uint32_t ZBoolean::WriteStored(RecID inRecID, const I_Value& inValue) {
     return 1;
 }
 
-bool ZBoolean::FilterColumn(Predicate_Field_ValuesAndRanges& inFilter, BitSet& ioRecords) {
+bool ZBoolean::FilterColumn(Predicate_Field_ValuesAndRanges& inFilter, BitSet& ioRecords, std::uint32_t) {
     const auto maskFor = [&, value = MakeNullableValue()](bool inFlag) {
         value->put_Boolean(inFlag);
         return inFilter.TestValue(*value) ? ~BitSet::Word{0} : 0;

@@ -17,7 +17,8 @@ private:
     smart_ptr<FldStorage> MakeStorage(FieldFlags inFlags) override;
     std::uint32_t ReadStored(RecID inRecID, I_Value& outValue) override;
     std::uint32_t WriteStored(RecID inRecID, const I_Value& inValue) override;
-    bool FilterColumn(Predicate_Field_ValuesAndRanges& inFilter, BitSet& ioRecords) override;
+    bool FilterColumn(Predicate_Field_ValuesAndRanges& inFilter, BitSet& ioRecords,
+                      std::uint32_t inLimit) override;
 
     FileOfBits& get_Bits() const { return static_cast<FldStorage_Bool&>(get_Storage()).get_Bits(); }
 };

@@ -64,9 +64,10 @@ std::uint32_t ZField_Numeric_imp::WriteStored(RecID inRecID, const I_Value& inVa
     return file.Write(slot, storage.get_SlotOffset(inRecID), storage.get_SlotSize());
 }
 
-bool ZField_Numeric_imp::FilterColumn(Predicate_Field_ValuesAndRanges& inFilter, BitSet& ioRecords) {
+bool ZField_Numeric_imp::FilterColumn(Predicate_Field_ValuesAndRanges& inFilter, BitSet& ioRecords,
+                                      std::uint32_t inLimit) {
     VisitStoredType(*mValue, [&]<class T>(T) {
-        FilterByIntervals<T>(get_Storage().get_DataFile(), ioRecords, ToIntervals<T>(inFilter));
+        FilterByIntervals<T>(get_Storage().get_DataFile(), ioRecords, inLimit, ToIntervals<T>(inFilter));
     });
     return true;
 }

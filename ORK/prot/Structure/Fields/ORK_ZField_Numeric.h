@@ -23,7 +23,8 @@ protected:
     void ApplyProperties(const I_PropertyContainer* inProperties) override;
     std::uint32_t ReadStored(RecID inRecID, I_Value& outValue) override;
     std::uint32_t WriteStored(RecID inRecID, const I_Value& inValue) override;
-    bool FilterColumn(Predicate_Field_ValuesAndRanges& inFilter, BitSet& ioRecords) override;
+    bool FilterColumn(Predicate_Field_ValuesAndRanges& inFilter, BitSet& ioRecords,
+                      std::uint32_t inLimit) override;
 
 private:
     template <class Result>

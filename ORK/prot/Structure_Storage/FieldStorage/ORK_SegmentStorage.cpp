@@ -306,7 +306,7 @@ void BinaryExStorage::OnChainCompressed(std::uint32_t inFirst) {
 }
 
 std::uint32_t BinaryExStorage::GetFirstSegment(RecID inRecID) {
-    return get_VarCharFile().get_IsEmpty() ? 0 : ParseChainReference(ViewEntry(inRecID));
+    return get_VarCharFile().get_RefFile()->get_IsEmpty() ? 0 : ParseChainReference(ViewEntry(inRecID));
 }
 
 void BinaryExStorage::PutFirstSegment(RecID inRecID, std::uint32_t inFirst) {

@@ -113,16 +113,21 @@ BitSet::Word TestWordOfNumbers(const std::uint8_t* inSlots, bool inSwap, const T
     return word;
 }
 
-/// Removes from ioRecords those whose number fails the test. Pages without a record are not read.
+/// Removes from ioRecords those whose number fails the test. Pages without a record are not read, nor
+/// those that follow once inLimit records have passed.
 template <class T, class Test>
-void FilterNumbers(LogicalFile_Imp& inFile, BitSet& ioRecords, const Test& inTest) {
+void FilterNumbers(LogicalFile_Imp& inFile, BitSet& ioRecords, std::uint32_t inLimit, const Test& inTest) {
     constexpr std::uint64_t kBytesPerWord = BitSet::kWordBits * sizeof(T);
     static_assert(kPageSize % kBytesPerWord == 0, "the numbers of one word must lie in one page");
     const bool swap = inFile.get_NeedByteSwap();
     std::uint64_t offset = 0;
+    std::uint32_t count = 0;
     for (BitSet::Word& word : ioRecords.get_Words()) {
-        if (word != 0) {
+        if (count >= inLimit) {
+            word = 0;
+        } else if (word != 0) {
             word &= TestWordOfNumbers<T>(inFile.ViewBytes(offset).data(), swap, inTest);
+            count += std::popcount(word);
         }
         offset += kBytesPerWord;
     }
@@ -130,10 +135,11 @@ void FilterNumbers(LogicalFile_Imp& inFile, BitSet& ioRecords, const Test& inTes
 }
 
 template <class T>
-void FilterByIntervals(LogicalFile_Imp& inFile, BitSet& ioRecords, std::span<const Interval<T>> inIntervals) {
+void FilterByIntervals(LogicalFile_Imp& inFile, BitSet& ioRecords, std::uint32_t inLimit,
+                       std::span<const Interval<T>> inIntervals) {
     using Span = Interval<T>;
     if (inIntervals.size() != 1 || Span::IsNaN(inIntervals[0].low)) {
-        FilterNumbers<T>(inFile, ioRecords, [inIntervals](T inNumber) {
+        FilterNumbers<T>(inFile, ioRecords, inLimit, [inIntervals](T inNumber) {
             const auto span = std::ranges::lower_bound(inIntervals, inNumber, Span::IsBelow, &Span::high);
             return span != inIntervals.end() && !Span::IsBelow(inNumber, span->low);
         });
@@ -141,9 +147,9 @@ void FilterByIntervals(LogicalFile_Imp& inFile, BitSet& ioRecords, std::span<con
     }
     const Span span = inIntervals[0];
     if (Span::IsNaN(span.high)) {
-        FilterNumbers<T>(inFile, ioRecords, [span](T inNumber) { return !(inNumber < span.low); });
+        FilterNumbers<T>(inFile, ioRecords, inLimit, [span](T inNumber) { return !(inNumber < span.low); });
     } else {
-        FilterNumbers<T>(inFile, ioRecords,
+        FilterNumbers<T>(inFile, ioRecords, inLimit,
                          [span](T inNumber) { return (inNumber >= span.low) & (inNumber <= span.high); });
     }
 }

@@ -285,8 +285,9 @@ protected:
     virtual smart_ptr<I_RowSet> ScanFor(Predicate_Field_ValuesAndRanges& inFilter, I_RowSet* inSelection,
                                         std::uint32_t inLimit);
     /// A faster way to scan many records of a stored field: removes those from ioRecords whose slot does not
-    /// pass the filter. False when there is no such way.
-    virtual bool FilterColumn(Predicate_Field_ValuesAndRanges& /*inFilter*/, BitSet& /*ioRecords*/) {
+    /// pass the filter, and perhaps those after the first inLimit that do. False when there is no such way.
+    virtual bool FilterColumn(Predicate_Field_ValuesAndRanges& /*inFilter*/, BitSet& /*ioRecords*/,
+                              std::uint32_t /*inLimit*/) {
         return false;
     }
 

@@ -138,12 +138,15 @@ smart_ptr<I_RowSet> Field_Imp::ScanFor(Predicate_Field_ValuesAndRanges& inFilter
                                        std::uint32_t inLimit) {
     const bool isFewRecords =
         inSelection && IsSparse(inSelection->get_Count(), get_BaseTable().get_PhysicalRecordCount());
-    const smart_ptr<BitSet> records = isFewRecords || get_IsMethod() ? nullptr : CopyAsBitSet(inSelection);
-    if (!records || !FilterColumn(inFilter, *records)) {
+    if (isFewRecords || get_IsMethod()) {
         return Scan(inSelection, inFilter, true, inLimit);
     }
+    const smart_ptr<BitSet> records = CopyAsBitSet(inSelection);
     if (const smart_ptr<I_RowSet> nulls = FindMarkedNulls(records.get())) {
         records->DifferenceInPlace(*nulls);
+    }
+    if (!FilterColumn(inFilter, *records, inLimit)) {
+        return Scan(records.get(), inFilter, true, inLimit);
     }
     Count(Field_Statistics::kFindNotIndexed);
     return Restrict(KeepFirst(records, inLimit), nullptr);

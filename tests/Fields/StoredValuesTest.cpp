@@ -1,0 +1,219 @@
+#include "tests/Fields/FieldTest.h"
+
+namespace ork::test {
+namespace {
+
+using enum EValueType;
+
+struct TypeCase {
+    EValueType type;
+    Row values;
+};
+
+const std::string kForeignText = "Grüße, Привет, 日本 😀";
+
+/// Each value is written as it reads back.
+std::vector<TypeCase> TypeCases() {
+    return {
+        {kBoolean, {"1", "0"}},
+        {kByte, {"0", "255"}},
+        {kShort, {"-32768", "32767"}},
+        {kUShort, {"0", "65535"}},
+        {kMedium, {"-8388608", "8388607"}},
+        {kUMedium, {"0", "16777215"}},
+        {kLong, {"-2147483648", "2147483647"}},
+        {kULong, {"0", "4294967295"}},
+        {kLLong, {"-9223372036854775808", "9223372036854775807"}},
+        {kULLong, {"0", "18446744073709551615"}},
+        {kFloat, {"-0.5", "16777216"}},
+        {kDouble, {"0.1", "-9007199254740992"}},
+        {kDecimal, {"2.5"}},
+        {kMoney, {"-12.3456", "99999999999.99"}},
+        {kDate, {"0001-01-01", "9999-12-31"}},
+        {kTime, {"00:00:00:000", "23:59:59:999"}},
+        {kDateTime, {"0001-01-01 00:00:00:000", "9999-12-31 23:59:59:999"}},
+        {kString, {"", kForeignText, std::string(20, 'x')}},
+        {kVarChar, {"", kForeignText, std::string(kMaxVarCharLength, 'x')}},
+        {kText, {"", kForeignText, std::string(50'000, 'x')}},
+        {kJSON, {"", R"({"a":")" + kForeignText + R"("})"}},
+        {kFixedBinary, {"", "00FF00", std::string(80, 'A')}},
+        {kVarBinary, {"", "00FF00", std::string(80, 'A')}},
+        {kBLOB, {"", "00FF00", std::string(100'000, 'A')}},
+        {kPicture, {"", "00FF00"}},
+        {kJSONB, {"", "00FF00"}},
+        {kVariant, {"", kForeignText, std::string(5000, 'x')}},
+        {kEnum8, {"red", "grün"}},
+        {kEnum16, {"red", "grün"}},
+    };
+}
+
+enum class EStore { kPlain, kEncrypted, kCompressed, kOtherByteOrder, kUtf8 };
+
+class StoredValuesTest : public FieldTest, public ::testing::WithParamInterface<EStore> {
+protected:
+    StoredValuesTest() {
+        if (GetParam() == EStore::kOtherByteOrder) {
+            mDatabase->Drop();
+            mDatabase = MakeDatabase();
+            mDatabase->put_StorageFlag(true);
+            mDatabase->Create();
+        } else if (GetParam() == EStore::kUtf8) {
+            QueryAs<I_Localizable>(mDatabase)->put_StorageEncoding("UTF-8");
+        }
+    }
+
+    static String NameOf(EValueType inType) { return "t" + ToString(static_cast<int>(inType)); }
+
+    /// A value that holds a record's data, even where the field's own only refers to it.
+    static smart_ptr<I_Value> MakeCarrier(I_FieldEx& inField) {
+        const bool isReference = IsBlobType(inField.get_Type()) || inField.get_Type() == kJSONB;
+        return isReference ? CreateValue(kVarBinary) : inField.get_Value()->Clone(false);
+    }
+
+    void Store(const TypeCase& inCase) {
+        const auto properties = MakeProperties();
+        if (inCase.type == kEnum8 || inCase.type == kEnum16) {
+            const auto type =
+                AddEnumType("e" + NameOf(inCase.type), {"red", "grün"}, inCase.type == kEnum8 ? 255 : 65535);
+            properties->Add(MakeRef<Prop_EnumType>(smart_ptr<I_Unknown>(type)));
+        }
+        const FieldFlags flags = kFieldNullable | (GetParam() == EStore::kCompressed ? kFieldCompressed : 0);
+        const auto table = mDatabase->CreateTableEx(NameOf(inCase.type));
+        const auto field = table->CreateFieldEx("f", inCase.type, flags, properties.get());
+
+        const auto value = MakeCarrier(*field);
+        for (const std::string& text : inCase.values) {
+            value->put_Utf8(text);
+            table->SetBlank();
+            field->put_Value(*value);
+            table->AddRecord();
+        }
+        AddRow(*table, {"NULL"});
+        if (GetParam() == EStore::kEncrypted) {
+            QueryAs<I_Encryptable>(field)->Encrypt(mKey.get());
+        }
+    }
+
+    void Check(const TypeCase& inCase) {
+        SCOPED_TRACE(Type2String(inCase.type));
+        I_FieldEx& field = *Table(NameOf(inCase.type)).get_FieldPtr("f");
+        const auto value = MakeCarrier(field);
+        const auto expected = MakeCarrier(field);
+        if (GetParam() == EStore::kEncrypted) {
+            EXPECT_ERROR(ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY, field.ReadValue(1, *value));
+            QueryAs<I_Encryptable>(&field)->put_EncryptionKey(mKey.get());
+        }
+
+        RecID recID = 0;
+        for (const std::string& text : inCase.values) {
+            expected->put_Utf8(text);
+            field.ReadValue(++recID, *value);
+            EXPECT_FALSE(value->get_IsNull()) << recID;
+            EXPECT_EQ(value->get_String(), expected->get_String()) << recID;
+        }
+        field.ReadValue(++recID, *value);
+        EXPECT_TRUE(value->get_IsNull());
+        EXPECT_EQ(ItemsOf(field.FindNulls()), RecIDs{recID});
+        EXPECT_TRUE(field.DiagnoseShort(nullptr, EVerboseLevel::kVeryHigh));
+        CheckBatchReaders(field, {recID, 1, 0, recID - 1});
+    }
+
+    static void CheckBatchReaders(I_FieldEx& inField, const RecIDs& inRecIDs) {
+        std::vector<std::int64_t> integers(inRecIDs.size());
+        std::vector<double> doubles(inRecIDs.size());
+        TextBatch texts;
+        std::array<Bytes, 3> nulls;
+        nulls.fill(Bytes(inRecIDs.size()));
+        inField.ReadIntegers(inRecIDs, integers, nulls[0]);
+        inField.ReadDoubles(inRecIDs, doubles, nulls[1]);
+        inField.ReadTexts(inRecIDs, texts, nulls[2]);
+
+        const auto value = inField.get_Value()->Clone(false);
+        for (std::size_t i = 0; i < inRecIDs.size(); ++i) {
+            inField.ReadValue(inRecIDs[i], *value);
+            EXPECT_EQ(integers[i], value->get_LLong());
+            EXPECT_EQ(doubles[i], value->get_Double());
+            EXPECT_EQ(String(texts[i]), value->get_String());
+            for (const Bytes& flags : nulls) {
+                EXPECT_EQ(flags[i] != 0, value->get_IsNull());
+            }
+        }
+    }
+
+    const smart_ptr<EncryptionKey> mKey = MakeRef<EncryptionKey>("a secret", 8);
+};
+
+TEST_P(StoredValuesTest, EveryTypeKeepsItsValuesThroughReopening) {
+    std::ranges::for_each(TypeCases(), [this](const TypeCase& inCase) { Store(inCase); });
+    Reopen();
+    std::ranges::for_each(TypeCases(), [this](const TypeCase& inCase) { Check(inCase); });
+}
+
+TEST_P(StoredValuesTest, ArraysKeepTheirItemsThroughChangesOfShape) {
+    const auto table = mDatabase->CreateTableEx("a");
+    const FieldFlags flags = kFieldNullable | (GetParam() == EStore::kCompressed ? kFieldCompressed : 0);
+    const auto properties =
+        MakeProperties({MakeRef<Prop_ArrayItemType>(kLong), MakeRef<Prop_ArrayItemCount>(3)});
+    const auto field = table->CreateFieldEx("f", kArray, flags, properties.get());
+    table->SetBlank();
+    QueryAs<I_ValueArray>(field->get_ValueForUpdate())->put_ValueAt(CreateValueLLong(-7).get(), 2);
+    table->AddRecord();
+    AddRow(*table, {"NULL"});
+
+    QueryAs<I_FldArray>(field)->put_ItemType(kDouble);
+    QueryAs<I_FldArray>(field)->put_ItemCount(1000);
+    Reopen();
+
+    I_FieldEx& reopened = *Table("a").get_FieldPtr("f");
+    Table("a").FirstRecord();
+    const I_ValueArray& array = *QueryAs<I_ValueArray>(reopened.get_Value());
+    ASSERT_EQ(array.get_DimSize(), 1000u);
+    EXPECT_EQ(array.get_ItemsType(), kDouble);
+    EXPECT_TRUE(array.get_ValueAt(1)->get_IsNull());
+    EXPECT_EQ(array.get_ValueAt(2)->get_Double(), -7);
+    EXPECT_EQ(ItemsOf(reopened.FindNulls()), RecIDs{2});
+    EXPECT_TRUE(reopened.DiagnoseShort(nullptr, EVerboseLevel::kVeryHigh));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, StoredValuesTest,
+                         ::testing::Values(EStore::kPlain, EStore::kEncrypted, EStore::kCompressed,
+                                           EStore::kOtherByteOrder, EStore::kUtf8));
+
+using FactoryTest = FieldTest;
+
+TEST_F(FactoryTest, RefusedRequestsLeaveTheTableAlone) {
+    AddField(kLong);
+    const smart_ptr<I_Unknown> wideType = AddEnumType("wide", {"a"}, 65535);
+
+    EXPECT_ERROR(ERR_FIELD_NAME_NOT_UNIQUE, AddField(kLong));
+    EXPECT_ERROR(ERR_FIELD_BAD_NAME, AddField(kLong, 0, {}, "1g"));
+    for (const int code : {0, 1, 14, 26, 27, 31, 32, 35, 36, 42}) {
+        EXPECT_ERROR(ERR_FIELD_WRONG_TYPE, AddField(static_cast<EValueType>(code), 0, {}, "g"));
+    }
+    EXPECT_ERROR(ERR_FIELD_WRONG_TYPE, AddField(kShort, kFieldIdentity, {}, "g"));
+    EXPECT_ERROR(ERR_FIELD_CANT_BE_METHOD,
+                 AddField(kLong, kFieldIdentity, {MakeRef<Prop_MethodSql>("1")}, "g"));
+    EXPECT_ERROR(ERR_TYPE_NOT_FOUND, AddField(kEnum8, 0, {}, "g"));
+    EXPECT_ERROR(ERR_FIELD_WRONG_TYPE, AddField(kEnum8, 0, {MakeRef<Prop_EnumType>(wideType)}, "g"));
+    EXPECT_ERROR(ERR_TYPE_NOT_FOUND, AddField(kArray, 0, {MakeRef<Prop_ArrayItemType>(kLong)}, "g"));
+    EXPECT_ERROR(ERR_FIELD_MAX_LENGTH_TOO_BIG, AddField(kFixedBinary, 0, {MakeRef<Prop_MaxLen>(65536)}, "g"));
+    EXPECT_ERROR(ERR_FIELD_MAX_LENGTH_TOO_BIG, AddField(kVarBinary, 0, {MakeRef<Prop_MaxLen>(5000)}, "g"));
+
+    EXPECT_EQ(T().get_FieldCount(), 1);
+    EXPECT_EQ(AddField(kVarChar, 0, {MakeRef<Prop_MaxLen>(5000)}, "g").get_MaxLength(), kMaxVarCharLength);
+}
+
+TEST_F(FactoryTest, IdentityAndPseudoFieldsGiveTheRecordsNumber) {
+    AddField(kLong);
+    AddField(kLong, kFieldIdentity, {}, "id");
+    AddValues({"7", "8"});
+    Reopen();
+
+    EXPECT_EQ(ReadRows(T()), (Rows{{"7", "1"}, {"8", "2"}}));
+    const auto value = CreateValueLLong(0);
+    Field("OID").ReadValue(2, *value);
+    EXPECT_EQ(value->get_LLong(), (std::int64_t{T().get_ID()} << 32) + 2);
+}
+
+}  // namespace
+}  // namespace ork::test
