@@ -20,6 +20,7 @@ public:
     ColumnSource(const I_TableEx* inTable, I_FieldEx& inField, std::uint16_t inJoinIndex = 0);
 
     I_FieldEx& get_Field() const { return mField; }
+    bool get_IsJoined() const { return mJoin != nullptr; }
     /// 0 stands for the missing side of an outer join.
     void ToSourceRecIDs(std::span<const RecID> inRecIDs, std::span<RecID> outRecIDs) const;
 

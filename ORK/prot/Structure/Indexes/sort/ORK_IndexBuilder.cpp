@@ -16,6 +16,7 @@ void FillIndex(RecordValueReader& ioValues, Index_Imp& ioIndex, const I_RowSet& 
         return;
     }
     ValueSorter sorter(ioIndex, getTotalSystemMemory() / 2);
+    sorter.Init(inRecords.get_Count());
     for (const RecID recID : inRecords) {
         sorter.AddValue(ioValues.Read(recID), recID);
     }

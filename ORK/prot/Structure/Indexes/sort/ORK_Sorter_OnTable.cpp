@@ -71,6 +71,9 @@ private:
     void SortByItem(SortItem& ioItem) {
         const ColumnSource source(&mTable, ResolveField(ioItem), ioItem.joinIndex);
         const auto loadKeys = [&](std::span<const RecID> inRecIDs) {
+            if (!source.get_IsJoined()) {
+                return LoadSortKeys(source.get_Field(), inRecIDs);
+            }
             std::vector<RecID> sourceRecIDs(inRecIDs.size());
             source.ToSourceRecIDs(inRecIDs, sourceRecIDs);
             return LoadSortKeys(source.get_Field(), sourceRecIDs);

@@ -1,9 +1,15 @@
 #include "ORK/prot/Structure/Indexes/sort/ORK_ValueSorter.h"
 
+#include <algorithm>
+
 namespace ork {
 
 ValueSorter::ValueSorter(Index_Imp& ioIndex, std::uint64_t inMemoryLimit)
     : mIndex(ioIndex), mFormat(ioIndex.get_KeyFormat()), mMemoryLimit(inMemoryLimit) {}
+
+void ValueSorter::Init(std::uint32_t inCount) {
+    mPairs.reserve(std::min<std::uint64_t>(inCount, mMemoryLimit / (2 * sizeof(KeyedItem)) + 1));
+}
 
 void ValueSorter::AddValue(const I_Value& inValue, RecID inRecID) {
     ++mRecordCount;

@@ -15,6 +15,8 @@ public:
     /// inMemoryLimit is in bytes.
     ValueSorter(Index_Imp& ioIndex, std::uint64_t inMemoryLimit);
 
+    /// Makes room for that many values, as far as the memory limit allows.
+    void Init(std::uint32_t inCount);
     /// Records come in ascending order. A NULL value is only counted.
     void AddValue(const I_Value& inValue, RecID inRecID);
     /// Loads what has been gathered into the index.
