@@ -43,7 +43,14 @@ void VarCharFile::LoadRefs() {
 
 void VarCharFile::StoreRefsFrom(std::uint32_t inPage) {
     mRefFile->put_Length(mFirstRecIDs.size() * sizeof(RecID));
-    for (std::size_t index = inPage - 1; index < mFirstRecIDs.size(); ++index) {
+    const std::size_t first = inPage - 1;
+    // A split in the middle of a large file moves many entries, so they go in one piece where they can.
+    if (first < mFirstRecIDs.size() && !mRefFile->get_NeedByteSwap()) {
+        const auto entries = std::as_bytes(std::span(mFirstRecIDs).subspan(first));
+        mRefFile->Write(entries.data(), first * sizeof(RecID), static_cast<std::uint32_t>(entries.size()));
+        return;
+    }
+    for (std::size_t index = first; index < mFirstRecIDs.size(); ++index) {
         mRefFile->Write_ulong(index * sizeof(RecID), mFirstRecIDs[index]);
     }
 }

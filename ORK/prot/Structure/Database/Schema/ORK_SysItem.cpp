@@ -15,7 +15,7 @@ SysItem::SysItem(I_DatabaseEx& ioDatabase, const SysItemDescription& inDescripti
       mItemDescrPtr(AddPointerField("ItemDescrPtr", inDescriptions.get_Table(), EOnDeletion::kCascade)),
       mValue(AddShortTextField("Value", kFieldNullable)),
       mTextValue(AddLongTextField("TextValue")),
-      mParentPtr(AddPointerField("ParentPtr", *mTable, EOnDeletion::kCascade)) {}
+      mParentPtr(AddPointerField("ParentPtr", mTable, EOnDeletion::kCascade)) {}
 
 void SysItem::Create() {
     CreateStorage();
@@ -38,27 +38,27 @@ RecID SysItem::AddItem(RecID inParent, ESchemaItem inKind) {
     if (description == 0) {
         return 0;
     }
-    mTable->SetBlank();
+    mTable.SetBlank();
     return AddRecordAt(inParent, description);
 }
 
 RecID SysItem::AddRecordAt(RecID inParent, RecID inDescription) {
     mItemDescrPtr.get_ValueForUpdate(EUpdateMode::kForAdd)->put_ULong(inDescription);
     mParentPtr.get_ValueForUpdate(EUpdateMode::kForAdd)->put_ULong(inParent);
-    const RecID item = mTable->DoAddRecord();
+    const RecID item = mTable.DoAddRecord();
     mTree.insert({inParent, inDescription, item});
     return item;
 }
 
 void SysItem::DeleteItem(RecID inItem) {
-    if (inItem == 0 || !mTable->put_RecID(inItem)) {
+    if (inItem == 0 || !mTable.put_RecID(inItem)) {
         return;
     }
     const std::vector<Node> subtree =
         ExtractSubtree({mParentPtr.get_Value()->get_ULong(), mItemDescrPtr.get_Value()->get_ULong(), inItem});
     for (const Node& node : subtree | std::views::reverse) {
-        if (mTable->get_RecordExists(node.mItem)) {
-            mTable->DeleteRecord(node.mItem);
+        if (mTable.get_RecordExists(node.mItem)) {
+            mTable.DeleteRecord(node.mItem);
         }
     }
 }
@@ -114,17 +114,17 @@ String SysItem::ReadItem(RecID inItem) const {
 }
 
 void SysItem::WriteItem(RecID inItem, const String& inText, EColumn inColumn) {
-    mTable->CheckRecordExists(inItem);
-    mTable->put_RecID(inItem);
+    mTable.CheckRecordExists(inItem);
+    mTable.put_RecID(inItem);
     PutText(inText, inColumn, EUpdateMode::kForUpdate);
-    mTable->UpdateRecord();
+    mTable.UpdateRecord();
 }
 
 void SysItem::SetValue(RecID inParent, ESchemaItem inSetting, const String& inText, EColumn inColumn) {
     if (const RecID item = FindFirstItem(inParent, inSetting)) {
         WriteItem(item, inText, inColumn);
     } else if (const RecID description = mDescriptions.FindKind(inSetting)) {
-        mTable->SetBlank();
+        mTable.SetBlank();
         PutText(inText, inColumn, EUpdateMode::kForAdd);
         AddRecordAt(inParent, description);
     }

@@ -14,7 +14,7 @@ SysItemDescription::SysItemDescription(I_DatabaseEx& ioDatabase)
       mKind(AddNumberField("Kind", EValueType::kLong, kFieldIndexed | kFieldUnique)),
       mColumnName(AddShortTextField("ColumnName", kFieldIndexed)),
       mColumnType(AddNumberField("ColumnType", EValueType::kByte, kFieldNoFlags)),
-      mParentPtr(AddPointerField("ParentPtr", *mTable, EOnDeletion::kRestrict)),
+      mParentPtr(AddPointerField("ParentPtr", mTable, EOnDeletion::kRestrict)),
       mRows(GetItemDescriptions().size()) {}
 
 void SysItemDescription::Create() {
@@ -30,7 +30,7 @@ void SysItemDescription::Open() {
         return;
     }
     if (std::ranges::count(mRows, 0) > 0) {
-        if (!mTable->Diagnose(nullptr, EVerboseLevel::kNormal)) {
+        if (!mTable.Diagnose(nullptr, EVerboseLevel::kNormal)) {
             return;
         }
         AddMissingRows();
@@ -39,10 +39,10 @@ void SysItemDescription::Open() {
 }
 
 void SysItemDescription::UpdateName(ESchemaItem inItem) {
-    if (const RecID row = FindKind(inItem); row != 0 && mTable->put_RecID(row)) {
+    if (const RecID row = FindKind(inItem); row != 0 && mTable.put_RecID(row)) {
         mColumnName.get_ValueForUpdate()->put_String(
             GetItemDescriptions()[static_cast<std::size_t>(inItem)].mName);
-        mTable->UpdateRecord();
+        mTable.UpdateRecord();
     }
 }
 
@@ -60,13 +60,13 @@ void SysItemDescription::AddMissingRows() {
     for (const ItemDescription& description : GetItemDescriptions()) {
         RecID& row = mRows[static_cast<std::size_t>(description.mItem)];
         if (row == 0) {
-            mTable->SetBlank();
+            mTable.SetBlank();
             mKind.get_ValueForUpdate(EUpdateMode::kForAdd)->put_Long(description.mCode);
             mColumnName.get_ValueForUpdate(EUpdateMode::kForAdd)->put_String(description.mName);
             mColumnType.get_ValueForUpdate(EUpdateMode::kForAdd)
                 ->put_Long(static_cast<int>(description.mType));
             mParentPtr.get_ValueForUpdate(EUpdateMode::kForAdd)->put_ULong(ParentRowOf(description));
-            row = mTable->DoAddRecord();
+            row = mTable.DoAddRecord();
         }
     }
 }
@@ -76,9 +76,9 @@ void SysItemDescription::RepairParentPointers() {
     for (const ItemDescription& description : GetItemDescriptions()) {
         const auto position = static_cast<std::size_t>(description.mItem);
         if (description.mOwner && parents[position] != ParentRowOf(description)) {
-            mTable->put_RecID(mRows[position]);
+            mTable.put_RecID(mRows[position]);
             mParentPtr.get_ValueForUpdate()->put_ULong(ParentRowOf(description));
-            mTable->UpdateRecord();
+            mTable.UpdateRecord();
         }
     }
 }

@@ -19,27 +19,25 @@ constexpr std::uint32_t kLongTextSegmentSize = 256;
 
 SysTable::SysTable(I_DatabaseEx& ioDatabase, const String& inName)
     : mDatabase(ioDatabase),
-      mTable(ioDatabase.CreateJoinTable(inName, ETableKind::kSystem, EStorageType::kDefault,
-                                        ETableLayout::kSeparate)) {
-    auto& settings = dynamic_cast<Localizable_Imp&>(*mTable);
+      mTable(*ioDatabase.CreateJoinTable(inName, ETableKind::kSystem, EStorageType::kDefault,
+                                         ETableLayout::kSeparate)) {
+    auto& settings = dynamic_cast<Localizable_Imp&>(mTable);
     settings.put_Parent(nullptr);
     settings.put_LocaleName("en_US");
 }
 
-SysTable::~SysTable() = default;
-
 I_FieldEx& SysTable::AddNumberField(const String& inName, EValueType inType, FieldFlags inFlags) {
-    return *mTable->CreateFieldEx(inName, inType, inFlags);
+    return *mTable.CreateFieldEx(inName, inType, inFlags);
 }
 
 I_FieldEx& SysTable::AddShortTextField(const String& inName, FieldFlags inFlags) {
     const auto properties = MakeProperties({MakeRef<Prop_MaxLen>(kShortTextLength)});
-    return *mTable->CreateFieldEx(inName, EValueType::kVarChar, inFlags, properties.get());
+    return *mTable.CreateFieldEx(inName, EValueType::kVarChar, inFlags, properties.get());
 }
 
 I_FieldEx& SysTable::AddLongTextField(const String& inName) {
     const auto properties = MakeProperties({MakeRef<Prop_SegmentSize>(kLongTextSegmentSize)});
-    return *mTable->CreateFieldEx(inName, EValueType::kText, kFieldNullable, properties.get());
+    return *mTable.CreateFieldEx(inName, EValueType::kText, kFieldNullable, properties.get());
 }
 
 I_FieldEx& SysTable::AddPointerField(const String& inName, I_TableEx&, EOnDeletion) {
@@ -48,25 +46,25 @@ I_FieldEx& SysTable::AddPointerField(const String& inName, I_TableEx&, EOnDeleti
 
 void SysTable::CreateStorage() {
     UseEncodingOfVolume();
-    mTable->get_Storage()->Create();
+    mTable.get_Storage()->Create();
 }
 
 void SysTable::OpenStorage() {
     UseEncodingOfVolume();
-    mTable->get_Storage()->Open();
+    mTable.get_Storage()->Open();
     if (mDatabase.get_IsRolledBack() && !mDatabase.get_IsReadOnly()) {
-        mTable->Reindex();
+        mTable.Reindex();
     }
 }
 
 void SysTable::UseEncodingOfVolume() {
-    const StSchemaUpdate notAChange(*QueryAs<I_SchemaStorable>(mTable));
-    QueryAs<I_Localizable>(mTable)->put_StorageEncoding("UTF-16");
+    const StSchemaUpdate notAChange(*QueryAs<I_SchemaStorable>(&mTable));
+    QueryAs<I_Localizable>(&mTable)->put_StorageEncoding("UTF-16");
 }
 
 std::vector<RecID> SysTable::AllRecords() const {
     std::vector<RecID> records;
-    if (const smart_ptr<I_RowSet> all = mTable->SelectAllRecords()) {
+    if (const smart_ptr<I_RowSet> all = mTable.SelectAllRecords()) {
         for (const RecID record : *all) {
             records.push_back(record);
         }

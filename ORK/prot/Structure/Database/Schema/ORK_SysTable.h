@@ -23,12 +23,11 @@ public:
     /// The longest text of a short text column.
     static constexpr int kShortTextLength = 504;
 
-    I_TableEx& get_Table() const { return *mTable; }
+    I_TableEx& get_Table() const { return mTable; }
 
 protected:
-    /// Makes the table object, without files. ioDatabase lists it.
+    /// Makes the table object, without files. ioDatabase owns it.
     SysTable(I_DatabaseEx& ioDatabase, const String& inName);
-    ~SysTable();
 
     I_FieldEx& AddNumberField(const String& inName, EValueType inType, FieldFlags inFlags);
     I_FieldEx& AddShortTextField(const String& inName, FieldFlags inFlags);
@@ -44,7 +43,7 @@ protected:
     static std::vector<std::int64_t> ReadColumn(I_FieldEx& inField, std::span<const RecID> inRecords);
 
     I_DatabaseEx& mDatabase;
-    smart_ptr<I_TableEx> mTable;
+    I_TableEx& mTable;
 
 private:
     void UseEncodingOfVolume();
