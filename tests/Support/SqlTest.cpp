@@ -1,0 +1,47 @@
+#include "tests/Support/SqlTest.h"
+
+namespace ork::test {
+
+Rows FetchRows(zsql::I_Cursor& ioCursor) {
+    Rows rows;
+    while (ioCursor.NextRecord()) {
+        Row& row = rows.emplace_back();
+        for (std::uint16_t index = 0; index < ioCursor.get_FieldCount(); ++index) {
+            const auto value = ReadFieldContent(*ioCursor.get_Field(index + 1));
+            row.push_back(value->get_IsNull() ? "NULL" : value->get_String().toUtf8());
+        }
+    }
+    return rows;
+}
+
+smart_ptr<zsql::BindValues> Binds(std::initializer_list<smart_ptr<I_Value>> inValues) {
+    return MakeRef<zsql::BindValues>(inValues);
+}
+
+SqlTest::SqlTest(std::uint32_t inCacheSize) : KernelTest(inCacheSize) {
+    OpenOrCreate();
+}
+
+void SqlTest::OpenOrCreate() {
+    mSql = zsql::CreateSqlDatabase(EStorageType::kDisk);
+    mDatabase = QueryAs<I_DatabaseEx>(mSql);
+    mDatabase->put_Location(mFolder.LocationOf("test.zdb").get());
+    mDatabase->get_Exists() ? mDatabase->Open() : mDatabase->Create();
+}
+
+void SqlTest::Reopen() {
+    mDatabase->Close();
+    OpenOrCreate();
+}
+
+std::uint32_t SqlTest::Execute(const String& inSqlText, const smart_ptr<zsql::BindValues>& inBinds) {
+    return mSql->SqlExecute(inSqlText, inBinds);
+}
+
+Rows SqlTest::Query(const String& inSqlText, const smart_ptr<zsql::BindValues>& inBinds) {
+    const auto cursor = mSql->SqlSelect(inSqlText, {}, inBinds);
+    EXPECT_TRUE(cursor) << inSqlText;
+    return cursor ? FetchRows(*cursor) : Rows();
+}
+
+}  // namespace ork::test
