@@ -54,14 +54,26 @@ void VarCharPage::ReplaceValue(std::uint32_t inIndex, Value inValue) {
     if (newEnd != oldEnd) {
         const std::uint32_t oldUsed = get_UsedBytes();
         std::memmove(mBytes + newEnd, mBytes + oldEnd, oldUsed - oldEnd);
-        for (std::uint32_t index = get_ItemCount(); index > inIndex; --index) {
-            put_Entry(index, get_Entry(index) + newEnd - oldEnd);
-        }
+        ShiftEntriesAfter(inIndex, static_cast<std::int32_t>(newEnd - oldEnd));
         if (newEnd < oldEnd) {
             std::memset(mBytes + get_UsedBytes(), 0, oldEnd - newEnd);
         }
     }
     std::ranges::copy(inValue, mBytes + start);
+}
+
+void VarCharPage::ShiftEntriesAfter(std::uint32_t inIndex, std::int32_t inDistance) {
+    // Four at a time: an entry stays within the page, so nothing carries into its neighbour.
+    constexpr std::uint32_t kEntriesPerWord = sizeof(std::uint64_t) / kEntrySize;
+    const std::uint64_t distances = static_cast<std::uint64_t>(inDistance) * 0x0001'0001'0001'0001;
+    std::uint32_t index = get_ItemCount();
+    for (; index >= inIndex + kEntriesPerWord; index -= kEntriesPerWord) {
+        std::uint8_t* word = mBytes + EntryOffset(index);
+        StoreNumber<std::uint64_t>(word, LoadNumber<std::uint64_t>(word, false) + distances);
+    }
+    for (; index > inIndex; --index) {
+        put_Entry(index, get_Entry(index) + inDistance);
+    }
 }
 
 void VarCharPage::KeepFirstValues(std::uint32_t inCount) {

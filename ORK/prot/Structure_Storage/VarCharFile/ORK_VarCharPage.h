@@ -84,6 +84,7 @@ private:
     std::uint32_t get_CheckedEntry(std::uint32_t inIndex) const;
     void put_ItemCount(std::uint32_t inCount);
     void put_Entry(std::uint32_t inIndex, std::uint32_t inOffset);
+    void ShiftEntriesAfter(std::uint32_t inIndex, std::int32_t inDistance);
 
     std::uint8_t* mBytes;
 };
