@@ -222,7 +222,9 @@ PictureBytes EncodePict(const RgbImage& inImage) {
     for (std::size_t y = 0; y < height; ++y) {
         AppendRow(inImage, y, bytes);
     }
-    bytes.resize(bytes.size() + bytes.size() % 2);
+    if (bytes.size() % 2 != 0) {
+        bytes.push_back(0);
+    }
     AppendWords({kOpEnd}, bytes);
     return bytes;
 }

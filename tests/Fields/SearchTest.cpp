@@ -14,6 +14,10 @@ struct ColumnCase {
     Row values;
 };
 
+void PrintTo(const ColumnCase& inCase, std::ostream* ioStream) {
+    *ioStream << Type2String(inCase.type);
+}
+
 /// Fills a column at random and holds every search, by index and by scan, against a plain loop.
 class SearchModelTest : public FieldTest, public ::testing::WithParamInterface<ColumnCase> {
 protected:
