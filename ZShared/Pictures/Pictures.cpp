@@ -53,4 +53,31 @@ PictureBytes ConvertDIB2PICT(std::span<const std::uint8_t> inDIB) {
     return image ? EncodePict(*image) : std::nullopt;
 }
 
+PictureBytes EncodeDIB(std::span<const std::uint8_t> inDIB, PictType inKind, int inQuality) {
+    PictureBytes picture;
+    switch (inKind) {
+        case PictType::kDIB: picture.emplace(inDIB.begin(), inDIB.end()); break;
+        case PictType::kJPEG: picture = ConvertDIB2JPEG(inDIB, inQuality); break;
+        case PictType::kTIFF: picture = ConvertDIB2TIFF(inDIB); break;
+        case PictType::kPICT: picture = ConvertDIB2PICT(inDIB); break;
+        case PictType::kUnknown: break;
+    }
+    if (picture && picture->empty()) {
+        picture.reset();
+    }
+    return picture;
+}
+
+PictureBytes ConvertPicture(std::span<const std::uint8_t> inPicture, PictType inKind, int inQuality) {
+    const PictType presentKind = GetPictureType(inPicture);
+    if (presentKind == inKind && presentKind != PictType::kUnknown) {
+        return std::vector(inPicture.begin(), inPicture.end());
+    }
+    if (inKind != PictType::kJPEG || (presentKind != PictType::kPICT && presentKind != PictType::kDIB)) {
+        return std::nullopt;
+    }
+    const PictureBytes bitmap = ConvertAny2DIB(inPicture);
+    return bitmap ? ConvertDIB2JPEG(*bitmap, inQuality) : std::nullopt;
+}
+
 }  // namespace ork

@@ -29,4 +29,10 @@ PictureBytes ConvertDIB2JPEG(std::span<const std::uint8_t> inDIB, int inQuality)
 PictureBytes ConvertDIB2TIFF(std::span<const std::uint8_t> inDIB);
 PictureBytes ConvertDIB2PICT(std::span<const std::uint8_t> inDIB);
 
+/// The bitmap in any of the formats.
+PictureBytes EncodeDIB(std::span<const std::uint8_t> inDIB, PictType inKind, int inQuality);
+
+/// A copy of a picture that has that format already. A bitmap or a PICT is also converted to JPEG.
+PictureBytes ConvertPicture(std::span<const std::uint8_t> inPicture, PictType inKind, int inQuality);
+
 }  // namespace ork

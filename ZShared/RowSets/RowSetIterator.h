@@ -80,14 +80,18 @@ inline constexpr std::size_t kRecordBatchSize = 1024;
 
 /// Hands the items to inVisit in their order, as spans of at most kRecordBatchSize.
 template <class Visit>
+void ForEachBatchOf(std::span<const RecID> inItems, Visit&& inVisit) {
+    while (!inItems.empty()) {
+        const std::size_t count = std::min(inItems.size(), kRecordBatchSize);
+        inVisit(inItems.first(count));
+        inItems = inItems.subspan(count);
+    }
+}
+
+template <class Visit>
 void ForEachBatch(const I_RowSet& inSet, Visit&& inVisit) {
     if (const ArraySet* array = inSet.AsArraySet()) {
-        for (auto rest = array->get_Items(); !rest.empty();) {
-            const std::size_t count = std::min(rest.size(), kRecordBatchSize);
-            inVisit(rest.first(count));
-            rest = rest.subspan(count);
-        }
-        return;
+        return ForEachBatchOf(array->get_Items(), inVisit);
     }
     const BitSet& bits = *inSet.AsBitSet();
     std::array<RecID, kRecordBatchSize> batch;

@@ -11,9 +11,9 @@ class I_FieldEx;
 class I_TableEx;
 
 /// The column of the join table that stands for the field that the node was made for, or null.
-I_FieldEx* FindJoinTableField(const I_TableEx& inJoinTable, const ENode_Field& inNode);
+I_FieldEx* FindJoinTableField(I_TableEx& ioJoinTable, const ENode_Field& inNode);
 
 /// Re-targets every field node of the tree that has such a column.
-void RebindTreeToTable(const I_TableEx& inJoinTable, ENode& ioRoot);
+void RebindTreeToTable(I_TableEx& ioJoinTable, ENode& ioRoot);
 
 }  // namespace ork

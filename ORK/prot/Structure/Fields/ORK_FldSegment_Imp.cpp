@@ -6,8 +6,8 @@
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ZShared/Codecs/ZipCompressor.h"
 #include "ZShared/Errors/Exception.h"
-#include "ZShared/Files/I_File.h"
 #include "ZShared/Files/Location.h"
+#include "ZShared/Files/WholeFile.h"
 #include "ZShared/Streams/I_OStream.h"
 
 namespace ork {
@@ -92,24 +92,11 @@ void FldSegment_Imp::put_DataSize(std::uint32_t inSize) {
 
 void FldSegment_Imp::FromFile(I_Location& inLocation) {
     CheckEncryptionKeyOfOwner();
-    const smart_ptr<I_File> file = CreateFileA(&inLocation);
-    file->put_IsReadOnly(true);
-    file->Open();
-    if (file->get_Length() > UINT32_MAX) {
-        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Value of 4 GiB or more");
-    }
-    Data data(file->get_Length());
-    data.resize(file->Read(data.data(), 0, static_cast<std::uint32_t>(data.size())));
-    file->Close();
-    SetCurrentData(std::move(data));
+    SetCurrentData(ReadWholeFile(inLocation));
 }
 
 void FldSegment_Imp::ToFile(I_Location& inLocation) {
-    const StoredBytes data = ViewCurrentData();
-    const smart_ptr<I_File> file = CreateFileA(&inLocation);
-    file->Create();
-    file->Write(data.data(), 0, static_cast<std::uint32_t>(data.size()));
-    file->Close();
+    WriteWholeFile(inLocation, ViewCurrentData());
 }
 
 // The bytes as they are stored

@@ -188,32 +188,15 @@ PictureBytes ZPicture::ReadAsDIB() {
 }
 
 PictureBytes ZPicture::ReadAs(PictType inKind, std::uint16_t inQuality) {
-    const StoredBytes picture = ViewCurrentData();
-    const PictType storedKind = GetPictureType(picture);
-    if (storedKind == inKind && storedKind != PictType::kUnknown) {
-        return Data(picture.begin(), picture.end());
-    }
-    if (inKind != PictType::kJPEG || (storedKind != PictType::kPICT && storedKind != PictType::kDIB)) {
-        return std::nullopt;
-    }
-    const PictureBytes bitmap = ConvertAny2DIB(picture);
-    return bitmap ? ConvertDIB2JPEG(*bitmap, inQuality) : std::nullopt;
+    return ConvertPicture(ViewCurrentData(), inKind, inQuality);
 }
 
 bool ZPicture::WriteAs(std::span<const std::uint8_t> inDIB, PictType inKind, std::uint16_t inQuality) {
-    PictureBytes picture;
-    switch (inKind) {
-        case PictType::kDIB: picture.emplace(inDIB.begin(), inDIB.end()); break;
-        case PictType::kJPEG: picture = ConvertDIB2JPEG(inDIB, inQuality); break;
-        case PictType::kTIFF: picture = ConvertDIB2TIFF(inDIB); break;
-        case PictType::kPICT: picture = ConvertDIB2PICT(inDIB); break;
-        case PictType::kUnknown: break;
+    const PictureBytes picture = EncodeDIB(inDIB, inKind, inQuality);
+    if (picture) {
+        WriteData(*picture);
     }
-    if (!picture || picture->empty()) {
-        return false;
-    }
-    WriteData(*picture);
-    return true;
+    return picture.has_value();
 }
 
 }  // namespace ork

@@ -4,7 +4,7 @@
 #include "ORK/publ/Link/ORK_I_Link.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ZShared/Errors/Exception.h"
-#include "ZShared/RowSets/I_RowSet.h"
+#include "ZShared/RowSets/RowSetIterator.h"
 
 namespace ork {
 namespace {
@@ -43,9 +43,15 @@ ENode_Pointed_Field::ENode_Pointed_Field(LinkChain inChain, I_FieldEx& inTarget,
     }
 }
 
+void ENode_Pointed_Field::Rebind(I_FieldEx* inStartColumn) {
+    mStart = inStartColumn ? CreateENodeField(*inStartColumn) : nullptr;
+}
+
 const I_Value& ENode_Pointed_Field::Load(RecID inRecID) {
     RecID recID = inRecID;
-    if (recID == 0) {
+    if (mStart && recID != 0) {
+        recID = static_cast<RecID>(mStart->GetLLong(inRecID));
+    } else if (recID == 0) {
         recID = get_IsOnJoinRow() ? get_JoinRecID() : mChain.front().from->get_RecID();
     }
     for (std::size_t step = 0; step < mChain.size() && recID != 0; ++step) {
@@ -67,9 +73,20 @@ RecID ENode_Pointed_Field::Follow(std::size_t inStep, RecID inRecID) {
     return linked ? linked->get_ItemAt(1) : 0;
 }
 
+smart_ptr<I_RowSet> ENode_Pointed_Field::FindTargets(const I_RowSet* inRecords) {
+    if (!mStart || !inRecords) {
+        return FindChainedRecords(inRecords, mChain);
+    }
+    BitSet starts;
+    for (const RecID row : *inRecords) {
+        starts.Append(static_cast<RecID>(mStart->GetLLong(row)));
+    }
+    return FindChainedRecords(&starts, mChain);
+}
+
 std::optional<LockConflict> ENode_Pointed_Field::LockRecords(const I_RowSet* inRecords, ELockKind inKind,
                                                              LockOwner inOwner) {
-    const auto targets = FindChainedRecords(inRecords, mChain);
+    const auto targets = FindTargets(inRecords);
     if (CountOf(targets) == 0) {
         return std::nullopt;
     }
@@ -77,7 +94,7 @@ std::optional<LockConflict> ENode_Pointed_Field::LockRecords(const I_RowSet* inR
 }
 
 bool ENode_Pointed_Field::UnlockRecords(const I_RowSet* inRecords, LockOwner inOwner) {
-    const auto targets = FindChainedRecords(inRecords, mChain);
+    const auto targets = FindTargets(inRecords);
     return CountOf(targets) == 0 || mChain.back().to->UnlockRecords(targets.get(), inOwner, true);
 }
 

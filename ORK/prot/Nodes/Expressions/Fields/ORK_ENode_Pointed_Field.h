@@ -32,6 +32,10 @@ public:
 
     const LinkChain& get_Operations() const { return mChain; }
 
+    /// From now on the node is asked for rows of a join, in which inStartColumn gives the RecID that the
+    /// chain starts from. Null undoes this.
+    void Rebind(I_FieldEx* inStartColumn);
+
     /// The field at the end of the chain.
     I_FieldEx* get_Field() const override { return mFieldNode->get_Field(); }
 
@@ -47,9 +51,11 @@ public:
 private:
     const I_Value& Load(RecID inRecID) override;
     RecID Follow(std::size_t inStep, RecID inRecID);
+    smart_ptr<I_RowSet> FindTargets(const I_RowSet* inRecords);
 
     LinkChain mChain;
     smart_ptr<ENode_Field> mFieldNode;
+    smart_ptr<ENode_Field> mStart;  ///< Null unless rebound.
 
     /// For each step that is an object pointer followed to its target, the pointer field; else null.
     std::vector<smart_ptr<ENode_Field>> mPointers;

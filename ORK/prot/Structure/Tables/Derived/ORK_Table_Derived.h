@@ -74,6 +74,15 @@ private:
     smart_ptr<I_TableEx> mTable;
 };
 
+/// A temporary table ID. As no list holds a derived table it need not be unique, and none is used up.
+std::int32_t DerivedTableID(const I_DatabaseEx& inDatabase);
+
+/// Throws ERR_OS_FILE_NOT_OPEN when the table has been dropped or its database closed.
+I_DatabaseEx& DatabaseOf(const I_TableEx& inTable);
+
+/// Marks every field of the table as unchanged.
+void ClearMarksOf(const I_TableEx& inTable);
+
 /// The RecIDs under which the fields of any table read its rows, in the order of its rows.
 smart_ptr<const ArraySet> ListRecords(const I_TableEx& inTable);
 

@@ -107,10 +107,14 @@ public:
 
 private:
     void Install(smart_ptr<I_RowSet> inRecords);
-    SortOrder ResolveOrder(const SortOrder& inOrder) const;
+    /// The field itself or, for one of a joined table, its column in the join.
+    I_FieldEx* ToOwnRecIDs(I_FieldEx& inField, std::uint32_t inTablePosition);
+    void RemoveColumn(I_FieldEx& ioColumn);
+    smart_ptr<SortOrder> ResolveOrder(const SortOrder& inOrder);
     RecID JoinedRecIDAt(std::uint32_t inPosition, std::uint32_t inTable) const;
-    RecID MoveToPosition(std::uint32_t inPosition);
-    void CheckWritable();
+    RecID RecordAt(std::uint32_t inPosition) const;
+    void CopyColumnsToRoot(bool inChangedOnly);
+    void CheckWritable() const;
     void RefuseOverJoin(const char* inAction) const;
     void ReloadCurrentRecord();
 

@@ -52,4 +52,7 @@ private:
     std::uint32_t mCount = 0;
 };
 
+/// The RecIDs other than 0, ascending and each once, in whichever kind of set is cheaper to make.
+smart_ptr<I_RowSet> MakeSetOf(std::vector<RecID> inRecIDs);
+
 }  // namespace ork

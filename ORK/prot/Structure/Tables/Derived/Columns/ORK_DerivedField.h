@@ -23,12 +23,6 @@ struct ColumnType {
     static ColumnType Of(const I_FieldEx& inField);
 };
 
-/// Whether a stored field of the type keeps only a reference in its value: BLOB, PICTURE and JSONB.
-bool IsLargeBinary(EValueType inType);
-
-/// Reads a record of any field into a value made by ColumnType::Of: of a large binary field, the data.
-void ReadWholeValue(I_FieldEx& inField, RecID inRecID, I_Value& outValue);
-
 /// A column of a derived table. Every query makes some, so it is little more than a name and a current
 /// value: it has no storage, index, statistics or schema item, and its definition cannot be changed.
 /// A subclass says where the values come from by overriding ReadValue and the batch readers.
@@ -159,24 +153,24 @@ public:
     std::uint32_t get_SegmentSize() const override { return kDefaultFieldSegmentSize; }
     std::uint32_t get_DataSize() const final;
     void put_DataSize(std::uint32_t inSize) final;
-    std::uint32_t ReadData(std::span<std::byte> outData) final;
-    void WriteData(std::span<const std::byte> inData) final;
+    std::uint32_t ReadData(std::span<std::uint8_t> outData) final;
+    void WriteData(std::span<const std::uint8_t> inData) final;
     void DeleteData() final;
     void FromFile(I_Location& inLocation) final;
     void ToFile(I_Location& inLocation) final;
     std::uint32_t GetRecordDataSize(RecID inRecID) final;
-    std::uint32_t ReadRecordData(RecID inRecID, std::span<std::byte> outData) final;
+    std::uint32_t ReadRecordData(RecID inRecID, std::span<std::uint8_t> outData) final;
     std::uint32_t ReadRecordSegment(RecID inRecID) final;
     std::uint32_t get_RawDataSize() const final { return get_DataSize(); }
-    std::uint32_t ReadRawData(std::span<std::byte> outData) final { return ReadData(outData); }
-    void WriteRawData(std::span<const std::byte> inData, std::uint32_t) final { WriteData(inData); }
+    std::uint32_t ReadRawData(std::span<std::uint8_t> outData) final { return ReadData(outData); }
+    void WriteRawData(std::span<const std::uint8_t> inData, std::uint32_t) final { WriteData(inData); }
 
     std::uint16_t get_Quality() const final { return mQuality; }
     void put_Quality(std::uint16_t inQuality) final { mQuality = inQuality; }
     PictType get_PictType() final;
-    std::optional<std::vector<std::byte>> ReadAsDIB() final;
-    std::optional<std::vector<std::byte>> ReadAs(PictType inKind, std::uint16_t inQuality) final;
-    bool WriteAs(std::span<const std::byte> inDIB, PictType inKind, std::uint16_t inQuality) final;
+    std::optional<std::vector<std::uint8_t>> ReadAsDIB() final;
+    std::optional<std::vector<std::uint8_t>> ReadAs(PictType inKind, std::uint16_t inQuality) final;
+    bool WriteAs(std::span<const std::uint8_t> inDIB, PictType inKind, std::uint16_t inQuality) final;
 
     // What needs a storage is refused with ERR_FEATURE_NOT_SUPPORTED.
 
@@ -259,6 +253,7 @@ private:
     I_TableEx& RequireTable() const;
     Found Scan(I_RowSet* inSelection, const std::function<bool(const I_Value&)>& inAccepts);
     bool get_IsText() const;
+    std::vector<std::uint8_t> DataOf(const I_Value& inValue) const;
 
     String mName;
     String mDescription;

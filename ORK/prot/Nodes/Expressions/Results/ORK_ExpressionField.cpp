@@ -1,0 +1,131 @@
+#include "ORK/prot/Nodes/Expressions/Results/ORK_ExpressionField.h"
+
+#include "ORK/prot/Structure/Tables/Derived/ORK_Table_Derived.h"
+#include "ORK/publ/Database/ORK_I_DatabaseEx.h"
+#include "ORK/publ/Field/ORK_I_Method.h"
+#include "ZShared/RowSets/RowSetIterator.h"
+#include "ZShared/Values/ValueFactory.h"
+
+namespace ork {
+namespace {
+
+using enum EValueType;
+
+/// A calculated column. It is its own method, whose expression came compiled.
+class ExpressionField final : public RefCounted<DerivedField, I_Method> {
+public:
+    ExpressionField(const String& inName, ColumnType inType, smart_ptr<ENode> inExpression)
+        : RefCounted(inName, std::move(inType)), mExpression(std::move(inExpression)) {}
+
+    std::uint32_t ReadValue(RecID inRecID, I_Value& ioValue) override {
+        if (inRecID == 0) {
+            ioValue.put_IsNull(true);
+        } else {
+            ioValue.Assign(mExpression->GetValue(inRecID));
+        }
+        return ioValue.get_Length();
+    }
+
+    void ReadIntegers(std::span<const RecID> inRecIDs, std::span<std::int64_t> outValues,
+                      std::span<std::uint8_t> outNulls) override {
+        IsIntegral(mExpression->get_Type()) && SuitsNodes(inRecIDs)
+            ? mExpression->ReadIntegers(inRecIDs, outValues, outNulls)
+            : DerivedField::ReadIntegers(inRecIDs, outValues, outNulls);
+    }
+
+    void ReadDoubles(std::span<const RecID> inRecIDs, std::span<double> outValues,
+                     std::span<std::uint8_t> outNulls) override {
+        IsNumeric(mType.value->get_Category()) && SuitsNodes(inRecIDs)
+            ? mExpression->ReadDoubles(inRecIDs, outValues, outNulls)
+            : DerivedField::ReadDoubles(inRecIDs, outValues, outNulls);
+    }
+
+    void ReadTexts(std::span<const RecID> inRecIDs, TextBatch& outTexts,
+                   std::span<std::uint8_t> outNulls) override {
+        mType.value->get_Category() == EValueCategory::kString&& SuitsNodes(inRecIDs)
+            ? mExpression->ReadTexts(inRecIDs, outTexts, outNulls)
+            : DerivedField::ReadTexts(inRecIDs, outTexts, outNulls);
+    }
+
+    I_Method* get_Method() const override { return const_cast<ExpressionField*>(this); }
+    I_ENode* get_Expression() const override { return mExpression.get(); }
+    void CalculateValue(RecID inRecID, I_Value& outValue) override { ReadValue(inRecID, outValue); }
+    bool DependsOn(const I_FieldEx& inField) const override { return mExpression->UsesField(inField); }
+    bool get_IsValueChanged() const override { return false; }
+    bool Prepare() override { return true; }
+    const String& get_Text() const override { return String::sEmpty; }
+    void put_Text(const String& inText) override { put_MethodText(inText); }
+    void put_UseOldValues(bool inUseOld) override { mExpression->put_DirectRead(inUseOld); }
+    void Compile() override {}
+    void Uncompile() override {}
+    void SetField(I_FieldEx*) override {}
+
+private:
+    /// A node takes a limited batch, and would read RecID 0 from the record buffer.
+    static bool SuitsNodes(std::span<const RecID> inRecIDs) {
+        return inRecIDs.size() <= kRecordBatchSize && std::ranges::find(inRecIDs, 0U) == inRecIDs.end();
+    }
+
+    smart_ptr<ENode> mExpression;
+};
+
+EValueType PlainTypeOf(const ENode& inExpression) {
+    const EValueType type = inExpression.get_ValueType();
+    if (type == kRecID || type == kObjectPtr) {
+        return kULong;
+    }
+    if (inExpression.get_ConstKind() == EConstKind::kNull) {
+        return kLong;
+    }
+    return type == kOID ? kLLong : type;
+}
+
+/// That of the field whose collation the expression has, else the database's.
+const I_Localizable* LocalizableOf(const ENode& inExpression, I_DatabaseEx& inDatabase) {
+    const I_Localizable* own = QueryAs<I_Localizable>(inExpression.get_Field());
+    return own && own->get_Collator() == inExpression.get_Collator() ? own
+                                                                     : QueryAs<I_Localizable>(&inDatabase);
+}
+
+/// The enumeration is known only through a value: that of a constant or of a field.
+I_Type_Enumerated* EnumerationOf(ENode& inExpression) {
+    if (inExpression.get_Kind() == EExprKind::kField) {
+        return inExpression.get_Field()->get_Value()->get_EnumType();
+    }
+    return inExpression.get_IsConstant() ? inExpression.GetValue(0).get_EnumType() : nullptr;
+}
+
+}  // namespace
+
+ColumnType ColumnTypeOf(ENode& inExpression, I_DatabaseEx& inDatabase) {
+    EValueType type = PlainTypeOf(inExpression);
+    ValueOptions options;
+    if (inExpression.get_Type() == EExprType::kEnum) {
+        if (I_Type_Enumerated* enumeration = EnumerationOf(inExpression)) {
+            const smart_ptr<I_Value> value = CreateValue_Enum(*enumeration);
+            return {value->get_Type(), value, value->get_Allocated()};
+        }
+        type = kText;
+    }
+    const EValueCategory category = GetTypeCategory(type);
+    if (category == EValueCategory::kString) {
+        options.localizable = LocalizableOf(inExpression, inDatabase);
+    } else if (!IsNumeric(category)) {
+        options.format = inExpression.get_DateTimeSettings();
+    }
+    smart_ptr<I_Value> value = CreateValue(type, options);
+    const bool hasLength = category == EValueCategory::kString || category == EValueCategory::kBinary;
+    const std::uint32_t maxLength =
+        hasLength ? inExpression.get_MaxTextLength().value_or(kMaxVarCharLength) : value->get_Allocated();
+    return {type, std::move(value), maxLength};
+}
+
+I_FieldEx& CreateExpressionField(Table_Derived& ioTable, smart_ptr<ENode> inExpression,
+                                 const String& inName) {
+    ColumnType type = ColumnTypeOf(*inExpression, DatabaseOf(ioTable));
+    const auto column = MakeRef<ExpressionField>(inName, std::move(type), std::move(inExpression));
+    ioTable.AddColumn(*column);
+    return *column;
+}
+
+}  // namespace ork

@@ -1,0 +1,178 @@
+#include "ORK/prot/Structure/Tables/Derived/Columns/ORK_ValueField.h"
+
+#include "ORK/publ/Field/ORK_TextBatch.h"
+#include "ZShared/RowSets/RowSetIterator.h"
+#include "ZShared/Values/I_Value.h"
+
+namespace ork {
+namespace {
+
+/// Lengthens the vector and answers its new items.
+template <class Item>
+std::span<Item> Extend(std::vector<Item>& ioItems, std::size_t inCount) {
+    ioItems.resize(ioItems.size() + inCount);
+    return std::span(ioItems).last(inCount);
+}
+
+}  // namespace
+
+ValueField::ValueField(const String& inName, ColumnType inType)
+    : DerivedField(inName, std::move(inType)), mPacking(PackingOf(*mType.value)) {
+    mType.flags = kFieldNullable | kFieldMethod | (mType.flags & kFieldFromRecID);
+    mType.value->put_IsNullable(true);
+    AppendNull();
+}
+
+ValueField::EPacking ValueField::PackingOf(const I_Value& inValue) {
+    const EValueCategory category = inValue.get_Category();
+    if (IsInteger(category) || IsTemporal(category)) {
+        return EPacking::kInteger;
+    }
+    if (category == EValueCategory::kFloat) {
+        return EPacking::kReal;
+    }
+    return category == EValueCategory::kString ? EPacking::kText : EPacking::kBytes;
+}
+
+// Filling
+
+void ValueField::AppendNull() {
+    mNulls.push_back(1);
+    switch (mPacking) {
+        case EPacking::kInteger: mIntegers.push_back(0); break;
+        case EPacking::kReal: mReals.push_back(0); break;
+        default: AppendBytes({});
+    }
+}
+
+void ValueField::Append(const I_Value& inValue) {
+    I_Value& value = get_Scratch();
+    value.Assign(inValue);
+    mNulls.push_back(value.get_IsNull());
+    switch (mPacking) {
+        case EPacking::kInteger: mIntegers.push_back(value.get_LLong()); break;
+        case EPacking::kReal: mReals.push_back(value.get_Double()); break;
+        default: AppendBytes(std::as_bytes(value.get_Data()));
+    }
+}
+
+void ValueField::AppendBytes(std::span<const std::byte> inBytes) {
+    const auto* first = reinterpret_cast<const std::uint8_t*>(inBytes.data());
+    mBytes.insert(mBytes.end(), first, first + inBytes.size());
+    mEnds.push_back(mBytes.size());
+}
+
+void ValueField::AppendFrom(I_FieldEx& inSource, std::span<const RecID> inRecIDs) {
+    if (CanCopyInBatches(inSource)) {
+        TextBatch texts;
+        ForEachBatchOf(inRecIDs,
+                       [&](std::span<const RecID> inBatch) { AppendBatch(inSource, inBatch, texts); });
+        return;
+    }
+    const smart_ptr<I_Value> value = ColumnType::Of(inSource).value;
+    value->put_IsNullable(true);
+    for (const RecID recID : inRecIDs) {
+        if (recID == 0) {
+            AppendNull();
+        } else {
+            inSource.ReadValue(recID, *value);
+            Append(*value);
+        }
+    }
+}
+
+bool ValueField::CanCopyInBatches(const I_FieldEx& inSource) const {
+    using enum EValueType;
+    const EValueType own = mType.value->get_Type();
+    const EValueType other = inSource.get_Type();
+    const EValueCategory category = GetTypeCategory(other);
+    switch (mPacking) {
+        case EPacking::kInteger:
+            return own == other || (own == kLLong && IsInteger(category) && other != kULLong);
+        case EPacking::kReal: return own == other || (own == kDouble && IsNumeric(category));
+        case EPacking::kText: return category == EValueCategory::kString && other != kJSONB;
+        default: return false;
+    }
+}
+
+void ValueField::AppendBatch(I_FieldEx& inSource, std::span<const RecID> inRecIDs, TextBatch& ioTexts) {
+    const std::span<std::uint8_t> nulls = Extend(mNulls, inRecIDs.size());
+    if (mPacking == EPacking::kInteger) {
+        inSource.ReadIntegers(inRecIDs, Extend(mIntegers, inRecIDs.size()), nulls);
+    } else if (mPacking == EPacking::kReal) {
+        inSource.ReadDoubles(inRecIDs, Extend(mReals, inRecIDs.size()), nulls);
+    } else {
+        inSource.ReadTexts(inRecIDs, ioTexts, nulls);
+        for (std::size_t at = 0; at < ioTexts.size(); ++at) {
+            const std::u16string_view text = ioTexts[at];
+            AppendBytes(std::as_bytes(std::span(text)));
+        }
+    }
+}
+
+// Reading
+
+std::span<const std::uint8_t> ValueField::BytesAt(std::size_t inSlot) const {
+    const std::size_t start = inSlot == 0 ? 0 : mEnds[inSlot - 1];
+    return std::span(mBytes).subspan(start, mEnds[inSlot] - start);
+}
+
+std::uint32_t ValueField::ReadValue(RecID inRecID, I_Value& ioValue) {
+    const std::size_t slot = SlotOf(inRecID);
+    if (mNulls[slot] != 0) {
+        ioValue.put_IsNull(true);
+    } else if (ioValue.get_Type() != mType.value->get_Type()) {
+        I_Value& own = get_Scratch();
+        ReadValue(inRecID, own);
+        ioValue.Assign(own);
+    } else if (mPacking == EPacking::kInteger) {
+        ioValue.put_LLong(mIntegers[slot]);
+    } else if (mPacking == EPacking::kReal) {
+        ioValue.put_Double(mReals[slot]);
+    } else {
+        ioValue.put_Data(BytesAt(slot));
+    }
+    return ioValue.get_ByteLength();
+}
+
+void ValueField::ReadIntegers(std::span<const RecID> inRecIDs, std::span<std::int64_t> outValues,
+                              std::span<std::uint8_t> outNulls) {
+    if (mPacking != EPacking::kInteger) {
+        return DerivedField::ReadIntegers(inRecIDs, outValues, outNulls);
+    }
+    for (std::size_t at = 0; at < inRecIDs.size(); ++at) {
+        const std::size_t slot = SlotOf(inRecIDs[at]);
+        outValues[at] = mIntegers[slot];
+        outNulls[at] = mNulls[slot];
+    }
+}
+
+void ValueField::ReadDoubles(std::span<const RecID> inRecIDs, std::span<double> outValues,
+                             std::span<std::uint8_t> outNulls) {
+    const bool isReal = mPacking == EPacking::kReal;
+    if (!isReal && mType.value->get_Category() != EValueCategory::kSigned) {
+        return DerivedField::ReadDoubles(inRecIDs, outValues, outNulls);
+    }
+    for (std::size_t at = 0; at < inRecIDs.size(); ++at) {
+        const std::size_t slot = SlotOf(inRecIDs[at]);
+        outValues[at] = isReal ? mReals[slot] : static_cast<double>(mIntegers[slot]);
+        outNulls[at] = mNulls[slot];
+    }
+}
+
+void ValueField::ReadTexts(std::span<const RecID> inRecIDs, TextBatch& outTexts,
+                           std::span<std::uint8_t> outNulls) {
+    if (mPacking != EPacking::kText) {
+        return DerivedField::ReadTexts(inRecIDs, outTexts, outNulls);
+    }
+    outTexts.Clear();
+    for (std::size_t at = 0; at < inRecIDs.size(); ++at) {
+        const std::size_t slot = SlotOf(inRecIDs[at]);
+        // Every text has an even size, so each one is aligned.
+        const std::span<const std::uint8_t> bytes = BytesAt(slot);
+        outTexts.Append({reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / sizeof(char16_t)});
+        outNulls[at] = mNulls[slot];
+    }
+}
+
+}  // namespace ork

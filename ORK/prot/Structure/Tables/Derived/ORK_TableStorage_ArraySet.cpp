@@ -1,0 +1,75 @@
+#include "ORK/prot/Structure/Tables/Derived/ORK_TableStorage_ArraySet.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "ORK/publ/Table/ORK_I_TableEx.h"
+#include "ZShared/RowSets/BitSet.h"
+
+namespace ork {
+
+void TableStorage_ArraySet::SetRecords(smart_ptr<I_RowSet> inRecords) {
+    mRecords = std::move(inRecords);
+    mList = nullptr;
+    mPosition = 0;
+}
+
+ArraySet& TableStorage_ArraySet::get_ArraySet() const {
+    if (!mList) {
+        smart_ptr<ArraySet> list = mRecords ? toArraySet(mRecords) : MakeRef<ArraySet>();
+        mList = list.get();
+        mRecords = std::move(list);
+    }
+    return *mList;
+}
+
+void TableStorage_ArraySet::SetRecordRange(RowRange inRange) {
+    if (inRange.first == 0) {
+        return SetRecords(nullptr);
+    }
+    const auto first = static_cast<std::uint32_t>(inRange.first);
+    const auto count = static_cast<std::uint32_t>(inRange.last - inRange.first + 1);
+    if (const BitSet* bits = get_RowSet().AsBitSet()) {
+        std::vector<RecID> window(count);
+        bits->ReadItems(bits->get_ItemAt(first) - 1, window);
+        return SetRecords(MakeRef<ArraySet>(std::move(window)));
+    }
+    SetRecords(get_ArraySet().Subset(first, count));
+}
+
+bool TableStorage_ArraySet::get_IsReadOnly() const {
+    const I_TableStorage* storage = mRoot.get_Storage();
+    return !storage || storage->get_IsReadOnly();
+}
+
+smart_ptr<I_RowSet> TableStorage_ArraySet::SelectAllRecords() const {
+    const std::uint32_t rootSize = mRoot.get_PhysicalRecordCount();
+    if (get_Size() * CHAR_BIT > rootSize) {
+        return MakeRef<BitSet>(get_RowSet(), rootSize);
+    }
+    smart_ptr<I_RowSet> few = get_RowSet().Clone();
+    few->Sort();
+    return few;
+}
+
+void TableStorage_ArraySet::AddRecord(RecID inRecID) {
+    get_ArraySet().Append(inRecID);
+    mPosition = get_RecCount();
+}
+
+RecID TableStorage_ArraySet::DeleteRecord(RecID inPosition) {
+    get_ArraySet().RemoveAt(inPosition);
+    mPosition = std::min(inPosition, get_RecCount());
+    return RecIDAt(mPosition);
+}
+
+void TableStorage_ArraySet::ReadSourceRecIDs(std::span<const RecID> inRows, std::uint16_t inTablePosition,
+                                             std::span<RecID> outRecIDs) const {
+    if (const auto* join = dynamic_cast<const I_TableStorage_Join*>(mRoot.get_Storage())) {
+        join->ReadSourceRecIDs(inRows, inTablePosition, outRecIDs);
+    } else {
+        std::ranges::copy(inRows, outRecIDs.begin());
+    }
+}
+
+}  // namespace ork

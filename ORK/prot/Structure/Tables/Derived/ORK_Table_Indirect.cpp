@@ -1,0 +1,216 @@
+#include "ORK/prot/Structure/Tables/Derived/ORK_Table_Indirect.h"
+
+#include "ORK/prot/Structure/Tables/Derived/Columns/ORK_MirrorField.h"
+#include "ORK/prot/Structure/Tables/Derived/ORK_TableStorage_ArraySet.h"
+#include "ORK/prot/Structure/Tables/Joins/ORK_Table_Join.h"
+#include "ORK/publ/Index/ORK_I_TableSorter.h"
+#include "ORK/publ/Table/ORK_I_Record.h"
+#include "ZShared/Errors/Exception.h"
+#include "ZShared/RowSets/RowSetIterator.h"
+
+namespace ork {
+namespace {
+
+bool HasField(const SortOrder& inOrder, const I_FieldEx& inField) {
+    return std::ranges::any_of(inOrder, [&](const SortItem& inItem) { return inItem.field == &inField; });
+}
+
+/// Whether the field's readers take the RecIDs of the table.
+bool SharesRecIDs(I_TableEx& inTable, const I_FieldEx& inField) {
+    const Table_Indirect* indirect = AsIndirect(inTable);
+    return inField.get_TablePtr() == &inTable ||
+           (indirect && SharesRecIDs(indirect->get_BaseTable(), inField));
+}
+
+}  // namespace
+
+smart_ptr<Table_Indirect> SelectWholeTable(I_TableEx& ioBase) {
+    const auto table = MakeRef<Table_Indirect>(ioBase);
+    table->AddAllBaseFields();
+    table->SelectBaseRecords();
+    return table;
+}
+
+Table_Indirect::Table_Indirect(I_TableEx& ioBase)
+    : Table_Derived(DatabaseOf(ioBase), {}, DerivedTableID(DatabaseOf(ioBase))),
+      mBase(ioBase),
+      mRoot(ioBase.get_IsIndirect() ? AsIndirect(ioBase)->mRoot : ioBase),
+      mJoin(mRoot.get_IsTrueTable() ? nullptr : dynamic_cast<Table_Join*>(&mRoot)),
+      mRootEncryption(&static_cast<Table&>(mRoot)),
+      mSelection(InitWith<TableStorage_ArraySet>(mRoot)) {}
+
+// Columns
+
+I_FieldEx* Table_Indirect::ToOwnRecIDs(I_FieldEx& inField, std::uint32_t inTablePosition) {
+    return mJoin && !SharesRecIDs(*this, inField) ? mJoin->ColumnFor(inField, inTablePosition) : &inField;
+}
+
+I_FieldEx* Table_Indirect::AddField(I_FieldEx& inField, const String& inAlias,
+                                    std::uint32_t inTablePosition) {
+    I_FieldEx* source = ToOwnRecIDs(inField, inTablePosition);
+    if (!source) {
+        return nullptr;
+    }
+    const auto column = MakeRef<MirrorField>(*source, inAlias);
+    AddColumn(*column);
+    return column.get();
+}
+
+void Table_Indirect::AddAllBaseFields() {
+    for (const auto& field : mBase->get_Fields()) {
+        AddField(*field);
+    }
+}
+
+void Table_Indirect::RemoveTrailingFields(std::uint32_t inCount) {
+    for (; inCount != 0 && get_FieldCount() != 0; --inCount) {
+        RemoveColumn(*get_Fields().back());
+    }
+}
+
+void Table_Indirect::RemoveColumn(I_FieldEx& ioColumn) {
+    ioColumn.ReleaseStorage();
+    get_Record()->RemoveField(ioColumn);
+}
+
+// The selection
+
+void Table_Indirect::Install(smart_ptr<I_RowSet> inRecords) {
+    mSelection.SetRecords(std::move(inRecords));
+    get_Record()->put_RecID(0);
+}
+
+void Table_Indirect::SelectBaseRecords() {
+    const Table_Indirect* base = AsIndirect(*mBase);
+    Install(base ? base->mSelection.get_RowSet().Clone() : mBase->SelectAllRecords());
+}
+
+void Table_Indirect::SelectRecords(smart_ptr<I_RowSet> inRecords) {
+    if (const Table_Indirect* base = AsIndirect(*mBase); base && inRecords) {
+        inRecords = Intersection(base->mSelection.get_RowSet(), *inRecords);
+    }
+    Install(std::move(inRecords));
+}
+
+const ArraySet& Table_Indirect::get_Selection() const {
+    return mSelection.get_ArraySet();
+}
+
+smart_ptr<ArraySet> Table_Indirect::CopySelection() const {
+    return MakeRef<ArraySet>(mSelection.get_RowSet());
+}
+
+void Table_Indirect::ApplyLimit(std::uint32_t inLimit, std::uint32_t inOffset) {
+    if (const std::optional<RowRange> window = MakeLimitRange(get_RecordCount(), inLimit, inOffset)) {
+        mSelection.SetRecordRange(*window);
+        get_Record()->put_RecID(0);
+    }
+}
+
+// Order
+
+smart_ptr<SortOrder> Table_Indirect::ResolveOrder(const SortOrder& inOrder) {
+    const auto order = MakeRef<SortOrder>();
+    for (const SortItem& item : inOrder) {
+        I_FieldEx* named = item.field ? QueryAs<I_FieldEx>(item.field) : get_FieldPtr(item.columnNumber);
+        I_FieldEx* field = named ? ToOwnRecIDs(*named, item.joinIndex) : nullptr;
+        if (!field) {
+            throw xFieldError(ERR_FIELD_NOT_FOUND, named ? named->get_Name() : ToString(item.columnNumber));
+        }
+        order->AddItem({.field = field, .ascending = item.ascending});
+    }
+    return order;
+}
+
+void Table_Indirect::SortRecords(const SortOrder& inOrder, std::uint32_t inWanted) {
+    const smart_ptr<SortOrder> order = ResolveOrder(inOrder);
+    if (get_RecordCount() < 2) {
+        return;
+    }
+    if (order->get_IsEmpty()) {
+        for (const auto& column : get_Fields()) {
+            order->AddItem({.field = column});
+        }
+    }
+    const smart_ptr<I_TableSorter> sorter = CreateTableSorter(*this, &mSelection.get_RowSet(), order);
+    sorter->put_Limit(inWanted);
+    sorter->Sort();
+    mRoot.get_Statistics().Increment(Table_Statistics::kSort);
+    if (smart_ptr<ArraySet> sorted = sorter->GetSortedSet()) {
+        Install(std::move(sorted));
+    }
+}
+
+smart_ptr<I_RowSet> Table_Indirect::Sort(const I_RowSet* inRecords, const SortOrder& inOrder) {
+    if (inRecords) {
+        Install(inRecords->Clone());
+    }
+    SortRecords(inOrder);
+    return CopySelection();
+}
+
+void Table_Indirect::put_Distinct(const SortOrder& inOrder) {
+    const smart_ptr<SortOrder> order = ResolveOrder(inOrder);
+    for (const bool indexed : {true, false}) {
+        for (const auto& column : get_Fields()) {
+            if (column->get_Indexed() == indexed && !HasField(*order, *column)) {
+                order->AddItem({.field = column});
+            }
+        }
+    }
+    const smart_ptr<I_TableSorter> sorter = CreateTableSorter(*this, &mSelection.get_RowSet(), order);
+    sorter->Sort();
+    const smart_ptr<ArraySet> sorted = sorter->GetSortedSet();
+    if (!sorted) {
+        return;
+    }
+    const smart_ptr<BitSet> groupStarts = sorter->GetGroupStarts();
+    const auto firsts = MakeRef<ArraySet>(groupStarts->get_Count());
+    for (const std::uint32_t position : *groupStarts) {
+        firsts->Append(sorted->get_ItemAt(position));
+    }
+    Install(firsts);
+}
+
+// The current record
+
+std::uint32_t Table_Indirect::get_CurrentPosition() const {
+    return get_RecID() != 0 ? mSelection.get_Position() : 0;
+}
+
+void Table_Indirect::ReadRecord() {
+    mRootEncryption->CheckEncryptionKeyOfOwner();
+    mRoot.CheckRecordExists(get_RecID());
+    get_Record()->ReadRecord();
+}
+
+// The joined tables
+
+std::uint32_t Table_Indirect::GetJoinedTableCount() const {
+    return mJoin ? static_cast<std::uint32_t>(mJoin->get_JoinedTables().size()) : 1;
+}
+
+const String& Table_Indirect::GetJoinedTableName(std::uint32_t inTable) const {
+    if (inTable == 0 || inTable > GetJoinedTableCount()) {
+        return String::sEmpty;
+    }
+    return mJoin ? mJoin->get_JoinedTables()[inTable - 1].get_Name() : get_Name();
+}
+
+RecID Table_Indirect::JoinedRecIDAt(std::uint32_t inPosition, std::uint32_t inTable) const {
+    return mJoin ? mJoin->GetRecID(mSelection.RecIDAt(inPosition), inTable) : 0;
+}
+
+RecID Table_Indirect::GetJoinedTableRecID(std::uint32_t inTable) const {
+    return !mJoin && inTable == 1 ? get_RecID() : JoinedRecIDAt(get_CurrentPosition(), inTable);
+}
+
+RecID Table_Indirect::GetNextJoinedTableRecID(std::uint32_t inTable) const {
+    return JoinedRecIDAt(get_CurrentPosition() + 1, inTable);
+}
+
+RecID Table_Indirect::GetPrevJoinedTableRecID(std::uint32_t inTable) const {
+    return JoinedRecIDAt(get_CurrentPosition() - 1, inTable);
+}
+
+}  // namespace ork
