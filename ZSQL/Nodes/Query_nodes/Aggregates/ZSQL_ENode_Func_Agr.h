@@ -1,0 +1,108 @@
+#pragma once
+
+#include "ORK/prot/Nodes/Expressions/ORK_ENode_OnValue.h"
+#include "ORK/prot/Structure/Tables/Derived/Columns/ORK_DerivedField.h"
+#include "ZSQL/Nodes/Query_nodes/ZSQL_Node_Select_OrderBy_Elem.h"
+
+namespace ork {
+class I_DatabaseEx;
+class ValueField;
+}  // namespace ork
+
+namespace ork::zsql {
+
+struct GroupedRows;
+
+enum class EAggregateKind : std::uint32_t {
+    kCountStar,
+    kCount,
+    kAvg,
+    kMax,
+    kMin,
+    kSum,
+    kStdDev,
+    kCorr,
+    kCovar,
+    kBitAnd,
+    kBitOr,
+    kBitXor,
+    kFirst,
+    kLast,
+    kStdDevPop,
+    kGroupConcat,
+};
+
+/// A call of an aggregate function, as it was written.
+struct AggregateCall {
+    EAggregateKind kind = EAggregateKind::kCountStar;
+    Children<ENode> arguments = {};
+    bool isDistinct = false;
+    String text = {};
+    OrderByList orderBy = {};
+    String separator = ",";
+};
+
+/// Base of the aggregates. One computes its results for all groups in a single pass over the rows, and as an
+/// expression it then gives the result that put_CurrentResult chose, whatever the RecID.
+///
+/// Resolving appends the keys of the call's ORDER BY to its arguments.
+class ENode_Func_Agr : public ENode_OnValue {
+public:
+    explicit ENode_Func_Agr(AggregateCall inCall);
+
+    EAggregateKind get_AggregateKind() const { return mKind; }
+    bool get_IsDistinct() const { return mIsDistinct; }
+
+    /// The call without blanks and in upper case, both outside its string literals: calls that have the same
+    /// signature are the same.
+    String get_Signature() const;
+    const String& get_SourceText() const { return mText; }
+
+    /// Of a resolved node: the type of its results, with a new value.
+    ColumnType get_ColumnType() const;
+
+    /// Appends a result for each group to those since the last Reset.
+    void Calculate(const GroupedRows& inRows);
+
+    /// After Calculate. The n-th result has RecID n.
+    ValueField& get_Results() const;
+    void put_CurrentResult(RecID inResult) { mCurrentResult = inResult; }
+
+    smart_ptr<ENode> Resolve(Environment& ioEnvironment) final;
+    void Reset() final;
+    bool get_IsConstant() const final { return false; }
+    bool get_HasAggregate() const final { return true; }
+    const I_Collator* get_Collator() const final;
+
+protected:
+    /// Checks the resolved arguments and answers the type of the results.
+    virtual ColumnType DeduceResultType(I_DatabaseEx& ioDatabase) = 0;
+
+    /// Whether the result for a constant argument is that constant, also over no rows.
+    virtual bool get_KeepsConstant() const { return false; }
+
+    /// Appends the result of each group, in order. The rows are already distinct and ordered as the call
+    /// asks. ioValue is a value of the result type to work with.
+    virtual void Accumulate(const GroupedRows& inRows, I_Value& ioValue, ValueField& ioResults) = 0;
+
+private:
+    const I_Value& Load(RecID) final;
+
+    void ResolveOrderBy(const Environment& inEnvironment);
+    void AccumulateDistinct(const GroupedRows& inRows);
+    void AccumulateInOrder(const GroupedRows& inRows);
+    void AccumulatePlaces(const GroupedRows& inRows, std::span<const std::uint32_t> inPlaces);
+
+    EAggregateKind mKind;
+    bool mIsDistinct;
+    String mText;
+    OrderByList mOrderBy;
+
+    ColumnType mResultType{};
+    smart_ptr<ValueField> mResults;
+    RecID mCurrentResult = 0;
+};
+
+smart_ptr<ENode_Func_Agr> MakeAggregate(AggregateCall inCall);
+
+}  // namespace ork::zsql

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "ORK/prot/Nodes/Expressions/ORK_Node.h"
+#include "ZSQL/Nodes/Query_nodes/From/ZSQL_SourceRows.h"
+
+namespace ork {
+class ENode;
+class ENode_Pred;
+class Node_Explain;
+}  // namespace ork
+
+namespace ork::zsql {
+
+struct SqlEnvironment;
+
+/// What a FROM clause names. A query has one such node, which for several tables is their join.
+class Node_TableRef : public Node {
+public:
+    /// Appends the item's tables to those of the query's scope. They stay the same from run to run.
+    virtual void Prepare(SqlEnvironment& ioScope) = 0;
+
+    /// Gives the query's one item the resolved WHERE condition, or null, to plan with. The query resets the
+    /// condition before each run.
+    virtual void PlanSelection(SqlEnvironment& ioScope, smart_ptr<ENode_Pred> inWhere) = 0;
+
+    /// The rows for which that condition is true.
+    virtual SourceRows SelectRows(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) = 0;
+
+    /// Makes an expression over the scope's tables take the RecIDs of the table that SelectRows gave. The
+    /// query undoes any ENode_Field::Rebind afterwards.
+    virtual void BindToRows(ENode&, I_TableEx&) {}
+
+    /// As in I_SqlNode.
+    virtual void ResetSql() {}
+    virtual bool get_IsReusable() const { return true; }
+};
+
+}  // namespace ork::zsql

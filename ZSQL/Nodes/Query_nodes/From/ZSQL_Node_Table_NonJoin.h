@@ -1,0 +1,45 @@
+#pragma once
+
+#include "ORK/prot/Nodes/Predicates/ORK_ENode_Pred.h"
+#include "ZSQL/Nodes/Query_nodes/From/ZSQL_Node_TableRef.h"
+#include "ZSQL/Nodes/Query_nodes/ZSQL_Node_QueryExpr.h"
+
+namespace ork::zsql {
+
+/// One table in FROM: a named one, or a query in parentheses. The latter is a table in memory that has its
+/// columns from preparation on and is filled anew for each run.
+class Node_Table_NonJoin final : public Cloneable<Node_Table_NonJoin, Node_TableRef> {
+public:
+    Node_Table_NonJoin(String inTableName, String inAlias)
+        : mTableName(std::move(inTableName)), mAlias(std::move(inAlias)) {}
+    Node_Table_NonJoin(smart_ptr<Node_QueryExpr> inQuery, String inAlias)
+        : mAlias(std::move(inAlias)), mQuery(std::move(inQuery)) {}
+
+    /// The position from 1 of the item's table in the scope; 0 before Prepare.
+    std::uint32_t get_JoinIndex() const { return mJoinIndex; }
+
+    /// The item's table, holding the rows of this run.
+    I_TableEx& LoadTable(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain);
+
+    void Prepare(SqlEnvironment& ioScope) override;
+    void PlanSelection(SqlEnvironment&, smart_ptr<ENode_Pred> inWhere) override {
+        mWhere = std::move(inWhere);
+    }
+    SourceRows SelectRows(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
+    void ResetSql() override;
+    bool get_IsReusable() const override { return !mQuery || mQuery->get_IsReusable(); }
+
+private:
+    I_TableEx& FindNamedTable(SqlEnvironment& ioScope) const;
+
+    String mTableName;
+    String mAlias;
+    Child<Node_QueryExpr> mQuery;
+
+    smart_ptr<I_TableEx> mTable;
+    TableOnValues* mQueryRows = nullptr;  ///< mTable, when there is a query.
+    std::uint32_t mJoinIndex = 0;
+    smart_ptr<ENode_Pred> mWhere;
+};
+
+}  // namespace ork::zsql

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "ORK/publ/Table/ORK_I_TableEx.h"
+#include "ZShared/RowSets/ArraySet.h"
+
+namespace ork::zsql {
+
+/// The rows that FROM and WHERE leave: records of one table, which may be a join.
+class SourceRows {
+public:
+    /// Every record. They are not listed until somebody asks for them.
+    explicit SourceRows(I_TableEx& inTable) : mTable(&inTable), mIsWholeTable(true) {}
+
+    /// Null is the empty set.
+    SourceRows(I_TableEx& inTable, smart_ptr<I_RowSet> inRecords)
+        : mTable(&inTable), mRecords(inRecords ? std::move(inRecords) : MakeRef<ArraySet>()) {}
+
+    I_TableEx& get_Table() const { return *mTable; }
+    bool get_IsWholeTable() const { return mIsWholeTable; }
+    std::uint32_t get_Count() const { return mRecords ? mRecords->get_Count() : mTable->get_RecordCount(); }
+
+    const smart_ptr<I_RowSet>& get_Records() const {
+        if (!mRecords) {
+            mRecords = mTable->SelectAllRecords();
+        }
+        return mRecords;
+    }
+
+    /// The same records, by place from 0.
+    std::span<const RecID> get_List() const {
+        mRecords = toArraySet(get_Records());
+        return mRecords->AsArraySet()->get_Items();
+    }
+
+private:
+    smart_ptr<I_TableEx> mTable;
+    mutable smart_ptr<I_RowSet> mRecords;
+    bool mIsWholeTable = false;
+};
+
+}  // namespace ork::zsql

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "ZSQL/Nodes/Query_nodes/Grouping/ZSQL_GroupBy.h"
+#include "ZSQL/Nodes/Query_nodes/Grouping/ZSQL_Ranking.h"
+
+namespace ork {
+class ValueField;
+}
+
+namespace ork::zsql {
+
+/// Makes the result of one run of a grouped query: a row for each group, in the order of the keys, and with
+/// ROLLUP a row after the groups that share their first keys. Without keys all rows are one group.
+///
+/// Whatever is not an aggregate is evaluated on the first row of the group.
+class Aggregation {
+public:
+    /// inGroupBy is null without a GROUP BY clause. All three outlive the object.
+    Aggregation(const SourceRows& inRows, std::span<const SelectColumn> inColumns, const GroupBy* inGroupBy);
+
+    smart_ptr<TableOnValues> Execute(I_DatabaseEx& ioDatabase);
+
+private:
+    /// The groups that the first so many keys make.
+    struct Level {
+        std::size_t keyCount;
+        Ranking groups;
+    };
+
+    struct ResultRow {
+        RecID record;  ///< 0 for a group without rows.
+        RecID result;  ///< Among the results of the aggregates.
+        std::size_t keyCount;
+    };
+
+    void MakeLevels();
+    void ListResultRows();
+    void FillColumn(ENode& ioExpression, ValueField& ioColumn) const;
+    void EvaluateColumn(ENode& ioExpression, std::size_t inKeyCount, ValueField& ioColumn) const;
+
+    const SourceRows& mRows;
+    std::span<const SelectColumn> mColumns;
+    const GroupBy* mGroupBy;
+    std::vector<Level> mLevels;  ///< From the finest to the coarsest.
+    std::vector<ResultRow> mResultRows;
+};
+
+}  // namespace ork::zsql

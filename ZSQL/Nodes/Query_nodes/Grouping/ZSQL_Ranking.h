@@ -1,0 +1,36 @@
+#pragma once
+
+#include <vector>
+
+#include "ZSQL/Nodes/Query_nodes/From/ZSQL_SourceRows.h"
+
+namespace ork {
+class ENode;
+}
+
+namespace ork::zsql {
+
+/// Numbers the different keys of a list of rows from 0, in ascending order and without gaps. Grouping,
+/// DISTINCT and ordering all come down to this, and only the different keys are ever sorted.
+struct Ranking {
+    /// The rank of each row, by its place in the list. Empty when all rows have rank 0.
+    std::vector<std::uint32_t> ranks = {};
+    std::uint32_t count = 1;
+
+    std::uint32_t operator[](std::size_t inPlace) const { return ranks.empty() ? 0 : ranks[inPlace]; }
+
+    /// The place of the first row of each rank.
+    std::vector<std::uint32_t> FindFirstPlaces() const;
+
+    /// Turns ascending into descending.
+    void Reverse();
+};
+
+/// Ranks the rows by an expression's values. NULL is a value below all others, and texts that collate as
+/// equal share a rank.
+Ranking RankRows(const SourceRows& inRows, ENode& ioKey);
+
+/// Ranks the same rows by inMajor and then by inMinor.
+Ranking CombineRankings(const Ranking& inMajor, Ranking inMinor);
+
+}  // namespace ork::zsql
