@@ -35,6 +35,8 @@ sqlStatement returns [smart_ptr<I_SqlNode> node]
 statementDispatch returns [smart_ptr<I_SqlNode> node]
     :   (   options { generateAmbigWarnings = false; }
         :   node=transactionStatement
+        |   node=tableStatement
+        |   node=dataStatement
         |   head:. { ThrowNotSupported(head); }
         )
     ;

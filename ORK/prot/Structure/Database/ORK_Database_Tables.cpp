@@ -8,6 +8,7 @@
 #include "ORK/publ/Schema/ORK_NameRules.h"
 #include "ORK/publ/Table/ORK_I_TableStorage.h"
 #include "ORK/publ/Table/ORK_TableFactory.h"
+#include "ORK/publ/Table/ORK_TableUse.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Objects/Scope.h"
 
@@ -41,13 +42,7 @@ std::vector<smart_ptr<I_Constraint>> ConstraintsOf(I_TableEx& inTable) {
     return constraints;
 }
 
-void CheckTableIsNotInUse(I_TableEx& inTable) {
-    if (inTable.get_InScope()) {
-        throw xTableError(ERR_TABLE_IN_USE, inTable.get_Name(), "some cursor");
-    }
-    if (const auto* goods = QueryAs<I_Goods>(&inTable); goods && goods->get_ConsumerCount() > 0) {
-        throw xTableError(ERR_TABLE_IN_USE, inTable.get_Name(), goods->get_Consumer(1)->get_Description());
-    }
+void CheckKeysAreNotReferenced(I_TableEx& inTable) {
     const bool isReferenced = std::ranges::any_of(inTable.get_Links(), [&](const smart_ptr<I_Link>& inLink) {
         return inLink->get_Kind() == ELinkKind::kOnValues && inLink->GetTable(2) != &inTable;
     });
@@ -73,6 +68,15 @@ void DropConstraints(I_TableEx& ioTable) {
 }
 
 }  // namespace
+
+void CheckTableIsNotInUse(I_TableEx& inTable) {
+    if (inTable.get_InScope()) {
+        throw xTableError(ERR_TABLE_IN_USE, inTable.get_Name(), "some cursor");
+    }
+    if (const auto* goods = QueryAs<I_Goods>(&inTable); goods && goods->get_ConsumerCount() > 0) {
+        throw xTableError(ERR_TABLE_IN_USE, inTable.get_Name(), goods->get_Consumer(1)->get_Description());
+    }
+}
 
 smart_ptr<I_Table> Database_imp::CreateTable(const String& inName, ETableKind inKind,
                                              EStorageType inStorageType, ETableLayout inLayout) {
@@ -164,6 +168,7 @@ void Database_imp::DropTable(smart_ptr<I_Table> inTable) {
         CheckWritable();
     }
     CheckTableIsNotInUse(*table);
+    CheckKeysAreNotReferenced(*table);
 
     DropTriggersOf(*table);
     DropConstraints(*table);

@@ -1,0 +1,74 @@
+#include "ZSQL/Nodes/Quillfern_nodes/Records/ZSQL_Node_Update.h"
+
+#include "ORK/prot/Nodes/Predicates/ORK_Query.h"
+#include "ORK/publ/Table/ORK_I_TableEx.h"
+#include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
+#include "ZShared/Objects/Scope.h"
+#include "ZShared/RowSets/RowSetIterator.h"
+
+namespace ork::zsql {
+
+namespace {
+
+constexpr DataStatementKind kUpdate{kOnUpdate, EAccessRight::kUpdate, "UPDATE", u"Update"};
+
+}  // namespace
+
+Node_Update::Node_Update(String inTargetName, SetClauseList inSetClauses, smart_ptr<ENode_Pred> inCondition)
+    : Cloneable(std::move(inTargetName), kUpdate),
+      mSetClauses(std::move(inSetClauses)),
+      mCondition(std::move(inCondition)) {}
+
+void Node_Update::ResetSql() {
+    mSetClauses.Reset();
+    if (mCondition) {
+        mCondition->Reset();
+    }
+}
+
+void Node_Update::BindToTable(SqlEnvironment& ioEnvironment, I_TableEx& ioTable) {
+    ioEnvironment.mTables.push_back({&ioTable});
+    mSetClauses.Resolve(ioEnvironment, ioTable);
+    if (mCondition) {
+        CheckIsRowExpression(*mCondition);
+        mCondition->Resolve(ioEnvironment);
+    }
+}
+
+void Node_Update::Run(SqlEnvironment& ioEnvironment, I_TableEx& ioTable, Node_Explain* ioExplain) {
+    smart_ptr<I_RowSet> records =
+        mCondition ? Query(ioTable, *mCondition).Resolve(ioExplain) : ioTable.SelectAllRecords();
+    if (!records) {
+        if (ioTable.get_TriggerCount() == 0) {
+            return;
+        }
+        records = MakeRef<ArraySet>();
+    }
+
+    ClearChangedMarks(ioTable);
+    // The buffer is left with values of several records, which must not pass for one.
+    const StOnExit leaveRecord([&] { ioTable.put_RecID(0); });
+    if (mSetClauses.get_SuitsBulkUpdate()) {
+        mSetClauses.UpdateRecordsInBulk(records.get());
+        ioEnvironment.mAffectedRecords = records->get_Count();
+    } else {
+        ioEnvironment.mAffectedRecords = UpdateRecordsOneByOne(ioTable, *records);
+    }
+}
+
+std::uint32_t Node_Update::UpdateRecordsOneByOne(I_TableEx& ioTable, const I_RowSet& inRecords) {
+    const StatementTriggers triggers(ioTable, kOnUpdate);
+    triggers.FireBefore();
+    if (inRecords.get_IsEmpty()) {
+        return 0;
+    }
+    ioTable.CheckCanChangeRecords();
+    std::uint32_t count = 0;
+    for (const RecID recID : inRecords) {
+        count += mSetClauses.UpdateRecord(recID);
+    }
+    triggers.FireAfter();
+    return count;
+}
+
+}  // namespace ork::zsql

@@ -1,0 +1,128 @@
+#include "ZSQL/Nodes/Quillfern_nodes/Records/ZSQL_RecordBuffer.h"
+
+#include "ORK/prot/Nodes/Expressions/ORK_ENode.h"
+#include "ORK/publ/Field/ORK_I_FldBlob.h"
+#include "ORK/publ/Table/ORK_I_TableEx.h"
+#include "ZShared/Errors/Exception.h"
+#include "ZShared/Values/ValueFactory.h"
+
+namespace ork::zsql {
+
+namespace {
+
+/// A value that takes whatever the column holds: NULL too, and of a BLOB its data.
+smart_ptr<I_Value> MakeValueFor(const I_FieldEx& inColumn) {
+    smart_ptr<I_Value> value = HoldsReference(inColumn.get_Type()) ? CreateValue(EValueType::kBLOB)
+                                                                   : inColumn.get_Value()->Clone(false);
+    value->put_IsNullable(true);
+    return value;
+}
+
+bool IsLargeObject(EValueType inType) {
+    return HoldsReference(inType) || inType == EValueType::kText || inType == EValueType::kJSON;
+}
+
+}  // namespace
+
+void ClearChangedMarks(const I_TableEx& inTable) {
+    for (const auto& field : inTable.get_Fields()) {
+        field->put_IsValueChanged(false);
+    }
+}
+
+StatementTriggers::StatementTriggers(const I_TableEx& inTable, TriggerEvents inEvent)
+    : mBefore(inTable.get_Trigger(inEvent, ETriggerTime::kBefore, false)),
+      mAfter(inTable.get_Trigger(inEvent, ETriggerTime::kAfter, false)) {}
+
+// FieldWriter
+
+FieldWriter::FieldWriter(I_FieldEx& ioField, EUpdateMode inMode)
+    : mField(&ioField),
+      mBlob(HoldsReference(ioField.get_Type()) ? QueryAs<I_FldBlob>(&ioField) : nullptr),
+      mScratch(inMode == EUpdateMode::kForUpdate ? ioField.get_Value()->Clone(false) : nullptr),
+      mMode(inMode),
+      mIsCalculated(ioField.get_IsMethod()) {}
+
+void FieldWriter::Write(ENode& ioValue) {
+    if (mIsCalculated) {
+        return;
+    }
+    if (mBlob) {
+        WriteData(ioValue);
+    } else if (mScratch) {
+        AssignValueByCategory(*mScratch, ioValue, 0);
+        mField->get_ValueForUpdate(mMode)->Assign(*mScratch);
+    } else {
+        AssignValueByCategory(*mField->get_ValueForUpdate(mMode), ioValue, 0);
+    }
+}
+
+void FieldWriter::WriteData(ENode& ioValue) {
+    const std::span<const std::byte> data = ioValue.GetBytes(0);
+    if (ioValue.get_IsNull()) {
+        mField->get_ValueForUpdate(mMode)->put_IsNull(true);
+    } else {
+        mBlob->WriteData({reinterpret_cast<const std::uint8_t*>(data.data()), data.size()});
+    }
+}
+
+void FieldWriter::WriteDefault() {
+    // A value that is NULL already would not be marked.
+    mField->get_ValueForUpdate(mMode);
+    mField->SetDefaultOrNull(mMode);
+}
+
+void FieldWriter::WriteItem(std::int64_t inPosition, ENode& ioValue) {
+    auto& array = static_cast<I_ValueArray&>(*mScratch);
+    array.Assign(*mField->get_Value());
+    if (inPosition < 1 || inPosition > array.get_DimSize()) {
+        throw xValueError(ERR_ARRAY_VALUE_BOUNDARY, ToString(inPosition), ToString(array.get_DimSize()));
+    }
+    array.put_IsNull(false);
+    AssignValueByCategory(*array.get_ValueAt(static_cast<std::uint32_t>(inPosition)), ioValue, 0, true);
+    mField->get_ValueForUpdate(mMode)->Assign(array);
+}
+
+// RowCopier
+
+RowCopier::RowCopier(const I_TableEx& inSource, std::span<I_FieldEx* const> inTargets) {
+    const auto sources = inSource.get_Fields();
+    for (std::size_t i = 0; i < inTargets.size(); ++i) {
+        if (!inTargets[i]->get_IsMethod()) {
+            mColumns.push_back({sources[i].get(), inTargets[i], MakeValueFor(*sources[i]),
+                                HoldsReference(inTargets[i]->get_Type())});
+        }
+    }
+}
+
+void RowCopier::CopyRow(RecID inRow) {
+    for (const Column& column : mColumns) {
+        column.source->ReadValue(inRow, *column.value);
+        if (column.value->get_IsNull()) {
+            if (column.target->get_Nullable()) {
+                column.target->put_IsNull(true, EUpdateMode::kForAdd);
+            }
+        } else if (column.targetHoldsReference) {
+            WriteData(column);
+        } else {
+            column.target->get_ValueForUpdate(EUpdateMode::kForAdd)->Assign(*column.value);
+        }
+    }
+}
+
+void RowCopier::WriteData(const Column& inColumn) {
+    const EValueType sourceType = inColumn.source->get_Type();
+    const EValueType targetType = inColumn.target->get_Type();
+    if (IsBlobType(targetType) && !IsLargeObject(sourceType)) {
+        throw xDataSQLError(ERR_CONVERT_NOT_ALLOWED, Type2String(sourceType), Type2String(targetType));
+    }
+    if (inColumn.value->get_Category() == EValueCategory::kBinary) {
+        inColumn.target->put_Value(*inColumn.value);
+        return;
+    }
+    const std::string text = inColumn.value->get_String().toUtf8();
+    QueryAs<I_FldBlob>(inColumn.target)
+        ->WriteData({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+}
+
+}  // namespace ork::zsql

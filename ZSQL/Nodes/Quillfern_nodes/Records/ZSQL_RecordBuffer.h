@@ -1,0 +1,93 @@
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "ORK/publ/Field/ORK_I_FieldEx.h"
+#include "ORK/publ/Schema/ORK_I_Trigger.h"
+#include "ZShared/Values/I_Value.h"
+
+// How data statements fill a table's record buffer. Nothing here allocates for each record.
+namespace ork {
+class ENode;
+class I_FldBlob;
+}  // namespace ork
+
+namespace ork::zsql {
+
+/// Whether the field's value only refers to its data.
+constexpr bool HoldsReference(EValueType inType) {
+    return IsBlobType(inType) || inType == EValueType::kJSONB;
+}
+
+/// Makes the table forget which fields were assigned, so that no later update stores them.
+void ClearChangedMarks(const I_TableEx& inTable);
+
+/// The statement-level triggers of a table for one event, looked up once.
+class StatementTriggers {
+public:
+    StatementTriggers() = default;
+    StatementTriggers(const I_TableEx& inTable, TriggerEvents inEvent);
+
+    void FireBefore() const { Fire(mBefore); }
+    void FireAfter() const { Fire(mAfter); }
+
+private:
+    static void Fire(I_Trigger* ioTrigger) {
+        if (ioTrigger) {
+            ioTrigger->Fire(0, true);
+        }
+    }
+
+    I_Trigger* mBefore = nullptr;
+    I_Trigger* mAfter = nullptr;
+};
+
+/// Evaluates expressions into the current value of one field, which outlives it, and marks it as changed.
+class FieldWriter {
+public:
+    /// In an update the expression may read the very field that it is assigned to.
+    FieldWriter(I_FieldEx& ioField, EUpdateMode inMode);
+
+    I_FieldEx& get_Field() const { return *mField; }
+
+    /// A calculated field ignores the value.
+    void Write(ENode& ioValue);
+    /// The default, or NULL without one.
+    void WriteDefault();
+    /// Changes the item of an ARRAY field at a position from 1.
+    void WriteItem(std::int64_t inPosition, ENode& ioValue);
+
+private:
+    void WriteData(ENode& ioValue);
+
+    I_FieldEx* mField;
+    I_FldBlob* mBlob;
+    smart_ptr<I_Value> mScratch;  ///< Only in an update.
+    EUpdateMode mMode;
+    bool mIsCalculated;
+};
+
+/// Copies rows of any table into fields of another, column by column. Both tables outlive it.
+class RowCopier {
+public:
+    /// There is a target for each column of inSource.
+    RowCopier(const I_TableEx& inSource, std::span<I_FieldEx* const> inTargets);
+
+    /// A NULL leaves a NOT NULL target as it is.
+    void CopyRow(RecID inRow);
+
+private:
+    struct Column {
+        I_FieldEx* source;
+        I_FieldEx* target;
+        smart_ptr<I_Value> value;
+        bool targetHoldsReference;
+    };
+
+    static void WriteData(const Column& inColumn);
+
+    std::vector<Column> mColumns;
+};
+
+}  // namespace ork::zsql

@@ -1,0 +1,209 @@
+#include "ZSQL/Nodes/Quillfern_nodes/Tables/ZSQL_Node_AlterColumn.h"
+
+#include <algorithm>
+
+#include "ORK/publ/Constraint/ORK_I_Constraint.h"
+#include "ORK/publ/Field/ORK_I_FieldEx.h"
+#include "ORK/publ/Field/ORK_I_FldObjectPtr.h"
+#include "ORK/publ/Kernel/ORK_Logs.h"
+#include "ORK/publ/Table/ORK_I_TableEx.h"
+#include "ORK/publ/Table/ORK_TableNames.h"
+#include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
+#include "ZShared/Errors/Exception.h"
+#include "ZShared/Objects/Scope.h"
+#include "ZShared/Properties/PropertyContainer.h"
+#include "ZShared/RowSets/RowSetIterator.h"
+
+namespace ork::zsql {
+
+namespace {
+
+void FillWithDefault(I_TableEx& ioTable, I_FieldEx& ioField) {
+    const ArraySet records(*ioTable.SelectAllRecords());
+    if (const smart_ptr<I_Value> value = ioField.get_DefaultValue()) {
+        ioTable.AssignFieldValue(ioField, records.get_Items(), *value);
+    } else if (!ioField.get_DefaultExpression().isEmpty()) {
+        for (const RecID& recID : records) {
+            ioTable.AssignFieldValue(ioField, {&recID, 1}, *ioField.ComputeDefaultValue());
+        }
+    }
+}
+
+/// The constraints that are on this field alone, in the table's order.
+std::vector<smart_ptr<I_Constraint>> ConstraintsOn(const I_FieldEx& inField) {
+    const I_Constrainable& all = inField.get_TablePtr()->get_Constrainable();
+    std::vector<smart_ptr<I_Constraint>> found;
+    for (std::uint16_t position = 1; position <= all.get_ConstraintCount(); ++position) {
+        smart_ptr<I_Constraint> constraint = all.get_Constraint(position);
+        if (constraint->get_FieldCount() == 1 && constraint->get_Field(1) == &inField) {
+            found.push_back(std::move(constraint));
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+// ADD
+
+void Node_Alter_AddColumns::Prepare(SqlEnvironment& ioEnvironment, const I_TableEx& inTable) {
+    for (const auto& column : mElements.columns) {
+        CheckFieldNameIsUnique(inTable, column->mName);
+        column->Resolve(ioEnvironment);
+        if (inTable.get_RecordCount() != 0 && (column->mFlags & kFieldNullable) == 0 && !column->mDefault) {
+            throw xConstraintError(ERR_CONSTRAINT_NOT_NULL_AND_NO_DEFAULT_VALUE_VIOLATION, column->mName,
+                                   inTable.get_Name());
+        }
+    }
+    for (const auto& constraint : mElements.constraints) {
+        constraint->Prepare(ioEnvironment, {.table = &inTable});
+    }
+}
+
+void Node_Alter_AddColumns::Apply(SqlEnvironment& ioEnvironment, I_TableEx& ioTable) {
+    for (const auto& column : mElements.columns) {
+        const smart_ptr<I_FieldEx> field = column->CreateField(ioTable);
+        if ((column->mFlags & kFieldNullable) == 0 && !field->get_IsMethod()) {
+            FillWithDefault(ioTable, *field);
+        }
+    }
+    for (const auto& constraint : mElements.constraints) {
+        constraint->AddTo(ioTable, constraint->mName);
+    }
+    ioEnvironment.mAffectedRecords = ioTable.get_RecordCount();
+}
+
+// Finding the column
+
+void Node_Alter_Column::Prepare(SqlEnvironment&, const I_TableEx& inTable) {
+    mFieldID = GetFieldByName(inTable, mColumnName).get_ID();
+}
+
+I_FieldEx* Node_Alter_Column::FindColumn(const I_TableEx& inTable) const {
+    const StWarningsMuter quiet;
+    return mFieldID ? inTable.GetFieldByID(*mFieldID) : nullptr;
+}
+
+I_FieldEx& Node_Alter_Column::GetColumn(const I_TableEx& inTable) const {
+    I_FieldEx* column = FindColumn(inTable);
+    if (!column) {
+        throw xFieldError(ERR_FIELD_NOT_FOUND, mColumnName);
+    }
+    return *column;
+}
+
+// CHANGE and MODIFY
+
+void Node_Alter_Change_Modify::Prepare(SqlEnvironment& ioEnvironment, const I_TableEx& inTable) {
+    Node_Alter_Column::Prepare(ioEnvironment, inTable);
+    const I_FieldEx& column = GetColumn(inTable);
+    CheckNewName(column);
+    mDefinition->Resolve(ioEnvironment);
+    for (const auto& constraint : mConstraints) {
+        constraint->Prepare(ioEnvironment, {.table = &inTable});
+    }
+    InheritConstraintNames(column);
+}
+
+void Node_Alter_Change_Modify::CheckNewName(const I_FieldEx& inColumn) const {
+    const I_FieldEx* holder = inColumn.get_TablePtr()->FindField(mDefinition->mName);
+    if (holder && holder != &inColumn) {
+        throw xFieldError(ERR_FIELD_NAME_NOT_UNIQUE, mDefinition->mName);
+    }
+}
+
+/// The n-th new constraint of a kind, unless it has a name, takes that of the column's n-th one of that kind.
+void Node_Alter_Change_Modify::InheritConstraintNames(const I_FieldEx& inColumn) {
+    std::vector<smart_ptr<I_Constraint>> former = ConstraintsOn(inColumn);
+    for (const auto& constraint : mConstraints) {
+        const auto match =
+            std::ranges::find(former, constraint->get_ConstraintKind(), &I_Constraint::get_Kind);
+        if (match == former.end()) {
+            continue;
+        }
+        if (constraint->mName.isEmpty()) {
+            constraint->mName = (*match)->get_Name();
+        }
+        former.erase(match);
+    }
+}
+
+bool Node_Alter_Change_Modify::KeepsPointerTarget(I_FieldEx& inColumn) const {
+    const auto* pointer = QueryAs<I_FldObjectPtr>(&inColumn);
+    const smart_ptr<I_Table> target = pointer ? pointer->get_Target() : nullptr;
+    return target && mDefinition->get_FieldType() == EValueType::kObjectPtr &&
+           std::ranges::any_of(mConstraints, [&](const auto& inConstraint) {
+               return target == inConstraint->get_ReferencedTable();
+           });
+}
+
+void Node_Alter_Change_Modify::Apply(SqlEnvironment& ioEnvironment, I_TableEx& ioTable) {
+    I_FieldEx& oldColumn = GetColumn(ioTable);
+    CheckNewName(oldColumn);
+    const StValue zeroing(gOnChangeTypeZeroedObjectPtr,
+                          gOnChangeTypeZeroedObjectPtr && !KeepsPointerTarget(oldColumn));
+    ioTable.ConvertField(oldColumn, mDefinition->get_FieldType(), mDefinition->GetFieldFlags(),
+                         mDefinition->MakeFieldProperties().get());
+
+    I_FieldEx& column = GetColumn(ioTable);
+    column.put_Name(mDefinition->mName);
+    AddConstraints(column);
+    mDefinition->ApplyDefault(column);
+    ioEnvironment.mAffectedRecords = ioTable.get_RecordCount();
+}
+
+void Node_Alter_Change_Modify::AddConstraints(I_FieldEx& ioColumn) const {
+    I_TableEx& table = *ioColumn.get_TablePtr();
+    const std::vector<smart_ptr<I_Constraint>> kept = ConstraintsOn(ioColumn);
+    for (const auto& constraint : mConstraints) {
+        // A foreign key outlasts the conversion, and makes way when it is declared again.
+        const auto former = std::ranges::find(kept, constraint->mName, &I_Constraint::get_Name);
+        if (former != kept.end()) {
+            table.get_Constrainable().DropConstraint(**former);
+        }
+        constraint->AddTo(table, constraint->mName);
+    }
+}
+
+// The rest
+
+void Node_Alter_Column_Rename::Apply(SqlEnvironment&, I_TableEx& ioTable) {
+    GetColumn(ioTable).put_Name(mNewName);
+}
+
+void Node_Alter_SetDefault::Prepare(SqlEnvironment& ioEnvironment, const I_TableEx& inTable) {
+    Node_Alter_Column::Prepare(ioEnvironment, inTable);
+    ResolveDefault(mDefault, ioEnvironment);
+}
+
+void Node_Alter_SetDefault::Apply(SqlEnvironment&, I_TableEx& ioTable) {
+    SetFieldDefault(GetColumn(ioTable), *mDefault);
+}
+
+void Node_Alter_DropDefault::Prepare(SqlEnvironment& ioEnvironment, const I_TableEx& inTable) {
+    Node_Alter_Column::Prepare(ioEnvironment, inTable);
+    const I_FieldEx& column = GetColumn(inTable);
+    if (!column.get_DefaultValue() && column.get_DefaultExpression().isEmpty()) {
+        throw xConstraintError(ERR_CONSTRAINT_DEFAULT_NOT_FOUND);
+    }
+}
+
+void Node_Alter_DropDefault::Apply(SqlEnvironment&, I_TableEx& ioTable) {
+    GetColumn(ioTable).put_DefaultValue(nullptr);
+}
+
+void Node_Alter_DropColumn::Prepare(SqlEnvironment& ioEnvironment, const I_TableEx& inTable) {
+    if (!mIfExists || inTable.FindField(get_ColumnName())) {
+        Node_Alter_Column::Prepare(ioEnvironment, inTable);
+    }
+}
+
+void Node_Alter_DropColumn::Apply(SqlEnvironment& ioEnvironment, I_TableEx& ioTable) {
+    if (mIfExists && !FindColumn(ioTable)) {
+        return;
+    }
+    ioTable.DropField(GetColumn(ioTable));
+    ioEnvironment.mAffectedRecords = ioTable.get_RecordCount();
+}
+
+}  // namespace ork::zsql
