@@ -40,4 +40,30 @@ struct JoinCondition {
     String name = {};
 };
 
+/// Whether the join keeps the rows of that side that have no partner.
+constexpr bool KeepsLeft(EJoinType inType) {
+    return inType == EJoinType::kLeftOuterJoin || inType == EJoinType::kFullOuterJoin;
+}
+
+constexpr bool KeepsRight(EJoinType inType) {
+    return inType == EJoinType::kRightOuterJoin || inType == EJoinType::kFullOuterJoin;
+}
+
+/// What means the same once the sides are exchanged.
+constexpr EJoinType Opposite(EJoinType inType) {
+    if (KeepsLeft(inType) == KeepsRight(inType)) {
+        return inType;
+    }
+    return KeepsLeft(inType) ? EJoinType::kRightOuterJoin : EJoinType::kLeftOuterJoin;
+}
+
+constexpr ERecursionDirection Opposite(ERecursionDirection inDirection) {
+    using enum ERecursionDirection;
+    return inDirection == kToChild ? kToParent : kToChild;
+}
+
+/// A step as a report shows it. The link's name may be empty.
+String DescribeJoin(const TableOrAlias& inLeft, EJoinType inType, const TableOrAlias& inRight,
+                    const String& inLinkName);
+
 }  // namespace ork

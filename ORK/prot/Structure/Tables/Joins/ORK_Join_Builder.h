@@ -34,6 +34,10 @@ public:
     smart_ptr<Table_Join> MakeResult(JoinRows inRows) const;
 
 private:
+    /// Empty unless the steps are being reported.
+    String Describe(const JoinRows& inLeft, const JoinRows& inRight, EJoinType inType,
+                    const JoinCondition& inCondition) const;
+
     std::span<const TableOrAlias> mTables;
     Node_Explain* mExplain;
     bool mHasOuterStep = false;

@@ -1,0 +1,380 @@
+#include "ORK/prot/Structure/Tables/Joins/ORK_JoinStep.h"
+
+#include <numeric>
+#include <ranges>
+
+#include "ORK/prot/Structure/Indexes/sort/ORK_RadixSort.h"
+#include "ORK/publ/Field/ORK_I_FieldEx.h"
+#include "ORK/publ/Index/ORK_I_Index.h"
+#include "ORK/publ/Index/ORK_I_IndexIterator.h"
+#include "ORK/publ/Link/ORK_I_Link.h"
+#include "ORK/publ/Link/ORK_I_Link2Ex.h"
+#include "ORK/publ/Table/ORK_I_TableEx.h"
+#include "ZShared/Errors/Exception.h"
+#include "ZShared/RowSets/RowSetIterator.h"
+#include "ZShared/Values/I_Value.h"
+
+namespace ork {
+namespace {
+
+using enum EJoinType;
+
+/// A probe of an index costs about as much as reading this many keys in a row.
+constexpr std::uint64_t kProbeCost = 64;
+/// The order of a join must not depend on whether an index happens to be built, so its size is estimated.
+constexpr std::uint32_t kKeysPerIndexPage = 400;
+
+void CheckRowCount(std::uint64_t inCount) {
+    if (inCount >= UINT32_MAX) {
+        throw xInsufficientError(ERR_INSUFFICIENT_RESOURCES);
+    }
+}
+
+/// The numbers of the rows that have each rank, ascending.
+class RowsByRank {
+public:
+    RowsByRank(std::span<const std::uint32_t> inRanks, std::uint32_t inHighest)
+        : mStarts(std::size_t{inHighest} + 2), mRows(inRanks.size()) {
+        for (const std::uint32_t rank : inRanks) {
+            ++mStarts[rank];
+        }
+        std::partial_sum(mStarts.begin(), mStarts.end(), mStarts.begin());
+        for (auto row = static_cast<std::uint32_t>(inRanks.size()); row != 0; --row) {
+            mRows[--mStarts[inRanks[row - 1]]] = row;
+        }
+    }
+
+    /// None for rank 0, which matches nothing.
+    std::span<const std::uint32_t> operator[](std::uint32_t inRank) const {
+        return std::span(mRows).subspan(mStarts[inRank],
+                                        inRank != 0 ? mStarts[inRank + 1] - mStarts[inRank] : 0);
+    }
+
+private:
+    std::vector<std::uint32_t> mStarts;
+    std::vector<std::uint32_t> mRows;
+};
+
+/// Orders the pairs by a key of each, keeping equal ones as they are. Key 0 comes last.
+template <class Pairs, class KeyOf>
+void SortPairs(Pairs& ioPairs, const KeyOf& inKeyOf) {
+    const auto places = std::views::iota(std::uint32_t{0}, static_cast<std::uint32_t>(ioPairs.left.size()));
+    const auto orderOf = [&](std::uint32_t inPlace) -> std::uint32_t { return inKeyOf(inPlace) - 1; };
+    if (std::ranges::is_sorted(places, {}, orderOf)) {
+        return;
+    }
+    std::vector<KeyedItem> items;
+    items.reserve(places.size());
+    for (const std::uint32_t place : places) {
+        items.push_back({orderOf(place), place});
+    }
+    RadixSort(items);
+    Pairs sorted;
+    for (const KeyedItem& item : items) {
+        sorted.Add(ioPairs.left[item.item], ioPairs.right[item.item]);
+    }
+    ioPairs = std::move(sorted);
+}
+
+/// Whether the link's own left side is that of inFrom.
+bool LeadsFromLeft(const JoinLink& inLink, const I_TableEx& inFrom) {
+    const I_Table* left = inLink.link->GetTable(1);
+    return left == inLink.link->GetTable(2) ? inLink.direction == ERecursionDirection::kToChild
+                                            : left == &inFrom;
+}
+
+/// Whether the index of inSought finds just the records whose key equals one of inProbe.
+bool CanProbe(const I_FieldEx& inProbe, const I_FieldEx& inSought) {
+    const EValueCategory probe = GetTypeCategory(inProbe.get_Type());
+    const EValueCategory sought = GetTypeCategory(inSought.get_Type());
+    if (!inSought.get_FldStorage() || !inSought.get_Indexed() || inSought.HasFlags(kFieldIndexByWords)) {
+        return false;
+    }
+    if (probe == EValueCategory::kString && sought == probe) {
+        return inProbe.get_Value()->get_Collator() == inSought.get_Value()->get_Collator();
+    }
+    return (IsInteger(probe) && IsInteger(sought)) || (IsTemporal(probe) && probe == sought);
+}
+
+}  // namespace
+
+void JoinStep::Pairs::Add(std::uint32_t inLeft, std::uint32_t inRight) {
+    CheckRowCount(left.size());
+    left.push_back(inLeft);
+    right.push_back(inRight);
+}
+
+// The condition, seen from the left side
+
+JoinStep::JoinStep(std::span<const TableOrAlias> inTables, const JoinRows& inLeft, const JoinRows& inRight,
+                   const JoinCondition& inCondition)
+    : mTables(inTables), mLeft(inLeft), mRight(&inRight), mFilter(inCondition.filter) {
+    for (const JoinKey& key : inCondition.keys) {
+        AddKey(key);
+    }
+    if (inCondition.link.link) {
+        TakeLink(inCondition.link);
+    }
+}
+
+void JoinStep::AddKey(const JoinKey& inKey) {
+    const bool isTurned = !mLeft.HasTable(inKey.first.table);
+    mKeys.push_back(
+        {isTurned ? inKey.second : inKey.first, isTurned ? inKey.first : inKey.second, inKey.first.field});
+}
+
+void JoinStep::TakeLink(JoinLink inLink) {
+    if (!mLeft.HasTable(inLink.from)) {
+        std::swap(inLink.from, inLink.to);
+        inLink.direction = Opposite(inLink.direction);
+    }
+    const I_LinkOnValues* onValues = QueryAs<I_LinkOnValues>(inLink.link);
+    if (!onValues || inLink.link->get_Kind() != ELinkKind::kOnValues ||
+        !inLink.link->IsLinkBetween(TableAt(inLink.from), TableAt(inLink.to))) {
+        mLink = inLink;
+        return;
+    }
+    const bool fromKeys = LeadsFromLeft(inLink, TableAt(inLink.from));
+    for (std::uint16_t position = 1; position <= onValues->get_FieldCount(); ++position) {
+        const JoinColumn key{fromKeys ? inLink.from : inLink.to, onValues->get_KeyField(position)};
+        const JoinColumn pointer{fromKeys ? inLink.to : inLink.from, onValues->get_PtrField(position)};
+        mKeys.push_back({fromKeys ? key : pointer, fromKeys ? pointer : key, key.field});
+    }
+}
+
+bool JoinStep::SuitsMerge(EJoinType inType) const {
+    if (mLeft.get_TableCount() != 1 || mRight->get_TableCount() != 1 ||
+        mKeys.size() + bool(mLink.link) != 1) {
+        return false;
+    }
+    const I_TableEx& left = TableAt(mLeft.get_Tables().front());
+    if (&left == &TableAt(mRight->get_Tables().front()) || inType == kFullOuterJoin) {
+        return false;
+    }
+    if (!mLink.link) {
+        return mLeft.get_Count() > left.get_RecordCount() / kKeysPerIndexPage;
+    }
+    I_Link2Ex* link = QueryAs<I_Link2Ex>(mLink.link);
+    if (!link || (inType != kInnerJoin && mLink.link->get_Kind() == ELinkKind::kBinary)) {
+        return false;
+    }
+    const smart_ptr<I_IndexIterator> keys = link->CreateSideIterator(LeadsFromLeft(mLink, left));
+    return keys && keys->get_Index() && mLeft.get_Count() >= keys->get_Index()->get_DataPageCount();
+}
+
+// Finding the candidates
+
+void JoinStep::FollowLink() {
+    const I_TableEx& from = TableAt(mLink.from);
+    const I_TableEx& to = TableAt(mLink.to);
+    I_Link2Ex* direct = mLink.link->IsLinkBetween(from, to) ? QueryAs<I_Link2Ex>(mLink.link) : nullptr;
+    const bool fromLeft = direct && LeadsFromLeft(mLink, from);
+    for (const RecID recID : mLeft.get_RecIDs(mLink.from)) {
+        if (recID != 0 && direct) {
+            direct->AppendLinked(recID, fromLeft, mLinked.recIDs);
+        } else if (recID != 0) {
+            if (const auto linked = toArraySet(mLink.link->FindLinked(recID, from, to, mLink.direction))) {
+                mLinked.recIDs.insert(mLinked.recIDs.end(), linked->begin(), linked->end());
+            }
+        }
+        mLinked.starts.push_back(mLinked.recIDs.size());
+    }
+}
+
+std::optional<std::vector<RecID>> JoinStep::ProbeIndex(const Key& inKey) const {
+    I_FieldEx& probe = *inKey.left.field;
+    I_FieldEx& sought = *inKey.right.field;
+    const bool seeksRecID =
+        sought.get_Type() == EValueType::kRecID && IsInteger(GetTypeCategory(probe.get_Type()));
+    if (!seeksRecID && !CanProbe(probe, sought)) {
+        return std::nullopt;
+    }
+    std::vector<RecID> found;
+    const smart_ptr<I_Value> value = probe.get_Value()->Clone(false);
+    for (const RecID recID : mLeft.get_RecIDs(inKey.left.table)) {
+        if (recID == 0) {
+            continue;
+        }
+        probe.ReadValue(recID, *value);
+        seeksRecID ? found.push_back(value->get_ULong()) : sought.AppendRecordsOfValue(*value, found);
+        if (found.size() > mRight->get_Count()) {
+            return std::nullopt;
+        }
+    }
+    return found;
+}
+
+/// A few left rows need not read the keys of a large table: its index, or the link, tells which records can
+/// have a partner at all.
+void JoinStep::NarrowRightSide() {
+    const I_RowSet* records = mRight->get_Records();
+    if (!records || !records->get_IsSorted() || mLeft.get_Count() * kProbeCost > mRight->get_Count()) {
+        return;
+    }
+    std::optional<std::vector<RecID>> candidates;
+    if (mLink.link) {
+        candidates = mLinked.recIDs;
+    }
+    for (auto key = mKeys.begin(); key != mKeys.end() && !candidates; ++key) {
+        candidates = ProbeIndex(*key);
+    }
+    if (candidates) {
+        std::erase_if(*candidates, [&](RecID inRecID) { return !records->Include(inRecID); });
+        mNarrowedRight = JoinRows(mRight->get_Tables().front(), MakeSetOf(std::move(*candidates)));
+        mRight = &mNarrowedRight;
+    }
+}
+
+KeyRanks JoinStep::RankKeys() const {
+    const auto rank = [&](const Key& inKey) {
+        return RankValues({*inKey.left.field, mLeft.get_RecIDs(inKey.left.table)},
+                          {*inKey.right.field, mRight->get_RecIDs(inKey.right.table)}, *inKey.collating);
+    };
+    KeyRanks ranks = rank(mKeys.front());
+    for (const Key& key : std::span(mKeys).subspan(1)) {
+        ranks = RankPairs(ranks, rank(key));
+    }
+    return ranks;
+}
+
+// Testing a pair
+
+void JoinStep::PrepareTests() {
+    if (!mFilter && !mTestsLink) {
+        return;
+    }
+    mRow.resize(mTables.size());
+    for (const JoinRows* side : {&mLeft, mRight}) {
+        for (const std::uint32_t table : side->get_Tables()) {
+            mRowSources.push_back({table, side == &mLeft, side->get_RecIDs(table)});
+        }
+    }
+}
+
+bool JoinStep::IsLinked(std::uint32_t inLeft, RecID inRecID) const {
+    const auto first = mLinked.recIDs.begin() + static_cast<std::ptrdiff_t>(mLinked.starts[inLeft - 1]);
+    const auto last = mLinked.recIDs.begin() + static_cast<std::ptrdiff_t>(mLinked.starts[inLeft]);
+    return std::find(first, last, inRecID) != last;
+}
+
+bool JoinStep::PassesTests(std::uint32_t inLeft, std::uint32_t inRight) {
+    for (const RowSource& source : mRowSources) {
+        mRow[source.table - 1] = source.recIDs[(source.isLeft ? inLeft : inRight) - 1];
+    }
+    return (!mTestsLink || IsLinked(inLeft, mRow[mLink.to - 1])) && (!mFilter || mFilter(mRow));
+}
+
+// Pairing the rows
+
+/// inForEachCandidate hands a visitor the right rows that a left row may pair with.
+template <class ForEachCandidate>
+JoinStep::Pairs JoinStep::Match(bool inKeepsLeft, const ForEachCandidate& inForEachCandidate) {
+    const bool hasTests = !mRowSources.empty();
+    Pairs pairs;
+    for (std::uint32_t left = 1; left <= mLeft.get_Count(); ++left) {
+        const std::size_t before = pairs.left.size();
+        inForEachCandidate(left, [&](std::uint32_t inRight) {
+            if (!hasTests || PassesTests(left, inRight)) {
+                pairs.Add(left, inRight);
+            }
+        });
+        if (inKeepsLeft && pairs.left.size() == before) {
+            pairs.Add(left, 0);
+        }
+    }
+    return pairs;
+}
+
+JoinStep::Pairs JoinStep::MatchAll(bool inKeepsLeft) {
+    if (!mFilter) {
+        CheckRowCount(std::uint64_t{mLeft.get_Count()} * mRight->get_Count());
+    }
+    return Match(inKeepsLeft, [&](std::uint32_t, const auto& inVisit) {
+        for (std::uint32_t right = 1; right <= mRight->get_Count(); ++right) {
+            inVisit(right);
+        }
+    });
+}
+
+JoinStep::Pairs JoinStep::MatchByKeys(bool inKeepsLeft, bool inInKeyOrder) {
+    const KeyRanks ranks = RankKeys();
+    const RowsByRank rightRows(ranks.right, ranks.highest);
+    Pairs pairs = Match(inKeepsLeft, [&](std::uint32_t inLeft, const auto& inVisit) {
+        std::ranges::for_each(rightRows[ranks.left[inLeft - 1]], inVisit);
+    });
+    if (inInKeyOrder) {
+        SortPairs(pairs, [&](std::uint32_t inPlace) { return ranks.left[pairs.left[inPlace] - 1]; });
+    }
+    return pairs;
+}
+
+JoinStep::Pairs JoinStep::MatchByLink(bool inKeepsLeft, bool inInKeyOrder) {
+    const std::span<const RecID> rightRecIDs = mRight->get_RecIDs(mLink.to);
+    const KeyRanks ranks = RankRecIDs(mLinked.recIDs, rightRecIDs);
+    const RowsByRank rightRows(ranks.right, ranks.highest);
+    Pairs pairs = Match(inKeepsLeft, [&](std::uint32_t inLeft, const auto& inVisit) {
+        for (std::size_t linked = mLinked.starts[inLeft - 1]; linked < mLinked.starts[inLeft]; ++linked) {
+            std::ranges::for_each(rightRows[ranks.left[linked]], inVisit);
+        }
+    });
+    // The key under which a link files a record is the RecID of its partner.
+    if (inInKeyOrder) {
+        SortPairs(pairs, [&](std::uint32_t inPlace) {
+            const std::uint32_t right = pairs.right[inPlace];
+            return right != 0 ? rightRecIDs[right - 1] : 0;
+        });
+    }
+    return pairs;
+}
+
+void JoinStep::AddUnmatchedRight(Pairs& ioPairs) const {
+    BitSet unmatched(mRight->get_Count());
+    unmatched.AppendItems(ioPairs.right);
+    unmatched.Invert();
+    for (const std::uint32_t right : unmatched) {
+        ioPairs.Add(0, right);
+    }
+}
+
+JoinRows JoinStep::Combine(EJoinType inType, bool inInKeyOrder) {
+    const bool keepsLeft = KeepsLeft(inType);
+    if (mLink.link) {
+        FollowLink();
+    }
+    if (!KeepsRight(inType)) {
+        NarrowRightSide();
+    }
+    mTestsLink = mLink.link && !mKeys.empty();
+    PrepareTests();
+
+    Pairs pairs = !mKeys.empty() ? MatchByKeys(keepsLeft, inInKeyOrder)
+                  : mLink.link   ? MatchByLink(keepsLeft, inInKeyOrder)
+                                 : MatchAll(keepsLeft);
+    if (KeepsRight(inType)) {
+        AddUnmatchedRight(pairs);
+    }
+    JoinRows rows;
+    rows.AddTablesFrom(mLeft, pairs.left);
+    rows.AddTablesFrom(*mRight, pairs.right);
+    return rows;
+}
+
+JoinRows JoinStep::Filter() {
+    if (mLink.link) {
+        FollowLink();
+    }
+    mTestsLink = mLink.link != nullptr;
+    PrepareTests();
+    const KeyRanks ranks = mKeys.empty() ? KeyRanks() : RankKeys();
+    const Pairs pairs = Match(/*inKeepsLeft=*/false, [&](std::uint32_t inRow, const auto& inVisit) {
+        if (mKeys.empty() ||
+            (ranks.left[inRow - 1] != 0 && ranks.left[inRow - 1] == ranks.right[inRow - 1])) {
+            inVisit(inRow);
+        }
+    });
+    JoinRows rows;
+    rows.AddTablesFrom(mLeft, pairs.left);
+    return rows;
+}
+
+}  // namespace ork

@@ -1,0 +1,310 @@
+#include "ORK/prot/Structure/Tables/Joins/ORK_KeyRanks.h"
+
+#include "ORK/prot/Structure/Indexes/Keys/ORK_KeyFormat_Text.h"
+#include "ORK/prot/Structure/Indexes/Keys/ORK_Ordinals.h"
+#include "ORK/prot/Structure/Indexes/sort/ORK_DistinctValues.h"
+#include "ORK/prot/Structure/Indexes/sort/ORK_RadixSort.h"
+#include "ORK/prot/Structure/Tables/Derived/Columns/ORK_DerivedField.h"
+#include "ORK/publ/Field/ORK_TextBatch.h"
+#include "ZShared/RowSets/RowSetIterator.h"
+#include "ZShared/Values/ValueConversion.h"
+#include "ZShared/Values/ValueFactory.h"
+
+namespace ork {
+namespace {
+
+using Ranks = std::vector<std::uint32_t>;
+
+// Keys that are numbers
+
+/// A number for each row that orders as its key does; a row that is flagged absent has no key.
+struct Ordinals {
+    explicit Ordinals(std::size_t inCount) : numbers(inCount), absent(inCount) {}
+
+    std::vector<std::uint64_t> numbers;
+    std::vector<std::uint8_t> absent;
+};
+
+/// The ranks of a set of numbers, in a hash table with open addressing that is at most half full.
+class RankTable {
+public:
+    explicit RankTable(const Ordinals& inKeys) {
+        std::vector<KeyedItem> sorted;
+        for (std::size_t row = 0; row < inKeys.numbers.size(); ++row) {
+            if (inKeys.absent[row] == 0) {
+                sorted.push_back({inKeys.numbers[row], 0});
+            }
+        }
+        RadixSort(sorted);
+        mSlots.resize(std::bit_ceil(2 * sorted.size() + 2));
+        ForEachRun(std::span(sorted), [&](std::span<KeyedItem> inRun) {
+            mSlots[FindSlot(inRun.front().key)] = {inRun.front().key, ++mHighest};
+        });
+    }
+
+    std::uint32_t get_Highest() const { return mHighest; }
+    std::uint32_t operator()(std::uint64_t inNumber) const { return mSlots[FindSlot(inNumber)].item; }
+
+private:
+    std::size_t FindSlot(std::uint64_t inNumber) const {
+        constexpr std::uint64_t kGoldenRatio = 0x9E3779B97F4A7C15;
+        std::size_t slot =
+            ((inNumber ^ (inNumber >> 32)) * kGoldenRatio) >> (std::countl_zero(mSlots.size()) + 1);
+        while (mSlots[slot].item != 0 && mSlots[slot].key != inNumber) {
+            slot = (slot + 1) & (mSlots.size() - 1);
+        }
+        return slot;
+    }
+
+    std::vector<KeyedItem> mSlots;
+    std::uint32_t mHighest = 0;
+};
+
+template <class RankOf>
+Ranks ToRanks(const Ordinals& inKeys, const RankOf& inRankOf) {
+    Ranks ranks(inKeys.numbers.size());
+    for (std::size_t row = 0; row < ranks.size(); ++row) {
+        ranks[row] = inKeys.absent[row] != 0 ? 0 : inRankOf(inKeys.numbers[row]);
+    }
+    return ranks;
+}
+
+KeyRanks RankOrdinals(const Ordinals& inLeft, const Ordinals& inRight) {
+    const Ordinals& fewer = inLeft.numbers.size() <= inRight.numbers.size() ? inLeft : inRight;
+    std::uint64_t least = UINT64_MAX;
+    std::uint64_t greatest = 0;
+    for (std::size_t row = 0; row < fewer.numbers.size(); ++row) {
+        if (fewer.absent[row] == 0) {
+            least = std::min(least, fewer.numbers[row]);
+            greatest = std::max(greatest, fewer.numbers[row]);
+        }
+    }
+
+    // Keys that lie close together, as generated ones do, are their own ranks.
+    const std::uint64_t spread = greatest - least;
+    const std::uint64_t rowCount = inLeft.numbers.size() + inRight.numbers.size();
+    if (least <= greatest && spread < std::min<std::uint64_t>(2 * rowCount, INT32_MAX)) {
+        const auto offsetOf = [&](std::uint64_t inNumber) {
+            return inNumber - least <= spread ? static_cast<std::uint32_t>(inNumber - least + 1) : 0;
+        };
+        return {ToRanks(inLeft, offsetOf), ToRanks(inRight, offsetOf), offsetOf(greatest)};
+    }
+    const RankTable table(fewer);
+    return {ToRanks(inLeft, table), ToRanks(inRight, table), table.get_Highest()};
+}
+
+/// inToOrdinal answers nothing for a number that the other side cannot hold.
+template <class Number, class ToOrdinal>
+Ordinals ReadOrdinals(const KeyColumn& inColumn, ToOrdinal inToOrdinal) {
+    Ordinals keys(inColumn.recIDs.size());
+    std::array<Number, kRecordBatchSize> buffer;
+    std::size_t row = 0;
+    ForEachBatchOf(inColumn.recIDs, [&](std::span<const RecID> inBatch) {
+        const auto numbers = std::span(buffer).first(inBatch.size());
+        const auto nulls = std::span(keys.absent).subspan(row, inBatch.size());
+        if constexpr (std::is_same_v<Number, double>) {
+            inColumn.field.ReadDoubles(inBatch, numbers, nulls);
+        } else {
+            inColumn.field.ReadIntegers(inBatch, numbers, nulls);
+        }
+        for (const Number number : numbers) {
+            const std::optional<std::uint64_t> ordinal = inToOrdinal(number);
+            keys.numbers[row] = ordinal.value_or(0);
+            keys.absent[row++] |= !ordinal;
+        }
+    });
+    return keys;
+}
+
+/// The numbers that two numeric keys can have in common.
+enum class ENumbers { kSigned, kUnsigned, kReal };
+
+ENumbers NumbersOf(const I_Value& inModel) {
+    if (IsReal(inModel.get_Category())) {
+        return ENumbers::kReal;
+    }
+    return inModel.get_Type() == EValueType::kULLong ? ENumbers::kUnsigned : ENumbers::kSigned;
+}
+
+std::optional<std::uint64_t> OrdinalIn(ENumbers inCommon, double inNumber) {
+    if (inCommon == ENumbers::kReal) {
+        return OrdinalOfReal(inNumber);
+    }
+    const bool isSigned = inCommon == ENumbers::kSigned;
+    const bool isInRange =
+        isSigned ? inNumber >= -0x1p63 && inNumber < 0x1p63 : inNumber >= 0 && inNumber < 0x1p64;
+    if (!isInRange || inNumber != std::trunc(inNumber)) {
+        return std::nullopt;
+    }
+    return isSigned ? OrdinalOfInteger(static_cast<std::int64_t>(inNumber))
+                    : static_cast<std::uint64_t>(inNumber);
+}
+
+Ordinals ReadNumbers(const KeyColumn& inColumn, ENumbers inCommon) {
+    const ENumbers own = NumbersOf(*inColumn.field.get_Value());
+    if (own == ENumbers::kReal) {
+        return ReadOrdinals<double>(inColumn, [=](double inNumber) { return OrdinalIn(inCommon, inNumber); });
+    }
+    return ReadOrdinals<std::int64_t>(inColumn, [=](std::int64_t inBits) -> std::optional<std::uint64_t> {
+        if (own != inCommon && inBits < 0) {
+            return std::nullopt;
+        }
+        return inCommon == ENumbers::kSigned ? OrdinalOfInteger(inBits) : static_cast<std::uint64_t>(inBits);
+    });
+}
+
+// Keys that are ranked once for each distinct value
+
+/// Both sides come with the number of each row's value among the distinct ones, plus one.
+KeyRanks ReplaceByRanks(Ranks inLeft, Ranks inRight, const DistinctValues::Ranks& inRanks) {
+    for (Ranks* side : {&inLeft, &inRight}) {
+        for (std::uint32_t& number : *side) {
+            number = number != 0 ? inRanks[number - 1] : 0;
+        }
+    }
+    return {std::move(inLeft), std::move(inRight), static_cast<std::uint32_t>(inRanks.size())};
+}
+
+Ranks NumberTexts(const KeyColumn& inColumn, DistinctValues& ioDistinct) {
+    Ranks numbers;
+    numbers.reserve(inColumn.recIDs.size());
+    TextBatch texts;
+    std::array<std::uint8_t, kRecordBatchSize> nulls;
+    ForEachBatchOf(inColumn.recIDs, [&](std::span<const RecID> inBatch) {
+        inColumn.field.ReadTexts(inBatch, texts, std::span(nulls).first(inBatch.size()));
+        for (std::size_t at = 0; at < inBatch.size(); ++at) {
+            const std::u16string_view text = texts[at];
+            numbers.push_back(nulls[at] != 0 ? 0 : ioDistinct.Add(std::as_bytes(std::span(text))) + 1);
+        }
+    });
+    return numbers;
+}
+
+KeyRanks RankTexts(const KeyColumn& inLeft, const KeyColumn& inRight, const I_Collator* inCollator) {
+    DistinctValues distinct;
+    Ranks left = NumberTexts(inLeft, distinct);
+    Ranks right = NumberTexts(inRight, distinct);
+    const auto appendSortKey = [&](std::uint32_t inNumber, std::vector<std::uint8_t>& ioSortKey) {
+        // Every text has an even size, so each one is aligned.
+        const std::span<const std::byte> bytes = distinct[inNumber];
+        AppendTextSortKey({reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / sizeof(char16_t)},
+                          inCollator, ioSortKey);
+    };
+    return ReplaceByRanks(std::move(left), std::move(right), distinct.RankBySortKeys(appendSortKey));
+}
+
+/// Ranks keys of any two types by converting both to one. A key that does not convert exactly has no rank.
+class ValueRanker {
+public:
+    explicit ValueRanker(smart_ptr<I_Value> inModel) : mConverted(std::move(inModel)) {
+        mConverted->put_IsNullable(true);
+    }
+
+    KeyRanks Rank(const KeyColumn& inLeft, const KeyColumn& inRight) {
+        Ranks left = NumberValues(inLeft);
+        Ranks right = NumberValues(inRight);
+        const auto compare = [&](std::uint32_t inOne, std::uint32_t inOther) {
+            return SmartCompare(*mValues[inOne], *mValues[inOther]);
+        };
+        return ReplaceByRanks(std::move(left), std::move(right), mDistinct.RankByComparison(compare, false));
+    }
+
+private:
+    Ranks NumberValues(const KeyColumn& inColumn) {
+        const smart_ptr<I_Value> value = ColumnType::Of(inColumn.field).value;
+        Ranks numbers;
+        for (const RecID recID : inColumn.recIDs) {
+            if (recID != 0) {
+                inColumn.field.ReadValue(recID, *value);
+            }
+            numbers.push_back(recID != 0 && !value->get_IsNull() ? NumberOf(*value) : 0);
+        }
+        return numbers;
+    }
+
+    std::uint32_t NumberOf(const I_Value& inValue) {
+        if (TryAssign(*mConverted, inValue) != EConversion::kExact || mConverted->get_IsNull()) {
+            return 0;
+        }
+        const std::uint32_t number = mDistinct.Add(std::as_bytes(mConverted->get_Data()));
+        if (number == mValues.size()) {
+            mValues.push_back(mConverted->Clone());
+        }
+        return number + 1;
+    }
+
+    smart_ptr<I_Value> mConverted;
+    DistinctValues mDistinct;
+    std::vector<smart_ptr<I_Value>> mValues;
+};
+
+/// A value of the type in which two keys are compared. Text is parsed rather than the other key written out.
+smart_ptr<I_Value> MakeCommonValue(const I_FieldEx& inLeft, const I_FieldEx& inRight) {
+    const smart_ptr<I_Value> left = ColumnType::Of(inLeft).value;
+    const smart_ptr<I_Value> right = ColumnType::Of(inRight).value;
+    const auto either = [&](EValueCategory inCategory) {
+        return left->get_Category() == inCategory || right->get_Category() == inCategory;
+    };
+    if (either(EValueCategory::kVariant)) {
+        return CreateValue(EValueType::kVariant);
+    }
+    if (either(EValueCategory::kBinary)) {
+        return CreateValue(EValueType::kVarBinary);
+    }
+    const bool isRightWider = right->get_Category() == EValueCategory::kDateTime;
+    return left->get_Category() == EValueCategory::kString || isRightWider ? right : left;
+}
+
+/// Both read as numbers that mean the same.
+bool CompareAsNumbers(const I_FieldEx& inLeft, const I_FieldEx& inRight) {
+    const EValueCategory left = GetTypeCategory(inLeft.get_Type());
+    const EValueCategory right = GetTypeCategory(inRight.get_Type());
+    if (left == EValueCategory::kEnum && right == left) {
+        return inLeft.get_Value()->get_EnumType() == inRight.get_Value()->get_EnumType();
+    }
+    return (IsNumeric(left) && IsNumeric(right)) || (IsTemporal(left) && left == right);
+}
+
+bool IsText(const I_FieldEx& inField) {
+    return inField.get_Value()->get_Category() == EValueCategory::kString;
+}
+
+}  // namespace
+
+KeyRanks RankValues(const KeyColumn& inLeft, const KeyColumn& inRight, const I_FieldEx& inCollating) {
+    if (CompareAsNumbers(inLeft.field, inRight.field)) {
+        const ENumbers common =
+            std::min(NumbersOf(*inLeft.field.get_Value()), NumbersOf(*inRight.field.get_Value()));
+        return RankOrdinals(ReadNumbers(inLeft, common), ReadNumbers(inRight, common));
+    }
+    if (IsText(inLeft.field) && IsText(inRight.field)) {
+        return RankTexts(inLeft, inRight, inCollating.get_Value()->get_Collator());
+    }
+    return ValueRanker(MakeCommonValue(inLeft.field, inRight.field)).Rank(inLeft, inRight);
+}
+
+KeyRanks RankRecIDs(std::span<const RecID> inLeft, std::span<const RecID> inRight) {
+    const auto toOrdinals = [](std::span<const RecID> inRecIDs) {
+        Ordinals keys(inRecIDs.size());
+        for (std::size_t row = 0; row < inRecIDs.size(); ++row) {
+            keys.numbers[row] = inRecIDs[row];
+            keys.absent[row] = inRecIDs[row] == 0;
+        }
+        return keys;
+    };
+    return RankOrdinals(toOrdinals(inLeft), toOrdinals(inRight));
+}
+
+KeyRanks RankPairs(const KeyRanks& inFirst, const KeyRanks& inSecond) {
+    const auto toOrdinals = [&](const Ranks& inHigh, const Ranks& inLow) {
+        Ordinals keys(inHigh.size());
+        for (std::size_t row = 0; row < inHigh.size(); ++row) {
+            keys.numbers[row] = inHigh[row] * (std::uint64_t{inSecond.highest} + 1) + inLow[row];
+            keys.absent[row] = inHigh[row] == 0 || inLow[row] == 0;
+        }
+        return keys;
+    };
+    return RankOrdinals(toOrdinals(inFirst.left, inSecond.left), toOrdinals(inFirst.right, inSecond.right));
+}
+
+}  // namespace ork
