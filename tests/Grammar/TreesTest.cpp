@@ -58,13 +58,14 @@ TEST(Trees, Values) {
          "(EXPR 2))))"},
         {"POSITION(NULL IN s) + CHARARACTER_LENGTH(s) + BIT_OR(a) + BIT_OR(a, b)",
          "(EXPR (+ (+ (+ (position null (EXPR @s)) (character_length (EXPR @s))) (BIT_OR_AGGR:BIT_OR (EXPR"
-         " @a))) (bit_or (EXPR @a) (EXPR @b))))"},
+         " @a) EXPR_RANGE:BIT_OR(a))) (bit_or (EXPR @a) (EXPR @b))))"},
         {"COUNT( * ) FILTER (WHERE a)", "(EXPR (count * EXPR_RANGE:COUNT( * )) filter where (EXPR @a))"},
         {"sum(DISTINCT /* é */ x) + CORR(a, b)",
          "(EXPR (+ (sum distinct (EXPR @x) EXPR_RANGE:sum(DISTINCT /* é */ x)) (corr (EXPR @a) (EXPR @b) "
          "EXPR_RANGE:CORR(a, b))))"},
         {"GROUP_CONCAT(DISTINCT a ORDER BY 1 SEPARATOR ';' MAX_LENGTH 9)",
-         "(EXPR (group_concat distinct (EXPR @a) (order UINT:1) CONST_STR:; UINT:9))"},
+         "(EXPR (group_concat distinct (EXPR @a) (order UINT:1) CONST_STR:; UINT:9"
+         " EXPR_RANGE:GROUP_CONCAT(DISTINCT a ORDER BY 1 SEPARATOR ';' MAX_LENGTH 9)))"},
         {"RANK() OVER (w PARTITION BY a ROWS BETWEEN ? PRECEDING AND UNBOUNDED FOLLOWING EXCLUDE CURRENT "
          "ROW)",
          "(EXPR (over rank w (partition @a) rows (between (preceding BINDING:1) IMG_UNBOUNDED_FOLLOWING) "

@@ -101,10 +101,16 @@ rowValuePredicand
     :   ({AtRowConstructor()}? explicitRowValueConstructor | nullOrValue) { ## = Tree(ROW_VALUE_EXPR, ##); }
     ;
 
-// queryExpression | generalValueExpression+
+// queryExpression | rowElement+
 explicitRowValueConstructor { const Nesting nesting(*this); }
     :   {AtSubquery()}? subquery
-    |   ("row"!)? LPAREN! generalValueExpression (COMMA! generalValueExpression)* RPAREN!
+    |   ("row"!)? LPAREN! rowElement (COMMA! rowElement)* RPAREN!
+    ;
+
+// "null" | generalValueExpression
+rowElement
+    :   {!IsPredicateTail(2)}? "null"
+    |   generalValueExpression
     ;
 
 // An item of a select list or of a row. It is a condition only if its first two tokens, or the
@@ -117,9 +123,9 @@ generalValueExpression
     ;
 
 // A row of a VALUES query.
-// #(ROW_VALUE_EXPR (queryExpression | generalValueExpression+))
+// #(ROW_VALUE_EXPR (queryExpression | rowElement+))
 rowValueExpression
-    :   ({AtRowConstructor()}? explicitRowValueConstructor | generalValueExpression)
+    :   ({AtRowConstructor()}? explicitRowValueConstructor | rowElement)
         { ## = Tree(ROW_VALUE_EXPR, ##); }
     ;
 

@@ -31,13 +31,14 @@ trimOperands
     ;
 
 // #(("bit_and" | "bit_or" | "bit_xor") valueOrNull valueOrNull)
-// #((BIT_AND_AGGR | BIT_OR_AGGR | BIT_XOR_AGGR) valueOrNull)
-bitFunction { int aggregate = 0; }
+// #((BIT_AND_AGGR | BIT_OR_AGGR | BIT_XOR_AGGR) valueOrNull EXPR_RANGE)
+bitFunction { const syntax::RefToken start = LT(1); int aggregate = 0; }
     :   (   "bit_and"^ { aggregate = BIT_AND_AGGR; }
         |   "bit_or"^ { aggregate = BIT_OR_AGGR; }
         |   "bit_xor"^ { aggregate = BIT_XOR_AGGR; }
         )
-        LPAREN! valueOrNull (COMMA! valueOrNull | { ##->setType(aggregate); }) RPAREN!
+        LPAREN! valueOrNull
+        (COMMA! valueOrNull RPAREN! | { ##->setType(aggregate); } RPAREN! sourceRange[start])
     ;
 
 // aggregateFunction | #("over" (aggregateFunction | rankingFunction) windowNameOrSpecification)
@@ -77,12 +78,12 @@ statisticalSetFunction { const syntax::RefToken start = LT(1); }
         RPAREN! sourceRange[start]
     ;
 
-// #("group_concat" [setQuantifier] valueOrNull [orderByClause] [CONST_STR] [UINT])
-// #(("first" | "last") valueOrNull [orderByClause])
-orderedSetFunction
+// #("group_concat" [setQuantifier] valueOrNull [orderByClause] [CONST_STR] [UINT] EXPR_RANGE)
+// #(("first" | "last") valueOrNull [orderByClause] EXPR_RANGE)
+orderedSetFunction { const syntax::RefToken start = LT(1); }
     :   "group_concat"^ LPAREN! quantifiedArgument (orderByClause)?
-        ("separator"! stringLiteral)? ("max_length"! UINT)? RPAREN!
-    |   ("first"^ | "last"^) LPAREN! valueOrNull (orderByClause)? RPAREN!
+        ("separator"! stringLiteral)? ("max_length"! UINT)? RPAREN! sourceRange[start]
+    |   ("first"^ | "last"^) LPAREN! valueOrNull (orderByClause)? RPAREN! sourceRange[start]
     ;
 
 quantifiedArgument

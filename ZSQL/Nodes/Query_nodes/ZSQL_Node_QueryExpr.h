@@ -76,6 +76,9 @@ private:
     Limit mLimit;
 };
 
+/// The environment in which a query resolves its names: a copy without the tables of the statement around it.
+SqlEnvironment MakeQueryScope(const SqlEnvironment& inEnvironment);
+
 /// A table in memory with such columns and no rows.
 smart_ptr<TableOnValues> MakeEmptyResult(I_DatabaseEx& ioDatabase, std::vector<ResultColumn> inColumns);
 

@@ -73,7 +73,3 @@ referentialAction returns [EOnDeletion rule = EOnDeletion::kRestrict]
     |   "restrict"
     |   "action"
     ;
-
-columnNameList returns [std::vector<String> names]
-    :   #(COLUMN_NAME_LIST (name:IDENT { names.push_back(Text(name)); })*)
-    ;

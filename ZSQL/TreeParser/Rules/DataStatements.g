@@ -22,10 +22,10 @@ insertStatement returns [smart_ptr<I_SqlNode> node] { smart_ptr<Node_Insert_Acti
 
 // OVERRIDING USER VALUE and OVERRIDING SYSTEM VALUE have no effect.
 insertColumnsAndSource returns [smart_ptr<Node_Insert_Action> source]
-    { std::vector<String> columns; std::vector<Row> rows; Row row; }
+    { std::vector<String> columns; std::vector<Row> rows; }
     :   "default" { source = MakeRef<Node_Insert_Default>(); }
     |   (columns=columnNameList)? ("user" | "system")?
-        (   #("values" #(ROW_VALUE_EXPR_LIST (row=rowValueExpression { rows.push_back(std::move(row)); })+))
+        (   #("values" rows=rowValueExpressionList)
             { source = MakeRef<Node_Insert_Values>(columns, std::move(rows)); }
         |   query:QUERY_EXPRESSION { ThrowNotSupported(query); }
         )

@@ -37,6 +37,7 @@ statementDispatch returns [smart_ptr<I_SqlNode> node]
         :   node=transactionStatement
         |   node=tableStatement
         |   node=dataStatement
+        |   node=directSelectStatement
         |   head:. { ThrowNotSupported(head); }
         )
     ;

@@ -32,4 +32,16 @@ void RebindTreeToTable(I_TableEx& ioJoinTable, ENode& ioRoot) {
     });
 }
 
+void UnbindAndReset(ENode& ioRoot) {
+    ForEachNode(ioRoot, [](ENode& ioNode) {
+        ENode_Field* node = AsFieldNode(ioNode);
+        if (node && node->get_Field() != &node->get_InitialField()) {
+            node->Rebind(node->get_InitialField());
+        } else if (ioNode.get_ConstKind() == EConstKind::kPointedField) {
+            static_cast<ENode_Pointed_Field&>(ioNode).Rebind(nullptr);
+        }
+    });
+    ioRoot.Reset();
+}
+
 }  // namespace ork

@@ -16,4 +16,8 @@ I_FieldEx* FindJoinTableField(I_TableEx& ioJoinTable, const ENode_Field& inNode)
 /// Re-targets every field node of the tree that has such a column.
 void RebindTreeToTable(I_TableEx& ioJoinTable, ENode& ioRoot);
 
+/// Readies a tree for another execution: its field nodes go back to the fields that they were made for, as
+/// the others may be gone by now, and it is Reset.
+void UnbindAndReset(ENode& ioRoot);
+
 }  // namespace ork

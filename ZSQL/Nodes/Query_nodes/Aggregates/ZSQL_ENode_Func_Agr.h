@@ -1,12 +1,11 @@
 #pragma once
 
 #include "ORK/prot/Nodes/Expressions/ORK_ENode_OnValue.h"
-#include "ORK/prot/Structure/Tables/Derived/Columns/ORK_DerivedField.h"
+#include "ORK/prot/Structure/Tables/Derived/Columns/ORK_ValueField.h"
 #include "ZSQL/Nodes/Query_nodes/ZSQL_Node_Select_OrderBy_Elem.h"
 
 namespace ork {
 class I_DatabaseEx;
-class ValueField;
 }  // namespace ork
 
 namespace ork::zsql {
@@ -53,10 +52,10 @@ public:
     EAggregateKind get_AggregateKind() const { return mKind; }
     bool get_IsDistinct() const { return mIsDistinct; }
 
-    /// The call without blanks and in upper case, both outside its string literals: calls that have the same
-    /// signature are the same.
+    /// The call as written, without the blanks outside its string literals.
+    String get_CompactText() const;
+    /// That text in upper case outside the literals: calls that have the same signature are the same.
     String get_Signature() const;
-    const String& get_SourceText() const { return mText; }
 
     /// Of a resolved node: the type of its results, with a new value.
     ColumnType get_ColumnType() const;
@@ -64,8 +63,7 @@ public:
     /// Appends a result for each group to those since the last Reset.
     void Calculate(const GroupedRows& inRows);
 
-    /// After Calculate. The n-th result has RecID n.
-    ValueField& get_Results() const;
+    /// Chooses among those results, counted from 1.
     void put_CurrentResult(RecID inResult) { mCurrentResult = inResult; }
 
     smart_ptr<ENode> Resolve(Environment& ioEnvironment) final;
@@ -80,6 +78,9 @@ protected:
 
     /// Whether the result for a constant argument is that constant, also over no rows.
     virtual bool get_KeepsConstant() const { return false; }
+
+    /// False when DISTINCT could not change the result.
+    virtual bool get_HeedsDistinct() const { return true; }
 
     /// Appends the result of each group, in order. The rows are already distinct and ordered as the call
     /// asks. ioValue is a value of the result type to work with.

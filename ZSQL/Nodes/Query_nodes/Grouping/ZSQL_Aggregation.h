@@ -28,7 +28,7 @@ private:
     };
 
     struct ResultRow {
-        RecID record;  ///< 0 for a group without rows.
+        RecID record;  ///< 0 when there is none, or no column reads it.
         RecID result;  ///< Among the results of the aggregates.
         std::size_t keyCount;
     };
@@ -36,6 +36,7 @@ private:
     void MakeLevels();
     void ListResultRows();
     void FillColumn(ENode& ioExpression, ValueField& ioColumn) const;
+    /// The column is NULL in the rows that have fewer than inKeyCount keys.
     void EvaluateColumn(ENode& ioExpression, std::size_t inKeyCount, ValueField& ioColumn) const;
 
     const SourceRows& mRows;

@@ -13,10 +13,13 @@ public:
     void AddItem(smart_ptr<ENode_Field_Desc> inItem) { mItems.emplace_back(std::move(inItem)); }
     bool get_IsRollup() const { return mIsRollup; }
 
-    /// Finds the keys, and refuses a prepared select list that does not suit them.
+    /// Finds the keys, and refuses a prepared select list that does not suit them. A link, and a number
+    /// that no column has, give no key.
     void Prepare(Environment& ioScope, const Node_SelectList& inSelectList);
 
     const std::vector<smart_ptr<ENode>>& get_Keys() const { return mKeys; }
+    /// Those of the keys that are no column of the select list.
+    const std::vector<smart_ptr<ENode>>& get_UnlistedKeys() const { return mUnlistedKeys; }
 
     /// The position from 1 of the first key that the expression is, or reads the field of; else 0.
     std::size_t FindKey(ENode& inExpression) const;
@@ -29,7 +32,7 @@ private:
     Children<ENode_Field_Desc> mItems;
     bool mIsRollup;
     std::vector<smart_ptr<ENode>> mKeys;
-    std::vector<smart_ptr<ENode>> mUnlistedFields;  ///< The keys that are fields outside the select list.
+    std::vector<smart_ptr<ENode>> mUnlistedKeys;
 };
 
 }  // namespace ork::zsql

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ORK/prot/Nodes/Predicates/ORK_ENode_Pred.h"
+#include "ORK/prot/Nodes/Predicates/ORK_Rebinding.h"
+#include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ZSQL/Nodes/Query_nodes/Select/ZSQL_Node_SelectList.h"
 
 namespace ork::zsql {
@@ -16,7 +18,7 @@ public:
     /// Keeps the rows for which the condition is true.
     void Apply(Table_Indirect& ioResult, Node_Explain* ioExplain);
 
-    ENode_Pred& get_Condition() const { return *mCondition; }
+    void ResetSql() { UnbindAndReset(*mCondition); }
 
 private:
     void ReplaceAggregates(ENode& ioNode, const Node_SelectList& inSelectList) const;

@@ -2,11 +2,8 @@
 
 #include <map>
 
+#include "ORK/prot/Nodes/Expressions/Variables/ORK_ENode_ParameterDef.h"
 #include "ZSQL/Nodes/Query_nodes/Select/ZSQL_Node_TableExpr.h"
-
-namespace ork {
-class ENode_ParameterDef;
-}
 
 namespace ork::zsql {
 

@@ -37,7 +37,7 @@ private:
     String mAlias;
 };
 
-/// `*` or `**`, of all tables or of a named one. Only `**` shows RecID, OID and the calculated fields.
+/// `*` or `**`, of all tables or of a named one. Only `**` shows RecID, OID and calculated fields.
 class SelectList_Elem_Star final : public Cloneable<SelectList_Elem_Star, SelectList_Elem> {
 public:
     SelectList_Elem_Star(String inTableName, bool inIsDouble)
@@ -66,6 +66,8 @@ public:
     std::vector<ResultColumn> DescribeColumns(I_DatabaseEx& ioDatabase) const;
     bool get_HasAggregate() const;
     bool get_HasWindowFunc() const;
+    /// Whether some column is neither constant nor made of an aggregate or a window function.
+    bool get_HasPlainColumn() const;
 
     /// The position from 1 of the first column that has the name, or shows the field of that name; else 0.
     std::uint32_t FindColumn(const Environment& inScope, const ENode_Field_Desc& inName) const;

@@ -35,8 +35,8 @@ private:
     template <class Visit>
     void ForEachRowExpression(Visit inVisit) const;
 
-    void ResetExpressions();
-    smart_ptr<Table_Indirect> ExecuteClauses(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain);
+    smart_ptr<Table_Indirect> MakeResult(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain);
+    smart_ptr<Table_Indirect> MakeUngroupedResult(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain);
     smart_ptr<Table_Indirect> MakeSelection(const SourceRows& inRows) const;
     smart_ptr<Table_Indirect> MakeGroups(const SourceRows& inRows, I_DatabaseEx& ioDatabase) const;
 

@@ -77,7 +77,9 @@ EValueType PlainTypeOf(const ENode& inExpression) {
     if (inExpression.get_ConstKind() == EConstKind::kNull) {
         return kLong;
     }
-    return type == kOID ? kLLong : type;
+    // A literal without a sign is a ULLONG, which would leave no room for a negative number in its column.
+    const bool isSmallLiteral = type == kULLong && !inExpression.get_IsUnsigned();
+    return type == kOID || isSmallLiteral ? kLLong : type;
 }
 
 /// That of the field whose collation the expression has, else the database's.
@@ -89,8 +91,8 @@ const I_Localizable* LocalizableOf(const ENode& inExpression, I_DatabaseEx& inDa
 
 /// The enumeration is known only through a value: that of a constant or of a field.
 I_Type_Enumerated* EnumerationOf(ENode& inExpression) {
-    if (inExpression.get_Kind() == EExprKind::kField) {
-        return inExpression.get_Field()->get_Value()->get_EnumType();
+    if (const I_FieldEx* field = inExpression.get_Field()) {
+        return field->get_Value()->get_EnumType();
     }
     return inExpression.get_IsConstant() ? inExpression.GetValue(0).get_EnumType() : nullptr;
 }
@@ -98,9 +100,15 @@ I_Type_Enumerated* EnumerationOf(ENode& inExpression) {
 }  // namespace
 
 ColumnType ColumnTypeOf(ENode& inExpression, I_DatabaseEx& inDatabase) {
+    if (inExpression.get_Kind() == EExprKind::kField) {
+        ColumnType column = ColumnType::Of(*inExpression.get_Field());
+        column.flags = kFieldNullable | kFieldMethod;
+        column.value->put_IsNullable(true);
+        return column;
+    }
     EValueType type = PlainTypeOf(inExpression);
     ValueOptions options;
-    if (inExpression.get_Type() == EExprType::kEnum) {
+    if (inExpression.get_Type() == EExprType::kEnum || GetTypeCategory(type) == EValueCategory::kEnum) {
         if (I_Type_Enumerated* enumeration = EnumerationOf(inExpression)) {
             const smart_ptr<I_Value> value = CreateValue_Enum(*enumeration);
             return {value->get_Type(), value, value->get_Allocated()};

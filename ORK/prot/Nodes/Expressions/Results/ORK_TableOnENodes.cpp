@@ -12,11 +12,13 @@ bool IsUntyped(const ENode& inNode) {
     return inNode.get_Type() == EExprType::kNull && !inNode.get_IsBinary();
 }
 
-ColumnType TypeOfColumn(Rows inRows, std::size_t inIndex, I_DatabaseEx& inDatabase) {
+}  // namespace
+
+ColumnType ColumnTypeOfRows(I_DatabaseEx& ioDatabase, Rows inRows, std::size_t inIndex) {
     const auto cellOf = [&](const Children<ENode>& inRow) -> ENode& { return *inRow[inIndex]; };
     const auto typed = std::ranges::find_if_not(inRows, IsUntyped, cellOf);
     ENode& model = cellOf(typed != inRows.end() ? *typed : inRows.front());
-    ColumnType column = ColumnTypeOf(model, inDatabase);
+    ColumnType column = ColumnTypeOf(model, ioDatabase);
 
     const auto widenTo = [&](EValueType inType) { column = {inType, CreateValue(inType), sizeof(double)}; };
     for (const Children<ENode>& row : inRows) {
@@ -35,14 +37,12 @@ ColumnType TypeOfColumn(Rows inRows, std::size_t inIndex, I_DatabaseEx& inDataba
     return column;
 }
 
-}  // namespace
-
 smart_ptr<TableOnValues> MakeTableOnENodes(I_DatabaseEx& ioDatabase, Rows inRows,
                                            std::span<const String> inColumnNames) {
     const auto table = MakeRef<TableOnValues>(ioDatabase);
     const std::size_t width = inRows.empty() ? 0 : inRows.front().size();
     for (std::size_t index = 0; index < width; ++index) {
-        table->AddColumn(ColumnNameAt(inColumnNames, index + 1), TypeOfColumn(inRows, index, ioDatabase));
+        table->AddColumn(ColumnNameAt(inColumnNames, index + 1), ColumnTypeOfRows(ioDatabase, inRows, index));
     }
     for (const Children<ENode>& row : inRows) {
         for (std::uint16_t position = 1; position <= width; ++position) {

@@ -86,6 +86,12 @@ void TableOnValues::AppendRows(const I_TableEx& inSource) {
     }
 }
 
+void TableOnValues::ClearRows() {
+    for (std::uint16_t position = 1; position <= get_FieldCount(); ++position) {
+        get_Column(position).Clear();
+    }
+}
+
 void TableOnValues::Truncate() {
     throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Truncate for table-on-values");
 }

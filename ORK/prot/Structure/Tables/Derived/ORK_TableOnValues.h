@@ -19,6 +19,8 @@ public:
 
     /// Appends every row of a table with as many columns, in its order, converting the values.
     void AppendRows(const I_TableEx& inSource);
+    /// Keeps the columns, for whoever made the table to fill them again.
+    void ClearRows();
 
     bool get_BOF() const override { return get_RecID() == 0; }
     bool get_EOF() const override { return false; }

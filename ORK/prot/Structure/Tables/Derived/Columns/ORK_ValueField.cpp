@@ -45,6 +45,15 @@ void ValueField::AppendNull() {
     }
 }
 
+void ValueField::Clear() {
+    mNulls = decltype(mNulls)();
+    mIntegers = decltype(mIntegers)();
+    mReals = decltype(mReals)();
+    mBytes = decltype(mBytes)();
+    mEnds = decltype(mEnds)();
+    AppendNull();
+}
+
 void ValueField::Append(const I_Value& inValue) {
     I_Value& value = get_Scratch();
     value.Assign(inValue);

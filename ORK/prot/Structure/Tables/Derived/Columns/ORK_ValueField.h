@@ -14,6 +14,8 @@ public:
     /// Converts the value to the column's type.
     void Append(const I_Value& inValue);
     void AppendNull();
+    /// Drops all values, and gives their memory back.
+    void Clear();
     /// Copies the values that any field has at the records, a batch at a time where the types allow.
     void AppendFrom(I_FieldEx& inSource, std::span<const RecID> inRecIDs);
 

@@ -1,0 +1,280 @@
+#include "ZSQL/Nodes/Query_nodes/Aggregates/ZSQL_NumericAggregates.h"
+
+#include <cmath>
+
+#include "ZSQL/Nodes/Query_nodes/Aggregates/ZSQL_ValueBatch.h"
+#include "ZShared/Errors/Exception.h"
+#include "ZShared/Values/ValueFactory.h"
+
+namespace ork::zsql {
+namespace {
+
+/// Holds any sum of 64-bit integers that a table can give.
+__extension__ using WideInteger = __int128;
+
+template <class Number>
+struct Total {
+    Number sum = 0;
+    std::uint32_t count = 0;
+
+    void Add(Number inValue) {
+        sum += inValue;
+        ++count;
+    }
+
+    std::optional<double> get_Mean() const {
+        return count == 0 ? std::nullopt : std::optional(static_cast<double>(sum) / count);
+    }
+};
+
+/// A running mean and the sum of squared deviations from it, after Welford: nothing large is subtracted from
+/// anything large, so nothing cancels.
+struct Moments {
+    std::uint32_t count = 0;
+    double mean = 0;
+    double squares = 0;
+
+    /// Answers how far the value lies from the mean of those before it.
+    double Add(double inValue) {
+        const double deviation = inValue - mean;
+        mean += deviation / ++count;
+        squares += deviation * (inValue - mean);
+        return deviation;
+    }
+
+    std::optional<double> GetDeviation(bool inOfPopulation) const {
+        const std::uint32_t lost = inOfPopulation ? 0 : 1;
+        if (count == 0) {
+            return std::nullopt;
+        }
+        return count == lost ? 0 : std::sqrt(squares / (count - lost));
+    }
+};
+
+struct PairMoments {
+    Moments x;
+    Moments y;
+    double products = 0;
+
+    void Add(double inX, double inY) {
+        const double deviation = x.Add(inX);
+        y.Add(inY);
+        products += deviation * (inY - y.mean);
+    }
+
+    double get_Covariance() const { return products / x.count; }
+
+    double get_Correlation() const {
+        if (x.squares <= 0 || y.squares <= 0) {
+            return 0;
+        }
+        const double both = x.squares * y.squares;
+        const double scale =
+            std::isnormal(both) ? std::sqrt(both) : std::sqrt(x.squares) * std::sqrt(y.squares);
+        return std::clamp(products / scale, -1.0, 1.0);
+    }
+};
+
+ColumnType NumberType(EValueType inType) {
+    return {inType, CreateValue(inType)};
+}
+
+/// MONEY when an argument is, else DOUBLE.
+ColumnType RealTypeFor(const ENode& inCall) {
+    const bool hasMoney = std::ranges::any_of(
+        inCall.get_Args(), [](const auto& inArg) { return inArg->get_Type() == EExprType::kMoney; });
+    return NumberType(hasMoney ? EValueType::kMoney : EValueType::kDouble);
+}
+
+void RefuseTemporal(const ENode& inArgument) {
+    if (IsTemporal(inArgument.get_Type())) {
+        throw xSyntaxOrAccessSQLError(ERR_DATETIME_NOT_ALLOWED_IN_SUM_FUNC);
+    }
+}
+
+/// An enumeration reads as an integer, but is no amount.
+bool HoldsIntegers(const ENode& inArgument) {
+    return inArgument.get_Type() == EExprType::kInt && IsInteger(GetTypeCategory(inArgument.get_ValueType()));
+}
+
+/// The totals stay 0 unless the argument holds integers.
+std::vector<Total<WideInteger>> TotalIntegers(const GroupedRows& inRows, ENode& ioArgument) {
+    if (!HoldsIntegers(ioArgument)) {
+        return std::vector<Total<WideInteger>>(inRows.groups.count);
+    }
+    const auto add = [isUnsigned = ioArgument.get_IsUnsigned()](auto& ioTotal, std::int64_t inValue) {
+        ioTotal.Add(isUnsigned ? WideInteger{static_cast<std::uint64_t>(inValue)} : WideInteger{inValue});
+    };
+    return FoldValues<std::int64_t>(inRows, ioArgument, Total<WideInteger>(), add);
+}
+
+std::vector<Total<double>> TotalReals(const GroupedRows& inRows, ENode& ioArgument) {
+    return FoldValues<double>(inRows, ioArgument, Total<double>(),
+                              [](auto& ioTotal, double inValue) { ioTotal.Add(inValue); });
+}
+
+template <class Operation>
+std::vector<std::int64_t> CombineBits(const GroupedRows& inRows, ENode& ioArgument, std::int64_t inStart) {
+    return FoldValues<std::int64_t>(
+        inRows, ioArgument, inStart,
+        [](std::int64_t& ioBits, std::int64_t inValue) { ioBits = Operation()(ioBits, inValue); });
+}
+
+void AppendInteger(std::int64_t inNumber, I_Value& ioValue, ValueField& ioResults) {
+    ioValue.put_LLong(inNumber);
+    ioResults.Append(ioValue);
+}
+
+void AppendReal(std::optional<double> inNumber, I_Value& ioValue, ValueField& ioResults) {
+    inNumber ? ioValue.put_Double(*inNumber) : ioValue.put_IsNull(true);
+    ioResults.Append(ioValue);
+}
+
+std::vector<std::uint32_t> CountRows(const GroupedRows& inRows) {
+    if (inRows.groups.count == 1) {
+        return {inRows.rows.get_Count()};
+    }
+    std::vector<std::uint32_t> counts(inRows.groups.count);
+    for (const std::uint32_t group : inRows.groups.ranks) {
+        ++counts[group];
+    }
+    return counts;
+}
+
+}  // namespace
+
+ColumnType ENode_Func_Count::DeduceResultType(I_DatabaseEx&) {
+    return NumberType(EValueType::kLLong);
+}
+
+void ENode_Func_Count::Accumulate(const GroupedRows& inRows, I_Value& ioValue, ValueField& ioResults) {
+    const ENode_Field* field = get_ArgCount() == 0 ? nullptr : AsFieldNode(Arg(0));
+    const bool countsEveryRow = get_ArgCount() == 0 || (field && !field->get_Field()->get_Nullable() &&
+                                                        !field->get_Field()->get_NullableForced());
+    for (const std::uint32_t count : countsEveryRow ? CountRows(inRows) : CountValues(inRows)) {
+        AppendInteger(count, ioValue, ioResults);
+    }
+}
+
+std::vector<std::uint32_t> ENode_Func_Count::CountValues(const GroupedRows& inRows) {
+    ENode& argument = Arg(0);
+    const auto countOne = [](std::uint32_t& ioCount, auto) { ++ioCount; };
+    if (IsIntegral(argument.get_Type())) {
+        return FoldValues<std::int64_t>(inRows, argument, 0U, countOne);
+    }
+    if (IsReal(argument.get_Type())) {
+        return FoldValues<double>(inRows, argument, 0U, countOne);
+    }
+    if (argument.get_Type() == EExprType::kString) {
+        return FoldValues<std::u16string_view>(inRows, argument, 0U, countOne);
+    }
+    std::vector<std::uint32_t> counts(inRows.groups.count);
+    inRows.ForEachRow([&](std::uint32_t inGroup, RecID inRecID) {
+        counts[inGroup] += argument.EvaluatesToNull(inRecID) ? 0 : 1;
+    });
+    return counts;
+}
+
+ColumnType ENode_Func_Sum::DeduceResultType(I_DatabaseEx&) {
+    RefuseTemporal(Arg(0));
+    if (IsReal(Arg(0).get_Type())) {
+        return RealTypeFor(*this);
+    }
+    return NumberType(Arg(0).get_IsUnsigned() ? EValueType::kULLong : EValueType::kLLong);
+}
+
+void ENode_Func_Sum::Accumulate(const GroupedRows& inRows, I_Value& ioValue, ValueField& ioResults) {
+    if (IsReal(get_Type())) {
+        for (const auto& total : TotalReals(inRows, Arg(0))) {
+            AppendReal(total.sum, ioValue, ioResults);
+        }
+        return;
+    }
+    for (const auto& total : TotalIntegers(inRows, Arg(0))) {
+        AppendInteger(static_cast<std::int64_t>(total.sum), ioValue, ioResults);
+    }
+}
+
+ColumnType ENode_Func_Avg::DeduceResultType(I_DatabaseEx&) {
+    RefuseTemporal(Arg(0));
+    return RealTypeFor(*this);
+}
+
+bool ENode_Func_Avg::get_KeepsConstant() const {
+    return Arg(0).get_Type() != EExprType::kString;
+}
+
+void ENode_Func_Avg::Accumulate(const GroupedRows& inRows, I_Value& ioValue, ValueField& ioResults) {
+    const auto appendMeans = [&](const auto& inTotals) {
+        for (const auto& total : inTotals) {
+            AppendReal(total.get_Mean(), ioValue, ioResults);
+        }
+    };
+    if (inRows.rows.get_Count() == 0) {
+        AppendReal(0.0, ioValue, ioResults);
+    } else if (IsReal(Arg(0).get_Type())) {
+        appendMeans(TotalReals(inRows, Arg(0)));
+    } else {
+        appendMeans(TotalIntegers(inRows, Arg(0)));
+    }
+}
+
+ColumnType ENode_Func_Bitwise::DeduceResultType(I_DatabaseEx&) {
+    return NumberType(EValueType::kULLong);
+}
+
+void ENode_Func_Bitwise::Accumulate(const GroupedRows& inRows, I_Value& ioValue, ValueField& ioResults) {
+    std::vector<std::int64_t> combined;
+    switch (get_AggregateKind()) {
+        case EAggregateKind::kBitAnd: combined = CombineBits<std::bit_and<>>(inRows, Arg(0), ~0); break;
+        case EAggregateKind::kBitOr: combined = CombineBits<std::bit_or<>>(inRows, Arg(0), 0); break;
+        default: combined = CombineBits<std::bit_xor<>>(inRows, Arg(0), 0); break;
+    }
+    for (const std::int64_t bits : combined) {
+        AppendInteger(bits, ioValue, ioResults);
+    }
+}
+
+ColumnType ENode_Func_StdDev::DeduceResultType(I_DatabaseEx&) {
+    return RealTypeFor(*this);
+}
+
+void ENode_Func_StdDev::Accumulate(const GroupedRows& inRows, I_Value& ioValue, ValueField& ioResults) {
+    const auto add = [](Moments& ioMoments, double inValue) { ioMoments.Add(inValue); };
+    for (const Moments& moments : FoldValues<double>(inRows, Arg(0), Moments(), add)) {
+        AppendReal(moments.GetDeviation(get_AggregateKind() == EAggregateKind::kStdDevPop), ioValue,
+                   ioResults);
+    }
+}
+
+ColumnType ENode_Func_Covar::DeduceResultType(I_DatabaseEx&) {
+    return RealTypeFor(*this);
+}
+
+void ENode_Func_Covar::Accumulate(const GroupedRows& inRows, I_Value& ioValue, ValueField& ioResults) {
+    std::vector<PairMoments> states(inRows.groups.count);
+    ValueBatch<double> xs;
+    ValueBatch<double> ys;
+    const auto addPairs = [&](std::span<const RecID> inRecIDs, std::span<const std::uint32_t> inGroups) {
+        xs.Read(Arg(0), inRecIDs);
+        ys.Read(Arg(1), inRecIDs);
+        for (std::size_t i = 0; i < inRecIDs.size(); ++i) {
+            if (!xs.IsNull(i) && !ys.IsNull(i)) {
+                states[inGroups[i]].Add(xs[i], ys[i]);
+            }
+        }
+    };
+    if (AsFieldNode(Arg(0)) && AsFieldNode(Arg(1))) {
+        inRows.ForEachBatch(addPairs);
+    }
+    const bool isCorrelation = get_AggregateKind() == EAggregateKind::kCorr;
+    for (const PairMoments& pairs : states) {
+        if (pairs.x.count == 0) {
+            ioResults.AppendNull();
+        } else {
+            AppendReal(isCorrelation ? pairs.get_Correlation() : pairs.get_Covariance(), ioValue, ioResults);
+        }
+    }
+}
+
+}  // namespace ork::zsql

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "ZSQL/Nodes/Query_nodes/Aggregates/ZSQL_ENode_Func_Agr.h"
+
+// The aggregates that compute a number.
+
+namespace ork::zsql {
+
+/// COUNT(*), and COUNT(x), which leaves out the rows where x is NULL.
+class ENode_Func_Count final : public Cloneable<ENode_Func_Count, ENode_Func_Agr> {
+public:
+    using Cloneable::Cloneable;
+
+private:
+    ColumnType DeduceResultType(I_DatabaseEx& ioDatabase) override;
+    void Accumulate(const GroupedRows& inRows, I_Value& ioValue, ValueField& ioResults) override;
+    std::vector<std::uint32_t> CountValues(const GroupedRows& inRows);
+};
+
+/// SUM is never NULL. Integers wrap round, and what is no number sums to 0.
+class ENode_Func_Sum final : public Cloneable<ENode_Func_Sum, ENode_Func_Agr> {
+public:
+    using Cloneable::Cloneable;
+
+private:
+    ColumnType DeduceResultType(I_DatabaseEx& ioDatabase) override;
+    void Accumulate(const GroupedRows& inRows, I_Value& ioValue, ValueField& ioResults) override;
+};
+
+/// AVG is 0 over no rows, and NULL over rows that hold no number.
+class ENode_Func_Avg final : public Cloneable<ENode_Func_Avg, ENode_Func_Agr> {
+public:
+    using Cloneable::Cloneable;
+
+private:
+    ColumnType DeduceResultType(I_DatabaseEx& ioDatabase) override;
+    bool get_KeepsConstant() const override;
+    void Accumulate(const GroupedRows& inRows, I_Value& ioValue, ValueField& ioResults) override;
+};
+
+/// BIT_AND, BIT_OR and BIT_XOR, over 64 bits. They are never NULL.
+class ENode_Func_Bitwise final : public Cloneable<ENode_Func_Bitwise, ENode_Func_Agr> {
+public:
+    using Cloneable::Cloneable;
+
+private:
+    ColumnType DeduceResultType(I_DatabaseEx& ioDatabase) override;
+    void Accumulate(const GroupedRows& inRows, I_Value& ioValue, ValueField& ioResults) override;
+};
+
+/// STDDEV and STDDEV_POP. Both are 0 for one value.
+class ENode_Func_StdDev final : public Cloneable<ENode_Func_StdDev, ENode_Func_Agr> {
+public:
+    using Cloneable::Cloneable;
+
+private:
+    ColumnType DeduceResultType(I_DatabaseEx& ioDatabase) override;
+    void Accumulate(const GroupedRows& inRows, I_Value& ioValue, ValueField& ioResults) override;
+};
+
+/// COVAR, of the population, and CORR. They are NULL unless both arguments are plain fields.
+class ENode_Func_Covar final : public Cloneable<ENode_Func_Covar, ENode_Func_Agr> {
+public:
+    using Cloneable::Cloneable;
+
+private:
+    ColumnType DeduceResultType(I_DatabaseEx& ioDatabase) override;
+    void Accumulate(const GroupedRows& inRows, I_Value& ioValue, ValueField& ioResults) override;
+};
+
+}  // namespace ork::zsql

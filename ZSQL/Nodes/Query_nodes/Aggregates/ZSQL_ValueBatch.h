@@ -1,0 +1,50 @@
+#pragma once
+
+#include "ORK/prot/Nodes/Expressions/ORK_ENode.h"
+#include "ORK/publ/Field/ORK_TextBatch.h"
+#include "ZSQL/Nodes/Query_nodes/Grouping/ZSQL_GroupedRows.h"
+
+namespace ork::zsql {
+
+/// An expression's values for up to kRecordBatchSize records, as std::int64_t, double or std::u16string_view.
+template <class T>
+class ValueBatch {
+public:
+    void Read(ENode& ioExpression, std::span<const RecID> inRecIDs) {
+        const std::span nulls(mNulls.data(), inRecIDs.size());
+        if constexpr (kIsText) {
+            ioExpression.ReadTexts(inRecIDs, mValues, nulls);
+        } else if constexpr (std::is_same_v<T, double>) {
+            ioExpression.ReadDoubles(inRecIDs, std::span(mValues.data(), inRecIDs.size()), nulls);
+        } else {
+            ioExpression.ReadIntegers(inRecIDs, std::span(mValues.data(), inRecIDs.size()), nulls);
+        }
+    }
+
+    bool IsNull(std::size_t inIndex) const { return mNulls[inIndex] != 0; }
+    T operator[](std::size_t inIndex) const { return mValues[inIndex]; }
+
+private:
+    static constexpr bool kIsText = std::is_same_v<T, std::u16string_view>;
+
+    std::conditional_t<kIsText, TextBatch, std::array<T, kRecordBatchSize>> mValues;
+    std::array<std::uint8_t, kRecordBatchSize> mNulls;
+};
+
+/// Gives each group a State, and calls inAdd(state, value) for the values that are not NULL, in row order.
+template <class T, class State, class Add>
+std::vector<State> FoldValues(const GroupedRows& inRows, ENode& ioExpression, State inStart, Add inAdd) {
+    std::vector<State> states(inRows.groups.count, inStart);
+    ValueBatch<T> values;
+    inRows.ForEachBatch([&](std::span<const RecID> inRecIDs, std::span<const std::uint32_t> inGroups) {
+        values.Read(ioExpression, inRecIDs);
+        for (std::size_t i = 0; i < inRecIDs.size(); ++i) {
+            if (!values.IsNull(i)) {
+                inAdd(states[inGroups[i]], values[i]);
+            }
+        }
+    });
+    return states;
+}
+
+}  // namespace ork::zsql

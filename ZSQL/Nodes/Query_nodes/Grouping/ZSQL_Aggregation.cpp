@@ -1,0 +1,132 @@
+#include "ZSQL/Nodes/Query_nodes/Grouping/ZSQL_Aggregation.h"
+
+#include <algorithm>
+
+#include "ORK/prot/Structure/Tables/Derived/ORK_TableOnValues.h"
+#include "ZSQL/Nodes/Query_nodes/Aggregates/ZSQL_ENode_Func_Agr.h"
+#include "ZSQL/Nodes/Query_nodes/Grouping/ZSQL_GroupedRows.h"
+
+namespace ork::zsql {
+namespace {
+
+std::vector<ENode_Func_Agr*> CollectAggregates(ENode& ioExpression) {
+    std::vector<ENode_Func_Agr*> aggregates;
+    ForEachNode(ioExpression, [&](ENode& ioNode) {
+        auto* aggregate = dynamic_cast<ENode_Func_Agr*>(&ioNode);
+        if (aggregate && std::ranges::find(aggregates, aggregate) == aggregates.end()) {
+            aggregates.push_back(aggregate);
+        }
+    });
+    return aggregates;
+}
+
+/// Whether the expression reads a field outside its aggregates.
+bool ReadsRow(const smart_ptr<ENode>& inExpression) {
+    if (!inExpression->get_HasAggregate()) {
+        return inExpression->get_HasFields();
+    }
+    return !dynamic_cast<const ENode_Func_Agr*>(inExpression.get()) &&
+           std::ranges::any_of(inExpression->get_Args(), ReadsRow);
+}
+
+/// A row of a join in which none of the tables that the expression reads has a record.
+std::vector<RecID> MakeMissingRow(ENode& ioExpression) {
+    std::uint32_t tableCount = 0;
+    ForEachNode(ioExpression, [&](const ENode& inNode) {
+        tableCount = std::max(tableCount, inNode.get_ArgCount() == 0 ? inNode.get_TableIndex() : 0);
+    });
+    return std::vector<RecID>(tableCount);
+}
+
+}  // namespace
+
+Aggregation::Aggregation(const SourceRows& inRows, std::span<const SelectColumn> inColumns,
+                         const GroupBy* inGroupBy)
+    : mRows(inRows), mColumns(inColumns), mGroupBy(inGroupBy) {}
+
+smart_ptr<TableOnValues> Aggregation::Execute(I_DatabaseEx& ioDatabase) {
+    if (!mGroupBy || mRows.get_Count() != 0) {
+        MakeLevels();
+        ListResultRows();
+    }
+    auto table = MakeRef<TableOnValues>(ioDatabase);
+    for (const SelectColumn& column : mColumns) {
+        FillColumn(*column.expression, table->AddColumn(column.name, column.Describe(ioDatabase).type));
+    }
+    return table;
+}
+
+void Aggregation::MakeLevels() {
+    mLevels.push_back({0, {}});
+    if (!mGroupBy) {
+        return;
+    }
+    for (const auto& key : mGroupBy->get_Keys()) {
+        const Level& coarser = mLevels.front();
+        Level finer{coarser.keyCount + 1, CombineRankings(coarser.groups, RankRows(mRows, *key))};
+        if (!mGroupBy->get_IsRollup()) {
+            mLevels.clear();
+        }
+        mLevels.insert(mLevels.begin(), std::move(finer));
+    }
+}
+
+void Aggregation::ListResultRows() {
+    if (!mGroupBy) {
+        // Mostly nothing but aggregates is shown, and the rows of a whole table then need not be listed.
+        const bool readsRow = std::ranges::any_of(mColumns, ReadsRow, &SelectColumn::expression);
+        mResultRows.push_back({readsRow ? mRows.get_Records()->get_ItemAt(1) : 0, 1, 0});
+        return;
+    }
+    // The results of each level follow those of the finer one.
+    std::vector<RecID> nextResult{1};
+    for (const Level& level : mLevels) {
+        nextResult.push_back(nextResult.back() + level.groups.count);
+    }
+    const std::span<const RecID> records = mRows.get_List();
+    const std::vector<std::uint32_t> places = mLevels.front().groups.FindFirstPlaces();
+    for (std::size_t group = 0; group < places.size(); ++group) {
+        const bool isLast = group + 1 == places.size();
+        for (std::size_t level = 0; level < mLevels.size(); ++level) {
+            const Ranking& groups = mLevels[level].groups;
+            if (level == 0 || isLast || groups[places[group]] != groups[places[group + 1]]) {
+                mResultRows.push_back({records[places[group]], nextResult[level]++, mLevels[level].keyCount});
+            }
+        }
+    }
+}
+
+void Aggregation::FillColumn(ENode& ioExpression, ValueField& ioColumn) const {
+    const std::size_t keyCount = mGroupBy ? mGroupBy->FindKey(ioExpression) : 0;
+    const ENode_Field* node = AsFieldNode(ioExpression);
+    if (!node || !node->ReadsStoredRecords()) {
+        EvaluateColumn(ioExpression, keyCount, ioColumn);
+        return;
+    }
+    std::vector<RecID> records;
+    records.reserve(mResultRows.size());
+    for (const ResultRow& row : mResultRows) {
+        records.push_back(row.keyCount < keyCount ? 0 : row.record);
+    }
+    ioColumn.AppendFrom(*node->get_Field(), records);
+}
+
+void Aggregation::EvaluateColumn(ENode& ioExpression, std::size_t inKeyCount, ValueField& ioColumn) const {
+    const std::vector<ENode_Func_Agr*> aggregates = CollectAggregates(ioExpression);
+    for (ENode_Func_Agr* aggregate : aggregates) {
+        for (const Level& level : mLevels) {
+            aggregate->Calculate({mRows, level.groups});
+        }
+    }
+    const std::vector<RecID> missingRow = MakeMissingRow(ioExpression);
+    const StJoinRow nullsAtRecordZero(ioExpression, missingRow);
+    for (const ResultRow& row : mResultRows) {
+        for (ENode_Func_Agr* aggregate : aggregates) {
+            aggregate->put_CurrentResult(row.result);
+        }
+        row.keyCount < inKeyCount ? ioColumn.AppendNull()
+                                  : ioColumn.Append(ioExpression.GetValue(row.record));
+    }
+}
+
+}  // namespace ork::zsql

@@ -1,0 +1,123 @@
+#include "ZSQL/Nodes/Query_nodes/Grouping/ZSQL_Ranking.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "ORK/prot/Nodes/Expressions/Results/ORK_ExpressionField.h"
+#include "ORK/prot/Structure/Indexes/sort/ORK_DistinctValues.h"
+#include "ORK/prot/Structure/Indexes/sort/ORK_RadixSort.h"
+#include "ORK/prot/Structure/Indexes/sort/ORK_SortKeys.h"
+#include "ORK/prot/Structure/Tables/Derived/ORK_Table_Indirect.h"
+
+namespace ork::zsql {
+namespace {
+
+using Keys = std::span<const std::uint64_t>;
+
+/// Keys are ranked by a table with a slot for each possible one while it takes at most this many for a row.
+constexpr std::uint64_t kSlotsPerRow = 4;
+
+/// The key of NULL is 0, far from most others, and has the first slot to itself.
+Ranking RankCloseKeys(Keys inKeys, std::uint64_t inLeast, std::uint64_t inGreatest) {
+    Ranking ranking;
+    ranking.ranks.resize(inKeys.size());
+    std::vector<std::uint32_t> slots(inGreatest - inLeast + 2);
+    for (std::size_t place = 0; place < inKeys.size(); ++place) {
+        const auto slot = static_cast<std::uint32_t>(inKeys[place] == 0 ? 0 : inKeys[place] - inLeast + 1);
+        ranking.ranks[place] = slot;
+        slots[slot] = 1;
+    }
+    ranking.count = 0;
+    for (std::uint32_t& slot : slots) {
+        ranking.count += std::exchange(slot, ranking.count);
+    }
+    for (std::uint32_t& rank : ranking.ranks) {
+        rank = slots[rank];
+    }
+    return ranking;
+}
+
+Ranking RankByHashing(Keys inKeys) {
+    Ranking ranking;
+    ranking.ranks.resize(inKeys.size());
+    DistinctValues seen;
+    std::vector<KeyedItem> different;
+    for (std::size_t place = 0; place < inKeys.size(); ++place) {
+        const std::uint32_t number = seen.Add(std::as_bytes(inKeys.subspan(place, 1)));
+        if (number == different.size()) {
+            different.push_back({inKeys[place], number});
+        }
+        ranking.ranks[place] = number;
+    }
+    RadixSort(different);
+    std::vector<std::uint32_t> rankOfNumber(different.size());
+    for (std::uint32_t rank = 0; rank < different.size(); ++rank) {
+        rankOfNumber[different[rank].item] = rank;
+    }
+    for (std::uint32_t& rank : ranking.ranks) {
+        rank = rankOfNumber[rank];
+    }
+    ranking.count = seen.get_Count();
+    return ranking;
+}
+
+Ranking RankKeys(Keys inKeys) {
+    // Taking one off wraps the key 0 round, so that it is not the least.
+    std::uint64_t belowLeast = UINT64_MAX;
+    std::uint64_t greatest = 0;
+    for (const std::uint64_t key : inKeys) {
+        belowLeast = std::min(belowLeast, key - 1);
+        greatest = std::max(greatest, key);
+    }
+    const std::uint64_t least = belowLeast + 1;
+    const std::uint64_t mostSlots = std::min<std::uint64_t>(inKeys.size() * kSlotsPerRow, INT32_MAX);
+    return greatest - least <= mostSlots ? RankCloseKeys(inKeys, least, greatest) : RankByHashing(inKeys);
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> Ranking::FindFirstPlaces() const {
+    std::vector<std::uint32_t> places(count);
+    for (auto place = static_cast<std::uint32_t>(ranks.size()); place-- > 0;) {
+        places[ranks[place]] = place;
+    }
+    return places;
+}
+
+std::vector<std::uint32_t> Ranking::SortPlaces() const {
+    std::vector<std::uint32_t> next(count);
+    for (const std::uint32_t rank : ranks) {
+        ++next[rank];
+    }
+    std::exclusive_scan(next.begin(), next.end(), next.begin(), 0U);
+    std::vector<std::uint32_t> places(ranks.size());
+    for (std::uint32_t place = 0; place < ranks.size(); ++place) {
+        places[next[ranks[place]]++] = place;
+    }
+    return places;
+}
+
+void Ranking::Reverse() {
+    for (std::uint32_t& rank : ranks) {
+        rank = count - 1 - rank;
+    }
+}
+
+Ranking RankRows(const SourceRows& inRows, ENode& ioKey) {
+    // Read through a column of its own, even a stored field is ranked by its values and gets no index.
+    const auto scratch = MakeRef<Table_Indirect>(inRows.get_Table());
+    return RankKeys(LoadSortKeys(CreateExpressionField(*scratch, &ioKey, "key"), inRows.get_List()));
+}
+
+Ranking CombineRankings(const Ranking& inMajor, Ranking inMinor) {
+    if (inMajor.count == 1) {
+        return inMinor;
+    }
+    std::vector<std::uint64_t> keys(inMajor.ranks.size());
+    for (std::size_t place = 0; place < keys.size(); ++place) {
+        keys[place] = std::uint64_t{inMajor.ranks[place]} * inMinor.count + inMinor[place];
+    }
+    return RankKeys(keys);
+}
+
+}  // namespace ork::zsql
