@@ -14,8 +14,15 @@ Record_Separate::Record_Separate(I_TableEx& inTable)
 
 Record_Separate::~Record_Separate() = default;
 
+HashMap<I_FieldEx>& Record_Separate::FieldsByName() const {
+    for (; mNamedCount < mFields.size(); ++mNamedCount) {
+        mFieldsByName.Add(mFields[mNamedCount]->get_Name(), mFields[mNamedCount].get());
+    }
+    return mFieldsByName;
+}
+
 I_FieldEx* Record_Separate::get_Field(const String& inName) const {
-    return mFieldsByName.Find(inName, mIsCaseSensitive);
+    return FieldsByName().Find(inName, mIsCaseSensitive);
 }
 
 I_FieldEx* Record_Separate::get_FieldByIndex(std::uint16_t inPosition) const {
@@ -29,7 +36,10 @@ std::uint16_t Record_Separate::IndexOfField(const I_FieldEx& inField) const {
 
 void Record_Separate::AddField(I_FieldEx& inField) {
     mFields.emplace_back(&inField);
-    mFieldsByName.Add(inField.get_Name(), &inField);
+    // The columns of a query result are seldom looked up by name.
+    if (mTable.get_IsTrueTable()) {
+        FieldsByName();
+    }
 }
 
 void Record_Separate::RemoveField(I_FieldEx& inField) {
@@ -37,7 +47,8 @@ void Record_Separate::RemoveField(I_FieldEx& inField) {
     if (removed == 0) {
         return;
     }
-    mFieldsByName.Remove(inField.get_Name(), &inField);
+    FieldsByName().Remove(inField.get_Name(), &inField);
+    --mNamedCount;
     mFields.erase(mFields.begin() + (removed - 1));
     for (std::uint16_t position = removed; position <= mFields.size(); ++position) {
         mFields[position - 1]->put_ColumnIndex(position);
@@ -50,13 +61,13 @@ void Record_Separate::ReplaceField(I_FieldEx& inOld, I_FieldEx& ioNew) {
         return;
     }
     ioNew.put_ColumnIndex(inOld.get_ColumnIndex());
-    mFieldsByName.Remove(inOld.get_Name(), &inOld);
-    mFieldsByName.Add(ioNew.get_Name(), &ioNew);
+    FieldsByName().Remove(inOld.get_Name(), &inOld);
+    FieldsByName().Add(ioNew.get_Name(), &ioNew);
     mFields[position - 1] = &ioNew;
 }
 
 void Record_Separate::RenameField(I_FieldEx& inField, const String& inNewName) {
-    mFieldsByName.Rename(inField.get_Name(), inNewName, &inField);
+    FieldsByName().Rename(inField.get_Name(), inNewName, &inField);
 }
 
 void Record_Separate::SortFieldsByIndex() {
@@ -65,6 +76,7 @@ void Record_Separate::SortFieldsByIndex() {
     std::ranges::sort(sorted, {}, indexOf);
     const bool areDistinct = std::ranges::adjacent_find(sorted, {}, indexOf) == sorted.end();
     if (!sorted.empty() && indexOf(sorted.front()) != 0 && areDistinct) {
+        FieldsByName();
         mFields = std::move(sorted);
     }
 }
@@ -74,7 +86,7 @@ void Record_Separate::put_IdentsCaseSensitive(bool inValue) {
 }
 
 void Record_Separate::CheckFieldNames(bool inCaseSensitive) const {
-    if (const I_FieldEx* duplicate = mFieldsByName.FindDuplicateName(inCaseSensitive)) {
+    if (const I_FieldEx* duplicate = FieldsByName().FindDuplicateName(inCaseSensitive)) {
         throw xFieldError(ERR_FIELD_NAME_NOT_UNIQUE, duplicate->get_Name());
     }
 }

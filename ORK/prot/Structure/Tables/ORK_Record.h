@@ -45,12 +45,16 @@ protected:
 
 private:
     void ReadField(I_FieldEx& ioField);
+    /// Brings the map up to date.
+    HashMap<I_FieldEx>& FieldsByName() const;
 
     I_TableEx& mTable;
     RecID mRecID = 0;
     std::vector<smart_ptr<I_FieldEx>> mFields;
     /// Hashed without regard to case, so that it serves under either rule.
-    HashMap<I_FieldEx> mFieldsByName;
+    mutable HashMap<I_FieldEx> mFieldsByName;
+    /// How many of the first fields the map has.
+    mutable std::size_t mNamedCount = 0;
     bool mIsCaseSensitive;
 };
 

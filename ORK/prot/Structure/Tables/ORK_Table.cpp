@@ -69,7 +69,8 @@ void Table::PrepareForDestroy() {
     mKeyValues.clear();
     mTriggers = {};
     ReleaseDependents();
-    put_Parent(nullptr);
+    // Becoming a root instead would open a collator, for every query result.
+    CopyLocalizable(*this);
     if (mRecord) {
         for (const auto& field : mRecord->get_Fields()) {
             field->ReleaseStorage();

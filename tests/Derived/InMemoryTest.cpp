@@ -1,0 +1,86 @@
+#include "ORK/prot/Structure/Tables/Derived/ORK_SetOperations.h"
+#include "ORK/prot/Structure/Tables/Derived/ORK_TableOnValues.h"
+#include "ZShared/Values/ValueFactory.h"
+#include "tests/Derived/DerivedTest.h"
+
+namespace ork::test {
+namespace {
+
+using enum EValueType;
+using InMemory = DerivedTest;
+
+TEST_F(InMemory, ValueRowsTakeTypesThatHoldThem) {
+    const String longText(3000, u'x');
+    const auto key = CreateValueCompound({CreateValueLLong(1), CreateValueString(u"k")});
+    const ValueRow rows[] = {
+        {CreateValueLLong(1), CreateValueString(u"ab"), CreateValueString(u"a"), key},
+        {CreateValue(kLLong), CreateValueString(u"abcdef"), CreateValueString(longText), key}};
+    const String names[] = {"n", ""};
+    const smart_ptr<TableOnValues> table = MakeTableOnValues(*mDatabase, rows, names);
+
+    const std::string keyText = "1" + String(1, mDatabase->get_KeyDelimiter()).toUtf8() + "k";
+    EXPECT_EQ(ReadRows(*table),
+              (Rows{{"1", "ab", "a", keyText}, {"NULL", "abcdef", longText.toUtf8(), keyText}}));
+    EXPECT_EQ(table->FindField("No_name2")->get_MaxLength(), 6u);
+    EXPECT_EQ(table->FindField("No_name3")->get_Type(), kText);
+
+    EXPECT_EQ(table->AddRecord(), 0u);
+    EXPECT_FALSE(table->put_RecID(3));
+    EXPECT_ERROR(ERR_FEATURE_NOT_SUPPORTED, table->Truncate());
+    EXPECT_FALSE(MakeTableOnValues(*mDatabase, {})->FirstRecord());
+}
+
+TEST_F(InMemory, ACopyHoldsTheValuesOfEveryKind) {
+    I_TableEx& source = MakeTable(
+        "t", "a BOOLEAN, b ULLONG, c FLOAT, d DATETIME, e MONEY, f TEXT, g VARBINARY(4), h VARIANT",
+        {{"1", "18446744073709551615", "1.5", "2020-02-03 04:05:06", "12.34", "text", "0AFF", "any"},
+         Row(8, "NULL")});
+    EXPECT_EQ(ReadRows(*CopyToMemory(source)), ReadRows(source));
+}
+
+TEST_F(InMemory, SetOperationsCountEqualRows) {
+    I_TableEx& first = MakeTable("a", "n LONG", {{"3"}, {"1"}, {"2"}, {"NULL"}, {"1"}, {"2"}, {"2"}});
+    I_TableEx& second = MakeTable("b", "x DOUBLE", {{"4"}, {"2"}, {"NULL"}, {"2"}});
+    I_TableEx& none = MakeTable("c", "x LONG", {});
+    using enum ESetOperation;
+    const std::tuple<ESetOperation, const char*, const char*> cases[] = {
+        {kUnion, "NULL 1 2 3 4", "NULL 1 2 3"},
+        {kUnionAll, "3 1 2 NULL 1 2 2 4 2 NULL 2", "3 1 2 NULL 1 2 2"},
+        {kIntersect, "NULL 2", ""},
+        {kIntersectAll, "NULL 2 2", ""},
+        {kExcept, "1 3", "NULL 1 2 3"},
+        {kExceptAll, "1 1 2 3", "NULL 1 1 2 2 2 3"},
+    };
+    for (const auto& [operation, withSecond, withNone] : cases) {
+        EXPECT_EQ(Show(*CombineRecords(operation, first, second)), withSecond);
+        EXPECT_EQ(Show(*CombineRecords(operation, first, none)), withNone);
+        EXPECT_EQ(CombineRecords(operation, none, none)->get_RecordCount(), 0u);
+    }
+}
+
+TEST_F(InMemory, ASetOperationsColumnHoldsBothOperands) {
+    const std::tuple<const char*, const char*, const char*, const char*, EValueType> cases[] = {
+        {"LONG", "-5", "ULONG", "4000000000", kLLong},
+        {"LONG", "-1234567890", "VARCHAR(2)", "ab", kVarChar},
+        {"STRING(50)", "abc", "VARCHAR(2)", "ab", kVarChar},
+        {"TEXT", "abc", "LONG", "1", kText},
+        {"LONG", "1", "DOUBLE", "1.5", kDouble},
+    };
+    for (const auto& [firstType, firstValue, secondType, secondValue, expected] : cases) {
+        Execute("DROP TABLE IF EXISTS a; DROP TABLE IF EXISTS b");
+        const auto result =
+            CombineRecords(ESetOperation::kUnionAll, MakeTable("a", String("x ") + firstType, {{firstValue}}),
+                           MakeTable("b", String("y ") + secondType, {{secondValue}}));
+        EXPECT_EQ(ReadRows(*result), (Rows{{firstValue}, {secondValue}}));
+        EXPECT_EQ(result->FindField("x")->get_Type(), expected);
+    }
+
+    I_TableEx& one = *mDatabase->FindTable("a");
+    EXPECT_ERROR(ERR_FIELD_CANT_BE_CREATED,
+                 CombineRecords(ESetOperation::kUnion, one, MakeTable("c", "x BLOB", {})));
+    EXPECT_ERROR(ERR_TABLE_INCONSISTENT_FIELDS_COUNT,
+                 CombineRecords(ESetOperation::kUnion, one, MakeTable("d", "x LONG, y LONG", {})));
+}
+
+}  // namespace
+}  // namespace ork::test
