@@ -7,6 +7,14 @@ namespace ork {
 
 void RegisterStandardFunctions() {
     RegisterOperators(gFunctionMap);
+    RegisterNumericFunctions(gFunctionMap);
+    RegisterMathFunctions(gFunctionMap);
+    RegisterBitwiseFunctions(gFunctionMap);
+    RegisterDatePartFunctions(gFunctionMap);
+    RegisterDateSourceFunctions(gFunctionMap);
+    RegisterDateRoundingFunctions(gFunctionMap);
+    RegisterDateArithmeticFunctions(gFunctionMap);
+    RegisterSequenceFunctions(gFunctionMap);
     RegisterConditionalFunctions(gFunctionMap);
     RegisterPredicateFunctions(gFunctionMap);
 }

@@ -19,9 +19,14 @@ std::u16string_view ExprTypeName(EExprType inType);
 /// The type in which values of two types are compared; kNull when they have none.
 EExprType CommonExprType(EExprType inLeft, EExprType inRight);
 
+/// Whether a 64-bit integer holds the number's whole part; false for NaN.
+constexpr bool FitsInteger(double inNumber) {
+    return inNumber >= -0x1p63 && inNumber < 0x1p63;
+}
+
 /// The fraction dropped; the least integer for NaN and for what lies out of range.
 constexpr std::int64_t TruncateToInteger(double inNumber) {
-    return inNumber >= -0x1p63 && inNumber < 0x1p63 ? static_cast<std::int64_t>(inNumber) : INT64_MIN;
+    return FitsInteger(inNumber) ? static_cast<std::int64_t>(inNumber) : INT64_MIN;
 }
 
 /// The number that a text stands for: 1 when it begins with "true", else the number it begins with, else 0.

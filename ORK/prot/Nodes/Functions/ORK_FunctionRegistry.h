@@ -46,6 +46,14 @@ smart_ptr<ENode_Func> CreateFunctionNode(std::string_view inName, Children<ENode
 // Each family adds its functions to a map.
 
 void RegisterOperators(FunctionMap& ioMap);
+void RegisterNumericFunctions(FunctionMap& ioMap);
+void RegisterMathFunctions(FunctionMap& ioMap);
+void RegisterBitwiseFunctions(FunctionMap& ioMap);
+void RegisterDatePartFunctions(FunctionMap& ioMap);
+void RegisterDateSourceFunctions(FunctionMap& ioMap);
+void RegisterDateRoundingFunctions(FunctionMap& ioMap);
+void RegisterDateArithmeticFunctions(FunctionMap& ioMap);
+void RegisterSequenceFunctions(FunctionMap& ioMap);
 void RegisterConditionalFunctions(FunctionMap& ioMap);
 
 }  // namespace ork

@@ -159,7 +159,8 @@ std::optional<std::int64_t> ENode_Func_Neg::CalculateInteger(RecID inRecID) {
 
 std::optional<double> ENode_Func_Neg::CalculateDouble(RecID inRecID) {
     const auto number = Arg(0).TryDouble(inRecID);
-    return number ? std::optional(-*number) : std::nullopt;
+    // Subtracting, unlike negating, makes no negative zero.
+    return number ? std::optional(0.0 - *number) : std::nullopt;
 }
 
 }  // namespace ork

@@ -1,5 +1,6 @@
 #include "ORK/prot/Nodes/Functions/Operators/ORK_OperatorFactory.h"
 
+#include "ORK/prot/Nodes/Functions/Numeric/ORK_ENode_Func_Bitwise.h"
 #include "ORK/prot/Nodes/Functions/ORK_FunctionRegistry.h"
 #include "ORK/prot/Nodes/Functions/Operators/ORK_ENode_Func_Oper.h"
 #include "ZShared/Errors/Exception.h"
@@ -19,6 +20,8 @@ smart_ptr<ENode_Func> CreateRegistered(std::string_view inName) {
 
 smart_ptr<ENode_Func> CreateBare(EExprOperator inOperator) {
     switch (inOperator) {
+        case EExprOperator::kShiftLeft: return CreateShiftLeftNode();
+        case EExprOperator::kShiftRight: return CreateShiftRightNode();
         case EExprOperator::kPlus: return MakeRef<ENode_Func_Plus>();
         case EExprOperator::kMinus: return MakeRef<ENode_Func_Minus>();
         case EExprOperator::kMult: return MakeRef<ENode_Func_Mult>();
