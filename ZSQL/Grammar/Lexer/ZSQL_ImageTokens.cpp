@@ -170,6 +170,8 @@ private:
             Emit(Tok::IMG_INSERT_INTO, 1);
         } else if (type == Tok::LITERAL_show && IsWordAt(1, "statistics")) {
             Emit(Tok::IMG_SHOW_STATUS, 2);
+        } else if (type == Tok::LITERAL_status) {
+            Emit(Tok::IDENT, 1);  // A keyword only after SHOW, and a common column name.
         } else if (type == Tok::LITERAL_create) {
             FoldCreate();
         } else if (type == Tok::LITERAL_end) {
