@@ -12,6 +12,7 @@ namespace ork::zsql {
 
 class Cursor;
 class I_SqlDatabaseEx;
+struct CursorDef;
 
 /// The context of one statement: what it runs against, and where it leaves its results.
 /// A sub-query, an operand of a set operation or a statement inside another works on a copy.
@@ -39,6 +40,9 @@ struct SqlEnvironment : Environment {
     String mSqlText;  ///< Of this one statement, with its ';' if it has one.
     CursorOptions mCursorOptions;
     bool mFromDump = false;
+
+    std::vector<CursorDef*> mCursorDefs;                ///< Declared in this block.
+    const SqlEnvironment* mOuterEnvironment = nullptr;  ///< That of the enclosing block.
 
     // The results. The engine clears them before each execution.
 

@@ -30,15 +30,6 @@ ErrorCode CodeOfFailure(Step inStep) {
     }
 }
 
-/// Nobody is left to tell of a failure, and the table goes when the database closes in any case.
-void DropTemporaryTable(I_Database& ioDatabase, smart_ptr<I_TableEx> inTable) {
-    try {
-        ioDatabase.DropTable(std::move(inTable));
-    } catch (const xException& error) {
-        LogWarning("Drop cursor table", error.get_ErrorString());
-    }
-}
-
 }  // namespace
 
 // Life cycle
@@ -61,10 +52,6 @@ void Cursor::OnCreated(Node_Explain* ioExplain) {
     const StExplainItem item(ioExplain, {}, {}, u"Cursor Creation");
     LockRows(ioExplain);
     mTable->FirstRecord();
-}
-
-void Cursor::AdoptTable(smart_ptr<I_TableEx> inTable) {
-    mOwnedTables.push_back(std::move(inTable));
 }
 
 void Cursor::Hold(smart_ptr<I_Unknown> inObject) {
@@ -96,9 +83,6 @@ void Cursor::DropRows() {
     UnlockRows();
     ShowTable(nullptr);
     mHeld.clear();
-    for (; !mOwnedTables.empty(); mOwnedTables.pop_back()) {
-        DropTemporaryTable(mSqlDatabase->get_DatabaseEx(), mOwnedTables.back());
-    }
 }
 
 void Cursor::put_Table(smart_ptr<I_Table> inTable) {

@@ -29,10 +29,6 @@ public:
     /// Takes the locks and loads the first row.
     void OnCreated(Node_Explain* ioExplain);
 
-    /// Takes over a temporary table of the database, and drops it once the result table is gone.
-    /// The last one adopted is dropped first.
-    void AdoptTable(smart_ptr<I_TableEx> inTable);
-
     /// Keeps an object alive until the result table is gone.
     void Hold(smart_ptr<I_Unknown> inObject);
 
@@ -144,7 +140,6 @@ private:
     smart_ptr<I_TableEx> mTable;  ///< Null once detached, and between Requery and Execute.
     std::uint32_t mPosition = 0;
     std::vector<smart_ptr<Locking_Command>> mLocks;
-    std::vector<smart_ptr<I_TableEx>> mOwnedTables;
     std::vector<smart_ptr<I_Unknown>> mHeld;
     smart_ptr<SqlPlan> mQuery;  ///< Of the last Requery.
     ErrorCode mErrorCode = 0;

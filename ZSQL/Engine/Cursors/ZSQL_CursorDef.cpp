@@ -1,0 +1,19 @@
+#include "ZSQL/Engine/Cursors/ZSQL_CursorDef.h"
+
+#include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
+#include "ZShared/Errors/Exception.h"
+
+namespace ork::zsql {
+
+CursorDef& FindCursorDef(const SqlEnvironment& inEnvironment, const String& inName) {
+    for (const SqlEnvironment* block = &inEnvironment; block; block = block->mOuterEnvironment) {
+        for (CursorDef* declared : block->mCursorDefs) {
+            if (block->IsSameName(declared->mName, inName)) {
+                return *declared;
+            }
+        }
+    }
+    throw xDBError(ERR_DB_IDENTIFIER_NOT_FOUND, inName);
+}
+
+}  // namespace ork::zsql

@@ -1,0 +1,130 @@
+#include "tests/Support/SqlTest.h"
+
+namespace ork::test {
+namespace {
+
+using namespace zsql;
+using enum ELockType;
+
+class CursorTest : public SqlTest {
+protected:
+    CursorTest() {
+        Execute(
+            "CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(20));"
+            "INSERT INTO t VALUES (10, 'a'), (20, 'b'), (30, 'c')");
+    }
+
+    smart_ptr<I_Cursor> Select(const String& inCondition, ELockType inLockType) {
+        return mSql->SqlSelect("SELECT * FROM t WHERE " + inCondition, {.lockType = inLockType});
+    }
+
+    static std::int64_t ID(const smart_ptr<I_Cursor>& inCursor) {
+        return inCursor->get_Field("id")->GetValue()->get_LLong();
+    }
+};
+
+TEST_F(CursorTest, MovesBothWays) {
+    const auto cursor = mSql->SqlSelect("SELECT id FROM t ORDER BY id DESC");
+    EXPECT_TRUE(cursor->get_BOF() && !cursor->get_EOF() && !cursor->PrevRecord());
+    EXPECT_EQ(ID(cursor), 30);
+    EXPECT_EQ(FetchRows(*cursor), (Rows{{"30"}, {"20"}, {"10"}}));
+    EXPECT_TRUE(cursor->get_EOF() && !cursor->NextRecord());
+    EXPECT_TRUE(cursor->PrevRecord());
+    EXPECT_EQ(ID(cursor), 10);
+
+    cursor->put_Position(1);
+    EXPECT_EQ(cursor->get_PrimaryRecID(), 3U);
+    EXPECT_ERROR(ERR_EXTERNAL_INVALID_PARAMETER, cursor->get_JoinedRecID(2));
+    EXPECT_EQ(cursor->ToArraySet()->get_ItemAt(3), 1U);
+    EXPECT_TRUE(!cursor->PrevRecord() && cursor->get_BOF());
+    cursor->put_Position(4);
+    EXPECT_EQ(cursor->get_Position(), 0U);
+
+    const auto empty = Select("id = 0", kReadWrite);
+    EXPECT_TRUE(empty->get_BOF() && empty->get_EOF() && !empty->NextRecord() && !empty->LastRecord());
+}
+
+TEST_F(CursorTest, LocksLastAsLongAsTheCursor) {
+    auto reader = Select("id <= 20", kReadOnly);
+    EXPECT_TRUE(Select("id = 20", kReadOnly));
+    EXPECT_ERROR(ERR_TABLE_RECORD_LOCKED, Select("id >= 20", kReadWrite));
+    auto writer = Select("id = 30", kReadWrite);
+    EXPECT_ERROR(ERR_TABLE_RECORD_LOCKED, Select("id = 30", kReadOnly));
+    EXPECT_TRUE(Select("id = 30", kNoLocks));
+
+    writer->SetBlank();
+    writer->get_Field("id")->put_Value(*CreateValueLLong(40));
+    writer->AddRecord();
+    EXPECT_ERROR(ERR_TABLE_RECORD_LOCKED, Select("id = 40", kReadOnly));
+    EXPECT_EQ(mSql->get_CursorCount(), 2U);
+
+    reader.reset();
+    writer.reset();
+    EXPECT_FALSE(mDatabase->FindTable("t")->HasLockedRecords());
+    EXPECT_ERROR(ERR_CURSOR_RW_CLIENT_CURSOR,
+                 mSql->SqlSelect("SELECT * FROM t", {ECursorLocation::kClientSide, kReadWrite}));
+}
+
+TEST_F(CursorTest, WritesThroughUnlessReadOnly) {
+    auto cursor = Select("id > 10", kReadOnly);
+    EXPECT_TRUE(cursor->get_IsReadOnly());
+    EXPECT_ERROR(ERR_CURSOR_READONLY, cursor->AddRecord());
+    EXPECT_ERROR(ERR_CURSOR_READONLY, cursor->UpdateRecord());
+    EXPECT_ERROR(ERR_CURSOR_READONLY, cursor->DeleteAllRecords());
+    cursor.reset();
+
+    cursor = Select("id > 10", kReadWrite);
+    cursor->FirstRecord();
+    cursor->DeleteRecord();
+    EXPECT_EQ(ID(cursor), 30);
+    cursor->get_Field("name")->put_Value(*CreateValueString(u"changed"));
+    cursor->UpdateRecord();
+    EXPECT_FALSE(cursor->NextRecord());
+    EXPECT_EQ(Query("SELECT * FROM t"), (Rows{{"10", "a"}, {"30", "changed"}}));
+}
+
+TEST_F(CursorTest, RequeryRunsAnotherTextWithTheSameLocks) {
+    const auto cursor = Select("id = 10", kReadWrite);
+    EXPECT_EQ(cursor->Requery("SELECT FROM"), ERR_SQL_PARSER_ERROR);
+    EXPECT_EQ(cursor->Execute(), ERR_SQL_PARSER_ERROR);
+    EXPECT_EQ(cursor->get_RecordCount(), 0U);
+
+    EXPECT_EQ(cursor->Requery("SELECT 'é', name FROM t WHERE id > 10"), 0U);
+    EXPECT_EQ(cursor->Execute(), 0U);
+    EXPECT_EQ(FetchRows(*cursor), (Rows{{"é", "b"}, {"é", "c"}}));
+    EXPECT_TRUE(Select("id = 10", kReadOnly));
+    EXPECT_ERROR(ERR_TABLE_RECORD_LOCKED, Select("id = 20", kReadOnly));
+
+    Execute("INSERT INTO t VALUES (40, 'd')");
+    EXPECT_EQ(cursor->Execute(), 0U);
+    EXPECT_EQ(cursor->get_RecordCount(), 3U);
+}
+
+TEST_F(CursorTest, KeepsItsTableUntilTheDatabaseCloses) {
+    const auto cursor = Select("id > 0", kReadOnly);
+    const auto field = cursor->get_Field(1);
+    cursor->NextRecord();
+    EXPECT_ERROR(ERR_TABLE_IN_USE, Execute("DROP TABLE t"));
+
+    Reopen();
+    EXPECT_EQ(cursor->get_QueryText(), "SELECT * FROM t WHERE id > 0");
+    EXPECT_FALSE(cursor->NextRecord() || cursor->get_Field(1) || cursor->get_Database());
+    EXPECT_EQ(cursor->Execute(), ERR_CURSOR_ALREADY_CLOSED);
+}
+
+TEST_F(CursorTest, SurvivesChangesToItsTable) {
+    for (const char* change : {"DELETE FROM t WHERE id = 20", "ALTER TABLE t MODIFY name TEXT",
+                               "ALTER TABLE t DROP name", "TRUNCATE TABLE t"}) {
+        const auto cursor = mSql->SqlSelect("SELECT *, id + 1 FROM t");
+        try {
+            Execute(change);
+            FetchRows(*cursor);
+        } catch (const xException&) {
+            // Refusing the change and refusing the read are both sound.
+        }
+    }
+    EXPECT_TRUE(mDatabase->Diagnose());
+}
+
+}  // namespace
+}  // namespace ork::test

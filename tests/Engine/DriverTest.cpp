@@ -1,0 +1,170 @@
+#include "ZSQL/Engine/Driver/ZSQL_Diagnostics.h"
+#include "ZSQL/Engine/Driver/ZSQL_DumpCommandRunner.h"
+#include "ZSQL/Engine/Driver/ZSQL_SqlPlanPool.h"
+#include "ZSQL/Engine/ZSQL_I_SqlDatabaseEx.h"
+#include "tests/Support/SqlTest.h"
+
+namespace ork::test {
+namespace {
+
+using namespace zsql;
+
+class DriverTest : public SqlTest {
+protected:
+    DriverTest() { Execute("CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(40))"); }
+
+    std::int64_t Counter(Db_Statistics::ECounter inCounter) {
+        return mDatabase->get_Statistics().Get(inCounter);
+    }
+
+    /// Runs the query with a bind value, and tells whether its plan came from the pool.
+    bool IsPooled(const String& inSqlText) {
+        const std::int64_t before = Counter(Db_Statistics::kPoolUsage);
+        Query(inSqlText, Binds({CreateValueLLong(1)}));
+        return Counter(Db_Statistics::kPoolUsage) != before;
+    }
+};
+
+TEST_F(DriverTest, ResultSumsTheCountsAndKeepsTheLastCursor) {
+    auto result = mSql->SqlQuery(
+        "INSERT INTO t VALUES (1, 'a'), (2, 'b');; INSERT INTO t VALUES (3, 'c'); "
+        "SELECT id FROM t WHERE id > 2");
+    EXPECT_EQ(result->get_AsULong(), 3U);
+    EXPECT_EQ(result->get_LastRecID(), 3U);
+    EXPECT_EQ(result->get_Flags(), 0);
+    EXPECT_EQ(result->get_AsCursor()->get_QueryText(), "SELECT id FROM t WHERE id > 2");
+    EXPECT_EQ(FetchRows(*result->get_AsCursor()), (Rows{{"3"}}));
+    EXPECT_EQ(Counter(Db_Statistics::kSelect), 1);
+
+    result.reset();
+    result = mSql->SqlQuery("SELECT * FROM t; DROP TABLE t; COMMIT");
+    EXPECT_FALSE(result->get_AsCursor());
+    EXPECT_EQ(result->get_Flags(), kSchemaChanged);
+    EXPECT_FALSE(mSql->SqlSelect(""));
+}
+
+TEST_F(DriverTest, BatchRunsOnlyWhenItsRowsAreOfOneLength) {
+    const auto row = [](int inID) { return Binds({CreateValueLLong(inID), CreateValueString(u"x")}); };
+    const String insert = "INSERT INTO t VALUES (?, ?)";
+    EXPECT_ERROR(ERR_TOO_FEW_VALUES,
+                 mSql->SqlExecute(insert, BindRows{row(1), Binds({CreateValueLLong(2)})}));
+    EXPECT_ERROR(ERR_TOO_MUCH_VALUES,
+                 mSql->SqlExecute(insert, BindRows{Binds({CreateValueLLong(2)}), row(1)}));
+    EXPECT_EQ(mSql->SqlExecute(insert, BindRows()), 0U);
+    EXPECT_EQ(mSql->SqlExecute(insert, BindRows{row(1), row(2)}), 2U);
+}
+
+TEST_F(DriverTest, MarkersReadTheirPositions) {
+    const auto binds = Binds({CreateValueLLong(7), CreateValueDouble(2.5), nullptr});
+    EXPECT_EQ(Query("SELECT ?; SELECT :2, ?, ? + :1", binds), (Rows{{"2.5", "7", "9.5"}}));
+    EXPECT_ERROR(ERR_IMPROPER_BINDING_PARAM_POSITION, Query("SELECT :0", binds));
+    EXPECT_ERROR(ERR_IMPROPER_BINDING_PARAM, Query("SELECT :3", binds));
+    EXPECT_ERROR(ERR_TOO_FEW_BINDING_PARAM, Query("SELECT :4", binds));
+    EXPECT_ERROR(ERR_TOO_FEW_BINDING_PARAM, Query("SELECT ?"));
+}
+
+TEST_F(DriverTest, FileMarkersReadRangesOfTheBindFile) {
+    mFolder.WriteFile("binds", std::string("a\0b\0c\0d\0", 8));
+    const auto run = [&](const String& inSqlText) {
+        mSql->SqlQueryEx(inSqlText, 0, {}, nullptr, mFolder.LocationOf("binds").get());
+    };
+    run("CREATE TABLE big (note TEXT, bytes BLOB); INSERT INTO big VALUES ($(2, 5), $(4, 4))");
+    EXPECT_EQ(Query("SELECT * FROM big"), (Rows{{"bc", "63006400"}}));
+    for (const char* range : {"$(0, 0)", "$(6, 4)", "$(4294967295, 2)"}) {
+        EXPECT_ERROR(ERR_INVALID_PARAMETER_VALUE,
+                     run(String("INSERT INTO big (note) VALUES (") + range + ")"));
+    }
+    EXPECT_ERROR(ERR_INVALID_PARAMETER_VALUE, Execute("INSERT INTO big (note) VALUES ($(0, 2))"));
+}
+
+TEST_F(DriverTest, PlanPoolKeepsTheLatestTextsThatRanWithBinds) {
+    SqlPlanPool& pool = QueryAs<I_SqlDatabaseEx>(mSql)->get_PlanPool();
+    EXPECT_ERROR(ERR_INVALID_PARAMETER_VALUE, pool.put_MaxSize(0));
+    pool.put_MaxSize(2);
+
+    Query("SELECT 1");
+    EXPECT_ERROR(ERR_TOO_FEW_BINDING_PARAM, IsPooled("SELECT :2"));
+    EXPECT_FALSE(pool.FindPlan("SELECT 1") || pool.FindPlan("SELECT :2"));
+
+    EXPECT_FALSE(IsPooled("SELECT ?"));
+    EXPECT_FALSE(IsPooled("select ?"));
+    EXPECT_TRUE(IsPooled("SELECT ?"));
+    EXPECT_FALSE(IsPooled("SELECT  ?"));
+    EXPECT_FALSE(pool.FindPlan("SELECT ?"));
+
+    mSql->put_QueryPoolEnabled(false);
+    EXPECT_FALSE(IsPooled("select ?"));
+    mSql->put_QueryPoolEnabled(true);
+    EXPECT_TRUE(IsPooled("select ?"));
+}
+
+TEST_F(DriverTest, QueryExCollectsMessagesOnlyWhileItRuns) {
+    const auto binds = Binds({CreateValueLLong(1), CreateValueLLong(2), CreateValueLLong(3)});
+    const auto result = mSql->SqlQueryEx("SELECT :2", kCollectWarnings | kCollectTunes, {}, binds);
+    Query("SELECT :1", binds);
+
+    ASSERT_EQ(result->get_Warnings()->get_Count(), 1U);
+    EXPECT_TRUE(result->get_Warnings()->get_ItemAt(1).view().ends_with(
+        u"Query: \"SELECT :2\". Unused bind item position(s): 1, 3"));
+    EXPECT_EQ(result->get_Tunes()->get_ItemAt(1), "SELECT :2\n\nFOUND in the QueryPool: NO");
+    EXPECT_NE(result->get_Tunes()->get_Items().back().find(u"SQL QUERY"), String::kNotFound);
+    EXPECT_FALSE(result->get_Outputs());
+}
+
+TEST_F(DriverTest, DumpGoesOnAfterAFailedCommand) {
+    using enum DumpCommandRunner::EOutcome;
+    DumpCommandRunner dump(*QueryAs<I_SqlDatabaseEx>(mSql),
+                           "INSERT INTO t VALUES (1, 'é;'); INSERT INTO t VALUES (1, '');\n"
+                           "INSERT INTO t VALUES (2, '☃'); -- the end",
+                           nullptr);
+    for (const auto outcome : {kDone, kFailed, kDone, kEndOfScript}) {
+        EXPECT_EQ(dump.SqlExecuteDumpCommand(), outcome);
+    }
+    EXPECT_EQ(Query("SELECT name FROM t"), (Rows{{"é;"}, {"☃"}}));
+}
+
+TEST_F(DriverTest, ConnectionFallsBackOnAScratchDatabase) {
+    const auto connection = GetLocalConnection();
+    connection->SqlExecute("CREATE TABLE t (n INTEGER); INSERT INTO t VALUES (5)");
+    EXPECT_EQ(connection->get_CurrentDatabase()->get_Database()->get_Name(), "system_dumb.zdb");
+
+    connection->put_CurrentDatabase(mSql.get());
+    EXPECT_EQ(connection->SqlSelect("SELECT * FROM t")->get_RecordCount(), 0U);
+    mDatabase->Close();
+    EXPECT_EQ(FetchRows(*connection->SqlSelect("SELECT * FROM t")), (Rows{{"5"}}));
+    EXPECT_ERROR(ERR_SQLITE_ENGINE, connection->get_SqliteStatusCurrent(-1));
+}
+
+TEST_F(DriverTest, ClosedDatabaseHasNoTables) {
+    mDatabase->Close();
+    for (const char* text : {"SELECT * FROM t", "INSERT INTO t VALUES (1, 'a')"}) {
+        EXPECT_THROW(Execute(text), xException) << text;
+    }
+}
+
+TEST(SqlTextTest, SecretsAreMasked) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"SELECT 'é' /* kept */", "SELECT 'é' /* kept */"},
+        {"CREATE USER a IDENTIFIED BY PASSWORD 'it''s'; SELECT 'x'",
+         "CREATE USER a IDENTIFIED BY PASSWORD '***'; SELECT 'x'"},
+        {"SET PASSWORD OF a IDENTIFIED BY 'old' TO 'new'", "SET PASSWORD OF a IDENTIFIED BY '***' TO '***'"},
+        {"__MAIL __USER 'me' __PASSWORD 'pw'", "__MAIL __USER 'me' __PASSWORD '***'"},
+        {"SET PROPERTY EncryptionKey OF DATABASE TO 1234", "SET PROPERTY EncryptionKey OF DATABASE TO '***'"},
+        {"SET PROPERTY DateSep OF DATABASE TO '/'", "SET PROPERTY DateSep OF DATABASE TO '/'"},
+    };
+    for (const auto& [text, masked] : cases) {
+        EXPECT_EQ(MaskSecrets(text), masked);
+    }
+}
+
+TEST(SqlTextTest, ScriptsAreSplitWhereStatementsEnd) {
+    using Texts = std::vector<std::string_view>;
+    EXPECT_EQ(SplitSqlScript("SELECT ';'; -- a;\nSELEC 1; BEGIN SELECT 1; END; SELECT 2"),
+              (Texts{"SELECT ';';", "SELEC 1;", "BEGIN SELECT 1; END;"}));
+    for (const char* unfinished : {"SELECT 'a;", "SELECT 1 /* ;", "BEGIN SELECT 1;"}) {
+        EXPECT_EQ(SplitSqlScript(unfinished), Texts()) << unfinished;
+    }
+}
+
+}  // namespace
+}  // namespace ork::test

@@ -1,0 +1,57 @@
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "tests/Support/KernelTest.h"
+
+namespace ork::test {
+namespace {
+
+class HostTest : public ::testing::Test {
+protected:
+    /// Answers the exit status. The arguments are as a shell takes them.
+    int Run(const std::string& inArguments, std::string_view inInput = {}) {
+        mFolder.WriteFile("in", inInput);
+        const std::string command =
+            "cd '" + mFolder.PathOf() + "' && '" QUILLFERN_SQL_PROGRAM "' " + inArguments + " <in >out 2>err";
+        return WEXITSTATUS(std::system(command.c_str()));
+    }
+
+    std::string Output() const { return mFolder.ReadFile("out"); }
+    std::string Errors() const { return mFolder.ReadFile("err"); }
+
+    TempFolder mFolder;
+};
+
+TEST_F(HostTest, KeepsDataAndPrintsRows) {
+    EXPECT_EQ(Run("a.zdb",
+                  "CREATE TABLE t (n INTEGER, s TEXT, b BLOB); INSERT INTO t\n"
+                  "VALUES (1, 'é;\n\t\\\\', X'00FF');\nINSERT INTO t (s) VALUES ('')"),
+              0);
+    EXPECT_EQ(Output() + Errors(), "");
+    EXPECT_EQ(Run("--header a.zdb 'SELECT * FROM t' 'SELECT 1 AS x; SELECT 2 AS y'"), 0);
+    EXPECT_EQ(Output(), "n\ts\tb\n1\té;\\n\\t\\\\\t00FF\nNULL\t\tNULL\ny\n2\n");
+}
+
+TEST_F(HostTest, StopsAtAFailureUnlessToldToGoOn) {
+    constexpr std::string_view kScript = "SELECT 1; SELEC\n2; SELECT 3;\n";
+    EXPECT_EQ(Run("a.zdb", kScript), 1);
+    EXPECT_EQ(Output(), "1\n");
+    EXPECT_EQ(Run("--keep-going a.zdb", kScript), 1);
+    EXPECT_EQ(Output(), "1\n3\n");
+    EXPECT_TRUE(Errors().starts_with("error 0x71000 ERR_SQL_PARSER_ERROR: ")) << Errors();
+    EXPECT_EQ(std::ranges::count(Errors(), '\n'), 1);
+}
+
+TEST_F(HostTest, RefusesWrongUsageAndOtherFiles) {
+    for (const char* arguments : {"", "--header", "--unknown a.zdb"}) {
+        EXPECT_EQ(Run(arguments), 2);
+        EXPECT_TRUE(Errors().starts_with("usage: "));
+    }
+    mFolder.WriteFile("notes.zdb", "no database");
+    EXPECT_EQ(Run("--keep-going notes.zdb 'SELECT 1'"), 1);
+    EXPECT_EQ(mFolder.ReadFile("notes.zdb"), "no database");
+}
+
+}  // namespace
+}  // namespace ork::test

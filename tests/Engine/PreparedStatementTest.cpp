@@ -1,0 +1,143 @@
+#include <random>
+
+#include "tests/Support/SqlTest.h"
+
+namespace ork::test {
+namespace {
+
+using namespace zsql;
+
+class PreparedStatementTest : public SqlTest {
+protected:
+    PreparedStatementTest() {
+        Execute("CREATE TABLE t (id INTEGER PRIMARY KEY, amount DOUBLE, name VARCHAR(40))");
+    }
+};
+
+TEST_F(PreparedStatementTest, EachValueKeepsItsTypeAndPosition) {
+    const auto select = mSql->CreateSqlStatement("SELECT ?, ?");
+    const auto fetch = [&] { return FetchRows(*select->SqlSelect()).at(0); };
+    select->BindString(1, u"b");
+    EXPECT_ERROR(ERR_IMPROPER_BINDING_PARAM, fetch());
+    select->BindLong(0, -1);
+    EXPECT_EQ(fetch(), (Row{"-1", "b"}));
+    select->BindDouble(0, 2.5);
+    select->BindString(1, u"a longer text");
+    EXPECT_EQ(fetch(), (Row{"2.5", "a longer text"}));
+    select->BindNull(0);
+    select->BindString(1, u"");
+    EXPECT_EQ(fetch(), (Row{"NULL", ""}));
+    select->BindULLong(0, UINT64_MAX);
+    select->BindBinary(1, "\x01\x00", 2);
+    EXPECT_EQ(fetch(), (Row{"18446744073709551615", "0100"}));
+    EXPECT_ERROR(ERR_IMPROPER_BINDING_PARAM_POSITION, select->BindLong(UINT32_MAX, 0));
+}
+
+TEST_F(PreparedStatementTest, BatchRunsEachRowWithItsOwnValues) {
+    const auto insert = mSql->CreateSqlStatement("INSERT INTO t VALUES (?, ?, ?)");
+    insert->BindRow(Binds({CreateValueLLong(1), CreateValueLLong(3), CreateValueString(u"a")}));
+    insert->AddBindingRow();
+    insert->BindLong(0, 2);
+    insert->BindDouble(1, 0.5);
+    EXPECT_ERROR(ERR_FEATURE_NOT_SUPPORTED, insert->SqlQuery());
+    EXPECT_EQ(insert->SqlExecute(), 2U);
+
+    const auto row = Binds({CreateValueLLong(3), CreateValue(EValueType::kLong), CreateValueString(u"long")});
+    insert->put_Bindings(MakeRef<BindRows>(BindRows{row, Binds({CreateValueLLong(4)})}));
+    EXPECT_ERROR(ERR_TOO_FEW_VALUES, insert->SqlExecute());
+    insert->put_Bindings(MakeRef<BindRows>());
+    EXPECT_EQ(insert->SqlExecute(), 0U);
+    EXPECT_EQ(Query("SELECT * FROM t"), (Rows{{"1", "3", "a"}, {"2", "0.5", "a"}, {"3", "NULL", "long"}}));
+}
+
+TEST_F(PreparedStatementTest, OpenCursorsKeepTheValuesTheyRanWith) {
+    Execute("INSERT INTO t (id) VALUES (1), (2)");
+    const auto select = mSql->CreateSqlStatement("SELECT id * ? FROM t");
+    std::vector<smart_ptr<I_Cursor>> cursors;
+    for (int factor = 0; factor < 4; ++factor) {
+        select->BindLong(0, factor);
+        cursors.push_back(select->SqlSelect());
+    }
+    for (int factor = 0; factor < 4; ++factor) {
+        EXPECT_EQ(FetchRows(*cursors[factor]),
+                  (Rows{{std::to_string(factor)}, {std::to_string(2 * factor)}}));
+    }
+}
+
+TEST_F(PreparedStatementTest, FollowsTheSchemaAndPinsNoTable) {
+    const auto select = mSql->CreateSqlStatement("SELECT * FROM t WHERE id = ?");
+    const auto insert = mSql->CreateSqlStatement("INSERT INTO t (id) VALUES (1)");
+    select->BindLong(0, 1);
+    for (const char* create : {"CREATE TABLE t (id INTEGER)", "CREATE TEMPORARY TABLE t (id INTEGER)",
+                               "CREATE TABLE t (id DOUBLE)"}) {
+        Execute("DROP TABLE t");
+        EXPECT_THROW(select->SqlSelect(), xException);
+        Execute(create);
+        insert->SqlExecute();
+        EXPECT_EQ(FetchRows(*select->SqlSelect()), (Rows{{"1"}})) << create;
+    }
+    Execute("ALTER TABLE t ADD other INTEGER");
+    EXPECT_EQ(FetchRows(*select->SqlSelect()), (Rows{{"1", "NULL"}}));
+}
+
+TEST_F(PreparedStatementTest, ClosingTheDatabaseInvalidatesIt) {
+    const auto select = mSql->CreateSqlStatement("SELECT * FROM t");
+    mSql->CreateSqlStatement("let go at once");
+    select->SqlSelect();
+    EXPECT_EQ(mSql->get_SqlStatementCount(), 1U);
+    EXPECT_EQ(mSql->get_SqlStatement(1), select);
+    EXPECT_FALSE(mSql->get_SqlStatement(0) || mSql->get_SqlStatement(2));
+
+    Reopen();
+    EXPECT_FALSE(select->get_SqlDatabase());
+    EXPECT_ERROR(ERR_FEATURE_NOT_SUPPORTED, select->SqlExecute());
+}
+
+/// What a statement gave: its rows, its count or its error.
+template <class Run>
+Rows OutcomeOf(Run inRun) {
+    try {
+        const smart_ptr<QueryResult> result = inRun();
+        return result->get_AsCursor() ? FetchRows(*result->get_AsCursor())
+                                      : Rows{{std::to_string(result->get_AsULong())}};
+    } catch (const xException& error) {
+        return {{"error", std::to_string(error.get_ErrorCode())}};
+    }
+}
+
+TEST_F(PreparedStatementTest, RunningAgainEqualsRunningAfresh) {
+    const char* const texts[] = {
+        "INSERT INTO t VALUES (:1, :2, :3)",
+        "INSERT INTO t (id, name) VALUES (:1 + 1, 'x'), (:1 + 2, :3)",
+        "UPDATE t SET amount = amount + :2, name = :3 WHERE id > :1",
+        "UPDATE t SET amount = :2 WHERE name = :3",
+        "DELETE FROM t WHERE id = :1 OR amount = :2",
+        "SELECT *, :3, id + :2 FROM t WHERE id = :1",
+        "SELECT id FROM t WHERE amount BETWEEN :2 AND :1 AND name <> :3 ORDER BY id DESC LIMIT 3",
+        "SELECT DISTINCT name FROM t WHERE id IN (:1, :2, 3) OR name LIKE :3",
+        "SELECT COUNT(*), SUM(:2), MAX(id) FROM t WHERE id < :1 OR :3 IS NULL",
+        "SELECT name, COUNT(*) FROM t GROUP BY name HAVING SUM(id) > :1",
+    };
+    const auto afresh = CreateSqlDatabase(EStorageType::kRAM);
+    afresh->get_Database()->put_Location(mFolder.LocationOf("afresh.zdb").get());
+    afresh->get_Database()->Create();
+    afresh->put_QueryPoolEnabled(false);
+    afresh->SqlExecute("CREATE TABLE t (id INTEGER PRIMARY KEY, amount DOUBLE, name VARCHAR(40))");
+
+    std::mt19937 random(1);
+    for (int step = 0; step < 1500; ++step) {
+        const char* text = texts[random() % std::size(texts)];
+        const auto binds = Binds({CreateValueLLong(random() % 30), CreateValueDouble(random() % 20),
+                                  CreateValueString(String(random() % 4, u'a'))});
+        if (random() % 4 == 0) {
+            binds->get_Items()[1 + random() % 2]->put_IsNull(true);
+        }
+        ASSERT_EQ(OutcomeOf([&] { return mSql->SqlQuery(text, {}, binds); }),
+                  OutcomeOf([&] { return afresh->SqlQuery(text, {}, binds); }))
+            << "step " << step << ": " << text;
+    }
+    EXPECT_GT(Query("SELECT * FROM t").size(), 5U);
+}
+
+}  // namespace
+}  // namespace ork::test
