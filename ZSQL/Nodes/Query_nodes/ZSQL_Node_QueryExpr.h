@@ -31,6 +31,7 @@ public:
         std::uint32_t offset = 0;
     };
 
+    const OrderByList& get_OrderBy() const { return mOrderBy; }
     void put_OrderBy(OrderByList inItems) { mOrderBy = std::move(inItems); }
     const Limit& get_Limit() const { return mLimit; }
     void SetLimit(Limit inLimit) { mLimit = inLimit; }
@@ -66,14 +67,21 @@ protected:
     /// Gets the finished result of each run.
     virtual void OnResult(I_TableEx&) {}
 
-    const OrderByList& get_OrderBy() const { return mOrderBy; }
-
 private:
     void Arrange(Table_Indirect& ioResult, Node_Explain* ioExplain);
     void ApplyOrderBy(Table_Indirect& ioResult, const SortOrder& inOrder, Node_Explain* ioExplain) const;
 
     OrderByList mOrderBy;
     Limit mLimit;
+};
+
+/// A node that stands for the one value of a query: a sub-query in an expression.
+class ScalarSubquery {
+public:
+    virtual const Node_QueryExpr& get_Query() const = 0;
+
+protected:
+    ~ScalarSubquery() = default;
 };
 
 /// The environment in which a query resolves its names: a copy without the tables of the statement around it.

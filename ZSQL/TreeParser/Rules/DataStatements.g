@@ -3,12 +3,14 @@
 #include "ORK/prot/Nodes/Expressions/Fields/ORK_ENode_DataProvider_Field_ForUpsert.h"
 #include "ZSQL/Nodes/Quillfern_nodes/Records/ZSQL_Node_Delete.h"
 #include "ZSQL/Nodes/Quillfern_nodes/Records/ZSQL_Node_Insert.h"
+#include "ZSQL/Nodes/Quillfern_nodes/Records/ZSQL_Node_Insert_Source.h"
 #include "ZSQL/Nodes/Quillfern_nodes/Records/ZSQL_Node_Update.h"
 
 dataStatement returns [smart_ptr<I_SqlNode> node]
     :   node=insertStatement
     |   node=updateStatement
     |   node=deleteStatement
+    |   node=mergeStatement
     |   #("truncate" name:IDENT) { node = MakeRef<Node_Truncate>(Text(name)); }
     ;
 
@@ -22,12 +24,12 @@ insertStatement returns [smart_ptr<I_SqlNode> node] { smart_ptr<Node_Insert_Acti
 
 // OVERRIDING USER VALUE and OVERRIDING SYSTEM VALUE have no effect.
 insertColumnsAndSource returns [smart_ptr<Node_Insert_Action> source]
-    { std::vector<String> columns; std::vector<Row> rows; }
+    { std::vector<String> columns; std::vector<Row> rows; smart_ptr<Node_QueryExpr> query; }
     :   "default" { source = MakeRef<Node_Insert_Default>(); }
     |   (columns=columnNameList)? ("user" | "system")?
         (   #("values" rows=rowValueExpressionList)
             { source = MakeRef<Node_Insert_Values>(columns, std::move(rows)); }
-        |   query:QUERY_EXPRESSION { ThrowNotSupported(query); }
+        |   query=queryExpression { source = MakeRef<Node_Insert_Source>(columns, query); }
         )
     ;
 

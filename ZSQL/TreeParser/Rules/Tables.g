@@ -2,6 +2,7 @@
 
 #include "ZSQL/Nodes/Quillfern_nodes/Tables/ZSQL_Node_AlterColumn.h"
 #include "ZSQL/Nodes/Quillfern_nodes/Tables/ZSQL_Node_DropTable.h"
+#include "ZSQL/Nodes/Quillfern_nodes/Tables/ZSQL_Node_TabledDef_FromSelect.h"
 
 tableStatement returns [smart_ptr<I_SqlNode> node]
     :   node=createTableStatement
@@ -12,11 +13,13 @@ tableStatement returns [smart_ptr<I_SqlNode> node]
     ;
 
 // ON COMMIT has no effect.
-createTableStatement returns [smart_ptr<I_SqlNode> node] { TableHeading heading; TableElements elements; }
+createTableStatement returns [smart_ptr<I_SqlNode> node]
+    { TableHeading heading; TableElements elements; smart_ptr<Node_Select> select; }
     :   #(  IMG_CREATE_TABLE heading=tableHeading
             (   #(TBL_ELEM_LIST (tableElement[elements])+) ("delete" | "preserve")?
                 { node = MakeRef<Node_TabledDef>(std::move(heading), std::move(elements)); }
-            |   query:QUERY_EXPRESSION { ThrowNotSupported(query); }
+            |   select=directSelectStatement
+                { node = MakeRef<Node_TabledDef_FromSelect>(std::move(heading), select->get_Query()); }
             )
         )
     ;

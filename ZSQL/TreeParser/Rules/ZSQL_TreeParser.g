@@ -38,6 +38,7 @@ statementDispatch returns [smart_ptr<I_SqlNode> node]
         |   node=tableStatement
         |   node=dataStatement
         |   node=directSelectStatement
+        |   node=alterTypeStatement
         |   head:. { ThrowNotSupported(head); }
         )
     ;

@@ -15,6 +15,10 @@ public:
     Node_Table_NonJoin(smart_ptr<Node_QueryExpr> inQuery, String inAlias)
         : mAlias(std::move(inAlias)), mQuery(std::move(inQuery)) {}
 
+    bool get_IsQuery() const { return bool(mQuery); }
+    /// What qualifies the item's columns: its alias, else the name of its table.
+    const String& get_ExposedName() const { return mAlias.isEmpty() ? mTableName : mAlias; }
+
     /// The position from 1 of the item's table in the scope; 0 before Prepare.
     std::uint32_t get_JoinIndex() const { return mJoinIndex; }
 

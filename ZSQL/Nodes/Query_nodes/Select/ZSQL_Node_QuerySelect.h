@@ -14,6 +14,8 @@ public:
     Node_QuerySelect(bool inIsDistinct, smart_ptr<Node_SelectList> inSelectList,
                      std::vector<String> inIntoNames, smart_ptr<Node_TableExpr> inTableExpr);
 
+    bool get_IsDistinct() const override { return mIsDistinct; }
+    bool get_HasInto() const { return !mIntoNames.empty(); }
     Node_SelectList& get_SelectList() const { return *mSelectList; }
     Node_TableExpr* get_TableExpr() const { return mTableExpr.get(); }
 
@@ -24,7 +26,6 @@ public:
 private:
     void DoPreprocessSql(SqlEnvironment& ioEnvironment) override;
     smart_ptr<I_TableEx> DoExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
-    bool get_IsDistinct() const override { return mIsDistinct; }
     bool get_IsComputed() const override { return !mTableExpr; }
     SortItem MakeSortItem(const Node_Select_OrderBy_Elem& inItem, Table_Indirect& ioResult) override;
     void OnResult(I_TableEx& ioResult) override;

@@ -23,11 +23,13 @@ public:
     Node_DataStatement(String inTargetName, const DataStatementKind& inKind)
         : mTargetName(std::move(inTargetName)), mKind(inKind) {}
 
-    void PreprocessSql(SqlEnvironment& ioEnvironment) final;
-    void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) final;
+    void PreprocessSql(SqlEnvironment& ioEnvironment) override;
+    void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
     bool get_IsReusable() const override { return mTarget.table != nullptr; }
 
 protected:
+    const String& get_TargetName() const { return mTargetName; }
+
     /// Throws when the statement cannot work through a view.
     virtual void CheckCanUseView() const {}
     /// Throws when the calling connection may not run the statement.

@@ -3,6 +3,7 @@
 #include "ORK/prot/Nodes/Predicates/ORK_Query.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
+#include "ZSQL/Nodes/Quillfern_nodes/Records/ZSQL_UpdateAsMerge.h"
 #include "ZShared/Objects/Scope.h"
 #include "ZShared/RowSets/RowSetIterator.h"
 
@@ -19,7 +20,29 @@ Node_Update::Node_Update(String inTargetName, SetClauseList inSetClauses, smart_
       mSetClauses(std::move(inSetClauses)),
       mCondition(std::move(inCondition)) {}
 
+void Node_Update::PreprocessSql(SqlEnvironment& ioEnvironment) {
+    mMerge = mCondition ? nullptr : TryRewriteAsMerge(ioEnvironment, get_TargetName(), mSetClauses);
+    if (!mMerge) {
+        Node_DataStatement::PreprocessSql(ioEnvironment);
+    }
+}
+
+void Node_Update::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) {
+    if (mMerge) {
+        mMerge->ExecuteSql(ioEnvironment, ioExplain);
+    } else {
+        Node_DataStatement::ExecuteSql(ioEnvironment, ioExplain);
+    }
+}
+
+bool Node_Update::get_IsReusable() const {
+    return mMerge ? mMerge->get_IsReusable() : Node_DataStatement::get_IsReusable();
+}
+
 void Node_Update::ResetSql() {
+    if (mMerge) {
+        mMerge->ResetSql();
+    }
     mSetClauses.Reset();
     if (mCondition) {
         mCondition->Reset();

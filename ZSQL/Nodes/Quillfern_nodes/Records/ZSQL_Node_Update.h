@@ -12,7 +12,10 @@ public:
     /// inCondition is null without WHERE.
     Node_Update(String inTargetName, SetClauseList inSetClauses, smart_ptr<ENode_Pred> inCondition);
 
+    void PreprocessSql(SqlEnvironment& ioEnvironment) override;
+    void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
     void ResetSql() override;
+    bool get_IsReusable() const override;
 
 private:
     void BindToTable(SqlEnvironment& ioEnvironment, I_TableEx& ioTable) override;
@@ -23,6 +26,7 @@ private:
 
     SetClauseList mSetClauses;
     Child<ENode_Pred> mCondition;
+    smart_ptr<I_SqlNode> mMerge;  ///< When set, it runs in place of the statement. See TryRewriteAsMerge.
 };
 
 }  // namespace ork::zsql
