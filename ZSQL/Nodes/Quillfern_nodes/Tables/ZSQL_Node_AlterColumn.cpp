@@ -5,6 +5,7 @@
 #include "ORK/publ/Constraint/ORK_I_Constraint.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/Field/ORK_I_FldObjectPtr.h"
+#include "ORK/publ/Field/ORK_I_Method.h"
 #include "ORK/publ/Kernel/ORK_Logs.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ORK/publ/Table/ORK_TableNames.h"
@@ -40,6 +41,28 @@ std::vector<smart_ptr<I_Constraint>> ConstraintsOn(const I_FieldEx& inField) {
         }
     }
     return found;
+}
+
+// Calculated fields and checks are stored as text, which would no longer compile after a change of name.
+
+void CheckNoMethodReads(const I_FieldEx& inField) {
+    for (const auto& other : inField.get_TablePtr()->get_Fields()) {
+        I_Method* method = other->get_Identity() ? nullptr : other->get_Method();
+        if (method && method->Prepare() && method->DependsOn(inField)) {
+            throw xFieldError(ERR_FIELD_METHOD_DEPENDS, inField.get_Name());
+        }
+    }
+}
+
+void CheckNoCheckReads(const I_FieldEx& inField) {
+    const I_Constrainable& all = inField.get_TablePtr()->get_Constrainable();
+    for (std::uint16_t position = 1; position <= all.get_ConstraintCount(); ++position) {
+        const smart_ptr<I_Constraint> constraint = all.get_Constraint(position);
+        if (constraint->get_Kind() == EConstraintKind::kCheck && constraint->get_FieldCount() != 0 &&
+            constraint->IsOnField(inField)) {
+            throw xConstraintError(ERR_CONSTRAINT_RESTRICT_VIOLATION);
+        }
+    }
 }
 
 }  // namespace
@@ -110,6 +133,9 @@ void Node_Alter_Change_Modify::CheckNewName(const I_FieldEx& inColumn) const {
     if (holder && holder != &inColumn) {
         throw xFieldError(ERR_FIELD_NAME_NOT_UNIQUE, mDefinition->mName);
     }
+    if (!holder) {
+        CheckNoMethodReads(inColumn);
+    }
 }
 
 /// The n-th new constraint of a kind, unless it has a name, takes that of the column's n-th one of that kind.
@@ -168,7 +194,12 @@ void Node_Alter_Change_Modify::AddConstraints(I_FieldEx& ioColumn) const {
 // The rest
 
 void Node_Alter_Column_Rename::Apply(SqlEnvironment&, I_TableEx& ioTable) {
-    GetColumn(ioTable).put_Name(mNewName);
+    I_FieldEx& column = GetColumn(ioTable);
+    if (!ioTable.FindField(mNewName)) {
+        CheckNoMethodReads(column);
+        CheckNoCheckReads(column);
+    }
+    column.put_Name(mNewName);
 }
 
 void Node_Alter_SetDefault::Prepare(SqlEnvironment& ioEnvironment, const I_TableEx& inTable) {
