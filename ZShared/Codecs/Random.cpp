@@ -1,5 +1,6 @@
 #include "ZShared/Codecs/Random.h"
 
+#include <bit>
 #include <limits>
 #include <random>
 
@@ -13,9 +14,13 @@ Random MakeSeedSource() {
 
 }  // namespace
 
+Random& GetThreadRandom() {
+    thread_local Random sGenerator = MakeSeedSource();
+    return sGenerator;
+}
+
 void Random::Init() {
-    thread_local Random sSeedSource = MakeSeedSource();
-    mState = sSeedSource.NextBits();
+    mState = GetThreadRandom().NextBits();
 }
 
 void Random::Init(std::uint32_t inFirstSeed, std::uint32_t inSecondSeed) {
@@ -28,6 +33,15 @@ std::uint64_t Random::NextBits() {
     bits = (bits ^ (bits >> 30)) * 0xBF58476D1CE4E5B9u;
     bits = (bits ^ (bits >> 27)) * 0x94D049BB133111EBu;
     return bits ^ (bits >> 31);
+}
+
+std::uint64_t Random::UpTo(std::uint64_t inMax) {
+    const int unusedBits = std::countl_zero(inMax | 1);
+    std::uint64_t number = 0;
+    do {
+        number = NextBits() >> unusedBits;
+    } while (number > inMax);
+    return number;
 }
 
 double Random::Value() {

@@ -18,11 +18,17 @@ public:
 
     std::uint64_t NextBits();
 
+    /// Any number from 0 to inMax, both included, with the same chance.
+    std::uint64_t UpTo(std::uint64_t inMax);
+
     /// At least 0 and below 1.
     double Value();
 
 private:
     std::uint64_t mState;
 };
+
+/// The calling thread's generator, for draws that need no seed of their own.
+Random& GetThreadRandom();
 
 }  // namespace ork

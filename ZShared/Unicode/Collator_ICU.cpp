@@ -1,11 +1,10 @@
 #include "ZShared/Unicode/Collator_ICU.h"
 
-#include <unicode/usearch.h>
-
 #include <algorithm>
 #include <array>
 
 #include "ZShared/Errors/Exception.h"
+#include "ZShared/Unicode/CollatedSearch.h"
 
 namespace ork {
 
@@ -150,11 +149,7 @@ void Collator_ICU::AppendSortKey(std::u16string_view inText, std::vector<std::ui
 }
 
 int Collator_ICU::Find(std::u16string_view inText, std::u16string_view inPattern) const {
-    UErrorCode status = U_ZERO_ERROR;
-    const IcuHandle<UStringSearch, usearch_close> search(
-        usearch_openFromCollator(IcuText(inPattern), IcuLength(inPattern), IcuText(inText), IcuLength(inText),
-                                 mHandle.get(), nullptr, &status));
-    return U_SUCCESS(status) ? usearch_first(search.get(), &status) : USEARCH_DONE;
+    return CollatedSearch(*this).Find(inText, inPattern);
 }
 
 bool Collator_ICU::IsEqual(const I_Collator* inOther) const {

@@ -25,6 +25,8 @@ public:
     std::unique_ptr<I_Collator> Clone() const override;
     const UCollator* get_Handle() const override { return mHandle.get(); }
 
+    bool get_HasPlainAscii() const { return mHasPlainAscii; }
+
 private:
     bool DetectPlainAscii() const;
 

@@ -7,6 +7,10 @@ namespace ork {
 
 void RegisterStandardFunctions() {
     RegisterOperators(gFunctionMap);
+    RegisterTextMeasureFunctions(gFunctionMap);
+    RegisterValueMeasureFunctions(gFunctionMap);
+    RegisterRandomValueFunctions(gFunctionMap);
+    RegisterServiceFunctions(gFunctionMap);
     RegisterNumericFunctions(gFunctionMap);
     RegisterMathFunctions(gFunctionMap);
     RegisterBitwiseFunctions(gFunctionMap);

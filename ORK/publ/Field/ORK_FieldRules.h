@@ -12,6 +12,9 @@ bool IsCalculatedField(const I_Field* inField);
 /// True for the fields that keep their data in segments, except TEXT.
 bool IsBlobFieldNotText(I_Field& inField);
 
+/// The bytes of a value: for a VARIANT those of what it holds, for an ARRAY those of its items.
+std::uint32_t GetValueSize(const I_Value& inValue);
+
 /// The bytes of a record's value, and its type: for a VARIANT, the type of what it holds.
 std::uint32_t GetFieldValueSize(I_FieldEx& inField, RecID inRecID);
 EValueType GetFieldValueType(I_FieldEx& inField, RecID inRecID);

@@ -46,6 +46,10 @@ smart_ptr<ENode_Func> CreateFunctionNode(std::string_view inName, Children<ENode
 // Each family adds its functions to a map.
 
 void RegisterOperators(FunctionMap& ioMap);
+void RegisterTextMeasureFunctions(FunctionMap& ioMap);
+void RegisterValueMeasureFunctions(FunctionMap& ioMap);
+void RegisterRandomValueFunctions(FunctionMap& ioMap);
+void RegisterServiceFunctions(FunctionMap& ioMap);
 void RegisterNumericFunctions(FunctionMap& ioMap);
 void RegisterMathFunctions(FunctionMap& ioMap);
 void RegisterBitwiseFunctions(FunctionMap& ioMap);

@@ -45,15 +45,18 @@ bool IsBlobFieldNotText(I_Field& inField) {
     return QueryAs<I_FldBlob>(&inField) && inField.get_Type() != EValueType::kText;
 }
 
+std::uint32_t GetValueSize(const I_Value& inValue) {
+    if (inValue.get_Category() == EValueCategory::kArray) {
+        return inValue.get_IsNull() ? 0 : SizeOfItems(static_cast<const I_ValueArray&>(inValue));
+    }
+    return Unwrap(inValue).get_ByteLength();
+}
+
 std::uint32_t GetFieldValueSize(I_FieldEx& inField, RecID inRecID) {
     if (IsBlobType(inField.get_Type()) || inField.get_Type() == EValueType::kJSONB) {
         return QueryAs<I_FldBlobEx>(&inField)->GetRecordDataSize(inRecID);
     }
-    const smart_ptr<I_Value> value = ReadCopy(inField, inRecID);
-    if (const auto* array = QueryAs<I_ValueArray>(value)) {
-        return value->get_IsNull() ? 0 : SizeOfItems(*array);
-    }
-    return Unwrap(*value).get_ByteLength();
+    return GetValueSize(*ReadCopy(inField, inRecID));
 }
 
 EValueType GetFieldValueType(I_FieldEx& inField, RecID inRecID) {

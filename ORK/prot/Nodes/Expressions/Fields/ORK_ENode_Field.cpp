@@ -4,6 +4,7 @@
 
 #include "ORK/prot/Nodes/Expressions/ORK_Environment.h"
 #include "ORK/prot/Nodes/Expressions/ORK_ExprTypes.h"
+#include "ORK/publ/Field/ORK_FieldRules.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/Field/ORK_I_FldBlob.h"
 #include "ORK/publ/Field/ORK_I_Method.h"
@@ -42,15 +43,29 @@ void ENode_Field::Rebind(I_FieldEx& inField) {
 }
 
 const I_Value& ENode_Field::Load(RecID inRecID) {
-    if (inRecID == 0 && get_IsOnJoinRow()) {
-        inRecID = get_JoinRecID();
-        if (inRecID == 0) {
+    const I_Value& value = LoadWithoutBlobData(inRecID);
+    return mBlob && !value.get_IsNull() ? LoadBlobData(inRecID) : value;
+}
+
+std::uint32_t ENode_Field::GetSize(RecID inRecID) {
+    const I_Value& value = LoadWithoutBlobData(inRecID);
+    mIsNull = value.get_IsNull();
+    if (!mBlob) {
+        return GetValueSize(value);
+    }
+    return mIsNull ? 0 : GetBlobSize(inRecID);
+}
+
+/// On a join row, ioRecID becomes this node's record of that row.
+const I_Value& ENode_Field::LoadWithoutBlobData(RecID& ioRecID) {
+    if (ioRecID == 0 && get_IsOnJoinRow()) {
+        ioRecID = get_JoinRecID();
+        if (ioRecID == 0) {
             mValue->put_IsNull(true);
             return *mValue;
         }
     }
-    const I_Value& value = LoadFieldValue(inRecID);
-    return mBlob && !value.get_IsNull() ? LoadBlobData(inRecID) : value;
+    return LoadFieldValue(ioRecID);
 }
 
 const I_Value& ENode_Field::LoadFieldValue(RecID inRecID) {
@@ -74,13 +89,21 @@ const I_Value& ENode_Field::LoadFieldValue(RecID inRecID) {
 }
 
 const I_Value& ENode_Field::LoadBlobData(RecID inRecID) {
-    auto& data = static_cast<Value_Raw&>(*mBlobData);
-    if (inRecID == 0 || mReferencing == ETriggerReferencing::kNew) {
-        mBlob->ReadData(data.Resize(mBlob->get_DataSize()));
+    const auto data = static_cast<Value_Raw&>(*mBlobData).Resize(GetBlobSize(inRecID));
+    if (ReadsBlobBuffer(inRecID)) {
+        mBlob->ReadData(data);
     } else {
-        mBlob->ReadRecordData(inRecID, data.Resize(mBlob->GetRecordDataSize(inRecID)));
+        mBlob->ReadRecordData(inRecID, data);
     }
-    return data;
+    return *mBlobData;
+}
+
+std::uint32_t ENode_Field::GetBlobSize(RecID inRecID) const {
+    return ReadsBlobBuffer(inRecID) ? mBlob->get_DataSize() : mBlob->GetRecordDataSize(inRecID);
+}
+
+bool ENode_Field::ReadsBlobBuffer(RecID inRecID) const {
+    return inRecID == 0 || mReferencing == ETriggerReferencing::kNew;
 }
 
 bool ENode_Field::ReadsColumn() const {

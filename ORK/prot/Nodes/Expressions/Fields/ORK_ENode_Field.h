@@ -60,6 +60,9 @@ public:
     /// Throws unless the field may be assigned to in the trigger body that is being prepared.
     void CheckTriggerAssignment(const Environment& inEnvironment) const;
 
+    /// A getter for the size of the value in bytes. It reads no BLOB's data.
+    std::uint32_t GetSize(RecID inRecID);
+
     EExprKind get_Kind() const override { return EExprKind::kField; }
     const I_Collator* get_Collator() const override;
     const DTFormat* get_DateTimeSettings() const override;
@@ -77,8 +80,11 @@ public:
 
 private:
     const I_Value& Load(RecID inRecID) override;
+    const I_Value& LoadWithoutBlobData(RecID& ioRecID);
     const I_Value& LoadFieldValue(RecID inRecID);
     const I_Value& LoadBlobData(RecID inRecID);
+    std::uint32_t GetBlobSize(RecID inRecID) const;
+    bool ReadsBlobBuffer(RecID inRecID) const;
     bool ReadsColumn() const;
 
     I_FieldEx& mInitialField;

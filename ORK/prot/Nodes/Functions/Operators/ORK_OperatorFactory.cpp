@@ -1,5 +1,6 @@
 #include "ORK/prot/Nodes/Functions/Operators/ORK_OperatorFactory.h"
 
+#include "ORK/prot/Nodes/Functions/Measures/ORK_ENode_Func_ValueMeasure.h"
 #include "ORK/prot/Nodes/Functions/Numeric/ORK_ENode_Func_Bitwise.h"
 #include "ORK/prot/Nodes/Functions/ORK_FunctionRegistry.h"
 #include "ORK/prot/Nodes/Functions/Operators/ORK_ENode_Func_Oper.h"
@@ -31,6 +32,8 @@ smart_ptr<ENode_Func> CreateBare(EExprOperator inOperator) {
         case EExprOperator::kConcat: return CreateRegistered("concat");
         case EExprOperator::kLocate: return CreateRegistered("locate");
         case EExprOperator::kLength: return CreateRegistered("length");
+        case EExprOperator::kOctetLength: return CreateOctetLengthNode();
+        case EExprOperator::kBitLength: return CreateBitLengthNode();
         case EExprOperator::kSubStr: return CreateRegistered("substr");
         case EExprOperator::kUpper: return CreateRegistered("upper");
         case EExprOperator::kLower: return CreateRegistered("lower");
