@@ -19,6 +19,11 @@ void RegisterStandardFunctions() {
     RegisterDateRoundingFunctions(gFunctionMap);
     RegisterDateArithmeticFunctions(gFunctionMap);
     RegisterSequenceFunctions(gFunctionMap);
+    RegisterCharacterFunctions(gFunctionMap);
+    RegisterSubstringFunctions(gFunctionMap);
+    RegisterPaddingFunctions(gFunctionMap);
+    RegisterUnicodeFunctions(gFunctionMap);
+    RegisterFormatFunction(gFunctionMap);
     RegisterConditionalFunctions(gFunctionMap);
     RegisterPredicateFunctions(gFunctionMap);
 }

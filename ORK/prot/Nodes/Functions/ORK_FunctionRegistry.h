@@ -58,6 +58,11 @@ void RegisterDateSourceFunctions(FunctionMap& ioMap);
 void RegisterDateRoundingFunctions(FunctionMap& ioMap);
 void RegisterDateArithmeticFunctions(FunctionMap& ioMap);
 void RegisterSequenceFunctions(FunctionMap& ioMap);
+void RegisterCharacterFunctions(FunctionMap& ioMap);
+void RegisterSubstringFunctions(FunctionMap& ioMap);
+void RegisterPaddingFunctions(FunctionMap& ioMap);
+void RegisterUnicodeFunctions(FunctionMap& ioMap);
+void RegisterFormatFunction(FunctionMap& ioMap);
 void RegisterConditionalFunctions(FunctionMap& ioMap);
 
 }  // namespace ork

@@ -1,0 +1,61 @@
+#include "ORK/prot/Nodes/Functions/Strings/ORK_ENode_Func_Text.h"
+
+#include <algorithm>
+
+namespace ork {
+namespace {
+
+LengthBound BoundOf(std::uint64_t inLength) {
+    return inLength <= kMaxResultLength ? LengthBound(static_cast<std::uint32_t>(inLength)) : std::nullopt;
+}
+
+}  // namespace
+
+LengthBound ScaleBound(LengthBound inBound, LengthBound inCount) {
+    return inBound && inCount ? BoundOf(std::uint64_t{*inBound} * *inCount) : std::nullopt;
+}
+
+LengthBound AddBounds(LengthBound inLeft, LengthBound inRight) {
+    return inLeft && inRight ? BoundOf(std::uint64_t{*inLeft} + *inRight) : std::nullopt;
+}
+
+LengthBound LargerBound(LengthBound inLeft, LengthBound inRight) {
+    return inLeft && inRight ? std::max(inLeft, inRight) : std::nullopt;
+}
+
+LengthBound BoundOfCount(const ENode& inFunction, std::size_t inIndex) {
+    if (!IsLiteral(inFunction.Arg(inIndex))) {
+        return std::nullopt;
+    }
+    return BoundOf(std::max<std::int64_t>(FunctionCall(inFunction, 0).Count(inIndex).value_or(0), 0));
+}
+
+NullableText ENode_Func_Text::Calculate(RecID inRecID) {
+    String& buffer = TextBuffer();
+    buffer.clear();
+    return mFunction.calculate(FunctionCall(*this, inRecID), buffer);
+}
+
+void RegisterTextFunctions(FunctionMap& ioMap, std::span<const TextFunction> inFunctions) {
+    for (const TextFunction& function : inFunctions) {
+        for (const std::string_view name : function.names) {
+            if (!name.empty()) {
+                ioMap.Register<ENode_Func_Text>({name}, &function);
+            }
+        }
+    }
+}
+
+void AppendRepeated(std::u16string_view inPattern, std::uint64_t inLength, String& ioText) {
+    if (inPattern.empty()) {
+        return;
+    }
+    const std::size_t start = ioText.view().size();
+    CheckResultLength(start + inLength);
+    char16_t* copies = ioText.getBuffer(static_cast<int>(start + inLength)) + start;
+    for (std::size_t done = inPattern.copy(copies, inLength); done < inLength; done *= 2) {
+        std::copy_n(copies, std::min(done, inLength - done), copies + done);
+    }
+}
+
+}  // namespace ork
