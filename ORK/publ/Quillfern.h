@@ -31,6 +31,7 @@
 #include "ORK/publ/Kernel/ORK_Statistics.h"
 #include "ORK/publ/Link/ORK_I_Link.h"
 #include "ORK/publ/Link/ORK_I_Link2.h"
+#include "ORK/publ/Link/ORK_LinkProperties.h"
 #include "ORK/publ/Schema/ORK_I_Encryptable.h"
 #include "ORK/publ/Schema/ORK_I_StoredProcedure.h"
 #include "ORK/publ/Schema/ORK_I_View.h"

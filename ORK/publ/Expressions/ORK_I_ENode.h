@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -49,6 +50,9 @@ public:
 
     /// While set, fields give their old value: the one before the change in progress, else the stored one.
     virtual void put_DirectRead(bool inDirect) = 0;
+
+    /// Makes RecID 0 stand for a row of a join, a RecID for each table, until an empty row is given.
+    virtual void put_RecIDs(std::span<const RecID> inRow) = 0;
 
     /// A new execution begins: nothing that was worked out from constants, variables or data holds any more.
     virtual void Reset() = 0;

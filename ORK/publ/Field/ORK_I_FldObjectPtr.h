@@ -10,8 +10,8 @@ enum class EOnDeletion : std::uint32_t;
 /// for none. The field is also the link between the two tables, and answers I_Link.
 class I_FldObjectPtr : public Interface<I_FldObjectPtr, 0x25C> {
 public:
-    /// Makes the link known to both tables and the database; inIsNew also checks its name and tables.
-    virtual void Register(bool inIsNew) = 0;
+    /// Makes the link known to both tables and the database, once the field has joined its table.
+    virtual void Register() = 0;
 
     virtual smart_ptr<I_Table> get_Target() const = 0;
     virtual void put_Target(I_Table* inTarget) = 0;

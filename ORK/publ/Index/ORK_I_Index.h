@@ -91,6 +91,8 @@ public:
     // Probes: one value, nothing allocated
 
     virtual bool ContainsValue(const I_Value& inValue, std::uint32_t* outCount = nullptr) = 0;
+    /// Whether the record is filed under the value's key. Not for kNotUniqueWithOrder: it bisects the list.
+    virtual bool ContainsRecord(const I_Value& inValue, RecID inRecID) = 0;
     /// The first record of the value; 0 when there is none.
     virtual RecID FindFirstRecID(const I_Value& inValue) = 0;
     /// Appends at most inLimit records of the value to ioRecIDs and answers how many.

@@ -73,16 +73,19 @@ public:
 
     virtual void LinkRecords(RecordPair inPair) = 0;
     virtual void UnlinkRecords(RecordPair inPair) = 0;
-    /// Removes every pair of a record.
+    /// Removes every pair of a record; in a link from a table to itself, those that have it on the left.
     virtual void UnlinkRecords(RecID inRecID, const I_Table& inTable) = 0;
 
     // The rules. A table asks each of its links before it changes a record.
 
     virtual bool IsDeletionAllowedFor(const I_Table& inTable, RecID inRecID) = 0;
-    /// Applies ON DELETE while the record still exists; the caller deletes the record itself. A cascade may
-    /// delete from inTable again: a record that is already being deleted is then passed over.
+    /// ON DELETE is applied in two steps while the record still exists; the caller deletes the record itself.
+    /// All that can be refused is in the first, which a table runs for all its links before any second one.
+    /// A cascade may delete from inTable again: a record that is already being deleted is then passed over.
     virtual void DeleteLinkedRecords(RecID inRecID, const I_Table& inTable) = 0;
-    /// The same for all the records of the table.
+    /// The second step: cuts the record's remaining ties.
+    virtual void DetachRecord(RecID inRecID, const I_Table& inTable) = 0;
+    /// Both steps for all the records of the table.
     virtual void DeleteAllLinkedRecords(const I_Table& inTable) = 0;
     /// RecID 0 is an insert, whose values stand in the table's fields. In an update only the fields marked
     /// as changed hold values of the record; the others must be read from storage.

@@ -119,7 +119,7 @@ public:
     /// Makes RecID 0 stand for a row of a join: a RecID for each of the statement's tables, 0 for a missing
     /// side. The nodes keep the span itself, so a caller moves to the next row by rewriting its items. An
     /// empty span undoes this. See StJoinRow.
-    virtual void put_RecIDs(std::span<const RecID> inRow);
+    void put_RecIDs(std::span<const RecID> inRow) override;
 
     // Evaluating one record
 

@@ -319,6 +319,7 @@ void Database_imp::ReleaseSessionObjects() {
     for (const smart_ptr<I_Link>& link : mLinks.Snapshot()) {
         if (link->get_IsTemporary() || link->get_ID() < 0) {
             DetachLink(*link);
+            link->Close();
         }
     }
     const std::vector<smart_ptr<I_TableEx>> tables = mTables.Snapshot();

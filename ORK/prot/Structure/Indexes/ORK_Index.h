@@ -87,6 +87,7 @@ public:
     // Searches (ORK_Index_Searches.cpp)
 
     bool ContainsValue(const I_Value& inValue, std::uint32_t* outCount) final;
+    bool ContainsRecord(const I_Value& inValue, RecID inRecID) final;
     RecID FindFirstRecID(const I_Value& inValue) final;
     std::uint32_t AppendRecIDs(const I_Value& inValue, std::vector<RecID>& ioRecIDs,
                                std::uint32_t inLimit) final;

@@ -172,6 +172,13 @@ bool Index_Imp::ContainsValue(const I_Value& inValue, std::uint32_t* outCount) {
     return counter.get_Count() != 0;
 }
 
+bool Index_Imp::ContainsRecord(const I_Value& inValue, RecID inRecID) {
+    Count(Index_Statistics::kValueExists);
+    Index_Page_imp& page = get_Page();
+    return !inValue.get_IsNull() && mFormat->Write(inValue, mKey) != EKeyFit::kNone &&
+           page.HoldsRecord(KeySearch(*mFormat, mKey), inRecID);
+}
+
 RecID Index_Imp::FindFirstRecID(const I_Value& inValue) {
     Count(Index_Statistics::kFindValue);
     RecordCollector first(1);

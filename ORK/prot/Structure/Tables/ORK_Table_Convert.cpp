@@ -148,7 +148,7 @@ void Table::ReplaceField(I_FieldEx& ioOld, I_FieldEx& ioNew) {
     AddDependent(*QueryAs<I_EncryptableEx>(&ioNew));
     QueryAs<I_SchemaStorable>(&ioNew)->put_SchemaOwner(this);
     if (I_FldObjectPtr* pointer = QueryAs<I_FldObjectPtr>(&ioNew)) {
-        pointer->Register(true);
+        pointer->Register();
     }
     if (mStorage->get_IsOpen()) {
         ioNew.OpenIndex();

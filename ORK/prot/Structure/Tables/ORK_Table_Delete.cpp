@@ -108,6 +108,9 @@ void Table::DeleteLinkedRecordsOfLinks(RecID inRecID) {
     if (isOutermost) {
         DeletePostponedRecords();
     }
+    for (const auto& link : mLinks) {
+        link->DetachRecord(inRecID, *this);
+    }
 }
 
 void Table::DeletePostponedRecords() {
@@ -171,7 +174,14 @@ void Table::DeleteAllRecords(const I_RowSet* inRecords) {
 }
 
 void Table::DoDeleteAllRecords() {
-    for (const auto& link : mLinks) {
+    // A cascade into another table may be refused there, so those run while the other links are still whole.
+    std::vector<smart_ptr<I_Link>> links = mLinks;
+    std::ranges::stable_partition(links, [this](const smart_ptr<I_Link>& inLink) {
+        return inLink->get_OnDeletion() == EOnDeletion::kCascade &&
+               inLink->GetTable(1) != inLink->GetTable(2) &&
+               (inLink->get_Owner() == this || !inLink->get_Owner());
+    });
+    for (const auto& link : links) {
         link->DeleteAllLinkedRecords(*this);
     }
     ReplaceFilesByEmptyOnes();

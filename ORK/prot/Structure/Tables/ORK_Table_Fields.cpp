@@ -156,7 +156,7 @@ smart_ptr<I_FieldEx> Table::CreateFieldEx(const String& inName, EValueType inTyp
 
 void Table::SetUpNewField(I_FieldEx& ioField) {
     if (I_FldObjectPtr* pointer = QueryAs<I_FldObjectPtr>(&ioField)) {
-        pointer->Register(true);
+        pointer->Register();
     }
     if (mStorage->get_IsOpen()) {
         ioField.get_FldStorage()->Create();

@@ -7,7 +7,6 @@
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ORK/publ/Field/ORK_FieldFactory.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
-#include "ORK/publ/Field/ORK_I_FldObjectPtr.h"
 #include "ORK/publ/Kernel/ORK_Logs.h"
 #include "ORK/publ/KeyValue/ORK_I_KeyValue.h"
 #include "ORK/publ/Schema/ORK_I_Schema.h"
@@ -40,9 +39,6 @@ void Table::StoreOwnValues() {
 void Table::StoreChildren() {
     I_SchemaStorable_Impl::StoreChildren();
     for (const auto& field : get_Fields()) {
-        if (I_FldObjectPtr* pointer = QueryAs<I_FldObjectPtr>(field)) {
-            pointer->Register(false);
-        }
         StoreChild(*field, field->get_IsHidden());
     }
     // The database stores the links, and so the foreign keys.

@@ -1,5 +1,7 @@
 #include "ORK/prot/Structure/Database/Schema/ORK_StoredLinks.h"
 
+#include <algorithm>
+
 #include "ORK/publ/Constraint/ORK_ConstraintFactory.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
@@ -15,6 +17,14 @@ namespace ork {
 namespace {
 
 using enum ESchemaItem;
+
+/// Without one no foreign key can refer to the table, though a plain link to its RecIDs can.
+bool HasKeyOnOneField(const I_TableEx& inTable) {
+    return std::ranges::any_of(inTable.get_Fields(), [](const smart_ptr<I_FieldEx>& inField) {
+        return FindFieldConstraint(*inField, EConstraintKind::kPrimaryKey) ||
+               FindFieldConstraint(*inField, EConstraintKind::kUnique);
+    });
+}
 
 class StoredLink {
 public:
@@ -94,7 +104,7 @@ private:
         const auto pointers = Fields(inPointerTable, kLinkRightField);
         const auto properties = MakeProperties({MakeRef<Prop_OnDeletion>(Number(kLinkDeletionControl)),
                                                 MakeRef<Prop_OnUpdate>(Number(kLinkUpdateControl))});
-        if (keys->get_Count() != 1 || pointers->get_Count() != 1) {
+        if (keys->get_Count() != 1 || pointers->get_Count() != 1 || !HasKeyOnOneField(inKeyTable)) {
             properties->Add(MakeRef<PropertyIUnknown>("Keys", keys));
             properties->Add(MakeRef<PropertyIUnknown>("Ptrs", pointers));
             return CreateLink(ELinkKind::kOnValues, *properties);

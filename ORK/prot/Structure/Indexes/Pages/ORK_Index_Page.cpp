@@ -181,6 +181,21 @@ EntryRange Index_Page_imp::FindKey(const KeySearch& inSearch) {
             isLast ? BookMark{mNumber + 1, 0} : BookMark{mNumber, place.entry + 1}};
 }
 
+bool Index_Page_imp::HoldsRecord(const KeySearch& inSearch, RecID inRecID) {
+    const EntryRange entries = FindKey(inSearch);
+    if (entries.get_IsEmpty()) {
+        return false;
+    }
+    if (entries.from.page != mNumber) {
+        LoadPageOfRecID(entries.from.page, mNumber, inRecID);
+    }
+    const std::uint32_t entry = mNumber == entries.from.page ? entries.from.entry : 0;
+    const std::uint32_t first = get_ListOffset(entry);
+    const std::uint32_t end = get_ListEnd(entry, first);
+    const std::uint32_t place = LowerBoundOfRecID(first, end, inRecID);
+    return place < end && get_RecID(place) == inRecID;
+}
+
 void Index_Page_imp::LoadPageOfRecID(std::uint32_t inFirstPage, std::uint32_t inLastPage, RecID inRecID) {
     const auto startsAtOrBelow = [&](std::uint32_t inPage) {
         Load(inPage);

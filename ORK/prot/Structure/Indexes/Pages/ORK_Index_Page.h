@@ -86,6 +86,8 @@ public:
     /// The entries that hold a whole key: none, one, or one on each page of a chain. The last of them
     /// is left loaded.
     EntryRange FindKey(const KeySearch& inSearch);
+    /// Whether the list of a whole key, which ascends, has the record.
+    bool HoldsRecord(const KeySearch& inSearch, RecID inRecID);
 
     // Changes. The counts in the file's header are left to the caller.
 
