@@ -3,6 +3,7 @@
 #include <random>
 #include <thread>
 
+#include "ZShared/Unicode/CollatedSearch.h"
 #include "ZShared/Unicode/I_BreakIterator.h"
 #include "ZShared/Unicode/I_Localizable.h"
 #include "ZShared/Unicode/I_ValueFormater.h"
@@ -75,6 +76,26 @@ TEST(Collator, FindsAndKnowsItsEquals) {
     EXPECT_FALSE(collator->IsEqual(copy.get()));
     EXPECT_EQ(copy->Find(u"aÉc", u"e"), 1);
     EXPECT_EQ(collator->Find(u"aÉc", u"e"), -1);
+}
+
+TEST(CollatedSearch, AsciiShortcutAgreesWithIcu) {
+    using enum EColAttributeValue;
+    constexpr std::u16string_view kTexts[] = {u"abc", u"xABc", u"a b-c", u"B", u"bC",
+                                              u" ",   u"-",    u"12",    u"2"};
+    const auto collator = MakeCollator("en");
+    for (const auto strength : {kPrimary, kSecondary, kTertiary, kIdentical}) {
+        for (const auto caseLevel : {kOff, kOn}) {
+            collator->put_Attribute(EColAttribute::kStrength, strength);
+            collator->put_Attribute(EColAttribute::kCaseLevel, caseLevel);
+            CollatedSearch search(*collator);
+            for (const auto pattern : kTexts) {
+                for (const auto text : kTexts) {
+                    // A letter that no pattern has sends the same search through ICU.
+                    EXPECT_EQ(search.Find(text, pattern), search.Find(String(text) + u"ж", pattern));
+                }
+            }
+        }
+    }
 }
 
 TEST(Locale, MapsCaseByItsLanguageAndIsNeverPosix) {

@@ -155,6 +155,10 @@ bool ENode::get_IsConstant() const {
     return std::ranges::all_of(mArgs, &ENode::get_IsConstant);
 }
 
+bool ENode::get_IsVolatile() const {
+    return std::ranges::any_of(mArgs, &ENode::get_IsVolatile);
+}
+
 bool ENode::get_HasAggregate() const {
     return std::ranges::any_of(mArgs, &ENode::get_HasAggregate);
 }

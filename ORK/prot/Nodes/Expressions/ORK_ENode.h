@@ -96,6 +96,8 @@ public:
     /// Holds between two calls of Reset. Bind values, variables and the columns of an enclosing query count
     /// as constant; a node whose value changes by itself (a clock, a random number, a sequence) does not.
     bool get_IsConstant() const override;
+    /// Whether evaluating again for the same record may give another value, or change something again.
+    virtual bool get_IsVolatile() const;
     bool get_HasAggregate() const override;
     bool get_HasWindowFunc() const override;
     virtual bool get_HasFields() const;

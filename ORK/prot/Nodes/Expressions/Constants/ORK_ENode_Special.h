@@ -27,6 +27,7 @@ class ENode_Current_TimeStamp final : public Cloneable<ENode_Current_TimeStamp, 
 public:
     explicit ENode_Current_TimeStamp(EExprType inType = EExprType::kDateTime) : Cloneable(inType) {}
 
+    bool get_IsVolatile() const override { return true; }
     std::int64_t GetLLong(RecID) override;
 };
 

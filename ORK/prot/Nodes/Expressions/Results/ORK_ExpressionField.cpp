@@ -1,5 +1,8 @@
 #include "ORK/prot/Nodes/Expressions/Results/ORK_ExpressionField.h"
 
+#include <unordered_map>
+
+#include "ORK/prot/Structure/Tables/Derived/Columns/ORK_ValueField.h"
 #include "ORK/prot/Structure/Tables/Derived/ORK_Table_Derived.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ORK/publ/Field/ORK_I_Method.h"
@@ -12,7 +15,7 @@ namespace {
 using enum EValueType;
 
 /// A calculated column. It is its own method, whose expression came compiled.
-class ExpressionField final : public RefCounted<DerivedField, I_Method> {
+class ExpressionField : public RefCounted<DerivedField, I_Method> {
 public:
     ExpressionField(const String& inName, ColumnType inType, smart_ptr<ENode> inExpression)
         : RefCounted(inName, std::move(inType)), mExpression(std::move(inExpression)) {}
@@ -67,6 +70,57 @@ private:
     }
 
     smart_ptr<ENode> mExpression;
+};
+
+/// Keeps the first value that a volatile expression gives for each record, so that a row is the same at every
+/// visit and draws from a sequence once.
+class VolatileExpressionField final : public ExpressionField {
+public:
+    VolatileExpressionField(const String& inName, const ColumnType& inType, smart_ptr<ENode> inExpression)
+        : ExpressionField(inName, inType, std::move(inExpression)),
+          mValues(MakeRef<ValueField>(inName, inType)) {}
+
+    std::uint32_t ReadValue(RecID inRecID, I_Value& ioValue) override {
+        mValues->ReadValue(PositionOf(inRecID), ioValue);
+        return ioValue.get_Length();
+    }
+
+    void ReadIntegers(std::span<const RecID> inRecIDs, std::span<std::int64_t> outValues,
+                      std::span<std::uint8_t> outNulls) override {
+        mValues->ReadIntegers(PositionsOf(inRecIDs), outValues, outNulls);
+    }
+
+    void ReadDoubles(std::span<const RecID> inRecIDs, std::span<double> outValues,
+                     std::span<std::uint8_t> outNulls) override {
+        mValues->ReadDoubles(PositionsOf(inRecIDs), outValues, outNulls);
+    }
+
+    void ReadTexts(std::span<const RecID> inRecIDs, TextBatch& outTexts,
+                   std::span<std::uint8_t> outNulls) override {
+        mValues->ReadTexts(PositionsOf(inRecIDs), outTexts, outNulls);
+    }
+
+private:
+    /// Where mValues has the record's value, which is computed now if it is not there yet.
+    RecID PositionOf(RecID inRecID) {
+        RecID& position = mPositions[inRecID];
+        if (position == 0 && inRecID != 0) {
+            mValues->Append(get_Expression()->GetValue(inRecID));
+            position = mValues->get_Count();
+        }
+        return position;
+    }
+
+    std::vector<RecID> PositionsOf(std::span<const RecID> inRecIDs) {
+        std::vector<RecID> positions(inRecIDs.begin(), inRecIDs.end());
+        for (RecID& position : positions) {
+            position = PositionOf(position);
+        }
+        return positions;
+    }
+
+    smart_ptr<ValueField> mValues;
+    std::unordered_map<RecID, RecID> mPositions;
 };
 
 EValueType PlainTypeOf(const ENode& inExpression) {
@@ -131,7 +185,12 @@ ColumnType ColumnTypeOf(ENode& inExpression, I_DatabaseEx& inDatabase) {
 I_FieldEx& CreateExpressionField(Table_Derived& ioTable, smart_ptr<ENode> inExpression,
                                  const String& inName) {
     ColumnType type = ColumnTypeOf(*inExpression, DatabaseOf(ioTable));
-    const auto column = MakeRef<ExpressionField>(inName, std::move(type), std::move(inExpression));
+    smart_ptr<ExpressionField> column;
+    if (inExpression->get_IsVolatile()) {
+        column = MakeRef<VolatileExpressionField>(inName, type, std::move(inExpression));
+    } else {
+        column = MakeRef<ExpressionField>(inName, std::move(type), std::move(inExpression));
+    }
     ioTable.AddColumn(*column);
     return *column;
 }

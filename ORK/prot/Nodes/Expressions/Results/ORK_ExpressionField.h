@@ -12,6 +12,7 @@ class Table_Derived;
 ColumnType ColumnTypeOf(ENode& inExpression, I_DatabaseEx& inDatabase);
 
 /// Appends a column that evaluates the expression whenever it is read, at the RecID that it is asked for.
+/// A volatile expression is evaluated only once for each RecID.
 /// Over a join, rebind the expression to the join table first.
 I_FieldEx& CreateExpressionField(Table_Derived& ioTable, smart_ptr<ENode> inExpression, const String& inName);
 

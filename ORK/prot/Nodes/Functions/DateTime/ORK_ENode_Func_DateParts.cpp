@@ -97,6 +97,7 @@ public:
         : Cloneable(inFunction.descriptor, {}, inFunction.type), mApply(inFunction.apply) {}
 
     bool get_IsConstant() const override { return get_ArgCount() != 0 && ENode::get_IsConstant(); }
+    bool get_IsVolatile() const override { return get_ArgCount() == 0 || ENode::get_IsVolatile(); }
 
     void ReadIntegers(std::span<const RecID> inRecIDs, std::span<std::int64_t> outValues,
                       std::span<std::uint8_t> outNulls) override {

@@ -35,6 +35,7 @@ public:
         : Cloneable(inFunction.descriptor, {}, inFunction.type) {}
 
     bool get_IsConstant() const override { return false; }
+    bool get_IsVolatile() const override { return true; }
 
 private:
     std::optional<std::int64_t> Calculate(RecID) override {

@@ -28,6 +28,7 @@ public:
     ENode_Func_Rand() : Cloneable(kRand) {}
 
     bool get_IsConstant() const override { return false; }
+    bool get_IsVolatile() const override { return true; }
 
 private:
     std::optional<double> Calculate(RecID inRecID) override {
@@ -113,6 +114,7 @@ public:
         : ENode_Func_Rand_Between::Cloneable(*inDescriptor) {}
 
     bool get_IsConstant() const override { return false; }
+    bool get_IsVolatile() const override { return true; }
 
 private:
     std::optional<typename Range::Value> Calculate(RecID inRecID) override {

@@ -156,6 +156,9 @@ public:
     explicit ENode_Func_Seq(const SequenceFunction& inFunction)
         : ENode_Func_Seq::Cloneable(inFunction.descriptor), mOperation(inFunction.operation) {}
 
+    bool get_IsVolatile() const override { return true; }
+
+    /// The plain CURRVAL counts as constant, so that a condition can look it up in an index.
     bool get_IsConstant() const override {
         const bool isCurrVal = std::same_as<Kind, IntegerKind> && mOperation == ESequenceOperation::kCurrent;
         return isCurrVal && Kind::get_IsConstant();

@@ -148,6 +148,8 @@ class ENode_Func_Sleep final : public Cloneable<ENode_Func_Sleep, ENode_Func_Int
 public:
     ENode_Func_Sleep() : Cloneable(kSleep) {}
 
+    bool get_IsVolatile() const override { return true; }
+
     void Reset() override {
         ENode::Reset();
         mHasRun = false;
