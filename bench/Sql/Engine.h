@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <span>
+
+#include "bench/Sql/Data.h"
+
+namespace bench {
+
+inline constexpr std::uint32_t kCacheSize = 256 * 1024 * 1024;
+inline constexpr char kInsertOrder[] = "INSERT INTO orders VALUES (?, ?, ?, ?, ?)";
+
+/// A digest of every value that was fetched, in its order.
+class Answer {
+public:
+    void AddInteger(std::int64_t inNumber) { mDigest = (mDigest + inNumber) * kMultiplier; }
+    /// To the cent, since the last bits of a sum depend on the order of adding.
+    void AddAmount(double inAmount) { AddInteger(std::lrint(inAmount * 100)); }
+
+    /// The texts are ASCII, so their encoding makes no difference.
+    template <class Unit>
+    void AddText(std::span<const Unit> inText) {
+        for (const Unit unit : inText) {
+            AddInteger(unit);
+        }
+    }
+
+    bool operator==(const Answer&) const = default;
+
+private:
+    static constexpr std::uint64_t kMultiplier = 0x100000001B3;
+
+    std::uint64_t mDigest = 1;
+};
+
+/// An open database on disk, with a cache of kCacheSize and its engine's default crash safety.
+/// Failures are exceptions.
+class Engine {
+public:
+    virtual ~Engine() = default;
+
+    /// What lies between these two becomes durable at once.
+    virtual void Begin() = 0;
+    virtual void Commit() = 0;
+
+    virtual void Execute(const std::string& inSql) = 0;
+    /// Runs kInsertOrder, which is prepared once, for each order.
+    virtual void Insert(std::span<const Order> inOrders) = 0;
+
+    virtual Answer Query(const std::string& inSql) = 0;
+    /// Prepares a query with one marker and runs it for each key.
+    virtual Answer QueryEach(const std::string& inSql, std::span<const std::int32_t> inKeys) = 0;
+};
+
+// These create the database if it is missing.
+
+std::unique_ptr<Engine> OpenQuillfern(const std::filesystem::path& inFile);
+std::unique_ptr<Engine> OpenSqlite(const std::filesystem::path& inFile);
+
+}  // namespace bench

@@ -1,0 +1,203 @@
+// Times Quillfern against SQLite, through their public interfaces, and checks that their answers agree.
+// Every step runs in a new process that opens the database, so nothing is warm but the system's file cache.
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <optional>
+
+#include "bench/Sql/Steps.h"
+#include "tests/Support/TempFolder.h"
+
+namespace bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kUsage[] = "usage: bench_Sql [--runs=N] [ROWS] [STEP]...\nsteps:";
+constexpr std::string_view kRunsOption = "--runs=";
+constexpr char kStartUp[] = "start-up";
+constexpr double kFirstRunTarget = 1.0;
+constexpr double kStartUpTarget = 5.0;
+
+struct Options {
+    int rows = 1'000'000;
+    int runs = 5;
+    std::vector<std::string_view> steps;  ///< Empty for all.
+
+    bool Wants(std::string_view inStep) const { return steps.empty() || std::ranges::count(steps, inStep); }
+};
+
+struct Contender {
+    const char* name;
+    std::unique_ptr<Engine> (*open)(const fs::path&);
+    const char* shell;
+};
+
+constexpr std::array kContenders = {Contender{"quillfern", OpenQuillfern, QUILLFERN_SHELL},
+                                    Contender{"sqlite", OpenSqlite, "sqlite3"}};
+
+/// One for each contender, ours first.
+template <class T>
+using Both = std::array<T, kContenders.size()>;
+using Samples = Both<std::vector<Duration>>;
+
+struct Outcome {
+    Answer answer;
+    Duration first;
+    Duration again;
+};
+
+struct Record {
+    Samples first;
+    Samples again;
+    Both<double> peakMemory{};
+};
+
+std::optional<Options> ParseOptions(std::span<char*> inWords) {
+    Options options;
+    for (const std::string_view word : inWords) {
+        if (word.starts_with(kRunsOption)) {
+            options.runs = std::atoi(word.substr(kRunsOption.size()).data());
+        } else if (word == kStartUp || std::ranges::count(GetSteps(), word, &Step::name)) {
+            options.steps.push_back(word);
+        } else if ((options.rows = std::atoi(word.data())) <= 0) {
+            return std::nullopt;
+        }
+    }
+    return options.runs > 0 ? std::optional(options) : std::nullopt;
+}
+
+void PrintTimes(const std::string& inName, const Samples& inSamples, double inTarget) {
+    const Duration ours = Median(inSamples.front());
+    const Duration theirs = Median(inSamples.back());
+    const double ratio = ours.wall / theirs.wall;
+    std::printf("| %-21s | %9.1f | %9.1f | %5.2f | %6.2f | %-4s | %9.2f |", inName.c_str(), ours.wall * 1000,
+                theirs.wall * 1000, ratio, inTarget, ratio <= inTarget ? "yes" : "NO",
+                ours.processor / theirs.processor);
+}
+
+class Benchmark {
+public:
+    explicit Benchmark(const Options& inOptions) : mOptions(inOptions), mData(inOptions.rows) {}
+
+    void RunRound() {
+        for (std::size_t index = 0; index < GetSteps().size(); ++index) {
+            const Step& step = GetSteps()[index];
+            if (mOptions.Wants(step.name) || IsNeededByOthers(step)) {
+                RunStep(step, mRecords[index]);
+            }
+        }
+        for (std::size_t side = 0; side < kContenders.size(); ++side) {
+            mStartUps[side].push_back(TimeProgram({kContenders[side].shell, FileOf(side), "SELECT 1"}));
+        }
+    }
+
+    void Print() const {
+        std::printf("%d orders, medians of %d runs; the answers agree.\n\n", mOptions.rows, mOptions.runs);
+        std::puts(
+            "| step                  |  ours, ms | SQLite, ms| ratio | target | met  | CPU ratio | MiB "
+            "(SQLite) |\n"
+            "|-----------------------|----------:|----------:|------:|-------:|------|----------:|-----------"
+            "--:|");
+        for (std::size_t index = 0; index < GetSteps().size(); ++index) {
+            if (mOptions.Wants(GetSteps()[index].name)) {
+                PrintStep(GetSteps()[index], mRecords[index]);
+            }
+        }
+        if (mOptions.Wants(kStartUp)) {
+            PrintTimes(kStartUp, mStartUps, kStartUpTarget);
+            std::puts("              |");
+        }
+    }
+
+private:
+    fs::path FileOf(std::size_t inSide) const {
+        return fs::path(mFolder.PathOf(kContenders[inSide].name)) / "bench.zdb";
+    }
+
+    /// Whether a step that was not asked for must run to give the others their database.
+    bool IsNeededByOthers(const Step& inStep) const {
+        if (&inStep == &GetSteps().front()) {
+            return mLastWrite != EStepKind::kIndex || mOptions.Wants("create-index");
+        }
+        return inStep.kind == EStepKind::kIndex && mLastWrite == EStepKind::kLoad;
+    }
+
+    void RunStep(const Step& inStep, Record& ioRecord) {
+        Both<Outcome> outcomes;
+        for (std::size_t side = 0; side < kContenders.size(); ++side) {
+            Outcome& outcome = outcomes[side];
+            const double memory = RunInNewProcess(side == 0 ? inStep.name : kContenders[side].name,
+                                                  std::as_writable_bytes(std::span(&outcome, 1)),
+                                                  [&] { outcome = Measure(inStep, side); });
+            ioRecord.first[side].push_back(outcome.first);
+            ioRecord.again[side].push_back(outcome.again);
+            ioRecord.peakMemory[side] = std::max(ioRecord.peakMemory[side], memory);
+        }
+        if (outcomes.front().answer != outcomes.back().answer) {
+            throw std::runtime_error(std::string("the engines disagree on ") + inStep.name);
+        }
+        if (inStep.kind != EStepKind::kQuery) {
+            mLastWrite = inStep.kind;
+        }
+    }
+
+    Outcome Measure(const Step& inStep, std::size_t inSide) const {
+        const fs::path file = FileOf(inSide);
+        if (inStep.kind == EStepKind::kLoad) {
+            fs::remove_all(file.parent_path());
+            fs::create_directory(file.parent_path());
+        }
+        const auto engine = kContenders[inSide].open(file);
+        Stopwatch first;
+        Stopwatch again;
+        const Answer answer = inStep.run(*engine, mData, first);
+        if (inStep.kind == EStepKind::kQuery && inStep.run(*engine, mData, again) != answer) {
+            throw std::runtime_error("the second run gave another answer");
+        }
+        return {answer, first.get_Total(), again.get_Total()};
+    }
+
+    static void PrintStep(const Step& inStep, const Record& inRecord) {
+        const bool isQuery = inStep.kind == EStepKind::kQuery;
+        PrintTimes(inStep.name, isQuery ? inRecord.again : inRecord.first, inStep.target);
+        std::printf(" %5.0f (%4.0f) |\n", inRecord.peakMemory.front(), inRecord.peakMemory.back());
+        if (isQuery) {
+            PrintTimes(inStep.name + std::string(", first"), inRecord.first, kFirstRunTarget);
+            std::puts("              |");
+        }
+    }
+
+    const Options mOptions;
+    const Data mData;
+    const ork::test::TempFolder mFolder;
+    std::optional<EStepKind> mLastWrite;
+    std::vector<Record> mRecords{GetSteps().size()};
+    Samples mStartUps;
+};
+
+}  // namespace
+}  // namespace bench
+
+int main(int inCount, char** inWords) {
+    const auto options = bench::ParseOptions(std::span(inWords, inCount).subspan(1));
+    if (!options) {
+        std::fputs(bench::kUsage, stderr);
+        for (const bench::Step& step : bench::GetSteps()) {
+            std::fprintf(stderr, " %s", step.name);
+        }
+        std::fprintf(stderr, " %s\n", bench::kStartUp);
+        return EXIT_FAILURE;
+    }
+    try {
+        bench::Benchmark benchmark(*options);
+        for (int run = 0; run < options->runs; ++run) {
+            benchmark.RunRound();
+        }
+        benchmark.Print();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "bench_Sql: %s\n", error.what());
+        return EXIT_FAILURE;
+    }
+}

@@ -1,0 +1,87 @@
+#include "ORK/publ/Quillfern.h"
+#include "bench/Sql/Engine.h"
+
+namespace bench {
+namespace {
+
+using namespace ork;
+
+void AddValue(const I_Value& inValue, Answer& ioAnswer) {
+    switch (inValue.get_Type()) {
+        case EValueType::kDouble: return ioAnswer.AddAmount(inValue.get_Double());
+        case EValueType::kString:
+        case EValueType::kVarChar: return ioAnswer.AddText<char16_t>(inValue.get_TextView());
+        default: return ioAnswer.AddInteger(inValue.get_LLong());
+    }
+}
+
+class QuillfernEngine final : public Engine {
+public:
+    explicit QuillfernEngine(const std::filesystem::path& inFile) {
+        QuillfernInit(kCacheSize);
+        mSql = zsql::CreateSqlDatabase(EStorageType::kDisk);
+        const auto database = mSql->get_Database();
+        database->put_Location(CreateDiskLocation(inFile.string()).get());
+        database->get_Exists() ? database->Open() : database->Create();
+        mInsert = mSql->CreateSqlStatement(kInsertOrder);
+    }
+
+    ~QuillfernEngine() override { QuillfernShutDown(); }
+
+    void Begin() override {}
+    void Commit() override { mSql->get_Database()->Flush(); }
+
+    void Execute(const std::string& inSql) override { mSql->SqlExecute(inSql); }
+
+    void Insert(std::span<const Order> inOrders) override {
+        for (const Order& order : inOrders) {
+            mInsert->BindLong(0, order.id);
+            mInsert->BindLong(1, order.customer);
+            mInsert->BindDouble(2, order.amount);
+            mInsert->BindString(3, String(order.status));
+            mInsert->BindString(4, String(order.note));
+            mInsert->SqlExecute();
+        }
+    }
+
+    Answer Query(const std::string& inSql) override {
+        Answer answer;
+        Fetch(*mSql->SqlSelect(inSql), answer);
+        return answer;
+    }
+
+    Answer QueryEach(const std::string& inSql, std::span<const std::int32_t> inKeys) override {
+        Answer answer;
+        const auto statement = mSql->CreateSqlStatement(inSql);
+        for (const std::int32_t key : inKeys) {
+            statement->BindLong(0, key);
+            Fetch(*statement->SqlSelect(), answer);
+        }
+        return answer;
+    }
+
+private:
+    void Fetch(zsql::I_Cursor& ioCursor, Answer& ioAnswer) {
+        for (std::uint16_t column = 1, count = ioCursor.get_FieldCount(); column <= count; ++column) {
+            mValues.push_back(ioCursor.get_Field(column)->GetValue());
+        }
+        while (ioCursor.NextRecord()) {
+            for (const auto& value : mValues) {
+                AddValue(*value, ioAnswer);
+            }
+        }
+        mValues.clear();
+    }
+
+    smart_ptr<zsql::I_SqlDatabase> mSql;
+    smart_ptr<zsql::I_SqlStatement> mInsert;
+    std::vector<smart_ptr<I_Value>> mValues;
+};
+
+}  // namespace
+
+std::unique_ptr<Engine> OpenQuillfern(const std::filesystem::path& inFile) {
+    return std::make_unique<QuillfernEngine>(inFile);
+}
+
+}  // namespace bench

@@ -1,0 +1,113 @@
+#include <sqlite3.h>
+
+#include <stdexcept>
+
+#include "bench/Sql/Engine.h"
+
+namespace bench {
+namespace {
+
+using Connection = std::unique_ptr<sqlite3, decltype(&sqlite3_close)>;
+using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
+
+void AddColumn(sqlite3_stmt* inRow, int inColumn, Answer& ioAnswer) {
+    switch (sqlite3_column_type(inRow, inColumn)) {
+        case SQLITE_FLOAT: return ioAnswer.AddAmount(sqlite3_column_double(inRow, inColumn));
+        case SQLITE_TEXT: {
+            const unsigned char* text = sqlite3_column_text(inRow, inColumn);
+            return ioAnswer.AddText(std::span(text, sqlite3_column_bytes(inRow, inColumn)));
+        }
+        default: return ioAnswer.AddInteger(sqlite3_column_int64(inRow, inColumn));
+    }
+}
+
+void BindText(sqlite3_stmt* ioStatement, int inPosition, std::string_view inText) {
+    sqlite3_bind_text(ioStatement, inPosition, inText.data(), static_cast<int>(inText.size()), SQLITE_STATIC);
+}
+
+class SqliteEngine final : public Engine {
+public:
+    explicit SqliteEngine(const std::filesystem::path& inFile) {
+        sqlite3* connection = nullptr;
+        const int status = sqlite3_open(inFile.c_str(), &connection);
+        mConnection.reset(connection);
+        Check(status);
+        Execute("PRAGMA cache_size = -" + std::to_string(kCacheSize / 1024));
+    }
+
+    void Begin() override { Execute("BEGIN"); }
+    void Commit() override { Execute("COMMIT"); }
+
+    void Execute(const std::string& inSql) override {
+        Check(sqlite3_exec(mConnection.get(), inSql.c_str(), nullptr, nullptr, nullptr));
+    }
+
+    void Insert(std::span<const Order> inOrders) override {
+        if (!mInsert) {
+            mInsert = Prepare(kInsertOrder);
+        }
+        sqlite3_stmt* insert = mInsert.get();
+        for (const Order& order : inOrders) {
+            sqlite3_bind_int(insert, 1, order.id);
+            sqlite3_bind_int(insert, 2, order.customer);
+            sqlite3_bind_double(insert, 3, order.amount);
+            BindText(insert, 4, order.status);
+            BindText(insert, 5, order.note);
+            sqlite3_step(insert);
+            Check(sqlite3_reset(insert));
+        }
+    }
+
+    Answer Query(const std::string& inSql) override {
+        Answer answer;
+        Fetch(Prepare(inSql).get(), answer);
+        return answer;
+    }
+
+    Answer QueryEach(const std::string& inSql, std::span<const std::int32_t> inKeys) override {
+        Answer answer;
+        const Statement statement = Prepare(inSql);
+        // One transaction spares SQLite the locking of its file for each key.
+        Begin();
+        for (const std::int32_t key : inKeys) {
+            sqlite3_bind_int(statement.get(), 1, key);
+            Fetch(statement.get(), answer);
+        }
+        Commit();
+        return answer;
+    }
+
+private:
+    void Check(int inStatus) const {
+        if (inStatus != SQLITE_OK) {
+            throw std::runtime_error(sqlite3_errmsg(mConnection.get()));
+        }
+    }
+
+    Statement Prepare(const std::string& inSql) const {
+        sqlite3_stmt* statement = nullptr;
+        Check(sqlite3_prepare_v2(mConnection.get(), inSql.c_str(), -1, &statement, nullptr));
+        return {statement, sqlite3_finalize};
+    }
+
+    void Fetch(sqlite3_stmt* ioQuery, Answer& ioAnswer) const {
+        const int columnCount = sqlite3_column_count(ioQuery);
+        while (sqlite3_step(ioQuery) == SQLITE_ROW) {
+            for (int column = 0; column < columnCount; ++column) {
+                AddColumn(ioQuery, column, ioAnswer);
+            }
+        }
+        Check(sqlite3_reset(ioQuery));
+    }
+
+    Connection mConnection{nullptr, sqlite3_close};
+    Statement mInsert{nullptr, sqlite3_finalize};
+};
+
+}  // namespace
+
+std::unique_ptr<Engine> OpenSqlite(const std::filesystem::path& inFile) {
+    return std::make_unique<SqliteEngine>(inFile);
+}
+
+}  // namespace bench

@@ -1,0 +1,107 @@
+#include "bench/Sql/Steps.h"
+
+namespace bench {
+namespace {
+
+constexpr char kCreateOrders[] =
+    "CREATE TABLE orders (id INTEGER PRIMARY KEY, customer INTEGER, amount DOUBLE, status VARCHAR(16), "
+    "note VARCHAR(64))";
+constexpr char kCreateCustomers[] =
+    "CREATE TABLE customers (id INTEGER PRIMARY KEY, name VARCHAR(32), region VARCHAR(16))";
+constexpr char kCheckOrders[] =
+    "SELECT COUNT(*), SUM(id), SUM(customer), SUM(amount), MIN(status), MAX(note) FROM orders";
+
+using BatchLoader = void (*)(Engine&, const Data&, int inFirstID, Stopwatch&);
+
+void LoadPrepared(Engine& ioEngine, const Data& inData, int inFirstID, Stopwatch& ioWatch) {
+    const std::vector<Order> orders = inData.MakeOrders(inFirstID);
+    ioWatch.Time([&] { ioEngine.Insert(orders); });
+}
+
+void LoadText(Engine& ioEngine, const Data& inData, int inFirstID, Stopwatch& ioWatch) {
+    const std::string insert = inData.MakeOrdersInsert(inFirstID);
+    ioWatch.Time([&] { ioEngine.Execute(insert); });
+}
+
+void CreateTables(Engine& ioEngine, const Data& inData) {
+    ioEngine.Begin();
+    ioEngine.Execute(kCreateOrders);
+    ioEngine.Execute(kCreateCustomers);
+    for (int id = 1; id <= inData.get_CustomerCount(); id += Data::kBatchSize) {
+        ioEngine.Execute(inData.MakeCustomersInsert(id));
+    }
+    ioEngine.Commit();
+}
+
+auto Load(BatchLoader inLoadBatch) {
+    return [=](Engine& ioEngine, const Data& inData, Stopwatch& ioWatch) {
+        CreateTables(ioEngine, inData);
+        ioEngine.Begin();
+        for (int id = 1; id <= inData.get_OrderCount(); id += Data::kBatchSize) {
+            inLoadBatch(ioEngine, inData, id, ioWatch);
+        }
+        ioWatch.Time([&] { ioEngine.Commit(); });
+        return ioEngine.Query(kCheckOrders);
+    };
+}
+
+auto Write(const char* inSql, const char* inCheck = kCheckOrders) {
+    return [=](Engine& ioEngine, const Data&, Stopwatch& ioWatch) {
+        ioWatch.Time([&] {
+            ioEngine.Begin();
+            ioEngine.Execute(inSql);
+            ioEngine.Commit();
+        });
+        return ioEngine.Query(inCheck);
+    };
+}
+
+auto Query(const char* inSql) {
+    return [=](Engine& ioEngine, const Data&, Stopwatch& ioWatch) {
+        Answer answer;
+        ioWatch.Time([&] { answer = ioEngine.Query(inSql); });
+        return answer;
+    };
+}
+
+auto Lookups(const char* inSql) {
+    return [=](Engine& ioEngine, const Data& inData, Stopwatch& ioWatch) {
+        const std::vector<std::int32_t> keys = inData.MakeLookupKeys();
+        Answer answer;
+        ioWatch.Time([&] { answer = ioEngine.QueryEach(inSql, keys); });
+        return answer;
+    };
+}
+
+}  // namespace
+
+std::span<const Step> GetSteps() {
+    using enum EStepKind;
+    static const Step sSteps[] = {
+        {"load-prepared", kLoad, 1.0, Load(LoadPrepared)},
+        {"load-text", kLoad, 2.0, Load(LoadText)},
+        {"create-index", kIndex, 0.5,
+         Write("CREATE INDEX by_customer ON orders (customer)",
+               "SELECT COUNT(*), SUM(id) FROM orders WHERE customer < 100")},
+        {"lookups", kQuery, 2.0, Lookups("SELECT customer, amount, status FROM orders WHERE id = ?")},
+        {"count-sum", kQuery, 0.25, Query("SELECT COUNT(*), SUM(amount) FROM orders WHERE amount > 500")},
+        {"like", kQuery, 1.0, Query("SELECT COUNT(*) FROM orders WHERE note LIKE '%777%'")},
+        {"group-status", kQuery, 0.3,
+         Query("SELECT status, COUNT(*), SUM(amount) FROM orders GROUP BY status")},
+        {"group-customer", kQuery, 0.5,
+         Query("SELECT customer, COUNT(*), SUM(amount) FROM orders GROUP BY customer")},
+        {"order-all", kQuery, 0.4, Query("SELECT id, amount FROM orders ORDER BY amount")},
+        {"order-limit", kQuery, 0.5, Query("SELECT id, amount FROM orders ORDER BY amount LIMIT 10")},
+        {"join", kQuery, 0.4,
+         Query("SELECT c.region, COUNT(*), SUM(o.amount) "
+               "FROM orders o JOIN customers c ON o.customer = c.id GROUP BY c.region")},
+        {"in-subquery", kQuery, 0.7,
+         Query("SELECT COUNT(*), SUM(amount) FROM orders "
+               "WHERE customer IN (SELECT id FROM customers WHERE region = 'region 7')")},
+        {"update", kChange, 1.0, Write("UPDATE orders SET amount = amount + 1 WHERE id % 10 = 0")},
+        {"delete", kChange, 1.0, Write("DELETE FROM orders WHERE id % 10 = 1")},
+    };
+    return sSteps;
+}
+
+}  // namespace bench

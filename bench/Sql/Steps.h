@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+
+#include "bench/Sql/Engine.h"
+#include "bench/Sql/Measuring.h"
+
+namespace bench {
+
+enum class EStepKind {
+    kLoad,    ///< Starts from no database, and leaves both tables full.
+    kIndex,   ///< Adds what the later steps rely on.
+    kQuery,   ///< Runs twice: on the database as it was opened, and again.
+    kChange,  ///< Changes the rows that the queries read.
+};
+
+struct Step {
+    const char* name;
+    EStepKind kind;
+    /// The most that our time may be, over SQLite's.
+    double target;
+    /// Does the work, with the stopwatch running for the part that counts.
+    std::function<Answer(Engine&, const Data&, Stopwatch&)> run;
+};
+
+/// In the order in which they must run.
+std::span<const Step> GetSteps();
+
+}  // namespace bench
