@@ -1,3 +1,4 @@
+#include <unicode/ubrk.h>
 #include <unicode/uloc.h>
 #include <unicode/ustring.h>
 
@@ -18,9 +19,21 @@ String MapCase(std::u16string_view inText, const char* inLocale, Map inMap) {
     return mapped;
 }
 
+/// The calling thread's iterator for the locale. Opening one costs far more than mapping a text.
+UBreakIterator* GetWordIterator(const char* inLocale, UErrorCode* ioStatus) {
+    thread_local IcuHandle<UBreakIterator, ubrk_close> sIterator;
+    thread_local std::string sLocale;
+    if (!sIterator || sLocale != inLocale) {
+        sIterator.reset(ubrk_open(UBRK_WORD, inLocale, nullptr, 0, ioStatus));
+        sLocale = inLocale;
+    }
+    return sIterator.get();
+}
+
 std::int32_t MapWordsToTitle(char16_t* outUnits, std::int32_t inCapacity, const char16_t* inText,
                              std::int32_t inLength, const char* inLocale, UErrorCode* outStatus) {
-    return u_strToTitle(outUnits, inCapacity, inText, inLength, nullptr, inLocale, outStatus);
+    UBreakIterator* words = GetWordIterator(inLocale, outStatus);
+    return u_strToTitle(outUnits, inCapacity, inText, inLength, words, inLocale, outStatus);
 }
 
 class Locale_ICU final : public I_Locale {

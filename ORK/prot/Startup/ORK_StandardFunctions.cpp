@@ -24,6 +24,15 @@ void RegisterStandardFunctions() {
     RegisterPaddingFunctions(gFunctionMap);
     RegisterUnicodeFunctions(gFunctionMap);
     RegisterFormatFunction(gFunctionMap);
+    RegisterEncodingFunctions(gFunctionMap);
+    RegisterIdentityFunctions(gFunctionMap);
+    RegisterRandomTextFunctions(gFunctionMap);
+    RegisterListFunctions(gFunctionMap);
+    RegisterFieldListFunctions(gFunctionMap);
+    RegisterJsonFunctions(gFunctionMap);
+    RegisterJsonPathFunctions(gFunctionMap);
+    RegisterArrayReadingFunctions(gFunctionMap);
+    RegisterArrayBuildingFunctions(gFunctionMap);
     RegisterConditionalFunctions(gFunctionMap);
     RegisterPredicateFunctions(gFunctionMap);
 }

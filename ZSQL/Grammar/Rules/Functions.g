@@ -11,7 +11,14 @@ functionName
 
 // valueOrNull*
 arguments
-    :   LPAREN! (valueOrNull (COMMA! valueOrNull)*)? RPAREN!
+    :   LPAREN! (argument (COMMA! argument)*)? RPAREN!
+    ;
+
+// NOT x, as in HEAD(s, NOT ','), has the tree of the call NOT(x).
+argument
+    :   {LA(2) != LITERAL_null && LA(2) != LPAREN}? name:"not" valueExpression
+        { #name->setType(IDENT); ## = Tree(EXPR, Tree(FUNC, ##)); }
+    |   valueOrNull
     ;
 
 // #(keyword valueOrNull+), the arguments in the order written

@@ -2,6 +2,7 @@
 
 #include "ORK/prot/Nodes/Expressions/Fields/ORK_ENode_Field_Desc.h"
 #include "ORK/prot/Nodes/Expressions/ORK_ENode_Array.h"
+#include "ORK/prot/Nodes/Functions/Arrays/ORK_ENode_Array_Element.h"
 #include "ORK/prot/Nodes/Functions/Conditional/ORK_ENode_Func_Choice.h"
 #include "ORK/prot/Nodes/Functions/ORK_FunctionRegistry.h"
 #include "ORK/prot/Nodes/Functions/Operators/ORK_ENode_Func_Cast.h"
@@ -131,7 +132,7 @@ arrayValueConstructor returns [smart_ptr<ENode> node] { Children<ENode> items; }
     ;
 
 arrayIndex[smart_ptr<ENode> array] returns [smart_ptr<ENode> node]
-    :   bound:ARRAY_BOUND { ThrowNotSupported(bound); }
+    :   #(ARRAY_BOUND node=valueExpression) { node = MakeRef<ENode_Array_Element>(array, node); }
     |   slice:ARRAY_SLICE { ThrowNotSupported(slice); }
     ;
 

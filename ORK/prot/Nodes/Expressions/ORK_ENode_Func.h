@@ -53,6 +53,9 @@ public:
     /// The text has static storage.
     void put_Name(std::string_view inName) { mName = inName; }
 
+    /// The database that the node was resolved in, or null.
+    I_DatabaseEx* get_Database() const { return mDatabase; }
+
     /// Throws when the function takes more or fewer.
     void put_Args(Children<ENode> inArgs);
     void AddArg(smart_ptr<ENode> inArg) { mArgs.emplace_back(std::move(inArg)); }
@@ -79,9 +82,6 @@ protected:
 
     /// Throws ERR_METHOD_WRONG_PARAM_VALUE for an argument, named by its position from 1 or by a word.
     [[noreturn]] void ThrowWrongArgument(const String& inWhich) const;
-
-    /// The database that the node was resolved in, or null.
-    I_DatabaseEx* get_Database() const { return mDatabase; }
 
 private:
     void CheckArgCount(std::size_t inCount) const;

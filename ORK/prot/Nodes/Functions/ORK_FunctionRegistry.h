@@ -63,6 +63,15 @@ void RegisterSubstringFunctions(FunctionMap& ioMap);
 void RegisterPaddingFunctions(FunctionMap& ioMap);
 void RegisterUnicodeFunctions(FunctionMap& ioMap);
 void RegisterFormatFunction(FunctionMap& ioMap);
+void RegisterEncodingFunctions(FunctionMap& ioMap);
+void RegisterIdentityFunctions(FunctionMap& ioMap);
+void RegisterRandomTextFunctions(FunctionMap& ioMap);
+void RegisterListFunctions(FunctionMap& ioMap);
+void RegisterFieldListFunctions(FunctionMap& ioMap);
+void RegisterJsonFunctions(FunctionMap& ioMap);
+void RegisterJsonPathFunctions(FunctionMap& ioMap);
+void RegisterArrayReadingFunctions(FunctionMap& ioMap);
+void RegisterArrayBuildingFunctions(FunctionMap& ioMap);
 void RegisterConditionalFunctions(FunctionMap& ioMap);
 
 }  // namespace ork

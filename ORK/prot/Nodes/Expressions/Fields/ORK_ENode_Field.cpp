@@ -47,6 +47,12 @@ const I_Value& ENode_Field::Load(RecID inRecID) {
     return mBlob && !value.get_IsNull() ? LoadBlobData(inRecID) : value;
 }
 
+const I_Value& ENode_Field::GetValueStart(RecID inRecID, std::uint32_t inMaxBytes) {
+    const I_Value& value = LoadWithoutBlobData(inRecID);
+    mIsNull = value.get_IsNull();
+    return mBlob && !mIsNull ? LoadBlobData(inRecID, inMaxBytes) : value;
+}
+
 std::uint32_t ENode_Field::GetSize(RecID inRecID) {
     const I_Value& value = LoadWithoutBlobData(inRecID);
     mIsNull = value.get_IsNull();
@@ -88,8 +94,8 @@ const I_Value& ENode_Field::LoadFieldValue(RecID inRecID) {
     return *mValue;
 }
 
-const I_Value& ENode_Field::LoadBlobData(RecID inRecID) {
-    const auto data = static_cast<Value_Raw&>(*mBlobData).Resize(GetBlobSize(inRecID));
+const I_Value& ENode_Field::LoadBlobData(RecID inRecID, std::uint32_t inMaxBytes) {
+    const auto data = static_cast<Value_Raw&>(*mBlobData).Resize(std::min(GetBlobSize(inRecID), inMaxBytes));
     if (ReadsBlobBuffer(inRecID)) {
         mBlob->ReadData(data);
     } else {

@@ -63,6 +63,9 @@ public:
     /// A getter for the size of the value in bytes. It reads no BLOB's data.
     std::uint32_t GetSize(RecID inRecID);
 
+    /// GetValue, but of a BLOB only the first bytes are read.
+    const I_Value& GetValueStart(RecID inRecID, std::uint32_t inMaxBytes);
+
     EExprKind get_Kind() const override { return EExprKind::kField; }
     const I_Collator* get_Collator() const override;
     const DTFormat* get_DateTimeSettings() const override;
@@ -82,7 +85,7 @@ private:
     const I_Value& Load(RecID inRecID) override;
     const I_Value& LoadWithoutBlobData(RecID& ioRecID);
     const I_Value& LoadFieldValue(RecID inRecID);
-    const I_Value& LoadBlobData(RecID inRecID);
+    const I_Value& LoadBlobData(RecID inRecID, std::uint32_t inMaxBytes = UINT32_MAX);
     std::uint32_t GetBlobSize(RecID inRecID) const;
     bool ReadsBlobBuffer(RecID inRecID) const;
     bool ReadsColumn() const;

@@ -11,7 +11,7 @@ namespace {
 constexpr std::uint32_t kMaxTypeNameLength = 20;
 
 template <LengthBound (*Combine)(LengthBound, LengthBound)>
-LengthBound BoundOfAllTexts(const ENode& inFunction) {
+LengthBound BoundOfAllTexts(const ENode_Func& inFunction) {
     LengthBound bound = 0;
     for (const auto& argument : inFunction.get_Args()) {
         bound = Combine(bound, argument->get_MaxTextLength());
@@ -80,7 +80,7 @@ NullableText Repeat(const FunctionCall& inCall, String& ioBuffer) {
     return ioBuffer;
 }
 
-LengthBound BoundOfRepeat(const ENode& inFunction) {
+LengthBound BoundOfRepeat(const ENode_Func& inFunction) {
     return ScaleBound(inFunction.Arg(0).get_MaxTextLength(), BoundOfCount(inFunction, 1));
 }
 
@@ -148,7 +148,7 @@ constexpr TextFunction kCharacterFunctions[] = {
 }  // namespace
 
 void RegisterCharacterFunctions(FunctionMap& ioMap) {
-    RegisterTextFunctions(ioMap, kCharacterFunctions);
+    RegisterTable<ENode_Func_Text>(ioMap, kCharacterFunctions);
 }
 
 }  // namespace ork

@@ -23,7 +23,7 @@ LengthBound LargerBound(LengthBound inLeft, LengthBound inRight) {
     return inLeft && inRight ? std::max(inLeft, inRight) : std::nullopt;
 }
 
-LengthBound BoundOfCount(const ENode& inFunction, std::size_t inIndex) {
+LengthBound BoundOfCount(const ENode_Func& inFunction, std::size_t inIndex) {
     if (!IsLiteral(inFunction.Arg(inIndex))) {
         return std::nullopt;
     }
@@ -34,16 +34,6 @@ NullableText ENode_Func_Text::Calculate(RecID inRecID) {
     String& buffer = TextBuffer();
     buffer.clear();
     return mFunction.calculate(FunctionCall(*this, inRecID), buffer);
-}
-
-void RegisterTextFunctions(FunctionMap& ioMap, std::span<const TextFunction> inFunctions) {
-    for (const TextFunction& function : inFunctions) {
-        for (const std::string_view name : function.names) {
-            if (!name.empty()) {
-                ioMap.Register<ENode_Func_Text>({name}, &function);
-            }
-        }
-    }
 }
 
 void AppendRepeated(std::u16string_view inPattern, std::uint64_t inLength, String& ioText) {

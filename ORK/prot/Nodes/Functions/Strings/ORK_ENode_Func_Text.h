@@ -1,8 +1,6 @@
 #pragma once
 
-#include <array>
-
-#include "ORK/prot/Nodes/Functions/ORK_FunctionRegistry.h"
+#include "ORK/prot/Nodes/Functions/ORK_FunctionTable.h"
 #include "ORK/prot/Nodes/Functions/Strings/ORK_FunctionCall.h"
 
 namespace ork {
@@ -16,37 +14,36 @@ LengthBound AddBounds(LengthBound inLeft, LengthBound inRight);
 LengthBound LargerBound(LengthBound inLeft, LengthBound inRight);
 
 /// The bound that a count argument sets, which is known when it is a literal.
-LengthBound BoundOfCount(const ENode& inFunction, std::size_t inIndex);
+LengthBound BoundOfCount(const ENode_Func& inFunction, std::size_t inIndex);
 
 // The common rules for the bound of a function.
 
-inline LengthBound NoBound(const ENode&) {
+inline LengthBound NoBound(const ENode_Func&) {
     return std::nullopt;
 }
 
 template <std::uint32_t kLength>
-LengthBound FixedBound(const ENode&) {
+LengthBound FixedBound(const ENode_Func&) {
     return kLength;
 }
 
 template <std::uint32_t kFactor = 1>
-LengthBound BoundOfFirstText(const ENode& inFunction) {
+LengthBound BoundOfFirstText(const ENode_Func& inFunction) {
     return ScaleBound(inFunction.Arg(0).get_MaxTextLength(), kFactor);
 }
 
-inline LengthBound BoundOfFirstCount(const ENode& inFunction) {
+inline LengthBound BoundOfFirstCount(const ENode_Func& inFunction) {
     return BoundOfCount(inFunction, 0);
 }
 
 /// A function that gives a text and keeps nothing from record to record: a row of its family's table.
 struct TextFunction {
-    /// What SQL calls it: a name, and perhaps another.
-    std::array<std::string_view, 2> names;
+    FunctionNames names;
     FunctionDescriptor descriptor;
 
     /// The answer lies in the text of an argument or in ioBuffer, which starts empty.
     NullableText (*calculate)(const FunctionCall& inCall, String& ioBuffer);
-    LengthBound (*bound)(const ENode& inFunction) = NoBound;
+    LengthBound (*bound)(const ENode_Func& inFunction) = NoBound;
 
     EConstKind constKind = EConstKind::kNone;
     bool changesByItself = false;
@@ -56,11 +53,12 @@ struct TextFunction {
 class ENode_Func_Text final : public Cloneable<ENode_Func_Text, ENode_Func_String> {
 public:
     /// The row has static storage.
-    explicit ENode_Func_Text(const TextFunction* inFunction)
-        : Cloneable(inFunction->descriptor), mFunction(*inFunction) {}
+    explicit ENode_Func_Text(const TextFunction& inFunction)
+        : Cloneable(inFunction.descriptor), mFunction(inFunction) {}
 
     EConstKind get_ConstKind() const override { return mFunction.constKind; }
     bool get_IsConstant() const override { return !mFunction.changesByItself && ENode::get_IsConstant(); }
+    bool get_IsVolatile() const override { return mFunction.changesByItself || ENode::get_IsVolatile(); }
     LengthBound get_MaxTextLength() const override { return mFunction.bound(*this); }
 
 private:
@@ -68,8 +66,6 @@ private:
 
     const TextFunction& mFunction;
 };
-
-void RegisterTextFunctions(FunctionMap& ioMap, std::span<const TextFunction> inFunctions);
 
 /// Appends the pattern again and again, the last copy cut short, until inLength units are added.
 void AppendRepeated(std::u16string_view inPattern, std::uint64_t inLength, String& ioText);

@@ -7,6 +7,8 @@ namespace ork {
 /// A text, or empty for NULL.
 using NullableText = std::optional<std::u16string_view>;
 
+inline constexpr std::u16string_view kDefaultDelimiter = u",";
+
 /// The longest text that a function builds, in UTF-16 units.
 inline constexpr std::uint64_t kMaxResultLength = 1 << 28;
 
@@ -19,9 +21,9 @@ bool IsLiteral(const ENode& inNode);
 /// The arguments of a function for one record. Each is evaluated when it is asked for; they count from 0.
 class FunctionCall {
 public:
-    FunctionCall(const ENode& inFunction, RecID inRecID) : mFunction(inFunction), mRecID(inRecID) {}
+    FunctionCall(const ENode_Func& inFunction, RecID inRecID) : mFunction(inFunction), mRecID(inRecID) {}
 
-    const ENode& get_Function() const { return mFunction; }
+    const ENode_Func& get_Function() const { return mFunction; }
     RecID get_RecID() const { return mRecID; }
     std::size_t get_ArgCount() const { return mFunction.get_ArgCount(); }
     bool Has(std::size_t inIndex) const { return inIndex < get_ArgCount(); }
@@ -34,6 +36,11 @@ public:
         return Has(inIndex) ? Arg(inIndex).TryString(mRecID) : std::nullopt;
     }
 
+    /// An optional delimiter, for which NULL is the default one.
+    std::u16string_view Delimiter(std::size_t inIndex) const {
+        return Text(inIndex).value_or(kDefaultDelimiter);
+    }
+
     /// A count or a position. One that is too large for the type stays large, and does not wrap around.
     std::optional<std::int64_t> Count(std::size_t inIndex) const;
 
@@ -43,7 +50,7 @@ public:
     }
 
 private:
-    const ENode& mFunction;
+    const ENode_Func& mFunction;
     RecID mRecID;
 };
 

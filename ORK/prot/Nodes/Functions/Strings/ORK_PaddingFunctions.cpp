@@ -26,7 +26,7 @@ NullableText Pad(const FunctionCall& inCall, String& ioBuffer) {
     return kSide == ESide::kLeft ? ioBuffer.append(*text) : ioBuffer.insert(0, *text);
 }
 
-LengthBound BoundOfPad(const ENode& inFunction) {
+LengthBound BoundOfPad(const ENode_Func& inFunction) {
     return LargerBound(inFunction.Arg(0).get_MaxTextLength(), BoundOfCount(inFunction, 1));
 }
 
@@ -161,7 +161,7 @@ constexpr FunctionDescriptor kTail{
 }  // namespace
 
 void RegisterPaddingFunctions(FunctionMap& ioMap) {
-    RegisterTextFunctions(ioMap, kPaddingFunctions);
+    RegisterTable<ENode_Func_Text>(ioMap, kPaddingFunctions);
     ioMap.Register<ENode_Func_HeadOrTail>({"head"}, &kHead, ESide::kLeft);
     ioMap.Register<ENode_Func_HeadOrTail>({"tail"}, &kTail, ESide::kRight);
 }

@@ -30,7 +30,7 @@ NullableText Right(const FunctionCall& inCall, String&) {
     return text->substr(text->size() - std::clamp<std::int64_t>(*length, 0, std::ssize(*text)));
 }
 
-LengthBound BoundOfEnd(const ENode& inFunction) {
+LengthBound BoundOfEnd(const ENode_Func& inFunction) {
     const LengthBound text = inFunction.Arg(0).get_MaxTextLength();
     const LengthBound length = BoundOfCount(inFunction, 1);
     return text && (!length || text < length) ? text : length;
@@ -100,7 +100,7 @@ NullableText Replace(const FunctionCall& inCall, String& ioBuffer) {
 }
 
 /// At worst, every unit of the text is replaced.
-LengthBound BoundOfReplace(const ENode& inFunction) {
+LengthBound BoundOfReplace(const ENode_Func& inFunction) {
     return ScaleBound(inFunction.Arg(0).get_MaxTextLength(),
                       LargerBound(inFunction.Arg(2).get_MaxTextLength(), 1));
 }
@@ -142,7 +142,7 @@ constexpr TextFunction kSubstringFunctions[] = {
 }  // namespace
 
 void RegisterSubstringFunctions(FunctionMap& ioMap) {
-    RegisterTextFunctions(ioMap, kSubstringFunctions);
+    RegisterTable<ENode_Func_Text>(ioMap, kSubstringFunctions);
 }
 
 }  // namespace ork

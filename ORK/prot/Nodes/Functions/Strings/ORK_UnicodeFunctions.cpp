@@ -23,7 +23,7 @@ constexpr std::uint32_t kMaxGrowth = 3;
 constexpr char16_t kLastAscii = 0x7F;
 
 struct CaseFunction {
-    std::string_view name;
+    FunctionNames names;
     FunctionDescriptor descriptor;
     String (I_Locale::*map)(std::u16string_view) const;
 
@@ -32,15 +32,15 @@ struct CaseFunction {
 };
 
 constexpr CaseFunction kCaseFunctions[] = {
-    {"lower",
+    {{"lower"},
      {"LOWER", kString, 1, 1, "Str", "Returns the string str with all characters changed to lower case."},
      &I_Locale::ToLower,
      [](char16_t c) -> char16_t { return c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c; }},
-    {"upper",
+    {{"upper"},
      {"UPPER", kString, 1, 1, "Str", "Returns the string str with all characters changed to upper case."},
      &I_Locale::ToUpper,
      [](char16_t c) -> char16_t { return c >= u'a' && c <= u'z' ? c - u'a' + u'A' : c; }},
-    {"initcap",
+    {{"initcap"},
      {"INITCAP", kString, 1, 1, "Str", "Returns the string Str with the first character in Upper case."},
      &I_Locale::ToTitle},
 };
@@ -48,8 +48,8 @@ constexpr CaseFunction kCaseFunctions[] = {
 /// Maps the case under the locale of the field that is its argument, else under the default one.
 class ENode_Func_CaseMapping final : public Cloneable<ENode_Func_CaseMapping, ENode_Func_String> {
 public:
-    explicit ENode_Func_CaseMapping(const CaseFunction* inFunction)
-        : Cloneable(inFunction->descriptor), mFunction(*inFunction) {}
+    explicit ENode_Func_CaseMapping(const CaseFunction& inFunction)
+        : Cloneable(inFunction.descriptor), mFunction(inFunction) {}
 
     LengthBound get_MaxTextLength() const override { return BoundOfFirstText<kMaxGrowth>(*this); }
 
@@ -94,12 +94,13 @@ NullableText Normalize(const FunctionCall& inCall, String& ioBuffer) {
                                                                          : std::nullopt;
 }
 
-constexpr TextFunction kNormalize{{"normalize"},
-                                  {"Normalize", kString, 1, 1, "inSourceStr",
-                                   "Normalize a string.The string will be normalized according the specified "
-                                   "normalization mode and options.inSourceStr - The string to normalize."},
-                                  Normalize,
-                                  BoundOfFirstText<kMaxGrowth>};
+constexpr TextFunction kNormalizeFunctions[] = {
+    {{"normalize"},
+     {"Normalize", kString, 1, 1, "inSourceStr",
+      "Normalize a string.The string will be normalized according the specified "
+      "normalization mode and options.inSourceStr - The string to normalize."},
+     Normalize,
+     BoundOfFirstText<kMaxGrowth>}};
 
 constexpr FunctionDescriptor kRegExReplace{
     "REGEX_REPLACE",
@@ -146,10 +147,8 @@ private:
 }  // namespace
 
 void RegisterUnicodeFunctions(FunctionMap& ioMap) {
-    for (const CaseFunction& function : kCaseFunctions) {
-        ioMap.Register<ENode_Func_CaseMapping>({function.name}, &function);
-    }
-    RegisterTextFunctions(ioMap, {&kNormalize, 1});
+    RegisterTable<ENode_Func_CaseMapping>(ioMap, kCaseFunctions);
+    RegisterTable<ENode_Func_Text>(ioMap, kNormalizeFunctions);
     ioMap.Register<ENode_Func_RegExReplace>({"regex_replace"});
 }
 
