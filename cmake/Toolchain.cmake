@@ -14,11 +14,10 @@ add_compile_options(-Wall -Wextra)
 add_compile_options(-fno-semantic-interposition)
 string(APPEND CMAKE_SHARED_LINKER_FLAGS " -Wl,-Bsymbolic-functions")
 
-# mold 1.10 can start the read-only-after-relocation range in an unmapped page, and the program then fails
-# to load. Debug builds do without that range; the others keep it and take the default linker.
-find_program(MOLD_PROGRAM mold)
-if(MOLD_PROGRAM AND CMAKE_BUILD_TYPE STREQUAL "Debug")
-    add_link_options(-fuse-ld=mold -Wl,-z,norelro)
+# Debug builds are linked often, and gold is quicker than the default linker.
+find_program(GOLD_PROGRAM ld.gold)
+if(GOLD_PROGRAM AND CMAKE_BUILD_TYPE STREQUAL "Debug")
+    add_link_options(-fuse-ld=gold)
 endif()
 
 # Relative paths let all checkouts on a machine share one cache.
