@@ -39,10 +39,16 @@ bool Link_On_Pointers::IsDeletionAllowedFor(const I_Table& inTable, RecID inRecI
     if (inRecID == 0) {
         return false;
     }
-    if (IsTableOf(kLeft, inTable)) {
-        return get_OnDeletion() != EOnDeletion::kRestrict || !IsReferenced(inRecID);
+    if (!IsTableOf(kLeft, inTable)) {
+        return IsTableOf(kRight, inTable);
     }
-    return IsTableOf(kRight, inTable);
+    if (get_OnDeletion() == EOnDeletion::kRestrict) {
+        return !IsReferenced(inRecID);
+    }
+    if (get_OnDeletion() != EOnDeletion::kCascade) {
+        CheckCanRelease(inRecID);
+    }
+    return true;
 }
 
 void Link_On_Pointers::DeleteLinkedRecords(RecID inRecID, const I_Table& inTable) {
@@ -51,9 +57,7 @@ void Link_On_Pointers::DeleteLinkedRecords(RecID inRecID, const I_Table& inTable
     }
     if (get_OnDeletion() == EOnDeletion::kCascade) {
         DeleteRecordsOfSet(FindPartners(kLeft, inRecID).get(), *mRightTable);
-    } else if (get_OnDeletion() != EOnDeletion::kRestrict) {
-        CheckCanRelease(inRecID);
-    } else if (IsReferenced(inRecID)) {
+    } else if (get_OnDeletion() == EOnDeletion::kRestrict && IsReferenced(inRecID)) {
         ThrowRestricted();
     }
 }

@@ -3,7 +3,7 @@
 #include "ORK/prot/Structure/SchemaObjects/ORK_Localizable_Imp.h"
 #include "ORK/prot/Structure/SchemaObjects/ORK_SchemaStorable_Impl.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
-#include "ORK/publ/Field/ORK_I_FieldEx.h"
+#include "ORK/publ/Field/ORK_FieldFactory.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ORK/publ/Table/ORK_I_TableStorage.h"
 #include "ZShared/Properties/PropertyContainer.h"
@@ -40,8 +40,8 @@ I_FieldEx& SysTable::AddLongTextField(const String& inName) {
     return *mTable.CreateFieldEx(inName, EValueType::kText, kFieldNullable, properties.get());
 }
 
-I_FieldEx& SysTable::AddPointerField(const String& inName, I_TableEx&, EOnDeletion) {
-    return AddNumberField(inName, EValueType::kULong, kFieldIndexed);
+I_FieldEx& SysTable::AddPointerField(const String& inName, I_TableEx& inTarget, EOnDeletion inOnDeletion) {
+    return *CreateObjectPtrField(mTable, inName, inTarget, inOnDeletion, kFieldIndexed);
 }
 
 void SysTable::CreateStorage() {

@@ -145,15 +145,16 @@ void Link_On_Values::CheckNullsAreAllowed(const LinkValues& inValues) const {
     }
 }
 
-void Link_On_Values::WritePointers(std::span<const RecID> inRecords, const LinkValues& inValues) {
+void Link_On_Values::WritePointers(std::span<const RecID> inRecords, const LinkValues& inValues,
+                                   EPass inPass) {
     CheckNullsAreAllowed(inValues);
     const StValue writing(mIsWritingPointers, true);
     for (const smart_ptr<I_Link>& link : mRightTable->get_Links()) {
         if (auto* next = dynamic_cast<Link_On_Values*>(link.get()); next && !next->mIsWritingPointers) {
-            next->FollowPointerChange(*this, inRecords, inValues);
+            next->FollowPointerChange(*this, inRecords, inValues, inPass);
         }
     }
-    for (std::size_t i = 0; i < inValues.size(); ++i) {
+    for (std::size_t i = 0; inPass == EPass::kWrite && i < inValues.size(); ++i) {
         mRightTable->AssignFieldValue(*mPointers.get_Fields()[i], inRecords, *inValues[i]);
     }
 }
@@ -180,8 +181,8 @@ LinkValues Link_On_Values::MakeReleasedPointer() {
 }
 
 void Link_On_Values::CheckCanRelease(RecID inLeft) {
-    if (!std::ranges::all_of(mPointers.get_Fields(), &I_FieldEx::get_Nullable) && IsReferenced(inLeft)) {
-        CheckNullsAreAllowed(MakeReleasedPointer());
+    if (IsReferenced(inLeft)) {
+        WritePointers(ListPartners(kLeft, inLeft), MakeReleasedPointer(), EPass::kRehearse);
     }
 }
 
@@ -204,11 +205,23 @@ bool Link_On_Values::IsUpdateAllowedFor(const I_Table& inTable, RecID inRecID) {
 }
 
 bool Link_On_Values::IsKeyChangeAllowed(RecID inLeft) {
-    if (get_OnUpdate() != EOnUpdate::kRestrict || !mKeys.WillChange(inLeft)) {
+    if (!mKeys.WillChange(inLeft)) {
         return true;
     }
-    const bool leavesOwnKey = !get_HasTwoTables() && mPointers.WillChange(inLeft);
-    return !mPointers.HasHolder(mKeys.ReadStored(inLeft), leavesOwnKey ? inLeft : 0);
+    const std::vector<RecID> partners = ListRemainingPartners(inLeft);
+    if (partners.empty() || get_OnUpdate() == EOnUpdate::kRestrict) {
+        return partners.empty();
+    }
+    WritePointers(partners, MakeUpdatedPointer(mKeys.ReadPending(inLeft)), EPass::kRehearse);
+    return true;
+}
+
+std::vector<RecID> Link_On_Values::ListRemainingPartners(RecID inLeft) {
+    std::vector<RecID> partners = ListPartners(kLeft, inLeft);
+    if (!get_HasTwoTables() && mPointers.WillChange(inLeft)) {
+        std::erase(partners, inLeft);
+    }
+    return partners;
 }
 
 bool Link_On_Values::IsPendingPointerValid(RecID inRight) {
@@ -240,10 +253,7 @@ void Link_On_Values::UpdateLinkedRecords(RecID inRecID, const I_Table& inTable) 
     if (!IsTableOf(kLeft, inTable) || inRecID == 0 || !mKeys.WillChange(inRecID)) {
         return;
     }
-    std::vector<RecID> partners = ListPartners(kLeft, inRecID);
-    if (!get_HasTwoTables() && mPointers.WillChange(inRecID)) {
-        std::erase(partners, inRecID);
-    }
+    const std::vector<RecID> partners = ListRemainingPartners(inRecID);
     if (partners.empty()) {
         return;
     }
@@ -261,7 +271,7 @@ void Link_On_Values::UpdateLinkedRecords(RecID inRecID, const I_Table& inTable) 
 }
 
 void Link_On_Values::FollowPointerChange(const Link_On_Values& inWriter, std::span<const RecID> inRecords,
-                                         const LinkValues& inValues) {
+                                         const LinkValues& inValues, EPass inPass) {
     const std::span<I_FieldEx* const> written = inWriter.mPointers.get_Fields();
     const std::span<I_FieldEx* const> keys = mKeys.get_Fields();
     if (std::ranges::find_first_of(keys, written) == keys.end()) {
@@ -276,7 +286,7 @@ void Link_On_Values::FollowPointerChange(const Link_On_Values& inWriter, std::sp
         }
         const std::vector<RecID> partners = ListPartners(kLeft, recID);
         if (!partners.empty() && !AreEqual(mKeys.ReadStored(recID), newKey)) {
-            WritePointers(partners, MakeUpdatedPointer(newKey));
+            WritePointers(partners, MakeUpdatedPointer(newKey), inPass);
         }
     }
 }

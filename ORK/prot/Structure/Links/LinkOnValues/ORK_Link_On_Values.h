@@ -31,6 +31,9 @@ public:
     void UpdateLinkedRecords(RecID inRecID, const I_Table& inTable) override;
 
 private:
+    /// A rule is rehearsed while the table asks its links, so that none of them has written when one refuses.
+    enum class EPass { kRehearse, kWrite };
+
     LinkFields& FieldsOf(ELinkSide inSide) { return inSide == ELinkSide::kLeft ? mKeys : mPointers; }
 
     void AppendPartners(ELinkSide inSide, RecID inRecID, std::vector<RecID>& ioPartners) override;
@@ -42,6 +45,8 @@ private:
     void CheckCanRelease(RecID inLeft) override;
 
     bool IsKeyChangeAllowed(RecID inLeft);
+    /// The partners of a left record, but for itself when its update gives it another pointer.
+    std::vector<RecID> ListRemainingPartners(RecID inLeft);
     bool IsPendingPointerValid(RecID inRight);
     /// What ON UPDATE writes into the pointers to a key that becomes inNewKey.
     LinkValues MakeUpdatedPointer(const LinkValues& inNewKey);
@@ -49,10 +54,11 @@ private:
     LinkValues MakeReleasedPointer();
 
     void CheckNullsAreAllowed(const LinkValues& inValues) const;
-    void WritePointers(std::span<const RecID> inRecords, const LinkValues& inValues);
+    void WritePointers(std::span<const RecID> inRecords, const LinkValues& inValues,
+                       EPass inPass = EPass::kWrite);
     /// Applies ON UPDATE when inWriter is about to write its pointers, which may be keys of this link.
     void FollowPointerChange(const Link_On_Values& inWriter, std::span<const RecID> inRecords,
-                             const LinkValues& inValues);
+                             const LinkValues& inValues, EPass inPass);
 
     void StoreOwnValues() override;
     void LoadOwnValues() override;
