@@ -3,9 +3,22 @@
 #include "ORK/prot/Nodes/Predicates/ORK_ENode_Pred_CmpOp.h"
 #include "ORK/prot/Nodes/Predicates/ORK_ENode_Pred_Logical.h"
 #include "ORK/prot/Nodes/Predicates/ORK_ENode_Pred_Pattern.h"
+#include "ZSQL/Nodes/Query_nodes/Subqueries/ZSQL_ENode_Pred_In_Subq.h"
+#include "ZSQL/Nodes/Query_nodes/Subqueries/ZSQL_ENode_QExpr.h"
+#include "ZSQL/Nodes/Query_nodes/Subqueries/ZSQL_RowPredicates.h"
+#include "ZSQL/Nodes/Query_nodes/Subqueries/ZSQL_RowQueryPredicates.h"
 #include "ZShared/Errors/Exception.h"
 
 namespace ork::zsql {
+namespace {
+
+/// The query, when the row is nothing but a sub-query; otherwise null.
+Node_QueryExpr* AsLoneQuery(const Row& inRow) {
+    const auto* value = inRow.size() == 1 ? dynamic_cast<const ENode_QExpr*>(inRow.front().get()) : nullptr;
+    return value ? &value->get_Query() : nullptr;
+}
+
+}  // namespace
 
 smart_ptr<ENode> OnlyValue(Row& ioRow) {
     if (ioRow.size() != 1) {
@@ -15,19 +28,52 @@ smart_ptr<ENode> OnlyValue(Row& ioRow) {
 }
 
 smart_ptr<ENode_Pred> MakeComparison(Row inLeft, Row inRight, EPredKind inKind) {
-    return CreateComparePredicate(OnlyValue(inLeft), OnlyValue(inRight), inKind);
+    if (inLeft.size() == 1 && inRight.size() == 1) {
+        return CreateComparePredicate(OnlyValue(inLeft), OnlyValue(inRight), inKind);
+    }
+    if (Node_QueryExpr* query = AsLoneQuery(inRight)) {
+        return MakeRef<ENode_Pred_Row_Cmp_Subq>(std::move(inLeft), query, inKind);
+    }
+    CheckHasNoQueryItem(inLeft);
+    CheckHasNoQueryItem(inRight);
+    return MakeRef<ENode_Pred_Row_Cmp>(std::move(inLeft), std::move(inRight), inKind);
 }
 
 smart_ptr<ENode_Pred> MakeBetween(Row inValue, Row inLow, Row inHigh, bool inIsNot) {
+    if (inValue.size() != 1) {
+        return MakeRef<ENode_Pred_Row_Between>(std::move(inValue), std::move(inLow), std::move(inHigh),
+                                               inIsNot);
+    }
     return MakeRef<ENode_Pred_Between>(OnlyValue(inValue), OnlyValue(inLow), OnlyValue(inHigh), inIsNot);
 }
 
-smart_ptr<ENode_Pred> MakeInList(Row inValue, Children<ENode> inItems, bool inIsNot) {
-    return MakeRef<ENode_Pred_In>(OnlyValue(inValue), std::move(inItems), inIsNot);
+smart_ptr<ENode_Pred> MakeInList(Row inValue, std::vector<Row> inItems, bool inIsNot) {
+    if (Node_QueryExpr* query = inItems.size() == 1 ? AsLoneQuery(inItems.front()) : nullptr) {
+        return MakeInQuery(std::move(inValue), query, inIsNot);
+    }
+    if (inValue.size() != 1) {
+        inItems.insert(inItems.begin(), std::move(inValue));
+        return MakeRef<ENode_Pred_Row_In>(inItems, inIsNot);
+    }
+    Children<ENode> values;
+    std::ranges::transform(inItems, std::back_inserter(values), OnlyValue);
+    return MakeRef<ENode_Pred_In>(OnlyValue(inValue), std::move(values), inIsNot);
 }
 
+smart_ptr<ENode_Pred> MakeInQuery(Row inValue, smart_ptr<Node_QueryExpr> inQuery, bool inIsNot) {
+    if (inValue.size() != 1) {
+        return MakeRef<ENode_Pred_Row_In_Subq>(std::move(inValue), std::move(inQuery), inIsNot);
+    }
+    return MakeRef<ENode_Pred_In_Subq>(OnlyValue(inValue), std::move(inQuery), inIsNot);
+}
+
+/// A row IS NULL, or IS NOT NULL, when each of its values is.
 smart_ptr<ENode_Pred> MakeIsNull(Row inValue, bool inIsNot) {
-    return MakeRef<ENode_Pred_IsNull>(OnlyValue(inValue), inIsNot);
+    std::vector<smart_ptr<ENode_Pred>> tests;
+    for (const auto& value : inValue) {
+        tests.push_back(MakeRef<ENode_Pred_IsNull>(value, inIsNot));
+    }
+    return MakeAndPredicate(tests);
 }
 
 smart_ptr<ENode_Pred> MakePatternMatch(EPredKind inKind, Row inValue, smart_ptr<ENode> inPattern,

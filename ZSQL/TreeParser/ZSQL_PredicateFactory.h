@@ -1,20 +1,21 @@
 #pragma once
 
-#include "ORK/prot/Nodes/Predicates/ORK_ENode_Pred.h"
+#include "ZSQL/Nodes/Query_nodes/Subqueries/ZSQL_RowComparer.h"
 
 // Every operand of a predicate is written as a row. These choose between the predicate over single values and
 // the one over rows; rows that do not fit each other are ERR_FIELD_COUNT.
 
 namespace ork::zsql {
 
-using Row = Children<ENode>;
+class Node_QueryExpr;
 
 /// Takes the value out of a row of one.
 smart_ptr<ENode> OnlyValue(Row& ioRow);
 
 smart_ptr<ENode_Pred> MakeComparison(Row inLeft, Row inRight, EPredKind inKind);
 smart_ptr<ENode_Pred> MakeBetween(Row inValue, Row inLow, Row inHigh, bool inIsNot);
-smart_ptr<ENode_Pred> MakeInList(Row inValue, Children<ENode> inItems, bool inIsNot);
+smart_ptr<ENode_Pred> MakeInList(Row inValue, std::vector<Row> inItems, bool inIsNot);
+smart_ptr<ENode_Pred> MakeInQuery(Row inValue, smart_ptr<Node_QueryExpr> inQuery, bool inIsNot);
 smart_ptr<ENode_Pred> MakeIsNull(Row inValue, bool inIsNot);
 
 /// inKind is kLike, kILike or kRegEx. inEscape may be null.

@@ -28,6 +28,13 @@ std::string ConstructName(const AstNode& inNode) {
 
 const syntax::RefAST TreeParserBase::ASTNULL = &gEndOfSiblings;
 
+bool TreeParserBase::IsXmlFunction(syntax::RefAST inNode) {
+    while (inNode->getType() == Tok::EXPR && !inNode->getFirstChild()->getNextSibling()) {
+        inNode = inNode->getFirstChild();
+    }
+    return inNode->getType() == Tok::LITERAL_xmlelement || inNode->getType() == Tok::LITERAL_xmlforest;
+}
+
 void TreeParserBase::RequireEnd(syntax::RefAST inNext) {
     if (inNext && inNext != ASTNULL) {
         throw syntax::NoViableAltException(inNext);

@@ -43,6 +43,9 @@ protected:
     /// Throws ERR_FEATURE_NOT_SUPPORTED, naming the construct that the node stands for.
     [[noreturn]] static void ThrowNotSupported(syntax::RefAST inNode);
 
+    /// Whether the node is XMLELEMENT or XMLFOREST, or an expression that is nothing else.
+    static bool IsXmlFunction(syntax::RefAST inNode);
+
     I_DatabaseEx* const mDatabase;
 };
 

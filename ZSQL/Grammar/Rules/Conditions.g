@@ -87,12 +87,18 @@ testedType
     :   ("only")? userDefinedTypeName
     ;
 
-// #(IN_PREDICATE_VALUE (queryExpression | EXPR+))
+// #(IN_PREDICATE_VALUE (queryExpression | inListItem+))
 inPredicateValue
     :   (   {AtSubquery()}? subquery
-        |   LPAREN! valueExpression (COMMA! valueExpression)* RPAREN!
+        |   LPAREN! inListItem (COMMA! inListItem)* RPAREN!
         )
         { ## = Tree(IN_PREDICATE_VALUE, ##); }
+    ;
+
+// EXPR | #(ROW_VALUE_EXPR rowElement+)
+inListItem
+    :   {AtLoneRow()}? explicitRowValueConstructor { ## = Tree(ROW_VALUE_EXPR, ##); }
+    |   valueExpression
     ;
 
 // An operand of a predicate. One that begins with '(' is a row and ends at its ')'.

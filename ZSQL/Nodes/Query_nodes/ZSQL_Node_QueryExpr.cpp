@@ -46,6 +46,10 @@ smart_ptr<I_TableEx> Node_QueryExpr::Run(SqlEnvironment& ioEnvironment, Node_Exp
     return result;
 }
 
+bool Node_QueryExpr::HasRows(SqlEnvironment& ioEnvironment) {
+    return Run(ioEnvironment, nullptr)->get_RecordCount() != 0;
+}
+
 void Node_QueryExpr::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) {
     smart_ptr<I_TableEx> result = Run(ioEnvironment, ioExplain);
     if (get_IsComputed()) {

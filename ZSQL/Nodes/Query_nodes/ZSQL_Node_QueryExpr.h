@@ -47,6 +47,9 @@ public:
     /// tree, so it is not to be read after the next Run or ResetSql.
     smart_ptr<I_TableEx> Run(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain);
 
+    /// Whether Run would give a row, which a kind may be able to tell sooner.
+    virtual bool HasRows(SqlEnvironment& ioEnvironment);
+
     /// Runs the query, and makes the result the statement's cursor.
     void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
 

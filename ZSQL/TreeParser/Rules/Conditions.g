@@ -53,14 +53,13 @@ predicate returns [smart_ptr<ENode_Pred> node] { Row row, second, third; EPredKi
     |   overlaps:PRED_OVERLAPS { ThrowNotSupported(overlaps); }
     ;
 
-inValues[Row& row, bool isNot] returns [smart_ptr<ENode_Pred> node] { Children<ENode> items; }
-    :   query:QUERY_EXPRESSION { ThrowNotSupported(query); }
-    |   items=argumentList { node = MakeInList(std::move(row), std::move(items), isNot); }
-    ;
-
-subqueryPredicate returns [smart_ptr<ENode_Pred> node]
-    :   { const syntax::RefAST head = _t; } ("exists" | "unique" | PRED_COMPARE_QUANTIFIED | PRED_MATCH)
-        { ThrowNotSupported(head); }
+inValues[Row& row, bool isNot] returns [smart_ptr<ENode_Pred> node]
+    { smart_ptr<Node_QueryExpr> query; smart_ptr<ENode> value; Row item; std::vector<Row> items; }
+    :   query=queryExpression { node = MakeInQuery(std::move(row), query, isNot); }
+    |   (   value=valueExpression   { items.push_back({value}); }
+        |   item=rowValueExpression { items.push_back(std::move(item)); }
+        )+
+        { node = MakeInList(std::move(row), std::move(items), isNot); }
     ;
 
 patternMatch[EPredKind kind] returns [smart_ptr<ENode_Pred> node]

@@ -68,9 +68,16 @@ querySpecification returns [smart_ptr<Node_QuerySelect> node]
     ;
 
 selectList returns [smart_ptr<Node_SelectList> node]
-    { Children<SelectList_Elem> items; smart_ptr<SelectList_Elem> item; }
-    :   #(SELECT_LIST (#(SELECT_ELEM_LIST item=selectSublist) { items.emplace_back(item); })+)
+    { Children<SelectList_Elem> items; }
+    :   #(SELECT_LIST (#(SELECT_ELEM_LIST selectItems[items]))+)
         { node = MakeRef<Node_SelectList>(std::move(items)); }
+    ;
+
+selectItems[Children<SelectList_Elem>& items] { smart_ptr<SelectList_Elem> item; }
+    :   (   options { generateAmbigWarnings = false; }
+        :   {IsXmlFunction(_t)}? xmlColumns[items]
+        |   item=selectSublist { items.emplace_back(item); }
+        )
     ;
 
 selectSublist returns [smart_ptr<SelectList_Elem> node] { String name; smart_ptr<ENode> value; }
@@ -92,6 +99,7 @@ tableExpression returns [smart_ptr<Node_TableExpr> node = MakeRef<Node_TableExpr
         (#("where" condition=searchCondition) { node->mWhere = condition; })?
         (groupBy=groupByClause { node->mGroupBy = groupBy; })?
         (#("having" condition=searchCondition) { node->mHaving = MakeRef<Having>(condition); })?
+        (windowClause[node->mWindows.mClause])?
     ;
 
 groupByClause returns [smart_ptr<GroupBy> node]

@@ -8,6 +8,16 @@
 #include "ZShared/Unicode/I_Collator.h"
 
 namespace ork {
+namespace {
+
+/// Whether the function itself, whatever its arguments, must be called anew for each record. For a clock,
+/// one reading serves as well as another.
+bool NeedsEveryCall(const ENode_Func& inFunction) {
+    return inFunction.get_Descriptor().category != EFuncCategory::kDateTime && inFunction.get_IsVolatile() &&
+           !inFunction.ENode::get_IsVolatile();
+}
+
+}  // namespace
 
 ENode_Func::ENode_Func(const FunctionDescriptor& inDescriptor, Children<ENode> inArgs, EExprType inType)
     : ENode(inType, std::move(inArgs)),
@@ -42,6 +52,9 @@ smart_ptr<ENode> ENode_Func::Resolve(Environment& ioEnvironment) {
         mType = DeduceType();
     }
     OnResolved(ioEnvironment);
+    if (ioEnvironment.mOuterScope && NeedsEveryCall(*this)) {
+        ioEnvironment.mOuterScope->mIsVolatile = true;
+    }
     return nullptr;
 }
 

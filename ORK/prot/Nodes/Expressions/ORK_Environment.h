@@ -27,6 +27,9 @@ struct OuterScope final : RefCounted<> {
     /// Filled as names resolve: the sub-query is correlated when there is any. Its node takes their sources
     /// as arguments, and has each capture its value before the sub-query runs for a record.
     std::vector<smart_ptr<ENode_OuterReference>> mReferences;
+
+    bool mIsVolatile = false;  ///< Whether the sub-query draws random numbers, sequence values or the like.
+    bool mIsRunning = false;
 };
 
 /// The scope in which the names of an expression are resolved. The plain pointers are kept alive by whoever

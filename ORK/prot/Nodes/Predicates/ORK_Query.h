@@ -17,6 +17,9 @@ public:
     /// values or variables have changed.
     smart_ptr<I_RowSet> Resolve(Node_Explain* ioExplain = nullptr);
 
+    /// Whether Resolve would find a record. The search ends soon after the first.
+    bool FindsAny();
+
 private:
     I_TableEx& mTable;
     ENode_Pred& mPredicate;

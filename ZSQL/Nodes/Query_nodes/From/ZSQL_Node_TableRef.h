@@ -26,6 +26,11 @@ public:
     /// The rows for which that condition is true.
     virtual SourceRows SelectRows(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) = 0;
 
+    /// Whether there is such a row.
+    virtual bool HasRows(SqlEnvironment& ioEnvironment) {
+        return SelectRows(ioEnvironment, nullptr).get_Count() != 0;
+    }
+
     /// Makes an expression over the scope's tables take the RecIDs of the table that SelectRows gave. The
     /// query undoes any ENode_Field::Rebind afterwards.
     virtual void BindToRows(ENode&, I_TableEx&) {}

@@ -53,6 +53,11 @@ SourceRows Node_Table_NonJoin::SelectRows(SqlEnvironment& ioEnvironment, Node_Ex
     return mWhere ? SourceRows(table, Query(table, *mWhere).Resolve(ioExplain)) : SourceRows(table);
 }
 
+bool Node_Table_NonJoin::HasRows(SqlEnvironment& ioEnvironment) {
+    I_TableEx& table = LoadTable(ioEnvironment, nullptr);
+    return mWhere ? Query(table, *mWhere).FindsAny() : table.get_RecordCount() != 0;
+}
+
 void Node_Table_NonJoin::ResetSql() {
     if (mQueryRows) {
         mQueryRows->ClearRows();

@@ -77,6 +77,12 @@ smart_ptr<I_TableEx> Node_QuerySelect::DoExecuteSql(SqlEnvironment& ioEnvironmen
     return result;
 }
 
+bool Node_QuerySelect::HasRows(SqlEnvironment& ioEnvironment) {
+    const bool keepsFirstRow = get_Limit().rows != 0 && get_Limit().offset == 0;
+    return mTableExpr && keepsFirstRow ? mTableExpr->HasRows(ioEnvironment)
+                                       : Node_QueryExpr::HasRows(ioEnvironment);
+}
+
 smart_ptr<I_TableEx> Node_QuerySelect::EvaluateSoleRow(I_DatabaseEx& ioDatabase) {
     ResetSql();
     Children<ENode> row;

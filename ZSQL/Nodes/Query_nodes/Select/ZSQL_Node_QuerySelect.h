@@ -20,6 +20,7 @@ public:
     Node_TableExpr* get_TableExpr() const { return mTableExpr.get(); }
 
     std::vector<ResultColumn> DescribeColumns(I_DatabaseEx& ioDatabase) override;
+    bool HasRows(SqlEnvironment& ioEnvironment) override;
     void ResetSql() override;
     bool get_IsReusable() const override { return !mTableExpr || mTableExpr->mFrom->get_IsReusable(); }
 

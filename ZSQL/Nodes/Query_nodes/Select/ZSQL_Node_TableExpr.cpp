@@ -37,6 +37,7 @@ void Node_TableExpr::PrepareGrouping(SqlEnvironment& ioScope, const Node_SelectL
     if (mIsGrouped && inSelectList.get_HasWindowFunc()) {
         throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "WINDOW functions over GROUP BY result");
     }
+    mWindows.Prepare(ioScope, mColumns);
     if (mHaving) {
         mHaving->Prepare(ioScope, inSelectList);
     }
@@ -57,6 +58,9 @@ template <class Visit>
 void Node_TableExpr::ForEachRowExpression(Visit inVisit) const {
     for (const SelectColumn& column : mColumns) {
         inVisit(*column.expression);
+    }
+    for (ENode* key : mWindows.get_Keys()) {
+        inVisit(*key);
     }
     if (mGroupBy) {
         for (const auto& key : mGroupBy->get_UnlistedKeys()) {
@@ -86,6 +90,14 @@ smart_ptr<Table_Indirect> Node_TableExpr::Execute(SqlEnvironment& ioEnvironment,
     return result;
 }
 
+bool Node_TableExpr::HasRows(SqlEnvironment& ioEnvironment) {
+    if (mIsGrouped || mHaving) {
+        return Execute(ioEnvironment, nullptr)->get_RecordCount() != 0;
+    }
+    ResetSql();
+    return mFrom->HasRows(ioEnvironment);
+}
+
 smart_ptr<Table_Indirect> Node_TableExpr::MakeUngroupedResult(SqlEnvironment& ioEnvironment,
                                                               Node_Explain* ioExplain) {
     StExplainItem step(ioExplain, {}, {}, u"Single Table Without GROUP BY");
@@ -97,6 +109,7 @@ smart_ptr<Table_Indirect> Node_TableExpr::MakeUngroupedResult(SqlEnvironment& io
 smart_ptr<Table_Indirect> Node_TableExpr::MakeResult(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) {
     const SourceRows rows = mFrom->SelectRows(ioEnvironment, ioExplain);
     ForEachRowExpression([&](ENode& ioExpression) { mFrom->BindToRows(ioExpression, rows.get_Table()); });
+    mWindows.Compute(rows);
     return mIsGrouped ? MakeGroups(rows, ioEnvironment.get_Database()) : MakeSelection(rows);
 }
 

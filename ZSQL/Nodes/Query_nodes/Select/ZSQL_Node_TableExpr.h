@@ -3,6 +3,7 @@
 #include "ZSQL/Nodes/Query_nodes/From/ZSQL_Node_TableRef.h"
 #include "ZSQL/Nodes/Query_nodes/Grouping/ZSQL_GroupBy.h"
 #include "ZSQL/Nodes/Query_nodes/Grouping/ZSQL_Having.h"
+#include "ZSQL/Nodes/Query_nodes/Windows/ZSQL_Windowing.h"
 
 namespace ork::zsql {
 
@@ -13,6 +14,7 @@ public:
     Child<ENode_Pred> mWhere;
     Child<GroupBy> mGroupBy;
     Child<Having> mHaving;
+    Windowing mWindows;
 
     /// Puts the FROM tables into the scope, and resolves WHERE.
     void PrepareFrom(SqlEnvironment& ioScope);
@@ -27,6 +29,9 @@ public:
 
     /// The rows, with the columns of the select list.
     smart_ptr<Table_Indirect> Execute(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain);
+
+    /// Whether Execute would give a row.
+    bool HasRows(SqlEnvironment& ioEnvironment);
 
     /// Lets go of all that a run left in the clauses and the columns.
     void ResetSql();

@@ -14,8 +14,9 @@ public:
 
     const smart_ptr<ENode>& get_Source() const { return mSource; }
 
-    /// Takes the value for a record of the enclosing query. The sub-query is to be Reset afterwards.
-    void Capture(RecID inRecID);
+    /// Takes the value for a record of the enclosing query, and answers whether it differs from the last one.
+    /// The sub-query is then to be Reset.
+    bool Capture(RecID inRecID);
 
     const I_Collator* get_Collator() const override { return mSource->get_Collator(); }
 

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ORK/prot/Nodes/Predicates/ORK_ComputedList.h"
 #include "ORK/prot/Nodes/Predicates/ORK_ENode_Pred_CmpOp.h"
 #include "ORK/prot/Nodes/Predicates/ORK_ENode_Pred_Pattern.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/Field/ORK_I_FldString.h"
+#include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ZShared/DateTime/DateTime.h"
 #include "ZShared/Values/Range.h"
 #include "ZShared/Values/ValueConversion.h"
@@ -17,6 +19,9 @@ namespace {
 
 using EForm = Comparer::EForm;
 using EReading = Comparer::Operand::EReading;
+
+/// About as many records are tested against a hashed list in the time of one search of an index.
+constexpr std::uint32_t kRecordsPerIndexSearch = 64;
 
 bool IsComparison(EPredKind inKind) {
     return inKind >= EPredKind::kLess && inKind <= EPredKind::kEqual;
@@ -122,6 +127,15 @@ struct Sides {
     EPredKind kind;
 };
 
+/// Whether it is a comparison with a constant that is NULL, which neither holds nor fails for any record.
+bool IsAlwaysUnknown(ENode_Pred& inPredicate) {
+    if (!IsComparison(inPredicate.get_PredKind())) {
+        return false;
+    }
+    ENode& other = Sides(inPredicate).other;
+    return other.get_IsConstant() && other.EvaluatesToNull(0);
+}
+
 }  // namespace
 
 PNode_Field::Label FieldSearchBuilder::Label(std::u16string_view inAction, bool inTellsIndexUse) const {
@@ -145,10 +159,13 @@ PNodePtr FieldSearchBuilder::Build(ENode_Pred& inPredicate, bool inNegated) cons
         return SearchForNulls(inPredicate.Arg(0),
                               (inPredicate.get_PredKind() != EPredKind::kEqual) != inNegated);
     }
+    if (auto* list = dynamic_cast<ComputedList*>(&inPredicate)) {
+        return inNegated ? nullptr : SearchForList(inPredicate.Arg(0), *list);
+    }
 
     auto [operand, node, isNot] = BuildLeaf(inPredicate);
     if (!node) {
-        return nullptr;
+        return IsAlwaysUnknown(inPredicate) ? std::make_unique<PNode_Const>(mTable, false) : nullptr;
     }
     if (isNot != inNegated) {
         node = std::make_unique<PNode_Not>(*operand->get_Field(), std::move(node));
@@ -328,13 +345,29 @@ FieldSearchBuilder::Leaf FieldSearchBuilder::BuildIn(ENode_Pred& inPredicate) co
             return {};
         }
     }
-    const bool isRecID = operand.get_ValueType() == EValueType::kRecID;
-    auto search = std::make_unique<PNode_Field>(
-        *operand.get_Field(), isRecID ? Label(u"RecID IN (...)") : Label(u"FindValues", true),
-        [values = std::move(values)](I_FieldEx& ioField, I_RowSet* inSelection) {
+    return {&operand, SearchForValues(operand, std::move(values)), list->get_IsNot()};
+}
+
+PNodePtr FieldSearchBuilder::SearchForList(ENode& inOperand, ComputedList& ioList) const {
+    if (inOperand.get_Kind() != EExprKind::kField || !IsFieldOperand(inOperand)) {
+        return nullptr;
+    }
+    const I_FieldEx& field = *inOperand.get_Field();
+    const bool findsQuickly = field.get_Type() == EValueType::kRecID ||
+                              (field.get_Indexed() && !field.HasFlags(kFieldIndexByWords));
+    auto values = findsQuickly ? ioList.ListSearchValues(mTable.get_RecordCount() / kRecordsPerIndexSearch)
+                               : std::nullopt;
+    return values ? SearchForValues(inOperand, std::move(*values)) : nullptr;
+}
+
+PNodePtr FieldSearchBuilder::SearchForValues(ENode& inOperand,
+                                             std::vector<smart_ptr<I_Value>> inValues) const {
+    const bool isRecID = inOperand.get_ValueType() == EValueType::kRecID;
+    return std::make_unique<PNode_Field>(
+        *inOperand.get_Field(), isRecID ? Label(u"RecID IN (...)") : Label(u"FindValues", true),
+        [values = std::move(inValues)](I_FieldEx& ioField, I_RowSet* inSelection) {
             return ioField.FindValues(values, inSelection);
         });
-    return {&operand, std::move(search), list->get_IsNot()};
 }
 
 FieldSearchBuilder::Leaf FieldSearchBuilder::BuildPattern(ENode_Pred& inPredicate) const {

@@ -4,6 +4,7 @@
 
 namespace ork {
 
+class ComputedList;
 class Range;
 
 /// What a comparison of a field with a constant, a BETWEEN or an IN list asks of the field's values.
@@ -51,6 +52,8 @@ private:
     Leaf BuildBetween(ENode_Pred& inPredicate) const;
     Leaf BuildIn(ENode_Pred& inPredicate) const;
     Leaf BuildPattern(ENode_Pred& inPredicate) const;
+    PNodePtr SearchForList(ENode& inOperand, ComputedList& ioList) const;
+    PNodePtr SearchForValues(ENode& inOperand, std::vector<smart_ptr<I_Value>> inValues) const;
     PNodePtr SearchForValue(I_FieldEx& inField, smart_ptr<I_Value> inValue) const;
     PNodePtr SearchForNulls(ENode& inOperand, bool inIsNot) const;
     PNode_Field::Label Label(std::u16string_view inAction, bool inTellsIndexUse = false) const;

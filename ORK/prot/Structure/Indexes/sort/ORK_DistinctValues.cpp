@@ -16,6 +16,10 @@ std::string_view AsChars(const void* inBytes, std::size_t inSize) {
     return {static_cast<const char*>(inBytes), inSize};
 }
 
+std::uint32_t HashOf(std::span<const std::byte> inBytes) {
+    return static_cast<std::uint32_t>(std::hash<std::string_view>()(AsChars(inBytes.data(), inBytes.size())));
+}
+
 /// The sort keys of all values, end to end.
 class SortKeys {
 public:
@@ -56,27 +60,38 @@ struct Tie {
 
 }  // namespace
 
+inline std::size_t DistinctValues::FindSlot(std::span<const std::byte> inBytes, std::uint32_t inHash) const {
+    const std::size_t mask = mSlots.size() - 1;
+    std::size_t at = inHash & mask;
+    for (; mSlots[at].occupant != 0; at = (at + 1) & mask) {
+        if (mSlots[at].hash != inHash) {
+            continue;
+        }
+        const std::span<const std::byte> known = (*this)[mSlots[at].occupant - 1];
+        if (AsChars(known.data(), known.size()) == AsChars(inBytes.data(), inBytes.size())) {
+            break;
+        }
+    }
+    return at;
+}
+
 std::uint32_t DistinctValues::Add(std::span<const std::byte> inBytes) {
     if (2 * std::size_t{get_Count()} >= mSlots.size()) {
         Grow();
     }
-    const std::string_view sought = AsChars(inBytes.data(), inBytes.size());
-    const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>()(sought));
-    const std::size_t mask = mSlots.size() - 1;
-    std::size_t at = hash & mask;
-    for (; mSlots[at].occupant != 0; at = (at + 1) & mask) {
-        if (mSlots[at].hash != hash) {
-            continue;
-        }
-        const std::span<const std::byte> known = (*this)[mSlots[at].occupant - 1];
-        if (AsChars(known.data(), known.size()) == sought) {
-            return mSlots[at].occupant - 1;
-        }
+    const std::uint32_t hash = HashOf(inBytes);
+    Slot& slot = mSlots[FindSlot(inBytes, hash)];
+    if (slot.occupant == 0) {
+        mBytes.insert(mBytes.end(), inBytes.begin(), inBytes.end());
+        mStarts.push_back(mBytes.size());
+        slot = {hash, get_Count()};
     }
-    mBytes.insert(mBytes.end(), inBytes.begin(), inBytes.end());
-    mStarts.push_back(mBytes.size());
-    mSlots[at] = {hash, get_Count()};
-    return get_Count() - 1;
+    return slot.occupant - 1;
+}
+
+std::optional<std::uint32_t> DistinctValues::Find(std::span<const std::byte> inBytes) const {
+    const std::uint32_t occupant = mSlots.empty() ? 0 : mSlots[FindSlot(inBytes, HashOf(inBytes))].occupant;
+    return occupant != 0 ? std::optional(occupant - 1) : std::nullopt;
 }
 
 void DistinctValues::Grow() {

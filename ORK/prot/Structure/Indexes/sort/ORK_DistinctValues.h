@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -17,6 +18,8 @@ public:
 
     /// The number of these bytes, new or known.
     std::uint32_t Add(std::span<const std::byte> inBytes);
+    /// The number of these bytes if they are known.
+    std::optional<std::uint32_t> Find(std::span<const std::byte> inBytes) const;
 
     std::uint32_t get_Count() const { return static_cast<std::uint32_t>(mStarts.size() - 1); }
     std::size_t get_MemorySize() const;
@@ -38,6 +41,8 @@ private:
         std::uint32_t occupant = 0;
     };
 
+    /// The slot that holds these bytes, or the free one where they belong.
+    std::size_t FindSlot(std::span<const std::byte> inBytes, std::uint32_t inHash) const;
     void Grow();
 
     std::vector<std::byte> mBytes;

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "ZShared/Objects/Unknown.h"
+
+namespace ork {
+
+class I_Value;
+
+/// The face that an IN predicate shows the planner when its list is computed, as by a sub-query.
+class ComputedList {
+public:
+    /// Values such that the predicate is true exactly where its first argument, a field, holds one of them.
+    /// Empty when there is no such list for all records, or when it is longer than inMostValues.
+    virtual std::optional<std::vector<smart_ptr<I_Value>>> ListSearchValues(std::uint32_t inMostValues) = 0;
+
+protected:
+    ~ComputedList() = default;
+};
+
+}  // namespace ork

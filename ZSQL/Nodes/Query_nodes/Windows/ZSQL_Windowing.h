@@ -1,0 +1,31 @@
+#pragma once
+
+#include "ZSQL/Nodes/Query_nodes/Windows/ZSQL_ENode_Func_Window.h"
+
+namespace ork::zsql {
+
+struct SelectColumn;
+
+/// The window functions of one SELECT.
+class Windowing {
+public:
+    Node_Windows mClause;
+
+    /// Finds the functions in the resolved columns, which outlive this, and gives each its window.
+    void Prepare(Environment& ioScope, std::span<const SelectColumn> inColumns);
+
+    /// The expressions that the windows evaluate on the rows, besides the columns.
+    std::span<ENode* const> get_Keys() const { return mKeys; }
+
+    /// Computes every function for the rows, ordering them once for each window.
+    void Compute(const SourceRows& inRows) const;
+
+private:
+    void CollectFunctions(ENode& ioExpression);
+
+    /// One that is an argument of another comes before that.
+    std::vector<ENode_Func_Window*> mFunctions;
+    std::vector<ENode*> mKeys;
+};
+
+}  // namespace ork::zsql
