@@ -1,33 +1,36 @@
 #include "ZSQL/Nodes/Query_nodes/From/ZSQL_Node_Table_NonJoin.h"
 
 #include "ORK/prot/Nodes/Predicates/ORK_Query.h"
-#include "ORK/prot/Structure/Tables/Derived/ORK_TableOnValues.h"
-#include "ORK/publ/Expressions/ORK_Node_Explain.h"
 #include "ORK/publ/Schema/ORK_I_Encryptable.h"
 #include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
 #include "ZSQL/Engine/ZSQL_TableOrView.h"
+#include "ZSQL/Nodes/Query_nodes/ZSQL_Node_QueryWith.h"
+#include "ZSQL/Nodes/Quillfern_nodes/Views/ZSQL_Node_ViewDef.h"
 #include "ZShared/Errors/Exception.h"
 
 namespace ork::zsql {
 
 void Node_Table_NonJoin::Prepare(SqlEnvironment& ioScope) {
     if (mQuery) {
-        mQuery->PreprocessSql(ioScope);
-        I_DatabaseEx& database = ioScope.get_Database();
-        const auto rows = MakeEmptyResult(database, mQuery->DescribeColumns(database));
-        mQueryRows = rows.get();
-        mTable = rows;
+        mQuery->Prepare(ioScope);
+        mTable = &mQuery->get_Table();
     } else {
-        mTable = &FindNamedTable(ioScope);
+        mTable = &ResolveName(ioScope);
     }
-    ioScope.mTables.push_back({mTable, mAlias});
+    const bool isNamedHere = mAlias.isEmpty() && !mTable->get_IsTrueTable();
+    ioScope.mTables.push_back({mTable, isNamedHere ? mTableName : mAlias});
     mJoinIndex = static_cast<std::uint32_t>(ioScope.mTables.size());
 }
 
-I_TableEx& Node_Table_NonJoin::FindNamedTable(SqlEnvironment& ioScope) const {
+I_TableEx& Node_Table_NonJoin::ResolveName(SqlEnvironment& ioScope) {
+    if (ioScope.mWith && ioScope.mWith->get_Name() == mTableName) {
+        mWith = ioScope.mWith;
+        return mWith->get_Table();
+    }
     const TableOrView found = GetTableOrViewNode(ioScope, mTableName);
     if (found.view) {
-        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "View in FROM");
+        mQuery = CreateViewQuery(ioScope, *found.view);
+        return mQuery->get_Table();
     }
     if (!found.table) {
         throw xTableError(ERR_TABLE_NOT_FOUND, mTableName);
@@ -36,15 +39,14 @@ I_TableEx& Node_Table_NonJoin::FindNamedTable(SqlEnvironment& ioScope) const {
 }
 
 I_TableEx& Node_Table_NonJoin::LoadTable(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) {
-    if (!mQuery) {
+    if (mQuery) {
+        mQuery->Reset();
+        mQuery->Load(ioEnvironment, ioExplain);
+    } else if (mWith) {
+        mWith->LoadTable(ioEnvironment, ioExplain);
+    } else {
         QueryAs<I_EncryptableEx>(mTable)->CheckEncryptionKeyOfOwner();
-        return *mTable;
     }
-    const smart_ptr<I_TableEx> result = mQuery->Run(ioEnvironment, ioExplain);
-    StExplainItem step(ioExplain, {}, {}, u"MATERIALIZE SUBQUERY INTO TMP TABLE");
-    mQueryRows->ClearRows();
-    mQueryRows->AppendRows(*result);
-    step.put_Rows(mTable->get_RecordCount());
     return *mTable;
 }
 
@@ -59,9 +61,8 @@ bool Node_Table_NonJoin::HasRows(SqlEnvironment& ioEnvironment) {
 }
 
 void Node_Table_NonJoin::ResetSql() {
-    if (mQueryRows) {
-        mQueryRows->ClearRows();
-        mQuery->ResetSql();
+    if (mQuery) {
+        mQuery->Reset();
     }
 }
 

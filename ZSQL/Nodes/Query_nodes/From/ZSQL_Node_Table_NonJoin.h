@@ -2,18 +2,19 @@
 
 #include "ORK/prot/Nodes/Predicates/ORK_ENode_Pred.h"
 #include "ZSQL/Nodes/Query_nodes/From/ZSQL_Node_TableRef.h"
-#include "ZSQL/Nodes/Query_nodes/ZSQL_Node_QueryExpr.h"
+#include "ZSQL/Nodes/Query_nodes/From/ZSQL_QueryRows.h"
 
 namespace ork::zsql {
 
-/// One table in FROM: a named one, or a query in parentheses. The latter is a table in memory that has its
-/// columns from preparation on and is filled anew for each run.
+class Node_QueryWith;
+
+/// One table in FROM: a query in parentheses, or the name of a WITH query, a table or a view.
 class Node_Table_NonJoin final : public Cloneable<Node_Table_NonJoin, Node_TableRef> {
 public:
     Node_Table_NonJoin(String inTableName, String inAlias)
         : mTableName(std::move(inTableName)), mAlias(std::move(inAlias)) {}
     Node_Table_NonJoin(smart_ptr<Node_QueryExpr> inQuery, String inAlias)
-        : mAlias(std::move(inAlias)), mQuery(std::move(inQuery)) {}
+        : mAlias(std::move(inAlias)), mQuery(MakeRef<QueryRows>(std::move(inQuery))) {}
 
     bool get_IsQuery() const { return bool(mQuery); }
     /// What qualifies the item's columns: its alias, else the name of its table.
@@ -35,14 +36,14 @@ public:
     bool get_IsReusable() const override { return !mQuery || mQuery->get_IsReusable(); }
 
 private:
-    I_TableEx& FindNamedTable(SqlEnvironment& ioScope) const;
+    I_TableEx& ResolveName(SqlEnvironment& ioScope);
 
     String mTableName;
     String mAlias;
-    Child<Node_QueryExpr> mQuery;
+    Child<QueryRows> mQuery;  ///< Also that of a view, once the name is resolved.
 
     smart_ptr<I_TableEx> mTable;
-    TableOnValues* mQueryRows = nullptr;  ///< mTable, when there is a query.
+    Node_QueryWith* mWith = nullptr;  ///< The statement, if the name is that of its query.
     std::uint32_t mJoinIndex = 0;
     smart_ptr<ENode_Pred> mWhere;
 };
