@@ -12,6 +12,7 @@ namespace ork::zsql {
 
 class Cursor;
 class I_SqlDatabaseEx;
+class Node_QueryWith;
 struct CursorDef;
 
 /// The context of one statement: what it runs against, and where it leaves its results.
@@ -43,6 +44,11 @@ struct SqlEnvironment : Environment {
 
     std::vector<CursorDef*> mCursorDefs;                ///< Declared in this block.
     const SqlEnvironment* mOuterEnvironment = nullptr;  ///< That of the enclosing block.
+
+    // What a name in FROM may stand for, while the statement is prepared.
+
+    Node_QueryWith* mWith = nullptr;
+    std::vector<String> mOpenViews;  ///< The views whose queries are being prepared, the outermost first.
 
     // The results. The engine clears them before each execution.
 

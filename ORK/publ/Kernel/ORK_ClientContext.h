@@ -56,6 +56,12 @@ extern EDumpSortOrder gDumpSortOrder;
 /// The connection's order, else gDumpSortOrder.
 EDumpSortOrder GetCurrentDumpSortOrder();
 
+/// Whether a view is compiled only when it is first used, and not when it is defined.
+extern bool gLazySQLCompilation;
+
+/// The connection's setting, else gLazySQLCompilation.
+bool GetCurrentLazySQLCompilation();
+
 /// Set by a server after start-up: notifications then go to connections, and the log folder is its own.
 extern bool gKernelInServerMode;
 

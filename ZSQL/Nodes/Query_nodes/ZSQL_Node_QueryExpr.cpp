@@ -23,6 +23,10 @@ bool ApplyDistinct(Table_Indirect& ioResult, const SortOrder& inOrder, Node_Expl
 
 }  // namespace
 
+bool Node_QueryExpr::get_IsArranged() const {
+    return !mOrderBy.empty() || mLimit.rows != kNoRecordLimit || mLimit.offset != 0;
+}
+
 void Node_QueryExpr::PreprocessSql(SqlEnvironment& ioEnvironment) {
     for (const auto& item : mOrderBy) {
         item->CheckKey();
@@ -36,7 +40,7 @@ std::vector<ResultColumn> Node_QueryExpr::DescribeColumns(I_DatabaseEx&) {
 
 smart_ptr<I_TableEx> Node_QueryExpr::Run(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) {
     smart_ptr<I_TableEx> result = DoExecuteSql(ioEnvironment, ioExplain);
-    if (get_IsDistinct() || !mOrderBy.empty() || mLimit.rows != kNoRecordLimit || mLimit.offset != 0) {
+    if (get_IsDistinct() || get_IsArranged()) {
         if (!result->get_IsIndirect()) {
             result = SelectWholeTable(*result);
         }
@@ -99,6 +103,14 @@ SqlEnvironment MakeQueryScope(const SqlEnvironment& inEnvironment) {
     SqlEnvironment scope = inEnvironment;
     scope.mTables.clear();
     return scope;
+}
+
+std::vector<ResultColumn> ColumnsOf(const I_TableEx& inTable) {
+    std::vector<ResultColumn> columns;
+    for (const auto& field : inTable.get_Fields()) {
+        columns.push_back({field->get_Name(), ColumnType::Of(*field)});
+    }
+    return columns;
 }
 
 smart_ptr<TableOnValues> MakeEmptyResult(I_DatabaseEx& ioDatabase, std::vector<ResultColumn> inColumns) {

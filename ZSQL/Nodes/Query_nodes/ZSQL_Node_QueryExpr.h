@@ -35,6 +35,8 @@ public:
     void put_OrderBy(OrderByList inItems) { mOrderBy = std::move(inItems); }
     const Limit& get_Limit() const { return mLimit; }
     void SetLimit(Limit inLimit) { mLimit = inLimit; }
+    /// Whether there is an ORDER BY or a LIMIT.
+    bool get_IsArranged() const;
 
     void PreprocessSql(SqlEnvironment& ioEnvironment) final;
 
@@ -89,6 +91,8 @@ protected:
 
 /// The environment in which a query resolves its names: a copy without the tables of the statement around it.
 SqlEnvironment MakeQueryScope(const SqlEnvironment& inEnvironment);
+
+std::vector<ResultColumn> ColumnsOf(const I_TableEx& inTable);
 
 /// A table in memory with such columns and no rows.
 smart_ptr<TableOnValues> MakeEmptyResult(I_DatabaseEx& ioDatabase, std::vector<ResultColumn> inColumns);

@@ -17,7 +17,7 @@ Node_CreateSequence::Node_CreateSequence(String inName, SequenceOptions inOption
 std::int64_t Node_CreateSequence::ReadValue(ENode& ioLiteral) {
     const std::int64_t value = ioLiteral.GetLLong(0);
     if (value < 0 && ioLiteral.get_IsUnsigned()) {
-        throw xDataSQLError(ERR_NUMERIC_VALUE_OUT_OF_RANGE, ioLiteral.GetString(0));
+        throw xValueError(ERR_NUMERIC_VALUE_OUT_OF_RANGE, ioLiteral.GetString(0));
     }
     return value;
 }

@@ -2,7 +2,10 @@
 
 #include "ZSQL/Nodes/Query_nodes/Select/ZSQL_Node_QuerySelect.h"
 #include "ZSQL/Nodes/Query_nodes/Select/ZSQL_Node_Select.h"
+#include "ZSQL/Nodes/Query_nodes/ZSQL_Node_QueryTable.h"
 #include "ZSQL/Nodes/Query_nodes/ZSQL_Node_QueryValues.h"
+#include "ZSQL/Nodes/Query_nodes/ZSQL_Node_QueryWith.h"
+#include "ZSQL/Nodes/Query_nodes/ZSQL_Node_RelationalAlgebra.h"
 
 directSelectStatement returns [smart_ptr<Node_Select> node]
     { smart_ptr<Node_QueryExpr> query; EOutputForm form = EOutputForm::kRows; }
@@ -15,6 +18,12 @@ directSelectStatement returns [smart_ptr<Node_Select> node]
         { node = MakeRef<Node_Select>(query, form); }
     ;
 
+withStatement returns [smart_ptr<I_SqlNode> node]
+    { std::vector<String> columns; smart_ptr<Node_QueryExpr> query; smart_ptr<Node_Select> body; }
+    :   #("with" name:IDENT (columns=columnNameList)? query=queryExpression body=directSelectStatement)
+        { node = MakeRef<Node_QueryWith>(Text(name), std::move(columns), query, body); }
+    ;
+
 queryExpression returns [smart_ptr<Node_QueryExpr> node] { OrderByList order; Node_QueryExpr::Limit limit; }
     :   #(  QUERY_EXPRESSION node=queryExpressionBody
             (order=orderByClause { node->put_OrderBy(std::move(order)); })?
@@ -23,12 +32,23 @@ queryExpression returns [smart_ptr<Node_QueryExpr> node] { OrderByList order; No
     ;
 
 // The first alternative that fits is taken; the last one takes every query that has no rule.
-queryExpressionBody returns [smart_ptr<Node_QueryExpr> node] { std::vector<Row> rows; }
+queryExpressionBody returns [smart_ptr<Node_QueryExpr> node] { std::vector<Row> rows; smart_ptr<Node_TableRef> from; }
     :   (   options { generateAmbigWarnings = false; }
         :   node=querySpecification
         |   #("values" rows=rowValueExpressionList) { node = MakeRef<Node_QueryValues>(std::move(rows)); }
+        |   #("union" node=setOperands[ESetOperation::kUnion, ESetOperation::kUnionAll])
+        |   #("intersect" node=setOperands[ESetOperation::kIntersect, ESetOperation::kIntersectAll])
+        |   #("except" node=setOperands[ESetOperation::kExcept, ESetOperation::kExceptAll])
+        |   #("table" table:IDENT) { node = MakeRef<Node_QueryTable>(Text(table)); }
+        |   from=tableReference    { node = MakeRef<Node_QueryTRef>(from); }
         |   head:. { ThrowNotSupported(head); }
         )
+    ;
+
+setOperands[ESetOperation distinctForm, ESetOperation allForm] returns [smart_ptr<Node_QueryExpr> node]
+    { smart_ptr<Node_QueryExpr> left, right; }
+    :   left=queryExpressionBody (options { greedy = true; } : all:"all")? right=queryExpressionBody
+        { node = MakeRef<Node_RelationalAlgebra>(left, all ? allForm : distinctForm, right); }
     ;
 
 rowValueExpressionList returns [std::vector<Row> rows] { Row row; }
@@ -62,7 +82,7 @@ limitClause returns [Node_QueryExpr::Limit limit]
 querySpecification returns [smart_ptr<Node_QuerySelect> node]
     { bool isDistinct; smart_ptr<Node_SelectList> list; std::vector<String> into; smart_ptr<Node_TableExpr> rest; }
     :   #(  "select" isDistinct=setQuantifier list=selectList ("into" into=variableNameList)?
-            (rest=tableExpression)? { RequireEnd(_t); }
+            (rest=tableExpression (PIVOT_FLAG)?)? { RequireEnd(_t); }
         )
         { node = MakeRef<Node_QuerySelect>(isDistinct, list, std::move(into), rest); }
     ;

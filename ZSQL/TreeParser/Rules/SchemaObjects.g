@@ -54,7 +54,7 @@ sequenceValue[std::int64_t& value] { smart_ptr<ENode> literal; }
 createTypeStatement returns [smart_ptr<I_SqlNode> node] { const auto type = MakeRef<ENode_TypeDef>(); }
     :   #(  IMG_CREATE_TYPE (orReplace:"replace")? (ifNotExists:"exists")?
             (name:IDENT { type->mTypeName = Text(name); })+ ("under" UDF_TYPE_NAME)?
-            (enumTypeDefinition[*type])?
+            (enumTypeDefinition[*type] | PREDEFINED_TYPE | (ATTRIBUTE_DEF)+)? (TYPE_OPTION)*
         )
         { node = MakeRef<Node_Type_Create>(type, orReplace != nullptr, ifNotExists != nullptr); }
     ;

@@ -38,6 +38,8 @@ statementDispatch returns [smart_ptr<I_SqlNode> node]
         |   node=tableStatement
         |   node=dataStatement
         |   node=directSelectStatement
+        |   node=withStatement
+        |   node=schemaObjectStatement
         |   node=alterTypeStatement
         |   head:. { ThrowNotSupported(head); }
         )

@@ -25,6 +25,7 @@ struct ThreadContext : ClientContext {
 }  // namespace
 
 EDumpSortOrder gDumpSortOrder = EDumpSortOrder::kNone;
+bool gLazySQLCompilation = false;
 bool gKernelInServerMode = false;
 
 void ClientContext::CloneFrom(const ClientContext* inSource) {
@@ -77,6 +78,11 @@ I_Database* GetCurrentDb() {
 
 void SetCurrentDb(I_Database* inDatabase) {
     gCurrentDb.store(inDatabase, std::memory_order_relaxed);
+}
+
+bool GetCurrentLazySQLCompilation() {
+    const I_ClientHandler* handler = GetClientHandler();
+    return handler ? handler->get_LazySQLCompilation() : gLazySQLCompilation;
 }
 
 EDumpSortOrder GetCurrentDumpSortOrder() {

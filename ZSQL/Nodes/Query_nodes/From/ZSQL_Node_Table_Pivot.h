@@ -21,8 +21,9 @@ public:
     void PlanSelection(SqlEnvironment&, smart_ptr<ENode_Pred>) override { Refuse(); }
     SourceRows SelectRows(SqlEnvironment&, Node_Explain*) override { Refuse(); }
 
-private:
     [[noreturn]] static void Refuse();
+
+private:
     smart_ptr<ENode> MakeCell(const String& inValue) const;
 
     Child<Node_TableRef> mSource;

@@ -150,7 +150,8 @@ JoinTerms Node_JoinSpec::MakeUsingTerms(SqlEnvironment& ioScope, const TableSet&
     JoinTerms terms;
     for (const String& name : mUsingColumns) {
         const smart_ptr<ENode> left = FindColumn(ioScope, inLeft, name);
-        const auto equality = CreateComparePredicate(left, FindColumn(ioScope, inRight, name), EPredKind::kEqual);
+        const auto equality =
+            CreateComparePredicate(left, FindColumn(ioScope, inRight, name), EPredKind::kEqual);
         equality->Resolve(ioScope);
         terms.push_back(JoinTerm::Of(equality));
     }

@@ -25,7 +25,8 @@ private:
     JoinTerms MakeTerms(SqlEnvironment& ioScope, const TableSet& inLeft, const TableSet& inRight);
     JoinTerms MakeConditionTerms(SqlEnvironment& ioScope, const TableSet& inLeft, const TableSet& inRight);
     JoinTerms MakeUsingTerms(SqlEnvironment& ioScope, const TableSet& inLeft, const TableSet& inRight) const;
-    JoinTerm MakeLinkTerm(const SqlEnvironment& inScope, const TableSet& inLeft, const TableSet& inRight) const;
+    JoinTerm MakeLinkTerm(const SqlEnvironment& inScope, const TableSet& inLeft,
+                          const TableSet& inRight) const;
 };
 
 }  // namespace ork::zsql

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ORK/publ/Link/ORK_I_Link.h"
+#include "ORK/publ/Link/ORK_I_Link2.h"
 #include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
 #include "ZShared/Errors/Exception.h"
 
@@ -46,7 +47,8 @@ const I_Link* FindLinkForFields(Tables inTables, const JoinKey& inKey) {
 }
 
 bool IsListed(std::span<const Connection> inList, const Connection& inConnection) {
-    return std::ranges::any_of(inList, [&](const Connection& inItem) { return inItem.IsSameAs(inConnection); });
+    return std::ranges::any_of(inList,
+                               [&](const Connection& inItem) { return inItem.IsSameAs(inConnection); });
 }
 
 /// Takes the comparisons that join two tables out of the terms.
@@ -60,7 +62,8 @@ std::vector<Connection> ExtractJoinSpecs(Tables inTables, JoinTerms& ioWhere) {
             continue;
         }
         const JoinKey key = term.key.emplace(*ComparedColumns(*term.predicate));
-        Connection connection{key.first.table, *type, key.second.table, term, FindLinkForFields(inTables, key)};
+        Connection connection{key.first.table, *type, key.second.table, term,
+                              FindLinkForFields(inTables, key)};
         if (IsListed(connections, connection)) {
             throw xCardinalitySQLError(ERR_DUPLICATED_JOIN_CONDITION);
         }
@@ -76,7 +79,8 @@ void AddSchemaLinks(Tables inTables, std::vector<Connection>& ioConnections) {
             for (std::uint32_t to = from + 1; to <= inTables.size(); ++to) {
                 Connection connection{from, EJoinType::kInnerJoin, to, JoinTerm::Of({link.get(), from, to}),
                                       link.get()};
-                if (link->IsLinkBetween(table, *inTables[to - 1].table) && !IsListed(ioConnections, connection)) {
+                if (link->IsLinkBetween(table, *inTables[to - 1].table) &&
+                    !IsListed(ioConnections, connection)) {
                     ioConnections.push_back(std::move(connection));
                 }
             }
@@ -118,7 +122,8 @@ JoinTree MakeJoinTree(Tables inTables, std::vector<Connection> inConnections) {
         trees.push_back(JoinTree::Of(table));
     }
     const auto treeOf = [&](std::uint32_t inTable) {
-        return std::ranges::find_if(trees, [&](const JoinTree& inTree) { return inTree.tables.Has(inTable); });
+        return std::ranges::find_if(trees,
+                                    [&](const JoinTree& inTree) { return inTree.tables.Has(inTable); });
     };
     std::ranges::stable_partition(inConnections, [](const Connection& inConnection) {
         return inConnection.type == EJoinType::kInnerJoin;
@@ -131,7 +136,8 @@ JoinTree MakeJoinTree(Tables inTables, std::vector<Connection> inConnections) {
             connection.type = Opposite(connection.type);
         }
         if (earlier != later) {
-            *earlier = JoinTree::Of(std::move(*earlier), connection.type, std::move(*later), {connection.term});
+            *earlier =
+                JoinTree::Of(std::move(*earlier), connection.type, std::move(*later), {connection.term});
             trees.erase(later);
         }
     }

@@ -5,6 +5,7 @@
 #include "ORK/publ/Expressions/ORK_Node_Explain.h"
 #include "ZSQL/Engine/ZSQL_IntoVariables.h"
 #include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
+#include "ZSQL/Nodes/Query_nodes/From/ZSQL_Node_Table_Pivot.h"
 #include "ZShared/Errors/Exception.h"
 
 namespace ork::zsql {
@@ -37,6 +38,7 @@ Node_QuerySelect::Node_QuerySelect(bool inIsDistinct, smart_ptr<Node_SelectList>
 void Node_QuerySelect::DoPreprocessSql(SqlEnvironment& ioEnvironment) {
     SqlEnvironment scope = MakeQueryScope(ioEnvironment);
     if (mTableExpr) {
+        PreparePivot(*mSelectList, *mTableExpr);
         mTableExpr->PrepareFrom(scope);
     }
     mSelectList->Prepare(scope);

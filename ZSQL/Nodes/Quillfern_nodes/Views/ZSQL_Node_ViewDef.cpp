@@ -25,7 +25,8 @@ SqlEnvironment MakeViewEnvironment(const SqlEnvironment& inReader, const String&
         throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
     }
     if (inReader.mOpenViews.size() == kMaxViewNesting) {
-        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Views nested more than " + ToString(kMaxViewNesting) + " deep");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED,
+                            "Views nested more than " + ToString(kMaxViewNesting) + " deep");
     }
     SqlEnvironment environment(*inReader.mSqlDatabase, String());
     environment.mOpenViews = inReader.mOpenViews;
@@ -51,7 +52,8 @@ Node_ViewDef::Node_ViewDef(String inName, std::vector<String> inColumnNames,
       mQuery(std::move(inQuery)),
       mOptions(inOptions) {}
 
-smart_ptr<QueryRows> Node_ViewDef::CompileQuery(const SqlEnvironment& inEnvironment, const String& inViewName) {
+smart_ptr<QueryRows> Node_ViewDef::CompileQuery(const SqlEnvironment& inEnvironment,
+                                                const String& inViewName) {
     if (inEnvironment.get_Database().FindTable(inViewName)) {
         throw xDBError(ERR_DATABASE_AMBIGUOUS_IDENTIFIER, inViewName);
     }
@@ -111,7 +113,8 @@ void Node_ViewDef::Alter(I_View& ioView, const String& inSqlText) const {
         }
     }
     DescribeTo(ioView);
-    NotifySchemaChange(EActionType::kAlter, EObjectType::kView, ioView.get_Name());
+    NotifySchemaChange(EActionType::kDrop, EObjectType::kView, ioView.get_Name());
+    NotifySchemaChange(EActionType::kCreate, EObjectType::kView, ioView.get_Name());
 }
 
 smart_ptr<QueryRows> CreateViewQuery(const SqlEnvironment& inEnvironment, I_View& ioView) {

@@ -64,9 +64,6 @@ void ENode_TypeDef::CollectEnumValues(const String& inLocale, std::vector<String
 }
 
 void ENode_TypeDef::CheckEnumDefinition() const {
-    if (mEnumValues.empty()) {
-        return;
-    }
     EnumTypeFor(mEnumCapacity);
     const String count = ToString(mEnumValues.size());
     if (mEnumValues.size() > mEnumCapacity) {
