@@ -55,17 +55,5 @@ TEST_F(CalculatedFieldTest, ARefusedDefaultExpressionLeavesTheOldDefault) {
     EXPECT_FALSE(Field().get_HasDefaultExpression());
 }
 
-TEST_F(CalculatedFieldTest, AColumnLikeAnotherReadsItsStorage) {
-    const auto other = mDatabase->CreateTableEx("other", ETableKind::kInternalTemporary);
-    const auto value = CreateValueLLong(0);
-    for (const auto& [name, expected] : {std::pair{"f", 3}, {"twice", 6}, {"RecID", 3}}) {
-        const smart_ptr<I_FieldEx> column = CreateFieldLike(Field(name), *other);
-        column->ReadValue(3, *value);
-        EXPECT_EQ(value->get_LLong(), expected);
-        EXPECT_EQ(column->get_BaseField(), &Field(name));
-        EXPECT_EQ(column->FindSingle(*value), 3u);
-    }
-}
-
 }  // namespace
 }  // namespace ork::test

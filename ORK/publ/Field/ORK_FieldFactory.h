@@ -16,10 +16,6 @@ smart_ptr<I_FieldEx> CreateFieldByType(const String& inName, EValueType inType);
 smart_ptr<I_FieldEx> CreateFieldFromProperties(I_TableEx& ioTable, const String& inName, EValueType inType,
                                                FieldFlags inFlags, I_PropertyContainer* inProperties);
 
-/// A column of ioTable that shows inSource and shares its storage. RecIDs, OIDs and object pointers
-/// show as plain numbers.
-smart_ptr<I_FieldEx> CreateFieldLike(I_FieldEx& inSource, I_TableEx& ioTable);
-
 /// Throws unless the properties name a supported item type and count for an ARRAY field.
 void CheckArrayProperties(const I_PropertyContainer* inProperties);
 

@@ -19,10 +19,6 @@ std::uint32_t GetValueSize(const I_Value& inValue);
 std::uint32_t GetFieldValueSize(I_FieldEx& inField, RecID inRecID);
 EValueType GetFieldValueType(I_FieldEx& inField, RecID inRecID);
 
-/// Give a field of a derived table a temporary index, and take it away.
-void BuildFieldIndex(I_FieldEx& ioField);
-void DropFieldIndex(I_FieldEx& ioField);
-
 /// Whether the field's index can answer a search: a text key holds at most 127 characters. inValue is the
 /// value sought, or null for a search by range.
 bool CanSearchUseIndex(const I_FieldEx& inField, const I_Index* inIndex, const I_Value* inValue,

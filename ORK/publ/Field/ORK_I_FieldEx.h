@@ -33,8 +33,6 @@ public:
     /// without an index until it gets a real ID through ChangeID.
     virtual void InitTemporary(I_TableEx& inTable, EValueType inType, FieldFlags inFlags,
                                I_PropertyContainer* inProperties) = 0;
-    /// Makes the field a column of inTable that shares the storage, flags and index of inSource.
-    virtual void InitFromField(I_FieldEx& inSource, I_TableEx& inTable) = 0;
     /// Called by the storage before it creates or opens its files.
     virtual void InitStorage(bool inCreate) = 0;
     /// Cuts the field off from its files and its table, which is going away.
@@ -45,8 +43,9 @@ public:
     virtual I_TableEx* get_TablePtr() const = 0;
     /// The record buffer of the table.
     virtual I_Record* get_TableStorage() const = 0;
+    /// Null in the columns of derived tables.
     virtual I_FldStorage* get_FldStorage() const = 0;
-    /// The field that owns the storage: this one, unless it was set up by InitFromField.
+    /// The field that holds the values: this one, unless it is a column that shows another.
     virtual I_FieldEx* get_BaseField() const = 0;
     /// Null unless the field is calculated.
     virtual I_Method* get_Method() const = 0;
@@ -57,7 +56,6 @@ public:
     virtual void put_ColumnIndex(std::uint16_t inIndex) = 0;
     /// In a join table, the position from 1 of the joined table that the field shows; otherwise 0.
     virtual std::int32_t get_JoinColumnIndex() const = 0;
-    virtual void put_JoinColumnIndex(std::int32_t inIndex) = 0;
     /// The description and the tag are kept for the caller and not stored.
     virtual const String& get_DescriptionText() const = 0;
     virtual void put_DescriptionText(const String& inDescription) = 0;

@@ -10,7 +10,7 @@ class I_Index;
 class I_Method;
 
 /// The files of one field: its values, its NULL marks and its index. It also keeps the field's flags and
-/// method, so that the columns which share a storage share those too. The table storage drives its life
+/// method. The table storage drives its life
 /// through I_Storage; Create sizes the files for the records that the table already has.
 class I_FldStorage : public Interface<I_FldStorage, 654, I_Storage> {
 public:

@@ -115,12 +115,6 @@ smart_ptr<I_FieldEx> CreateFieldFromProperties(I_TableEx& ioTable, const String&
     return field;
 }
 
-smart_ptr<I_FieldEx> CreateFieldLike(I_FieldEx& inSource, I_TableEx& ioTable) {
-    smart_ptr<I_FieldEx> field = CreateFieldByType(inSource.get_Name(), GetPlainType(inSource.get_Type()));
-    field->InitFromField(inSource, ioTable);
-    return field;
-}
-
 // Shortcuts
 
 smart_ptr<I_FieldEx> CreateFieldWithMethod(I_TableEx& ioTable, const String& inName, EValueType inType,

@@ -64,19 +64,6 @@ EValueType GetFieldValueType(I_FieldEx& inField, RecID inRecID) {
     return isVariant ? Unwrap(*ReadCopy(inField, inRecID)).get_Type() : inField.get_Type();
 }
 
-void BuildFieldIndex(I_FieldEx& ioField) {
-    if ((ioField.get_ForbiddenFlags() & kFieldIndexed) == 0) {
-        ioField.get_FldStorage()->MakeTemporaryIndex();
-        return;
-    }
-    const String name = ioField.get_TablePtr()->get_Name() + "." + ioField.get_Name();
-    LogWarning("Set indexed ignored", "Field " + name + " can not be indexed.");
-}
-
-void DropFieldIndex(I_FieldEx& ioField) {
-    ioField.get_FldStorage()->DropTemporaryIndex();
-}
-
 bool CanSearchUseIndex(const I_FieldEx& inField, const I_Index* inIndex, const I_Value* inValue,
                        ESearch inSearch) {
     if (!inIndex || inSearch != ESearch::kPreferIndexed) {

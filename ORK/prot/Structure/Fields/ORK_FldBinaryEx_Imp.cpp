@@ -109,14 +109,6 @@ smart_ptr<I_Value> ZArray::MakeValue(const I_PropertyContainer* inProperties) {
     return value;
 }
 
-void ZArray::CopySettingsFrom(const Field_Imp& inSource) {
-    if (get_SharesStorage()) {
-        const auto& source = static_cast<const ZArray&>(inSource);
-        mItemType = source.mItemType;
-        mItemCount = source.mItemCount;
-    }
-}
-
 smart_ptr<I_PropertyContainer> ZArray::get_Properties() const {
     smart_ptr<I_PropertyContainer> properties = FldBinaryEx_Imp::get_Properties();
     properties->Add(MakeRef<Prop_ArrayItemType>(mItemType));
@@ -134,9 +126,6 @@ void ZArray::put_DefaultValue(const I_Value* inValue) {
 
 void ZArray::ChangeShape(EValueType inItemType, std::uint32_t inItemCount) {
     const SchemaChange change(*this);
-    if (get_SharesStorage()) {
-        return;
-    }
     const smart_ptr<I_PropertyContainer> properties = get_Properties();
     properties->get_Property(Prop_ArrayItemType::kName)->put_Long(static_cast<std::int32_t>(inItemType));
     properties->get_Property(Prop_ArrayItemCount::kName)->put_Long(static_cast<std::int32_t>(inItemCount));

@@ -61,7 +61,6 @@ public:
 
 private:
     smart_ptr<I_Value> MakeValue(const I_PropertyContainer* inProperties) override;
-    void CopySettingsFrom(const Field_Imp& inSource) override;
     void StoreOwnValues() override;
     void MakeProperties(FieldFlags& ioFlags, I_PropertyContainer& ioProperties) override;
     void CheckAgainstSchema() override;

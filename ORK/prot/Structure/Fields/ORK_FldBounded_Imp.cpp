@@ -60,14 +60,8 @@ void FldBounded_Imp::ApplyProperties(const I_PropertyContainer* inProperties) {
 }
 
 void FldBounded_Imp::UpdateSlotSize() {
-    if (get_FldStorage() && !get_SharesStorage()) {
+    if (get_FldStorage()) {
         get_Storage().put_SlotSize(get_SlotSize());
-    }
-}
-
-void FldBounded_Imp::CopySettingsFrom(const Field_Imp& inSource) {
-    if (get_SharesStorage()) {
-        mMaxLength = inSource.get_MaxLength();
     }
 }
 
@@ -86,7 +80,7 @@ bool FldBounded_Imp::put_MaxLength(std::uint32_t inLength) {
         throw xFieldError(ERR_FIELD_MAX_LENGTH_TOO_BIG, get_Name());
     }
     CheckMaxLength(inLength);
-    if (inLength == 0 || get_SharesStorage()) {
+    if (inLength == 0) {
         return false;
     }
 

@@ -29,7 +29,6 @@ protected:
     void OnTableBound(const I_PropertyContainer* inProperties) override;
     smart_ptr<FldStorage> MakeStorage(FieldFlags inFlags) override;
     void ApplyProperties(const I_PropertyContainer* inProperties) override;
-    void CopySettingsFrom(const Field_Imp& inSource) override;
     void ReleaseStored(RecID inRecID) override;
 
     void StoreOwnValues() override;

@@ -25,7 +25,7 @@ void FldChained_Imp::ApplyProperties(const I_PropertyContainer* inProperties) {
 void FldChained_Imp::SwitchCompression(bool inCompress,
                                        const std::function<bool(StoredBytes)>& inStaysPlain) {
     const SchemaChange change(*this);
-    if (inCompress == HasFlags(kFieldCompressed) || get_SharesStorage()) {
+    if (inCompress == HasFlags(kFieldCompressed)) {
         return;
     }
     CheckEncryptionKeyOfOwner();

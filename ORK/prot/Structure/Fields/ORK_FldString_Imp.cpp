@@ -68,7 +68,7 @@ bool FldString_Imp<Base>::get_HoldsStoredText() const {
 
 template <class Base>
 void FldString_Imp<Base>::OnCollationChanged() {
-    if (this->get_FldStorage() && !this->get_SharesStorage()) {
+    if (this->get_FldStorage()) {
         this->RebuildIndexes();
     }
 }
@@ -132,7 +132,7 @@ void FldString_Imp<Base>::put_IndexStyle(I_IndexStyle* inStyle) {
 template <class Base>
 void FldString_Imp<Base>::put_IndexByWords(bool inByWords) {
     const Field_Imp::SchemaChange change(*this);
-    if (inByWords != get_IndexByWords() && !this->get_SharesStorage()) {
+    if (inByWords != get_IndexByWords()) {
         this->get_Storage().ChangeIndexFlag(kFieldIndexByWords, inByWords);
         change.PutNumber(ESchemaItem::kFieldByWords, inByWords);
     }

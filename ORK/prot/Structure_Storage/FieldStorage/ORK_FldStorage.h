@@ -60,7 +60,7 @@ public:
     void MakeNotUnique() final;
 
     void put_Method(smart_ptr<I_Method> inMethod);
-    /// Lets go of the field, the method and the files. Columns that share the storage then fail to read.
+    /// Lets go of the field, the method and the files. Reading fails afterwards.
     void Detach();
 
     /// Sets or clears flags that decide the kind of the index, and rebuilds the index to match.

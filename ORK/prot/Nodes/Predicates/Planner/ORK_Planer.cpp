@@ -53,7 +53,7 @@ PNodePtr Planer::MakeSearch(ENode_Pred& inPredicate) const {
     if (inPredicate.get_IsConstant()) {
         return std::make_unique<PNode_Const>(mTable, inPredicate.IsTrue(0));
     }
-    if (mTable.get_IsIndirect()) {
+    if (!mTable.get_IsTrueTable()) {
         return nullptr;
     }
     switch (inPredicate.get_PredKind()) {

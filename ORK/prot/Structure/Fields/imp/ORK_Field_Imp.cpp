@@ -23,7 +23,7 @@ Field_Imp::Field_Imp(const String& inName, EValueType inType)
 Field_Imp::~Field_Imp() {
     // Whoever owned the table is gone or done with the field, so the storage must not go looking for it.
     mTable = nullptr;
-    if (mStorage && !mSharesStorage) {
+    if (mStorage) {
         mStorage->Detach();
     }
 }
@@ -45,27 +45,6 @@ void Field_Imp::InitTemporary(I_TableEx& inTable, EValueType, FieldFlags inFlags
     mTable = &inTable;
     mID = kTemporaryFieldID;
     SetUp(inFlags, inProperties);
-}
-
-void Field_Imp::InitFromField(I_FieldEx& inSource, I_TableEx& inTable) {
-    const auto& source = dynamic_cast<const Field_Imp&>(inSource);
-    mTable = &inTable;
-    mSharesStorage = true;
-    mStorage = source.mStorage;
-    mJoinColumnIndex = source.mJoinColumnIndex;
-    mNullableForced = source.mNullableForced;
-    CopySettingsFrom(source);
-
-    if (source.mType == mType) {
-        AdoptValue(source.mValue->Clone());
-        mDefaultValue = source.mDefaultValue ? source.mDefaultValue->Clone() : nullptr;
-    } else {
-        AdoptValue(MakeValue(nullptr));
-    }
-    if (source.mType == EValueType::kRecID || source.mType == EValueType::kOID) {
-        mStorage->SetFlags(kFieldFromRecID);
-    }
-    BindToTable(inTable);
 }
 
 void Field_Imp::SetUp(FieldFlags inFlags, const I_PropertyContainer* inProperties) {
@@ -142,7 +121,6 @@ void Field_Imp::ApplyProperties(const I_PropertyContainer* inProperties) {
     if (const smart_ptr<I_Property> name = FindProperty(inProperties, "INDEX_NAME")) {
         mIndexName = name->get_String();
     }
-    mJoinColumnIndex = GetLongProperty(inProperties, "JOIN_COLUMN_INDEX");
     if (get_IsMethod()) {
         MakeMethod(inProperties);
     }
@@ -169,7 +147,7 @@ void Field_Imp::InitStorage(bool) {
 }
 
 void Field_Imp::ReleaseStorage() {
-    if (mStorage && !mSharesStorage) {
+    if (mStorage) {
         mStorage->Detach();
     }
     mDefaultNode = nullptr;
@@ -183,13 +161,11 @@ void Field_Imp::ReleaseStorage() {
 
 void Field_Imp::ChangeID(std::uint16_t inID) {
     const SchemaChange change(*this);
-    if (I_Index* index = mSharesStorage ? nullptr : mStorage->get_Index(false)) {
+    if (I_Index* index = mStorage->get_Index(false)) {
         index->ThrowOutSortMap();
     }
     mID = inID;
-    if (!mSharesStorage) {
-        mStorage->IdentifyFiles();
-    }
+    mStorage->IdentifyFiles();
     change.PutNumber(ESchemaItem::kFieldID, inID);
 }
 
@@ -250,14 +226,6 @@ I_TableEx& Field_Imp::get_BaseTable() const {
     return *base->get_TablePtr();
 }
 
-std::uint16_t Field_Imp::get_BaseFieldID() const {
-    return mSharesStorage && get_BaseField() ? get_BaseField()->get_ID() : 0;
-}
-
-std::int32_t Field_Imp::get_BaseTableID() const {
-    return mSharesStorage && get_BaseField() ? get_BaseTable().get_ID() : 0;
-}
-
 String Field_Imp::get_QualifiedName() const {
     return mTable ? mTable->get_Name() + "." + mName : mName;
 }
@@ -306,7 +274,7 @@ void Field_Imp::ApplyEncryptionTo(I_File& ioFile) {
 }
 
 void Field_Imp::ApplyEncryptionChange() {
-    if (!mStorage || mSharesStorage) {
+    if (!mStorage) {
         return;
     }
     mStorage->Flush();
@@ -320,7 +288,7 @@ void Field_Imp::ApplyEncryptionChange() {
 }
 
 void Field_Imp::PropagateEncryptors() {
-    if (!mStorage || mSharesStorage) {
+    if (!mStorage) {
         return;
     }
     for (const smart_ptr<I_File>& file : mStorage->get_EncryptedFiles()) {

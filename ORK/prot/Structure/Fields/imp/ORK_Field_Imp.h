@@ -36,7 +36,6 @@ public:
               I_PropertyContainer* inProperties) override;
     void InitTemporary(I_TableEx& inTable, EValueType inType, FieldFlags inFlags,
                        I_PropertyContainer* inProperties) override;
-    void InitFromField(I_FieldEx& inSource, I_TableEx& inTable) override;
     void InitStorage(bool inCreate) override;
     void ReleaseStorage() override;
 
@@ -54,8 +53,8 @@ public:
     std::uint64_t get_Size() const override { return mStorage->get_Size(); }
     smart_ptr<I_PropertyContainer> get_Properties() const override;
     I_FieldEx* get_BaseField() const override { return mStorage ? mStorage->get_Field() : nullptr; }
-    std::uint16_t get_BaseFieldID() const override;
-    std::int32_t get_BaseTableID() const override;
+    std::uint16_t get_BaseFieldID() const override { return 0; }
+    std::int32_t get_BaseTableID() const override { return 0; }
     I_Method* get_Method() const final { return mStorage->get_Method(); }
     const String& get_MethodText() const override;
     void put_MethodText(const String& inText) override;
@@ -63,8 +62,7 @@ public:
     bool put_MaxLength(std::uint32_t inLength) override;
     std::uint16_t get_ColumnIndex() const override { return mColumnIndex; }
     void put_ColumnIndex(std::uint16_t inIndex) override;
-    std::int32_t get_JoinColumnIndex() const override { return mJoinColumnIndex; }
-    void put_JoinColumnIndex(std::int32_t inIndex) override { mJoinColumnIndex = inIndex; }
+    std::int32_t get_JoinColumnIndex() const override { return 0; }
     const String& get_DescriptionText() const override { return mDescription; }
     void put_DescriptionText(const String& inDescription) override { mDescription = inDescription; }
     std::uintptr_t get_Tag() const override { return mTag; }
@@ -246,7 +244,7 @@ protected:
     virtual smart_ptr<FldStorage> MakeStorage(FieldFlags inFlags);
     /// The values and the storage exist.
     virtual void ApplyProperties(const I_PropertyContainer* inProperties);
-    /// Takes what a column that shows inSource, or a working copy of it, needs beyond its properties.
+    /// Takes what a working copy of inSource needs beyond its properties.
     virtual void CopySettingsFrom(const Field_Imp& /*inSource*/) {}
 
     /// The options that give a value the database's date and time format.
@@ -291,7 +289,7 @@ protected:
         return false;
     }
 
-    /// The table whose RecIDs the storage uses.
+    /// Throws ERR_OS_FILE_NOT_OPEN once the field has lost its table or its storage.
     I_TableEx& get_BaseTable() const;
     /// A new bit set of the selection, or of all records.
     smart_ptr<BitSet> CopyAsBitSet(const I_RowSet* inSelection) const;
@@ -328,7 +326,6 @@ protected:
     /// "table.field"
     String get_QualifiedName() const;
     bool get_IsDatabaseOpen() const;
-    bool get_SharesStorage() const { return mSharesStorage; }
     /// A field serves one thread at a time, so its counters need no atomic addition.
     void Count(Field_Statistics::ECounter inCounter, std::size_t inAmount = 1) {
         mStatistics.Set(inCounter, mStatistics.Get(inCounter) + static_cast<std::int64_t>(inAmount));
@@ -402,13 +399,11 @@ private:
     String mDescription;
     Field_Statistics mStatistics;
     std::uintptr_t mTag = 0;
-    std::int32_t mJoinColumnIndex = 0;
     std::uint16_t mID = 0;
     std::uint16_t mColumnIndex = 0;
 
     EChangeState mChangeState = EChangeState::kUnchanged;
     bool mValueChanged = false;
-    bool mSharesStorage = false;
     bool mNullableForced = false;
     /// The index was to be dropped while the field was unique, and goes when the uniqueness does.
     bool mIndexDropPending = false;

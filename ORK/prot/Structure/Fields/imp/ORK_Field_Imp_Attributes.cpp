@@ -70,7 +70,7 @@ bool Field_Imp::AllowsChange(FieldFlags inFlag, bool inOn) const {
 
 void Field_Imp::put_Nullable(bool inNullable) {
     const SchemaChange change(*this);
-    if (mSharesStorage || !AllowsChange(kFieldNullable, inNullable)) {
+    if (!AllowsChange(kFieldNullable, inNullable)) {
         return;
     }
     if (inNullable) {
@@ -121,10 +121,6 @@ void Field_Imp::put_Indexed(bool inIndexed) {
     if (!AllowsChange(kFieldIndexed, inIndexed)) {
         return;
     }
-    if (mTable->get_IsIndirect() || mSharesStorage) {
-        inIndexed ? BuildFieldIndex(*this) : DropFieldIndex(*this);
-        return;
-    }
     if (inIndexed) {
         AddFieldConstraint(*this, EConstraintKind::kIndex);
     } else if (!DropIndexUnlessUnique()) {
@@ -161,7 +157,7 @@ void Field_Imp::DoPutIndexed(bool inIndexed) {
 
 void Field_Imp::put_Unique(bool inUnique) {
     const SchemaChange change(*this);
-    if (mSharesStorage || !AllowsChange(kFieldUnique, inUnique)) {
+    if (!AllowsChange(kFieldUnique, inUnique)) {
         return;
     }
     if (inUnique) {
@@ -188,7 +184,7 @@ void Field_Imp::DoPutUnique(bool inUnique) {
 }
 
 void Field_Imp::put_IndexHashed(bool inHashed) {
-    if (mSharesStorage || !AllowsChange(kFieldIndexHashed, inHashed)) {
+    if (!AllowsChange(kFieldIndexHashed, inHashed)) {
         return;
     }
     const SchemaChange change(*this);

@@ -35,7 +35,7 @@ constexpr std::u16string_view kNullDefault = u"\x01NULL";
 
 Field_Imp::SchemaChange::SchemaChange(const Field_Imp& inField) : mField(inField) {
     I_Schema* schema = inField.get_Schema();
-    if (!schema || inField.mSharesStorage || !schema->get_IsOpen() || inField.get_InSchemaUpdate()) {
+    if (!schema || !schema->get_IsOpen() || inField.get_InSchemaUpdate()) {
         return;
     }
     mSchema = schema;

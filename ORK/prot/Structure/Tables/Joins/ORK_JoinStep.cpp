@@ -50,30 +50,44 @@ public:
                                         inRank != 0 ? mStarts[inRank + 1] - mStarts[inRank] : 0);
     }
 
+    std::uint64_t CountRowsOf(std::span<const std::uint32_t> inRanks) const {
+        std::uint64_t count = 0;
+        for (const std::uint32_t rank : inRanks) {
+            count += (*this)[rank].size();
+        }
+        return count;
+    }
+
+    /// All rows by ascending rank, those of rank 0 last.
+    JoinRows::RowList ListRows() const {
+        JoinRows::RowList rows(mRows.size());
+        std::ranges::rotate_copy(mRows, mRows.begin() + mStarts[1], rows.begin());
+        return rows;
+    }
+
 private:
     std::vector<std::uint32_t> mStarts;
     std::vector<std::uint32_t> mRows;
 };
 
-/// Orders the pairs by a key of each, keeping equal ones as they are. Key 0 comes last.
-template <class Pairs, class KeyOf>
-void SortPairs(Pairs& ioPairs, const KeyOf& inKeyOf) {
-    const auto places = std::views::iota(std::uint32_t{0}, static_cast<std::uint32_t>(ioPairs.left.size()));
-    const auto orderOf = [&](std::uint32_t inPlace) -> std::uint32_t { return inKeyOf(inPlace) - 1; };
-    if (std::ranges::is_sorted(places, {}, orderOf)) {
-        return;
-    }
-    std::vector<KeyedItem> items;
-    items.reserve(places.size());
-    for (const std::uint32_t place : places) {
-        items.push_back({orderOf(place), place});
+/// Orders the pairs by the right record, keeping equal ones as they are. Pairs without one come last.
+template <class Pairs>
+void SortByRightRecord(Pairs& ioPairs, std::span<const RecID> inRightRecIDs) {
+    std::vector<KeyedItem> items(ioPairs.right.size());
+    for (std::uint32_t place = 0; place < items.size(); ++place) {
+        const std::uint32_t right = ioPairs.right[place];
+        items[place] = {right != 0 ? inRightRecIDs[right - 1] : UINT32_MAX, place};
     }
     RadixSort(items);
-    Pairs sorted;
+    Pairs sorted(items.size());
     for (const KeyedItem& item : items) {
         sorted.Add(ioPairs.left[item.item], ioPairs.right[item.item]);
     }
     ioPairs = std::move(sorted);
+}
+
+auto AllRowsOf(const JoinRows& inRows) {
+    return std::views::iota(std::uint32_t{1}, inRows.get_Count() + 1);
 }
 
 /// Whether the link's own left side is that of inFrom.
@@ -98,7 +112,13 @@ bool CanProbe(const I_FieldEx& inProbe, const I_FieldEx& inSought) {
 
 }  // namespace
 
-void JoinStep::Pairs::Add(std::uint32_t inLeft, std::uint32_t inRight) {
+JoinStep::Pairs::Pairs(std::uint64_t inExpected) {
+    CheckRowCount(inExpected);
+    left.reserve(inExpected);
+    right.reserve(inExpected);
+}
+
+inline void JoinStep::Pairs::Add(std::uint32_t inLeft, std::uint32_t inRight) {
     CheckRowCount(left.size());
     left.push_back(inLeft);
     right.push_back(inRight);
@@ -266,12 +286,13 @@ bool JoinStep::PassesTests(std::uint32_t inLeft, std::uint32_t inRight) {
 
 // Pairing the rows
 
-/// inForEachCandidate hands a visitor the right rows that a left row may pair with.
-template <class ForEachCandidate>
-JoinStep::Pairs JoinStep::Match(bool inKeepsLeft, const ForEachCandidate& inForEachCandidate) {
+/// inForEachCandidate hands a visitor the right rows that a left row may pair with: inCandidateCount in all.
+template <class LeftRows, class ForEachCandidate>
+JoinStep::Pairs JoinStep::Match(const LeftRows& inLeftRows, bool inKeepsLeft, std::uint64_t inCandidateCount,
+                                const ForEachCandidate& inForEachCandidate) {
     const bool hasTests = !mRowSources.empty();
-    Pairs pairs;
-    for (std::uint32_t left = 1; left <= mLeft.get_Count(); ++left) {
+    Pairs pairs((hasTests ? 0 : inCandidateCount) + (inKeepsLeft ? mLeft.get_Count() : 0));
+    for (const std::uint32_t left : inLeftRows) {
         const std::size_t before = pairs.left.size();
         inForEachCandidate(left, [&](std::uint32_t inRight) {
             if (!hasTests || PassesTests(left, inRight)) {
@@ -286,43 +307,38 @@ JoinStep::Pairs JoinStep::Match(bool inKeepsLeft, const ForEachCandidate& inForE
 }
 
 JoinStep::Pairs JoinStep::MatchAll(bool inKeepsLeft) {
-    if (!mFilter) {
-        CheckRowCount(std::uint64_t{mLeft.get_Count()} * mRight->get_Count());
-    }
-    return Match(inKeepsLeft, [&](std::uint32_t, const auto& inVisit) {
-        for (std::uint32_t right = 1; right <= mRight->get_Count(); ++right) {
-            inVisit(right);
-        }
-    });
+    const auto visitAll = [&](std::uint32_t, const auto& inVisit) {
+        std::ranges::for_each(AllRowsOf(*mRight), inVisit);
+    };
+    return Match(AllRowsOf(mLeft), inKeepsLeft, std::uint64_t{mLeft.get_Count()} * mRight->get_Count(),
+                 visitAll);
 }
 
 JoinStep::Pairs JoinStep::MatchByKeys(bool inKeepsLeft, bool inInKeyOrder) {
     const KeyRanks ranks = RankKeys();
     const RowsByRank rightRows(ranks.right, ranks.highest);
-    Pairs pairs = Match(inKeepsLeft, [&](std::uint32_t inLeft, const auto& inVisit) {
+    const std::uint64_t count = rightRows.CountRowsOf(ranks.left);
+    const auto visitEqual = [&](std::uint32_t inLeft, const auto& inVisit) {
         std::ranges::for_each(rightRows[ranks.left[inLeft - 1]], inVisit);
-    });
-    if (inInKeyOrder) {
-        SortPairs(pairs, [&](std::uint32_t inPlace) { return ranks.left[pairs.left[inPlace] - 1]; });
-    }
-    return pairs;
+    };
+    return inInKeyOrder
+               ? Match(RowsByRank(ranks.left, ranks.highest).ListRows(), inKeepsLeft, count, visitEqual)
+               : Match(AllRowsOf(mLeft), inKeepsLeft, count, visitEqual);
 }
 
 JoinStep::Pairs JoinStep::MatchByLink(bool inKeepsLeft, bool inInKeyOrder) {
     const std::span<const RecID> rightRecIDs = mRight->get_RecIDs(mLink.to);
     const KeyRanks ranks = RankRecIDs(mLinked.recIDs, rightRecIDs);
     const RowsByRank rightRows(ranks.right, ranks.highest);
-    Pairs pairs = Match(inKeepsLeft, [&](std::uint32_t inLeft, const auto& inVisit) {
+    const auto visitLinked = [&](std::uint32_t inLeft, const auto& inVisit) {
         for (std::size_t linked = mLinked.starts[inLeft - 1]; linked < mLinked.starts[inLeft]; ++linked) {
             std::ranges::for_each(rightRows[ranks.left[linked]], inVisit);
         }
-    });
+    };
+    Pairs pairs = Match(AllRowsOf(mLeft), inKeepsLeft, rightRows.CountRowsOf(ranks.left), visitLinked);
     // The key under which a link files a record is the RecID of its partner.
     if (inInKeyOrder) {
-        SortPairs(pairs, [&](std::uint32_t inPlace) {
-            const std::uint32_t right = pairs.right[inPlace];
-            return right != 0 ? rightRecIDs[right - 1] : 0;
-        });
+        SortByRightRecord(pairs, rightRecIDs);
     }
     return pairs;
 }
@@ -366,12 +382,13 @@ JoinRows JoinStep::Filter() {
     mTestsLink = mLink.link != nullptr;
     PrepareTests();
     const KeyRanks ranks = mKeys.empty() ? KeyRanks() : RankKeys();
-    const Pairs pairs = Match(/*inKeepsLeft=*/false, [&](std::uint32_t inRow, const auto& inVisit) {
+    const auto visitItself = [&](std::uint32_t inRow, const auto& inVisit) {
         if (mKeys.empty() ||
             (ranks.left[inRow - 1] != 0 && ranks.left[inRow - 1] == ranks.right[inRow - 1])) {
             inVisit(inRow);
         }
-    });
+    };
+    const Pairs pairs = Match(AllRowsOf(mLeft), /*inKeepsLeft=*/false, mLeft.get_Count(), visitItself);
     JoinRows rows;
     rows.AddTablesFrom(mLeft, pairs.left);
     return rows;

@@ -34,6 +34,7 @@ private:
         JoinRows::RowList left;
         JoinRows::RowList right;
 
+        explicit Pairs(std::uint64_t inExpected);
         void Add(std::uint32_t inLeft, std::uint32_t inRight);
     };
 
@@ -52,8 +53,9 @@ private:
     std::optional<std::vector<RecID>> ProbeIndex(const Key& inKey) const;
     KeyRanks RankKeys() const;
 
-    template <class ForEachCandidate>
-    Pairs Match(bool inKeepsLeft, const ForEachCandidate& inForEachCandidate);
+    template <class LeftRows, class ForEachCandidate>
+    Pairs Match(const LeftRows& inLeftRows, bool inKeepsLeft, std::uint64_t inCandidateCount,
+                const ForEachCandidate& inForEachCandidate);
     Pairs MatchAll(bool inKeepsLeft);
     Pairs MatchByKeys(bool inKeepsLeft, bool inInKeyOrder);
     Pairs MatchByLink(bool inKeepsLeft, bool inInKeyOrder);

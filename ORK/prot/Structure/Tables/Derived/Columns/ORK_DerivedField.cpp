@@ -1,6 +1,8 @@
 #include "ORK/prot/Structure/Tables/Derived/Columns/ORK_DerivedField.h"
 
+#include "ORK/publ/Field/ORK_FieldRules.h"
 #include "ORK/publ/Field/ORK_TextBatch.h"
+#include "ORK/publ/Kernel/ORK_Logs.h"
 #include "ORK/publ/Table/ORK_I_Record.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ZShared/Errors/Exception.h"
@@ -28,18 +30,14 @@ smart_ptr<I_Value> CloneNullable(const I_Value& inValue) {
 
 ColumnType ColumnType::Of(const I_FieldEx& inField) {
     const EValueType type = inField.get_Type();
-    ColumnType column{type, IsLargeBinary(type) ? CreateValue(type) : inField.get_Value()->Clone(false),
+    ColumnType column{GetPlainType(type),
+                      IsLargeBinary(type) ? CreateValue(type) : inField.get_Value()->Clone(false),
                       inField.get_MaxLength(), inField.get_Flags()};
     if (inField.get_IsMethod()) {
         column.flags |= kFieldMethod;
     }
     if (type == kRecID || type == kOID) {
         column.flags |= kFieldFromRecID;
-    }
-    if (type == kRecID || type == kObjectPtr) {
-        column.type = kULong;
-    } else if (type == kOID) {
-        column.type = kLLong;
     }
     return column;
 }
@@ -63,6 +61,10 @@ void* DerivedField::QueryInterface(InterfaceId inId) {
 void DerivedField::Attach(I_TableEx& inTable, std::uint16_t inID) {
     mTable = &inTable;
     mID = inID;
+}
+
+void DerivedField::Ignore() const {
+    LogWarning("Change Field", "The attributes of the result column " + mName + " cannot be changed");
 }
 
 void DerivedField::Refuse() const {

@@ -172,19 +172,20 @@ public:
     std::optional<std::vector<std::uint8_t>> ReadAs(PictType inKind, std::uint16_t inQuality) final;
     bool WriteAs(std::span<const std::uint8_t> inDIB, PictType inKind, std::uint16_t inQuality) final;
 
+    // A change of an attribute is ignored, with a warning in the log.
+
+    void put_Nullable(bool) final { Ignore(); }
+    void put_Indexed(bool) final { Ignore(); }
+    void put_Unique(bool) final { Ignore(); }
+    void put_IndexHashed(bool) final { Ignore(); }
+    void put_IndexByWords(bool) final { Ignore(); }
+    void put_IndexStyle(I_IndexStyle*) final { Ignore(); }
+
     // What needs a storage is refused with ERR_FEATURE_NOT_SUPPORTED.
 
     void Init(I_TableEx&, EValueType, FieldFlags, I_PropertyContainer*) final { Refuse(); }
     void InitTemporary(I_TableEx&, EValueType, FieldFlags, I_PropertyContainer*) final { Refuse(); }
-    void InitFromField(I_FieldEx&, I_TableEx&) final { Refuse(); }
     void ChangeID(std::uint16_t) final { Refuse(); }
-    void put_JoinColumnIndex(std::int32_t) final { Refuse(); }
-    void put_Nullable(bool) final { Refuse(); }
-    void put_Indexed(bool) final { Refuse(); }
-    void put_Unique(bool) final { Refuse(); }
-    void put_IndexHashed(bool) final { Refuse(); }
-    void put_IndexByWords(bool) final { Refuse(); }
-    void put_IndexStyle(I_IndexStyle*) final { Refuse(); }
     void put_IndexName(const String&) final { Refuse(); }
     void put_Compressed(bool) final { Refuse(); }
     void put_MethodText(const String&) final { Refuse(); }
@@ -248,6 +249,7 @@ protected:
     ColumnType mType;
 
 private:
+    void Ignore() const;
     [[noreturn]] void Refuse() const;
     /// Throws ERR_OS_FILE_NOT_OPEN once the table is gone.
     I_TableEx& RequireTable() const;

@@ -14,6 +14,14 @@ std::span<Item> Extend(std::vector<Item>& ioItems, std::size_t inCount) {
     return std::span(ioItems).last(inCount);
 }
 
+/// Grows at most once for the next items, and never by less than half, so that repeated calls stay linear.
+template <class Item>
+void MakeRoom(std::vector<Item>& ioItems, std::size_t inCount) {
+    if (ioItems.size() + inCount > ioItems.capacity()) {
+        ioItems.reserve(ioItems.size() + std::max(inCount, ioItems.size() / 2));
+    }
+}
+
 }  // namespace
 
 ValueField::ValueField(const String& inName, ColumnType inType)
@@ -72,6 +80,12 @@ void ValueField::AppendBytes(std::span<const std::byte> inBytes) {
 }
 
 void ValueField::AppendFrom(I_FieldEx& inSource, std::span<const RecID> inRecIDs) {
+    MakeRoom(mNulls, inRecIDs.size());
+    switch (mPacking) {
+        case EPacking::kInteger: MakeRoom(mIntegers, inRecIDs.size()); break;
+        case EPacking::kReal: MakeRoom(mReals, inRecIDs.size()); break;
+        default: MakeRoom(mEnds, inRecIDs.size());
+    }
     if (CanCopyInBatches(inSource)) {
         TextBatch texts;
         ForEachBatchOf(inRecIDs,
