@@ -9,16 +9,29 @@
 namespace ork {
 namespace {
 
-/// FindsAny first searches this many RecIDs, and then each time this many times those that it has been
-/// through.
-constexpr std::uint64_t kFirstStretch = 16;
-constexpr std::uint64_t kStretchGrowth = 8;
+/// FindsAny tests this many RecIDs first, and then goes on to a multiple of those that it has been through.
+constexpr std::uint32_t kFirstStretch = 16;
+constexpr std::uint32_t kStretchGrowth = 8;
 
-/// A whole column is searched this many times faster, record for record, than a part of it.
+/// A whole column is searched about this many times faster, record for record, than records are tested.
 constexpr std::uint32_t kWholeColumnGain = 64;
 
-bool IsSearchedByIndex(const I_FieldEx* inField) {
-    return inField->get_Indexed() || inField->get_Type() == EValueType::kRecID;
+/// Up to which RecID testing for an early match is worth it, before all matches are searched for.
+RecID LastWorthTesting(const I_TableEx& inTable, const ENode_Pred& inPredicate) {
+    std::vector<I_FieldEx*> fields;
+    inPredicate.CollectFields(fields);
+    const auto searchesWords = [](const I_FieldEx* inField) { return inField->HasFlags(kFieldIndexByWords); };
+    if (inTable.get_IsIndirect() || std::ranges::any_of(fields, searchesWords)) {
+        return 0;
+    }
+    const RecID last = inTable.get_PhysicalRecordCount() / kWholeColumnGain;
+    const auto isSearchedQuickly = [](const I_FieldEx* inField) {
+        return inField->get_Indexed() || inField->get_Type() == EValueType::kRecID;
+    };
+    if (std::ranges::none_of(fields, isSearchedQuickly)) {
+        return last;
+    }
+    return inPredicate.get_PredKind() == EPredKind::kEqual ? 0 : std::min(last, kFirstStretch);
 }
 
 }  // namespace
@@ -37,26 +50,20 @@ smart_ptr<I_RowSet> Query::Resolve(Node_Explain* ioExplain) {
 }
 
 bool Query::FindsAny() {
-    std::vector<I_FieldEx*> fields;
-    mPredicate.CollectFields(fields);
-    const PNodePtr plan = Planer(mTable, false).MakeNode(mPredicate);
-    const bool goesInStretches = !mTable.get_IsIndirect() && std::ranges::none_of(fields, IsSearchedByIndex);
-    const std::uint32_t lastOfStretches =
-        goesInStretches ? mTable.get_PhysicalRecordCount() / kWholeColumnGain : 0;
-
+    const RecID lastToTest = LastWorthTesting(mTable, mPredicate);
     RecID next = 1;
-    for (std::uint64_t last = kFirstStretch; last <= lastOfStretches; last *= kStretchGrowth) {
-        const auto stretch = MakeRef<ArraySet>();
+    for (RecID last = kFirstStretch; last <= lastToTest; last *= kStretchGrowth) {
+        ArraySet stretch;
         for (; next <= last; ++next) {
             if (mTable.get_RecordExists(next)) {
-                stretch->Append(next);
+                stretch.Append(next);
             }
         }
-        if (!stretch->get_IsEmpty() && CountOf(plan->Execute(stretch.get(), nullptr)) != 0) {
+        if (!ScanRecords(mPredicate, stretch)->get_IsEmpty()) {
             return true;
         }
     }
-    return CountOf(plan->Execute(nullptr, nullptr)) != 0;
+    return Resolve() != nullptr;
 }
 
 smart_ptr<I_RowSet> ScanRecords(ENode_Pred& ioPredicate, const I_RowSet& inRecords) {

@@ -17,7 +17,7 @@ public:
     /// values or variables have changed.
     smart_ptr<I_RowSet> Resolve(Node_Explain* ioExplain = nullptr);
 
-    /// Whether Resolve would find a record. The search ends soon after the first.
+    /// Whether Resolve would find a record. It looks among the first records before it searches them all.
     bool FindsAny();
 
 private:
