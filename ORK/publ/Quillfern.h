@@ -29,6 +29,7 @@
 #include "ORK/publ/Kernel/ORK_Logs.h"
 #include "ORK/publ/Kernel/ORK_Startup.h"
 #include "ORK/publ/Kernel/ORK_Statistics.h"
+#include "ORK/publ/KeyValue/ORK_I_KeyValue.h"
 #include "ORK/publ/Link/ORK_I_Link.h"
 #include "ORK/publ/Link/ORK_I_Link2.h"
 #include "ORK/publ/Link/ORK_LinkProperties.h"

@@ -22,6 +22,8 @@ public:
 
     static constexpr int kBestCompression = 9;
     static constexpr std::size_t kDefaultBlockSize = 32768;
+    /// No stream expands by more than this, so a larger original length is damage.
+    static constexpr std::uint64_t kMaxRatio = 1040;
 
     explicit ZipCompressor(int inLevel = kBestCompression, std::size_t inBlockSize = kDefaultBlockSize)
         : mLevel(inLevel), mBlockSize(inBlockSize) {}

@@ -56,6 +56,20 @@ bool DiagnoseTableInParallel(I_TableEx& inTable) {
            checks.CheckIndexes();
 }
 
+/// Those of the database, and then those of its tables and links.
+std::vector<smart_ptr<I_KeyValue>> ListAllKeyValues(const I_DatabaseEx& inDatabase) {
+    std::vector<smart_ptr<I_KeyValue>> stores;
+    const auto addStoresOf = [&](const auto& inOwner) {
+        for (std::uint32_t position = 1; position <= inOwner.get_KeyValueCount(); ++position) {
+            stores.push_back(inOwner.get_KeyValue(position));
+        }
+    };
+    addStoresOf(inDatabase);
+    std::ranges::for_each(inDatabase.get_TablesEx(), [&](const auto& inTable) { addStoresOf(*inTable); });
+    std::ranges::for_each(inDatabase.get_Links(), [&](const auto& inLink) { addStoresOf(*inLink); });
+    return stores;
+}
+
 void WarnOfOtherByteOrder(I_DatabaseEx& inDatabase, I_OStream& ioReport) {
     if (const auto* settings = QueryAs<I_Localizable>(&inDatabase); settings->get_NeedByteSwap()) {
         ioReport
@@ -93,8 +107,8 @@ bool DiagnoseDatabase(I_DatabaseEx& inDatabase, I_OStream* ioReport, EVerboseLev
                           : DiagnoseTable(inTable, ioReport, inLevel, ioExplain);
     });
     checkEach(inDatabase.get_Links(), [&](I_Link& inLink) { return inLink.Diagnose(ioReport, inLevel); });
-    checkEach(inDatabase.get_KeyValues(),
-              [&](I_KeyValue& inStore) { return inStore.Diagnose(ioReport, inLevel); });
+    checkEach(ListAllKeyValues(inDatabase),
+              [&](I_KeyValue& inStore) { return inStore.Diagnose(ioReport, inLevel, step.get()); });
     return section.put_Result(isSound);
 }
 

@@ -55,6 +55,9 @@ enum class EFileKind : std::uint16_t {
     kNullMap = 10,
     kVarCharRefs = 12,
     kCompoundIndex = 17,
+    kKeyValue = 18,  ///< Any of the five files of a key-value store of the database.
+    kTableKeyValue = 19,
+    kLinkKeyValue = 20,
 };
 
 /// Names an embedded file within its volume.

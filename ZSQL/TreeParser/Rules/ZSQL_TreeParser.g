@@ -41,6 +41,8 @@ statementDispatch returns [smart_ptr<I_SqlNode> node]
         |   node=withStatement
         |   node=schemaObjectStatement
         |   node=alterTypeStatement
+        |   node=keyValueStoreStatement
+        |   node=maintenanceStatement
         |   head:. { ThrowNotSupported(head); }
         )
     ;

@@ -66,7 +66,7 @@ void Table::PrepareForDestroy() {
     mConstraints.clear();
     mCompoundIndexes.clear();
     mLinks.clear();
-    mKeyValues.clear();
+    mKeyValues.Clear();
     mTriggers = {};
     ReleaseDependents();
     // Becoming a root instead would open a collator, for every query result.

@@ -6,6 +6,7 @@
 #include "ORK/prot/Structure/SchemaObjects/ORK_Consumer_Imp.h"
 #include "ORK/prot/Structure/SchemaObjects/ORK_Encryptable_Imp.h"
 #include "ORK/prot/Structure/SchemaObjects/ORK_Goods_Imp.h"
+#include "ORK/prot/Structure/SchemaObjects/ORK_KeyValueList.h"
 #include "ORK/prot/Structure/SchemaObjects/ORK_Localizable_Imp.h"
 #include "ORK/prot/Structure/SchemaObjects/ORK_SchemaStorable_Impl.h"
 #include "ORK/prot/Structure/Tables/ORK_AffectedIndexes.h"
@@ -199,7 +200,7 @@ public:
     // Key-value stores (ORK_Table_KeyValues.cpp)
 
     std::uint32_t get_KeyValueCount() const override;
-    std::span<const smart_ptr<I_KeyValueEx>> get_KeyValues() const override { return mKeyValues; }
+    std::span<const smart_ptr<I_KeyValueEx>> get_KeyValues() const override { return mKeyValues.get_Stores(); }
     smart_ptr<I_KeyValue> get_KeyValue(const String& inName) const override;
     smart_ptr<I_KeyValue> get_KeyValue(std::uint32_t inPosition) const override;
     smart_ptr<I_KeyValue> GetKeyValueByID(std::int32_t inID) const override;
@@ -314,8 +315,6 @@ private:
     void UnlistCompoundIndex(CompoundIndex& ioIndex);
     void CheckUpdateAllowedByLinks(RecID inRecID);
     void UpdateLinkedRecordsOfLinks(RecID inRecID);
-    I_KeyValueEx* FindKeyValue(const String& inName) const;
-    std::int32_t GetNextKeyValueID(bool inTemporary);
 
     // The schema
     /// Stores a part of the table under it or, when it is temporary, only counts a schema change.
@@ -342,9 +341,7 @@ private:
     /// Ordered by kind, so that a primary key comes first.
     std::vector<smart_ptr<I_Constraint>> mConstraints;
     std::vector<smart_ptr<I_Link>> mLinks;
-    std::vector<smart_ptr<I_KeyValueEx>> mKeyValues;
-    std::int32_t mNextKeyValueID = 1;
-    std::int32_t mNextTemporaryKeyValueID = -1;
+    KeyValueList mKeyValues{EKeyValueKind::kForTable};
     TriggerSlots mTriggers;
     RecordLocker mLocker;
 

@@ -137,8 +137,8 @@ RecID Table::RemoveRecord(RecID inRecID) {
         mAffectedIndexes.DiscardAll();
         throw;
     }
-    for (const auto& store : mKeyValues) {
-        store->DeletePairsOfRecord(inRecID);
+    for (const auto& store : mKeyValues.get_Stores()) {
+        store->DeletePairsOfRecords({inRecID});
     }
     return next;
 }
@@ -201,9 +201,8 @@ void Table::Truncate() {
 }
 
 void Table::ReplaceFilesByEmptyOnes() {
-    for (const auto& store : mKeyValues) {
-        store->ThrowOut();
-        store->Create();
+    for (const auto& store : mKeyValues.get_Stores()) {
+        store->DeleteAll();
     }
     mStorage->ThrowOutFiles();
     mStorage->Create();

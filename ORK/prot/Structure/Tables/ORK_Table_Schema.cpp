@@ -50,7 +50,7 @@ void Table::StoreChildren() {
     for (const auto& index : mCompoundIndexes) {
         StoreChild(*index, index->get_Definition().isTemporary);
     }
-    for (const auto& store : mKeyValues) {
+    for (const auto& store : mKeyValues.get_Stores()) {
         StoreChild(*store, store->get_IsTemporary());
     }
 }
@@ -132,11 +132,8 @@ void Table::LoadFields() {
 }
 
 void Table::LoadKeyValues() {
-    mKeyValues.clear();
+    mKeyValues.Clear();
     ReadSchemaItems(ESchemaItem::kKeyValue);
-    for (const auto& store : mKeyValues) {
-        mNextKeyValueID = std::max(mNextKeyValueID, store->get_ID() + 1);
-    }
 }
 
 smart_ptr<I_SchemaStorable> Table::CreateChildObject(ESchemaItem inKind, RecID inItemID) {
@@ -209,9 +206,11 @@ smart_ptr<I_Unknown> Table::LoadCompoundIndex(RecID inItemID) {
 
 smart_ptr<I_Unknown> Table::LoadKeyValue(RecID inItemID) {
     const I_Schema& schema = *get_Schema();
-    return mKeyValues.emplace_back(
+    const smart_ptr<I_KeyValueEx> store =
         CreateKeyValue_ForTable(*this, schema.GetIntValue(inItemID, ESchemaItem::kKeyValueID),
-                                schema.GetStringValue(inItemID, ESchemaItem::kKeyValueName), false));
+                                schema.GetStringValue(inItemID, ESchemaItem::kKeyValueName), false);
+    mKeyValues.AddLoaded(store);
+    return store;
 }
 
 // Encryption

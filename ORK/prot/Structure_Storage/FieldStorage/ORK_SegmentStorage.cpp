@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "ZShared/Codecs/VarInt.h"
+#include "ORK/prot/Structure_Storage/SegmentFile/ORK_ChainReference.h"
 #include "ZShared/Codecs/ZipCompressor.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Files/I_File.h"
@@ -13,8 +13,6 @@ namespace {
 
 constexpr std::uint32_t kMinSegmentSize = 128;
 constexpr std::uint32_t kBlockSize = ZipCompressor::kDefaultBlockSize;
-/// No zlib stream expands by more than this, so a larger original length is damage.
-constexpr std::uint64_t kMaxCompressionRatio = 1040;
 
 /// Builds a new chain from pieces, and frees it unless it is finished.
 class ChainWriter : noncopyable {
@@ -53,23 +51,7 @@ private:
     std::uint32_t mLength = 0;
 };
 
-// An entry that refers to a chain is a marker and then the first segment as a number of varying length.
-
-constexpr std::uint8_t kChainMarker = 101;
-constexpr std::size_t kLongestReference = 10;
 constexpr std::size_t kLongestInlineValue = 2048;
-
-bool LooksLikeReference(StoredBytes inEntry) {
-    return inEntry.size() >= 2 && inEntry.size() <= kLongestReference && inEntry[0] == kChainMarker;
-}
-
-std::uint32_t ParseChainReference(StoredBytes inEntry) {
-    if (!LooksLikeReference(inEntry)) {
-        return 0;
-    }
-    StoredBytes number = inEntry.subspan(sizeof kChainMarker);
-    return static_cast<std::uint32_t>(TakeVarInt(number).value_or(0));
-}
 
 }  // namespace
 
@@ -113,7 +95,7 @@ std::uint32_t SegmentStorage::GetDataSize(std::uint32_t inFirst) {
     const std::uint32_t storedSize = file.get_RecordLength(inFirst);
     const std::uint32_t size = IsChainCompressed(inFirst) ? file.get_OriginalLength(inFirst) : storedSize;
     // Callers allocate this much, so it must not come unchecked from the file.
-    if (storedSize > file.get_Length() || size > storedSize * kMaxCompressionRatio) {
+    if (storedSize > file.get_Length() || size > storedSize * ZipCompressor::kMaxRatio) {
         ThrowInternalError(ERR_INTERNAL_EMBFILE_EOF, get_QualifiedName());
     }
     return size;
@@ -310,9 +292,8 @@ std::uint32_t BinaryExStorage::GetFirstSegment(RecID inRecID) {
 }
 
 void BinaryExStorage::PutFirstSegment(RecID inRecID, std::uint32_t inFirst) {
-    std::array<std::uint8_t, kLongestReference> entry = {kChainMarker};
-    const std::uint8_t* end = PutVarInt(entry.data() + sizeof kChainMarker, inFirst);
-    WriteEntry(inRecID, inFirst == 0 ? StoredBytes() : StoredBytes(entry.data(), end));
+    const ChainReference reference(inFirst);
+    WriteEntry(inRecID, inFirst == 0 ? StoredBytes() : reference.get_Bytes());
 }
 
 StoredBytes BinaryExStorage::ViewValue(RecID inRecID) {
@@ -322,7 +303,7 @@ StoredBytes BinaryExStorage::ViewValue(RecID inRecID) {
 }
 
 void BinaryExStorage::WriteValue(RecID inRecID, StoredBytes inBytes, bool inCompress) {
-    if (inBytes.size() > kLongestInlineValue || LooksLikeReference(inBytes)) {
+    if (inBytes.size() > kLongestInlineValue || LooksLikeChainReference(inBytes)) {
         ReplaceChain(inRecID, WriteChain(inBytes, inCompress));
         return;
     }

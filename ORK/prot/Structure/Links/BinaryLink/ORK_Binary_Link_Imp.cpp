@@ -186,6 +186,9 @@ void Binary_Link_Imp::UnlinkRecords(RecID inRecID, const I_Table& inTable) {
 }
 
 void Binary_Link_Imp::RemovePair(RecordPair inPair) {
+    for (const smart_ptr<I_KeyValueEx>& store : mKeyValues.get_Stores()) {
+        store->DeletePairsOfRecords({inPair.left, inPair.right});
+    }
     StoreOf(kLeft).Remove(inPair.left, inPair.right);
     StoreOf(kRight).Remove(inPair.right, inPair.left);
     Count(Link_Statistics::kUnlinkRecords);
@@ -200,6 +203,9 @@ void Binary_Link_Imp::RemovePairsOf(ELinkSide inSide, RecID inRecID) {
 }
 
 void Binary_Link_Imp::RemoveAllPairs() {
+    for (const smart_ptr<I_KeyValueEx>& store : mKeyValues.get_Stores()) {
+        store->DeleteAll();
+    }
     ForEachFile(&I_Storage::ThrowOut);
     MakeStores();
     ForEachFile(&I_Storage::Create);

@@ -5,6 +5,7 @@
 
 #include "ORK/prot/Structure/Links/BinaryLink/ORK_PartnerStore.h"
 #include "ORK/prot/Structure/Links/ORK_Link2Ex_Imp.h"
+#include "ORK/prot/Structure/SchemaObjects/ORK_KeyValueList.h"
 #include "ORK/publ/Index/ORK_IndexFactory.h"
 
 namespace ork {
@@ -68,6 +69,15 @@ public:
     using Link_Imp::Diagnose;
     bool Diagnose(I_OStream* ioReport, EVerboseLevel inLevel) final;
 
+    // The key-value stores, whose values go with their pairs: ORK_Binary_Link_KeyValues.cpp
+    std::uint32_t get_KeyValueCount() const final;
+    smart_ptr<I_KeyValue> get_KeyValue(const String& inName) const final;
+    smart_ptr<I_KeyValue> get_KeyValue(std::uint32_t inPosition) const final;
+    smart_ptr<I_KeyValue> GetKeyValueByID(std::int32_t inID) const final;
+    smart_ptr<I_KeyValue> CreateKeyValue(const String& inName, const KeyValueOptions& inOptions) final;
+    void DropKeyValue(I_KeyValue* ioStore) final;
+    void DropKeyValues() final;
+
 protected:
     /// Whether a record of the side may have only one partner.
     bool HasColumn(ELinkSide inSide) const {
@@ -109,6 +119,11 @@ private:
     void StoreOwnValues() final;
     void LoadOwnValues() final;
 
+    void StoreKeyValue(I_KeyValue& ioStore);
+    void StoreChildren() final;
+    void LoadChildren() final;
+    smart_ptr<I_SchemaStorable> CreateChildObject(ESchemaItem inKind, RecID inItemID) final;
+
     const ELinkType mLeftType;
     const ELinkType mRightType;
     const EStorageType mStorageType;
@@ -117,6 +132,7 @@ private:
     I_Table* mOwner;
     /// The left and the right one; both null while the link is closed.
     std::array<std::unique_ptr<PartnerStore>, 2> mStores;
+    KeyValueList mKeyValues{EKeyValueKind::kForLink};
 };
 
 }  // namespace ork

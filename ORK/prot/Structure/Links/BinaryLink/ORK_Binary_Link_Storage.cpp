@@ -70,9 +70,13 @@ void Binary_Link_Imp::ForEachFile(void (I_Storage::*inOperation)()) const {
 }
 
 std::uint64_t Binary_Link_Imp::get_Size() const {
-    return get_HasStores()
+    std::uint64_t size = get_HasStores()
                ? StoreOf(kLeft).get_Storage().get_Size() + StoreOf(kRight).get_Storage().get_Size()
                : 0;
+    for (const smart_ptr<I_KeyValueEx>& store : mKeyValues.get_Stores()) {
+        size += store->get_Size();
+    }
+    return size;
 }
 
 void Binary_Link_Imp::Create() {
@@ -96,11 +100,17 @@ void Binary_Link_Imp::Open() {
 
 void Binary_Link_Imp::Close() {
     const StOnExit forget([this] { mStores = {}; });
+    for (const smart_ptr<I_KeyValueEx>& store : mKeyValues.get_Stores()) {
+        store->Close();
+    }
     ForEachFile(&I_Storage::Close);
 }
 
 void Binary_Link_Imp::Flush() {
     ForEachFile(&I_Storage::Flush);
+    for (const smart_ptr<I_KeyValueEx>& store : mKeyValues.get_Stores()) {
+        store->Flush();
+    }
     Count(Link_Statistics::kFlush);
 }
 
