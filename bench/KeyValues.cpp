@@ -130,12 +130,13 @@ void TimeBoth(const char* inOrder, const std::vector<std::string>& inPutKeys,
     const auto time = [&](const char* inStep, const auto& inWork) {
         const double ourSeconds = Seconds([&] { inWork(ours); });
         const double sqliteSeconds = Seconds([&] { inWork(sqlite); });
-        std::printf("%-4s %zu keys %-9s %.3f s, SQLite %.3f s, ratio %.2f\n", inStep, inPutKeys.size(), inOrder,
-                    ourSeconds, sqliteSeconds, ourSeconds / sqliteSeconds);
+        std::printf("%-4s %zu keys %-9s %.3f s, SQLite %.3f s, ratio %.2f\n", inStep, inPutKeys.size(),
+                    inOrder, ourSeconds, sqliteSeconds, ourSeconds / sqliteSeconds);
     };
     time("put", [&](auto& ioStore) { ioStore.Put(inPutKeys); });
     time("read", [&](auto& ioStore) {
-        if (const std::int64_t count = std::ssize(inReadKeys); ioStore.Read(inReadKeys) != count * (count + 1) / 2) {
+        if (const std::int64_t count = std::ssize(inReadKeys);
+            ioStore.Read(inReadKeys) != count * (count + 1) / 2) {
             throw std::runtime_error("The values read are not those put");
         }
     });
@@ -146,7 +147,8 @@ void TimeBoth(const char* inOrder, const std::vector<std::string>& inPutKeys,
 int main(int inArgumentCount, char** inArguments) {
     const test::StartedKernel kernel(kCacheSize);
     std::vector<std::string> keys(inArgumentCount > 1 ? std::atoi(inArguments[1]) : 1'000'000);
-    std::ranges::generate(keys, [number = 10'000'000]() mutable { return "user:" + std::to_string(number++); });
+    std::ranges::generate(keys,
+                          [number = 10'000'000]() mutable { return "user:" + std::to_string(number++); });
     TimeBoth("in order", keys, keys);
 
     std::mt19937 random(1);

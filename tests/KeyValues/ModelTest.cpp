@@ -63,11 +63,13 @@ TEST_P(KeyValueModel, StoresOfTheDatabaseFollowAMap) {
             ExpectHolds(*store, model);
             store->put_Compressed(Draw(2) == 0);
             for (int step = 0; step < 600; ++step) {
-                ChangeOnePair(*store, model, drawGroup() + "." + std::string(1 + Draw(20) * 6, "kK"[Draw(2)]));
+                ChangeOnePair(*store, model,
+                              drawGroup() + "." + std::string(1 + Draw(20) * 6, "kK"[Draw(2)]));
             }
             const std::string group = drawGroup();
-            EXPECT_EQ(name == "plain" ? store->DeleteByRegEx("^" + group + "\\.") : store->DeleteByMask(group),
-                      EraseStartingWith(model, group + "."));
+            EXPECT_EQ(
+                name == "plain" ? store->DeleteByRegEx("^" + group + "\\.") : store->DeleteByMask(group),
+                EraseStartingWith(model, group + "."));
             ExpectHolds(*store, model);
         }
         EXPECT_TRUE(mDatabase->Diagnose());
@@ -78,7 +80,9 @@ TEST_P(KeyValueModel, StoresOfTheDatabaseFollowAMap) {
 /// Three stores with the ID 1, over tables whose RecIDs are used again and again.
 class OwnedStoresModel : public KeyValueModel {
 protected:
-    smart_ptr<I_KeyValueEx> StoreOf(int inSide) const { return Ex(Table(kTables[inSide]).get_KeyValue("notes")); }
+    smart_ptr<I_KeyValueEx> StoreOf(int inSide) const {
+        return Ex(Table(kTables[inSide]).get_KeyValue("notes"));
+    }
     smart_ptr<I_KeyValueEx> LinkStore() const { return Ex(Link().get_KeyValue("notes")); }
 
     static std::string PrefixOf(RecID inRecID) { return std::to_string(inRecID) + "."; }
@@ -101,7 +105,8 @@ protected:
         I_TableEx& table = Table(kTables[inSide]);
         const RecID recID = 1 + Draw(kRecords);
         if (!table.get_RecordExists(recID)) {
-            EXPECT_ERROR(ERR_TABLE_RECORD_NOT_FOUND, StoreOf(inSide)->Insert(PrefixOf(recID) + "k", *Text("v")));
+            EXPECT_ERROR(ERR_TABLE_RECORD_NOT_FOUND,
+                         StoreOf(inSide)->Insert(PrefixOf(recID) + "k", *Text("v")));
             AddRow(table, {"0"});
         } else if (Draw(8) == 0) {
             table.DeleteRecord(recID);

@@ -174,7 +174,8 @@ TEST_F(StoreTest, DiagnosisFindsWrongChainReferences) {
         {900, "First Segment 900 of value for key = \"1.b\" is bigger of the last segment 6\n"}};
     for (const auto& [segment, finding] : kDamages) {
         const ChainReference reference(segment);
-        FilesOf(*store).get_ValueFile().WriteValue(2, reference.get_Bytes().data(), reference.get_Bytes().size());
+        FilesOf(*store).get_ValueFile().WriteValue(2, reference.get_Bytes().data(),
+                                                   reference.get_Bytes().size());
         EXPECT_FALSE(mDatabase->Diagnose());
         const std::string report = Query("DIAGNOSE DATABASE VERYHIGH").at(0).at(0);
         EXPECT_NE(report.find(finding), std::string::npos) << report;
@@ -189,7 +190,8 @@ TEST_F(StoreTest, SqlAddressesThePairsOfALink) {
     Execute("KEYVALUE s OF LINK ab INSERT ('since' : 1999, 'role' : 'lead') FOR RECORD (1, 2)");
     Execute("KEYVALUE s OF LINK ab UPSERT ('role' : 'guest') FOR (SELECT n FROM a WHERE n < 3 ORDER BY n)");
     Execute("KEYVALUE s OF LINK ab INSERT ('3.3.role' : 'none')");
-    EXPECT_EQ(Query("KEYVALUE s OF LINK ab GET LIKE ('1.2')"), (Rows{{"1.2.role", "guest"}, {"1.2.since", "1999"}}));
+    EXPECT_EQ(Query("KEYVALUE s OF LINK ab GET LIKE ('1.2')"),
+              (Rows{{"1.2.role", "guest"}, {"1.2.since", "1999"}}));
 
     const std::pair<ErrorCode, const char*> kRefused[] = {
         {ERR_LINKED_RECORDS_NOT_LINKED, "INSERT ('k' : 1) FOR (2, 1)"},

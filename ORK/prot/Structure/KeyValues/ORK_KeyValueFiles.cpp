@@ -33,14 +33,15 @@ std::uint32_t SizeOf(std::span<const std::uint8_t> inBytes) {
 
 }  // namespace
 
-KeyValueFiles::KeyValueFiles(const FileMaker& inMakeFile, smart_ptr<I_Index> inIndex, const String& inStoreName)
+KeyValueFiles::KeyValueFiles(const FileMaker& inMakeFile, smart_ptr<I_Index> inIndex,
+                             const String& inStoreName)
     : mStoreName(inStoreName),
       mBits(MakeRef<FileOfBits>(inMakeFile(EKeyValueFile::kBits), kHeaderSize)),
       mIndex(std::move(inIndex)),
       mValues(MakeRef<VarCharFile>(inMakeFile(EKeyValueFile::kValues),
                                    CreateLogicalFile(inMakeFile(EKeyValueFile::kValueRefs)))),
-      mSegments(MakeRef<SegmentFile>(inMakeFile(EKeyValueFile::kSegments), gKeyValueSegmentSize, inStoreName)) {
-}
+      mSegments(
+          MakeRef<SegmentFile>(inMakeFile(EKeyValueFile::kSegments), gKeyValueSegmentSize, inStoreName)) {}
 
 // The files
 

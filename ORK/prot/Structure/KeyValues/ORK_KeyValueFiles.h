@@ -12,7 +12,13 @@ class I_Index;
 class I_Value;
 
 /// The number of a file within its store.
-enum class EKeyValueFile : std::uint16_t { kBits = 0, kIndex = 1, kValues = 2, kValueRefs = 3, kSegments = 4 };
+enum class EKeyValueFile : std::uint16_t {
+    kBits = 0,
+    kIndex = 1,
+    kValues = 2,
+    kValueRefs = 3,
+    kSegments = 4
+};
 
 /// The five files of a key-value store. The index maps each key to a RecID, and is the store's to use. This
 /// class hands out the RecIDs, lowest first, and keeps a value for each: a short one in the var-char file, a

@@ -37,7 +37,8 @@ void KeyValue_OnIndex::CheckKey(const I_Value& inKey) const {
         ThrowBadKey({}, "Key must not be empty.");
     }
     if (inKey.get_Length() > kMaxKeyLength) {
-        ThrowBadKey(KeyToString(inKey), "Key length must be less than " + ToString(kMaxKeyLength) + " chars.");
+        ThrowBadKey(KeyToString(inKey),
+                    "Key length must be less than " + ToString(kMaxKeyLength) + " chars.");
     }
 }
 

@@ -35,8 +35,9 @@ bool KeyValue_OnIndex_imp::Diagnose(I_OStream* ioReport, EVerboseLevel inLevel, 
         return mFiles->get_ValueFile().DiagnoseValues(ioReport, inLevel, nullptr, kPageSize);
     });
     // The pairs cannot be walked in damaged files.
-    return section.put_Result(isIndexSound && areValuesSound &&
-                              step(u"KeyValue.SegmentFile", [&] { return DiagnosePairs(ioReport, inLevel); }));
+    return section.put_Result(isIndexSound && areValuesSound && step(u"KeyValue.SegmentFile", [&] {
+                                  return DiagnosePairs(ioReport, inLevel);
+                              }));
 }
 
 /// Checks that the files agree on the pairs, and that each long value has a sound chain of its own.

@@ -23,7 +23,8 @@ std::uint64_t MakeStoreFileIdentity(const KeyValueIdentity& inStore, EKeyValueFi
                                                                      : EFileKind::kKeyValue;
     const std::uint32_t owner = Magnitude(inStore.ownerID);
     // What the file's ID has no room for of the owner's goes above the file number.
-    const std::uint32_t number = static_cast<std::uint32_t>(inFile) | owner >> kStoreIDBits << kFileNumberBits;
+    const std::uint32_t number = static_cast<std::uint32_t>(inFile) | owner >> kStoreIDBits
+                                                                                   << kFileNumberBits;
     return MakeFileIdentity(owner << kStoreIDBits | Magnitude(inStore.id), kind,
                             static_cast<std::uint16_t>(number));
 }

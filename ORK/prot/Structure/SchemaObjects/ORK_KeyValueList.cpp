@@ -32,7 +32,8 @@ const char* DescribeDrop(EKeyValueKind inKind) {
 
 }  // namespace
 
-void CheckKeyValueSuitsOwner(EKeyValueKind inKind, bool inIsOwnerTemporary, const KeyValueOptions& inOptions) {
+void CheckKeyValueSuitsOwner(EKeyValueKind inKind, bool inIsOwnerTemporary,
+                             const KeyValueOptions& inOptions) {
     if (inIsOwnerTemporary != inOptions.mIsTemporary) {
         const String request = inOptions.mIsTemporary ? "Create tmp KeyValue for persistent "
                                                       : "Create persistent KeyValue for tmp ";

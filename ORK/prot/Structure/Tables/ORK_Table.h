@@ -200,7 +200,9 @@ public:
     // Key-value stores (ORK_Table_KeyValues.cpp)
 
     std::uint32_t get_KeyValueCount() const override;
-    std::span<const smart_ptr<I_KeyValueEx>> get_KeyValues() const override { return mKeyValues.get_Stores(); }
+    std::span<const smart_ptr<I_KeyValueEx>> get_KeyValues() const override {
+        return mKeyValues.get_Stores();
+    }
     smart_ptr<I_KeyValue> get_KeyValue(const String& inName) const override;
     smart_ptr<I_KeyValue> get_KeyValue(std::uint32_t inPosition) const override;
     smart_ptr<I_KeyValue> GetKeyValueByID(std::int32_t inID) const override;

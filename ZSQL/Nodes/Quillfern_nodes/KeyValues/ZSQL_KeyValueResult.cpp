@@ -22,11 +22,12 @@ class ResultInMemory final : public KeyValueResult {
 public:
     explicit ResultInMemory(I_DatabaseEx& ioDatabase)
         : mTable(MakeRef<TableOnValues>(ioDatabase)),
-          mKeys(mTable->AddColumn(kKeyColumn,
-                                  {EValueType::kVarChar, CreateValue(EValueType::kString), kMaxKeyTextLength})),
+          mKeys(mTable->AddColumn(
+              kKeyColumn, {EValueType::kVarChar, CreateValue(EValueType::kString), kMaxKeyTextLength})),
           mValues(mTable->AddColumn(
-              kValueColumn, {EValueType::kVariant,
-                             CreateValue(EValueType::kVariant, {.format = ioDatabase.get_DateTimeSettings()})})) {}
+              kValueColumn,
+              {EValueType::kVariant,
+               CreateValue(EValueType::kVariant, {.format = ioDatabase.get_DateTimeSettings()})})) {}
 
     void AddRow(std::u16string_view inKey, const I_Value& inValue) override {
         mKeyText.put_String(inKey);
@@ -78,7 +79,9 @@ public:
         mTable.AddRecord();
     }
 
-    void Publish(SqlEnvironment& ioEnvironment) override { ioEnvironment.PublishTable(&mTable).Hold(mScratch); }
+    void Publish(SqlEnvironment& ioEnvironment) override {
+        ioEnvironment.PublishTable(&mTable).Hold(mScratch);
+    }
 
 private:
     const smart_ptr<ScratchTable> mScratch;
@@ -89,7 +92,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<KeyValueResult> KeyValueResult::Make(I_DatabaseEx& ioDatabase, std::uint64_t inExpectedCount) {
+std::unique_ptr<KeyValueResult> KeyValueResult::Make(I_DatabaseEx& ioDatabase,
+                                                     std::uint64_t inExpectedCount) {
     if (inExpectedCount < kResultThreshold) {
         return std::make_unique<ResultInMemory>(ioDatabase);
     }

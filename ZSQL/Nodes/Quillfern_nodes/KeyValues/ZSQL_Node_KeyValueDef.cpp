@@ -67,7 +67,8 @@ bool Node_CreateKeyValue::CreateIn(Owner& ioOwner) const {
 
 void Node_CreateKeyValue::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain*) {
     const StWarningsMuter muter;
-    if (mTarget.VisitOwner(ioEnvironment.get_Database(), [this](auto& ioOwner) { return CreateIn(ioOwner); })) {
+    if (mTarget.VisitOwner(ioEnvironment.get_Database(),
+                           [this](auto& ioOwner) { return CreateIn(ioOwner); })) {
         ioEnvironment.NoteSchemaChange();
     }
 }

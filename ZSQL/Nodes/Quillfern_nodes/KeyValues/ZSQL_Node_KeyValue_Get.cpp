@@ -81,7 +81,8 @@ void Node_KeyValue_Get::ReadByMask(I_KeyValueEx& ioStore, KeyValueResult& ioResu
 void Node_KeyValue_Get::Scan(I_KeyValueEx& ioStore, KeyValueResult& ioResult) const {
     RegExp_ICU filter;
     if (mSelection.match == EMatch::kRLike) {
-        if (const std::optional<String> pattern = mSelection.ReadPattern(); !pattern || !filter.Open(*pattern)) {
+        if (const std::optional<String> pattern = mSelection.ReadPattern();
+            !pattern || !filter.Open(*pattern)) {
             return;
         }
     }

@@ -45,7 +45,8 @@ void Node_Link_ListOfRecords::ResetSql() {
     }
 }
 
-std::vector<RecID> Node_Link_ListOfRecords::ReadRecIDs(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) {
+std::vector<RecID> Node_Link_ListOfRecords::ReadRecIDs(SqlEnvironment& ioEnvironment,
+                                                       Node_Explain* ioExplain) {
     if (mQuery) {
         return ReadQuery(ioEnvironment, ioExplain);
     }
@@ -57,7 +58,8 @@ std::vector<RecID> Node_Link_ListOfRecords::ReadRecIDs(SqlEnvironment& ioEnviron
     return recIDs;
 }
 
-std::vector<RecID> Node_Link_ListOfRecords::ReadQuery(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) {
+std::vector<RecID> Node_Link_ListOfRecords::ReadQuery(SqlEnvironment& ioEnvironment,
+                                                      Node_Explain* ioExplain) {
     const StOnExit reset([this] { mQuery->ResetSql(); });
     const smart_ptr<I_TableEx> result = mQuery->Run(ioEnvironment, ioExplain);
     if (result->get_FieldCount() != 1) {

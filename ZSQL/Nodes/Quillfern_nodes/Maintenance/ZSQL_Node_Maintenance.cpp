@@ -116,7 +116,8 @@ smart_ptr<I_Location> Node_Diagnose::FindReportFolder(const I_DatabaseEx& inData
     return mainFile && inDatabase.get_StorageType() != EStorageType::kRAM ? mainFile->get_Parent() : nullptr;
 }
 
-void Node_Diagnose::WriteReport(I_DatabaseEx& ioDatabase, I_OStream& ioReport, Node_Explain* ioExplain) const {
+void Node_Diagnose::WriteReport(I_DatabaseEx& ioDatabase, I_OStream& ioReport,
+                                Node_Explain* ioExplain) const {
     if (mTargets.get_IsDatabase()) {
         ioDatabase.DoDiagnose(&ioReport, mLevel, ioExplain);
     }

@@ -20,7 +20,8 @@ smart_ptr<I_KeyValue> Binary_Link_Imp::GetKeyValueByID(std::int32_t inID) const 
     return mKeyValues.GetByID(inID);
 }
 
-smart_ptr<I_KeyValue> Binary_Link_Imp::CreateKeyValue(const String& inName, const KeyValueOptions& inOptions) {
+smart_ptr<I_KeyValue> Binary_Link_Imp::CreateKeyValue(const String& inName,
+                                                      const KeyValueOptions& inOptions) {
     mKeyValues.CheckCanCreate(get_DatabaseEx(), inName, get_IsTemporary(), inOptions);
     const bool isInRam = inOptions.mIsInRam || mStorageType == EStorageType::kRAM;
     const smart_ptr<I_KeyValueEx> store =
@@ -82,9 +83,9 @@ smart_ptr<I_SchemaStorable> Binary_Link_Imp::CreateChildObject(ESchemaItem inKin
         return nullptr;
     }
     const I_Schema& schema = *get_Schema();
-    const smart_ptr<I_KeyValueEx> store =
-        CreateKeyValue_ForLink(*this, schema.GetIntValue(inItemID, ESchemaItem::kKeyValueID),
-                               schema.GetStringValue(inItemID, ESchemaItem::kKeyValueName), /*inInRam=*/false);
+    const smart_ptr<I_KeyValueEx> store = CreateKeyValue_ForLink(
+        *this, schema.GetIntValue(inItemID, ESchemaItem::kKeyValueID),
+        schema.GetStringValue(inItemID, ESchemaItem::kKeyValueName), /*inInRam=*/false);
     mKeyValues.AddLoaded(store);
     return QueryAs<I_SchemaStorable>(store);
 }

@@ -70,9 +70,9 @@ void Binary_Link_Imp::ForEachFile(void (I_Storage::*inOperation)()) const {
 }
 
 std::uint64_t Binary_Link_Imp::get_Size() const {
-    std::uint64_t size = get_HasStores()
-               ? StoreOf(kLeft).get_Storage().get_Size() + StoreOf(kRight).get_Storage().get_Size()
-               : 0;
+    std::uint64_t size =
+        get_HasStores() ? StoreOf(kLeft).get_Storage().get_Size() + StoreOf(kRight).get_Storage().get_Size()
+                        : 0;
     for (const smart_ptr<I_KeyValueEx>& store : mKeyValues.get_Stores()) {
         size += store->get_Size();
     }
