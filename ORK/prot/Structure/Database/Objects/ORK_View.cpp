@@ -65,6 +65,9 @@ void View::put_SqlText(const String& inText) {
     put_AttachedTable(nullptr);
     if (isStored) {
         get_Schema()->PutStringValue(*this, ESchemaItem::kViewText, mSqlText);
+    } else if (I_Schema* schema = get_Schema()) {
+        // Statements that were prepared with the old query must notice.
+        schema->IncrementChangesCounter();
     }
 }
 
