@@ -14,9 +14,10 @@ namespace {
 class ComposedQueriesTest : public SqlTest {
 protected:
     ComposedQueriesTest() {
-        Execute("CREATE TABLE a (id INT); INSERT INTO a VALUES (1), (2), (3);"
-                "CREATE TABLE b (id INT, y INT); INSERT INTO b VALUES (1, 10), (2, 20);"
-                "CREATE TEMPORARY VIEW v AS SELECT * FROM b");
+        Execute(
+            "CREATE TABLE a (id INT); INSERT INTO a VALUES (1), (2), (3);"
+            "CREATE TABLE b (id INT, y INT); INSERT INTO b VALUES (1, 10), (2, 20);"
+            "CREATE TEMPORARY VIEW v AS SELECT * FROM b");
     }
 
     /// A text that runs with bind values stays prepared. No number binds NULL.

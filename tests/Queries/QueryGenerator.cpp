@@ -83,7 +83,8 @@ string QueryGenerator::MakeIndexes() {
     string text;
     for (const TableShape& table : kTables) {
         for (const string column : {"i", "j", "d", "s"}) {
-            text += Words({"CREATE INDEX", table.name + ("_" + column), "ON", table.name, "(", column, ");\n"});
+            text +=
+                Words({"CREATE INDEX", table.name + ("_" + column), "ON", table.name, "(", column, ");\n"});
         }
     }
     return text;
@@ -247,11 +248,14 @@ string QueryGenerator::Select() {
     const int tableCount = 1 + Below(mDepth == 0 ? 4 : 2);
     const From from = OneIn(5) ? List(tableCount) : Join(tableCount);
     const bool hasWhere = !from.joinCondition.empty() || !OneIn(3);
-    const string rows = Words({"FROM", from.text, hasWhere ? "WHERE " + from.joinCondition + Condition(from.scope) : ""});
+    const string rows =
+        Words({"FROM", from.text, hasWhere ? "WHERE " + from.joinCondition + Condition(from.scope) : ""});
     switch (Below(8)) {
         case 0: return Words({"SELECT COUNT(*) AS i,", Aggregates(from.scope), rows});
         case 1:
-        case 2: return Words({"SELECT", Integer(from.scope), "AS i,", Aggregates(from.scope), rows, "GROUP BY 1"});
+        case 2:
+            return Words(
+                {"SELECT", Integer(from.scope), "AS i,", Aggregates(from.scope), rows, "GROUP BY 1"});
         case 3:
             return Words({"SELECT COUNT(*) AS i,", Aggregates(from.scope), rows, "GROUP BY",
                           Column(from.scope, "s"), "HAVING COUNT(*) > 1"});
