@@ -35,6 +35,15 @@ bool TreeParserBase::IsXmlFunction(syntax::RefAST inNode) {
     return inNode->getType() == Tok::LITERAL_xmlelement || inNode->getType() == Tok::LITERAL_xmlforest;
 }
 
+String TreeParserBase::TableOfRecordList(syntax::RefAST inList) {
+    for (auto node = inList; node && node->getType() != Tok::LITERAL_using; node = node->getNextSibling()) {
+        if (node->getType() == Tok::IDENT) {
+            return Text(node);
+        }
+    }
+    return {};
+}
+
 void TreeParserBase::RequireEnd(syntax::RefAST inNext) {
     if (inNext && inNext != ASTNULL) {
         throw syntax::NoViableAltException(inNext);

@@ -46,6 +46,9 @@ protected:
     /// Whether the node is XMLELEMENT or XMLFOREST, or an expression that is nothing else.
     static bool IsXmlFunction(syntax::RefAST inNode);
 
+    /// The name of the table that follows a list of records in LINK or UNLINK RECORDS; empty without one.
+    static String TableOfRecordList(syntax::RefAST inList);
+
     I_DatabaseEx* const mDatabase;
 };
 

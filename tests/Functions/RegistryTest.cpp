@@ -30,6 +30,8 @@ constexpr Signature kSignatures[] = {
      "rand_datetime next_datetime_rand setdateval settimeval setdatetimeval"},
     {kDateTime, 3, 3, "dateadd datediff"},
     {kFlowControl, 2, 2, "ifnull isnull"},
+    {kLink, 2, 3, "count_linked"},
+    {kLink, 3, 4, "sum_linked avg_linked min_linked max_linked"},
     {kList, 0, kAnyArgCount, "get_fields_as_string get_fields_as_string_include"},
     {kList, 1, 2, "list_itemcount enum_list"},
     {kList, 2, 3, "list_nthitem"},

@@ -1,5 +1,6 @@
 #include "ORK/prot/Startup/ORK_StandardFunctions.h"
 
+#include "ORK/prot/Nodes/Functions/Links/ORK_LinkedAggregates.h"
 #include "ORK/prot/Nodes/Functions/ORK_FunctionRegistry.h"
 #include "ORK/prot/Nodes/Predicates/ORK_ENode_Pred_Logical.h"
 
@@ -34,6 +35,7 @@ void RegisterStandardFunctions() {
     RegisterArrayReadingFunctions(gFunctionMap);
     RegisterArrayBuildingFunctions(gFunctionMap);
     RegisterConditionalFunctions(gFunctionMap);
+    RegisterLinkedAggregates(gFunctionMap);
     RegisterPredicateFunctions(gFunctionMap);
 }
 

@@ -40,6 +40,7 @@ queryExpressionBody returns [smart_ptr<Node_QueryExpr> node] { std::vector<Row> 
         |   #("intersect" node=setOperands[ESetOperation::kIntersect, ESetOperation::kIntersectAll])
         |   #("except" node=setOperands[ESetOperation::kExcept, ESetOperation::kExceptAll])
         |   #("table" table:IDENT) { node = MakeRef<Node_QueryTable>(Text(table)); }
+        |   node=linkQuery
         |   from=tableReference    { node = MakeRef<Node_QueryTRef>(from); }
         |   head:. { ThrowNotSupported(head); }
         )

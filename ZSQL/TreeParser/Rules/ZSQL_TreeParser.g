@@ -41,6 +41,7 @@ statementDispatch returns [smart_ptr<I_SqlNode> node]
         |   node=withStatement
         |   node=schemaObjectStatement
         |   node=alterTypeStatement
+        |   node=linkStatement
         |   node=keyValueStoreStatement
         |   node=maintenanceStatement
         |   head:. { ThrowNotSupported(head); }

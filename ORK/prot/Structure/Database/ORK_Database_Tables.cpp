@@ -67,14 +67,23 @@ void DropConstraints(I_TableEx& ioTable) {
     }
 }
 
+/// A table's own calculated field is no reason to keep the table.
+bool IsPartOf(I_Consumer& inConsumer, const I_TableEx& inTable) {
+    const auto* field = QueryAs<I_FieldEx>(&inConsumer);
+    return field && field->get_TablePtr() == &inTable;
+}
+
 }  // namespace
 
 void CheckTableIsNotInUse(I_TableEx& inTable) {
     if (inTable.get_InScope()) {
         throw xTableError(ERR_TABLE_IN_USE, inTable.get_Name(), "some cursor");
     }
-    if (const auto* goods = QueryAs<I_Goods>(&inTable); goods && goods->get_ConsumerCount() > 0) {
-        throw xTableError(ERR_TABLE_IN_USE, inTable.get_Name(), goods->get_Consumer(1)->get_Description());
+    const auto* goods = QueryAs<I_Goods>(&inTable);
+    for (std::uint32_t position = 1; goods && position <= goods->get_ConsumerCount(); ++position) {
+        if (I_Consumer& consumer = *goods->get_Consumer(position); !IsPartOf(consumer, inTable)) {
+            throw xTableError(ERR_TABLE_IN_USE, inTable.get_Name(), consumer.get_Description());
+        }
     }
 }
 

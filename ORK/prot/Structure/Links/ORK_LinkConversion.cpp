@@ -50,10 +50,9 @@ bool AreDistinct(const I_Link& inA, const I_Link& inB, const I_Link& inC) {
     return &inA != &inB && &inA != &inC && &inB != &inC;
 }
 
-/// Whether the left tables of the two halves are the tables of the whole, in either order.
-bool HaveEndsOf(const I_Link& inWhole, const I_Link& inFirst, const I_Link& inSecond) {
-    return inFirst.GetTable(1) && inSecond.GetTable(1) &&
-           inWhole.IsLinkBetween(*inFirst.GetTable(1), *inSecond.GetTable(1));
+/// Whether the two tables, which may be missing, are those of the link in either order.
+bool HasEnds(const I_Link& inLink, const I_Table* inOne, const I_Table* inOther) {
+    return inOne && inOther && inLink.IsLinkBetween(*inOne, *inOther);
 }
 
 /// Calls inVisit with each record of a side that has partners, and with those.
@@ -162,8 +161,10 @@ void CheckLinkConversion(I_Link& inSource, I_Link& inTarget) {
 void CheckLinkSplit(I_Link& inSource, I_Link& inFirst, I_Link& inSecond) {
     const Refusal refuse(inSource, inFirst, inSecond);
     refuse.When(!AreDistinct(inSource, inFirst, inSecond), ERR_LINK_CONVERT);
-    refuse.When(inFirst.GetTable(2) != inSecond.GetTable(2), ERR_LINK_CONVERT_TARGET_LINKS_NOT_CORRESPONDED);
-    refuse.When(!HaveEndsOf(inSource, inFirst, inSecond), ERR_LINK_CONVERT_DIFFERENT_TABLES);
+    // The second link may have the middle table on either side.
+    const I_Table* secondEnd = Sides(inSecond).GetOppositeTable(*inFirst.GetTable(2));
+    refuse.When(!secondEnd, ERR_LINK_CONVERT_TARGET_LINKS_NOT_CORRESPONDED);
+    refuse.When(!HasEnds(inSource, inFirst.GetTable(1), secondEnd), ERR_LINK_CONVERT_DIFFERENT_TABLES);
     refuse.When(HoldsPairs(inFirst) || HoldsPairs(inSecond), ERR_LINK_CONVERT_TARGET_LINK_NOT_EMPTY);
 }
 
@@ -174,7 +175,8 @@ void CheckLinkConcatenation(I_Link& inFirst, I_Link& inSecond, I_Link& inTarget)
     refuse.When(!AreDistinct(inTarget, inFirst, inSecond), ERR_LINK_CONVERT);
     refuse.When(!IsLeftOne(inFirst) || !IsLeftOne(inSecond), ERR_LINK_CONVERT_SOURCE_LINK_TYPE);
     refuse.When(inFirst.GetTable(2) != inSecond.GetTable(2), ERR_LINK_CONVERT_SOURCE_LINKS_NOT_CORRESPONDED);
-    refuse.When(!HaveEndsOf(inTarget, inFirst, inSecond), ERR_LINK_CONVERT_DIFFERENT_TABLES);
+    refuse.When(!HasEnds(inTarget, inFirst.GetTable(1), inSecond.GetTable(1)),
+                ERR_LINK_CONVERT_DIFFERENT_TABLES);
     refuse.When(HoldsPairs(inTarget), ERR_LINK_CONVERT_TARGET_LINK_NOT_EMPTY);
 }
 

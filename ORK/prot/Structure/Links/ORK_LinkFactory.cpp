@@ -114,7 +114,9 @@ smart_ptr<I_Link> CreateBinaryLinkFromProperties(const LinkIdentity& inIdentity,
     const smart_ptr<Binary_Link_Imp> link = inWithOrder
                                                 ? MakeRef<Binary_Link_WithOrder>(inIdentity, definition)
                                                 : MakeRef<Binary_Link_Imp>(inIdentity, definition);
-    link->JoinTables();
+    if (inIdentity.registered) {
+        link->JoinTables();
+    }
     return link;
 }
 

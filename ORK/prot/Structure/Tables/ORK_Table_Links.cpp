@@ -39,6 +39,10 @@ void Table::RemoveLink(I_Link& inLink) {
         RemoveConstraint(**foreignKey);
     }
     std::erase(mLinks, &inLink);
+    // Their expressions may follow the link.
+    for (std::uint32_t position = 1; position <= get_ConsumerCount(); ++position) {
+        get_Consumer(position)->Invalidate();
+    }
 }
 
 void Table::RemoveAllLinks() {

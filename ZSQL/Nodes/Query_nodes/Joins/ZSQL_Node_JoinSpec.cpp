@@ -8,6 +8,7 @@
 #include "ORK/publ/Link/ORK_I_Link.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
+#include "ZSQL/Nodes/Quillfern_nodes/Links/ZSQL_LinkLookup.h"
 #include "ZSQL/Nodes/Quillfern_nodes/Records/ZSQL_Node_DataStatement.h"
 #include "ZShared/Errors/Exception.h"
 
@@ -61,10 +62,7 @@ std::uint32_t FindLinkEnd(const Environment& inScope, std::span<const std::uint3
 
 JoinLink FindNamedLink(const SqlEnvironment& inScope, const TableSet& inLeft, const TableSet& inRight,
                        const String& inName) {
-    I_Link* link = inScope.get_Database().FindLink(inName);
-    if (!link) {
-        throw xLinkError(ERR_LINK_NOT_FOUND, inName);
-    }
+    I_Link* link = &RequireLink(inScope, inName);
     const I_Table* first = link->GetTable(1);
     const I_Table* second = link->GetTable(2);
     if (!first || !second) {
@@ -85,11 +83,7 @@ JoinLink FindOnlyLink(const Environment& inScope, const TableSet& inLeft, const 
     JoinLink found{nullptr, inLeft.get_Items().front(), inRight.get_Items().front()};
     const TableOrAlias& left = ItemAt(inScope, found.from);
     const TableOrAlias& right = ItemAt(inScope, found.to);
-    for (const auto& link : left.table->get_Links()) {
-        if (link->IsLinkBetween(*left.table, *right.table) && std::exchange(found.link, link.get())) {
-            throw xLinkError(ERR_LINK_LINKS_AMBIGUITY);
-        }
-    }
+    found.link = FindOnlyLinkBetween(*left.table, *right.table);
     if (!found.link) {
         throw xLinkError(ERR_LINK_TABLES_NOT_LINKED, left.get_Name() + ", " + right.get_Name());
     }

@@ -9,6 +9,7 @@
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/Link/ORK_I_Link.h"
 #include "ORK/publ/Link/ORK_I_Link2.h"
+#include "ORK/publ/Schema/ORK_I_Goods.h"
 #include "ORK/publ/Schema/ORK_I_Trigger.h"
 #include "ORK/publ/Schema/ORK_I_View.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
@@ -49,6 +50,16 @@ PointedOperation StepOver(I_Link& inLink, I_TableEx& inFrom, const String& inNex
     return startsLeft ? PointedOperation{&inLink, left, right} : PointedOperation{&inLink, right, left};
 }
 
+/// What is compiled with a path must be compiled again when a table on that path changes.
+void AddTablesOnPath(const ENode& inNode, Environment& ioEnvironment) {
+    if (inNode.get_ConstKind() == EConstKind::kPointedField) {
+        for (const PointedOperation& step :
+             static_cast<const ENode_Pointed_Field&>(inNode).get_Operations()) {
+            ioEnvironment.AddGoods(*QueryAs<I_Goods>(step.to));
+        }
+    }
+}
+
 void CheckTriggerHasImage(const I_Trigger* inTrigger, ETriggerReferencing inImage) {
     if (!inTrigger) {
         throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "NEW or OLD referencing outside trigger body");
@@ -77,7 +88,9 @@ void AddFieldNodeToList(smart_ptr<ENode_Field> inNode, std::vector<smart_ptr<ENo
 smart_ptr<ENode> ENode_Field_Desc::Resolve(Environment& ioEnvironment) {
     const Meaning meaning = FindMeaning(ioEnvironment);
     if (meaning.field || meaning.link) {
-        return MakeNode(meaning);
+        const smart_ptr<ENode> node = MakeNode(meaning);
+        AddTablesOnPath(*node, ioEnvironment);
+        return node;
     }
     smart_ptr<ENode> other;
     if (mTableName.isEmpty()) {

@@ -118,12 +118,13 @@ smart_ptr<I_Constraint> BuildCheck(Table& inTable, ConstraintHeading inHeading,
         return nullptr;
     }
 
+    // Changes of the linked records would go unchecked, and a table is loaded before its links.
+    if (std::ranges::count(dependencies, EDependencyKind::kTable, &I_Goods::get_DependencyKind) != 0) {
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "CHECK that follows a link");
+    }
     const auto check = MakeRef<Constraint_Check>(std::move(inHeading), inTable, condition, text);
     for (I_Goods* goods : dependencies) {
-        // A table's own constraint must not count as a reason to keep the table.
-        if (goods && goods != &inTable) {
-            check->AddGoods(*goods);
-        }
+        check->AddGoods(*goods);
     }
     return check;
 }
