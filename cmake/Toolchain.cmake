@@ -14,6 +14,13 @@ add_compile_options(-Wall -Wextra)
 add_compile_options(-fno-semantic-interposition)
 string(APPEND CMAKE_SHARED_LINKER_FLAGS " -Wl,-Bsymbolic-functions")
 
+# Relocating the tables of virtual functions is most of the start-up, and these records are far fewer to read.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-Wl,--fatal-warnings,-z,pack-relative-relocs" LINKER_PACKS_RELOCATIONS)
+if(LINKER_PACKS_RELOCATIONS AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    add_link_options(-Wl,-z,pack-relative-relocs)
+endif()
+
 # Debug builds are linked often, and gold is quicker than the default linker.
 find_program(GOLD_PROGRAM ld.gold)
 if(GOLD_PROGRAM AND CMAKE_BUILD_TYPE STREQUAL "Debug")

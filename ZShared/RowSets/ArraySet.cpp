@@ -4,6 +4,7 @@
 #include <iterator>
 #include <unordered_set>
 
+#include "ZShared/Containers/LargeVector.h"
 #include "ZShared/RowSets/BitSet.h"
 
 namespace ork {
@@ -13,7 +14,7 @@ ArraySet::ArraySet(std::vector<RecID> inItems)
 
 ArraySet::ArraySet(const I_RowSet& inItems) : mIsSorted(inItems.get_IsSorted()) {
     if (const BitSet* bits = inItems.AsBitSet()) {
-        mItems.resize(bits->get_Count());
+        mItems = MakeLargeVector<RecID>(bits->get_Count());
         bits->ReadItems(0, mItems);
     } else {
         mItems = inItems.AsArraySet()->mItems;

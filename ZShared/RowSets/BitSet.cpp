@@ -1,6 +1,7 @@
 #include "ZShared/RowSets/BitSet.h"
 
 #include <algorithm>
+#include <numeric>
 
 #include "ZShared/RowSets/ArraySet.h"
 
@@ -117,7 +118,13 @@ std::size_t BitSet::ReadItems(RecID inAfter, std::span<RecID> outItems) const {
     std::size_t count = 0;
     Word unread = kAllBits << (inAfter % kWordBits);
     for (std::size_t index = inAfter / kWordBits; index < mWords.size() && count < outItems.size(); ++index) {
-        for (Word word = mWords[index] & unread; word != 0 && count < outItems.size(); word &= word - 1) {
+        Word word = mWords[index] & unread;
+        if (word == kAllBits && outItems.size() - count >= kWordBits) {
+            std::iota(&outItems[count], &outItems[count] + kWordBits, LowestItem(index, word));
+            count += kWordBits;
+            word = 0;
+        }
+        for (; word != 0 && count < outItems.size(); word &= word - 1) {
             outItems[count++] = LowestItem(index, word);
         }
         unread = kAllBits;

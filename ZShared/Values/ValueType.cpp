@@ -1,6 +1,7 @@
 #include "ZShared/Values/ValueType.h"
 
 #include <algorithm>
+#include <array>
 
 #include "ZShared/Strings/String.h"
 
@@ -64,13 +65,23 @@ constexpr TypeInfo kTypes[] = {
     {kUserType, Category::kUnknown, "USERTYPE"},
 };
 
-const TypeInfo& GetTypeInfo(EValueType inType) {
-    static constexpr TypeInfo kUnknownType = {kEmpty, Category::kUnknown, "UNKNOWN"};
-    const auto found = std::ranges::lower_bound(kTypes, inType, {}, &TypeInfo::type);
-    return found != std::end(kTypes) && found->type == inType ? *found : kUnknownType;
-}
+constexpr TypeInfo kUnknownType = {kEmpty, Category::kUnknown, "UNKNOWN"};
 
-static_assert(std::ranges::is_sorted(kTypes, {}, &TypeInfo::type));
+/// By type code, with kUnknownType in the gaps.
+constexpr auto kTypesByCode = [] {
+    std::array<TypeInfo, static_cast<std::size_t>(std::ranges::max(kTypes, {}, &TypeInfo::type).type) + 1>
+        types;
+    types.fill(kUnknownType);
+    for (const TypeInfo& info : kTypes) {
+        types[static_cast<std::size_t>(info.type)] = info;
+    }
+    return types;
+}();
+
+const TypeInfo& GetTypeInfo(EValueType inType) {
+    const auto code = static_cast<std::size_t>(inType);
+    return code < kTypesByCode.size() ? kTypesByCode[code] : kUnknownType;
+}
 
 }  // namespace
 

@@ -7,6 +7,7 @@ namespace bench {
 namespace {
 
 constexpr std::string_view kStatuses[] = {"new", "paid", "shipped", "returned", "cancelled"};
+constexpr int kLookupCount = 100'000;
 constexpr int kRegionCount = 50;
 constexpr int kMostCents = 100'000;
 constexpr int kNoteNumbers = 1'000'000'000;
@@ -71,7 +72,7 @@ std::string Data::MakeCustomersInsert(int inFirstID) const {
 
 std::vector<std::int32_t> Data::MakeLookupKeys() const {
     Dice dice(0);
-    std::vector<std::int32_t> keys(get_CustomerCount());
+    std::vector<std::int32_t> keys(kLookupCount);
     std::ranges::generate(keys, [&] { return 1 + dice.Below(mOrderCount); });
     return keys;
 }

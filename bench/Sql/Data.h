@@ -32,7 +32,7 @@ public:
     std::string MakeOrdersInsert(int inFirstID) const;
     std::string MakeCustomersInsert(int inFirstID) const;
 
-    /// A tenth as many IDs as there are orders, at random.
+    /// 100,000 IDs of orders, at random.
     std::vector<std::int32_t> MakeLookupKeys() const;
 
 private:

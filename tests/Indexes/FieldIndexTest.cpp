@@ -15,6 +15,7 @@
 #include "ZShared/Objects/Scope.h"
 #include "ZShared/Properties/PropertyContainer.h"
 #include "ZShared/Properties/StandardProperties.h"
+#include "ZShared/RowSets/RowSetIterator.h"
 #include "ZShared/Unicode/I_Localizable.h"
 #include "ZShared/Values/ValueFactory.h"
 #include "tests/Indexes/IndexModel.h"
@@ -203,6 +204,15 @@ TEST_P(ColumnTest, SortsAsTheValuesCompare) {
 
 INSTANTIATE_TEST_SUITE_P(Types, ColumnTest, ::testing::ValuesIn(kColumnCases),
                          [](const auto& inInfo) { return inInfo.param.name; });
+
+TEST_F(FieldIndexTest, ALimitKeepsTheTiesOfEveryBatch) {
+    I_FieldEx& first = AddField("a", kLLong);
+    I_FieldEx& second = AddField("b", kShort);
+    AddRandomRecords(3 * kRecordBatchSize, {{"a", Numbers(INT64_MIN, 300)}, {"b", Numbers(0, 900)}});
+    const RecIDs all = ItemsOf(mTable->SelectAllRecords());
+    ExpectSorts({{&first, true}, {&second, true}}, all);
+    ExpectSorts({{&first, false}, {&second, true}}, all);
+}
 
 TEST_F(FieldIndexTest, StoredRanksDoNotOutliveAChange) {
     AddField("a", kVarChar);

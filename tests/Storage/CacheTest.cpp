@@ -1,5 +1,6 @@
 #include <thread>
 
+#include "ORK/prot/LowLevel/Cache/ORK_PagePool.h"
 #include "ORK/publ/Storage/ORK_I_FileIterator.h"
 #include "ZShared/Codecs/BinaryText.h"
 #include "ZShared/Files/File_RAM.h"
@@ -47,6 +48,41 @@ TEST_F(CacheTest, MoreOpenFilesThanPages) {
         EXPECT_EQ(files[index]->Read_ulong(0), index + 1);
     }
     EXPECT_TRUE(mCache->Diagnose());
+}
+
+TEST_F(CacheTest, ABatchReachesMorePagesThanTheCacheHolds) {
+    CreateStorage();
+    const auto file = OpenFile(MakeFile(7));
+    constexpr std::uint32_t kPageCount = 4 * kCachePages;
+    for (std::uint32_t page = 0; page < kPageCount; ++page) {
+        file->Write_uchar(page * kPageSize, static_cast<std::uint8_t>(page + 1));
+    }
+    {
+        Dice dice;
+        PageBatchReader pages = file->BeginBatch();
+        for (int step = 0; step < 1000; ++step) {
+            const std::uint32_t page = dice.Below(kPageCount + 2);
+            ASSERT_EQ(pages.View(page)[0], static_cast<std::uint8_t>(page < kPageCount ? page + 1 : 0));
+        }
+    }
+    EXPECT_TRUE(mCache->Diagnose());
+}
+
+TEST(PagePoolTest, NoTwoLivePagesShareTheirBytes) {
+    Dice dice;
+    std::vector<PageHeader*> pages;
+    for (const std::size_t wanted : {3000, 100, 2000, 0}) {
+        while (pages.size() < wanted) {
+            PageHeader* page = pages.emplace_back(&AllocatePage());
+            page->offset = dice.Below(UINT32_MAX);
+            StoreNumber<std::uint64_t>(page->bytes, page->offset);
+        }
+        for (; pages.size() > wanted; pages.pop_back()) {
+            std::swap(pages.back(), pages[dice.Below(pages.size())]);
+            ASSERT_EQ(LoadNumber<std::uint64_t>(pages.back()->bytes), pages.back()->offset);
+            FreePage(*pages.back());
+        }
+    }
 }
 
 TEST_F(CacheTest, AFailedTransferLosesNothing) {

@@ -349,6 +349,11 @@ TEST_P(FileModelTest, FileOfBits) {
         for (int step = 0; step < 10; ++step) {
             const std::uint32_t number = 1 + mDice.Below(count);
             ASSERT_EQ(file->get_Bit(number), model.Include(number));
+            const std::uint32_t numbers[] = {number, step % 2 == 0 ? number + 1 : mDice.Below(2 * count)};
+            std::uint8_t bits[std::size(numbers)];
+            file->ReadBits(numbers, bits);
+            ASSERT_TRUE(
+                std::ranges::equal(numbers, bits, {}, [&](RecID inBit) { return model.Include(inBit); }));
             ASSERT_EQ(file->FindSetBitAfter(number), model.NextBit_1(number));
             ASSERT_EQ(file->FindSetBitBefore(number), model.PrevBit_1(number));
             file->SetBit(number, !model.Include(number));

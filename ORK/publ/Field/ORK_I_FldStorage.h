@@ -1,5 +1,7 @@
 #pragma once
 
+#include <span>
+
 #include "ORK/publ/Field/ORK_FieldTypes.h"
 #include "ZShared/Files/I_Storage.h"
 
@@ -25,6 +27,8 @@ public:
 
     /// Cuts or extends the files. Added records are NULL where the field allows it, otherwise zero.
     virtual void put_RecordCount(std::uint32_t inCount) = 0;
+    /// A hint that these records are about to be read one by one. It reads no file and never fails.
+    virtual void Prefetch(std::span<const RecID> inRecIDs) = 0;
     /// Removes every file, the index included. Unlike ThrowOut it leaves the field's dependencies, and
     /// Create may follow.
     virtual void DeleteFiles() = 0;

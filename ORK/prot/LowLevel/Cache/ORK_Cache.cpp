@@ -1,12 +1,13 @@
 #include "ORK/prot/LowLevel/Cache/ORK_Cache.h"
 
 #include <algorithm>
-#include <memory>
 
 #include "ORK/prot/LowLevel/Cache/ORK_File_Aspect_Cached.h"
+#include "ORK/prot/LowLevel/Cache/ORK_PagePool.h"
 #include "ORK/prot/LowLevel/Cache/ORK_StorageLock.h"
 #include "ORK/publ/Kernel/ORK_Statistics.h"
 #include "ZShared/Errors/Exception.h"
+#include "ZShared/Objects/Scope.h"
 
 namespace ork {
 
@@ -17,6 +18,9 @@ constexpr std::size_t kTransferPageCount = 64;
 
 /// Below this share of dirty pages, eviction takes only clean ones, which cost no journal sync.
 constexpr std::size_t kDirtyPercentForWriting = 30;
+
+/// The kernel's statistics are atomic, so they get the requests in bundles of this many.
+constexpr std::uint64_t kRequestsPerPublication = 256;
 
 CacheSet sProcessCaches;
 
@@ -111,16 +115,18 @@ PageHeader& Cache::TakePage() {
             return *victim;
         }
         RemovePage(*victim);
-        delete victim;
+        FreePage(*victim);
     }
     if (mLockedCount >= mMaxPageCount) {
         throw xInsufficientError(ERR_INSUFFICIENT_CACHE);
     }
 
-    auto page = std::make_unique_for_overwrite<PageHeader>();
-    page->slot = static_cast<std::uint32_t>(mPages.size());
-    mPages.push_back(page.get());
-    return *page.release();
+    PageHeader& page = AllocatePage();
+    StOnExit undo([&] { FreePage(page); });
+    page.slot = static_cast<std::uint32_t>(mPages.size());
+    mPages.push_back(&page);
+    undo.Dismiss();
+    return page;
 }
 
 void Cache::RemovePage(PageHeader& ioPage) {
@@ -169,6 +175,12 @@ void Cache::WriteBackFrom(std::size_t inSlot) {
 std::span<std::uint8_t> Cache::get_TransferBuffer() {
     mTransferBuffer.resize(kTransferPageCount * kPageSize);
     return mTransferBuffer;
+}
+
+void Cache::PublishStatisticsIfDue() {
+    if (mStatistics.get_RequestsCount() - mPublished.get_RequestsCount() >= kRequestsPerPublication) {
+        PublishStatistics();
+    }
 }
 
 void Cache::PublishStatistics() {

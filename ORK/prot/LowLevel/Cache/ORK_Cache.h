@@ -62,6 +62,7 @@ private:
 
     /// Passes what has happened since the last call on to the kernel's statistics.
     void PublishStatistics();
+    void PublishStatisticsIfDue();
 
     std::size_t get_Capacity() const;
     PageHeader* FindVictim(bool inMayWrite);

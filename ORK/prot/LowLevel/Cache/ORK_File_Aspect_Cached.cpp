@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <optional>
 
 #include "ORK/prot/LowLevel/Cache/ORK_Cache.h"
+#include "ORK/prot/LowLevel/Cache/ORK_PagePool.h"
 #include "ORK/prot/LowLevel/Cache/ORK_PageStore.h"
 #include "ORK/prot/LowLevel/Cache/ORK_StorageLock.h"
 #include "ZShared/Errors/Exception.h"
@@ -17,9 +17,6 @@ namespace {
 
 constexpr std::uint32_t kCipherBlockSize = 8;
 constexpr std::uint32_t kMaxReadAhead = 16;
-
-/// The kernel's statistics are atomic, so they get the requests in bundles of this many.
-constexpr std::uint64_t kRequestsPerPublication = 256;
 
 bool AreSame(const I_Encryptor* inLeft, const I_Encryptor* inRight) {
     return inLeft == inRight || (inLeft && inRight && inLeft->IsEqual(*inRight));
@@ -133,14 +130,15 @@ void File_Aspect_Cached::CountRequest(std::uint64_t inPosition, std::uint64_t Ca
     } else {
         ++statistics.newPageCount;
     }
-    if (statistics.get_RequestsCount() % kRequestsPerPublication == 0) {
-        mCache->PublishStatistics();
-    }
+    mCache->PublishStatisticsIfDue();
 }
 
-PageHeader* File_Aspect_Cached::FindPage(std::uint64_t inOffset) const {
-    const std::uint64_t number = inOffset / kPageSize;
-    return number < mPages.size() ? mPages[number] : nullptr;
+void File_Aspect_Cached::CountFoundPages(std::uint64_t inCount) {
+    if (mCache) {
+        mCache->mStatistics.requestsOnRead += inCount;
+        mCache->mStatistics.foundPageCount += inCount;
+        mCache->PublishStatisticsIfDue();
+    }
 }
 
 PageHeader& File_Aspect_Cached::GetPage(std::uint64_t inOffset) {
@@ -155,7 +153,7 @@ PageHeader& File_Aspect_Cached::AddPage(std::uint64_t inOffset) {
     if (number >= mPages.size()) {
         mPages.resize(number + 1);
     }
-    PageHeader& page = mCache ? mCache->TakePage() : *std::make_unique_for_overwrite<PageHeader>().release();
+    PageHeader& page = mCache ? mCache->TakePage() : AllocatePage();
     page.aspect = this;
     page.offset = inOffset;
     page.wasUsed = true;
@@ -176,7 +174,7 @@ void File_Aspect_Cached::DropPage(PageHeader& ioPage) {
     }
     ioPage.isDirty = false;
     if (!ioPage.IsPinned()) {
-        delete &ioPage;
+        FreePage(ioPage);
     }
 }
 
@@ -211,7 +209,7 @@ void File_Aspect_Cached::Unpin(PageHeader& ioPage, EPin inPin) {
         Cache& cache = *ioPage.aspect->mCache;
         --(isLock ? cache.mLockedCount : cache.mHeldCount);
     } else if (!ioPage.aspect && !ioPage.IsPinned()) {
-        delete &ioPage;
+        FreePage(ioPage);
     }
 }
 
@@ -317,7 +315,7 @@ PageHeader& File_Aspect_Cached::LoadPage(std::uint64_t inOffset, std::uint32_t i
     }
 
     if (inReadAhead == 1) {
-        ReadStoredPages(taken[0].mPage->bytes, inOffset);
+        ReadStoredPages({taken[0].get_Bytes(), kPageSize}, inOffset);
     } else {
         const auto buffer = mCache->get_TransferBuffer().first(std::size_t{inReadAhead} * kPageSize);
         ReadStoredPages(buffer, inOffset);
@@ -501,7 +499,7 @@ void File_Aspect_Cached::RereadCleanPages() {
         }
         StOnExit drop([&] { DropPage(*page); });
         if (page->IsPinned() && !LacksKey()) {
-            ReadStoredPages(page->bytes, page->offset);
+            ReadStoredPages({page->bytes, kPageSize}, page->offset);
             drop.Dismiss();
         }
     }

@@ -79,6 +79,7 @@ public:
 
 private:
     friend class Cache;
+    friend class PageBatchReader;
     friend class PageRef;
 
     /// The storage lock, for a file that shares a cache.
@@ -88,7 +89,11 @@ private:
     using PageList = std::span<PageHeader* const>;
 
     void CountRequest(std::uint64_t inPosition, std::uint64_t CacheStatistics::*inKind);
-    PageHeader* FindPage(std::uint64_t inOffset) const;
+    void CountFoundPages(std::uint64_t inCount);
+    PageHeader* FindPage(std::uint64_t inOffset) const {
+        const std::uint64_t number = inOffset / kPageSize;
+        return number < mPages.size() ? mPages[number] : nullptr;
+    }
     PageHeader& GetPage(std::uint64_t inOffset);
     PageHeader& AddPage(std::uint64_t inOffset);
     PageHeader& LoadPage(std::uint64_t inOffset, std::uint32_t inReadAhead);

@@ -4,12 +4,6 @@
 
 namespace ork {
 
-namespace {
-
-alignas(16) constexpr std::uint8_t kZeroPage[kPageSize] = {};
-
-}  // namespace
-
 std::span<const std::uint8_t> PageCursor::ViewOtherPage(std::uint64_t inOffset) {
     const std::size_t place = inOffset % kPageSize;
     const std::uint64_t pageOffset = inOffset - place;

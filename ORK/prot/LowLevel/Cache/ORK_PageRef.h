@@ -25,9 +25,12 @@ struct PageHeader {
     std::uint32_t lockCount = 0;
     std::uint32_t holdCount = 0;
     bool isDirty = false;
-    bool wasUsed = false;  ///< Asked for since eviction last looked at it.
-    alignas(16) std::uint8_t bytes[kPageSize];
+    bool wasUsed = false;           ///< Asked for since eviction last looked at it.
+    std::uint8_t* bytes = nullptr;  ///< kPageSize of them.
 };
+
+/// What every page past the end of a file reads as.
+alignas(16) inline constexpr std::uint8_t kZeroPage[kPageSize] = {};
 
 /// Why a page is pinned. Either way it stays where it is.
 enum class EPin : std::uint8_t {

@@ -1,9 +1,13 @@
 #include "ORK/prot/Structure/Fields/ORK_ZString.h"
 
+#include "ORK/prot/Structure/Fields/Search/ORK_UseFormula.h"
+#include "ORK/prot/Structure/Indexes/sort/ORK_DistinctValues.h"
 #include "ORK/prot/Structure_Storage/VarCharFile/ORK_VarCharFile.h"
+#include "ORK/publ/Field/ORK_Predicate_Field.h"
 #include "ORK/publ/Field/ORK_TextBatch.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ZShared/Errors/Exception.h"
+#include "ZShared/RowSets/RowSetIterator.h"
 #include "ZShared/Unicode/I_Converter.h"
 #include "ZShared/Values/ValueFactory.h"
 
@@ -76,6 +80,44 @@ private:
     LogicalFile_Imp& mFile;
 };
 
+/// Asks a predicate about texts. Collating a text costs far more than recognising it, so the answers are
+/// remembered for as long as the column shows few different texts.
+class TextTester {
+public:
+    TextTester(Predicate_Field& inPredicate, const I_Value& inPattern)
+        : mPredicate(inPredicate),
+          mTextPredicate(dynamic_cast<Predicate_Field_Text*>(&inPredicate)),
+          mValue(inPattern.Clone(false)) {}
+
+    bool Test(std::u16string_view inText) {
+        if (mAnswers.size() == kMostRemembered) {
+            return Ask(inText);
+        }
+        const std::uint32_t number = mTexts.Add(std::as_bytes(std::span(inText)));
+        if (number == mAnswers.size()) {
+            mAnswers.push_back(Ask(inText));
+        }
+        return mAnswers[number];
+    }
+
+private:
+    static constexpr std::size_t kMostRemembered = 4096;
+
+    bool Ask(std::u16string_view inText) {
+        if (mTextPredicate) {
+            return mTextPredicate->TestText(inText);
+        }
+        mValue->put_String(inText);
+        return mPredicate.TestValue(*mValue);
+    }
+
+    Predicate_Field& mPredicate;
+    Predicate_Field_Text* const mTextPredicate;
+    const smart_ptr<I_Value> mValue;
+    DistinctValues mTexts;
+    std::vector<bool> mAnswers;
+};
+
 }  // namespace
 
 smart_ptr<I_Value> ZString::MakeValue(const I_PropertyContainer*) {
@@ -137,6 +179,28 @@ void ZString::ReadTexts(std::span<const RecID> inRecIDs, TextBatch& outTexts,
         outTexts.Commit(length);
     }
     Count(Field_Statistics::kReadValue, inRecIDs.size());
+}
+
+smart_ptr<I_RowSet> ZString::Scan(I_RowSet* inSelection, Predicate_Field& inPredicate, bool inSkipNulls,
+                                  std::uint32_t inLimit) {
+    const bool isLongScan = inLimit == kNoRecordLimit && (!inSelection || inSelection->AsBitSet());
+    if (!isLongScan || !inSkipNulls || get_IsMethod() || get_MaxLength() > kMaxVarCharLength) {
+        return Field_Imp::Scan(inSelection, inPredicate, inSkipNulls, inLimit);
+    }
+    const auto found = MakeRef<BitSet>(get_BaseTable().get_PhysicalRecordCount());
+    TextTester tester(inPredicate, *mValue);
+    TextBatch texts;
+    std::array<std::uint8_t, kRecordBatchSize> nulls;
+    ForEachBatch(*InStorageOrder(*this, inSelection), [&](std::span<const RecID> inBatch) {
+        ReadTexts(inBatch, texts, std::span(nulls).first(inBatch.size()));
+        for (std::size_t at = 0; at < inBatch.size(); ++at) {
+            if (nulls[at] == 0 && tester.Test(texts[at])) {
+                found->Append(inBatch[at]);
+            }
+        }
+    });
+    Count(Field_Statistics::kFindNotIndexed);
+    return Restrict(found, nullptr);
 }
 
 void ZString::ConvertOldFiles() {

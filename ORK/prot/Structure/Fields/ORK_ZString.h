@@ -24,6 +24,8 @@ private:
     std::uint32_t ReadStored(RecID inRecID, I_Value& outValue) override;
     std::uint32_t WriteStored(RecID inRecID, const I_Value& inValue) override;
     void OnStorageEncodingChanged() override;
+    smart_ptr<I_RowSet> Scan(I_RowSet* inSelection, Predicate_Field& inPredicate, bool inSkipNulls,
+                             std::uint32_t inLimit) override;
 
     StoredBytes ViewEncodedText(RecID inRecID);
 

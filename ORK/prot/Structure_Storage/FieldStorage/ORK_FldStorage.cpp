@@ -253,8 +253,24 @@ void FldStorage::ConvertDataFile(FldStorage& ioOther, const std::function<void(L
 // The records
 
 void FldStorage::ReadNulls(std::span<const RecID> inRecIDs, std::span<std::uint8_t> outNulls) const {
+    if (mNullFile) {
+        mNullFile->ReadBits(inRecIDs, outNulls);
+    } else {
+        std::fill_n(outNulls.begin(), inRecIDs.size(), 0);
+    }
     for (std::size_t i = 0; i < inRecIDs.size(); ++i) {
-        outNulls[i] = inRecIDs[i] == 0 || IsNull(inRecIDs[i]);
+        if (inRecIDs[i] == 0) [[unlikely]] {
+            outNulls[i] = 1;
+        }
+    }
+}
+
+void FldStorage::Prefetch(std::span<const RecID> inRecIDs) {
+    if (mDataFile) {
+        const PageBatchReader pages = mDataFile->BeginBatch();
+        for (const RecID recID : inRecIDs) {
+            pages.Prefetch(get_SlotOffset(recID));
+        }
     }
 }
 

@@ -45,6 +45,7 @@ public:
     void SetFlags(FieldFlags inMask) final { mFlags |= inMask; }
     void ClearFlags(FieldFlags inMask) final { mFlags &= ~inMask; }
     void put_RecordCount(std::uint32_t inCount) final;
+    void Prefetch(std::span<const RecID> inRecIDs) override;
     void DeleteFiles() final;
     void MakeNullable() final;
     void MakeNotNullable() final;

@@ -19,6 +19,12 @@ public:
         get_VarCharFile().WriteValue(inRecID, inBytes.data(), static_cast<std::uint32_t>(inBytes.size()));
     }
 
+    void Prefetch(std::span<const RecID> inRecIDs) final {
+        if (this->mDataFile) {
+            get_VarCharFile().Prefetch(inRecIDs);
+        }
+    }
+
 protected:
     void InitValueFiles() override {
         this->mRefFile = CreateLogicalFile(this->MakeFile(EFileKind::kVarCharRefs));

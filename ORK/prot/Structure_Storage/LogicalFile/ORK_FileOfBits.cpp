@@ -28,6 +28,34 @@ std::uint64_t FileOfBits::ReadWord(std::uint64_t inWordIndex) {
     return LoadNumber<std::uint64_t>(bytes, std::endian::native == std::endian::big);
 }
 
+void FileOfBits::ReadBits(std::span<const std::uint32_t> inNumbers, std::span<std::uint8_t> outBits) {
+    std::uint32_t least = UINT32_MAX;
+    std::uint32_t greatest = 0;
+    for (const std::uint32_t number : inNumbers) {
+        least = std::min(least, number);
+        greatest = std::max(greatest, number);
+    }
+    const bool areClose = least != 0 && (greatest - least) / kWordBits < inNumbers.size();
+    if (areClose && AreWordsClear((least - 1) / kWordBits, (greatest - 1) / kWordBits)) {
+        std::fill_n(outBits.begin(), inNumbers.size(), 0);
+        return;
+    }
+    PageBatchReader pages = BeginBatch();
+    std::ranges::transform(inNumbers, outBits.begin(), [&](std::uint32_t inNumber) {
+        const std::uint64_t offset = OffsetOf(inNumber);
+        return inNumber != 0 && (pages.View(offset / kPageSize)[offset % kPageSize] & MaskOf(inNumber)) != 0;
+    });
+}
+
+bool FileOfBits::AreWordsClear(std::uint64_t inFirstIndex, std::uint64_t inLastIndex) {
+    for (std::uint64_t index = inFirstIndex; index <= inLastIndex; ++index) {
+        if (ReadWord(index) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::uint32_t FileOfBits::FindAfter(std::uint32_t inNumber, std::uint64_t inInversion) {
     const std::uint64_t count = get_StoredBitCount();
     std::uint64_t mask = kAllBits << inNumber % kWordBits;

@@ -19,6 +19,9 @@ public:
         return inNumber != 0 && (ViewBytes(OffsetOf(inNumber))[0] & MaskOf(inNumber)) != 0;
     }
 
+    /// get_Bit for each of the numbers, as 0 or 1.
+    void ReadBits(std::span<const std::uint32_t> inNumbers, std::span<std::uint8_t> outBits);
+
     /// The file grows to hold the bit. Nothing happens for 0.
     void SetBit(std::uint32_t inNumber, bool inValue) {
         if (inNumber == 0) {
@@ -65,6 +68,7 @@ private:
 
     std::uint64_t get_StoredBitCount() const;
     std::uint64_t ReadWord(std::uint64_t inWordIndex);
+    bool AreWordsClear(std::uint64_t inFirstIndex, std::uint64_t inLastIndex);
     std::uint32_t FindAfter(std::uint32_t inNumber, std::uint64_t inInversion);
     std::uint32_t MoveWalkTo(std::uint32_t inFound);
 

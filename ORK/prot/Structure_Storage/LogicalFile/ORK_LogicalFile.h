@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 
+#include "ORK/prot/LowLevel/Cache/ORK_PageBatchReader.h"
 #include "ORK/prot/LowLevel/Cache/ORK_PageCursor.h"
 #include "ORK/publ/Storage/ORK_I_LogicalFile.h"
 #include "ZShared/Objects/ByteOrder.h"
@@ -77,6 +78,9 @@ public:
     /// The stored bytes from inOffset to the end of its page, in place, for a scan to loop over.
     /// They are zeros past the end of the file, and valid until this object's next use.
     std::span<const std::uint8_t> ViewBytes(std::uint64_t inOffset) { return mCursor.View(inOffset); }
+
+    /// For a loop over records that may lie on any pages.
+    PageBatchReader BeginBatch() { return PageBatchReader(mPages); }
 
     /// Pins the page that holds the byte at inOffset, which must be in the file.
     PageRef PinPage(std::uint64_t inOffset, EPin inPin = EPin::kLock);

@@ -63,6 +63,7 @@ void VarCharFile::GoToPage(std::uint32_t inPage) {
     mFirstRecID = mFirstRecIDs[inPage - 1];
 }
 
+/// The page that should hold the RecID; 0 when none can.
 std::uint32_t VarCharFile::BinarySearch(RecID inRecID) const {
     // By hand, because the entries of a damaged file need not be in order.
     std::size_t low = 0;
@@ -72,10 +73,7 @@ std::uint32_t VarCharFile::BinarySearch(RecID inRecID) const {
         low += mFirstRecIDs[low + half] <= inRecID ? half : 0;
         count -= half;
     }
-    if (count == 0 || mFirstRecIDs[low] > inRecID) {
-        ThrowInternalError(ERR_INTERNAL_VARCHAR_CORRUPTED);
-    }
-    return static_cast<std::uint32_t>(low + 1);
+    return count == 0 || mFirstRecIDs[low] > inRecID ? 0 : static_cast<std::uint32_t>(low + 1);
 }
 
 /// Makes the value's page current. False when the RecID is 0 or lies past the last value.
@@ -112,6 +110,25 @@ void VarCharFile::AddPage(std::uint32_t inPage, RecID inFirstRecID) {
 }
 
 // Values
+
+void VarCharFile::Prefetch(std::span<const RecID> inRecIDs) {
+    const PageBatchReader pages = BeginBatch();
+    for (const RecID recID : inRecIDs) {
+        const std::uint32_t page = BinarySearch(recID);
+        if (page == 0 || page == mFirstRecIDs.size()) {
+            continue;
+        }
+        const std::uint64_t start = get_PageOffset(get_InventoryPage().get_PhysicalPage(page));
+        const std::uint32_t index = recID - mFirstRecIDs[page - 1];
+        const std::uint32_t count = std::max(mFirstRecIDs[page] - mFirstRecIDs[page - 1], 1U);
+        const std::uint32_t tableOffset = VarCharPage::EntryOffset(count);
+        // The value itself is sought where it would lie on a full page of equally long ones.
+        for (const std::uint32_t place : {VarCharPage::kCountOffset, tableOffset,
+                                          VarCharPage::EntryOffset(index), index * tableOffset / count}) {
+            pages.Prefetch(start + place);
+        }
+    }
+}
 
 std::uint32_t VarCharFile::ReadValue(RecID inRecID, void* outBytes, std::uint32_t inSize) {
     const VarCharPage::Value value = ViewValue(inRecID);

@@ -38,6 +38,9 @@ public:
         return get_CurrentPage().get_Value(inRecID - mFirstRecID);
     }
 
+    /// See I_FldStorage.
+    void Prefetch(std::span<const RecID> inRecIDs);
+
     /// Copies at most inSize bytes of the value and answers how many.
     std::uint32_t ReadValue(RecID inRecID, void* outBytes, std::uint32_t inSize);
 

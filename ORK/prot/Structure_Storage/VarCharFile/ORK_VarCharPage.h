@@ -74,11 +74,11 @@ public:
 
     [[noreturn]] static void ThrowCorrupted();
 
-private:
     static std::uint32_t EntryOffset(std::uint32_t inIndex) {
         return kFirstEntryOffset - inIndex * kEntrySize;
     }
 
+private:
     std::uint32_t get_UsedBytes() const { return get_Entry(get_ItemCount()); }
     std::uint32_t get_FreeBytes() const { return get_TableOffset() - get_UsedBytes(); }
     std::uint32_t get_CheckedEntry(std::uint32_t inIndex) const;

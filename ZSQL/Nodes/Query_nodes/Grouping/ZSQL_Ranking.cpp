@@ -8,6 +8,7 @@
 #include "ORK/prot/Structure/Indexes/sort/ORK_RadixSort.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_SortKeys.h"
 #include "ORK/prot/Structure/Tables/Derived/ORK_Table_Indirect.h"
+#include "ZShared/Containers/LargeVector.h"
 
 namespace ork::zsql {
 namespace {
@@ -20,7 +21,7 @@ constexpr std::uint64_t kSlotsPerRow = 4;
 /// The key of NULL is 0, far from most others, and has the first slot to itself.
 Ranking RankCloseKeys(Keys inKeys, std::uint64_t inLeast, std::uint64_t inGreatest) {
     Ranking ranking;
-    ranking.ranks.resize(inKeys.size());
+    ranking.ranks = MakeLargeVector<std::uint32_t>(inKeys.size());
     std::vector<std::uint32_t> slots(inGreatest - inLeast + 2);
     for (std::size_t place = 0; place < inKeys.size(); ++place) {
         const auto slot = static_cast<std::uint32_t>(inKeys[place] == 0 ? 0 : inKeys[place] - inLeast + 1);
@@ -39,7 +40,7 @@ Ranking RankCloseKeys(Keys inKeys, std::uint64_t inLeast, std::uint64_t inGreate
 
 Ranking RankByHashing(Keys inKeys) {
     Ranking ranking;
-    ranking.ranks.resize(inKeys.size());
+    ranking.ranks = MakeLargeVector<std::uint32_t>(inKeys.size());
     DistinctValues seen;
     std::vector<KeyedItem> different;
     for (std::size_t place = 0; place < inKeys.size(); ++place) {
@@ -113,7 +114,7 @@ Ranking CombineRankings(const Ranking& inMajor, Ranking inMinor) {
     if (inMajor.count == 1) {
         return inMinor;
     }
-    std::vector<std::uint64_t> keys(inMajor.ranks.size());
+    auto keys = MakeLargeVector<std::uint64_t>(inMajor.ranks.size());
     for (std::size_t place = 0; place < keys.size(); ++place) {
         keys[place] = std::uint64_t{inMajor.ranks[place]} * inMinor.count + inMinor[place];
     }

@@ -159,6 +159,7 @@ template <class T, class Result>
 void ReadNumbers(LogicalFile_Imp& inFile, std::span<const RecID> inRecIDs, std::span<Result> outNumbers) {
     constexpr std::uint32_t kPerPage = kPageSize / sizeof(T);
     const bool swap = inFile.get_NeedByteSwap();
+    PageBatchReader pages = inFile.BeginBatch();
     const std::uint8_t* page = nullptr;
     std::uint32_t pageNumber = UINT32_MAX;
     for (std::size_t i = 0; i < inRecIDs.size(); ++i) {
@@ -169,7 +170,7 @@ void ReadNumbers(LogicalFile_Imp& inFile, std::span<const RecID> inRecIDs, std::
         const std::uint32_t slot = inRecIDs[i] - 1;
         if (slot / kPerPage != pageNumber) {
             pageNumber = slot / kPerPage;
-            page = inFile.ViewBytes(std::uint64_t{pageNumber} * kPageSize).data();
+            page = pages.View(pageNumber);
         }
         outNumbers[i] = static_cast<Result>(LoadNumber<T>(page + slot % kPerPage * sizeof(T), swap));
     }

@@ -289,6 +289,10 @@ protected:
         return false;
     }
 
+    /// Asks the predicate about each record, and finds the first inLimit that it accepts.
+    virtual smart_ptr<I_RowSet> Scan(I_RowSet* inSelection, Predicate_Field& inPredicate, bool inSkipNulls,
+                                     std::uint32_t inLimit);
+
     /// Throws ERR_OS_FILE_NOT_OPEN once the field has lost its table or its storage.
     I_TableEx& get_BaseTable() const;
     /// A new bit set of the selection, or of all records.
@@ -374,8 +378,6 @@ private:
                                   std::uint32_t inLimit);
     smart_ptr<I_RowSet> DoFindLike(const I_Value& inPattern, char16_t inEscape, const I_Collator* inCollator,
                                    I_RowSet* inSelection, ESearch inSearch);
-    smart_ptr<I_RowSet> Scan(I_RowSet* inSelection, Predicate_Field& inPredicate, bool inSkipNulls,
-                             std::uint32_t inLimit);
     smart_ptr<I_RowSet> FindMarkedNulls(I_RowSet* inSelection);
     smart_ptr<I_RowSet> FindCalculatedNulls(I_RowSet* inSelection, ESearch inSearch, Node_Explain* ioExplain);
 

@@ -1,36 +1,16 @@
 #include "ORK/prot/Structure/Indexes/sort/ORK_MapSet.h"
 
 #include <algorithm>
-#include <queue>
 
+#include "ORK/prot/Structure/Indexes/sort/ORK_LeadingRecords.h"
+#include "ZShared/Containers/LargeVector.h"
 #include "ZShared/RowSets/ArraySet.h"
 #include "ZShared/RowSets/BitSet.h"
 
 namespace ork {
-namespace {
 
-/// Picking the first records before sorting pays when they are at most this share of a group.
-constexpr std::size_t kPickedShare = 16;
-
-/// Moves the items with the inCount least keys, and those that tie with them, to the front in their order.
-std::span<KeyedItem> KeepLeast(std::span<KeyedItem> ioItems, std::size_t inCount) {
-    std::priority_queue<std::uint64_t> least;
-    for (const KeyedItem& item : ioItems) {
-        if (least.size() < inCount) {
-            least.push(item.key);
-        } else if (item.key < least.top()) {
-            least.pop();
-            least.push(item.key);
-        }
-    }
-    const auto dropped =
-        std::ranges::remove_if(ioItems, [&](const KeyedItem& inItem) { return inItem.key > least.top(); });
-    return {ioItems.begin(), dropped.begin()};
-}
-
-}  // namespace
-
-MapSet::MapSet(std::vector<RecID> inRecIDs) : mRecIDs(std::move(inRecIDs)), mPairs(mRecIDs.size()) {
+MapSet::MapSet(std::vector<RecID> inRecIDs)
+    : mRecIDs(std::move(inRecIDs)), mPairs(MakeLargeVector<KeyedItem>(mRecIDs.size())) {
     for (std::uint32_t place = 0; place < mPairs.size(); ++place) {
         mPairs[place].item = place;
     }
@@ -71,7 +51,7 @@ void MapSet::SortGroupsByValues(const KeyLoader& inLoadKeys, bool inAscending, s
         for (KeyedItem& pair : ioGroup) {
             pair.key = inAscending ? keys[pair.item] : ~keys[pair.item];
         }
-        if ((inLimit - done) * kPickedShare <= ioGroup.size()) {
+        if (IsWorthPicking(inLimit - done, ioGroup.size())) {
             ioGroup = KeepLeast(ioGroup, inLimit - done);
         }
         RadixSort(ioGroup);
@@ -87,7 +67,7 @@ void MapSet::SortGroupsByValues(const KeyLoader& inLoadKeys, bool inAscending, s
 }
 
 smart_ptr<ArraySet> MapSet::GetSortedSet() const {
-    std::vector<RecID> sorted(mPairs.size());
+    auto sorted = MakeLargeVector<RecID>(mPairs.size());
     std::ranges::transform(mPairs, sorted.begin(),
                            [this](const KeyedItem& inPair) { return mRecIDs[inPair.item]; });
     return MakeRef<ArraySet>(std::move(sorted));

@@ -6,6 +6,8 @@
 #include <memory>
 #include <utility>
 
+#include "ZShared/Platform/Memory.h"
+
 namespace ork {
 namespace {
 
@@ -103,6 +105,7 @@ void RadixSort(std::span<KeyedItem> ioItems) {
         return;
     }
     const auto scratch = std::make_unique_for_overwrite<KeyedItem[]>(ioItems.size());
+    PreferHugePages(scratch.get(), ioItems.size_bytes());
     SortByLeadingDigit(ioItems, scratch.get());
 }
 

@@ -11,6 +11,7 @@
 #include "ORK/publ/Field/ORK_TextBatch.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ORK/publ/Table/ORK_I_TableStorage.h"
+#include "ZShared/Containers/LargeVector.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/RowSets/RowSetIterator.h"
 
@@ -51,24 +52,50 @@ void MakeRoomForNulls(Keys& ioKeys, std::span<const std::uint32_t> inNulls) {
     }
 }
 
-template <class Number, class ToOrdinal>
-Keys ReadOrdinals(I_FieldEx& inField, std::span<const RecID> inRecIDs,
-                  void (I_FieldEx::*inRead)(std::span<const RecID>, std::span<Number>,
-                                            std::span<std::uint8_t>),
-                  ToOrdinal inToOrdinal) {
-    Keys keys(inRecIDs.size(), kNullKey);
+template <class Number, auto Read, std::uint64_t (*ToOrdinal)(Number)>
+void ReadOrdinalsAs(I_FieldEx& inField, std::span<const RecID> inBatch, std::span<std::uint64_t> outKeys,
+                    std::span<std::uint8_t> outNulls) {
+    std::array<Number, kRecordBatchSize> numbers;
+    (inField.*Read)(inBatch, std::span(numbers).first(inBatch.size()), outNulls.first(inBatch.size()));
+    for (std::size_t at = 0; at < inBatch.size(); ++at) {
+        outKeys[at] = outNulls[at] != 0 ? kNullKey : ToOrdinal(numbers[at]);
+    }
+}
+
+/// Reads the keys of a batch of records. The least value of a type may have the key of NULL.
+using OrdinalReader = void (*)(I_FieldEx&, std::span<const RecID>, std::span<std::uint64_t>,
+                               std::span<std::uint8_t>);
+
+std::uint64_t OrdinalOfBits(std::int64_t inBits) {
+    return static_cast<std::uint64_t>(inBits);
+}
+
+/// Null for values that are no numbers.
+OrdinalReader FindOrdinalReader(const I_Value& inPattern) {
+    const EValueCategory category = inPattern.get_Category();
+    if (inPattern.get_Type() == EValueType::kULLong) {
+        return ReadOrdinalsAs<std::int64_t, &I_FieldEx::ReadIntegers, OrdinalOfBits>;
+    }
+    if (IsInteger(category) || IsTemporal(category) || category == EValueCategory::kEnum) {
+        return ReadOrdinalsAs<std::int64_t, &I_FieldEx::ReadIntegers, OrdinalOfInteger>;
+    }
+    if (IsReal(category)) {
+        return ReadOrdinalsAs<double, &I_FieldEx::ReadDoubles, OrdinalOfReal>;
+    }
+    return nullptr;
+}
+
+Keys ReadOrdinals(I_FieldEx& inField, std::span<const RecID> inRecIDs, OrdinalReader inRead) {
+    Keys keys = MakeLargeVector<std::uint64_t>(inRecIDs.size());
     std::vector<std::uint32_t> nullPlaces;
     bool valueHasNullKey = false;
-    std::array<Number, kRecordBatchSize> numbers;
     NullFlags nulls;
     InBatches(inRecIDs, [&](std::size_t inFirst, std::span<const RecID> inBatch) {
-        (inField.*inRead)(inBatch, std::span(numbers).first(inBatch.size()),
-                          std::span(nulls).first(inBatch.size()));
+        inRead(inField, inBatch, std::span(keys).subspan(inFirst), nulls);
         for (std::size_t at = 0; at < inBatch.size(); ++at) {
             if (nulls[at] != 0) {
                 nullPlaces.push_back(static_cast<std::uint32_t>(inFirst + at));
             } else {
-                keys[inFirst + at] = inToOrdinal(numbers[at]);
                 valueHasNullKey |= keys[inFirst + at] == kNullKey;
             }
         }
@@ -87,7 +114,7 @@ void ReplaceByRanks(Keys& ioKeys, const DistinctValues::Ranks& inRanks) {
 }
 
 Keys RankTexts(I_FieldEx& inField, std::span<const RecID> inRecIDs) {
-    Keys keys(inRecIDs.size(), kNullKey);
+    Keys keys = MakeLargeVector<std::uint64_t>(inRecIDs.size());
     DistinctValues distinct;
     TextBatch texts;
     NullFlags nulls;
@@ -112,7 +139,7 @@ Keys RankTexts(I_FieldEx& inField, std::span<const RecID> inRecIDs) {
 }
 
 Keys RankOtherValues(I_FieldEx& inField, std::span<const RecID> inRecIDs) {
-    Keys keys(inRecIDs.size(), kNullKey);
+    Keys keys = MakeLargeVector<std::uint64_t>(inRecIDs.size());
     DistinctValues distinct;
     std::vector<smart_ptr<I_Value>> values;
     const smart_ptr<I_Value> value = inField.get_Value()->Clone(false);
@@ -137,21 +164,11 @@ Keys RankOtherValues(I_FieldEx& inField, std::span<const RecID> inRecIDs) {
 
 Keys KeysFromValues(I_FieldEx& inField, std::span<const RecID> inRecIDs) {
     const I_Value& pattern = *inField.get_Value();
-    const EValueCategory category = pattern.get_Category();
-    if (pattern.get_Type() == EValueType::kULLong) {
-        return ReadOrdinals(inField, inRecIDs, &I_FieldEx::ReadIntegers,
-                            [](std::int64_t inBits) { return static_cast<std::uint64_t>(inBits); });
+    if (const OrdinalReader read = FindOrdinalReader(pattern)) {
+        return ReadOrdinals(inField, inRecIDs, read);
     }
-    if (IsInteger(category) || IsTemporal(category) || category == EValueCategory::kEnum) {
-        return ReadOrdinals(inField, inRecIDs, &I_FieldEx::ReadIntegers,
-                            [](std::int64_t inNumber) { return OrdinalOfInteger(inNumber); });
-    }
-    if (IsReal(category)) {
-        return ReadOrdinals(inField, inRecIDs, &I_FieldEx::ReadDoubles,
-                            [](double inNumber) { return OrdinalOfReal(inNumber); });
-    }
-    return category == EValueCategory::kString ? RankTexts(inField, inRecIDs)
-                                               : RankOtherValues(inField, inRecIDs);
+    return pattern.get_Category() == EValueCategory::kString ? RankTexts(inField, inRecIDs)
+                                                             : RankOtherValues(inField, inRecIDs);
 }
 
 bool IsSmallNumber(const I_Value& inPattern) {
@@ -202,9 +219,25 @@ std::vector<std::uint64_t> LoadSortKeys(I_FieldEx& inField, std::span<const RecI
     if (!sortMap) {
         return KeysFromValues(inField, inRecIDs);
     }
-    Keys keys(inRecIDs.size());
+    Keys keys = MakeLargeVector<std::uint64_t>(inRecIDs.size());
     sortMap->GetKeys(inRecIDs, keys);
     return keys;
+}
+
+RoughKeyReader MakeRoughKeyReader(I_FieldEx& inField, std::size_t inSetSize) {
+    if (IsBlobType(inField.get_Type())) {
+        return nullptr;
+    }
+    if (const OrdinalReader read = FindOrdinalReader(*inField.get_Value())) {
+        return [read, &inField](std::span<const RecID> inBatch, std::span<std::uint64_t> outKeys) {
+            NullFlags nulls;
+            read(inField, inBatch, outKeys, nulls);
+        };
+    }
+    if (SM_Imp* sortMap = FindSortMapOrReindex(inField, inSetSize)) {
+        return std::bind_front(&SM_Imp::GetKeys, sortMap);
+    }
+    return nullptr;
 }
 
 }  // namespace ork

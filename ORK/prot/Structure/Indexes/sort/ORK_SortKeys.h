@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -17,5 +18,12 @@ class I_FieldEx;
 /// Small numbers are read straight from the column. Any other field of a stored table is made indexed,
 /// and is then ranked by its sort map where that pays, else by the values at hand.
 std::vector<std::uint64_t> LoadSortKeys(I_FieldEx& inField, std::span<const RecID> inRecIDs);
+
+/// Fills in a number for each record of a batch. A lesser value never gets a greater number, in whichever
+/// batch it comes, but different values may share one.
+using RoughKeyReader = std::function<void(std::span<const RecID> inBatch, std::span<std::uint64_t> outKeys)>;
+
+/// Valid until the field changes. Null when the values of a set of that size can only be ranked all at once.
+RoughKeyReader MakeRoughKeyReader(I_FieldEx& inField, std::size_t inSetSize);
 
 }  // namespace ork

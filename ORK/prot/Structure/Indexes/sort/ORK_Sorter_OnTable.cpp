@@ -1,6 +1,7 @@
 #include <optional>
 
 #include "ORK/prot/Structure/Indexes/ORK_RecordValueReader.h"
+#include "ORK/prot/Structure/Indexes/sort/ORK_LeadingRecords.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_MapSet.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_SortKeys.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
@@ -9,6 +10,7 @@
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/RowSets/ArraySet.h"
 #include "ZShared/RowSets/BitSet.h"
+#include "ZShared/RowSets/RowSetIterator.h"
 
 namespace ork {
 namespace {
@@ -30,7 +32,7 @@ public:
         if (!mOrder || mOrder->get_IsEmpty() || CountOf(mRecords) == 0) {
             return;
         }
-        ArraySet ascending(*mRecords);
+        ArraySet ascending = ListCandidates();
         ascending.Sort();
         mPairs.emplace(std::move(ascending.EditItems()));
         SortFromLevel(1);
@@ -56,6 +58,26 @@ public:
     const std::vector<smart_ptr<BitSet>>& GetAllGroupStarts() const override { return mLevels; }
 
 private:
+    /// The records or, under a small limit, those of them that the first sort item leaves a chance.
+    ArraySet ListCandidates() {
+        if (!IsWorthPicking(mLimit, CountOf(mRecords))) {
+            return ArraySet(*mRecords);
+        }
+        SortItem& item = mOrder->get_Items().front();
+        const ColumnSource source(&mTable, ResolveField(item), item.joinIndex);
+        const RoughKeyReader readKeys = MakeRoughKeyReader(source.get_Field(), CountOf(mRecords));
+        if (!readKeys) {
+            return ArraySet(*mRecords);
+        }
+        const auto readSourceKeys = [&](std::span<const RecID> inBatch, std::span<std::uint64_t> outKeys) {
+            std::array<RecID, kRecordBatchSize> buffer;
+            const auto sourceRecIDs = std::span(buffer).first(inBatch.size());
+            source.ToSourceRecIDs(inBatch, sourceRecIDs);
+            readKeys(sourceRecIDs, outKeys);
+        };
+        return ArraySet(PickLeadingRecords(*mRecords, readSourceKeys, item.ascending, mLimit));
+    }
+
     void SortFromLevel(std::uint32_t inFirstLevel) {
         for (std::uint32_t level = inFirstLevel; level <= mOrder->get_Count(); ++level) {
             if (level > 1 && mKeepLevels) {

@@ -11,6 +11,8 @@
 namespace ork {
 namespace {
 
+constexpr std::size_t kPrefetchedCount = 32;
+
 bool HasField(const SortOrder& inOrder, const I_FieldEx& inField) {
     return std::ranges::any_of(inOrder, [&](const SortItem& inItem) { return inItem.field == &inField; });
 }
@@ -178,7 +180,25 @@ std::uint32_t Table_Indirect::get_CurrentPosition() const {
     return get_RecID() != 0 ? mSelection.get_Position() : 0;
 }
 
+/// Records in sorted order lie anywhere, and each would make the processor wait for memory once per column.
+void Table_Indirect::PrefetchRecords() {
+    const std::uint32_t place = mSelection.get_Position() - 1;
+    if (place % kPrefetchedCount != 0 || place >= mSelection.get_RecCount()) {
+        return;
+    }
+    std::span<const RecID> records = get_Selection().get_Items();
+    records = records.subspan(place, std::min(kPrefetchedCount, records.size() - place));
+    const bool areNeighbours = records.back() - records.front() + 1 == records.size();
+    if (areNeighbours && records.size() > 1 && !mJoin) {
+        return;
+    }
+    for (const auto& column : get_Fields()) {
+        static_cast<DerivedField&>(*column).Prefetch(records);
+    }
+}
+
 void Table_Indirect::ReadRecord() {
+    PrefetchRecords();
     mRootEncryption->CheckEncryptionKeyOfOwner();
     mRoot.CheckRecordExists(get_RecID());
     get_Record()->ReadRecord();

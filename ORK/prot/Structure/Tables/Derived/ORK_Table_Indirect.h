@@ -117,6 +117,7 @@ private:
     void CheckWritable() const;
     void RefuseOverJoin(const char* inAction) const;
     void ReloadCurrentRecord();
+    void PrefetchRecords();
 
     TableInUse mBase;
     /// The first table below that is not indirect.

@@ -1,5 +1,6 @@
 #include "ORK/prot/Structure/Tables/Joins/ORK_JoinRows.h"
 
+#include "ZShared/Containers/LargeVector.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/RowSets/RowSetIterator.h"
 
@@ -45,7 +46,7 @@ void JoinRows::AddTable(std::uint32_t inTable, std::vector<RecID> inRecIDs) {
 void JoinRows::AddTablesFrom(const JoinRows& inSource, std::span<const std::uint32_t> inRows) {
     inSource.ListRecords();
     for (const Column& column : inSource.mColumns) {
-        std::vector<RecID> recIDs(inRows.size());
+        auto recIDs = MakeLargeVector<RecID>(inRows.size());
         std::ranges::transform(inRows, recIDs.begin(), [&](std::uint32_t inRow) {
             return inRow != 0 ? column.recIDs[inRow - 1] : 0;
         });

@@ -10,6 +10,7 @@
 #include "ORK/publ/Link/ORK_I_Link.h"
 #include "ORK/publ/Link/ORK_I_Link2Ex.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
+#include "ZShared/Containers/LargeVector.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/RowSets/RowSetIterator.h"
 #include "ZShared/Values/I_Value.h"
@@ -34,7 +35,7 @@ void CheckRowCount(std::uint64_t inCount) {
 class RowsByRank {
 public:
     RowsByRank(std::span<const std::uint32_t> inRanks, std::uint32_t inHighest)
-        : mStarts(std::size_t{inHighest} + 2), mRows(inRanks.size()) {
+        : mStarts(std::size_t{inHighest} + 2), mRows(MakeLargeVector<std::uint32_t>(inRanks.size())) {
         for (const std::uint32_t rank : inRanks) {
             ++mStarts[rank];
         }
@@ -114,8 +115,8 @@ bool CanProbe(const I_FieldEx& inProbe, const I_FieldEx& inSought) {
 
 JoinStep::Pairs::Pairs(std::uint64_t inExpected) {
     CheckRowCount(inExpected);
-    left.reserve(inExpected);
-    right.reserve(inExpected);
+    ReserveLarge(left, inExpected);
+    ReserveLarge(right, inExpected);
 }
 
 inline void JoinStep::Pairs::Add(std::uint32_t inLeft, std::uint32_t inRight) {

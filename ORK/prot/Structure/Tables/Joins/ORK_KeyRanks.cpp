@@ -6,6 +6,7 @@
 #include "ORK/prot/Structure/Indexes/sort/ORK_RadixSort.h"
 #include "ORK/prot/Structure/Tables/Derived/Columns/ORK_DerivedField.h"
 #include "ORK/publ/Field/ORK_TextBatch.h"
+#include "ZShared/Containers/LargeVector.h"
 #include "ZShared/RowSets/RowSetIterator.h"
 #include "ZShared/Values/ValueConversion.h"
 #include "ZShared/Values/ValueFactory.h"
@@ -19,7 +20,8 @@ using Ranks = std::vector<std::uint32_t>;
 
 /// A number for each row that orders as its key does; a row that is flagged absent has no key.
 struct Ordinals {
-    explicit Ordinals(std::size_t inCount) : numbers(inCount), absent(inCount) {}
+    explicit Ordinals(std::size_t inCount)
+        : numbers(MakeLargeVector<std::uint64_t>(inCount)), absent(inCount) {}
 
     std::vector<std::uint64_t> numbers;
     std::vector<std::uint8_t> absent;
@@ -62,7 +64,7 @@ private:
 
 template <class RankOf>
 Ranks ToRanks(const Ordinals& inKeys, const RankOf& inRankOf) {
-    Ranks ranks(inKeys.numbers.size());
+    Ranks ranks = MakeLargeVector<std::uint32_t>(inKeys.numbers.size());
     for (std::size_t row = 0; row < ranks.size(); ++row) {
         ranks[row] = inKeys.absent[row] != 0 ? 0 : inRankOf(inKeys.numbers[row]);
     }

@@ -36,6 +36,9 @@ public:
     /// Called by the table that takes the column.
     void Attach(I_TableEx& inTable, std::uint16_t inID);
 
+    /// A hint that these records are about to be read one by one.
+    virtual void Prefetch(std::span<const RecID> /*inRecIDs*/) {}
+
     // Identity and attributes (ORK_DerivedField.cpp)
 
     std::uint16_t get_ID() const final { return mID; }

@@ -2,6 +2,7 @@
 
 #include "ORK/publ/Field/ORK_I_FldApproximate.h"
 #include "ORK/publ/Field/ORK_I_FldArray.h"
+#include "ORK/publ/Field/ORK_I_FldStorage.h"
 #include "ORK/publ/Field/ORK_I_FldVariant.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ZShared/Unicode/I_Localizable.h"
@@ -60,6 +61,14 @@ void MirrorField::ReadDoubles(std::span<const RecID> inRecIDs, std::span<double>
 void MirrorField::ReadTexts(std::span<const RecID> inRecIDs, TextBatch& outTexts,
                             std::span<std::uint8_t> outNulls) {
     mSource->ReadTexts(ToSourceRecIDs(inRecIDs), outTexts, outNulls);
+}
+
+void MirrorField::Prefetch(std::span<const RecID> inRecIDs) {
+    if (I_FldStorage* storage = mSource->get_FldStorage()) {
+        storage->Prefetch(ToSourceRecIDs(inRecIDs));
+    } else if (auto* column = dynamic_cast<DerivedField*>(mSource.get())) {
+        column->Prefetch(ToSourceRecIDs(inRecIDs));
+    }
 }
 
 StoredCell LocateCell(I_FieldEx& inColumn, RecID inRecID) {

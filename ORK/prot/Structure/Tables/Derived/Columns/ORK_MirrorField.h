@@ -39,6 +39,7 @@ public:
                      std::span<std::uint8_t> outNulls) final;
     void ReadTexts(std::span<const RecID> inRecIDs, TextBatch& outTexts,
                    std::span<std::uint8_t> outNulls) final;
+    void Prefetch(std::span<const RecID> inRecIDs) final;
 
 protected:
     /// Valid until the next call.

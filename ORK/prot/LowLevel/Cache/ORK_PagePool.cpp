@@ -1,0 +1,134 @@
+#include "ORK/prot/LowLevel/Cache/ORK_PagePool.h"
+
+#include <sanitizer/asan_interface.h>
+
+#include <memory>
+#include <mutex>
+
+#include "ZShared/Platform/Memory.h"
+
+namespace ork {
+namespace {
+
+/// Pages in one block of memory. Their headers lie together, so that going from page to page at random
+/// does not miss the processor's caches once for the header and again for the bytes.
+class Slab {
+public:
+    Slab() {
+        for (std::uint16_t number = kPageCount; number-- > 0;) {
+            mFreeNumbers[mFreeCount++] = number;
+        }
+    }
+
+    static Slab& Of(const PageHeader& inPage) {
+        return *reinterpret_cast<Slab*>(reinterpret_cast<std::uintptr_t>(&inPage) & ~(kHugePageSize - 1));
+    }
+
+    bool get_IsFull() const { return mFreeCount == 0; }
+    bool get_IsUnused() const { return mFreeCount == kPageCount; }
+
+    PageHeader& Take() {
+        const std::uint16_t number = mFreeNumbers[--mFreeCount];
+        ASAN_UNPOISON_MEMORY_REGION(mBytes[number], kPageSize);
+        return mHeaders[number] = {.bytes = mBytes[number]};
+    }
+
+    void PutBack(PageHeader& ioPage) {
+        ASAN_POISON_MEMORY_REGION(ioPage.bytes, kPageSize);
+        mFreeNumbers[mFreeCount++] = static_cast<std::uint16_t>(&ioPage - mHeaders);
+    }
+
+    /// In the pool's list of slabs that have room.
+    Slab* previous = nullptr;
+    Slab* next = nullptr;
+
+private:
+    static constexpr std::uint16_t kPageCount =
+        (kHugePageSize - kPageSize) / (kPageSize + sizeof(PageHeader) + sizeof(std::uint16_t));
+
+    std::uint16_t mFreeCount = 0;
+    std::uint16_t mFreeNumbers[kPageCount];
+    PageHeader mHeaders[kPageCount];
+    alignas(kPageSize) std::uint8_t mBytes[kPageCount][kPageSize];
+};
+
+static_assert(sizeof(Slab) <= kHugePageSize);
+
+/// It has no destructor, since a host may let go of a database as late as the end of the process.
+class PagePool {
+public:
+    PageHeader& Allocate() {
+        const std::lock_guard lock(mMutex);
+        if (!mWithRoom) {
+            Link(MakeSlab());
+        }
+        PageHeader& page = mWithRoom->Take();
+        if (mWithRoom->get_IsFull()) {
+            Unlink(*mWithRoom);
+        }
+        return page;
+    }
+
+    void Free(PageHeader& ioPage) {
+        const std::lock_guard lock(mMutex);
+        Slab& slab = Slab::Of(ioPage);
+        if (slab.get_IsFull()) {
+            Link(slab);
+        }
+        slab.PutBack(ioPage);
+        // The only slab with room stays, or one page that comes and goes would cost a slab each time.
+        if (slab.get_IsUnused() && (slab.previous || slab.next)) {
+            Unlink(slab);
+            DestroySlab(slab);
+        }
+    }
+
+private:
+    Slab& MakeSlab() {
+        void* memory = AllocateHugePage();
+        // A small database should not wait for a whole huge page to be cleared.
+        if (mSlabCount++ != 0) {
+            PreferHugePages(memory, kHugePageSize);
+        }
+        return *new (memory) Slab;
+    }
+
+    void DestroySlab(Slab& ioSlab) {
+        ASAN_UNPOISON_MEMORY_REGION(&ioSlab, sizeof ioSlab);
+        FreeHugePage(&ioSlab);
+        --mSlabCount;
+    }
+
+    void Link(Slab& ioSlab) {
+        ioSlab.previous = nullptr;
+        ioSlab.next = std::exchange(mWithRoom, &ioSlab);
+        if (ioSlab.next) {
+            ioSlab.next->previous = &ioSlab;
+        }
+    }
+
+    void Unlink(Slab& ioSlab) {
+        (ioSlab.previous ? ioSlab.previous->next : mWithRoom) = ioSlab.next;
+        if (ioSlab.next) {
+            ioSlab.next->previous = ioSlab.previous;
+        }
+    }
+
+    std::mutex mMutex;
+    Slab* mWithRoom = nullptr;
+    std::size_t mSlabCount = 0;
+};
+
+constinit PagePool sPool;
+
+}  // namespace
+
+PageHeader& AllocatePage() {
+    return sPool.Allocate();
+}
+
+void FreePage(PageHeader& ioPage) noexcept {
+    sPool.Free(ioPage);
+}
+
+}  // namespace ork

@@ -1,0 +1,51 @@
+#include "ORK/prot/Structure/Indexes/sort/ORK_LeadingRecords.h"
+
+#include <algorithm>
+#include <queue>
+
+#include "ZShared/RowSets/RowSetIterator.h"
+
+namespace ork {
+
+std::span<KeyedItem> KeepLeast(std::span<KeyedItem> ioItems, std::size_t inCount) {
+    std::priority_queue<std::uint64_t> least;
+    for (const KeyedItem& item : ioItems) {
+        if (least.size() < inCount) {
+            least.push(item.key);
+        } else if (item.key < least.top()) {
+            least.pop();
+            least.push(item.key);
+        }
+    }
+    const auto dropped =
+        std::ranges::remove_if(ioItems, [&](const KeyedItem& inItem) { return inItem.key > least.top(); });
+    return {ioItems.begin(), dropped.begin()};
+}
+
+std::vector<RecID> PickLeadingRecords(const I_RowSet& inRecords, const RoughKeyReader& inReadKeys,
+                                      bool inAscending, std::size_t inCount) {
+    const std::uint64_t inversion = inAscending ? 0 : UINT64_MAX;
+    std::vector<KeyedItem> picked;
+    std::size_t keptCount = inCount;
+    std::uint64_t bound = UINT64_MAX;
+    std::array<std::uint64_t, kRecordBatchSize> keys;
+    ForEachBatch(inRecords, [&](std::span<const RecID> inBatch) {
+        inReadKeys(inBatch, keys);
+        for (std::size_t at = 0; at < inBatch.size(); ++at) {
+            if ((keys[at] ^ inversion) <= bound) {
+                picked.push_back({keys[at] ^ inversion, inBatch[at]});
+            }
+        }
+        // Weeding only when the list has doubled keeps the work linear, also when most keys tie.
+        if (picked.size() >= 2 * keptCount) {
+            keptCount = KeepLeast(picked, inCount).size();
+            picked.resize(keptCount);
+            bound = std::ranges::max(picked, {}, &KeyedItem::key).key;
+        }
+    });
+    std::vector<RecID> recIDs;
+    std::ranges::transform(KeepLeast(picked, inCount), std::back_inserter(recIDs), &KeyedItem::item);
+    return recIDs;
+}
+
+}  // namespace ork
