@@ -43,7 +43,10 @@ TEST_F(StatementsTest, EachChangeNeedsItsRight) {
         {kDelete, "DELETE FROM t WHERE id = 1"},
         {kDelete, "TRUNCATE TABLE t"},
         {kDelete, merge + "id WHEN MATCHED THEN DELETE"},
+        {kInsert, "LINK RECORDS (1) OF t WITH RECORD (1) OF t"},
+        {kDelete, "UNLINK RECORDS (1) OF t FROM RECORDS"},
     };
+    Execute("CREATE BINARY LINK l ON TABLES (t, t) AS MANY TO MANY");
     for (const auto& [right, sql] : cases) {
         SCOPED_TRACE(sql.toUtf8());
         ClientWithout client(right);
@@ -51,6 +54,17 @@ TEST_F(StatementsTest, EachChangeNeedsItsRight) {
         EXPECT_ERROR(ERR_CONNECTION_OPERATION_REFUSED, Execute(sql));
     }
     EXPECT_EQ(Query("SELECT * FROM t"), (Rows{{"1", "a"}}));
+}
+
+TEST_F(StatementsTest, LinkStatementsThatRunAgainSeeTheirOwnBinds) {
+    Execute("CREATE TABLE n (id INT); CREATE BINARY LINK l ON TABLES (n, n) AS ONE TO MANY");
+    Execute("INSERT INTO n VALUES (1), (2), (3), (4)");
+    for (const int id : {1, 2, 3}) {
+        const auto key = Binds({CreateValueLLong(id)});
+        Execute("LINK RECORDS (:1) OF n WITH RECORD (SELECT RecID FROM n WHERE id = :1 + 1) OF n", key);
+        EXPECT_EQ(Query("ANCESTORS OF (id = :1 + 1) USING l", key).size(), static_cast<std::size_t>(id));
+        EXPECT_EQ(Query("SELECT max_linked(n, l, id) - :1 FROM n WHERE id = :1", key), (Rows{{"1"}}));
+    }
 }
 
 TEST_F(StatementsTest, AStatementThatRunsAgainSeesItsOwnBindsAndTheCurrentData) {
