@@ -65,6 +65,18 @@ TEST_F(CursorTest, LocksLastAsLongAsTheCursor) {
                  mSql->SqlSelect("SELECT * FROM t", {ECursorLocation::kClientSide, kReadWrite}));
 }
 
+TEST_F(CursorTest, ClosingLeavesTheLocksOnAReusedRecID) {
+    auto writer = Select("id <= 20", kReadWrite);
+    writer->DeleteRecord();
+    Execute("INSERT INTO t VALUES (40, 'd')");
+    const auto reader = Select("id = 40 AND RecID = 1", kReadOnly);
+    ASSERT_EQ(reader->get_RecordCount(), 1U);
+
+    writer.reset();
+    EXPECT_ERROR(ERR_TABLE_RECORD_LOCKED, Select("id = 40", kReadWrite));
+    EXPECT_TRUE(Select("id = 20", kReadWrite));
+}
+
 TEST_F(CursorTest, WritesThroughUnlessReadOnly) {
     auto cursor = Select("id > 10", kReadOnly);
     EXPECT_TRUE(cursor->get_IsReadOnly());

@@ -1,5 +1,6 @@
 #include "ORK/prot/Structure/Database/ORK_Database_imp.h"
 
+#include "ORK/prot/Structure/Tables/ORK_CompiledExpressions.h"
 #include "ORK/publ/Kernel/ORK_I_NotificationCenter.h"
 #include "ORK/publ/Link/ORK_LinkFactory.h"
 #include "ORK/publ/Schema/ORK_NameRules.h"
@@ -80,6 +81,7 @@ void Database_imp::DropLink(smart_ptr<I_Link> inLink) {
     inLink->DropKeyValues();
     inLink->ThrowOut();
     Unstore(inLink->get_LinkStorable());
+    ForgetCompiledExpressions(*this);
     mStatistics.Increment(Db_Statistics::kDropLink);
     NotifySchemaChange(EActionType::kDrop, EObjectType::kLink, inLink->get_Name());
 }

@@ -1,5 +1,6 @@
 #include "ORK/prot/Structure/Database/ORK_Database_imp.h"
 
+#include "ORK/prot/Structure/Tables/ORK_CompiledExpressions.h"
 #include "ORK/publ/Constraint/ORK_I_Constraint.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/Kernel/ORK_ClientContext.h"
@@ -190,6 +191,9 @@ void Database_imp::DropTable(smart_ptr<I_Table> inTable) {
         storage->ThrowOut();
     }
     ForgetTable(*table);
+    if (kind != ETableKind::kInternalTemporary) {
+        ForgetCompiledExpressions(*this);
+    }
 
     mStatistics.Increment(CountersOf(kind).mDrop);
     if (kind == ETableKind::kPermanent) {

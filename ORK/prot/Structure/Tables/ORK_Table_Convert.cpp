@@ -1,6 +1,7 @@
 #include "ORK/prot/Structure/Tables/ORK_Table.h"
 
 #include "ORK/prot/Structure/Tables/Constraints/ORK_Constraint_Key.h"
+#include "ORK/prot/Structure/Tables/ORK_CompiledExpressions.h"
 #include "ORK/publ/Field/ORK_ColumnOperations.h"
 #include "ORK/publ/Field/ORK_FieldFactory.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
@@ -79,6 +80,7 @@ smart_ptr<I_Field> Table::ConvertField(I_Field& ioField, EValueType inType, Fiel
     WarnConsumers("Convert field ", *old);
     DropConstraintsOnField(*old, true);
     ReplaceField(*old, *converted);
+    ForgetCompiledExpressions(*mDatabase);
     return converted;
 }
 

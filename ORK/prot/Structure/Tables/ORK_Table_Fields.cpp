@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ORK/prot/Structure/Tables/ORK_CompiledExpressions.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ORK/publ/Field/ORK_FieldFactory.h"
 #include "ORK/publ/Field/ORK_FieldRules.h"
@@ -187,6 +188,7 @@ void Table::DropField(I_Field& ioField) {
 
     WarnConsumers("Drop field ", field);
     RemoveField(field);
+    ForgetCompiledExpressions(*mDatabase);
     if (get_FieldCount() == 0 && mStorage->get_IsOpen()) {
         mStorage->put_PhysicalRecCount(0);
         mRecord->put_RecID(0);

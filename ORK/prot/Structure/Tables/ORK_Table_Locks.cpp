@@ -13,8 +13,8 @@ namespace {
 using Fields = std::span<const smart_ptr<I_FieldEx>>;
 
 I_ENode* ExpressionOf(const I_FieldEx& inField) {
-    const I_Method* method = inField.get_Method();
-    return method ? method->get_Expression() : nullptr;
+    I_Method* method = inField.get_Method();
+    return method && method->Prepare() ? method->get_Expression() : nullptr;
 }
 
 bool UnlockThrough(Fields inFields, const I_RowSet& inRecords, LockOwner inOwner) {

@@ -3,14 +3,26 @@
 #include <algorithm>
 
 #include "ORK/publ/Table/ORK_I_TableEx.h"
+#include "ZShared/RowSets/I_RowSet.h"
 
 namespace ork {
 
 namespace {
 
+/// The holder of an exclusive lock may have deleted the record, and others may have locked the RecID's next
+/// one.
+smart_ptr<I_RowSet> StillHeld(const LockingItem& inItem, LockOwner inOwner) {
+    if (inItem.kind != ELockKind::kExclusive) {
+        return inItem.records;
+    }
+    const smart_ptr<I_RowSet> lost =
+        inItem.table->get_LockedRecords(inItem.records.get(), inItem.kind, inOwner);
+    return lost ? Difference(*inItem.records, *lost) : inItem.records;
+}
+
 void Unlock(std::span<const LockingItem> inItems, LockOwner inOwner) {
     for (auto item = inItems.rbegin(); item != inItems.rend(); ++item) {
-        item->table->UnlockRecords(item->records.get(), inOwner, true);
+        item->table->UnlockRecords(StillHeld(*item, inOwner).get(), inOwner, true);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "ORK/publ/Kernel/ORK_Logs.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ORK/publ/Table/ORK_TableNames.h"
+#include "ZSQL/Engine/ZSQL_RenameChecks.h"
 #include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Objects/Scope.h"
@@ -135,6 +136,7 @@ void Node_Alter_Change_Modify::CheckNewName(const I_FieldEx& inColumn) const {
     }
     if (!holder) {
         CheckNoMethodReads(inColumn);
+        CheckNoPathNamesField(inColumn);
     }
 }
 
@@ -198,6 +200,7 @@ void Node_Alter_Column_Rename::Apply(SqlEnvironment&, I_TableEx& ioTable) {
     if (!ioTable.FindField(mNewName)) {
         CheckNoMethodReads(column);
         CheckNoCheckReads(column);
+        CheckNoPathNamesField(column);
     }
     column.put_Name(mNewName);
 }

@@ -8,6 +8,7 @@
 #include "ORK/publ/Index/ORK_I_Index.h"
 #include "ORK/publ/Schema/ORK_NameRules.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
+#include "ZSQL/Engine/ZSQL_RenameChecks.h"
 #include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
 #include "ZShared/Errors/Exception.h"
 
@@ -121,6 +122,7 @@ void Node_Alter_Rename::Prepare(SqlEnvironment& ioEnvironment, const I_TableEx&)
 }
 
 void Node_Alter_Rename::Apply(SqlEnvironment&, I_TableEx& ioTable) {
+    CheckNoExpressionNamesTable(ioTable);
     ioTable.put_Name(mNewName);
 }
 

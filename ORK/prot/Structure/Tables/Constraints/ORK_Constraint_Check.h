@@ -24,12 +24,15 @@ public:
 
     EDependencyKind get_DependencyKind() const override { return EDependencyKind::kConstraint; }
     String get_Description() const override { return "constraint '" + get_Name() + "'"; }
+    void Invalidate() override;
 
 private:
-    void Evaluate(RecID inRecID) const;
+    /// Throws when the text names something that no longer exists.
+    I_ENode& PrepareCondition();
+    void Evaluate(RecID inRecID);
     void StoreOwnValues() override;
 
-    const smart_ptr<I_ENode> mCondition;
+    smart_ptr<I_ENode> mCondition;  ///< Null after Invalidate.
     const String mText;
 };
 
