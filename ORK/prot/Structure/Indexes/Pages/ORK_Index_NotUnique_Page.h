@@ -94,7 +94,7 @@ private:
     void SplitList();
     /// The place of the RecID between two others of the loaded page; inEnd when it is not there.
     std::uint32_t FindInList(std::uint32_t inFirst, std::uint32_t inEnd, RecID inRecID) const;
-    void DeleteFromChain(RecID inRecID);
+    void DeleteFromChain(const KeySearch& inSearch, RecID inRecID);
     void DeleteAt(std::uint32_t inEntry, std::uint32_t inPlace);
 
     // Diagnosis (ORK_Index_NotUnique_Page_Diagnosis.cpp)

@@ -115,7 +115,7 @@ void Index_NotUnique_Page::InsertIntoChain(std::span<const std::byte> inKey, Rec
     std::uint32_t place = mRecIDCount;
     if (mListOrder == EListOrder::kAscending) {
         if (inRecID < get_RecID(0)) {
-            LoadPageOfRecID(FirstOfChain(lastPage), lastPage, inRecID);
+            LoadPageOfRecID(FindFirstPageOfKey(KeySearch(mFormat, inKey)), lastPage, inRecID);
         }
         place = LowerBoundOfRecID(0, mRecIDCount, inRecID);
         if (place < mRecIDCount && get_RecID(place) == inRecID) {
@@ -197,7 +197,7 @@ ERemoval Index_NotUnique_Page::DeleteKey(const KeySearch& inSearch, RecID inRecI
         mFile.Fail(ERR_INDEX_CORRUPTED);
     }
     if (get_IsBig()) {
-        DeleteFromChain(inRecID);
+        DeleteFromChain(inSearch, inRecID);
         return ERemoval::kKeyStays;
     }
     const std::uint32_t first = get_ListOffset(key.entry);
@@ -211,9 +211,9 @@ ERemoval Index_NotUnique_Page::DeleteKey(const KeySearch& inSearch, RecID inRecI
 }
 
 /// The last page of the chain is loaded.
-void Index_NotUnique_Page::DeleteFromChain(RecID inRecID) {
+void Index_NotUnique_Page::DeleteFromChain(const KeySearch& inSearch, RecID inRecID) {
     if (mListOrder == EListOrder::kAscending) {
-        LoadPageOfRecID(FirstOfChain(mNumber), mNumber, inRecID);
+        LoadPageOfRecID(FindFirstPageOfKey(inSearch), mNumber, inRecID);
     }
     std::uint32_t place = FindInList(0, mRecIDCount, inRecID);
     while (place == mRecIDCount) {

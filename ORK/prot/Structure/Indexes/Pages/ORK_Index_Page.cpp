@@ -83,13 +83,6 @@ bool Index_Page_imp::TryAttach(std::uint32_t inPage) {
     return mNumber != 0;
 }
 
-std::uint32_t Index_Page_imp::FirstOfChain(std::uint32_t inPage) const {
-    while (inPage > mFile.get_FirstDataPage() && ContinuesKey(inPage)) {
-        --inPage;
-    }
-    return inPage;
-}
-
 std::uint32_t Index_Page_imp::LastOfChain(std::uint32_t inPage) const {
     while (inPage < mFile.get_LogicalPageCount() && ContinuesKey(inPage + 1)) {
         ++inPage;
@@ -177,8 +170,19 @@ EntryRange Index_Page_imp::FindKey(const KeySearch& inSearch) {
         return {};
     }
     const bool isLast = place.entry + 1 == mValueCount;
-    return {{FirstOfChain(mNumber), place.entry},
+    return {{FindFirstPageOfKey(inSearch), place.entry},
             isLast ? BookMark{mNumber + 1, 0} : BookMark{mNumber, place.entry + 1}};
+}
+
+std::uint32_t Index_Page_imp::FindFirstPageOfKey(const KeySearch& inSearch) {
+    const std::uint32_t loaded = mNumber;
+    if (loaded == mFile.get_FirstDataPage() || !ContinuesKey(loaded)) {
+        return loaded;
+    }
+    // That is the page before the chain, unless the chain opens the index.
+    const std::uint32_t page = SearchPages(inSearch, EBound::kLower);
+    Load(loaded);
+    return ContinuesKey(page + 1) ? page : page + 1;
 }
 
 bool Index_Page_imp::HoldsRecord(const KeySearch& inSearch, RecID inRecID) {

@@ -74,7 +74,6 @@ public:
 
     /// Whether the page goes on with the key of the page before it.
     virtual bool ContinuesKey(std::uint32_t inPage) const = 0;
-    std::uint32_t FirstOfChain(std::uint32_t inPage) const;
     std::uint32_t LastOfChain(std::uint32_t inPage) const;
 
     // Searches
@@ -143,6 +142,8 @@ protected:
     /// There must be a data page.
     KeyPlace LocateKey(const KeySearch& inSearch);
     KeyPlace PlaceOnPage(const KeySearch& inSearch) const;
+    /// The first page of the key that the loaded page holds, found without walking its chain.
+    std::uint32_t FindFirstPageOfKey(const KeySearch& inSearch);
     /// Loads the page of a chain whose ascending RecIDs cover inRecID.
     void LoadPageOfRecID(std::uint32_t inFirstPage, std::uint32_t inLastPage, RecID inRecID);
     /// The first place from inFirst, and below inEnd, whose RecID is not below inRecID.
