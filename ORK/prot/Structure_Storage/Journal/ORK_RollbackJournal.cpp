@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ZShared/Codecs/Digests.h"
+#include "ZShared/Objects/Scope.h"
 
 namespace ork {
 
@@ -51,11 +52,8 @@ void RollbackJournal::SavePages(EVolumeRole inVolume, I_File& inFile, std::uint6
 
     // What lies past the committed length needs no image: the rollback cuts it off.
     const std::uint64_t end = std::min(inOffset + inSize, *volume.committedLength);
-    for (std::uint64_t page = StartOfPage(inOffset); page < end; page += kPageSize) {
-        if (!volume.savedPages.contains(page)) {
-            AddImage(number, inFile, page);
-            volume.savedPages.insert(page);
-        }
+    for (std::uint64_t page = StartOfPage(inOffset); page < end;) {
+        page = volume.savedPages.contains(page) ? page + kPageSize : SaveRun(number, inFile, page, end);
     }
 }
 
@@ -72,16 +70,32 @@ void RollbackJournal::AddLength(std::uint16_t inVolume, std::uint64_t inLength) 
         {.kind = RBJ_PageDesc::EKind::kVolumeLength, .volume = inVolume, .volumeOffset = inLength});
 }
 
-void RollbackJournal::AddImage(std::uint16_t inVolume, I_File& inFile, std::uint64_t inOffset) {
+std::uint64_t RollbackJournal::SaveRun(std::uint16_t inVolume, I_File& inFile, std::uint64_t inStart,
+                                       std::uint64_t inLimit) {
     MakeRoomForEntry();
-    JournalBlock image{};
-    inFile.Read(image.data(), inOffset, kPageSize);
-    mImages.push_back(image);
-    mBatch.entries.push_back({.kind = RBJ_PageDesc::EKind::kPageImage,
-                              .volume = inVolume,
-                              .checksum = CRC32(image.data(), kPageSize),
-                              .volumeOffset = inOffset,
-                              .journalOffset = mHeader.length + mImages.size() * kPageSize});
+    auto& savedPages = mVolumes[inVolume].savedPages;
+    const std::size_t room = RollbackJournalServicePage::kMaxEntryCount - mBatch.entries.size();
+    const std::uint64_t limit = std::min(inLimit, inStart + room * kPageSize);
+    std::uint64_t end = inStart + kPageSize;
+    while (end < limit && !savedPages.contains(end)) {
+        end += kPageSize;
+    }
+
+    std::size_t image = mImages.size();
+    mImages.resize(image + (end - inStart) / kPageSize);
+    StOnExit dropUnlisted([&] { mImages.resize(image); });
+    inFile.Read(&mImages[image], inStart, static_cast<std::uint32_t>(end - inStart));
+
+    for (std::uint64_t page = inStart; page < end; page += kPageSize) {
+        mBatch.entries.push_back({.kind = RBJ_PageDesc::EKind::kPageImage,
+                                  .volume = inVolume,
+                                  .checksum = CRC32(mImages[image].data(), kPageSize),
+                                  .volumeOffset = page,
+                                  .journalOffset = mHeader.length + (image + 1) * kPageSize});
+        ++image;
+        savedPages.insert(page);
+    }
+    return end;
 }
 
 void RollbackJournal::WriteBatch() {

@@ -62,7 +62,10 @@ private:
     std::optional<RollbackJournalHeader> ReadHeader(I_File& inFile) const;
     void WriteHeader();
     void AddLength(std::uint16_t inVolume, std::uint64_t inLength);
-    void AddImage(std::uint16_t inVolume, I_File& inFile, std::uint64_t inOffset);
+    /// Saves, with one read, the unsaved page at inStart and those that adjoin it below inLimit, as far
+    /// as the batch has room. Answers where the run ends.
+    std::uint64_t SaveRun(std::uint16_t inVolume, I_File& inFile, std::uint64_t inStart,
+                          std::uint64_t inLimit);
     void MakeRoomForEntry();
     void WriteBatch();
 
