@@ -4,6 +4,8 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <ostream>
 
 #include "ZShared/Strings/Characters.h"
@@ -41,6 +43,32 @@ int CompareFolded(std::u16string_view inLeft, std::u16string_view inRight) {
                             U_FOLD_CASE_DEFAULT, &status);
 }
 
+bool IsAllAscii(std::string_view inBytes) {
+    constexpr std::uint64_t kHighBits = 0x8080'8080'8080'8080;
+    std::uint64_t seen = 0;
+    for (std::uint64_t word = 0; inBytes.size() >= sizeof word; inBytes.remove_prefix(sizeof word)) {
+        std::memcpy(&word, inBytes.data(), sizeof word);
+        seen |= word;
+    }
+    for (const char byte : inBytes) {
+        seen |= static_cast<unsigned char>(byte);
+    }
+    return (seen & kHighBits) == 0;
+}
+
+/// Makes one unit of each byte.
+void Widen(std::string_view inBytes, char16_t* outUnits) {
+    // A block of fixed size that cannot overlap the result is widened by a few vector instructions.
+    std::array<unsigned char, 8> block;
+    for (; inBytes.size() >= block.size(); inBytes.remove_prefix(block.size())) {
+        std::memcpy(block.data(), inBytes.data(), block.size());
+        outUnits = std::ranges::copy(block, outUnits).out;
+    }
+    for (const char byte : inBytes) {
+        *outUnits++ = static_cast<unsigned char>(byte);
+    }
+}
+
 bool IsTrimmed(char16_t inUnit) {
     const bool isVisibleAscii = inUnit > u' ' && inUnit < 0x80;
     return !isVisibleAscii && u_isWhitespace(inUnit);
@@ -52,8 +80,7 @@ const String String::sEmpty;
 
 String String::FromLatin1(std::string_view inBytes) {
     String text;
-    std::ranges::transform(inBytes, text.getBuffer(static_cast<int>(inBytes.size())),
-                           [](unsigned char inByte) { return static_cast<char16_t>(inByte); });
+    Widen(inBytes, text.getBuffer(static_cast<int>(inBytes.size())));
     return text;
 }
 
@@ -118,7 +145,10 @@ int String::findOneOf(std::u16string_view inSet, int inStart) const {
 }
 
 String& String::appendUtf8(std::string_view inUtf8) {
-    if (inUtf8.empty()) {
+    if (IsAllAscii(inUtf8)) {
+        const std::size_t start = mText.size();
+        mText.append(inUtf8.size(), u'\0');
+        Widen(inUtf8, mText.data() + start);
         return *this;
     }
     const auto size = static_cast<std::int32_t>(inUtf8.size());

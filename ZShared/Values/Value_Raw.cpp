@@ -5,6 +5,7 @@
 
 #include "ZShared/Codecs/BinaryText.h"
 #include "ZShared/Codecs/VarInt.h"
+#include "ZShared/Containers/CopyBytes.h"
 #include "ZShared/Objects/ByteOrder.h"
 #include "ZShared/Values/ValueConversion.h"
 #include "ZShared/Values/ValueSupport.h"
@@ -47,7 +48,7 @@ template <class Face>
 std::uint32_t Value_ByteKeyed<Face>::CopyToIndex(void* outKey, bool) const {
     const I_Value::Bytes data = this->get_Data();
     auto* key = static_cast<std::uint8_t*>(outKey);
-    return static_cast<std::uint32_t>(std::ranges::copy(data, PutVarInt(key, data.size())).out - key);
+    return static_cast<std::uint32_t>(CopyBytes(data, PutVarInt(key, data.size())) - key);
 }
 
 template <class Face>
@@ -196,7 +197,7 @@ void Value_Raw::WriteStored(void* outSlot, bool inSwap) const {
     }
     auto* slot = static_cast<std::uint8_t*>(outSlot);
     StoreNumber<SlotCount>(slot, static_cast<SlotCount>(mBytes.size()), inSwap);
-    std::fill(std::ranges::copy(mBytes, slot + sizeof(SlotCount)).out, slot + get_StorageSize(), 0);
+    std::fill(CopyBytes(mBytes, slot + sizeof(SlotCount)), slot + get_StorageSize(), 0);
 }
 
 }  // namespace ork

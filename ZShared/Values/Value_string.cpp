@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ZShared/Containers/CopyBytes.h"
 #include "ZShared/Objects/ByteOrder.h"
 #include "ZShared/Values/ValueSupport.h"
 
@@ -112,7 +113,7 @@ void Value_string::put_Data(Bytes inBytes) {
         ThrowDamagedBytes(mType);
     }
     char16_t* units = mText.getBuffer(static_cast<int>(inBytes.size() / kUnitSize));
-    std::ranges::copy(inBytes, reinterpret_cast<std::uint8_t*>(units));
+    CopyBytes(inBytes, reinterpret_cast<std::uint8_t*>(units));
     ApplyLimit();
     MarkNotNull();
 }
@@ -184,7 +185,7 @@ void Value_string::WriteStored(void* outSlot, bool inSwap) const {
         return I_Value::WriteStored(outSlot, inSwap);
     }
     auto* slot = static_cast<std::uint8_t*>(outSlot);
-    std::fill(std::ranges::copy(get_Data(), slot).out, slot + get_StorageSize(), 0);
+    std::fill(CopyBytes(get_Data(), slot), slot + get_StorageSize(), 0);
 }
 
 std::uint32_t Value_string::get_ByteLengthForIndex() const {

@@ -17,6 +17,8 @@ TEST(String, ConvertsToAndFromUtf8) {
     EXPECT_EQ(text.length(), 6);
     EXPECT_EQ(text.toUtf8(), utf8);
     EXPECT_EQ(String("a\xFF"), u"a\uFFFD");
+    EXPECT_EQ(String(u"é").appendUtf8("nothing but ASCII here"), u"énothing but ASCII here");
+    EXPECT_EQ(String("one é among many others"), u"one é among many others");
     EXPECT_EQ(String(1, 0xD800).toUtf8(), "\uFFFD");
     EXPECT_EQ(String::FromLatin1("\xE9\xFF").toLatin1(), "\xE9\xFF");
 }

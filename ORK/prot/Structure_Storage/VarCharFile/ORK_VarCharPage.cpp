@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ZShared/Containers/CopyBytes.h"
 #include "ZShared/Errors/Exception.h"
 
 namespace ork {
@@ -29,7 +30,7 @@ std::uint32_t VarCharPage::get_CheckedEntry(std::uint32_t inIndex) const {
 void VarCharPage::AppendValue(Value inValue) {
     const std::uint32_t start = get_UsedBytes();
     const std::uint32_t count = get_ItemCount() + 1;
-    std::ranges::copy(inValue, mBytes + start);
+    CopyBytes(inValue, mBytes + start);
     put_Entry(count, start + static_cast<std::uint32_t>(inValue.size()));
     put_ItemCount(count);
 }
@@ -59,7 +60,7 @@ void VarCharPage::ReplaceValue(std::uint32_t inIndex, Value inValue) {
             std::memset(mBytes + get_UsedBytes(), 0, oldEnd - newEnd);
         }
     }
-    std::ranges::copy(inValue, mBytes + start);
+    CopyBytes(inValue, mBytes + start);
 }
 
 void VarCharPage::ShiftEntriesAfter(std::uint32_t inIndex, std::int32_t inDistance) {

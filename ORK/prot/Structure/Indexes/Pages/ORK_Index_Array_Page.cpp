@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ZShared/Containers/CopyBytes.h"
+
 namespace ork {
 
 Index_Array_Page::Index_Array_Page(IndexFile& inFile, const KeyFormat& inFormat, std::size_t inKeySize)
@@ -63,7 +65,7 @@ std::uint32_t Index_Array_Page::SplitAround(std::uint32_t inPlace) {
 
 void Index_Array_Page::AppendPageImage(std::span<const std::byte> inImage) {
     const std::uint32_t count = Read32(inImage.data());
-    std::ranges::copy(inImage.subspan(kHeaderSize, count * mItemSize), ItemAddress(mRecIDCount));
+    CopyBytes(inImage.subspan(kHeaderSize, count * mItemSize), ItemAddress(mRecIDCount));
     put_ItemCount(mRecIDCount + count);
 }
 

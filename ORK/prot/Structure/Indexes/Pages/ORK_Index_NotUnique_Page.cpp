@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ZShared/Containers/CopyBytes.h"
+
 namespace ork {
 
 Index_NotUnique_Page::Index_NotUnique_Page(IndexFile& inFile, const KeyFormat& inFormat,
@@ -152,7 +154,7 @@ void Index_NotUnique_Page::RemoveFromList(std::uint32_t inEntry, std::uint32_t i
 
 void Index_NotUnique_Page::AppendPageImage(std::span<const std::byte> inImage) {
     const std::uint32_t recIDCount = Read16(&inImage[kRecIDCountOffset]);
-    std::ranges::copy(inImage.last(recIDCount * kRecIDSize), BelowRecIDs(mRecIDCount + recIDCount));
+    CopyBytes(inImage.last(recIDCount * kRecIDSize), BelowRecIDs(mRecIDCount + recIDCount));
     if (get_IsBig()) {
         Write32(CountAddress(0), mRecIDCount + recIDCount);
         put_Counts(mValueCount, mRecIDCount + recIDCount);
@@ -163,7 +165,7 @@ void Index_NotUnique_Page::AppendPageImage(std::span<const std::byte> inImage) {
     for (std::uint32_t entry = 0; entry < valueCount; ++entry) {
         entryBytes += mFormat.SizeAt(&inImage[kHeaderSize + entryBytes]) + kCountSize;
     }
-    std::ranges::copy(inImage.subspan(kHeaderSize, entryBytes), EntryAddress(mValueCount));
+    CopyBytes(inImage.subspan(kHeaderSize, entryBytes), EntryAddress(mValueCount));
     put_Counts(mValueCount + valueCount, mRecIDCount + recIDCount);
     Attach();
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ZShared/Containers/CopyBytes.h"
+
 namespace ork {
 namespace {
 
@@ -21,7 +23,7 @@ void KeyPoints::AddKeyPoint(std::uint32_t inPage, std::span<const std::byte> inK
         mSlots.resize(slot + mSlotSize, kUnknown);
     }
     mSlots[slot] = kKnown;
-    std::ranges::copy(inKey, &mSlots[slot + 1]);
+    CopyBytes(inKey, &mSlots[slot + 1]);
 }
 
 void KeyPoints::Forget(std::uint32_t inPage) {
