@@ -1,5 +1,6 @@
 #include "ZShared/Files/FileWin.h"
 
+#include "ZShared/Errors/Exception.h"
 #include "ZShared/Platform/FileSystem.h"
 
 namespace ork {
@@ -25,6 +26,18 @@ void FileWin::put_IsReadOnly(bool inValue) {
 
 void FileWin::Sync() {
     CheckIsOpen();
+    if (mSyncFailure) {
+        std::rethrow_exception(mSyncFailure);
+    }
+    try {
+        SyncDataAndName();
+    } catch (const xOSFileError&) {
+        mSyncFailure = std::current_exception();
+        throw;
+    }
+}
+
+void FileWin::SyncDataAndName() {
     if (mHasUnsyncedData) {
         mFile->Sync();
         mHasUnsyncedData = false;
@@ -57,6 +70,7 @@ void FileWin::DoOpen() {
 
 void FileWin::DoClose() {
     mFile.reset();
+    mSyncFailure = nullptr;
 }
 
 void FileWin::DoThrowOut() {

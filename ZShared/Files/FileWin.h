@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <memory>
 
 #include "ZShared/Files/File.h"
@@ -18,9 +19,14 @@ public:
 
     /// Lifting the read-only state of a file that was opened with it opens the file again.
     void put_IsReadOnly(bool inValue) override;
+
+    /// Once it has failed it goes on failing until the file is closed: the system may have dropped the
+    /// data, and would report success the next time.
     void Sync() override;
 
 private:
+    void SyncDataAndName();
+
     void DoCreate() override;
     void DoOpen() override;
     void DoClose() override;
@@ -35,6 +41,7 @@ private:
     bool mIsOpenForWriting = false;
     bool mHasUnsyncedData = false;
     bool mHasUnsyncedName = false;
+    std::exception_ptr mSyncFailure;
 };
 
 }  // namespace ork

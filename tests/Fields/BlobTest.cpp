@@ -144,11 +144,12 @@ TEST_F(BlobTest, AFailedSwitchOfCompressionKeepsEveryValue) {
         for (unsigned seed = 1; seed <= 4; ++seed) {
             ASSERT_TRUE(Read(seed) == MakeBytes(100'000, seed)) << call;
         }
-        mDatabase->Close();
         if (!hasFailed) {
+            mDatabase->Close();
             EXPECT_GT(call, 1u);
             break;
         }
+        EXPECT_ERROR(ERR_OS_FILE, mDatabase->Close());
     }
 }
 

@@ -200,7 +200,7 @@ TEST_P(RecoveryTest, SecondPowerCutAtEveryCallOfTheRecovery) {
     }
 }
 
-TEST_P(RecoveryTest, ACommitThatFailedCanBeRepeated) {
+TEST_P(RecoveryTest, ACommitThatFailedToReadOrWriteCanBeRepeated) {
     ForgetfulDisk disk;
     bool hasFailed = true;
     for (std::uint32_t call = 1; hasFailed && !HasFailure(); ++call) {
@@ -216,7 +216,7 @@ TEST_P(RecoveryTest, ACommitThatFailedCanBeRepeated) {
                 mStorage->Flush();
             }
         }
-        disk.FailOnce(call);
+        disk.FailOnce(call, {EDiskCall::kRead, EDiskCall::kWrite, EDiskCall::kSetLength});
         try {
             mStorage->Flush();
         } catch (const xOSFileError&) {
@@ -225,6 +225,22 @@ TEST_P(RecoveryTest, ACommitThatFailedCanBeRepeated) {
         hasFailed = disk.get_HasFailed();
         mCommitted = mInProgress;
         PowerOff(disk, ELoss::kEverything, call);
+        ExpectOneCommitWhole();
+    }
+}
+
+TEST_P(RecoveryTest, NoSyncIsTrustedAfterOneHasFailed) {
+    ForgetfulDisk disk;
+    for (std::uint32_t call = 1; call <= 3; ++call) {
+        SCOPED_TRACE(call);
+        StartOver();
+        WriteText(*OpenFile(FileOf(1)), 0, mInProgress[1] = "new");
+        mStorage->get_Header().put_SchemaVersion(2);
+        mInProgress[0] = "2";
+        disk.FailOnce(call, {EDiskCall::kSync});
+        EXPECT_ERROR(ERR_OS_FILE, mStorage->Flush());
+        EXPECT_ERROR(ERR_OS_FILE, mStorage->Flush());
+        PowerOff(disk, ELoss::kTorn, call);
         ExpectOneCommitWhole();
     }
 }

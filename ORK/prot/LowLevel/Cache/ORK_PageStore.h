@@ -26,6 +26,10 @@ public:
     /// Writes whole pages that have been announced. Bytes past the file's length are padding.
     virtual void WriteStored(std::span<const std::uint8_t> inBytes, std::uint64_t inOffset) = 0;
 
+    /// Called while handling a disk failure that kept the file from getting a page. The failure may be that
+    /// of another database, whose page had to make room.
+    virtual void NoteFailure() {}
+
 protected:
     ~PageStore() = default;
 };

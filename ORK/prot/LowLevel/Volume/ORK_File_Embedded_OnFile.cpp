@@ -249,4 +249,8 @@ void File_Embedded_OnFile::WriteStored(std::span<const std::uint8_t> inBytes, st
     mVolume->WriteData(*mStored, inBytes, inOffset);
 }
 
+void File_Embedded_OnFile::NoteFailure() {
+    mVolume->mFile.NoteFailure();
+}
+
 }  // namespace ork

@@ -71,6 +71,7 @@ private:
     void ReadStored(std::span<std::uint8_t> outBytes, std::uint64_t inOffset) override;
     void PrepareWrite(std::uint64_t inOffset, std::uint64_t inSize, std::uint64_t inFileLength) override;
     void WriteStored(std::span<const std::uint8_t> inBytes, std::uint64_t inOffset) override;
+    void NoteFailure() override;
 
     VolumeOnFile* mVolume;
     std::uint64_t mIdentity;

@@ -6,9 +6,25 @@
 
 namespace ork {
 
+void VolumeFile::NoteFailure() const {
+    if (!mFailure) {
+        mFailure = std::current_exception();
+    }
+}
+
+template <class Transfer>
+auto VolumeFile::Watch(Transfer inTransfer) const {
+    try {
+        return inTransfer();
+    } catch (const xOSFileError&) {
+        NoteFailure();
+        throw;
+    }
+}
+
 void VolumeFile::Read(std::span<std::uint8_t> outBytes, std::uint64_t inOffset) const {
     const auto size = static_cast<std::uint32_t>(outBytes.size());
-    if (mFile->Read(outBytes.data(), inOffset, size) != outBytes.size()) {
+    if (Watch([&] { return mFile->Read(outBytes.data(), inOffset, size); }) != outBytes.size()) {
         throw xOSFileError(ERR_OS_FILE_EOF, mFile->get_Path());
     }
 }
@@ -22,21 +38,21 @@ void VolumeFile::ReadPadded(std::span<std::uint8_t> outBytes, std::uint64_t inOf
 
 void VolumeFile::PrepareWrite(std::uint64_t inOffset, std::uint64_t inSize) {
     if (mJournal) {
-        mJournal->SavePages(mNumber, *mFile, inOffset, inSize);
+        Watch([&] { mJournal->SavePages(mNumber, *mFile, inOffset, inSize); });
     }
 }
 
 void VolumeFile::Protect(std::uint64_t inOffset, std::uint64_t inSize) {
     PrepareWrite(inOffset, inSize);
     if (mJournal) {
-        mJournal->Flush();
+        Watch([&] { mJournal->Flush(); });
     }
 }
 
 void VolumeFile::Write(std::span<const std::uint8_t> inBytes, std::uint64_t inOffset) {
     Protect(inOffset, inBytes.size());
-    if (mFile->Write(inBytes.data(), inOffset, static_cast<std::uint32_t>(inBytes.size())) !=
-        inBytes.size()) {
+    const auto size = static_cast<std::uint32_t>(inBytes.size());
+    if (Watch([&] { return mFile->Write(inBytes.data(), inOffset, size); }) != inBytes.size()) {
         throw xOSFileError(ERR_OS_FILE_EOF, mFile->get_Path());
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <span>
 
 #include "ORK/prot/LowLevel/Volume/ORK_I_RollbackJournal.h"
@@ -35,10 +36,21 @@ public:
 
     void Write(std::span<const std::uint8_t> inBytes, std::uint64_t inOffset);
 
+    /// The first failure of the disk, or of the journal's, since it was last forgotten; null for none.
+    const std::exception_ptr& get_Failure() const { return mFailure; }
+    void ForgetFailure() { mFailure = nullptr; }
+
+    /// Keeps the exception that is being handled.
+    void NoteFailure() const;
+
 private:
+    template <class Transfer>
+    auto Watch(Transfer inTransfer) const;
+
     const EVolumeRole mNumber;
     const smart_ptr<I_File> mFile;
     I_RollbackJournal* mJournal = nullptr;
+    mutable std::exception_ptr mFailure;
 };
 
 }  // namespace ork

@@ -54,6 +54,18 @@ void VolumeOnFile::CheckWritable() const {
     }
 }
 
+void VolumeOnFile::CheckNoFailure() const {
+    const StStorageLock lock;
+    if (mFile.get_Failure()) {
+        std::rethrow_exception(mFile.get_Failure());
+    }
+}
+
+void VolumeOnFile::ForgetFailure() {
+    const StStorageLock lock;
+    mFile.ForgetFailure();
+}
+
 // Settings
 
 void VolumeOnFile::put_RollbackJournal(I_RollbackJournal* inJournal) {
@@ -206,6 +218,7 @@ void VolumeOnFile::Abandon() {
     mStoredTable = {};
     mSegmentCount = 0;
     mLostWrite = nullptr;
+    mFile.ForgetFailure();
     if (get_File().get_IsOpen()) {
         get_File().Close();
     }

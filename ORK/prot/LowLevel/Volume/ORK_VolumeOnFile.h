@@ -48,6 +48,10 @@ public:
     /// owner, for after the commit: cut any earlier, the segments would have to be journalled.
     void TruncateFreeTail();
 
+    /// Throws again the first disk failure that the volume or one of its files has met since it was opened.
+    void CheckNoFailure() const;
+    void ForgetFailure();
+
     /// Closes without writing. Nothing happens when the volume is closed.
     void Abandon();
 

@@ -208,6 +208,8 @@ void Database_imp::OpenSchemaAndObjects() {
     mSchema->Open();
     put_ItemID(Schema_OnSysTables::kDatabaseItem);
     upgrade.LoadAndUpgrade();
+    // Loading skips an object that is damaged, but one that the disk failed to read is not.
+    mStorage->CheckNoFailure();
     if (mID.isEmpty()) {
         mID = Uuid::Generate();
         mSchema->PutStringValue(*this, ESchemaItem::kDatabaseID, mID, /*inCountChange=*/true);

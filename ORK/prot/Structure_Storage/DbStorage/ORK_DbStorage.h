@@ -36,8 +36,14 @@ public:
     void Create() override;
     void Open() override;
 
+    /// With a journal, both refuse to commit once CheckNoFailure throws. A commit that has only failed to
+    /// write can be repeated.
     void Close() override;
     void Flush() override;
+
+    /// Throws again a disk failure that was met outside a commit. It may have stopped a change or a load
+    /// half-way, and may have been swallowed since, so what is in memory is unsound until the next Open.
+    void CheckNoFailure() const;
 
     /// Removes the files of a closed database, its journal included.
     void ThrowOut() override;

@@ -1,11 +1,14 @@
 // How a database's storage commits, and recovers from a crash.
 
+#include <algorithm>
+
 #include "ORK/prot/LowLevel/Cache/ORK_StorageLock.h"
 #include "ORK/prot/LowLevel/Volume/ORK_VolumeOnFile.h"
 #include "ORK/prot/Structure_Storage/DbStorage/ORK_DbStorage.h"
 #include "ORK/prot/Structure_Storage/Journal/ORK_RollbackJournal.h"
 #include "ORK/publ/Kernel/ORK_Logs.h"
 #include "ZShared/Errors/Exception.h"
+#include "ZShared/Objects/Scope.h"
 
 namespace ork {
 
@@ -24,15 +27,23 @@ void DbStorage::Flush() {
     Commit(true);
 }
 
+void DbStorage::CheckNoFailure() const {
+    std::ranges::for_each(get_StoredVolumes(), &VolumeOnFile::CheckNoFailure);
+}
+
 void DbStorage::Commit(bool inKeepsJournal) {
     if (!get_IsOpen() || get_IsReadOnly()) {
         return;
     }
+    if (mJournal) {
+        CheckNoFailure();
+    }
+    const std::vector<VolumeOnFile*> volumes = get_StoredVolumes();
+    const StOnExit allowRepeat([&] { std::ranges::for_each(volumes, &VolumeOnFile::ForgetFailure); });
     FlushVolumes();
 
     // No page of this database is dirty now, so no other thread has reason to touch its files, and
     // the slow part can run without the storage lock.
-    const std::vector<VolumeOnFile*> volumes = get_StoredVolumes();
     for (VolumeOnFile* volume : volumes) {
         volume->get_File().Sync();
     }
@@ -110,7 +121,11 @@ void DbStorage::StartJournal() {
             throw;
         }
         journal->Remove();
-        return;
+        // Where no file may be made there never is a journal. A full or failing disk is tried again before
+        // the first write, which must not go unprotected.
+        if (error.get_ErrorCode() == ERR_OS_FILE_READ_ONLY) {
+            return;
+        }
     }
     mJournal = std::move(journal);
     for (VolumeOnFile* volume : get_StoredVolumes()) {

@@ -13,10 +13,14 @@ RollbackJournal::RollbackJournal(const I_Location& inMainFile, bool inNeedSwap)
       mNeedSwap(inNeedSwap) {}
 
 void RollbackJournal::OpenForWrite() {
+    if (mFile->get_IsOpen()) {
+        mFile->Close();
+    }
     mFile->Create();
     mHeader = {.isInUse = true};
     WriteHeader();
     mFile->Sync();
+    mIsStarted = true;
 }
 
 void RollbackJournal::Remove() {
@@ -31,7 +35,9 @@ void RollbackJournal::WriteHeader() {
 
 void RollbackJournal::SavePages(EVolumeRole inVolume, I_File& inFile, std::uint64_t inOffset,
                                 std::uint64_t inSize) {
-    if (mIsResetPending) {
+    if (!mIsStarted) {
+        OpenForWrite();
+    } else if (mIsResetPending) {
         Reset();
     }
     mHasChanges = true;
@@ -129,7 +135,7 @@ void RollbackJournal::Flush() {
 }
 
 void RollbackJournal::Reset() {
-    if (!mHeader.isInUse && !mIsResetPending) {
+    if (!mIsStarted || (!mHeader.isInUse && !mIsResetPending)) {
         return;
     }
     mIsResetPending = true;

@@ -38,6 +38,7 @@ public:
     bool Rollback(const VolumeFiles& ioVolumes) const;
 
     /// Starts an empty journal in place of any old one. It counts as in use until the first Reset.
+    /// When it fails, SavePages tries again.
     void OpenForWrite();
 
     /// True when a volume may have been written since the last commit.
@@ -80,6 +81,7 @@ private:
     RollbackJournalServicePage mBatch;
     std::vector<JournalBlock> mImages;
 
+    bool mIsStarted = false;
     bool mHasChanges = false;
     bool mNeedsSync = false;
 

@@ -1,6 +1,7 @@
 #include "ZSQL/Nodes/Quillfern_nodes/Tables/ZSQL_Node_AlterColumn.h"
 
 #include <algorithm>
+#include <ranges>
 
 #include "ORK/publ/Constraint/ORK_I_Constraint.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
@@ -27,6 +28,15 @@ void FillWithDefault(I_TableEx& ioTable, I_FieldEx& ioField) {
     } else if (!ioField.get_DefaultExpression().isEmpty()) {
         for (const RecID& recID : records) {
             ioTable.AssignFieldValue(ioField, {&recID, 1}, *ioField.ComputeDefaultValue());
+        }
+    }
+}
+
+void DropConstraintsAfter(I_TableEx& ioTable, std::uint16_t inKeptCount) {
+    I_Constrainable& all = ioTable.get_Constrainable();
+    for (std::uint16_t position = all.get_ConstraintCount(); position > inKeptCount; --position) {
+        if (const smart_ptr<I_Constraint> constraint = all.get_Constraint(position)) {
+            all.DropConstraint(*constraint);
         }
     }
 }
@@ -85,14 +95,24 @@ void Node_Alter_AddColumns::Prepare(SqlEnvironment& ioEnvironment, const I_Table
 }
 
 void Node_Alter_AddColumns::Apply(SqlEnvironment& ioEnvironment, I_TableEx& ioTable) {
-    for (const auto& column : mElements.columns) {
-        const smart_ptr<I_FieldEx> field = column->CreateField(ioTable);
-        if ((column->mFlags & kFieldNullable) == 0 && !field->get_IsMethod()) {
-            FillWithDefault(ioTable, *field);
+    const std::uint16_t formerConstraintCount = ioTable.get_Constrainable().get_ConstraintCount();
+    std::vector<smart_ptr<I_FieldEx>> added;
+    try {
+        for (const auto& column : mElements.columns) {
+            I_FieldEx& field = *added.emplace_back(column->CreateField(ioTable));
+            if ((column->mFlags & kFieldNullable) == 0 && !field.get_IsMethod()) {
+                FillWithDefault(ioTable, field);
+            }
         }
-    }
-    for (const auto& constraint : mElements.constraints) {
-        constraint->AddTo(ioTable, constraint->mName);
+        for (const auto& constraint : mElements.constraints) {
+            constraint->AddTo(ioTable, constraint->mName);
+        }
+    } catch (...) {
+        DropConstraintsAfter(ioTable, formerConstraintCount);
+        for (const auto& field : added | std::views::reverse) {
+            ioTable.DropField(*field);
+        }
+        throw;
     }
     ioEnvironment.mAffectedRecords = ioTable.get_RecordCount();
 }

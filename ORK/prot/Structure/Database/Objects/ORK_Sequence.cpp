@@ -1,12 +1,23 @@
 #include "ORK/prot/Structure/Database/Objects/ORK_Sequence.h"
 
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
+#include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/Kernel/ORK_ClientContext.h"
 #include "ORK/publ/Schema/ORK_NameRules.h"
+#include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ZShared/Errors/Exception.h"
 
 namespace ork {
 namespace {
+
+/// A field that was loaded becomes a consumer of its sequences only once its default is compiled.
+void CompileDefaultExpressions(const I_DatabaseEx& inDatabase) {
+    for (const smart_ptr<I_TableEx>& table : inDatabase.get_TablesEx()) {
+        for (const auto& field : table->get_Fields()) {
+            field->get_HasDefaultExpression();
+        }
+    }
+}
 
 /// The value after inValue; nothing when the step passes a bound.
 std::optional<std::int64_t> StepWithin(const SequenceBounds& inBounds, std::int64_t inValue) {
@@ -133,7 +144,11 @@ void Sequence::OnClientDestroy(std::uint32_t inClientID) {
 }
 
 void Sequence::OnConsumerReleased(I_Consumer& ioConsumer) {
-    if (get_IsAutoDropped() && get_ConsumerCount() == 1) {
+    if (!get_IsAutoDropped()) {
+        return;
+    }
+    CompileDefaultExpressions(mDatabase);
+    if (get_ConsumerCount() == 1) {
         ioConsumer.RemoveGoods(*this);
         mDatabase.DropSequence(this);
     }

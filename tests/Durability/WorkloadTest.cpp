@@ -1,0 +1,136 @@
+#include "tests/Durability/WorkloadTest.h"
+
+#include <filesystem>
+
+#include "tests/Durability/Contents.h"
+#include "tests/Durability/Round.h"
+
+namespace ork::test {
+namespace {
+
+constexpr std::uint32_t kSmallestCacheSize = 1024 * 1024;
+constexpr std::uint32_t kSegmentSize = 8192;
+
+bool FlushesByItself(std::string_view inText) {
+    return inText.starts_with("ALTER") || inText.starts_with("COMPACT") ||
+           inText.find("INDEX") != inText.npos;
+}
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& ioStream, const Layout& inLayout) {
+    return ioStream << "Mode" << static_cast<int>(inLayout.mode)
+                    << (inLayout.isEncrypted ? "Encrypted" : "Plain");
+}
+
+WorkloadTest::WorkloadTest() : KernelTest(kSmallestCacheSize) {}
+
+void WorkloadTest::SetUp() {
+    const FailingDisk quickDisk;
+    I_Database& database = MakeDatabase();
+    database.put_Mode(GetParam().mode);
+    database.put_SegmentSize(kSegmentSize);
+    database.Create();
+    database.Close();
+    for (const Visit& texts : MakeWorkload(GetRoundSeed())) {
+        mVisits.push_back(Rehearse(texts, quickDisk));
+    }
+    ASSERT_TRUE(mHasSpilled) << "no text of the workload outgrows the cache";
+}
+
+I_Database& WorkloadTest::MakeDatabase() {
+    mSql = zsql::CreateSqlDatabase(EStorageType::kDisk);
+    const auto database = mSql->get_Database();
+    database->put_Location(mFolder.LocationOf(kFileName).get());
+    if (GetParam().isEncrypted) {
+        const auto key = MakeRef<EncryptionKey>("secret", 6);
+        QueryAs<I_Encryptable>(database)->put_EncryptionKey(key.get());
+        QueryAs<I_Encryptable>(database)->put_StructureEncryptionKey(key.get());
+    }
+    return *database;
+}
+
+void WorkloadTest::Open() {
+    MakeDatabase().Open();
+}
+
+Rehearsal WorkloadTest::Rehearse(const Visit& inTexts, const FailingDisk& inDisk) {
+    Rehearsal visit{inTexts, {}, {}};
+    for (const std::string& name : ListFiles()) {
+        visit.files[name] = mFolder.ReadFile(name);
+    }
+    Open();
+    visit.contents.push_back(DescribeContents(*mSql));
+    for (const std::string& text : inTexts) {
+        const std::size_t writeCount = inDisk.CountCalls({EDiskCall::kWrite});
+        mSql->SqlExecute(String(text));
+        mHasSpilled |= !FlushesByItself(text) && inDisk.CountCalls({EDiskCall::kWrite}) > writeCount;
+        mSql->get_Database()->Flush();
+        visit.contents.push_back(DescribeContents(*mSql));
+    }
+    mSql->get_Database()->Close();
+    return visit;
+}
+
+std::vector<std::string> WorkloadTest::ListFiles() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(mFolder.PathOf())) {
+        if (entry.is_regular_file()) {
+            names.push_back(entry.path().filename());
+        }
+    }
+    return names;
+}
+
+void WorkloadTest::RestoreFiles(const Rehearsal& inVisit) {
+    mSql = nullptr;
+    for (const std::string& name : ListFiles()) {
+        std::filesystem::remove(mFolder.PathOf(name));
+    }
+    for (const auto& [name, bytes] : inVisit.files) {
+        mFolder.WriteFile(name, bytes);
+    }
+}
+
+WorkloadTest::Outcome WorkloadTest::Run(const Visit& inTexts) {
+    Outcome outcome;
+    try {
+        Open();
+        for (const std::string& text : inTexts) {
+            mSql->SqlExecute(String(text));
+            mSql->get_Database()->Flush();
+            ++outcome.flushCount;
+        }
+        mSql->get_Database()->Close();
+    } catch (const xException& error) {
+        outcome.error = error.get_ErrorCode();
+    }
+    return outcome;
+}
+
+std::size_t WorkloadTest::CountCalls(const Rehearsal& inVisit, const DiskCalls& inKinds) {
+    RestoreFiles(inVisit);
+    const FailingDisk disk;
+    EXPECT_EQ(Run(inVisit.texts).error, std::nullopt);
+    return disk.CountCalls(inKinds);
+}
+
+void WorkloadTest::ExpectRecovery(const Rehearsal& inVisit, std::size_t inFlushCount) {
+    const FailingDisk quickDisk;
+    ASSERT_NO_THROW(Open());
+    const std::string contents = DescribeContents(*mSql);
+    const bool isAhead =
+        inFlushCount < inVisit.texts.size() && contents == inVisit.contents[inFlushCount + 1];
+    const std::size_t doneCount = inFlushCount + isAhead;
+    ASSERT_EQ(contents, inVisit.contents[doneCount]);
+    ExpectSound(*mSql);
+
+    for (const std::string& text : std::span(inVisit.texts).subspan(doneCount)) {
+        mSql->SqlExecute(String(text));
+    }
+    EXPECT_EQ(DescribeContents(*mSql), inVisit.contents.back());
+    EXPECT_TRUE(mSql->get_Database()->Diagnose());
+    mSql->get_Database()->Close();
+}
+
+}  // namespace ork::test

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <ostream>
+
+#include "ORK/publ/Quillfern.h"
+#include "ORK/publ/Storage/ORK_StorageTypes.h"
+#include "tests/Durability/Workload.h"
+#include "tests/Support/FailingDisk.h"
+#include "tests/Support/KernelTest.h"
+
+namespace ork::test {
+
+struct Layout {
+    DbMode mode;
+    bool isEncrypted;
+};
+
+std::ostream& operator<<(std::ostream& ioStream, const Layout& inLayout);
+
+inline constexpr Layout kLayouts[] = {
+    {DbMode::kDscDatBlbInd, false},
+    {DbMode::kDscDatBlbInd, true},
+    {DbMode::kDsc_Dat_Blb_Ind, false},
+    {DbMode::kDsc_Dat_Blb_Ind, true},
+};
+
+/// What an undisturbed run of one visit showed.
+struct Rehearsal {
+    Visit texts;
+    /// The database's files before the visit, by name.
+    std::map<std::string, std::string> files;
+    /// The contents after no text, after one, and so on.
+    std::vector<std::string> contents;
+};
+
+/// Rehearses the workload on the smallest cache, so that a test can disturb each visit and judge what is
+/// left.
+class WorkloadTest : public KernelTest, public ::testing::WithParamInterface<Layout> {
+protected:
+    static constexpr char kFileName[] = "shop.zdb";
+
+    struct Outcome {
+        std::size_t flushCount = 0;
+        std::optional<ErrorCode> error;
+    };
+
+    WorkloadTest();
+    void SetUp() override;
+
+    void RestoreFiles(const Rehearsal& inVisit);
+    void Open();
+
+    /// Opens, runs and flushes each text, and closes. An error ends it, and may leave the database open.
+    Outcome Run(const Visit& inTexts);
+
+    /// How many calls of those kinds the visit makes.
+    std::size_t CountCalls(const Rehearsal& inVisit, const DiskCalls& inKinds);
+
+    /// Expects a sound database as it was after inFlushCount texts, or after the next, on which the rest of
+    /// the visit can be done.
+    void ExpectRecovery(const Rehearsal& inVisit, std::size_t inFlushCount);
+
+    std::vector<Rehearsal> mVisits;
+    smart_ptr<zsql::I_SqlDatabase> mSql;
+
+private:
+    I_Database& MakeDatabase();
+    Rehearsal Rehearse(const Visit& inTexts, const FailingDisk& inDisk);
+    std::vector<std::string> ListFiles() const;
+
+    bool mHasSpilled = false;
+};
+
+}  // namespace ork::test
