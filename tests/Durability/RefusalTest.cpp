@@ -23,7 +23,8 @@ constexpr char kSchema[] = R"(
 struct Statement {
     /// Each '?' becomes a small number, so that keys collide.
     std::string_view pattern;
-    /// It is about the schema, or about one record without a cascade, so a refusal must change nothing at all.
+    /// It is about the schema, or about one record without a cascade, so a refusal must change nothing at
+    /// all.
     bool isAllOrNothing = false;
 };
 

@@ -36,6 +36,16 @@ void ForEachRun(std::span<PageHeader* const> inPages, std::size_t inMaxCount, Vi
     }
 }
 
+template <class Take>
+PageHeader& NotingFailure(PageStore& ioStore, Take inTake) {
+    try {
+        return *inTake();
+    } catch (const xOSFileError&) {
+        ioStore.NoteFailure();
+        throw;
+    }
+}
+
 }  // namespace
 
 class File_Aspect_Cached::StLock {
@@ -153,7 +163,8 @@ PageHeader& File_Aspect_Cached::AddPage(std::uint64_t inOffset) {
     if (number >= mPages.size()) {
         mPages.resize(number + 1);
     }
-    PageHeader& page = mCache ? mCache->TakePage() : AllocatePage();
+    PageHeader& page =
+        mCache ? NotingFailure(*mStore, [this] { return &mCache->TakePage(); }) : AllocatePage();
     page.aspect = this;
     page.offset = inOffset;
     page.wasUsed = true;
