@@ -14,8 +14,14 @@ constexpr char kSchema[] = R"(
                          amount INT CHECK (amount >= 0), note VARCHAR(1000), twice INT METHOD('amount * 2'));
     CREATE TABLE papers (id INT UNIQUE, body TEXT, scan BLOB,
                          writer OBJECTPTR REFERENCES customers ON DELETE SET NULL);
+    CREATE BINARY LINK handles ON TABLES (customers, orders) AS MANY TO MANY ON DELETE SET NULL;
     CREATE KEYVALUE settings;
     CREATE KEYVALUE remarks FOR TABLE customers;
+)";
+
+constexpr char kLinkOrders[] = R"(
+    LINK RECORDS (SELECT RecID FROM customers WHERE id BETWEEN 8 AND 22) OF customers
+        WITH EACH RECORD (SELECT RecID FROM orders WHERE amount < 400) OF orders USING handles;
 )";
 
 /// Writes the statements that hold seeded data.
@@ -102,7 +108,7 @@ Visit SetUpShop(Author& ioAuthor) {
     return {
         Join({kSchema, ioAuthor.AddCustomers(1, kCustomerCount), ioAuthor.SetPairs(30)}),
         Join({ioAuthor.AddOrders(80, 1, kCustomerCount), ioAuthor.AddPapers(1, 6, 130'000),
-              ioAuthor.AddRemarks(1, 22)}),
+              ioAuthor.AddRemarks(1, 22), kLinkOrders}),
     };
 }
 
