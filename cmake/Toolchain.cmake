@@ -21,6 +21,9 @@ if(LINKER_PACKS_RELOCATIONS AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
     add_link_options(-Wl,-z,pack-relative-relocs)
 endif()
 
+# A function that is declared and never defined must fail the build, not its first caller.
+string(APPEND CMAKE_SHARED_LINKER_FLAGS_RELEASE " -Wl,-z,defs")
+
 # Debug builds are linked often, and gold is quicker than the default linker.
 find_program(GOLD_PROGRAM ld.gold)
 if(GOLD_PROGRAM AND CMAKE_BUILD_TYPE STREQUAL "Debug")

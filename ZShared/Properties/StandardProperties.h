@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 #include <type_traits>
 
 #include "ZShared/Properties/PropertyContainer.h"
@@ -16,6 +17,8 @@ struct PropertyName {
         }
     }
 
+    constexpr std::u16string_view view() const { return {text, kSize - 1}; }
+
     char16_t text[kSize]{};
 };
 
@@ -29,7 +32,7 @@ public:
     static constexpr const char16_t* kName = kPropertyName.text;
 
     template <class Value>
-    explicit NamedProperty(const Value& inValue) : Base(kName, ToStored(inValue)) {}
+    explicit NamedProperty(const Value& inValue) : Base(kPropertyName.view(), ToStored(inValue)) {}
 
 private:
     template <class Value>
