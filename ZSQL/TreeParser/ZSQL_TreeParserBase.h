@@ -2,6 +2,7 @@
 
 #include "ZSQL/Grammar/Runtime/ZSQL_Runtime.h"
 #include "ZShared/Objects/Unknown.h"
+#include "ZShared/Platform/Stack.h"
 #include "ZShared/Strings/String.h"
 
 namespace ork {
@@ -23,7 +24,9 @@ protected:
     /// Stands for the node after the last sibling.
     static const syntax::RefAST ASTNULL;
 
+    /// The rules descend through here, and their frames are far larger than those of any later walk.
     static void match(syntax::RefAST inNode, int inType) {
+        RequireStackRoom();
         if (!inNode || inNode->getType() != inType) {
             throw syntax::MismatchedTokenException(inNode, inType);
         }

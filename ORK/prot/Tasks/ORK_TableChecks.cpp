@@ -7,6 +7,7 @@
 #include "ORK/publ/Link/ORK_I_Link.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ORK/publ/Table/ORK_I_TableStorage.h"
+#include "ZShared/RowSets/ArraySet.h"
 #include "ZShared/RowSets/RowSetIterator.h"
 #include "ZShared/Streams/I_OStream.h"
 #include "ZShared/Values/Range.h"
@@ -38,6 +39,24 @@ void WriteUniqueViolationHint(I_OStream& ioReport, const I_Index& inCompoundInde
 smart_ptr<I_RowSet> OrEmpty(smart_ptr<I_RowSet> inRecords) {
     return inRecords ? inRecords : smart_ptr<I_RowSet>(MakeRef<BitSet>());
 }
+
+/// The records that an index names. Those beyond the table are only counted: a bit set that reached a damaged
+/// RecID could take half a gigabyte.
+struct IndexedRecords {
+    IndexedRecords(I_Index& inIndex, RecID inMaxRecID) : withinTable(MakeRef<BitSet>(inMaxRecID)) {
+        const smart_ptr<ArraySet> records = inIndex.FindAsArraySet(Range());
+        for (const RecID record : records ? records->get_Items() : std::span<const RecID>()) {
+            if (record <= inMaxRecID) {
+                withinTable->Append(record);
+            } else {
+                ++beyondTable;
+            }
+        }
+    }
+
+    smart_ptr<BitSet> withinTable;
+    std::uint32_t beyondTable = 0;
+};
 
 }  // namespace
 
@@ -131,11 +150,11 @@ bool TableChecks::CheckIndexedRecords(I_FieldEx& inField, I_Index& inIndex) cons
     if (mRecordCount == 0 || inIndex.get_IsHashed() || inIndex.get_IsByWords()) {
         return true;
     }
-    const auto indexed = OrEmpty(inIndex.FindAsBitSet(Range(), mTable.get_PhysicalRecordCount()));
+    const IndexedRecords indexed(inIndex, mTable.get_PhysicalRecordCount());
     const auto all = OrEmpty(mTable.SelectAllRecords());
     const auto expected = OrEmpty(inField.FindNotNulls(all.get(), ESearch::kPreferNotIndexed));
-    const smart_ptr<I_RowSet> missing = OrEmpty(Difference(*expected, *indexed));
-    const std::uint32_t phantoms = CountOf(Difference(*indexed, *expected));
+    const smart_ptr<I_RowSet> missing = OrEmpty(Difference(*expected, *indexed.withinTable));
+    const std::uint32_t phantoms = CountOf(Difference(*indexed.withinTable, *expected)) + indexed.beyondTable;
 
     I_OStream* report = Details(EVerboseLevel::kVeryHigh);
     if (report && !missing->get_IsEmpty()) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "ZSQL/Grammar/Runtime/ZSQL_TokenStream.h"
+#include "ZShared/Platform/Stack.h"
 #include "ZShared/Values/ValueType.h"
 
 namespace ork::zsql {
@@ -35,6 +36,7 @@ protected:
             if (mParser.mDepth == kMaxDepth) {
                 mParser.ThrowTooDeep(mParser.LT(1));
             }
+            RequireStackRoom();
             ++mParser.mDepth;
         }
         Nesting(const Nesting&) = delete;

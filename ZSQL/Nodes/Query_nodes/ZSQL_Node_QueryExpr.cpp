@@ -7,6 +7,7 @@
 #include "ORK/publ/Expressions/ORK_Node_Explain.h"
 #include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
 #include "ZShared/Errors/Exception.h"
+#include "ZShared/Platform/Stack.h"
 
 namespace ork::zsql {
 namespace {
@@ -28,6 +29,7 @@ bool Node_QueryExpr::get_IsArranged() const {
 }
 
 void Node_QueryExpr::PreprocessSql(SqlEnvironment& ioEnvironment) {
+    RequireStackRoom();
     for (const auto& item : mOrderBy) {
         item->CheckKey();
     }
@@ -39,6 +41,7 @@ std::vector<ResultColumn> Node_QueryExpr::DescribeColumns(I_DatabaseEx&) {
 }
 
 smart_ptr<I_TableEx> Node_QueryExpr::Run(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) {
+    RequireStackRoom();
     smart_ptr<I_TableEx> result = DoExecuteSql(ioEnvironment, ioExplain);
     if (get_IsDistinct() || get_IsArranged()) {
         if (!result->get_IsIndirect()) {

@@ -78,7 +78,7 @@ void PageRef::Unpin() noexcept {
     File_Aspect_Cached::Unpin(*std::exchange(mPage, &sNoPage), mPin);
 }
 
-File_Aspect_Cached::File_Aspect_Cached() = default;
+File_Aspect_Cached::File_Aspect_Cached() : mCache(nullptr) {}
 
 File_Aspect_Cached::File_Aspect_Cached(PageStore& inStore, smart_ptr<Cache> inCache)
     : mStore(&inStore), mCache(std::move(inCache)) {}

@@ -6,6 +6,7 @@
 #include "ORK/prot/Nodes/Expressions/ORK_ExprTypes.h"
 #include "ZShared/Values/I_Value.h"
 #include "ZShared/Values/ValueConversion.h"
+#include "ZShared/Values/ValueFactory.h"
 
 namespace ork {
 namespace {
@@ -70,7 +71,15 @@ void ENode_Array::CopyTo(I_ValueArray& outValue) {
     outValue.put_DimSize(get_ItemCount());
     outValue.put_IsNull(false);
     for (std::uint32_t index = 0; index < mArgs.size(); ++index) {
-        outValue.put_ValueAt(&Arg(index).GetValue(0), index + 1);
+        ENode& item = Arg(index);
+        if (item.get_Kind() == EExprKind::kArray) {
+            // GetValue would evaluate the items once more, doubling the work at each level of nesting.
+            const auto nested = CreateValue(EValueType::kArray, {.format = item.get_DateTimeSettings()});
+            static_cast<ENode_Array&>(item).CopyTo(*QueryAs<I_ValueArray>(nested));
+            outValue.put_ValueAt(nested.get(), index + 1);
+        } else {
+            outValue.put_ValueAt(&item.GetValue(0), index + 1);
+        }
     }
 }
 

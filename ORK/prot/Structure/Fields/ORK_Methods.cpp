@@ -11,6 +11,7 @@
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Objects/Scope.h"
+#include "ZShared/Platform/Stack.h"
 #include "ZShared/Properties/Property.h"
 
 namespace ork {
@@ -52,6 +53,8 @@ void Method_SQL::Uncompile() {
 }
 
 I_ENode* Method_SQL::get_CompiledExpression() const {
+    // Whoever asks goes on to walk the tree, and may have come from that of another method.
+    RequireStackRoom();
     if (mExpression || mIsBusy) {
         return mExpression.get();
     }

@@ -1,0 +1,121 @@
+#include "tests/Support/SqlTest.h"
+
+namespace ork::test {
+namespace {
+
+/// SQL that grows with a count: `head open... core close... tail`. In the repeated parts, '#' stands for the
+/// number of the repetition, from 1, and '@' for the number before it.
+struct Shape {
+    const char* name;
+    std::string_view head;
+    std::string_view open;
+    std::string_view core;
+    std::string_view close;
+    std::string_view tail;
+    std::vector<int> counts;
+};
+
+void PrintTo(const Shape& inShape, std::ostream* ioStream) {
+    *ioStream << inShape.name;
+}
+
+std::string Repeated(std::string_view inPattern, int inCount) {
+    std::string text;
+    for (int number = 1; number <= inCount; ++number) {
+        for (const char letter : inPattern) {
+            switch (letter) {
+                case '#': text += std::to_string(number); break;
+                case '@': text += std::to_string(number - 1); break;
+                default: text += letter;
+            }
+        }
+    }
+    return text;
+}
+
+// Just below the limits of the parser, where the most stack is needed, and far beyond them.
+const std::vector<int> kNested = {244, 490, 10'000};
+const std::vector<int> kChained = {2480, 100'000};
+const std::vector<int> kChainedSlowly = {2480, 10'000};
+const std::vector<int> kWide = {2000};
+
+// Trees that the parser accepts one by one, and that lead into each other.
+const std::string kTallSum = Repeated("+0", 2400);
+const std::string kTallMethod = ", c# INT METHOD('c@" + kTallSum + "')";
+const std::string kTallView = "CREATE VIEW t# AS SELECT a" + kTallSum + " AS a FROM t@;";
+
+const Shape kShapes[] = {
+    {"Parentheses", "SELECT ", "(", "a", ")", " FROM t0", kNested},
+    {"Negations", "SELECT a FROM t0 WHERE ", "NOT (", "a = 1", ")", "", kNested},
+    {"AndsInOrs", "SELECT a FROM t0 WHERE ", "a = # OR (a > 0 AND (", "a = 1", "))", "", kNested},
+    {"Calls", "SELECT ", "ABS(", "a", ")", " FROM t0", kNested},
+    {"Cases", "SELECT ", "CASE WHEN a = 1 THEN ", "a", " END", " FROM t0", kNested},
+    {"Arrays", "SELECT ARRAY", "[", "1", "]", "", {60, 10'000}},
+    {"ScalarQueries", "SELECT ", "(SELECT ", "1", ")", "", kNested},
+    {"InQueries", "", "SELECT a FROM t0 WHERE a IN (", "SELECT 1", ")", "", kNested},
+    {"CorrelatedQueries", "SELECT a FROM t0 x0 WHERE ", "EXISTS (SELECT a FROM t0 x# WHERE x#.a = x@.a AND ",
+     "a = 1", ")", "", kNested},
+    {"DerivedTables", "", "SELECT a + a AS a FROM (", "SELECT a * 0 AS a FROM t0", ") x", "", kNested},
+    {"Sums", "SELECT a", " + a", "", "", " FROM t0", kChained},
+    {"SumsInCondition", "SELECT a FROM t0 WHERE 0 < a", " + a", "", "", "", kChained},
+    {"Concatenations", "SELECT 'a'", " || a", "", "", " FROM t0", kChained},
+    {"Ands", "SELECT a FROM t0 WHERE a = 1", " AND a > -#", "", "", "", kChainedSlowly},
+    {"Ors", "SELECT a FROM t0 WHERE a = 0", " OR a = #", "", "", "", kChainedSlowly},
+    {"Unions", "SELECT 1", " UNION SELECT 1", "", "", "", kChained},
+    {"Joins", "SELECT t0.a FROM t0", " JOIN t0 t# ON t#.a = t@.a", "", "", "", {300, 10'000}},
+    {"TableList", "SELECT t0.a FROM t0", ", t0 t#", " WHERE t0.a = 1", " AND t#.a = t@.a", "", {300}},
+    {"InList", "SELECT a FROM t0 WHERE a IN (0", ", #", "", "", ")", {20'000}},
+    {"Whens", "SELECT CASE a", " WHEN -# THEN 0", "", "", " END FROM t0", {10'000}},
+    {"SelectList", "SELECT a", ", a + #", "", "", " FROM t0", kWide},
+    {"SortKeys", "SELECT a FROM t0 ORDER BY a", ", a", "", "", "", kWide},
+    {"Columns",
+     "CREATE TABLE w (c0 INT",
+     ", c# INT",
+     "",
+     "",
+     "); INSERT INTO w (c0) VALUES (1); SELECT * FROM w",
+     {1000}},
+    {"ViewsOnViews", "", "CREATE VIEW t# AS SELECT a FROM t@;", "", "", "SELECT a FROM t70", {70}},
+    {"MethodsOnMethods",
+     "CREATE TABLE m (c0 INT",
+     ", c# INT METHOD('c@ + 1')",
+     "",
+     "",
+     "); INSERT INTO m (c0) VALUES (1); SELECT c1000 FROM m",
+     {1000}},
+    {"TallViews", "", kTallView, "", "", "SELECT a FROM t12", {12}},
+    {"TallMethods",
+     "CREATE TABLE m (c0 INT",
+     kTallMethod,
+     "",
+     "",
+     "); INSERT INTO m (c0) VALUES (1); SELECT c40 FROM m",
+     {40}},
+};
+
+class ExtremeSqlTest : public SqlTest, public ::testing::WithParamInterface<Shape> {};
+
+TEST_P(ExtremeSqlTest, GetsAnAnswerOrAnError) {
+    Execute("CREATE TABLE t0 (a INT); INSERT INTO t0 VALUES (1)");
+    const Shape& shape = GetParam();
+    for (const int count : shape.counts) {
+        std::string sql(shape.head);
+        sql.append(Repeated(shape.open, count)).append(shape.core);
+        sql.append(Repeated(shape.close, count)).append(shape.tail);
+        std::cout << count << ": " << std::flush;
+        try {
+            EXPECT_EQ(Query(sql).size(), 1u);
+            std::cout << "answered\n";
+        } catch (const xException& error) {
+            std::cout << error.what() << '\n';
+            EXPECT_TRUE(std::string_view(error.what()).find("deep") != std::string_view::npos);
+        }
+    }
+    EXPECT_EQ(Query("SELECT a FROM t0"), Rows{{"1"}});
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ExtremeSqlTest, ::testing::ValuesIn(kShapes),
+                         ::testing::PrintToStringParamName());
+
+}  // namespace
+}  // namespace ork::test

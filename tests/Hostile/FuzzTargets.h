@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+/// What the fuzzers run, and the tests replay. The kernel must be started. Errors with a code are the right
+/// answer to bad input and are swallowed; whatever else is thrown is a finding. No real file is written.
+namespace ork::test {
+
+/// Small enough to spill.
+inline constexpr std::uint32_t kFuzzCacheSize = 1024 * 1024;
+
+/// Runs each line on one new database, reads the results, and opens the database again.
+void RunHostileSql(std::string_view inLines);
+
+/// Opens the packed file of a database, then reads, diagnoses, changes and compacts it.
+void OpenHostileDatabase(std::string_view inPackedFile);
+
+/// The packed file of the database that the lines make.
+std::string MakePackedDatabase(std::string_view inLines);
+
+/// A database file is mostly zeros, so it is kept compressed. What cannot be unpacked is cut off.
+std::string PackFile(std::string_view inFile);
+std::string UnpackFile(std::string_view inPackedFile);
+
+}  // namespace ork::test

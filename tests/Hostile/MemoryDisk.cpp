@@ -1,0 +1,110 @@
+#include "tests/Hostile/MemoryDisk.h"
+
+#include <cstring>
+
+#include "ZShared/Errors/Exception.h"
+
+namespace ork::test {
+namespace {
+
+bool IsResource(const std::string& inPath) {
+    const std::size_t folder = inPath.find("/zresources");
+    return folder != inPath.npos && inPath.find("..", folder) == inPath.npos;
+}
+
+void RequireRoom(std::uint64_t inPosition, std::uint64_t inCount) {
+    if (inPosition > MemoryDisk::kLongestFile || inCount > MemoryDisk::kLongestFile - inPosition) {
+        throw xOSFileError(ERR_INSUFFICIENT_DISKSPACE);
+    }
+}
+
+}  // namespace
+
+class MemoryDisk::OpenFile final : public I_OSFile {
+public:
+    OpenFile(std::shared_ptr<std::string> inBytes, std::mutex& ioMutex)
+        : mBytes(std::move(inBytes)), mMutex(ioMutex) {}
+
+    std::size_t Read(void* outBuffer, std::uint64_t inPosition, std::size_t inCount) override {
+        const std::lock_guard lock(mMutex);
+        if (inPosition >= mBytes->size()) {
+            return 0;
+        }
+        return mBytes->copy(static_cast<char*>(outBuffer), inCount, inPosition);
+    }
+
+    void Write(const void* inBuffer, std::uint64_t inPosition, std::size_t inCount) override {
+        RequireRoom(inPosition, inCount);
+        const std::lock_guard lock(mMutex);
+        mBytes->resize(std::max(mBytes->size(), inPosition + inCount));
+        mBytes->replace(inPosition, inCount, static_cast<const char*>(inBuffer), inCount);
+    }
+
+    std::uint64_t get_Length() const override {
+        const std::lock_guard lock(mMutex);
+        return mBytes->size();
+    }
+
+    void put_Length(std::uint64_t inLength) override {
+        RequireRoom(0, inLength);
+        const std::lock_guard lock(mMutex);
+        mBytes->resize(inLength);
+    }
+
+    void Sync() override {}
+
+private:
+    std::shared_ptr<std::string> mBytes;
+    std::mutex& mMutex;
+};
+
+std::string MemoryDisk::ReadFile(const std::string& inPath) {
+    const std::lock_guard lock(mMutex);
+    return *mFiles.at(inPath);
+}
+
+void MemoryDisk::WriteFile(const std::string& inPath, std::string inBytes) {
+    const std::lock_guard lock(mMutex);
+    mFiles[inPath] = std::make_shared<std::string>(std::move(inBytes));
+}
+
+std::unique_ptr<I_OSFile> MemoryDisk::Open(const std::string& inPath, EOpenMode inMode) {
+    if (inMode == EOpenMode::kRead && IsResource(inPath)) {
+        return mReal.Open(inPath, inMode);
+    }
+    if (inMode == EOpenMode::kCreate || inMode == EOpenMode::kCreatePrivate) {
+        WriteFile(inPath, {});
+    }
+    const std::lock_guard lock(mMutex);
+    const auto file = mFiles.find(inPath);
+    if (file == mFiles.end()) {
+        throw xOSFileError(ERR_OS_FILE_NOT_FOUND, inPath);
+    }
+    return std::make_unique<OpenFile>(file->second, mMutex);
+}
+
+void MemoryDisk::Remove(const std::string& inPath) {
+    const std::lock_guard lock(mMutex);
+    mFiles.erase(inPath);
+}
+
+std::vector<std::string> MemoryDisk::ListFolder(const std::string& inPath) {
+    return IsResource(inPath) ? mReal.ListFolder(inPath) : std::vector<std::string>();
+}
+
+EEntryKind MemoryDisk::GetEntryKind(const std::string& inPath) {
+    if (IsResource(inPath)) {
+        return mReal.GetEntryKind(inPath);
+    }
+    if (inPath == kFolder) {
+        return EEntryKind::kFolder;
+    }
+    const std::lock_guard lock(mMutex);
+    return mFiles.contains(inPath) ? EEntryKind::kFile : EEntryKind::kMissing;
+}
+
+std::uint64_t MemoryDisk::GetFileLength(const std::string& inPath) {
+    return Open(inPath, EOpenMode::kRead)->get_Length();
+}
+
+}  // namespace ork::test

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <map>
+#include <mutex>
+
+#include "ZShared/Platform/FileSystem.h"
+
+namespace ork::test {
+
+/// Takes the place of the file system for its lifetime and keeps every file in memory, so that hostile input
+/// can change no real file, and read none but the kernel's resources. It must outlive the files it opens.
+class MemoryDisk final : public I_FileSystem {
+public:
+    /// The one folder that there is.
+    static constexpr char kFolder[] = "/quillfern-scratch";
+    /// The disk is full for a file that would grow beyond this.
+    static constexpr std::uint64_t kLongestFile = 64 * 1024 * 1024;
+
+    std::string ReadFile(const std::string& inPath);
+    void WriteFile(const std::string& inPath, std::string inBytes);
+
+    std::unique_ptr<I_OSFile> Open(const std::string& inPath, EOpenMode inMode) override;
+    void Remove(const std::string& inPath) override;
+    void SyncFolder(const std::string&) override {}
+    void CreateFolder(const std::string&) override {}
+    std::vector<std::string> ListFolder(const std::string& inPath) override;
+    EEntryKind GetEntryKind(const std::string& inPath) override;
+    std::uint64_t GetFileLength(const std::string& inPath) override;
+
+private:
+    class OpenFile;
+
+    I_FileSystem& mReal = GetFileSystem();
+    StFileSystemChanger mChanger{*this};
+    std::mutex mMutex;
+    std::map<std::string, std::shared_ptr<std::string>> mFiles;
+};
+
+}  // namespace ork::test

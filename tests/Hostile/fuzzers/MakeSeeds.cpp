@@ -1,0 +1,70 @@
+// Usage: make_seeds SQL_FOLDER DATABASE_FOLDER CASE_FILE...
+// Turns SQL case files into the first inputs of the two fuzzers.
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <span>
+
+#include "ORK/publ/Kernel/ORK_Startup.h"
+#include "tests/Hostile/FuzzTargets.h"
+#include "tests/sql/runner/CaseFile.h"
+
+namespace ork::test {
+namespace {
+
+constexpr std::size_t kRecordsInSeed = 5;
+constexpr std::size_t kLongestSetUp = 1500;
+
+std::string LineOf(const CaseRecord& inRecord) {
+    std::string line = inRecord.sql;
+    std::ranges::replace(line, '\n', ' ');
+    return line + '\n';
+}
+
+/// The first of the statements that succeed, which make and fill the tables of the file.
+std::string SetUpOf(std::span<const CaseRecord> inRecords) {
+    std::string lines;
+    for (const CaseRecord& record : inRecords) {
+        const bool succeeds = record.Word(0) == "statement" && record.Word(1) != "error";
+        if (succeeds && lines.size() + record.sql.size() < kLongestSetUp) {
+            lines += LineOf(record);
+        }
+    }
+    return lines;
+}
+
+void Save(const std::filesystem::path& inFolder, const std::string& inSeed) {
+    std::ofstream(inFolder / std::to_string(std::hash<std::string>()(inSeed)), std::ios::binary) << inSeed;
+}
+
+void SaveSqlSeeds(std::span<const CaseRecord> inRecords, const std::filesystem::path& inFolder) {
+    for (std::size_t first = 0; first < inRecords.size(); first += kRecordsInSeed) {
+        std::string seed = SetUpOf(inRecords.first(first));
+        for (std::size_t i = first; i < std::min(first + kRecordsInSeed, inRecords.size()); ++i) {
+            seed += LineOf(inRecords[i]);
+        }
+        Save(inFolder, seed);
+    }
+}
+
+}  // namespace
+}  // namespace ork::test
+
+int main(int inCount, char** inArguments) {
+    using namespace ork::test;
+    constexpr int kFirstCaseFile = 3;
+    if (inCount <= kFirstCaseFile) {
+        std::cerr << "usage: make_seeds SQL_FOLDER DATABASE_FOLDER CASE_FILE...\n";
+        return EXIT_FAILURE;
+    }
+    ork::QuillfernInit(kFuzzCacheSize);
+    for (const char* path : std::span(inArguments + kFirstCaseFile, inArguments + inCount)) {
+        std::ifstream file(path);
+        const std::vector<CaseRecord> records = ReadCaseFile(file);
+        SaveSqlSeeds(records, inArguments[1]);
+        Save(inArguments[2], MakePackedDatabase(SetUpOf(records)));
+    }
+    ork::QuillfernShutDown();
+}
