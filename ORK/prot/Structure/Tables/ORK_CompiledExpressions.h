@@ -4,7 +4,7 @@ namespace ork {
 
 class I_DatabaseEx;
 
-/// Calculated fields and checks reach other tables through links, and point at what they found there. Call
+/// Calculated fields reach other tables through links, and point at what they found there. Call
 /// this once a table, link or field is gone: each of them is compiled again when it is next needed.
 void ForgetCompiledExpressions(const I_DatabaseEx& inDatabase);
 

@@ -22,11 +22,6 @@ smart_ptr<I_RowSet> FollowSteps(const I_RowSet* inRecords, const LinkChain& inCh
     return reached;
 }
 
-/// The record that is being added or changed has its pointer only in the field's buffer.
-bool HoldsNewValue(const ENode_Field* inPointer) {
-    return inPointer && inPointer->get_Field()->get_IsValueChanged();
-}
-
 }  // namespace
 
 smart_ptr<I_RowSet> FindChainedRecords(const I_RowSet* inRecords, const LinkChain& inChain) {
@@ -54,15 +49,12 @@ void ENode_Pointed_Field::Rebind(I_FieldEx* inStartColumn) {
 
 const I_Value& ENode_Pointed_Field::Load(RecID inRecID) {
     RecID recID = inRecID;
-    std::size_t step = 0;
     if (mStart && recID != 0) {
         recID = static_cast<RecID>(mStart->GetLLong(inRecID));
-    } else if (recID == 0 && !get_IsOnJoinRow() && HoldsNewValue(mPointers.front().get())) {
-        recID = Follow(step++, 0);
     } else if (recID == 0) {
         recID = get_IsOnJoinRow() ? get_JoinRecID() : mChain.front().from->get_RecID();
     }
-    for (; step < mChain.size() && recID != 0; ++step) {
+    for (std::size_t step = 0; step < mChain.size() && recID != 0; ++step) {
         recID = Follow(step, recID);
     }
     return recID != 0 ? mFieldNode->GetValue(recID) : GetNullValue();

@@ -36,7 +36,7 @@ bool Constraint_Check::IsOnField(const I_FieldEx& inField) const {
 void Constraint_Check::CheckUpdate(RecID inRecID) {
     LoadFieldValues(inRecID);
     // The condition may read the clock or other tables, which have moved on since the last record.
-    PrepareCondition().Reset();
+    mCondition->Reset();
     Evaluate(0);
 }
 
@@ -47,22 +47,8 @@ void Constraint_Check::CheckExistingRecords() {
     }
 }
 
-void Constraint_Check::Invalidate() {
-    mCondition = nullptr;
-}
-
-I_ENode& Constraint_Check::PrepareCondition() {
-    if (!mCondition) {
-        mCondition = CompileTableExpression(get_Table(), mText, nullptr);
-    }
-    if (!mCondition) {
-        throw xConstraintError(ERR_CONSTRAINT_CHECK_VIOLATION, get_Table().get_Name(), get_Name());
-    }
-    return *mCondition;
-}
-
-void Constraint_Check::Evaluate(RecID inRecID) {
-    if (!PrepareCondition().IsTrue(inRecID)) {
+void Constraint_Check::Evaluate(RecID inRecID) const {
+    if (!mCondition->IsTrue(inRecID)) {
         throw xConstraintError(ERR_CONSTRAINT_CHECK_VIOLATION, get_Table().get_Name(), get_Name());
     }
 }

@@ -24,15 +24,12 @@ public:
 
     EDependencyKind get_DependencyKind() const override { return EDependencyKind::kConstraint; }
     String get_Description() const override { return "constraint '" + get_Name() + "'"; }
-    void Invalidate() override;
 
 private:
-    /// Throws when the text names something that no longer exists.
-    I_ENode& PrepareCondition();
-    void Evaluate(RecID inRecID);
+    void Evaluate(RecID inRecID) const;
     void StoreOwnValues() override;
 
-    smart_ptr<I_ENode> mCondition;  ///< Null after Invalidate.
+    const smart_ptr<I_ENode> mCondition;
     const String mText;
 };
 
