@@ -157,16 +157,19 @@ TEST_F(FilesTest, TextStreamsWriteUtf8AtTheEnd) {
     EXPECT_EQ(mFolder.ReadFile("text"), "é -1 2.5\n    more");
 }
 
-TEST_F(FilesTest, AFailedSyncIsTriedAgainAndAnIdleOneIsFree) {
+TEST_F(FilesTest, AnIdleSyncIsFreeAndAFailedOneStaysFailed) {
     FailingDisk disk;
     const auto file = MakeFile();
     file->Create();
+    file->Sync();
+    file->Sync();
+    EXPECT_EQ(disk.CountCalls({EDiskCall::kSync}), 1u);
+    EXPECT_EQ(disk.CountCalls({EDiskCall::kSyncFolder}), 1u);
+
+    Write(*file, 0, "data");
     disk.FailOnce(1, {EDiskCall::kSync});
     EXPECT_ERROR(ERR_OS_FILE, file->Sync());
-    file->Sync();
-    file->Sync();
-    EXPECT_EQ(disk.CountCalls({EDiskCall::kSync}), 2u);
-    EXPECT_EQ(disk.CountCalls({EDiskCall::kSyncFolder}), 1u);
+    EXPECT_ERROR(ERR_OS_FILE, file->Sync());
 }
 
 TEST_F(FilesTest, OnlyWhatWasSyncedIsSureToSurviveAPowerCut) {
