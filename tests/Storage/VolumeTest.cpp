@@ -1,3 +1,6 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <map>
 
 #include "ORK/prot/LowLevel/Volume/ORK_VolumeOnFile.h"
@@ -182,6 +185,29 @@ TEST_F(VolumeTest, OneWriterAtATimeAndReadersChangeNothing) {
     mStorage->put_IsReadOnly(false);
     EXPECT_TRUE(mStorage->get_Journaled());
     WriteText(*file, 0, "next");
+}
+
+/// The lock that keeps out a second writer is the system's, so it holds between processes too.
+TEST_F(VolumeTest, ASecondProcessMayNotOpenForWriting) {
+    CreateStorage();
+    WriteText(*OpenFile(MakeFile(7)), 0, "text");
+    mStorage->Flush();
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        int code = 1;
+        try {
+            MakeStorage()->Open();
+        } catch (const xException& error) {
+            code = error.get_ErrorCode() == ERR_OS_FILE_BUSY ? 0 : 2;
+        }
+        _exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadAll(*OpenFile(MakeFile(7))), "text");
 }
 
 TEST_F(VolumeTest, ForeignFilesAndBadHeadersAreRefused) {

@@ -325,8 +325,16 @@ PageHeader& File_Aspect_Cached::LoadPage(std::uint64_t inOffset, std::uint32_t i
         Repin(taken[i], AddPage(inOffset + std::uint64_t{i} * kPageSize), EPin::kLock);
     }
 
-    if (inReadAhead == 1) {
-        ReadStoredPages({taken[0].get_Bytes(), kPageSize}, inOffset);
+    // Pages taken one after another often lie side by side, and can then be read into place.
+    const auto isInPlace = [&](std::uint32_t inIndex) {
+        return taken[inIndex].get_Bytes() == taken[0].get_Bytes() + std::size_t{inIndex} * kPageSize;
+    };
+    std::uint32_t adjoining = 1;
+    while (adjoining < inReadAhead && isInPlace(adjoining)) {
+        ++adjoining;
+    }
+    if (adjoining == inReadAhead) {
+        ReadStoredPages({taken[0].get_Bytes(), std::size_t{inReadAhead} * kPageSize}, inOffset);
     } else {
         const auto buffer = mCache->get_TransferBuffer().first(std::size_t{inReadAhead} * kPageSize);
         ReadStoredPages(buffer, inOffset);

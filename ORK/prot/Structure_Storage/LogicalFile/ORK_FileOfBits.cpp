@@ -23,7 +23,7 @@ std::uint64_t FileOfBits::get_StoredBitCount() const {
 }
 
 std::uint64_t FileOfBits::ReadWord(std::uint64_t inWordIndex) {
-    std::uint8_t bytes[sizeof(std::uint64_t)];
+    std::uint8_t bytes[sizeof(std::uint64_t)] = {};
     Read(bytes, mHeaderLength + inWordIndex * sizeof bytes, sizeof bytes);
     return LoadNumber<std::uint64_t>(bytes, std::endian::native == std::endian::big);
 }
