@@ -1,4 +1,5 @@
 #include "ORK/publ/Database/ORK_SchemaObjectLists.h"
+#include "ORK/publ/Table/ORK_I_Record.h"
 #include "ORK/publ/Type/ORK_I_Type.h"
 #include "ZShared/Objects/Scope.h"
 #include "tests/Tables/TableTest.h"
@@ -16,6 +17,28 @@ TEST_F(FieldChanges, PseudoFieldsHaveNamesButNoPositions) {
     AddRows(Grid(2));
     EXPECT_EQ(Field("RecID").get_Value()->get_ULong(), 2u);
     EXPECT_ERROR(ERR_FIELD_CANT_BE_DROPPED, T().DropField(Field("RecID")));
+}
+
+TEST_F(FieldChanges, FieldsAreReorderedOnlyByAPermutationOfTheirIndexes) {
+    const auto names = [&] {
+        std::vector<String> list;
+        for (const auto& field : T().get_Fields()) {
+            list.push_back(field->get_Name());
+        }
+        return list;
+    };
+    const auto sortBy = [&](std::vector<std::uint16_t> inIndexes) {
+        for (std::size_t i = 0; i < inIndexes.size(); ++i) {
+            T().get_Fields()[i]->put_ColumnIndex(inIndexes[i]);
+        }
+        T().get_Record()->SortFieldsByIndex();
+        return names();
+    };
+    // RecID and OID hold the first two positions.
+    EXPECT_EQ(sortBy({5, 3, 4}), (std::vector<String>{"b", "c", "a"}));
+    for (const auto& unfit : std::vector<std::vector<std::uint16_t>>{{4, 4, 3}, {0, 4, 3}, {6, 4, 3}}) {
+        EXPECT_EQ(sortBy(unfit), (std::vector<String>{"b", "c", "a"}));
+    }
 }
 
 TEST_F(FieldChanges, AddingAndDroppingOnAFilledTableKeepsTheOrder) {

@@ -74,8 +74,11 @@ void Record_Separate::SortFieldsByIndex() {
     const auto indexOf = [](const smart_ptr<I_FieldEx>& inField) { return inField->get_ColumnIndex(); };
     std::vector<smart_ptr<I_FieldEx>> sorted = mFields;
     std::ranges::sort(sorted, {}, indexOf);
+    // Only a permutation of the positions is taken: an index of 0 or past the end, or one that two
+    // fields share, leaves the list as it was.
     const bool areDistinct = std::ranges::adjacent_find(sorted, {}, indexOf) == sorted.end();
-    if (!sorted.empty() && indexOf(sorted.front()) != 0 && areDistinct) {
+    if (!sorted.empty() && indexOf(sorted.front()) != 0 && indexOf(sorted.back()) <= sorted.size() &&
+        areDistinct) {
         FieldsByName();
         mFields = std::move(sorted);
     }
