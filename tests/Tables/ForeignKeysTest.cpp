@@ -61,6 +61,29 @@ TEST_F(ForeignKeys, CascadesKeepCompoundIndexesInStep) {
     EXPECT_TRUE(IsSound());
 }
 
+TEST_F(ForeignKeys, TableThatRefersOnlyToItselfCanBeDropped) {
+    AddFieldConstraint(Field("a"), EConstraintKind::kPrimaryKey);
+    AddForeignKey(EOnDeletion::kRestrict);
+    AddRows({{1, 1}, {2, 1}});
+    I_TableEx& other = *mDatabase->CreateTableEx("other");
+    other.CreateField("up", EValueType::kLong, kFieldNullable);
+    other.CreateConstraint("to_T", EConstraintKind::kForeignKey, false,
+                           *MakeProperties({MakeRef<PropertyIUnknown>("Key", &Field("a")),
+                                            MakeRef<PropertyIUnknown>("Ptr", other.get_Field("up"))}));
+
+    EXPECT_ERROR(ERR_CONSTRAINT_PRIMARY_KEY_HAVE_FOREIGN_KEY, mDatabase->DropTable(&T()));
+    EXPECT_EQ(T().get_LinkCount(), 2);
+    EXPECT_EQ(ConstraintNames(), (std::vector<String>{"PK_T_a", "parent"}));
+    EXPECT_ERROR(ERR_CONSTRAINT_FOREIGN_KEY_VIOLATION, T().DeleteRecord(1));
+
+    mDatabase->DropTable(&other);
+    mDatabase->DropTable(&T());
+    Reopen();
+    EXPECT_EQ(mDatabase->get_TableCount(), 0u);
+    EXPECT_EQ(mDatabase->get_LinkCount(), 0u);
+    EXPECT_TRUE(mDatabase->Diagnose());
+}
+
 TEST_F(ForeignKeys, DeletionCascadesAroundALongCycle) {
     constexpr int kLength = 20000;
     Field("a").put_Unique(true);
