@@ -11,6 +11,7 @@
 #include "ORK/publ/Index/ORK_I_IndexStyle.h"
 #include "ORK/publ/Index/ORK_I_TableSorter.h"
 #include "ORK/publ/Index/ORK_IndexFactory.h"
+#include "ORK/publ/Storage/ORK_I_LogicalFile.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ZShared/Objects/Scope.h"
 #include "ZShared/Properties/PropertyContainer.h"
@@ -370,6 +371,150 @@ TEST_F(FieldIndexTest, IndexByWordsAgreesWithAMap) {
     }
     model.ExpectSameAs(*index, fillWord, mRandom);
 }
+
+/// The field's own index, by words or hashed, in a file of either byte order.
+class StoredIndexTest : public FieldIndexTest,
+                        public ::testing::WithParamInterface<std::tuple<FieldFlags, bool>> {
+protected:
+    StoredIndexTest() {
+        if (std::get<1>(GetParam())) {
+            mDatabase->Drop();
+            mDatabase = MakeDatabase();
+            mDatabase->put_StorageFlag(true);
+            mDatabase->Create();
+            mTable = QueryAs<I_TableEx>(mDatabase->CreateTable("t"));
+        }
+    }
+
+    bool get_IsByWords() const { return (std::get<0>(GetParam()) & kFieldIndexByWords) != 0; }
+    I_Index& get_Index() { return *get_Field("a").get_FldStorage()->get_Index(false); }
+
+    /// A few words of a small vocabulary, some repeated; or a long text that shares its beginning with many.
+    String MakeText() {
+        const smart_ptr<I_Value> value = CreateValue(kString);
+        if (!get_IsByWords()) {
+            Texts(4, 390, 20)(*value, mRandom);
+            return value->get_String();
+        }
+        String text;
+        for (auto count = 1 + mRandom() % 3; count > 0; --count) {
+            Numbers(0, 300, 50)(*value, mRandom);
+            text += value->get_String() + (mRandom() % 2 == 0 ? " " : ", ");
+        }
+        return text;
+    }
+
+    /// 0 adds a record.
+    void Put(RecID inRecID, bool inIsNull) {
+        I_FieldEx& field = get_Field("a");
+        const EUpdateMode mode = inRecID == 0 ? EUpdateMode::kForAdd : EUpdateMode::kForUpdate;
+        if (inRecID == 0) {
+            mTable->SetBlank();
+        } else {
+            mTable->put_RecID(inRecID);
+        }
+        const String text = MakeText();
+        if (inIsNull) {
+            field.put_IsNull(true, mode);
+        } else {
+            field.get_ValueForUpdate(mode)->put_String(text);
+        }
+        RecID recID = inRecID;
+        if (inRecID == 0) {
+            recID = mTable->AddRecord();
+        } else {
+            mTable->UpdateRecord();
+        }
+        mTexts.erase(recID);
+        if (!inIsNull) {
+            mTexts.emplace(recID, text);
+        }
+    }
+
+    IndexModel MakeModel() const {
+        IndexModel model;
+        for (const auto& [recID, text] : mTexts) {
+            if (!get_IsByWords()) {
+                model.Add(CreateValueString(text), recID);
+                continue;
+            }
+            std::set<String> words;
+            for (const std::string& word : SplitWords(text.toUtf8())) {
+                if (words.insert(String(word)).second) {
+                    model.Add(CreateValueString(String(word)), recID);
+                }
+            }
+        }
+        return model;
+    }
+
+    static std::vector<std::string> SplitWords(const std::string& inText) {
+        std::vector<std::string> words(1);
+        for (const char character : inText) {
+            if (character == ' ' || character == ',') {
+                words.emplace_back();
+            } else {
+                words.back() += character;
+            }
+        }
+        std::erase(words, std::string());
+        return words;
+    }
+
+    void ExpectSameAsModel() {
+        const ValueFiller fill = get_IsByWords() ? Numbers(0, 300) : Texts(4, 390, 20);
+        MakeModel().ExpectSameAs(get_Index(), fill, mRandom);
+        EXPECT_EQ(get_Index().get_RecordCount(), mTable->get_RecordCount());
+    }
+
+    std::map<RecID, String> mTexts;
+};
+
+TEST_P(StoredIndexTest, AgreesWithAMapThroughChangesAndReopening) {
+    AddField("a", kVarChar, kFieldNullable | kFieldIndexed | std::get<0>(GetParam()));
+    for (int record = 0; record < 1500; ++record) {
+        Put(0, mRandom() % 10 == 0);
+    }
+    ASSERT_EQ(get_Index().get_IsByWords(), get_IsByWords());
+    ASSERT_EQ(get_Index().get_IsHashed(), !get_IsByWords());
+    ASSERT_EQ(QueryAs<I_LogicalFile>(&get_Index())->get_NeedByteSwap(), std::get<1>(GetParam()));
+    ExpectSameAsModel();
+
+    for (int step = 0; step < 1500; ++step) {
+        const RecID recID = 1 + mRandom() % 1500;
+        switch (mRandom() % 3) {
+            case 0: Put(0, mRandom() % 10 == 0); break;
+            case 1: Put(mTable->get_RecordExists(recID) ? recID : 0, mRandom() % 10 == 0); break;
+            default:
+                if (mTable->get_RecordExists(recID)) {
+                    mTable->DeleteRecord(recID);
+                    mTexts.erase(recID);
+                }
+        }
+    }
+    Reopen();
+    ExpectSameAsModel();
+    // The keys of such an index do not order the values.
+    const RecIDs all = ItemsOf(mTable->SelectAllRecords());
+    ExpectSorts({{&get_Field("a"), true}}, all);
+    ExpectSorts({{&get_Field("a"), false}}, all);
+
+    for (const RecID recID : ItemsOf(mTable->SelectAllRecords())) {
+        mTable->DeleteRecord(recID);
+    }
+    mTexts.clear();
+    ExpectSameAsModel();
+    EXPECT_EQ(get_Index().get_DataPageCount(), 0U);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, StoredIndexTest,
+                         ::testing::Combine(::testing::Values(kFieldIndexByWords, kFieldIndexHashed),
+                                            ::testing::Bool()),
+                         [](const auto& inInfo) {
+                             return std::string(std::get<0>(inInfo.param) == kFieldIndexByWords ? "ByWords"
+                                                                                                : "Hashed") +
+                                    (std::get<1>(inInfo.param) ? "Swapped" : "");
+                         });
 
 }  // namespace
 }  // namespace ork::test

@@ -192,10 +192,12 @@ TEST_F(IndexFileTest, OrderedListsKeepTheirOrderAtEveryLength) {
         mIndex->AddOrderedRecords(*key, list);
         if (list.size() > 1) {
             const auto victim = list.begin() + static_cast<std::ptrdiff_t>(random() % list.size());
-            mIndex->DeleteRecord(*key, *victim);
+            const RecID recID = *victim;
+            mIndex->DeleteRecord(*key, recID);
             list.erase(victim);
-            mIndex->AddRecord(*key, 9999);
-            list.push_back(9999);
+            // A single record joins the end of the list, whatever its number.
+            mIndex->AddRecord(*key, recID);
+            list.push_back(recID);
         }
         model.PutList(key, list);
         if (round % 100 == 0) {

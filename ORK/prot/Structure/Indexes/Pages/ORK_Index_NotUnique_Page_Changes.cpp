@@ -106,7 +106,11 @@ void Index_NotUnique_Page::InsertOnOrdinaryPage(std::span<const std::byte> inKey
         inEntry = SplitAround(inEntry);
     }
     const std::uint32_t first = get_ListOffset(inEntry);
-    InsertIntoList(inEntry, LowerBoundOfRecID(first, get_ListEnd(inEntry, first), inRecID), inRecID);
+    const std::uint32_t end = get_ListEnd(inEntry, first);
+    // A list in a given order has no place for a record but its end.
+    InsertIntoList(inEntry,
+                   mListOrder == EListOrder::kAscending ? LowerBoundOfRecID(first, end, inRecID) : end,
+                   inRecID);
 }
 
 /// The last page of the chain is loaded.
