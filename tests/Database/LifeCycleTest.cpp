@@ -5,6 +5,7 @@
 #include "ORK/publ/Type/ORK_I_Type.h"
 #include "ZShared/Values/I_Type_Enumerated.h"
 #include "tests/Database/People.h"
+#include "tests/Tables/CallbackTrigger.h"
 
 namespace ork::test {
 namespace {
@@ -159,6 +160,36 @@ TEST_F(LifeCycleTest, OnlyOpenDatabasesAreRegistered) {
     EXPECT_ERROR(ERR_DB_LOCATION, homeless->Create());
     EXPECT_ERROR(ERR_OS_FILE_NOT_FOUND, MakeDatabase("absent.zdb")->Open());
     EXPECT_FALSE(get_Database(1));
+}
+
+TEST_F(LifeCycleTest, ShutdownTriggerEndsWithTheCloseAndCannotStopTheDestructor) {
+    int fired = 0;
+    bool refuses = true;
+    const auto trigger = MakeRef<CallbackTrigger>(ETriggerTime::kBefore, kOnShutdown, false, [&](RecID) {
+        ++fired;
+        if (refuses) {
+            throw xTriggerError(ERR_TRIGGER_ACTION, "refused");
+        }
+    });
+    mDatabase->AttachDatabaseTrigger(*trigger);
+    EXPECT_ERROR(ERR_TRIGGER_ACTION, mDatabase->Close());
+    EXPECT_TRUE(mDatabase->get_IsOpen());
+    refuses = false;
+    mDatabase->Close();
+    mDatabase->Close();
+    mDatabase->Open();
+    mDatabase->Close();
+    EXPECT_EQ(fired, 2);
+
+    mDatabase->Open();
+    AddPeople(CreatePeople(*mDatabase), 1, 10);
+    mDatabase->AttachDatabaseTrigger(*trigger);
+    refuses = true;
+    mDatabase = nullptr;
+    EXPECT_EQ(fired, 3);
+    mDatabase = MakeDatabase();
+    mDatabase->Open();
+    ExpectPeople(Table("people"), 10);
 }
 
 TEST_F(LifeCycleTest, UnknownFormatIsRefusedAndOlderOneUpgraded) {
