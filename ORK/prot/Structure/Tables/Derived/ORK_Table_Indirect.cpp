@@ -188,8 +188,9 @@ void Table_Indirect::PrefetchRecords() {
     }
     std::span<const RecID> records = get_Selection().get_Items();
     records = records.subspan(place, std::min(kPrefetchedCount, records.size() - place));
+    // Reading a lone record gains nothing from a batch, and neighbours share their pages anyway.
     const bool areNeighbours = records.back() - records.front() + 1 == records.size();
-    if (areNeighbours && records.size() > 1 && !mJoin) {
+    if (records.size() == 1 || (areNeighbours && !mJoin)) {
         return;
     }
     for (const auto& column : get_Fields()) {
