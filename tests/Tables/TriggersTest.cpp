@@ -1,3 +1,4 @@
+#include "ORK/publ/Table/ORK_TableNames.h"
 #include "tests/Tables/CallbackTrigger.h"
 #include "tests/Tables/TableTest.h"
 
@@ -34,6 +35,25 @@ TEST_F(Triggers, EachSlotTakesOneSuitableTrigger) {
 
     T().UnregisterTrigger(*mTriggers.front());
     EXPECT_EQ(T().get_TriggerCount(), 1u);
+}
+
+TEST_F(Triggers, AreDescribedInWords) {
+    EXPECT_EQ(TriggerEventToText(0), "Unknown");
+    EXPECT_EQ(TriggerEventToText(kOnUpdate), "Update ");
+    EXPECT_EQ(TriggerEventToText(kOnInsert | kOnDelete), "");
+    const CallbackTrigger trigger(ETriggerTime::kInsteadOf, kOnInsert | kOnUpdate, kEachRow, {});
+    EXPECT_EQ(TriggerEventsToText(trigger), "Insert Update ");
+    EXPECT_EQ(TriggerTimingToText(trigger), "Instead of");
+    EXPECT_EQ(TriggerTargetKindToText(trigger), "Table");
+
+    EXPECT_ERROR(ERR_TRIGGER_ACTION, CheckTriggerEventOverlap(0x0006, 0x0004, "t1"));
+    CheckTriggerEventOverlap(0x0001, 0x0002, "t1");
+    CheckTriggerEventOverlap(0x0800, 0x0800, "t1");
+
+    EXPECT_EQ(GetPrimaryKeyFieldNames(T()), "");
+    AddFieldConstraint(Field("b"), EConstraintKind::kPrimaryKey)->put_Name("key");
+    EXPECT_EQ(GetPrimaryKeyName(T()), "key");
+    EXPECT_EQ(GetPrimaryKeyFieldNames(T()), "b");
 }
 
 TEST_F(Triggers, StatementTriggersSurroundThoseOfTheRows) {

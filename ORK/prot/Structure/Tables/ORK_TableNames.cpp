@@ -97,8 +97,13 @@ String GetPrimaryKeyName(const I_TableEx& inTable) {
 }
 
 String GetPrimaryKeyFieldNames(const I_TableEx& inTable) {
-    const I_Constraint* key = inTable.get_PrimaryKey();
-    return key ? key->get_Field(1)->get_Name() : String();
+    String names;
+    if (const I_Constraint* key = inTable.get_PrimaryKey()) {
+        for (std::uint16_t position = 1; position <= key->get_FieldCount(); ++position) {
+            names += (position == 1 ? "" : " ") + key->get_Field(position)->get_Name();
+        }
+    }
+    return names;
 }
 
 bool IsPrimaryKey(const I_FieldEx& inField) {
