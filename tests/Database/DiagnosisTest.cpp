@@ -1,7 +1,10 @@
+#include <cstring>
+
 #include "ORK/publ/Field/ORK_I_FldStorage.h"
 #include "ORK/publ/Index/ORK_I_Index.h"
 #include "ORK/publ/Quillfern.h"
 #include "ORK/publ/Table/ORK_I_TableStorage.h"
+#include "ORK/publ/Table/ORK_TableDiagnosis.h"
 #include "ZShared/Values/ValueFactory.h"
 #include "tests/Database/People.h"
 
@@ -83,6 +86,23 @@ TEST_F(DiagnosisTest, DamagedPageOfAFieldIsFound) {
 
     Reopen();
     ExpectFinding(u"Problems found!  ( Field: name");
+}
+
+TEST_F(DiagnosisTest, UnsoundStorageIsNotRepaired) {
+    mDatabase->Close();
+    // One more segment at the end of a volume, marked as used though no file owns it.
+    std::string bytes = mFolder.ReadFile("test.dat");
+    std::uint32_t segmentSize = 0;
+    std::memcpy(&segmentSize, &bytes[4], sizeof segmentSize);
+    const std::size_t orphan = (bytes.size() - 4096) / segmentSize + 1;
+    bytes.resize(4096 + orphan * segmentSize);
+    bytes[4096 + (orphan - 1) * 8 + 5] = 0x04;
+    mFolder.WriteFile("test.dat", bytes);
+
+    Reopen();
+    Diagnose(/*inIsSound=*/false);
+    EXPECT_ERROR(ERR_DB_ERROR, mDatabase->Repair());
+    EXPECT_ERROR(ERR_DB_ERROR, RepairTable(Table("people"), /*inStorageChecked=*/false));
 }
 
 }  // namespace
