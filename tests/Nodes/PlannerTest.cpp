@@ -9,8 +9,46 @@
 #include "ZShared/Streams/TextStreams.h"
 #include "tests/Support/DatabaseTest.h"
 
+namespace {
+
+/// What this thread has allocated, as counts of calls and of bytes.
+thread_local std::size_t tAllocations = 0;
+thread_local std::size_t tAllocatedBytes = 0;
+
+}  // namespace
+
+// Replaced for the whole test program, and so for the libraries too, so that a test can tell what a step
+// allocates.
+void* operator new(std::size_t inSize) {
+    ++tAllocations;
+    tAllocatedBytes += inSize;
+    if (void* block = std::malloc(std::max<std::size_t>(inSize, 1))) {
+        return block;
+    }
+    throw std::bad_alloc();
+}
+
+void operator delete(void* inBlock) noexcept {
+    std::free(inBlock);
+}
+
+void operator delete(void* inBlock, std::size_t) noexcept {
+    std::free(inBlock);
+}
+
 namespace ork::test {
 namespace {
+
+/// What this thread allocates while it lasts.
+class StAllocations {
+public:
+    std::size_t get_Count() const { return tAllocations - mCount; }
+    std::size_t get_Bytes() const { return tAllocatedBytes - mBytes; }
+
+private:
+    std::size_t mCount = tAllocations;
+    std::size_t mBytes = tAllocatedBytes;
+};
 
 using Texts = std::vector<std::string>;
 
@@ -65,7 +103,7 @@ private:
         const std::string negation = Pick({"", " NOT"});
         const std::string first = Pick(inColumn.constants);
         const std::string second = Pick(inColumn.constants);
-        switch (mRandom() % 9) {
+        switch (mRandom() % 11) {
             case 0: return first + comparison + name;
             case 1: return name + negation + " BETWEEN " + first + " AND " + second;
             case 2: return name + negation + " IN (" + first + ", " + second + ")";
@@ -73,15 +111,26 @@ private:
             case 4: return "(" + name + " > " + first + " AND " + name + " <= " + second + ")";
             case 5: return "(" + name + " = " + first + " OR " + name + comparison + second + ")";
             case 6: return TextPredicate(negation);
-            case 7: return Pick({"i + 1", "r * 2", "b"}) + comparison + Pick({"b", "r", "2"});
+            case 7:
+                return Pick({"i + 1", "r * 2", "b", "i + 0.5", "-u"}) + comparison + Pick({"b", "r", "2"});
+            case 8: return "(" + name + " IS" + negation + Pick({" TRUE)", " FALSE)", " UNKNOWN)"});
+            case 9: return TextFunctionPredicate(comparison);
             default: return name + comparison + first;
         }
+    }
+
+    /// The searches that a field answers for some functions of it, and their near misses.
+    std::string TextFunctionPredicate(const std::string& inComparison) {
+        return Pick({"LEFT(s, 2) = 'ab'", "LEFT(s, 3) = 'ab'", "LEFT(s, 0) = ''", "RIGHT(s, 1) = 'b'",
+                     "RIGHT(s, 2) = 'B'", "LOCATE('b', s) > 0", "LOCATE('b', s) <> 0",
+                     "LOCATE('b', s, 3) > 0", "LOCATE('', s) > 0", "TRIM(s) = ''", "UPPER(s) = 'AB'"}) +
+               Pick({"", " OR LOCATE('b', s)" + inComparison + "1"});
     }
 
     std::string TextPredicate(const std::string& inNegation) {
         return "s" + inNegation +
                Pick({" LIKE 'a%'", " LIKE '%b_'", " LIKE 'é!%' ESCAPE '!'", " ILIKE 'AB%'", " ILIKE '_B'",
-                     " REGEX 'b$'", " REGEX '('"});
+                     " REGEX 'b$'", " REGEX '('", " BETWEEN 'a' AND 'b'", " IN ('ab', 'AB', 3)"});
     }
 
     std::mt19937 mRandom{11};
@@ -161,6 +210,65 @@ TEST_F(PlannerTest, AReportShowsIndexedOperandsFirst) {
         std::regex(R"(FOR Table \[t\]  DO resolve WHERE statement[^]*FOR Field \[b\]  DO FindValue\(44\) : )"
                    R"( USES INDEX = TRUE[^]*FOR EXPR  DO Scan of column : ROWS TO SCAN = )")))
         << report;
+}
+
+TEST_F(PlannerTest, EvaluatingARecordAllocatesNothing) {
+    I_TableEx& table = MakeTable("t", kFieldNoFlags);
+    const std::vector<RecID> recIDs = ItemsOf(table.SelectAllRecords());
+    const char* const conditions[] = {
+        "i + 1 > 3",
+        "r * 2 <= 1.5 OR b = 44",
+        "-i < u",
+        "s = 'ab'",
+        "s >= 'Ab' AND s < 'b'",
+        "s LIKE 'a%'",
+        "s ILIKE 'AB%'",
+        "s REGEX 'b$'",
+        "i IN (1, 2, 7) AND NOT (s IN ('a', 'ab'))",
+        "r BETWEEN -3 AND 0.5",
+        "s IS NOT NULL",
+        "d = '2024-02-29' OR d > DATE '2024-03-01'",
+        "LEFT(s, 1) = 'a' OR TRIM(s) = ''",
+    };
+    for (const char* text : conditions) {
+        SCOPED_TRACE(text);
+        const auto predicate = Compile(table, text);
+        std::vector<RecID> matches;
+        matches.reserve(recIDs.size());
+        // The first round may make the buffers that later ones reuse.
+        predicate->Filter(recIDs, matches);
+        matches.clear();
+
+        const StAllocations allocations;
+        for (const RecID recID : recIDs) {
+            predicate->IsTrue(recID);
+        }
+        predicate->Filter(recIDs, matches);
+        EXPECT_EQ(allocations.get_Count(), 0u);
+    }
+}
+
+TEST_F(PlannerTest, APointSearchDoesNoWorkInProportionToTheTable) {
+    constexpr int kRecords = 200'000;
+    mDatabase->CreateTable("big");
+    I_TableEx& table = Table("big");
+    table.CreateField("id", EValueType::kLong, kFieldIndexed | kFieldUnique);
+    table.CreateField("mark", EValueType::kLong);
+    for (int id = 1; id <= kRecords; ++id) {
+        AddRow(table, {std::to_string(id), std::to_string(id % 2)});
+    }
+
+    // A set with a bit for each record would need kRecords / 8 bytes.
+    const std::size_t tableSized = kRecords / 8;
+    for (const char* text :
+         {"id = 5", "id = 5 AND mark = 1", "mark = 1 AND id = 9 AND NOT (mark + 1 = 3)", "RecID = 7",
+          "RecID IN (5, 7, 9) AND mark = 1", "NOT (mark = 0) AND RecID = 9"}) {
+        SCOPED_TRACE(text);
+        const auto predicate = Compile(table, text);
+        const StAllocations allocations;
+        EXPECT_FALSE(ItemsOf(Query(table, *predicate).Resolve()).empty());
+        EXPECT_LT(allocations.get_Bytes(), tableSized / 4);
+    }
 }
 
 }  // namespace

@@ -67,6 +67,9 @@ void AppendTemporal(std::int64_t inEncoded, EExprType inType, const DTFormat& in
 struct ENode::Buffers {
     String text;
     std::string utf8;
+    std::vector<std::int64_t> integers;
+    std::vector<double> doubles;
+    std::vector<std::uint8_t> nulls;
     smart_ptr<I_Value> result;
     EExprType resultType = kNull;
 };
@@ -91,6 +94,32 @@ ENode::Buffers& ENode::get_Buffers() {
 
 String& ENode::TextBuffer() {
     return get_Buffers().text;
+}
+
+namespace {
+
+template <class T>
+std::span<T> RoomFor(std::vector<T>& ioBuffer, std::size_t inCount) {
+    if (ioBuffer.size() < inCount) {
+        ioBuffer.resize(inCount);
+    }
+    return std::span(ioBuffer).first(inCount);
+}
+
+}  // namespace
+
+template <>
+std::span<std::int64_t> ENode::BatchValues(std::size_t inCount) {
+    return RoomFor(get_Buffers().integers, inCount);
+}
+
+template <>
+std::span<double> ENode::BatchValues(std::size_t inCount) {
+    return RoomFor(get_Buffers().doubles, inCount);
+}
+
+std::span<std::uint8_t> ENode::BatchNulls(std::size_t inCount) {
+    return RoomFor(get_Buffers().nulls, inCount);
 }
 
 I_Value& ENode::ResultValue() {

@@ -190,6 +190,13 @@ protected:
     /// A text buffer for the node's own use, kept from record to record.
     String& TextBuffer();
 
+    /// Room for inCount values of a batch, or their NULL flags, for the node's own use and kept from batch to
+    /// batch. Each call hands out the same room.
+    template <class T>
+    requires std::same_as<T, std::int64_t> || std::same_as<T, double> std::span<T> BatchValues(
+        std::size_t inCount);
+    std::span<std::uint8_t> BatchNulls(std::size_t inCount);
+
     Children<ENode> mArgs;
     EExprType mType;
     bool mIsUnsigned = false;

@@ -41,16 +41,16 @@ bool IsExactAsDouble(Comparer::Operand& ioOperand) {
     return static_cast<double>(number) == number;
 }
 
+/// values and nulls are the comparison's own room for both sides of the batch.
 template <class T>
 void FilterColumns(const ENode_Pred& inComparison,
                    void (ENode::*inRead)(std::span<const RecID>, std::span<T>, std::span<std::uint8_t>),
-                   std::span<const RecID> inRecIDs, std::vector<RecID>& ioMatches) {
+                   std::span<const RecID> inRecIDs, std::vector<RecID>& ioMatches, std::span<T> values,
+                   std::span<std::uint8_t> nulls) {
     const std::size_t count = inRecIDs.size();
-    std::vector<T> values(2 * count);
-    std::vector<std::uint8_t> nulls(2 * count);
     for (const std::size_t side : {0, 1}) {
-        (inComparison.Arg(side).*inRead)(inRecIDs, std::span(values).subspan(side * count, count),
-                                         std::span(nulls).subspan(side * count, count));
+        (inComparison.Arg(side).*inRead)(inRecIDs, values.subspan(side * count, count),
+                                         nulls.subspan(side * count, count));
     }
 
     const auto holdsFor = [&](std::partial_ordering inOrder) {
@@ -126,10 +126,13 @@ void ENode_Pred_CmpOp::Filter(std::span<const RecID> inRecIDs, std::vector<RecID
         auto& left = mComparer->get_Left();
         auto& right = mComparer->get_Right();
         if (left.get_Reading() == EReading::kSigned && right.get_Reading() == EReading::kSigned) {
-            return FilterColumns(*this, &ENode::ReadIntegers, inRecIDs, ioMatches);
+            return FilterColumns(*this, &ENode::ReadIntegers, inRecIDs, ioMatches,
+                                 BatchValues<std::int64_t>(2 * inRecIDs.size()),
+                                 BatchNulls(2 * inRecIDs.size()));
         }
         if (IsExactAsDouble(left) && IsExactAsDouble(right)) {
-            return FilterColumns(*this, &ENode::ReadDoubles, inRecIDs, ioMatches);
+            return FilterColumns(*this, &ENode::ReadDoubles, inRecIDs, ioMatches,
+                                 BatchValues<double>(2 * inRecIDs.size()), BatchNulls(2 * inRecIDs.size()));
         }
     }
     ENode_Pred::Filter(inRecIDs, ioMatches);

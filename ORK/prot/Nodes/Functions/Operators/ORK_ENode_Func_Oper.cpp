@@ -86,13 +86,12 @@ std::optional<T> CombineRecord(const ENode& inNode, RecordReader<T> inRead, RecI
     return result;
 }
 
+/// operands and nulls are room for a batch that belongs to the node, as each operator has its own.
 template <class Operation, class T>
 void CombineBatch(const ENode& inNode, BatchReader<T> inRead, std::span<const RecID> inRecIDs,
-                  std::span<T> outValues, std::span<std::uint8_t> outNulls) {
+                  std::span<T> outValues, std::span<std::uint8_t> outNulls, std::span<T> operands,
+                  std::span<std::uint8_t> nulls) {
     (inNode.Arg(0).*inRead)(inRecIDs, outValues, outNulls);
-    // Not on the stack, which a long chain of operators would overflow.
-    std::vector<T> operands(inRecIDs.size());
-    std::vector<std::uint8_t> nulls(inRecIDs.size());
     for (const auto& argument : inNode.get_Args().subspan(1)) {
         (*argument.*inRead)(inRecIDs, operands, nulls);
         for (std::size_t i = 0; i < inRecIDs.size(); ++i) {
@@ -131,17 +130,23 @@ template <class Operation>
 void ENode_Func_Oper<Operation>::ReadIntegers(std::span<const RecID> inRecIDs,
                                               std::span<std::int64_t> outValues,
                                               std::span<std::uint8_t> outNulls) {
-    IsIntegral(this->mType)
-        ? CombineBatch<Operation, std::int64_t>(*this, &ENode::ReadIntegers, inRecIDs, outValues, outNulls)
-        : ENode::ReadIntegers(inRecIDs, outValues, outNulls);
+    if (!IsIntegral(this->mType)) {
+        return ENode::ReadIntegers(inRecIDs, outValues, outNulls);
+    }
+    CombineBatch<Operation>(*this, &ENode::ReadIntegers, inRecIDs, outValues, outNulls,
+                            this->template BatchValues<std::int64_t>(inRecIDs.size()),
+                            this->BatchNulls(inRecIDs.size()));
 }
 
 template <class Operation>
 void ENode_Func_Oper<Operation>::ReadDoubles(std::span<const RecID> inRecIDs, std::span<double> outValues,
                                              std::span<std::uint8_t> outNulls) {
-    IsIntegral(this->mType)
-        ? ENode::ReadDoubles(inRecIDs, outValues, outNulls)
-        : CombineBatch<Operation, double>(*this, &ENode::ReadDoubles, inRecIDs, outValues, outNulls);
+    if (IsIntegral(this->mType)) {
+        return ENode::ReadDoubles(inRecIDs, outValues, outNulls);
+    }
+    CombineBatch<Operation>(*this, &ENode::ReadDoubles, inRecIDs, outValues, outNulls,
+                            this->template BatchValues<double>(inRecIDs.size()),
+                            this->BatchNulls(inRecIDs.size()));
 }
 
 template class ENode_Func_Oper<arithmetic::Plus>;

@@ -68,7 +68,7 @@ bool PNode_Field::get_IsIndexed() const {
 }
 
 bool PNode_Field::get_FindsOneRecord() const {
-    return mIsEquality && mField.get_Unique();
+    return mIsEquality && (mField.get_Unique() || mField.get_Type() == EValueType::kRecID);
 }
 
 smart_ptr<I_RowSet> PNode_Not::Execute(I_RowSet* inInput, Node_Explain* ioExplain) {
@@ -128,6 +128,10 @@ smart_ptr<I_RowSet> PNode_Pred_And::ExecuteIndexed(Node_Explain* ioExplain) {
 smart_ptr<I_RowSet> PNode_Pred_And::ExecuteNonIndexed(smart_ptr<I_RowSet> inCandidates,
                                                       Node_Explain* ioExplain) {
     StExplainItem item(ioExplain, u"", u"", u"AND Non-Indexed operands");
+    if (!ioExplain) {
+        // A record named by its RecID leaves little for the other operands to test.
+        std::ranges::stable_partition(get_NonIndexed(), &PNode::get_FindsOneRecord);
+    }
     smart_ptr<I_RowSet> found = std::move(inCandidates);
     for (const PNodePtr& child : get_NonIndexed()) {
         found = PrefersTesting(*child, found, ioExplain) ? ScanRecords(*child->mEquivalent, *found)

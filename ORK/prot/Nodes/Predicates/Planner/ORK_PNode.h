@@ -24,7 +24,7 @@ public:
     /// Whether an index answers it without reading records.
     virtual bool get_IsIndexed() const { return false; }
 
-    /// Whether it asks a unique index for one value.
+    /// Whether it asks for one value of a unique field, or for one RecID.
     virtual bool get_FindsOneRecord() const { return false; }
 
     /// The condition that gives the same answer record by record; null when there is none.
