@@ -1,4 +1,5 @@
 #include "ORK/prot/Structure_Storage/TableStorage/ORK_LockManager.h"
+#include "ORK/publ/Link/ORK_I_Link.h"
 #include "tests/Tables/TableTest.h"
 
 namespace ork::test {
@@ -53,6 +54,36 @@ TEST_F(Locks, ConflictLeavesExactlyTheEarlierLocks) {
         ++holders;
     }
     EXPECT_EQ(holders, 32767);
+}
+
+TEST_F(Locks, RefusedCallLetsGoOfWhatItTookThroughCalculatedFields) {
+    I_TableEx& target = *mDatabase->CreateTableEx("target");
+    target.CreateField("n", EValueType::kLong, kFieldNullable);
+    target.AddRecord();
+    target.AddRecord();
+    const auto pointer = QueryAs<I_Link>(T().CreateField(
+        "p", EValueType::kObjectPtr, kFieldNullable,
+        MakeProperties({MakeRef<Prop_Target>(&target), MakeRef<Prop_OnDeletion>(EOnDeletion::kSetNull)})
+            .get()));
+    pointer->LinkRecords({1, 1});
+    pointer->LinkRecords({2, 2});
+    CreateFieldWithMethod(T(), "pn", EValueType::kLong, kFieldNullable, "p->n");
+
+    // The conflicts lie in the pointed records, and in the table itself.
+    target.LockRecord(2, kExclusive, 9);
+    EXPECT_EQ(Lock({1, 2}, kShared, 3), 2u);
+    target.UnlockRecord(2, 9);
+    target.LockRecord(1, kExclusive, 3);
+    T().LockRecord(2, kExclusive, 9);
+    EXPECT_EQ(Lock({1, 2}, kExclusive, 3), 2u);
+    EXPECT_EQ(target.get_LockKind(1), kExclusive);
+    EXPECT_TRUE(target.UnlockRecord(1, 3));
+    EXPECT_FALSE(target.HasLockedRecords());
+    EXPECT_EQ(T().get_LockKind(1), ELockKind::kNone);
+
+    EXPECT_FALSE(Lock({1}, kShared, 3));
+    EXPECT_EQ(target.get_LockKind(1), kShared);
+    EXPECT_EQ(target.get_LockKind(2), ELockKind::kNone);
 }
 
 TEST_F(Locks, NewRecordDoesNotInheritALock) {

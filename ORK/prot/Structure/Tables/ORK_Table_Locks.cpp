@@ -59,8 +59,13 @@ std::optional<LockConflict> Table::LockRecords(const I_RowSet* inRecords, ELockK
                                                bool inThroughMethods) {
     Count(Table_Statistics::kLockSet);
     const smart_ptr<const I_RowSet> records = SetOrAll(inRecords, *this);
-    if (!inThroughMethods) {
+    if (!inThroughMethods || records->get_IsEmpty()) {
         return mLocker.LockRecords(*records, inKind, inOwner);
+    }
+    // A conflict in the table itself is found before anything is locked elsewhere: undoing those locks
+    // afterwards would also release the ones that the owner held before the call.
+    if (const smart_ptr<I_RowSet> blocked = mLocker.GetBlockedRecords(*records, inKind, inOwner)) {
+        return LockConflict{this, blocked->get_ItemAt(1)};
     }
     if (const auto conflict = LockMethodRecords(*records, inKind, inOwner)) {
         return conflict;
