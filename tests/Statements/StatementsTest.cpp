@@ -108,5 +108,20 @@ TEST_F(StatementsTest, ACopyOfAnEncryptedColumnIsEncrypted) {
     EXPECT_EQ(Query("SELECT v FROM t_copy"), (Rows{{"a"}}));
 }
 
+TEST_F(StatementsTest, AForeignKeyKeepsTheIndexThatItPointsThrough) {
+    for (const auto& [setUp, drop] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"ALTER TABLE c ADD CONSTRAINT un UNIQUE (n)", "ALTER TABLE c DROP CONSTRAINT un"},
+             {"CREATE INDEX ix ON c (n)", "DROP INDEX ix ON c"},
+         }) {
+        SCOPED_TRACE(drop);
+        Execute(String("DROP TABLE IF EXISTS c; CREATE TABLE c (n INT); ") + setUp);
+        Execute("ALTER TABLE c ADD CONSTRAINT fn FOREIGN KEY (n) REFERENCES t (id)");
+        Execute(drop);
+        EXPECT_TRUE(mDatabase->FindTable("c")->FindField("n")->get_Indexed());
+        Reopen();
+        EXPECT_TRUE(mDatabase->FindTable("c")->FindField("n")->get_Indexed());
+    }
+}
+
 }  // namespace
 }  // namespace ork::test

@@ -5,6 +5,8 @@
 #include "ORK/publ/Constraint/ORK_I_Constraint.h"
 #include "ORK/publ/Field/ORK_FieldRules.h"
 #include "ORK/publ/Kernel/ORK_Logs.h"
+#include "ORK/publ/Link/ORK_I_Link.h"
+#include "ORK/publ/Link/ORK_I_Link2.h"
 #include "ORK/publ/Schema/ORK_I_Schema.h"
 #include "ORK/publ/Schema/ORK_NameRules.h"
 #include "ORK/publ/Schema/ORK_StoredProperty.h"
@@ -43,6 +45,20 @@ bool DropFieldConstraint(I_FieldEx& ioField, EConstraintKind inKind) {
         ioField.get_TablePtr()->get_Constrainable().DropConstraint(*constraint);
     }
     return bool(constraint);
+}
+
+/// A link on values finds through this field's index the records that point at a key, and would lose it
+/// only until the database is opened again.
+bool PointsThroughLink(const I_FieldEx& inField) {
+    for (const smart_ptr<I_Link>& link : inField.get_TablePtr()->get_Links()) {
+        const I_LinkOnValues* onValues = QueryAs<I_LinkOnValues>(link.get());
+        for (std::uint16_t position = 1; onValues && position <= onValues->get_FieldCount(); ++position) {
+            if (onValues->get_PtrField(position) == &inField) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -148,6 +164,9 @@ void Field_Imp::DoPutIndexed(bool inIndexed) {
     } else if (get_Unique()) {
         mIndexDropPending = true;
         Warn("Drop indexed suspended", " is still indexed because of Unique or PK constraint. ");
+        return;
+    } else if (PointsThroughLink(*this)) {
+        Warn("Drop indexed ignored", " is still indexed because a link points through it. ");
         return;
     } else if ((get_RequiredFlags() & kFieldIndexed) == 0) {
         mStorage->RemoveIndex();
