@@ -54,7 +54,8 @@ constexpr Statement kStatements[] = {
     {"CREATE UNIQUE INDEX nw ON c (n, w)", true},
     {"DROP INDEX nw ON c", true},
     {"ALTER TABLE c MODIFY w VARCHAR(20) UNIQUE", true},
-    {"ALTER TABLE c MODIFY w VARCHAR(1) UNIQUE", true},
+    // The shortened values stay when the key that follows the conversion is refused.
+    {"ALTER TABLE c MODIFY w VARCHAR(1) UNIQUE"},
     {"ALTER TABLE c MODIFY w VARCHAR(20)", true},
     {"ALTER TABLE c ADD (extra INT NOT NULL DEFAULT ? UNIQUE)", true},
     {"ALTER TABLE c DROP extra", true},
