@@ -20,19 +20,20 @@ constexpr char kReportFileName[] = "Diagnose_report.txt";
 template <class Operation>
 void Maintain(I_DatabaseEx& ioDatabase, const MaintenanceTargets& inTargets, std::u16string_view inAction,
               Node_Explain* ioExplain, Operation inOperation) {
-    const auto run = [&](std::u16string_view inKind, auto& ioObject) {
-        const StExplainItem step(ioExplain, inKind, ioObject.get_Name(), inAction);
+    const auto run = [&](std::u16string_view inKind, const String& inName, auto& ioObject) {
+        const StExplainItem step(ioExplain, inKind, inName, inAction);
         inOperation(ioObject);
     };
     if (inTargets.get_IsDatabase()) {
-        return run(u"Database", ioDatabase);
+        return run(u"Database", ioDatabase.get_Name(), ioDatabase);
     }
     const MaintenanceTargets::Objects objects = inTargets.Find(ioDatabase);
-    for (I_TableEx* table : objects.tables) {
-        run(u"Table", *table);
+    // A table is named as the statement wrote it.
+    for (std::size_t position = 0; position < objects.tables.size(); ++position) {
+        run(u"Table", inTargets.tableNames[position], *objects.tables[position]);
     }
     for (I_FieldEx* field : objects.fields) {
-        run(u"Field", *field);
+        run(u"Field", field->get_Name(), *field);
     }
 }
 
@@ -126,7 +127,9 @@ void Node_Diagnose::WriteReport(I_DatabaseEx& ioDatabase, I_OStream& ioReport,
         DiagnoseTable(*table, &ioReport, mLevel, ioExplain);
     }
     for (I_FieldEx* field : objects.fields) {
-        field->Diagnose(&ioReport, mLevel, ioExplain);
+        // The field's own steps tell which of its files they checked.
+        const StExplainItem step(ioExplain, u"Field", field->get_Name(), u"Diagnose");
+        field->Diagnose(&ioReport, mLevel, step.get());
     }
     for (I_Link* link : objects.links) {
         const StExplainItem step(ioExplain, u"Link", link->get_Name(), u"Diagnose");
