@@ -51,6 +51,8 @@ const Shape kShapes[] = {
     {"Calls", "SELECT ", "ABS(", "a", ")", " FROM t0", kNested},
     {"Cases", "SELECT ", "CASE WHEN a = 1 THEN ", "a", " END", " FROM t0", kNested},
     {"Arrays", "SELECT ARRAY", "[", "1", "]", "", {60, 10'000}},
+    {"QueryParentheses", "", "(", "SELECT 1", ")", "", kNested},
+    {"Betweens", "SELECT a FROM t0 WHERE 1 = ", "(a BETWEEN 0 AND ", "1", ")", "", kNested},
     {"ScalarQueries", "SELECT ", "(SELECT ", "1", ")", "", kNested},
     {"InQueries", "", "SELECT a FROM t0 WHERE a IN (", "SELECT 1", ")", "", kNested},
     {"CorrelatedQueries", "SELECT a FROM t0 x0 WHERE ", "EXISTS (SELECT a FROM t0 x# WHERE x#.a = x@.a AND ",
@@ -91,6 +93,17 @@ const Shape kShapes[] = {
      "",
      "); INSERT INTO m (c0) VALUES (1); SELECT c40 FROM m",
      {40}},
+    // Long rather than deep.
+    {"LongText", "SELECT '", "x", "", "", "'", {4'000'000}},
+    {"LongName", "SELECT a AS ", "x", "", "", " FROM t0", {100'000}},
+    {"Statements", "", "SELECT 1;", "", "", "SELECT a FROM t0", {20'000}},
+    {"Rows",
+     "CREATE TABLE v (a INT); INSERT INTO v VALUES (0)",
+     ", (#)",
+     "",
+     "",
+     "; SELECT COUNT(*) FROM v",
+     {100'000}},
 };
 
 class ExtremeSqlTest : public SqlTest, public ::testing::WithParamInterface<Shape> {};
