@@ -16,8 +16,10 @@ smart_ptr<I_Value> NullLong() {
 }
 
 TEST_F(BindsAndVariables, ANullBoundSelectsNothingButUnderEquality) {
-    Execute("CREATE TABLE t (id LONG, a LONG, s VARCHAR(9)); CREATE TABLE x (id LONG, a LONG INDEXED, s VARCHAR(9) "
-            "INDEXED)");
+    Execute(
+        "CREATE TABLE t (id LONG, a LONG, s VARCHAR(9)); CREATE TABLE x (id LONG, a LONG INDEXED, s "
+        "VARCHAR(9) "
+        "INDEXED)");
     for (const char* table : {"t", "x"}) {
         Execute(String("INSERT INTO ") + table + " VALUES (1, 1, 'a'), (2, NULL, NULL), (3, 3, 'c')");
     }
@@ -50,13 +52,12 @@ TEST_F(BindsAndVariables, ANullBoundSelectsNothingButUnderEquality) {
 TEST_F(BindsAndVariables, EachRunOfAKeptStatementHasItsOwnTree) {
     Execute("CREATE TABLE t (a LONG, s VARCHAR(9))");
     Execute("INSERT INTO t VALUES (1, 'one'), (2, 'two'), (NULL, NULL)");
-    const String query = "SELECT ARRAY[a, :1], NULLIF(s, :2), CASE a WHEN :1 THEN 'hit' ELSE s END, "
-                         "(s LIKE :2) FROM t WHERE a IN (:1, 2) OR s IS NULL ORDER BY a";
-    const Rows first = {{"[NULL,1]", "NULL", "NULL", "NULL"},
-                        {"[1,1]", "NULL", "hit", "1"},
-                        {"[2,1]", "two", "two", "0"}};
-    const Rows second = {{"[NULL,2]", "NULL", "NULL", "NULL"},
-                         {"[2,2]", "two", "hit", "1"}};
+    const String query =
+        "SELECT ARRAY[a, :1], NULLIF(s, :2), CASE a WHEN :1 THEN 'hit' ELSE s END, "
+        "(s LIKE :2) FROM t WHERE a IN (:1, 2) OR s IS NULL ORDER BY a";
+    const Rows first = {
+        {"[NULL,1]", "NULL", "NULL", "NULL"}, {"[1,1]", "NULL", "hit", "1"}, {"[2,1]", "two", "two", "0"}};
+    const Rows second = {{"[NULL,2]", "NULL", "NULL", "NULL"}, {"[2,2]", "two", "hit", "1"}};
     for (int round = 0; round < 2; ++round) {
         EXPECT_EQ(Query(query, Binds({CreateValueLLong(1), CreateValueString(u"one")})), first);
         EXPECT_EQ(Query(query, Binds({CreateValueLLong(2), CreateValueString(u"t_o")})), second);
@@ -96,7 +97,8 @@ TEST_F(BindsAndVariables, CurrentUserIsTheConnectionsText) {
     TestClientHandler client;
     client.mUserName = "ada";
     const StValue<I_ClientHandler*> connection(GetClientContext()->mClientHandler, &client);
-    Execute("CREATE TABLE t (n LONG, who VARCHAR(9) DEFAULT CURRENT_USER, other VARIANT DEFAULT CURRENT_USER)");
+    Execute(
+        "CREATE TABLE t (n LONG, who VARCHAR(9) DEFAULT CURRENT_USER, other VARIANT DEFAULT CURRENT_USER)");
     Execute("INSERT INTO t (n) VALUES (1)");
     EXPECT_EQ(Query("SELECT who, other, LENGTH(who) FROM t"), (Rows{{"ada", "ada", "3"}}));
 }

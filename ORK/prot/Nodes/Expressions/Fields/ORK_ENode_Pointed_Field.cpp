@@ -2,6 +2,7 @@
 
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/Link/ORK_I_Link.h"
+#include "ORK/publ/Link/ORK_I_Link2Ex.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/RowSets/RowSetIterator.h"
@@ -37,9 +38,14 @@ ENode_Pointed_Field::ENode_Pointed_Field(LinkChain inChain, I_FieldEx& inTarget,
     DescribeAs(*mFieldNode);
     put_TableIndex(inTableIndex);
     for (const PointedOperation& step : mChain) {
-        auto* pointer = QueryAs<I_FieldEx>(step.link);
-        mPointers.push_back(pointer && pointer->get_TablePtr() == step.from ? CreateENodeField(*pointer)
-                                                                            : nullptr);
+        Lookup& lookup = mLookups.emplace_back();
+        if (auto* pointer = QueryAs<I_FieldEx>(step.link); pointer && pointer->get_TablePtr() == step.from) {
+            lookup.pointer = CreateENodeField(*pointer);
+        } else if ((lookup.sides = QueryAs<I_Link2Ex>(step.link))) {
+            // As FindLinked does towards the parent: a link from a table to itself starts on the right.
+            lookup.isFromLeft =
+                lookup.sides->GetDirection(*step.from, *step.to) == ELinkDirection::kLeftToRight;
+        }
     }
 }
 
@@ -62,15 +68,24 @@ const I_Value& ENode_Pointed_Field::Load(RecID inRecID) {
 
 RecID ENode_Pointed_Field::Follow(std::size_t inStep, RecID inRecID) {
     const PointedOperation& step = mChain[inStep];
-    if (mPointers[inStep]) {
-        const auto target = static_cast<RecID>(mPointers[inStep]->GetLLong(inRecID));
+    const Lookup& lookup = mLookups[inStep];
+    if (lookup.pointer) {
+        const auto target = static_cast<RecID>(lookup.pointer->GetLLong(inRecID));
         return step.to->get_RecordExists(target) ? target : 0;
     }
-    const auto linked = step.link->FindLinked(inRecID, *step.from, *step.to, ERecursionDirection::kToParent);
-    if (CountOf(linked) > 1) {
+    mPartners.clear();
+    if (lookup.sides) {
+        lookup.sides->AppendLinked(inRecID, lookup.isFromLeft, mPartners);
+    } else if (const auto linked =
+                   step.link->FindLinked(inRecID, *step.from, *step.to, ERecursionDirection::kToParent)) {
+        for (const RecID partner : *linked) {
+            mPartners.push_back(partner);
+        }
+    }
+    if (mPartners.size() > 1) {
         throw xFieldError(ERR_METHOD_OUT_OF_RANGE, "->");
     }
-    return linked ? linked->get_ItemAt(1) : 0;
+    return mPartners.empty() ? 0 : mPartners.front();
 }
 
 smart_ptr<I_RowSet> ENode_Pointed_Field::FindTargets(const I_RowSet* inRecords) {

@@ -6,6 +6,7 @@
 namespace ork {
 
 class I_Link;
+class I_Link2Ex;
 class I_RowSet;
 
 /// One "->" of a path: a link, and the way it is followed. A link from a table to itself leads to the parent.
@@ -57,8 +58,15 @@ private:
     smart_ptr<ENode_Field> mFieldNode;
     smart_ptr<ENode_Field> mStart;  ///< Null unless rebound.
 
-    /// For each step that is an object pointer followed to its target, the pointer field; else null.
-    std::vector<smart_ptr<ENode_Field>> mPointers;
+    /// How each step finds the record that it leads to, without a record set: an object pointer followed to
+    /// its target reads the pointer field; another link of two sides asks for its partners from one side.
+    struct Lookup {
+        smart_ptr<ENode_Field> pointer;
+        I_Link2Ex* sides = nullptr;
+        bool isFromLeft = false;
+    };
+    std::vector<Lookup> mLookups;
+    std::vector<RecID> mPartners;  ///< Reused by the steps that ask for partners.
 };
 
 /// The bare name of a link, as the functions over linked records take it. It evaluates to NULL.
