@@ -1,3 +1,4 @@
+#include <map>
 #include <random>
 
 #include "ORK/prot/Structure/Tables/Joins/ORK_Join_Builder.h"
@@ -190,6 +191,52 @@ TEST_F(Joins, KeysOfDifferentTypesMatchOnlyWhenEqual) {
         I_TableEx& right = MakeTable("b", String("k ") + rightType, rightRows);
         EXPECT_EQ(RowsOf(*JoinOnKeys(left, kInnerJoin, right)), (RecIDRows{{2, 2}})) << leftType;
         EXPECT_EQ(RowsOf(*JoinOnKeys(right, kInnerJoin, left)), (RecIDRows{{2, 2}})) << leftType;
+    }
+}
+
+/// The filter of a step is asked only about the pairs whose keys are equal, so counting its calls shows
+/// that no step compares every left row with every right one, whichever way it finds the partners.
+TEST_F(Joins, AnEquiJoinVisitsOnlyThePairsWithEqualKeys) {
+    const auto keysOf = [](int inCount, int inModulus) {
+        Rows rows;
+        for (int row = 0; row < inCount; ++row) {
+            rows.push_back({row % 7 == 0 ? "NULL" : std::to_string(row % inModulus)});
+        }
+        return rows;
+    };
+    I_TableEx& many = MakeTable("repeats", "k LONG", keysOf(3000, 1000));
+    I_TableEx& distinct = MakeTable("singles", "k LONG", keysOf(3000, 3000));
+    I_TableEx& few = MakeTable("few", "k LONG", keysOf(12, 1000));
+    const auto pairsWithEqualKeys = [](const Rows& inLeft, const Rows& inRight) {
+        std::map<std::string, std::uint64_t> counts;
+        for (const Row& row : inRight) {
+            counts[row[0]] += row[0] != "NULL";
+        }
+        std::uint64_t pairs = 0;
+        for (const Row& row : inLeft) {
+            pairs += counts[row[0]];
+        }
+        return pairs;
+    };
+    const std::tuple<I_TableEx*, I_TableEx*> sides[] = {
+        {&many, &distinct}, {&distinct, &many}, {&few, &many}};
+    for (const bool isIndexed : {false, true}) {
+        if (isIndexed) {
+            Execute("CREATE INDEX repeats_k ON repeats (k); CREATE INDEX singles_k ON singles (k)");
+        }
+        for (const auto& [left, right] : sides) {
+            const std::uint64_t expected = pairsWithEqualKeys(ReadRows(*left), ReadRows(*right));
+            for (const EJoinType type : {kInnerJoin, kLeftOuterJoin, kRightOuterJoin, kFullOuterJoin}) {
+                SCOPED_TRACE(left->get_Name().toUtf8() + " " + std::to_string(static_cast<int>(type)));
+                std::uint64_t calls = 0;
+                const TableOrAlias tables[] = {{left}, {right}};
+                Join_Builder builder(tables, nullptr);
+                const JoinCondition on{.keys = {{{1, left->get_FieldPtr(1)}, {2, right->get_FieldPtr(1)}}},
+                                       .filter = [&](std::span<const RecID>) { return ++calls % 2 == 0; }};
+                builder.Combine({1, left->SelectAllRecords()}, {2, right->SelectAllRecords()}, type, on);
+                EXPECT_EQ(calls, expected);
+            }
+        }
     }
 }
 

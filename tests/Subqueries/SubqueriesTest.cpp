@@ -1,6 +1,7 @@
 #include <random>
 #include <set>
 
+#include "ORK/publ/Kernel/ORK_Statistics.h"
 #include "ZShared/Unicode/I_Localizable.h"
 #include "tests/Support/ExpectError.h"
 #include "tests/Support/SqlTest.h"
@@ -67,6 +68,43 @@ TEST_F(Subqueries, UncorrelatedOnesRunOnceUnlessTheirValueIsVolatile) {
     EXPECT_EQ(countValuesOf("IF(id - id IN " + randomIds + ", 1, 0)"), 1);
     EXPECT_EQ(countValuesOf("(SELECT IF(t.id - t.id IN " + randomIds + ", 1, 0))"), 1);
     EXPECT_GT(countValuesOf("(SELECT (SELECT RAND()))"), 40);
+}
+
+/// Each run of a query over u searches the unindexed column b once, so the field's count of such searches
+/// tells how often the sub-query ran.
+TEST_F(Subqueries, AnUncorrelatedOneRunsOnceForEachExecution) {
+    MakeTable("t", 200, 10);
+    MakeTable("u", 50, 10);
+    const Field_Statistics& searches = *mDatabase->FindTable("u")->get_FieldPtr(3)->get_Statistics();
+    const auto runsOf = [&](const String& inSql, const smart_ptr<zsql::BindValues>& inBinds = nullptr) {
+        const std::int64_t before = searches.Get(Field_Statistics::kFindNotIndexed);
+        Query(inSql, inBinds);
+        return searches.Get(Field_Statistics::kFindNotIndexed) - before;
+    };
+    const String inner = "(SELECT MAX(a) FROM u WHERE b > 2)";
+    const std::pair<String, std::int64_t> uncorrelated[] = {
+        {"SELECT id, " + inner + " FROM t", 1},
+        {"SELECT id FROM t WHERE a < " + inner, 1},
+        {"SELECT id FROM t WHERE a IN (SELECT a FROM u WHERE b > 2)", 1},
+        {"SELECT id FROM t WHERE a > ALL (SELECT a FROM u WHERE b > 2) OR a = ANY (SELECT a FROM u WHERE b > "
+         "3)",
+         2},
+        {"SELECT id FROM t WHERE EXISTS (SELECT * FROM u WHERE b > 2) AND id > 10", 1},
+        {"SELECT t.id FROM t JOIN t AS v ON t.id = v.id AND v.a < " + inner, 1},
+        {"SELECT id, (SELECT t.id + " + inner + ") FROM t", 1},
+    };
+    for (const auto& [sql, runs] : uncorrelated) {
+        EXPECT_EQ(runsOf(sql), runs) << sql.toUtf8();
+    }
+    EXPECT_GT(runsOf("SELECT id, (SELECT MAX(a) FROM u WHERE b > t.b) FROM t"), 100);
+
+    const auto statement = mSql->CreateSqlStatement("SELECT id FROM t WHERE a < " + inner + " AND id > :1");
+    for (int execution = 1; execution <= 3; ++execution) {
+        statement->BindLong(0, execution);
+        const std::int64_t before = searches.Get(Field_Statistics::kFindNotIndexed);
+        FetchRows(*statement->SqlSelect());
+        EXPECT_EQ(searches.Get(Field_Statistics::kFindNotIndexed) - before, 1);
+    }
 }
 
 TEST_F(Subqueries, InGoesByTheCollation) {
