@@ -123,7 +123,8 @@ private:
     std::string TextFunctionPredicate(const std::string& inComparison) {
         return Pick({"LEFT(s, 2) = 'ab'", "LEFT(s, 3) = 'ab'", "LEFT(s, 0) = ''", "RIGHT(s, 1) = 'b'",
                      "RIGHT(s, 2) = 'B'", "LOCATE('b', s) > 0", "LOCATE('b', s) <> 0",
-                     "LOCATE('b', s, 3) > 0", "LOCATE('', s) > 0", "TRIM(s) = ''", "UPPER(s) = 'AB'"}) +
+                     "LOCATE('b', s, 3) > 0", "LOCATE('', s) > 0", "LOCATE('1', i) > 0", "TRIM(s) = ''",
+                     "UPPER(s) = 'AB'"}) +
                Pick({"", " OR LOCATE('b', s)" + inComparison + "1"});
     }
 
