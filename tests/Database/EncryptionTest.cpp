@@ -1,3 +1,4 @@
+#include "ORK/publ/Link/ORK_LinkProperties.h"
 #include "ORK/publ/Quillfern.h"
 #include "tests/Database/People.h"
 
@@ -77,6 +78,40 @@ TEST_F(EncryptionTest, StructureKeyHidesTheSchema) {
     ReopenWith(nullptr, mOtherKey.get());
     OfDatabase().DecryptStructure(mOtherKey.get());
     Reopen();
+    ExpectPeople(Table("people"), kPeople);
+    EXPECT_TRUE(mDatabase->Diagnose());
+}
+
+TEST_F(EncryptionTest, EverySchemaObjectComesBackUnderBothKeys) {
+    I_TableEx& people = Table("people");
+    people.CreateConstraint("adult", EConstraintKind::kCheck, false,
+                            *MakeProperties({MakeRef<Prop_MethodSql>("id > 0")}));
+    I_TableEx& visits = *mDatabase->CreateTableEx("visits");
+    const smart_ptr<I_Field> visitor = visits.CreateField("person", EValueType::kLong, kFieldNullable);
+    visits.CreateConstraint("visitor", EConstraintKind::kForeignKey, false,
+                            *Create_ForeignKey_Properties(*people.get_Field("id"), *visitor,
+                                                          EOnDeletion::kCascade, EOnUpdate::kCascade));
+    mDatabase->CreateSequence("numbers")->NextValue();
+    mDatabase->CreateIndexStyle("style");
+    mDatabase->CreateType("colour", ETypeCategory::kEnumerated);
+    mDatabase->CreateView("old", "CREATE VIEW old AS SELECT * FROM people WHERE age > 60");
+    mDatabase->CreateStoredProcedure("p", "CREATE PROCEDURE p() BEGIN END");
+    mDatabase->CreateKeyValue("pairs");
+    mDatabase->put_KeyDelimiter(u';');
+    OfDatabase().Encrypt(mKey.get());
+    OfDatabase().EncryptStructure(mOtherKey.get());
+    mDatabase->Flush();
+    const Rows items = ReadRows(Table("sysItem"));
+
+    ReopenWith(mKey.get(), mOtherKey.get());
+    EXPECT_EQ(ReadRows(Table("sysItem")), items);
+    EXPECT_EQ(mDatabase->get_TableCount(), 2u);
+    EXPECT_EQ(mDatabase->get_LinkCount(), 1u);
+    EXPECT_EQ(Table("people").get_Constrainable().get_ConstraintCount(), 4);
+    EXPECT_EQ(mDatabase->get_Sequence("numbers")->NextValue(), 2);
+    EXPECT_EQ(mDatabase->get_KeyDelimiter(), u';');
+    EXPECT_TRUE(mDatabase->FindView("old") && mDatabase->FindStoredProcedure("p") &&
+                mDatabase->FindType("colour") && mDatabase->get_IndexStyle("style"));
     ExpectPeople(Table("people"), kPeople);
     EXPECT_TRUE(mDatabase->Diagnose());
 }
