@@ -1,9 +1,11 @@
-// Times a unique index of random 32-bit keys against SQLite, and the sorts against std::sort.
+// Times a unique index of random 32-bit keys against SQLite, and the sorts against std::sort, each by the
+// best of three runs.
 
 #include <sqlite3.h>
 
 #include <chrono>
 #include <cstdio>
+#include <limits>
 #include <random>
 #include <stdexcept>
 
@@ -126,11 +128,25 @@ void Report(const char* inStep, double inSeconds, const char* inYardstick, doubl
                 inYardstickSeconds, inSeconds / inYardstickSeconds);
 }
 
+/// The shared machines that this runs on are seldom quiet, so each step counts by its best of a few runs.
+constexpr int kRuns = 3;
+
+template <class Time>
+Times BestOf(Time inTime) {
+    Times best{std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
+    for (int run = 0; run < kRuns; ++run) {
+        const Times times = inTime();
+        best = {std::min(best.insert, times.insert), std::min(best.lookup, times.lookup)};
+    }
+    return best;
+}
+
 void CompareIndexes() {
     const Keys keys = MakeKeys(kMillion);
-    const Times ours = TimeIndex(keys);
-    const Times theirs = TimeSqlite(keys);
-    const Times tenfold = TimeIndex(MakeKeys(10 * kMillion));
+    const Keys tenfoldKeys = MakeKeys(10 * kMillion);
+    const Times ours = BestOf([&] { return TimeIndex(keys); });
+    const Times theirs = BestOf([&] { return TimeSqlite(keys); });
+    const Times tenfold = BestOf([&] { return TimeIndex(tenfoldKeys); });
     Report("insert 1M keys", ours.insert, "SQLite", theirs.insert);
     Report("look up 1M keys", ours.lookup, "SQLite", theirs.lookup);
     Report("insert 10M keys", tenfold.insert, "1M keys", ours.insert);
@@ -146,10 +162,13 @@ void CompareSorts() {
         return inLeft.key < inRight.key;
     };
     const auto timeSort = [&](auto inSort) {
-        std::vector<KeyedItem> items = pairs;
-        const double seconds = Seconds([&] { inSort(items); });
-        Require(std::ranges::is_sorted(items, less), "a sort failed");
-        return seconds;
+        double best = std::numeric_limits<double>::max();
+        for (int run = 0; run < kRuns; ++run) {
+            std::vector<KeyedItem> items = pairs;
+            best = std::min(best, Seconds([&] { inSort(items); }));
+            Require(std::ranges::is_sorted(items, less), "a sort failed");
+        }
+        return best;
     };
     const double standard = timeSort([&](auto& ioItems) { std::sort(ioItems.begin(), ioItems.end(), less); });
     const double parallel =

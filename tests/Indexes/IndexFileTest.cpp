@@ -100,6 +100,8 @@ const ModelCase kModelCases[] = {
     {"Byte", EIndexKind::kByte, {kByte}, Numbers(0, 256, 70), 7000},
     {"Unique", EIndexKind::kUnique, {kLong}, Numbers(INT32_MIN, 1ULL << 32), 5000},
     {"UniqueDouble", EIndexKind::kUnique, {kDouble}, Numbers(-4000, 8000), 4000},
+    // Enough pages for searches to start from samples of the key points.
+    {"ManyPages", EIndexKind::kUnique, {kLLong}, Numbers(INT64_MIN / 2, 1ULL << 40), 60000},
     {"FewKeys", EIndexKind::kNotUnique, {kShort}, Numbers(-3, 6, 30), 9000},
     {"ManyKeys", EIndexKind::kNotUnique, {kLLong}, Numbers(-900, 1800, 45), 7000},
     {"String", EIndexKind::kString, {kString}, Texts(6, 100, 50), 3500},

@@ -31,13 +31,16 @@ TEST_F(SortTest, ParallelSortSortsOrPassesOnTheFailureOfATask) {
     const StValue levels(gQSort_MaxRecursionLevels, 5);
     std::mt19937 random(1);
     std::vector<std::uint32_t> numbers;
-    for (const std::size_t count : {0, 7, 20001}) {
-        numbers.resize(count);
-        std::ranges::generate(numbers, std::ref(random));
-        std::vector<std::uint32_t> expected = numbers;
-        std::ranges::sort(expected);
-        qsort_auto(numbers.data(), numbers.data() + count, std::less<>());
-        EXPECT_EQ(numbers, expected);
+    // Few distinct keys make runs of equal items that cross the places where merges are shared out.
+    for (const std::uint32_t spread : {0xFFFFFFFFU, 3U}) {
+        for (const std::size_t count : {0, 7, 20001}) {
+            numbers.resize(count);
+            std::ranges::generate(numbers, [&] { return random() % spread; });
+            std::vector<std::uint32_t> expected = numbers;
+            std::ranges::sort(expected);
+            qsort_auto(numbers.data(), numbers.data() + count, std::less<>());
+            EXPECT_EQ(numbers, expected);
+        }
     }
     const auto failing = [poison = numbers[777]](std::uint32_t inLeft, std::uint32_t inRight) {
         if (inLeft == poison || inRight == poison) {

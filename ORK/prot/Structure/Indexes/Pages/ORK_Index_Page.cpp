@@ -18,14 +18,22 @@ constexpr std::size_t kUnderfullFreeSpace = kPageSize * 8 / 10 + 1;
 constexpr std::size_t kMergeTargetFreeSpace = kPageSize * 4 / 10 + 1;
 
 /// The first number from inFirst, and below inEnd, that does not come before what is sought; else inEnd.
-template <class IsBefore>
-std::uint32_t Bisect(std::uint32_t inFirst, std::uint32_t inEnd, IsBefore inIsBefore) {
+/// inPrefetch is told of each number that the step after the current one may test.
+template <class IsBefore, class Prefetch = void (*)(std::uint32_t)>
+std::uint32_t Bisect(
+    std::uint32_t inFirst, std::uint32_t inEnd, IsBefore inIsBefore,
+    Prefetch inPrefetch = [](std::uint32_t) {}) {
     if (inFirst >= inEnd) {
         return inFirst;
     }
     // The outcome of a comparison cannot be predicted, so no branch depends on it.
     for (std::uint32_t count = inEnd - inFirst; count > 1; count -= count / 2) {
-        inFirst += count / 2 * static_cast<std::uint32_t>(inIsBefore(inFirst + count / 2 - 1));
+        const std::uint32_t half = count / 2;
+        const std::uint32_t rest = count - half;
+        const std::uint32_t nextProbe = rest > 1 ? rest / 2 - 1 : 0;
+        inPrefetch(inFirst + nextProbe);
+        inPrefetch(inFirst + half + nextProbe);
+        inFirst += half * static_cast<std::uint32_t>(inIsBefore(inFirst + half - 1));
     }
     return inFirst + static_cast<std::uint32_t>(inIsBefore(inFirst));
 }
@@ -104,7 +112,9 @@ std::uint32_t Index_Page_imp::SearchPages(const KeySearch& inSearch, EBound inBo
         const std::byte* known = gIndex_Opt2_Allowed ? mKeyPoints.Find(inPage) : nullptr;
         return IsBeforeBound(known ? known : ReadFirstKey(inPage), inSearch, inBound);
     };
-    return Bisect(mFile.get_FirstDataPage() + 1, get_End().page, startsBefore) - 1;
+    // The key points of a large index lie beyond the processor's nearest caches.
+    const auto prefetch = [this](std::uint32_t inPage) { mKeyPoints.Prefetch(inPage); };
+    return Bisect(mFile.get_FirstDataPage() + 1, get_End().page, startsBefore, prefetch) - 1;
 }
 
 std::uint32_t Index_Page_imp::BoundOnPage(const KeySearch& inSearch, EBound inBound) const {

@@ -20,6 +20,13 @@ public:
         return slot < mSlots.size() && mSlots[slot] == kKnown ? &mSlots[slot + 1] : nullptr;
     }
 
+    /// Lets the processor fetch what Find is going to read for the page.
+    void Prefetch(std::uint32_t inPage) const {
+        if (const std::size_t slot = inPage * mSlotSize; slot < mSlots.size()) {
+            __builtin_prefetch(&mSlots[slot]);
+        }
+    }
+
     void AddKeyPoint(std::uint32_t inPage, std::span<const std::byte> inKey);
     /// The first key of the page has changed.
     void Forget(std::uint32_t inPage);

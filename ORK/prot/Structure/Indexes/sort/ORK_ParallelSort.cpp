@@ -44,22 +44,36 @@ void RunOnPieces(std::size_t inCount, const std::function<void(std::size_t inPie
 
 }  // namespace
 
+bool CanSortInParallel() {
+    return gTaskManager && !gIsThisZKernelThread && gQSort_MaxRecursionLevels != 0;
+}
+
 void qsort_mt(std::size_t inCount, const MergeSortSteps& inSteps) {
     constexpr std::uint32_t kMaxLevels = 10;
     const std::uint32_t levels = std::min(gQSort_MaxRecursionLevels, kMaxLevels);
-    if (!gTaskManager || gIsThisZKernelThread || levels == 0) {
+    if (!CanSortInParallel()) {
         inSteps.sort(0, inCount);
         return;
     }
     // The task manager sets the levels for half of its workers, and none of them is needed for waiting.
-    const std::size_t leafCount = std::size_t{2} << levels;
-    const auto boundary = [&](std::size_t inLeaf) { return inCount * inLeaf / leafCount; };
-    RunOnPieces(leafCount, [&](std::size_t inLeaf) { inSteps.sort(boundary(inLeaf), boundary(inLeaf + 1)); });
-    for (std::size_t width = 2; width <= leafCount; width *= 2) {
-        RunOnPieces(leafCount / width, [&](std::size_t inPiece) {
-            const std::size_t first = inPiece * width;
-            inSteps.merge(boundary(first), boundary(first + width / 2), boundary(first + width));
+    const std::size_t pieceCount = std::size_t{2} << levels;
+    const auto boundary = [&](std::size_t inPiece) { return inCount * inPiece / pieceCount; };
+    RunOnPieces(pieceCount,
+                [&](std::size_t inPiece) { inSteps.sort(boundary(inPiece), boundary(inPiece + 1)); });
+    // Each round merges pairs of runs of pieces into runs twice as long, and each piece of the output is a
+    // task of its own, so that the last merges keep all workers busy too.
+    bool isInBuffer = false;
+    for (std::size_t width = 2; width <= pieceCount; width *= 2) {
+        RunOnPieces(pieceCount, [&](std::size_t inPiece) {
+            const std::size_t first = inPiece / width * width;
+            inSteps.merge(boundary(first), boundary(first + width / 2), boundary(first + width),
+                          boundary(inPiece), boundary(inPiece + 1), isInBuffer);
         });
+        isInBuffer = !isInBuffer;
+    }
+    if (isInBuffer) {
+        RunOnPieces(pieceCount,
+                    [&](std::size_t inPiece) { inSteps.copyBack(boundary(inPiece), boundary(inPiece + 1)); });
     }
 }
 
