@@ -1,4 +1,5 @@
 #include "ORK/publ/Database/ORK_DatabaseProbes.h"
+#include "ORK/publ/Kernel/ORK_Logs.h"
 #include "ZShared/Objects/Scope.h"
 #include "ZShared/Values/ValueFactory.h"
 #include "tests/Support/SqlTest.h"
@@ -91,6 +92,19 @@ TEST_F(BindsAndVariables, EachClientHasItsOwnVariables) {
     EXPECT_NE(Query("SELECT @@LastErrorNumber"), (Rows{{"NULL"}}));
     OnClientDestroy(7);
     EXPECT_EQ(Query("SELECT @@LastErrorNumber"), (Rows{{"NULL"}}));
+}
+
+TEST_F(BindsAndVariables, AReportTellsTheScanOfAJoinsRows) {
+    Execute("CREATE TABLE t (k LONG, a LONG); CREATE TABLE u (k LONG, b LONG)");
+    Execute("INSERT INTO t VALUES (1, 1), (2, 5); INSERT INTO u VALUES (1, 1), (2, 1)");
+    gTunesMode.put(kLogToFile);
+    EXPECT_EQ(Query("SELECT t.k FROM t JOIN u ON t.k = u.k WHERE t.a + u.b > 3"), Rows{{"2"}});
+    gTunesMode.put(0);
+    const std::string log =
+        mFolder.ReadFile(std::string("zlogs/") + gTuneLogName + "_" + GetLogTimeStamp(true) + ".log");
+    EXPECT_NE(log.find("Scan of Join Table on condition(s), which could not be resolved before join"),
+              std::string::npos)
+        << log;
 }
 
 TEST_F(BindsAndVariables, CurrentUserIsTheConnectionsText) {

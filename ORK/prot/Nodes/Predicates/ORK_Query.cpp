@@ -1,5 +1,6 @@
 #include "ORK/prot/Nodes/Predicates/ORK_Query.h"
 
+#include "ORK/prot/Nodes/Predicates/Planner/ORK_PNode.h"
 #include "ORK/prot/Nodes/Predicates/Planner/ORK_Planer.h"
 #include "ORK/publ/Expressions/ORK_Node_Explain.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
@@ -79,6 +80,11 @@ smart_ptr<I_RowSet> ScanRecords(ENode_Pred& ioPredicate, const I_RowSet& inRecor
         result->AppendItems(matches);
     });
     return result;
+}
+
+smart_ptr<I_RowSet> ScanJoinRows(ENode_Pred& ioPredicate, I_TableEx& inJoinResult, Node_Explain* ioExplain) {
+    return PNode_Scan(inJoinResult, &ioPredicate, PNode_Scan::EScanned::kJoinRows)
+        .Execute(nullptr, ioExplain);
 }
 
 }  // namespace ork

@@ -29,4 +29,8 @@ private:
 /// true.
 smart_ptr<I_RowSet> ScanRecords(ENode_Pred& ioPredicate, const I_RowSet& inRecords);
 
+/// The rows of a join result for which a predicate over the joined tables is true, that predicate having been
+/// bound to the result's columns; null for none. The scan is recorded under ioExplain, which may be null.
+smart_ptr<I_RowSet> ScanJoinRows(ENode_Pred& ioPredicate, I_TableEx& inJoinResult, Node_Explain* ioExplain);
+
 }  // namespace ork

@@ -51,6 +51,7 @@ smart_ptr<Table_Join> JoinRunner::Run(const JoinTree& inTree, Node_Explain* ioEx
 
     StExplainItem step(ioExplain, {}, {}, u"JOIN algorithm");
     mBuilder.emplace(mTables, step.get());
+    mExplain = step.get();
     smart_ptr<Table_Join> result = mBuilder->MakeResult(Evaluate(inTree).rows);
     step.put_Rows(result->get_RecordCount());
     return result;
@@ -184,7 +185,7 @@ void JoinRunner::Filter(JoinRows& ioRows, const JoinTerms& inTerms) {
     const smart_ptr<Table_Join> table = mBuilder->MakeResult(ioRows);
     const StOnExit unbind([&] { UnbindAndReset(*condition); });
     RebindTreeToTable(*table, *condition);
-    const smart_ptr<ArraySet> passed = toArraySet(ScanRecords(*condition, *table->SelectAllRecords()));
+    const smart_ptr<ArraySet> passed = toArraySet(ScanJoinRows(*condition, *table, mExplain));
 
     JoinRows kept;
     kept.AddTablesFrom(ioRows, passed ? passed->get_Items() : std::span<const RecID>());

@@ -38,6 +38,7 @@ private:
     std::span<const TableOrAlias> mTables;
     std::vector<smart_ptr<I_RowSet>> mRecords;  ///< For each table; null is the empty set.
     std::optional<Join_Builder> mBuilder;
+    Node_Explain* mExplain = nullptr;  ///< The report of the join step, if one is made.
 };
 
 }  // namespace ork::zsql

@@ -48,7 +48,10 @@ smart_ptr<I_RowSet> PNode_Const::Execute(I_RowSet* inInput, Node_Explain*) {
 }
 
 smart_ptr<I_RowSet> PNode_Scan::Execute(I_RowSet* inInput, Node_Explain* ioExplain) {
-    StExplainItem item(ioExplain, u"EXPR", u"", u"Scan of column");
+    StExplainItem item(ioExplain, u"EXPR", u"",
+                       mScanned == EScanned::kJoinRows
+                           ? u"Scan of Join Table on condition(s), which could not be resolved before join"
+                           : u"Scan of column");
     const smart_ptr<I_RowSet> records = inInput ? inInput : mTable.SelectAllRecords();
     item.put_RowsToScan(CountOf(records));
     return Recorded(item, records ? ScanRecords(*mPredicate, *records) : nullptr);

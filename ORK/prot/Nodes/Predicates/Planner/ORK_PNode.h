@@ -48,14 +48,19 @@ private:
 /// Evaluates a condition for each record.
 class PNode_Scan final : public PNode {
 public:
-    PNode_Scan(I_TableEx& inTable, smart_ptr<ENode_Pred> inPredicate)
-        : mTable(inTable), mPredicate(std::move(inPredicate)) {}
+    /// kJoinRows: the table is the result of a join, and the condition one that could not be resolved before
+    /// the join, as a report tells.
+    enum class EScanned { kRecords, kJoinRows };
+
+    PNode_Scan(I_TableEx& inTable, smart_ptr<ENode_Pred> inPredicate, EScanned inScanned = EScanned::kRecords)
+        : mTable(inTable), mPredicate(std::move(inPredicate)), mScanned(inScanned) {}
 
     smart_ptr<I_RowSet> Execute(I_RowSet* inInput, Node_Explain* ioExplain) override;
 
 private:
     I_TableEx& mTable;
     smart_ptr<ENode_Pred> mPredicate;
+    EScanned mScanned;
 };
 
 /// Has a field search itself, by its index or by reading its column.
