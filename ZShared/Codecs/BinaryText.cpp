@@ -44,7 +44,8 @@ public:
         return String(std::move(text));
     }
 
-    std::vector<std::uint8_t> Decode(std::u16string_view inText) const {
+    /// With inWholeBytes, digits left over after the last byte are refused rather than dropped.
+    std::vector<std::uint8_t> Decode(std::u16string_view inText, bool inWholeBytes = false) const {
         std::vector<std::uint8_t> bytes;
         bytes.reserve(inText.size() * mBitsPerDigit / kBitsPerByte);
         std::uint32_t bits = 0;
@@ -59,6 +60,9 @@ public:
                 bitCount -= kBitsPerByte;
                 bytes.push_back(static_cast<std::uint8_t>(bits >> bitCount));
             }
+        }
+        if (inWholeBytes && bitCount != 0) {
+            throw xValueError(ERR_VALUE_INVALID, String("an odd number of ") + mName + "s");
         }
         return bytes;
     }
@@ -100,7 +104,7 @@ String DataToHexString(const void* inData, std::size_t inLength) {
 }
 
 std::vector<std::uint8_t> DataFromHexString(std::u16string_view inText) {
-    return kHexadecimal.Decode(inText);
+    return kHexadecimal.Decode(inText, true);
 }
 
 String DataToBinString(const void* inData, std::size_t inLength) {

@@ -9,14 +9,15 @@
 
 namespace ork {
 
-// Bytes as text, on one line. The readers skip white space, drop an incomplete last group of digits
-// and throw xValueError (ERR_VALUE_INVALID) at any other character that does not belong.
+// Bytes as text, on one line. The readers skip white space and throw xValueError (ERR_VALUE_INVALID) at
+// any other character that does not belong.
 
 /// Two upper-case digits for each byte. Stored texts are compared with it: never change the case.
 String DataToHexString(const void* inData, std::size_t inLength);
+/// An odd number of digits is refused, since no byte has one digit.
 std::vector<std::uint8_t> DataFromHexString(std::u16string_view inText);
 
-/// Eight digits for each byte, the highest bit first.
+/// Eight digits for each byte, the highest bit first. The reader drops an incomplete last group.
 String DataToBinString(const void* inData, std::size_t inLength);
 std::vector<std::uint8_t> DataFromBinString(std::u16string_view inText);
 

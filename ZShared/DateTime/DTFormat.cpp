@@ -11,9 +11,9 @@ const DTFormat& DTFormat::Default() {
 
 const char* DateFormat2String(EDateFormat inFormat) {
     switch (inFormat) {
-        case EDateFormat::kMDY: return "kMDY";
-        case EDateFormat::kDMY: return "kDMY";
-        case EDateFormat::kYMD: return "kYMD";
+        case EDateFormat::kMDY: return "MDY";
+        case EDateFormat::kDMY: return "DMY";
+        case EDateFormat::kYMD: return "YMD";
     }
     return nullptr;
 }

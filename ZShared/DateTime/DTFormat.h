@@ -27,7 +27,7 @@ struct DTFormat : WeakTarget<DTFormat> {
     static const DTFormat& Default();
 };
 
-/// "kMDY", "kDMY" or "kYMD"; null for an unknown order.
+/// "MDY", "DMY" or "YMD"; null for an unknown order.
 const char* DateFormat2String(EDateFormat inFormat);
 /// Reads those names, case aside.
 std::optional<EDateFormat> String2DateFormat(std::u16string_view inName);

@@ -73,18 +73,28 @@ double GetOutOfRangeResult(std::string_view inNumber) {
 std::size_t ScanDouble(std::u16string_view inText, double& outNumber) {
     const std::size_t start = inText.starts_with(u'+') && !inText.starts_with(u"+-") ? 1 : 0;
     const auto isNoPart = [](char16_t inUnit) { return inUnit <= u' ' || inUnit > u'z'; };
-    const std::string narrow(inText.begin() + start,
-                             std::find_if(inText.begin() + start, inText.end(), isNoPart));
+    const auto partEnd = std::find_if(inText.begin() + start, inText.end(), isNoPart);
+
+    // Numbers are read for every record, and most of them fit the buffer on the stack.
+    char buffer[kMaxDoubleTextLength * 2];
+    std::string longPart;
+    const auto partLength = static_cast<std::size_t>(partEnd - (inText.begin() + start));
+    char* narrow = buffer;
+    if (partLength > sizeof buffer) {
+        longPart.resize(partLength);
+        narrow = longPart.data();
+    }
+    std::copy(inText.begin() + start, partEnd, narrow);
 
     outNumber = 0;
-    const auto [end, error] = std::from_chars(narrow.data(), narrow.data() + narrow.size(), outNumber);
+    const auto [end, error] = std::from_chars(narrow, narrow + partLength, outNumber);
     if (error == std::errc::invalid_argument) {
         return 0;
     }
     if (error == std::errc::result_out_of_range) {
-        outNumber = GetOutOfRangeResult({narrow.data(), end});
+        outNumber = GetOutOfRangeResult({narrow, end});
     }
-    return start + (end - narrow.data());
+    return start + (end - narrow);
 }
 
 }  // namespace

@@ -125,7 +125,8 @@ public:
     /// Appends "0x" and upper-case digits.
     String& addHex(std::uint64_t inNumber);
 
-    /// These read the number that the text begins with, give 0 when there is none, and never throw.
+    /// These read the number that the text begins with, give 0 when there is none, and never throw. The
+    /// 32-bit forms keep the low bits, so that either reads back a number of either signedness.
     std::int32_t parseInt() const { return static_cast<std::int32_t>(parseLLong()); }
     std::uint32_t parseUInt() const { return static_cast<std::uint32_t>(parseULLong()); }
     std::int64_t parseLLong() const;

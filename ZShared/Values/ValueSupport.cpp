@@ -1,7 +1,11 @@
 #include "ZShared/Values/ValueSupport.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "ZShared/Codecs/BinaryText.h"
 #include "ZShared/Errors/Exception.h"
+#include "ZShared/Strings/Characters.h"
 #include "ZShared/Values/ValueFactory.h"
 
 namespace ork {
@@ -20,6 +24,11 @@ void ThrowDamagedBytes(EValueType inType) {
 
 Number ParseNumberFor(std::u16string_view inText, EValueType inType) {
     if (const std::optional<Number> number = ParseNumber(inText)) {
+        // "inf" is a value, but digits that no double can hold are none.
+        const auto* real = std::get_if<double>(&*number);
+        if (real && std::isinf(*real) && std::ranges::any_of(inText, IsAsciiDigit)) {
+            ThrowOutOfRange(String(Trimmed(inText)), inType);
+        }
         return *number;
     }
     if (!Trimmed(inText).empty()) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ZShared/Containers/CopyBytes.h"
+#include "ZShared/Json/Json.h"
 #include "ZShared/Objects/ByteOrder.h"
 #include "ZShared/Values/ValueSupport.h"
 
@@ -34,6 +35,17 @@ private:
 
 std::u16string_view CutForKey(std::u16string_view inText) {
     return CutText(inText, I_Value::kMaxIndexChars);
+}
+
+bool IsJson(EValueType inType) {
+    return inType == EValueType::kJSON || inType == EValueType::kJSONB;
+}
+
+/// A JSON value takes documents only; the empty text is its blank value.
+void CheckIsTextOfType(std::u16string_view inText, EValueType inType) {
+    if (IsJson(inType) && !Trimmed(inText).empty() && !Json::Parse(inText)) {
+        ThrowInvalidText(inText, inType);
+    }
 }
 
 }  // namespace
@@ -100,6 +112,7 @@ void Value_string::put_Double(double inNumber) {
 }
 
 void Value_string::put_String(std::u16string_view inText) {
+    CheckIsTextOfType(inText, mType);
     mText.setTo(mMaxChars != 0 ? CutText(inText, mMaxChars) : inText);
     MarkNotNull();
 }
@@ -146,7 +159,9 @@ void Value_string::Assign(const I_Value& inSource) {
     const EValueCategory category = inSource.get_Category();
     const bool goesByOwnText =
         IsNumeric(category) || IsTemporal(category) || category == EValueCategory::kEnum;
-    if (goesByOwnText && !inSource.get_IsNull()) {
+    if (goesByOwnText && !inSource.get_IsNull() && IsJson(mType)) {
+        put_String(inSource.get_String());
+    } else if (goesByOwnText && !inSource.get_IsNull()) {
         Rewrite([&] { inSource.AppendString(mText); });
     } else {
         I_Value::Assign(inSource);

@@ -5,7 +5,8 @@
 
 namespace ork {
 
-/// STRING, TEXT and JSON: UTF-16 text, with or without a limit, in a buffer that is reused.
+/// STRING, TEXT and JSON: UTF-16 text, with or without a limit, in a buffer that is reused. A JSON value
+/// refuses a text that is no document, except the empty one; its stored bytes are taken as they are.
 ///
 /// The value, its slot and its key are always UTF-16. A field with a storage encoding passes the text through
 /// its converter: I_Converter::FromUnicode on get_TextView(), and put_EncodedString.

@@ -27,8 +27,10 @@ TEST(CodecsTest, BytesAsTextAndBack) {
         EXPECT_EQ(DataFromBinString(binary), bytes);
         EXPECT_EQ(DataFromBase64(base64), bytes);
     }
-    EXPECT_EQ(DataFromHexString(u"fb\r\n\t0aC"), (Bytes{0xFB, 0x0A}));
+    EXPECT_EQ(DataFromHexString(u"fb\r\n\t0a"), (Bytes{0xFB, 0x0A}));
     EXPECT_ERROR(ERR_VALUE_INVALID, DataFromHexString(u"0G"));
+    EXPECT_ERROR(ERR_VALUE_INVALID, DataFromHexString(u"ABC"));
+    EXPECT_EQ(DataFromBinString(u"000000011"), Bytes{1});
     EXPECT_ERROR(ERR_VALUE_INVALID, DataFromBase64(u"Zm\u0138="));
 }
 

@@ -42,6 +42,7 @@ TEST(DateTimeText, ReadsBackUnderEveryFormat) {
     const DateTimeEncoded instants[] = {0, EncodeDateTime({44, 3, 15}, {0, 0, 0, 5}),
                                         EncodeDateTime({-9999, 1, 2}, {23, 59, 59, 999})};
     for (const DTFormat& format : formats) {
+        EXPECT_EQ(String2DateFormat(String(DateFormat2String(format.dateFormat))), format.dateFormat);
         for (const DateTimeEncoded instant : instants) {
             String date;
             String time;

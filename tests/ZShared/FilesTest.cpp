@@ -1,4 +1,8 @@
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <random>
 
@@ -110,6 +114,56 @@ TEST_F(FilesTest, OnlyOneWriterAtATime) {
     other->put_IsReadOnly(false);
     Write(*other, 0, "s");
     EXPECT_EQ(mFolder.ReadFile("file"), "sept");
+}
+
+TEST_F(FilesTest, AWriterLocksOutOtherProcesses) {
+    const std::string path = mFolder.PathOf("file");
+    int hold[2] = {-1, -1};
+    int report[2] = {-1, -1};
+    // The child calls the system directly: it is another program as far as the lock can tell. With the pipes
+    // open, it says that it holds the lock and keeps it until they are closed.
+    const auto lockInAnotherProcess = [&] {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int descriptor = ::open(path.c_str(), O_RDWR);
+            const bool locked = descriptor != -1 && ::flock(descriptor, LOCK_EX | LOCK_NB) == 0;
+            if (locked && hold[0] != -1) {
+                char signal = 'l';
+                ::close(hold[1]);
+                (void)!::write(report[1], &signal, 1);
+                (void)!::read(hold[0], &signal, 1);
+            }
+            ::_exit(locked ? 0 : 1);
+        }
+        return child;
+    };
+    const auto succeeds = [](pid_t inChild) {
+        int status = 0;
+        return ::waitpid(inChild, &status, 0) == inChild && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+
+    const auto file = MakeFile();
+    file->Create();
+    EXPECT_FALSE(succeeds(lockInAnotherProcess()));
+    file->Close();
+    EXPECT_TRUE(succeeds(lockInAnotherProcess()));
+
+    ASSERT_EQ(::pipe(hold), 0);
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t holder = lockInAnotherProcess();
+    char signal = 0;
+    ASSERT_EQ(::read(report[0], &signal, 1), 1);
+    EXPECT_ERROR(ERR_OS_FILE_BUSY, file->Open());
+    EXPECT_ERROR(ERR_OS_FILE_BUSY, file->Create());
+    file->put_IsReadOnly(true);
+    file->Open();
+    file->Close();
+    for (const int end : {hold[0], hold[1], report[0], report[1]}) {
+        ::close(end);
+    }
+    EXPECT_TRUE(succeeds(holder));
+    file->put_IsReadOnly(false);
+    file->Open();
 }
 
 TEST_F(FilesTest, PathsThatAreNoFilesAreRefused) {

@@ -86,16 +86,23 @@ const TypeSamples kSamples[] = {
     {kUMedium, {"0", "16777215"}},
     {kLong, {"-2147483648", "0", "2147483647"}},
     {kULong, {"1", "4294967295"}},
+    {kRecID, {"1", "4294967295"}},
+    {kObjectPtr, {"0", "4294967295"}},
+    {kOID, {"-1", "9223372036854775807"}},
     {kLLong, {"-9223372036854775808", "9223372036854775806", "9223372036854775807"}},
     {kULLong, {"0", "9223372036854775808", "18446744073709551615"}},
-    {kFloat, {"-1.5", "0.1", "3e+38", "nan"}},
-    {kDouble, {"-inf", "0", "0.30000000000000004", "1e+300", "inf", "nan"}},
+    {kFloat, {"-3.4028235e+38", "-1.5", "1.1754944e-38", "0.1", "3e+38", "nan"}},
+    {kDouble,
+     {"-inf", "-1.7976931348623157e+308", "0", "5e-324", "0.30000000000000004", "1e+300", "inf", "nan"}},
     {kMoney, {"-0.05", "0.0001", "12.50", "19.999", "999999999999999.00"}},
-    {kDate, {"-0044-03-15", "0000-00-00", "2024-02-29"}},
-    {kTime, {"00:00:00", "00:00:00.001", "23:59:59"}},
+    {kDate, {"-0044-03-15", "0000-00-00", "0001-01-01", "2024-02-29", "9999-12-31"}},
+    {kTime, {"00:00:00", "00:00:00.001", "12:00:00.500", "23:59:59", "23:59:59.999"}},
     {kDateTime, {"1999-12-31 23:59:59.999", "2000-01-01 00:00:00"}},
     {kString, {"", "a", "A", "ä", "ab", "B", "twelve units"}},
+    {kText, {"", "line\nnext", "x"}},
     {kFixedBinary, {"", "00", "0000", "7F", "FF"}},
+    {kVarBinary, {"", "00", "00FF", "01"}},
+    {kBLOB, {"", "FF"}},
     {kVariant, {"", "a", "b"}},
     {kArray, {"[]", "[NULL]", "[1,2.5]", "[2,[3,NULL]]", "['it\\'s, \\\\',x'00FF']"}},
 };
@@ -130,14 +137,20 @@ TEST(Values, OneThatIsNotNullableTurnsBlank) {
 
 TEST(Values, RefuseWhatTheyCannotHold) {
     const std::pair<EValueType, const char*> kTooLarge[] = {
-        {kByte, "256"}, {kULong, "-1"},   {kULLong, "-1"},  {kMedium, "8388608"},
-        {kLong, "nan"}, {kFloat, "1e39"}, {kMoney, "1e15"}, {kLLong, "9223372036854775808"},
+        {kByte, "256"},     {kULong, "-1"},     {kULLong, "-1"},  {kMedium, "8388608"},
+        {kLong, "nan"},     {kFloat, "1e39"},   {kMoney, "1e15"}, {kLLong, "9223372036854775808"},
+        {kDouble, "1e400"}, {kFloat, "-1e400"},
     };
     for (const auto& sample : kTooLarge) {
         EXPECT_ERROR(ERR_NUMERIC_VALUE_OUT_OF_RANGE, Make(sample.first, sample.second)) << sample.second;
     }
     EXPECT_ERROR(ERR_NUMERIC_VALUE_OUT_OF_RANGE, ConvertValue(*CreateValueLLong(-1), kULLong));
     EXPECT_ERROR(ERR_VALUE_INVALID, Make(kLong, "12abc"));
+    EXPECT_ERROR(ERR_VALUE_INVALID, Make(kVarBinary, "ABC"));
+    EXPECT_ERROR(ERR_VALUE_INVALID, Make(kJSON, "{'a':1}"));
+    EXPECT_ERROR(ERR_VALUE_INVALID, ConvertValue(*Make(kDate, "2024-03-15"), kJSON));
+    EXPECT_EQ(ConvertValue(*Make(kDouble, "2.5"), kJSON)->get_String(), "2.5");
+    EXPECT_EQ(Make(kJSON, " [1, {}] ")->get_String(), " [1, {}] ");
     EXPECT_ERROR(ERR_ARRAY_VALUE_INVALID, Make(kArray, "[1,'open"));
     EXPECT_ERROR(ERR_ARRAY_VALUE_INVALID, Make(kArray, String(100'000, u'[')));
 }
