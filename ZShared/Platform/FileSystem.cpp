@@ -208,8 +208,9 @@ public:
         if (::stat(CheckedPath(inPath), &status) == 0) {
             return S_ISDIR(status.st_mode) ? EEntryKind::kFolder : EEntryKind::kFile;
         }
-        // A failing disk must not pass for a missing file, which callers would go on to create.
-        if (errno == EIO || errno == ENOMEM) {
+        // Only a missing entry is missing: a failing disk, a loop of links or a refused look must not pass
+        // for one, which callers would go on to create.
+        if (GetErrorCodeOf(errno) != ERR_OS_FILE_NOT_FOUND) {
             ThrowFileError(inPath);
         }
         return EEntryKind::kMissing;

@@ -55,6 +55,7 @@ public:
     /// The names of the folder's entries in ascending order, without "." and "..".
     virtual std::vector<std::string> ListFolder(const std::string& inPath) = 0;
 
+    /// kMissing only when the entry or a folder on its path does not exist; other failures throw.
     virtual EEntryKind GetEntryKind(const std::string& inPath) = 0;
 
     /// The length of a file that need not be open.

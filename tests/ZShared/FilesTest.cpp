@@ -172,6 +172,10 @@ TEST_F(FilesTest, PathsThatAreNoFilesAreRefused) {
     EXPECT_ERROR(ERR_OS_FILE, MakeFile(std::string("file\0.zdb", 9))->Create());
     EXPECT_ERROR(ERR_OS_FILE_NOT_FOUND, MakeFile("missing/file")->Create());
     EXPECT_ERROR(ERR_OS_FOLDER_NOT_FOUND, ListDirectory(*mFolder.LocationOf("missing")));
+    EXPECT_FALSE(MakeFile("missing/file")->get_Exists());
+    EXPECT_FALSE(MakeFile("file/below")->get_Exists());
+    ASSERT_EQ(::symlink("loop", mFolder.PathOf("loop").c_str()), 0);
+    EXPECT_ERROR(ERR_OS_FILE, MakeFile("loop")->get_Exists());
     EXPECT_EQ(mFolder.ReadFile("file"), "kept");
 }
 
