@@ -55,8 +55,9 @@ void qsort_mt(std::size_t inCount, const MergeSortSteps& inSteps) {
         inSteps.sort(0, inCount);
         return;
     }
-    // The task manager sets the levels for half of its workers, and none of them is needed for waiting.
-    const std::size_t pieceCount = std::size_t{2} << levels;
+    // The task manager sets the levels for half of its workers, and none of them is needed for waiting. Each
+    // worker gets four pieces or more, so that one that the machine holds up delays the others little.
+    const std::size_t pieceCount = std::size_t{8} << levels;
     const auto boundary = [&](std::size_t inPiece) { return inCount * inPiece / pieceCount; };
     RunOnPieces(pieceCount,
                 [&](std::size_t inPiece) { inSteps.sort(boundary(inPiece), boundary(inPiece + 1)); });

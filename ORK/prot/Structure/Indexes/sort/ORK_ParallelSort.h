@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
-#include <vector>
+#include <memory>
 
 #include "ORK/publ/Kernel/ORK_I_TaskManager.h"
 
@@ -59,14 +59,15 @@ void qsort_auto(Item* ioFirst, Item* ioEnd, Less inLess) {
         std::sort(ioFirst, ioEnd, inLess);
         return;
     }
-    std::vector<Item> buffer(count);
+    // Left unset, so that its pages are first touched by the tasks that fill them.
+    const std::unique_ptr<Item[]> buffer = std::make_unique_for_overwrite<Item[]>(count);
     const auto sort = [&](std::size_t inFirst, std::size_t inEnd) {
         std::sort(ioFirst + inFirst, ioFirst + inEnd, inLess);
     };
     const auto merge = [&](std::size_t inFirst, std::size_t inMiddle, std::size_t inEnd,
                            std::size_t inOutFirst, std::size_t inOutEnd, bool inFromBuffer) {
-        const Item* from = inFromBuffer ? buffer.data() : ioFirst;
-        Item* to = inFromBuffer ? ioFirst : buffer.data();
+        const Item* from = inFromBuffer ? buffer.get() : ioFirst;
+        Item* to = inFromBuffer ? ioFirst : buffer.get();
         const Item* left = from + inFirst;
         const Item* right = from + inMiddle;
         const std::size_t leftCount = inMiddle - inFirst;
@@ -80,7 +81,7 @@ void qsort_auto(Item* ioFirst, Item* ioEnd, Less inLess) {
                    right + (inOutEnd - inFirst - leftEnd), to + inOutFirst, inLess);
     };
     const auto copyBack = [&](std::size_t inFirst, std::size_t inEnd) {
-        std::copy(buffer.data() + inFirst, buffer.data() + inEnd, ioFirst + inFirst);
+        std::copy(buffer.get() + inFirst, buffer.get() + inEnd, ioFirst + inFirst);
     };
     qsort_mt(count, {sort, merge, copyBack});
 }
