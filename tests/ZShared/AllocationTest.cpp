@@ -86,6 +86,8 @@ protected:
         if (!QUILLFERN_COUNTS_ALLOCATIONS) {
             GTEST_SKIP() << "the sanitizers own the allocator";
         }
+        // Else a count of 0 would prove nothing: the library's allocations must reach the counter too.
+        ASSERT_GT(CountAllocations([] { CreateValue(EValueType::kLong); }), 0);
     }
 };
 

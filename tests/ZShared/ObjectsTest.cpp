@@ -31,6 +31,12 @@ TEST(CountedObject, AllFacesShareOneCountAndDieOnce) {
     EXPECT_EQ(QueryAs<I_Derived>(other), dynamic_cast<I_Derived*>(base.get()));
     EXPECT_EQ(QueryAs<I_Base>(other), base.get());
     EXPECT_EQ(QueryAs<I_Unrelated>(other), nullptr);
+    EXPECT_FALSE(DynamicCast<I_Unrelated>(base));
+    EXPECT_EQ(DynamicCast<I_Derived>(other), base);
+
+    const smart_ptr<I_Base>& same = base;
+    base = same;
+    EXPECT_EQ(base->get_RefCount(), 2U);
 
     base.reset();
     EXPECT_EQ(deaths, 0);
