@@ -1,5 +1,7 @@
+#include <set>
 #include <sstream>
 
+#include "ORK/prot/Nodes/Expressions/Constants/ORK_ENode_Const.h"
 #include "ORK/prot/Nodes/Functions/ORK_FunctionRegistry.h"
 #include "tests/Support/KernelTest.h"
 
@@ -78,18 +80,49 @@ constexpr Signature kSignatures[] = {
 
 using RegistryTest = KernelTest;
 
+Children<ENode> NullArguments(std::size_t inCount) {
+    Children<ENode> arguments;
+    for (std::size_t i = 0; i < inCount; ++i) {
+        arguments.emplace_back(MakeRef<ENode_Const>(nullptr));
+    }
+    return arguments;
+}
+
+// Each name is found in any case, makes a node of its category, takes its least and its most arguments, and
+// refuses one fewer and one more. The registry holds no name beyond the table.
 TEST_F(RegistryTest, KnowsEveryFunctionWithItsCategoryAndArguments) {
+    std::set<std::string> listed;
     for (const Signature& signature : kSignatures) {
         std::istringstream names(signature.names);
         for (std::string name; names >> name;) {
             SCOPED_TRACE(name);
+            EXPECT_TRUE(listed.insert(name).second);
             const auto function = gFunctionMap.CreateFunctionByName(name);
             ASSERT_TRUE(function);
             EXPECT_EQ(function->get_Descriptor().category, signature.category);
             EXPECT_EQ(function->get_Descriptor().minArgs, signature.minArgs);
             EXPECT_EQ(function->get_Descriptor().maxArgs, signature.maxArgs);
+
+            std::string upperCase = name;
+            std::ranges::transform(upperCase, upperCase.begin(), [](char c) { return std::toupper(c); });
+            EXPECT_TRUE(CreateFunctionNode(upperCase, NullArguments(signature.minArgs)));
+            const std::uint32_t most =
+                signature.maxArgs == kAnyArgCount ? signature.minArgs + 9 : signature.maxArgs;
+            EXPECT_TRUE(CreateFunctionNode(name, NullArguments(most)));
+            if (signature.minArgs > 0) {
+                EXPECT_ERROR(ERR_METHOD_PARAMS_TOO_FEW,
+                             CreateFunctionNode(name, NullArguments(signature.minArgs - 1)));
+            }
+            if (signature.maxArgs != kAnyArgCount) {
+                EXPECT_ERROR(ERR_METHOD_PARAMS_TOO_MUCH,
+                             CreateFunctionNode(name, NullArguments(signature.maxArgs + 1)));
+            }
         }
     }
+    for (const auto& [name, creator] : gFunctionMap) {
+        EXPECT_TRUE(listed.contains(std::string(name))) << name << " is registered but not listed";
+    }
+    EXPECT_ERROR(ERR_METHOD_BAD_NAME, CreateFunctionNode("no_such_function", {}));
 }
 
 }  // namespace
