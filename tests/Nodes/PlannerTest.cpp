@@ -15,24 +15,51 @@ namespace {
 thread_local std::size_t tAllocations = 0;
 thread_local std::size_t tAllocatedBytes = 0;
 
-}  // namespace
-
-// Replaced for the whole test program, and so for the libraries too, so that a test can tell what a step
-// allocates.
-void* operator new(std::size_t inSize) {
+void* Allocate(std::size_t inSize) noexcept {
     ++tAllocations;
     tAllocatedBytes += inSize;
-    if (void* block = std::malloc(std::max<std::size_t>(inSize, 1))) {
+    return std::malloc(std::max<std::size_t>(inSize, 1));
+}
+
+void* AllocateOrThrow(std::size_t inSize) {
+    if (void* block = Allocate(inSize)) {
         return block;
     }
     throw std::bad_alloc();
 }
 
+}  // namespace
+
+// Replaced for the whole test program, and so for the libraries too, so that a test can tell what a step
+// allocates. Every form without an alignment is replaced, so that each block is freed as it was allocated.
+void* operator new(std::size_t inSize) {
+    return AllocateOrThrow(inSize);
+}
+void* operator new[](std::size_t inSize) {
+    return AllocateOrThrow(inSize);
+}
+void* operator new(std::size_t inSize, const std::nothrow_t&) noexcept {
+    return Allocate(inSize);
+}
+void* operator new[](std::size_t inSize, const std::nothrow_t&) noexcept {
+    return Allocate(inSize);
+}
 void operator delete(void* inBlock) noexcept {
     std::free(inBlock);
 }
-
+void operator delete[](void* inBlock) noexcept {
+    std::free(inBlock);
+}
 void operator delete(void* inBlock, std::size_t) noexcept {
+    std::free(inBlock);
+}
+void operator delete[](void* inBlock, std::size_t) noexcept {
+    std::free(inBlock);
+}
+void operator delete(void* inBlock, const std::nothrow_t&) noexcept {
+    std::free(inBlock);
+}
+void operator delete[](void* inBlock, const std::nothrow_t&) noexcept {
     std::free(inBlock);
 }
 
