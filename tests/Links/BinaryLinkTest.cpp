@@ -164,6 +164,9 @@ TEST_F(BinaryLinkTest, KeepsTheOrderGiven) {
     set("owned", 1, {4, 3});
     EXPECT_EQ(Items(Sides(Link("owned")).FindLinkedFromRight(1)), RecIDs({4, 3}));
     EXPECT_EQ(Pairs(Link("owned")), "3-1 4-1");
+    // Partners that the record keeps are no other record's to take.
+    set("owned", 1, {3, 2, 4});
+    EXPECT_EQ(Items(Sides(Link("owned")).FindLinkedFromRight(1)), RecIDs({3, 2, 4}));
     EXPECT_TRUE(IsSound());
 }
 

@@ -24,9 +24,13 @@ void Binary_Link_WithOrder::SetLinkedRecords(RecID inRecID, std::span<const RecI
     CheckDatabaseIsWritable();
     const ELinkSide side = get_OrderedSide();
     TableOf(side)->CheckRecordExists(inRecID);
+    PartnerStore& opposite = StoreOf(Opposite(side));
     for (const RecID partner : inLinked) {
         TableOf(Opposite(side))->CheckRecordExists(partner);
-        CheckCanTakePartner(Opposite(side), partner);
+        // A partner that the record already has may stay, though it can take no other.
+        if (!opposite.Holds(partner, inRecID)) {
+            CheckCanTakePartner(Opposite(side), partner);
+        }
     }
     std::vector<RecID> wanted(inLinked.begin(), inLinked.end());
     std::ranges::sort(wanted);
@@ -41,7 +45,6 @@ void Binary_Link_WithOrder::SetLinkedRecords(RecID inRecID, std::span<const RecI
         }
     }
     static_cast<PartnerIndex&>(StoreOf(side)).PutPartners(inRecID, inLinked);
-    PartnerStore& opposite = StoreOf(Opposite(side));
     for (const RecID partner : wanted) {
         if (!opposite.Holds(partner, inRecID)) {
             opposite.Add(partner, inRecID);
