@@ -4,12 +4,12 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 
 #include "ORK/publ/Quillfern.h"
+#include "bench/Sql/Measuring.h"
 #include "tests/Support/KernelTest.h"
 
 namespace {
@@ -115,23 +115,19 @@ private:
     sqlite3_stmt* mSelect = nullptr;
 };
 
-template <class Work>
-double Seconds(Work inWork) {
-    const auto start = std::chrono::steady_clock::now();
-    inWork();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void TimeBoth(const char* inOrder, const std::vector<std::string>& inPutKeys,
               const std::vector<std::string>& inReadKeys) {
     const test::TempFolder folder;
     OurStore ours(folder);
     SqliteStore sqlite(folder);
     const auto time = [&](const char* inStep, const auto& inWork) {
-        const double ourSeconds = Seconds([&] { inWork(ours); });
-        const double sqliteSeconds = Seconds([&] { inWork(sqlite); });
-        std::printf("%-4s %zu keys %-9s %.3f s, SQLite %.3f s, ratio %.2f\n", inStep, inPutKeys.size(),
-                    inOrder, ourSeconds, sqliteSeconds, ourSeconds / sqliteSeconds);
+        const bench::Duration our = bench::TimeOf([&] { inWork(ours); });
+        const bench::Duration theirs = bench::TimeOf([&] { inWork(sqlite); });
+        std::printf(
+            "%-4s %zu keys %-9s %.3f s, SQLite %.3f s, ratio %.2f; processor %.3f s, SQLite %.3f s, "
+            "ratio %.2f\n",
+            inStep, inPutKeys.size(), inOrder, our.wall, theirs.wall, our.wall / theirs.wall, our.processor,
+            theirs.processor, our.processor / theirs.processor);
     };
     time("put", [&](auto& ioStore) { ioStore.Put(inPutKeys); });
     time("read", [&](auto& ioStore) {

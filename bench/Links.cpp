@@ -4,12 +4,12 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 
 #include "ORK/publ/Quillfern.h"
+#include "bench/Sql/Measuring.h"
 #include "tests/Support/DatabaseTest.h"
 
 namespace {
@@ -26,8 +26,8 @@ struct Workload {
 };
 
 struct Result {
-    double link = 0;
-    double walk = 0;
+    bench::Duration link;
+    bench::Duration walk;
     std::uint64_t checksum = 0;
 };
 
@@ -44,13 +44,6 @@ Workload MakeWorkload(const char* inName, RecID inLeftCount, RecID inRightCount,
     }
     std::ranges::shuffle(work.pairs, random);
     return work;
-}
-
-template <class Work>
-double Seconds(Work inWork) {
-    const auto start = std::chrono::steady_clock::now();
-    inWork();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 I_Table& CreateFilledTable(I_Database& ioDatabase, const String& inName, RecID inCount) {
@@ -84,13 +77,13 @@ Result TimeOurs(const Workload& inWork) {
     database->Flush();
 
     Result result;
-    result.link = Seconds([&] {
+    result.link = bench::TimeOf([&] {
         for (const RecordPair pair : inWork.pairs) {
             link.LinkRecords(pair);
         }
         database->Flush();
     });
-    result.walk = Seconds([&] {
+    result.walk = bench::TimeOf([&] {
         for (RecID recID = 1; recID <= inWork.leftCount; ++recID) {
             result.checksum += Sum(link.FindLinked(recID, left, right));
         }
@@ -165,8 +158,8 @@ Result TimeSqlite(const Workload& inWork) {
     const test::TempFolder folder;
     SqlitePairs pairs(folder);
     Result result;
-    result.link = Seconds([&] { pairs.Link(inWork.pairs); });
-    result.walk = Seconds([&] {
+    result.link = bench::TimeOf([&] { pairs.Link(inWork.pairs); });
+    result.walk = bench::TimeOf([&] {
         result.checksum = pairs.SumPartners("SELECT b FROM pairs WHERE a = ?", inWork.leftCount) +
                           pairs.SumPartners("SELECT a FROM pairs WHERE b = ?", inWork.rightCount);
     });
@@ -176,9 +169,12 @@ Result TimeSqlite(const Workload& inWork) {
 bool Compare(const Workload& inWork) {
     const Result ours = TimeOurs(inWork);
     const Result theirs = TimeSqlite(inWork);
-    const auto report = [&](const char* inStep, double inOurs, double inTheirs) {
-        std::printf("%-10s %s %zu pairs: %.3f s, SQLite %.3f s, ratio %.2f\n", inWork.name, inStep,
-                    inWork.pairs.size(), inOurs, inTheirs, inOurs / inTheirs);
+    const auto report = [&](const char* inStep, bench::Duration inOurs, bench::Duration inTheirs) {
+        std::printf(
+            "%-10s %s %zu pairs: %.3f s, SQLite %.3f s, ratio %.2f; processor %.3f s, SQLite %.3f s, "
+            "ratio %.2f\n",
+            inWork.name, inStep, inWork.pairs.size(), inOurs.wall, inTheirs.wall, inOurs.wall / inTheirs.wall,
+            inOurs.processor, inTheirs.processor, inOurs.processor / inTheirs.processor);
     };
     report("link", ours.link, theirs.link);
     report("walk", ours.walk, theirs.walk);

@@ -55,6 +55,12 @@ void Stopwatch::Time(const std::function<void()>& inWork) {
     mTotal.processor += end.processor - start.processor;
 }
 
+Duration TimeOf(const std::function<void()>& inWork) {
+    Stopwatch watch;
+    watch.Time(inWork);
+    return watch.get_Total();
+}
+
 double RunInNewProcess(const std::string& inName, std::span<std::byte> ioResult,
                        const std::function<void()>& inWork) {
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> exchange(std::tmpfile(), std::fclose);

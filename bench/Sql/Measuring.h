@@ -24,6 +24,9 @@ private:
     Duration mTotal;
 };
 
+/// The time that inWork takes.
+Duration TimeOf(const std::function<void()>& inWork);
+
 /// Runs inWork in a process of its own, which profilers show as inName, and brings back what it leaves in
 /// ioResult. Answers the most memory that the process held, in MiB.
 double RunInNewProcess(const std::string& inName, std::span<std::byte> ioResult,
