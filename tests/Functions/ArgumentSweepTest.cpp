@@ -12,24 +12,55 @@ namespace {
 
 /// The arguments, written as literals. Each also lies in a table of its own, one record in a column `v`.
 const std::vector<std::string> kArguments = {
-    "NULL", "''", "'é😀'", "0", "-1", "9223372036854775807", "-1.5e18", "'2021-02-30'", "'[1,{\"a\":2}]'",
+    "NULL",
+    "''",
+    "'é😀'",
+    "0",
+    "-1",
+    "9223372036854775807",
+    "-1.5e18",
+    "'2021-02-30'",
+    "'[1,{\"a\":2}]'",
     "'" + std::string(20000, 'x') + "'",
 };
 
 /// Those whose answer changes by itself, and those that wait or need more than a value.
 const std::set<std::string, std::less<>> kChanging = {
-    "rand",          "rand_int",         "next_int_rand",      "rand_double",      "next_double_rand",
-    "rand_date",     "next_date_rand",   "rand_time",          "next_time_rand",   "rand_datetime",
-    "next_datetime_rand", "rand_string", "next_string_rand",   "rand_binary",      "next_binary_rand",
-    "rand_regexp",   "uuid",             "now",                "curdate",          "current_date",
-    "curtime",       "current_time",     "getdate",
+    "rand",
+    "rand_int",
+    "next_int_rand",
+    "rand_double",
+    "next_double_rand",
+    "rand_date",
+    "next_date_rand",
+    "rand_time",
+    "next_time_rand",
+    "rand_datetime",
+    "next_datetime_rand",
+    "rand_string",
+    "next_string_rand",
+    "rand_binary",
+    "next_binary_rand",
+    "rand_regexp",
+    "uuid",
+    "now",
+    "curdate",
+    "current_date",
+    "curtime",
+    "current_time",
+    "getdate",
 };
 const std::set<std::string, std::less<>> kSkipped = {"sleep", "diagnose_db"};
 /// Those that tell about the column or the table they read rather than about a value, and an array, whose
 /// text in another function lists its items without brackets.
 const std::set<std::string, std::less<>> kAboutStorage = {
-    "value_type", "value_type_str", "value_size", "get_fields_as_string", "get_fields_as_string_include",
-    "get_fields_as_string_exclude", "json_to_array",
+    "value_type",
+    "value_type_str",
+    "value_size",
+    "get_fields_as_string",
+    "get_fields_as_string_include",
+    "get_fields_as_string_exclude",
+    "json_to_array",
 };
 
 class ArgumentSweepTest : public SqlTest {

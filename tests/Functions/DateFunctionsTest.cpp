@@ -51,6 +51,15 @@ TEST_F(DateFunctions, FollowTheDefaultTimeZone) {
     for (const auto& [expression, expected] : cases) {
         EXPECT_EQ(Query(String("SELECT ") + expression), Rows{{expected}}) << expression;
     }
+
+    // A sequence counts calendar seconds, which no zone shifts; each function reads its argument once.
+    Execute("CREATE SEQUENCE s");
+    EXPECT_EQ(Query("SELECT SETDATETIMEVAL('s', '2021-07-15 12:00:00'), NEXTDATETIMEVAL('s'), "
+                    "SETTIMEVAL('s', '12:00:00'), NEXTTIMEVAL('s')"),
+              (Rows{{"2021-07-15 12:00:00", "2021-07-15 12:00:00", "12:00:00", "12:00:00"}}));
+    EXPECT_EQ(Query("SELECT SETDATETIMEVAL('s', '2020-12-31 23:59:59'), NEXTDATETIMEVAL('s'), "
+                    "TO_UTC(NEXTDATETIMEVAL('s')), UNIX_TIMESTAMP(NEXTDATETIMEVAL('s'))"),
+              (Rows{{"2020-12-31 23:59:59", "2020-12-31 23:59:59", "2020-12-31 23:00:00", "1609459201"}}));
 }
 
 TEST_F(DateFunctions, FollowTheSettingsOfTheConnection) {

@@ -24,6 +24,17 @@ TEST_F(ServiceFunctions, AnswerForTheCallingUser) {
     EXPECT_EQ(Query(query), (Rows{{"7", "2", "2"}}));
 }
 
+// A database named by a column is read for each record.
+TEST_F(ServiceFunctions, FindTheTableOfEachRecord) {
+    const String name = "'" + GetDatabaseName(mDatabase.get()) + "'";
+    Execute("CREATE TABLE t (n LONG); INSERT INTO t VALUES (1), (2)");
+    Execute("CREATE TABLE places (db VARCHAR(40), tbl VARCHAR(9))");
+    Execute("INSERT INTO places VALUES (" + name + ", 't'), (" + name + ", 'places')");
+    EXPECT_EQ(Query("SELECT LAST_RECID_OF_TABLE(db, tbl) FROM places"), (Rows{{"2"}, {"2"}}));
+    Execute("INSERT INTO places VALUES ('nosuchdb', 't')");
+    EXPECT_ERROR(ERR_DB_NOT_FOUND, Query("SELECT LAST_RECID_OF_TABLE(db, tbl) FROM places"));
+}
+
 TEST_F(ServiceFunctions, OnlyAnAdministratorSleeps) {
     TestClientHandler client;
     const StValue<I_ClientHandler*> connection(GetClientContext()->mClientHandler, &client);

@@ -1,5 +1,7 @@
 // What the text functions take from outside the statement: the connection, the schema and bind values.
 
+#include <random>
+
 #include "ORK/publ/Database/ORK_DatabaseProbes.h"
 #include "ZShared/Objects/Scope.h"
 #include "ZShared/Unicode/I_Localizable.h"
@@ -63,6 +65,42 @@ TEST_F(TextFunctionsTest, KeepNothingOfEarlierBindValues) {
     const String query = "SELECT repeat('ab', :1), ARRAY[:1][1], array_position(ARRAY[:1], 3)";
     EXPECT_EQ(Query(query, Binds({CreateValueLLong(1)})), (Rows{{"ab", "1", "0"}}));
     EXPECT_EQ(Query(query, Binds({CreateValueLLong(3)})), (Rows{{"ababab", "3", "1"}}));
+}
+
+/// Well-formed text of random units: ASCII, the rest of the plane, and pairs.
+std::u16string RandomText(std::mt19937& ioRandom, std::size_t inMaxLength) {
+    std::u16string text;
+    const std::size_t length = ioRandom() % (inMaxLength + 1);
+    while (text.size() < length) {
+        switch (ioRandom() % 3) {
+            case 0: text += static_cast<char16_t>(0x20 + ioRandom() % 0x5F); break;
+            case 1: text += static_cast<char16_t>(0xE000 + ioRandom() % 0x1000); break;
+            default:
+                text += static_cast<char16_t>(0xD800 + ioRandom() % 0x400);
+                text += static_cast<char16_t>(0xDC00 + ioRandom() % 0x400);
+        }
+    }
+    return text;
+}
+
+// The cipher text may hold zero units and lone surrogates; it must come back whole, also from a column.
+TEST_F(TextFunctionsTest, DecodeWhatWasEncoded) {
+    Execute("CREATE TABLE sealed (n LONG, secret STRING(100), pw STRING(20), clear STRING(100))");
+    std::mt19937 random(12);
+    for (int n = 0; n < 400; ++n) {
+        const std::u16string clear = RandomText(random, 60);
+        const std::u16string password = RandomText(random, 8) + u"k";
+        Execute("INSERT INTO sealed VALUES (" + String(std::to_string(n)) + ", STR_ENCODE(?, ?), ?, ?)",
+                Binds({CreateValueString(clear), CreateValueString(password), CreateValueString(password),
+                       CreateValueString(clear)}));
+        EXPECT_EQ(Query("SELECT IF(STR_DECODE(STR_ENCODE(:1, :2), :2) = :1, 1, 0)",
+                        Binds({CreateValueString(clear), CreateValueString(password)})),
+                  Rows{{"1"}})
+            << n;
+    }
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM sealed WHERE STR_DECODE(secret, pw) = clear"), Rows{{"400"}});
+    Reopen();
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM sealed WHERE STR_DECODE(secret, pw) = clear"), Rows{{"400"}});
 }
 
 }  // namespace
