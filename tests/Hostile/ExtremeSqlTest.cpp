@@ -93,6 +93,9 @@ const Shape kShapes[] = {
      "",
      "); INSERT INTO m (c0) VALUES (1); SELECT c40 FROM m",
      {40}},
+    // Deep in a value rather than in the statement.
+    {"JsonArrays", "SELECT JSON_TYPEOF('", "[", "", "]", "')", {100, 200'000}},
+    {"JsonObjects", "SELECT JSON_EXTRACT_PATH('", "{\"a\":", "1", "}", "', 'a')", {100, 200'000}},
     // Long rather than deep.
     {"LongText", "SELECT '", "x", "", "", "'", {4'000'000}},
     {"LongName", "SELECT a AS ", "x", "", "", " FROM t0", {100'000}},
