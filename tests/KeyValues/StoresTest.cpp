@@ -3,6 +3,7 @@
 #include "ORK/publ/Storage/ORK_I_DatabaseStorage.h"
 #include "ZShared/Objects/Scope.h"
 #include "tests/KeyValues/StoreTest.h"
+#include "tests/Support/FailingDisk.h"
 #include "tests/Support/TestClientHandler.h"
 
 namespace ork::test {
@@ -146,6 +147,55 @@ TEST_F(StoreTest, OwnersRefuseWhatIsNotTheirs) {
 
     Table("b").DropKeyValue(ofTable.get());
     EXPECT_TRUE(ofTable->get_IsOpen());
+}
+
+TEST_F(StoreTest, AWriteThatFailsLeavesTheStoreAsItWas) {
+    const std::string longValue(9000, 'l');
+    const std::string otherLong(12000, 'o');
+    Execute("CREATE KEYVALUE s");
+    for (const std::string key : {"a", "b", "c"}) {
+        Store("s")->Insert(key, *Text(key == "b" ? longValue : key));
+    }
+    const Pairs before = ReadPairs(*Store("s"));
+    const Pairs after = {{"a", "a"}, {"b", otherLong}, {"c", "c"}, {"d", longValue}, {"e", "e"}};
+    mDatabase->Close();
+    for (std::size_t call = 1;; ++call) {
+        FailingDisk disk;
+        mDatabase->Open();
+        disk.FailOnce(call, {EDiskCall::kRead});
+        try {
+            const smart_ptr<I_KeyValueEx> store = Store("s");
+            store->Insert("d", *Text(longValue));
+            store->Update("b", *Text(otherLong));
+            store->Insert("e", *Text("e"));
+        } catch (const xException&) {
+            ASSERT_TRUE(disk.get_HasFailed());
+        }
+        const bool hasFailed = disk.get_HasFailed();
+        disk.StopFailing();
+        const smart_ptr<I_KeyValueEx> store = Store("s");
+        const Pairs found = ReadPairs(*store);
+        if (!hasFailed) {
+            EXPECT_EQ(found, after);
+            EXPECT_GT(call, 1u);
+            break;
+        }
+        // Each change is whole or not made at all.
+        Pairs expected = before;
+        for (const auto& [key, value] : after) {
+            if (found.contains(key) && found.at(key) == value) {
+                expected[key] = value;
+            }
+        }
+        ASSERT_EQ(found, expected) << call;
+        ASSERT_EQ(store->get_Count(), found.size()) << call;
+        ASSERT_TRUE(mDatabase->Diagnose()) << call;
+        // A database that met a failure keeps its files as the last flush left them.
+        EXPECT_ERROR(ERR_OS_FILE, mDatabase->Close());
+        mDatabase->Open();
+        ASSERT_EQ(ReadPairs(*Store("s")), before) << call;
+        mDatabase->Close();
+    }
 }
 
 TEST_F(StoreTest, ReadOnlyAndClosedStoresRefuse) {
