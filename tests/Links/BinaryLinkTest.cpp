@@ -153,6 +153,8 @@ TEST_F(BinaryLinkTest, KeepsTheOrderGiven) {
     set("shared", 1, {3, 1, 2});
     set("owned", 1, {2, 1});
     Reopen();
+    // It comes back ordered, and is a binary link to its callers.
+    EXPECT_EQ(Link("shared").get_Kind(), ELinkKind::kBinary);
 
     set("shared", 1, {4, 3, 1});
     Link("shared").LinkRecords({1, 2});
