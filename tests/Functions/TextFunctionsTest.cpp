@@ -35,6 +35,16 @@ TEST_F(TextFunctionsTest, ListAndTranslateEnumerations) {
               "convert_enum_value_to('size', 'large', 'de'), convert_enum_value_from('size', 'klein', 'de'), "
               "convert_enum_value_from('size', NULL)"),
         (Rows{{"small,large", "small; large", "gross", "small", "NULL"}}));
+
+    // A NULL delimiter is the comma, and a result kept in a table keeps its whole length.
+    Execute(
+        "CREATE TABLE sizes (tname VARCHAR(4), mark VARCHAR(2)); INSERT INTO sizes VALUES ('size', '; '), "
+        "('size', NULL)");
+    Execute(
+        "CREATE TABLE listed AS SELECT enum_list(tname, mark) l, convert_enum_value_to(tname, 'large', 'de') "
+        "g "
+        "FROM sizes");
+    EXPECT_EQ(Query("SELECT * FROM listed"), (Rows{{"small; large", "gross"}, {"small,large", "gross"}}));
 }
 
 TEST_F(TextFunctionsTest, ReadJsonbFieldsAsDocuments) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <thread>
+
 #include "ORK/prot/Kernel/Diagnosis/ORK_DiagnoseReporter.h"
 #include "ORK/prot/Kernel/Names/ORK_HashMap.h"
 #include "ORK/prot/Kernel/Records/ORK_RecordOrdinalMap.h"
@@ -83,6 +86,27 @@ TEST(UuidTest, NeverRepeatsItsTime) {
         ASSERT_TRUE(times.insert(uuid.left(18)).second);
         ASSERT_EQ(uuid.mid(23), first.mid(23));
     }
+}
+
+TEST(UuidTest, NeverRepeatsAcrossThreads) {
+    constexpr int kThreadCount = 4;
+    constexpr int kPerThread = 3000;
+    std::vector<std::vector<String>> drawn(kThreadCount);
+    {
+        std::vector<std::jthread> threads;
+        for (auto& mine : drawn) {
+            threads.emplace_back([&mine] {
+                for (int i = 0; i < kPerThread; ++i) {
+                    mine.push_back(Uuid::Generate());
+                }
+            });
+        }
+    }
+    std::set<String> all;
+    for (const auto& mine : drawn) {
+        all.insert(mine.begin(), mine.end());
+    }
+    EXPECT_EQ(all.size(), std::size_t{kThreadCount * kPerThread});
 }
 
 TEST(StringTokenizerTest, SplitsUpToALimit) {
