@@ -76,9 +76,9 @@ TEST_F(Subqueries, AnUncorrelatedOneRunsOnceForEachExecution) {
     MakeTable("t", 200, 10);
     MakeTable("u", 50, 10);
     const Field_Statistics& searches = *mDatabase->FindTable("u")->get_FieldPtr(3)->get_Statistics();
-    const auto runsOf = [&](const String& inSql, const smart_ptr<zsql::BindValues>& inBinds = nullptr) {
+    const auto runsOf = [&](const String& inSql) {
         const std::int64_t before = searches.Get(Field_Statistics::kFindNotIndexed);
-        Query(inSql, inBinds);
+        Query(inSql);
         return searches.Get(Field_Statistics::kFindNotIndexed) - before;
     };
     const String inner = "(SELECT MAX(a) FROM u WHERE b > 2)";
@@ -86,9 +86,7 @@ TEST_F(Subqueries, AnUncorrelatedOneRunsOnceForEachExecution) {
         {"SELECT id, " + inner + " FROM t", 1},
         {"SELECT id FROM t WHERE a < " + inner, 1},
         {"SELECT id FROM t WHERE a IN (SELECT a FROM u WHERE b > 2)", 1},
-        {"SELECT id FROM t WHERE a > ALL (SELECT a FROM u WHERE b > 2) OR a = ANY (SELECT a FROM u WHERE b > "
-         "3)",
-         2},
+        {"SELECT id FROM t WHERE a > ALL (SELECT a FROM u WHERE b > 2) OR a = ANY " + inner, 2},
         {"SELECT id FROM t WHERE EXISTS (SELECT * FROM u WHERE b > 2) AND id > 10", 1},
         {"SELECT t.id FROM t JOIN t AS v ON t.id = v.id AND v.a < " + inner, 1},
         {"SELECT id, (SELECT t.id + " + inner + ") FROM t", 1},
