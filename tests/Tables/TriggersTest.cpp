@@ -37,6 +37,19 @@ TEST_F(Triggers, EachSlotTakesOneSuitableTrigger) {
     EXPECT_EQ(T().get_TriggerCount(), 1u);
 }
 
+TEST_F(Triggers, RenamingTheTableKeepsThemAttached) {
+    int inserts = 0;
+    Attach(kAfter, kOnInsert, kEachRow, [&](RecID) { ++inserts; });
+    T().put_Name("Renamed");
+    I_TableEx& renamed = *mDatabase->FindTable("Renamed");
+    EXPECT_EQ(renamed.get_TriggerCount(), 1u);
+    renamed.SetBlank();
+    renamed.AddRecord();
+    renamed.put_Name("T");
+    AddRows({{1}});
+    EXPECT_EQ(inserts, 2);
+}
+
 TEST_F(Triggers, AreDescribedInWords) {
     EXPECT_EQ(TriggerEventToText(0), "Unknown");
     EXPECT_EQ(TriggerEventToText(kOnUpdate), "Update ");
