@@ -1,12 +1,11 @@
 // Times a range search over an unindexed column against a plain loop, and large BLOBs against their size.
 
-#include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <random>
 #include <stdexcept>
 
 #include "ORK/publ/Quillfern.h"
+#include "bench/Sql/Measuring.h"
 #include "tests/Support/KernelTest.h"
 
 namespace ork {
@@ -17,24 +16,14 @@ constexpr std::uint32_t kRecordCount = 10'000'000;
 constexpr std::int32_t kLow = 250'000;
 constexpr std::int32_t kHigh = 500'000;
 
-/// The best of some runs, in elapsed and in processor time: the machine may be shared, and then only the
-/// processor time is a fair measure.
-struct Timing {
-    double wallMilliseconds = 1e300;
-    double processorMilliseconds = 1e300;
-};
-
+/// The best of some runs, of the wall times and apart from them of the processor times, in milliseconds.
 template <class Action>
-Timing BestMilliseconds(int inRuns, Action inAction) {
-    Timing best;
+bench::Duration BestMilliseconds(int inRuns, Action inAction) {
+    bench::Duration best{1e300, 1e300};
     for (int run = 0; run < inRuns; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        const std::clock_t processorStart = std::clock();
-        inAction();
-        const std::chrono::duration<double, std::milli> wall = std::chrono::steady_clock::now() - start;
-        const double processor = 1000.0 * static_cast<double>(std::clock() - processorStart) / CLOCKS_PER_SEC;
-        best.wallMilliseconds = std::min(best.wallMilliseconds, wall.count());
-        best.processorMilliseconds = std::min(best.processorMilliseconds, processor);
+        const bench::Duration taken = bench::TimeOf(inAction);
+        best.wall = std::min(best.wall, 1000 * taken.wall);
+        best.processor = std::min(best.processor, 1000 * taken.processor);
     }
     return best;
 }
@@ -65,17 +54,15 @@ void TimeRangeSearch(I_DatabaseEx& ioDatabase) {
     const Range range(true, CreateValueLLong(kLow), CreateValueLLong(kHigh), false);
     std::uint32_t byField = 0;
     std::uint32_t byLoop = 0;
-    const Timing search = BestMilliseconds(5, [&] { byField = CountOf(field->FindRange(range)); });
-    const Timing loop = BestMilliseconds(5, [&] { byLoop = MarkInPlainLoop(values); });
+    const bench::Duration search = BestMilliseconds(5, [&] { byField = CountOf(field->FindRange(range)); });
+    const bench::Duration loop = BestMilliseconds(5, [&] { byLoop = MarkInPlainLoop(values); });
     if (byField != byLoop) {
         throw std::runtime_error("The search and the loop disagree");
     }
     std::printf("range over %u LONG values: %.1f ms, plain loop %.1f ms, ratio %.2f\n", kRecordCount,
-                search.wallMilliseconds, loop.wallMilliseconds,
-                search.wallMilliseconds / loop.wallMilliseconds);
-    std::printf("  in processor time: %.1f ms, plain loop %.1f ms, ratio %.2f\n",
-                search.processorMilliseconds, loop.processorMilliseconds,
-                search.processorMilliseconds / loop.processorMilliseconds);
+                search.wall, loop.wall, search.wall / loop.wall);
+    std::printf("  in processor time: %.1f ms, plain loop %.1f ms, ratio %.2f\n", search.processor,
+                loop.processor, search.processor / loop.processor);
 }
 
 void TimeBlobs(I_DatabaseEx& ioDatabase) {
@@ -84,15 +71,14 @@ void TimeBlobs(I_DatabaseEx& ioDatabase) {
     I_FldBlob& blob = *QueryAs<I_FldBlob>(field);
     for (const std::uint32_t mebibytes : {25, 50, 100, 200}) {
         std::vector<std::uint8_t> data(mebibytes * kMebibyte, 'x');
-        const Timing write = BestMilliseconds(1, [&] {
+        const bench::Duration write = BestMilliseconds(1, [&] {
             blob.WriteData(data);
             table->AddRecord();
         });
-        const Timing read = BestMilliseconds(1, [&] { blob.ReadData(data); });
+        const bench::Duration read = BestMilliseconds(1, [&] { blob.ReadData(data); });
         std::printf(
             "BLOB of %3u MiB: written in %6.1f ms (processor %6.1f), read in %6.1f ms (processor %6.1f)\n",
-            mebibytes, write.wallMilliseconds, write.processorMilliseconds, read.wallMilliseconds,
-            read.processorMilliseconds);
+            mebibytes, write.wall, write.processor, read.wall, read.processor);
         const double stored = static_cast<double>(field->get_Size()) / kMebibyte;
         table->DeleteRecord();
         std::printf("  files: %.1f MiB with the value, %.1f MiB after its deletion\n", stored,
