@@ -1,5 +1,6 @@
 #include "tests/Durability/WorkloadTest.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "tests/Durability/Contents.h"
@@ -23,7 +24,20 @@ std::ostream& operator<<(std::ostream& ioStream, const Layout& inLayout) {
                     << (inLayout.isEncrypted ? "Encrypted" : "Plain");
 }
 
-WorkloadTest::WorkloadTest() : KernelTest(kSmallestCacheSize) {}
+WorkloadTest::WorkloadTest() : KernelTest(kSmallestCacheSize) {
+    const char* former = std::getenv("TMPDIR");
+    mFormerTemporaryFolder = former ? former : "";
+    setenv("TMPDIR", mTemporaryVolumes.PathOf().c_str(), 1);
+}
+
+WorkloadTest::~WorkloadTest() {
+    mSql = nullptr;
+    if (mFormerTemporaryFolder.empty()) {
+        unsetenv("TMPDIR");
+    } else {
+        setenv("TMPDIR", mFormerTemporaryFolder.c_str(), 1);
+    }
+}
 
 void WorkloadTest::SetUp() {
     const FailingDisk quickDisk;

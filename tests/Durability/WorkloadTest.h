@@ -47,6 +47,7 @@ protected:
     };
 
     WorkloadTest();
+    ~WorkloadTest() override;
     void SetUp() override;
 
     void RestoreFiles(const Rehearsal& inVisit);
@@ -71,6 +72,10 @@ private:
     std::vector<std::string> ListFiles() const;
 
     bool mHasSpilled = false;
+    /// Where the engine makes its temporary volumes, which a cut or a failure leaves behind, so that they go
+    /// with the test rather than fill the shared temporary folder.
+    TempFolder mTemporaryVolumes;
+    std::string mFormerTemporaryFolder;
 };
 
 }  // namespace ork::test
