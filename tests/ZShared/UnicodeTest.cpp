@@ -98,6 +98,16 @@ TEST(CollatedSearch, AsciiShortcutAgreesWithIcu) {
     }
 }
 
+TEST(CollatedSearch, AnEmptyTextAfterAMatchContainsOnlyTheEmptyPattern) {
+    const auto collator = MakeCollator("en");
+    CollatedSearch search(*collator);
+    // ICU refuses an empty text and would go on searching the one before.
+    EXPECT_EQ(search.Find(u"жa", u"ж"), 0);
+    EXPECT_EQ(search.Find(u"", u"ж"), -1);
+    EXPECT_EQ(search.Find(u"", u""), 0);
+    EXPECT_EQ(search.Find(u"bж", u"ж"), 1);
+}
+
 TEST(Locale, MapsCaseByItsLanguageAndIsNeverPosix) {
     EXPECT_EQ(CreateLocale("tr")->ToUpper(u"i"), u"İ");
     EXPECT_EQ(CreateLocale("en")->ToTitle(u"two WORDS"), "Two Words");
