@@ -266,6 +266,8 @@ TEST(Trees, Procedural) {
         {"CREATE EVENT e ON SCHEDULE EVERY 1 hour ON COMPLETION NOT PRESERVE COMMENT 'é' DO(TABLE ü);",
          "(IMG_CREATE_EVENT e every UINT:1 hour completion not comment CONST_STR:é (EXPR_RANGE:(TABLE ü) "
          "(QUERY_EXPRESSION (NON_JOIN_TABLE (QUERY_EXPRESSION (table ü))))))"},
+        {"ALTER EVENT e DO/*é*/TABLE t",
+         "(IMG_ALTER_EVENT e (EXPR_RANGE:/*é*/TABLE t (QUERY_EXPRESSION (table t))))"},
         {"ALTER EVENT e ON COMPLETION PRESERVE DO SHOW  TABLES",
          "(IMG_ALTER_EVENT e completion (EXPR_RANGE:SHOW  TABLES (QUERY_EXPRESSION IMG_SHOW_TABLES)))"},
     };

@@ -56,6 +56,18 @@ TEST_F(StatementsTest, EachChangeNeedsItsRight) {
     EXPECT_EQ(Query("SELECT * FROM t"), (Rows{{"1", "a"}}));
 }
 
+TEST_F(StatementsTest, AMergeOverALinkOfOtherTablesNamesBothTables) {
+    Execute(
+        "CREATE TABLE s (id INT); CREATE TABLE u (id INT); CREATE BINARY LINK l ON TABLES (s, u) AS MANY TO "
+        "MANY");
+    try {
+        Execute("MERGE INTO t USING s ON l WHEN MATCHED THEN DELETE");
+        ADD_FAILURE() << "the merge ran";
+    } catch (const xException& error) {
+        EXPECT_EQ(error.get_ErrorString(), "There is no link between the tables: t, s.");
+    }
+}
+
 TEST_F(StatementsTest, LinkStatementsThatRunAgainSeeTheirOwnBinds) {
     Execute("CREATE TABLE n (id INT); CREATE BINARY LINK l ON TABLES (n, n) AS ONE TO MANY");
     Execute("INSERT INTO n VALUES (1), (2), (3), (4)");

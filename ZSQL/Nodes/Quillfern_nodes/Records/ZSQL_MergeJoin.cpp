@@ -109,7 +109,7 @@ void MergeJoin::FindLink(const SqlEnvironment& inEnvironment) {
     const I_TableEx& source = TableAt(inEnvironment, kMergeSource);
     const I_TableEx& target = TableAt(inEnvironment, kMergeTarget);
     if (!link->IsLinkBetween(source, target)) {
-        throw xLinkError(ERR_LINK_TABLES_NOT_LINKED, target.get_Name(), source.get_Name());
+        throw xLinkError(ERR_LINK_TABLES_NOT_LINKED, target.get_Name() + ", " + source.get_Name());
     }
     mJoin.link = {link, kMergeTarget, kMergeSource, mDirection};
 }
