@@ -7,75 +7,11 @@
 #include "ORK/publ/Expressions/ORK_Node_Explain.h"
 #include "ZShared/RowSets/RowSetIterator.h"
 #include "ZShared/Streams/TextStreams.h"
+#include "tests/Support/AllocationCounter.h"
 #include "tests/Support/DatabaseTest.h"
-
-namespace {
-
-/// What this thread has allocated, as counts of calls and of bytes.
-thread_local std::size_t tAllocations = 0;
-thread_local std::size_t tAllocatedBytes = 0;
-
-void* Allocate(std::size_t inSize) noexcept {
-    ++tAllocations;
-    tAllocatedBytes += inSize;
-    return std::malloc(std::max<std::size_t>(inSize, 1));
-}
-
-void* AllocateOrThrow(std::size_t inSize) {
-    if (void* block = Allocate(inSize)) {
-        return block;
-    }
-    throw std::bad_alloc();
-}
-
-}  // namespace
-
-// Replaced for the whole test program, and so for the libraries too, so that a test can tell what a step
-// allocates. Every form without an alignment is replaced, so that each block is freed as it was allocated.
-void* operator new(std::size_t inSize) {
-    return AllocateOrThrow(inSize);
-}
-void* operator new[](std::size_t inSize) {
-    return AllocateOrThrow(inSize);
-}
-void* operator new(std::size_t inSize, const std::nothrow_t&) noexcept {
-    return Allocate(inSize);
-}
-void* operator new[](std::size_t inSize, const std::nothrow_t&) noexcept {
-    return Allocate(inSize);
-}
-void operator delete(void* inBlock) noexcept {
-    std::free(inBlock);
-}
-void operator delete[](void* inBlock) noexcept {
-    std::free(inBlock);
-}
-void operator delete(void* inBlock, std::size_t) noexcept {
-    std::free(inBlock);
-}
-void operator delete[](void* inBlock, std::size_t) noexcept {
-    std::free(inBlock);
-}
-void operator delete(void* inBlock, const std::nothrow_t&) noexcept {
-    std::free(inBlock);
-}
-void operator delete[](void* inBlock, const std::nothrow_t&) noexcept {
-    std::free(inBlock);
-}
 
 namespace ork::test {
 namespace {
-
-/// What this thread allocates while it lasts.
-class StAllocations {
-public:
-    std::size_t get_Count() const { return tAllocations - mCount; }
-    std::size_t get_Bytes() const { return tAllocatedBytes - mBytes; }
-
-private:
-    std::size_t mCount = tAllocations;
-    std::size_t mBytes = tAllocatedBytes;
-};
 
 using Texts = std::vector<std::string>;
 

@@ -1,93 +1,25 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
-
 #include "ZShared/RowSets/BitSet.h"
 #include "ZShared/Values/ValueFactory.h"
-
-// Counts the allocations of the calling thread while a StCountAllocations lives. The sanitizers bring their
-// own allocator, which must not be replaced, so there the tests are skipped.
-#if defined(__SANITIZE_ADDRESS__)
-#define QUILLFERN_COUNTS_ALLOCATIONS 0
-#else
-#define QUILLFERN_COUNTS_ALLOCATIONS 1
-
-namespace {
-
-thread_local bool gIsCounting = false;
-thread_local int gAllocations = 0;
-
-void* Allocate(std::size_t inSize) {
-    if (gIsCounting) {
-        ++gAllocations;
-    }
-    if (void* memory = std::malloc(inSize == 0 ? 1 : inSize)) {
-        return memory;
-    }
-    throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t inSize) {
-    return Allocate(inSize);
-}
-void* operator new[](std::size_t inSize) {
-    return Allocate(inSize);
-}
-void* operator new(std::size_t inSize, const std::nothrow_t&) noexcept {
-    return std::malloc(inSize == 0 ? 1 : inSize);
-}
-void* operator new[](std::size_t inSize, const std::nothrow_t&) noexcept {
-    return std::malloc(inSize == 0 ? 1 : inSize);
-}
-void operator delete(void* inMemory) noexcept {
-    std::free(inMemory);
-}
-void operator delete[](void* inMemory) noexcept {
-    std::free(inMemory);
-}
-void operator delete(void* inMemory, std::size_t) noexcept {
-    std::free(inMemory);
-}
-void operator delete[](void* inMemory, std::size_t) noexcept {
-    std::free(inMemory);
-}
-void operator delete(void* inMemory, const std::nothrow_t&) noexcept {
-    std::free(inMemory);
-}
-void operator delete[](void* inMemory, const std::nothrow_t&) noexcept {
-    std::free(inMemory);
-}
-#endif
+#include "tests/Support/AllocationCounter.h"
 
 namespace ork {
 namespace {
 
 /// The number of allocations made by inWork.
 template <class Work>
-int CountAllocations(Work inWork) {
-#if QUILLFERN_COUNTS_ALLOCATIONS
-    gAllocations = 0;
-    gIsCounting = true;
+std::size_t CountAllocations(Work inWork) {
+    const test::StAllocations allocations;
     inWork();
-    gIsCounting = false;
-    return gAllocations;
-#else
-    inWork();
-    return 0;
-#endif
+    return allocations.get_Count();
 }
 
 class Allocations : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!QUILLFERN_COUNTS_ALLOCATIONS) {
-            GTEST_SKIP() << "the sanitizers own the allocator";
-        }
         // Else a count of 0 would prove nothing: the library's allocations must reach the counter too.
-        ASSERT_GT(CountAllocations([] { CreateValue(EValueType::kLong); }), 0);
+        ASSERT_GT(CountAllocations([] { CreateValue(EValueType::kLong); }), 0u);
     }
 };
 
@@ -100,7 +32,7 @@ TEST_F(Allocations, NoneForAnEmptyString) {
                   copy.append(u"");
                   EXPECT_TRUE(copy.isEmpty() && empty.c_str() != nullptr);
               }),
-              0);
+              0u);
 }
 
 TEST_F(Allocations, NoneForNumberValues) {
@@ -145,7 +77,7 @@ TEST_F(Allocations, NoneForNumberValues) {
                       EXPECT_EQ(value->CompareToIndexValue(key, 0, true), 0);
                       EXPECT_EQ(value->Compare(*other), 0);
                   }),
-                  0)
+                  0u)
             << Type2String(type);
     }
 }
@@ -167,7 +99,7 @@ TEST_F(Allocations, AStringValueReusesItsBuffer) {
                       value->CopyFromIndex(key, false);
                   }
               }),
-              0);
+              0u);
 }
 
 TEST_F(Allocations, NoneForBitSetsOfOneSize) {
@@ -181,7 +113,7 @@ TEST_F(Allocations, NoneForBitSetsOfOneSize) {
                   left.DifferenceInPlace(right);
                   EXPECT_EQ(left.get_Count(), 0U);
               }),
-              0);
+              0u);
 }
 
 }  // namespace
