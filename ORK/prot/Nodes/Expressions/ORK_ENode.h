@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <optional>
 #include <span>
 
@@ -28,6 +29,10 @@ enum class EExprKind : std::uint32_t {
     kVariant = 8,
     kFileBind = 9,
 };
+
+/// The types in which a batch of values is read.
+template <class T>
+concept BatchNumber = std::same_as<T, std::int64_t> || std::same_as<T, double>;
 
 /// The nodes that the planner and the statements treat specially.
 enum class EConstKind : std::uint32_t {
@@ -192,9 +197,8 @@ protected:
 
     /// Room for inCount values of a batch, or their NULL flags, for the node's own use and kept from batch to
     /// batch. Each call hands out the same room.
-    template <class T>
-    requires std::same_as<T, std::int64_t> || std::same_as<T, double> std::span<T> BatchValues(
-        std::size_t inCount);
+    template <BatchNumber T>
+    std::span<T> BatchValues(std::size_t inCount);
     std::span<std::uint8_t> BatchNulls(std::size_t inCount);
 
     Children<ENode> mArgs;
