@@ -1,7 +1,5 @@
 #include "ORK/prot/Structure/SchemaObjects/ORK_Goods_Imp.h"
 #include "ORK/publ/Kernel/ORK_ClientContext.h"
-#include "ORK/publ/Kernel/ORK_Statistics.h"
-#include "ORK/publ/Schema/ORK_I_Trigger.h"
 #include "ORK/publ/Schema/ORK_I_View.h"
 #include "ZSQL/Engine/ZSQL_I_SqlDatabaseEx.h"
 #include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
@@ -10,6 +8,7 @@
 #include "ZShared/Values/ValueFactory.h"
 #include "tests/Support/ExpectError.h"
 #include "tests/Support/SqlTest.h"
+#include "tests/Support/TestTrigger.h"
 
 namespace ork::test {
 namespace {
@@ -91,7 +90,7 @@ TEST_F(ComposedQueriesTest, ViewRefillsItsTableForDataStatements) {
 }
 
 /// An INSTEAD OF UPDATE trigger of a view whose body fails at a chosen record of the view's rows.
-class FailingUpdateTrigger final : public RefCounted<I_Trigger, Goods_Imp> {
+class FailingUpdateTrigger final : public RefCounted<TestTrigger, Goods_Imp> {
 public:
     explicit FailingUpdateTrigger(RecID inFailingRecord) : mFailingRecord(inFailingRecord) {}
 
@@ -103,45 +102,20 @@ public:
         }
         ++mFiredCount;
         if (inRecID == mFailingRecord) {
-            throw xTriggerError(ERR_TRIGGER_ACTION, mName, "UPDATE");
+            throw xTriggerError(ERR_TRIGGER_ACTION, "instead", "UPDATE");
         }
     }
     ETriggerTime get_ActionTime() const override { return mTime; }
     void put_ActionTime(ETriggerTime inTime) override { mTime = inTime; }
     TriggerEvents get_Events() const override { return kOnUpdate; }
     bool get_ForEachRow() const override { return true; }
-
-    // What a view and its table ask of no trigger here.
-    std::int32_t get_ID() const override { return 0; }
-    const String& get_Name() const override { return mName; }
-    void put_Name(const String&) override {}
-    const String& get_SqlText() const override { return String::sEmpty; }
-    void put_SqlText(const String&) override {}
-    Statistics& get_Statistics() override { return mStatistics; }
-    bool get_IsEnabled() const override { return true; }
-    void put_IsEnabled(bool) override {}
-    void put_IsActive(bool) override {}
-    void put_ForEachRow(bool) override {}
-    void put_Events(TriggerEvents) override {}
     ETriggerObject get_ObjectType() const override { return ETriggerObject::kView; }
-    I_DatabaseEx* get_Database() const override { return nullptr; }
-    void put_Database(I_DatabaseEx*) override {}
-    I_TableEx* get_Table() const override { return nullptr; }
-    void put_Table(I_TableEx*) override {}
-    I_View* get_View() const override { return nullptr; }
-    void put_View(I_View*) override {}
-    void Invalidate() override {}
-    void Prepare() override {}
-    void AddReferencedField(std::int32_t, ETriggerRecord) override {}
-    std::span<const std::int32_t> get_ReferencedFields(ETriggerRecord) const override { return {}; }
     EDependencyKind get_DependencyKind() const override { return EDependencyKind::kTrigger; }
     String get_Description() const override { return "trigger 'instead'"; }
 
 private:
     RecID mFailingRecord;
     ETriggerTime mTime = ETriggerTime::kInsteadOf;
-    String mName = "instead";
-    Trigger_Statistics mStatistics;
 };
 
 TEST_F(ComposedQueriesTest, AFailedStatementThroughAViewLeavesNoTriggerOnItsRows) {
