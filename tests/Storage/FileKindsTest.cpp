@@ -124,6 +124,34 @@ TEST_F(FileKindsTest, VarCharPagesStayFullWhenRecordsAreAddedInOrder) {
     EXPECT_EQ(file->get_LogicalPageCount(), 20U);
 }
 
+TEST_F(FileKindsTest, VarCharPagesShareRoomWhenFreedValuesAreFilledAgainWithLongerOnes) {
+    CreateStorage();
+    auto file = OpenVarChars();
+    std::vector<std::string> model(4000, "eighteen of these.");
+    for (RecID recID = 1; recID <= model.size(); ++recID) {
+        file->put_RecordCount(recID);
+        file->WriteValue(recID, model[recID - 1].data(), SizeOf(model[recID - 1]));
+    }
+    for (RecID recID = 1; recID <= model.size(); recID += 2) {
+        file->WriteValue(recID, "", 0);
+    }
+    for (RecID recID = 1; recID <= model.size(); recID += 2) {
+        model[recID - 1] = "nineteen of these.." + std::to_string(recID % 7);
+        file->WriteValue(recID, model[recID - 1].data(), SizeOf(model[recID - 1]));
+    }
+    // A split for each page would double their number.
+    EXPECT_LE(file->get_LogicalPageCount(), 26U);
+
+    file->Close();
+    ReopenStorage();
+    file = OpenVarChars();
+    const LiveRecords records{static_cast<std::uint32_t>(model.size()), [](RecID) { return true; }};
+    ASSERT_TRUE(file->DiagnoseValues(nullptr, EVerboseLevel::kNone, &records, 100));
+    for (RecID recID = 1; recID <= model.size(); ++recID) {
+        ASSERT_EQ(ValueOf(*file, recID), model[recID - 1]) << recID;
+    }
+}
+
 TEST_F(FileKindsTest, BitWalkIsNotDisturbedByTests) {
     const auto file = OpenFile<FileOfBits>(CreateMemoryFile());
     file->SetBit(20, true);

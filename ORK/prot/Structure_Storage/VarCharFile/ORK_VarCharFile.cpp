@@ -175,6 +175,9 @@ void VarCharFile::SplitCurrentPage(RecID inRecID, std::uint32_t inLength) {
     const std::uint32_t index = inRecID - mFirstRecID;
     const bool isFilling = index > 0 && page.get_Entry(index + 1) == page.get_Entry(page.get_ItemCount()) &&
                            page.get_Value(index).empty();
+    if (!isFilling && ShareWithNextPage(index, inLength)) {
+        return;
+    }
     const std::uint32_t split = isFilling ? index : page.ChooseSplit(index, inLength);
 
     const std::uint32_t number = mPage.get_LogicalNumber();
@@ -186,6 +189,36 @@ void VarCharFile::SplitCurrentPage(RecID inRecID, std::uint32_t inLength) {
     if (index < split) {
         GoToPage(number);
     }
+}
+
+bool VarCharFile::ShareWithNextPage(std::uint32_t inIndex, std::uint32_t inLength) {
+    // Values that grow in the middle of a file, as when freed RecIDs are taken again, would otherwise
+    // leave a half-empty page behind at every split.
+    const std::uint32_t number = mPage.get_LogicalNumber();
+    const VarCharPage page = get_CurrentPage();
+    if (number >= mFirstRecIDs.size() || mFirstRecIDs[number] != mFirstRecID + page.get_ItemCount()) {
+        return false;
+    }
+    std::uint32_t first = 0;
+    {
+        PageRef next = PinLogicalPage(number + 1);
+        VarCharPage nextPage(next.get_Bytes());
+        if (!nextPage.IsSound() || !nextPage.AreEntriesInOrder()) {
+            return false;
+        }
+        first = page.ChooseShare(nextPage, inIndex, inLength);
+        if (first == 0) {
+            return false;
+        }
+        next.MarkDirty();
+        EditCurrentPage().MoveValuesToFrontOf(nextPage, first);
+    }
+    mFirstRecIDs[number] = mFirstRecID + first;
+    mRefFile->Write_ulong(std::uint64_t{number} * sizeof(RecID), mFirstRecIDs[number]);
+    if (first <= inIndex) {
+        GoToPage(number + 1);
+    }
+    return true;
 }
 
 // The record count

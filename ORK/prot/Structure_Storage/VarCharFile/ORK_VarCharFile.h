@@ -78,6 +78,9 @@ private:
     void AppendValue(RecID inRecID, VarCharPage::Value inValue);
     void RemoveValuesAfter(RecID inRecID);
     void SplitCurrentPage(RecID inRecID, std::uint32_t inLength);
+    /// Makes room for value inIndex of the current page to grow to inLength by moving the values after it
+    /// to the next page, where they fit; the page that then holds the value becomes current.
+    bool ShareWithNextPage(std::uint32_t inIndex, std::uint32_t inLength);
 
     const smart_ptr<LogicalFile_Imp> mRefFile;
 

@@ -100,6 +100,46 @@ void VarCharPage::MoveValuesTo(VarCharPage& outPage, std::uint32_t inIndex) {
     KeepFirstValues(inIndex);
 }
 
+std::uint32_t VarCharPage::ChooseShare(const VarCharPage& inNext, std::uint32_t inIndex,
+                                       std::uint32_t inLength) const {
+    const std::uint32_t growth = inLength - static_cast<std::uint32_t>(get_Value(inIndex).size());
+    const std::uint32_t count = get_ItemCount();
+    // A replacement needs one byte more than the growth, as CanReplaceValue asks.
+    const auto fits = [&](std::uint32_t inFirst) {
+        const std::uint32_t moving = get_UsedBytes() - get_Entry(inFirst) + (count - inFirst) * kEntrySize;
+        if (moving > inNext.get_FreeBytes()) {
+            return false;
+        }
+        return inFirst > inIndex ? get_FreeBytes() + moving > growth
+                                 : inNext.get_FreeBytes() - moving > growth;
+    };
+    // All that follows the value goes at once, so that the values after it, when they grow in turn, find
+    // room at once.
+    if (inIndex + 1 < count && fits(inIndex + 1)) {
+        return inIndex + 1;
+    }
+    return inIndex > 0 && fits(inIndex) ? inIndex : 0;
+}
+
+void VarCharPage::MoveValuesToFrontOf(VarCharPage& ioNext, std::uint32_t inIndex) {
+    const std::uint32_t start = get_Entry(inIndex);
+    const std::uint32_t moved = get_UsedBytes() - start;
+    const std::uint32_t movedCount = get_ItemCount() - inIndex;
+    const std::uint32_t nextCount = ioNext.get_ItemCount();
+
+    std::memmove(ioNext.mBytes + moved, ioNext.mBytes, ioNext.get_UsedBytes());
+    std::memcpy(ioNext.mBytes, mBytes + start, moved);
+    // From the last entry down, so that each is read before an entry moved below it can cover it.
+    for (std::uint32_t index = nextCount; index > 0; --index) {
+        ioNext.put_Entry(index + movedCount, ioNext.get_Entry(index) + moved);
+    }
+    for (std::uint32_t index = 1; index <= movedCount; ++index) {
+        ioNext.put_Entry(index, get_Entry(inIndex + index) - start);
+    }
+    ioNext.put_ItemCount(nextCount + movedCount);
+    KeepFirstValues(inIndex);
+}
+
 bool VarCharPage::AreEntriesInOrder() const {
     for (std::uint32_t index = 0; index < get_ItemCount(); ++index) {
         if (get_Entry(index) > get_Entry(index + 1)) {

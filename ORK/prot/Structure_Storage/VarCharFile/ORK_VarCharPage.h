@@ -69,6 +69,14 @@ public:
     /// Moves the values from inIndex on to an empty page. The entries must be in order.
     void MoveValuesTo(VarCharPage& outPage, std::uint32_t inIndex);
 
+    /// The first of the values to move to the front of inNext, a sound page, so that value inIndex can grow
+    /// to inLength where it then lies: the values after it, else it and those; 0 when neither fits.
+    std::uint32_t ChooseShare(const VarCharPage& inNext, std::uint32_t inIndex, std::uint32_t inLength) const;
+
+    /// Moves the values from inIndex on to the front of ioNext, a sound page that has room for them.
+    /// The entries of both must be in order.
+    void MoveValuesToFrontOf(VarCharPage& ioNext, std::uint32_t inIndex);
+
     /// Reverses the bytes of the count and of the table, given the order that they are in now.
     void SwapBytes(bool inIsNative);
 
