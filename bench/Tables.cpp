@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "ORK/publ/Quillfern.h"
+#include "bench/Sql/Measuring.h"
 #include "tests/Support/DatabaseTest.h"
 
 namespace {
@@ -126,9 +127,13 @@ private:
     sqlite3_stmt* mInsert = nullptr;
 };
 
-void Report(const char* inStep, int inRecords, double inOurs, double inSqlite) {
-    std::printf("%-8s %8d records: %.3f s, SQLite %.3f s, ratio %.2f\n", inStep, inRecords, inOurs, inSqlite,
-                inOurs / inSqlite);
+void Report(const char* inStep, int inRecords, bench::Duration inOurs, bench::Duration inSqlite) {
+    std::printf(
+        "%-8s %8d records: %.3f s (processor %.3f s), SQLite %.3f s (processor %.3f s), ratio %.2f "
+        "(processor "
+        "%.2f)\n",
+        inStep, inRecords, inOurs.wall, inOurs.processor, inSqlite.wall, inSqlite.processor,
+        inOurs.wall / inSqlite.wall, inOurs.processor / inSqlite.processor);
 }
 
 void TimeAdding(int inRecords) {
@@ -138,8 +143,8 @@ void TimeAdding(int inRecords) {
     I_TableEx& orders = CreateOrders(*database, "orders");
     SqliteOrders sqlite(folder);
     const auto timeBoth = [&](const char* inStep, int inFirstID, int inCount) {
-        const double ours = Seconds([&] { AddOrders(orders, inFirstID, inCount); });
-        Report(inStep, inCount, ours, Seconds([&] { sqlite.Add(inFirstID, inCount); }));
+        const bench::Duration ours = bench::TimeOf([&] { AddOrders(orders, inFirstID, inCount); });
+        Report(inStep, inCount, ours, bench::TimeOf([&] { sqlite.Add(inFirstID, inCount); }));
     };
     timeBoth("fill", 1, inRecords);
 
