@@ -50,6 +50,9 @@ TEST_F(TypesTest, ARefusedChangeLeavesTheLists) {
     colors.AddLocaleIdents("de", {"rot", "grün"});
     EXPECT_ERROR(ERR_ENUM_VALUE_INVALID, colors.AddIdents({"blue", "a,b"}));
     EXPECT_ERROR(ERR_DATABASE_AMBIGUOUS_IDENTIFIER, colors.AddIdents({"x", "y", "x"}));
+    // The first entry that fails is the one reported.
+    EXPECT_ERROR(ERR_DATABASE_AMBIGUOUS_IDENTIFIER, colors.AddIdents({"red", "a,b"}));
+    EXPECT_ERROR(ERR_ENUM_VALUE_INVALID, colors.AddIdents({"a,b", "red"}));
     EXPECT_ERROR(ERR_DATABASE_AMBIGUOUS_IDENTIFIER, colors.AddIdent("rot"));
     EXPECT_ERROR(ERR_TYPE_INSUFFICIENT_SPACE, colors.AddIdents(Idents(254, "x")));
     EXPECT_ERROR(ERR_TYPE_LOCALE_NAME_NOT_UNIQUE, colors.AddLocaleIdents("en", {"a", "b"}));

@@ -105,13 +105,17 @@ void Type_Enum::CheckIdentText(const String& inIdent) const {
     }
 }
 
-void Type_Enum::CheckIdentTexts(const Idents& inIdents) const {
+void Type_Enum::CheckIdentTexts(const Idents& inIdents, bool inMustBeNew) const {
+    // Entry by entry, so that the first bad entry is the one reported.
     std::unordered_set<std::u16string_view> seen;
     for (const String& ident : inIdents) {
         if (!seen.insert(ident.view()).second) {
             throw xDBError(ERR_DATABASE_AMBIGUOUS_IDENTIFIER, ident);
         }
         CheckIdentText(ident);
+        if (inMustBeNew) {
+            CheckIsNewToType(ident);
+        }
     }
 }
 
@@ -159,10 +163,7 @@ void Type_Enum::AddIdents(const Idents& inIdents) {
     if (newCount > mMaxIdentCount) {
         throw xTypeError(ERR_TYPE_INSUFFICIENT_SPACE, mName, ToString(mMaxIdentCount), ToString(newCount));
     }
-    CheckIdentTexts(inIdents);
-    for (const String& ident : inIdents) {
-        CheckIsNewToType(ident);
-    }
+    CheckIdentTexts(inIdents, true);
 
     for (const String& ident : inIdents) {
         Append(mDefaultList, ident);
@@ -184,7 +185,7 @@ void Type_Enum::AddLocaleIdents(const String& inLocale, const Idents& inIdents) 
     if (inLocale.find(kLanguageMark) != String::kNotFound || inLocale.find(kIdentEnd) != String::kNotFound) {
         throw xValueError(ERR_ENUM_VALUE_INVALID, inLocale, mName);
     }
-    CheckIdentTexts(inIdents);
+    CheckIdentTexts(inIdents, false);
 
     IdentList& list = mLocaleLists[inLocale];
     for (const String& ident : inIdents) {

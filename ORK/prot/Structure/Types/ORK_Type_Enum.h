@@ -66,7 +66,7 @@ private:
     void FinishChange(bool inIsStoring);
 
     void CheckIdentText(const String& inIdent) const;
-    void CheckIdentTexts(const Idents& inIdents) const;
+    void CheckIdentTexts(const Idents& inIdents, bool inMustBeNew) const;
     void CheckIsNewToType(const String& inIdent) const;
 
     /// The lists as the schema keeps them, such as :en:red,green,:de:rot,gruen,
