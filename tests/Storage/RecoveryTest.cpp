@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <map>
 
 #include "ZShared/Codecs/Digests.h"
@@ -45,6 +46,23 @@ TEST_F(JournalTest, ACommitCostsThreeSyncsAndAnIdleOneNone) {
     mStorage->Flush();
     mStorage->Flush();
     EXPECT_EQ(countSyncs() - before, 3U);
+}
+
+TEST_F(JournalTest, AStorageThatIsOnlyReadSyncsNothing) {
+    CreateStorage();
+    WriteText(*OpenFile(MakeFile(7)), 0, "old");
+    mStorage->Close();
+    const auto countSyncs = [this] { return mDisk.CountCalls({EDiskCall::kSync, EDiskCall::kSyncFolder}); };
+    const std::size_t before = countSyncs();
+    for (int run = 0; run < 2; ++run) {
+        mStorage = MakeStorage();
+        mStorage->Open();
+        EXPECT_EQ(ReadAll(*OpenFile(MakeFile(7))), "old");
+        mStorage->Flush();
+        mStorage->Close();
+    }
+    EXPECT_EQ(countSyncs(), before);
+    EXPECT_FALSE(std::filesystem::exists(mFolder.PathOf("db.zdb.journal")));
 }
 
 TEST_F(JournalTest, AnInterruptedRunIsRememberedUntilACommit) {

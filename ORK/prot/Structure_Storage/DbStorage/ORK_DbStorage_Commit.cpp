@@ -112,7 +112,8 @@ void DbStorage::put_Journaled(bool inJournaled) {
 void DbStorage::StartJournal() {
     std::unique_ptr<RollbackJournal> journal = MakeJournal(get_MainVolume().get_NeedSwap());
     try {
-        journal->OpenForWrite();
+        // After a crash the file must tell a later Open at once that the indexes are lost.
+        journal->OpenForWrite(mAreIndexesLost);
     } catch (const xException& error) {
         LogWarning("Unable to create rollback journal ",
                    journal->get_Name() + ". Error: " + error.get_ErrorString());

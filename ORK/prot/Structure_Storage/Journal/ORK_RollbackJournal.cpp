@@ -12,14 +12,19 @@ RollbackJournal::RollbackJournal(const I_Location& inMainFile, bool inNeedSwap)
       mFile(CreateFileA(inMainFile.get_Parent()->get_Child(mName))),
       mNeedSwap(inNeedSwap) {}
 
-void RollbackJournal::OpenForWrite() {
+void RollbackJournal::OpenForWrite(bool inSyncsNow) {
     if (mFile->get_IsOpen()) {
         mFile->Close();
     }
     mFile->Create();
     mHeader = {.isInUse = true};
     WriteHeader();
-    mFile->Sync();
+    // Otherwise the header reaches the disk with the first Flush, which comes before any volume is written.
+    mNeedsSync = true;
+    if (inSyncsNow) {
+        mFile->Sync();
+        mNeedsSync = false;
+    }
     mIsStarted = true;
 }
 
@@ -36,7 +41,7 @@ void RollbackJournal::WriteHeader() {
 void RollbackJournal::SavePages(EVolumeRole inVolume, I_File& inFile, std::uint64_t inOffset,
                                 std::uint64_t inSize) {
     if (!mIsStarted) {
-        OpenForWrite();
+        OpenForWrite(false);
     } else if (mIsResetPending) {
         Reset();
     }
@@ -136,6 +141,11 @@ void RollbackJournal::Flush() {
 
 void RollbackJournal::Reset() {
     if (!mIsStarted || (!mHeader.isInUse && !mIsResetPending)) {
+        return;
+    }
+    // A journal that has taken nothing since it was made has nothing to commit, and its flag may not even
+    // have reached the disk.
+    if (!mHasChanges && mNeedsSync && !mIsResetPending) {
         return;
     }
     mIsResetPending = true;

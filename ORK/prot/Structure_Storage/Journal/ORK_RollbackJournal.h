@@ -38,8 +38,9 @@ public:
     bool Rollback(const VolumeFiles& ioVolumes) const;
 
     /// Starts an empty journal in place of any old one. It counts as in use until the first Reset.
-    /// When it fails, SavePages tries again.
-    void OpenForWrite();
+    /// When it fails, SavePages tries again. Unless inSyncsNow, the empty journal is synced only
+    /// before the first volume is written, and not at all when none is.
+    void OpenForWrite(bool inSyncsNow);
 
     /// True when a volume may have been written since the last commit.
     bool get_HasChanges() const { return mHasChanges; }
