@@ -62,11 +62,14 @@ MessageCatalog& MessageCatalog::Get() {
 void MessageCatalog::LoadErrorMessages() {
     const std::lock_guard lock(mMutex);
     gpFormatErrorMessage = FormatErrorMessageU;
-    LoadAsFarAsPossible(mLanguages.front());
+    // Most runs report no error, so the texts are read when the first one is.
+    mLanguages.front().texts.reset();
+    mIsDefaultPending = true;
 }
 
 void MessageCatalog::FreeErrorMessages() {
     const std::lock_guard lock(mMutex);
+    mIsDefaultPending = false;
     for (Language& language : mLanguages) {
         language.texts.reset();
     }
@@ -95,6 +98,9 @@ std::vector<LanguageEntry> MessageCatalog::ListLanguages() const {
 
 std::optional<String> MessageCatalog::FindMessage(ErrorCode inCode, std::uint32_t inLanguageID) {
     const std::lock_guard lock(mMutex);
+    if (mIsDefaultPending) {
+        mIsDefaultPending = !LoadAsFarAsPossible(mLanguages.front());
+    }
     const std::optional<MessageTexts>& defaults = mLanguages.front().texts;
     if (!defaults || !defaults->contains(inCode)) {
         return std::nullopt;
@@ -109,11 +115,13 @@ std::optional<String> MessageCatalog::FindMessage(ErrorCode inCode, std::uint32_
     return (language.texts->contains(inCode) ? language.texts : defaults)->at(inCode);
 }
 
-void MessageCatalog::LoadAsFarAsPossible(Language& ioLanguage) {
+bool MessageCatalog::LoadAsFarAsPossible(Language& ioLanguage) {
     try {
         LoadTexts(ioLanguage.name, ioLanguage.texts.emplace());
+        return true;
     } catch (const xException&) {
         // Errors whose texts are missing fall back to the default language, or to the names of their codes.
+        return false;
     }
 }
 

@@ -18,7 +18,8 @@ class MessageCatalog : noncopyable {
 public:
     static MessageCatalog& Get();
 
-    /// Loads what can be loaded of the default language; the kernel can do without its texts.
+    /// Has what can be loaded of the default language loaded when a message is first asked for; the kernel
+    /// can do without its texts, and that load is tried again until it succeeds.
     void LoadErrorMessages();
 
     /// The languages keep their ids, and each is loaded again when it is next used.
@@ -40,10 +41,12 @@ private:
 
     MessageCatalog() = default;
 
-    static void LoadAsFarAsPossible(Language& ioLanguage);
+    /// False when some of the texts could not be loaded.
+    static bool LoadAsFarAsPossible(Language& ioLanguage);
 
     mutable std::mutex mMutex;
     std::vector<Language> mLanguages{{kDefaultLanguage, std::nullopt}};
+    bool mIsDefaultPending = false;
 };
 
 /// An entry below the components folder; ERR_OS_FILE_NOT_FOUND when it does not exist.
