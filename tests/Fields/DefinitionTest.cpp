@@ -120,6 +120,23 @@ TEST_F(DefinitionTest, AReadOnlyDatabaseRefusesEverySetter) {
     EXPECT_FALSE(field.get_DefaultValue());
 }
 
+TEST_F(DefinitionTest, AMaximumLengthBeyondTheStorageIsRefused) {
+    struct Case {
+        EValueType type;
+        std::uint32_t tooLong;
+    };
+    for (const Case& c : {Case{kVarChar, 2045}, Case{kVarBinary, 2045}, Case{kFixedBinary, 65536}}) {
+        AddField(c.type, kFieldNullable, {MakeRef<Prop_MaxLen>(10)});
+        AddValues({c.type == kVarChar ? "ab" : "AB"});
+        EXPECT_ERROR(ERR_FIELD_MAX_LENGTH_TOO_BIG, Field().put_MaxLength(c.tooLong));
+        Reopen();
+        EXPECT_EQ(Field().get_MaxLength(), 10u);
+        EXPECT_EQ(ReadValues(), (Row{c.type == kVarChar ? "ab" : "AB"}));
+        T().DeleteAllRecords();
+        T().DropField(Field());
+    }
+}
+
 TEST_F(DefinitionTest, ANewMaximumLengthRebuildsAnEncryptedColumn) {
     const auto key = MakeRef<EncryptionKey>("a secret", 8);
     for (const EValueType type : {kString, kVarChar}) {
@@ -193,6 +210,32 @@ protected:
 TEST_F(OldFormatTest, Boolean) {
     MakeOldField(kBoolean, 0, {2, 0, 0});
     EXPECT_EQ(Convert(), (Row{"1", "0", "NULL"}));
+}
+
+TEST_F(OldFormatTest, ABooleanFileShorterThanTheTableReadsFalseBeyondItsEnd) {
+    MakeOldField(kBoolean, 0, {1});
+    EXPECT_EQ(Convert(), (Row{"1", "0", "NULL"}));
+}
+
+TEST_F(OldFormatTest, AFixedBinaryFileLosesOnlyATrailingWord) {
+    // Three slots of four bytes: a length word and two bytes of data.
+    const Bytes slots = {2, 0, 0xAB, 0xCD, 1, 0, 0xEF, 0, 0, 0, 0, 0};
+    struct Case {
+        std::size_t extra;
+        std::uint64_t length;
+    };
+    for (const Case& c : {Case{2, 12}, Case{0, 12}, Case{3, 15}, Case{1, 13}}) {
+        Bytes file = slots;
+        file.resize(slots.size() + c.extra, 0x77);
+        MakeOldField(kFixedBinary, 2, file);
+        // The upgrade finds this file open, with the table.
+        Reopen();
+        EXPECT_EQ(Convert(), (Row{"ABCD", "EF", "NULL"})) << c.extra;
+        EXPECT_EQ(dynamic_cast<FldStorage&>(*Field().get_FldStorage()).get_DataFile().get_Length(), c.length)
+            << c.extra;
+        T().DeleteAllRecords();
+        T().DropField(Field());
+    }
 }
 
 TEST_F(OldFormatTest, VarBinary) {
