@@ -50,6 +50,38 @@ TEST_F(CacheTest, MoreOpenFilesThanPages) {
     EXPECT_TRUE(mCache->Diagnose());
 }
 
+TEST_F(CacheTest, HeaderAndBodyWritesTakingTurnsAgreeWithAString) {
+    CreateStorage();
+    auto file = OpenFile(MakeFile(7));
+    std::string model;
+    Dice dice;
+    for (int step = 0; step < 3000; ++step) {
+        // A count in the first page changes with each record written far behind it.
+        const std::size_t end = model.size() + 1;
+        const std::uint64_t position =
+            dice.Below(dice.Below(3) == 0 ? std::min<std::size_t>(end, kPageSize) : end);
+        const std::string bytes = dice.Bytes(1 + dice.Below(step % 7 == 0 ? 2 * kPageSize : 12));
+        const auto size = static_cast<std::uint32_t>(bytes.size());
+        switch (dice.Below(10)) {
+            case 0:
+                model.resize(dice.Below(model.size() + 1));
+                file->put_Length(model.size());
+                break;
+            case 1: file->Flush(); break;
+            case 2: ASSERT_TRUE(ReadAll(*file) == model) << step; break;
+            default:
+                WriteText(*file, position, bytes);
+                model.resize(std::max<std::size_t>(model.size(), position + size));
+                model.replace(position, size, bytes);
+        }
+    }
+    file->Flush();
+    file = nullptr;
+    ReopenStorage();
+    EXPECT_TRUE(ReadAll(*OpenFile(MakeFile(7))) == model);
+    EXPECT_TRUE(mCache->Diagnose());
+}
+
 TEST_F(CacheTest, ABatchReachesMorePagesThanTheCacheHolds) {
     CreateStorage();
     const auto file = OpenFile(MakeFile(7));

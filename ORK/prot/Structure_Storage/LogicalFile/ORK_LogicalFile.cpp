@@ -8,6 +8,7 @@ LogicalFile_Imp::LogicalFile_Imp(smart_ptr<I_File> inFile)
     : mFileStorage(std::move(inFile)),
       mFile(MakePaged(mFileStorage)),
       mPages(mFile->get_Pages()),
+      mHeadCursor(mPages),
       mCursor(mPages),
       mNeedByteSwap(mFile->get_IsOtherByteOrder()) {}
 
@@ -65,6 +66,7 @@ void LogicalFile_Imp::ThrowOut() {
 }
 
 void LogicalFile_Imp::StartOver() {
+    mHeadCursor.DetachFromPage();
     mCursor.DetachFromPage();
     mNeedByteSwap = mFile->get_IsOtherByteOrder();
     ForgetContent();
@@ -75,7 +77,7 @@ void LogicalFile_Imp::put_Length(std::uint64_t inLength) {
 }
 
 void LogicalFile_Imp::FillBy(std::uint64_t inOffset, std::uint64_t inLength, std::uint8_t inValue) {
-    mCursor.Fill(inOffset, inLength, inValue != 0 ? 0xFF : 0);
+    CursorFor(inOffset).Fill(inOffset, inLength, inValue != 0 ? 0xFF : 0);
 }
 
 PageRef LogicalFile_Imp::PinPage(std::uint64_t inOffset, EPin inPin) {

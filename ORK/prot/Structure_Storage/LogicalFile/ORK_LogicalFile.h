@@ -43,11 +43,11 @@ public:
     bool get_NeedByteSwap() const final { return mNeedByteSwap; }
 
     std::uint32_t Read(void* outBytes, std::uint64_t inOffset, std::uint32_t inLength) final {
-        mCursor.Read(outBytes, inOffset, inLength);
+        CursorFor(inOffset).Read(outBytes, inOffset, inLength);
         return inLength;
     }
     std::uint32_t Write(const void* inBytes, std::uint64_t inOffset, std::uint32_t inLength) final {
-        mCursor.Write(inBytes, inOffset, inLength);
+        CursorFor(inOffset).Write(inBytes, inOffset, inLength);
         return inLength;
     }
     void FillBy(std::uint64_t inOffset, std::uint64_t inLength, std::uint8_t inValue) final;
@@ -56,14 +56,14 @@ public:
     template <class T>
     T ReadNumber(std::uint64_t inOffset) {
         std::uint8_t bytes[sizeof(T)];
-        mCursor.Read(bytes, inOffset, sizeof(T));
+        CursorFor(inOffset).Read(bytes, inOffset, sizeof(T));
         return LoadNumber<T>(bytes, mNeedByteSwap);
     }
     template <class T>
     void WriteNumber(std::uint64_t inOffset, T inValue) {
         std::uint8_t bytes[sizeof(T)];
         StoreNumber<T>(bytes, inValue, mNeedByteSwap);
-        mCursor.Write(bytes, inOffset, sizeof(T));
+        CursorFor(inOffset).Write(bytes, inOffset, sizeof(T));
     }
 
     std::uint8_t Read_uchar(std::uint64_t inOffset) { return ReadNumber<std::uint8_t>(inOffset); }
@@ -77,7 +77,9 @@ public:
 
     /// The stored bytes from inOffset to the end of its page, in place, for a scan to loop over.
     /// They are zeros past the end of the file, and valid until this object's next use.
-    std::span<const std::uint8_t> ViewBytes(std::uint64_t inOffset) { return mCursor.View(inOffset); }
+    std::span<const std::uint8_t> ViewBytes(std::uint64_t inOffset) {
+        return CursorFor(inOffset).View(inOffset);
+    }
 
     /// For a loop over records that may lie on any pages.
     PageBatchReader BeginBatch() { return PageBatchReader(mPages); }
@@ -96,9 +98,14 @@ private:
     std::uint64_t AskForLength() const;
     void StartOver();
 
+    // A file's header lies in its first page and often changes with each record written elsewhere,
+    // so that page keeps a cursor of its own instead of taking turns with the record's page.
+    PageCursor& CursorFor(std::uint64_t inOffset) { return inOffset < kPageSize ? mHeadCursor : mCursor; }
+
     const smart_ptr<I_File> mFileStorage;
     const smart_ptr<File_Paged> mFile;
     File_Aspect_Cached& mPages;
+    PageCursor mHeadCursor;
     PageCursor mCursor;
     bool mNeedByteSwap = false;
 };
