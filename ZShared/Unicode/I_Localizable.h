@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "ZShared/Objects/Unknown.h"
 #include "ZShared/Objects/WeakRef.h"
 #include "ZShared/Strings/String.h"
@@ -53,6 +55,15 @@ public:
     virtual I_Converter* get_StorageConverter() const = 0;
     /// Null means the converter of the system localizable.
     virtual I_Converter* get_IOConverter() const = 0;
+
+    /// Decode and encode narrow text for a caller's buffers, with inConverter when one is given, else with
+    /// the object's I/O converter, else with that of the calling thread's system localizable. A negative
+    /// inLength reads up to the first zero. Each answers the end of what it wrote, and puts a zero there
+    /// when the buffer has room. A text that does not fit fills the whole buffer, without the zero.
+    char16_t* ConvertToUTF16(const char* inText, std::ptrdiff_t inLength, char16_t* outText,
+                             std::ptrdiff_t inCapacity, I_Converter* inConverter = nullptr) const;
+    char* ConvertFromUTF16(const char16_t* inText, std::ptrdiff_t inLength, char* outText,
+                           std::ptrdiff_t inCapacity, I_Converter* inConverter = nullptr) const;
 };
 
 /// The settings of text that belongs to no schema object: the default locale and UTF-8.

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <string_view>
+
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Unicode/I_Localizable.h"
 
@@ -75,6 +78,55 @@ Localizable_Sys& GetThreadLocalizable() {
 }
 
 }  // namespace
+
+namespace {
+
+const I_Converter& ConverterFor(const I_Localizable& inObject, const I_Converter* inConverter) {
+    if (inConverter) {
+        return *inConverter;
+    }
+    if (const I_Converter* own = inObject.get_IOConverter()) {
+        return *own;
+    }
+    return *GetThreadLocalizable().get_IOConverter();
+}
+
+/// Copies as much as fits, and answers the end of the copy.
+template <class Char>
+Char* CopyOut(std::basic_string_view<Char> inText, Char* outText, std::ptrdiff_t inCapacity) {
+    const auto capacity = static_cast<std::size_t>(std::max<std::ptrdiff_t>(inCapacity, 0));
+    if (inText.size() > capacity) {
+        std::copy_n(inText.data(), capacity, outText);
+        return outText + capacity;
+    }
+    std::copy(inText.begin(), inText.end(), outText);
+    if (inText.size() < capacity) {
+        outText[inText.size()] = Char();
+    }
+    return outText + inText.size();
+}
+
+}  // namespace
+
+char16_t* I_Localizable::ConvertToUTF16(const char* inText, std::ptrdiff_t inLength, char16_t* outText,
+                                        std::ptrdiff_t inCapacity, I_Converter* inConverter) const {
+    const std::string_view bytes = inLength < 0
+                                       ? std::string_view(inText)
+                                       : std::string_view(inText, static_cast<std::size_t>(inLength));
+    String text;
+    ConverterFor(*this, inConverter).ToUnicode(bytes, text);
+    return CopyOut(std::u16string_view(text.begin(), text.end()), outText, inCapacity);
+}
+
+char* I_Localizable::ConvertFromUTF16(const char16_t* inText, std::ptrdiff_t inLength, char* outText,
+                                      std::ptrdiff_t inCapacity, I_Converter* inConverter) const {
+    const std::u16string_view text = inLength < 0
+                                         ? std::u16string_view(inText)
+                                         : std::u16string_view(inText, static_cast<std::size_t>(inLength));
+    std::string bytes;
+    ConverterFor(*this, inConverter).FromUnicode(text, bytes);
+    return CopyOut(std::string_view(bytes), outText, inCapacity);
+}
 
 smart_ptr<I_Localizable> GetLocalizableSys_Exclusive() {
     return &GetThreadLocalizable();

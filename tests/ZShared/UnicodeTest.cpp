@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <thread>
 
@@ -123,6 +124,54 @@ TEST(SystemLocalizable, EachThreadHasItsOwn) {
     }).join();
     EXPECT_NE(otherExclusive.get(), GetLocalizableSys_Exclusive().get());
     EXPECT_EQ(otherShared.get(), GetLocalizableSys_Shared().get());
+}
+
+TEST(Localizable, ConvertsIntoCallersBuffersWithTheRightConverter) {
+    const auto latin1 = CreateConverter("ISO-8859-1");
+    struct Case {
+        const char* bytes;
+        std::ptrdiff_t length;
+        I_Converter* converter;
+        std::ptrdiff_t capacity;
+        std::u16string_view written;
+        bool terminated;
+    };
+    const Case cases[] = {
+        {"a\xC3\xA9", -1, nullptr, 8, u"a\u00E9", true},   // UTF-8 by default, up to the zero
+        {"a\xC3\xA9x", 3, nullptr, 8, u"a\u00E9", true},   // a given length
+        {"a\xC3\xA9", -1, nullptr, 2, u"a\u00E9", false},  // fits exactly: no room for the zero
+        {"a\xC3\xA9", -1, nullptr, 1, u"a", false},        // too long: the buffer is full
+        {"\xE9", -1, latin1.get(), 4, u"\u00E9", true},    // the converter given
+        {"", 0, nullptr, 4, u"", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        char16_t text[8];
+        std::fill(std::begin(text), std::end(text), u'#');
+        const char16_t* end =
+            GetLocalizableSys_Exclusive()->ConvertToUTF16(c.bytes, c.length, text, c.capacity, c.converter);
+        EXPECT_EQ(std::u16string_view(text, end - text), c.written);
+        EXPECT_EQ(text[c.written.size()], c.terminated ? u'\0' : u'#');
+    }
+
+    char bytes[4];
+    std::fill(std::begin(bytes), std::end(bytes), '#');
+    const smart_ptr<I_Localizable> system = GetLocalizableSys_Exclusive();
+    EXPECT_EQ(std::string_view(bytes, system->ConvertFromUTF16(u"\u00E9", -1, bytes, 2)), "\xC3\xA9");
+    EXPECT_EQ(bytes[2], '#');
+    EXPECT_EQ(system->ConvertFromUTF16(u"\u00E9x", 2, bytes, 4) - bytes, 3);
+    EXPECT_EQ(std::string_view(bytes), "\xC3\xA9x");
+    EXPECT_EQ(system->ConvertFromUTF16(u"\u00E9", 1, bytes, 1) - bytes, 1);
+    EXPECT_EQ(std::string_view(bytes, system->ConvertFromUTF16(u"\u00E9", 1, bytes, 4, latin1.get())),
+              "\xE9");
+
+    // The object's own I/O encoding comes before the system's.
+    std::thread([] {
+        const smart_ptr<I_Localizable> own = GetLocalizableSys_Exclusive();
+        own->put_IOEncoding("ISO-8859-1");
+        char16_t text[4];
+        EXPECT_EQ(std::u16string_view(text, own->ConvertToUTF16("\xE9", 1, text, 4)), u"\u00E9");
+    }).join();
 }
 
 TEST(Converter, CutsAtCharactersAndWritesNoByteOrderMark) {
