@@ -85,6 +85,51 @@ TEST(SyntaxParser, SaysWhereTheTextIsWrong) {
     EXPECT_THROW(parser.ParseExpression("a + 1 b"), xZSQLException);
 }
 
+// Options in the wrong order, clauses a form does not take and operands of the wrong kind are refused at the
+// token where the form stops fitting.
+TEST(SyntaxParser, RefusesWhatAStatementFormDoesNotTake) {
+    const std::pair<std::string_view, const char*> cases[] = {
+        {"SELECT x::int::text", "line 1:14: unexpected token: ::"},
+        {"SELECT a[1][2]", "line 1:12: unexpected token: ["},
+        {"SELECT s.f(1)", "line 1:11: unexpected token: ("},
+        {"SELECT COUNT(*) OVER (ORDER BY b PARTITION BY a)", "line 1:34: unexpected token: PARTITION"},
+        {"SELECT XMLAGG(UPPER(x))", "line 1:15: unexpected token: UPPER"},
+        {"SELECT CAST(a AS CHARACTER VARYING)", "line 1:35: expecting '(', found ')'"},
+        {"CREATE TYPE t2 AS ROW(a INT)", "line 1:19: unexpected token: ROW"},
+        {"CREATE TABLE t ()", "line 1:17: unexpected token: )"},
+        {"CREATE SEQUENCE s START WITH 1 INCREMENT BY 2", "line 1:32: unexpected token: INCREMENT"},
+        {"INSERT INTO t SET a = 1", "line 1:15: unexpected token: SET"},
+        {"MERGE INTO t USING s ON t.k = s.k WHEN NOT MATCHED BY SOURCE THEN INSERT (k) VALUES (1)",
+         "line 1:67: unexpected token: INSERT"},
+        {"CREATE PROCEDURE p (c INTEGER DEFAULT 5) BEGIN END", "line 1:31: unexpected token: DEFAULT"},
+        {"CREATE FUNCTION f (IN a INTEGER) RETURNS INTEGER BEGIN RETURN 1; END",
+         "line 1:20: unexpected token: IN"},
+        {"CREATE TRIGGER g AFTER LOGON OR CREATE ON DATABASE BEGIN END",
+         "line 1:33: unexpected token: CREATE"},
+        {"CREATE TRIGGER g INSTEAD OF DELETE ON v FOR EACH STATEMENT WHEN a BEGIN END",
+         "line 1:60: expecting \"begin\", found 'WHEN'"},
+        {"SHOW ZKEYWORDS FROM db", "line 1:16: unexpected token: FROM"},
+        {"SET PROPERTY a OF TABLE t", "line 1:26: expecting \"to\", found 'EOF'"},
+        {"DROP LOG warnings", "line 1:10: unexpected token: warnings"},
+        {"REPORT p.r USING 'q'", "line 1:12: expecting \"from\", found 'USING'"},
+        {"__MAIL __FROM 'a' __TO 'b' __SUBJECT 's' __BODY 't' __SMTP 'h' __PORT 25 __USER 'u'",
+         "line 1:84: expecting \"__password\", found 'EOF'"},
+        {"CREATE TEMPORARY OR REPLACE BINARY LINK l ON TABLES (a, b) AS 1 TO 5",
+         "line 1:18: unexpected token: OR"},
+        {"CREATE BINARY LINK l ON TABLES (a, b, c) AS 1 TO 5", "line 1:37: expecting ')', found ','"},
+        {"LINK RECORDS () OF t1 WITH RECORD (1) OF t2", "line 1:15: unexpected token: )"},
+        {"CREATE RAM TEMPORARY KEYVALUE kv", "line 1:12: unexpected token: TEMPORARY"},
+        {"CREATE KEYVALUE kv WITH KEY (VARCHAR(20))", "line 1:37: expecting ')', found '('"},
+        {"KEYVALUE kv DELETE ('a', 'b') LIMIT 1", "line 1:31: unexpected token: LIMIT"},
+        {"KEYVALUE kv INSERT ('a')", "line 1:24: expecting ':', found ')'"},
+        {"KEYVALUE kv GET (1)", "line 1:18: unexpected token: 1"},
+    };
+    SyntaxParser parser;
+    for (const auto& [sql, message] : cases) {
+        EXPECT_EQ(ErrorOf(parser, sql), message) << sql;
+    }
+}
+
 TEST(SyntaxParser, TakesDeepNestingAndRefusesExtremeNesting) {
     struct Case {
         const char *start, *open, *core, *close;
