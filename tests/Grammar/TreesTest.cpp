@@ -48,6 +48,8 @@ TEST(Trees, Values) {
          "(EXPR (case (when (EXPR @a) null) (when (EXPR @b) (EXPR 2)) (EXPR 3)))"},
         {"CASE a WHEN 1 THEN COALESCE(b, c) END",
          "(EXPR (case (EXPR @a) (when (EXPR 1) (EXPR (coalesce (EXPR @b) (EXPR @c))))))"},
+        {"CURRENT_TIMESTAMP + CURRENT_TIMESTAMP(3)",
+         "(EXPR (+ current_timestamp (current_timestamp UINT:3)))"},
         {"IF(a, NULL, NULLIF(b, c))", "(EXPR (if (EXPR @a) null (EXPR (nullif (EXPR @b) (EXPR @c)))))"},
         {"CAST(NULL AS DECIMAL(10, 2))", "(EXPR (cast null (PREDEFINED_TYPE 15 PRECISION:10 SCALE:2)))"},
         {"ARRAY[[1, NULL], [2]] || ARRAY(TABLE t)",

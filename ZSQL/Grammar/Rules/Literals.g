@@ -11,6 +11,12 @@ unsignedValueSpecification
     |   dynamicParameter
     |   userKeyword
     |   "value"
+    |   currentTimestamp
+    ;
+
+// #("current_timestamp" [UINT]): the clock when the statement runs; a precision in parentheses is kept as the child.
+currentTimestamp
+    :   "current_timestamp"^ (options { greedy = true; } : {LA(2) == UINT}? LPAREN! UINT RPAREN!)?
     ;
 
 userKeyword

@@ -60,6 +60,7 @@ valuePrimary returns [smart_ptr<ENode> node]
     |   node=truthLiteral
     |   node=userKeyword
     |   "value" { node = MakeRef<ENode_Marker>(ENode_Marker::EWord::kValue); }
+    |   #("current_timestamp" (UINT)?) { node = MakeRef<ENode_Current_TimeStamp>(); }
     |   node=bindParameter
     |   node=valueExpression
     |   node=functionInvocation
