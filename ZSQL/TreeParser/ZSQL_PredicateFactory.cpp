@@ -39,7 +39,13 @@ smart_ptr<ENode_Pred> MakeComparison(Row inLeft, Row inRight, EPredKind inKind) 
     return MakeRef<ENode_Pred_Row_Cmp>(std::move(inLeft), std::move(inRight), inKind);
 }
 
-smart_ptr<ENode_Pred> MakeBetween(Row inValue, Row inLow, Row inHigh, bool inIsNot) {
+smart_ptr<ENode_Pred> MakeBetween(Row inValue, Row inLow, Row inHigh, bool inIsNot, bool inIsSymmetric) {
+    if (inIsSymmetric) {
+        // Either order of the bounds; the negated form must fail both, which is the same under NULLs too.
+        const smart_ptr<ENode_Pred> orders[] = {MakeBetween(inValue, inLow, inHigh, inIsNot),
+                                                MakeBetween(inValue, inHigh, inLow, inIsNot)};
+        return inIsNot ? MakeAndPredicate(orders) : MakeOrPredicate(orders);
+    }
     if (inValue.size() != 1) {
         return MakeRef<ENode_Pred_Row_Between>(std::move(inValue), std::move(inLow), std::move(inHigh),
                                                inIsNot);

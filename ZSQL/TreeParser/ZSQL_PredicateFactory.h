@@ -13,7 +13,9 @@ class Node_QueryExpr;
 smart_ptr<ENode> OnlyValue(Row& ioRow);
 
 smart_ptr<ENode_Pred> MakeComparison(Row inLeft, Row inRight, EPredKind inKind);
-smart_ptr<ENode_Pred> MakeBetween(Row inValue, Row inLow, Row inHigh, bool inIsNot);
+/// A symmetric BETWEEN also holds when the bounds come the other way round.
+smart_ptr<ENode_Pred> MakeBetween(Row inValue, Row inLow, Row inHigh, bool inIsNot,
+                                  bool inIsSymmetric = false);
 smart_ptr<ENode_Pred> MakeInList(Row inValue, std::vector<Row> inItems, bool inIsNot);
 smart_ptr<ENode_Pred> MakeInQuery(Row inValue, smart_ptr<Node_QueryExpr> inQuery, bool inIsNot);
 smart_ptr<ENode_Pred> MakeIsNull(Row inValue, bool inIsNot);

@@ -39,11 +39,13 @@ booleanPrimary returns [smart_ptr<ENode_Pred> node] { smart_ptr<ENode> value; }
     |   (value=valueExpression | value=truthLiteral) { node = CreatePredExpr(value); }
     ;
 
-predicate returns [smart_ptr<ENode_Pred> node] { Row row, second, third; EPredKind kind; bool isNot; }
+predicate returns [smart_ptr<ENode_Pred> node]
+    { Row row, second, third; EPredKind kind; bool isNot; bool isSymmetric = false; }
     :   #(PRED_COMPARE kind=compOp row=rowValueExpression second=rowValueExpression)
         { node = MakeComparison(std::move(row), std::move(second), kind); }
-    |   #(PRED_BETWEEN row=rowValueExpression isNot=negation second=rowValueExpression third=rowValueExpression)
-        { node = MakeBetween(std::move(row), std::move(second), std::move(third), isNot); }
+    |   #(PRED_BETWEEN row=rowValueExpression isNot=negation ("symmetric" { isSymmetric = true; })?
+            second=rowValueExpression third=rowValueExpression)
+        { node = MakeBetween(std::move(row), std::move(second), std::move(third), isNot, isSymmetric); }
     |   #(PRED_IN row=rowValueExpression isNot=negation #(IN_PREDICATE_VALUE node=inValues[row, isNot]))
     |   #(PRED_NULL row=rowValueExpression isNot=negation) { node = MakeIsNull(std::move(row), isNot); }
     |   #(PRED_LIKE node=patternMatch[EPredKind::kLike])
