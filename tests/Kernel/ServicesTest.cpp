@@ -8,6 +8,7 @@
 #include "ORK/prot/Kernel/Records/ORK_RecordOrdinalMap.h"
 #include "ORK/prot/Kernel/Text/ORK_StringTokenizer.h"
 #include "ORK/prot/Kernel/Text/ORK_Uuid.h"
+#include "ORK/publ/Kernel/ORK_Statistics.h"
 #include "ZShared/RowSets/BitSet.h"
 #include "ZShared/Streams/TextStreams.h"
 
@@ -107,6 +108,65 @@ TEST(UuidTest, NeverRepeatsAcrossThreads) {
         all.insert(mine.begin(), mine.end());
     }
     EXPECT_EQ(all.size(), std::size_t{kThreadCount * kPerThread});
+}
+
+TEST(StatisticsTest, EachKindHasItsCountersAndTheirNames) {
+    const struct {
+        Statistics counters;
+        Statistic_Kind kind;
+        unsigned count;
+        unsigned index;
+        std::string_view name;
+        unsigned level;
+    } cases[] = {
+        {Db_Statistics(), Statistic_Kind::kDatabase, 28, 27, "IMPLICITLY STARTED TRANSACTION COUNT", 0},
+        {Table_Statistics(), Statistic_Kind::kTable, 15, 9, "SORT", 1},
+        {Link_Statistics(), Statistic_Kind::kLink, 9, 5, "LINK RECORDS", 0},
+        {Field_Statistics(), Statistic_Kind::kField, 5, 2, "FIND NULLS", 1},
+        {Index_Statistics(), Statistic_Kind::kIndex, 7, 6, "LOAD PAGE SAME", 1},
+        {Trigger_Statistics(), Statistic_Kind::kTrigger, 1, 0, "EXECUTE", 0},
+        {SP_Statistics(), Statistic_Kind::kStoredProcedure, 1, 0, "EXECUTE", 0},
+        {View_Statistics(), Statistic_Kind::kView, 1, 0, "EXECUTE", 0},
+        {Server_Statistics(), Statistic_Kind::kServer, 2, 1, "DISCONNECT", 0},
+        {Kernel_Statistics(), Statistic_Kind::kKernel, 13, 12, "CACHE RBTree NODES (ALL PAGES)", 0},
+    };
+    for (const auto& test : cases) {
+        const Statistics& counters = test.counters;
+        EXPECT_EQ(counters.GetKind(), test.kind);
+        ASSERT_EQ(counters.GetKeyCount(), test.count) << test.name;
+        ASSERT_EQ(counters.GetDictionary().size(), test.count) << test.name;
+        EXPECT_EQ(counters.GetDictionary()[test.index].name, test.name);
+        EXPECT_EQ(counters.GetDictionary()[test.index].level, test.level) << test.name;
+        for (unsigned i = 0; i < test.count; ++i) {
+            EXPECT_EQ(counters.Get(i), 0) << test.name;
+        }
+    }
+}
+
+TEST(StatisticsTest, SnapshotsCopiesAndDifferences) {
+    Table_Statistics table;
+    table.Decrement(Table_Statistics::kSort);
+    EXPECT_EQ(table.Get(Table_Statistics::kSort), -1);
+
+    const Statistics snapshot = table;
+    table.Increment(Table_Statistics::kAddRecord);
+    table.Set(Table_Statistics::kSort, 5);
+    EXPECT_EQ(snapshot.Get(Table_Statistics::kAddRecord), 0);
+    const Statistics difference = table.GetDifference(snapshot);
+    EXPECT_EQ(difference.GetKind(), Statistic_Kind::kTable);
+    EXPECT_EQ(difference.Get(Table_Statistics::kAddRecord), 1);
+    EXPECT_EQ(difference.Get(Table_Statistics::kSort), 6);
+
+    const Statistics fresh = table.CloneInit();
+    EXPECT_EQ(fresh.GetKind(), Statistic_Kind::kTable);
+    ASSERT_EQ(fresh.GetKeyCount(), 15u);
+    EXPECT_EQ(fresh.Get(Table_Statistics::kAddRecord), 0);
+
+    Statistics assigned = table;
+    assigned = Db_Statistics();
+    EXPECT_EQ(assigned.GetKind(), Statistic_Kind::kDatabase);
+    EXPECT_EQ(assigned.GetKeyCount(), 28u);
+    EXPECT_EQ(Statistics().GetKeyCount(), 0u);
 }
 
 TEST(StringTokenizerTest, SplitsUpToALimit) {
