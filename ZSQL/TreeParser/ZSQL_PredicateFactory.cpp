@@ -18,6 +18,10 @@ Node_QueryExpr* AsLoneQuery(const Row& inRow) {
     return value ? &value->get_Query() : nullptr;
 }
 
+bool IsNullLiteral(const ENode& inValue) {
+    return inValue.get_ConstKind() == EConstKind::kNull;
+}
+
 }  // namespace
 
 smart_ptr<ENode> OnlyValue(Row& ioRow) {
@@ -80,6 +84,33 @@ smart_ptr<ENode_Pred> MakeIsNull(Row inValue, bool inIsNot) {
         tests.push_back(MakeRef<ENode_Pred_IsNull>(value, inIsNot));
     }
     return MakeAndPredicate(tests);
+}
+
+smart_ptr<ENode_Pred> MakeIsDistinct(Row inLeft, Row inRight, bool inIsNot) {
+    if (inLeft.size() != inRight.size()) {
+        throw xCardinalitySQLError(ERR_FIELD_COUNT);
+    }
+    CheckHasNoQueryItem(inLeft);
+    CheckHasNoQueryItem(inRight);
+    // The rows are the same where each pair of values is equal or both NULL.
+    std::vector<smart_ptr<ENode_Pred>> sameValues;
+    for (std::size_t i = 0; i < inLeft.size(); ++i) {
+        // Against the NULL literal, which no comparison takes, the same is NULL.
+        if (IsNullLiteral(*inLeft[i]) || IsNullLiteral(*inRight[i])) {
+            const bool isLeftNull = IsNullLiteral(*inLeft[i]);
+            sameValues.push_back(MakeRef<ENode_Pred_IsNull>(isLeftNull ? inRight[i] : inLeft[i], false));
+            continue;
+        }
+        const smart_ptr<ENode_Pred> bothNull[] = {MakeRef<ENode_Pred_IsNull>(inLeft[i], false),
+                                                  MakeRef<ENode_Pred_IsNull>(inRight[i], false)};
+        const smart_ptr<ENode_Pred> either[] = {
+            MakeRef<ENode_Pred_Test>(CreateComparePredicate(inLeft[i], inRight[i], EPredKind::kEqual), true,
+                                     false),
+            MakeAndPredicate(bothNull)};
+        sameValues.push_back(MakeOrPredicate(either));
+    }
+    const smart_ptr<ENode_Pred> same = MakeAndPredicate(sameValues);
+    return inIsNot ? same : MakeRef<ENode_Pred_Test>(same, true, true);
 }
 
 smart_ptr<ENode_Pred> MakePatternMatch(EPredKind inKind, Row inValue, smart_ptr<ENode> inPattern,

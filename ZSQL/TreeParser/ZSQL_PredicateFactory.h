@@ -19,6 +19,9 @@ smart_ptr<ENode_Pred> MakeBetween(Row inValue, Row inLow, Row inHigh, bool inIsN
 smart_ptr<ENode_Pred> MakeInList(Row inValue, std::vector<Row> inItems, bool inIsNot);
 smart_ptr<ENode_Pred> MakeInQuery(Row inValue, smart_ptr<Node_QueryExpr> inQuery, bool inIsNot);
 smart_ptr<ENode_Pred> MakeIsNull(Row inValue, bool inIsNot);
+/// IS DISTINCT FROM, which takes two NULLs for the same and is never unknown; with inIsNot, IS NOT DISTINCT
+/// FROM.
+smart_ptr<ENode_Pred> MakeIsDistinct(Row inLeft, Row inRight, bool inIsNot);
 
 /// inKind is kLike, kILike or kRegEx. inEscape may be null.
 smart_ptr<ENode_Pred> MakePatternMatch(EPredKind inKind, Row inValue, smart_ptr<ENode> inPattern,

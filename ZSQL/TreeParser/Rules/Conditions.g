@@ -48,6 +48,8 @@ predicate returns [smart_ptr<ENode_Pred> node]
         { node = MakeBetween(std::move(row), std::move(second), std::move(third), isNot, isSymmetric); }
     |   #(PRED_IN row=rowValueExpression isNot=negation #(IN_PREDICATE_VALUE node=inValues[row, isNot]))
     |   #(PRED_NULL row=rowValueExpression isNot=negation) { node = MakeIsNull(std::move(row), isNot); }
+    |   #(PRED_DISTINCT row=rowValueExpression isNot=negation second=rowValueExpression)
+        { node = MakeIsDistinct(std::move(row), std::move(second), isNot); }
     |   #(PRED_LIKE node=patternMatch[EPredKind::kLike])
     |   #(PRED_ILIKE node=patternMatch[EPredKind::kILike])
     |   #(PRED_REGEX node=patternMatch[EPredKind::kRegEx])
