@@ -54,6 +54,17 @@ bool IsDib(std::span<const std::uint8_t> inPicture) {
            LoadNumber<std::uint16_t>(&inPicture[kPlanesAt]) == 1;
 }
 
+std::optional<PictureInfo> DescribeDib(std::span<const std::uint8_t> inPicture) {
+    if (!DecodeDib(inPicture)) {
+        return std::nullopt;
+    }
+    const std::int64_t signedHeight = LoadNumber<std::int32_t>(&inPicture[kHeightAt]);
+    return PictureInfo{.width = LoadNumber<std::uint32_t>(&inPicture[kWidthAt]),
+                       .height = static_cast<std::uint32_t>(std::abs(signedHeight)),
+                       .bitsPerPixel = LoadNumber<std::uint16_t>(&inPicture[kBitCountAt]),
+                       .storedSize = static_cast<std::uint32_t>(inPicture.size())};
+}
+
 std::optional<RgbImage> DecodeDib(std::span<const std::uint8_t> inPicture) {
     if (!IsDib(inPicture) || LoadNumber<std::uint32_t>(&inPicture[kCompressionAt]) != 0) {
         return std::nullopt;

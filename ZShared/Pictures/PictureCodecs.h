@@ -34,6 +34,8 @@ private:
 
 bool IsDib(std::span<const std::uint8_t> inPicture);
 std::optional<RgbImage> DecodeDib(std::span<const std::uint8_t> inPicture);
+/// The size and depth that the bitmap's header gives; nothing for a bitmap that cannot be decoded.
+std::optional<PictureInfo> DescribeDib(std::span<const std::uint8_t> inPicture);
 PictureBytes EncodeDib(const RgbImage& inImage);
 
 bool IsJpeg(std::span<const std::uint8_t> inPicture);

@@ -68,6 +68,19 @@ PictureBytes EncodeDIB(std::span<const std::uint8_t> inDIB, PictType inKind, int
     return picture;
 }
 
+bool IsPictureOfKind(std::span<const std::uint8_t> inPicture, PictType inKind) {
+    return inKind != PictType::kUnknown && GetPictureType(inPicture) == inKind && ConvertAny2DIB(inPicture);
+}
+
+std::optional<PictureInfo> GetPictureInfo(std::span<const std::uint8_t> inPicture) {
+    const PictureBytes bitmap = ConvertAny2DIB(inPicture);
+    std::optional<PictureInfo> info = bitmap ? DescribeDib(*bitmap) : std::nullopt;
+    if (info) {
+        info->storedSize = static_cast<std::uint32_t>(inPicture.size());
+    }
+    return info;
+}
+
 PictureBytes ConvertPicture(std::span<const std::uint8_t> inPicture, PictType inKind, int inQuality) {
     const PictType presentKind = GetPictureType(inPicture);
     if (presentKind == inKind && presentKind != PictType::kUnknown) {

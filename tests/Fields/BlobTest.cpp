@@ -187,5 +187,26 @@ TEST_F(BlobTest, PicturesAreConvertedOnTheirWayInAndOut) {
     }
 }
 
+TEST_F(BlobTest, PicturesInAStoredFormatAreWrittenAsTheyAreAndDescribed) {
+    AddField(EValueType::kPicture, 0, {}, "p");
+    I_FldPicture& picture = FaceOf<I_FldPicture>("p");
+    const Bytes jpeg = *ConvertDIB2JPEG(*EncodeDib(*RgbImage::Make(8, 5)), 80);
+    T().SetBlank();
+    EXPECT_EQ(picture.GetPictureInfo(), std::nullopt);
+    for (const auto& [image, kind] : {std::pair{jpeg, PictType::kTIFF},
+                                      {Bytes{0xFF, 0xD8, 0xFF, 0}, PictType::kJPEG},
+                                      {Bytes{}, PictType::kJPEG},
+                                      {jpeg, PictType::kUnknown}}) {
+        EXPECT_FALSE(picture.WriteFromImage(image, kind));
+        EXPECT_EQ(picture.get_PictType(), PictType::kUnknown);
+    }
+    ASSERT_TRUE(picture.WriteFromImage(jpeg, PictType::kJPEG));
+    T().put_RecID(T().AddRecord());
+    EXPECT_EQ(picture.ReadAs(PictType::kJPEG, 10), jpeg);
+    const PictureInfo expected{
+        .width = 8, .height = 5, .bitsPerPixel = 24, .storedSize = static_cast<std::uint32_t>(jpeg.size())};
+    EXPECT_EQ(picture.GetPictureInfo(), expected);
+}
+
 }  // namespace
 }  // namespace ork::test

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ZShared/Objects/Unknown.h"
-#include "ZShared/Pictures/PictType.h"
+#include "ZShared/Pictures/Pictures.h"
 
 namespace ork {
 
@@ -25,6 +25,12 @@ public:
     virtual std::optional<std::vector<std::uint8_t>> ReadAs(PictType inKind, std::uint16_t inQuality) = 0;
     /// Encodes a bitmap and writes it; false, with nothing written, when that fails.
     virtual bool WriteAs(std::span<const std::uint8_t> inDIB, PictType inKind, std::uint16_t inQuality) = 0;
+    /// Writes a picture that is in that format already, as it is; false, with nothing written, when the bytes
+    /// are no picture of that format that can be decoded.
+    virtual bool WriteFromImage(std::span<const std::uint8_t> inImage, PictType inKind) = 0;
+    /// The size, depth and stored bytes of the current record's picture; nothing when there is none or it
+    /// cannot be decoded.
+    virtual std::optional<PictureInfo> GetPictureInfo() = 0;
 };
 
 }  // namespace ork

@@ -191,6 +191,18 @@ PictureBytes ZPicture::ReadAs(PictType inKind, std::uint16_t inQuality) {
     return ConvertPicture(ViewCurrentData(), inKind, inQuality);
 }
 
+bool ZPicture::WriteFromImage(std::span<const std::uint8_t> inImage, PictType inKind) {
+    if (!IsPictureOfKind(inImage, inKind)) {
+        return false;
+    }
+    WriteData(inImage);
+    return true;
+}
+
+std::optional<PictureInfo> ZPicture::GetPictureInfo() {
+    return ork::GetPictureInfo(ViewCurrentData());
+}
+
 bool ZPicture::WriteAs(std::span<const std::uint8_t> inDIB, PictType inKind, std::uint16_t inQuality) {
     const PictureBytes picture = EncodeDIB(inDIB, inKind, inQuality);
     if (picture) {

@@ -66,6 +66,8 @@ public:
     std::optional<Data> ReadAsDIB() override;
     std::optional<Data> ReadAs(PictType inKind, std::uint16_t inQuality) override;
     bool WriteAs(std::span<const std::uint8_t> inDIB, PictType inKind, std::uint16_t inQuality) override;
+    bool WriteFromImage(std::span<const std::uint8_t> inImage, PictType inKind) override;
+    std::optional<PictureInfo> GetPictureInfo() override;
 
 private:
     std::uint16_t mQuality = 50;

@@ -174,6 +174,8 @@ public:
     std::optional<std::vector<std::uint8_t>> ReadAsDIB() final;
     std::optional<std::vector<std::uint8_t>> ReadAs(PictType inKind, std::uint16_t inQuality) final;
     bool WriteAs(std::span<const std::uint8_t> inDIB, PictType inKind, std::uint16_t inQuality) final;
+    bool WriteFromImage(std::span<const std::uint8_t> inImage, PictType inKind) final;
+    std::optional<PictureInfo> GetPictureInfo() final;
 
     // A change of an attribute is ignored, with a warning in the log.
 

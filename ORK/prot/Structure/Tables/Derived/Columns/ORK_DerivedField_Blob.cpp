@@ -96,6 +96,18 @@ PictureBytes DerivedField::ReadAs(PictType inKind, std::uint16_t inQuality) {
     return ConvertPicture(mType.value->get_Data(), inKind, inQuality);
 }
 
+bool DerivedField::WriteFromImage(std::span<const std::uint8_t> inImage, PictType inKind) {
+    if (!IsPictureOfKind(inImage, inKind)) {
+        return false;
+    }
+    WriteData(inImage);
+    return true;
+}
+
+std::optional<PictureInfo> DerivedField::GetPictureInfo() {
+    return ork::GetPictureInfo(mType.value->get_Data());
+}
+
 bool DerivedField::WriteAs(std::span<const std::uint8_t> inDIB, PictType inKind, std::uint16_t inQuality) {
     const PictureBytes picture = EncodeDIB(inDIB, inKind, inQuality);
     if (picture) {
