@@ -130,27 +130,17 @@ TEST_F(BlobTest, AFailedSwitchOfCompressionKeepsEveryValue) {
         Add(MakeBytes(100'000, seed));
     }
     mDatabase->Close();
-    for (std::size_t call = 1;; ++call) {
-        FailingDisk disk;
-        mDatabase->Open();
-        disk.FailOnce(call, {EDiskCall::kRead});
-        try {
-            Blob().put_Compressed(true);
-        } catch (const xException&) {
-            ASSERT_TRUE(disk.get_HasFailed());
-        }
-        const bool hasFailed = disk.get_HasFailed();
-        disk.StopFailing();
+    const auto work = [&] { Blob().put_Compressed(true); };
+    FailEachCallInTurn(*mDatabase, {EDiskCall::kRead}, work, [&](std::size_t call, bool hasFailed) {
         for (unsigned seed = 1; seed <= 4; ++seed) {
             ASSERT_TRUE(Read(seed) == MakeBytes(100'000, seed)) << call;
         }
         if (!hasFailed) {
             mDatabase->Close();
-            EXPECT_GT(call, 1u);
-            break;
+            return;
         }
         EXPECT_ERROR(ERR_OS_FILE, mDatabase->Close());
-    }
+    });
 }
 
 TEST_F(BlobTest, DiagnosisReportsBadReferencesAndFlushClearsThem) {

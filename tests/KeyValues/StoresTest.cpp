@@ -3,6 +3,7 @@
 #include "ORK/publ/Storage/ORK_I_DatabaseStorage.h"
 #include "ZShared/Objects/Scope.h"
 #include "tests/KeyValues/StoreTest.h"
+#include "tests/Support/DatabaseTest.h"
 #include "tests/Support/FailingDisk.h"
 #include "tests/Support/TestClientHandler.h"
 
@@ -159,26 +160,19 @@ TEST_F(StoreTest, AWriteThatFailsLeavesTheStoreAsItWas) {
     const Pairs before = ReadPairs(*Store("s"));
     const Pairs after = {{"a", "a"}, {"b", otherLong}, {"c", "c"}, {"d", longValue}, {"e", "e"}};
     mDatabase->Close();
-    for (std::size_t call = 1;; ++call) {
-        FailingDisk disk;
-        mDatabase->Open();
-        disk.FailOnce(call, {EDiskCall::kRead});
-        try {
-            const smart_ptr<I_KeyValueEx> store = Store("s");
-            store->Insert("d", *Text(longValue));
-            store->Update("b", *Text(otherLong));
-            store->Insert("e", *Text("e"));
-        } catch (const xException&) {
-            ASSERT_TRUE(disk.get_HasFailed());
-        }
-        const bool hasFailed = disk.get_HasFailed();
-        disk.StopFailing();
+    const auto work = [&] {
+        const smart_ptr<I_KeyValueEx> store = Store("s");
+        store->Insert("d", *Text(longValue));
+        store->Update("b", *Text(otherLong));
+        store->Insert("e", *Text("e"));
+    };
+    FailEachCallInTurn(*mDatabase, {EDiskCall::kRead}, work, [&](std::size_t call, bool hasFailed) {
         const smart_ptr<I_KeyValueEx> store = Store("s");
         const Pairs found = ReadPairs(*store);
         if (!hasFailed) {
             EXPECT_EQ(found, after);
-            EXPECT_GT(call, 1u);
-            break;
+            mDatabase->Close();
+            return;
         }
         // Each change is whole or not made at all.
         Pairs expected = before;
@@ -195,7 +189,7 @@ TEST_F(StoreTest, AWriteThatFailsLeavesTheStoreAsItWas) {
         mDatabase->Open();
         ASSERT_EQ(ReadPairs(*Store("s")), before) << call;
         mDatabase->Close();
-    }
+    });
 }
 
 TEST_F(StoreTest, ReadOnlyAndClosedStoresRefuse) {

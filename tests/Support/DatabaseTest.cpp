@@ -50,4 +50,26 @@ I_TableEx& DatabaseTest::Table(const String& inName) const {
     return *table;
 }
 
+void FailEachCallInTurn(I_DatabaseEx& ioDatabase, const DiskCalls& inKinds,
+                        const std::function<void()>& inWork,
+                        const std::function<void(std::size_t, bool)>& inCheck) {
+    for (std::size_t call = 1;; ++call) {
+        FailingDisk disk;
+        ioDatabase.Open();
+        disk.FailOnce(call, inKinds);
+        try {
+            inWork();
+        } catch (const xException&) {
+            ASSERT_TRUE(disk.get_HasFailed()) << call;
+        }
+        const bool hasFailed = disk.get_HasFailed();
+        disk.StopFailing();
+        inCheck(call, hasFailed);
+        if (!hasFailed || ::testing::Test::HasFatalFailure()) {
+            EXPECT_GT(call, 1u) << "no call of those kinds was made";
+            return;
+        }
+    }
+}
+
 }  // namespace ork::test

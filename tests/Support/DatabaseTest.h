@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ZShared/Values/I_Value.h"
+#include "tests/Support/FailingDisk.h"
 #include "tests/Support/KernelTest.h"
 
 namespace ork::test {
@@ -19,6 +21,13 @@ using Rows = std::vector<Row>;
 RecID AddRow(I_TableEx& ioTable, const Row& inRow);
 /// Every record, in the order of the RecIDs.
 Rows ReadRows(I_TableEx& inTable);
+
+/// For each call number from 1 on, opens the closed database and runs inWork with that disk call of those
+/// kinds failing, which must come out as an xException; then inCheck(call, hasFailed) sees the open database
+/// on a sound disk again, and must leave it closed. Ends with the first run that meets no failure.
+void FailEachCallInTurn(I_DatabaseEx& ioDatabase, const DiskCalls& inKinds,
+                        const std::function<void()>& inWork,
+                        const std::function<void(std::size_t, bool)>& inCheck);
 
 /// A new, open database in the temporary folder.
 class DatabaseTest : public KernelTest {

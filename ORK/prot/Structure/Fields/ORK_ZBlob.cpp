@@ -1,5 +1,6 @@
 #include "ORK/prot/Structure/Fields/ORK_ZBlob.h"
 
+#include "ORK/prot/Structure/Fields/ORK_PictureWriter.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Pictures/Pictures.h"
 #include "ZShared/Values/ValueConversion.h"
@@ -192,11 +193,7 @@ PictureBytes ZPicture::ReadAs(PictType inKind, std::uint16_t inQuality) {
 }
 
 bool ZPicture::WriteFromImage(std::span<const std::uint8_t> inImage, PictType inKind) {
-    if (!IsPictureOfKind(inImage, inKind)) {
-        return false;
-    }
-    WriteData(inImage);
-    return true;
+    return WritePictureFromImage(*this, inImage, inKind);
 }
 
 std::optional<PictureInfo> ZPicture::GetPictureInfo() {
@@ -204,11 +201,7 @@ std::optional<PictureInfo> ZPicture::GetPictureInfo() {
 }
 
 bool ZPicture::WriteAs(std::span<const std::uint8_t> inDIB, PictType inKind, std::uint16_t inQuality) {
-    const PictureBytes picture = EncodeDIB(inDIB, inKind, inQuality);
-    if (picture) {
-        WriteData(*picture);
-    }
-    return picture.has_value();
+    return WritePictureAs(*this, inDIB, inKind, inQuality);
 }
 
 }  // namespace ork

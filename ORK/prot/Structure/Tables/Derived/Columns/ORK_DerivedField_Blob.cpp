@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ORK/prot/Structure/Fields/ORK_PictureWriter.h"
 #include "ZShared/Files/WholeFile.h"
 #include "ZShared/Pictures/Pictures.h"
 #include "ZShared/Values/I_Value.h"
@@ -97,11 +98,7 @@ PictureBytes DerivedField::ReadAs(PictType inKind, std::uint16_t inQuality) {
 }
 
 bool DerivedField::WriteFromImage(std::span<const std::uint8_t> inImage, PictType inKind) {
-    if (!IsPictureOfKind(inImage, inKind)) {
-        return false;
-    }
-    WriteData(inImage);
-    return true;
+    return WritePictureFromImage(*this, inImage, inKind);
 }
 
 std::optional<PictureInfo> DerivedField::GetPictureInfo() {
@@ -109,11 +106,7 @@ std::optional<PictureInfo> DerivedField::GetPictureInfo() {
 }
 
 bool DerivedField::WriteAs(std::span<const std::uint8_t> inDIB, PictType inKind, std::uint16_t inQuality) {
-    const PictureBytes picture = EncodeDIB(inDIB, inKind, inQuality);
-    if (picture) {
-        WriteData(*picture);
-    }
-    return picture.has_value();
+    return WritePictureAs(*this, inDIB, inKind, inQuality);
 }
 
 }  // namespace ork
