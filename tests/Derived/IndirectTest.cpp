@@ -1,3 +1,4 @@
+#include "ORK/publ/Field/ORK_FieldFactory.h"
 #include "ZShared/Values/Range.h"
 #include "ZShared/Values/ValueFactory.h"
 #include "tests/Derived/DerivedTest.h"
@@ -31,6 +32,27 @@ TEST_F(Indirect, OverAnotherOneKeepsThatOnesOrderAndRecords) {
     EXPECT_EQ(Show(*outer), "2,a 3,c 1,b");
     outer->SelectRecords(SetOf({2, 3, 4}));
     EXPECT_EQ(Show(*outer), "2,a 1,b");
+}
+
+TEST_F(Indirect, AFieldLikeAnotherShowsItsValuesUnderAPlainType) {
+    I_TableEx& pets = MakeTable("pets", "name VARCHAR(8), home OBJECTPTR REFERENCES t", {{"rex", "4"}});
+    const smart_ptr<Table_Indirect> result = SelectWholeTable(pets);
+    const std::tuple<const char*, EValueType, std::string> cases[] = {
+        {"RecID", EValueType::kULong, "1"},
+        {"OID", EValueType::kLLong, ToString((std::int64_t{pets.get_ID()} << 32) | 1).toUtf8()},
+        {"home", EValueType::kULong, "4"},
+        {"name", EValueType::kVarChar, "rex"}};
+    for (const auto& [name, type, value] : cases) {
+        const smart_ptr<I_FieldEx> column = CreateFieldLike(*pets.FindField(name), *result);
+        ASSERT_TRUE(column) << name;
+        EXPECT_EQ(column->get_Name(), String(name));
+        EXPECT_EQ(column->get_Type(), type) << name;
+        const smart_ptr<I_Value> read = column->get_Value()->Clone(false);
+        column->ReadValue(1, *read);
+        EXPECT_EQ(read->get_String().toUtf8(), value) << name;
+    }
+    // A stored table makes its fields from properties.
+    EXPECT_FALSE(CreateFieldLike(*pets.FindField("name"), mBase));
 }
 
 TEST_F(Indirect, LimitKeepsAWindowOfEitherKindOfSet) {

@@ -16,6 +16,12 @@ smart_ptr<I_FieldEx> CreateFieldByType(const String& inName, EValueType inType);
 smart_ptr<I_FieldEx> CreateFieldFromProperties(I_TableEx& ioTable, const String& inName, EValueType inType,
                                                FieldFlags inFlags, I_PropertyContainer* inProperties);
 
+/// A field of the derived table ioTable that shows inSource's values: it takes inSource's name, attributes
+/// and current value, and its type, except that RecIDs and object pointers show as ULONG and OIDs as
+/// LLONG. It is bound to the table, which decides where it stands among the table's columns. Null when
+/// ioTable is a stored table: those make their fields with CreateFieldFromProperties.
+smart_ptr<I_FieldEx> CreateFieldLike(I_FieldEx& inSource, I_TableEx& ioTable);
+
 /// Throws unless the properties name a supported item type and count for an ARRAY field.
 void CheckArrayProperties(const I_PropertyContainer* inProperties);
 

@@ -4,6 +4,7 @@
 #include "ORK/prot/Structure/Tables/Derived/ORK_Table_Indirect.h"
 #include "ORK/prot/Structure/Tables/ORK_Record.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
+#include "ORK/publ/Field/ORK_FieldFactory.h"
 #include "ORK/publ/Table/ORK_I_TableStorage.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Objects/Scope.h"
@@ -58,6 +59,21 @@ void Table_Derived::AddColumn(DerivedField& ioColumn) {
     ioColumn.Attach(*this, id);
     get_Record()->AddField(ioColumn);
     ioColumn.put_ColumnIndex(get_FieldCount());
+}
+
+smart_ptr<DerivedField> Table_Derived::CreateFieldLike(I_FieldEx& inSource) {
+    smart_ptr<DerivedField> column = MakeFieldLike(inSource);
+    column->Attach(*this, 0);
+    return column;
+}
+
+smart_ptr<DerivedField> Table_Derived::MakeFieldLike(I_FieldEx& inSource) {
+    return MakeRef<MirrorField>(inSource);
+}
+
+smart_ptr<I_FieldEx> CreateFieldLike(I_FieldEx& inSource, I_TableEx& ioTable) {
+    auto* table = dynamic_cast<Table_Derived*>(&ioTable);
+    return table ? table->CreateFieldLike(inSource) : nullptr;
 }
 
 smart_ptr<I_FieldEx> Table_Derived::CreateFieldEx(const String&, EValueType, FieldFlags,

@@ -15,6 +15,9 @@ public:
     /// Appends a column. Names need not be unique.
     void AddColumn(DerivedField& ioColumn);
 
+    /// What CreateFieldLike makes for this table: a column bound to it that is not yet among its columns.
+    smart_ptr<DerivedField> CreateFieldLike(I_FieldEx& inSource);
+
     bool get_IsTrueTable() const final { return false; }
     const String& get_Alias() const final { return mAlias; }
     void put_Alias(const String& inAlias) final { mAlias = inAlias; }
@@ -52,6 +55,8 @@ protected:
 
 private:
     void InitRecordBuffer(I_TableStorage& inStorage);
+    /// A column that reads inSource at the records that this table's records stand for.
+    virtual smart_ptr<DerivedField> MakeFieldLike(I_FieldEx& inSource);
 
     String mAlias;
 };

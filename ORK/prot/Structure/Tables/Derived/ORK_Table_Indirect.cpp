@@ -53,8 +53,11 @@ I_FieldEx* Table_Indirect::AddField(I_FieldEx& inField, const String& inAlias,
     if (!source) {
         return nullptr;
     }
-    const auto column = MakeRef<MirrorField>(*source, inAlias);
+    const smart_ptr<DerivedField> column = CreateFieldLike(*source);
     AddColumn(*column);
+    if (!inAlias.isEmpty()) {
+        column->put_Name(inAlias);
+    }
     return column.get();
 }
 

@@ -13,11 +13,13 @@ namespace {
 /// Shows a field of a joined table by row number.
 class JoinField final : public MirrorField {
 public:
-    JoinField(I_FieldEx& inSource, const TableStorage_Join& inRows, std::uint32_t inTable)
-        : MirrorField(inSource, {}), mRows(&inRows), mTable(static_cast<std::uint16_t>(inTable)) {
+    JoinField(I_FieldEx& inSource, const TableStorage_Join& inRows) : MirrorField(inSource), mRows(&inRows) {
         // A record may stand in many rows.
         mType.flags &= ~(kFieldUnique | kFieldIdentity);
     }
+
+    /// Which of the joined tables the source belongs to, by its position from 1.
+    void put_JoinColumnIndex(std::uint32_t inTable) { mTable = static_cast<std::uint16_t>(inTable); }
 
     RecID ToSourceRecID(RecID inRow) const override { return mRows->GetRecID(inRow, mTable); }
     std::int32_t get_JoinColumnIndex() const override { return mTable; }
@@ -37,7 +39,7 @@ private:
     }
 
     smart_ptr<const TableStorage_Join> mRows;
-    std::uint16_t mTable;
+    std::uint16_t mTable = 0;
     std::vector<RecID> mSourceRecIDs;
 };
 
@@ -111,13 +113,17 @@ DerivedField* Table_Join::FindOrMakeColumn(I_FieldEx& inField, std::uint32_t inT
             return column.field.get();
         }
     }
-    const auto field = MakeRef<JoinField>(inField, mRows, inTable);
-    field->Attach(*this, 0);
+    const smart_ptr<DerivedField> field = CreateFieldLike(inField);
+    static_cast<JoinField&>(*field).put_JoinColumnIndex(inTable);
     if (mIsOuter) {
         field->ForceNullable();
     }
     mColumns.push_back({&inField, inTable, field});
     return field.get();
+}
+
+smart_ptr<DerivedField> Table_Join::MakeFieldLike(I_FieldEx& inSource) {
+    return MakeRef<JoinField>(inSource, mRows);
 }
 
 I_FieldEx* Table_Join::ColumnFor(I_FieldEx& inField, std::uint32_t inTable) {

@@ -58,6 +58,8 @@ private:
         smart_ptr<DerivedField> field;
     };
 
+    /// A column that still has to learn which of the joined tables its source belongs to.
+    smart_ptr<DerivedField> MakeFieldLike(I_FieldEx& inSource) override;
     DerivedField* FindOrMakeColumn(I_FieldEx& inField, std::uint32_t inTable);
     /// The records of one table in the rows (null: in all), each once.
     smart_ptr<I_RowSet> GetTableRecords(const I_RowSet* inRows, std::uint32_t inTable) const;

@@ -10,9 +10,8 @@
 
 namespace ork {
 
-MirrorField::MirrorField(I_FieldEx& inSource, const String& inName)
-    : DerivedField(inName.isEmpty() ? inSource.get_Name() : inName, ColumnType::Of(inSource)),
-      mSource(&inSource) {}
+MirrorField::MirrorField(I_FieldEx& inSource)
+    : DerivedField(inSource.get_Name(), ColumnType::Of(inSource)), mSource(&inSource) {}
 
 void* MirrorField::QueryInterface(InterfaceId inId) {
     switch (inId) {

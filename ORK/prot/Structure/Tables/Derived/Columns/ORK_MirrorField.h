@@ -7,8 +7,8 @@ namespace ork {
 /// A column that shows a field of another table, under the same RecIDs.
 class MirrorField : public DerivedField {
 public:
-    /// An empty name keeps that of the source.
-    MirrorField(I_FieldEx& inSource, const String& inName);
+    /// Takes the name of the source. Made by CreateFieldLike.
+    explicit MirrorField(I_FieldEx& inSource);
 
     I_FieldEx& get_Source() const { return *mSource; }
     /// The record of the source that one of this column's records shows.
