@@ -1,6 +1,6 @@
 #include "ORK/prot/Structure/Fields/ORK_FldSegment_Imp.h"
 
-#include "ORK/prot/Structure/Fields/Search/ORK_UseFormula.h"
+#include "ORK/prot/Structure/Fields/Search/ORK_FormulaTasks.h"
 #include "ORK/publ/Expressions/ORK_Node_Explain.h"
 #include "ORK/publ/Kernel/ORK_Logs.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
@@ -8,6 +8,7 @@
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Files/Location.h"
 #include "ZShared/Files/WholeFile.h"
+#include "ZShared/RowSets/RowSetIterator.h"
 #include "ZShared/Streams/I_OStream.h"
 
 namespace ork {

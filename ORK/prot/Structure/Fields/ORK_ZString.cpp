@@ -1,6 +1,6 @@
 #include "ORK/prot/Structure/Fields/ORK_ZString.h"
 
-#include "ORK/prot/Structure/Fields/Search/ORK_UseFormula.h"
+#include "ORK/prot/Structure/Fields/Search/ORK_FormulaTasks.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_DistinctValues.h"
 #include "ORK/prot/Structure_Storage/VarCharFile/ORK_VarCharFile.h"
 #include "ORK/publ/Field/ORK_Predicate_Field.h"

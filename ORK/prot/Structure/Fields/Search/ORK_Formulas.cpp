@@ -1,148 +1,149 @@
-#include "ORK/prot/Structure/Fields/Search/ORK_UseFormula.h"
-#include "ORK/publ/Field/ORK_ColumnOperations.h"
-#include "ORK/publ/Field/ORK_I_FldStorage.h"
-#include "ORK/publ/Index/ORK_I_Index.h"
-#include "ORK/publ/Kernel/ORK_Logs.h"
-#include "ORK/publ/Kernel/ORK_Statistics.h"
-#include "ORK/publ/Table/ORK_I_TableEx.h"
-#include "ZShared/Errors/Exception.h"
+#include "ORK/prot/Structure/Fields/Search/ORK_Formulas.h"
+
+#include "ORK/publ/Field/ORK_Predicate_Field.h"
+#include "ZShared/RowSets/I_RowSet.h"
+#include "ZShared/Values/I_Value.h"
 #include "ZShared/Values/ValueFactory.h"
 
 namespace ork {
-namespace {
 
-/// inSign is -1 for the least value and 1 for the greatest.
-smart_ptr<I_Value> FindExtreme(I_FieldEx& inField, const I_RowSet* inRecords, int inSign) {
-    smart_ptr<I_Value> best;
-    UseFormula(inField, inRecords, [&](RecID, const I_Value& inValue) {
-        if (inValue.get_IsNull()) {
-            return true;
-        }
-        if (!best) {
-            best = inValue.Clone();
-        } else if (inValue.Compare(*best) * inSign > 0) {
-            best->Assign(inValue);
-            // A BOOLEAN can improve only once.
-            return best->get_Type() != EValueType::kBoolean;
-        }
-        return true;
-    });
-    inField.get_Statistics()->Increment(Field_Statistics::kFindNotIndexed);
-    return best;
+void Formula::EndRun(I_Task::EState inState) const {
+    if (mOwner) {
+        mOwner->put_State(inState);
+    }
 }
 
-/// Integers wrap around, and their average is an integer.
-smart_ptr<I_Value> Total(I_FieldEx& inField, const I_RowSet* inRecords, bool inAverage) {
-    const EValueCategory category = inField.get_Value()->get_Category();
-    if (!IsNumeric(category)) {
-        return nullptr;
-    }
-    std::uint64_t integerSum = 0;
-    double realSum = 0;
-    std::uint32_t count = 0;
-    UseFormula(inField, inRecords, [&](RecID, const I_Value& inValue) {
-        if (IsReal(category)) {
-            realSum += inValue.get_Double();
-        } else {
-            integerSum += inValue.get_ULLong();
-        }
-        count += !inValue.get_IsNull();
-        return true;
-    });
-    if (count == 0) {
-        return nullptr;
-    }
+// Replacing
 
-    const std::uint32_t divisor = inAverage ? count : 1;
-    if (IsReal(category)) {
-        return CreateValueDouble(realSum / divisor);
+ReplaceFormula::ReplaceFormula(const I_Value& inReplacement) : mReplacement(inReplacement.Clone()) {}
+
+void ReplaceFormula::Modify(RecID, I_Value& ioValue) {
+    ioValue.Assign(*mReplacement);
+}
+
+// Sums and averages
+
+void SumFormula::Reset() {
+    mCategory = EValueCategory{};
+    mIntegerSum = 0;
+    mRealSum = 0;
+    mHasSum = false;
+}
+
+bool SumFormula::ProcessRecord(RecID, const I_Value& inValue) {
+    if (inValue.get_IsNull()) {
+        return false;
     }
-    if (category == EValueCategory::kSigned) {
-        return CreateValueLLong(static_cast<std::int64_t>(integerSum) / divisor);
+    if (!mHasSum) {
+        if (!IsNumeric(inValue.get_Category())) {
+            EndRun(I_Task::EState::kTaskCancelled);
+            return false;
+        }
+        mCategory = inValue.get_Category();
+        mHasSum = true;
+    }
+    if (IsReal(mCategory)) {
+        mRealSum += inValue.get_Double();
+    } else {
+        // Two's complement makes one sum serve both signs.
+        mIntegerSum += inValue.get_ULLong();
+    }
+    return true;
+}
+
+smart_ptr<I_Value> SumFormula::get_Result() const {
+    return MakeResult(1);
+}
+
+smart_ptr<I_Value> SumFormula::MakeResult(std::uint64_t inDivisor) const {
+    if (!mHasSum || inDivisor == 0) {
+        return nullptr;
+    }
+    if (IsReal(mCategory)) {
+        return CreateValueDouble(mRealSum / static_cast<double>(inDivisor));
+    }
+    if (mCategory == EValueCategory::kSigned) {
+        return CreateValueLLong(static_cast<std::int64_t>(mIntegerSum) / static_cast<std::int64_t>(inDivisor));
     }
     smart_ptr<I_Value> total = CreateValue(EValueType::kULLong);
-    total->put_ULLong(integerSum / divisor);
+    total->put_ULLong(mIntegerSum / inDivisor);
     return total;
 }
 
-/// A key that is missing from an index without uniqueness does not stand in the way of its replacement.
-void RemoveKey(const I_FieldEx& inField, I_Index& ioIndex, const I_Value& inKey, RecID inRecID) {
-    try {
-        ioIndex.DeleteRecord(inKey, inRecID);
-    } catch (const xException& error) {
-        if (error.get_ErrorCode() != ERR_INDEX_CORRUPTED) {
-            throw;
+void AvgFormula::Reset() {
+    SumFormula::Reset();
+    mCount = 0;
+}
+
+bool AvgFormula::ProcessRecord(RecID inRecID, const I_Value& inValue) {
+    const bool isSummed = SumFormula::ProcessRecord(inRecID, inValue);
+    mCount += isSummed;
+    return isSummed;
+}
+
+smart_ptr<I_Value> AvgFormula::get_Result() const {
+    return MakeResult(mCount);
+}
+
+// Extremes
+
+template <int inSign>
+void ExtremeFormula<inSign>::Reset() {
+    mRecID = 0;
+}
+
+template <int inSign>
+bool ExtremeFormula<inSign>::ProcessRecord(RecID inRecID, const I_Value& inValue) {
+    if (inValue.get_IsNull()) {
+        return false;
+    }
+    if (mRecID == 0) {
+        mBest = inValue.Clone();
+    } else if (inValue.Compare(*mBest) * inSign > 0) {
+        mBest->Assign(inValue);
+        if (mBest->get_Type() == EValueType::kBoolean) {
+            EndRun(I_Task::EState::kTaskDone);
         }
-        if (ioIndex.get_IsUnique()) {
-            LogWarning("ERR_INDEX_CORRUPTED caught. Check the field data to be really unique.",
-                       "." + inField.get_Name() + ". RecID: " + ToString(inRecID) +
-                           ". Msg: " + error.get_ErrorString());
-            throw;
-        }
+    } else {
+        return false;
     }
+    mRecID = inRecID;
+    return true;
 }
 
-void AssignToIndexedRecords(I_FieldEx& ioField, I_Index& ioIndex, const I_Value& inValue,
-                            const I_RowSet& inRecords) {
-    const smart_ptr<I_Value> newValue = ioField.get_Value()->Clone(false);
-    const smart_ptr<I_Value> oldValue = newValue->Clone(false);
-    newValue->Assign(inValue);
-    for (const RecID recID : inRecords) {
-        ioField.ReadValue(recID, *oldValue);
-        RemoveKey(ioField, ioIndex, *oldValue, recID);
-        try {
-            ioField.WriteValue(recID, *newValue);
-            ioIndex.AddRecord(*newValue, recID);
-        } catch (const std::exception&) {
-            ioField.WriteValue(recID, *oldValue);
-            ioIndex.AddRecord(*oldValue, recID);
-            throw;
-        }
-    }
+template <int inSign>
+smart_ptr<I_Value> ExtremeFormula<inSign>::get_Result() const {
+    return mRecID == 0 ? nullptr : mBest;
 }
 
-}  // namespace
+template class ExtremeFormula<1>;
+template class ExtremeFormula<-1>;
 
-smart_ptr<const I_RowSet> InStorageOrder(const I_FieldEx& inField, const I_RowSet* inRecords) {
-    if (!inRecords) {
-        return inField.get_BaseField()->get_TablePtr()->SelectAllRecords();
-    }
-    if (inRecords->AsBitSet()) {
-        return inRecords->Clone();
-    }
-    const auto sorted = MakeRef<ArraySet>(*inRecords);
-    sorted->SortUnique();
-    sorted->Remove(0);
-    return sorted;
+// Searches
+
+FormulaWithPredicate::FormulaWithPredicate(Predicate_Field& inPredicate) : mPredicate(inPredicate) {}
+
+bool FormulaWithPredicate::Accepts(const I_Value& inValue) const {
+    return mPredicate.TestValue(inValue);
 }
 
-void AssignToRecords(I_FieldEx& ioField, const I_Value& inValue, I_RowSet* inRecords) {
-    if (!inRecords || ioField.get_IsMethod()) {
-        return;
+SearchByFormula::SearchByFormula(smart_ptr<I_RowSet> ioResult, Predicate_Field& inPredicate, bool inSkipNulls)
+    : FormulaWithPredicate(inPredicate), mResult(std::move(ioResult)), mSkipNulls(inSkipNulls) {}
+
+void SearchByFormula::Reset() {
+    mResult->Clear();
+}
+
+bool SearchByFormula::ProcessRecord(RecID inRecID, const I_Value& inValue) {
+    if ((mSkipNulls && inValue.get_IsNull()) || !Accepts(inValue)) {
+        return false;
     }
-    if (I_Index* index = ioField.get_FldStorage()->get_Index(true)) {
-        AssignToIndexedRecords(ioField, *index, inValue, *inRecords);
-        return;
-    }
-    for (const RecID recID : *inRecords) {
-        ioField.WriteValue(recID, inValue);
-    }
+    mResult->Append(inRecID);
+    return true;
 }
 
-smart_ptr<I_Value> ColumnMinimum(I_FieldEx& inField, I_RowSet* inRecords) {
-    return FindExtreme(inField, inRecords, -1);
-}
-
-smart_ptr<I_Value> ColumnMaximum(I_FieldEx& inField, I_RowSet* inRecords) {
-    return FindExtreme(inField, inRecords, 1);
-}
-
-smart_ptr<I_Value> ColumnSum(I_FieldEx& inField, I_RowSet* inRecords) {
-    return Total(inField, inRecords, false);
-}
-
-smart_ptr<I_Value> ColumnAverage(I_FieldEx& inField, I_RowSet* inRecords) {
-    return Total(inField, inRecords, true);
+smart_ptr<I_RowSet> SearchByFormula::get_Result() const {
+    return mResult->get_IsEmpty() ? nullptr : mResult;
 }
 
 }  // namespace ork

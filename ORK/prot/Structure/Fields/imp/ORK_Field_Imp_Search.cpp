@@ -1,12 +1,13 @@
 #include <algorithm>
 
-#include "ORK/prot/Structure/Fields/Search/ORK_UseFormula.h"
+#include "ORK/prot/Structure/Fields/Search/ORK_FormulaTasks.h"
 #include "ORK/prot/Structure/Fields/Search/ORK_ValuePredicates.h"
 #include "ORK/prot/Structure/Fields/imp/ORK_SearchIndex.h"
 #include "ORK/publ/Field/ORK_FieldRules.h"
 #include "ORK/publ/Field/ORK_I_Method.h"
 #include "ORK/publ/Kernel/ORK_Logs.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
+#include "ZShared/RowSets/RowSetIterator.h"
 #include "ZShared/Unicode/I_Collator.h"
 #include "ZShared/Unicode/I_Localizable.h"
 #include "ZShared/Values/ValueConversion.h"
@@ -123,15 +124,10 @@ smart_ptr<I_RowSet> Field_Imp::Scan(I_RowSet* inSelection, Predicate_Field& inPr
     } else {
         found = MakeRef<BitSet>(physicalCount);
     }
-    UseFormula(*this, inSelection, [&](RecID inRecID, const I_Value& inValue) {
-        if (!(inSkipNulls && inValue.get_IsNull()) && inPredicate.TestValue(inValue)) {
-            found->Append(inRecID);
-            return found->get_Count() < inLimit;
-        }
-        return true;
-    });
+    const auto search = MakeRef<SearchByFormula>(std::move(found), inPredicate, inSkipNulls);
+    MakeRef<UseFormula>(*this, *search, inSelection, inLimit)->Execute();
     Count(Field_Statistics::kFindNotIndexed);
-    return Restrict(KeepFirst(std::move(found), inLimit), nullptr);
+    return search->get_Result();
 }
 
 smart_ptr<I_RowSet> Field_Imp::ScanFor(Predicate_Field_ValuesAndRanges& inFilter, I_RowSet* inSelection,

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <atomic>
+
+#include "ORK/prot/Structure/Fields/Search/ORK_Formulas.h"
+#include "ORK/publ/Field/ORK_I_FieldEx.h"
+
+namespace ork {
+
+class I_Index;
+
+/// The records in ascending order and without repeats, so that files are read from front to back.
+/// Null stands for all records of the table that holds the field's values.
+smart_ptr<const I_RowSet> InStorageOrder(const I_FieldEx& inField, const I_RowSet* inRecords);
+
+/// Gives each record of a set the value that a formula makes of its stored one, and keeps the field's own
+/// index in step; no constraint, link or trigger is asked. It changes nothing in a calculated field.
+/// The records are visited in the set's own order. When a record fails, it gets its old value and key
+/// back, the records before it keep their new ones, and the error leaves Execute with the task running.
+///
+/// The maker runs it at once, on its own thread. Setting the state to done or cancelled from elsewhere
+/// ends the run after the current record; Cancel does not.
+class ApplyFormula final : public Task {
+public:
+    /// An empty name gives "ApplyFormula". inRecords may be null, which changes nothing.
+    ApplyFormula(I_FieldEx& ioField, ModifyFormula& ioFormula, const I_RowSet* inRecords,
+                 const String& inName = {});
+    ~ApplyFormula() override;
+
+    void Execute() override;
+    /// The share of the records handled; 0 for an empty set.
+    double get_Completion() const override;
+
+private:
+    void ChangeRecord(RecID inRecID, I_Value& ioValue);
+    void ChangeIndexedRecord(I_Index& ioIndex, RecID inRecID, I_Value& ioValue, I_Value& ioOldValue);
+
+    const smart_ptr<I_FieldEx> mField;
+    const smart_ptr<ModifyFormula> mFormula;
+    const smart_ptr<const I_RowSet> mRecords;
+    const std::uint32_t mTotal;
+    std::atomic<std::uint32_t> mProcessed = 0;
+};
+
+/// Hands the stored value of each record of a set to a formula, in ascending RecID order, until the formula
+/// has accepted inLimit records or ends the run itself. What a formula throws leaves Execute with the task
+/// running. Run like ApplyFormula.
+class UseFormula final : public Task {
+public:
+    /// inRecords null stands for all records; a limit of 0 does no work at all.
+    UseFormula(I_FieldEx& inField, ConstFormula& ioFormula, const I_RowSet* inRecords,
+               std::uint32_t inLimit = kNoRecordLimit, const String& inName = u"UseFormula");
+    ~UseFormula() override;
+
+    void Execute() override;
+    /// The share of the records handled; 0 when there is nothing to handle.
+    double get_Completion() const override;
+    std::uint32_t get_ProcessedCount() const { return mProcessed; }
+
+private:
+    void Run();
+
+    const smart_ptr<I_FieldEx> mField;
+    const smart_ptr<ConstFormula> mFormula;
+    const std::uint32_t mLimit;
+    const smart_ptr<const I_RowSet> mRecords;
+    const std::uint32_t mTotal;
+    std::atomic<std::uint32_t> mProcessed = 0;
+};
+
+}  // namespace ork
