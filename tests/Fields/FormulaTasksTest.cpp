@@ -166,7 +166,8 @@ TEST_F(FormulaTasks, AFailingRecordLeavesTheTaskRunningAndPassesTheErrorOn) {
         Field("u").WriteValue(recID, *CreateValueLLong(recID));
     }
     Field("u").put_Unique(true);
-    const auto task = MakeRef<ApplyFormula>(Field("u"), *MakeRef<ReplaceFormula>(*Text("9")), SetOf({2, 3}).get());
+    const auto task =
+        MakeRef<ApplyFormula>(Field("u"), *MakeRef<ReplaceFormula>(*Text("9")), SetOf({2, 3}).get());
     EXPECT_ERROR(ERR_INDEX_UNIQUE_VIOLATION, task->Execute());
     EXPECT_EQ(task->get_State(), EState::kTaskRunning);
     EXPECT_EQ(Field("u").FindSingle(*Text("9")), 2u);
@@ -212,7 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
                       AggregateCase{kDouble, {"1", "2"}, "3", "1.5", "2", "1"},
                       AggregateCase{kMoney, {"1.25", "2"}, "3.25", "1.625", "2.00", "1.25"},
                       AggregateCase{kBoolean, {"1", "0", "1"}, "2", "0", "1", "0"},
-                      AggregateCase{kULLong, {"18446744073709551615", "2"}, "1", "0", "18446744073709551615", "2"},
+                      AggregateCase{
+                          kULLong, {"18446744073709551615", "2"}, "1", "0", "18446744073709551615", "2"},
                       // Texts cannot be summed, so the run is cancelled at the first one.
                       AggregateCase{kVarChar, {"b", "a", "c"}, "", "", "c", "a"}));
 
@@ -235,7 +237,8 @@ TEST_F(FormulaTasks, ExtremesKeepTheFirstRecordOfATieAndABooleanStopsOnceItCanno
             Field("b").WriteValue(static_cast<RecID>(at + 1), *Text(values[at]));
         }
         const auto least = MakeRef<MinFormula>();
-        const auto task = MakeRef<UseFormula>(Field("b"), *least, MakeRef<ArraySet>(RecIDs{1, 2, 3, 4}).get());
+        const auto task =
+            MakeRef<UseFormula>(Field("b"), *least, MakeRef<ArraySet>(RecIDs{1, 2, 3, 4}).get());
         task->Execute();
         EXPECT_EQ(task->get_ProcessedCount(), processed);
         EXPECT_FALSE(least->get_Result()->get_Boolean());

@@ -97,7 +97,8 @@ void ApplyFormula::ChangeRecord(RecID inRecID, I_Value& ioValue) {
     mField->WriteValue(inRecID, ioValue);
 }
 
-void ApplyFormula::ChangeIndexedRecord(I_Index& ioIndex, RecID inRecID, I_Value& ioValue, I_Value& ioOldValue) {
+void ApplyFormula::ChangeIndexedRecord(I_Index& ioIndex, RecID inRecID, I_Value& ioValue,
+                                       I_Value& ioOldValue) {
     mField->ReadValue(inRecID, ioOldValue);
     RemoveKey(*mField, ioIndex, ioOldValue, inRecID);
     ioValue.Assign(ioOldValue);

@@ -63,7 +63,8 @@ smart_ptr<I_Value> SumFormula::MakeResult(std::uint64_t inDivisor) const {
         return CreateValueDouble(mRealSum / static_cast<double>(inDivisor));
     }
     if (mCategory == EValueCategory::kSigned) {
-        return CreateValueLLong(static_cast<std::int64_t>(mIntegerSum) / static_cast<std::int64_t>(inDivisor));
+        return CreateValueLLong(static_cast<std::int64_t>(mIntegerSum) /
+                                static_cast<std::int64_t>(inDivisor));
     }
     smart_ptr<I_Value> total = CreateValue(EValueType::kULLong);
     total->put_ULLong(mIntegerSum / inDivisor);
@@ -87,19 +88,19 @@ smart_ptr<I_Value> AvgFormula::get_Result() const {
 
 // Extremes
 
-template <int inSign>
-void ExtremeFormula<inSign>::Reset() {
+template <int kSign>
+void ExtremeFormula<kSign>::Reset() {
     mRecID = 0;
 }
 
-template <int inSign>
-bool ExtremeFormula<inSign>::ProcessRecord(RecID inRecID, const I_Value& inValue) {
+template <int kSign>
+bool ExtremeFormula<kSign>::ProcessRecord(RecID inRecID, const I_Value& inValue) {
     if (inValue.get_IsNull()) {
         return false;
     }
     if (mRecID == 0) {
         mBest = inValue.Clone();
-    } else if (inValue.Compare(*mBest) * inSign > 0) {
+    } else if (inValue.Compare(*mBest) * kSign > 0) {
         mBest->Assign(inValue);
         if (mBest->get_Type() == EValueType::kBoolean) {
             EndRun(I_Task::EState::kTaskDone);
@@ -111,8 +112,8 @@ bool ExtremeFormula<inSign>::ProcessRecord(RecID inRecID, const I_Value& inValue
     return true;
 }
 
-template <int inSign>
-smart_ptr<I_Value> ExtremeFormula<inSign>::get_Result() const {
+template <int kSign>
+smart_ptr<I_Value> ExtremeFormula<kSign>::get_Result() const {
     return mRecID == 0 ? nullptr : mBest;
 }
 

@@ -88,9 +88,9 @@ private:
     std::uint32_t mCount = 0;
 };
 
-/// The greatest (inSign 1) or least (-1) value that is not NULL; of equal ones the first visited counts.
+/// The greatest (kSign 1) or least (-1) value that is not NULL; of equal ones the first visited counts.
 /// A BOOLEAN can improve only once, so that ends the run.
-template <int inSign>
+template <int kSign>
 class ExtremeFormula final : public ConstFormula {
 public:
     void Reset() override;
