@@ -9,3 +9,24 @@ find_package(SQLite3 REQUIRED)
 find_package(JPEG REQUIRED)
 find_package(TIFF 4.5 REQUIRED)
 find_library(EXPATW_LIBRARY expatw REQUIRED)
+
+# quillfern_load_on_demand(<name> <imported target>)
+# Makes OnDemand::<name> for a library that few processes call: its headers, and QUILLFERN_<NAME>_LIBRARY, the
+# name that FindSystemFunction (ZShared/Platform/DynamicLibrary.h) loads it by. It is not linked, so a process
+# that never calls it does not load it.
+function(quillfern_load_on_demand name target)
+    get_target_property(file ${target} LOCATION)
+    execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${file} OUTPUT_VARIABLE dump COMMAND_ERROR_IS_FATAL ANY)
+    if(NOT dump MATCHES "SONAME +([^\n]+)")
+        message(FATAL_ERROR "${file} has no SONAME to load it by")
+    endif()
+    string(TOUPPER ${name} upper)
+    add_library(OnDemand::${name} INTERFACE IMPORTED)
+    target_include_directories(OnDemand::${name} INTERFACE
+        $<TARGET_PROPERTY:${target},INTERFACE_INCLUDE_DIRECTORIES>)
+    target_compile_definitions(OnDemand::${name} INTERFACE QUILLFERN_${upper}_LIBRARY="${CMAKE_MATCH_1}")
+endfunction()
+quillfern_load_on_demand(Crypto OpenSSL::Crypto)
+quillfern_load_on_demand(SQLite SQLite::SQLite3)
+quillfern_load_on_demand(Tiff TIFF::TIFF)
+quillfern_load_on_demand(Jpeg JPEG::JPEG)

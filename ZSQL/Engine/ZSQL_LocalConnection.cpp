@@ -7,6 +7,7 @@
 #include "ZSQL/Engine/Driver/ZSQL_SqlParser.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Managers/DatabaseManager.h"
+#include "ZShared/Platform/DynamicLibrary.h"
 #include "ZShared/Streams/TextStreams.h"
 
 namespace ork::zsql {
@@ -28,11 +29,25 @@ struct SqliteStatus {
     sqlite3_int64 highwater = 0;
 };
 
+/// Few programs ask SQLite anything, so its library is loaded at the first question.
+struct SqliteFunctions {
+    ORK_SYSTEM_FUNCTION(QUILLFERN_SQLITE_LIBRARY, sqlite3_libversion);
+    ORK_SYSTEM_FUNCTION(QUILLFERN_SQLITE_LIBRARY, sqlite3_status64);
+    ORK_SYSTEM_FUNCTION(QUILLFERN_SQLITE_LIBRARY, sqlite3_errstr);
+};
+
+const SqliteFunctions& GetSqlite() {
+    static const SqliteFunctions sFunctions;
+    return sFunctions;
+}
+
 SqliteStatus ReadSqliteStatus(int inStatusCode) {
+    const SqliteFunctions& sqlite = GetSqlite();
     SqliteStatus status;
-    const int result = sqlite3_status64(inStatusCode, &status.current, &status.highwater, /*resetFlag=*/0);
+    const int result =
+        sqlite.sqlite3_status64(inStatusCode, &status.current, &status.highwater, /*resetFlag=*/0);
     if (result != SQLITE_OK) {
-        throw xSqliteError(ERR_SQLITE_ENGINE, sqlite3_errstr(result));
+        throw xSqliteError(ERR_SQLITE_ENGINE, sqlite.sqlite3_errstr(result));
     }
     return status;
 }
@@ -111,7 +126,7 @@ smart_ptr<QueryResult> LocalConnection::SqlQueryEx(const String& inSqlText, std:
 }
 
 String LocalConnection::get_SqliteVersion() const {
-    return sqlite3_libversion();
+    return GetSqlite().sqlite3_libversion();
 }
 
 std::int64_t LocalConnection::get_SqliteStatusCurrent(int inStatusCode) const {

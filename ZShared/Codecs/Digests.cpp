@@ -8,6 +8,7 @@
 
 #include "ZShared/Codecs/BinaryText.h"
 #include "ZShared/Errors/Exception.h"
+#include "ZShared/Platform/DynamicLibrary.h"
 
 namespace ork {
 namespace {
@@ -23,6 +24,11 @@ std::uint32_t Avalanche(std::uint32_t inHash) {
     inHash = (inHash ^ (inHash >> 13)) * 0xC2B2AE35u;
     return inHash ^ (inHash >> 16);
 }
+
+struct Md5Functions {
+    ORK_SYSTEM_FUNCTION(QUILLFERN_CRYPTO_LIBRARY, EVP_Digest);
+    ORK_SYSTEM_FUNCTION(QUILLFERN_CRYPTO_LIBRARY, EVP_md5);
+};
 
 }  // namespace
 
@@ -47,10 +53,11 @@ std::uint32_t MurMurHash::Calculate() {
 }
 
 String GetMD5(const String& inText) {
+    static const Md5Functions sCrypto;
     const std::string bytes = inText.toUtf8();
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned length = 0;
-    if (::EVP_Digest(bytes.data(), bytes.size(), digest, &length, ::EVP_md5(), nullptr) != 1) {
+    if (sCrypto.EVP_Digest(bytes.data(), bytes.size(), digest, &length, sCrypto.EVP_md5(), nullptr) != 1) {
         throw xExternalError(ERR_EXTERNAL, "MD5 is not available");
     }
     return DataToHexString(digest, length).toLower();

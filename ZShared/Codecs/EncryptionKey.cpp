@@ -1,6 +1,6 @@
 #include "ZShared/Codecs/EncryptionKey.h"
 
-#include <openssl/crypto.h>
+#include "ZShared/Platform/Memory.h"
 
 namespace ork {
 
@@ -11,7 +11,7 @@ EncryptionKey::EncryptionKey(const void* inData, std::size_t inLength) {
 
 EncryptionKey::~EncryptionKey() {
     if (!mBytes.empty()) {
-        ::OPENSSL_cleanse(mBytes.data(), mBytes.size());
+        WipeMemory(mBytes.data(), mBytes.size());
     }
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "ZShared/Pictures/PictureCodecs.h"
+#include "ZShared/Platform/DynamicLibrary.h"
 
 namespace ork {
 namespace {
@@ -47,36 +48,59 @@ struct MemoryFile {
     std::size_t mPosition = 0;
 };
 
+/// Pictures of this kind are rare, so the library is loaded when the first is read or written.
+struct TiffFunctions {
+    ORK_SYSTEM_FUNCTION(QUILLFERN_TIFF_LIBRARY, TIFFOpenOptionsAlloc);
+    ORK_SYSTEM_FUNCTION(QUILLFERN_TIFF_LIBRARY, TIFFOpenOptionsFree);
+    ORK_SYSTEM_FUNCTION(QUILLFERN_TIFF_LIBRARY, TIFFOpenOptionsSetErrorHandlerExtR);
+    ORK_SYSTEM_FUNCTION(QUILLFERN_TIFF_LIBRARY, TIFFOpenOptionsSetWarningHandlerExtR);
+    ORK_SYSTEM_FUNCTION(QUILLFERN_TIFF_LIBRARY, TIFFClientOpenExt);
+    ORK_SYSTEM_FUNCTION(QUILLFERN_TIFF_LIBRARY, TIFFClose);
+    ORK_SYSTEM_FUNCTION(QUILLFERN_TIFF_LIBRARY, TIFFGetField);
+    ORK_SYSTEM_FUNCTION(QUILLFERN_TIFF_LIBRARY, TIFFSetField);
+    ORK_SYSTEM_FUNCTION(QUILLFERN_TIFF_LIBRARY, TIFFDefaultStripSize);
+    ORK_SYSTEM_FUNCTION(QUILLFERN_TIFF_LIBRARY, TIFFWriteScanline);
+    ORK_SYSTEM_FUNCTION(QUILLFERN_TIFF_LIBRARY, TIFFFlush);
+    ORK_SYSTEM_FUNCTION(QUILLFERN_TIFF_LIBRARY, TIFFReadRGBAImageOriented);
+};
+
+const TiffFunctions& GetTiff() {
+    static const TiffFunctions sFunctions;
+    return sFunctions;
+}
+
 using TiffHandle = std::unique_ptr<TIFF, decltype(&TIFFClose)>;
 
 TiffHandle OpenTiff(MemoryFile& ioFile, const char* inMode) {
+    const TiffFunctions& tiff = GetTiff();
     // Failures show in the results; libtiff must not print them.
     const TIFFErrorHandlerExtR stayQuiet = [](TIFF*, void*, const char*, const char*, va_list) { return 1; };
-    const std::unique_ptr<TIFFOpenOptions, decltype(&TIFFOpenOptionsFree)> options(TIFFOpenOptionsAlloc(),
-                                                                                   TIFFOpenOptionsFree);
-    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), stayQuiet, nullptr);
-    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), stayQuiet, nullptr);
-    return {
-        TIFFClientOpenExt("picture", inMode, &ioFile, MemoryFile::Read, MemoryFile::Write, MemoryFile::Seek,
-                          MemoryFile::Close, MemoryFile::Size, nullptr, nullptr, options.get()),
-        TIFFClose};
+    const std::unique_ptr<TIFFOpenOptions, decltype(&TIFFOpenOptionsFree)> options(
+        tiff.TIFFOpenOptionsAlloc(), tiff.TIFFOpenOptionsFree);
+    tiff.TIFFOpenOptionsSetErrorHandlerExtR(options.get(), stayQuiet, nullptr);
+    tiff.TIFFOpenOptionsSetWarningHandlerExtR(options.get(), stayQuiet, nullptr);
+    return {tiff.TIFFClientOpenExt("picture", inMode, &ioFile, MemoryFile::Read, MemoryFile::Write,
+                                   MemoryFile::Seek, MemoryFile::Close, MemoryFile::Size, nullptr, nullptr,
+                                   options.get()),
+            tiff.TIFFClose};
 }
 
 bool WriteImage(TIFF* ioTiff, const RgbImage& inImage) {
-    TIFFSetField(ioTiff, TIFFTAG_IMAGEWIDTH, inImage.get_Width());
-    TIFFSetField(ioTiff, TIFFTAG_IMAGELENGTH, inImage.get_Height());
-    TIFFSetField(ioTiff, TIFFTAG_SAMPLESPERPIXEL, static_cast<int>(RgbImage::kChannels));
-    TIFFSetField(ioTiff, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(ioTiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(ioTiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(ioTiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-    TIFFSetField(ioTiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(ioTiff, 0));
+    const TiffFunctions& tiff = GetTiff();
+    tiff.TIFFSetField(ioTiff, TIFFTAG_IMAGEWIDTH, inImage.get_Width());
+    tiff.TIFFSetField(ioTiff, TIFFTAG_IMAGELENGTH, inImage.get_Height());
+    tiff.TIFFSetField(ioTiff, TIFFTAG_SAMPLESPERPIXEL, static_cast<int>(RgbImage::kChannels));
+    tiff.TIFFSetField(ioTiff, TIFFTAG_BITSPERSAMPLE, 8);
+    tiff.TIFFSetField(ioTiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    tiff.TIFFSetField(ioTiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    tiff.TIFFSetField(ioTiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    tiff.TIFFSetField(ioTiff, TIFFTAG_ROWSPERSTRIP, tiff.TIFFDefaultStripSize(ioTiff, 0));
     for (std::uint32_t y = 0; y < inImage.get_Height(); ++y) {
-        if (TIFFWriteScanline(ioTiff, const_cast<std::uint8_t*>(inImage.Pixel(0, y)), y, 0) < 0) {
+        if (tiff.TIFFWriteScanline(ioTiff, const_cast<std::uint8_t*>(inImage.Pixel(0, y)), y, 0) < 0) {
             return false;
         }
     }
-    return TIFFFlush(ioTiff) != 0;
+    return tiff.TIFFFlush(ioTiff) != 0;
 }
 
 }  // namespace
@@ -88,12 +112,13 @@ bool IsTiff(std::span<const std::uint8_t> inPicture) {
 
 std::optional<RgbImage> DecodeTiff(std::span<const std::uint8_t> inPicture) {
     MemoryFile file{{inPicture.begin(), inPicture.end()}};
-    const TiffHandle tiff = OpenTiff(file, "rm");
+    const TiffHandle handle = OpenTiff(file, "rm");
+    const TiffFunctions& tiff = GetTiff();
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    if (tiff) {
-        TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
-        TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
+    if (handle) {
+        tiff.TIFFGetField(handle.get(), TIFFTAG_IMAGEWIDTH, &width);
+        tiff.TIFFGetField(handle.get(), TIFFTAG_IMAGELENGTH, &height);
     }
     auto image = RgbImage::Make(width, height);
     if (!image) {
@@ -102,8 +127,8 @@ std::optional<RgbImage> DecodeTiff(std::span<const std::uint8_t> inPicture) {
 
     constexpr int kStopOnError = 1;
     std::vector<std::uint32_t> pixels(std::size_t{width} * height);
-    if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, pixels.data(), ORIENTATION_TOPLEFT,
-                                   kStopOnError)) {
+    if (!tiff.TIFFReadRGBAImageOriented(handle.get(), width, height, pixels.data(), ORIENTATION_TOPLEFT,
+                                        kStopOnError)) {
         return std::nullopt;
     }
     std::uint8_t* target = image->Pixel(0, 0);
@@ -117,7 +142,7 @@ std::optional<RgbImage> DecodeTiff(std::span<const std::uint8_t> inPicture) {
 
 PictureBytes EncodeTiff(const RgbImage& inImage) {
     MemoryFile file;
-    if (const TiffHandle tiff = OpenTiff(file, "w"); !tiff || !WriteImage(tiff.get(), inImage)) {
+    if (const TiffHandle handle = OpenTiff(file, "w"); !handle || !WriteImage(handle.get(), inImage)) {
         return std::nullopt;
     }
     return std::move(file.mBytes);

@@ -22,4 +22,22 @@ private:
     void* mModule = nullptr;
 };
 
+/// Answers the symbol inSymbol of the system library inLibrary, a name such as "libz.so.1", and loads the
+/// library when the process has not loaded it yet. A library that a process may never need is not linked but
+/// found through this, so that starting the process does not pay for loading and binding it. The library
+/// then stays loaded until the process ends, so the answer stays valid; a caller keeps it rather than ask for
+/// it again. Throws xExternalError, ERR_EXTERNAL, when the library cannot be loaded or lacks the symbol.
+void* FindSystemSymbol(const char* inLibrary, const char* inSymbol);
+
+/// FindSystemSymbol for a function: `FindSystemFunction<decltype(::crc32)>("libz.so.1", "crc32")`.
+template <class Function>
+Function* FindSystemFunction(const char* inLibrary, const char* inSymbol) {
+    return reinterpret_cast<Function*>(FindSystemSymbol(inLibrary, inSymbol));
+}
+
+/// Declares a member that points to the C function `name` of a library, found when the object is made. A
+/// static object of such members makes its first user load the library, and a failed load is tried again.
+#define ORK_SYSTEM_FUNCTION(library, name) \
+    decltype(&::name) name = ::ork::FindSystemFunction<decltype(::name)>(library, #name)
+
 }  // namespace ork

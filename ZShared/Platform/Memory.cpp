@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -31,6 +32,10 @@ void PreferHugePages(void* inBlock, std::size_t inSize) noexcept {
     if (std::align(kHugePageSize, kHugePageSize, inBlock, inSize)) {
         madvise(inBlock, inSize - inSize % kHugePageSize, MADV_HUGEPAGE);
     }
+}
+
+void WipeMemory(void* ioBlock, std::size_t inSize) noexcept {
+    ::explicit_bzero(ioBlock, inSize);
 }
 
 }  // namespace ork

@@ -14,4 +14,7 @@ void FreeHugePage(void* inPage) noexcept;
 /// Tells the system that all of a block is about to be used, so that it may map the block in huge pages.
 void PreferHugePages(void* inBlock, std::size_t inSize) noexcept;
 
+/// Sets the bytes to zero in a way that the compiler may not leave out, for a secret that is about to die.
+void WipeMemory(void* ioBlock, std::size_t inSize) noexcept;
+
 }  // namespace ork

@@ -1,7 +1,6 @@
 // The block interface is deprecated in favour of one that needs a provider which may not be installed.
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/blowfish.h>
-#include <openssl/crypto.h>
 
 #include <algorithm>
 #include <array>
@@ -10,17 +9,31 @@
 #include "ORK/publ/Storage/ORK_I_Encryptor.h"
 #include "ZShared/Codecs/BinaryText.h"
 #include "ZShared/Codecs/EncryptionKey.h"
+#include "ZShared/Platform/DynamicLibrary.h"
+#include "ZShared/Platform/Memory.h"
 
 namespace ork {
 
 namespace {
 
+/// The cipher's functions, found in the system's library when the first key is set.
+struct BlowfishFunctions {
+    ORK_SYSTEM_FUNCTION(QUILLFERN_CRYPTO_LIBRARY, BF_set_key);
+    ORK_SYSTEM_FUNCTION(QUILLFERN_CRYPTO_LIBRARY, BF_ecb_encrypt);
+};
+
+const BlowfishFunctions& GetBlowfishFunctions() {
+    static const BlowfishFunctions sFunctions;
+    return sFunctions;
+}
+
 /// Blowfish with every block enciphered on its own.
 class Blowfish final : public I_Encryptor {
 public:
     Blowfish(std::span<const std::uint8_t> inKey, EDirection inDirection)
-        : mIsEncryptor(inDirection == EDirection::kEncrypt) {
-        BF_set_key(&mSchedule, static_cast<int>(std::min(inKey.size(), kMaxKeyLength)), inKey.data());
+        : mFunctions(GetBlowfishFunctions()), mIsEncryptor(inDirection == EDirection::kEncrypt) {
+        mFunctions.BF_set_key(&mSchedule, static_cast<int>(std::min(inKey.size(), kMaxKeyLength)),
+                              inKey.data());
         if (mIsEncryptor) {
             auto block = kCheckBlock;
             ProcessBuffer(block.data(), BF_BLOCK);
@@ -28,7 +41,7 @@ public:
         }
     }
 
-    ~Blowfish() override { OPENSSL_cleanse(&mSchedule, sizeof mSchedule); }
+    ~Blowfish() override { WipeMemory(&mSchedule, sizeof mSchedule); }
 
     bool IsEqual(const I_Encryptor& inOther) const override {
         const auto* other = dynamic_cast<const Blowfish*>(&inOther);
@@ -39,7 +52,7 @@ public:
     void ProcessBuffer(void* ioData, std::uint32_t inLength) const override {
         auto* block = static_cast<unsigned char*>(ioData);
         for (std::uint32_t count = inLength / BF_BLOCK; count > 0; --count, block += BF_BLOCK) {
-            BF_ecb_encrypt(block, block, &mSchedule, mIsEncryptor ? BF_ENCRYPT : BF_DECRYPT);
+            mFunctions.BF_ecb_encrypt(block, block, &mSchedule, mIsEncryptor ? BF_ENCRYPT : BF_DECRYPT);
         }
     }
 
@@ -53,6 +66,7 @@ private:
     /// Enciphered to make the example. Examples are stored: never change it.
     static constexpr std::array<char, BF_BLOCK> kCheckBlock = {'Q', 'u', 'i', 'l', 'l', 'k', 'e', 'y'};
 
+    const BlowfishFunctions& mFunctions;
     const bool mIsEncryptor;
     BF_KEY mSchedule;
     std::string mExample;
