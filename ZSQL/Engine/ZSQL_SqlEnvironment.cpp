@@ -29,6 +29,10 @@ SqlEnvironment::SqlEnvironment(I_SqlDatabaseEx& inDatabase, String inSqlText, sm
                                smart_ptr<I_Location> inBaseLocation)
     : Environment(&inDatabase.get_DatabaseEx()), mSqlDatabase(&inDatabase), mSqlText(std::move(inSqlText)) {
     mBinds = std::move(inBinds);
+    if (mBinds) {
+        mBindSource = MakeRef<BindSource>();
+        mBindSource->values = mBinds.get();
+    }
     mBaseLocation = std::move(inBaseLocation);
 }
 

@@ -15,6 +15,12 @@ class I_SqlDatabaseEx;
 class Node_QueryWith;
 struct CursorDef;
 
+/// The row of bind values that the markers of a statement read: the statement's own copies, or for the length
+/// of one run the caller's values, which then fit the copies. Shared by the copies of an environment.
+struct BindSource final : RefCounted<> {
+    const BindValues* values = nullptr;
+};
+
 /// The context of one statement: what it runs against, and where it leaves its results.
 /// A sub-query, an operand of a set operation or a statement inside another works on a copy.
 struct SqlEnvironment : Environment {
@@ -41,6 +47,7 @@ struct SqlEnvironment : Environment {
     String mSqlText;  ///< Of this one statement, with its ';' if it has one.
     CursorOptions mCursorOptions;
     bool mFromDump = false;
+    smart_ptr<BindSource> mBindSource;  ///< Null without bind values.
 
     std::vector<CursorDef*> mCursorDefs;                ///< Declared in this block.
     const SqlEnvironment* mOuterEnvironment = nullptr;  ///< That of the enclosing block.

@@ -34,6 +34,11 @@ public:
     /// reads neither binds nor data while it is prepared, and begins ExecuteSql with ENode::Reset on its
     /// expressions. A tree that has become stale is destroyed, maybe after the fields it was bound to.
     virtual bool get_IsReusable() const = 0;
+
+    /// Whether a reusable tree reads the bind values only while ExecuteSql runs, and then only their
+    /// contents: it keeps no value object and compares none. The engine may then give it the caller's values
+    /// in place of its copies, for as long as the run lasts.
+    virtual bool get_ReadsBindsInPlace() const = 0;
 };
 
 /// Base of the statement classes, which override what they need:
@@ -45,6 +50,7 @@ public:
     void ExecuteSql(SqlEnvironment&, Node_Explain*) override {}
     void ResetSql() override {}
     bool get_IsReusable() const override { return false; }
+    bool get_ReadsBindsInPlace() const override { return false; }
 };
 
 /// A statement that does nothing, such as a lone ';'.

@@ -7,10 +7,20 @@ namespace {
 
 using namespace zsql;
 
+constexpr char kCreateTable[] = "CREATE TABLE t (id INTEGER PRIMARY KEY, amount DOUBLE, name VARCHAR(40))";
+
 class PreparedStatementTest : public SqlTest {
 protected:
-    PreparedStatementTest() {
-        Execute("CREATE TABLE t (id INTEGER PRIMARY KEY, amount DOUBLE, name VARCHAR(40))");
+    PreparedStatementTest() { Execute(kCreateTable); }
+
+    /// A database of the same table that prepares every statement afresh.
+    smart_ptr<I_SqlDatabase> CreateAfresh() const {
+        auto afresh = CreateSqlDatabase(EStorageType::kRAM);
+        afresh->get_Database()->put_Location(mFolder.LocationOf("afresh.zdb").get());
+        afresh->get_Database()->Create();
+        afresh->put_QueryPoolEnabled(false);
+        afresh->SqlExecute(kCreateTable);
+        return afresh;
     }
 };
 
@@ -118,11 +128,7 @@ TEST_F(PreparedStatementTest, RunningAgainEqualsRunningAfresh) {
         "SELECT COUNT(*), SUM(:2), MAX(id) FROM t WHERE id < :1 OR :3 IS NULL",
         "SELECT name, COUNT(*) FROM t GROUP BY name HAVING SUM(id) > :1",
     };
-    const auto afresh = CreateSqlDatabase(EStorageType::kRAM);
-    afresh->get_Database()->put_Location(mFolder.LocationOf("afresh.zdb").get());
-    afresh->get_Database()->Create();
-    afresh->put_QueryPoolEnabled(false);
-    afresh->SqlExecute("CREATE TABLE t (id INTEGER PRIMARY KEY, amount DOUBLE, name VARCHAR(40))");
+    const auto afresh = CreateAfresh();
 
     std::mt19937 random(1);
     for (int step = 0; step < 1500; ++step) {
@@ -137,6 +143,38 @@ TEST_F(PreparedStatementTest, RunningAgainEqualsRunningAfresh) {
             << "step " << step << ": " << text;
     }
     EXPECT_GT(Query("SELECT * FROM t").size(), 5U);
+}
+
+TEST_F(PreparedStatementTest, InsertTakesTheValuesBoundForEachRun) {
+    // The host rebinds the same objects, changes their types and lengths, and has rows refused.
+    const auto insert = mSql->CreateSqlStatement("INSERT INTO t VALUES (?, ?, ?)");
+    const auto afresh = CreateAfresh();
+
+    std::mt19937 random(2);
+    for (int step = 0; step < 400; ++step) {
+        const std::int32_t id = static_cast<std::int32_t>(random() % 300);
+        const String name(random() % 45, static_cast<char16_t>(u'a' + step % 26));
+        smart_ptr<I_Value> amount = CreateValueDouble(random() % 50);
+        switch (random() % 5) {
+            case 0: insert->BindNull(1), amount->put_IsNull(true); break;
+            case 1: insert->BindLong(1, 7), amount = CreateValueLLong(7); break;
+            default: insert->BindDouble(1, amount->get_Double());
+        }
+        insert->BindLong(0, id);
+        insert->BindString(2, name);
+        const auto binds = Binds({CreateValueLLong(id), amount, CreateValueString(name)});
+        const auto run = [&] {
+            auto result = MakeRef<QueryResult>();
+            result->put_AsULong(insert->SqlExecute());
+            return result;
+        };
+        ASSERT_EQ(OutcomeOf(run),
+                  OutcomeOf([&] { return afresh->SqlQuery("INSERT INTO t VALUES (:1, :2, :3)", {}, binds); }))
+            << "step " << step;
+    }
+    const char* all = "SELECT * FROM t ORDER BY id";
+    EXPECT_EQ(Query(all), FetchRows(*afresh->SqlSelect(all)));
+    EXPECT_GT(Query(all).size(), 100U);
 }
 
 }  // namespace

@@ -58,18 +58,28 @@ smart_ptr<BindValues> CopyBinds(const BindValues* inValues, const BindValues* in
     return copies;
 }
 
-bool RefillBinds(BindValues* ioCopies, const BindValues* inValues) {
+bool BindsFit(const BindValues* inCopies, const BindValues* inValues) {
     const std::uint32_t count = CountOf(inValues);
-    if (count != CountOf(ioCopies)) {
+    if (count != CountOf(inCopies)) {
         return false;
     }
     for (std::uint32_t position = 1; position <= count; ++position) {
         const I_Value* value = inValues->get_ItemAt(position).get();
-        I_Value* copy = ioCopies->get_ItemAt(position).get();
-        if (value && copy && Fits(*value, *copy)) {
-            copy->Assign(*value);
-        } else if (value || copy) {
+        const I_Value* copy = inCopies->get_ItemAt(position).get();
+        if (value && copy ? !Fits(*value, *copy) : value != copy) {
             return false;
+        }
+    }
+    return true;
+}
+
+bool RefillBinds(BindValues* ioCopies, const BindValues* inValues) {
+    if (!BindsFit(ioCopies, inValues)) {
+        return false;
+    }
+    for (std::uint32_t position = 1; position <= CountOf(inValues); ++position) {
+        if (const I_Value* value = inValues->get_ItemAt(position).get()) {
+            ioCopies->get_ItemAt(position)->Assign(*value);
         }
     }
     return true;

@@ -12,8 +12,12 @@ namespace ork::zsql {
 /// of varying length soon stop causing preparations.
 smart_ptr<BindValues> CopyBinds(const BindValues* inValues, const BindValues* inEarlier);
 
-/// Gives the copies the contents of other values. False, with the copies spoilt, when those differ in number
-/// or type, or do not fit. Null stands for no values.
+/// Whether other values could stand in for the copies: as many, each of the same type as its copy and no
+/// longer than it has room for. Null stands for no values.
+bool BindsFit(const BindValues* inCopies, const BindValues* inValues);
+
+/// Gives the copies the contents of other values, when those fit them; else false, with the copies as they
+/// were.
 bool RefillBinds(BindValues* ioCopies, const BindValues* inValues);
 
 }  // namespace ork::zsql

@@ -42,8 +42,20 @@ SqlCommand::SqlCommand(I_SqlDatabaseEx& inDatabase, String inSqlText, smart_ptr<
 
 bool SqlCommand::Rebind(const SqlCall& inCall) {
     mEnvironment.mCursorOptions = inCall.cursor;
-    return mPreparedFor == GetCircumstances() && !inCall.baseLocation &&
-           RefillBinds(mEnvironment.mBinds.get(), inCall.binds);
+    if (mPreparedFor != GetCircumstances() || inCall.baseLocation) {
+        return false;
+    }
+    if (!mReadsBindsInPlace) {
+        return RefillBinds(mEnvironment.mBinds.get(), inCall.binds);
+    }
+    if (!BindsFit(mEnvironment.mBinds.get(), inCall.binds)) {
+        return false;
+    }
+    // Until Finish, which is before the caller can bind again.
+    if (BindSource* source = mEnvironment.mBindSource.get()) {
+        source->values = inCall.binds;
+    }
+    return true;
 }
 
 SqlCommand::Circumstances SqlCommand::GetCircumstances() const {
@@ -91,6 +103,7 @@ void SqlCommand::Prepare() {
         mEnvironment.mBaseLocation || mEnvironment.mSqlText.find(u'@') != String::kNotFound;
     if (mRoot->get_IsReusable() && !mayReadOutside) {
         mPreparedFor = GetCircumstances();
+        mReadsBindsInPlace = mRoot->get_ReadsBindsInPlace();
     }
 }
 
@@ -121,6 +134,9 @@ void SqlCommand::Report(QueryResult& ioResult) {
 void SqlCommand::Finish() {
     mEnvironment.mResultCursor.reset();
     mRoot->ResetSql();
+    if (BindSource* source = mEnvironment.mBindSource.get()) {
+        source->values = mEnvironment.mBinds.get();
+    }
     mIsBusy = false;
 }
 

@@ -33,7 +33,7 @@ public:
     bool get_IsReusable() const { return mPreparedFor.has_value(); }
 
     /// Readies an idle command for another run. False when its preparation does not hold for that call;
-    /// it is then of no further use.
+    /// it is then of no further use. The call's bind values outlive the run.
     bool Rebind(const SqlCall& inCall);
 
     /// Prepares the statement if this is the first run, executes it and adds what it gave to the result,
@@ -66,6 +66,7 @@ private:
     SqlEnvironment mEnvironment;
     smart_ptr<I_SqlNode> mRoot;
     std::optional<Circumstances> mPreparedFor;  ///< Set once a tree that can be reused is prepared.
+    bool mReadsBindsInPlace = false;            ///< The tree's own answer, once it is prepared for reuse.
     bool mIsBusy = false;
 };
 

@@ -1,6 +1,7 @@
 #include "ZSQL/Nodes/Query_nodes/ZSQL_ENode_Const_Bind.h"
 
 #include "ORK/prot/Nodes/Expressions/ORK_Environment.h"
+#include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Files/I_File.h"
 #include "ZShared/RowSets/BitSet.h"
@@ -36,6 +37,9 @@ smart_ptr<ENode> ENode_Const_Bind::Resolve(Environment& ioEnvironment) {
         throw xDynamicSQLError(ERR_IMPROPER_BINDING_PARAM, ToString(mPosition));
     }
 
+    if (const auto* statement = dynamic_cast<const SqlEnvironment*>(&ioEnvironment)) {
+        mSource = statement->mBindSource;
+    }
     put_Value(value);
     if (value->get_Category() == EValueCategory::kBinary) {
         mType = EExprType::kString;
@@ -48,6 +52,10 @@ smart_ptr<ENode> ENode_Const_Bind::Resolve(Environment& ioEnvironment) {
         mType = EExprType::kDouble;
     }
     return nullptr;
+}
+
+const I_Value& ENode_Const_Bind::Load(RecID inRecID) {
+    return mSource ? ValueOrNull(mSource->values->get_ItemAt(mPosition).get()) : ENode_Const::Load(inRecID);
 }
 
 EExprKind ENode_Const_Bind::get_Kind() const {

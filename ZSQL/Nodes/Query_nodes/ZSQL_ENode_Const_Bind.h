@@ -8,8 +8,11 @@ class I_File;
 
 namespace ork::zsql {
 
+struct BindSource;
+
 /// A marker '?' or ':n'. It takes the type of the bind value at its position, which counts from 1, and
-/// follows that object's contents from one execution to the next.
+/// follows that object's contents from one execution to the next. In a statement it reads the value that
+/// its environment's bind source holds at the position, which fits the one that it was prepared with.
 class ENode_Const_Bind final : public Cloneable<ENode_Const_Bind, ENode_Const> {
 public:
     explicit ENode_Const_Bind(std::uint32_t inPosition) : Cloneable(nullptr), mPosition(inPosition) {}
@@ -17,8 +20,12 @@ public:
     smart_ptr<ENode> Resolve(Environment& ioEnvironment) override;
     EExprKind get_Kind() const override;
 
+protected:
+    const I_Value& Load(RecID inRecID) override;
+
 private:
     std::uint32_t mPosition;
+    smart_ptr<BindSource> mSource;  ///< Null outside a statement.
 };
 
 /// A marker '$(offset, length)': a range of bytes in the file that the caller passed with the text. Read as

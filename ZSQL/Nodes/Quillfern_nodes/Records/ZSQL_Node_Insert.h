@@ -17,6 +17,7 @@ public:
 
     void ResetSql() override { mSource->Reset(); }
     bool get_IsReusable() const final;
+    bool get_ReadsBindsInPlace() const override { return mSource->get_ReadsBindsInPlace(); }
 
 protected:
     void BindToTable(SqlEnvironment& ioEnvironment, I_TableEx& ioTable) override;
@@ -37,6 +38,7 @@ public:
         : Cloneable(std::move(inTargetName), std::move(inSource)), mSetClauses(std::move(inSetClauses)) {}
 
     void ResetSql() override;
+    bool get_ReadsBindsInPlace() const override { return false; }
 
 private:
     void CheckCanUseView() const override;

@@ -4,6 +4,7 @@
 
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
+#include "ZSQL/Nodes/Query_nodes/ZSQL_ENode_Const_Bind.h"
 #include "ZSQL/Nodes/Quillfern_nodes/Records/ZSQL_Node_DataStatement.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Objects/Scope.h"
@@ -50,10 +51,16 @@ void Node_Insert_Action::AddRow() {
 // Node_Insert_Values
 
 void Node_Insert_Values::PrepareSource(SqlEnvironment& ioEnvironment) {
+    const auto isMarker = [](const ENode& inValue) {
+        return dynamic_cast<const ENode_Const_Bind*>(&inValue) ||
+               inValue.get_ConstKind() == EConstKind::kDefault;
+    };
+    mHasOnlyMarkers = true;
     for (ValueList& row : mRows) {
         CheckRowLength(row.size());
         for (auto& value : row) {
             ResolveRowExpression(value, ioEnvironment);
+            mHasOnlyMarkers = mHasOnlyMarkers && isMarker(*value);
         }
     }
 

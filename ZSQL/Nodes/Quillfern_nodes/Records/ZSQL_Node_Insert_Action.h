@@ -27,6 +27,8 @@ public:
 
     virtual std::u16string_view get_ExplainLabel() const;
     virtual bool get_IsReusable() const { return true; }
+    /// See I_SqlNode::get_ReadsBindsInPlace.
+    virtual bool get_ReadsBindsInPlace() const { return false; }
 
     /// The table outlives the node. Its columns are not visible to the source.
     void BindToTable(SqlEnvironment& ioEnvironment, I_TableEx& ioTable);
@@ -66,6 +68,7 @@ public:
 
     void Reset() override;
     void Insert(SqlEnvironment& ioEnvironment, Node_Explain*) override;
+    bool get_ReadsBindsInPlace() const override { return mHasOnlyMarkers; }
 
     // The steps of Insert, for a statement that inserts the same values for each row of a join
 
@@ -80,6 +83,8 @@ protected:
 
     /// Whether a row leaves some field unassigned, which then needs its default.
     bool mNeedsBlankRecord = true;
+    /// Whether every value is a marker or DEFAULT, which the fields take as they stand.
+    bool mHasOnlyMarkers = false;
 
 private:
     void FillRecord(const ValueList& inRow);
