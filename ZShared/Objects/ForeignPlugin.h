@@ -39,6 +39,9 @@ public:
     void put_BackRef(void* inBackRef) override { mBackRef = inBackRef; }
     void put_Finalize(Finalizer inFinalizer) override { mFinalizer = inFinalizer; }
 
+    /// Whether the host has put anything on the object.
+    bool get_HasHostData() const { return mXtra || mBackRef || mFinalizer; }
+
 private:
     void* mXtra = nullptr;
     void* mBackRef = nullptr;

@@ -1,5 +1,7 @@
+#include <functional>
 #include <random>
 
+#include "ZShared/Objects/ForeignPlugin.h"
 #include "tests/Support/SqlTest.h"
 
 namespace ork::test {
@@ -101,6 +103,64 @@ TEST_F(PreparedStatementTest, ClosingTheDatabaseInvalidatesIt) {
     Reopen();
     EXPECT_FALSE(select->get_SqlDatabase());
     EXPECT_ERROR(ERR_FEATURE_NOT_SUPPORTED, select->SqlExecute());
+}
+
+/// What a host can see of a result besides its rows: the table's name, and for each column its name,
+/// description, tag, whether its value may be NULL, and that value.
+std::vector<std::string> SeeColumns(I_Cursor& inCursor) {
+    std::vector<std::string> seen{inCursor.get_Name().toUtf8()};
+    for (std::uint16_t position = 1; position <= inCursor.get_FieldCount(); ++position) {
+        const smart_ptr<I_FieldEx> field = QueryAs<I_FieldEx>(inCursor.get_Field(position));
+        const I_Value& value = *field->get_Value();
+        seen.push_back(field->get_Name().toUtf8() + "/" + field->get_DescriptionText().toUtf8() + "/" +
+                       std::to_string(field->get_Tag()) + "/" + (value.get_IsNullable() ? "nullable" : "") +
+                       "/" + (value.get_IsNull() ? "NULL" : value.get_String().toUtf8()));
+    }
+    return seen;
+}
+
+TEST_F(PreparedStatementTest, ARunShowsNothingThatTheHostDidToAnEarlierResult) {
+    Execute("INSERT INTO t VALUES (1, 1.5, 'a'), (2, 2.5, 'b')");
+    const char* const text = "SELECT id, name FROM t WHERE id = ?";
+    const auto seeAfresh = [&](int inID) {
+        const auto statement = mSql->CreateSqlStatement(text);
+        statement->BindLong(0, inID);
+        return SeeColumns(*statement->SqlSelect());
+    };
+    using Touch = std::function<void(I_Cursor&)>;
+    const Touch touches[] = {
+        [](I_Cursor&) {},
+        [](I_Cursor& ioCursor) { ioCursor.get_Field(1)->put_Name(u"other"); },
+        [](I_Cursor& ioCursor) { QueryAs<I_FieldEx>(ioCursor.get_Field(2))->put_DescriptionText(u"d"); },
+        [](I_Cursor& ioCursor) { QueryAs<I_FieldEx>(ioCursor.get_Field(2))->put_Tag(7); },
+        [](I_Cursor& ioCursor) {
+            QueryAs<I_FieldEx>(ioCursor.get_Field(1))->get_Value()->put_IsNullable(false);
+        },
+        [](I_Cursor& ioCursor) { ioCursor.get_Field(2)->GetValueForUpdate()->put_String(u"changed"); },
+        [](I_Cursor& ioCursor) { QueryAs<I_ForeignPlugin>(ioCursor.get_Field(1))->put_Xtra(&ioCursor); },
+        [](I_Cursor& ioCursor) { ioCursor.get_Table()->put_Name(u"renamed"); },
+        [](I_Cursor& ioCursor) { ioCursor.put_Name(u"renamed"); },
+    };
+    const auto select = mSql->CreateSqlStatement(text);
+    for (std::size_t index = 0; index < std::size(touches); ++index) {
+        for (const int id : {1, 2, 3}) {
+            select->BindLong(0, 1);
+            touches[index](*select->SqlSelect());
+            select->BindLong(0, id);
+            EXPECT_EQ(SeeColumns(*select->SqlSelect()), seeAfresh(id)) << "touch " << index << ", id " << id;
+        }
+    }
+
+    // What the host still holds of a run stays as that run left it.
+    select->BindLong(0, 1);
+    const smart_ptr<I_Field> name = select->SqlSelect()->get_Field(2);
+    const smart_ptr<I_Value> value = name->GetValue();
+    select->BindLong(0, 2);
+    EXPECT_EQ(FetchRows(*select->SqlSelect()), (Rows{{"2", "b"}}));
+    select->BindLong(0, 2);
+    EXPECT_EQ(FetchRows(*select->SqlSelect()), (Rows{{"2", "b"}}));
+    EXPECT_EQ(value->get_String(), u"a");
+    EXPECT_EQ(name->GetValue(), value);
 }
 
 /// What a statement gave: its rows, its count or its error.

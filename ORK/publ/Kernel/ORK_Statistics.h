@@ -59,6 +59,8 @@ public:
 
     /// The counters of this kind, all 0.
     Statistics CloneInit() const { return Statistics(mKind); }
+    /// Whether nothing has been counted yet.
+    bool get_IsEmpty() const;
 
     /// What has changed since a snapshot of this object was taken.
     Statistics GetDifference(const Statistics& inEarlier) const;

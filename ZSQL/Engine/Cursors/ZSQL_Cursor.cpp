@@ -236,7 +236,7 @@ void Cursor::CheckWritable(bool inRefused, const char* inWarning) const {
 
 RecID Cursor::AddRecord() {
     CheckWritable(get_IsReadOnly(), "Trying to add record.");
-    const RecID added = mTable ? mTable->AddRecord() : 0;
+    const RecID added = mTable ? HandOutTable()->AddRecord() : 0;
     if (added != 0 && mOptions.lockType != ELockType::kNoLocks) {
         LockRecord(added);
     }
@@ -246,21 +246,21 @@ RecID Cursor::AddRecord() {
 void Cursor::UpdateRecord(RecID inRecID) {
     CheckWritable(mOptions.lockType == ELockType::kReadOnly, "Trying to update record.");
     if (mTable) {
-        mTable->UpdateRecord(inRecID);
+        HandOutTable()->UpdateRecord(inRecID);
     }
 }
 
 void Cursor::UpdateAllRecords(const I_RowSet* inRecords) {
     CheckWritable(get_IsReadOnly(), "Trying to update all records.");
     if (mTable) {
-        mTable->UpdateAllRecords(inRecords);
+        HandOutTable()->UpdateAllRecords(inRecords);
     }
 }
 
 void Cursor::DeleteRecord(RecID inRecID) {
     CheckWritable(get_IsReadOnly(), "Trying to delete record.");
     if (mTable) {
-        mTable->DeleteRecord(inRecID);
+        HandOutTable()->DeleteRecord(inRecID);
         mPosition = std::min(mPosition, mTable->get_RecordCount());
     }
 }
@@ -268,7 +268,7 @@ void Cursor::DeleteRecord(RecID inRecID) {
 void Cursor::DeleteAllRecords(const I_RowSet* inRecords) {
     CheckWritable(get_IsReadOnly(), "Trying to delete all records.");
     if (mTable) {
-        mTable->DeleteAllRecords(inRecords);
+        HandOutTable()->DeleteAllRecords(inRecords);
         mPosition = 0;
     }
 }

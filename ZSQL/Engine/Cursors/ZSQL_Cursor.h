@@ -42,7 +42,7 @@ public:
     bool get_IsReadOnly() const override;
     std::uint32_t get_Position() const override { return mPosition; }
     void put_Position(std::uint32_t inPosition) override;
-    smart_ptr<I_Table> get_Table() const override { return mTable; }
+    smart_ptr<I_Table> get_Table() const override { return HandOutTable(); }
     void put_Table(smart_ptr<I_Table> inTable) override;
     RecID get_PrimaryRecID() const override;
     std::uint32_t get_JoinedTableCount() const override;
@@ -122,6 +122,9 @@ public:
 
 private:
     Table_Indirect* get_IndirectTable() const;
+    /// The result table, for the host to hold or to change. It is then never shown again as another
+    /// result.
+    I_TableEx* HandOutTable() const;
     bool IsOverJoin() const;
     void CheckWritable(bool inRefused, const char* inWarning) const;
     smart_ptr<I_RowSet> SelectShownRecords() const;

@@ -12,6 +12,13 @@ Table_Indirect* Cursor::get_IndirectTable() const {
     return mTable ? AsIndirect(*mTable) : nullptr;
 }
 
+I_TableEx* Cursor::HandOutTable() const {
+    if (Table_Indirect* indirect = get_IndirectTable()) {
+        indirect->MarkHandedOut();
+    }
+    return mTable.get();
+}
+
 bool Cursor::IsOverJoin() const {
     const Table_Indirect* indirect = get_IndirectTable();
     return indirect && indirect->get_JoinTable();

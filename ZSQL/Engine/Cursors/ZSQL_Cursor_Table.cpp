@@ -27,7 +27,7 @@ std::int32_t Cursor::get_ID() const {
 
 void Cursor::put_Name(const String& inName) {
     if (mTable) {
-        mTable->put_Name(inName);
+        HandOutTable()->put_Name(inName);
     }
 }
 
@@ -81,13 +81,13 @@ bool Cursor::get_HasMark() const {
 
 void Cursor::put_HasMark(bool inValue) {
     if (mTable) {
-        mTable->put_HasMark(inValue);
+        HandOutTable()->put_HasMark(inValue);
     }
 }
 
 void Cursor::SetBlank(EUpdateMode inMode) {
     if (mTable) {
-        mTable->SetBlank(inMode);
+        HandOutTable()->SetBlank(inMode);
     }
 }
 
@@ -103,7 +103,7 @@ bool Cursor::get_IndexChanges() const {
 
 void Cursor::put_IndexChanges(bool inValue) {
     if (mTable) {
-        mTable->put_IndexChanges(inValue);
+        HandOutTable()->put_IndexChanges(inValue);
     }
 }
 

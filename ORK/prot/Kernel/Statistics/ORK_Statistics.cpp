@@ -1,5 +1,6 @@
 #include "ORK/publ/Kernel/ORK_Statistics.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace ork {
@@ -132,6 +133,10 @@ Statistics& Statistics::operator=(const Statistics& inOther) {
 
 std::span<const Entry> Statistics::GetDictionary() const {
     return GetDictionaryOf(mKind);
+}
+
+bool Statistics::get_IsEmpty() const {
+    return std::ranges::all_of(mCounters, [](const auto& inCounter) { return inCounter.load() == 0; });
 }
 
 Statistics Statistics::GetDifference(const Statistics& inEarlier) const {

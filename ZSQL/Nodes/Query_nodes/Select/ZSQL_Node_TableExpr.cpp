@@ -78,6 +78,7 @@ void Node_TableExpr::ResetSql() {
         mHaving->ResetSql();
     }
     mFrom->ResetSql();
+    mKeptResult.PutAside();
 }
 
 smart_ptr<Table_Indirect> Node_TableExpr::Execute(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) {
@@ -113,15 +114,19 @@ smart_ptr<Table_Indirect> Node_TableExpr::MakeResult(SqlEnvironment& ioEnvironme
     return mIsGrouped ? MakeGroups(rows, ioEnvironment.get_Database()) : MakeSelection(rows);
 }
 
-smart_ptr<Table_Indirect> Node_TableExpr::MakeSelection(const SourceRows& inRows) const {
-    auto result = MakeRef<Table_Indirect>(inRows.get_Table());
-    for (const SelectColumn& column : std::span(mColumns).first(mShownCount)) {
-        const ENode_Field* node = AsFieldNode(*column.expression);
-        if (node && node->ReadsStoredRecords()) {
-            result->AddField(node->get_InitialField(), column.name, node->get_TableIndex());
-        } else {
-            CreateExpressionField(*result, column.expression, column.name);
+smart_ptr<Table_Indirect> Node_TableExpr::MakeSelection(const SourceRows& inRows) {
+    smart_ptr<Table_Indirect> result = mKeptResult.Take(inRows.get_Table());
+    if (!result) {
+        result = MakeRef<Table_Indirect>(inRows.get_Table());
+        for (const SelectColumn& column : std::span(mColumns).first(mShownCount)) {
+            const ENode_Field* node = AsFieldNode(*column.expression);
+            if (node && node->ReadsStoredRecords()) {
+                result->AddField(node->get_InitialField(), column.name, node->get_TableIndex());
+            } else {
+                CreateExpressionField(*result, column.expression, column.name);
+            }
         }
+        mKeptResult.Keep(result);
     }
     inRows.get_IsWholeTable() ? result->SelectBaseRecords() : result->SelectRecords(inRows.get_Records());
     return result;

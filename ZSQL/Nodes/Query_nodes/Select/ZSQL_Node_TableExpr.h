@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ORK/prot/Structure/Tables/Derived/ORK_KeptTable.h"
 #include "ZSQL/Nodes/Query_nodes/From/ZSQL_Node_TableRef.h"
 #include "ZSQL/Nodes/Query_nodes/Grouping/ZSQL_GroupBy.h"
 #include "ZSQL/Nodes/Query_nodes/Grouping/ZSQL_Having.h"
@@ -42,12 +43,14 @@ private:
 
     smart_ptr<Table_Indirect> MakeResult(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain);
     smart_ptr<Table_Indirect> MakeUngroupedResult(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain);
-    smart_ptr<Table_Indirect> MakeSelection(const SourceRows& inRows) const;
+    smart_ptr<Table_Indirect> MakeSelection(const SourceRows& inRows);
     smart_ptr<Table_Indirect> MakeGroups(const SourceRows& inRows, I_DatabaseEx& ioDatabase) const;
 
     std::vector<SelectColumn> mColumns;  ///< Those of the select list, and then the fields to sort by.
     std::size_t mShownCount = 0;
     bool mIsGrouped = false;
+    /// The last ungrouped result, which the next run shows its rows in when it can.
+    KeptTable mKeptResult;
 };
 
 }  // namespace ork::zsql

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 #include "ORK/prot/Structure/Tables/ORK_Table.h"
 
 namespace ork {
@@ -61,22 +63,28 @@ private:
     String mAlias;
 };
 
-/// A counted reference to a table that also keeps it from being dropped.
+/// A counted reference to a table that also keeps it from being dropped, unless it is let go for a while.
 class TableInUse {
 public:
     explicit TableInUse(I_TableEx& ioTable) : mTable(&ioTable) { mTable->put_InScope(true); }
-    TableInUse(TableInUse&&) noexcept = default;
-    ~TableInUse() {
-        if (mTable) {
-            mTable->put_InScope(false);
-        }
-    }
+    TableInUse(TableInUse&& ioOther) noexcept
+        : mTable(std::move(ioOther.mTable)), mIsInUse(std::exchange(ioOther.mIsInUse, false)) {}
+    ~TableInUse() { put_IsInUse(false); }
 
     I_TableEx& operator*() const { return *mTable; }
     I_TableEx* operator->() const { return mTable.get(); }
 
+    /// While false, the table may be dropped, and the reference only keeps the object.
+    void put_IsInUse(bool inInUse) {
+        if (mTable && inInUse != mIsInUse) {
+            mTable->put_InScope(inInUse);
+            mIsInUse = inInUse;
+        }
+    }
+
 private:
     smart_ptr<I_TableEx> mTable;
+    bool mIsInUse = true;
 };
 
 /// A temporary table ID. As no list holds a derived table it need not be unique, and none is used up.

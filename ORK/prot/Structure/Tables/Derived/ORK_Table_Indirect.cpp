@@ -58,6 +58,9 @@ I_FieldEx* Table_Indirect::AddField(I_FieldEx& inField, const String& inAlias,
     if (!inAlias.isEmpty()) {
         column->put_Name(inAlias);
     }
+    if (auto* mirror = dynamic_cast<MirrorField*>(column.get())) {
+        mShownFields.push_back({mirror, column->get_Name()});
+    }
     return column.get();
 }
 
@@ -76,6 +79,7 @@ void Table_Indirect::RemoveTrailingFields(std::uint32_t inCount) {
 void Table_Indirect::RemoveColumn(I_FieldEx& ioColumn) {
     ioColumn.ReleaseStorage();
     get_Record()->RemoveField(ioColumn);
+    std::erase_if(mShownFields, [&](const ShownField& inShown) { return inShown.column == &ioColumn; });
 }
 
 // The selection
@@ -206,6 +210,35 @@ void Table_Indirect::ReadRecord() {
     mRootEncryption->CheckEncryptionKeyOfOwner();
     mRoot.CheckRecordExists(get_RecID());
     get_Record()->ReadRecord();
+}
+
+// Keeping the table for another selection
+
+void Table_Indirect::PutAside() {
+    Install(nullptr);
+    mBase.put_IsInUse(false);
+}
+
+bool Table_Indirect::Renew(const I_TableEx& inBase) {
+    const auto isAsMade = [](const smart_ptr<I_FieldEx>& inColumn, const ShownField& inShown) {
+        return inColumn == inShown.column && inShown.column->get_IsAsMade() &&
+               inShown.column->get_Name() == inShown.name;
+    };
+    // A temporary table made meanwhile would give a new table another ID.
+    const bool isUnchanged = get_RefCount() == 1 && !mIsHandedOut && get_ShowsFieldsOnly() &&
+                             &*mBase == &inBase && get_Alias().isEmpty() && !get_HasHostData() &&
+                             get_Statistics().get_IsEmpty() &&
+                             get_ID() == DerivedTableID(DatabaseOf(*this)) &&
+                             std::ranges::equal(get_Fields(), mShownFields, isAsMade);
+    if (!isUnchanged) {
+        return false;
+    }
+    mBase.put_IsInUse(true);
+    Install(nullptr);
+    for (const ShownField& shown : mShownFields) {
+        shown.column->RenewValue();
+    }
+    return true;
 }
 
 // The joined tables

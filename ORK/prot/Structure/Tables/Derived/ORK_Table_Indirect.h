@@ -4,6 +4,7 @@
 
 namespace ork {
 
+class MirrorField;
 class Table_Join;
 class TableStorage_ArraySet;
 
@@ -15,6 +16,9 @@ class TableStorage_ArraySet;
 /// a row number.
 ///
 /// Add the columns; select; then put_Distinct, Sort and ApplyLimit as wanted. Selecting again starts over.
+///
+/// A table whose columns all show fields can be kept for showing other records of the same base table later
+/// (see Renew), so that a query that runs often need not make its result table each time.
 class Table_Indirect final : public Table_Derived {
 public:
     /// Without columns or records.
@@ -56,6 +60,21 @@ public:
 
     /// 0 without a current record.
     std::uint32_t get_CurrentPosition() const;
+
+    // Keeping the table for another selection
+
+    /// Whether every column shows a field of the base table or of a joined table.
+    bool get_ShowsFieldsOnly() const { return mShownFields.size() == get_FieldCount(); }
+    /// Notes that something outside the kernel may hold or change the table itself, as the cursor, when
+    /// asked for it, or one of its columns do. Such a table is not renewed.
+    void MarkHandedOut() { mIsHandedOut = true; }
+    /// Lets the kept table's records go, and lets the base table be dropped until the table is renewed.
+    void PutAside();
+    /// Makes the table as it was when its columns were added, without records, and answers true, when
+    /// nobody but the caller holds it, it still shows only fields of inBase, and nothing but reading and
+    /// selecting has changed it or its columns since. Answers false otherwise; the table is then of no
+    /// further use.
+    bool Renew(const I_TableEx& inBase);
 
     // The joined tables, counted from 1. A table that is not over a join has one.
 
@@ -125,6 +144,14 @@ private:
     Table_Join* mJoin;
     I_EncryptableEx* mRootEncryption;
     TableStorage_ArraySet& mSelection;
+    struct ShownField {
+        MirrorField* column;
+        String name;  ///< The one that AddField gave it.
+    };
+
+    /// The columns that AddField made, in their order.
+    std::vector<ShownField> mShownFields;
+    bool mIsHandedOut = false;
 };
 
 /// Null for a table of another kind.

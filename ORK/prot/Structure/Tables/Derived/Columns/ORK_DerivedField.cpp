@@ -1,5 +1,6 @@
 #include "ORK/prot/Structure/Tables/Derived/Columns/ORK_DerivedField.h"
 
+#include "ORK/prot/Structure/Tables/Derived/ORK_Table_Indirect.h"
 #include "ORK/publ/Field/ORK_FieldRules.h"
 #include "ORK/publ/Field/ORK_TextBatch.h"
 #include "ORK/publ/Kernel/ORK_Logs.h"
@@ -30,9 +31,8 @@ smart_ptr<I_Value> CloneNullable(const I_Value& inValue) {
 
 ColumnType ColumnType::Of(const I_FieldEx& inField) {
     const EValueType type = inField.get_Type();
-    ColumnType column{GetPlainType(type),
-                      IsLargeBinary(type) ? CreateValue(type) : inField.get_Value()->Clone(false),
-                      inField.get_MaxLength(), inField.get_Flags()};
+    ColumnType column{GetPlainType(type), StartValueOf(inField), inField.get_MaxLength(),
+                      inField.get_Flags()};
     if (inField.get_IsMethod()) {
         column.flags |= kFieldMethod;
     }
@@ -40,6 +40,11 @@ ColumnType ColumnType::Of(const I_FieldEx& inField) {
         column.flags |= kFieldFromRecID;
     }
     return column;
+}
+
+smart_ptr<I_Value> ColumnType::StartValueOf(const I_FieldEx& inField) {
+    const EValueType type = inField.get_Type();
+    return IsLargeBinary(type) ? CreateValue(type) : inField.get_Value()->Clone(false);
 }
 
 DerivedField::DerivedField(const String& inName, ColumnType inType)
@@ -56,6 +61,18 @@ void* DerivedField::QueryInterface(InterfaceId inId) {
             break;
     }
     return isSuitable ? RefCounted::QueryInterface(inId) : nullptr;
+}
+
+bool DerivedField::get_IsAsMade() const {
+    const bool isHeldByTableOnly = get_RefCount() == 1 && mType.value->get_RefCount() == 1;
+    const bool isDescribed = !mDescription.isEmpty() || mTag != 0 || mQuality != 0 || get_HasHostData();
+    return isHeldByTableOnly && !isDescribed && !mIsChanged && !mIsNullableForced;
+}
+
+void DerivedField::ReplaceValue(smart_ptr<I_Value> inValue) {
+    mType.value = std::move(inValue);
+    mScratch.reset();
+    mOldValue.reset();
 }
 
 void DerivedField::Attach(I_TableEx& inTable, std::uint16_t inID) {
@@ -96,6 +113,9 @@ String DerivedField::get_TypeString(const char*) const {
 }
 
 smart_ptr<I_Table> DerivedField::get_Table() const {
+    if (Table_Indirect* indirect = mTable ? AsIndirect(*mTable) : nullptr) {
+        indirect->MarkHandedOut();
+    }
     return mTable;
 }
 

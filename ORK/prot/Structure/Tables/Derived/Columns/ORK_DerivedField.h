@@ -21,6 +21,8 @@ struct ColumnType {
 
     /// The type of a column that shows inField. RecIDs, OIDs and object pointers show as plain numbers.
     static ColumnType Of(const I_FieldEx& inField);
+    /// The value that such a column starts with.
+    static smart_ptr<I_Value> StartValueOf(const I_FieldEx& inField);
 };
 
 /// A column of a derived table. Every query makes some, so it is little more than a name and a current
@@ -38,6 +40,10 @@ public:
 
     /// A hint that these records are about to be read one by one.
     virtual void Prefetch(std::span<const RecID> /*inRecIDs*/) {}
+
+    /// Whether only its table holds the column and its value, and nothing but the reading of records has
+    /// changed the column since it was made, its name aside.
+    bool get_IsAsMade() const;
 
     // Identity and attributes (ORK_DerivedField.cpp)
 
@@ -250,6 +256,9 @@ protected:
 
     /// A nullable value of the column's type for reading beside the current one.
     I_Value& get_Scratch();
+
+    /// Replaces the current value, and forgets those read beside it.
+    void ReplaceValue(smart_ptr<I_Value> inValue);
 
     ColumnType mType;
 

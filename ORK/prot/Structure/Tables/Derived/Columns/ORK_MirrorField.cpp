@@ -13,6 +13,10 @@ namespace ork {
 MirrorField::MirrorField(I_FieldEx& inSource)
     : DerivedField(inSource.get_Name(), ColumnType::Of(inSource)), mSource(&inSource) {}
 
+void MirrorField::RenewValue() {
+    ReplaceValue(ColumnType::StartValueOf(*mSource));
+}
+
 void* MirrorField::QueryInterface(InterfaceId inId) {
     switch (inId) {
         case I_Localizable::kInterfaceId:

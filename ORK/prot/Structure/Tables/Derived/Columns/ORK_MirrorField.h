@@ -14,6 +14,9 @@ public:
     /// The record of the source that one of this column's records shows.
     virtual RecID ToSourceRecID(RecID inRecID) const { return inRecID; }
 
+    /// Gives the column the current value that a new one would have.
+    void RenewValue();
+
     /// The source answers for the faces that only describe a field.
     void* QueryInterface(InterfaceId inId) override;
 
