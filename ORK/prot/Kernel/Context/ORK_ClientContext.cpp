@@ -35,8 +35,14 @@ void ClientContext::CloneFrom(const ClientContext* inSource) {
 }
 
 ClientContext* GetClientContext() {
-    thread_local ThreadContext sContext;
-    return &sContext;
+    // A statement asks for its context many times for each record. The pointer lies in the thread's static
+    // block, which is found without a call; the context itself is made on the thread's first call.
+    [[gnu::tls_model("initial-exec")]] static thread_local constinit ClientContext* tContext = nullptr;
+    if (!tContext) [[unlikely]] {
+        thread_local ThreadContext sContext;
+        tContext = &sContext;
+    }
+    return tContext;
 }
 
 I_ClientHandler* GetClientHandler() {
