@@ -1,8 +1,10 @@
 // Indexes without a field, as links and key-value stores use them.
 
+#include <cstring>
 #include <numeric>
 
 #include "ORK/prot/Structure/Indexes/Keys/ORK_KeyFormat_Hash.h"
+#include "ORK/prot/Structure/Indexes/Pages/ORK_PageSamples.h"
 #include "ORK/prot/Structure_Storage/DbStorage/ORK_DbStorage.h"
 #include "ORK/prot/Structure_Storage/LogicalFile/ORK_LogicalFile.h"
 #include "ORK/publ/Index/ORK_I_IndexIterator.h"
@@ -365,6 +367,63 @@ TEST(KeyHashTest, NeverChanges) {
     for (const auto& [text, hash] : kHashes) {
         EXPECT_EQ(ComputeKeyHash(std::as_bytes(std::span(text))), hash) << text;
     }
+}
+
+// The samples only guide a search, which checks them against the page; but while every change is told, the
+// stretch that they give must hold the bound that a search over the whole page finds.
+TEST(PageSamplesTest, StretchesHoldTheBoundWhileEntriesComeAndGo) {
+    constexpr std::uint32_t kPage = 7;
+    constexpr std::size_t kStride = 8;
+    Generator random(3);
+    std::vector<std::uint32_t> keys(300);
+    std::iota(keys.begin(), keys.end(), 0);
+    std::ranges::transform(keys, keys.begin(), [](std::uint32_t inKey) { return inKey * 10; });
+    PageSamples samples(sizeof(std::uint32_t));
+    const auto record = [&] {
+        std::vector<std::byte> entries(keys.size() * kStride);
+        for (std::size_t entry = 0; entry < keys.size(); ++entry) {
+            std::memcpy(&entries[entry * kStride], &keys[entry], sizeof(std::uint32_t));
+        }
+        samples.Record(kPage, entries.data(), kStride, static_cast<std::uint32_t>(keys.size()));
+    };
+    record();
+    int narrowed = 0;
+    for (int step = 0; step < 3000; ++step) {
+        const auto place = static_cast<std::uint32_t>(random() % (keys.size() + 1));
+        if (random() % 2 == 0 && keys.size() < 500) {
+            const std::uint32_t low = place == 0 ? 0 : keys[place - 1] + 1;
+            const std::uint32_t high = place == keys.size() ? low + 20 : keys[place];
+            if (low < high) {
+                keys.insert(keys.begin() + place, low + static_cast<std::uint32_t>(random() % (high - low)));
+                samples.OnInserted(kPage, place, 1);
+            }
+        } else if (place < keys.size() && keys.size() > 40) {
+            const auto end = std::min<std::uint32_t>(place + 1 + random() % 3, keys.size());
+            keys.erase(keys.begin() + place, keys.begin() + end);
+            samples.OnRemoved(kPage, place, end);
+        }
+        if (step % 500 == 0) {
+            record();
+        }
+        const auto target = static_cast<std::uint32_t>(random() % (keys.back() + 10));
+        PageSamples::Stretch stretch{};
+        const auto isBefore = [target](const std::byte* inKey) {
+            std::uint32_t key = 0;
+            std::memcpy(&key, inKey, sizeof key);
+            return key < target;
+        };
+        const auto count = static_cast<std::uint32_t>(keys.size());
+        if (samples.Narrow(kPage, count, isBefore, stretch)) {
+            ++narrowed;
+            const auto bound =
+                static_cast<std::uint32_t>(std::ranges::lower_bound(keys, target) - keys.begin());
+            EXPECT_LE(stretch.first, bound) << step;
+            EXPECT_GE(stretch.end, bound) << step;
+        }
+        // Samples of another entry count are not used.
+        EXPECT_FALSE(samples.Narrow(kPage, count + 1, isBefore, stretch));
+    }
+    EXPECT_GT(narrowed, 2000);
 }
 
 }  // namespace

@@ -31,6 +31,13 @@ public:
         return get_Item(inLogicalPage) & kPhysicalPageMask;
     }
 
+    /// Lets the processor fetch the entry of a logical page ahead of its use.
+    void Prefetch(std::uint32_t inLogicalPage) const {
+        if (inLogicalPage - 1 < mItems.size()) {
+            __builtin_prefetch(&mItems[inLogicalPage - 1]);
+        }
+    }
+
     /// Sets the whole entry.
     void put_Item(std::uint32_t inLogicalPage, std::uint32_t inEntry);
 

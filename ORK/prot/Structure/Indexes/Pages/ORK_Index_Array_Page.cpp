@@ -34,6 +34,7 @@ void Index_Array_Page::InsertItem(std::uint32_t inPlace, std::span<const std::by
     std::copy_backward(item, ItemAddress(mRecIDCount), ItemAddress(mRecIDCount + 1));
     Write32(std::copy(inKey.begin(), inKey.end(), item), inRecID);
     put_ItemCount(mRecIDCount + 1);
+    OnEntriesInserted(inPlace, 1);
     if (inPlace == 0) {
         OnFirstKeyChanged();
     }
@@ -44,6 +45,7 @@ void Index_Array_Page::RemoveItems(std::uint32_t inFirst, std::uint32_t inEnd) {
     std::byte* oldEnd = ItemAddress(mRecIDCount);
     std::fill(std::copy(ItemAddress(inEnd), oldEnd, ItemAddress(inFirst)), oldEnd, std::byte{0});
     put_ItemCount(mRecIDCount - (inEnd - inFirst));
+    OnEntriesRemoved(inFirst, inEnd);
     if (inFirst == 0) {
         OnFirstKeyChanged();
     }

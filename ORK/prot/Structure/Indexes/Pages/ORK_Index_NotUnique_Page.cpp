@@ -109,6 +109,7 @@ void Index_NotUnique_Page::InsertEntry(std::uint32_t inEntry, std::span<const st
         });
     }
     put_Counts(mValueCount + 1, mRecIDCount + count);
+    OnEntriesInserted(inEntry, 1);
     if (inEntry == 0) {
         OnFirstKeyChanged();
     }
@@ -132,6 +133,7 @@ void Index_NotUnique_Page::RemoveEntries(std::uint32_t inFirst, std::uint32_t in
         std::for_each(moved, mKeyOffsets.end(), [freed](std::uint16_t& ioOffset) { ioOffset -= freed; });
     }
     put_Counts(mValueCount - (inEnd - inFirst), mRecIDCount - (endPlace - firstPlace));
+    OnEntriesRemoved(inFirst, inEnd);
     if (inFirst == 0) {
         OnFirstKeyChanged();
     }

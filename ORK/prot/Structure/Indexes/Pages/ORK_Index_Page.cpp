@@ -45,11 +45,16 @@ inline bool IsBeforeBound(const std::byte* inKey, const KeySearch& inSearch, EBo
 }  // namespace
 
 Index_Page_imp::Index_Page_imp(IndexFile& inFile, const KeyFormat& inFormat)
-    : mFile(inFile), mFormat(inFormat), mCachePage(inFile), mKeyPoints(inFormat.get_MaxSize()) {}
+    : mFile(inFile),
+      mFormat(inFormat),
+      mCachePage(inFile),
+      mKeyPoints(inFormat.get_MaxSize()),
+      mSamples(inFormat.get_IsFixed() ? inFormat.get_MaxSize() : 0) {}
 
 void Index_Page_imp::Reset() {
     Leave();
     mKeyPoints.Clear();
+    mSamples.Clear();
     mSwap = mFile.get_NeedByteSwap();
 }
 
@@ -112,12 +117,47 @@ std::uint32_t Index_Page_imp::SearchPages(const KeySearch& inSearch, EBound inBo
         const std::byte* known = gIndex_Opt2_Allowed ? mKeyPoints.Find(inPage) : nullptr;
         return IsBeforeBound(known ? known : ReadFirstKey(inPage), inSearch, inBound);
     };
-    // The key points of a large index lie beyond the processor's nearest caches.
-    const auto prefetch = [this](std::uint32_t inPage) { mKeyPoints.Prefetch(inPage); };
+    // The key points of a large index lie beyond the processor's nearest caches, and so does the entry of
+    // the page in the inventory, which loading the page that is found reads.
+    const InventoryPage& inventory = mFile.get_InventoryPage();
+    const auto prefetch = [&](std::uint32_t inPage) {
+        mKeyPoints.Prefetch(inPage);
+        inventory.Prefetch(inPage);
+    };
     return Bisect(mFile.get_FirstDataPage() + 1, get_End().page, startsBefore, prefetch) - 1;
 }
 
-std::uint32_t Index_Page_imp::BoundOnPage(const KeySearch& inSearch, EBound inBound) const {
+void Index_Page_imp::Approach(std::uint32_t inPage, const KeySearch& inSearch, EBound inBound) {
+    if (inPage != mNumber && get_IsSampled()) {
+        mSamples.Prefetch(mFile.get_InventoryPage().get_PhysicalPage(inPage), mKeyStride,
+                          [&](const std::byte* inKey) { return IsBeforeBound(inKey, inSearch, inBound); });
+    }
+    Load(inPage);
+}
+
+std::uint32_t Index_Page_imp::BoundOnPage(const KeySearch& inSearch, EBound inBound) {
+    if (!get_IsSampled()) {
+        return BisectPage(inSearch, inBound);
+    }
+    const auto isBefore = [&](std::uint32_t inEntry) {
+        return IsBeforeBound(get_Key(inEntry), inSearch, inBound);
+    };
+    const std::uint32_t physicalPage = mCachePage.get_PhysicalNumber();
+    PageSamples::Stretch stretch{};
+    const bool isNarrowed = mSamples.Narrow(
+        physicalPage, mValueCount,
+        [&](const std::byte* inKey) { return IsBeforeBound(inKey, inSearch, inBound); }, stretch);
+    // The samples are only hints: the page itself must bound the stretch.
+    if (isNarrowed && (stretch.first == 0 || isBefore(stretch.first - 1)) &&
+        (stretch.end == mValueCount || !isBefore(stretch.end))) {
+        return Bisect(stretch.first, stretch.end, isBefore);
+    }
+    const std::uint32_t bound = BisectPage(inSearch, inBound);
+    mSamples.Record(physicalPage, mKeys, mKeyStride, mValueCount);
+    return bound;
+}
+
+std::uint32_t Index_Page_imp::BisectPage(const KeySearch& inSearch, EBound inBound) const {
     const auto isBefore = [&](std::uint32_t inEntry) {
         return IsBeforeBound(get_Key(inEntry), inSearch, inBound);
     };
@@ -142,7 +182,7 @@ BookMark Index_Page_imp::FindBound(const KeySearch& inSearch, EBound inBound) {
     if (get_Begin() == get_End()) {
         return get_End();
     }
-    Load(SearchPages(inSearch, inBound));
+    Approach(SearchPages(inSearch, inBound), inSearch, inBound);
     const std::uint32_t entry = BoundOnPage(inSearch, inBound);
     return entry < mValueCount ? BookMark{mNumber, entry} : BookMark{mNumber + 1, 0};
 }
@@ -154,15 +194,20 @@ bool Index_Page_imp::LoadedPageHolds(const KeySearch& inSearch) const {
     if (mNumber == mFile.get_LogicalPageCount()) {
         return true;
     }
+    // The first key of the next page is at hand more often than the last key of this one.
+    if (const std::byte* next = gIndex_Opt2_Allowed ? mKeyPoints.Find(mNumber + 1) : nullptr) {
+        return inSearch.CompareWith(next) < 0;
+    }
     return inSearch.CompareWith(get_Key(mValueCount - 1)) <= 0 && !ContinuesKey(mNumber + 1);
 }
 
 Index_Page_imp::KeyPlace Index_Page_imp::LocateKey(const KeySearch& inSearch) {
-    Load(LoadedPageHolds(inSearch) ? mNumber : SearchPages(inSearch, EBound::kUpper));
+    Approach(LoadedPageHolds(inSearch) ? mNumber : SearchPages(inSearch, EBound::kUpper), inSearch,
+             EBound::kLower);
     return PlaceOnPage(inSearch);
 }
 
-Index_Page_imp::KeyPlace Index_Page_imp::PlaceOnPage(const KeySearch& inSearch) const {
+Index_Page_imp::KeyPlace Index_Page_imp::PlaceOnPage(const KeySearch& inSearch) {
     // Keys often arrive in ascending order, and then the last page need not be searched.
     if (mNumber == mFile.get_LogicalPageCount() && inSearch.CompareWith(get_Key(mValueCount - 1)) > 0) {
         return {mValueCount, false};
@@ -237,6 +282,7 @@ void Index_Page_imp::MakePage(std::uint32_t inPage) {
     Leave();
     mFile.MakeNewLogicalPage(inPage);
     mKeyPoints.OnPageInserted(inPage);
+    mSamples.Forget(mFile.get_InventoryPage().get_PhysicalPage(inPage));
     TryAttach(inPage);
     MarkDirty();
 }
@@ -250,6 +296,7 @@ void Index_Page_imp::DuplicatePage() {
 }
 
 void Index_Page_imp::DeletePage(std::uint32_t inPage) {
+    mSamples.Forget(mFile.get_InventoryPage().get_PhysicalPage(inPage));
     Leave();
     mFile.DeleteLogicalPage(inPage);
     mKeyPoints.OnPageRemoved(inPage);

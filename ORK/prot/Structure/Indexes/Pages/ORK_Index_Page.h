@@ -9,6 +9,7 @@
 #include "ORK/prot/Structure/Indexes/Pages/ORK_BookMark.h"
 #include "ORK/prot/Structure/Indexes/Pages/ORK_IndexFile.h"
 #include "ORK/prot/Structure/Indexes/Pages/ORK_KeyPoints.h"
+#include "ORK/prot/Structure/Indexes/Pages/ORK_PageSamples.h"
 #include "ORK/prot/Structure_Storage/PageFile/ORK_Page.h"
 #include "ZShared/Errors/ErrorCodes.h"
 #include "ZShared/Objects/ByteOrder.h"
@@ -141,7 +142,7 @@ protected:
     /// Loads the last page whose first key is not above the key, or else the first page, and searches it.
     /// There must be a data page.
     KeyPlace LocateKey(const KeySearch& inSearch);
-    KeyPlace PlaceOnPage(const KeySearch& inSearch) const;
+    KeyPlace PlaceOnPage(const KeySearch& inSearch);
     /// The first page of the key that the loaded page holds, found without walking its chain.
     std::uint32_t FindFirstPageOfKey(const KeySearch& inSearch);
     /// Loads the page of a chain whose ascending RecIDs cover inRecID.
@@ -152,6 +153,13 @@ protected:
     /// Every change of the loaded page begins with this.
     void MarkDirty() { mCachePage.MarkDirty(); }
     void OnFirstKeyChanged() { mKeyPoints.Forget(mNumber); }
+    /// The loaded page has new entries from inEntry on, or has lost those from inFirst up to inEnd.
+    void OnEntriesInserted(std::uint32_t inEntry, std::uint32_t inCount) {
+        mSamples.OnInserted(mCachePage.get_PhysicalNumber(), inEntry, inCount);
+    }
+    void OnEntriesRemoved(std::uint32_t inFirst, std::uint32_t inEnd) {
+        mSamples.OnRemoved(mCachePage.get_PhysicalNumber(), inFirst, inEnd);
+    }
     /// Makes an empty logical page, moving the later ones up, and loads it.
     void MakePage(std::uint32_t inPage);
     /// The first step of a split: inserts a copy of the loaded page behind it, and loads the copy.
@@ -195,11 +203,16 @@ private:
     bool LoadedPageHolds(const KeySearch& inSearch) const;
     /// Loads the page and makes its key point.
     const std::byte* ReadFirstKey(std::uint32_t inPage);
-    std::uint32_t BoundOnPage(const KeySearch& inSearch, EBound inBound) const;
+    /// Loads the page, after asking the processor for the part of it that the search will read.
+    void Approach(std::uint32_t inPage, const KeySearch& inSearch, EBound inBound);
+    bool get_IsSampled() const { return mSamples.get_IsOn() && mKeyStride != 0 && mKeyOffsets.empty(); }
+    std::uint32_t BoundOnPage(const KeySearch& inSearch, EBound inBound);
+    std::uint32_t BisectPage(const KeySearch& inSearch, EBound inBound) const;
     bool MergeIntoPrevious();
 
     Page mCachePage;
     KeyPoints mKeyPoints;
+    PageSamples mSamples;
 };
 
 }  // namespace ork

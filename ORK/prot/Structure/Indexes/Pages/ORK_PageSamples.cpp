@@ -1,0 +1,91 @@
+#include "ORK/prot/Structure/Indexes/Pages/ORK_PageSamples.h"
+
+#include <algorithm>
+
+namespace ork {
+namespace {
+
+constexpr std::size_t kMaxKeySize = 8;
+/// A smaller page is searched in a step or two anyway.
+constexpr std::uint32_t kMinEntryCount = 32;
+
+}  // namespace
+
+PageSamples::PageSamples(std::size_t inKeySize) : mKeySize(inKeySize <= kMaxKeySize ? inKeySize : 0) {}
+
+void PageSamples::Record(std::uint32_t inPhysicalPage, const std::byte* inKeys, std::size_t inKeyStride,
+                         std::uint32_t inEntryCount) {
+    if (!get_IsOn() || inEntryCount < kMinEntryCount || inEntryCount > UINT16_MAX) {
+        Forget(inPhysicalPage);
+        return;
+    }
+    if (inPhysicalPage >= mSlots.size()) {
+        mSlots.resize(std::size_t{inPhysicalPage} + 1);
+        mKeys.resize(mSlots.size() * kSampleCount * mKeySize);
+    }
+    Slot& slot = mSlots[inPhysicalPage];
+    slot.keys = inKeys;
+    slot.entryCount = static_cast<std::uint16_t>(inEntryCount);
+    slot.sampleCount = kSampleCount;
+    std::byte* key = &mKeys[std::size_t{inPhysicalPage} * kSampleCount * mKeySize];
+    for (std::uint32_t sample = 0; sample < kSampleCount; ++sample, key += mKeySize) {
+        const std::uint32_t place = sample * inEntryCount / kSampleCount;
+        slot.places[sample] = static_cast<std::uint16_t>(place);
+        std::copy_n(inKeys + place * inKeyStride, mKeySize, key);
+    }
+}
+
+void PageSamples::OnInserted(std::uint32_t inPhysicalPage, std::uint32_t inEntry, std::uint32_t inCount) {
+    Slot* slot = inPhysicalPage < mSlots.size() ? &mSlots[inPhysicalPage] : nullptr;
+    if (!slot || slot->sampleCount == 0) {
+        return;
+    }
+    if (slot->entryCount + inCount > UINT16_MAX) {
+        Forget(inPhysicalPage);
+        return;
+    }
+    slot->entryCount = static_cast<std::uint16_t>(slot->entryCount + inCount);
+    for (std::uint32_t sample = 0; sample < slot->sampleCount; ++sample) {
+        if (slot->places[sample] >= inEntry) {
+            slot->places[sample] = static_cast<std::uint16_t>(slot->places[sample] + inCount);
+        }
+    }
+}
+
+void PageSamples::OnRemoved(std::uint32_t inPhysicalPage, std::uint32_t inFirst, std::uint32_t inEnd) {
+    Slot* slot = inPhysicalPage < mSlots.size() ? &mSlots[inPhysicalPage] : nullptr;
+    if (!slot || slot->sampleCount == 0) {
+        return;
+    }
+    if (inEnd > slot->entryCount || inFirst >= inEnd) {
+        Forget(inPhysicalPage);
+        return;
+    }
+    const std::uint32_t removed = inEnd - inFirst;
+    std::byte* keys = &mKeys[std::size_t{inPhysicalPage} * kSampleCount * mKeySize];
+    std::uint32_t kept = 0;
+    for (std::uint32_t sample = 0; sample < slot->sampleCount; ++sample) {
+        const std::uint32_t place = slot->places[sample];
+        if (place >= inFirst && place < inEnd) {
+            continue;
+        }
+        slot->places[kept] = static_cast<std::uint16_t>(place < inFirst ? place : place - removed);
+        std::copy_n(keys + sample * mKeySize, mKeySize, keys + kept * mKeySize);
+        ++kept;
+    }
+    slot->entryCount = static_cast<std::uint16_t>(slot->entryCount - removed);
+    slot->sampleCount = static_cast<std::uint16_t>(kept);
+}
+
+void PageSamples::Forget(std::uint32_t inPhysicalPage) {
+    if (inPhysicalPage < mSlots.size()) {
+        mSlots[inPhysicalPage].sampleCount = 0;
+    }
+}
+
+void PageSamples::Clear() {
+    mSlots.clear();
+    mKeys.clear();
+}
+
+}  // namespace ork

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace ork {
+
+/// Remembers a few keys of each page that a search has read, with their places, so that a later search of
+/// the page reads one stretch of it instead of bisecting it all: a page of a large index is seldom in the
+/// processor's caches, and each step of a bisection there waits for memory.
+///
+/// Everything here is a hint. A search checks the two keys that bound its stretch on the page itself, and
+/// searches the whole page when they do not bound it, so a stale sample costs time but never gives a wrong
+/// answer. Pages are known by their physical numbers, which do not change when logical pages are made or
+/// deleted before them.
+///
+/// Only for keys of one size that lie at equal distances.
+class PageSamples {
+public:
+    /// The entries of a page, from first up to end, among which a search's answer lies.
+    struct Stretch {
+        std::uint32_t first;
+        std::uint32_t end;
+    };
+
+    /// inKeySize is 0 for keys of varying size; no samples are taken then, nor of keys longer than 8 bytes.
+    explicit PageSamples(std::size_t inKeySize);
+
+    bool get_IsOn() const { return mKeySize != 0; }
+
+    /// The stretch of the page's entries that holds the first one for which inIsBefore is false, as far as
+    /// the samples tell: they say for entries first - 1 and end whether inIsBefore holds, which the caller
+    /// checks. False when the page has no samples or they do not fit inEntryCount.
+    template <class IsBefore>
+    bool Narrow(std::uint32_t inPhysicalPage, std::uint32_t inEntryCount, IsBefore inIsBefore,
+                Stretch& outStretch) const {
+        const Slot* slot = Find(inPhysicalPage);
+        if (!slot || slot->entryCount != inEntryCount) {
+            return false;
+        }
+        const std::byte* key = KeysOf(slot);
+        std::uint32_t before = 0;
+        for (std::uint32_t sample = 0; sample < slot->sampleCount; ++sample, key += mKeySize) {
+            before += static_cast<std::uint32_t>(inIsBefore(key));
+        }
+        outStretch = {before == 0 ? 0 : slot->places[before - 1] + 1u,
+                      before == slot->sampleCount ? inEntryCount : slot->places[before]};
+        return true;
+    }
+
+    /// Lets the processor fetch the header and the stretch of a page that is about to be searched, from
+    /// where its keys lay when the samples were taken.
+    template <class IsBefore>
+    void Prefetch(std::uint32_t inPhysicalPage, std::size_t inKeyStride, IsBefore inIsBefore) const {
+        const Slot* slot = Find(inPhysicalPage);
+        Stretch stretch{};
+        if (!slot || !slot->keys || !Narrow(inPhysicalPage, slot->entryCount, inIsBefore, stretch)) {
+            return;
+        }
+        const std::byte* first = slot->keys + (stretch.first == 0 ? 0 : stretch.first - 1) * inKeyStride;
+        const std::byte* last = slot->keys + std::min<std::uint32_t>(stretch.end, slot->entryCount - 1u) * inKeyStride;
+        __builtin_prefetch(slot->keys);
+        for (const std::byte* line = first; line <= last; line += kLineSize) {
+            __builtin_prefetch(line);
+        }
+        __builtin_prefetch(last);
+    }
+
+    /// Takes the samples of a page, whose entries are inKeyStride bytes apart from inKeys on.
+    void Record(std::uint32_t inPhysicalPage, const std::byte* inKeys, std::size_t inKeyStride,
+                std::uint32_t inEntryCount);
+    void OnInserted(std::uint32_t inPhysicalPage, std::uint32_t inEntry, std::uint32_t inCount);
+    void OnRemoved(std::uint32_t inPhysicalPage, std::uint32_t inFirst, std::uint32_t inEnd);
+    void Forget(std::uint32_t inPhysicalPage);
+    void Clear();
+
+private:
+    static constexpr std::uint32_t kSampleCount = 8;
+    static constexpr std::size_t kLineSize = 64;
+
+    struct Slot {
+        /// Where the page's keys lay in memory: only ever prefetched, never read.
+        const std::byte* keys = nullptr;
+        std::uint16_t entryCount = 0;
+        /// 0 when the page has no samples.
+        std::uint16_t sampleCount = 0;
+        /// Ascending places of the samples.
+        std::uint16_t places[kSampleCount] = {};
+    };
+
+    const Slot* Find(std::uint32_t inPhysicalPage) const {
+        return inPhysicalPage < mSlots.size() && mSlots[inPhysicalPage].sampleCount != 0
+                   ? &mSlots[inPhysicalPage]
+                   : nullptr;
+    }
+    const std::byte* KeysOf(const Slot* inSlot) const {
+        return &mKeys[static_cast<std::size_t>(inSlot - mSlots.data()) * kSampleCount * mKeySize];
+    }
+
+    /// 0 when no samples are taken.
+    std::size_t mKeySize;
+    /// One for each physical page.
+    std::vector<Slot> mSlots;
+    /// The keys of the samples: room for all of them for each physical page.
+    std::vector<std::byte> mKeys;
+};
+
+}  // namespace ork
