@@ -136,7 +136,8 @@ std::span<const Entry> Statistics::GetDictionary() const {
 }
 
 bool Statistics::get_IsEmpty() const {
-    return std::ranges::all_of(mCounters, [](const auto& inCounter) { return inCounter.load() == 0; });
+    return std::ranges::all_of(
+        mCounters, [](const auto& inCounter) { return inCounter.load(std::memory_order_relaxed) == 0; });
 }
 
 Statistics Statistics::GetDifference(const Statistics& inEarlier) const {

@@ -159,7 +159,10 @@ PNodePtr FieldSearchBuilder::Build(ENode_Pred& inPredicate, bool inNegated) cons
         return SearchForNulls(inPredicate.Arg(0),
                               (inPredicate.get_PredKind() != EPredKind::kEqual) != inNegated);
     }
-    if (auto* list = dynamic_cast<ComputedList*>(&inPredicate)) {
+    // Only an IN predicate computes its list, and asking the kind first spares the others the cast.
+    auto* list =
+        inPredicate.get_PredKind() == EPredKind::kIn ? dynamic_cast<ComputedList*>(&inPredicate) : nullptr;
+    if (list) {
         return inNegated ? nullptr : SearchForList(inPredicate.Arg(0), *list);
     }
 

@@ -75,6 +75,7 @@ public:
     I_TableEx* operator->() const { return mTable.get(); }
 
     /// While false, the table may be dropped, and the reference only keeps the object.
+    bool get_IsInUse() const { return mIsInUse; }
     void put_IsInUse(bool inInUse) {
         if (mTable && inInUse != mIsInUse) {
             mTable->put_InScope(inInUse);

@@ -215,8 +215,10 @@ void Table_Indirect::ReadRecord() {
 // Keeping the table for another selection
 
 void Table_Indirect::PutAside() {
-    Install(nullptr);
-    mBase.put_IsInUse(false);
+    if (mBase.get_IsInUse()) {
+        Install(nullptr);
+        mBase.put_IsInUse(false);
+    }
 }
 
 bool Table_Indirect::Renew(const I_TableEx& inBase) {
