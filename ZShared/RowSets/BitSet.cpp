@@ -21,7 +21,9 @@ RecID LowestItem(std::size_t inIndex, Word inWord) {
     return static_cast<RecID>(inIndex * kWordBits + std::countr_zero(inWord) + 1);
 }
 
-std::uint32_t CountBits(std::span<const Word> inWords) {
+// Counting the live records of a large table is most of opening it. The processor's own instruction does it
+// many times faster than the portable code, on the processors that have it.
+[[gnu::target_clones("popcnt", "default")]] std::uint32_t CountBits(std::span<const Word> inWords) {
     std::uint32_t count = 0;
     for (const Word word : inWords) {
         count += std::popcount(word);
