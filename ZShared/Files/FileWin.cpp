@@ -94,6 +94,12 @@ std::uint32_t FileWin::DoRead(void* outBuffer, std::uint64_t inPosition, std::ui
     return static_cast<std::uint32_t>(mFile->Read(outBuffer, inPosition, inCount));
 }
 
+void FileWin::AdviseReading(std::uint64_t inPosition, std::uint64_t inCount) noexcept {
+    if (mFile) {
+        mFile->AdviseReading(inPosition, inCount);
+    }
+}
+
 void FileWin::DoWrite(const void* inBuffer, std::uint64_t inPosition, std::uint32_t inCount) {
     mHasUnsyncedData = true;
     mFile->Write(inBuffer, inPosition, inCount);

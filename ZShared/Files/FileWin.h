@@ -24,6 +24,8 @@ public:
     /// data, and would report success the next time.
     void Sync() override;
 
+    void AdviseReading(std::uint64_t inPosition, std::uint64_t inCount) noexcept override;
+
 private:
     void SyncDataAndName();
 

@@ -85,6 +85,12 @@ public:
         return done;
     }
 
+    void AdviseReading(std::uint64_t inPosition, std::uint64_t inCount) noexcept override {
+        // A hint that the system cannot take costs nothing but the call.
+        ::posix_fadvise(mDescriptor, static_cast<off_t>(inPosition), static_cast<off_t>(inCount),
+                        POSIX_FADV_WILLNEED);
+    }
+
     void Write(const void* inBuffer, std::uint64_t inPosition, std::size_t inCount) override {
         const auto* bytes = static_cast<const char*>(inBuffer);
         std::size_t done = 0;

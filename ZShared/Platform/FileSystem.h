@@ -32,6 +32,10 @@ public:
 
     /// Returns once the contents and the length would survive a power cut.
     virtual void Sync() = 0;
+
+    /// Tells the system that the bytes will be read soon, so that it can start fetching them from the disk
+    /// now. Only a hint: it changes nothing and cannot fail.
+    virtual void AdviseReading(std::uint64_t /*inPosition*/, std::uint64_t /*inCount*/) noexcept {}
 };
 
 /// The one road to the disk. Paths are UTF-8. Failures are xOSFileError:

@@ -1,3 +1,4 @@
+#include <set>
 #include <thread>
 
 #include "ORK/prot/LowLevel/Cache/ORK_PagePool.h"
@@ -171,6 +172,71 @@ TEST_F(CacheTest, FilesOutsideVolumesWorkAlike) {
         EXPECT_TRUE(ReadAll(*OpenFile(inner)) ==
                     std::string(10, '\0') + content.substr(0, 299990) + std::string(5, '\0') + "\xFF\xFF");
     }
+}
+
+/// Notes, in order, the pages of the disk's files that are read and those that the system is told will be.
+class AdvisedDisk final : public FailingDisk {
+public:
+    struct Event {
+        bool isAdvice;
+        std::uint64_t firstPage;
+        std::uint64_t endPage;
+    };
+
+    std::vector<Event> mEvents;
+
+private:
+    void OnRead(const std::string&, std::uint64_t inPosition, std::uint64_t inCount) override {
+        mEvents.push_back(
+            {false, inPosition / kPageSize, RoundUp(inPosition + inCount, kPageSize) / kPageSize});
+    }
+
+    void OnAdvised(const std::string&, std::uint64_t inPosition, std::uint64_t inCount) override {
+        mEvents.push_back(
+            {true, inPosition / kPageSize, RoundUp(inPosition + inCount, kPageSize) / kPageSize});
+    }
+};
+
+TEST_F(CacheTest, AScanTellsTheSystemWhichPiecesOfTheVolumeComeNext) {
+    // Two files written a page at a time take turns in the volume, so neither lies in one piece.
+    CreateStorage();
+    constexpr std::uint32_t kPages = 1500;
+    const auto scanned = OpenFile(MakeFile(7));
+    const auto other = OpenFile(MakeFile(8));
+    const std::string content = Dice().Bytes(std::size_t{kPages} * kPageSize);
+    for (std::uint32_t page = 0; page < kPages; ++page) {
+        WriteText(*scanned, std::uint64_t{page} * kPageSize,
+                  std::string_view(content).substr(page * kPageSize, kPageSize));
+        WriteText(*other, std::uint64_t{page} * kPageSize, "other");
+    }
+    scanned->Close();
+    other->Close();
+    AdvisedDisk disk;
+    ReopenStorage();
+    const auto file = OpenFile(MakeFile(7));
+    disk.mEvents.clear();
+
+    EXPECT_TRUE(ReadAll(*file) == content);
+    std::set<std::uint64_t> advised;
+    std::uint64_t pagesBeforeAdvice = 0;
+    std::uint64_t pagesRead = 0;
+    for (const auto& [isAdvice, firstPage, endPage] : disk.mEvents) {
+        for (std::uint64_t page = firstPage; page < endPage; ++page) {
+            if (isAdvice) {
+                EXPECT_TRUE(advised.insert(page).second) << "page " << page << " is advised twice";
+            } else {
+                ++pagesRead;
+                EXPECT_TRUE(advised.empty() || advised.contains(page))
+                    << "page " << page << " came unannounced";
+            }
+        }
+        pagesBeforeAdvice += advised.empty() && !isAdvice ? endPage - firstPage : 0;
+    }
+    // The scan is recognised by its second read, of at most 16 pages, and the system is told of all the rest.
+    EXPECT_LE(pagesBeforeAdvice, 1U + 16);
+    EXPECT_EQ(pagesRead, kPages);
+    EXPECT_GE(advised.size(), kPages - 2 * 16);
+    EXPECT_LE(advised.size(), kPages);
 }
 
 std::string FromHex(std::u16string_view inDigits) {

@@ -23,7 +23,17 @@ public:
 
     std::size_t Read(void* outBuffer, std::uint64_t inPosition, std::size_t inCount) override {
         const auto lock = BeginCall(EDiskCall::kRead);
-        return mReal->Read(outBuffer, inPosition, inCount);
+        const std::size_t count = mReal->Read(outBuffer, inPosition, inCount);
+        mDisk->OnRead(mPath, inPosition, count);
+        return count;
+    }
+
+    void AdviseReading(std::uint64_t inPosition, std::uint64_t inCount) noexcept override {
+        // A hint is no call that can fail.
+        if (mDisk) {
+            mReal->AdviseReading(inPosition, inCount);
+            mDisk->OnAdvised(mPath, inPosition, inCount);
+        }
     }
 
     void Write(const void* inBuffer, std::uint64_t inPosition, std::size_t inCount) override {

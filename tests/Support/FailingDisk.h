@@ -71,6 +71,10 @@ protected:
     // For a derived disk to follow what happens to the files. The first comes before the call, the others
     // after.
     virtual void OnAboutToChange(const std::string& /*inPath*/) {}
+    virtual void OnRead(const std::string& /*inPath*/, std::uint64_t /*inPosition*/,
+                        std::uint64_t /*inCount*/) {}
+    virtual void OnAdvised(const std::string& /*inPath*/, std::uint64_t /*inPosition*/,
+                           std::uint64_t /*inCount*/) {}
     virtual void OnCreated(const std::string& /*inPath*/) {}
     virtual void OnRemoved(const std::string& /*inPath*/) {}
     virtual void OnWritten(const std::string& /*inPath*/, std::uint64_t /*inPosition*/,

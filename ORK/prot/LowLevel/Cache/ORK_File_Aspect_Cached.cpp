@@ -17,6 +17,10 @@ namespace {
 
 constexpr std::uint32_t kCipherBlockSize = 8;
 constexpr std::uint32_t kMaxReadAhead = 16;
+/// How far ahead of a scan the system is asked to fetch the file. The pieces of a file lie apart in its
+/// volume, so the system would otherwise read each only when it is asked for, and the scan would wait on
+/// every one.
+constexpr std::uint64_t kAdviceDistance = 2 * 1024 * 1024;
 
 bool AreSame(const I_Encryptor* inLeft, const I_Encryptor* inRight) {
     return inLeft == inRight || (inLeft && inRight && inLeft->IsEqual(*inRight));
@@ -94,6 +98,7 @@ void File_Aspect_Cached::Reset(std::uint64_t inLength) {
     mDirtyNumbers = {};
     mLength = inLength;
     mNextReadOffset = PageHeader::kDetached;
+    mAdvisedEnd = 0;
 }
 
 // Finding and pinning pages
@@ -345,7 +350,25 @@ PageHeader& File_Aspect_Cached::LoadPage(std::uint64_t inOffset, std::uint32_t i
     dropUnfilled.Dismiss();
 
     mNextReadOffset = inOffset + std::uint64_t{inReadAhead} * kPageSize;
+    if (inReadAhead > 1) {
+        AdviseReadingAfter(mNextReadOffset);
+    }
     return *taken[0].mPage;
+}
+
+void File_Aspect_Cached::AdviseReadingAfter(std::uint64_t inOffset) {
+    // A scan that started over, or elsewhere, is advised from where it is now.
+    if (mAdvisedEnd < inOffset || mAdvisedEnd > inOffset + kAdviceDistance) {
+        mAdvisedEnd = inOffset;
+    }
+    if (mAdvisedEnd - inOffset > kAdviceDistance / 2) {
+        return;
+    }
+    const std::uint64_t end = std::min(get_Length(), inOffset + kAdviceDistance);
+    if (end > mAdvisedEnd) {
+        mStore->AdviseReading(mAdvisedEnd, end - mAdvisedEnd);
+        mAdvisedEnd = end;
+    }
 }
 
 void File_Aspect_Cached::ReadStoredPages(std::span<std::uint8_t> outBytes, std::uint64_t inOffset) {

@@ -116,6 +116,7 @@ private:
     void RereadCleanPages();
     std::uint32_t get_UsedBytes(std::uint64_t inOffset) const;
     void ReadStoredPages(std::span<std::uint8_t> outBytes, std::uint64_t inOffset);
+    void AdviseReadingAfter(std::uint64_t inOffset);
     void Decode(PageBytes ioBytes, std::uint64_t inOffset) const;
     void Encode(PageBytes ioBytes, std::uint64_t inOffset) const;
 
@@ -139,6 +140,9 @@ private:
 
     /// Where the last read ended: a miss there is taken for a scan.
     std::uint64_t mNextReadOffset = PageHeader::kDetached;
+
+    /// Where the stretch that the store was last told a scan will read ends.
+    std::uint64_t mAdvisedEnd = 0;
 
     smart_ptr<I_Page_ByteSwapper> mSwapper;
     std::uint64_t mFirstSwappedOffset = 0;

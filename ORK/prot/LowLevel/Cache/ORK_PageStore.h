@@ -19,6 +19,9 @@ public:
     virtual void CutStored(std::uint64_t inLength) = 0;
     virtual void ReadStored(std::span<std::uint8_t> outBytes, std::uint64_t inOffset) = 0;
 
+    /// A hint that these bytes will be read soon, so that the system can start fetching them.
+    virtual void AdviseReading(std::uint64_t /*inOffset*/, std::uint64_t /*inSize*/) noexcept {}
+
     /// Announces a write to a file that is now inFileLength long. Announcing a whole batch first
     /// lets the journal save it with one sync.
     virtual void PrepareWrite(std::uint64_t inOffset, std::uint64_t inSize, std::uint64_t inFileLength) = 0;

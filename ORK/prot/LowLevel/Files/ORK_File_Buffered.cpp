@@ -85,6 +85,10 @@ private:
         std::ranges::fill(outBytes.subspan(count), 0);
     }
 
+    void AdviseReading(std::uint64_t inOffset, std::uint64_t inSize) noexcept override {
+        mFile->AdviseReading(inOffset, inSize);
+    }
+
     void PrepareWrite(std::uint64_t, std::uint64_t, std::uint64_t) override {}
 
     void WriteStored(std::span<const std::uint8_t> inBytes, std::uint64_t inOffset) override {

@@ -238,6 +238,12 @@ void File_Embedded_OnFile::ReadStored(std::span<std::uint8_t> outBytes, std::uin
     mVolume->ReadData(*mStored, outBytes, inOffset);
 }
 
+void File_Embedded_OnFile::AdviseReading(std::uint64_t inOffset, std::uint64_t inSize) noexcept {
+    if (mStored) {
+        mVolume->AdviseReading(*mStored, inOffset, inSize);
+    }
+}
+
 void File_Embedded_OnFile::PrepareWrite(std::uint64_t inOffset, std::uint64_t inSize,
                                         std::uint64_t inFileLength) {
     mVolume->Reserve(*mStored, inFileLength);

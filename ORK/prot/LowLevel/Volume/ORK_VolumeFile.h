@@ -28,6 +28,11 @@ public:
     /// Gives zeros for the part of the range that the file does not reach yet.
     void ReadPadded(std::span<std::uint8_t> outBytes, std::uint64_t inOffset) const;
 
+    /// A hint that these bytes will be read soon.
+    void AdviseReading(std::uint64_t inOffset, std::uint64_t inSize) const noexcept {
+        mFile->AdviseReading(inOffset, inSize);
+    }
+
     /// Announces a write. It is optional, but all announced writes share one sync of the journal.
     void PrepareWrite(std::uint64_t inOffset, std::uint64_t inSize);
 

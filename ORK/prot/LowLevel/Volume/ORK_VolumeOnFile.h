@@ -114,6 +114,7 @@ private:
     void Reserve(StoredFile& ioFile, std::uint64_t inLength);
     void put_FileLength(StoredFile& ioFile, std::uint64_t inLength);
     void ReadData(const StoredFile& inFile, std::span<std::uint8_t> outBytes, std::uint64_t inOffset) const;
+    void AdviseReading(const StoredFile& inFile, std::uint64_t inOffset, std::uint64_t inSize) const noexcept;
     void PrepareWrite(const StoredFile& inFile, std::uint64_t inOffset, std::uint64_t inSize);
     void WriteData(const StoredFile& inFile, std::span<const std::uint8_t> inBytes, std::uint64_t inOffset);
 

@@ -131,6 +131,13 @@ void VolumeOnFile::ReadData(const StoredFile& inFile, std::span<std::uint8_t> ou
     });
 }
 
+void VolumeOnFile::AdviseReading(const StoredFile& inFile, std::uint64_t inOffset,
+                                 std::uint64_t inSize) const noexcept {
+    ForEachExtent(inFile, inOffset, inSize, [this](auto, auto inVolumeOffset, auto inExtentSize) {
+        mFile.AdviseReading(inVolumeOffset, inExtentSize);
+    });
+}
+
 void VolumeOnFile::PrepareWrite(const StoredFile& inFile, std::uint64_t inOffset, std::uint64_t inSize) {
     ForEachExtent(inFile, inOffset, inSize, [this](auto, auto inVolumeOffset, auto inExtentSize) {
         mFile.PrepareWrite(inVolumeOffset, inExtentSize);
