@@ -60,7 +60,8 @@ public:
             return;
         }
         const std::byte* first = slot->keys + (stretch.first == 0 ? 0 : stretch.first - 1) * inKeyStride;
-        const std::byte* last = slot->keys + std::min<std::uint32_t>(stretch.end, slot->entryCount - 1u) * inKeyStride;
+        const std::byte* last =
+            slot->keys + std::min<std::uint32_t>(stretch.end, slot->entryCount - 1u) * inKeyStride;
         __builtin_prefetch(slot->keys);
         for (const std::byte* line = first; line <= last; line += kLineSize) {
             __builtin_prefetch(line);
