@@ -21,14 +21,28 @@ RecID LowestItem(std::size_t inIndex, Word inWord) {
     return static_cast<RecID>(inIndex * kWordBits + std::countr_zero(inWord) + 1);
 }
 
-// Counting the live records of a large table is most of opening it. The processor's own instruction does it
-// many times faster than the portable code, on the processors that have it.
-[[gnu::target_clones("popcnt", "default")]] std::uint32_t CountBits(std::span<const Word> inWords) {
+template <class Count>
+std::uint32_t SumOfBits(std::span<const Word> inWords, Count inCount) {
     std::uint32_t count = 0;
     for (const Word word : inWords) {
-        count += std::popcount(word);
+        count += inCount(word);
     }
     return count;
+}
+
+// Counting the live records of a large table is most of opening it. The processor's own instruction does it
+// many times faster than the portable code, on the processors that have it. The choice is made here rather
+// than by the loader, whose early resolvers the sanitizers' run-times do not survive.
+[[gnu::target("popcnt")]] std::uint32_t CountBitsByInstruction(std::span<const Word> inWords) {
+    return SumOfBits(inWords, [](Word inWord) [[gnu::target("popcnt")]] { return std::popcount(inWord); });
+}
+
+std::uint32_t CountBits(std::span<const Word> inWords) {
+    static const bool sHasInstruction = __builtin_cpu_supports("popcnt");
+    if (sHasInstruction) {
+        return CountBitsByInstruction(inWords);
+    }
+    return SumOfBits(inWords, [](Word inWord) { return std::popcount(inWord); });
 }
 
 }  // namespace
