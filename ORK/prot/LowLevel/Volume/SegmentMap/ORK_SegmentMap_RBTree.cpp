@@ -187,6 +187,9 @@ std::vector<std::uint32_t> SegmentMap_RBTree::ListSegments(const EmbeddedFileRec
                                                            std::uint32_t inFirst,
                                                            std::uint32_t inLast) const {
     std::vector<std::uint32_t> segments;
+    // Opening a database lists the segments of all its files. The stored count may be damaged, so it is only
+    // trusted as far as the volume has segments.
+    segments.reserve(std::min<std::uint32_t>(inFile.segmentCount, inLast));
     Collect(inFile.rootSegment, 0, segments);
     CheckTree(!segments.empty() && segments.size() == inFile.segmentCount);
 
