@@ -53,6 +53,14 @@ public:
     /// Points ioRef at the page that holds the byte at inPosition, which must be in the file.
     void PinForRead(PageRef& ioRef, std::uint64_t inPosition, EPin inPin);
 
+    /// Lets the processor fetch the place where pinning that page looks it up. Only the file's user, who
+    /// calls this, resizes the table of pages, so no lock is needed to find the place.
+    void Prefetch(std::uint64_t inPosition) const {
+        if (const std::uint64_t number = inPosition / kPageSize; number < mPages.size()) {
+            __builtin_prefetch(&mPages[number]);
+        }
+    }
+
     /// The same for a page about to be changed up to inEnd; the file grows to reach it.
     void PinForWrite(PageRef& ioRef, std::uint64_t inPosition, std::uint64_t inEnd, EPin inPin);
 

@@ -27,6 +27,12 @@ bool Page::LoadPhysical(std::uint32_t inPhysicalPage) {
     return true;
 }
 
+void Page::Prefetch(std::uint32_t inPhysicalPage) const {
+    if (const std::uint64_t offset = mFile.get_PageOffset(inPhysicalPage)) {
+        mFile.get_Pages().Prefetch(offset);
+    }
+}
+
 void Page::LeavePage() {
     mPage.Release();
     mPhysicalNumber = 0;

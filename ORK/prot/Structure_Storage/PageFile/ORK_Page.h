@@ -23,6 +23,8 @@ public:
     /// Loading the page that the object already stands on costs next to nothing.
     bool Load(std::uint32_t inLogicalPage);
     bool LoadPhysical(std::uint32_t inPhysicalPage);
+    /// Lets the processor fetch what a load of the physical page will look up first.
+    void Prefetch(std::uint32_t inPhysicalPage) const;
 
     void LeavePage();
 

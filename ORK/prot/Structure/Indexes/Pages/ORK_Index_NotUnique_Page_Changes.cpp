@@ -10,7 +10,7 @@ EInsertion Index_NotUnique_Page::InsertKey(const KeySearch& inSearch, RecID inRe
         AppendKey(inSearch.get_Key(), {&inRecID, 1});
         return EInsertion::kNewKey;
     }
-    const KeyPlace place = LocateKey(inSearch);
+    const KeyPlace place = LocateKey(inSearch, EPurpose::kChange);
     if (!place.isFound) {
         InsertNewKey(inSearch.get_Key(), place.entry, {&inRecID, 1});
         return EInsertion::kNewKey;
@@ -196,7 +196,7 @@ std::uint32_t Index_NotUnique_Page::FindInList(std::uint32_t inFirst, std::uint3
 }
 
 ERemoval Index_NotUnique_Page::DeleteKey(const KeySearch& inSearch, RecID inRecID) {
-    const KeyPlace key = LocateKey(inSearch);
+    const KeyPlace key = LocateKey(inSearch, EPurpose::kChange);
     if (!key.isFound) {
         mFile.Fail(ERR_INDEX_CORRUPTED);
     }

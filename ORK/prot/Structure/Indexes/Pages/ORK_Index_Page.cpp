@@ -127,10 +127,15 @@ std::uint32_t Index_Page_imp::SearchPages(const KeySearch& inSearch, EBound inBo
     return Bisect(mFile.get_FirstDataPage() + 1, get_End().page, startsBefore, prefetch) - 1;
 }
 
-void Index_Page_imp::Approach(std::uint32_t inPage, const KeySearch& inSearch, EBound inBound) {
+void Index_Page_imp::Approach(std::uint32_t inPage, const KeySearch& inSearch, EBound inBound,
+                              EPurpose inPurpose) {
     if (inPage != mNumber && get_IsSampled()) {
-        mSamples.Prefetch(mFile.get_InventoryPage().get_PhysicalPage(inPage), mKeyStride,
-                          [&](const std::byte* inKey) { return IsBeforeBound(inKey, inSearch, inBound); });
+        const std::uint32_t physicalPage = mFile.get_InventoryPage().get_PhysicalPage(inPage);
+        mCachePage.Prefetch(physicalPage);
+        mSamples.Prefetch(
+            physicalPage, mKeyStride,
+            [&](const std::byte* inKey) { return IsBeforeBound(inKey, inSearch, inBound); },
+            inPurpose == EPurpose::kChange);
     }
     Load(inPage);
 }
@@ -182,7 +187,7 @@ BookMark Index_Page_imp::FindBound(const KeySearch& inSearch, EBound inBound) {
     if (get_Begin() == get_End()) {
         return get_End();
     }
-    Approach(SearchPages(inSearch, inBound), inSearch, inBound);
+    Approach(SearchPages(inSearch, inBound), inSearch, inBound, EPurpose::kRead);
     const std::uint32_t entry = BoundOnPage(inSearch, inBound);
     return entry < mValueCount ? BookMark{mNumber, entry} : BookMark{mNumber + 1, 0};
 }
@@ -201,9 +206,9 @@ bool Index_Page_imp::LoadedPageHolds(const KeySearch& inSearch) const {
     return inSearch.CompareWith(get_Key(mValueCount - 1)) <= 0 && !ContinuesKey(mNumber + 1);
 }
 
-Index_Page_imp::KeyPlace Index_Page_imp::LocateKey(const KeySearch& inSearch) {
+Index_Page_imp::KeyPlace Index_Page_imp::LocateKey(const KeySearch& inSearch, EPurpose inPurpose) {
     Approach(LoadedPageHolds(inSearch) ? mNumber : SearchPages(inSearch, EBound::kUpper), inSearch,
-             EBound::kLower);
+             EBound::kLower, inPurpose);
     return PlaceOnPage(inSearch);
 }
 

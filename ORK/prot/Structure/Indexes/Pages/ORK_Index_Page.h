@@ -25,6 +25,9 @@ enum class ERemoval { kKeyRemoved, kKeyStays, kNotHeld };
 /// Which end of the entries that equal a key is sought.
 enum class EBound { kLower, kUpper };
 
+/// Whether a search precedes a change of the page, which moves the entries behind the place found.
+enum class EPurpose { kRead, kChange };
+
 /// The page object of an index: a window that shows one data page at a time, in place in the cache.
 ///
 /// Whatever its layout, a page is a run of entries in ascending key order and an array of RecIDs, of which
@@ -141,7 +144,7 @@ protected:
 
     /// Loads the last page whose first key is not above the key, or else the first page, and searches it.
     /// There must be a data page.
-    KeyPlace LocateKey(const KeySearch& inSearch);
+    KeyPlace LocateKey(const KeySearch& inSearch, EPurpose inPurpose = EPurpose::kRead);
     KeyPlace PlaceOnPage(const KeySearch& inSearch);
     /// The first page of the key that the loaded page holds, found without walking its chain.
     std::uint32_t FindFirstPageOfKey(const KeySearch& inSearch);
@@ -204,7 +207,7 @@ private:
     /// Loads the page and makes its key point.
     const std::byte* ReadFirstKey(std::uint32_t inPage);
     /// Loads the page, after asking the processor for the part of it that the search will read.
-    void Approach(std::uint32_t inPage, const KeySearch& inSearch, EBound inBound);
+    void Approach(std::uint32_t inPage, const KeySearch& inSearch, EBound inBound, EPurpose inPurpose);
     bool get_IsSampled() const { return mSamples.get_IsOn() && mKeyStride != 0 && mKeyOffsets.empty(); }
     std::uint32_t BoundOnPage(const KeySearch& inSearch, EBound inBound);
     std::uint32_t BisectPage(const KeySearch& inSearch, EBound inBound) const;

@@ -17,7 +17,7 @@ EInsertion Index_Unique_Page::InsertKey(const KeySearch& inSearch, RecID inRecID
         AppendKey(inSearch.get_Key(), {&inRecID, 1});
         return EInsertion::kNewKey;
     }
-    const KeyPlace place = LocateKey(inSearch);
+    const KeyPlace place = LocateKey(inSearch, EPurpose::kChange);
     if (place.isFound) {
         return EInsertion::kRefused;
     }
@@ -26,7 +26,7 @@ EInsertion Index_Unique_Page::InsertKey(const KeySearch& inSearch, RecID inRecID
 }
 
 ERemoval Index_Unique_Page::DeleteKey(const KeySearch& inSearch, RecID inRecID) {
-    const KeyPlace place = LocateKey(inSearch);
+    const KeyPlace place = LocateKey(inSearch, EPurpose::kChange);
     if (!place.isFound) {
         mFile.Fail(ERR_INDEX_CORRUPTED);
     }

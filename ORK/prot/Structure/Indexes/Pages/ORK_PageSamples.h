@@ -51,17 +51,20 @@ public:
     }
 
     /// Lets the processor fetch the header and the stretch of a page that is about to be searched, from
-    /// where its keys lay when the samples were taken.
+    /// where its keys lay when the samples were taken; with inToEnd, all entries from the stretch on, which
+    /// a change moves.
     template <class IsBefore>
-    void Prefetch(std::uint32_t inPhysicalPage, std::size_t inKeyStride, IsBefore inIsBefore) const {
+    void Prefetch(std::uint32_t inPhysicalPage, std::size_t inKeyStride, IsBefore inIsBefore,
+                  bool inToEnd) const {
         const Slot* slot = Find(inPhysicalPage);
         Stretch stretch{};
         if (!slot || !slot->keys || !Narrow(inPhysicalPage, slot->entryCount, inIsBefore, stretch)) {
             return;
         }
         const std::byte* first = slot->keys + (stretch.first == 0 ? 0 : stretch.first - 1) * inKeyStride;
-        const std::byte* last =
-            slot->keys + std::min<std::uint32_t>(stretch.end, slot->entryCount - 1u) * inKeyStride;
+        const std::uint32_t lastEntry =
+            inToEnd ? slot->entryCount - 1u : std::min(stretch.end, slot->entryCount - 1u);
+        const std::byte* last = slot->keys + lastEntry * inKeyStride;
         __builtin_prefetch(slot->keys);
         for (const std::byte* line = first; line <= last; line += kLineSize) {
             __builtin_prefetch(line);
