@@ -1,5 +1,6 @@
 // Times Quillfern against SQLite, through their public interfaces, and checks that their answers agree.
 // Every step runs in a new process that opens the database, so nothing is warm but the system's file cache.
+// With --cold, not even that.
 
 #include <algorithm>
 #include <array>
@@ -14,8 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kUsage[] = "usage: bench_Sql [--runs=N] [ROWS] [STEP]...\nsteps:";
+constexpr char kUsage[] = "usage: bench_Sql [--runs=N] [--cold] [ROWS] [STEP]...\nsteps:";
 constexpr std::string_view kRunsOption = "--runs=";
+constexpr std::string_view kColdOption = "--cold";
 constexpr char kStartUp[] = "start-up";
 constexpr double kFirstRunTarget = 1.0;
 constexpr double kStartUpTarget = 5.0;
@@ -23,6 +25,7 @@ constexpr double kStartUpTarget = 5.0;
 struct Options {
     int rows = 1'000'000;
     int runs = 5;
+    bool isCold = false;                  ///< Whether each step finds its database on the disk alone.
     std::vector<std::string_view> steps;  ///< Empty for all.
 
     bool Wants(std::string_view inStep) const { return steps.empty() || std::ranges::count(steps, inStep); }
@@ -59,6 +62,8 @@ std::optional<Options> ParseOptions(std::span<char*> inWords) {
     for (const std::string_view word : inWords) {
         if (word.starts_with(kRunsOption)) {
             options.runs = std::atoi(word.substr(kRunsOption.size()).data());
+        } else if (word == kColdOption) {
+            options.isCold = true;
         } else if (word == kStartUp || std::ranges::count(GetSteps(), word, &Step::name)) {
             options.steps.push_back(word);
         } else if ((options.rows = std::atoi(word.data())) <= 0) {
@@ -94,7 +99,8 @@ public:
     }
 
     void Print() const {
-        std::printf("%d orders, medians of %d runs; the answers agree.\n\n", mOptions.rows, mOptions.runs);
+        std::printf("%d orders, medians of %d runs%s; the answers agree.\n\n", mOptions.rows, mOptions.runs,
+                    mOptions.isCold ? ", each step reading from the disk" : "");
         std::puts(
             "| step                  |  ours, ms | SQLite, ms| ratio | target | met  | CPU ratio | MiB "
             "(SQLite) |\n"
@@ -127,6 +133,9 @@ private:
     void RunStep(const Step& inStep, Record& ioRecord) {
         Both<Outcome> outcomes;
         for (std::size_t side = 0; side < kContenders.size(); ++side) {
+            if (mOptions.isCold && inStep.kind != EStepKind::kLoad) {
+                DropFromSystemCache(FileOf(side).parent_path());
+            }
             Outcome& outcome = outcomes[side];
             const double memory = RunInNewProcess(side == 0 ? inStep.name : kContenders[side].name,
                                                   std::as_writable_bytes(std::span(&outcome, 1)),

@@ -94,6 +94,21 @@ Duration TimeProgram(std::vector<std::string> inCommand) {
     return {Now().wall - start, ToSeconds(usage.ru_utime) + ToSeconds(usage.ru_stime)};
 }
 
+void DropFromSystemCache(const std::filesystem::path& inFolder) {
+    for (const auto& entry : std::filesystem::directory_iterator(inFolder)) {
+        const int file = open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+        if (file == -1) {
+            throw std::runtime_error("cannot open " + entry.path().string());
+        }
+        // Only pages that are on the disk can be dropped.
+        const bool isDropped = fdatasync(file) == 0 && posix_fadvise(file, 0, 0, POSIX_FADV_DONTNEED) == 0;
+        close(file);
+        if (!isDropped) {
+            throw std::runtime_error("cannot drop " + entry.path().string() + " from the system's cache");
+        }
+    }
+}
+
 Duration Median(std::vector<Duration> inSamples) {
     const auto median = [&](double Duration::*inPart) {
         std::ranges::sort(inSamples, {}, inPart);

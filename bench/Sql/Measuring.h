@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <span>
 #include <string>
@@ -34,6 +35,10 @@ double RunInNewProcess(const std::string& inName, std::span<std::byte> ioResult,
 
 /// Runs a program, without showing its output, from its start to its end.
 Duration TimeProgram(std::vector<std::string> inCommand);
+
+/// Writes the files of the folder to the disk and drops them from the system's file cache, so that the next
+/// process to read them waits for the disk as after a restart of the machine.
+void DropFromSystemCache(const std::filesystem::path& inFolder);
 
 /// Of the wall times and, apart from them, of the processor times.
 Duration Median(std::vector<Duration> inSamples);
