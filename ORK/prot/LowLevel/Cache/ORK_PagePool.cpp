@@ -86,17 +86,15 @@ public:
 private:
     Slab& MakeSlab() {
         void* memory = AllocateHugePage();
-        // A small database should not wait for a whole huge page to be cleared.
-        if (mSlabCount++ != 0) {
-            PreferHugePages(memory, kHugePageSize);
-        }
+        // Even the first: opening a large database fills much of it, and a fault for each of its pages costs
+        // more than clearing a huge page once.
+        PreferHugePages(memory, kHugePageSize);
         return *new (memory) Slab;
     }
 
     void DestroySlab(Slab& ioSlab) {
         ASAN_UNPOISON_MEMORY_REGION(&ioSlab, sizeof ioSlab);
         FreeHugePage(&ioSlab);
-        --mSlabCount;
     }
 
     void Link(Slab& ioSlab) {
@@ -116,7 +114,6 @@ private:
 
     std::mutex mMutex;
     Slab* mWithRoom = nullptr;
-    std::size_t mSlabCount = 0;
 };
 
 constinit PagePool sPool;
