@@ -37,6 +37,12 @@ void FileWin::Sync() {
     }
 }
 
+void FileWin::StartSync(std::uint64_t inPosition, std::uint64_t inCount) noexcept {
+    if (get_IsOpen() && mIsOpenForWriting && !mSyncFailure) {
+        mFile->StartSync(inPosition, inCount);
+    }
+}
+
 void FileWin::SyncDataAndName() {
     if (mHasUnsyncedData) {
         mFile->Sync();

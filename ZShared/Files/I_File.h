@@ -43,6 +43,10 @@ public:
 
     /// Tells the system that the bytes will be read soon, so that it can start fetching them. Only a hint.
     virtual void AdviseReading(std::uint64_t /*inPosition*/, std::uint64_t /*inCount*/) noexcept {}
+
+    /// Lets the disk start on a written range that a later Sync will wait for, and returns at once. It
+    /// promises nothing, and changes nothing that can be read.
+    virtual void StartSync(std::uint64_t /*inPosition*/, std::uint64_t /*inCount*/) noexcept {}
 };
 
 /// A disk file at that location, not yet created or opened.

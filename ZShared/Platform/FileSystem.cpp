@@ -114,6 +114,12 @@ public:
         Call([&] { return ::fdatasync(mDescriptor); });
     }
 
+    void StartSync(std::uint64_t inPosition, std::uint64_t inCount) noexcept override {
+        // Only a hint: the written pages stay queued for the fdatasync, which reports what fails.
+        ::sync_file_range(mDescriptor, static_cast<off_t>(inPosition), static_cast<off_t>(inCount),
+                          SYNC_FILE_RANGE_WRITE);
+    }
+
     void SyncAsFolder() {
         // Some file systems cannot sync a folder, and say so with EINVAL.
         if (RetryInterrupted([&] { return ::fsync(mDescriptor); }) == -1 && errno != EINVAL) {

@@ -36,6 +36,10 @@ public:
     /// Tells the system that the bytes will be read soon, so that it can start fetching them from the disk
     /// now. Only a hint: it changes nothing and cannot fail.
     virtual void AdviseReading(std::uint64_t /*inPosition*/, std::uint64_t /*inCount*/) noexcept {}
+
+    /// Lets the disk start on a range that a later Sync will wait for, and returns at once. It promises
+    /// nothing, and a failure shows at that Sync.
+    virtual void StartSync(std::uint64_t /*inPosition*/, std::uint64_t /*inCount*/) noexcept {}
 };
 
 /// The one road to the disk. Paths are UTF-8. Failures are xOSFileError:

@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <map>
 
+#include "ORK/prot/Structure_Storage/Journal/ORK_RollbackJournal.h"
 #include "ZShared/Codecs/Digests.h"
 #include "tests/Storage/StorageTest.h"
 #include "tests/Support/ForgetfulDisk.h"
@@ -260,6 +261,39 @@ TEST_P(RecoveryTest, NoSyncIsTrustedAfterOneHasFailed) {
         EXPECT_ERROR(ERR_OS_FILE, mStorage->Flush());
         PowerOff(disk, ELoss::kTorn, call);
         ExpectOneCommitWhole();
+    }
+}
+
+TEST_P(RecoveryTest, BlocksThatALongJournalKeepsThroughACommitAreNeverWrittenBack) {
+    // The second commit journals every page of the first, more than a commit cuts away.
+    const std::string::size_type size = 2 * RollbackJournal::kMaxCutLength;
+    // With room for all pages, the journal is written only when a commit asks for it.
+    mCache = MakeRef<Cache>(4 * size);
+    ForgetfulDisk disk;
+    bool wasCut = true;
+    for (std::uint32_t call = 1; wasCut && !HasFailure(); ++call) {
+        // Which unsynced writes survive is drawn: several draws for each moment of the cut.
+        for (std::uint32_t seed = 0; seed < 8 && !HasFailure(); ++seed) {
+            SCOPED_TRACE(::testing::Message() << "call " << call << ", seed " << seed);
+            StartOver();
+            for (const char letter : {'a', 'b'}) {
+                WriteText(*OpenFile(FileOf(1)), 0, mInProgress[1] = std::string(size, letter));
+                mStorage->Flush();
+            }
+            ASSERT_GT(std::filesystem::file_size(mFolder.PathOf("db.zdb.journal")),
+                      RollbackJournal::kMaxCutLength);
+            mCommitted = mInProgress;
+            disk.CutPowerAt(call);
+            try {
+                WriteText(*OpenFile(FileOf(1)), 0, mInProgress[1] = std::string(size, 'c'));
+                mStorage->Flush();
+            } catch (const xOSFileError&) {
+                // The power is gone.
+            }
+            wasCut = disk.get_HasFailed();
+            PowerOff(disk, ELoss::kReordered, seed);
+            ExpectOneCommitWhole();
+        }
     }
 }
 

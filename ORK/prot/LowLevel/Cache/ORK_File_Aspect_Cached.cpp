@@ -1,6 +1,7 @@
 #include "ORK/prot/LowLevel/Cache/ORK_File_Aspect_Cached.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 
@@ -241,6 +242,9 @@ void File_Aspect_Cached::SetDirty(PageHeader& ioPage) {
         return;
     }
     CheckWritable();
+    if (mStore) {
+        OfferStoredImage(ioPage);
+    }
     if (mCache) {
         // A file that is never flushed would otherwise collect numbers without end.
         if (mDirtyNumbers.size() > 2 * mPages.size()) {
@@ -250,6 +254,24 @@ void File_Aspect_Cached::SetDirty(PageHeader& ioPage) {
         ++mCache->mDirtyCount;
     }
     ioPage.isDirty = true;
+}
+
+void File_Aspect_Cached::OfferStoredImage(const PageHeader& inPage) {
+    // A clean page that lies wholly in the file is the stored one decoded, so encoding it again gives the
+    // stored bytes, unless the key is being changed: then they are left for the store to read.
+    if (inPage.offset + kPageSize > get_Length() || !AreSame(mEncryptor.get(), mDecryptor.get()) ||
+        !mStore->NeedsImageBeforeChange(inPage.offset)) {
+        return;
+    }
+    const PageBytes bytes(inPage.bytes, kPageSize);
+    if (!mEncryptor && !(mSwapper && inPage.offset >= mFirstSwappedOffset)) {
+        mStore->SaveImageBeforeChange(inPage.offset, bytes);
+        return;
+    }
+    alignas(16) std::array<std::uint8_t, kPageSize> stored;
+    std::memcpy(stored.data(), bytes.data(), kPageSize);
+    Encode(stored, inPage.offset);
+    mStore->SaveImageBeforeChange(inPage.offset, stored);
 }
 
 void File_Aspect_Cached::SetClean(PageHeader& ioPage) {

@@ -114,6 +114,8 @@ private:
     static void Unpin(PageHeader& ioPage, EPin inPin);
     void CheckWritable() const;
     void SetDirty(PageHeader& ioPage);
+    /// Lets the store save the stored bytes of a clean page that is about to change.
+    void OfferStoredImage(const PageHeader& inPage);
     void SetClean(PageHeader& ioPage);
 
     void Grow(std::uint64_t inLength);

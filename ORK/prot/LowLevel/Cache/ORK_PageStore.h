@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <span>
 
+#include "ORK/publ/Storage/ORK_StorageTypes.h"
+
 namespace ork {
 
 /// Where the pages of a cached file lie while they are not in the cache.
@@ -25,6 +27,14 @@ public:
     /// Announces a write to a file that is now inFileLength long. Announcing a whole batch first
     /// lets the journal save it with one sync.
     virtual void PrepareWrite(std::uint64_t inOffset, std::uint64_t inSize, std::uint64_t inFileLength) = 0;
+
+    /// Whether the store would take, now, the bytes that it holds of the whole page at inOffset, which is
+    /// about to change for the first time since it was read or written.
+    virtual bool NeedsImageBeforeChange(std::uint64_t /*inOffset*/) const { return false; }
+
+    /// Those bytes, as they are stored. Saving them now spares the write some work.
+    virtual void SaveImageBeforeChange(std::uint64_t /*inOffset*/,
+                                       std::span<const std::uint8_t, kPageSize> /*inStored*/) {}
 
     /// Writes whole pages that have been announced. Bytes past the file's length are padding.
     virtual void WriteStored(std::span<const std::uint8_t> inBytes, std::uint64_t inOffset) = 0;

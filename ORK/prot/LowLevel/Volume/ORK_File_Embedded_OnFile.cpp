@@ -251,6 +251,16 @@ void File_Embedded_OnFile::PrepareWrite(std::uint64_t inOffset, std::uint64_t in
     mVolume->PrepareWrite(*mStored, inOffset, inSize);
 }
 
+bool File_Embedded_OnFile::NeedsImageBeforeChange(std::uint64_t inOffset) const {
+    return mStored && inOffset + kPageSize <= mStored->record.length &&
+           mVolume->NeedsImage(*mStored, inOffset);
+}
+
+void File_Embedded_OnFile::SaveImageBeforeChange(std::uint64_t inOffset,
+                                                 std::span<const std::uint8_t, kPageSize> inStored) {
+    mVolume->SaveImage(*mStored, inOffset, inStored);
+}
+
 void File_Embedded_OnFile::WriteStored(std::span<const std::uint8_t> inBytes, std::uint64_t inOffset) {
     mVolume->WriteData(*mStored, inBytes, inOffset);
 }

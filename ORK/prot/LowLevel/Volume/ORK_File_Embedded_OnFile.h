@@ -71,6 +71,9 @@ private:
     void ReadStored(std::span<std::uint8_t> outBytes, std::uint64_t inOffset) override;
     void AdviseReading(std::uint64_t inOffset, std::uint64_t inSize) noexcept override;
     void PrepareWrite(std::uint64_t inOffset, std::uint64_t inSize, std::uint64_t inFileLength) override;
+    bool NeedsImageBeforeChange(std::uint64_t inOffset) const override;
+    void SaveImageBeforeChange(std::uint64_t inOffset,
+                               std::span<const std::uint8_t, kPageSize> inStored) override;
     void WriteStored(std::span<const std::uint8_t> inBytes, std::uint64_t inOffset) override;
     void NoteFailure() override;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "ORK/publ/Storage/ORK_StorageTypes.h"
 
@@ -15,6 +16,13 @@ public:
     /// that: the file's length and the pages that the range touches, each once for each commit.
     virtual void SavePages(EVolumeRole inVolume, I_File& inFile, std::uint64_t inOffset,
                            std::uint64_t inSize) = 0;
+
+    /// Whether SaveImage would take the page at inOffset, a multiple of the page size, now.
+    virtual bool NeedsImage(EVolumeRole inVolume, std::uint64_t inOffset) const = 0;
+
+    /// SavePages for one page whose bytes on disk the caller has already: they are taken instead of read.
+    virtual void SaveImage(EVolumeRole inVolume, I_File& inFile, std::uint64_t inOffset,
+                           std::span<const std::uint8_t, kPageSize> inImage) = 0;
 
     /// Makes all that was saved durable. Costs nothing when it already is.
     virtual void Flush() = 0;

@@ -55,6 +55,21 @@ void VolumeFile::Write(std::span<const std::uint8_t> inBytes, std::uint64_t inOf
     if (Watch([&] { return mFile->Write(inBytes.data(), inOffset, size); }) != inBytes.size()) {
         throw xOSFileError(ERR_OS_FILE_EOF, mFile->get_Path());
     }
+    // So that the disk works while the rest is written, and the sync of the commit waits less.
+    mFile->StartSync(inOffset, size);
+}
+
+bool VolumeFile::NeedsImage(std::uint64_t inOffset) const {
+    return mJournal && mJournal->NeedsImage(mNumber, inOffset);
+}
+
+void VolumeFile::SaveImage(std::uint64_t inOffset, std::span<const std::uint8_t, kPageSize> inImage) {
+    try {
+        mJournal->SaveImage(mNumber, *mFile, inOffset, inImage);
+    } catch (const xOSFileError&) {
+        // Not a failure of the change at hand: the page is then saved before it is written, and that write
+        // meets the failure again and reports it.
+    }
 }
 
 }  // namespace ork

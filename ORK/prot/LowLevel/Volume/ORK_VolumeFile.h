@@ -36,6 +36,13 @@ public:
     /// Announces a write. It is optional, but all announced writes share one sync of the journal.
     void PrepareWrite(std::uint64_t inOffset, std::uint64_t inSize);
 
+    /// Whether the journal would now take the page at inOffset, of which the caller holds the bytes on disk.
+    bool NeedsImage(std::uint64_t inOffset) const;
+
+    /// Hands the journal those bytes long before the page is written, while the disk has time for them.
+    /// A failure is left for the write to meet again.
+    void SaveImage(std::uint64_t inOffset, std::span<const std::uint8_t, kPageSize> inImage);
+
     /// After this the range may be written directly.
     void Protect(std::uint64_t inOffset, std::uint64_t inSize);
 

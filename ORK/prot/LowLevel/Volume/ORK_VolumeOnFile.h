@@ -116,6 +116,13 @@ private:
     void ReadData(const StoredFile& inFile, std::span<std::uint8_t> outBytes, std::uint64_t inOffset) const;
     void AdviseReading(const StoredFile& inFile, std::uint64_t inOffset, std::uint64_t inSize) const noexcept;
     void PrepareWrite(const StoredFile& inFile, std::uint64_t inOffset, std::uint64_t inSize);
+
+    /// The page of the volume that holds exactly the page of a file at inOffset; none when the page is
+    /// spread over segments or not all in the file's segments.
+    std::optional<std::uint64_t> FindWholePage(const StoredFile& inFile, std::uint64_t inOffset) const;
+    bool NeedsImage(const StoredFile& inFile, std::uint64_t inOffset) const;
+    void SaveImage(const StoredFile& inFile, std::uint64_t inOffset,
+                   std::span<const std::uint8_t, kPageSize> inImage);
     void WriteData(const StoredFile& inFile, std::span<const std::uint8_t> inBytes, std::uint64_t inOffset);
 
     /// Calls inVisit(place in the range, offset in the volume, size) for each contiguous piece of

@@ -144,6 +144,34 @@ void VolumeOnFile::PrepareWrite(const StoredFile& inFile, std::uint64_t inOffset
     });
 }
 
+std::optional<std::uint64_t> VolumeOnFile::FindWholePage(const StoredFile& inFile,
+                                                         std::uint64_t inOffset) const {
+    std::optional<std::uint64_t> found;
+    std::size_t extentCount = 0;
+    ForEachExtent(inFile, inOffset, kPageSize, [&](auto, auto inVolumeOffset, auto inSize) {
+        ++extentCount;
+        if (inSize == kPageSize && inVolumeOffset % kPageSize == 0) {
+            found = inVolumeOffset;
+        }
+    });
+    return extentCount == 1 ? found : std::nullopt;
+}
+
+bool VolumeOnFile::NeedsImage(const StoredFile& inFile, std::uint64_t inOffset) const {
+    if (!mFile.get_Journal()) {
+        return false;
+    }
+    const std::optional<std::uint64_t> page = FindWholePage(inFile, inOffset);
+    return page && mFile.NeedsImage(*page);
+}
+
+void VolumeOnFile::SaveImage(const StoredFile& inFile, std::uint64_t inOffset,
+                             std::span<const std::uint8_t, kPageSize> inImage) {
+    if (const std::optional<std::uint64_t> page = FindWholePage(inFile, inOffset)) {
+        mFile.SaveImage(*page, inImage);
+    }
+}
+
 void VolumeOnFile::WriteData(const StoredFile& inFile, std::span<const std::uint8_t> inBytes,
                              std::uint64_t inOffset) {
     ForEachExtent(inFile, inOffset, inBytes.size(), [&](auto inPlace, auto inVolumeOffset, auto inSize) {

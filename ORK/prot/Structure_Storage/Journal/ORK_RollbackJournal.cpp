@@ -1,6 +1,7 @@
 #include "ORK/prot/Structure_Storage/Journal/ORK_RollbackJournal.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "ZShared/Codecs/Digests.h"
 #include "ZShared/Objects/Scope.h"
@@ -17,6 +18,8 @@ void RollbackJournal::OpenForWrite(bool inSyncsNow) {
         mFile->Close();
     }
     mFile->Create();
+    mStaleEnd = 0;
+    mSyncedLength = kPageSize;
     mHeader = {.isInUse = true};
     WriteHeader();
     // Otherwise the header reaches the disk with the first Flush, which comes before any volume is written.
@@ -38,8 +41,7 @@ void RollbackJournal::WriteHeader() {
     mFile->Write(mHeader.Store(mName, mNeedSwap).data(), 0, kPageSize);
 }
 
-void RollbackJournal::SavePages(EVolumeRole inVolume, I_File& inFile, std::uint64_t inOffset,
-                                std::uint64_t inSize) {
+RollbackJournal::VolumeState* RollbackJournal::BeginChange(EVolumeRole inVolume, I_File& inFile) {
     if (!mIsStarted) {
         OpenForWrite(false);
     } else if (mIsResetPending) {
@@ -53,19 +55,50 @@ void RollbackJournal::SavePages(EVolumeRole inVolume, I_File& inFile, std::uint6
 
     const auto number = static_cast<std::uint16_t>(inVolume);
     if (number >= kJournaledVolumeCount) {
-        return;
+        return nullptr;
     }
     VolumeState& volume = mVolumes[number];
     if (!volume.committedLength) {
         AddLength(number, inFile.get_Length());
         volume.committedLength = inFile.get_Length();
     }
+    return &volume;
+}
 
-    // What lies past the committed length needs no image: the rollback cuts it off.
-    const std::uint64_t end = std::min(inOffset + inSize, *volume.committedLength);
-    for (std::uint64_t page = StartOfPage(inOffset); page < end;) {
-        page = volume.savedPages.contains(page) ? page + kPageSize : SaveRun(number, inFile, page, end);
+void RollbackJournal::SavePages(EVolumeRole inVolume, I_File& inFile, std::uint64_t inOffset,
+                                std::uint64_t inSize) {
+    VolumeState* volume = BeginChange(inVolume, inFile);
+    if (!volume) {
+        return;
     }
+    // What lies past the committed length needs no image: the rollback cuts it off.
+    const std::uint64_t end = std::min(inOffset + inSize, *volume->committedLength);
+    const auto number = static_cast<std::uint16_t>(inVolume);
+    for (std::uint64_t page = StartOfPage(inOffset); page < end;) {
+        page = volume->savedPages.contains(page) ? page + kPageSize : SaveRun(number, inFile, page, end);
+    }
+}
+
+bool RollbackJournal::NeedsImage(EVolumeRole inVolume, std::uint64_t inOffset) const {
+    const auto number = static_cast<std::size_t>(inVolume);
+    if (!mIsStarted || mIsResetPending || number >= kJournaledVolumeCount) {
+        return false;
+    }
+    const VolumeState& volume = mVolumes[number];
+    return (!volume.committedLength || inOffset < *volume.committedLength) &&
+           !volume.savedPages.contains(inOffset);
+}
+
+void RollbackJournal::SaveImage(EVolumeRole inVolume, I_File& inFile, std::uint64_t inOffset,
+                                std::span<const std::uint8_t, kPageSize> inImage) {
+    VolumeState* volume = BeginChange(inVolume, inFile);
+    if (!volume || inOffset >= *volume->committedLength || volume->savedPages.contains(inOffset)) {
+        return;
+    }
+    MakeRoomForEntry();
+    const std::size_t image = mImages.size();
+    std::memcpy(mImages.emplace_back().data(), inImage.data(), kPageSize);
+    AddImage(static_cast<std::uint16_t>(inVolume), inOffset, image);
 }
 
 void RollbackJournal::MakeRoomForEntry() {
@@ -84,7 +117,7 @@ void RollbackJournal::AddLength(std::uint16_t inVolume, std::uint64_t inLength) 
 std::uint64_t RollbackJournal::SaveRun(std::uint16_t inVolume, I_File& inFile, std::uint64_t inStart,
                                        std::uint64_t inLimit) {
     MakeRoomForEntry();
-    auto& savedPages = mVolumes[inVolume].savedPages;
+    const auto& savedPages = mVolumes[inVolume].savedPages;
     const std::size_t room = RollbackJournalServicePage::kMaxEntryCount - mBatch.entries.size();
     const std::uint64_t limit = std::min(inLimit, inStart + room * kPageSize);
     std::uint64_t end = inStart + kPageSize;
@@ -98,15 +131,18 @@ std::uint64_t RollbackJournal::SaveRun(std::uint16_t inVolume, I_File& inFile, s
     inFile.Read(&mImages[image], inStart, static_cast<std::uint32_t>(end - inStart));
 
     for (std::uint64_t page = inStart; page < end; page += kPageSize) {
-        mBatch.entries.push_back({.kind = RBJ_PageDesc::EKind::kPageImage,
-                                  .volume = inVolume,
-                                  .checksum = CRC32(mImages[image].data(), kPageSize),
-                                  .volumeOffset = page,
-                                  .journalOffset = mHeader.length + (image + 1) * kPageSize});
-        ++image;
-        savedPages.insert(page);
+        AddImage(inVolume, page, image++);
     }
     return end;
+}
+
+void RollbackJournal::AddImage(std::uint16_t inVolume, std::uint64_t inOffset, std::size_t inImage) {
+    mBatch.entries.push_back({.kind = RBJ_PageDesc::EKind::kPageImage,
+                              .volume = inVolume,
+                              .checksum = CRC32(mImages[inImage].data(), kPageSize),
+                              .volumeOffset = inOffset,
+                              .journalOffset = mHeader.length + (inImage + 1) * kPageSize});
+    mVolumes[inVolume].savedPages.insert(inOffset);
 }
 
 void RollbackJournal::WriteBatch() {
@@ -119,6 +155,8 @@ void RollbackJournal::WriteBatch() {
     if (imagesSize != 0) {
         mFile->Write(mImages.data(), offset + kPageSize, imagesSize);
     }
+    // The next sync then finds most of the journal on the disk already.
+    mFile->StartSync(offset, kPageSize + imagesSize);
 
     mHeader.length = mBatch.next;
     mHeader.lastServicePage = offset;
@@ -134,8 +172,15 @@ void RollbackJournal::Flush() {
     if (!mBatch.entries.empty()) {
         WriteBatch();
     }
+    // Blocks of an earlier commit that were written over must be on the disk before the header takes them
+    // in: a crash could otherwise leave some of them as they were, sound, and the recovery would write
+    // back images older than the last commit.
+    if (mHeader.length > mSyncedLength && mSyncedLength < mStaleEnd) {
+        mFile->Sync();
+    }
     WriteHeader();
     mFile->Sync();
+    mSyncedLength = mHeader.length;
     mNeedsSync = false;
 }
 
@@ -155,9 +200,15 @@ void RollbackJournal::Reset() {
     mImages.clear();
     mNeedsSync = false;
 
+    // Cutting a long journal costs more than the sync that writing over its blocks will take.
+    const bool keepsBlocks = mFile->get_Length() > kMaxCutLength;
     WriteHeader();
-    mFile->put_Length(kPageSize);
+    if (!keepsBlocks) {
+        mFile->put_Length(kPageSize);
+    }
     mFile->Sync();
+    mStaleEnd = keepsBlocks ? mFile->get_Length() : 0;
+    mSyncedLength = kPageSize;
     mIsResetPending = false;
     mHasChanges = false;
 }

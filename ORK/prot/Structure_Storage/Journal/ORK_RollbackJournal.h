@@ -16,10 +16,16 @@ namespace ork {
 /// the last commit, and their old lengths, so that an interrupted write can be undone when the
 /// database is next opened. Of the index volume it notes only that it may have changed.
 ///
-/// A block is written once: what has been synced is never endangered by what comes later.
+/// Between two commits a block is written once, so what has been synced is never endangered by what comes
+/// later. A long journal keeps its blocks through a commit, and the header takes in no block written over
+/// before that block is synced.
 class RollbackJournal final : public I_RollbackJournal {
 public:
     static constexpr std::size_t kJournaledVolumeCount = 3;
+
+    /// A commit cuts the file back to its header when it is no longer than this, and otherwise keeps the
+    /// blocks for the next commit to write over.
+    static constexpr std::uint64_t kMaxCutLength = 256 * 1024;
 
     /// The open files of the journaled volumes, by number; null for one that the database lacks.
     using VolumeFiles = std::array<I_File*, kJournaledVolumeCount>;
@@ -47,6 +53,9 @@ public:
 
     void SavePages(EVolumeRole inVolume, I_File& inFile, std::uint64_t inOffset,
                    std::uint64_t inSize) override;
+    bool NeedsImage(EVolumeRole inVolume, std::uint64_t inOffset) const override;
+    void SaveImage(EVolumeRole inVolume, I_File& inFile, std::uint64_t inOffset,
+                   std::span<const std::uint8_t, kPageSize> inImage) override;
     void Flush() override;
 
     /// The moment of commit. The volumes must have been synced.
@@ -63,7 +72,11 @@ private:
 
     std::optional<RollbackJournalHeader> ReadHeader(I_File& inFile) const;
     void WriteHeader();
+    /// Makes the journal ready to take the images of a volume, and answers its state, or null for a volume
+    /// that is not journaled.
+    VolumeState* BeginChange(EVolumeRole inVolume, I_File& inFile);
     void AddLength(std::uint16_t inVolume, std::uint64_t inLength);
+    void AddImage(std::uint16_t inVolume, std::uint64_t inOffset, std::size_t inImage);
     /// Saves, with one read, the unsaved page at inStart and those that adjoin it below inLimit, as far
     /// as the batch has room. Answers where the run ends.
     std::uint64_t SaveRun(std::uint16_t inVolume, I_File& inFile, std::uint64_t inStart,
@@ -81,6 +94,12 @@ private:
     /// The entries not yet written, and their images.
     RollbackJournalServicePage mBatch;
     std::vector<JournalBlock> mImages;
+
+    /// The blocks before this offset may hold what an earlier commit wrote.
+    std::uint64_t mStaleEnd = 0;
+
+    /// The length in use that the header on the disk gives.
+    std::uint64_t mSyncedLength = kPageSize;
 
     bool mIsStarted = false;
     bool mHasChanges = false;
