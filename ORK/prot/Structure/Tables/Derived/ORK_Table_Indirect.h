@@ -125,6 +125,11 @@ public:
     bool UnlockRecords(const I_RowSet* inRecords, LockOwner inOwner, bool inThroughMethods) override;
 
 private:
+    struct ShownField {
+        MirrorField* column;
+        String name;
+    };
+
     void Install(smart_ptr<I_RowSet> inRecords);
     /// The field itself or, for one of a joined table, its column in the join.
     I_FieldEx* ToOwnRecIDs(I_FieldEx& inField, std::uint32_t inTablePosition);
@@ -144,12 +149,7 @@ private:
     Table_Join* mJoin;
     I_EncryptableEx* mRootEncryption;
     TableStorage_ArraySet& mSelection;
-    struct ShownField {
-        MirrorField* column;
-        String name;  ///< The one that AddField gave it.
-    };
-
-    /// The columns that AddField made, in their order.
+    /// The columns that AddField made, in their order, with the names it gave them.
     std::vector<ShownField> mShownFields;
     bool mIsHandedOut = false;
 };
