@@ -11,7 +11,53 @@ namespace ork::test {
 namespace {
 
 using enum I_Encryptor::EDirection;
-using CacheTest = StorageTest;
+
+/// Notes, in order, the pages of the disk's files that are read and those that the system is told will be.
+class AdvisedDisk final : public FailingDisk {
+public:
+    struct Event {
+        bool isAdvice;
+        std::uint64_t firstPage;
+        std::uint64_t endPage;
+    };
+
+    std::vector<Event> mEvents;
+
+private:
+    void OnRead(const std::string&, std::uint64_t inPosition, std::uint64_t inCount) override {
+        mEvents.push_back(
+            {false, inPosition / kPageSize, RoundUp(inPosition + inCount, kPageSize) / kPageSize});
+    }
+
+    void OnAdvised(const std::string&, std::uint64_t inPosition, std::uint64_t inCount) override {
+        mEvents.push_back(
+            {true, inPosition / kPageSize, RoundUp(inPosition + inCount, kPageSize) / kPageSize});
+    }
+};
+
+class CacheTest : public StorageTest {
+protected:
+    /// Writes inContent into file 7 and a little into file 8, a page of each in turn, so that their pieces
+    /// take turns in the volume and neither lies in one piece. Then reads file 7 whole behind ioDisk, which
+    /// holds the events of that read alone.
+    void ScanAfterWritingInTurns(std::string_view inContent, AdvisedDisk& ioDisk) {
+        {
+            const auto scanned = OpenFile(MakeFile(7));
+            const auto other = OpenFile(MakeFile(8));
+            for (std::uint64_t offset = 0; offset < inContent.size(); offset += kPageSize) {
+                WriteText(*scanned, offset, inContent.substr(offset, kPageSize));
+                WriteText(*other, offset, "other");
+            }
+            scanned->Close();
+            other->Close();
+        }
+        ReopenStorage();
+        const auto file = OpenFile(MakeFile(7));
+        ioDisk.mEvents.clear();
+        EXPECT_TRUE(ReadAll(*file) == inContent);
+    }
+};
+
 using EncryptionTest = StorageTest;
 using FileIteratorTest = StorageTest;
 
@@ -174,49 +220,11 @@ TEST_F(CacheTest, FilesOutsideVolumesWorkAlike) {
     }
 }
 
-/// Notes, in order, the pages of the disk's files that are read and those that the system is told will be.
-class AdvisedDisk final : public FailingDisk {
-public:
-    struct Event {
-        bool isAdvice;
-        std::uint64_t firstPage;
-        std::uint64_t endPage;
-    };
-
-    std::vector<Event> mEvents;
-
-private:
-    void OnRead(const std::string&, std::uint64_t inPosition, std::uint64_t inCount) override {
-        mEvents.push_back(
-            {false, inPosition / kPageSize, RoundUp(inPosition + inCount, kPageSize) / kPageSize});
-    }
-
-    void OnAdvised(const std::string&, std::uint64_t inPosition, std::uint64_t inCount) override {
-        mEvents.push_back(
-            {true, inPosition / kPageSize, RoundUp(inPosition + inCount, kPageSize) / kPageSize});
-    }
-};
-
 TEST_F(CacheTest, AScanTellsTheSystemWhichPiecesOfTheVolumeComeNext) {
-    // Two files written a page at a time take turns in the volume, so neither lies in one piece.
     CreateStorage();
     constexpr std::uint32_t kPages = 1500;
-    const auto scanned = OpenFile(MakeFile(7));
-    const auto other = OpenFile(MakeFile(8));
-    const std::string content = Dice().Bytes(std::size_t{kPages} * kPageSize);
-    for (std::uint32_t page = 0; page < kPages; ++page) {
-        WriteText(*scanned, std::uint64_t{page} * kPageSize,
-                  std::string_view(content).substr(page * kPageSize, kPageSize));
-        WriteText(*other, std::uint64_t{page} * kPageSize, "other");
-    }
-    scanned->Close();
-    other->Close();
     AdvisedDisk disk;
-    ReopenStorage();
-    const auto file = OpenFile(MakeFile(7));
-    disk.mEvents.clear();
-
-    EXPECT_TRUE(ReadAll(*file) == content);
+    ScanAfterWritingInTurns(Dice().Bytes(std::size_t{kPages} * kPageSize), disk);
     std::set<std::uint64_t> advised;
     std::uint64_t pagesBeforeAdvice = 0;
     std::uint64_t pagesRead = 0;
@@ -237,6 +245,19 @@ TEST_F(CacheTest, AScanTellsTheSystemWhichPiecesOfTheVolumeComeNext) {
     EXPECT_EQ(pagesRead, kPages);
     EXPECT_GE(advised.size(), kPages - 2 * 16);
     EXPECT_LE(advised.size(), kPages);
+}
+
+TEST_F(CacheTest, AScanReadsEachPieceOfTheVolumeInOneCall) {
+    // Pieces of eight pages, and a cache large enough for the longest runs that it reads ahead.
+    constexpr std::uint32_t kPiecePages = 8;
+    mCache = MakeRef<Cache>(1024 * kPageSize);
+    CreateStorage({.segmentSize = kPiecePages * kPageSize});
+    constexpr std::uint32_t kPages = 400;
+    AdvisedDisk disk;
+    ScanAfterWritingInTurns(std::string(std::size_t{kPages} * kPageSize, 's'), disk);
+    // The first page is read alone, and no run that is read ahead may cut a piece in two.
+    EXPECT_LE(std::ranges::count(disk.mEvents, false, &AdvisedDisk::Event::isAdvice),
+              kPages / kPiecePages + 2);
 }
 
 std::string FromHex(std::u16string_view inDigits) {

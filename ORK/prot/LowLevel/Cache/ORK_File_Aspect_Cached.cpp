@@ -326,7 +326,10 @@ std::uint32_t File_Aspect_Cached::ChooseReadAhead(std::uint64_t inOffset) const 
     }
     const std::uint32_t unlocked =
         mCache->mMaxPageCount - std::min(mCache->mMaxPageCount, mCache->mLockedCount);
-    const std::uint32_t limit = std::min(kMaxReadAhead, unlocked / 8);
+    // A volume keeps a file in pieces whose size is a power of two as a rule. A run that ends on a multiple
+    // of the longest run cuts none of them in two, and so takes the fewest reads.
+    const auto toBoundary = static_cast<std::uint32_t>(kMaxReadAhead - inOffset / kPageSize % kMaxReadAhead);
+    const std::uint32_t limit = std::min({kMaxReadAhead, unlocked / 8, toBoundary});
     std::uint32_t count = 1;
     for (std::uint64_t next = inOffset + kPageSize; count < limit; next += kPageSize, ++count) {
         if (next >= get_Length() || FindPage(next)) {
