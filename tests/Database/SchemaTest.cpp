@@ -133,12 +133,17 @@ TEST_F(SchemaTest, EachClientHasItsOwnTablesLastRecIDAndDateFormat) {
     user = 1;
     EXPECT_EQ(Table("#work").get_Name(), "#work_1");
     EXPECT_EQ(mDatabase->get_LastRecID(), 10u);
-
-    OnClientDestroy(2);
-    EXPECT_TRUE(mDatabase->FindTable("#work"));
     user = 2;
+    EXPECT_EQ(mDatabase->get_LastRecID(), 20u);
+
+    // The client that asked last goes, and asks again as a new one.
+    OnClientDestroy(2);
     EXPECT_FALSE(mDatabase->FindTable("#work"));
     EXPECT_EQ(mDatabase->get_LastRecID(), 0u);
+    user = 1;
+    EXPECT_TRUE(mDatabase->FindTable("#work"));
+    EXPECT_EQ(mDatabase->get_LastRecID(), 10u);
+    user = 2;
 
     DTFormat ownFormat;
     TestClientHandler handler;

@@ -134,6 +134,7 @@ void Database_imp::StartAfresh() {
     ReleaseAllObjects();
     get_StoredProperties().Clear();
     mLastRecIDs.clear();
+    mLastClientEntry = nullptr;
     mIdentsCaseSensitive = false;
     mReindexMTFlag = mDiagnoseMTFlag = true;
 

@@ -150,10 +150,16 @@ DTFormat& Database_imp::SettingsToChange() {
 
 RecID& Database_imp::CallersLastRecID() const {
     const ClientContext& client = *GetClientContext();
-    if (const ClientKey caller = {client.mUserID, client.mClientHandler}; caller != ClientKey()) {
+    // Every insert asks twice, nearly always for the same client.
+    if (const ClientKey caller = {client.mUserID, client.mClientHandler};
+        caller != ClientKey() && caller != mLastClient) {
         mLastClient = caller;
+        mLastClientEntry = nullptr;
     }
-    return mLastRecIDs[mLastClient];
+    if (!mLastClientEntry) {
+        mLastClientEntry = &mLastRecIDs[mLastClient];
+    }
+    return *mLastClientEntry;
 }
 
 // Monitoring

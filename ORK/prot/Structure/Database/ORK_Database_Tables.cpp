@@ -220,6 +220,7 @@ void Database_imp::ForgetTable(I_TableEx& ioTable) {
 
 void Database_imp::OnClientDestroy(std::uint32_t inClientID) {
     std::erase_if(mLastRecIDs, [&](const auto& inEntry) { return inEntry.first.first == inClientID; });
+    mLastClientEntry = nullptr;
     for (const smart_ptr<I_Sequence>& sequence : mSequences) {
         sequence->OnClientDestroy(inClientID);
     }

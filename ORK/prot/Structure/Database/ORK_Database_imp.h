@@ -364,6 +364,8 @@ private:
     mutable std::map<ClientKey, RecID> mLastRecIDs;
     /// An anonymous caller shares the last RecID of the client that came last.
     mutable ClientKey mLastClient = {};
+    /// mLastClient's entry in mLastRecIDs, or null until it is looked up again; every erasure clears it.
+    mutable RecID* mLastClientEntry = nullptr;
 
     String mID;
     DTFormat mDateTimeSettings;
