@@ -47,6 +47,34 @@ TEST(CodecsTest, DigestsMatchTheirPublishedValues) {
     }
 }
 
+/// The CRC-32 a bit at a time.
+std::uint32_t PlainCRC32(const std::uint8_t* inData, std::size_t inLength) {
+    std::uint32_t crc = ~0U;
+    for (const std::uint8_t byte : std::span(inData, inLength)) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xEDB88320U & (0U - (crc & 1)));
+        }
+    }
+    return ~crc;
+}
+
+TEST(CodecsTest, CRC32IsTheSameForAnyLengthAndAlignment) {
+    Random random(3, 4);
+    Bytes bytes(5000);
+    std::ranges::generate(bytes, [&] { return static_cast<std::uint8_t>(random.NextBits()); });
+    for (const std::size_t length :
+         {0, 1, 15, 16, 63, 64, 65, 79, 80, 127, 128, 129, 4095, 4096, 4097, 4999}) {
+        for (const std::size_t start : {0, 1, 8}) {
+            const std::size_t size = std::min(length, bytes.size() - start);
+            EXPECT_EQ(CRC32(&bytes[start], size), PlainCRC32(&bytes[start], size))
+                << length << " from " << start;
+        }
+    }
+    const Bytes zeros(4096);
+    EXPECT_EQ(CRC32(zeros.data(), zeros.size()), 0xC71C0011u);
+}
+
 TEST(CodecsTest, CompressionRoundTripsAndNoticesDamage) {
     Random random(1, 2);
     Bytes original(100'000);

@@ -97,7 +97,7 @@ void RollbackJournal::SaveImage(EVolumeRole inVolume, I_File& inFile, std::uint6
     }
     MakeRoomForEntry();
     const std::size_t image = mImages.size();
-    std::memcpy(mImages.emplace_back().data(), inImage.data(), kPageSize);
+    std::memcpy(mImages.emplace_back().bytes.data(), inImage.data(), kPageSize);
     AddImage(static_cast<std::uint16_t>(inVolume), inOffset, image);
 }
 
@@ -139,7 +139,7 @@ std::uint64_t RollbackJournal::SaveRun(std::uint16_t inVolume, I_File& inFile, s
 void RollbackJournal::AddImage(std::uint16_t inVolume, std::uint64_t inOffset, std::size_t inImage) {
     mBatch.entries.push_back({.kind = RBJ_PageDesc::EKind::kPageImage,
                               .volume = inVolume,
-                              .checksum = CRC32(mImages[inImage].data(), kPageSize),
+                              .checksum = CRC32(mImages[inImage].bytes.data(), kPageSize),
                               .volumeOffset = inOffset,
                               .journalOffset = mHeader.length + (inImage + 1) * kPageSize});
     mVolumes[inVolume].savedPages.insert(inOffset);

@@ -65,6 +65,13 @@ public:
     void Remove();
 
 private:
+    /// An image is always filled before it is used, so it does not start as zeros.
+    struct ImageBlock {
+        ImageBlock() {}
+        JournalBlock bytes;
+    };
+    static_assert(sizeof(ImageBlock) == kPageSize);
+
     struct VolumeState {
         std::optional<std::uint64_t> committedLength;
         std::unordered_set<std::uint64_t> savedPages;
@@ -93,7 +100,7 @@ private:
 
     /// The entries not yet written, and their images.
     RollbackJournalServicePage mBatch;
-    std::vector<JournalBlock> mImages;
+    std::vector<ImageBlock> mImages;
 
     /// The blocks before this offset may hold what an earlier commit wrote.
     std::uint64_t mStaleEnd = 0;
