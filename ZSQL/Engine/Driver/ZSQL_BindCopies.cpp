@@ -31,15 +31,15 @@ smart_ptr<I_Value> CopyValue(const I_Value& inValue, const I_Value* inEarlier) {
     return copy;
 }
 
-bool Fits(const I_Value& inValue, const I_Value& inCopy) {
-    const EValueCategory category = inValue.get_Category();
-    if (inValue.get_Type() != inCopy.get_Type() || category != inCopy.get_Category()) {
+bool Fits(const I_Value& inValue, const BindShape& inShape) {
+    const EValueCategory category = inShape.category;
+    if (inValue.get_Type() != inShape.type || inValue.get_Category() != category) {
         return false;
     }
     if (VariesInLength(category)) {
-        return inValue.get_Length() <= RoomOf(inCopy);
+        return inValue.get_Length() <= inShape.room;
     }
-    return IsNumeric(category) || (IsTemporal(category) && inValue.get_DTFormat() == inCopy.get_DTFormat());
+    return IsNumeric(category) || (IsTemporal(category) && inValue.get_DTFormat() == inShape.format);
 }
 
 }  // namespace
@@ -58,23 +58,41 @@ smart_ptr<BindValues> CopyBinds(const BindValues* inValues, const BindValues* in
     return copies;
 }
 
-bool BindsFit(const BindValues* inCopies, const BindValues* inValues) {
+BindShapes ShapesOf(const BindValues* inCopies) {
+    BindShapes shapes;
+    for (std::uint32_t position = 1; position <= CountOf(inCopies); ++position) {
+        const I_Value* copy = inCopies->get_ItemAt(position).get();
+        if (!copy) {
+            shapes.emplace_back();
+            continue;
+        }
+        const EValueCategory category = copy->get_Category();
+        shapes.push_back({.isMissing = false,
+                          .type = copy->get_Type(),
+                          .category = category,
+                          .room = VariesInLength(category) ? RoomOf(*copy) : 0,
+                          .format = copy->get_DTFormat()});
+    }
+    return shapes;
+}
+
+bool BindsFit(const BindShapes& inShapes, const BindValues* inValues) {
     const std::uint32_t count = CountOf(inValues);
-    if (count != CountOf(inCopies)) {
+    if (count != inShapes.size()) {
         return false;
     }
     for (std::uint32_t position = 1; position <= count; ++position) {
         const I_Value* value = inValues->get_ItemAt(position).get();
-        const I_Value* copy = inCopies->get_ItemAt(position).get();
-        if (value && copy ? !Fits(*value, *copy) : value != copy) {
+        const BindShape& shape = inShapes[position - 1];
+        if (value ? shape.isMissing || !Fits(*value, shape) : !shape.isMissing) {
             return false;
         }
     }
     return true;
 }
 
-bool RefillBinds(BindValues* ioCopies, const BindValues* inValues) {
-    if (!BindsFit(ioCopies, inValues)) {
+bool RefillBinds(BindValues* ioCopies, const BindShapes& inShapes, const BindValues* inValues) {
+    if (!BindsFit(inShapes, inValues)) {
         return false;
     }
     for (std::uint32_t position = 1; position <= CountOf(inValues); ++position) {

@@ -1,9 +1,16 @@
 #pragma once
 
+#include <vector>
+
 #include "ORK/publ/Sql/ORK_SqlTypes.h"
+#include "ZShared/Values/ValueType.h"
 
 // A statement is prepared against its own copies of the caller's bind values. So an open cursor is safe from
 // what the caller binds next, and running the statement again only takes refilling the copies.
+
+namespace ork {
+struct DTFormat;
+}
 
 namespace ork::zsql {
 
@@ -12,12 +19,25 @@ namespace ork::zsql {
 /// of varying length soon stop causing preparations.
 smart_ptr<BindValues> CopyBinds(const BindValues* inValues, const BindValues* inEarlier);
 
-/// Whether other values could stand in for the copies: as many, each of the same type as its copy and no
-/// longer than it has room for. Null stands for no values.
-bool BindsFit(const BindValues* inCopies, const BindValues* inValues);
+/// What a value must be like to stand in for a copy. Read from the copies once, since a copy keeps its type,
+/// its room and its date format for as long as it lives.
+struct BindShape {
+    bool isMissing = true;  ///< The position holds no value at all.
+    EValueType type = {};
+    EValueCategory category = {};
+    std::uint32_t room = 0;  ///< For a text or binary value: how long another may be.
+    const DTFormat* format = nullptr;
+};
+using BindShapes = std::vector<BindShape>;
 
-/// Gives the copies the contents of other values, when those fit them; else false, with the copies as they
-/// were.
-bool RefillBinds(BindValues* ioCopies, const BindValues* inValues);
+BindShapes ShapesOf(const BindValues* inCopies);
+
+/// Whether other values could stand in for the copies of these shapes: as many, each of the same type as its
+/// copy and no longer than it has room for. Null stands for no values.
+bool BindsFit(const BindShapes& inShapes, const BindValues* inValues);
+
+/// Gives the copies (of these shapes) the contents of other values, when those fit them; else false, with the
+/// copies as they were.
+bool RefillBinds(BindValues* ioCopies, const BindShapes& inShapes, const BindValues* inValues);
 
 }  // namespace ork::zsql

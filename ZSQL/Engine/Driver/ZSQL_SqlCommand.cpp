@@ -7,7 +7,6 @@
 #include "ORK/publ/Kernel/ORK_Statistics.h"
 #include "ORK/publ/Sql/ORK_QueryResult.h"
 #include "ZSQL/Engine/Cursors/ZSQL_Cursor.h"
-#include "ZSQL/Engine/Driver/ZSQL_BindCopies.h"
 #include "ZSQL/Engine/Driver/ZSQL_Diagnostics.h"
 #include "ZShared/Files/Location.h"
 #include "ZShared/Objects/Scope.h"
@@ -32,7 +31,8 @@ SqlCommand::SqlCommand(I_SqlDatabaseEx& inDatabase, String inSqlText, smart_ptr<
           inDatabase, std::move(inSqlText),
           CopyBinds(inCall.binds, inPredecessor ? inPredecessor->mEnvironment.mBinds.get() : nullptr),
           inCall.baseLocation),
-      mRoot(std::move(inTree)) {
+      mRoot(std::move(inTree)),
+      mBindShapes(ShapesOf(mEnvironment.mBinds.get())) {
     mEnvironment.mCursorOptions = inCall.cursor;
     mEnvironment.mFromDump = inCall.fromDump;
     if (mEnvironment.mBinds) {
@@ -46,9 +46,9 @@ bool SqlCommand::Rebind(const SqlCall& inCall) {
         return false;
     }
     if (!mReadsBindsInPlace) {
-        return RefillBinds(mEnvironment.mBinds.get(), inCall.binds);
+        return RefillBinds(mEnvironment.mBinds.get(), mBindShapes, inCall.binds);
     }
-    if (!BindsFit(mEnvironment.mBinds.get(), inCall.binds)) {
+    if (!BindsFit(mBindShapes, inCall.binds)) {
         return false;
     }
     // Until Finish, which is before the caller can bind again.

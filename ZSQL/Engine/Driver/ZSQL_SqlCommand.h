@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "ZSQL/Engine/Driver/ZSQL_BindCopies.h"
 #include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
 #include "ZSQL/Engine/ZSQL_SqlNode.h"
 #include "ZShared/DateTime/DTFormat.h"
@@ -65,6 +66,7 @@ private:
 
     SqlEnvironment mEnvironment;
     smart_ptr<I_SqlNode> mRoot;
+    BindShapes mBindShapes;                     ///< Those of the copies in mEnvironment.
     std::optional<Circumstances> mPreparedFor;  ///< Set once a tree that can be reused is prepared.
     bool mReadsBindsInPlace = false;            ///< The tree's own answer, once it is prepared for reuse.
     bool mIsBusy = false;
