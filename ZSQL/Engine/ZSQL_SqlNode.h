@@ -12,9 +12,9 @@ struct SqlEnvironment;
 
 /// A statement, or a clause of one. CloneTree copies a tree that has not been prepared.
 ///
-/// The engine calls PreprocessSql once, then ExecuteSql, and ResetSql when the result is no longer needed.
-/// It passes the same environment each time, and keeps that and the tree alive as long as the statement's
-/// cursor lives.
+/// The engine calls PreprocessSql once, then ExecuteSql, and ResetSql when the result is no longer needed; so
+/// a tree comes to each ExecuteSql reset, since the engine also resets it before the first. It passes the
+/// same environment each time, and keeps that and the tree alive as long as the statement's cursor lives.
 class I_SqlNode : public Interface<I_SqlNode, 1954, Node> {
 public:
     /// Resolves the names and checks the statement.

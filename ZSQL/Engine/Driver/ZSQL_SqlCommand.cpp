@@ -1,5 +1,7 @@
 #include "ZSQL/Engine/Driver/ZSQL_SqlCommand.h"
 
+#include <utility>
+
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ORK/publ/Expressions/ORK_Node_Explain.h"
 #include "ORK/publ/Kernel/ORK_ClientContext.h"
@@ -111,6 +113,10 @@ void SqlCommand::Execute() {
     mEnvironment.mAffectedRecords = 0;
     mEnvironment.mQueryFlags = 0;
     const auto explain = gTunesMode.get() != 0 ? MakeRef<Node_Explain>() : nullptr;
+    // Finish resets the tree after each run, so only a fresh one needs it here.
+    if (!std::exchange(mIsTreeReset, false)) {
+        mRoot->ResetSql();
+    }
     mRoot->ExecuteSql(mEnvironment, explain.get());
     WarnOfUnusedBinds(mEnvironment);
     if (explain) {
@@ -134,6 +140,7 @@ void SqlCommand::Report(QueryResult& ioResult) {
 void SqlCommand::Finish() {
     mEnvironment.mResultCursor.reset();
     mRoot->ResetSql();
+    mIsTreeReset = true;
     if (BindSource* source = mEnvironment.mBindSource.get()) {
         source->values = mEnvironment.mBinds.get();
     }

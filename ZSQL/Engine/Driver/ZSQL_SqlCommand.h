@@ -70,6 +70,7 @@ private:
     std::optional<Circumstances> mPreparedFor;  ///< Set once a tree that can be reused is prepared.
     bool mReadsBindsInPlace = false;            ///< The tree's own answer, once it is prepared for reuse.
     bool mIsBusy = false;
+    bool mIsTreeReset = false;  ///< Nothing has run on the tree since its last ResetSql.
 };
 
 }  // namespace ork::zsql

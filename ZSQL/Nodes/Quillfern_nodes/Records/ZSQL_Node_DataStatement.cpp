@@ -26,7 +26,6 @@ void Node_DataStatement::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain*
     StExplainItem step(ioExplain, {}, {}, mKind.explainLabel);
     CheckRights(ioEnvironment);
     if (mTarget.table) {
-        ResetSql();
         Run(ioEnvironment, *mTarget.table, ioExplain);
     } else {
         RunThroughView(ioEnvironment, ioExplain);
