@@ -39,6 +39,9 @@ public:
 
     /// A value of the same type, limits, settings and nullability: a copy, or else NULL (blank).
     virtual smart_ptr<I_Value> Clone(bool inWithData = true) const = 0;
+    /// Makes this value what inModel.Clone(false) would make, in place, and says whether it could: a value of
+    /// another class, or one that cannot be reset so, is left as it was.
+    virtual bool ResetLike(const I_Value& /*inModel*/) { return false; }
 
     // NULL
 

@@ -18,6 +18,7 @@ public:
     EValueType get_Type() const override;
     EValueCategory get_Category() const override;
     smart_ptr<I_Value> Clone(bool inWithData = true) const override;
+    bool ResetLike(const I_Value& inModel) override { return this->ResetLikeOf(*this, inModel); }
 
     void put_LLong(std::int64_t inNumber) override { this->Set(static_cast<T>(inNumber)); }
     void put_ULLong(std::uint64_t inNumber) override { this->Set(static_cast<T>(inNumber)); }

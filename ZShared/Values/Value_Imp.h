@@ -1,6 +1,7 @@
 #pragma once
 
 #include <type_traits>
+#include <typeinfo>
 
 #include "ZShared/Values/I_Value.h"
 
@@ -40,6 +41,18 @@ protected:
             copy->put_IsNull(true);
         }
         return copy;
+    }
+
+    /// ResetLike for such a class: the same as CloneOf(inModel, false), but in ioSelf.
+    template <class Self>
+    static bool ResetLikeOf(Self& ioSelf, const I_Value& inModel) {
+        // A class derived from Self could hold more than a copy of Self takes.
+        if (typeid(ioSelf) != typeid(Self) || typeid(inModel) != typeid(Self)) {
+            return false;
+        }
+        ioSelf = static_cast<const Self&>(inModel);
+        ioSelf.put_IsNull(true);
+        return true;
     }
 
 private:

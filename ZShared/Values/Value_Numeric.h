@@ -18,6 +18,7 @@ public:
         return std::is_signed_v<T> ? EValueCategory::kSigned : EValueCategory::kUnsigned;
     }
     smart_ptr<I_Value> Clone(bool inWithData = true) const override;
+    bool ResetLike(const I_Value& inModel) override { return this->ResetLikeOf(*this, inModel); }
 
     void put_LLong(std::int64_t inNumber) override;
     void put_ULLong(std::uint64_t inNumber) override;
@@ -52,6 +53,7 @@ public:
     EValueType get_Type() const override { return kIsFloat ? EValueType::kFloat : EValueType::kDouble; }
     EValueCategory get_Category() const override { return EValueCategory::kFloat; }
     smart_ptr<I_Value> Clone(bool inWithData = true) const override;
+    bool ResetLike(const I_Value& inModel) override { return this->ResetLikeOf(*this, inModel); }
 
     std::uint64_t get_ULLong() const override;
     void put_LLong(std::int64_t inNumber) override { this->Set(static_cast<T>(inNumber)); }
@@ -84,6 +86,7 @@ public:
     EValueType get_Type() const override { return EValueType::kMoney; }
     EValueCategory get_Category() const override { return EValueCategory::kMoney; }
     smart_ptr<I_Value> Clone(bool inWithData = true) const override;
+    bool ResetLike(const I_Value& inModel) override { return this->ResetLikeOf(*this, inModel); }
 
     void put_LLong(std::int64_t inNumber) override { put_Double(static_cast<double>(inNumber)); }
     void put_ULLong(std::uint64_t inNumber) override { put_Double(static_cast<double>(inNumber)); }

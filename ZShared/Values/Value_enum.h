@@ -16,6 +16,7 @@ public:
     EValueType get_Type() const override { return sizeof(T) == 1 ? EValueType::kEnum8 : EValueType::kEnum16; }
     EValueCategory get_Category() const override { return EValueCategory::kEnum; }
     smart_ptr<I_Value> Clone(bool inWithData = true) const override;
+    bool ResetLike(const I_Value& inModel) override { return this->ResetLikeOf(*this, inModel); }
 
     void put_LLong(std::int64_t inNumber) override;
     void put_ULLong(std::uint64_t inNumber) override { put_LLong(static_cast<std::int64_t>(inNumber)); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 
 #include "ZShared/Containers/CopyBytes.h"
 #include "ZShared/Json/Json.h"
@@ -61,6 +62,20 @@ smart_ptr<I_Value> Value_string::Clone(bool inWithData) const {
     auto blank = MakeRef<Value_string>(get_IsNullable(), mMaxChars, mLocalizable.get(), mType);
     blank->mCompareType = mCompareType;
     return blank;
+}
+
+bool Value_string::ResetLike(const I_Value& inModel) {
+    if (typeid(inModel) != typeid(Value_string)) {
+        return false;
+    }
+    const auto& model = static_cast<const Value_string&>(inModel);
+    mMaxChars = model.mMaxChars;
+    mType = model.mType;
+    mCompareType = model.mCompareType;
+    mLocalizable = model.mLocalizable.get();
+    put_IsNullable(model.get_IsNullable());
+    put_IsNull(true);
+    return true;
 }
 
 std::span<char16_t> Value_string::Resize(std::uint32_t inLength) {

@@ -20,6 +20,7 @@ public:
     EValueType get_Type() const override { return mType; }
     EValueCategory get_Category() const override { return EValueCategory::kString; }
     smart_ptr<I_Value> Clone(bool inWithData = true) const override;
+    bool ResetLike(const I_Value& inModel) override;
 
     /// The text, until the value changes.
     const String& Get() const { return mText; }

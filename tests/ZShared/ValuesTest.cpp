@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sstream>
 
 #include "ZShared/DateTime/DTFormat.h"
 #include "ZShared/Values/Range.h"
@@ -122,6 +123,52 @@ TEST(Values, EveryTypeKeepsItsContentAndOrderInEveryForm) {
         }
         ExpectAscendingInEveryForm(values);
     }
+}
+
+/// What a host can see of a value's shape, with its content.
+std::string Describe(const I_Value& inValue) {
+    std::ostringstream text;
+    text << Type2String(inValue.get_Type()) << " null " << inValue.get_IsNull() << " nullable "
+         << inValue.get_IsNullable() << " max " << inValue.get_MaxChars() << " allocated "
+         << inValue.get_Allocated() << " collator " << inValue.get_Collator() << " format "
+         << inValue.get_DTFormat() << " enumeration " << inValue.get_EnumType() << " text '"
+         << inValue.get_String().toUtf8() << "'";
+    if (const auto* approximate = dynamic_cast<const I_ValueApproximate*>(&inValue)) {
+        text << " precision " << approximate->get_Precision() << " scale " << approximate->get_Scale();
+    }
+    return text.str();
+}
+
+TEST(Values, ResetLikeAModelBecomeWhatItsBlankCloneIs) {
+    for (const auto& [type, texts] : kSamples) {
+        SCOPED_TRACE(Type2String(type));
+        for (const bool isNullable : {true, false}) {
+            const ValuePtr model = CreateValue(type, {.nullable = isNullable, .maxLength = 12});
+            model->put_String(String(texts.back()));
+            // Everything that a holder of the value could have changed.
+            const ValuePtr used = Make(type, texts.front(), 40);
+            used->put_IsNullable(!isNullable);
+            if (auto* approximate = dynamic_cast<I_ValueApproximate*>(used.get())) {
+                approximate->put_Precision(3);
+                approximate->put_Scale(1);
+            }
+            used->put_Allocated(8);
+            const std::string before = Describe(*used);
+            if (!used->ResetLike(*model)) {
+                EXPECT_EQ(Describe(*used), before);
+                continue;
+            }
+            EXPECT_EQ(Describe(*used), Describe(*model->Clone(false)));
+            used->Assign(*model);
+            EXPECT_EQ(Describe(*used), Describe(*model->Clone()));
+        }
+    }
+    // A model of another class leaves the value as it was.
+    const ValuePtr number = Make(kLong, "7");
+    EXPECT_FALSE(number->ResetLike(*Make(kShort, "1")));
+    EXPECT_FALSE(number->ResetLike(*Make(kString, "1")));
+    EXPECT_FALSE(Make(kString, "a")->ResetLike(*Make(kLong, "1")));
+    EXPECT_EQ(number->get_Long(), 7);
 }
 
 TEST(Values, OneThatIsNotNullableTurnsBlank) {

@@ -69,8 +69,11 @@ bool DerivedField::get_IsAsMade() const {
     return isHeldByTableOnly && !isDescribed && !mIsChanged && !mIsNullableForced;
 }
 
-void DerivedField::ReplaceValue(smart_ptr<I_Value> inValue) {
-    mType.value = std::move(inValue);
+void DerivedField::RestartValue(const I_FieldEx& inField) {
+    // The value of a large binary field is made afresh, not copied.
+    if (IsLargeBinary(inField.get_Type()) || !mType.value->ResetLike(*inField.get_Value())) {
+        mType.value = ColumnType::StartValueOf(inField);
+    }
     mScratch.reset();
     mOldValue.reset();
 }

@@ -257,8 +257,9 @@ protected:
     /// A nullable value of the column's type for reading beside the current one.
     I_Value& get_Scratch();
 
-    /// Replaces the current value, and forgets those read beside it.
-    void ReplaceValue(smart_ptr<I_Value> inValue);
+    /// Gives the column the value that a new one showing inField would start with, and forgets those read
+    /// beside it. Only the column may hold its value, since the value is reset in place where it can be.
+    void RestartValue(const I_FieldEx& inField);
 
     ColumnType mType;
 

@@ -14,7 +14,7 @@ MirrorField::MirrorField(I_FieldEx& inSource)
     : DerivedField(inSource.get_Name(), ColumnType::Of(inSource)), mSource(&inSource) {}
 
 void MirrorField::RenewValue() {
-    ReplaceValue(ColumnType::StartValueOf(*mSource));
+    RestartValue(*mSource);
 }
 
 void* MirrorField::QueryInterface(InterfaceId inId) {
