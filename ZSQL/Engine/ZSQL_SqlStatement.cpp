@@ -56,6 +56,15 @@ smart_ptr<I_Value>& SqlStatement::SlotAt(std::uint32_t inPosition) {
     if (inPosition >= kMaxBindCount) {
         throw xDynamicSQLError(ERR_IMPROPER_BINDING_PARAM_POSITION, ToString(inPosition));
     }
+    // A host that runs a statement many times binds the same positions of one row again each time.
+    if (BindValues* row = HasRows() ? mRows->get_Items().back().get() : nullptr;
+        row && inPosition < row->get_Count()) {
+        return row->get_Items()[inPosition];
+    }
+    return MakeSlotAt(inPosition);
+}
+
+smart_ptr<I_Value>& SqlStatement::MakeSlotAt(std::uint32_t inPosition) {
     if (!HasRows()) {
         AddRow(nullptr);
     }

@@ -50,6 +50,7 @@ private:
     void AddRow(smart_ptr<BindValues> inRow);
     /// The place of a value in the last row, which is made or grown to have it.
     smart_ptr<I_Value>& SlotAt(std::uint32_t inPosition);
+    smart_ptr<I_Value>& MakeSlotAt(std::uint32_t inPosition);
     /// A value of that type in the slot, to be overwritten.
     I_Value& ValueAt(std::uint32_t inPosition, EValueType inType);
 
