@@ -36,13 +36,8 @@ struct SqliteFunctions {
     ORK_SYSTEM_FUNCTION(QUILLFERN_SQLITE_LIBRARY, sqlite3_errstr);
 };
 
-const SqliteFunctions& GetSqlite() {
-    static const SqliteFunctions sFunctions;
-    return sFunctions;
-}
-
 SqliteStatus ReadSqliteStatus(int inStatusCode) {
-    const SqliteFunctions& sqlite = GetSqlite();
+    const SqliteFunctions& sqlite = SystemFunctions<SqliteFunctions>();
     SqliteStatus status;
     const int result =
         sqlite.sqlite3_status64(inStatusCode, &status.current, &status.highwater, /*resetFlag=*/0);
@@ -126,7 +121,7 @@ smart_ptr<QueryResult> LocalConnection::SqlQueryEx(const String& inSqlText, std:
 }
 
 String LocalConnection::get_SqliteVersion() const {
-    return GetSqlite().sqlite3_libversion();
+    return SystemFunctions<SqliteFunctions>().sqlite3_libversion();
 }
 
 std::int64_t LocalConnection::get_SqliteStatusCurrent(int inStatusCode) const {

@@ -120,11 +120,11 @@ std::uint32_t MurMurHash::Calculate() {
 }
 
 String GetMD5(const String& inText) {
-    static const Md5Functions sCrypto;
+    const Md5Functions& crypto = SystemFunctions<Md5Functions>();
     const std::string bytes = inText.toUtf8();
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned length = 0;
-    if (sCrypto.EVP_Digest(bytes.data(), bytes.size(), digest, &length, sCrypto.EVP_md5(), nullptr) != 1) {
+    if (crypto.EVP_Digest(bytes.data(), bytes.size(), digest, &length, crypto.EVP_md5(), nullptr) != 1) {
         throw xExternalError(ERR_EXTERNAL, "MD5 is not available");
     }
     return DataToHexString(digest, length).toLower();

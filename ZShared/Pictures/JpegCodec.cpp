@@ -32,14 +32,9 @@ struct JpegFunctions {
     ORK_SYSTEM_FUNCTION(QUILLFERN_JPEG_LIBRARY, jpeg_destroy_compress);
 };
 
-const JpegFunctions& GetJpeg() {
-    static const JpegFunctions sFunctions;
-    return sFunctions;
-}
-
 struct ErrorHandler : jpeg_error_mgr {
     ErrorHandler() {
-        GetJpeg().jpeg_std_error(this);
+        SystemFunctions<JpegFunctions>().jpeg_std_error(this);
         output_message = [](j_common_ptr) {};
         error_exit = [](j_common_ptr ioCodec) {
             std::longjmp(static_cast<ErrorHandler*>(ioCodec->err)->mTarget, 1);
@@ -79,7 +74,7 @@ struct Destination : jpeg_destination_mgr {
 
 bool Decompress(jpeg_decompress_struct& ioCodec, ErrorHandler& ioErrors,
                 std::span<const std::uint8_t> inPicture, std::optional<RgbImage>& outImage) {
-    const JpegFunctions& jpeg = GetJpeg();
+    const JpegFunctions& jpeg = SystemFunctions<JpegFunctions>();
     if (setjmp(ioErrors.mTarget) != 0) {
         return false;
     }
@@ -104,7 +99,7 @@ bool Decompress(jpeg_decompress_struct& ioCodec, ErrorHandler& ioErrors,
 
 bool Compress(jpeg_compress_struct& ioCodec, ErrorHandler& ioErrors, const RgbImage& inImage, int inQuality,
               Destination& outDestination) {
-    const JpegFunctions& jpeg = GetJpeg();
+    const JpegFunctions& jpeg = SystemFunctions<JpegFunctions>();
     if (setjmp(ioErrors.mTarget) != 0) {
         return false;
     }
@@ -137,7 +132,7 @@ bool IsJpeg(std::span<const std::uint8_t> inPicture) {
 std::optional<RgbImage> DecodeJpeg(std::span<const std::uint8_t> inPicture) {
     ErrorHandler errors;
     jpeg_decompress_struct codec{};
-    const StOnExit destroy([&] { GetJpeg().jpeg_destroy_decompress(&codec); });
+    const StOnExit destroy([&] { SystemFunctions<JpegFunctions>().jpeg_destroy_decompress(&codec); });
     std::optional<RgbImage> image;
     if (!Decompress(codec, errors, inPicture, image)) {
         return std::nullopt;
@@ -149,7 +144,7 @@ PictureBytes EncodeJpeg(const RgbImage& inImage, int inQuality) {
     ErrorHandler errors;
     Destination destination;
     jpeg_compress_struct codec{};
-    const StOnExit destroy([&] { GetJpeg().jpeg_destroy_compress(&codec); });
+    const StOnExit destroy([&] { SystemFunctions<JpegFunctions>().jpeg_destroy_compress(&codec); });
     if (!Compress(codec, errors, inImage, inQuality, destination)) {
         return std::nullopt;
     }

@@ -64,15 +64,10 @@ struct TiffFunctions {
     ORK_SYSTEM_FUNCTION(QUILLFERN_TIFF_LIBRARY, TIFFReadRGBAImageOriented);
 };
 
-const TiffFunctions& GetTiff() {
-    static const TiffFunctions sFunctions;
-    return sFunctions;
-}
-
 using TiffHandle = std::unique_ptr<TIFF, decltype(&TIFFClose)>;
 
 TiffHandle OpenTiff(MemoryFile& ioFile, const char* inMode) {
-    const TiffFunctions& tiff = GetTiff();
+    const TiffFunctions& tiff = SystemFunctions<TiffFunctions>();
     // Failures show in the results; libtiff must not print them.
     const TIFFErrorHandlerExtR stayQuiet = [](TIFF*, void*, const char*, const char*, va_list) { return 1; };
     const std::unique_ptr<TIFFOpenOptions, decltype(&TIFFOpenOptionsFree)> options(
@@ -86,7 +81,7 @@ TiffHandle OpenTiff(MemoryFile& ioFile, const char* inMode) {
 }
 
 bool WriteImage(TIFF* ioTiff, const RgbImage& inImage) {
-    const TiffFunctions& tiff = GetTiff();
+    const TiffFunctions& tiff = SystemFunctions<TiffFunctions>();
     tiff.TIFFSetField(ioTiff, TIFFTAG_IMAGEWIDTH, inImage.get_Width());
     tiff.TIFFSetField(ioTiff, TIFFTAG_IMAGELENGTH, inImage.get_Height());
     tiff.TIFFSetField(ioTiff, TIFFTAG_SAMPLESPERPIXEL, static_cast<int>(RgbImage::kChannels));
@@ -113,7 +108,7 @@ bool IsTiff(std::span<const std::uint8_t> inPicture) {
 std::optional<RgbImage> DecodeTiff(std::span<const std::uint8_t> inPicture) {
     MemoryFile file{{inPicture.begin(), inPicture.end()}};
     const TiffHandle handle = OpenTiff(file, "rm");
-    const TiffFunctions& tiff = GetTiff();
+    const TiffFunctions& tiff = SystemFunctions<TiffFunctions>();
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     if (handle) {

@@ -36,8 +36,16 @@ Function* FindSystemFunction(const char* inLibrary, const char* inSymbol) {
 }
 
 /// Declares a member that points to the C function `name` of a library, found when the object is made. A
-/// static object of such members makes its first user load the library, and a failed load is tried again.
+/// struct of such members is reached through SystemFunctions.
 #define ORK_SYSTEM_FUNCTION(library, name) \
     decltype(&::name) name = ::ork::FindSystemFunction<decltype(::name)>(library, #name)
+
+/// The one object of Functions, a struct of ORK_SYSTEM_FUNCTION members, made at its first use: the first
+/// call that needs the library loads it, and a failed load is tried again at the next call.
+template <class Functions>
+const Functions& SystemFunctions() {
+    static const Functions sFunctions;
+    return sFunctions;
+}
 
 }  // namespace ork

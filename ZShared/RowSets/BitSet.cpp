@@ -21,11 +21,11 @@ RecID LowestItem(std::size_t inIndex, Word inWord) {
     return static_cast<RecID>(inIndex * kWordBits + std::countr_zero(inWord) + 1);
 }
 
-template <class Count>
-std::uint32_t SumOfBits(std::span<const Word> inWords, Count inCount) {
+/// Inlined into each caller, so that the count takes the instructions that the caller is compiled for.
+[[gnu::always_inline]] inline std::uint32_t SumOfBits(std::span<const Word> inWords) {
     std::uint32_t count = 0;
     for (const Word word : inWords) {
-        count += inCount(word);
+        count += std::popcount(word);
     }
     return count;
 }
@@ -34,15 +34,12 @@ std::uint32_t SumOfBits(std::span<const Word> inWords, Count inCount) {
 // many times faster than the portable code, on the processors that have it. The choice is made here rather
 // than by the loader, whose early resolvers the sanitizers' run-times do not survive.
 [[gnu::target("popcnt")]] std::uint32_t CountBitsByInstruction(std::span<const Word> inWords) {
-    return SumOfBits(inWords, [](Word inWord) [[gnu::target("popcnt")]] { return std::popcount(inWord); });
+    return SumOfBits(inWords);
 }
 
 std::uint32_t CountBits(std::span<const Word> inWords) {
     static const bool sHasInstruction = __builtin_cpu_supports("popcnt");
-    if (sHasInstruction) {
-        return CountBitsByInstruction(inWords);
-    }
-    return SumOfBits(inWords, [](Word inWord) { return std::popcount(inWord); });
+    return sHasInstruction ? CountBitsByInstruction(inWords) : SumOfBits(inWords);
 }
 
 }  // namespace

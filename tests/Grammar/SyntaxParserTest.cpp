@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <span>
 
 #include "ZSQL/Grammar/ZSQL_NodeBuilder.h"
 #include "ZShared/Errors/Exception.h"
@@ -20,6 +21,16 @@ std::string ErrorOf(SyntaxParser& ioParser, std::string_view inSql) {
     } catch (const xZSQLException& error) {
         EXPECT_EQ(error.get_ErrorCode(), ERR_SQL_PARSER_ERROR);
         return String(error.get_Argument(1)).toUtf8();
+    }
+}
+
+/// Each text with the message that parsing it gives.
+using ErrorCase = std::pair<std::string_view, const char*>;
+
+void ExpectErrors(std::span<const ErrorCase> inCases) {
+    SyntaxParser parser;
+    for (const auto& [sql, message] : inCases) {
+        EXPECT_EQ(ErrorOf(parser, sql), message) << sql;
     }
 }
 
@@ -59,7 +70,7 @@ TEST(SyntaxParser, ReadsAScriptCommandByCommand) {
 }
 
 TEST(SyntaxParser, SaysWhereTheTextIsWrong) {
-    const std::pair<std::string_view, const char*> cases[] = {
+    const ErrorCase cases[] = {
         {"DELETE FROM t /* WHERE a = 1", "line 1:15: unclosed comment"},
         {"DELETE FROM t 'WHERE", "line 1:15: unclosed string"},
         {"SELECT X'0A", "line 1:8: unclosed string"},
@@ -78,17 +89,15 @@ TEST(SyntaxParser, SaysWhereTheTextIsWrong) {
         {"SELECT XMLELEMENT(NAME e)", "line 1:24: expecting identifier, found 'e'"},
         {"WHILE a DO END WHILE", "line 1:1: unexpected token: WHILE"},
     };
+    ExpectErrors(cases);
     SyntaxParser parser;
-    for (const auto& [sql, message] : cases) {
-        EXPECT_EQ(ErrorOf(parser, sql), message) << sql;
-    }
     EXPECT_THROW(parser.ParseExpression("a + 1 b"), xZSQLException);
 }
 
 // Options in the wrong order, clauses a form does not take and operands of the wrong kind are refused at the
 // token where the form stops fitting.
 TEST(SyntaxParser, RefusesWhatAStatementFormDoesNotTake) {
-    const std::pair<std::string_view, const char*> cases[] = {
+    const ErrorCase cases[] = {
         {"SELECT x::int::text", "line 1:14: unexpected token: ::"},
         {"SELECT a[1][2]", "line 1:12: unexpected token: ["},
         {"SELECT s.f(1)", "line 1:11: unexpected token: ("},
@@ -124,10 +133,7 @@ TEST(SyntaxParser, RefusesWhatAStatementFormDoesNotTake) {
         {"KEYVALUE kv INSERT ('a')", "line 1:24: expecting ':', found ')'"},
         {"KEYVALUE kv GET (1)", "line 1:18: unexpected token: 1"},
     };
-    SyntaxParser parser;
-    for (const auto& [sql, message] : cases) {
-        EXPECT_EQ(ErrorOf(parser, sql), message) << sql;
-    }
+    ExpectErrors(cases);
 }
 
 TEST(SyntaxParser, TakesDeepNestingAndRefusesExtremeNesting) {

@@ -22,16 +22,12 @@ struct BlowfishFunctions {
     ORK_SYSTEM_FUNCTION(QUILLFERN_CRYPTO_LIBRARY, BF_ecb_encrypt);
 };
 
-const BlowfishFunctions& GetBlowfishFunctions() {
-    static const BlowfishFunctions sFunctions;
-    return sFunctions;
-}
-
 /// Blowfish with every block enciphered on its own.
 class Blowfish final : public I_Encryptor {
 public:
     Blowfish(std::span<const std::uint8_t> inKey, EDirection inDirection)
-        : mFunctions(GetBlowfishFunctions()), mIsEncryptor(inDirection == EDirection::kEncrypt) {
+        : mFunctions(SystemFunctions<BlowfishFunctions>()),
+          mIsEncryptor(inDirection == EDirection::kEncrypt) {
         mFunctions.BF_set_key(&mSchedule, static_cast<int>(std::min(inKey.size(), kMaxKeyLength)),
                               inKey.data());
         if (mIsEncryptor) {

@@ -13,14 +13,6 @@ namespace {
 
 using EState = I_Task::EState;
 
-double ShareOf(std::uint32_t inProcessed, std::uint32_t inTotal) {
-    return inTotal == 0 ? 0.0 : static_cast<double>(inProcessed) / inTotal;
-}
-
-std::uint32_t CountOf(const smart_ptr<const I_RowSet>& inRecords) {
-    return inRecords ? inRecords->get_Count() : 0;
-}
-
 /// A key that is missing from an index without uniqueness does not stand in the way of its replacement.
 void RemoveKey(const I_FieldEx& inField, I_Index& ioIndex, const I_Value& inKey, RecID inRecID) {
     try {
@@ -57,17 +49,7 @@ smart_ptr<const I_RowSet> InStorageOrder(const I_FieldEx& inField, const I_RowSe
 
 ApplyFormula::ApplyFormula(I_FieldEx& ioField, ModifyFormula& ioFormula, const I_RowSet* inRecords,
                            const String& inName)
-    : Task(inName.isEmpty() ? String(u"ApplyFormula") : inName),
-      mField(&ioField),
-      mFormula(&ioFormula),
-      mRecords(inRecords),
-      mTotal(CountOf(mRecords)) {
-    mFormula->put_Owner(this);
-}
-
-ApplyFormula::~ApplyFormula() {
-    mFormula->put_Owner(nullptr);
-}
+    : FormulaTask(inName.isEmpty() ? String(u"ApplyFormula") : inName, ioField, ioFormula, inRecords) {}
 
 void ApplyFormula::Execute() {
     put_State(EState::kTaskRunning);
@@ -113,26 +95,12 @@ void ApplyFormula::ChangeIndexedRecord(I_Index& ioIndex, RecID inRecID, I_Value&
     }
 }
 
-double ApplyFormula::get_Completion() const {
-    return ShareOf(mProcessed, mTotal);
-}
-
 // Reading
 
 UseFormula::UseFormula(I_FieldEx& inField, ConstFormula& ioFormula, const I_RowSet* inRecords,
                        std::uint32_t inLimit, const String& inName)
-    : Task(inName),
-      mField(&inField),
-      mFormula(&ioFormula),
-      mLimit(inLimit),
-      mRecords(inLimit == 0 ? nullptr : InStorageOrder(inField, inRecords)),
-      mTotal(CountOf(mRecords)) {
-    mFormula->put_Owner(this);
-}
-
-UseFormula::~UseFormula() {
-    mFormula->put_Owner(nullptr);
-}
+    : FormulaTask(inName, inField, ioFormula, inLimit == 0 ? nullptr : InStorageOrder(inField, inRecords)),
+      mLimit(inLimit) {}
 
 void UseFormula::Execute() {
     put_State(EState::kTaskRunning);
@@ -155,10 +123,6 @@ void UseFormula::Run() {
             return;
         }
     }
-}
-
-double UseFormula::get_Completion() const {
-    return ShareOf(mProcessed, mTotal);
 }
 
 }  // namespace ork
