@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "ZShared/Platform/Memory.h"
@@ -22,6 +23,14 @@ std::vector<Item> MakeLargeVector(std::size_t inCount) {
     std::vector<Item> items;
     ReserveLarge(items, inCount);
     items.resize(inCount);
+    return items;
+}
+
+/// inCount items left unset, for a buffer that is about to be filled.
+template <class Item>
+std::unique_ptr<Item[]> MakeLargeBuffer(std::size_t inCount) {
+    std::unique_ptr<Item[]> items = std::make_unique_for_overwrite<Item[]>(inCount);
+    PreferHugePages(items.get(), inCount * sizeof(Item));
     return items;
 }
 

@@ -1,8 +1,12 @@
+#include <atomic>
+#include <functional>
 #include <random>
+#include <thread>
 
 #include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_RadixSort.h"
 #include "ZShared/Objects/Scope.h"
+#include "ZShared/Threads/Threads.h"
 #include "tests/Support/KernelTest.h"
 
 namespace ork::test {
@@ -26,29 +30,105 @@ TEST_F(SortTest, RadixSortIsStableWhateverTheSpreadOfTheKeys) {
     }
 }
 
-TEST_F(SortTest, ParallelSortSortsOrPassesOnTheFailureOfATask) {
+/// A key, and where the item stood, so that a sort that loses or repeats items among equal keys shows.
+struct Numbered {
+    std::uint32_t key;
+    std::uint32_t place;
+    auto operator<=>(const Numbered&) const = default;
+};
+
+std::vector<Numbered> MakeNumbered(std::size_t inCount,
+                                   const std::function<std::uint32_t(std::uint32_t)>& inKey) {
+    std::vector<Numbered> items(inCount);
+    for (std::uint32_t place = 0; place < inCount; ++place) {
+        items[place] = {inKey(place), place};
+    }
+    return items;
+}
+
+constexpr auto kByKey = [](const Numbered& inLeft, const Numbered& inRight) {
+    return inLeft.key < inRight.key;
+};
+
+/// The sorted keys, and every item once.
+void ExpectSortedByKey(std::vector<Numbered> inSorted, std::vector<Numbered> inOriginal) {
+    EXPECT_TRUE(std::ranges::is_sorted(inSorted, kByKey));
+    std::ranges::sort(inSorted);
+    std::ranges::sort(inOriginal);
+    EXPECT_EQ(inSorted, inOriginal);
+}
+
+TEST_F(SortTest, ParallelSortSortsEveryShapeOfInput) {
     const StValue threshold(gQSort_ItemsToUseThreads, 0);
-    const StValue levels(gQSort_MaxRecursionLevels, 5);
     std::mt19937 random(1);
-    std::vector<std::uint32_t> numbers;
-    // Few distinct keys make runs of equal items that cross the places where merges are shared out.
-    for (const std::uint32_t spread : {0xFFFFFFFFU, 3U}) {
-        for (const std::size_t count : {0, 7, 20001}) {
-            numbers.resize(count);
-            std::ranges::generate(numbers, [&] { return random() % spread; });
-            std::vector<std::uint32_t> expected = numbers;
-            std::ranges::sort(expected);
-            qsort_auto(numbers.data(), numbers.data() + count, std::less<>());
-            EXPECT_EQ(numbers, expected);
+    const std::function<std::uint32_t(std::uint32_t)> shapes[] = {
+        [&](std::uint32_t) { return static_cast<std::uint32_t>(random()); },
+        // Few distinct keys make splitters of one key, and runs of equal items across the chunks.
+        [&](std::uint32_t) { return static_cast<std::uint32_t>(random() % 3); },
+        [](std::uint32_t) { return 7U; },
+        [](std::uint32_t inPlace) { return inPlace; },
+        [](std::uint32_t inPlace) { return ~inPlace; },
+        // One key for half of the items, and others on both sides of it.
+        [&](std::uint32_t inPlace) {
+            return inPlace % 2 == 0 ? 1U << 31 : static_cast<std::uint32_t>(random());
+        },
+    };
+    for (const std::uint32_t levels : {1, 5}) {
+        const StValue setLevels(gQSort_MaxRecursionLevels, levels);
+        for (const auto& shape : shapes) {
+            for (const std::size_t count : {0, 1, 2, 7, 20001}) {
+                const std::vector<Numbered> original = MakeNumbered(count, shape);
+                std::vector<Numbered> items = original;
+                qsort_auto(items.data(), items.data() + count, kByKey);
+                ExpectSortedByKey(items, original);
+            }
         }
     }
-    const auto failing = [poison = numbers[777]](std::uint32_t inLeft, std::uint32_t inRight) {
-        if (inLeft == poison || inRight == poison) {
-            throw xIndexError(ERR_INDEX_NOT_SORTED);
-        }
-        return inLeft < inRight;
+}
+
+TEST_F(SortTest, ParallelSortSortsOnTheCallingThreadWhereTasksCannotHelp) {
+    const StValue threshold(gQSort_ItemsToUseThreads, 0);
+    std::mt19937 random(1);
+    const std::vector<Numbered> original = MakeNumbered(20001, [&](std::uint32_t) { return random() % 100; });
+    const auto sortOnThisThread = [&] {
+        std::vector<Numbered> items = original;
+        const std::thread::id caller = std::this_thread::get_id();
+        qsort_auto(items.data(), items.data() + items.size(),
+                   [&](const Numbered& inLeft, const Numbered& inRight) {
+                       EXPECT_EQ(std::this_thread::get_id(), caller);
+                       return kByKey(inLeft, inRight);
+                   });
+        ExpectSortedByKey(items, original);
     };
-    EXPECT_ERROR(ERR_INDEX_NOT_SORTED, qsort_auto(numbers.data(), numbers.data() + numbers.size(), failing));
+    {
+        const StValue noManager(gTaskManager, nullptr);
+        sortOnThisThread();
+    }
+    // A worker that waited for tasks of its own could leave none to run them.
+    ShareOutSortParts(1, [&](std::size_t) {
+        EXPECT_TRUE(gIsThisZKernelThread);
+        sortOnThisThread();
+    });
+}
+
+TEST_F(SortTest, ParallelSortPassesOnTheFailureOfATask) {
+    const StValue threshold(gQSort_ItemsToUseThreads, 0);
+    const StValue levels(gQSort_MaxRecursionLevels, 3);
+    std::mt19937 random(1);
+    const std::vector<Numbered> original = MakeNumbered(20001, [&](std::uint32_t) { return random(); });
+    // The first calls draw the splitters on the calling thread, the next deal the items out, the last sort
+    // the buckets.
+    for (const std::uint64_t failingCall : {1, 1000, 100000, 300000}) {
+        std::vector<Numbered> items = original;
+        std::atomic<std::uint64_t> calls = 0;
+        const auto failing = [&](const Numbered& inLeft, const Numbered& inRight) {
+            if (++calls == failingCall) {
+                throw xIndexError(ERR_INDEX_NOT_SORTED);
+            }
+            return kByKey(inLeft, inRight);
+        };
+        EXPECT_ERROR(ERR_INDEX_NOT_SORTED, qsort_auto(items.data(), items.data() + items.size(), failing));
+    }
 }
 
 }  // namespace

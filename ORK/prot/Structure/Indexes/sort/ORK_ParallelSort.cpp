@@ -1,5 +1,7 @@
 #include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
 
+#include <atomic>
+
 #include "ORK/publ/Kernel/ORK_ResourceMonitor.h"
 #include "ORK/publ/Kernel/ORK_Task_MT.h"
 #include "ZShared/Objects/Scope.h"
@@ -20,62 +22,46 @@ private:
     std::function<void()> mStep;
 };
 
-/// Runs a step for each of inCount pieces at once. No task waits for another, so none can hang.
-void RunOnPieces(std::size_t inCount, const std::function<void(std::size_t inPiece)>& inStep) {
-    const smart_ptr<ResourceMonitor> monitor = MakeRef<ResourceMonitor>();
-    std::vector<char> isDone(inCount, false);
-    {
-        const StOnExit wait([&] { monitor->Wait(); });
-        for (std::size_t piece = 0; piece < inCount; ++piece) {
-            gTaskManager->AddTask(MakeRef<task_qsort_mt>(monitor, [&, piece] {
-                inStep(piece);
-                isDone[piece] = true;
-            }));
-        }
-    }
-    monitor->RethrowFirstError();
-    // A manager that is stopping drops tasks, and a host may cancel them.
-    for (std::size_t piece = 0; piece < inCount; ++piece) {
-        if (!isDone[piece]) {
-            inStep(piece);
-        }
-    }
-}
-
 }  // namespace
 
 bool CanSortInParallel() {
     return gTaskManager && !gIsThisZKernelThread && gQSort_MaxRecursionLevels != 0;
 }
 
-void qsort_mt(std::size_t inCount, const MergeSortSteps& inSteps) {
-    constexpr std::uint32_t kMaxLevels = 10;
-    const std::uint32_t levels = std::min(gQSort_MaxRecursionLevels, kMaxLevels);
-    if (!CanSortInParallel()) {
-        inSteps.sort(0, inCount);
-        return;
+std::size_t CountSortTasks() {
+    // The task manager sets the levels for half of its workers, and none of them is needed for waiting.
+    constexpr std::uint32_t kMaxLevels = 6;
+    return std::size_t{2} << std::min(gQSort_MaxRecursionLevels, kMaxLevels);
+}
+
+void ShareOutSortParts(std::size_t inCount, const std::function<void(std::size_t inPart)>& inWork) {
+    std::atomic<std::size_t> nextPart = 0;
+    std::atomic<bool> hasFailed = false;
+    const auto work = [&] {
+        try {
+            while (!hasFailed.load(std::memory_order_relaxed)) {
+                const std::size_t part = nextPart.fetch_add(1, std::memory_order_relaxed);
+                if (part >= inCount) {
+                    return;
+                }
+                inWork(part);
+            }
+        } catch (...) {
+            // The other tasks stop at their next part.
+            hasFailed = true;
+            throw;
+        }
+    };
+    const smart_ptr<ResourceMonitor> monitor = MakeRef<ResourceMonitor>();
+    {
+        const StOnExit wait([&] { monitor->Wait(); });
+        for (std::size_t task = 0; task < std::min(inCount, CountSortTasks()); ++task) {
+            gTaskManager->AddTask(MakeRef<task_qsort_mt>(monitor, work));
+        }
     }
-    // The task manager sets the levels for half of its workers, and none of them is needed for waiting. Each
-    // worker gets four pieces or more, so that one that the machine holds up delays the others little.
-    const std::size_t pieceCount = std::size_t{8} << levels;
-    const auto boundary = [&](std::size_t inPiece) { return inCount * inPiece / pieceCount; };
-    RunOnPieces(pieceCount,
-                [&](std::size_t inPiece) { inSteps.sort(boundary(inPiece), boundary(inPiece + 1)); });
-    // Each round merges pairs of runs of pieces into runs twice as long, and each piece of the output is a
-    // task of its own, so that the last merges keep all workers busy too.
-    bool isInBuffer = false;
-    for (std::size_t width = 2; width <= pieceCount; width *= 2) {
-        RunOnPieces(pieceCount, [&](std::size_t inPiece) {
-            const std::size_t first = inPiece / width * width;
-            inSteps.merge(boundary(first), boundary(first + width / 2), boundary(first + width),
-                          boundary(inPiece), boundary(inPiece + 1), isInBuffer);
-        });
-        isInBuffer = !isInBuffer;
-    }
-    if (isInBuffer) {
-        RunOnPieces(pieceCount,
-                    [&](std::size_t inPiece) { inSteps.copyBack(boundary(inPiece), boundary(inPiece + 1)); });
-    }
+    monitor->RethrowFirstError();
+    // A manager that is stopping drops tasks, and a host may cancel them: what they left is done here.
+    work();
 }
 
 }  // namespace ork

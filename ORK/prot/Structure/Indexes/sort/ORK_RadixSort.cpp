@@ -6,7 +6,7 @@
 #include <memory>
 #include <utility>
 
-#include "ZShared/Platform/Memory.h"
+#include "ZShared/Containers/LargeVector.h"
 
 namespace ork {
 namespace {
@@ -104,8 +104,7 @@ void RadixSort(std::span<KeyedItem> ioItems) {
         InsertionSort(ioItems);
         return;
     }
-    const auto scratch = std::make_unique_for_overwrite<KeyedItem[]>(ioItems.size());
-    PreferHugePages(scratch.get(), ioItems.size_bytes());
+    const auto scratch = MakeLargeBuffer<KeyedItem>(ioItems.size());
     SortByLeadingDigit(ioItems, scratch.get());
 }
 
