@@ -187,6 +187,10 @@ TEST_F(PreparedStatementTest, RunningAgainEqualsRunningAfresh) {
         "SELECT DISTINCT name FROM t WHERE id IN (:1, :2, 3) OR name LIKE :3",
         "SELECT COUNT(*), SUM(:2), MAX(id) FROM t WHERE id < :1 OR :3 IS NULL",
         "SELECT name, COUNT(*) FROM t GROUP BY name HAVING SUM(id) > :1",
+        // Conditions whose search plan is kept, and must follow its bind values, NULL among them.
+        "SELECT id, name FROM t WHERE id = :2 OR amount = :2 OR :3 = name OR amount < :1",
+        "SELECT id FROM t WHERE id > :2 AND id <= :1 AND NOT name IS NULL",
+        "SELECT id FROM t WHERE amount NOT BETWEEN :1 AND :2 OR id <> :1 AND name = :3",
     };
     const auto afresh = CreateAfresh();
 

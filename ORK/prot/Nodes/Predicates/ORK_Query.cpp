@@ -37,9 +37,28 @@ RecID LastWorthTesting(const I_TableEx& inTable, const ENode_Pred& inPredicate) 
 
 }  // namespace
 
+KeptPlan::KeptPlan() = default;
+
+KeptPlan::KeptPlan(const KeptPlan&) {}
+
+KeptPlan::~KeptPlan() = default;
+
+void KeptPlan::Drop() {
+    mRoot.reset();
+    mTable = nullptr;
+}
+
 smart_ptr<I_RowSet> Query::Resolve(Node_Explain* ioExplain) {
     StExplainItem item(ioExplain, u"Table", mTable.get_Name(), u"resolve WHERE statement");
-    auto records = Planer(mTable, ioExplain != nullptr).MakeNode(mPredicate)->Execute(nullptr, item.get());
+    PNodePtr plan = TakeKeptPlan(ioExplain);
+    if (!plan) {
+        plan = Planer(mTable, ioExplain != nullptr).MakeNode(mPredicate);
+    }
+    auto records = plan->Execute(nullptr, item.get());
+    if (mKept && !ioExplain && plan->get_IsRenewable()) {
+        mKept->mTable = &mTable;
+        mKept->mRoot = std::move(plan);
+    }
     item.put_Rows(CountOf(records));
     if (CountOf(records) == 0) {
         return nullptr;
@@ -48,6 +67,16 @@ smart_ptr<I_RowSet> Query::Resolve(Node_Explain* ioExplain) {
         records->Sort();
     }
     return records;
+}
+
+PNodePtr Query::TakeKeptPlan(const Node_Explain* inExplain) {
+    if (!mKept) {
+        return nullptr;
+    }
+    PNodePtr plan = std::move(mKept->mRoot);
+    // A report shows how the plan is made; and a plan that fails to renew may be half renewed.
+    const bool fits = plan && !inExplain && mKept->mTable == &mTable && plan->Renew();
+    return fits ? std::move(plan) : nullptr;
 }
 
 bool Query::FindsAny() {

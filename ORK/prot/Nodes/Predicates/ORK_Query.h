@@ -1,28 +1,58 @@
 #pragma once
 
+#include <memory>
+
 #include "ORK/prot/Nodes/Predicates/ORK_ENode_Pred.h"
 
 namespace ork {
 
 class I_RowSet;
 class Node_Explain;
+class PNode;
+
+/// The search plan of a condition, kept from one run of a prepared statement to the next, so that the
+/// condition is planned once and each run only reads again what its constants say (bind values change in
+/// between). It refers to the condition's nodes and to the table's fields without holding them: its owner
+/// keeps it beside the condition and drops it when the condition changes. A copy starts empty, as a copied
+/// condition needs a plan of its own.
+class KeptPlan {
+public:
+    KeptPlan();
+    KeptPlan(const KeptPlan&);
+    KeptPlan& operator=(const KeptPlan&) = delete;
+    ~KeptPlan();
+
+    void Drop();
+
+private:
+    friend class Query;
+
+    const I_TableEx* mTable = nullptr;  ///< What the plan searches.
+    std::unique_ptr<PNode> mRoot;
+};
 
 /// Finds the records of a table for which a resolved condition is true. Both outlive the query.
 class Query {
 public:
-    Query(I_TableEx& inTable, ENode_Pred& inPredicate) : mTable(inTable), mPredicate(inPredicate) {}
+    /// ioKept, if given, is where the condition's plan is kept for the next query on it.
+    Query(I_TableEx& inTable, ENode_Pred& inPredicate, KeptPlan* ioKept = nullptr)
+        : mTable(inTable), mPredicate(inPredicate), mKept(ioKept) {}
 
     /// The records, ascending, in a set that the caller may change; null for none. Each call plans for the
-    /// constants and the indexes as they are then, which costs little. Reset the condition after its bind
-    /// values or variables have changed.
+    /// constants and the indexes as they are then, which costs little, or renews the kept plan when that
+    /// answers the same. Reset the condition after its bind values or variables have changed.
     smart_ptr<I_RowSet> Resolve(Node_Explain* ioExplain = nullptr);
 
     /// Whether Resolve would find a record. It looks among the first records before it searches them all.
     bool FindsAny();
 
 private:
+    /// The kept plan, readied for this query; null when there is none that fits it.
+    std::unique_ptr<PNode> TakeKeptPlan(const Node_Explain* inExplain);
+
     I_TableEx& mTable;
     ENode_Pred& mPredicate;
+    KeptPlan* mKept;
 };
 
 /// Evaluates the condition for each record of the set, and answers in the set's order those for which it is

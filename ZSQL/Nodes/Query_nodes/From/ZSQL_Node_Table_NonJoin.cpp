@@ -1,6 +1,5 @@
 #include "ZSQL/Nodes/Query_nodes/From/ZSQL_Node_Table_NonJoin.h"
 
-#include "ORK/prot/Nodes/Predicates/ORK_Query.h"
 #include "ORK/publ/Schema/ORK_I_Encryptable.h"
 #include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
 #include "ZSQL/Engine/ZSQL_TableOrView.h"
@@ -52,7 +51,8 @@ I_TableEx& Node_Table_NonJoin::LoadTable(SqlEnvironment& ioEnvironment, Node_Exp
 
 SourceRows Node_Table_NonJoin::SelectRows(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) {
     I_TableEx& table = LoadTable(ioEnvironment, ioExplain);
-    return mWhere ? SourceRows(table, Query(table, *mWhere).Resolve(ioExplain)) : SourceRows(table);
+    return mWhere ? SourceRows(table, Query(table, *mWhere, &mKeptPlan).Resolve(ioExplain))
+                  : SourceRows(table);
 }
 
 bool Node_Table_NonJoin::HasRows(SqlEnvironment& ioEnvironment) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ORK/prot/Nodes/Predicates/ORK_ENode_Pred.h"
+#include "ORK/prot/Nodes/Predicates/ORK_Query.h"
 #include "ZSQL/Nodes/Query_nodes/From/ZSQL_Node_TableRef.h"
 #include "ZSQL/Nodes/Query_nodes/From/ZSQL_QueryRows.h"
 
@@ -28,6 +28,7 @@ public:
 
     void Prepare(SqlEnvironment& ioScope) override;
     void PlanSelection(SqlEnvironment&, smart_ptr<ENode_Pred> inWhere) override {
+        mKeptPlan.Drop();
         mWhere = std::move(inWhere);
     }
     SourceRows SelectRows(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
@@ -46,6 +47,7 @@ private:
     Node_QueryWith* mWith = nullptr;  ///< The statement, if the name is that of its query.
     std::uint32_t mJoinIndex = 0;
     smart_ptr<ENode_Pred> mWhere;
+    KeptPlan mKeptPlan;  ///< That of mWhere, from the last run.
 };
 
 }  // namespace ork::zsql

@@ -33,7 +33,7 @@ void Node_DeleteSearched::BindToTable(SqlEnvironment& ioEnvironment, I_TableEx& 
 }
 
 void Node_DeleteSearched::Run(SqlEnvironment& ioEnvironment, I_TableEx& ioTable, Node_Explain*) {
-    const smart_ptr<I_RowSet> records = Query(ioTable, *mCondition).Resolve();
+    const smart_ptr<I_RowSet> records = Query(ioTable, *mCondition, &mKeptPlan).Resolve();
     if (records) {
         ioTable.DeleteAllRecords(records.get());
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ORK/prot/Nodes/Predicates/ORK_ENode_Pred.h"
+#include "ORK/prot/Nodes/Predicates/ORK_Query.h"
 #include "ZSQL/Nodes/Quillfern_nodes/Records/ZSQL_Node_DataStatement.h"
 
 namespace ork::zsql {
@@ -26,6 +26,7 @@ private:
     void Run(SqlEnvironment& ioEnvironment, I_TableEx& ioTable, Node_Explain*) override;
 
     Child<ENode_Pred> mCondition;
+    KeptPlan mKeptPlan;  ///< That of mCondition, from the last run.
 };
 
 /// TRUNCATE TABLE t

@@ -60,7 +60,7 @@ void Node_Update::BindToTable(SqlEnvironment& ioEnvironment, I_TableEx& ioTable)
 
 void Node_Update::Run(SqlEnvironment& ioEnvironment, I_TableEx& ioTable, Node_Explain* ioExplain) {
     smart_ptr<I_RowSet> records =
-        mCondition ? Query(ioTable, *mCondition).Resolve(ioExplain) : ioTable.SelectAllRecords();
+        mCondition ? Query(ioTable, *mCondition, &mKeptPlan).Resolve(ioExplain) : ioTable.SelectAllRecords();
     if (!records) {
         if (ioTable.get_TriggerCount() == 0) {
             return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ORK/prot/Nodes/Predicates/ORK_ENode_Pred.h"
+#include "ORK/prot/Nodes/Predicates/ORK_Query.h"
 #include "ZSQL/Nodes/Quillfern_nodes/Records/ZSQL_Node_DataStatement.h"
 #include "ZSQL/Nodes/Quillfern_nodes/Records/ZSQL_SetClauseList.h"
 
@@ -26,6 +26,7 @@ private:
 
     SetClauseList mSetClauses;
     Child<ENode_Pred> mCondition;
+    KeptPlan mKeptPlan;           ///< That of mCondition, from the last run.
     smart_ptr<I_SqlNode> mMerge;  ///< When set, it runs in place of the statement. See TryRewriteAsMerge.
 };
 

@@ -152,12 +152,15 @@ bool FieldSearchBuilder::IsFieldOperand(const ENode& inOperand) const {
 
 PNodePtr FieldSearchBuilder::Build(ENode_Pred& inPredicate, bool inNegated) const {
     if (inPredicate.get_PredKind() == EPredKind::kIsNull) {
-        return SearchForNulls(inPredicate.Arg(0), IsNot(inPredicate) != inNegated);
+        return SearchForNulls(inPredicate.Arg(0), IsNot(inPredicate) != inNegated, [] { return true; });
     }
-    if (IsComparison(inPredicate.get_PredKind()) &&
-        static_cast<ENode_Pred_CmpOp&>(inPredicate).get_TestsForNull()) {
+    auto* comparison =
+        IsComparison(inPredicate.get_PredKind()) ? static_cast<ENode_Pred_CmpOp*>(&inPredicate) : nullptr;
+    if (comparison && comparison->get_TestsForNull()) {
+        // Only while its constant is NULL.
         return SearchForNulls(inPredicate.Arg(0),
-                              (inPredicate.get_PredKind() != EPredKind::kEqual) != inNegated);
+                              (inPredicate.get_PredKind() != EPredKind::kEqual) != inNegated,
+                              [comparison] { return comparison->get_TestsForNull(); });
     }
     // Only an IN predicate computes its list, and asking the kind first spares the others the cast.
     auto* list =
@@ -191,7 +194,8 @@ FieldSearchBuilder::Leaf FieldSearchBuilder::BuildLeaf(ENode_Pred& inPredicate) 
     }
 }
 
-PNodePtr FieldSearchBuilder::SearchForNulls(ENode& inOperand, bool inIsNot) const {
+PNodePtr FieldSearchBuilder::SearchForNulls(ENode& inOperand, bool inIsNot,
+                                            PNode_Field::Renewal inRenewal) const {
     // A path is NULL also where it leads to no record, which no search of its target finds.
     if (inOperand.get_Kind() != EExprKind::kField || !IsFieldOperand(inOperand)) {
         return nullptr;
@@ -200,30 +204,34 @@ PNodePtr FieldSearchBuilder::SearchForNulls(ENode& inOperand, bool inIsNot) cons
         *inOperand.get_Field(), Label(inIsNot ? u"FindNotNulls" : u"FindNulls"),
         [inIsNot](I_FieldEx& ioField, I_RowSet* inSelection) {
             return inIsNot ? ioField.FindNotNulls(inSelection) : ioField.FindNulls(inSelection);
-        });
-}
-
-PNodePtr FieldSearchBuilder::SearchForValue(I_FieldEx& inField, smart_ptr<I_Value> inValue) const {
-    auto label = Label(mExplains ? "FindValue(" + inValue->get_String() + ")" : String(), true);
-    return std::make_unique<PNode_Field>(
-        inField, std::move(label),
-        [value = std::move(inValue)](I_FieldEx& ioField, I_RowSet* inSelection) {
-            return ioField.FindValue(*value, inSelection);
         },
-        true);
+        false, std::move(inRenewal));
 }
 
-PNodePtr FieldSearchBuilder::SearchFor(I_FieldEx& inField, ValueCondition inCondition) const {
-    const auto& [values, ranges] = inCondition;
+PNodePtr FieldSearchBuilder::SearchFor(I_FieldEx& inField, ValueCondition inCondition,
+                                       ConditionReader inReread) const {
+    // The search reads what it asks for from where a renewal puts it.
+    const auto asked = std::make_shared<ValueCondition>(std::move(inCondition));
+    PNode_Field::Renewal renewal;
+    if (inReread) {
+        renewal = [asked, reread = std::move(inReread)] { return reread(*asked); };
+    }
+    const auto& [values, ranges] = *asked;
     if (values.size() == 1 && ranges.empty()) {
-        return SearchForValue(inField, values.front());
+        return std::make_unique<PNode_Field>(
+            inField, Label(mExplains ? "FindValue(" + values.front()->get_String() + ")" : String(), true),
+            [asked](I_FieldEx& ioField, I_RowSet* inSelection) {
+                return ioField.FindValue(*asked->values.front(), inSelection);
+            },
+            true, std::move(renewal));
     }
     if (values.empty() && ranges.size() == 1) {
         return std::make_unique<PNode_Field>(
             inField, Label(mExplains ? "FindRange " + ranges.front()->get_String() : String(), true),
-            [range = ranges.front()](I_FieldEx& ioField, I_RowSet* inSelection) {
-                return ioField.FindRange(*range, inSelection);
-            });
+            [asked](I_FieldEx& ioField, I_RowSet* inSelection) {
+                return ioField.FindRange(*asked->ranges.front(), inSelection);
+            },
+            false, std::move(renewal));
     }
     auto label = Label(ranges.empty()   ? u"FindValues"
                        : values.empty() ? u"FindRanges"
@@ -231,9 +239,10 @@ PNodePtr FieldSearchBuilder::SearchFor(I_FieldEx& inField, ValueCondition inCond
                        true);
     return std::make_unique<PNode_Field>(
         inField, std::move(label),
-        [asked = std::move(inCondition)](I_FieldEx& ioField, I_RowSet* inSelection) {
-            return ioField.FindValuesAndRanges(asked.values, asked.ranges, inSelection);
-        });
+        [asked](I_FieldEx& ioField, I_RowSet* inSelection) {
+            return ioField.FindValuesAndRanges(asked->values, asked->ranges, inSelection);
+        },
+        false, std::move(renewal));
 }
 
 void FieldSearchBuilder::Comparison::AddTo(ValueCondition& ioCondition) const {
@@ -252,11 +261,30 @@ std::optional<FieldSearchBuilder::Comparison> FieldSearchBuilder::AsComparison(
     if (!IsComparison(inPredicate.get_PredKind())) {
         return std::nullopt;
     }
-    const Sides sides(inPredicate);
-    const bool isOwnField = sides.operand.get_Kind() == EExprKind::kField && IsFieldOperand(sides.operand);
-    auto value = isOwnField ? SearchValue(inPredicate, sides.operand, sides.other) : nullptr;
+    const ENode& operand = Sides(inPredicate).operand;
+    const bool isOwnField = operand.get_Kind() == EExprKind::kField && IsFieldOperand(operand);
+    return isOwnField ? ReadComparison(inPredicate) : std::nullopt;
+}
+
+std::optional<FieldSearchBuilder::Comparison> FieldSearchBuilder::ReadComparison(ENode_Pred& inComparison) {
+    const Sides sides(inComparison);
+    auto value = SearchValue(inComparison, sides.operand, sides.other);
     return value ? std::optional(Comparison{sides.operand.get_Field(), sides.kind, std::move(value)})
                  : std::nullopt;
+}
+
+bool FieldSearchBuilder::ReadComparisons(std::span<ENode_Pred* const> inComparisons,
+                                         ValueCondition& ioCondition) {
+    ioCondition.values.clear();
+    ioCondition.ranges.clear();
+    for (ENode_Pred* comparison : inComparisons) {
+        const auto read = ReadComparison(*comparison);
+        if (!read) {
+            return false;
+        }
+        read->AddTo(ioCondition);
+    }
+    return true;
 }
 
 FieldSearchBuilder::Leaf FieldSearchBuilder::BuildComparison(ENode_Pred& inPredicate) const {
@@ -265,21 +293,33 @@ FieldSearchBuilder::Leaf FieldSearchBuilder::BuildComparison(ENode_Pred& inPredi
         return BuildTextFunction(sides.operand, sides.kind, sides.other);
     }
     I_FieldEx& field = *sides.operand.get_Field();
-    auto value = SearchValue(inPredicate, sides.operand, sides.other);
-    if (!value) {
+    auto comparison = ReadComparison(inPredicate);
+    if (!comparison) {
         return {};
     }
-    if (sides.kind == EPredKind::kEqual) {
-        return {&sides.operand, SearchForValue(field, std::move(value))};
-    }
     if (sides.kind != EPredKind::kNotEqual) {
-        return {&sides.operand, SearchFor(field, {{}, {RangeOf(sides.kind, value)}})};
+        ValueCondition condition;
+        comparison->AddTo(condition);
+        return {&sides.operand, SearchFor(field, std::move(condition),
+                                          [predicate = &inPredicate](ValueCondition& ioCondition) {
+                                              return ReadComparisons(std::span(&predicate, 1), ioCondition);
+                                          })};
     }
-    return {&sides.operand, std::make_unique<PNode_Field>(field, Label(u"FindNotValue", true),
-                                                          [value](I_FieldEx& ioField, I_RowSet* inSelection) {
-                                                              return ioField.FindNotValue(*value,
-                                                                                          inSelection);
-                                                          })};
+    const auto value = std::make_shared<smart_ptr<I_Value>>(std::move(comparison->value));
+    return {&sides.operand, std::make_unique<PNode_Field>(
+                                field, Label(u"FindNotValue", true),
+                                [value](I_FieldEx& ioField, I_RowSet* inSelection) {
+                                    return ioField.FindNotValue(**value, inSelection);
+                                },
+                                false,
+                                [value, &inPredicate] {
+                                    auto read = ReadComparison(inPredicate);
+                                    if (!read) {
+                                        return false;
+                                    }
+                                    *value = std::move(read->value);
+                                    return true;
+                                })};
 }
 
 /// LEFT(f, n) = text, RIGHT(f, n) = text, and LOCATE(text, f) > 0.
@@ -324,14 +364,20 @@ FieldSearchBuilder::Leaf FieldSearchBuilder::BuildTextFunction(ENode& inFunction
 
 FieldSearchBuilder::Leaf FieldSearchBuilder::BuildBetween(ENode_Pred& inPredicate) const {
     ENode& operand = inPredicate.Arg(0);
-    const auto low =
-        IsFieldOperand(operand) ? SearchValue(inPredicate, operand, inPredicate.Arg(1)) : nullptr;
-    const auto high = low ? SearchValue(inPredicate, operand, inPredicate.Arg(2)) : nullptr;
-    if (!high) {
+    const auto readRange = [&inPredicate, &operand](ValueCondition& ioCondition) {
+        const auto low = SearchValue(inPredicate, operand, inPredicate.Arg(1));
+        const auto high = low ? SearchValue(inPredicate, operand, inPredicate.Arg(2)) : nullptr;
+        if (!high) {
+            return false;
+        }
+        ioCondition.ranges.assign(1, MakeRef<Range>(true, low, high, true));
+        return true;
+    };
+    ValueCondition condition;
+    if (!IsFieldOperand(operand) || !readRange(condition)) {
         return {};
     }
-    return {&operand, SearchFor(*operand.get_Field(), {{}, {MakeRef<Range>(true, low, high, true)}}),
-            IsNot(inPredicate)};
+    return {&operand, SearchFor(*operand.get_Field(), std::move(condition), readRange), IsNot(inPredicate)};
 }
 
 FieldSearchBuilder::Leaf FieldSearchBuilder::BuildIn(ENode_Pred& inPredicate) const {

@@ -34,8 +34,20 @@ public:
     };
     std::optional<Comparison> AsComparison(ENode_Pred& inPredicate) const;
 
-    /// One search for the records that hold any of the values or lie in any of the ranges.
-    PNodePtr SearchFor(I_FieldEx& inField, ValueCondition inCondition) const;
+    /// Reads a comparison that AsComparison has accepted again, for the value that its constant has now.
+    static std::optional<Comparison> ReadComparison(ENode_Pred& inComparison);
+
+    /// Reads comparisons that AsComparison has accepted again, into a condition that it empties first; false
+    /// when one of them gives nothing to search for.
+    static bool ReadComparisons(std::span<ENode_Pred* const> inComparisons, ValueCondition& ioCondition);
+
+    /// Reads again what a condition is made of, as ReadComparisons does, so that a kept plan asks for what
+    /// the constants say at each run. It gives as many values and ranges as it gave the first time.
+    using ConditionReader = std::function<bool(ValueCondition& ioCondition)>;
+
+    /// One search for the records that hold any of the values or lie in any of the ranges. Without
+    /// inReread, a plan with the search cannot be kept.
+    PNodePtr SearchFor(I_FieldEx& inField, ValueCondition inCondition, ConditionReader inReread = {}) const;
 
 private:
     /// The search on an operand's field, before it is negated or mapped back through links.
@@ -54,8 +66,8 @@ private:
     Leaf BuildPattern(ENode_Pred& inPredicate) const;
     PNodePtr SearchForList(ENode& inOperand, ComputedList& ioList) const;
     PNodePtr SearchForValues(ENode& inOperand, std::vector<smart_ptr<I_Value>> inValues) const;
-    PNodePtr SearchForValue(I_FieldEx& inField, smart_ptr<I_Value> inValue) const;
-    PNodePtr SearchForNulls(ENode& inOperand, bool inIsNot) const;
+    /// inRenewal tells whether the search still answers the condition in another run.
+    PNodePtr SearchForNulls(ENode& inOperand, bool inIsNot, PNode_Field::Renewal inRenewal) const;
     PNode_Field::Label Label(std::u16string_view inAction, bool inTellsIndexUse = false) const;
 
     I_TableEx& mTable;

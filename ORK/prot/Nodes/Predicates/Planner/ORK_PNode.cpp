@@ -99,6 +99,14 @@ PNode_Pred::PNode_Pred(I_TableEx& inTable, std::vector<PNodePtr> inChildren)
     }
 }
 
+bool PNode_Pred::get_IsRenewable() const {
+    return std::ranges::all_of(mChildren, &PNode::get_IsRenewable);
+}
+
+bool PNode_Pred::Renew() {
+    return std::ranges::all_of(mChildren, &PNode::Renew);
+}
+
 smart_ptr<I_RowSet> PNode_Pred_And::Execute(I_RowSet* inInput, Node_Explain* ioExplain) {
     StExplainItem item(ioExplain, u"Predicate", u"AND", u"");
     smart_ptr<I_RowSet> candidates = inInput;

@@ -27,6 +27,14 @@ public:
     /// Whether it asks for one value of a unique field, or for one RecID.
     virtual bool get_FindsOneRecord() const { return false; }
 
+    /// Whether Renew can ready it for another run.
+    virtual bool get_IsRenewable() const { return false; }
+
+    /// Readies a plan that is kept for another run of its statement: what it searches for is read again from
+    /// the constants, which bind values may have changed. False when they now call for a plan of another
+    /// shape, which must then be made afresh; the node is of no further use.
+    virtual bool Renew() { return false; }
+
     /// The condition that gives the same answer record by record; null when there is none.
     ENode_Pred* mEquivalent = nullptr;
 };
@@ -74,20 +82,29 @@ public:
         bool tellsIndexUse = false;
     };
 
-    PNode_Field(I_FieldEx& inField, Label inLabel, Search inSearch, bool inIsEquality = false)
+    /// Reads again what the search asks for, as Renew does; false when the constants no longer give it.
+    using Renewal = std::function<bool()>;
+
+    /// Without inRenewal, the node cannot be kept for another run.
+    PNode_Field(I_FieldEx& inField, Label inLabel, Search inSearch, bool inIsEquality = false,
+                Renewal inRenewal = {})
         : mField(inField),
           mLabel(std::move(inLabel)),
           mSearch(std::move(inSearch)),
+          mRenewal(std::move(inRenewal)),
           mIsEquality(inIsEquality) {}
 
     smart_ptr<I_RowSet> Execute(I_RowSet* inInput, Node_Explain* ioExplain) override;
     bool get_IsIndexed() const override;
     bool get_FindsOneRecord() const override;
+    bool get_IsRenewable() const override { return static_cast<bool>(mRenewal); }
+    bool Renew() override { return mRenewal && mRenewal(); }
 
 private:
     I_FieldEx& mField;
     Label mLabel;
     Search mSearch;
+    Renewal mRenewal;
     bool mIsEquality;
 };
 
@@ -98,6 +115,8 @@ public:
 
     smart_ptr<I_RowSet> Execute(I_RowSet* inInput, Node_Explain* ioExplain) override;
     bool get_IsIndexed() const override { return mChild->get_IsIndexed(); }
+    bool get_IsRenewable() const override { return mChild->get_IsRenewable(); }
+    bool Renew() override { return mChild->Renew(); }
 
 private:
     I_FieldEx& mField;
@@ -122,6 +141,9 @@ private:
 class PNode_Pred : public PNode {
 public:
     PNode_Pred(I_TableEx& inTable, std::vector<PNodePtr> inChildren);
+
+    bool get_IsRenewable() const override;
+    bool Renew() override;
 
 protected:
     std::span<PNodePtr> get_Indexed() { return std::span(mChildren).first(mIndexedCount); }

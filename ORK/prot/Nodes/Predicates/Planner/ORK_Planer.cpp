@@ -30,8 +30,16 @@ struct OrGroup {
     I_FieldEx* field;
     std::vector<PNodePtr> searches = {};
     std::vector<smart_ptr<ENode_Pred>> scanned = {};
-    ValueCondition comparisons = {};
+    std::vector<ENode_Pred*> compared = {};
+    ValueCondition comparisons = {};  ///< What those compared ask of the field.
 };
+
+/// The one range that a lower and an upper bound of a field make together.
+smart_ptr<Range> RangeBetween(const FieldSearchBuilder::Comparison& inLow,
+                              const FieldSearchBuilder::Comparison& inHigh) {
+    return MakeRef<Range>(inLow.kind == EPredKind::kGreaterEqual, inLow.value, inHigh.value,
+                          inHigh.kind == EPredKind::kLessEqual);
+}
 
 OrGroup& GroupOf(std::vector<OrGroup>& ioGroups, I_FieldEx* inField) {
     const auto found = std::ranges::find(ioGroups, inField, &OrGroup::field);
@@ -96,12 +104,22 @@ PNodePtr Planer::MakeNode_TwoBounds(ENode_Pred& inFirst, ENode_Pred& inSecond) c
     if (!low || !high || IsLowerBound(low->kind) == IsLowerBound(high->kind)) {
         return nullptr;
     }
+    ENode_Pred* lowBound = &inFirst;
+    ENode_Pred* highBound = &inSecond;
     if (IsLowerBound(high->kind)) {
         std::swap(low, high);
+        std::swap(lowBound, highBound);
     }
-    auto range = MakeRef<Range>(low->kind == EPredKind::kGreaterEqual, low->value, high->value,
-                                high->kind == EPredKind::kLessEqual);
-    return mSearches.SearchFor(*low->field, {{}, {std::move(range)}});
+    const auto reread = [lowBound, highBound](ValueCondition& ioCondition) {
+        const auto newLow = FieldSearchBuilder::ReadComparison(*lowBound);
+        const auto newHigh = newLow ? FieldSearchBuilder::ReadComparison(*highBound) : std::nullopt;
+        if (!newHigh) {
+            return false;
+        }
+        ioCondition.ranges.assign(1, RangeBetween(*newLow, *newHigh));
+        return true;
+    };
+    return mSearches.SearchFor(*low->field, {{}, {RangeBetween(*low, *high)}}, reread);
 }
 
 /// All the comparisons of a field become one search, and all that must be scanned for it one scan.
@@ -112,6 +130,7 @@ PNodePtr Planer::MakeNode_Or(const ENode_Pred_Junction& inOr) const {
         OrGroup& group = GroupOf(groups, operand.get_Field());
         if (const auto comparison = mSearches.AsComparison(operand)) {
             comparison->AddTo(group.comparisons);
+            group.compared.push_back(&operand);
         } else if (PNodePtr search = MakeSearch(operand)) {
             group.searches.push_back(std::move(search));
         } else {
@@ -125,8 +144,12 @@ PNodePtr Planer::MakeNode_Or(const ENode_Pred_Junction& inOr) const {
         if (!group.scanned.empty()) {
             children.push_back(MakeScan(MakeOrPredicate(group.scanned)));
         }
-        if (!group.comparisons.values.empty() || !group.comparisons.ranges.empty()) {
-            children.push_back(mSearches.SearchFor(*group.field, std::move(group.comparisons)));
+        if (!group.compared.empty()) {
+            children.push_back(
+                mSearches.SearchFor(*group.field, std::move(group.comparisons),
+                                    [compared = std::move(group.compared)](ValueCondition& ioCondition) {
+                                        return FieldSearchBuilder::ReadComparisons(compared, ioCondition);
+                                    }));
         }
     }
     if (children.size() == 1) {
