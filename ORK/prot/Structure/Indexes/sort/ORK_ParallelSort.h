@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -26,64 +27,29 @@ std::size_t CountSortTasks();
 /// the first error of any part. Only where CanSortInParallel.
 void ShareOutSortParts(std::size_t inCount, const std::function<void(std::size_t inPart)>& inWork);
 
-/// Sorts by tasks in one pass of distribution: the items are dealt out into buckets between splitters drawn
-/// from a sample, and each bucket, small enough to stay in a processor's cache, is then sorted on its own.
-/// The items equal to a splitter have a bucket of their own, which needs no sorting, so that many equal items
-/// cost no more than few. Needs a buffer as large as the items, and two bytes for each of them.
+/// Splitters drawn from a sample of items, and the buckets between them. The buckets alternate: the items
+/// below the first splitter (the first range), those equal to it, those between it and the next (the next
+/// range), and so on. A splitter's bucket needs no sorting, so that many equal items cost no more than few.
 template <class Item, class Less>
-class SampleSort {
+class Splitters {
 public:
-    /// inLess must be safe to call from several threads at once.
-    SampleSort(Item* ioFirst, std::size_t inCount, Less inLess)
-        : mItems(ioFirst), mCount(inCount), mLess(inLess), mTaskCount(CountSortTasks()) {}
-
-    void Run() {
-        DrawSplitters();
-        mChunkSize = std::max(kMinChunkSize, DivideRoundingUp(mCount, kChunksPerTask * mTaskCount));
-        mChunkCount = DivideRoundingUp(mCount, mChunkSize);
-        mBuckets = MakeLargeBuffer<BucketNumber>(mCount);
-        mPlaces.assign(mChunkCount * BucketCount(), 0);
-        ShareOutSortParts(mChunkCount, [this](std::size_t inChunk) { Classify(inChunk); });
-        PlaceChunks();
-        mBuffer = MakeLargeBuffer<Item>(mCount);
-        ShareOutSortParts(mChunkCount, [this](std::size_t inChunk) { Distribute(inChunk); });
-        ShareOutSortParts(mSplitters.size() + 1, [this](std::size_t inRange) { SortRange(inRange); });
-    }
-
-private:
-    /// What a bucket should hold at most, so that its sort runs in a processor's own cache.
-    static constexpr std::size_t kBucketBytes = 128 * 1024;
-    static constexpr std::size_t kMaxRanges = 4096;
-    /// Enough that buckets come out of about one size; the sample is sorted on the calling thread.
-    static constexpr std::size_t kSamplesPerRange = 4;
-    /// The items are counted and dealt out in chunks, several for each task, so that a task that the machine
-    /// holds up leaves its share to the others.
-    static constexpr std::size_t kChunksPerTask = 8;
-    static constexpr std::size_t kMinChunkSize = 4096;
-    /// Items whose buckets are looked up in step.
-    static constexpr std::size_t kLanes = 8;
-
     using BucketNumber = std::uint16_t;
+    static constexpr std::size_t kMaxRanges = 4096;
     static_assert(2 * kMaxRanges - 1 <= 0xFFFF);
 
-    static std::size_t DivideRoundingUp(std::size_t inNumber, std::size_t inDivisor) {
-        return (inNumber + inDivisor - 1) / inDivisor;
-    }
+    explicit Splitters(Less inLess) : mLess(inLess) {}
 
-    /// The buckets alternate: the items below the first splitter (the first range), those equal to it, those
-    /// between it and the next (the next range), and so on.
-    std::size_t BucketCount() const { return 2 * mSplitters.size() + 1; }
-
-    void DrawSplitters() {
-        const std::size_t wanted = std::max(mCount * sizeof(Item) / kBucketBytes, 4 * mTaskCount);
+    /// Draws inRanges - 1 splitters from inCount items, fewer only when there are fewer items. inRanges is a
+    /// power of two, at most kMaxRanges.
+    void Draw(const Item* inItems, std::size_t inCount, std::size_t inRanges) {
         const std::size_t ranges =
-            std::clamp<std::size_t>(std::bit_ceil(wanted), 2, std::min(kMaxRanges, std::bit_floor(mCount)));
+            std::clamp<std::size_t>(inRanges, 2, std::max<std::size_t>(2, std::bit_floor(inCount)));
         std::vector<Item> samples(ranges * kSamplesPerRange);
         // A fixed sequence, so that the same items always come out in the same order.
-        std::uint64_t state = mCount;
+        std::uint64_t state = inCount;
         for (Item& sample : samples) {
             state = state * 6364136223846793005U + 1442695040888963407U;
-            sample = mItems[(state >> 16) % mCount];
+            sample = inItems[(state >> 16) % inCount];
         }
         std::sort(samples.begin(), samples.end(), mLess);
         mSplitters.clear();
@@ -92,9 +58,26 @@ private:
         }
     }
 
+    std::size_t BucketCount() const { return 2 * mSplitters.size() + 1; }
+
+    void FindBuckets(const Item* inItems, std::size_t inCount, BucketNumber* outBuckets) const {
+        std::size_t place = 0;
+        for (; place + kLanes <= inCount; place += kLanes) {
+            FindBuckets<kLanes>(inItems + place, outBuckets + place);
+        }
+        for (; place < inCount; ++place) {
+            FindBuckets<1>(inItems + place, outBuckets + place);
+        }
+    }
+
+private:
+    /// Enough that the buckets come out of about one size.
+    static constexpr std::size_t kSamplesPerRange = 4;
+    /// Items whose buckets are looked up in step.
+    static constexpr std::size_t kLanes = 8;
+
     /// An item's range is the number of splitters not greater than it; an item equal to the last of them goes
-    /// to that splitter's bucket instead. Several items are looked up in step, so that their searches
-    /// overlap.
+    /// to that splitter's bucket instead. The searches of several items overlap.
     template <std::size_t kCount>
     void FindBuckets(const Item* inItems, BucketNumber* outBuckets) const {
         [&]<std::size_t... kLane>(std::index_sequence<kLane...>) {
@@ -116,20 +99,63 @@ private:
         return inRange > 0 && !mLess(mSplitters[inRange - 1], inItem);
     }
 
+    const Less mLess;
+    std::vector<Item> mSplitters;
+};
+
+/// Sorts by tasks in one pass of distribution: the items are dealt out into buckets between splitters
+/// (above), and each bucket, small enough to stay in a processor's cache, is then sorted on its own, by the
+/// same means once more and by a comparison sort at last. Needs a buffer as large as the items, and two bytes
+/// for each of them.
+template <class Item, class Less>
+class SampleSort {
+public:
+    /// inLess must be safe to call from several threads at once.
+    SampleSort(Item* ioFirst, std::size_t inCount, Less inLess)
+        : mItems(ioFirst), mCount(inCount), mLess(inLess), mTaskCount(CountSortTasks()), mSplitters(inLess) {}
+
+    void Run() {
+        const std::size_t wanted = std::max(mCount * sizeof(Item) / kBucketBytes, 4 * mTaskCount);
+        mSplitters.Draw(mItems, mCount, std::min(std::bit_ceil(wanted), Splitters<Item, Less>::kMaxRanges));
+        mChunkSize = std::max(kMinChunkSize, DivideRoundingUp(mCount, kChunksPerTask * mTaskCount));
+        mChunkCount = DivideRoundingUp(mCount, mChunkSize);
+        mBuckets = MakeLargeBuffer<BucketNumber>(mCount);
+        mPlaces.assign(mChunkCount * BucketCount(), 0);
+        ShareOutSortParts(mChunkCount, [this](std::size_t inChunk) { Classify(inChunk); });
+        PlaceChunks();
+        mBuffer = MakeLargeBuffer<Item>(mCount);
+        ShareOutSortParts(mChunkCount, [this](std::size_t inChunk) { Distribute(inChunk); });
+        ShareOutSortParts(BucketCount() / 2 + 1, [this](std::size_t inRange) { SortRange(inRange); });
+    }
+
+private:
+    using BucketNumber = Splitters<Item, Less>::BucketNumber;
+
+    /// What a bucket should hold at most, so that its sort runs in a processor's own cache.
+    static constexpr std::size_t kBucketBytes = 128 * 1024;
+    /// The items are counted and dealt out in chunks, several for each task, so that a task that the machine
+    /// holds up leaves its share to the others.
+    static constexpr std::size_t kChunksPerTask = 8;
+    static constexpr std::size_t kMinChunkSize = 4096;
+    /// How finely a bucket is dealt out once more, and from how many items on.
+    static constexpr std::size_t kRangesInCache = 64;
+    static constexpr std::size_t kMinItemsToDealInCache = 16 * kRangesInCache;
+
+    static std::size_t DivideRoundingUp(std::size_t inNumber, std::size_t inDivisor) {
+        return (inNumber + inDivisor - 1) / inDivisor;
+    }
+
+    std::size_t BucketCount() const { return mSplitters.BucketCount(); }
+
     std::size_t ChunkFirst(std::size_t inChunk) const { return inChunk * mChunkSize; }
     std::size_t ChunkEnd(std::size_t inChunk) const { return std::min(mCount, (inChunk + 1) * mChunkSize); }
 
     void Classify(std::size_t inChunk) {
+        const std::size_t first = ChunkFirst(inChunk);
         const std::size_t end = ChunkEnd(inChunk);
-        std::size_t place = ChunkFirst(inChunk);
-        for (; place + kLanes <= end; place += kLanes) {
-            FindBuckets<kLanes>(mItems + place, mBuckets.get() + place);
-        }
-        for (; place < end; ++place) {
-            FindBuckets<1>(mItems + place, mBuckets.get() + place);
-        }
+        mSplitters.FindBuckets(mItems + first, end - first, mBuckets.get() + first);
         std::size_t* counts = &mPlaces[inChunk * BucketCount()];
-        for (place = ChunkFirst(inChunk); place < end; ++place) {
+        for (std::size_t place = first; place < end; ++place) {
             ++counts[mBuckets[place]];
         }
     }
@@ -157,17 +183,49 @@ private:
     /// A range goes back to its place with the splitter's bucket before it, which is in order as it stands.
     void SortRange(std::size_t inRange) {
         const std::size_t bucket = 2 * inRange;
-        const std::size_t first = mBucketStarts[bucket == 0 ? 0 : bucket - 1];
-        const std::size_t end = mBucketStarts[bucket + 1];
-        std::copy(mBuffer.get() + first, mBuffer.get() + end, mItems + first);
-        std::sort(mItems + mBucketStarts[bucket], mItems + end, mLess);
+        const std::size_t first = mBucketStarts[bucket];
+        if (bucket > 0) {
+            std::copy(mBuffer.get() + mBucketStarts[bucket - 1], mBuffer.get() + first,
+                      mItems + mBucketStarts[bucket - 1]);
+        }
+        const std::size_t count = mBucketStarts[bucket + 1] - first;
+        if (count < kMinItemsToDealInCache) {
+            std::copy(mBuffer.get() + first, mBuffer.get() + first + count, mItems + first);
+            std::sort(mItems + first, mItems + first + count, mLess);
+            return;
+        }
+        DealOutInCache(first, count);
+    }
+
+    /// Deals a bucket out from the buffer to its place in smaller buckets, and sorts those. The buckets of
+    /// the items are no longer needed once all are dealt out, so a bucket's own places there note the smaller
+    /// ones.
+    void DealOutInCache(std::size_t inFirst, std::size_t inCount) {
+        const Item* items = mBuffer.get() + inFirst;
+        Splitters<Item, Less> splitters(mLess);
+        splitters.Draw(items, inCount, kRangesInCache);
+        BucketNumber* buckets = mBuckets.get() + inFirst;
+        splitters.FindBuckets(items, inCount, buckets);
+        std::vector<std::size_t> places(splitters.BucketCount() + 1, 0);
+        for (std::size_t place = 0; place < inCount; ++place) {
+            ++places[buckets[place] + 1];
+        }
+        std::partial_sum(places.begin(), places.end(), places.begin());
+        Item* sorted = mItems + inFirst;
+        for (std::size_t place = 0; place < inCount; ++place) {
+            sorted[places[buckets[place]]++] = items[place];
+        }
+        // Each bucket now ends where the next began.
+        for (std::size_t bucket = 0; bucket < splitters.BucketCount(); bucket += 2) {
+            std::sort(sorted + (bucket == 0 ? 0 : places[bucket - 1]), sorted + places[bucket], mLess);
+        }
     }
 
     Item* const mItems;
     const std::size_t mCount;
     const Less mLess;
     const std::size_t mTaskCount;
-    std::vector<Item> mSplitters;
+    Splitters<Item, Less> mSplitters;
     std::size_t mChunkSize = 0;
     std::size_t mChunkCount = 0;
     /// The bucket of each item.
