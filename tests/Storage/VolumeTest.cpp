@@ -232,6 +232,7 @@ TEST_F(VolumeTest, DiagnosisNamesTheDamageInATree) {
     const std::pair<std::string, const char*> kCases[] = {
         {Node(1, kNone, kNone, false), "File {7}: the tree corrupted: balance violated."},
         {Node(1, 4, kNone, true), "File {7}: "},
+        {Node(1, 3, kNone, false), "File {7}: "},
         {Node(0, 0, 0, false), "0 node found"},
     };
     for (const auto& [node, message] : kCases) {

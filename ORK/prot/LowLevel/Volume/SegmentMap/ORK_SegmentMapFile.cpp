@@ -13,23 +13,7 @@ namespace {
 /// The map area follows the volume's header page.
 constexpr std::uint64_t kMapOffset = kPageSize;
 
-constexpr int kLeftShift = 21;
-constexpr int kKeyShift = 42;
-constexpr int kColourShift = 63;
-
 }  // namespace
-
-RBTree_Node RBTree_Node::Unpack(std::uint64_t inValue) {
-    return {.key = static_cast<std::uint32_t>(inValue >> kKeyShift & kNone),
-            .left = static_cast<std::uint32_t>(inValue >> kLeftShift & kNone),
-            .right = static_cast<std::uint32_t>(inValue & kNone),
-            .isRed = inValue >> kColourShift != 0};
-}
-
-std::uint64_t RBTree_Node::Pack() const {
-    return right | std::uint64_t{left} << kLeftShift | std::uint64_t{key} << kKeyShift |
-           std::uint64_t{isRed} << kColourShift;
-}
 
 void SegmentMapFile::StartEmpty(bool inNeedSwap) {
     mBytes.clear();
@@ -56,15 +40,8 @@ void SegmentMapFile::Shrink(std::uint64_t inSize) {
     mBytes.resize(inSize);
 }
 
-std::size_t SegmentMapFile::OffsetOf(std::uint32_t inSegment) const {
-    if (inSegment == 0 || inSegment > mBytes.size() / kNodeSize) {
-        ThrowInternalError(ERR_INTERNAL_SEGMENTMAP_CORRUPTED);
-    }
-    return std::size_t{inSegment - 1} * kNodeSize;
-}
-
-RBTree_Node SegmentMapFile::get_Node(std::uint32_t inSegment) const {
-    return RBTree_Node::Unpack(LoadNumber<std::uint64_t>(&mBytes[OffsetOf(inSegment)], mNeedSwap));
+void SegmentMapFile::ThrowNoSuchNode() {
+    ThrowInternalError(ERR_INTERNAL_SEGMENTMAP_CORRUPTED);
 }
 
 void SegmentMapFile::put_Node(std::uint32_t inSegment, const RBTree_Node& inNode) {

@@ -4,6 +4,8 @@
 #include <set>
 #include <vector>
 
+#include "ZShared/Objects/ByteOrder.h"
+
 namespace ork {
 
 class VolumeFile;
@@ -13,13 +15,26 @@ struct RBTree_Node {
     /// The largest value that a link can hold stands for no child.
     static constexpr std::uint32_t kNone = 0x1FFFFF;
 
-    static RBTree_Node Unpack(std::uint64_t inValue);
-    std::uint64_t Pack() const;
+    static RBTree_Node Unpack(std::uint64_t inValue) {
+        return {.key = static_cast<std::uint32_t>(inValue >> kKeyShift & kNone),
+                .left = static_cast<std::uint32_t>(inValue >> kLeftShift & kNone),
+                .right = static_cast<std::uint32_t>(inValue & kNone),
+                .isRed = inValue >> kColourShift != 0};
+    }
+    std::uint64_t Pack() const {
+        return right | std::uint64_t{left} << kLeftShift | std::uint64_t{key} << kKeyShift |
+               std::uint64_t{isRed} << kColourShift;
+    }
 
     std::uint32_t key = 0;  ///< The segment's place in its file, from 1; 0 for a free segment.
     std::uint32_t left = 0;
     std::uint32_t right = 0;
     bool isRed = false;
+
+private:
+    static constexpr int kLeftShift = 21;
+    static constexpr int kKeyShift = 42;
+    static constexpr int kColourShift = 63;
 };
 
 /// The nodes of all segments of a volume. They lie in the volume's first segments and are held in
@@ -35,15 +50,24 @@ public:
 
     void StartEmpty(bool inNeedSwap);
 
-    /// Fail with ERR_INTERNAL_SEGMENTMAP_CORRUPTED for a segment that the map does not describe.
-    RBTree_Node get_Node(std::uint32_t inSegment) const;
+    /// Fail with ERR_INTERNAL_SEGMENTMAP_CORRUPTED for a segment that the map does not describe. Opening a
+    /// volume reads every node, so this is inline.
+    RBTree_Node get_Node(std::uint32_t inSegment) const {
+        return RBTree_Node::Unpack(LoadNumber<std::uint64_t>(&mBytes[OffsetOf(inSegment)], mNeedSwap));
+    }
     void put_Node(std::uint32_t inSegment, const RBTree_Node& inNode);
 
     void PrepareFlush(VolumeFile& ioFile) const;
     void Flush(VolumeFile& ioFile);
 
 private:
-    std::size_t OffsetOf(std::uint32_t inSegment) const;
+    std::size_t OffsetOf(std::uint32_t inSegment) const {
+        if (inSegment == 0 || inSegment > mBytes.size() / kNodeSize) {
+            ThrowNoSuchNode();
+        }
+        return std::size_t{inSegment - 1} * kNodeSize;
+    }
+    [[noreturn]] static void ThrowNoSuchNode();
 
     std::vector<std::uint8_t> mBytes;
     std::set<std::size_t> mChangedPages;

@@ -1,6 +1,7 @@
 #include "ORK/prot/LowLevel/Volume/SegmentMap/ORK_SegmentMap_RBTree.h"
 
 #include <algorithm>
+#include <array>
 
 #include "ORK/prot/Kernel/Diagnosis/ORK_DiagnoseReporter.h"
 #include "ZShared/Errors/Exception.h"
@@ -18,9 +19,13 @@ constexpr bool kBlack = false;
 /// No sound tree of 21-bit keys comes near this depth.
 constexpr int kMaxDepth = 64;
 
-void CheckTree(bool inIsSound) {
-    if (!inIsSound) {
-        ThrowInternalError(ERR_INTERNAL_SEGMENTMAP_CORRUPTED);
+[[noreturn]] void ThrowCorrupted() {
+    ThrowInternalError(ERR_INTERNAL_SEGMENTMAP_CORRUPTED);
+}
+
+inline void CheckTree(bool inIsSound) {
+    if (!inIsSound) [[unlikely]] {
+        ThrowCorrupted();
     }
 }
 
@@ -190,7 +195,7 @@ std::vector<std::uint32_t> SegmentMap_RBTree::ListSegments(const EmbeddedFileRec
     // Opening a database lists the segments of all its files. The stored count may be damaged, so it is only
     // trusted as far as the volume has segments.
     segments.reserve(std::min<std::uint32_t>(inFile.segmentCount, inLast));
-    Collect(inFile.rootSegment, 0, segments);
+    Collect(inFile.rootSegment, segments);
     CheckTree(!segments.empty() && segments.size() == inFile.segmentCount);
 
     const auto [lowest, highest] = std::ranges::minmax(segments);
@@ -198,20 +203,39 @@ std::vector<std::uint32_t> SegmentMap_RBTree::ListSegments(const EmbeddedFileRec
     return segments;
 }
 
-void SegmentMap_RBTree::Collect(std::uint32_t inTop, int inDepth,
-                                std::vector<std::uint32_t>& ioSegments) const {
-    if (inTop == kNone) {
-        return;
+void SegmentMap_RBTree::Collect(std::uint32_t inRoot, std::vector<std::uint32_t>& ioSegments) const {
+    // Opening a volume walks the trees of all its files, so the walk keeps its own path instead of recursing.
+    // Every node on the path lies deeper than the one below it, so the path is no longer than the depth.
+    struct Pending {
+        std::uint32_t segment;
+        std::uint32_t key;
+        std::uint32_t right;
+        int depth;
+    };
+    std::array<Pending, kMaxDepth> path;
+    std::size_t length = 0;
+    std::uint32_t top = inRoot;
+    int depth = 0;
+    for (;;) {
+        for (; top != kNone; ++depth) {
+            const RBTree_Node node = mFile.get_Node(top);
+            if (node.key == 0 && node.left == 0 && node.right == 0 && !node.isRed) {
+                ThrowInternalError(ERR_INTERNAL_SEGMENTMAP_CORRUPTED,
+                                   "Embedded file's tree corrupted: 0 node found");
+            }
+            CheckTree(depth < kMaxDepth);
+            path[length++] = {.segment = top, .key = node.key, .right = node.right, .depth = depth};
+            top = node.left;
+        }
+        if (length == 0) {
+            return;
+        }
+        const Pending& visited = path[--length];
+        CheckTree(visited.key == ioSegments.size() + 1);
+        ioSegments.push_back(visited.segment);
+        top = visited.right;
+        depth = visited.depth + 1;
     }
-    const RBTree_Node node = mFile.get_Node(inTop);
-    if (node.Pack() == 0) {
-        ThrowInternalError(ERR_INTERNAL_SEGMENTMAP_CORRUPTED, "Embedded file's tree corrupted: 0 node found");
-    }
-    CheckTree(inDepth < kMaxDepth);
-    Collect(node.left, inDepth + 1, ioSegments);
-    CheckTree(node.key == ioSegments.size() + 1);
-    ioSegments.push_back(inTop);
-    Collect(node.right, inDepth + 1, ioSegments);
 }
 
 /// Answers the black height of a subtree whose links are known to be sound.

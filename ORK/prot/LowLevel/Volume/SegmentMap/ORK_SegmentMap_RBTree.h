@@ -56,7 +56,7 @@ private:
     std::uint32_t PrepareRight(std::uint32_t inTop, bool inIsRoot);
     std::uint32_t BorrowFromLeft(std::uint32_t inTop);
 
-    void Collect(std::uint32_t inTop, int inDepth, std::vector<std::uint32_t>& ioSegments) const;
+    void Collect(std::uint32_t inRoot, std::vector<std::uint32_t>& ioSegments) const;
     int CheckColours(std::uint32_t inTop, int inDepth, Findings& ioFindings) const;
 
     SegmentMapFile mFile;
