@@ -34,4 +34,40 @@ std::unique_ptr<Item[]> MakeLargeBuffer(std::size_t inCount) {
     return items;
 }
 
+/// Gives a block of half a huge page or more whole huge pages of its own, so that filling it takes a fault or
+/// two instead of one for every small page. What the last huge page holds beyond the block is lost, at most
+/// as much as the block itself. Smaller blocks come from the heap.
+template <class Item>
+class LargeAllocator {
+public:
+    using value_type = Item;
+
+    LargeAllocator() noexcept = default;
+    template <class Other>
+    LargeAllocator(const LargeAllocator<Other>&) noexcept {}
+
+    Item* allocate(std::size_t inCount) {
+        const std::size_t size = inCount * sizeof(Item);
+        return IsLarge(size) ? static_cast<Item*>(AllocateHugePages(InHugePages(size)))
+                             : std::allocator<Item>().allocate(inCount);
+    }
+
+    void deallocate(Item* inItems, std::size_t inCount) noexcept {
+        const std::size_t size = inCount * sizeof(Item);
+        IsLarge(size) ? FreeHugePages(inItems, InHugePages(size))
+                      : std::allocator<Item>().deallocate(inItems, inCount);
+    }
+
+    template <class Other>
+    bool operator==(const LargeAllocator<Other>&) const noexcept {
+        return true;
+    }
+
+private:
+    static bool IsLarge(std::size_t inSize) { return inSize >= kHugePageSize / 2; }
+    static std::size_t InHugePages(std::size_t inSize) {
+        return (inSize + kHugePageSize - 1) / kHugePageSize * kHugePageSize;
+    }
+};
+
 }  // namespace ork

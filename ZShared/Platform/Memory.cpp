@@ -8,24 +8,27 @@
 
 namespace ork {
 
-void* AllocateHugePage() {
-    // Twice the size holds an aligned page, and the rest is given back.
-    std::size_t room = 2 * kHugePageSize;
-    void* page = mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (page == MAP_FAILED) {
+void* AllocateHugePages(std::size_t inSize) {
+    // One huge page more holds an aligned block, and the rest is given back.
+    std::size_t room = inSize + kHugePageSize;
+    void* block = mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) {
         throw std::bad_alloc();
     }
-    void* const start = page;
-    std::align(kHugePageSize, kHugePageSize, page, room);
-    if (page != start) {
-        munmap(start, 2 * kHugePageSize - room);
+    void* const start = block;
+    std::align(kHugePageSize, inSize, block, room);
+    if (block != start) {
+        munmap(start, inSize + kHugePageSize - room);
     }
-    munmap(static_cast<std::byte*>(page) + kHugePageSize, room - kHugePageSize);
-    return page;
+    if (room > inSize) {
+        munmap(static_cast<std::byte*>(block) + inSize, room - inSize);
+    }
+    madvise(block, inSize, MADV_HUGEPAGE);
+    return block;
 }
 
-void FreeHugePage(void* inPage) noexcept {
-    munmap(inPage, kHugePageSize);
+void FreeHugePages(void* inBlock, std::size_t inSize) noexcept {
+    munmap(inBlock, inSize);
 }
 
 void PreferHugePages(void* inBlock, std::size_t inSize) noexcept {

@@ -7,9 +7,10 @@ namespace ork {
 /// The memory that the system can map in one piece: one page fault, and one entry in the address cache.
 inline constexpr std::size_t kHugePageSize = 2 * 1024 * 1024;
 
-/// kHugePageSize bytes, aligned to that size, straight from the system. Throws std::bad_alloc.
-void* AllocateHugePage();
-void FreeHugePage(void* inPage) noexcept;
+/// inSize bytes, a multiple of kHugePageSize, aligned to that size and straight from the system, which is
+/// asked to map them in huge pages. Throws std::bad_alloc.
+void* AllocateHugePages(std::size_t inSize);
+void FreeHugePages(void* inBlock, std::size_t inSize) noexcept;
 
 /// Tells the system that all of a block is about to be used, so that it may map the block in huge pages.
 void PreferHugePages(void* inBlock, std::size_t inSize) noexcept;

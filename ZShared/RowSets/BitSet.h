@@ -3,6 +3,7 @@
 #include <bit>
 #include <vector>
 
+#include "ZShared/Containers/LargeVector.h"
 #include "ZShared/RowSets/I_RowSet.h"
 
 namespace ork {
@@ -99,7 +100,8 @@ private:
 
     RecID NextDifferentFrom(Word inBackground, RecID inAfter) const;
 
-    std::vector<Word> mWords;
+    // The set of a large table's records is read whole when the table is opened.
+    std::vector<Word, LargeAllocator<Word>> mWords;
     std::uint32_t mMaxValue = 0;
     std::uint32_t mCount = 0;
 };

@@ -94,6 +94,21 @@ TEST(BitSet, KeepsNothingAboveItsSize) {
     EXPECT_EQ(bits.NextBit_0(128), 130U);
 }
 
+TEST(BitSet, KeepsItsItemsWhenItsWordsMoveToHugePagesAndBack) {
+    BitSet bits;
+    std::set<RecID> model;
+    for (const std::uint32_t size : {1'000U, 9'000'000U, 17'000'000U, 40'000U, 12'000'000U}) {
+        bits.put_MaxValue(size);
+        std::erase_if(model, [&](RecID inRecID) { return inRecID > size; });
+        for (const RecID recID : {size / 3, size / 2, size}) {
+            bits.Append(recID);
+            model.insert(recID);
+        }
+        EXPECT_EQ(ItemsOf(bits), Items(model.begin(), model.end())) << size;
+        EXPECT_EQ(ItemsOf(*bits.Clone()), ItemsOf(bits)) << size;
+    }
+}
+
 TEST(ArraySet, KeepsOrderRepeatsAndZeros) {
     const ArraySet rows(Items{7, 0, 7, 2});
     EXPECT_EQ(ItemsOf(rows), (Items{7, 0, 7, 2}));

@@ -85,16 +85,14 @@ public:
 
 private:
     Slab& MakeSlab() {
-        void* memory = AllocateHugePage();
-        // Even the first: opening a large database fills much of it, and a fault for each of its pages costs
-        // more than clearing a huge page once.
-        PreferHugePages(memory, kHugePageSize);
-        return *new (memory) Slab;
+        // Huge even for the first: opening a large database fills much of it, and a fault for each of its
+        // pages costs more than clearing a huge page once.
+        return *new (AllocateHugePages(kHugePageSize)) Slab;
     }
 
     void DestroySlab(Slab& ioSlab) {
         ASAN_UNPOISON_MEMORY_REGION(&ioSlab, sizeof ioSlab);
-        FreeHugePage(&ioSlab);
+        FreeHugePages(&ioSlab, kHugePageSize);
     }
 
     void Link(Slab& ioSlab) {
