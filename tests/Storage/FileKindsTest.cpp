@@ -343,12 +343,21 @@ TEST_P(FileModelTest, VarCharFile) {
     for (int round = 0; round < 8; ++round) {
         model.resize(mDice.Below(4000));
         file->put_RecordCount(static_cast<std::uint32_t>(model.size()));
-        for (int step = 0; step < 500; ++step) {
-            const RecID recID = step % 3 == 0 ? model.size() + 1 : 1 + mDice.Below(model.size() + 5);
+        // Every other round writes in RecID order from time to time, as a refill of freed RecIDs does.
+        RecID ascending = 1;
+        for (int step = 0; step < 1000; ++step) {
+            ascending = ascending > model.size() ? 1 + mDice.Below(50) : ascending + 1 + mDice.Below(3);
+            const RecID recID = step % 3 == 0                     ? model.size() + 1
+                                : round % 2 == 1 && step % 8 != 1 ? ascending
+                                                                  : 1 + mDice.Below(model.size() + 5);
             const std::uint32_t kLengths[] = {0, mDice.Below(30), mDice.Below(30), mDice.Below(4089), 4088};
             model.resize(std::max<std::size_t>(model.size(), recID));
             model[recID - 1] = mDice.Bytes(kLengths[mDice.Below(5)]);
             file->WriteValue(recID, model[recID - 1].data(), SizeOf(model[recID - 1]));
+            if (mDice.Below(16) == 0) {
+                const RecID read = 1 + mDice.Below(model.size());
+                ASSERT_TRUE(ValueOf(*file, read) == model[read - 1]) << read;
+            }
         }
         Reopen(file, [this] { return OpenVarChars(); });
 
@@ -358,6 +367,65 @@ TEST_P(FileModelTest, VarCharFile) {
             ASSERT_TRUE(ValueOf(*file, recID) == model[recID - 1]) << recID;
         }
         EXPECT_EQ(ValueOf(*file, records.physicalCount + 1), "");
+    }
+}
+
+TEST_P(FileModelTest, VarCharValuesWrittenInRecIDOrderAreStoredAsIfWrittenOneByOne) {
+    // Written in RecID order, a page keeps room open after the value last written; written from the last
+    // RecID down, it never does. While every value fits its page, both must store the same bytes.
+    const auto open = [this](std::uint16_t inFile) {
+        return OpenFile<VarCharFile>(MakeFile(inFile), OpenFile(MakeFile(inFile + 1)));
+    };
+    auto upwards = open(1);
+    auto downwards = open(3);
+    std::vector<std::string> model(3000);
+    const auto write = [&](VarCharFile& ioFile, RecID inRecID) {
+        ioFile.WriteValue(inRecID, model[inRecID - 1].data(), SizeOf(model[inRecID - 1]));
+    };
+    for (RecID recID = 1; recID <= model.size(); ++recID) {
+        model[recID - 1] = mDice.Bytes(mDice.Below(12));
+        write(*upwards, recID);
+        write(*downwards, recID);
+    }
+    for (int round = 0; round < 6; ++round) {
+        // No value grows beyond its first length, so none leaves its page.
+        std::vector<std::string> next = model;
+        for (RecID recID = 1 + round % 2; recID <= model.size(); recID += 1 + mDice.Below(3)) {
+            next[recID - 1].resize(mDice.Below(next[recID - 1].size() + 1));
+        }
+        for (RecID recID = 1; recID <= model.size(); ++recID) {
+            if (next[recID - 1] != model[recID - 1]) {
+                model[recID - 1] = next[recID - 1];
+                write(*upwards, recID);
+            }
+            if (mDice.Below(40) == 0) {
+                const RecID read = 1 + mDice.Below(model.size());
+                ASSERT_TRUE(ValueOf(*upwards, read) == model[read - 1]) << read;
+            }
+            if (mDice.Below(400) == 0) {
+                upwards->Flush();
+            }
+        }
+        for (RecID recID = static_cast<RecID>(model.size()); recID > 0; --recID) {
+            write(*downwards, recID);
+        }
+        upwards->Flush();
+        downwards->Flush();
+        ASSERT_TRUE(ReadAll(*upwards) == ReadAll(*downwards)) << round;
+        // Refill the emptied values, longer than before, so that pages share and split.
+        for (RecID recID = 1; recID <= model.size(); ++recID) {
+            if (model[recID - 1].size() < 4) {
+                model[recID - 1] = mDice.Bytes(4 + mDice.Below(30));
+                write(*upwards, recID);
+                write(*downwards, recID);
+            }
+        }
+    }
+    Reopen(upwards, [&] { return open(1); });
+    const LiveRecords records{static_cast<std::uint32_t>(model.size()), [](RecID) { return true; }};
+    ASSERT_TRUE(upwards->DiagnoseValues(nullptr, EVerboseLevel::kNone, &records, 4088));
+    for (RecID recID = 1; recID <= model.size(); ++recID) {
+        ASSERT_TRUE(ValueOf(*upwards, recID) == model[recID - 1]) << recID;
     }
 }
 

@@ -22,10 +22,22 @@ VarCharFile::VarCharFile(smart_ptr<I_File> inFile, smart_ptr<LogicalFile_Imp> in
 }
 
 void VarCharFile::ForgetContent() {
+    // The pages' bytes are forgotten with the rest.
+    mRoom = 0;
     PageFile::ForgetContent();
     mPage.LeavePage();
     mFirstRecIDs.clear();
     mAreRefsLoaded = false;
+}
+
+void VarCharFile::Flush() {
+    CloseRoom();
+    PageFile::Flush();
+}
+
+bool VarCharFile::Diagnose_CatalogPages(I_OStream* outReport, EVerboseLevel inLevel) {
+    CloseRoom();
+    return PageFile::Diagnose_CatalogPages(outReport, inLevel);
 }
 
 // Finding pages
@@ -56,6 +68,7 @@ void VarCharFile::StoreRefsFrom(std::uint32_t inPage) {
 }
 
 void VarCharFile::GoToPage(std::uint32_t inPage) {
+    CloseRoom();
     if (!mPage.Load(inPage) || !get_CurrentPage().IsSound()) {
         mPage.LeavePage();
         VarCharPage::ThrowCorrupted();
@@ -102,6 +115,7 @@ VarCharPage VarCharFile::EditCurrentPage() {
 }
 
 void VarCharFile::AddPage(std::uint32_t inPage, RecID inFirstRecID) {
+    CloseRoom();
     mPage.LeavePage();
     MakeNewLogicalPage(inPage);
     mFirstRecIDs.insert(mFirstRecIDs.begin() + (inPage - 1), inFirstRecID);
@@ -145,6 +159,10 @@ std::uint32_t VarCharFile::WriteValue(RecID inRecID, const void* inBytes, std::u
         throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Var-char value longer than 4088 bytes");
     }
     const VarCharPage::Value value(static_cast<const std::uint8_t*>(inBytes), inLength);
+    if (mRoom != 0 && WriteBeforeRoom(inRecID, value)) {
+        return inLength;
+    }
+    CloseRoom();
 
     if (!IsOnCurrentPage(inRecID) && (get_LogicalPageCount() == 0 || !FindValue(inRecID))) {
         AppendValue(inRecID, value);
@@ -153,8 +171,45 @@ std::uint32_t VarCharFile::WriteValue(RecID inRecID, const void* inBytes, std::u
     while (!get_CurrentPage().CanReplaceValue(inRecID - mFirstRecID, inLength)) {
         SplitCurrentPage(inRecID, inLength);
     }
-    EditCurrentPage().ReplaceValue(inRecID - mFirstRecID, value);
+    ReplaceOnCurrentPage(inRecID - mFirstRecID, value);
     return inLength;
+}
+
+void VarCharFile::ReplaceOnCurrentPage(std::uint32_t inIndex, VarCharPage::Value inValue) {
+    VarCharPage page = EditCurrentPage();
+    const std::uint32_t number = mPage.get_LogicalNumber();
+    const bool isInOrder = number == mLastWritePage && inIndex > mLastWriteIndex;
+    mLastWritePage = number;
+    mLastWriteIndex = inIndex;
+    if (isInOrder && inValue.size() != page.get_Value(inIndex).size() && page.CanOpenRoomAfter(inIndex)) {
+        page.OpenRoomAfter(inIndex);
+        mRoomIndex = inIndex;
+        mRoom = page.ReplaceValueBeforeRoom(inIndex, inValue);
+        return;
+    }
+    page.ReplaceValue(inIndex, inValue);
+}
+
+bool VarCharFile::WriteBeforeRoom(RecID inRecID, VarCharPage::Value inValue) {
+    const std::uint32_t index = inRecID - mFirstRecID;
+    if (!IsOnCurrentPage(inRecID) || index < mRoomIndex) {
+        return false;
+    }
+    VarCharPage page = EditCurrentPage();
+    if (index > mRoomIndex) {
+        page.MoveRoom(mRoomIndex, index, mRoom);
+        mRoomIndex = index;
+    }
+    if (!page.FitsBeforeRoom(index, mRoom, static_cast<std::uint32_t>(inValue.size()))) {
+        return false;
+    }
+    mRoom = page.ReplaceValueBeforeRoom(index, inValue);
+    mLastWriteIndex = index;
+    return true;
+}
+
+void VarCharFile::CloseOpenRoom() {
+    EditCurrentPage().CloseRoom(mRoomIndex, std::exchange(mRoom, 0));
 }
 
 void VarCharFile::AppendValue(RecID inRecID, VarCharPage::Value inValue) {
@@ -236,6 +291,7 @@ std::uint32_t VarCharFile::get_RecordCount() {
 }
 
 void VarCharFile::put_RecordCount(std::uint32_t inCount) {
+    CloseRoom();
     const std::uint32_t count = get_RecordCount();
     if (inCount < count) {
         return RemoveValuesAfter(inCount);

@@ -32,6 +32,7 @@ public:
     /// The value in place, unaligned, valid until the file's next use. Empty for RecID 0 and past
     /// the last value; a file without any value fails with ERR_INTERNAL_VARCHAR_CORRUPTED.
     std::span<const std::uint8_t> ViewValue(RecID inRecID) {
+        CloseRoom();
         if (!IsOnCurrentPage(inRecID) && !FindValue(inRecID)) [[unlikely]] {
             return {};
         }
@@ -59,6 +60,11 @@ public:
     bool DiagnoseValues(I_OStream* outReport, EVerboseLevel inLevel, const LiveRecords* inRecords,
                         std::uint32_t inMaxLength);
 
+    void Flush() override;
+
+protected:
+    bool Diagnose_CatalogPages(I_OStream* outReport, EVerboseLevel inLevel) override;
+
 private:
     bool IsOnCurrentPage(RecID inRecID) const {
         return mPage.get_IsLoaded() && inRecID - mFirstRecID < get_CurrentPage().get_ItemCount();
@@ -82,6 +88,20 @@ private:
     /// to the next page, where they fit; the page that then holds the value becomes current.
     bool ShareWithNextPage(std::uint32_t inIndex, std::uint32_t inLength);
 
+    /// Replaces a value of the current page, which must fit, and opens the room after it when the values
+    /// of the page are being written in RecID order.
+    void ReplaceOnCurrentPage(std::uint32_t inIndex, VarCharPage::Value inValue);
+    /// False when the value is not at or after the open room of the current page or does not fit there.
+    bool WriteBeforeRoom(RecID inRecID, VarCharPage::Value inValue);
+    /// Leaves the current page in the stored form. Whatever else reads or changes a page, or lets it
+    /// reach the disk, calls it first.
+    void CloseRoom() {
+        if (mRoom != 0) [[unlikely]] {
+            CloseOpenRoom();
+        }
+    }
+    void CloseOpenRoom();
+
     const smart_ptr<LogicalFile_Imp> mRefFile;
 
     /// The RefFile's content, read at first need.
@@ -91,6 +111,14 @@ private:
     /// The current page, which is sound whenever one is loaded, and the RecID of its first value.
     Page mPage;
     RecID mFirstRecID = 0;
+
+    /// The bytes of room open on the current page after value mRoomIndex, 0 when none is.
+    std::uint32_t mRoom = 0;
+    std::uint32_t mRoomIndex = 0;
+
+    /// The last value replaced, by logical page and place, which tells writes in RecID order.
+    std::uint32_t mLastWritePage = 0;
+    std::uint32_t mLastWriteIndex = 0;
 };
 
 }  // namespace ork

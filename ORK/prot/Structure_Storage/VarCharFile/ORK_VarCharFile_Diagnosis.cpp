@@ -77,6 +77,7 @@ bool TryLoad(Page& ioPage, std::uint32_t inNumber) {
 }  // namespace
 
 void VarCharFile::ClearDeletedValues(const LiveRecords& inRecords, std::uint32_t inMaxLength) {
+    CloseRoom();
     LoadRefs();
     Page holder(*this);
     RecID expected = 1;
@@ -100,6 +101,7 @@ void VarCharFile::ClearDeletedValues(const LiveRecords& inRecords, std::uint32_t
 
 bool VarCharFile::DiagnoseValues(I_OStream* outReport, EVerboseLevel inLevel, const LiveRecords* inRecords,
                                  std::uint32_t inMaxLength) {
+    CloseRoom();
     Findings findings(outReport, inLevel, "VarCharFile");
     try {
         LoadRefs();

@@ -77,6 +77,39 @@ void VarCharPage::ShiftEntriesAfter(std::uint32_t inIndex, std::int32_t inDistan
     }
 }
 
+bool VarCharPage::CanOpenRoomAfter(std::uint32_t inIndex) const {
+    return inIndex + 1 < get_ItemCount() && get_FreeBytes() > 0 && AreEntriesInOrder();
+}
+
+void VarCharPage::OpenRoomAfter(std::uint32_t inIndex) {
+    const std::uint32_t room = get_FreeBytes();
+    const std::uint32_t start = get_Entry(inIndex + 1);
+    std::memmove(mBytes + start + room, mBytes + start, get_UsedBytes() - start);
+    ShiftEntriesAfter(inIndex, static_cast<std::int32_t>(room));
+}
+
+void VarCharPage::MoveRoom(std::uint32_t inFrom, std::uint32_t inTo, std::uint32_t inRoom) {
+    const std::uint32_t start = get_Entry(inFrom + 1);
+    std::memmove(mBytes + start - inRoom, mBytes + start, get_Entry(inTo + 1) - start);
+    for (std::uint32_t index = inFrom + 1; index <= inTo; ++index) {
+        put_Entry(index, get_Entry(index) - inRoom);
+    }
+}
+
+std::uint32_t VarCharPage::ReplaceValueBeforeRoom(std::uint32_t inIndex, Value inValue) {
+    const std::uint32_t start = get_Entry(inIndex);
+    CopyBytes(inValue, mBytes + start);
+    return get_Entry(inIndex + 1) - start - static_cast<std::uint32_t>(inValue.size());
+}
+
+void VarCharPage::CloseRoom(std::uint32_t inIndex, std::uint32_t inRoom) {
+    const std::uint32_t start = get_Entry(inIndex + 1);
+    const std::uint32_t end = get_UsedBytes();
+    std::memmove(mBytes + start - inRoom, mBytes + start, end - start);
+    ShiftEntriesAfter(inIndex, -static_cast<std::int32_t>(inRoom));
+    std::memset(mBytes + end - inRoom, 0, inRoom);
+}
+
 void VarCharPage::KeepFirstValues(std::uint32_t inCount) {
     const std::uint32_t end = get_CheckedEntry(inCount);
     std::memset(mBytes + end, 0, get_UsedBytes() - end);

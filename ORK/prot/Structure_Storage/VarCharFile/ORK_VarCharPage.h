@@ -77,6 +77,28 @@ public:
     /// The entries of both must be in order.
     void MoveValuesToFrontOf(VarCharPage& ioNext, std::uint32_t inIndex);
 
+    /// Room held open after one value, so that values written one after another in RecID order each move
+    /// only what lies between them instead of all that follows. While it is open the values after inIndex
+    /// lie inRoom bytes higher, their entries say where, and only these operations may be used on the page.
+    ///
+    /// True when the room can be opened after value inIndex: values follow, the page has free bytes, and the
+    /// entries are in order.
+    bool CanOpenRoomAfter(std::uint32_t inIndex) const;
+    /// Moves the values after inIndex up against the table, so that all the free bytes are the room.
+    void OpenRoomAfter(std::uint32_t inIndex);
+    /// Moves the room on from after inFrom to after inTo, a later value.
+    void MoveRoom(std::uint32_t inFrom, std::uint32_t inTo, std::uint32_t inRoom);
+    /// True when value inIndex, which the room follows, can take inLength bytes, as CanReplaceValue asks.
+    bool FitsBeforeRoom(std::uint32_t inIndex, std::uint32_t inRoom, std::uint32_t inLength) const {
+        return inLength <= ValueBeforeRoom(inIndex, inRoom).size() ||
+               inLength - ValueBeforeRoom(inIndex, inRoom).size() < inRoom;
+    }
+    /// Replaces value inIndex, which the room follows and which must fit; answers the room left.
+    std::uint32_t ReplaceValueBeforeRoom(std::uint32_t inIndex, Value inValue);
+    /// Puts the values after inIndex back in place and zeroes the room, which leaves the page as
+    /// ReplaceValue would have.
+    void CloseRoom(std::uint32_t inIndex, std::uint32_t inRoom);
+
     /// Reverses the bytes of the count and of the table, given the order that they are in now.
     void SwapBytes(bool inIsNative);
 
@@ -93,6 +115,9 @@ private:
     void put_ItemCount(std::uint32_t inCount);
     void put_Entry(std::uint32_t inIndex, std::uint32_t inOffset);
     void ShiftEntriesAfter(std::uint32_t inIndex, std::int32_t inDistance);
+    Value ValueBeforeRoom(std::uint32_t inIndex, std::uint32_t inRoom) const {
+        return {mBytes + get_Entry(inIndex), get_Entry(inIndex + 1) - inRoom - get_Entry(inIndex)};
+    }
 
     std::uint8_t* mBytes;
 };
