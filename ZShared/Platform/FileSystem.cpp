@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "ZShared/Errors/Exception.h"
 
@@ -69,7 +70,10 @@ public:
         ThrowFileError(mPath, error);
     }
 
-    ~PosixFile() override { ::close(mDescriptor); }
+    ~PosixFile() override {
+        JoinSyncAhead();
+        ::close(mDescriptor);
+    }
 
     std::size_t Read(void* outBuffer, std::uint64_t inPosition, std::size_t inCount) override {
         auto* bytes = static_cast<char*>(outBuffer);
@@ -111,6 +115,11 @@ public:
     }
 
     void Sync() override {
+        JoinSyncAhead();
+        // The error went to that sync, and the data it stood for may be lost.
+        if (mSyncAheadError != 0) {
+            ThrowFileError(mPath, mSyncAheadError);
+        }
         Call([&] { return ::fdatasync(mDescriptor); });
     }
 
@@ -118,6 +127,10 @@ public:
         // Only a hint: the written pages stay queued for the fdatasync, which reports what fails.
         ::sync_file_range(mDescriptor, static_cast<off_t>(inPosition), static_cast<off_t>(inCount),
                           SYNC_FILE_RANGE_WRITE);
+        mStartedSinceSyncAhead += inCount;
+        if (mStartedSinceSyncAhead >= kSyncAheadSize && !mIsSyncingAhead.load(std::memory_order_acquire)) {
+            SyncAhead();
+        }
     }
 
     void SyncAsFolder() {
@@ -150,8 +163,43 @@ private:
         return status;
     }
 
+    /// A hint alone gets the pages written, but the disk may still hold them in a cache of its own, which
+    /// only a sync empties; a long run of writes would leave all of that to the Sync that ends it. So
+    /// every so many hinted bytes a sync runs on a thread of its own, one at a time. It changes no order
+    /// of writes, and its failure is the next Sync's.
+    void SyncAhead() noexcept {
+        JoinSyncAhead();
+        mStartedSinceSyncAhead = 0;
+        mIsSyncingAhead.store(true, std::memory_order_relaxed);
+        try {
+            mSyncAhead = std::thread([this] {
+                if (RetryInterrupted([&] { return ::fdatasync(mDescriptor); }) == -1) {
+                    mSyncAheadError = errno;
+                }
+                mIsSyncingAhead.store(false, std::memory_order_release);
+            });
+        } catch (const std::system_error&) {
+            // Without a thread the Sync does it all.
+            mIsSyncingAhead.store(false, std::memory_order_relaxed);
+        }
+    }
+
+    void JoinSyncAhead() noexcept {
+        if (mSyncAhead.joinable()) {
+            mSyncAhead.join();
+        }
+    }
+
+    static constexpr std::uint64_t kSyncAheadSize = 8 * 1024 * 1024;
+
     std::string mPath;
     int mDescriptor;
+
+    std::thread mSyncAhead;
+    std::atomic<bool> mIsSyncingAhead = false;
+    /// Read only once the thread has been joined.
+    int mSyncAheadError = 0;
+    std::uint64_t mStartedSinceSyncAhead = 0;
 };
 
 int GetOpenFlags(EOpenMode inMode) {

@@ -75,6 +75,29 @@ TEST_F(FilesTest, DiskAndMemoryFilesAgreeWithAByteString) {
     CheckAgainstModel(*MakeRef<File_RAM>());
 }
 
+TEST_F(FilesTest, WritesKeepTheirOrderWhileSyncsRunAhead) {
+    // Enough hinted megabytes that syncs run on a thread of their own, with lengths changed beside them.
+    const auto file = MakeFile();
+    file->Create();
+    std::string model;
+    for (int step = 0; step < 30; ++step) {
+        const std::string bytes(1024 * 1024, static_cast<char>('a' + step % 26));
+        const std::uint64_t position = step % 7 == 6 ? model.size() / 2 : model.size();
+        Write(*file, position, bytes);
+        file->StartSync(position, bytes.size());
+        model.resize(std::max<std::size_t>(model.size(), position + bytes.size()));
+        model.replace(position, bytes.size(), bytes);
+        if (step % 10 == 9) {
+            file->put_Length(model.size() - 4096);
+            model.resize(model.size() - 4096);
+            file->Sync();
+        }
+    }
+    file->Close();
+    file->Open();
+    EXPECT_TRUE(Read(*file, 0, static_cast<std::uint32_t>(model.size() + 1)) == model);
+}
+
 TEST_F(FilesTest, PositionsHave64Bits) {
     constexpr std::uint64_t kFar = 5ull << 30;
     const auto file = MakeFile();
