@@ -36,16 +36,32 @@ private:
     std::vector<smart_ptr<Node_Explain>> mChildren;
 };
 
+/// A text for a step of the report. A literal is only measured when a step is recorded, as most runs record
+/// none.
+class ExplainText {
+public:
+    ExplainText() = default;
+    ExplainText(const char16_t* inLiteral) : mLiteral(inLiteral) {}
+    ExplainText(std::u16string_view inText) : mText(inText) {}
+    ExplainText(const String& inText) : mText(inText) {}
+
+    std::u16string_view get() const { return mLiteral ? std::u16string_view(mLiteral) : mText; }
+
+private:
+    const char16_t* mLiteral = nullptr;
+    std::u16string_view mText;
+};
+
 /// Records the rest of the scope as a step under ioParent. Without a parent it does and costs nothing.
 class StExplainItem : noncopyable {
 public:
-    StExplainItem(Node_Explain* ioParent, std::u16string_view inObjectKind, std::u16string_view inObjectName,
-                  std::u16string_view inAction) {
+    StExplainItem(Node_Explain* ioParent, ExplainText inObjectKind, ExplainText inObjectName,
+                  ExplainText inAction) {
         if (ioParent) {
             mItem = &ioParent->AddItem();
-            mItem->mObjectKind = inObjectKind;
-            mItem->mObjectName = inObjectName;
-            mItem->mAction = inAction;
+            mItem->mObjectKind = inObjectKind.get();
+            mItem->mObjectName = inObjectName.get();
+            mItem->mAction = inAction.get();
         }
     }
 
