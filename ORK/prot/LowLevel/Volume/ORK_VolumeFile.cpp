@@ -55,8 +55,11 @@ void VolumeFile::Write(std::span<const std::uint8_t> inBytes, std::uint64_t inOf
     if (Watch([&] { return mFile->Write(inBytes.data(), inOffset, size); }) != inBytes.size()) {
         throw xOSFileError(ERR_OS_FILE_EOF, mFile->get_Path());
     }
-    // So that the disk works while the rest is written, and the sync of the commit waits less.
-    mFile->StartSync(inOffset, size);
+    // So that the disk works while the rest is written, and the sync of the commit waits less. Nothing syncs
+    // a temporary volume, which is removed when it closes, so its pages need not go to the disk at all.
+    if (mNumber != EVolumeRole::kTemporary) {
+        mFile->StartSync(inOffset, size);
+    }
 }
 
 bool VolumeFile::NeedsImage(std::uint64_t inOffset) const {
