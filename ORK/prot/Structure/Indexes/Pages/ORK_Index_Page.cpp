@@ -158,7 +158,7 @@ std::uint32_t Index_Page_imp::BoundOnPage(const KeySearch& inSearch, EBound inBo
         return Bisect(stretch.first, stretch.end, isBefore);
     }
     const std::uint32_t bound = BisectPage(inSearch, inBound);
-    mSamples.Record(physicalPage, mKeys, mKeyStride, mValueCount);
+    mSamples.Record(physicalPage, mKeys, mKeyStride, mValueCount, mCachePage.get_PinPlace());
     return bound;
 }
 

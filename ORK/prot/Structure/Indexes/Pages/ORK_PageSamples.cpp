@@ -14,7 +14,7 @@ constexpr std::uint32_t kMinEntryCount = 32;
 PageSamples::PageSamples(std::size_t inKeySize) : mKeySize(inKeySize <= kMaxKeySize ? inKeySize : 0) {}
 
 void PageSamples::Record(std::uint32_t inPhysicalPage, const std::byte* inKeys, std::size_t inKeyStride,
-                         std::uint32_t inEntryCount) {
+                         std::uint32_t inEntryCount, const void* inPinPlace) {
     if (!get_IsOn() || inEntryCount < kMinEntryCount || inEntryCount > UINT16_MAX) {
         Forget(inPhysicalPage);
         return;
@@ -25,6 +25,7 @@ void PageSamples::Record(std::uint32_t inPhysicalPage, const std::byte* inKeys, 
     }
     Slot& slot = mSlots[inPhysicalPage];
     slot.keys = inKeys;
+    slot.pinPlace = inPinPlace;
     slot.entryCount = static_cast<std::uint16_t>(inEntryCount);
     slot.sampleCount = kSampleCount;
     std::byte* key = &mKeys[std::size_t{inPhysicalPage} * kSampleCount * mKeySize];

@@ -52,7 +52,7 @@ public:
 
     /// Lets the processor fetch the header and the stretch of a page that is about to be searched, from
     /// where its keys lay when the samples were taken; with inToEnd, all entries from the stretch on, which
-    /// a change moves.
+    /// a change moves. Also what the cache changes when it pins the page.
     template <class IsBefore>
     void Prefetch(std::uint32_t inPhysicalPage, std::size_t inKeyStride, IsBefore inIsBefore,
                   bool inToEnd) const {
@@ -66,15 +66,17 @@ public:
             inToEnd ? slot->entryCount - 1u : std::min(stretch.end, slot->entryCount - 1u);
         const std::byte* last = slot->keys + lastEntry * inKeyStride;
         __builtin_prefetch(slot->keys);
+        __builtin_prefetch(slot->pinPlace);
         for (const std::byte* line = first; line <= last; line += kLineSize) {
             __builtin_prefetch(line);
         }
         __builtin_prefetch(last);
     }
 
-    /// Takes the samples of a page, whose entries are inKeyStride bytes apart from inKeys on.
+    /// Takes the samples of a page, whose entries are inKeyStride bytes apart from inKeys on, and which the
+    /// cache pins at inPinPlace (Page::get_PinPlace).
     void Record(std::uint32_t inPhysicalPage, const std::byte* inKeys, std::size_t inKeyStride,
-                std::uint32_t inEntryCount);
+                std::uint32_t inEntryCount, const void* inPinPlace);
     void OnInserted(std::uint32_t inPhysicalPage, std::uint32_t inEntry, std::uint32_t inCount);
     void OnRemoved(std::uint32_t inPhysicalPage, std::uint32_t inFirst, std::uint32_t inEnd);
     void Forget(std::uint32_t inPhysicalPage);
@@ -85,8 +87,10 @@ private:
     static constexpr std::size_t kLineSize = 64;
 
     struct Slot {
-        /// Where the page's keys lay in memory: only ever prefetched, never read.
+        /// Where the page's keys and the cache's record of it lay in memory: only ever prefetched, never
+        /// read.
         const std::byte* keys = nullptr;
+        const void* pinPlace = nullptr;
         std::uint16_t entryCount = 0;
         /// 0 when the page has no samples.
         std::uint16_t sampleCount = 0;
