@@ -240,7 +240,7 @@ void VarCharFile::SplitCurrentPage(RecID inRecID, std::uint32_t inLength) {
     PageRef source = PinLogicalPage(number);
     source.MarkDirty();
     VarCharPage target = EditCurrentPage();
-    VarCharPage(source.get_Bytes()).MoveValuesTo(target, split);
+    VarCharPage(source.get_Bytes()).MoveValuesToFrontOf(target, split);
     if (index < split) {
         GoToPage(number);
     }

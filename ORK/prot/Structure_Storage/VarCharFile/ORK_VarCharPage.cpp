@@ -64,16 +64,21 @@ void VarCharPage::ReplaceValue(std::uint32_t inIndex, Value inValue) {
 }
 
 void VarCharPage::ShiftEntriesAfter(std::uint32_t inIndex, std::int32_t inDistance) {
-    // Four at a time: an entry stays within the page, so nothing carries into its neighbour.
+    AddToEntries(inIndex + 1, get_ItemCount() + 1, inDistance);
+}
+
+void VarCharPage::AddToEntries(std::uint32_t inFirst, std::uint32_t inEnd, std::int32_t inDistance) {
+    // Four at a time: an entry stays within the page and never falls below 0, so nothing carries into
+    // its neighbour or borrows from it.
     constexpr std::uint32_t kEntriesPerWord = sizeof(std::uint64_t) / kEntrySize;
     const std::uint64_t distances = static_cast<std::uint64_t>(inDistance) * 0x0001'0001'0001'0001;
-    std::uint32_t index = get_ItemCount();
-    for (; index >= inIndex + kEntriesPerWord; index -= kEntriesPerWord) {
-        std::uint8_t* word = mBytes + EntryOffset(index);
+    std::uint32_t index = inEnd;
+    for (; index >= inFirst + kEntriesPerWord; index -= kEntriesPerWord) {
+        std::uint8_t* word = mBytes + EntryOffset(index - 1);
         StoreNumber<std::uint64_t>(word, LoadNumber<std::uint64_t>(word, false) + distances);
     }
-    for (; index > inIndex; --index) {
-        put_Entry(index, get_Entry(index) + inDistance);
+    for (; index > inFirst; --index) {
+        put_Entry(index - 1, get_Entry(index - 1) + inDistance);
     }
 }
 
@@ -126,13 +131,6 @@ std::uint32_t VarCharPage::ChooseSplit(std::uint32_t inIndex, std::uint32_t inLe
     return split;
 }
 
-void VarCharPage::MoveValuesTo(VarCharPage& outPage, std::uint32_t inIndex) {
-    for (std::uint32_t index = inIndex; index < get_ItemCount(); ++index) {
-        outPage.AppendValue(get_Value(index));
-    }
-    KeepFirstValues(inIndex);
-}
-
 std::uint32_t VarCharPage::ChooseShare(const VarCharPage& inNext, std::uint32_t inIndex,
                                        std::uint32_t inLength) const {
     const std::uint32_t growth = inLength - static_cast<std::uint32_t>(get_Value(inIndex).size());
@@ -162,14 +160,16 @@ void VarCharPage::MoveValuesToFrontOf(VarCharPage& ioNext, std::uint32_t inIndex
 
     std::memmove(ioNext.mBytes + moved, ioNext.mBytes, ioNext.get_UsedBytes());
     std::memcpy(ioNext.mBytes, mBytes + start, moved);
-    // From the last entry down, so that each is read before an entry moved below it can cover it.
-    for (std::uint32_t index = nextCount; index > 0; --index) {
-        ioNext.put_Entry(index + movedCount, ioNext.get_Entry(index) + moved);
-    }
-    for (std::uint32_t index = 1; index <= movedCount; ++index) {
-        ioNext.put_Entry(index, get_Entry(inIndex + index) - start);
-    }
+    // The table grows downwards, so entries 1 to n of a page lie below the bytes of entry 0, highest
+    // first.
+    const auto entriesOf = [](std::uint32_t inCount) { return inCount * kEntrySize; };
+    std::memmove(ioNext.mBytes + EntryOffset(nextCount + movedCount), ioNext.mBytes + EntryOffset(nextCount),
+                 entriesOf(nextCount));
+    std::memcpy(ioNext.mBytes + EntryOffset(movedCount), mBytes + EntryOffset(get_ItemCount()),
+                entriesOf(movedCount));
     ioNext.put_ItemCount(nextCount + movedCount);
+    ioNext.AddToEntries(1, movedCount + 1, -static_cast<std::int32_t>(start));
+    ioNext.AddToEntries(movedCount + 1, nextCount + movedCount + 1, static_cast<std::int32_t>(moved));
     KeepFirstValues(inIndex);
 }
 

@@ -66,15 +66,12 @@ public:
     /// at least two values, and both halves will hold at least one.
     std::uint32_t ChooseSplit(std::uint32_t inIndex, std::uint32_t inLength) const;
 
-    /// Moves the values from inIndex on to an empty page. The entries must be in order.
-    void MoveValuesTo(VarCharPage& outPage, std::uint32_t inIndex);
-
     /// The first of the values to move to the front of inNext, a sound page, so that value inIndex can grow
     /// to inLength where it then lies: the values after it, else it and those; 0 when neither fits.
     std::uint32_t ChooseShare(const VarCharPage& inNext, std::uint32_t inIndex, std::uint32_t inLength) const;
 
-    /// Moves the values from inIndex on to the front of ioNext, a sound page that has room for them.
-    /// The entries of both must be in order.
+    /// Moves the values from inIndex on to the front of ioNext, a sound page that has room for them, or
+    /// an empty one. The entries of both must be in order.
     void MoveValuesToFrontOf(VarCharPage& ioNext, std::uint32_t inIndex);
 
     /// Room held open after one value, so that values written one after another in RecID order each move
@@ -115,6 +112,8 @@ private:
     void put_ItemCount(std::uint32_t inCount);
     void put_Entry(std::uint32_t inIndex, std::uint32_t inOffset);
     void ShiftEntriesAfter(std::uint32_t inIndex, std::int32_t inDistance);
+    /// Adds inDistance to entries inFirst up to but not including inEnd.
+    void AddToEntries(std::uint32_t inFirst, std::uint32_t inEnd, std::int32_t inDistance);
     Value ValueBeforeRoom(std::uint32_t inIndex, std::uint32_t inRoom) const {
         return {mBytes + get_Entry(inIndex), get_Entry(inIndex + 1) - inRoom - get_Entry(inIndex)};
     }
