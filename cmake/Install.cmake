@@ -3,8 +3,15 @@
 include(CMakePackageConfigHelpers)
 
 file(RELATIVE_PATH libraries_from_programs ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
-set_target_properties(ZKernel PROPERTIES INSTALL_RPATH $ORIGIN)
+set_target_properties(ZKernel PROPERTIES INSTALL_RPATH $ORIGIN BUILD_WITH_INSTALL_RPATH ON)
 set_target_properties(quillfern-sql PROPERTIES INSTALL_RPATH $ORIGIN/${libraries_from_programs})
+# A path that installing rewrites is padded with empty entries, and the loader takes an empty entry for the
+# current folder: it would look for every library there first, and load one that was put there. Where the
+# build tree has the installed layout, it uses the installed path as it stands.
+file(RELATIVE_PATH libraries_from_built_programs ${CMAKE_RUNTIME_OUTPUT_DIRECTORY} ${CMAKE_LIBRARY_OUTPUT_DIRECTORY})
+if(libraries_from_built_programs STREQUAL libraries_from_programs)
+    set_target_properties(quillfern-sql PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
+endif()
 install(TARGETS ZShared ZKernel quillfern-sql EXPORT Quillfern)
 
 install(DIRECTORY ZShared DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/Quillfern
