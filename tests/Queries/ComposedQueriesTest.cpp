@@ -137,5 +137,20 @@ TEST_F(ComposedQueriesTest, AFailedStatementThroughAViewLeavesNoTriggerOnItsRows
     view.RemoveInsteadOfTrigger(*trigger);
 }
 
+TEST_F(ComposedQueriesTest, APreparedStatementThroughAViewFindsTheRowsOfEachRun) {
+    Execute("CREATE VIEW w AS SELECT * FROM b");
+    I_View& view = *mDatabase->FindView("w");
+    const auto trigger = MakeRef<FailingUpdateTrigger>(0);
+    view.CheckInsteadOfTrigger(*trigger);
+    view.AddInsteadOfTrigger(*trigger);
+    for (const auto& [id, fired] : {std::pair{1, 1u}, {3, 0u}, {2, 1u}, {2, 1u}, {1, 1u}}) {
+        trigger->mFiredCount = 0;
+        Execute("UPDATE w SET y = 0 WHERE id = ? OR id = ? + 10",
+                Binds({CreateValueLLong(id), CreateValueLLong(id)}));
+        EXPECT_EQ(trigger->mFiredCount, fired) << id;
+    }
+    view.RemoveInsteadOfTrigger(*trigger);
+}
+
 }  // namespace
 }  // namespace ork::test

@@ -51,8 +51,12 @@ I_TableEx& Node_Table_NonJoin::LoadTable(SqlEnvironment& ioEnvironment, Node_Exp
 
 SourceRows Node_Table_NonJoin::SelectRows(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) {
     I_TableEx& table = LoadTable(ioEnvironment, ioExplain);
-    return mWhere ? SourceRows(table, Query(table, *mWhere, &mKeptPlan).Resolve(ioExplain))
-                  : SourceRows(table);
+    if (!mWhere) {
+        return SourceRows(table);
+    }
+    // The rows of a query or a WITH query are made anew for each run, and so may their columns be.
+    KeptPlan* kept = mQuery || mWith ? nullptr : &mKeptPlan;
+    return SourceRows(table, Query(table, *mWhere, kept).Resolve(ioExplain));
 }
 
 bool Node_Table_NonJoin::HasRows(SqlEnvironment& ioEnvironment) {

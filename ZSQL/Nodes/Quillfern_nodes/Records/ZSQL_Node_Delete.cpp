@@ -27,6 +27,8 @@ Node_DeleteSearched::Node_DeleteSearched(String inTargetName, smart_ptr<ENode_Pr
     : Cloneable(std::move(inTargetName), kDeleteSearched), mCondition(std::move(inCondition)) {}
 
 void Node_DeleteSearched::BindToTable(SqlEnvironment& ioEnvironment, I_TableEx& ioTable) {
+    // The condition is resolved anew, against a table that may be another.
+    mKeptPlan.Drop();
     ioEnvironment.mTables.push_back({&ioTable});
     CheckIsRowExpression(*mCondition);
     mCondition->Resolve(ioEnvironment);

@@ -50,6 +50,8 @@ void Node_Update::ResetSql() {
 }
 
 void Node_Update::BindToTable(SqlEnvironment& ioEnvironment, I_TableEx& ioTable) {
+    // The condition is resolved anew, against a table that may be another.
+    mKeptPlan.Drop();
     ioEnvironment.mTables.push_back({&ioTable});
     mSetClauses.Resolve(ioEnvironment, ioTable);
     if (mCondition) {
