@@ -1,5 +1,6 @@
 #include <atomic>
 #include <functional>
+#include <latch>
 #include <random>
 #include <thread>
 
@@ -104,11 +105,18 @@ TEST_F(SortTest, ParallelSortSortsOnTheCallingThreadWhereTasksCannotHelp) {
         const StValue noManager(gTaskManager, nullptr);
         sortOnThisThread();
     }
-    // A worker that waited for tasks of its own could leave none to run them.
-    ShareOutSortParts(1, [&](std::size_t) {
-        EXPECT_TRUE(gIsThisZKernelThread);
-        sortOnThisThread();
+    // A worker that waited for tasks of its own could leave none to run them. Two parts that wait for each
+    // other are taken by two threads, the calling one and a worker.
+    std::latch bothTaken(2);
+    std::atomic<int> sortsOnWorkers = 0;
+    ShareOutSortParts(2, [&](std::size_t) {
+        bothTaken.arrive_and_wait();
+        if (gIsThisZKernelThread) {
+            sortOnThisThread();
+            ++sortsOnWorkers;
+        }
     });
+    EXPECT_EQ(sortsOnWorkers, 1);
 }
 
 TEST_F(SortTest, ParallelSortPassesOnTheFailureOfATask) {

@@ -31,7 +31,8 @@ public:
 /// Null unless the kernel is started.
 extern smart_ptr<I_TaskManager> gTaskManager;
 
-/// From how many items a sort uses threads, and how often it splits its work in two.
+/// From how many items a sort uses threads, and how often it doubles the tasks that share its work: there are
+/// 2 << gQSort_MaxRecursionLevels of them, at most 128, and none at 0, where it sorts on the calling thread.
 /// A new task manager sets both from its number of threads.
 extern std::uint64_t gQSort_ItemsToUseThreads;
 extern std::uint32_t gQSort_MaxRecursionLevels;

@@ -55,13 +55,14 @@ void ShareOutSortParts(std::size_t inCount, const std::function<void(std::size_t
     const smart_ptr<ResourceMonitor> monitor = MakeRef<ResourceMonitor>();
     {
         const StOnExit wait([&] { monitor->Wait(); });
-        for (std::size_t task = 0; task < std::min(inCount, CountSortTasks()); ++task) {
+        // The calling thread takes parts too: it would only wait otherwise, and so it does what the tasks
+        // that a stopping manager drops, or that a host cancels, leave behind.
+        for (std::size_t task = 1; task < std::min(inCount, CountSortTasks()); ++task) {
             gTaskManager->AddTask(MakeRef<task_qsort_mt>(monitor, work));
         }
+        work();
     }
     monitor->RethrowFirstError();
-    // A manager that is stopping drops tasks, and a host may cancel them: what they left is done here.
-    work();
 }
 
 }  // namespace ork
