@@ -212,10 +212,7 @@ PNodePtr FieldSearchBuilder::SearchFor(I_FieldEx& inField, ValueCondition inCond
                                        ConditionReader inReread) const {
     // The search reads what it asks for from where a renewal puts it.
     const auto asked = std::make_shared<ValueCondition>(std::move(inCondition));
-    PNode_Field::Renewal renewal;
-    if (inReread) {
-        renewal = [asked, reread = std::move(inReread)] { return reread(*asked); };
-    }
+    PNode_Field::Renewal renewal = [asked, reread = std::move(inReread)] { return reread(*asked); };
     const auto& [values, ranges] = *asked;
     if (values.size() == 1 && ranges.empty()) {
         return std::make_unique<PNode_Field>(

@@ -45,9 +45,9 @@ public:
     /// the constants say at each run. It gives as many values and ranges as it gave the first time.
     using ConditionReader = std::function<bool(ValueCondition& ioCondition)>;
 
-    /// One search for the records that hold any of the values or lie in any of the ranges. Without
-    /// inReread, a plan with the search cannot be kept.
-    PNodePtr SearchFor(I_FieldEx& inField, ValueCondition inCondition, ConditionReader inReread = {}) const;
+    /// One search for the records that hold any of the values or lie in any of the ranges, which inReread
+    /// reads again for each run of a kept plan.
+    PNodePtr SearchFor(I_FieldEx& inField, ValueCondition inCondition, ConditionReader inReread) const;
 
 private:
     /// The search on an operand's field, before it is negated or mapped back through links.
