@@ -46,9 +46,12 @@ public:
             std::clamp<std::size_t>(inRanges, 2, std::max<std::size_t>(2, std::bit_floor(inCount)));
         std::vector<Item> samples(ranges * kSamplesPerRange);
         // A fixed sequence, so that the same items always come out in the same order.
+        constexpr std::uint64_t kMultiplier = 6364136223846793005U;
+        constexpr std::uint64_t kIncrement = 1442695040888963407U;
         std::uint64_t state = inCount;
         for (Item& sample : samples) {
-            state = state * 6364136223846793005U + 1442695040888963407U;
+            state = state * kMultiplier + kIncrement;
+            // The low bits of such a sequence repeat soon.
             sample = inItems[(state >> 16) % inCount];
         }
         std::sort(samples.begin(), samples.end(), mLess);
