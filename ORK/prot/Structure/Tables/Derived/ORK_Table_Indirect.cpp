@@ -59,7 +59,7 @@ I_FieldEx* Table_Indirect::AddField(I_FieldEx& inField, const String& inAlias,
         column->put_Name(inAlias);
     }
     if (auto* mirror = dynamic_cast<MirrorField*>(column.get())) {
-        mShownFields.push_back({mirror, column->get_Name()});
+        mShownFields.push_back({mirror, column->get_RenameCount()});
     }
     return column.get();
 }
@@ -224,7 +224,7 @@ void Table_Indirect::PutAside() {
 bool Table_Indirect::Renew(const I_TableEx& inBase) {
     const auto isAsMade = [](const smart_ptr<I_FieldEx>& inColumn, const ShownField& inShown) {
         return inColumn == inShown.column && inShown.column->get_IsAsMade() &&
-               inShown.column->get_Name() == inShown.name;
+               inShown.column->get_RenameCount() == inShown.renameCount;
     };
     // A temporary table made meanwhile would give a new table another ID.
     const bool isUnchanged = get_RefCount() == 1 && !mIsHandedOut && get_ShowsFieldsOnly() &&

@@ -127,7 +127,7 @@ public:
 private:
     struct ShownField {
         MirrorField* column;
-        String name;
+        std::uint32_t renameCount;  ///< The column's, once AddField had named it.
     };
 
     void Install(smart_ptr<I_RowSet> inRecords);
@@ -149,7 +149,7 @@ private:
     Table_Join* mJoin;
     I_EncryptableEx* mRootEncryption;
     TableStorage_ArraySet& mSelection;
-    /// The columns that AddField made, in their order, with the names it gave them.
+    /// The columns that AddField made, in their order, and how often each had been named when it was done.
     std::vector<ShownField> mShownFields;
     bool mIsHandedOut = false;
 };

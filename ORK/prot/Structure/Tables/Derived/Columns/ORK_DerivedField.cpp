@@ -109,6 +109,7 @@ void DerivedField::put_Name(const String& inName) {
         record->RenameField(*this, inName);
     }
     mName = inName;
+    ++mRenameCount;
 }
 
 String DerivedField::get_TypeString(const char*) const {

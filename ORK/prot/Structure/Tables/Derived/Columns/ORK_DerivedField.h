@@ -45,6 +45,9 @@ public:
     /// changed the column since it was made, its name aside.
     bool get_IsAsMade() const;
 
+    /// How many times the column has been named since it was made.
+    std::uint32_t get_RenameCount() const { return mRenameCount; }
+
     // Identity and attributes (ORK_DerivedField.cpp)
 
     std::uint16_t get_ID() const final { return mID; }
@@ -281,6 +284,7 @@ private:
     std::uint16_t mID = 0;
     std::uint16_t mColumnIndex = 0;
     std::uint16_t mQuality = 0;
+    std::uint32_t mRenameCount = 0;
     bool mIsChanged = false;
     bool mIsNullableForced = false;
 };
