@@ -35,10 +35,14 @@ Function* FindSystemFunction(const char* inLibrary, const char* inSymbol) {
     return reinterpret_cast<Function*>(FindSystemSymbol(inLibrary, inSymbol));
 }
 
+#define ORK_SYSTEM_FUNCTION_NAME(name) #name
+
 /// Declares a member that points to the C function `name` of a library, found when the object is made. A
-/// struct of such members is reached through SystemFunctions.
+/// struct of such members is reached through SystemFunctions. When a header makes `name` a macro for the
+/// library's versioned name, the member and the symbol looked up both take that name.
 #define ORK_SYSTEM_FUNCTION(library, name) \
-    decltype(&::name) name = ::ork::FindSystemFunction<decltype(::name)>(library, #name)
+    decltype(&::name) name =               \
+        ::ork::FindSystemFunction<decltype(::name)>(library, ORK_SYSTEM_FUNCTION_NAME(name))
 
 /// The one object of Functions, a struct of ORK_SYSTEM_FUNCTION members, made at its first use: the first
 /// call that needs the library loads it, and a failed load is tried again at the next call.

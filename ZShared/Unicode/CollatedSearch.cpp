@@ -1,7 +1,5 @@
 #include "ZShared/Unicode/CollatedSearch.h"
 
-#include <unicode/usearch.h>
-
 #include <algorithm>
 
 #include "ZShared/Unicode/Collator_ICU.h"
@@ -30,7 +28,7 @@ int FindAscii(std::u16string_view inText, std::u16string_view inPattern, bool in
 struct CollatedSearch::IcuSearch {
     /// ICU keeps a pointer into it.
     String pattern;
-    IcuHandle<UStringSearch, usearch_close> handle;
+    IcuI18nHandle<UStringSearch, &IcuI18nFunctions::usearch_close> handle;
 };
 
 // ICU's search pays no heed to the case level, so the strength alone tells whether case counts.
@@ -56,19 +54,21 @@ int CollatedSearch::FindWithIcu(std::u16string_view inText, std::u16string_view 
         mIcuSearch = std::make_unique<IcuSearch>();
     }
     auto& [pattern, handle] = *mIcuSearch;
+    const IcuI18nFunctions& icu = IcuI18n();
     UErrorCode status = U_ZERO_ERROR;
     if (!handle) {
         pattern = inPattern;
-        handle.reset(usearch_openFromCollator(IcuText(pattern), IcuLength(pattern), IcuText(inText),
-                                              IcuLength(inText), mCollator.get_Handle(), nullptr, &status));
+        handle.reset(icu.usearch_openFromCollator(IcuText(pattern), IcuLength(pattern), IcuText(inText),
+                                                  IcuLength(inText), mCollator.get_Handle(), nullptr,
+                                                  &status));
     } else {
-        usearch_setText(handle.get(), IcuText(inText), IcuLength(inText), &status);
+        icu.usearch_setText(handle.get(), IcuText(inText), IcuLength(inText), &status);
     }
     if (pattern.view() != inPattern) {
         pattern = inPattern;
-        usearch_setPattern(handle.get(), IcuText(pattern), IcuLength(pattern), &status);
+        icu.usearch_setPattern(handle.get(), IcuText(pattern), IcuLength(pattern), &status);
     }
-    return U_SUCCESS(status) ? usearch_first(handle.get(), &status) : kNotFound;
+    return U_SUCCESS(status) ? icu.usearch_first(handle.get(), &status) : kNotFound;
 }
 
 }  // namespace ork

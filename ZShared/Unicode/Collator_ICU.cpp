@@ -61,17 +61,18 @@ Collator_ICU::Handle Checked(UCollator* inHandle, UErrorCode inStatus) {
 
 Collator_ICU::Handle OpenCollator(const char* inLocale) {
     UErrorCode status = U_ZERO_ERROR;
-    UCollator* handle = ucol_open(inLocale, &status);
+    const IcuI18nFunctions& icu = IcuI18n();
+    UCollator* handle = icu.ucol_open(inLocale, &status);
     if (U_FAILURE(status)) {
         status = U_ZERO_ERROR;
-        handle = ucol_open("", &status);
+        handle = icu.ucol_open("", &status);
     }
     return Checked(handle, status);
 }
 
 std::u16string_view GetRules(const UCollator* inHandle) {
     std::int32_t length = 0;
-    const char16_t* rules = ucol_getRules(inHandle, &length);
+    const char16_t* rules = IcuI18n().ucol_getRules(inHandle, &length);
     return {rules, static_cast<std::size_t>(length)};
 }
 
@@ -87,11 +88,12 @@ bool Collator_ICU::DetectPlainAscii() const {
         get_Attribute(EColAttribute::kAlternateHandling) != EColAttributeValue::kNonIgnorable) {
         return false;
     }
+    const IcuI18nFunctions& icu = IcuI18n();
     UErrorCode status = U_ZERO_ERROR;
-    if (ucol_getReorderCodes(mHandle.get(), nullptr, 0, &status) != 0) {
+    if (icu.ucol_getReorderCodes(mHandle.get(), nullptr, 0, &status) != 0) {
         return false;
     }
-    const IcuHandle<USet, uset_close> tailored(ucol_getTailoredSet(mHandle.get(), &status));
+    const IcuHandle<USet, uset_close> tailored(icu.ucol_getTailoredSet(mHandle.get(), &status));
     return U_SUCCESS(status) && uset_isEmpty(tailored.get());
 }
 
@@ -101,7 +103,7 @@ EColAttributeValue Collator_ICU::get_Attribute(EColAttribute inAttribute) const 
     }
     UErrorCode status = U_ZERO_ERROR;
     const auto attribute = static_cast<UColAttribute>(inAttribute);
-    return static_cast<EColAttributeValue>(ucol_getAttribute(mHandle.get(), attribute, &status));
+    return static_cast<EColAttributeValue>(IcuI18n().ucol_getAttribute(mHandle.get(), attribute, &status));
 }
 
 bool Collator_ICU::put_Attribute(EColAttribute inAttribute, EColAttributeValue inValue) {
@@ -110,8 +112,8 @@ bool Collator_ICU::put_Attribute(EColAttribute inAttribute, EColAttributeValue i
         return false;
     }
     UErrorCode status = U_ZERO_ERROR;
-    ucol_setAttribute(mHandle.get(), static_cast<UColAttribute>(inAttribute),
-                      static_cast<UColAttributeValue>(inValue), &status);
+    IcuI18n().ucol_setAttribute(mHandle.get(), static_cast<UColAttribute>(inAttribute),
+                                static_cast<UColAttributeValue>(inValue), &status);
     if (inAttribute == EColAttribute::kNumericCollation || inAttribute == EColAttribute::kAlternateHandling) {
         mHasPlainAscii = DetectPlainAscii();
     }
@@ -130,15 +132,16 @@ int Collator_ICU::Compare(std::u16string_view inLeft, std::u16string_view inRigh
     if (const int order = mHasPlainAscii ? CompareAsciiPrimaries(inLeft, inRight, common) : 0) {
         return order;
     }
-    return ucol_strcoll(mHandle.get(), IcuText(inLeft), IcuLength(inLeft), IcuText(inRight),
-                        IcuLength(inRight));
+    return IcuI18n().ucol_strcoll(mHandle.get(), IcuText(inLeft), IcuLength(inLeft), IcuText(inRight),
+                                  IcuLength(inRight));
 }
 
 void Collator_ICU::AppendSortKey(std::u16string_view inText, std::vector<std::uint8_t>& ioKey) const {
     const std::size_t start = ioKey.size();
     const auto write = [&](std::int32_t inCapacity) {
         ioKey.resize(start + inCapacity);
-        return ucol_getSortKey(mHandle.get(), IcuText(inText), IcuLength(inText), &ioKey[start], inCapacity);
+        return IcuI18n().ucol_getSortKey(mHandle.get(), IcuText(inText), IcuLength(inText), &ioKey[start],
+                                         inCapacity);
     };
     const std::int32_t guess = 2 * IcuLength(inText) + 16;
     const std::int32_t size = write(guess);
@@ -167,7 +170,7 @@ bool Collator_ICU::IsEqual(const I_Collator* inOther) const {
 
 std::unique_ptr<I_Collator> Collator_ICU::Clone() const {
     UErrorCode status = U_ZERO_ERROR;
-    UCollator* copy = ucol_clone(mHandle.get(), &status);
+    UCollator* copy = IcuI18n().ucol_clone(mHandle.get(), &status);
     return std::make_unique<Collator_ICU>(Checked(copy, status));
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <unicode/ucol.h>
-
 #include "ZShared/Unicode/I_Collator.h"
+#include "ZShared/Unicode/IcuI18nFunctions.h"
 #include "ZShared/Unicode/IcuSupport.h"
 
 namespace ork {
@@ -10,7 +9,7 @@ namespace ork {
 /// The collator that locales make.
 class Collator_ICU final : public I_Collator {
 public:
-    using Handle = IcuHandle<UCollator, ucol_close>;
+    using Handle = IcuI18nHandle<UCollator, &IcuI18nFunctions::ucol_close>;
 
     /// A locale that ICU cannot make sense of gives the root collation.
     explicit Collator_ICU(const char* inLocale);

@@ -1,13 +1,10 @@
-#include <unicode/ucal.h>
-#include <unicode/udat.h>
-#include <unicode/unum.h>
-
 #include <algorithm>
 
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Objects/ForeignPlugin.h"
 #include "ZShared/Unicode/I_Localizable.h"
 #include "ZShared/Unicode/I_ValueFormater.h"
+#include "ZShared/Unicode/IcuI18nFunctions.h"
 #include "ZShared/Unicode/IcuSupport.h"
 
 namespace ork {
@@ -73,10 +70,10 @@ public:
     void Init(const String* inPattern, EFormat inKind, const String* inLocale) override;
 
     String FormatInt64(std::int64_t inNumber) override {
-        return RunFormat(unum_formatInt64, Required(mFormats.number), inNumber);
+        return RunFormat(IcuI18n().unum_formatInt64, Required(mFormats.number), inNumber);
     }
     String FormatDouble(double inNumber) override {
-        return RunFormat(unum_formatDouble, Required(mFormats.number), inNumber);
+        return RunFormat(IcuI18n().unum_formatDouble, Required(mFormats.number), inNumber);
     }
     String FormatDate(DateEncoded inDate) override {
         return FormatInstant(mFormats.date, DecodeDate(inDate), {});
@@ -90,11 +87,11 @@ public:
     }
 
 private:
-    using DateFormat = IcuHandle<UDateFormat, udat_close>;
+    using DateFormat = IcuI18nHandle<UDateFormat, &IcuI18nFunctions::udat_close>;
 
     struct Formats {
-        IcuHandle<UNumberFormat, unum_close> number;
-        IcuHandle<UCalendar, ucal_close> calendar;
+        IcuI18nHandle<UNumberFormat, &IcuI18nFunctions::unum_close> number;
+        IcuI18nHandle<UCalendar, &IcuI18nFunctions::ucal_close> calendar;
         DateFormat date;
         DateFormat time;
         DateFormat dateTime;
@@ -135,20 +132,21 @@ void ValueFormater::Init(const String* inPattern, EFormat inKind, const String* 
 void ValueFormater::OpenNumberFormat(UNumberFormatStyle inStyle, const Request& inRequest) {
     const bool followsPattern = inStyle == UNUM_DECIMAL && !inRequest.pattern.empty();
     UErrorCode status = U_ZERO_ERROR;
-    mFormats.number.reset(unum_open(followsPattern ? UNUM_PATTERN_DECIMAL : inStyle, inRequest.pattern.data(),
-                                    IcuLength(inRequest.pattern), inRequest.locale.c_str(), nullptr,
-                                    &status));
+    mFormats.number.reset(IcuI18n().unum_open(followsPattern ? UNUM_PATTERN_DECIMAL : inStyle,
+                                              inRequest.pattern.data(), IcuLength(inRequest.pattern),
+                                              inRequest.locale.c_str(), nullptr, &status));
     CheckStatus(status, inRequest.givenLocale);
 }
 
 void ValueFormater::OpenDateFormats(UDateFormatStyle inStyle, const Request& inRequest) {
+    const IcuI18nFunctions& icu = IcuI18n();
     UErrorCode status = U_ZERO_ERROR;
-    mFormats.calendar.reset(ucal_open(nullptr, 0, inRequest.locale.c_str(), UCAL_GREGORIAN, &status));
+    mFormats.calendar.reset(icu.ucal_open(nullptr, 0, inRequest.locale.c_str(), UCAL_GREGORIAN, &status));
     CheckStatus(status);
 
     const auto open = [&](UDateFormatStyle inTimeStyle, UDateFormatStyle inDateStyle) {
-        DateFormat format(udat_open(inTimeStyle, inDateStyle, inRequest.locale.c_str(), nullptr, 0,
-                                    inRequest.pattern.data(), IcuLength(inRequest.pattern), &status));
+        DateFormat format(icu.udat_open(inTimeStyle, inDateStyle, inRequest.locale.c_str(), nullptr, 0,
+                                        inRequest.pattern.data(), IcuLength(inRequest.pattern), &status));
         CheckStatus(status, inRequest.givenLocale);
         return format;
     };
@@ -163,13 +161,14 @@ String ValueFormater::FormatInstant(const DateFormat& inFormat, const DateParts&
     const UDateFormat* format = Required(inFormat);
     UCalendar* calendar = mFormats.calendar.get();
     // A new calendar holds the milliseconds of the moment when it was opened.
-    ucal_clear(calendar);
+    const IcuI18nFunctions& icu = IcuI18n();
+    icu.ucal_clear(calendar);
     UErrorCode status = U_ZERO_ERROR;
-    ucal_setDateTime(calendar, inDate.year, inDate.month - 1, inDate.day, inTime.hours, inTime.minutes,
-                     inTime.seconds, &status);
-    const UDate instant = ucal_getMillis(calendar, &status);
+    icu.ucal_setDateTime(calendar, inDate.year, inDate.month - 1, inDate.day, inTime.hours, inTime.minutes,
+                         inTime.seconds, &status);
+    const UDate instant = icu.ucal_getMillis(calendar, &status);
     CheckStatus(status);
-    return RunFormat(udat_format, format, instant);
+    return RunFormat(icu.udat_format, format, instant);
 }
 
 }  // namespace

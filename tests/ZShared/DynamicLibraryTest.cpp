@@ -4,13 +4,16 @@
 
 #include "ZShared/Codecs/Digests.h"
 #include "ZShared/Strings/String.h"
+#include "ZShared/Unicode/I_Collator.h"
+#include "ZShared/Unicode/I_Locale.h"
 #include "tests/Support/ExpectError.h"
 
 namespace ork::test {
 namespace {
 
 constexpr const char* kLoadedOnDemand[] = {QUILLFERN_CRYPTO_LIBRARY, QUILLFERN_SQLITE_LIBRARY,
-                                           QUILLFERN_TIFF_LIBRARY, QUILLFERN_JPEG_LIBRARY};
+                                           QUILLFERN_TIFF_LIBRARY, QUILLFERN_JPEG_LIBRARY,
+                                           QUILLFERN_ICUI18N_LIBRARY};
 
 bool IsLoaded(const char* inLibrary) {
     void* const library = ::dlopen(inLibrary, RTLD_LAZY | RTLD_NOLOAD);
@@ -35,6 +38,10 @@ TEST(DynamicLibraryTest, ARarelyNeededLibraryIsLoadedAtItsFirstUse) {
     }
     EXPECT_EQ(GetMD5(String("abc")), "900150983cd24fb0d6963f7d28e17f72");
     EXPECT_TRUE(IsLoaded(QUILLFERN_CRYPTO_LIBRARY));
+    // The collator's functions carry the version in their names: the library of that version is the one
+    // loaded.
+    EXPECT_LT(CreateLocale()->CreateCollator()->Compare(u"a", u"B"), 0);
+    EXPECT_TRUE(IsLoaded(QUILLFERN_ICUI18N_LIBRARY));
 }
 
 TEST(DynamicLibraryTest, AMissingLibraryOrFunctionIsAnError) {

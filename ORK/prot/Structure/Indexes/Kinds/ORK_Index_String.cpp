@@ -1,7 +1,5 @@
 #include "ORK/prot/Structure/Indexes/Kinds/ORK_Index_String.h"
 
-#include <unicode/ucol.h>
-
 #include <algorithm>
 
 #include "ORK/publ/Field/ORK_Predicate_Field.h"
@@ -9,6 +7,7 @@
 #include "ZShared/Properties/PropertyContainer.h"
 #include "ZShared/RowSets/BitSet.h"
 #include "ZShared/Unicode/I_Collator.h"
+#include "ZShared/Unicode/IcuI18nFunctions.h"
 #include "ZShared/Values/Value_string.h"
 
 namespace ork {
@@ -24,7 +23,7 @@ constexpr int kSurelyKeptLength = 60;
 /// its end can join what follows into one unit of sorting: a number, or a locale's digraph.
 bool KeepsPrefixTogether(const I_Collator& inCollator, const String& inPrefix) {
     std::int32_t tailoringLength = 0;
-    ucol_getRules(inCollator.get_Handle(), &tailoringLength);
+    IcuI18n().ucol_getRules(inCollator.get_Handle(), &tailoringLength);
     return tailoringLength == 0 && inPrefix.view().back() < kFirstNonAscii &&
            inCollator.get_Attribute(EColAttribute::kNumericCollation) != EColAttributeValue::kOn;
 }
