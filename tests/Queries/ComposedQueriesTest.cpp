@@ -22,6 +22,15 @@ protected:
             "CREATE TEMPORARY VIEW v AS SELECT * FROM b");
     }
 
+    /// Makes the view w over b, whose updates the trigger does instead.
+    I_View& MakeViewWithInsteadTrigger(I_Trigger& ioTrigger) {
+        Execute("CREATE VIEW w AS SELECT * FROM b");
+        I_View& view = *mDatabase->FindView("w");
+        view.CheckInsteadOfTrigger(ioTrigger);
+        view.AddInsteadOfTrigger(ioTrigger);
+        return view;
+    }
+
     /// A text that runs with bind values stays prepared. No number binds NULL.
     Rows QueryWith(const String& inSql, std::optional<std::int32_t> inNumber) {
         const smart_ptr<I_Value> value = CreateValue(EValueType::kLong, {.nullable = true});
@@ -119,11 +128,8 @@ private:
 };
 
 TEST_F(ComposedQueriesTest, AFailedStatementThroughAViewLeavesNoTriggerOnItsRows) {
-    Execute("CREATE VIEW w AS SELECT * FROM b");
-    I_View& view = *mDatabase->FindView("w");
     const auto trigger = MakeRef<FailingUpdateTrigger>(2);
-    view.CheckInsteadOfTrigger(*trigger);
-    view.AddInsteadOfTrigger(*trigger);
+    I_View& view = MakeViewWithInsteadTrigger(*trigger);
 
     EXPECT_ERROR(ERR_TRIGGER_ACTION, Execute("UPDATE w SET y = 0"));
     EXPECT_EQ(trigger->get_ActionTime(), ETriggerTime::kInsteadOf);
@@ -138,11 +144,8 @@ TEST_F(ComposedQueriesTest, AFailedStatementThroughAViewLeavesNoTriggerOnItsRows
 }
 
 TEST_F(ComposedQueriesTest, APreparedStatementThroughAViewFindsTheRowsOfEachRun) {
-    Execute("CREATE VIEW w AS SELECT * FROM b");
-    I_View& view = *mDatabase->FindView("w");
     const auto trigger = MakeRef<FailingUpdateTrigger>(0);
-    view.CheckInsteadOfTrigger(*trigger);
-    view.AddInsteadOfTrigger(*trigger);
+    I_View& view = MakeViewWithInsteadTrigger(*trigger);
     for (const auto& [id, fired] : {std::pair{1, 1u}, {3, 0u}, {2, 1u}, {2, 1u}, {1, 1u}}) {
         trigger->mFiredCount = 0;
         Execute("UPDATE w SET y = 0 WHERE id = ? OR id = ? + 10",
