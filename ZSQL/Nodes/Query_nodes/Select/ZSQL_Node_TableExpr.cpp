@@ -1,5 +1,7 @@
 #include "ZSQL/Nodes/Query_nodes/Select/ZSQL_Node_TableExpr.h"
 
+#include <utility>
+
 #include "ORK/prot/Nodes/Expressions/Results/ORK_ExpressionField.h"
 #include "ORK/prot/Structure/Tables/Derived/ORK_TableOnValues.h"
 #include "ORK/prot/Structure/Tables/Derived/ORK_Table_Indirect.h"
@@ -11,6 +13,7 @@
 namespace ork::zsql {
 
 void Node_TableExpr::PrepareFrom(SqlEnvironment& ioScope) {
+    mIsReset = false;
     mFrom->Prepare(ioScope);
     if (mWhere) {
         if (mWhere->get_HasAggregate()) {
@@ -79,15 +82,26 @@ void Node_TableExpr::ResetSql() {
     }
     mFrom->ResetSql();
     mKeptResult.PutAside();
+    mIsReset = mWasResultPlain;
+}
+
+void Node_TableExpr::BeginRun() {
+    // A result that shows an expression may evaluate it after the reset that ended its run.
+    if (!std::exchange(mIsReset, false)) {
+        ResetSql();
+        mIsReset = false;
+    }
+    mWasResultPlain = false;
 }
 
 smart_ptr<Table_Indirect> Node_TableExpr::Execute(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) {
-    ResetSql();
+    BeginRun();
     const auto result =
         mGroupBy ? MakeResult(ioEnvironment, ioExplain) : MakeUngroupedResult(ioEnvironment, ioExplain);
     if (mHaving) {
         mHaving->Apply(*result, ioExplain);
     }
+    mWasResultPlain = !mIsGrouped && !mHaving && result->get_ShowsFieldsOnly();
     return result;
 }
 
@@ -95,7 +109,7 @@ bool Node_TableExpr::HasRows(SqlEnvironment& ioEnvironment) {
     if (mIsGrouped || mHaving) {
         return Execute(ioEnvironment, nullptr)->get_RecordCount() != 0;
     }
-    ResetSql();
+    BeginRun();
     return mFrom->HasRows(ioEnvironment);
 }
 

@@ -40,6 +40,8 @@ public:
 private:
     template <class Visit>
     void ForEachRowExpression(Visit inVisit) const;
+    /// Readies the clauses for a run, unless they are ready since the last.
+    void BeginRun();
 
     smart_ptr<Table_Indirect> MakeResult(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain);
     smart_ptr<Table_Indirect> MakeUngroupedResult(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain);
@@ -51,6 +53,10 @@ private:
     bool mIsGrouped = false;
     /// The last ungrouped result, which the next run shows its rows in when it can.
     KeptTable mKeptResult;
+    /// Whether the last result showed stored fields only, so that nothing it left evaluates the expressions.
+    bool mWasResultPlain = false;
+    /// Whether ResetSql has run since then, so that a run need not reset the clauses once more.
+    bool mIsReset = false;
 };
 
 }  // namespace ork::zsql
