@@ -18,8 +18,9 @@ EPredKind Mirrored(EPredKind inKind);
 /// Compares two resolved expressions in the way that their types call for. It is the one meaning of =, < and
 /// their kin, shared by BETWEEN, IN and the planner.
 ///
-/// It holds for one execution: it takes the types as they are when it is made, and keeps what it has worked
-/// out from constants. The nodes and the collator outlive it.
+/// It takes the types as they are when it is made, which hold for one execution, or for every run of a tree
+/// that is reused; and it keeps what it has worked out from constants until told to forget. The nodes and the
+/// collator outlive it.
 class Comparer {
 public:
     enum class EForm {
@@ -43,6 +44,7 @@ public:
         ENode& get_Node() const { return *mNode; }
         EReading get_Reading() const { return mReading; }
         std::optional<Number> Read(RecID inRecID);
+        void Forget() { mKept.reset(); }
 
     private:
         std::optional<Number> Evaluate(RecID inRecID);
@@ -64,6 +66,12 @@ public:
 
     /// The right side is not evaluated when the left one is NULL.
     Ordering Compare(RecID inRecID);
+
+    /// Lets go of what it has worked out from constants, whose values may have changed since.
+    void Forget() {
+        mLeft.Forget();
+        mRight.Forget();
+    }
 
 private:
     Comparer(ENode& inLeft, ENode& inRight, const I_Collator* inCollator, EExprType inCommonType);

@@ -78,18 +78,14 @@ smart_ptr<I_Value> NumberSearchValue(const ENode& inOperand, Comparer::Operand& 
                                         : CreateValueDouble(static_cast<double>(*number));
 }
 
-/// What to search a field for, so that its values compare with that as they do with the constant. Null when
-/// there is no such value, as for a NULL constant.
-smart_ptr<I_Value> SearchValue(const ENode_Pred& inPredicate, ENode& inOperand, ENode& inConstant) {
-    if (!inConstant.get_IsConstant()) {
-        return nullptr;
-    }
-    Comparer comparer(inOperand, inConstant, inPredicate.get_Collator());
+/// What to search a field for, so that its values compare with that as they do with the constant, which
+/// the comparer compares it with. Null when there is no such value, as for a NULL constant.
+smart_ptr<I_Value> SearchValue(Comparer& ioComparer, ENode& inOperand, ENode& inConstant) {
     smart_ptr<I_Value> value;
-    switch (comparer.get_Form()) {
-        case EForm::kNumber: return NumberSearchValue(inOperand, comparer.get_Right());
+    switch (ioComparer.get_Form()) {
+        case EForm::kNumber: return NumberSearchValue(inOperand, ioComparer.get_Right());
         case EForm::kText:
-            if (!comparer.get_Collator() || comparer.get_Collator() == inOperand.get_Collator()) {
+            if (!ioComparer.get_Collator() || ioComparer.get_Collator() == inOperand.get_Collator()) {
                 value = CreateValueString(inConstant.GetString(0));
             }
             break;
@@ -104,6 +100,14 @@ smart_ptr<I_Value> SearchValue(const ENode_Pred& inPredicate, ENode& inOperand, 
         case EForm::kValue: break;
     }
     return inConstant.get_IsNull() ? nullptr : value;
+}
+
+smart_ptr<I_Value> SearchValue(const ENode_Pred& inPredicate, ENode& inOperand, ENode& inConstant) {
+    if (!inConstant.get_IsConstant()) {
+        return nullptr;
+    }
+    Comparer comparer(inOperand, inConstant, inPredicate.get_Collator());
+    return SearchValue(comparer, inOperand, inConstant);
 }
 
 smart_ptr<Range> RangeOf(EPredKind inKind, const smart_ptr<I_Value>& inBound) {
@@ -125,6 +129,38 @@ struct Sides {
     ENode& operand;
     ENode& other;
     EPredKind kind;
+};
+
+/// Reads a comparison with a constant again, for each run of a kept plan. Its comparer is made once, as a
+/// plan is kept only while its tree is reused, and so while the operands keep their types.
+class ComparisonRereader {
+public:
+    ComparisonRereader(const ENode_Pred& inComparison, const Sides& inSides)
+        : mOperand(&inSides.operand),
+          mConstant(&inSides.other),
+          mKind(inSides.kind),
+          mComparer(inSides.operand, inSides.other, inComparison.get_Collator()) {}
+
+    bool operator()(ValueCondition& ioCondition) {
+        ioCondition.values.clear();
+        ioCondition.ranges.clear();
+        if (!mConstant->get_IsConstant()) {
+            return false;
+        }
+        mComparer.Forget();
+        auto value = SearchValue(mComparer, *mOperand, *mConstant);
+        if (!value) {
+            return false;
+        }
+        FieldSearchBuilder::Comparison{mOperand->get_Field(), mKind, std::move(value)}.AddTo(ioCondition);
+        return true;
+    }
+
+private:
+    ENode* mOperand;
+    ENode* mConstant;
+    EPredKind mKind;
+    Comparer mComparer;
 };
 
 /// Whether it is a comparison with a constant that is NULL, which neither holds nor fails for any record.
@@ -297,10 +333,8 @@ FieldSearchBuilder::Leaf FieldSearchBuilder::BuildComparison(ENode_Pred& inPredi
     if (sides.kind != EPredKind::kNotEqual) {
         ValueCondition condition;
         comparison->AddTo(condition);
-        return {&sides.operand, SearchFor(field, std::move(condition),
-                                          [predicate = &inPredicate](ValueCondition& ioCondition) {
-                                              return ReadComparisons(std::span(&predicate, 1), ioCondition);
-                                          })};
+        return {&sides.operand,
+                SearchFor(field, std::move(condition), ComparisonRereader(inPredicate, sides))};
     }
     const auto value = std::make_shared<smart_ptr<I_Value>>(std::move(comparison->value));
     return {&sides.operand, std::make_unique<PNode_Field>(
