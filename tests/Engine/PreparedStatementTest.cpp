@@ -191,6 +191,8 @@ TEST_F(PreparedStatementTest, RunningAgainEqualsRunningAfresh) {
         "SELECT id, name FROM t WHERE id = :2 OR amount = :2 OR :3 = name OR amount < :1",
         "SELECT id FROM t WHERE id > :2 AND id <= :1 AND NOT name IS NULL",
         "SELECT id FROM t WHERE amount NOT BETWEEN :1 AND :2 OR id <> :1 AND name = :3",
+        "SELECT id, amount FROM t WHERE id = :4",
+        "SELECT id FROM t WHERE amount >= :4 AND id < :1",
     };
     const auto afresh = CreateAfresh();
 
@@ -198,9 +200,10 @@ TEST_F(PreparedStatementTest, RunningAgainEqualsRunningAfresh) {
     for (int step = 0; step < 1500; ++step) {
         const char* text = texts[random() % std::size(texts)];
         const auto binds = Binds({CreateValueLLong(random() % 30), CreateValueDouble(random() % 20),
-                                  CreateValueString(String(random() % 4, u'a'))});
+                                  CreateValueString(String(random() % 4, u'a')),
+                                  CreateValueString(String(std::to_string(random() % 30)))});
         if (random() % 4 == 0) {
-            binds->get_Items()[1 + random() % 2]->put_IsNull(true);
+            binds->get_Items()[1 + random() % 3]->put_IsNull(true);
         }
         ASSERT_EQ(OutcomeOf([&] { return mSql->SqlQuery(text, {}, binds); }),
                   OutcomeOf([&] { return afresh->SqlQuery(text, {}, binds); }))
