@@ -107,7 +107,7 @@ const std::byte* Index_Page_imp::ReadFirstKey(std::uint32_t inPage) {
     Load(inPage);
     const std::byte* key = get_Key(0);
     if (gIndex_Opt2_Allowed) {
-        mKeyPoints.AddKeyPoint(inPage, mFormat.KeyAt(key));
+        mKeyPoints.AddKeyPoint(inPage, mCachePage.get_PhysicalNumber(), mFormat.KeyAt(key));
     }
     return key;
 }
@@ -129,15 +129,27 @@ std::uint32_t Index_Page_imp::SearchPages(const KeySearch& inSearch, EBound inBo
 
 void Index_Page_imp::Approach(std::uint32_t inPage, const KeySearch& inSearch, EBound inBound,
                               EPurpose inPurpose) {
-    if (inPage != mNumber && get_IsSampled()) {
-        const std::uint32_t physicalPage = mFile.get_InventoryPage().get_PhysicalPage(inPage);
-        mCachePage.Prefetch(physicalPage);
-        mSamples.Prefetch(
-            physicalPage, mKeyStride,
-            [&](const std::byte* inKey) { return IsBeforeBound(inKey, inSearch, inBound); },
-            inPurpose == EPurpose::kChange);
+    if (inPage == mNumber || !get_IsSampled()) {
+        Load(inPage);
+        return;
     }
+    // Where the key point says the page lies is known at once, while the inventory, which the load reads,
+    // is seldom in the processor's nearest caches: the fetches start from there, and the load corrects it.
+    const InventoryPage& inventory = mFile.get_InventoryPage();
+    const std::uint32_t hint = mKeyPoints.FindPhysicalPage(inPage);
+    if (hint != 0) {
+        inventory.Prefetch(inPage);
+    }
+    const std::uint32_t physicalPage = hint != 0 ? hint : inventory.get_PhysicalPage(inPage);
+    mCachePage.Prefetch(physicalPage);
+    mSamples.Prefetch(
+        physicalPage, mKeyStride,
+        [&](const std::byte* inKey) { return IsBeforeBound(inKey, inSearch, inBound); },
+        inPurpose == EPurpose::kChange);
     Load(inPage);
+    if (hint != 0 && hint != mCachePage.get_PhysicalNumber()) {
+        mKeyPoints.MovePhysicalPage(inPage, mCachePage.get_PhysicalNumber());
+    }
 }
 
 std::uint32_t Index_Page_imp::BoundOnPage(const KeySearch& inSearch, EBound inBound) {

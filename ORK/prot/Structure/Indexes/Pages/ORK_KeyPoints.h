@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -9,6 +10,10 @@ namespace ork {
 
 /// Remembers the first key of the pages that searches have read, so that later searches find their page
 /// without loading others. It is a cache in memory: any page may lack its key point.
+///
+/// With each key point goes the physical page where the page lay when its key was taken. That is only a
+/// hint, for fetching what a search of the page will read while the inventory is still being looked up:
+/// pages move when others are deleted, so it may be stale.
 class KeyPoints {
 public:
     /// inMaxKeySize is the size of the longest key; very long ones are not worth remembering.
@@ -17,7 +22,13 @@ public:
     /// The first key of the logical page; null when it is not known.
     const std::byte* Find(std::uint32_t inPage) const {
         const std::size_t slot = inPage * mSlotSize;
-        return slot < mSlots.size() && mSlots[slot] == kKnown ? &mSlots[slot + 1] : nullptr;
+        return slot < mSlots.size() && PhysicalAt(slot) != kUnknown ? &mSlots[slot + kHintSize] : nullptr;
+    }
+
+    /// Where the page lay when its key point was taken; 0 when it has none.
+    std::uint32_t FindPhysicalPage(std::uint32_t inPage) const {
+        const std::size_t slot = inPage * mSlotSize;
+        return slot < mSlots.size() ? PhysicalAt(slot) : kUnknown;
     }
 
     /// Lets the processor fetch what Find is going to read for the page.
@@ -27,7 +38,9 @@ public:
         }
     }
 
-    void AddKeyPoint(std::uint32_t inPage, std::span<const std::byte> inKey);
+    void AddKeyPoint(std::uint32_t inPage, std::uint32_t inPhysicalPage, std::span<const std::byte> inKey);
+    /// The page that has a key point lies elsewhere now.
+    void MovePhysicalPage(std::uint32_t inPage, std::uint32_t inPhysicalPage);
     /// The first key of the page has changed.
     void Forget(std::uint32_t inPage);
     void OnPageInserted(std::uint32_t inPage);
@@ -35,10 +48,20 @@ public:
     void Clear();
 
 private:
-    static constexpr std::byte kUnknown{0};
-    static constexpr std::byte kKnown{1};
+    static constexpr std::uint32_t kUnknown = 0;
+    static constexpr std::size_t kHintSize = sizeof(std::uint32_t);
 
-    /// One slot for each logical page: a mark, then room for the key.
+    std::uint32_t PhysicalAt(std::size_t inSlot) const {
+        std::uint32_t physicalPage = kUnknown;
+        std::memcpy(&physicalPage, &mSlots[inSlot], kHintSize);
+        return physicalPage;
+    }
+    void put_PhysicalAt(std::size_t inSlot, std::uint32_t inPhysicalPage) {
+        std::memcpy(&mSlots[inSlot], &inPhysicalPage, kHintSize);
+    }
+
+    /// One slot for each logical page: the physical page, which no page has as 0 and which marks the slot
+    /// as unknown then, and room for the key.
     std::vector<std::byte> mSlots;
     std::size_t mSlotSize;
 };
