@@ -108,6 +108,44 @@ TEST_F(Records, RecIDsThatDoNotExistDoNotMakeASetTheWholeTable) {
     EXPECT_EQ(Find("a", 2), RecIDs{2});
 }
 
+TEST_F(Records, SetDeleteTakesEveryIndexEntryOut) {
+    AddFieldConstraint(Field("a"), EConstraintKind::kPrimaryKey);
+    Field("b").put_Indexed(true);
+    AddCompoundIndex("bc", {"b", "c"}, false);
+    std::map<std::int64_t, RecIDs> kept;
+    std::map<Cells, RecIDs> keptPairs;
+    RecIDs doomed;
+    for (std::int64_t row = 1; row <= 600; ++row) {
+        const Cell b = row % 9 == 0 ? kNull : Cell((row * 7) % 41 - 20);
+        const RecID recID = Add({row, b, row % 3});
+        // The last records go too, so that the files shrink on the way.
+        if (row % 3 == 1 || row > 590) {
+            doomed.push_back(recID);
+        } else if (b) {
+            kept[*b].push_back(recID);
+            keptPairs[{b, row % 3}].push_back(recID);
+        }
+    }
+    // An entry missing behind the table's back makes the index be built again, not the delete fail.
+    T().put_RecID(doomed[5]);
+    Field("b").get_FldStorage()->get_Index(true)->DeleteRecord(*Field("b").get_Value(), doomed[5]);
+
+    T().DeleteAllRecords(MakeRef<ArraySet>(doomed).get());
+    for (const bool reopened : {false, true}) {
+        for (std::int64_t b = -20; b <= 20; ++b) {
+            EXPECT_EQ(Find("b", b), kept[b]) << b << (reopened ? " reopened" : "");
+            for (const std::int64_t c : {0, 1, 2}) {
+                const Cells pair{b, c};
+                EXPECT_EQ(FindKey("bc", pair), keptPairs[pair]) << b << ", " << c;
+            }
+        }
+        EXPECT_EQ(Find("a", 1), RecIDs{});
+        EXPECT_EQ(Find("a", 2), RecIDs{2});
+        EXPECT_TRUE(IsSound());
+        Reopen();
+    }
+}
+
 TEST_F(Records, EmptiedTableKeepsItsIndexes) {
     AddFieldConstraint(Field("a"), EConstraintKind::kPrimaryKey);
     AddCompoundIndex("bc", {"b", "c"}, true);

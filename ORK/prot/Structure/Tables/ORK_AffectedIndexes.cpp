@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ORK/prot/Structure/Indexes/sort/ORK_RadixSort.h"
+#include "ORK/prot/Structure/Indexes/sort/ORK_SortKeys.h"
 #include "ORK/prot/Structure/Tables/ORK_CompoundIndex.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/Field/ORK_I_FldStorage.h"
@@ -33,6 +35,38 @@ void AffectedIndexes::AddRecord(RecID inRecID, ESource inSource) {
 
 void AffectedIndexes::RemoveRecord(RecID inRecID) {
     ChangeAll(EChange::kRemove, inRecID, ESource::kStored);
+}
+
+void AffectedIndexes::RemoveRecords(std::span<const RecID> inRecIDs) {
+    try {
+        for (Entry& entry : mEntries) {
+            for (const RecID recID : InKeyOrder(entry, inRecIDs)) {
+                Change(entry, EChange::kRemove, recID, ESource::kStored);
+            }
+        }
+    } catch (...) {
+        // The records are out of some indexes and still in others: only building them again from the
+        // records can make them agree.
+        DiscardAll();
+        throw;
+    }
+}
+
+std::vector<RecID> AffectedIndexes::InKeyOrder(const Entry& inEntry, std::span<const RecID> inRecIDs) {
+    std::vector<RecID> ordered(inRecIDs.begin(), inRecIDs.end());
+    const std::vector<std::uint64_t> keys = inEntry.field && inEntry.index
+                                                ? LoadNumberSortKeys(*inEntry.field, inRecIDs)
+                                                : std::vector<std::uint64_t>{};
+    if (keys.empty()) {
+        return ordered;
+    }
+    std::vector<KeyedItem> items(keys.size());
+    for (std::uint32_t place = 0; place < items.size(); ++place) {
+        items[place] = {keys[place], inRecIDs[place]};
+    }
+    RadixSort(items);
+    std::ranges::transform(items, ordered.begin(), &KeyedItem::item);
+    return ordered;
 }
 
 void AffectedIndexes::DiscardAll() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "ZShared/Objects/Types.h"
@@ -37,6 +38,9 @@ public:
     /// When these throw, the record stands in the indexes as it did before the call.
     void AddRecord(RecID inRecID, ESource inSource);
     void RemoveRecord(RecID inRecID);
+    /// Takes out many records, each index in the order of its keys where they are numbers, so that
+    /// neighbouring removals find their page at hand. When this throws, the indexes are discarded.
+    void RemoveRecords(std::span<const RecID> inRecIDs);
 
     /// For a change that failed at a point from which the entries cannot be put right.
     void DiscardAll();
@@ -53,6 +57,7 @@ private:
 
     void ChangeAll(EChange inChange, RecID inRecID, ESource inSource);
     static void Change(Entry& ioEntry, EChange inChange, RecID inRecID, ESource inSource);
+    static std::vector<RecID> InKeyOrder(const Entry& inEntry, std::span<const RecID> inRecIDs);
     static const I_Value& KeyOf(const Entry& inEntry, RecID inRecID, ESource inSource);
     static void HandleFailure(Entry& ioEntry, EChange inChange, RecID inRecID, const xException& inError);
     static void Discard(Entry& ioEntry);

@@ -284,6 +284,7 @@ private:
     void DeleteLinkedRecordsOfLinks(RecID inRecID);
     void DeletePostponedRecords();
     RecID RemoveRecord(RecID inRecID);
+    void RemoveRecords(const I_RowSet& inRecords);
     void DoDeleteAllRecords();
     void ReplaceFilesByEmptyOnes();
 

@@ -143,6 +143,32 @@ RecID Table::RemoveRecord(RecID inRecID) {
     return next;
 }
 
+/// Takes many records out at once, with no cascade to run between them: first out of each index, which is
+/// cheaper in the order of its keys than record by record, then out of the storage and the key-value stores.
+void Table::RemoveRecords(const I_RowSet& inRecords) {
+    std::vector<RecID> recIDs;
+    for (const RecID recID : inRecords) {
+        if (mStorage->IsRecordExists(recID)) {
+            recIDs.push_back(recID);
+        }
+    }
+    CollectIndexes(std::nullopt);
+    mAffectedIndexes.RemoveRecords(recIDs);
+    try {
+        for (const RecID recID : recIDs) {
+            mStorage->DeleteRecord(recID);
+        }
+    } catch (...) {
+        mAffectedIndexes.DiscardAll();
+        throw;
+    }
+    for (const auto& store : mKeyValues.get_Stores()) {
+        for (const RecID recID : recIDs) {
+            store->DeletePairsOfRecords({recID});
+        }
+    }
+}
+
 void Table::DeleteAllRecords(const I_RowSet* inRecords) {
     CheckCanChangeRecords();
     mTriggers.FireForStatement(kOnDelete, ETriggerTime::kBefore);
@@ -156,6 +182,8 @@ void Table::DeleteAllRecords(const I_RowSet* inRecords) {
     if (!hasRowTriggers && !records->get_IsEmpty() && records->get_Count() == get_RecordCount() &&
         mRecordsBeingDeleted.empty()) {
         DoDeleteAllRecords();
+    } else if (!hasRowTriggers && mLinks.empty()) {
+        RemoveRecords(*records);
     } else {
         for (const RecID recID : *records) {
             // An earlier record's cascade may have taken this one along.
