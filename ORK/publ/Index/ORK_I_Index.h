@@ -75,6 +75,9 @@ public:
 
     /// A unique index refuses a second record for a value with ERR_INDEX_UNIQUE_VIOLATION.
     virtual void AddRecord(const I_Value& inValue, RecID inRecID) = 0;
+    /// The same, except that a unique index which holds the value for another record answers false and
+    /// changes nothing. It spares a caller that must refuse duplicates a search before the change.
+    virtual bool AddRecordIfAbsent(const I_Value& inValue, RecID inRecID) = 0;
     /// A pair that is not held is reported as corruption, except that a unique index ignores one whose key
     /// belongs to another record.
     virtual void DeleteRecord(const I_Value& inValue, RecID inRecID) = 0;

@@ -72,6 +72,7 @@ public:
     // Changes (ORK_Index_Changes.cpp)
 
     void AddRecord(const I_Value& inValue, RecID inRecID) final;
+    bool AddRecordIfAbsent(const I_Value& inValue, RecID inRecID) final;
     void DeleteRecord(const I_Value& inValue, RecID inRecID) final;
     void AddRecords(const I_Value& inValue, const I_RowSet& inRecords) override;
     void AddRecordToValues(const I_RowSet& inValues, RecID inRecID) final;
@@ -186,7 +187,8 @@ private:
     bool Diagnose_Pages(I_OStream* ioReport, EVerboseLevel inLevel) override;
     bool DiagnoseKeyPoint(std::uint32_t inPage, I_OStream* ioReport, EVerboseLevel inLevel);
 
-    void InsertKeys(const I_Value& inValue, RecID inRecID);
+    /// False, with no key filed, when a unique index refuses one of them.
+    bool InsertKeys(const I_Value& inValue, RecID inRecID);
     /// False when a unique index refuses the key. A null inValue stands for the one stored in the record.
     bool InsertKey(std::span<const std::byte> inKey, RecID inRecID, const I_Value* inValue);
     bool IsHeldByAnotherRecord(const KeySearch& inSearch, const I_Value* inValue, RecID inRecID);

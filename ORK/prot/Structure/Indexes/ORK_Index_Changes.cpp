@@ -21,29 +21,39 @@ std::span<const KeyBytes> Index_Imp::MakeKeys(const I_Value& inValue) {
 }
 
 void Index_Imp::AddRecord(const I_Value& inValue, RecID inRecID) {
+    if (!AddRecordIfAbsent(inValue, inRecID)) {
+        Fail(ERR_INDEX_UNIQUE_VIOLATION);
+    }
+}
+
+bool Index_Imp::AddRecordIfAbsent(const I_Value& inValue, RecID inRecID) {
     if (inRecID == 0) {
         throw xIndexError(ERR_INDEX_ERROR);
     }
     const StDiagnoseLock lock;
     BeginChange();
     if (!inValue.get_IsNull()) {
-        InsertKeys(inValue, inRecID);
+        if (!InsertKeys(inValue, inRecID)) {
+            return false;
+        }
         Count(Index_Statistics::kAddPair);
     }
     ++EditHeader().recordCount;
+    return true;
 }
 
 /// Files the record under all keys of the value or, when one is refused, under none.
-void Index_Imp::InsertKeys(const I_Value& inValue, RecID inRecID) {
+bool Index_Imp::InsertKeys(const I_Value& inValue, RecID inRecID) {
     const std::span<const KeyBytes> keys = MakeKeys(inValue);
     for (std::size_t done = 0; done < keys.size(); ++done) {
         if (!InsertKey(keys[done], inRecID, &inValue)) {
             for (const KeyBytes& key : keys.first(done)) {
                 DeleteKey(key, inRecID);
             }
-            Fail(ERR_INDEX_UNIQUE_VIOLATION);
+            return false;
         }
     }
+    return true;
 }
 
 bool Index_Imp::InsertKey(std::span<const std::byte> inKey, RecID inRecID, const I_Value* inValue) {

@@ -1,11 +1,19 @@
 #include "ORK/prot/Structure/Tables/ORK_Table.h"
 
+#include <span>
+
+#include "ORK/publ/Constraint/ORK_I_Constraint.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
+#include "ORK/publ/Field/ORK_I_FldStorage.h"
+#include "ORK/publ/Index/ORK_I_Index.h"
 #include "ORK/publ/Kernel/ORK_ClientContext.h"
+#include "ORK/publ/Kernel/ORK_Logs.h"
 #include "ORK/publ/Table/ORK_I_Record.h"
 #include "ORK/publ/Table/ORK_I_TableStorage.h"
+#include "ZShared/Errors/Exception.h"
 #include "ZShared/Objects/Scope.h"
+#include "ZShared/Values/I_Value.h"
 
 namespace ork {
 
@@ -40,18 +48,71 @@ RecID Table::DoAddRecord() {
     });
     mRecord->put_RecID(recID);
 
-    for (const auto& constraint : mConstraints) {
-        constraint->CheckInsert();
-    }
+    I_FieldEx* const filedKey = CheckConstraintsOnInsert(recID);
+    StOnExit unfile([&] {
+        if (filedKey) {
+            UnfileKey(*filedKey, recID);
+        }
+    });
     CheckUpdateAllowedByLinks(0);
 
     CollectIndexes(std::nullopt);
+    if (filedKey) {
+        mAffectedIndexes.Exclude(*filedKey->get_FldStorage()->get_Index(false));
+    }
     WriteNewRecord(recID);
+    unfile.Dismiss();
     undo.Dismiss();
 
     mLastRecIDs[GetClientContext()->mUserID] = recID;
     mDatabase->put_LastRecID(recID);
     return recID;
+}
+
+I_FieldEx* Table::CheckConstraintsOnInsert(RecID inRecID) {
+    if (mConstraints.empty()) {
+        return nullptr;
+    }
+    for (const auto& constraint : std::span(mConstraints).first(mConstraints.size() - 1)) {
+        constraint->CheckInsert();
+    }
+    I_Constraint& last = *mConstraints.back();
+    I_FieldEx* const field = FindKeyToFileAhead(last);
+    if (field && field->get_FldStorage()->get_Index(false)->AddRecordIfAbsent(*field->get_Value(), inRecID)) {
+        return field;
+    }
+    // A duplicate is refused with the constraint's own error.
+    last.CheckInsert();
+    return nullptr;
+}
+
+I_FieldEx* Table::FindKeyToFileAhead(const I_Constraint& inKey) {
+    // After the last constraint only the links could still refuse the record, and it would then have to
+    // leave the index again.
+    const bool isFieldKey = inKey.get_Kind() <= EConstraintKind::kUnique && !inKey.get_IsCompound();
+    if (!mLinks.empty() || !isFieldKey || !inKey.get_IsEnabled() || inKey.get_FieldCount() != 1) {
+        return nullptr;
+    }
+    I_FieldEx* const field = inKey.get_Field(1);
+    // What the constraint would not look up, or not in the index that the change maintains.
+    if (field->get_IsMethod() || field->get_Identity() || field->get_Value()->get_IsNull() ||
+        !field->get_Unique() || !field->get_Indexed() || HasDisabledKey(*field)) {
+        return nullptr;
+    }
+    const I_Index* index = field->get_FldStorage()->get_Index(true);
+    return index && index->get_IsUnique() && !index->get_IsByWords() ? field : nullptr;
+}
+
+void Table::UnfileKey(I_FieldEx& ioField, RecID inRecID) {
+    try {
+        ioField.get_FldStorage()->get_Index(false)->DeleteRecord(*ioField.get_Value(), inRecID);
+    } catch (const xException& error) {
+        // The index is built again from the records when it is next needed; the first failure goes on.
+        LogWarning(
+            "Eat throw from DeleteRecordFromIndex()",
+            "." + ioField.get_Name() + ". RecID: " + ToString(inRecID) + ". Msg: " + error.get_ErrorString());
+        ioField.get_FldStorage()->DropIndex();
+    }
 }
 
 RecID Table::DoAddRecordRaw() {
