@@ -87,6 +87,7 @@ void Table_Indirect::RemoveColumn(I_FieldEx& ioColumn) {
 void Table_Indirect::Install(smart_ptr<I_RowSet> inRecords) {
     mSelection.SetRecords(std::move(inRecords));
     get_Record()->put_RecID(0);
+    mPrefetchedPlace = kNotPrefetched;
 }
 
 void Table_Indirect::SelectBaseRecords() {
@@ -113,6 +114,7 @@ void Table_Indirect::ApplyLimit(std::uint32_t inLimit, std::uint32_t inOffset) {
     if (const std::optional<RowRange> window = MakeLimitRange(get_RecordCount(), inLimit, inOffset)) {
         mSelection.SetRecordRange(*window);
         get_Record()->put_RecID(0);
+        mPrefetchedPlace = kNotPrefetched;
     }
 }
 
@@ -188,16 +190,18 @@ std::uint32_t Table_Indirect::get_CurrentPosition() const {
 }
 
 /// Records in sorted order lie anywhere, and each would make the processor wait for memory once per column.
+/// A lone record, as a search by a key finds, has its columns wait together.
 void Table_Indirect::PrefetchRecords() {
     const std::uint32_t place = mSelection.get_Position() - 1;
-    if (place % kPrefetchedCount != 0 || place >= mSelection.get_RecCount()) {
+    if (place % kPrefetchedCount != 0 || place >= mSelection.get_RecCount() || place == mPrefetchedPlace) {
         return;
     }
+    mPrefetchedPlace = place;
     std::span<const RecID> records = get_Selection().get_Items();
     records = records.subspan(place, std::min(kPrefetchedCount, records.size() - place));
-    // Reading a lone record gains nothing from a batch, and neighbours share their pages anyway.
+    // Neighbours share their pages anyway.
     const bool areNeighbours = records.back() - records.front() + 1 == records.size();
-    if (records.size() == 1 || (areNeighbours && !mJoin)) {
+    if (records.size() > 1 && areNeighbours && !mJoin) {
         return;
     }
     for (const auto& column : get_Fields()) {

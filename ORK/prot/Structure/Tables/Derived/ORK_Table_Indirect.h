@@ -152,6 +152,9 @@ private:
     /// The columns that AddField made, in their order, and how often each had been named when it was done.
     std::vector<ShownField> mShownFields;
     bool mIsHandedOut = false;
+    static constexpr std::uint32_t kNotPrefetched = UINT32_MAX;
+    /// Where the batch that PrefetchRecords last started on its way begins in the selection.
+    std::uint32_t mPrefetchedPlace = kNotPrefetched;
 };
 
 /// Null for a table of another kind.
