@@ -266,6 +266,9 @@ void FldStorage::ReadNulls(std::span<const RecID> inRecIDs, std::span<std::uint8
 }
 
 void FldStorage::Prefetch(std::span<const RecID> inRecIDs) {
+    if (mNullFile) {
+        mNullFile->Prefetch(inRecIDs);
+    }
     if (mDataFile) {
         const PageBatchReader pages = mDataFile->BeginBatch();
         for (const RecID recID : inRecIDs) {

@@ -20,6 +20,9 @@ public:
     }
 
     void Prefetch(std::span<const RecID> inRecIDs) final {
+        if (FileOfBits* nulls = this->get_NullFile()) {
+            nulls->Prefetch(inRecIDs);
+        }
         if (this->mDataFile) {
             get_VarCharFile().Prefetch(inRecIDs);
         }

@@ -28,6 +28,15 @@ std::uint64_t FileOfBits::ReadWord(std::uint64_t inWordIndex) {
     return LoadNumber<std::uint64_t>(bytes, std::endian::native == std::endian::big);
 }
 
+void FileOfBits::Prefetch(std::span<const std::uint32_t> inNumbers) {
+    const PageBatchReader pages = BeginBatch();
+    for (const std::uint32_t number : inNumbers) {
+        if (number != 0) {
+            pages.Prefetch(OffsetOf(number));
+        }
+    }
+}
+
 void FileOfBits::ReadBits(std::span<const std::uint32_t> inNumbers, std::span<std::uint8_t> outBits) {
     std::uint32_t least = UINT32_MAX;
     std::uint32_t greatest = 0;

@@ -22,6 +22,10 @@ public:
     /// get_Bit for each of the numbers, as 0 or 1.
     void ReadBits(std::span<const std::uint32_t> inNumbers, std::span<std::uint8_t> outBits);
 
+    /// Starts the bytes of these bits on their way into the processor's cache, where their pages are in
+    /// memory.
+    void Prefetch(std::span<const std::uint32_t> inNumbers);
+
     /// The file grows to hold the bit. Nothing happens for 0.
     void SetBit(std::uint32_t inNumber, bool inValue) {
         if (inNumber == 0) {
