@@ -74,6 +74,10 @@ void Node_Insert_Values::PrepareSource(SqlEnvironment& ioEnvironment) {
 }
 
 void Node_Insert_Values::Reset() {
+    // A marker or DEFAULT keeps nothing from one run to the next.
+    if (mHasOnlyMarkers) {
+        return;
+    }
     for (const ValueList& row : mRows) {
         std::ranges::for_each(row, &ENode::Reset);
     }
