@@ -108,16 +108,22 @@ TEST_F(Records, RecIDsThatDoNotExistDoNotMakeASetTheWholeTable) {
     EXPECT_EQ(Find("a", 2), RecIDs{2});
 }
 
-TEST_F(Records, SetDeleteTakesEveryIndexEntryOut) {
+TEST_F(Records, SetChangesKeepEveryIndexRight) {
     AddFieldConstraint(Field("a"), EConstraintKind::kPrimaryKey);
     Field("b").put_Indexed(true);
     AddCompoundIndex("bc", {"b", "c"}, false);
+    constexpr std::int64_t kUpdated = 30;
     std::map<std::int64_t, RecIDs> kept;
     std::map<Cells, RecIDs> keptPairs;
+    RecIDs updated;
     RecIDs doomed;
     for (std::int64_t row = 1; row <= 600; ++row) {
-        const Cell b = row % 9 == 0 ? kNull : Cell((row * 7) % 41 - 20);
+        Cell b = row % 9 == 0 ? kNull : Cell((row * 7) % 41 - 20);
         const RecID recID = Add({row, b, row % 3});
+        if (row % 5 == 0) {
+            updated.push_back(recID);
+            b = kUpdated;
+        }
         // The last records go too, so that the files shrink on the way.
         if (row % 3 == 1 || row > 590) {
             doomed.push_back(recID);
@@ -126,13 +132,10 @@ TEST_F(Records, SetDeleteTakesEveryIndexEntryOut) {
             keptPairs[{b, row % 3}].push_back(recID);
         }
     }
-    // An entry missing behind the table's back makes the index be built again, not the delete fail.
-    T().put_RecID(doomed[5]);
-    Field("b").get_FldStorage()->get_Index(true)->DeleteRecord(*Field("b").get_Value(), doomed[5]);
-
+    UpdateAll(updated, "b", kUpdated);
     T().DeleteAllRecords(MakeRef<ArraySet>(doomed).get());
     for (const bool reopened : {false, true}) {
-        for (std::int64_t b = -20; b <= 20; ++b) {
+        for (std::int64_t b = -20; b <= kUpdated; ++b) {
             EXPECT_EQ(Find("b", b), kept[b]) << b << (reopened ? " reopened" : "");
             for (const std::int64_t c : {0, 1, 2}) {
                 const Cells pair{b, c};
@@ -219,6 +222,11 @@ TEST_F(Records, DamagedIndexIsRebuiltInsteadOfFailingTheChange) {
 
     Update(3, "a", 1);
     EXPECT_EQ(Find("a", 1), (RecIDs{1, 2, 3}));
+    EXPECT_TRUE(IsSound());
+
+    Field("a").get_FldStorage()->get_Index(true)->DeleteRecord(*Field("a").get_Value(), 3);
+    T().DeleteAllRecords(MakeRef<ArraySet>(RecIDs{2, 3}).get());
+    EXPECT_EQ(Find("a", 1), RecIDs{1});
     EXPECT_TRUE(IsSound());
 }
 

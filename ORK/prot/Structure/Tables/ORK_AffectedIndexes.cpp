@@ -1,6 +1,8 @@
 #include "ORK/prot/Structure/Tables/ORK_AffectedIndexes.h"
 
 #include <algorithm>
+#include <functional>
+#include <ranges>
 
 #include "ORK/prot/Structure/Indexes/sort/ORK_RadixSort.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_SortKeys.h"
@@ -41,15 +43,30 @@ void AffectedIndexes::RemoveRecord(RecID inRecID) {
     ChangeAll(EChange::kRemove, inRecID, ESource::kStored);
 }
 
+void AffectedIndexes::AddRecords(std::span<const RecID> inRecIDs) {
+    ChangeEach(EChange::kAdd, inRecIDs);
+}
+
 void AffectedIndexes::RemoveRecords(std::span<const RecID> inRecIDs) {
+    ChangeEach(EChange::kRemove, inRecIDs);
+}
+
+void AffectedIndexes::ChangeEach(EChange inChange, std::span<const RecID> inRecIDs) {
+    const auto isUnique = [](const Entry& inEntry) { return inEntry.index && inEntry.index->get_IsUnique(); };
     try {
-        for (Entry& entry : mEntries) {
+        // Only a unique index refuses, and it refuses the record that a change of one at a time would.
+        for (const RecID recID : inRecIDs) {
+            for (Entry& entry : mEntries | std::views::filter(isUnique)) {
+                Change(entry, inChange, recID, ESource::kStored);
+            }
+        }
+        for (Entry& entry : mEntries | std::views::filter(std::not_fn(isUnique))) {
             for (const RecID recID : InKeyOrder(entry, inRecIDs)) {
-                Change(entry, EChange::kRemove, recID, ESource::kStored);
+                Change(entry, inChange, recID, ESource::kStored);
             }
         }
     } catch (...) {
-        // The records are out of some indexes and still in others: only building them again from the
+        // The records are changed in some indexes and not in others: only building them again from the
         // records can make them agree.
         DiscardAll();
         throw;

@@ -40,8 +40,11 @@ public:
     /// When these throw, the record stands in the indexes as it did before the call.
     void AddRecord(RecID inRecID, ESource inSource);
     void RemoveRecord(RecID inRecID);
-    /// Takes out many records, each index in the order of its keys where they are numbers, so that
-    /// neighbouring removals find their page at hand. When this throws, the indexes are discarded.
+    /// These change many records, reading their keys from storage. The unique indexes take them in the
+    /// order given, record by record; each other index takes them in the order of its keys where they are
+    /// numbers, so that neighbouring changes find their page at hand. When these throw, the indexes are
+    /// discarded.
+    void AddRecords(std::span<const RecID> inRecIDs);
     void RemoveRecords(std::span<const RecID> inRecIDs);
 
     /// For a change that failed at a point from which the entries cannot be put right.
@@ -58,6 +61,7 @@ private:
     };
 
     void ChangeAll(EChange inChange, RecID inRecID, ESource inSource);
+    void ChangeEach(EChange inChange, std::span<const RecID> inRecIDs);
     static void Change(Entry& ioEntry, EChange inChange, RecID inRecID, ESource inSource);
     static std::vector<RecID> InKeyOrder(const Entry& inEntry, std::span<const RecID> inRecIDs);
     static const I_Value& KeyOf(const Entry& inEntry, RecID inRecID, ESource inSource);

@@ -303,17 +303,13 @@ void Table::WriteColumns(std::span<const RecID> inRecords, FieldSpan inFields, c
 
     try {
         // All the old keys go first: a record may take over the key that another one gives up.
-        for (const RecID recID : indexed) {
-            mAffectedIndexes.RemoveRecord(recID);
-        }
+        mAffectedIndexes.RemoveRecords(indexed);
         for (I_FieldEx* field : stored) {
             for (const RecID recID : inRecords) {
                 field->WriteValue(recID, inValue ? *inValue : *field->get_Value());
             }
         }
-        for (const RecID recID : indexed) {
-            mAffectedIndexes.AddRecord(recID, AffectedIndexes::ESource::kStored);
-        }
+        mAffectedIndexes.AddRecords(indexed);
     } catch (...) {
         mAffectedIndexes.DiscardAll();
         saved.Restore();
