@@ -263,13 +263,18 @@ private:
 
     // Adding and updating
 
+    /// A field of a key, and its unique index, which has taken a new record ahead of the other indexes.
+    struct FiledKey {
+        I_FieldEx* field = nullptr;
+        I_Index* index = nullptr;  ///< Null when no index took the record.
+    };
     /// Checks the record buffer against the constraints, in their order. When the last is the key of one
     /// field and nothing after it can refuse the record, the field's unique index takes the record in the
-    /// search for a duplicate, and the field is answered; else null.
-    I_FieldEx* CheckConstraintsOnInsert(RecID inRecID);
-    I_FieldEx* FindKeyToFileAhead(const I_Constraint& inKey);
+    /// search for a duplicate.
+    FiledKey CheckConstraintsOnInsert(RecID inRecID);
+    FiledKey FindKeyToFileAhead(const I_Constraint& inKey);
     /// Takes a new record that did not come to be out of the index that took it ahead.
-    void UnfileKey(I_FieldEx& ioField, RecID inRecID);
+    void UnfileKey(const FiledKey& inKey, RecID inRecID);
     void WriteNewRecord(RecID inRecID);
     void CancelNewRecord(RecID inRecID);
     void ReloadCalculatedFields(RecID inRecID);

@@ -48,17 +48,17 @@ RecID Table::DoAddRecord() {
     });
     mRecord->put_RecID(recID);
 
-    I_FieldEx* const filedKey = CheckConstraintsOnInsert(recID);
+    const FiledKey filed = CheckConstraintsOnInsert(recID);
     StOnExit unfile([&] {
-        if (filedKey) {
-            UnfileKey(*filedKey, recID);
+        if (filed.index) {
+            UnfileKey(filed, recID);
         }
     });
     CheckUpdateAllowedByLinks(0);
 
     CollectIndexes(std::nullopt);
-    if (filedKey) {
-        mAffectedIndexes.Exclude(*filedKey->get_FldStorage()->get_Index(false));
+    if (filed.index) {
+        mAffectedIndexes.Exclude(*filed.index);
     }
     WriteNewRecord(recID);
     unfile.Dismiss();
@@ -69,43 +69,49 @@ RecID Table::DoAddRecord() {
     return recID;
 }
 
-I_FieldEx* Table::CheckConstraintsOnInsert(RecID inRecID) {
+Table::FiledKey Table::CheckConstraintsOnInsert(RecID inRecID) {
     if (mConstraints.empty()) {
-        return nullptr;
+        return {};
     }
     for (const auto& constraint : std::span(mConstraints).first(mConstraints.size() - 1)) {
         constraint->CheckInsert();
     }
     I_Constraint& last = *mConstraints.back();
-    I_FieldEx* const field = FindKeyToFileAhead(last);
-    if (field && field->get_FldStorage()->get_Index(false)->AddRecordIfAbsent(*field->get_Value(), inRecID)) {
-        return field;
+    const FiledKey key = FindKeyToFileAhead(last);
+    if (key.index && key.index->AddRecordIfAbsent(*key.field->get_Value(), inRecID)) {
+        return key;
     }
     // A duplicate is refused with the constraint's own error.
     last.CheckInsert();
-    return nullptr;
+    return {};
 }
 
-I_FieldEx* Table::FindKeyToFileAhead(const I_Constraint& inKey) {
+Table::FiledKey Table::FindKeyToFileAhead(const I_Constraint& inKey) {
     // After the last constraint only the links could still refuse the record, and it would then have to
     // leave the index again.
     const bool isFieldKey = inKey.get_Kind() <= EConstraintKind::kUnique && !inKey.get_IsCompound();
     if (!mLinks.empty() || !isFieldKey || !inKey.get_IsEnabled() || inKey.get_FieldCount() != 1) {
-        return nullptr;
+        return {};
     }
     I_FieldEx* const field = inKey.get_Field(1);
     // What the constraint would not look up, or not in the index that the change maintains.
-    if (field->get_IsMethod() || field->get_Identity() || field->get_Value()->get_IsNull() ||
-        !field->get_Unique() || !field->get_Indexed() || HasDisabledKey(*field)) {
-        return nullptr;
+    constexpr FieldFlags kMaintained = kFieldIndexed | kFieldUnique;
+    const FieldFlags flags = field->get_Flags();
+    if ((flags & (kFieldMethod | kFieldIdentity)) != 0 || (flags & kMaintained) != kMaintained ||
+        field->get_Value()->get_IsNull() || HasDisabledKey(*field)) {
+        return {};
     }
-    const I_Index* index = field->get_FldStorage()->get_Index(true);
-    return index && index->get_IsUnique() && !index->get_IsByWords() ? field : nullptr;
+    I_Index* const index = field->get_FldStorage()->get_Index(true);
+    if (!index || !index->get_IsUnique() || index->get_IsByWords()) {
+        return {};
+    }
+    return {field, index};
 }
 
-void Table::UnfileKey(I_FieldEx& ioField, RecID inRecID) {
+void Table::UnfileKey(const FiledKey& inKey, RecID inRecID) {
+    I_FieldEx& ioField = *inKey.field;
     try {
-        ioField.get_FldStorage()->get_Index(false)->DeleteRecord(*ioField.get_Value(), inRecID);
+        inKey.index->DeleteRecord(*ioField.get_Value(), inRecID);
     } catch (const xException& error) {
         // The index is built again from the records when it is next needed; the first failure goes on.
         LogWarning(
