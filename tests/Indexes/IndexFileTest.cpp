@@ -384,7 +384,7 @@ TEST(PageSamplesTest, StretchesHoldTheBoundWhileEntriesComeAndGo) {
         for (std::size_t entry = 0; entry < keys.size(); ++entry) {
             std::memcpy(&entries[entry * kStride], &keys[entry], sizeof(std::uint32_t));
         }
-        samples.Record(kPage, entries.data(), kStride, static_cast<std::uint32_t>(keys.size()), nullptr);
+        samples.Record(kPage, entries.data(), kStride, static_cast<std::uint32_t>(keys.size()));
     };
     record();
     int narrowed = 0;

@@ -155,6 +155,7 @@ TEST(PagePoolTest, NoTwoLivePagesShareTheirBytes) {
             PageHeader* page = pages.emplace_back(&AllocatePage());
             page->offset = dice.Below(UINT32_MAX);
             StoreNumber<std::uint64_t>(page->bytes, page->offset);
+            ASSERT_EQ(FindPinPlace(page->bytes + kPageSize - 1), page);
         }
         for (; pages.size() > wanted; pages.pop_back()) {
             std::swap(pages.back(), pages[dice.Below(pages.size())]);

@@ -2,8 +2,10 @@
 
 #include <sanitizer/asan_interface.h>
 
+#include <cstddef>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 
 #include "ZShared/Platform/Memory.h"
 
@@ -38,11 +40,16 @@ public:
         mFreeNumbers[mFreeCount++] = static_cast<std::uint16_t>(&ioPage - mHeaders);
     }
 
-    /// In the pool's list of slabs that have room.
-    Slab* previous = nullptr;
-    Slab* next = nullptr;
+    /// Where the header of the page that holds the address would lie, were the address in a slab.
+    static std::uintptr_t FindHeader(std::uintptr_t inAddress) {
+        const std::uintptr_t slab = inAddress & ~(kHugePageSize - 1);
+        const std::uintptr_t page = (inAddress - slab - offsetof(Slab, mBytes)) / kPageSize;
+        return slab + offsetof(Slab, mHeaders) + page * sizeof(PageHeader);
+    }
 
 private:
+    friend class PagePool;
+
     static constexpr std::uint16_t kPageCount =
         (kHugePageSize - kPageSize) / (kPageSize + sizeof(PageHeader) + sizeof(std::uint16_t));
 
@@ -50,9 +57,14 @@ private:
     std::uint16_t mFreeNumbers[kPageCount];
     PageHeader mHeaders[kPageCount];
     alignas(kPageSize) std::uint8_t mBytes[kPageCount][kPageSize];
+
+    /// In the pool's list of slabs that have room.
+    Slab* previous = nullptr;
+    Slab* next = nullptr;
 };
 
 static_assert(sizeof(Slab) <= kHugePageSize);
+static_assert(std::is_standard_layout_v<Slab>, "FindHeader needs the offsets of the members");
 
 /// It has no destructor, since a host may let go of a database as late as the end of the process.
 class PagePool {
@@ -124,6 +136,10 @@ PageHeader& AllocatePage() {
 
 void FreePage(PageHeader& ioPage) noexcept {
     sPool.Free(ioPage);
+}
+
+const void* FindPinPlace(const void* inBytes) noexcept {
+    return reinterpret_cast<const void*>(Slab::FindHeader(reinterpret_cast<std::uintptr_t>(inBytes)));
 }
 
 }  // namespace ork

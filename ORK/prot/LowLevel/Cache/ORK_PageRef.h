@@ -56,9 +56,6 @@ public:
     std::uint64_t get_Offset() const { return mPage->offset; }
     std::uint8_t* get_Bytes() const { return mPage->bytes; }
     bool get_IsDirty() const { return mPage->isDirty; }
-    /// Where the cache keeps what pinning the page changes, so that a later pin can have it fetched ahead.
-    /// Only ever prefetched: it may be stale by then.
-    const void* get_PinPlace() const { return mPage; }
 
     /// Must precede every change of the bytes, and again after each flush.
     void MarkDirty() {

@@ -30,7 +30,6 @@ public:
 
     bool get_IsLoaded() const { return mPage.IsAttached(); }
     std::uint8_t* get_Buffer() const { return mPage.get_Bytes(); }
-    const void* get_PinPlace() const { return mPage.get_PinPlace(); }
 
     /// 0 when the object stands on no page; the logical number also after LoadPhysical.
     std::uint32_t get_LogicalNumber() const { return mLogicalNumber; }

@@ -170,7 +170,7 @@ std::uint32_t Index_Page_imp::BoundOnPage(const KeySearch& inSearch, EBound inBo
         return Bisect(stretch.first, stretch.end, isBefore);
     }
     const std::uint32_t bound = BisectPage(inSearch, inBound);
-    mSamples.Record(physicalPage, mKeys, mKeyStride, mValueCount, mCachePage.get_PinPlace());
+    mSamples.Record(physicalPage, mKeys, mKeyStride, mValueCount);
     return bound;
 }
 

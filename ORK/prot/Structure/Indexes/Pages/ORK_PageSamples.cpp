@@ -11,24 +11,25 @@ constexpr std::uint32_t kMinEntryCount = 32;
 
 }  // namespace
 
-PageSamples::PageSamples(std::size_t inKeySize) : mKeySize(inKeySize <= kMaxKeySize ? inKeySize : 0) {}
+PageSamples::PageSamples(std::size_t inKeySize)
+    : mKeySize(inKeySize <= kMaxKeySize ? inKeySize : 0),
+      mLinesPerPage((sizeof(Slot) + kSampleCount * mKeySize + kLineSize - 1) / kLineSize) {}
 
 void PageSamples::Record(std::uint32_t inPhysicalPage, const std::byte* inKeys, std::size_t inKeyStride,
-                         std::uint32_t inEntryCount, const void* inPinPlace) {
+                         std::uint32_t inEntryCount) {
     if (!get_IsOn() || inEntryCount < kMinEntryCount || inEntryCount > UINT16_MAX) {
         Forget(inPhysicalPage);
         return;
     }
-    if (inPhysicalPage >= mSlots.size()) {
-        mSlots.resize(std::size_t{inPhysicalPage} + 1);
-        mKeys.resize(mSlots.size() * kSampleCount * mKeySize);
+    if (inPhysicalPage >= mPageCount) {
+        mPageCount = inPhysicalPage + 1;
+        mLines.resize(std::size_t{mPageCount} * mLinesPerPage);
     }
-    Slot& slot = mSlots[inPhysicalPage];
+    Slot& slot = *SlotAt(inPhysicalPage);
     slot.keys = inKeys;
-    slot.pinPlace = inPinPlace;
     slot.entryCount = static_cast<std::uint16_t>(inEntryCount);
     slot.sampleCount = kSampleCount;
-    std::byte* key = &mKeys[std::size_t{inPhysicalPage} * kSampleCount * mKeySize];
+    std::byte* key = KeysOf(slot);
     for (std::uint32_t sample = 0; sample < kSampleCount; ++sample, key += mKeySize) {
         const std::uint32_t place = sample * inEntryCount / kSampleCount;
         slot.places[sample] = static_cast<std::uint16_t>(place);
@@ -37,7 +38,7 @@ void PageSamples::Record(std::uint32_t inPhysicalPage, const std::byte* inKeys, 
 }
 
 void PageSamples::OnInserted(std::uint32_t inPhysicalPage, std::uint32_t inEntry, std::uint32_t inCount) {
-    Slot* slot = inPhysicalPage < mSlots.size() ? &mSlots[inPhysicalPage] : nullptr;
+    Slot* slot = inPhysicalPage < mPageCount ? SlotAt(inPhysicalPage) : nullptr;
     if (!slot || slot->sampleCount == 0) {
         return;
     }
@@ -54,7 +55,7 @@ void PageSamples::OnInserted(std::uint32_t inPhysicalPage, std::uint32_t inEntry
 }
 
 void PageSamples::OnRemoved(std::uint32_t inPhysicalPage, std::uint32_t inFirst, std::uint32_t inEnd) {
-    Slot* slot = inPhysicalPage < mSlots.size() ? &mSlots[inPhysicalPage] : nullptr;
+    Slot* slot = inPhysicalPage < mPageCount ? SlotAt(inPhysicalPage) : nullptr;
     if (!slot || slot->sampleCount == 0) {
         return;
     }
@@ -63,7 +64,7 @@ void PageSamples::OnRemoved(std::uint32_t inPhysicalPage, std::uint32_t inFirst,
         return;
     }
     const std::uint32_t removed = inEnd - inFirst;
-    std::byte* keys = &mKeys[std::size_t{inPhysicalPage} * kSampleCount * mKeySize];
+    std::byte* keys = KeysOf(*slot);
     std::uint32_t kept = 0;
     for (std::uint32_t sample = 0; sample < slot->sampleCount; ++sample) {
         const std::uint32_t place = slot->places[sample];
@@ -79,14 +80,14 @@ void PageSamples::OnRemoved(std::uint32_t inPhysicalPage, std::uint32_t inFirst,
 }
 
 void PageSamples::Forget(std::uint32_t inPhysicalPage) {
-    if (inPhysicalPage < mSlots.size()) {
-        mSlots[inPhysicalPage].sampleCount = 0;
+    if (inPhysicalPage < mPageCount) {
+        SlotAt(inPhysicalPage)->sampleCount = 0;
     }
 }
 
 void PageSamples::Clear() {
-    mSlots.clear();
-    mKeys.clear();
+    mLines.clear();
+    mPageCount = 0;
 }
 
 }  // namespace ork

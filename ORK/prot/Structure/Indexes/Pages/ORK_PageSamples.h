@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
+
+#include "ORK/prot/LowLevel/Cache/ORK_PagePool.h"
 
 namespace ork {
 
@@ -14,7 +17,8 @@ namespace ork {
 /// Everything here is a hint. A search checks the two keys that bound its stretch on the page itself, and
 /// searches the whole page when they do not bound it, so a stale sample costs time but never gives a wrong
 /// answer. Pages are known by their physical numbers, which do not change when logical pages are made or
-/// deleted before them.
+/// deleted before them. All that is known of a page lies in one line of the processor's cache (two for
+/// keys of more than 4 bytes), since a search reads it just before the page, and waits for it.
 ///
 /// Only for keys of one size that lie at equal distances.
 class PageSamples {
@@ -40,7 +44,7 @@ public:
         if (!slot || slot->entryCount != inEntryCount) {
             return false;
         }
-        const std::byte* key = KeysOf(slot);
+        const std::byte* key = KeysOf(*slot);
         std::uint32_t before = 0;
         for (std::uint32_t sample = 0; sample < slot->sampleCount; ++sample, key += mKeySize) {
             before += static_cast<std::uint32_t>(inIsBefore(key));
@@ -66,17 +70,16 @@ public:
             inToEnd ? slot->entryCount - 1u : std::min(stretch.end, slot->entryCount - 1u);
         const std::byte* last = slot->keys + lastEntry * inKeyStride;
         __builtin_prefetch(slot->keys);
-        __builtin_prefetch(slot->pinPlace);
+        __builtin_prefetch(FindPinPlace(slot->keys));
         for (const std::byte* line = first; line <= last; line += kLineSize) {
             __builtin_prefetch(line);
         }
         __builtin_prefetch(last);
     }
 
-    /// Takes the samples of a page, whose entries are inKeyStride bytes apart from inKeys on, and which the
-    /// cache pins at inPinPlace (Page::get_PinPlace).
+    /// Takes the samples of a page in the cache, whose entries are inKeyStride bytes apart from inKeys on.
     void Record(std::uint32_t inPhysicalPage, const std::byte* inKeys, std::size_t inKeyStride,
-                std::uint32_t inEntryCount, const void* inPinPlace);
+                std::uint32_t inEntryCount);
     void OnInserted(std::uint32_t inPhysicalPage, std::uint32_t inEntry, std::uint32_t inCount);
     void OnRemoved(std::uint32_t inPhysicalPage, std::uint32_t inFirst, std::uint32_t inEnd);
     void Forget(std::uint32_t inPhysicalPage);
@@ -86,11 +89,10 @@ private:
     static constexpr std::uint32_t kSampleCount = 8;
     static constexpr std::size_t kLineSize = 64;
 
+    /// What is known of a page; its sample keys follow it.
     struct Slot {
-        /// Where the page's keys and the cache's record of it lay in memory: only ever prefetched, never
-        /// read.
+        /// Where the page's keys lay in memory: only ever prefetched, never read.
         const std::byte* keys = nullptr;
-        const void* pinPlace = nullptr;
         std::uint16_t entryCount = 0;
         /// 0 when the page has no samples.
         std::uint16_t sampleCount = 0;
@@ -98,21 +100,32 @@ private:
         std::uint16_t places[kSampleCount] = {};
     };
 
+    struct alignas(kLineSize) Line {
+        std::byte bytes[kLineSize];
+    };
+
+    /// The bytes of a Slot: the lines of a page never hold another type.
+    const Slot* SlotAt(std::uint32_t inPhysicalPage) const {
+        return std::launder(reinterpret_cast<const Slot*>(mLines[inPhysicalPage * mLinesPerPage].bytes));
+    }
+    Slot* SlotAt(std::uint32_t inPhysicalPage) {
+        return std::launder(reinterpret_cast<Slot*>(mLines[inPhysicalPage * mLinesPerPage].bytes));
+    }
     const Slot* Find(std::uint32_t inPhysicalPage) const {
-        return inPhysicalPage < mSlots.size() && mSlots[inPhysicalPage].sampleCount != 0
-                   ? &mSlots[inPhysicalPage]
-                   : nullptr;
+        const Slot* slot = inPhysicalPage < mPageCount ? SlotAt(inPhysicalPage) : nullptr;
+        return slot && slot->sampleCount != 0 ? slot : nullptr;
     }
-    const std::byte* KeysOf(const Slot* inSlot) const {
-        return &mKeys[static_cast<std::size_t>(inSlot - mSlots.data()) * kSampleCount * mKeySize];
+    static const std::byte* KeysOf(const Slot& inSlot) {
+        return reinterpret_cast<const std::byte*>(&inSlot) + sizeof(Slot);
     }
+    static std::byte* KeysOf(Slot& ioSlot) { return reinterpret_cast<std::byte*>(&ioSlot) + sizeof(Slot); }
 
     /// 0 when no samples are taken.
     std::size_t mKeySize;
-    /// One for each physical page.
-    std::vector<Slot> mSlots;
-    /// The keys of the samples: room for all of them for each physical page.
-    std::vector<std::byte> mKeys;
+    std::size_t mLinesPerPage;
+    /// The slots and sample keys of the physical pages, mLinesPerPage lines each.
+    std::vector<Line> mLines;
+    std::uint32_t mPageCount = 0;
 };
 
 }  // namespace ork
