@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ORK/prot/LowLevel/Cache/ORK_PagePool.h"
+#include "ZShared/Containers/LargeVector.h"
 
 namespace ork {
 
@@ -123,8 +124,9 @@ private:
     /// 0 when no samples are taken.
     std::size_t mKeySize;
     std::size_t mLinesPerPage;
-    /// The slots and sample keys of the physical pages, mLinesPerPage lines each.
-    std::vector<Line> mLines;
+    /// The slots and sample keys of the physical pages, mLinesPerPage lines each. In huge pages once they
+    /// are many, since each search reads a line at random.
+    std::vector<Line, LargeAllocator<Line>> mLines;
     std::uint32_t mPageCount = 0;
 };
 
