@@ -96,6 +96,14 @@ public:
     /// Only stores the record: no triggers, checks or indexes.
     virtual RecID DoAddRecordRaw() = 0;
 
+    /// For a caller that next updates each of inRecords in turn through UpdateRecord_Notified, with values
+    /// that it computes from nothing but the record itself, and that reads no index of inFields meanwhile.
+    /// The plain indexes of those fields may then take all their changes at once, which is far cheaper for
+    /// many records. False when the table declines, as when a trigger, link or constraint might look.
+    virtual bool BeginSetUpdate(const I_RowSet& inRecords, std::span<I_FieldEx* const> inFields) = 0;
+    /// Brings those indexes up to date from the stored values, also after an update has failed.
+    virtual void EndSetUpdate() = 0;
+
     /// Writes one field of the current record, with triggers and checks, for a field that changes its
     /// own large value.
     virtual void UpdateRecordField(I_FieldEx& ioField) = 0;

@@ -111,6 +111,8 @@ public:
 
     void UpdateRecord(RecID inRecID) override;
     void UpdateRecord_Notified(RecID inRecID) override;
+    bool BeginSetUpdate(const I_RowSet& inRecords, std::span<I_FieldEx* const> inFields) override;
+    void EndSetUpdate() override;
     void UpdateRecordField(I_FieldEx& ioField) override;
     void UpdateAllRecords(const I_RowSet* inRecords) override;
     void AssignFieldValue(I_FieldEx& ioField, std::span<const RecID> inRecords,
@@ -365,6 +367,11 @@ private:
     /// mAffectedIndexes is in use; mSpareFieldList is lent out, because they may start another update.
     AffectedIndexes mAffectedIndexes;
     FieldList mSpareFieldList;
+    /// Between BeginSetUpdate and EndSetUpdate: the fields whose indexes wait for the end, those indexes,
+    /// and the records that they lack.
+    FieldList mDeferredFields;
+    AffectedIndexes mDeferredIndexes;
+    std::vector<RecID> mDeferredRecords;
     /// The records whose cascades are running, and those that a too deep cascade has left for later.
     std::vector<RecID> mRecordsBeingDeleted;
     std::vector<RecID> mPostponedDeletions;

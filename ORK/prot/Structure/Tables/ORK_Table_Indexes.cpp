@@ -39,7 +39,8 @@ void Table::CollectIndexes(std::optional<FieldSpan> inFields) {
 
 void Table::CollectIndexOf(I_FieldEx& ioField) {
     const FieldFlags flags = ioField.get_Flags();
-    if ((flags & kFieldIndexed) == 0) {
+    if ((flags & kFieldIndexed) == 0 ||
+        std::ranges::find(mDeferredFields, &ioField) != mDeferredFields.end()) {
         return;
     }
     const bool isMaintained = (flags & kFieldUnique) != 0 ? !HasDisabledKey(ioField) : mIndexChanges;

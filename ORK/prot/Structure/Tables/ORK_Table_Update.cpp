@@ -17,6 +17,9 @@ namespace {
 
 using FieldSpan = std::span<I_FieldEx* const>;
 
+/// A smaller set gains nothing from changing its indexes all at once.
+constexpr std::uint32_t kMinSetUpdate = 16;
+
 bool IsOnAnyField(const I_Constraint& inConstraint, FieldSpan inFields) {
     return std::ranges::any_of(inFields,
                                [&](I_FieldEx* inField) { return inConstraint.IsOnField(*inField); });
@@ -210,6 +213,57 @@ void Table::RestoreOldValues(RecID inRecID, FieldSpan inWritten, const SavedValu
         mAffectedIndexes.DiscardAll();
         throw;
     }
+}
+
+// A set of records updated one by one
+
+bool Table::BeginSetUpdate(const I_RowSet& inRecords, FieldSpan inFields) {
+    if (inRecords.get_Count() < kMinSetUpdate || !mIndexChanges || !mLinks.empty() ||
+        mTriggers.HasAny(kOnUpdate, true) || !mDeferredFields.empty()) {
+        return false;
+    }
+    FieldList fields;
+    for (I_FieldEx* field : inFields) {
+        const FieldFlags flags = field->get_Flags();
+        // Only an index constraint checks nothing.
+        const bool isChecked = std::ranges::any_of(mConstraints, [&](const auto& inConstraint) {
+            return inConstraint->get_Kind() != EConstraintKind::kIndex && inConstraint->IsOnField(*field);
+        });
+        if ((flags & kFieldIndexed) != 0 && (flags & kFieldUnique) == 0 && !field->get_IsMethod() &&
+            !isChecked && std::ranges::find(fields, field) == fields.end()) {
+            fields.push_back(field);
+        }
+    }
+    // A calculated field computes its value while the record is written, and might search.
+    FieldList dependent = fields;
+    AppendDependentFields(dependent);
+    if (fields.empty() || dependent.size() != fields.size()) {
+        return false;
+    }
+
+    mDeferredIndexes.Clear();
+    for (I_FieldEx* field : fields) {
+        mDeferredIndexes.Include(*field);
+    }
+    std::vector<RecID> records;
+    for (const RecID recID : inRecords) {
+        if (mStorage->IsRecordExists(recID)) {
+            records.push_back(recID);
+        }
+    }
+    mDeferredIndexes.RemoveRecords(records);
+    mDeferredRecords = std::move(records);
+    mDeferredFields = std::move(fields);
+    return true;
+}
+
+void Table::EndSetUpdate() {
+    const StOnExit forget([this] {
+        mDeferredFields.clear();
+        mDeferredRecords.clear();
+        mDeferredIndexes.Clear();
+    });
+    mDeferredIndexes.AddRecords(mDeferredRecords);
 }
 
 // A set of records

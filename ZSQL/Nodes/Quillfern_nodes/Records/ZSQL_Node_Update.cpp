@@ -88,9 +88,22 @@ std::uint32_t Node_Update::UpdateRecordsOneByOne(I_TableEx& ioTable, const I_Row
         return 0;
     }
     ioTable.CheckCanChangeRecords();
+    const bool isSetUpdate = mSetClauses.get_ReadsOnlyTheRecord() &&
+                             ioTable.BeginSetUpdate(inRecords, mSetClauses.get_AssignedFields());
     std::uint32_t count = 0;
-    for (const RecID recID : inRecords) {
-        count += mSetClauses.UpdateRecord(recID);
+    try {
+        for (const RecID recID : inRecords) {
+            count += mSetClauses.UpdateRecord(recID);
+        }
+    } catch (...) {
+        // The records updated so far stay so, and the indexes must show them.
+        if (isSetUpdate) {
+            ioTable.EndSetUpdate();
+        }
+        throw;
+    }
+    if (isSetUpdate) {
+        ioTable.EndSetUpdate();
     }
     triggers.FireAfter();
     return count;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ORK/prot/Nodes/Expressions/ORK_ENode_Func.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ZSQL/Nodes/Quillfern_nodes/Records/ZSQL_Node_DataStatement.h"
 #include "ZShared/Errors/Exception.h"
@@ -71,6 +72,39 @@ bool SetClauseList::get_SuitsBulkUpdate() const {
         return inAssignment.value ? inAssignment.value->get_IsConstant()
                                   : field.get_DefaultExpression().isEmpty();
     });
+}
+
+bool SetClauseList::get_ReadsOnlyTheRecord() const {
+    const auto isOfTheRecord = [this](ENode& inNode) {
+        switch (inNode.get_Kind()) {
+            case EExprKind::kInteger:
+            case EExprKind::kDouble:
+            case EExprKind::kString: return true;
+            case EExprKind::kField: {
+                // A calculated field may compute its value from anything.
+                const I_FieldEx* field = inNode.get_Field();
+                return field && field->get_TablePtr() == mTable && !field->get_IsMethod();
+            }
+            default:
+                return inNode.get_ConstKind() == EConstKind::kNull || dynamic_cast<ENode_Func_Num*>(&inNode);
+        }
+    };
+    return std::ranges::all_of(mAssignments, [&](const Assignment& inAssignment) {
+        bool isOfTheRecordOnly = inAssignment.value && !inAssignment.index;
+        if (isOfTheRecordOnly) {
+            ForEachNode(*inAssignment.value,
+                        [&](ENode& inNode) { isOfTheRecordOnly &= isOfTheRecord(inNode); });
+        }
+        return isOfTheRecordOnly;
+    });
+}
+
+std::vector<I_FieldEx*> SetClauseList::get_AssignedFields() const {
+    std::vector<I_FieldEx*> fields;
+    for (const Assignment& assignment : mAssignments) {
+        fields.push_back(&assignment.writer.get_Field());
+    }
+    return fields;
 }
 
 void SetClauseList::AssignValues() {

@@ -24,6 +24,11 @@ public:
 
     /// Whether UpdateRecordsInBulk may be used: every record receives the same plain values.
     bool get_SuitsBulkUpdate() const;
+    /// Whether each value is computed by arithmetic from constants and the fields of the record being
+    /// updated, so that it reads nothing that the updates of other records change.
+    bool get_ReadsOnlyTheRecord() const;
+    /// The fields that are assigned, in order; a field may come more than once.
+    std::vector<I_FieldEx*> get_AssignedFields() const;
 
     // No field of the table may be marked as changed when one of these is called; none is afterwards.
 
