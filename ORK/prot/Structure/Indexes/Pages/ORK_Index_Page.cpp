@@ -18,24 +18,32 @@ constexpr std::size_t kUnderfullFreeSpace = kPageSize * 8 / 10 + 1;
 constexpr std::size_t kMergeTargetFreeSpace = kPageSize * 4 / 10 + 1;
 
 /// The first number from inFirst, and below inEnd, that does not come before what is sought; else inEnd.
-/// inPrefetch is told of each number that the step after the current one may test.
-template <class IsBefore, class Prefetch = void (*)(std::uint32_t)>
+/// inPrefetch is told, before each step, of the first number that is left and how many are.
+template <class IsBefore, class Prefetch = void (*)(std::uint32_t, std::uint32_t)>
 std::uint32_t Bisect(
     std::uint32_t inFirst, std::uint32_t inEnd, IsBefore inIsBefore,
-    Prefetch inPrefetch = [](std::uint32_t) {}) {
+    Prefetch inPrefetch = [](std::uint32_t, std::uint32_t) {}) {
     if (inFirst >= inEnd) {
         return inFirst;
     }
     // The outcome of a comparison cannot be predicted, so no branch depends on it.
     for (std::uint32_t count = inEnd - inFirst; count > 1; count -= count / 2) {
+        inPrefetch(inFirst, count);
         const std::uint32_t half = count / 2;
-        const std::uint32_t rest = count - half;
-        const std::uint32_t nextProbe = rest > 1 ? rest / 2 - 1 : 0;
-        inPrefetch(inFirst + nextProbe);
-        inPrefetch(inFirst + half + nextProbe);
         inFirst += half * static_cast<std::uint32_t>(inIsBefore(inFirst + half - 1));
     }
     return inFirst + static_cast<std::uint32_t>(inIsBefore(inFirst));
+}
+
+/// Calls inVisit with each number that the step of Bisect after the one on inCount numbers from inFirst
+/// may test.
+template <class Visit>
+void ForEachNextProbe(std::uint32_t inFirst, std::uint32_t inCount, Visit inVisit) {
+    const std::uint32_t half = inCount / 2;
+    const std::uint32_t rest = inCount - half;
+    const std::uint32_t nextProbe = rest > 1 ? rest / 2 - 1 : 0;
+    inVisit(inFirst + nextProbe);
+    inVisit(inFirst + half + nextProbe);
 }
 
 inline bool IsBeforeBound(const std::byte* inKey, const KeySearch& inSearch, EBound inBound) {
@@ -118,11 +126,25 @@ std::uint32_t Index_Page_imp::SearchPages(const KeySearch& inSearch, EBound inBo
         return IsBeforeBound(known ? known : ReadFirstKey(inPage), inSearch, inBound);
     };
     // The key points of a large index lie beyond the processor's nearest caches, and so does the entry of
-    // the page in the inventory, which loading the page that is found reads.
+    // the page in the inventory, which loading the page that is found reads unless its key point says where
+    // it lies. Each step fetches what the one after it may read, until the key points that are left fit in
+    // a few lines: those are fetched at once, so that the last steps wait for memory once instead of once
+    // each.
     const InventoryPage& inventory = mFile.get_InventoryPage();
-    const auto prefetch = [&](std::uint32_t inPage) {
-        mKeyPoints.Prefetch(inPage);
-        inventory.Prefetch(inPage);
+    const bool needsInventory = !get_IsSampled();
+    const std::uint32_t fetchedAtOnce = mKeyPoints.get_PagesInFewLines();
+    bool isFetched = false;
+    const auto prefetch = [&](std::uint32_t inFirst, std::uint32_t inCount) {
+        if (inCount > fetchedAtOnce) {
+            ForEachNextProbe(inFirst, inCount, [&](std::uint32_t inPage) {
+                mKeyPoints.Prefetch(inPage);
+                if (needsInventory) {
+                    inventory.Prefetch(inPage);
+                }
+            });
+        } else if (!std::exchange(isFetched, true)) {
+            mKeyPoints.Prefetch(inFirst, inFirst + inCount);
+        }
     };
     return Bisect(mFile.get_FirstDataPage() + 1, get_End().page, startsBefore, prefetch) - 1;
 }

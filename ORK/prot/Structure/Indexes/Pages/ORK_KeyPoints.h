@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -37,6 +38,18 @@ public:
             __builtin_prefetch(&mSlots[slot]);
         }
     }
+    /// The same for the pages from inFirst up to inEnd.
+    void Prefetch(std::uint32_t inFirst, std::uint32_t inEnd) const {
+        const std::size_t end = std::min(inEnd * mSlotSize, mSlots.size());
+        for (std::size_t slot = inFirst * mSlotSize; slot < end; slot += kLineSize) {
+            __builtin_prefetch(&mSlots[slot]);
+        }
+        if (end > inFirst * mSlotSize) {
+            __builtin_prefetch(&mSlots[end - 1]);
+        }
+    }
+    /// How many pages have their key points in a few lines of the processor's cache.
+    std::uint32_t get_PagesInFewLines() const { return static_cast<std::uint32_t>(kFewLines / mSlotSize); }
 
     void AddKeyPoint(std::uint32_t inPage, std::uint32_t inPhysicalPage, std::span<const std::byte> inKey);
     /// The page that has a key point lies elsewhere now.
@@ -50,6 +63,8 @@ public:
 private:
     static constexpr std::uint32_t kUnknown = 0;
     static constexpr std::size_t kHintSize = sizeof(std::uint32_t);
+    static constexpr std::size_t kLineSize = 64;
+    static constexpr std::size_t kFewLines = 8 * kLineSize;
 
     std::uint32_t PhysicalAt(std::size_t inSlot) const {
         std::uint32_t physicalPage = kUnknown;
