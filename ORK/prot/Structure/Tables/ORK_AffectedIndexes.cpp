@@ -26,10 +26,6 @@ void AffectedIndexes::Include(CompoundIndex& ioIndex) {
     mEntries.push_back({nullptr, &ioIndex, &ioIndex.GetBuiltIndex()});
 }
 
-void AffectedIndexes::Exclude(const I_Index& inIndex) {
-    std::erase_if(mEntries, [&](const Entry& inEntry) { return inEntry.index == &inIndex; });
-}
-
 bool AffectedIndexes::get_HasUnique() const {
     return std::ranges::any_of(
         mEntries, [](const Entry& inEntry) { return inEntry.index && inEntry.index->get_IsUnique(); });

@@ -31,8 +31,6 @@ public:
     /// Indexes are included, and so built if they are missing, before the records change.
     void Include(I_FieldEx& ioField);
     void Include(CompoundIndex& ioIndex);
-    /// For an index that the change has reached already.
-    void Exclude(const I_Index& inIndex);
 
     bool get_IsEmpty() const { return mEntries.empty(); }
     bool get_HasUnique() const;

@@ -325,7 +325,8 @@ private:
     I_Constraint* FindConstraint(const String& inName) const;
     void CheckConstraintCanChange(const I_Constraint& inConstraint) const;
     void RemoveConstraint(I_Constraint& ioConstraint);
-    void CollectIndexes(std::optional<FieldSpan> inFields);
+    /// The index of inFiled, which the change has reached already, is left out.
+    void CollectIndexes(std::optional<FieldSpan> inFields, const I_FieldEx* inFiled = nullptr);
     void CollectIndexOf(I_FieldEx& ioField);
     bool HasDisabledKey(const I_FieldEx& inField) const;
     std::uint16_t FindFreeCompoundIndexNumber() const;

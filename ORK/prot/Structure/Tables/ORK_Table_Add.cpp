@@ -56,10 +56,7 @@ RecID Table::DoAddRecord() {
     });
     CheckUpdateAllowedByLinks(0);
 
-    CollectIndexes(std::nullopt);
-    if (filed.index) {
-        mAffectedIndexes.Exclude(*filed.index);
-    }
+    CollectIndexes(std::nullopt, filed.field);
     WriteNewRecord(recID);
     unfile.Dismiss();
     undo.Dismiss();

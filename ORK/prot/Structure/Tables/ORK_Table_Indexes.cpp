@@ -18,15 +18,20 @@ namespace ork {
 // Keeping the indexes in step
 
 /// The indexes over the given fields, or over any field.
-void Table::CollectIndexes(std::optional<FieldSpan> inFields) {
+void Table::CollectIndexes(std::optional<FieldSpan> inFields, const I_FieldEx* inFiled) {
     mAffectedIndexes.Clear();
+    const auto collect = [&](I_FieldEx& ioField) {
+        if (&ioField != inFiled) {
+            CollectIndexOf(ioField);
+        }
+    };
     if (inFields) {
         for (I_FieldEx* field : *inFields) {
-            CollectIndexOf(*field);
+            collect(*field);
         }
     } else {
         for (const auto& field : get_Fields()) {
-            CollectIndexOf(*field);
+            collect(*field);
         }
     }
     for (const auto& index : mCompoundIndexes) {
