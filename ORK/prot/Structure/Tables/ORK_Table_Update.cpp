@@ -222,15 +222,21 @@ bool Table::BeginSetUpdate(const I_RowSet& inRecords, FieldSpan inFields) {
         mTriggers.HasAny(kOnUpdate, true) || !mDeferredFields.empty()) {
         return false;
     }
+    // A check or a foreign key of a changed field runs for each record and may search anything; a key
+    // searches only its own unique index, which changes record by record.
+    const bool mightSearch = std::ranges::any_of(mConstraints, [&](const auto& inConstraint) {
+        const EConstraintKind kind = inConstraint->get_Kind();
+        return (kind == EConstraintKind::kCheck || kind == EConstraintKind::kForeignKey) &&
+               IsOnAnyField(*inConstraint, inFields);
+    });
+    if (mightSearch) {
+        return false;
+    }
     FieldList fields;
     for (I_FieldEx* field : inFields) {
         const FieldFlags flags = field->get_Flags();
-        // Only an index constraint checks nothing.
-        const bool isChecked = std::ranges::any_of(mConstraints, [&](const auto& inConstraint) {
-            return inConstraint->get_Kind() != EConstraintKind::kIndex && inConstraint->IsOnField(*field);
-        });
         if ((flags & kFieldIndexed) != 0 && (flags & kFieldUnique) == 0 && !field->get_IsMethod() &&
-            !isChecked && std::ranges::find(fields, field) == fields.end()) {
+            std::ranges::find(fields, field) == fields.end()) {
             fields.push_back(field);
         }
     }
