@@ -109,6 +109,10 @@ bool VarCharFile::IsOnLastPage() const {
     return mPage.get_IsLoaded() && mPage.get_LogicalNumber() == mFirstRecIDs.size();
 }
 
+bool VarCharFile::IsNextOnLastPage(RecID inRecID) const {
+    return IsOnLastPage() && inRecID - mFirstRecID == get_CurrentPage().get_ItemCount();
+}
+
 VarCharPage VarCharFile::EditCurrentPage() {
     mPage.MarkDirty();
     return get_CurrentPage();
@@ -164,6 +168,11 @@ std::uint32_t VarCharFile::WriteValue(RecID inRecID, const void* inBytes, std::u
     }
     CloseRoom();
 
+    // New records come in RecID order, so the value most often goes right after the last one stored.
+    if (IsNextOnLastPage(inRecID) && get_CurrentPage().HasRoomFor(inLength)) {
+        EditCurrentPage().AppendValue(value);
+        return inLength;
+    }
     if (!IsOnCurrentPage(inRecID) && (get_LogicalPageCount() == 0 || !FindValue(inRecID))) {
         AppendValue(inRecID, value);
         return inLength;

@@ -71,6 +71,8 @@ private:
     }
     VarCharPage get_CurrentPage() const { return VarCharPage(mPage.get_Buffer()); }
     bool IsOnLastPage() const;
+    /// True when the RecID comes right after the last value of the last page, which is current.
+    bool IsNextOnLastPage(RecID inRecID) const;
     VarCharPage EditCurrentPage();
 
     void ForgetContent() override;
