@@ -1,5 +1,6 @@
 #include "ORK/prot/Structure/Tables/Derived/ORK_Table_Indirect.h"
 
+#include "ORK/prot/LowLevel/Cache/ORK_StorageLock.h"
 #include "ORK/prot/Structure/Tables/Derived/Columns/ORK_MirrorField.h"
 #include "ORK/prot/Structure/Tables/Derived/ORK_TableStorage_ArraySet.h"
 #include "ORK/prot/Structure/Tables/Joins/ORK_Table_Join.h"
@@ -204,6 +205,8 @@ void Table_Indirect::PrefetchRecords() {
     if (records.size() > 1 && areNeighbours && !mJoin) {
         return;
     }
+    // Each column's files take the storage lock in turn, and taking it once for them all makes theirs free.
+    const StStorageLock lock;
     for (const auto& column : get_Fields()) {
         static_cast<DerivedField&>(*column).Prefetch(records);
     }
