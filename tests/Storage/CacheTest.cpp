@@ -261,6 +261,41 @@ TEST_F(CacheTest, AScanReadsEachPieceOfTheVolumeInOneCall) {
               kPages / kPiecePages + 2);
 }
 
+TEST_F(CacheTest, ReadingAtRandomBringsTheNeighboursAlongWhereItIsDense) {
+    // Pieces of sixteen pages, so that a block of the file lies in one.
+    mCache = MakeRef<Cache>(1024 * kPageSize);
+    CreateStorage({.segmentSize = 16 * kPageSize});
+    AdvisedDisk disk;
+    constexpr std::uint32_t kPages = 64;
+    const std::string content = Dice().Bytes(std::size_t{kPages} * kPageSize);
+    {
+        const auto written = OpenFile(MakeFile(7));
+        WriteText(*written, 0, content);
+        written->Close();
+    }
+    ReopenStorage();
+    const auto file = OpenFile(MakeFile(7));
+
+    // The first miss in a block reads its page alone; a later one reads the missing pages around it up to
+    // those in memory, in one call. The system is told of no scan.
+    struct Case {
+        std::uint32_t page;
+        std::uint64_t pagesRead;
+    };
+    for (const auto [page, pagesRead] : {Case{3, 1}, Case{35, 1}, Case{10, 12}, Case{1, 3}, Case{8, 0}}) {
+        disk.mEvents.clear();
+        char byte = 0;
+        file->Read(&byte, std::uint64_t{page} * kPageSize + 5, 1);
+        EXPECT_EQ(byte, content[std::size_t{page} * kPageSize + 5]) << "page " << page;
+        ASSERT_EQ(disk.mEvents.size(), pagesRead == 0 ? 0U : 1U) << "page " << page;
+        if (pagesRead != 0) {
+            EXPECT_FALSE(disk.mEvents[0].isAdvice);
+            EXPECT_EQ(disk.mEvents[0].endPage - disk.mEvents[0].firstPage, pagesRead) << "page " << page;
+        }
+    }
+    EXPECT_TRUE(ReadAll(*file) == content);
+}
+
 std::string FromHex(std::u16string_view inDigits) {
     const std::vector<std::uint8_t> bytes = DataFromHexString(inDigits);
     return {bytes.begin(), bytes.end()};

@@ -159,7 +159,7 @@ void File_Aspect_Cached::CountFoundPages(std::uint64_t inCount) {
 
 PageHeader& File_Aspect_Cached::GetPage(std::uint64_t inOffset) {
     PageHeader* found = FindPage(inOffset);
-    PageHeader& page = found ? *found : LoadPage(inOffset, ChooseReadAhead(inOffset));
+    PageHeader& page = found ? *found : LoadMissingPage(inOffset);
     page.wasUsed = true;
     return page;
 }
@@ -320,16 +320,30 @@ void File_Aspect_Cached::Cut(std::uint64_t inLength) {
 
 // Reading
 
-std::uint32_t File_Aspect_Cached::ChooseReadAhead(std::uint64_t inOffset) const {
-    if (inOffset != mNextReadOffset) {
-        return 1;
+PageHeader& File_Aspect_Cached::LoadMissingPage(std::uint64_t inOffset) {
+    if (inOffset == mNextReadOffset) {
+        PageHeader& page = LoadPage(inOffset, ChooseReadAhead(inOffset));
+        if (mNextReadOffset > inOffset + kPageSize) {
+            AdviseReadingAfter(mNextReadOffset);
+        }
+        return page;
     }
+    const auto [start, count] = ChooseNeighbours(inOffset);
+    LoadPage(start, count);
+    return *FindPage(inOffset);
+}
+
+std::uint32_t File_Aspect_Cached::get_ReadAheadLimit() const {
     const std::uint32_t unlocked =
         mCache->mMaxPageCount - std::min(mCache->mMaxPageCount, mCache->mLockedCount);
+    return std::min(kMaxReadAhead, unlocked / 8);
+}
+
+std::uint32_t File_Aspect_Cached::ChooseReadAhead(std::uint64_t inOffset) const {
     // A volume keeps a file in pieces whose size is a power of two as a rule. A run that ends on a multiple
     // of the longest run cuts none of them in two, and so takes the fewest reads.
     const auto toBoundary = static_cast<std::uint32_t>(kMaxReadAhead - inOffset / kPageSize % kMaxReadAhead);
-    const std::uint32_t limit = std::min({kMaxReadAhead, unlocked / 8, toBoundary});
+    const std::uint32_t limit = std::min(get_ReadAheadLimit(), toBoundary);
     std::uint32_t count = 1;
     for (std::uint64_t next = inOffset + kPageSize; count < limit; next += kPageSize, ++count) {
         if (next >= get_Length() || FindPage(next)) {
@@ -337,6 +351,34 @@ std::uint32_t File_Aspect_Cached::ChooseReadAhead(std::uint64_t inOffset) const 
         }
     }
     return count;
+}
+
+File_Aspect_Cached::Run File_Aspect_Cached::ChooseNeighbours(std::uint64_t inOffset) const {
+    // A miss at random in a block of the file where another page is already in memory is taken for reading
+    // that is dense there, and brings the missing neighbours in the block along, in the same call. Reading
+    // that is sparse never finds such a page, so it reads no more than it asks for. Only room that no page
+    // holds is filled so, so that nothing is evicted for a guess.
+    constexpr std::uint64_t kBlockSize = std::uint64_t{kMaxReadAhead} * kPageSize;
+    const Run alone{inOffset, 1};
+    if (!mCache) {
+        return alone;
+    }
+    const std::uint64_t blockStart = inOffset - inOffset % kBlockSize;
+    const std::uint64_t blockEnd = std::min(blockStart + kBlockSize, RoundUp(get_Length(), kPageSize));
+    std::uint64_t start = inOffset;
+    std::uint64_t end = inOffset + kPageSize;
+    while (start > blockStart && !FindPage(start - kPageSize)) {
+        start -= kPageSize;
+    }
+    while (end < blockEnd && !FindPage(end)) {
+        end += kPageSize;
+    }
+    const bool isDense = start != blockStart || end != blockEnd;
+    const auto count = static_cast<std::uint32_t>((end - start) / kPageSize);
+    if (!isDense || count > get_ReadAheadLimit() || mCache->mPages.size() + count > mCache->mMaxPageCount) {
+        return alone;
+    }
+    return {start, count};
 }
 
 PageHeader& File_Aspect_Cached::LoadPage(std::uint64_t inOffset, std::uint32_t inReadAhead) {
@@ -375,9 +417,6 @@ PageHeader& File_Aspect_Cached::LoadPage(std::uint64_t inOffset, std::uint32_t i
     dropUnfilled.Dismiss();
 
     mNextReadOffset = inOffset + std::uint64_t{inReadAhead} * kPageSize;
-    if (inReadAhead > 1) {
-        AdviseReadingAfter(mNextReadOffset);
-    }
     return *taken[0].mPage;
 }
 

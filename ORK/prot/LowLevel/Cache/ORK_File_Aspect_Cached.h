@@ -104,8 +104,17 @@ private:
     }
     PageHeader& GetPage(std::uint64_t inOffset);
     PageHeader& AddPage(std::uint64_t inOffset);
+    PageHeader& LoadMissingPage(std::uint64_t inOffset);
+    /// Reads inReadAhead pages from inOffset on, and returns the first.
     PageHeader& LoadPage(std::uint64_t inOffset, std::uint32_t inReadAhead);
+    std::uint32_t get_ReadAheadLimit() const;
     std::uint32_t ChooseReadAhead(std::uint64_t inOffset) const;
+    /// The pages to read for a miss at random at inOffset.
+    struct Run {
+        std::uint64_t offset;
+        std::uint32_t count;
+    };
+    Run ChooseNeighbours(std::uint64_t inOffset) const;
     void ForgetPage(PageHeader& ioPage);
     void DropPage(PageHeader& ioPage);
     void DropPagesFrom(std::uint64_t inOffset);
