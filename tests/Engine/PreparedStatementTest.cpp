@@ -244,5 +244,48 @@ TEST_F(PreparedStatementTest, InsertTakesTheValuesBoundForEachRun) {
     EXPECT_GT(Query(all).size(), 100U);
 }
 
+TEST_F(PreparedStatementTest, RunningAgainEqualsRunningAfreshAsTypesAndSchemaChange) {
+    // A kept search plan and a kept comparer must follow a marker that is bound with another type,
+    // sub-queries that read the changing table, and columns or indexes that change between runs.
+    const char* const texts[] = {
+        "SELECT id, name FROM t WHERE id = :1",
+        "SELECT id FROM t WHERE amount >= :1 AND id < 20",
+        "SELECT id FROM t WHERE name = :1 OR id = :1",
+        "SELECT id FROM t WHERE id BETWEEN :1 AND 25",
+        "INSERT INTO t VALUES (:2, :1, 'z')",
+        "SELECT id FROM t WHERE id IN (SELECT id FROM t WHERE amount > :1)",
+        "SELECT id FROM t WHERE EXISTS (SELECT * FROM t AS s WHERE s.id = t.id + 1 AND s.amount < :1)",
+        "SELECT id, (SELECT MAX(id) FROM t AS s WHERE s.id < t.id AND s.amount <> :1) FROM t WHERE id < 9",
+        "SELECT id FROM t WHERE id = (SELECT MIN(id) FROM t WHERE amount >= :1)",
+        "DELETE FROM t WHERE id = :2 - 3",
+        "UPDATE t SET amount = amount + 1 WHERE id = :2 - 5",
+        "SELECT id FROM t WHERE name = 'z' AND id > :1 ORDER BY id LIMIT 2",
+        "ALTER TABLE t MODIFY amount VARCHAR(6)",
+        "ALTER TABLE t MODIFY amount DOUBLE",
+        "ALTER TABLE t MODIFY amount INTEGER",
+        "CREATE INDEX byAmount ON t (amount)",
+        "DROP INDEX byAmount ON t",
+        "ALTER TABLE t MODIFY name INTEGER",
+        "ALTER TABLE t MODIFY name VARCHAR(40)",
+    };
+    const auto afresh = CreateAfresh();
+    std::mt19937 random(3);
+    for (int step = 0; step < 1500; ++step) {
+        const char* text = texts[random() % std::size(texts)];
+        smart_ptr<I_Value> one;
+        switch (random() % 5) {
+            case 0: one = CreateValueLLong(random() % 30); break;
+            case 1: one = CreateValueDouble((random() % 60) / 2.0); break;
+            case 2: one = CreateValueString(String(std::to_string(random() % 30))); break;
+            case 3: one = CreateValueString(String(random() % 3, u'a')); break;
+            default: one = CreateValueLLong(0), one->put_IsNull(true);
+        }
+        const auto binds = Binds({one, CreateValueLLong(100 + step)});
+        ASSERT_EQ(OutcomeOf([&] { return mSql->SqlQuery(text, {}, binds); }),
+                  OutcomeOf([&] { return afresh->SqlQuery(text, {}, binds); }))
+            << "step " << step << ": " << text;
+    }
+}
+
 }  // namespace
 }  // namespace ork::test
