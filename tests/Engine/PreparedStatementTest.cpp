@@ -1,5 +1,6 @@
 #include <functional>
 #include <random>
+#include <span>
 
 #include "ZShared/Objects/ForeignPlugin.h"
 #include "tests/Support/SqlTest.h"
@@ -175,6 +176,21 @@ Rows OutcomeOf(Run inRun) {
     }
 }
 
+/// Runs texts picked at random, each with the values that inMakeBinds gives for its step, through inSql's
+/// kept statements and through a database that prepares every statement afresh, and asserts the same outcome.
+void ExpectRunsAgainAsAfresh(I_SqlDatabase& inSql, const smart_ptr<I_SqlDatabase>& inAfresh,
+                             std::span<const char* const> inTexts, std::uint32_t inSeed,
+                             const std::function<smart_ptr<BindValues>(std::mt19937&, int)>& inMakeBinds) {
+    std::mt19937 random(inSeed);
+    for (int step = 0; step < 1500; ++step) {
+        const char* text = inTexts[random() % inTexts.size()];
+        const auto binds = inMakeBinds(random, step);
+        ASSERT_EQ(OutcomeOf([&] { return inSql.SqlQuery(text, {}, binds); }),
+                  OutcomeOf([&] { return inAfresh->SqlQuery(text, {}, binds); }))
+            << "step " << step << ": " << text;
+    }
+}
+
 TEST_F(PreparedStatementTest, RunningAgainEqualsRunningAfresh) {
     const char* const texts[] = {
         "INSERT INTO t VALUES (:1, :2, :3)",
@@ -194,21 +210,15 @@ TEST_F(PreparedStatementTest, RunningAgainEqualsRunningAfresh) {
         "SELECT id, amount FROM t WHERE id = :4",
         "SELECT id FROM t WHERE amount >= :4 AND id < :1",
     };
-    const auto afresh = CreateAfresh();
-
-    std::mt19937 random(1);
-    for (int step = 0; step < 1500; ++step) {
-        const char* text = texts[random() % std::size(texts)];
+    ExpectRunsAgainAsAfresh(*mSql, CreateAfresh(), texts, 1, [](std::mt19937& random, int) {
         const auto binds = Binds({CreateValueLLong(random() % 30), CreateValueDouble(random() % 20),
                                   CreateValueString(String(random() % 4, u'a')),
                                   CreateValueString(String(std::to_string(random() % 30)))});
         if (random() % 4 == 0) {
             binds->get_Items()[1 + random() % 3]->put_IsNull(true);
         }
-        ASSERT_EQ(OutcomeOf([&] { return mSql->SqlQuery(text, {}, binds); }),
-                  OutcomeOf([&] { return afresh->SqlQuery(text, {}, binds); }))
-            << "step " << step << ": " << text;
-    }
+        return binds;
+    });
     EXPECT_GT(Query("SELECT * FROM t").size(), 5U);
 }
 
@@ -268,10 +278,7 @@ TEST_F(PreparedStatementTest, RunningAgainEqualsRunningAfreshAsTypesAndSchemaCha
         "ALTER TABLE t MODIFY name INTEGER",
         "ALTER TABLE t MODIFY name VARCHAR(40)",
     };
-    const auto afresh = CreateAfresh();
-    std::mt19937 random(3);
-    for (int step = 0; step < 1500; ++step) {
-        const char* text = texts[random() % std::size(texts)];
+    ExpectRunsAgainAsAfresh(*mSql, CreateAfresh(), texts, 3, [](std::mt19937& random, int step) {
         smart_ptr<I_Value> one;
         switch (random() % 5) {
             case 0: one = CreateValueLLong(random() % 30); break;
@@ -280,11 +287,8 @@ TEST_F(PreparedStatementTest, RunningAgainEqualsRunningAfreshAsTypesAndSchemaCha
             case 3: one = CreateValueString(String(random() % 3, u'a')); break;
             default: one = CreateValueLLong(0), one->put_IsNull(true);
         }
-        const auto binds = Binds({one, CreateValueLLong(100 + step)});
-        ASSERT_EQ(OutcomeOf([&] { return mSql->SqlQuery(text, {}, binds); }),
-                  OutcomeOf([&] { return afresh->SqlQuery(text, {}, binds); }))
-            << "step " << step << ": " << text;
-    }
+        return Binds({one, CreateValueLLong(100 + step)});
+    });
 }
 
 }  // namespace
