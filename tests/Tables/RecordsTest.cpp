@@ -230,6 +230,41 @@ TEST_F(Records, DamagedIndexIsRebuiltInsteadOfFailingTheChange) {
     EXPECT_TRUE(IsSound());
 }
 
+/// Small enough that filing keys reads and writes the index's pages.
+class RecordsInASmallCache : public TableTest {
+protected:
+    RecordsInASmallCache() : TableTest(256 * 1024) {}
+};
+
+TEST_F(RecordsInASmallCache, AFailedDiskCallDuringInsertsLeavesTheKeyIndexAgreeingWithTheRecords) {
+    AddFieldConstraint(Field("a"), EConstraintKind::kPrimaryKey);
+    for (std::int64_t a = 0; a < 40000; a += 2) {
+        Add({a});
+    }
+    mDatabase->Flush();
+    mDatabase->Close();
+    // New keys between the old ones split the index's pages as they are filed.
+    const auto work = [&] {
+        for (std::int64_t a = 1; a < 40000; a += 2) {
+            Add({a});
+        }
+    };
+    FailEachCallInTurn(*mDatabase, {EDiskCall::kRead, EDiskCall::kWrite, EDiskCall::kSetLength}, work,
+                       [&](std::size_t call, bool hasFailed) {
+                           for (bool onRecord = T().FirstRecord(); onRecord; onRecord = T().NextRecord()) {
+                               const RecID recID = T().get_RecID();
+                               ASSERT_EQ(Find("a", Field("a").get_Value()->get_LLong()), RecIDs{recID})
+                                   << call;
+                           }
+                           ASSERT_TRUE(IsSound()) << call;
+                           try {
+                               mDatabase->Close();
+                           } catch (const xException&) {
+                               ASSERT_TRUE(hasFailed) << call;
+                           }
+                       });
+}
+
 TEST_F(Records, SearchesStayRightWhileIndexChangesAreOff) {
     Field("a").put_Indexed(true);
     T().put_IndexChanges(false);

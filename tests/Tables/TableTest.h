@@ -25,6 +25,9 @@ inline constexpr Cell kNull;
 /// A database with the table "T" of the nullable LONG fields a, b and c.
 class TableTest : public DatabaseTest {
 protected:
+    explicit TableTest(std::uint32_t inCacheSize = StartedKernel::kDefaultCacheSize)
+        : DatabaseTest(inCacheSize) {}
+
     void SetUp() override {
         mDatabase->CreateTable("T");
         for (const char* name : {"a", "b", "c"}) {
