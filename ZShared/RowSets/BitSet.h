@@ -33,6 +33,12 @@ public:
     bool Include(RecID inRecID) const override {
         return inRecID - 1 < mMaxValue && (mWords[WordOf(inRecID)] & MaskOf(inRecID)) != 0;
     }
+    /// Starts the word that Include reads for inRecID on its way into the processor's cache.
+    void Prefetch(RecID inRecID) const {
+        if (inRecID - 1 < mMaxValue) {
+            __builtin_prefetch(&mWords[WordOf(inRecID)]);
+        }
+    }
     RecID get_ItemAt(std::uint32_t inPosition) const override;
     std::uint32_t FindIndex(RecID inRecID) const override;
     RecID get_GreatestItem() const override { return PrevBit_1(0); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "ORK/publ/Storage/ORK_StorageTypes.h"
 #include "ORK/publ/Table/ORK_TableTypes.h"
@@ -39,6 +40,8 @@ public:
     /// Cuts off the records above a RecID.
     virtual void put_PhysicalRecCount(std::uint32_t inCount) = 0;
     virtual bool IsRecordExists(RecID inRecID) const = 0;
+    /// A hint that IsRecordExists will soon be asked about these, in any order.
+    virtual void PrefetchRecords(std::span<const RecID> /*inRecIDs*/) const {}
     virtual smart_ptr<I_RowSet> SelectAllRecords() const = 0;
 
     /// The lowest free RecID.

@@ -39,6 +39,11 @@ public:
     std::uint32_t get_PhysicalRecCount() const override { return mLive.get_MaxValue(); }
     void put_PhysicalRecCount(std::uint32_t inCount) override;
     bool IsRecordExists(RecID inRecID) const override { return mLive.Include(inRecID); }
+    void PrefetchRecords(std::span<const RecID> inRecIDs) const override {
+        for (const RecID recID : inRecIDs) {
+            mLive.Prefetch(recID);
+        }
+    }
     smart_ptr<I_RowSet> SelectAllRecords() const override { return mLive.Clone(); }
 
     RecID GetNewRecID() override;

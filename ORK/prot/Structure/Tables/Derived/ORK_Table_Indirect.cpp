@@ -205,6 +205,9 @@ void Table_Indirect::PrefetchRecords() {
     if (records.size() > 1 && areNeighbours && !mJoin) {
         return;
     }
+    if (const I_TableStorage* storage = mRoot.get_Storage()) {
+        storage->PrefetchRecords(records);
+    }
     // Each column's files take the storage lock in turn, and taking it once for them all makes theirs free.
     const StStorageLock lock;
     for (const auto& column : get_Fields()) {
