@@ -150,9 +150,10 @@ TEST_F(CacheTest, ABatchReachesMorePagesThanTheCacheHolds) {
 TEST(PagePoolTest, NoTwoLivePagesShareTheirBytes) {
     Dice dice;
     std::vector<PageHeader*> pages;
-    for (const std::size_t wanted : {3000, 100, 2000, 0}) {
+    // Enough pages, and room for more, that slabs are cleared ahead.
+    for (const std::size_t wanted : {9000, 100, 2000, 0}) {
         while (pages.size() < wanted) {
-            PageHeader* page = pages.emplace_back(&AllocatePage());
+            PageHeader* page = pages.emplace_back(&AllocatePage(10000));
             page->offset = dice.Below(UINT32_MAX);
             StoreNumber<std::uint64_t>(page->bytes, page->offset);
             ASSERT_EQ(FindPinPlace(page->bytes + kPageSize - 1), page);

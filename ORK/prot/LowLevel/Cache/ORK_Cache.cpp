@@ -121,7 +121,8 @@ PageHeader& Cache::TakePage() {
         throw xInsufficientError(ERR_INSUFFICIENT_CACHE);
     }
 
-    PageHeader& page = AllocatePage();
+    const std::size_t roomAhead = get_Capacity() - std::min(get_Capacity(), mPages.size() + 1);
+    PageHeader& page = AllocatePage(roomAhead);
     StOnExit undo([&] { FreePage(page); });
     page.slot = static_cast<std::uint32_t>(mPages.size());
     mPages.push_back(&page);

@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 
 #include "ZShared/Platform/Memory.h"
@@ -69,10 +72,11 @@ static_assert(std::is_standard_layout_v<Slab>, "FindHeader needs the offsets of 
 /// It has no destructor, since a host may let go of a database as late as the end of the process.
 class PagePool {
 public:
-    PageHeader& Allocate() {
-        const std::lock_guard lock(mMutex);
+    PageHeader& Allocate(std::size_t inRoomAhead) {
+        std::unique_lock lock(mMutex);
         if (!mWithRoom) {
-            Link(MakeSlab());
+            Link(TakeSlab(lock));
+            PrepareAhead(inRoomAhead);
         }
         PageHeader& page = mWithRoom->Take();
         if (mWithRoom->get_IsFull()) {
@@ -96,6 +100,60 @@ public:
     }
 
 private:
+    /// From this many slabs in use on, a pool that is asked for more is taken to be filling fast.
+    static constexpr std::size_t kSlabsBeforeClearingAhead = 8;
+    static constexpr std::size_t kMaxReadySlabs = 4;
+    static constexpr std::size_t kMaxClearingThreads = 3;
+
+    /// A slab cleared ahead if one is ready, else a new one, which the calling thread clears with the lock
+    /// open.
+    Slab& TakeSlab(std::unique_lock<std::mutex>& ioLock) {
+        Slab* slab = mReady;
+        if (slab) {
+            mReady = slab->next;
+            --mReadyCount;
+        } else {
+            ioLock.unlock();
+            slab = &MakeSlab();
+            ioLock.lock();
+        }
+        ++mSlabCount;
+        return *slab;
+    }
+
+    /// The system clears fresh memory at its first touch, and on some machines slowly; clearing the next
+    /// slabs on other threads lets a caller that reads a large file go on meanwhile. Only as many are
+    /// cleared as the caller still has room for, beyond the slab that it has just begun.
+    void PrepareAhead(std::size_t inRoomAhead) {
+        const std::size_t wanted = mSlabCount < kSlabsBeforeClearingAhead
+                                       ? 0
+                                       : std::min(kMaxReadySlabs, inRoomAhead / Slab::kPageCount);
+        while (mReadyCount + mClearingCount < wanted && mClearingCount < kMaxClearingThreads) {
+            try {
+                std::thread([this] { PrepareSlab(); }).detach();
+            } catch (const std::system_error&) {
+                // Without threads to spare, each slab is cleared when it is needed, as it would be anyway.
+                return;
+            }
+            ++mClearingCount;
+        }
+    }
+
+    void PrepareSlab() noexcept {
+        Slab* slab = nullptr;
+        try {
+            slab = &MakeSlab();
+        } catch (const std::bad_alloc&) {
+            // The caller meets the shortage when it makes the slab itself.
+        }
+        const std::lock_guard lock(mMutex);
+        --mClearingCount;
+        if (slab) {
+            slab->next = std::exchange(mReady, slab);
+            ++mReadyCount;
+        }
+    }
+
     Slab& MakeSlab() {
         // Huge even for the first: opening a large database fills much of it, and a fault for each of its
         // pages costs more than clearing a huge page once.
@@ -103,6 +161,7 @@ private:
     }
 
     void DestroySlab(Slab& ioSlab) {
+        --mSlabCount;
         ASAN_UNPOISON_MEMORY_REGION(&ioSlab, sizeof ioSlab);
         FreeHugePages(&ioSlab, kHugePageSize);
     }
@@ -124,14 +183,20 @@ private:
 
     std::mutex mMutex;
     Slab* mWithRoom = nullptr;
+    /// Slabs in use, with pages taken or about to be.
+    std::size_t mSlabCount = 0;
+    /// Slabs cleared ahead and not yet used, linked by their next, and the threads that are clearing more.
+    Slab* mReady = nullptr;
+    std::size_t mReadyCount = 0;
+    std::size_t mClearingCount = 0;
 };
 
 constinit PagePool sPool;
 
 }  // namespace
 
-PageHeader& AllocatePage() {
-    return sPool.Allocate();
+PageHeader& AllocatePage(std::size_t inRoomAhead) {
+    return sPool.Allocate(inRoomAhead);
 }
 
 void FreePage(PageHeader& ioPage) noexcept {
