@@ -277,9 +277,15 @@ private:
     FiledKey FindKeyToFileAhead(const I_Constraint& inKey);
     /// Takes a new record that did not come to be out of the index that took it ahead.
     void UnfileKey(const FiledKey& inKey, RecID inRecID);
+    /// Reads the flags of every field of the record buffer once for a new record, for what follows to share.
+    void NoteFieldFlags();
+    /// CollectIndexes over every field, by the noted flags.
+    void CollectIndexesOfNewRecord(const I_FieldEx* inFiled);
+    /// Writes the record buffer by the noted flags, then reads its calculated fields back.
     void WriteNewRecord(RecID inRecID);
-    void CancelNewRecord(RecID inRecID);
+    void WriteStoredFields(RecID inRecID);
     void ReloadCalculatedFields(RecID inRecID);
+    void CancelNewRecord(RecID inRecID);
     void CollectChangedFields(FieldList& outFields) const;
     void AppendDependentFields(FieldList& ioFields) const;
     void ClearChangedMarks();
@@ -367,6 +373,12 @@ private:
     /// Kept from record to record so that a change allocates nothing. No trigger or link runs while
     /// mAffectedIndexes is in use; mSpareFieldList is lent out, because they may start another update.
     AffectedIndexes mAffectedIndexes;
+    // While a new record is written, in the same span as mAffectedIndexes: the flags of each field of the
+    // record buffer, in its order, and which of its fields are indexed (the pseudo-fields left out) or
+    // calculated.
+    std::vector<FieldFlags> mFieldFlags;
+    std::vector<I_FieldEx*> mIndexedFields;
+    std::vector<I_FieldEx*> mCalculatedFields;
     FieldList mSpareFieldList;
     /// Between BeginSetUpdate and EndSetUpdate: the fields whose indexes wait for the end, those indexes,
     /// and the records that they lack.

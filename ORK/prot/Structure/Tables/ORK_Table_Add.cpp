@@ -56,7 +56,8 @@ RecID Table::DoAddRecord() {
     });
     CheckUpdateAllowedByLinks(0);
 
-    CollectIndexes(std::nullopt, filed.field);
+    NoteFieldFlags();
+    CollectIndexesOfNewRecord(filed.field);
     WriteNewRecord(recID);
     unfile.Dismiss();
     undo.Dismiss();
@@ -122,14 +123,44 @@ RecID Table::DoAddRecordRaw() {
     const RecID recID = mStorage->GetNewRecID();
     mRecord->put_RecID(recID);
     mAffectedIndexes.Clear();
+    NoteFieldFlags();
     WriteNewRecord(recID);
     return recID;
+}
+
+void Table::NoteFieldFlags() {
+    const auto fields = mRecord->get_Fields();
+    mFieldFlags.resize(fields.size());
+    mIndexedFields.clear();
+    mCalculatedFields.clear();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const FieldFlags flags = fields[i]->get_Flags();
+        mFieldFlags[i] = flags;
+        if ((flags & kFieldIndexed) != 0 && i >= mHiddenFieldCount) {
+            mIndexedFields.push_back(fields[i].get());
+        }
+        if ((flags & kFieldMethod) != 0) {
+            mCalculatedFields.push_back(fields[i].get());
+        }
+    }
+}
+
+void Table::CollectIndexesOfNewRecord(const I_FieldEx* inFiled) {
+    mAffectedIndexes.Clear();
+    for (I_FieldEx* field : mIndexedFields) {
+        if (field != inFiled) {
+            CollectIndexOf(*field);
+        }
+    }
+    for (const auto& index : mCompoundIndexes) {
+        mAffectedIndexes.Include(*index);
+    }
 }
 
 void Table::WriteNewRecord(RecID inRecID) {
     bool isIndexed = false;
     try {
-        mRecord->WriteRecord();
+        WriteStoredFields(inRecID);
         ReloadCalculatedFields(inRecID);
         mAffectedIndexes.AddRecord(inRecID, AffectedIndexes::ESource::kCurrent);
         isIndexed = true;
@@ -149,11 +180,19 @@ void Table::CancelNewRecord(RecID inRecID) {
     }
 }
 
-void Table::ReloadCalculatedFields(RecID inRecID) {
-    for (const auto& field : mRecord->get_Fields()) {
-        if (field->get_IsMethod()) {
-            field->ReadRecord(inRecID);
+void Table::WriteStoredFields(RecID inRecID) {
+    const auto fields = mRecord->get_Fields();
+    for (std::size_t i = mHiddenFieldCount; i < fields.size(); ++i) {
+        if ((mFieldFlags[i] & kFieldMethod) == 0) {
+            fields[i]->WriteRecord(inRecID);
         }
+        fields[i]->put_IsValueChanged(false);
+    }
+}
+
+void Table::ReloadCalculatedFields(RecID inRecID) {
+    for (I_FieldEx* field : mCalculatedFields) {
+        field->ReadRecord(inRecID);
     }
 }
 
