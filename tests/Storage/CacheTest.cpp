@@ -6,6 +6,7 @@
 #include "ZShared/Codecs/BinaryText.h"
 #include "ZShared/Files/File_RAM.h"
 #include "tests/Storage/StorageTest.h"
+#include "tests/Support/KernelTest.h"
 
 namespace ork::test {
 namespace {
@@ -148,6 +149,8 @@ TEST_F(CacheTest, ABatchReachesMorePagesThanTheCacheHolds) {
 }
 
 TEST(PagePoolTest, NoTwoLivePagesShareTheirBytes) {
+    // Its threads clear slabs ahead.
+    const StartedKernel kernel;
     Dice dice;
     std::vector<PageHeader*> pages;
     // Enough pages, and room for more, that slabs are cleared ahead.

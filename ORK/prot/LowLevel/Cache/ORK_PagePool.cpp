@@ -7,10 +7,10 @@
 #include <mutex>
 #include <new>
 #include <system_error>
-#include <thread>
 #include <type_traits>
 
 #include "ZShared/Platform/Memory.h"
+#include "ZShared/Threads/ThreadPool.h"
 
 namespace ork {
 namespace {
@@ -122,15 +122,15 @@ private:
     }
 
     /// The system clears fresh memory at its first touch, and on some machines slowly; clearing the next
-    /// slabs on other threads lets a caller that reads a large file go on meanwhile. Only as many are
+    /// slabs on the kernel's threads lets a caller that reads a large file go on meanwhile. Only as many are
     /// cleared as the caller still has room for, beyond the slab that it has just begun.
     void PrepareAhead(std::size_t inRoomAhead) {
-        const std::size_t wanted = mSlabCount < kSlabsBeforeClearingAhead
+        const std::size_t wanted = mSlabCount < kSlabsBeforeClearingAhead || !gpThreadPool
                                        ? 0
                                        : std::min(kMaxReadySlabs, inRoomAhead / Slab::kPageCount);
         while (mReadyCount + mClearingCount < wanted && mClearingCount < kMaxClearingThreads) {
             try {
-                std::thread([this] { PrepareSlab(); }).detach();
+                gpThreadPool->Push([this] { PrepareSlab(); });
             } catch (const std::system_error&) {
                 // Without threads to spare, each slab is cleared when it is needed, as it would be anyway.
                 return;
