@@ -41,16 +41,14 @@ std::vector<std::uint64_t> MapSet::LoadKeysOfTies(const KeyLoader& inLoadKeys) c
 }
 
 void MapSet::SortGroupsByValues(const KeyLoader& inLoadKeys, bool inAscending, std::uint32_t inLimit) {
-    const std::vector<std::uint64_t> keys = LoadKeysOfTies(inLoadKeys);
-    std::size_t done = 0;
-    mGroupCount = 0;
-    ForEachRun(std::span(mPairs), [&](std::span<KeyedItem> ioGroup) {
-        if (done >= inLimit) {
-            return;
-        }
+    std::vector<std::uint64_t> keys = LoadKeysOfTies(inLoadKeys);
+    const auto takeKeys = [&](std::span<KeyedItem> ioGroup) {
         for (KeyedItem& pair : ioGroup) {
             pair.key = inAscending ? keys[pair.item] : ~keys[pair.item];
         }
+    };
+    std::size_t done = 0;
+    const auto sortGroup = [&](std::span<KeyedItem> ioGroup) {
         if (IsWorthPicking(inLimit - done, ioGroup.size())) {
             ioGroup = KeepLeast(ioGroup, inLimit - done);
         }
@@ -62,7 +60,23 @@ void MapSet::SortGroupsByValues(const KeyLoader& inLoadKeys, bool inAscending, s
             }
         });
         done += ioGroup.size();
-    });
+    };
+    // A single group, as before the first sort item, takes all its keys at once and lets go of them before
+    // the sort takes memory of its own, which can then be the same.
+    const bool isOneGroup = mGroupCount == 1;
+    mGroupCount = 0;
+    if (isOneGroup) {
+        takeKeys(mPairs);
+        keys = {};
+        sortGroup(mPairs);
+    } else {
+        ForEachRun(std::span(mPairs), [&](std::span<KeyedItem> ioGroup) {
+            if (done < inLimit) {
+                takeKeys(ioGroup);
+                sortGroup(ioGroup);
+            }
+        });
+    }
     mPairs.resize(done);
 }
 
