@@ -22,6 +22,9 @@ public:
         : mFormat(inFormat), mComparison(inComparison) {}
 
     std::span<const std::byte> get_Key() const { return mKey; }
+    /// Whether the search compares ordinals, and then the one sought.
+    bool get_IsOrdinal() const { return mIsOrdinal; }
+    std::uint64_t get_Ordinal() const { return mOrdinal; }
 
     /// Negative, 0 or positive as what is sought lies before, at or behind a stored key.
     [[gnu::always_inline]] int CompareWith(const std::byte* inKey) const {

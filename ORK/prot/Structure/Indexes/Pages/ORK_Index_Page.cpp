@@ -17,6 +17,12 @@ using PageImage = std::array<std::byte, kPageSize>;
 constexpr std::size_t kUnderfullFreeSpace = kPageSize * 8 / 10 + 1;
 constexpr std::size_t kMergeTargetFreeSpace = kPageSize * 4 / 10 + 1;
 
+/// For how many pages at most a search of the key points fetches the hints all at once.
+constexpr std::uint32_t kHintsFetchedAtOnce = 16;
+
+/// The least number of entries on each side of where an even spread puts a key that a search reads first.
+constexpr std::uint32_t kInterpolationMargin = 8;
+
 /// The first number from inFirst, and below inEnd, that does not come before what is sought; else inEnd.
 /// inPrefetch is told, before each step, of the first number that is left and how many are.
 template <class IsBefore, class Prefetch = void (*)(std::uint32_t, std::uint32_t)>
@@ -115,7 +121,8 @@ const std::byte* Index_Page_imp::ReadFirstKey(std::uint32_t inPage) {
     Load(inPage);
     const std::byte* key = get_Key(0);
     if (gIndex_Opt2_Allowed) {
-        mKeyPoints.AddKeyPoint(inPage, mCachePage.get_PhysicalNumber(), mFormat.KeyAt(key));
+        mKeyPoints.AddKeyPoint(inPage, {mCachePage.get_PhysicalNumber(), mValueCount, mKeys},
+                               mFormat.KeyAt(key));
     }
     return key;
 }
@@ -132,8 +139,10 @@ std::uint32_t Index_Page_imp::SearchPages(const KeySearch& inSearch, EBound inBo
     // each.
     const InventoryPage& inventory = mFile.get_InventoryPage();
     const bool needsInventory = !get_IsSampled();
+    // The hints of the page found, which come after, are fetched with those of its last few neighbours.
     const std::uint32_t fetchedAtOnce = mKeyPoints.get_PagesInFewLines();
     bool isFetched = false;
+    bool areHintsFetched = false;
     const auto prefetch = [&](std::uint32_t inFirst, std::uint32_t inCount) {
         if (inCount > fetchedAtOnce) {
             ForEachNextProbe(inFirst, inCount, [&](std::uint32_t inPage) {
@@ -145,6 +154,10 @@ std::uint32_t Index_Page_imp::SearchPages(const KeySearch& inSearch, EBound inBo
         } else if (!std::exchange(isFetched, true)) {
             mKeyPoints.Prefetch(inFirst, inFirst + inCount);
         }
+        if (inCount <= kHintsFetchedAtOnce && !std::exchange(areHintsFetched, true)) {
+            // The page before the first is the answer when the search lies below them all.
+            mKeyPoints.PrefetchHints(inFirst - 1, inFirst + inCount);
+        }
     };
     return Bisect(mFile.get_FirstDataPage() + 1, get_End().page, startsBefore, prefetch) - 1;
 }
@@ -155,23 +168,55 @@ void Index_Page_imp::Approach(std::uint32_t inPage, const KeySearch& inSearch, E
         Load(inPage);
         return;
     }
-    // Where the key point says the page lies is known at once, while the inventory, which the load reads,
-    // is seldom in the processor's nearest caches: the fetches start from there, and the load corrects it.
+    // What the key point says of the page is at hand once the bisection has read it, while the inventory,
+    // which the load reads, is seldom in the processor's nearest caches: the fetches start from there, and
+    // the load corrects it. An even spread of the keys places most keys without the samples, which lie
+    // further away.
     const InventoryPage& inventory = mFile.get_InventoryPage();
-    const std::uint32_t hint = mKeyPoints.FindPhysicalPage(inPage);
-    if (hint != 0) {
+    const KeyPoints::Hints hints = mKeyPoints.FindHints(inPage);
+    if (hints.physicalPage != 0) {
         inventory.Prefetch(inPage);
     }
-    const std::uint32_t physicalPage = hint != 0 ? hint : inventory.get_PhysicalPage(inPage);
+    const std::uint32_t physicalPage =
+        hints.physicalPage != 0 ? hints.physicalPage : inventory.get_PhysicalPage(inPage);
     mCachePage.Prefetch(physicalPage);
-    mSamples.Prefetch(
-        physicalPage, mKeyStride,
-        [&](const std::byte* inKey) { return IsBeforeBound(inKey, inSearch, inBound); },
-        inPurpose == EPurpose::kChange);
+    const bool isChange = inPurpose == EPurpose::kChange;
+    const auto isBefore = [&](const std::byte* inKey) { return IsBeforeBound(inKey, inSearch, inBound); };
+    if (PageSamples::Stretch stretch{}; Interpolate(inSearch, inPage, hints.entryCount, stretch)) {
+        PageSamples::PrefetchStretch(hints.keys, mKeyStride, hints.entryCount, stretch, isChange);
+        // A change of the page moves its samples along.
+        if (isChange) {
+            mSamples.PrefetchSlot(physicalPage);
+        }
+    } else {
+        mSamples.Prefetch(physicalPage, mKeyStride, isBefore, isChange);
+    }
     Load(inPage);
-    if (hint != 0 && hint != mCachePage.get_PhysicalNumber()) {
+    if (hints.physicalPage != 0 && hints.physicalPage != mCachePage.get_PhysicalNumber()) {
         mKeyPoints.MovePhysicalPage(inPage, mCachePage.get_PhysicalNumber());
     }
+}
+
+bool Index_Page_imp::Interpolate(const KeySearch& inSearch, std::uint32_t inPage, std::uint32_t inEntryCount,
+                                 PageSamples::Stretch& outStretch) const {
+    const std::byte* firstKey = mKeyPoints.Find(inPage);
+    const std::byte* nextKey = mKeyPoints.Find(inPage + 1);
+    if (!inSearch.get_IsOrdinal() || !firstKey || !nextKey || inEntryCount == 0) {
+        return false;
+    }
+    const std::uint64_t low = mFormat.OrdinalAt(firstKey);
+    const std::uint64_t high = mFormat.OrdinalAt(nextKey);
+    if (low >= high) {
+        return false;
+    }
+    const std::uint64_t sought = std::clamp(inSearch.get_Ordinal(), low, high);
+    const auto guess = static_cast<std::uint32_t>(static_cast<double>(sought - low) /
+                                                  static_cast<double>(high - low) * inEntryCount);
+    // Keys drawn at random lie off the even spread by about half the square root of the entry count, which
+    // the margin covers three times over.
+    const std::uint32_t margin = kInterpolationMargin + inEntryCount / 16;
+    outStretch = {guess > margin ? guess - margin : 0, std::min(guess + margin, inEntryCount)};
+    return true;
 }
 
 std::uint32_t Index_Page_imp::BoundOnPage(const KeySearch& inSearch, EBound inBound) {
@@ -181,14 +226,21 @@ std::uint32_t Index_Page_imp::BoundOnPage(const KeySearch& inSearch, EBound inBo
     const auto isBefore = [&](std::uint32_t inEntry) {
         return IsBeforeBound(get_Key(inEntry), inSearch, inBound);
     };
+    // The samples and the spread of the keys are only hints: the page itself must bound the stretch.
+    const auto bounds = [&](PageSamples::Stretch inStretch) {
+        return (inStretch.first == 0 || isBefore(inStretch.first - 1)) &&
+               (inStretch.end == mValueCount || !isBefore(inStretch.end));
+    };
+    mKeyPoints.UpdateHints(mNumber, mValueCount, mKeys);
     const std::uint32_t physicalPage = mCachePage.get_PhysicalNumber();
     PageSamples::Stretch stretch{};
+    if (Interpolate(inSearch, mNumber, mValueCount, stretch) && bounds(stretch)) {
+        return Bisect(stretch.first, stretch.end, isBefore);
+    }
     const bool isNarrowed = mSamples.Narrow(
         physicalPage, mValueCount,
         [&](const std::byte* inKey) { return IsBeforeBound(inKey, inSearch, inBound); }, stretch);
-    // The samples are only hints: the page itself must bound the stretch.
-    if (isNarrowed && (stretch.first == 0 || isBefore(stretch.first - 1)) &&
-        (stretch.end == mValueCount || !isBefore(stretch.end))) {
+    if (isNarrowed && bounds(stretch)) {
         return Bisect(stretch.first, stretch.end, isBefore);
     }
     const std::uint32_t bound = BisectPage(inSearch, inBound);

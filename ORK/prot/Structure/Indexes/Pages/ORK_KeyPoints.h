@@ -12,11 +12,22 @@ namespace ork {
 /// Remembers the first key of the pages that searches have read, so that later searches find their page
 /// without loading others. It is a cache in memory: any page may lack its key point.
 ///
-/// With each key point goes the physical page where the page lay when its key was taken. That is only a
-/// hint, for fetching what a search of the page will read while the inventory is still being looked up:
-/// pages move when others are deleted, so it may be stale.
+/// With each key point goes the physical page where the page lay when its key was taken, and in a large
+/// index also how many entries the page had and where its keys lay in memory when a search last read it.
+/// Those are only hints, for fetching what a search of the page will read while the inventory is still
+/// being looked up: pages move when others are deleted, entries come and go, and the cache may read a page
+/// into other memory, so they may be stale.
 class KeyPoints {
 public:
+    struct Hints {
+        /// 0 when the page has no key point.
+        std::uint32_t physicalPage = kUnknown;
+        /// 0 when not known.
+        std::uint32_t entryCount = 0;
+        /// Only ever fetched ahead, never read.
+        const std::byte* keys = nullptr;
+    };
+
     /// inMaxKeySize is the size of the longest key; very long ones are not worth remembering.
     explicit KeyPoints(std::size_t inMaxKeySize);
 
@@ -31,6 +42,16 @@ public:
         const std::size_t slot = inPage * mSlotSize;
         return slot < mSlots.size() ? PhysicalAt(slot) : kUnknown;
     }
+
+    Hints FindHints(std::uint32_t inPage) const {
+        const std::uint32_t physicalPage = FindPhysicalPage(inPage);
+        if (physicalPage == kUnknown || inPage >= mPageHints.size()) {
+            return {physicalPage};
+        }
+        return {physicalPage, mPageHints[inPage].entryCount, mPageHints[inPage].keys};
+    }
+    /// A search has just read the page. The hints are written only when they change, which they seldom do.
+    void UpdateHints(std::uint32_t inPage, std::uint32_t inEntryCount, const std::byte* inKeys);
 
     /// Lets the processor fetch what Find is going to read for the page.
     void Prefetch(std::uint32_t inPage) const {
@@ -48,10 +69,21 @@ public:
             __builtin_prefetch(&mSlots[end - 1]);
         }
     }
+    /// The same for what FindHints reads for the pages from inFirst up to inEnd.
+    void PrefetchHints(std::uint32_t inFirst, std::uint32_t inEnd) const {
+        const std::uint32_t end =
+            std::min<std::uint32_t>(inEnd, static_cast<std::uint32_t>(mPageHints.size()));
+        for (std::uint32_t page = inFirst; page < end; page += kLineSize / sizeof(PageHint)) {
+            __builtin_prefetch(&mPageHints[page]);
+        }
+        if (end > inFirst) {
+            __builtin_prefetch(&mPageHints[end - 1]);
+        }
+    }
     /// How many pages have their key points in a few lines of the processor's cache.
     std::uint32_t get_PagesInFewLines() const { return static_cast<std::uint32_t>(kFewLines / mSlotSize); }
 
-    void AddKeyPoint(std::uint32_t inPage, std::uint32_t inPhysicalPage, std::span<const std::byte> inKey);
+    void AddKeyPoint(std::uint32_t inPage, const Hints& inHints, std::span<const std::byte> inKey);
     /// The page that has a key point lies elsewhere now.
     void MovePhysicalPage(std::uint32_t inPage, std::uint32_t inPhysicalPage);
     /// The first key of the page has changed.
@@ -79,6 +111,15 @@ private:
     /// as unknown then, and room for the key.
     std::vector<std::byte> mSlots;
     std::size_t mSlotSize;
+
+    struct PageHint {
+        const std::byte* keys = nullptr;
+        std::uint32_t entryCount = 0;
+    };
+    /// Apart from the slots, so that a bisection of these reads no more lines, and only for an index whose
+    /// pages lie beyond the processor's caches: for a small one, they would cost memory and gain nothing.
+    /// When kept, one for each slot.
+    std::vector<PageHint> mPageHints;
 };
 
 }  // namespace ork

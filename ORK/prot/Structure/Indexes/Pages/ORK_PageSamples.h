@@ -19,7 +19,8 @@ namespace ork {
 /// searches the whole page when they do not bound it, so a stale sample costs time but never gives a wrong
 /// answer. Pages are known by their physical numbers, which do not change when logical pages are made or
 /// deleted before them. All that is known of a page lies in one line of the processor's cache (two for
-/// keys of more than 4 bytes), since a search reads it just before the page, and waits for it.
+/// keys of more than 4 bytes), since a search that reads it reads it just before the page, and waits for it.
+/// A search of numeric keys that spread evenly needs none of it.
 ///
 /// Only for keys of one size that lie at equal distances.
 class PageSamples {
@@ -63,19 +64,33 @@ public:
                   bool inToEnd) const {
         const Slot* slot = Find(inPhysicalPage);
         Stretch stretch{};
-        if (!slot || !slot->keys || !Narrow(inPhysicalPage, slot->entryCount, inIsBefore, stretch)) {
+        if (slot && Narrow(inPhysicalPage, slot->entryCount, inIsBefore, stretch)) {
+            PrefetchStretch(slot->keys, inKeyStride, slot->entryCount, stretch, inToEnd);
+        }
+    }
+    /// The same for a stretch that is known otherwise, of a page with inEntryCount entries whose keys lay
+    /// at inKeys.
+    static void PrefetchStretch(const std::byte* inKeys, std::size_t inKeyStride, std::uint32_t inEntryCount,
+                                Stretch inStretch, bool inToEnd) {
+        if (!inKeys || inEntryCount == 0) {
             return;
         }
-        const std::byte* first = slot->keys + (stretch.first == 0 ? 0 : stretch.first - 1) * inKeyStride;
+        const std::byte* first = inKeys + (inStretch.first == 0 ? 0 : inStretch.first - 1) * inKeyStride;
         const std::uint32_t lastEntry =
-            inToEnd ? slot->entryCount - 1u : std::min(stretch.end, slot->entryCount - 1u);
-        const std::byte* last = slot->keys + lastEntry * inKeyStride;
-        __builtin_prefetch(slot->keys);
-        __builtin_prefetch(FindPinPlace(slot->keys));
+            inToEnd ? inEntryCount - 1 : std::min(inStretch.end, inEntryCount - 1);
+        const std::byte* last = inKeys + lastEntry * inKeyStride;
+        __builtin_prefetch(inKeys);
+        __builtin_prefetch(FindPinPlace(inKeys));
         for (const std::byte* line = first; line <= last; line += kLineSize) {
             __builtin_prefetch(line);
         }
         __builtin_prefetch(last);
+    }
+    /// Lets the processor fetch the samples of a page that is about to change.
+    void PrefetchSlot(std::uint32_t inPhysicalPage) const {
+        if (inPhysicalPage < mPageCount) {
+            __builtin_prefetch(SlotAt(inPhysicalPage));
+        }
     }
 
     /// Takes the samples of a page in the cache, whose entries are inKeyStride bytes apart from inKeys on.
