@@ -1,5 +1,8 @@
 #include "ORK/prot/Structure/Tables/Derived/ORK_Table_Indirect.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "ORK/prot/LowLevel/Cache/ORK_StorageLock.h"
 #include "ORK/prot/Structure/Tables/Derived/Columns/ORK_MirrorField.h"
 #include "ORK/prot/Structure/Tables/Derived/ORK_TableStorage_ArraySet.h"
@@ -60,7 +63,9 @@ I_FieldEx* Table_Indirect::AddField(I_FieldEx& inField, const String& inAlias,
         column->put_Name(inAlias);
     }
     if (auto* mirror = dynamic_cast<MirrorField*>(column.get())) {
-        mShownFields.push_back({mirror, column->get_RenameCount()});
+        const ShownField& shown =
+            mShownFields.emplace_back(mirror, column->get_RenameCount(), mirror->get_Method() != nullptr);
+        mCalculatedShownCount += shown.isCalculated;
     }
     return column.get();
 }
@@ -80,7 +85,12 @@ void Table_Indirect::RemoveTrailingFields(std::uint32_t inCount) {
 void Table_Indirect::RemoveColumn(I_FieldEx& ioColumn) {
     ioColumn.ReleaseStorage();
     get_Record()->RemoveField(ioColumn);
-    std::erase_if(mShownFields, [&](const ShownField& inShown) { return inShown.column == &ioColumn; });
+    const auto shown = std::ranges::find_if(
+        mShownFields, [&](const ShownField& inShown) { return inShown.column == &ioColumn; });
+    if (shown != mShownFields.end()) {
+        mCalculatedShownCount -= shown->isCalculated;
+        mShownFields.erase(shown);
+    }
 }
 
 // The selection
@@ -216,6 +226,12 @@ void Table_Indirect::PrefetchRecords() {
 }
 
 void Table_Indirect::ReadRecord() {
+    // Each column's pins take the storage lock in turn; where the columns only read pages, taking it once
+    // around them all makes theirs free.
+    std::optional<StStorageLock> lock;
+    if (get_ReadsPagesOnly()) {
+        lock.emplace();
+    }
     PrefetchRecords();
     mRootEncryption->CheckEncryptionKeyOfOwner();
     mRoot.CheckRecordExists(get_RecID());

@@ -128,6 +128,7 @@ private:
     struct ShownField {
         MirrorField* column;
         std::uint32_t renameCount;  ///< The column's, once AddField had named it.
+        bool isCalculated;          ///< Whether a method calculates the field.
     };
 
     void Install(smart_ptr<I_RowSet> inRecords);
@@ -142,6 +143,9 @@ private:
     void RefuseOverJoin(const char* inAction) const;
     void ReloadCurrentRecord();
     void PrefetchRecords();
+    /// Whether reading a record reads pages and nothing else: each column shows a stored field that no
+    /// method calculates.
+    bool get_ReadsPagesOnly() const { return get_ShowsFieldsOnly() && mCalculatedShownCount == 0; }
 
     TableInUse mBase;
     /// The first table below that is not indirect.
@@ -151,6 +155,8 @@ private:
     TableStorage_ArraySet& mSelection;
     /// The columns that AddField made, in their order, and how often each had been named when it was done.
     std::vector<ShownField> mShownFields;
+    /// How many of them a method calculates.
+    std::uint32_t mCalculatedShownCount = 0;
     bool mIsHandedOut = false;
     static constexpr std::uint32_t kNotPrefetched = UINT32_MAX;
     /// Where the batch that PrefetchRecords last started on its way begins in the selection.
