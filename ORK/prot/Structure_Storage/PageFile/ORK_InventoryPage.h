@@ -31,8 +31,9 @@ public:
         return get_Item(inLogicalPage) & kPhysicalPageMask;
     }
 
-    /// Lets the processor fetch the entry of a logical page ahead of its use.
-    void Prefetch(std::uint32_t inLogicalPage) const {
+    /// Lets the processor fetch the entry of a logical page ahead of its use. Inlined, since the compiler
+    /// takes a call to a function that only fetches ahead for one without effects, and drops it.
+    [[gnu::always_inline]] void Prefetch(std::uint32_t inLogicalPage) const {
         if (inLogicalPage - 1 < mItems.size()) {
             __builtin_prefetch(&mItems[inLogicalPage - 1]);
         }

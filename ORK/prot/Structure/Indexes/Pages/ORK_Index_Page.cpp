@@ -17,9 +17,6 @@ using PageImage = std::array<std::byte, kPageSize>;
 constexpr std::size_t kUnderfullFreeSpace = kPageSize * 8 / 10 + 1;
 constexpr std::size_t kMergeTargetFreeSpace = kPageSize * 4 / 10 + 1;
 
-/// For how many pages at most a search of the key points fetches the hints all at once.
-constexpr std::uint32_t kHintsFetchedAtOnce = 16;
-
 /// The least number of entries on each side of where an even spread puts a key that a search reads first.
 constexpr std::uint32_t kInterpolationMargin = 8;
 
@@ -139,10 +136,9 @@ std::uint32_t Index_Page_imp::SearchPages(const KeySearch& inSearch, EBound inBo
     // each.
     const InventoryPage& inventory = mFile.get_InventoryPage();
     const bool needsInventory = !get_IsSampled();
-    // The hints of the page found, which come after, are fetched with those of its last few neighbours.
+    // The hints of the page found, which come after, are fetched along with them.
     const std::uint32_t fetchedAtOnce = mKeyPoints.get_PagesInFewLines();
     bool isFetched = false;
-    bool areHintsFetched = false;
     const auto prefetch = [&](std::uint32_t inFirst, std::uint32_t inCount) {
         if (inCount > fetchedAtOnce) {
             ForEachNextProbe(inFirst, inCount, [&](std::uint32_t inPage) {
@@ -153,8 +149,6 @@ std::uint32_t Index_Page_imp::SearchPages(const KeySearch& inSearch, EBound inBo
             });
         } else if (!std::exchange(isFetched, true)) {
             mKeyPoints.Prefetch(inFirst, inFirst + inCount);
-        }
-        if (inCount <= kHintsFetchedAtOnce && !std::exchange(areHintsFetched, true)) {
             // The page before the first is the answer when the search lies below them all.
             mKeyPoints.PrefetchHints(inFirst - 1, inFirst + inCount);
         }
@@ -183,11 +177,11 @@ void Index_Page_imp::Approach(std::uint32_t inPage, const KeySearch& inSearch, E
     const bool isChange = inPurpose == EPurpose::kChange;
     const auto isBefore = [&](const std::byte* inKey) { return IsBeforeBound(inKey, inSearch, inBound); };
     if (PageSamples::Stretch stretch{}; Interpolate(inSearch, inPage, hints.entryCount, stretch)) {
-        PageSamples::PrefetchStretch(hints.keys, mKeyStride, hints.entryCount, stretch, isChange);
         // A change of the page moves its samples along.
         if (isChange) {
             mSamples.PrefetchSlot(physicalPage);
         }
+        PageSamples::PrefetchStretch(hints.keys, mKeyStride, hints.entryCount, stretch, isChange);
     } else {
         mSamples.Prefetch(physicalPage, mKeyStride, isBefore, isChange);
     }

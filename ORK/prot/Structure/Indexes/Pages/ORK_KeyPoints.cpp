@@ -30,15 +30,15 @@ void KeyPoints::AddKeyPoint(std::uint32_t inPage, const Hints& inHints, std::spa
     put_PhysicalAt(slot, inHints.physicalPage);
     CopyBytes(inKey, &mSlots[slot + kHintSize]);
     if (inPage < mPageHints.size()) {
-        mPageHints[inPage] = {inHints.keys, inHints.entryCount};
+        mPageHints[inPage] = PageHint(inHints.keys, inHints.entryCount);
     }
 }
 
 void KeyPoints::UpdateHints(std::uint32_t inPage, std::uint32_t inEntryCount, const std::byte* inKeys) {
     if (inPage < mPageHints.size() && FindPhysicalPage(inPage) != kUnknown) {
-        PageHint& hint = mPageHints[inPage];
-        if (hint.entryCount != inEntryCount || hint.keys != inKeys) {
-            hint = {inKeys, inEntryCount};
+        const PageHint hint(inKeys, inEntryCount);
+        if (mPageHints[inPage] != hint) {
+            mPageHints[inPage] = hint;
         }
     }
 }

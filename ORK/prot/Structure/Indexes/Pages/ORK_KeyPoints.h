@@ -48,19 +48,21 @@ public:
         if (physicalPage == kUnknown || inPage >= mPageHints.size()) {
             return {physicalPage};
         }
-        return {physicalPage, mPageHints[inPage].entryCount, mPageHints[inPage].keys};
+        return {physicalPage, mPageHints[inPage].get_EntryCount(), mPageHints[inPage].get_Keys()};
     }
     /// A search has just read the page. The hints are written only when they change, which they seldom do.
     void UpdateHints(std::uint32_t inPage, std::uint32_t inEntryCount, const std::byte* inKeys);
 
-    /// Lets the processor fetch what Find is going to read for the page.
-    void Prefetch(std::uint32_t inPage) const {
+    /// Lets the processor fetch what Find is going to read for the page. These are inlined wherever they
+    /// are used, since the compiler takes a call to a function that only fetches ahead for one without
+    /// effects, and drops it.
+    [[gnu::always_inline]] void Prefetch(std::uint32_t inPage) const {
         if (const std::size_t slot = inPage * mSlotSize; slot < mSlots.size()) {
             __builtin_prefetch(&mSlots[slot]);
         }
     }
     /// The same for the pages from inFirst up to inEnd.
-    void Prefetch(std::uint32_t inFirst, std::uint32_t inEnd) const {
+    [[gnu::always_inline]] void Prefetch(std::uint32_t inFirst, std::uint32_t inEnd) const {
         const std::size_t end = std::min(inEnd * mSlotSize, mSlots.size());
         for (std::size_t slot = inFirst * mSlotSize; slot < end; slot += kLineSize) {
             __builtin_prefetch(&mSlots[slot]);
@@ -70,7 +72,7 @@ public:
         }
     }
     /// The same for what FindHints reads for the pages from inFirst up to inEnd.
-    void PrefetchHints(std::uint32_t inFirst, std::uint32_t inEnd) const {
+    [[gnu::always_inline]] void PrefetchHints(std::uint32_t inFirst, std::uint32_t inEnd) const {
         const std::uint32_t end =
             std::min<std::uint32_t>(inEnd, static_cast<std::uint32_t>(mPageHints.size()));
         for (std::uint32_t page = inFirst; page < end; page += kLineSize / sizeof(PageHint)) {
@@ -112,9 +114,27 @@ private:
     std::vector<std::byte> mSlots;
     std::size_t mSlotSize;
 
-    struct PageHint {
-        const std::byte* keys = nullptr;
-        std::uint32_t entryCount = 0;
+    /// How many entries a page had and where its keys lay, in 8 bytes: the address in the upper 48, which
+    /// hold all of a user address on the machines this runs on. A hint that lost bits would only make the
+    /// processor fetch the wrong line.
+    class PageHint {
+    public:
+        PageHint() = default;
+        PageHint(const std::byte* inKeys, std::uint32_t inEntryCount)
+            : mBits(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(inKeys)) << kCountBits |
+                    std::min<std::uint32_t>(inEntryCount, kCountMask)) {}
+
+        const std::byte* get_Keys() const {
+            return reinterpret_cast<const std::byte*>(static_cast<std::uintptr_t>(mBits >> kCountBits));
+        }
+        std::uint32_t get_EntryCount() const { return static_cast<std::uint32_t>(mBits & kCountMask); }
+        bool operator==(const PageHint&) const = default;
+
+    private:
+        static constexpr int kCountBits = 16;
+        static constexpr std::uint32_t kCountMask = (1u << kCountBits) - 1;
+
+        std::uint64_t mBits = 0;
     };
     /// Apart from the slots, so that a bisection of these reads no more lines, and only for an index whose
     /// pages lie beyond the processor's caches: for a small one, they would cost memory and gain nothing.

@@ -86,10 +86,11 @@ public:
         }
         __builtin_prefetch(last);
     }
-    /// Lets the processor fetch the samples of a page that is about to change.
-    void PrefetchSlot(std::uint32_t inPhysicalPage) const {
+    /// Lets the processor fetch the samples of a page that is about to change. Inlined, since the compiler
+    /// takes a call to a function that only fetches ahead for one without effects, and drops it.
+    [[gnu::always_inline]] void PrefetchSlot(std::uint32_t inPhysicalPage) const {
         if (inPhysicalPage < mPageCount) {
-            __builtin_prefetch(SlotAt(inPhysicalPage));
+            __builtin_prefetch(&mLines[inPhysicalPage * mLinesPerPage]);
         }
     }
 
