@@ -101,7 +101,7 @@ public:
 
 private:
     /// From this many slabs in use on, a pool that is asked for more is taken to be filling fast.
-    static constexpr std::size_t kSlabsBeforeClearingAhead = 8;
+    static constexpr std::size_t kSlabsBeforeClearingAhead = 2;
     static constexpr std::size_t kMaxReadySlabs = 4;
     static constexpr std::size_t kMaxClearingThreads = 3;
 
