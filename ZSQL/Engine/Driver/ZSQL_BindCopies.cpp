@@ -31,15 +31,19 @@ smart_ptr<I_Value> CopyValue(const I_Value& inValue, const I_Value* inEarlier) {
     return copy;
 }
 
-bool Fits(const I_Value& inValue, const BindShape& inShape) {
+/// Null stands for no value.
+bool Fits(const I_Value* inValue, const BindShape& inShape) {
+    if (!inValue || inShape.isMissing) {
+        return !inValue && inShape.isMissing;
+    }
     const EValueCategory category = inShape.category;
-    if (inValue.get_Type() != inShape.type || inValue.get_Category() != category) {
+    if (inValue->get_Type() != inShape.type || inValue->get_Category() != category) {
         return false;
     }
     if (VariesInLength(category)) {
-        return inValue.get_Length() <= inShape.room;
+        return inValue->get_Length() <= inShape.room;
     }
-    return IsNumeric(category) || (IsTemporal(category) && inValue.get_DTFormat() == inShape.format);
+    return IsNumeric(category) || (IsTemporal(category) && inValue->get_DTFormat() == inShape.format);
 }
 
 }  // namespace
@@ -77,14 +81,15 @@ BindShapes ShapesOf(const BindValues* inCopies) {
 }
 
 bool BindsFit(const BindShapes& inShapes, const BindValues* inValues) {
-    const std::uint32_t count = CountOf(inValues);
-    if (count != inShapes.size()) {
+    if (CountOf(inValues) != inShapes.size()) {
         return false;
     }
-    for (std::uint32_t position = 1; position <= count; ++position) {
-        const I_Value* value = inValues->get_ItemAt(position).get();
-        const BindShape& shape = inShapes[position - 1];
-        if (value ? shape.isMissing || !Fits(*value, shape) : !shape.isMissing) {
+    if (inShapes.empty()) {
+        return true;
+    }
+    const BindShape* shape = inShapes.data();
+    for (const smart_ptr<I_Value>& value : *inValues) {
+        if (!Fits(value.get(), *shape++)) {
             return false;
         }
     }
