@@ -55,7 +55,11 @@ void Cursor::OnCreated(Node_Explain* ioExplain) {
 }
 
 void Cursor::Hold(smart_ptr<I_Unknown> inObject) {
-    mHeld.push_back(std::move(inObject));
+    if (!mFirstHeld && mHeld.empty()) {
+        mFirstHeld = std::move(inObject);
+    } else {
+        mHeld.push_back(std::move(inObject));
+    }
 }
 
 void Cursor::Detach() {
@@ -82,6 +86,8 @@ void Cursor::ShowTable(smart_ptr<I_TableEx> inTable) {
 void Cursor::DropRows() {
     UnlockRows();
     ShowTable(nullptr);
+    // In the order they were held.
+    mFirstHeld.reset();
     mHeld.clear();
 }
 

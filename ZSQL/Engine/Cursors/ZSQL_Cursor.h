@@ -143,7 +143,10 @@ private:
     smart_ptr<I_TableEx> mTable;  ///< Null once detached, and between Requery and Execute.
     std::uint32_t mPosition = 0;
     std::vector<smart_ptr<Locking_Command>> mLocks;
-    std::vector<smart_ptr<I_Unknown>> mHeld;
+    std::vector<smart_ptr<I_Unknown>> mHeld;  ///< Those held after mFirstHeld, in order.
+    /// Most results hold one object, the run that made them, which then needs no vector. Declared after
+    /// mHeld, so that it is let go of first, as it was held first.
+    smart_ptr<I_Unknown> mFirstHeld;
     smart_ptr<SqlPlan> mQuery;  ///< Of the last Requery.
     ErrorCode mErrorCode = 0;
 };
