@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "ORK/prot/Structure/Indexes/Keys/ORK_KeyFormat_Hash.h"
+#include "ORK/prot/Structure/Indexes/Pages/ORK_KeyPoints.h"
 #include "ORK/prot/Structure/Indexes/Pages/ORK_PageSamples.h"
 #include "ORK/prot/Structure_Storage/DbStorage/ORK_DbStorage.h"
 #include "ORK/prot/Structure_Storage/LogicalFile/ORK_LogicalFile.h"
@@ -424,6 +425,52 @@ TEST(PageSamplesTest, StretchesHoldTheBoundWhileEntriesComeAndGo) {
         EXPECT_FALSE(samples.Narrow(kPage, count + 1, isBefore, stretch));
     }
     EXPECT_GT(narrowed, 2000);
+}
+
+TEST(KeyPointsTest, HintsMoveWithTheirPagesInALargeIndex) {
+    // Enough pages for the hints to be kept; each page's key, physical page, count and address tell it apart.
+    constexpr std::uint32_t kPageCount = 1500;
+    KeyPoints points(sizeof(std::uint32_t));
+    std::vector<std::uint32_t> model(kPageCount + 1);
+    std::iota(model.begin(), model.end(), 0);
+    const auto keys = [](std::uint32_t inId) {
+        return reinterpret_cast<const std::byte*>(0x7f0000001004 + inId * 4096);
+    };
+    const auto add = [&](std::uint32_t inPage) {
+        const std::uint32_t id = model[inPage];
+        points.AddKeyPoint(inPage, {id + 1, id % 500 + 1, keys(id)},
+                           std::as_bytes(std::span(&model[inPage], 1)));
+    };
+    for (std::uint32_t page = kPageCount; page >= 1; --page) {
+        add(page);
+    }
+    Generator random(11);
+    std::uint32_t nextId = kPageCount + 1;
+    for (int step = 0; step < 2000; ++step) {
+        const auto page = static_cast<std::uint32_t>(1 + random() % (model.size() - 1));
+        if (random() % 2 == 0) {
+            points.OnPageInserted(page);
+            model.insert(model.begin() + page, nextId++);
+            add(page);
+        } else if (model.size() > 2) {
+            points.OnPageRemoved(page);
+            model.erase(model.begin() + page);
+        }
+        // A search that reads a page brings its hints up to date.
+        const auto searched = static_cast<std::uint32_t>(1 + random() % (model.size() - 1));
+        if (random() % 4 == 0) {
+            points.UpdateHints(searched, model[searched] % 500 + 2, keys(model[searched] + 1));
+        }
+    }
+    for (std::uint32_t page = 1; page < model.size(); ++page) {
+        const KeyPoints::Hints hints = points.FindHints(page);
+        const std::uint32_t id = model[page];
+        ASSERT_EQ(hints.physicalPage, id + 1) << page;
+        // An updated page has the next count and address.
+        EXPECT_TRUE((hints.entryCount == id % 500 + 1 && hints.keys == keys(id)) ||
+                    (hints.entryCount == id % 500 + 2 && hints.keys == keys(id + 1)))
+            << page;
+    }
 }
 
 }  // namespace
