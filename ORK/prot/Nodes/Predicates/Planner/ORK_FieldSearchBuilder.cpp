@@ -53,7 +53,14 @@ smart_ptr<I_Value> TemporalSearchValue(const ENode& inOperand, DateTimeEncoded i
     }
 }
 
-smart_ptr<I_Value> NumberSearchValue(const ENode& inOperand, Comparer::Operand& ioConstant) {
+/// Whether a value that the last run searched for can take this run's number: nothing else holds it.
+bool IsSpare(const smart_ptr<I_Value>& inValue, EValueType inType) {
+    return inValue && inValue->get_RefCount() == 1 && inValue->get_Type() == inType;
+}
+
+/// inSpare, which may be null, is the value that the last run searched for.
+smart_ptr<I_Value> NumberSearchValue(const ENode& inOperand, Comparer::Operand& ioConstant,
+                                     smart_ptr<I_Value> inSpare) {
     const auto number = ioConstant.Read(0);
     if (!number || std::isnan(*number)) {
         return nullptr;
@@ -70,20 +77,33 @@ smart_ptr<I_Value> NumberSearchValue(const ENode& inOperand, Comparer::Operand& 
         return nullptr;
     }
     if (reading == EReading::kUnsigned) {
-        auto value = CreateValue(EValueType::kULLong);
+        auto value =
+            IsSpare(inSpare, EValueType::kULLong) ? std::move(inSpare) : CreateValue(EValueType::kULLong);
         value->put_ULLong(static_cast<std::uint64_t>(*number));
         return value;
     }
-    return reading == EReading::kSigned ? CreateValueLLong(static_cast<std::int64_t>(*number))
-                                        : CreateValueDouble(static_cast<double>(*number));
+    if (reading == EReading::kSigned) {
+        if (!IsSpare(inSpare, EValueType::kLLong)) {
+            return CreateValueLLong(static_cast<std::int64_t>(*number));
+        }
+        inSpare->put_LLong(static_cast<std::int64_t>(*number));
+        return inSpare;
+    }
+    if (!IsSpare(inSpare, EValueType::kDouble)) {
+        return CreateValueDouble(static_cast<double>(*number));
+    }
+    inSpare->put_Double(static_cast<double>(*number));
+    return inSpare;
 }
 
 /// What to search a field for, so that its values compare with that as they do with the constant, which
-/// the comparer compares it with. Null when there is no such value, as for a NULL constant.
-smart_ptr<I_Value> SearchValue(Comparer& ioComparer, ENode& inOperand, ENode& inConstant) {
+/// the comparer compares it with. Null when there is no such value, as for a NULL constant. A number may go
+/// into inSpare, the value that nothing else holds any more.
+smart_ptr<I_Value> SearchValue(Comparer& ioComparer, ENode& inOperand, ENode& inConstant,
+                               smart_ptr<I_Value> inSpare = nullptr) {
     smart_ptr<I_Value> value;
     switch (ioComparer.get_Form()) {
-        case EForm::kNumber: return NumberSearchValue(inOperand, ioComparer.get_Right());
+        case EForm::kNumber: return NumberSearchValue(inOperand, ioComparer.get_Right(), std::move(inSpare));
         case EForm::kText:
             if (!ioComparer.get_Collator() || ioComparer.get_Collator() == inOperand.get_Collator()) {
                 value = CreateValueString(inConstant.GetString(0));
@@ -142,13 +162,16 @@ public:
           mComparer(inSides.operand, inSides.other, inComparison.get_Collator()) {}
 
     bool operator()(ValueCondition& ioCondition) {
+        // The last run's value, once let go of, takes the new number without a new value.
+        smart_ptr<I_Value> spare =
+            ioCondition.values.size() == 1 ? std::move(ioCondition.values.front()) : nullptr;
         ioCondition.values.clear();
         ioCondition.ranges.clear();
         if (!mConstant->get_IsConstant()) {
             return false;
         }
         mComparer.Forget();
-        auto value = SearchValue(mComparer, *mOperand, *mConstant);
+        auto value = SearchValue(mComparer, *mOperand, *mConstant, std::move(spare));
         if (!value) {
             return false;
         }
