@@ -62,6 +62,10 @@ void Cursor::Hold(smart_ptr<I_Unknown> inObject) {
     }
 }
 
+void Cursor::HoldRun(SqlCommand& ioCommand) {
+    mRun = &ioCommand;
+}
+
 void Cursor::Detach() {
     if (!mSqlDatabase) {
         return;
@@ -89,6 +93,9 @@ void Cursor::DropRows() {
     // In the order they were held.
     mFirstHeld.reset();
     mHeld.clear();
+    if (const smart_ptr<SqlCommand> run = std::exchange(mRun, nullptr)) {
+        run->Finish();
+    }
 }
 
 void Cursor::put_Table(smart_ptr<I_Table> inTable) {

@@ -16,6 +16,7 @@ class Table_Indirect;
 namespace ork::zsql {
 
 class I_SqlDatabaseEx;
+class SqlCommand;
 class SqlPlan;
 
 /// A result table as the host sees it, with its record locks and all that must live as long as it does.
@@ -31,6 +32,10 @@ public:
 
     /// Keeps an object alive until the result table is gone.
     void Hold(smart_ptr<I_Unknown> inObject);
+
+    /// Keeps the run that made the result going while the result's columns may evaluate its tree, and
+    /// finishes it once the result is gone, after letting go of what it holds.
+    void HoldRun(SqlCommand& ioCommand);
 
     /// Lets go of the rows and of the database, which is closing.
     void Detach();
@@ -147,6 +152,7 @@ private:
     /// Most results hold one object, the run that made them, which then needs no vector. Declared after
     /// mHeld, so that it is let go of first, as it was held first.
     smart_ptr<I_Unknown> mFirstHeld;
+    smart_ptr<SqlCommand> mRun;
     smart_ptr<SqlPlan> mQuery;  ///< Of the last Requery.
     ErrorCode mErrorCode = 0;
 };

@@ -17,16 +17,6 @@
 
 namespace ork::zsql {
 
-/// Held by a cursor, whose columns may go on evaluating the command's tree.
-class SqlCommand::ResultLease final : public RefCounted<> {
-public:
-    explicit ResultLease(SqlCommand& ioCommand) : mCommand(&ioCommand) {}
-    ~ResultLease() override { mCommand->Finish(); }
-
-private:
-    smart_ptr<SqlCommand> mCommand;
-};
-
 SqlCommand::SqlCommand(I_SqlDatabaseEx& inDatabase, String inSqlText, smart_ptr<I_SqlNode> inTree,
                        const SqlCall& inCall, const SqlCommand* inPredecessor)
     : mEnvironment(
@@ -86,7 +76,7 @@ std::uint16_t SqlCommand::Run(QueryResult& ioResult) {
     }
     Execute();
     if (Cursor* cursor = mEnvironment.mResultCursor.get()) {
-        cursor->Hold(MakeRef<ResultLease>(*this));
+        cursor->HoldRun(*this);
         finish.Dismiss();
     }
     Report(ioResult);

@@ -41,9 +41,10 @@ public:
     /// whose cursor it replaces. Answers the statement's EQueryFlags.
     std::uint16_t Run(QueryResult& ioResult);
 
-private:
-    class ResultLease;
+    /// Ends a run whose cursor is gone; the cursor's columns no longer evaluate the tree.
+    void Finish();
 
+private:
     /// What a preparation depends on, besides the bind values.
     struct Circumstances {
         std::uint64_t schemaChanges;
@@ -62,7 +63,6 @@ private:
     void Prepare();
     void Execute();
     void Report(QueryResult& ioResult);
-    void Finish();
 
     SqlEnvironment mEnvironment;
     smart_ptr<I_SqlNode> mRoot;
