@@ -134,14 +134,24 @@ smart_ptr<I_Cursor> SqlDatabase::get_Cursor(std::uint32_t inPosition) const {
 }
 
 LockOwner SqlDatabase::AllocateID() {
-    const std::size_t index =
-        std::find(mCursorIDInUse.begin(), mCursorIDInUse.end(), false) - mCursorIDInUse.begin();
+    // The lowest free number, as before; a cursor made for each run then finds it at once.
+    const auto free = std::find(mCursorIDInUse.begin() + mFirstFreeID, mCursorIDInUse.end(), false);
+    const std::size_t index = free - mCursorIDInUse.begin();
     if (index == kMaxLockOwner) {
         throw xInsufficientError(ERR_INSUFFICIENT_RESOURCES, "cursor numbers");
     }
-    mCursorIDInUse.resize(std::max(mCursorIDInUse.size(), index + 1));
-    mCursorIDInUse[index] = true;
+    if (index == mCursorIDInUse.size()) {
+        mCursorIDInUse.push_back(true);
+    } else {
+        mCursorIDInUse[index] = true;
+    }
+    mFirstFreeID = index + 1;
     return static_cast<LockOwner>(index + 1);
+}
+
+void SqlDatabase::ReleaseID(LockOwner inID) {
+    mCursorIDInUse[inID - 1] = false;
+    mFirstFreeID = std::min<std::size_t>(mFirstFreeID, inID - 1);
 }
 
 }  // namespace ork::zsql

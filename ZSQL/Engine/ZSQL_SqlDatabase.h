@@ -42,7 +42,7 @@ public:
     std::uint32_t get_CursorCount() const override { return mCursors.get_Count(); }
     smart_ptr<I_Cursor> get_Cursor(std::uint32_t inPosition) const override;
     LockOwner AllocateID() override;
-    void ReleaseID(LockOwner inID) override { mCursorIDInUse[inID - 1] = false; }
+    void ReleaseID(LockOwner inID) override;
 
     SqlPlanPool& get_PlanPool() override { return mPlanPool; }
     bool get_QueryPoolEnabled() const override { return mQueryPoolEnabled; }
@@ -55,6 +55,7 @@ private:
     ArrayOfPtrs<Cursor> mCursors;
     ArrayOfPtrs<SqlStatement> mStatements;
     std::vector<bool> mCursorIDInUse;
+    std::size_t mFirstFreeID = 0;  ///< Of mCursorIDInUse: all before it are in use.
     SqlPlanPool mPlanPool;
     bool mQueryPoolEnabled = gEnableQueryPool;
 };

@@ -1,3 +1,4 @@
+#include "ZSQL/Engine/ZSQL_I_SqlDatabaseEx.h"
 #include "tests/Support/SqlTest.h"
 
 namespace ork::test {
@@ -42,6 +43,27 @@ TEST_F(CursorTest, MovesBothWays) {
 
     const auto empty = Select("id = 0", kReadWrite);
     EXPECT_TRUE(empty->get_BOF() && empty->get_EOF() && !empty->NextRecord() && !empty->LastRecord());
+}
+
+TEST_F(CursorTest, TakesTheLowestFreeNumber) {
+    auto& database = dynamic_cast<I_SqlDatabaseEx&>(*mSql);
+    std::vector<LockOwner> taken;
+    for (int i = 0; i < 4; ++i) {
+        taken.push_back(database.AllocateID());
+    }
+    EXPECT_EQ(taken, (std::vector<LockOwner>{1, 2, 3, 4}));
+    database.ReleaseID(3);
+    database.ReleaseID(2);
+    EXPECT_EQ(database.AllocateID(), 2);
+    EXPECT_EQ(database.AllocateID(), 3);
+    EXPECT_EQ(database.AllocateID(), 5);
+    database.ReleaseID(4);
+    database.ReleaseID(1);
+    EXPECT_EQ(database.AllocateID(), 1);
+    EXPECT_EQ(database.AllocateID(), 4);
+    for (const LockOwner id : {1, 2, 3, 4, 5}) {
+        database.ReleaseID(id);
+    }
 }
 
 TEST_F(CursorTest, LocksLastAsLongAsTheCursor) {
