@@ -187,7 +187,10 @@ std::uint32_t SqlStatement::SqlExecute() {
     QueryResult result;
     if (const smart_ptr<BindRows> rows = mRows) {
         for (const smart_ptr<BindValues>& row : *rows) {
-            CheckSameLength(row.get(), rows->get_ItemAt(1).get());
+            // The first row sets the length for the others.
+            if (const BindValues* first = rows->get_ItemAt(1).get(); row.get() != first) {
+                CheckSameLength(row.get(), first);
+            }
             Run(row.get(), kExecuteCursorOptions, result);
         }
     } else {
