@@ -12,6 +12,11 @@ namespace ork {
 ArraySet::ArraySet(std::vector<RecID> inItems)
     : mItems(std::move(inItems)), mIsSorted(std::ranges::is_sorted(mItems)) {}
 
+void ArraySet::put_Items(std::vector<RecID> inItems) {
+    mItems = std::move(inItems);
+    mIsSorted = std::ranges::is_sorted(mItems);
+}
+
 ArraySet::ArraySet(const I_RowSet& inItems) : mIsSorted(inItems.get_IsSorted()) {
     if (const BitSet* bits = inItems.AsBitSet()) {
         mItems = MakeLargeVector<RecID>(bits->get_Count());

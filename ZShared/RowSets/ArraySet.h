@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cassert>
+#include <utility>
 #include <vector>
 
 #include "ZShared/RowSets/I_RowSet.h"
@@ -61,6 +62,14 @@ public:
     smart_ptr<ArraySet> Subset(std::uint32_t inPosition, std::uint32_t inCount) const;
 
     std::span<const RecID> get_Items() const { return mItems; }
+
+    /// Takes inItems as the list, as the constructor does.
+    void put_Items(std::vector<RecID> inItems);
+    /// Hands the list, and its memory, to the caller, and leaves the set empty.
+    std::vector<RecID> TakeItems() {
+        mIsSorted = true;
+        return std::exchange(mItems, {});
+    }
 
     /// The list itself, to fill or rearrange in bulk. The set no longer counts as sorted.
     std::vector<RecID>& EditItems() {

@@ -158,6 +158,18 @@ TEST_F(SearchTest, NumbersAreComparedExactly) {
     }
 }
 
+/// A field fills the set of its last search again, but only once the caller has let go of it.
+TEST_F(SearchTest, ASetThatTheCallerHoldsKeepsItsRecordsThroughLaterSearches) {
+    AddField(kLong, kFieldIndexed);
+    AddValues({"5", "7", "5", "9"});
+    const smart_ptr<I_RowSet> fives = Field().FindValue(*Text("5"));
+    const smart_ptr<I_RowSet> sevens = Field().FindValue(*Text("7"));
+    EXPECT_EQ(ItemsOf(Field().FindValue(*Text("8"))), RecIDs{});
+    EXPECT_EQ(ItemsOf(Field().FindValue(*Text("9"))), RecIDs{4});
+    EXPECT_EQ(ItemsOf(fives), (RecIDs{1, 3}));
+    EXPECT_EQ(ItemsOf(sevens), RecIDs{2});
+}
+
 TEST_F(SearchTest, AFloatIsFoundByTheDoubleThatItWasMadeFrom) {
     AddField(kFloat, kFieldIndexed);
     AddValues({"0.1", "0.2"});

@@ -13,6 +13,7 @@
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Files/I_File.h"
 #include "ZShared/Properties/StandardProperties.h"
+#include "ZShared/RowSets/ArraySet.h"
 #include "ZShared/Values/ValueFactory.h"
 
 namespace ork {

@@ -13,6 +13,7 @@
 
 namespace ork {
 
+class ArraySet;
 class BitSet;
 class I_Collator;
 class I_ENode;
@@ -392,6 +393,9 @@ private:
     /// Nullable values, reused for conversions and batches, and for what is searched.
     smart_ptr<I_Value> mScratchValue;
     smart_ptr<I_Value> mSearchValue;
+    /// What the last search for a value found, while it is a few records, to be filled again by the next
+    /// once nothing else holds it.
+    smart_ptr<ArraySet> mFoundSet;
 
     String mDefaultExpression;
     smart_ptr<I_ENode> mDefaultNode;

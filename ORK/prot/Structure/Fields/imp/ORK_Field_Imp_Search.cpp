@@ -7,6 +7,7 @@
 #include "ORK/publ/Field/ORK_I_Method.h"
 #include "ORK/publ/Kernel/ORK_Logs.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
+#include "ZShared/RowSets/ArraySet.h"
 #include "ZShared/RowSets/RowSetIterator.h"
 #include "ZShared/Unicode/I_Collator.h"
 #include "ZShared/Unicode/I_Localizable.h"
@@ -14,6 +15,9 @@
 
 namespace ork {
 namespace {
+
+/// The most records whose set a field keeps for its next search.
+constexpr std::uint32_t kKeptFoundCount = 64;
 
 /// Whether a list of RecIDs is smaller than a bit set of the table.
 bool IsSparse(std::size_t inCount, std::uint32_t inPhysicalCount) {
@@ -173,15 +177,22 @@ smart_ptr<I_RowSet> Field_Imp::FindEqual(const I_Value& inValue, I_RowSet* inSel
         return ScanFor(filter, inSelection, inLimit);
     }
 
-    std::vector<RecID> records;
+    // A search by a key finds one record, and the set and list of the last one spare two allocations.
+    smart_ptr<ArraySet> found = mFoundSet && mFoundSet->get_RefCount() == 1 ? std::move(mFoundSet) : nullptr;
+    std::vector<RecID> records = found ? found->TakeItems() : std::vector<RecID>{};
     SearchIndex([&](I_Index& inIndex) {
         records.clear();
         return inIndex.AppendRecIDs(*value, records);
     });
-    if (records.empty()) {
+    if (found) {
+        found->put_Items(std::move(records));
+    } else {
+        found = MakeRef<ArraySet>(std::move(records));
+    }
+    mFoundSet = found->get_Count() <= kKeptFoundCount ? found : nullptr;
+    if (found->get_Count() == 0) {
         return nullptr;
     }
-    const auto found = MakeRef<ArraySet>(std::move(records));
     const std::uint32_t physicalCount = get_BaseTable().get_PhysicalRecordCount();
     if (found->get_Count() > 1 && !IsSparse(found->get_Count(), physicalCount)) {
         return Restrict(MakeRef<BitSet>(*found, physicalCount), inSelection);
