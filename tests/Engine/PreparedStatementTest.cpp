@@ -254,6 +254,41 @@ TEST_F(PreparedStatementTest, InsertTakesTheValuesBoundForEachRun) {
     EXPECT_GT(Query(all).size(), 100U);
 }
 
+TEST_F(PreparedStatementTest, ResultsStillHeldKeepTheirRowsThroughLaterRuns) {
+    // Later runs of a kept plan refill the value searched for and the set found, but not those that a
+    // result still holds.
+    for (int id = 1; id <= 50; ++id) {
+        Execute("INSERT INTO t VALUES (" + std::to_string(id) + ", 0, 'n" + std::to_string(id % 5) + "')");
+    }
+    const auto rowsOf = [](I_Cursor& ioCursor) {
+        Rows rows;
+        for (bool isOn = ioCursor.FirstRecord(); isOn; isOn = ioCursor.NextRecord()) {
+            Row& row = rows.emplace_back();
+            for (std::uint16_t index = 1; index <= ioCursor.get_FieldCount(); ++index) {
+                row.push_back(ReadFieldContent(*ioCursor.get_Field(index))->get_String().toUtf8());
+            }
+        }
+        return rows;
+    };
+    const auto select = mSql->CreateSqlStatement("SELECT id, name FROM t WHERE id = ?");
+    std::vector<std::pair<smart_ptr<I_Cursor>, Rows>> held;
+    for (int step = 0; step < 30; ++step) {
+        const int id = 1 + step * 17 % 60;
+        const Rows expected = Query("SELECT id, name FROM t WHERE id + 0 = " + std::to_string(id));
+        select->BindLong(0, id);
+        held.emplace_back(select->SqlSelect(), expected);
+        held.emplace_back(
+            mSql->SqlSelect("SELECT id, name FROM t WHERE id = :1", {}, Binds({CreateValueLLong(id)})),
+            expected);
+        if (step % 3 == 0) {
+            held.erase(held.begin());
+        }
+        for (const auto& [cursor, rows] : held) {
+            ASSERT_EQ(rowsOf(*cursor), rows) << "step " << step;
+        }
+    }
+}
+
 TEST_F(PreparedStatementTest, RunningAgainEqualsRunningAfreshAsTypesAndSchemaChange) {
     // A kept search plan and a kept comparer must follow a marker that is bound with another type,
     // sub-queries that read the changing table, and columns or indexes that change between runs.
