@@ -254,6 +254,28 @@ TEST_F(PreparedStatementTest, InsertTakesTheValuesBoundForEachRun) {
     EXPECT_GT(Query(all).size(), 100U);
 }
 
+TEST_F(PreparedStatementTest, InsertFollowsTheIndexesAndConstraintsMadeBetweenRuns) {
+    const auto insert = mSql->CreateSqlStatement("INSERT INTO t (id, amount, name) VALUES (?, 1.5, ?)");
+    const auto run = [&](std::int64_t inID, const char16_t* inName) {
+        insert->BindLong(0, inID);
+        insert->BindString(1, inName);
+        return insert->SqlExecute();
+    };
+    run(1, u"a");
+    Execute("CREATE UNIQUE INDEX byName ON t (name)");
+    run(2, u"b");
+    EXPECT_EQ(Query("SELECT id FROM t WHERE name = 'b'"), (Rows{{"2"}}));
+    EXPECT_ERROR(ERR_CONSTRAINT_UNIQUE_VIOLATION, run(3, u"b"));
+    Execute("DROP INDEX byName ON t");
+    run(3, u"b");
+    Execute("ALTER TABLE t ADD CHECK (id < 10)");
+    EXPECT_ERROR(ERR_CONSTRAINT_CHECK_VIOLATION, run(10, u"c"));
+    Execute("ALTER TABLE t ADD twice INTEGER METHOD('id * 2')");
+    run(4, u"d");
+    EXPECT_EQ(Query("SELECT id, name, twice FROM t ORDER BY id"),
+              (Rows{{"1", "a", "2"}, {"2", "b", "4"}, {"3", "b", "6"}, {"4", "d", "8"}}));
+}
+
 TEST_F(PreparedStatementTest, ResultsStillHeldKeepTheirRowsThroughLaterRuns) {
     // Later runs of a kept plan refill the value searched for and the set found, but not those that a
     // result still holds.

@@ -1,6 +1,7 @@
 #include <map>
 #include <random>
 
+#include "ORK/publ/Constraint/ORK_ConstraintFactory.h"
 #include "ORK/publ/Field/ORK_I_FldBlob.h"
 #include "ORK/publ/Field/ORK_I_FldStorage.h"
 #include "ORK/publ/Kernel/ORK_ClientContext.h"
@@ -275,6 +276,43 @@ TEST_F(Records, SearchesStayRightWhileIndexChangesAreOff) {
     Update(1, "a", 2);
     T().put_IndexChanges(true);
     EXPECT_EQ(Find("a", 1), RecIDs{2});
+}
+
+TEST_F(Records, EachAddFollowsTheChangesOfTheTableBeforeIt) {
+    const auto indexOf = [&](const char* inField) {
+        return Field(inField).get_FldStorage()->get_Index(false);
+    };
+    Add({1, 1});
+
+    Field("a").put_Indexed(true);
+    Add({2, 2});
+    EXPECT_EQ(Find("a", 2), RecIDs{2});
+    Field("a").put_Indexed(false);
+    Add({3, 3});
+    EXPECT_EQ(indexOf("a"), nullptr);
+
+    CreateFieldWithMethod(T(), "twice", EValueType::kLong, kFieldNullable, "a * 2");
+    Add({4, 4});
+    EXPECT_EQ(CellOf(*Field("twice").get_Value()), 8);
+    T().DropField(Field("twice"));
+    Add({5, 5});
+
+    const smart_ptr<I_Constraint> key = AddFieldConstraint(Field("b"), EConstraintKind::kPrimaryKey);
+    EXPECT_ERROR(ERR_CONSTRAINT_PRIMARY_KEY_VIOLATION, Add({6, 5}));
+    key->put_IsEnabled(false);
+    T().DeleteRecord(Add({6, 5}));
+    key->put_IsEnabled(true);
+    T().get_Constrainable().DropConstraint(*key);
+    Add({7, 5});
+
+    T().CreateConstraint("small", EConstraintKind::kCheck, false,
+                         *MakeProperties({MakeRef<Prop_MethodSql>("a < 8")}));
+    EXPECT_ERROR(ERR_CONSTRAINT_CHECK_VIOLATION, Add({8, 8}));
+
+    EXPECT_EQ(
+        ReadGrid(),
+        (Grid{{1, 1, kNull}, {2, 2, kNull}, {3, 3, kNull}, {4, 4, kNull}, {5, 5, kNull}, {7, 5, kNull}}));
+    EXPECT_TRUE(IsSound());
 }
 
 TEST_F(Records, EachClientHasItsOwnLastRecID) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ORK/prot/Structure_Storage/TableStorage/ORK_TableShape.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
@@ -36,6 +37,7 @@ std::uint16_t Record_Separate::IndexOfField(const I_FieldEx& inField) const {
 
 void Record_Separate::AddField(I_FieldEx& inField) {
     mFields.emplace_back(&inField);
+    TableShape::NoteChange();
     // The columns of a query result are seldom looked up by name.
     if (mTable.get_IsTrueTable()) {
         FieldsByName();
@@ -50,6 +52,7 @@ void Record_Separate::RemoveField(I_FieldEx& inField) {
     FieldsByName().Remove(inField.get_Name(), &inField);
     --mNamedCount;
     mFields.erase(mFields.begin() + (removed - 1));
+    TableShape::NoteChange();
     for (std::uint16_t position = removed; position <= mFields.size(); ++position) {
         mFields[position - 1]->put_ColumnIndex(position);
     }
@@ -64,6 +67,7 @@ void Record_Separate::ReplaceField(I_FieldEx& inOld, I_FieldEx& ioNew) {
     FieldsByName().Remove(inOld.get_Name(), &inOld);
     FieldsByName().Add(ioNew.get_Name(), &ioNew);
     mFields[position - 1] = &ioNew;
+    TableShape::NoteChange();
 }
 
 void Record_Separate::RenameField(I_FieldEx& inField, const String& inNewName) {
@@ -81,6 +85,7 @@ void Record_Separate::SortFieldsByIndex() {
         areDistinct) {
         FieldsByName();
         mFields = std::move(sorted);
+        TableShape::NoteChange();
     }
 }
 

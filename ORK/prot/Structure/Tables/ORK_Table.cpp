@@ -4,6 +4,7 @@
 
 #include "ORK/prot/Structure/Tables/ORK_CompoundIndex.h"
 #include "ORK/prot/Structure/Tables/ORK_Record.h"
+#include "ORK/prot/Structure_Storage/TableStorage/ORK_TableShape.h"
 #include "ORK/prot/Structure_Storage/TableStorage/ORK_TableStorage_Separate.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
@@ -50,6 +51,7 @@ Table::~Table() {
 void Table::Init(smart_ptr<I_TableStorage> inStorage, smart_ptr<I_Record> inRecord) {
     mStorage = std::move(inStorage);
     mRecord = std::move(inRecord);
+    TableShape::NoteChange();
 }
 
 void Table::InitStored(ETableKind inKind, EStorageType inStorageType) {
@@ -66,6 +68,7 @@ void Table::PrepareForDestroy() {
     mConstraints.clear();
     mCompoundIndexes.clear();
     mLinks.clear();
+    TableShape::NoteChange();
     mKeyValues.Clear();
     mTriggers = {};
     ReleaseDependents();

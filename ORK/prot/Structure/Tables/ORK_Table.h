@@ -274,14 +274,36 @@ private:
     /// field and nothing after it can refuse the record, the field's unique index takes the record in the
     /// search for a duplicate.
     FiledKey CheckConstraintsOnInsert(RecID inRecID);
-    FiledKey FindKeyToFileAhead(const I_Constraint& inKey);
+    FiledKey FindKeyToFileAhead();
     /// Takes a new record that did not come to be out of the index that took it ahead.
     void UnfileKey(const FiledKey& inKey, RecID inRecID);
-    /// Reads the flags of every field of the record buffer once for a new record, for what follows to share.
-    void NoteFieldFlags();
-    /// CollectIndexes over every field, by the noted flags.
+
+    /// What the road of a new record derives from the table's make-up alone.
+    struct AddRoad {
+        struct IndexedField {
+            I_FieldEx* field;
+            /// Or the index is dropped, since a search may have built it again since the last change.
+            bool isMaintained;
+        };
+        /// The TableShape stamp that this was settled at.
+        std::uint64_t stamp = 0;
+        /// The flags of each field of the record buffer, in its order.
+        std::vector<FieldFlags> fieldFlags;
+        /// The indexed fields, in the order of the buffer, but the pseudo-fields and those whose indexes
+        /// wait for the end of a set update.
+        std::vector<IndexedField> indexedFields;
+        std::vector<I_FieldEx*> calculatedFields;
+        /// The field of the last constraint, when its unique index may take a new record in the search for
+        /// a duplicate, once the record's key is known not to be NULL and the index to be at hand.
+        I_FieldEx* keyToFileAhead = nullptr;
+    };
+    /// Settles the road again when the table's shape has changed since it was last settled.
+    const AddRoad& SettleAddRoad();
+    void SettleIndexedFields();
+    I_FieldEx* FindFieldKeyToFileAhead() const;
+    /// CollectIndexes over every field, by the settled road.
     void CollectIndexesOfNewRecord(const I_FieldEx* inFiled);
-    /// Writes the record buffer by the noted flags, then reads its calculated fields back.
+    /// Writes the record buffer by the settled road, then reads its calculated fields back.
     void WriteNewRecord(RecID inRecID);
     void WriteStoredFields(RecID inRecID);
     void ReloadCalculatedFields(RecID inRecID);
@@ -373,12 +395,8 @@ private:
     /// Kept from record to record so that a change allocates nothing. No trigger or link runs while
     /// mAffectedIndexes is in use; mSpareFieldList is lent out, because they may start another update.
     AffectedIndexes mAffectedIndexes;
-    // While a new record is written, in the same span as mAffectedIndexes: the flags of each field of the
-    // record buffer, in its order, and which of its fields are indexed (the pseudo-fields left out) or
-    // calculated.
-    std::vector<FieldFlags> mFieldFlags;
-    std::vector<I_FieldEx*> mIndexedFields;
-    std::vector<I_FieldEx*> mCalculatedFields;
+    /// Used, like mAffectedIndexes, while a new record is written: nothing adds to the same table meanwhile.
+    AddRoad mAddRoad;
     FieldList mSpareFieldList;
     /// Between BeginSetUpdate and EndSetUpdate: the fields whose indexes wait for the end, those indexes,
     /// and the records that they lack.

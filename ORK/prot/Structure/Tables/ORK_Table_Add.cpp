@@ -1,7 +1,9 @@
 #include "ORK/prot/Structure/Tables/ORK_Table.h"
 
+#include <algorithm>
 #include <span>
 
+#include "ORK/prot/Structure_Storage/TableStorage/ORK_TableShape.h"
 #include "ORK/publ/Constraint/ORK_I_Constraint.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
@@ -56,7 +58,6 @@ RecID Table::DoAddRecord() {
     });
     CheckUpdateAllowedByLinks(0);
 
-    NoteFieldFlags();
     CollectIndexesOfNewRecord(filed.field);
     WriteNewRecord(recID);
     unfile.Dismiss();
@@ -74,29 +75,18 @@ Table::FiledKey Table::CheckConstraintsOnInsert(RecID inRecID) {
     for (const auto& constraint : std::span(mConstraints).first(mConstraints.size() - 1)) {
         constraint->CheckInsert();
     }
-    I_Constraint& last = *mConstraints.back();
-    const FiledKey key = FindKeyToFileAhead(last);
+    const FiledKey key = FindKeyToFileAhead();
     if (key.index && key.index->AddRecordIfAbsent(*key.field->get_Value(), inRecID)) {
         return key;
     }
     // A duplicate is refused with the constraint's own error.
-    last.CheckInsert();
+    mConstraints.back()->CheckInsert();
     return {};
 }
 
-Table::FiledKey Table::FindKeyToFileAhead(const I_Constraint& inKey) {
-    // After the last constraint only the links could still refuse the record, and it would then have to
-    // leave the index again.
-    const bool isFieldKey = inKey.get_Kind() <= EConstraintKind::kUnique && !inKey.get_IsCompound();
-    if (!mLinks.empty() || !isFieldKey || !inKey.get_IsEnabled() || inKey.get_FieldCount() != 1) {
-        return {};
-    }
-    I_FieldEx* const field = inKey.get_Field(1);
-    // What the constraint would not look up, or not in the index that the change maintains.
-    constexpr FieldFlags kMaintained = kFieldIndexed | kFieldUnique;
-    const FieldFlags flags = field->get_Flags();
-    if ((flags & (kFieldMethod | kFieldIdentity)) != 0 || (flags & kMaintained) != kMaintained ||
-        field->get_Value()->get_IsNull() || HasDisabledKey(*field)) {
+Table::FiledKey Table::FindKeyToFileAhead() {
+    I_FieldEx* const field = SettleAddRoad().keyToFileAhead;
+    if (!field || field->get_Value()->get_IsNull()) {
         return {};
     }
     I_Index* const index = field->get_FldStorage()->get_Index(true);
@@ -123,33 +113,79 @@ RecID Table::DoAddRecordRaw() {
     const RecID recID = mStorage->GetNewRecID();
     mRecord->put_RecID(recID);
     mAffectedIndexes.Clear();
-    NoteFieldFlags();
+    SettleAddRoad();
     WriteNewRecord(recID);
     return recID;
 }
 
-void Table::NoteFieldFlags() {
+const Table::AddRoad& Table::SettleAddRoad() {
+    const std::uint64_t stamp = TableShape::get_Stamp();
+    if (mAddRoad.stamp == stamp) {
+        return mAddRoad;
+    }
     const auto fields = mRecord->get_Fields();
-    mFieldFlags.resize(fields.size());
-    mIndexedFields.clear();
-    mCalculatedFields.clear();
+    mAddRoad.fieldFlags.resize(fields.size());
+    mAddRoad.calculatedFields.clear();
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const FieldFlags flags = fields[i]->get_Flags();
-        mFieldFlags[i] = flags;
-        if ((flags & kFieldIndexed) != 0 && i >= mHiddenFieldCount) {
-            mIndexedFields.push_back(fields[i].get());
-        }
+        mAddRoad.fieldFlags[i] = flags;
         if ((flags & kFieldMethod) != 0) {
-            mCalculatedFields.push_back(fields[i].get());
+            mAddRoad.calculatedFields.push_back(fields[i].get());
         }
     }
+    SettleIndexedFields();
+    mAddRoad.keyToFileAhead = FindFieldKeyToFileAhead();
+    mAddRoad.stamp = stamp;
+    return mAddRoad;
+}
+
+void Table::SettleIndexedFields() {
+    const auto fields = mRecord->get_Fields();
+    mAddRoad.indexedFields.clear();
+    for (std::size_t i = mHiddenFieldCount; i < fields.size(); ++i) {
+        I_FieldEx& field = *fields[i];
+        const FieldFlags flags = mAddRoad.fieldFlags[i];
+        if ((flags & kFieldIndexed) == 0 ||
+            std::ranges::find(mDeferredFields, &field) != mDeferredFields.end()) {
+            continue;
+        }
+        const bool isMaintained = (flags & kFieldUnique) != 0 ? !HasDisabledKey(field) : mIndexChanges;
+        mAddRoad.indexedFields.push_back({&field, isMaintained});
+    }
+}
+
+I_FieldEx* Table::FindFieldKeyToFileAhead() const {
+    // After the last constraint only the links could still refuse the record, and it would then have to
+    // leave the index again.
+    if (mConstraints.empty() || !mLinks.empty()) {
+        return nullptr;
+    }
+    const I_Constraint& key = *mConstraints.back();
+    const bool isFieldKey = key.get_Kind() <= EConstraintKind::kUnique && !key.get_IsCompound();
+    if (!isFieldKey || !key.get_IsEnabled() || key.get_FieldCount() != 1) {
+        return nullptr;
+    }
+    I_FieldEx* const field = key.get_Field(1);
+    // What the constraint would not look up, or not in the index that the change maintains.
+    constexpr FieldFlags kMaintained = kFieldIndexed | kFieldUnique;
+    const FieldFlags flags = field->get_Flags();
+    if ((flags & (kFieldMethod | kFieldIdentity)) != 0 || (flags & kMaintained) != kMaintained ||
+        HasDisabledKey(*field)) {
+        return nullptr;
+    }
+    return field;
 }
 
 void Table::CollectIndexesOfNewRecord(const I_FieldEx* inFiled) {
     mAffectedIndexes.Clear();
-    for (I_FieldEx* field : mIndexedFields) {
-        if (field != inFiled) {
-            CollectIndexOf(*field);
+    for (const auto& [field, isMaintained] : SettleAddRoad().indexedFields) {
+        if (field == inFiled) {
+            continue;
+        }
+        if (isMaintained) {
+            mAffectedIndexes.Include(*field);
+        } else {
+            field->get_FldStorage()->DropIndex();
         }
     }
     for (const auto& index : mCompoundIndexes) {
@@ -183,7 +219,7 @@ void Table::CancelNewRecord(RecID inRecID) {
 void Table::WriteStoredFields(RecID inRecID) {
     const auto fields = mRecord->get_Fields();
     for (std::size_t i = mHiddenFieldCount; i < fields.size(); ++i) {
-        if ((mFieldFlags[i] & kFieldMethod) == 0) {
+        if ((mAddRoad.fieldFlags[i] & kFieldMethod) == 0) {
             fields[i]->WriteRecord(inRecID);
         }
         fields[i]->put_IsValueChanged(false);
@@ -191,7 +227,7 @@ void Table::WriteStoredFields(RecID inRecID) {
 }
 
 void Table::ReloadCalculatedFields(RecID inRecID) {
-    for (I_FieldEx* field : mCalculatedFields) {
+    for (I_FieldEx* field : mAddRoad.calculatedFields) {
         field->ReadRecord(inRecID);
     }
 }

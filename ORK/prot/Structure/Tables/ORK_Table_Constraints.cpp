@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ORK/prot/Structure_Storage/TableStorage/ORK_TableShape.h"
 #include "ORK/publ/Constraint/ORK_ConstraintFactory.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
@@ -81,6 +82,7 @@ void Table::AttachConstraint(I_Constraint& ioConstraint) {
     ioConstraint.Attach();
     mConstraints.emplace(std::ranges::upper_bound(mConstraints, kind, {}, &I_Constraint::get_Kind),
                          &ioConstraint);
+    TableShape::NoteChange();
 }
 
 void Table::AddConstraint(I_Constraint& ioConstraint) {
@@ -93,6 +95,7 @@ void Table::AddConstraint(I_Constraint& ioConstraint) {
         ioConstraint.CheckExistingRecords();
     } catch (...) {
         std::erase(mConstraints, &ioConstraint);
+        TableShape::NoteChange();
         if (I_Link* link = ioConstraint.get_Link()) {
             ioConstraint.Detach();
             mDatabase->DropLink(link);
@@ -133,6 +136,7 @@ void Table::RemoveConstraint(I_Constraint& ioConstraint) {
     const smart_ptr<I_Constraint> keepAlive(&ioConstraint);
     ioConstraint.Detach();
     std::erase(mConstraints, &ioConstraint);
+    TableShape::NoteChange();
     DeleteChild(ioConstraint);
 }
 

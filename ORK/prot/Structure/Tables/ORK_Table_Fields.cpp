@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ORK/prot/Structure/Tables/ORK_CompiledExpressions.h"
+#include "ORK/prot/Structure_Storage/TableStorage/ORK_TableShape.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ORK/publ/Field/ORK_FieldFactory.h"
 #include "ORK/publ/Field/ORK_FieldRules.h"
@@ -115,6 +116,7 @@ void Table::CreatePseudoField(const String& inName, EValueType inType) {
         CreateFieldFromProperties(*this, inName, inType, kFieldNoFlags, nullptr);
     QueryAs<I_SchemaStorable>(field)->put_SkipSchema(true);
     ++mHiddenFieldCount;
+    TableShape::NoteChange();
 }
 
 void Table::CheckFieldsCanChange() const {

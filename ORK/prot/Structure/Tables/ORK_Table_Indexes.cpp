@@ -4,6 +4,7 @@
 
 #include "ORK/prot/Structure/Tables/Constraints/ORK_Constraint_Compound.h"
 #include "ORK/prot/Structure/Tables/ORK_CompoundIndex.h"
+#include "ORK/prot/Structure_Storage/TableStorage/ORK_TableShape.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/Field/ORK_I_FldStorage.h"
@@ -68,6 +69,7 @@ void Table::put_IndexChanges(bool inValue) {
     if (std::exchange(mIndexChanges, inValue) == inValue) {
         return;
     }
+    TableShape::NoteChange();
     for (const auto& field : get_Fields()) {
         if (!field->get_Indexed() || field->get_Unique()) {
             continue;
@@ -227,6 +229,7 @@ void Table::CloseCompoundIndexes() {
 
 void Table::UnlistCompoundIndex(CompoundIndex& ioIndex) {
     std::erase_if(mConstraints, [&](const auto& inConstraint) { return StandsFor(*inConstraint, ioIndex); });
+    TableShape::NoteChange();
     ioIndex.Close();
     std::erase(mCompoundIndexes, &ioIndex);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ORK/prot/Structure_Storage/TableStorage/ORK_TableShape.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ORK/publ/Field/ORK_I_FldObjectPtr.h"
 #include "ORK/publ/Link/ORK_I_Link.h"
@@ -29,6 +30,7 @@ void Table::AddLink(I_Link& inLink) {
     }
     if (std::find(mLinks.begin(), mLinks.end(), &inLink) == mLinks.end()) {
         mLinks.emplace_back(&inLink);
+        TableShape::NoteChange();
     }
 }
 
@@ -39,6 +41,7 @@ void Table::RemoveLink(I_Link& inLink) {
         RemoveConstraint(**foreignKey);
     }
     std::erase(mLinks, &inLink);
+    TableShape::NoteChange();
     // Their expressions may follow the link.
     for (std::uint32_t position = 1; position <= get_ConsumerCount(); ++position) {
         get_Consumer(position)->Invalidate();

@@ -4,6 +4,7 @@
 
 #include "ORK/prot/Structure/Tables/ORK_Record.h"
 #include "ORK/prot/Structure/Tables/ORK_SavedValues.h"
+#include "ORK/prot/Structure_Storage/TableStorage/ORK_TableShape.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/Field/ORK_I_Method.h"
 #include "ORK/publ/Table/ORK_I_TableStorage.h"
@@ -260,12 +261,14 @@ bool Table::BeginSetUpdate(const I_RowSet& inRecords, FieldSpan inFields) {
     mDeferredIndexes.RemoveRecords(records);
     mDeferredRecords = std::move(records);
     mDeferredFields = std::move(fields);
+    TableShape::NoteChange();
     return true;
 }
 
 void Table::EndSetUpdate() {
     const StOnExit forget([this] {
         mDeferredFields.clear();
+        TableShape::NoteChange();
         mDeferredRecords.clear();
         mDeferredIndexes.Clear();
     });

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ORK/prot/Structure_Storage/TableStorage/ORK_TableShape.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/Field/ORK_I_Method.h"
 #include "ORK/publ/Index/ORK_I_Index.h"
@@ -14,7 +15,10 @@
 
 namespace ork {
 
-FldStorage::FldStorage(I_FieldEx& inField, FieldFlags inFlags) : mField(&inField), mFlags(inFlags) {}
+FldStorage::FldStorage(I_FieldEx& inField, FieldFlags inFlags) : mField(&inField), mFlags(inFlags) {
+    // The field may be taking this storage in place of another.
+    TableShape::NoteChange();
+}
 
 FldStorage::~FldStorage() = default;
 

@@ -42,8 +42,8 @@ public:
     I_FieldEx* get_Field() const final { return mField; }
     I_Method* get_Method() const final { return mMethod.get(); }
     FieldFlags get_Flags() const final { return mFlags; }
-    void SetFlags(FieldFlags inMask) final { mFlags |= inMask; }
-    void ClearFlags(FieldFlags inMask) final { mFlags &= ~inMask; }
+    void SetFlags(FieldFlags inMask) final { ChangeFlags(mFlags | inMask); }
+    void ClearFlags(FieldFlags inMask) final { ChangeFlags(mFlags & ~inMask); }
     void put_RecordCount(std::uint32_t inCount) final;
     void Prefetch(std::span<const RecID> inRecIDs) override;
     void DeleteFiles() final;
@@ -144,6 +144,8 @@ private:
     };
 
     bool HasFlags(FieldFlags inMask) const { return (mFlags & inMask) == inMask; }
+    /// Every change of the flags goes through here, since the tables' add roads are settled on them.
+    void ChangeFlags(FieldFlags inFlags);
     [[noreturn]] void ThrowNotOpen() const;
     std::vector<LabelledFile> get_Files() const;
     void InitNullFile();

@@ -1,4 +1,5 @@
 #include "ORK/prot/Structure_Storage/FieldStorage/ORK_FldStorage.h"
+#include "ORK/prot/Structure_Storage/TableStorage/ORK_TableShape.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/Index/ORK_I_Index.h"
@@ -185,10 +186,17 @@ void FldStorage::Reindex() {
 
 // Changing the flags
 
+void FldStorage::ChangeFlags(FieldFlags inFlags) {
+    if (inFlags != mFlags) {
+        mFlags = inFlags;
+        TableShape::NoteChange();
+    }
+}
+
 void FldStorage::ChangeIndexFlag(FieldFlags inMask, bool inOn) {
     const FieldFlags oldFlags = mFlags;
     inOn ? SetFlags(inMask) : ClearFlags(inMask);
-    StOnExit restoreFlags([&] { mFlags = oldFlags; });
+    StOnExit restoreFlags([&] { ChangeFlags(oldFlags); });
     RebuildIndex();
     restoreFlags.Dismiss();
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ORK/prot/Structure_Storage/TableStorage/ORK_TableShape.h"
 #include "ORK/publ/Field/ORK_FieldRules.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/Field/ORK_I_FldStorage.h"
@@ -62,8 +63,14 @@ void Constraint_Imp::CheckUpdateAll(const I_RowSet& inRecords) {
     }
 }
 
+void Constraint_Imp::put_IsEnabled(bool inValue) {
+    mIsEnabled = inValue;
+    TableShape::NoteChange();
+}
+
 void Constraint_Imp::ReplaceField(const I_FieldEx& inOld, I_FieldEx& inNew) {
     std::ranges::replace(mFields, &inOld, &inNew);
+    TableShape::NoteChange();
 }
 
 void Constraint_Imp::LoadFieldValues(RecID inRecID) const {

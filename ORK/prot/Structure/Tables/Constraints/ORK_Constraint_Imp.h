@@ -25,7 +25,7 @@ public:
     bool get_IsTemporary() const override { return mHeading.isTemporary; }
     bool get_IsCompound() const override { return false; }
     bool get_IsEnabled() const override { return mIsEnabled; }
-    void put_IsEnabled(bool inValue) override { mIsEnabled = inValue; }
+    void put_IsEnabled(bool inValue) override;
 
     I_TableEx& get_Table() const override { return mTable; }
     std::uint16_t get_FieldCount() const override { return static_cast<std::uint16_t>(mFields.size()); }

@@ -1,6 +1,7 @@
 #include "ORK/prot/Structure/Tables/Derived/Columns/ORK_DerivedField.h"
 
 #include "ORK/prot/Structure/Tables/Derived/ORK_Table_Indirect.h"
+#include "ORK/prot/Structure_Storage/TableStorage/ORK_TableShape.h"
 #include "ORK/publ/Field/ORK_FieldRules.h"
 #include "ORK/publ/Field/ORK_TextBatch.h"
 #include "ORK/publ/Kernel/ORK_Logs.h"
@@ -147,6 +148,7 @@ smart_ptr<I_PropertyContainer> DerivedField::get_Properties() const {
 void DerivedField::ForceNullable() {
     mIsNullableForced = true;
     mType.flags |= kFieldNullable;
+    TableShape::NoteChange();
     mType.value->put_IsNullable(true);
 }
 
