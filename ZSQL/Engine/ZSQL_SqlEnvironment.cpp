@@ -27,7 +27,9 @@ Cursor& Publish(SqlEnvironment& ioEnvironment, smart_ptr<I_TableEx> inTable, Cur
 
 SqlEnvironment::SqlEnvironment(I_SqlDatabaseEx& inDatabase, String inSqlText, smart_ptr<BindValues> inBinds,
                                smart_ptr<I_Location> inBaseLocation)
-    : Environment(&inDatabase.get_DatabaseEx()), mSqlDatabase(&inDatabase), mSqlText(std::move(inSqlText)) {
+    : Environment(&inDatabase.get_DatabaseEx()),
+      mSqlDatabase(&inDatabase),
+      mSqlText(std::make_shared<const String>(std::move(inSqlText))) {
     mBinds = std::move(inBinds);
     if (mBinds) {
         mBindSource = MakeRef<BindSource>();

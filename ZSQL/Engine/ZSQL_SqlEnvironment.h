@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "ORK/prot/Nodes/Expressions/ORK_Environment.h"
 #include "ORK/publ/Sql/ORK_SqlTypes.h"
 
@@ -43,8 +45,13 @@ struct SqlEnvironment : Environment {
 
     void NoteSchemaChange() { mQueryFlags |= kSchemaChanged; }
 
+    /// Of this one statement, with its ';' if it has one.
+    const String& get_SqlText() const { return *mSqlText; }
+
     I_SqlDatabaseEx* mSqlDatabase = nullptr;
-    String mSqlText;  ///< Of this one statement, with its ';' if it has one.
+    /// Never null. The text never changes, and the cursors of the statement's results share it, as they may
+    /// outlive it.
+    std::shared_ptr<const String> mSqlText = std::make_shared<const String>();
     CursorOptions mCursorOptions;
     bool mFromDump = false;
     smart_ptr<BindSource> mBindSource;  ///< Null without bind values.

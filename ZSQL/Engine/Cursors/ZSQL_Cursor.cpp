@@ -35,7 +35,7 @@ ErrorCode CodeOfFailure(Step inStep) {
 // Life cycle
 
 Cursor::Cursor(I_SqlDatabaseEx& ioDatabase, smart_ptr<I_TableEx> inTable, CursorOptions inOptions,
-               String inSqlText)
+               std::shared_ptr<const String> inSqlText)
     : mSqlDatabase(&ioDatabase),
       mCursorID(ioDatabase.AllocateID()),
       mSqlText(std::move(inSqlText)),
@@ -109,14 +109,14 @@ void Cursor::put_Table(smart_ptr<I_Table> inTable) {
 // Another query
 
 ErrorCode Cursor::Requery(const String& inSqlText) {
-    mSqlText = inSqlText;
+    mSqlText = std::make_shared<const String>(inSqlText);
     mQuery.reset();
     if (!mSqlDatabase) {
         return mErrorCode = ERR_CURSOR_ALREADY_CLOSED;
     }
     DropRows();
     return mErrorCode = CodeOfFailure(
-               [this] { mQuery = MakeRef<SqlPlan>(*mSqlDatabase, mSqlText, SqlPlan::EUse::kRepeatedly); });
+               [this] { mQuery = MakeRef<SqlPlan>(*mSqlDatabase, *mSqlText, SqlPlan::EUse::kRepeatedly); });
 }
 
 ErrorCode Cursor::Execute() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "ORK/publ/Sql/ORK_I_Cursor.h"
@@ -23,8 +24,9 @@ class SqlPlan;
 /// Statements make one with SqlEnvironment::PublishTable.
 class Cursor : public RefCounted<I_Cursor, ForeignPlugin_imp> {
 public:
+    /// inSqlText is shared with the statement, which may be gone before the cursor is; it is never null.
     Cursor(I_SqlDatabaseEx& ioDatabase, smart_ptr<I_TableEx> inTable, CursorOptions inOptions,
-           String inSqlText);
+           std::shared_ptr<const String> inSqlText);
     ~Cursor() override;
 
     /// Takes the locks and loads the first row.
@@ -42,7 +44,7 @@ public:
 
     // I_Cursor
 
-    const String& get_QueryText() const override { return mSqlText; }
+    const String& get_QueryText() const override { return *mSqlText; }
     CursorOptions get_Options() const override { return mOptions; }
     bool get_IsReadOnly() const override;
     std::uint32_t get_Position() const override { return mPosition; }
@@ -143,7 +145,7 @@ private:
 
     I_SqlDatabaseEx* mSqlDatabase;  ///< Null once detached.
     LockOwner mCursorID;
-    String mSqlText;
+    std::shared_ptr<const String> mSqlText;
     CursorOptions mOptions;
     smart_ptr<I_TableEx> mTable;  ///< Null once detached, and between Requery and Execute.
     std::uint32_t mPosition = 0;

@@ -132,7 +132,7 @@ void WarnOfUnusedBinds(const SqlEnvironment& inEnvironment) {
     if (inEnvironment.mUsedBinds->get_Count() < bindCount) {
         LogWarning(
             "Unused binding items detected",
-            String("Query: \"") + MaskSecrets(inEnvironment.mSqlText) +
+            String("Query: \"") + MaskSecrets(inEnvironment.get_SqlText()) +
                 "\". Unused bind item position(s): " + ListUnusedBinds(*inEnvironment.mUsedBinds, bindCount));
     }
 }

@@ -82,7 +82,7 @@ std::uint16_t SqlCommand::Run(QueryResult& ioResult) {
     Report(ioResult);
 
     if (isTimed && database.get_IsMonitored()) {
-        database.AddQueryStatistic(MaskSecrets(mEnvironment.mSqlText), GetTimeStamp_2() - start);
+        database.AddQueryStatistic(MaskSecrets(mEnvironment.get_SqlText()), GetTimeStamp_2() - start);
     }
     return mEnvironment.mQueryFlags;
 }
@@ -92,7 +92,7 @@ void SqlCommand::Prepare() {
 
     // A variable may have another type by the next run, and a bind file other contents.
     const bool mayReadOutside =
-        mEnvironment.mBaseLocation || mEnvironment.mSqlText.find(u'@') != String::kNotFound;
+        mEnvironment.mBaseLocation || mEnvironment.get_SqlText().find(u'@') != String::kNotFound;
     if (mRoot->get_IsReusable() && !mayReadOutside) {
         mPreparedFor = GetCircumstances();
         mReadsBindsInPlace = mRoot->get_ReadsBindsInPlace();

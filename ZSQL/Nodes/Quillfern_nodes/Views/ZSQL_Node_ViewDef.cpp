@@ -91,12 +91,12 @@ void Node_ViewDef::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain*) {
             return;
         }
         if (mOptions.isAlter) {
-            Alter(*older, ioEnvironment.mSqlText);
+            Alter(*older, ioEnvironment.get_SqlText());
             return;
         }
         database.DropView(older);
     }
-    DescribeTo(*database.CreateView(mName, ioEnvironment.mSqlText, {}, nullptr, mOptions.isTemporary));
+    DescribeTo(*database.CreateView(mName, ioEnvironment.get_SqlText(), {}, nullptr, mOptions.isTemporary));
 }
 
 /// The view stays the same object, and so keeps its triggers and its stored properties.
