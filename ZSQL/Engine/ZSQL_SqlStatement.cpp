@@ -1,5 +1,6 @@
 #include "ZSQL/Engine/ZSQL_SqlStatement.h"
 
+#include "ZSQL/Engine/Driver/ZSQL_BindCopies.h"
 #include "ZSQL/Engine/Driver/ZSQL_Diagnostics.h"
 #include "ZSQL/Engine/Driver/ZSQL_SqlPlan.h"
 #include "ZSQL/Engine/ZSQL_I_SqlDatabaseEx.h"
@@ -36,7 +37,7 @@ SqlStatement::~SqlStatement() {
 void SqlStatement::Invalidate() {
     mDatabase = nullptr;
     mPlan.reset();
-    mRows.reset();
+    ClearBindings();
 }
 
 smart_ptr<I_SqlDatabase> SqlStatement::get_SqlDatabase() const {
@@ -45,11 +46,19 @@ smart_ptr<I_SqlDatabase> SqlStatement::get_SqlDatabase() const {
 
 // Binding
 
-void SqlStatement::AddRow(smart_ptr<BindValues> inRow) {
+void SqlStatement::AddRow(smart_ptr<BindValues> inRow, bool inIsOwn) {
     if (!mRows) {
         mRows = MakeRef<BindRows>();
+        mOwnsRows = true;
     }
     mRows->AddItem(std::move(inRow));
+    ForgetOwnValues(mOwnsRows && inIsOwn);
+}
+
+void SqlStatement::ForgetOwnValues(bool inOwnsRows) {
+    mOwnsRows = inOwnsRows;
+    mWritable.clear();
+    mBindStamp = 0;
 }
 
 smart_ptr<I_Value>& SqlStatement::SlotAt(std::uint32_t inPosition) {
@@ -66,7 +75,7 @@ smart_ptr<I_Value>& SqlStatement::SlotAt(std::uint32_t inPosition) {
 
 smart_ptr<I_Value>& SqlStatement::MakeSlotAt(std::uint32_t inPosition) {
     if (!HasRows()) {
-        AddRow(nullptr);
+        AddRow(nullptr, /*inIsOwn=*/true);
     }
     smart_ptr<BindValues>& row = mRows->get_Items().back();
     if (!row) {
@@ -75,24 +84,51 @@ smart_ptr<I_Value>& SqlStatement::MakeSlotAt(std::uint32_t inPosition) {
     BindValues::Items& values = row->get_Items();
     if (inPosition >= values.size()) {
         values.resize(inPosition + 1);
+        mBindStamp = 0;
     }
     return values[inPosition];
 }
 
+void SqlStatement::PutValue(std::uint32_t inPosition, smart_ptr<I_Value> inValue) {
+    SlotAt(inPosition) = std::move(inValue);
+    mBindStamp = 0;
+    if (inPosition < mWritable.size()) {
+        mWritable[inPosition] = {};
+    }
+}
+
 I_Value& SqlStatement::ValueAt(std::uint32_t inPosition, EValueType inType) {
-    smart_ptr<I_Value>& value = SlotAt(inPosition);
-    if (!value || value->get_Type() != inType || !CanOverwrite(*value)) {
-        value = CreateValue(inType);
+    if (inPosition < mWritable.size()) {
+        const auto [type, value] = mWritable[inPosition];
+        if (type == inType && value->get_RefCount() == 1) {
+            return *value;
+        }
+    }
+    I_Value* value = SlotAt(inPosition).get();
+    const auto isWritable = [&] { return value && value->get_Type() == inType && CanOverwrite(*value); };
+    if (!isWritable()) {
+        smart_ptr<I_Value> made = CreateValue(inType);
+        value = made.get();
+        PutValue(inPosition, std::move(made));
+    }
+    if (mOwnsRows && isWritable()) {
+        if (inPosition >= mWritable.size()) {
+            mWritable.resize(inPosition + 1);
+        }
+        mWritable[inPosition] = {inType, value};
     }
     return *value;
 }
 
 void SqlStatement::BindNull(std::uint32_t inPosition) {
     // Keeping the type spares the statement a new preparation.
-    smart_ptr<I_Value>& value = SlotAt(inPosition);
+    I_Value* value = SlotAt(inPosition).get();
     if (!value || !CanOverwrite(*value)) {
-        value = value ? value->Clone(/*inWithData=*/false) : CreateValue(EValueType::kString);
-        value->put_IsNullable(true);
+        smart_ptr<I_Value> blank =
+            value ? value->Clone(/*inWithData=*/false) : CreateValue(EValueType::kString);
+        blank->put_IsNullable(true);
+        value = blank.get();
+        PutValue(inPosition, std::move(blank));
     }
     value->put_IsNull(true);
 }
@@ -148,7 +184,7 @@ void SqlStatement::BindBinary(std::uint32_t inPosition, const void* inBytes, std
 
 void SqlStatement::BindValue(std::uint32_t inPosition, const smart_ptr<I_Value>& inValue) {
     if (inValue) {
-        SlotAt(inPosition) = inValue->Clone();
+        PutValue(inPosition, inValue->Clone());
     } else {
         BindNull(inPosition);
     }
@@ -157,7 +193,7 @@ void SqlStatement::BindValue(std::uint32_t inPosition, const smart_ptr<I_Value>&
 void SqlStatement::BindRow(const smart_ptr<BindValues>& inValues) {
     CheckGiven(inValues.get());
     if (!HasRows()) {
-        AddRow(inValues);
+        AddRow(inValues, /*inIsOwn=*/false);
         return;
     }
     for (std::uint32_t position = 0; position < inValues->get_Count(); ++position) {
@@ -172,12 +208,18 @@ void SqlStatement::AddBindingRow() {
             row->AddItem(value ? value->Clone() : nullptr);
         }
     }
-    AddRow(std::move(row));
+    AddRow(std::move(row), /*inIsOwn=*/true);
 }
 
 void SqlStatement::put_Bindings(smart_ptr<BindRows> inRows) {
     CheckGiven(inRows.get());
     mRows = std::move(inRows);
+    ForgetOwnValues(/*inOwnsRows=*/false);
+}
+
+void SqlStatement::ClearBindings() {
+    mRows.reset();
+    ForgetOwnValues(/*inOwnsRows=*/false);
 }
 
 // Running
@@ -240,7 +282,17 @@ void SqlStatement::Run(const BindValues* inBinds, CursorOptions inCursor, QueryR
     }
     // The text may close its own database, which takes the plan away.
     const smart_ptr<SqlPlan> plan = mPlan;
-    plan->Run({inCursor, inBinds}, ioResult);
+    plan->Run({.cursor = inCursor, .binds = inBinds, .bindStamp = StampOf(inBinds)}, ioResult);
+}
+
+std::uint64_t SqlStatement::StampOf(const BindValues* inBinds) {
+    if (!inBinds || !mOwnsRows || mRows->get_Count() != 1 || inBinds != mRows->get_Items().front().get()) {
+        return 0;
+    }
+    if (mBindStamp == 0) {
+        mBindStamp = NewShapeStamp();
+    }
+    return mBindStamp;
 }
 
 }  // namespace ork::zsql

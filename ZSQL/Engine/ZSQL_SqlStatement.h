@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "ORK/publ/Sql/ORK_I_SqlStatement.h"
 #include "ZShared/Objects/ForeignPlugin.h"
 
@@ -38,7 +40,7 @@ public:
     void BindRow(const smart_ptr<BindValues>& inValues) override;
     void AddBindingRow() override;
     void put_Bindings(smart_ptr<BindRows> inRows) override;
-    void ClearBindings() override { mRows.reset(); }
+    void ClearBindings() override;
 
     std::uint32_t SqlExecute() override;
     smart_ptr<I_Cursor> SqlSelect(CursorOptions inCursor) override;
@@ -47,12 +49,19 @@ public:
 
 private:
     bool HasRows() const { return mRows && !mRows->get_IsEmpty(); }
-    void AddRow(smart_ptr<BindValues> inRow);
+    /// inIsOwn: the row is the statement's alone, or null.
+    void AddRow(smart_ptr<BindValues> inRow, bool inIsOwn);
+    /// The rows are no longer the statement's alone, or the last row is another.
+    void ForgetOwnValues(bool inOwnsRows);
     /// The place of a value in the last row, which is made or grown to have it.
     smart_ptr<I_Value>& SlotAt(std::uint32_t inPosition);
     smart_ptr<I_Value>& MakeSlotAt(std::uint32_t inPosition);
+    /// Puts another value in the slot.
+    void PutValue(std::uint32_t inPosition, smart_ptr<I_Value> inValue);
     /// A value of that type in the slot, to be overwritten.
     I_Value& ValueAt(std::uint32_t inPosition, EValueType inType);
+    /// The stamp of the binds of a run, if the statement can vouch for one.
+    std::uint64_t StampOf(const BindValues* inBinds);
 
     void CheckValid() const;
     void RunQuery(const char* inOperation, CursorOptions inCursor, QueryResult& ioResult);
@@ -62,6 +71,20 @@ private:
     String mSqlText;
     smart_ptr<BindRows> mRows;
     smart_ptr<SqlPlan> mPlan;
+
+    // No caller can reach rows that the statement made itself, nor the values in them. Such a value keeps its
+    // type, nullability and room, so binding need ask only once whether it may overwrite it.
+
+    bool mOwnsRows = false;  ///< mRows and each row in it were made here and handed to no caller.
+    /// While mOwnsRows, for each position of the last row: the value there and its type, once binding has
+    /// found that it may overwrite it; else kEmpty.
+    struct Writable {
+        EValueType type = EValueType::kEmpty;
+        I_Value* value = nullptr;
+    };
+    std::vector<Writable> mWritable;
+    /// While mOwnsRows and there is one row: its NewShapeStamp, or 0 until a run asks for one.
+    std::uint64_t mBindStamp = 0;
 };
 
 }  // namespace ork::zsql

@@ -276,6 +276,102 @@ TEST_F(PreparedStatementTest, InsertFollowsTheIndexesAndConstraintsMadeBetweenRu
               (Rows{{"1", "a", "2"}, {"2", "b", "4"}, {"3", "b", "6"}, {"4", "d", "8"}}));
 }
 
+TEST_F(PreparedStatementTest, RunsTakeTheValuesHoweverTheyWereBound) {
+    // The statement's own row and rows that the host shares with it take turns, values change type, length
+    // and limit in place, and the host changes its row behind the statement's back.
+    const auto afresh = CreateAfresh();
+    for (const char* text : {"SELECT ?, ?", "INSERT INTO t (id, name) VALUES (?, ?)"}) {
+        const auto statement = mSql->CreateSqlStatement(text);
+        smart_ptr<BindValues> shared;         // The host's row, which the statement binds in.
+        std::vector<smart_ptr<I_Value>> own;  // What the statement's own row holds otherwise.
+        std::mt19937 random(3);
+        for (int step = 0; step < 800; ++step) {
+            const std::uint32_t position = random() % 2;
+            const std::int32_t number = static_cast<std::int32_t>(random() % 40);
+            const String letters(static_cast<int>(random() % 12), static_cast<char16_t>(u'a' + step % 26));
+            smart_ptr<I_Value> bound;
+            const auto bind = [&](EValueType inType, const auto& inPut) {
+                bound = CreateValue(inType);
+                inPut(*bound);
+            };
+            switch (random() % 10) {
+                case 0:
+                    statement->BindLong(position, number);
+                    bind(EValueType::kLong, [&](I_Value& ioValue) { ioValue.put_LLong(number); });
+                    break;
+                case 1:
+                    statement->BindDouble(position, number / 4.0);
+                    bind(EValueType::kDouble, [&](I_Value& ioValue) { ioValue.put_Double(number / 4.0); });
+                    break;
+                case 2:
+                    statement->BindString(position, letters);
+                    bind(EValueType::kString, [&](I_Value& ioValue) { ioValue.put_String(letters); });
+                    break;
+                case 3:
+                    statement->BindNull(position);
+                    bound = position < own.size() && own[position] ? own[position]->Clone(false)
+                                                                   : CreateValue(EValueType::kString);
+                    bound->put_IsNullable(true);
+                    bound->put_IsNull(true);
+                    break;
+                case 4:
+                    bound = CreateValue(EValueType::kString, {.maxLength = 3});
+                    bound->put_String(letters);
+                    statement->BindValue(position, bound);
+                    break;
+                case 5:
+                    shared = Binds({CreateValueLLong(number), CreateValueString(letters)});
+                    statement->put_Bindings(MakeRef<BindRows>(BindRows{shared}));
+                    break;
+                case 6:
+                    if (shared) {
+                        shared->get_Items()[position] = position == 0 ? CreateValueDouble(number / 4.0)
+                                                                      : CreateValueString(letters + letters);
+                    }
+                    break;
+                case 7:
+                    statement->ClearBindings();
+                    shared = nullptr;
+                    own.clear();
+                    if (random() % 2 == 0) {
+                        break;
+                    }
+                    [[fallthrough]];
+                case 8: {
+                    // Into no rows, the row itself; else its values.
+                    const auto row = Binds({CreateValueString(letters), CreateValueLLong(number)});
+                    statement->BindRow(row);
+                    if (!shared && own.empty()) {
+                        shared = row;
+                    } else if (!shared) {
+                        own.resize(std::max<std::size_t>(own.size(), 2));
+                        std::ranges::copy(row->get_Items(), own.begin());
+                    }
+                    break;
+                }
+                default: break;
+            }
+            if (bound && !shared) {
+                own.resize(std::max<std::size_t>(own.size(), position + 1));
+                own[position] = bound;
+            }
+            smart_ptr<BindValues> expected = shared;
+            if (!shared && !own.empty()) {
+                expected = MakeRef<BindValues>();
+                for (const smart_ptr<I_Value>& value : own) {
+                    expected->AddItem(value ? value->Clone() : nullptr);
+                }
+            }
+            ASSERT_EQ(OutcomeOf([&] { return statement->SqlQuery(); }),
+                      OutcomeOf([&] { return afresh->SqlQuery(text, {}, expected); }))
+                << "step " << step << ": " << text;
+        }
+    }
+    const char* all = "SELECT * FROM t ORDER BY id";
+    EXPECT_EQ(Query(all), FetchRows(*afresh->SqlSelect(all)));
+    EXPECT_GT(Query(all).size(), 10U);
+}
+
 TEST_F(PreparedStatementTest, ResultsStillHeldKeepTheirRowsThroughLaterRuns) {
     // Later runs of a kept plan refill the value searched for and the set found, but not those that a
     // result still holds.

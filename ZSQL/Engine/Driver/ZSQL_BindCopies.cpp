@@ -1,5 +1,7 @@
 #include "ZSQL/Engine/Driver/ZSQL_BindCopies.h"
 
+#include <atomic>
+
 #include "ZShared/Values/ValueFactory.h"
 
 namespace ork::zsql {
@@ -96,16 +98,40 @@ bool BindsFit(const BindShapes& inShapes, const BindValues* inValues) {
     return true;
 }
 
-bool RefillBinds(BindValues* ioCopies, const BindShapes& inShapes, const BindValues* inValues) {
-    if (!BindsFit(inShapes, inValues)) {
+std::uint64_t NewShapeStamp() {
+    static std::atomic<std::uint64_t> sLast = 0;
+    return sLast.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+std::vector<std::uint32_t> VaryingPositionsOf(const BindShapes& inShapes) {
+    std::vector<std::uint32_t> positions;
+    for (std::uint32_t position = 0; position < inShapes.size(); ++position) {
+        if (!inShapes[position].isMissing && VariesInLength(inShapes[position].category)) {
+            positions.push_back(position);
+        }
+    }
+    return positions;
+}
+
+bool LengthsFit(const BindShapes& inShapes, std::span<const std::uint32_t> inVarying,
+                const BindValues* inValues) {
+    if (CountOf(inValues) != inShapes.size()) {
         return false;
     }
+    for (const std::uint32_t position : inVarying) {
+        if (inValues->get_Items()[position]->get_Length() > inShapes[position].room) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void RefillBinds(BindValues* ioCopies, const BindValues* inValues) {
     for (std::uint32_t position = 1; position <= CountOf(inValues); ++position) {
         if (const I_Value* value = inValues->get_ItemAt(position).get()) {
             ioCopies->get_ItemAt(position)->Assign(*value);
         }
     }
-    return true;
 }
 
 }  // namespace ork::zsql

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "ORK/publ/Sql/ORK_SqlTypes.h"
@@ -36,8 +37,20 @@ BindShapes ShapesOf(const BindValues* inCopies);
 /// copy and no longer than it has room for. Null stands for no values.
 bool BindsFit(const BindShapes& inShapes, const BindValues* inValues);
 
-/// Gives the copies (of these shapes) the contents of other values, when those fit them; else false, with the
-/// copies as they were.
-bool RefillBinds(BindValues* ioCopies, const BindShapes& inShapes, const BindValues* inValues);
+/// Names one arrangement of a row of bind values: while the row keeps its stamp, it holds the same value
+/// objects, so their number, types, rooms and date formats stay the same and only contents and lengths
+/// change. No two calls answer the same number, and 0 names no arrangement.
+std::uint64_t NewShapeStamp();
+
+/// The positions, from 0, of the shapes of text and binary values, whose lengths vary.
+std::vector<std::uint32_t> VaryingPositionsOf(const BindShapes& inShapes);
+
+/// What BindsFit answers for values that fitted these shapes before and have kept their stamp since.
+/// inVarying is VaryingPositionsOf(inShapes).
+bool LengthsFit(const BindShapes& inShapes, std::span<const std::uint32_t> inVarying,
+                const BindValues* inValues);
+
+/// Gives the copies the contents of values that fit them.
+void RefillBinds(BindValues* ioCopies, const BindValues* inValues);
 
 }  // namespace ork::zsql

@@ -24,7 +24,8 @@ SqlCommand::SqlCommand(I_SqlDatabaseEx& inDatabase, String inSqlText, smart_ptr<
           CopyBinds(inCall.binds, inPredecessor ? inPredecessor->mEnvironment.mBinds.get() : nullptr),
           inCall.baseLocation),
       mRoot(std::move(inTree)),
-      mBindShapes(ShapesOf(mEnvironment.mBinds.get())) {
+      mBindShapes(ShapesOf(mEnvironment.mBinds.get())),
+      mVaryingBinds(VaryingPositionsOf(mBindShapes)) {
     mEnvironment.mCursorOptions = inCall.cursor;
     mEnvironment.mFromDump = inCall.fromDump;
     if (mEnvironment.mBinds) {
@@ -37,16 +38,26 @@ bool SqlCommand::Rebind(const SqlCall& inCall) {
     if (mPreparedFor != GetCircumstances() || inCall.baseLocation) {
         return false;
     }
-    if (!mReadsBindsInPlace) {
-        return RefillBinds(mEnvironment.mBinds.get(), mBindShapes, inCall.binds);
-    }
-    if (!BindsFit(mBindShapes, inCall.binds)) {
+    if (!BindsFit(inCall)) {
         return false;
     }
-    // Until Finish, which is before the caller can bind again.
-    if (BindSource* source = mEnvironment.mBindSource.get()) {
+    if (!mReadsBindsInPlace) {
+        RefillBinds(mEnvironment.mBinds.get(), inCall.binds);
+    } else if (BindSource* source = mEnvironment.mBindSource.get()) {
+        // Until Finish, which is before the caller can bind again.
         source->values = inCall.binds;
     }
+    return true;
+}
+
+bool SqlCommand::BindsFit(const SqlCall& inCall) {
+    if (inCall.bindStamp != 0 && inCall.bindStamp == mFittingStamp) {
+        return LengthsFit(mBindShapes, mVaryingBinds, inCall.binds);
+    }
+    if (!zsql::BindsFit(mBindShapes, inCall.binds)) {
+        return false;
+    }
+    mFittingStamp = inCall.bindStamp;
     return true;
 }
 

@@ -17,6 +17,8 @@ struct SqlCall {
     const BindValues* binds = nullptr;
     I_Location* baseLocation = nullptr;
     bool fromDump = false;
+    /// The binds' NewShapeStamp, or 0 when the caller can vouch for none.
+    std::uint64_t bindStamp = 0;
 };
 
 /// One statement's tree with the environment that it is prepared and executed in.
@@ -60,6 +62,7 @@ private:
     };
 
     Circumstances GetCircumstances() const;
+    bool BindsFit(const SqlCall& inCall);
     void Prepare();
     void Execute();
     void Report(QueryResult& ioResult);
@@ -67,8 +70,10 @@ private:
     SqlEnvironment mEnvironment;
     smart_ptr<I_SqlNode> mRoot;
     BindShapes mBindShapes;                     ///< Those of the copies in mEnvironment.
+    std::vector<std::uint32_t> mVaryingBinds;   ///< VaryingPositionsOf(mBindShapes).
     std::optional<Circumstances> mPreparedFor;  ///< Set once a tree that can be reused is prepared.
     bool mReadsBindsInPlace = false;            ///< The tree's own answer, once it is prepared for reuse.
+    std::uint64_t mFittingStamp = 0;            ///< Binds of this stamp have fitted the copies before.
     bool mIsBusy = false;
     bool mIsTreeReset = false;  ///< Nothing has run on the tree since its last ResetSql.
 };
