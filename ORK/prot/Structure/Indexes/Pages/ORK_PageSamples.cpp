@@ -24,11 +24,13 @@ void PageSamples::Record(std::uint32_t inPhysicalPage, const std::byte* inKeys, 
     if (inPhysicalPage >= mPageCount) {
         mPageCount = inPhysicalPage + 1;
         mLines.resize(std::size_t{mPageCount} * mLinesPerPage);
+        mSampledPages.put_MaxValue(mPageCount);
     }
     Slot& slot = *SlotAt(inPhysicalPage);
     slot.keys = inKeys;
     slot.entryCount = static_cast<std::uint16_t>(inEntryCount);
     slot.sampleCount = kSampleCount;
+    mSampledPages.Append(inPhysicalPage);
     std::byte* key = KeysOf(slot);
     for (std::uint32_t sample = 0; sample < kSampleCount; ++sample, key += mKeySize) {
         const std::uint32_t place = sample * inEntryCount / kSampleCount;
@@ -38,10 +40,10 @@ void PageSamples::Record(std::uint32_t inPhysicalPage, const std::byte* inKeys, 
 }
 
 void PageSamples::OnInserted(std::uint32_t inPhysicalPage, std::uint32_t inEntry, std::uint32_t inCount) {
-    Slot* slot = inPhysicalPage < mPageCount ? SlotAt(inPhysicalPage) : nullptr;
-    if (!slot || slot->sampleCount == 0) {
+    if (!HasSamples(inPhysicalPage)) {
         return;
     }
+    Slot* slot = SlotAt(inPhysicalPage);
     if (slot->entryCount + inCount > UINT16_MAX) {
         Forget(inPhysicalPage);
         return;
@@ -55,10 +57,10 @@ void PageSamples::OnInserted(std::uint32_t inPhysicalPage, std::uint32_t inEntry
 }
 
 void PageSamples::OnRemoved(std::uint32_t inPhysicalPage, std::uint32_t inFirst, std::uint32_t inEnd) {
-    Slot* slot = inPhysicalPage < mPageCount ? SlotAt(inPhysicalPage) : nullptr;
-    if (!slot || slot->sampleCount == 0) {
+    if (!HasSamples(inPhysicalPage)) {
         return;
     }
+    Slot* slot = SlotAt(inPhysicalPage);
     if (inEnd > slot->entryCount || inFirst >= inEnd) {
         Forget(inPhysicalPage);
         return;
@@ -77,16 +79,18 @@ void PageSamples::OnRemoved(std::uint32_t inPhysicalPage, std::uint32_t inFirst,
     }
     slot->entryCount = static_cast<std::uint16_t>(slot->entryCount - removed);
     slot->sampleCount = static_cast<std::uint16_t>(kept);
+    if (kept == 0) {
+        mSampledPages.Remove(inPhysicalPage);
+    }
 }
 
 void PageSamples::Forget(std::uint32_t inPhysicalPage) {
-    if (inPhysicalPage < mPageCount) {
-        SlotAt(inPhysicalPage)->sampleCount = 0;
-    }
+    mSampledPages.Remove(inPhysicalPage);
 }
 
 void PageSamples::Clear() {
     mLines.clear();
+    mSampledPages.put_MaxValue(0);
     mPageCount = 0;
 }
 

@@ -8,6 +8,7 @@
 
 #include "ORK/prot/LowLevel/Cache/ORK_PagePool.h"
 #include "ZShared/Containers/LargeVector.h"
+#include "ZShared/RowSets/BitSet.h"
 
 namespace ork {
 
@@ -20,7 +21,9 @@ namespace ork {
 /// answer. Pages are known by their physical numbers, which do not change when logical pages are made or
 /// deleted before them. All that is known of a page lies in one line of the processor's cache (two for
 /// keys of more than 4 bytes), since a search that reads it reads it just before the page, and waits for it.
-/// A search of numeric keys that spread evenly needs none of it.
+/// A search of numeric keys that spread evenly needs none of it, and a bit for each page, which stays in the
+/// processor's nearest caches, says whether the page has samples, so that a change of a page without any
+/// does not wait for its line.
 ///
 /// Only for keys of one size that lie at equal distances.
 class PageSamples {
@@ -89,7 +92,7 @@ public:
     /// Lets the processor fetch the samples of a page that is about to change. Inlined, since the compiler
     /// takes a call to a function that only fetches ahead for one without effects, and drops it.
     [[gnu::always_inline]] void PrefetchSlot(std::uint32_t inPhysicalPage) const {
-        if (inPhysicalPage < mPageCount) {
+        if (HasSamples(inPhysicalPage)) {
             __builtin_prefetch(&mLines[inPhysicalPage * mLinesPerPage]);
         }
     }
@@ -111,7 +114,7 @@ private:
         /// Where the page's keys lay in memory: only ever prefetched, never read.
         const std::byte* keys = nullptr;
         std::uint16_t entryCount = 0;
-        /// 0 when the page has no samples.
+        /// Not 0 while the page is one of mSampledPages.
         std::uint16_t sampleCount = 0;
         /// Ascending places of the samples.
         std::uint16_t places[kSampleCount] = {};
@@ -128,9 +131,9 @@ private:
     Slot* SlotAt(std::uint32_t inPhysicalPage) {
         return std::launder(reinterpret_cast<Slot*>(mLines[inPhysicalPage * mLinesPerPage].bytes));
     }
+    bool HasSamples(std::uint32_t inPhysicalPage) const { return mSampledPages.Include(inPhysicalPage); }
     const Slot* Find(std::uint32_t inPhysicalPage) const {
-        const Slot* slot = inPhysicalPage < mPageCount ? SlotAt(inPhysicalPage) : nullptr;
-        return slot && slot->sampleCount != 0 ? slot : nullptr;
+        return HasSamples(inPhysicalPage) ? SlotAt(inPhysicalPage) : nullptr;
     }
     static const std::byte* KeysOf(const Slot& inSlot) {
         return reinterpret_cast<const std::byte*>(&inSlot) + sizeof(Slot);
@@ -143,6 +146,8 @@ private:
     /// The slots and sample keys of the physical pages, mLinesPerPage lines each. In huge pages once they
     /// are many, since each search reads a line at random.
     std::vector<Line, LargeAllocator<Line>> mLines;
+    /// The physical pages whose slots hold samples; no page has the number 0.
+    BitSet mSampledPages;
     std::uint32_t mPageCount = 0;
 };
 
