@@ -168,6 +168,12 @@ void Index_Page_imp::Approach(std::uint32_t inPage, const KeySearch& inSearch, E
     // further away.
     const InventoryPage& inventory = mFile.get_InventoryPage();
     const KeyPoints::Hints hints = mKeyPoints.FindHints(inPage);
+    // In a large index the first touch of a page's memory waits for the processor to find where the page
+    // lies, which the fetches of its stretch then share, so that comes before all else.
+    if (hints.keys) {
+        __builtin_prefetch(hints.keys);
+        __builtin_prefetch(FindPinPlace(hints.keys));
+    }
     if (hints.physicalPage != 0) {
         inventory.Prefetch(inPage);
     }
