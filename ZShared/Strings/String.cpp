@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <ostream>
 
@@ -43,30 +44,22 @@ int CompareFolded(std::u16string_view inLeft, std::u16string_view inRight) {
                             U_FOLD_CASE_DEFAULT, &status);
 }
 
-bool IsAllAscii(std::string_view inBytes) {
+/// Makes one unit of each byte, and answers whether all of them were ASCII.
+bool Widen(std::string_view inBytes, char16_t* outUnits) {
     constexpr std::uint64_t kHighBits = 0x8080'8080'8080'8080;
     std::uint64_t seen = 0;
-    for (std::uint64_t word = 0; inBytes.size() >= sizeof word; inBytes.remove_prefix(sizeof word)) {
-        std::memcpy(&word, inBytes.data(), sizeof word);
-        seen |= word;
-    }
-    for (const char byte : inBytes) {
-        seen |= static_cast<unsigned char>(byte);
-    }
-    return (seen & kHighBits) == 0;
-}
-
-/// Makes one unit of each byte.
-void Widen(std::string_view inBytes, char16_t* outUnits) {
     // A block of fixed size that cannot overlap the result is widened by a few vector instructions.
     std::array<unsigned char, 8> block;
     for (; inBytes.size() >= block.size(); inBytes.remove_prefix(block.size())) {
         std::memcpy(block.data(), inBytes.data(), block.size());
+        seen |= std::bit_cast<std::uint64_t>(block);
         outUnits = std::ranges::copy(block, outUnits).out;
     }
     for (const char byte : inBytes) {
+        seen |= static_cast<unsigned char>(byte);
         *outUnits++ = static_cast<unsigned char>(byte);
     }
+    return (seen & kHighBits) == 0;
 }
 
 bool IsTrimmed(char16_t inUnit) {
@@ -145,12 +138,13 @@ int String::findOneOf(std::u16string_view inSet, int inStart) const {
 }
 
 String& String::appendUtf8(std::string_view inUtf8) {
-    if (IsAllAscii(inUtf8)) {
-        const std::size_t start = mText.size();
-        mText.append(inUtf8.size(), u'\0');
-        Widen(inUtf8, mText.data() + start);
+    // Nearly every text is ASCII, which is widened in the same pass that finds that out.
+    const std::size_t start = mText.size();
+    mText.append(inUtf8.size(), u'\0');
+    if (Widen(inUtf8, mText.data() + start)) {
         return *this;
     }
+    mText.resize(start);
     const auto size = static_cast<std::int32_t>(inUtf8.size());
     AppendFromIcu(*this, size, [&](char16_t* outUnits, int inCapacity, UErrorCode* outStatus) {
         std::int32_t written = 0;

@@ -19,6 +19,7 @@ TEST(String, ConvertsToAndFromUtf8) {
     EXPECT_EQ(String("a\xFF"), u"a\uFFFD");
     EXPECT_EQ(String(u"é").appendUtf8("nothing but ASCII here"), u"énothing but ASCII here");
     EXPECT_EQ(String("one é among many others"), u"one é among many others");
+    EXPECT_EQ(String(u"é").appendUtf8(" and one more é at the end"), u"é and one more é at the end");
     EXPECT_EQ(String(1, 0xD800).toUtf8(), "\uFFFD");
     EXPECT_EQ(String::FromLatin1("\xE9\xFF").toLatin1(), "\xE9\xFF");
 }
