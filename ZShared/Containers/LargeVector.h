@@ -10,6 +10,11 @@
 
 namespace ork {
 
+/// Prepares a block that is about to be filled all through: the system may map it in huge pages, and a block
+/// of many megabytes gets its memory from the kernel's threads as well as the caller's. The system clears
+/// fresh memory at its first touch, on some machines slowly, and several threads clear it sooner than one.
+void PrepareLargeBlock(void* inBlock, std::size_t inSize);
+
 /// Makes room in an empty vector for inCount items, most of which will come.
 template <class Item>
 void ReserveLarge(std::vector<Item>& ioItems, std::size_t inCount) {
@@ -21,7 +26,8 @@ void ReserveLarge(std::vector<Item>& ioItems, std::size_t inCount) {
 template <class Item>
 std::vector<Item> MakeLargeVector(std::size_t inCount) {
     std::vector<Item> items;
-    ReserveLarge(items, inCount);
+    items.reserve(inCount);
+    PrepareLargeBlock(items.data(), inCount * sizeof(Item));
     items.resize(inCount);
     return items;
 }
@@ -30,7 +36,7 @@ std::vector<Item> MakeLargeVector(std::size_t inCount) {
 template <class Item>
 std::unique_ptr<Item[]> MakeLargeBuffer(std::size_t inCount) {
     std::unique_ptr<Item[]> items = std::make_unique_for_overwrite<Item[]>(inCount);
-    PreferHugePages(items.get(), inCount * sizeof(Item));
+    PrepareLargeBlock(items.get(), inCount * sizeof(Item));
     return items;
 }
 

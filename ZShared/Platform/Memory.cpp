@@ -37,6 +37,14 @@ void PreferHugePages(void* inBlock, std::size_t inSize) noexcept {
     }
 }
 
+void PopulateMemory(void* inBlock, std::size_t inSize) noexcept {
+    constexpr std::size_t kSmallPageSize = 4096;
+    if (std::align(kSmallPageSize, kSmallPageSize, inBlock, inSize)) {
+        // Older systems lack the advice; the first writes then fault the pages in as always.
+        madvise(inBlock, inSize - inSize % kSmallPageSize, MADV_POPULATE_WRITE);
+    }
+}
+
 void WipeMemory(void* ioBlock, std::size_t inSize) noexcept {
     ::explicit_bzero(ioBlock, inSize);
 }

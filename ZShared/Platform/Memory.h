@@ -15,6 +15,10 @@ void FreeHugePages(void* inBlock, std::size_t inSize) noexcept;
 /// Tells the system that all of a block is about to be used, so that it may map the block in huge pages.
 void PreferHugePages(void* inBlock, std::size_t inSize) noexcept;
 
+/// Has the system back the whole pages of a block with memory now, as its first writes would, so that
+/// another thread can bear that cost. The bytes stay as they are; where the system cannot, nothing happens.
+void PopulateMemory(void* inBlock, std::size_t inSize) noexcept;
+
 /// Sets the bytes to zero in a way that the compiler may not leave out, for a secret that is about to die.
 void WipeMemory(void* ioBlock, std::size_t inSize) noexcept;
 
