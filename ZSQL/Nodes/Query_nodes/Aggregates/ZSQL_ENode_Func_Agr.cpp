@@ -111,6 +111,7 @@ void ENode_Func_Agr::Calculate(const GroupedRows& inRows) {
     if (!mResults) {
         mResults = MakeRef<ValueField>(String(), get_ColumnType());
     }
+    mResults->Reserve(inRows.groups.count);
     if (get_KeepsConstant() && Arg(0).get_IsConstant()) {
         const I_Value& constant = Arg(0).GetValue(0);
         for (std::uint32_t group = 0; group < inRows.groups.count; ++group) {

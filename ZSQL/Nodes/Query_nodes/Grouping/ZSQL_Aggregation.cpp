@@ -83,6 +83,7 @@ void Aggregation::ListResultRows() {
     for (const Level& level : mLevels) {
         nextResult.push_back(nextResult.back() + level.groups.count);
     }
+    mResultRows.reserve(nextResult.back() - 1);
     const std::span<const RecID> records = mRows.get_List();
     const std::vector<std::uint32_t> places = mLevels.front().groups.FindFirstPlaces();
     for (std::size_t group = 0; group < places.size(); ++group) {
@@ -120,6 +121,7 @@ void Aggregation::EvaluateColumn(ENode& ioExpression, std::size_t inKeyCount, Va
     }
     const std::vector<RecID> missingRow = MakeMissingRow(ioExpression);
     const StJoinRow nullsAtRecordZero(ioExpression, missingRow);
+    ioColumn.Reserve(mResultRows.size());
     for (const ResultRow& row : mResultRows) {
         for (ENode_Func_Agr* aggregate : aggregates) {
             aggregate->put_CurrentResult(row.result);

@@ -79,13 +79,17 @@ void ValueField::AppendBytes(std::span<const std::byte> inBytes) {
     mEnds.push_back(mBytes.size());
 }
 
-void ValueField::AppendFrom(I_FieldEx& inSource, std::span<const RecID> inRecIDs) {
-    MakeRoom(mNulls, inRecIDs.size());
+void ValueField::Reserve(std::size_t inCount) {
+    MakeRoom(mNulls, inCount);
     switch (mPacking) {
-        case EPacking::kInteger: MakeRoom(mIntegers, inRecIDs.size()); break;
-        case EPacking::kReal: MakeRoom(mReals, inRecIDs.size()); break;
-        default: MakeRoom(mEnds, inRecIDs.size());
+        case EPacking::kInteger: MakeRoom(mIntegers, inCount); break;
+        case EPacking::kReal: MakeRoom(mReals, inCount); break;
+        default: MakeRoom(mEnds, inCount);
     }
+}
+
+void ValueField::AppendFrom(I_FieldEx& inSource, std::span<const RecID> inRecIDs) {
+    Reserve(inRecIDs.size());
     if (CanCopyInBatches(inSource)) {
         TextBatch texts;
         ForEachBatchOf(inRecIDs,

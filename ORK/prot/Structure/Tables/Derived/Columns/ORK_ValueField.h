@@ -11,6 +11,8 @@ public:
 
     std::uint32_t get_Count() const { return static_cast<std::uint32_t>(mNulls.size() - 1); }
 
+    /// Makes room for inCount more values, so that appending them one by one copies nothing.
+    void Reserve(std::size_t inCount);
     /// Converts the value to the column's type.
     void Append(const I_Value& inValue);
     void AppendNull();
