@@ -1,10 +1,13 @@
 #include "ZSQL/Engine/ZSQL_SqlStatement.h"
 
+#include <utility>
+
 #include "ZSQL/Engine/Driver/ZSQL_BindCopies.h"
 #include "ZSQL/Engine/Driver/ZSQL_Diagnostics.h"
 #include "ZSQL/Engine/Driver/ZSQL_SqlPlan.h"
 #include "ZSQL/Engine/ZSQL_I_SqlDatabaseEx.h"
 #include "ZShared/Errors/Exception.h"
+#include "ZShared/Objects/Scope.h"
 #include "ZShared/Values/ValueFactory.h"
 
 namespace ork::zsql {
@@ -36,7 +39,7 @@ SqlStatement::~SqlStatement() {
 
 void SqlStatement::Invalidate() {
     mDatabase = nullptr;
-    mPlan.reset();
+    LetGo(mPlan);
     ClearBindings();
 }
 
@@ -213,21 +216,46 @@ void SqlStatement::AddBindingRow() {
 
 void SqlStatement::put_Bindings(smart_ptr<BindRows> inRows) {
     CheckGiven(inRows.get());
+    LetGo(mRows);
     mRows = std::move(inRows);
     ForgetOwnValues(/*inOwnsRows=*/false);
 }
 
 void SqlStatement::ClearBindings() {
-    mRows.reset();
+    LetGo(mRows);
     ForgetOwnValues(/*inOwnsRows=*/false);
 }
 
 // Running
 
+/// Marks a run of the statement, and lets go of what it held for the runs when the last of them ends.
+class SqlStatement::StRun : noncopyable {
+public:
+    explicit StRun(SqlStatement& ioStatement) : mStatement(ioStatement) { ++mStatement.mRuns; }
+    ~StRun() {
+        if (--mStatement.mRuns == 0) {
+            // Taken out before they go, since letting go of a plan runs much code.
+            const auto held = std::exchange(mStatement.mHeldForRuns, {});
+        }
+    }
+
+private:
+    SqlStatement& mStatement;
+};
+
+template <class T>
+void SqlStatement::LetGo(smart_ptr<T>& ioHeld) {
+    if (mRuns > 0 && ioHeld) {
+        mHeldForRuns.push_back(std::move(ioHeld));
+    }
+    ioHeld = nullptr;
+}
+
 std::uint32_t SqlStatement::SqlExecute() {
     CheckValid();
+    const StRun run(*this);
     QueryResult result;
-    if (const smart_ptr<BindRows> rows = mRows) {
+    if (const BindRows* rows = mRows.get()) {
         for (const smart_ptr<BindValues>& row : *rows) {
             // The first row sets the length for the others.
             if (const BindValues* first = rows->get_ItemAt(1).get(); row.get() != first) {
@@ -270,8 +298,8 @@ void SqlStatement::RunQuery(const char* inOperation, CursorOptions inCursor, Que
     if (mRows && mRows->get_Count() > 1) {
         throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, String("Using multi-row binding in ") + inOperation);
     }
-    const smart_ptr<BindValues> binds = HasRows() ? mRows->get_ItemAt(1) : nullptr;
-    Run(binds.get(), inCursor, ioResult);
+    const StRun run(*this);
+    Run(HasRows() ? mRows->get_ItemAt(1).get() : nullptr, inCursor, ioResult);
 }
 
 void SqlStatement::Run(const BindValues* inBinds, CursorOptions inCursor, QueryResult& ioResult) {
@@ -280,9 +308,8 @@ void SqlStatement::Run(const BindValues* inBinds, CursorOptions inCursor, QueryR
         mPlan = MakeRef<SqlPlan>(*mDatabase, mSqlText, SqlPlan::EUse::kRepeatedly);
         LogSqlToTunes(mSqlText, /*inFoundInPool=*/false);
     }
-    // The text may close its own database, which takes the plan away.
-    const smart_ptr<SqlPlan> plan = mPlan;
-    plan->Run({.cursor = inCursor, .binds = inBinds, .bindStamp = StampOf(inBinds)}, ioResult);
+    // The caller's StRun holds the plan, should the text close its own database.
+    mPlan->Run({.cursor = inCursor, .binds = inBinds, .bindStamp = StampOf(inBinds)}, ioResult);
 }
 
 std::uint64_t SqlStatement::StampOf(const BindValues* inBinds) {

@@ -63,6 +63,11 @@ private:
     /// The stamp of the binds of a run, if the statement can vouch for one.
     std::uint64_t StampOf(const BindValues* inBinds);
 
+    class StRun;
+    /// Lets go of the object, or while a run is on holds it until the run ends.
+    template <class T>
+    void LetGo(smart_ptr<T>& ioHeld);
+
     void CheckValid() const;
     void RunQuery(const char* inOperation, CursorOptions inCursor, QueryResult& ioResult);
     void Run(const BindValues* inBinds, CursorOptions inCursor, QueryResult& ioResult);
@@ -85,6 +90,11 @@ private:
     std::vector<Writable> mWritable;
     /// While mOwnsRows and there is one row: its NewShapeStamp, or 0 until a run asks for one.
     std::uint64_t mBindStamp = 0;
+
+    std::uint32_t mRuns = 0;  ///< Those that are on.
+    /// What the statement let go of while runs were on, which may still work on it: a text may close its own
+    /// database.
+    std::vector<smart_ptr<I_Unknown>> mHeldForRuns;
 };
 
 }  // namespace ork::zsql
