@@ -32,6 +32,16 @@ void VisitStoredType(const I_Value& inValue, Visit&& inVisit) {
     }
 }
 
+/// Writes a slot of inSize bytes. For the usual sizes the copy is a single move rather than a call.
+std::uint32_t WriteSlot(LogicalFile_Imp& ioFile, const std::uint8_t* inSlot, std::uint64_t inOffset,
+                        std::uint32_t inSize) {
+    switch (inSize) {
+        case sizeof(std::uint32_t): return ioFile.Write(inSlot, inOffset, sizeof(std::uint32_t));
+        case sizeof(std::uint64_t): return ioFile.Write(inSlot, inOffset, sizeof(std::uint64_t));
+        default: return ioFile.Write(inSlot, inOffset, inSize);
+    }
+}
+
 }  // namespace
 
 // ZField_Numeric_imp
@@ -57,11 +67,20 @@ std::uint32_t ZField_Numeric_imp::ReadStored(RecID inRecID, I_Value& outValue) {
 }
 
 std::uint32_t ZField_Numeric_imp::WriteStored(RecID inRecID, const I_Value& inValue) {
+    return WriteNumber(inRecID, inValue);
+}
+
+void ZField_Numeric_imp::WriteNewRecord(RecID inRecID) {
+    WriteNewRecordBy(
+        inRecID, [this](RecID inRecord, const I_Value& inValue) { return WriteNumber(inRecord, inValue); });
+}
+
+std::uint32_t ZField_Numeric_imp::WriteNumber(RecID inRecID, const I_Value& inValue) {
     const FldStorage& storage = get_Storage();
     LogicalFile_Imp& file = storage.get_DataFile();
     std::uint8_t slot[sizeof(std::uint64_t)];
     inValue.WriteStored(slot, file.get_NeedByteSwap());
-    return file.Write(slot, storage.get_SlotOffset(inRecID), storage.get_SlotSize());
+    return WriteSlot(file, slot, storage.get_SlotOffset(inRecID), storage.get_SlotSize());
 }
 
 bool ZField_Numeric_imp::FilterColumn(Predicate_Field_ValuesAndRanges& inFilter, BitSet& ioRecords,

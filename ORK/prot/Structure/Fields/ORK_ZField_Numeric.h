@@ -18,15 +18,20 @@ public:
                       std::span<std::uint8_t> outNulls) override;
     void ReadDoubles(std::span<const RecID> inRecIDs, std::span<double> outValues,
                      std::span<std::uint8_t> outNulls) override;
+    /// WriteRecord and put_IsValueChanged(false) of a stored field, as a new record's road calls them.
+    void WriteNewRecord(RecID inRecID);
 
 protected:
     void ApplyProperties(const I_PropertyContainer* inProperties) override;
     std::uint32_t ReadStored(RecID inRecID, I_Value& outValue) override;
-    std::uint32_t WriteStored(RecID inRecID, const I_Value& inValue) override;
+    /// Final, since WriteNewRecord writes as this one does without calling it.
+    std::uint32_t WriteStored(RecID inRecID, const I_Value& inValue) final;
     bool FilterColumn(Predicate_Field_ValuesAndRanges& inFilter, BitSet& ioRecords,
                       std::uint32_t inLimit) override;
 
 private:
+    /// WriteStored, which both roads of a write share.
+    std::uint32_t WriteNumber(RecID inRecID, const I_Value& inValue);
     template <class Result>
     void ReadColumn(std::span<const RecID> inRecIDs, std::span<Result> outValues,
                     std::span<std::uint8_t> outNulls);

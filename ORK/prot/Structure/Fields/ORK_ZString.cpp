@@ -154,6 +154,15 @@ std::uint32_t ZString::ReadStored(RecID inRecID, I_Value& outValue) {
 }
 
 std::uint32_t ZString::WriteStored(RecID inRecID, const I_Value& inValue) {
+    return WriteText(inRecID, inValue);
+}
+
+void ZString::WriteNewRecord(RecID inRecID) {
+    WriteNewRecordBy(inRecID,
+                     [this](RecID inRecord, const I_Value& inValue) { return WriteText(inRecord, inValue); });
+}
+
+std::uint32_t ZString::WriteText(RecID inRecID, const I_Value& inValue) {
     const StoredBytes bytes = EncodeForStorage(inValue);
     if (bytes.size() > get_MaxStoredSize()) {
         throw xFieldError(ERR_FIELD_MAX_LENGTH_TOO_BIG, get_Name());

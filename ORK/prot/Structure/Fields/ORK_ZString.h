@@ -16,6 +16,8 @@ public:
                    std::span<std::uint8_t> outNulls) override;
     /// Long VARCHAR values used to be kept in pages of twice the size.
     void ConvertOldFiles() override;
+    /// WriteRecord and put_IsValueChanged(false) of a stored field, as a new record's road calls them.
+    void WriteNewRecord(RecID inRecID);
 
 private:
     std::uint32_t get_MaxStoredSize() const override;
@@ -28,6 +30,8 @@ private:
                              std::uint32_t inLimit) override;
 
     StoredBytes ViewEncodedText(RecID inRecID);
+    /// WriteStored, which both roads of a write share.
+    std::uint32_t WriteText(RecID inRecID, const I_Value& inValue);
 
     /// The bytes of a zero character in the storage encoding.
     std::uint32_t mTerminatorSize = sizeof(char16_t);

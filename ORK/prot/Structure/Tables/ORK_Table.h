@@ -3,6 +3,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ORK/prot/Structure/Fields/ORK_NewRecordWriter.h"
 #include "ORK/prot/Structure/SchemaObjects/ORK_Consumer_Imp.h"
 #include "ORK/prot/Structure/SchemaObjects/ORK_Encryptable_Imp.h"
 #include "ORK/prot/Structure/SchemaObjects/ORK_Goods_Imp.h"
@@ -293,6 +294,8 @@ private:
         /// wait for the end of a set update.
         std::vector<IndexedField> indexedFields;
         std::vector<I_FieldEx*> calculatedFields;
+        /// The fields but the pseudo-fields, as the new record's values are written.
+        NewRecordWriter writer;
         /// The field of the last constraint, when its unique index may take a new record in the search for
         /// a duplicate, once the record's key is known not to be NULL and the index to be at hand.
         I_FieldEx* keyToFileAhead = nullptr;
@@ -305,7 +308,6 @@ private:
     void CollectIndexesOfNewRecord(const I_FieldEx* inFiled);
     /// Writes the record buffer by the settled road, then reads its calculated fields back.
     void WriteNewRecord(RecID inRecID);
-    void WriteStoredFields(RecID inRecID);
     void ReloadCalculatedFields(RecID inRecID);
     void CancelNewRecord(RecID inRecID);
     void CollectChangedFields(FieldList& outFields) const;

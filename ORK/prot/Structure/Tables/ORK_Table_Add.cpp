@@ -133,6 +133,7 @@ const Table::AddRoad& Table::SettleAddRoad() {
             mAddRoad.calculatedFields.push_back(fields[i].get());
         }
     }
+    mAddRoad.writer.Settle(fields, mHiddenFieldCount, mAddRoad.fieldFlags);
     SettleIndexedFields();
     mAddRoad.keyToFileAhead = FindFieldKeyToFileAhead();
     mAddRoad.stamp = stamp;
@@ -196,7 +197,7 @@ void Table::CollectIndexesOfNewRecord(const I_FieldEx* inFiled) {
 void Table::WriteNewRecord(RecID inRecID) {
     bool isIndexed = false;
     try {
-        WriteStoredFields(inRecID);
+        mAddRoad.writer.Write(inRecID);
         ReloadCalculatedFields(inRecID);
         mAffectedIndexes.AddRecord(inRecID, AffectedIndexes::ESource::kCurrent);
         isIndexed = true;
@@ -213,16 +214,6 @@ void Table::WriteNewRecord(RecID inRecID) {
 void Table::CancelNewRecord(RecID inRecID) {
     for (const auto& field : get_Fields()) {
         field->ResizeStorage(inRecID);
-    }
-}
-
-void Table::WriteStoredFields(RecID inRecID) {
-    const auto fields = mRecord->get_Fields();
-    for (std::size_t i = mHiddenFieldCount; i < fields.size(); ++i) {
-        if ((mAddRoad.fieldFlags[i] & kFieldMethod) == 0) {
-            fields[i]->WriteRecord(inRecID);
-        }
-        fields[i]->put_IsValueChanged(false);
     }
 }
 

@@ -251,6 +251,18 @@ protected:
     /// The options that give a value the database's date and time format.
     ValueOptions get_ValueOptions() const;
 
+    /// WriteRecord followed by put_IsValueChanged(false), for a kind of field whose stored form inWriteStored
+    /// writes as WriteStored would, so that a new record's road can call it directly. The field is stored.
+    template <class WriteStored>
+    void WriteNewRecordBy(RecID inRecID, WriteStored&& inWriteStored) {
+        CheckEncryptionKeyOfOwner();
+        if (inRecID != 0) {
+            StoreValue(inRecID, *mValue, inWriteStored);
+        }
+        mValueChanged = false;
+        mChangeState = EChangeState::kUnchanged;
+    }
+
     // The stored form of a value of the field's own type. Both answer its size.
 
     virtual std::uint32_t ReadStored(RecID inRecID, I_Value& outValue) = 0;
@@ -361,6 +373,14 @@ private:
     void ForgetForceIndexed();
 
     std::uint32_t WriteOwnValue(RecID inRecID, const I_Value& inValue);
+    /// The value with its NULL mark, counted as a write.
+    template <class WriteStored>
+    std::uint32_t StoreValue(RecID inRecID, const I_Value& inValue, WriteStored&& inWriteStored) {
+        const std::uint32_t size = inWriteStored(inRecID, inValue);
+        mStorage->MarkNull(inRecID, inValue.get_IsNull());
+        Count(Field_Statistics::kWriteValue);
+        return size;
+    }
     void ComputeValue(RecID inRecID, bool inFromOldValues, I_Value& outValue);
     const I_Value& GetIndexKey(RecID inRecID, bool inUseOldValue);
 

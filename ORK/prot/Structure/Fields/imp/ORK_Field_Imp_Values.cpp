@@ -167,10 +167,9 @@ std::uint32_t Field_Imp::WriteOwnValue(RecID inRecID, const I_Value& inValue) {
     if (get_IsMethod() || inRecID == 0) {
         return 0;
     }
-    const std::uint32_t size = WriteStored(inRecID, inValue);
-    mStorage->MarkNull(inRecID, inValue.get_IsNull());
-    Count(Field_Statistics::kWriteValue);
-    return size;
+    return StoreValue(inRecID, inValue, [this](RecID inRecord, const I_Value& inStored) {
+        return WriteStored(inRecord, inStored);
+    });
 }
 
 std::uint32_t Field_Imp::WriteValue(RecID inRecID, const I_Value& inValue) {
