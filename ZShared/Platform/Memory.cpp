@@ -37,12 +37,14 @@ void PreferHugePages(void* inBlock, std::size_t inSize) noexcept {
     }
 }
 
-void PopulateMemory(void* inBlock, std::size_t inSize) noexcept {
+void PopulateMemory([[maybe_unused]] void* inBlock, [[maybe_unused]] std::size_t inSize) noexcept {
+    // Older systems lack the advice; the first writes then fault the pages in as always.
+#ifdef MADV_POPULATE_WRITE
     constexpr std::size_t kSmallPageSize = 4096;
     if (std::align(kSmallPageSize, kSmallPageSize, inBlock, inSize)) {
-        // Older systems lack the advice; the first writes then fault the pages in as always.
         madvise(inBlock, inSize - inSize % kSmallPageSize, MADV_POPULATE_WRITE);
     }
+#endif
 }
 
 void WipeMemory(void* ioBlock, std::size_t inSize) noexcept {
