@@ -13,6 +13,7 @@
 #include "ORK/prot/Structure/Tables/ORK_AffectedIndexes.h"
 #include "ORK/prot/Structure/Tables/ORK_TriggerSlots.h"
 #include "ORK/prot/Structure_Storage/TableStorage/ORK_RecordLocker.h"
+#include "ORK/prot/Structure_Storage/TableStorage/ORK_TableShape.h"
 #include "ORK/publ/Constraint/ORK_I_Constraint.h"
 #include "ORK/publ/Kernel/ORK_Statistics.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
@@ -301,7 +302,11 @@ private:
         I_FieldEx* keyToFileAhead = nullptr;
     };
     /// Settles the road again when the table's shape has changed since it was last settled.
-    const AddRoad& SettleAddRoad();
+    const AddRoad& SettleAddRoad() {
+        const std::uint64_t stamp = TableShape::get_Stamp();
+        return mAddRoad.stamp == stamp ? mAddRoad : ResettleAddRoad(stamp);
+    }
+    const AddRoad& ResettleAddRoad(std::uint64_t inStamp);
     void SettleIndexedFields();
     I_FieldEx* FindFieldKeyToFileAhead() const;
     /// CollectIndexes over every field, by the settled road.

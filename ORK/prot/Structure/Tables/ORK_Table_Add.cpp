@@ -118,11 +118,7 @@ RecID Table::DoAddRecordRaw() {
     return recID;
 }
 
-const Table::AddRoad& Table::SettleAddRoad() {
-    const std::uint64_t stamp = TableShape::get_Stamp();
-    if (mAddRoad.stamp == stamp) {
-        return mAddRoad;
-    }
+const Table::AddRoad& Table::ResettleAddRoad(std::uint64_t inStamp) {
     const auto fields = mRecord->get_Fields();
     mAddRoad.fieldFlags.resize(fields.size());
     mAddRoad.calculatedFields.clear();
@@ -136,7 +132,7 @@ const Table::AddRoad& Table::SettleAddRoad() {
     mAddRoad.writer.Settle(fields, mHiddenFieldCount, mAddRoad.fieldFlags);
     SettleIndexedFields();
     mAddRoad.keyToFileAhead = FindFieldKeyToFileAhead();
-    mAddRoad.stamp = stamp;
+    mAddRoad.stamp = inStamp;
     return mAddRoad;
 }
 
