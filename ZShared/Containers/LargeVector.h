@@ -22,12 +22,18 @@ void ReserveLarge(std::vector<Item>& ioItems, std::size_t inCount) {
     PreferHugePages(ioItems.data(), inCount * sizeof(Item));
 }
 
+/// Makes room in an empty vector for inCount items, all of which will come.
+template <class Item>
+void ReserveLargeToFill(std::vector<Item>& ioItems, std::size_t inCount) {
+    ioItems.reserve(inCount);
+    PrepareLargeBlock(ioItems.data(), inCount * sizeof(Item));
+}
+
 /// inCount items, all zero.
 template <class Item>
 std::vector<Item> MakeLargeVector(std::size_t inCount) {
     std::vector<Item> items;
-    items.reserve(inCount);
-    PrepareLargeBlock(items.data(), inCount * sizeof(Item));
+    ReserveLargeToFill(items, inCount);
     items.resize(inCount);
     return items;
 }

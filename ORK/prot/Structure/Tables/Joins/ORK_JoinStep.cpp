@@ -80,7 +80,7 @@ void SortByRightRecord(Pairs& ioPairs, std::span<const RecID> inRightRecIDs) {
         items[place] = {right != 0 ? inRightRecIDs[right - 1] : UINT32_MAX, place};
     }
     RadixSort(items);
-    Pairs sorted(items.size());
+    Pairs sorted(items.size(), true);
     for (const KeyedItem& item : items) {
         sorted.Add(ioPairs.left[item.item], ioPairs.right[item.item]);
     }
@@ -113,10 +113,12 @@ bool CanProbe(const I_FieldEx& inProbe, const I_FieldEx& inSought) {
 
 }  // namespace
 
-JoinStep::Pairs::Pairs(std::uint64_t inExpected) {
+JoinStep::Pairs::Pairs(std::uint64_t inExpected, bool inIsExact) {
     CheckRowCount(inExpected);
-    ReserveLarge(left, inExpected);
-    ReserveLarge(right, inExpected);
+    // Only memory that will surely be filled is faulted in ahead: an estimate may lie far above what comes.
+    for (JoinRows::RowList* list : {&left, &right}) {
+        inIsExact ? ReserveLargeToFill(*list, inExpected) : ReserveLarge(*list, inExpected);
+    }
 }
 
 inline void JoinStep::Pairs::Add(std::uint32_t inLeft, std::uint32_t inRight) {
@@ -292,7 +294,9 @@ template <class LeftRows, class ForEachCandidate>
 JoinStep::Pairs JoinStep::Match(const LeftRows& inLeftRows, bool inKeepsLeft, std::uint64_t inCandidateCount,
                                 const ForEachCandidate& inForEachCandidate) {
     const bool hasTests = !mRowSources.empty();
-    Pairs pairs((hasTests ? 0 : inCandidateCount) + (inKeepsLeft ? mLeft.get_Count() : 0));
+    // Without tests every candidate is a pair; a kept left row without any adds one more.
+    Pairs pairs((hasTests ? 0 : inCandidateCount) + (inKeepsLeft ? mLeft.get_Count() : 0),
+                !hasTests && !inKeepsLeft);
     for (const std::uint32_t left : inLeftRows) {
         const std::size_t before = pairs.left.size();
         inForEachCandidate(left, [&](std::uint32_t inRight) {

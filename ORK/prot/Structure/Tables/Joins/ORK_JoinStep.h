@@ -34,7 +34,8 @@ private:
         JoinRows::RowList left;
         JoinRows::RowList right;
 
-        explicit Pairs(std::uint64_t inExpected);
+        /// Room for inExpected pairs; inIsExact when just that many will come.
+        Pairs(std::uint64_t inExpected, bool inIsExact);
         void Add(std::uint32_t inLeft, std::uint32_t inRight);
     };
 
