@@ -66,6 +66,14 @@ std::uint32_t ZField_Numeric_imp::ReadStored(RecID inRecID, I_Value& outValue) {
     return storage.get_SlotSize();
 }
 
+inline std::uint32_t ZField_Numeric_imp::WriteNumber(RecID inRecID, const I_Value& inValue) {
+    const FldStorage& storage = get_Storage();
+    LogicalFile_Imp& file = storage.get_DataFile();
+    std::uint8_t slot[sizeof(std::uint64_t)];
+    inValue.WriteStored(slot, file.get_NeedByteSwap());
+    return WriteSlot(file, slot, storage.get_SlotOffset(inRecID), storage.get_SlotSize());
+}
+
 std::uint32_t ZField_Numeric_imp::WriteStored(RecID inRecID, const I_Value& inValue) {
     return WriteNumber(inRecID, inValue);
 }
@@ -73,14 +81,6 @@ std::uint32_t ZField_Numeric_imp::WriteStored(RecID inRecID, const I_Value& inVa
 void ZField_Numeric_imp::WriteNewRecord(RecID inRecID) {
     WriteNewRecordBy(
         inRecID, [this](RecID inRecord, const I_Value& inValue) { return WriteNumber(inRecord, inValue); });
-}
-
-std::uint32_t ZField_Numeric_imp::WriteNumber(RecID inRecID, const I_Value& inValue) {
-    const FldStorage& storage = get_Storage();
-    LogicalFile_Imp& file = storage.get_DataFile();
-    std::uint8_t slot[sizeof(std::uint64_t)];
-    inValue.WriteStored(slot, file.get_NeedByteSwap());
-    return WriteSlot(file, slot, storage.get_SlotOffset(inRecID), storage.get_SlotSize());
 }
 
 bool ZField_Numeric_imp::FilterColumn(Predicate_Field_ValuesAndRanges& inFilter, BitSet& ioRecords,

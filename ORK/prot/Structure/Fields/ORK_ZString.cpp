@@ -153,6 +153,15 @@ std::uint32_t ZString::ReadStored(RecID inRecID, I_Value& outValue) {
     return static_cast<std::uint32_t>(bytes.size());
 }
 
+inline std::uint32_t ZString::WriteText(RecID inRecID, const I_Value& inValue) {
+    const StoredBytes bytes = EncodeForStorage(inValue);
+    if (bytes.size() > get_MaxStoredSize()) {
+        throw xFieldError(ERR_FIELD_MAX_LENGTH_TOO_BIG, get_Name());
+    }
+    get_Storage().WriteEntry(inRecID, bytes);
+    return static_cast<std::uint32_t>(bytes.size());
+}
+
 std::uint32_t ZString::WriteStored(RecID inRecID, const I_Value& inValue) {
     return WriteText(inRecID, inValue);
 }
@@ -160,15 +169,6 @@ std::uint32_t ZString::WriteStored(RecID inRecID, const I_Value& inValue) {
 void ZString::WriteNewRecord(RecID inRecID) {
     WriteNewRecordBy(inRecID,
                      [this](RecID inRecord, const I_Value& inValue) { return WriteText(inRecord, inValue); });
-}
-
-std::uint32_t ZString::WriteText(RecID inRecID, const I_Value& inValue) {
-    const StoredBytes bytes = EncodeForStorage(inValue);
-    if (bytes.size() > get_MaxStoredSize()) {
-        throw xFieldError(ERR_FIELD_MAX_LENGTH_TOO_BIG, get_Name());
-    }
-    get_Storage().WriteEntry(inRecID, bytes);
-    return static_cast<std::uint32_t>(bytes.size());
 }
 
 void ZString::ReadTexts(std::span<const RecID> inRecIDs, TextBatch& outTexts,
