@@ -315,6 +315,26 @@ TEST_F(Records, EachAddFollowsTheChangesOfTheTableBeforeIt) {
     EXPECT_TRUE(IsSound());
 }
 
+TEST_F(Records, ANewRecordCountsOneWriteOfEachStoredFieldAndLeavesNoFieldMarkedChanged) {
+    T().CreateField("s", EValueType::kVarChar, kFieldNullable,
+                    MakeProperties({MakeRef<Prop_MaxLen>(4)}).get());
+    CreateFieldWithMethod(T(), "twice", EValueType::kLong, kFieldNullable, "a * 2");
+    const auto writesOf = [&](const char* inField) {
+        return Field(inField).get_Statistics()->Get(Field_Statistics::kWriteValue);
+    };
+    Add({1, kNull, 3, 10});
+    Add({2, 2, kNull, kNull});
+
+    for (const char* name : {"a", "b", "c", "s"}) {
+        EXPECT_EQ(writesOf(name), 2) << name;
+        EXPECT_FALSE(Field(name).get_IsValueChanged()) << name;
+        EXPECT_EQ(Field(name).get_ChangeState(), EChangeState::kUnchanged) << name;
+    }
+    EXPECT_EQ(writesOf("twice"), 0);
+    EXPECT_EQ(ReadGrid(), (Grid{{1, kNull, 3, 10, 2}, {2, 2, kNull, kNull, 4}}));
+    EXPECT_TRUE(IsSound());
+}
+
 TEST_F(Records, EachClientHasItsOwnLastRecID) {
     const StValue client(GetClientContext()->mUserID, 7);
     Add({});
