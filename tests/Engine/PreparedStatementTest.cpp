@@ -4,6 +4,7 @@
 
 #include "ZShared/Objects/ForeignPlugin.h"
 #include "tests/Support/SqlTest.h"
+#include "tests/Tables/CallbackTrigger.h"
 
 namespace ork::test {
 namespace {
@@ -442,6 +443,48 @@ TEST_F(PreparedStatementTest, RunningAgainEqualsRunningAfreshAsTypesAndSchemaCha
         }
         return Binds({one, CreateValueLLong(100 + step)});
     });
+}
+
+TEST_F(PreparedStatementTest, AHostThatLetsGoOfTheBindingsOrTheDatabaseDuringARunLeavesItSound) {
+    // A trigger of the host lets go of what the running batch works on: its rows, or the whole database.
+    std::function<void()> onInsert = [] {};
+    const auto trigger =
+        MakeRef<CallbackTrigger>(ETriggerTime::kAfter, kOnInsert, true, [&](RecID) { onInsert(); });
+    I_TableEx& table = *mDatabase->FindTable("t");
+    table.CheckTriggerCanBeAdded(*trigger);
+    table.RegisterTrigger(*trigger);
+    const auto insert = mSql->CreateSqlStatement("INSERT INTO t (id, name) VALUES (?, ?)");
+    const auto bindBatch = [&](int inFirst) {
+        insert->ClearBindings();
+        for (int id = inFirst; id < inFirst + 3; ++id) {
+            if (id > inFirst) {
+                insert->AddBindingRow();
+            }
+            insert->BindLong(0, id);
+            insert->BindString(1, u"batch");
+        }
+    };
+
+    // The batch runs on with the rows that it started with.
+    bindBatch(1);
+    onInsert = [&] { insert->ClearBindings(); };
+    EXPECT_EQ(insert->SqlExecute(), 3U);
+    bindBatch(11);
+    onInsert = [&] { insert->put_Bindings(MakeRef<BindRows>(BindRows{Binds({CreateValueLLong(99)})})); };
+    EXPECT_EQ(insert->SqlExecute(), 3U);
+    onInsert = [] {};
+    EXPECT_ERROR(ERR_TOO_FEW_BINDING_PARAM, insert->SqlExecute());
+    EXPECT_EQ(Query("SELECT id FROM t"), (Rows{{"1"}, {"2"}, {"3"}, {"11"}, {"12"}, {"13"}}));
+
+    bindBatch(21);
+    bool isClosed = false;
+    onInsert = [&] {
+        if (!std::exchange(isClosed, true)) {
+            mDatabase->Close();
+        }
+    };
+    EXPECT_ERROR(ERR_FEATURE_NOT_SUPPORTED, insert->SqlExecute());
+    EXPECT_FALSE(insert->get_SqlDatabase());
 }
 
 }  // namespace
