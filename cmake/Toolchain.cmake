@@ -10,9 +10,15 @@ set(CMAKE_LINK_DEPENDS_NO_SHARED ON)
 
 add_compile_options(-Wall -Wextra)
 
-# Nobody replaces our functions from outside, so calls inside a library may be direct and inlined.
+# Nobody replaces our functions from outside, so calls inside a library may be direct and inlined. Gold binds
+# either all data or none, so there the variables and the tables of virtual functions stay open to interposition;
+# elsewhere the tables bind to their library too, which spares the loader a search by name for each at start-up.
 add_compile_options(-fno-semantic-interposition)
-string(APPEND CMAKE_SHARED_LINKER_FLAGS " -Wl,-Bsymbolic-functions")
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+    string(APPEND CMAKE_SHARED_LINKER_FLAGS " -Wl,-Bsymbolic-functions")
+else()
+    set(CMAKE_CXX_LINKER_LAUNCHER env NM=${CMAKE_NM} ${CMAKE_CURRENT_LIST_DIR}/LinkSharedLibrary.sh)
+endif()
 
 # Relocating the tables of virtual functions is most of the start-up, and these records are far fewer to read.
 include(CheckLinkerFlag)
