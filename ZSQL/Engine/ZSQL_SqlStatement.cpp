@@ -1,5 +1,6 @@
 #include "ZSQL/Engine/ZSQL_SqlStatement.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "ZSQL/Engine/Driver/ZSQL_BindCopies.h"
@@ -256,12 +257,16 @@ std::uint32_t SqlStatement::SqlExecute() {
     const StRun run(*this);
     QueryResult result;
     if (const BindRows* rows = mRows.get()) {
-        for (const smart_ptr<BindValues>& row : *rows) {
+        // By position, and only the rows that there were at the start: a trigger of the host may add rows
+        // while the batch runs, which would move the others.
+        const std::uint32_t count = rows->get_Count();
+        for (std::uint32_t position = 1; position <= std::min(count, rows->get_Count()); ++position) {
+            const BindValues* row = rows->get_ItemAt(position).get();
             // The first row sets the length for the others.
-            if (const BindValues* first = rows->get_ItemAt(1).get(); row.get() != first) {
-                CheckSameLength(row.get(), first);
+            if (const BindValues* first = rows->get_ItemAt(1).get(); row != first) {
+                CheckSameLength(row, first);
             }
-            Run(row.get(), kExecuteCursorOptions, result);
+            Run(row, kExecuteCursorOptions, result);
         }
     } else {
         Run(nullptr, kExecuteCursorOptions, result);

@@ -445,8 +445,8 @@ TEST_F(PreparedStatementTest, RunningAgainEqualsRunningAfreshAsTypesAndSchemaCha
     });
 }
 
-TEST_F(PreparedStatementTest, AHostThatLetsGoOfTheBindingsOrTheDatabaseDuringARunLeavesItSound) {
-    // A trigger of the host lets go of what the running batch works on: its rows, or the whole database.
+TEST_F(PreparedStatementTest, AHostThatChangesTheBindingsOrClosesTheDatabaseDuringARunLeavesItSound) {
+    // A trigger of the host changes what the running batch works on: its rows, or the whole database.
     std::function<void()> onInsert = [] {};
     const auto trigger =
         MakeRef<CallbackTrigger>(ETriggerTime::kAfter, kOnInsert, true, [&](RecID) { onInsert(); });
@@ -474,9 +474,20 @@ TEST_F(PreparedStatementTest, AHostThatLetsGoOfTheBindingsOrTheDatabaseDuringARu
     EXPECT_EQ(insert->SqlExecute(), 3U);
     onInsert = [] {};
     EXPECT_ERROR(ERR_TOO_FEW_BINDING_PARAM, insert->SqlExecute());
-    EXPECT_EQ(Query("SELECT id FROM t"), (Rows{{"1"}, {"2"}, {"3"}, {"11"}, {"12"}, {"13"}}));
 
+    // Rows added meanwhile wait for the next run.
     bindBatch(21);
+    onInsert = [&] {
+        for (int row = 0; row < 8; ++row) {
+            insert->AddBindingRow();
+        }
+    };
+    EXPECT_EQ(insert->SqlExecute(), 3U);
+    onInsert = [] {};
+    EXPECT_EQ(Query("SELECT id FROM t"),
+              (Rows{{"1"}, {"2"}, {"3"}, {"11"}, {"12"}, {"13"}, {"21"}, {"22"}, {"23"}}));
+
+    bindBatch(31);
     bool isClosed = false;
     onInsert = [&] {
         if (!std::exchange(isClosed, true)) {
