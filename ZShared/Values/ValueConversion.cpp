@@ -98,9 +98,23 @@ EConversion AssignSequence(I_Value& outValue, const I_Value& inSource) {
     return outValue.get_Length() == wholeLength ? EConversion::kExact : EConversion::kRoundedDown;
 }
 
+/// Between signed integers Assign takes the number whole or refuses it as out of range, so nothing is left to
+/// compare afterwards.
+EConversion AssignSignedInteger(I_Value& outValue, const I_Value& inSource) {
+    try {
+        outValue.Assign(inSource);
+        return EConversion::kExact;
+    } catch (const xValueError&) {
+        return inSource.get_LLong() < 0 ? EConversion::kBelowRange : EConversion::kAboveRange;
+    }
+}
+
 /// TryAssign for an unwrapped source that is not NULL; what Assign refuses passes as its exception.
 EConversion AssignAndJudge(I_Value& outValue, const I_Value& inSource) {
     const EValueCategory category = outValue.get_Category();
+    if (category == EValueCategory::kSigned && inSource.get_Category() == EValueCategory::kSigned) {
+        return AssignSignedInteger(outValue, inSource);
+    }
     const EFamily family = GetFamily(category);
     if (family == EFamily::kText || family == EFamily::kBinary) {
         return AssignSequence(outValue, inSource);

@@ -244,6 +244,14 @@ TEST(Values, TryAssignTellsHowFaithfulItWas) {
         {kString, "2024-03-15 10:00", kDate, kRoundedDown},
         {kString, "abcd", kString, kRoundedDown},
         {kLong, "1234", kString, kRoundedDown},
+        {kLLong, "-2147483648", kLong, kExact},
+        {kLLong, "2147483648", kLong, kAboveRange},
+        {kLLong, "-2147483649", kLong, kBelowRange},
+        {kLong, "-32769", kShort, kBelowRange},
+        {kShort, "-7", kLLong, kExact},
+        {kLLong, "8388607", kMedium, kExact},
+        {kLLong, "8388608", kMedium, kAboveRange},
+        {kLLong, "-8388609", kMedium, kBelowRange},
     };
     for (const auto& [from, text, to, expected] : kCases) {
         EXPECT_EQ(TryAssign(*CreateValue(to, {.maxLength = 3}), *Make(from, text)), expected) << text;
