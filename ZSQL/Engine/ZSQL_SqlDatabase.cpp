@@ -134,9 +134,12 @@ smart_ptr<I_Cursor> SqlDatabase::get_Cursor(std::uint32_t inPosition) const {
 }
 
 LockOwner SqlDatabase::AllocateID() {
-    // The lowest free number, as before; a cursor made for each run then finds it at once.
-    const auto free = std::find(mCursorIDInUse.begin() + mFirstFreeID, mCursorIDInUse.end(), false);
-    const std::size_t index = free - mCursorIDInUse.begin();
+    // The lowest free number, as before; a cursor made for each run then finds it at once, without a search.
+    std::size_t index = mFirstFreeID;
+    if (index < mCursorIDInUse.size() && mCursorIDInUse[index]) {
+        index =
+            std::find(mCursorIDInUse.begin() + index, mCursorIDInUse.end(), false) - mCursorIDInUse.begin();
+    }
     if (index == kMaxLockOwner) {
         throw xInsufficientError(ERR_INSUFFICIENT_RESOURCES, "cursor numbers");
     }

@@ -198,7 +198,7 @@ smart_ptr<I_RowSet> Field_Imp::FindEqual(const I_Value& inValue, I_RowSet* inSel
         return Restrict(MakeRef<BitSet>(*found, physicalCount), inSelection);
     }
     found->Sort();
-    return Restrict(found, inSelection);
+    return Restrict(std::move(found), inSelection);
 }
 
 smart_ptr<I_RowSet> Field_Imp::FindValue(const I_Value& inValue, I_RowSet* inSelection, ESearch inSearch) {

@@ -15,8 +15,14 @@ void TableStorage_ArraySet::SetRecords(smart_ptr<I_RowSet> inRecords) {
 }
 
 ArraySet& TableStorage_ArraySet::get_ArraySet() const {
-    if (!mList) {
-        smart_ptr<ArraySet> list = mRecords ? toArraySet(mRecords) : MakeRef<ArraySet>();
+    if (mList) {
+        return *mList;
+    }
+    if (mRecords && mRecords->AsArraySet()) {
+        // A list is shown as it is, without taking another reference to it.
+        mList = static_cast<ArraySet*>(mRecords.get());
+    } else {
+        smart_ptr<ArraySet> list = mRecords ? MakeRef<ArraySet>(*mRecords) : MakeRef<ArraySet>();
         mList = list.get();
         mRecords = std::move(list);
     }
