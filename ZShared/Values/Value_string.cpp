@@ -72,7 +72,10 @@ bool Value_string::ResetLike(const I_Value& inModel) {
     mMaxChars = model.mMaxChars;
     mType = model.mType;
     mCompareType = model.mCompareType;
-    mLocalizable = model.mLocalizable.get();
+    // Pointing at the same target again would count its shared flag up and down.
+    if (mLocalizable.get() != model.mLocalizable.get()) {
+        mLocalizable = model.mLocalizable.get();
+    }
     put_IsNullable(model.get_IsNullable());
     put_IsNull(true);
     return true;

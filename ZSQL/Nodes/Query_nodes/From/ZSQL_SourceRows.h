@@ -13,7 +13,11 @@ public:
 
     /// Null is the empty set.
     SourceRows(I_TableEx& inTable, smart_ptr<I_RowSet> inRecords)
-        : mTable(&inTable), mRecords(inRecords ? std::move(inRecords) : MakeRef<ArraySet>()) {}
+        : mTable(&inTable), mRecords(std::move(inRecords)) {
+        if (!mRecords) {
+            mRecords = MakeRef<ArraySet>();
+        }
+    }
 
     I_TableEx& get_Table() const { return *mTable; }
     bool get_IsWholeTable() const { return mIsWholeTable; }

@@ -301,9 +301,9 @@ PNodePtr FieldSearchBuilder::SearchFor(I_FieldEx& inField, ValueCondition inCond
         false, std::move(renewal));
 }
 
-void FieldSearchBuilder::Comparison::AddTo(ValueCondition& ioCondition) const {
+void FieldSearchBuilder::Comparison::AddTo(ValueCondition& ioCondition) && {
     if (kind == EPredKind::kEqual) {
-        ioCondition.values.push_back(value);
+        ioCondition.values.push_back(std::move(value));
     } else if (kind == EPredKind::kNotEqual) {
         ioCondition.ranges.push_back(RangeOf(EPredKind::kLess, value));
         ioCondition.ranges.push_back(RangeOf(EPredKind::kGreater, value));
@@ -334,11 +334,11 @@ bool FieldSearchBuilder::ReadComparisons(std::span<ENode_Pred* const> inComparis
     ioCondition.values.clear();
     ioCondition.ranges.clear();
     for (ENode_Pred* comparison : inComparisons) {
-        const auto read = ReadComparison(*comparison);
+        auto read = ReadComparison(*comparison);
         if (!read) {
             return false;
         }
-        read->AddTo(ioCondition);
+        std::move(*read).AddTo(ioCondition);
     }
     return true;
 }
@@ -355,7 +355,7 @@ FieldSearchBuilder::Leaf FieldSearchBuilder::BuildComparison(ENode_Pred& inPredi
     }
     if (sides.kind != EPredKind::kNotEqual) {
         ValueCondition condition;
-        comparison->AddTo(condition);
+        std::move(*comparison).AddTo(condition);
         return {&sides.operand,
                 SearchFor(field, std::move(condition), ComparisonRereader(inPredicate, sides))};
     }

@@ -30,7 +30,8 @@ public:
         EPredKind kind;
         smart_ptr<I_Value> value;
 
-        void AddTo(ValueCondition& ioCondition) const;
+        /// Moves the value into ioCondition.
+        void AddTo(ValueCondition& ioCondition) &&;
     };
     std::optional<Comparison> AsComparison(ENode_Pred& inPredicate) const;
 

@@ -128,8 +128,8 @@ PNodePtr Planer::MakeNode_Or(const ENode_Pred_Junction& inOr) const {
     for (std::size_t index = 0; index < inOr.get_ArgCount(); ++index) {
         ENode_Pred& operand = inOr.Operand(index);
         OrGroup& group = GroupOf(groups, operand.get_Field());
-        if (const auto comparison = mSearches.AsComparison(operand)) {
-            comparison->AddTo(group.comparisons);
+        if (auto comparison = mSearches.AsComparison(operand)) {
+            std::move(*comparison).AddTo(group.comparisons);
             group.compared.push_back(&operand);
         } else if (PNodePtr search = MakeSearch(operand)) {
             group.searches.push_back(std::move(search));

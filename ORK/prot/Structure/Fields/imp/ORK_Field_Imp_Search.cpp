@@ -114,7 +114,10 @@ smart_ptr<I_RowSet> Field_Imp::Restrict(smart_ptr<I_RowSet> inFound, const I_Row
     if (inFound && inSelection) {
         inFound->IntersectionInPlace(*inSelection);
     }
-    return CountOf(inFound) == 0 ? nullptr : inFound;
+    if (CountOf(inFound) == 0) {
+        return nullptr;
+    }
+    return inFound;
 }
 
 // Scanning
@@ -193,11 +196,13 @@ smart_ptr<I_RowSet> Field_Imp::FindEqual(const I_Value& inValue, I_RowSet* inSel
     if (found->get_Count() == 0) {
         return nullptr;
     }
-    const std::uint32_t physicalCount = get_BaseTable().get_PhysicalRecordCount();
-    if (found->get_Count() > 1 && !IsSparse(found->get_Count(), physicalCount)) {
-        return Restrict(MakeRef<BitSet>(*found, physicalCount), inSelection);
+    if (found->get_Count() > 1) {
+        const std::uint32_t physicalCount = get_BaseTable().get_PhysicalRecordCount();
+        if (!IsSparse(found->get_Count(), physicalCount)) {
+            return Restrict(MakeRef<BitSet>(*found, physicalCount), inSelection);
+        }
+        found->Sort();
     }
-    found->Sort();
     return Restrict(std::move(found), inSelection);
 }
 
