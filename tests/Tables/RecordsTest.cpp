@@ -1,3 +1,5 @@
+#include <functional>
+#include <limits>
 #include <map>
 #include <random>
 
@@ -148,6 +150,74 @@ TEST_F(Records, SetChangesKeepEveryIndexRight) {
         EXPECT_TRUE(IsSound());
         Reopen();
     }
+}
+
+TEST_F(Records, SetChangesKeepIndexesOfEveryKindOfNumber) {
+    // Each field's extreme values, both zeros and NULL, among plainer ones.
+    struct Kind {
+        const char* name;
+        EValueType type;
+        std::function<void(I_Value&, int)> put;
+    };
+    const std::vector<Kind> kinds = {
+        {"r", EValueType::kDouble,
+         [](I_Value& ioValue, int inRow) {
+             const double specials[] = {-0.0, 0.0, -1e300, 1e300, std::numeric_limits<double>::infinity()};
+             ioValue.put_Double(inRow % 7 == 0 ? specials[inRow / 7 % 5] : (inRow * 37 % 101) / 8.0 - 6);
+         }},
+        {"f", EValueType::kFloat, [](I_Value& ioValue, int inRow) { ioValue.put_Double(inRow % 13 / 3.0); }},
+        {"s", EValueType::kLLong,
+         [](I_Value& ioValue, int inRow) {
+             ioValue.put_LLong(inRow % 8 == 0 ? std::numeric_limits<std::int64_t>::min()
+                                              : (inRow % 19 - 9) * std::int64_t{1'000'000'000'007});
+         }},
+        {"u", EValueType::kULLong,
+         [](I_Value& ioValue, int inRow) { ioValue.put_ULLong(~std::uint64_t{0} - inRow % 11); }},
+        {"d", EValueType::kDate,
+         [](I_Value& ioValue, int inRow) { ioValue.put_LLong(20260000 + inRow % 17); }},
+        {"m", EValueType::kDecimal,
+         [](I_Value& ioValue, int inRow) { ioValue.put_String(u"0.1" + ToString(inRow % 5)); }},
+    };
+    std::vector<I_Index*> indexes;
+    for (const Kind& kind : kinds) {
+        T().CreateField(kind.name, kind.type, kFieldNullable);
+        Field(kind.name).put_Indexed(true);
+    }
+    RecIDs doomed;
+    RecIDs updated;
+    for (int row = 1; row <= 300; ++row) {
+        T().SetBlank();
+        for (const Kind& kind : kinds) {
+            if (row % 10 != 3) {
+                kind.put(*Field(kind.name).get_ValueForUpdate(), row);
+            }
+        }
+        const RecID recID = T().AddRecord();
+        (row % 3 == 0 ? doomed : updated).push_back(recID);
+    }
+    for (const Kind& kind : kinds) {
+        indexes.push_back(Field(kind.name).get_FldStorage()->get_Index(false));
+    }
+    T().DeleteAllRecords(MakeRef<ArraySet>(doomed).get());
+    T().SetBlank();
+    kinds.front().put(*Field("r").get_ValueForUpdate(), 7);
+    T().UpdateAllRecords(MakeRef<ArraySet>(RecIDs(updated.begin(), updated.begin() + 40)).get());
+    for (std::size_t at = 0; at < kinds.size(); ++at) {
+        // An entry not found where the value says would have made the table throw the index away.
+        ASSERT_EQ(Field(kinds[at].name).get_FldStorage()->get_Index(false), indexes[at]) << kinds[at].name;
+        EXPECT_EQ(indexes[at]->get_RecordCount(), updated.size()) << kinds[at].name;
+    }
+    for (bool onRecord = T().FirstRecord(); onRecord; onRecord = T().NextRecord()) {
+        for (const Kind& kind : kinds) {
+            const I_Value& value = *Field(kind.name).get_Value();
+            if (!value.get_IsNull()) {
+                const RecIDs found = ItemsOf(Field(kind.name).FindValue(value));
+                EXPECT_TRUE(std::ranges::binary_search(found, T().get_RecID()))
+                    << kind.name << " " << T().get_RecID();
+            }
+        }
+    }
+    EXPECT_TRUE(IsSound());
 }
 
 TEST_F(Records, EmptiedTableKeepsItsIndexes) {

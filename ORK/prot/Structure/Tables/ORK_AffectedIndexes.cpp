@@ -1,11 +1,12 @@
 #include "ORK/prot/Structure/Tables/ORK_AffectedIndexes.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <ranges>
 
+#include "ORK/prot/Structure/Indexes/Keys/ORK_Ordinals.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_RadixSort.h"
-#include "ORK/prot/Structure/Indexes/sort/ORK_SortKeys.h"
 #include "ORK/prot/Structure/Tables/ORK_CompoundIndex.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/Field/ORK_I_FldStorage.h"
@@ -13,8 +14,56 @@
 #include "ORK/publ/Kernel/ORK_Logs.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ZShared/Errors/Exception.h"
+#include "ZShared/RowSets/RowSetIterator.h"
+#include "ZShared/Values/I_Value.h"
 
 namespace ork {
+namespace {
+
+/// The values that the batch readers give exactly, and that I_Value::Assign carries over as numbers.
+enum class ENumberKind { kNone, kSigned, kUnsigned, kReal };
+
+ENumberKind NumberKindOf(const I_Value& inPattern) {
+    switch (inPattern.get_Category()) {
+        case EValueCategory::kSigned:
+        case EValueCategory::kDate:
+        case EValueCategory::kTime:
+        case EValueCategory::kDateTime: return ENumberKind::kSigned;
+        case EValueCategory::kUnsigned: return ENumberKind::kUnsigned;
+        // A DECIMAL may hold more digits than a double.
+        case EValueCategory::kFloat:
+            return inPattern.get_Type() == EValueType::kDecimal ? ENumberKind::kNone : ENumberKind::kReal;
+        default: return ENumberKind::kNone;
+    }
+}
+
+/// Ordinals that give the numbers back: a real keeps its sign of zero and its NaN.
+void ReadOrdinals(I_FieldEx& inField, ENumberKind inKind, std::span<const RecID> inRecIDs,
+                  std::span<std::uint64_t> outOrdinals, std::span<std::uint8_t> outNulls) {
+    const std::size_t count = inRecIDs.size();
+    if (inKind == ENumberKind::kReal) {
+        std::array<double, kRecordBatchSize> reals;
+        inField.ReadDoubles(inRecIDs, std::span(reals).first(count), outNulls);
+        std::ranges::transform(std::span(reals).first(count), outOrdinals.begin(), OrdinalOfRealBits);
+        return;
+    }
+    std::array<std::int64_t, kRecordBatchSize> integers;
+    inField.ReadIntegers(inRecIDs, std::span(integers).first(count), outNulls);
+    for (std::size_t at = 0; at < count; ++at) {
+        outOrdinals[at] = inKind == ENumberKind::kUnsigned ? static_cast<std::uint64_t>(integers[at])
+                                                           : OrdinalOfInteger(integers[at]);
+    }
+}
+
+void PutOrdinal(I_Value& ioValue, ENumberKind inKind, std::uint64_t inOrdinal) {
+    switch (inKind) {
+        case ENumberKind::kReal: return ioValue.put_Double(RealOfOrdinal(inOrdinal));
+        case ENumberKind::kUnsigned: return ioValue.put_ULLong(inOrdinal);
+        default: return ioValue.put_LLong(static_cast<std::int64_t>(inOrdinal ^ kOrdinalSignBit));
+    }
+}
+
+}  // namespace
 
 void AffectedIndexes::Include(I_FieldEx& ioField) {
     if (I_Index* index = ioField.get_FldStorage()->get_Index(true)) {
@@ -57,8 +106,10 @@ void AffectedIndexes::ChangeEach(EChange inChange, std::span<const RecID> inRecI
             }
         }
         for (Entry& entry : mEntries | std::views::filter(std::not_fn(isUnique))) {
-            for (const RecID recID : InKeyOrder(entry, inRecIDs)) {
-                Change(entry, inChange, recID, ESource::kStored);
+            if (!ChangeInKeyOrder(entry, inChange, inRecIDs)) {
+                for (const RecID recID : inRecIDs) {
+                    Change(entry, inChange, recID, ESource::kStored);
+                }
             }
         }
     } catch (...) {
@@ -69,21 +120,45 @@ void AffectedIndexes::ChangeEach(EChange inChange, std::span<const RecID> inRecI
     }
 }
 
-std::vector<RecID> AffectedIndexes::InKeyOrder(const Entry& inEntry, std::span<const RecID> inRecIDs) {
-    std::vector<RecID> ordered(inRecIDs.begin(), inRecIDs.end());
-    const std::vector<std::uint64_t> keys = inEntry.field && inEntry.index
-                                                ? LoadNumberSortKeys(*inEntry.field, inRecIDs)
-                                                : std::vector<std::uint64_t>{};
-    if (keys.empty()) {
-        return ordered;
+bool AffectedIndexes::ChangeInKeyOrder(Entry& ioEntry, EChange inChange, std::span<const RecID> inRecIDs) {
+    if (!ioEntry.field || !ioEntry.index) {
+        return false;
     }
-    std::vector<KeyedItem> items(keys.size());
-    for (std::uint32_t place = 0; place < items.size(); ++place) {
-        items[place] = {keys[place], inRecIDs[place]};
+    const smart_ptr<I_Value> value = ioEntry.field->get_Value()->Clone(false);
+    const ENumberKind kind = NumberKindOf(*value);
+    if (kind == ENumberKind::kNone) {
+        return false;
+    }
+    // The numbers are read once, in the order of the records, which is fast, and go along with the RecIDs
+    // through the sort: read again record by record in the order of the keys, each would be a lookup of its
+    // page, and most would miss the processor's caches.
+    std::vector<KeyedItem> items;
+    items.reserve(inRecIDs.size());
+    std::vector<RecID> nulls;
+    std::array<std::uint64_t, kRecordBatchSize> ordinals;
+    std::array<std::uint8_t, kRecordBatchSize> isNull;
+    for (std::size_t first = 0; first < inRecIDs.size(); first += kRecordBatchSize) {
+        const std::span<const RecID> batch =
+            inRecIDs.subspan(first, std::min(kRecordBatchSize, inRecIDs.size() - first));
+        ReadOrdinals(*ioEntry.field, kind, batch, ordinals, isNull);
+        for (std::size_t at = 0; at < batch.size(); ++at) {
+            if (isNull[at] != 0) {
+                nulls.push_back(batch[at]);
+            } else {
+                items.push_back({ordinals[at], batch[at]});
+            }
+        }
+    }
+    value->put_IsNull(true);
+    for (const RecID recID : nulls) {
+        ChangeEntry(ioEntry, inChange, recID, *value);
     }
     RadixSort(items);
-    std::ranges::transform(items, ordered.begin(), &KeyedItem::item);
-    return ordered;
+    for (const KeyedItem& item : items) {
+        PutOrdinal(*value, kind, item.key);
+        ChangeEntry(ioEntry, inChange, item.item, *value);
+    }
+    return true;
 }
 
 void AffectedIndexes::DiscardAll() {
@@ -110,12 +185,19 @@ void AffectedIndexes::Change(Entry& ioEntry, EChange inChange, RecID inRecID, ES
         return;
     }
     // A value that cannot be read or computed is no fault of the index, and stops the change.
-    const I_Value& key = KeyOf(ioEntry, inRecID, inSource);
+    ChangeEntry(ioEntry, inChange, inRecID, KeyOf(ioEntry, inRecID, inSource));
+}
+
+void AffectedIndexes::ChangeEntry(Entry& ioEntry, EChange inChange, RecID inRecID, const I_Value& inKey) {
+    // A failure may have discarded the index on the way.
+    if (!ioEntry.index) {
+        return;
+    }
     try {
         if (inChange == EChange::kAdd) {
-            ioEntry.index->AddRecord(key, inRecID);
+            ioEntry.index->AddRecord(inKey, inRecID);
         } else {
-            ioEntry.index->DeleteRecord(key, inRecID);
+            ioEntry.index->DeleteRecord(inKey, inRecID);
         }
     } catch (const xException& error) {
         HandleFailure(ioEntry, inChange, inRecID, error);

@@ -61,7 +61,9 @@ private:
     void ChangeAll(EChange inChange, RecID inRecID, ESource inSource);
     void ChangeEach(EChange inChange, std::span<const RecID> inRecIDs);
     static void Change(Entry& ioEntry, EChange inChange, RecID inRecID, ESource inSource);
-    static std::vector<RecID> InKeyOrder(const Entry& inEntry, std::span<const RecID> inRecIDs);
+    /// False, having changed nothing, where the field's values are no numbers.
+    static bool ChangeInKeyOrder(Entry& ioEntry, EChange inChange, std::span<const RecID> inRecIDs);
+    static void ChangeEntry(Entry& ioEntry, EChange inChange, RecID inRecID, const I_Value& inKey);
     static const I_Value& KeyOf(const Entry& inEntry, RecID inRecID, ESource inSource);
     static void HandleFailure(Entry& ioEntry, EChange inChange, RecID inRecID, const xException& inError);
     static void Discard(Entry& ioEntry);

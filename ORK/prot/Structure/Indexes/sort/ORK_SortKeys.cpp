@@ -224,11 +224,6 @@ std::vector<std::uint64_t> LoadSortKeys(I_FieldEx& inField, std::span<const RecI
     return keys;
 }
 
-std::vector<std::uint64_t> LoadNumberSortKeys(I_FieldEx& inField, std::span<const RecID> inRecIDs) {
-    const OrdinalReader read = FindOrdinalReader(*inField.get_Value());
-    return read ? ReadOrdinals(inField, inRecIDs, read) : Keys{};
-}
-
 RoughKeyReader MakeRoughKeyReader(I_FieldEx& inField, std::size_t inSetSize) {
     if (IsBlobType(inField.get_Type())) {
         return nullptr;

@@ -19,10 +19,6 @@ class I_FieldEx;
 /// and is then ranked by its sort map where that pays, else by the values at hand.
 std::vector<std::uint64_t> LoadSortKeys(I_FieldEx& inField, std::span<const RecID> inRecIDs);
 
-/// The numbers of LoadSortKeys for a field of numbers, dates or times, read from its column and nothing
-/// else; empty for any other field.
-std::vector<std::uint64_t> LoadNumberSortKeys(I_FieldEx& inField, std::span<const RecID> inRecIDs);
-
 /// Fills in a number for each record of a batch. A lesser value never gets a greater number, in whichever
 /// batch it comes, but different values may share one.
 using RoughKeyReader = std::function<void(std::span<const RecID> inBatch, std::span<std::uint64_t> outKeys)>;
