@@ -30,6 +30,12 @@ public:
         return mRecords;
     }
 
+    /// The records, for a caller that is done with the rows.
+    smart_ptr<I_RowSet> TakeRecords() && {
+        get_Records();
+        return std::move(mRecords);
+    }
+
     /// The same records, by place from 0.
     std::span<const RecID> get_List() const {
         mRecords = toArraySet(get_Records());

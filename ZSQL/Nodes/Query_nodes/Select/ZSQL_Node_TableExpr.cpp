@@ -122,13 +122,13 @@ smart_ptr<Table_Indirect> Node_TableExpr::MakeUngroupedResult(SqlEnvironment& io
 }
 
 smart_ptr<Table_Indirect> Node_TableExpr::MakeResult(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) {
-    const SourceRows rows = mFrom->SelectRows(ioEnvironment, ioExplain);
+    SourceRows rows = mFrom->SelectRows(ioEnvironment, ioExplain);
     ForEachRowExpression([&](ENode& ioExpression) { mFrom->BindToRows(ioExpression, rows.get_Table()); });
     mWindows.Compute(rows);
-    return mIsGrouped ? MakeGroups(rows, ioEnvironment.get_Database()) : MakeSelection(rows);
+    return mIsGrouped ? MakeGroups(rows, ioEnvironment.get_Database()) : MakeSelection(std::move(rows));
 }
 
-smart_ptr<Table_Indirect> Node_TableExpr::MakeSelection(const SourceRows& inRows) {
+smart_ptr<Table_Indirect> Node_TableExpr::MakeSelection(SourceRows&& inRows) {
     smart_ptr<Table_Indirect> result = mKeptResult.Take(inRows.get_Table());
     if (!result) {
         result = MakeRef<Table_Indirect>(inRows.get_Table());
@@ -142,7 +142,8 @@ smart_ptr<Table_Indirect> Node_TableExpr::MakeSelection(const SourceRows& inRows
         }
         mKeptResult.Keep(result);
     }
-    inRows.get_IsWholeTable() ? result->SelectBaseRecords() : result->SelectRecords(inRows.get_Records());
+    inRows.get_IsWholeTable() ? result->SelectBaseRecords()
+                              : result->SelectRecords(std::move(inRows).TakeRecords());
     return result;
 }
 

@@ -45,7 +45,7 @@ private:
 
     smart_ptr<Table_Indirect> MakeResult(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain);
     smart_ptr<Table_Indirect> MakeUngroupedResult(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain);
-    smart_ptr<Table_Indirect> MakeSelection(const SourceRows& inRows);
+    smart_ptr<Table_Indirect> MakeSelection(SourceRows&& inRows);
     smart_ptr<Table_Indirect> MakeGroups(const SourceRows& inRows, I_DatabaseEx& ioDatabase) const;
 
     std::vector<SelectColumn> mColumns;  ///< Those of the select list, and then the fields to sort by.
