@@ -1,6 +1,5 @@
 #include "ORK/publ/Kernel/ORK_Statistics.h"
 
-#include <algorithm>
 #include <iterator>
 
 namespace ork {
@@ -136,8 +135,12 @@ std::span<const Entry> Statistics::GetDictionary() const {
 }
 
 bool Statistics::get_IsEmpty() const {
-    return std::ranges::all_of(
-        mCounters, [](const auto& inCounter) { return inCounter.load(std::memory_order_relaxed) == 0; });
+    // Counters are seldom anything but 0 where this is asked, so a loop without a test in it is the quicker.
+    std::int64_t any = 0;
+    for (const auto& counter : mCounters) {
+        any |= counter.load(std::memory_order_relaxed);
+    }
+    return any == 0;
 }
 
 Statistics Statistics::GetDifference(const Statistics& inEarlier) const {
