@@ -38,8 +38,8 @@ public:
             mInsert->BindLong(0, order.id);
             mInsert->BindLong(1, order.customer);
             mInsert->BindDouble(2, order.amount);
-            mInsert->BindString(3, String(order.status));
-            mInsert->BindString(4, String(order.note));
+            mInsert->BindUtf8(3, order.status);
+            mInsert->BindUtf8(4, order.note);
             mInsert->SqlExecute();
         }
     }
