@@ -181,17 +181,6 @@ void SqlStatement::BindString(std::uint32_t inPosition, std::u16string_view inTe
     ValueAt(inPosition, EValueType::kString).put_String(inText);
 }
 
-void SqlStatement::BindUtf8(std::uint32_t inPosition, std::string_view inText) {
-    // A host that binds a text for each run would otherwise make and free a String for each.
-    constexpr std::size_t kRoomKept = 4096;
-    mWidened.clear();
-    mWidened.appendUtf8(inText);
-    BindString(inPosition, mWidened);
-    if (inText.size() > kRoomKept) {
-        mWidened = String();
-    }
-}
-
 void SqlStatement::BindBinary(std::uint32_t inPosition, const void* inBytes, std::uint32_t inLength) {
     ValueAt(inPosition, EValueType::kFixedBinary)
         .put_Data({static_cast<const std::uint8_t*>(inBytes), inLength});

@@ -35,7 +35,6 @@ public:
     void BindFloat(std::uint32_t inPosition, float inValue) override;
     void BindDouble(std::uint32_t inPosition, double inValue) override;
     void BindString(std::uint32_t inPosition, std::u16string_view inText) override;
-    void BindUtf8(std::uint32_t inPosition, std::string_view inText) override;
     void BindBinary(std::uint32_t inPosition, const void* inBytes, std::uint32_t inLength) override;
     void BindValue(std::uint32_t inPosition, const smart_ptr<I_Value>& inValue) override;
     void BindRow(const smart_ptr<BindValues>& inValues) override;
@@ -91,9 +90,6 @@ private:
     std::vector<Writable> mWritable;
     /// While mOwnsRows and there is one row: its NewShapeStamp, or 0 until a run asks for one.
     std::uint64_t mBindStamp = 0;
-
-    /// BindUtf8's last text in UTF-16, whose room the next one reuses.
-    String mWidened;
 
     std::uint32_t mRuns = 0;  ///< Those that are on.
     /// What the statement let go of while runs were on, which may still work on it: a text may close its own

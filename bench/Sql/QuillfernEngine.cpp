@@ -38,8 +38,8 @@ public:
             mInsert->BindLong(0, order.id);
             mInsert->BindLong(1, order.customer);
             mInsert->BindDouble(2, order.amount);
-            mInsert->BindUtf8(3, order.status);
-            mInsert->BindUtf8(4, order.note);
+            mInsert->BindString(3, Widened(order.status));
+            mInsert->BindString(4, Widened(order.note));
             mInsert->SqlExecute();
         }
     }
@@ -61,6 +61,13 @@ public:
     }
 
 private:
+    /// The text in UTF-16, in one buffer that every bind reuses: the statement copies what it binds, so the
+    /// host need not make and free a String a value, as the other engine's host binds its bytes in place.
+    const String& Widened(std::string_view inUtf8) {
+        mText.clear();
+        return mText.appendUtf8(inUtf8);
+    }
+
     void Fetch(zsql::I_Cursor& ioCursor, Answer& ioAnswer) {
         for (std::uint16_t column = 1, count = ioCursor.get_FieldCount(); column <= count; ++column) {
             mValues.push_back(ioCursor.get_Field(column)->GetValue());
@@ -76,6 +83,7 @@ private:
     smart_ptr<zsql::I_SqlDatabase> mSql;
     smart_ptr<zsql::I_SqlStatement> mInsert;
     std::vector<smart_ptr<I_Value>> mValues;
+    String mText;
 };
 
 }  // namespace

@@ -231,11 +231,7 @@ TEST_F(PreparedStatementTest, InsertTakesTheValuesBoundForEachRun) {
     std::mt19937 random(2);
     for (int step = 0; step < 400; ++step) {
         const std::int32_t id = static_cast<std::int32_t>(random() % 300);
-        std::string text(random() % 45, static_cast<char>('a' + step % 26));
-        if (step % 3 == 0) {
-            text += "\u00e9";  // Two bytes in UTF-8, one unit in UTF-16.
-        }
-        const String name(text);
+        const String name(random() % 45, static_cast<char16_t>(u'a' + step % 26));
         smart_ptr<I_Value> amount = CreateValueDouble(random() % 50);
         switch (random() % 5) {
             case 0: insert->BindNull(1), amount->put_IsNull(true); break;
@@ -243,11 +239,7 @@ TEST_F(PreparedStatementTest, InsertTakesTheValuesBoundForEachRun) {
             default: insert->BindDouble(1, amount->get_Double());
         }
         insert->BindLong(0, id);
-        if (step % 2 == 0) {
-            insert->BindString(2, name);
-        } else {
-            insert->BindUtf8(2, text);
-        }
+        insert->BindString(2, name);
         const auto binds = Binds({CreateValueLLong(id), amount, CreateValueString(name)});
         const auto run = [&] {
             auto result = MakeRef<QueryResult>();
@@ -261,28 +253,6 @@ TEST_F(PreparedStatementTest, InsertTakesTheValuesBoundForEachRun) {
     const char* all = "SELECT * FROM t ORDER BY id";
     EXPECT_EQ(Query(all), FetchRows(*afresh->SqlSelect(all)));
     EXPECT_GT(Query(all).size(), 100U);
-}
-
-TEST_F(PreparedStatementTest, AUtf8TextBindsAsItsStringWould) {
-    // Texts that are empty, long, beyond the basic plane, or not UTF-8 at all, one after the other into the
-    // same value, so that a long one is followed by short ones.
-    const std::string texts[] = {
-        "plain",    "",         "\u00e9\u20ac\U0001D11E", std::string(5000, 'x'),          "ab", "\xff\xfe",
-        "\xc0\xaf", "\xe2\x82", std::string("a\0b", 3),   std::string(300, 'y') + "\u00e9"};
-    const auto byUtf8 = mSql->CreateSqlStatement("SELECT ?, ?");
-    const auto byString = mSql->CreateSqlStatement("SELECT ?, ?");
-    for (const std::string& text : texts) {
-        const auto outcome = [&](I_SqlStatement& ioStatement, auto inBind) {
-            return OutcomeOf([&] {
-                inBind();
-                ioStatement.BindLong(1, static_cast<std::int32_t>(text.size()));
-                return ioStatement.SqlQuery();
-            });
-        };
-        EXPECT_EQ(outcome(*byUtf8, [&] { byUtf8->BindUtf8(0, text); }),
-                  outcome(*byString, [&] { byString->BindString(0, String(text)); }))
-            << text.size() << " bytes";
-    }
 }
 
 TEST_F(PreparedStatementTest, InsertFollowsTheIndexesAndConstraintsMadeBetweenRuns) {

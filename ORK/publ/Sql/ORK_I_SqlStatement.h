@@ -32,8 +32,6 @@ public:
     virtual void BindFloat(std::uint32_t inPosition, float inValue) = 0;
     virtual void BindDouble(std::uint32_t inPosition, double inValue) = 0;
     virtual void BindString(std::uint32_t inPosition, std::u16string_view inText) = 0;
-    /// BindString of a text in UTF-8, converted as String converts it, with no copy for the caller to make.
-    virtual void BindUtf8(std::uint32_t inPosition, std::string_view inText) = 0;
     virtual void BindBinary(std::uint32_t inPosition, const void* inBytes, std::uint32_t inLength) = 0;
     /// Takes a copy; null binds NULL.
     virtual void BindValue(std::uint32_t inPosition, const smart_ptr<I_Value>& inValue) = 0;
