@@ -1,7 +1,9 @@
+#include <atomic>
 #include <functional>
 #include <limits>
 #include <map>
 #include <random>
+#include <thread>
 
 #include "ORK/publ/Constraint/ORK_ConstraintFactory.h"
 #include "ORK/publ/Field/ORK_I_FldBlob.h"
@@ -51,6 +53,33 @@ TEST_F(Records, MapFileHoldsTheCountsAndABitForEachRecID) {
     file->Read(bytes.data(), 0, bytes.size());
     EXPECT_EQ(bytes,
               (std::vector<std::uint8_t>{9, 0, 0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFD, 0x03}));
+}
+
+TEST_F(Records, ThreadsThatAskFirstAfterAnOpenAllSeeTheStoredRecords) {
+    constexpr RecID kCount = 5000;
+    AddRows(Grid(kCount));
+    RecIDs deleted;
+    for (RecID recID = 3; recID <= kCount; recID += 3) {
+        deleted.push_back(recID);
+    }
+    T().DeleteAllRecords(MakeRef<ArraySet>(deleted).get());
+    Reopen();
+
+    const I_TableStorage& storage = *T().get_Storage();
+    std::atomic<int> wrong = 0;
+    {
+        std::vector<std::jthread> threads;
+        for (int thread = 0; thread < 4; ++thread) {
+            threads.emplace_back([&] {
+                for (RecID recID = 1; recID <= kCount; ++recID) {
+                    wrong += storage.IsRecordExists(recID) != (recID % 3 != 0) ? 1 : 0;
+                }
+            });
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(storage.get_PhysicalRecCount(), kCount);
+    EXPECT_EQ(Add({}), 3u);
 }
 
 TEST_F(Records, WalkSkipsHolesAndIsNotDisturbedByQuestions) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "ORK/prot/LowLevel/Cache/ORK_StorageLock.h"
 #include "ORK/prot/Structure_Storage/LogicalFile/ORK_LogicalFile.h"
 #include "ORK/prot/Structure_Storage/TableStorage/ORK_RecordLocker.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
@@ -192,6 +193,7 @@ void TableStorage_Separate::ThrowOutOwnFile() {
 
 void TableStorage_Separate::ForgetRecords() {
     mLive.put_MaxValue(0);
+    mHasReadLive.store(true, std::memory_order_release);
     mRecCount = mFullUpTo = mPosition = 0;
     mLocker.TrimToRecords(0);
 }
@@ -202,30 +204,39 @@ void TableStorage_Separate::ReadFile() {
     // A count beyond the stored bits is damage, which Diagnose reports; no record can lie there.
     const std::uint64_t storedBits = (std::max(mFile->get_Length(), kHeaderSize) - kHeaderSize) * 8;
     const std::uint64_t physicalCount = mFile->ReadNumber<std::uint32_t>(kPhysicalRecCountOffset);
-    mLive.put_MaxValue(static_cast<std::uint32_t>(std::min(physicalCount, storedBits)));
+    mStoredBitCount = static_cast<std::uint32_t>(std::min(physicalCount, storedBits));
+    mHasReadLive.store(mStoredBitCount == 0, std::memory_order_release);
+}
 
-    const std::span<std::byte> bits = mLive.get_Bytes();
-    if (!bits.empty()) {
-        mFile->Read(bits.data(), kHeaderSize, static_cast<std::uint32_t>(bits.size()));
+void TableStorage_Separate::ReadLive() const {
+    // Threads that ask at once must not read twice; the lock is the one that reading the file takes anyway.
+    const StStorageLock lock;
+    if (mHasReadLive.load(std::memory_order_relaxed)) {
+        return;
     }
+    mLive.put_MaxValue(mStoredBitCount);
+    const std::span<std::byte> bits = mLive.get_Bytes();
+    mFile->Read(bits.data(), kHeaderSize, static_cast<std::uint32_t>(bits.size()));
     mLive.RefreshCount_1();
+    mHasReadLive.store(true, std::memory_order_release);
 }
 
 void TableStorage_Separate::WriteHeader() {
     mFile->WriteNumber<std::uint32_t>(kRecCountOffset, mRecCount);
-    mFile->WriteNumber<std::uint32_t>(kPhysicalRecCountOffset, mLive.get_MaxValue());
+    mFile->WriteNumber<std::uint32_t>(kPhysicalRecCountOffset, Live().get_MaxValue());
 }
 
 void TableStorage_Separate::WriteBitOf(RecID inRecID) {
     const std::size_t byte = (inRecID - 1) / 8;
-    mFile->Write(&mLive.get_Bytes()[byte], kHeaderSize + byte, 1);
+    mFile->Write(&Live().get_Bytes()[byte], kHeaderSize + byte, 1);
 }
 
 // The records
 
 RecID TableStorage_Separate::GetNewRecID() {
-    const RecID hole = mLive.get_IsFull() ? 0 : mLive.NextBit_0(mFullUpTo);
-    mFullUpTo = hole != 0 ? hole - 1 : mLive.get_MaxValue();
+    const BitSet& live = Live();
+    const RecID hole = live.get_IsFull() ? 0 : live.NextBit_0(mFullUpTo);
+    mFullUpTo = hole != 0 ? hole - 1 : live.get_MaxValue();
     if (mFullUpTo == std::numeric_limits<RecID>::max()) {
         throw xInsufficientError(ERR_INSUFFICIENT_RESOURCES);
     }
@@ -233,7 +244,7 @@ RecID TableStorage_Separate::GetNewRecID() {
 }
 
 void TableStorage_Separate::AddRecord(RecID inRecID) {
-    mLive.Append(inRecID);
+    Live().Append(inRecID);
     ++mRecCount;
     mPosition = inRecID;
     mLocker.ClearLock(inRecID);
@@ -245,14 +256,15 @@ RecID TableStorage_Separate::DeleteRecord(RecID inRecID) {
     for (const auto& field : mTable.get_Fields()) {
         field->SetBlank(inRecID);
     }
-    mLive.Remove(inRecID);
+    BitSet& live = Live();
+    live.Remove(inRecID);
     mRecCount -= mRecCount != 0 ? 1 : 0;
     mFullUpTo = std::min(mFullUpTo, inRecID - 1);
     WriteBitOf(inRecID);
 
-    RecID next = mLive.NextBit_1(inRecID);
+    RecID next = live.NextBit_1(inRecID);
     if (next == 0) {
-        next = mLive.PrevBit_1(inRecID);
+        next = live.PrevBit_1(inRecID);
         CutAfter(next);
     }
     WriteHeader();
@@ -260,7 +272,7 @@ RecID TableStorage_Separate::DeleteRecord(RecID inRecID) {
 }
 
 void TableStorage_Separate::put_PhysicalRecCount(std::uint32_t inCount) {
-    if (inCount >= mLive.get_MaxValue()) {
+    if (inCount >= Live().get_MaxValue()) {
         return;
     }
     CutAfter(mLive.PrevBit_1(inCount + 1));
@@ -269,7 +281,7 @@ void TableStorage_Separate::put_PhysicalRecCount(std::uint32_t inCount) {
 }
 
 void TableStorage_Separate::CutAfter(RecID inLast) {
-    mLive.put_MaxValue(inLast);
+    Live().put_MaxValue(inLast);
     mFullUpTo = std::min(mFullUpTo, inLast);
     mLocker.TrimToRecords(inLast);
     mFile->put_Length(kHeaderSize + BytesForBits(inLast));
@@ -280,7 +292,7 @@ void TableStorage_Separate::CutAfter(RecID inLast) {
 }
 
 void TableStorage_Separate::InitRecords(std::uint32_t inCount) {
-    mLive.put_MaxValue(inCount);
+    Live().put_MaxValue(inCount);
     mLive.SetAll();
     mRecCount = mFullUpTo = inCount;
     const std::span<const std::byte> bits = mLive.get_Bytes();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "ORK/publ/Table/ORK_I_TableStorage.h"
 #include "ZShared/RowSets/BitSet.h"
 
@@ -10,7 +12,8 @@ class RecordLocker;
 
 /// The storage of a table with a file for each field. Its own file says which RecIDs hold records: a header
 /// with the two counts, then a bit for each RecID. While the storage is open all of that is also in memory,
-/// and each change is written through, so reading takes no page and is safe from several threads.
+/// and each change is written through, so reading takes no page and is safe from several threads. The bits
+/// are read in when they are first asked for, so that opening a large table reads only its header.
 class TableStorage_Separate final : public I_TableStorage {
 public:
     /// inTable owns both the storage and ioLocker.
@@ -36,15 +39,16 @@ public:
                                  bool inIsIndex, bool inTemporary) override;
 
     std::uint32_t get_RecCount() const override { return mRecCount; }
-    std::uint32_t get_PhysicalRecCount() const override { return mLive.get_MaxValue(); }
+    std::uint32_t get_PhysicalRecCount() const override { return Live().get_MaxValue(); }
     void put_PhysicalRecCount(std::uint32_t inCount) override;
-    bool IsRecordExists(RecID inRecID) const override { return mLive.Include(inRecID); }
+    bool IsRecordExists(RecID inRecID) const override { return Live().Include(inRecID); }
     void PrefetchRecords(std::span<const RecID> inRecIDs) const override {
+        const BitSet& live = Live();
         for (const RecID recID : inRecIDs) {
-            mLive.Prefetch(recID);
+            live.Prefetch(recID);
         }
     }
-    smart_ptr<I_RowSet> SelectAllRecords() const override { return mLive.Clone(); }
+    smart_ptr<I_RowSet> SelectAllRecords() const override { return Live().Clone(); }
 
     RecID GetNewRecID() override;
     void AddRecord(RecID inRecID) override;
@@ -53,16 +57,30 @@ public:
 
     RecID FirstRecID() override { return MoveTo(get_FirstRecID()); }
     RecID LastRecID() override { return MoveTo(get_LastRecID()); }
-    RecID NextRecID() override { return MoveTo(mLive.NextBit_1(mPosition)); }
-    RecID PreviousRecID() override { return mPosition > 1 ? MoveTo(mLive.PrevBit_1(mPosition)) : 0; }
+    RecID NextRecID() override { return MoveTo(Live().NextBit_1(mPosition)); }
+    RecID PreviousRecID() override { return mPosition > 1 ? MoveTo(Live().PrevBit_1(mPosition)) : 0; }
     RecID GoToRecID(RecID inRecID) override { return IsRecordExists(inRecID) ? MoveTo(inRecID) : 0; }
-    RecID get_FirstRecID() const override { return mLive.NextBit_1(0); }
-    RecID get_LastRecID() const override { return mLive.get_GreatestItem(); }
+    RecID get_FirstRecID() const override { return Live().NextBit_1(0); }
+    RecID get_LastRecID() const override { return Live().get_GreatestItem(); }
 
     bool Diagnose(I_OStream* ioReport) const override;
     void SetRecCount(std::uint32_t inCount) override;
 
 private:
+    const BitSet& Live() const {
+        ReadLiveOnce();
+        return mLive;
+    }
+    BitSet& Live() {
+        ReadLiveOnce();
+        return mLive;
+    }
+    void ReadLiveOnce() const {
+        if (!mHasReadLive.load(std::memory_order_acquire)) [[unlikely]] {
+            ReadLive();
+        }
+    }
+
     RecID MoveTo(RecID inRecID) {
         mPosition = inRecID != 0 ? inRecID : mPosition;
         return inRecID;
@@ -71,6 +89,7 @@ private:
     EVolumeRole ChooseVolume(EFileKind inKind, bool inTemporary) const;
     LogicalFile_Imp& GetFile();
     void ReadFile();
+    void ReadLive() const;
     void WriteHeader();
     void WriteBitOf(RecID inRecID);
     void CutAfter(RecID inLast);
@@ -89,8 +108,11 @@ private:
     smart_ptr<LogicalFile_Imp> mFile;
     bool mIsOpen = false;
 
-    /// Its size is the physical record count.
-    BitSet mLive;
+    /// Its size is the physical record count. Reach it through Live(), which reads it in first.
+    mutable BitSet mLive;
+    mutable std::atomic<bool> mHasReadLive = true;
+    /// The physical record count as far as the file holds bits for it, until mLive is read.
+    std::uint32_t mStoredBitCount = 0;
     /// As stored: in a damaged table it differs from the count of mLive.
     std::uint32_t mRecCount = 0;
     /// No RecID up to this one is free.
