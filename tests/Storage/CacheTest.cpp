@@ -148,6 +148,32 @@ TEST_F(CacheTest, ABatchReachesMorePagesThanTheCacheHolds) {
     EXPECT_TRUE(mCache->Diagnose());
 }
 
+TEST_F(CacheTest, FetchesStartedTogetherSurvivePagesDroppedBeforeTheyStart) {
+    CreateStorage();
+    const auto file = OpenFile(MakeFile(7));
+    constexpr std::uint32_t kPageCount = 4 * kCachePages;
+    for (std::uint32_t page = 0; page < kPageCount; ++page) {
+        file->Write_uchar(page * kPageSize, static_cast<std::uint8_t>(page + 1));
+    }
+    {
+        // More places than the scope holds at once, on pages that the reads between evict, and on pages that
+        // the file then loses.
+        const StPrefetchTogether together;
+        Dice dice;
+        {
+            PageBatchReader pages = file->BeginBatch();
+            for (int step = 0; step < 1000; ++step) {
+                pages.Prefetch(dice.Below(kPageCount) * kPageSize + dice.Below(kPageSize));
+                const std::uint32_t page = dice.Below(kPageCount);
+                ASSERT_EQ(pages.View(page)[0], static_cast<std::uint8_t>(page + 1));
+            }
+        }
+        file->put_Length(kPageSize);
+    }
+    EXPECT_EQ(file->Read_uchar(0), 1);
+    EXPECT_TRUE(mCache->Diagnose());
+}
+
 TEST(PagePoolTest, NoTwoLivePagesShareTheirBytes) {
     // Its threads clear slabs ahead.
     const StartedKernel kernel;
@@ -160,6 +186,7 @@ TEST(PagePoolTest, NoTwoLivePagesShareTheirBytes) {
             page->offset = dice.Below(UINT32_MAX);
             StoreNumber<std::uint64_t>(page->bytes, page->offset);
             ASSERT_EQ(FindPinPlace(page->bytes + kPageSize - 1), page);
+            ASSERT_EQ(FindBytes(*page), page->bytes);
         }
         for (; pages.size() > wanted; pages.pop_back()) {
             std::swap(pages.back(), pages[dice.Below(pages.size())]);

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
+#include <utility>
 
 #include "ORK/prot/LowLevel/Cache/ORK_File_Aspect_Cached.h"
+#include "ORK/prot/LowLevel/Cache/ORK_PagePool.h"
 #include "ORK/prot/LowLevel/Cache/ORK_StorageLock.h"
 #include "ZShared/Objects/Types.h"
 
@@ -27,21 +30,86 @@ public:
         return page->bytes;
     }
 
-    /// Starts the byte at inOffset on its way into the processor's cache, if its page is in memory.
-    void Prefetch(std::uint64_t inOffset) const {
-        if (PageHeader* page = mAspect.FindPage(inOffset)) {
+    /// Starts the byte at inOffset on its way into the processor's cache, if its page is in memory; within an
+    /// StPrefetchTogether, at that scope's end.
+    void Prefetch(std::uint64_t inOffset) const;
+
+private:
+    friend class StPrefetchTogether;
+
+    static void PrefetchNow(const File_Aspect_Cached& inAspect, std::uint64_t inOffset) {
+        if (PageHeader* page = inAspect.FindPage(inOffset)) {
             // GCC drops the calls of a function that has no other effect than a prefetch.
             page->wasUsed = true;
-            __builtin_prefetch(page->bytes + inOffset % kPageSize);
+            __builtin_prefetch(FindBytes(*page) + inOffset % kPageSize);
         }
     }
 
-private:
     const std::uint8_t* Load(std::uint64_t inOffset);
 
     File_Aspect_Cached& mAspect;
     std::optional<StStorageLock> mLock;
     std::uint64_t mFoundCount = 0;
 };
+
+/// While it lives, the page batch readers of this thread only note where they are asked to fetch ahead, and
+/// fetch the slot of their file's table of pages that will tell where the page lies. It starts all the
+/// fetches at its end, one right after the other. Each fetch holds the processor up while it finds the page
+/// in its tables: started file after file, with each file's own work between them, those waits follow each
+/// other, while in a row they overlap.
+///
+/// It holds the storage lock, so no other thread drops a page meanwhile; a page that this thread drops is
+/// found missing at the end, and not fetched.
+class StPrefetchTogether : noncopyable {
+public:
+    StPrefetchTogether() : mOuter(std::exchange(tCurrent, this)) {}
+    ~StPrefetchTogether() {
+        StartFetches();
+        tCurrent = mOuter;
+    }
+
+    /// The innermost scope of this thread, or null.
+    static StPrefetchTogether* get_Current() { return tCurrent; }
+
+    void Note(const File_Aspect_Cached& inAspect, std::uint64_t inOffset) {
+        if (mCount == kCapacity) [[unlikely]] {
+            StartFetches();
+        }
+        mPlaces[mCount++] = {&inAspect, inOffset};
+    }
+
+private:
+    /// Enough for a few records of many columns. When it fills, what it holds is fetched at once.
+    static constexpr std::size_t kCapacity = 64;
+
+    struct Place {
+        const File_Aspect_Cached* aspect;
+        std::uint64_t offset;
+    };
+
+    void StartFetches() {
+        for (std::size_t i = 0; i < mCount; ++i) {
+            PageBatchReader::PrefetchNow(*mPlaces[i].aspect, mPlaces[i].offset);
+        }
+        mCount = 0;
+    }
+
+    const StStorageLock mLock;
+    StPrefetchTogether* const mOuter;
+    std::size_t mCount = 0;
+    Place mPlaces[kCapacity];
+
+    [[gnu::tls_model("initial-exec")]] static inline thread_local constinit StPrefetchTogether* tCurrent =
+        nullptr;
+};
+
+inline void PageBatchReader::Prefetch(std::uint64_t inOffset) const {
+    if (StPrefetchTogether* together = StPrefetchTogether::get_Current()) {
+        mAspect.Prefetch(inOffset);
+        together->Note(mAspect, inOffset);
+    } else {
+        PrefetchNow(mAspect, inOffset);
+    }
+}
 
 }  // namespace ork

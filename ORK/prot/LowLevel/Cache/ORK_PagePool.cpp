@@ -20,6 +20,8 @@ namespace {
 class Slab {
 public:
     Slab() {
+        static_assert(offsetof(Slab, mHeaders) == SlabLayout::kHeadersOffset);
+        static_assert(offsetof(Slab, mBytes) == SlabLayout::kBytesOffset);
         for (std::uint16_t number = kPageCount; number-- > 0;) {
             mFreeNumbers[mFreeCount++] = number;
         }
@@ -53,8 +55,7 @@ public:
 private:
     friend class PagePool;
 
-    static constexpr std::uint16_t kPageCount =
-        (kHugePageSize - kPageSize) / (kPageSize + sizeof(PageHeader) + sizeof(std::uint16_t));
+    static constexpr auto kPageCount = static_cast<std::uint16_t>(SlabLayout::kPageCount);
 
     std::uint16_t mFreeCount = 0;
     std::uint16_t mFreeNumbers[kPageCount];

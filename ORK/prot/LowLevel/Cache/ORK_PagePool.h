@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "ORK/prot/LowLevel/Cache/ORK_PageRef.h"
+#include "ZShared/Platform/Memory.h"
 
 // The memory of all pages in the process. Any thread may call these.
 
@@ -13,6 +15,28 @@ namespace ork {
 /// threads of its own, so that the caller does not wait for the system to clear each as it comes.
 PageHeader& AllocatePage(std::size_t inRoomAhead = 0);
 void FreePage(PageHeader& ioPage) noexcept;
+
+/// How the pool lays out each block of kHugePageSize that it takes from the system, at an address aligned to
+/// that size: the numbers of the free pages, the pages' headers side by side, and from kBytesOffset on the
+/// pages' bytes in the same order. So either the header or the bytes of a page follow from the other's
+/// address.
+struct SlabLayout {
+    static constexpr std::size_t kPageCount =
+        (kHugePageSize - kPageSize) / (kPageSize + sizeof(PageHeader) + sizeof(std::uint16_t));
+    static constexpr std::size_t kHeadersOffset =
+        RoundUp((1 + kPageCount) * sizeof(std::uint16_t), alignof(PageHeader));
+    static constexpr std::size_t kBytesOffset =
+        RoundUp(kHeadersOffset + kPageCount * sizeof(PageHeader), kPageSize);
+};
+
+/// The bytes of a page that AllocatePage gave, found from its header's address without reading the header, so
+/// that a fetch of them need not wait for it.
+inline std::uint8_t* FindBytes(const PageHeader& inPage) noexcept {
+    const auto header = reinterpret_cast<std::uintptr_t>(&inPage);
+    const std::uintptr_t slab = header & ~std::uintptr_t{kHugePageSize - 1};
+    const std::uintptr_t number = (header - slab - SlabLayout::kHeadersOffset) / sizeof(PageHeader);
+    return reinterpret_cast<std::uint8_t*>(slab + SlabLayout::kBytesOffset + number * kPageSize);
+}
 
 /// Where the header of the page whose bytes hold inBytes lies, which pinning the page changes, found without
 /// reading memory. Only for fetching ahead: for bytes outside the pool it means nothing.

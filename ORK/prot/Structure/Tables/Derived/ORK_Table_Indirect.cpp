@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "ORK/prot/LowLevel/Cache/ORK_PageBatchReader.h"
 #include "ORK/prot/LowLevel/Cache/ORK_StorageLock.h"
 #include "ORK/prot/Structure/Tables/Derived/Columns/ORK_MirrorField.h"
 #include "ORK/prot/Structure/Tables/Derived/ORK_TableStorage_ArraySet.h"
@@ -16,6 +17,7 @@ namespace ork {
 namespace {
 
 constexpr std::size_t kPrefetchedCount = 32;
+constexpr std::size_t kFewRecords = 4;
 
 bool HasField(const SortOrder& inOrder, const I_FieldEx& inField) {
     return std::ranges::any_of(inOrder, [&](const SortItem& inItem) { return inItem.field == &inField; });
@@ -220,8 +222,18 @@ void Table_Indirect::PrefetchRecords() {
     }
     // Each column's files take the storage lock in turn, and taking it once for them all makes theirs free.
     const StStorageLock lock;
-    for (const auto& column : get_Fields()) {
-        static_cast<DerivedField&>(*column).Prefetch(records);
+    const auto prefetchColumns = [&] {
+        for (const auto& column : get_Fields()) {
+            static_cast<DerivedField&>(*column).Prefetch(records);
+        }
+    };
+    // The fetches for a few records start together, once every column has found its pages; in a batch of
+    // many, each column's own loop keeps enough of them under way.
+    if (records.size() < kFewRecords) {
+        const StPrefetchTogether together;
+        prefetchColumns();
+    } else {
+        prefetchColumns();
     }
 }
 
