@@ -33,6 +33,11 @@ bool UsesField(I_Link& inLink, I_FieldEx& inField) {
     return false;
 }
 
+/// Out of line, so that a lookup that finds its field sets up no text.
+[[gnu::noinline]] void WarnOfNoFieldAt(std::uint16_t inPosition) {
+    LogWarning("get_Field()", "No field with index " + ToString(inPosition));
+}
+
 }  // namespace
 
 // Lookups
@@ -67,8 +72,8 @@ smart_ptr<I_Field> Table::GetField(std::uint16_t inID) const {
 
 I_FieldEx* Table::get_FieldPtr(std::uint16_t inPosition) const {
     const auto fields = get_Fields();
-    if (inPosition == 0 || inPosition > fields.size()) {
-        LogWarning("get_Field()", "No field with index " + ToString(inPosition));
+    if (inPosition == 0 || inPosition > fields.size()) [[unlikely]] {
+        WarnOfNoFieldAt(inPosition);
         return nullptr;
     }
     return fields[inPosition - 1].get();
