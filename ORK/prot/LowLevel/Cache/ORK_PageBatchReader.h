@@ -16,8 +16,16 @@ namespace ork {
 /// Nothing else may use a cached file on this thread while it lives.
 class PageBatchReader : noncopyable {
 public:
-    explicit PageBatchReader(File_Aspect_Cached& ioAspect);
-    ~PageBatchReader();
+    explicit PageBatchReader(File_Aspect_Cached& ioAspect) : mAspect(ioAspect) {
+        if (mAspect.mCache) {
+            mLock.emplace();
+        }
+    }
+    ~PageBatchReader() {
+        if (mFoundCount != 0) {
+            mAspect.CountFoundPages(mFoundCount);
+        }
+    }
 
     /// The bytes of a page, valid until the next call; zeros past the end of the file.
     const std::uint8_t* View(std::uint64_t inNumber) {
