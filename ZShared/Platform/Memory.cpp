@@ -9,6 +9,12 @@
 namespace ork {
 
 void* AllocateHugePages(std::size_t inSize) {
+    void* const block = AllocateHugeAlignedPages(inSize);
+    madvise(block, inSize, MADV_HUGEPAGE);
+    return block;
+}
+
+void* AllocateHugeAlignedPages(std::size_t inSize) {
     // One huge page more holds an aligned block, and the rest is given back.
     std::size_t room = inSize + kHugePageSize;
     void* block = mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -23,7 +29,6 @@ void* AllocateHugePages(std::size_t inSize) {
     if (room > inSize) {
         munmap(static_cast<std::byte*>(block) + inSize, room - inSize);
     }
-    madvise(block, inSize, MADV_HUGEPAGE);
     return block;
 }
 

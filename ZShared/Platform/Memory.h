@@ -10,6 +10,11 @@ inline constexpr std::size_t kHugePageSize = 2 * 1024 * 1024;
 /// inSize bytes, a multiple of kHugePageSize, aligned to that size and straight from the system, which is
 /// asked to map them in huge pages. Throws std::bad_alloc.
 void* AllocateHugePages(std::size_t inSize);
+
+/// The same in small pages, each mapped at its first touch, for a block of which little may ever be used.
+void* AllocateHugeAlignedPages(std::size_t inSize);
+
+/// Gives back a block of either kind.
 void FreeHugePages(void* inBlock, std::size_t inSize) noexcept;
 
 /// Tells the system that all of a block is about to be used, so that it may map the block in huge pages.

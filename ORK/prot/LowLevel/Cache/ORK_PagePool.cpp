@@ -114,8 +114,9 @@ private:
             mReady = slab->next;
             --mReadyCount;
         } else {
+            const bool isFirst = mSlabCount == 0;
             ioLock.unlock();
-            slab = &MakeSlab();
+            slab = &MakeSlab(isFirst);
             ioLock.lock();
         }
         ++mSlabCount;
@@ -143,7 +144,7 @@ private:
     void PrepareSlab() noexcept {
         Slab* slab = nullptr;
         try {
-            slab = &MakeSlab();
+            slab = &MakeSlab(false);
         } catch (const std::bad_alloc&) {
             // The caller meets the shortage when it makes the slab itself.
         }
@@ -155,10 +156,14 @@ private:
         }
     }
 
-    Slab& MakeSlab() {
-        // Huge even for the first: opening a large database fills much of it, and a fault for each of its
-        // pages costs more than clearing a huge page once.
-        return *new (AllocateHugePages(kHugePageSize)) Slab;
+    Slab& MakeSlab(bool inIsFirst) {
+        // The first slab is all that opening a database and a short statement need, and only a few pages of
+        // it, so it is mapped a page at a time as it is used: the system need not clear a whole huge page,
+        // which it does slowly when the host has taken the memory back. The others are huge, since a cache
+        // that grows past one slab is being filled.
+        void* const block =
+            inIsFirst ? AllocateHugeAlignedPages(kHugePageSize) : AllocateHugePages(kHugePageSize);
+        return *new (block) Slab;
     }
 
     void DestroySlab(Slab& ioSlab) {
