@@ -10,6 +10,7 @@
 #include "ZShared/Codecs/BinaryText.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Platform/DynamicLibrary.h"
+#include "ZShared/Platform/Machine.h"
 
 namespace ork {
 namespace {
@@ -79,8 +80,7 @@ ORK_CARRYLESS std::uint32_t FoldBlocks(std::uint32_t inCrc, const std::uint8_t* 
 }
 
 bool CanMultiplyWithoutCarry() {
-    static const bool sCan = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
-    return sCan;
+    return HasProcessorFeature(EProcessorFeature::kCarrylessMultiply);
 }
 
 struct Md5Functions {

@@ -1,5 +1,6 @@
 #include "ZShared/Platform/Machine.h"
 
+#include <cpuid.h>
 #include <dlfcn.h>
 #include <sched.h>
 #include <unistd.h>
@@ -55,6 +56,19 @@ unsigned GetProcessorCount() {
         return CPU_COUNT(&processors);
     }
     return std::max(1u, std::thread::hardware_concurrency());
+}
+
+bool HasProcessorFeature(EProcessorFeature inFeature) {
+    static const unsigned sFeatures = [] {
+        unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+        return __get_cpuid(1, &eax, &ebx, &ecx, &edx) ? ecx : 0u;
+    }();
+    switch (inFeature) {
+        case EProcessorFeature::kPopCount: return (sFeatures & bit_POPCNT) != 0;
+        case EProcessorFeature::kCarrylessMultiply:
+            return (sFeatures & bit_PCLMUL) != 0 && (sFeatures & bit_SSE4_1) != 0;
+    }
+    return false;
 }
 
 unsigned GetOptimalThreadCount() {

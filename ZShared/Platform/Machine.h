@@ -11,6 +11,16 @@ unsigned GetProcessorCount();
 /// How many threads a job that keeps them all busy should use; at least 1.
 unsigned GetOptimalThreadCount();
 
+/// Instructions that some processors of the family lack, for code that has a faster road where they exist.
+enum class EProcessorFeature {
+    kPopCount,
+    kCarrylessMultiply,  ///< With the SSE4.1 instructions that such code needs beside it.
+};
+
+/// Asks the processor once. The compiler's own check would have its run-time survey the processor at every
+/// start of the library, with dozens of questions that each stop a virtual machine.
+bool HasProcessorFeature(EProcessorFeature inFeature);
+
 /// The bytes of memory that the machine has, or the limit of the container when that is lower.
 std::uint64_t getTotalSystemMemory();
 

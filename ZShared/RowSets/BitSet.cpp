@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "ZShared/Platform/Machine.h"
 #include "ZShared/RowSets/ArraySet.h"
 
 namespace ork {
@@ -38,7 +39,7 @@ RecID LowestItem(std::size_t inIndex, Word inWord) {
 }
 
 std::uint32_t CountBits(std::span<const Word> inWords) {
-    static const bool sHasInstruction = __builtin_cpu_supports("popcnt");
+    static const bool sHasInstruction = HasProcessorFeature(EProcessorFeature::kPopCount);
     return sHasInstruction ? CountBitsByInstruction(inWords) : SumOfBits(inWords);
 }
 
