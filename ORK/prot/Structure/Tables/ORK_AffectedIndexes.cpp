@@ -13,6 +13,7 @@
 #include "ORK/publ/Index/ORK_I_Index.h"
 #include "ORK/publ/Kernel/ORK_Logs.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
+#include "ZShared/Containers/LargeVector.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/RowSets/RowSetIterator.h"
 #include "ZShared/Values/I_Value.h"
@@ -133,7 +134,7 @@ bool AffectedIndexes::ChangeInKeyOrder(Entry& ioEntry, EChange inChange, std::sp
     // through the sort: read again record by record in the order of the keys, each would be a lookup of its
     // page, and most would miss the processor's caches.
     std::vector<KeyedItem> items;
-    items.reserve(inRecIDs.size());
+    ReserveLargeToFill(items, inRecIDs.size());
     std::vector<RecID> nulls;
     std::array<std::uint64_t, kRecordBatchSize> ordinals;
     std::array<std::uint8_t, kRecordBatchSize> isNull;
