@@ -28,14 +28,9 @@ std::uint32_t VolumeOnFile::get_MapCapacity() const {
 
 void VolumeOnFile::CountUsedSegments() {
     mFreeHint = mHeader.mapSegmentCount + 1;
-    mSegmentCount = mHeader.mapSegmentCount;
-    mUsedCount = 0;
-    for (std::uint32_t segment = mFreeHint; segment <= get_MapCapacity(); ++segment) {
-        if (mMap.get_Key(segment) != 0) {
-            mSegmentCount = segment;
-            ++mUsedCount;
-        }
-    }
+    const SegmentMapFile::Usage usage = mMap.get_File().CountUsed(mFreeHint, get_MapCapacity());
+    mUsedCount = usage.count;
+    mSegmentCount = usage.count != 0 ? usage.last : mHeader.mapSegmentCount;
     if (mUsedCount != 0 && get_File().get_Length() < BeginOfSegment(mSegmentCount + 1)) {
         ThrowNotADatabase(get_File());
     }

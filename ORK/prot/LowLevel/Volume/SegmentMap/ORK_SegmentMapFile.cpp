@@ -40,6 +40,24 @@ void SegmentMapFile::Shrink(std::uint64_t inSize) {
     mBytes.resize(inSize);
 }
 
+SegmentMapFile::Usage SegmentMapFile::CountUsed(std::uint32_t inFirst, std::uint32_t inLast) const {
+    Usage usage;
+    if (inFirst > inLast) {
+        return usage;
+    }
+    const std::uint8_t* node = &mBytes[OffsetOf(inFirst)];
+    OffsetOf(inLast);
+    // A node is used when its key is not 0, and the key's bits can be tested where they lie, in either order.
+    const std::uint64_t keyBits = RBTree_Node{.key = RBTree_Node::kNone}.Pack();
+    const std::uint64_t storedKeyBits = LoadNumber<std::uint64_t>(&keyBits, mNeedSwap);
+    for (std::uint32_t segment = inFirst; segment <= inLast; ++segment, node += kNodeSize) {
+        const bool isUsed = (LoadNumber<std::uint64_t>(node) & storedKeyBits) != 0;
+        usage.count += isUsed ? 1 : 0;
+        usage.last = isUsed ? segment : usage.last;
+    }
+    return usage;
+}
+
 void SegmentMapFile::ThrowNoSuchNode() {
     ThrowInternalError(ERR_INTERNAL_SEGMENTMAP_CORRUPTED);
 }

@@ -57,6 +57,13 @@ public:
     }
     void put_Node(std::uint32_t inSegment, const RBTree_Node& inNode);
 
+    struct Usage {
+        std::uint32_t count = 0;  ///< Segments that belong to a file.
+        std::uint32_t last = 0;   ///< The highest of them, or 0.
+    };
+    /// Of the segments from inFirst to inLast. Opening a volume asks it of the whole map.
+    Usage CountUsed(std::uint32_t inFirst, std::uint32_t inLast) const;
+
     void PrepareFlush(VolumeFile& ioFile) const;
     void Flush(VolumeFile& ioFile);
 

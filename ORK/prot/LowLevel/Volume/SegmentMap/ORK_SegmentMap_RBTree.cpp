@@ -216,6 +216,7 @@ void SegmentMap_RBTree::Collect(std::uint32_t inRoot, std::vector<std::uint32_t>
     std::size_t length = 0;
     std::uint32_t top = inRoot;
     int depth = 0;
+    std::uint32_t visited = 0;
     for (;;) {
         for (; top != kNone; ++depth) {
             const RBTree_Node node = mFile.get_Node(top);
@@ -230,11 +231,11 @@ void SegmentMap_RBTree::Collect(std::uint32_t inRoot, std::vector<std::uint32_t>
         if (length == 0) {
             return;
         }
-        const Pending& visited = path[--length];
-        CheckTree(visited.key == ioSegments.size() + 1);
-        ioSegments.push_back(visited.segment);
-        top = visited.right;
-        depth = visited.depth + 1;
+        const Pending& next = path[--length];
+        CheckTree(next.key == ++visited);
+        ioSegments.push_back(next.segment);
+        top = next.right;
+        depth = next.depth + 1;
     }
 }
 
