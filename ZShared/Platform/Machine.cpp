@@ -1,7 +1,7 @@
 #include "ZShared/Platform/Machine.h"
 
 #include <cpuid.h>
-#include <dlfcn.h>
+#include <link.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <thread>
 
 namespace ork {
@@ -36,13 +37,36 @@ std::string GetEnvironment(const char* inName) {
     return value ? value : "";
 }
 
+/// The path by which the loader knows the library or program that holds inAddress, or "". The loader's
+/// own answer, dladdr, also searches the library's symbols for the nearest one, which took longer than all
+/// else that starting this library does.
+std::string FindLoadedPath(const void* inAddress) {
+    struct Search {
+        std::uintptr_t address;
+        std::string path;
+    } search{.address = reinterpret_cast<std::uintptr_t>(inAddress)};
+    const auto visit = [](dl_phdr_info* inObject, std::size_t, void* ioSearch) {
+        Search& search = *static_cast<Search*>(ioSearch);
+        for (const ElfW(Phdr) & segment : std::span(inObject->dlpi_phdr, inObject->dlpi_phnum)) {
+            if (segment.p_type == PT_LOAD &&
+                search.address - (inObject->dlpi_addr + segment.p_vaddr) < segment.p_memsz) {
+                search.path = inObject->dlpi_name;
+                return 1;
+            }
+        }
+        return 0;
+    };
+    ::dl_iterate_phdr(visit, &search);
+    return search.path;
+}
+
 fs::path LocateThisLibrary() {
-    Dl_info library{};
-    if (::dladdr(kMemoryLimitFiles, &library) == 0) {
+    const std::string path = FindLoadedPath(kMemoryLimitFiles);
+    if (path.empty()) {
         return {};
     }
     std::error_code error;
-    return fs::canonical(library.dli_fname, error);
+    return fs::canonical(path, error);
 }
 
 /// Resolved at load time: the loader may know the library by a path relative to the working folder.
