@@ -55,6 +55,29 @@ TEST_F(Records, MapFileHoldsTheCountsAndABitForEachRecID) {
               (std::vector<std::uint8_t>{9, 0, 0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFD, 0x03}));
 }
 
+TEST_F(Records, ACountBeyondTheStoredBitsIsTrustedOnlyAsFarAsTheBits) {
+    AddRows(Grid(10));
+    T().DeleteRecord(2);
+    T().Flush();
+    {
+        const smart_ptr<I_File> file = T().get_Storage()->CreateFile(EFileKind::kData, 0);
+        file->Open();
+        const std::uint8_t kThousand[] = {0xE8, 0x03, 0, 0};
+        file->Write(kThousand, 4, sizeof kThousand);
+        file->Flush();
+    }
+    Reopen();
+
+    EXPECT_FALSE(T().get_Storage()->Diagnose(nullptr));
+    const I_TableStorage& storage = *T().get_Storage();
+    EXPECT_EQ(storage.get_PhysicalRecCount(), 16u);
+    EXPECT_EQ(ItemsOf(storage.SelectAllRecords()), (RecIDs{1, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_FALSE(storage.IsRecordExists(11));
+    EXPECT_FALSE(storage.IsRecordExists(500));
+    EXPECT_EQ(Add({}), 2u);
+    EXPECT_EQ(Add({}), 11u);
+}
+
 TEST_F(Records, ThreadsThatAskFirstAfterAnOpenAllSeeTheStoredRecords) {
     constexpr RecID kCount = 5000;
     AddRows(Grid(kCount));
