@@ -1,5 +1,6 @@
 #include <atomic>
 #include <functional>
+#include <latch>
 #include <limits>
 #include <map>
 #include <random>
@@ -89,11 +90,14 @@ TEST_F(Records, ThreadsThatAskFirstAfterAnOpenAllSeeTheStoredRecords) {
     Reopen();
 
     const I_TableStorage& storage = *T().get_Storage();
+    constexpr int kThreads = 4;
+    std::latch started(kThreads);
     std::atomic<int> wrong = 0;
     {
         std::vector<std::jthread> threads;
-        for (int thread = 0; thread < 4; ++thread) {
+        for (int thread = 0; thread < kThreads; ++thread) {
             threads.emplace_back([&] {
+                started.arrive_and_wait();
                 for (RecID recID = 1; recID <= kCount; ++recID) {
                     wrong += storage.IsRecordExists(recID) != (recID % 3 != 0) ? 1 : 0;
                 }
