@@ -10,8 +10,8 @@ namespace {
 
 constexpr std::uint64_t kMaxLength = std::numeric_limits<std::int64_t>::max();
 
-void CheckFits(const I_File& inFile, std::uint64_t inPosition, std::uint32_t inCount) {
-    if (inPosition > kMaxLength - inCount) {
+void CheckFits(const I_File& inFile, std::uint64_t inPosition, std::uint64_t inCount) {
+    if (inCount > kMaxLength || inPosition > kMaxLength - inCount) {
         throw xOSFileError(ERR_OS_FILE_EOF, inFile.get_Path());
     }
 }
@@ -89,6 +89,32 @@ std::uint32_t File::Write(const void* inBuffer, std::uint64_t inPosition, std::u
     DoWrite(inBuffer, inPosition, inCount);
     mLength = std::max(mLength, inPosition + inCount);
     return inCount;
+}
+
+std::uint64_t File::WriteGathered(std::span<const std::span<const std::uint8_t>> inPieces,
+                                  std::uint64_t inPosition) {
+    CheckIsWritable();
+    std::uint64_t count = 0;
+    for (const std::span<const std::uint8_t> piece : inPieces) {
+        count += piece.size();
+    }
+    if (count == 0) {
+        return 0;
+    }
+    CheckFits(*this, inPosition, count);
+    DoWriteGathered(inPieces, inPosition);
+    mLength = std::max(mLength, inPosition + count);
+    return count;
+}
+
+void File::DoWriteGathered(std::span<const std::span<const std::uint8_t>> inPieces,
+                           std::uint64_t inPosition) {
+    for (const std::span<const std::uint8_t> piece : inPieces) {
+        if (!piece.empty()) {
+            DoWrite(piece.data(), inPosition, static_cast<std::uint32_t>(piece.size()));
+            inPosition += piece.size();
+        }
+    }
 }
 
 void File::CheckIsOpen() const {

@@ -30,6 +30,8 @@ public:
 
     std::uint32_t Read(void* outBuffer, std::uint64_t inPosition, std::uint32_t inCount) override;
     std::uint32_t Write(const void* inBuffer, std::uint64_t inPosition, std::uint32_t inCount) override;
+    std::uint64_t WriteGathered(std::span<const std::span<const std::uint8_t>> inPieces,
+                                std::uint64_t inPosition) override;
 
 protected:
     virtual void DoCreate() = 0;
@@ -47,6 +49,11 @@ protected:
 
     /// The range is not empty; it may end or even start past the end of the file.
     virtual void DoWrite(const void* inBuffer, std::uint64_t inPosition, std::uint32_t inCount) = 0;
+
+    /// The same for pieces that follow one another; they hold at least one byte in all. Each piece is
+    /// written by DoWrite unless the class knows better.
+    virtual void DoWriteGathered(std::span<const std::span<const std::uint8_t>> inPieces,
+                                 std::uint64_t inPosition);
 
     /// For a derived class whose length changes by another road.
     void SetCachedLength(std::uint64_t inLength) { mLength = inLength; }

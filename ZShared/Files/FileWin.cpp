@@ -111,6 +111,12 @@ void FileWin::DoWrite(const void* inBuffer, std::uint64_t inPosition, std::uint3
     mFile->Write(inBuffer, inPosition, inCount);
 }
 
+void FileWin::DoWriteGathered(std::span<const std::span<const std::uint8_t>> inPieces,
+                              std::uint64_t inPosition) {
+    mHasUnsyncedData = true;
+    mFile->WriteGathered(inPieces, inPosition);
+}
+
 smart_ptr<I_File> CreateFileA(smart_ptr<I_Location> inLocation) {
     return MakeRef<FileWin>(std::move(inLocation));
 }

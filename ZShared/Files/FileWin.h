@@ -39,6 +39,8 @@ private:
     void DoPutLength(std::uint64_t inLength) override;
     std::uint32_t DoRead(void* outBuffer, std::uint64_t inPosition, std::uint32_t inCount) override;
     void DoWrite(const void* inBuffer, std::uint64_t inPosition, std::uint32_t inCount) override;
+    void DoWriteGathered(std::span<const std::span<const std::uint8_t>> inPieces,
+                         std::uint64_t inPosition) override;
 
     std::unique_ptr<I_OSFile> mFile;
     bool mIsOpenForWriting = false;

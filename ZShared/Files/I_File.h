@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "ZShared/Files/I_Storage.h"
 #include "ZShared/Files/Location.h"
@@ -36,6 +37,17 @@ public:
 
     /// Writes all of the bytes, growing the file as needed, and answers their count.
     virtual std::uint32_t Write(const void* inBuffer, std::uint64_t inPosition, std::uint32_t inCount) = 0;
+
+    /// Writes the pieces one after another from inPosition on, as Write would each in turn, and answers their
+    /// count of bytes. A file of the system takes them in as few calls as it can.
+    virtual std::uint64_t WriteGathered(std::span<const std::span<const std::uint8_t>> inPieces,
+                                        std::uint64_t inPosition) {
+        std::uint64_t done = 0;
+        for (const std::span<const std::uint8_t> piece : inPieces) {
+            done += Write(piece.data(), inPosition + done, static_cast<std::uint32_t>(piece.size()));
+        }
+        return done;
+    }
 
     /// Returns once the contents, the length and the name of a new file would survive a power cut.
     /// Flush() is cheap and promises none of that. Costs nothing when the file has not changed.

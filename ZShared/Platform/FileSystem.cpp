@@ -3,14 +3,17 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <filesystem>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "ZShared/Errors/Exception.h"
 
@@ -105,6 +108,35 @@ public:
                 ThrowFileError(mPath, ENOSPC);
             }
             done += count;
+        }
+    }
+
+    void WriteGathered(std::span<const std::span<const std::uint8_t>> inPieces,
+                       std::uint64_t inPosition) override {
+        std::vector<iovec> pieces;
+        pieces.reserve(inPieces.size());
+        for (const std::span<const std::uint8_t> piece : inPieces) {
+            if (!piece.empty()) {
+                pieces.push_back({const_cast<std::uint8_t*>(piece.data()), piece.size()});
+            }
+        }
+        std::span<iovec> rest = pieces;
+        while (!rest.empty()) {
+            const int count = static_cast<int>(std::min<std::size_t>(rest.size(), IOV_MAX));
+            auto done = Call(
+                [&] { return ::pwritev(mDescriptor, rest.data(), count, static_cast<off_t>(inPosition)); });
+            if (done == 0) {
+                ThrowFileError(mPath, ENOSPC);
+            }
+            inPosition += done;
+            // A write that stopped short goes on where it stopped, even within a piece.
+            for (; !rest.empty() && done >= rest.front().iov_len; rest = rest.subspan(1)) {
+                done -= rest.front().iov_len;
+            }
+            if (done != 0) {
+                rest.front().iov_base = static_cast<std::uint8_t*>(rest.front().iov_base) + done;
+                rest.front().iov_len -= done;
+            }
         }
     }
 

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,16 @@ public:
 
     virtual std::size_t Read(void* outBuffer, std::uint64_t inPosition, std::size_t inCount) = 0;
     virtual void Write(const void* inBuffer, std::uint64_t inPosition, std::size_t inCount) = 0;
+
+    /// Writes the pieces one after another from inPosition on, as Write would each in turn.
+    virtual void WriteGathered(std::span<const std::span<const std::uint8_t>> inPieces,
+                               std::uint64_t inPosition) {
+        for (const std::span<const std::uint8_t> piece : inPieces) {
+            Write(piece.data(), inPosition, piece.size());
+            inPosition += piece.size();
+        }
+    }
+
     virtual std::uint64_t get_Length() const = 0;
     virtual void put_Length(std::uint64_t inLength) = 0;
 

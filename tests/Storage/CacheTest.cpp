@@ -292,6 +292,31 @@ TEST_F(CacheTest, AScanReadsEachPieceOfTheVolumeInOneCall) {
               kPages / kPiecePages + 2);
 }
 
+TEST_F(CacheTest, AFlushWritesThePiecesOfFilesThatTakeTurnsInLongRuns) {
+    constexpr std::uint32_t kPiecePages = 8;
+    constexpr std::size_t kSize = 200 * kPageSize;
+    mCache = MakeRef<Cache>(1024 * kPageSize);
+    CreateStorage({.segmentSize = kPiecePages * kPageSize});
+    Dice dice;
+    const std::string first = dice.Bytes(kSize);
+    const std::string second = dice.Bytes(kSize);
+    {
+        const auto one = OpenFile(MakeFile(7));
+        const auto two = OpenFile(MakeFile(8));
+        for (std::size_t offset = 0; offset < kSize; offset += kPageSize) {
+            WriteText(*one, offset, first.substr(offset, kPageSize));
+            WriteText(*two, offset, second.substr(offset, kPageSize));
+        }
+        const std::size_t before = mDisk.CountCalls({EDiskCall::kWrite});
+        mStorage->Flush();
+        // Fifty pieces of each file, where a call for each would take a hundred.
+        EXPECT_LE(mDisk.CountCalls({EDiskCall::kWrite}) - before, 12U);
+    }
+    ReopenStorage();
+    EXPECT_TRUE(ReadAll(*OpenFile(MakeFile(7))) == first);
+    EXPECT_TRUE(ReadAll(*OpenFile(MakeFile(8))) == second);
+}
+
 TEST_F(CacheTest, ReadingAtRandomBringsTheNeighboursAlongWhereItIsDense) {
     // Pieces of sixteen pages, so that a block of the file lies in one.
     mCache = MakeRef<Cache>(1024 * kPageSize);

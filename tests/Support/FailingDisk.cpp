@@ -42,6 +42,16 @@ public:
         mDisk->OnWritten(mPath, inPosition, {static_cast<const char*>(inBuffer), inCount});
     }
 
+    void WriteGathered(std::span<const std::span<const std::uint8_t>> inPieces,
+                       std::uint64_t inPosition) override {
+        const auto lock = BeginCall(EDiskCall::kWrite);
+        mReal->WriteGathered(inPieces, inPosition);
+        for (const std::span<const std::uint8_t> piece : inPieces) {
+            mDisk->OnWritten(mPath, inPosition, {reinterpret_cast<const char*>(piece.data()), piece.size()});
+            inPosition += piece.size();
+        }
+    }
+
     std::uint64_t get_Length() const override {
         CheckIsConnected();
         return mReal->get_Length();

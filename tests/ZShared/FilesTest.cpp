@@ -39,7 +39,7 @@ protected:
         for (int step = 0; step < 1500; ++step) {
             const std::size_t position = random() % 30'000;
             const std::uint32_t count = 1 + random() % 9000;
-            switch (random() % 5) {
+            switch (random() % 6) {
                 case 0:
                     ioFile.put_Length(position);
                     model.resize(position);
@@ -52,6 +52,21 @@ protected:
                 case 2: {
                     const std::string bytes(count, static_cast<char>('a' + step % 26));
                     Write(ioFile, position, bytes);
+                    model.resize(std::max(model.size(), position + count));
+                    model.replace(position, count, bytes);
+                    break;
+                }
+                case 3: {
+                    // Pieces so small and many that the system takes them in several calls.
+                    const std::string bytes(count, static_cast<char>('A' + step % 26));
+                    std::vector<std::span<const std::uint8_t>> pieces;
+                    for (std::size_t start = 0; start < count;) {
+                        const std::size_t size = std::min<std::size_t>(random() % 16, count - start);
+                        pieces.emplace_back(reinterpret_cast<const std::uint8_t*>(bytes.data()) + start,
+                                            size);
+                        start += size;
+                    }
+                    ASSERT_EQ(ioFile.WriteGathered(pieces, position), count);
                     model.resize(std::max(model.size(), position + count));
                     model.replace(position, count, bytes);
                     break;

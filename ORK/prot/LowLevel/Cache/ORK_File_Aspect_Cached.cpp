@@ -519,6 +519,32 @@ void File_Aspect_Cached::Flush() {
     mCache->PublishStatistics();
 }
 
+std::vector<PageHeader*> File_Aspect_Cached::PrepareFlushInPlace() {
+    const StLock lock(*this);
+    if (mDirtyNumbers.empty() || mEncryptor) {
+        return {};
+    }
+    std::vector<PageHeader*> pages = CollectDirtyPages();
+    if (mSwapper) {
+        std::erase_if(pages,
+                      [this](const PageHeader* inPage) { return inPage->offset >= mFirstSwappedOffset; });
+    }
+    if (!pages.empty()) {
+        CheckKey();
+        PrepareWrite(pages);
+    }
+    return pages;
+}
+
+void File_Aspect_Cached::NoteWritten(std::span<PageHeader* const> inPages) {
+    const StLock lock(*this);
+    for (PageHeader* page : inPages) {
+        SetClean(*page);
+    }
+    mCache->mStatistics.pageOutCount += inPages.size();
+    mCache->mStatistics.diskWriteCount += inPages.size();
+}
+
 void File_Aspect_Cached::FreePages() {
     const StLock lock(*this);
     Flush();

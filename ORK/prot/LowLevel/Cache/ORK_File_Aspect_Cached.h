@@ -70,6 +70,12 @@ public:
     /// Writes the dirty pages to the store.
     void Flush();
 
+    /// For a store that writes the pages of several files together: the dirty pages that are stored just as
+    /// they are in memory, announced to the store as Flush would announce them. Once their bytes are written,
+    /// NoteWritten takes them as clean, and Flush writes the rest.
+    std::vector<PageHeader*> PrepareFlushInPlace();
+    void NoteWritten(std::span<PageHeader* const> inPages);
+
     /// Writes the dirty pages, then drops those that nobody has pinned.
     void FreePages();
 

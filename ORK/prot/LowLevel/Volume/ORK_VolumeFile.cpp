@@ -50,9 +50,18 @@ void VolumeFile::Protect(std::uint64_t inOffset, std::uint64_t inSize) {
 }
 
 void VolumeFile::Write(std::span<const std::uint8_t> inBytes, std::uint64_t inOffset) {
-    Protect(inOffset, inBytes.size());
-    const auto size = static_cast<std::uint32_t>(inBytes.size());
-    if (Watch([&] { return mFile->Write(inBytes.data(), inOffset, size); }) != inBytes.size()) {
+    const std::span<const std::uint8_t> pieces[] = {inBytes};
+    WriteGathered(pieces, inOffset);
+}
+
+void VolumeFile::WriteGathered(std::span<const std::span<const std::uint8_t>> inPieces,
+                               std::uint64_t inOffset) {
+    std::uint64_t size = 0;
+    for (const std::span<const std::uint8_t> piece : inPieces) {
+        size += piece.size();
+    }
+    Protect(inOffset, size);
+    if (Watch([&] { return mFile->WriteGathered(inPieces, inOffset); }) != size) {
         throw xOSFileError(ERR_OS_FILE_EOF, mFile->get_Path());
     }
     // So that the disk works while the rest is written, and the sync of the commit waits less. Nothing syncs

@@ -48,6 +48,9 @@ public:
 
     void Write(std::span<const std::uint8_t> inBytes, std::uint64_t inOffset);
 
+    /// The same for pieces that follow one another in the file, in as few calls as the file can take them.
+    void WriteGathered(std::span<const std::span<const std::uint8_t>> inPieces, std::uint64_t inOffset);
+
     /// The first failure of the disk, or of the journal's, since it was last forgotten; null for none.
     const std::exception_ptr& get_Failure() const { return mFailure; }
     void ForgetFailure() { mFailure = nullptr; }

@@ -296,11 +296,7 @@ void VolumeOnFile::Flush() {
 
     // From here on the file may hold any mix of the old table and the new one.
     mStoredTable.clear();
-    for (const auto& file : mFiles.get_Records()) {
-        for (std::size_t i = 0; file && i < file->users.size(); ++i) {
-            file->users[i]->get_Pages().Flush();
-        }
-    }
+    WriteFilePages();
     for (const PendingWrite& write : writes) {
         WriteData(*write.file, write.bytes, write.offset);
     }

@@ -125,6 +125,9 @@ private:
                    std::span<const std::uint8_t, kPageSize> inImage);
     void WriteData(const StoredFile& inFile, std::span<const std::uint8_t> inBytes, std::uint64_t inOffset);
 
+    /// Writes the dirty pages of every embedded file.
+    void WriteFilePages();
+
     /// Calls inVisit(place in the range, offset in the volume, size) for each contiguous piece of
     /// a range of an embedded file, as far as the file has segments.
     template <class Visit>

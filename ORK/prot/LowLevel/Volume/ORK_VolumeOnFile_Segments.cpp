@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ORK/prot/LowLevel/Cache/ORK_File_Aspect_Cached.h"
 #include "ORK/prot/LowLevel/Cache/ORK_StorageLock.h"
 #include "ORK/prot/LowLevel/Volume/ORK_File_Embedded_OnFile.h"
 #include "ORK/prot/LowLevel/Volume/ORK_VolumeOnFile.h"
@@ -172,6 +173,63 @@ void VolumeOnFile::WriteData(const StoredFile& inFile, std::span<const std::uint
     ForEachExtent(inFile, inOffset, inBytes.size(), [&](auto inPlace, auto inVolumeOffset, auto inSize) {
         mFile.Write(inBytes.subspan(inPlace, inSize), inVolumeOffset);
     });
+}
+
+void VolumeOnFile::WriteFilePages() {
+    // The files grow side by side, so their pieces take turns in the volume. Written in the order of their
+    // places, the pages of all files that need no conversion form long runs, each of which takes one call.
+    struct Dirty {
+        File_Aspect_Cached* pages;
+        const StoredFile* file;
+        std::vector<PageHeader*> inPlace;
+    };
+    std::vector<Dirty> dirty;
+    for (const auto& file : mFiles.get_Records()) {
+        for (std::size_t i = 0; file && i < file->users.size(); ++i) {
+            File_Aspect_Cached& pages = file->users[i]->get_Pages();
+            dirty.push_back({&pages, file.get(), pages.PrepareFlushInPlace()});
+        }
+    }
+
+    // Only now are all pieces of the files where they will stay.
+    struct Piece {
+        std::uint64_t volumeOffset;
+        std::span<const std::uint8_t> bytes;
+    };
+    std::vector<Piece> pieces;
+    for (const Dirty& each : dirty) {
+        for (const PageHeader* page : each.inPlace) {
+            ForEachExtent(*each.file, page->offset, kPageSize,
+                          [&](auto inPlace, auto inVolumeOffset, auto inSize) {
+                              pieces.push_back({inVolumeOffset, {page->bytes + inPlace, inSize}});
+                          });
+        }
+    }
+    // Two users of one file may hold the same page, and the later one's is written last, as it always was.
+    std::ranges::stable_sort(pieces, {}, &Piece::volumeOffset);
+
+    // Runs are cut so that the disk can start on the first while the next are handed over.
+    constexpr std::uint64_t kMaxRunSize = 1024 * 1024;
+    std::vector<std::span<const std::uint8_t>> run;
+    for (std::size_t first = 0; first < pieces.size();) {
+        const std::uint64_t start = pieces[first].volumeOffset;
+        std::uint64_t end = start;
+        run.clear();
+        for (std::size_t next = first;
+             next < pieces.size() && pieces[next].volumeOffset == end && end - start < kMaxRunSize; ++next) {
+            run.push_back(pieces[next].bytes);
+            end += pieces[next].bytes.size();
+        }
+        mFile.WriteGathered(run, start);
+        first += run.size();
+    }
+
+    for (const Dirty& each : dirty) {
+        each.pages->NoteWritten(each.inPlace);
+    }
+    for (const Dirty& each : dirty) {
+        each.pages->Flush();
+    }
 }
 
 // Allocating and freeing
