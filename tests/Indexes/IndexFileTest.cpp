@@ -102,6 +102,8 @@ void RandomBytes(I_Value& outValue, Generator& ioRandom) {
 const ModelCase kModelCases[] = {
     {"Byte", EIndexKind::kByte, {kByte}, Numbers(0, 256, 70), 7000},
     {"Unique", EIndexKind::kUnique, {kLong}, Numbers(INT32_MIN, 1ULL << 32), 5000},
+    {"UniqueULong", EIndexKind::kUnique, {kULong}, Numbers(0, 1ULL << 32), 3000},
+    {"UniqueULLong", EIndexKind::kUnique, {kULLong}, Numbers(0, 1ULL << 62), 3000},
     {"UniqueDouble", EIndexKind::kUnique, {kDouble}, Numbers(-4000, 8000), 4000},
     // Enough pages for searches to start from samples of the key points.
     {"ManyPages", EIndexKind::kUnique, {kLLong}, Numbers(INT64_MIN / 2, 1ULL << 40), 60000},

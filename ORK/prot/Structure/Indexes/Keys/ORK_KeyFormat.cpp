@@ -41,7 +41,8 @@ KeyFormat::KeyFormat(const I_Value& inPattern)
       mCanCut(inPattern.get_FixedIndexSize() == 0),
       mFixedSize(inPattern.get_FixedIndexSize()),
       mType(mPattern->get_Type()),
-      mNumber(NumberOf(inPattern)) {}
+      mNumber(NumberOf(inPattern)),
+      mPlainInteger(PlainIntegerOf(mNumber)) {}
 
 KeyFormat::ENumber KeyFormat::NumberOf(const I_Value& inPattern) {
     const std::uint32_t size = inPattern.get_FixedIndexSize();
@@ -60,6 +61,16 @@ KeyFormat::ENumber KeyFormat::NumberOf(const I_Value& inPattern) {
         case EValueCategory::kFloat:
         case EValueCategory::kMoney: return size == 4 ? ENumber::kFloat : ENumber::kDouble;
         default: return ENumber::kNone;
+    }
+}
+
+KeyFormat::PlainInteger KeyFormat::PlainIntegerOf(ENumber inNumber) {
+    switch (inNumber) {
+        case ENumber::kInt32: return {4, std::uint64_t{1} << 31};
+        case ENumber::kUInt32: return {4, 0};
+        case ENumber::kInt64: return {8, kOrdinalSignBit};
+        case ENumber::kUInt64: return {8, 0};
+        default: return {};
     }
 }
 

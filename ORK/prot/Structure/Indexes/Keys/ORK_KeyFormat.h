@@ -65,6 +65,14 @@ public:
     std::uint64_t OrdinalAt(const std::byte* inKey) const;
     void WriteOrdinal(std::uint64_t inOrdinal, KeyBytes& outKey) const;
 
+    /// Keys that are integers of 4 or 8 bytes in the machine's byte order: they order as the unsigned
+    /// numbers that their bytes are once the bits of flip are flipped. A width of 0 for all other keys.
+    struct PlainInteger {
+        std::uint32_t width = 0;
+        std::uint64_t flip = 0;
+    };
+    PlainInteger get_PlainInteger() const { return mSwap ? PlainInteger{} : mPlainInteger; }
+
 protected:
     virtual std::size_t Measure(const std::byte* inKey) const;
     /// inValue itself when it has the key type, else its conversion, valid until the next call. Null when
@@ -82,6 +90,8 @@ private:
     enum class ENumber { kNone, kUInt8, kInt16, kUInt16, kInt32, kUInt32, kInt64, kUInt64, kFloat, kDouble };
 
     static ENumber NumberOf(const I_Value& inPattern);
+    /// As in the machine's byte order.
+    static PlainInteger PlainIntegerOf(ENumber inNumber);
 
     /// Calls inAction with a number of the keys' type.
     template <class Action>
@@ -102,6 +112,7 @@ private:
     const std::size_t mFixedSize;
     const EValueType mType;
     const ENumber mNumber;
+    const PlainInteger mPlainInteger;
 };
 
 [[gnu::always_inline]] inline std::uint64_t KeyFormat::OrdinalAt(const std::byte* inKey) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstring>
 #include <functional>
 
 #include "ORK/prot/Structure/Indexes/Keys/ORK_KeyFormat.h"
@@ -17,7 +18,9 @@ public:
         : mFormat(inFormat),
           mKey(inKey),
           mIsOrdinal(inFormat.get_HasOrdinals()),
-          mOrdinal(mIsOrdinal ? inFormat.OrdinalAt(inKey.data()) : 0) {}
+          mOrdinal(mIsOrdinal ? inFormat.OrdinalAt(inKey.data()) : 0),
+          mInteger(inFormat.get_PlainInteger()),
+          mSoughtInteger(mInteger.width != 0 ? LoadInteger(inKey.data()) : 0) {}
     KeySearch(const KeyFormat& inFormat, const Comparison* inComparison)
         : mFormat(inFormat), mComparison(inComparison) {}
 
@@ -28,6 +31,12 @@ public:
 
     /// Negative, 0 or positive as what is sought lies before, at or behind a stored key.
     [[gnu::always_inline]] int CompareWith(const std::byte* inKey) const {
+        // Most numeric keys are such integers, which a search compares without asking the format their
+        // type at every key.
+        if (mInteger.width != 0) {
+            const std::uint64_t integer = LoadInteger(inKey);
+            return (mSoughtInteger > integer) - (mSoughtInteger < integer);
+        }
         if (mIsOrdinal) {
             const std::uint64_t ordinal = mFormat.OrdinalAt(inKey);
             return (mOrdinal > ordinal) - (mOrdinal < ordinal);
@@ -35,12 +44,51 @@ public:
         return mComparison ? (*mComparison)(inKey) : mFormat.Compare(mKey.data(), inKey);
     }
 
+    /// Calls inAction with an object whose CompareWith answers as this one's does. For plain integer keys
+    /// it is settled for their width, so that a loop over many keys tests neither the width nor the kind
+    /// of search at each of them.
+    template <class Action>
+    [[gnu::always_inline]] auto WithSettledComparison(Action inAction) const {
+        if (mInteger.width == sizeof(std::uint32_t)) {
+            return inAction(SettledComparison<std::uint32_t>{mSoughtInteger, mInteger.flip});
+        }
+        if (mInteger.width == sizeof(std::uint64_t)) {
+            return inAction(SettledComparison<std::uint64_t>{mSoughtInteger, mInteger.flip});
+        }
+        return inAction(*this);
+    }
+
 private:
+    template <class Integer>
+    struct SettledComparison {
+        std::uint64_t sought;
+        std::uint64_t flip;
+
+        [[gnu::always_inline]] static std::uint64_t Read(const std::byte* inKey, std::uint64_t inFlip) {
+            Integer stored = 0;
+            std::memcpy(&stored, inKey, sizeof stored);
+            return stored ^ inFlip;
+        }
+        [[gnu::always_inline]] int CompareWith(const std::byte* inKey) const {
+            const std::uint64_t integer = Read(inKey, flip);
+            return (sought > integer) - (sought < integer);
+        }
+    };
+
+    /// Only for a plain integer key.
+    [[gnu::always_inline]] std::uint64_t LoadInteger(const std::byte* inKey) const {
+        return mInteger.width == sizeof(std::uint32_t)
+                   ? SettledComparison<std::uint32_t>::Read(inKey, mInteger.flip)
+                   : SettledComparison<std::uint64_t>::Read(inKey, mInteger.flip);
+    }
+
     const KeyFormat& mFormat;
     std::span<const std::byte> mKey;
     const Comparison* mComparison = nullptr;
     bool mIsOrdinal = false;
     std::uint64_t mOrdinal = 0;
+    KeyFormat::PlainInteger mInteger;
+    std::uint64_t mSoughtInteger = 0;
 };
 
 }  // namespace ork

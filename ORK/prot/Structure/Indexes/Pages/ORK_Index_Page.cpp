@@ -49,8 +49,10 @@ void ForEachNextProbe(std::uint32_t inFirst, std::uint32_t inCount, Visit inVisi
     inVisit(inFirst + half + nextProbe);
 }
 
-inline bool IsBeforeBound(const std::byte* inKey, const KeySearch& inSearch, EBound inBound) {
-    return inSearch.CompareWith(inKey) >= (inBound == EBound::kLower ? 1 : 0);
+/// inComparison is a KeySearch or what its WithSettledComparison gives.
+template <class Comparison>
+bool IsBeforeBound(const std::byte* inKey, const Comparison& inComparison, EBound inBound) {
+    return inComparison.CompareWith(inKey) >= (inBound == EBound::kLower ? 1 : 0);
 }
 
 }  // namespace
@@ -125,9 +127,16 @@ const std::byte* Index_Page_imp::ReadFirstKey(std::uint32_t inPage) {
 }
 
 std::uint32_t Index_Page_imp::SearchPages(const KeySearch& inSearch, EBound inBound) {
+    return inSearch.WithSettledComparison(
+        [&](const auto& inComparison) { return SearchPagesWith(inComparison, inBound); });
+}
+
+template <class Comparison>
+std::uint32_t Index_Page_imp::SearchPagesWith(const Comparison& inComparison, EBound inBound) {
+    const bool usesKeyPoints = gIndex_Opt2_Allowed;
     const auto startsBefore = [&](std::uint32_t inPage) {
-        const std::byte* known = gIndex_Opt2_Allowed ? mKeyPoints.Find(inPage) : nullptr;
-        return IsBeforeBound(known ? known : ReadFirstKey(inPage), inSearch, inBound);
+        const std::byte* known = usesKeyPoints ? mKeyPoints.Find(inPage) : nullptr;
+        return IsBeforeBound(known ? known : ReadFirstKey(inPage), inComparison, inBound);
     };
     // The key points of a large index lie beyond the processor's nearest caches, and so does the entry of
     // the page in the inventory, which loading the page that is found reads unless its key point says where
@@ -223,8 +232,16 @@ std::uint32_t Index_Page_imp::BoundOnPage(const KeySearch& inSearch, EBound inBo
     if (!get_IsSampled()) {
         return BisectPage(inSearch, inBound);
     }
+    return inSearch.WithSettledComparison(
+        [&](const auto& inComparison) { return BoundOnSampledPage(inSearch, inComparison, inBound); });
+}
+
+template <class Comparison>
+std::uint32_t Index_Page_imp::BoundOnSampledPage(const KeySearch& inSearch, const Comparison& inComparison,
+                                                 EBound inBound) {
+    // The keys of a sampled page lie at equal distances.
     const auto isBefore = [&](std::uint32_t inEntry) {
-        return IsBeforeBound(get_Key(inEntry), inSearch, inBound);
+        return IsBeforeBound(mKeys + inEntry * mKeyStride, inComparison, inBound);
     };
     // The samples and the spread of the keys are only hints: the page itself must bound the stretch.
     const auto bounds = [&](PageSamples::Stretch inStretch) {
@@ -239,7 +256,7 @@ std::uint32_t Index_Page_imp::BoundOnPage(const KeySearch& inSearch, EBound inBo
     }
     const bool isNarrowed = mSamples.Narrow(
         physicalPage, mValueCount,
-        [&](const std::byte* inKey) { return IsBeforeBound(inKey, inSearch, inBound); }, stretch);
+        [&](const std::byte* inKey) { return IsBeforeBound(inKey, inComparison, inBound); }, stretch);
     if (isNarrowed && bounds(stretch)) {
         return Bisect(stretch.first, stretch.end, isBefore);
     }

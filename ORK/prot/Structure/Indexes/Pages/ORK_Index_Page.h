@@ -203,6 +203,8 @@ private:
     bool TryAttach(std::uint32_t inPage);
     /// The last page whose first key lies before the bound, or else the first page.
     std::uint32_t SearchPages(const KeySearch& inSearch, EBound inBound);
+    template <class Comparison>
+    std::uint32_t SearchPagesWith(const Comparison& inComparison, EBound inBound);
     bool LoadedPageHolds(const KeySearch& inSearch) const;
     /// Loads the page and makes its key point.
     const std::byte* ReadFirstKey(std::uint32_t inPage);
@@ -214,6 +216,9 @@ private:
     bool Interpolate(const KeySearch& inSearch, std::uint32_t inPage, std::uint32_t inEntryCount,
                      PageSamples::Stretch& outStretch) const;
     std::uint32_t BoundOnPage(const KeySearch& inSearch, EBound inBound);
+    template <class Comparison>
+    std::uint32_t BoundOnSampledPage(const KeySearch& inSearch, const Comparison& inComparison,
+                                     EBound inBound);
     std::uint32_t BisectPage(const KeySearch& inSearch, EBound inBound) const;
     bool MergeIntoPrevious();
 
