@@ -142,8 +142,14 @@ smart_ptr<Table_Indirect> Node_TableExpr::MakeSelection(SourceRows&& inRows) {
         }
         mKeptResult.Keep(result);
     }
-    inRows.get_IsWholeTable() ? result->SelectBaseRecords()
-                              : result->SelectRecords(std::move(inRows).TakeRecords());
+    if (inRows.get_IsWholeTable()) {
+        result->SelectBaseRecords();
+        return result;
+    }
+    result->SelectRecords(std::move(inRows).TakeRecords());
+    // A search by a key finds few records, and the cursor reads the first of them as soon as it is made:
+    // their pages are on their way meanwhile.
+    result->PrefetchFirstRecords();
     return result;
 }
 
