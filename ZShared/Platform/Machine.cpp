@@ -44,7 +44,7 @@ std::string FindLoadedPath(const void* inAddress) {
     struct Search {
         std::uintptr_t address;
         std::string path;
-    } search{.address = reinterpret_cast<std::uintptr_t>(inAddress)};
+    } search{.address = reinterpret_cast<std::uintptr_t>(inAddress), .path = {}};
     const auto visit = [](dl_phdr_info* inObject, std::size_t, void* ioSearch) {
         Search& search = *static_cast<Search*>(ioSearch);
         for (const ElfW(Phdr) & segment : std::span(inObject->dlpi_phdr, inObject->dlpi_phnum)) {

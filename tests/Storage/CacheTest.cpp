@@ -57,6 +57,14 @@ protected:
         ioDisk.mEvents.clear();
         EXPECT_TRUE(ReadAll(*file) == inContent);
     }
+
+    /// More pages than the cache holds, each starting with its number plus one.
+    static constexpr std::uint32_t kPageCount = 4 * kCachePages;
+    static void WriteNumberedPages(LogicalFile_Imp& ioFile) {
+        for (std::uint32_t page = 0; page < kPageCount; ++page) {
+            ioFile.Write_uchar(page * kPageSize, static_cast<std::uint8_t>(page + 1));
+        }
+    }
 };
 
 using EncryptionTest = StorageTest;
@@ -133,10 +141,7 @@ TEST_F(CacheTest, HeaderAndBodyWritesTakingTurnsAgreeWithAString) {
 TEST_F(CacheTest, ABatchReachesMorePagesThanTheCacheHolds) {
     CreateStorage();
     const auto file = OpenFile(MakeFile(7));
-    constexpr std::uint32_t kPageCount = 4 * kCachePages;
-    for (std::uint32_t page = 0; page < kPageCount; ++page) {
-        file->Write_uchar(page * kPageSize, static_cast<std::uint8_t>(page + 1));
-    }
+    WriteNumberedPages(*file);
     {
         Dice dice;
         PageBatchReader pages = file->BeginBatch();
@@ -151,10 +156,7 @@ TEST_F(CacheTest, ABatchReachesMorePagesThanTheCacheHolds) {
 TEST_F(CacheTest, FetchesStartedTogetherSurvivePagesDroppedBeforeTheyStart) {
     CreateStorage();
     const auto file = OpenFile(MakeFile(7));
-    constexpr std::uint32_t kPageCount = 4 * kCachePages;
-    for (std::uint32_t page = 0; page < kPageCount; ++page) {
-        file->Write_uchar(page * kPageSize, static_cast<std::uint8_t>(page + 1));
-    }
+    WriteNumberedPages(*file);
     {
         // More places than the scope holds at once, on pages that the reads between evict, and on pages that
         // the file then loses.
