@@ -20,7 +20,18 @@
 namespace ork::test {
 namespace {
 
-using Records = TableTest;
+class Records : public TableTest {
+protected:
+    /// Ten records with the second deleted, flushed; then the table's file of live records, open.
+    smart_ptr<I_File> FlushNineOfTenAndOpenTheirMap() {
+        AddRows(Grid(10));
+        T().DeleteRecord(2);
+        T().Flush();
+        const smart_ptr<I_File> file = T().get_Storage()->CreateFile(EFileKind::kData, 0);
+        file->Open();
+        return file;
+    }
+};
 
 TEST_F(Records, TakeTheLowestFreeRecIDAndShrinkFromTheEnd) {
     AddRows({{1}, {2}, {3}, {4}, {5}});
@@ -44,12 +55,7 @@ TEST_F(Records, TakeTheLowestFreeRecIDAndShrinkFromTheEnd) {
 }
 
 TEST_F(Records, MapFileHoldsTheCountsAndABitForEachRecID) {
-    AddRows(Grid(10));
-    T().DeleteRecord(2);
-    T().Flush();
-
-    const smart_ptr<I_File> file = T().get_Storage()->CreateFile(EFileKind::kData, 0);
-    file->Open();
+    const smart_ptr<I_File> file = FlushNineOfTenAndOpenTheirMap();
     std::vector<std::uint8_t> bytes(file->get_Length());
     file->Read(bytes.data(), 0, bytes.size());
     EXPECT_EQ(bytes,
@@ -57,12 +63,8 @@ TEST_F(Records, MapFileHoldsTheCountsAndABitForEachRecID) {
 }
 
 TEST_F(Records, ACountBeyondTheStoredBitsIsTrustedOnlyAsFarAsTheBits) {
-    AddRows(Grid(10));
-    T().DeleteRecord(2);
-    T().Flush();
     {
-        const smart_ptr<I_File> file = T().get_Storage()->CreateFile(EFileKind::kData, 0);
-        file->Open();
+        const smart_ptr<I_File> file = FlushNineOfTenAndOpenTheirMap();
         const std::uint8_t kThousand[] = {0xE8, 0x03, 0, 0};
         file->Write(kThousand, 4, sizeof kThousand);
         file->Flush();
