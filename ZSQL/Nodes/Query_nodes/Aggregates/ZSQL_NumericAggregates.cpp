@@ -97,20 +97,39 @@ bool HoldsIntegers(const ENode& inArgument) {
     return inArgument.get_Type() == EExprType::kInt && IsInteger(GetTypeCategory(inArgument.get_ValueType()));
 }
 
-/// The totals stay 0 unless the argument holds integers.
-std::vector<Total<WideInteger>> TotalIntegers(const GroupedRows& inRows, ENode& ioArgument) {
+/// Folds the argument's values as wide integers. The states stay inStart unless the argument holds integers.
+template <class State, class Add>
+std::vector<State> FoldIntegers(const GroupedRows& inRows, ENode& ioArgument, const State& inStart,
+                                Add inAdd) {
     if (!HoldsIntegers(ioArgument)) {
-        return std::vector<Total<WideInteger>>(inRows.groups.count);
+        return MakeGroupStates(inRows.groups.count, inStart);
     }
-    const auto add = [isUnsigned = ioArgument.get_IsUnsigned()](auto& ioTotal, std::int64_t inValue) {
-        ioTotal.Add(isUnsigned ? WideInteger{static_cast<std::uint64_t>(inValue)} : WideInteger{inValue});
+    const auto add = [isUnsigned = ioArgument.get_IsUnsigned(), inAdd](State& ioState, std::int64_t inValue) {
+        inAdd(ioState, isUnsigned ? WideInteger{static_cast<std::uint64_t>(inValue)} : WideInteger{inValue});
     };
-    return FoldValues<std::int64_t>(inRows, ioArgument, Total<WideInteger>(), add);
+    return FoldValues<std::int64_t>(inRows, ioArgument, inStart, add);
+}
+
+// A sum alone keeps half the state of a total, which matters once the groups outgrow the processor's caches.
+
+std::vector<Total<WideInteger>> TotalIntegers(const GroupedRows& inRows, ENode& ioArgument) {
+    return FoldIntegers(inRows, ioArgument, Total<WideInteger>(),
+                        [](auto& ioTotal, WideInteger inValue) { ioTotal.Add(inValue); });
+}
+
+std::vector<WideInteger> SumIntegers(const GroupedRows& inRows, ENode& ioArgument) {
+    return FoldIntegers(inRows, ioArgument, WideInteger{0},
+                        [](WideInteger& ioSum, WideInteger inValue) { ioSum += inValue; });
 }
 
 std::vector<Total<double>> TotalReals(const GroupedRows& inRows, ENode& ioArgument) {
     return FoldValues<double>(inRows, ioArgument, Total<double>(),
                               [](auto& ioTotal, double inValue) { ioTotal.Add(inValue); });
+}
+
+std::vector<double> SumReals(const GroupedRows& inRows, ENode& ioArgument) {
+    return FoldValues<double>(inRows, ioArgument, 0.0,
+                              [](double& ioSum, double inValue) { ioSum += inValue; });
 }
 
 template <class Operation>
@@ -134,9 +153,11 @@ std::vector<std::uint32_t> CountRows(const GroupedRows& inRows) {
     if (inRows.groups.count == 1) {
         return {inRows.rows.get_Count()};
     }
-    std::vector<std::uint32_t> counts(inRows.groups.count);
-    for (const std::uint32_t group : inRows.groups.ranks) {
-        ++counts[group];
+    std::vector<std::uint32_t> counts = MakeGroupStates(inRows.groups.count, 0U);
+    const std::span<const std::uint32_t> groups = inRows.groups.ranks;
+    for (std::size_t row = 0; row < groups.size(); ++row) {
+        PrefetchGroupState(counts.data(), groups, row);
+        ++counts[groups[row]];
     }
     return counts;
 }
@@ -185,13 +206,13 @@ ColumnType ENode_Func_Sum::DeduceResultType(I_DatabaseEx&) {
 
 void ENode_Func_Sum::Accumulate(const GroupedRows& inRows, I_Value& ioValue, ValueField& ioResults) {
     if (IsReal(get_Type())) {
-        for (const auto& total : TotalReals(inRows, Arg(0))) {
-            AppendReal(total.sum, ioValue, ioResults);
+        for (const double sum : SumReals(inRows, Arg(0))) {
+            AppendReal(sum, ioValue, ioResults);
         }
         return;
     }
-    for (const auto& total : TotalIntegers(inRows, Arg(0))) {
-        AppendInteger(static_cast<std::int64_t>(total.sum), ioValue, ioResults);
+    for (const WideInteger sum : SumIntegers(inRows, Arg(0))) {
+        AppendInteger(static_cast<std::int64_t>(sum), ioValue, ioResults);
     }
 }
 

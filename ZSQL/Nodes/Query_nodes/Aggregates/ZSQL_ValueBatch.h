@@ -3,6 +3,7 @@
 #include "ORK/prot/Nodes/Expressions/ORK_ENode.h"
 #include "ORK/publ/Field/ORK_TextBatch.h"
 #include "ZSQL/Nodes/Query_nodes/Grouping/ZSQL_GroupedRows.h"
+#include "ZShared/Containers/LargeVector.h"
 
 namespace ork::zsql {
 
@@ -31,14 +32,35 @@ private:
     std::array<std::uint8_t, kRecordBatchSize> mNulls;
 };
 
+/// A State for each group, all inStart. Many groups' states lie beyond the processor's caches, and they are
+/// read in the rows' order, at random.
+template <class State>
+std::vector<State> MakeGroupStates(std::uint32_t inCount, const State& inStart) {
+    std::vector<State> states;
+    ReserveLargeToFill(states, inCount);
+    states.resize(inCount, inStart);
+    return states;
+}
+
+/// Rows visit their groups' states at random, so that each visit would wait for memory once the states
+/// outgrow the caches. Asking for the state of a row some way ahead lets those waits overlap.
+template <class State>
+void PrefetchGroupState(const State* inStates, std::span<const std::uint32_t> inGroups, std::size_t inRow) {
+    static constexpr std::size_t kRowsAhead = 32;
+    if (inRow + kRowsAhead < inGroups.size()) {
+        __builtin_prefetch(&inStates[inGroups[inRow + kRowsAhead]], 1);
+    }
+}
+
 /// Gives each group a State, and calls inAdd(state, value) for the values that are not NULL, in row order.
 template <class T, class State, class Add>
 std::vector<State> FoldValues(const GroupedRows& inRows, ENode& ioExpression, State inStart, Add inAdd) {
-    std::vector<State> states(inRows.groups.count, inStart);
+    std::vector<State> states = MakeGroupStates(inRows.groups.count, inStart);
     ValueBatch<T> values;
     inRows.ForEachBatch([&](std::span<const RecID> inRecIDs, std::span<const std::uint32_t> inGroups) {
         values.Read(ioExpression, inRecIDs);
         for (std::size_t i = 0; i < inRecIDs.size(); ++i) {
+            PrefetchGroupState(states.data(), inGroups, i);
             if (!values.IsNull(i)) {
                 inAdd(states[inGroups[i]], values[i]);
             }
