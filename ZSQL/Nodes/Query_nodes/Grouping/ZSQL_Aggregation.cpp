@@ -9,6 +9,9 @@
 namespace ork::zsql {
 namespace {
 
+/// How far ahead of its use a row's record is asked for, when the rows are visited at random.
+constexpr std::size_t kPlacesAhead = 32;
+
 std::vector<ENode_Func_Agr*> CollectAggregates(ENode& ioExpression) {
     std::vector<ENode_Func_Agr*> aggregates;
     ForEachNode(ioExpression, [&](ENode& ioNode) {
@@ -87,6 +90,10 @@ void Aggregation::ListResultRows() {
     const std::span<const RecID> records = mRows.get_List();
     const std::vector<std::uint32_t> places = mLevels.front().groups.FindFirstPlaces();
     for (std::size_t group = 0; group < places.size(); ++group) {
+        // The groups' first rows lie anywhere in the list.
+        if (group + kPlacesAhead < places.size()) {
+            __builtin_prefetch(&records[places[group + kPlacesAhead]]);
+        }
         const bool isLast = group + 1 == places.size();
         for (std::size_t level = 0; level < mLevels.size(); ++level) {
             const Ranking& groups = mLevels[level].groups;
