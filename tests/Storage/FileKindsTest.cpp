@@ -355,7 +355,11 @@ TEST_P(FileModelTest, VarCharFile) {
             model[recID - 1] = mDice.Bytes(kLengths[mDice.Below(5)]);
             file->WriteValue(recID, model[recID - 1].data(), SizeOf(model[recID - 1]));
             if (mDice.Below(16) == 0) {
-                const RecID read = 1 + mDice.Below(model.size());
+                // The count leaves the last page current, so the RecID just written, whose value may have
+                // moved others to a new page, is sought again, and so is its fetch, started first.
+                ASSERT_EQ(file->get_RecordCount(), model.size());
+                const RecID read = mDice.Below(2) == 0 ? recID : 1 + mDice.Below(model.size());
+                file->Prefetch(std::span(&read, 1));
                 ASSERT_TRUE(ValueOf(*file, read) == model[read - 1]) << read;
             }
         }

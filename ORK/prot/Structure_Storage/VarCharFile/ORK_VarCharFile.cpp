@@ -26,6 +26,7 @@ void VarCharFile::ForgetContent() {
     mRoom = 0;
     PageFile::ForgetContent();
     mPage.LeavePage();
+    ForgetSearch();
     mFirstRecIDs.clear();
     mAreRefsLoaded = false;
 }
@@ -46,6 +47,7 @@ void VarCharFile::LoadRefs() {
     if (mAreRefsLoaded) {
         return;
     }
+    ForgetSearch();
     mFirstRecIDs.resize(get_LogicalPageCount());
     for (std::size_t index = 0; index < mFirstRecIDs.size(); ++index) {
         mFirstRecIDs[index] = mRefFile->Read_ulong(index * sizeof(RecID));
@@ -78,6 +80,9 @@ void VarCharFile::GoToPage(std::uint32_t inPage) {
 
 /// The page that should hold the RecID; 0 when none can.
 std::uint32_t VarCharFile::BinarySearch(RecID inRecID) const {
+    if (inRecID != 0 && inRecID == mSoughtRecID) {
+        return mFoundPage;
+    }
     // By hand, because the entries of a damaged file need not be in order.
     std::size_t low = 0;
     std::size_t count = mFirstRecIDs.size();
@@ -86,7 +91,9 @@ std::uint32_t VarCharFile::BinarySearch(RecID inRecID) const {
         low += mFirstRecIDs[low + half] <= inRecID ? half : 0;
         count -= half;
     }
-    return count == 0 || mFirstRecIDs[low] > inRecID ? 0 : static_cast<std::uint32_t>(low + 1);
+    mSoughtRecID = inRecID;
+    mFoundPage = count == 0 || mFirstRecIDs[low] > inRecID ? 0 : static_cast<std::uint32_t>(low + 1);
+    return mFoundPage;
 }
 
 /// Makes the value's page current. False when the RecID is 0 or lies past the last value.
@@ -122,6 +129,7 @@ void VarCharFile::AddPage(std::uint32_t inPage, RecID inFirstRecID) {
     CloseRoom();
     mPage.LeavePage();
     MakeNewLogicalPage(inPage);
+    ForgetSearch();
     mFirstRecIDs.insert(mFirstRecIDs.begin() + (inPage - 1), inFirstRecID);
     StoreRefsFrom(inPage);
     GoToPage(inPage);
@@ -277,6 +285,7 @@ bool VarCharFile::ShareWithNextPage(std::uint32_t inIndex, std::uint32_t inLengt
         next.MarkDirty();
         EditCurrentPage().MoveValuesToFrontOf(nextPage, first);
     }
+    ForgetSearch();
     mFirstRecIDs[number] = mFirstRecID + first;
     mRefFile->Write_ulong(std::uint64_t{number} * sizeof(RecID), mFirstRecIDs[number]);
     if (first <= inIndex) {
@@ -319,6 +328,7 @@ void VarCharFile::RemoveValuesAfter(RecID inRecID) {
     mPage.LeavePage();
     while (!mFirstRecIDs.empty() && mFirstRecIDs.back() > inRecID) {
         DeleteLogicalPage(get_LogicalPageCount());
+        ForgetSearch();
         mFirstRecIDs.pop_back();
     }
     StoreRefsFrom(get_LogicalPageCount() + 1);

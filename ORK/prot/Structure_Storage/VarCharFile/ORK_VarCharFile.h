@@ -80,6 +80,8 @@ private:
     void StoreRefsFrom(std::uint32_t inPage);
     void GoToPage(std::uint32_t inPage);
     std::uint32_t BinarySearch(RecID inRecID) const;
+    /// Whatever changes mFirstRecIDs calls it first.
+    void ForgetSearch() { mSoughtRecID = 0; }
     bool FindValue(RecID inRecID);
 
     void AddPage(std::uint32_t inPage, RecID inFirstRecID);
@@ -109,6 +111,11 @@ private:
     /// The RefFile's content, read at first need.
     std::vector<RecID> mFirstRecIDs;
     bool mAreRefsLoaded = false;
+
+    /// The answer of the last search, for its RecID (0 when none is kept): a record's page is sought when
+    /// its fetch is started and again when it is read.
+    mutable RecID mSoughtRecID = 0;
+    mutable std::uint32_t mFoundPage = 0;
 
     /// The current page, which is sound whenever one is loaded, and the RecID of its first value.
     Page mPage;
