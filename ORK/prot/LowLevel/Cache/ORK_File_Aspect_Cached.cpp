@@ -117,8 +117,17 @@ void File_Aspect_Cached::PinForRead(PageRef& ioRef, std::uint64_t inPosition, EP
         CheckReadable();
         ThrowInternalError(ERR_INTERNAL_EMBFILE_EOF);
     }
-    CountRequest(inPosition, &CacheStatistics::requestsOnRead);
-    Repin(ioRef, GetPage(StartOfPage(inPosition)), inPin);
+    // The page is found once, for the statistics and for the pin.
+    PageHeader* found = FindPage(inPosition);
+    if (mCache) {
+        CacheStatistics& statistics = mCache->mStatistics;
+        ++statistics.requestsOnRead;
+        ++(found ? statistics.foundPageCount : statistics.pageInCount);
+        mCache->PublishStatisticsIfDue();
+    }
+    PageHeader& page = found ? *found : LoadMissingPage(StartOfPage(inPosition));
+    page.wasUsed = true;
+    Repin(ioRef, page, inPin);
 }
 
 void File_Aspect_Cached::PinForWrite(PageRef& ioRef, std::uint64_t inPosition, std::uint64_t inEnd,
