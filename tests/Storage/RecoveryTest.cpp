@@ -1,3 +1,4 @@
+#include <array>
 #include <filesystem>
 #include <map>
 
@@ -296,6 +297,115 @@ TEST_P(RecoveryTest, BlocksThatALongJournalKeepsThroughACommitAreNeverWrittenBac
         }
     }
 }
+
+/// Two files that grow in turns by more than the volume writes behind their ends at a time, in a cache that
+/// holds all their pages, so that only that writing reaches the volume before the files close.
+class WriteBehindTest : public RecoveryTest {
+protected:
+    static constexpr std::size_t kGrowth = 5 * 1024 * 1024;
+
+    WriteBehindTest() { mCache = MakeRef<Cache>(4 * kGrowth); }
+
+    /// Returns the open files, whose pages a close would write.
+    std::vector<smart_ptr<LogicalFile_Imp>> GrowInTurns() {
+        std::vector<smart_ptr<LogicalFile_Imp>> files{OpenFile(FileOf(1)), OpenFile(FileOf(5))};
+        Dice dice;
+        for (std::size_t offset = 0; offset < kGrowth; offset += kPageSize) {
+            for (std::size_t i = 0; i < files.size(); ++i) {
+                const std::string bytes = dice.Bytes(kPageSize);
+                WriteText(*files[i], offset, bytes);
+                mGrown[i] += bytes;
+            }
+        }
+        return files;
+    }
+
+    void StartOver() {
+        RecoveryTest::StartOver();
+        WriteText(*OpenFile(FileOf(1)), 0, mInProgress[1] = "old");
+        mStorage->Flush();
+        mCommitted = mInProgress;
+        mGrown = {};
+    }
+
+    bool get_WritesBehind() const { return !GetParam().isEncrypted && !GetParam().isOtherByteOrder; }
+
+    std::array<std::string, 2> mGrown;
+};
+
+TEST_P(WriteBehindTest, APowerCutBeforeTheCommitUndoesWhatWasWrittenBehind) {
+    ForgetfulDisk disk;
+    bool wasCut = true;
+    for (std::uint32_t call = 1; wasCut && !HasFailure(); ++call) {
+        SCOPED_TRACE(call);
+        StartOver();
+        const std::size_t before = disk.CountCalls({EDiskCall::kWrite});
+        disk.CutPowerAt(call);
+        {
+            std::vector<smart_ptr<LogicalFile_Imp>> files;
+            try {
+                files = GrowInTurns();
+            } catch (const xOSFileError&) {
+                // The power is gone.
+            }
+            wasCut = disk.get_HasFailed();
+            if (!wasCut) {
+                EXPECT_EQ(disk.CountCalls({EDiskCall::kWrite}) > before, get_WritesBehind());
+            }
+            // Before the files can close.
+            disk.CutPowerAt(1);
+        }
+        PowerOff(disk, kAllLosses[call % std::size(kAllLosses)], call);
+        mInProgress = mCommitted;
+        ExpectOneCommitWhole();
+    }
+}
+
+TEST_P(WriteBehindTest, AFailedWriteBehindIsMetAgainByTheFlushWhichCanBeRepeated) {
+    FailingDisk disk;
+    std::size_t repeated = 0;
+    for (std::uint32_t call = 1; !HasFailure(); ++call) {
+        SCOPED_TRACE(call);
+        StartOver();
+        disk.FailFrom(call, {EDiskCall::kWrite});
+        bool hasGrown = true;
+        {
+            std::vector<smart_ptr<LogicalFile_Imp>> files;
+            try {
+                files = GrowInTurns();
+            } catch (const xOSFileError&) {
+                // A write of the journal, which fails the change as any failure outside a flush.
+                hasGrown = false;
+            }
+            if (!disk.get_HasFailed()) {
+                disk.StopFailing();
+                break;
+            }
+            if (hasGrown) {
+                EXPECT_THROW(mStorage->Flush(), xOSFileError);
+                disk.StopFailing();
+                mStorage->Flush();
+                ++repeated;
+            }
+            disk.StopFailing();
+        }
+        if (hasGrown) {
+            ReopenStorage();
+            EXPECT_TRUE(ReadAll(*OpenFile(FileOf(1))) == mGrown[0]);
+            EXPECT_TRUE(ReadAll(*OpenFile(FileOf(5))) == mGrown[1]);
+        }
+    }
+    EXPECT_EQ(repeated > 0, get_WritesBehind());
+}
+
+// Pieces large enough that the map of the volume need not grow, which writes too.
+INSTANTIATE_TEST_SUITE_P(Layouts, WriteBehindTest,
+                         ::testing::Values(Layout{.segmentSize = 8 * kPageSize},
+                                           Layout{.mode = DbMode::kDscDatBlbInd,
+                                                  .isOtherByteOrder = true,
+                                                  .isEncrypted = true,
+                                                  .segmentSize = 8 * kPageSize}),
+                         ::testing::PrintToStringParamName());
 
 INSTANTIATE_TEST_SUITE_P(Layouts, RecoveryTest,
                          ::testing::Values(Layout{}, Layout{.mode = DbMode::kDscDatBlbInd,

@@ -545,6 +545,29 @@ std::vector<PageHeader*> File_Aspect_Cached::PrepareFlushInPlace() {
     return pages;
 }
 
+std::vector<PageHeader*> File_Aspect_Cached::PrepareSettledInPlace(std::uint64_t inKeptNearEnd) {
+    const StLock lock(*this);
+    if (mDirtyNumbers.empty() || mEncryptor || mSwapper || LacksKey() || get_Length() < inKeptNearEnd) {
+        return {};
+    }
+    const std::uint64_t end = get_Length() - inKeptNearEnd;
+    TidyDirtyNumbers();
+    std::vector<PageHeader*> pages;
+    for (const std::uint32_t number : mDirtyNumbers) {
+        PageHeader* page = mPages[number];
+        if (page->offset + kPageSize > end) {
+            break;
+        }
+        if (!page->IsPinned() && mStore->WritesFreely(page->offset)) {
+            pages.push_back(page);
+        }
+    }
+    if (!pages.empty()) {
+        PrepareWrite(pages);
+    }
+    return pages;
+}
+
 void File_Aspect_Cached::NoteWritten(std::span<PageHeader* const> inPages) {
     const StLock lock(*this);
     for (PageHeader* page : inPages) {

@@ -76,6 +76,11 @@ public:
     std::vector<PageHeader*> PrepareFlushInPlace();
     void NoteWritten(std::span<PageHeader* const> inPages);
 
+    /// The same for the dirty pages that are unpinned, lie wholly in the file at least inKeptNearEnd before
+    /// its end, and that the store can write without the journal saving them: those that a file that grows at
+    /// its end has filled and most likely will not change again.
+    std::vector<PageHeader*> PrepareSettledInPlace(std::uint64_t inKeptNearEnd);
+
     /// Writes the dirty pages, then drops those that nobody has pinned.
     void FreePages();
 

@@ -36,6 +36,9 @@ public:
     virtual void SaveImageBeforeChange(std::uint64_t /*inOffset*/,
                                        std::span<const std::uint8_t, kPageSize> /*inStored*/) {}
 
+    /// Whether the page at inOffset can be written now without the journal saving what it holds.
+    virtual bool WritesFreely(std::uint64_t /*inOffset*/) const { return false; }
+
     /// Writes whole pages that have been announced. Bytes past the file's length are padding.
     virtual void WriteStored(std::span<const std::uint8_t> inBytes, std::uint64_t inOffset) = 0;
 

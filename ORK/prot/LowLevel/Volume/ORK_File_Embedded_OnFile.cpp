@@ -223,6 +223,7 @@ void File_Embedded_OnFile::ReserveStored(std::uint64_t inLength) {
         Create();
     }
     mVolume->Reserve(*mStored, inLength);
+    mVolume->WriteBehindIfDue();
 }
 
 void File_Embedded_OnFile::CutStored(std::uint64_t inLength) {
@@ -259,6 +260,10 @@ bool File_Embedded_OnFile::NeedsImageBeforeChange(std::uint64_t inOffset) const 
 void File_Embedded_OnFile::SaveImageBeforeChange(std::uint64_t inOffset,
                                                  std::span<const std::uint8_t, kPageSize> inStored) {
     mVolume->SaveImage(*mStored, inOffset, inStored);
+}
+
+bool File_Embedded_OnFile::WritesFreely(std::uint64_t inOffset) const {
+    return mStored && mVolume->WritesFreely(*mStored, inOffset);
 }
 
 void File_Embedded_OnFile::WriteStored(std::span<const std::uint8_t> inBytes, std::uint64_t inOffset) {

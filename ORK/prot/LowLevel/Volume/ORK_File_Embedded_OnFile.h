@@ -74,6 +74,7 @@ private:
     bool NeedsImageBeforeChange(std::uint64_t inOffset) const override;
     void SaveImageBeforeChange(std::uint64_t inOffset,
                                std::span<const std::uint8_t, kPageSize> inStored) override;
+    bool WritesFreely(std::uint64_t inOffset) const override;
     void WriteStored(std::span<const std::uint8_t> inBytes, std::uint64_t inOffset) override;
     void NoteFailure() override;
 

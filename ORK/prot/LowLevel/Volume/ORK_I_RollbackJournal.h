@@ -20,6 +20,10 @@ public:
     /// Whether SaveImage would take the page at inOffset, a multiple of the page size, now.
     virtual bool NeedsImage(EVolumeRole inVolume, std::uint64_t inOffset) const = 0;
 
+    /// Whether SavePages would take no image of the page at inOffset of inFile, a multiple of the page size:
+    /// the page lies past what the last commit left in the volume, or is saved already.
+    virtual bool SavesNoImage(EVolumeRole inVolume, const I_File& inFile, std::uint64_t inOffset) const = 0;
+
     /// SavePages for one page whose bytes on disk the caller has already: they are taken instead of read.
     virtual void SaveImage(EVolumeRole inVolume, I_File& inFile, std::uint64_t inOffset,
                            std::span<const std::uint8_t, kPageSize> inImage) = 0;

@@ -39,6 +39,11 @@ public:
     /// Whether the journal would now take the page at inOffset, of which the caller holds the bytes on disk.
     bool NeedsImage(std::uint64_t inOffset) const;
 
+    /// Whether writing the page at inOffset now would make the journal save no image of it.
+    bool SavesNoImage(std::uint64_t inOffset) const {
+        return !mJournal || mJournal->SavesNoImage(mNumber, *mFile, inOffset);
+    }
+
     /// Hands the journal those bytes long before the page is written, while the disk has time for them.
     /// A failure is left for the write to meet again.
     void SaveImage(std::uint64_t inOffset, std::span<const std::uint8_t, kPageSize> inImage);

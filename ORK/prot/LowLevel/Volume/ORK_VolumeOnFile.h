@@ -16,6 +16,8 @@
 namespace ork {
 
 class Cache;
+class File_Aspect_Cached;
+struct PageHeader;
 
 /// A volume in a disk or memory file: a header page, then segments of one size, numbered from 1.
 ///
@@ -125,8 +127,25 @@ private:
                    std::span<const std::uint8_t, kPageSize> inImage);
     void WriteData(const StoredFile& inFile, std::span<const std::uint8_t> inBytes, std::uint64_t inOffset);
 
+    /// Whether the page of a file at inOffset can be written now without the journal saving what it holds.
+    bool WritesFreely(const StoredFile& inFile, std::uint64_t inOffset) const;
+
     /// Writes the dirty pages of every embedded file.
     void WriteFilePages();
+
+    /// Once files have grown by kWriteBehindSize since the last time, writes the pages that they have filled
+    /// behind their ends and that the journal need not save, so that the disk takes them while the files go
+    /// on growing, and the next flush has less to write and wait for.
+    void WriteBehindIfDue();
+
+    /// The pages of the users of files, in the order of the users.
+    struct DirtyPages {
+        File_Aspect_Cached* pages;
+        const StoredFile* file;
+        std::vector<PageHeader*> inPlace;
+    };
+    /// Writes those pages as they are in memory, in the order of their places, and takes them as clean.
+    void WriteInPlace(const std::vector<DirtyPages>& inDirty);
 
     /// Calls inVisit(place in the range, offset in the volume, size) for each contiguous piece of
     /// a range of an embedded file, as far as the file has segments.
@@ -166,6 +185,7 @@ private:
     std::uint32_t mSegmentCount = 0;
     std::uint32_t mUsedCount = 0;  ///< The segments of embedded files.
     std::uint32_t mFreeHint = 0;   ///< No segment below this one is free.
+    std::uint32_t mSegmentsSinceWriteBehind = 0;
 
     /// Every embedded-file object made for this volume; none is owned.
     std::unordered_set<File_Embedded_OnFile*> mAttachedFiles;

@@ -90,6 +90,7 @@ void VolumeOnFile::Reserve(StoredFile& ioFile, std::uint64_t inLength) {
         ioFile.hasStaleTail = BeginOfSegment(segment) < get_File().get_Length();
         mSegmentCount = std::max(mSegmentCount, segment);
         ++mUsedCount;
+        ++mSegmentsSinceWriteBehind;
     }
 }
 
@@ -175,29 +176,79 @@ void VolumeOnFile::WriteData(const StoredFile& inFile, std::span<const std::uint
     });
 }
 
+bool VolumeOnFile::WritesFreely(const StoredFile& inFile, std::uint64_t inOffset) const {
+    bool isFree = true;
+    ForEachExtent(inFile, inOffset, kPageSize, [&](auto, auto inVolumeOffset, auto inSize) {
+        for (std::uint64_t page = StartOfPage(inVolumeOffset); page < inVolumeOffset + inSize;
+             page += kPageSize) {
+            isFree = isFree && mFile.SavesNoImage(page);
+        }
+    });
+    return isFree;
+}
+
 void VolumeOnFile::WriteFilePages() {
-    // The files grow side by side, so their pieces take turns in the volume. Written in the order of their
-    // places, the pages of all files that need no conversion form long runs, each of which takes one call.
-    struct Dirty {
-        File_Aspect_Cached* pages;
-        const StoredFile* file;
-        std::vector<PageHeader*> inPlace;
-    };
-    std::vector<Dirty> dirty;
+    std::vector<DirtyPages> dirty;
     for (const auto& file : mFiles.get_Records()) {
         for (std::size_t i = 0; file && i < file->users.size(); ++i) {
             File_Aspect_Cached& pages = file->users[i]->get_Pages();
             dirty.push_back({&pages, file.get(), pages.PrepareFlushInPlace()});
         }
     }
+    WriteInPlace(dirty);
+    for (const DirtyPages& each : dirty) {
+        each.pages->Flush();
+    }
+}
 
+void VolumeOnFile::WriteBehindIfDue() {
+    // Pages near a file's end may well change again: the page being appended to, the last leaves of an index.
+    constexpr std::uint64_t kWriteBehindSize = 8 * 1024 * 1024;
+    constexpr std::uint64_t kKeptNearEnd = 32 * kPageSize;
+    if (std::uint64_t{mSegmentsSinceWriteBehind} * mHeader.segmentSize < kWriteBehindSize) {
+        return;
+    }
+    mSegmentsSinceWriteBehind = 0;
+    // Only a journaled volume is synced by a commit, which is what the early writes spare work. The others,
+    // the temporary one among them, keep their pages until the cache needs room.
+    if (!mFile.get_Journal() || get_VolumeNumber() == EVolumeRole::kTemporary || mLostWrite ||
+        mFile.get_Failure()) {
+        return;
+    }
+    std::vector<DirtyPages> dirty;
+    for (const auto& file : mFiles.get_Records()) {
+        for (std::size_t i = 0; file && i < file->users.size(); ++i) {
+            File_Aspect_Cached& pages = file->users[i]->get_Pages();
+            std::vector<PageHeader*> settled = pages.PrepareSettledInPlace(kKeptNearEnd);
+            if (!settled.empty()) {
+                dirty.push_back({&pages, file.get(), std::move(settled)});
+            }
+        }
+    }
+    if (dirty.empty()) {
+        return;
+    }
+    // The journal's failures stay, as any outside a flush: a failed sync may have dropped what it held.
+    mFile.Protect(0, 0);
+    try {
+        WriteInPlace(dirty);
+    } catch (const xOSFileError&) {
+        // Nothing that a flush covered is touched, and the pages stay dirty: the flush that writes them meets
+        // the failure again and reports it, and can be tried again, as on a full disk.
+        mFile.ForgetFailure();
+    }
+}
+
+void VolumeOnFile::WriteInPlace(const std::vector<DirtyPages>& inDirty) {
+    // The files grow side by side, so their pieces take turns in the volume. Written in the order of their
+    // places, the pages of all files that need no conversion form long runs, each of which takes one call.
     // Only now are all pieces of the files where they will stay.
     struct Piece {
         std::uint64_t volumeOffset;
         std::span<const std::uint8_t> bytes;
     };
     std::vector<Piece> pieces;
-    for (const Dirty& each : dirty) {
+    for (const DirtyPages& each : inDirty) {
         for (const PageHeader* page : each.inPlace) {
             ForEachExtent(*each.file, page->offset, kPageSize,
                           [&](auto inPlace, auto inVolumeOffset, auto inSize) {
@@ -224,11 +275,8 @@ void VolumeOnFile::WriteFilePages() {
         first += run.size();
     }
 
-    for (const Dirty& each : dirty) {
+    for (const DirtyPages& each : inDirty) {
         each.pages->NoteWritten(each.inPlace);
-    }
-    for (const Dirty& each : dirty) {
-        each.pages->Flush();
     }
 }
 

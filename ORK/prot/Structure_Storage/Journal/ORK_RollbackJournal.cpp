@@ -89,6 +89,19 @@ bool RollbackJournal::NeedsImage(EVolumeRole inVolume, std::uint64_t inOffset) c
            !volume.savedPages.contains(inOffset);
 }
 
+bool RollbackJournal::SavesNoImage(EVolumeRole inVolume, const I_File& inFile, std::uint64_t inOffset) const {
+    const auto number = static_cast<std::size_t>(inVolume);
+    if (number >= kJournaledVolumeCount) {
+        return true;
+    }
+    // Until the first change of a commit, the volume's file is as that commit left it.
+    const VolumeState& volume = mVolumes[number];
+    if (!mIsStarted || mIsResetPending || !volume.committedLength) {
+        return inOffset >= inFile.get_Length();
+    }
+    return inOffset >= *volume.committedLength || volume.savedPages.contains(inOffset);
+}
+
 void RollbackJournal::SaveImage(EVolumeRole inVolume, I_File& inFile, std::uint64_t inOffset,
                                 std::span<const std::uint8_t, kPageSize> inImage) {
     VolumeState* volume = BeginChange(inVolume, inFile);

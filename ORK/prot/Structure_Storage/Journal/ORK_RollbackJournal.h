@@ -54,6 +54,7 @@ public:
     void SavePages(EVolumeRole inVolume, I_File& inFile, std::uint64_t inOffset,
                    std::uint64_t inSize) override;
     bool NeedsImage(EVolumeRole inVolume, std::uint64_t inOffset) const override;
+    bool SavesNoImage(EVolumeRole inVolume, const I_File& inFile, std::uint64_t inOffset) const override;
     void SaveImage(EVolumeRole inVolume, I_File& inFile, std::uint64_t inOffset,
                    std::span<const std::uint8_t, kPageSize> inImage) override;
     void Flush() override;
