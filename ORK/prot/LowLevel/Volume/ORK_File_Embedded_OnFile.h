@@ -12,7 +12,8 @@ class VolumeOnFile;
 struct StoredFile;
 
 /// A file that lives in the segments of a volume. Its changed pages reach the volume when they
-/// are evicted, when the file is closed or destroyed, and when the volume is flushed.
+/// are evicted, when the file is closed or destroyed, when the volume is flushed, and, once the file has
+/// filled them behind its end as it grows, when the volume writes behind its growing files.
 /// It may outlive its volume, and is closed from then on.
 class File_Embedded_OnFile final : private PageStore, public RefCounted<File_Paged, I_File_Embedded> {
 public:
