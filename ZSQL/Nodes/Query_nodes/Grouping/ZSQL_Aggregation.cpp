@@ -88,7 +88,7 @@ void Aggregation::ListResultRows() {
     }
     mResultRows.reserve(nextResult.back() - 1);
     const std::span<const RecID> records = mRows.get_List();
-    const std::vector<std::uint32_t> places = mLevels.front().groups.FindFirstPlaces();
+    const std::vector<std::uint32_t> places = FindFirstPlaces();
     for (std::size_t group = 0; group < places.size(); ++group) {
         // The groups' first rows lie anywhere in the list.
         if (group + kPlacesAhead < places.size()) {
@@ -104,11 +104,28 @@ void Aggregation::ListResultRows() {
     }
 }
 
+std::vector<std::uint32_t> Aggregation::FindFirstPlaces() {
+    const Ranking& groups = mLevels.front().groups;
+    if (mLevels.size() > 1) {
+        return groups.FindFirstPlaces();
+    }
+    mFirstPlaces = groups.FindFirstPlacesInRowOrder();
+    std::vector<std::uint32_t> places(groups.count);
+    for (const std::uint32_t place : mFirstPlaces) {
+        places[groups[place]] = place;
+    }
+    return places;
+}
+
 void Aggregation::FillColumn(ENode& ioExpression, ValueField& ioColumn) const {
     const std::size_t keyCount = mGroupBy ? mGroupBy->FindKey(ioExpression) : 0;
     const ENode_Field* node = AsFieldNode(ioExpression);
     if (!node || !node->ReadsStoredRecords()) {
         EvaluateColumn(ioExpression, keyCount, ioColumn);
+        return;
+    }
+    if (!mFirstPlaces.empty()) {
+        FillStoredColumn(*node->get_Field(), ioColumn);
         return;
     }
     std::vector<RecID> records;
@@ -117,6 +134,23 @@ void Aggregation::FillColumn(ENode& ioExpression, ValueField& ioColumn) const {
         records.push_back(row.keyCount < keyCount ? 0 : row.record);
     }
     ioColumn.AppendFrom(*node->get_Field(), records);
+}
+
+void Aggregation::FillStoredColumn(I_FieldEx& inField, ValueField& ioColumn) const {
+    // Each group has a result row of its own, in the order of the groups. The groups' first records are read
+    // in the order of the rows, which is mostly that of the records: many groups' first records lie all over
+    // the field, and read at random, each would find its page and wait for memory.
+    const std::span<const RecID> all = mRows.get_List();
+    const Ranking& groups = mLevels.front().groups;
+    std::vector<RecID> records;
+    std::vector<std::uint32_t> resultPlaces;
+    records.reserve(mFirstPlaces.size());
+    resultPlaces.reserve(mFirstPlaces.size());
+    for (const std::uint32_t place : mFirstPlaces) {
+        records.push_back(all[place]);
+        resultPlaces.push_back(groups[place]);
+    }
+    ioColumn.AppendPlaced(inField, records, resultPlaces);
 }
 
 void Aggregation::EvaluateColumn(ENode& ioExpression, std::size_t inKeyCount, ValueField& ioColumn) const {

@@ -4,8 +4,9 @@
 #include "ZSQL/Nodes/Query_nodes/Grouping/ZSQL_Ranking.h"
 
 namespace ork {
+class I_FieldEx;
 class ValueField;
-}
+}  // namespace ork
 
 namespace ork::zsql {
 
@@ -35,7 +36,11 @@ private:
 
     void MakeLevels();
     void ListResultRows();
+    /// The places of the groups' first rows, by group.
+    std::vector<std::uint32_t> FindFirstPlaces();
     void FillColumn(ENode& ioExpression, ValueField& ioColumn) const;
+    /// The column of a stored field, read at the first row of each group, when there is a single level.
+    void FillStoredColumn(I_FieldEx& inField, ValueField& ioColumn) const;
     /// The column is NULL in the rows that have fewer than inKeyCount keys.
     void EvaluateColumn(ENode& ioExpression, std::size_t inKeyCount, ValueField& ioColumn) const;
 
@@ -44,6 +49,8 @@ private:
     const GroupBy* mGroupBy;
     std::vector<Level> mLevels;  ///< From the finest to the coarsest.
     std::vector<ResultRow> mResultRows;
+    /// With a single level, the places of the groups' first rows in the order of the rows; else empty.
+    std::vector<std::uint32_t> mFirstPlaces;
 };
 
 }  // namespace ork::zsql

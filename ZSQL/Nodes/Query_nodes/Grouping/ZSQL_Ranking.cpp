@@ -85,6 +85,26 @@ std::vector<std::uint32_t> Ranking::FindFirstPlaces() const {
     return places;
 }
 
+std::vector<std::uint32_t> Ranking::FindFirstPlacesInRowOrder() const {
+    if (ranks.empty()) {
+        return {0};
+    }
+    // A bit for each rank stays within the processor's caches for many more ranks than a place would. Which
+    // rows come first is at random, so each place is written and kept only when it is new, without a branch.
+    std::vector<std::uint64_t> seen((count + 63) / 64);
+    std::vector<std::uint32_t> places(count);
+    std::uint32_t found = 0;
+    for (std::uint32_t place = 0; place < ranks.size() && found < count; ++place) {
+        const std::uint32_t rank = ranks[place];
+        std::uint64_t& word = seen[rank / 64];
+        const std::uint64_t bit = std::uint64_t{1} << (rank % 64);
+        places[found] = place;
+        found += (word & bit) == 0 ? 1 : 0;
+        word |= bit;
+    }
+    return places;
+}
+
 std::vector<std::uint32_t> Ranking::SortPlaces() const {
     std::vector<std::uint32_t> next(count);
     for (const std::uint32_t rank : ranks) {

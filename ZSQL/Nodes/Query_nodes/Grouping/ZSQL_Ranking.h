@@ -22,6 +22,9 @@ struct Ranking {
     /// The place of the first row of each rank.
     std::vector<std::uint32_t> FindFirstPlaces() const;
 
+    /// The places of the first rows of the ranks, in the order of the rows.
+    std::vector<std::uint32_t> FindFirstPlacesInRowOrder() const;
+
     /// The places in `ranks`, by ascending rank; ties keep their order.
     std::vector<std::uint32_t> SortPlaces() const;
 

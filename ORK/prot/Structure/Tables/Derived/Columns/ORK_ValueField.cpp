@@ -1,5 +1,7 @@
 #include "ORK/prot/Structure/Tables/Derived/Columns/ORK_ValueField.h"
 
+#include <array>
+
 #include "ORK/publ/Field/ORK_TextBatch.h"
 #include "ZShared/RowSets/RowSetIterator.h"
 #include "ZShared/Values/I_Value.h"
@@ -106,6 +108,46 @@ void ValueField::AppendFrom(I_FieldEx& inSource, std::span<const RecID> inRecIDs
             Append(*value);
         }
     }
+}
+
+void ValueField::AppendPlaced(I_FieldEx& inSource, std::span<const RecID> inRecIDs,
+                              std::span<const std::uint32_t> inPlaces) {
+    if (!CanCopyInBatches(inSource) || mPacking == EPacking::kText) {
+        std::vector<RecID> inPlaceOrder(inRecIDs.size());
+        for (std::size_t i = 0; i < inRecIDs.size(); ++i) {
+            inPlaceOrder[inPlaces[i]] = inRecIDs[i];
+        }
+        AppendFrom(inSource, inPlaceOrder);
+    } else if (mPacking == EPacking::kInteger) {
+        AppendPlacedNumbers(inSource, inRecIDs, inPlaces, mIntegers);
+    } else {
+        AppendPlacedNumbers(inSource, inRecIDs, inPlaces, mReals);
+    }
+}
+
+template <class Number>
+void ValueField::AppendPlacedNumbers(I_FieldEx& inSource, std::span<const RecID> inRecIDs,
+                                     std::span<const std::uint32_t> inPlaces,
+                                     std::vector<Number>& ioNumbers) {
+    const std::span<std::uint8_t> nulls = Extend(mNulls, inRecIDs.size());
+    const std::span<Number> numbers = Extend(ioNumbers, inRecIDs.size());
+    std::array<Number, kRecordBatchSize> batchNumbers;
+    std::array<std::uint8_t, kRecordBatchSize> batchNulls;
+    std::size_t first = 0;
+    ForEachBatchOf(inRecIDs, [&](std::span<const RecID> inBatch) {
+        const std::span read(batchNumbers.data(), inBatch.size());
+        const std::span readNulls(batchNulls.data(), inBatch.size());
+        if constexpr (std::is_same_v<Number, double>) {
+            inSource.ReadDoubles(inBatch, read, readNulls);
+        } else {
+            inSource.ReadIntegers(inBatch, read, readNulls);
+        }
+        for (std::size_t i = 0; i < inBatch.size(); ++i) {
+            numbers[inPlaces[first + i]] = read[i];
+            nulls[inPlaces[first + i]] = readNulls[i];
+        }
+        first += inBatch.size();
+    });
 }
 
 bool ValueField::CanCopyInBatches(const I_FieldEx& inSource) const {

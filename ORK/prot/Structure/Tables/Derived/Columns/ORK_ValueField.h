@@ -20,6 +20,10 @@ public:
     void Clear();
     /// Copies the values that any field has at the records, a batch at a time where the types allow.
     void AppendFrom(I_FieldEx& inSource, std::span<const RecID> inRecIDs);
+    /// Appends as many values as there are records: the value at inRecIDs[i] becomes the inPlaces[i]-th of
+    /// them, counting from 0. Each place comes once. Records read fastest in ascending order.
+    void AppendPlaced(I_FieldEx& inSource, std::span<const RecID> inRecIDs,
+                      std::span<const std::uint32_t> inPlaces);
 
     std::uint32_t ReadValue(RecID inRecID, I_Value& ioValue) override;
     void ReadIntegers(std::span<const RecID> inRecIDs, std::span<std::int64_t> outValues,
@@ -35,6 +39,9 @@ private:
     static EPacking PackingOf(const I_Value& inValue);
     bool CanCopyInBatches(const I_FieldEx& inSource) const;
     void AppendBatch(I_FieldEx& inSource, std::span<const RecID> inRecIDs, TextBatch& ioTexts);
+    template <class Number>
+    void AppendPlacedNumbers(I_FieldEx& inSource, std::span<const RecID> inRecIDs,
+                             std::span<const std::uint32_t> inPlaces, std::vector<Number>& ioNumbers);
     void AppendBytes(std::span<const std::byte> inBytes);
     std::size_t SlotOf(RecID inRecID) const { return inRecID < mNulls.size() ? inRecID : 0; }
     std::span<const std::uint8_t> BytesAt(std::size_t inSlot) const;
