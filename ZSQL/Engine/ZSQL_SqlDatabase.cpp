@@ -1,5 +1,7 @@
 #include "ZSQL/Engine/ZSQL_SqlDatabase.h"
 
+#include <algorithm>
+
 #include "ORK/publ/Kernel/ORK_Logs.h"
 #include "ZSQL/Engine/Cursors/ZSQL_Cursor.h"
 #include "ZSQL/Engine/Driver/ZSQL_Diagnostics.h"
@@ -67,7 +69,11 @@ std::uint32_t SqlDatabase::SqlExecute(const String& inSqlText, const BindRows& i
         CheckSameLength(row.get(), inRows.get_ItemAt(1).get());
     }
     std::uint32_t affected = 0;
-    for (const smart_ptr<BindValues>& row : inRows) {
+    // By position, and only the rows that there were at the start, each held while it runs: code that the
+    // text runs may change the host's list.
+    const std::uint32_t count = inRows.get_Count();
+    for (std::uint32_t position = 1; position <= std::min(count, inRows.get_Count()); ++position) {
+        const smart_ptr<BindValues> row = inRows.get_ItemAt(position);
         affected += SqlExecute(inSqlText, row);
     }
     return affected;

@@ -258,18 +258,20 @@ std::uint32_t SqlStatement::SqlExecute() {
     QueryResult result;
     if (const BindRows* rows = mRows.get()) {
         // By position, and only the rows that there were at the start: a trigger of the host may add rows
-        // while the batch runs, which would move the others.
+        // while the batch runs, which would move the others. Rows that no caller can reach at the start stay
+        // so.
         const std::uint32_t count = rows->get_Count();
+        const bool areOwn = mOwnsRows;
         for (std::uint32_t position = 1; position <= std::min(count, rows->get_Count()); ++position) {
-            const BindValues* row = rows->get_ItemAt(position).get();
+            const smart_ptr<BindValues>& row = rows->get_ItemAt(position);
             // The first row sets the length for the others.
-            if (const BindValues* first = rows->get_ItemAt(1).get(); row != first) {
-                CheckSameLength(row, first);
+            if (const BindValues* first = rows->get_ItemAt(1).get(); row.get() != first) {
+                CheckSameLength(row.get(), first);
             }
-            Run(row, kExecuteCursorOptions, result);
+            Run(row, areOwn, kExecuteCursorOptions, result);
         }
     } else {
-        Run(nullptr, kExecuteCursorOptions, result);
+        Run(nullptr, true, kExecuteCursorOptions, result);
     }
     return result.get_AsULong();
 }
@@ -304,17 +306,27 @@ void SqlStatement::RunQuery(const char* inOperation, CursorOptions inCursor, Que
         throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, String("Using multi-row binding in ") + inOperation);
     }
     const StRun run(*this);
-    Run(HasRows() ? mRows->get_ItemAt(1).get() : nullptr, inCursor, ioResult);
+    if (HasRows()) {
+        Run(mRows->get_ItemAt(1), mOwnsRows, inCursor, ioResult);
+    } else {
+        Run(nullptr, true, inCursor, ioResult);
+    }
 }
 
-void SqlStatement::Run(const BindValues* inBinds, CursorOptions inCursor, QueryResult& ioResult) {
+void SqlStatement::Run(const smart_ptr<BindValues>& inBinds, bool inIsOwn, CursorOptions inCursor,
+                       QueryResult& ioResult) {
     CheckValid();
+    // The host may empty rows of its own, or the row, from code that the run calls. The statement's own rows
+    // stay while a run is on (LetGo), and gain positions at most.
+    const smart_ptr<BindValues> held = inIsOwn ? nullptr : inBinds;
+    const BindValues* binds = inBinds.get();
     if (!mPlan) {
         mPlan = MakeRef<SqlPlan>(*mDatabase, mSqlText, SqlPlan::EUse::kRepeatedly);
         LogSqlToTunes(mSqlText, /*inFoundInPool=*/false);
     }
     // The caller's StRun holds the plan, should the text close its own database.
-    mPlan->Run({.cursor = inCursor, .binds = inBinds, .bindStamp = StampOf(inBinds)}, ioResult);
+    mPlan->Run({.cursor = inCursor, .binds = binds, .bindStamp = StampOf(binds), .bindsStay = inIsOwn},
+               ioResult);
 }
 
 std::uint64_t SqlStatement::StampOf(const BindValues* inBinds) {

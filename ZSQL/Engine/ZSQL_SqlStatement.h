@@ -70,7 +70,9 @@ private:
 
     void CheckValid() const;
     void RunQuery(const char* inOperation, CursorOptions inCursor, QueryResult& ioResult);
-    void Run(const BindValues* inBinds, CursorOptions inCursor, QueryResult& ioResult);
+    /// inIsOwn: the row is one of the statement's own rows, or null.
+    void Run(const smart_ptr<BindValues>& inBinds, bool inIsOwn, CursorOptions inCursor,
+             QueryResult& ioResult);
 
     I_SqlDatabaseEx* mDatabase;  ///< Null once invalid.
     String mSqlText;

@@ -498,5 +498,50 @@ TEST_F(PreparedStatementTest, AHostThatChangesTheBindingsOrClosesTheDatabaseDuri
     EXPECT_FALSE(insert->get_SqlDatabase());
 }
 
+TEST_F(PreparedStatementTest, AHostThatEmptiesTheRowsItSharedDuringARunLeavesTheRunItsValues) {
+    // A trigger of the host, fired before each statement adds its rows, empties the rows that the host gave
+    // the statement, or the row itself: the run goes on with the values it started with.
+    std::function<void()> onInsert = [] {};
+    const auto trigger = MakeRef<CallbackTrigger>(ETriggerTime::kBefore, kOnInsert, false,
+                                                  [&](RecID) { std::exchange(onInsert, [] {})(); });
+    I_TableEx& table = *mDatabase->FindTable("t");
+    table.CheckTriggerCanBeAdded(*trigger);
+    table.RegisterTrigger(*trigger);
+    const auto runShared = [&](I_SqlStatement& ioStatement, std::int64_t inID, const char16_t* inName,
+                               bool inEmptiesRow) {
+        // Only the list holds the row, and only the host and the statement hold the list.
+        auto rows = MakeRef<BindRows>(BindRows{Binds({CreateValueLLong(inID), CreateValueString(inName)})});
+        ioStatement.put_Bindings(rows);
+        BindValues* row = rows->get_ItemAt(1).get();
+        onInsert = [&, row] { inEmptiesRow ? row->Clear() : rows->Clear(); };
+        return ioStatement.SqlExecute();
+    };
+
+    // Read where the host's row lies, once the statement runs again.
+    const auto insert = mSql->CreateSqlStatement("INSERT INTO t (id, name) VALUES (?, ?)");
+    EXPECT_EQ(runShared(*insert, 1, u"a", false), 1U);
+    EXPECT_EQ(runShared(*insert, 2, u"b", false), 1U);
+    EXPECT_EQ(runShared(*insert, 3, u"c", true), 1U);
+    // Read again by the statement after the one that emptied them.
+    const auto twice = mSql->CreateSqlStatement(
+        "INSERT INTO t (id, name) VALUES (:1, :2); INSERT INTO t (id, name) VALUES (:1 + 100, :2)");
+    EXPECT_EQ(runShared(*twice, 4, u"d", false), 2U);
+    EXPECT_EQ(runShared(*twice, 5, u"e", false), 2U);
+
+    // Rows given with the text: those emptied out meanwhile are not run.
+    const auto rows = MakeRef<BindRows>(BindRows{Binds({CreateValueLLong(6), CreateValueString(u"f")}),
+                                                 Binds({CreateValueLLong(7), CreateValueString(u"g")})});
+    onInsert = [&] { rows->Clear(); };
+    EXPECT_EQ(mSql->SqlExecute("INSERT INTO t (id, name) VALUES (?, ?)", *rows), 1U);
+    EXPECT_EQ(Query("SELECT id, name FROM t ORDER BY id"), (Rows{{"1", "a"},
+                                                                 {"2", "b"},
+                                                                 {"3", "c"},
+                                                                 {"4", "d"},
+                                                                 {"5", "e"},
+                                                                 {"6", "f"},
+                                                                 {"104", "d"},
+                                                                 {"105", "e"}}));
+}
+
 }  // namespace
 }  // namespace ork::test

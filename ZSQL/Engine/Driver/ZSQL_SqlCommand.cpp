@@ -41,10 +41,10 @@ bool SqlCommand::Rebind(const SqlCall& inCall) {
     if (!BindsFit(inCall)) {
         return false;
     }
-    if (!mReadsBindsInPlace) {
+    if (!mReadsBindsInPlace || !inCall.bindsStay) {
         RefillBinds(mEnvironment.mBinds.get(), inCall.binds);
     } else if (BindSource* source = mEnvironment.mBindSource.get()) {
-        // Until Finish, which is before the caller can bind again.
+        // Until Finish.
         source->values = inCall.binds;
     }
     return true;

@@ -19,6 +19,9 @@ struct SqlCall {
     bool fromDump = false;
     /// The binds' NewShapeStamp, or 0 when the caller can vouch for none.
     std::uint64_t bindStamp = 0;
+    /// The caller vouches that the binds outlive the run and lose none of their positions, whatever the
+    /// code that the run calls does, so that the run may read them where they lie.
+    bool bindsStay = false;
 };
 
 /// One statement's tree with the environment that it is prepared and executed in.
@@ -36,7 +39,7 @@ public:
     bool get_IsReusable() const { return mPreparedFor.has_value(); }
 
     /// Readies an idle command for another run. False when its preparation does not hold for that call;
-    /// it is then of no further use. The call's bind values outlive the run.
+    /// it is then of no further use.
     bool Rebind(const SqlCall& inCall);
 
     /// Prepares the statement if this is the first run, executes it and adds what it gave to the result,
