@@ -1,3 +1,5 @@
+#include <atomic>
+#include <chrono>
 #include <set>
 #include <thread>
 
@@ -196,6 +198,33 @@ TEST(PagePoolTest, NoTwoLivePagesShareTheirBytes) {
             FreePage(*pages.back());
         }
     }
+}
+
+TEST(StorageLockTest, TakenAtFirstUseIsKeptToTheEndOfItsScope) {
+    std::atomic<bool> isTaken = false;
+    std::thread other;
+    {
+        const StStorageLockAtFirstUse deferred;
+        // Nothing within has taken it, so a thread that takes it does not wait.
+        std::thread([] { const StStorageLock lock; }).join();
+        { const StStorageLock first; }
+        other = std::thread([&] {
+            const StStorageLock lock;
+            isTaken = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_FALSE(isTaken);
+    }
+    other.join();
+    EXPECT_TRUE(isTaken);
+    {
+        // Inside a lock already held, and around another scope of its kind, it changes nothing.
+        const StStorageLock outer;
+        const StStorageLockAtFirstUse deferred;
+        const StStorageLockAtFirstUse inner;
+        const StStorageLock lock;
+    }
+    std::thread([] { const StStorageLock lock; }).join();
 }
 
 TEST_F(CacheTest, AFailedTransferLosesNothing) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <utility>
 
 namespace ork {
 
@@ -17,6 +18,12 @@ public:
     StStorageLock() {
         if (tDepth == 0) {
             sMutex.lock();
+            if (tIsDeferred) {
+                // The deferring scope outside now holds it too, until it ends.
+                tIsDeferred = false;
+                tHoldsDeferred = true;
+                ++tDepth;
+            }
         }
         ++tDepth;
     }
@@ -31,11 +38,44 @@ public:
     StStorageLock& operator=(const StStorageLock&) = delete;
 
 private:
+    friend class StStorageLockAtFirstUse;
+
     static inline std::mutex sMutex;
 
     /// The kernel is loaded with the process, so its thread-local data sits in the static block, and
     /// reaching it needs no call.
     [[gnu::tls_model("initial-exec")]] static inline thread_local constinit std::uint32_t tDepth = 0;
+    /// Whether an StStorageLockAtFirstUse waits for the first lock, and whether it holds one.
+    [[gnu::tls_model("initial-exec")]] static inline thread_local constinit bool tIsDeferred = false;
+    [[gnu::tls_model("initial-exec")]] static inline thread_local constinit bool tHoldsDeferred = false;
+};
+
+/// Keeps the storage lock from the first StStorageLock within its scope to the scope's end, so that the
+/// ones after it find the lock taken. Where the work within takes the lock many times, this spares all
+/// but the first taking; where it takes none, as when every page is already pinned, it costs nothing.
+class StStorageLockAtFirstUse {
+public:
+    StStorageLockAtFirstUse() : mIsOuter(StStorageLock::tDepth == 0 && !StStorageLock::tIsDeferred) {
+        if (mIsOuter) {
+            StStorageLock::tIsDeferred = true;
+        }
+    }
+
+    ~StStorageLockAtFirstUse() {
+        if (!mIsOuter) {
+            return;
+        }
+        StStorageLock::tIsDeferred = false;
+        if (std::exchange(StStorageLock::tHoldsDeferred, false) && --StStorageLock::tDepth == 0) {
+            StStorageLock::sMutex.unlock();
+        }
+    }
+
+    StStorageLockAtFirstUse(const StStorageLockAtFirstUse&) = delete;
+    StStorageLockAtFirstUse& operator=(const StStorageLockAtFirstUse&) = delete;
+
+private:
+    const bool mIsOuter;
 };
 
 }  // namespace ork

@@ -244,9 +244,9 @@ void Table_Indirect::PrefetchFirstRecords() {
 }
 
 void Table_Indirect::ReadRecord() {
-    // Each column's pins take the storage lock in turn; where the columns only read pages, taking it once
-    // around them all makes theirs free.
-    std::optional<StStorageLock> lock;
+    // Each column's pins take the storage lock in turn; where the columns only read pages, the first pin
+    // keeps it for them all. A record read again finds its pages pinned, and takes it not at all.
+    std::optional<StStorageLockAtFirstUse> lock;
     if (get_ReadsPagesOnly()) {
         lock.emplace();
     }
