@@ -130,8 +130,9 @@ private:
     void DropPage(PageHeader& ioPage);
     void DropPagesFrom(std::uint64_t inOffset);
 
-    void Repin(PageRef& ioRef, PageHeader& ioPage, EPin inPin);
-    static void Unpin(PageHeader& ioPage, EPin inPin);
+    /// Every pin takes these two, so they are inline, for the file's own source.
+    inline void Repin(PageRef& ioRef, PageHeader& ioPage, EPin inPin);
+    inline static void Unpin(PageHeader& ioPage, EPin inPin);
     void CheckWritable() const;
     void SetDirty(PageHeader& ioPage);
     /// Lets the store save the stored bytes of a clean page that is about to change.
