@@ -126,10 +126,10 @@ public:
 
     // Fields (ORK_Table_Fields.cpp, ORK_Table_Convert.cpp)
 
-    std::uint16_t get_FieldCount() const override;
+    std::uint16_t get_FieldCount() const final;
     std::uint16_t get_InternalFieldCount() const override { return mHiddenFieldCount; }
     std::uint16_t get_MethodCount() const override;
-    std::span<const smart_ptr<I_FieldEx>> get_Fields() const override;
+    std::span<const smart_ptr<I_FieldEx>> get_Fields() const final;
     smart_ptr<I_Field> get_Field(const String& inName) const override;
     smart_ptr<I_Field> get_Field(std::uint16_t inPosition) const override;
     smart_ptr<I_Field> GetField(std::uint16_t inID) const override;
