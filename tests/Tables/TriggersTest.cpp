@@ -97,6 +97,39 @@ TEST_F(Triggers, AfterTriggersSeeTheOldRow) {
     EXPECT_EQ(oldValues, (Cells{10, 20, 30, 30, 40}));
 }
 
+TEST_F(Triggers, ARowTriggerThatClosesTheDatabaseFailsTheChangeOfTheRecordsAfter) {
+    // The host's trigger closes the database at the first record that it fires for. The change must fail
+    // rather than count records that it did not change; the disk keeps what the close committed.
+    struct Case {
+        ETriggerTime time;
+        TriggerEvents event;
+        Grid left;
+    };
+    const Grid rows = {{1, kNull, kNull}, {2, kNull, kNull}, {3, kNull, kNull}};
+    const Case cases[] = {
+        {kBefore, kOnDelete, rows},
+        {kAfter, kOnDelete, {rows[1], rows[2]}},
+        {kBefore, kOnUpdate, rows},
+        {kAfter, kOnUpdate, {{9, kNull, kNull}, {2, kNull, kNull}, {3, kNull, kNull}}},
+    };
+    for (const Case& test : cases) {
+        T().DeleteAllRecords();
+        AddRows(rows);
+        bool hasClosed = false;
+        Attach(test.time, test.event, kEachRow, [&](RecID) {
+            if (!std::exchange(hasClosed, true)) {
+                mDatabase->Close();
+            }
+        });
+        EXPECT_ERROR(ERR_OS_FILE_NOT_OPEN,
+                     test.event == kOnDelete ? T().DeleteAllRecords() : UpdateAll({1, 2, 3}, "a", 9));
+        mDatabase->Open();
+        EXPECT_EQ(ReadGrid(), test.left)
+            << TriggerEventToText(test.event) << TriggerTimingToText(*mTriggers.back());
+        T().UnregisterTrigger(*mTriggers.back());
+    }
+}
+
 TEST_F(Triggers, WhatABeforeTriggerAssignsIsCheckedAndStaysWithItsRecord) {
     Field("b").put_Unique(true);
     AddRows({{0, 1}, {0, 2}, {0, 3}});

@@ -57,6 +57,8 @@ RecID Table::DoDeleteRecord(RecID inRecID) {
 
     showOldRow();
     mTriggers.FireForRow(kOnDelete, ETriggerTime::kBefore, inRecID);
+    // The trigger may have closed the database.
+    CheckStorageIsOpen();
     CheckDeleteOfRecord(inRecID);
     DeleteLinkedRecordsOfLinks(inRecID);
     // The cascades may have used the buffer for other records.
@@ -186,6 +188,10 @@ void Table::DeleteAllRecords(const I_RowSet* inRecords) {
         RemoveRecords(*records);
     } else {
         for (const RecID recID : *records) {
+            // An earlier record's trigger may have closed the database.
+            if (hasRowTriggers) {
+                CheckStorageIsOpen();
+            }
             // An earlier record's cascade may have taken this one along.
             if (!mStorage->IsRecordExists(recID)) {
                 continue;

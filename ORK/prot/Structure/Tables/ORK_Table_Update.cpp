@@ -127,6 +127,8 @@ void Table::DoUpdateRecord(RecID inRecID, I_FieldEx* inOnlyField) {
             field->ReadValueAt(inRecID);
         }
         FireRowUpdateTrigger(ETriggerTime::kBefore, inRecID);
+        // The trigger may have closed the database.
+        CheckStorageIsOpen();
         if (!inOnlyField) {
             CollectChangedFields(update.fields);
         }
@@ -319,6 +321,8 @@ void Table::UpdateByRows(const I_RowSet& inRecords, FieldSpan inFields) {
         values.push_back(CopyCurrentValue(*field));
     }
     for (const RecID recID : inRecords) {
+        // An earlier record's trigger may have closed the database.
+        CheckStorageIsOpen();
         ClearChangedMarks();
         for (std::size_t i = 0; i < inFields.size(); ++i) {
             inFields[i]->put_Value(*values[i]);
