@@ -31,19 +31,10 @@ Reserve FindReserve() {
     return {begin, begin + std::min(size / 2, kLargestReserve)};
 }
 
-/// Found at a thread's first call. The library is loaded with the process, so its thread-local data sits
-/// in the static block, and reaching it needs no call.
-[[gnu::tls_model("initial-exec")]] thread_local constinit Reserve tReserve;
-[[gnu::tls_model("initial-exec")]] thread_local constinit bool tIsReserveFound = false;
-
 }  // namespace
 
 void RequireStackRoom() {
-    if (!tIsReserveFound) [[unlikely]] {
-        tReserve = FindReserve();
-        tIsReserveFound = true;
-    }
-    const Reserve& reserve = tReserve;
+    thread_local const Reserve reserve = FindReserve();
     // A coroutine of the host runs on a stack of its own, anywhere outside these bounds.
     const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
     if (here >= reserve.begin && here < reserve.end) {
