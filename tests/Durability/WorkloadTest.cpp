@@ -9,7 +9,6 @@
 namespace ork::test {
 namespace {
 
-constexpr std::uint32_t kSmallestCacheSize = 1024 * 1024;
 constexpr std::uint32_t kSegmentSize = 8192;
 
 bool FlushesByItself(std::string_view inText) {
@@ -24,7 +23,8 @@ std::ostream& operator<<(std::ostream& ioStream, const Layout& inLayout) {
                     << (inLayout.isEncrypted ? "Encrypted" : "Plain");
 }
 
-WorkloadTest::WorkloadTest() : KernelTest(kSmallestCacheSize) {
+WorkloadTest::WorkloadTest(std::uint32_t inCacheSize, MakeVisits inMakeVisits)
+    : KernelTest(inCacheSize), mMakeVisits(inMakeVisits) {
     const char* former = std::getenv("TMPDIR");
     mFormerTemporaryFolder = former ? former : "";
     setenv("TMPDIR", mTemporaryVolumes.PathOf().c_str(), 1);
@@ -46,7 +46,7 @@ void WorkloadTest::SetUp() {
     database.put_SegmentSize(kSegmentSize);
     database.Create();
     database.Close();
-    for (const Visit& texts : MakeWorkload(GetRoundSeed())) {
+    for (const Visit& texts : mMakeVisits(GetRoundSeed())) {
         mVisits.push_back(Rehearse(texts, quickDisk));
     }
     ASSERT_TRUE(mHasSpilled) << "no text of the workload outgrows the cache";

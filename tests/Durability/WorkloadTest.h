@@ -35,18 +35,22 @@ struct Rehearsal {
     std::vector<std::string> contents;
 };
 
-/// Rehearses the workload on the smallest cache, so that a test can disturb each visit and judge what is
-/// left.
+/// Rehearses a workload, by default the shop's on the smallest cache, so that a test can disturb each visit
+/// and judge what is left.
 class WorkloadTest : public KernelTest, public ::testing::WithParamInterface<Layout> {
 protected:
     static constexpr char kFileName[] = "shop.zdb";
+    static constexpr std::uint32_t kSmallestCacheSize = 1024 * 1024;
 
     struct Outcome {
         std::size_t flushCount = 0;
         std::optional<ErrorCode> error;
     };
 
-    WorkloadTest();
+    using MakeVisits = std::vector<Visit> (*)(std::uint32_t inSeed);
+
+    WorkloadTest() : WorkloadTest(kSmallestCacheSize, MakeWorkload) {}
+    WorkloadTest(std::uint32_t inCacheSize, MakeVisits inMakeVisits);
     ~WorkloadTest() override;
     void SetUp() override;
 
@@ -71,6 +75,7 @@ private:
     Rehearsal Rehearse(const Visit& inTexts, const FailingDisk& inDisk);
     std::vector<std::string> ListFiles() const;
 
+    MakeVisits mMakeVisits;
     bool mHasSpilled = false;
     /// Where the engine makes its temporary volumes, which a cut or a failure leaves behind, so that they go
     /// with the test rather than fill the shared temporary folder.
