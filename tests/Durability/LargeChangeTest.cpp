@@ -1,15 +1,11 @@
 #include "ZShared/Codecs/Random.h"
-#include "tests/Durability/Round.h"
 #include "tests/Durability/WorkloadTest.h"
-#include "tests/Support/ForgetfulDisk.h"
 
 namespace ork::test {
 namespace {
 
 /// Enough that the files of a change stay in memory until the volume writes them behind their growing ends.
 constexpr std::uint32_t kLargeCacheSize = 96 * 1024 * 1024;
-constexpr std::size_t kShortTrialsPerVisit = 1;
-constexpr std::size_t kMostCallsOfSecondCut = 60;
 
 /// Rows of about a kilobyte, with a few values of tag, so that a change of 9000 of them outgrows 8 MiB.
 std::string AddRows(const char* inTable, int inFirst, int inLast, Random& ioRandom) {
@@ -43,63 +39,14 @@ std::vector<Visit> MakeLargeChanges(std::uint32_t inSeed) {
 class LargeChangeTest : public WorkloadTest {
 protected:
     LargeChangeTest() : WorkloadTest(kLargeCacheSize, MakeLargeChanges) {}
-
-    /// Answers how many flushes were finished before the power went.
-    std::size_t RunUntilCut(const Visit& inTexts, std::size_t inCall) {
-        ForgetfulDisk disk;
-        disk.CutPowerAt(inCall);
-        const Outcome outcome = Run(inTexts);
-        EXPECT_TRUE(disk.get_HasFailed() || !outcome.error);
-        mSql = nullptr;
-        disk.Restart(kAllLosses[mRandom.UpTo(std::size(kAllLosses) - 1)],
-                     static_cast<std::uint32_t>(mRandom.NextBits()));
-        return outcome.flushCount;
-    }
-
-    Random mRandom{GetRoundSeed(), 0};
 };
 
 TEST_P(LargeChangeTest, APowerCutLeavesOneFlushWhole) {
-    for (const Rehearsal& visit : mVisits) {
-        for (const std::size_t call : ChooseTrials(CountCalls(visit, kChangingCalls), kShortTrialsPerVisit)) {
-            SCOPED_TRACE(testing::Message() << "visit " << &visit - mVisits.data() << ", call " << call);
-            RestoreFiles(visit);
-            const std::size_t flushCount = RunUntilCut(visit.texts, call);
-            if (mRandom.UpTo(1) == 0) {
-                // The power goes again during the recovery.
-                RunUntilCut({}, 1 + mRandom.UpTo(kMostCallsOfSecondCut));
-            }
-            ExpectRecovery(visit, flushCount);
-            ASSERT_FALSE(HasFailure());
-        }
-    }
+    std::cout << CutPowerInTrials() << " power cuts\n";
 }
 
 TEST_P(LargeChangeTest, AFullDiskLosesNoFlush) {
-    const DiskCalls needRoom = {EDiskCall::kWrite, EDiskCall::kSetLength};
-    for (const Rehearsal& visit : mVisits) {
-        for (const std::size_t call : ChooseTrials(CountCalls(visit, needRoom), kShortTrialsPerVisit)) {
-            SCOPED_TRACE(testing::Message() << "visit " << &visit - mVisits.data() << ", call " << call);
-            RestoreFiles(visit);
-            Outcome outcome;
-            {
-                FailingDisk disk;
-                disk.FailFrom(call, needRoom, ERR_INSUFFICIENT_DISKSPACE);
-                outcome = Run(visit.texts);
-                disk.StopFailing();
-                // With room again, the close commits what there is.
-                try {
-                    mSql->get_Database()->Close();
-                } catch (const xException&) {
-                    EXPECT_FALSE(mSql->get_Database()->get_IsOpen());
-                }
-                mSql = nullptr;
-            }
-            EXPECT_EQ(outcome.error.value_or(ERR_INSUFFICIENT_DISKSPACE), ERR_INSUFFICIENT_DISKSPACE);
-            ExpectRecovery(visit, outcome.flushCount);
-            ASSERT_FALSE(HasFailure());
-        }
-    }
+    std::cout << FillDiskInTrials() << " failures\n";
 }
 
 // Encrypted pages are not written behind.

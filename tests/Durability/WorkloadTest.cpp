@@ -5,11 +5,14 @@
 
 #include "tests/Durability/Contents.h"
 #include "tests/Durability/Round.h"
+#include "tests/Support/ForgetfulDisk.h"
 
 namespace ork::test {
 namespace {
 
 constexpr std::uint32_t kSegmentSize = 8192;
+constexpr std::size_t kShortTrialsPerVisit = 1;
+constexpr std::size_t kMostCallsOfSecondCut = 60;
 
 bool FlushesByItself(std::string_view inText) {
     return inText.starts_with("ALTER") || inText.starts_with("COMPACT") ||
@@ -145,6 +148,82 @@ void WorkloadTest::ExpectRecovery(const Rehearsal& inVisit, std::size_t inFlushC
     EXPECT_EQ(DescribeContents(*mSql), inVisit.contents.back());
     EXPECT_TRUE(mSql->get_Database()->Diagnose());
     mSql->get_Database()->Close();
+}
+
+std::size_t WorkloadTest::CutPowerInTrials() {
+    std::size_t trialCount = 0;
+    for (const Rehearsal& visit : mVisits) {
+        for (const std::size_t call : ChooseTrials(CountCalls(visit, kChangingCalls), kShortTrialsPerVisit)) {
+            SCOPED_TRACE(testing::Message() << "visit " << &visit - mVisits.data() << ", call " << call);
+            RestoreFiles(visit);
+            const std::size_t flushCount = RunUntilCut(visit.texts, call);
+            if (mRandom.UpTo(1) == 0) {
+                // The power goes again during the recovery.
+                RunUntilCut({}, 1 + mRandom.UpTo(kMostCallsOfSecondCut));
+            }
+            ExpectRecovery(visit, flushCount);
+            if (HasFailure()) {
+                return trialCount;
+            }
+            ++trialCount;
+        }
+    }
+    return trialCount;
+}
+
+std::size_t WorkloadTest::RunUntilCut(const Visit& inTexts, std::size_t inCall) {
+    ForgetfulDisk disk;
+    disk.CutPowerAt(inCall);
+    const Outcome outcome = Run(inTexts);
+    EXPECT_TRUE(disk.get_HasFailed() || !outcome.error);
+    mSql = nullptr;
+    disk.Restart(kAllLosses[mRandom.UpTo(std::size(kAllLosses) - 1)],
+                 static_cast<std::uint32_t>(mRandom.NextBits()));
+    return outcome.flushCount;
+}
+
+std::size_t WorkloadTest::FailCallsInTrials(const DiskCalls& inKinds, ErrorCode inCode, const Arm& inArm) {
+    std::size_t trialCount = 0;
+    for (const Rehearsal& visit : mVisits) {
+        for (const std::size_t call : ChooseTrials(CountCalls(visit, inKinds), kShortTrialsPerVisit)) {
+            SCOPED_TRACE(testing::Message() << "visit " << &visit - mVisits.data() << ", call " << call);
+            RestoreFiles(visit);
+            const Outcome outcome = RunAndClose(visit.texts, call, inArm);
+            EXPECT_EQ(outcome.error.value_or(inCode), inCode);
+            ExpectRecovery(visit, outcome.flushCount);
+            if (HasFailure()) {
+                return trialCount;
+            }
+            ++trialCount;
+        }
+    }
+    return trialCount;
+}
+
+std::size_t WorkloadTest::FillDiskInTrials() {
+    const DiskCalls needRoom = {EDiskCall::kWrite, EDiskCall::kSetLength};
+    return FailCallsInTrials(needRoom, ERR_INSUFFICIENT_DISKSPACE,
+                             [&](FailingDisk& ioDisk, std::size_t inCall) {
+                                 ioDisk.FailFrom(inCall, needRoom, ERR_INSUFFICIENT_DISKSPACE);
+                             });
+}
+
+WorkloadTest::Outcome WorkloadTest::RunAndClose(const Visit& inTexts, std::size_t inCall, const Arm& inArm) {
+    FailingDisk disk;
+    inArm(disk, inCall);
+    const Outcome outcome = Run(inTexts);
+    disk.StopFailing();
+    CloseAnyhow();
+    return outcome;
+}
+
+void WorkloadTest::CloseAnyhow() {
+    try {
+        mSql->get_Database()->Close();
+    } catch (const xException&) {
+        EXPECT_FALSE(mSql->get_Database()->get_IsOpen());
+    }
+    mSql = nullptr;
 }
 
 }  // namespace ork::test

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <ostream>
 
 #include "ORK/publ/Quillfern.h"
 #include "ORK/publ/Storage/ORK_StorageTypes.h"
+#include "ZShared/Codecs/Random.h"
+#include "tests/Durability/Round.h"
 #include "tests/Durability/Workload.h"
 #include "tests/Support/FailingDisk.h"
 #include "tests/Support/KernelTest.h"
@@ -67,6 +70,19 @@ protected:
     /// the visit can be done.
     void ExpectRecovery(const Rehearsal& inVisit, std::size_t inFlushCount);
 
+    /// Cuts the power at chosen calls of each visit, half the time again during the recovery, and expects
+    /// the recovery to find one flush whole. Answers how many cuts it made.
+    std::size_t CutPowerInTrials();
+
+    using Arm = std::function<void(FailingDisk& ioDisk, std::size_t inCall)>;
+
+    /// Arms a failing disk at chosen calls of those kinds in each visit, which makes the visit fail with
+    /// inCode or not at all, and expects the recovery to lose no flush. Answers how many trials it ran.
+    std::size_t FailCallsInTrials(const DiskCalls& inKinds, ErrorCode inCode, const Arm& inArm);
+
+    /// FailCallsInTrials with a disk that is full from the chosen call of those that need room on.
+    std::size_t FillDiskInTrials();
+
     std::vector<Rehearsal> mVisits;
     smart_ptr<zsql::I_SqlDatabase> mSql;
 
@@ -74,6 +90,11 @@ private:
     I_Database& MakeDatabase();
     Rehearsal Rehearse(const Visit& inTexts, const FailingDisk& inDisk);
     std::vector<std::string> ListFiles() const;
+    /// Answers how many flushes were finished before the power went.
+    std::size_t RunUntilCut(const Visit& inTexts, std::size_t inCall);
+    /// The disk is well again by the time that the database is closed, which tries to commit what there is.
+    Outcome RunAndClose(const Visit& inTexts, std::size_t inCall, const Arm& inArm);
+    void CloseAnyhow();
 
     MakeVisits mMakeVisits;
     bool mHasSpilled = false;
@@ -81,6 +102,7 @@ private:
     /// with the test rather than fill the shared temporary folder.
     TempFolder mTemporaryVolumes;
     std::string mFormerTemporaryFolder;
+    Random mRandom{GetRoundSeed(), 0};
 };
 
 }  // namespace ork::test
