@@ -1,6 +1,6 @@
 // Times Quillfern against SQLite, through their public interfaces, and checks that their answers agree.
 // Every step runs in a new process that opens the database, so nothing is warm but the system's file cache.
-// With --cold, not even that.
+// With --cold, not even that. With --ours, only Quillfern runs, to time how its steps grow with the rows.
 
 #include <algorithm>
 #include <array>
@@ -15,9 +15,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kUsage[] = "usage: bench_Sql [--runs=N] [--cold] [ROWS] [STEP]...\nsteps:";
+constexpr char kUsage[] = "usage: bench_Sql [--runs=N] [--cold] [--ours] [ROWS] [STEP]...\nsteps:";
 constexpr std::string_view kRunsOption = "--runs=";
 constexpr std::string_view kColdOption = "--cold";
+constexpr std::string_view kOursOption = "--ours";
 constexpr char kStartUp[] = "start-up";
 constexpr double kFirstRunTarget = 1.0;
 constexpr double kStartUpTarget = 5.0;
@@ -26,9 +27,11 @@ struct Options {
     int rows = 1'000'000;
     int runs = 5;
     bool isCold = false;                  ///< Whether each step finds its database on the disk alone.
+    bool isOursOnly = false;              ///< Whether SQLite sits out, so that nothing is compared.
     std::vector<std::string_view> steps;  ///< Empty for all.
 
     bool Wants(std::string_view inStep) const { return steps.empty() || std::ranges::count(steps, inStep); }
+    std::size_t CountSides() const { return isOursOnly ? 1 : 2; }
 };
 
 struct Contender {
@@ -64,6 +67,8 @@ std::optional<Options> ParseOptions(std::span<char*> inWords) {
             options.runs = std::atoi(word.substr(kRunsOption.size()).data());
         } else if (word == kColdOption) {
             options.isCold = true;
+        } else if (word == kOursOption) {
+            options.isOursOnly = true;
         } else if (word == kStartUp || std::ranges::count(GetSteps(), word, &Step::name)) {
             options.steps.push_back(word);
         } else if ((options.rows = std::atoi(word.data())) <= 0) {
@@ -75,6 +80,11 @@ std::optional<Options> ParseOptions(std::span<char*> inWords) {
 
 void PrintTimes(const std::string& inName, const Samples& inSamples, double inTarget) {
     const Duration ours = Median(inSamples.front());
+    if (inSamples.back().empty()) {
+        std::printf("| %-21s | %9.1f | %9s | %5s | %6.2f | %-4s | %9s |", inName.c_str(), ours.wall * 1000,
+                    "-", "-", inTarget, "-", "-");
+        return;
+    }
     const Duration theirs = Median(inSamples.back());
     const double ratio = ours.wall / theirs.wall;
     std::printf("| %-21s | %9.1f | %9.1f | %5.2f | %6.2f | %-4s | %9.2f |", inName.c_str(), ours.wall * 1000,
@@ -93,14 +103,15 @@ public:
                 RunStep(step, mRecords[index]);
             }
         }
-        for (std::size_t side = 0; side < kContenders.size(); ++side) {
+        for (std::size_t side = 0; side < mOptions.CountSides(); ++side) {
             mStartUps[side].push_back(TimeProgram({kContenders[side].shell, FileOf(side), "SELECT 1"}));
         }
     }
 
     void Print() const {
-        std::printf("%d orders, medians of %d runs%s; the answers agree.\n\n", mOptions.rows, mOptions.runs,
-                    mOptions.isCold ? ", each step reading from the disk" : "");
+        std::printf("%d orders, medians of %d runs%s; %s.\n\n", mOptions.rows, mOptions.runs,
+                    mOptions.isCold ? ", each step reading from the disk" : "",
+                    mOptions.isOursOnly ? "SQLite did not run" : "the answers agree");
         std::puts(
             "| step                  |  ours, ms | SQLite, ms| ratio | target | met  | CPU ratio | MiB "
             "(SQLite) |\n"
@@ -132,7 +143,7 @@ private:
 
     void RunStep(const Step& inStep, Record& ioRecord) {
         Both<Outcome> outcomes;
-        for (std::size_t side = 0; side < kContenders.size(); ++side) {
+        for (std::size_t side = 0; side < mOptions.CountSides(); ++side) {
             if (mOptions.isCold && inStep.kind != EStepKind::kLoad) {
                 DropFromSystemCache(FileOf(side).parent_path());
             }
@@ -144,7 +155,7 @@ private:
             ioRecord.again[side].push_back(outcome.again);
             ioRecord.peakMemory[side] = std::max(ioRecord.peakMemory[side], memory);
         }
-        if (outcomes.front().answer != outcomes.back().answer) {
+        if (!mOptions.isOursOnly && outcomes.front().answer != outcomes.back().answer) {
             throw std::runtime_error(std::string("the engines disagree on ") + inStep.name);
         }
         if (inStep.kind != EStepKind::kQuery) {
@@ -171,7 +182,11 @@ private:
     static void PrintStep(const Step& inStep, const Record& inRecord) {
         const bool isQuery = inStep.kind == EStepKind::kQuery;
         PrintTimes(inStep.name, isQuery ? inRecord.again : inRecord.first, inStep.target);
-        std::printf(" %5.0f (%4.0f) |\n", inRecord.peakMemory.front(), inRecord.peakMemory.back());
+        if (inRecord.first.back().empty()) {
+            std::printf(" %5.0f        |\n", inRecord.peakMemory.front());
+        } else {
+            std::printf(" %5.0f (%4.0f) |\n", inRecord.peakMemory.front(), inRecord.peakMemory.back());
+        }
         if (isQuery) {
             PrintTimes(inStep.name + std::string(", first"), inRecord.first, kFirstRunTarget);
             std::puts("              |");
