@@ -111,7 +111,7 @@ private:
         nullptr;
 };
 
-inline void PageBatchReader::Prefetch(std::uint64_t inOffset) const {
+[[gnu::always_inline]] inline void PageBatchReader::Prefetch(std::uint64_t inOffset) const {
     if (StPrefetchTogether* together = StPrefetchTogether::get_Current()) {
         mAspect.Prefetch(inOffset);
         together->Note(mAspect, inOffset);

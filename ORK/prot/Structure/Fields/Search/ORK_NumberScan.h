@@ -154,6 +154,9 @@ void FilterByIntervals(LogicalFile_Imp& inFile, BitSet& ioRecords, std::uint32_t
     }
 }
 
+/// How many records ahead a read of scattered records asks for the page of a later one.
+inline constexpr std::size_t kReadAhead = 16;
+
 /// RecID 0 reads as 0.
 template <class T, class Result>
 void ReadNumbers(LogicalFile_Imp& inFile, std::span<const RecID> inRecIDs, std::span<Result> outNumbers) {
@@ -162,7 +165,17 @@ void ReadNumbers(LogicalFile_Imp& inFile, std::span<const RecID> inRecIDs, std::
     PageBatchReader pages = inFile.BeginBatch();
     const std::uint8_t* page = nullptr;
     std::uint32_t pageNumber = UINT32_MAX;
+    // Records read at random would wait for memory one after the other, so the page of the record some places
+    // ahead is asked for now. Records in order share their pages, and ask for each page once.
+    std::uint32_t askedPage = UINT32_MAX;
     for (std::size_t i = 0; i < inRecIDs.size(); ++i) {
+        if (i + kReadAhead < inRecIDs.size() && inRecIDs[i + kReadAhead] != 0) {
+            const std::uint32_t ahead = inRecIDs[i + kReadAhead] - 1;
+            if (ahead / kPerPage != askedPage) {
+                askedPage = ahead / kPerPage;
+                pages.Prefetch(std::uint64_t{ahead} * sizeof(T));
+            }
+        }
         if (inRecIDs[i] == 0) [[unlikely]] {
             outNumbers[i] = 0;
             continue;
