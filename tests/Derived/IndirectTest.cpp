@@ -26,27 +26,6 @@ TEST_F(Indirect, WalksItsSelectionByPosition) {
     EXPECT_ERROR(ERR_TABLE_RECORD_NOT_FOUND, mResult->put_RecID(1));
 }
 
-TEST_F(Indirect, PagesFetchedAheadChangeNothingThatCanBeSeen) {
-    mResult->SelectRecords(nullptr);
-    mResult->PrefetchFirstRecords();
-    EXPECT_EQ(Show(*mResult), "");
-
-    // Fetched ahead, then read: twice, since a read after the fetch starts the batch's fetch no more.
-    mResult->SelectRecords(SetOf({4, 1}));
-    mResult->PrefetchFirstRecords();
-    mResult->PrefetchFirstRecords();
-    EXPECT_EQ(Show(*mResult), "2,a 3,c");
-
-    // Fetched ahead of a record deleted meanwhile, and never read.
-    mResult->SelectRecords(SetOf({5, 2}));
-    mBase.DeleteRecord(5);
-    mResult->PrefetchFirstRecords();
-    mResult->SelectRecords(SetOf({2}));
-    EXPECT_EQ(Show(*mResult), "1,b");
-    EXPECT_TRUE(mResult->get_Statistics().get_IsEmpty());
-    EXPECT_TRUE(mBase.Diagnose(nullptr, EVerboseLevel{}));
-}
-
 TEST_F(Indirect, OverAnotherOneKeepsThatOnesOrderAndRecords) {
     mResult->SelectRecords(SetOf({4, 1, 2}));
     const smart_ptr<Table_Indirect> outer = SelectWholeTable(*mResult);

@@ -142,14 +142,10 @@ smart_ptr<Table_Indirect> Node_TableExpr::MakeSelection(SourceRows&& inRows) {
         }
         mKeptResult.Keep(result);
     }
-    if (inRows.get_IsWholeTable()) {
-        result->SelectBaseRecords();
-        return result;
-    }
-    result->SelectRecords(std::move(inRows).TakeRecords());
-    // A search by a key finds few records, and the cursor reads the first of them as soon as it is made:
-    // their pages are on their way meanwhile.
-    result->PrefetchFirstRecords();
+    // A search by a key finds few records, whose pages the cursor's first read fetches together, under the
+    // storage lock that it takes for its pins anyway.
+    inRows.get_IsWholeTable() ? result->SelectBaseRecords()
+                              : result->SelectRecords(std::move(inRows).TakeRecords());
     return result;
 }
 

@@ -204,14 +204,14 @@ std::uint32_t Table_Indirect::get_CurrentPosition() const {
 
 /// Records in sorted order lie anywhere, and each would make the processor wait for memory once per column.
 /// A lone record, as a search by a key finds, has its columns wait together.
-void Table_Indirect::PrefetchRecords(std::uint32_t inPlace) {
-    if (inPlace % kPrefetchedCount != 0 || inPlace >= mSelection.get_RecCount() ||
-        inPlace == mPrefetchedPlace) {
+void Table_Indirect::PrefetchRecords() {
+    const std::uint32_t place = mSelection.get_Position() - 1;
+    if (place % kPrefetchedCount != 0 || place >= mSelection.get_RecCount() || place == mPrefetchedPlace) {
         return;
     }
-    mPrefetchedPlace = inPlace;
+    mPrefetchedPlace = place;
     std::span<const RecID> records = get_Selection().get_Items();
-    records = records.subspan(inPlace, std::min(kPrefetchedCount, records.size() - inPlace));
+    records = records.subspan(place, std::min(kPrefetchedCount, records.size() - place));
     // Neighbours share their pages anyway.
     const bool areNeighbours = records.back() - records.front() + 1 == records.size();
     if (records.size() > 1 && areNeighbours && !mJoin) {
@@ -237,12 +237,6 @@ void Table_Indirect::PrefetchRecords(std::uint32_t inPlace) {
     }
 }
 
-void Table_Indirect::PrefetchFirstRecords() {
-    if (mSelection.get_RecCount() <= kPrefetchedCount) {
-        PrefetchRecords(0);
-    }
-}
-
 void Table_Indirect::ReadRecord() {
     // Each column's pins take the storage lock in turn; where the columns only read pages, the first pin
     // keeps it for them all. A record read again finds its pages pinned, and takes it not at all.
@@ -250,7 +244,7 @@ void Table_Indirect::ReadRecord() {
     if (get_ReadsPagesOnly()) {
         lock.emplace();
     }
-    PrefetchRecords(mSelection.get_Position() - 1);
+    PrefetchRecords();
     mRootEncryption->CheckEncryptionKeyOfOwner();
     mRoot.CheckRecordExists(get_RecID());
     get_Record()->ReadRecord();

@@ -43,10 +43,6 @@ public:
     /// Takes the set over, with its order; null is the empty set. Over an indirect table it keeps those
     /// of that table's records that are in the set, in that table's order.
     void SelectRecords(smart_ptr<I_RowSet> inRecords);
-    /// Starts fetching the pages of a selection small enough to be read in one batch, for a caller that will
-    /// read its records next but has other work to do first. It reads nothing and changes no state that can
-    /// be seen, so it is harmless when the records are then not read.
-    void PrefetchFirstRecords();
 
     /// The base RecIDs, in order. Valid until the selection changes.
     const ArraySet& get_Selection() const;
@@ -146,8 +142,8 @@ private:
     void CheckWritable() const;
     void RefuseOverJoin(const char* inAction) const;
     void ReloadCurrentRecord();
-    /// Starts fetching the pages of the batch that begins at inPlace, unless that is done already.
-    void PrefetchRecords(std::uint32_t inPlace);
+    /// Starts fetching the pages of the batch that the current record begins, unless that is done already.
+    void PrefetchRecords();
     /// Whether reading a record reads pages and nothing else: each column shows a stored field that no
     /// method calculates.
     bool get_ReadsPagesOnly() const { return get_ShowsFieldsOnly() && mCalculatedShownCount == 0; }
