@@ -2,6 +2,7 @@
 
 #include "ZShared/Containers/LargeVector.h"
 #include "ZShared/Errors/Exception.h"
+#include "ZShared/RowSets/BitSet.h"
 #include "ZShared/RowSets/RowSetIterator.h"
 
 namespace ork {
@@ -43,13 +44,24 @@ void JoinRows::AddTable(std::uint32_t inTable, std::vector<RecID> inRecIDs) {
     mColumns.push_back({inTable, std::move(inRecIDs)});
 }
 
+bool JoinRows::AreRowsRecIDs() const {
+    const BitSet* bits = mRecords ? mRecords->AsBitSet() : nullptr;
+    return bits && (mCount == 0 || bits->get_GreatestItem() == mCount);
+}
+
 void JoinRows::AddTablesFrom(const JoinRows& inSource, std::span<const std::uint32_t> inRows) {
     inSource.ListRecords();
+    // Rows that are their own RecIDs need not be looked up, which in a large table would be at random.
+    const bool areRecIDs = inSource.AreRowsRecIDs();
     for (const Column& column : inSource.mColumns) {
         auto recIDs = MakeLargeVector<RecID>(inRows.size());
-        std::ranges::transform(inRows, recIDs.begin(), [&](std::uint32_t inRow) {
-            return inRow != 0 ? column.recIDs[inRow - 1] : 0;
-        });
+        if (areRecIDs) {
+            std::ranges::copy(inRows, recIDs.begin());
+        } else {
+            std::ranges::transform(inRows, recIDs.begin(), [&](std::uint32_t inRow) {
+                return inRow != 0 ? column.recIDs[inRow - 1] : 0;
+            });
+        }
         AddTable(column.table, std::move(recIDs));
     }
 }

@@ -46,6 +46,8 @@ private:
 
     /// A large set that is only probed is never turned into a list.
     void ListRecords() const;
+    /// Whether row n holds the record n, as when the rows are all the records of a table without gaps.
+    bool AreRowsRecIDs() const;
 
     mutable std::vector<Column> mColumns;
     smart_ptr<const I_RowSet> mRecords;
