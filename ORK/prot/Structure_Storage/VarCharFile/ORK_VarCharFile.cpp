@@ -84,11 +84,17 @@ std::uint32_t VarCharFile::BinarySearch(RecID inRecID) const {
         return mFoundPage;
     }
     // By hand, because the entries of a damaged file need not be in order.
+    const RecID* const firsts = mFirstRecIDs.data();
     std::size_t low = 0;
     std::size_t count = mFirstRecIDs.size();
     while (count > 1) {
         const std::size_t half = count / 2;
-        low += mFirstRecIDs[low + half] <= inRecID ? half : 0;
+        // Each step waits for the entry it compares. The next step compares one of these two, so asking for
+        // both now has its wait overlap this one.
+        const std::size_t nextHalf = (count - half) / 2;
+        __builtin_prefetch(firsts + low + nextHalf);
+        __builtin_prefetch(firsts + low + half + nextHalf);
+        low += firsts[low + half] <= inRecID ? half : 0;
         count -= half;
     }
     mSoughtRecID = inRecID;
