@@ -323,6 +323,42 @@ TEST_F(CacheTest, AScanReadsEachPieceOfTheVolumeInOneCall) {
               kPages / kPiecePages + 2);
 }
 
+TEST_F(CacheTest, AScanOfAFileLargerThanTheCacheKeepsWhatTheCacheHeld) {
+    constexpr std::uint32_t kCachePageCount = 512;
+    mCache = MakeRef<Cache>(kCachePageCount * kPageSize);
+    CreateStorage();
+    Dice dice;
+    const std::string large = dice.Bytes(std::size_t{3} * kCachePageCount * kPageSize);
+    const std::string small = dice.Bytes(std::size_t{100} * kPageSize);
+    for (const auto& [identity, content] : {std::pair(7, &large), std::pair(8, &small)}) {
+        const auto file = OpenFile(MakeFile(identity));
+        WriteText(*file, 0, *content);
+        file->Close();
+    }
+    AdvisedDisk disk;
+    ReopenStorage();
+    const auto countPagesRead = [&] {
+        std::uint64_t count = 0;
+        for (const auto& [isAdvice, firstPage, endPage] : std::exchange(disk.mEvents, {})) {
+            count += isAdvice ? 0 : endPage - firstPage;
+        }
+        return count;
+    };
+    const auto other = OpenFile(MakeFile(8));
+    const auto scanned = OpenFile(MakeFile(7));
+    EXPECT_TRUE(ReadAll(*other) == small);
+    countPagesRead();
+    // The scan passes through a few pages of the cache. The other file stays, and so does the start of the
+    // large one, which was read while the cache had room and is not read again.
+    for (int pass = 0; pass < 3; ++pass) {
+        EXPECT_TRUE(ReadAll(*scanned) == large);
+        const std::uint64_t scanRead = countPagesRead();
+        EXPECT_LE(scanRead, 3U * kCachePageCount - (pass == 0 ? 0 : kCachePageCount / 2)) << "pass " << pass;
+        EXPECT_TRUE(ReadAll(*other) == small);
+        EXPECT_EQ(countPagesRead(), 0U) << "pass " << pass;
+    }
+}
+
 TEST_F(CacheTest, AFlushWritesThePiecesOfFilesThatTakeTurnsInLongRuns) {
     constexpr std::uint32_t kPiecePages = 8;
     constexpr std::size_t kSize = 200 * kPageSize;

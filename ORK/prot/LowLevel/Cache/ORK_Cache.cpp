@@ -1,6 +1,7 @@
 #include "ORK/prot/LowLevel/Cache/ORK_Cache.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "ORK/prot/LowLevel/Cache/ORK_File_Aspect_Cached.h"
 #include "ORK/prot/LowLevel/Cache/ORK_PagePool.h"
@@ -102,11 +103,15 @@ std::size_t Cache::get_Capacity() const {
     return std::max<std::size_t>(mMaxPageCount, std::size_t{mHeldCount} + mMaxPageCount / 2);
 }
 
-PageHeader& Cache::TakePage() {
+PageHeader& Cache::TakePage(PageHeader* inSpare) {
     while (mPages.size() >= get_Capacity()) {
-        const bool hasManyDirty = std::size_t{mDirtyCount} * 100 >= mPages.size() * kDirtyPercentForWriting;
-        PageHeader* victim = hasManyDirty ? nullptr : FindVictim(false);
-        victim = victim ? victim : FindVictim(true);
+        PageHeader* victim = std::exchange(inSpare, nullptr);
+        if (!victim) {
+            const bool hasManyDirty =
+                std::size_t{mDirtyCount} * 100 >= mPages.size() * kDirtyPercentForWriting;
+            victim = hasManyDirty ? nullptr : FindVictim(false);
+            victim = victim ? victim : FindVictim(true);
+        }
         if (!victim) {
             break;
         }

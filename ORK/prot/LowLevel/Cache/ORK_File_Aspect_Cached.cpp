@@ -100,6 +100,8 @@ void File_Aspect_Cached::Reset(std::uint64_t inLength) {
     mLength = inLength;
     mNextReadOffset = PageHeader::kDetached;
     mAdvisedEnd = 0;
+    mScanRingCount = 0;
+    mScanRingNext = 0;
 }
 
 // Finding and pinning pages
@@ -124,6 +126,12 @@ void File_Aspect_Cached::PinForRead(PageRef& ioRef, std::uint64_t inPosition, EP
         ++statistics.requestsOnRead;
         ++(found ? statistics.foundPageCount : statistics.pageInCount);
         mCache->PublishStatisticsIfDue();
+    }
+    if (found && (found->offset == mNextReadOffset || IsLargerThanCache())) {
+        // A scan that meets pages in memory goes on, so that its next miss still reads ahead. In a file that
+        // the cache cannot hold, a miss right after a page in memory is taken for a scan too: so it is
+        // where a scan passes from the part that the cache kept to the rest.
+        mNextReadOffset = found->offset + kPageSize;
     }
     PageHeader& page = found ? *found : LoadMissingPage(StartOfPage(inPosition));
     page.wasUsed = true;
@@ -173,13 +181,13 @@ PageHeader& File_Aspect_Cached::GetPage(std::uint64_t inOffset) {
     return page;
 }
 
-PageHeader& File_Aspect_Cached::AddPage(std::uint64_t inOffset) {
+PageHeader& File_Aspect_Cached::AddPage(std::uint64_t inOffset, PageHeader* inSpare) {
     const std::uint64_t number = inOffset / kPageSize;
     if (number >= mPages.size()) {
         mPages.resize(number + 1);
     }
     PageHeader& page =
-        mCache ? NotingFailure(*mStore, [this] { return &mCache->TakePage(); }) : AllocatePage();
+        mCache ? NotingFailure(*mStore, [&] { return &mCache->TakePage(inSpare); }) : AllocatePage();
     page.aspect = this;
     page.offset = inOffset;
     page.wasUsed = true;
@@ -331,7 +339,7 @@ void File_Aspect_Cached::Cut(std::uint64_t inLength) {
 
 PageHeader& File_Aspect_Cached::LoadMissingPage(std::uint64_t inOffset) {
     if (inOffset == mNextReadOffset) {
-        PageHeader& page = LoadPage(inOffset, ChooseReadAhead(inOffset));
+        PageHeader& page = LoadPage(inOffset, ChooseReadAhead(inOffset), true);
         if (mNextReadOffset > inOffset + kPageSize) {
             AdviseReadingAfter(mNextReadOffset);
         }
@@ -390,7 +398,31 @@ File_Aspect_Cached::Run File_Aspect_Cached::ChooseNeighbours(std::uint64_t inOff
     return {start, count};
 }
 
-PageHeader& File_Aspect_Cached::LoadPage(std::uint64_t inOffset, std::uint32_t inReadAhead) {
+bool File_Aspect_Cached::IsLargerThanCache() const {
+    return mCache && get_Length() > mCache->get_ByteSize();
+}
+
+bool File_Aspect_Cached::IsScanBeyondCache() const {
+    return IsLargerThanCache() && mCache->mPages.size() >= mCache->get_Capacity();
+}
+
+PageHeader* File_Aspect_Cached::SwapScannedPage(std::uint64_t inOffset) {
+    std::uint64_t& entry = mScanRing[mScanRingNext];
+    mScanRingNext = (mScanRingNext + 1) % kScanRingSize;
+    PageHeader* page = nullptr;
+    if (mScanRingCount == kScanRingSize) {
+        page = FindPage(std::exchange(entry, inOffset));
+    } else {
+        // Until the ring is full, the page as far behind the scan makes room, rather than one of others.
+        ++mScanRingCount;
+        entry = inOffset;
+        constexpr std::uint64_t kBehind = std::uint64_t{kScanRingSize} * kPageSize;
+        page = inOffset >= kBehind ? FindPage(inOffset - kBehind) : nullptr;
+    }
+    return page && !page->IsPinned() && !page->isDirty ? page : nullptr;
+}
+
+PageHeader& File_Aspect_Cached::LoadPage(std::uint64_t inOffset, std::uint32_t inReadAhead, bool inIsScan) {
     CheckKey();
 
     // Taking a page may write others through the transfer buffer, so all are taken first.
@@ -403,7 +435,9 @@ PageHeader& File_Aspect_Cached::LoadPage(std::uint64_t inOffset, std::uint32_t i
         }
     });
     for (std::uint32_t i = 0; i < inReadAhead; ++i) {
-        Repin(taken[i], AddPage(inOffset + std::uint64_t{i} * kPageSize), EPin::kLock);
+        const std::uint64_t offset = inOffset + std::uint64_t{i} * kPageSize;
+        PageHeader* spare = inIsScan && IsScanBeyondCache() ? SwapScannedPage(offset) : nullptr;
+        Repin(taken[i], AddPage(offset, spare), EPin::kLock);
     }
 
     // Pages taken one after another often lie side by side, and can then be read into place.

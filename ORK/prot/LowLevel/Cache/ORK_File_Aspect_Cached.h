@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <span>
@@ -114,10 +115,18 @@ private:
         return number < mPages.size() ? mPages[number] : nullptr;
     }
     PageHeader& GetPage(std::uint64_t inOffset);
-    PageHeader& AddPage(std::uint64_t inOffset);
+    /// inSpare, where given, is the clean and unpinned page of this file that the new one replaces.
+    PageHeader& AddPage(std::uint64_t inOffset, PageHeader* inSpare = nullptr);
     PageHeader& LoadMissingPage(std::uint64_t inOffset);
-    /// Reads inReadAhead pages from inOffset on, and returns the first.
-    PageHeader& LoadPage(std::uint64_t inOffset, std::uint32_t inReadAhead);
+    /// Reads inReadAhead pages from inOffset on, and returns the first. inIsScan tells that they continue
+    /// the last read.
+    PageHeader& LoadPage(std::uint64_t inOffset, std::uint32_t inReadAhead, bool inIsScan = false);
+    bool IsLargerThanCache() const;
+    /// Whether a scan here must replace pages of the cache, though it could never keep all of the file.
+    bool IsScanBeyondCache() const;
+    /// Notes that the scan reads the page at inOffset next, and answers the page that it read the longest
+    /// while ago of those it still remembers, for the new one to replace; null when there is none to spare.
+    PageHeader* SwapScannedPage(std::uint64_t inOffset);
     std::uint32_t get_ReadAheadLimit() const;
     std::uint32_t ChooseReadAhead(std::uint64_t inOffset) const;
     /// The pages to read for a miss at random at inOffset.
@@ -174,6 +183,15 @@ private:
 
     /// Where the stretch that the store was last told a scan will read ends.
     std::uint64_t mAdvisedEnd = 0;
+
+    /// The offsets of the pages that scans beyond the cache read last, a ring whose oldest entry is at
+    /// mScanRingNext once it is full. Such a scan takes these pages again for the next ones, so that it
+    /// passes through a few pages of the cache instead of pushing out all that the cache holds for
+    /// others, and the part of the file that was read while the cache had room stays for the next scan.
+    static constexpr std::size_t kScanRingSize = 64;
+    std::array<std::uint64_t, kScanRingSize> mScanRing{};
+    std::size_t mScanRingCount = 0;
+    std::size_t mScanRingNext = 0;
 
     smart_ptr<I_Page_ByteSwapper> mSwapper;
     std::uint64_t mFirstSwappedOffset = 0;
