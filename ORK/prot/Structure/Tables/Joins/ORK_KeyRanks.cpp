@@ -62,8 +62,42 @@ private:
     std::uint32_t mHighest = 0;
 };
 
-template <class RankOf>
-Ranks ToRanks(const Ordinals& inKeys, const RankOf& inRankOf) {
+/// The rank of each number that the side with fewer rows has. Keys that lie close together, as generated ones
+/// do, are their own ranks; others are looked up in a hash table. Other numbers have rank 0.
+class OrdinalRanker {
+public:
+    /// inRowCount counts the rows of both sides.
+    OrdinalRanker(const Ordinals& inFewer, std::uint64_t inRowCount) {
+        std::uint64_t greatest = 0;
+        for (std::size_t row = 0; row < inFewer.numbers.size(); ++row) {
+            if (inFewer.absent[row] == 0) {
+                mLeast = std::min(mLeast, inFewer.numbers[row]);
+                greatest = std::max(greatest, inFewer.numbers[row]);
+            }
+        }
+        mSpread = greatest - mLeast;
+        if (mLeast > greatest || mSpread >= std::min<std::uint64_t>(2 * inRowCount, INT32_MAX)) {
+            mTable.emplace(inFewer);
+        }
+        mHighest = mTable ? mTable->get_Highest() : (*this)(greatest);
+    }
+
+    std::uint32_t get_Highest() const { return mHighest; }
+    std::uint32_t operator()(std::uint64_t inNumber) const {
+        if (mTable) {
+            return (*mTable)(inNumber);
+        }
+        return inNumber - mLeast <= mSpread ? static_cast<std::uint32_t>(inNumber - mLeast + 1) : 0;
+    }
+
+private:
+    std::uint64_t mLeast = UINT64_MAX;
+    std::uint64_t mSpread = 0;
+    std::optional<RankTable> mTable;
+    std::uint32_t mHighest = 0;
+};
+
+Ranks ToRanks(const Ordinals& inKeys, const OrdinalRanker& inRankOf) {
     Ranks ranks = MakeLargeVector<std::uint32_t>(inKeys.numbers.size());
     for (std::size_t row = 0; row < ranks.size(); ++row) {
         ranks[row] = inKeys.absent[row] != 0 ? 0 : inRankOf(inKeys.numbers[row]);
@@ -72,50 +106,37 @@ Ranks ToRanks(const Ordinals& inKeys, const RankOf& inRankOf) {
 }
 
 KeyRanks RankOrdinals(const Ordinals& inLeft, const Ordinals& inRight) {
-    const Ordinals& fewer = inLeft.numbers.size() <= inRight.numbers.size() ? inLeft : inRight;
-    std::uint64_t least = UINT64_MAX;
-    std::uint64_t greatest = 0;
-    for (std::size_t row = 0; row < fewer.numbers.size(); ++row) {
-        if (fewer.absent[row] == 0) {
-            least = std::min(least, fewer.numbers[row]);
-            greatest = std::max(greatest, fewer.numbers[row]);
-        }
-    }
-
-    // Keys that lie close together, as generated ones do, are their own ranks.
-    const std::uint64_t spread = greatest - least;
-    const std::uint64_t rowCount = inLeft.numbers.size() + inRight.numbers.size();
-    if (least <= greatest && spread < std::min<std::uint64_t>(2 * rowCount, INT32_MAX)) {
-        const auto offsetOf = [&](std::uint64_t inNumber) {
-            return inNumber - least <= spread ? static_cast<std::uint32_t>(inNumber - least + 1) : 0;
-        };
-        return {ToRanks(inLeft, offsetOf), ToRanks(inRight, offsetOf), offsetOf(greatest)};
-    }
-    const RankTable table(fewer);
-    return {ToRanks(inLeft, table), ToRanks(inRight, table), table.get_Highest()};
+    const OrdinalRanker rankOf(inLeft.numbers.size() <= inRight.numbers.size() ? inLeft : inRight,
+                               inLeft.numbers.size() + inRight.numbers.size());
+    return {ToRanks(inLeft, rankOf), ToRanks(inRight, rankOf), rankOf.get_Highest()};
 }
 
-/// inToOrdinal answers nothing for a number that the other side cannot hold.
-template <class Number, class ToOrdinal>
-Ordinals ReadOrdinals(const KeyColumn& inColumn, ToOrdinal inToOrdinal) {
-    Ordinals keys(inColumn.recIDs.size());
-    std::array<Number, kRecordBatchSize> buffer;
+/// Hands inVisit the ordinals of the rows a batch at a time, with the place of the batch's first row and a
+/// flag for each row that has none. inToOrdinal answers nothing for a number that the other side cannot hold.
+template <class Number, class ToOrdinal, class Visit>
+void ReadOrdinals(const KeyColumn& inColumn, ToOrdinal inToOrdinal, Visit inVisit) {
+    std::array<Number, kRecordBatchSize> numbers;
+    std::array<std::uint64_t, kRecordBatchSize> ordinals;
+    std::array<std::uint8_t, kRecordBatchSize> absent;
     std::size_t row = 0;
     ForEachBatchOf(inColumn.recIDs, [&](std::span<const RecID> inBatch) {
-        const auto numbers = std::span(buffer).first(inBatch.size());
-        const auto nulls = std::span(keys.absent).subspan(row, inBatch.size());
+        const std::size_t count = inBatch.size();
         if constexpr (std::is_same_v<Number, double>) {
-            inColumn.field.ReadDoubles(inBatch, numbers, nulls);
+            inColumn.field.ReadDoubles(inBatch, std::span(numbers).first(count),
+                                       std::span(absent).first(count));
         } else {
-            inColumn.field.ReadIntegers(inBatch, numbers, nulls);
+            inColumn.field.ReadIntegers(inBatch, std::span(numbers).first(count),
+                                        std::span(absent).first(count));
         }
-        for (const Number number : numbers) {
-            const std::optional<std::uint64_t> ordinal = inToOrdinal(number);
-            keys.numbers[row] = ordinal.value_or(0);
-            keys.absent[row++] |= !ordinal;
+        for (std::size_t at = 0; at < count; ++at) {
+            const std::optional<std::uint64_t> ordinal = inToOrdinal(numbers[at]);
+            ordinals[at] = ordinal.value_or(0);
+            absent[at] |= !ordinal;
         }
+        inVisit(row, std::span<const std::uint64_t>(ordinals).first(count),
+                std::span<const std::uint8_t>(absent).first(count));
+        row += count;
     });
-    return keys;
 }
 
 /// The numbers that two numeric keys can have in common.
@@ -142,17 +163,52 @@ std::optional<std::uint64_t> OrdinalIn(ENumbers inCommon, double inNumber) {
                     : static_cast<std::uint64_t>(inNumber);
 }
 
-Ordinals ReadNumbers(const KeyColumn& inColumn, ENumbers inCommon) {
+/// Hands inVisit the ordinals of the rows in the numbers of inCommon, as ReadOrdinals does.
+template <class Visit>
+void ReadNumbers(const KeyColumn& inColumn, ENumbers inCommon, Visit inVisit) {
     const ENumbers own = NumbersOf(*inColumn.field.get_Value());
     if (own == ENumbers::kReal) {
-        return ReadOrdinals<double>(inColumn, [=](double inNumber) { return OrdinalIn(inCommon, inNumber); });
+        return ReadOrdinals<double>(
+            inColumn, [=](double inNumber) { return OrdinalIn(inCommon, inNumber); }, inVisit);
     }
-    return ReadOrdinals<std::int64_t>(inColumn, [=](std::int64_t inBits) -> std::optional<std::uint64_t> {
-        if (own != inCommon && inBits < 0) {
-            return std::nullopt;
-        }
-        return inCommon == ENumbers::kSigned ? OrdinalOfInteger(inBits) : static_cast<std::uint64_t>(inBits);
-    });
+    ReadOrdinals<std::int64_t>(
+        inColumn,
+        [=](std::int64_t inBits) -> std::optional<std::uint64_t> {
+            if (own != inCommon && inBits < 0) {
+                return std::nullopt;
+            }
+            return inCommon == ENumbers::kSigned ? OrdinalOfInteger(inBits)
+                                                 : static_cast<std::uint64_t>(inBits);
+        },
+        inVisit);
+}
+
+/// The side with more rows is ranked as it is read, so that its keys are never held: they would be a large
+/// array written once and read once, beyond the processor's caches.
+KeyRanks RankNumbers(const KeyColumn& inLeft, const KeyColumn& inRight, ENumbers inCommon) {
+    const bool isLeftFewer = inLeft.recIDs.size() <= inRight.recIDs.size();
+    const KeyColumn& fewer = isLeftFewer ? inLeft : inRight;
+    const KeyColumn& more = isLeftFewer ? inRight : inLeft;
+
+    Ordinals fewerKeys(fewer.recIDs.size());
+    ReadNumbers(fewer, inCommon,
+                [&](std::size_t inFirst, std::span<const std::uint64_t> inOrdinals,
+                    std::span<const std::uint8_t> inAbsent) {
+                    std::ranges::copy(inOrdinals, fewerKeys.numbers.begin() + inFirst);
+                    std::ranges::copy(inAbsent, fewerKeys.absent.begin() + inFirst);
+                });
+    const OrdinalRanker rankOf(fewerKeys, std::uint64_t{inLeft.recIDs.size()} + inRight.recIDs.size());
+    Ranks moreRanks = MakeLargeVector<std::uint32_t>(more.recIDs.size());
+    ReadNumbers(more, inCommon,
+                [&](std::size_t inFirst, std::span<const std::uint64_t> inOrdinals,
+                    std::span<const std::uint8_t> inAbsent) {
+                    for (std::size_t at = 0; at < inOrdinals.size(); ++at) {
+                        moreRanks[inFirst + at] = inAbsent[at] != 0 ? 0 : rankOf(inOrdinals[at]);
+                    }
+                });
+    Ranks fewerRanks = ToRanks(fewerKeys, rankOf);
+    return isLeftFewer ? KeyRanks{std::move(fewerRanks), std::move(moreRanks), rankOf.get_Highest()}
+                       : KeyRanks{std::move(moreRanks), std::move(fewerRanks), rankOf.get_Highest()};
 }
 
 // Keys that are ranked once for each distinct value
@@ -277,7 +333,7 @@ KeyRanks RankValues(const KeyColumn& inLeft, const KeyColumn& inRight, const I_F
     if (CompareAsNumbers(inLeft.field, inRight.field)) {
         const ENumbers common =
             std::min(NumbersOf(*inLeft.field.get_Value()), NumbersOf(*inRight.field.get_Value()));
-        return RankOrdinals(ReadNumbers(inLeft, common), ReadNumbers(inRight, common));
+        return RankNumbers(inLeft, inRight, common);
     }
     if (IsText(inLeft.field) && IsText(inRight.field)) {
         return RankTexts(inLeft, inRight, inCollating.get_Value()->get_Collator());
