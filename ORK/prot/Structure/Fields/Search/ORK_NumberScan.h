@@ -157,23 +157,24 @@ void FilterByIntervals(LogicalFile_Imp& inFile, BitSet& ioRecords, std::uint32_t
 /// How many records ahead a read of scattered records asks for the page of a later one.
 inline constexpr std::size_t kReadAhead = 16;
 
-/// RecID 0 reads as 0.
-template <class T, class Result>
-void ReadNumbers(LogicalFile_Imp& inFile, std::span<const RecID> inRecIDs, std::span<Result> outNumbers) {
+/// With inFetchesAhead, each record asks for the page of the one kReadAhead places later, which costs a
+/// little for each record and pays only where they change pages every few records.
+template <class T, bool inFetchesAhead, class Result>
+void ReadNumbersOf(LogicalFile_Imp& inFile, std::span<const RecID> inRecIDs, std::span<Result> outNumbers) {
     constexpr std::uint32_t kPerPage = kPageSize / sizeof(T);
     const bool swap = inFile.get_NeedByteSwap();
     PageBatchReader pages = inFile.BeginBatch();
     const std::uint8_t* page = nullptr;
     std::uint32_t pageNumber = UINT32_MAX;
-    // Records read at random would wait for memory one after the other, so the page of the record some places
-    // ahead is asked for now. Records in order share their pages, and ask for each page once.
     std::uint32_t askedPage = UINT32_MAX;
     for (std::size_t i = 0; i < inRecIDs.size(); ++i) {
-        if (i + kReadAhead < inRecIDs.size() && inRecIDs[i + kReadAhead] != 0) {
-            const std::uint32_t ahead = inRecIDs[i + kReadAhead] - 1;
-            if (ahead / kPerPage != askedPage) {
-                askedPage = ahead / kPerPage;
-                pages.Prefetch(std::uint64_t{ahead} * sizeof(T));
+        if constexpr (inFetchesAhead) {
+            if (i + kReadAhead < inRecIDs.size() && inRecIDs[i + kReadAhead] != 0) {
+                const std::uint32_t ahead = inRecIDs[i + kReadAhead] - 1;
+                if (ahead / kPerPage != askedPage) {
+                    askedPage = ahead / kPerPage;
+                    pages.Prefetch(std::uint64_t{ahead} * sizeof(T));
+                }
             }
         }
         if (inRecIDs[i] == 0) [[unlikely]] {
@@ -186,6 +187,22 @@ void ReadNumbers(LogicalFile_Imp& inFile, std::span<const RecID> inRecIDs, std::
             page = pages.View(pageNumber);
         }
         outNumbers[i] = static_cast<Result>(LoadNumber<T>(page + slot % kPerPage * sizeof(T), swap));
+    }
+}
+
+/// RecID 0 reads as 0.
+template <class T, class Result>
+void ReadNumbers(LogicalFile_Imp& inFile, std::span<const RecID> inRecIDs, std::span<Result> outNumbers) {
+    // Records read at random, as a join's columns read those of its larger table, would wait for memory one
+    // after the other. A batch whose first and last records lie more pages apart than one for every
+    // kReadAhead records fetches ahead, so that those waits overlap; records in order read as they are.
+    const std::uint64_t apart = inRecIDs.empty() ? 0
+                                                 : std::max(inRecIDs.front(), inRecIDs.back()) -
+                                                       std::min(inRecIDs.front(), inRecIDs.back());
+    if (apart / (kPageSize / sizeof(T)) * kReadAhead > inRecIDs.size()) {
+        ReadNumbersOf<T, true>(inFile, inRecIDs, outNumbers);
+    } else {
+        ReadNumbersOf<T, false>(inFile, inRecIDs, outNumbers);
     }
 }
 
