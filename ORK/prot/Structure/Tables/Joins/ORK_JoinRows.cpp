@@ -66,6 +66,14 @@ void JoinRows::AddTablesFrom(const JoinRows& inSource, std::span<const std::uint
     }
 }
 
+void JoinRows::AddTablesFrom(const JoinRows& inSource, RowList&& inRows) {
+    if (inSource.AreRowsRecIDs() && inSource.mColumns.size() == 1) {
+        AddTable(inSource.mColumns.front().table, std::move(inRows));
+    } else {
+        AddTablesFrom(inSource, std::span<const std::uint32_t>(inRows));
+    }
+}
+
 void JoinRows::AppendUnmatched(std::uint32_t inTable, const I_RowSet& inRecords) {
     ListRecords();
     mRecords.reset();

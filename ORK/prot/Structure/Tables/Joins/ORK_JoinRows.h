@@ -35,6 +35,8 @@ public:
     void AddTable(std::uint32_t inTable, std::vector<RecID> inRecIDs);
     /// Adds the tables of inSource, with the RecIDs of the listed rows of it.
     void AddTablesFrom(const JoinRows& inSource, std::span<const std::uint32_t> inRows);
+    /// The same for a list that is no longer needed, which becomes the RecIDs where it can.
+    void AddTablesFrom(const JoinRows& inSource, RowList&& inRows);
     /// Adds rows that hold nothing but a record of one table.
     void AppendUnmatched(std::uint32_t inTable, const I_RowSet& inRecords);
 

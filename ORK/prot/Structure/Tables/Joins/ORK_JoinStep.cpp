@@ -375,8 +375,8 @@ JoinRows JoinStep::Combine(EJoinType inType, bool inInKeyOrder) {
         AddUnmatchedRight(pairs);
     }
     JoinRows rows;
-    rows.AddTablesFrom(mLeft, pairs.left);
-    rows.AddTablesFrom(*mRight, pairs.right);
+    rows.AddTablesFrom(mLeft, std::move(pairs.left));
+    rows.AddTablesFrom(*mRight, std::move(pairs.right));
     return rows;
 }
 
