@@ -4,6 +4,7 @@
 #include <ranges>
 
 #include "ORK/prot/Structure/Indexes/sort/ORK_RadixSort.h"
+#include "ORK/prot/Structure/Tables/Joins/ORK_RowsByRank.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/Index/ORK_I_Index.h"
 #include "ORK/publ/Index/ORK_I_IndexIterator.h"
@@ -30,46 +31,6 @@ void CheckRowCount(std::uint64_t inCount) {
         throw xInsufficientError(ERR_INSUFFICIENT_RESOURCES);
     }
 }
-
-/// The numbers of the rows that have each rank, ascending.
-class RowsByRank {
-public:
-    RowsByRank(std::span<const std::uint32_t> inRanks, std::uint32_t inHighest)
-        : mStarts(std::size_t{inHighest} + 2), mRows(MakeLargeVector<std::uint32_t>(inRanks.size())) {
-        for (const std::uint32_t rank : inRanks) {
-            ++mStarts[rank];
-        }
-        std::partial_sum(mStarts.begin(), mStarts.end(), mStarts.begin());
-        for (auto row = static_cast<std::uint32_t>(inRanks.size()); row != 0; --row) {
-            mRows[--mStarts[inRanks[row - 1]]] = row;
-        }
-    }
-
-    /// None for rank 0, which matches nothing.
-    std::span<const std::uint32_t> operator[](std::uint32_t inRank) const {
-        return std::span(mRows).subspan(mStarts[inRank],
-                                        inRank != 0 ? mStarts[inRank + 1] - mStarts[inRank] : 0);
-    }
-
-    std::uint64_t CountRowsOf(std::span<const std::uint32_t> inRanks) const {
-        std::uint64_t count = 0;
-        for (const std::uint32_t rank : inRanks) {
-            count += (*this)[rank].size();
-        }
-        return count;
-    }
-
-    /// All rows by ascending rank, those of rank 0 last.
-    JoinRows::RowList ListRows() const {
-        JoinRows::RowList rows(mRows.size());
-        std::ranges::rotate_copy(mRows, mRows.begin() + mStarts[1], rows.begin());
-        return rows;
-    }
-
-private:
-    std::vector<std::uint32_t> mStarts;
-    std::vector<std::uint32_t> mRows;
-};
 
 /// Orders the pairs by the right record, keeping equal ones as they are. Pairs without one come last.
 template <class Pairs>
