@@ -99,6 +99,7 @@ void File_Aspect_Cached::Reset(std::uint64_t inLength) {
     mDirtyNumbers = {};
     mLength = inLength;
     mNextReadOffset = PageHeader::kDetached;
+    mLastFoundOffset = PageHeader::kDetached;
     mAdvisedEnd = 0;
     mScanRingCount = 0;
     mScanRingNext = 0;
@@ -127,11 +128,16 @@ void File_Aspect_Cached::PinForRead(PageRef& ioRef, std::uint64_t inPosition, EP
         ++(found ? statistics.foundPageCount : statistics.pageInCount);
         mCache->PublishStatisticsIfDue();
     }
-    if (found && (found->offset == mNextReadOffset || IsLargerThanCache())) {
+    if (found) {
         // A scan that meets pages in memory goes on, so that its next miss still reads ahead. In a file that
-        // the cache cannot hold, a miss right after a page in memory is taken for a scan too: so it is
-        // where a scan passes from the part that the cache kept to the rest.
-        mNextReadOffset = found->offset + kPageSize;
+        // the cache cannot hold, two pages in memory one after the other start a scan too: so a scan that
+        // starts again in the part of the file that the cache kept reads ahead from where that part ends.
+        const bool continuesScan = found->offset == mNextReadOffset ||
+                                   (found->offset == mLastFoundOffset + kPageSize && IsLargerThanCache());
+        if (continuesScan) {
+            mNextReadOffset = found->offset + kPageSize;
+        }
+        mLastFoundOffset = found->offset;
     }
     PageHeader& page = found ? *found : LoadMissingPage(StartOfPage(inPosition));
     page.wasUsed = true;

@@ -181,6 +181,9 @@ private:
     /// Where the last read ended: a miss there is taken for a scan.
     std::uint64_t mNextReadOffset = PageHeader::kDetached;
 
+    /// The page that the last pin found in memory.
+    std::uint64_t mLastFoundOffset = PageHeader::kDetached;
+
     /// Where the stretch that the store was last told a scan will read ends.
     std::uint64_t mAdvisedEnd = 0;
 
