@@ -139,5 +139,46 @@ TEST_F(SortTest, ParallelSortPassesOnTheFailureOfATask) {
     }
 }
 
+/// Enough items that their passes are shared out among tasks.
+constexpr std::size_t kSharedOutCount = kItemsToShareOut + 3;
+
+/// What inWork gives with the tasks' help, and then on the calling thread alone.
+template <class Result>
+std::pair<Result, Result> RunSharedOutAndAlone(const std::function<Result()>& inWork) {
+    const StValue levels(gQSort_MaxRecursionLevels, 2);
+    EXPECT_GT(CountRangesToShareOut(kSharedOutCount), 1U);
+    Result shared = inWork();
+    const StValue noManager(gTaskManager, nullptr);
+    EXPECT_EQ(CountRangesToShareOut(kSharedOutCount), 1U);
+    return {std::move(shared), inWork()};
+}
+
+TEST_F(SortTest, RadixSortSharedOutComesOutAsOnOneThread) {
+    std::mt19937_64 random(1);
+    const std::function<std::uint64_t(std::uint32_t)> shapes[] = {
+        [&](std::uint32_t) { return random(); },
+        // Few keys: long runs of equal keys cross the ranges that deal out the items.
+        [&](std::uint32_t) { return random() % 50; },
+        // Keys that one digit tells apart, so that the buckets need no more sorting.
+        [&](std::uint32_t) { return random() % 2000; },
+        [](std::uint32_t inPlace) { return std::uint64_t{inPlace / 3}; },
+    };
+    for (const auto& shape : shapes) {
+        std::vector<KeyedItem> original(kSharedOutCount);
+        for (std::uint32_t place = 0; place < original.size(); ++place) {
+            original[place] = {shape(place), place};
+        }
+        const auto [shared, alone] = RunSharedOutAndAlone<std::vector<KeyedItem>>([&] {
+            std::vector<KeyedItem> items = original;
+            RadixSort(items);
+            return items;
+        });
+        EXPECT_TRUE(std::ranges::is_sorted(alone, {}, &KeyedItem::key));
+        EXPECT_TRUE(std::ranges::equal(shared, alone, [](const KeyedItem& inLeft, const KeyedItem& inRight) {
+            return inLeft.key == inRight.key && inLeft.item == inRight.item;
+        }));
+    }
+}
+
 }  // namespace
 }  // namespace ork::test

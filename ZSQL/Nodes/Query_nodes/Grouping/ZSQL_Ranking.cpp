@@ -1,10 +1,13 @@
 #include "ZSQL/Nodes/Query_nodes/Grouping/ZSQL_Ranking.h"
 
 #include <algorithm>
+#include <bit>
+#include <mutex>
 #include <numeric>
 
 #include "ORK/prot/Nodes/Expressions/Results/ORK_ExpressionField.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_DistinctValues.h"
+#include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_RadixSort.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_SortKeys.h"
 #include "ORK/prot/Structure/Tables/Derived/ORK_Table_Indirect.h"
@@ -18,23 +21,65 @@ using Keys = std::span<const std::uint64_t>;
 /// Keys are ranked by a table with a slot for each possible one while it takes at most this many for a row.
 constexpr std::uint64_t kSlotsPerRow = 4;
 
+/// Puts the slot of each key in outRanks, and marks with a 1 each slot that some key has.
+void MarkSlots(Keys inKeys, std::uint64_t inLeast, std::span<std::uint32_t> outRanks,
+               std::span<std::uint32_t> ioSlots) {
+    for (std::size_t place = 0; place < inKeys.size(); ++place) {
+        const auto slot = static_cast<std::uint32_t>(inKeys[place] == 0 ? 0 : inKeys[place] - inLeast + 1);
+        outRanks[place] = slot;
+        ioSlots[slot] = 1;
+    }
+}
+
+/// The same by several threads. Were they to mark one table, its lines of memory would pass from processor to
+/// processor at almost every mark, so each range marks bits of its own, which are merged at the end.
+void MarkSlotsSharedOut(Keys inKeys, std::uint64_t inLeast, std::size_t inRanges,
+                        std::span<std::uint32_t> outRanks, std::span<std::uint32_t> ioSlots) {
+    constexpr std::size_t kWordBits = 64;
+    const std::size_t words = (ioSlots.size() + kWordBits - 1) / kWordBits;
+    std::vector<std::uint64_t> marks = MakeLargeVector<std::uint64_t>(inRanges * words);
+    ShareOutRanges(inKeys.size(), inRanges, [&](std::size_t inRange, std::size_t inFirst, std::size_t inEnd) {
+        std::uint64_t* own = &marks[inRange * words];
+        for (std::size_t place = inFirst; place < inEnd; ++place) {
+            const auto slot =
+                static_cast<std::uint32_t>(inKeys[place] == 0 ? 0 : inKeys[place] - inLeast + 1);
+            outRanks[place] = slot;
+            own[slot / kWordBits] |= std::uint64_t{1} << (slot % kWordBits);
+        }
+    });
+    for (std::size_t word = 0; word < words; ++word) {
+        std::uint64_t merged = 0;
+        for (std::size_t range = 0; range < inRanges; ++range) {
+            merged |= marks[range * words + word];
+        }
+        for (; merged != 0; merged &= merged - 1) {
+            ioSlots[word * kWordBits + static_cast<std::size_t>(std::countr_zero(merged))] = 1;
+        }
+    }
+}
+
 /// The key of NULL is 0, far from most others, and has the first slot to itself.
 Ranking RankCloseKeys(Keys inKeys, std::uint64_t inLeast, std::uint64_t inGreatest) {
     Ranking ranking;
     ranking.ranks = MakeLargeVector<std::uint32_t>(inKeys.size());
     std::vector<std::uint32_t> slots(inGreatest - inLeast + 2);
-    for (std::size_t place = 0; place < inKeys.size(); ++place) {
-        const auto slot = static_cast<std::uint32_t>(inKeys[place] == 0 ? 0 : inKeys[place] - inLeast + 1);
-        ranking.ranks[place] = slot;
-        slots[slot] = 1;
+    // The ranges' bits together should take no more memory than a byte for each key.
+    const std::size_t ranges =
+        std::min(CountRangesToShareOut(inKeys.size()), 8 * inKeys.size() / slots.size());
+    if (ranges > 1) {
+        MarkSlotsSharedOut(inKeys, inLeast, ranges, ranking.ranks, slots);
+    } else {
+        MarkSlots(inKeys, inLeast, ranking.ranks, slots);
     }
     ranking.count = 0;
     for (std::uint32_t& slot : slots) {
         ranking.count += std::exchange(slot, ranking.count);
     }
-    for (std::uint32_t& rank : ranking.ranks) {
-        rank = slots[rank];
-    }
+    ShareOutRanges(inKeys.size(), [&](std::size_t inFirst, std::size_t inEnd) {
+        for (std::size_t place = inFirst; place < inEnd; ++place) {
+            ranking.ranks[place] = slots[ranking.ranks[place]];
+        }
+    });
     return ranking;
 }
 
@@ -62,15 +107,28 @@ Ranking RankByHashing(Keys inKeys) {
     return ranking;
 }
 
-Ranking RankKeys(Keys inKeys) {
+/// The least and the greatest key of inKeys, where the key 0 is greater than all others.
+std::pair<std::uint64_t, std::uint64_t> FindBounds(Keys inKeys) {
     // Taking one off wraps the key 0 round, so that it is not the least.
     std::uint64_t belowLeast = UINT64_MAX;
     std::uint64_t greatest = 0;
-    for (const std::uint64_t key : inKeys) {
-        belowLeast = std::min(belowLeast, key - 1);
-        greatest = std::max(greatest, key);
-    }
-    const std::uint64_t least = belowLeast + 1;
+    std::mutex boundsLock;
+    ShareOutRanges(inKeys.size(), [&](std::size_t inFirst, std::size_t inEnd) {
+        std::uint64_t rangeBelowLeast = UINT64_MAX;
+        std::uint64_t rangeGreatest = 0;
+        for (const std::uint64_t key : inKeys.subspan(inFirst, inEnd - inFirst)) {
+            rangeBelowLeast = std::min(rangeBelowLeast, key - 1);
+            rangeGreatest = std::max(rangeGreatest, key);
+        }
+        const std::lock_guard lock(boundsLock);
+        belowLeast = std::min(belowLeast, rangeBelowLeast);
+        greatest = std::max(greatest, rangeGreatest);
+    });
+    return {belowLeast + 1, greatest};
+}
+
+Ranking RankKeys(Keys inKeys) {
+    const auto [least, greatest] = FindBounds(inKeys);
     const std::uint64_t mostSlots = std::min<std::uint64_t>(inKeys.size() * kSlotsPerRow, INT32_MAX);
     return greatest - least <= mostSlots ? RankCloseKeys(inKeys, least, greatest) : RankByHashing(inKeys);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ORK/prot/Structure/Indexes/sort/ORK_LeadingRecords.h"
+#include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
 #include "ZShared/Containers/LargeVector.h"
 #include "ZShared/RowSets/ArraySet.h"
 #include "ZShared/RowSets/BitSet.h"
@@ -82,8 +83,12 @@ void MapSet::SortGroupsByValues(const KeyLoader& inLoadKeys, bool inAscending, s
 
 smart_ptr<ArraySet> MapSet::GetSortedSet() const {
     auto sorted = MakeLargeVector<RecID>(mPairs.size());
-    std::ranges::transform(mPairs, sorted.begin(),
-                           [this](const KeyedItem& inPair) { return mRecIDs[inPair.item]; });
+    // The RecIDs are read at random, and several threads wait for memory sooner than one.
+    ShareOutRanges(mPairs.size(), [&](std::size_t inFirst, std::size_t inEnd) {
+        for (std::size_t place = inFirst; place < inEnd; ++place) {
+            sorted[place] = mRecIDs[mPairs[place].item];
+        }
+    });
     return MakeRef<ArraySet>(std::move(sorted));
 }
 

@@ -1,6 +1,8 @@
 #include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
 
+#include <algorithm>
 #include <atomic>
+#include <utility>
 
 #include "ORK/publ/Kernel/ORK_ResourceMonitor.h"
 #include "ORK/publ/Kernel/ORK_Task_MT.h"
@@ -63,6 +65,34 @@ void ShareOutSortParts(std::size_t inCount, const std::function<void(std::size_t
         work();
     }
     monitor->RethrowFirstError();
+}
+
+std::size_t CountRangesToShareOut(std::size_t inCount) {
+    if (inCount < kItemsToShareOut || !CanSortInParallel()) {
+        return 1;
+    }
+    // A few for each task, so that a worker that the machine holds up leaves its share to the others.
+    constexpr std::size_t kRangesPerTask = 8;
+    return std::min(kRangesPerTask * CountSortTasks(), inCount / (kItemsToShareOut / 16));
+}
+
+void ShareOutRanges(
+    std::size_t inCount, std::size_t inRanges,
+    const std::function<void(std::size_t inRange, std::size_t inFirst, std::size_t inEnd)>& inWork) {
+    if (inRanges <= 1) {
+        inWork(0, 0, inCount);
+        return;
+    }
+    ShareOutSortParts(inRanges, [&](std::size_t inRange) {
+        inWork(inRange, FirstOfRange(inRange, inRanges, inCount),
+               FirstOfRange(inRange + 1, inRanges, inCount));
+    });
+}
+
+void ShareOutRanges(std::size_t inCount,
+                    const std::function<void(std::size_t inFirst, std::size_t inEnd)>& inWork) {
+    ShareOutRanges(inCount, CountRangesToShareOut(inCount),
+                   [&](std::size_t, std::size_t inFirst, std::size_t inEnd) { inWork(inFirst, inEnd); });
 }
 
 }  // namespace ork

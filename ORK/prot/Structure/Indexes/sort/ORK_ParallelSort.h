@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <numeric>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,29 @@ std::size_t CountSortTasks();
 /// taken, so that a worker that the machine holds up takes fewer. Returns when every part is done, or throws
 /// the first error of any part. Only where CanSortInParallel.
 void ShareOutSortParts(std::size_t inCount, const std::function<void(std::size_t inPart)>& inWork);
+
+/// A pass over so many items that it is bound by the speed of memory, which one thread does not use up.
+/// Fewer items stay in the processor's caches, where a thread is quicker than waking others.
+constexpr std::size_t kItemsToShareOut = std::size_t{1} << 22;
+
+/// How many ranges ShareOutRanges cuts inCount items into; 1 when they stay on the calling thread.
+std::size_t CountRangesToShareOut(std::size_t inCount);
+
+/// The first item of range inRange of inRanges that together make up the items from 0 to inCount.
+inline std::size_t FirstOfRange(std::size_t inRange, std::size_t inRanges, std::size_t inCount) {
+    return inRange * inCount / inRanges;
+}
+
+/// Does inWork(range, first, end) for each of inRanges ranges that follow each other and together make up
+/// the items from 0 to inCount (FirstOfRange): on "QSortMT" tasks when there is more than one range, which
+/// only CanSortInParallel allows, else on the calling thread.
+void ShareOutRanges(
+    std::size_t inCount, std::size_t inRanges,
+    const std::function<void(std::size_t inRange, std::size_t inFirst, std::size_t inEnd)>& inWork);
+
+/// The same in CountRangesToShareOut(inCount) ranges.
+void ShareOutRanges(std::size_t inCount,
+                    const std::function<void(std::size_t inFirst, std::size_t inEnd)>& inWork);
 
 /// Splitters drawn from a sample of items, and the buckets between them. The buckets alternate: the items
 /// below the first splitter (the first range), those equal to it, those between it and the next (the next

@@ -5,7 +5,9 @@
 #include <bit>
 #include <memory>
 #include <utility>
+#include <vector>
 
+#include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
 #include "ZShared/Containers/LargeVector.h"
 
 namespace ork {
@@ -97,6 +99,63 @@ void SortByLeadingDigit(std::span<KeyedItem> ioItems, KeyedItem* ioScratch) {
     }
 }
 
+/// The same with the first level's passes shared out, and its buckets then sorted each on a task of its own.
+/// Each range deals out its items in their order, after those of the ranges before it, so that the items
+/// come out as they would from one thread.
+void SortSharedOut(std::span<KeyedItem> ioItems, KeyedItem* ioScratch, std::size_t inRanges) {
+    if (std::ranges::is_sorted(ioItems, {}, &KeyedItem::key)) {
+        return;
+    }
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> bounds(inRanges);
+    ShareOutRanges(ioItems.size(), inRanges,
+                   [&](std::size_t inRange, std::size_t inFirst, std::size_t inEnd) {
+                       std::uint64_t lowest = ioItems[inFirst].key;
+                       std::uint64_t highest = lowest;
+                       for (const KeyedItem& item : ioItems.subspan(inFirst, inEnd - inFirst)) {
+                           lowest = std::min(lowest, item.key);
+                           highest = std::max(highest, item.key);
+                       }
+                       bounds[inRange] = {lowest, highest};
+                   });
+    const Digit digit(std::ranges::min(bounds).first,
+                      std::ranges::max(bounds, {}, &std::pair<std::uint64_t, std::uint64_t>::second).second,
+                      ioItems.size());
+    const std::size_t buckets = digit.get_BucketCount();
+    // For each range and bucket, first the count of its items, then the place for its next one.
+    std::vector<std::size_t> places(inRanges * buckets);
+    ShareOutRanges(ioItems.size(), inRanges,
+                   [&](std::size_t inRange, std::size_t inFirst, std::size_t inEnd) {
+                       std::size_t* counts = &places[inRange * buckets];
+                       for (const KeyedItem& item : ioItems.subspan(inFirst, inEnd - inFirst)) {
+                           ++counts[digit.Of(item)];
+                       }
+                   });
+    std::vector<std::size_t> starts(buckets + 1);
+    std::size_t place = 0;
+    for (std::size_t bucket = 0; bucket < buckets; ++bucket) {
+        starts[bucket] = place;
+        for (std::size_t range = 0; range < inRanges; ++range) {
+            place += std::exchange(places[range * buckets + bucket], place);
+        }
+    }
+    starts[buckets] = place;
+    ShareOutRanges(ioItems.size(), inRanges,
+                   [&](std::size_t inRange, std::size_t inFirst, std::size_t inEnd) {
+                       std::size_t* next = &places[inRange * buckets];
+                       for (const KeyedItem& item : ioItems.subspan(inFirst, inEnd - inFirst)) {
+                           ioScratch[next[digit.Of(item)]++] = item;
+                       }
+                   });
+    ShareOutSortParts(buckets, [&](std::size_t inBucket) {
+        const std::size_t first = starts[inBucket];
+        const std::size_t count = starts[inBucket + 1] - first;
+        std::copy_n(ioScratch + first, count, ioItems.begin() + static_cast<std::ptrdiff_t>(first));
+        if (!digit.get_IsLast() && count > 1) {
+            SortByLeadingDigit(ioItems.subspan(first, count), ioScratch + first);
+        }
+    });
+}
+
 }  // namespace
 
 void RadixSort(std::span<KeyedItem> ioItems) {
@@ -105,6 +164,10 @@ void RadixSort(std::span<KeyedItem> ioItems) {
         return;
     }
     const auto scratch = MakeLargeBuffer<KeyedItem>(ioItems.size());
+    if (const std::size_t ranges = CountRangesToShareOut(ioItems.size()); ranges > 1) {
+        SortSharedOut(ioItems, scratch.get(), ranges);
+        return;
+    }
     SortByLeadingDigit(ioItems, scratch.get());
 }
 

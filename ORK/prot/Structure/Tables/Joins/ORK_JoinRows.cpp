@@ -1,5 +1,6 @@
 #include "ORK/prot/Structure/Tables/Joins/ORK_JoinRows.h"
 
+#include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
 #include "ZShared/Containers/LargeVector.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/RowSets/BitSet.h"
@@ -58,8 +59,11 @@ void JoinRows::AddTablesFrom(const JoinRows& inSource, std::span<const std::uint
         if (areRecIDs) {
             std::ranges::copy(inRows, recIDs.begin());
         } else {
-            std::ranges::transform(inRows, recIDs.begin(), [&](std::uint32_t inRow) {
-                return inRow != 0 ? column.recIDs[inRow - 1] : 0;
+            // The rows are read at random, and several threads wait for memory sooner than one.
+            ShareOutRanges(inRows.size(), [&](std::size_t inFirst, std::size_t inEnd) {
+                for (std::size_t place = inFirst; place < inEnd; ++place) {
+                    recIDs[place] = inRows[place] != 0 ? column.recIDs[inRows[place] - 1] : 0;
+                }
             });
         }
         AddTable(column.table, std::move(recIDs));

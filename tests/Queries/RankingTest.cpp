@@ -1,0 +1,54 @@
+#include <random>
+
+#include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
+#include "ZSQL/Nodes/Query_nodes/Grouping/ZSQL_Ranking.h"
+#include "ZShared/Objects/Scope.h"
+#include "tests/Support/KernelTest.h"
+
+namespace ork::test {
+namespace {
+
+using zsql::Ranking;
+
+using RankingTest = KernelTest;
+
+/// Ranks of rows, at random below inCount.
+Ranking MakeRanking(std::size_t inRows, std::uint32_t inCount, std::mt19937& ioRandom) {
+    Ranking ranking{std::vector<std::uint32_t>(inRows), inCount};
+    for (std::uint32_t& rank : ranking.ranks) {
+        rank = static_cast<std::uint32_t>(ioRandom() % inCount);
+    }
+    return ranking;
+}
+
+TEST_F(RankingTest, CombinedRanksOfManyRowsAreThoseOfThePairsOfRanks) {
+    // So many rows that the ranking's passes are shared out.
+    const std::size_t rows = kItemsToShareOut + 5;
+    const StValue levels(gQSort_MaxRecursionLevels, 2);
+    ASSERT_GT(CountRangesToShareOut(rows), 1U);
+    std::mt19937 random(1);
+    // Few pairs, so that the ranges mark the same ones; and so many that some of them never come.
+    for (const auto& [majorCount, minorCount] : {std::pair{7U, 10U}, std::pair{3U, 2000000U}}) {
+        const Ranking major = MakeRanking(rows, majorCount, random);
+        const Ranking minor = MakeRanking(rows, minorCount, random);
+        std::vector<std::uint32_t> rankOfPair(std::size_t{majorCount} * minorCount);
+        for (std::size_t row = 0; row < rows; ++row) {
+            rankOfPair[std::size_t{major[row]} * minorCount + minor[row]] = 1;
+        }
+        std::uint32_t pairCount = 0;
+        for (std::uint32_t& rank : rankOfPair) {
+            pairCount += std::exchange(rank, pairCount);
+        }
+        const Ranking combined = CombineRankings(major, minor);
+        EXPECT_EQ(combined.count, pairCount);
+        ASSERT_EQ(combined.ranks.size(), rows);
+        std::size_t wrong = 0;
+        for (std::size_t row = 0; row < rows; ++row) {
+            wrong += combined[row] != rankOfPair[std::size_t{major[row]} * minorCount + minor[row]];
+        }
+        EXPECT_EQ(wrong, 0U);
+    }
+}
+
+}  // namespace
+}  // namespace ork::test
