@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
 #include "ORK/prot/Structure/Tables/Joins/ORK_RowsByRank.h"
+#include "ZShared/Objects/Scope.h"
+#include "tests/Support/KernelTest.h"
 
 namespace ork::test {
 namespace {
@@ -46,6 +49,33 @@ TEST(RowsByRank, FilingInPartsKeepsEachRanksRowsAscending) {
         const RowsByRank inParts(ranks, test.highest, 0);
         EXPECT_EQ(Contents(inParts, test.highest), Contents(oneByOne, test.highest));
         EXPECT_EQ(inParts.CountRowsOf(ranks), oneByOne.CountRowsOf(ranks));
+    }
+}
+
+// With the kernel's workers, a side of millions of rows is dealt out into its parts and filed within them by
+// ranges and parts at once.
+using RowsByRankTest = KernelTest;
+
+TEST_F(RowsByRankTest, FiledByTheKernelsWorkersAsByOneThread) {
+    const auto rowCount = static_cast<std::uint32_t>(kItemsToShareOut + 3);
+    const StValue levels(gQSort_MaxRecursionLevels, 2);
+    ASSERT_GT(CountRangesToShareOut(rowCount), 1U);
+    std::mt19937 random(7);
+    // About ten rows to a rank, as the larger side of a join has; and a few ranks, each in many ranges.
+    for (const std::uint32_t highest : {rowCount / 10, 40U}) {
+        std::vector<std::uint32_t> ranks(rowCount);
+        for (std::uint32_t& rank : ranks) {
+            rank = random() % (highest + 1);
+        }
+        const RowsByRank shared(ranks, highest);
+        const StValue noManager(gTaskManager, nullptr);
+        const RowsByRank alone(ranks, highest);
+        EXPECT_EQ(shared.ListRows(), alone.ListRows());
+        std::uint32_t differentRanks = 0;
+        for (std::uint32_t rank = 0; rank <= highest; ++rank) {
+            differentRanks += !std::ranges::equal(shared[rank], alone[rank]);
+        }
+        EXPECT_EQ(differentRanks, 0U);
     }
 }
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <numeric>
+#include <utility>
 
+#include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
 #include "ZShared/Containers/LargeVector.h"
 
 namespace ork {
@@ -12,6 +14,31 @@ namespace {
 /// Filing in parts first sorts the rows by the high bits of their ranks, into at most this many runs: few
 /// enough that the processor's caches hold the end of each, and many enough that they hold each run whole.
 constexpr std::size_t kMostParts = 256;
+
+/// Where each range of rows begins to put its rows in each part, inRanges after each other: a range's rows
+/// follow those of the ranges before it, so that each part keeps the order of the rows.
+std::vector<std::uint32_t> FindPartEnds(std::span<const std::uint32_t> inRanks, std::uint32_t inShift,
+                                        std::span<const std::uint32_t> inPartStarts, std::size_t inRanges) {
+    const std::size_t partCount = inPartStarts.size() - 1;
+    if (inRanges == 1) {
+        return {inPartStarts.begin(), inPartStarts.end() - 1};
+    }
+    std::vector<std::uint32_t> ends(inRanges * partCount);
+    ShareOutRanges(inRanks.size(), inRanges,
+                   [&](std::size_t inRange, std::size_t inFirst, std::size_t inEnd) {
+                       std::uint32_t* counts = &ends[inRange * partCount];
+                       for (const std::uint32_t rank : inRanks.subspan(inFirst, inEnd - inFirst)) {
+                           ++counts[rank >> inShift];
+                       }
+                   });
+    for (std::size_t part = 0; part < partCount; ++part) {
+        std::uint32_t place = inPartStarts[part];
+        for (std::size_t range = 0; range < inRanges; ++range) {
+            place += std::exchange(ends[range * partCount + part], place);
+        }
+    }
+    return ends;
+}
 
 }  // namespace
 
@@ -46,19 +73,31 @@ void RowsByRank::FileInParts(std::span<const std::uint32_t> inRanks) {
     partStarts[partCount] = static_cast<std::uint32_t>(mRows.size());
 
     const auto ranks = MakeLargeBuffer<std::uint32_t>(mRows.size());
-    std::vector<std::uint32_t> partEnds(partStarts.begin(), partStarts.end() - 1);
-    for (std::uint32_t row = 1; row <= mRows.size(); ++row) {
-        const std::uint32_t rank = inRanks[row - 1];
-        const std::uint32_t place = partEnds[rank >> shift]++;
-        mRows[place] = row;
-        ranks[place] = rank;
-    }
+    const std::size_t ranges = CountRangesToShareOut(mRows.size());
+    std::vector<std::uint32_t> partEnds = FindPartEnds(inRanks, shift, partStarts, ranges);
+    ShareOutRanges(mRows.size(), ranges, [&](std::size_t inRange, std::size_t inFirst, std::size_t inEnd) {
+        std::uint32_t* ends = &partEnds[inRange * partCount];
+        for (auto row = static_cast<std::uint32_t>(inFirst + 1); row <= inEnd; ++row) {
+            const std::uint32_t rank = inRanks[row - 1];
+            const std::uint32_t place = ends[rank >> shift]++;
+            mRows[place] = row;
+            ranks[place] = rank;
+        }
+    });
 
-    std::vector<std::uint32_t> partRows;
-    for (std::size_t part = 0; part < partCount; ++part) {
-        partRows.assign(mRows.begin() + partStarts[part], mRows.begin() + partStarts[part + 1]);
+    // Each part writes only its own rows and the starts of its own ranks.
+    const auto fileWithin = [&](std::size_t inPart) {
+        const std::vector<std::uint32_t> partRows(mRows.begin() + partStarts[inPart],
+                                                  mRows.begin() + partStarts[inPart + 1]);
         for (std::uint32_t at = 0; at < partRows.size(); ++at) {
-            mRows[mStarts[ranks[partStarts[part] + at]]++] = partRows[at];
+            mRows[mStarts[ranks[partStarts[inPart] + at]]++] = partRows[at];
+        }
+    };
+    if (ranges > 1) {
+        ShareOutSortParts(partCount, fileWithin);
+    } else {
+        for (std::size_t part = 0; part < partCount; ++part) {
+            fileWithin(part);
         }
     }
     // Filing has moved the start of each rank to that of the next.
