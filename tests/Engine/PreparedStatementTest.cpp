@@ -210,6 +210,9 @@ TEST_F(PreparedStatementTest, RunningAgainEqualsRunningAfresh) {
         "SELECT id FROM t WHERE amount NOT BETWEEN :1 AND :2 OR id <> :1 AND name = :3",
         "SELECT id, amount FROM t WHERE id = :4",
         "SELECT id FROM t WHERE amount >= :4 AND id < :1",
+        // Searches by the key, whose kept plan the runs after the first need not renew.
+        "SELECT name, amount FROM t WHERE :1 = id",
+        "UPDATE t SET name = :3 WHERE id = :1 * 2 - 7",
     };
     ExpectRunsAgainAsAfresh(*mSql, CreateAfresh(), texts, 1, [](std::mt19937& random, int) {
         const auto binds = Binds({CreateValueLLong(random() % 30), CreateValueDouble(random() % 20),

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "ORK/prot/Nodes/Predicates/ORK_ENode_Pred.h"
 
 namespace ork {
 
 class I_RowSet;
+class SettledKeySearch;
 class Node_Explain;
 class PNode;
 
@@ -29,6 +31,8 @@ private:
 
     const I_TableEx* mTable = nullptr;  ///< What the plan searches.
     std::unique_ptr<PNode> mRoot;
+    /// Set beside mRoot when the plan looks up one record by a whole number, which a run then does itself.
+    std::unique_ptr<SettledKeySearch> mKeySearch;
 };
 
 /// Finds the records of a table for which a resolved condition is true. Both outlive the query.
@@ -49,6 +53,8 @@ public:
 private:
     /// The kept plan, readied for this query; null when there is none that fits it.
     std::unique_ptr<PNode> TakeKeptPlan(const Node_Explain* inExplain);
+    /// The records that the kept plan finds, when it is a key search that can run without renewing it.
+    std::optional<smart_ptr<I_RowSet>> SearchByKeptKey(const Node_Explain* inExplain);
 
     I_TableEx& mTable;
     ENode_Pred& mPredicate;

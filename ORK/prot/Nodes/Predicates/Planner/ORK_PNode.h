@@ -100,6 +100,8 @@ public:
     bool get_IsRenewable() const override { return static_cast<bool>(mRenewal); }
     bool Renew() override { return mRenewal && mRenewal(); }
 
+    I_FieldEx& get_Field() const { return mField; }
+
 private:
     I_FieldEx& mField;
     Label mLabel;
