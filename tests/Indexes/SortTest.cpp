@@ -4,6 +4,7 @@
 #include <random>
 #include <thread>
 
+#include "ORK/prot/Structure/Indexes/sort/ORK_DistinctValues.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_RadixSort.h"
 #include "ZShared/Objects/Scope.h"
@@ -29,6 +30,36 @@ TEST_F(SortTest, RadixSortIsStableWhateverTheSpreadOfTheKeys) {
             EXPECT_TRUE(std::ranges::equal(items, expected, {}, &KeyedItem::item, &KeyedItem::item));
         }
     }
+}
+
+/// Values of every length up to well past the short ones, and for each the same bytes with one of them
+/// changed, in each place: each is told apart from all the others, and shown again, gets its first number
+/// back.
+TEST_F(SortTest, DistinctValuesTellApartValuesThatDifferInAnyOneByte) {
+    std::vector<std::vector<std::byte>> values;
+    for (std::size_t size = 0; size <= 80; ++size) {
+        std::vector<std::byte> value(size);
+        for (std::size_t at = 0; at < size; ++at) {
+            value[at] = std::byte(0x41 + at % 7);
+        }
+        values.push_back(value);
+        for (std::size_t at = 0; at < size; ++at) {
+            std::vector<std::byte> changed = value;
+            changed[at] ^= std::byte{0x20};
+            values.push_back(changed);
+        }
+    }
+    DistinctValues distinct;
+    for (std::size_t number = 0; number < values.size(); ++number) {
+        ASSERT_EQ(distinct.Add(values[number]), number)
+            << "value " << number << " of " << values[number].size();
+    }
+    for (std::size_t number = values.size(); number-- > 0;) {
+        ASSERT_EQ(distinct.Find(values[number]), number);
+        ASSERT_EQ(distinct.Add(values[number]), number);
+        ASSERT_TRUE(std::ranges::equal(distinct[static_cast<std::uint32_t>(number)], values[number]));
+    }
+    EXPECT_EQ(distinct.get_Count(), values.size());
 }
 
 /// A key, and where the item stood, so that a sort that loses or repeats items among equal keys shows.

@@ -1,6 +1,7 @@
 #include "ORK/prot/Structure/Indexes/sort/ORK_DistinctValues.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <string_view>
 
@@ -16,8 +17,69 @@ std::string_view AsChars(const void* inBytes, std::size_t inSize) {
     return {static_cast<const char*>(inBytes), inSize};
 }
 
+/// Most values that are told apart here are short texts. Up to 64 bytes are hashed and compared a word at a
+/// time, inline, the last word ending on the last byte (so that it may overlap the one before), rather than
+/// by calls into the library, which cost more than the work for so few bytes.
+constexpr std::size_t kMostShortBytes = 64;
+
+using Word = std::uint64_t;
+
+template <class Load>
+Load LoadAt(const std::byte* inBytes) {
+    Load word;
+    std::memcpy(&word, inBytes, sizeof(Load));
+    return word;
+}
+
+/// inVisit is called with the short value's words, which between them hold every byte.
+template <class Visit>
+void ForEachWord(std::span<const std::byte> inBytes, Visit inVisit) {
+    const std::byte* bytes = inBytes.data();
+    const std::size_t size = inBytes.size();
+    if (size >= sizeof(Word)) {
+        for (std::size_t at = 0; at + sizeof(Word) < size; at += sizeof(Word)) {
+            inVisit(LoadAt<Word>(bytes + at));
+        }
+        inVisit(LoadAt<Word>(bytes + size - sizeof(Word)));
+    } else if (size >= sizeof(std::uint32_t)) {
+        inVisit(Word{LoadAt<std::uint32_t>(bytes)} << 32 | LoadAt<std::uint32_t>(bytes + size - 4));
+    } else {
+        Word word = 0;
+        for (std::size_t at = 0; at < size; ++at) {
+            word = word << 8 | std::to_integer<Word>(bytes[at]);
+        }
+        inVisit(word);
+    }
+}
+
 std::uint32_t HashOf(std::span<const std::byte> inBytes) {
-    return static_cast<std::uint32_t>(std::hash<std::string_view>()(AsChars(inBytes.data(), inBytes.size())));
+    if (inBytes.size() > kMostShortBytes) {
+        return static_cast<std::uint32_t>(
+            std::hash<std::string_view>()(AsChars(inBytes.data(), inBytes.size())));
+    }
+    Word hash = inBytes.size();
+    ForEachWord(inBytes, [&hash](Word inWord) {
+        hash = (hash ^ inWord) * 0x9E3779B97F4A7C15;
+        hash ^= hash >> 29;
+    });
+    hash *= 0xBF58476D1CE4E5B9;
+    return static_cast<std::uint32_t>(hash >> 32);
+}
+
+bool AreEqual(std::span<const std::byte> inLeft, std::span<const std::byte> inRight) {
+    if (inLeft.size() != inRight.size()) {
+        return false;
+    }
+    const std::size_t size = inLeft.size();
+    if (size > kMostShortBytes || size < sizeof(Word)) {
+        return size == 0 || std::memcmp(inLeft.data(), inRight.data(), size) == 0;
+    }
+    Word differ = LoadAt<Word>(inLeft.data() + size - sizeof(Word)) ^
+                  LoadAt<Word>(inRight.data() + size - sizeof(Word));
+    for (std::size_t at = 0; at + sizeof(Word) < size; at += sizeof(Word)) {
+        differ |= LoadAt<Word>(inLeft.data() + at) ^ LoadAt<Word>(inRight.data() + at);
+    }
+    return differ == 0;
 }
 
 /// The sort keys of all values, end to end.
@@ -67,8 +129,7 @@ inline std::size_t DistinctValues::FindSlot(std::span<const std::byte> inBytes, 
         if (mSlots[at].hash != inHash) {
             continue;
         }
-        const std::span<const std::byte> known = (*this)[mSlots[at].occupant - 1];
-        if (AsChars(known.data(), known.size()) == AsChars(inBytes.data(), inBytes.size())) {
+        if (AreEqual((*this)[mSlots[at].occupant - 1], inBytes)) {
             break;
         }
     }
