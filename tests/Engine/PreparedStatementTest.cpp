@@ -501,6 +501,100 @@ TEST_F(PreparedStatementTest, AHostThatChangesTheBindingsOrClosesTheDatabaseDuri
     EXPECT_FALSE(insert->get_SqlDatabase());
 }
 
+TEST_F(PreparedStatementTest, AHostThatClosesTheDatabaseFromARowTriggerEndsTheStatementAtTheNextRecord) {
+    // The host's trigger on c closes the database at the first record that it fires for, while a cursor of c
+    // is open. The statement must fail at its next record and change no record after the close, whether the
+    // tables are on disk, temporary or in a database in memory, whose tables the close lets go of. The
+    // prepared INSERT runs a batch of two rows, and c's records follow those of p.
+    enum class EWhere { kDisk, kTemporary, kMemory };
+    struct Case {
+        ETriggerTime time;
+        TriggerEvents event;
+        const char* text;
+        Rows left;
+        ErrorCode error = ERR_OS_FILE_NOT_OPEN;
+    };
+    const Rows all = {{"1"}, {"2"}, {"3"}};
+    const Rows withFour = {{"1"}, {"2"}, {"3"}, {"4"}};
+    const Case cases[] = {
+        {ETriggerTime::kBefore, kOnInsert, "INSERT INTO c (id) VALUES (?)", all},
+        {ETriggerTime::kAfter, kOnInsert, "INSERT INTO c (id) VALUES (?)", withFour,
+         ERR_FEATURE_NOT_SUPPORTED},
+        {ETriggerTime::kBefore, kOnInsert, "INSERT INTO c (id) VALUES (4), (5)", all},
+        {ETriggerTime::kAfter, kOnInsert, "INSERT INTO c (id) VALUES (4), (5)", withFour},
+        {ETriggerTime::kAfter, kOnInsert, "INSERT INTO c (id) SELECT id + 3 FROM c", withFour},
+        {ETriggerTime::kBefore, kOnUpdate, "UPDATE c SET id = id + 10", all},
+        {ETriggerTime::kAfter, kOnUpdate, "UPDATE c SET id = id + 10", {{"11"}, {"2"}, {"3"}}},
+        {ETriggerTime::kAfter, kOnUpdate, "UPDATE c SET id = id + 10 WHERE id < 3", {{"11"}, {"2"}, {"3"}}},
+        {ETriggerTime::kBefore, kOnDelete, "DELETE FROM c", all},
+        {ETriggerTime::kAfter, kOnDelete, "DELETE FROM c WHERE id > 1", {{"1"}, {"3"}}},
+        {ETriggerTime::kAfter, kOnDelete, "DELETE FROM c", {{"2"}, {"3"}}},
+        {ETriggerTime::kBefore, kOnDelete, "DELETE FROM p", all},
+        {ETriggerTime::kAfter, kOnDelete, "DELETE FROM p", {{"2"}, {"3"}}},
+        {ETriggerTime::kAfter, kOnDelete, "DELETE FROM p WHERE id > 1", {{"1"}, {"3"}}},
+    };
+    struct Setting {
+        EWhere where;
+        bool reopens;  ///< The trigger opens the database again at once, which makes its tables anew.
+    };
+    const Setting settings[] = {{EWhere::kDisk, false}};
+    int number = 0;
+    for (const auto [where, reopens] : settings) {
+        for (const Case& test : cases) {
+            const auto sql =
+                CreateSqlDatabase(where == EWhere::kMemory ? EStorageType::kRAM : EStorageType::kDisk);
+            const auto database = QueryAs<I_DatabaseEx>(sql);
+            database->put_Location(mFolder.LocationOf("closing" + std::to_string(++number) + ".zdb").get());
+            database->Create();
+            const String kind = where == EWhere::kTemporary ? "TEMPORARY " : "";
+            sql->SqlExecute("CREATE " + kind + "TABLE p (id INTEGER PRIMARY KEY)");
+            sql->SqlExecute("CREATE " + kind +
+                            "TABLE c (id INTEGER INDEXED, p INTEGER, "
+                            "FOREIGN KEY (p) REFERENCES p (id) ON DELETE CASCADE)");
+            sql->SqlExecute(
+                "INSERT INTO p VALUES (1), (2), (3); INSERT INTO c VALUES (1, 1), (2, 2), (3, 3)");
+            const auto reading = sql->SqlSelect("SELECT id FROM c WHERE id > 1", {}, nullptr);
+
+            int firedAfterClose = 0;
+            bool isClosed = false;
+            const auto trigger = MakeRef<CallbackTrigger>(test.time, test.event, true, [&](RecID) {
+                if (std::exchange(isClosed, true)) {
+                    ++firedAfterClose;
+                } else {
+                    database->Close();
+                    if (reopens) {
+                        database->Open();
+                    }
+                }
+            });
+            I_TableEx& table = *database->FindTable("c");
+            table.CheckTriggerCanBeAdded(*trigger);
+            table.RegisterTrigger(*trigger);
+            const std::string text = test.text;
+            const std::string label = text +
+                                      (where == EWhere::kDisk        ? " on disk"
+                                       : where == EWhere::kTemporary ? " on temporary tables"
+                                                                     : " in memory") +
+                                      (reopens ? ", opened again" : "");
+            if (text.ends_with("(?)")) {
+                const auto insert = sql->CreateSqlStatement(test.text);
+                insert->BindLong(0, 4);
+                insert->AddBindingRow();
+                insert->BindLong(0, 5);
+                EXPECT_ERROR(test.error, insert->SqlExecute()) << label;
+            } else {
+                EXPECT_ERROR(test.error, sql->SqlExecute(test.text)) << label;
+            }
+            EXPECT_EQ(firedAfterClose, 0) << label;
+            EXPECT_FALSE(reading->NextRecord()) << label;
+            if (where == EWhere::kDisk) {
+                database->Open();
+                EXPECT_EQ(FetchRows(*sql->SqlSelect("SELECT id FROM c", {}, nullptr)), test.left) << label;
+            }
+        }
+    }
+}
+
 TEST_F(PreparedStatementTest, AHostThatEmptiesTheRowsItSharedDuringARunLeavesTheRunItsValues) {
     // A trigger of the host, fired before each statement adds its rows, empties the rows that the host gave
     // the statement, or the row itself: the run goes on with the values it started with.

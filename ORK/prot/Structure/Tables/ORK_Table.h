@@ -267,6 +267,8 @@ private:
 
     // Adding and updating
 
+    RecID AddRecordAmidTriggers();
+
     /// A field of a key, and its unique index, which has taken a new record ahead of the other indexes.
     struct FiledKey {
         I_FieldEx* field = nullptr;

@@ -33,8 +33,19 @@ RecID Table::AddRecord() {
 }
 
 RecID Table::AddRecord_Notified() {
+    if (!mTriggers.HasAnyFor(kOnInsert)) {
+        CheckStorageIsWritable();
+        return DoAddRecord();
+    }
+    return AddRecordAmidTriggers();
+}
+
+/// A trigger of an earlier record, or this record's BEFORE trigger, may close the database.
+RecID Table::AddRecordAmidTriggers() {
+    CheckStorageIsOpen();
     CheckStorageIsWritable();
     mTriggers.FireForRow(kOnInsert, ETriggerTime::kBefore, 0);
+    CheckStorageIsOpen();
     const RecID recID = DoAddRecord();
     mTriggers.FireForRow(kOnInsert, ETriggerTime::kAfter, recID);
     return recID;

@@ -106,6 +106,8 @@ void Table::DeleteLinkedRecordsOfLinks(RecID inRecID) {
 
     for (const auto& link : mLinks) {
         link->DeleteLinkedRecords(inRecID, *this);
+        // A trigger that the cascade fired may have closed the database.
+        CheckStorageIsOpen();
     }
     if (isOutermost) {
         DeletePostponedRecords();

@@ -21,6 +21,16 @@ public:
                Find(inEvent, ETriggerTime::kAfter, inForEachRow);
     }
 
+    /// Whether the event has a trigger at any time and level.
+    bool HasAnyFor(TriggerEvents inEvent) const {
+        const std::size_t first = SlotOf(inEvent, ETriggerTime::kBefore, false);
+        if (first >= kSlotCount) {
+            return false;
+        }
+        // The four slots of one event lie together.
+        return mSlots[first] || mSlots[first + 1] || mSlots[first + 2] || mSlots[first + 3];
+    }
+
     void FireForStatement(TriggerEvents inEvent, ETriggerTime inTime) const {
         if (I_Trigger* trigger = Find(inEvent, inTime, false)) {
             trigger->Fire(0, true);

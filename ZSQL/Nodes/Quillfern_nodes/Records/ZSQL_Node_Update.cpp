@@ -91,8 +91,13 @@ std::uint32_t Node_Update::UpdateRecordsOneByOne(I_TableEx& ioTable, const I_Row
     const bool isSetUpdate = mSetClauses.get_ReadsOnlyTheRecord() &&
                              ioTable.BeginSetUpdate(inRecords, mSetClauses.get_AssignedFields());
     std::uint32_t count = 0;
+    const bool hasTriggers = ioTable.get_TriggerCount() > 0;
     try {
         for (const RecID recID : inRecords) {
+            // An earlier record's trigger may have closed the database, whose records are then not found.
+            if (hasTriggers) {
+                ioTable.CheckCanChangeRecords();
+            }
             count += mSetClauses.UpdateRecord(recID);
         }
     } catch (...) {
