@@ -13,9 +13,10 @@ namespace ork::zsql {
 class I_SqlNode;
 struct SqlEnvironment;
 
-/// At most one is set. The database owns it.
+/// At most one is set. The database owns the view. The table is held, since a statement that works on a
+/// temporary table must keep it whole while it runs, even if the database closes meanwhile.
 struct TableOrView {
-    I_TableEx* table = nullptr;
+    smart_ptr<I_TableEx> table;
     I_View* view = nullptr;
 };
 

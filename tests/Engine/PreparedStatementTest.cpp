@@ -537,7 +537,11 @@ TEST_F(PreparedStatementTest, AHostThatClosesTheDatabaseFromARowTriggerEndsTheSt
         EWhere where;
         bool reopens;  ///< The trigger opens the database again at once, which makes its tables anew.
     };
-    const Setting settings[] = {{EWhere::kDisk, false}};
+    const Setting settings[] = {{EWhere::kDisk, false},
+                                {EWhere::kTemporary, false},
+                                {EWhere::kMemory, false},
+                                {EWhere::kTemporary, true},
+                                {EWhere::kMemory, true}};
     int number = 0;
     for (const auto [where, reopens] : settings) {
         for (const Case& test : cases) {

@@ -171,6 +171,7 @@ void Database_imp::CreateSchemaAndObjects() {
 
 void Database_imp::Open() {
     mStorage->Open();
+    LetGoOfClosedTables(/*inAlsoHeld=*/false);
     const std::uint32_t listedTables = mTables.get_Count();
     const std::uint32_t listedLinks = mLinks.get_Count();
     StOnExit abandon([&] {
@@ -328,13 +329,37 @@ void Database_imp::ReleaseSessionObjects() {
     const std::vector<smart_ptr<I_TableEx>> tables = mTables.Snapshot();
     for (const smart_ptr<I_TableEx>& table : tables | std::views::reverse) {
         if (table->get_IsTemporary() || table->get_ID() < 0) {
-            ForgetTable(*table);
+            SetClosedTableAside(*table);
         }
     }
 }
 
+/// A trigger of the host may close the database while a statement works on the table, and the statement holds
+/// the table. It stays whole, with its storage closed, until an Open finds that nothing else holds it, or the
+/// database goes: the statement then fails at its next record as it would on disk, instead of reading freed
+/// memory.
+void Database_imp::SetClosedTableAside(I_TableEx& ioTable) {
+    if (I_TableStorage* storage = ioTable.get_Storage(); storage && storage->get_IsOpen()) {
+        RunAndLogFailure([&] { storage->Close(); });
+    }
+    mClosedTables.emplace_back(&ioTable);
+    CutTiesWith(ioTable);
+}
+
+/// Those that only the list holds, or all of them.
+void Database_imp::LetGoOfClosedTables(bool inAlsoHeld) {
+    std::erase_if(mClosedTables, [&](const smart_ptr<I_TableEx>& inTable) {
+        if (!inAlsoHeld && inTable->get_RefCount() > 1) {
+            return false;
+        }
+        inTable->PrepareForDestroy();
+        return true;
+    });
+}
+
 void Database_imp::ReleaseAllObjects() {
     ReleaseSessionObjects();
+    LetGoOfClosedTables(/*inAlsoHeld=*/true);
     mIndexStyles.Truncate();
     mLinks.Truncate();
     mIndexes.clear();

@@ -204,6 +204,11 @@ void Database_imp::DropTable(smart_ptr<I_Table> inTable) {
 /// Cuts every tie between the database and the table, which a host may hold for longer.
 void Database_imp::ForgetTable(I_TableEx& ioTable) {
     const smart_ptr<I_TableEx> keepAlive = &ioTable;
+    CutTiesWith(ioTable);
+    ioTable.PrepareForDestroy();
+}
+
+void Database_imp::CutTiesWith(I_TableEx& ioTable) {
     if (ioTable.get_IndexCount() > 0 || ioTable.get_CompoundIndexCount() > 0) {
         std::erase_if(mIndexes, [&](const smart_ptr<I_Index>& inIndex) {
             const I_FieldEx* field = inIndex->get_Field(1);
@@ -215,7 +220,6 @@ void Database_imp::ForgetTable(I_TableEx& ioTable) {
     }
     mClientTables.erase(&ioTable);
     mTables.Remove(ioTable);
-    ioTable.PrepareForDestroy();
 }
 
 void Database_imp::OnClientDestroy(std::uint32_t inClientID) {

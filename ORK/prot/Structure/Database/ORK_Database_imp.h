@@ -285,6 +285,8 @@ private:
     void Abandon();
     void CloseObjects();
     void ReleaseSessionObjects();
+    void SetClosedTableAside(I_TableEx& ioTable);
+    void LetGoOfClosedTables(bool inAlsoHeld);
     void ReleaseAllObjects();
 
     // Persistence
@@ -323,6 +325,8 @@ private:
     EStorageType EffectiveStorageType(EStorageType inRequested) const;
     void ShareEncryptionWith(I_TableEx& ioTable);
     void ForgetTable(I_TableEx& ioTable);
+    /// Takes the table off the database's lists, and leaves it whole.
+    void CutTiesWith(I_TableEx& ioTable);
     void DetachLink(I_Link& ioLink);
     static void UnbindTrigger(I_Trigger& ioTrigger);
     void DropTriggersOf(I_Unknown& ioTableOrView);
@@ -356,6 +360,8 @@ private:
     ObjectRegistry<I_Trigger> mTriggers;
     /// Those of the system tables too.
     std::vector<smart_ptr<I_Index>> mIndexes;
+    /// The temporary tables that a Close has let go of, whole and with their storage closed.
+    std::vector<smart_ptr<I_TableEx>> mClosedTables;
     DatabaseTriggers mEventTriggers;
     std::uint32_t mBuiltInTypeCount = 0;
 

@@ -185,10 +185,16 @@ void Link2Ex_Imp::DeleteRecordsOfSet(const I_RowSet* inRecords, I_TableEx& ioTab
     if (!inRecords) {
         return;
     }
+    // A trigger of a record may close the database, which lets go of a temporary table: it stays whole while
+    // it is held.
+    const smart_ptr<I_TableEx> keepAlive = &ioTable;
     for (const RecID recID : *inRecords) {
-        // The cascade of an earlier record may have taken this one along.
         if (ioTable.get_RecordExists(recID)) {
             ioTable.DeleteRecord(recID);
+        } else {
+            // The cascade of an earlier record may have taken this one along, or its trigger have closed the
+            // database, whose records are then not found.
+            ioTable.CheckCanChangeRecords();
         }
     }
 }

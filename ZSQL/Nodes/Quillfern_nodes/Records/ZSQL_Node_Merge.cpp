@@ -50,7 +50,7 @@ void Node_Merge::PrepareTarget(SqlEnvironment& ioEnvironment) {
         throw xTableError(ERR_TABLE_NOT_FOUND, mTargetName);
     }
     mTarget = found.table;
-    ioEnvironment.mTables.push_back({mTarget, mTargetAlias});
+    ioEnvironment.mTables.push_back({mTarget.get(), mTargetAlias});
 }
 
 void Node_Merge::ResetSql() {

@@ -33,8 +33,8 @@ private:
     MergeJoin mJoin;
     Children<Node_Merge_Action> mActions;
 
-    I_TableEx* mTarget = nullptr;
-    MergeRow mRow;  ///< The one that the clauses are acting on.
+    smart_ptr<I_TableEx> mTarget;  ///< Held, as a data statement holds its table.
+    MergeRow mRow;                 ///< The one that the clauses are acting on.
 };
 
 }  // namespace ork::zsql
