@@ -207,6 +207,32 @@ TEST_F(SearchTest, PatternsFindTheSameByIndexAndByScan) {
     ExpectFound({7}, [&](auto how) { return field.FindLike(*Text("a_c"), 0, nullptr, how); });
 }
 
+/// A scan remembers its answers only for the first few thousand different texts, and then asks about each
+/// text: across that change, and for texts of every length, it finds what the index finds.
+TEST_F(SearchTest, APatternFindsTheSameOverManyDifferentTexts) {
+    AddField(kVarChar, kFieldNullable | kFieldIndexed, {MakeRef<Prop_MaxLen>(12)});
+    Row values;
+    for (int number = 1; number <= 6000; ++number) {
+        values.push_back(std::string(number % 7, 'a') + std::to_string(number % 5000));
+    }
+    AddValues(values);
+    const std::vector<std::pair<const char*, std::function<bool(const std::string&)>>> patterns = {
+        {"%7%", [](const std::string& inValue) { return inValue.find('7') != std::string::npos; }},
+        {"aaa1%", [](const std::string& inValue) { return inValue.starts_with("aaa1"); }},
+        {"%99", [](const std::string& inValue) { return inValue.ends_with("99"); }},
+    };
+    for (const auto& [pattern, matches] : patterns) {
+        RecIDs expected;
+        for (std::size_t place = 0; place < values.size(); ++place) {
+            if (matches(values[place])) {
+                expected.push_back(static_cast<RecID>(place + 1));
+            }
+        }
+        ASSERT_FALSE(expected.empty()) << pattern;
+        ExpectFound(expected, [&](auto how) { return Field().FindLike(*Text(pattern), 0, nullptr, how); });
+    }
+}
+
 TEST_F(SearchTest, IndexingByWordsRebuildsTheIndexAndLasts) {
     AddField(kText, kFieldIndexed);
     AddValues({"red green", "green", "blue"});

@@ -100,8 +100,33 @@ public:
         return mAnswers[number];
     }
 
+    /// Whether it still remembers answers, so that most texts are recognised rather than asked about.
+    bool get_Remembers() const { return mAnswers.size() < kMostRemembered; }
+
+    /// The same for a text as the column stores it, in UTF-16, which is copied out only to be asked about.
+    bool TestStored(StoredBytes inStored) {
+        const StoredBytes text = inStored.first(inStored.size() & ~std::size_t{1});
+        if (mAnswers.size() == kMostRemembered) {
+            return Ask(TextOf(text));
+        }
+        const std::uint32_t number = mTexts.Add(std::as_bytes(text));
+        if (number == mAnswers.size()) {
+            mAnswers.push_back(Ask(TextOf(text)));
+        }
+        return mAnswers[number];
+    }
+
 private:
     static constexpr std::size_t kMostRemembered = 4096;
+
+    /// Stored bytes need not lie on a boundary of two.
+    std::u16string_view TextOf(StoredBytes inText) {
+        mText.resize(inText.size() / sizeof(char16_t));
+        if (!inText.empty()) {
+            std::memcpy(mText.data(), inText.data(), inText.size());
+        }
+        return mText;
+    }
 
     bool Ask(std::u16string_view inText) {
         if (mTextPredicate) {
@@ -116,6 +141,7 @@ private:
     const smart_ptr<I_Value> mValue;
     DistinctValues mTexts;
     std::vector<bool> mAnswers;
+    std::u16string mText;
 };
 
 }  // namespace
@@ -200,8 +226,22 @@ smart_ptr<I_RowSet> ZString::Scan(I_RowSet* inSelection, Predicate_Field& inPred
     TextTester tester(inPredicate, *mValue);
     TextBatch texts;
     std::array<std::uint8_t, kRecordBatchSize> nulls;
+    // While most texts are recognised, texts stored in UTF-16 are tested where they lie rather than copied
+    // into a batch first; texts that are asked about are read in batches.
+    const bool isUtf16 = !get_StorageConverter();
     ForEachBatch(*InStorageOrder(*this, inSelection), [&](std::span<const RecID> inBatch) {
-        ReadTexts(inBatch, texts, std::span(nulls).first(inBatch.size()));
+        const std::span<std::uint8_t> batchNulls = std::span(nulls).first(inBatch.size());
+        if (isUtf16 && tester.get_Remembers()) {
+            get_Storage().ReadNulls(inBatch, batchNulls);
+            for (std::size_t at = 0; at < inBatch.size(); ++at) {
+                if (nulls[at] == 0 && tester.TestStored(ViewEncodedText(inBatch[at]))) {
+                    found->Append(inBatch[at]);
+                }
+            }
+            Count(Field_Statistics::kReadValue, inBatch.size());
+            return;
+        }
+        ReadTexts(inBatch, texts, batchNulls);
         for (std::size_t at = 0; at < inBatch.size(); ++at) {
             if (nulls[at] == 0 && tester.Test(texts[at])) {
                 found->Append(inBatch[at]);
