@@ -47,8 +47,9 @@ std::unique_ptr<Item[]> MakeLargeBuffer(std::size_t inCount) {
 }
 
 /// Gives a block of half a huge page or more whole huge pages of its own, so that filling it takes a fault or
-/// two instead of one for every small page. What the last huge page holds beyond the block is lost, at most
-/// as much as the block itself. Smaller blocks come from the heap.
+/// two instead of one for every small page, and none at all when the pool of the process kept such pages from
+/// an earlier query. What the last huge page holds beyond the block is lost, at most as much as the block
+/// itself. Smaller blocks come from the heap.
 template <class Item>
 class LargeAllocator {
 public:
@@ -60,13 +61,13 @@ public:
 
     Item* allocate(std::size_t inCount) {
         const std::size_t size = inCount * sizeof(Item);
-        return IsLarge(size) ? static_cast<Item*>(AllocateHugePages(InHugePages(size)))
+        return IsLarge(size) ? static_cast<Item*>(TakeLargeBlock(InHugePages(size)))
                              : std::allocator<Item>().allocate(inCount);
     }
 
     void deallocate(Item* inItems, std::size_t inCount) noexcept {
         const std::size_t size = inCount * sizeof(Item);
-        IsLarge(size) ? FreeHugePages(inItems, InHugePages(size))
+        IsLarge(size) ? GiveBackLargeBlock(inItems, InHugePages(size))
                       : std::allocator<Item>().deallocate(inItems, inCount);
     }
 

@@ -17,6 +17,13 @@ void* AllocateHugeAlignedPages(std::size_t inSize);
 /// Gives back a block of either kind.
 void FreeHugePages(void* inBlock, std::size_t inSize) noexcept;
 
+/// A block as AllocateHugePages gives, but its bytes unset: it may be one that the process kept, mapped
+/// already, from the blocks given back to it (LargeBlockPool).
+void* TakeLargeBlock(std::size_t inSize);
+
+/// Gives back a block from TakeLargeBlock, for use again.
+void GiveBackLargeBlock(void* inBlock, std::size_t inSize) noexcept;
+
 /// Tells the system that all of a block is about to be used, so that it may map the block in huge pages.
 void PreferHugePages(void* inBlock, std::size_t inSize) noexcept;
 
