@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "ZShared/Platform/Memory.h"
@@ -14,37 +15,6 @@ namespace ork {
 /// of many megabytes gets its memory from the kernel's threads as well as the caller's. The system clears
 /// fresh memory at its first touch, on some machines slowly, and several threads clear it sooner than one.
 void PrepareLargeBlock(void* inBlock, std::size_t inSize);
-
-/// Makes room in an empty vector for inCount items, most of which will come.
-template <class Item>
-void ReserveLarge(std::vector<Item>& ioItems, std::size_t inCount) {
-    ioItems.reserve(inCount);
-    PreferHugePages(ioItems.data(), inCount * sizeof(Item));
-}
-
-/// Makes room in an empty vector for inCount items, all of which will come.
-template <class Item>
-void ReserveLargeToFill(std::vector<Item>& ioItems, std::size_t inCount) {
-    ioItems.reserve(inCount);
-    PrepareLargeBlock(ioItems.data(), inCount * sizeof(Item));
-}
-
-/// inCount items, all zero.
-template <class Item>
-std::vector<Item> MakeLargeVector(std::size_t inCount) {
-    std::vector<Item> items;
-    ReserveLargeToFill(items, inCount);
-    items.resize(inCount);
-    return items;
-}
-
-/// inCount items left unset, for a buffer that is about to be filled.
-template <class Item>
-std::unique_ptr<Item[]> MakeLargeBuffer(std::size_t inCount) {
-    std::unique_ptr<Item[]> items = std::make_unique_for_overwrite<Item[]>(inCount);
-    PrepareLargeBlock(items.get(), inCount * sizeof(Item));
-    return items;
-}
 
 /// Gives a block of half a huge page or more whole huge pages of its own, so that filling it takes a fault or
 /// two instead of one for every small page, and none at all when the pool of the process kept such pages from
@@ -82,5 +52,56 @@ private:
         return (inSize + kHugePageSize - 1) / kHugePageSize * kHugePageSize;
     }
 };
+
+/// A vector whose memory, once large, comes from huge pages that queries hand on to each other.
+template <class Item>
+using LargeVector = std::vector<Item, LargeAllocator<Item>>;
+
+/// Makes room in an empty vector for inCount items, most of which will come.
+template <class Item, class Allocator>
+void ReserveLarge(std::vector<Item, Allocator>& ioItems, std::size_t inCount) {
+    ioItems.reserve(inCount);
+    PreferHugePages(ioItems.data(), inCount * sizeof(Item));
+}
+
+/// Makes room in an empty vector for inCount items, all of which will come.
+template <class Item, class Allocator>
+void ReserveLargeToFill(std::vector<Item, Allocator>& ioItems, std::size_t inCount) {
+    ioItems.reserve(inCount);
+    PrepareLargeBlock(ioItems.data(), inCount * sizeof(Item));
+}
+
+/// inCount items, all zero.
+template <class Item>
+LargeVector<Item> MakeLargeVector(std::size_t inCount) {
+    LargeVector<Item> items;
+    ReserveLargeToFill(items, inCount);
+    items.resize(inCount);
+    return items;
+}
+
+/// Gives a buffer of LargeBuffer back to where it came from.
+template <class Item>
+class LargeBufferDeleter {
+public:
+    explicit LargeBufferDeleter(std::size_t inCount = 0) noexcept : mCount(inCount) {}
+    void operator()(Item* inItems) const noexcept { LargeAllocator<Item>().deallocate(inItems, mCount); }
+
+private:
+    std::size_t mCount;
+};
+
+/// Items left unset, for a buffer that is about to be filled.
+template <class Item>
+using LargeBuffer = std::unique_ptr<Item[], LargeBufferDeleter<Item>>;
+
+/// inCount items left unset.
+template <class Item>
+LargeBuffer<Item> MakeLargeBuffer(std::size_t inCount) {
+    static_assert(std::is_trivially_default_constructible_v<Item> && std::is_trivially_destructible_v<Item>);
+    LargeBuffer<Item> items(LargeAllocator<Item>().allocate(inCount), LargeBufferDeleter<Item>(inCount));
+    PrepareLargeBlock(items.get(), inCount * sizeof(Item));
+    return items;
+}
 
 }  // namespace ork

@@ -9,11 +9,15 @@
 
 namespace ork {
 
-ArraySet::ArraySet(std::vector<RecID> inItems)
-    : mItems(std::move(inItems)), mIsSorted(std::ranges::is_sorted(mItems)) {}
+ArraySet::ArraySet(Items inItems) : mItems(std::move(inItems)), mIsSorted(std::ranges::is_sorted(mItems)) {}
 
-void ArraySet::put_Items(std::vector<RecID> inItems) {
+void ArraySet::put_Items(Items inItems) {
     mItems = std::move(inItems);
+    mIsSorted = std::ranges::is_sorted(mItems);
+}
+
+void ArraySet::put_Items(std::span<const RecID> inItems) {
+    mItems.assign(inItems.begin(), inItems.end());
     mIsSorted = std::ranges::is_sorted(mItems);
 }
 
@@ -63,7 +67,7 @@ void ArraySet::RemoveAt(std::uint32_t inPosition, std::uint32_t inCount) {
 
 smart_ptr<ArraySet> ArraySet::Subset(std::uint32_t inPosition, std::uint32_t inCount) const {
     const auto window = Window(inPosition, inCount);
-    return MakeRef<ArraySet>(std::vector<RecID>(window.begin(), window.end()));
+    return MakeRef<ArraySet>(window);
 }
 
 void ArraySet::Clear() {
@@ -87,7 +91,7 @@ void ArraySet::UnionInPlace(const I_RowSet& inOther) {
     ArraySet added(inOther);
     if (mIsSorted) {
         added.SortUnique();
-        std::vector<RecID> merged;
+        Items merged;
         merged.reserve(mItems.size() + added.mItems.size());
         std::ranges::set_union(mItems, added.mItems, std::back_inserter(merged));
         mItems = std::move(merged);

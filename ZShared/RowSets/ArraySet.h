@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "ZShared/Containers/LargeVector.h"
 #include "ZShared/RowSets/I_RowSet.h"
 
 namespace ork {
@@ -12,8 +13,13 @@ namespace ork {
 /// holds the rows of a join, where 0 stands for a missing side. It notices by itself when it is ascending.
 class ArraySet final : public I_RowSet {
 public:
+    /// A list of all the rows of a query is one of its largest arrays.
+    using Items = LargeVector<RecID>;
+
     explicit ArraySet(std::uint32_t inCapacity = 0) { mItems.reserve(inCapacity); }
-    explicit ArraySet(std::vector<RecID> inItems);
+    explicit ArraySet(Items inItems);
+    /// Copies the list.
+    explicit ArraySet(std::span<const RecID> inItems) : ArraySet(Items(inItems.begin(), inItems.end())) {}
     explicit ArraySet(const I_RowSet& inItems);
 
     ERowSetKind get_Kind() const override { return ERowSetKind::kArraySet; }
@@ -64,15 +70,17 @@ public:
     std::span<const RecID> get_Items() const { return mItems; }
 
     /// Takes inItems as the list, as the constructor does.
-    void put_Items(std::vector<RecID> inItems);
+    void put_Items(Items inItems);
+    /// Copies inItems into the list, in the memory that it has where that is enough.
+    void put_Items(std::span<const RecID> inItems);
     /// Hands the list, and its memory, to the caller, and leaves the set empty.
-    std::vector<RecID> TakeItems() {
+    Items TakeItems() {
         mIsSorted = true;
         return std::exchange(mItems, {});
     }
 
     /// The list itself, to fill or rearrange in bulk. The set no longer counts as sorted.
-    std::vector<RecID>& EditItems() {
+    Items& EditItems() {
         mIsSorted = false;
         return mItems;
     }
@@ -84,7 +92,7 @@ private:
     std::span<const RecID> Window(std::uint32_t inPosition, std::uint32_t inCount) const;
     void KeepWhereIncluded(const I_RowSet& inOther, bool inIncluded);
 
-    std::vector<RecID> mItems;
+    Items mItems;
     bool mIsSorted = true;
 };
 

@@ -24,7 +24,11 @@ protected:
 
     static smart_ptr<I_RowSet> SetOf(RecIDs inRecIDs) { return MakeRef<ArraySet>(std::move(inRecIDs)); }
     static RecIDs ItemsOf(const smart_ptr<I_RowSet>& inSet) {
-        return inSet ? ArraySet(*inSet).EditItems() : RecIDs();
+        if (!inSet) {
+            return {};
+        }
+        const ArraySet items(*inSet);
+        return RecIDs(items.begin(), items.end());
     }
 
     /// The rows as "1,a 2,b".

@@ -17,7 +17,8 @@ std::vector<std::vector<std::uint32_t>> Contents(const RowsByRank& inRows, std::
         const auto rows = inRows[rank];
         contents.emplace_back(rows.begin(), rows.end());
     }
-    contents.push_back(inRows.ListRows());
+    const JoinRows::RowList listed = inRows.ListRows();
+    contents.emplace_back(listed.begin(), listed.end());
     return contents;
 }
 

@@ -16,7 +16,11 @@ inline constexpr ELinkType kOne = ELinkType::kOne;
 inline constexpr ELinkType kMany = ELinkType::kMany;
 
 inline RecIDs Items(const smart_ptr<I_RowSet>& inSet) {
-    return inSet ? ArraySet(*inSet).EditItems() : RecIDs();
+    if (!inSet) {
+        return {};
+    }
+    const ArraySet items(*inSet);
+    return RecIDs(items.begin(), items.end());
 }
 
 inline I_Link2Ex& Sides(I_Link& inLink) {

@@ -135,7 +135,11 @@ protected:
 };
 
 std::vector<RecID> ItemsOf(const smart_ptr<I_RowSet>& inSet) {
-    return inSet ? ArraySet(*inSet).EditItems() : std::vector<RecID>();
+    if (!inSet) {
+        return {};
+    }
+    const ArraySet items(*inSet);
+    return std::vector<RecID>(items.begin(), items.end());
 }
 
 TEST_F(PlannerTest, AConditionSelectsTheSameRecordsWhateverThePlan) {

@@ -14,7 +14,7 @@ using RankingTest = KernelTest;
 
 /// Ranks of rows, at random below inCount.
 Ranking MakeRanking(std::size_t inRows, std::uint32_t inCount, std::mt19937& ioRandom) {
-    Ranking ranking{std::vector<std::uint32_t>(inRows), inCount};
+    Ranking ranking{LargeVector<std::uint32_t>(inRows), inCount};
     for (std::uint32_t& rank : ranking.ranks) {
         rank = static_cast<std::uint32_t>(ioRandom() % inCount);
     }

@@ -117,7 +117,11 @@ protected:
     static Cell CellOf(const I_Value& inValue) { return inValue.get_IsNull() ? kNull : inValue.get_LLong(); }
 
     static RecIDs ItemsOf(const smart_ptr<I_RowSet>& inSet) {
-        return inSet ? ArraySet(*inSet).EditItems() : RecIDs();
+        if (!inSet) {
+            return {};
+        }
+        const ArraySet items(*inSet);
+        return RecIDs(items.begin(), items.end());
     }
 
 private:

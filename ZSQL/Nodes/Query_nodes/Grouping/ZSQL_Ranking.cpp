@@ -37,7 +37,7 @@ void MarkSlotsSharedOut(Keys inKeys, std::uint64_t inLeast, std::size_t inRanges
                         std::span<std::uint32_t> outRanks, std::span<std::uint32_t> ioSlots) {
     constexpr std::size_t kWordBits = 64;
     const std::size_t words = (ioSlots.size() + kWordBits - 1) / kWordBits;
-    std::vector<std::uint64_t> marks = MakeLargeVector<std::uint64_t>(inRanges * words);
+    LargeVector<std::uint64_t> marks = MakeLargeVector<std::uint64_t>(inRanges * words);
     ShareOutRanges(inKeys.size(), inRanges, [&](std::size_t inRange, std::size_t inFirst, std::size_t inEnd) {
         std::uint64_t* own = &marks[inRange * words];
         for (std::size_t place = inFirst; place < inEnd; ++place) {

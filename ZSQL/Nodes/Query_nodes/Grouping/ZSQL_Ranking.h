@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "ZSQL/Nodes/Query_nodes/From/ZSQL_SourceRows.h"
+#include "ZShared/Containers/LargeVector.h"
 
 namespace ork {
 class ENode;
@@ -14,7 +15,7 @@ namespace ork::zsql {
 /// DISTINCT and ordering all come down to this, and only the different keys are ever sorted.
 struct Ranking {
     /// The rank of each row, by its place in the list. Empty when all rows have rank 0.
-    std::vector<std::uint32_t> ranks = {};
+    LargeVector<std::uint32_t> ranks = {};
     std::uint32_t count = 1;
 
     std::uint32_t operator[](std::size_t inPlace) const { return ranks.empty() ? 0 : ranks[inPlace]; }

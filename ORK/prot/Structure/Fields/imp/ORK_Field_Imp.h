@@ -416,6 +416,8 @@ private:
     /// What the last search for a value found, while it is a few records, to be filled again by the next
     /// once nothing else holds it.
     smart_ptr<ArraySet> mFoundSet;
+    /// The list that the index fills for such a search, kept as long as it is short.
+    std::vector<RecID> mFoundRecords;
 
     String mDefaultExpression;
     smart_ptr<I_ENode> mDefaultNode;

@@ -182,15 +182,18 @@ smart_ptr<I_RowSet> Field_Imp::FindEqual(const I_Value& inValue, I_RowSet* inSel
 
     // A search by a key finds one record, and the set and list of the last one spare two allocations.
     smart_ptr<ArraySet> found = mFoundSet && mFoundSet->get_RefCount() == 1 ? std::move(mFoundSet) : nullptr;
-    std::vector<RecID> records = found ? found->TakeItems() : std::vector<RecID>{};
+    std::vector<RecID>& records = mFoundRecords;
     SearchIndex([&](I_Index& inIndex) {
         records.clear();
         return inIndex.AppendRecIDs(*value, records);
     });
     if (found) {
-        found->put_Items(std::move(records));
+        found->put_Items(records);
     } else {
-        found = MakeRef<ArraySet>(std::move(records));
+        found = MakeRef<ArraySet>(records);
+    }
+    if (records.size() > kKeptFoundCount) {
+        records = {};
     }
     mFoundSet = found->get_Count() <= kKeptFoundCount ? found : nullptr;
     if (found->get_Count() == 0) {

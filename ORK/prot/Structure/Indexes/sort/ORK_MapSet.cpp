@@ -10,14 +10,14 @@
 
 namespace ork {
 
-MapSet::MapSet(std::vector<RecID> inRecIDs)
+MapSet::MapSet(LargeVector<RecID> inRecIDs)
     : mRecIDs(std::move(inRecIDs)), mPairs(MakeLargeVector<KeyedItem>(mRecIDs.size())) {
     for (std::uint32_t place = 0; place < mPairs.size(); ++place) {
         mPairs[place].item = place;
     }
 }
 
-std::vector<std::uint64_t> MapSet::LoadKeysOfTies(const KeyLoader& inLoadKeys) const {
+LargeVector<std::uint64_t> MapSet::LoadKeysOfTies(const KeyLoader& inLoadKeys) const {
     if (mGroupCount == 1 && mPairs.size() == mRecIDs.size()) {
         return inLoadKeys(mRecIDs);
     }
@@ -33,8 +33,8 @@ std::vector<std::uint64_t> MapSet::LoadKeysOfTies(const KeyLoader& inLoadKeys) c
             tied.push_back(mRecIDs[place]);
         }
     }
-    const std::vector<std::uint64_t> tiedKeys = inLoadKeys(tied);
-    std::vector<std::uint64_t> keys(mRecIDs.size());
+    const LargeVector<std::uint64_t> tiedKeys = inLoadKeys(tied);
+    auto keys = MakeLargeVector<std::uint64_t>(mRecIDs.size());
     for (std::size_t place = 0, next = 0; place < mRecIDs.size(); ++place) {
         keys[place] = isTied[place] ? tiedKeys[next++] : 0;
     }
@@ -42,7 +42,7 @@ std::vector<std::uint64_t> MapSet::LoadKeysOfTies(const KeyLoader& inLoadKeys) c
 }
 
 void MapSet::SortGroupsByValues(const KeyLoader& inLoadKeys, bool inAscending, std::uint32_t inLimit) {
-    std::vector<std::uint64_t> keys = LoadKeysOfTies(inLoadKeys);
+    LargeVector<std::uint64_t> keys = LoadKeysOfTies(inLoadKeys);
     const auto takeKeys = [&](std::span<KeyedItem> ioGroup) {
         for (KeyedItem& pair : ioGroup) {
             pair.key = inAscending ? keys[pair.item] : ~keys[pair.item];

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ORK/prot/Structure/Indexes/sort/ORK_RadixSort.h"
+#include "ZShared/Containers/LargeVector.h"
 #include "ZShared/Objects/Unknown.h"
 
 namespace ork {
@@ -16,10 +17,10 @@ class BitSet;
 class MapSet {
 public:
     /// Answers the sort key of each of the records, which ascend.
-    using KeyLoader = std::function<std::vector<std::uint64_t>(std::span<const RecID> inRecIDs)>;
+    using KeyLoader = std::function<LargeVector<std::uint64_t>(std::span<const RecID> inRecIDs)>;
 
     /// inRecIDs ascend.
-    explicit MapSet(std::vector<RecID> inRecIDs);
+    explicit MapSet(LargeVector<RecID> inRecIDs);
 
     /// Whether some group has more than one record.
     bool get_HasTies() const { return mGroupCount < mPairs.size(); }
@@ -32,11 +33,11 @@ public:
 
 private:
     /// The keys of the records that share their group, by place in mRecIDs.
-    std::vector<std::uint64_t> LoadKeysOfTies(const KeyLoader& inLoadKeys) const;
+    LargeVector<std::uint64_t> LoadKeysOfTies(const KeyLoader& inLoadKeys) const;
 
-    const std::vector<RecID> mRecIDs;
+    const LargeVector<RecID> mRecIDs;
     /// In the order reached so far: the number of each record's group, and its place in mRecIDs.
-    std::vector<KeyedItem> mPairs;
+    LargeVector<KeyedItem> mPairs;
     std::size_t mGroupCount = 1;
 };
 

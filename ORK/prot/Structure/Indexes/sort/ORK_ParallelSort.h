@@ -256,11 +256,11 @@ private:
     std::size_t mChunkSize = 0;
     std::size_t mChunkCount = 0;
     /// The bucket of each item.
-    std::unique_ptr<BucketNumber[]> mBuckets;
+    LargeBuffer<BucketNumber> mBuckets;
     /// For each chunk and bucket, first the count of its items, then the place in the buffer for the next.
     std::vector<std::size_t> mPlaces;
     std::vector<std::size_t> mBucketStarts;
-    std::unique_ptr<Item[]> mBuffer;
+    LargeBuffer<Item> mBuffer;
 };
 
 /// Sorts with tasks where CanSortInParallel, else on the calling thread. Equal items come out in any order.

@@ -18,7 +18,7 @@
 namespace ork {
 namespace {
 
-using Keys = std::vector<std::uint64_t>;
+using Keys = LargeVector<std::uint64_t>;
 using NullFlags = std::array<std::uint8_t, kRecordBatchSize>;
 
 constexpr std::uint64_t kNullKey = 0;
@@ -210,7 +210,7 @@ SM_Imp* FindSortMapOrReindex(I_FieldEx& ioField, std::size_t inSetSize) {
 
 }  // namespace
 
-std::vector<std::uint64_t> LoadSortKeys(I_FieldEx& inField, std::span<const RecID> inRecIDs) {
+LargeVector<std::uint64_t> LoadSortKeys(I_FieldEx& inField, std::span<const RecID> inRecIDs) {
     if (IsBlobType(inField.get_Type())) {
         throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED,
                             String("Sorting by ") + Type2String(inField.get_Type()));

@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "ZShared/Containers/LargeVector.h"
 #include "ZShared/Objects/Types.h"
 
 namespace ork {
@@ -17,7 +18,7 @@ class I_FieldEx;
 ///
 /// Small numbers are read straight from the column. Any other field of a stored table is made indexed,
 /// and is then ranked by its sort map where that pays, else by the values at hand.
-std::vector<std::uint64_t> LoadSortKeys(I_FieldEx& inField, std::span<const RecID> inRecIDs);
+LargeVector<std::uint64_t> LoadSortKeys(I_FieldEx& inField, std::span<const RecID> inRecIDs);
 
 /// Fills in a number for each record of a batch. A lesser value never gets a greater number, in whichever
 /// batch it comes, but different values may share one.

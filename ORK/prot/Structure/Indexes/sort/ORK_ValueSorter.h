@@ -5,6 +5,7 @@
 #include "ORK/prot/Structure/Indexes/ORK_Index.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_DistinctValues.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_RadixSort.h"
+#include "ZShared/Containers/LargeVector.h"
 
 namespace ork {
 
@@ -30,7 +31,7 @@ private:
     const KeyFormat& mFormat;
     const std::uint64_t mMemoryLimit;
     /// Each RecID with the ordinal of its key or, for keys that have none, its number among mKeys.
-    std::vector<KeyedItem> mPairs;
+    LargeVector<KeyedItem> mPairs;
     DistinctValues mKeys;
     std::uint32_t mRecordCount = 0;
 };

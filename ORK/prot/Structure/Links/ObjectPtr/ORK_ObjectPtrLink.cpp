@@ -112,8 +112,11 @@ void ObjectPtrLink::put_Target(I_TableEx* inTarget) {
     CheckNewTarget(inTarget);
     if (get_DatabaseEx().get_IsOpen()) {
         const bool keepsPointers = inTarget && !gOnChangeTypeZeroedObjectPtr;
-        ClearPointers(keepsPointers ? FindDanglingPointers(*inTarget)
-                                    : ArraySet(*mRightTable->SelectAllRecords()).EditItems());
+        if (keepsPointers) {
+            ClearPointers(FindDanglingPointers(*inTarget));
+        } else {
+            ClearPointers(ArraySet(*mRightTable->SelectAllRecords()).get_Items());
+        }
     }
     if (mLeftTable && get_HasTwoTables()) {
         mLeftTable->RemoveLink(*this);

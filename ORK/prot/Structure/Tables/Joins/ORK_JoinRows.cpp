@@ -38,7 +38,7 @@ std::span<const RecID> JoinRows::get_RecIDs(std::uint32_t inTable) const {
     return column->recIDs;
 }
 
-void JoinRows::AddTable(std::uint32_t inTable, std::vector<RecID> inRecIDs) {
+void JoinRows::AddTable(std::uint32_t inTable, LargeVector<RecID> inRecIDs) {
     ListRecords();
     mRecords.reset();
     mCount = static_cast<std::uint32_t>(inRecIDs.size());
@@ -99,7 +99,7 @@ smart_ptr<I_RowSet> MakeSetOf(std::vector<RecID> inRecIDs) {
         return bits;
     }
     std::erase(inRecIDs, 0U);
-    const auto list = MakeRef<ArraySet>(std::move(inRecIDs));
+    const auto list = MakeRef<ArraySet>(std::span<const RecID>(inRecIDs));
     list->SortUnique();
     return list;
 }

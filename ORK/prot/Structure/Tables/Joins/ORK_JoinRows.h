@@ -3,6 +3,7 @@
 #include <span>
 #include <vector>
 
+#include "ZShared/Containers/LargeVector.h"
 #include "ZShared/Objects/Unknown.h"
 
 namespace ork {
@@ -14,7 +15,7 @@ class I_RowSet;
 class JoinRows {
 public:
     /// Row numbers, in which 0 stands for a row of zeros.
-    using RowList = std::vector<std::uint32_t>;
+    using RowList = LargeVector<std::uint32_t>;
 
     /// No tables and no rows.
     JoinRows() = default;
@@ -32,7 +33,7 @@ public:
     const I_RowSet* get_Records() const { return mRecords.get(); }
 
     /// Adds a table with a RecID for each row. The first one sets the number of rows.
-    void AddTable(std::uint32_t inTable, std::vector<RecID> inRecIDs);
+    void AddTable(std::uint32_t inTable, LargeVector<RecID> inRecIDs);
     /// Adds the tables of inSource, with the RecIDs of the listed rows of it.
     void AddTablesFrom(const JoinRows& inSource, std::span<const std::uint32_t> inRows);
     /// The same for a list that is no longer needed, which becomes the RecIDs where it can.
@@ -43,7 +44,7 @@ public:
 private:
     struct Column {
         std::uint32_t table;
-        std::vector<RecID> recIDs;
+        LargeVector<RecID> recIDs;
     };
 
     /// A large set that is only probed is never turned into a list.

@@ -35,7 +35,7 @@ void CheckRowCount(std::uint64_t inCount) {
 /// Orders the pairs by the right record, keeping equal ones as they are. Pairs without one come last.
 template <class Pairs>
 void SortByRightRecord(Pairs& ioPairs, std::span<const RecID> inRightRecIDs) {
-    std::vector<KeyedItem> items(ioPairs.right.size());
+    auto items = MakeLargeVector<KeyedItem>(ioPairs.right.size());
     for (std::uint32_t place = 0; place < items.size(); ++place) {
         const std::uint32_t right = ioPairs.right[place];
         items[place] = {right != 0 ? inRightRecIDs[right - 1] : UINT32_MAX, place};

@@ -14,17 +14,17 @@
 namespace ork {
 namespace {
 
-using Ranks = std::vector<std::uint32_t>;
+using Ranks = LargeVector<std::uint32_t>;
 
 // Keys that are numbers
 
 /// A number for each row that orders as its key does; a row that is flagged absent has no key.
 struct Ordinals {
     explicit Ordinals(std::size_t inCount)
-        : numbers(MakeLargeVector<std::uint64_t>(inCount)), absent(inCount) {}
+        : numbers(MakeLargeVector<std::uint64_t>(inCount)), absent(MakeLargeVector<std::uint8_t>(inCount)) {}
 
-    std::vector<std::uint64_t> numbers;
-    std::vector<std::uint8_t> absent;
+    LargeVector<std::uint64_t> numbers;
+    LargeVector<std::uint8_t> absent;
 };
 
 /// The ranks of a set of numbers, in a hash table with open addressing that is at most half full.

@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "ZShared/Containers/LargeVector.h"
 #include "ZShared/Objects/Types.h"
 
 namespace ork {
@@ -14,8 +15,8 @@ class I_FieldEx;
 /// keys exactly when they have one rank other than 0. Ranks ascend with the keys; 0 is that of NULL, and
 /// may be that of any key that the other side lacks.
 struct KeyRanks {
-    std::vector<std::uint32_t> left;
-    std::vector<std::uint32_t> right;
+    LargeVector<std::uint32_t> left;
+    LargeVector<std::uint32_t> right;
     std::uint32_t highest = 0;
 };
 

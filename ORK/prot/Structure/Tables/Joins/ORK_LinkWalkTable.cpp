@@ -17,12 +17,12 @@ smart_ptr<Table_Join> MakeLinkWalkTable(I_Link& inLink, ELinkWalkKind inKind, co
         throw xLinkError(ERR_LINK_MUST_BE_RECURSIVE, inLink.get_Name());
     }
     std::vector<WalkStep> steps;
-    std::vector<RecID> starts;
+    LargeVector<RecID> starts;
     for (const RecID start : inStarts) {
         link->AppendWalk(inKind, start, inWalk, steps);
         starts.resize(steps.size(), start);
     }
-    std::vector<RecID> reached(steps.size());
+    LargeVector<RecID> reached(steps.size());
     std::ranges::transform(steps, reached.begin(), &WalkStep::record);
     if (outSteps) {
         *outSteps = std::move(steps);

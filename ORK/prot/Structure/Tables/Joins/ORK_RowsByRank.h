@@ -36,7 +36,7 @@ private:
 
     /// Where the rows of each rank begin, and after the last rank the count of rows.
     std::vector<std::uint32_t> mStarts;
-    std::vector<std::uint32_t> mRows;
+    LargeVector<std::uint32_t> mRows;
 };
 
 }  // namespace ork

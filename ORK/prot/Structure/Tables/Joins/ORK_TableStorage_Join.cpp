@@ -10,7 +10,7 @@ TableStorage_Join::TableStorage_Join(I_TableEx& inTable, std::size_t inTableCoun
     : TableStorage_Derived(inTable), mRecIDs(inTableCount) {
     for (std::uint32_t table = 1; table <= inTableCount; ++table) {
         if (!inRows.HasTable(table)) {
-            inRows.AddTable(table, std::vector<RecID>(inRows.get_Count()));
+            inRows.AddTable(table, LargeVector<RecID>(inRows.get_Count()));
         }
     }
     SetJoinRows(std::move(inRows));
