@@ -99,7 +99,7 @@ bool HoldsIntegers(const ENode& inArgument) {
 
 /// Folds the argument's values as wide integers. The states stay inStart unless the argument holds integers.
 template <class State, class Add>
-std::vector<State> FoldIntegers(const GroupedRows& inRows, ENode& ioArgument, const State& inStart,
+GroupStates<State> FoldIntegers(const GroupedRows& inRows, ENode& ioArgument, const State& inStart,
                                 Add inAdd) {
     if (!HoldsIntegers(ioArgument)) {
         return MakeGroupStates(inRows.groups.count, inStart);
@@ -112,28 +112,28 @@ std::vector<State> FoldIntegers(const GroupedRows& inRows, ENode& ioArgument, co
 
 // A sum alone keeps half the state of a total, which matters once the groups outgrow the processor's caches.
 
-std::vector<Total<WideInteger>> TotalIntegers(const GroupedRows& inRows, ENode& ioArgument) {
+GroupStates<Total<WideInteger>> TotalIntegers(const GroupedRows& inRows, ENode& ioArgument) {
     return FoldIntegers(inRows, ioArgument, Total<WideInteger>(),
                         [](auto& ioTotal, WideInteger inValue) { ioTotal.Add(inValue); });
 }
 
-std::vector<WideInteger> SumIntegers(const GroupedRows& inRows, ENode& ioArgument) {
+GroupStates<WideInteger> SumIntegers(const GroupedRows& inRows, ENode& ioArgument) {
     return FoldIntegers(inRows, ioArgument, WideInteger{0},
                         [](WideInteger& ioSum, WideInteger inValue) { ioSum += inValue; });
 }
 
-std::vector<Total<double>> TotalReals(const GroupedRows& inRows, ENode& ioArgument) {
+GroupStates<Total<double>> TotalReals(const GroupedRows& inRows, ENode& ioArgument) {
     return FoldValues<double>(inRows, ioArgument, Total<double>(),
                               [](auto& ioTotal, double inValue) { ioTotal.Add(inValue); });
 }
 
-std::vector<double> SumReals(const GroupedRows& inRows, ENode& ioArgument) {
+GroupStates<double> SumReals(const GroupedRows& inRows, ENode& ioArgument) {
     return FoldValues<double>(inRows, ioArgument, 0.0,
                               [](double& ioSum, double inValue) { ioSum += inValue; });
 }
 
 template <class Operation>
-std::vector<std::int64_t> CombineBits(const GroupedRows& inRows, ENode& ioArgument, std::int64_t inStart) {
+GroupStates<std::int64_t> CombineBits(const GroupedRows& inRows, ENode& ioArgument, std::int64_t inStart) {
     return FoldValues<std::int64_t>(
         inRows, ioArgument, inStart,
         [](std::int64_t& ioBits, std::int64_t inValue) { ioBits = Operation()(ioBits, inValue); });
@@ -149,11 +149,11 @@ void AppendReal(std::optional<double> inNumber, I_Value& ioValue, ValueField& io
     ioResults.Append(ioValue);
 }
 
-std::vector<std::uint32_t> CountRows(const GroupedRows& inRows) {
+GroupStates<std::uint32_t> CountRows(const GroupedRows& inRows) {
     if (inRows.groups.count == 1) {
         return {inRows.rows.get_Count()};
     }
-    std::vector<std::uint32_t> counts = MakeGroupStates(inRows.groups.count, 0U);
+    GroupStates<std::uint32_t> counts = MakeGroupStates(inRows.groups.count, 0U);
     const std::span<const std::uint32_t> groups = inRows.groups.ranks;
     for (std::size_t row = 0; row < groups.size(); ++row) {
         PrefetchGroupState(counts.data(), groups, row);
@@ -177,7 +177,7 @@ void ENode_Func_Count::Accumulate(const GroupedRows& inRows, I_Value& ioValue, V
     }
 }
 
-std::vector<std::uint32_t> ENode_Func_Count::CountValues(const GroupedRows& inRows) {
+GroupStates<std::uint32_t> ENode_Func_Count::CountValues(const GroupedRows& inRows) {
     ENode& argument = Arg(0);
     const auto countOne = [](std::uint32_t& ioCount, auto) { ++ioCount; };
     if (IsIntegral(argument.get_Type())) {
@@ -189,7 +189,7 @@ std::vector<std::uint32_t> ENode_Func_Count::CountValues(const GroupedRows& inRo
     if (argument.get_Type() == EExprType::kString) {
         return FoldValues<std::u16string_view>(inRows, argument, 0U, countOne);
     }
-    std::vector<std::uint32_t> counts(inRows.groups.count);
+    GroupStates<std::uint32_t> counts(inRows.groups.count);
     inRows.ForEachRow([&](std::uint32_t inGroup, RecID inRecID) {
         counts[inGroup] += argument.EvaluatesToNull(inRecID) ? 0 : 1;
     });
@@ -245,7 +245,7 @@ ColumnType ENode_Func_Bitwise::DeduceResultType(I_DatabaseEx&) {
 }
 
 void ENode_Func_Bitwise::Accumulate(const GroupedRows& inRows, I_Value& ioValue, ValueField& ioResults) {
-    std::vector<std::int64_t> combined;
+    GroupStates<std::int64_t> combined;
     switch (get_AggregateKind()) {
         case EAggregateKind::kBitAnd: combined = CombineBits<std::bit_and<>>(inRows, Arg(0), ~0); break;
         case EAggregateKind::kBitOr: combined = CombineBits<std::bit_or<>>(inRows, Arg(0), 0); break;
@@ -273,7 +273,7 @@ ColumnType ENode_Func_Covar::DeduceResultType(I_DatabaseEx&) {
 }
 
 void ENode_Func_Covar::Accumulate(const GroupedRows& inRows, I_Value& ioValue, ValueField& ioResults) {
-    std::vector<PairMoments> states(inRows.groups.count);
+    GroupStates<PairMoments> states(inRows.groups.count);
     ValueBatch<double> xs;
     ValueBatch<double> ys;
     const auto addPairs = [&](std::span<const RecID> inRecIDs, std::span<const std::uint32_t> inGroups) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZSQL/Nodes/Query_nodes/Aggregates/ZSQL_ENode_Func_Agr.h"
+#include "ZShared/Containers/LargeVector.h"
 
 // The aggregates that compute a number.
 
@@ -14,7 +15,7 @@ public:
 private:
     ColumnType DeduceResultType(I_DatabaseEx& ioDatabase) override;
     void Accumulate(const GroupedRows& inRows, I_Value& ioValue, ValueField& ioResults) override;
-    std::vector<std::uint32_t> CountValues(const GroupedRows& inRows);
+    LargeVector<std::uint32_t> CountValues(const GroupedRows& inRows);
 };
 
 /// SUM is never NULL. Integers wrap round, and what is no number sums to 0.

@@ -32,11 +32,15 @@ private:
     std::array<std::uint8_t, kRecordBatchSize> mNulls;
 };
 
+/// A State for each group. A grouping can have about as many groups as rows.
+template <class State>
+using GroupStates = LargeVector<State>;
+
 /// A State for each group, all inStart. Many groups' states lie beyond the processor's caches, and they are
 /// read in the rows' order, at random.
 template <class State>
-std::vector<State> MakeGroupStates(std::uint32_t inCount, const State& inStart) {
-    std::vector<State> states;
+GroupStates<State> MakeGroupStates(std::uint32_t inCount, const State& inStart) {
+    GroupStates<State> states;
     ReserveLargeToFill(states, inCount);
     states.resize(inCount, inStart);
     return states;
@@ -54,8 +58,8 @@ void PrefetchGroupState(const State* inStates, std::span<const std::uint32_t> in
 
 /// Gives each group a State, and calls inAdd(state, value) for the values that are not NULL, in row order.
 template <class T, class State, class Add>
-std::vector<State> FoldValues(const GroupedRows& inRows, ENode& ioExpression, State inStart, Add inAdd) {
-    std::vector<State> states = MakeGroupStates(inRows.groups.count, inStart);
+GroupStates<State> FoldValues(const GroupedRows& inRows, ENode& ioExpression, State inStart, Add inAdd) {
+    GroupStates<State> states = MakeGroupStates(inRows.groups.count, inStart);
     ValueBatch<T> values;
     inRows.ForEachBatch([&](std::span<const RecID> inRecIDs, std::span<const std::uint32_t> inGroups) {
         values.Read(ioExpression, inRecIDs);

@@ -88,7 +88,7 @@ void Aggregation::ListResultRows() {
     }
     mResultRows.reserve(nextResult.back() - 1);
     const std::span<const RecID> records = mRows.get_List();
-    const std::vector<std::uint32_t> places = FindFirstPlaces();
+    const Ranking::Places places = FindFirstPlaces();
     for (std::size_t group = 0; group < places.size(); ++group) {
         // The groups' first rows lie anywhere in the list.
         if (group + kPlacesAhead < places.size()) {
@@ -104,13 +104,13 @@ void Aggregation::ListResultRows() {
     }
 }
 
-std::vector<std::uint32_t> Aggregation::FindFirstPlaces() {
+Ranking::Places Aggregation::FindFirstPlaces() {
     const Ranking& groups = mLevels.front().groups;
     if (mLevels.size() > 1) {
         return groups.FindFirstPlaces();
     }
     mFirstPlaces = groups.FindFirstPlacesInRowOrder();
-    std::vector<std::uint32_t> places(groups.count);
+    Ranking::Places places(groups.count);
     for (const std::uint32_t place : mFirstPlaces) {
         places[groups[place]] = place;
     }
@@ -128,7 +128,7 @@ void Aggregation::FillColumn(ENode& ioExpression, ValueField& ioColumn) const {
         FillStoredColumn(*node->get_Field(), ioColumn);
         return;
     }
-    std::vector<RecID> records;
+    LargeVector<RecID> records;
     records.reserve(mResultRows.size());
     for (const ResultRow& row : mResultRows) {
         records.push_back(row.keyCount < keyCount ? 0 : row.record);
@@ -142,8 +142,8 @@ void Aggregation::FillStoredColumn(I_FieldEx& inField, ValueField& ioColumn) con
     // the field, and read at random, each would find its page and wait for memory.
     const std::span<const RecID> all = mRows.get_List();
     const Ranking& groups = mLevels.front().groups;
-    std::vector<RecID> records;
-    std::vector<std::uint32_t> resultPlaces;
+    LargeVector<RecID> records;
+    Ranking::Places resultPlaces;
     records.reserve(mFirstPlaces.size());
     resultPlaces.reserve(mFirstPlaces.size());
     for (const std::uint32_t place : mFirstPlaces) {

@@ -37,7 +37,7 @@ private:
     void MakeLevels();
     void ListResultRows();
     /// The places of the groups' first rows, by group.
-    std::vector<std::uint32_t> FindFirstPlaces();
+    Ranking::Places FindFirstPlaces();
     void FillColumn(ENode& ioExpression, ValueField& ioColumn) const;
     /// The column of a stored field, read at the first row of each group, when there is a single level.
     void FillStoredColumn(I_FieldEx& inField, ValueField& ioColumn) const;
@@ -48,9 +48,9 @@ private:
     std::span<const SelectColumn> mColumns;
     const GroupBy* mGroupBy;
     std::vector<Level> mLevels;  ///< From the finest to the coarsest.
-    std::vector<ResultRow> mResultRows;
+    LargeVector<ResultRow> mResultRows;
     /// With a single level, the places of the groups' first rows in the order of the rows; else empty.
-    std::vector<std::uint32_t> mFirstPlaces;
+    Ranking::Places mFirstPlaces;
 };
 
 }  // namespace ork::zsql

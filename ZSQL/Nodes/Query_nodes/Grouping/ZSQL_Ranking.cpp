@@ -135,22 +135,22 @@ Ranking RankKeys(Keys inKeys) {
 
 }  // namespace
 
-std::vector<std::uint32_t> Ranking::FindFirstPlaces() const {
-    std::vector<std::uint32_t> places(count);
+Ranking::Places Ranking::FindFirstPlaces() const {
+    Places places(count);
     for (auto place = static_cast<std::uint32_t>(ranks.size()); place-- > 0;) {
         places[ranks[place]] = place;
     }
     return places;
 }
 
-std::vector<std::uint32_t> Ranking::FindFirstPlacesInRowOrder() const {
+Ranking::Places Ranking::FindFirstPlacesInRowOrder() const {
     if (ranks.empty()) {
         return {0};
     }
     // A bit for each rank stays within the processor's caches for many more ranks than a place would. Which
     // rows come first is at random, so each place is written and kept only when it is new, without a branch.
     std::vector<std::uint64_t> seen((count + 63) / 64);
-    std::vector<std::uint32_t> places(count);
+    Places places(count);
     std::uint32_t found = 0;
     for (std::uint32_t place = 0; place < ranks.size() && found < count; ++place) {
         const std::uint32_t rank = ranks[place];
@@ -163,13 +163,13 @@ std::vector<std::uint32_t> Ranking::FindFirstPlacesInRowOrder() const {
     return places;
 }
 
-std::vector<std::uint32_t> Ranking::SortPlaces() const {
+Ranking::Places Ranking::SortPlaces() const {
     std::vector<std::uint32_t> next(count);
     for (const std::uint32_t rank : ranks) {
         ++next[rank];
     }
     std::exclusive_scan(next.begin(), next.end(), next.begin(), 0U);
-    std::vector<std::uint32_t> places(ranks.size());
+    Places places(ranks.size());
     for (std::uint32_t place = 0; place < ranks.size(); ++place) {
         places[next[ranks[place]]++] = place;
     }

@@ -18,16 +18,19 @@ struct Ranking {
     LargeVector<std::uint32_t> ranks = {};
     std::uint32_t count = 1;
 
+    /// Places in `ranks`.
+    using Places = LargeVector<std::uint32_t>;
+
     std::uint32_t operator[](std::size_t inPlace) const { return ranks.empty() ? 0 : ranks[inPlace]; }
 
     /// The place of the first row of each rank.
-    std::vector<std::uint32_t> FindFirstPlaces() const;
+    Places FindFirstPlaces() const;
 
     /// The places of the first rows of the ranks, in the order of the rows.
-    std::vector<std::uint32_t> FindFirstPlacesInRowOrder() const;
+    Places FindFirstPlacesInRowOrder() const;
 
     /// The places in `ranks`, by ascending rank; ties keep their order.
-    std::vector<std::uint32_t> SortPlaces() const;
+    Places SortPlaces() const;
 
     /// Turns ascending into descending.
     void Reverse();

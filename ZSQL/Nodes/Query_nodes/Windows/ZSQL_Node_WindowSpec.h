@@ -11,7 +11,7 @@ struct WindowRows {
     /// The records as the query lists them.
     std::span<const RecID> records;
     /// For each position, the row's place in that list.
-    std::vector<std::uint32_t> places;
+    Ranking::Places places;
 
     /// The position at which each partition ends, and each run of rows with the same keys: its peers.
     std::vector<std::uint32_t> partitionEnds;

@@ -31,7 +31,7 @@ struct Ordinals {
 class RankTable {
 public:
     explicit RankTable(const Ordinals& inKeys) {
-        std::vector<KeyedItem> sorted;
+        LargeVector<KeyedItem> sorted;
         for (std::size_t row = 0; row < inKeys.numbers.size(); ++row) {
             if (inKeys.absent[row] == 0) {
                 sorted.push_back({inKeys.numbers[row], 0});
@@ -58,7 +58,7 @@ private:
         return slot;
     }
 
-    std::vector<KeyedItem> mSlots;
+    LargeVector<KeyedItem> mSlots;
     std::uint32_t mHighest = 0;
 };
 

@@ -35,7 +35,7 @@ private:
     void FileInParts(std::span<const std::uint32_t> inRanks);
 
     /// Where the rows of each rank begin, and after the last rank the count of rows.
-    std::vector<std::uint32_t> mStarts;
+    LargeVector<std::uint32_t> mStarts;
     LargeVector<std::uint32_t> mRows;
 };
 

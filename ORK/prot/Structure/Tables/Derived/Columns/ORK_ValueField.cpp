@@ -10,15 +10,15 @@ namespace ork {
 namespace {
 
 /// Lengthens the vector and answers its new items.
-template <class Item>
-std::span<Item> Extend(std::vector<Item>& ioItems, std::size_t inCount) {
+template <class Item, class Allocator>
+std::span<Item> Extend(std::vector<Item, Allocator>& ioItems, std::size_t inCount) {
     ioItems.resize(ioItems.size() + inCount);
     return std::span(ioItems).last(inCount);
 }
 
 /// Grows at most once for the next items, and never by less than half, so that repeated calls stay linear.
-template <class Item>
-void MakeRoom(std::vector<Item>& ioItems, std::size_t inCount) {
+template <class Item, class Allocator>
+void MakeRoom(std::vector<Item, Allocator>& ioItems, std::size_t inCount) {
     if (ioItems.size() + inCount > ioItems.capacity()) {
         ioItems.reserve(ioItems.size() + std::max(inCount, ioItems.size() / 2));
     }
@@ -128,7 +128,7 @@ void ValueField::AppendPlaced(I_FieldEx& inSource, std::span<const RecID> inRecI
 template <class Number>
 void ValueField::AppendPlacedNumbers(I_FieldEx& inSource, std::span<const RecID> inRecIDs,
                                      std::span<const std::uint32_t> inPlaces,
-                                     std::vector<Number>& ioNumbers) {
+                                     LargeVector<Number>& ioNumbers) {
     const std::span<std::uint8_t> nulls = Extend(mNulls, inRecIDs.size());
     const std::span<Number> numbers = Extend(ioNumbers, inRecIDs.size());
     std::array<Number, kRecordBatchSize> batchNumbers;

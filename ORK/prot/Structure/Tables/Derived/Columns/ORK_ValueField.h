@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ORK/prot/Structure/Tables/Derived/Columns/ORK_DerivedField.h"
+#include "ZShared/Containers/LargeVector.h"
 
 namespace ork {
 
@@ -41,19 +42,20 @@ private:
     void AppendBatch(I_FieldEx& inSource, std::span<const RecID> inRecIDs, TextBatch& ioTexts);
     template <class Number>
     void AppendPlacedNumbers(I_FieldEx& inSource, std::span<const RecID> inRecIDs,
-                             std::span<const std::uint32_t> inPlaces, std::vector<Number>& ioNumbers);
+                             std::span<const std::uint32_t> inPlaces, LargeVector<Number>& ioNumbers);
     void AppendBytes(std::span<const std::byte> inBytes);
     std::size_t SlotOf(RecID inRecID) const { return inRecID < mNulls.size() ? inRecID : 0; }
     std::span<const std::uint8_t> BytesAt(std::size_t inSlot) const;
 
     const EPacking mPacking;
-    // Slot 0 holds a NULL, which is what RecID 0 reads.
-    std::vector<std::uint8_t> mNulls;
-    std::vector<std::int64_t> mIntegers;
-    std::vector<double> mReals;
-    std::vector<std::uint8_t> mBytes;
+    // Slot 0 holds a NULL, which is what RecID 0 reads. A column of a large result has a slot for each of
+    // many rows.
+    LargeVector<std::uint8_t> mNulls;
+    LargeVector<std::int64_t> mIntegers;
+    LargeVector<double> mReals;
+    LargeVector<std::uint8_t> mBytes;
     /// Where the bytes of each slot end.
-    std::vector<std::size_t> mEnds;
+    LargeVector<std::size_t> mEnds;
 };
 
 }  // namespace ork
