@@ -599,6 +599,76 @@ TEST_F(PreparedStatementTest, AHostThatClosesTheDatabaseFromARowTriggerEndsTheSt
     }
 }
 
+TEST_F(PreparedStatementTest, AHostThatDropsTheTableFromARowTriggerEndsTheStatementAtTheNextRecord) {
+    // The host's trigger on c drops c at the first record that it fires for. The statement must fail at its
+    // next record with the error of a table that no longer exists, and report no change that it did not make.
+    struct Case {
+        ETriggerTime time;
+        TriggerEvents event;
+        const char* text;
+    };
+    const Case cases[] = {
+        {ETriggerTime::kBefore, kOnInsert, "INSERT INTO c (id) VALUES (?)"},
+        {ETriggerTime::kAfter, kOnInsert, "INSERT INTO c (id) VALUES (?)"},
+        {ETriggerTime::kBefore, kOnInsert, "INSERT INTO c (id) VALUES (4), (5)"},
+        {ETriggerTime::kAfter, kOnInsert, "INSERT INTO c (id) VALUES (4), (5)"},
+        {ETriggerTime::kAfter, kOnInsert, "INSERT INTO c (id) SELECT id + 3 FROM c"},
+        {ETriggerTime::kBefore, kOnUpdate, "UPDATE c SET id = id + 10"},
+        {ETriggerTime::kAfter, kOnUpdate, "UPDATE c SET id = id + 10"},
+        {ETriggerTime::kAfter, kOnUpdate, "UPDATE c SET id = id + 10 WHERE id < 3"},
+        {ETriggerTime::kBefore, kOnDelete, "DELETE FROM c"},
+        {ETriggerTime::kAfter, kOnDelete, "DELETE FROM c WHERE id > 1"},
+        {ETriggerTime::kAfter, kOnDelete, "DELETE FROM c"},
+        {ETriggerTime::kBefore, kOnDelete, "DELETE FROM p"},
+        {ETriggerTime::kAfter, kOnDelete, "DELETE FROM p"},
+    };
+    int number = 0;
+    for (const EStorageType storage : {EStorageType::kDisk, EStorageType::kRAM}) {
+        for (const Case& test : cases) {
+            const auto sql = CreateSqlDatabase(storage);
+            const auto database = QueryAs<I_DatabaseEx>(sql);
+            database->put_Location(mFolder.LocationOf("dropping" + std::to_string(++number) + ".zdb").get());
+            database->Create();
+            sql->SqlExecute("CREATE TABLE p (id INTEGER PRIMARY KEY)");
+            sql->SqlExecute(
+                "CREATE TABLE c (id INTEGER INDEXED, p INTEGER, "
+                "FOREIGN KEY (p) REFERENCES p (id) ON DELETE CASCADE)");
+            sql->SqlExecute(
+                "INSERT INTO p VALUES (1), (2), (3); INSERT INTO c VALUES (1, 1), (2, 2), (3, 3)");
+
+            int firedAfterDrop = 0;
+            bool isDropped = false;
+            const smart_ptr<I_TableEx> table = database->FindTable("c");
+            const auto trigger = MakeRef<CallbackTrigger>(test.time, test.event, true, [&](RecID) {
+                if (std::exchange(isDropped, true)) {
+                    ++firedAfterDrop;
+                } else {
+                    database->DropTable(table);
+                }
+            });
+            table->CheckTriggerCanBeAdded(*trigger);
+            table->RegisterTrigger(*trigger);
+            const std::string label =
+                std::string(test.text) + (storage == EStorageType::kDisk ? " on disk" : " in memory");
+            if (std::string_view(test.text).ends_with("(?)")) {
+                const auto insert = sql->CreateSqlStatement(test.text);
+                insert->BindLong(0, 4);
+                insert->AddBindingRow();
+                insert->BindLong(0, 5);
+                EXPECT_ERROR(ERR_TABLE_NOT_FOUND, insert->SqlExecute()) << label;
+            } else {
+                EXPECT_ERROR(ERR_TABLE_NOT_FOUND, sql->SqlExecute(test.text)) << label;
+            }
+            EXPECT_TRUE(isDropped) << label;
+            EXPECT_EQ(firedAfterDrop, 0) << label;
+            EXPECT_EQ(database->FindTable("c"), nullptr) << label;
+            EXPECT_EQ(FetchRows(*sql->SqlSelect("SELECT id FROM p", {}, nullptr)),
+                      (Rows{{"1"}, {"2"}, {"3"}}))
+                << label;
+        }
+    }
+}
+
 TEST_F(PreparedStatementTest, AHostThatEmptiesTheRowsItSharedDuringARunLeavesTheRunItsValues) {
     // A trigger of the host, fired before each statement adds its rows, empties the rows that the host gave
     // the statement, or the row itself: the run goes on with the values it started with.

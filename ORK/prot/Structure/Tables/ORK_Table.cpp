@@ -146,12 +146,22 @@ void Table::Count(Table_Statistics::ECounter inCounter) {
 }
 
 void Table::CheckStorageIsOpen() const {
-    if (!mStorage || !mStorage->get_IsOpen()) {
+    CheckIsNotDropped();
+    if (!mStorage->get_IsOpen()) {
         throw xOSFileError(ERR_OS_FILE_NOT_OPEN, mDatabase ? mDatabase->get_Name() : String());
     }
 }
 
+/// A table that has been dropped, or let go of, has no storage left; a statement that still holds it, as one
+/// that a trigger's drop overtook, ends here.
+void Table::CheckIsNotDropped() const {
+    if (!mStorage) {
+        throw xTableError(ERR_TABLE_NOT_FOUND, mName);
+    }
+}
+
 void Table::CheckStorageIsWritable() const {
+    CheckIsNotDropped();
     if (mStorage->get_IsReadOnly()) {
         throw xDBError(ERR_DB_READ_ONLY);
     }
