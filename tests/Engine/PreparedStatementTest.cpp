@@ -574,6 +574,13 @@ TEST_F(PreparedStatementTest, AHostThatClosesTheDatabaseFromARowTriggerEndsTheSt
             I_TableEx& table = *database->FindTable("c");
             table.CheckTriggerCanBeAdded(*trigger);
             table.RegisterTrigger(*trigger);
+            // A trigger of the whole insert, which each VALUES row fires, must not fire after the close.
+            const auto onStatement = MakeRef<CallbackTrigger>(ETriggerTime::kBefore, kOnInsert, false,
+                                                              [&](RecID) { firedAfterClose += isClosed; });
+            if (test.event == kOnInsert) {
+                table.CheckTriggerCanBeAdded(*onStatement);
+                table.RegisterTrigger(*onStatement);
+            }
             const std::string text = test.text;
             const std::string label = text +
                                       (where == EWhere::kDisk        ? " on disk"
@@ -648,6 +655,13 @@ TEST_F(PreparedStatementTest, AHostThatDropsTheTableFromARowTriggerEndsTheStatem
             });
             table->CheckTriggerCanBeAdded(*trigger);
             table->RegisterTrigger(*trigger);
+            // A trigger of the whole insert, which each VALUES row fires, must not fire for a dropped table.
+            const auto onStatement = MakeRef<CallbackTrigger>(ETriggerTime::kBefore, kOnInsert, false,
+                                                              [&](RecID) { firedAfterDrop += isDropped; });
+            if (test.event == kOnInsert) {
+                table->CheckTriggerCanBeAdded(*onStatement);
+                table->RegisterTrigger(*onStatement);
+            }
             const std::string label =
                 std::string(test.text) + (storage == EStorageType::kDisk ? " on disk" : " in memory");
             if (std::string_view(test.text).ends_with("(?)")) {

@@ -30,9 +30,15 @@ void ClearChangedMarks(const I_TableEx& inTable) {
     }
 }
 
-StatementTriggers::StatementTriggers(const I_TableEx& inTable, TriggerEvents inEvent)
-    : mBefore(inTable.get_Trigger(inEvent, ETriggerTime::kBefore, false)),
-      mAfter(inTable.get_Trigger(inEvent, ETriggerTime::kAfter, false)) {}
+StatementTriggers::StatementTriggers(I_TableEx& ioTable, TriggerEvents inEvent)
+    : mTable(&ioTable),
+      mBefore(ioTable.get_Trigger(inEvent, ETriggerTime::kBefore, false)),
+      mAfter(ioTable.get_Trigger(inEvent, ETriggerTime::kAfter, false)) {}
+
+void StatementTriggers::FireChecked(I_Trigger& ioTrigger) const {
+    mTable->CheckCanChangeRecords();
+    ioTrigger.Fire(0, true);
+}
 
 // FieldWriter
 

@@ -27,18 +27,22 @@ void ClearChangedMarks(const I_TableEx& inTable);
 class StatementTriggers {
 public:
     StatementTriggers() = default;
-    StatementTriggers(const I_TableEx& inTable, TriggerEvents inEvent);
+    StatementTriggers(I_TableEx& ioTable, TriggerEvents inEvent);
 
     void FireBefore() const { Fire(mBefore); }
     void FireAfter() const { Fire(mAfter); }
 
 private:
-    static void Fire(I_Trigger* ioTrigger) {
+    /// A row's trigger may have closed the database or dropped the table, and their triggers with them: the
+    /// table's check then ends the statement before the trigger fires.
+    void Fire(I_Trigger* ioTrigger) const {
         if (ioTrigger) {
-            ioTrigger->Fire(0, true);
+            FireChecked(*ioTrigger);
         }
     }
+    void FireChecked(I_Trigger& ioTrigger) const;
 
+    I_TableEx* mTable = nullptr;
     I_Trigger* mBefore = nullptr;
     I_Trigger* mAfter = nullptr;
 };
