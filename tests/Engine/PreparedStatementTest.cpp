@@ -26,7 +26,38 @@ protected:
         afresh->SqlExecute(kCreateTable);
         return afresh;
     }
+
+    /// A database in the file inName with a table p and a table c whose records cascade from those of p,
+    /// three of each. inKind comes before TABLE, as "TEMPORARY " does.
+    smart_ptr<I_SqlDatabase> CreateParentAndChild(EStorageType inStorage, const std::string& inName,
+                                                  const String& inKind = {}) const {
+        const auto sql = CreateSqlDatabase(inStorage);
+        sql->get_Database()->put_Location(mFolder.LocationOf(inName).get());
+        sql->get_Database()->Create();
+        sql->SqlExecute("CREATE " + inKind + "TABLE p (id INTEGER PRIMARY KEY)");
+        sql->SqlExecute("CREATE " + inKind +
+                        "TABLE c (id INTEGER INDEXED, p INTEGER, "
+                        "FOREIGN KEY (p) REFERENCES p (id) ON DELETE CASCADE)");
+        sql->SqlExecute("INSERT INTO p VALUES (1), (2), (3); INSERT INTO c VALUES (1, 1), (2, 2), (3, 3)");
+        return sql;
+    }
 };
+
+/// Runs inText, and expects it to fail with inError. A text that ends with a marker runs as a prepared
+/// statement with a batch of two rows, 4 and 5.
+void ExpectRunFails(I_SqlDatabase& ioSql, std::string_view inText, ErrorCode inError,
+                    const std::string& inLabel) {
+    const String text{std::string(inText)};
+    if (inText.ends_with("(?)")) {
+        const auto insert = ioSql.CreateSqlStatement(text);
+        insert->BindLong(0, 4);
+        insert->AddBindingRow();
+        insert->BindLong(0, 5);
+        EXPECT_ERROR(inError, insert->SqlExecute()) << inLabel;
+    } else {
+        EXPECT_ERROR(inError, ioSql.SqlExecute(text)) << inLabel;
+    }
+}
 
 TEST_F(PreparedStatementTest, EachValueKeepsItsTypeAndPosition) {
     const auto select = mSql->CreateSqlStatement("SELECT ?, ?");
@@ -546,17 +577,10 @@ TEST_F(PreparedStatementTest, AHostThatClosesTheDatabaseFromARowTriggerEndsTheSt
     for (const auto [where, reopens] : settings) {
         for (const Case& test : cases) {
             const auto sql =
-                CreateSqlDatabase(where == EWhere::kMemory ? EStorageType::kRAM : EStorageType::kDisk);
+                CreateParentAndChild(where == EWhere::kMemory ? EStorageType::kRAM : EStorageType::kDisk,
+                                     "closing" + std::to_string(++number) + ".zdb",
+                                     where == EWhere::kTemporary ? "TEMPORARY " : "");
             const auto database = QueryAs<I_DatabaseEx>(sql);
-            database->put_Location(mFolder.LocationOf("closing" + std::to_string(++number) + ".zdb").get());
-            database->Create();
-            const String kind = where == EWhere::kTemporary ? "TEMPORARY " : "";
-            sql->SqlExecute("CREATE " + kind + "TABLE p (id INTEGER PRIMARY KEY)");
-            sql->SqlExecute("CREATE " + kind +
-                            "TABLE c (id INTEGER INDEXED, p INTEGER, "
-                            "FOREIGN KEY (p) REFERENCES p (id) ON DELETE CASCADE)");
-            sql->SqlExecute(
-                "INSERT INTO p VALUES (1), (2), (3); INSERT INTO c VALUES (1, 1), (2, 2), (3, 3)");
             const auto reading = sql->SqlSelect("SELECT id FROM c WHERE id > 1", {}, nullptr);
 
             int firedAfterClose = 0;
@@ -587,15 +611,7 @@ TEST_F(PreparedStatementTest, AHostThatClosesTheDatabaseFromARowTriggerEndsTheSt
                                        : where == EWhere::kTemporary ? " on temporary tables"
                                                                      : " in memory") +
                                       (reopens ? ", opened again" : "");
-            if (text.ends_with("(?)")) {
-                const auto insert = sql->CreateSqlStatement(test.text);
-                insert->BindLong(0, 4);
-                insert->AddBindingRow();
-                insert->BindLong(0, 5);
-                EXPECT_ERROR(test.error, insert->SqlExecute()) << label;
-            } else {
-                EXPECT_ERROR(test.error, sql->SqlExecute(test.text)) << label;
-            }
+            ExpectRunFails(*sql, text, test.error, label);
             EXPECT_EQ(firedAfterClose, 0) << label;
             EXPECT_FALSE(reading->NextRecord()) << label;
             if (where == EWhere::kDisk) {
@@ -632,16 +648,8 @@ TEST_F(PreparedStatementTest, AHostThatDropsTheTableFromARowTriggerEndsTheStatem
     int number = 0;
     for (const EStorageType storage : {EStorageType::kDisk, EStorageType::kRAM}) {
         for (const Case& test : cases) {
-            const auto sql = CreateSqlDatabase(storage);
+            const auto sql = CreateParentAndChild(storage, "dropping" + std::to_string(++number) + ".zdb");
             const auto database = QueryAs<I_DatabaseEx>(sql);
-            database->put_Location(mFolder.LocationOf("dropping" + std::to_string(++number) + ".zdb").get());
-            database->Create();
-            sql->SqlExecute("CREATE TABLE p (id INTEGER PRIMARY KEY)");
-            sql->SqlExecute(
-                "CREATE TABLE c (id INTEGER INDEXED, p INTEGER, "
-                "FOREIGN KEY (p) REFERENCES p (id) ON DELETE CASCADE)");
-            sql->SqlExecute(
-                "INSERT INTO p VALUES (1), (2), (3); INSERT INTO c VALUES (1, 1), (2, 2), (3, 3)");
 
             int firedAfterDrop = 0;
             bool isDropped = false;
@@ -664,15 +672,7 @@ TEST_F(PreparedStatementTest, AHostThatDropsTheTableFromARowTriggerEndsTheStatem
             }
             const std::string label =
                 std::string(test.text) + (storage == EStorageType::kDisk ? " on disk" : " in memory");
-            if (std::string_view(test.text).ends_with("(?)")) {
-                const auto insert = sql->CreateSqlStatement(test.text);
-                insert->BindLong(0, 4);
-                insert->AddBindingRow();
-                insert->BindLong(0, 5);
-                EXPECT_ERROR(ERR_TABLE_NOT_FOUND, insert->SqlExecute()) << label;
-            } else {
-                EXPECT_ERROR(ERR_TABLE_NOT_FOUND, sql->SqlExecute(test.text)) << label;
-            }
+            ExpectRunFails(*sql, test.text, ERR_TABLE_NOT_FOUND, label);
             EXPECT_TRUE(isDropped) << label;
             EXPECT_EQ(firedAfterDrop, 0) << label;
             EXPECT_EQ(database->FindTable("c"), nullptr) << label;
