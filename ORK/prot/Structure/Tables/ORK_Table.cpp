@@ -146,7 +146,9 @@ void Table::Count(Table_Statistics::ECounter inCounter) {
 }
 
 void Table::CheckStorageIsOpen() const {
-    CheckIsNotDropped();
+    if (!mStorage) [[unlikely]] {
+        ThrowDropped();
+    }
     if (!mStorage->get_IsOpen()) {
         throw xOSFileError(ERR_OS_FILE_NOT_OPEN, mDatabase ? mDatabase->get_Name() : String());
     }
@@ -154,14 +156,14 @@ void Table::CheckStorageIsOpen() const {
 
 /// A table that has been dropped, or let go of, has no storage left; a statement that still holds it, as one
 /// that a trigger's drop overtook, ends here.
-void Table::CheckIsNotDropped() const {
-    if (!mStorage) {
-        throw xTableError(ERR_TABLE_NOT_FOUND, mName);
-    }
+void Table::ThrowDropped() const {
+    throw xTableError(ERR_TABLE_NOT_FOUND, mName);
 }
 
 void Table::CheckStorageIsWritable() const {
-    CheckIsNotDropped();
+    if (!mStorage) [[unlikely]] {
+        ThrowDropped();
+    }
     if (mStorage->get_IsReadOnly()) {
         throw xDBError(ERR_DB_READ_ONLY);
     }

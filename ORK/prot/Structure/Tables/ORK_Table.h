@@ -264,7 +264,7 @@ private:
     smart_ptr<I_RowSet> SelectExisting(const I_RowSet* inRecords) const;
     void CheckStorageIsWritable() const;
     void CheckStorageIsOpen() const;
-    void CheckIsNotDropped() const;
+    [[noreturn]] void ThrowDropped() const;
 
     // Adding and updating
 
