@@ -683,6 +683,49 @@ TEST_F(PreparedStatementTest, AHostThatDropsTheTableFromARowTriggerEndsTheStatem
     }
 }
 
+TEST_F(PreparedStatementTest, AHostThatDropsTheIndexAStatementFollowsFromARowTriggerLeavesTheRunSound) {
+    // The host's trigger takes the index off c.id at the first record, while the statement works through the
+    // records that the index found. The run goes on over those records and changes each of them once.
+    struct Case {
+        TriggerEvents event;
+        const char* text;
+        Rows left;
+    };
+    const Case cases[] = {
+        {kOnUpdate, "UPDATE c SET id = id + 10 WHERE id < 3", {{"3"}, {"11"}, {"12"}}},
+        {kOnUpdate, "UPDATE c SET p = 7 WHERE id > 1", {{"1"}, {"2"}, {"3"}}},
+        {kOnDelete, "DELETE FROM c WHERE id > 1", {{"1"}}},
+        {kOnInsert, "INSERT INTO c (id) VALUES (4), (5)", {{"1"}, {"2"}, {"3"}, {"4"}, {"5"}}},
+    };
+    int number = 0;
+    for (const EStorageType storage : {EStorageType::kDisk, EStorageType::kRAM}) {
+        for (const Case& test : cases) {
+            const auto sql = CreateSqlDatabase(storage);
+            const auto database = QueryAs<I_DatabaseEx>(sql);
+            database->put_Location(
+                mFolder.LocationOf("unindexing" + std::to_string(++number) + ".zdb").get());
+            database->Create();
+            sql->SqlExecute("CREATE TABLE c (id INTEGER INDEXED, p INTEGER)");
+            sql->SqlExecute("INSERT INTO c VALUES (1, 1), (2, 2), (3, 3)");
+            I_TableEx& table = *database->FindTable("c");
+            bool isDropped = false;
+            const auto trigger = MakeRef<CallbackTrigger>(ETriggerTime::kAfter, test.event, true, [&](RecID) {
+                if (!std::exchange(isDropped, true)) {
+                    table.get_Field(u"id")->put_Indexed(false);
+                }
+            });
+            table.CheckTriggerCanBeAdded(*trigger);
+            table.RegisterTrigger(*trigger);
+            const std::string label =
+                std::string(test.text) + (storage == EStorageType::kDisk ? " on disk" : " in memory");
+            sql->SqlExecute(test.text);
+            EXPECT_TRUE(isDropped) << label;
+            EXPECT_EQ(FetchRows(*sql->SqlSelect("SELECT id FROM c ORDER BY id", {}, nullptr)), test.left)
+                << label;
+        }
+    }
+}
+
 TEST_F(PreparedStatementTest, AHostThatEmptiesTheRowsItSharedDuringARunLeavesTheRunItsValues) {
     // A trigger of the host, fired before each statement adds its rows, empties the rows that the host gave
     // the statement, or the row itself: the run goes on with the values it started with.
