@@ -77,7 +77,8 @@ TEST(LargeBlockPool, KeepsNoMoreThanItsLimit) {
 }
 
 TEST(LargeBlockPool, GivesBlocksToTheSystemOnceUnusedForAWhile) {
-    LargeBlockPool pool(64 * kPage, 50ms);
+    // Long enough that a busy machine does not hold the test up between a give-back and the check after it.
+    LargeBlockPool pool(64 * kPage, 500ms);
     pool.GiveBack(Take(pool, 2), 2 * kPage);
     EXPECT_EQ(pool.get_KeptSize(), 2 * kPage);
     const auto deadline = LargeBlockPool::Clock::now() + 10s;
