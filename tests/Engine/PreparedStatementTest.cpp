@@ -59,6 +59,81 @@ void ExpectRunFails(I_SqlDatabase& ioSql, std::string_view inText, ErrorCode inE
     }
 }
 
+/// A host's row trigger that does something at the first record that it fires for, and counts the records
+/// that it fires for after that. On inserts, a trigger of the whole insert, which each VALUES row fires,
+/// counts too once the first has acted.
+class ActingAtFirstRecord {
+public:
+    ActingAtFirstRecord(I_TableEx& ioTable, ETriggerTime inTime, TriggerEvents inEvent,
+                        std::function<void()> inAct)
+        : mAct(std::move(inAct)) {
+        mOnRecord = MakeRef<CallbackTrigger>(inTime, inEvent, true, [this](RecID) {
+            if (std::exchange(mHasActed, true)) {
+                ++mFiredAfter;
+            } else {
+                mAct();
+            }
+        });
+        ioTable.CheckTriggerCanBeAdded(*mOnRecord);
+        ioTable.RegisterTrigger(*mOnRecord);
+        if (inEvent == kOnInsert) {
+            mOnStatement = MakeRef<CallbackTrigger>(ETriggerTime::kBefore, kOnInsert, false,
+                                                    [this](RecID) { mFiredAfter += mHasActed; });
+            ioTable.CheckTriggerCanBeAdded(*mOnStatement);
+            ioTable.RegisterTrigger(*mOnStatement);
+        }
+    }
+    ActingAtFirstRecord(const ActingAtFirstRecord&) = delete;
+    ActingAtFirstRecord& operator=(const ActingAtFirstRecord&) = delete;
+
+    bool get_HasActed() const { return mHasActed; }
+    int get_FiredAfter() const { return mFiredAfter; }
+
+private:
+    std::function<void()> mAct;
+    bool mHasActed = false;
+    int mFiredAfter = 0;
+    smart_ptr<CallbackTrigger> mOnRecord;
+    smart_ptr<CallbackTrigger> mOnStatement;
+};
+
+/// A statement on the tables of CreateParentAndChild whose row trigger on c ends the table at its first
+/// record, with what a close leaves of c and the error that it ends the statement with, and whether a drop
+/// of c ends it too.
+struct EndingCase {
+    ETriggerTime time;
+    TriggerEvents event;
+    const char* text;
+    Rows leftAfterClose;
+    ErrorCode closeError = ERR_OS_FILE_NOT_OPEN;
+    bool isEndedByDrop = true;
+};
+
+const Rows kAllOfC = {{"1"}, {"2"}, {"3"}};
+const Rows kWithFour = {{"1"}, {"2"}, {"3"}, {"4"}};
+const EndingCase kEndingCases[] = {
+    {ETriggerTime::kBefore, kOnInsert, "INSERT INTO c (id) VALUES (?)", kAllOfC},
+    {ETriggerTime::kAfter, kOnInsert, "INSERT INTO c (id) VALUES (?)", kWithFour, ERR_FEATURE_NOT_SUPPORTED},
+    {ETriggerTime::kBefore, kOnInsert, "INSERT INTO c (id) VALUES (4), (5)", kAllOfC},
+    {ETriggerTime::kAfter, kOnInsert, "INSERT INTO c (id) VALUES (4), (5)", kWithFour},
+    {ETriggerTime::kAfter, kOnInsert, "INSERT INTO c (id) SELECT id + 3 FROM c", kWithFour},
+    {ETriggerTime::kBefore, kOnUpdate, "UPDATE c SET id = id + 10", kAllOfC},
+    {ETriggerTime::kAfter, kOnUpdate, "UPDATE c SET id = id + 10", {{"11"}, {"2"}, {"3"}}},
+    {ETriggerTime::kAfter, kOnUpdate, "UPDATE c SET id = id + 10 WHERE id < 3", {{"11"}, {"2"}, {"3"}}},
+    {ETriggerTime::kBefore, kOnDelete, "DELETE FROM c", kAllOfC},
+    {ETriggerTime::kAfter, kOnDelete, "DELETE FROM c WHERE id > 1", {{"1"}, {"3"}}},
+    {ETriggerTime::kAfter, kOnDelete, "DELETE FROM c", {{"2"}, {"3"}}},
+    {ETriggerTime::kBefore, kOnDelete, "DELETE FROM p", kAllOfC},
+    {ETriggerTime::kAfter, kOnDelete, "DELETE FROM p", {{"2"}, {"3"}}},
+    // Once c is gone, the deletion of p's next record has no link left to follow, and goes on.
+    {ETriggerTime::kAfter,
+     kOnDelete,
+     "DELETE FROM p WHERE id > 1",
+     {{"1"}, {"3"}},
+     ERR_OS_FILE_NOT_OPEN,
+     false},
+};
+
 TEST_F(PreparedStatementTest, EachValueKeepsItsTypeAndPosition) {
     const auto select = mSql->CreateSqlStatement("SELECT ?, ?");
     const auto fetch = [&] { return FetchRows(*select->SqlSelect()).at(0); };
@@ -538,32 +613,6 @@ TEST_F(PreparedStatementTest, AHostThatClosesTheDatabaseFromARowTriggerEndsTheSt
     // tables are on disk, temporary or in a database in memory, whose tables the close lets go of. The
     // prepared INSERT runs a batch of two rows, and c's records follow those of p.
     enum class EWhere { kDisk, kTemporary, kMemory };
-    struct Case {
-        ETriggerTime time;
-        TriggerEvents event;
-        const char* text;
-        Rows left;
-        ErrorCode error = ERR_OS_FILE_NOT_OPEN;
-    };
-    const Rows all = {{"1"}, {"2"}, {"3"}};
-    const Rows withFour = {{"1"}, {"2"}, {"3"}, {"4"}};
-    const Case cases[] = {
-        {ETriggerTime::kBefore, kOnInsert, "INSERT INTO c (id) VALUES (?)", all},
-        {ETriggerTime::kAfter, kOnInsert, "INSERT INTO c (id) VALUES (?)", withFour,
-         ERR_FEATURE_NOT_SUPPORTED},
-        {ETriggerTime::kBefore, kOnInsert, "INSERT INTO c (id) VALUES (4), (5)", all},
-        {ETriggerTime::kAfter, kOnInsert, "INSERT INTO c (id) VALUES (4), (5)", withFour},
-        {ETriggerTime::kAfter, kOnInsert, "INSERT INTO c (id) SELECT id + 3 FROM c", withFour},
-        {ETriggerTime::kBefore, kOnUpdate, "UPDATE c SET id = id + 10", all},
-        {ETriggerTime::kAfter, kOnUpdate, "UPDATE c SET id = id + 10", {{"11"}, {"2"}, {"3"}}},
-        {ETriggerTime::kAfter, kOnUpdate, "UPDATE c SET id = id + 10 WHERE id < 3", {{"11"}, {"2"}, {"3"}}},
-        {ETriggerTime::kBefore, kOnDelete, "DELETE FROM c", all},
-        {ETriggerTime::kAfter, kOnDelete, "DELETE FROM c WHERE id > 1", {{"1"}, {"3"}}},
-        {ETriggerTime::kAfter, kOnDelete, "DELETE FROM c", {{"2"}, {"3"}}},
-        {ETriggerTime::kBefore, kOnDelete, "DELETE FROM p", all},
-        {ETriggerTime::kAfter, kOnDelete, "DELETE FROM p", {{"2"}, {"3"}}},
-        {ETriggerTime::kAfter, kOnDelete, "DELETE FROM p WHERE id > 1", {{"1"}, {"3"}}},
-    };
     struct Setting {
         EWhere where;
         bool reopens;  ///< The trigger opens the database again at once, which makes its tables anew.
@@ -575,7 +624,7 @@ TEST_F(PreparedStatementTest, AHostThatClosesTheDatabaseFromARowTriggerEndsTheSt
                                 {EWhere::kMemory, true}};
     int number = 0;
     for (const auto [where, reopens] : settings) {
-        for (const Case& test : cases) {
+        for (const EndingCase& test : kEndingCases) {
             const auto sql =
                 CreateParentAndChild(where == EWhere::kMemory ? EStorageType::kRAM : EStorageType::kDisk,
                                      "closing" + std::to_string(++number) + ".zdb",
@@ -583,40 +632,25 @@ TEST_F(PreparedStatementTest, AHostThatClosesTheDatabaseFromARowTriggerEndsTheSt
             const auto database = QueryAs<I_DatabaseEx>(sql);
             const auto reading = sql->SqlSelect("SELECT id FROM c WHERE id > 1", {}, nullptr);
 
-            int firedAfterClose = 0;
-            bool isClosed = false;
-            const auto trigger = MakeRef<CallbackTrigger>(test.time, test.event, true, [&](RecID) {
-                if (std::exchange(isClosed, true)) {
-                    ++firedAfterClose;
-                } else {
-                    database->Close();
-                    if (reopens) {
-                        database->Open();
-                    }
+            const ActingAtFirstRecord closing(*database->FindTable("c"), test.time, test.event, [&] {
+                database->Close();
+                if (reopens) {
+                    database->Open();
                 }
             });
-            I_TableEx& table = *database->FindTable("c");
-            table.CheckTriggerCanBeAdded(*trigger);
-            table.RegisterTrigger(*trigger);
-            // A trigger of the whole insert, which each VALUES row fires, must not fire after the close.
-            const auto onStatement = MakeRef<CallbackTrigger>(ETriggerTime::kBefore, kOnInsert, false,
-                                                              [&](RecID) { firedAfterClose += isClosed; });
-            if (test.event == kOnInsert) {
-                table.CheckTriggerCanBeAdded(*onStatement);
-                table.RegisterTrigger(*onStatement);
-            }
             const std::string text = test.text;
             const std::string label = text +
                                       (where == EWhere::kDisk        ? " on disk"
                                        : where == EWhere::kTemporary ? " on temporary tables"
                                                                      : " in memory") +
                                       (reopens ? ", opened again" : "");
-            ExpectRunFails(*sql, text, test.error, label);
-            EXPECT_EQ(firedAfterClose, 0) << label;
+            ExpectRunFails(*sql, text, test.closeError, label);
+            EXPECT_EQ(closing.get_FiredAfter(), 0) << label;
             EXPECT_FALSE(reading->NextRecord()) << label;
             if (where == EWhere::kDisk) {
                 database->Open();
-                EXPECT_EQ(FetchRows(*sql->SqlSelect("SELECT id FROM c", {}, nullptr)), test.left) << label;
+                EXPECT_EQ(FetchRows(*sql->SqlSelect("SELECT id FROM c", {}, nullptr)), test.leftAfterClose)
+                    << label;
             }
         }
     }
@@ -625,59 +659,27 @@ TEST_F(PreparedStatementTest, AHostThatClosesTheDatabaseFromARowTriggerEndsTheSt
 TEST_F(PreparedStatementTest, AHostThatDropsTheTableFromARowTriggerEndsTheStatementAtTheNextRecord) {
     // The host's trigger on c drops c at the first record that it fires for. The statement must fail at its
     // next record with the error of a table that no longer exists, and report no change that it did not make.
-    struct Case {
-        ETriggerTime time;
-        TriggerEvents event;
-        const char* text;
-    };
-    const Case cases[] = {
-        {ETriggerTime::kBefore, kOnInsert, "INSERT INTO c (id) VALUES (?)"},
-        {ETriggerTime::kAfter, kOnInsert, "INSERT INTO c (id) VALUES (?)"},
-        {ETriggerTime::kBefore, kOnInsert, "INSERT INTO c (id) VALUES (4), (5)"},
-        {ETriggerTime::kAfter, kOnInsert, "INSERT INTO c (id) VALUES (4), (5)"},
-        {ETriggerTime::kAfter, kOnInsert, "INSERT INTO c (id) SELECT id + 3 FROM c"},
-        {ETriggerTime::kBefore, kOnUpdate, "UPDATE c SET id = id + 10"},
-        {ETriggerTime::kAfter, kOnUpdate, "UPDATE c SET id = id + 10"},
-        {ETriggerTime::kAfter, kOnUpdate, "UPDATE c SET id = id + 10 WHERE id < 3"},
-        {ETriggerTime::kBefore, kOnDelete, "DELETE FROM c"},
-        {ETriggerTime::kAfter, kOnDelete, "DELETE FROM c WHERE id > 1"},
-        {ETriggerTime::kAfter, kOnDelete, "DELETE FROM c"},
-        {ETriggerTime::kBefore, kOnDelete, "DELETE FROM p"},
-        {ETriggerTime::kAfter, kOnDelete, "DELETE FROM p"},
-    };
     int number = 0;
     for (const EStorageType storage : {EStorageType::kDisk, EStorageType::kRAM}) {
-        for (const Case& test : cases) {
+        for (const EndingCase& test : kEndingCases) {
             const auto sql = CreateParentAndChild(storage, "dropping" + std::to_string(++number) + ".zdb");
             const auto database = QueryAs<I_DatabaseEx>(sql);
 
-            int firedAfterDrop = 0;
-            bool isDropped = false;
             const smart_ptr<I_TableEx> table = database->FindTable("c");
-            const auto trigger = MakeRef<CallbackTrigger>(test.time, test.event, true, [&](RecID) {
-                if (std::exchange(isDropped, true)) {
-                    ++firedAfterDrop;
-                } else {
-                    database->DropTable(table);
-                }
-            });
-            table->CheckTriggerCanBeAdded(*trigger);
-            table->RegisterTrigger(*trigger);
-            // A trigger of the whole insert, which each VALUES row fires, must not fire for a dropped table.
-            const auto onStatement = MakeRef<CallbackTrigger>(ETriggerTime::kBefore, kOnInsert, false,
-                                                              [&](RecID) { firedAfterDrop += isDropped; });
-            if (test.event == kOnInsert) {
-                table->CheckTriggerCanBeAdded(*onStatement);
-                table->RegisterTrigger(*onStatement);
-            }
+            const ActingAtFirstRecord dropping(*table, test.time, test.event,
+                                               [&] { database->DropTable(table); });
             const std::string label =
                 std::string(test.text) + (storage == EStorageType::kDisk ? " on disk" : " in memory");
-            ExpectRunFails(*sql, test.text, ERR_TABLE_NOT_FOUND, label);
-            EXPECT_TRUE(isDropped) << label;
-            EXPECT_EQ(firedAfterDrop, 0) << label;
+            if (test.isEndedByDrop) {
+                ExpectRunFails(*sql, test.text, ERR_TABLE_NOT_FOUND, label);
+            } else {
+                sql->SqlExecute(test.text);
+            }
+            EXPECT_TRUE(dropping.get_HasActed()) << label;
+            EXPECT_EQ(dropping.get_FiredAfter(), 0) << label;
             EXPECT_EQ(database->FindTable("c"), nullptr) << label;
             EXPECT_EQ(FetchRows(*sql->SqlSelect("SELECT id FROM p", {}, nullptr)),
-                      (Rows{{"1"}, {"2"}, {"3"}}))
+                      test.isEndedByDrop ? kAllOfC : Rows{{"1"}})
                 << label;
         }
     }
@@ -708,18 +710,12 @@ TEST_F(PreparedStatementTest, AHostThatDropsTheIndexAStatementFollowsFromARowTri
             sql->SqlExecute("CREATE TABLE c (id INTEGER INDEXED, p INTEGER)");
             sql->SqlExecute("INSERT INTO c VALUES (1, 1), (2, 2), (3, 3)");
             I_TableEx& table = *database->FindTable("c");
-            bool isDropped = false;
-            const auto trigger = MakeRef<CallbackTrigger>(ETriggerTime::kAfter, test.event, true, [&](RecID) {
-                if (!std::exchange(isDropped, true)) {
-                    table.get_Field(u"id")->put_Indexed(false);
-                }
-            });
-            table.CheckTriggerCanBeAdded(*trigger);
-            table.RegisterTrigger(*trigger);
+            const ActingAtFirstRecord unindexing(table, ETriggerTime::kAfter, test.event,
+                                                 [&] { table.get_Field(u"id")->put_Indexed(false); });
             const std::string label =
                 std::string(test.text) + (storage == EStorageType::kDisk ? " on disk" : " in memory");
             sql->SqlExecute(test.text);
-            EXPECT_TRUE(isDropped) << label;
+            EXPECT_TRUE(unindexing.get_HasActed()) << label;
             EXPECT_EQ(FetchRows(*sql->SqlSelect("SELECT id FROM c ORDER BY id", {}, nullptr)), test.left)
                 << label;
         }
