@@ -16,7 +16,10 @@
 namespace ork {
 namespace {
 
-constexpr std::size_t kPrefetchedCount = 32;
+/// Each record of a large sorted result lies on pages of its own, and the processor keeps the places of only
+/// so many pages at hand: in a larger batch, those that it looked up for the first records are lost again
+/// before they are read, and each read must look its page up a second time.
+constexpr std::size_t kPrefetchedCount = 16;
 constexpr std::size_t kFewRecords = 4;
 
 bool HasField(const SortOrder& inOrder, const I_FieldEx& inField) {
