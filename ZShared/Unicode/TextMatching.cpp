@@ -13,6 +13,11 @@ constexpr char16_t kAnyUnit = u'_';
 struct ExactUnits {
     bool Match(char16_t inUnit, char16_t inWanted) const { return inUnit == inWanted; }
     bool MatchEscaped(char16_t inUnit, char16_t inWanted) const { return inUnit == inWanted; }
+
+    /// The first place from inFrom on that can hold the unit, or the text's end.
+    std::size_t NextPossible(std::u16string_view inText, std::size_t inFrom, char16_t inWanted) const {
+        return std::min(FindUnit(inText, inWanted, inFrom), inText.size());
+    }
 };
 
 struct CollatedUnits {
@@ -22,6 +27,8 @@ struct CollatedUnits {
     bool MatchEscaped(char16_t inUnit, char16_t inWanted) const {
         return ToLower(inUnit) == ToLower(inWanted);
     }
+    /// Units that differ can still be equal under the collator, so every place is possible.
+    std::size_t NextPossible(std::u16string_view, std::size_t inFrom, char16_t) const { return inFrom; }
 
     const I_Collator& collator;
 };
@@ -42,6 +49,7 @@ std::size_t MatchOne(char16_t inUnit, std::u16string_view inPattern, std::size_t
 }
 
 /// After a mismatch only the latest "%" takes one more unit: an earlier one could gain nothing by it.
+/// When a plain unit follows that "%", the run goes straight on to the next place that can hold it.
 template <class Units>
 bool Match(std::u16string_view inText, std::u16string_view inPattern, char16_t inEscape,
            const Units& inUnits) {
@@ -63,7 +71,11 @@ bool Match(std::u16string_view inText, std::u16string_view inPattern, char16_t i
             ++textAt;
         } else if (afterRun != kNoRun) {
             patternAt = afterRun;
-            textAt = ++runEnd;
+            ++runEnd;
+            if (const char16_t next = inPattern[afterRun]; next != kAnyUnit && next != inEscape) {
+                runEnd = inUnits.NextPossible(inText, runEnd, next);
+            }
+            textAt = runEnd;
         } else {
             return false;
         }
@@ -72,6 +84,27 @@ bool Match(std::u16string_view inText, std::u16string_view inPattern, char16_t i
 }
 
 }  // namespace
+
+std::size_t FindUnit(std::u16string_view inText, char16_t inUnit, std::size_t inFrom) {
+#if defined(__SSE2__)
+    using text_search::kBlockUnits;
+    if (inFrom < inText.size() && inText.size() - inFrom >= kBlockUnits) {
+        const __m128i wanted = text_search::Spread(inUnit);
+        const std::size_t finalBlock = inText.size() - kBlockUnits;
+        // The last block is moved back to end with the text; the places it tests again hold no such unit.
+        for (std::size_t at = inFrom;; at += kBlockUnits) {
+            at = std::min(at, finalBlock);
+            if (const unsigned found = text_search::UnitsEqual(inText.data() + at, wanted)) {
+                return at + static_cast<std::size_t>(std::countr_zero(found)) / 2;
+            }
+            if (at == finalBlock) {
+                return std::u16string_view::npos;
+            }
+        }
+    }
+#endif
+    return inText.find(inUnit, inFrom);
+}
 
 bool MatchLike(std::u16string_view inText, std::u16string_view inPattern, char16_t inEscape,
                const I_Collator* inCollator) {

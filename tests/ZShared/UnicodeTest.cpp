@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "ZShared/Unicode/CollatedSearch.h"
 #include "ZShared/Unicode/I_BreakIterator.h"
@@ -246,6 +247,92 @@ TEST(Like, MatchesWildcardsAndEscapes) {
         pattern += u"%a";
     }
     EXPECT_FALSE(MatchLike(String(10'000, u'a'), pattern + u"b", u'\\'));
+}
+
+bool PlainContains(std::u16string_view inText, std::u16string_view inPart) {
+    for (std::size_t at = 0; at + inPart.size() <= inText.size(); ++at) {
+        if (std::equal(inPart.begin(), inPart.end(), inText.begin() + static_cast<std::ptrdiff_t>(at))) {
+            return true;
+        }
+    }
+    return inPart.empty();
+}
+
+bool PlainLike(std::u16string_view inText, std::u16string_view inPattern) {
+    if (inPattern.empty()) {
+        return inText.empty();
+    }
+    if (inPattern.front() == u'%') {
+        for (std::size_t at = 0; at <= inText.size(); ++at) {
+            if (PlainLike(inText.substr(at), inPattern.substr(1))) {
+                return true;
+            }
+        }
+        return false;
+    }
+    if (inText.empty()) {
+        return false;
+    }
+    if (inPattern.front() == u'\\') {
+        return inPattern.size() > 1 && inText.front() == inPattern[1] &&
+               PlainLike(inText.substr(1), inPattern.substr(2));
+    }
+    return (inPattern.front() == u'_' || inText.front() == inPattern.front()) &&
+           PlainLike(inText.substr(1), inPattern.substr(1));
+}
+
+// The searches test several units a step, so texts are built around that width: parts at both ends of a
+// step and across two, lengths on either side of it, and texts that begin off any boundary. U+0737 shares
+// its low byte with "7", so a search that compared bytes would take one for the other.
+TEST(TextSearch, AgreesWithAPlainSearch) {
+    const std::u16string_view kParts[] = {u"7",        u"77",       u"777",       u"7a7",
+                                          u"a\u07377", u"7777777a", u"aaaaaaa7a", u"7aaaaaaaaaaaaaaaa7"};
+    const char16_t kUnits[] = {u'a', u'7', u'\u0737', u'\uFF37'};
+    std::mt19937 random(15);
+    const std::u16string buffer(200, u'a');
+    for (int round = 0; round < 3000; ++round) {
+        std::u16string text(random() % 41, u'a');
+        for (char16_t& unit : text) {
+            unit = kUnits[random() % (round % 2 == 0 ? 2 : std::size(kUnits))];
+        }
+        const std::u16string_view part = kParts[random() % std::size(kParts)];
+        if (round % 3 == 0 && part.size() <= text.size()) {
+            text.replace(random() % (text.size() - part.size() + 1), part.size(), part);
+        }
+        // Off a step's boundary by 0 to 7 units, and ending where its memory does, so that a sanitizer sees a
+        // read past the end.
+        const std::u16string ahead = buffer.substr(0, round % 8) + text;
+        const std::vector<char16_t> placed(ahead.begin(), ahead.end());
+        const std::u16string_view view = std::u16string_view(placed.data(), placed.size()).substr(round % 8);
+        EXPECT_EQ(TextContains(view, part), PlainContains(view, part))
+            << String(view) << " / " << String(part);
+        const std::size_t from = text.empty() ? 0 : random() % (text.size() + 1);
+        EXPECT_EQ(FindUnit(view, part.back(), from), view.find(part.back(), from))
+            << String(view) << " from " << from;
+    }
+    EXPECT_TRUE(TextContains(u"", u""));
+    EXPECT_FALSE(TextContains(u"aaaaaaaa", u"aaaaaaaaa"));
+    EXPECT_EQ(FindUnit(u"aaaaaaaa", u'a', 9), std::u16string_view::npos);
+}
+
+// A plain unit after "%" is looked for by the same search; the answers must stay those of the plain rule.
+TEST(Like, AgreesWithAPlainMatcher) {
+    const char16_t kPatternUnits[] = {u'%', u'_', u'7', u'a', u'\\', u'\u0737'};
+    std::mt19937 random(16);
+    for (int round = 0; round < 20000; ++round) {
+        std::u16string text(random() % 30, u'a');
+        for (char16_t& unit : text) {
+            unit = kPatternUnits[random() % std::size(kPatternUnits)];
+        }
+        std::u16string pattern(1 + random() % 7, u'%');
+        for (char16_t& unit : pattern) {
+            unit = kPatternUnits[random() % std::size(kPatternUnits)];
+        }
+        const std::vector<char16_t> placed(text.begin(), text.end());
+        const std::u16string_view view(placed.data(), placed.size());
+        EXPECT_EQ(MatchLike(view, pattern, u'\\'), PlainLike(view, pattern))
+            << String(view) << " LIKE " << String(pattern);
+    }
 }
 
 TEST(Like, FollowsTheCollator) {
