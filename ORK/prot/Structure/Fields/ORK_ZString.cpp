@@ -100,10 +100,8 @@ public:
         return mAnswers[number];
     }
 
-    /// Whether it still remembers answers, so that most texts are recognised rather than asked about.
-    bool get_Remembers() const { return mAnswers.size() < kMostRemembered; }
-
-    /// The same for a text as the column stores it, in UTF-16, which is copied out only to be asked about.
+    /// The same for a text as the column stores it, in UTF-16, which is asked about where it lies unless it
+    /// does not lie on a boundary of two.
     bool TestStored(StoredBytes inStored) {
         const StoredBytes text = inStored.first(inStored.size() & ~std::size_t{1});
         if (mAnswers.size() == kMostRemembered) {
@@ -119,8 +117,11 @@ public:
 private:
     static constexpr std::size_t kMostRemembered = 4096;
 
-    /// Stored bytes need not lie on a boundary of two.
+    /// Stored bytes need not lie on a boundary of two; those that do are read in place.
     std::u16string_view TextOf(StoredBytes inText) {
+        if (reinterpret_cast<std::uintptr_t>(inText.data()) % alignof(char16_t) == 0) {
+            return {reinterpret_cast<const char16_t*>(inText.data()), inText.size() / sizeof(char16_t)};
+        }
         mText.resize(inText.size() / sizeof(char16_t));
         if (!inText.empty()) {
             std::memcpy(mText.data(), inText.data(), inText.size());
@@ -226,12 +227,12 @@ smart_ptr<I_RowSet> ZString::Scan(I_RowSet* inSelection, Predicate_Field& inPred
     TextTester tester(inPredicate, *mValue);
     TextBatch texts;
     std::array<std::uint8_t, kRecordBatchSize> nulls;
-    // While most texts are recognised, texts stored in UTF-16 are tested where they lie rather than copied
-    // into a batch first; texts that are asked about are read in batches.
+    // Texts stored in UTF-16 are tested where they lie rather than copied into a batch first; texts in
+    // another encoding are read in batches.
     const bool isUtf16 = !get_StorageConverter();
     ForEachBatch(*InStorageOrder(*this, inSelection), [&](std::span<const RecID> inBatch) {
         const std::span<std::uint8_t> batchNulls = std::span(nulls).first(inBatch.size());
-        if (isUtf16 && tester.get_Remembers()) {
+        if (isUtf16) {
             get_Storage().ReadNulls(inBatch, batchNulls);
             for (std::size_t at = 0; at < inBatch.size(); ++at) {
                 if (nulls[at] == 0 && tester.TestStored(ViewEncodedText(inBatch[at]))) {
