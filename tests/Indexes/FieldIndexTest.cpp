@@ -196,7 +196,14 @@ TEST_P(ColumnTest, SortsAsTheValuesCompare) {
     I_FieldEx& field = MakeColumn(600);
     const RecIDs all = ItemsOf(mTable->SelectAllRecords());
     const RecIDs few(all.begin() + 100, all.begin() + 160);
-    for (const RecIDs& records : {few, all}) {
+    RecIDs gapped;
+    for (std::size_t place = 0; place < all.size(); place += 3) {
+        gapped.push_back(all[place]);
+    }
+    // As many records as RecIDs from its first to its last, and yet one is missing.
+    RecIDs twice = few;
+    twice[30] = twice[29];
+    for (const RecIDs& records : {few, all, gapped, twice}) {
         ExpectSorts({{&field, true}}, records);
         ExpectSorts({{&get_Field("b"), true}, {&field, false}}, records);
     }

@@ -83,10 +83,22 @@ void MapSet::SortGroupsByValues(const KeyLoader& inLoadKeys, bool inAscending, s
 
 smart_ptr<ArraySet> MapSet::GetSortedSet() const {
     auto sorted = MakeLargeVector<RecID>(mPairs.size());
-    // The RecIDs are read at random, and several threads wait for memory sooner than one.
+    // Records without gaps, such as all those of a table that has lost none, need no lookup: a record's
+    // place gives its RecID.
+    const bool isGapless = std::ranges::adjacent_find(mRecIDs, [](RecID inRecID, RecID inNext) {
+                               return inNext != inRecID + 1;
+                           }) == mRecIDs.end();
+    const RecID first = mRecIDs.empty() ? 0 : mRecIDs.front();
+    // Otherwise the RecIDs are read at random, and several threads wait for memory sooner than one.
     ShareOutRanges(mPairs.size(), [&](std::size_t inFirst, std::size_t inEnd) {
-        for (std::size_t place = inFirst; place < inEnd; ++place) {
-            sorted[place] = mRecIDs[mPairs[place].item];
+        if (isGapless) {
+            for (std::size_t place = inFirst; place < inEnd; ++place) {
+                sorted[place] = first + mPairs[place].item;
+            }
+        } else {
+            for (std::size_t place = inFirst; place < inEnd; ++place) {
+                sorted[place] = mRecIDs[mPairs[place].item];
+            }
         }
     });
     return MakeRef<ArraySet>(std::move(sorted));
