@@ -1,3 +1,4 @@
+#include <functional>
 #include <map>
 
 #include "ORK/prot/Structure_Storage/LogicalFile/ORK_FileOfBits.h"
@@ -166,6 +167,62 @@ TEST_F(FileKindsTest, BitWalkIsNotDisturbedByTests) {
     EXPECT_EQ(file->FindPrevSetBit(), 20U);
     file->SetBitCountFill(0, 16, true);
     EXPECT_EQ(file->FindFirstClearBit(), 0U);
+}
+
+/// Reads at random skip the bytes of a file once it is known to hold no set bit, so each way of setting one
+/// must be seen by the next read, however many reads came before.
+TEST_F(FileKindsTest, ScatteredReadsOfAClearFileSeeEveryChange) {
+    CreateStorage();
+    static constexpr std::uint16_t kHeader = 13;
+    constexpr std::uint32_t kBits = 64 * 1024;
+    constexpr std::uint32_t kTarget = 65'500;
+    constexpr std::uint64_t kTargetByte = kHeader + (kTarget - 1) / 8;
+    const auto open = [this] { return OpenFile<FileOfBits>(MakeFile(1), kHeader); };
+    // Spread wide enough that they are read one by one.
+    std::vector<std::uint32_t> numbers(512);
+    for (std::uint32_t i = 0; i < numbers.size(); ++i) {
+        numbers[i] = 1 + i * 128;
+    }
+    numbers[100] = kTarget;
+    const auto readsTarget = [&](FileOfBits& ioFile) {
+        std::vector<std::uint8_t> bits(numbers.size());
+        bool isTargetAlone = true;
+        for (int read = 0; read < 4; ++read) {
+            ioFile.ReadBits(numbers, bits);
+            isTargetAlone &= std::ranges::count(bits, 1) == bits[100];
+        }
+        EXPECT_TRUE(isTargetAlone);
+        return bits[100] != 0;
+    };
+
+    using Change = std::function<void(smart_ptr<FileOfBits>&)>;
+    const std::pair<const char*, Change> changes[] = {
+        {"bit", [](auto& ioFile) { ioFile->SetBit(kTarget, true); }},
+        {"byte", [](auto& ioFile) { ioFile->Write_uchar(kTargetByte, 0xFF); }},
+        {"fill", [](auto& ioFile) { ioFile->FillBy(kTargetByte, 3, 1); }},
+        {"regrown", [](auto& ioFile) { ioFile->SetBitCountFill(kTarget - 20, kTarget, true); }},
+        {"while closed",
+         [&](auto& ioFile) {
+             ioFile->Flush();
+             ioFile->Close();
+             const auto other = open();
+             other->SetBit(kTarget, true);
+             other->Flush();
+             other->Close();
+             ioFile->Open();
+         }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        auto file = open();
+        file->SetBitCount(0);
+        file->Write_ulong(0, 0xFFFFFFFF);
+        file->SetBitCountFill(0, kBits, false);
+        EXPECT_FALSE(readsTarget(*file));
+        change(file);
+        EXPECT_TRUE(readsTarget(*file));
+        file->Flush();
+    }
 }
 
 /// Whatever bytes are damaged, every operation ends, at worst with a coded error.

@@ -72,6 +72,7 @@ void PageRef::MarkCleanPageDirty() {
         ThrowInternalError(ERR_INTERNAL_ERROR, "change of a page that is not in a file");
     }
     const File_Aspect_Cached::StLock lock(*mPage->aspect);
+    mPage->aspect->NoteChange();
     mPage->aspect->SetDirty(*mPage);
 }
 
@@ -94,6 +95,7 @@ File_Aspect_Cached::~File_Aspect_Cached() {
 
 void File_Aspect_Cached::Reset(std::uint64_t inLength) {
     const StLock lock(*this);
+    NoteChange();
     DropPagesFrom(0);
     mPages = {};
     mDirtyNumbers = {};
@@ -147,6 +149,7 @@ void File_Aspect_Cached::PinForRead(PageRef& ioRef, std::uint64_t inPosition, EP
 void File_Aspect_Cached::PinForWrite(PageRef& ioRef, std::uint64_t inPosition, std::uint64_t inEnd,
                                      EPin inPin) {
     const StLock lock(*this);
+    NoteChange();
     CountRequest(inPosition, &CacheStatistics::requestsOnWrite);
     if (inEnd > get_Length()) {
         Grow(inEnd);
@@ -306,6 +309,7 @@ void File_Aspect_Cached::SetClean(PageHeader& ioPage) {
 
 void File_Aspect_Cached::put_Length(std::uint64_t inLength) {
     const StLock lock(*this);
+    NoteChange();
     if (inLength > get_Length()) {
         Grow(inLength);
     } else if (inLength < get_Length()) {

@@ -41,12 +41,20 @@ public:
     std::uint64_t get_Length() const { return mLength.load(std::memory_order_relaxed); }
     void put_Length(std::uint64_t inLength);
 
-    /// Makes the file reach inEnd, which lies in a dirty page that the caller has pinned.
+    /// Makes the file reach inEnd, which lies in a dirty page that the caller has pinned. A cursor calls this
+    /// after each write to such a page, so it counts as a change.
     void ExtendWithinPage(std::uint64_t inEnd) {
+        NoteChange();
         if (inEnd > get_Length()) {
             mLength.store(inEnd, std::memory_order_relaxed);
         }
     }
+
+    /// Grows with every write through a cursor, every page pinned for writing or made dirty, and every change
+    /// of length or reset, so that what a reader learnt of the bytes holds while the count stays the same.
+    /// Only a page that its user keeps pinned and dirty can change without a count: files written that way
+    /// must not rely on it.
+    std::uint64_t get_ChangeCount() const { return mChangeCount.load(std::memory_order_relaxed); }
 
     /// Throws when the file is closed.
     void CheckReadable() const;
@@ -104,6 +112,8 @@ private:
 
     /// The storage lock, for a file that shares a cache.
     class StLock;
+
+    void NoteChange() { mChangeCount.store(get_ChangeCount() + 1, std::memory_order_relaxed); }
 
     /// Dirty pages of this file in ascending order.
     using PageList = std::span<PageHeader* const>;
@@ -171,6 +181,8 @@ private:
 
     /// Atomic because eviction on another thread reads it while the owner appends to its page.
     std::atomic<std::uint64_t> mLength = 0;
+    /// Written by the file's user alone, so a load and a store suffice.
+    std::atomic<std::uint64_t> mChangeCount = 0;
 
     /// By page number; null where the page is not in memory.
     std::vector<PageHeader*> mPages;

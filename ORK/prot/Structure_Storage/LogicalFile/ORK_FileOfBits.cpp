@@ -45,7 +45,8 @@ void FileOfBits::ReadBits(std::span<const std::uint32_t> inNumbers, std::span<st
         greatest = std::max(greatest, number);
     }
     const bool areClose = least != 0 && (greatest - least) / kWordBits < inNumbers.size();
-    if (areClose && AreWordsClear((least - 1) / kWordBits, (greatest - 1) / kWordBits)) {
+    if (areClose ? AreWordsClear((least - 1) / kWordBits, (greatest - 1) / kWordBits)
+                 : IsKnownClear(inNumbers.size())) {
         std::fill_n(outBits.begin(), inNumbers.size(), 0);
         return;
     }
@@ -63,6 +64,41 @@ bool FileOfBits::AreWordsClear(std::uint64_t inFirstIndex, std::uint64_t inLastI
         }
     }
     return true;
+}
+
+bool FileOfBits::IsKnownClear(std::size_t inReads) {
+    const std::uint64_t changeCount = get_Pages().get_ChangeCount();
+    if (mSurvey.changeCount != changeCount) {
+        mSurvey = {.changeCount = changeCount};
+    }
+    if (!mSurvey.isDone) {
+        // A survey reads every stored byte once. It waits until the reads at random since the last change
+        // have cost about as much, so that a file that changes between small reads is not surveyed for each.
+        mSurvey.scatteredReads += inReads;
+        if (mSurvey.scatteredReads < get_StoredBitCount() / kWordBits) {
+            return false;
+        }
+        mSurvey.isDone = true;
+        mSurvey.isClear = !HasSetBit();
+    }
+    return mSurvey.isClear;
+}
+
+bool FileOfBits::HasSetBit() {
+    const std::uint64_t end = get_Length();
+    for (std::uint64_t offset = mHeaderLength; offset < end;) {
+        const auto bytes =
+            ViewBytes(offset).first(std::min<std::uint64_t>(kPageSize - offset % kPageSize, end - offset));
+        std::uint8_t any = 0;
+        for (const std::uint8_t byte : bytes) {
+            any |= byte;
+        }
+        if (any != 0) {
+            return true;
+        }
+        offset += bytes.size();
+    }
+    return false;
 }
 
 std::uint32_t FileOfBits::FindAfter(std::uint32_t inNumber, std::uint64_t inInversion) {
