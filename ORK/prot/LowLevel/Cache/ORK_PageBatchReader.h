@@ -45,10 +45,15 @@ public:
 private:
     friend class StPrefetchTogether;
 
-    static void PrefetchNow(const File_Aspect_Cached& inAspect, std::uint64_t inOffset) {
+    [[gnu::always_inline]] static void PrefetchNow(const File_Aspect_Cached& inAspect,
+                                                   std::uint64_t inOffset) {
         if (PageHeader* page = inAspect.FindPage(inOffset)) {
-            // GCC drops the calls of a function that has no other effect than a prefetch.
-            page->wasUsed = true;
+            // GCC drops the calls of a function that has no other effect than a prefetch. A page that is
+            // marked already is left as it is: over pages at random, its header is seldom in the processor's
+            // cache, and a store would wait for the header's line while every later store waits behind it.
+            if (!page->wasUsed) {
+                page->wasUsed = true;
+            }
             __builtin_prefetch(FindBytes(*page) + inOffset % kPageSize);
         }
     }
