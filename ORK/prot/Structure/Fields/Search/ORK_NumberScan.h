@@ -167,6 +167,14 @@ void ReadNumbersOf(LogicalFile_Imp& inFile, std::span<const RecID> inRecIDs, std
     const std::uint8_t* page = nullptr;
     std::uint32_t pageNumber = UINT32_MAX;
     std::uint32_t askedPage = UINT32_MAX;
+    if constexpr (inFetchesAhead) {
+        // The records before the first that the loop asks for ahead would each wait in turn.
+        for (const RecID recID : inRecIDs.first(std::min(kReadAhead, inRecIDs.size()))) {
+            if (recID != 0) {
+                pages.Prefetch(std::uint64_t{recID - 1} * sizeof(T));
+            }
+        }
+    }
     for (std::size_t i = 0; i < inRecIDs.size(); ++i) {
         if constexpr (inFetchesAhead) {
             if (i + kReadAhead < inRecIDs.size() && inRecIDs[i + kReadAhead] != 0) {
