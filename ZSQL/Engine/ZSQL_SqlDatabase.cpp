@@ -68,6 +68,8 @@ std::uint32_t SqlDatabase::SqlExecute(const String& inSqlText, const BindRows& i
     for (const smart_ptr<BindValues>& row : inRows) {
         CheckSameLength(row.get(), inRows.get_ItemAt(1).get());
     }
+    // A trigger of the host may let go of the host's last reference to the database while a row runs.
+    const smart_ptr<SqlDatabase> held(this);
     std::uint32_t affected = 0;
     // By position, and only the rows that there were at the start, each held while it runs: code that the
     // text runs may change the host's list.
@@ -105,6 +107,8 @@ void SqlDatabase::RunText(const String& inSqlText, const SqlCall& inCall, QueryR
     if (inSqlText.isEmpty()) {
         return;
     }
+    // A trigger of the host may let go of the host's last reference to the database while the text runs.
+    const smart_ptr<SqlDatabase> held(this);
     const bool usesPool = mQueryPoolEnabled && inCall.binds && !inCall.binds->get_IsEmpty();
     smart_ptr<SqlPlan> plan = usesPool ? mPlanPool.FindPlan(inSqlText) : nullptr;
     const bool wasPooled = static_cast<bool>(plan);

@@ -230,18 +230,25 @@ void SqlStatement::ClearBindings() {
 // Running
 
 /// Marks a run of the statement, and lets go of what it held for the runs when the last of them ends.
+///
+/// The run holds the statement and its database: code of the host that it calls, such as a trigger, may let
+/// go of the host's last references to them. They go once the run is over, the statement first, since it
+/// leaves its database's list.
 class SqlStatement::StRun : noncopyable {
 public:
-    explicit StRun(SqlStatement& ioStatement) : mStatement(ioStatement) { ++mStatement.mRuns; }
+    explicit StRun(SqlStatement& ioStatement) : mDatabase(ioStatement.mDatabase), mStatement(&ioStatement) {
+        ++mStatement->mRuns;
+    }
     ~StRun() {
-        if (--mStatement.mRuns == 0) {
+        if (--mStatement->mRuns == 0) {
             // Taken out before they go, since letting go of a plan runs much code.
-            const auto held = std::exchange(mStatement.mHeldForRuns, {});
+            const auto held = std::exchange(mStatement->mHeldForRuns, {});
         }
     }
 
 private:
-    SqlStatement& mStatement;
+    const smart_ptr<I_SqlDatabaseEx> mDatabase;
+    const smart_ptr<SqlStatement> mStatement;
 };
 
 template <class T>

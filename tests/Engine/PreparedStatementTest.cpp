@@ -656,6 +656,160 @@ TEST_F(PreparedStatementTest, AHostThatClosesTheDatabaseFromARowTriggerEndsTheSt
     }
 }
 
+TEST_F(PreparedStatementTest, AHostThatLetsGoOfTheDatabaseFromARowTriggerLeavesItToTheRunUntilTheRunEnds) {
+    // The host's trigger on c, at the first record that it fires for, closes the database or not, and then
+    // lets go of all that the host holds: the database, and the statement, cursor or table through which the
+    // host changes c. The run must end as it does after a close, or go on as if nothing had happened, read
+    // nothing freed, and leave the database to be torn down once it is over.
+    struct HostHold {
+        smart_ptr<I_SqlDatabase> sql;
+        smart_ptr<I_DatabaseEx> database;
+        smart_ptr<I_SqlStatement> statement;
+        smart_ptr<I_Cursor> cursor;
+        smart_ptr<I_TableEx> table;
+    };
+    struct Road {
+        std::string name;
+        std::function<void(HostHold&)> change;
+        ETriggerTime time;
+        TriggerEvents event;
+        ErrorCode closeError;  ///< 0: the change is whole before the close.
+        Rows leftAfterClose;
+    };
+    std::vector<Road> roads;
+    for (const EndingCase& test : kEndingCases) {
+        const String text(test.text);
+        const bool isBatch = std::string_view(test.text).ends_with("(?)");
+        roads.push_back({std::string(test.text) + ", prepared",
+                         [text, isBatch](HostHold& ioHost) {
+                             ioHost.statement = ioHost.sql->CreateSqlStatement(text);
+                             if (isBatch) {
+                                 ioHost.statement->BindLong(0, 4);
+                                 ioHost.statement->AddBindingRow();
+                                 ioHost.statement->BindLong(0, 5);
+                             }
+                             ioHost.statement->SqlExecute();
+                         },
+                         test.time, test.event, test.closeError, test.leftAfterClose});
+        roads.push_back(
+            {std::string(test.text) + ", as text",
+             [text, isBatch](HostHold& ioHost) {
+                 if (isBatch) {
+                     ioHost.sql->SqlExecute(
+                         text, BindRows{Binds({CreateValueLLong(4)}), Binds({CreateValueLLong(5)})});
+                 } else {
+                     ioHost.sql->SqlExecute(text, nullptr);
+                 }
+             },
+             test.time, test.event,
+             // Each row runs the text anew, and the second finds no table c in the closed database.
+             isBatch && test.time == ETriggerTime::kAfter ? ERR_TABLE_NOT_FOUND : test.closeError,
+             test.leftAfterClose});
+    }
+    struct RecordChange {
+        const char* name;
+        TriggerEvents event;
+        void (*change)(I_Table& ioTable);
+        Rows changed;
+    };
+    const RecordChange recordChanges[] = {
+        {"an insert", kOnInsert,
+         [](I_Table& ioTable) {
+             ioTable.SetBlank();
+             ioTable.get_Field(u"id")->put_Value(*CreateValueLLong(4));
+             ioTable.AddRecord();
+         },
+         kWithFour},
+        {"an update",
+         kOnUpdate,
+         [](I_Table& ioTable) {
+             ioTable.get_Field(u"id")->put_Value(*CreateValueLLong(11));
+             ioTable.UpdateRecord();
+         },
+         {{"11"}, {"2"}, {"3"}}},
+        {"a deletion", kOnDelete, [](I_Table& ioTable) { ioTable.DeleteRecord(); }, {{"2"}, {"3"}}},
+    };
+    for (const auto& [what, event, change, changed] : recordChanges) {
+        for (const ETriggerTime time : {ETriggerTime::kBefore, ETriggerTime::kAfter}) {
+            const bool isBefore = time == ETriggerTime::kBefore;
+            const ErrorCode error = isBefore ? ERR_OS_FILE_NOT_OPEN : 0;
+            const std::string name = std::string(what) + (isBefore ? " before" : " after");
+            roads.push_back({name + " by a cursor",
+                             [change](HostHold& ioHost) {
+                                 ioHost.cursor = ioHost.sql->SqlSelect("SELECT * FROM c",
+                                                                       {.lockType = ELockType::kReadWrite});
+                                 change(*ioHost.cursor);
+                             },
+                             time, event, error, isBefore ? kAllOfC : changed});
+            roads.push_back({name + " by the table",
+                             [change](HostHold& ioHost) {
+                                 ioHost.table = ioHost.database->FindTable("c");
+                                 ioHost.table->FirstRecord();
+                                 change(*ioHost.table);
+                             },
+                             time, event, error, isBefore ? kAllOfC : changed});
+        }
+    }
+
+    const auto readC = [](I_SqlDatabase& ioSql) {
+        return FetchRows(*ioSql.SqlSelect("SELECT id FROM c", {}, nullptr));
+    };
+    // A database in memory differs only in what a close lets go of.
+    const std::pair<EStorageType, bool> settings[] = {
+        {EStorageType::kDisk, true}, {EStorageType::kRAM, true}, {EStorageType::kDisk, false}};
+    int number = 0;
+    for (const auto [storage, closes] : settings) {
+        for (const Road& road : roads) {
+            const std::string file = "releasing" + std::to_string(++number) + ".zdb";
+            const std::string label = road.name +
+                                      (storage == EStorageType::kDisk ? " on disk" : " in memory") +
+                                      (closes ? ", closed" : "");
+            HostHold host{.sql = CreateParentAndChild(storage, file)};
+            host.database = QueryAs<I_DatabaseEx>(host.sql);
+            bool isGone = false;
+            bool wasGoneInTrigger = false;
+            {
+                const auto plugin = QueryAs<I_ForeignPlugin>(host.sql);
+                plugin->put_Xtra(&isGone);
+                plugin->put_Finalize([](void* inIsGone) { *static_cast<bool*>(inIsGone) = true; });
+            }
+            const ActingAtFirstRecord lettingGo(*host.database->FindTable("c"), road.time, road.event, [&] {
+                if (closes) {
+                    host.database->Close();
+                }
+                host = {};
+                wasGoneInTrigger = isGone;
+            });
+
+            if (closes && road.closeError != 0) {
+                EXPECT_ERROR(road.closeError, road.change(host)) << label;
+            } else {
+                EXPECT_NO_THROW(road.change(host)) << label;
+            }
+            EXPECT_TRUE(lettingGo.get_HasActed()) << label;
+            EXPECT_FALSE(wasGoneInTrigger) << label;
+            EXPECT_TRUE(isGone) << label;
+            if (closes) {
+                EXPECT_EQ(lettingGo.get_FiredAfter(), 0) << label;
+            }
+            if (storage != EStorageType::kDisk) {
+                continue;
+            }
+            const auto again = CreateSqlDatabase(EStorageType::kDisk);
+            again->get_Database()->put_Location(mFolder.LocationOf(file).get());
+            again->get_Database()->Open();
+            if (closes) {
+                EXPECT_EQ(readC(*again), road.leftAfterClose) << label;
+            } else {
+                HostHold unhindered{.sql = CreateParentAndChild(EStorageType::kRAM, "unhindered.zdb")};
+                unhindered.database = QueryAs<I_DatabaseEx>(unhindered.sql);
+                road.change(unhindered);
+                EXPECT_EQ(readC(*again), readC(*unhindered.sql)) << label;
+            }
+        }
+    }
+}
+
 TEST_F(PreparedStatementTest, AHostThatDropsTheTableFromARowTriggerEndsTheStatementAtTheNextRecord) {
     // The host's trigger on c drops c at the first record that it fires for. The statement must fail at its
     // next record with the error of a table that no longer exists, and report no change that it did not make.

@@ -32,6 +32,20 @@ ErrorCode CodeOfFailure(Step inStep) {
 
 }  // namespace
 
+/// Holds the cursor, its rows and its database while a change or a query of the cursor runs: a trigger of the
+/// host may close the database, which detaches the cursor, and let go of the host's last references to them.
+class Cursor::StHold : noncopyable {
+public:
+    explicit StHold(Cursor& ioCursor)
+        : mDatabase(ioCursor.mSqlDatabase), mCursor(&ioCursor), mTable(ioCursor.mTable) {}
+
+private:
+    // They go in the reverse order: the cursor leaves its database's list before the database goes.
+    const smart_ptr<I_SqlDatabaseEx> mDatabase;
+    const smart_ptr<Cursor> mCursor;
+    const smart_ptr<I_TableEx> mTable;
+};
+
 // Life cycle
 
 Cursor::Cursor(I_SqlDatabaseEx& ioDatabase, smart_ptr<I_TableEx> inTable, CursorOptions inOptions,
@@ -120,6 +134,7 @@ ErrorCode Cursor::Requery(const String& inSqlText) {
 }
 
 ErrorCode Cursor::Execute() {
+    const StHold hold(*this);
     if (mErrorCode == 0) {
         mErrorCode = CodeOfFailure([this] {
             if (mQuery) {
@@ -249,8 +264,10 @@ void Cursor::CheckWritable(bool inRefused, const char* inWarning) const {
 
 RecID Cursor::AddRecord() {
     CheckWritable(get_IsReadOnly(), "Trying to add record.");
+    const StHold hold(*this);
     const RecID added = mTable ? HandOutTable()->AddRecord() : 0;
-    if (added != 0 && mOptions.lockType != ELockType::kNoLocks) {
+    // A cursor that a trigger's close has detached holds no locks.
+    if (added != 0 && mOptions.lockType != ELockType::kNoLocks && mSqlDatabase) {
         LockRecord(added);
     }
     return added;
@@ -258,6 +275,7 @@ RecID Cursor::AddRecord() {
 
 void Cursor::UpdateRecord(RecID inRecID) {
     CheckWritable(mOptions.lockType == ELockType::kReadOnly, "Trying to update record.");
+    const StHold hold(*this);
     if (mTable) {
         HandOutTable()->UpdateRecord(inRecID);
     }
@@ -265,6 +283,7 @@ void Cursor::UpdateRecord(RecID inRecID) {
 
 void Cursor::UpdateAllRecords(const I_RowSet* inRecords) {
     CheckWritable(get_IsReadOnly(), "Trying to update all records.");
+    const StHold hold(*this);
     if (mTable) {
         HandOutTable()->UpdateAllRecords(inRecords);
     }
@@ -272,14 +291,16 @@ void Cursor::UpdateAllRecords(const I_RowSet* inRecords) {
 
 void Cursor::DeleteRecord(RecID inRecID) {
     CheckWritable(get_IsReadOnly(), "Trying to delete record.");
+    const StHold hold(*this);
     if (mTable) {
         HandOutTable()->DeleteRecord(inRecID);
-        mPosition = std::min(mPosition, mTable->get_RecordCount());
+        mPosition = mTable ? std::min(mPosition, mTable->get_RecordCount()) : 0;
     }
 }
 
 void Cursor::DeleteAllRecords(const I_RowSet* inRecords) {
     CheckWritable(get_IsReadOnly(), "Trying to delete all records.");
+    const StHold hold(*this);
     if (mTable) {
         HandOutTable()->DeleteAllRecords(inRecords);
         mPosition = 0;

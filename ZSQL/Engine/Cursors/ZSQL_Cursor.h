@@ -128,6 +128,8 @@ public:
     bool Diagnose(I_Location&, EVerboseLevel) override { return true; }
 
 private:
+    class StHold;
+
     Table_Indirect* get_IndirectTable() const;
     /// The result table, for the host to hold or to change. It is then never shown again as another
     /// result.

@@ -145,6 +145,10 @@ void Table::Count(Table_Statistics::ECounter inCounter) {
     mStatistics.Increment(inCounter);
 }
 
+Table::HeldForChange Table::HoldForChange() {
+    return {mDatabase, this};
+}
+
 void Table::CheckStorageIsOpen() const {
     if (!mStorage) [[unlikely]] {
         ThrowDropped();

@@ -266,6 +266,14 @@ private:
     void CheckStorageIsOpen() const;
     [[noreturn]] void ThrowDropped() const;
 
+    /// What a change of records that a host asks for holds until it ends: a trigger of the host may close the
+    /// database and let go of the host's last references to it and to the table. The table goes first.
+    struct HeldForChange {
+        smart_ptr<I_DatabaseEx> database;
+        smart_ptr<Table> table;
+    };
+    HeldForChange HoldForChange();
+
     // Adding and updating
 
     RecID AddRecordAmidTriggers();

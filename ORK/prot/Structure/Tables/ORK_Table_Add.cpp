@@ -24,6 +24,7 @@ void Table::SetBlank(EUpdateMode inMode) {
 }
 
 RecID Table::AddRecord() {
+    const HeldForChange held = HoldForChange();
     CheckCanChangeRecords();
     mTriggers.FireForStatement(kOnInsert, ETriggerTime::kBefore);
     const RecID recID = AddRecord_Notified();

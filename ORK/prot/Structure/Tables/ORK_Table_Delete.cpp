@@ -22,6 +22,7 @@ constexpr std::size_t kMaxCascadeDepth = 32;
 }  // namespace
 
 void Table::DeleteRecord(RecID inRecID) {
+    const HeldForChange held = HoldForChange();
     CheckCanChangeRecords();
     const RecID recID = inRecID != 0 ? inRecID : mRecord->get_RecID();
     if (recID == 0) {
@@ -174,6 +175,7 @@ void Table::RemoveRecords(const I_RowSet& inRecords) {
 }
 
 void Table::DeleteAllRecords(const I_RowSet* inRecords) {
+    const HeldForChange held = HoldForChange();
     CheckCanChangeRecords();
     mTriggers.FireForStatement(kOnDelete, ETriggerTime::kBefore);
     const smart_ptr<I_RowSet> records = SelectExisting(inRecords);

@@ -87,6 +87,7 @@ void Table::ClearChangedMarks() {
 // One record
 
 void Table::UpdateRecord(RecID inRecID) {
+    const HeldForChange held = HoldForChange();
     CheckCanChangeRecords();
     mTriggers.FireForStatement(kOnUpdate, ETriggerTime::kBefore);
     UpdateRecord_Notified(inRecID);
@@ -280,6 +281,7 @@ void Table::EndSetUpdate() {
 // A set of records
 
 void Table::UpdateAllRecords(const I_RowSet* inRecords) {
+    const HeldForChange held = HoldForChange();
     CheckCanChangeRecords();
     const StOnExit clearMarks([this] { ClearChangedMarks(); });
     StUpdate update(*this);
