@@ -3,6 +3,7 @@
 #include "ORK/publ/Quillfern.h"
 #include "ORK/publ/Storage/ORK_StorageTypes.h"
 #include "ORK/publ/Type/ORK_I_Type.h"
+#include "ZShared/Objects/ForeignPlugin.h"
 #include "ZShared/Values/I_Type_Enumerated.h"
 #include "tests/Database/People.h"
 #include "tests/Tables/CallbackTrigger.h"
@@ -190,6 +191,46 @@ TEST_F(LifeCycleTest, ShutdownTriggerEndsWithTheCloseAndCannotStopTheDestructor)
     mDatabase = MakeDatabase();
     mDatabase->Open();
     ExpectPeople(Table("people"), 10);
+}
+
+TEST_F(LifeCycleTest, AnEventTriggerOfTheHostMayLetGoOfTheDatabase) {
+    // The trigger lets go of the host's only reference while the database closes, is dropped or logs a client
+    // on. The database must see that through, and go when it is over.
+    enum class EAction { kClose, kDrop, kLogOn };
+    const std::pair<TriggerEvents, EAction> cases[] = {{kOnShutdown, EAction::kClose},
+                                                       {kOnLogOff, EAction::kClose},
+                                                       {kOnShutdown, EAction::kDrop},
+                                                       {kOnLogOn, EAction::kLogOn}};
+    int number = 0;
+    for (const auto [event, action] : cases) {
+        const std::string name = "letting-go" + std::to_string(++number) + ".zdb";
+        SCOPED_TRACE(name);
+        mDatabase = MakeDatabase(name);
+        mDatabase->Create();
+        AddPeople(CreatePeople(*mDatabase), 1, 10);
+        bool isGone = false;
+        QueryAs<I_ForeignPlugin>(mDatabase)->put_Xtra(&isGone);
+        QueryAs<I_ForeignPlugin>(mDatabase)->put_Finalize(
+            [](void* inIsGone) { *static_cast<bool*>(inIsGone) = true; });
+        const ETriggerTime time = event == kOnLogOn ? ETriggerTime::kAfter : ETriggerTime::kBefore;
+        const auto trigger =
+            MakeRef<CallbackTrigger>(time, event, false, [&](RecID) { mDatabase = nullptr; });
+        mDatabase->AttachDatabaseTrigger(*trigger);
+        switch (action) {
+            case EAction::kClose: mDatabase->Close(); break;
+            case EAction::kDrop: mDatabase->Drop(); break;
+            case EAction::kLogOn: mDatabase->FireLogOnTrigger(); break;
+        }
+        EXPECT_FALSE(mDatabase);
+        EXPECT_TRUE(isGone);
+        mDatabase = MakeDatabase(name);
+        if (action == EAction::kDrop) {
+            EXPECT_FALSE(mDatabase->get_Exists());
+        } else {
+            mDatabase->Open();
+            ExpectPeople(Table("people"), 10);
+        }
+    }
 }
 
 TEST_F(LifeCycleTest, UnknownFormatIsRefusedAndOlderOneUpgraded) {

@@ -257,6 +257,8 @@ void Database_imp::Flush() {
 }
 
 void Database_imp::Close() {
+    // A shutdown or log-off trigger of the host may let go of the host's last reference to the database.
+    const smart_ptr<I_DatabaseEx> held(this);
     if (get_IsOpen()) {
         FireClosingTriggers();
         CommitAndClose();
@@ -268,6 +270,11 @@ void Database_imp::FireClosingTriggers() {
     if (!GetClientHandler()) {
         FireLogOffTrigger();
     }
+}
+
+void Database_imp::FireEventTriggers(TriggerEvents inEvent) {
+    const smart_ptr<I_DatabaseEx> held(this);
+    mEventTriggers.Fire(inEvent);
 }
 
 /// The database ends up closed in any case: when the commit fails, as it was at the one before.
@@ -376,6 +383,8 @@ void Database_imp::ReleaseAllObjects() {
 }
 
 void Database_imp::Drop() {
+    // As in Close, whose hold ends when it returns.
+    const smart_ptr<I_DatabaseEx> held(this);
     Close();
     mStorage->ThrowOut();
     NotifySchemaChange(EActionType::kDrop, EObjectType::kDatabase, get_Name());

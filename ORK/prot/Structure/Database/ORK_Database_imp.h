@@ -242,8 +242,10 @@ public:
     void CheckDatabaseTrigger(const I_Trigger& inTrigger) const override;
     void AttachDatabaseTrigger(I_Trigger& inTrigger) override { mEventTriggers.Attach(inTrigger); }
     void DetachDatabaseTrigger(I_Trigger& inTrigger) override { mEventTriggers.Detach(inTrigger); }
-    void FireLogOnTrigger() override { mEventTriggers.Fire(kOnLogOn); }
-    void FireLogOffTrigger() override { mEventTriggers.Fire(kOnLogOff); }
+    /// The database is held while its event triggers run, since a trigger of the host may let go of the
+    /// host's last reference to it.
+    void FireLogOnTrigger() override { FireEventTriggers(kOnLogOn); }
+    void FireLogOffTrigger() override { FireEventTriggers(kOnLogOff); }
 
     // Maintenance
 
@@ -281,6 +283,7 @@ private:
     void OpenSchemaAndObjects();
     void FinishRecovery();
     void FireClosingTriggers();
+    void FireEventTriggers(TriggerEvents inEvent);
     void CommitAndClose();
     void Abandon();
     void CloseObjects();
