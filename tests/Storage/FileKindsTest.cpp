@@ -169,30 +169,35 @@ TEST_F(FileKindsTest, BitWalkIsNotDisturbedByTests) {
     EXPECT_EQ(file->FindFirstClearBit(), 0U);
 }
 
-/// Reads at random skip the bytes of a file once it is known to hold no set bit, so each way of setting one
-/// must be seen by the next read, however many reads came before.
-TEST_F(FileKindsTest, ScatteredReadsOfAClearFileSeeEveryChange) {
+/// Reads skip the bytes of a file once it is known to hold no set bit, so each way of setting one must be
+/// seen by the next read, however many reads came before, at random or side by side.
+TEST_F(FileKindsTest, ReadsOfAClearFileSeeEveryChange) {
     CreateStorage();
     static constexpr std::uint16_t kHeader = 13;
     constexpr std::uint32_t kBits = 64 * 1024;
     constexpr std::uint32_t kTarget = 65'500;
     constexpr std::uint64_t kTargetByte = kHeader + (kTarget - 1) / 8;
     const auto open = [this] { return OpenFile<FileOfBits>(MakeFile(1), kHeader); };
-    // Spread wide enough that they are read one by one.
-    std::vector<std::uint32_t> numbers(512);
-    for (std::uint32_t i = 0; i < numbers.size(); ++i) {
-        numbers[i] = 1 + i * 128;
+    // The first are spread wide enough that they are read one by one; the others lie close, and end at the
+    // target. Neither holds a neighbour of it that the changes below set too.
+    std::vector<std::uint32_t> apart(512);
+    std::vector<std::uint32_t> near(512);
+    for (std::uint32_t i = 0; i < apart.size(); ++i) {
+        apart[i] = 1 + i * 128;
+        near[i] = kTarget - (static_cast<std::uint32_t>(near.size()) - 1 - i) * 25;
     }
-    numbers[100] = kTarget;
+    apart.back() = kTarget;
     const auto readsTarget = [&](FileOfBits& ioFile) {
-        std::vector<std::uint8_t> bits(numbers.size());
+        std::vector<std::uint8_t> bits(apart.size());
         bool isTargetAlone = true;
+        bool isTargetSet = true;
         for (int read = 0; read < 4; ++read) {
-            ioFile.ReadBits(numbers, bits);
-            isTargetAlone &= std::ranges::count(bits, 1) == bits[100];
+            ioFile.ReadBits(read % 2 == 0 ? apart : near, bits);
+            isTargetAlone &= std::ranges::count(bits, 1) == bits.back();
+            isTargetSet &= bits.back() != 0;
         }
         EXPECT_TRUE(isTargetAlone);
-        return bits[100] != 0;
+        return isTargetSet;
     };
 
     using Change = std::function<void(smart_ptr<FileOfBits>&)>;

@@ -38,6 +38,10 @@ void FileOfBits::Prefetch(std::span<const std::uint32_t> inNumbers) {
 }
 
 void FileOfBits::ReadBits(std::span<const std::uint32_t> inNumbers, std::span<std::uint8_t> outBits) {
+    if (IsKnownClear(inNumbers.size())) {
+        std::fill_n(outBits.begin(), inNumbers.size(), 0);
+        return;
+    }
     std::uint32_t least = UINT32_MAX;
     std::uint32_t greatest = 0;
     for (const std::uint32_t number : inNumbers) {
@@ -45,8 +49,7 @@ void FileOfBits::ReadBits(std::span<const std::uint32_t> inNumbers, std::span<st
         greatest = std::max(greatest, number);
     }
     const bool areClose = least != 0 && (greatest - least) / kWordBits < inNumbers.size();
-    if (areClose ? AreWordsClear((least - 1) / kWordBits, (greatest - 1) / kWordBits)
-                 : IsKnownClear(inNumbers.size())) {
+    if (areClose && AreWordsClear((least - 1) / kWordBits, (greatest - 1) / kWordBits)) {
         std::fill_n(outBits.begin(), inNumbers.size(), 0);
         return;
     }
@@ -72,10 +75,10 @@ bool FileOfBits::IsKnownClear(std::size_t inReads) {
         mSurvey = {.changeCount = changeCount};
     }
     if (!mSurvey.isDone) {
-        // A survey reads every stored byte once. It waits until the reads at random since the last change
-        // have cost about as much, so that a file that changes between small reads is not surveyed for each.
-        mSurvey.scatteredReads += inReads;
-        if (mSurvey.scatteredReads < get_StoredBitCount() / kWordBits) {
+        // A survey reads every stored byte once. It waits until the reads since the last change have cost
+        // about as much, so that a file that changes between small reads is not surveyed for each.
+        mSurvey.reads += inReads;
+        if (mSurvey.reads < get_StoredBitCount() / kWordBits) {
             return false;
         }
         mSurvey.isDone = true;

@@ -19,8 +19,8 @@ public:
         return inNumber != 0 && (ViewBytes(OffsetOf(inNumber))[0] & MaskOf(inNumber)) != 0;
     }
 
-    /// get_Bit for each of the numbers, as 0 or 1. Numbers at random over a file that holds no set bit, as a
-    /// column without NULLs keeps its null marks, cost nothing once the file is known to be clear.
+    /// get_Bit for each of the numbers, as 0 or 1. Over a file that holds no set bit, as a column without
+    /// NULLs keeps its null marks, they cost nothing once the file is known to be clear.
     void ReadBits(std::span<const std::uint32_t> inNumbers, std::span<std::uint8_t> outBits);
 
     /// Starts the bytes of these bits on their way into the processor's cache, where their pages are in
@@ -64,11 +64,11 @@ public:
     void SetBitCountFill(std::uint32_t inOldCount, std::uint32_t inCount, bool inFill);
 
 private:
-    /// What reads at random have learnt of the stored bits since the file last changed. It lives in memory
-    /// alone and is void once the file's change count moves or its content is replaced.
+    /// What reads have learnt of the stored bits since the file last changed. It lives in memory alone and is
+    /// void once the file's change count moves or its content is replaced.
     struct Survey {
         std::uint64_t changeCount = UINT64_MAX;  ///< The file's, when the reads began.
-        std::uint64_t scatteredReads = 0;        ///< Bits read at random since then.
+        std::uint64_t reads = 0;                 ///< Bits read since then.
         bool isDone = false;
         bool isClear = false;  ///< Whether it found no set bit.
     };
@@ -85,7 +85,7 @@ private:
     std::uint64_t get_StoredBitCount() const;
     std::uint64_t ReadWord(std::uint64_t inWordIndex);
     bool AreWordsClear(std::uint64_t inFirstIndex, std::uint64_t inLastIndex);
-    /// Whether no stored bit is set, as far as this is known after inReads more bits read at random.
+    /// Whether no stored bit is set, as far as this is known after inReads more bits read.
     bool IsKnownClear(std::size_t inReads);
     bool HasSetBit();
     std::uint32_t FindAfter(std::uint32_t inNumber, std::uint64_t inInversion);
