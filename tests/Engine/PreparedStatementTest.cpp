@@ -810,6 +810,43 @@ TEST_F(PreparedStatementTest, AHostThatLetsGoOfTheDatabaseFromARowTriggerLeavesI
     }
 }
 
+TEST_F(PreparedStatementTest, BetweenRunsTheHostAloneHoldsTheDatabase) {
+    // A run holds the database only while it lasts: the statement, cursor and table that the host keeps
+    // after changing records through each must neither keep the database nor its file open.
+    auto sql = CreateParentAndChild(EStorageType::kDisk, "between.zdb");
+    bool isGone = false;
+    {
+        const auto plugin = QueryAs<I_ForeignPlugin>(sql);
+        plugin->put_Xtra(&isGone);
+        plugin->put_Finalize([](void* inIsGone) { *static_cast<bool*>(inIsGone) = true; });
+    }
+    const auto insert = sql->CreateSqlStatement("INSERT INTO c (id) VALUES (?)");
+    insert->BindLong(0, 4);
+    insert->SqlExecute();
+    sql->SqlExecute("UPDATE c SET p = 1 WHERE id = 4");
+    const auto cursor = sql->SqlSelect("SELECT * FROM c", {.lockType = ELockType::kReadWrite});
+    cursor->FirstRecord();
+    cursor->get_Field(u"id")->put_Value(*CreateValueLLong(11));
+    cursor->UpdateRecord();
+    const smart_ptr<I_TableEx> table = QueryAs<I_DatabaseEx>(sql)->FindTable("c");
+    table->LastRecord();
+    table->DeleteRecord();
+
+    sql = nullptr;
+    EXPECT_TRUE(isGone);
+    EXPECT_FALSE(insert->get_SqlDatabase());
+    EXPECT_ERROR(ERR_FEATURE_NOT_SUPPORTED, insert->SqlExecute());
+    EXPECT_EQ(cursor->get_Table(), nullptr);
+    // A detached cursor has no rows left to change, and does nothing.
+    EXPECT_NO_THROW(cursor->DeleteRecord());
+    EXPECT_ANY_THROW(table->DeleteRecord());
+
+    const auto again = CreateSqlDatabase(EStorageType::kDisk);
+    again->get_Database()->put_Location(mFolder.LocationOf("between.zdb").get());
+    again->get_Database()->Open();
+    EXPECT_EQ(FetchRows(*again->SqlSelect("SELECT id FROM c", {}, nullptr)), (Rows{{"11"}, {"2"}, {"3"}}));
+}
+
 TEST_F(PreparedStatementTest, AHostThatDropsTheTableFromARowTriggerEndsTheStatementAtTheNextRecord) {
     // The host's trigger on c drops c at the first record that it fires for. The statement must fail at its
     // next record with the error of a table that no longer exists, and report no change that it did not make.
