@@ -750,6 +750,49 @@ TEST_F(PreparedStatementTest, AHostThatLetsGoOfTheDatabaseFromARowTriggerLeavesI
                              time, event, error, isBefore ? kAllOfC : changed});
         }
     }
+    // The inner layers of a change, which a host may call itself between its own statement triggers.
+    struct InnerChange {
+        const char* name;
+        TriggerEvents event;
+        void (*change)(I_TableEx& ioTable);
+        Rows changed;
+    };
+    const InnerChange innerChanges[] = {
+        {"an insert without statement triggers", kOnInsert,
+         [](I_TableEx& ioTable) {
+             ioTable.SetBlank();
+             ioTable.get_Field(u"id")->put_Value(*CreateValueLLong(4));
+             ioTable.AddRecord_Notified();
+         },
+         kWithFour},
+        {"an update without statement triggers",
+         kOnUpdate,
+         [](I_TableEx& ioTable) {
+             ioTable.get_Field(u"id")->put_Value(*CreateValueLLong(11));
+             ioTable.UpdateRecord_Notified(0);
+         },
+         {{"11"}, {"2"}, {"3"}}},
+        {"an update of one field",
+         kOnUpdate,
+         [](I_TableEx& ioTable) {
+             const smart_ptr<I_FieldEx> field = QueryAs<I_FieldEx>(ioTable.get_Field(u"id"));
+             field->put_Value(*CreateValueLLong(11));
+             ioTable.UpdateRecordField(*field);
+         },
+         {{"11"}, {"2"}, {"3"}}},
+    };
+    for (const auto& [what, event, change, changed] : innerChanges) {
+        for (const ETriggerTime time : {ETriggerTime::kBefore, ETriggerTime::kAfter}) {
+            const bool isBefore = time == ETriggerTime::kBefore;
+            roads.push_back({std::string(what) + (isBefore ? " before" : " after") + " by the table",
+                             [change](HostHold& ioHost) {
+                                 ioHost.table = ioHost.database->FindTable("c");
+                                 ioHost.table->FirstRecord();
+                                 change(*ioHost.table);
+                             },
+                             time, event, isBefore ? ERR_OS_FILE_NOT_OPEN : 0, isBefore ? kAllOfC : changed});
+        }
+    }
 
     const auto readC = [](I_SqlDatabase& ioSql) {
         return FetchRows(*ioSql.SqlSelect("SELECT id FROM c", {}, nullptr));

@@ -34,6 +34,7 @@ RecID Table::AddRecord() {
 }
 
 RecID Table::AddRecord_Notified() {
+    // Without triggers an insert runs no code of the host, so nothing can let go of the table meanwhile.
     if (!mTriggers.HasAnyFor(kOnInsert)) {
         CheckStorageIsWritable();
         return DoAddRecord();
@@ -43,6 +44,7 @@ RecID Table::AddRecord_Notified() {
 
 /// A trigger of an earlier record, or this record's BEFORE trigger, may close the database.
 RecID Table::AddRecordAmidTriggers() {
+    const HeldForChange held = HoldForChange();
     CheckStorageIsOpen();
     CheckStorageIsWritable();
     mTriggers.FireForRow(kOnInsert, ETriggerTime::kBefore, 0);

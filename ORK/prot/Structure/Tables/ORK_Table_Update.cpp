@@ -96,6 +96,8 @@ void Table::UpdateRecord(RecID inRecID) {
 }
 
 void Table::UpdateRecord_Notified(RecID inRecID) {
+    // The table's triggers, and the rules of its links that change other tables, may run code of the host.
+    const HeldForChange held = HoldForChange();
     const RecID recID = inRecID != 0 ? inRecID : mRecord->get_RecID();
     if (mStorage->IsRecordExists(recID)) {
         DoUpdateRecord(recID);
@@ -104,6 +106,7 @@ void Table::UpdateRecord_Notified(RecID inRecID) {
 }
 
 void Table::UpdateRecordField(I_FieldEx& ioField) {
+    const HeldForChange held = HoldForChange();
     const RecID recID = mRecord->get_RecID();
     if (mStorage->IsRecordExists(recID)) {
         DoUpdateRecord(recID, &ioField);
