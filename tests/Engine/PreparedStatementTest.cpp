@@ -748,6 +748,14 @@ TEST_F(PreparedStatementTest, AHostThatLetsGoOfTheDatabaseFromARowTriggerLeavesI
                                  change(*ioHost.table);
                              },
                              time, event, error, isBefore ? kAllOfC : changed});
+            roads.push_back({name + " by the table of a cursor",
+                             [change](HostHold& ioHost) {
+                                 ioHost.cursor = ioHost.sql->SqlSelect("SELECT * FROM c",
+                                                                       {.lockType = ELockType::kReadWrite});
+                                 ioHost.table = QueryAs<I_TableEx>(ioHost.cursor->get_Table());
+                                 change(*ioHost.table);
+                             },
+                             time, event, error, isBefore ? kAllOfC : changed});
         }
     }
     // The inner layers of a change, which a host may call itself between its own statement triggers.

@@ -234,6 +234,15 @@ public:
     void ChangeEncryptors(smart_ptr<I_Encryptor> inEncryptor, smart_ptr<I_Encryptor> inDecryptor) override;
 
 protected:
+    /// What a change of records that a host asks for holds until it ends: a trigger of the host may close the
+    /// database and let go of the host's last references to it and to the table. The table goes first.
+    /// A derived table that passes a change on to its base holds itself in the same way.
+    struct HeldForChange {
+        smart_ptr<I_DatabaseEx> database;
+        smart_ptr<Table> table;
+    };
+    HeldForChange HoldForChange();
+
     /// Sets a derived table up, without pseudo-fields.
     void Init(smart_ptr<I_TableStorage> inStorage, smart_ptr<I_Record> inRecord);
 
@@ -265,14 +274,6 @@ private:
     void CheckStorageIsWritable() const;
     void CheckStorageIsOpen() const;
     [[noreturn]] void ThrowDropped() const;
-
-    /// What a change of records that a host asks for holds until it ends: a trigger of the host may close the
-    /// database and let go of the host's last references to it and to the table. The table goes first.
-    struct HeldForChange {
-        smart_ptr<I_DatabaseEx> database;
-        smart_ptr<Table> table;
-    };
-    HeldForChange HoldForChange();
 
     // Adding and updating
 

@@ -73,6 +73,7 @@ RecID Table_Indirect::AddRecord() {
     if (!mRoot.get_IsTrueTable()) {
         return 0;
     }
+    const HeldForChange held = HoldForChange();
     CheckWritable();
     const StOnExit unmark([this] { ClearMarksOf(mRoot); });
     mRoot.SetBlank(EUpdateMode::kForAdd);
@@ -85,6 +86,7 @@ RecID Table_Indirect::AddRecord() {
 }
 
 void Table_Indirect::UpdateRecord(RecID inPosition) {
+    const HeldForChange held = HoldForChange();
     CheckWritable();
     const RecID recID = RecordAt(inPosition);
     WriteChangedColumns(recID);
@@ -94,6 +96,7 @@ void Table_Indirect::UpdateRecord(RecID inPosition) {
 }
 
 void Table_Indirect::UpdateAllRecords(const I_RowSet* inPositions) {
+    const HeldForChange held = HoldForChange();
     RefuseOverJoin("Update all records");
     CheckWritable();
     smart_ptr<I_RowSet> records = inPositions ? SelectNone() : SelectAllRecords();
@@ -115,6 +118,7 @@ void Table_Indirect::UpdateAllRecords(const I_RowSet* inPositions) {
 // Deleting
 
 void Table_Indirect::DeleteRecord(RecID inPosition) {
+    const HeldForChange held = HoldForChange();
     RefuseOverJoin("Delete record");
     CheckWritable();
     const RecID recID = RecordAt(inPosition);
@@ -134,6 +138,7 @@ void Table_Indirect::RemoveCurrentFromSelection(LockOwner inOwner) {
 }
 
 void Table_Indirect::DeleteAllRecords(const I_RowSet* inRecords) {
+    const HeldForChange held = HoldForChange();
     RefuseOverJoin("Delete record");
     CheckWritable();
     const smart_ptr<I_RowSet> remaining = SelectAllRecords();
