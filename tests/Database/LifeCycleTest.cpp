@@ -194,13 +194,12 @@ TEST_F(LifeCycleTest, ShutdownTriggerEndsWithTheCloseAndCannotStopTheDestructor)
 }
 
 TEST_F(LifeCycleTest, AnEventTriggerOfTheHostMayLetGoOfTheDatabase) {
-    // The trigger lets go of the host's only reference while the database closes, is dropped or logs a client
-    // on. The database must see that through, and go when it is over.
-    enum class EAction { kClose, kDrop, kLogOn };
-    const std::pair<TriggerEvents, EAction> cases[] = {{kOnShutdown, EAction::kClose},
-                                                       {kOnLogOff, EAction::kClose},
-                                                       {kOnShutdown, EAction::kDrop},
-                                                       {kOnLogOn, EAction::kLogOn}};
+    // The trigger lets go of the host's only reference while the database opens, closes, is dropped or logs a
+    // client on. The database must see that through, and go when it is over.
+    enum class EAction { kOpen, kClose, kDrop, kLogOn };
+    const std::pair<TriggerEvents, EAction> cases[] = {
+        {kOnStartUp, EAction::kOpen}, {kOnLogOn, EAction::kOpen},    {kOnShutdown, EAction::kClose},
+        {kOnLogOff, EAction::kClose}, {kOnShutdown, EAction::kDrop}, {kOnLogOn, EAction::kLogOn}};
     int number = 0;
     for (const auto [event, action] : cases) {
         const std::string name = "letting-go" + std::to_string(++number) + ".zdb";
@@ -208,15 +207,20 @@ TEST_F(LifeCycleTest, AnEventTriggerOfTheHostMayLetGoOfTheDatabase) {
         mDatabase = MakeDatabase(name);
         mDatabase->Create();
         AddPeople(CreatePeople(*mDatabase), 1, 10);
+        if (action == EAction::kOpen) {
+            mDatabase->Close();
+        }
         bool isGone = false;
         QueryAs<I_ForeignPlugin>(mDatabase)->put_Xtra(&isGone);
         QueryAs<I_ForeignPlugin>(mDatabase)->put_Finalize(
             [](void* inIsGone) { *static_cast<bool*>(inIsGone) = true; });
-        const ETriggerTime time = event == kOnLogOn ? ETriggerTime::kAfter : ETriggerTime::kBefore;
+        const bool isAfter = event == kOnStartUp || event == kOnLogOn;
+        const ETriggerTime time = isAfter ? ETriggerTime::kAfter : ETriggerTime::kBefore;
         const auto trigger =
             MakeRef<CallbackTrigger>(time, event, false, [&](RecID) { mDatabase = nullptr; });
         mDatabase->AttachDatabaseTrigger(*trigger);
         switch (action) {
+            case EAction::kOpen: mDatabase->Open(); break;
             case EAction::kClose: mDatabase->Close(); break;
             case EAction::kDrop: mDatabase->Drop(); break;
             case EAction::kLogOn: mDatabase->FireLogOnTrigger(); break;

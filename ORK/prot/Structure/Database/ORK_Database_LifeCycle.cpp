@@ -197,6 +197,8 @@ void Database_imp::Open() {
 
     mWasUsed = true;
     DatabaseManager::get_DatabaseManager()->RegisterDatabase(*this);
+    // A start-up or log-on trigger of the host may let go of the host's last reference to the database.
+    const smart_ptr<I_DatabaseEx> held(this);
     mEventTriggers.Fire(kOnStartUp);
     if (!GetClientHandler()) {
         FireLogOnTrigger();
