@@ -230,6 +230,36 @@ TEST_F(FileKindsTest, ReadsOfAClearFileSeeEveryChange) {
     }
 }
 
+/// Another key makes the pages in memory read other bytes, so what reads learnt of the old ones goes too.
+TEST_F(FileKindsTest, ReadsOfAClearFileSeeTheBytesOfANewKey) {
+    CreateStorage();
+    constexpr std::uint32_t kBits = 64 * 1024;
+    const smart_ptr<I_File> inner = MakeFile(1);
+    const auto file = OpenFile<FileOfBits>(inner);
+    SetKey(inner, "first");
+    file->SetBitCountFill(0, kBits, false);
+    file->Flush();
+    std::vector<std::uint32_t> numbers;
+    for (std::uint32_t number = 1; number <= kBits; number += 61) {
+        numbers.push_back(number);
+    }
+    std::vector<std::uint8_t> bits(numbers.size());
+    for (int read = 0; read < 4; ++read) {
+        file->ReadBits(numbers, bits);
+        ASSERT_EQ(std::ranges::count(bits, 0), std::ssize(bits));
+    }
+
+    SetKey(inner, "second");
+    const std::string bytes = ReadAll(*file);
+    std::vector<std::uint8_t> expected;
+    for (const std::uint32_t number : numbers) {
+        expected.push_back((bytes.at((number - 1) / 8) >> ((number - 1) % 8) & 1) != 0);
+    }
+    ASSERT_GT(std::ranges::count(expected, 1), 0);
+    file->ReadBits(numbers, bits);
+    EXPECT_EQ(bits, expected);
+}
+
 /// Whatever bytes are damaged, every operation ends, at worst with a coded error.
 TEST_F(FileKindsTest, RandomDamageNeverCrashes) {
     CreateStorage({.mode = DbMode::kDscDatBlbInd, .isOtherByteOrder = true});

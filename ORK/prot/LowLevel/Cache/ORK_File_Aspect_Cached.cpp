@@ -701,6 +701,8 @@ void File_Aspect_Cached::put_Decryptor(I_Encryptor* inDecryptor) {
 }
 
 void File_Aspect_Cached::RereadCleanPages() {
+    // The pages read other bytes from now on, so what was learnt of the old ones no longer holds.
+    NoteChange();
     for (PageHeader* page : mPages) {
         if (!page || page->isDirty) {
             continue;

@@ -50,10 +50,10 @@ public:
         }
     }
 
-    /// Grows with every write through a cursor, every page pinned for writing or made dirty, and every change
-    /// of length or reset, so that what a reader learnt of the bytes holds while the count stays the same.
-    /// Only a page that its user keeps pinned and dirty can change without a count: files written that way
-    /// must not rely on it.
+    /// Grows with every write through a cursor, every page pinned for writing or made dirty, every change of
+    /// length or reset, and every change of decryptor that rereads the pages, so that what a reader learnt of
+    /// the bytes holds while the count stays the same. Only a page that its user keeps pinned and dirty can
+    /// change without a count: files written that way must not rely on it.
     std::uint64_t get_ChangeCount() const { return mChangeCount.load(std::memory_order_relaxed); }
 
     /// Throws when the file is closed.
