@@ -1,3 +1,6 @@
+#include <functional>
+#include <map>
+
 #include "ZSQL/Engine/ZSQL_I_SqlDatabaseEx.h"
 #include "tests/Support/SqlTest.h"
 
@@ -158,6 +161,52 @@ TEST_F(CursorTest, SurvivesChangesToItsTable) {
         }
     }
     EXPECT_TRUE(mDatabase->Diagnose());
+}
+
+/// A sorted result shows what its records hold when it reads them, also where the sort has read the values of
+/// its key already and a change came after it, from another statement or through the cursor itself.
+TEST_F(CursorTest, ASortedResultShowsWhatItsRecordsHoldWhenItReadsThem) {
+    Execute("CREATE TABLE v (id INTEGER PRIMARY KEY, x DOUBLE, n LONG)");
+    for (int id = 1; id <= 40; ++id) {
+        const String x = id % 7 == 0 ? String("NULL") : ToString((id * 37) % 23) + ".5";
+        Execute("INSERT INTO v VALUES (" + ToString(id) + ", " + x + ", " + ToString((id * 11) % 9 - 4) +
+                ")");
+    }
+    const auto execute = [&](const char* inSql) { return [this, inSql](I_Cursor&) { Execute(inSql); }; };
+    const std::pair<const char*, std::function<void(I_Cursor&)>> changes[] = {
+        {"none", [](I_Cursor&) {}},
+        {"update", execute("UPDATE v SET x = x + 100, n = n * 3 WHERE id % 3 = 0")},
+        {"to NULL", execute("UPDATE v SET x = NULL, n = NULL WHERE id % 4 = 0")},
+        {"from NULL", execute("UPDATE v SET x = 1, n = 1 WHERE x IS NULL")},
+        {"insert", execute("INSERT INTO v VALUES (41, -3, -3)")},
+        {"cursor update",
+         [](I_Cursor& ioCursor) {
+             ioCursor.get_Field(2)->put_Value(*CreateValueString(u"77"));
+             ioCursor.UpdateRecord();
+         }},
+        {"cursor delete", [](I_Cursor& ioCursor) { ioCursor.DeleteRecord(); }},
+    };
+    for (const std::string column : {"x", "n"}) {
+        for (const auto& [name, change] : changes) {
+            SCOPED_TRACE(column + ": " + name);
+            const auto cursor =
+                mSql->SqlSelect(String("SELECT id, " + column + " FROM v ORDER BY " + column + " DESC"),
+                                {.lockType = kReadWrite});
+            cursor->put_Position(10);
+            change(*cursor);
+            cursor->put_Position(8);
+            const Rows rows = FetchRows(*cursor);
+            EXPECT_GE(rows.size(), 30U);
+            std::map<std::string, std::string> stored;
+            for (const auto& row : Query(String("SELECT id, " + column + " FROM v"))) {
+                stored[row[0]] = row[1];
+            }
+            for (const auto& row : rows) {
+                EXPECT_EQ(row[1], stored.at(row[0])) << "record " << row[0];
+            }
+            Execute("DELETE FROM v WHERE id > 40");
+        }
+    }
 }
 
 }  // namespace

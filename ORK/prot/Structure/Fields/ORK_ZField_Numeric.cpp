@@ -1,5 +1,8 @@
 #include "ORK/prot/Structure/Fields/ORK_ZField_Numeric.h"
 
+#include <bit>
+#include <type_traits>
+
 #include "ORK/prot/Structure/Fields/Search/ORK_NumberScan.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ORK/publ/Schema/ORK_I_Schema.h"
@@ -81,6 +84,18 @@ std::uint32_t ZField_Numeric_imp::WriteStored(RecID inRecID, const I_Value& inVa
 void ZField_Numeric_imp::WriteNewRecord(RecID inRecID) {
     WriteNewRecordBy(
         inRecID, [this](RecID inRecord, const I_Value& inValue) { return WriteNumber(inRecord, inValue); });
+}
+
+void ZField_Numeric_imp::PutNumber(std::uint64_t inNumber, I_Value& ioValue) const {
+    VisitStoredType(*mValue, [&]<class T>(T) {
+        T number;
+        if constexpr (std::is_floating_point_v<T>) {
+            number = static_cast<T>(std::bit_cast<double>(inNumber));
+        } else {
+            number = static_cast<T>(static_cast<std::int64_t>(inNumber));
+        }
+        ioValue.ReadStored(&number, false);
+    });
 }
 
 bool ZField_Numeric_imp::FilterColumn(Predicate_Field_ValuesAndRanges& inFilter, BitSet& ioRecords,

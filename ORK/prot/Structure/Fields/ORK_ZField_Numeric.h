@@ -20,6 +20,9 @@ public:
                      std::span<std::uint8_t> outNulls) override;
     /// WriteRecord and put_IsValueChanged(false) of a stored field, as a new record's road calls them.
     void WriteNewRecord(RecID inRecID);
+    /// Gives ioValue, of the field's type, the value of a record that ReadIntegers answered inNumber for
+    /// or, for reals, ReadDoubles the double with inNumber's bits: the value that reading it gives.
+    void PutNumber(std::uint64_t inNumber, I_Value& ioValue) const;
 
 protected:
     void ApplyProperties(const I_PropertyContainer* inProperties) override;

@@ -358,4 +358,18 @@ void FldStorage_Bool::ResizeValueFiles(std::uint32_t inCount) {
     get_Bits().SetBitCount(inCount);
 }
 
+// StoredValuesStamp
+
+StoredValuesStamp::StoredValuesStamp(const FldStorage& inStorage)
+    : mDataFile(&inStorage.get_DataFile()),
+      mNullFile(inStorage.get_NullFile()),
+      mDataChanges(mDataFile->get_ChangeCount()),
+      mNullChanges(mNullFile ? mNullFile->get_ChangeCount() : 0) {}
+
+bool StoredValuesStamp::IsCurrent(const FldStorage& inStorage) const {
+    return inStorage.get_HasFiles() && &inStorage.get_DataFile() == mDataFile.get() &&
+           inStorage.get_NullFile() == mNullFile.get() && mDataFile->get_ChangeCount() == mDataChanges &&
+           (!mNullFile || mNullFile->get_ChangeCount() == mNullChanges);
+}
+
 }  // namespace ork

@@ -180,6 +180,22 @@ private:
     bool mIsFillingIndex = false;
 };
 
+/// Tells whether a storage's files still hold the values and NULL marks that they held when it was taken.
+/// It holds the files, so that another file cannot take the place of one of them unnoticed.
+class StoredValuesStamp {
+public:
+    /// inStorage has its files.
+    explicit StoredValuesStamp(const FldStorage& inStorage);
+
+    bool IsCurrent(const FldStorage& inStorage) const;
+
+private:
+    smart_ptr<LogicalFile_Imp> mDataFile;
+    smart_ptr<FileOfBits> mNullFile;
+    std::uint64_t mDataChanges;
+    std::uint64_t mNullChanges;
+};
+
 /// A BOOLEAN field keeps a bit for each record. The bits serve as its index.
 class FldStorage_Bool final : public FldStorage {
 public:

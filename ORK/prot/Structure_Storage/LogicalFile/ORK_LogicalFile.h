@@ -83,6 +83,9 @@ public:
 
     /// For a loop over records that may lie on any pages.
     PageBatchReader BeginBatch() { return PageBatchReader(mPages); }
+    /// Grows with every change of the bytes or the length and with every reload, so that what a reader
+    /// learnt of the bytes holds while it stays the same.
+    std::uint64_t get_ChangeCount() const { return mPages.get_ChangeCount(); }
 
     /// Pins the page that holds the byte at inOffset, which must be in the file.
     PageRef PinPage(std::uint64_t inOffset, EPin inPin = EPin::kLock);

@@ -12,6 +12,14 @@ void TableStorage_ArraySet::SetRecords(smart_ptr<I_RowSet> inRecords) {
     mRecords = std::move(inRecords);
     mList = nullptr;
     mPosition = 0;
+    mNumbers = {};
+}
+
+void TableStorage_ArraySet::KeepNumbers(SortedNumbers inNumbers) {
+    if (inNumbers.numbers.size() == get_RecCount()) {
+        mNumbers = std::move(inNumbers);
+        mNumbersFirst = 0;
+    }
 }
 
 ArraySet& TableStorage_ArraySet::get_ArraySet() const {
@@ -40,7 +48,13 @@ void TableStorage_ArraySet::SetRecordRange(RowRange inRange) {
         bits->ReadItems(bits->get_ItemAt(first) - 1, window);
         return SetRecords(MakeRef<ArraySet>(std::move(window)));
     }
+    SortedNumbers numbers = std::move(mNumbers);
+    const std::size_t numbersFirst = mNumbersFirst + first - 1;
     SetRecords(get_ArraySet().Subset(first, count));
+    if (!numbers.numbers.empty()) {
+        mNumbers = std::move(numbers);
+        mNumbersFirst = numbersFirst;
+    }
 }
 
 bool TableStorage_ArraySet::get_IsReadOnly() const {
@@ -61,10 +75,12 @@ smart_ptr<I_RowSet> TableStorage_ArraySet::SelectAllRecords() const {
 void TableStorage_ArraySet::AddRecord(RecID inRecID) {
     get_ArraySet().Append(inRecID);
     mPosition = get_RecCount();
+    mNumbers = {};
 }
 
 RecID TableStorage_ArraySet::DeleteRecord(RecID inPosition) {
     get_ArraySet().RemoveAt(inPosition);
+    mNumbers = {};
     mPosition = std::min(inPosition, get_RecCount());
     return RecIDAt(mPosition);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
+
 #include "ORK/prot/Structure/Tables/Derived/ORK_TableStorage_Derived.h"
+#include "ORK/publ/Index/ORK_I_TableSorter.h"
 #include "ORK/publ/Table/ORK_I_TableStorage_Join.h"
 #include "ORK/publ/Table/ORK_LimitRange.h"
 #include "ZShared/RowSets/ArraySet.h"
@@ -21,6 +24,19 @@ public:
     void SetRecordRange(RowRange inRange);
     const I_RowSet& get_RowSet() const { return mRecords ? *mRecords : get_ArraySet(); }
     ArraySet& get_ArraySet() const;
+
+    /// Keeps the numbers of one column for the positions of the list, as a sort read them. They go with
+    /// any change of the list, but for a cut to a window, which keeps those of the window.
+    void KeepNumbers(SortedNumbers inNumbers);
+    bool get_KeepsNumbers() const { return !mNumbers.numbers.empty(); }
+    /// The number kept for the position, counted from 1; nullopt for NULL. Only while KeepsNumbers.
+    std::optional<std::uint64_t> NumberAt(std::uint32_t inPosition) const {
+        const std::size_t place = mNumbersFirst + inPosition - 1;
+        if (!mNumbers.nulls.empty() && mNumbers.nulls[place] != 0) {
+            return std::nullopt;
+        }
+        return mNumbers.numbers[place];
+    }
 
     RecID RecIDAt(std::uint32_t inPosition) const override { return get_ArraySet().get_ItemAt(inPosition); }
     bool get_IsReadOnly() const override;
@@ -43,6 +59,9 @@ private:
     mutable smart_ptr<I_RowSet> mRecords;
     /// mRecords, once it is a list.
     mutable ArraySet* mList = nullptr;
+    SortedNumbers mNumbers;
+    /// Where position 1 finds its number.
+    std::size_t mNumbersFirst = 0;
 };
 
 }  // namespace ork

@@ -5,9 +5,11 @@
 
 #include "ORK/prot/LowLevel/Cache/ORK_PageBatchReader.h"
 #include "ORK/prot/LowLevel/Cache/ORK_StorageLock.h"
+#include "ORK/prot/Structure/Fields/ORK_ZField_Numeric.h"
 #include "ORK/prot/Structure/Tables/Derived/Columns/ORK_MirrorField.h"
 #include "ORK/prot/Structure/Tables/Derived/ORK_TableStorage_ArraySet.h"
 #include "ORK/prot/Structure/Tables/Joins/ORK_Table_Join.h"
+#include "ORK/prot/Structure_Storage/FieldStorage/ORK_FldStorage.h"
 #include "ORK/publ/Index/ORK_I_TableSorter.h"
 #include "ORK/publ/Table/ORK_I_Record.h"
 #include "ZShared/Errors/Exception.h"
@@ -35,6 +37,13 @@ bool SharesRecIDs(I_TableEx& inTable, const I_FieldEx& inField) {
 
 }  // namespace
 
+struct Table_Indirect::LeadingColumn {
+    smart_ptr<I_FieldEx> column;
+    /// The stored field whose numbers they are.
+    smart_ptr<ZField_Numeric_imp> field;
+    StoredValuesStamp stamp;
+};
+
 smart_ptr<Table_Indirect> SelectWholeTable(I_TableEx& ioBase) {
     const auto table = MakeRef<Table_Indirect>(ioBase);
     table->AddAllBaseFields();
@@ -49,6 +58,8 @@ Table_Indirect::Table_Indirect(I_TableEx& ioBase)
       mJoin(mRoot.get_IsTrueTable() ? nullptr : dynamic_cast<Table_Join*>(&mRoot)),
       mRootEncryption(&static_cast<Table&>(mRoot)),
       mSelection(InitWith<TableStorage_ArraySet>(mRoot)) {}
+
+Table_Indirect::~Table_Indirect() = default;
 
 // Columns
 
@@ -102,6 +113,7 @@ void Table_Indirect::RemoveColumn(I_FieldEx& ioColumn) {
 
 void Table_Indirect::Install(smart_ptr<I_RowSet> inRecords) {
     mSelection.SetRecords(std::move(inRecords));
+    mLeading.reset();
     get_Record()->put_RecID(0);
     mPrefetchedPlace = kNotPrefetched;
 }
@@ -165,7 +177,48 @@ void Table_Indirect::SortRecords(const SortOrder& inOrder, std::uint32_t inWante
     mRoot.get_Statistics().Increment(Table_Statistics::kSort);
     if (smart_ptr<ArraySet> sorted = sorter->GetSortedSet()) {
         Install(std::move(sorted));
+        if (I_FieldEx* key = QueryAs<I_FieldEx>(order->get_Items().front().field)) {
+            KeepLeadingNumbers(*sorter, *key);
+        }
     }
+}
+
+void Table_Indirect::KeepLeadingNumbers(const I_TableSorter& inSorter, I_FieldEx& inSortField) {
+    auto* field = dynamic_cast<ZField_Numeric_imp*>(LocateCell(inSortField, 0).field);
+    if (mJoin || !field || field->get_IsMethod() || !field->get_FldStorage() ||
+        !field->get_Storage().get_HasFiles()) {
+        return;
+    }
+    const auto showsField = [&](const ShownField& inShown) {
+        return !inShown.isCalculated && LocateCell(*inShown.column, 0).field == field &&
+               inShown.column->get_Value()->get_Type() == field->get_Value()->get_Type();
+    };
+    const auto shown = std::ranges::find_if(mShownFields, showsField);
+    if (shown == mShownFields.end()) {
+        return;
+    }
+    mSelection.KeepNumbers(inSorter.ReadLeadingNumbers());
+    if (mSelection.get_KeepsNumbers()) {
+        mLeading =
+            std::make_unique<LeadingColumn>(shown->column, field, StoredValuesStamp(field->get_Storage()));
+    }
+}
+
+const I_FieldEx* Table_Indirect::FindLeadingColumn() {
+    if (!mLeading) {
+        return nullptr;
+    }
+    // A change of the field after the sort, through this table or any other road, ends the use of what
+    // the sort read.
+    const I_FldStorage* storage = mLeading->field->get_FldStorage();
+    const std::uint32_t position = mSelection.get_Position();
+    if (!mSelection.get_KeepsNumbers() || position == 0 || position > mSelection.get_RecCount() ||
+        mSelection.RecIDAt(position) != get_RecID() || !storage ||
+        !mLeading->stamp.IsCurrent(static_cast<const FldStorage&>(*storage))) {
+        mLeading.reset();
+        return nullptr;
+    }
+    return mLeading->column.get();
 }
 
 smart_ptr<I_RowSet> Table_Indirect::Sort(const I_RowSet* inRecords, const SortOrder& inOrder) {
@@ -207,7 +260,7 @@ std::uint32_t Table_Indirect::get_CurrentPosition() const {
 
 /// Records in sorted order lie anywhere, and each would make the processor wait for memory once per column.
 /// A lone record, as a search by a key finds, has its columns wait together.
-void Table_Indirect::PrefetchRecords() {
+void Table_Indirect::PrefetchRecords(const I_FieldEx* inSkipped) {
     const std::uint32_t place = mSelection.get_Position() - 1;
     if (place % kPrefetchedCount != 0 || place >= mSelection.get_RecCount() || place == mPrefetchedPlace) {
         return;
@@ -227,7 +280,9 @@ void Table_Indirect::PrefetchRecords() {
     const StStorageLock lock;
     const auto prefetchColumns = [&] {
         for (const auto& column : get_Fields()) {
-            static_cast<DerivedField&>(*column).Prefetch(records);
+            if (column.get() != inSkipped) {
+                static_cast<DerivedField&>(*column).Prefetch(records);
+            }
         }
     };
     // The fetches for a few records start together, once every column has found its pages; in a batch of
@@ -247,10 +302,28 @@ void Table_Indirect::ReadRecord() {
     if (get_ReadsPagesOnly()) {
         lock.emplace();
     }
-    PrefetchRecords();
+    const I_FieldEx* leading = FindLeadingColumn();
+    PrefetchRecords(leading);
     mRootEncryption->CheckEncryptionKeyOfOwner();
     mRoot.CheckRecordExists(get_RecID());
-    get_Record()->ReadRecord();
+    if (!leading) {
+        get_Record()->ReadRecord();
+        return;
+    }
+    for (const auto& column : get_Fields()) {
+        I_FieldEx* field = column.get();
+        if (field != leading) {
+            get_Record()->ReadFields({&field, 1});
+            continue;
+        }
+        I_Value& value = *field->get_Value();
+        if (const std::optional<std::uint64_t> number = mSelection.NumberAt(mSelection.get_Position())) {
+            mLeading->field->PutNumber(*number, value);
+        } else {
+            value.put_IsNull(true);
+        }
+        field->put_IsValueChanged(false);
+    }
 }
 
 // Keeping the table for another selection

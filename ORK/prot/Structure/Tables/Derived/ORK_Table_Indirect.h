@@ -1,9 +1,12 @@
 #pragma once
 
+#include <memory>
+
 #include "ORK/prot/Structure/Tables/Derived/ORK_Table_Derived.h"
 
 namespace ork {
 
+class I_TableSorter;
 class MirrorField;
 class Table_Join;
 class TableStorage_ArraySet;
@@ -23,6 +26,7 @@ class Table_Indirect final : public Table_Derived {
 public:
     /// Without columns or records.
     explicit Table_Indirect(I_TableEx& ioBase);
+    ~Table_Indirect() override;
 
     I_TableEx& get_BaseTable() const { return *mBase; }
     /// The join whose rows are shown, also through other indirect tables; otherwise null.
@@ -131,7 +135,16 @@ private:
         bool isCalculated;          ///< Whether a method calculates the field.
     };
 
+    /// A column that shows the numbers of the first sort key, which the selection keeps as the sort read
+    /// them, so that a record takes its value from there rather than reading it again.
+    struct LeadingColumn;
+
     void Install(smart_ptr<I_RowSet> inRecords);
+    /// Has the selection keep the numbers of inSortField, where a column shows them.
+    void KeepLeadingNumbers(const I_TableSorter& inSorter, I_FieldEx& inSortField);
+    /// The column whose value the current record takes from the selection, while its field has not changed
+    /// since the sort; null otherwise.
+    const I_FieldEx* FindLeadingColumn();
     /// The field itself or, for one of a joined table, its column in the join.
     I_FieldEx* ToOwnRecIDs(I_FieldEx& inField, std::uint32_t inTablePosition);
     void RemoveColumn(I_FieldEx& ioColumn);
@@ -143,7 +156,8 @@ private:
     void RefuseOverJoin(const char* inAction) const;
     void ReloadCurrentRecord();
     /// Starts fetching the pages of the batch that the current record begins, unless that is done already.
-    void PrefetchRecords();
+    /// inSkipped, if any, reads no pages.
+    void PrefetchRecords(const I_FieldEx* inSkipped);
     /// Whether reading a record reads pages and nothing else: each column shows a stored field that no
     /// method calculates.
     bool get_ReadsPagesOnly() const { return get_ShowsFieldsOnly() && mCalculatedShownCount == 0; }
@@ -162,6 +176,7 @@ private:
     static constexpr std::uint32_t kNotPrefetched = UINT32_MAX;
     /// Where the batch that PrefetchRecords last started on its way begins in the selection.
     std::uint32_t mPrefetchedPlace = kNotPrefetched;
+    std::unique_ptr<LeadingColumn> mLeading;
 };
 
 /// Null for a table of another kind.
