@@ -150,14 +150,18 @@ TEST_F(CursorTest, KeepsItsTableUntilTheDatabaseCloses) {
 }
 
 TEST_F(CursorTest, SurvivesChangesToItsTable) {
-    for (const char* change : {"DELETE FROM t WHERE id = 20", "ALTER TABLE t MODIFY name TEXT",
-                               "ALTER TABLE t DROP name", "TRUNCATE TABLE t"}) {
-        const auto cursor = mSql->SqlSelect("SELECT *, id + 1 FROM t");
-        try {
-            Execute(change);
-            FetchRows(*cursor);
-        } catch (const xException&) {
-            // Refusing the change and refusing the read are both sound.
+    Execute("ALTER TABLE t ADD x LONG; UPDATE t SET x = id / 10");
+    for (const char* change :
+         {"DELETE FROM t WHERE id = 20", "ALTER TABLE t MODIFY name TEXT", "ALTER TABLE t MODIFY x DOUBLE",
+          "ALTER TABLE t DROP name", "ALTER TABLE t DROP x", "TRUNCATE TABLE t"}) {
+        for (const char* query : {"SELECT *, id + 1 FROM t", "SELECT * FROM t ORDER BY x DESC"}) {
+            try {
+                const auto cursor = mSql->SqlSelect(query);
+                Execute(change);
+                FetchRows(*cursor);
+            } catch (const xException&) {
+                // Refusing the change and refusing the read are both sound.
+            }
         }
     }
     EXPECT_TRUE(mDatabase->Diagnose());

@@ -12,14 +12,20 @@ void TableStorage_ArraySet::SetRecords(smart_ptr<I_RowSet> inRecords) {
     mRecords = std::move(inRecords);
     mList = nullptr;
     mPosition = 0;
-    mNumbers = {};
+    ForgetNumbers();
 }
 
 void TableStorage_ArraySet::KeepNumbers(SortedNumbers inNumbers) {
     if (inNumbers.numbers.size() == get_RecCount()) {
         mNumbers = std::move(inNumbers);
         mNumbersFirst = 0;
+        mKeptRecIDs = get_ArraySet().get_Items();
     }
+}
+
+void TableStorage_ArraySet::ForgetNumbers() {
+    mNumbers = {};
+    mKeptRecIDs = {};
 }
 
 ArraySet& TableStorage_ArraySet::get_ArraySet() const {
@@ -54,6 +60,7 @@ void TableStorage_ArraySet::SetRecordRange(RowRange inRange) {
     if (!numbers.numbers.empty()) {
         mNumbers = std::move(numbers);
         mNumbersFirst = numbersFirst;
+        mKeptRecIDs = get_ArraySet().get_Items();
     }
 }
 
@@ -75,12 +82,12 @@ smart_ptr<I_RowSet> TableStorage_ArraySet::SelectAllRecords() const {
 void TableStorage_ArraySet::AddRecord(RecID inRecID) {
     get_ArraySet().Append(inRecID);
     mPosition = get_RecCount();
-    mNumbers = {};
+    ForgetNumbers();
 }
 
 RecID TableStorage_ArraySet::DeleteRecord(RecID inPosition) {
     get_ArraySet().RemoveAt(inPosition);
-    mNumbers = {};
+    ForgetNumbers();
     mPosition = std::min(inPosition, get_RecCount());
     return RecIDAt(mPosition);
 }

@@ -29,13 +29,22 @@ public:
     /// any change of the list, but for a cut to a window, which keeps those of the window.
     void KeepNumbers(SortedNumbers inNumbers);
     bool get_KeepsNumbers() const { return !mNumbers.numbers.empty(); }
-    /// The number kept for the position, counted from 1; nullopt for NULL. Only while KeepsNumbers.
-    std::optional<std::uint64_t> NumberAt(std::uint32_t inPosition) const {
-        const std::size_t place = mNumbersFirst + inPosition - 1;
-        if (!mNumbers.nulls.empty() && mNumbers.nulls[place] != 0) {
-            return std::nullopt;
+
+    struct KeptNumber {
+        bool isKept;
+        bool isNull;
+        std::uint64_t number;
+    };
+    /// The number kept for the position, counted from 1, where the list holds inRecID.
+    KeptNumber FindNumber(std::uint32_t inPosition, RecID inRecID) const {
+        const std::size_t place = inPosition - std::size_t{1};
+        if (mNumbers.numbers.empty() || place >= mKeptRecIDs.size() || mKeptRecIDs[place] != inRecID) {
+            return {.isKept = false, .isNull = false, .number = 0};
         }
-        return mNumbers.numbers[place];
+        const std::size_t at = mNumbersFirst + place;
+        return {.isKept = true,
+                .isNull = !mNumbers.nulls.empty() && mNumbers.nulls[at] != 0,
+                .number = mNumbers.numbers[at]};
     }
 
     RecID RecIDAt(std::uint32_t inPosition) const override { return get_ArraySet().get_ItemAt(inPosition); }
@@ -55,6 +64,8 @@ public:
                           std::span<RecID> outRecIDs) const override;
 
 private:
+    void ForgetNumbers();
+
     const I_TableEx& mRoot;
     mutable smart_ptr<I_RowSet> mRecords;
     /// mRecords, once it is a list.
@@ -62,6 +73,8 @@ private:
     SortedNumbers mNumbers;
     /// Where position 1 finds its number.
     std::size_t mNumbersFirst = 0;
+    /// The list's items while it keeps numbers, which it does only while the list stays as it is.
+    std::span<const RecID> mKeptRecIDs;
 };
 
 }  // namespace ork

@@ -211,9 +211,7 @@ const I_FieldEx* Table_Indirect::FindLeadingColumn() {
     // A change of the field after the sort, through this table or any other road, ends the use of what
     // the sort read.
     const I_FldStorage* storage = mLeading->field->get_FldStorage();
-    const std::uint32_t position = mSelection.get_Position();
-    if (!mSelection.get_KeepsNumbers() || position == 0 || position > mSelection.get_RecCount() ||
-        mSelection.RecIDAt(position) != get_RecID() || !storage ||
+    if (!mSelection.FindNumber(mSelection.get_Position(), get_RecID()).isKept || !storage ||
         !mLeading->stamp.IsCurrent(static_cast<const FldStorage&>(*storage))) {
         mLeading.reset();
         return nullptr;
@@ -316,11 +314,12 @@ void Table_Indirect::ReadRecord() {
             get_Record()->ReadFields({&field, 1});
             continue;
         }
-        I_Value& value = *field->get_Value();
-        if (const std::optional<std::uint64_t> number = mSelection.NumberAt(mSelection.get_Position())) {
-            mLeading->field->PutNumber(*number, value);
+        const TableStorage_ArraySet::KeptNumber kept =
+            mSelection.FindNumber(mSelection.get_Position(), get_RecID());
+        if (kept.isNull) {
+            field->get_Value()->put_IsNull(true);
         } else {
-            value.put_IsNull(true);
+            mLeading->field->PutNumber(kept.number, *field->get_Value());
         }
         field->put_IsValueChanged(false);
     }
