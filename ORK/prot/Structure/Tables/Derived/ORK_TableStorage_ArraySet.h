@@ -1,7 +1,5 @@
 #pragma once
 
-#include <optional>
-
 #include "ORK/prot/Structure/Tables/Derived/ORK_TableStorage_Derived.h"
 #include "ORK/publ/Index/ORK_I_TableSorter.h"
 #include "ORK/publ/Table/ORK_I_TableStorage_Join.h"
