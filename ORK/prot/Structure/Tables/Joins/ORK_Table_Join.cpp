@@ -1,5 +1,7 @@
 #include "ORK/prot/Structure/Tables/Joins/ORK_Table_Join.h"
 
+#include <algorithm>
+
 #include "ORK/prot/Structure/Tables/Derived/Columns/ORK_MirrorField.h"
 #include "ORK/prot/Structure/Tables/Joins/ORK_TableStorage_Join.h"
 #include "ORK/publ/Table/ORK_I_Record.h"
@@ -9,6 +11,13 @@
 
 namespace ork {
 namespace {
+
+/// Whether each row follows the one before it, and all lie between 1 and inCount.
+bool IsRunOfRows(std::span<const RecID> inRows, std::size_t inCount) {
+    const auto isGap = [](RecID inRow, RecID inNext) { return inNext != inRow + 1; };
+    return !inRows.empty() && inRows.front() != 0 && inRows.back() <= inCount &&
+           std::ranges::adjacent_find(inRows, isGap) == inRows.end();
+}
 
 /// Shows a field of a joined table by row number.
 class JoinField final : public MirrorField {
@@ -33,6 +42,11 @@ public:
 
 private:
     std::span<const RecID> ToSourceRecIDs(std::span<const RecID> inRows) override {
+        // Rows that follow each other, as all rows of the join do, have their RecIDs side by side already.
+        const std::span<const RecID> all = mRows->get_RecIDs(mTable);
+        if (IsRunOfRows(inRows, all.size())) {
+            return all.subspan(inRows.front() - 1, inRows.size());
+        }
         mSourceRecIDs.resize(inRows.size());
         mRows->ReadSourceRecIDs(inRows, mTable, mSourceRecIDs);
         return mSourceRecIDs;
@@ -40,7 +54,7 @@ private:
 
     smart_ptr<const TableStorage_Join> mRows;
     std::uint16_t mTable = 0;
-    std::vector<RecID> mSourceRecIDs;
+    LargeVector<RecID> mSourceRecIDs;
 };
 
 }  // namespace
