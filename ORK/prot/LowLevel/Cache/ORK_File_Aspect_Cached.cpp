@@ -408,6 +408,10 @@ File_Aspect_Cached::Run File_Aspect_Cached::ChooseNeighbours(std::uint64_t inOff
     return {start, count};
 }
 
+bool File_Aspect_Cached::get_FitsCacheTwice() const {
+    return !mCache || 2 * get_Length() <= mCache->get_ByteSize();
+}
+
 bool File_Aspect_Cached::IsLargerThanCache() const {
     return mCache && get_Length() > mCache->get_ByteSize();
 }

@@ -89,6 +89,8 @@ public:
 
     /// Pins the page that holds the byte at inOffset, which must be in the file.
     PageRef PinPage(std::uint64_t inOffset, EPin inPin = EPin::kLock);
+    /// Whether the cache could hold every page of the file at once, and as much again of others.
+    bool get_FitsCacheTwice() const { return mPages.get_FitsCacheTwice(); }
 
 protected:
     /// Called when the file's content is replaced or goes out of reach: what a derived class

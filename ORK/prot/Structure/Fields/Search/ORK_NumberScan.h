@@ -6,7 +6,9 @@
 #include <optional>
 #include <vector>
 
+#include "ORK/prot/LowLevel/Cache/ORK_StorageLock.h"
 #include "ORK/prot/Structure/Fields/Search/ORK_ValuePredicates.h"
+#include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
 #include "ORK/prot/Structure_Storage/LogicalFile/ORK_LogicalFile.h"
 #include "ORK/publ/Storage/ORK_StorageTypes.h"
 #include "ZShared/RowSets/BitSet.h"
@@ -198,19 +200,89 @@ void ReadNumbersOf(LogicalFile_Imp& inFile, std::span<const RecID> inRecIDs, std
     }
 }
 
+/// Pins each page of the file that holds one of the records, and notes where its bytes lie; the others stay
+/// null. Pinned, a page stays where it is without the cache's lock, which other threads may then take.
+template <class T>
+void PinPagesOf(LogicalFile_Imp& ioFile, std::span<const RecID> inRecIDs, std::vector<PageRef>& outPins,
+                std::vector<const std::uint8_t*>& outBytes) {
+    constexpr std::uint32_t kPerPage = kPageSize / sizeof(T);
+    const std::size_t pageCount = (ioFile.get_Length() + kPageSize - 1) / kPageSize;
+    std::vector<bool> isNeeded(pageCount);
+    for (const RecID recID : inRecIDs) {
+        if (const std::uint32_t page = (recID - 1) / kPerPage; page < pageCount) {
+            isNeeded[page] = true;
+        }
+    }
+    outPins.resize(pageCount);
+    outBytes.resize(pageCount);
+    const StStorageLock lock;
+    for (std::size_t page = 0; page < pageCount; ++page) {
+        if (isNeeded[page]) {
+            outPins[page] = ioFile.PinPage(page * kPageSize);
+            outBytes[page] = outPins[page].get_Bytes();
+        }
+    }
+}
+
+/// Reads the numbers of many records spread over a file, on the kernel's workers as well as the calling
+/// thread: a thread waits for memory at about one record in kReadAhead, and several threads draw more from
+/// it at once. Their pages are pinned first. False, and nothing read, where the records stay on this thread
+/// or the cache could not hold their pages beside others. RecID 0 reads as 0.
+template <class T, class Result>
+bool ReadNumbersShared(LogicalFile_Imp& inFile, std::span<const RecID> inRecIDs,
+                       std::span<Result> outNumbers) {
+    constexpr std::uint32_t kPerPage = kPageSize / sizeof(T);
+    const std::size_t ranges = CountRangesToShareOut(inRecIDs.size());
+    if (ranges == 1 || !inFile.get_FitsCacheTwice()) {
+        return false;
+    }
+    std::vector<PageRef> pins;
+    std::vector<const std::uint8_t*> bytes;
+    PinPagesOf<T>(inFile, inRecIDs, pins, bytes);
+    // Past the last page of the file, numbers read as 0, as a page reader gives them; RecID 0 wraps round to
+    // a slot past the end of any file.
+    const std::uint64_t slotCount = std::uint64_t{bytes.size()} * kPerPage;
+    const bool swap = inFile.get_NeedByteSwap();
+    ShareOutRanges(inRecIDs.size(), ranges, [&](std::size_t, std::size_t inFirst, std::size_t inEnd) {
+        const auto fetch = [&](std::size_t inAt) {
+            if (const std::uint32_t slot = inRecIDs[inAt] - 1; slot < slotCount) {
+                __builtin_prefetch(bytes[slot / kPerPage] + slot % kPerPage * sizeof(T));
+            }
+        };
+        for (std::size_t at = inFirst; at < std::min(inFirst + kReadAhead, inEnd); ++at) {
+            fetch(at);
+        }
+        for (std::size_t at = inFirst; at < inEnd; ++at) {
+            if (at + kReadAhead < inEnd) {
+                fetch(at + kReadAhead);
+            }
+            const std::uint32_t slot = inRecIDs[at] - 1;
+            outNumbers[at] = slot < slotCount
+                                 ? static_cast<Result>(LoadNumber<T>(
+                                       bytes[slot / kPerPage] + slot % kPerPage * sizeof(T), swap))
+                                 : Result{0};
+        }
+    });
+    // Each unpinning would take the lock by itself.
+    const StStorageLock lock;
+    pins.clear();
+    return true;
+}
+
 /// RecID 0 reads as 0.
 template <class T, class Result>
 void ReadNumbers(LogicalFile_Imp& inFile, std::span<const RecID> inRecIDs, std::span<Result> outNumbers) {
     // Records read at random, as a join's columns read those of its larger table, would wait for memory one
     // after the other. A batch whose first and last records lie more pages apart than one for every
-    // kReadAhead records fetches ahead, so that those waits overlap; records in order read as they are.
-    const std::uint64_t apart = inRecIDs.empty() ? 0
-                                                 : std::max(inRecIDs.front(), inRecIDs.back()) -
-                                                       std::min(inRecIDs.front(), inRecIDs.back());
-    if (apart / (kPageSize / sizeof(T)) * kReadAhead > inRecIDs.size()) {
-        ReadNumbersOf<T, true>(inFile, inRecIDs, outNumbers);
-    } else {
+    // kReadAhead records fetches ahead, so that those waits overlap, and millions of them are shared out;
+    // records in order read as they are. Of many records, the first thousand tell.
+    const std::span<const RecID> first = inRecIDs.first(std::min<std::size_t>(inRecIDs.size(), 1024));
+    const std::uint64_t apart =
+        first.empty() ? 0 : std::max(first.front(), first.back()) - std::min(first.front(), first.back());
+    if (apart / (kPageSize / sizeof(T)) * kReadAhead <= first.size()) {
         ReadNumbersOf<T, false>(inFile, inRecIDs, outNumbers);
+    } else if (!ReadNumbersShared<T>(inFile, inRecIDs, outNumbers)) {
+        ReadNumbersOf<T, true>(inFile, inRecIDs, outNumbers);
     }
 }
 
