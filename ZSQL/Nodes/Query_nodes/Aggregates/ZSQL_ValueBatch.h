@@ -1,11 +1,24 @@
 #pragma once
 
+#include "ORK/prot/Nodes/Expressions/Fields/ORK_ENode_Field.h"
 #include "ORK/prot/Nodes/Expressions/ORK_ENode.h"
+#include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/Field/ORK_TextBatch.h"
 #include "ZSQL/Nodes/Query_nodes/Grouping/ZSQL_GroupedRows.h"
 #include "ZShared/Containers/LargeVector.h"
 
 namespace ork::zsql {
+
+/// Reads an expression's values of the records as std::int64_t or double.
+template <class T>
+void ReadValues(ENode& ioExpression, std::span<const RecID> inRecIDs, std::span<T> outValues,
+                std::span<std::uint8_t> outNulls) {
+    if constexpr (std::is_same_v<T, double>) {
+        ioExpression.ReadDoubles(inRecIDs, outValues, outNulls);
+    } else {
+        ioExpression.ReadIntegers(inRecIDs, outValues, outNulls);
+    }
+}
 
 /// An expression's values for up to kRecordBatchSize records, as std::int64_t, double or std::u16string_view.
 template <class T>
@@ -15,10 +28,8 @@ public:
         const std::span nulls(mNulls.data(), inRecIDs.size());
         if constexpr (kIsText) {
             ioExpression.ReadTexts(inRecIDs, mValues, nulls);
-        } else if constexpr (std::is_same_v<T, double>) {
-            ioExpression.ReadDoubles(inRecIDs, std::span(mValues.data(), inRecIDs.size()), nulls);
         } else {
-            ioExpression.ReadIntegers(inRecIDs, std::span(mValues.data(), inRecIDs.size()), nulls);
+            ReadValues(ioExpression, inRecIDs, std::span(mValues.data(), inRecIDs.size()), nulls);
         }
     }
 
@@ -56,10 +67,48 @@ void PrefetchGroupState(const State* inStates, std::span<const std::uint32_t> in
     }
 }
 
+/// From this many rows on, a column of a join is read for all rows in one call rather than batch by batch:
+/// its rows lie anywhere among the records of its table, and a read of so many can be shared out to the
+/// kernel's workers, which wait for memory together.
+inline constexpr std::size_t kRowsToReadAtOnce = std::size_t{1} << 22;
+
+/// Whether the numbers that the expression gives for the rows are read in one call.
+inline bool ReadsAllAtOnce(const GroupedRows& inRows, ENode& ioExpression) {
+    const ENode_Field* node = AsFieldNode(ioExpression);
+    return inRows.rows.get_Count() >= kRowsToReadAtOnce && node && node->ReadsStoredRecords() &&
+           node->get_Field()->get_JoinColumnIndex() != 0;
+}
+
+/// Calls inAdd(state, value) for the values that are not NULL, in row order, with the numbers of all rows
+/// read in one call.
+template <class T, class State, class Add>
+void FoldAllAtOnce(const GroupedRows& inRows, ENode& ioExpression, GroupStates<State>& ioStates, Add& inAdd) {
+    const std::span<const RecID> recIDs = inRows.rows.get_List();
+    const auto values = MakeLargeBuffer<T>(recIDs.size());
+    const auto nulls = MakeLargeBuffer<std::uint8_t>(recIDs.size());
+    ReadValues(ioExpression, recIDs, std::span(values.get(), recIDs.size()),
+               std::span(nulls.get(), recIDs.size()));
+    const std::span<const std::uint32_t> groups = inRows.groups.ranks;
+    for (std::size_t i = 0; i < recIDs.size(); ++i) {
+        if (!groups.empty()) {
+            PrefetchGroupState(ioStates.data(), groups, i);
+        }
+        if (nulls[i] == 0) {
+            inAdd(ioStates[inRows.groups[i]], values[i]);
+        }
+    }
+}
+
 /// Gives each group a State, and calls inAdd(state, value) for the values that are not NULL, in row order.
 template <class T, class State, class Add>
 GroupStates<State> FoldValues(const GroupedRows& inRows, ENode& ioExpression, State inStart, Add inAdd) {
     GroupStates<State> states = MakeGroupStates(inRows.groups.count, inStart);
+    if constexpr (!std::is_same_v<T, std::u16string_view>) {
+        if (ReadsAllAtOnce(inRows, ioExpression)) {
+            FoldAllAtOnce<T>(inRows, ioExpression, states, inAdd);
+            return states;
+        }
+    }
     ValueBatch<T> values;
     inRows.ForEachBatch([&](std::span<const RecID> inRecIDs, std::span<const std::uint32_t> inGroups) {
         values.Read(ioExpression, inRecIDs);
