@@ -12,6 +12,7 @@
 #include "ORK/prot/Structure_Storage/LogicalFile/ORK_LogicalFile.h"
 #include "ORK/publ/Storage/ORK_StorageTypes.h"
 #include "ZShared/RowSets/BitSet.h"
+#include "ZShared/RowSets/RowSetIterator.h"
 
 // Typed loops over a file that holds one number of type T for each record.
 
@@ -269,6 +270,17 @@ bool ReadNumbersShared(LogicalFile_Imp& inFile, std::span<const RecID> inRecIDs,
     return true;
 }
 
+/// ReadNumbersOf a batch at a time: a batch holds the cache's lock, which a long read lets go between them.
+template <class T, bool inFetchesAhead, class Result>
+void ReadNumbersInBatches(LogicalFile_Imp& inFile, std::span<const RecID> inRecIDs,
+                          std::span<Result> outNumbers) {
+    for (std::size_t first = 0; first < inRecIDs.size(); first += kRecordBatchSize) {
+        const std::size_t count = std::min(kRecordBatchSize, inRecIDs.size() - first);
+        ReadNumbersOf<T, inFetchesAhead>(inFile, inRecIDs.subspan(first, count),
+                                         outNumbers.subspan(first, count));
+    }
+}
+
 /// RecID 0 reads as 0.
 template <class T, class Result>
 void ReadNumbers(LogicalFile_Imp& inFile, std::span<const RecID> inRecIDs, std::span<Result> outNumbers) {
@@ -280,9 +292,9 @@ void ReadNumbers(LogicalFile_Imp& inFile, std::span<const RecID> inRecIDs, std::
     const std::uint64_t apart =
         first.empty() ? 0 : std::max(first.front(), first.back()) - std::min(first.front(), first.back());
     if (apart / (kPageSize / sizeof(T)) * kReadAhead <= first.size()) {
-        ReadNumbersOf<T, false>(inFile, inRecIDs, outNumbers);
+        ReadNumbersInBatches<T, false>(inFile, inRecIDs, outNumbers);
     } else if (!ReadNumbersShared<T>(inFile, inRecIDs, outNumbers)) {
-        ReadNumbersOf<T, true>(inFile, inRecIDs, outNumbers);
+        ReadNumbersInBatches<T, true>(inFile, inRecIDs, outNumbers);
     }
 }
 
