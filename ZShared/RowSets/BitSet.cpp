@@ -43,6 +43,24 @@ std::uint32_t CountBits(std::span<const Word> inWords) {
     return sHasInstruction ? CountBitsByInstruction(inWords) : SumOfBits(inWords);
 }
 
+[[gnu::always_inline]] inline void FindIndexesByCounts(std::span<const Word> inWords,
+                                                       std::span<const std::uint32_t> inCountsBefore,
+                                                       std::span<const RecID> inItems,
+                                                       std::span<std::uint32_t> outIndexes) {
+    for (std::size_t at = 0; at < inItems.size(); ++at) {
+        const std::size_t index = (inItems[at] - 1) / kWordBits;
+        outIndexes[at] = inCountsBefore[index] +
+                         static_cast<std::uint32_t>(std::popcount(inWords[index] & MaskThrough(inItems[at])));
+    }
+}
+
+[[gnu::target("popcnt")]] void FindIndexesByInstruction(std::span<const Word> inWords,
+                                                        std::span<const std::uint32_t> inCountsBefore,
+                                                        std::span<const RecID> inItems,
+                                                        std::span<std::uint32_t> outIndexes) {
+    FindIndexesByCounts(inWords, inCountsBefore, inItems, outIndexes);
+}
+
 }  // namespace
 
 BitSet::BitSet(std::uint32_t inMaxValue) {
@@ -147,9 +165,24 @@ std::size_t BitSet::ReadItems(RecID inAfter, std::span<RecID> outItems) const {
 }
 
 void BitSet::AppendItems(std::span<const RecID> inRecIDs) {
-    for (const RecID recID : inRecIDs) {
-        Append(recID);
+    // A long list only sets its bits, counted once at the end, so that its items need not wait for each
+    // other; counting all the words after a short one would cost more than it saves.
+    if (inRecIDs.size() < mWords.size()) {
+        for (const RecID recID : inRecIDs) {
+            Append(recID);
+        }
+        return;
     }
+    for (const RecID recID : inRecIDs) {
+        if (recID == 0) {
+            continue;
+        }
+        if (recID > mMaxValue) {
+            put_MaxValue(recID);
+        }
+        mWords[WordOf(recID)] |= MaskOf(recID);
+    }
+    RefreshCount_1();
 }
 
 void BitSet::SetItemsInRange(RecID inFirst, RecID inLast) {
@@ -222,6 +255,26 @@ void BitSet::DifferenceInPlace(const I_RowSet& inOther) {
 
 smart_ptr<I_RowSet> BitSet::Clone(bool inWithItems) const {
     return inWithItems ? MakeRef<BitSet>(*this) : MakeRef<BitSet>(mMaxValue);
+}
+
+// BitSetIndexes
+
+BitSetIndexes::BitSetIndexes(const BitSet& inSet)
+    : mWords(inSet.get_Words()), mCountsBefore(MakeLargeVector<std::uint32_t>(mWords.size())) {
+    std::uint32_t count = 0;
+    for (std::size_t index = 0; index < mWords.size(); ++index) {
+        mCountsBefore[index] = count;
+        count += static_cast<std::uint32_t>(std::popcount(mWords[index]));
+    }
+}
+
+void BitSetIndexes::FindIndexes(std::span<const RecID> inItems, std::span<std::uint32_t> outIndexes) const {
+    static const bool sHasInstruction = HasProcessorFeature(EProcessorFeature::kPopCount);
+    if (sHasInstruction) {
+        FindIndexesByInstruction(mWords, mCountsBefore, inItems, outIndexes);
+    } else {
+        FindIndexesByCounts(mWords, mCountsBefore, inItems, outIndexes);
+    }
 }
 
 }  // namespace ork

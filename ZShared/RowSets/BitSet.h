@@ -112,4 +112,20 @@ private:
     std::uint32_t mCount = 0;
 };
 
+/// The FindIndex of many items of a set that stays as it is, each in constant time: the items below each
+/// word are counted once, when it is made.
+class BitSetIndexes {
+public:
+    /// inSet outlives this and does not change while it lives.
+    explicit BitSetIndexes(const BitSet& inSet);
+
+    /// outIndexes[i] = FindIndex(inItems[i]), for items that are all in the set.
+    void FindIndexes(std::span<const RecID> inItems, std::span<std::uint32_t> outIndexes) const;
+
+private:
+    std::span<const BitSet::Word> mWords;
+    /// The items in the words before each.
+    LargeVector<std::uint32_t> mCountsBefore;
+};
+
 }  // namespace ork
