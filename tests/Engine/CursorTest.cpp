@@ -167,8 +167,8 @@ TEST_F(CursorTest, SurvivesChangesToItsTable) {
     EXPECT_TRUE(mDatabase->Diagnose());
 }
 
-/// A sorted result shows what its records hold when it reads them, also where the sort has read the values of
-/// its key already and a change came after it, from another statement or through the cursor itself.
+/// A sorted result shows what its records hold when it reads them, also where it keeps the values of its key
+/// and a change came before or after it took them, from another statement or through the cursor itself.
 TEST_F(CursorTest, ASortedResultShowsWhatItsRecordsHoldWhenItReadsThem) {
     Execute("CREATE TABLE v (id INTEGER PRIMARY KEY, x DOUBLE, n LONG)");
     for (int id = 1; id <= 40; ++id) {
@@ -190,25 +190,32 @@ TEST_F(CursorTest, ASortedResultShowsWhatItsRecordsHoldWhenItReadsThem) {
          }},
         {"cursor delete", [](I_Cursor& ioCursor) { ioCursor.DeleteRecord(); }},
     };
-    for (const std::string column : {"x", "n"}) {
-        for (const auto& [name, change] : changes) {
-            SCOPED_TRACE(column + ": " + name);
-            const auto cursor =
-                mSql->SqlSelect(String("SELECT id, " + column + " FROM v ORDER BY " + column + " DESC"),
-                                {.lockType = kReadWrite});
-            cursor->put_Position(10);
-            change(*cursor);
-            cursor->put_Position(8);
-            const Rows rows = FetchRows(*cursor);
-            EXPECT_GE(rows.size(), 30U);
-            std::map<std::string, std::string> stored;
-            for (const auto& row : Query(String("SELECT id, " + column + " FROM v"))) {
-                stored[row[0]] = row[1];
+    // A result keeps its key's numbers only once it has been read far: the change comes before a cursor
+    // that has read one row, or after one that has read every row.
+    for (const bool readsAllFirst : {false, true}) {
+        for (const std::string column : {"x", "n"}) {
+            for (const auto& [name, change] : changes) {
+                SCOPED_TRACE(column + ": " + name + (readsAllFirst ? ", after reading all" : ""));
+                const auto cursor =
+                    mSql->SqlSelect(String("SELECT id, " + column + " FROM v ORDER BY " + column + " DESC"),
+                                    {.lockType = kReadWrite});
+                if (readsAllFirst) {
+                    EXPECT_GE(FetchRows(*cursor).size(), 35U);
+                }
+                cursor->put_Position(10);
+                change(*cursor);
+                cursor->put_Position(8);
+                const Rows rows = FetchRows(*cursor);
+                EXPECT_GE(rows.size(), 25U);
+                std::map<std::string, std::string> stored;
+                for (const auto& row : Query(String("SELECT id, " + column + " FROM v"))) {
+                    stored[row[0]] = row[1];
+                }
+                for (const auto& row : rows) {
+                    EXPECT_EQ(row[1], stored.at(row[0])) << "record " << row[0];
+                }
+                Execute("DELETE FROM v WHERE id > 40");
             }
-            for (const auto& row : rows) {
-                EXPECT_EQ(row[1], stored.at(row[0])) << "record " << row[0];
-            }
-            Execute("DELETE FROM v WHERE id > 40");
         }
     }
 }

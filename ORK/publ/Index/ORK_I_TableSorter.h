@@ -1,6 +1,5 @@
 #pragma once
 
-#include "ZShared/Containers/LargeVector.h"
 #include "ZShared/Objects/Unknown.h"
 #include "ZShared/RowSets/SortOrder.h"
 
@@ -13,14 +12,6 @@ class ArraySet;
 class BitSet;
 class I_RowSet;
 class I_TableEx;
-
-/// The numbers of one field for each record of a sorted set, in its order: what the field's ReadIntegers
-/// answers or, for reals, the bits of what its ReadDoubles answers.
-struct SortedNumbers {
-    LargeVector<std::uint64_t> numbers;
-    /// Non-zero where the record is NULL; empty when none is.
-    LargeVector<std::uint8_t> nulls;
-};
 
 /// Puts records into the order of a SortOrder and tells where the groups of equal records begin.
 ///
@@ -43,11 +34,6 @@ public:
     /// With inKeepLevels: the group starts after the first item, after the first two, and so on up to the
     /// last item but one, or up to the first level that leaves no two records equal.
     virtual const std::vector<smart_ptr<BitSet>>& GetAllGroupStarts() const = 0;
-
-    /// After Sort: the numbers of the first item's field for the sorted set, read once in the order of the
-    /// records, so that a reader of the set in its order need not look each one up. Only for a field of
-    /// the sorted table itself that answers ReadIntegers or ReadDoubles as it stores its numbers.
-    virtual SortedNumbers ReadLeadingNumbers() const = 0;
 };
 
 /// A sorter of inRecords (null: of all records) of inTable, which outlives the sorter.

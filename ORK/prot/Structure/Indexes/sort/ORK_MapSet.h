@@ -11,8 +11,6 @@ namespace ork {
 
 class ArraySet;
 class BitSet;
-class I_FieldEx;
-struct SortedNumbers;
 
 /// Records on their way into order. They form groups, at first a single one, and each step orders every
 /// group by one more key and splits it. Within a group the records always ascend by RecID.
@@ -32,9 +30,6 @@ public:
 
     smart_ptr<ArraySet> GetSortedSet() const;
     smart_ptr<BitSet> GetGroupStarts() const;
-    /// The numbers of inField, which takes these RecIDs, in the order of GetSortedSet. They are read in
-    /// the order of the records, which lie anywhere in the sorted set.
-    SortedNumbers ReadNumbersInOrder(I_FieldEx& inField) const;
 
 private:
     /// The keys of the records that share their group, by place in mRecIDs.

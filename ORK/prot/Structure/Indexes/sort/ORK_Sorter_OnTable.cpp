@@ -57,15 +57,6 @@ public:
     smart_ptr<BitSet> GetGroupStarts() const override { return mPairs ? mPairs->GetGroupStarts() : nullptr; }
     const std::vector<smart_ptr<BitSet>>& GetAllGroupStarts() const override { return mLevels; }
 
-    SortedNumbers ReadLeadingNumbers() const override {
-        if (!mPairs) {
-            return {};
-        }
-        // Sort resolved the item's field.
-        I_FieldEx* field = QueryAs<I_FieldEx>(mOrder->get_Items().front().field);
-        return field ? mPairs->ReadNumbersInOrder(*field) : SortedNumbers{};
-    }
-
 private:
     /// The records or, under a small limit, those of them that the first sort item leaves a chance.
     ArraySet ListCandidates() {

@@ -1,12 +1,37 @@
 #include "ORK/prot/Structure/Tables/Derived/ORK_TableStorage_ArraySet.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <climits>
 
+#include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
+#include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ZShared/RowSets/BitSet.h"
+#include "ZShared/RowSets/RowSetIterator.h"
+#include "ZShared/Values/I_Value.h"
 
 namespace ork {
+namespace {
+
+/// The numbers and NULL marks of a batch of records, as the list keeps them.
+void ReadNumbers(I_FieldEx& inField, bool inIsReal, std::span<const RecID> inBatch,
+                 std::span<std::uint64_t> outNumbers, std::span<std::uint8_t> outNulls) {
+    if (inIsReal) {
+        std::array<double, kRecordBatchSize> reals;
+        inField.ReadDoubles(inBatch, std::span(reals).first(inBatch.size()), outNulls);
+        std::ranges::transform(std::span(reals).first(inBatch.size()), outNumbers.begin(),
+                               [](double inReal) { return std::bit_cast<std::uint64_t>(inReal); });
+    } else {
+        std::array<std::int64_t, kRecordBatchSize> integers;
+        inField.ReadIntegers(inBatch, std::span(integers).first(inBatch.size()), outNulls);
+        std::ranges::transform(std::span(integers).first(inBatch.size()), outNumbers.begin(),
+                               [](std::int64_t inInteger) { return static_cast<std::uint64_t>(inInteger); });
+    }
+}
+
+}  // namespace
 
 void TableStorage_ArraySet::SetRecords(smart_ptr<I_RowSet> inRecords) {
     mRecords = std::move(inRecords);
@@ -15,16 +40,67 @@ void TableStorage_ArraySet::SetRecords(smart_ptr<I_RowSet> inRecords) {
     ForgetNumbers();
 }
 
-void TableStorage_ArraySet::KeepNumbers(SortedNumbers inNumbers) {
-    if (inNumbers.numbers.size() == get_RecCount()) {
-        mNumbers = std::move(inNumbers);
-        mNumbersFirst = 0;
-        mKeptRecIDs = get_ArraySet().get_Items();
+void TableStorage_ArraySet::KeepNumbers(I_FieldEx& inField) {
+    ForgetNumbers();
+    const std::span<const RecID> list = get_ArraySet().get_Items();
+    const std::uint32_t rootSize = mRoot.get_PhysicalRecordCount();
+    const BitSet records(get_ArraySet(), rootSize);
+    // The root table may have lost records since the list was made, and its files with them.
+    if (list.empty() || records.get_MaxValue() > rootSize) {
+        return;
     }
+    const bool isReal = IsReal(inField.get_Value()->get_Category());
+    auto byRecord = MakeLargeVector<std::uint64_t>(records.get_Count());
+    LargeVector<std::uint8_t> nullsByRecord;
+    std::array<RecID, kRecordBatchSize> batch;
+    std::array<std::uint8_t, kRecordBatchSize> batchNulls;
+    RecID after = 0;
+    for (std::size_t first = 0; first < byRecord.size();) {
+        const std::span recIDs = std::span(batch).first(records.ReadItems(after, batch));
+        const std::span nullMarks = std::span(batchNulls).first(recIDs.size());
+        ReadNumbers(inField, isReal, recIDs, std::span(byRecord).subspan(first, recIDs.size()), nullMarks);
+        if (nullsByRecord.empty() &&
+            std::ranges::any_of(nullMarks, [](std::uint8_t inNull) { return inNull != 0; })) {
+            nullsByRecord = MakeLargeVector<std::uint8_t>(byRecord.size());
+        }
+        if (!nullsByRecord.empty()) {
+            std::ranges::copy(nullMarks, nullsByRecord.begin() + static_cast<std::ptrdiff_t>(first));
+        }
+        after = recIDs.back();
+        first += recIDs.size();
+    }
+    mNumbers = MakeLargeVector<std::uint64_t>(list.size());
+    if (!nullsByRecord.empty()) {
+        mNulls = MakeLargeVector<std::uint8_t>(list.size());
+    }
+    const BitSetIndexes indexes(records);
+    const bool isFull = records.get_IsFull();
+    ShareOutRanges(list.size(), [&](std::size_t inFirst, std::size_t inEnd) {
+        std::array<std::uint32_t, kRecordBatchSize> indexOf;
+        for (std::size_t from = inFirst; from < inEnd; from += kRecordBatchSize) {
+            const std::size_t size = std::min(kRecordBatchSize, inEnd - from);
+            // Where the list holds every record up to the last, each is found at its RecID.
+            const std::span<const std::uint32_t> places =
+                isFull ? list.subspan(from, size) : std::span(indexOf).first(size);
+            if (!isFull) {
+                indexes.FindIndexes(list.subspan(from, size), std::span(indexOf).first(size));
+            }
+            for (std::size_t at = 0; at < size; ++at) {
+                mNumbers[from + at] = byRecord[places[at] - 1];
+            }
+            if (!mNulls.empty()) {
+                for (std::size_t at = 0; at < size; ++at) {
+                    mNulls[from + at] = nullsByRecord[places[at] - 1];
+                }
+            }
+        }
+    });
+    mKeptRecIDs = list;
 }
 
 void TableStorage_ArraySet::ForgetNumbers() {
     mNumbers = {};
+    mNulls = {};
     mKeptRecIDs = {};
 }
 
@@ -54,14 +130,7 @@ void TableStorage_ArraySet::SetRecordRange(RowRange inRange) {
         bits->ReadItems(bits->get_ItemAt(first) - 1, window);
         return SetRecords(MakeRef<ArraySet>(std::move(window)));
     }
-    SortedNumbers numbers = std::move(mNumbers);
-    const std::size_t numbersFirst = mNumbersFirst + first - 1;
     SetRecords(get_ArraySet().Subset(first, count));
-    if (!numbers.numbers.empty()) {
-        mNumbers = std::move(numbers);
-        mNumbersFirst = numbersFirst;
-        mKeptRecIDs = get_ArraySet().get_Items();
-    }
 }
 
 bool TableStorage_ArraySet::get_IsReadOnly() const {

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "ORK/prot/Structure/Tables/Derived/ORK_TableStorage_Derived.h"
-#include "ORK/publ/Index/ORK_I_TableSorter.h"
 #include "ORK/publ/Table/ORK_I_TableStorage_Join.h"
 #include "ORK/publ/Table/ORK_LimitRange.h"
+#include "ZShared/Containers/LargeVector.h"
 #include "ZShared/RowSets/ArraySet.h"
 
 namespace ork {
+
+class I_FieldEx;
 
 /// The selection of an indirect table: an ordered list of records of its root table. A bit set stays one
 /// until the list is needed, since counting, sorting and cutting can do without it.
@@ -23,10 +25,12 @@ public:
     const I_RowSet& get_RowSet() const { return mRecords ? *mRecords : get_ArraySet(); }
     ArraySet& get_ArraySet() const;
 
-    /// Keeps the numbers of one column for the positions of the list, as a sort read them. They go with
-    /// any change of the list, but for a cut to a window, which keeps those of the window.
-    void KeepNumbers(SortedNumbers inNumbers);
-    bool get_KeepsNumbers() const { return !mNumbers.numbers.empty(); }
+    /// Reads the numbers of inField, a field of the root table, for every position of the list and keeps
+    /// them until the list changes. They are read once in the order of the records, which lie anywhere in
+    /// the list: what the field's ReadIntegers answers or, for reals, the bits of what ReadDoubles answers.
+    /// Keeps none where the list holds a record beyond the root table's.
+    void KeepNumbers(I_FieldEx& inField);
+    bool get_KeepsNumbers() const { return !mNumbers.empty(); }
 
     struct KeptNumber {
         bool isKept;
@@ -36,13 +40,10 @@ public:
     /// The number kept for the position, counted from 1, where the list holds inRecID.
     KeptNumber FindNumber(std::uint32_t inPosition, RecID inRecID) const {
         const std::size_t place = inPosition - std::size_t{1};
-        if (mNumbers.numbers.empty() || place >= mKeptRecIDs.size() || mKeptRecIDs[place] != inRecID) {
+        if (mNumbers.empty() || place >= mKeptRecIDs.size() || mKeptRecIDs[place] != inRecID) {
             return {.isKept = false, .isNull = false, .number = 0};
         }
-        const std::size_t at = mNumbersFirst + place;
-        return {.isKept = true,
-                .isNull = !mNumbers.nulls.empty() && mNumbers.nulls[at] != 0,
-                .number = mNumbers.numbers[at]};
+        return {.isKept = true, .isNull = !mNulls.empty() && mNulls[place] != 0, .number = mNumbers[place]};
     }
 
     RecID RecIDAt(std::uint32_t inPosition) const override { return get_ArraySet().get_ItemAt(inPosition); }
@@ -68,9 +69,10 @@ private:
     mutable smart_ptr<I_RowSet> mRecords;
     /// mRecords, once it is a list.
     mutable ArraySet* mList = nullptr;
-    SortedNumbers mNumbers;
-    /// Where position 1 finds its number.
-    std::size_t mNumbersFirst = 0;
+    /// By position, from 0.
+    LargeVector<std::uint64_t> mNumbers;
+    /// Non-zero where the record is NULL; empty when none is.
+    LargeVector<std::uint8_t> mNulls;
     /// The list's items while it keeps numbers, which it does only while the list stays as it is.
     std::span<const RecID> mKeptRecIDs;
 };

@@ -37,11 +37,19 @@ bool SharesRecIDs(I_TableEx& inTable, const I_FieldEx& inField) {
 
 }  // namespace
 
+/// Reading a key's numbers for the whole result costs about as much as reading them at random for a fifth
+/// of its rows. A host that shows the first page of a large result reads far fewer, and should not pay for
+/// the others; one that reads on soon goes past this many, and then loses little by having waited.
+constexpr std::uint32_t kReadsBeforeKeepingNumbers = 4096;
+
 struct Table_Indirect::LeadingColumn {
     smart_ptr<I_FieldEx> column;
     /// The stored field whose numbers they are.
     smart_ptr<ZField_Numeric_imp> field;
-    StoredValuesStamp stamp;
+    /// How many more records are read as before, until the selection keeps the numbers.
+    std::uint32_t readsToGo;
+    /// Since the selection keeps them: the state of the field's files when they were read.
+    std::optional<StoredValuesStamp> stamp;
 };
 
 smart_ptr<Table_Indirect> SelectWholeTable(I_TableEx& ioBase) {
@@ -178,12 +186,12 @@ void Table_Indirect::SortRecords(const SortOrder& inOrder, std::uint32_t inWante
     if (smart_ptr<ArraySet> sorted = sorter->GetSortedSet()) {
         Install(std::move(sorted));
         if (I_FieldEx* key = QueryAs<I_FieldEx>(order->get_Items().front().field)) {
-            KeepLeadingNumbers(*sorter, *key);
+            ChooseLeadingColumn(*key);
         }
     }
 }
 
-void Table_Indirect::KeepLeadingNumbers(const I_TableSorter& inSorter, I_FieldEx& inSortField) {
+void Table_Indirect::ChooseLeadingColumn(I_FieldEx& inSortField) {
     auto* field = dynamic_cast<ZField_Numeric_imp*>(LocateCell(inSortField, 0).field);
     if (mJoin || !field || field->get_IsMethod() || !field->get_FldStorage() ||
         !field->get_Storage().get_HasFiles()) {
@@ -197,22 +205,41 @@ void Table_Indirect::KeepLeadingNumbers(const I_TableSorter& inSorter, I_FieldEx
     if (shown == mShownFields.end()) {
         return;
     }
-    mSelection.KeepNumbers(inSorter.ReadLeadingNumbers());
-    if (mSelection.get_KeepsNumbers()) {
-        mLeading =
-            std::make_unique<LeadingColumn>(shown->column, field, StoredValuesStamp(field->get_Storage()));
+    // A result of few rows costs little to read whole, and takes its numbers after an eighth of them.
+    const std::uint32_t readsToGo = std::min(kReadsBeforeKeepingNumbers, mSelection.get_RecCount() / 8);
+    mLeading = std::make_unique<LeadingColumn>(shown->column, field, readsToGo, std::nullopt);
+}
+
+void Table_Indirect::KeepLeadingNumbers() {
+    ZField_Numeric_imp& field = *mLeading->field;
+    if (!field.get_FldStorage() || !field.get_Storage().get_HasFiles()) {
+        mLeading.reset();
+        return;
     }
+    // Taken first, so that a change while they are read shows too.
+    mLeading->stamp.emplace(field.get_Storage());
+    mSelection.KeepNumbers(field);
 }
 
 const I_FieldEx* Table_Indirect::FindLeadingColumn() {
     if (!mLeading) {
         return nullptr;
     }
-    // A change of the field after the sort, through this table or any other road, ends the use of what
-    // the sort read.
+    if (!mLeading->stamp) {
+        if (mLeading->readsToGo > 0) {
+            --mLeading->readsToGo;
+            return nullptr;
+        }
+        KeepLeadingNumbers();
+        if (!mLeading) {
+            return nullptr;
+        }
+    }
+    // A change of the field after the selection read its numbers, through this table or any other road,
+    // ends their use.
     const I_FldStorage* storage = mLeading->field->get_FldStorage();
     if (!mSelection.FindNumber(mSelection.get_Position(), get_RecID()).isKept || !storage ||
-        !mLeading->stamp.IsCurrent(static_cast<const FldStorage&>(*storage))) {
+        !mLeading->stamp->IsCurrent(static_cast<const FldStorage&>(*storage))) {
         mLeading.reset();
         return nullptr;
     }
@@ -294,13 +321,14 @@ void Table_Indirect::PrefetchRecords(const I_FieldEx* inSkipped) {
 }
 
 void Table_Indirect::ReadRecord() {
+    // The pass that may keep the leading numbers takes the storage lock for each of its batches in turn.
+    const I_FieldEx* leading = FindLeadingColumn();
     // Each column's pins take the storage lock in turn; where the columns only read pages, the first pin
     // keeps it for them all. A record read again finds its pages pinned, and takes it not at all.
     std::optional<StStorageLockAtFirstUse> lock;
     if (get_ReadsPagesOnly()) {
         lock.emplace();
     }
-    const I_FieldEx* leading = FindLeadingColumn();
     PrefetchRecords(leading);
     mRootEncryption->CheckEncryptionKeyOfOwner();
     mRoot.CheckRecordExists(get_RecID());

@@ -6,7 +6,6 @@
 
 namespace ork {
 
-class I_TableSorter;
 class MirrorField;
 class Table_Join;
 class TableStorage_ArraySet;
@@ -135,15 +134,19 @@ private:
         bool isCalculated;          ///< Whether a method calculates the field.
     };
 
-    /// A column that shows the numbers of the first sort key, which the selection keeps as the sort read
-    /// them, so that a record takes its value from there rather than reading it again.
+    /// A column that shows the numbers of the first sort key. Once the cursor has read far into the result,
+    /// the selection keeps them, so that a record takes its value from there rather than reading it at
+    /// random.
     struct LeadingColumn;
 
     void Install(smart_ptr<I_RowSet> inRecords);
-    /// Has the selection keep the numbers of inSortField, where a column shows them.
-    void KeepLeadingNumbers(const I_TableSorter& inSorter, I_FieldEx& inSortField);
+    /// Picks the column that shows the stored numbers of inSortField, if any, whose values the selection
+    /// is to keep once the cursor has read far enough into it.
+    void ChooseLeadingColumn(I_FieldEx& inSortField);
+    /// Has the selection read and keep the numbers of the leading column's field.
+    void KeepLeadingNumbers();
     /// The column whose value the current record takes from the selection, while its field has not changed
-    /// since the sort; null otherwise.
+    /// since the selection read them; null otherwise, also until it has read them.
     const I_FieldEx* FindLeadingColumn();
     /// The field itself or, for one of a joined table, its column in the join.
     I_FieldEx* ToOwnRecIDs(I_FieldEx& inField, std::uint32_t inTablePosition);
