@@ -17,7 +17,7 @@ bool FileWin::get_Exists() const {
 
 void FileWin::put_IsReadOnly(bool inValue) {
     if (!inValue && get_IsOpen() && !mIsOpenForWriting) {
-        mFile = GetFileSystem().Open(get_Path().toUtf8(), EOpenMode::kReadWrite);
+        ReplaceFile(GetFileSystem().Open(get_Path().toUtf8(), EOpenMode::kReadWrite));
         mIsOpenForWriting = true;
         SetCachedLength(mFile->get_Length());
     }
@@ -62,7 +62,7 @@ void FileWin::DoCreate() {
         // In a folder that others can write, only a file that we make ourselves can be trusted.
         GetFileSystem().Remove(path);
     }
-    mFile = GetFileSystem().Open(path, isTemporary ? EOpenMode::kCreatePrivate : EOpenMode::kCreate);
+    ReplaceFile(GetFileSystem().Open(path, isTemporary ? EOpenMode::kCreatePrivate : EOpenMode::kCreate));
     mIsOpenForWriting = true;
     mHasUnsyncedData = true;
     mHasUnsyncedName = true;
@@ -70,12 +70,12 @@ void FileWin::DoCreate() {
 
 void FileWin::DoOpen() {
     mIsOpenForWriting = !get_IsReadOnly();
-    mFile = GetFileSystem().Open(get_Path().toUtf8(),
-                                 mIsOpenForWriting ? EOpenMode::kReadWrite : EOpenMode::kRead);
+    ReplaceFile(GetFileSystem().Open(get_Path().toUtf8(),
+                                     mIsOpenForWriting ? EOpenMode::kReadWrite : EOpenMode::kRead));
 }
 
 void FileWin::DoClose() {
-    mFile.reset();
+    ReplaceFile(nullptr);
     mSyncFailure = nullptr;
 }
 
@@ -98,6 +98,19 @@ void FileWin::DoPutLength(std::uint64_t inLength) {
 
 std::uint32_t FileWin::DoRead(void* outBuffer, std::uint64_t inPosition, std::uint32_t inCount) {
     return static_cast<std::uint32_t>(mFile->Read(outBuffer, inPosition, inCount));
+}
+
+std::uint32_t FileWin::ReadAside(void* outBuffer, std::uint64_t inPosition, std::uint32_t inCount) {
+    const std::shared_lock lock(mFileInUse);
+    if (!mFile) {
+        throw xOSFileError(ERR_OS_FILE_NOT_OPEN, get_Path());
+    }
+    return static_cast<std::uint32_t>(mFile->Read(outBuffer, inPosition, inCount));
+}
+
+void FileWin::ReplaceFile(std::unique_ptr<I_OSFile> inFile) {
+    const std::unique_lock lock(mFileInUse);
+    mFile = std::move(inFile);
 }
 
 void FileWin::AdviseReading(std::uint64_t inPosition, std::uint64_t inCount) noexcept {

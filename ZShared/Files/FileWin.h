@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <memory>
+#include <shared_mutex>
 
 #include "ZShared/Files/File.h"
 
@@ -27,7 +28,13 @@ public:
 
     void AdviseReading(std::uint64_t inPosition, std::uint64_t inCount) noexcept override;
 
+    bool get_CanReadAside() const override { return true; }
+    std::uint32_t ReadAside(void* outBuffer, std::uint64_t inPosition, std::uint32_t inCount) override;
+
 private:
+    /// Puts inFile in the place of the open file, once no read aside uses that.
+    void ReplaceFile(std::unique_ptr<I_OSFile> inFile);
+
     void SyncDataAndName();
 
     void DoCreate() override;
@@ -43,6 +50,8 @@ private:
                          std::uint64_t inPosition) override;
 
     std::unique_ptr<I_OSFile> mFile;
+    /// Held shared by each read aside, and alone by whoever replaces mFile.
+    std::shared_mutex mFileInUse;
     bool mIsOpenForWriting = false;
     bool mHasUnsyncedData = false;
     bool mHasUnsyncedName = false;

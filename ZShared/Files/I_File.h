@@ -35,6 +35,17 @@ public:
     /// Answers the bytes read, which are fewer than inCount only at the end of the file.
     virtual std::uint32_t Read(void* outBuffer, std::uint64_t inPosition, std::uint32_t inCount) = 0;
 
+    /// Whether ReadAside works for this file while it stays open.
+    virtual bool get_CanReadAside() const { return false; }
+
+    /// Reads as Read does, but on any thread, beside the owner's own calls (other than those that open, close
+    /// or reopen the file, which wait for it). It neither changes the file's state nor reads its cached
+    /// length, so a read past the end is short. Only where get_CanReadAside.
+    virtual std::uint32_t ReadAside(void* /*outBuffer*/, std::uint64_t /*inPosition*/,
+                                    std::uint32_t /*inCount*/) {
+        return 0;
+    }
+
     /// Writes all of the bytes, growing the file as needed, and answers their count.
     virtual std::uint32_t Write(const void* inBuffer, std::uint64_t inPosition, std::uint32_t inCount) = 0;
 

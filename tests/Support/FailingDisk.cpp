@@ -29,8 +29,10 @@ public:
     }
 
     void AdviseReading(std::uint64_t inPosition, std::uint64_t inCount) noexcept override {
-        // A hint is no call that can fail.
+        // A hint is no call that can fail, but a derived disk notes it in turn with the reads, which other
+        // threads may make.
         if (mDisk) {
+            const std::lock_guard lock(mDisk->mMutex);
             mReal->AdviseReading(inPosition, inCount);
             mDisk->OnAdvised(mPath, inPosition, inCount);
         }
