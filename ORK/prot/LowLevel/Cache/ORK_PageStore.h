@@ -2,10 +2,28 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "ORK/publ/Storage/ORK_StorageTypes.h"
+#include "ZShared/Files/I_File.h"
 
 namespace ork {
+
+/// Where a run of a file's stored bytes lies, settled while the storage lock is held, so that another thread
+/// can read them later without it. It holds the file that it reads from.
+struct AsideRead {
+    struct Extent {
+        std::uint64_t place;     ///< Where in the run.
+        std::uint64_t position;  ///< Where in the file.
+        std::uint64_t size;
+    };
+
+    /// Fills outBytes, which is as long as the run, on any thread; throws xOSFileError.
+    void Run(std::span<std::uint8_t> outBytes) const;
+
+    smart_ptr<I_File> file;
+    std::vector<Extent> extents;
+};
 
 /// Where the pages of a cached file lie while they are not in the cache.
 /// Every operation is called with the storage lock held.
@@ -20,6 +38,12 @@ public:
 
     virtual void CutStored(std::uint64_t inLength) = 0;
     virtual void ReadStored(std::span<std::uint8_t> outBytes, std::uint64_t inOffset) = 0;
+
+    /// Settles where inSize stored bytes from inOffset on lie, for a read of them on another thread. False
+    /// where the store cannot be read so.
+    virtual bool PlanReadAside(std::uint64_t /*inOffset*/, std::uint64_t /*inSize*/, AsideRead& /*outRead*/) {
+        return false;
+    }
 
     /// A hint that these bytes will be read soon, so that the system can start fetching them.
     virtual void AdviseReading(std::uint64_t /*inOffset*/, std::uint64_t /*inSize*/) noexcept {}

@@ -239,6 +239,10 @@ void File_Embedded_OnFile::ReadStored(std::span<std::uint8_t> outBytes, std::uin
     mVolume->ReadData(*mStored, outBytes, inOffset);
 }
 
+bool File_Embedded_OnFile::PlanReadAside(std::uint64_t inOffset, std::uint64_t inSize, AsideRead& outRead) {
+    return mStored && mVolume->PlanReadAside(*mStored, inOffset, inSize, outRead);
+}
+
 void File_Embedded_OnFile::AdviseReading(std::uint64_t inOffset, std::uint64_t inSize) noexcept {
     if (mStored) {
         mVolume->AdviseReading(*mStored, inOffset, inSize);

@@ -15,6 +15,8 @@
 
 namespace ork {
 
+struct AsideRead;
+
 class Cache;
 class File_Aspect_Cached;
 struct PageHeader;
@@ -117,6 +119,9 @@ private:
     void put_FileLength(StoredFile& ioFile, std::uint64_t inLength);
     void ReadData(const StoredFile& inFile, std::span<std::uint8_t> outBytes, std::uint64_t inOffset) const;
     void AdviseReading(const StoredFile& inFile, std::uint64_t inOffset, std::uint64_t inSize) const noexcept;
+    /// See PageStore::PlanReadAside.
+    bool PlanReadAside(const StoredFile& inFile, std::uint64_t inOffset, std::uint64_t inSize,
+                       AsideRead& outRead) const;
     void PrepareWrite(const StoredFile& inFile, std::uint64_t inOffset, std::uint64_t inSize);
 
     /// The page of the volume that holds exactly the page of a file at inOffset; none when the page is

@@ -135,6 +135,24 @@ void VolumeOnFile::AdviseReading(const StoredFile& inFile, std::uint64_t inOffse
     });
 }
 
+bool VolumeOnFile::PlanReadAside(const StoredFile& inFile, std::uint64_t inOffset, std::uint64_t inSize,
+                                 AsideRead& outRead) const {
+    if (!get_File().get_CanReadAside()) {
+        return false;
+    }
+    outRead.extents.clear();
+    std::uint64_t covered = 0;
+    ForEachExtent(inFile, inOffset, inSize, [&](auto inPlace, auto inVolumeOffset, auto inExtentSize) {
+        outRead.extents.push_back({inPlace, inVolumeOffset, inExtentSize});
+        covered += inExtentSize;
+    });
+    if (covered != inSize) {
+        return false;
+    }
+    outRead.file = &get_File();
+    return true;
+}
+
 void VolumeOnFile::PrepareWrite(const StoredFile& inFile, std::uint64_t inOffset, std::uint64_t inSize) {
     ForEachExtent(inFile, inOffset, inSize, [this](auto, auto inVolumeOffset, auto inExtentSize) {
         mFile.PrepareWrite(inVolumeOffset, inExtentSize);
