@@ -1,5 +1,6 @@
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -7,6 +8,7 @@
 #include "ORK/publ/Storage/ORK_I_FileIterator.h"
 #include "ZShared/Codecs/BinaryText.h"
 #include "ZShared/Files/File_RAM.h"
+#include "ZShared/Platform/Machine.h"
 #include "tests/Storage/StorageTest.h"
 #include "tests/Support/KernelTest.h"
 
@@ -357,6 +359,204 @@ TEST_F(CacheTest, AScanOfAFileLargerThanTheCacheKeepsWhatTheCacheHeld) {
         EXPECT_TRUE(ReadAll(*other) == small);
         EXPECT_EQ(countPagesRead(), 0U) << "pass " << pass;
     }
+}
+
+/// Notes whether a read of the disk ran on a thread other than the one that made the disk.
+class ThreadWatchingDisk final : public FailingDisk {
+public:
+    bool get_HasReadElsewhere() const { return mHasReadElsewhere; }
+
+private:
+    void OnRead(const std::string&, std::uint64_t, std::uint64_t) override {
+        mHasReadElsewhere = mHasReadElsewhere || std::this_thread::get_id() != mOwner;
+    }
+
+    const std::thread::id mOwner = std::this_thread::get_id();
+    std::atomic<bool> mHasReadElsewhere = false;
+};
+
+TEST_F(CacheTest, AScanOfAFileLargerThanTheCacheReadsAheadOnAnotherThread) {
+    if (GetProcessorCount() == 1) {
+        GTEST_SKIP() << "one processor reads on the scan's own thread";
+    }
+    ThreadWatchingDisk disk;
+    CreateStorage();
+    const auto file = OpenFile(MakeFile(7));
+    WriteNumberedPages(*file);
+    ReopenStorage();
+    const auto scanned = OpenFile(MakeFile(7));
+    for (std::uint32_t page = 0; page < kPageCount; ++page) {
+        ASSERT_EQ(scanned->Read_uchar(page * kPageSize), static_cast<std::uint8_t>(page + 1));
+        // A scan that comes to a run before any thread has begun to read it reads the run itself. This one
+        // takes its time, as a scan that works on its pages would.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(disk.get_HasReadElsewhere());
+    EXPECT_TRUE(mCache->Diagnose());
+}
+
+TEST_F(CacheTest, AFailedReadAheadReachesTheScanAndPlacesNothing) {
+    CreateStorage();
+    const auto file = OpenFile(MakeFile(7));
+    WriteNumberedPages(*file);
+    ReopenStorage();
+    const auto scanned = OpenFile(MakeFile(7));
+    const auto readPage = [&](std::uint32_t inPage) {
+        ASSERT_EQ(scanned->Read_uchar(inPage * kPageSize), static_cast<std::uint8_t>(inPage + 1)) << inPage;
+    };
+    constexpr std::uint32_t kFailingFrom = kPageCount / 2;
+    for (std::uint32_t page = 0; page < kFailingFrom; ++page) {
+        readPage(page);
+    }
+    // The runs ahead of the scan may have been read already, or be read now and fail, or not have started.
+    mDisk.FailFrom(1, {EDiskCall::kRead});
+    std::uint32_t page = kFailingFrom;
+    for (; page < kPageCount; ++page) {
+        try {
+            readPage(page);
+        } catch (const xOSFileError& error) {
+            EXPECT_EQ(error.get_ErrorCode(), ERR_OS_FILE);
+            break;
+        }
+    }
+    EXPECT_LT(page, kPageCount);
+    EXPECT_TRUE(mCache->Diagnose());
+    mDisk.StopFailing();
+    for (page = 0; page < kPageCount; ++page) {
+        readPage(page);
+    }
+    EXPECT_TRUE(mCache->Diagnose());
+    EXPECT_EQ(mCache->get_LockedPageCount(), 0U);
+}
+
+TEST_F(CacheTest, ChangesUnderRunsReadAheadOfAScanKeepTheirBytes) {
+    // Each change lands in the runs that a scan that stopped at kStop has on their way, read or not.
+    constexpr std::uint32_t kStop = kPageCount / 2;
+    using Change = std::function<void(LogicalFile_Imp&, I_File&, std::string&)>;
+    const std::pair<const char*, Change> changes[] = {
+        {"write",
+         [](LogicalFile_Imp& ioFile, I_File&, std::string& ioModel) {
+             WriteText(ioFile, (kStop + 2) * kPageSize - 3, "written");
+             ioModel.replace((kStop + 2) * kPageSize - 3, 7, "written");
+         }},
+        {"cut and grow",
+         [](LogicalFile_Imp& ioFile, I_File&, std::string& ioModel) {
+             const std::uint64_t cut = kStop * kPageSize + 100;
+             ioFile.put_Length(cut);
+             ioFile.put_Length(ioModel.size());
+             std::fill(ioModel.begin() + cut, ioModel.end(), '\0');
+         }},
+        {"flush",
+         [](LogicalFile_Imp& ioFile, I_File&, std::string& ioModel) {
+             WriteText(ioFile, 0, "first");
+             ioModel.replace(0, 5, "first");
+             ioFile.Flush();
+         }},
+        {"free pages", [](LogicalFile_Imp&, I_File& ioStored,
+                          std::string&) { QueryAs<I_File_Embedded>(&ioStored)->FreeCachedPages(); }},
+    };
+    for (const auto& [name, change] : changes) {
+        CreateStorage();
+        std::string model = Dice().Bytes(std::size_t{kPageCount} * kPageSize);
+        WriteText(*OpenFile(MakeFile(7)), 0, model);
+        ReopenStorage();
+        const smart_ptr<I_File> stored = MakeFile(7);
+        const auto file = OpenFile(stored);
+        for (std::uint32_t page = 0; page < kStop; ++page) {
+            file->Read_uchar(page * kPageSize);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        change(*file, *stored, model);
+        EXPECT_TRUE(mCache->Diagnose()) << name;
+        EXPECT_TRUE(ReadAll(*file) == model) << name;
+        EXPECT_TRUE(mCache->Diagnose()) << name;
+        file->Close();
+        EXPECT_EQ(mCache->get_LockedPageCount(), 0U) << name;
+        ReopenStorage();
+        EXPECT_TRUE(ReadAll(*OpenFile(MakeFile(7))) == model) << name;
+    }
+}
+
+TEST_F(CacheTest, ClosingUnderRunsReadAheadOfAScanLeavesNothingBehind) {
+    CreateStorage();
+    const std::string model = Dice().Bytes(std::size_t{kPageCount} * kPageSize);
+    WriteText(*OpenFile(MakeFile(7)), 0, model);
+    for (const bool isStorageClosed : {false, true}) {
+        ReopenStorage();
+        const auto file = OpenFile(MakeFile(7));
+        for (std::uint32_t page = 0; page < kPageCount / 2; ++page) {
+            file->Read_uchar(page * kPageSize);
+        }
+        isStorageClosed ? mStorage->Close() : file->Close();
+        EXPECT_EQ(mCache->get_LockedPageCount(), 0U);
+        EXPECT_TRUE(mCache->Diagnose());
+        if (isStorageClosed) {
+            EXPECT_TRUE(mCache->get_IsEmpty());
+            mStorage->Open();
+        }
+        EXPECT_TRUE(ReadAll(*OpenFile(MakeFile(7))) == model);
+    }
+}
+
+TEST_F(CacheTest, ScansWithChangesAndClosesBetweenThemAgreeWithAString) {
+    // Every change lands where a scan may have runs of pages on their way: before them, in them and past
+    // them, and the file is cut, grown, flushed and closed under them.
+    CreateStorage();
+    Dice dice;
+    std::string model = dice.Bytes(std::size_t{kPageCount} * kPageSize);
+    auto file = OpenFile(MakeFile(7));
+    WriteText(*file, 0, model);
+    ReopenStorage();
+    file = OpenFile(MakeFile(7));
+    std::uint32_t end = 0;
+    for (int step = 0; step < 300; ++step) {
+        // Half of the scans go on where the last one ended, and meet what it read ahead.
+        const auto pages = static_cast<std::uint32_t>(RoundUp(model.size(), kPageSize) / kPageSize);
+        const std::uint32_t first = dice.Below(2) == 0 && end < pages ? end : dice.Below(pages);
+        end = std::min(pages, first + 1 + dice.Below(3 * kCachePages));
+        for (std::uint32_t page = first; page < end; ++page) {
+            const std::uint64_t offset = page * std::uint64_t{kPageSize};
+            std::string bytes(std::min<std::size_t>(kPageSize, model.size() - offset), '?');
+            file->Read(bytes.data(), offset, static_cast<std::uint32_t>(bytes.size()));
+            ASSERT_TRUE(bytes == model.substr(offset, bytes.size())) << step << " " << page;
+        }
+        const std::uint64_t near = std::min<std::uint64_t>(
+            end * std::uint64_t{kPageSize} + dice.Below(8 * kPageSize), model.size() - 1);
+        switch (dice.Below(6)) {
+            case 0: {
+                const std::string bytes = dice.Bytes(1 + dice.Below(2 * kPageSize));
+                WriteText(*file, near, bytes);
+                model.resize(std::max<std::size_t>(model.size(), near + bytes.size()), '\0');
+                model.replace(near, bytes.size(), bytes);
+                break;
+            }
+            case 1: {
+                const std::uint64_t length = std::max<std::uint64_t>(near, kPageSize);
+                file->put_Length(length);
+                model.resize(length, '\0');
+                break;
+            }
+            case 2: {
+                const std::uint64_t length =
+                    model.size() + dice.Below(4 * kCachePages) * std::uint64_t{kPageSize};
+                file->put_Length(length);
+                model.resize(length, '\0');
+                break;
+            }
+            case 3: file->Flush(); break;
+            case 4:
+                file->Close();
+                file = OpenFile(MakeFile(7));
+                break;
+            default: break;
+        }
+        ASSERT_TRUE(mCache->Diagnose()) << step;
+    }
+    EXPECT_TRUE(ReadAll(*file) == model);
+    ReopenStorage();
+    file = OpenFile(MakeFile(7));
+    EXPECT_TRUE(ReadAll(*file) == model);
+    EXPECT_EQ(mCache->get_LockedPageCount(), 0U);
 }
 
 TEST_F(CacheTest, AFlushWritesThePiecesOfFilesThatTakeTurnsInLongRuns) {

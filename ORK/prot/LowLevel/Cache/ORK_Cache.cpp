@@ -88,7 +88,7 @@ bool Cache::Diagnose() const {
     std::uint32_t held = 0;
     for (std::size_t slot = 0; slot < mPages.size(); ++slot) {
         const PageHeader& page = *mPages[slot];
-        if (page.slot != slot || !page.aspect || page.aspect->FindPage(page.offset) != &page) {
+        if (page.slot != slot || !page.aspect || !page.aspect->Holds(page)) {
             return false;
         }
         dirty += page.isDirty;

@@ -8,9 +8,12 @@
 #include "ORK/prot/LowLevel/Cache/ORK_Cache.h"
 #include "ORK/prot/LowLevel/Cache/ORK_PagePool.h"
 #include "ORK/prot/LowLevel/Cache/ORK_PageStore.h"
+#include "ORK/prot/LowLevel/Cache/ORK_ReadAheadBlock.h"
 #include "ORK/prot/LowLevel/Cache/ORK_StorageLock.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Objects/Scope.h"
+#include "ZShared/Platform/Machine.h"
+#include "ZShared/Threads/ThreadPool.h"
 
 namespace ork {
 
@@ -22,6 +25,10 @@ constexpr std::uint32_t kMaxReadAhead = 16;
 /// volume, so the system would otherwise read each only when it is asked for, and the scan would wait on
 /// every one.
 constexpr std::uint64_t kAdviceDistance = 2 * 1024 * 1024;
+/// How many runs a scan has read ahead on the kernel's threads at most. One keeps the reader busy while the
+/// scan works through the run before; a second covers the thread's wake-up.
+constexpr std::size_t kBlocksAhead = 2;
+static_assert(ReadAheadBlock::kMaxPageCount == kMaxReadAhead);
 
 bool AreSame(const I_Encryptor* inLeft, const I_Encryptor* inRight) {
     return inLeft == inRight || (inLeft && inRight && inLeft->IsEqual(*inRight));
@@ -96,6 +103,7 @@ File_Aspect_Cached::~File_Aspect_Cached() {
 void File_Aspect_Cached::Reset(std::uint64_t inLength) {
     const StLock lock(*this);
     NoteChange();
+    DropReadAhead();
     DropPagesFrom(0);
     mPages = {};
     mDirtyNumbers = {};
@@ -334,6 +342,7 @@ void File_Aspect_Cached::Grow(std::uint64_t inLength) {
 }
 
 void File_Aspect_Cached::Cut(std::uint64_t inLength) {
+    DropReadAhead();
     if (mStore) {
         mStore->CheckWritable();
         mStore->CutStored(inLength);
@@ -348,10 +357,21 @@ void File_Aspect_Cached::Cut(std::uint64_t inLength) {
 // Reading
 
 PageHeader& File_Aspect_Cached::LoadMissingPage(std::uint64_t inOffset) {
-    if (inOffset == mNextReadOffset) {
-        PageHeader& page = LoadPage(inOffset, ChooseReadAhead(inOffset), true);
+    const bool isArriving = IsArriving(inOffset);
+    if (isArriving || inOffset == mNextReadOffset) {
+        if (isArriving) {
+            PlaceReadAheadThrough(inOffset);
+        }
+        PageHeader& page =
+            isArriving ? *FindPage(inOffset) : LoadPage(inOffset, ChooseReadAhead(inOffset), true);
         if (mNextReadOffset > inOffset + kPageSize) {
             AdviseReadingAfter(mNextReadOffset);
+        }
+        if (MayReadAhead()) {
+            // Taking frames may evict, and the page is not pinned until the caller pins it.
+            PageRef pin;
+            Repin(pin, page, EPin::kLock);
+            ReadAheadOfScan();
         }
         return page;
     }
@@ -373,7 +393,7 @@ std::uint32_t File_Aspect_Cached::ChooseReadAhead(std::uint64_t inOffset) const 
     const std::uint32_t limit = std::min(get_ReadAheadLimit(), toBoundary);
     std::uint32_t count = 1;
     for (std::uint64_t next = inOffset + kPageSize; count < limit; next += kPageSize, ++count) {
-        if (next >= get_Length() || FindPage(next)) {
+        if (next >= get_Length() || FindPage(next) || IsArriving(next)) {
             break;
         }
     }
@@ -394,10 +414,10 @@ File_Aspect_Cached::Run File_Aspect_Cached::ChooseNeighbours(std::uint64_t inOff
     const std::uint64_t blockEnd = std::min(blockStart + kBlockSize, RoundUp(get_Length(), kPageSize));
     std::uint64_t start = inOffset;
     std::uint64_t end = inOffset + kPageSize;
-    while (start > blockStart && !FindPage(start - kPageSize)) {
+    while (start > blockStart && !FindPage(start - kPageSize) && !IsArriving(start - kPageSize)) {
         start -= kPageSize;
     }
-    while (end < blockEnd && !FindPage(end)) {
+    while (end < blockEnd && !FindPage(end) && !IsArriving(end)) {
         end += kPageSize;
     }
     const bool isDense = start != blockStart || end != blockEnd;
@@ -454,23 +474,11 @@ PageHeader& File_Aspect_Cached::LoadPage(std::uint64_t inOffset, std::uint32_t i
         Repin(taken[i], AddPage(offset, spare), EPin::kLock);
     }
 
-    // Pages taken one after another often lie side by side, and can then be read into place.
-    const auto isInPlace = [&](std::uint32_t inIndex) {
-        return taken[inIndex].get_Bytes() == taken[0].get_Bytes() + std::size_t{inIndex} * kPageSize;
-    };
-    std::uint32_t adjoining = 1;
-    while (adjoining < inReadAhead && isInPlace(adjoining)) {
-        ++adjoining;
+    PageHeader* pages[kMaxReadAhead];
+    for (std::uint32_t i = 0; i < inReadAhead; ++i) {
+        pages[i] = taken[i].mPage;
     }
-    if (adjoining == inReadAhead) {
-        ReadStoredPages({taken[0].get_Bytes(), std::size_t{inReadAhead} * kPageSize}, inOffset);
-    } else {
-        const auto buffer = mCache->get_TransferBuffer().first(std::size_t{inReadAhead} * kPageSize);
-        ReadStoredPages(buffer, inOffset);
-        for (std::size_t i = 0; i < inReadAhead; ++i) {
-            std::memcpy(taken[i].get_Bytes(), &buffer[i * kPageSize], kPageSize);
-        }
-    }
+    ReadStoredInto({pages, inReadAhead}, inOffset);
     dropUnfilled.Dismiss();
 
     mNextReadOffset = inOffset + std::uint64_t{inReadAhead} * kPageSize;
@@ -495,9 +503,171 @@ void File_Aspect_Cached::AdviseReadingAfter(std::uint64_t inOffset) {
 void File_Aspect_Cached::ReadStoredPages(std::span<std::uint8_t> outBytes, std::uint64_t inOffset) {
     const std::uint64_t stored = RoundUp(get_Length() - inOffset, kCipherBlockSize);
     mStore->ReadStored(outBytes.first(std::min<std::uint64_t>(outBytes.size(), stored)), inOffset);
-    for (std::size_t start = 0; start < outBytes.size(); start += kPageSize) {
-        Decode(outBytes.subspan(start).first<kPageSize>(), inOffset + start);
+    DecodeStoredPages(outBytes, inOffset);
+}
+
+void File_Aspect_Cached::DecodeStoredPages(std::span<std::uint8_t> ioBytes, std::uint64_t inOffset) {
+    for (std::size_t start = 0; start < ioBytes.size(); start += kPageSize) {
+        Decode(ioBytes.subspan(start).first<kPageSize>(), inOffset + start);
         ++mCache->mStatistics.diskReadCount;
+    }
+}
+
+void File_Aspect_Cached::ReadStoredInto(std::span<PageHeader* const> inPages, std::uint64_t inOffset) {
+    // Pages taken one after another often lie side by side, and can then be read into place.
+    const std::size_t size = inPages.size() * kPageSize;
+    std::size_t adjoining = 1;
+    while (adjoining < inPages.size() &&
+           inPages[adjoining]->bytes == inPages[0]->bytes + adjoining * kPageSize) {
+        ++adjoining;
+    }
+    if (adjoining == inPages.size()) {
+        ReadStoredPages({inPages[0]->bytes, size}, inOffset);
+        return;
+    }
+    const auto buffer = mCache->get_TransferBuffer().first(size);
+    ReadStoredPages(buffer, inOffset);
+    for (std::size_t i = 0; i < inPages.size(); ++i) {
+        std::memcpy(inPages[i]->bytes, &buffer[i * kPageSize], kPageSize);
+    }
+}
+
+// Reading ahead of a scan
+
+bool File_Aspect_Cached::Holds(const PageHeader& inPage) const {
+    if (FindPage(inPage.offset) == &inPage) {
+        return true;
+    }
+    return std::ranges::any_of(mReadAhead, [&](const std::unique_ptr<ReadAheadBlock>& inBlock) {
+        return std::ranges::find(inBlock->get_Frames(), &inPage) != inBlock->get_Frames().end();
+    });
+}
+
+bool File_Aspect_Cached::IsArriving(std::uint64_t inOffset) const {
+    return !mReadAhead.empty() && inOffset >= mReadAhead.front()->get_Offset() &&
+           inOffset < mReadAhead.back()->get_End();
+}
+
+bool File_Aspect_Cached::MayReadAhead() const {
+    // On a single processor the reading thread would only take turns with the scan. A file that the cache
+    // holds whole is read once, and then found in memory.
+    static const bool sHasProcessorsToSpare = GetProcessorCount() > 1;
+    return sHasProcessorsToSpare && gpThreadPool && mStore && IsLargerThanCache() && !LacksKey();
+}
+
+void File_Aspect_Cached::ReadAheadOfScan() {
+    if (!mReadAhead.empty() && mReadAhead.front()->get_Offset() != mNextReadOffset) {
+        // The scan went elsewhere.
+        DropReadAhead();
+    }
+    while (mReadAhead.size() < kBlocksAhead) {
+        const std::uint64_t next = mReadAhead.empty() ? mNextReadOffset : mReadAhead.back()->get_End();
+        std::unique_ptr<ReadAheadBlock> block = PlanReadAhead(next);
+        if (!block) {
+            return;
+        }
+        if (!block->Start()) {
+            DropFrames(block->get_Frames());
+            return;
+        }
+        mReadAhead.push_back(std::move(block));
+    }
+}
+
+std::unique_ptr<ReadAheadBlock> File_Aspect_Cached::PlanReadAhead(std::uint64_t inOffset) {
+    if (inOffset >= get_Length() || FindPage(inOffset)) {
+        return nullptr;
+    }
+    const std::uint32_t count = ChooseReadAhead(inOffset);
+    const std::uint64_t stored = std::min<std::uint64_t>(std::uint64_t{count} * kPageSize,
+                                                         RoundUp(get_Length() - inOffset, kCipherBlockSize));
+    AsideRead read;
+    if (!mStore->PlanReadAside(inOffset, stored, read)) {
+        return nullptr;
+    }
+    std::vector<PageHeader*> frames;
+    frames.reserve(count);
+    try {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::uint64_t offset = inOffset + std::uint64_t{i} * kPageSize;
+            PageHeader* spare = IsScanBeyondCache() ? SwapScannedPage(offset) : nullptr;
+            PageHeader& frame = mCache->TakePage(spare);
+            frame.aspect = this;
+            frame.offset = PageHeader::kDetached;
+            if (++frame.lockCount == 1) {
+                ++mCache->mLockedCount;
+            }
+            frames.push_back(&frame);
+        }
+    } catch (const xException&) {
+        // A full cache, or a page that could not be written to make room: the scan's own read meets the same
+        // when it gets here, and reports it then, as it would have without reading ahead.
+        DropFrames(frames);
+        return nullptr;
+    }
+    return std::make_unique<ReadAheadBlock>(inOffset, std::move(frames), std::move(read));
+}
+
+void File_Aspect_Cached::PlaceReadAheadThrough(std::uint64_t inOffset) {
+    while (IsArriving(inOffset)) {
+        PlaceFirstReadAhead();
+    }
+}
+
+void File_Aspect_Cached::PlaceFirstReadAhead() {
+    std::unique_ptr<ReadAheadBlock> block = std::move(mReadAhead.front());
+    mReadAhead.erase(mReadAhead.begin());
+    const std::span<PageHeader* const> frames = block->get_Frames();
+    StOnExit dropUnfilled([&] {
+        block->Cancel();
+        DropFrames(frames);
+    });
+    CheckKey();
+    bool isRead = false;
+    try {
+        isRead = block->Finish();
+    } catch (const xOSFileError&) {
+        // As the scan's own read would have.
+        mStore->NoteFailure();
+        throw;
+    }
+    if (isRead) {
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            DecodeStoredPages({frames[i]->bytes, kPageSize}, block->get_Offset() + i * kPageSize);
+        }
+    } else {
+        ReadStoredInto(frames, block->get_Offset());
+    }
+    dropUnfilled.Dismiss();
+
+    const std::uint64_t lastNumber = block->get_End() / kPageSize - 1;
+    if (lastNumber >= mPages.size()) {
+        mPages.resize(lastNumber + 1);
+    }
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        PageHeader& page = *frames[i];
+        page.offset = block->get_Offset() + i * kPageSize;
+        page.wasUsed = true;
+        mPages[page.offset / kPageSize] = &page;
+        Unpin(page, EPin::kLock);
+    }
+    mNextReadOffset = block->get_End();
+}
+
+void File_Aspect_Cached::DropReadAhead() noexcept {
+    for (const std::unique_ptr<ReadAheadBlock>& block : mReadAhead) {
+        block->Cancel();
+        DropFrames(block->get_Frames());
+    }
+    mReadAhead.clear();
+}
+
+void File_Aspect_Cached::DropFrames(std::span<PageHeader* const> inFrames) noexcept {
+    for (PageHeader* frame : inFrames) {
+        mCache->RemovePage(*frame);
+        frame->lockCount = 0;
+        frame->aspect = nullptr;
+        FreePage(*frame);
     }
 }
 
@@ -627,6 +797,7 @@ void File_Aspect_Cached::NoteWritten(std::span<PageHeader* const> inPages) {
 
 void File_Aspect_Cached::FreePages() {
     const StLock lock(*this);
+    DropReadAhead();
     Flush();
     for (PageHeader* page : mPages) {
         if (page && mStore && !page->IsPinned()) {
@@ -724,6 +895,7 @@ void File_Aspect_Cached::ApplyEncryptors() {
     if (mEncryptorsApplied || (!mEncryptor && !mDecryptor)) {
         return;
     }
+    DropReadAhead();
 
     // A page written with the new key must not be read with the old one. So the dirty pages, which
     // eviction could write at any moment, go first, and the sweep neither turns back nor reads ahead.

@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -14,6 +15,7 @@ namespace ork {
 
 class Cache;
 class PageStore;
+class ReadAheadBlock;
 struct CacheStatistics;
 
 /// The pages that one file has in memory, and their way to and from its store: byte-order
@@ -117,6 +119,9 @@ private:
 
     void NoteChange() { mChangeCount.store(get_ChangeCount() + 1, std::memory_order_relaxed); }
 
+    /// Whether inPage is one of this file's, in its table or on its way there.
+    bool Holds(const PageHeader& inPage) const;
+
     /// Dirty pages of this file in ascending order.
     using PageList = std::span<PageHeader* const>;
 
@@ -140,6 +145,20 @@ private:
     /// while ago of those it still remembers, for the new one to replace; null when there is none to spare.
     PageHeader* SwapScannedPage(std::uint64_t inOffset);
     std::uint32_t get_ReadAheadLimit() const;
+
+    // A scan of a file that the cache cannot keep has the next runs of pages read on the kernel's threads.
+    bool IsArriving(std::uint64_t inOffset) const;
+    bool MayReadAhead() const;
+    /// Starts reading the runs that follow the scan's last read, as far as the blocks allowed in flight.
+    void ReadAheadOfScan();
+    std::unique_ptr<ReadAheadBlock> PlanReadAhead(std::uint64_t inOffset);
+    /// Places the blocks up to the one that holds inOffset, in order.
+    void PlaceReadAheadThrough(std::uint64_t inOffset);
+    void PlaceFirstReadAhead();
+    /// Lets go of every block, read or not: their pages are left for another read to bring.
+    void DropReadAhead() noexcept;
+    void DropFrames(std::span<PageHeader* const> inFrames) noexcept;
+
     std::uint32_t ChooseReadAhead(std::uint64_t inOffset) const;
     /// The pages to read for a miss at random at inOffset.
     struct Run {
@@ -168,6 +187,9 @@ private:
     void RereadCleanPages();
     std::uint32_t get_UsedBytes(std::uint64_t inOffset) const;
     void ReadStoredPages(std::span<std::uint8_t> outBytes, std::uint64_t inOffset);
+    /// Reads into pages that are not yet in the table, in place where they lie side by side.
+    void ReadStoredInto(std::span<PageHeader* const> inPages, std::uint64_t inOffset);
+    void DecodeStoredPages(std::span<std::uint8_t> ioBytes, std::uint64_t inOffset);
     void AdviseReadingAfter(std::uint64_t inOffset);
     void Decode(PageBytes ioBytes, std::uint64_t inOffset) const;
     void Encode(PageBytes ioBytes, std::uint64_t inOffset) const;
@@ -197,6 +219,10 @@ private:
 
     /// The page that the last pin found in memory.
     std::uint64_t mLastFoundOffset = PageHeader::kDetached;
+
+    /// The runs read ahead of a scan, in the order of the file, each following the last. Their pages are
+    /// not in mPages until the scan gets there.
+    std::vector<std::unique_ptr<ReadAheadBlock>> mReadAhead;
 
     /// Where the stretch that the store was last told a scan will read ends.
     std::uint64_t mAdvisedEnd = 0;

@@ -1,0 +1,103 @@
+#include "ORK/prot/LowLevel/Cache/ORK_ReadAheadBlock.h"
+
+#include <atomic>
+#include <cstring>
+#include <exception>
+#include <system_error>
+
+#include "ZShared/Threads/ThreadPool.h"
+
+namespace ork {
+
+/// What the block shares with the thread that reads it. That thread may hold it after the block is gone, and
+/// then only looks at its state.
+struct ReadAheadBlock::Job {
+    enum EState : int { kWaiting, kReading, kEnded, kTakenBack };
+
+    void Run() noexcept {
+        int expected = kWaiting;
+        if (!state.compare_exchange_strong(expected, kReading, std::memory_order_acquire)) {
+            return;
+        }
+        try {
+            read.Run(destination);
+        } catch (const std::exception&) {
+            // The block's owner rethrows it, should it come to need these pages.
+            failure = std::current_exception();
+        }
+        state.store(kEnded, std::memory_order_release);
+        state.notify_all();
+    }
+
+    std::atomic<int> state = kWaiting;
+    AsideRead read;
+    std::span<std::uint8_t> destination;
+    /// Holds the bytes where the frames do not lie side by side.
+    std::vector<std::uint8_t> buffer;
+    std::exception_ptr failure;
+};
+
+ReadAheadBlock::ReadAheadBlock(std::uint64_t inOffset, std::vector<PageHeader*> inFrames, AsideRead inRead)
+    : mOffset(inOffset), mFrames(std::move(inFrames)), mJob(std::make_shared<Job>()) {
+    mJob->read = std::move(inRead);
+    const std::size_t size = mFrames.size() * kPageSize;
+    bool isInPlace = true;
+    for (std::size_t i = 1; i < mFrames.size(); ++i) {
+        isInPlace = isInPlace && mFrames[i]->bytes == mFrames[0]->bytes + i * kPageSize;
+    }
+    if (isInPlace) {
+        mJob->destination = {mFrames[0]->bytes, size};
+    } else {
+        mJob->buffer.resize(size);
+        mJob->destination = mJob->buffer;
+    }
+}
+
+bool ReadAheadBlock::Start() {
+    if (!gpThreadPool) {
+        return false;
+    }
+    try {
+        gpThreadPool->Push([job = mJob] { job->Run(); });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
+bool ReadAheadBlock::WaitForEnd() noexcept {
+    int state = Job::kWaiting;
+    if (mJob->state.compare_exchange_strong(state, Job::kTakenBack, std::memory_order_acquire)) {
+        return false;
+    }
+    while (state == Job::kReading) {
+        mJob->state.wait(Job::kReading, std::memory_order_acquire);
+        state = mJob->state.load(std::memory_order_acquire);
+    }
+    return state == Job::kEnded;
+}
+
+bool ReadAheadBlock::Finish() {
+    if (!WaitForEnd()) {
+        return false;
+    }
+    // The file goes back to its owner's thread, which alone counts its references from now on.
+    mJob->read.file = nullptr;
+    if (mJob->failure) {
+        std::rethrow_exception(std::exchange(mJob->failure, nullptr));
+    }
+    if (!mJob->buffer.empty()) {
+        for (std::size_t i = 0; i < mFrames.size(); ++i) {
+            std::memcpy(mFrames[i]->bytes, &mJob->buffer[i * kPageSize], kPageSize);
+        }
+    }
+    return true;
+}
+
+void ReadAheadBlock::Cancel() noexcept {
+    WaitForEnd();
+    mJob->read.file = nullptr;
+    mJob->failure = nullptr;
+}
+
+}  // namespace ork
