@@ -9,6 +9,7 @@
 #include "ZShared/Codecs/BinaryText.h"
 #include "ZShared/Files/File_RAM.h"
 #include "ZShared/Platform/Machine.h"
+#include "ZShared/Threads/ThreadPool.h"
 #include "tests/Storage/StorageTest.h"
 #include "tests/Support/KernelTest.h"
 
@@ -496,6 +497,65 @@ TEST_F(CacheTest, ClosingUnderRunsReadAheadOfAScanLeavesNothingBehind) {
         }
         EXPECT_TRUE(ReadAll(*OpenFile(MakeFile(7))) == model);
     }
+}
+
+/// Stands in for the kernel's pool with one thread, which holds the jobs handed to it until Release.
+class StHeldPool {
+public:
+    StHeldPool() : mSaved(std::move(gpThreadPool)) {
+        gpThreadPool = std::make_unique<ThreadPool>(1);
+        gpThreadPool->Push([this] { mReleased.wait(false); });
+    }
+    ~StHeldPool() {
+        Release();
+        gpThreadPool = std::move(mSaved);
+    }
+
+    /// Lets the jobs run, and returns once those handed over so far have ended.
+    void Release() {
+        mReleased = true;
+        mReleased.notify_all();
+        std::atomic<bool> ended = false;
+        gpThreadPool->Push([&] {
+            ended = true;
+            ended.notify_all();
+        });
+        ended.wait(false);
+    }
+
+private:
+    std::unique_ptr<ThreadPool> mSaved;
+    std::atomic<bool> mReleased = false;
+};
+
+TEST_F(CacheTest, RunsReadAheadOfAScanReadTheirPagesWhereTheVolumeHasMovedThem) {
+    if (GetProcessorCount() == 1) {
+        GTEST_SKIP() << "one processor reads on the scan's own thread";
+    }
+    // File 8 lies before file 7 in the volume, so that a compaction moves every piece of file 7 once it is
+    // gone.
+    CreateStorage();
+    WriteText(*OpenFile(MakeFile(8)), 0, std::string(8 * kPageSize, '#'));
+    const std::string model = Dice().Bytes(std::size_t{kPageCount} * kPageSize);
+    WriteText(*OpenFile(MakeFile(7)), 0, model);
+    ReopenStorage();
+    MakeFile(8)->ThrowOut();
+    const auto file = OpenFile(MakeFile(7));
+    constexpr std::uint32_t kStop = kPageCount / 2;
+    {
+        StHeldPool pool;
+        for (std::uint32_t page = 0; page < kStop; ++page) {
+            file->Read_uchar(page * kPageSize);
+        }
+        mStorage->Compact();
+        pool.Release();
+    }
+    for (std::uint32_t page = kStop; page < kPageCount; ++page) {
+        std::string bytes(kPageSize, '?');
+        file->Read(bytes.data(), page * std::uint64_t{kPageSize}, kPageSize);
+        ASSERT_TRUE(bytes == model.substr(page * std::size_t{kPageSize}, kPageSize)) << "page " << page;
+    }
+    EXPECT_TRUE(mCache->Diagnose());
 }
 
 TEST_F(CacheTest, ScansWithChangesAndClosesBetweenThemAgreeWithAString) {

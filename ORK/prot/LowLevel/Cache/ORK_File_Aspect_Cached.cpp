@@ -624,12 +624,18 @@ void File_Aspect_Cached::PlaceFirstReadAhead() {
     });
     CheckKey();
     bool isRead = false;
-    try {
-        isRead = block->Finish();
-    } catch (const xOSFileError&) {
-        // As the scan's own read would have.
-        mStore->NoteFailure();
-        throw;
+    if (block->get_Layout() != mStore->get_Layout()) {
+        // The store has moved pieces of its files since, and the thread may have read the places that they
+        // left.
+        block->Cancel();
+    } else {
+        try {
+            isRead = block->Finish();
+        } catch (const xOSFileError&) {
+            // As the scan's own read would have.
+            mStore->NoteFailure();
+            throw;
+        }
     }
     if (isRead) {
         for (std::size_t i = 0; i < frames.size(); ++i) {

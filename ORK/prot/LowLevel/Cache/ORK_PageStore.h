@@ -23,6 +23,8 @@ struct AsideRead {
 
     smart_ptr<I_File> file;
     std::vector<Extent> extents;
+    /// The store's get_Layout when the read was settled.
+    std::uint64_t layout = 0;
 };
 
 /// Where the pages of a cached file lie while they are not in the cache.
@@ -44,6 +46,9 @@ public:
     virtual bool PlanReadAside(std::uint64_t /*inOffset*/, std::uint64_t /*inSize*/, AsideRead& /*outRead*/) {
         return false;
     }
+    /// Changes whenever the store moves stored bytes of its files to other places, which a read settled
+    /// before may then have found holding other bytes.
+    virtual std::uint64_t get_Layout() const { return 0; }
 
     /// A hint that these bytes will be read soon, so that the system can start fetching them.
     virtual void AdviseReading(std::uint64_t /*inOffset*/, std::uint64_t /*inSize*/) noexcept {}

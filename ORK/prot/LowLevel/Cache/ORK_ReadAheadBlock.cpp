@@ -38,7 +38,7 @@ struct ReadAheadBlock::Job {
 };
 
 ReadAheadBlock::ReadAheadBlock(std::uint64_t inOffset, std::vector<PageHeader*> inFrames, AsideRead inRead)
-    : mOffset(inOffset), mFrames(std::move(inFrames)), mJob(std::make_shared<Job>()) {
+    : mOffset(inOffset), mLayout(inRead.layout), mFrames(std::move(inFrames)), mJob(std::make_shared<Job>()) {
     mJob->read = std::move(inRead);
     const std::size_t size = mFrames.size() * kPageSize;
     bool isInPlace = true;

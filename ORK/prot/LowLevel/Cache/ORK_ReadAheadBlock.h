@@ -36,6 +36,8 @@ public:
     std::uint64_t get_End() const { return mOffset + std::uint64_t{get_PageCount()} * kPageSize; }
     std::uint32_t get_PageCount() const { return static_cast<std::uint32_t>(mFrames.size()); }
     std::span<PageHeader* const> get_Frames() const { return mFrames; }
+    /// The store's layout in which the read was settled.
+    std::uint64_t get_Layout() const { return mLayout; }
 
     /// Hands the read to the kernel's threads. False when none can take it.
     bool Start();
@@ -54,6 +56,7 @@ private:
     bool WaitForEnd() noexcept;
 
     const std::uint64_t mOffset;
+    const std::uint64_t mLayout;
     std::vector<PageHeader*> mFrames;
     std::shared_ptr<Job> mJob;
 };

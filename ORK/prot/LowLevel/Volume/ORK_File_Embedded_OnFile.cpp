@@ -243,6 +243,10 @@ bool File_Embedded_OnFile::PlanReadAside(std::uint64_t inOffset, std::uint64_t i
     return mStored && mVolume->PlanReadAside(*mStored, inOffset, inSize, outRead);
 }
 
+std::uint64_t File_Embedded_OnFile::get_Layout() const {
+    return mVolume ? mVolume->mMoveCount : 0;
+}
+
 void File_Embedded_OnFile::AdviseReading(std::uint64_t inOffset, std::uint64_t inSize) noexcept {
     if (mStored) {
         mVolume->AdviseReading(*mStored, inOffset, inSize);

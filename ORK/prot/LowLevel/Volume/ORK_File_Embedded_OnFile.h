@@ -71,6 +71,7 @@ private:
     void CutStored(std::uint64_t inLength) override;
     void ReadStored(std::span<std::uint8_t> outBytes, std::uint64_t inOffset) override;
     bool PlanReadAside(std::uint64_t inOffset, std::uint64_t inSize, AsideRead& outRead) override;
+    std::uint64_t get_Layout() const override;
     void AdviseReading(std::uint64_t inOffset, std::uint64_t inSize) noexcept override;
     void PrepareWrite(std::uint64_t inOffset, std::uint64_t inSize, std::uint64_t inFileLength) override;
     bool NeedsImageBeforeChange(std::uint64_t inOffset) const override;

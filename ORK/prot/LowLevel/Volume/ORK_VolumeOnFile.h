@@ -191,6 +191,8 @@ private:
     std::uint32_t mUsedCount = 0;  ///< The segments of embedded files.
     std::uint32_t mFreeHint = 0;   ///< No segment below this one is free.
     std::uint32_t mSegmentsSinceWriteBehind = 0;
+    /// Grows with every segment moved: see PageStore::get_Layout.
+    std::uint64_t mMoveCount = 0;
 
     /// Every embedded-file object made for this volume; none is owned.
     std::unordered_set<File_Embedded_OnFile*> mAttachedFiles;

@@ -150,6 +150,7 @@ bool VolumeOnFile::PlanReadAside(const StoredFile& inFile, std::uint64_t inOffse
         return false;
     }
     outRead.file = &get_File();
+    outRead.layout = mMoveCount;
     return true;
 }
 
@@ -369,6 +370,7 @@ StoredFile& VolumeOnFile::FindOwner(std::uint32_t inSegment) const {
 
 void VolumeOnFile::MoveSegment(std::uint32_t inFrom, std::uint32_t inTo) {
     StoredFile& owner = FindOwner(inFrom);
+    ++mMoveCount;
 
     std::vector<std::uint8_t> bytes(mHeader.segmentSize);
     mFile.ReadPadded(bytes, BeginOfSegment(inFrom));
