@@ -134,6 +134,28 @@ const EndingCase kEndingCases[] = {
      false},
 };
 
+/// Puts inId in the id field of the table's record, as an insert or an update through it does.
+void PutId(I_Table& ioTable, std::int64_t inId) {
+    ioTable.get_Field(u"id")->put_Value(*CreateValueLLong(inId));
+}
+
+/// Makes the table's record a new one with id inId, as an insert through it starts.
+void BlankWithId(I_Table& ioTable, std::int64_t inId) {
+    ioTable.SetBlank();
+    PutId(ioTable, inId);
+}
+
+/// A change of a record of c that the host makes through a table, with the rows it leaves. A change by one of
+/// the inner layers of a change, which a host may call itself between its own statement triggers, goes
+/// through the database's table alone.
+struct ChangeThrough {
+    const char* name;
+    TriggerEvents event;
+    void (*change)(I_Table& ioTable);
+    Rows changed;
+    bool isInnerLayer = false;
+};
+
 TEST_F(PreparedStatementTest, EachValueKeepsItsTypeAndPosition) {
     const auto select = mSql->CreateSqlStatement("SELECT ?, ?");
     const auto fetch = [&] { return FetchRows(*select->SqlSelect()).at(0); };
@@ -706,48 +728,68 @@ TEST_F(PreparedStatementTest, AHostThatLetsGoOfTheDatabaseFromARowTriggerLeavesI
              isBatch && test.time == ETriggerTime::kAfter ? ERR_TABLE_NOT_FOUND : test.closeError,
              test.leftAfterClose});
     }
-    struct RecordChange {
-        const char* name;
-        TriggerEvents event;
-        void (*change)(I_Table& ioTable);
-        Rows changed;
-    };
-    const RecordChange recordChanges[] = {
+    const ChangeThrough recordChanges[] = {
         {"an insert", kOnInsert,
          [](I_Table& ioTable) {
-             ioTable.SetBlank();
-             ioTable.get_Field(u"id")->put_Value(*CreateValueLLong(4));
+             BlankWithId(ioTable, 4);
              ioTable.AddRecord();
          },
          kWithFour},
         {"an update",
          kOnUpdate,
          [](I_Table& ioTable) {
-             ioTable.get_Field(u"id")->put_Value(*CreateValueLLong(11));
+             PutId(ioTable, 11);
              ioTable.UpdateRecord();
          },
          {{"11"}, {"2"}, {"3"}}},
         {"a deletion", kOnDelete, [](I_Table& ioTable) { ioTable.DeleteRecord(); }, {{"2"}, {"3"}}},
+        {"an insert without statement triggers", kOnInsert,
+         [](I_Table& ioTable) {
+             BlankWithId(ioTable, 4);
+             QueryAs<I_TableEx>(&ioTable)->AddRecord_Notified();
+         },
+         kWithFour, true},
+        {"an update without statement triggers",
+         kOnUpdate,
+         [](I_Table& ioTable) {
+             PutId(ioTable, 11);
+             QueryAs<I_TableEx>(&ioTable)->UpdateRecord_Notified(0);
+         },
+         {{"11"}, {"2"}, {"3"}},
+         true},
+        {"an update of one field",
+         kOnUpdate,
+         [](I_Table& ioTable) {
+             const smart_ptr<I_FieldEx> field = QueryAs<I_FieldEx>(ioTable.get_Field(u"id"));
+             field->put_Value(*CreateValueLLong(11));
+             QueryAs<I_TableEx>(&ioTable)->UpdateRecordField(*field);
+         },
+         {{"11"}, {"2"}, {"3"}},
+         true},
     };
-    for (const auto& [what, event, change, changed] : recordChanges) {
+    for (const auto& [what, event, change, changed, isInnerLayer] : recordChanges) {
         for (const ETriggerTime time : {ETriggerTime::kBefore, ETriggerTime::kAfter}) {
             const bool isBefore = time == ETriggerTime::kBefore;
             const ErrorCode error = isBefore ? ERR_OS_FILE_NOT_OPEN : 0;
+            const Rows& left = isBefore ? kAllOfC : changed;
             const std::string name = std::string(what) + (isBefore ? " before" : " after");
-            roads.push_back({name + " by a cursor",
-                             [change](HostHold& ioHost) {
-                                 ioHost.cursor = ioHost.sql->SqlSelect("SELECT * FROM c",
-                                                                       {.lockType = ELockType::kReadWrite});
-                                 change(*ioHost.cursor);
-                             },
-                             time, event, error, isBefore ? kAllOfC : changed});
             roads.push_back({name + " by the table",
                              [change](HostHold& ioHost) {
                                  ioHost.table = ioHost.database->FindTable("c");
                                  ioHost.table->FirstRecord();
                                  change(*ioHost.table);
                              },
-                             time, event, error, isBefore ? kAllOfC : changed});
+                             time, event, error, left});
+            if (isInnerLayer) {
+                continue;
+            }
+            roads.push_back({name + " by a cursor",
+                             [change](HostHold& ioHost) {
+                                 ioHost.cursor = ioHost.sql->SqlSelect("SELECT * FROM c",
+                                                                       {.lockType = ELockType::kReadWrite});
+                                 change(*ioHost.cursor);
+                             },
+                             time, event, error, left});
             roads.push_back({name + " by the table of a cursor",
                              [change](HostHold& ioHost) {
                                  ioHost.cursor = ioHost.sql->SqlSelect("SELECT * FROM c",
@@ -755,50 +797,7 @@ TEST_F(PreparedStatementTest, AHostThatLetsGoOfTheDatabaseFromARowTriggerLeavesI
                                  ioHost.table = QueryAs<I_TableEx>(ioHost.cursor->get_Table());
                                  change(*ioHost.table);
                              },
-                             time, event, error, isBefore ? kAllOfC : changed});
-        }
-    }
-    // The inner layers of a change, which a host may call itself between its own statement triggers.
-    struct InnerChange {
-        const char* name;
-        TriggerEvents event;
-        void (*change)(I_TableEx& ioTable);
-        Rows changed;
-    };
-    const InnerChange innerChanges[] = {
-        {"an insert without statement triggers", kOnInsert,
-         [](I_TableEx& ioTable) {
-             ioTable.SetBlank();
-             ioTable.get_Field(u"id")->put_Value(*CreateValueLLong(4));
-             ioTable.AddRecord_Notified();
-         },
-         kWithFour},
-        {"an update without statement triggers",
-         kOnUpdate,
-         [](I_TableEx& ioTable) {
-             ioTable.get_Field(u"id")->put_Value(*CreateValueLLong(11));
-             ioTable.UpdateRecord_Notified(0);
-         },
-         {{"11"}, {"2"}, {"3"}}},
-        {"an update of one field",
-         kOnUpdate,
-         [](I_TableEx& ioTable) {
-             const smart_ptr<I_FieldEx> field = QueryAs<I_FieldEx>(ioTable.get_Field(u"id"));
-             field->put_Value(*CreateValueLLong(11));
-             ioTable.UpdateRecordField(*field);
-         },
-         {{"11"}, {"2"}, {"3"}}},
-    };
-    for (const auto& [what, event, change, changed] : innerChanges) {
-        for (const ETriggerTime time : {ETriggerTime::kBefore, ETriggerTime::kAfter}) {
-            const bool isBefore = time == ETriggerTime::kBefore;
-            roads.push_back({std::string(what) + (isBefore ? " before" : " after") + " by the table",
-                             [change](HostHold& ioHost) {
-                                 ioHost.table = ioHost.database->FindTable("c");
-                                 ioHost.table->FirstRecord();
-                                 change(*ioHost.table);
-                             },
-                             time, event, isBefore ? ERR_OS_FILE_NOT_OPEN : 0, isBefore ? kAllOfC : changed});
+                             time, event, error, left});
         }
     }
 

@@ -4,11 +4,11 @@
 #include <set>
 #include <thread>
 
+#include "ORK/prot/LowLevel/Cache/ORK_File_Aspect_Cached.h"
 #include "ORK/prot/LowLevel/Cache/ORK_PagePool.h"
 #include "ORK/publ/Storage/ORK_I_FileIterator.h"
 #include "ZShared/Codecs/BinaryText.h"
 #include "ZShared/Files/File_RAM.h"
-#include "ZShared/Platform/Machine.h"
 #include "ZShared/Threads/ThreadPool.h"
 #include "tests/Storage/StorageTest.h"
 #include "tests/Support/KernelTest.h"
@@ -43,6 +43,11 @@ private:
 
 class CacheTest : public StorageTest {
 protected:
+    // The tests of scans read ahead on the kernel's threads whatever the machine, as it does where it has
+    // processors to spare.
+    CacheTest() { File_Aspect_Cached::put_ReadsAheadOnThreads(true); }
+    ~CacheTest() override { File_Aspect_Cached::put_ReadsAheadOnThreads(mReadsAheadBefore); }
+
     /// Writes inContent into file 7 and a little into file 8, a page of each in turn, so that their pieces
     /// take turns in the volume and neither lies in one piece. Then reads file 7 whole behind ioDisk, which
     /// holds the events of that read alone.
@@ -65,6 +70,7 @@ protected:
 
     /// More pages than the cache holds, each starting with its number plus one.
     static constexpr std::uint32_t kPageCount = 4 * kCachePages;
+    const bool mReadsAheadBefore = File_Aspect_Cached::get_ReadsAheadOnThreads();
     static void WriteNumberedPages(LogicalFile_Imp& ioFile) {
         for (std::uint32_t page = 0; page < kPageCount; ++page) {
             ioFile.Write_uchar(page * kPageSize, static_cast<std::uint8_t>(page + 1));
@@ -376,24 +382,25 @@ private:
     std::atomic<bool> mHasReadElsewhere = false;
 };
 
-TEST_F(CacheTest, AScanOfAFileLargerThanTheCacheReadsAheadOnAnotherThread) {
-    if (GetProcessorCount() == 1) {
-        GTEST_SKIP() << "one processor reads on the scan's own thread";
+TEST_F(CacheTest, AScanOfAFileLargerThanTheCacheReadsAheadOnAnotherThreadUnlessSwitchedOff) {
+    for (const bool readsAhead : {true, false}) {
+        SCOPED_TRACE(readsAhead ? "on" : "off");
+        File_Aspect_Cached::put_ReadsAheadOnThreads(readsAhead);
+        ThreadWatchingDisk disk;
+        CreateStorage();
+        const auto file = OpenFile(MakeFile(7));
+        WriteNumberedPages(*file);
+        ReopenStorage();
+        const auto scanned = OpenFile(MakeFile(7));
+        for (std::uint32_t page = 0; page < kPageCount; ++page) {
+            ASSERT_EQ(scanned->Read_uchar(page * kPageSize), static_cast<std::uint8_t>(page + 1));
+            // A scan that comes to a run before any thread has begun to read it reads the run itself. This
+            // one takes its time, as a scan that works on its pages would.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(disk.get_HasReadElsewhere(), readsAhead);
+        EXPECT_TRUE(mCache->Diagnose());
     }
-    ThreadWatchingDisk disk;
-    CreateStorage();
-    const auto file = OpenFile(MakeFile(7));
-    WriteNumberedPages(*file);
-    ReopenStorage();
-    const auto scanned = OpenFile(MakeFile(7));
-    for (std::uint32_t page = 0; page < kPageCount; ++page) {
-        ASSERT_EQ(scanned->Read_uchar(page * kPageSize), static_cast<std::uint8_t>(page + 1));
-        // A scan that comes to a run before any thread has begun to read it reads the run itself. This one
-        // takes its time, as a scan that works on its pages would.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_TRUE(disk.get_HasReadElsewhere());
-    EXPECT_TRUE(mCache->Diagnose());
 }
 
 TEST_F(CacheTest, AFailedReadAheadReachesTheScanAndPlacesNothing) {
@@ -529,9 +536,6 @@ private:
 };
 
 TEST_F(CacheTest, RunsReadAheadOfAScanReadTheirPagesWhereTheVolumeHasMovedThem) {
-    if (GetProcessorCount() == 1) {
-        GTEST_SKIP() << "one processor reads on the scan's own thread";
-    }
     // File 8 lies before file 7 in the volume, so that a compaction moves every piece of file 7 once it is
     // gone.
     CreateStorage();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <optional>
 
@@ -58,7 +59,17 @@ PageHeader& NotingFailure(PageStore& ioStore, Take inTake) {
     }
 }
 
+std::atomic<bool> gReadsAheadOnThreads = GetProcessorCount() > 1;
+
 }  // namespace
+
+bool File_Aspect_Cached::get_ReadsAheadOnThreads() {
+    return gReadsAheadOnThreads.load(std::memory_order_relaxed);
+}
+
+void File_Aspect_Cached::put_ReadsAheadOnThreads(bool inReadsAhead) {
+    gReadsAheadOnThreads.store(inReadsAhead, std::memory_order_relaxed);
+}
 
 class File_Aspect_Cached::StLock {
 public:
@@ -549,10 +560,8 @@ bool File_Aspect_Cached::IsArriving(std::uint64_t inOffset) const {
 }
 
 bool File_Aspect_Cached::MayReadAhead() const {
-    // On a single processor the reading thread would only take turns with the scan. A file that the cache
-    // holds whole is read once, and then found in memory.
-    static const bool sHasProcessorsToSpare = GetProcessorCount() > 1;
-    return sHasProcessorsToSpare && gpThreadPool && mStore && IsLargerThanCache() && !LacksKey();
+    // A file that the cache holds whole is read once, and then found in memory.
+    return get_ReadsAheadOnThreads() && gpThreadPool && mStore && IsLargerThanCache() && !LacksKey();
 }
 
 void File_Aspect_Cached::ReadAheadOfScan() {

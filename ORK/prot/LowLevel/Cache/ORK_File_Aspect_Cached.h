@@ -35,6 +35,12 @@ public:
     ~File_Aspect_Cached();
 
     File_Aspect_Cached(const File_Aspect_Cached&) = delete;
+
+    /// Whether a scan of a file larger than the cache has its next pages read on the kernel's threads. On by
+    /// default where there is more than one processor: on a single one the reading thread would only take
+    /// turns with the scan.
+    static bool get_ReadsAheadOnThreads();
+    static void put_ReadsAheadOnThreads(bool inReadsAhead);
     File_Aspect_Cached& operator=(const File_Aspect_Cached&) = delete;
 
     /// Drops all pages without writing them, and starts over on a stored file of that length.
