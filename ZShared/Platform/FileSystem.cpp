@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 #include <thread>
@@ -264,6 +265,18 @@ public:
 
     void Remove(const std::string& inPath) override {
         if (::unlink(CheckedPath(inPath)) == -1 && errno != ENOENT) {
+            ThrowFileError(inPath);
+        }
+    }
+
+    void Rename(const std::string& inFrom, const std::string& inTo) override {
+        if (::rename(CheckedPath(inFrom), CheckedPath(inTo)) == -1) {
+            ThrowFileError(errno == ENOENT ? inFrom : inTo);
+        }
+    }
+
+    void RemoveFolder(const std::string& inPath) override {
+        if (::rmdir(CheckedPath(inPath)) == -1 && errno != ENOENT) {
             ThrowFileError(inPath);
         }
     }

@@ -65,6 +65,13 @@ public:
     /// Removing a missing file does nothing.
     virtual void Remove(const std::string& inPath) = 0;
 
+    /// Gives a file or a folder another name in the same file system, in one step: whoever looks finds the
+    /// old entry or the new one. A file of the new name is replaced. Lasts once the folder is synced.
+    virtual void Rename(const std::string& inFrom, const std::string& inTo) = 0;
+
+    /// Removes an empty folder; removing a missing one does nothing.
+    virtual void RemoveFolder(const std::string& inPath) = 0;
+
     /// Returns once the files made in the folder and removed from it would survive a power cut.
     virtual void SyncFolder(const std::string& inPath) = 0;
 

@@ -88,6 +88,17 @@ void MemoryDisk::Remove(const std::string& inPath) {
     mFiles.erase(inPath);
 }
 
+void MemoryDisk::Rename(const std::string& inFrom, const std::string& inTo) {
+    const std::lock_guard lock(mMutex);
+    const auto file = mFiles.find(inFrom);
+    if (file == mFiles.end()) {
+        throw xOSFileError(ERR_OS_FILE_NOT_FOUND, inFrom);
+    }
+    auto bytes = file->second;
+    mFiles.erase(file);
+    mFiles[inTo] = std::move(bytes);
+}
+
 std::vector<std::string> MemoryDisk::ListFolder(const std::string& inPath) {
     return IsResource(inPath) ? mReal.ListFolder(inPath) : std::vector<std::string>();
 }

@@ -21,6 +21,8 @@ public:
 
     std::unique_ptr<I_OSFile> Open(const std::string& inPath, EOpenMode inMode) override;
     void Remove(const std::string& inPath) override;
+    void Rename(const std::string& inFrom, const std::string& inTo) override;
+    void RemoveFolder(const std::string&) override {}
     void SyncFolder(const std::string&) override {}
     void CreateFolder(const std::string&) override {}
     std::vector<std::string> ListFolder(const std::string& inPath) override;

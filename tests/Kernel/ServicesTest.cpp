@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
 #include <set>
 #include <thread>
 
 #include "ORK/prot/Kernel/Diagnosis/ORK_DiagnoseReporter.h"
 #include "ORK/prot/Kernel/Names/ORK_HashMap.h"
+#include "ORK/prot/Kernel/Records/ORK_RecIDMap.h"
 #include "ORK/prot/Kernel/Records/ORK_RecordOrdinalMap.h"
 #include "ORK/prot/Kernel/Text/ORK_StringTokenizer.h"
 #include "ORK/prot/Kernel/Text/ORK_Uuid.h"
@@ -73,6 +76,37 @@ TEST(RecordOrdinalMapTest, ClosesTheGaps) {
     for (RecID recID = 0; recID < std::size(expected); ++recID) {
         EXPECT_EQ(map.GetItemAt(recID), expected[recID]);
     }
+}
+
+TEST(RecIDMapTest, AnswersAsAPlainMap) {
+    // Runs without gaps take the short road and runs with them the search; both must agree with the model.
+    std::mt19937 random(34);
+    for (const int gapEvery : {0, 1, 7, 1000}) {
+        RecIDMap map;
+        std::map<RecID, RecID> model;
+        RecID source = 5;
+        for (RecID target = 1; target <= 3000; ++target) {
+            source += gapEvery != 0 && random() % gapEvery == 0 ? 1 + random() % 9 : 1;
+            ASSERT_TRUE(map.Add(source, target * 3));
+            model[source] = target * 3;
+        }
+        EXPECT_FALSE(map.Add(source, 1));
+        EXPECT_FALSE(map.Add(0, 1));
+        for (RecID probe = 0; probe <= source + 2; ++probe) {
+            const auto found = model.find(probe);
+            ASSERT_EQ(map.Find(probe), found == model.end() ? 0 : found->second) << gapEvery << " " << probe;
+        }
+    }
+
+    BitSet records(9);
+    for (const RecID recID : {2, 5, 9}) {
+        records.Append(recID);
+    }
+    const RecIDMap renumbered = RecIDMap::Renumbered(records, 4);
+    EXPECT_EQ(renumbered.Find(2), 4u);
+    EXPECT_EQ(renumbered.Find(5), 5u);
+    EXPECT_EQ(renumbered.Find(9), 6u);
+    EXPECT_EQ(renumbered.Find(3), 0u);
 }
 
 TEST(UuidTest, NeverRepeatsItsTime) {

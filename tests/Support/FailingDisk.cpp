@@ -148,6 +148,21 @@ void FailingDisk::Remove(const std::string& inPath) {
     OnRemoved(inPath);
 }
 
+void FailingDisk::Rename(const std::string& inFrom, const std::string& inTo) {
+    const auto lock = BeginCall(EDiskCall::kRename, inTo);
+    if (mReal.GetEntryKind(inFrom) == EEntryKind::kFile) {
+        OnAboutToChange(inFrom);
+        OnAboutToChange(inTo);
+    }
+    mReal.Rename(inFrom, inTo);
+    OnRenamed(inFrom, inTo);
+}
+
+void FailingDisk::RemoveFolder(const std::string& inPath) {
+    const auto lock = BeginCall(EDiskCall::kRemove, inPath);
+    mReal.RemoveFolder(inPath);
+}
+
 void FailingDisk::SyncFolder(const std::string& inPath) {
     const auto lock = BeginCall(EDiskCall::kSyncFolder, inPath);
     OnFolderSynced(inPath);

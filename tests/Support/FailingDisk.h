@@ -12,16 +12,16 @@
 namespace ork::test {
 
 /// Creating a file counts as setting its length.
-enum class EDiskCall { kOpen, kRead, kWrite, kSetLength, kSync, kSyncFolder, kRemove };
+enum class EDiskCall { kOpen, kRead, kWrite, kSetLength, kSync, kSyncFolder, kRemove, kRename };
 
 using DiskCalls = std::set<EDiskCall>;
 
 /// The calls that change the disk or make a change durable.
-inline const DiskCalls kChangingCalls = {EDiskCall::kWrite, EDiskCall::kSetLength, EDiskCall::kSync,
-                                         EDiskCall::kSyncFolder, EDiskCall::kRemove};
-inline const DiskCalls kAllCalls = {EDiskCall::kOpen,      EDiskCall::kRead, EDiskCall::kWrite,
-                                    EDiskCall::kSetLength, EDiskCall::kSync, EDiskCall::kSyncFolder,
-                                    EDiskCall::kRemove};
+inline const DiskCalls kChangingCalls = {EDiskCall::kWrite,      EDiskCall::kSetLength, EDiskCall::kSync,
+                                         EDiskCall::kSyncFolder, EDiskCall::kRemove,    EDiskCall::kRename};
+inline const DiskCalls kAllCalls = {EDiskCall::kOpen,      EDiskCall::kRead,  EDiskCall::kWrite,
+                                    EDiskCall::kSetLength, EDiskCall::kSync,  EDiskCall::kSyncFolder,
+                                    EDiskCall::kRemove,    EDiskCall::kRename};
 
 /// Stands between the engine and the real files for its lifetime, counts the calls and fails the chosen ones.
 /// Syncs are counted but not passed on, which keeps tests fast. Make it before the files are opened.
@@ -55,6 +55,9 @@ public:
     std::unique_ptr<I_OSFile> Open(const std::string& inPath, EOpenMode inMode) override;
     void Remove(const std::string& inPath) override;
     void SyncFolder(const std::string& inPath) override;
+    /// Removing a folder counts as a removal, and renaming one is followed only for the files it holds.
+    void Rename(const std::string& inFrom, const std::string& inTo) override;
+    void RemoveFolder(const std::string& inPath) override;
     void CreateFolder(const std::string& inPath) override { mReal.CreateFolder(inPath); }
     std::vector<std::string> ListFolder(const std::string& inPath) override {
         return mReal.ListFolder(inPath);
@@ -77,6 +80,7 @@ protected:
                            std::uint64_t /*inCount*/) {}
     virtual void OnCreated(const std::string& /*inPath*/) {}
     virtual void OnRemoved(const std::string& /*inPath*/) {}
+    virtual void OnRenamed(const std::string& /*inFrom*/, const std::string& /*inTo*/) {}
     virtual void OnWritten(const std::string& /*inPath*/, std::uint64_t /*inPosition*/,
                            std::string_view /*inBytes*/) {}
     virtual void OnLengthSet(const std::string& /*inPath*/, std::uint64_t /*inLength*/) {}

@@ -39,14 +39,23 @@ void OverwriteSomeSectors(std::string& ioFile, std::uint64_t inPosition, std::st
 void ForgetfulDisk::Restart(ELoss inLoss, std::uint32_t inSeed) {
     DisconnectFiles();
     Random random(inSeed, 0);
+    std::map<std::string, bool> renamed;
+    for (const auto& [from, to] : mRenames) {
+        const bool survives = Survives(inLoss, random);
+        renamed[from] = survives;
+        renamed[to] = survives;
+    }
     for (const auto& [path, entry] : mEntries) {
         get_Real().Remove(path);
-        if (const auto& contents = Survives(inLoss, random) ? entry.current : entry.synced) {
+        const auto decided = renamed.find(path);
+        const bool survives = decided != renamed.end() ? decided->second : Survives(inLoss, random);
+        if (const auto& contents = survives ? entry.current : entry.synced) {
             const std::string bytes = GetSurvivingBytes(*contents, inLoss, random);
             get_Real().Open(path, EOpenMode::kCreate)->Write(bytes.data(), 0, bytes.size());
         }
     }
     mEntries.clear();
+    mRenames.clear();
     StopFailing();
 }
 
@@ -89,6 +98,17 @@ void ForgetfulDisk::OnRemoved(const std::string& inPath) {
     mEntries[Normalize(inPath)].current.reset();
 }
 
+void ForgetfulDisk::OnRenamed(const std::string& inFrom, const std::string& inTo) {
+    // A folder's files are not followed: they are made and synced again under its new name.
+    const auto from = mEntries.find(Normalize(inFrom));
+    if (from == mEntries.end()) {
+        return;
+    }
+    mEntries[Normalize(inTo)].current = from->second.current;
+    from->second.current.reset();
+    mRenames.emplace_back(Normalize(inFrom), Normalize(inTo));
+}
+
 void ForgetfulDisk::OnWritten(const std::string& inPath, std::uint64_t inPosition, std::string_view inBytes) {
     if (Contents* contents = FindContents(inPath)) {
         contents->unsynced.push_back({inPosition, std::string(inBytes)});
@@ -110,11 +130,15 @@ void ForgetfulDisk::OnSynced(const std::string& inPath) {
 }
 
 void ForgetfulDisk::OnFolderSynced(const std::string& inPath) {
+    const auto isInFolder = [&](const std::string& inEntry) {
+        return Normalize(inPath / std::filesystem::path(inEntry).filename()) == inEntry;
+    };
     for (auto& [path, entry] : mEntries) {
-        if (Normalize(inPath / std::filesystem::path(path).filename()) == path) {
+        if (isInFolder(path)) {
             entry.synced = entry.current;
         }
     }
+    std::erase_if(mRenames, [&](const auto& inRename) { return isInFolder(inRename.second); });
 }
 
 ForgetfulDisk::Contents* ForgetfulDisk::FindContents(const std::string& inPath) {

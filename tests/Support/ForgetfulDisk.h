@@ -51,6 +51,7 @@ private:
     void OnAboutToChange(const std::string& inPath) override;
     void OnCreated(const std::string& inPath) override;
     void OnRemoved(const std::string& inPath) override;
+    void OnRenamed(const std::string& inFrom, const std::string& inTo) override;
     void OnWritten(const std::string& inPath, std::uint64_t inPosition, std::string_view inBytes) override;
     void OnLengthSet(const std::string& inPath, std::uint64_t inLength) override;
     void OnSynced(const std::string& inPath) override;
@@ -61,6 +62,8 @@ private:
     static std::string GetSurvivingBytes(const Contents& inContents, ELoss inLoss, Random& ioRandom);
 
     std::map<std::string, Entry> mEntries;
+    /// The renames since their folder was last synced. Each survives whole or not at all.
+    std::vector<std::pair<std::string, std::string>> mRenames;
 };
 
 }  // namespace ork::test

@@ -295,5 +295,28 @@ TEST_F(FilesTest, OnlyWhatWasSyncedIsSureToSurviveAPowerCut) {
     EXPECT_FALSE(MakeFile("unsynced")->get_Exists());
 }
 
+TEST_F(FilesTest, ARenameSurvivesAPowerCutWholeOrNotAtAll) {
+    ForgetfulDisk disk;
+    for (std::uint32_t seed = 0; seed < 16; ++seed) {
+        for (const ELoss loss : kAllLosses) {
+            mFolder.WriteFile("target", "old");
+            mFolder.WriteFile("new", "new");
+            GetFileSystem().Rename(mFolder.PathOf("new"), mFolder.PathOf("target"));
+            disk.CutPowerAt(1);
+            disk.Restart(loss, seed);
+            const bool isRenamed = !MakeFile("new")->get_Exists();
+            EXPECT_EQ(mFolder.ReadFile("target"), isRenamed ? "new" : "old");
+            EXPECT_TRUE(loss != ELoss::kNothing || isRenamed);
+            EXPECT_TRUE(loss != ELoss::kEverything || !isRenamed);
+        }
+    }
+    mFolder.WriteFile("new", "new");
+    GetFileSystem().Rename(mFolder.PathOf("new"), mFolder.PathOf("target"));
+    GetFileSystem().SyncFolder(mFolder.PathOf());
+    disk.Restart(ELoss::kEverything);
+    EXPECT_EQ(mFolder.ReadFile("target"), "new");
+    EXPECT_ERROR(ERR_OS_FILE_NOT_FOUND, GetFileSystem().Rename(mFolder.PathOf("new"), mFolder.PathOf("x")));
+}
+
 }  // namespace
 }  // namespace ork::test
