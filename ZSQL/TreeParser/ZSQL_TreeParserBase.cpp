@@ -50,6 +50,27 @@ void TreeParserBase::RequireEnd(syntax::RefAST inNext) {
     }
 }
 
+ETimeIntervalType TreeParserBase::IntervalUnit(syntax::RefAST inName) {
+    static constexpr std::pair<std::string_view, ETimeIntervalType> kUnits[] = {
+        {"year", ETimeIntervalType::kYear},     {"month", ETimeIntervalType::kMonth},
+        {"week", ETimeIntervalType::kWeek},     {"day", ETimeIntervalType::kDay},
+        {"hour", ETimeIntervalType::kHour},     {"minute", ETimeIntervalType::kMinute},
+        {"second", ETimeIntervalType::kSecond},
+    };
+    const std::string_view text = inName->getText();
+    const auto sameWord = [text](std::string_view inUnit) {
+        return std::ranges::equal(text, inUnit, [](char inLetter, char inUnitLetter) {
+            return (inLetter >= 'A' && inLetter <= 'Z' ? inLetter - 'A' + 'a' : inLetter) == inUnitLetter;
+        });
+    };
+    for (const auto& [name, unit] : kUnits) {
+        if (sameWord(name)) {
+            return unit;
+        }
+    }
+    throw syntax::NoViableAltException(inName);
+}
+
 void TreeParserBase::ThrowNotSupported(syntax::RefAST inNode) {
     throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, ConstructName(*inNode));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZSQL/Grammar/Runtime/ZSQL_Runtime.h"
+#include "ZShared/DateTime/DateTime.h"
 #include "ZShared/Objects/Unknown.h"
 #include "ZShared/Platform/Stack.h"
 #include "ZShared/Strings/String.h"
@@ -51,6 +52,9 @@ protected:
 
     /// The name of the table that follows a list of records in LINK or UNLINK RECORDS; empty without one.
     static String TableOfRecordList(syntax::RefAST inList);
+
+    /// The unit that the name gives in any letter case, from "year" to "second"; any other name does not fit.
+    static ETimeIntervalType IntervalUnit(syntax::RefAST inName);
 
     I_DatabaseEx* const mDatabase;
 };

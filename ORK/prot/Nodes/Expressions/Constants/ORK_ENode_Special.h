@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ORK/prot/Nodes/Expressions/ORK_ENode.h"
+#include "ZShared/DateTime/DateTime.h"
 
 namespace ork {
 
@@ -37,6 +38,19 @@ public:
     ENode_Current_User() : Cloneable(EExprType::kString) {}
 
     std::u16string_view GetString(RecID) override;
+};
+
+/// The period of a schedule: a count of units. It is read by what it belongs to, and evaluates to NULL.
+class ENode_TimeInterval final : public Cloneable<ENode_TimeInterval, ENode> {
+public:
+    ENode_TimeInterval(std::uint16_t inCount, ETimeIntervalType inUnit) : mCount(inCount), mUnit(inUnit) {}
+
+    std::uint16_t get_IntervalValue() const { return mCount; }
+    ETimeIntervalType get_IntervalUnit() const { return mUnit; }
+
+private:
+    std::uint16_t mCount;
+    ETimeIntervalType mUnit;
 };
 
 /// Gives record n the n-th number of a list, which its maker may go on filling; NULL beyond its end.
