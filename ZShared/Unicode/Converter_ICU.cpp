@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ZShared/Errors/Exception.h"
 #include "ZShared/Unicode/I_Converter.h"
 #include "ZShared/Unicode/IcuSupport.h"
 
@@ -10,6 +11,10 @@ namespace ork {
 void (*gpOnAmbiguousEncoding)(const char* inEncoding) = nullptr;
 
 namespace {
+
+char AsciiUpper(char inChar) {
+    return inChar >= 'a' && inChar <= 'z' ? static_cast<char>(inChar - 'a' + 'A') : inChar;
+}
 
 using ConverterHandle = IcuHandle<UConverter, ucnv_close>;
 
@@ -36,6 +41,7 @@ public:
                get_Type() != EConverterType::kUTF16LittleEndian;
     }
     int get_MaxCharSize() const override { return mHandle ? ucnv_getMaxCharSize(mHandle.get()) : 0; }
+    void put_Unmappable(EUnmappable inHandling) override;
 
     void FromUnicode(std::u16string_view inText, std::string& ioBytes) const override;
     std::size_t FromUnicode(std::u16string_view inText, std::span<char> outBytes) const override;
@@ -48,6 +54,7 @@ private:
 
     ConverterHandle mHandle;
     String mName;
+    EUnmappable mUnmappable = EUnmappable::kSubstitute;
 };
 
 Converter_ICU::Converter_ICU(const char* inEncoding) : mHandle(OpenConverter(inEncoding)) {
@@ -64,17 +71,51 @@ Converter_ICU::Converter_ICU(const char* inEncoding) : mHandle(OpenConverter(inE
     }
 }
 
+void Converter_ICU::put_Unmappable(EUnmappable inHandling) {
+    mUnmappable = inHandling;
+    if (!mHandle) {
+        return;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    switch (inHandling) {
+        case EUnmappable::kSubstitute:
+            ucnv_setFromUCallBack(mHandle.get(), UCNV_FROM_U_CALLBACK_SUBSTITUTE, nullptr, nullptr, nullptr,
+                                  &status);
+            break;
+        case EUnmappable::kXmlReference:
+            ucnv_setFromUCallBack(mHandle.get(), UCNV_FROM_U_CALLBACK_ESCAPE, UCNV_ESCAPE_XML_DEC, nullptr,
+                                  nullptr, &status);
+            break;
+        case EUnmappable::kRefuse:
+            ucnv_setFromUCallBack(mHandle.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
+                                  &status);
+            break;
+    }
+}
+
 std::size_t Converter_ICU::Encode(std::u16string_view inText, std::span<char> outBytes) const {
     UErrorCode status = U_ZERO_ERROR;
-    return ucnv_fromUChars(mHandle.get(), outBytes.data(), static_cast<std::int32_t>(outBytes.size()),
-                           IcuText(inText), IcuLength(inText), &status);
+    const std::int32_t size =
+        ucnv_fromUChars(mHandle.get(), outBytes.data(), static_cast<std::int32_t>(outBytes.size()),
+                        IcuText(inText), IcuLength(inText), &status);
+    if (mUnmappable == EUnmappable::kRefuse &&
+        (status == U_INVALID_CHAR_FOUND || status == U_ILLEGAL_CHAR_FOUND)) {
+        throw xValueError(ERR_INVALID_CHARACTER_SET, mName);
+    }
+    return size;
 }
 
 void Converter_ICU::FromUnicode(std::u16string_view inText, std::string& ioBytes) const {
     const std::size_t start = ioBytes.size();
     const std::size_t capacity = UCNV_GET_MAX_BYTES_FOR_STRING(inText.size(), get_MaxCharSize());
     ioBytes.resize(start + capacity);
-    ioBytes.resize(start + Encode(inText, {ioBytes.data() + start, capacity}));
+    std::size_t size = Encode(inText, {ioBytes.data() + start, capacity});
+    // References in place of unmappable characters take more room than any character of the encoding.
+    if (size > capacity) {
+        ioBytes.resize(start + size);
+        size = Encode(inText, {ioBytes.data() + start, size});
+    }
+    ioBytes.resize(start + size);
 }
 
 std::size_t Converter_ICU::FromUnicode(std::u16string_view inText, std::span<char> outBytes) const {
@@ -120,6 +161,37 @@ void Converter_ICU::ToUnicodePiece(std::string_view inBytes, bool inIsLast, Stri
 
 std::unique_ptr<I_Converter> CreateConverter(const char* inEncoding) {
     return std::make_unique<Converter_ICU>(inEncoding ? inEncoding : "UTF-8");
+}
+
+std::string_view GetFileSignature(std::string_view inEncoding) {
+    struct Signature {
+        std::string_view names[2];
+        std::string_view bytes;
+    };
+    using namespace std::string_view_literals;
+    static constexpr Signature kSignatures[] = {
+        {{"UTF-16"sv, "UTF16"sv}, "\xFF\xFE"sv},
+        {{"UTF-32"sv, "UTF32"sv}, "\xFF\xFE\0\0"sv},
+        {{"UTF-8"sv, "UTF8"sv}, "\xEF\xBB\xBF"sv},
+        {{"UTF-7"sv, "UTF7"sv}, "+/v8-"sv},
+        {{"SCSU"sv, "SCSU"sv}, "\x0E\xFE\xFF"sv},
+        {{"BOCU-1"sv, "BOCU-1"sv}, "\xFB\xEE\x28"sv},
+        {{"UTF-EBCDIC"sv, "UTF-EBCDIC"sv}, "\xDD\x73\x66\x73"sv},
+    };
+    if (inEncoding.empty()) {
+        return kSignatures[0].bytes;
+    }
+    const auto isName = [&](std::string_view inName) {
+        return std::ranges::equal(
+            inName, inEncoding, {}, [](char inChar) { return AsciiUpper(inChar); },
+            [](char inChar) { return AsciiUpper(inChar); });
+    };
+    for (const Signature& signature : kSignatures) {
+        if (std::ranges::any_of(signature.names, isName)) {
+            return signature.bytes;
+        }
+    }
+    return {};
 }
 
 std::optional<UnicodeSignature> DetectUnicodeSignature(std::string_view inBytes) {

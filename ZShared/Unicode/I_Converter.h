@@ -20,6 +20,14 @@ enum class EConverterType : int {
     kUTF16LittleEndian = 6,
 };
 
+/// What the conversion from UTF-16 makes of a character that the encoding cannot hold, and of a lone
+/// surrogate.
+enum class EUnmappable {
+    kSubstitute,    ///< The encoding's substitution character.
+    kXmlReference,  ///< A decimal character reference, "&#55296;", which any XML reader takes back.
+    kRefuse,        ///< xValueError ERR_INVALID_CHARACTER_SET with the encoding's name.
+};
+
 /// Converts between UTF-16 and one encoding. Not reference counted; used by one thread at a time.
 ///
 /// It never writes a byte-order mark: "UTF-16" and "UTF-32" mean the little-endian forms. What cannot be
@@ -35,6 +43,9 @@ public:
     virtual bool get_NeedsConversion() const = 0;
     /// The most bytes that one UTF-16 unit can take.
     virtual int get_MaxCharSize() const = 0;
+
+    /// kSubstitute until set otherwise.
+    virtual void put_Unmappable(EUnmappable inHandling) = 0;
 
     /// Appends the encoded text.
     virtual void FromUnicode(std::u16string_view inText, std::string& ioBytes) const = 0;
@@ -60,6 +71,12 @@ struct UnicodeSignature {
 
 /// The byte-order mark that the bytes begin with, if any.
 std::optional<UnicodeSignature> DetectUnicodeSignature(std::string_view inBytes);
+
+/// The byte-order mark that a text file in that encoding begins with, by the name compared without
+/// regard to case: empty, "UTF-16" or "UTF16" give FF FE, and so do the other Unicode forms each their own
+/// ("UTF-32", "UTF-8", "UTF-7", "SCSU", "BOCU-1", "UTF-EBCDIC", with or without the dash where they have
+/// one). Every other name, "UTF-16LE" and "UTF-16BE" among them, gives none.
+std::string_view GetFileSignature(std::string_view inEncoding);
 
 /// The names that a standard, such as "MIME" or "IANA", gives to the known encodings.
 std::vector<String> GetAvailableEncodings(const char* inStandard);

@@ -1,9 +1,11 @@
 #include <numeric>
 #include <thread>
 
+#include "ORK/publ/Database/ORK_SchemaObjectLists.h"
 #include "ORK/publ/Quillfern.h"
 #include "ORK/publ/Schema/ORK_I_Goods.h"
 #include "ORK/publ/Type/ORK_I_Type.h"
+#include "ZShared/Objects/Scope.h"
 #include "tests/Support/DatabaseTest.h"
 
 namespace ork::test {
@@ -129,6 +131,42 @@ TEST_F(SchemaObjectsTest, ViewsProceduresAndTypesSurvive) {
     EXPECT_TRUE(loaded.get_IsUDF());
     EXPECT_EQ(loaded.get_UDFResultLength(), 255u);
     EXPECT_EQ(mDatabase->FindType("shade"), mDatabase->get_Type(10).get());
+}
+
+TEST_F(SchemaObjectsTest, DumpListsLeaveTemporaryObjectsOutAndSortOnlyWhenAsked) {
+    for (const char* name : {"b", "c", "a"}) {
+        mDatabase->CreateTable(name);
+        mDatabase->CreateView(String("v") + name, String("CREATE VIEW v") + name);
+        mDatabase->CreateIndexStyle(String("s") + name);
+    }
+    mDatabase->CreateTable("scratch", ETableKind::kTemporary);
+    mDatabase->CreateView("vscratch", "CREATE VIEW vscratch", {}, nullptr, /*inTemporary=*/true);
+    mDatabase->CreateIndexStyle("sscratch", /*inTemporary=*/true);
+
+    const auto names = [](const auto& inObjects) {
+        std::vector<String> result;
+        for (const auto* object : inObjects) {
+            result.push_back(object->get_Name());
+        }
+        return result;
+    };
+    using Names = std::vector<String>;
+    for (const EDumpSortOrder order : {EDumpSortOrder::kNone, EDumpSortOrder::kByName}) {
+        const StValue sortOrder(gDumpSortOrder, order);
+        EXPECT_EQ(names(CollectUserTablesForDump(*mDatabase)), (Names{"b", "c", "a"}));
+        EXPECT_EQ(names(CollectViewsForDump(*mDatabase)), (Names{"vb", "vc", "va"}));
+        EXPECT_EQ(names(CollectIndexStylesForDump(*mDatabase)), (Names{"sb", "sc", "sa"}));
+        const bool isSorted = order == EDumpSortOrder::kByName;
+        const auto expected = [&](Names inSorted, Names inUnsorted) {
+            return isSorted ? inSorted : inUnsorted;
+        };
+        EXPECT_EQ(names(GetUserTablesForDump(*mDatabase)), expected({"a", "b", "c"}, {"b", "c", "a"}));
+        EXPECT_EQ(names(GetViewsForDump(*mDatabase)), expected({"va", "vb", "vc"}, {"vb", "vc", "va"}));
+        EXPECT_EQ(names(GetIndexStylesForDump(*mDatabase)), expected({"sa", "sb", "sc"}, {"sb", "sc", "sa"}));
+        EXPECT_EQ(CollectTablesForDump(*mDatabase).size(), CollectUserTablesForDump(*mDatabase).size() +
+                                                               CollectSystemTablesForDump(*mDatabase).size());
+        EXPECT_TRUE(GetProceduresForDump(*mDatabase).empty());
+    }
 }
 
 TEST_F(SchemaObjectsTest, ChangeInvalidatesTheWholeChainOfDependants) {

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "ZShared/Objects/Types.h"
+#include "ZShared/Objects/Unknown.h"
+#include "ZShared/Unicode/I_Converter.h"
+
+namespace ork {
+
+class I_Location;
+class I_OSFile;
+
+/// The line end that a text writer puts after its lines: 0 and 2 give CR LF, 1 and 3 a lone LF, and every
+/// other value nothing at all. Hosts pass the number, so any value may arrive.
+enum class OS_Type : std::uint32_t {
+    kWindows = 0,
+    kUnix = 1,
+    kWindowsToo = 2,
+    kUnixToo = 3,
+};
+
+/// "\r\n", "\n" or nothing.
+std::u16string_view GetLineEnd(OS_Type inStyle);
+
+/// Whether the name stands for the UTF-16 that goes to a file unconverted, low byte first: empty, "UTF16",
+/// "UTF-16", "UTF-16LE" or "UTF16LE", without regard to case.
+bool IsPlainUTF16(std::string_view inEncoding);
+
+/// The one road by which the dumps and the exports write text to a file.
+///
+/// The text is collected as UTF-16 and written in blocks of about kBlockUnits units, converted to the
+/// encoding, so that the file is written in few calls whatever the length of the lines and memory stays
+/// bounded. A surrogate pair is never cut between two blocks.
+///
+/// Everything goes to a new file beside the target, under a name of its own. Commit writes the rest, syncs
+/// that file and gives it the target's name in one step, so that a dump or an export that fails leaves
+/// the target as it was: the sink that is destroyed without a Commit removes its file. A failure of the
+/// disk reaches the caller from the call that met it (Write, Flush or Commit), with its own code.
+///
+/// Owned by its caller and used by one thread at a time.
+class TextSink : noncopyable {
+public:
+    static constexpr std::size_t kBlockUnits = 32 * 1024;
+
+    /// Checks the encoding before any file is touched: a name that no converter knows is refused with
+    /// xValueError ERR_INVALID_CHARACTER_SET. An empty name is UTF-16 (IsPlainUTF16). inUnmappable says
+    /// what becomes of a character that the encoding lacks. Then makes the file beside inTarget, whose
+    /// folder must exist.
+    TextSink(const I_Location& inTarget, std::string_view inEncoding,
+             EUnmappable inUnmappable = EUnmappable::kSubstitute);
+
+    /// Removes the file when Commit has not put it in place.
+    ~TextSink();
+
+    /// The encoding's byte-order mark (GetFileSignature of the name as given), written ahead of all text.
+    /// Answers its length in bytes, 0 for none.
+    std::size_t WriteFileSignature();
+
+    void Write(std::u16string_view inText) {
+        mBuffer.append(inText);
+        if (mBuffer.size() >= kBlockUnits) {
+            WriteBlock(false);
+        }
+    }
+
+    /// ASCII text, as the names of elements and the envelope of a document.
+    void WriteAscii(std::string_view inText) {
+        mBuffer.append(inText.begin(), inText.end());
+        if (mBuffer.size() >= kBlockUnits) {
+            WriteBlock(false);
+        }
+    }
+
+    /// Bytes that bypass the converter, after the text written so far.
+    void WriteBytes(std::span<const std::uint8_t> inBytes);
+
+    /// Writes all the text collected so far to the file.
+    void Flush() { WriteBlock(true); }
+
+    /// Flushes, syncs the file and renames it over the target, then syncs the folder. After it nothing
+    /// more may be written.
+    void Commit();
+
+    /// The bytes the file holds so far.
+    std::uint64_t get_Length() const { return mPosition; }
+
+    const I_Converter* get_Converter() const { return mConverter.get(); }
+
+private:
+    void WriteBlock(bool inAll);
+    void WriteToFile(std::string_view inBytes);
+    void RemoveFile() noexcept;
+
+    std::string mTargetPath;
+    std::string mPath;
+    std::string mEncoding;
+    std::unique_ptr<I_Converter> mConverter;
+    std::unique_ptr<I_OSFile> mFile;
+    std::u16string mBuffer;
+    std::string mBytes;
+    std::uint64_t mPosition = 0;
+    bool mIsCommitted = false;
+};
+
+}  // namespace ork

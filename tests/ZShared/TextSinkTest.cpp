@@ -1,0 +1,116 @@
+#include "ZShared/Streams/TextSink.h"
+
+#include "tests/Support/ExpectError.h"
+#include "tests/Support/FailingDisk.h"
+#include "tests/Support/TempFolder.h"
+
+namespace ork::test {
+namespace {
+
+class TextSinkTest : public ::testing::Test {
+protected:
+    std::string WriteInPieces(std::string_view inEncoding, std::u16string_view inText, std::size_t inPiece,
+                              EUnmappable inUnmappable = EUnmappable::kSubstitute) {
+        TextSink sink(*mFolder.LocationOf("target"), inEncoding, inUnmappable);
+        sink.WriteFileSignature();
+        for (std::size_t at = 0; at < inText.size(); at += inPiece) {
+            sink.Write(inText.substr(at, inPiece));
+        }
+        sink.Commit();
+        return mFolder.ReadFile("target");
+    }
+
+    std::vector<std::string> ListFolder() const { return GetFileSystem().ListFolder(mFolder.PathOf()); }
+
+    TempFolder mFolder;
+};
+
+TEST_F(TextSinkTest, WritesTheSignatureAndTheTextInTheEncoding) {
+    struct Case {
+        std::string_view encoding;
+        EUnmappable unmappable;
+        std::u16string_view text;
+        std::string_view bytes;
+    };
+    using namespace std::string_view_literals;
+    const Case cases[] = {
+        {"", EUnmappable::kSubstitute, u"a\u00e9",
+         "\xFF\xFE"
+         "a\0\xE9\0"sv},
+        {"utf16", EUnmappable::kSubstitute, u"a",
+         "\xFF\xFE"
+         "a\0"sv},
+        {"UTF-16LE", EUnmappable::kSubstitute, u"a", "a\0"sv},
+        {"UTF-16BE", EUnmappable::kSubstitute, u"a", "\0a"sv},
+        {"utf-8", EUnmappable::kSubstitute, u"a\u00e9\U0001F600",
+         "\xEF\xBB\xBF"
+         "a\xC3\xA9\xF0\x9F\x98\x80"sv},
+        {"ISO-8859-1", EUnmappable::kXmlReference, u"\u00e9\u0436\U0001F600", "\xE9&#1078;&#128512;"sv},
+        {"ISO-8859-1", EUnmappable::kSubstitute, u"\u0436", "\x1A"sv},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.encoding);
+        EXPECT_EQ(WriteInPieces(test.encoding, test.text, 1, test.unmappable), test.bytes);
+    }
+}
+
+TEST_F(TextSinkTest, BlocksNeverCutACharacter) {
+    std::u16string text;
+    while (text.size() < 5 * TextSink::kBlockUnits) {
+        text += u"x\U0001F600\u00e9;";
+    }
+    std::string expected = "\xEF\xBB\xBF";
+    CreateConverter("UTF-8")->FromUnicode(text, expected);
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, TextSink::kBlockUnits - 1, text.size()}) {
+        EXPECT_EQ(WriteInPieces("UTF-8", text, piece), expected) << piece;
+    }
+}
+
+TEST_F(TextSinkTest, TheTargetChangesOnlyWhenTheWholeTextIsThere) {
+    mFolder.WriteFile("target", "old");
+    {
+        TextSink sink(*mFolder.LocationOf("target"), "UTF-8");
+        sink.Write(std::u16string(3 * TextSink::kBlockUnits, u'n'));
+        EXPECT_EQ(mFolder.ReadFile("target"), "old");
+    }
+    EXPECT_EQ(mFolder.ReadFile("target"), "old");
+    EXPECT_EQ(ListFolder(), std::vector<std::string>{"target"});
+
+    EXPECT_ERROR(ERR_INVALID_CHARACTER_SET, TextSink(*mFolder.LocationOf("other"), "no-such-encoding"));
+    EXPECT_ERROR(ERR_INVALID_CHARACTER_SET, {
+        TextSink sink(*mFolder.LocationOf("target"), "ISO-8859-1", EUnmappable::kRefuse);
+        sink.Write(u"\u0436");
+        sink.Commit();
+    });
+    EXPECT_EQ(ListFolder(), std::vector<std::string>{"target"});
+    EXPECT_EQ(mFolder.ReadFile("target"), "old");
+}
+
+TEST_F(TextSinkTest, AFailingDiskLeavesTheTargetAsItWas) {
+    const std::string text(4 * TextSink::kBlockUnits, 'z');
+    for (std::size_t call = 1;; ++call) {
+        mFolder.WriteFile("target", "old");
+        FailingDisk disk;
+        disk.FailOnce(call, kChangingCalls, ERR_INSUFFICIENT_DISKSPACE);
+        bool isCommitted = false;
+        try {
+            TextSink sink(*mFolder.LocationOf("target"), "UTF-8");
+            sink.WriteAscii(text);
+            sink.Commit();
+            isCommitted = true;
+        } catch (const xException& error) {
+            EXPECT_EQ(error.get_ErrorCode(), ERR_INSUFFICIENT_DISKSPACE);
+        }
+        if (!disk.get_HasFailed()) {
+            EXPECT_TRUE(isCommitted);
+            break;
+        }
+        // Only a sync of the folder comes after the rename, and the file is whole by then.
+        const std::string held = mFolder.ReadFile("target");
+        EXPECT_TRUE(held == "old" || (held == text && !isCommitted)) << call;
+        EXPECT_EQ(ListFolder(), std::vector<std::string>{"target"}) << call;
+    }
+}
+
+}  // namespace
+}  // namespace ork::test
