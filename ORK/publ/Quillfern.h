@@ -38,6 +38,7 @@
 #include "ORK/publ/Schema/ORK_I_View.h"
 #include "ORK/publ/Schema/ORK_StoredProperty.h"
 #include "ORK/publ/Sql/ORK_I_SqlConnection.h"
+#include "ORK/publ/Sql/ORK_I_Sqlite.h"
 #include "ORK/publ/Sql/ORK_SqlScript.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ORK/publ/Table/ORK_Join.h"

@@ -1,0 +1,288 @@
+#include "ZSQL/Sqlite/ZSQL_SqliteCursor.h"
+
+#include "ZSQL/Sqlite/ZSQL_SqliteDatabase.h"
+#include "ZSQL/Sqlite/ZSQL_SqliteLibrary.h"
+#include "ZShared/Values/Value_Numeric.h"
+#include "ZShared/Values/Value_Raw.h"
+#include "ZShared/Values/Value_string.h"
+
+namespace ork::zsql {
+namespace {
+
+const String sEmpty;
+
+const String& ItemOr(const std::vector<String>& inItems, std::uint32_t inPosition) {
+    return inPosition < inItems.size() ? inItems[inPosition] : sEmpty;
+}
+
+/// The value in the slot when nobody else holds it and it is of the type wanted, else a new one there.
+template <class Value, class... Arguments>
+I_Value& Refill(smart_ptr<I_Value>& ioSlot, EValueType inType, Arguments... inArguments) {
+    if (!ioSlot || ioSlot->get_RefCount() != 1 || ioSlot->get_Type() != inType) {
+        ioSlot = MakeRef<Value>(inArguments...);
+    }
+    return *ioSlot;
+}
+
+}  // namespace
+
+String GetSqliteAffinityTypeByName(std::string_view inDeclaredType) {
+    String type{std::string(inDeclaredType)};
+    type.toUpper();
+    if (type.find(u"INT") >= 0) {
+        return u"INTEGER";
+    }
+    if (type.find(u"CHAR") >= 0 || type.find(u"CLOB") >= 0 || type.find(u"TEXT") >= 0) {
+        return u"TEXT";
+    }
+    if (type.isEmpty() || type.find(u"BLOB") >= 0) {
+        return u"BLOB";
+    }
+    if (type.find(u"REAL") >= 0 || type.find(u"FLOA") >= 0 || type.find(u"DOUB") >= 0) {
+        return u"REAL";
+    }
+    return u"NUMERIC";
+}
+
+SqliteCursor_imp::SqliteCursor_imp(SqliteStatement& inStatement)
+    : mStatement(&inStatement), mColumns(inStatement.get_Columns()) {}
+
+std::uint32_t SqliteCursor_imp::get_ColumnCount() const {
+    return static_cast<std::uint32_t>(mColumns->mNames.size());
+}
+
+const String& SqliteCursor_imp::get_ColumnName(std::uint32_t inColumn) const {
+    return ItemOr(mColumns->mNames, inColumn);
+}
+
+const String& SqliteCursor_imp::get_ColumnType(std::uint32_t inColumn) const {
+    return ItemOr(mColumns->mTypes, inColumn);
+}
+
+const String& SqliteCursor_imp::get_ColumnDeclType(std::uint32_t inColumn) const {
+    return ItemOr(mColumns->mDeclaredTypes, inColumn);
+}
+
+const String& SqliteCursor_imp::get_ColumnTableName(std::uint32_t inColumn) const {
+    return ItemOr(mColumns->mTableNames, inColumn);
+}
+
+String SqliteCursor_imp::get_ColumnOriginName(std::uint32_t inColumn) const {
+    const SqliteStatement& statement = CheckValid();
+    return String(Sqlite().sqlite3_column_origin_name(statement.get_Handle(), static_cast<int>(inColumn)));
+}
+
+smart_ptr<I_SqliteStatement> SqliteCursor_imp::get_Statement() const {
+    return mStatement;
+}
+
+SqliteStatement& SqliteCursor_imp::CheckValid() const {
+    if (!mStatement) {
+        ThrowSqlite(u"unknown", u"SqliteCursor is invalid");
+    }
+    return *mStatement;
+}
+
+void SqliteCursor_imp::ThrowHere(const String& inText) const {
+    ThrowSqlite(CheckValid().get_CurrentSqlString(), inText);
+}
+
+smart_ptr<I_Value> SqliteCursor_imp::MakeValue(std::uint32_t inColumn, smart_ptr<I_Value>* ioSlot) const {
+    const SqliteLibrary& sqlite = Sqlite();
+    sqlite3_stmt* handle = mStatement->get_Handle();
+    const int column = static_cast<int>(inColumn);
+    smart_ptr<I_Value> fresh;
+    smart_ptr<I_Value>& slot = ioSlot ? *ioSlot : fresh;
+    switch (sqlite.sqlite3_column_type(handle, column)) {
+        case SQLITE_INTEGER:
+            Refill<Value_llong>(slot, EValueType::kLLong, true).put_LLong(sqlite.sqlite3_column_int64(handle, column));
+            break;
+        case SQLITE_FLOAT:
+            Refill<Value_double>(slot, EValueType::kDouble, true)
+                .put_Double(sqlite.sqlite3_column_double(handle, column));
+            break;
+        case SQLITE_BLOB: {
+            I_Value& value = Refill<Value_Raw>(slot, EValueType::kFixedBinary, true, 0u, EValueType::kFixedBinary);
+            const auto* bytes = static_cast<const std::uint8_t*>(sqlite.sqlite3_column_blob(handle, column));
+            const int count = sqlite.sqlite3_column_bytes(handle, column);
+            // An empty BLOB has no bytes, and is no NULL all the same.
+            value.put_Data(bytes ? I_Value::Bytes(bytes, static_cast<std::size_t>(count)) : I_Value::Bytes());
+            value.put_IsNull(false);
+            break;
+        }
+        case SQLITE_NULL:
+            Refill<Value_byte>(slot, EValueType::kBoolean, EValueType::kBoolean, true).put_IsNull(true);
+            break;
+        default: {
+            I_Value& value = Refill<Value_string>(slot, EValueType::kString, true);
+            const auto* text = static_cast<const char16_t*>(sqlite.sqlite3_column_text16(handle, column));
+            if (text) {
+                const int bytes = sqlite.sqlite3_column_bytes16(handle, column);
+                value.put_String(std::u16string_view(text, static_cast<std::size_t>(bytes) / 2));
+                value.put_IsNull(false);
+            } else {
+                value.put_IsNull(true);
+            }
+            break;
+        }
+    }
+    return slot;
+}
+
+SqliteCursor_client::SqliteCursor_client(SqliteStatement& inStatement)
+    : SqliteCursor_imp(inStatement), mRows(MakeRef<SqliteRows>()) {
+    const SqliteLibrary& sqlite = Sqlite();
+    sqlite3_stmt* handle = inStatement.get_Handle();
+    const std::uint32_t columns = get_ColumnCount();
+    int result = sqlite.sqlite3_step(handle);
+    for (; result == SQLITE_ROW; result = sqlite.sqlite3_step(handle)) {
+        auto row = MakeRef<SqliteValues>();
+        row->get_Items().reserve(columns);
+        for (std::uint32_t column = 0; column < columns; ++column) {
+            row->AddItem(MakeValue(column, nullptr));
+        }
+        mRows->AddItem(std::move(row));
+    }
+    if (result != SQLITE_DONE) {
+        // A busy, locked, corrupt or failing step must not pass for the end of the rows.
+        const String where(sqlite.sqlite3_sql(handle));
+        const String message(sqlite.sqlite3_errmsg(sqlite.sqlite3_db_handle(handle)));
+        sqlite.sqlite3_reset(handle);
+        ThrowSqlite(where, message);
+    }
+}
+
+std::uint32_t SqliteCursor_client::get_RecordCount() const {
+    CheckValid();
+    return mRows->get_Count();
+}
+
+std::uint32_t SqliteCursor_client::get_CurrentRecord() const {
+    CheckValid();
+    return mCurrent;
+}
+
+bool SqliteCursor_client::put_CurrentRecord(std::uint32_t inRecord) {
+    CheckValid();
+    if (inRecord < 1 || inRecord > mRows->get_Count()) {
+        return false;
+    }
+    mCurrent = inRecord;
+    return true;
+}
+
+bool SqliteCursor_client::FirstRecord() {
+    CheckValid();
+    if (mRows->get_IsEmpty()) {
+        return false;
+    }
+    mCurrent = 1;
+    return true;
+}
+
+bool SqliteCursor_client::LastRecord() {
+    CheckValid();
+    mCurrent = mRows->get_Count();
+    return mCurrent != 0;
+}
+
+bool SqliteCursor_client::NextRecord() {
+    CheckValid();
+    if (mCurrent >= mRows->get_Count()) {
+        return false;
+    }
+    ++mCurrent;
+    return true;
+}
+
+bool SqliteCursor_client::PrevRecord() {
+    CheckValid();
+    if (mCurrent <= 1) {
+        return false;
+    }
+    --mCurrent;
+    return true;
+}
+
+smart_ptr<I_Value> SqliteCursor_client::get_Value(std::uint32_t inColumn) {
+    CheckValid();
+    if (inColumn >= get_ColumnCount()) {
+        ThrowHere(u"inColumnIndex is out of bound");
+    }
+    if (mCurrent == 0) {
+        ThrowHere(u"No current record.");
+    }
+    return mRows->get_ItemAt(mCurrent)->get_ItemAt(inColumn + 1);
+}
+
+SqliteCursor_server::SqliteCursor_server(SqliteStatement& inStatement)
+    : SqliteCursor_imp(inStatement), mSlots(get_ColumnCount()) {}
+
+void SqliteCursor_server::Refuse(const char* inOperation) const {
+    ThrowHere(String(inOperation).append(u" is not supported for server-side cursors"));
+}
+
+std::uint32_t SqliteCursor_server::get_RecordCount() const {
+    Refuse("get_RecordCount()");
+}
+
+std::uint32_t SqliteCursor_server::get_CurrentRecord() const {
+    Refuse("get_CurrentRecord()");
+}
+
+bool SqliteCursor_server::put_CurrentRecord(std::uint32_t /*inRecord*/) {
+    Refuse("put_CurrentRecord()");
+}
+
+bool SqliteCursor_server::FirstRecord() {
+    Refuse("FirstRecord()");
+}
+
+bool SqliteCursor_server::LastRecord() {
+    Refuse("LastRecord()");
+}
+
+bool SqliteCursor_server::PrevRecord() {
+    Refuse("PrevRecord()");
+}
+
+bool SqliteCursor_server::NextRecord() {
+    SqliteStatement& statement = CheckValid();
+    // Stepping past the end would run the query again from its start.
+    if (mPosition == EPosition::kAfterLast) {
+        return false;
+    }
+    const SqliteLibrary& sqlite = Sqlite();
+    sqlite3_stmt* handle = statement.get_Handle();
+    const int result = sqlite.sqlite3_step(handle);
+    if (result == SQLITE_ROW) {
+        mPosition = EPosition::kOnRow;
+        return true;
+    }
+    mPosition = EPosition::kAfterLast;
+    if (result != SQLITE_DONE) {
+        SqliteDatabase* database = statement.get_SqliteDatabase();
+        const String message(sqlite.sqlite3_errmsg(sqlite.sqlite3_db_handle(handle)));
+        sqlite.sqlite3_reset(handle);
+        ThrowSqlite(database ? database->get_Name() : String(u"unknown"), message);
+    }
+    return false;
+}
+
+smart_ptr<I_Value> SqliteCursor_server::get_Value(std::uint32_t inColumn) {
+    SqliteStatement& statement = CheckValid();
+    if (inColumn >= get_ColumnCount()) {
+        statement.ThrowSqliteError();
+    }
+    if (mPosition != EPosition::kOnRow) {
+        ThrowHere(u"No current record.");
+    }
+    return MakeValue(inColumn, &mSlots[inColumn]);
+}
+
+smart_ptr<SqliteRows> GetSqliteClientCursorStorage(smart_ptr<I_SqliteCursor> inCursor) {
+    const auto* client = dynamic_cast<const SqliteCursor_client*>(inCursor.get());
+    return client ? client->get_Rows() : nullptr;
+}
+
+}  // namespace ork::zsql

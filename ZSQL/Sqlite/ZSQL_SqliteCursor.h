@@ -1,0 +1,80 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "ZSQL/Sqlite/ZSQL_SqliteStatement.h"
+
+namespace ork::zsql {
+
+/// What the two kinds of cursor share: the statement that made it (a plain pointer, cleared when the
+/// statement detaches it) and the descriptions of the result columns, which outlive the detach.
+class SqliteCursor_imp : public RefCounted<I_SqliteCursor, ForeignPlugin_imp>, noncopyable {
+public:
+    explicit SqliteCursor_imp(SqliteStatement& inStatement);
+
+    std::uint32_t get_ColumnCount() const override;
+    const String& get_ColumnName(std::uint32_t inColumn) const override;
+    const String& get_ColumnType(std::uint32_t inColumn) const override;
+    const String& get_ColumnDeclType(std::uint32_t inColumn) const override;
+    const String& get_ColumnTableName(std::uint32_t inColumn) const override;
+    String get_ColumnOriginName(std::uint32_t inColumn) const override;
+    smart_ptr<I_SqliteStatement> get_Statement() const override;
+    void DetachStatement() override { mStatement = nullptr; }
+
+protected:
+    SqliteStatement& CheckValid() const;
+    [[noreturn]] void ThrowHere(const String& inText) const;
+    /// A value of column inColumn of the statement's current row. A slot whose value nobody else holds is
+    /// filled again rather than made anew.
+    smart_ptr<I_Value> MakeValue(std::uint32_t inColumn, smart_ptr<I_Value>* ioSlot) const;
+
+    SqliteStatement* mStatement;
+    std::shared_ptr<const SqliteColumns> mColumns;
+};
+
+/// Reads every row when it is made and keeps them; it moves freely and knows its row count.
+class SqliteCursor_client final : public SqliteCursor_imp {
+public:
+    explicit SqliteCursor_client(SqliteStatement& inStatement);
+
+    std::uint32_t get_RecordCount() const override;
+    std::uint32_t get_CurrentRecord() const override;
+    bool put_CurrentRecord(std::uint32_t inRecord) override;
+    bool FirstRecord() override;
+    bool LastRecord() override;
+    bool NextRecord() override;
+    bool PrevRecord() override;
+    smart_ptr<I_Value> get_Value(std::uint32_t inColumn) override;
+
+    const smart_ptr<SqliteRows>& get_Rows() const { return mRows; }
+
+private:
+    smart_ptr<SqliteRows> mRows;
+    std::uint32_t mCurrent = 0;
+};
+
+/// Steps the statement forward as it is read, and keeps no rows.
+class SqliteCursor_server final : public SqliteCursor_imp {
+public:
+    explicit SqliteCursor_server(SqliteStatement& inStatement);
+
+    std::uint32_t get_RecordCount() const override;
+    std::uint32_t get_CurrentRecord() const override;
+    bool put_CurrentRecord(std::uint32_t inRecord) override;
+    bool FirstRecord() override;
+    bool LastRecord() override;
+    bool PrevRecord() override;
+    bool NextRecord() override;
+    smart_ptr<I_Value> get_Value(std::uint32_t inColumn) override;
+
+private:
+    enum class EPosition { kBeforeFirst, kOnRow, kAfterLast };
+
+    [[noreturn]] void Refuse(const char* inOperation) const;
+
+    EPosition mPosition = EPosition::kBeforeFirst;
+    std::vector<smart_ptr<I_Value>> mSlots;
+};
+
+}  // namespace ork::zsql

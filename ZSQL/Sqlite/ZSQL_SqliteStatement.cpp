@@ -1,0 +1,489 @@
+#include "ZSQL/Sqlite/ZSQL_SqliteStatement.h"
+
+#include <limits>
+
+#include "ZSQL/Sqlite/ZSQL_SqliteCursor.h"
+#include "ZSQL/Sqlite/ZSQL_SqliteDatabase.h"
+#include "ZSQL/Sqlite/ZSQL_SqliteLibrary.h"
+#include "ZShared/Errors/Exception.h"
+
+namespace ork::zsql {
+namespace {
+
+constexpr char kRowsSavepoint[] = "quillfern_rows";
+
+/// Runs a batch of rows inside one savepoint when no transaction is open, so that they are committed, and
+/// synced, once. The rows that ran stay done when one fails: the savepoint is released all the same.
+class StRowsSavepoint : noncopyable {
+public:
+    StRowsSavepoint(sqlite3* inConnection, bool inWanted)
+        : mConnection(inWanted && Sqlite().sqlite3_get_autocommit(inConnection) ? inConnection : nullptr) {
+        if (mConnection &&
+            Sqlite().sqlite3_exec(mConnection, (std::string("SAVEPOINT ") + kRowsSavepoint).c_str(), nullptr,
+                                  nullptr, nullptr) != SQLITE_OK) {
+            mConnection = nullptr;
+        }
+    }
+    ~StRowsSavepoint() {
+        if (mConnection) {
+            Sqlite().sqlite3_exec(mConnection, (std::string("RELEASE ") + kRowsSavepoint).c_str(), nullptr, nullptr,
+                                  nullptr);
+        }
+    }
+
+private:
+    sqlite3* mConnection;
+};
+
+bool IsStepFailure(int inResult) {
+    return inResult != SQLITE_OK && inResult != SQLITE_ROW && inResult != SQLITE_DONE;
+}
+
+}  // namespace
+
+SqliteStatement::SqliteStatement(SqliteDatabase& inDatabase, const String& inSqlText)
+    : mDatabase(&inDatabase), mSqlText(inSqlText), mCurrentText(inSqlText) {}
+
+SqliteStatement::~SqliteStatement() {
+    if (mCursor) {
+        mCursor->DetachStatement();
+    }
+}
+
+SqliteDatabase& SqliteStatement::CheckDatabase() const {
+    if (!mDatabase) {
+        ThrowInvalidDatabase();
+    }
+    return *mDatabase;
+}
+
+void SqliteStatement::ThrowSqliteError() const {
+    if (!mDatabase) {
+        ThrowInvalidDatabase();
+    }
+    mDatabase->ThrowSqliteError();
+}
+
+smart_ptr<I_SqliteDatabase> SqliteStatement::get_Database() const {
+    return mDatabase;
+}
+
+std::int32_t SqliteStatement::get_StmtStatus(std::int32_t inCounter) const {
+    CheckDatabase();
+    return mHandle ? Sqlite().sqlite3_stmt_status(mHandle, inCounter, 0) : 0;
+}
+
+void SqliteStatement::ReplaceHandle(sqlite3_stmt* inHandle) {
+    if (mHandle) {
+        Sqlite().sqlite3_finalize(mHandle);
+    }
+    mHandle = inHandle;
+    mColumns.reset();
+}
+
+const std::shared_ptr<const SqliteColumns>& SqliteStatement::get_Columns() {
+    if (!mColumns) {
+        auto columns = std::make_shared<SqliteColumns>();
+        const SqliteLibrary& sqlite = Sqlite();
+        const int count = mHandle ? sqlite.sqlite3_column_count(mHandle) : 0;
+        for (int column = 0; column < count; ++column) {
+            columns->mNames.emplace_back(sqlite.sqlite3_column_name(mHandle, column));
+            columns->mTableNames.emplace_back(sqlite.sqlite3_column_table_name(mHandle, column));
+            const char* declared = sqlite.sqlite3_column_decltype(mHandle, column);
+            columns->mDeclaredTypes.emplace_back(declared);
+            columns->mTypes.emplace_back(GetSqliteAffinityTypeByName(declared ? declared : ""));
+        }
+        mColumns = std::move(columns);
+    }
+    return mColumns;
+}
+
+void SqliteStatement::Invalidate() {
+    DetachCursor();
+    ReplaceHandle(nullptr);
+    mDatabase = nullptr;
+}
+
+void SqliteStatement::DetachCursor() {
+    if (mCursor) {
+        const smart_ptr<SqliteCursor_imp> cursor = std::move(mCursor);
+        cursor->DetachStatement();
+    }
+}
+
+void SqliteStatement::Prepare() {
+    SqliteDatabase& database = CheckDatabase();
+    DetachCursor();
+    ReplaceHandle(nullptr);
+    const std::string text = mCurrentText.toUtf8();
+    if (text.empty()) {
+        mRemainingText.clear();
+        return;
+    }
+    sqlite3_stmt* handle = nullptr;
+    const char* tail = nullptr;
+    const int result = Sqlite().sqlite3_prepare_v2(database.get_Connection(), text.c_str(), -1, &handle, &tail);
+    ReplaceHandle(handle);
+    if (tail && *tail) {
+        mRemainingText = String(std::string_view(tail));
+        mCurrentText = String(std::string_view(text.data(), static_cast<std::size_t>(tail - text.data())));
+    } else {
+        mRemainingText.clear();
+    }
+    if (result != SQLITE_OK) {
+        const String message(Sqlite().sqlite3_errmsg(database.get_Connection()));
+        const String name = database.get_Name();
+        Invalidate();
+        ThrowSqlite(name, message);
+    }
+}
+
+void SqliteStatement::CheckBind(int inResult) const {
+    if (inResult != SQLITE_OK) {
+        ThrowSqliteError();
+    }
+}
+
+void SqliteStatement::ClearBindings() {
+    CheckDatabase();
+    Sqlite().sqlite3_reset(mHandle);
+    if (mHandle) {
+        CheckBind(Sqlite().sqlite3_clear_bindings(mHandle));
+    }
+}
+
+void SqliteStatement::BindNull(std::uint32_t inIndex) {
+    if (mHandle) {
+        CheckBind(Sqlite().sqlite3_bind_null(mHandle, static_cast<int>(inIndex) + 1));
+    }
+}
+
+void SqliteStatement::BindInt(std::uint32_t inIndex, std::int32_t inValue) {
+    if (mHandle) {
+        CheckBind(Sqlite().sqlite3_bind_int(mHandle, static_cast<int>(inIndex) + 1, inValue));
+    }
+}
+
+void SqliteStatement::BindInt64(std::uint32_t inIndex, std::int64_t inValue) {
+    if (mHandle) {
+        CheckBind(Sqlite().sqlite3_bind_int64(mHandle, static_cast<int>(inIndex) + 1, inValue));
+    }
+}
+
+void SqliteStatement::BindDouble(std::uint32_t inIndex, double inValue) {
+    if (mHandle) {
+        CheckBind(Sqlite().sqlite3_bind_double(mHandle, static_cast<int>(inIndex) + 1, inValue));
+    }
+}
+
+void SqliteStatement::BindText(std::uint32_t inIndex, const String& inText) {
+    if (mHandle) {
+        const std::string text = inText.toUtf8();
+        CheckBind(Sqlite().sqlite3_bind_text(mHandle, static_cast<int>(inIndex) + 1, text.data(),
+                                             static_cast<int>(text.size()), SQLITE_TRANSIENT));
+    }
+}
+
+void SqliteStatement::BindBlob(std::uint32_t inIndex, const void* inBytes, std::int32_t inCount) {
+    if (!mHandle) {
+        return;
+    }
+    // SQLite would read before the bytes for a negative count.
+    if (inCount < 0) {
+        if (mDatabase) {
+            mDatabase->Throw(u"BindBlob with a negative byte count");
+        }
+        ThrowInvalidDatabase();
+    }
+    CheckBind(
+        Sqlite().sqlite3_bind_blob(mHandle, static_cast<int>(inIndex) + 1, inBytes, inCount, SQLITE_TRANSIENT));
+}
+
+void SqliteStatement::BindRow(const SqliteValues* inValues) {
+    SqliteDatabase& database = CheckDatabase();
+    const SqliteLibrary& sqlite = Sqlite();
+    sqlite.sqlite3_reset(mHandle);
+    if (!mHandle) {
+        return;
+    }
+    CheckBind(sqlite.sqlite3_clear_bindings(mHandle));
+    if (!inValues) {
+        return;
+    }
+    int parameter = 0;
+    for (const smart_ptr<I_Value>& value : *inValues) {
+        ++parameter;
+        if (!value || value->get_IsNull()) {
+            CheckBind(sqlite.sqlite3_bind_null(mHandle, parameter));
+            continue;
+        }
+        if (QueryAs<I_ValueBinary>(value)) {
+            const I_Value::Bytes bytes = value->get_Data();
+            CheckBind(sqlite.sqlite3_bind_blob(mHandle, parameter, bytes.data(), static_cast<int>(bytes.size()),
+                                               SQLITE_TRANSIENT));
+            continue;
+        }
+        switch (value->get_Type()) {
+            case EValueType::kBoolean:
+            case EValueType::kByte:
+            case EValueType::kShort:
+            case EValueType::kUShort:
+            case EValueType::kMedium:
+            case EValueType::kUMedium:
+            case EValueType::kLong:
+            case EValueType::kULong:
+            case EValueType::kEnum8:
+            case EValueType::kEnum16:
+            case EValueType::kLLong:
+                CheckBind(sqlite.sqlite3_bind_int64(mHandle, parameter, value->get_LLong()));
+                break;
+            case EValueType::kULLong: {
+                const std::uint64_t number = value->get_ULLong();
+                if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+                    database.Throw(u"ULLONG value out of SQLite's integer range");
+                }
+                CheckBind(sqlite.sqlite3_bind_int64(mHandle, parameter, static_cast<std::int64_t>(number)));
+                break;
+            }
+            case EValueType::kFloat:
+            case EValueType::kDouble:
+            case EValueType::kLDouble:
+            case EValueType::kDecimal:
+                CheckBind(sqlite.sqlite3_bind_double(mHandle, parameter, value->get_Double()));
+                break;
+            default: {
+                const std::string text = value->get_String().toUtf8();
+                CheckBind(sqlite.sqlite3_bind_text(mHandle, parameter, text.data(), static_cast<int>(text.size()),
+                                                   SQLITE_TRANSIENT));
+                break;
+            }
+        }
+    }
+}
+
+void SqliteStatement::BindValues(const smart_ptr<SqliteValues>& inValues) {
+    mRows.reset();
+    BindRow(inValues.get());
+}
+
+void SqliteStatement::put_MultiRowBinding(smart_ptr<SqliteRows> inRows) {
+    BindValues(nullptr);
+    mRows = std::move(inRows);
+}
+
+void SqliteStatement::ExecuteRow(std::int64_t& outLastRowID, std::int64_t& ioChangedRows) {
+    SqliteDatabase& database = CheckDatabase();
+    const SqliteLibrary& sqlite = Sqlite();
+    database.ClearSqliteEvents();
+    sqlite.sqlite3_reset(mHandle);
+    if (sqlite.sqlite3_column_count(mHandle) > 0) {
+        throw xSqliteError(ERR_SQLITE_UNEXPECTED_SQLEXECUTE, database.get_Name(),
+                           u"Can not SqlExecute - use SqlSelect instead. ");
+    }
+    if (!mHandle) {
+        return;
+    }
+    sqlite3* connection = database.get_Connection();
+    // SQLite leaves its count of changes at that of the last INSERT, UPDATE or DELETE: a statement that
+    // changes nothing must not report it again.
+    const sqlite3_int64 before = sqlite.sqlite3_total_changes64(connection);
+    const int result = sqlite.sqlite3_step(mHandle);
+    if (result != SQLITE_OK && result != SQLITE_DONE) {
+        const String message(sqlite.sqlite3_errmsg(connection));
+        sqlite.sqlite3_reset(mHandle);
+        database.Throw(message);
+    }
+    outLastRowID = sqlite.sqlite3_last_insert_rowid(connection);
+    if (sqlite.sqlite3_total_changes64(connection) != before) {
+        ioChangedRows += sqlite.sqlite3_changes64(connection);
+    }
+}
+
+void SqliteStatement::DoSqlExecute(std::int64_t& outLastRowID, std::int64_t& ioChangedRows) {
+    SqliteDatabase& database = CheckDatabase();
+    if (!mRows) {
+        ExecuteRow(outLastRowID, ioChangedRows);
+        return;
+    }
+    const smart_ptr<SqliteRows> rows = mRows;
+    const StRowsSavepoint savepoint(database.get_Connection(), mHandle && rows->get_Count() > 1);
+    for (const smart_ptr<SqliteValues>& row : *rows) {
+        BindRow(row.get());
+        ExecuteRow(outLastRowID, ioChangedRows);
+    }
+}
+
+std::int64_t SqliteStatement::SqlExecute() {
+    std::int64_t lastRowID = 0;
+    std::int64_t changedRows = 0;
+    DoSqlExecute(lastRowID, changedRows);
+    return changedRows;
+}
+
+smart_ptr<I_SqliteCursor> SqliteStatement::SqlSelect(std::int32_t inLocation) {
+    SqliteDatabase& database = CheckDatabase();
+    if (mRows) {
+        // A query runs once, so it cannot take a batch, nor an empty one.
+        if (mRows->get_Count() != 1) {
+            throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "zSQLite - multi-row binding for SqlSelect");
+        }
+        BindRow(mRows->get_ItemAt(1).get());
+    }
+    database.ClearSqliteEvents();
+    Sqlite().sqlite3_reset(mHandle);
+    DetachCursor();
+    if (mHandle) {
+        if (inLocation == 1) {
+            mCursor = MakeRef<SqliteCursor_client>(*this);
+        } else {
+            mCursor = MakeRef<SqliteCursor_server>(*this);
+        }
+    }
+    return mCursor;
+}
+
+smart_ptr<SqliteQueryResult> SqliteStatement::SqlQuery(std::int32_t inLocation) {
+    auto result = MakeRef<SqliteQueryResult>();
+    try {
+        std::int64_t lastRowID = 0;
+        std::int64_t changedRows = 0;
+        DoSqlExecute(lastRowID, changedRows);
+        result->put_LastInsertedRowID(lastRowID);
+        result->put_AffectedRecords(changedRows);
+    } catch (const xSqliteError& error) {
+        if (error.get_ErrorCode() != ERR_SQLITE_UNEXPECTED_SQLEXECUTE) {
+            throw;
+        }
+        result->put_Cursor(SqlSelect(inLocation));
+    }
+    return result;
+}
+
+String SqliteStatement::SqlSelectAsJSON() {
+    const smart_ptr<I_SqliteCursor> cursor = SqlSelect(2);
+    String text;
+    try {
+        text = CursorToJSON(cursor);
+    } catch (const xException&) {
+        DetachCursor();
+        throw;
+    }
+    DetachCursor();
+    return text;
+}
+
+void SqliteStatement::RemoveCursor(smart_ptr<I_SqliteCursor> inCursor) {
+    SqliteDatabase& database = CheckDatabase();
+    if (inCursor && inCursor.get() != static_cast<I_SqliteCursor*>(mCursor.get())) {
+        database.Throw(u"SqliteCursor does not belong to this SqliteStatement");
+    }
+    DetachCursor();
+}
+
+void SqliteStatement::ExecuteOneStatement() {
+    SqliteDatabase& database = CheckDatabase();
+    const SqliteLibrary& sqlite = Sqlite();
+    const std::uint32_t start = mNextOffset;
+    // A cursor that the host still holds must not read the next statement as its own rows.
+    DetachCursor();
+    ReplaceHandle(nullptr);
+    if (!mScript) {
+        mScript = mCurrentText.toUtf8();
+    }
+    const char* base = mScript->c_str();
+    sqlite3_stmt* handle = nullptr;
+    const char* tail = nullptr;
+    const int prepared = sqlite.sqlite3_prepare_v2(database.get_Connection(), base + start, -1, &handle, &tail);
+    ReplaceHandle(handle);
+    mNextOffset = tail && *tail ? static_cast<std::uint32_t>(tail - base) : 0;
+    if (prepared != SQLITE_OK) {
+        const String message(sqlite.sqlite3_errmsg(database.get_Connection()));
+        UpdateStatementTexts(start);
+        database.Throw(message);
+    }
+    database.ClearSqliteEvents();
+    sqlite.sqlite3_reset(mHandle);
+    if (!mHandle) {
+        return;
+    }
+    const int result = sqlite.sqlite3_step(mHandle);
+    if (IsStepFailure(result)) {
+        const String message(sqlite.sqlite3_errmsg(database.get_Connection()));
+        sqlite.sqlite3_reset(mHandle);
+        UpdateStatementTexts(start);
+        database.Throw(message);
+    }
+    // A query of a script runs one step; resetting it lets go of its read lock.
+    if (result == SQLITE_ROW) {
+        sqlite.sqlite3_reset(mHandle);
+    }
+}
+
+void SqliteStatement::UpdateStatementTexts(std::uint32_t inStart) {
+    const std::string_view script = *mScript;
+    if (mNextOffset != 0) {
+        mRemainingText = String(script.substr(mNextOffset));
+        mCurrentText = String(script.substr(inStart, mNextOffset - inStart));
+    } else {
+        mRemainingText.clear();
+        mCurrentText = String(script.substr(inStart));
+        mScript.reset();
+    }
+}
+
+bool SqliteStatement::ExecuteNext() {
+    CheckDatabase();
+    if (!mScript && mCurrentText.isEmpty()) {
+        return false;
+    }
+    const std::uint32_t start = mNextOffset;
+    ExecuteOneStatement();
+    UpdateStatementTexts(start);
+    return mNextOffset != 0;
+}
+
+void SqliteStatement::ExecuteAll() {
+    CheckDatabase();
+    if (!mScript && mCurrentText.isEmpty()) {
+        return;
+    }
+    const String kept = mCurrentText;
+    do {
+        ExecuteOneStatement();
+    } while (mNextOffset != 0);
+    mRemainingText.clear();
+    mScript.reset();
+    mCurrentText = kept;
+}
+
+ExecutionResult SqliteStatement::ExecuteAllEx() {
+    ExecutionResult result;
+    if (!mDatabase) {
+        const xSqliteError error(ERR_SQLITE_DATABASE, u"unknown", u"SqliteDatabase is invalid");
+        result.mErrorCode = error.get_ErrorCode();
+        result.mErrorText = error.get_ErrorString();
+        return result;
+    }
+    if (!mScript && mCurrentText.isEmpty()) {
+        return result;
+    }
+    const String kept = mCurrentText;
+    try {
+        do {
+            ExecuteOneStatement();
+            ++result.mStatementCount;
+        } while (mNextOffset != 0);
+        mRemainingText.clear();
+        mScript.reset();
+        mCurrentText = kept;
+    } catch (const xException& error) {
+        result.mErrorCode = error.get_ErrorCode();
+        result.mErrorText = error.get_ErrorString();
+    } catch (const std::exception&) {
+        result.mErrorCode = ERR_SQLITE_EXCEPTION;
+        result.mErrorText = u"Unexpected SQLite error";
+    }
+    return result;
+}
+
+}  // namespace ork::zsql

@@ -1,0 +1,291 @@
+// The rows of an SQLite cursor as JSON or XML text.
+
+#include <cmath>
+
+#include "ORK/publ/Sql/ORK_I_Sqlite.h"
+#include "ZShared/Codecs/BinaryText.h"
+
+namespace ork::zsql {
+namespace {
+
+/// Text built in memory, a line at a time, with tabs for the depth of each line.
+class StringDumper {
+public:
+    String mText;
+    std::uint16_t mLevel = 0;
+
+    void WriteNewLine() { mText.append(u"\r\n"); }
+    void Indent() {
+        for (std::uint16_t level = 0; level < mLevel; ++level) {
+            mText.append(u'\t');
+        }
+    }
+    void SetLevel(std::uint16_t inLevel) {
+        mLevel = inLevel;
+        Indent();
+    }
+    /// A line of its own at the current level.
+    void WriteLine(std::u16string_view inText) {
+        Indent();
+        mText.append(inText);
+        WriteNewLine();
+    }
+};
+
+bool IsTextType(EValueType inType) {
+    switch (inType) {
+        case EValueType::kDate:
+        case EValueType::kTime:
+        case EValueType::kDateTime:
+        case EValueType::kString:
+        case EValueType::kVarChar:
+        case EValueType::kText:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool IsBinaryType(EValueType inType) {
+    return inType == EValueType::kFixedBinary || inType == EValueType::kVarBinary;
+}
+
+bool IsApproximate(EValueType inType) {
+    return inType == EValueType::kFloat || inType == EValueType::kDouble || inType == EValueType::kLDouble ||
+           inType == EValueType::kDecimal;
+}
+
+void AppendJsonValue(String& ioText, const I_Value& inValue) {
+    if (inValue.get_IsNull()) {
+        ioText.append(u"null");
+        return;
+    }
+    const EValueType type = inValue.get_Type();
+    if (type == EValueType::kBoolean) {
+        ioText.append(inValue.get_Boolean() ? u"true" : u"false");
+    } else if (IsTextType(type)) {
+        String text = inValue.get_String();
+        ioText.append(u'"').append(text.addJsonEncoding()).append(u'"');
+    } else if (IsBinaryType(type)) {
+        const I_Value::Bytes bytes = inValue.get_Data();
+        ioText.append(u'"').append(DataToBase64(bytes.data(), bytes.size())).append(u'"');
+    } else if (IsApproximate(type) && !std::isfinite(inValue.get_Double())) {
+        // JSON has no infinite numbers; JavaScript writes them as null too.
+        ioText.append(u"null");
+    } else {
+        inValue.AppendString(ioText);
+    }
+}
+
+void RecordToJSON(StringDumper& ioSink, I_SqliteCursor& inCursor, std::uint16_t inColumns) {
+    ioSink.mText.append(u'[');
+    for (std::uint16_t column = 0; column < inColumns; ++column) {
+        if (column != 0) {
+            ioSink.mText.append(u',');
+        }
+        AppendJsonValue(ioSink.mText, *inCursor.get_Value(column));
+    }
+    ioSink.mText.append(u']');
+}
+
+/// Appends the records member, from the row that the cursor stands on to the last.
+void RecordsToJSON(StringDumper& ioSink, I_SqliteCursor& inCursor, std::uint16_t inColumns) {
+    ioSink.WriteNewLine();
+    ioSink.SetLevel(1);
+    ioSink.mText.append(u"\"records\": [");
+    ioSink.WriteNewLine();
+    ioSink.SetLevel(2);
+    RecordToJSON(ioSink, inCursor, inColumns);
+    while (inCursor.NextRecord()) {
+        ioSink.mText.append(u',');
+        ioSink.WriteNewLine();
+        ioSink.SetLevel(2);
+        RecordToJSON(ioSink, inCursor, inColumns);
+    }
+    ioSink.WriteNewLine();
+    ioSink.SetLevel(1);
+    ioSink.mText.append(u']');
+}
+
+std::uint16_t ColumnCount(const smart_ptr<I_SqliteCursor>& inCursor) {
+    return inCursor ? static_cast<std::uint16_t>(inCursor->get_ColumnCount()) : 0;
+}
+
+void FieldsToJSON(StringDumper& ioSink, I_SqliteCursor& inCursor, std::uint16_t inColumns) {
+    ioSink.WriteNewLine();
+    ioSink.SetLevel(1);
+    ioSink.mText.append(u"\"fields\": [");
+    for (std::uint16_t column = 0; column < inColumns; ++column) {
+        if (column != 0) {
+            ioSink.mText.append(u',');
+        }
+        String name = inCursor.get_ColumnName(column);
+        ioSink.mText.append(u'"').append(name.addJsonEncoding()).append(u'"');
+    }
+    ioSink.mText.append(u']');
+}
+
+void CloseJSON(StringDumper& ioSink) {
+    ioSink.WriteNewLine();
+    ioSink.SetLevel(0);
+    ioSink.mText.append(u'}');
+}
+
+/// XML 1.0 has no way to write most control characters, not even as references.
+String XmlText(String inText) {
+    for (int position = 0; position < inText.length(); ++position) {
+        const char16_t unit = inText[position];
+        if (unit < u' ' && unit != u'\t' && unit != u'\n' && unit != u'\r') {
+            inText.setCharAt(position, u'\uFFFD');
+        }
+    }
+    return std::move(inText.addXmlEncoding());
+}
+
+bool IsXmlNameUnit(char16_t inUnit, bool inFirst) {
+    if ((inUnit >= u'A' && inUnit <= u'Z') || (inUnit >= u'a' && inUnit <= u'z') || inUnit == u'_' ||
+        inUnit >= 0xC0) {
+        return inUnit < 0xD800 || inUnit > 0xDFFF;
+    }
+    return !inFirst && ((inUnit >= u'0' && inUnit <= u'9') || inUnit == u'-' || inUnit == u'.');
+}
+
+/// A column's name as an element name: each character that cannot stand there becomes "_".
+String XmlElementName(const String& inName) {
+    String name = inName.isEmpty() ? String(u"_") : inName;
+    for (int position = 0; position < name.length(); ++position) {
+        if (!IsXmlNameUnit(name[position], position == 0)) {
+            name.setCharAt(position, u'_');
+        }
+    }
+    return name;
+}
+
+void FieldsToXML(StringDumper& ioSink, const smart_ptr<I_SqliteCursor>& inCursor) {
+    if (inCursor) {
+        ++ioSink.mLevel;
+        const std::uint32_t columns = inCursor->get_ColumnCount();
+        for (std::uint32_t column = 0; column < columns; ++column) {
+            ioSink.WriteLine(String(u"<field name=\"")
+                                 .append(XmlText(inCursor->get_ColumnName(column)))
+                                 .append(u"\"/>"));
+        }
+        --ioSink.mLevel;
+    }
+    ioSink.WriteNewLine();
+}
+
+void RecordsToXML(StringDumper& ioSink, const smart_ptr<I_SqliteCursor>& inCursor) {
+    const std::uint16_t columns = ColumnCount(inCursor);
+    if (columns == 0) {
+        ioSink.WriteNewLine();
+        return;
+    }
+    std::vector<String> names;
+    for (std::uint16_t column = 0; column < columns; ++column) {
+        names.push_back(XmlElementName(inCursor->get_ColumnName(column)));
+    }
+    ++ioSink.mLevel;
+    while (inCursor->NextRecord()) {
+        ioSink.WriteLine(u"<ROW>");
+        ++ioSink.mLevel;
+        for (std::uint16_t column = 0; column < columns; ++column) {
+            const smart_ptr<I_Value> value = inCursor->get_Value(column);
+            String line = String(u"<").append(names[column]).append(u'>');
+            if (value->get_IsNull()) {
+                line.append(u"NULL");
+            } else if (IsBinaryType(value->get_Type())) {
+                const I_Value::Bytes bytes = value->get_Data();
+                line.append(u'"').append(DataToHexString(bytes.data(), bytes.size())).append(u'"');
+            } else {
+                line.append(u'"').append(XmlText(value->get_String())).append(u'"');
+            }
+            ioSink.WriteLine(line.append(u"</").append(names[column]).append(u'>'));
+        }
+        --ioSink.mLevel;
+        ioSink.WriteLine(u"</ROW>");
+    }
+    --ioSink.mLevel;
+    ioSink.WriteNewLine();
+}
+
+enum ECursorParts { kStructure = 1, kData = 2 };
+
+String CursorToXMLParts(const smart_ptr<I_SqliteCursor>& inCursor, int inParts, std::u16string_view inStructure) {
+    StringDumper sink;
+    sink.WriteLine(u"<SqliteCursor>");
+    sink.mLevel = 1;
+    if (inParts & kStructure) {
+        sink.WriteLine(String(u"<").append(inStructure).append(u'>'));
+        FieldsToXML(sink, inCursor);
+        sink.WriteLine(String(u"</").append(inStructure).append(u'>'));
+    }
+    if (inParts & kData) {
+        sink.WriteLine(u"<data>");
+        RecordsToXML(sink, inCursor);
+        sink.WriteLine(u"</data>");
+    }
+    sink.mLevel = 0;
+    sink.WriteLine(u"</SqliteCursor>");
+    return std::move(sink.mText);
+}
+
+}  // namespace
+
+String CursorToJSON(smart_ptr<I_SqliteCursor> inCursor) {
+    StringDumper sink;
+    sink.mText.append(u'{');
+    const std::uint16_t columns = ColumnCount(inCursor);
+    if (columns == 0) {
+        return sink.mText.append(u'}');
+    }
+    FieldsToJSON(sink, *inCursor, columns);
+    if (inCursor->NextRecord()) {
+        sink.mText.append(u',');
+        RecordsToJSON(sink, *inCursor, columns);
+    }
+    CloseJSON(sink);
+    return std::move(sink.mText);
+}
+
+String CursorStructureToJSON(smart_ptr<I_SqliteCursor> inCursor) {
+    StringDumper sink;
+    sink.mText.append(u'{');
+    const std::uint16_t columns = ColumnCount(inCursor);
+    if (columns == 0) {
+        return sink.mText.append(u'}');
+    }
+    FieldsToJSON(sink, *inCursor, columns);
+    CloseJSON(sink);
+    return std::move(sink.mText);
+}
+
+String CursorDataToJSON(smart_ptr<I_SqliteCursor> inCursor) {
+    StringDumper sink;
+    sink.mText.append(u'{');
+    const std::uint16_t columns = ColumnCount(inCursor);
+    if (columns == 0) {
+        return sink.mText.append(u'}');
+    }
+    sink.WriteNewLine();
+    sink.SetLevel(1);
+    if (inCursor->NextRecord()) {
+        RecordsToJSON(sink, *inCursor, columns);
+    }
+    CloseJSON(sink);
+    return std::move(sink.mText);
+}
+
+String CursorToXML(smart_ptr<I_SqliteCursor> inCursor) {
+    return CursorToXMLParts(inCursor, kStructure | kData, u"structure");
+}
+
+String CursorStructureToXML(smart_ptr<I_SqliteCursor> inCursor) {
+    return CursorToXMLParts(inCursor, kStructure, u"Structure");
+}
+
+String CursorDataToXML(smart_ptr<I_SqliteCursor> inCursor) {
+    return CursorToXMLParts(inCursor, kData, u"data");
+}
+
+}  // namespace ork::zsql

@@ -1,0 +1,215 @@
+#include <thread>
+
+#include "ORK/publ/Kernel/ORK_ClientContext.h"
+#include "ZShared/Objects/Scope.h"
+#include "tests/Sqlite/SqliteFixture.h"
+#include "tests/Support/TestClientHandler.h"
+
+namespace ork::test {
+namespace {
+
+using namespace zsql;
+
+using SqliteDatabaseTest = SqliteTest;
+
+TEST_F(SqliteDatabaseTest, NewObjectIsClosedAndRefusesWhatNeedsAConnection) {
+    const auto database = MakeDatabase("shop.sqlite", false);
+    EXPECT_FALSE(database->get_IsOpen());
+    EXPECT_EQ(database->get_StatementCount(), 0u);
+    EXPECT_EQ(database->get_ConnectionCount(), 0);
+    EXPECT_FALSE(database->get_Exists());
+    database->Close();
+    const std::string path = mFolder.PathOf("shop.sqlite");
+    EXPECT_SQLITE_ERROR(ERR_SQLITE_DATABASE, path.c_str(), "SqliteDatabase is not open", database->get_Changes());
+    EXPECT_SQLITE_ERROR(ERR_SQLITE_DATABASE, path.c_str(), "unable to open database file", database->Open());
+    EXPECT_FALSE(database->get_IsOpen());
+    EXPECT_SQLITE_ERROR(ERR_SQLITE_DATABASE, nullptr, "SqliteDatabase must be open to change EnableSqliteEvents",
+                        database->put_EnableSqliteEvents(true));
+    EXPECT_ERROR(ERR_DB_LOCATION, CreateSqliteDatabase(nullptr, 10, 50));
+
+    database->Create();
+    EXPECT_TRUE(database->get_IsOpen());
+    EXPECT_TRUE(database->get_Exists());
+    EXPECT_FALSE(database->get_IsReadOnly());
+    EXPECT_SQLITE_ERROR(ERR_SQLITE_DATABASE, nullptr, "SqliteDatabase must not be open to change EnableSharedCache",
+                        database->put_EnableSharedCache(true));
+    EXPECT_FALSE(database->get_EnableSharedCache());
+}
+
+TEST_F(SqliteDatabaseTest, ObjectsOnOneFileAreCountedAndADropSparesAFileInUse) {
+    const auto first = MakeDatabase();
+    first->SqlExecute("CREATE TABLE t (a); INSERT INTO t VALUES (1)");
+    const auto second = MakeDatabase("shop.sqlite", false);
+    second->Open();
+    EXPECT_EQ(first->get_ConnectionCount(), 2);
+
+    // Create on a file that another object holds keeps what is in it.
+    const auto third = MakeDatabase();
+    EXPECT_EQ(Rows(*third, "SELECT a FROM t"), "1");
+    third->Close();
+
+    EXPECT_SQLITE_ERROR(ERR_SQLITE_DATABASE, nullptr, "Can not be droped. 1 connections alive.", second->Drop());
+    EXPECT_FALSE(second->get_IsOpen());
+    EXPECT_TRUE(first->get_Exists());
+    EXPECT_EQ(Rows(*first, "SELECT a FROM t"), "1");
+
+    first->Drop();
+    EXPECT_FALSE(first->get_Exists());
+    EXPECT_FALSE(first->get_IsOpen());
+    EXPECT_EQ(first->get_ConnectionCount(), 0);
+}
+
+TEST_F(SqliteDatabaseTest, TheRegistryCountsAFileAlikeOnEveryKindOfThread) {
+    const auto database = MakeDatabase();
+    TestClientHandler handler;
+    {
+        const StValue connection(GetClientContext()->mClientHandler, static_cast<I_ClientHandler*>(&handler));
+        EXPECT_EQ(database->get_Name(), "shop.sqlite");
+        const auto served = MakeDatabase("shop.sqlite", false);
+        served->Open();
+        EXPECT_EQ(served->get_ConnectionCount(), 2);
+        EXPECT_SQLITE_ERROR(ERR_SQLITE_DATABASE, "other.sqlite", "SqliteDatabase is not open",
+                            MakeDatabase("other.sqlite", false)->get_Changes());
+    }
+    EXPECT_EQ(database->get_Name(), mFolder.PathOf("shop.sqlite"));
+    EXPECT_EQ(database->get_ConnectionCount(), 1);
+
+    // Threads that open and close objects on one file leave the count as it was.
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < 4; ++thread) {
+        threads.emplace_back([&] {
+            for (int round = 0; round < 20; ++round) {
+                MakeDatabase("shop.sqlite", false)->Open();
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(database->get_ConnectionCount(), 1);
+}
+
+TEST_F(SqliteDatabaseTest, InMemoryDatabasesMakeNoFile) {
+    const smart_ptr<I_SqliteDatabase> database = CreateSqliteDatabase(CreateDiskLocation(u":memory:"), 10, 50);
+    database->Create();
+    database->SqlExecute("CREATE TABLE t (a); INSERT INTO t VALUES (5)");
+    EXPECT_EQ(Rows(*database, "SELECT a FROM t"), "5");
+    EXPECT_FALSE(database->get_Exists());
+    database->Drop();
+    EXPECT_FALSE(database->get_IsOpen());
+
+    struct Case {
+        const char16_t* name;
+        bool inMemory;
+    };
+    for (const Case& test : {Case{u":memory:", true}, Case{u"file::memory:?cache=shared", true},
+                             Case{u":MEMORY:", false}, Case{u"memory", false}}) {
+        EXPECT_EQ(IsInMemorySqliteDatabase(test.name), test.inMemory) << String(test.name).toUtf8();
+    }
+}
+
+TEST_F(SqliteDatabaseTest, IsSqliteDatabaseLooksAtTheFirstSixBytes) {
+    MakeDatabase("real.sqlite")->SqlExecute("CREATE TABLE t (a)");
+    mFolder.WriteFile("capitals", "SQLITE format 3");
+    mFolder.WriteFile("short", "SQL");
+    mFolder.WriteFile("empty.db", "");
+    mFolder.WriteFile("empty.db-journal", "");
+    mFolder.WriteFile("empty.db-wal", "");
+    struct Case {
+        const char* name;
+        bool flag;
+        bool answer;
+    };
+    for (const Case& test : {Case{"real.sqlite", true, true}, Case{"capitals", false, false},
+                             Case{"short", false, false}, Case{"missing", false, false},
+                             Case{"empty.db", false, true}, Case{"empty.db", true, true},
+                             Case{"empty.db-journal", false, true}, Case{"empty.db-journal", true, false},
+                             Case{"empty.db-wal", true, false}}) {
+        EXPECT_EQ(IsSqliteDatabase(mFolder.LocationOf(test.name), test.flag), test.answer)
+            << test.name << " " << test.flag;
+    }
+}
+
+TEST_F(SqliteDatabaseTest, SqlExecuteRunsEveryStatementAndKeepsNoStatement) {
+    const auto database = MakeDatabase();
+    database->SqlExecute("CREATE TABLE t (a PRIMARY KEY); INSERT INTO t VALUES (1)");
+    EXPECT_EQ(database->get_StatementCount(), 0u);
+    EXPECT_SQLITE_ERROR(ERR_SQLITE_DATABASE, nullptr, "UNIQUE constraint failed: t.a",
+                        database->SqlExecute("INSERT INTO t VALUES (2); INSERT INTO t VALUES (1)"));
+    EXPECT_EQ(database->get_StatementCount(), 0u);
+    EXPECT_EQ(Rows(*database, "SELECT a FROM t ORDER BY a"), "1\n2");
+    EXPECT_EQ(database->get_LastInsertRowID(), 2);
+
+    // SQL text cannot load a library into the process.
+    EXPECT_SQLITE_ERROR(ERR_SQLITE_DATABASE, nullptr, "not authorized",
+                        Rows(*database, "SELECT load_extension('libm.so.6')"));
+}
+
+TEST_F(SqliteDatabaseTest, PragmaAnswersOneEntryPerItem) {
+    const auto database = MakeDatabase();
+    database->SqlExecute("CREATE TABLE t (a, b)");
+    String pageSize(u"page_size");
+    String version(u"user_version = 3");
+    String tableInfo(u"table_info('t')");
+    const auto items = MakeRef<ArrayOfPtrs<String>>(
+        std::initializer_list<String*>{&pageSize, nullptr, &version, &tableInfo});
+    const smart_ptr<SqliteValues> entries = database->Pragma(items);
+    ASSERT_EQ(entries->get_Count(), 4u);
+    ASSERT_TRUE(entries->get_ItemAt(1));
+    EXPECT_EQ(entries->get_ItemAt(1)->get_Type(), EValueType::kLLong);
+    EXPECT_FALSE(entries->get_ItemAt(2));
+    EXPECT_FALSE(entries->get_ItemAt(3));
+    EXPECT_FALSE(entries->get_ItemAt(4));
+    EXPECT_EQ(Rows(*database, "PRAGMA user_version"), "3");
+    EXPECT_FALSE(database->Pragma(MakeRef<ArrayOfPtrs<String>>()));
+    EXPECT_EQ(database->get_StatementCount(), 0u);
+    database->Close();
+    EXPECT_SQLITE_ERROR(ERR_SQLITE_DATABASE, nullptr, "SqliteDatabase is not open", database->Pragma(items));
+}
+
+TEST_F(SqliteDatabaseTest, EventsAreCollectedWhileEnabledOnTheirConnection) {
+    const auto database = MakeDatabase();
+    database->SqlExecute("CREATE TABLE t (a)");
+    database->put_EnableSqliteEvents(true);
+    const auto statement = database->CreateStatement("SELECT a FROM t");
+    statement->Prepare();
+    const auto events = database->get_SqliteEvents();
+    const auto read = std::find_if(events->begin(), events->end(), [](const SqliteEvent& inEvent) {
+        return inEvent.mAction == 20 && inEvent.mFirst == "t" && inEvent.mSecond == "a";
+    });
+    EXPECT_NE(read, events->end());
+    database->Close();
+    database->Open();
+    EXPECT_TRUE(database->get_EnableSqliteEvents());
+    events->Clear();
+    database->CreateStatement("SELECT a FROM t")->Prepare();
+    EXPECT_TRUE(events->get_IsEmpty());
+}
+
+TEST_F(SqliteDatabaseTest, StatementsBelongToTheirDatabase) {
+    const auto database = MakeDatabase();
+    const auto other = MakeDatabase("other.sqlite");
+    const auto first = database->CreateStatement("SELECT 1");
+    const auto second = database->CreateStatement("SELECT 2");
+    EXPECT_EQ(database->get_Statement(1), first);
+    EXPECT_EQ(database->get_Statement(2), second);
+    EXPECT_FALSE(database->get_Statement(0));
+    EXPECT_FALSE(database->get_Statement(3));
+    EXPECT_SQLITE_ERROR(ERR_SQLITE_DATABASE, nullptr, "SqliteStatement does not belong to this database",
+                        other->RemoveStatement(first));
+    database->RemoveStatement(first);
+    EXPECT_SQLITE_ERROR(ERR_SQLITE_DATABASE, nullptr, "SqliteStatement does not belong to this database",
+                        database->RemoveStatement(first));
+    EXPECT_SQLITE_ERROR(ERR_SQLITE_DATABASE, "unknown", "SqliteDatabase is invalid", first->Prepare());
+    EXPECT_EQ(database->get_Statement(1), second);
+
+    // Closing invalidates every statement, and the handles it made fail once the object has gone.
+    second->Prepare();
+    const auto cursor = second->SqlSelect(1);
+    database->Close();
+    EXPECT_FALSE(second->get_Database());
+    EXPECT_SQLITE_ERROR(ERR_SQLITE_DATABASE, "unknown", "SqliteCursor is invalid", cursor->NextRecord());
+}
+
+}  // namespace
+}  // namespace ork::test
