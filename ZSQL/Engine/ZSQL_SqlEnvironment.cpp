@@ -67,4 +67,13 @@ void RegisterUsedObjects(const Environment& inEnvironment, I_Consumer& ioConsume
     }
 }
 
+void TakeUnclaimedControlFlow(SqlEnvironment& ioEnvironment) {
+    switch (std::exchange(ioEnvironment.mControlFlow, EControlFlow::kNormal)) {
+        case EControlFlow::kNormal: return;
+        case EControlFlow::kLeave: throw xZSQL_Semantic(ERR_COMMAND_NOT_ALLOWED, "LEAVE");
+        case EControlFlow::kIterate: throw xZSQL_Semantic(ERR_COMMAND_NOT_ALLOWED, "ITERATE");
+        case EControlFlow::kReturn: throw xZSQL_Semantic(ERR_COMMAND_NOT_ALLOWED, "RETURN");
+    }
+}
+
 }  // namespace ork::zsql

@@ -6,6 +6,7 @@
 #include "ORK/publ/Sql/ORK_SqlTypes.h"
 
 namespace ork {
+class ENode;
 class I_Consumer;
 class Node_Explain;
 }  // namespace ork
@@ -14,6 +15,7 @@ namespace ork::zsql {
 
 class Cursor;
 class I_SqlDatabaseEx;
+class Node_EcxeptionWhen;
 class Node_QueryWith;
 struct CursorDef;
 
@@ -22,6 +24,11 @@ struct CursorDef;
 struct BindSource final : RefCounted<> {
     const BindValues* values = nullptr;
 };
+
+/// How a procedural statement ended. LEAVE, ITERATE and RETURN pass up as this status rather than as
+/// exceptions, and blocks, loops and routines take it up by their rules; one that reaches the top of a
+/// statement is an error there.
+enum class EControlFlow : std::uint8_t { kNormal, kLeave, kIterate, kReturn };
 
 /// The context of one statement: what it runs against, and where it leaves its results.
 /// A sub-query, an operand of a set operation or a statement inside another works on a copy.
@@ -56,7 +63,14 @@ struct SqlEnvironment : Environment {
     bool mFromDump = false;
     smart_ptr<BindSource> mBindSource;  ///< Null without bind values.
 
-    std::vector<CursorDef*> mCursorDefs;                ///< Declared in this block.
+    std::vector<CursorDef*> mCursorDefs;  ///< Declared in this block.
+    /// Set by a statement that ends its block, loop or routine early, and cleared by the one that takes it.
+    EControlFlow mControlFlow = EControlFlow::kNormal;
+    /// With kReturn: what RETURN gave, a node of the routine's tree that its caller evaluates; null for
+    /// RETURN without a value.
+    ENode* mReturnedValue = nullptr;
+    /// The exception section whose clauses the statement lies in, for a RAISE that passes its error on.
+    const Node_EcxeptionWhen* mHandler = nullptr;
     const SqlEnvironment* mOuterEnvironment = nullptr;  ///< That of the enclosing block.
 
     // What a name in FROM may stand for, while the statement is prepared.
@@ -70,6 +84,9 @@ struct SqlEnvironment : Environment {
     std::uint16_t mQueryFlags = 0;  ///< EQueryFlags.
     smart_ptr<Cursor> mResultCursor;
 };
+
+/// Refuses a LEAVE, ITERATE or RETURN that no block, loop or routine took, with ERR_COMMAND_NOT_ALLOWED.
+void TakeUnclaimedControlFlow(SqlEnvironment& ioEnvironment);
 
 /// Makes a view, trigger or routine depend on every schema object that its statement used.
 void RegisterUsedObjects(const Environment& inEnvironment, I_Consumer& ioConsumer);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ORK/prot/Nodes/Expressions/Constants/ORK_ENode_Const.h"
+#include "ORK/prot/Nodes/Predicates/ORK_ENode_Pred.h"
 #include "ZSQL/Grammar/Lexer/ZSQL_Vocabulary.h"
 
 namespace ork::zsql {
@@ -27,6 +29,37 @@ std::string ConstructName(const AstNode& inNode) {
 }  // namespace
 
 const syntax::RefAST TreeParserBase::ASTNULL = &gEndOfSiblings;
+
+bool TreeParserBase::IsStatementHead(syntax::RefAST inNode) {
+    if (!inNode || inNode == ASTNULL) {
+        return false;
+    }
+    switch (inNode->getType()) {
+        case Tok::LITERAL_elseif:
+        case Tok::LITERAL_else:
+        case Tok::LITERAL_when:
+        case Tok::LITERAL_others:
+        case Tok::LITERAL_exception:
+        case Tok::PRED_BOOL_OR: return false;
+        default: return true;
+    }
+}
+
+TreeParserBase::StStatementAlone::StStatementAlone(syntax::RefAST inStatement) : mLast(inStatement) {
+    // RETURN's value, and the query of SET a = SELECT, are siblings of the statement's first node.
+    const syntax::RefAST next = inStatement->getNextSibling();
+    const int type = inStatement->getType();
+    if (next &&
+        ((type == Tok::LITERAL_return && next->getType() == Tok::EXPR) || type == Tok::VARIABLE_NAME_LIST)) {
+        mLast = next;
+    }
+    mNext = mLast->getNextSibling();
+    mLast->setNextSibling(nullptr);
+}
+
+smart_ptr<ENode_Pred> TreeParserBase::AlwaysTrue() {
+    return CreatePredExpr(MakeRef<ENode_Int>(1));
+}
 
 bool TreeParserBase::IsXmlFunction(syntax::RefAST inNode) {
     while (inNode->getType() == Tok::EXPR && !inNode->getFirstChild()->getNextSibling()) {

@@ -7,8 +7,9 @@
 #include "ZShared/Strings/String.h"
 
 namespace ork {
+class ENode_Pred;
 class I_DatabaseEx;
-}
+}  // namespace ork
 
 namespace ork::zsql {
 
@@ -46,6 +47,28 @@ protected:
 
     /// Throws ERR_FEATURE_NOT_SUPPORTED, naming the construct that the node stands for.
     [[noreturn]] static void ThrowNotSupported(syntax::RefAST inNode);
+
+    /// Whether a run of statements in a block goes on with the node: not when it is absent or belongs to
+    /// the construct around the run (ELSEIF, ELSE, WHEN, OTHERS, EXCEPTION, the condition of UNTIL).
+    static bool IsStatementHead(syntax::RefAST inNode);
+
+    /// Lets a statement of a block be walked as if it were the last one, so that its rules, which know
+    /// nothing of what may follow it there, meet the end of the siblings after it.
+    class StStatementAlone : noncopyable {
+    public:
+        explicit StStatementAlone(syntax::RefAST inStatement);
+        ~StStatementAlone() { mLast->setNextSibling(mNext); }
+
+        /// Where the run of statements goes on.
+        syntax::RefAST get_Next() const { return mNext ? mNext : ASTNULL; }
+
+    private:
+        syntax::RefAST mLast;
+        syntax::RefAST mNext;
+    };
+
+    /// The condition of an ELSE branch.
+    static smart_ptr<ENode_Pred> AlwaysTrue();
 
     /// Whether the node is XMLELEMENT or XMLFOREST, or an expression that is nothing else.
     static bool IsXmlFunction(syntax::RefAST inNode);

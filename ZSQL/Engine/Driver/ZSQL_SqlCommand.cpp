@@ -118,7 +118,11 @@ void SqlCommand::Execute() {
     if (!std::exchange(mIsTreeReset, false)) {
         mRoot->ResetSql();
     }
+    mEnvironment.mControlFlow = EControlFlow::kNormal;
     mRoot->ExecuteSql(mEnvironment, explain.get());
+    if (mEnvironment.mControlFlow != EControlFlow::kNormal) {
+        TakeUnclaimedControlFlow(mEnvironment);
+    }
     WarnOfUnusedBinds(mEnvironment);
     if (explain) {
         explain->mAction = "SQL QUERY";

@@ -44,6 +44,7 @@ statementDispatch returns [smart_ptr<I_SqlNode> node]
         |   node=linkStatement
         |   node=keyValueStoreStatement
         |   node=maintenanceStatement
+        |   node=proceduralDispatch
         |   head:. { ThrowNotSupported(head); }
         )
     ;

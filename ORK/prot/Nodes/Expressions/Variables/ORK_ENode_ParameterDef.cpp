@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "ORK/prot/Nodes/Expressions/ORK_Environment.h"
+#include "ORK/prot/Nodes/Expressions/ORK_ExprTypes.h"
 #include "ORK/publ/Kernel/ORK_ClientContext.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Values/ValueConversion.h"
@@ -16,6 +17,16 @@ std::map<String, smart_ptr<ENode_ParameterDef>> gGlobalVariableDefs;
 
 bool IsPerClient(const String& inName) {
     return inName.view().starts_with(u"@");
+}
+
+bool IsNumber(EValueCategory inCategory) {
+    switch (inCategory) {
+        case EValueCategory::kSigned:
+        case EValueCategory::kUnsigned:
+        case EValueCategory::kFloat:
+        case EValueCategory::kMoney: return true;
+        default: return false;
+    }
 }
 
 bool IsErrorVariable(const String& inName) {
@@ -46,6 +57,10 @@ smart_ptr<I_Value>& ENode_ParameterDef::OwnValue() {
     return mClientValues[GetClientContext()->mUserID];
 }
 
+EExprType ENode_ParameterDef::get_DeclaredType() const {
+    return mType ? ExprTypeOf(mType->get_ValueType()) : EExprType::kNull;
+}
+
 void ENode_ParameterDef::Resolve(const Environment& inEnvironment) {
     if (mType) {
         mType->Resolve(inEnvironment);
@@ -72,6 +87,15 @@ void ENode_ParameterDef::Assign(const I_Value& inValue) {
 void ENode_ParameterDef::Assign(ENode& inSource, RecID inRecID) {
     if (!mType || !OwnValue()) {
         Assign(inSource.GetValue(inRecID));
+        return;
+    }
+    if (IsNumber(OwnValue()->get_Category())) {
+        // The source's number is complete before it is written, so it may read this variable.
+        I_Value& value = *OwnValue();
+        AssignValueByCategory(value, inSource, inRecID);
+        if (mCallerVariable) {
+            mCallerVariable->Assign(value);
+        }
         return;
     }
     // The source may read this variable, so the result is built beside it.

@@ -23,6 +23,8 @@ public:
     const String& get_Name() const { return mName; }
     EParameterMode get_Mode() const { return mMode; }
     ENode* get_Default() const { return mDefault.get(); }
+    /// The expression type of the declared type; kNull without one.
+    EExprType get_DeclaredType() const;
 
     /// Looks the declared type up, and makes the variable NULL.
     void Resolve(const Environment& inEnvironment);

@@ -1,0 +1,119 @@
+#include "ZSQL/Nodes/Procedural/ZSQL_Node_Assign.h"
+
+#include "ORK/prot/Nodes/Expressions/Fields/ORK_ENode_Field.h"
+#include "ORK/prot/Nodes/Functions/ORK_FunctionRegistry.h"
+#include "ORK/publ/Expressions/ORK_Node_Explain.h"
+#include "ORK/publ/Field/ORK_I_FieldEx.h"
+#include "ZSQL/Engine/Cursors/ZSQL_Cursor.h"
+#include "ZSQL/Engine/Cursors/ZSQL_CursorDef.h"
+#include "ZSQL/Engine/ZSQL_IntoVariables.h"
+#include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
+#include "ZShared/Errors/Exception.h"
+#include "ZShared/Values/I_Value.h"
+
+namespace ork::zsql {
+namespace {
+
+bool IsSystemVariable(const String& inName) {
+    return inName.view().starts_with(u"@@");
+}
+
+}  // namespace
+
+Node_AssignStatementDef::Node_AssignStatementDef(smart_ptr<ENode_Field_Desc> inTarget, smart_ptr<ENode> inIndex,
+                                                 smart_ptr<ENode> inValue)
+    : mTarget(std::move(inTarget)), mIndex(std::move(inIndex)), mValue(std::move(inValue)) {}
+
+void Node_AssignStatementDef::PreprocessSql(SqlEnvironment& ioEnvironment) {
+    const String& name = mTarget->mFieldName;
+    const bool isName = mTarget->mTableName.isEmpty() && mTarget->mLinkNames.empty() && !name.isEmpty();
+    if (!isName && mTarget->mTriggerReferencing == ETriggerReferencing::kNone) {
+        throw xTypeError(ERR_TYPE_ERROR);
+    }
+    if (mIndex) {
+        // a[i] = v stores the array with the one item replaced, computed when the statement runs.
+        Children<ENode> arguments;
+        arguments.emplace_back(CloneTree(static_cast<ENode&>(*mTarget)));
+        arguments.emplace_back(mIndex);
+        arguments.emplace_back(mValue);
+        mValue = CreateFunctionNode("array_set", std::move(arguments));
+    }
+    ResolveInPlace(mValue, ioEnvironment);
+    if (mTarget->mTriggerReferencing == ETriggerReferencing::kNone && name.view().starts_with(u"@")) {
+        if (IsSystemVariable(name)) {
+            throw xQuillfernError(ERR_QUILLFERN_ASSIGN_TO_SYSTEM_VARIABLE_ERROR, name);
+        }
+        mState->variable = GetGlobalVariableDef(name);
+        return;
+    }
+    smart_ptr<ENode> target = mTarget->Resolve(ioEnvironment);
+    if (auto* variable = dynamic_cast<ENode_Indirect*>(target.get())) {
+        mState->variable = &variable->get_Variable();
+    } else if (auto* field = dynamic_cast<ENode_Field*>(target.get())) {
+        field->CheckTriggerAssignment(ioEnvironment);
+        mState->field = field->get_Field();
+    } else {
+        throw xTypeError(ERR_TYPE_ERROR);
+    }
+}
+
+void Node_AssignStatementDef::ExecuteSql(SqlEnvironment&, Node_Explain* ioExplain) {
+    const StExplainItem item(ioExplain, u"VAR", mTarget->mFieldName, u"ASSIGN");
+    mValue->Reset();
+    if (mState->variable) {
+        mState->variable->Assign(*mValue);
+        return;
+    }
+    I_Value& value = *mState->field->get_Value();
+    if (mValue->EvaluatesToNull(0)) {
+        value.put_IsNull(true);
+    } else {
+        AssignValueByCategory(value, *mValue, 0, true);
+    }
+}
+
+void Node_AssignStatementListDef::PreprocessSql(SqlEnvironment& ioEnvironment) {
+    for (const auto& assignment : mAssignments) {
+        assignment->PreprocessSql(ioEnvironment);
+    }
+}
+
+void Node_AssignStatementListDef::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) {
+    for (const auto& assignment : mAssignments) {
+        assignment->ExecuteSql(ioEnvironment, ioExplain);
+    }
+}
+
+void Node_AssignStatementListDef::ResetSql() {
+    for (const auto& assignment : mAssignments) {
+        assignment->ResetSql();
+    }
+}
+
+Node_AssignCursorDef::Node_AssignCursorDef(std::vector<String> inNames, smart_ptr<I_SqlNode> inQuery)
+    : mNames(std::move(inNames)), mQuery(std::move(inQuery)) {}
+
+void Node_AssignCursorDef::PreprocessSql(SqlEnvironment& ioEnvironment) {
+    mQuery->PreprocessSql(ioEnvironment);
+    *mVariables = ResolveVariableList(ioEnvironment, mNames);
+}
+
+void Node_AssignCursorDef::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) {
+    const StExplainItem item(ioExplain, u"CURSOR", u"", u"ASSIGN");
+    const CursorOptions options = std::exchange(ioEnvironment.mCursorOptions, CursorDef::kOptions);
+    mQuery->ExecuteSql(ioEnvironment, ioExplain);
+    ioEnvironment.mCursorOptions = options;
+    const smart_ptr<Cursor> cursor = std::move(ioEnvironment.mResultCursor);
+    if (!cursor) {
+        throw xCardinalitySQLError(ERR_TOO_MUCH_VALUES);
+    }
+    CheckCardinality(*cursor, mVariables->size(), true);
+    cursor->FirstRecord();
+    RowToValueNodes(*cursor, *mVariables);
+}
+
+void Node_AssignCursorDef::ResetSql() {
+    mQuery->ResetSql();
+}
+
+}  // namespace ork::zsql

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <vector>
+
+#include "ORK/prot/Nodes/Expressions/Fields/ORK_ENode_Field_Desc.h"
+#include "ORK/prot/Nodes/Expressions/Variables/ORK_ENode_ParameterDef.h"
+#include "ZSQL/Engine/ZSQL_SqlNode.h"
+#include "ZSQL/Nodes/Procedural/ZSQL_PreparedState.h"
+
+namespace ork {
+class I_FieldEx;
+}
+
+namespace ork::zsql {
+
+/// One `target = value` of SET: the target is a local, "@" or array variable, or in a BEFORE trigger a
+/// column of NEW. The value is evaluated once, and the target keeps a copy in its own type.
+class Node_AssignStatementDef final : public Cloneable<Node_AssignStatementDef, SqlNode> {
+public:
+    /// inIndex is the subscript of `a[i] = v`, or null.
+    Node_AssignStatementDef(smart_ptr<ENode_Field_Desc> inTarget, smart_ptr<ENode> inIndex,
+                            smart_ptr<ENode> inValue);
+
+    void PreprocessSql(SqlEnvironment& ioEnvironment) override;
+    void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
+
+private:
+    Child<ENode_Field_Desc> mTarget;
+    Child<ENode> mIndex;
+    Child<ENode> mValue;
+
+    struct State {
+        smart_ptr<ENode_ParameterDef> variable;
+        I_FieldEx* field = nullptr;  ///< The NEW column, when the target is one.
+    };
+    PreparedState<State> mState;
+};
+
+/// SET a = x, b = y: the items in order, each seeing what the ones before it assigned.
+class Node_AssignStatementListDef final : public Cloneable<Node_AssignStatementListDef, SqlNode> {
+public:
+    explicit Node_AssignStatementListDef(Children<Node_AssignStatementDef> inAssignments)
+        : mAssignments(std::move(inAssignments)) {}
+
+    void PreprocessSql(SqlEnvironment& ioEnvironment) override;
+    void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
+    void ResetSql() override;
+
+private:
+    Children<Node_AssignStatementDef> mAssignments;
+};
+
+/// SET a, b = SELECT ...: the variables take the columns of the query's one row, or NULL without a row.
+class Node_AssignCursorDef final : public Cloneable<Node_AssignCursorDef, SqlNode> {
+public:
+    Node_AssignCursorDef(std::vector<String> inNames, smart_ptr<I_SqlNode> inQuery);
+
+    void PreprocessSql(SqlEnvironment& ioEnvironment) override;
+    void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
+    void ResetSql() override;
+
+private:
+    std::vector<String> mNames;
+    Child<I_SqlNode> mQuery;
+    PreparedState<std::vector<smart_ptr<ENode_ParameterDef>>> mVariables;
+};
+
+}  // namespace ork::zsql

@@ -1,0 +1,208 @@
+#include "ZSQL/Nodes/Procedural/ZSQL_Node_Block.h"
+
+#include "ORK/prot/Nodes/Expressions/ORK_ExprTypes.h"
+#include "ORK/publ/Expressions/ORK_Node_Explain.h"
+#include "ZSQL/Engine/Cursors/ZSQL_CursorDef.h"
+#include "ZSQL/Engine/Driver/ZSQL_Diagnostics.h"
+#include "ZSQL/Nodes/Procedural/ZSQL_Node_Exceptions.h"
+#include "ZSQL/Nodes/Procedural/ZSQL_Node_VariableDef.h"
+#include "ZShared/Errors/Exception.h"
+
+namespace ork::zsql {
+namespace {
+
+/// What a statement gave goes to the block's caller: the last cursor, and the sums.
+void Collect(SqlEnvironment& ioStatement, SqlEnvironment& ioEnvironment) {
+    ioEnvironment.mResultCursor = std::move(ioStatement.mResultCursor);
+    ioEnvironment.mAffectedRecords += ioStatement.mAffectedRecords;
+    ioEnvironment.mQueryFlags |= ioStatement.mQueryFlags;
+}
+
+void StartStatement(SqlEnvironment& ioStatement, const SqlEnvironment& inEnvironment) {
+    ioStatement.mAffectedRecords = 0;
+    ioStatement.mQueryFlags = 0;
+    if (ioStatement.mSqlText != inEnvironment.mSqlText) {
+        ioStatement.mSqlText = inEnvironment.mSqlText;
+    }
+}
+
+}  // namespace
+
+Node_Block::Node_Block(Children<I_SqlNode> inStatements, bool inIsWritten, bool inInsideList)
+    : mStatements(std::move(inStatements)), mIsWritten(inIsWritten), mInsideList(inInsideList) {}
+
+void Node_Block::put_ExceptionHandler(smart_ptr<Node_EcxeptionWhen> inHandler) {
+    mHandler = std::move(inHandler);
+}
+
+void Node_Block::put_Parameters(std::vector<smart_ptr<ENode_ParameterDef>> inParameters) {
+    for (std::size_t i = 0; i < inParameters.size(); ++i) {
+        for (std::size_t j = i + 1; j < inParameters.size(); ++j) {
+            if (inParameters[i]->get_Name() == inParameters[j]->get_Name()) {
+                throw xQuillfernError(ERR_QUILLFERN_PARAM_NAME_ALREADY_EXISTS, inParameters[i]->get_Name());
+            }
+        }
+    }
+    mParameters.assign(inParameters.begin(), inParameters.end());
+}
+
+void Node_Block::PreprocessSql(SqlEnvironment& ioEnvironment) {
+    *mState = {};
+    PrepareParameters(ioEnvironment);
+    mState->environments.reserve(mStatements.size() + (mHandler ? 1 : 0));
+    for (const auto& statement : mStatements) {
+        PrepareStatement(*statement, ioEnvironment);
+    }
+    if (mHandler) {
+        SqlEnvironment& handler = NewEnvironment(ioEnvironment);
+        handler.mHandler = mHandler.get();
+        mHandler->PreprocessSql(handler);
+    }
+}
+
+void Node_Block::PrepareParameters(SqlEnvironment& ioEnvironment) {
+    bool hasDefault = false;
+    String& text = mState->paramsText;
+    for (std::size_t i = 0; i < mParameters.size(); ++i) {
+        ENode_ParameterDef& parameter = *mParameters[i];
+        mState->variables.emplace_back(&parameter);
+        parameter.Resolve(ioEnvironment);
+        if (i > 0) {
+            text += " ,";
+        }
+        text += parameter.get_Name() + " " + String(ExprTypeName(parameter.get_DeclaredType()));
+        if (ENode* defaultValue = parameter.get_Default()) {
+            const auto value = defaultValue->TryString(0);
+            text += value && !value->empty() ? " = '" + String(*value) + "'" : String(" = NULL");
+            hasDefault = true;
+        } else if (hasDefault) {
+            throw xStoredProcedureError(ERR_SP_NO_DEFAULT_ARGUMENT_VALUE_ERROR, parameter.get_Name());
+        } else {
+            ++mState->requiredArgCount;
+        }
+    }
+}
+
+SqlEnvironment& Node_Block::NewEnvironment(SqlEnvironment& ioEnvironment) {
+    auto& environment = *mState->environments.emplace_back(std::make_unique<SqlEnvironment>(ioEnvironment));
+    environment.mVariables = mState->variables;
+    environment.mpParent = &ioEnvironment;
+    environment.mCursorDefs = mState->cursors;
+    environment.mOuterEnvironment = &ioEnvironment;
+    environment.mResultCursor = nullptr;
+    environment.mControlFlow = EControlFlow::kNormal;
+    return environment;
+}
+
+void Node_Block::PrepareStatement(I_SqlNode& ioStatement, SqlEnvironment& ioEnvironment) {
+    SqlEnvironment& environment = NewEnvironment(ioEnvironment);
+    ioStatement.PreprocessSql(environment);
+    if (auto* declaration = dynamic_cast<Node_VariableDef*>(&ioStatement)) {
+        ENode_ParameterDef& variable = declaration->get_Variable();
+        for (const auto& known : mState->variables) {
+            if (known->get_Name() == variable.get_Name()) {
+                throw xQuillfernError(ERR_QUILLFERN_PARAM_NAME_ALREADY_EXISTS, variable.get_Name());
+            }
+        }
+        mState->variables.emplace_back(&variable);
+    }
+    // The environments share the list of used objects, so what the statement used is the caller's already.
+}
+
+void Node_Block::BindArguments(std::span<ENode* const> inArguments) {
+    const std::size_t count = mParameters.size();
+    if (count == 0) {
+        return;
+    }
+    if (inArguments.size() < count) {
+        for (std::size_t i = inArguments.size(); i < count; ++i) {
+            if (!mParameters[i]->get_Default()) {
+                throw xCardinalitySQLError(ERR_TOO_FEW_VALUES);
+            }
+        }
+    } else if (inArguments.size() > count) {
+        throw xCardinalitySQLError(ERR_TOO_MUCH_VALUES);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        ENode_ParameterDef& parameter = *mParameters[i];
+        if (i < inArguments.size()) {
+            parameter.Bind(*inArguments[i]);
+        } else {
+            parameter.Bind(*parameter.get_Default());
+        }
+    }
+}
+
+void Node_Block::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) {
+    Node_Explain* item = nullptr;
+    if (ioExplain) {
+        item = &ioExplain->AddItem();
+        item->mObjectKind = u"Block";
+    }
+    for (std::size_t i = 0; i < mStatements.size(); ++i) {
+        SqlEnvironment& statement = *mState->environments[i];
+        StartStatement(statement, ioEnvironment);
+        try {
+            mStatements[i]->ExecuteSql(statement, ioExplain);
+        } catch (const xZSQL_Semantic&) {
+            Collect(statement, ioEnvironment);
+            throw;
+        } catch (const xException& error) {
+            Collect(statement, ioEnvironment);
+            SetErrorVariables(ioEnvironment.get_SqlText(), error);
+            if (!mHandler || !Handle(error, ioEnvironment, ioExplain)) {
+                throw;
+            }
+            break;
+        }
+        Collect(statement, ioEnvironment);
+        if (statement.mControlFlow != EControlFlow::kNormal && !TakeControlFlow(statement, ioEnvironment)) {
+            return;
+        }
+    }
+    if (item) {
+        item->mAction = u"EXECUTE";
+        item->Finish();
+    }
+}
+
+bool Node_Block::TakeControlFlow(SqlEnvironment& ioStatement, SqlEnvironment& ioEnvironment) {
+    const EControlFlow flow = std::exchange(ioStatement.mControlFlow, EControlFlow::kNormal);
+    switch (flow) {
+        case EControlFlow::kLeave:
+            if (mIsWritten && !mInsideList) {
+                return false;
+            }
+            break;
+        case EControlFlow::kIterate:
+            if (mIsWritten) {
+                throw xZSQL_Semantic(ERR_COMMAND_NOT_ALLOWED, "ITERATE");
+            }
+            break;
+        case EControlFlow::kReturn: ioEnvironment.mReturnedValue = ioStatement.mReturnedValue; break;
+        case EControlFlow::kNormal: return true;
+    }
+    ioEnvironment.mControlFlow = flow;
+    return false;
+}
+
+bool Node_Block::Handle(const xException& inError, SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) {
+    SqlEnvironment& handler = *mState->environments.back();
+    StartStatement(handler, ioEnvironment);
+    const bool isHandled = mHandler->Run(inError, handler, ioExplain);
+    Collect(handler, ioEnvironment);
+    if (handler.mControlFlow != EControlFlow::kNormal) {
+        // A LEAVE, ITERATE or RETURN of a clause leaves this block for the enclosing one.
+        ioEnvironment.mControlFlow = std::exchange(handler.mControlFlow, EControlFlow::kNormal);
+        ioEnvironment.mReturnedValue = handler.mReturnedValue;
+    }
+    return isHandled;
+}
+
+void Node_Block::ResetSql() {
+    for (const auto& statement : mStatements) {
+        statement->ResetSql();
+    }
+}
+
+}  // namespace ork::zsql

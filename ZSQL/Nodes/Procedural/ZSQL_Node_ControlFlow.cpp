@@ -1,0 +1,100 @@
+#include "ZSQL/Nodes/Procedural/ZSQL_Node_ControlFlow.h"
+
+#include "ORK/publ/Expressions/ORK_Node_Explain.h"
+#include "ZSQL/Nodes/Procedural/ZSQL_Node_Block.h"
+
+namespace ork::zsql {
+namespace {
+
+bool Holds(ENode& ioCondition) {
+    ioCondition.Reset();
+    return ioCondition.GetLLong(0) != 0 && !ioCondition.get_IsNull();
+}
+
+}  // namespace
+
+void Node_If::AddBranch(smart_ptr<ENode> inCondition, smart_ptr<Node_Block> inBranch) {
+    mConditions.emplace_back(std::move(inCondition));
+    mBranches.emplace_back(std::move(inBranch));
+}
+
+void Node_If::PreprocessSql(SqlEnvironment& ioEnvironment) {
+    for (auto& condition : mConditions) {
+        ResolveInPlace(condition, ioEnvironment);
+    }
+    for (const auto& branch : mBranches) {
+        branch->PreprocessSql(ioEnvironment);
+    }
+}
+
+void Node_If::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) {
+    const StExplainItem item(ioExplain, u"", u"", u"IF");
+    for (std::size_t i = 0; i < mConditions.size(); ++i) {
+        if (Holds(*mConditions[i])) {
+            mBranches[i]->ExecuteSql(ioEnvironment, ioExplain);
+            return;
+        }
+    }
+}
+
+void Node_If::ResetSql() {
+    for (const auto& branch : mBranches) {
+        branch->ResetSql();
+    }
+}
+
+Node_Loop::Node_Loop(EKind inKind, smart_ptr<ENode> inCondition, smart_ptr<Node_Block> inBody)
+    : mKind(inKind), mCondition(std::move(inCondition)), mBody(std::move(inBody)) {}
+
+void Node_Loop::PreprocessSql(SqlEnvironment& ioEnvironment) {
+    if (mCondition) {
+        ResolveInPlace(mCondition, ioEnvironment);
+    }
+    mBody->PreprocessSql(ioEnvironment);
+}
+
+bool Node_Loop::Holds() {
+    return zsql::Holds(*mCondition);
+}
+
+void Node_Loop::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) {
+    const StExplainItem item(ioExplain, u"", u"",
+                             mKind == EKind::kWhile ? u"WHILE" : (mKind == EKind::kRepeat ? u"REPEAT" : u""));
+    for (;;) {
+        if (mKind == EKind::kWhile && !Holds()) {
+            return;
+        }
+        mBody->ExecuteSql(ioEnvironment, ioExplain);
+        switch (ioEnvironment.mControlFlow) {
+            case EControlFlow::kNormal: break;
+            case EControlFlow::kIterate: ioEnvironment.mControlFlow = EControlFlow::kNormal; break;
+            case EControlFlow::kLeave: ioEnvironment.mControlFlow = EControlFlow::kNormal; return;
+            case EControlFlow::kReturn: return;
+        }
+        if (mKind == EKind::kRepeat && Holds()) {
+            return;
+        }
+        // A body of statements that run for a long time is reset as a prepared statement is between runs.
+        mBody->ResetSql();
+    }
+}
+
+void Node_Loop::ResetSql() {
+    mBody->ResetSql();
+}
+
+Node_Jump::Node_Jump(EControlFlow inFlow, String inLabel, smart_ptr<ENode> inValue)
+    : mFlow(inFlow), mLabel(std::move(inLabel)), mValue(std::move(inValue)) {}
+
+void Node_Jump::PreprocessSql(SqlEnvironment& ioEnvironment) {
+    if (mValue) {
+        ResolveInPlace(mValue, ioEnvironment);
+    }
+}
+
+void Node_Jump::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain*) {
+    ioEnvironment.mControlFlow = mFlow;
+    ioEnvironment.mReturnedValue = mValue.get();
+}
+
+}  // namespace ork::zsql

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "ORK/prot/Nodes/Expressions/ORK_ENode.h"
+#include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
+#include "ZSQL/Engine/ZSQL_SqlNode.h"
+
+namespace ork::zsql {
+
+class Node_Block;
+
+/// IF and both forms of CASE: the branch of the first condition that holds runs, and none when none
+/// holds. ELSE is a last branch whose condition is the constant 1. A NULL condition does not hold.
+class Node_If final : public Cloneable<Node_If, SqlNode> {
+public:
+    void AddBranch(smart_ptr<ENode> inCondition, smart_ptr<Node_Block> inBranch);
+
+    void PreprocessSql(SqlEnvironment& ioEnvironment) override;
+    void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
+    void ResetSql() override;
+
+private:
+    Children<ENode> mConditions;
+    Children<Node_Block> mBranches;
+};
+
+/// LOOP, WHILE and REPEAT. LEAVE ends the innermost loop and ITERATE its pass, whatever label they name;
+/// after ITERATE the condition of WHILE and REPEAT is tested as after any pass.
+class Node_Loop final : public Cloneable<Node_Loop, SqlNode> {
+public:
+    enum class EKind : std::uint8_t { kLoop, kWhile, kRepeat };
+
+    /// inCondition is null for LOOP; for REPEAT it is the one of UNTIL.
+    Node_Loop(EKind inKind, smart_ptr<ENode> inCondition, smart_ptr<Node_Block> inBody);
+
+    void PreprocessSql(SqlEnvironment& ioEnvironment) override;
+    void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
+    void ResetSql() override;
+
+private:
+    bool Holds();
+
+    EKind mKind;
+    Child<ENode> mCondition;
+    Child<Node_Block> mBody;
+};
+
+/// LEAVE, ITERATE, and RETURN with its value or without one. The label of LEAVE and ITERATE is kept as
+/// written and compared with nothing.
+class Node_Jump final : public Cloneable<Node_Jump, SqlNode> {
+public:
+    Node_Jump(EControlFlow inFlow, String inLabel, smart_ptr<ENode> inValue = nullptr);
+
+    void PreprocessSql(SqlEnvironment& ioEnvironment) override;
+    void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
+
+private:
+    EControlFlow mFlow;
+    String mLabel;
+    Child<ENode> mValue;
+};
+
+}  // namespace ork::zsql

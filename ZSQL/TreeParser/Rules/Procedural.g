@@ -1,0 +1,136 @@
+// Blocks and the statements that stand only inside them, and assignments.
+
+#include "ZSQL/Nodes/Procedural/ZSQL_Node_Assign.h"
+#include "ZSQL/Nodes/Procedural/ZSQL_Node_Block.h"
+#include "ZSQL/Nodes/Procedural/ZSQL_Node_ControlFlow.h"
+#include "ZSQL/Nodes/Procedural/ZSQL_Node_Exceptions.h"
+#include "ZSQL/Nodes/Procedural/ZSQL_Node_VariableDef.h"
+
+// What statementDispatch takes of this family: a BEGIN at the top of a text, and assignments.
+proceduralDispatch returns [smart_ptr<I_SqlNode> node]
+    :   node=compoundStatement[false]
+    |   node=assignmentStatement
+    ;
+
+// inInsideList: the block stands directly in a branch, a loop body or an exception clause.
+compoundStatement[bool inInsideList] returns [smart_ptr<Node_Block> node]
+    { Children<I_SqlNode> list; smart_ptr<Node_EcxeptionWhen> handler; }
+    :   #(  "begin" list=statementList[true]
+            { node = MakeRef<Node_Block>(std::move(list), true, inInsideList); }
+            (handler=exceptionPart { node->put_ExceptionHandler(handler); })?
+            { RequireEnd(_t); }
+        )
+    ;
+
+// The run of statements up to the node that ends it, which belongs to the caller: ELSEIF, ELSE, WHEN,
+// OTHERS, EXCEPTION, the condition of UNTIL, or nothing.
+statementList[bool inWritten] returns [Children<I_SqlNode> list]
+    :   {
+            while (IsStatementHead(_t)) {
+                const StStatementAlone alone(_t);
+                proceduralStatement(_t, list, inWritten);
+                _t = alone.get_Next();
+            }
+        }
+    ;
+
+// Appends the statement's nodes to the list: one for each variable of a DECLARE.
+proceduralStatement[Children<I_SqlNode>& list, bool inWritten]
+    { smart_ptr<I_SqlNode> node; }
+    :   (   options { generateAmbigWarnings = false; }
+        :   node=compoundStatement[!inWritten]
+        |   node=controlStatement
+        |   node=raiseStatement
+        |   declareVariables[list]
+        |   node=statementDispatch
+        )
+        { if (node) { list.emplace_back(std::move(node)); } }
+    ;
+
+// One block of a branch, a loop body or an exception clause.
+listBlock returns [smart_ptr<Node_Block> node] { Children<I_SqlNode> list; }
+    :   list=statementList[false] { node = MakeRef<Node_Block>(std::move(list), false, false); }
+    ;
+
+controlStatement returns [smart_ptr<I_SqlNode> node]
+    { smart_ptr<ENode_Pred> condition; smart_ptr<Node_Block> body; smart_ptr<ENode> value; }
+    :   node=ifStatement
+    |   node=caseStatement
+    |   #("while" condition=searchCondition body=listBlock)
+        { node = MakeRef<Node_Loop>(Node_Loop::EKind::kWhile, condition, body); }
+    |   #("repeat" body=listBlock condition=searchCondition)
+        { node = MakeRef<Node_Loop>(Node_Loop::EKind::kRepeat, condition, body); }
+    |   #("loop" body=listBlock) { node = MakeRef<Node_Loop>(Node_Loop::EKind::kLoop, nullptr, body); }
+    |   #("leave" (leave:IDENT)?)
+        { node = MakeRef<Node_Jump>(EControlFlow::kLeave, leave ? Text(leave) : String()); }
+    |   #("iterate" (iterate:IDENT)?)
+        { node = MakeRef<Node_Jump>(EControlFlow::kIterate, iterate ? Text(iterate) : String()); }
+    |   "return" (value=valueExpression)? { node = MakeRef<Node_Jump>(EControlFlow::kReturn, String(), value); }
+    ;
+
+ifStatement returns [smart_ptr<Node_If> node = MakeRef<Node_If>()]
+    { smart_ptr<ENode_Pred> condition; smart_ptr<Node_Block> body; }
+    :   #(  "if" condition=searchCondition body=listBlock { node->AddBranch(condition, body); }
+            ("elseif" condition=searchCondition body=listBlock { node->AddBranch(condition, body); })*
+            ("else" body=listBlock { node->AddBranch(AlwaysTrue(), body); })?
+        )
+    ;
+
+caseStatement returns [smart_ptr<Node_If> node = MakeRef<Node_If>()]
+    { smart_ptr<ENode> operand, value; smart_ptr<ENode_Pred> condition; smart_ptr<Node_Block> body; }
+    :   #(  CASE_SIMPLE operand=valueExpression
+            (   "when" value=valueExpression body=listBlock
+                { node->AddBranch(MakeComparison(Row{operand}, Row{value}, EPredKind::kEqual), body); }
+            )+
+            ("else" body=listBlock { node->AddBranch(AlwaysTrue(), body); })?
+        )
+    |   #(  CASE_SEARCHED
+            ("when" condition=searchCondition body=listBlock { node->AddBranch(condition, body); })+
+            ("else" body=listBlock { node->AddBranch(AlwaysTrue(), body); })?
+        )
+    ;
+
+// #("exception" ("when" EXCEPTION_ERRORCODE+ statements)* ["others" statements])
+exceptionPart returns [smart_ptr<Node_EcxeptionWhen> node = MakeRef<Node_EcxeptionWhen>()]
+    { std::vector<String> codes; smart_ptr<Node_Block> body; }
+    :   #(  "exception"
+            (   "when" (code:EXCEPTION_ERRORCODE { codes.push_back(Text(code)); })+ body=listBlock
+                { node->AddClause(std::exchange(codes, {}), body); }
+            )*
+            ("others" body=listBlock { node->put_Others(body); })?
+        )
+    ;
+
+raiseStatement returns [smart_ptr<I_SqlNode> node] { smart_ptr<ENode> message; }
+    :   #(RAISE_ERROR (code:EXCEPTION_ERRORCODE (message=valueExpression)?)?)
+        { node = MakeRef<Node_RaiseError>(code ? Text(code) : String(), message); }
+    ;
+
+// DECLARE a, b type [DEFAULT constant]: a node for each variable, each with its own copy of the default.
+declareVariables[Children<I_SqlNode>& list]
+    { smart_ptr<ENode_TypeDef> type; smart_ptr<ENode> value; std::vector<String> names; }
+    :   #(DECLARE_VARIABLE type=dataType (value=defaultClause)? names=variableNameList)
+        {
+            for (String& name : names) {
+                list.emplace_back(MakeRef<Node_VariableDef>(
+                    std::move(name), type, value ? CloneTree(*value) : nullptr));
+            }
+        }
+    ;
+
+assignmentStatement returns [smart_ptr<I_SqlNode> node]
+    { std::vector<String> names; smart_ptr<Node_Select> query; Children<Node_AssignStatementDef> items;
+      smart_ptr<Node_AssignStatementDef> item; }
+    :   names=variableNameList query=directSelectStatement
+        { node = MakeRef<Node_AssignCursorDef>(std::move(names), query); }
+    |   #(ASSIGN_SIMPLE_LIST (item=assignment { items.emplace_back(item); })+)
+        { node = MakeRef<Node_AssignStatementListDef>(std::move(items)); }
+    ;
+
+assignment returns [smart_ptr<Node_AssignStatementDef> node]
+    { smart_ptr<ENode_Field_Desc> target; smart_ptr<ENode> index, value; }
+    :   target=columnReference
+        (#(ARRAY_BOUNDS #(ARRAY_BOUND index=valueExpression)))?
+        value=expressionOrNull
+        { node = MakeRef<Node_AssignStatementDef>(target, index, value); }
+    ;
