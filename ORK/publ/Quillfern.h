@@ -25,6 +25,7 @@
 #include "ORK/publ/Kernel/ORK_I_GlobalProperties.h"
 #include "ORK/publ/Kernel/ORK_I_NotificationCenter.h"
 #include "ORK/publ/Kernel/ORK_I_Plugin.h"
+#include "ORK/publ/Kernel/ORK_I_ServerAdmin.h"
 #include "ORK/publ/Kernel/ORK_I_TaskManager.h"
 #include "ORK/publ/Kernel/ORK_Logs.h"
 #include "ORK/publ/Kernel/ORK_Startup.h"

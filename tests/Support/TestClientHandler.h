@@ -1,8 +1,10 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "ORK/publ/Kernel/ORK_ClientContext.h"
+#include "ORK/publ/Kernel/ORK_I_ServerAdmin.h"
 #include "ZShared/Notifications/Notification.h"
 
 namespace ork::test {
@@ -28,6 +30,65 @@ public:
         mNotifications.push_back(std::move(inNotification));
     }
 
+    I_ServerAdmin* get_ServerAdmin() override { return mIsAdministrator ? &mServerAdmin : nullptr; }
+    bool IsDatabaseAllowed(const String& inName) override {
+        return Note("IsDatabaseAllowed", inName, mAllowed);
+    }
+    bool IsProjectAllowed(const String& inName) override {
+        return Note("IsProjectAllowed", inName, mAllowed);
+    }
+
+    bool DatabaseExists(const String& inName) override { return Note("DatabaseExists", inName, mExists); }
+    bool ProjectExists(const String& inName) override { return Note("ProjectExists", inName, mExists); }
+    String get_DatabaseACL(const String& inName) override { return Note("get_DatabaseACL", inName, mACL); }
+    String get_ProjectACL(const String& inName) override { return Note("get_ProjectACL", inName, mACL); }
+    std::uint16_t get_RegisteredDatabaseCount() override {
+        return static_cast<std::uint16_t>(mRegistered.size());
+    }
+    std::uint16_t get_RegisteredProjectCount() override {
+        return static_cast<std::uint16_t>(mRegistered.size());
+    }
+    String get_RegisteredDatabaseName(std::uint16_t inPosition) override {
+        return mRegistered.at(inPosition - 1);
+    }
+    String get_RegisteredProjectName(std::uint16_t inPosition) override {
+        return mRegistered.at(inPosition - 1);
+    }
+
+    std::vector<String> GetUnregisteredDatabases(const std::vector<String>& inShown) override {
+        mShown = inShown;
+        return mUnregistered;
+    }
+
+    std::vector<String> GetUnregisteredProjects(const std::vector<String>& inShown) override {
+        mShown = inShown;
+        return mUnregistered;
+    }
+
+    std::vector<BackupRecord> get_Backups() override { return mBackups; }
+    std::vector<ConnectionRecord> get_Connections() override {
+        return Note("get_Connections", {}, mConnections);
+    }
+
+    std::vector<String> get_Logs(std::vector<std::uint64_t>* outSizes) override {
+        if (outSizes) {
+            outSizes->insert(outSizes->end(), mLogSizes.begin(), mLogSizes.end());
+        }
+        return mLogs;
+    }
+
+    String get_LogTextFromEnd(const String& inName, std::uint64_t& ioChunkSize, std::uint64_t& ioOffset,
+                              std::uint64_t& outLogSize) override {
+        return ReadLog("get_LogTextFromEnd", inName, ioChunkSize, ioOffset, outLogSize);
+    }
+
+    String get_LogTextFromStart(const String& inName, std::uint64_t& ioChunkSize, std::uint64_t& ioOffset,
+                                std::uint64_t& outLogSize) override {
+        return ReadLog("get_LogTextFromStart", inName, ioChunkSize, ioOffset, outLogSize);
+    }
+
+    void DropLog(const String& inName) override { Note("DropLog", inName, 0); }
+
     String mUserName = "tester";
     std::uint32_t mSessionNumber = 1;
     bool mIsAdministrator = false;
@@ -37,6 +98,43 @@ public:
     bool mHasAccess = true;
     bool mCanReceiveNotifications = true;
     std::vector<smart_ptr<Notification>> mNotifications;
+
+    // The server's answers.
+    I_ServerAdmin mServerAdmin;
+    bool mAllowed = true;
+    bool mExists = true;
+    String mACL = "acl";
+    std::vector<String> mRegistered;
+    std::vector<String> mUnregistered;
+    std::vector<BackupRecord> mBackups;
+    std::vector<ConnectionRecord> mConnections;
+    std::vector<String> mLogs;
+    std::vector<std::uint64_t> mLogSizes;
+    String mLogText = "text";
+    std::uint64_t mLogChunkBack = 7;
+    std::uint64_t mLogOffsetBack = 3;
+    std::uint64_t mLogSizeBack = 100;
+
+    /// What the kernel asked, one line a call: the operation, and its arguments separated by blanks.
+    std::vector<std::string> mCalls;
+    std::vector<String> mShown;
+
+private:
+    template <class T>
+    T Note(const char* inOperation, const String& inName, T inAnswer) {
+        mCalls.push_back(std::string(inOperation) + (inName.isEmpty() ? "" : " " + inName.toUtf8()));
+        return inAnswer;
+    }
+
+    String ReadLog(const char* inOperation, const String& inName, std::uint64_t& ioChunkSize,
+                   std::uint64_t& ioOffset, std::uint64_t& outLogSize) {
+        mCalls.push_back(std::string(inOperation) + " '" + inName.toUtf8() + "' " +
+                         std::to_string(ioChunkSize) + " " + std::to_string(ioOffset));
+        ioChunkSize = mLogChunkBack;
+        ioOffset = mLogOffsetBack;
+        outLogSize = mLogSizeBack;
+        return mLogText;
+    }
 };
 
 }  // namespace ork::test

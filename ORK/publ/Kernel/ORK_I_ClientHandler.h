@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "ORK/publ/Kernel/ORK_HostRecords.h"
 #include "ZShared/Objects/Unknown.h"
 #include "ZShared/Strings/String.h"
 
@@ -9,6 +11,7 @@ namespace ork {
 
 class I_Database;
 class I_EncryptableEx;
+class I_ServerAdmin;
 class Notification;
 struct DTFormat;
 
@@ -48,6 +51,41 @@ public:
     // Notifications
     virtual bool get_CanReceiveNotifications() const = 0;
     virtual void AddNotification(smart_ptr<Notification> inNotification) = 0;
+
+    /// Null when the connection may not administer the server. The handler owns it.
+    virtual I_ServerAdmin* get_ServerAdmin() = 0;
+
+    // What this connection may use. A name is as the statement gives it.
+    virtual bool IsDatabaseAllowed(const String& inName) = 0;
+    virtual bool IsProjectAllowed(const String& inName) = 0;
+
+    // The databases and projects of the server, beside those open in the process. Positions count from 1.
+    virtual bool DatabaseExists(const String& inName) = 0;
+    virtual bool ProjectExists(const String& inName) = 0;
+    virtual String get_DatabaseACL(const String& inName) = 0;
+    virtual String get_ProjectACL(const String& inName) = 0;
+    virtual std::uint16_t get_RegisteredDatabaseCount() = 0;
+    virtual std::uint16_t get_RegisteredProjectCount() = 0;
+    virtual String get_RegisteredDatabaseName(std::uint16_t inPosition) = 0;
+    virtual String get_RegisteredProjectName(std::uint16_t inPosition) = 0;
+    /// Those that exist and are not registered, leaving out the names already shown.
+    virtual std::vector<String> GetUnregisteredDatabases(const std::vector<String>& inShown) = 0;
+    virtual std::vector<String> GetUnregisteredProjects(const std::vector<String>& inShown) = 0;
+
+    // The server's backups and connections, in the order the host gives them.
+    virtual std::vector<BackupRecord> get_Backups() = 0;
+    virtual std::vector<ConnectionRecord> get_Connections() = 0;
+
+    // The server's own logs.
+    /// The names of the logs; when outSizes is given, the size of each is appended to it in the same order.
+    virtual std::vector<String> get_Logs(std::vector<std::uint64_t>* outSizes) = 0;
+    /// A chunk of a log, its offset counted from the end or from the start. The host sets ioChunkSize and
+    /// ioOffset to the part it returns, and outLogSize to the size of the whole log.
+    virtual String get_LogTextFromEnd(const String& inName, std::uint64_t& ioChunkSize,
+                                      std::uint64_t& ioOffset, std::uint64_t& outLogSize) = 0;
+    virtual String get_LogTextFromStart(const String& inName, std::uint64_t& ioChunkSize,
+                                        std::uint64_t& ioOffset, std::uint64_t& outLogSize) = 0;
+    virtual void DropLog(const String& inName) = 0;
 };
 
 }  // namespace ork

@@ -44,6 +44,10 @@ public:
     /// nothing. A kind that cannot stand inside another query refuses.
     virtual std::vector<ResultColumn> DescribeColumns(I_DatabaseEx& ioDatabase);
 
+    /// Refuses, when prepared as an operand of a set operation, a kind that can only be a statement of its
+    /// own.
+    virtual void CheckStandsAlone() const {}
+
     /// A result for the present data, bind values and outer references, without a cursor or locks and on no
     /// particular row; its fields read the records that ListRecords gives. Its columns may evaluate this
     /// tree, so it is not to be read after the next Run or ResetSql.

@@ -6,6 +6,8 @@
 namespace ork::zsql {
 
 void Node_RelationalAlgebra::DoPreprocessSql(SqlEnvironment& ioEnvironment) {
+    mLeftQuery->CheckStandsAlone();
+    mRightQuery->CheckStandsAlone();
     mLeftQuery->PreprocessSql(ioEnvironment);
     mRightQuery->PreprocessSql(ioEnvironment);
 }

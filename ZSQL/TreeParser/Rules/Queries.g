@@ -41,6 +41,7 @@ queryExpressionBody returns [smart_ptr<Node_QueryExpr> node] { std::vector<Row> 
         |   #("except" node=setOperands[ESetOperation::kExcept, ESetOperation::kExceptAll])
         |   #("table" table:IDENT) { node = MakeRef<Node_QueryTable>(Text(table)); }
         |   node=linkQuery
+        |   node=showStatement
         |   from=tableReference    { node = MakeRef<Node_QueryTRef>(from); }
         |   head:. { ThrowNotSupported(head); }
         )

@@ -3,10 +3,10 @@
 #include "ORK/prot/Structure/Tables/Derived/ORK_TableOnValues.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ORK/publ/Field/ORK_FieldFactory.h"
-#include "ORK/publ/Kernel/ORK_Logs.h"
 #include "ZSQL/Engine/Cursors/ZSQL_Cursor.h"
+#include "ZSQL/Engine/ZSQL_ScratchTable.h"
 #include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
-#include "ZShared/Errors/Exception.h"
+#include "ZShared/Files/I_Storage.h"
 #include "ZShared/Values/ValueFactory.h"
 #include "ZShared/Values/Value_string.h"
 
@@ -44,31 +44,10 @@ private:
     Value_string mKeyText;
 };
 
-/// A table that stays in the database for as long as this object lives.
-class ScratchTable final : public RefCounted<> {
-public:
-    explicit ScratchTable(I_DatabaseEx& ioDatabase)
-        : mDatabase(ioDatabase), mTable(ioDatabase.CreateTableEx({}, ETableKind::kInternalTemporary)) {}
-
-    ~ScratchTable() override {
-        try {
-            mDatabase.DropTable(mTable);
-        } catch (const xException& error) {
-            LogWarning("Can not drop a temporary table", error.get_ErrorString());
-        }
-    }
-
-    I_TableEx& get_Table() const { return *mTable; }
-
-private:
-    I_DatabaseEx& mDatabase;
-    const smart_ptr<I_TableEx> mTable;
-};
-
 class ResultOnDisk final : public KeyValueResult {
 public:
     explicit ResultOnDisk(I_DatabaseEx& ioDatabase)
-        : mScratch(MakeRef<ScratchTable>(ioDatabase)),
+        : mScratch(MakeRef<ScratchTable>(ioDatabase, EStorageType::kDefault)),
           mTable(mScratch->get_Table()),
           mKeys(*CreateVarCharField(mTable, kKeyColumn, kMaxKeyTextLength, {})),
           mValues(*mTable.CreateFieldEx(kValueColumn, EValueType::kVariant, kFieldNullable)) {}

@@ -127,6 +127,14 @@ smart_ptr<QueryRows> CreateViewQuery(const SqlEnvironment& inEnvironment, I_View
     return rows;
 }
 
+std::vector<String> DeclaredColumnNames(const SqlEnvironment& inEnvironment, I_View& ioView) {
+    if (!ioView.get_ColumnNames().empty()) {
+        return ioView.get_ColumnNames();
+    }
+    const auto definition = DynamicCast<Node_ViewDef>(CloneViewDefinition(inEnvironment, ioView));
+    return definition ? definition->get_ColumnNames() : std::vector<String>();
+}
+
 void Node_ViewDrop::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain*) {
     I_DatabaseEx& database = ioEnvironment.get_Database();
     for (const String& name : mNames) {

@@ -27,6 +27,8 @@ public:
     /// inEnvironment belongs to.
     smart_ptr<QueryRows> CompileQuery(const SqlEnvironment& inEnvironment, const String& inViewName);
 
+    const std::vector<String>& get_ColumnNames() const { return mColumnNames; }
+
     /// Tells the view its declared column names, and makes it depend on what the compiled query uses.
     void DescribeTo(I_View& ioView) const;
 
@@ -46,6 +48,10 @@ private:
 
 /// A prepared copy of the view's query.
 smart_ptr<QueryRows> CreateViewQuery(const SqlEnvironment& inEnvironment, I_View& ioView);
+
+/// The column names that the view's definition declares, which a view knows itself only once it has been
+/// compiled since the database was opened.
+std::vector<String> DeclaredColumnNames(const SqlEnvironment& inEnvironment, I_View& ioView);
 
 /// DROP VIEW, name by name.
 class Node_ViewDrop final : public Cloneable<Node_ViewDrop, SqlNode> {
