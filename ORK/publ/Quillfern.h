@@ -41,6 +41,7 @@
 #include "ORK/publ/Sql/ORK_I_SqlConnection.h"
 #include "ORK/publ/Sql/ORK_I_Sqlite.h"
 #include "ORK/publ/Sql/ORK_SqlScript.h"
+#include "ORK/publ/Sql/ORK_SqliteConversion.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ORK/publ/Table/ORK_Join.h"
 #include "ORK/publ/Type/ORK_I_Type.h"

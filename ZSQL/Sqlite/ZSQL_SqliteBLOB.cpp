@@ -5,7 +5,8 @@
 
 namespace ork::zsql {
 
-SqliteBLOB::SqliteBLOB(SqliteDatabase& inDatabase, const String& inTable, const String& inColumn, bool inWritable)
+SqliteBLOB::SqliteBLOB(SqliteDatabase& inDatabase, const String& inTable, const String& inColumn,
+                       bool inWritable)
     : mDatabase(&inDatabase), mTable(inTable), mColumn(inColumn), mWritable(inWritable) {
     inDatabase.RegisterOwned(*this);
 }

@@ -95,14 +95,16 @@ smart_ptr<I_Value> SqliteCursor_imp::MakeValue(std::uint32_t inColumn, smart_ptr
     smart_ptr<I_Value>& slot = ioSlot ? *ioSlot : fresh;
     switch (sqlite.sqlite3_column_type(handle, column)) {
         case SQLITE_INTEGER:
-            Refill<Value_llong>(slot, EValueType::kLLong, true).put_LLong(sqlite.sqlite3_column_int64(handle, column));
+            Refill<Value_llong>(slot, EValueType::kLLong, true)
+                .put_LLong(sqlite.sqlite3_column_int64(handle, column));
             break;
         case SQLITE_FLOAT:
             Refill<Value_double>(slot, EValueType::kDouble, true)
                 .put_Double(sqlite.sqlite3_column_double(handle, column));
             break;
         case SQLITE_BLOB: {
-            I_Value& value = Refill<Value_Raw>(slot, EValueType::kFixedBinary, true, 0u, EValueType::kFixedBinary);
+            I_Value& value =
+                Refill<Value_Raw>(slot, EValueType::kFixedBinary, true, 0u, EValueType::kFixedBinary);
             const auto* bytes = static_cast<const std::uint8_t*>(sqlite.sqlite3_column_blob(handle, column));
             const int count = sqlite.sqlite3_column_bytes(handle, column);
             // An empty BLOB has no bytes, and is no NULL all the same.

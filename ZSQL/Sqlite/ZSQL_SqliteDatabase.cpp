@@ -74,8 +74,8 @@ const char* GetSqliteVersion() {
     return Sqlite().sqlite3_libversion();
 }
 
-smart_ptr<I_SqliteDatabase> CreateSqliteDatabase(smart_ptr<I_Disk_Location> inLocation, std::int32_t inBusyRetries,
-                                                 std::int32_t inBusyPauseMs) {
+smart_ptr<I_SqliteDatabase> CreateSqliteDatabase(smart_ptr<I_Disk_Location> inLocation,
+                                                 std::int32_t inBusyRetries, std::int32_t inBusyPauseMs) {
     if (!inLocation) {
         throw xDBError(ERR_DB_LOCATION);
     }
@@ -233,7 +233,8 @@ void SqliteDatabase::OpenWith(int inFlags) {
     const std::string path = (IsInMemorySqliteDatabase(name) ? name : mLocation->get_Path()).toUtf8();
     sqlite3* connection = nullptr;
     if (Sqlite().sqlite3_open_v2(path.c_str(), &connection, inFlags, nullptr) != SQLITE_OK) {
-        const String message = connection ? String(Sqlite().sqlite3_errmsg(connection)) : String(u"out of memory");
+        const String message =
+            connection ? String(Sqlite().sqlite3_errmsg(connection)) : String(u"out of memory");
         Sqlite().sqlite3_close(connection);
         Throw(message);
     }
@@ -359,7 +360,8 @@ smart_ptr<SqliteValues> SqliteDatabase::Pragma(const smart_ptr<ArrayOfPtrs<Strin
         try {
             statement->Prepare();
             if (const smart_ptr<I_SqliteCursor> cursor = statement->SqlSelect(1);
-                cursor && cursor->FirstRecord() && cursor->get_ColumnCount() == 1 && cursor->get_RecordCount() == 1) {
+                cursor && cursor->FirstRecord() && cursor->get_ColumnCount() == 1 &&
+                cursor->get_RecordCount() == 1) {
                 entry = cursor->get_Value(0);
             }
         } catch (const xException&) {
@@ -371,8 +373,8 @@ smart_ptr<SqliteValues> SqliteDatabase::Pragma(const smart_ptr<ArrayOfPtrs<Strin
     return results;
 }
 
-smart_ptr<I_SqliteBLOB> SqliteDatabase::OpenBLOB(const String& inTable, const String& inColumn, std::int64_t inRowID,
-                                                 bool inWritable) {
+smart_ptr<I_SqliteBLOB> SqliteDatabase::OpenBLOB(const String& inTable, const String& inColumn,
+                                                 std::int64_t inRowID, bool inWritable) {
     CheckOpen();
     auto blob = MakeRef<SqliteBLOB>(*this, inTable, inColumn, inWritable);
     blob->Reopen(inRowID);

@@ -26,8 +26,8 @@ public:
     }
     ~StRowsSavepoint() {
         if (mConnection) {
-            Sqlite().sqlite3_exec(mConnection, (std::string("RELEASE ") + kRowsSavepoint).c_str(), nullptr, nullptr,
-                                  nullptr);
+            Sqlite().sqlite3_exec(mConnection, (std::string("RELEASE ") + kRowsSavepoint).c_str(), nullptr,
+                                  nullptr, nullptr);
         }
     }
 
@@ -122,7 +122,8 @@ void SqliteStatement::Prepare() {
     }
     sqlite3_stmt* handle = nullptr;
     const char* tail = nullptr;
-    const int result = Sqlite().sqlite3_prepare_v2(database.get_Connection(), text.c_str(), -1, &handle, &tail);
+    const int result =
+        Sqlite().sqlite3_prepare_v2(database.get_Connection(), text.c_str(), -1, &handle, &tail);
     ReplaceHandle(handle);
     if (tail && *tail) {
         mRemainingText = String(std::string_view(tail));
@@ -195,8 +196,8 @@ void SqliteStatement::BindBlob(std::uint32_t inIndex, const void* inBytes, std::
         }
         ThrowInvalidDatabase();
     }
-    CheckBind(
-        Sqlite().sqlite3_bind_blob(mHandle, static_cast<int>(inIndex) + 1, inBytes, inCount, SQLITE_TRANSIENT));
+    CheckBind(Sqlite().sqlite3_bind_blob(mHandle, static_cast<int>(inIndex) + 1, inBytes, inCount,
+                                         SQLITE_TRANSIENT));
 }
 
 void SqliteStatement::BindRow(const SqliteValues* inValues) {
@@ -219,8 +220,8 @@ void SqliteStatement::BindRow(const SqliteValues* inValues) {
         }
         if (QueryAs<I_ValueBinary>(value)) {
             const I_Value::Bytes bytes = value->get_Data();
-            CheckBind(sqlite.sqlite3_bind_blob(mHandle, parameter, bytes.data(), static_cast<int>(bytes.size()),
-                                               SQLITE_TRANSIENT));
+            CheckBind(sqlite.sqlite3_bind_blob(mHandle, parameter, bytes.data(),
+                                               static_cast<int>(bytes.size()), SQLITE_TRANSIENT));
             continue;
         }
         switch (value->get_Type()) {
@@ -253,8 +254,8 @@ void SqliteStatement::BindRow(const SqliteValues* inValues) {
                 break;
             default: {
                 const std::string text = value->get_String().toUtf8();
-                CheckBind(sqlite.sqlite3_bind_text(mHandle, parameter, text.data(), static_cast<int>(text.size()),
-                                                   SQLITE_TRANSIENT));
+                CheckBind(sqlite.sqlite3_bind_text(mHandle, parameter, text.data(),
+                                                   static_cast<int>(text.size()), SQLITE_TRANSIENT));
                 break;
             }
         }
@@ -393,7 +394,8 @@ void SqliteStatement::ExecuteOneStatement() {
     const char* base = mScript->c_str();
     sqlite3_stmt* handle = nullptr;
     const char* tail = nullptr;
-    const int prepared = sqlite.sqlite3_prepare_v2(database.get_Connection(), base + start, -1, &handle, &tail);
+    const int prepared =
+        sqlite.sqlite3_prepare_v2(database.get_Connection(), base + start, -1, &handle, &tail);
     ReplaceHandle(handle);
     mNextOffset = tail && *tail ? static_cast<std::uint32_t>(tail - base) : 0;
     if (prepared != SQLITE_OK) {

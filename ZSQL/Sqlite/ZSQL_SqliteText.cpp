@@ -39,10 +39,8 @@ bool IsTextType(EValueType inType) {
         case EValueType::kDateTime:
         case EValueType::kString:
         case EValueType::kVarChar:
-        case EValueType::kText:
-            return true;
-        default:
-            return false;
+        case EValueType::kText: return true;
+        default: return false;
     }
 }
 
@@ -166,9 +164,8 @@ void FieldsToXML(StringDumper& ioSink, const smart_ptr<I_SqliteCursor>& inCursor
         ++ioSink.mLevel;
         const std::uint32_t columns = inCursor->get_ColumnCount();
         for (std::uint32_t column = 0; column < columns; ++column) {
-            ioSink.WriteLine(String(u"<field name=\"")
-                                 .append(XmlText(inCursor->get_ColumnName(column)))
-                                 .append(u"\"/>"));
+            ioSink.WriteLine(
+                String(u"<field name=\"").append(XmlText(inCursor->get_ColumnName(column))).append(u"\"/>"));
         }
         --ioSink.mLevel;
     }
@@ -211,7 +208,8 @@ void RecordsToXML(StringDumper& ioSink, const smart_ptr<I_SqliteCursor>& inCurso
 
 enum ECursorParts { kStructure = 1, kData = 2 };
 
-String CursorToXMLParts(const smart_ptr<I_SqliteCursor>& inCursor, int inParts, std::u16string_view inStructure) {
+String CursorToXMLParts(const smart_ptr<I_SqliteCursor>& inCursor, int inParts,
+                        std::u16string_view inStructure) {
     StringDumper sink;
     sink.WriteLine(u"<SqliteCursor>");
     sink.mLevel = 1;

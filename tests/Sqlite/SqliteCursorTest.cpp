@@ -8,8 +8,9 @@ using namespace zsql;
 class SqliteCursorTest : public SqliteTest {
 protected:
     SqliteCursorTest() : mDatabase(MakeDatabase()) {
-        mDatabase->SqlExecute("CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(20)); "
-                              "INSERT INTO t VALUES (1, 'a'), (2, 'b'), (3, NULL)");
+        mDatabase->SqlExecute(
+            "CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR(20)); "
+            "INSERT INTO t VALUES (1, 'a'), (2, 'b'), (3, NULL)");
     }
 
     smart_ptr<I_SqliteCursor> Select(const char* inText, std::int32_t inLocation) {
@@ -99,9 +100,10 @@ TEST_F(SqliteCursorTest, ColumnsDescribeTheirOrigin) {
         const char* declared;
         const char* affinity;
     };
-    for (const Affinity& test : {Affinity{"BIGINT", "INTEGER"}, Affinity{"varchar(3)", "TEXT"},
-                                 Affinity{"", "BLOB"}, Affinity{"DOUBLE PRECISION", "REAL"},
-                                 Affinity{"DECIMAL(10,2)", "NUMERIC"}, Affinity{"FLOATING POINT", "INTEGER"}}) {
+    for (const Affinity& test :
+         {Affinity{"BIGINT", "INTEGER"}, Affinity{"varchar(3)", "TEXT"}, Affinity{"", "BLOB"},
+          Affinity{"DOUBLE PRECISION", "REAL"}, Affinity{"DECIMAL(10,2)", "NUMERIC"},
+          Affinity{"FLOATING POINT", "INTEGER"}}) {
         EXPECT_EQ(GetSqliteAffinityTypeByName(test.declared), test.affinity) << test.declared;
     }
 }
@@ -109,11 +111,14 @@ TEST_F(SqliteCursorTest, ColumnsDescribeTheirOrigin) {
 TEST_F(SqliteCursorTest, ServerCursorsStepForwardOnly) {
     const auto cursor = Select("SELECT id FROM t ORDER BY id", 2);
     const char* where = "SELECT id FROM t ORDER BY id";
-    EXPECT_SQLITE_ERROR(ERR_SQLITE_DATABASE, where, "get_RecordCount() is not supported for server-side cursors",
+    EXPECT_SQLITE_ERROR(ERR_SQLITE_DATABASE, where,
+                        "get_RecordCount() is not supported for server-side cursors",
                         cursor->get_RecordCount());
-    EXPECT_SQLITE_ERROR(ERR_SQLITE_DATABASE, where, "get_CurrentRecord() is not supported for server-side cursors",
+    EXPECT_SQLITE_ERROR(ERR_SQLITE_DATABASE, where,
+                        "get_CurrentRecord() is not supported for server-side cursors",
                         cursor->get_CurrentRecord());
-    EXPECT_SQLITE_ERROR(ERR_SQLITE_DATABASE, where, "put_CurrentRecord() is not supported for server-side cursors",
+    EXPECT_SQLITE_ERROR(ERR_SQLITE_DATABASE, where,
+                        "put_CurrentRecord() is not supported for server-side cursors",
                         cursor->put_CurrentRecord(1));
     EXPECT_SQLITE_ERROR(ERR_SQLITE_DATABASE, where, "FirstRecord() is not supported for server-side cursors",
                         cursor->FirstRecord());
@@ -148,7 +153,8 @@ TEST_F(SqliteCursorTest, AFailingStepFailsTheCursorOfEitherKind) {
 }
 
 TEST_F(SqliteCursorTest, BlobHandlesReadAndWriteInPieces) {
-    mDatabase->SqlExecute("CREATE TABLE \"Straße\" (b BLOB); INSERT INTO \"Straße\" VALUES (x'00010203040506070809'), (x'FF')");
+    mDatabase->SqlExecute(
+        "CREATE TABLE \"Straße\" (b BLOB); INSERT INTO \"Straße\" VALUES (x'00010203040506070809'), (x'FF')");
     const auto blob = mDatabase->OpenBLOB(u"Straße", u"b", 1, false);
     EXPECT_EQ(blob->get_Size(), 10);
     EXPECT_EQ(blob->get_RowID(), 1);
@@ -166,7 +172,8 @@ TEST_F(SqliteCursorTest, BlobHandlesReadAndWriteInPieces) {
     const auto writable = mDatabase->OpenBLOB(u"Straße", u"b", 1, true);
     writable->Write(three, 3, 0);
     EXPECT_EQ(Rows(*mDatabase, "SELECT hex(b) FROM \"Straße\" WHERE rowid = 1"), "09090903040506070809");
-    EXPECT_SQLITE_ERROR(ERR_SQLITE_DATABASE, nullptr, nullptr, mDatabase->OpenBLOB(u"Straße", u"nope", 1, false));
+    EXPECT_SQLITE_ERROR(ERR_SQLITE_DATABASE, nullptr, nullptr,
+                        mDatabase->OpenBLOB(u"Straße", u"nope", 1, false));
 
     mDatabase->CloseBLOB(writable);
     EXPECT_SQLITE_ERROR(ERR_SQLITE_DATABASE, nullptr, "SqliteBLOB is not open", writable->get_Size());

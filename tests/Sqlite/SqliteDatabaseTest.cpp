@@ -20,10 +20,12 @@ TEST_F(SqliteDatabaseTest, NewObjectIsClosedAndRefusesWhatNeedsAConnection) {
     EXPECT_FALSE(database->get_Exists());
     database->Close();
     const std::string path = mFolder.PathOf("shop.sqlite");
-    EXPECT_SQLITE_ERROR(ERR_SQLITE_DATABASE, path.c_str(), "SqliteDatabase is not open", database->get_Changes());
+    EXPECT_SQLITE_ERROR(ERR_SQLITE_DATABASE, path.c_str(), "SqliteDatabase is not open",
+                        database->get_Changes());
     EXPECT_SQLITE_ERROR(ERR_SQLITE_DATABASE, path.c_str(), "unable to open database file", database->Open());
     EXPECT_FALSE(database->get_IsOpen());
-    EXPECT_SQLITE_ERROR(ERR_SQLITE_DATABASE, nullptr, "SqliteDatabase must be open to change EnableSqliteEvents",
+    EXPECT_SQLITE_ERROR(ERR_SQLITE_DATABASE, nullptr,
+                        "SqliteDatabase must be open to change EnableSqliteEvents",
                         database->put_EnableSqliteEvents(true));
     EXPECT_ERROR(ERR_DB_LOCATION, CreateSqliteDatabase(nullptr, 10, 50));
 
@@ -31,7 +33,8 @@ TEST_F(SqliteDatabaseTest, NewObjectIsClosedAndRefusesWhatNeedsAConnection) {
     EXPECT_TRUE(database->get_IsOpen());
     EXPECT_TRUE(database->get_Exists());
     EXPECT_FALSE(database->get_IsReadOnly());
-    EXPECT_SQLITE_ERROR(ERR_SQLITE_DATABASE, nullptr, "SqliteDatabase must not be open to change EnableSharedCache",
+    EXPECT_SQLITE_ERROR(ERR_SQLITE_DATABASE, nullptr,
+                        "SqliteDatabase must not be open to change EnableSharedCache",
                         database->put_EnableSharedCache(true));
     EXPECT_FALSE(database->get_EnableSharedCache());
 }
@@ -48,7 +51,8 @@ TEST_F(SqliteDatabaseTest, ObjectsOnOneFileAreCountedAndADropSparesAFileInUse) {
     EXPECT_EQ(Rows(*third, "SELECT a FROM t"), "1");
     third->Close();
 
-    EXPECT_SQLITE_ERROR(ERR_SQLITE_DATABASE, nullptr, "Can not be droped. 1 connections alive.", second->Drop());
+    EXPECT_SQLITE_ERROR(ERR_SQLITE_DATABASE, nullptr, "Can not be droped. 1 connections alive.",
+                        second->Drop());
     EXPECT_FALSE(second->get_IsOpen());
     EXPECT_TRUE(first->get_Exists());
     EXPECT_EQ(Rows(*first, "SELECT a FROM t"), "1");
@@ -90,7 +94,8 @@ TEST_F(SqliteDatabaseTest, TheRegistryCountsAFileAlikeOnEveryKindOfThread) {
 }
 
 TEST_F(SqliteDatabaseTest, InMemoryDatabasesMakeNoFile) {
-    const smart_ptr<I_SqliteDatabase> database = CreateSqliteDatabase(CreateDiskLocation(u":memory:"), 10, 50);
+    const smart_ptr<I_SqliteDatabase> database =
+        CreateSqliteDatabase(CreateDiskLocation(u":memory:"), 10, 50);
     database->Create();
     database->SqlExecute("CREATE TABLE t (a); INSERT INTO t VALUES (5)");
     EXPECT_EQ(Rows(*database, "SELECT a FROM t"), "5");
@@ -120,11 +125,11 @@ TEST_F(SqliteDatabaseTest, IsSqliteDatabaseLooksAtTheFirstSixBytes) {
         bool flag;
         bool answer;
     };
-    for (const Case& test : {Case{"real.sqlite", true, true}, Case{"capitals", false, false},
-                             Case{"short", false, false}, Case{"missing", false, false},
-                             Case{"empty.db", false, true}, Case{"empty.db", true, true},
-                             Case{"empty.db-journal", false, true}, Case{"empty.db-journal", true, false},
-                             Case{"empty.db-wal", true, false}}) {
+    for (const Case& test :
+         {Case{"real.sqlite", true, true}, Case{"capitals", false, false}, Case{"short", false, false},
+          Case{"missing", false, false}, Case{"empty.db", false, true}, Case{"empty.db", true, true},
+          Case{"empty.db-journal", false, true}, Case{"empty.db-journal", true, false},
+          Case{"empty.db-wal", true, false}}) {
         EXPECT_EQ(IsSqliteDatabase(mFolder.LocationOf(test.name), test.flag), test.answer)
             << test.name << " " << test.flag;
     }

@@ -3,7 +3,8 @@
 namespace ork::test {
 
 smart_ptr<zsql::I_SqliteDatabase> SqliteTest::MakeDatabase(std::string_view inName, bool inCreate) {
-    smart_ptr<zsql::I_SqliteDatabase> database = zsql::CreateSqliteDatabase(mFolder.LocationOf(inName), 10, 50);
+    smart_ptr<zsql::I_SqliteDatabase> database =
+        zsql::CreateSqliteDatabase(mFolder.LocationOf(inName), 10, 50);
     if (inCreate) {
         database->Create();
     }
@@ -21,7 +22,8 @@ std::string SqliteTest::Rows(zsql::I_SqliteDatabase& ioDatabase, const char* inQ
         }
         for (std::uint32_t column = 0; column < cursor->get_ColumnCount(); ++column) {
             const smart_ptr<I_Value> value = cursor->get_Value(column);
-            text += (column ? "|" : "") + (value->get_IsNull() ? std::string("NULL") : value->get_String().toUtf8());
+            text += (column ? "|" : "") +
+                    (value->get_IsNull() ? std::string("NULL") : value->get_String().toUtf8());
         }
     }
     ioDatabase.RemoveStatement(statement);

@@ -11,7 +11,8 @@ namespace ork::test {
 class SqliteTest : public KernelTest {
 protected:
     /// A database object on the file of that name in the folder, opened when inCreate is set.
-    smart_ptr<zsql::I_SqliteDatabase> MakeDatabase(std::string_view inName = "shop.sqlite", bool inCreate = true);
+    smart_ptr<zsql::I_SqliteDatabase> MakeDatabase(std::string_view inName = "shop.sqlite",
+                                                   bool inCreate = true);
 
     /// The text of each cell of the query's rows, "NULL" for NULL, rows joined by "\n" and cells by "|".
     static std::string Rows(zsql::I_SqliteDatabase& ioDatabase, const char* inQuery);

@@ -1,6 +1,6 @@
+#include "ZShared/Values/ValueFactory.h"
 #include "ZShared/Values/Value_Numeric.h"
 #include "ZShared/Values/Value_Raw.h"
-#include "ZShared/Values/ValueFactory.h"
 #include "tests/Sqlite/SqliteFixture.h"
 
 namespace ork::test {
@@ -60,12 +60,11 @@ TEST_F(SqliteStatementTest, ValuesBindByTheirTypeAndKeepTheirExactNumbers) {
     auto bytes = MakeRef<Value_Raw>();
     const std::uint8_t data[] = {1, 2, 3};
     bytes->put_Data(data);
-    insert->BindValues(Values({nullptr, CreateValue(EValueType::kLong), boolean, ulong, ullong,
-                               CreateValueDouble(2.5), CreateValueString(u"Straße"), bytes,
-                               CreateValueLLong(-7)}));
+    insert->BindValues(
+        Values({nullptr, CreateValue(EValueType::kLong), boolean, ulong, ullong, CreateValueDouble(2.5),
+                CreateValueString(u"Straße"), bytes, CreateValueLLong(-7)}));
     EXPECT_EQ(insert->SqlExecute(), 1);
-    EXPECT_EQ(Rows(*mDatabase,
-                   "SELECT typeof(a), typeof(b), c, d, e, f, g, hex(h), i FROM t"),
+    EXPECT_EQ(Rows(*mDatabase, "SELECT typeof(a), typeof(b), c, d, e, f, g, hex(h), i FROM t"),
               "null|null|1|3000000000|9223372036854775807|2.5|Straße|010203|-7");
 
     ullong->put_ULLong(9223372036854775808ull);
@@ -110,8 +109,8 @@ TEST_F(SqliteStatementTest, ChangesCountOnlyTheStatementsThatChangedRows) {
     EXPECT_EQ(Rows(*mDatabase, "SELECT a FROM k"), "1\n2");
 
     const auto select = Prepared("SELECT a FROM t");
-    EXPECT_SQLITE_ERROR(ERR_SQLITE_UNEXPECTED_SQLEXECUTE, nullptr, "Can not SqlExecute - use SqlSelect instead. ",
-                        select->SqlExecute());
+    EXPECT_SQLITE_ERROR(ERR_SQLITE_UNEXPECTED_SQLEXECUTE, nullptr,
+                        "Can not SqlExecute - use SqlSelect instead. ", select->SqlExecute());
     EXPECT_TRUE(select->SqlQuery(1)->get_Cursor());
     select->put_MultiRowBinding(rows);
     EXPECT_ERROR(ERR_FEATURE_NOT_SUPPORTED, select->SqlSelect(1));

@@ -36,19 +36,22 @@ TEST_F(SqliteTextTest, TheFormsReadAsTheirExamples) {
     mDatabase->SqlExecute("CREATE TABLE t (id, name); INSERT INTO t VALUES (1, 'a'), (2, NULL)");
     const char* query = "SELECT id, name FROM t ORDER BY id";
     EXPECT_EQ(CursorToJSON(Select(query)).toUtf8(),
-              "{\r\n\t\"fields\": [\"id\",\"name\"],\r\n\t\"records\": [\r\n\t\t[1,\"a\"],\r\n\t\t[2,null]\r\n\t]\r\n}");
+              "{\r\n\t\"fields\": [\"id\",\"name\"],\r\n\t\"records\": "
+              "[\r\n\t\t[1,\"a\"],\r\n\t\t[2,null]\r\n\t]\r\n}");
     EXPECT_EQ(CursorStructureToJSON(Select(query)).toUtf8(), "{\r\n\t\"fields\": [\"id\",\"name\"]\r\n}");
     EXPECT_EQ(CursorDataToJSON(Select(query)).toUtf8(),
               "{\r\n\t\r\n\t\"records\": [\r\n\t\t[1,\"a\"],\r\n\t\t[2,null]\r\n\t]\r\n}");
-    EXPECT_EQ(CursorToJSON(Select("SELECT id FROM t WHERE id > 5")).toUtf8(), "{\r\n\t\"fields\": [\"id\"]\r\n}");
+    EXPECT_EQ(CursorToJSON(Select("SELECT id FROM t WHERE id > 5")).toUtf8(),
+              "{\r\n\t\"fields\": [\"id\"]\r\n}");
     EXPECT_EQ(CursorDataToJSON(Select("SELECT id FROM t WHERE id > 5")).toUtf8(), "{\r\n\t\r\n}");
     EXPECT_EQ(CursorToJSON(nullptr).toUtf8(), "{}");
 
-    EXPECT_EQ(CursorToXML(Select(query)).toUtf8(),
-              "<SqliteCursor>\r\n\t<structure>\r\n\t\t<field name=\"id\"/>\r\n\t\t<field name=\"name\"/>\r\n\r\n"
-              "\t</structure>\r\n\t<data>\r\n\t\t<ROW>\r\n\t\t\t<id>\"1\"</id>\r\n\t\t\t<name>\"a\"</name>\r\n"
-              "\t\t</ROW>\r\n\t\t<ROW>\r\n\t\t\t<id>\"2\"</id>\r\n\t\t\t<name>NULL</name>\r\n\t\t</ROW>\r\n\r\n"
-              "\t</data>\r\n</SqliteCursor>\r\n");
+    EXPECT_EQ(
+        CursorToXML(Select(query)).toUtf8(),
+        "<SqliteCursor>\r\n\t<structure>\r\n\t\t<field name=\"id\"/>\r\n\t\t<field name=\"name\"/>\r\n\r\n"
+        "\t</structure>\r\n\t<data>\r\n\t\t<ROW>\r\n\t\t\t<id>\"1\"</id>\r\n\t\t\t<name>\"a\"</name>\r\n"
+        "\t\t</ROW>\r\n\t\t<ROW>\r\n\t\t\t<id>\"2\"</id>\r\n\t\t\t<name>NULL</name>\r\n\t\t</ROW>\r\n\r\n"
+        "\t</data>\r\n</SqliteCursor>\r\n");
     EXPECT_EQ(CursorDataToXML(nullptr).toUtf8(),
               "<SqliteCursor>\r\n\t<data>\r\n\r\n\t</data>\r\n</SqliteCursor>\r\n");
     EXPECT_EQ(CursorStructureToXML(nullptr).toUtf8(),
@@ -86,7 +89,8 @@ TEST_F(SqliteTextTest, AClientCursorGivesOnlyTheRowsAheadOfIt) {
     mDatabase->SqlExecute("CREATE TABLE t (id); INSERT INTO t VALUES (1), (2), (3)");
     const auto cursor = Select("SELECT id FROM t ORDER BY id", 1);
     cursor->NextRecord();
-    EXPECT_EQ(CursorDataToJSON(cursor).toUtf8(), "{\r\n\t\r\n\t\"records\": [\r\n\t\t[2],\r\n\t\t[3]\r\n\t]\r\n}");
+    EXPECT_EQ(CursorDataToJSON(cursor).toUtf8(),
+              "{\r\n\t\r\n\t\"records\": [\r\n\t\t[2],\r\n\t\t[3]\r\n\t]\r\n}");
     EXPECT_EQ(CursorDataToJSON(cursor).toUtf8(), "{\r\n\t\r\n}");
 }
 

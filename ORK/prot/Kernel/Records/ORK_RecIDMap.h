@@ -20,7 +20,8 @@ class I_TableEx;
 /// other without a gap a lookup is one subtraction, otherwise a binary search.
 class RecIDMap {
 public:
-    /// The records of the set in their order become 1, 2, 3 ... of the target, or count up from inFirstTarget.
+    /// The records of the set in their order become 1, 2, 3 ... of the target, or count up from
+    /// inFirstTarget.
     static RecIDMap Renumbered(const I_RowSet& inRecords, RecID inFirstTarget = 1);
 
     void Reserve(std::size_t inCount);

@@ -1,0 +1,318 @@
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "ZSQL/Sqlite/Conversion/ZSQL_SqliteConversion.h"
+#include "ZShared/Errors/Exception.h"
+#include "ZShared/Values/Value_DateTime.h"
+#include "ZShared/Values/Value_Numeric.h"
+#include "ZShared/Values/ValueFactory.h"
+
+namespace ork::zsql {
+namespace {
+
+constexpr std::uint32_t kVarCharLength = 2044;
+
+/// Reads the digits at ioText's front, exactly inCount of them.
+std::optional<int> TakeDigits(std::u16string_view& ioText, std::size_t inCount) {
+    if (ioText.size() < inCount) {
+        return std::nullopt;
+    }
+    int number = 0;
+    for (std::size_t position = 0; position < inCount; ++position) {
+        const char16_t unit = ioText[position];
+        if (unit < u'0' || unit > u'9') {
+            return std::nullopt;
+        }
+        number = number * 10 + (unit - u'0');
+    }
+    ioText.remove_prefix(inCount);
+    return number;
+}
+
+bool Take(std::u16string_view& ioText, char16_t inUnit) {
+    if (ioText.empty() || ioText.front() != inUnit) {
+        return false;
+    }
+    ioText.remove_prefix(1);
+    return true;
+}
+
+std::optional<TimeParts> ParseTime(std::u16string_view inText) {
+    TimeParts time;
+    const auto hours = TakeDigits(inText, 2);
+    if (!hours || !Take(inText, u':')) {
+        return std::nullopt;
+    }
+    const auto minutes = TakeDigits(inText, 2);
+    if (!minutes) {
+        return std::nullopt;
+    }
+    time.hours = *hours;
+    time.minutes = *minutes;
+    if (Take(inText, u':')) {
+        const auto seconds = TakeDigits(inText, 2);
+        if (!seconds) {
+            return std::nullopt;
+        }
+        time.seconds = *seconds;
+        if (Take(inText, u'.')) {
+            int scale = 100;
+            while (!inText.empty() && inText.front() >= u'0' && inText.front() <= u'9') {
+                time.milliseconds += (inText.front() - u'0') * scale;
+                scale /= 10;
+                inText.remove_prefix(1);
+            }
+        }
+    }
+    if (!inText.empty() && inText != u"Z") {
+        return std::nullopt;
+    }
+    return CheckTimeValueLimits(time) ? std::optional(time) : std::nullopt;
+}
+
+/// The forms in which SQLite writes dates and times, whatever the settings of the thread: year-month-day
+/// with "-", and a time with ":" after a blank or a "T".
+std::optional<DateTimeEncoded> ParseSqliteDateTime(std::u16string_view inText, bool& outHasTime) {
+    outHasTime = false;
+    DateParts date;
+    const auto year = TakeDigits(inText, 4);
+    if (!year || !Take(inText, u'-')) {
+        return std::nullopt;
+    }
+    const auto month = TakeDigits(inText, 2);
+    if (!month || !Take(inText, u'-')) {
+        return std::nullopt;
+    }
+    const auto day = TakeDigits(inText, 2);
+    if (!day) {
+        return std::nullopt;
+    }
+    date = {*year, *month, *day};
+    if (!CheckDateValueLimits(date)) {
+        return std::nullopt;
+    }
+    TimeParts time;
+    if (!inText.empty()) {
+        if (!Take(inText, u' ') && !Take(inText, u'T')) {
+            return std::nullopt;
+        }
+        const auto parsed = ParseTime(inText);
+        if (!parsed) {
+            return std::nullopt;
+        }
+        time = *parsed;
+        outHasTime = true;
+    }
+    return EncodeDateTime(date, time);
+}
+
+bool IsApproximate(EValueType inType) {
+    return inType == EValueType::kDouble || inType == EValueType::kFloat || inType == EValueType::kDecimal;
+}
+
+/// An integer or a real that a text spells in full, as SQLite would have stored it had it been one.
+std::optional<double> ParseNumber(const String& inText, bool inIntegerOnly, std::int64_t& outInteger) {
+    const std::string text = inText.toUtf8();
+    const char* begin = text.data() + (text.starts_with('+') ? 1 : 0);
+    const char* end = text.data() + text.size();
+    if (begin == end) {
+        return std::nullopt;
+    }
+    if (const auto [stop, error] = std::from_chars(begin, end, outInteger); error == std::errc() && stop == end) {
+        return static_cast<double>(outInteger);
+    }
+    if (inIntegerOnly) {
+        return std::nullopt;
+    }
+    double real = 0;
+    if (const auto [stop, error] = std::from_chars(begin, end, real); error == std::errc() && stop == end) {
+        return real;
+    }
+    return std::nullopt;
+}
+
+/// The copy of one table's rows: the fields of its columns, and the statements that turn numbers into
+/// dates, made once for the table.
+class RecordCopy : noncopyable {
+public:
+    RecordCopy(I_SqliteDatabase& ioSource, I_TableEx& ioTable, I_SqliteCursor& inCursor)
+        : mSource(ioSource), mTable(ioTable), mCursor(inCursor) {
+        for (std::uint32_t column = 0; column < inCursor.get_ColumnCount(); ++column) {
+            // A column without a field, such as a generated one, is not copied.
+            mFields.push_back(ioTable.get_Field(inCursor.get_ColumnName(column)));
+        }
+    }
+
+    ~RecordCopy() {
+        for (smart_ptr<I_SqliteStatement>& statement : mDateStatements) {
+            if (statement && mSource.get_IsOpen()) {
+                mSource.RemoveStatement(statement);
+            }
+        }
+    }
+
+    void CopyRow(std::uint64_t inRow) {
+        for (std::uint32_t column = 0; column < mFields.size(); ++column) {
+            if (mFields[column]) {
+                CopyCell(column, inRow);
+            }
+        }
+        mTable.AddRecord();
+    }
+
+private:
+    [[noreturn]] void Refuse(ErrorCode inCode, std::uint32_t inColumn, std::uint64_t inRow,
+                             const String& inText) const {
+        throw xValueError(inCode, String(mCursor.get_ColumnName(inColumn)).append(u", row ").addULLong(inRow),
+                          inText);
+    }
+
+    void CopyCell(std::uint32_t inColumn, std::uint64_t inRow) {
+        smart_ptr<I_Field>& field = mFields[inColumn];
+        const smart_ptr<I_Value> value = mCursor.get_Value(inColumn);
+        const EValueType fieldType = field->get_Type();
+        if (value->get_IsNull()) {
+            field->put_Value(*value);
+            return;
+        }
+        switch (fieldType) {
+            case EValueType::kDate:
+            case EValueType::kDateTime:
+            case EValueType::kTime:
+                field->put_Value(*Temporal(*value, fieldType, inColumn, inRow));
+                return;
+            case EValueType::kVarChar:
+                if (value->get_Length() > kVarCharLength) {
+                    field = mTable.ConvertField(*field, EValueType::kText);
+                }
+                field->put_Value(*value);
+                return;
+            case EValueType::kLLong:
+            case EValueType::kDouble:
+            case EValueType::kDecimal:
+                field->put_Value(*Number(*value, fieldType, inColumn, inRow));
+                return;
+            default:
+                field->put_Value(*value);
+                return;
+        }
+    }
+
+    /// The number that the cell holds, exactly, or a refusal: SQLite keeps texts such as 'n/a' in numeric
+    /// columns, and an integer field cannot hold 2.5.
+    smart_ptr<I_Value> Number(const I_Value& inValue, EValueType inFieldType, std::uint32_t inColumn,
+                              std::uint64_t inRow) {
+        const bool wantsInteger = !IsApproximate(inFieldType);
+        const EValueType type = inValue.get_Type();
+        if (type == EValueType::kLLong) {
+            return wantsInteger ? inValue.Clone() : CreateValueDouble(static_cast<double>(inValue.get_LLong()));
+        }
+        if (type == EValueType::kDouble) {
+            const double real = inValue.get_Double();
+            if (!wantsInteger) {
+                return inValue.Clone();
+            }
+            if (std::isfinite(real) && std::trunc(real) == real && std::fabs(real) < 9.2e18) {
+                return CreateValueLLong(static_cast<std::int64_t>(real));
+            }
+        } else if (type == EValueType::kString) {
+            std::int64_t integer = 0;
+            const String text = inValue.get_String();
+            if (const auto number = ParseNumber(text, wantsInteger, integer)) {
+                return wantsInteger ? CreateValueLLong(integer) : CreateValueDouble(*number);
+            }
+        }
+        Refuse(ERR_VALUE_INVALID, inColumn, inRow, inValue.get_String());
+    }
+
+    smart_ptr<I_Value> Temporal(const I_Value& inValue, EValueType inFieldType, std::uint32_t inColumn,
+                                std::uint64_t inRow) {
+        String text;
+        const EValueType type = inValue.get_Type();
+        if (type == EValueType::kLLong || type == EValueType::kDouble) {
+            text = DateOfNumber(inValue, inFieldType);
+        } else {
+            text = inValue.get_String();
+        }
+        const ErrorCode failure = inFieldType == EValueType::kDate ? ERR_DATE_VALUE_NOT_MATCH_FORMAT
+                                                                   : ERR_DATETIME_VALUE_NOT_MATCH_FORMAT;
+        if (inFieldType == EValueType::kTime) {
+            const auto time = ParseTime(text);
+            if (!time) {
+                Refuse(failure, inColumn, inRow, text);
+            }
+            auto result = MakeRef<Value_time>();
+            result->put_LLong(EncodeTime(*time));
+            return result;
+        }
+        bool hasTime = false;
+        const auto parsed = ParseSqliteDateTime(text, hasTime);
+        if (!parsed) {
+            Refuse(failure, inColumn, inRow, text);
+        }
+        if (inFieldType == EValueType::kDate) {
+            auto result = MakeRef<Value_date>();
+            result->put_LLong(DateOf(*parsed));
+            return result;
+        }
+        auto result = MakeRef<Value_datetime>();
+        result->put_LLong(*parsed);
+        return result;
+    }
+
+    /// SQLite's own date of a number: a Julian day for a real, seconds since 1970 for an integer.
+    String DateOfNumber(const I_Value& inValue, EValueType inFieldType) {
+        const bool isReal = inValue.get_Type() == EValueType::kDouble;
+        const bool isDate = inFieldType == EValueType::kDate;
+        smart_ptr<I_SqliteStatement>& statement = mDateStatements[(isReal ? 2 : 0) + (isDate ? 1 : 0)];
+        if (!statement) {
+            String text(isDate ? u"SELECT date(?" : u"SELECT datetime(?");
+            statement = mSource.CreateStatement(text.append(isReal ? u")" : u", 'unixepoch')"));
+            statement->Prepare();
+        }
+        if (isReal) {
+            statement->BindDouble(0, inValue.get_Double());
+        } else {
+            statement->BindInt64(0, inValue.get_LLong());
+        }
+        const smart_ptr<I_SqliteCursor> cursor = statement->SqlSelect(2);
+        return cursor->NextRecord() ? cursor->get_Value(0)->get_String() : String();
+    }
+
+    I_SqliteDatabase& mSource;
+    I_TableEx& mTable;
+    I_SqliteCursor& mCursor;
+    std::vector<smart_ptr<I_Field>> mFields;
+    smart_ptr<I_SqliteStatement> mDateStatements[4];
+};
+
+}  // namespace
+
+void SqliteConversion::CopySqliteRecords(I_TableEx& ioTable) {
+    const String name = ioTable.get_Name();
+    // The rows are read as they are added, so that no table is held in memory whole.
+    StSqliteQuery rows(*mSqliteDb, String(u"SELECT * FROM ").append(QuoteSqliteName(name)), 2);
+    std::uint64_t count = 0;
+    try {
+        RecordCopy copy(*mSqliteDb, ioTable, *rows);
+        while (rows->NextRecord()) {
+            if (count == 0) {
+                ioTable.put_IndexChanges(false);
+            }
+            copy.CopyRow(++count);
+        }
+    } catch (const xSqliteError&) {
+        ioTable.put_IndexChanges(true);
+        throw;
+    } catch (const xException& error) {
+        ioTable.put_IndexChanges(true);
+        *mLog << "\tFail\n\n";
+        throw String(u"Copying Record in table \"").append(name).append(u"\".\n").append(DescribeError(error));
+    }
+    *mLog << "\t\t" << count << " Records of table \"" << name << "\" copied\n";
+    ioTable.put_IndexChanges(true);
+}
+
+}  // namespace ork::zsql

@@ -1,0 +1,153 @@
+#include "tests/Support/SqlTest.h"
+
+namespace ork::test {
+namespace {
+
+using namespace zsql;
+
+/// An SQLite file that holds each kind of object, and the native database test.zdb to convert it into.
+class SqliteConversionTest : public SqlTest {
+protected:
+    SqliteConversionTest() : mSource(CreateSqliteDatabase(mFolder.LocationOf("shop.sqlite"), 10, 50)) {
+        mSource->Create();
+        mSource->SqlExecute(
+            "CREATE TABLE customer (id INTEGER PRIMARY KEY, name VARCHAR(30) NOT NULL DEFAULT 'n''a', "
+            "born DATE, seen TEXT, note TEXT DEFAULT CURRENT_DATE, code TEXT UNIQUE, CHECK (length(name) < 30));"
+            "CREATE TABLE orders (id INTEGER PRIMARY KEY, customer INTEGER REFERENCES customer (id) ON DELETE CASCADE, "
+            "amount REAL, at DATETIME, CONSTRAINT positive CHECK (amount > 0));"
+            "CREATE INDEX byAmount ON orders (amount);"
+            "CREATE TABLE pair (a INTEGER, b INTEGER, PRIMARY KEY (b, a));"
+            "CREATE VIEW big AS SELECT id FROM orders WHERE amount > 10;"
+            "INSERT INTO customer VALUES (1, 'Ann', '1990-01-02', '2021-03-04 05:06:07', 'x', 'A'),"
+            " (2, 'Bob', 86400, '2021-03-05 06:07:08', NULL, 'B');"
+            "INSERT INTO orders VALUES (1, 1, 12.5, '2021-03-04 05:06:07'), (2, 2, 3, '2022-01-01 00:00:00');"
+            "INSERT INTO pair VALUES (1, 2), (2, 1)");
+        mSource->Close();
+        mDatabase->Close();
+    }
+
+    int Convert(const ComponentsConvert* inComponents = nullptr) {
+        const int warnings = ConvertSQLiteToZDB(mSource, mFolder.LocationOf("test.zdb"), inComponents, [&](int inTable, int inTables) {
+            mProgress.push_back(std::to_string(inTable) + "/" + std::to_string(inTables));
+        });
+        return warnings;
+    }
+
+    std::string Log() const { return mFolder.ReadFile("Log_ConvertSQLiteToZDB.txt"); }
+
+    smart_ptr<I_SqliteDatabase> mSource;
+    std::vector<std::string> mProgress;
+};
+
+ComponentsConvert NoTriggers() {
+    ComponentsConvert components;
+    components.mTriggers = false;
+    return components;
+}
+
+TEST_F(SqliteConversionTest, CopiesEachKindOfObjectAndLogsEachStep) {
+    const ComponentsConvert components = NoTriggers();
+    EXPECT_EQ(Convert(&components), 0);
+    EXPECT_EQ(mProgress, (std::vector<std::string>{"1/3", "2/3", "3/3"}));
+    EXPECT_FALSE(mSource->get_IsOpen());
+    EXPECT_EQ(Log(),
+              "Convert Sqlite database to Quillfern database\n"
+              "Status:\n"
+              "\nStep 1 - Copy Schema Objects. Notice that Checks, Triggers, FK - will be created after copy of "
+              "records, to be faster:\n\n"
+              "\tCopying tables...\n"
+              "\n\t\tTable \"customer\"\n"
+              "\t\t\tdefault of note not copied: CURRENT_DATE\n"
+              "\t\t\tfields 6\n"
+              "\t\t\tindexes 1\n"
+              "\t\t\tPK (id)\n"
+              "\t\tDone\n"
+              "\n\t\tTable \"orders\"\n"
+              "\t\t\tfields 4\n"
+              "\t\t\tindexes 1\n"
+              "\t\t\tPK (id)\n"
+              "\t\tDone\n"
+              "\n\t\tTable \"pair\"\n"
+              "\t\t\tfields 2\n"
+              "\t\t\tindexes 1\n"
+              "\t\t\tPK (a, b)\n"
+              "\t\tDone\n"
+              "\n\tCopy tables completed successfully\n"
+              "\n\tCopying view...\n\t\tView \"big\" copied\n\tDone\n"
+              "\n\nStep 2 - Copy Data of Tables:\n"
+              "\n\tCopying records...\n"
+              "\t\t2 Records of table \"customer\" copied\n"
+              "\t\t2 Records of table \"orders\" copied\n"
+              "\t\t2 Records of table \"pair\" copied\n"
+              "\tDone\n"
+              "\n\nStep 3 - Copy Constraints that affect performance of copy records:\n"
+              "\n\tCopying CHECK..."
+              "\n\t\tCheck \"no name\" in table \"customer\" copied"
+              "\n\t\tCheck \"positive\" in table \"orders\" copied"
+              "\n\tDone\n"
+              "\n\tCopying FK..."
+              "\n\t\tLink \"fk_orders:customer_customer\" copied"
+              "\n\tDone\n"
+              "Conversion completed successfully");
+
+    Reopen();
+    EXPECT_EQ(Query("SELECT id, name, born, seen, note, code FROM customer ORDER BY id"),
+              (Rows{{"1", "Ann", "1990-01-02", "2021-03-04 05:06:07", "x", "A"},
+                    {"2", "Bob", "1970-01-02", "2021-03-05 06:07:08", "NULL", "B"}}));
+    EXPECT_EQ(Query("SELECT id, customer, amount FROM orders ORDER BY id"),
+              (Rows{{"1", "1", "12.5"}, {"2", "2", "3"}}));
+    EXPECT_EQ(Query("SELECT count(*) FROM big"), (Rows{{"1"}}));
+    // The keys, the UNIQUE column and the checks refuse what SQLite refused.
+    EXPECT_ANY_THROW(Execute("INSERT INTO customer (id, name, code) VALUES (3, 'Cy', 'A')"));
+    EXPECT_ANY_THROW(Execute("INSERT INTO customer (id, name, code) VALUES (1, 'Cy', 'C')"));
+    EXPECT_ANY_THROW(Execute("INSERT INTO pair VALUES (1, 2)"));
+    EXPECT_ANY_THROW(Execute("INSERT INTO orders (id, customer, amount) VALUES (3, 1, -1)"));
+    Execute("INSERT INTO customer (id, code) VALUES (4, 'D')");
+    EXPECT_EQ(Query("SELECT name FROM customer WHERE id = 4"), (Rows{{"n'a"}}));
+    Execute("DELETE FROM customer WHERE id = 1");
+    EXPECT_EQ(Query("SELECT id FROM orders"), (Rows{{"2"}}));
+}
+
+TEST_F(SqliteConversionTest, SwitchesLeaveTheirKindOut) {
+    const ComponentsConvert none{false, false, false, false, false};
+    EXPECT_EQ(Convert(&none), 0);
+    const std::string log = Log();
+    EXPECT_EQ(log.find("Copying view"), std::string::npos);
+    EXPECT_EQ(log.find("Copying records"), std::string::npos);
+    EXPECT_EQ(log.find("Copying CHECK"), std::string::npos);
+    EXPECT_TRUE(log.ends_with("Step 3 - Copy Constraints that affect performance of copy records:\n"
+                              "Conversion completed successfully"));
+    Reopen();
+    EXPECT_EQ(Query("SELECT count(*) FROM customer"), (Rows{{"0"}}));
+    EXPECT_ANY_THROW(Query("SELECT * FROM big"));
+}
+
+TEST_F(SqliteConversionTest, AValueThatItsFieldCannotHoldFailsTheConversion) {
+    mSource->Open();
+    mSource->SqlExecute("INSERT INTO orders VALUES (3, 1, 'n/a', NULL)");
+    EXPECT_THROW(Convert(), String);
+    EXPECT_TRUE(mSource->get_IsOpen());
+    const std::string log = Log();
+    EXPECT_NE(log.find("\tFail\n\nConversion not completed\nErrors:\nCopying Record in table \"orders\".\n"
+                       "QuillfernDB returns: ErrCode: 401408"),
+              std::string::npos)
+        << log;
+    // The target is closed again, and holds what was copied before.
+    Reopen();
+    EXPECT_EQ(Query("SELECT count(*) FROM customer"), (Rows{{"2"}}));
+}
+
+TEST_F(SqliteConversionTest, AFileThatIsNoDatabaseFailsWithSqlitesText) {
+    mFolder.WriteFile("shop.sqlite", std::string(4096, 'x'));
+    EXPECT_ERROR(ERR_SQLITE_DATABASE, Convert());
+    EXPECT_FALSE(mSource->get_IsOpen());
+    const std::string log = Log();
+    EXPECT_NE(log.find("Conversion not completed\nErrors:\nQuillfernDB returns: ErrCode: 427264"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("file is not a database"), std::string::npos) << log;
+    Reopen();
+    EXPECT_EQ(mDatabase->get_TableCount(), 0u);
+}
+
+}  // namespace
+}  // namespace ork::test
