@@ -14,10 +14,14 @@ namespace {
 using namespace ork;
 
 constexpr char kUsage[] =
-    "usage: quillfern-sql [--keep-going] [--header] DATABASE [SQL]...\n"
+    "usage: quillfern-sql [--keep-going] [--header] [--backup-folder DIR] [--database-folder DIR] DATABASE "
+    "[SQL]...\n"
     "Runs each SQL argument, or else standard input, against DATABASE, which is created if it is missing.\n"
-    "  --keep-going  go on after a failure\n"
-    "  --header      print the column names before the rows\n";
+    "  --keep-going           go on after a failure\n"
+    "  --header               print the column names before the rows\n"
+    "  --backup-folder DIR    where BACKUP puts its copies and RESTORE finds them\n"
+    "  --database-folder DIR  where databases, projects and SQLite databases named by BACKUP and RESTORE "
+    "lie\n";
 
 constexpr int kUsageStatus = 2;
 constexpr std::uint32_t kCacheSize = 256 * 1024 * 1024;
@@ -25,6 +29,8 @@ constexpr std::uint32_t kCacheSize = 256 * 1024 * 1024;
 struct Arguments {
     bool keepGoing = false;
     bool header = false;
+    std::string_view backupFolder;
+    std::string_view databaseFolder;
     std::string_view database;
     std::span<char*> texts;
 };
@@ -37,6 +43,10 @@ std::optional<Arguments> ParseArguments(std::span<char*> inWords) {
             arguments.keepGoing = true;
         } else if (option == "--header") {
             arguments.header = true;
+        } else if ((option == "--backup-folder" || option == "--database-folder") && inWords.size() > 1 &&
+                   inWords[1][0] != '\0') {
+            (option == "--backup-folder" ? arguments.backupFolder : arguments.databaseFolder) = inWords[1];
+            inWords = inWords.subspan(1);
         } else {
             return std::nullopt;
         }
@@ -92,10 +102,25 @@ private:
 
     void OpenDatabase() {
         QuillfernInit(kCacheSize);
+        SetFolders();
         mSql = zsql::CreateSqlDatabase(EStorageType::kDisk);
         const auto database = mSql->get_Database();
         database->put_Location(CreateDiskLocation(mArguments.database).get());
         database->get_Exists() ? database->Open() : database->Create();
+    }
+
+    /// Without them, BACKUP takes its TO path and RESTORE is refused, as in any host that has no folders.
+    void SetFolders() const {
+        ClientContext& context = *GetClientContext();
+        if (!mArguments.backupFolder.empty()) {
+            context.mSystemBackupFolder = CreateDiskLocation(mArguments.backupFolder);
+        }
+        if (!mArguments.databaseFolder.empty()) {
+            const smart_ptr<I_Location> folder = CreateDiskLocation(mArguments.databaseFolder);
+            context.mSystemFolder = folder;
+            context.mSystemProjectFolder = folder;
+            context.mSqliteSystemFolder = folder;
+        }
     }
 
     void RunArguments() {

@@ -28,8 +28,12 @@ DbFileNames MakeDbFileNames(const String& inPath) {
     const auto companion = [&](const String& inExtension) {
         return inExtension.caseCompare(mainExtension) == 0 ? main + "." + inExtension : stem + inExtension;
     };
-    return {main, companion(gExtensions.data), companion(gExtensions.blob), companion(gExtensions.index),
-            companion(kTemporaryExtension)};
+    return {main,
+            companion(gExtensions.data),
+            companion(gExtensions.blob),
+            companion(gExtensions.index),
+            companion(kTemporaryExtension),
+            main + ".journal"};
 }
 
 void SetExtensions(const String& inMain, const String& inData, const String& inBlob, const String& inIndex) {

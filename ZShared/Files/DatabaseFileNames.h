@@ -11,6 +11,8 @@ struct DbFileNames {
     String blob;
     String index;
     String temporary;
+    /// The rollback journal's: the main file's name followed by ".journal".
+    String journal;
 };
 
 /// The main file keeps the extension of the path, or gets the database extension when the path has none.

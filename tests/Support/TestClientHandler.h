@@ -89,6 +89,11 @@ public:
 
     void DropLog(const String& inName) override { Note("DropLog", inName, 0); }
 
+    smart_ptr<I_Location> get_SystemFolder() const override { return mSystemFolder; }
+    smart_ptr<I_Location> get_SystemProjectFolder() const override { return mSystemProjectFolder; }
+    smart_ptr<I_Location> get_SystemBackupFolder() const override { return mSystemBackupFolder; }
+    smart_ptr<I_Location> get_SqliteSystemFolder() const override { return mSqliteSystemFolder; }
+
     String mUserName = "tester";
     std::uint32_t mSessionNumber = 1;
     bool mIsAdministrator = false;
@@ -118,6 +123,11 @@ public:
     /// What the kernel asked, one line a call: the operation, and its arguments separated by blanks.
     std::vector<std::string> mCalls;
     std::vector<String> mShown;
+
+    smart_ptr<I_Location> mSystemFolder;
+    smart_ptr<I_Location> mSystemProjectFolder;
+    smart_ptr<I_Location> mSystemBackupFolder;
+    smart_ptr<I_Location> mSqliteSystemFolder;
 
 private:
     template <class T>

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "ORK/publ/Kernel/ORK_I_ClientHandler.h"
+#include "ZShared/Files/Location.h"
 
 namespace ork {
 
@@ -24,6 +25,13 @@ public:
 
     /// Written through SetCurrentTransaction.
     smart_ptr<I_Transaction> mTransaction;
+
+    /// The folders of a host without a server, where it keeps databases, projects, backups and SQLite
+    /// databases; each may be null. A server's handler answers its own instead.
+    smart_ptr<I_Location> mSystemFolder;
+    smart_ptr<I_Location> mSystemProjectFolder;
+    smart_ptr<I_Location> mSystemBackupFolder;
+    smart_ptr<I_Location> mSqliteSystemFolder;
 
     /// Kept for the host, and never read by the kernel.
     std::array<smart_ptr<I_Unknown>, 4> mHostRefs;

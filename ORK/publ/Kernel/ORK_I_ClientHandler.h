@@ -12,6 +12,7 @@ namespace ork {
 class I_Database;
 class I_EncryptableEx;
 class I_ServerAdmin;
+class I_Location;
 class Notification;
 struct DTFormat;
 
@@ -86,6 +87,12 @@ public:
     virtual String get_LogTextFromStart(const String& inName, std::uint64_t& ioChunkSize,
                                         std::uint64_t& ioOffset, std::uint64_t& outLogSize) = 0;
     virtual void DropLog(const String& inName) = 0;
+
+    // The server's folders of databases, projects, backups and SQLite databases; each may be null.
+    virtual smart_ptr<I_Location> get_SystemFolder() const = 0;
+    virtual smart_ptr<I_Location> get_SystemProjectFolder() const = 0;
+    virtual smart_ptr<I_Location> get_SystemBackupFolder() const = 0;
+    virtual smart_ptr<I_Location> get_SqliteSystemFolder() const = 0;
 };
 
 }  // namespace ork

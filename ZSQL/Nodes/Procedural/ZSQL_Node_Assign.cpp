@@ -20,8 +20,8 @@ bool IsSystemVariable(const String& inName) {
 
 }  // namespace
 
-Node_AssignStatementDef::Node_AssignStatementDef(smart_ptr<ENode_Field_Desc> inTarget, smart_ptr<ENode> inIndex,
-                                                 smart_ptr<ENode> inValue)
+Node_AssignStatementDef::Node_AssignStatementDef(smart_ptr<ENode_Field_Desc> inTarget,
+                                                 smart_ptr<ENode> inIndex, smart_ptr<ENode> inValue)
     : mTarget(std::move(inTarget)), mIndex(std::move(inIndex)), mValue(std::move(inValue)) {}
 
 void Node_AssignStatementDef::PreprocessSql(SqlEnvironment& ioEnvironment) {

@@ -40,8 +40,8 @@ public:
 
     void put_ExceptionHandler(smart_ptr<Node_EcxeptionWhen> inHandler);
 
-    /// A routine's parameters, which become the first variables. Throws ERR_QUILLFERN_PARAM_NAME_ALREADY_EXISTS
-    /// when two share a name.
+    /// A routine's parameters, which become the first variables. Throws
+    /// ERR_QUILLFERN_PARAM_NAME_ALREADY_EXISTS when two share a name.
     void put_Parameters(std::vector<smart_ptr<ENode_ParameterDef>> inParameters);
     std::span<const Child<ENode_ParameterDef>> get_Parameters() const { return mParameters; }
 
@@ -76,7 +76,8 @@ private:
     Children<ENode_ParameterDef> mParameters;
 
     struct State {
-        std::vector<smart_ptr<ENode_ParameterDef>> variables;  ///< The parameters first, then the DECLAREs so far.
+        std::vector<smart_ptr<ENode_ParameterDef>>
+            variables;  ///< The parameters first, then the DECLAREs so far.
         std::vector<CursorDef*> cursors;
         /// One for each statement, and the last for the exception section.
         std::vector<std::unique_ptr<SqlEnvironment>> environments;

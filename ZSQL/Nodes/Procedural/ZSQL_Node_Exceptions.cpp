@@ -84,7 +84,8 @@ void Node_EcxeptionWhen::ResetSql() {
     }
 }
 
-bool Node_EcxeptionWhen::Run(const xException& inError, SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) {
+bool Node_EcxeptionWhen::Run(const xException& inError, SqlEnvironment& ioEnvironment,
+                             Node_Explain* ioExplain) {
     const StExplainItem item(ioExplain, u"", u"", u"ERROR HANDLERS");
     const StHandling handling(*mHandledError);
     bool isHandled = false;

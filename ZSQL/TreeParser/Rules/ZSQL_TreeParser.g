@@ -45,6 +45,7 @@ statementDispatch returns [smart_ptr<I_SqlNode> node]
         |   node=keyValueStoreStatement
         |   node=maintenanceStatement
         |   node=proceduralDispatch
+        |   node=copyStatement
         |   head:. { ThrowNotSupported(head); }
         )
     ;

@@ -8,6 +8,7 @@
 #include "ORK/publ/Kernel/ORK_Logs.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Files/DatabaseFileNames.h"
+#include "ZShared/Files/DatabaseFileSwitch.h"
 #include "ZShared/Files/FileWin.h"
 #include "ZShared/Files/File_RAM.h"
 #include "ZShared/Objects/Scope.h"
@@ -236,6 +237,10 @@ void DbStorage::Create() {
 void DbStorage::Open() {
     CheckLocation();
     CheckClosed();
+    if (mType == EStorageType::kDisk) {
+        // A restore that was cut off after it had decided to put its files in place finishes first.
+        FinishDbFileSwitch(get_MainVolume().get_Location()->get_Path());
+    }
     StOnExit undo([this] { AbandonVolumes(); });
 
     // The mode and the byte order never change, so they can be trusted before the recovery.

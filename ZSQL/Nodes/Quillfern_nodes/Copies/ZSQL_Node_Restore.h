@@ -1,0 +1,32 @@
+#pragma once
+
+#include "ZSQL/Engine/ZSQL_SqlNode.h"
+#include "ZSQL/Nodes/Quillfern_nodes/Copies/ZSQL_CopyFolders.h"
+
+namespace ork::zsql {
+
+/// RESTORE DATABASE, PROJECT or SQLITE DATABASE name FROM backup [AS name]: puts the files of a backup in
+/// the place of a closed database of the host's folder, whole (see SwitchDbFiles), under the name it had or
+/// the AS name. The backup is a folder of the host's backup folder.
+class Node_Restore final : public Cloneable<Node_Restore, SqlNode> {
+public:
+    /// An empty target name means the name.
+    Node_Restore(smart_ptr<ENode> inPath, EzObjectKind inKind, String inName, String inTargetName)
+        : mPath(std::move(inPath)),
+          mKind(inKind),
+          mName(std::move(inName)),
+          mTargetName(std::move(inTargetName)) {}
+
+    void PreprocessSql(SqlEnvironment& ioEnvironment) override;
+    void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
+
+private:
+    void RestoreNative(const I_Location& inBackup, const HostFolders& inFolders) const;
+
+    Child<ENode> mPath;
+    EzObjectKind mKind;
+    String mName;
+    String mTargetName;
+};
+
+}  // namespace ork::zsql

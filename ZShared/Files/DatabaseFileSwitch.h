@@ -1,0 +1,43 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "ZShared/Strings/String.h"
+
+namespace ork {
+
+/// The files that make up one database on disk, those that a copy of it carries.
+enum class EDbFile { kMain, kData, kBlob, kIndex, kJournal };
+
+inline constexpr EDbFile kAllDbFiles[] = {EDbFile::kMain, EDbFile::kData, EDbFile::kBlob, EDbFile::kIndex,
+                                          EDbFile::kJournal};
+
+/// The paths of a database's files, from the path of its main file.
+std::array<std::string, std::size(kAllDbFiles)> MakeDbFilePaths(const String& inMainPath);
+
+/// Copies a whole file into a new one of that name, which it syncs (the folder is not). The source may be
+/// open elsewhere: it is only read. A file already at the target is replaced.
+void CopyWholeFile(const std::string& inFrom, const std::string& inTo);
+
+/// For each of a database's files, the file that takes its place, or none where the database is to have none.
+using DbFileReplacements = std::array<std::optional<std::string>, std::size(kAllDbFiles)>;
+
+/// Puts a whole set of files in the place of a database's own, so that after a crash at any moment the
+/// database is either as it was or made of the new files alone, each whole. A database file without a
+/// replacement is removed, so that no index volume or journal of the old database outlives the switch.
+///
+/// The new files are first copied beside the old ones under other names and synced. Until then a failure
+/// removes the copies and leaves the old database as it was. Then a small note beside the main file decides
+/// the switch; the files are renamed into place, and the note removed. A switch cut off after its note was
+/// made is finished by FinishDbFileSwitch, which the database's Open calls.
+///
+/// The main file must have a replacement. The database must not be open.
+void SwitchDbFiles(const String& inMainPath, const DbFileReplacements& inReplacements);
+
+/// Finishes a switch of the database's files that was decided and then cut off, or throws away the copies of
+/// one that was not decided. Does nothing when there is neither, which is the usual case; costs one look.
+void FinishDbFileSwitch(const String& inMainPath);
+
+}  // namespace ork
