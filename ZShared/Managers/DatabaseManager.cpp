@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 #include <memory>
 
 #include "ZShared/Files/Location.h"
@@ -56,6 +57,23 @@ void DatabaseManager::RegisterDumbDatabase(smart_ptr<I_Unknown> inDatabase) {
     mDumbDatabases.push_back(std::move(inDatabase));
 }
 
+void DatabaseManager::KeepDatabase(smart_ptr<I_Unknown> inDatabase) {
+    const std::lock_guard lock(mMutex);
+    if (std::ranges::find(mKeptDatabases, inDatabase) == mKeptDatabases.end()) {
+        mKeptDatabases.push_back(std::move(inDatabase));
+    }
+}
+
+void DatabaseManager::ReleaseDatabase(const I_Unknown* inDatabase) {
+    smart_ptr<I_Unknown> released;  // outside the lock, which a dying database takes
+    const std::lock_guard lock(mMutex);
+    const auto kept = std::ranges::find(mKeptDatabases, inDatabase, &smart_ptr<I_Unknown>::get);
+    if (kept != mKeptDatabases.end()) {
+        released = std::move(*kept);
+        mKeptDatabases.erase(kept);
+    }
+}
+
 void DatabaseManager::Destroy_Databases() {
     std::exception_ptr firstFailure;
     while (const smart_ptr<I_ManagedDatabase> database = get_Database(get_DatabaseCount())) {
@@ -72,6 +90,8 @@ void DatabaseManager::Destroy_Databases() {
     {
         const std::lock_guard lock(mMutex);
         dumbDatabases.swap(mDumbDatabases);
+        std::ranges::move(mKeptDatabases, std::back_inserter(dumbDatabases));
+        mKeptDatabases.clear();
     }
     if (firstFailure) {
         std::rethrow_exception(firstFailure);

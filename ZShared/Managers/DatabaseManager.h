@@ -40,6 +40,11 @@ public:
     /// Keeps the scratch database of connections that have no database alive until shutdown.
     void RegisterDumbDatabase(smart_ptr<I_Unknown> inDatabase);
 
+    /// Keeps a database that SQL made or opened alive until ReleaseDatabase or shutdown. ReleaseDatabase
+    /// takes the same face; for one that is not kept it does nothing.
+    void KeepDatabase(smart_ptr<I_Unknown> inDatabase);
+    void ReleaseDatabase(const I_Unknown* inDatabase);
+
     /// Closes every database, the newest first. When some fail to close the others are closed all the same,
     /// and the first failure is thrown at the end.
     void Destroy_Databases();
@@ -48,6 +53,7 @@ private:
     mutable std::mutex mMutex;
     std::vector<I_ManagedDatabase*> mDatabases;
     std::vector<smart_ptr<I_Unknown>> mDumbDatabases;
+    std::vector<smart_ptr<I_Unknown>> mKeptDatabases;
 };
 
 }  // namespace ork

@@ -1,13 +1,58 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "ORK/publ/Kernel/ORK_ClientContext.h"
 #include "ORK/publ/Kernel/ORK_I_ServerAdmin.h"
+#include "ORK/publ/Sql/ORK_I_SqlDatabase.h"
 #include "ZShared/Notifications/Notification.h"
 
 namespace ork::test {
+
+/// One line of what the host was asked: the operation, then its arguments separated by blanks, an empty one
+/// written ''.
+inline std::string CallLine(std::string_view inOperation, std::initializer_list<String> inArguments) {
+    std::string line(inOperation);
+    for (const String& argument : inArguments) {
+        line += " " + (argument.isEmpty() ? std::string("''") : argument.toUtf8());
+    }
+    return line;
+}
+
+/// The administration of the host's server, which writes what it is asked into a list of calls.
+class TestServerAdmin : public I_ServerAdmin {
+public:
+    explicit TestServerAdmin(std::vector<std::string>& ioCalls) : mCalls(ioCalls) {}
+
+    void RegisterDatabase(const String& inName, const String& inPath) override {
+        mCalls.push_back(CallLine("RegisterDatabase", {inName, inPath}));
+    }
+    void UnRegisterDatabase(const String& inName) override {
+        mCalls.push_back(CallLine("UnRegisterDatabase", {inName}));
+    }
+    void DropConnections(const String& inName) override {
+        mCalls.push_back(CallLine("DropConnections", {inName}));
+    }
+    void RegisterProject(const String& inName, const String& inPath) override {
+        mCalls.push_back(CallLine("RegisterProject", {inName, inPath}));
+    }
+    void UnRegisterProject(const String& inName) override {
+        mCalls.push_back(CallLine("UnRegisterProject", {inName}));
+    }
+    void CreateUser(const String& inName, const std::optional<String>& inPassword, bool inIsAdmin) override {
+        mCalls.push_back(CallLine(
+            "CreateUser", {inName, inPassword ? *inPassword : String("<none>"), inIsAdmin ? "1" : "0"}));
+    }
+    void DropUser(const String& inName) override { mCalls.push_back(CallLine("DropUser", {inName})); }
+    void SetUserPassword(const String& inName, const String& inNewPassword) override {
+        mCalls.push_back(CallLine("SetUserPassword", {inName, inNewPassword}));
+    }
+
+private:
+    std::vector<std::string>& mCalls;
+};
 
 /// The host's side of a connection, with answers that a test can set.
 /// `StValue connection(GetClientContext()->mClientHandler, &handler)` makes it the calling thread's.
@@ -93,6 +138,43 @@ public:
     smart_ptr<I_Location> get_SystemProjectFolder() const override { return mSystemProjectFolder; }
     smart_ptr<I_Location> get_SystemBackupFolder() const override { return mSystemBackupFolder; }
     smart_ptr<I_Location> get_SqliteSystemFolder() const override { return mSqliteSystemFolder; }
+    bool IsDatabaseOpen(const String& inName) override { return Note("IsDatabaseOpen", inName, mOpen); }
+    bool IsDatabaseKnown(const String& inName) override { return Note("IsDatabaseKnown", inName, mExists); }
+    bool IsProjectOpen(const String& inName) override { return Note("IsProjectOpen", inName, mOpen); }
+    bool IsProjectKnown(const String& inName) override { return Note("IsProjectKnown", inName, mExists); }
+    smart_ptr<zsql::I_SqlDatabase> MakeSqlDatabase(const String& inName) override {
+        return Note("MakeSqlDatabase", inName, zsql::CreateSqlDatabase(EStorageType::kRAM));
+    }
+    bool get_DatabaseNameFlag(const String& inName) override {
+        return Note("get_DatabaseNameFlag", inName, mDatabaseNameFlag);
+    }
+    void OpenDatabase(I_Database&, const String& inName) override { Note("OpenDatabase", inName, 0); }
+    void CreateDatabase(I_Database&, const String& inName, bool inFlag) override {
+        mCalls.push_back(CallLine("CreateDatabase", {inName, inFlag ? "1" : "0"}));
+    }
+    void DropDatabase(I_Database* ioDatabase, const String& inName) override {
+        mCalls.push_back(CallLine("DropDatabase", {inName, ioDatabase ? "open" : "null"}));
+    }
+    void OpenProject(const String& inFileName) override { Note("OpenProject", inFileName, 0); }
+    void DropProject(I_Database* ioProject, const String& inName) override {
+        mCalls.push_back(CallLine("DropProject", {inName, ioProject ? "open" : "null"}));
+    }
+    void OnDatabaseUnregistered() override { Note("OnDatabaseUnregistered", {}, 0); }
+    bool get_MailAllowed() override { return mMailAllowed; }
+    void ChangeUserPassword(const String& inUser, const String& inOld, const String& inNew) override {
+        mCalls.push_back(CallLine("ChangeUserPassword", {inUser, inOld, inNew}));
+    }
+    void ChangePassword(const String& inOld, const String& inNew) override {
+        mCalls.push_back(CallLine("ChangePassword", {inOld, inNew}));
+    }
+    void GrantPrivileges(std::uint32_t inKind, const String& inObject, std::uint32_t inPrivileges,
+                         const std::vector<String>& inUsers) override {
+        NotePrivileges("GrantPrivileges", inKind, inObject, inPrivileges, inUsers);
+    }
+    void RevokePrivileges(std::uint32_t inKind, const String& inObject, std::uint32_t inPrivileges,
+                          const std::vector<String>& inUsers) override {
+        NotePrivileges("RevokePrivileges", inKind, inObject, inPrivileges, inUsers);
+    }
 
     String mUserName = "tester";
     std::uint32_t mSessionNumber = 1;
@@ -105,9 +187,11 @@ public:
     std::vector<smart_ptr<Notification>> mNotifications;
 
     // The server's answers.
-    I_ServerAdmin mServerAdmin;
     bool mAllowed = true;
     bool mExists = true;
+    bool mOpen = false;
+    bool mDatabaseNameFlag = false;
+    bool mMailAllowed = true;
     String mACL = "acl";
     std::vector<String> mRegistered;
     std::vector<String> mUnregistered;
@@ -123,6 +207,7 @@ public:
     /// What the kernel asked, one line a call: the operation, and its arguments separated by blanks.
     std::vector<std::string> mCalls;
     std::vector<String> mShown;
+    TestServerAdmin mServerAdmin{mCalls};
 
     smart_ptr<I_Location> mSystemFolder;
     smart_ptr<I_Location> mSystemProjectFolder;
@@ -134,6 +219,17 @@ private:
     T Note(const char* inOperation, const String& inName, T inAnswer) {
         mCalls.push_back(std::string(inOperation) + (inName.isEmpty() ? "" : " " + inName.toUtf8()));
         return inAnswer;
+    }
+
+    void NotePrivileges(const char* inOperation, std::uint32_t inKind, const String& inObject,
+                        std::uint32_t inPrivileges, const std::vector<String>& inUsers) {
+        char mask[16];
+        std::snprintf(mask, sizeof mask, "0x%X", inPrivileges);
+        std::string line = CallLine(inOperation, {String(std::to_string(inKind)), inObject, String(mask)});
+        for (const String& user : inUsers) {
+            line += " " + user.toUtf8();
+        }
+        mCalls.push_back(line);
     }
 
     String ReadLog(const char* inOperation, const String& inName, std::uint64_t& ioChunkSize,

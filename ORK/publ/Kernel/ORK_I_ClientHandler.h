@@ -11,10 +11,14 @@ namespace ork {
 
 class I_Database;
 class I_EncryptableEx;
-class I_ServerAdmin;
 class I_Location;
+class I_ServerAdmin;
 class Notification;
 struct DTFormat;
+
+namespace zsql {
+class I_SqlDatabase;
+}
 
 /// The order in which dumps and copies of a structure visit schema objects.
 enum class EDumpSortOrder : std::uint32_t { kNone = 0, kByName = 1 };
@@ -48,6 +52,42 @@ public:
 
     /// Called at every use of the data of an object with its own key. It may install the key, or throw.
     virtual void CheckEncryptionKey(I_EncryptableEx& ioObject) = 0;
+
+    // The server's databases and projects, for the statements that open, make, switch to and drop them.
+    // A name is as the statement gives it; a project's file name ends in ".zsp".
+
+    virtual bool IsDatabaseOpen(const String& inName) = 0;
+    virtual bool IsDatabaseKnown(const String& inName) = 0;
+    virtual bool IsProjectOpen(const String& inName) = 0;
+    virtual bool IsProjectKnown(const String& inName) = 0;
+    /// A closed database object for a database of that name, which the host may then open or make.
+    virtual smart_ptr<zsql::I_SqlDatabase> MakeSqlDatabase(const String& inName) = 0;
+    /// The host's own mark for the name, handed back negated to CreateDatabase.
+    virtual bool get_DatabaseNameFlag(const String& inName) = 0;
+    virtual void OpenDatabase(I_Database& ioDatabase, const String& inName) = 0;
+    virtual void CreateDatabase(I_Database& ioDatabase, const String& inName, bool inFlag) = 0;
+    /// ioDatabase is the open database of that name in the process, or null.
+    virtual void DropDatabase(I_Database* ioDatabase, const String& inName) = 0;
+    virtual void OpenProject(const String& inFileName) = 0;
+    /// ioProject is the open project of that name in the process, or null.
+    virtual void DropProject(I_Database* ioProject, const String& inName) = 0;
+    /// Called after a database or a project was unregistered.
+    virtual void OnDatabaseUnregistered() = 0;
+
+    /// False refuses MAIL on this connection.
+    virtual bool get_MailAllowed() = 0;
+
+    // Users and privileges. The host checks who may do what; the kernel keeps none of it.
+
+    virtual void ChangeUserPassword(const String& inUser, const String& inOldPassword,
+                                    const String& inNewPassword) = 0;
+    /// Of the connection's own user.
+    virtual void ChangePassword(const String& inOldPassword, const String& inNewPassword) = 0;
+    /// inObjectKind is 1 for a database, 2 for a project; inObjectName is empty for all of them.
+    virtual void GrantPrivileges(std::uint32_t inObjectKind, const String& inObjectName,
+                                 std::uint32_t inPrivileges, const std::vector<String>& inUsers) = 0;
+    virtual void RevokePrivileges(std::uint32_t inObjectKind, const String& inObjectName,
+                                  std::uint32_t inPrivileges, const std::vector<String>& inUsers) = 0;
 
     // Notifications
     virtual bool get_CanReceiveNotifications() const = 0;

@@ -46,6 +46,7 @@ statementDispatch returns [smart_ptr<I_SqlNode> node]
         |   node=maintenanceStatement
         |   node=proceduralDispatch
         |   node=copyStatement
+        |   node=administrationStatement
         |   head:. { ThrowNotSupported(head); }
         )
     ;

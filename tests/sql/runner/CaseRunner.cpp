@@ -31,6 +31,8 @@ std::string Listing(const char* inTitle, const std::vector<std::string>& inLines
 
 CaseRunner::CaseRunner() : mKernel(kCacheSize) {
     SetLogFolder(mFolder.PathOf("logs"));
+    // CREATE DATABASE makes its databases here.
+    I_Disk_Location::SetAppLocation(mFolder.LocationOf());
     OpenDatabase();
 }
 

@@ -1,0 +1,215 @@
+#include "ZSQL/Nodes/Quillfern_nodes/Databases/ZSQL_Node_DatabaseLifeCycle.h"
+
+#include "ORK/publ/Database/ORK_DatabaseProbes.h"
+#include "ORK/publ/Database/ORK_I_DatabaseEx.h"
+#include "ORK/publ/Kernel/ORK_ClientContext.h"
+#include "ZSQL/Engine/ZSQL_I_SqlDatabaseEx.h"
+#include "ZSQL/Engine/ZSQL_LocalConnection.h"
+#include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
+#include "ZShared/Errors/Exception.h"
+#include "ZShared/Files/Location.h"
+#include "ZShared/Managers/DatabaseManager.h"
+
+namespace ork::zsql {
+namespace {
+
+/// The statement and what follows it within the statement work on another database while it lives.
+class StEnvironmentDatabase : noncopyable {
+public:
+    StEnvironmentDatabase(SqlEnvironment& ioEnvironment, I_Database& inDatabase)
+        : mEnvironment(ioEnvironment),
+          mDatabase(ioEnvironment.mpDatabase),
+          mSqlDatabase(ioEnvironment.mSqlDatabase) {
+        mEnvironment.mpDatabase = QueryAs<I_DatabaseEx>(&inDatabase);
+        if (auto* sqlDatabase = QueryAs<I_SqlDatabaseEx>(&inDatabase)) {
+            mEnvironment.mSqlDatabase = sqlDatabase;
+        }
+    }
+    ~StEnvironmentDatabase() {
+        mEnvironment.mpDatabase = mDatabase;
+        mEnvironment.mSqlDatabase = mSqlDatabase;
+    }
+
+private:
+    SqlEnvironment& mEnvironment;
+    I_DatabaseEx* mDatabase;
+    I_SqlDatabaseEx* mSqlDatabase;
+};
+
+/// The database that a dump is being loaded into, which its CREATE DATABASE and USE always mean.
+I_DatabaseEx* DumpTarget(const SqlEnvironment& inEnvironment) {
+    return inEnvironment.mFromDump ? inEnvironment.mpDatabase : nullptr;
+}
+
+}  // namespace
+
+smart_ptr<I_SqlDatabase> MakeLocalDatabase(const String& inFileName) {
+    const std::u16string_view name = inFileName.view();
+    const bool leadsElsewhere =
+        name.empty() || name == u"." || name == u".." ||
+        name.find_first_of(std::u16string_view(u"/\0", 2)) != std::u16string_view::npos;
+    if (leadsElsewhere) {
+        throw xDBError(ERR_DB_LOCATION, inFileName);
+    }
+    const smart_ptr<I_SqlDatabase> database = CreateSqlDatabase(EStorageType::kDisk, false);
+    database->get_Database()->put_Location(I_Disk_Location::GetAppLocation()->get_Child(inFileName).get());
+    return database;
+}
+
+// CREATE DATABASE
+
+Node_DatabaseCreateDef::Node_DatabaseCreateDef(String inName, bool inIfNotExists,
+                                               smart_ptr<I_SqlNode> inProperties)
+    : mName(std::move(inName)), mIfNotExists(inIfNotExists), mProperties(std::move(inProperties)) {}
+
+void Node_DatabaseCreateDef::PreprocessSql(SqlEnvironment& ioEnvironment) {
+    mDatabase = nullptr;
+    mIsNew = false;
+    if (I_DatabaseEx* target = DumpTarget(ioEnvironment)) {
+        mDatabase = target;
+    } else if (I_ClientHandler* handler = GetClientHandler()) {
+        mServerFlag = handler->get_DatabaseNameFlag(mName);
+        const smart_ptr<I_SqlDatabase> database = handler->MakeSqlDatabase(mName);
+        if (!database) {
+            throw xDBError(ERR_DB_NOT_FOUND, mName);
+        }
+        mDatabase = database->get_Database();
+    } else {
+        FindLocalDatabase();
+    }
+
+    if (mProperties) {
+        const StEnvironmentDatabase scope(ioEnvironment, *mDatabase);
+        mProperties->PreprocessSql(ioEnvironment);
+    }
+}
+
+void Node_DatabaseCreateDef::FindLocalDatabase() {
+    if ((mDatabase = get_Database(mName))) {
+        return;
+    }
+    mDatabase = MakeLocalDatabase(mName)->get_Database();
+    mIsNew = true;
+}
+
+void Node_DatabaseCreateDef::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) {
+    const StEnvironmentDatabase scope(ioEnvironment, *mDatabase);
+    CreateOrOpen(ioEnvironment, ioExplain);
+    if (mIsNew) {
+        DatabaseManager::get_DatabaseManager()->KeepDatabase(mDatabase);
+    }
+}
+
+void Node_DatabaseCreateDef::CreateOrOpen(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) {
+    I_ClientHandler* const handler = DumpTarget(ioEnvironment) ? nullptr : GetClientHandler();
+    const bool exists = handler ? handler->DatabaseExists(mName) : mDatabase->get_Exists();
+    if (exists) {
+        if (!mIfNotExists) {
+            throw xDBError(ERR_DATABASE_ALREADY_EXISTS, mName);
+        }
+        if (handler && !handler->IsDatabaseOpen(mName)) {
+            handler->OpenDatabase(*mDatabase, mName);
+        } else if (!handler && !mDatabase->get_IsOpen()) {
+            mDatabase->Open();
+        }
+        if (mProperties) {
+            mProperties->ExecuteSql(ioEnvironment, ioExplain);
+        }
+        return;
+    }
+
+    // Such properties as the segment size are taken only before the files exist.
+    if (mProperties) {
+        mProperties->ExecuteSql(ioEnvironment, ioExplain);
+    }
+    if (handler) {
+        handler->CreateDatabase(*mDatabase, mName, !mServerFlag);
+    } else {
+        mDatabase->Create();
+    }
+}
+
+// DROP DATABASE
+
+void Node_DatabaseDropDef::ExecuteSql(SqlEnvironment&, Node_Explain*) {
+    if (I_ClientHandler* handler = GetClientHandler()) {
+        if (!handler->DatabaseExists(mName)) {
+            if (!mIfExists) {
+                throw xDBError(ERR_DB_NOT_FOUND, mName);
+            }
+            return;
+        }
+        handler->DropDatabase(get_Database(mName).get(), mName);
+        return;
+    }
+
+    smart_ptr<I_Database> database = get_Database(mName);
+    smart_ptr<I_SqlDatabase> scratch;
+    if (!database) {
+        scratch = MakeLocalDatabase(mName);
+        database = scratch->get_Database();
+    }
+    if (!database->get_Exists()) {
+        if (!mIfExists) {
+            throw xDBError(ERR_DB_NOT_FOUND, mName);
+        }
+        return;
+    }
+    database->Close();
+    database->Drop();
+    DatabaseManager::get_DatabaseManager()->ReleaseDatabase(database.get());
+}
+
+// USE
+
+void Node_UseDB::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain*) {
+    smart_ptr<I_SqlDatabase> database;
+    if (I_DatabaseEx* target = DumpTarget(ioEnvironment)) {
+        database = QueryAs<I_SqlDatabase>(target);
+    } else {
+        CheckWithHandler();
+        database = QueryAs<I_SqlDatabase>(get_Database(mName));
+    }
+    if (!database) {
+        throw xDBError(ERR_DB_NOT_FOUND, mName);
+    }
+
+    LocalConnection& connection = LocalConnection::Get();
+    if (const smart_ptr<I_SqlDatabase> current = connection.get_CurrentDatabase()) {
+        connection.AddDatabase(*current->get_Database());
+    }
+    connection.put_CurrentDatabase(database.get());
+    ioEnvironment.mQueryFlags |= kCurrentDatabaseChanged;
+    SetCurrentDb(ioEnvironment.mpDatabase);
+}
+
+void Node_UseDB::CheckWithHandler() const {
+    I_ClientHandler* const handler = GetClientHandler();
+    if (!handler) {
+        return;
+    }
+    if (get_IsProject(mName)) {
+        if (!handler->IsProjectAllowed(mName)) {
+            throw xConnectionError(ERR_CONNECTION_OPERATION_REFUSED_ACL);
+        }
+        if (handler->IsProjectOpen(mName)) {
+            return;
+        }
+        if (handler->IsProjectKnown(mName)) {
+            throw xConnectionError(ERR_CONNECTION_PROJECT_NOT_OPENED, mName);
+        }
+        throw xReportError(ERR_PROJECT_NOT_FOUND, mName);
+    }
+    if (!handler->IsDatabaseAllowed(mName)) {
+        throw xConnectionError(ERR_CONNECTION_OPERATION_REFUSED_ACL);
+    }
+    if (handler->IsDatabaseOpen(mName)) {
+        return;
+    }
+    if (handler->IsDatabaseKnown(mName)) {
+        throw xConnectionError(ERR_CONNECTION_DATABASE_NOT_OPENED, mName);
+    }
+    throw xDBError(ERR_DB_NOT_FOUND, mName);
+}
+
+}  // namespace ork::zsql
