@@ -1,6 +1,7 @@
 // quillfern-sql: runs SQL against a database file. It uses the kernel as any application would.
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -14,23 +15,52 @@ namespace {
 using namespace ork;
 
 constexpr char kUsage[] =
-    "usage: quillfern-sql [--keep-going] [--header] [--backup-folder DIR] [--database-folder DIR] DATABASE "
-    "[SQL]...\n"
+    "usage: quillfern-sql [--keep-going] [--header] [--backup-folder DIR] [--database-folder DIR] "
+    "[--from-sqlite FILE] DATABASE [SQL]...\n"
     "Runs each SQL argument, or else standard input, against DATABASE, which is created if it is missing.\n"
+    "An SQLite file is run through SQLite; a missing one is made when its name ends in .sqlite, .sqlite3 or "
+    ".db.\n"
     "  --keep-going           go on after a failure\n"
     "  --header               print the column names before the rows\n"
     "  --backup-folder DIR    where BACKUP puts its copies and RESTORE finds them\n"
     "  --database-folder DIR  where databases, projects and SQLite databases named by BACKUP and RESTORE "
-    "lie\n";
+    "lie\n"
+    "  --from-sqlite FILE     first convert the SQLite file FILE into DATABASE\n";
 
 constexpr int kUsageStatus = 2;
 constexpr std::uint32_t kCacheSize = 256 * 1024 * 1024;
+// An SQLite file that another process writes is waited for this many times, this long each.
+constexpr std::int32_t kSqliteBusyRetries = 10;
+constexpr std::int32_t kSqliteBusyPauseMs = 50;
+
+bool HasSqliteName(std::string_view inPath) {
+    return inPath.ends_with(".sqlite") || inPath.ends_with(".sqlite3") || inPath.ends_with(".db");
+}
+
+/// Whether the text holds more than blanks, comments and semicolons.
+bool HoldsStatement(std::string_view inText) {
+    while (!inText.empty()) {
+        if (inText.starts_with("--")) {
+            const std::size_t end = inText.find('\n');
+            inText.remove_prefix(end == inText.npos ? inText.size() : end + 1);
+        } else if (inText.starts_with("/*")) {
+            const std::size_t end = inText.find("*/", 2);
+            inText.remove_prefix(end == inText.npos ? inText.size() : end + 2);
+        } else if (std::isspace(static_cast<unsigned char>(inText.front())) || inText.front() == ';') {
+            inText.remove_prefix(1);
+        } else {
+            return true;
+        }
+    }
+    return false;
+}
 
 struct Arguments {
     bool keepGoing = false;
     bool header = false;
     std::string_view backupFolder;
     std::string_view databaseFolder;
+    std::string_view fromSqlite;
     std::string_view database;
     std::span<char*> texts;
 };
@@ -47,6 +77,9 @@ std::optional<Arguments> ParseArguments(std::span<char*> inWords) {
                    inWords[1][0] != '\0') {
             (option == "--backup-folder" ? arguments.backupFolder : arguments.databaseFolder) = inWords[1];
             inWords = inWords.subspan(1);
+        } else if (option == "--from-sqlite" && inWords.size() > 1) {
+            inWords = inWords.subspan(1);
+            arguments.fromSqlite = inWords.front();
         } else {
             return std::nullopt;
         }
@@ -103,10 +136,64 @@ private:
     void OpenDatabase() {
         QuillfernInit(kCacheSize);
         SetFolders();
+        const smart_ptr<I_Disk_Location> location = CreateDiskLocation(mArguments.database);
+        const bool isSqlite = location->get_Exists() ? zsql::IsSqliteDatabase(location, true)
+                                                     : HasSqliteName(mArguments.database);
+        if (isSqlite && mArguments.fromSqlite.empty()) {
+            mSqlite = zsql::CreateSqliteDatabase(location, kSqliteBusyRetries, kSqliteBusyPauseMs);
+            location->get_Exists() ? mSqlite->Open() : mSqlite->Create();
+            return;
+        }
         mSql = zsql::CreateSqlDatabase(EStorageType::kDisk);
         const auto database = mSql->get_Database();
-        database->put_Location(CreateDiskLocation(mArguments.database).get());
+        database->put_Location(location.get());
         database->get_Exists() ? database->Open() : database->Create();
+        if (!mArguments.fromSqlite.empty()) {
+            Convert(location);
+            database->Open();
+        }
+    }
+
+    void Convert(const smart_ptr<I_Disk_Location>& inTarget) {
+        mSql->get_Database()->Close();
+        const auto source = zsql::CreateSqliteDatabase(CreateDiskLocation(mArguments.fromSqlite),
+                                                       kSqliteBusyRetries, kSqliteBusyPauseMs);
+        try {
+            if (const int warnings = ConvertSQLiteToZDB(source, inTarget, nullptr, {})) {
+                std::cout << warnings << " warnings: see Log_ConvertSQLiteToZDB.txt\n";
+            }
+        } catch (const String& message) {
+            throw xDBError(ERR_DB_ERROR, message);
+        }
+    }
+
+    /// Runs the text statement by statement, and prints the rows of the last one.
+    void RunSqliteText(std::string_view inText) {
+        String remaining{std::string(inText)};
+        while (HoldsStatement(remaining.toUtf8())) {
+            const auto statement = mSqlite->CreateStatement(remaining);
+            const auto release = [&] { mSqlite->RemoveStatement(statement); };
+            try {
+                statement->Prepare();
+                remaining = statement->get_RemainingSqlString();
+                if (const auto cursor = statement->SqlSelect(2)) {
+                    const bool isLast = !HoldsStatement(remaining.toUtf8());
+                    if (isLast && cursor->get_ColumnCount() > 0) {
+                        RowWriter writer(*cursor, std::cout);
+                        if (mArguments.header) {
+                            writer.WriteHeader();
+                        }
+                        writer.WriteRows();
+                    } else {
+                        cursor->NextRecord();
+                    }
+                }
+            } catch (...) {
+                release();
+                throw;
+            }
+            release();
+        }
     }
 
     /// Without them, BACKUP takes its TO path and RESTORE is refused, as in any host that has no folders.
@@ -158,7 +245,9 @@ private:
             return;
         }
         Attempt([&] {
-            if (const auto cursor = mSql->SqlSelect(inText)) {
+            if (mSqlite) {
+                RunSqliteText(inText);
+            } else if (const auto cursor = mSql->SqlSelect(inText)) {
                 RowWriter writer(*cursor, std::cout);
                 if (mArguments.header) {
                     writer.WriteHeader();
@@ -173,11 +262,14 @@ private:
     }
 
     void Flush() {
-        Attempt([this] { mSql->get_Database()->Flush(); });
+        if (mSql) {
+            Attempt([this] { mSql->get_Database()->Flush(); });
+        }
     }
 
     const Arguments mArguments;
     smart_ptr<zsql::I_SqlDatabase> mSql;
+    smart_ptr<zsql::I_SqliteDatabase> mSqlite;
     bool mFailed = false;
 };
 

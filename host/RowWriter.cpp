@@ -7,13 +7,21 @@ namespace host {
 using namespace ork;
 
 RowWriter::RowWriter(zsql::I_Cursor& ioCursor, std::ostream& ioOutput)
-    : mCursor(ioCursor), mOutput(ioOutput) {
+    : mCursor(&ioCursor), mOutput(ioOutput) {
     for (std::uint16_t index = 0; index < ioCursor.get_FieldCount(); ++index) {
         mColumns.push_back(ioCursor.get_Field(index + 1));
     }
 }
 
+RowWriter::RowWriter(zsql::I_SqliteCursor& ioCursor, std::ostream& ioOutput)
+    : mSqliteCursor(&ioCursor), mOutput(ioOutput) {}
+
 void RowWriter::WriteHeader() {
+    if (mSqliteCursor) {
+        for (std::uint32_t column = 0; column < mSqliteCursor->get_ColumnCount(); ++column) {
+            AppendText(mSqliteCursor->get_ColumnName(column));
+        }
+    }
     for (const auto& column : mColumns) {
         AppendText(column->get_Name());
     }
@@ -21,7 +29,17 @@ void RowWriter::WriteHeader() {
 }
 
 void RowWriter::WriteRows() {
-    while (mCursor.NextRecord()) {
+    if (mSqliteCursor) {
+        const std::uint32_t columns = mSqliteCursor->get_ColumnCount();
+        while (mSqliteCursor->NextRecord()) {
+            for (std::uint32_t column = 0; column < columns; ++column) {
+                AppendValue(*mSqliteCursor->get_Value(column));
+            }
+            EndLine();
+        }
+        return;
+    }
+    while (mCursor->NextRecord()) {
         for (const auto& column : mColumns) {
             AppendValue(*ReadFieldContent(*column));
         }

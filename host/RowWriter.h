@@ -13,6 +13,8 @@ namespace host {
 class RowWriter {
 public:
     RowWriter(ork::zsql::I_Cursor& ioCursor, std::ostream& ioOutput);
+    /// The rows of a statement of an SQLite file, from the next one on.
+    RowWriter(ork::zsql::I_SqliteCursor& ioCursor, std::ostream& ioOutput);
 
     void WriteHeader();
     void WriteRows();
@@ -22,7 +24,8 @@ private:
     void AppendText(std::u16string_view inText);
     void EndLine();
 
-    ork::zsql::I_Cursor& mCursor;
+    ork::zsql::I_Cursor* mCursor = nullptr;
+    ork::zsql::I_SqliteCursor* mSqliteCursor = nullptr;
     std::ostream& mOutput;
     std::vector<ork::smart_ptr<ork::I_Field>> mColumns;
     ork::String mText;

@@ -53,5 +53,21 @@ TEST_F(HostTest, RefusesWrongUsageAndOtherFiles) {
     EXPECT_EQ(mFolder.ReadFile("notes.zdb"), "no database");
 }
 
+TEST_F(HostTest, RunsSqliteFilesThroughSqliteAndConvertsThem) {
+    EXPECT_EQ(
+        Run("shop.sqlite 'CREATE TABLE t (n INTEGER, s TEXT); INSERT INTO t VALUES (1, \"a\"), (2, NULL)'"),
+        0);
+    EXPECT_EQ(Output() + Errors(), "");
+    EXPECT_EQ(Run("--header shop.sqlite 'SELECT 0; SELECT * FROM t -- the last'"), 0);
+    EXPECT_EQ(Output(), "n\ts\n1\ta\n2\tNULL\n");
+    EXPECT_EQ(Run("shop.sqlite 'SELEC 1'"), 1);
+    EXPECT_TRUE(Errors().starts_with("error 0x68500 ERR_SQLITE_DATABASE: ")) << Errors();
+
+    EXPECT_EQ(Run("--from-sqlite shop.sqlite shop.zdb 'SELECT n, s FROM t'"), 0);
+    EXPECT_EQ(Output(), "1\ta\n2\tNULL\n");
+    EXPECT_EQ(Run("shop.zdb 'SELECT count(*) FROM t'"), 0);
+    EXPECT_EQ(Output(), "2\n");
+}
+
 }  // namespace
 }  // namespace ork::test

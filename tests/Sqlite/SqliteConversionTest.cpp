@@ -12,8 +12,10 @@ protected:
         mSource->Create();
         mSource->SqlExecute(
             "CREATE TABLE customer (id INTEGER PRIMARY KEY, name VARCHAR(30) NOT NULL DEFAULT 'n''a', "
-            "born DATE, seen TEXT, note TEXT DEFAULT CURRENT_DATE, code TEXT UNIQUE, CHECK (length(name) < 30));"
-            "CREATE TABLE orders (id INTEGER PRIMARY KEY, customer INTEGER REFERENCES customer (id) ON DELETE CASCADE, "
+            "born DATE, seen TEXT, note TEXT DEFAULT CURRENT_DATE, code TEXT UNIQUE, CHECK (length(name) < "
+            "30));"
+            "CREATE TABLE orders (id INTEGER PRIMARY KEY, customer INTEGER REFERENCES customer (id) ON "
+            "DELETE CASCADE, "
             "amount REAL, at DATETIME, CONSTRAINT positive CHECK (amount > 0));"
             "CREATE INDEX byAmount ON orders (amount);"
             "CREATE TABLE pair (a INTEGER, b INTEGER, PRIMARY KEY (b, a));"
@@ -27,9 +29,10 @@ protected:
     }
 
     int Convert(const ComponentsConvert* inComponents = nullptr) {
-        const int warnings = ConvertSQLiteToZDB(mSource, mFolder.LocationOf("test.zdb"), inComponents, [&](int inTable, int inTables) {
-            mProgress.push_back(std::to_string(inTable) + "/" + std::to_string(inTables));
-        });
+        const int warnings = ConvertSQLiteToZDB(
+            mSource, mFolder.LocationOf("test.zdb"), inComponents, [&](int inTable, int inTables) {
+                mProgress.push_back(std::to_string(inTable) + "/" + std::to_string(inTables));
+            });
         return warnings;
     }
 
@@ -50,45 +53,46 @@ TEST_F(SqliteConversionTest, CopiesEachKindOfObjectAndLogsEachStep) {
     EXPECT_EQ(Convert(&components), 0);
     EXPECT_EQ(mProgress, (std::vector<std::string>{"1/3", "2/3", "3/3"}));
     EXPECT_FALSE(mSource->get_IsOpen());
-    EXPECT_EQ(Log(),
-              "Convert Sqlite database to Quillfern database\n"
-              "Status:\n"
-              "\nStep 1 - Copy Schema Objects. Notice that Checks, Triggers, FK - will be created after copy of "
-              "records, to be faster:\n\n"
-              "\tCopying tables...\n"
-              "\n\t\tTable \"customer\"\n"
-              "\t\t\tdefault of note not copied: CURRENT_DATE\n"
-              "\t\t\tfields 6\n"
-              "\t\t\tindexes 1\n"
-              "\t\t\tPK (id)\n"
-              "\t\tDone\n"
-              "\n\t\tTable \"orders\"\n"
-              "\t\t\tfields 4\n"
-              "\t\t\tindexes 1\n"
-              "\t\t\tPK (id)\n"
-              "\t\tDone\n"
-              "\n\t\tTable \"pair\"\n"
-              "\t\t\tfields 2\n"
-              "\t\t\tindexes 1\n"
-              "\t\t\tPK (a, b)\n"
-              "\t\tDone\n"
-              "\n\tCopy tables completed successfully\n"
-              "\n\tCopying view...\n\t\tView \"big\" copied\n\tDone\n"
-              "\n\nStep 2 - Copy Data of Tables:\n"
-              "\n\tCopying records...\n"
-              "\t\t2 Records of table \"customer\" copied\n"
-              "\t\t2 Records of table \"orders\" copied\n"
-              "\t\t2 Records of table \"pair\" copied\n"
-              "\tDone\n"
-              "\n\nStep 3 - Copy Constraints that affect performance of copy records:\n"
-              "\n\tCopying CHECK..."
-              "\n\t\tCheck \"no name\" in table \"customer\" copied"
-              "\n\t\tCheck \"positive\" in table \"orders\" copied"
-              "\n\tDone\n"
-              "\n\tCopying FK..."
-              "\n\t\tLink \"fk_orders:customer_customer\" copied"
-              "\n\tDone\n"
-              "Conversion completed successfully");
+    EXPECT_EQ(
+        Log(),
+        "Convert Sqlite database to Quillfern database\n"
+        "Status:\n"
+        "\nStep 1 - Copy Schema Objects. Notice that Checks, Triggers, FK - will be created after copy of "
+        "records, to be faster:\n\n"
+        "\tCopying tables...\n"
+        "\n\t\tTable \"customer\"\n"
+        "\t\t\tdefault of note not copied: CURRENT_DATE\n"
+        "\t\t\tfields 6\n"
+        "\t\t\tindexes 1\n"
+        "\t\t\tPK (id)\n"
+        "\t\tDone\n"
+        "\n\t\tTable \"orders\"\n"
+        "\t\t\tfields 4\n"
+        "\t\t\tindexes 1\n"
+        "\t\t\tPK (id)\n"
+        "\t\tDone\n"
+        "\n\t\tTable \"pair\"\n"
+        "\t\t\tfields 2\n"
+        "\t\t\tindexes 1\n"
+        "\t\t\tPK (a, b)\n"
+        "\t\tDone\n"
+        "\n\tCopy tables completed successfully\n"
+        "\n\tCopying view...\n\t\tView \"big\" copied\n\tDone\n"
+        "\n\nStep 2 - Copy Data of Tables:\n"
+        "\n\tCopying records...\n"
+        "\t\t2 Records of table \"customer\" copied\n"
+        "\t\t2 Records of table \"orders\" copied\n"
+        "\t\t2 Records of table \"pair\" copied\n"
+        "\tDone\n"
+        "\n\nStep 3 - Copy Constraints that affect performance of copy records:\n"
+        "\n\tCopying CHECK..."
+        "\n\t\tCheck \"no name\" in table \"customer\" copied"
+        "\n\t\tCheck \"positive\" in table \"orders\" copied"
+        "\n\tDone\n"
+        "\n\tCopying FK..."
+        "\n\t\tLink \"fk_orders:customer_customer\" copied"
+        "\n\tDone\n"
+        "Conversion completed successfully");
 
     Reopen();
     EXPECT_EQ(Query("SELECT id, name, born, seen, note, code FROM customer ORDER BY id"),
@@ -115,8 +119,9 @@ TEST_F(SqliteConversionTest, SwitchesLeaveTheirKindOut) {
     EXPECT_EQ(log.find("Copying view"), std::string::npos);
     EXPECT_EQ(log.find("Copying records"), std::string::npos);
     EXPECT_EQ(log.find("Copying CHECK"), std::string::npos);
-    EXPECT_TRUE(log.ends_with("Step 3 - Copy Constraints that affect performance of copy records:\n"
-                              "Conversion completed successfully"));
+    EXPECT_TRUE(
+        log.ends_with("Step 3 - Copy Constraints that affect performance of copy records:\n"
+                      "Conversion completed successfully"));
     Reopen();
     EXPECT_EQ(Query("SELECT count(*) FROM customer"), (Rows{{"0"}}));
     EXPECT_ANY_THROW(Query("SELECT * FROM big"));
@@ -142,7 +147,8 @@ TEST_F(SqliteConversionTest, AFileThatIsNoDatabaseFailsWithSqlitesText) {
     EXPECT_ERROR(ERR_SQLITE_DATABASE, Convert());
     EXPECT_FALSE(mSource->get_IsOpen());
     const std::string log = Log();
-    EXPECT_NE(log.find("Conversion not completed\nErrors:\nQuillfernDB returns: ErrCode: 427264"), std::string::npos)
+    EXPECT_NE(log.find("Conversion not completed\nErrors:\nQuillfernDB returns: ErrCode: 427264"),
+              std::string::npos)
         << log;
     EXPECT_NE(log.find("file is not a database"), std::string::npos) << log;
     Reopen();

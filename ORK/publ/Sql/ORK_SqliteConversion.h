@@ -19,8 +19,8 @@ struct ComponentsConvert {
 using ConversionProgress = std::function<void(int inTable, int inTables)>;
 
 /// Copies an SQLite database into the native database that exists at inTarget, and writes what it does to
-/// "Log_ConvertSQLiteToZDB.txt" beside it. Answers the number of warnings: foreign keys and triggers that could
-/// not be made. A database that was closed is opened for the conversion and closed again.
+/// "Log_ConvertSQLiteToZDB.txt" beside it. Answers the number of warnings: foreign keys and triggers that
+/// could not be made. A database that was closed is opened for the conversion and closed again.
 ///
 /// A step that the target refuses ends the conversion with a String that tells which and why; a failure of
 /// SQLite or of a file passes as it was thrown. Either way the log ends with "Conversion not completed", both

@@ -109,7 +109,8 @@ String QuoteName(const String& inName) {
             return String().append(quote).append(inName).append(quote);
         }
     }
-    throw xZSQLException(ERR_SQL_PARSER_ERROR, inName, u"A name that holds both kinds of quote cannot be quoted");
+    throw xZSQLException(ERR_SQL_PARSER_ERROR, inName,
+                         u"A name that holds both kinds of quote cannot be quoted");
 }
 
 SqliteConversion::SqliteConversion(smart_ptr<I_SqliteDatabase> inSource, smart_ptr<I_Location> inTarget,
@@ -142,9 +143,10 @@ void SqliteConversion::CloseDatabases() {
 
 void SqliteConversion::DoConvertSQLiteToZDB() {
     const smart_ptr<I_Location> folder = mLocation->get_Parent();
-    mLog = std::make_unique<ConversionLog>(
-        (folder ? folder->get_Child(u"Log_ConvertSQLiteToZDB.txt")->get_Path() : String(u"Log_ConvertSQLiteToZDB.txt"))
-            .toUtf8());
+    mLog =
+        std::make_unique<ConversionLog>((folder ? folder->get_Child(u"Log_ConvertSQLiteToZDB.txt")->get_Path()
+                                                : String(u"Log_ConvertSQLiteToZDB.txt"))
+                                            .toUtf8());
     *mLog << "Convert Sqlite database to Quillfern database\n"
           << "Status:\n";
     // Whatever stops the conversion, the log says so and neither database is left open.
@@ -165,7 +167,8 @@ void SqliteConversion::DoConvertSQLiteToZDB() {
         mDatabase->put_Location(mLocation.get());
         mDatabase->Open();
 
-        *mLog << "\nStep 1 - Copy Schema Objects. Notice that Checks, Triggers, FK - will be created after copy of "
+        *mLog << "\nStep 1 - Copy Schema Objects. Notice that Checks, Triggers, FK - will be created after "
+                 "copy of "
                  "records, to be faster:\n\n";
         CopySqliteTables();
         if (mComponents.mViews) {
@@ -219,7 +222,8 @@ int ConvertSQLiteToZDB(smart_ptr<zsql::I_SqliteDatabase> inSource, smart_ptr<I_L
         throw xDBError(ERR_DB_LOCATION);
     }
     zsql::SqliteConversion conversion(std::move(inSource), std::move(inTarget),
-                                      inComponents ? *inComponents : ComponentsConvert{}, std::move(inProgress));
+                                      inComponents ? *inComponents : ComponentsConvert{},
+                                      std::move(inProgress));
     conversion.DoConvertSQLiteToZDB();
     return static_cast<int>(conversion.get_Warnings());
 }

@@ -74,6 +74,8 @@ private:
     void CopySqliteTables();
     std::vector<String> GetSqliteTableNames();
     void CopySqliteTableSchema(I_TableEx& ioTable);
+    /// The declared type of the key that a column without a type refers to; empty when there is none.
+    String GetSqliteReferencedType(const String& inTable, const String& inColumn);
     String DetectSqliteDateTimeColumn(const String& inTable, const String& inColumn, const String& inType);
     void CopySqliteDefault(I_Field& ioField, const String& inColumn, const String& inExpression);
     void CopySqliteIndexes(I_TableEx& ioTable, const std::vector<I_Field*>& inFields);

@@ -9,8 +9,9 @@ namespace {
 
 bool Is(const ZToken& inToken, std::string_view inWord) {
     return inToken.source.size() == inWord.size() &&
-           std::equal(inWord.begin(), inWord.end(), inToken.source.begin(),
-                      [](char inLeft, char inRight) { return inLeft == std::toupper(static_cast<unsigned char>(inRight)); });
+           std::equal(inWord.begin(), inWord.end(), inToken.source.begin(), [](char inLeft, char inRight) {
+               return inLeft == std::toupper(static_cast<unsigned char>(inRight));
+           });
 }
 
 /// The rule of a link for SQLite's name of an action.
@@ -54,10 +55,12 @@ void ParseSqliteTriggerKind(const String& inText, ETriggerTime& outTime, Trigger
 
 }  // namespace
 
-void SqliteConversion::Warn(const String& inName, const String& inTable, ErrorCode inCode, const String& inText) {
+void SqliteConversion::Warn(const String& inName, const String& inTable, ErrorCode inCode,
+                            const String& inText) {
     ++mWarnings;
     *mLog << "\n\t\tWarning: Copying Foreign Key \"" << inName << "\" in table \"" << inTable
-          << "\".\n\t\tQuillfernDB returns: ErrCode: " << std::uint64_t{inCode} << ", ErrStr: " << inText << "\n";
+          << "\".\n\t\tQuillfernDB returns: ErrCode: " << std::uint64_t{inCode} << ", ErrStr: " << inText
+          << "\n";
 }
 
 void SqliteConversion::CopySqliteViews() {
@@ -85,14 +88,18 @@ void SqliteConversion::CopySqliteViews() {
 bool SqliteConversion::CopySqliteTableChecks(I_TableEx& ioTable) {
     const String name = ioTable.get_Name();
     try {
-        StSqliteQuery table(*mSqliteDb, String(u"SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ")
-                                            .append(QuoteSqliteText(name)));
+        StSqliteQuery table(*mSqliteDb,
+                            String(u"SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ")
+                                .append(QuoteSqliteText(name)));
         return table->FirstRecord() && CopySqliteChecksFromSql(ioTable, table.Text(0));
     } catch (const xSqliteError&) {
         throw;
     } catch (const xException& error) {
         *mLog << "\n\tFail\n\n";
-        throw String(u"Copying Check in table \"").append(name).append(u"\".\n\t\t").append(DescribeError(error));
+        throw String(u"Copying Check in table \"")
+            .append(name)
+            .append(u"\".\n\t\t")
+            .append(DescribeError(error));
     }
 }
 
@@ -166,8 +173,8 @@ void SqliteConversion::CopySqliteTableForeignKeys(I_TableEx& ioTable, String& io
     };
     std::map<std::int64_t, ForeignKey> keys;
     {
-        StSqliteQuery list(*mSqliteDb,
-                           String(u"PRAGMA foreign_key_list(").append(QuoteSqliteText(tableName)).append(u")"));
+        StSqliteQuery list(
+            *mSqliteDb, String(u"PRAGMA foreign_key_list(").append(QuoteSqliteText(tableName)).append(u")"));
         for (bool more = list->FirstRecord(); more; more = list->NextRecord()) {
             ForeignKey& key = keys[list->get_Value(0)->get_LLong()];
             key.parent = list.Text(2);
@@ -178,7 +185,8 @@ void SqliteConversion::CopySqliteTableForeignKeys(I_TableEx& ioTable, String& io
     }
     for (auto& [id, key] : keys) {
         auto& [child, parentColumn] = key.columns.front();
-        const String name = String(u"fk_").append(tableName).append(u':').append(child).append(u'_').append(key.parent);
+        const String name =
+            String(u"fk_").append(tableName).append(u':').append(child).append(u'_').append(key.parent);
         ioLastName = name;
         if (key.columns.size() > 1) {
             // One link for each pair would make each parent column unique on its own.
@@ -187,13 +195,14 @@ void SqliteConversion::CopySqliteTableForeignKeys(I_TableEx& ioTable, String& io
         }
         I_TableEx* parent = mDatabase->FindTable(key.parent);
         if (!parent || !ioTable.get_Field(child)) {
-            Warn(name, tableName, ERR_TABLE_NOT_FOUND, String(u"no converted table or column for ").append(name));
+            Warn(name, tableName, ERR_TABLE_NOT_FOUND,
+                 String(u"no converted table or column for ").append(name));
             continue;
         }
         if (parentColumn.isEmpty()) {
             // Without a column list the key is the parent's primary key.
-            StSqliteQuery info(*mSqliteDb,
-                               String(u"PRAGMA table_info(").append(QuoteSqliteText(key.parent)).append(u")"));
+            StSqliteQuery info(
+                *mSqliteDb, String(u"PRAGMA table_info(").append(QuoteSqliteText(key.parent)).append(u")"));
             for (bool more = info->FirstRecord(); more; more = info->NextRecord()) {
                 if (info->get_Value(5)->get_LLong() == 1) {
                     parentColumn = info.Text(1);
@@ -236,7 +245,8 @@ void SqliteConversion::CopySqliteTriggers() {
     String name;
     String tableName;
     try {
-        StSqliteQuery triggers(*mSqliteDb, u"SELECT name, tbl_name, sql  FROM sqlite_master WHERE type = 'trigger'");
+        StSqliteQuery triggers(*mSqliteDb,
+                               u"SELECT name, tbl_name, sql  FROM sqlite_master WHERE type = 'trigger'");
         for (bool more = triggers->FirstRecord(); more; more = triggers->NextRecord()) {
             name = triggers.Text(0);
             tableName = triggers.Text(1);
@@ -246,8 +256,9 @@ void SqliteConversion::CopySqliteTriggers() {
             definition.mForEachRow = true;
             definition.mIsEnabled = false;
             ParseSqliteTriggerKind(definition.mSqlText, definition.mTime, definition.mEvents);
-            const auto made = std::ranges::find_if(
-                mTables, [&](const smart_ptr<I_TableEx>& inTable) { return inTable->get_Name() == tableName; });
+            const auto made = std::ranges::find_if(mTables, [&](const smart_ptr<I_TableEx>& inTable) {
+                return inTable->get_Name() == tableName;
+            });
             definition.mTable = made != mTables.end() ? made->get() : nullptr;
             definition.mView = definition.mTable ? nullptr : mDatabase->FindView(tableName);
             if (!definition.mTable && !definition.mView) {

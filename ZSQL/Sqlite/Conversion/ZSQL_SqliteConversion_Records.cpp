@@ -5,9 +5,9 @@
 
 #include "ZSQL/Sqlite/Conversion/ZSQL_SqliteConversion.h"
 #include "ZShared/Errors/Exception.h"
+#include "ZShared/Values/ValueFactory.h"
 #include "ZShared/Values/Value_DateTime.h"
 #include "ZShared/Values/Value_Numeric.h"
-#include "ZShared/Values/ValueFactory.h"
 
 namespace ork::zsql {
 namespace {
@@ -114,13 +114,21 @@ bool IsApproximate(EValueType inType) {
 
 /// An integer or a real that a text spells in full, as SQLite would have stored it had it been one.
 std::optional<double> ParseNumber(const String& inText, bool inIntegerOnly, std::int64_t& outInteger) {
+    // SQLite keeps the words of a BOOLEAN column as they were written.
+    for (const auto& [word, number] : {std::pair{u"true", 1}, std::pair{u"false", 0}}) {
+        if (inText.caseCompare(word) == 0) {
+            outInteger = number;
+            return number;
+        }
+    }
     const std::string text = inText.toUtf8();
     const char* begin = text.data() + (text.starts_with('+') ? 1 : 0);
     const char* end = text.data() + text.size();
     if (begin == end) {
         return std::nullopt;
     }
-    if (const auto [stop, error] = std::from_chars(begin, end, outInteger); error == std::errc() && stop == end) {
+    if (const auto [stop, error] = std::from_chars(begin, end, outInteger);
+        error == std::errc() && stop == end) {
         return static_cast<double>(outInteger);
     }
     if (inIntegerOnly) {
@@ -180,9 +188,7 @@ private:
         switch (fieldType) {
             case EValueType::kDate:
             case EValueType::kDateTime:
-            case EValueType::kTime:
-                field->put_Value(*Temporal(*value, fieldType, inColumn, inRow));
-                return;
+            case EValueType::kTime: field->put_Value(*Temporal(*value, fieldType, inColumn, inRow)); return;
             case EValueType::kVarChar:
                 if (value->get_Length() > kVarCharLength) {
                     field = mTable.ConvertField(*field, EValueType::kText);
@@ -191,12 +197,8 @@ private:
                 return;
             case EValueType::kLLong:
             case EValueType::kDouble:
-            case EValueType::kDecimal:
-                field->put_Value(*Number(*value, fieldType, inColumn, inRow));
-                return;
-            default:
-                field->put_Value(*value);
-                return;
+            case EValueType::kDecimal: field->put_Value(*Number(*value, fieldType, inColumn, inRow)); return;
+            default: field->put_Value(*value); return;
         }
     }
 
@@ -207,7 +209,8 @@ private:
         const bool wantsInteger = !IsApproximate(inFieldType);
         const EValueType type = inValue.get_Type();
         if (type == EValueType::kLLong) {
-            return wantsInteger ? inValue.Clone() : CreateValueDouble(static_cast<double>(inValue.get_LLong()));
+            return wantsInteger ? inValue.Clone()
+                                : CreateValueDouble(static_cast<double>(inValue.get_LLong()));
         }
         if (type == EValueType::kDouble) {
             const double real = inValue.get_Double();
@@ -309,7 +312,10 @@ void SqliteConversion::CopySqliteRecords(I_TableEx& ioTable) {
     } catch (const xException& error) {
         ioTable.put_IndexChanges(true);
         *mLog << "\tFail\n\n";
-        throw String(u"Copying Record in table \"").append(name).append(u"\".\n").append(DescribeError(error));
+        throw String(u"Copying Record in table \"")
+            .append(name)
+            .append(u"\".\n")
+            .append(DescribeError(error));
     }
     *mLog << "\t\t" << count << " Records of table \"" << name << "\" copied\n";
     ioTable.put_IndexChanges(true);

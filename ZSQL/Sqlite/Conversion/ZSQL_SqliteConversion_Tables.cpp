@@ -4,9 +4,9 @@
 #include "ZSQL/Sqlite/Conversion/ZSQL_SqliteConversion.h"
 #include "ZShared/Codecs/BinaryText.h"
 #include "ZShared/Errors/Exception.h"
+#include "ZShared/Values/ValueFactory.h"
 #include "ZShared/Values/Value_Numeric.h"
 #include "ZShared/Values/Value_Raw.h"
-#include "ZShared/Values/ValueFactory.h"
 
 namespace ork::zsql {
 namespace {
@@ -25,9 +25,15 @@ bool Contains(const String& inType, std::initializer_list<const char16_t*> inPar
 
 /// Later rules win over earlier ones.
 constexpr TypeRule kTypeRules[] = {
-    {[](const String& inType) { return Contains(inType, {u"REAL", u"DOUB", u"FLOA"}); }, EValueType::kDouble},
+    {[](const String& inType) {
+         return Contains(inType, {u"REAL", u"DOUB", u"FLOA"});
+     },
+     EValueType::kDouble},
     {[](const String& inType) { return inType.isEmpty() || Contains(inType, {u"BLOB"}); }, EValueType::kBLOB},
-    {[](const String& inType) { return Contains(inType, {u"CHAR", u"TEXT", u"CLOB"}); }, EValueType::kVarChar},
+    {[](const String& inType) {
+         return Contains(inType, {u"CHAR", u"TEXT", u"CLOB"});
+     },
+     EValueType::kVarChar},
     {[](const String& inType) { return Contains(inType, {u"INT"}); }, EValueType::kLLong},
     {[](const String& inType) { return inType == u"DATE"; }, EValueType::kDate},
     {[](const String& inType) { return inType == u"DATETIME"; }, EValueType::kDateTime},
@@ -104,7 +110,8 @@ std::vector<String> SqliteConversion::GetSqliteTableNames() {
     } catch (const xSqliteError&) {
         throw;
     } catch (const xException& error) {
-        throw String(u"Getting information about tables was aborted. Error: ").append(error.get_ErrorString());
+        throw String(u"Getting information about tables was aborted. Error: ")
+            .append(error.get_ErrorString());
     }
     return names;
 }
@@ -143,12 +150,16 @@ void SqliteConversion::CopySqliteTableSchema(I_TableEx& ioTable) {
     try {
         std::vector<I_Field*> fields;
         std::vector<I_Field*> keys;
-        StSqliteQuery info(*mSqliteDb, String(u"PRAGMA table_info(").append(QuoteSqliteText(tableName)).append(u")"));
+        StSqliteQuery info(*mSqliteDb,
+                           String(u"PRAGMA table_info(").append(QuoteSqliteText(tableName)).append(u")"));
         std::uint64_t count = 0;
         for (bool more = info->FirstRecord(); more; more = info->NextRecord()) {
             ++count;
             column = info.Text(1);
             String type = info.Text(2);
+            if (type.isEmpty()) {
+                type = GetSqliteReferencedType(tableName, column);
+            }
             type.toUpper();
             if (type == u"NUMERIC" || type == u"TEXT") {
                 type = DetectSqliteDateTimeColumn(tableName, column, type).toUpper();
@@ -164,9 +175,8 @@ void SqliteConversion::CopySqliteTableSchema(I_TableEx& ioTable) {
             }
             const FieldFlags flags = info->get_Value(3)->get_Boolean() ? kFieldNoFlags : kFieldNullable;
             const smart_ptr<I_FieldEx> field =
-                fieldType == EValueType::kVarChar
-                    ? CreateVarCharField(ioTable, column, kVarCharLength, flags)
-                    : CreateFieldWithMethod(ioTable, column, fieldType, flags);
+                fieldType == EValueType::kVarChar ? CreateVarCharField(ioTable, column, kVarCharLength, flags)
+                                                  : CreateFieldWithMethod(ioTable, column, fieldType, flags);
             if (!info.IsNull(4)) {
                 CopySqliteDefault(*field, column, info.Text(4));
             }
@@ -191,7 +201,8 @@ void SqliteConversion::CopySqliteTableSchema(I_TableEx& ioTable) {
     }
 }
 
-void SqliteConversion::CopySqliteDefault(I_Field& ioField, const String& inColumn, const String& inExpression) {
+void SqliteConversion::CopySqliteDefault(I_Field& ioField, const String& inColumn,
+                                         const String& inExpression) {
     bool isNull = false;
     const smart_ptr<I_Value> value = ParseLiteralDefault(inExpression, isNull);
     if (value) {
@@ -199,6 +210,34 @@ void SqliteConversion::CopySqliteDefault(I_Field& ioField, const String& inColum
     } else if (!isNull) {
         *mLog << "\t\t\tdefault of " << inColumn << " not copied: " << inExpression << "\n";
     }
+}
+
+String SqliteConversion::GetSqliteReferencedType(const String& inTable, const String& inColumn) {
+    // A column without a type takes that of the key it refers to, so that the two can be linked.
+    String parent;
+    String parentColumn;
+    {
+        StSqliteQuery keys(*mSqliteDb,
+                           String(u"PRAGMA foreign_key_list(").append(QuoteSqliteText(inTable)).append(u")"));
+        for (bool more = keys->FirstRecord(); more; more = keys->NextRecord()) {
+            if (keys.Text(3) == inColumn) {
+                parent = keys.Text(2);
+                parentColumn = keys.Text(4);
+                break;
+            }
+        }
+    }
+    if (parent.isEmpty()) {
+        return {};
+    }
+    StSqliteQuery info(*mSqliteDb,
+                       String(u"PRAGMA table_info(").append(QuoteSqliteText(parent)).append(u")"));
+    for (bool more = info->FirstRecord(); more; more = info->NextRecord()) {
+        if (parentColumn.isEmpty() ? info->get_Value(5)->get_LLong() == 1 : info.Text(1) == parentColumn) {
+            return info.Text(2);
+        }
+    }
+    return {};
 }
 
 String SqliteConversion::DetectSqliteDateTimeColumn(const String& inTable, const String& inColumn,
@@ -259,15 +298,16 @@ std::vector<I_Field*> SqliteConversion::GetSqliteIndexFields(const std::vector<I
                                                              const String& inIndex) {
     std::vector<I_Field*> result;
     try {
-        StSqliteQuery info(*mSqliteDb, String(u"PRAGMA index_info(").append(QuoteSqliteText(inIndex)).append(u")"));
+        StSqliteQuery info(*mSqliteDb,
+                           String(u"PRAGMA index_info(").append(QuoteSqliteText(inIndex)).append(u")"));
         for (bool more = info->FirstRecord(); more; more = info->NextRecord()) {
             // A column of an expression has no name; such an index is not copied at all.
             if (info.IsNull(2)) {
                 return {};
             }
             const String name = info.Text(2);
-            const auto found =
-                std::ranges::find_if(inFields, [&](const I_Field* inField) { return inField->get_Name() == name; });
+            const auto found = std::ranges::find_if(
+                inFields, [&](const I_Field* inField) { return inField->get_Name() == name; });
             if (found != inFields.end()) {
                 result.push_back(*found);
             }
@@ -286,7 +326,8 @@ std::vector<I_Field*> SqliteConversion::GetSqliteIndexFields(const std::vector<I
 void SqliteConversion::CopySqliteIndexes(I_TableEx& ioTable, const std::vector<I_Field*>& inFields) {
     const String tableName = ioTable.get_Name();
     try {
-        StSqliteQuery list(*mSqliteDb, String(u"PRAGMA index_list(").append(QuoteSqliteText(tableName)).append(u")"));
+        StSqliteQuery list(*mSqliteDb,
+                           String(u"PRAGMA index_list(").append(QuoteSqliteText(tableName)).append(u")"));
         std::uint64_t count = 0;
         for (bool more = list->FirstRecord(); more; more = list->NextRecord()) {
             ++count;
