@@ -216,5 +216,61 @@ TEST_F(SqliteDatabaseTest, StatementsBelongToTheirDatabase) {
     EXPECT_SQLITE_ERROR(ERR_SQLITE_DATABASE, "unknown", "SqliteCursor is invalid", cursor->NextRecord());
 }
 
+TEST_F(SqliteDatabaseTest, BackupCopiesTheOpenFileIntoATimeStampedFolder) {
+    mFolder.WriteFile("data/.keep", "");
+    const auto database = MakeDatabase("data/shop.sqlite");
+    database->SqlExecute(
+        "CREATE TABLE t (a, b); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+        "WHERE i < 20000) INSERT INTO t SELECT i, randomblob(100) FROM n");
+    const auto copies = [&](const std::string& inFolder) {
+        std::vector<smart_ptr<I_Location>> found;
+        for (const smart_ptr<I_Location>& entry : ListDirectory(*mFolder.LocationOf(inFolder))) {
+            found.push_back(entry->get_Child(u"shop.sqlite"));
+        }
+        return found;
+    };
+    const auto expectCopy = [&](const smart_ptr<I_Location>& inCopy) {
+        const auto copy = CreateSqliteDatabase(CreateDiskLocation(inCopy->get_Path()), 10, 50);
+        copy->Open();
+        EXPECT_EQ(Rows(*copy, "PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(Rows(*copy, "SELECT count(*), sum(a) FROM t"), "20000|200010000");
+    };
+
+    database->Backup(nullptr);
+    ASSERT_EQ(copies("data/Backup").size(), 1u);
+    const String name = ListDirectory(*mFolder.LocationOf("data/Backup")).front()->get_Name();
+    EXPECT_EQ(name.length(), 15);
+    EXPECT_EQ(name[8], u'_');
+    expectCopy(copies("data/Backup").front());
+
+    // Beside a second object on the file it copies in steps, and a write transaction of its own is refused.
+    const auto other = MakeDatabase("data/shop.sqlite", false);
+    other->Open();
+    mFolder.WriteFile("mine/.keep", "");
+    database->Backup(mFolder.LocationOf("mine"));
+    expectCopy(copies("mine").back());
+    database->SqlExecute("BEGIN; INSERT INTO t VALUES (0, 0)");
+    EXPECT_SQLITE_ERROR(ERR_SQLITE_DATABASE, nullptr, "SqliteDatabase backup inside a write transaction",
+                        database->Backup(nullptr));
+    database->SqlExecute("ROLLBACK");
+
+    EXPECT_SQLITE_ERROR(ERR_SQLITE_DATABASE, nullptr, "SqliteDatabase backup folder is not available",
+                        database->Backup(mFolder.LocationOf("missing")));
+    EXPECT_FALSE(mFolder.LocationOf("missing")->get_Exists());
+
+    // A thread that serves a client backs up into the client's folder.
+    TestClientHandler handler;
+    mFolder.WriteFile("client/.keep", "");
+    handler.mSystemBackupFolder = mFolder.LocationOf("client");
+    {
+        const StValue connection(GetClientContext()->mClientHandler, static_cast<I_ClientHandler*>(&handler));
+        database->Backup(mFolder.LocationOf("mine"));
+    }
+    expectCopy(copies("client").back());
+    database->Close();
+    EXPECT_SQLITE_ERROR(ERR_SQLITE_DATABASE, nullptr, "SqliteDatabase is not open",
+                        database->Backup(nullptr));
+}
+
 }  // namespace
 }  // namespace ork::test
