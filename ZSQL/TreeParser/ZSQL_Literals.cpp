@@ -89,6 +89,14 @@ std::uint32_t ReadUnsigned(std::string_view inDigits, std::uint32_t inMax) {
     return static_cast<std::uint32_t>(*number);
 }
 
+std::uint64_t ReadUnsigned64(std::string_view inDigits) {
+    const auto number = ParseDigits(inDigits);
+    if (!number) {
+        ThrowOutOfRange(inDigits);
+    }
+    return *number;
+}
+
 std::uint32_t ReadUnsignedSaturating(std::string_view inDigits) {
     return static_cast<std::uint32_t>(
         std::min<std::uint64_t>(ParseDigits(inDigits).value_or(UINT32_MAX), UINT32_MAX));

@@ -26,6 +26,9 @@ smart_ptr<ENode> MakeTypedLiteral(EValueType inType, std::string_view inText);
 /// A count, a length or a position; ERR_NUMERIC_VALUE_OUT_OF_RANGE above inMax.
 std::uint32_t ReadUnsigned(std::string_view inDigits, std::uint32_t inMax = UINT32_MAX);
 
+/// A size or an offset of 64 bits; ERR_NUMERIC_VALUE_OUT_OF_RANGE beyond them.
+std::uint64_t ReadUnsigned64(std::string_view inDigits);
+
 /// The same for a limit, where every larger number means as much as the largest.
 std::uint32_t ReadUnsignedSaturating(std::string_view inDigits);
 

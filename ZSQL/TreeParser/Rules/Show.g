@@ -1,12 +1,50 @@
 // SHOW statements: each lists objects or the state of the engine as a query.
 
+#include "ZSQL/Nodes/Quillfern_nodes/Show/ZSQL_Node_Show_Schema.h"
+#include "ZSQL/Nodes/Quillfern_nodes/Show/ZSQL_Node_Show_Server.h"
+#include "ZSQL/Nodes/Quillfern_nodes/Show/ZSQL_Node_Show_TableParts.h"
 #include "ZSQL/Nodes/Quillfern_nodes/Show/ZSQL_Node_Show_Tables.h"
+#include "ZSQL/TreeParser/ZSQL_Literals.h"
 
-showStatement returns [smart_ptr<Node_QueryExpr> node] { String d; }
-    :   #(IMG_SHOW_TABLES (d=showName)?) { node = MakeRef<Node_Show_Tables>(d); }
+// A variant that takes no names ignores any children.
+showStatement returns [smart_ptr<Node_QueryExpr> node] { String t, d; bool all = false; }
+    :   IMG_SHOW_BACKUPS { node = MakeRef<Node_Show_Backups>(); }
+    |   IMG_SHOW_CHANNELS { node = MakeRef<Node_Show_Channels>(); }
+    |   IMG_SHOW_CONNECTIONS { node = MakeRef<Node_Show_Connections>(); }
+    |   IMG_SHOW_LOGS { node = MakeRef<Node_Show_Logs>(); }
+    |   node=showLog
+    |   #(IMG_SHOW_TABLES (d=showName)?) { node = MakeRef<Node_Show_Tables>(d); }
+    |   #(IMG_SHOW_CHECKS t=showName (d=showName)?) { node = MakeRef<Node_Show_Checks>(t, d); }
+    |   #(IMG_SHOW_COLUMNS t=showName (d=showName)?) { node = MakeRef<Node_Show_Columns>(t, d); }
+    |   #(IMG_SHOW_CONSTRAINTS t=showName (d=showName)?) { node = MakeRef<Node_Show_Constraints>(t, d); }
+    |   #(IMG_SHOW_INDEXES t=showName (d=showName)?) { node = MakeRef<Node_Show_Indexes>(t, d); }
+    |   #(IMG_SHOW_SEQUENCES (d=showName)?) { node = MakeRef<Node_Show_Sequences>(d); }
+    |   #(IMG_SHOW_TYPES (d=showName)?) { node = MakeRef<Node_Show_Types>(d); }
+    |   #(IMG_SHOW_KEYVALUES showOwnerAndDatabase[t, d]) { node = MakeRef<Node_Show_KeyValues>(t, d); }
+    |   #(IMG_SHOW_LINKS showOwnerAndDatabase[t, d]) { node = MakeRef<Node_Show_Links>(t, d); }
+    |   #(IMG_SHOW_TRIGGERS showOwnerAndDatabase[t, d]) { node = MakeRef<Node_Show_Triggers>(t, d); }
+    |   #(IMG_SHOW_PROCEDURES ("all" { all = true; })? (d=showName)?) { node = MakeRef<Node_Show_Procedures>(d, all); }
+    // The lexer folds SHOW INDEX STYLES of a table into SHOW INDEXES; alone it names nothing to list.
+    |   styles:IMG_SHOW_INDEX_STYLES { throw syntax::NoViableAltException(styles); }
     // Built with the properties of objects and with the events.
     |   properties:IMG_SHOW_PROPERTIES { ThrowNotSupported(properties); }
     |   events:IMG_SHOW_EVENTS { ThrowNotSupported(events); }
+    ;
+
+// SHOW LOG chunk [, offset] [FROM START]: without START the chunk is counted from the end.
+showLog returns [smart_ptr<Node_QueryExpr> node] { std::uint64_t offset = 0; bool fromEnd = true; String log; }
+    :   #(  IMG_SHOW_SERVER_LOG chunk:UINT
+            (at:UINT { offset = ReadUnsigned64(at->getText()); })?
+            ("start" { fromEnd = false; })?
+            (name:CONST_STR { log = Text(name); })?
+        )
+        { node = MakeRef<Node_Show_Log>(log, ReadUnsigned64(chunk->getText()), offset, fromEnd); }
+    ;
+
+// One name is the database's; of two, the first is the owner's. An empty first name counts as none.
+showOwnerAndDatabase[String& owner, String& database] { String first, second; }
+    :   (first=showName (second=showName)?)?
+        { if (second.isEmpty()) { database = first; } else { owner = first; database = second; } }
     ;
 
 showName returns [String name]
