@@ -1,5 +1,7 @@
 // SHOW statements: each lists objects or the state of the engine as a query.
 
+#include "ZSQL/Nodes/Quillfern_nodes/Show/ZSQL_Node_Show_Databases.h"
+#include "ZSQL/Nodes/Quillfern_nodes/Show/ZSQL_Node_Show_Lists.h"
 #include "ZSQL/Nodes/Quillfern_nodes/Show/ZSQL_Node_Show_Schema.h"
 #include "ZSQL/Nodes/Quillfern_nodes/Show/ZSQL_Node_Show_Server.h"
 #include "ZSQL/Nodes/Quillfern_nodes/Show/ZSQL_Node_Show_TableParts.h"
@@ -12,6 +14,13 @@ showStatement returns [smart_ptr<Node_QueryExpr> node] { String t, d; bool all =
     |   IMG_SHOW_CHANNELS { node = MakeRef<Node_Show_Channels>(); }
     |   IMG_SHOW_CONNECTIONS { node = MakeRef<Node_Show_Connections>(); }
     |   IMG_SHOW_LOGS { node = MakeRef<Node_Show_Logs>(); }
+    |   IMG_SHOW_DATABASES { node = MakeRef<Node_Show_Databases>(); }
+    |   IMG_SHOW_PROJECTS { node = MakeRef<Node_Show_Projects>(); }
+    |   IMG_SHOW_VARIABLES { node = MakeRef<Node_Show_Variables>(); }
+    |   IMG_SHOW_ZERRORS { node = MakeRef<Node_Show_ZErrors>(); }
+    // The words are those of this parser's own vocabulary.
+    |   IMG_SHOW_ZKEYWORDS { node = MakeRef<Node_Show_Keywords>(std::span<const char* const>(tokenNames, NUM_TOKENS)); }
+    |   #(IMG_SHOW_ZIDENTS (d=showName)?) { node = MakeRef<Node_Show_Idents>(d); }
     |   node=showLog
     |   #(IMG_SHOW_TABLES (d=showName)?) { node = MakeRef<Node_Show_Tables>(d); }
     |   #(IMG_SHOW_CHECKS t=showName (d=showName)?) { node = MakeRef<Node_Show_Checks>(t, d); }

@@ -45,12 +45,12 @@ String FormatMessageArgs(std::u16string_view inTemplate, std::span<const char16_
     return CutText(message.append(inTemplate), kMaxMessageLength);
 }
 
+}  // namespace
+
 std::uint32_t GetCurrentLanguageID() {
     const I_ClientHandler* handler = GetClientHandler();
     return handler ? handler->get_LanguageID() : GetGlobalProperties()->get_LanguageID();
 }
-
-}  // namespace
 
 smart_ptr<I_Location> gComponentsPath;
 
@@ -96,23 +96,28 @@ std::vector<LanguageEntry> MessageCatalog::ListLanguages() const {
     return entries;
 }
 
-std::optional<String> MessageCatalog::FindMessage(ErrorCode inCode, std::uint32_t inLanguageID) {
+std::optional<String> MessageCatalog::FindMessage(ErrorCode inCode, std::uint32_t inLanguageID,
+                                                  bool inFallBack) {
     const std::lock_guard lock(mMutex);
     if (mIsDefaultPending) {
         mIsDefaultPending = !LoadAsFarAsPossible(mLanguages.front());
     }
     const std::optional<MessageTexts>& defaults = mLanguages.front().texts;
-    if (!defaults || !defaults->contains(inCode)) {
+    const bool hasDefault = defaults && defaults->contains(inCode);
+    if (inFallBack && !hasDefault) {
         return std::nullopt;
     }
     if (inLanguageID <= kDefaultLanguageID || inLanguageID > mLanguages.size()) {
-        return defaults->at(inCode);
+        return hasDefault ? std::optional(defaults->at(inCode)) : std::nullopt;
     }
     Language& language = mLanguages[inLanguageID - 1];
     if (!language.texts) {
         LoadAsFarAsPossible(language);
     }
-    return (language.texts->contains(inCode) ? language.texts : defaults)->at(inCode);
+    if (language.texts->contains(inCode)) {
+        return language.texts->at(inCode);
+    }
+    return hasDefault && inFallBack ? std::optional(defaults->at(inCode)) : std::nullopt;
 }
 
 bool MessageCatalog::LoadAsFarAsPossible(Language& ioLanguage) {

@@ -30,8 +30,9 @@ public:
 
     std::vector<LanguageEntry> ListLanguages() const;
 
-    /// The default language stands in for an unknown id or a missing text; without a text there, nothing.
-    std::optional<String> FindMessage(ErrorCode inCode, std::uint32_t inLanguageID);
+    /// The default language stands in for an unknown id, and unless inFallBack is false for a missing text;
+    /// without a text there, nothing.
+    std::optional<String> FindMessage(ErrorCode inCode, std::uint32_t inLanguageID, bool inFallBack = true);
 
 private:
     struct Language {
@@ -48,6 +49,9 @@ private:
     std::vector<Language> mLanguages{{kDefaultLanguage, std::nullopt}};
     bool mIsDefaultPending = false;
 };
+
+/// The language of the calling thread's connection, else that of the process.
+std::uint32_t GetCurrentLanguageID();
 
 /// An entry below the components folder; ERR_OS_FILE_NOT_FOUND when it does not exist.
 smart_ptr<I_Location> ResolveResourcePath(const String& inRelativePath);

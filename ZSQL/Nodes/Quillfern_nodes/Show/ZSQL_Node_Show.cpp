@@ -14,7 +14,6 @@
 namespace ork::zsql {
 namespace {
 
-constexpr std::uint32_t kNameLength = 2044;
 constexpr std::uint32_t kTextSegmentSize = 256;
 
 }  // namespace
@@ -25,8 +24,12 @@ I_Value& ShowResult::AddColumn(const String& inName, EValueType inType, FieldFla
     return Keep(*mTable.CreateFieldEx(inName, inType, inFlags));
 }
 
-I_Value& ShowResult::AddVarChar(const String& inName, FieldFlags inFlags) {
-    return Keep(*CreateVarCharField(mTable, inName, kNameLength, inFlags));
+I_Value& ShowResult::AddVarChar(const String& inName, FieldFlags inFlags, std::uint32_t inLength) {
+    return Keep(*CreateVarCharField(mTable, inName, inLength, inFlags));
+}
+
+void ShowResult::AddCalculatedString(const String& inName, std::uint32_t inLength, const String& inMethod) {
+    CreateStringField(mTable, inName, inLength, kFieldNoFlags, inMethod);
 }
 
 I_Value& ShowResult::AddString(const String& inName, std::uint32_t inLength, FieldFlags inFlags) {
@@ -84,7 +87,7 @@ smart_ptr<I_TableEx> Node_Show::DoExecuteSql(SqlEnvironment& ioEnvironment, Node
     I_TableEx& table = mResultTable->get_Table();
     ShowResult result(table);
     BuildResultTable(ioEnvironment, result, ioExplain);
-    return &table;
+    return ArrangeRows(&table);
 }
 
 Cursor& Node_Show::MakeResultCursor(SqlEnvironment& ioEnvironment, smart_ptr<I_TableEx> inRows,

@@ -24,8 +24,11 @@ public:
     explicit ShowResult(I_TableEx& ioTable) : mTable(ioTable) {}
 
     I_Value& AddColumn(const String& inName, EValueType inType, FieldFlags inFlags = kFieldNoFlags);
-    I_Value& AddVarChar(const String& inName, FieldFlags inFlags = kFieldNoFlags);
+    I_Value& AddVarChar(const String& inName, FieldFlags inFlags = kFieldNoFlags,
+                        std::uint32_t inLength = 2044);
     I_Value& AddString(const String& inName, std::uint32_t inLength, FieldFlags inFlags = kFieldNoFlags);
+    /// A column that its method computes, and that no row writes.
+    void AddCalculatedString(const String& inName, std::uint32_t inLength, const String& inMethod);
     I_Value& AddText(const String& inName, FieldFlags inFlags = kFieldNoFlags);
 
     void BeginRow();
@@ -67,7 +70,10 @@ protected:
     virtual void BuildResultTable(SqlEnvironment& ioEnvironment, ShowResult& ioResult,
                                   Node_Explain* ioExplain) = 0;
 
-    /// Makes the rows the statement's cursor. A kind that orders its rows may sort them here.
+    /// The rows as the statement gives them, before an ORDER BY or LIMIT written after it.
+    virtual smart_ptr<I_TableEx> ArrangeRows(smart_ptr<I_TableEx> inRows) const { return inRows; }
+
+    /// Makes the rows the statement's cursor.
     virtual Cursor& MakeResultCursor(SqlEnvironment& ioEnvironment, smart_ptr<I_TableEx> inRows,
                                      Node_Explain* ioExplain);
 

@@ -14,6 +14,8 @@ namespace {
 /// Guards the list of process-wide variables and their maps of clients: a client may leave on any thread.
 std::mutex gVariablesMutex;
 std::map<String, smart_ptr<ENode_ParameterDef>> gGlobalVariableDefs;
+/// The same, in the order in which they were first named.
+std::vector<ENode_ParameterDef*> gGlobalVariableOrder;
 
 bool IsPerClient(const String& inName) {
     return inName.view().starts_with(u"@");
@@ -170,8 +172,20 @@ smart_ptr<ENode_ParameterDef> GetGlobalVariableDef(const String& inName) {
     auto& variable = gGlobalVariableDefs[inName];
     if (!variable) {
         variable = MakeRef<ENode_ParameterDef>(inName);
+        gGlobalVariableOrder.push_back(variable.get());
     }
     return variable;
+}
+
+std::vector<smart_ptr<ENode_ParameterDef>> ListGlobalVariables() {
+    const std::scoped_lock lock(gVariablesMutex);
+    std::vector<smart_ptr<ENode_ParameterDef>> variables;
+    for (ENode_ParameterDef* variable : gGlobalVariableOrder) {
+        if (!IsErrorVariable(variable->get_Name())) {
+            variables.emplace_back(variable);
+        }
+    }
+    return variables;
 }
 
 void ForgetClientVariables(std::uint32_t inClientID) {
@@ -183,6 +197,7 @@ void ForgetClientVariables(std::uint32_t inClientID) {
 
 void ClearGlobalVariables() {
     const std::scoped_lock lock(gVariablesMutex);
+    gGlobalVariableOrder.clear();
     gGlobalVariableDefs.clear();
 }
 

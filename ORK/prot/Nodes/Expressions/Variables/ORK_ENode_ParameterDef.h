@@ -83,6 +83,10 @@ std::vector<smart_ptr<ENode_ParameterDef>> ResolveVariableList(const Environment
 /// The process-wide variable of a name that begins with "@" or "@@". It is made when first named.
 smart_ptr<ENode_ParameterDef> GetGlobalVariableDef(const String& inName);
 
+/// The process-wide variables whose names begin with a single "@", in the order in which they were first
+/// named.
+std::vector<smart_ptr<ENode_ParameterDef>> ListGlobalVariables();
+
 /// Drops a departed client's values, or at shutdown all the process-wide variables.
 void ForgetClientVariables(std::uint32_t inClientID);
 void ClearGlobalVariables();
