@@ -1,6 +1,8 @@
 #include "ZSQL/Nodes/Quillfern_nodes/Records/ZSQL_RecordBuffer.h"
 
 #include "ORK/prot/Nodes/Expressions/ORK_ENode.h"
+#include "ORK/publ/Constraint/ORK_ConstraintFactory.h"
+#include "ORK/publ/Constraint/ORK_I_Constraint.h"
 #include "ORK/publ/Field/ORK_I_FldBlob.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ZShared/Errors/Exception.h"
@@ -16,6 +18,21 @@ smart_ptr<I_Value> MakeValueFor(const I_FieldEx& inColumn) {
                                                                    : inColumn.get_Value()->Clone(false);
     value->put_IsNullable(true);
     return value;
+}
+
+/// A key that the field does not fill in itself must be given, and its value is not nullable.
+bool MustBeGiven(const I_FieldEx& inField) {
+    return !inField.get_Identity() && !inField.get_IsMethod() &&
+           FindFieldConstraint(inField, EConstraintKind::kPrimaryKey) != nullptr;
+}
+
+/// Looked up again when the NULL comes, since a trigger may have changed the table since the statement began.
+void RefuseNullKey(const I_FieldEx& inField) {
+    const I_Constraint* key = FindFieldConstraint(inField, EConstraintKind::kPrimaryKey);
+    if (key && key->get_IsEnabled()) {
+        throw xConstraintError(ERR_CONSTRAINT_PRIMARY_KEY_VIOLATION, inField.get_TablePtr()->get_Name(),
+                               key->get_Name());
+    }
 }
 
 bool IsLargeObject(EValueType inType) {
@@ -45,9 +62,15 @@ void StatementTriggers::FireChecked(I_Trigger& ioTrigger) const {
 FieldWriter::FieldWriter(I_FieldEx& ioField, EUpdateMode inMode)
     : mField(&ioField),
       mBlob(HoldsReference(ioField.get_Type()) ? QueryAs<I_FldBlob>(&ioField) : nullptr),
-      mScratch(inMode == EUpdateMode::kForUpdate ? ioField.get_Value()->Clone(false) : nullptr),
       mMode(inMode),
-      mIsCalculated(ioField.get_IsMethod()) {}
+      mIsCalculated(ioField.get_IsMethod()),
+      mRefusesNull(MustBeGiven(ioField)) {
+    // The key's own value cannot hold a NULL, so the expression is evaluated beside it to see one.
+    if (inMode == EUpdateMode::kForUpdate || mRefusesNull) {
+        mScratch = ioField.get_Value()->Clone(false);
+        mScratch->put_IsNullable(mScratch->get_IsNullable() || mRefusesNull);
+    }
+}
 
 void FieldWriter::Write(ENode& ioValue) {
     if (mIsCalculated) {
@@ -57,6 +80,9 @@ void FieldWriter::Write(ENode& ioValue) {
         WriteData(ioValue);
     } else if (mScratch) {
         AssignValueByCategory(*mScratch, ioValue, 0);
+        if (mRefusesNull && mScratch->get_IsNull()) {
+            RefuseNullKey(*mField);
+        }
         mField->get_ValueForUpdate(mMode)->Assign(*mScratch);
     } else {
         AssignValueByCategory(*mField->get_ValueForUpdate(mMode), ioValue, 0);
@@ -96,7 +122,7 @@ RowCopier::RowCopier(const I_TableEx& inSource, std::span<I_FieldEx* const> inTa
     for (std::size_t i = 0; i < inTargets.size(); ++i) {
         if (!inTargets[i]->get_IsMethod()) {
             mColumns.push_back({sources[i].get(), inTargets[i], MakeValueFor(*sources[i]),
-                                HoldsReference(inTargets[i]->get_Type())});
+                                HoldsReference(inTargets[i]->get_Type()), MustBeGiven(*inTargets[i])});
         }
     }
 }
@@ -105,6 +131,9 @@ void RowCopier::CopyRow(RecID inRow) {
     for (const Column& column : mColumns) {
         column.source->ReadValue(inRow, *column.value);
         if (column.value->get_IsNull()) {
+            if (column.refusesNull) {
+                RefuseNullKey(*column.target);
+            }
             if (column.target->get_Nullable()) {
                 column.target->put_IsNull(true, EUpdateMode::kForAdd);
             }

@@ -67,9 +67,11 @@ private:
 
     I_FieldEx* mField;
     I_FldBlob* mBlob;
-    smart_ptr<I_Value> mScratch;  ///< Only in an update.
+    smart_ptr<I_Value> mScratch;  ///< Only in an update, or for a primary key.
     EUpdateMode mMode;
     bool mIsCalculated;
+    /// Set for a primary key that is no identity field, whose NULL is refused instead of stored as blank.
+    bool mRefusesNull;
 };
 
 /// Copies rows of any table into fields of another, column by column. Both tables outlive it.
@@ -78,7 +80,7 @@ public:
     /// There is a target for each column of inSource.
     RowCopier(const I_TableEx& inSource, std::span<I_FieldEx* const> inTargets);
 
-    /// A NULL leaves a NOT NULL target as it is.
+    /// A NULL leaves a NOT NULL target as it is; a primary key refuses it.
     void CopyRow(RecID inRow);
 
 private:
@@ -87,6 +89,7 @@ private:
         I_FieldEx* target;
         smart_ptr<I_Value> value;
         bool targetHoldsReference;
+        bool refusesNull;
     };
 
     static void WriteData(const Column& inColumn);
