@@ -5,6 +5,7 @@
 #include "ORK/prot/Nodes/Expressions/Fields/ORK_ENode_Field.h"
 #include "ORK/prot/Nodes/Predicates/ORK_ENode_Pred_CmpOp.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
+#include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/Link/ORK_I_Link.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
@@ -90,15 +91,53 @@ JoinLink FindOnlyLink(const Environment& inScope, const TableSet& inLeft, const 
     return found;
 }
 
+bool HasStoredColumn(const Environment& inScope, const TableSet& inTables, const String& inName) {
+    return std::ranges::any_of(inTables.get_Items(), [&](std::uint32_t inTable) {
+        const I_FieldEx* field = ItemAt(inScope, inTable).table->FindField(inName);
+        return field && !field->get_IsMethod();
+    });
+}
+
+/// The names of the stored columns that both sides have, in the order of the left side's columns.
+std::vector<String> CommonColumnNames(const Environment& inScope, const TableSet& inLeft,
+                                      const TableSet& inRight) {
+    std::vector<String> names;
+    for (const std::uint32_t table : inLeft.get_Items()) {
+        for (const auto& field : ItemAt(inScope, table).table->get_Fields()) {
+            const String& name = field->get_Name();
+            const bool isTaken = std::ranges::any_of(
+                names, [&](const String& inTaken) { return inScope.IsSameName(inTaken, name); });
+            if (!field->get_IsMethod() && !isTaken && HasStoredColumn(inScope, inRight, name)) {
+                names.push_back(name);
+            }
+        }
+    }
+    return names;
+}
+
 }  // namespace
 
 JoinTree Node_JoinSpec::Prepare(SqlEnvironment& ioScope, JoinTree inLeft, JoinTree inRight) {
-    JoinTerms terms = MakeTerms(ioScope, inLeft.tables, inRight.tables);
-    return JoinTree::Of(std::move(inLeft), mType, std::move(inRight), std::move(terms));
+    EJoinType type = mType;
+    JoinTerms terms;
+    if (mIsNatural) {
+        terms = MakeNaturalTerms(ioScope, inLeft.tables, inRight.tables);
+        type = terms.empty() ? EJoinType::kCrossJoin : type;
+    } else {
+        terms = MakeTerms(ioScope, inLeft.tables, inRight.tables);
+    }
+    return JoinTree::Of(std::move(inLeft), type, std::move(inRight), std::move(terms));
+}
+
+JoinTerms Node_JoinSpec::MakeNaturalTerms(SqlEnvironment& ioScope, const TableSet& inLeft,
+                                          const TableSet& inRight) const {
+    if (mOnCondition || !mUsingColumns.empty() || !mLinkName.isEmpty()) {
+        throw xZSQL_Semantic(ERR_COMMAND_NOT_ALLOWED, "...NATURAL JOIN ... ON | USING");
+    }
+    return MakeUsingTerms(ioScope, inLeft, inRight, CommonColumnNames(ioScope, inLeft, inRight));
 }
 
 JoinTerms Node_JoinSpec::MakeTerms(SqlEnvironment& ioScope, const TableSet& inLeft, const TableSet& inRight) {
-    RequireMeaning(!mIsNatural);
     if (mType == EJoinType::kCrossJoin) {
         if (mOnCondition || !mUsingColumns.empty()) {
             throw xZSQL_Semantic(ERR_COMMAND_NOT_ALLOWED, "...CROSS JOIN ... ON join_condition");
@@ -112,7 +151,7 @@ JoinTerms Node_JoinSpec::MakeTerms(SqlEnvironment& ioScope, const TableSet& inLe
         return MakeConditionTerms(ioScope, inLeft, inRight);
     }
     if (!mUsingColumns.empty()) {
-        return MakeUsingTerms(ioScope, inLeft, inRight);
+        return MakeUsingTerms(ioScope, inLeft, inRight, mUsingColumns);
     }
     return {MakeLinkTerm(ioScope, inLeft, inRight)};
 }
@@ -140,9 +179,9 @@ JoinTerms Node_JoinSpec::MakeConditionTerms(SqlEnvironment& ioScope, const Table
 }
 
 JoinTerms Node_JoinSpec::MakeUsingTerms(SqlEnvironment& ioScope, const TableSet& inLeft,
-                                        const TableSet& inRight) const {
+                                        const TableSet& inRight, std::span<const String> inNames) {
     JoinTerms terms;
-    for (const String& name : mUsingColumns) {
+    for (const String& name : inNames) {
         const smart_ptr<ENode> left = FindColumn(ioScope, inLeft, name);
         const auto equality =
             CreateComparePredicate(left, FindColumn(ioScope, inRight, name), EPredKind::kEqual);

@@ -22,9 +22,13 @@ public:
     JoinTree Prepare(SqlEnvironment& ioScope, JoinTree inLeft, JoinTree inRight);
 
 private:
+    /// A NATURAL join is one USING every column name that both sides have, or a cross join without any.
+    JoinTerms MakeNaturalTerms(SqlEnvironment& ioScope, const TableSet& inLeft,
+                               const TableSet& inRight) const;
     JoinTerms MakeTerms(SqlEnvironment& ioScope, const TableSet& inLeft, const TableSet& inRight);
     JoinTerms MakeConditionTerms(SqlEnvironment& ioScope, const TableSet& inLeft, const TableSet& inRight);
-    JoinTerms MakeUsingTerms(SqlEnvironment& ioScope, const TableSet& inLeft, const TableSet& inRight) const;
+    static JoinTerms MakeUsingTerms(SqlEnvironment& ioScope, const TableSet& inLeft, const TableSet& inRight,
+                                    std::span<const String> inNames);
     JoinTerm MakeLinkTerm(const SqlEnvironment& inScope, const TableSet& inLeft,
                           const TableSet& inRight) const;
 };
