@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 struct URegularExpression;
@@ -10,7 +11,9 @@ namespace ork {
 
 class String;
 
-/// One compiled regular expression in ICU's syntax, used by one thread at a time.
+/// One compiled regular expression in ICU's syntax, used by one thread at a time. The matcher's work for
+/// each search is bounded: a search that would take longer throws xException, ERR_INTERRUPT_QUERY, naming
+/// the pattern.
 class RegExp_ICU {
 public:
     /// Compiles the pattern in place of the previous one; false when it is invalid. The flags are ICU's.
@@ -26,11 +29,15 @@ public:
                  int inMaxLength = -1);
 
 private:
+    /// inStatus is ICU's status of the last search.
+    void ThrowIfTimedOut(int inStatus) const;
+
     struct Closer {
         void operator()(URegularExpression* inHandle) const;
     };
 
     std::unique_ptr<URegularExpression, Closer> mHandle;
+    std::u16string mPattern;
 };
 
 }  // namespace ork

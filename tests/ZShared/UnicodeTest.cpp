@@ -231,6 +231,22 @@ TEST(RegExp, FindsAndReplaces) {
     EXPECT_EQ(result, "<1>");
 }
 
+TEST(RegExp, GivesUpOnEndlessBacktracking) {
+    RegExp_ICU expression;
+    ASSERT_TRUE(expression.Open(u"(a+)+b"));
+    const std::u16string text(40, u'a');
+    String result;
+    EXPECT_ERROR(ERR_INTERRUPT_QUERY, expression.Replace(text, u"x", result));
+    try {
+        expression.Find(text);
+        ADD_FAILURE() << "the search ended";
+    } catch (const xException& error) {
+        EXPECT_EQ(error.get_ErrorCode(), ERR_INTERRUPT_QUERY);
+        EXPECT_NE(std::u16string_view(error.get_Argument(1)).find(u"(a+)+b"), std::u16string_view::npos);
+    }
+    EXPECT_TRUE(expression.Find(text + u"b"));
+}
+
 TEST(Like, MatchesWildcardsAndEscapes) {
     const std::tuple<const char16_t*, const char16_t*, bool> kCases[] = {
         {u"", u"%%", true},       {u"a", u"", false},         {u"abc", u"a_c", true},
