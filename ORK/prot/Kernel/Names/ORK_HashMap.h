@@ -1,9 +1,10 @@
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <set>
 #include <string_view>
-#include <vector>
+#include <unordered_map>
 
 #include "ZShared/Strings/String.h"
 
@@ -16,22 +17,44 @@ std::uint32_t HashOfName(std::u16string_view inName, bool inCaseSensitive);
 bool AreNamesEqual(std::u16string_view inLeft, std::u16string_view inRight, bool inCaseSensitive);
 
 /// Finds objects, which it does not own, by name. A name may be added more than once;
-/// a lookup then finds the latest. It takes no lock.
+/// a lookup then finds the latest. It takes no lock. Adding, finding and removing take a time that does not
+/// grow with the number of objects, nor with how many share a name, so that a statement that names
+/// thousands of columns stays linear.
 template <class Object>
 class HashMap {
 public:
     explicit HashMap(bool inCaseSensitive = false) : mCaseSensitive(inCaseSensitive) {}
 
+    /// A copy has iterators of its own.
+    HashMap(const HashMap& inOther) : mAdded(inOther.mAdded), mCaseSensitive(inOther.mCaseSensitive) {
+        for (auto item = inOther.mItems.begin(); item != inOther.mItems.end(); ++item) {
+            mByValue.emplace(item->value, mItems.insert(mItems.end(), *item));
+        }
+    }
+    HashMap& operator=(const HashMap& inOther) {
+        if (this != &inOther) {
+            HashMap copy(inOther);
+            *this = std::move(copy);
+        }
+        return *this;
+    }
+    HashMap(HashMap&&) noexcept = default;
+    HashMap& operator=(HashMap&&) noexcept = default;
+    ~HashMap() = default;
+
     std::size_t get_Count() const { return mItems.size(); }
-    void Clear() { mItems.clear(); }
+    void Clear() {
+        mItems.clear();
+        mByValue.clear();
+    }
 
     /// An empty name adds nothing.
     void Add(const String& inName, Object* inValue) {
         if (inName.isEmpty()) {
             return;
         }
-        const std::uint32_t hash = HashOf(inName);
-        mItems.insert(std::ranges::lower_bound(mItems, hash, {}, &Item::hash), Item{inName, hash, inValue});
+        const auto item = mItems.insert(Item{inName, HashOf(inName), ++mAdded, inValue}).first;
+        mByValue.emplace(inValue, item);
     }
 
     /// Null when the name is absent.
@@ -39,9 +62,10 @@ public:
 
     /// A map that ignores case can also be asked for an exact spelling.
     Object* Find(std::u16string_view inName, bool inCaseSensitive) const {
-        for (const Item& item : GetItemsHashedLike(inName)) {
-            if (AreNamesEqual(item.key, inName, inCaseSensitive)) {
-                return item.value;
+        const std::uint32_t hash = HashOf(inName);
+        for (auto item = mItems.lower_bound(hash); item != mItems.end() && item->hash == hash; ++item) {
+            if (AreNamesEqual(item->key, inName, inCaseSensitive)) {
+                return item->value;
             }
         }
         return nullptr;
@@ -49,12 +73,20 @@ public:
 
     /// False when the name does not hold that object.
     bool Remove(std::u16string_view inName, const Object* inValue) {
-        const auto candidates = GetItemsHashedLike(inName);
-        const auto found = std::ranges::find(candidates, inValue, &Item::value);
-        if (found == candidates.end()) {
+        const std::uint32_t hash = HashOf(inName);
+        const auto [first, last] = mByValue.equal_range(inValue);
+        auto found = last;
+        for (auto entry = first; entry != last; ++entry) {
+            if (entry->second->hash == hash &&
+                (found == last || entry->second->added > found->second->added)) {
+                found = entry;
+            }
+        }
+        if (found == last) {
             return false;
         }
-        mItems.erase(found);
+        mItems.erase(found->second);
+        mByValue.erase(found);
         return true;
     }
 
@@ -76,7 +108,7 @@ public:
     /// An object whose name another one has too, or null.
     Object* FindDuplicateName(bool inCaseSensitive) const {
         for (auto item = mItems.begin(); item != mItems.end(); ++item) {
-            for (auto other = item + 1; other != mItems.end() && other->hash == item->hash; ++other) {
+            for (auto other = std::next(item); other != mItems.end() && other->hash == item->hash; ++other) {
                 if (AreNamesEqual(item->key, other->key, inCaseSensitive)) {
                     return item->value;
                 }
@@ -91,15 +123,26 @@ private:
     struct Item {
         String key;
         std::uint32_t hash;
+        std::uint64_t added;  ///< Counts the additions, so that the latest of a name comes first.
         Object* value;
     };
 
-    auto GetItemsHashedLike(std::u16string_view inName) const {
-        return std::ranges::equal_range(mItems, HashOf(inName), {}, &Item::hash);
-    }
+    /// By hash, and among equal hashes the latest first.
+    struct ByHash {
+        using is_transparent = void;
+        bool operator()(const Item& inLeft, const Item& inRight) const {
+            return inLeft.hash != inRight.hash ? inLeft.hash < inRight.hash : inLeft.added > inRight.added;
+        }
+        bool operator()(const Item& inItem, std::uint32_t inHash) const { return inItem.hash < inHash; }
+        bool operator()(std::uint32_t inHash, const Item& inItem) const { return inHash < inItem.hash; }
+    };
 
-    /// In ascending order of hash.
-    std::vector<Item> mItems;
+    using Items = std::set<Item, ByHash>;
+
+    Items mItems;
+    /// Where each object stands in mItems, so that removing one need not look through a crowded name.
+    std::unordered_multimap<const Object*, typename Items::iterator> mByValue;
+    std::uint64_t mAdded = 0;
     bool mCaseSensitive;
 };
 

@@ -8,17 +8,25 @@
 namespace ork::zsql {
 namespace {
 
-bool IsSameKey(ENode& inLeft, ENode& inRight) {
-    const ENode_Field* left = AsFieldNode(inLeft);
-    const ENode_Field* right = AsFieldNode(inRight);
-    if (!left || !right) {
-        return &inLeft == &inRight;
-    }
-    return &left->get_InitialField() == &right->get_InitialField() &&
-           left->get_TableIndex() == right->get_TableIndex();
-}
+constexpr std::uint32_t kNoTable = ~std::uint32_t{0};
 
 }  // namespace
+
+GroupBy::KeyIdentity GroupBy::IdentityOf(ENode& inKey) {
+    if (const ENode_Field* field = AsFieldNode(inKey)) {
+        return {&field->get_InitialField(), field->get_TableIndex()};
+    }
+    return {&inKey, kNoTable};
+}
+
+std::size_t GroupBy::KeyIdentityHash::operator()(const KeyIdentity& inKey) const {
+    return std::hash<const void*>()(inKey.object) ^ (std::size_t{inKey.table} * 0x9E3779B97F4A7C15u);
+}
+
+void GroupBy::AddKey(smart_ptr<ENode> inKey) {
+    mKeyPositions.emplace(IdentityOf(*inKey), mKeys.size() + 1);
+    mKeys.push_back(std::move(inKey));
+}
 
 void GroupBy::Prepare(Environment& ioScope, const Node_SelectList& inSelectList) {
     const std::vector<SelectColumn>& columns = inSelectList.get_Columns();
@@ -31,7 +39,7 @@ void GroupBy::Prepare(Environment& ioScope, const Node_SelectList& inSelectList)
         if (position == 0 && !isNumber) {
             AddUnlistedKey(item->Resolve(ioScope));
         } else if (position != 0 && position <= columns.size()) {
-            mKeys.push_back(columns[position - 1].expression);
+            AddKey(columns[position - 1].expression);
         }
     }
     CheckSelectList(inSelectList);
@@ -45,18 +53,16 @@ void GroupBy::AddUnlistedKey(smart_ptr<ENode> inKey) {
         LogWarning("Aggregation: adding GROUP BY elements ", "GROUP BY link_name is not supported yet.");
         return;
     }
-    if (std::ranges::any_of(mUnlistedKeys,
-                            [&](const auto& inOther) { return IsSameKey(*inKey, *inOther); })) {
+    if (!mUnlistedIdentities.insert(IdentityOf(*inKey)).second) {
         throw xInterruptError(ERR_DUPLICATE_COLUMN, inKey->get_Field()->get_Name());
     }
-    mKeys.push_back(inKey);
+    AddKey(inKey);
     mUnlistedKeys.push_back(std::move(inKey));
 }
 
 std::size_t GroupBy::FindKey(ENode& inExpression) const {
-    const auto found =
-        std::ranges::find_if(mKeys, [&](const auto& inKey) { return IsSameKey(*inKey, inExpression); });
-    return found == mKeys.end() ? 0 : static_cast<std::size_t>(found - mKeys.begin()) + 1;
+    const auto found = mKeyPositions.find(IdentityOf(inExpression));
+    return found == mKeyPositions.end() ? 0 : found->second;
 }
 
 bool GroupBy::ReadsOnlyKeys(ENode& inExpression) const {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <unordered_map>
+#include <unordered_set>
+
 #include "ZSQL/Nodes/Query_nodes/Select/ZSQL_Node_SelectList.h"
 
 namespace ork::zsql {
@@ -25,6 +28,18 @@ public:
     std::size_t FindKey(ENode& inExpression) const;
 
 private:
+    /// Two keys are the same when they read one field of one table, or else are one expression.
+    struct KeyIdentity {
+        const void* object;
+        std::uint32_t table;
+        bool operator==(const KeyIdentity&) const = default;
+    };
+    struct KeyIdentityHash {
+        std::size_t operator()(const KeyIdentity& inKey) const;
+    };
+    static KeyIdentity IdentityOf(ENode& inKey);
+
+    void AddKey(smart_ptr<ENode> inKey);
     void AddUnlistedKey(smart_ptr<ENode> inKey);
     bool ReadsOnlyKeys(ENode& inExpression) const;
     void CheckSelectList(const Node_SelectList& inSelectList) const;
@@ -33,6 +48,9 @@ private:
     bool mIsRollup;
     std::vector<smart_ptr<ENode>> mKeys;
     std::vector<smart_ptr<ENode>> mUnlistedKeys;
+    /// The first position from 1 of each key, so that a long clause is searched in constant time.
+    std::unordered_map<KeyIdentity, std::size_t, KeyIdentityHash> mKeyPositions;
+    std::unordered_set<KeyIdentity, KeyIdentityHash> mUnlistedIdentities;
 };
 
 }  // namespace ork::zsql

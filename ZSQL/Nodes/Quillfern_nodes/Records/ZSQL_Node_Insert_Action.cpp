@@ -1,6 +1,7 @@
 #include "ZSQL/Nodes/Quillfern_nodes/Records/ZSQL_Node_Insert_Action.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
@@ -68,9 +69,9 @@ void Node_Insert_Values::PrepareSource(SqlEnvironment& ioEnvironment) {
     for (I_FieldEx* target : targets) {
         mWriters.emplace_back(*target, EUpdateMode::kForAdd);
     }
-    mNeedsBlankRecord = std::ranges::any_of(get_Table().get_Fields(), [&](const auto& inField) {
-        return std::ranges::find(targets, inField.get()) == targets.end();
-    });
+    const std::unordered_set<const I_FieldEx*> written(targets.begin(), targets.end());
+    mNeedsBlankRecord = std::ranges::any_of(
+        get_Table().get_Fields(), [&](const auto& inField) { return !written.contains(inField.get()); });
 }
 
 void Node_Insert_Values::Reset() {

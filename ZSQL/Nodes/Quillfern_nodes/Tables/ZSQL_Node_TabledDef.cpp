@@ -1,6 +1,7 @@
 #include "ZSQL/Nodes/Quillfern_nodes/Tables/ZSQL_Node_TabledDef.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
@@ -98,11 +99,16 @@ void Node_CreateTable::DropReplacedTable(I_DatabaseEx& ioDatabase, I_TableEx& io
 void Node_TabledDef::PreprocessSql(SqlEnvironment& ioEnvironment) {
     Node_CreateTable::PreprocessSql(ioEnvironment);
     const auto& columns = mElements.columns;
-    for (auto column = columns.begin(); column != columns.end(); ++column) {
-        (*column)->Resolve(ioEnvironment);
-        if (std::ranges::find(column + 1, columns.end(), (*column)->mName, &Node_FieldDef::mName) !=
-            columns.end()) {
-            throw xFieldError(ERR_FIELD_NAME_NOT_UNIQUE, (*column)->mName);
+    // Which columns have their name again later, found in one pass from the end.
+    std::vector<bool> isNamedAgain(columns.size());
+    std::unordered_set<std::u16string_view> later;
+    for (std::size_t index = columns.size(); index-- > 0;) {
+        isNamedAgain[index] = !later.insert(columns[index]->mName.view()).second;
+    }
+    for (std::size_t index = 0; index < columns.size(); ++index) {
+        columns[index]->Resolve(ioEnvironment);
+        if (isNamedAgain[index]) {
+            throw xFieldError(ERR_FIELD_NAME_NOT_UNIQUE, columns[index]->mName);
         }
     }
     for (const auto& constraint : mElements.constraints) {

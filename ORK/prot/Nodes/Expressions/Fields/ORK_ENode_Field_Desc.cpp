@@ -1,6 +1,7 @@
 #include "ORK/prot/Nodes/Expressions/Fields/ORK_ENode_Field_Desc.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "ORK/prot/Nodes/Expressions/Fields/ORK_ENode_OuterReference.h"
 #include "ORK/prot/Nodes/Expressions/ORK_Environment.h"
@@ -76,12 +77,22 @@ void CheckTriggerHasImage(const I_Trigger* inTrigger, ETriggerReferencing inImag
     }
 }
 
-void AddFieldNodeToList(smart_ptr<ENode_Field> inNode, std::vector<smart_ptr<ENode_Field>>& ioNodes) {
-    if (std::ranges::find(ioNodes, inNode->get_Field(), &ENode_Field::get_Field) != ioNodes.end()) {
-        throw xInterruptError(ERR_DUPLICATE_COLUMN, inNode->get_Field()->get_Name());
+/// Field nodes that name each field once. A list may name thousands, so the names are kept in a set.
+class DistinctFieldNodes {
+public:
+    void Add(smart_ptr<ENode_Field> inNode) {
+        if (!mFields.insert(inNode->get_Field()).second) {
+            throw xInterruptError(ERR_DUPLICATE_COLUMN, inNode->get_Field()->get_Name());
+        }
+        mNodes.push_back(std::move(inNode));
     }
-    ioNodes.push_back(std::move(inNode));
-}
+
+    std::vector<smart_ptr<ENode_Field>> Take() { return std::move(mNodes); }
+
+private:
+    std::vector<smart_ptr<ENode_Field>> mNodes;
+    std::unordered_set<const I_FieldEx*> mFields;
+};
 
 }  // namespace
 
@@ -240,24 +251,24 @@ smart_ptr<ENode_Field> ENode_Field_Desc::ResolveInTable(Environment& ioEnvironme
 std::vector<smart_ptr<ENode_Field>> ResolveColumnList(Environment& ioEnvironment,
                                                       std::span<const Child<ENode_Field_Desc>> inColumns,
                                                       I_TableEx& inTable) {
-    std::vector<smart_ptr<ENode_Field>> nodes;
+    DistinctFieldNodes nodes;
     for (const auto& column : inColumns) {
-        AddFieldNodeToList(column->ResolveInTable(ioEnvironment, inTable), nodes);
+        nodes.Add(column->ResolveInTable(ioEnvironment, inTable));
     }
-    return nodes;
+    return nodes.Take();
 }
 
 std::vector<smart_ptr<ENode_Field>> ResolveFieldReference(
     Environment& ioEnvironment, std::span<const Child<ENode_Field_Desc>> inColumns) {
-    std::vector<smart_ptr<ENode_Field>> nodes;
+    DistinctFieldNodes nodes;
     for (const auto& column : inColumns) {
         auto node = DynamicCast<ENode_Field>(column->Resolve(ioEnvironment));
         if (!node) {
             throw xFieldError(ERR_FIELD_NOT_FOUND, column->mFieldName);
         }
-        AddFieldNodeToList(std::move(node), nodes);
+        nodes.Add(std::move(node));
     }
-    return nodes;
+    return nodes.Take();
 }
 
 }  // namespace ork
