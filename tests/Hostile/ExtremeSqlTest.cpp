@@ -1,3 +1,4 @@
+#include "tests/Support/ExpectError.h"
 #include "tests/Support/SqlTest.h"
 
 namespace ork::test {
@@ -132,6 +133,18 @@ TEST_P(ExtremeSqlTest, GetsAnAnswerOrAnError) {
 
 INSTANTIATE_TEST_SUITE_P(Shapes, ExtremeSqlTest, ::testing::ValuesIn(kShapes),
                          ::testing::PrintToStringParamName());
+
+// Each link of the chain nests the formula two levels deeper than the one before.
+TEST_F(SqlTest, ACalculatedFieldThatWouldNestTooDeeplyIsRefusedWhenItIsMade) {
+    const auto chain = [](int inLast) { return "c0 INT" + Repeated(", c# INT METHOD('c@ + 1')", inLast); };
+    EXPECT_ERROR(ERR_SQL_PARSER_ERROR, Execute("CREATE TABLE m (" + chain(1300) + ")"));
+    EXPECT_EQ(mDatabase->FindTable("m"), nullptr);
+
+    Execute("CREATE TABLE m (" + chain(1200) + "); INSERT INTO m (c0) VALUES (1)");
+    EXPECT_ERROR(ERR_SQL_PARSER_ERROR,
+                 Execute("ALTER TABLE m ADD c1300 INT METHOD('c1200 + c1200" + Repeated(" + 1", 200) + "')"));
+    EXPECT_EQ(Query("SELECT c1200 FROM m"), Rows{{"1201"}});
+}
 
 }  // namespace
 }  // namespace ork::test

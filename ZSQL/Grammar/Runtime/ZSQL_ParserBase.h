@@ -24,6 +24,9 @@ public:
     /// Numbers the '?' markers from 1 again.
     void RestartBindings() { mBindCount = 0; }
 
+    /// The tallest tree that a statement may give.
+    static constexpr int kMaxTreeHeight = 2500;
+
     /// Refuses a tree that is too tall to be walked, and evaluated, by recursion. A long chain of
     /// operators or UNIONs gives one without any nesting in the text.
     void RequireWalkable(syntax::RefAST inTree, syntax::RefToken inFirstToken) const;
@@ -79,7 +82,6 @@ protected:
 
 private:
     static constexpr int kMaxDepth = 500;
-    static constexpr int kMaxTreeHeight = 2500;
 
     [[noreturn]] void ThrowTooDeep(syntax::RefToken inToken) const;
 

@@ -7,6 +7,7 @@
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ORK/publ/Type/ORK_I_Type.h"
 #include "ZSQL/Nodes/Quillfern_nodes/Records/ZSQL_RecordBuffer.h"
+#include "ZSQL/Nodes/Quillfern_nodes/Tables/ZSQL_MethodNesting.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Properties/PropertyContainer.h"
 #include "ZShared/Properties/StandardProperties.h"
@@ -121,6 +122,9 @@ smart_ptr<I_FieldEx> Node_FieldDef::CreateField(I_TableEx& ioTable) const {
     smart_ptr<I_FieldEx> field =
         ioTable.CreateFieldEx(mName, get_FieldType(), GetFieldFlags(), MakeFieldProperties().get());
     try {
+        if (!mMethodText.isEmpty()) {
+            RequireMethodNestingInBounds(*field);
+        }
         ApplyDefault(*field);
     } catch (...) {
         ioTable.DropField(*field);

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace ork {
+class I_FieldEx;
+}
+
+namespace ork::zsql {
+
+/// Refuses a calculated field whose formula, with the formulas of the calculated fields that it reads put in
+/// place of their names, nests deeper than a statement may: such a field could not be evaluated. Throws
+/// ERR_SQL_PARSER_ERROR, as a statement nested too deeply does.
+void RequireMethodNestingInBounds(I_FieldEx& inField);
+
+}  // namespace ork::zsql
