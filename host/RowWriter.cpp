@@ -1,6 +1,9 @@
 #include "host/RowWriter.h"
 
+#include <algorithm>
 #include <ostream>
+
+#include "ZShared/Strings/Characters.h"
 
 namespace host {
 
@@ -48,14 +51,39 @@ void RowWriter::WriteRows() {
 }
 
 void RowWriter::AppendValue(const I_Value& inValue) {
-    mText.clear();
-    inValue.AppendString(mText);
-    AppendText(inValue.get_IsNull() ? u"NULL" : mText.view());
+    if (inValue.get_IsNull()) {
+        AppendText(u"NULL");
+        return;
+    }
+    // A text is read in place, so that a value of hundreds of megabytes is not copied.
+    std::u16string_view text = inValue.get_TextView();
+    if (text.empty()) {
+        mText.clear();
+        inValue.AppendString(mText);
+        text = mText.view();
+    }
+    AppendText(text);
 }
 
 void RowWriter::AppendText(std::u16string_view inText) {
+    while (!inText.empty()) {
+        std::size_t length = std::min(kPieceUnits, inText.size());
+        if (length < inText.size() && IsHighSurrogate(inText[length - 1])) {
+            --length;
+        }
+        AppendPiece(inText.substr(0, length));
+        inText.remove_prefix(length);
+        if (mLine.size() >= kLineToWrite) {
+            mOutput << mLine;
+            mLine.clear();
+        }
+    }
+    mLine += '\t';
+}
+
+void RowWriter::AppendPiece(std::u16string_view inPiece) {
     mUtf8.clear();
-    AppendUtf8(inText, mUtf8);
+    AppendUtf8(inPiece, mUtf8);
     for (const char character : mUtf8) {
         switch (character) {
             case '\t': mLine += "\\t"; break;
@@ -64,7 +92,6 @@ void RowWriter::AppendText(std::u16string_view inText) {
             default: mLine += character;
         }
     }
-    mLine += '\t';
 }
 
 void RowWriter::EndLine() {

@@ -9,7 +9,8 @@
 namespace host {
 
 /// Writes a cursor as UTF-8: a line for each row, with tabs between the values. NULL is written NULL, binary
-/// data in hexadecimal, and tab, line feed and backslash as \t, \n and \\.
+/// data in hexadecimal, and tab, line feed and backslash as \t, \n and \\. A long value is converted and
+/// written piece by piece, so that it takes little memory beside its own.
 class RowWriter {
 public:
     RowWriter(ork::zsql::I_Cursor& ioCursor, std::ostream& ioOutput);
@@ -22,6 +23,11 @@ public:
 private:
     void AppendValue(const ork::I_Value& inValue);
     void AppendText(std::u16string_view inText);
+    void AppendPiece(std::u16string_view inPiece);
+
+    static constexpr std::size_t kPieceUnits = 64 * 1024;
+    /// A line that has grown this long is written before it ends.
+    static constexpr std::size_t kLineToWrite = 1024 * 1024;
     void EndLine();
 
     ork::zsql::I_Cursor* mCursor = nullptr;

@@ -33,6 +33,17 @@ TEST_F(HostTest, KeepsDataAndPrintsRows) {
     EXPECT_EQ(Output(), "n\ts\tb\n1\té;\\n\\t\\\\\t00FF\nNULL\t\tNULL\ny\n2\n");
 }
 
+// A long value is written in pieces, whose bounds must not split a character or an escape.
+TEST_F(HostTest, PrintsALongValueWhole) {
+    EXPECT_EQ(Run("a.zdb", "SELECT REPEAT('x', 65535) || REPEAT('\xF0\x9F\x98\x80\t', 300000), 7"), 0)
+        << Errors();
+    std::string expected(65535, 'x');
+    for (int i = 0; i < 300000; ++i) {
+        expected += "\xF0\x9F\x98\x80\\t";
+    }
+    EXPECT_EQ(Output(), expected + "\t7\n");
+}
+
 TEST_F(HostTest, StopsAtAFailureUnlessToldToGoOn) {
     constexpr std::string_view kScript = "SELECT 1; SELEC\n2; SELECT 3;\n";
     EXPECT_EQ(Run("a.zdb", kScript), 1);

@@ -66,8 +66,9 @@ private:
 
 void RequireMethodNestingInBounds(I_FieldEx& inField) {
     if (HeightCheck().IsTooTall(inField)) {
-        throw syntax::RecognitionException("the calculated field \"" + inField.get_TablePtr()->get_Name().toUtf8() + "." +
-                                   inField.get_Name().toUtf8() + "\" is nested too deeply");
+        throw syntax::RecognitionException("the calculated field \"" +
+                                           inField.get_TablePtr()->get_Name().toUtf8() + "." +
+                                           inField.get_Name().toUtf8() + "\" is nested too deeply");
     }
 }
 
