@@ -125,6 +125,10 @@ std::string FindComponentsFolder() {
     return gLibraryFolder;
 }
 
+std::string FindLibraryFolder() {
+    return gLibraryFolder;
+}
+
 std::string FindTempFolder() {
     const std::string chosen = GetEnvironment("TMPDIR");
     return chosen.empty() ? "/tmp" : chosen;

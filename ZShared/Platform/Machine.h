@@ -31,6 +31,9 @@ std::string FindProgramFolder();
 /// else "share/quillfern" beside the folder of this library when it exists, else the library's folder.
 std::string FindComponentsFolder();
 
+/// The folder of the library ZShared, where the libraries of the package lie.
+std::string FindLibraryFolder();
+
 /// The folder for temporary files: TMPDIR, else /tmp.
 std::string FindTempFolder();
 

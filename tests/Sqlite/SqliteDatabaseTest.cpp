@@ -272,5 +272,32 @@ TEST_F(SqliteDatabaseTest, BackupCopiesTheOpenFileIntoATimeStampedFolder) {
                         database->Backup(nullptr));
 }
 
+TEST_F(SqliteDatabaseTest, EveryConnectionHasTheModulesAndIcusFunctions) {
+#ifndef QUILLFERN_HAS_SQLITE_MODULES
+    GTEST_SKIP() << "SQLite's modules are not fetched: scripts/fetch-sqlite-modules";
+#endif
+    const auto database = MakeDatabase();
+    for (int open = 0; open < 2; ++open) {
+        EXPECT_EQ(Rows(*database, "SELECT rot13('abc'), ieee754(2.5), tointeger('3'), toreal('2'), "
+                                  "upper('straße'), lower('ÄB'), 'Ä' LIKE 'ä', 'abc' REGEXP 'a.c'"),
+                  "nop|ieee754(5,-1)|3|2|STRASSE|äb|1|1");
+        database->SqlExecute("CREATE TABLE IF NOT EXISTS v (x); INSERT INTO v VALUES (1), (2), (3);"
+                             "CREATE TABLE IF NOT EXISTS r (cfrom, cto, cost, cset);"
+                             "CREATE TABLE IF NOT EXISTS vocab (w TEXT PRIMARY KEY)");
+        EXPECT_EQ(Rows(*database, "SELECT percentile(x, 50), next_char('', 'vocab', 'w') FROM v"), "2|");
+        database->SqlExecute(
+            "CREATE VIRTUAL TABLE IF NOT EXISTS w USING wholenumber;"
+            "CREATE VIRTUAL TABLE IF NOT EXISTS s USING spellfix1;"
+            "CREATE VIRTUAL TABLE IF NOT EXISTS f USING fuzzer(r);"
+            "CREATE VIRTUAL TABLE IF NOT EXISTS c USING transitive_closure;"
+            "CREATE VIRTUAL TABLE IF NOT EXISTS a USING approximate_match(vocabulary_table=vocab, "
+            "vocabulary_word=w, edit_distances=r)");
+        EXPECT_EQ(Rows(*database, "SELECT count(*) FROM w WHERE value BETWEEN 1 AND 5"), "5");
+        EXPECT_EQ(Rows(*database, "SELECT count(*) FROM s"), "0");
+        database->Close();
+        database->Open();
+    }
+}
+
 }  // namespace
 }  // namespace ork::test
