@@ -228,5 +228,126 @@ TEST_F(CopiesTest, AFailingDiskLeavesTheTargetAndTheBackupsAsTheyWere) {
     }
 }
 
+/// A source with deleted records, so that the copy numbers them anew, and objects of many kinds.
+class CloneTest : public SqlTest {
+protected:
+    CloneTest() {
+        Execute(
+            "CREATE TABLE a (n LONG, name VARCHAR(20) INDEXED, doc JSON, note TEXT);"
+            "CREATE TABLE b (n LONG, p OBJECTPTR CONSTRAINT pointer REFERENCES a, w DOUBLE CHECK (w >= 0));"
+            "CREATE TABLE k (id LONG PRIMARY KEY, label VARCHAR(9));"
+            "CREATE TABLE f (n LONG, kid LONG REFERENCES k(id) ON DELETE CASCADE);"
+            "CREATE BINARY LINK ab ON TABLES (a, b) AS MANY TO MANY;"
+            "CREATE VIEW big AS SELECT n FROM a WHERE n > 2;"
+            "CREATE SEQUENCE s INCREMENT BY 2 START WITH 40;"
+            "CREATE KEYVALUE kv; KEYVALUE kv INSERT ('k' : 7);"
+            "INSERT INTO a VALUES (1, 'one', '{\"x\": 1}', 'x'), (2, 'two', NULL, 'y'), (3, 'three', '[3]', "
+            "'z'),"
+            " (4, 'four', '4', '');"
+            "INSERT INTO b (n, w) VALUES (10, 1), (20, 2), (30, 3);"
+            "INSERT INTO k VALUES (1, 'p'), (2, 'q'), (3, 'r'); INSERT INTO f VALUES (1, 2), (2, 3), (3, 3);"
+            "DELETE FROM a WHERE n = 1; DELETE FROM b WHERE n = 10;"
+            "UPDATE b SET p = 3 WHERE n = 20; UPDATE b SET p = 4 WHERE n = 30;"
+            "LINK RECORDS (2, 4, 4) OF a WITH RECORDS (2, 2, 3) OF b USING ab;"
+            "SELECT NEXTVAL('s')");
+    }
+
+    /// What the checks of a database answer, to be the same in the clone.
+    static std::vector<Rows> Answers(zsql::I_SqlDatabase& ioSql) {
+        std::vector<Rows> answers;
+        for (const char* query :
+             {"SELECT n, name, doc, note FROM a", "SELECT n, w, sum_linked(b, pointer, a.n) FROM b",
+              "SELECT name, sum_linked(a, ab, b.n) FROM a", "SELECT n FROM big", "SELECT id, label FROM k",
+              "SELECT n, kid FROM f", "KEYVALUE kv GET (ALL)"}) {
+            const auto cursor = ioSql.SqlSelect(query);
+            answers.push_back(cursor ? FetchRows(*cursor) : Rows());
+        }
+        return answers;
+    }
+
+    smart_ptr<zsql::I_SqlDatabase> OpenCopy(const std::string& inName) const {
+        auto sql = zsql::CreateSqlDatabase(EStorageType::kDisk);
+        QueryAs<I_DatabaseEx>(sql)->put_Location(mFolder.LocationOf(inName).get());
+        QueryAs<I_DatabaseEx>(sql)->Open();
+        return sql;
+    }
+};
+
+TEST_F(CloneTest, ACloneHoldsWhatTheSourceHolds) {
+    const std::vector<Rows> answers = Answers(*mSql);
+    ASSERT_EQ(answers[2], (Rows{{"two", "20"}, {"three", "NULL"}, {"four", "50"}}));
+    Execute("CLONE DATABASE TO '" + mFolder.PathOf("copy.zdb") + "'");
+    EXPECT_EQ(Answers(*mSql), answers);
+
+    const auto copy = OpenCopy("copy.zdb");
+    EXPECT_TRUE(QueryAs<I_DatabaseEx>(copy)->Diagnose());
+    EXPECT_EQ(Answers(*copy), answers);
+    EXPECT_EQ(FetchRows(*copy->SqlSelect("SELECT NEXTVAL('s')")), (Rows{{"42"}}));
+    // The constraints and the foreign key still refuse and cascade.
+    EXPECT_ERROR(ERR_CONSTRAINT_CHECK_VIOLATION, copy->SqlExecute("INSERT INTO b (n, w) VALUES (5, -1)"));
+    EXPECT_ERROR(ERR_CONSTRAINT_PRIMARY_KEY_VIOLATION, copy->SqlExecute("INSERT INTO k VALUES (1, 'x')"));
+    copy->SqlExecute("DELETE FROM k WHERE id = 3");
+    EXPECT_EQ(FetchRows(*copy->SqlSelect("SELECT n FROM f")), (Rows{{"1"}}));
+
+    Execute("CLONE DATABASE STRUCTURE TO '" + mFolder.PathOf("empty.zdb") + "'");
+    const auto empty = OpenCopy("empty.zdb");
+    EXPECT_EQ(FetchRows(*empty->SqlSelect("SELECT COUNT(*) FROM a")), (Rows{{"0"}}));
+    EXPECT_EQ(FetchRows(*empty->SqlSelect("SELECT NEXTVAL('s')")), (Rows{{"42"}}));
+}
+
+TEST_F(CloneTest, RefusedClones) {
+    Execute("CLONE DATABASE TO '" + mFolder.PathOf("copy.zdb") + "'");
+    EXPECT_UNSUPPORTED("Clone to existed db",
+                       Execute("CLONE DATABASE TO '" + mFolder.PathOf("copy.zdb") + "'"));
+    EXPECT_UNSUPPORTED("Clone to existed db", Execute("CLONE DATABASE TO '" + mFolder.PathOf("copy") + "'"));
+    EXPECT_ERROR(ERR_DB_LOCATION, Execute("CLONE DATABASE TO ''"));
+    EXPECT_UNSUPPORTED("\"CLONE PROJECT\" for zDatabase", Execute("CLONE PROJECT TO 'p.zsp'"));
+    EXPECT_UNSUPPORTED("Clone into a database with tables", mDatabase->CloneStructure(*mDatabase, true));
+
+    TestClientHandler handler;
+    const StValue<I_ClientHandler*> connection(GetClientContext()->mClientHandler, &handler);
+    EXPECT_UNSUPPORTED("Clone without Quillfern databases sys folder", Execute("CLONE DATABASE TO 'other'"));
+    handler.mSystemFolder = mFolder.LocationOf();
+    handler.mExists = true;
+    EXPECT_UNSUPPORTED("Clone to existed db", Execute("CLONE DATABASE TO 'other'"));
+    handler.mExists = false;
+    for (const char* name : {"'../other'", "'/tmp/other'", "'..'"}) {
+        EXPECT_ERROR(ERR_DB_LOCATION, Execute(String("CLONE DATABASE TO ") + name));
+    }
+    Execute("CLONE DATABASE TO 'other'");
+    EXPECT_TRUE(std::filesystem::exists(mFolder.PathOf("other.zdb")));
+}
+
+TEST_F(CloneTest, AFailedCloneLeavesNothingBehind) {
+    const std::vector<Rows> answers = Answers(*mSql);
+    mDatabase->Flush();
+    for (std::size_t call = 1;; ++call) {
+        bool hasFailed = false;
+        bool isRefused = false;
+        {
+            FailingDisk disk;
+            disk.FailOnce(call, kChangingCalls);
+            try {
+                Execute("CLONE DATABASE TO '" + mFolder.PathOf("copy.zdb") + "'");
+            } catch (const xException&) {
+                isRefused = true;
+            }
+            hasFailed = disk.get_HasFailed();
+        }
+        // A write that the cache makes again at the flush may fail without failing the clone.
+        if (!isRefused) {
+            ASSERT_EQ(Answers(*OpenCopy("copy.zdb")), answers) << call;
+        }
+        for (const std::string& path : MakeDbFilePaths(mFolder.PathOf("copy.zdb"))) {
+            ASSERT_TRUE(!isRefused || !std::filesystem::exists(path)) << call << " " << path;
+            std::filesystem::remove(path);
+        }
+        if (!hasFailed) {
+            break;
+        }
+    }
+    EXPECT_EQ(Answers(*mSql), answers);
+}
+
 }  // namespace
 }  // namespace ork::test

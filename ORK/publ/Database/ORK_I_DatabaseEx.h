@@ -65,6 +65,12 @@ public:
 
     virtual bool DoDiagnose(I_OStream* ioReport, EVerboseLevel inLevel, Node_Explain* ioExplain) = 0;
 
+    /// Makes a new database at the location with this one's schema and, with inWithData, its records, and
+    /// leaves it closed (see CloneDatabase).
+    virtual void Clone(I_Location& inTarget, bool inWithData) = 0;
+    /// The same into a created database that has no table.
+    virtual void CloneStructure(I_DatabaseEx& ioTarget, bool inWithData) = 0;
+
     // Quiet lookups: null when there is no such object, and no warning
 
     virtual I_TableEx* FindTable(const String& inName) const = 0;

@@ -1,11 +1,13 @@
 // BACKUP, RESTORE and CLONE of whole databases and projects.
 
 #include "ZSQL/Nodes/Quillfern_nodes/Copies/ZSQL_Node_Backup.h"
+#include "ZSQL/Nodes/Quillfern_nodes/Copies/ZSQL_Node_Clone.h"
 #include "ZSQL/Nodes/Quillfern_nodes/Copies/ZSQL_Node_Restore.h"
 
 copyStatement returns [smart_ptr<I_SqlNode> node]
     :   node=backupStatement
     |   node=restoreStatement
+    |   node=cloneStatement
     ;
 
 backupStatement returns [smart_ptr<I_SqlNode> node]
@@ -34,4 +36,22 @@ restoreParts[EzObjectKind inKind] returns [smart_ptr<I_SqlNode> node]
     { smart_ptr<ENode> path; String target; }
     :   name:IDENT path=stringOrIdentifier ("as" as:IDENT { target = Text(as); })?
         { node = MakeRef<Node_Restore>(path, inKind, Text(name), target); }
+    ;
+
+// The properties of WITH SET PROPERTY wait for that statement.
+cloneStatement returns [smart_ptr<I_SqlNode> node] { bool withData = true; smart_ptr<ENode> path; }
+    :   #(IMG_CLONE_DATABASE ("structure" { withData = false; })? path=stringOrIdentifier (properties:.)?)
+        {
+            if (properties) {
+                ThrowNotSupported(properties);
+            }
+            node = MakeRef<Node_Clone>(path, withData, EzObjectKind::kDatabase);
+        }
+    |   #(IMG_CLONE_PROJECT path=stringOrIdentifier (projectProperties:.)?)
+        {
+            if (projectProperties) {
+                ThrowNotSupported(projectProperties);
+            }
+            node = MakeRef<Node_Clone>(path, true, EzObjectKind::kProject);
+        }
     ;

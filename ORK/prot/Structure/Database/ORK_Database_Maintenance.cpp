@@ -1,5 +1,6 @@
 #include "ORK/prot/Structure/Database/ORK_Database_imp.h"
 
+#include "ORK/publ/Database/ORK_DatabaseClone.h"
 #include "ORK/publ/Database/ORK_DatabaseDiagnosis.h"
 #include "ORK/publ/Kernel/ORK_Logs.h"
 #include "ORK/publ/Table/ORK_TableDiagnosis.h"
@@ -22,6 +23,14 @@ bool Database_imp::DiagnoseToFile(I_Location* inReportFile, EVerboseLevel inLeve
     const bool isSound = Diagnose(report.get(), inLevel);
     report->Flush();
     return isSound;
+}
+
+void Database_imp::Clone(I_Location& inTarget, bool inWithData) {
+    CloneDatabase(*this, inTarget, inWithData);
+}
+
+void Database_imp::CloneStructure(I_DatabaseEx& ioTarget, bool inWithData) {
+    CloneDatabaseInto(*this, ioTarget, inWithData);
 }
 
 bool Database_imp::DoDiagnose(I_OStream* ioReport, EVerboseLevel inLevel, Node_Explain* ioExplain) {

@@ -252,6 +252,8 @@ public:
     bool Diagnose(I_OStream* ioReport, EVerboseLevel inLevel) override;
     bool DiagnoseToFile(I_Location* inReportFile, EVerboseLevel inLevel) override;
     bool DoDiagnose(I_OStream* ioReport, EVerboseLevel inLevel, Node_Explain* ioExplain) override;
+    void Clone(I_Location& inTarget, bool inWithData) override;
+    void CloneStructure(I_DatabaseEx& ioTarget, bool inWithData) override;
     void Reindex() override;
     void Repair() override;
     void Compact() override;

@@ -1,0 +1,632 @@
+#include "ORK/publ/Database/ORK_DatabaseClone.h"
+
+#include <map>
+#include <vector>
+
+#include "ORK/prot/Kernel/Records/ORK_RecIDMap.h"
+#include "ORK/publ/Constraint/ORK_ConstraintFactory.h"
+#include "ORK/publ/Database/ORK_I_DatabaseEx.h"
+#include "ORK/publ/Field/ORK_I_FieldEx.h"
+#include "ORK/publ/Field/ORK_I_FldObjectPtr.h"
+#include "ORK/publ/Index/ORK_I_Index.h"
+#include "ORK/publ/Index/ORK_I_IndexStyle.h"
+#include "ORK/publ/Kernel/ORK_Logs.h"
+#include "ORK/publ/KeyValue/ORK_I_KeyValue.h"
+#include "ORK/publ/Link/ORK_I_Link.h"
+#include "ORK/publ/Link/ORK_I_Link2.h"
+#include "ORK/publ/Link/ORK_LinkProperties.h"
+#include "ORK/publ/Schema/ORK_I_StoredProcedure.h"
+#include "ORK/publ/Schema/ORK_I_View.h"
+#include "ORK/publ/Table/ORK_I_TableEx.h"
+#include "ORK/publ/Type/ORK_I_Type.h"
+#include "ORK/publ/Type/ORK_TypeRules.h"
+#include "ZShared/Errors/Exception.h"
+#include "ZShared/Files/DatabaseFileSwitch.h"
+#include "ZShared/Files/Location.h"
+#include "ZShared/Objects/Scope.h"
+#include "ZShared/Platform/FileSystem.h"
+#include "ZShared/Properties/StandardProperties.h"
+#include "ZShared/RowSets/RowSetIterator.h"
+#include "ZShared/Values/I_Type_Enumerated.h"
+#include "ZShared/Values/I_Value.h"
+#include "ZShared/Values/ValueFactory.h"
+
+namespace ork {
+namespace {
+
+/// The tables that a clone copies: those of the host, not temporary. The table in which a monitored database
+/// records its statements is its own, and the target makes it when it is told to be monitored.
+std::vector<I_TableEx*> CollectClonedTables(const I_DatabaseEx& inSource) {
+    std::vector<I_TableEx*> tables;
+    for (const smart_ptr<I_TableEx>& table : inSource.get_TablesEx()) {
+        if (!table->get_IsTemporary() && table->get_Name() != gSysStatisticTableName) {
+            tables.push_back(table.get());
+        }
+    }
+    return tables;
+}
+
+void CloneSettings(const I_DatabaseEx& inSource, I_DatabaseEx& ioTarget) {
+    ioTarget.put_SchemaVersion(inSource.get_SchemaVersion());
+    ioTarget.put_IdentsCaseSensitive(inSource.get_IdentsCaseSensitive());
+    ioTarget.put_DateFormat(inSource.get_DateFormat());
+    ioTarget.put_DateSeparator(inSource.get_DateSeparator());
+    ioTarget.put_TimeSeparator(inSource.get_TimeSeparator());
+    ioTarget.put_CenturyBound(inSource.get_CenturyBound());
+    ioTarget.put_KeyDelimiter(inSource.get_KeyDelimiter());
+}
+
+void CloneSequences(const I_DatabaseEx& inSource, I_DatabaseEx& ioTarget) {
+    for (std::uint32_t position = 1; position <= inSource.get_SequenceCount(); ++position) {
+        const smart_ptr<I_Sequence> sequence = inSource.get_Sequence(position);
+        if (sequence->get_IsTemporary()) {
+            continue;
+        }
+        SequenceOptions options;
+        options.mBounds = {.mMin = sequence->get_MinValue(),
+                           .mMax = sequence->get_MaxValue(),
+                           .mIncrement = sequence->get_IncrementValue(),
+                           .mStart = sequence->get_StartValue()};
+        options.mIsCycled = sequence->get_IsCycled();
+        options.mIsAutoDropped = sequence->get_IsAutoDropped();
+        const smart_ptr<I_Sequence> copy = ioTarget.CreateSequence(sequence->get_Name(), options);
+        // The copy hands out next what the source would.
+        copy->put_CurrentValue(sequence->get_CurrentValue());
+    }
+}
+
+void CloneTypes(const I_DatabaseEx& inSource, I_DatabaseEx& ioTarget) {
+    for (const smart_ptr<I_Type>& type : inSource.get_Types()) {
+        if (IsInternalTypeCategory(type->get_Category())) {
+            continue;
+        }
+        const smart_ptr<I_Type> copy = ioTarget.CreateType(type->get_Name(), type->get_Category());
+        copy->put_DefaultValue(type->get_DefaultValue());
+        copy->put_IsFinal(type->get_IsFinal());
+        copy->put_IsInstantiable(type->get_IsInstantiable());
+        const auto* idents = QueryAs<I_Type_Enumerated>(type.get());
+        auto* copiedIdents = QueryAs<I_Type_Enumerated>(copy.get());
+        if (idents && copiedIdents) {
+            copiedIdents->put_MaxIdentCount(idents->get_MaxIdentCount());
+            copiedIdents->AddIdents(idents->get_IdentsList());
+            for (const String& locale : idents->get_Locales()) {
+                copiedIdents->AddLocaleIdents(locale, idents->get_LocaleIdents(locale));
+            }
+        }
+    }
+}
+
+void CloneIndexStyles(const I_DatabaseEx& inSource, I_DatabaseEx& ioTarget) {
+    for (const smart_ptr<I_IndexStyle>& style : inSource.get_IndexStyles()) {
+        if (style->get_IsTemporary()) {
+            continue;
+        }
+        const smart_ptr<I_IndexStyle> copy = ioTarget.CreateIndexStyle(style->get_Name());
+        const auto* options = QueryAs<I_PropertyContainer>(style.get());
+        auto* copiedOptions = QueryAs<I_PropertyContainer>(copy.get());
+        if (options && copiedOptions) {
+            for (const smart_ptr<I_Property>& option : *options) {
+                copiedOptions->Add(option);
+            }
+        }
+    }
+}
+
+/// The creation properties of a field, with the objects that they name taken from the target.
+smart_ptr<I_PropertyContainer> MakeFieldProperties(const I_FieldEx& inField, const I_DatabaseEx& inTarget,
+                                                   bool inForQuery) {
+    smart_ptr<I_PropertyContainer> properties = inField.get_Properties();
+    if (!properties) {
+        properties = MakeProperties();
+    }
+    if (inForQuery) {
+        properties->RemoveByName(Prop_MethodSql::kName);
+        properties->RemoveByName(Prop_MethodTree::kName);
+    }
+    if (const auto* pointer = QueryAs<I_FldObjectPtr>(const_cast<I_FieldEx*>(&inField))) {
+        properties->RemoveByName(Prop_Target::kName);
+        properties->RemoveByName(Prop_LinkName::kName);
+        properties->RemoveByName(Prop_OnDeletion::kName);
+        if (const auto* link = QueryAs<I_Link>(const_cast<I_FieldEx*>(&inField))) {
+            properties->Add(MakeRef<Prop_LinkName>(link->get_Name()));
+        }
+        properties->Add(MakeRef<Prop_OnDeletion>(pointer->get_OnDeletion()));
+        if (const smart_ptr<I_Table> target = pointer->get_Target()) {
+            properties->Add(MakeRef<Prop_Target>(smart_ptr<I_Unknown>(inTarget.FindTable(target->get_Name()))));
+        }
+    }
+    if (const auto type = GetObjectProperty<I_Type>(properties.get(), Prop_EnumType::kName)) {
+        properties->RemoveByName(Prop_EnumType::kName);
+        properties->Add(MakeRef<Prop_EnumType>(smart_ptr<I_Unknown>(inTarget.FindType(type->get_Name()))));
+    }
+    return properties;
+}
+
+I_FieldEx& CloneField(const I_FieldEx& inField, I_TableEx& ioTarget, bool inForQuery) {
+    const I_DatabaseEx& database = *ioTarget.get_DatabasePtr();
+    FieldFlags flags = inField.get_Flags();
+    if (inForQuery) {
+        flags &= ~kFieldMethod;
+    }
+    const smart_ptr<I_FieldEx> copy = ioTarget.CreateFieldEx(
+        inField.get_Name(), inField.get_Type(), flags, MakeFieldProperties(inField, database, inForQuery).get());
+    if (const smart_ptr<I_Value> value = inField.get_DefaultValue()) {
+        copy->put_DefaultValue(value->Clone().get());
+    }
+    if (!inField.get_DefaultExpression().isEmpty()) {
+        copy->put_DefaultExpression(inField.get_DefaultExpression());
+    }
+    if (const smart_ptr<I_IndexStyle> style = const_cast<I_FieldEx&>(inField).get_IndexStyle()) {
+        copy->put_IndexStyle(database.FindIndexStyle(style->get_Name()));
+    }
+    return *copy;
+}
+
+void CloneConstraints(I_TableEx& ioSource, I_TableEx& ioTarget) {
+    I_Constrainable& source = ioSource.get_Constrainable();
+    for (std::uint16_t position = 1; position <= source.get_ConstraintCount(); ++position) {
+        const smart_ptr<I_Constraint> constraint = source.get_Constraint(position);
+        smart_ptr<I_PropertyContainer> properties;
+        if (constraint->get_Kind() == EConstraintKind::kPrimaryKey) {
+            I_FieldEx* key = ioTarget.FindField(constraint->get_Field(1)->get_Name());
+            properties = MakeProperties({MakeRef<Prop_PrimaryKey>(smart_ptr<I_Unknown>(key))});
+        } else if (constraint->get_Kind() == EConstraintKind::kCheck) {
+            properties = MakeProperties({MakeRef<Prop_MethodSql>(constraint->get_ExpressionText())});
+        } else {
+            // Unique and index constraints come with their fields' flags, foreign keys with their links.
+            continue;
+        }
+        const smart_ptr<I_Constraint> copy =
+            CreateConstraint(ioTarget, constraint->get_Name(), constraint->get_Kind(), constraint->get_Level(),
+                             constraint->get_IsTemporary(), *properties);
+        if (copy) {
+            ioTarget.get_Constrainable().AddConstraint(*copy);
+        }
+    }
+}
+
+void CloneCompoundIndexes(const I_TableEx& inSource, I_TableEx& ioTarget) {
+    for (std::uint16_t position = 1; position <= inSource.get_CompoundIndexCount(); ++position) {
+        const I_Index& index = *inSource.get_CompoundIndex(position);
+        std::vector<I_FieldEx*> fields;
+        for (std::uint16_t field = 1; field <= index.get_FieldCount(); ++field) {
+            fields.push_back(ioTarget.FindField(index.get_Field(field)->get_Name()));
+        }
+        ioTarget.CreateCompoundIndex(index.get_Name(), fields, index.get_IsUnique());
+    }
+}
+
+void CloneTableStores(const I_TableEx& inSource, I_TableEx& ioTarget) {
+    for (const smart_ptr<I_KeyValueEx>& store : inSource.get_KeyValues()) {
+        if (!store->get_IsTemporary()) {
+            ioTarget.CreateKeyValue(store->get_Name(), {.mIsCompressed = store->get_Compressed()});
+        }
+    }
+}
+
+void CloneDatabaseStores(const I_DatabaseEx& inSource, I_DatabaseEx& ioTarget) {
+    for (const smart_ptr<I_KeyValueEx>& store : inSource.get_KeyValues()) {
+        if (store->get_IsTemporary()) {
+            continue;
+        }
+        const KeyValueOptions options{.mIsCompressed = store->get_Compressed()};
+        if (store->get_Kind() == EKeyValueKind::kWithKey) {
+            ioTarget.CreateKeyValueWithKeyStructure(store->get_Name(), store->get_KeyStructure(), options);
+        } else {
+            ioTarget.CreateKeyValue(store->get_Name(), options);
+        }
+    }
+}
+
+/// The record walk gives each source record its target RecID, which every later step reads from here.
+class Clone {
+public:
+    Clone(I_DatabaseEx& ioSource, I_DatabaseEx& ioTarget, bool inWithData)
+        : mSource(ioSource), mTarget(ioTarget), mWithData(inWithData), mTables(CollectClonedTables(ioSource)) {}
+
+    void Run() {
+        CloneSettings(mSource, mTarget);
+        CloneSequences(mSource, mTarget);
+        CloneDatabaseStores(mSource, mTarget);
+        CloneTypes(mSource, mTarget);
+        CloneIndexStyles(mSource, mTarget);
+        CloneTables();
+        CloneViews();
+        if (mWithData) {
+            CopyRecords();
+            RemapPointers();
+        }
+        CloneLinks();
+        CloneProcedures();
+        if (mWithData) {
+            CopyStorePairs();
+        }
+        CloneTriggers();
+        if (mSource.get_IsMonitored()) {
+            mTarget.put_IsMonitored(true);
+        }
+        mTarget.Flush();
+    }
+
+private:
+    I_TableEx& TargetOf(const I_TableEx& inSource) const { return *mTarget.get_TableEx(inSource.get_Name()); }
+
+    void CloneTables() {
+        // Every table exists before any field, so that an object pointer may point at any of them.
+        for (I_TableEx* table : mTables) {
+            mTarget.CreateTableEx(table->get_Name(), table->get_IsTemporary() ? ETableKind::kTemporary
+                                                                              : ETableKind::kPermanent);
+        }
+        for (I_TableEx* table : mTables) {
+            CloneFields(*table, TargetOf(*table), /*inForQuery=*/false);
+            CloneConstraints(*table, TargetOf(*table));
+            CloneCompoundIndexes(*table, TargetOf(*table));
+            CloneTableStores(*table, TargetOf(*table));
+        }
+    }
+
+    void CloneViews() {
+        for (std::uint32_t position = 1; position <= mSource.get_ViewCount(); ++position) {
+            const smart_ptr<I_View> view = mSource.get_View(position);
+            if (!view->get_IsTemporary()) {
+                mTarget.CreateView(view->get_Name(), view->get_SqlText(), view->get_ColumnNames());
+            }
+        }
+    }
+
+    /// Pointers are written once every table has its records, which they may name.
+    void CopyRecords() {
+        for (I_TableEx* source : mTables) {
+            I_TableEx& target = TargetOf(*source);
+            std::vector<std::pair<I_FieldEx*, I_FieldEx*>> columns;
+            for (const smart_ptr<I_FieldEx>& field : source->get_Fields()) {
+                I_FieldEx* copy = target.FindField(field->get_Name());
+                if (copy && !field->get_IsMethod() && !QueryAs<I_FldObjectPtr>(copy)) {
+                    columns.emplace_back(field.get(), copy);
+                }
+            }
+            RecIDMap& map = mMaps.For(*source);
+            map.Reserve(source->get_RecordCount());
+            for (bool has = source->FirstRecord(); has; has = source->NextRecord()) {
+                target.SetBlank();
+                for (const auto& [from, to] : columns) {
+                    to->CopyValueFrom(*from);
+                }
+                if (!map.Add(source->get_RecID(), target.AddRecord())) {
+                    throw xInternalError(ERR_INTERNAL_ERROR, "records out of order", source->get_Name());
+                }
+            }
+        }
+    }
+
+    /// Through the record, so that the field's index follows.
+    static void UpdateValue(I_TableEx& ioTable, I_FieldEx& ioField, RecID inRecID, const I_Value& inValue) {
+        if (inRecID == 0 || !ioTable.put_RecID(inRecID)) {
+            return;
+        }
+        ioField.put_Value(inValue);
+        ioTable.UpdateRecord(inRecID);
+    }
+
+    RecID MapRecID(const I_Table* inTable, RecID inSource) const {
+        const auto* table = QueryAs<I_TableEx>(const_cast<I_Table*>(inTable));
+        const RecIDMap* map = table ? mMaps.Find(*mSource.get_TableEx(table->get_Name())) : nullptr;
+        return map ? map->Find(inSource) : 0;
+    }
+
+    void RemapPointers() {
+        for (I_TableEx* source : mTables) {
+            I_TableEx& target = TargetOf(*source);
+            const RecIDMap* map = mMaps.Find(*source);
+            for (const smart_ptr<I_FieldEx>& field : source->get_Fields()) {
+                const auto* pointer = QueryAs<I_FldObjectPtr>(field.get());
+                I_FieldEx* copy = target.FindField(field->get_Name());
+                if (!pointer || !copy || !map) {
+                    continue;
+                }
+                const smart_ptr<I_Table> pointed = pointer->get_Target();
+                const smart_ptr<I_Value> value = field->get_Value()->Clone(false);
+                for (bool has = source->FirstRecord(); has; has = source->NextRecord()) {
+                    field->ReadValue(source->get_RecID(), *value);
+                    if (value->get_IsNull() || value->get_ULong() == 0) {
+                        continue;
+                    }
+                    value->put_ULong(MapRecID(pointed.get(), value->get_ULong()));
+                    UpdateValue(target, *copy, map->Find(source->get_RecID()), *value);
+                }
+            }
+        }
+    }
+
+    void CloneLinks() {
+        for (const smart_ptr<I_Link>& link : mSource.get_Links()) {
+            if (link->get_IsTemporary() || link->get_Kind() == ELinkKind::kObjectPtr) {
+                continue;
+            }
+            if (link->get_Kind() == ELinkKind::kBinary) {
+                CloneBinaryLink(*link);
+            } else if (link->get_Kind() == ELinkKind::kOnValues) {
+                CloneValueLink(*link);
+            } else {
+                LogWarning("A link of this kind is not cloned: ", link->get_Name());
+            }
+        }
+    }
+
+    void CloneBinaryLink(I_Link& ioLink) {
+        auto* pairs = QueryAs<I_Link2>(&ioLink);
+        I_Table* left = ioLink.GetTable(1);
+        I_Table* right = ioLink.GetTable(2);
+        if (!pairs || !left || !right || left->get_IsTemporary() || right->get_IsTemporary()) {
+            return;
+        }
+        const bool isOrdered = QueryAs<I_Link2_WithOrder>(&ioLink) != nullptr;
+        const auto properties = Create_Binary_Link_Properties(
+            *mTarget.get_TableEx(left->get_Name()), *mTarget.get_TableEx(right->get_Name()),
+            pairs->get_LeftType(), pairs->get_RightType(), ioLink.get_OnDeletion(), EStorageType::kDefault,
+            ioLink.get_IsSystem() ? ELinkStorageKind::kSystem : ELinkStorageKind::kPermanent);
+        const smart_ptr<I_Link> copy = mTarget.CreateLink(
+            ioLink.get_Name(), isOrdered ? ELinkKind::kBinaryWithOrder : ELinkKind::kBinary, properties.get());
+        for (std::uint32_t position = 1; position <= ioLink.get_KeyValueCount(); ++position) {
+            const auto store = QueryAs<I_KeyValueEx>(ioLink.get_KeyValue(position));
+            if (store && !store->get_IsTemporary()) {
+                copy->CreateKeyValue(store->get_Name(), {.mIsCompressed = store->get_Compressed()});
+            }
+        }
+        if (mWithData || ioLink.get_IsSystem()) {
+            CopyPairs(ioLink, *pairs, *copy, isOrdered);
+        }
+    }
+
+    /// Each record's partners go in the order that the link keeps for them.
+    void CopyPairs(I_Link& ioLink, I_Link2& ioPairs, I_Link& ioCopy, bool inIsOrdered) {
+        const I_Table* left = ioLink.GetTable(1);
+        const I_Table* right = ioLink.GetTable(2);
+        auto* ordered = QueryAs<I_Link2_WithOrder>(&ioCopy);
+        // The left records that some right record is linked to.
+        const smart_ptr<I_RowSet> lefts = ioPairs.FindAllLinkedFromRight();
+        if (!lefts) {
+            return;
+        }
+        std::vector<RecID> partners;
+        for (const RecID leftRecID : *lefts) {
+            const RecID mappedLeft = MapRecID(left, leftRecID);
+            const smart_ptr<I_RowSet> rights = ioPairs.FindLinkedFromLeft(leftRecID);
+            if (!rights || mappedLeft == 0) {
+                continue;
+            }
+            partners.clear();
+            for (const RecID rightRecID : *rights) {
+                if (const RecID mapped = MapRecID(right, rightRecID)) {
+                    partners.push_back(mapped);
+                }
+            }
+            if (inIsOrdered && ordered) {
+                ordered->SetLinkedRecords(mappedLeft, partners);
+                continue;
+            }
+            for (const RecID mapped : partners) {
+                try {
+                    ioCopy.LinkRecords({mappedLeft, mapped});
+                } catch (const xException& error) {
+                    LogWarning("A pair of a link was not cloned: ", ioLink.get_Name() + ". " + error.what());
+                }
+            }
+        }
+    }
+
+    /// The pointers to an identity key are rewritten to the keys that the copied records were given.
+    void CloneValueLink(I_Link& ioLink) {
+        const auto* fields = QueryAs<I_LinkOnValues>(&ioLink);
+        if (!fields || fields->get_FieldCount() != 1) {
+            LogWarning("A link on several fields is not cloned: ", ioLink.get_Name());
+            return;
+        }
+        I_FieldEx& key = *fields->get_KeyField(1);
+        I_FieldEx& pointer = *fields->get_PtrField(1);
+        I_TableEx* keyTable = key.get_TablePtr();
+        I_TableEx* pointerTable = pointer.get_TablePtr();
+        if (keyTable->get_IsTemporary() || pointerTable->get_IsTemporary()) {
+            return;
+        }
+        I_FieldEx& targetKey = *TargetOf(*keyTable).FindField(key.get_Name());
+        I_FieldEx& targetPointer = *TargetOf(*pointerTable).FindField(pointer.get_Name());
+        if (mWithData && key.get_Identity()) {
+            RemapIdentityPointers(key, pointer, targetKey, targetPointer);
+        }
+        const auto properties =
+            Create_ForeignKey_Properties(targetKey, targetPointer, ioLink.get_OnDeletion(), ioLink.get_OnUpdate());
+        mTarget.CreateLink(ioLink.get_Name(), ELinkKind::kOnValues, properties.get());
+    }
+
+    void RemapIdentityPointers(I_FieldEx& ioKey, I_FieldEx& ioPointer, I_FieldEx& ioTargetKey,
+                               I_FieldEx& ioTargetPointer) {
+        const RecIDMap* keys = mMaps.Find(*ioKey.get_TablePtr());
+        const RecIDMap* pointers = mMaps.Find(*ioPointer.get_TablePtr());
+        if (!keys || !pointers) {
+            return;
+        }
+        std::map<std::int64_t, std::int64_t> newKeys;
+        const smart_ptr<I_Value> value = ioKey.get_Value()->Clone(false);
+        const smart_ptr<I_Value> copied = ioTargetKey.get_Value()->Clone(false);
+        for (const RecID recID : *ioKey.get_TablePtr()->SelectAllRecords()) {
+            ioKey.ReadValue(recID, *value);
+            ioTargetKey.ReadValue(keys->Find(recID), *copied);
+            newKeys[value->get_LLong()] = copied->get_LLong();
+        }
+        const smart_ptr<I_Value> pointerValue = ioPointer.get_Value()->Clone(false);
+        for (const RecID recID : *ioPointer.get_TablePtr()->SelectAllRecords()) {
+            ioPointer.ReadValue(recID, *pointerValue);
+            if (pointerValue->get_IsNull()) {
+                continue;
+            }
+            const auto found = newKeys.find(pointerValue->get_LLong());
+            if (found != newKeys.end()) {
+                pointerValue->put_LLong(found->second);
+                UpdateValue(*ioTargetPointer.get_TablePtr(), ioTargetPointer, pointers->Find(recID), *pointerValue);
+            }
+        }
+    }
+
+    void CloneProcedures() {
+        for (std::uint32_t position = 1; position <= mSource.get_StoredProcedureCount(); ++position) {
+            const smart_ptr<I_StoredProcedure> procedure = mSource.get_StoredProcedure(position);
+            const smart_ptr<I_StoredProcedure> copy =
+                mTarget.CreateStoredProcedure(procedure->get_Name(), procedure->get_SqlText());
+            copy->put_IsUDF(procedure->get_IsUDF());
+            copy->put_UDFResultLength(procedure->get_UDFResultLength());
+        }
+    }
+
+    void CopyStorePairs() {
+        for (const smart_ptr<I_KeyValueEx>& store : mSource.get_KeyValues()) {
+            if (!store->get_IsTemporary()) {
+                CopyPairs(*store, *QueryAs<I_KeyValueEx>(mTarget.get_KeyValue(store->get_Name())), nullptr);
+            }
+        }
+        for (I_TableEx* table : mTables) {
+            for (const smart_ptr<I_KeyValueEx>& store : table->get_KeyValues()) {
+                if (!store->get_IsTemporary()) {
+                    auto copy = QueryAs<I_KeyValueEx>(TargetOf(*table).get_KeyValue(store->get_Name()));
+                    CopyPairs(*store, *copy, mMaps.Find(*table));
+                }
+            }
+        }
+    }
+
+    /// The RecID at the head of a table's store key names a record of the table, and follows it.
+    static void CopyPairs(I_KeyValueEx& ioSource, I_KeyValueEx& ioTarget, const RecIDMap* inRecords) {
+        const smart_ptr<I_KeyValueIterator> pair = ioSource.CreateIterator();
+        const smart_ptr<I_Value> key = ioTarget.MakeKey();
+        for (bool has = pair->First(); has; has = pair->Next()) {
+            try {
+                if (!inRecords) {
+                    ioTarget.Insert(*pair->GetKey(), *pair->GetValue());
+                    continue;
+                }
+                const RecID recID = ioSource.GetRecID(*pair->GetKey());
+                const String text = ioSource.KeyToString(*pair->GetKey());
+                const String number = String(std::to_string(recID));
+                const RecID mapped = inRecords->Find(recID);
+                if (mapped == 0 || !text.view().starts_with(number.view())) {
+                    continue;
+                }
+                ioTarget.ParseKey(String(std::to_string(mapped)) + text.mid(number.length()), *key);
+                ioTarget.Insert(*key, *pair->GetValue());
+            } catch (const xException& error) {
+                LogWarning("A pair of a store was not cloned: ", ioSource.get_Name() + ". " + error.what());
+            }
+        }
+    }
+
+    void CloneTriggers() {
+        for (std::uint32_t position = 1; position <= mSource.get_TriggerCount(); ++position) {
+            const smart_ptr<I_Trigger> trigger = mSource.get_Trigger(position);
+            TriggerDefinition definition{.mName = trigger->get_Name(),
+                                         .mSqlText = trigger->get_SqlText(),
+                                         .mTime = trigger->get_ActionTime(),
+                                         .mEvents = trigger->get_Events(),
+                                         .mForEachRow = trigger->get_ForEachRow(),
+                                         .mIsEnabled = trigger->get_IsEnabled()};
+            if (const I_TableEx* table = trigger->get_Table()) {
+                if (table->get_IsTemporary()) {
+                    continue;
+                }
+                definition.mTable = mTarget.get_TableEx(table->get_Name());
+            } else if (const I_View* view = trigger->get_View()) {
+                if (view->get_IsTemporary()) {
+                    continue;
+                }
+                definition.mView = mTarget.get_View(view->get_Name()).get();
+            }
+            mTarget.CreateTrigger(definition);
+        }
+    }
+
+    I_DatabaseEx& mSource;
+    I_DatabaseEx& mTarget;
+    const bool mWithData;
+    const std::vector<I_TableEx*> mTables;
+    RecIDMaps mMaps;
+};
+
+/// Opens a database for the time of the clone when it is closed, and closes it again.
+class StOpened : noncopyable {
+public:
+    explicit StOpened(I_DatabaseEx& ioDatabase) : mDatabase(ioDatabase), mWasOpen(ioDatabase.get_IsOpen()) {
+        if (!mWasOpen) {
+            mDatabase.Open();
+        }
+    }
+
+    ~StOpened() noexcept(false) {
+        if (!mWasOpen && mDatabase.get_IsOpen()) {
+            mDatabase.Close();
+        }
+    }
+
+private:
+    I_DatabaseEx& mDatabase;
+    bool mWasOpen;
+};
+
+}  // namespace
+
+void CloneFields(I_TableEx& inSource, I_TableEx& ioTarget, bool inForQuery) {
+    for (const smart_ptr<I_FieldEx>& field : inSource.get_Fields()) {
+        if (inForQuery) {
+            CloneField(*field, ioTarget, inForQuery);
+            continue;
+        }
+        // The data pass pairs fields by name, so one that fails only leaves its own column out.
+        try {
+            CloneField(*field, ioTarget, inForQuery);
+        } catch (const xException& error) {
+            LogWarning("A field was not cloned: ",
+                       inSource.get_Name() + "." + field->get_Name() + ". " + error.what());
+        }
+    }
+}
+
+void CloneDatabaseInto(I_DatabaseEx& ioSource, I_DatabaseEx& ioTarget, bool inWithData) {
+    const StOpened source(ioSource);
+    const StOpened target(ioTarget);
+    if (ioTarget.get_TableCount() != 0) {
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Clone into a database with tables");
+    }
+    // Nothing of the target fires while the records arrive, and it has no trigger before the last step.
+    Clone(ioSource, ioTarget, inWithData).Run();
+}
+
+void CloneDatabase(I_DatabaseEx& ioSource, I_Location& inTarget, bool inWithData) {
+    const auto paths = MakeDbFilePaths(inTarget.get_Path());
+    if (GetFileSystem().GetEntryKind(paths[0]) != EEntryKind::kMissing) {
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Clone to existed db");
+    }
+    const StOpened source(ioSource);
+    const smart_ptr<I_DatabaseEx> target = QueryAs<I_DatabaseEx>(CreateDatabase());
+    target->put_Location(&inTarget);
+    target->put_SegmentSize(ioSource.get_SegmentSize());
+    target->put_Mode(ioSource.get_Mode());
+    StOnExit removeTarget([&] {
+        // A half-made copy must not pass for a clone; the clone's own error is the one to report.
+        try {
+            if (target->get_IsOpen()) {
+                target->Close();
+            }
+        } catch (const xException&) {
+        }
+        for (const std::string& path : paths) {
+            try {
+                GetFileSystem().Remove(path);
+            } catch (const xException&) {
+            }
+        }
+    });
+    target->Create();
+    Clone(ioSource, *target, inWithData).Run();
+    target->Close();
+    removeTarget.Dismiss();
+}
+
+}  // namespace ork

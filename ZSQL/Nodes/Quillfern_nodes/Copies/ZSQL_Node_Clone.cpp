@@ -1,0 +1,68 @@
+#include "ZSQL/Nodes/Quillfern_nodes/Copies/ZSQL_Node_Clone.h"
+
+#include "ORK/prot/Nodes/Expressions/ORK_ENode.h"
+#include "ORK/publ/Database/ORK_DatabaseProbes.h"
+#include "ORK/publ/Database/ORK_I_DatabaseEx.h"
+#include "ORK/publ/Expressions/ORK_Node_Explain.h"
+#include "ORK/publ/Kernel/ORK_ClientContext.h"
+#include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
+#include "ZShared/Errors/Exception.h"
+#include "ZShared/Managers/DatabaseManager.h"
+
+namespace ork::zsql {
+
+void Node_Clone::PreprocessSql(SqlEnvironment& ioEnvironment) {
+    if (mPath) {
+        ResolveInPlace(mPath, ioEnvironment);
+    }
+    const I_DatabaseEx& source = ioEnvironment.get_Database();
+    if (!source.get_IsOpen()) {
+        throw xOSFileError(ERR_OS_FILE_NOT_OPEN, source.get_Name());
+    }
+    const bool isProject = get_IsProject(&source);
+    if (mKind == EzObjectKind::kDatabase && isProject) {
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "\"CLONE DATABASE\" for zProject");
+    }
+    if (mKind == EzObjectKind::kProject && !isProject) {
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "\"CLONE PROJECT\" for zDatabase");
+    }
+}
+
+smart_ptr<I_Location> Node_Clone::FindTarget(const String& inPath) const {
+    I_ClientHandler* handler = GetClientHandler();
+    if (!handler) {
+        if (inPath.isEmpty()) {
+            throw xDBError(ERR_DB_LOCATION, inPath);
+        }
+        return CreateDiskLocation(inPath);
+    }
+    // A server's name must stay inside its folder.
+    CheckNameInFolder(inPath);
+    const bool isProject = mKind == EzObjectKind::kProject;
+    const smart_ptr<I_Location> folder =
+        isProject ? handler->get_SystemProjectFolder() : handler->get_SystemFolder();
+    if (!folder) {
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, isProject
+                                                           ? "Clone without Quillfern projects sys folder"
+                                                           : "Clone without Quillfern databases sys folder");
+    }
+    const smart_ptr<I_Location> target = MainFileIn(*folder, inPath, mKind);
+    const String name = target->get_Name();
+    if (isProject ? handler->ProjectExists(name) : handler->DatabaseExists(name)) {
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Clone to existed db");
+    }
+    return target;
+}
+
+void Node_Clone::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) {
+    I_DatabaseEx& source = ioEnvironment.get_Database();
+    const StExplainItem step(ioExplain, u"Database", source.get_Name(), u"Clone");
+    const smart_ptr<I_Location> target = FindTarget(GetPathText(mPath.get()));
+    if (DatabaseManager::get_DatabaseManager()->get_Database(target->get_Name())) {
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, mKind == EzObjectKind::kProject ? "Clone to opened project"
+                                                                                       : "Clone to opened db");
+    }
+    source.Clone(*target, mWithData);
+}
+
+}  // namespace ork::zsql
