@@ -63,7 +63,9 @@ struct SqlEnvironment : Environment {
     bool mFromDump = false;
     smart_ptr<BindSource> mBindSource;  ///< Null without bind values.
 
-    std::vector<CursorDef*> mCursorDefs;  ///< Declared in this block.
+    /// Declared in this block: the block's own list, which grows as its statements are prepared; null
+    /// until its first DECLARE CURSOR.
+    const std::vector<CursorDef*>* mCursorDefs = nullptr;
     /// Set by a statement that ends its block, loop or routine early, and cleared by the one that takes it.
     EControlFlow mControlFlow = EControlFlow::kNormal;
     /// With kReturn: what RETURN gave, a node of the routine's tree that its caller evaluates; null for

@@ -3,8 +3,13 @@
 #include <algorithm>
 
 #include "ORK/prot/Nodes/Expressions/Constants/ORK_ENode_Const.h"
+#include "ORK/prot/Nodes/Expressions/ORK_ExprTypes.h"
+#include "ORK/prot/Nodes/Expressions/Variables/ORK_ENode_TypeDef.h"
+#include "ORK/prot/Nodes/Functions/ORK_FunctionRegistry.h"
+#include "ORK/prot/Nodes/Functions/Routines/ORK_ENode_Func_UDF.h"
 #include "ORK/prot/Nodes/Predicates/ORK_ENode_Pred.h"
 #include "ZSQL/Grammar/Lexer/ZSQL_Vocabulary.h"
+#include "ZSQL/Nodes/Procedural/ZSQL_Routines.h"
 
 namespace ork::zsql {
 namespace {
@@ -55,6 +60,26 @@ TreeParserBase::StStatementAlone::StStatementAlone(syntax::RefAST inStatement) :
     }
     mNext = mLast->getNextSibling();
     mLast->setNextSibling(nullptr);
+}
+
+smart_ptr<ENode> TreeParserBase::CallFunction(std::string_view inName, Children<ENode> inArguments) const {
+    std::string key(inName);
+    std::ranges::transform(key, key.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; });
+    if (!gFunctionMap.CreateFunctionByName(key)) {
+        const String name(inName);
+        std::optional<EExprType> type;
+        if (mCreatingFunction.resultType && name.caseCompare(mCreatingFunction.name) == 0) {
+            type = ExprTypeOf(mCreatingFunction.resultType->get_ValueType());
+        } else if (mDatabase) {
+            type = FindStoredFunctionType(*mDatabase, name);
+        }
+        if (type) {
+            auto node = MakeRef<ENode_Func_UDF>(name, *type);
+            node->put_Args(std::move(inArguments));
+            return node;
+        }
+    }
+    return CreateFunctionNode(inName, std::move(inArguments));
 }
 
 smart_ptr<ENode_Pred> TreeParserBase::AlwaysTrue() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ORK/prot/Nodes/Expressions/ORK_Node.h"
 #include "ZSQL/Grammar/Runtime/ZSQL_Runtime.h"
 #include "ZShared/DateTime/DateTime.h"
 #include "ZShared/Objects/Unknown.h"
@@ -7,7 +8,9 @@
 #include "ZShared/Strings/String.h"
 
 namespace ork {
+class ENode;
 class ENode_Pred;
+class ENode_TypeDef;
 class I_DatabaseEx;
 }  // namespace ork
 
@@ -66,6 +69,17 @@ protected:
         syntax::RefAST mLast;
         syntax::RefAST mNext;
     };
+
+    /// A call of a built-in function, else of a stored SQL function of the database, or of the function that
+    /// is being created. Throws ERR_METHOD_BAD_NAME when there is none.
+    smart_ptr<ENode> CallFunction(std::string_view inName, Children<ENode> inArguments) const;
+
+    /// The function whose CREATE is being walked: a call of it in its body is a call of the new function.
+    struct CreatingFunction {
+        String name;
+        smart_ptr<ENode_TypeDef> resultType;
+    };
+    CreatingFunction mCreatingFunction;
 
     /// The condition of an ELSE branch.
     static smart_ptr<ENode_Pred> AlwaysTrue();

@@ -17,6 +17,7 @@
 #include "ORK/publ/Kernel/ORK_ClientContext.h"
 #include "ORK/publ/Kernel/ORK_Logs.h"
 #include "ZSQL/Engine/ZSQL_LocalConnection.h"
+#include "ZSQL/Nodes/Procedural/ZSQL_Routines.h"
 #include "ZShared/Files/DatabaseFileNames.h"
 #include "ZShared/Managers/DatabaseManager.h"
 #include "ZShared/Objects/Scope.h"
@@ -87,6 +88,7 @@ void StartKernel(std::uint32_t inCacheSize) {
     CreateProcessCaches(inCacheSize);
     SetDefaultExtentions();
     RegisterStandardFunctions();
+    zsql::InstallRoutineHooks();
     gpOnAmbiguousEncoding = LogAmbiguousEncoding;
     StartThreadServices();
 }

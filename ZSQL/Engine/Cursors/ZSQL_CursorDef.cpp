@@ -7,8 +7,11 @@ namespace ork::zsql {
 
 CursorDef& FindCursorDef(const SqlEnvironment& inEnvironment, const String& inName) {
     for (const SqlEnvironment* block = &inEnvironment; block; block = block->mOuterEnvironment) {
-        for (CursorDef* declared : block->mCursorDefs) {
-            if (block->IsSameName(declared->mName, inName)) {
+        if (!block->mCursorDefs) {
+            continue;
+        }
+        for (CursorDef* declared : *block->mCursorDefs) {
+            if (declared->mName == inName) {
                 return *declared;
             }
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "ORK/publ/Sql/ORK_I_Cursor.h"
 #include "ZShared/Strings/String.h"
 
@@ -23,6 +25,9 @@ struct CursorDef {
     smart_ptr<ENode_ParameterDef> mQueryVariable;
     SqlEnvironment* mDeclaringEnvironment = nullptr;
     smart_ptr<I_Cursor> mOpenCursor;  ///< Null while closed.
+    /// Of a dynamic cursor while it is open: where its statement was prepared, which lives as long as the
+    /// rows that its columns may still compute.
+    std::unique_ptr<SqlEnvironment> mDynamicEnvironment;
 };
 
 /// The innermost declaration of that name. Throws ERR_DB_IDENTIFIER_NOT_FOUND when there is none.

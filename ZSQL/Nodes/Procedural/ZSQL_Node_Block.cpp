@@ -4,6 +4,7 @@
 #include "ORK/publ/Expressions/ORK_Node_Explain.h"
 #include "ZSQL/Engine/Cursors/ZSQL_CursorDef.h"
 #include "ZSQL/Engine/Driver/ZSQL_Diagnostics.h"
+#include "ZSQL/Nodes/Procedural/ZSQL_Node_Cursors.h"
 #include "ZSQL/Nodes/Procedural/ZSQL_Node_Exceptions.h"
 #include "ZSQL/Nodes/Procedural/ZSQL_Node_VariableDef.h"
 #include "ZShared/Errors/Exception.h"
@@ -87,7 +88,7 @@ SqlEnvironment& Node_Block::NewEnvironment(SqlEnvironment& ioEnvironment) {
     auto& environment = *mState->environments.emplace_back(std::make_unique<SqlEnvironment>(ioEnvironment));
     environment.mVariables = mState->variables;
     environment.mpParent = &ioEnvironment;
-    environment.mCursorDefs = mState->cursors;
+    environment.mCursorDefs = mState->cursors.empty() ? nullptr : &mState->cursors;
     environment.mOuterEnvironment = &ioEnvironment;
     environment.mResultCursor = nullptr;
     environment.mControlFlow = EControlFlow::kNormal;
@@ -105,11 +106,19 @@ void Node_Block::PrepareStatement(I_SqlNode& ioStatement, SqlEnvironment& ioEnvi
             }
         }
         mState->variables.emplace_back(&variable);
+    } else if (auto* cursor = dynamic_cast<Node_CursorDef*>(&ioStatement)) {
+        CursorDef& definition = cursor->get_CursorDef();
+        for (const CursorDef* known : mState->cursors) {
+            if (known->mName == definition.mName) {
+                throw xQuillfernError(ERR_QUILLFERN_PARAM_NAME_ALREADY_EXISTS, definition.mName);
+            }
+        }
+        mState->cursors.push_back(&definition);
     }
     // The environments share the list of used objects, so what the statement used is the caller's already.
 }
 
-void Node_Block::BindArguments(std::span<ENode* const> inArguments) {
+void Node_Block::BindArguments(std::span<const Child<ENode>> inArguments, RecID inRecID) {
     const std::size_t count = mParameters.size();
     if (count == 0) {
         return;
@@ -126,7 +135,7 @@ void Node_Block::BindArguments(std::span<ENode* const> inArguments) {
     for (std::size_t i = 0; i < count; ++i) {
         ENode_ParameterDef& parameter = *mParameters[i];
         if (i < inArguments.size()) {
-            parameter.Bind(*inArguments[i]);
+            parameter.Bind(*inArguments[i], inRecID);
         } else {
             parameter.Bind(*parameter.get_Default());
         }

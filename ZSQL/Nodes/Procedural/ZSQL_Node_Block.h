@@ -52,7 +52,7 @@ public:
 
     /// Gives the parameters the arguments, evaluated now, or their defaults. A variable passed to a
     /// parameter that is not IN is bound to it, so that assignments to the parameter reach it.
-    void BindArguments(std::span<ENode* const> inArguments);
+    void BindArguments(std::span<const Child<ENode>> inArguments, RecID inRecID = 0);
 
     void PreprocessSql(SqlEnvironment& ioEnvironment) override;
     void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;

@@ -3,6 +3,7 @@
 #include "ZSQL/Nodes/Procedural/ZSQL_Node_Assign.h"
 #include "ZSQL/Nodes/Procedural/ZSQL_Node_Block.h"
 #include "ZSQL/Nodes/Procedural/ZSQL_Node_ControlFlow.h"
+#include "ZSQL/Nodes/Procedural/ZSQL_Node_Cursors.h"
 #include "ZSQL/Nodes/Procedural/ZSQL_Node_Exceptions.h"
 #include "ZSQL/Nodes/Procedural/ZSQL_Node_VariableDef.h"
 
@@ -42,6 +43,7 @@ proceduralStatement[Children<I_SqlNode>& list, bool inWritten]
         |   node=controlStatement
         |   node=raiseStatement
         |   declareVariables[list]
+        |   node=cursorStatement
         |   node=statementDispatch
         )
         { if (node) { list.emplace_back(std::move(node)); } }
@@ -116,6 +118,36 @@ declareVariables[Children<I_SqlNode>& list]
                     std::move(name), type, value ? CloneTree(*value) : nullptr));
             }
         }
+    ;
+
+// DECLARE CURSOR, OPEN, FETCH, CLOSE and EXECUTE.
+cursorStatement returns [smart_ptr<I_SqlNode> node]
+    { smart_ptr<Node_Select> query; std::vector<String> names; EFetchDirection direction = EFetchDirection::kNone;
+      std::int32_t count = 0; }
+    :   #(DECLARE_CURSOR name:IDENT
+            (   variable:IDENT { node = MakeRef<Node_CursorDef>(Text(name), Text(variable)); }
+            |   query=directSelectStatement { node = MakeRef<Node_CursorDef>(Text(name), query); }
+            )
+        )
+    |   #("open" opened:IDENT) { node = MakeRef<Node_CursorOpenClose>(Text(opened), true); }
+    |   #("close" closed:IDENT) { node = MakeRef<Node_CursorOpenClose>(Text(closed), false); }
+    |   #(  "fetch"
+            (   "next"     { direction = EFetchDirection::kNext; }
+            |   "prior"    { direction = EFetchDirection::kPrior; }
+            |   "first"    { direction = EFetchDirection::kFirst; }
+            |   "last"     { direction = EFetchDirection::kLast; }
+            |   "forward"  { direction = EFetchDirection::kForward; }
+            |   "backward" { direction = EFetchDirection::kBackward; }
+            |   "absolute" absolute:UINT
+                { direction = EFetchDirection::kAbsolute; count = ReadFetchCount(absolute->getText()); }
+            |   "relative" relative:UINT
+                { direction = EFetchDirection::kRelative; count = ReadFetchCount(relative->getText()); }
+            )?
+            fetched:IDENT names=variableNameList
+        )
+        { node = MakeRef<Node_CursorFetch>(Text(fetched), direction, count, std::move(names)); }
+    |   #("execute" text:IDENT (#("using" names=variableNameList))?)
+        { node = MakeRef<Node_Execute>(Text(text), std::move(names)); }
     ;
 
 assignmentStatement returns [smart_ptr<I_SqlNode> node]

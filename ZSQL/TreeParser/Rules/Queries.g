@@ -42,6 +42,7 @@ queryExpressionBody returns [smart_ptr<Node_QueryExpr> node] { std::vector<Row> 
         |   #("table" table:IDENT) { node = MakeRef<Node_QueryTable>(Text(table)); }
         |   node=linkQuery
         |   node=showStatement
+        |   node=callQuery
         |   from=tableReference    { node = MakeRef<Node_QueryTRef>(from); }
         |   head:. { ThrowNotSupported(head); }
         )

@@ -77,7 +77,7 @@ valuePrimary returns [smart_ptr<ENode> node]
 
 functionInvocation returns [smart_ptr<ENode> node] { Children<ENode> arguments; }
     :   #(FUNC name:IDENT arguments=argumentList)
-        { node = CreateFunctionNode(name->getText(), std::move(arguments)); }
+        { node = CallFunction(name->getText(), std::move(arguments)); }
     ;
 
 builtInFunction returns [smart_ptr<ENode> node] { EExprOperator side = EExprOperator::kTrim; }

@@ -47,6 +47,7 @@ statementDispatch returns [smart_ptr<I_SqlNode> node]
         |   node=proceduralDispatch
         |   node=copyStatement
         |   node=administrationStatement
+        |   node=routineStatement
         |   head:. { ThrowNotSupported(head); }
         )
     ;

@@ -68,8 +68,12 @@ void DropConstraints(I_TableEx& ioTable) {
     }
 }
 
-/// A table's own calculated field is no reason to keep the table.
+/// A table's own calculated field is no reason to keep the table, nor is a stored routine, which is
+/// prepared again at its next use and then finds the table or not.
 bool IsPartOf(I_Consumer& inConsumer, const I_TableEx& inTable) {
+    if (inConsumer.get_DependencyKind() == EDependencyKind::kStoredProcedure) {
+        return true;
+    }
     const auto* field = QueryAs<I_FieldEx>(&inConsumer);
     return field && field->get_TablePtr() == &inTable;
 }

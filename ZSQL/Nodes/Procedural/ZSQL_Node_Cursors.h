@@ -1,0 +1,108 @@
+#pragma once
+
+#include <vector>
+
+#include "ORK/prot/Nodes/Expressions/Variables/ORK_ENode_ParameterDef.h"
+#include "ZSQL/Engine/Cursors/ZSQL_CursorDef.h"
+#include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
+#include "ZSQL/Engine/ZSQL_SqlNode.h"
+#include "ZSQL/Nodes/Procedural/ZSQL_PreparedState.h"
+
+namespace ork::zsql {
+
+/// DECLARE c CURSOR FOR query, or FOR a variable that holds the query's text. The query runs at each OPEN,
+/// a dynamic one parsed and prepared anew from the variable's value of that moment. The declaration owns
+/// the cursor, which its block lists; a reset closes it.
+class Node_CursorDef final : public Cloneable<Node_CursorDef, SqlNode> {
+public:
+    /// A static cursor: inQuery, and no variable.
+    Node_CursorDef(String inName, smart_ptr<I_SqlNode> inQuery);
+    /// A dynamic cursor.
+    Node_CursorDef(String inName, String inVariableName);
+
+    /// After preparation.
+    CursorDef& get_CursorDef() { return *mCursor; }
+
+    void PreprocessSql(SqlEnvironment& ioEnvironment) override;
+    void ResetSql() override;
+
+private:
+    String mName;
+    String mVariableName;
+    Child<I_SqlNode> mQuery;
+    PreparedState<CursorDef> mCursor;
+};
+
+/// OPEN and CLOSE.
+class Node_CursorOpenClose final : public Cloneable<Node_CursorOpenClose, SqlNode> {
+public:
+    Node_CursorOpenClose(String inName, bool inOpens) : mName(std::move(inName)), mOpens(inOpens) {}
+
+    void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
+
+private:
+    void Open(CursorDef& ioCursor, SqlEnvironment& ioEnvironment, Node_Explain* ioExplain);
+
+    String mName;
+    bool mOpens;
+};
+
+enum class EFetchDirection : std::uint8_t {
+    kNone,
+    kNext,
+    kPrior,
+    kFirst,
+    kLast,
+    kAbsolute,
+    kRelative,
+    kForward,
+    kBackward,
+};
+
+/// FETCH [direction] c INTO variables: moves the cursor, and assigns the row it then stands on, or NULL
+/// when it has none.
+class Node_CursorFetch final : public Cloneable<Node_CursorFetch, SqlNode> {
+public:
+    /// inCount is that of ABSOLUTE and RELATIVE.
+    Node_CursorFetch(String inName, EFetchDirection inDirection, std::int32_t inCount,
+                     std::vector<String> inInto);
+
+    void PreprocessSql(SqlEnvironment& ioEnvironment) override;
+    void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
+
+private:
+    /// Throws ERR_CURSOR_WRONG_POSITION when the cursor cannot move so.
+    void Move(I_Cursor& ioCursor) const;
+
+    String mName;
+    EFetchDirection mDirection;
+    std::int32_t mCount;
+    std::vector<String> mInto;
+    PreparedState<std::vector<smart_ptr<ENode_ParameterDef>>> mTargets;
+};
+
+/// The count of FETCH ABSOLUTE or RELATIVE as written; one beyond 2147483647 is
+/// ERR_NUMERIC_VALUE_OUT_OF_RANGE.
+std::int32_t ReadFetchCount(std::string_view inDigits);
+
+/// EXECUTE variable [USING names]: runs the variable's text as a call of its own, which sees the values of
+/// the USING names as its bind values and nothing else of the block.
+class Node_Execute final : public Cloneable<Node_Execute, SqlNode> {
+public:
+    Node_Execute(String inVariableName, std::vector<String> inUsing);
+
+    void PreprocessSql(SqlEnvironment& ioEnvironment) override;
+    void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
+
+private:
+    String mVariableName;
+    std::vector<String> mUsing;
+
+    struct State {
+        smart_ptr<ENode_Indirect> variable;
+        std::vector<smart_ptr<ENode_Indirect>> usingVariables;  ///< Null for a name that is no variable.
+    };
+    PreparedState<State> mState;
+};
+
+}  // namespace ork::zsql

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "ORK/prot/Nodes/Expressions/Variables/ORK_ENode_ParameterDef.h"
+#include "ZSQL/Engine/ZSQL_SqlNode.h"
+#include "ZSQL/Nodes/Procedural/ZSQL_PreparedState.h"
+#include "ZSQL/Nodes/Procedural/ZSQL_Routines.h"
+#include "ZSQL/Nodes/Query_nodes/ZSQL_Node_QueryExpr.h"
+
+namespace ork::zsql {
+
+class Node_Block;
+
+/// CREATE [OR REPLACE] PROCEDURE, and with a RETURNS type CREATE [OR REPLACE] FUNCTION. The body is checked
+/// by preparing it, unless compilation is lazy; a refused statement leaves what was stored as it was.
+class Node_Procedure_Def final : public Cloneable<Node_Procedure_Def, SqlNode> {
+public:
+    /// inReturnType is null for a procedure. Throws when two parameters share a name.
+    Node_Procedure_Def(String inName, bool inOrReplace,
+                       std::vector<smart_ptr<ENode_ParameterDef>> inParameters,
+                       smart_ptr<ENode_TypeDef> inReturnType, smart_ptr<Node_Block> inBody);
+
+    bool get_IsFunction() const { return static_cast<bool>(mReturnType); }
+    EExprType get_ResultType() const;
+    const Node_Block& get_Body() const { return *mBody; }
+
+    void PreprocessSql(SqlEnvironment& ioEnvironment) override;
+    void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
+
+private:
+    void CheckReplacement(I_DatabaseEx& ioDatabase) const;
+
+    String mName;
+    bool mOrReplace;
+    Child<ENode_TypeDef> mReturnType;
+    Child<Node_Block> mBody;
+
+    struct State {
+        smart_ptr<Node_Procedure_Def> definition;  ///< A copy as parsed, which the stored routine keeps.
+        bool isCompiled = false;
+    };
+    PreparedState<State> mState;
+};
+
+/// DROP PROCEDURE and DROP FUNCTION [IF EXISTS]: each refuses the other kind.
+class Node_ProcedureDropDef final : public Cloneable<Node_ProcedureDropDef, SqlNode> {
+public:
+    Node_ProcedureDropDef(String inName, bool inIfExists, bool inIsFunction)
+        : mName(std::move(inName)), mIfExists(inIfExists), mIsFunction(inIsFunction) {}
+
+    void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
+
+private:
+    String mName;
+    bool mIfExists;
+    bool mIsFunction;
+};
+
+/// CALL p(arguments): runs the procedure, whose last statement's cursor and whose count of affected records
+/// are the call's. A variable passed to a parameter that is not IN takes what the body assigns to it.
+class Node_CallProcedureDef final : public Cloneable<Node_CallProcedureDef, SqlNode> {
+public:
+    Node_CallProcedureDef(String inName, Children<ENode> inArguments);
+
+    const String& get_Name() const { return mName; }
+
+    void PreprocessSql(SqlEnvironment& ioEnvironment) override;
+    void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
+    void ResetSql() override;
+
+private:
+    String mName;
+    Children<ENode> mArguments;
+    /// The run whose cursor is the result, kept until the cursor is no longer needed.
+    PreparedState<std::optional<StRoutineRun>> mHeldRun;
+};
+
+/// CALL where a query stands: the rows of the procedure's result.
+class Node_QueryCallProcedure final : public Cloneable<Node_QueryCallProcedure, Node_QueryExpr> {
+public:
+    explicit Node_QueryCallProcedure(smart_ptr<Node_CallProcedureDef> inCall) : mCall(std::move(inCall)) {}
+
+    void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
+    void ResetSql() override;
+
+protected:
+    void DoPreprocessSql(SqlEnvironment& ioEnvironment) override;
+    smart_ptr<I_TableEx> DoExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
+
+private:
+    Child<Node_CallProcedureDef> mCall;
+    PreparedState<std::unique_ptr<SqlEnvironment>> mRunEnvironment;
+};
+
+}  // namespace ork::zsql
