@@ -155,5 +155,12 @@ TEST_F(SqliteConversionTest, AFileThatIsNoDatabaseFailsWithSqlitesText) {
     EXPECT_EQ(mDatabase->get_TableCount(), 0u);
 }
 
+TEST_F(SqliteConversionTest, ATargetThatTheHostHoldsOpenIsLeftAlone) {
+    Reopen();
+    EXPECT_ERROR(ERR_OS_FILE_BUSY, Convert());
+    EXPECT_EQ(mDatabase->get_TableCount(), 0u);
+    EXPECT_FALSE(mSource->get_IsOpen());
+}
+
 }  // namespace
 }  // namespace ork::test
