@@ -6,6 +6,7 @@
 #include <clocale>
 #include <limits>
 
+#include "ORK/prot/Features/Dump/ORK_XmlDumpEntries.h"
 #include "ORK/prot/Kernel/Context/ORK_KernelThread.h"
 #include "ORK/prot/Kernel/Errors/ORK_MessageCatalog.h"
 #include "ORK/prot/Kernel/Logs/ORK_LogFile.h"
@@ -90,6 +91,7 @@ void StartKernel(std::uint32_t inCacheSize) {
     RegisterStandardFunctions();
     zsql::InstallRoutineHooks();
     gpOnAmbiguousEncoding = LogAmbiguousEncoding;
+    InstallXmlDumps();
     StartThreadServices();
 }
 
@@ -104,6 +106,7 @@ void ReleaseKernel() {
     gComponentsPath.reset();
     I_Disk_Location::SetAppLocation(nullptr);
     gpOnAmbiguousEncoding = nullptr;
+    UninstallXmlDumps();
     ShutDownLogs();
 }
 

@@ -3,12 +3,14 @@
 #include <vector>
 
 #include "ORK/publ/Database/ORK_I_Database.h"
+#include "ORK/publ/Dump/ORK_Dumper.h"
 #include "ORK/publ/Schema/ORK_I_Sequence.h"
 #include "ORK/publ/Schema/ORK_I_Trigger.h"
 
 namespace ork {
 
 class I_DatabaseStorage;
+class I_Location;
 class I_Index;
 class I_Schema;
 class I_StoredProcedure;
@@ -178,6 +180,23 @@ public:
     virtual void DropTrigger(smart_ptr<I_Trigger> inTrigger) = 0;
     /// Silences all triggers, or lets them run again. Nothing is stored.
     virtual void put_TriggersEnabled(bool inEnabled) = 0;
+
+    // Dumps. The database itself serves the XML form; the SQL database adds the script form. A format that
+    // is not served is refused with ERR_FEATURE_NOT_SUPPORTED_DUMP_FORMAT before any file is touched, and a
+    // dump that fails leaves the file at its location as it was. inEncoding names the text's encoding;
+    // empty is UTF-16 with its byte-order mark.
+
+    virtual void Dump(I_Location& inLocation, EDumpFormat inFormat, EDumpData inData, bool inIndent,
+                      OS_Type inStyle, const String& inEncoding) = 0;
+    /// Loads a dump into this database: into the open database, or into a new one that the load creates,
+    /// at inDatabaseLocation when the database has no location yet. No trigger fires meanwhile.
+    virtual void LoadDump(I_Location& inDump, I_Location* inDatabaseLocation, EDumpFormat inFormat,
+                          const String& inEncoding) = 0;
+    virtual void DumpTable(I_Table& inTable, I_Location& inLocation, EDumpFormat inFormat, EDumpData inData,
+                           bool inIndent, OS_Type inStyle, const String& inEncoding) = 0;
+    /// Loads a table's dump into the table, which may be the one that it came from.
+    virtual void LoadTableDump(I_Table& ioTable, I_Location& inDump, EDumpFormat inFormat,
+                               const String& inEncoding) = 0;
 
     /// The database has one trigger at most for each of its events: after start-up and log-on, before
     /// shutdown and log-off. The check throws for a trigger that cannot be attached.

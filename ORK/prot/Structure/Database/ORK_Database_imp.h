@@ -239,6 +239,15 @@ public:
     smart_ptr<I_Trigger> CreateTrigger(const TriggerDefinition& inDefinition) override;
     void DropTrigger(smart_ptr<I_Trigger> inTrigger) override;
     void put_TriggersEnabled(bool inEnabled) override;
+
+    void Dump(I_Location& inLocation, EDumpFormat inFormat, EDumpData inData, bool inIndent, OS_Type inStyle,
+              const String& inEncoding) override;
+    void LoadDump(I_Location& inDump, I_Location* inDatabaseLocation, EDumpFormat inFormat,
+                  const String& inEncoding) override;
+    void DumpTable(I_Table& inTable, I_Location& inLocation, EDumpFormat inFormat, EDumpData inData,
+                   bool inIndent, OS_Type inStyle, const String& inEncoding) override;
+    void LoadTableDump(I_Table& ioTable, I_Location& inDump, EDumpFormat inFormat,
+                       const String& inEncoding) override;
     void CheckDatabaseTrigger(const I_Trigger& inTrigger) const override;
     void AttachDatabaseTrigger(I_Trigger& inTrigger) override { mEventTriggers.Attach(inTrigger); }
     void DetachDatabaseTrigger(I_Trigger& inTrigger) override { mEventTriggers.Detach(inTrigger); }

@@ -1,0 +1,611 @@
+#include "ORK/prot/Features/Dump/ORK_XmlDumpables.h"
+
+#include <vector>
+
+#include "ORK/prot/Features/Dump/ORK_XmlWriter.h"
+#include "ORK/publ/Constraint/ORK_I_Constraint.h"
+#include "ORK/publ/Database/ORK_I_DatabaseEx.h"
+#include "ORK/publ/Database/ORK_SchemaObjectLists.h"
+#include "ORK/publ/Field/ORK_I_FieldEx.h"
+#include "ORK/publ/Field/ORK_I_FldApproximate.h"
+#include "ORK/publ/Field/ORK_I_FldArray.h"
+#include "ORK/publ/Field/ORK_I_FldBlob.h"
+#include "ORK/publ/Field/ORK_I_FldString.h"
+#include "ORK/publ/Field/ORK_I_FldVariant.h"
+#include "ORK/publ/Index/ORK_I_Index.h"
+#include "ORK/publ/Index/ORK_I_IndexStyle.h"
+#include "ORK/publ/Schema/ORK_I_SchemaStorable.h"
+#include "ORK/publ/Schema/ORK_I_Sequence.h"
+#include "ORK/publ/Schema/ORK_I_StoredProcedure.h"
+#include "ORK/publ/Schema/ORK_I_Trigger.h"
+#include "ORK/publ/Schema/ORK_I_View.h"
+#include "ORK/publ/Table/ORK_I_TableEx.h"
+#include "ORK/publ/Table/ORK_I_TableStorage.h"
+#include "ZShared/Codecs/BinaryText.h"
+#include "ZShared/Errors/Exception.h"
+#include "ZShared/Properties/Property.h"
+#include "ZShared/Properties/PropertyContainer.h"
+#include "ZShared/Unicode/I_Collator.h"
+#include "ZShared/Unicode/I_Localizable.h"
+#include "ZShared/Values/I_Value.h"
+
+namespace ork {
+namespace {
+
+constexpr const char* kCollationElements[kColAttributeCount] = {
+    "FrenchCollation", "AlternateHandling",      "CaseFirst",        "CaseLevel", "NormalizationMode",
+    "Strength",        "HiraganaQuaternaryMode", "NumericCollation",
+};
+
+Dumper_XML* AsXml(I_Dumper& inDumper) {
+    return dynamic_cast<Dumper_XML*>(&inDumper);
+}
+
+String TypeName(EValueType inType) {
+    return String(Type2String(inType));
+}
+
+/// The locale settings: all of them for the database, only its own for a table or a field.
+void WriteLocaleInfo(Dumper_XML& ioWriter, const I_Localizable& inObject, bool inAll) {
+    const bool hasLocale = inAll || inObject.get_HasOwnLocale();
+    const bool hasCollation = inAll || inObject.get_HasOwnCollationAttributes();
+    const bool hasIO = inAll || inObject.get_HasOwnIOEncoding();
+    const bool hasStorage = inAll || inObject.get_HasOwnStorageEncoding();
+    if (!hasLocale && !hasCollation && !hasIO && !hasStorage) {
+        return;
+    }
+    // The settings stand beside their container's tags, not below them.
+    ioWriter.WriteStartTag("LocaleInfo");
+    if (hasLocale) {
+        ioWriter.WriteTextElement("LocaleName", String(inObject.get_LocaleName()));
+    }
+    if (hasCollation) {
+        ioWriter.WriteElement("CollationAttributes", {}, [&] {
+            for (int attribute = 0; attribute < kColAttributeCount; ++attribute) {
+                const auto which = static_cast<EColAttribute>(attribute);
+                if (inAll || inObject.get_HasOwnCollationAttribute(which)) {
+                    ioWriter.WriteUnsignedElement(
+                        kCollationElements[attribute],
+                        static_cast<std::uint32_t>(inObject.get_CollationAttribute(which)));
+                }
+            }
+        });
+    }
+    if (hasIO) {
+        ioWriter.WriteTextElement("IOEncoding", inObject.get_IOEncoding());
+    }
+    if (hasStorage) {
+        ioWriter.WriteTextElement("StorageEncoding", inObject.get_StorageEncoding());
+    }
+    ioWriter.WriteEndTag("LocaleInfo");
+}
+
+/// A value's text, plain where it needs no escape and otherwise in a CDATA section, so that whatever it
+/// holds comes back as it was.
+void WriteValueText(Dumper_XML& ioWriter, std::u16string_view inText) {
+    const bool isPlain = std::ranges::all_of(inText, [](char16_t inUnit) {
+        return inUnit >= u' ' && inUnit != u'&' && inUnit != u'<' && inUnit != u'>' && inUnit != u'"' &&
+               inUnit < 0x7F;
+    });
+    if (isPlain) {
+        ioWriter.Write(inText);
+    } else {
+        ioWriter.WriteCData(inText);
+    }
+}
+
+void WriteValueElement(Dumper_XML& ioWriter, std::string_view inName, std::u16string_view inText) {
+    ioWriter.WriteIndent();
+    ioWriter.WriteAscii("<");
+    ioWriter.WriteAscii(inName);
+    ioWriter.WriteAscii(">");
+    WriteValueText(ioWriter, inText);
+    ioWriter.WriteAscii("</");
+    ioWriter.WriteAscii(inName);
+    ioWriter.WriteAscii(">");
+    ioWriter.WriteNewLine();
+}
+
+/// Bytes as hexadecimal digits, a piece at a time.
+void WriteHex(Dumper_XML& ioWriter, std::span<const std::uint8_t> inBytes) {
+    constexpr std::size_t kPiece = 16 * 1024;
+    for (std::size_t at = 0; at < inBytes.size(); at += kPiece) {
+        const std::size_t count = std::min(kPiece, inBytes.size() - at);
+        ioWriter.Write(DataToHexString(inBytes.data() + at, count));
+    }
+}
+
+}  // namespace
+
+void WriteCustomProperties(Dumper_XML& ioWriter, I_Unknown& inObject) {
+    auto* storable = QueryAs<I_SchemaStorable>(&inObject);
+    if (!storable) {
+        return;
+    }
+    for (const smart_ptr<I_Property>& property : storable->get_StoredProperties().get_Properties()) {
+        const String name = EncodeXmlName(property->get_Name());
+        const String text = property->get_String();
+        const std::string asciiName = name.toUtf8();
+        ioWriter.WriteStartTag("CustomProperty", {{asciiName, text}});
+        ioWriter.WriteEndTag("CustomProperty");
+    }
+}
+
+// The documents
+
+void WriteXmlDatabaseDocument(Dumper_XML& ioWriter, I_Dumpable& ioDatabase) {
+    const EDumpData data = ioWriter.get_Data();
+    if (data != EDumpData::kStructure && data != EDumpData::kStructureAndRecords &&
+        data != EDumpData::kRecords) {
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED_DUMP_FORMAT,
+                            String().addULLong(static_cast<std::uint32_t>(data)));
+    }
+    ioWriter.get_Sink()->WriteFileSignature();
+    ioWriter.WriteIndent();
+    ioWriter.WriteAscii("<?xml version=\"1.1\"?>");
+    ioWriter.WriteNewLine();
+    ioWriter.WriteAscii("<Database>");
+    ioWriter.WriteNewLine();
+    ioWriter.LevelInc();
+    if (data != EDumpData::kRecords) {
+        ioDatabase.DumpStructure(ioWriter);
+    }
+    ioWriter.WriteNewLine();
+    ioWriter.WriteAscii("<DatabaseData>");
+    ioWriter.WriteNewLine();
+    ioWriter.LevelInc();
+    if (data != EDumpData::kRecords) {
+        ioDatabase.DumpStructureData(ioWriter);
+    }
+    if (data != EDumpData::kStructure) {
+        ioDatabase.DumpData(ioWriter);
+    }
+    ioWriter.LevelDec();
+    ioWriter.WriteAscii("</DatabaseData>");
+    ioWriter.LevelDec();
+    ioWriter.WriteAscii("</Database>");
+}
+
+void WriteXmlTableDocument(Dumper_XML& ioWriter, I_Dumpable& ioTable) {
+    const EDumpData data = ioWriter.get_Data();
+    if (data != EDumpData::kStructure && data != EDumpData::kStructureAndRecords &&
+        data != EDumpData::kRecords) {
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED_DUMP_FORMAT,
+                            String().addULLong(static_cast<std::uint32_t>(data)));
+    }
+    ioWriter.get_Sink()->WriteFileSignature();
+    ioWriter.WriteIndent();
+    ioWriter.WriteAscii("<BaseObject>");
+    ioWriter.WriteNewLine();
+    ioWriter.LevelInc();
+    if (data != EDumpData::kRecords) {
+        ioTable.DumpStructure(ioWriter);
+    }
+    if (data != EDumpData::kStructure) {
+        ioTable.DumpData(ioWriter);
+    }
+    ioWriter.LevelDec();
+    ioWriter.WriteAscii("</BaseObject>");
+}
+
+// The database
+
+Dumpable_XML_Database::Dumpable_XML_Database(I_DatabaseEx& inDatabase) : mDatabase(inDatabase) {}
+
+void Dumpable_XML_Database::CheckDumpable() const {
+    if (mDatabase.get_TypeCount() > mDatabase.get_BuiltInTypeCount()) {
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "XML dump of user types");
+    }
+    if (mDatabase.get_KeyValueCount() > 0) {
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "XML dump of key-value stores");
+    }
+    if (!CollectLinksForDump(mDatabase).empty()) {
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "XML dump of links");
+    }
+    for (I_TableEx* table : CollectTablesForDump(mDatabase)) {
+        Dumpable_XML_Table::CheckDumpable(*table);
+    }
+}
+
+void Dumpable_XML_Database::DumpStructure(I_Dumper& ioDumper) {
+    Dumper_XML* writer = AsXml(ioDumper);
+    if (!writer) {
+        return;
+    }
+    writer->WriteElement("DatabaseDesc", {{"Name", mDatabase.get_Name()}}, [&] {
+        DumpSettings(*writer);
+        WriteCustomProperties(*writer, mDatabase);
+        DumpSequences(*writer);
+        writer->WriteUnsignedElement("KeyValueCount", 0);
+        writer->WriteUnsignedElement("TypeCount", 0);
+        writer->WriteElement("Types", {}, [] {});
+        DumpIndexStyles(*writer);
+        const std::vector<I_TableEx*> tables = CollectTablesForDump(mDatabase);
+        writer->WriteSignedElement("BaseObjectCount", static_cast<std::int64_t>(tables.size()));
+        for (I_TableEx* table : tables) {
+            Dumpable_XML_Table(*table).DumpStructure(*writer);
+        }
+        writer->WriteSignedElement("LinkCount", 0);
+        DumpViews(*writer);
+        DumpStoredProcedures(*writer);
+        DumpTriggers(*writer);
+    });
+}
+
+void Dumpable_XML_Database::DumpSettings(Dumper_XML& ioWriter) const {
+    ioWriter.WriteSignedElement("DatabaseMode", static_cast<std::int64_t>(mDatabase.get_Mode()));
+    ioWriter.WriteSignedElement("DatabaseSegment", mDatabase.get_SegmentSize());
+    ioWriter.WriteSignedElement("SchemaVersion", mDatabase.get_SchemaVersion());
+    ioWriter.WriteBoolElement("IdentsCaseSensitive", mDatabase.get_IdentsCaseSensitive());
+    ioWriter.WriteSignedElement("DateFormat", static_cast<std::int64_t>(mDatabase.get_DateFormat()));
+    const auto oneCharacter = [](char16_t inChar) {
+        return inChar == 0 ? std::u16string() : std::u16string(1, inChar);
+    };
+    ioWriter.WriteTextElement("DateSeparator", oneCharacter(mDatabase.get_DateSeparator()));
+    ioWriter.WriteTextElement("TimeSeparator", oneCharacter(mDatabase.get_TimeSeparator()));
+    ioWriter.WriteTextElement("KeyDelimiter", oneCharacter(mDatabase.get_KeyDelimiter()));
+    if (const auto* locale = QueryAs<I_Localizable>(&mDatabase)) {
+        WriteLocaleInfo(ioWriter, *locale, true);
+    }
+}
+
+void Dumpable_XML_Database::DumpSequences(Dumper_XML& ioWriter) const {
+    const std::uint32_t count = mDatabase.get_SequenceCount();
+    ioWriter.WriteUnsignedElement("SequenceCount", count);
+    for (std::uint32_t position = 1; position <= count; ++position) {
+        const smart_ptr<I_Sequence> sequence = mDatabase.get_Sequence(position);
+        if (!sequence || sequence->get_IsTemporary()) {
+            continue;
+        }
+        ioWriter.WriteElement("Sequence", {{"Name", sequence->get_Name()}}, [&] {
+            ioWriter.WriteSignedElement("CurrentValue", sequence->get_CurrentValue());
+            ioWriter.WriteSignedElement("IncrementValue", sequence->get_IncrementValue());
+            ioWriter.WriteSignedElement("MinValue", sequence->get_MinValue());
+            ioWriter.WriteSignedElement("MaxValue", sequence->get_MaxValue());
+            ioWriter.WriteSignedElement("StartValue", sequence->get_StartValue());
+            ioWriter.WriteBoolElement("IsCycled", sequence->get_IsCycled());
+            ioWriter.WriteBoolElement("IsAutoDropped", sequence->get_IsAutoDropped());
+            WriteCustomProperties(ioWriter, *sequence);
+        });
+    }
+}
+
+void Dumpable_XML_Database::DumpIndexStyles(Dumper_XML& ioWriter) const {
+    const std::vector<I_IndexStyle*> styles = CollectIndexStylesForDump(mDatabase);
+    ioWriter.WriteUnsignedElement("IndexStyleCount", styles.size());
+    for (I_IndexStyle* style : styles) {
+        ioWriter.WriteElement("IndexStyle", {{"Name", style->get_Name()}}, [&] {
+            const auto* properties = QueryAs<I_PropertyContainer>(style);
+            if (!properties) {
+                return;
+            }
+            for (const smart_ptr<I_Property>& property : properties->get_Properties()) {
+                const std::string name = property->get_Name().toUtf8();
+                switch (property->get_Type()) {
+                    case EPropertyType::kBoolean:
+                        ioWriter.WriteBoolElement(name, property->get_Boolean());
+                        break;
+                    case EPropertyType::kLong: ioWriter.WriteSignedElement(name, property->get_Long()); break;
+                    case EPropertyType::kString:
+                        WriteValueElement(ioWriter, name, property->get_String());
+                        break;
+                    default: break;
+                }
+            }
+        });
+    }
+}
+
+void Dumpable_XML_Database::DumpViews(Dumper_XML& ioWriter) const {
+    ioWriter.WriteSignedElement("ViewCount", mDatabase.get_ViewCount());
+    for (const I_View* view : CollectViewsForDump(mDatabase)) {
+        ioWriter.WriteStartTag("View", {{"ViewName", view->get_Name()}, {"ViewText", view->get_SqlText()}});
+        ioWriter.WriteEndTag("View");
+    }
+}
+
+void Dumpable_XML_Database::DumpStoredProcedures(Dumper_XML& ioWriter) const {
+    ioWriter.WriteSignedElement("SToredProcedureCount", mDatabase.get_StoredProcedureCount());
+    for (const I_StoredProcedure* procedure : CollectProceduresForDump(mDatabase)) {
+        const String isUDF = String().addULLong(procedure->get_IsUDF() ? 1 : 0);
+        const String length = String().addULLong(procedure->get_UDFResultLength());
+        ioWriter.WriteStartTag("StoredProcedure", {{"StoredProcedureName", procedure->get_Name()},
+                                                   {"StoredProcedureText", procedure->get_SqlText()},
+                                                   {"UDF", isUDF},
+                                                   {"UDF_ResultLength", length}});
+        ioWriter.WriteEndTag("StoredProcedure");
+    }
+}
+
+void Dumpable_XML_Database::DumpTriggers(Dumper_XML& ioWriter) const {
+    ioWriter.WriteSignedElement("TriggerCount", mDatabase.get_TriggerCount());
+    for (const I_Trigger* trigger : CollectTriggersForDump(mDatabase)) {
+        const ETriggerObject kind = trigger->get_ObjectType();
+        String objectName;
+        if (kind == ETriggerObject::kTable && trigger->get_Table()) {
+            objectName = trigger->get_Table()->get_Name();
+        } else if (kind == ETriggerObject::kView && trigger->get_View()) {
+            objectName = trigger->get_View()->get_Name();
+        }
+        const auto number = [](std::uint64_t inNumber) { return String().addULLong(inNumber); };
+        const String objectType = number(static_cast<std::uint32_t>(kind));
+        const String forEachRow = number(trigger->get_ForEachRow() ? 1 : 0);
+        const String isEnabled = number(trigger->get_IsEnabled() ? 1 : 0);
+        const String actionTime = number(static_cast<std::uint32_t>(trigger->get_ActionTime()));
+        const String events = number(trigger->get_Events());
+        ioWriter.WriteStartTag("Trigger",
+                               {{"TriggerName", trigger->get_Name()},
+                                {"TriggerText", trigger->get_SqlText()},
+                                {"ObjectType", objectType},
+                                {"ObjectName", objectName},
+                                {"ForEachRow", forEachRow},
+                                {"IsEnabled", isEnabled},
+                                {"ActionTime", actionTime},
+                                {"Events", events}},
+                               /*inThreeLines=*/true);
+        ioWriter.WriteEndTag("Trigger");
+    }
+}
+
+void Dumpable_XML_Database::DumpStructureData(I_Dumper& ioDumper) {
+    Dumper_XML* writer = AsXml(ioDumper);
+    if (!writer) {
+        return;
+    }
+    writer->WriteElement("DatabaseStructureData", {}, [&] {
+        for (I_TableEx* table : CollectSystemTablesForDump(mDatabase)) {
+            Dumpable_XML_Table(*table).DumpData(*writer);
+        }
+    });
+}
+
+void Dumpable_XML_Database::DumpData(I_Dumper& ioDumper) {
+    Dumper_XML* writer = AsXml(ioDumper);
+    if (!writer) {
+        return;
+    }
+    writer->WriteElement("DatabaseUserData", {}, [&] {
+        for (I_TableEx* table : CollectUserTablesForDump(mDatabase)) {
+            Dumpable_XML_Table(*table).DumpData(*writer);
+        }
+    });
+}
+
+// The table
+
+Dumpable_XML_Table::Dumpable_XML_Table(I_TableEx& inTable) : mTable(inTable) {}
+
+void Dumpable_XML_Table::CheckDumpable(I_TableEx& inTable) {
+    if (inTable.get_KeyValueCount() > 0) {
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "XML dump of key-value stores");
+    }
+    for (const smart_ptr<I_FieldEx>& field : inTable.get_Fields()) {
+        const EValueType type = field->get_Type();
+        if (type == EValueType::kObjectPtr || type == EValueType::kObjectsPtr) {
+            throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "XML dump of object pointers");
+        }
+        if (type == EValueType::kEnum8 || type == EValueType::kEnum16 || type == EValueType::kEnum) {
+            throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "XML dump of user types");
+        }
+    }
+    I_Constrainable& constraints = inTable.get_Constrainable();
+    for (std::uint16_t position = 1; position <= constraints.get_ConstraintCount(); ++position) {
+        const smart_ptr<I_Constraint> constraint = constraints.get_Constraint(position);
+        if (constraint && constraint->get_Kind() == EConstraintKind::kForeignKey) {
+            throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "XML dump of foreign keys");
+        }
+    }
+}
+
+void Dumpable_XML_Table::DumpStructure(I_Dumper& ioDumper) {
+    Dumper_XML* writer = AsXml(ioDumper);
+    if (!writer) {
+        return;
+    }
+    const ETableKind kind = mTable.get_Storage()->get_TableKind();
+    const std::u16string_view kindText = kind == ETableKind::kPermanent ? u"Permanent"
+                                         : kind == ETableKind::kSystem  ? u"System"
+                                                                        : u"";
+    writer->WriteElement("BaseObjectDesc", {{"Name", mTable.get_Name()}, {"TableKind", kindText}}, [&] {
+        writer->WriteSignedElement("FieldCount", mTable.get_FieldCount());
+        if (const auto* locale = QueryAs<I_Localizable>(&mTable)) {
+            WriteLocaleInfo(*writer, *locale, false);
+        }
+        WriteCustomProperties(*writer, mTable);
+        for (const smart_ptr<I_FieldEx>& field : mTable.get_Fields()) {
+            DumpField(*writer, *field);
+        }
+        DumpConstraints(*writer);
+        writer->WriteUnsignedElement("KeyValueCount", 0);
+    });
+}
+
+void Dumpable_XML_Table::DumpField(Dumper_XML& ioWriter, I_FieldEx& inField) const {
+    const EValueType type = inField.get_Type();
+    ioWriter.WriteElement("FieldDesc", {{"Name", inField.get_Name()}}, [&] {
+        ioWriter.WriteTextElement("Type", TypeName(type));
+        ioWriter.WriteBoolElement("Indexed", inField.get_Indexed());
+        if (inField.get_Indexed() && !inField.get_IndexName().isEmpty()) {
+            ioWriter.WriteTextElement("IndexName", inField.get_IndexName());
+        }
+        ioWriter.WriteBoolElement("Unique", inField.get_Unique());
+        ioWriter.WriteBoolElement("Nullable", inField.get_Nullable());
+        if (const auto* text = QueryAs<I_FldString>(&inField)) {
+            ioWriter.WriteBoolElement("IndexByWords", text->get_IndexByWords());
+        }
+        ioWriter.WriteBoolElement("IndexHashed", inField.get_IndexHashed());
+        if (const auto* blob = QueryAs<I_FldBlob>(&inField)) {
+            ioWriter.WriteBoolElement("Compressed", blob->get_Compressed());
+        } else if (const auto* variant = QueryAs<I_FldVariant>(&inField)) {
+            ioWriter.WriteBoolElement("Compressed", variant->get_Compressed());
+        } else if (const auto* array = QueryAs<I_FldArray>(&inField)) {
+            ioWriter.WriteBoolElement("Compressed", array->get_Compressed());
+        }
+        if (inField.get_Identity()) {
+            ioWriter.WriteSignedElement("Identity", 1);
+        }
+        if (type == EValueType::kString || type == EValueType::kVarChar || type == EValueType::kFixedBinary ||
+            type == EValueType::kVarBinary) {
+            ioWriter.WriteUnsignedElement("MaxLength", inField.get_MaxLength());
+        }
+        if (const auto* blob = QueryAs<I_FldBlob>(&inField)) {
+            ioWriter.WriteSignedElement("SegmentSize", blob->get_SegmentSize());
+        }
+        if (inField.get_IsMethod() && !inField.get_Identity()) {
+            WriteValueElement(ioWriter, "Method", inField.get_MethodText());
+        }
+        if (const smart_ptr<I_IndexStyle> style = inField.get_IndexStyle();
+            style && !style->get_IsTemporary()) {
+            ioWriter.WriteTextElement("IndexStyleName", style->get_Name());
+        }
+        if (const auto* approximate = QueryAs<I_FldApproximate>(&inField)) {
+            ioWriter.WriteSignedElement("Precision", approximate->get_Precision());
+            ioWriter.WriteSignedElement("Scale", approximate->get_Scale());
+        }
+        if (const auto* array = QueryAs<I_FldArray>(&inField)) {
+            ioWriter.WriteTextElement("ArrayItemsType", TypeName(array->get_ItemType()));
+            ioWriter.WriteSignedElement("ArrayItemsCount", array->get_ItemCount());
+        }
+        if (const smart_ptr<I_Value> value = inField.get_DefaultValue()) {
+            // A text default of the four letters is told from the NULL default by its attribute.
+            const String text = value->get_String();
+            if (value->get_IsNull()) {
+                ioWriter.WriteTextElement("DefaultValue", u"NULL");
+            } else if (text == u"NULL") {
+                ioWriter.WriteIndent();
+                ioWriter.WriteAscii("<DefaultValue Text=\"1\">NULL</DefaultValue>");
+                ioWriter.WriteNewLine();
+            } else {
+                WriteValueElement(ioWriter, "DefaultValue", text);
+            }
+        }
+        if (!inField.get_DefaultExpression().isEmpty()) {
+            WriteValueElement(ioWriter, "DefaultExpression", inField.get_DefaultExpression());
+        }
+        if (const auto* locale = QueryAs<I_Localizable>(&inField)) {
+            WriteLocaleInfo(ioWriter, *locale, false);
+        }
+        WriteCustomProperties(ioWriter, inField);
+    });
+}
+
+void Dumpable_XML_Table::DumpConstraints(Dumper_XML& ioWriter) const {
+    I_Constrainable& constraints = mTable.get_Constrainable();
+    for (std::uint16_t position = 1; position <= constraints.get_ConstraintCount(); ++position) {
+        const smart_ptr<I_Constraint> constraint = constraints.get_Constraint(position);
+        if (!constraint || constraint->get_Kind() != EConstraintKind::kCheck ||
+            constraint->get_IsTemporary()) {
+            continue;
+        }
+        const std::u16string_view level =
+            constraint->get_Level() != EConstraintLevel::kColumn ? u"Table" : u"Field";
+        ioWriter.WriteStartTag(
+            "CheckConstraint",
+            {{"Name", constraint->get_Name()}, {"Level", level}, {"Text", constraint->get_ExpressionText()}});
+        ioWriter.WriteEndTag("CheckConstraint");
+    }
+    const auto fieldList = [](const auto& inKey) {
+        String names;
+        for (std::uint16_t position = 1; position <= inKey.get_FieldCount(); ++position) {
+            names.append(inKey.get_Field(position)->get_Name()).append(u',');
+        }
+        return names;
+    };
+    for (std::uint16_t position = 1; position <= mTable.get_CompoundIndexCount(); ++position) {
+        const I_Index* index = mTable.get_CompoundIndex(position);
+        ioWriter.WriteStartTag("CompoundIndex", {{"Name", index->get_Name()},
+                                                 {"Unique", index->get_IsUnique() ? u"True" : u"False"},
+                                                 {"Fields", fieldList(*index)}});
+        ioWriter.WriteEndTag("CompoundIndex");
+    }
+    if (const I_Constraint* key = mTable.get_PrimaryKey(); key && !key->get_IsTemporary()) {
+        ioWriter.WriteStartTag("PrimaryKey", {{"Name", key->get_Name()}, {"Fields", fieldList(*key)}});
+        ioWriter.WriteEndTag("PrimaryKey");
+    }
+}
+
+void Dumpable_XML_Table::DumpData(I_Dumper& ioDumper) {
+    Dumper_XML* writer = AsXml(ioDumper);
+    if (!writer) {
+        return;
+    }
+    writer->WriteElement("BaseObjectData", {{"Name", mTable.get_Name()}}, [&] {
+        writer->WriteUnsignedElement("RecordCount", mTable.get_RecordCount());
+        DumpRecords(*writer);
+    });
+}
+
+void Dumpable_XML_Table::DumpRecords(Dumper_XML& ioWriter) const {
+    struct Column {
+        I_FieldEx* field;
+        std::u16string name;
+        I_FldBlob* blob;
+    };
+    std::vector<Column> columns;
+    for (const smart_ptr<I_FieldEx>& field : mTable.get_Fields()) {
+        if (!field->get_IsMethod()) {
+            columns.push_back({field.get(), std::u16string(field->get_Name()),
+                               IsBlobType(field->get_Type()) ? QueryAs<I_FldBlob>(field.get()) : nullptr});
+        }
+    }
+    std::vector<std::uint8_t> blobBuffer;
+    String text;
+    const auto writeStart = [&](const Column& inColumn) {
+        ioWriter.WriteIndent();
+        ioWriter.WriteAscii("<f n=\"");
+        ioWriter.WriteEscaped(inColumn.name);
+        ioWriter.WriteAscii("\"");
+    };
+    for (bool hasRecord = mTable.FirstRecord(); hasRecord; hasRecord = mTable.NextRecord()) {
+        ioWriter.WriteStartTag("Record");
+        ioWriter.LevelInc();
+        ioWriter.WriteIndent();
+        ioWriter.WriteAscii("<f n=\"RecID\">");
+        ioWriter.WriteUnsigned(mTable.get_RecID());
+        ioWriter.WriteAscii("</f>");
+        ioWriter.WriteNewLine();
+        for (const Column& column : columns) {
+            if (column.field->get_IsNull()) {
+                continue;
+            }
+            writeStart(column);
+            const EValueType type = column.field->get_Type();
+            bool isEmpty = false;
+            if (column.blob) {
+                blobBuffer.resize(column.blob->get_DataSize());
+                blobBuffer.resize(column.blob->ReadData(blobBuffer));
+                isEmpty = blobBuffer.empty();
+                if (!isEmpty) {
+                    ioWriter.WriteAscii(">");
+                    WriteHex(ioWriter, blobBuffer);
+                }
+            } else if (type == EValueType::kFixedBinary || type == EValueType::kVarBinary ||
+                       type == EValueType::kVariant || type == EValueType::kArray) {
+                const I_Value* value = column.field->get_Value();
+                const I_Value::Bytes data = value ? value->get_Data() : I_Value::Bytes();
+                isEmpty = data.empty();
+                if (!isEmpty) {
+                    ioWriter.WriteAscii(">");
+                    WriteHex(ioWriter, {data.data(), data.size()});
+                }
+            } else {
+                const I_Value* value = column.field->get_Value();
+                text.clear();
+                if (value) {
+                    value->AppendString(text);
+                }
+                isEmpty = text.isEmpty();
+                if (!isEmpty) {
+                    ioWriter.WriteAscii(">");
+                    WriteValueText(ioWriter, text);
+                }
+            }
+            ioWriter.WriteAscii(isEmpty ? " />" : "</f>");
+            ioWriter.WriteNewLine();
+        }
+        ioWriter.LevelDec();
+        ioWriter.WriteEndTag("Record");
+    }
+}
+
+}  // namespace ork

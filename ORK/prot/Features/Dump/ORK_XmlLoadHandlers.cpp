@@ -1,0 +1,738 @@
+#include <charconv>
+#include <map>
+#include <vector>
+
+#include "ORK/prot/Features/Dump/ORK_XmlLoader.h"
+#include "ORK/prot/Features/Dump/ORK_XmlWriter.h"
+#include "ORK/publ/Constraint/ORK_ConstraintFactory.h"
+#include "ORK/publ/Constraint/ORK_I_Constraint.h"
+#include "ORK/publ/Database/ORK_I_DatabaseEx.h"
+#include "ORK/publ/Database/ORK_StTriggersOff.h"
+#include "ORK/publ/Field/ORK_I_FieldEx.h"
+#include "ORK/publ/Field/ORK_I_FldBlob.h"
+#include "ORK/publ/Field/ORK_I_FldString.h"
+#include "ORK/publ/Index/ORK_I_Index.h"
+#include "ORK/publ/Index/ORK_I_IndexStyle.h"
+#include "ORK/publ/Kernel/ORK_Logs.h"
+#include "ORK/publ/Schema/ORK_I_SchemaStorable.h"
+#include "ORK/publ/Schema/ORK_I_Sequence.h"
+#include "ORK/publ/Schema/ORK_I_StoredProcedure.h"
+#include "ORK/publ/Schema/ORK_I_Trigger.h"
+#include "ORK/publ/Schema/ORK_I_View.h"
+#include "ORK/publ/Schema/ORK_StoredProperty.h"
+#include "ORK/publ/Table/ORK_I_TableEx.h"
+#include "ZShared/Codecs/BinaryText.h"
+#include "ZShared/Errors/Exception.h"
+#include "ZShared/Properties/PropertyContainer.h"
+#include "ZShared/Properties/StandardProperties.h"
+#include "ZShared/Unicode/I_Collator.h"
+#include "ZShared/Unicode/I_Localizable.h"
+#include "ZShared/Values/I_Value.h"
+
+namespace ork {
+namespace {
+
+using Values = std::map<std::u16string, String, std::less<>>;
+
+constexpr std::u16string_view kCollationElements[kColAttributeCount] = {
+    u"FrenchCollation", u"AlternateHandling",      u"CaseFirst",        u"CaseLevel", u"NormalizationMode",
+    u"Strength",        u"HiraganaQuaternaryMode", u"NumericCollation",
+};
+
+/// The value that the dump writes for a collation attribute that has none.
+constexpr std::uint64_t kNoAttribute = 4294967295;
+
+[[noreturn]] void ThrowBadValue(std::u16string_view inElement, std::u16string_view inText) {
+    throw xXMLParserError(ERR_XML_PARSER_ERROR, String("the element ") + String(inElement) + " holds \"" +
+                                                    String(inText) + "\", no number");
+}
+
+/// A whole number, or the load is refused.
+template <class Number>
+Number ReadNumber(std::u16string_view inElement, std::u16string_view inText) {
+    std::string digits;
+    for (const char16_t unit : inText) {
+        if (unit > 0x7F) {
+            ThrowBadValue(inElement, inText);
+        }
+        digits.push_back(static_cast<char>(unit));
+    }
+    Number number{};
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) {
+        ThrowBadValue(inElement, inText);
+    }
+    return number;
+}
+
+bool ReadFlag(std::u16string_view inElement, std::u16string_view inText) {
+    return ReadNumber<std::int64_t>(inElement, inText) != 0;
+}
+
+char16_t FirstUnit(std::u16string_view inText) {
+    return inText.empty() ? 0 : inText.front();
+}
+
+void Warn(const String& inText) {
+    LogWarning("Load dump", inText);
+}
+
+/// A property of a dump's CustomProperty element, kept in the object's schema.
+void AddCustomProperty(I_Unknown& ioObject, const XmlAttributes& inAttributes) {
+    const auto first = inAttributes.First();
+    auto* storable = QueryAs<I_SchemaStorable>(&ioObject);
+    if (!first || !storable) {
+        return;
+    }
+    const smart_ptr<I_Property> property = MakeStoredProperty(DecodeXmlName(first->first));
+    property->put_String(String(first->second));
+    storable->get_StoredProperties().Add(property);
+    if (storable->get_Schema()) {
+        storable->Store();
+    }
+}
+
+/// Applies a locale setting read from a LocaleInfo element; false for another element.
+bool ApplyLocaleSetting(I_Localizable* ioObject, std::u16string_view inName, const String& inText) {
+    if (!ioObject) {
+        return false;
+    }
+    if (inName == u"LocaleName") {
+        ioObject->put_LocaleName(inText);
+    } else if (inName == u"IOEncoding") {
+        ioObject->put_IOEncoding(inText);
+    } else if (inName == u"StorageEncoding") {
+        ioObject->put_StorageEncoding(inText);
+    } else if (const auto found = std::ranges::find(kCollationElements, inName);
+               found != std::end(kCollationElements)) {
+        const auto value = ReadNumber<std::uint64_t>(inName, inText);
+        if (value != kNoAttribute) {
+            ioObject->put_CollationAttribute(
+                static_cast<EColAttribute>(found - std::begin(kCollationElements)),
+                static_cast<EColAttributeValue>(static_cast<std::int32_t>(value)));
+        }
+    } else {
+        return false;
+    }
+    return true;
+}
+
+/// What a load added to a database that was open already, so that a failure can take it away again.
+struct LoadUndo {
+    struct AddedRecords {
+        smart_ptr<I_TableEx> table;
+        std::vector<RecID> records;
+    };
+    std::vector<AddedRecords> records;
+    std::vector<std::pair<smart_ptr<I_TableEx>, smart_ptr<I_FieldEx>>> fields;
+    std::vector<std::pair<smart_ptr<I_TableEx>, smart_ptr<I_Constraint>>> constraints;
+    std::vector<std::pair<smart_ptr<I_TableEx>, smart_ptr<I_Index>>> indexes;
+
+    std::vector<RecID>& RecordsOf(I_TableEx& inTable) {
+        for (AddedRecords& added : records) {
+            if (added.table.get() == &inTable) {
+                return added.records;
+            }
+        }
+        return records.emplace_back(AddedRecords{&inTable, {}}).records;
+    }
+
+    /// Newest first, so that nothing is taken away before what stands on it.
+    void Undo() {
+        for (auto& [table, added] : records) {
+            for (auto record = added.rbegin(); record != added.rend(); ++record) {
+                table->DeleteRecord(*record);
+            }
+        }
+        for (auto index = indexes.rbegin(); index != indexes.rend(); ++index) {
+            index->first->DropCompoundIndex(*index->second);
+        }
+        for (auto constraint = constraints.rbegin(); constraint != constraints.rend(); ++constraint) {
+            constraint->first->get_Constrainable().DropConstraint(*constraint->second);
+        }
+        for (auto field = fields.rbegin(); field != fields.rend(); ++field) {
+            field->first->DropField(*field->second);
+        }
+    }
+};
+
+// Fields
+
+/// Collects a FieldDesc element's settings and makes the field at its end.
+class FieldHandler final : public XmlHandler {
+public:
+    FieldHandler(I_TableEx& ioTable, String inName, LoadUndo* ioUndo)
+        : mTable(&ioTable), mName(std::move(inName)), mUndo(ioUndo) {}
+
+    void OnStart(XmlLoader&, std::u16string_view inName, const XmlAttributes& inAttributes) override {
+        if (inName == u"CustomProperty") {
+            if (const auto first = inAttributes.First()) {
+                mProperties.emplace_back(DecodeXmlName(first->first), String(first->second));
+            }
+        } else if (inName == u"DefaultValue") {
+            mIsTextDefault = inAttributes.Find("Text") == std::u16string_view(u"1");
+        }
+    }
+
+    void OnEnd(XmlLoader&, std::u16string_view inName, String& ioText) override {
+        mValues[std::u16string(inName)] = std::move(ioText);
+    }
+
+    void OnFinish(XmlLoader&) override;
+
+private:
+    const String* Find(std::u16string_view inName) const {
+        const auto found = mValues.find(inName);
+        return found == mValues.end() ? nullptr : &found->second;
+    }
+    bool Flag(std::u16string_view inName) const {
+        const String* text = Find(inName);
+        return text && ReadFlag(inName, *text);
+    }
+
+    smart_ptr<I_TableEx> mTable;
+    String mName;
+    LoadUndo* mUndo;
+    Values mValues;
+    std::vector<std::pair<String, String>> mProperties;
+    bool mIsTextDefault = false;
+};
+
+void FieldHandler::OnFinish(XmlLoader&) {
+    const String* typeName = Find(u"Type");
+    if (!typeName) {
+        throw xXMLParserError(ERR_XML_PARSER_ERROR, String("the field ") + mName + " has no Type");
+    }
+    const EValueType type = String2Type(*typeName);
+    if (type == EValueType::kEmpty) {
+        throw xFieldError(ERR_FIELD_WRONG_TYPE, mName, *typeName);
+    }
+    FieldFlags flags = kFieldNoFlags;
+    const std::pair<std::u16string_view, FieldFlags> kFlags[] = {
+        {u"Nullable", kFieldNullable},       {u"Indexed", kFieldIndexed},
+        {u"Unique", kFieldUnique},           {u"IndexByWords", kFieldIndexByWords},
+        {u"Compressed", kFieldCompressed},   {u"Identity", kFieldIdentity},
+        {u"IndexHashed", kFieldIndexHashed},
+    };
+    for (const auto& [name, flag] : kFlags) {
+        if (Flag(name)) {
+            flags |= flag;
+        }
+    }
+    const smart_ptr<I_PropertyContainer> properties = MakeProperties();
+    const auto addLong = [&](std::u16string_view inElement, auto inMake) {
+        if (const String* text = Find(inElement)) {
+            properties->Add(inMake(ReadNumber<std::int32_t>(inElement, *text)));
+        }
+    };
+    addLong(u"MaxLength", [](std::int32_t inValue) { return MakeRef<Prop_MaxLen>(inValue); });
+    addLong(u"SegmentSize", [](std::int32_t inValue) { return MakeRef<Prop_SegmentSize>(inValue); });
+    addLong(u"Precision", [](std::int32_t inValue) { return MakeRef<Prop_Precision>(inValue); });
+    addLong(u"Scale", [](std::int32_t inValue) { return MakeRef<Prop_Scale>(inValue); });
+    addLong(u"ArrayItemsCount", [](std::int32_t inValue) { return MakeRef<Prop_ArrayItemCount>(inValue); });
+    if (const String* itemType = Find(u"ArrayItemsType")) {
+        properties->Add(MakeRef<Prop_ArrayItemType>(static_cast<std::int32_t>(String2Type(*itemType))));
+    }
+    if (const String* method = Find(u"Method")) {
+        flags |= kFieldMethod;
+        properties->Add(MakeRef<Prop_MethodSql>(*method));
+    }
+    const smart_ptr<I_FieldEx> field = mTable->CreateFieldEx(mName, type, flags, properties.get());
+    if (mUndo) {
+        mUndo->fields.emplace_back(mTable, field);
+    }
+    if (const String* indexName = Find(u"IndexName")) {
+        field->put_IndexName(*indexName);
+    }
+    if (const String* styleName = Find(u"IndexStyleName")) {
+        if (const smart_ptr<I_IndexStyle> style = mTable->get_DatabasePtr()->get_IndexStyle(*styleName)) {
+            field->put_IndexStyle(style.get());
+        }
+    }
+    if (const String* text = Find(u"DefaultValue")) {
+        const smart_ptr<I_Value> value = field->ConvertValue(*field->get_Value());
+        if (*text == u"NULL" && !mIsTextDefault) {
+            value->put_IsNull(true);
+        } else {
+            value->put_String(*text);
+        }
+        field->put_DefaultValue(value.get());
+    }
+    if (const String* expression = Find(u"DefaultExpression")) {
+        field->put_DefaultExpression(*expression);
+    }
+    auto* locale = QueryAs<I_Localizable>(field.get());
+    for (const auto& [name, text] : mValues) {
+        ApplyLocaleSetting(locale, name, text);
+    }
+    auto* storable = QueryAs<I_SchemaStorable>(field.get());
+    for (const auto& [name, text] : mProperties) {
+        if (storable) {
+            const smart_ptr<I_Property> property = MakeStoredProperty(name);
+            property->put_String(text);
+            storable->get_StoredProperties().Add(property);
+        }
+    }
+}
+
+std::vector<I_FieldEx*> ParseFieldList(I_TableEx& inTable, std::u16string_view inList) {
+    std::vector<I_FieldEx*> fields;
+    while (!inList.empty()) {
+        const std::size_t comma = inList.find(u',');
+        const std::u16string_view name = inList.substr(0, comma);
+        I_FieldEx* field = inTable.FindField(String(name));
+        if (!field) {
+            throw xFieldError(ERR_FIELD_NOT_FOUND, String(name));
+        }
+        fields.push_back(field);
+        if (comma == inList.npos) {
+            break;
+        }
+        inList.remove_prefix(comma + 1);
+    }
+    return fields;
+}
+
+// The description of a table
+
+class TableDescHandler final : public XmlHandler {
+public:
+    TableDescHandler(I_TableEx& ioTable, bool inIsNew, LoadUndo* ioUndo)
+        : mTable(&ioTable), mIsNew(inIsNew), mUndo(ioUndo) {}
+
+    void OnStart(XmlLoader& ioLoader, std::u16string_view inName, const XmlAttributes& inAttributes) override;
+    void OnEnd(XmlLoader&, std::u16string_view inName, String& ioText) override {
+        if (mIsNew) {
+            ApplyLocaleSetting(QueryAs<I_Localizable>(mTable.get()), inName, ioText);
+        }
+    }
+
+private:
+    void AddConstraint(const smart_ptr<I_Constraint>& inConstraint) {
+        mTable->get_Constrainable().AddConstraint(*inConstraint);
+        if (mUndo) {
+            mUndo->constraints.emplace_back(mTable, inConstraint);
+        }
+    }
+
+    smart_ptr<I_TableEx> mTable;
+    bool mIsNew;
+    LoadUndo* mUndo;
+};
+
+void TableDescHandler::OnStart(XmlLoader& ioLoader, std::u16string_view inName,
+                               const XmlAttributes& inAttributes) {
+    if (inName == u"FieldDesc") {
+        const String name(inAttributes.Required("Name"));
+        // A table that has the field already, as the one a table dump came from, keeps it.
+        if (mTable->FindField(name)) {
+            ioLoader.Ignore();
+        } else {
+            ioLoader.Push(MakeRef<FieldHandler>(*mTable, name, mUndo));
+        }
+    } else if (inName == u"CheckConstraint") {
+        const String name(inAttributes.Required("Name"));
+        const String text(inAttributes.Required("Text"));
+        const auto level = inAttributes.Find("Level") == std::u16string_view(u"Table")
+                               ? EConstraintLevel::kTable
+                               : EConstraintLevel::kColumn;
+        if (mTable->get_Constrainable().get_Constraint(name)) {
+            return;
+        }
+        if (const auto constraint = CreateConstraint(*mTable, name, EConstraintKind::kCheck, level, false,
+                                                     *MakeProperties({MakeRef<Prop_MethodSql>(text)}))) {
+            AddConstraint(constraint);
+        }
+    } else if (inName == u"CompoundIndex") {
+        const String name(inAttributes.Required("Name"));
+        const bool isUnique = inAttributes.Required("Unique") == std::u16string_view(u"True");
+        const std::vector<I_FieldEx*> fields = ParseFieldList(*mTable, inAttributes.Required("Fields"));
+        for (std::uint16_t position = 1; position <= mTable->get_CompoundIndexCount(); ++position) {
+            if (mTable->get_CompoundIndex(position)->get_Name() == name) {
+                return;
+            }
+        }
+        const smart_ptr<I_Index> index = mTable->CreateCompoundIndex(name, fields, isUnique);
+        if (mUndo) {
+            mUndo->indexes.emplace_back(mTable, index);
+        }
+    } else if (inName == u"PrimaryKey") {
+        const String name(inAttributes.Required("Name"));
+        const std::vector<I_FieldEx*> fields = ParseFieldList(*mTable, inAttributes.Required("Fields"));
+        if (mTable->get_PrimaryKey() || fields.size() != 1) {
+            return;
+        }
+        // The key takes the place of the plain unique flag that its field was made with.
+        if (I_Constraint* unique = FindFieldConstraint(*fields.front(), EConstraintKind::kUnique)) {
+            mTable->get_Constrainable().DropConstraint(*unique);
+        }
+        if (const auto key = CreateFieldConstraint(*fields.front(), name, EConstraintKind::kPrimaryKey,
+                                                   EConstraintLevel::kColumn, false)) {
+            AddConstraint(key);
+        }
+    } else if (inName == u"CustomProperty") {
+        if (mIsNew) {
+            AddCustomProperty(*mTable, inAttributes);
+        }
+    } else if (inName == u"KeyValue") {
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "XML load of key-value stores");
+    }
+}
+
+// Records
+
+/// Adds the records of a BaseObjectData element to its table, giving them new RecIDs.
+class RecordsHandler final : public XmlHandler {
+public:
+    RecordsHandler(I_TableEx& ioTable, LoadUndo* ioUndo) : mTable(&ioTable), mUndo(ioUndo) {}
+
+    void OnStart(XmlLoader&, std::u16string_view inName, const XmlAttributes& inAttributes) override {
+        if (inName == u"Record") {
+            // A value that the dump does not hold is NULL, not the field's default.
+            mTable->SetBlank();
+            for (const smart_ptr<I_FieldEx>& field : mTable->get_Fields()) {
+                if (field->get_Nullable() && !field->get_IsMethod()) {
+                    field->put_IsNull(true, EUpdateMode::kForAdd);
+                }
+            }
+            mIsInRecord = true;
+        } else if (inName == u"f" && mIsInRecord) {
+            mFieldName = inAttributes.Required("n");
+        } else if (inName == u"kv") {
+            throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "XML load of key-value stores");
+        }
+    }
+
+    void OnEnd(XmlLoader&, std::u16string_view inName, String& ioText) override {
+        if (inName == u"f" && mIsInRecord) {
+            ApplyValue(ioText);
+        } else if (inName == u"Record" && mIsInRecord) {
+            const RecID added = mTable->AddRecord();
+            if (mUndo) {
+                mUndo->RecordsOf(*mTable).push_back(added);
+            }
+            mIsInRecord = false;
+        }
+    }
+
+private:
+    /// The field of the last name, found once: a dump names the same fields in every record.
+    I_FieldEx* BindField() {
+        if (mLastField && mLastName == mFieldName) {
+            return mLastField;
+        }
+        mLastName = mFieldName;
+        const auto bound = mFields.find(mFieldName);
+        if (bound != mFields.end()) {
+            return mLastField = bound->second;
+        }
+        I_FieldEx* field = mTable->FindField(String(mFieldName));
+        if (field && field->get_IsMethod()) {
+            field = nullptr;
+        }
+        if (!field) {
+            Warn(String("The table ") + mTable->get_Name() + " has no field " + String(mFieldName) +
+                 "; its values are passed over");
+        }
+        return mLastField = mFields[mFieldName] = field;
+    }
+
+    void ApplyValue(const String& inText) {
+        if (mFieldName == u"RecID") {
+            return;
+        }
+        I_FieldEx* field = BindField();
+        if (!field) {
+            return;
+        }
+        const EValueType type = field->get_Type();
+        if (IsBlobType(type)) {
+            const std::vector<std::uint8_t> bytes = DataFromHexString(inText);
+            QueryAs<I_FldBlob>(field)->WriteData(bytes);
+        } else if (type == EValueType::kFixedBinary || type == EValueType::kVarBinary ||
+                   type == EValueType::kVariant || type == EValueType::kArray) {
+            const std::vector<std::uint8_t> bytes = DataFromHexString(inText);
+            field->get_ValueForUpdate(EUpdateMode::kForAdd)->put_Data(bytes);
+        } else if (type == EValueType::kText) {
+            QueryAs<I_Field>(field)->GetValueForUpdate(EUpdateMode::kForAdd)->put_String(inText);
+        } else {
+            field->get_ValueForUpdate(EUpdateMode::kForAdd)->put_String(inText);
+        }
+    }
+
+    smart_ptr<I_TableEx> mTable;
+    LoadUndo* mUndo;
+    bool mIsInRecord = false;
+    std::u16string mFieldName;
+    std::u16string mLastName;
+    I_FieldEx* mLastField = nullptr;
+    std::map<std::u16string, I_FieldEx*, std::less<>> mFields;
+};
+
+// Sequences
+
+class SequenceHandler final : public XmlHandler {
+public:
+    SequenceHandler(I_DatabaseEx& ioDatabase, String inName)
+        : mDatabase(ioDatabase), mName(std::move(inName)) {}
+
+    void OnStart(XmlLoader&, std::u16string_view inName, const XmlAttributes& inAttributes) override {
+        if (inName == u"CustomProperty") {
+            if (const auto first = inAttributes.First()) {
+                mProperties.emplace_back(DecodeXmlName(first->first), String(first->second));
+            }
+        }
+    }
+
+    void OnEnd(XmlLoader&, std::u16string_view inName, String& ioText) override {
+        mValues[std::u16string(inName)] = std::move(ioText);
+    }
+
+    void OnFinish(XmlLoader&) override {
+        // What the dump leaves out takes the defaults of CREATE SEQUENCE.
+        SequenceOptions options;
+        const auto number = [&](std::u16string_view inName, std::int64_t& ioValue) {
+            if (const auto found = mValues.find(inName); found != mValues.end()) {
+                ioValue = ReadNumber<std::int64_t>(inName, found->second);
+            }
+        };
+        std::int64_t current = 0;
+        bool hasCurrent = mValues.contains(u"CurrentValue");
+        number(u"CurrentValue", current);
+        number(u"IncrementValue", options.mBounds.mIncrement);
+        number(u"MinValue", options.mBounds.mMin);
+        number(u"MaxValue", options.mBounds.mMax);
+        number(u"StartValue", options.mBounds.mStart);
+        const auto flag = [&](std::u16string_view inName) {
+            const auto found = mValues.find(inName);
+            return found != mValues.end() && ReadFlag(inName, found->second);
+        };
+        options.mIsCycled = flag(u"IsCycled");
+        options.mIsAutoDropped = flag(u"IsAutoDropped");
+        const smart_ptr<I_Sequence> sequence = mDatabase.CreateSequence(mName, options);
+        if (hasCurrent) {
+            sequence->put_CurrentValue(current);
+        }
+        if (auto* storable = QueryAs<I_SchemaStorable>(sequence.get())) {
+            for (const auto& [name, text] : mProperties) {
+                const smart_ptr<I_Property> property = MakeStoredProperty(name);
+                property->put_String(text);
+                storable->get_StoredProperties().Add(property);
+            }
+            if (!mProperties.empty()) {
+                storable->Store();
+            }
+        }
+    }
+
+private:
+    I_DatabaseEx& mDatabase;
+    String mName;
+    Values mValues;
+    std::vector<std::pair<String, String>> mProperties;
+};
+
+// The database
+
+class DatabaseHandler final : public XmlHandler {
+public:
+    DatabaseHandler(I_DatabaseEx& ioDatabase, LoadUndo* ioUndo) : mDatabase(ioDatabase), mUndo(ioUndo) {}
+
+    void OnStart(XmlLoader& ioLoader, std::u16string_view inName, const XmlAttributes& inAttributes) override;
+    void OnEnd(XmlLoader& ioLoader, std::u16string_view inName, String& ioText) override;
+    void OnFinish(XmlLoader&) override { EnsureCreated(); }
+
+private:
+    void EnsureCreated() {
+        if (mDatabase.get_IsOpen()) {
+            return;
+        }
+        if (mDatabase.get_Exists()) {
+            mDatabase.Open();
+        } else {
+            mDatabase.Create();
+        }
+    }
+
+    void CreateTrigger(const XmlAttributes& inAttributes);
+
+    I_DatabaseEx& mDatabase;
+    LoadUndo* mUndo;
+    smart_ptr<I_IndexStyle> mIndexStyle;
+};
+
+void DatabaseHandler::OnStart(XmlLoader& ioLoader, std::u16string_view inName,
+                              const XmlAttributes& inAttributes) {
+    if (inName == u"DatabaseDesc") {
+        // Into an open database only the records go: its description stays as it is.
+        if (mDatabase.get_IsOpen()) {
+            ioLoader.Ignore();
+        }
+        return;
+    }
+    if (inName == u"BaseObjectDesc") {
+        EnsureCreated();
+        const String name(inAttributes.Required("Name"));
+        const ETableKind kind = inAttributes.Find("TableKind") == std::u16string_view(u"System")
+                                    ? ETableKind::kSystem
+                                    : ETableKind::kPermanent;
+        const smart_ptr<I_TableEx> table = QueryAs<I_TableEx>(mDatabase.CreateTable(name, kind));
+        ioLoader.Push(MakeRef<TableDescHandler>(*table, true, nullptr));
+    } else if (inName == u"BaseObjectData") {
+        EnsureCreated();
+        const String name(inAttributes.Required("Name"));
+        if (I_TableEx* table = mDatabase.FindTable(name)) {
+            ioLoader.Push(MakeRef<RecordsHandler>(*table, mUndo));
+        } else {
+            Warn(String("The database has no table ") + name + "; its records are passed over");
+            ioLoader.Ignore();
+        }
+    } else if (inName == u"Sequence") {
+        EnsureCreated();
+        ioLoader.Push(MakeRef<SequenceHandler>(mDatabase, String(inAttributes.Required("Name"))));
+    } else if (inName == u"IndexStyle") {
+        EnsureCreated();
+        mIndexStyle = mDatabase.CreateIndexStyle(String(inAttributes.Required("Name")));
+    } else if (inName == u"View") {
+        EnsureCreated();
+        mDatabase.CreateView(String(inAttributes.Required("ViewName")),
+                             String(inAttributes.Required("ViewText")));
+    } else if (inName == u"StoredProcedure") {
+        EnsureCreated();
+        const smart_ptr<I_StoredProcedure> procedure =
+            mDatabase.CreateStoredProcedure(String(inAttributes.Required("StoredProcedureName")),
+                                            String(inAttributes.Required("StoredProcedureText")));
+        if (const auto isUDF = inAttributes.Find("UDF")) {
+            procedure->put_IsUDF(ReadFlag(u"UDF", *isUDF));
+        }
+        if (const auto length = inAttributes.Find("UDF_ResultLength")) {
+            procedure->put_UDFResultLength(ReadNumber<std::uint32_t>(u"UDF_ResultLength", *length));
+        }
+    } else if (inName == u"Trigger") {
+        EnsureCreated();
+        CreateTrigger(inAttributes);
+    } else if (inName == u"CustomProperty") {
+        AddCustomProperty(mDatabase, inAttributes);
+    } else if (inName == u"LinkDesc" || inName == u"BinaryLinkData") {
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "XML load of links");
+    } else if (inName == u"KeyValue" || inName == u"kv") {
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "XML load of key-value stores");
+    } else if (inName == u"Type") {
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "XML load of user types");
+    }
+}
+
+void DatabaseHandler::CreateTrigger(const XmlAttributes& inAttributes) {
+    TriggerDefinition definition;
+    definition.mName = inAttributes.Required("TriggerName");
+    definition.mSqlText = inAttributes.Required("TriggerText");
+    const auto kind = ReadNumber<std::uint32_t>(u"ObjectType", inAttributes.Required("ObjectType"));
+    const String objectName(inAttributes.Required("ObjectName"));
+    definition.mForEachRow = ReadFlag(u"ForEachRow", inAttributes.Required("ForEachRow"));
+    definition.mIsEnabled = ReadFlag(u"IsEnabled", inAttributes.Required("IsEnabled"));
+    definition.mTime = static_cast<ETriggerTime>(
+        ReadNumber<std::uint32_t>(u"ActionTime", inAttributes.Required("ActionTime")));
+    definition.mEvents =
+        static_cast<TriggerEvents>(ReadNumber<std::uint32_t>(u"Events", inAttributes.Required("Events")));
+    if (kind == static_cast<std::uint32_t>(ETriggerObject::kTable)) {
+        definition.mTable = mDatabase.FindTable(objectName);
+        if (!definition.mTable) {
+            throw xTableError(ERR_TABLE_NOT_FOUND, objectName);
+        }
+    } else if (kind == static_cast<std::uint32_t>(ETriggerObject::kView)) {
+        definition.mView = mDatabase.FindView(objectName);
+        if (!definition.mView) {
+            throw xViewError(ERR_VIEW_NOT_FOUND, objectName);
+        }
+    } else if (kind != static_cast<std::uint32_t>(ETriggerObject::kDatabase)) {
+        return;
+    }
+    // It keeps its stored flag, and is kept from firing until the load ends.
+    StTriggersOff::KeepOff(*mDatabase.CreateTrigger(definition));
+}
+
+void DatabaseHandler::OnEnd(XmlLoader&, std::u16string_view inName, String& ioText) {
+    if (inName == u"DatabaseMode") {
+        mDatabase.put_Mode(static_cast<DbMode>(ReadNumber<std::uint16_t>(inName, ioText)));
+    } else if (inName == u"DatabaseSegment") {
+        mDatabase.put_SegmentSize(ReadNumber<std::uint32_t>(inName, ioText));
+    } else if (inName == u"SchemaVersion") {
+        mDatabase.put_SchemaVersion(ReadNumber<std::uint16_t>(inName, ioText));
+    } else if (inName == u"IdentsCaseSensitive") {
+        mDatabase.put_IdentsCaseSensitive(ReadFlag(inName, ioText));
+    } else if (inName == u"DateFormat") {
+        mDatabase.put_DateFormat(static_cast<EDateFormat>(ReadNumber<std::uint32_t>(inName, ioText)));
+    } else if (inName == u"DateSeparator") {
+        mDatabase.put_DateSeparator(FirstUnit(ioText));
+    } else if (inName == u"TimeSeparator") {
+        mDatabase.put_TimeSeparator(FirstUnit(ioText));
+    } else if (inName == u"KeyDelimiter") {
+        mDatabase.put_KeyDelimiter(FirstUnit(ioText));
+    } else if (inName == u"IgnoreLength" || inName == u"IgnoreWords") {
+        if (auto* properties = QueryAs<I_PropertyContainer>(mIndexStyle.get())) {
+            if (inName == u"IgnoreLength") {
+                properties->Add(MakeRef<Prop_IgnoreLength>(ReadNumber<std::int32_t>(inName, ioText)));
+            } else {
+                properties->Add(MakeRef<Prop_IgnoreWords>(ioText));
+            }
+        }
+    } else if (inName == u"IndexStyle") {
+        mIndexStyle = nullptr;
+    } else if (inName == u"DatabaseData") {
+        EnsureCreated();
+    } else {
+        ApplyLocaleSetting(QueryAs<I_Localizable>(&mDatabase), inName, ioText);
+    }
+}
+
+/// The load's handlers that an open database's failed load undoes.
+template <class Run>
+void RunUndoable(bool inIsOpen, Run inRun) {
+    LoadUndo undo;
+    try {
+        inRun(inIsOpen ? &undo : nullptr);
+    } catch (const xException&) {
+        if (inIsOpen) {
+            undo.Undo();
+        }
+        throw;
+    }
+}
+
+/// The root of a table dump: the description and the records of one table.
+class TableDocumentHandler final : public XmlHandler {
+public:
+    TableDocumentHandler(I_TableEx& ioTable, LoadUndo* ioUndo) : mTable(ioTable), mUndo(ioUndo) {}
+
+    void OnStart(XmlLoader& ioLoader, std::u16string_view inName, const XmlAttributes&) override {
+        if (inName == u"BaseObjectDesc") {
+            ioLoader.Push(MakeRef<TableDescHandler>(mTable, false, mUndo));
+        } else if (inName == u"BaseObjectData") {
+            ioLoader.Push(MakeRef<RecordsHandler>(mTable, mUndo));
+        } else {
+            ioLoader.Ignore();
+        }
+    }
+
+private:
+    I_TableEx& mTable;
+    LoadUndo* mUndo;
+};
+
+}  // namespace
+
+void LoadXmlDatabaseDump(I_DatabaseEx& ioDatabase, const I_Location& inDump, const String& inEncoding) {
+    RunUndoable(ioDatabase.get_IsOpen(), [&](LoadUndo* ioUndo) {
+        XmlLoader loader(inDump, inEncoding);
+        loader.Load(MakeRef<DatabaseHandler>(ioDatabase, ioUndo), u"Database");
+    });
+}
+
+void LoadXmlTableDump(I_TableEx& ioTable, const I_Location& inDump, const String& inEncoding) {
+    RunUndoable(true, [&](LoadUndo* ioUndo) {
+        XmlLoader loader(inDump, inEncoding);
+        loader.Load(MakeRef<TableDocumentHandler>(ioTable, ioUndo), u"BaseObject");
+    });
+}
+
+}  // namespace ork

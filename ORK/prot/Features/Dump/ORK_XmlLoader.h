@@ -1,0 +1,116 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "ZShared/Objects/Unknown.h"
+#include "ZShared/Strings/String.h"
+
+struct XML_ParserStruct;
+
+namespace ork {
+
+class I_DatabaseEx;
+class I_Location;
+class I_TableEx;
+class XmlLoader;
+
+/// The attributes of a start tag, as the parser hands them: name, value, name, value, ... and a null.
+class XmlAttributes {
+public:
+    explicit XmlAttributes(const char16_t* const* inPairs, std::u16string_view inElement)
+        : mPairs(inPairs), mElement(inElement) {}
+
+    std::optional<std::u16string_view> Find(std::string_view inName) const;
+    /// Refuses a missing attribute with ERR_XML_PARSER_ERROR, naming it and its element.
+    std::u16string_view Required(std::string_view inName) const;
+    /// The first attribute, with its name.
+    std::optional<std::pair<std::u16string_view, std::u16string_view>> First() const;
+
+private:
+    const char16_t* const* mPairs;
+    std::u16string_view mElement;
+};
+
+/// Reads the elements of one object of a dump. The loader hands it every element inside the one that it
+/// was pushed for, up to that element's end, unless it pushes a handler of its own for an inner element.
+class XmlHandler : public RefCounted<> {
+public:
+    /// An element starts inside the handler's element.
+    virtual void OnStart(XmlLoader& /*ioLoader*/, std::u16string_view /*inName*/,
+                         const XmlAttributes& /*inAttributes*/) {}
+    /// An element inside ends. ioText is its character data when no element stood inside it, decoded once.
+    virtual void OnEnd(XmlLoader& /*ioLoader*/, std::u16string_view /*inName*/, String& /*ioText*/) {}
+    /// The handler's own element ends; the loader then lets go of it.
+    virtual void OnFinish(XmlLoader& /*ioLoader*/) {}
+};
+
+/// Parses a dump file with expat and routes its elements to a stack of handlers.
+///
+/// The file's encoding comes from its byte-order mark, else from the name the caller gives (empty lets
+/// the parser tell UTF-8 from UTF-16 itself). It is read in blocks of 64 KiB at 64-bit positions, so that a
+/// dump of any length is read whole, and converted as one stream where expat cannot read the encoding
+/// itself. The character data of a CDATA section is decoded once, with String::removeXmlEncoding; all other
+/// text the parser has decoded already.
+///
+/// An error of the parser, a document that ends early, and a root element of another name are refused with
+/// ERR_XML_PARSER_ERROR; an exception of a handler stops the parser and passes on after it. Used by one
+/// thread for one load.
+class XmlLoader : noncopyable {
+public:
+    XmlLoader(const I_Location& inDump, const String& inEncoding);
+    ~XmlLoader();
+
+    /// Reads the whole file; inRoot takes what stands inside the root element inRootName.
+    void Load(smart_ptr<XmlHandler> inRoot, std::u16string_view inRootName);
+
+    /// Makes the handler take the element that is starting now, up to its end.
+    void Push(smart_ptr<XmlHandler> inHandler);
+
+    /// A handler that passes over the element that is starting, whatever it holds.
+    void Ignore();
+
+    /// Where the parser stands, for messages.
+    String get_Place() const;
+
+private:
+    struct Entry {
+        smart_ptr<XmlHandler> handler;
+        std::size_t depth;
+    };
+
+    static void OnStartElement(void* ioLoader, const char16_t* inName, const char16_t** inAttributes);
+    static void OnEndElement(void* ioLoader, const char16_t* inName);
+    static void OnCharacters(void* ioLoader, const char16_t* inText, int inLength);
+    static void OnCDataStart(void* ioLoader);
+    static void OnCDataEnd(void* ioLoader);
+
+    void StartElement(std::u16string_view inName, const char16_t** inAttributes);
+    void EndElement(std::u16string_view inName);
+    template <class Work>
+    void Guarded(Work inWork);
+
+    void Parse(const char* inBytes, std::size_t inCount, bool inIsLast);
+    [[noreturn]] void ThrowParserError() const;
+
+    std::string mPath;
+    String mEncoding;
+    XML_ParserStruct* mParser = nullptr;
+    std::vector<Entry> mStack;
+    std::size_t mDepth = 0;
+    String mText;
+    std::size_t mCDataStart = 0;
+    std::u16string mRootName;
+    std::exception_ptr mError;
+};
+
+/// Loads a database dump into the database, which is open, or is made by the load at its location.
+void LoadXmlDatabaseDump(I_DatabaseEx& ioDatabase, const I_Location& inDump, const String& inEncoding);
+/// Loads a table dump into the table, which may be the one it came from.
+void LoadXmlTableDump(I_TableEx& ioTable, const I_Location& inDump, const String& inEncoding);
+
+}  // namespace ork

@@ -1,0 +1,256 @@
+#include "ORK/prot/Features/Dump/ORK_XmlWriter.h"
+
+#include "ZShared/Errors/Exception.h"
+#include "ZShared/Strings/Characters.h"
+
+namespace ork {
+namespace {
+
+constexpr std::u16string_view kHexDigits = u"0123456789ABCDEF";
+
+/// The entity of a markup character, or empty.
+std::u16string_view EntityOf(char16_t inUnit) {
+    switch (inUnit) {
+        case u'&': return u"&amp;";
+        case u'<': return u"&lt;";
+        case u'>': return u"&gt;";
+        case u'"': return u"&quot;";
+        default: return {};
+    }
+}
+
+bool IsControl(char16_t inUnit) {
+    return inUnit < u' ' || (inUnit >= 0x7F && inUnit <= 0x9F);
+}
+
+/// Whether the unit at inAt is one that no XML text can hold: a lone surrogate, U+FFFE or U+FFFF.
+bool IsUncarried(std::u16string_view inText, std::size_t inAt) {
+    const char16_t unit = inText[inAt];
+    if (unit >= 0xFFFE) {
+        return true;
+    }
+    if (IsHighSurrogate(unit)) {
+        return inAt + 1 >= inText.size() || !IsLowSurrogate(inText[inAt + 1]);
+    }
+    if (IsLowSurrogate(unit)) {
+        return inAt == 0 || !IsHighSurrogate(inText[inAt - 1]);
+    }
+    return false;
+}
+
+void WriteReference(Dumper& ioWriter, char16_t inUnit) {
+    ioWriter.WriteAscii("&#");
+    ioWriter.WriteUnsigned(inUnit);
+    ioWriter.WriteAscii(";");
+}
+
+/// Writes the text in runs between the units that need escaping.
+template <class Escape>
+void WriteWithEscapes(Dumper& ioWriter, std::u16string_view inText, Escape inEscape) {
+    std::size_t run = 0;
+    for (std::size_t at = 0; at < inText.size(); ++at) {
+        const char16_t unit = inText[at];
+        const bool needs = unit < 0x80 ? (unit < u' ' || !EntityOf(unit).empty() || unit == 0x7F)
+                                       : (unit <= 0x9F || unit >= 0xD800);
+        if (!needs) {
+            continue;
+        }
+        if (!inEscape(inText, at, /*inCheckOnly=*/true)) {
+            continue;
+        }
+        ioWriter.Write(inText.substr(run, at - run));
+        inEscape(inText, at, false);
+        run = at + 1;
+    }
+    ioWriter.Write(inText.substr(run));
+}
+
+bool IsNameUnit(char16_t inUnit, bool inIsFirst) {
+    const bool isLetter = (inUnit >= u'a' && inUnit <= u'z') || (inUnit >= u'A' && inUnit <= u'Z');
+    const bool isOther = (inUnit >= u'0' && inUnit <= u'9') || inUnit == u'-' || inUnit == u'.';
+    return isLetter || (!inIsFirst && isOther);
+}
+
+bool IsHexDigit(char16_t inUnit) {
+    return (inUnit >= u'0' && inUnit <= u'9') || (inUnit >= u'A' && inUnit <= u'F') ||
+           (inUnit >= u'a' && inUnit <= u'f');
+}
+
+/// Whether a "_xHHHH_" escape starts at inAt.
+bool IsNameEscape(std::u16string_view inName, std::size_t inAt) {
+    if (inName.size() - inAt < 7 || inName[inAt] != u'_' || inName[inAt + 1] != u'x' ||
+        inName[inAt + 6] != u'_') {
+        return false;
+    }
+    return std::all_of(inName.begin() + inAt + 2, inName.begin() + inAt + 6, IsHexDigit);
+}
+
+}  // namespace
+
+Dumper_XML::Dumper_XML(TextSink& inSink, EDumpData inData, bool inIndent, OS_Type inStyle)
+    : Dumper_XML_Writer(&inSink, inIndent, inStyle), mData(inData) {}
+
+void Dumper_XML::WriteEscaped(std::u16string_view inText) {
+    WriteWithEscapes(*this, inText, [&](std::u16string_view inAll, std::size_t inAt, bool inCheckOnly) {
+        const char16_t unit = inAll[inAt];
+        const std::u16string_view entity = EntityOf(unit);
+        if (unit >= 0xD800 && unit < 0xFFFE && !IsUncarried(inAll, inAt)) {
+            return false;
+        }
+        if (unit >= 0x7F && unit <= 0x9F) {
+            return false;
+        }
+        if (inCheckOnly) {
+            return true;
+        }
+        if (!entity.empty()) {
+            Write(entity);
+        } else if (unit == u'\t' || unit == u'\n' || unit == u'\r') {
+            WriteReference(*this, unit);
+        } else {
+            throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED,
+                                "A name or a text in an attribute of an XML dump that "
+                                "holds a control character");
+        }
+        return true;
+    });
+}
+
+void Dumper_XML::WriteCData(std::u16string_view inText) {
+    WriteAscii("<![CDATA[");
+    WriteWithEscapes(*this, inText, [&](std::u16string_view inAll, std::size_t inAt, bool inCheckOnly) {
+        const char16_t unit = inAll[inAt];
+        if (unit >= 0xD800 && !IsUncarried(inAll, inAt)) {
+            return false;
+        }
+        if (inCheckOnly) {
+            return true;
+        }
+        const std::u16string_view entity = EntityOf(unit);
+        if (!entity.empty()) {
+            Write(entity);
+        } else {
+            WriteReference(*this, unit);
+        }
+        return true;
+    });
+    WriteAscii("]]>");
+}
+
+void Dumper_XML::WriteStartTag(std::string_view inName, std::initializer_list<XmlAttribute> inAttributes,
+                               bool inThreeLines) {
+    WriteIndent();
+    WriteAscii("<");
+    WriteAscii(inName);
+    std::size_t position = 0;
+    for (const XmlAttribute& attribute : inAttributes) {
+        if (inThreeLines && (position == 1 || position == 2)) {
+            WriteNewLine();
+            WriteIndent();
+            WriteIndent();
+        } else {
+            WriteAscii(" ");
+        }
+        WriteAscii(attribute.mName);
+        WriteAscii("=\"");
+        WriteEscaped(attribute.mValue);
+        WriteAscii("\"");
+        ++position;
+    }
+    WriteAscii(">");
+    WriteNewLine();
+}
+
+void Dumper_XML::WriteEndTag(std::string_view inName) {
+    WriteIndent();
+    WriteAscii("</");
+    WriteAscii(inName);
+    WriteAscii(">");
+    WriteNewLine();
+}
+
+void Dumper_XML::WriteTextElement(std::string_view inName, std::u16string_view inText) {
+    WriteIndent();
+    WriteAscii("<");
+    WriteAscii(inName);
+    WriteAscii(">");
+    WriteEscaped(inText);
+    WriteAscii("</");
+    WriteAscii(inName);
+    WriteAscii(">");
+    WriteNewLine();
+}
+
+void Dumper_XML::WriteCDataElement(std::string_view inName, std::u16string_view inText) {
+    WriteIndent();
+    WriteAscii("<");
+    WriteAscii(inName);
+    WriteAscii(">");
+    WriteCData(inText);
+    WriteAscii("</");
+    WriteAscii(inName);
+    WriteAscii(">");
+    WriteNewLine();
+}
+
+void Dumper_XML::WriteSignedElement(std::string_view inName, std::int64_t inNumber) {
+    WriteIndent();
+    WriteAscii("<");
+    WriteAscii(inName);
+    WriteAscii(">");
+    WriteSigned(inNumber);
+    WriteAscii("</");
+    WriteAscii(inName);
+    WriteAscii(">");
+    WriteNewLine();
+}
+
+void Dumper_XML::WriteUnsignedElement(std::string_view inName, std::uint64_t inNumber) {
+    WriteIndent();
+    WriteAscii("<");
+    WriteAscii(inName);
+    WriteAscii(">");
+    WriteUnsigned(inNumber);
+    WriteAscii("</");
+    WriteAscii(inName);
+    WriteAscii(">");
+    WriteNewLine();
+}
+
+String EncodeXmlName(std::u16string_view inName) {
+    String encoded;
+    for (std::size_t at = 0; at < inName.size(); ++at) {
+        const char16_t unit = inName[at];
+        const bool isEscapeLike = unit == u'_' && at + 1 < inName.size() && inName[at + 1] == u'x';
+        if ((IsNameUnit(unit, at == 0) || unit == u'_') && !isEscapeLike) {
+            encoded.append(unit);
+            continue;
+        }
+        encoded.append(u"_x");
+        for (int shift = 12; shift >= 0; shift -= 4) {
+            encoded.append(kHexDigits[(unit >> shift) & 0xF]);
+        }
+        encoded.append(u'_');
+    }
+    return encoded;
+}
+
+String DecodeXmlName(std::u16string_view inName) {
+    String decoded;
+    for (std::size_t at = 0; at < inName.size(); ++at) {
+        if (!IsNameEscape(inName, at)) {
+            decoded.append(inName[at]);
+            continue;
+        }
+        char16_t unit = 0;
+        for (std::size_t digit = at + 2; digit < at + 6; ++digit) {
+            const char16_t c = inName[digit];
+            unit = static_cast<char16_t>(unit * 16 + (c <= u'9' ? c - u'0' : (c | 0x20) - u'a' + 10));
+        }
+        decoded.append(unit);
+        at += 6;
+    }
+    return decoded;
+}
+
+}  // namespace ork

@@ -1,0 +1,350 @@
+#include <random>
+#include <regex>
+
+#include "ORK/publ/Constraint/ORK_ConstraintFactory.h"
+#include "ORK/publ/Field/ORK_I_FldBlob.h"
+#include "ORK/publ/Index/ORK_I_Index.h"
+#include "ORK/publ/Index/ORK_I_IndexStyle.h"
+#include "ORK/publ/Quillfern.h"
+#include "ORK/publ/Schema/ORK_I_SchemaStorable.h"
+#include "ORK/publ/Schema/ORK_StoredProperty.h"
+#include "ZShared/Properties/PropertyContainer.h"
+#include "ZShared/Properties/StandardProperties.h"
+#include "ZShared/Unicode/I_Converter.h"
+#include "ZShared/Values/ValueFactory.h"
+#include "tests/Support/DatabaseTest.h"
+#include "tests/Support/ExpectError.h"
+
+namespace ork::test {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+/// Texts that a dump must carry as they are.
+const char16_t* const kHardTexts[] = {
+    u"",
+    u"  blanks at both ends  ",
+    u"line\r\nbreak\ttab",
+    u"<&>\"' and ]]> and &amp;",
+    u"\u0001\u0008\u001F\u007F\u0085 controls",
+    u"beyond the plane \U0001F600 \u00e9\u0436",
+    u"lone \xD800 surrogate \xDC00 and \xFFFE\xFFFF",
+    u"NULL",
+};
+
+class XmlDumpTest : public DatabaseTest {
+protected:
+    /// The rows with the BLOB's data in the place of its column's text.
+    static Rows ReadRecords(I_TableEx& inTable) {
+        Rows rows = ReadRows(inTable);
+        I_FldBlob& blob = *QueryAs<I_FldBlob>(inTable.get_FieldPtr(String("photo")));
+        std::size_t row = 0;
+        for (bool isOnRecord = inTable.FirstRecord(); isOnRecord; isOnRecord = inTable.NextRecord(), ++row) {
+            Bytes data(blob.get_DataSize());
+            data.resize(blob.ReadData(data));
+            rows[row][5] = std::string(data.begin(), data.end());
+        }
+        return rows;
+    }
+
+    /// A table of every kind this dump carries, with records deleted from the middle.
+    void BuildSource() {
+        I_TableEx& table = *QueryAs<I_TableEx>(mDatabase->CreateTable("people"));
+        table.CreateFieldEx("id", EValueType::kLong, kFieldIndexed | kFieldUnique);
+        table.CreateFieldEx("name", EValueType::kVarChar, kFieldNullable | kFieldIndexed,
+                            MakeProperties({MakeRef<Prop_MaxLen>(200)}).get());
+        table.CreateFieldEx("note", EValueType::kText, kFieldNullable);
+        table.CreateFieldEx("score", EValueType::kDouble, kFieldNullable);
+        table.CreateFieldEx("born", EValueType::kDate, kFieldNullable);
+        table.CreateFieldEx("photo", EValueType::kBLOB, kFieldNullable);
+        table.CreateFieldEx("code", EValueType::kVarBinary, kFieldNullable,
+                            MakeProperties({MakeRef<Prop_MaxLen>(16)}).get());
+        table.CreateFieldEx("big", EValueType::kLLong, kFieldNullable);
+        table.CreateFieldEx("flag", EValueType::kBoolean, kFieldNullable);
+        table.CreateFieldEx("twice", EValueType::kLong, kFieldMethod,
+                            MakeProperties({MakeRef<Prop_MethodSql>(String("id * 2"))}).get());
+        table.get_FieldPtr(String("name"))
+            ->put_DefaultValue(MakeValueFromText("NULL", EValueType::kVarChar).get());
+        table.get_FieldPtr(String("score"))->put_DefaultExpression("1 + 1");
+
+        std::mt19937 random(7);
+        for (int id = 1; id <= 40; ++id) {
+            const String text = kHardTexts[id % std::size(kHardTexts)];
+            AddRow(table, {std::to_string(id), id % 9 == 0 ? "NULL" : text.toUtf8(), (text + text).toUtf8(),
+                           id % 5 == 0 ? "NULL" : std::to_string(id * 1.25),
+                           "2024-03-1" + std::to_string(id % 10), "NULL", id % 3 == 0 ? "NULL" : "0A0B0C",
+                           std::to_string(std::int64_t{1} << (20 + id)), id % 2 == 0 ? "1" : "0"});
+            Bytes photo(id == 7 ? 300'000 : random() % 50);
+            for (std::uint8_t& byte : photo) {
+                byte = static_cast<std::uint8_t>(random());
+            }
+            table.put_RecID(table.get_LastRecID());
+            QueryAs<I_FldBlob>(table.get_FieldPtr(String("photo")))->WriteData(photo);
+            table.UpdateRecord();
+        }
+        for (const RecID gone : {3u, 4u, 20u, 39u}) {
+            table.DeleteRecord(gone);
+        }
+        const smart_ptr<I_Constraint> check = CreateConstraint(
+            table, "positive", EConstraintKind::kCheck, EConstraintLevel::kTable, false,
+            *MakeProperties({MakeRef<Prop_MethodSql>(String("id > 0 AND big <> 7 OR note = 'a&b'"))}));
+        table.get_Constrainable().AddConstraint(*check);
+        std::vector<I_FieldEx*> pair = {table.get_FieldPtr(String("big")),
+                                        table.get_FieldPtr(String("flag"))};
+        table.CreateCompoundIndex("big_flag", pair, false);
+        AddProperty(table, "colour of \"it\"", "blue & <green>");
+
+        mDatabase
+            ->CreateSequence("counter", {.mBounds = {-5, std::int64_t{1} << 40, 3, 1}, .mIsCycled = true})
+            ->put_CurrentValue(std::int64_t{1} << 33);
+        mDatabase->CreateView("adults",
+                              "CREATE VIEW adults AS\r\n-- grown-ups\r\nSELECT * FROM people WHERE id > 18");
+        mDatabase->CreateStoredProcedure("p", "CREATE PROCEDURE p() BEGIN\n\t-- nothing\nEND");
+        mDatabase->CreateIndexStyle("style");
+        AddProperty(*mDatabase, "owner", "me");
+    }
+
+    static void AddProperty(I_Unknown& ioObject, const String& inName, const String& inText) {
+        auto& storable = *QueryAs<I_SchemaStorable>(&ioObject);
+        const smart_ptr<I_Property> property = MakeStoredProperty(inName);
+        property->put_String(inText);
+        storable.get_StoredProperties().Add(property);
+        storable.Store();
+    }
+
+    static smart_ptr<I_Value> MakeValueFromText(const String& inText, EValueType inType) {
+        smart_ptr<I_Value> value =
+            inType == EValueType::kVarChar ? CreateValueString(inText) : CreateValue(inType);
+        value->put_String(inText);
+        return value;
+    }
+
+    static std::string WithoutRecIDs(const std::string& inDump, std::string_view inEncoding) {
+        String text;
+        const std::string encoding = IsPlainUTF16(inEncoding) ? "UTF-16LE" : std::string(inEncoding);
+        CreateConverter(encoding.c_str())->ToUnicode(inDump, text);
+        static const std::regex kRecID("<f n=\"RecID\">[0-9]+</f>");
+        return std::regex_replace(text.toUtf8(), kRecID, "");
+    }
+
+    /// The dump of the database in a file of that name, as bytes.
+    std::string Dump(I_DatabaseEx& inDatabase, std::string_view inFile, std::string_view inEncoding,
+                     bool inIndent = true, EDumpData inData = EDumpData::kStructureAndRecords) {
+        inDatabase.Dump(*mFolder.LocationOf(inFile), EDumpFormat::kXml, inData, inIndent, OS_Type::kWindows,
+                        String(inEncoding));
+        return mFolder.ReadFile(inFile);
+    }
+
+    /// A database loaded from the dump, in a folder of its own under the same file name.
+    smart_ptr<I_DatabaseEx> LoadIntoNew(std::string_view inDump, std::string_view inEncoding,
+                                        std::string_view inFolder) {
+        const smart_ptr<I_DatabaseEx> loaded = MakeDatabase(std::string(inFolder) + "/" + kFileName);
+        mFolder.WriteFile(std::string(inFolder) + "/keep", "");
+        loaded->LoadDump(*mFolder.LocationOf(inDump), nullptr, EDumpFormat::kXml, String(inEncoding));
+        loaded->Close();
+        loaded->Open();
+        return loaded;
+    }
+};
+
+TEST_F(XmlDumpTest, ADumpLoadsIntoANewDatabaseAndDumpsTheSameAgain) {
+    BuildSource();
+    const Rows rows = ReadRecords(Table("people"));
+    const struct {
+        std::string_view encoding;
+        bool indent;
+    } cases[] = {{"", true},         {"", false},      {"utf-16le", true},
+                 {"UTF-16BE", true}, {"UTF-8", false}, {"ISO-8859-1", true}};
+    int run = 0;
+    for (const auto& test : cases) {
+        SCOPED_TRACE(std::string(test.encoding) + (test.indent ? " indented" : ""));
+        const std::string folder = "copy" + std::to_string(++run);
+        const std::string first = Dump(*mDatabase, "first.xml", test.encoding, test.indent);
+        const smart_ptr<I_DatabaseEx> loaded = LoadIntoNew("first.xml", test.encoding, folder);
+
+        I_TableEx& table = *loaded->FindTable("people");
+        EXPECT_EQ(ReadRecords(table), rows);
+        EXPECT_EQ(table.get_FieldPtr(String("name"))->get_DefaultValue()->get_String(), "NULL");
+        EXPECT_EQ(table.get_FieldPtr(String("score"))->get_DefaultExpression(), "1 + 1");
+        EXPECT_TRUE(table.get_FieldPtr(String("twice"))->get_IsMethod());
+        EXPECT_EQ(table.get_CompoundIndexCount(), 1);
+        EXPECT_EQ(loaded->FindSequence("counter")->get_CurrentValue(), std::int64_t{1} << 33);
+        EXPECT_EQ(loaded->FindView("adults")->get_SqlText(), mDatabase->FindView("adults")->get_SqlText());
+        EXPECT_EQ(loaded->FindStoredProcedure("p")->get_SqlText(),
+                  mDatabase->FindStoredProcedure("p")->get_SqlText());
+        EXPECT_NE(loaded->FindIndexStyle("style"), nullptr);
+        // Records deleted from the source leave gaps that the load closes.
+        EXPECT_EQ(
+            WithoutRecIDs(Dump(*loaded, folder + "/second.xml", test.encoding, test.indent), test.encoding),
+            WithoutRecIDs(first, test.encoding));
+        loaded->Close();
+    }
+}
+
+TEST_F(XmlDumpTest, ARecordsOnlyDumpAppendsToTheOpenDatabase) {
+    BuildSource();
+    const Rows rows = ReadRecords(Table("people"));
+    Dump(*mDatabase, "records.xml", "UTF-8", true, EDumpData::kRecords);
+    // The unique id refuses the same records a second time, and the failed load takes back what it added.
+    EXPECT_ERROR(ERR_CONSTRAINT_UNIQUE_VIOLATION, mDatabase->LoadDump(*mFolder.LocationOf("records.xml"),
+                                                                      nullptr, EDumpFormat::kXml, "UTF-8"));
+    EXPECT_EQ(ReadRecords(Table("people")), rows);
+
+    I_TableEx& table = Table("people");
+    table.get_FieldPtr(String("id"))->put_Unique(false);
+    mDatabase->LoadDump(*mFolder.LocationOf("records.xml"), nullptr, EDumpFormat::kXml, "UTF-8");
+    // New records fill the gaps that deletions left.
+    Rows doubled = rows;
+    doubled.insert(doubled.end(), rows.begin(), rows.end());
+    Rows loaded = ReadRecords(table);
+    std::ranges::sort(doubled);
+    std::ranges::sort(loaded);
+    EXPECT_EQ(loaded, doubled);
+}
+
+TEST_F(XmlDumpTest, ATableDumpLoadsIntoItsOwnTableAndIntoANewOne) {
+    BuildSource();
+    I_TableEx& source = Table("people");
+    const Rows rows = ReadRecords(source);
+    source.get_FieldPtr(String("id"))->put_Unique(false);
+    mDatabase->DumpTable(source, *mFolder.LocationOf("t.xml"), EDumpFormat::kXml,
+                         EDumpData::kStructureAndRecords, true, OS_Type::kUnix, "");
+    const std::uint16_t constraints = source.get_Constrainable().get_ConstraintCount();
+    mDatabase->LoadTableDump(source, *mFolder.LocationOf("t.xml"), EDumpFormat::kXml, "");
+    EXPECT_EQ(source.get_Constrainable().get_ConstraintCount(), constraints);
+    EXPECT_EQ(source.get_CompoundIndexCount(), 1);
+    EXPECT_EQ(ReadRecords(source).size(), 2 * rows.size());
+    EXPECT_EQ(source.get_FieldCount(), 10);
+
+    const smart_ptr<I_DatabaseEx> other = MakeDatabase("other.zdb");
+    other->Create();
+    I_TableEx& fresh = *QueryAs<I_TableEx>(other->CreateTable("fresh"));
+    other->LoadTableDump(fresh, *mFolder.LocationOf("t.xml"), EDumpFormat::kXml, "");
+    EXPECT_EQ(ReadRecords(fresh), rows);
+    other->Close();
+    other->Open();
+    EXPECT_EQ(ReadRecords(*other->FindTable("fresh")), rows);
+    EXPECT_EQ(other->FindTable("fresh")->get_CompoundIndexCount(), 1);
+    other->Close();
+
+    // A database's dump is no table dump, and the other way round.
+    Dump(*mDatabase, "db.xml", "");
+    EXPECT_ERROR(ERR_XML_PARSER_ERROR,
+                 mDatabase->LoadTableDump(source, *mFolder.LocationOf("db.xml"), EDumpFormat::kXml, ""));
+    EXPECT_ERROR(ERR_XML_PARSER_ERROR,
+                 mDatabase->LoadDump(*mFolder.LocationOf("t.xml"), nullptr, EDumpFormat::kXml, ""));
+}
+
+TEST_F(XmlDumpTest, RefusalsComeBeforeAnyFileIsTouched) {
+    mFolder.WriteFile("old.xml", "old");
+    const std::vector<std::string> files = GetFileSystem().ListFolder(mFolder.PathOf());
+    const smart_ptr<I_Location> location = mFolder.LocationOf("old.xml");
+    I_Location& old = *location;
+    const auto table = mDatabase->CreateTable("t");
+    EXPECT_ERROR(ERR_FEATURE_NOT_SUPPORTED_DUMP_FORMAT,
+                 mDatabase->Dump(old, EDumpFormat::kSql, EDumpData::kStructure, true, OS_Type::kUnix, ""));
+    EXPECT_ERROR(
+        ERR_FEATURE_NOT_SUPPORTED_DUMP_FORMAT,
+        mDatabase->DumpTable(*table, old, EDumpFormat{3}, EDumpData::kStructure, true, OS_Type::kUnix, ""));
+    EXPECT_ERROR(ERR_FEATURE_NOT_SUPPORTED_DUMP_FORMAT,
+                 mDatabase->Dump(old, EDumpFormat::kXml, EDumpData{4}, true, OS_Type::kUnix, ""));
+    EXPECT_ERROR(ERR_INVALID_CHARACTER_SET, mDatabase->Dump(old, EDumpFormat::kXml, EDumpData::kStructure,
+                                                            true, OS_Type::kUnix, "no-such"));
+    EXPECT_ERROR(ERR_FEATURE_NOT_SUPPORTED_DUMP_FORMAT,
+                 mDatabase->LoadDump(old, nullptr, EDumpFormat::kSql, ""));
+    EXPECT_EQ(mFolder.ReadFile("old.xml"), "old");
+    EXPECT_EQ(GetFileSystem().ListFolder(mFolder.PathOf()), files);
+}
+
+TEST_F(XmlDumpTest, AFailingDiskLeavesTheOldDumpInPlace) {
+    BuildSource();
+    const std::string whole = Dump(*mDatabase, "dump.xml", "UTF-8");
+    mFolder.WriteFile("dump.xml", "old");
+    for (std::size_t call = 1;; ++call) {
+        FailingDisk disk;
+        disk.FailFrom(call, {EDiskCall::kWrite, EDiskCall::kSync, EDiskCall::kRename},
+                      ERR_INSUFFICIENT_DISKSPACE);
+        try {
+            mDatabase->Dump(*mFolder.LocationOf("dump.xml"), EDumpFormat::kXml,
+                            EDumpData::kStructureAndRecords, true, OS_Type::kWindows, "UTF-8");
+        } catch (const xException& error) {
+            EXPECT_EQ(error.get_ErrorCode(), ERR_INSUFFICIENT_DISKSPACE);
+        }
+        if (!disk.get_HasFailed()) {
+            break;
+        }
+        disk.StopFailing();
+        EXPECT_EQ(mFolder.ReadFile("dump.xml"), "old") << call;
+    }
+    EXPECT_EQ(mFolder.ReadFile("dump.xml"), whole);
+}
+
+TEST_F(XmlDumpTest, DamagedOrHostileFilesEndTheLoadWithACode) {
+    BuildSource();
+    const std::string dump = Dump(*mDatabase, "good.xml", "UTF-8", true);
+    const std::string before = Dump(*mDatabase, "before.xml", "UTF-8");
+    std::string deep = "<Database>";
+    for (int i = 0; i < 100'000; ++i) {
+        deep += "<a>";
+    }
+    const std::string bomb =
+        "<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
+        "\"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+        "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
+        "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\"><!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">"
+        "<!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\"><!ENTITY h \"&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;\">]>"
+        "<Database><DatabaseData><DatabaseUserData><BaseObjectData Name=\"people\"><Record><f "
+        "n=\"name\">&h;</f>"
+        "</Record></BaseObjectData></DatabaseUserData></DatabaseData></Database>";
+    const auto data = [](std::string_view inRecord) {
+        return "<Database><DatabaseData><DatabaseUserData><BaseObjectData Name=\"people\"><Record>" +
+               std::string(inRecord) +
+               "</Record></BaseObjectData></DatabaseUserData></DatabaseData></Database>";
+    };
+    const struct {
+        std::string bytes;
+        ErrorCode code;
+    } cases[] = {
+        {"", ERR_XML_PARSER_ERROR},
+        {"\xEF\xBB\xBF", ERR_XML_PARSER_ERROR},
+        {"\xFF\xFE", ERR_XML_PARSER_ERROR},
+        {"<other/>", ERR_XML_PARSER_ERROR},
+        {"<Database><DatabaseData><DatabaseUserData><BaseObjectData/></DatabaseUserData></DatabaseData></"
+         "Database>",
+         ERR_XML_PARSER_ERROR},
+        {data("<f n=\"id\">12x</f>"), ERR_VALUE_INVALID},
+        {data("<f n=\"code\">ABC</f>"), ERR_VALUE_INVALID},
+        {data("<f>1</f>"), ERR_XML_PARSER_ERROR},
+        {deep, ERR_XML_PARSER_ERROR},
+        {bomb, ERR_XML_PARSER_ERROR},
+        {dump.substr(0, dump.size() / 2), ERR_CONSTRAINT_UNIQUE_VIOLATION},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.bytes.substr(0, 60));
+        mFolder.WriteFile("bad.xml", test.bytes);
+        EXPECT_ERROR(test.code,
+                     mDatabase->LoadDump(*mFolder.LocationOf("bad.xml"), nullptr, EDumpFormat::kXml, ""));
+        EXPECT_EQ(Dump(*mDatabase, "after.xml", "UTF-8"), before);
+    }
+
+    // Cut anywhere, or with any byte changed, the dump ends the load with a code and takes back what it
+    // added.
+    std::mt19937 random(11);
+    for (int step = 0; step < 120; ++step) {
+        std::string damaged = dump;
+        if (step % 2 == 0) {
+            damaged.resize(random() % dump.size());
+        } else {
+            damaged[random() % damaged.size()] = static_cast<char>(random());
+        }
+        mFolder.WriteFile("bad.xml", damaged);
+        try {
+            mDatabase->LoadDump(*mFolder.LocationOf("bad.xml"), nullptr, EDumpFormat::kXml, "");
+        } catch (const xException&) {
+        }
+        ASSERT_EQ(Dump(*mDatabase, "after.xml", "UTF-8"), before) << step;
+    }
+}
+
+}  // namespace
+}  // namespace ork::test
