@@ -9,6 +9,7 @@
 #include "ZSQL/Sqlite/ZSQL_SqliteModules.h"
 #include "ZSQL/Sqlite/ZSQL_SqliteStatement.h"
 #include "ZShared/Errors/Exception.h"
+#include "ZShared/Files/DatabaseFileSwitch.h"
 #include "ZShared/Platform/FileSystem.h"
 
 namespace ork::zsql {
@@ -231,6 +232,10 @@ void SqliteDatabase::OpenWith(int inFlags) {
     // A name in memory goes to SQLite as it is: its full path would name a file in the current folder.
     const String name = mLocation->get_Name();
     const std::string path = (IsInMemorySqliteDatabase(name) ? name : mLocation->get_Path()).toUtf8();
+    if (!IsInMemorySqliteDatabase(name)) {
+        // A restore that was cut off after it had decided to put its files in place finishes first.
+        FinishFileSwitch(MakeSqliteFilePaths(path));
+    }
     sqlite3* connection = nullptr;
     if (Sqlite().sqlite3_open_v2(path.c_str(), &connection, inFlags, nullptr) != SQLITE_OK) {
         const String message =

@@ -9,8 +9,9 @@ namespace ork::zsql {
 void RegisterSqliteModules([[maybe_unused]] sqlite3* inConnection) {
 #ifdef QUILLFERN_SQLITE_MODULES_LIBRARY
     using Register = void(sqlite3*);
-    static Register* const sRegister = FindSystemFunction<Register>(
-        (FindLibraryFolder() + "/" QUILLFERN_SQLITE_MODULES_LIBRARY).c_str(), "QuillfernRegisterSqliteModules");
+    static Register* const sRegister =
+        FindSystemFunction<Register>((FindLibraryFolder() + "/" QUILLFERN_SQLITE_MODULES_LIBRARY).c_str(),
+                                     "QuillfernRegisterSqliteModules");
     sRegister(inConnection);
 #endif
 }

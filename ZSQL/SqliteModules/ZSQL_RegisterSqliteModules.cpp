@@ -21,8 +21,8 @@ int sqlite3IcuInit(sqlite3*);
 __attribute__((visibility("default"))) void QuillfernRegisterSqliteModules(sqlite3* inConnection) {
     using Init = int (*)(sqlite3*, char**, const sqlite3_api_routines*);
     constexpr Init kModules[] = {
-        sqlite3_amatch_init,  sqlite3_closure_init, sqlite3_fuzzer_init,      sqlite3_ieee_init,
-        sqlite3_nextchar_init, sqlite3_rot_init,     sqlite3_spellfix_init,    sqlite3_wholenumber_init,
+        sqlite3_amatch_init,     sqlite3_closure_init, sqlite3_fuzzer_init,   sqlite3_ieee_init,
+        sqlite3_nextchar_init,   sqlite3_rot_init,     sqlite3_spellfix_init, sqlite3_wholenumber_init,
         sqlite3_percentile_init, sqlite3_totype_init,
     };
     for (const Init init : kModules) {

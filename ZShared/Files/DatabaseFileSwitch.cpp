@@ -17,9 +17,17 @@ constexpr char kStagedSuffix[] = ".restoring";
 constexpr char kNoteSuffix[] = ".switch";
 constexpr std::string_view kNoteHead = "quillfern file switch\n";
 
-using FileMask = std::array<bool, std::size(kAllDbFiles)>;
+constexpr std::size_t kMostFiles = 8;
 
-std::string FolderOf(const String& inMainPath) {
+/// Which of the files the switch brings; the others are removed.
+struct FileMask {
+    std::array<bool, kMostFiles> brought{};
+    std::size_t count = 0;
+};
+
+using Paths = std::span<const std::string>;
+
+std::string FolderOf(const std::string& inMainPath) {
     return CreateDiskLocation(inMainPath)->get_Parent()->get_Path().toUtf8();
 }
 
@@ -27,69 +35,68 @@ std::string Staged(const std::string& inPath) {
     return inPath + kStagedSuffix;
 }
 
-std::string NoteOf(const String& inMainPath) {
-    return MakeDbFilePaths(inMainPath)[0] + kNoteSuffix;
+std::string NoteOf(Paths inTargets) {
+    return inTargets[0] + kNoteSuffix;
 }
 
 /// The note names the files that the switch brings; the others are removed.
-std::string MakeNote(const FileMask& inBrought) {
+std::string MakeNote(const FileMask& inMask) {
     std::string note(kNoteHead);
-    for (const bool isBrought : inBrought) {
-        note += isBrought ? '1' : '0';
+    for (std::size_t file = 0; file < inMask.count; ++file) {
+        note += inMask.brought[file] ? '1' : '0';
     }
     return note + '\n';
 }
 
-/// Null for a note that was not written whole, and so decided nothing.
-std::optional<FileMask> ReadNote(const std::string& inPath) {
-    std::string bytes(kNoteHead.size() + std::size(kAllDbFiles) + 2, '\0');
+/// Null for a note that was not written whole, or not for this set of files, and so decided nothing.
+std::optional<FileMask> ReadNote(const std::string& inPath, std::size_t inCount) {
+    std::string bytes(kNoteHead.size() + kMostFiles + 2, '\0');
     bytes.resize(GetFileSystem().Open(inPath, EOpenMode::kRead)->Read(bytes.data(), 0, bytes.size()));
-    FileMask brought{};
-    if (bytes.size() != kNoteHead.size() + brought.size() + 1 || !bytes.starts_with(kNoteHead) ||
+    FileMask mask{.count = inCount};
+    if (bytes.size() != kNoteHead.size() + inCount + 1 || !bytes.starts_with(kNoteHead) ||
         bytes.back() != '\n') {
         return std::nullopt;
     }
-    for (std::size_t file = 0; file < brought.size(); ++file) {
+    for (std::size_t file = 0; file < inCount; ++file) {
         const char flag = bytes[kNoteHead.size() + file];
         if (flag != '0' && flag != '1') {
             return std::nullopt;
         }
-        brought[file] = flag == '1';
+        mask.brought[file] = flag == '1';
     }
-    if (!brought[0]) {
+    if (!mask.brought[0]) {
         return std::nullopt;
     }
-    return brought;
+    return mask;
 }
 
-void WriteNote(const std::string& inPath, const FileMask& inBrought) {
-    const std::string note = MakeNote(inBrought);
+void WriteNote(const std::string& inPath, const FileMask& inMask) {
+    const std::string note = MakeNote(inMask);
     const auto file = GetFileSystem().Open(inPath, EOpenMode::kCreate);
     file->Write(note.data(), 0, note.size());
     file->Sync();
 }
 
-void RemoveStagedFiles(const String& inMainPath) {
+void RemoveStagedFiles(Paths inTargets) {
     I_FileSystem& disk = GetFileSystem();
-    for (const std::string& path : MakeDbFilePaths(inMainPath)) {
+    for (const std::string& path : inTargets) {
         disk.Remove(Staged(path));
     }
 }
 
 /// The switch is decided: every step from here on can be repeated until it has been done once.
-void CompleteSwitch(const String& inMainPath, const FileMask& inBrought) {
+void CompleteSwitch(Paths inTargets, const FileMask& inMask) {
     I_FileSystem& disk = GetFileSystem();
-    const auto paths = MakeDbFilePaths(inMainPath);
-    for (std::size_t file = 0; file < paths.size(); ++file) {
-        if (!inBrought[file]) {
-            disk.Remove(paths[file]);
-        } else if (disk.GetEntryKind(Staged(paths[file])) == EEntryKind::kFile) {
-            disk.Rename(Staged(paths[file]), paths[file]);
+    for (std::size_t file = 0; file < inTargets.size(); ++file) {
+        if (!inMask.brought[file]) {
+            disk.Remove(inTargets[file]);
+        } else if (disk.GetEntryKind(Staged(inTargets[file])) == EEntryKind::kFile) {
+            disk.Rename(Staged(inTargets[file]), inTargets[file]);
         }
     }
-    const std::string folder = FolderOf(inMainPath);
+    const std::string folder = FolderOf(inTargets[0]);
     disk.SyncFolder(folder);
-    disk.Remove(NoteOf(inMainPath));
+    disk.Remove(NoteOf(inTargets));
     disk.SyncFolder(folder);
 }
 
@@ -123,58 +130,71 @@ void CopyWholeFile(const std::string& inFrom, const std::string& inTo) {
     target->Sync();
 }
 
+std::vector<std::string> MakeSqliteFilePaths(const std::string& inMainPath) {
+    return {inMainPath, inMainPath + "-journal", inMainPath + "-wal", inMainPath + "-shm"};
+}
+
 void SwitchDbFiles(const String& inMainPath, const DbFileReplacements& inReplacements) {
-    if (!inReplacements[0]) {
-        throw xOSFileError(ERR_OS_FILE_NOT_FOUND, inMainPath);
+    SwitchFiles(MakeDbFilePaths(inMainPath), inReplacements);
+}
+
+void FinishDbFileSwitch(const String& inMainPath) {
+    FinishFileSwitch(MakeDbFilePaths(inMainPath));
+}
+
+void SwitchFiles(Paths inTargets, std::span<const std::optional<std::string>> inReplacements) {
+    if (inTargets.empty() || inTargets.size() > kMostFiles || inReplacements.size() != inTargets.size()) {
+        throw xInternalError(ERR_INTERNAL_INVALID_PARAMETER, "SwitchFiles");
     }
-    FinishDbFileSwitch(inMainPath);
+    if (!inReplacements[0]) {
+        throw xOSFileError(ERR_OS_FILE_NOT_FOUND, inTargets[0]);
+    }
+    FinishFileSwitch(inTargets);
     I_FileSystem& disk = GetFileSystem();
-    const auto paths = MakeDbFilePaths(inMainPath);
-    const std::string folder = FolderOf(inMainPath);
-    const std::string note = NoteOf(inMainPath);
+    const std::string folder = FolderOf(inTargets[0]);
+    const std::string note = NoteOf(inTargets);
 
     StOnExit removeCopies([&] {
         // The error that stopped the copies is the one to report; one of removing them would hide it.
         try {
             disk.Remove(note);
-            RemoveStagedFiles(inMainPath);
+            RemoveStagedFiles(inTargets);
         } catch (const xException&) {
         }
     });
-    FileMask brought{};
-    for (std::size_t file = 0; file < paths.size(); ++file) {
+    FileMask mask{.count = inTargets.size()};
+    for (std::size_t file = 0; file < inTargets.size(); ++file) {
         if (inReplacements[file]) {
-            CopyWholeFile(*inReplacements[file], Staged(paths[file]));
-            brought[file] = true;
+            CopyWholeFile(*inReplacements[file], Staged(inTargets[file]));
+            mask.brought[file] = true;
         }
     }
     disk.SyncFolder(folder);
-    WriteNote(note, brought);
+    WriteNote(note, mask);
     disk.SyncFolder(folder);
     removeCopies.Dismiss();
-    CompleteSwitch(inMainPath, brought);
+    CompleteSwitch(inTargets, mask);
 }
 
-void FinishDbFileSwitch(const String& inMainPath) {
+void FinishFileSwitch(Paths inTargets) {
     I_FileSystem& disk = GetFileSystem();
-    const std::string note = NoteOf(inMainPath);
+    const std::string note = NoteOf(inTargets);
     if (disk.GetEntryKind(note) == EEntryKind::kFile) {
-        if (const std::optional<FileMask> brought = ReadNote(note)) {
-            CompleteSwitch(inMainPath, *brought);
+        if (const std::optional<FileMask> mask = ReadNote(note, inTargets.size())) {
+            CompleteSwitch(inTargets, *mask);
             return;
         }
-        RemoveStagedFiles(inMainPath);
+        RemoveStagedFiles(inTargets);
         disk.Remove(note);
-        disk.SyncFolder(FolderOf(inMainPath));
+        disk.SyncFolder(FolderOf(inTargets[0]));
         return;
     }
-    const auto paths = MakeDbFilePaths(inMainPath);
-    const bool hasCopies = std::ranges::any_of(paths, [&](const std::string& inPath) {
+    const bool hasCopies = std::ranges::any_of(inTargets, [&](const std::string& inPath) {
         return disk.GetEntryKind(Staged(inPath)) != EEntryKind::kMissing;
     });
     if (hasCopies) {
-        RemoveStagedFiles(inMainPath);
-        disk.SyncFolder(FolderOf(inMainPath));
+        RemoveStagedFiles(inTargets);
+        disk.SyncFolder(FolderOf(inTargets[0]));
     }
 }
 

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "ZShared/Strings/String.h"
 
@@ -37,7 +39,17 @@ using DbFileReplacements = std::array<std::optional<std::string>, std::size(kAll
 void SwitchDbFiles(const String& inMainPath, const DbFileReplacements& inReplacements);
 
 /// Finishes a switch of the database's files that was decided and then cut off, or throws away the copies of
-/// one that was not decided. Does nothing when there is neither, which is the usual case; costs one look.
+/// one that was not decided. Does nothing when there is neither, which is the usual case; costs a few looks.
 void FinishDbFileSwitch(const String& inMainPath);
+
+/// The same for any set of files, the main one first, as those of an SQLite database: the note lies beside
+/// the main file. There are at most eight files.
+void SwitchFiles(std::span<const std::string> inTargets,
+                 std::span<const std::optional<std::string>> inReplacements);
+void FinishFileSwitch(std::span<const std::string> inTargets);
+
+/// The paths of an SQLite database's files: the main one, and its journal, write-ahead log and shared memory,
+/// named by appending "-journal", "-wal" and "-shm".
+std::vector<std::string> MakeSqliteFilePaths(const std::string& inMainPath);
 
 }  // namespace ork

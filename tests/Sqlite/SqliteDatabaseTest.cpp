@@ -278,12 +278,14 @@ TEST_F(SqliteDatabaseTest, EveryConnectionHasTheModulesAndIcusFunctions) {
 #endif
     const auto database = MakeDatabase();
     for (int open = 0; open < 2; ++open) {
-        EXPECT_EQ(Rows(*database, "SELECT rot13('abc'), ieee754(2.5), tointeger('3'), toreal('2'), "
-                                  "upper('straße'), lower('ÄB'), 'Ä' LIKE 'ä', 'abc' REGEXP 'a.c'"),
+        EXPECT_EQ(Rows(*database,
+                       "SELECT rot13('abc'), ieee754(2.5), tointeger('3'), toreal('2'), "
+                       "upper('straße'), lower('ÄB'), 'Ä' LIKE 'ä', 'abc' REGEXP 'a.c'"),
                   "nop|ieee754(5,-1)|3|2|STRASSE|äb|1|1");
-        database->SqlExecute("CREATE TABLE IF NOT EXISTS v (x); INSERT INTO v VALUES (1), (2), (3);"
-                             "CREATE TABLE IF NOT EXISTS r (cfrom, cto, cost, cset);"
-                             "CREATE TABLE IF NOT EXISTS vocab (w TEXT PRIMARY KEY)");
+        database->SqlExecute(
+            "CREATE TABLE IF NOT EXISTS v (x); INSERT INTO v VALUES (1), (2), (3);"
+            "CREATE TABLE IF NOT EXISTS r (cfrom, cto, cost, cset);"
+            "CREATE TABLE IF NOT EXISTS vocab (w TEXT PRIMARY KEY)");
         EXPECT_EQ(Rows(*database, "SELECT percentile(x, 50), next_char('', 'vocab', 'w') FROM v"), "2|");
         database->SqlExecute(
             "CREATE VIRTUAL TABLE IF NOT EXISTS w USING wholenumber;"

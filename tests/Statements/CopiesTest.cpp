@@ -2,6 +2,7 @@
 #include <regex>
 #include <set>
 
+#include "ORK/publ/Sql/ORK_I_Sqlite.h"
 #include "ZShared/Files/DatabaseFileSwitch.h"
 #include "ZShared/Objects/Scope.h"
 #include "tests/Support/ExpectError.h"
@@ -226,6 +227,31 @@ TEST_F(CopiesTest, AFailingDiskLeavesTheTargetAndTheBackupsAsTheyWere) {
         Execute("DELETE FROM t WHERE n = 2");
         mDatabase->Close();
     }
+}
+
+TEST_F(CopiesTest, SqliteDatabasesAreBackedUpAndRestoredWhole) {
+    const StValue<smart_ptr<I_Location>> sqlite(mContext.mSqliteSystemFolder, mFolder.LocationOf());
+    const auto lite = zsql::CreateSqliteDatabase(mFolder.LocationOf("lite.db"), 10, 50);
+    lite->Create();
+    lite->SqlExecute("CREATE TABLE t (n INTEGER); INSERT INTO t VALUES (1), (2)");
+    lite->Close();
+
+    Execute("BACKUP SQLITE DATABASE \"lite.db\"");
+    const std::string backup = *ListBackups().begin();
+    const std::string bytes = mFolder.ReadFile("backups/" + backup + "/lite.db");
+    EXPECT_TRUE(bytes.starts_with("SQLite format 3"));
+    // What an old database left beside its file must not be played over the restored one.
+    mFolder.WriteFile("copy.db", "old");
+    mFolder.WriteFile("copy.db-wal", "stale");
+    Execute("RESTORE SQLITE DATABASE \"lite.db\" FROM '" + backup + "' AS \"copy.db\"");
+    EXPECT_TRUE(mFolder.ReadFile("copy.db") == bytes);
+    EXPECT_FALSE(std::filesystem::exists(mFolder.PathOf("copy.db-wal")));
+
+    const auto open = zsql::CreateSqliteDatabase(mFolder.LocationOf("copy.db"), 10, 50);
+    open->Open();
+    EXPECT_UNSUPPORTED("Restore open sqlite db",
+                       Execute("RESTORE SQLITE DATABASE \"lite.db\" FROM '" + backup + "' AS \"copy.db\""));
+    EXPECT_ERROR(ERR_DB_LOCATION, Execute("BACKUP SQLITE DATABASE \"../lite.db\""));
 }
 
 /// A source with deleted records, so that the copy numbers them anew, and objects of many kinds.

@@ -5,6 +5,7 @@
 #include "ORK/publ/Database/ORK_DatabaseProbes.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ORK/publ/Expressions/ORK_Node_Explain.h"
+#include "ORK/publ/Sql/ORK_I_Sqlite.h"
 #include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Managers/DatabaseManager.h"
@@ -20,6 +21,7 @@ void Node_Backup::PreprocessSql(SqlEnvironment& ioEnvironment) {
 void Node_Backup::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) {
     const HostFolders folders = HostFolders::Get();
     if (mKind == EzObjectKind::kSqliteDatabase) {
+        const StExplainItem step(ioExplain, u"SqliteDatabase", mName, u"Backup");
         return BackupSqlite(folders);
     }
     BackupNative(ioEnvironment, folders, ioExplain);
@@ -85,7 +87,13 @@ void Node_Backup::BackupSqlite(const HostFolders& inFolders) {
         throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Backup for sqlite database in the local mode");
     }
     CheckNameInFolder(mName);
-    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "BACKUP SQLITE DATABASE");
+    const smart_ptr<I_Location> file = inFolders.sqliteDatabases->get_Child(mName);
+    const smart_ptr<I_SqliteDatabase> database = CreateSqliteDatabase(QueryAs<I_Disk_Location>(file), 10, 50);
+    database->Open();
+    if (!inFolders.backups) {
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Backup for sqlite database in the local mode");
+    }
+    database->Backup(inFolders.backups);
 }
 
 }  // namespace ork::zsql

@@ -59,8 +59,9 @@ void Node_Clone::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExpla
     const StExplainItem step(ioExplain, u"Database", source.get_Name(), u"Clone");
     const smart_ptr<I_Location> target = FindTarget(GetPathText(mPath.get()));
     if (DatabaseManager::get_DatabaseManager()->get_Database(target->get_Name())) {
-        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, mKind == EzObjectKind::kProject ? "Clone to opened project"
-                                                                                       : "Clone to opened db");
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, mKind == EzObjectKind::kProject
+                                                           ? "Clone to opened project"
+                                                           : "Clone to opened db");
     }
     source.Clone(*target, mWithData);
 }

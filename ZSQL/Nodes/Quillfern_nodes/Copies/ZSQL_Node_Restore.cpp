@@ -2,6 +2,7 @@
 
 #include "ORK/prot/Nodes/Expressions/ORK_ENode.h"
 #include "ORK/publ/Expressions/ORK_Node_Explain.h"
+#include "ORK/publ/Sql/ORK_I_Sqlite.h"
 #include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Files/DatabaseFileSwitch.h"
@@ -66,9 +67,29 @@ void Node_Restore::ExecuteSql(SqlEnvironment&, Node_Explain* ioExplain) {
         if (!folders.sqliteDatabases) {
             throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Restore without sqlite database sys folder");
         }
-        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "RESTORE SQLITE DATABASE");
+        return RestoreSqlite(*backup, *folders.sqliteDatabases);
     }
     RestoreNative(*backup, folders);
+}
+
+void Node_Restore::RestoreSqlite(const I_Location& inBackup, const I_Location& inFolder) const {
+    const smart_ptr<I_Location> target = inFolder.get_Child(mTargetName);
+    if (CreateSqliteDatabase(QueryAs<I_Disk_Location>(target), 10, 50)->get_ConnectionCount() != 0 ||
+        IsOpenSomewhere(*target)) {
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Restore open sqlite db");
+    }
+    // A journal, write-ahead log or shared memory that the backup lacks must not be played over its file.
+    I_FileSystem& disk = GetFileSystem();
+    const auto sources = MakeSqliteFilePaths(inBackup.get_Child(mName)->get_Path().toUtf8());
+    if (disk.GetEntryKind(sources[0]) != EEntryKind::kFile) {
+        throw xOSFileError(ERR_OS_FILE_NOT_FOUND, String(sources[0]));
+    }
+    std::vector<std::optional<std::string>> replacements;
+    for (const std::string& source : sources) {
+        replacements.push_back(disk.GetEntryKind(source) == EEntryKind::kFile ? std::optional(source)
+                                                                              : std::nullopt);
+    }
+    SwitchFiles(MakeSqliteFilePaths(target->get_Path().toUtf8()), replacements);
 }
 
 void Node_Restore::RestoreNative(const I_Location& inBackup, const HostFolders& inFolders) const {

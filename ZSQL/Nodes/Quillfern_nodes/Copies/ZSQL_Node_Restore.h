@@ -22,6 +22,7 @@ public:
 
 private:
     void RestoreNative(const I_Location& inBackup, const HostFolders& inFolders) const;
+    void RestoreSqlite(const I_Location& inBackup, const I_Location& inFolder) const;
 
     Child<ENode> mPath;
     EzObjectKind mKind;

@@ -132,7 +132,8 @@ smart_ptr<I_PropertyContainer> MakeFieldProperties(const I_FieldEx& inField, con
         }
         properties->Add(MakeRef<Prop_OnDeletion>(pointer->get_OnDeletion()));
         if (const smart_ptr<I_Table> target = pointer->get_Target()) {
-            properties->Add(MakeRef<Prop_Target>(smart_ptr<I_Unknown>(inTarget.FindTable(target->get_Name()))));
+            properties->Add(
+                MakeRef<Prop_Target>(smart_ptr<I_Unknown>(inTarget.FindTable(target->get_Name()))));
         }
     }
     if (const auto type = GetObjectProperty<I_Type>(properties.get(), Prop_EnumType::kName)) {
@@ -148,8 +149,9 @@ I_FieldEx& CloneField(const I_FieldEx& inField, I_TableEx& ioTarget, bool inForQ
     if (inForQuery) {
         flags &= ~kFieldMethod;
     }
-    const smart_ptr<I_FieldEx> copy = ioTarget.CreateFieldEx(
-        inField.get_Name(), inField.get_Type(), flags, MakeFieldProperties(inField, database, inForQuery).get());
+    const smart_ptr<I_FieldEx> copy =
+        ioTarget.CreateFieldEx(inField.get_Name(), inField.get_Type(), flags,
+                               MakeFieldProperties(inField, database, inForQuery).get());
     if (const smart_ptr<I_Value> value = inField.get_DefaultValue()) {
         copy->put_DefaultValue(value->Clone().get());
     }
@@ -177,8 +179,8 @@ void CloneConstraints(I_TableEx& ioSource, I_TableEx& ioTarget) {
             continue;
         }
         const smart_ptr<I_Constraint> copy =
-            CreateConstraint(ioTarget, constraint->get_Name(), constraint->get_Kind(), constraint->get_Level(),
-                             constraint->get_IsTemporary(), *properties);
+            CreateConstraint(ioTarget, constraint->get_Name(), constraint->get_Kind(),
+                             constraint->get_Level(), constraint->get_IsTemporary(), *properties);
         if (copy) {
             ioTarget.get_Constrainable().AddConstraint(*copy);
         }
@@ -222,7 +224,10 @@ void CloneDatabaseStores(const I_DatabaseEx& inSource, I_DatabaseEx& ioTarget) {
 class Clone {
 public:
     Clone(I_DatabaseEx& ioSource, I_DatabaseEx& ioTarget, bool inWithData)
-        : mSource(ioSource), mTarget(ioTarget), mWithData(inWithData), mTables(CollectClonedTables(ioSource)) {}
+        : mSource(ioSource),
+          mTarget(ioTarget),
+          mWithData(inWithData),
+          mTables(CollectClonedTables(ioSource)) {}
 
     void Run() {
         CloneSettings(mSource, mTarget);
@@ -254,8 +259,8 @@ private:
     void CloneTables() {
         // Every table exists before any field, so that an object pointer may point at any of them.
         for (I_TableEx* table : mTables) {
-            mTarget.CreateTableEx(table->get_Name(), table->get_IsTemporary() ? ETableKind::kTemporary
-                                                                              : ETableKind::kPermanent);
+            mTarget.CreateTableEx(table->get_Name(),
+                                  table->get_IsTemporary() ? ETableKind::kTemporary : ETableKind::kPermanent);
         }
         for (I_TableEx* table : mTables) {
             CloneFields(*table, TargetOf(*table), /*inForQuery=*/false);
@@ -366,7 +371,8 @@ private:
             pairs->get_LeftType(), pairs->get_RightType(), ioLink.get_OnDeletion(), EStorageType::kDefault,
             ioLink.get_IsSystem() ? ELinkStorageKind::kSystem : ELinkStorageKind::kPermanent);
         const smart_ptr<I_Link> copy = mTarget.CreateLink(
-            ioLink.get_Name(), isOrdered ? ELinkKind::kBinaryWithOrder : ELinkKind::kBinary, properties.get());
+            ioLink.get_Name(), isOrdered ? ELinkKind::kBinaryWithOrder : ELinkKind::kBinary,
+            properties.get());
         for (std::uint32_t position = 1; position <= ioLink.get_KeyValueCount(); ++position) {
             const auto store = QueryAs<I_KeyValueEx>(ioLink.get_KeyValue(position));
             if (store && !store->get_IsTemporary()) {
@@ -434,8 +440,8 @@ private:
         if (mWithData && key.get_Identity()) {
             RemapIdentityPointers(key, pointer, targetKey, targetPointer);
         }
-        const auto properties =
-            Create_ForeignKey_Properties(targetKey, targetPointer, ioLink.get_OnDeletion(), ioLink.get_OnUpdate());
+        const auto properties = Create_ForeignKey_Properties(targetKey, targetPointer,
+                                                             ioLink.get_OnDeletion(), ioLink.get_OnUpdate());
         mTarget.CreateLink(ioLink.get_Name(), ELinkKind::kOnValues, properties.get());
     }
 
@@ -463,7 +469,8 @@ private:
             const auto found = newKeys.find(pointerValue->get_LLong());
             if (found != newKeys.end()) {
                 pointerValue->put_LLong(found->second);
-                UpdateValue(*ioTargetPointer.get_TablePtr(), ioTargetPointer, pointers->Find(recID), *pointerValue);
+                UpdateValue(*ioTargetPointer.get_TablePtr(), ioTargetPointer, pointers->Find(recID),
+                            *pointerValue);
             }
         }
     }
