@@ -162,5 +162,20 @@ TEST_F(SqliteConversionTest, ATargetThatTheHostHoldsOpenIsLeftAlone) {
     EXPECT_FALSE(mSource->get_IsOpen());
 }
 
+TEST_F(SqliteConversionTest, ATriggerWithoutItsViewIsAWarning) {
+    mSource->Open();
+    mSource->SqlExecute("CREATE TRIGGER tv INSTEAD OF INSERT ON big BEGIN SELECT 1; END");
+    mSource->Close();
+    ComponentsConvert components;
+    components.mViews = false;
+    EXPECT_EQ(Convert(&components), 1);
+    const std::string log = Log();
+    EXPECT_NE(
+        log.find("\n\tCopying trigger...\n\t\tWarning: Trigger tv has no converted table or view\n\tDone\n\n"
+                 "Conversion completed successfully\n\nWARNINGS: 1"),
+        std::string::npos)
+        << log;
+}
+
 }  // namespace
 }  // namespace ork::test
