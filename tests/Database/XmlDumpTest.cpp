@@ -43,12 +43,14 @@ protected:
             Bytes data(blob.get_DataSize());
             data.resize(blob.ReadData(data));
             rows[row][5] = std::string(data.begin(), data.end());
+            rows[row].resize(10);
         }
         return rows;
     }
 
     /// A table of every kind this dump carries, with records deleted from the middle.
     void BuildSource() {
+        I_TableEx& before = *QueryAs<I_TableEx>(mDatabase->CreateTable("before"));
         I_TableEx& table = *QueryAs<I_TableEx>(mDatabase->CreateTable("people"));
         table.CreateFieldEx("id", EValueType::kLong, kFieldIndexed | kFieldUnique);
         table.CreateFieldEx("name", EValueType::kVarChar, kFieldNullable | kFieldIndexed,
@@ -84,6 +86,23 @@ protected:
         }
         for (const RecID gone : {3u, 4u, 20u, 39u}) {
             table.DeleteRecord(gone);
+        }
+        // Pointers into a table described after, before and at their own.
+        const auto pointerTo = [](I_TableEx& ioTable, const char* inName, I_TableEx& inTarget) {
+            ioTable.CreateFieldEx(
+                inName, EValueType::kObjectPtr, kFieldNullable,
+                MakeProperties({MakeRef<Prop_Target>(smart_ptr<I_Unknown>(&inTarget))}).get());
+        };
+        pointerTo(before, "person", table);
+        I_TableEx& after = *QueryAs<I_TableEx>(mDatabase->CreateTable("after"));
+        pointerTo(after, "person", table);
+        pointerTo(table, "mentor", table);
+        for (const RecID target : {1u, 21u, 40u}) {
+            AddRow(before, {std::to_string(target)});
+            AddRow(after, {std::to_string(target)});
+            table.put_RecID(target);
+            table.get_FieldPtr(String("mentor"))->get_ValueForUpdate()->put_ULong(target == 40 ? 5 : 40);
+            table.UpdateRecord();
         }
         const smart_ptr<I_Constraint> check = CreateConstraint(
             table, "positive", EConstraintKind::kCheck, EConstraintLevel::kTable, false,
@@ -123,8 +142,22 @@ protected:
         String text;
         const std::string encoding = IsPlainUTF16(inEncoding) ? "UTF-16LE" : std::string(inEncoding);
         CreateConverter(encoding.c_str())->ToUnicode(inDump, text);
-        static const std::regex kRecID("<f n=\"RecID\">[0-9]+</f>");
+        static const std::regex kRecID("<f n=\"(RecID|person|mentor)\">[0-9]+</f>");
         return std::regex_replace(text.toUtf8(), kRecID, "");
+    }
+
+    /// For each record, the id of the person that the pointer names.
+    static std::vector<std::string> ReadPointedIds(I_TableEx& inTable, const char* inPointer) {
+        std::vector<std::string> ids;
+        I_FieldEx& pointer = *inTable.get_FieldPtr(String(inPointer));
+        I_TableEx& people = *inTable.get_DatabasePtr()->FindTable("people");
+        for (bool isOnRecord = inTable.FirstRecord(); isOnRecord; isOnRecord = inTable.NextRecord()) {
+            const RecID target = pointer.get_IsNull() ? 0 : pointer.get_Value()->get_ULong();
+            ids.push_back(target && people.put_RecID(target)
+                              ? people.get_FieldPtr(String("id"))->get_Value()->get_String().toUtf8()
+                              : "none");
+        }
+        return ids;
     }
 
     /// The dump of the database in a file of that name, as bytes.
@@ -164,6 +197,12 @@ TEST_F(XmlDumpTest, ADumpLoadsIntoANewDatabaseAndDumpsTheSameAgain) {
 
         I_TableEx& table = *loaded->FindTable("people");
         EXPECT_EQ(ReadRecords(table), rows);
+        // The pointers name the same records, whose numbers changed with the gaps.
+        for (const char* pointing : {"before", "after"}) {
+            EXPECT_EQ(ReadPointedIds(*loaded->FindTable(pointing), "person"),
+                      ReadPointedIds(*mDatabase->FindTable(pointing), "person"));
+        }
+        EXPECT_EQ(ReadPointedIds(table, "mentor"), ReadPointedIds(Table("people"), "mentor"));
         EXPECT_EQ(table.get_FieldPtr(String("name"))->get_DefaultValue()->get_String(), "NULL");
         EXPECT_EQ(table.get_FieldPtr(String("score"))->get_DefaultExpression(), "1 + 1");
         EXPECT_TRUE(table.get_FieldPtr(String("twice"))->get_IsMethod());
@@ -173,7 +212,7 @@ TEST_F(XmlDumpTest, ADumpLoadsIntoANewDatabaseAndDumpsTheSameAgain) {
         EXPECT_EQ(loaded->FindStoredProcedure("p")->get_SqlText(),
                   mDatabase->FindStoredProcedure("p")->get_SqlText());
         EXPECT_NE(loaded->FindIndexStyle("style"), nullptr);
-        // Records deleted from the source leave gaps that the load closes.
+        // Records deleted from the source leave gaps that the load closes, and pointers follow them.
         EXPECT_EQ(
             WithoutRecIDs(Dump(*loaded, folder + "/second.xml", test.encoding, test.indent), test.encoding),
             WithoutRecIDs(first, test.encoding));
@@ -214,7 +253,7 @@ TEST_F(XmlDumpTest, ATableDumpLoadsIntoItsOwnTableAndIntoANewOne) {
     EXPECT_EQ(source.get_Constrainable().get_ConstraintCount(), constraints);
     EXPECT_EQ(source.get_CompoundIndexCount(), 1);
     EXPECT_EQ(ReadRecords(source).size(), 2 * rows.size());
-    EXPECT_EQ(source.get_FieldCount(), 10);
+    EXPECT_EQ(source.get_FieldCount(), 11);
 
     const smart_ptr<I_DatabaseEx> other = MakeDatabase("other.zdb");
     other->Create();

@@ -10,10 +10,12 @@
 #include "ORK/publ/Field/ORK_I_FldApproximate.h"
 #include "ORK/publ/Field/ORK_I_FldArray.h"
 #include "ORK/publ/Field/ORK_I_FldBlob.h"
+#include "ORK/publ/Field/ORK_I_FldObjectPtr.h"
 #include "ORK/publ/Field/ORK_I_FldString.h"
 #include "ORK/publ/Field/ORK_I_FldVariant.h"
 #include "ORK/publ/Index/ORK_I_Index.h"
 #include "ORK/publ/Index/ORK_I_IndexStyle.h"
+#include "ORK/publ/Link/ORK_I_Link.h"
 #include "ORK/publ/Schema/ORK_I_SchemaStorable.h"
 #include "ORK/publ/Schema/ORK_I_Sequence.h"
 #include "ORK/publ/Schema/ORK_I_StoredProcedure.h"
@@ -199,8 +201,11 @@ void Dumpable_XML_Database::CheckDumpable() const {
     if (mDatabase.get_KeyValueCount() > 0) {
         throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "XML dump of key-value stores");
     }
-    if (!CollectLinksForDump(mDatabase).empty()) {
-        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "XML dump of links");
+    // An object pointer is a link as well, which its field's description carries.
+    for (const I_Link* link : CollectLinksForDump(mDatabase)) {
+        if (link->get_Kind() != ELinkKind::kObjectPtr) {
+            throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "XML dump of links");
+        }
     }
     for (I_TableEx* table : CollectTablesForDump(mDatabase)) {
         Dumpable_XML_Table::CheckDumpable(*table);
@@ -381,7 +386,7 @@ void Dumpable_XML_Table::CheckDumpable(I_TableEx& inTable) {
     }
     for (const smart_ptr<I_FieldEx>& field : inTable.get_Fields()) {
         const EValueType type = field->get_Type();
-        if (type == EValueType::kObjectPtr || type == EValueType::kObjectsPtr) {
+        if (type == EValueType::kObjectsPtr) {
             throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "XML dump of object pointers");
         }
         if (type == EValueType::kEnum8 || type == EValueType::kEnum16 || type == EValueType::kEnum) {
@@ -443,6 +448,15 @@ void Dumpable_XML_Table::DumpField(Dumper_XML& ioWriter, I_FieldEx& inField) con
         }
         if (inField.get_Identity()) {
             ioWriter.WriteSignedElement("Identity", 1);
+        }
+        if (const auto* pointer = QueryAs<I_FldObjectPtr>(&inField)) {
+            const smart_ptr<I_Table> target = pointer->get_Target();
+            ioWriter.WriteTextElement("Target", target ? target->get_Name() : String());
+            ioWriter.WriteSignedElement("DeletionControl",
+                                        static_cast<std::int64_t>(pointer->get_OnDeletion()));
+            if (const auto* link = QueryAs<I_Link>(&inField)) {
+                ioWriter.WriteTextElement("LinkName", link->get_Name());
+            }
         }
         if (type == EValueType::kString || type == EValueType::kVarChar || type == EValueType::kFixedBinary ||
             type == EValueType::kVarBinary) {

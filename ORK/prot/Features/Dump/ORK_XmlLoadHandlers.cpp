@@ -4,12 +4,14 @@
 
 #include "ORK/prot/Features/Dump/ORK_XmlLoader.h"
 #include "ORK/prot/Features/Dump/ORK_XmlWriter.h"
+#include "ORK/prot/Kernel/Records/ORK_RecIDMap.h"
 #include "ORK/publ/Constraint/ORK_ConstraintFactory.h"
 #include "ORK/publ/Constraint/ORK_I_Constraint.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ORK/publ/Database/ORK_StTriggersOff.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/Field/ORK_I_FldBlob.h"
+#include "ORK/publ/Field/ORK_I_FldObjectPtr.h"
 #include "ORK/publ/Field/ORK_I_FldString.h"
 #include "ORK/publ/Index/ORK_I_Index.h"
 #include "ORK/publ/Index/ORK_I_IndexStyle.h"
@@ -156,13 +158,89 @@ struct LoadUndo {
     }
 };
 
+/// What the handlers of one load share: where the records went, and the object pointers that wait for
+/// them. A pointer names a record by the number it had in the dump; it is written once every table has its
+/// records, through the map of the table it points into.
+struct LoadState {
+    struct PendingTarget {
+        smart_ptr<I_TableEx> table;
+        String field;
+        String target;
+    };
+    struct PendingPointer {
+        I_FieldEx* field;
+        RecID record;
+        RecID target;
+    };
+
+    explicit LoadState(LoadUndo* ioUndo) : undo(ioUndo) {}
+
+    /// The table a pointer's target names. In a table's dump, the dumped table's own name is the table that
+    /// loads it, whatever that one is called.
+    I_TableEx* FindTarget(I_DatabaseEx& inDatabase, const String& inName) const {
+        if (selfTable && inName == selfName) {
+            return selfTable;
+        }
+        return inDatabase.FindTable(inName);
+    }
+
+    /// Gives the pointers whose tables were described later their targets.
+    void ResolveTargets() {
+        for (const PendingTarget& pending : targets) {
+            I_FieldEx* field = pending.table->FindField(pending.field);
+            I_TableEx* target = FindTarget(*pending.table->get_DatabasePtr(), pending.target);
+            if (!target) {
+                throw xTableError(ERR_TABLE_NOT_FOUND, pending.target);
+            }
+            QueryAs<I_FldObjectPtr>(field)->put_Target(target);
+        }
+        targets.clear();
+    }
+
+    void ApplyPointers();
+
+    LoadUndo* undo;
+    String selfName;
+    I_TableEx* selfTable = nullptr;
+    RecIDMaps maps;
+    std::vector<PendingTarget> targets;
+    std::vector<PendingPointer> pointers;
+};
+
+void LoadState::ApplyPointers() {
+    ResolveTargets();
+    for (const PendingPointer& pending : pointers) {
+        I_TableEx& table = *pending.field->get_TablePtr();
+        const smart_ptr<I_Table> target = QueryAs<I_FldObjectPtr>(pending.field)->get_Target();
+        auto* targetTable = QueryAs<I_TableEx>(target.get());
+        RecID translated = 0;
+        if (const RecIDMap* map = targetTable ? maps.Find(*targetTable) : nullptr) {
+            translated = map->Find(pending.target);
+        } else if (targetTable && targetTable->get_RecordExists(pending.target)) {
+            // A table whose records this load did not bring keeps its numbers.
+            translated = pending.target;
+        }
+        if (translated == 0) {
+            Warn(String("The record ") + String().addULLong(pending.target) + " that " + table.get_Name() +
+                 "." + pending.field->get_Name() + " points to is not there; the pointer is NULL");
+            continue;
+        }
+        if (!table.put_RecID(pending.record)) {
+            continue;
+        }
+        pending.field->get_ValueForUpdate(EUpdateMode::kForUpdate)->put_ULong(translated);
+        table.UpdateRecord(pending.record);
+    }
+    pointers.clear();
+}
+
 // Fields
 
 /// Collects a FieldDesc element's settings and makes the field at its end.
 class FieldHandler final : public XmlHandler {
 public:
-    FieldHandler(I_TableEx& ioTable, String inName, LoadUndo* ioUndo)
-        : mTable(&ioTable), mName(std::move(inName)), mUndo(ioUndo) {}
+    FieldHandler(I_TableEx& ioTable, String inName, LoadState& ioState)
+        : mTable(&ioTable), mName(std::move(inName)), mState(ioState) {}
 
     void OnStart(XmlLoader&, std::u16string_view inName, const XmlAttributes& inAttributes) override {
         if (inName == u"CustomProperty") {
@@ -192,7 +270,7 @@ private:
 
     smart_ptr<I_TableEx> mTable;
     String mName;
-    LoadUndo* mUndo;
+    LoadState& mState;
     Values mValues;
     std::vector<std::pair<String, String>> mProperties;
     bool mIsTextDefault = false;
@@ -237,9 +315,25 @@ void FieldHandler::OnFinish(XmlLoader&) {
         flags |= kFieldMethod;
         properties->Add(MakeRef<Prop_MethodSql>(*method));
     }
+    const String* target = Find(u"Target");
+    if (target) {
+        addLong(u"DeletionControl", [](std::int32_t inValue) { return MakeRef<Prop_OnDeletion>(inValue); });
+        if (const String* linkName = Find(u"LinkName")) {
+            properties->Add(MakeRef<Prop_LinkName>(*linkName));
+        }
+        if (I_TableEx* table = mState.FindTarget(*mTable->get_DatabasePtr(), *target)) {
+            properties->Add(MakeRef<Prop_Target>(smart_ptr<I_Unknown>(table)));
+            target = nullptr;
+        } else if (target->isEmpty()) {
+            target = nullptr;
+        }
+    }
     const smart_ptr<I_FieldEx> field = mTable->CreateFieldEx(mName, type, flags, properties.get());
-    if (mUndo) {
-        mUndo->fields.emplace_back(mTable, field);
+    if (mState.undo) {
+        mState.undo->fields.emplace_back(mTable, field);
+    }
+    if (target) {
+        mState.targets.push_back({mTable, mName, *target});
     }
     if (const String* indexName = Find(u"IndexName")) {
         field->put_IndexName(*indexName);
@@ -297,8 +391,8 @@ std::vector<I_FieldEx*> ParseFieldList(I_TableEx& inTable, std::u16string_view i
 
 class TableDescHandler final : public XmlHandler {
 public:
-    TableDescHandler(I_TableEx& ioTable, bool inIsNew, LoadUndo* ioUndo)
-        : mTable(&ioTable), mIsNew(inIsNew), mUndo(ioUndo) {}
+    TableDescHandler(I_TableEx& ioTable, bool inIsNew, LoadState& ioState)
+        : mTable(&ioTable), mIsNew(inIsNew), mState(ioState), mUndo(ioState.undo) {}
 
     void OnStart(XmlLoader& ioLoader, std::u16string_view inName, const XmlAttributes& inAttributes) override;
     void OnEnd(XmlLoader&, std::u16string_view inName, String& ioText) override {
@@ -317,6 +411,7 @@ private:
 
     smart_ptr<I_TableEx> mTable;
     bool mIsNew;
+    LoadState& mState;
     LoadUndo* mUndo;
 };
 
@@ -328,7 +423,7 @@ void TableDescHandler::OnStart(XmlLoader& ioLoader, std::u16string_view inName,
         if (mTable->FindField(name)) {
             ioLoader.Ignore();
         } else {
-            ioLoader.Push(MakeRef<FieldHandler>(*mTable, name, mUndo));
+            ioLoader.Push(MakeRef<FieldHandler>(*mTable, name, mState));
         }
     } else if (inName == u"CheckConstraint") {
         const String name(inAttributes.Required("Name"));
@@ -384,7 +479,8 @@ void TableDescHandler::OnStart(XmlLoader& ioLoader, std::u16string_view inName,
 /// Adds the records of a BaseObjectData element to its table, giving them new RecIDs.
 class RecordsHandler final : public XmlHandler {
 public:
-    RecordsHandler(I_TableEx& ioTable, LoadUndo* ioUndo) : mTable(&ioTable), mUndo(ioUndo) {}
+    RecordsHandler(I_TableEx& ioTable, LoadState& ioState)
+        : mTable(&ioTable), mState(ioState), mUndo(ioState.undo), mMap(ioState.maps.For(ioTable)) {}
 
     void OnStart(XmlLoader&, std::u16string_view inName, const XmlAttributes& inAttributes) override {
         if (inName == u"Record") {
@@ -411,6 +507,13 @@ public:
             if (mUndo) {
                 mUndo->RecordsOf(*mTable).push_back(added);
             }
+            // A dump holds its records in ascending order; one out of it can be pointed to by no one.
+            (void)mMap.Add(mDumpedRecID, added);
+            for (auto& [field, target] : mPointers) {
+                mState.pointers.push_back({field, added, target});
+            }
+            mPointers.clear();
+            mDumpedRecID = 0;
             mIsInRecord = false;
         }
     }
@@ -439,6 +542,7 @@ private:
 
     void ApplyValue(const String& inText) {
         if (mFieldName == u"RecID") {
+            mDumpedRecID = ReadNumber<RecID>(u"RecID", inText);
             return;
         }
         I_FieldEx* field = BindField();
@@ -446,7 +550,11 @@ private:
             return;
         }
         const EValueType type = field->get_Type();
-        if (IsBlobType(type)) {
+        if (type == EValueType::kObjectPtr) {
+            if (const RecID target = ReadNumber<RecID>(field->get_Name(), inText); target != 0) {
+                mPointers.emplace_back(field, target);
+            }
+        } else if (IsBlobType(type)) {
             const std::vector<std::uint8_t> bytes = DataFromHexString(inText);
             QueryAs<I_FldBlob>(field)->WriteData(bytes);
         } else if (type == EValueType::kFixedBinary || type == EValueType::kVarBinary ||
@@ -461,7 +569,11 @@ private:
     }
 
     smart_ptr<I_TableEx> mTable;
+    LoadState& mState;
     LoadUndo* mUndo;
+    RecIDMap& mMap;
+    RecID mDumpedRecID = 0;
+    std::vector<std::pair<I_FieldEx*, RecID>> mPointers;
     bool mIsInRecord = false;
     std::u16string mFieldName;
     std::u16string mLastName;
@@ -536,11 +648,15 @@ private:
 
 class DatabaseHandler final : public XmlHandler {
 public:
-    DatabaseHandler(I_DatabaseEx& ioDatabase, LoadUndo* ioUndo) : mDatabase(ioDatabase), mUndo(ioUndo) {}
+    DatabaseHandler(I_DatabaseEx& ioDatabase, LoadState& ioState)
+        : mDatabase(ioDatabase), mState(ioState), mUndo(ioState.undo) {}
 
     void OnStart(XmlLoader& ioLoader, std::u16string_view inName, const XmlAttributes& inAttributes) override;
     void OnEnd(XmlLoader& ioLoader, std::u16string_view inName, String& ioText) override;
-    void OnFinish(XmlLoader&) override { EnsureCreated(); }
+    void OnFinish(XmlLoader&) override {
+        EnsureCreated();
+        mState.ApplyPointers();
+    }
 
 private:
     void EnsureCreated() {
@@ -557,6 +673,7 @@ private:
     void CreateTrigger(const XmlAttributes& inAttributes);
 
     I_DatabaseEx& mDatabase;
+    LoadState& mState;
     LoadUndo* mUndo;
     smart_ptr<I_IndexStyle> mIndexStyle;
 };
@@ -577,12 +694,13 @@ void DatabaseHandler::OnStart(XmlLoader& ioLoader, std::u16string_view inName,
                                     ? ETableKind::kSystem
                                     : ETableKind::kPermanent;
         const smart_ptr<I_TableEx> table = QueryAs<I_TableEx>(mDatabase.CreateTable(name, kind));
-        ioLoader.Push(MakeRef<TableDescHandler>(*table, true, nullptr));
+        ioLoader.Push(MakeRef<TableDescHandler>(*table, true, mState));
     } else if (inName == u"BaseObjectData") {
         EnsureCreated();
+        mState.ResolveTargets();
         const String name(inAttributes.Required("Name"));
         if (I_TableEx* table = mDatabase.FindTable(name)) {
-            ioLoader.Push(MakeRef<RecordsHandler>(*table, mUndo));
+            ioLoader.Push(MakeRef<RecordsHandler>(*table, mState));
         } else {
             Warn(String("The database has no table ") + name + "; its records are passed over");
             ioLoader.Ignore();
@@ -678,8 +796,11 @@ void DatabaseHandler::OnEnd(XmlLoader&, std::u16string_view inName, String& ioTe
         }
     } else if (inName == u"IndexStyle") {
         mIndexStyle = nullptr;
+    } else if (inName == u"DatabaseDesc") {
+        mState.ResolveTargets();
     } else if (inName == u"DatabaseData") {
         EnsureCreated();
+        mState.ApplyPointers();
     } else {
         ApplyLocaleSetting(QueryAs<I_Localizable>(&mDatabase), inName, ioText);
     }
@@ -702,36 +823,48 @@ void RunUndoable(bool inIsOpen, Run inRun) {
 /// The root of a table dump: the description and the records of one table.
 class TableDocumentHandler final : public XmlHandler {
 public:
-    TableDocumentHandler(I_TableEx& ioTable, LoadUndo* ioUndo) : mTable(ioTable), mUndo(ioUndo) {}
+    TableDocumentHandler(I_TableEx& ioTable, LoadState& ioState) : mTable(ioTable), mState(ioState) {}
 
-    void OnStart(XmlLoader& ioLoader, std::u16string_view inName, const XmlAttributes&) override {
+    void OnStart(XmlLoader& ioLoader, std::u16string_view inName,
+                 const XmlAttributes& inAttributes) override {
         if (inName == u"BaseObjectDesc") {
-            ioLoader.Push(MakeRef<TableDescHandler>(mTable, false, mUndo));
+            mState.selfName = inAttributes.Required("Name");
+            mState.selfTable = &mTable;
+            ioLoader.Push(MakeRef<TableDescHandler>(mTable, false, mState));
         } else if (inName == u"BaseObjectData") {
-            ioLoader.Push(MakeRef<RecordsHandler>(mTable, mUndo));
+            if (!mState.selfTable) {
+                mState.selfName = inAttributes.Required("Name");
+                mState.selfTable = &mTable;
+            }
+            mState.ResolveTargets();
+            ioLoader.Push(MakeRef<RecordsHandler>(mTable, mState));
         } else {
             ioLoader.Ignore();
         }
     }
 
+    void OnFinish(XmlLoader&) override { mState.ApplyPointers(); }
+
 private:
     I_TableEx& mTable;
-    LoadUndo* mUndo;
+    LoadState& mState;
 };
 
 }  // namespace
 
 void LoadXmlDatabaseDump(I_DatabaseEx& ioDatabase, const I_Location& inDump, const String& inEncoding) {
     RunUndoable(ioDatabase.get_IsOpen(), [&](LoadUndo* ioUndo) {
+        LoadState state(ioUndo);
         XmlLoader loader(inDump, inEncoding);
-        loader.Load(MakeRef<DatabaseHandler>(ioDatabase, ioUndo), u"Database");
+        loader.Load(MakeRef<DatabaseHandler>(ioDatabase, state), u"Database");
     });
 }
 
 void LoadXmlTableDump(I_TableEx& ioTable, const I_Location& inDump, const String& inEncoding) {
     RunUndoable(true, [&](LoadUndo* ioUndo) {
+        LoadState state(ioUndo);
         XmlLoader loader(inDump, inEncoding);
-        loader.Load(MakeRef<TableDocumentHandler>(ioTable, ioUndo), u"BaseObject");
+        loader.Load(MakeRef<TableDocumentHandler>(ioTable, state), u"BaseObject");
     });
 }
 
