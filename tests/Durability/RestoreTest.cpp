@@ -34,7 +34,8 @@ protected:
         sql->SqlExecute("CREATE TABLE t (n LONG INDEXED, s VARCHAR(400))");
         std::string rows = "INSERT INTO t VALUES ";
         for (int n = 1; n <= 10000; ++n) {
-            rows += (n == 1 ? "(" : ", (") + std::to_string(n) + ", '" + std::string(300 + n % 90, 'b') + "')";
+            rows +=
+                (n == 1 ? "(" : ", (") + std::to_string(n) + ", '" + std::string(300 + n % 90, 'b') + "')";
         }
         sql->SqlExecute(rows);
         mBackupAnswer = Answer(*sql);

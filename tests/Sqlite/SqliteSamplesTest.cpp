@@ -40,15 +40,15 @@ protected:
                 ASSERT_TRUE(field) << rows->get_ColumnName(column).toUtf8();
                 const smart_ptr<I_Value> cell = rows->get_Value(column);
                 const smart_ptr<I_Value> value = ReadFieldContent(*field);
-                const std::string where =
-                    inTable.toUtf8() + "." + rows->get_ColumnName(column).toUtf8() + " row " + std::to_string(row);
+                const std::string where = inTable.toUtf8() + "." + rows->get_ColumnName(column).toUtf8() +
+                                          " row " + std::to_string(row);
                 ASSERT_EQ(value->get_IsNull(), cell->get_IsNull()) << where;
                 if (cell->get_IsNull()) {
                     continue;
                 }
                 const EValueType fieldType = field->get_Type();
-                const bool isTemporal = fieldType == EValueType::kDate || fieldType == EValueType::kDateTime ||
-                                        fieldType == EValueType::kTime;
+                const bool isTemporal = fieldType == EValueType::kDate ||
+                                        fieldType == EValueType::kDateTime || fieldType == EValueType::kTime;
                 if (cell->get_Type() == EValueType::kLLong || cell->get_Type() == EValueType::kDouble) {
                     if (!isTemporal) {
                         ASSERT_TRUE(SameNumber(value->get_String(), cell->get_Double()))
@@ -58,15 +58,16 @@ protected:
                     // The words of a BOOLEAN column become numbers.
                     const String text = cell->get_String();
                     const bool isWord = text == u"true" || text == u"false";
-                    ASSERT_EQ(value->get_String().toUtf8(),
-                              isWord && fieldType != EValueType::kVarChar ? (text == u"true" ? "1" : "0")
-                                                                          : text.toUtf8())
+                    ASSERT_EQ(value->get_String().toUtf8(), isWord && fieldType != EValueType::kVarChar
+                                                                ? (text == u"true" ? "1" : "0")
+                                                                : text.toUtf8())
                         << where;
                 } else if (cell->get_Type() == EValueType::kString) {
                     // A date-time keeps its text but for the fraction of a second, which SQLite does not pad.
                     const std::string native = value->get_String().toUtf8();
                     ASSERT_TRUE(cell->get_String().toUtf8().starts_with(native.substr(0, 19)))
-                        << where << ": " << value->get_String().toUtf8() << " for " << cell->get_String().toUtf8();
+                        << where << ": " << value->get_String().toUtf8() << " for "
+                        << cell->get_String().toUtf8();
                 }
             }
         }
@@ -87,7 +88,8 @@ TEST_F(SqliteSamplesTest, DebiansDatabasesConvertCellByCell) {
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
         SCOPED_TRACE(name);
-        const smart_ptr<I_SqliteDatabase> source = CreateSqliteDatabase(CreateDiskLocation(entry.path().string()), 10, 50);
+        const smart_ptr<I_SqliteDatabase> source =
+            CreateSqliteDatabase(CreateDiskLocation(entry.path().string()), 10, 50);
         const smart_ptr<I_Disk_Location> target = mFolder.LocationOf(name + ".zdb");
         {
             const smart_ptr<zsql::I_SqlDatabase> made = zsql::CreateSqlDatabase(EStorageType::kDisk);
@@ -108,7 +110,8 @@ TEST_F(SqliteSamplesTest, DebiansDatabasesConvertCellByCell) {
         converted->get_Database()->Open();
         source->Open();
         const auto tables = source->CreateStatement(
-            u"SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+            u"SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE "
+            u"'\\'");
         tables->Prepare();
         const smart_ptr<I_SqliteCursor> cursor = tables->SqlSelect(1);
         for (bool more = cursor->FirstRecord(); more; more = cursor->NextRecord()) {

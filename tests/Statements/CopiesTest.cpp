@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <random>
 #include <regex>
 #include <set>
 
@@ -275,6 +276,8 @@ protected:
             "DELETE FROM a WHERE n = 1; DELETE FROM b WHERE n = 10;"
             "UPDATE b SET p = 3 WHERE n = 20; UPDATE b SET p = 4 WHERE n = 30;"
             "LINK RECORDS (2, 4, 4) OF a WITH RECORDS (2, 2, 3) OF b USING ab;"
+            "CREATE KEYVALUE notes FOR TABLE a; KEYVALUE notes OF TABLE a INSERT ('colour' : 'red') FOR "
+            "RECORD 4;"
             "SELECT NEXTVAL('s')");
     }
 
@@ -309,6 +312,9 @@ TEST_F(CloneTest, ACloneHoldsWhatTheSourceHolds) {
     EXPECT_TRUE(QueryAs<I_DatabaseEx>(copy)->Diagnose());
     EXPECT_EQ(Answers(*copy), answers);
     EXPECT_EQ(FetchRows(*copy->SqlSelect("SELECT NEXTVAL('s')")), (Rows{{"42"}}));
+    // The key names the record by its new RecID.
+    EXPECT_EQ(FetchRows(*copy->SqlSelect("KEYVALUE notes OF TABLE a GET (ALL)")),
+              (Rows{{"3.colour", "red"}}));
     // The constraints and the foreign key still refuse and cascade.
     EXPECT_ERROR(ERR_CONSTRAINT_CHECK_VIOLATION, copy->SqlExecute("INSERT INTO b (n, w) VALUES (5, -1)"));
     EXPECT_ERROR(ERR_CONSTRAINT_PRIMARY_KEY_VIOLATION, copy->SqlExecute("INSERT INTO k VALUES (1, 'x')"));
@@ -373,6 +379,65 @@ TEST_F(CloneTest, AFailedCloneLeavesNothingBehind) {
         }
     }
     EXPECT_EQ(Answers(*mSql), answers);
+}
+
+using RandomCloneTest = SqlTest;
+
+TEST_F(RandomCloneTest, CopiesHoldTheSameRecordsInTheSameOrderAndTheirPairs) {
+    Execute(
+        "CREATE TABLE p (n LONG, s VARCHAR(30) INDEXED); CREATE TABLE q (n LONG, up OBJECTPTR CONSTRAINT "
+        "toP REFERENCES p); CREATE BINARY LINK pq ON TABLES (p, q) AS MANY TO MANY");
+    std::mt19937 random(34);
+    const auto recIDs = [&](const char* inTable) {
+        std::vector<std::string> ids;
+        for (const Row& row : Query(String("SELECT RecID FROM ") + inTable)) {
+            ids.push_back(row[0]);
+        }
+        return ids;
+    };
+    int next = 0;
+    for (int round = 0; round < 3; ++round) {
+        const int first = next;
+        for (const char* table : {"p", "q"}) {
+            std::string insert =
+                String("INSERT INTO ").toUtf8() + table + " (n) VALUES (" + std::to_string(++next) + ")";
+            for (int i = 0; i < 60; ++i) {
+                insert += ", (" + std::to_string(++next) + ")";
+            }
+            Execute(insert);
+            // Only new records, which nothing links or points to yet.
+            Execute(String("DELETE FROM ") + table + " WHERE n > " + std::to_string(first) +
+                    " AND n % 7 = " + std::to_string(random() % 7));
+        }
+        Execute("UPDATE p SET s = 'v' || n WHERE n % 3 = 0");
+        const std::vector<std::string> ps = recIDs("p");
+        const std::vector<std::string> qs = recIDs("q");
+        for (int i = 0; i < 40; ++i) {
+            const std::string& left = ps[random() % ps.size()];
+            const std::string& right = qs[random() % qs.size()];
+            Execute("UPDATE q SET up = " + left + " WHERE RecID = " + right);
+            try {
+                Execute("LINK RECORDS (" + left + ") OF p WITH RECORDS (" + right + ") OF q USING pq");
+            } catch (const xException&) {
+                // The pair was drawn twice.
+            }
+        }
+        const auto answers = [](zsql::I_SqlDatabase& ioSql) {
+            std::vector<Rows> all;
+            for (const char* query : {"SELECT n, s FROM p", "SELECT n, sum_linked(q, toP, p.n) FROM q",
+                                      "SELECT n, sum_linked(p, pq, q.n), count_linked(p, pq) FROM p"}) {
+                all.push_back(FetchRows(*ioSql.SqlSelect(query)));
+            }
+            return all;
+        };
+        const std::string target = mFolder.PathOf("copy" + std::to_string(round) + ".zdb");
+        Execute("CLONE DATABASE TO '" + target + "'");
+        auto copy = zsql::CreateSqlDatabase(EStorageType::kDisk);
+        QueryAs<I_DatabaseEx>(copy)->put_Location(CreateDiskLocation(target).get());
+        QueryAs<I_DatabaseEx>(copy)->Open();
+        ASSERT_TRUE(QueryAs<I_DatabaseEx>(copy)->Diagnose()) << round;
+        ASSERT_EQ(answers(*copy), answers(*mSql)) << round;
+    }
 }
 
 }  // namespace

@@ -488,38 +488,61 @@ private:
     void CopyStorePairs() {
         for (const smart_ptr<I_KeyValueEx>& store : mSource.get_KeyValues()) {
             if (!store->get_IsTemporary()) {
-                CopyPairs(*store, *QueryAs<I_KeyValueEx>(mTarget.get_KeyValue(store->get_Name())), nullptr);
+                CopyPairs(*store, *QueryAs<I_KeyValueEx>(mTarget.get_KeyValue(store->get_Name())), {});
             }
         }
         for (I_TableEx* table : mTables) {
             for (const smart_ptr<I_KeyValueEx>& store : table->get_KeyValues()) {
                 if (!store->get_IsTemporary()) {
                     auto copy = QueryAs<I_KeyValueEx>(TargetOf(*table).get_KeyValue(store->get_Name()));
-                    CopyPairs(*store, *copy, mMaps.Find(*table));
+                    CopyPairs(*store, *copy, {mMaps.Find(*table)});
+                }
+            }
+        }
+        for (const smart_ptr<I_Link>& link : mSource.get_Links()) {
+            const smart_ptr<I_Link> copy =
+                link->get_KeyValueCount() != 0 ? mTarget.FindLink(link->get_Name()) : nullptr;
+            if (!copy) {
+                continue;
+            }
+            const std::vector<const RecIDMap*> sides = {MapOf(link->GetTable(1)), MapOf(link->GetTable(2))};
+            for (std::uint32_t position = 1; position <= link->get_KeyValueCount(); ++position) {
+                const auto store = QueryAs<I_KeyValueEx>(link->get_KeyValue(position));
+                if (store && !store->get_IsTemporary()) {
+                    CopyPairs(*store, *QueryAs<I_KeyValueEx>(copy->get_KeyValue(store->get_Name())), sides);
                 }
             }
         }
     }
 
-    /// The RecID at the head of a table's store key names a record of the table, and follows it.
-    static void CopyPairs(I_KeyValueEx& ioSource, I_KeyValueEx& ioTarget, const RecIDMap* inRecords) {
+    const RecIDMap* MapOf(const I_Table* inTable) const {
+        const auto* table = QueryAs<I_TableEx>(const_cast<I_Table*>(inTable));
+        const I_TableEx* source = table ? mSource.get_TableEx(table->get_Name()) : nullptr;
+        return source ? mMaps.Find(*source) : nullptr;
+    }
+
+    /// The key of a table's or a link's store begins with the RecIDs of its records, one map for each,
+    /// which follow them; a pair whose record was not copied has nowhere to go.
+    static void CopyPairs(I_KeyValueEx& ioSource, I_KeyValueEx& ioTarget,
+                          const std::vector<const RecIDMap*>& inRecIDs) {
         const smart_ptr<I_KeyValueIterator> pair = ioSource.CreateIterator();
-        const smart_ptr<I_Value> key = ioTarget.MakeKey();
         for (bool has = pair->First(); has; has = pair->Next()) {
             try {
-                if (!inRecords) {
-                    ioTarget.Insert(*pair->GetKey(), *pair->GetValue());
-                    continue;
+                const smart_ptr<I_Value> key = pair->GetKey()->Clone();
+                auto* parts = QueryAs<I_ValueCompound>(key.get());
+                bool isMapped = true;
+                for (std::uint32_t part = 0; part < inRecIDs.size() && parts; ++part) {
+                    I_Value* recID = parts->get_SubValue(part + 1);
+                    const RecID mapped =
+                        inRecIDs[part] && recID ? inRecIDs[part]->Find(recID->get_ULong()) : 0;
+                    isMapped = isMapped && mapped != 0;
+                    if (recID) {
+                        recID->put_ULong(mapped);
+                    }
                 }
-                const RecID recID = ioSource.GetRecID(*pair->GetKey());
-                const String text = ioSource.KeyToString(*pair->GetKey());
-                const String number = String(std::to_string(recID));
-                const RecID mapped = inRecords->Find(recID);
-                if (mapped == 0 || !text.view().starts_with(number.view())) {
-                    continue;
+                if (isMapped) {
+                    ioTarget.Insert(*key, *pair->GetValue());
                 }
-                ioTarget.ParseKey(String(std::to_string(mapped)) + text.mid(number.length()), *key);
-                ioTarget.Insert(*key, *pair->GetValue());
             } catch (const xException& error) {
                 LogWarning("A pair of a store was not cloned: ", ioSource.get_Name() + ". " + error.what());
             }
