@@ -64,8 +64,8 @@ public:
     bool get_IsSlaveServer() const override { return false; }
     String get_Language() const override { return mLanguage; }
     std::uint32_t get_LanguageID() const override { return mLanguageID; }
-    EDumpSortOrder get_DumpSortOrder() const override { return EDumpSortOrder::kNone; }
-    bool get_LazySQLCompilation() const override { return false; }
+    EDumpSortOrder get_DumpSortOrder() const override { return mDumpSortOrder; }
+    bool get_LazySQLCompilation() const override { return mLazySQLCompilation; }
     DTFormat* get_DatabaseSettings(const I_Database&, bool) override { return mSettings; }
     bool CheckAccess(const I_Database&, EAccessRight) override { return mHasAccess; }
     void CheckEncryptionKey(I_EncryptableEx&) override {}
@@ -161,6 +161,15 @@ public:
     }
     void OnDatabaseUnregistered() override { Note("OnDatabaseUnregistered", {}, 0); }
     bool get_MailAllowed() override { return mMailAllowed; }
+    void put_Language(const String& inName) override { mLanguage = inName; }
+    void put_DumpSortOrder(EDumpSortOrder inOrder) override { mDumpSortOrder = inOrder; }
+    void put_LazySQLCompilation(bool inLazy) override { mLazySQLCompilation = inLazy; }
+    void put_DatabaseACL(const String& inName, const String& inText) override {
+        mCalls.push_back(CallLine("put_DatabaseACL", {inName, inText}));
+    }
+    void put_ProjectACL(const String& inName, const String& inText) override {
+        mCalls.push_back(CallLine("put_ProjectACL", {inName, inText}));
+    }
     void ChangeUserPassword(const String& inUser, const String& inOld, const String& inNew) override {
         mCalls.push_back(CallLine("ChangeUserPassword", {inUser, inOld, inNew}));
     }
@@ -192,6 +201,8 @@ public:
     bool mOpen = false;
     bool mDatabaseNameFlag = false;
     bool mMailAllowed = true;
+    EDumpSortOrder mDumpSortOrder = EDumpSortOrder::kNone;
+    bool mLazySQLCompilation = false;
     String mACL = "acl";
     std::vector<String> mRegistered;
     std::vector<String> mUnregistered;

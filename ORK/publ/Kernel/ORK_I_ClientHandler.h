@@ -74,6 +74,14 @@ public:
     /// Called after a database or a project was unregistered.
     virtual void OnDatabaseUnregistered() = 0;
 
+    // The connection's settings, which SET PROPERTY changes.
+    virtual void put_Language(const String& inName) = 0;
+    virtual void put_DumpSortOrder(EDumpSortOrder inOrder) = 0;
+    virtual void put_LazySQLCompilation(bool inLazy) = 0;
+    /// The access list of a database or project, for a connection that may administer the server.
+    virtual void put_DatabaseACL(const String& inName, const String& inText) = 0;
+    virtual void put_ProjectACL(const String& inName, const String& inText) = 0;
+
     /// False refuses MAIL on this connection.
     virtual bool get_MailAllowed() = 0;
 

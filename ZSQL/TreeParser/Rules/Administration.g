@@ -4,16 +4,17 @@
 #include "ZSQL/Nodes/Quillfern_nodes/Databases/ZSQL_Node_Registration.h"
 #include "ZSQL/Nodes/Quillfern_nodes/Users/ZSQL_Node_Users.h"
 
-administrationStatement returns [smart_ptr<I_SqlNode> node]
-    :   node=databaseStatement
+administrationStatement returns [smart_ptr<I_SqlNode> node] { smart_ptr<Node_SetProperty> set; }
+    :   set=setPropertyStatement { node = set; }
+    |   node=databaseStatement
     |   node=registrationStatement
     |   node=userStatement
     ;
 
-databaseStatement returns [smart_ptr<I_SqlNode> node] { bool flag = false; }
-    :   #(IMG_CREATE_DATABASE ("exists" { flag = true; })? created:IDENT
-            (with:IMG_SET_PROPERTY { ThrowNotSupported(with); })? { RequireEnd(_t); })
-        { node = MakeRef<Node_DatabaseCreateDef>(Text(created), flag, nullptr); }
+databaseStatement returns [smart_ptr<I_SqlNode> node] { bool flag = false; smart_ptr<Node_SetProperty> with; }
+    :   #(IMG_CREATE_DATABASE ("exists" { flag = true; })? created:IDENT (with=setPropertyStatement)?
+            { RequireEnd(_t); })
+        { node = MakeRef<Node_DatabaseCreateDef>(Text(created), flag, with); }
     |   #(IMG_DROP_DATABASE ("exists" { flag = true; })? dropped:IDENT { RequireEnd(_t); })
         { node = MakeRef<Node_DatabaseDropDef>(Text(dropped), flag); }
     |   #(IMG_DROP_PROJECT ("exists" { flag = true; })? project:IDENT { RequireEnd(_t); })

@@ -43,6 +43,7 @@ queryExpressionBody returns [smart_ptr<Node_QueryExpr> node] { std::vector<Row> 
         |   node=linkQuery
         |   node=showStatement
         |   node=callQuery
+        |   node=getPropertyQuery
         |   from=tableReference    { node = MakeRef<Node_QueryTRef>(from); }
         |   head:. { ThrowNotSupported(head); }
         )

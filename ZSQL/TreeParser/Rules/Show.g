@@ -35,8 +35,8 @@ showStatement returns [smart_ptr<Node_QueryExpr> node] { String t, d; bool all =
     |   #(IMG_SHOW_PROCEDURES ("all" { all = true; })? (d=showName)?) { node = MakeRef<Node_Show_Procedures>(d, all); }
     // The lexer folds SHOW INDEX STYLES of a table into SHOW INDEXES; alone it names nothing to list.
     |   styles:IMG_SHOW_INDEX_STYLES { throw syntax::NoViableAltException(styles); }
-    // Built with the properties of objects and with the events.
-    |   properties:IMG_SHOW_PROPERTIES { ThrowNotSupported(properties); }
+    |   node=showPropertiesQuery
+    // Built with the events.
     |   events:IMG_SHOW_EVENTS { ThrowNotSupported(events); }
     ;
 

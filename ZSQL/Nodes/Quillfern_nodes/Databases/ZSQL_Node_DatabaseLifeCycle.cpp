@@ -6,6 +6,7 @@
 #include "ZSQL/Engine/ZSQL_I_SqlDatabaseEx.h"
 #include "ZSQL/Engine/ZSQL_LocalConnection.h"
 #include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
+#include "ZSQL/Nodes/Quillfern_nodes/Properties/ZSQL_Node_Property.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Files/Location.h"
 #include "ZShared/Managers/DatabaseManager.h"
@@ -79,6 +80,10 @@ void Node_DatabaseCreateDef::PreprocessSql(SqlEnvironment& ioEnvironment) {
     }
 
     if (mProperties) {
+        const auto* properties = dynamic_cast<const Node_SetProperty*>(mProperties.get());
+        if (!properties || !properties->get_IsOfDatabase()) {
+            throw xZSQL_Semantic(ERR_COMMAND_NOT_ALLOWED, "SET NOT DATABASE PROPERTY");
+        }
         const StEnvironmentDatabase scope(ioEnvironment, *mDatabase);
         mProperties->PreprocessSql(ioEnvironment);
     }

@@ -1,0 +1,196 @@
+#include "ZSQL/Nodes/Quillfern_nodes/Properties/ZSQL_Node_Property.h"
+
+#include "ORK/prot/Nodes/Expressions/Constants/ORK_ENode_Const.h"
+#include "ORK/prot/Nodes/Expressions/Results/ORK_TableOnENodes.h"
+#include "ORK/publ/Schema/ORK_NameRules.h"
+#include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
+#include "ZShared/Errors/Exception.h"
+#include "ZShared/Values/I_Value.h"
+
+namespace ork::zsql {
+namespace {
+
+constexpr const char* kKindTexts[] = {"Database", "Table",     "Connection", "Constraint", "Field",
+                                      "Link",     "Procedure", "Sequence",   "Server",     "Trigger",
+                                      "Type",     "Index",     "IndexStyle", "Global"};
+
+smart_ptr<ENode> ValueNode(const PropertyValue& inValue) {
+    struct Node {
+        smart_ptr<ENode> operator()(std::monostate) const { return MakeRef<ENode_Null>(); }
+        smart_ptr<ENode> operator()(std::int64_t inNumber) const { return MakeRef<ENode_Int>(inNumber); }
+        smart_ptr<ENode> operator()(std::uint64_t inNumber) const {
+            return MakeRef<ENode_Int>(static_cast<std::int64_t>(inNumber), EValueType::kULLong);
+        }
+        smart_ptr<ENode> operator()(const String& inText) const { return MakeRef<ENode_Str>(inText); }
+    };
+    return std::visit(Node{}, inValue);
+}
+
+}  // namespace
+
+// GET PROPERTY
+
+Node_GetProperty::Node_GetProperty(EPropertyKind inKind, PropertyTargetNames inTarget,
+                                   std::vector<String> inNames)
+    : mKindCode(inKind), mKind(MakePropertyKind(inKind, std::move(inTarget))), mNames(std::move(inNames)) {}
+
+void Node_GetProperty::CheckStandsAlone() const {
+    throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
+}
+
+void Node_GetProperty::DoPreprocessSql(SqlEnvironment& ioEnvironment) {
+    mKind->Find(ioEnvironment);
+}
+
+Children<ENode> Node_GetProperty::ReadRow() {
+    Children<ENode> row;
+    row.reserve(mNames.size());
+    for (const String& name : mNames) {
+        row.emplace_back(ValueNode(mKind->Get(name)));
+    }
+    return row;
+}
+
+std::vector<String> Node_GetProperty::ColumnNames() const {
+    std::vector<String> names;
+    for (const String& name : mNames) {
+        names.push_back(IsIdentifierName(name.view()) ? name : String());
+    }
+    return names;
+}
+
+std::vector<ResultColumn> Node_GetProperty::DescribeColumns(I_DatabaseEx& ioDatabase) {
+    const Children<ENode> rows[] = {ReadRow()};
+    const std::vector<String> names = ColumnNames();
+    std::vector<ResultColumn> columns;
+    for (std::size_t index = 0; index < mNames.size(); ++index) {
+        columns.push_back({ColumnNameAt(names, index + 1), ColumnTypeOfRows(ioDatabase, rows, index)});
+    }
+    return columns;
+}
+
+smart_ptr<I_TableEx> Node_GetProperty::DoExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain*) {
+    const Children<ENode> rows[] = {ReadRow()};
+    return MakeTableOnENodes(ioEnvironment.get_Database(), rows, ColumnNames());
+}
+
+// SET PROPERTY
+
+Node_SetProperty::Node_SetProperty(EPropertyKind inKind, PropertyTargetNames inTarget,
+                                   std::vector<String> inNames, Children<ENode> inValues)
+    : mKindCode(inKind),
+      mKind(MakePropertyKind(inKind, std::move(inTarget))),
+      mNames(std::move(inNames)),
+      mValues(std::move(inValues)) {}
+
+void Node_SetProperty::PreprocessSql(SqlEnvironment& ioEnvironment) {
+    mKind->Find(ioEnvironment);
+    if (mNames.size() != mValues.size()) {
+        throw xCardinalitySQLError(mNames.size() > mValues.size() ? ERR_TOO_FEW_VALUES : ERR_TOO_MUCH_VALUES);
+    }
+    for (Child<ENode>& value : mValues) {
+        ResolveInPlace(value, ioEnvironment);
+    }
+}
+
+void Node_SetProperty::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain*) {
+    // Tested as the statement runs, when the variables of a block hold their values, and before anything is
+    // set.
+    for (std::size_t index = 0; index < mNames.size(); ++index) {
+        if (mKind->IsBuiltIn(mNames[index]) && mValues[index]->EvaluatesToNull(0)) {
+            throw xDataSQLError(ERR_INVALID_PARAMETER_VALUE);
+        }
+    }
+    for (std::size_t index = 0; index < mNames.size(); ++index) {
+        mKind->Set(mNames[index], *mValues[index]);
+    }
+    ioEnvironment.NoteSchemaChange();
+}
+
+void Node_SetProperty::ResetSql() {
+    for (Child<ENode>& value : mValues) {
+        value->Reset();
+    }
+}
+
+// SHOW PROPERTIES
+
+Node_ShowProperty::Node_ShowProperty(EPropertyKind inKind, PropertyTargetNames inTarget)
+    : mKindCode(inKind), mKind(MakePropertyKind(inKind, std::move(inTarget))) {}
+
+void Node_ShowProperty::PrintNode(std::vector<String>& ioLines) const {
+    ioLines.push_back(String("Show_Property_") + kKindTexts[static_cast<int>(mKindCode)]);
+}
+
+void Node_ShowProperty::BuildResultTable(SqlEnvironment& ioEnvironment, ShowResult& ioResult, Node_Explain*) {
+    mKind->Find(ioEnvironment);
+    I_Value& name = ioResult.AddVarChar("fld_name");
+    I_Value& value = ioResult.AddText("fld_prop_value");
+    I_Value* const flags[] = {
+        &ioResult.AddColumn("fld_isSystem", EValueType::kBoolean),
+        &ioResult.AddColumn("fld_isReadOnly", EValueType::kBoolean),
+        &ioResult.AddColumn("fld_isTemporary", EValueType::kBoolean),
+        &ioResult.AddColumn("fld_isInherited", EValueType::kBoolean),
+    };
+    for (const PropertyRow& row : mKind->List()) {
+        ioResult.BeginRow();
+        name.put_String(row.name);
+        value.put_String(row.value);
+        for (std::size_t bit = 0; bit < std::size(flags); ++bit) {
+            flags[bit]->put_Boolean((row.flags & (1U << bit)) != 0);
+        }
+        ioResult.AddRow();
+    }
+}
+
+// The kinds
+
+void RequirePropertyKind(EPropertyKind inKind) {
+    if (inKind == EPropertyKind::kConnection || inKind == EPropertyKind::kServer) {
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED,
+                            String(kKindTexts[static_cast<int>(inKind)]) + " properties");
+    }
+}
+
+namespace {
+
+template <template <EPropertyKind> class Node, class Result, class... Arguments>
+smart_ptr<Result> MakeOfKind(EPropertyKind inKind, Arguments&&... inArguments) {
+    using enum EPropertyKind;
+    switch (inKind) {
+        case kDatabase: return MakeRef<Node<kDatabase>>(std::forward<Arguments>(inArguments)...);
+        case kTable: return MakeRef<Node<kTable>>(std::forward<Arguments>(inArguments)...);
+        case kConnection: return MakeRef<Node<kConnection>>(std::forward<Arguments>(inArguments)...);
+        case kConstraint: return MakeRef<Node<kConstraint>>(std::forward<Arguments>(inArguments)...);
+        case kField: return MakeRef<Node<kField>>(std::forward<Arguments>(inArguments)...);
+        case kLink: return MakeRef<Node<kLink>>(std::forward<Arguments>(inArguments)...);
+        case kProcedure: return MakeRef<Node<kProcedure>>(std::forward<Arguments>(inArguments)...);
+        case kSequence: return MakeRef<Node<kSequence>>(std::forward<Arguments>(inArguments)...);
+        case kServer: return MakeRef<Node<kServer>>(std::forward<Arguments>(inArguments)...);
+        case kTrigger: return MakeRef<Node<kTrigger>>(std::forward<Arguments>(inArguments)...);
+        case kType: return MakeRef<Node<kType>>(std::forward<Arguments>(inArguments)...);
+        case kIndex: return MakeRef<Node<kIndex>>(std::forward<Arguments>(inArguments)...);
+        case kIndexStyle: return MakeRef<Node<kIndexStyle>>(std::forward<Arguments>(inArguments)...);
+        case kGlobal: return MakeRef<Node<kGlobal>>(std::forward<Arguments>(inArguments)...);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+smart_ptr<Node_QueryExpr> MakeGetProperty(EPropertyKind inKind, PropertyTargetNames inTarget,
+                                          std::vector<String> inNames) {
+    return MakeOfKind<Node_GetPropertyOf, Node_QueryExpr>(inKind, std::move(inTarget), std::move(inNames));
+}
+
+smart_ptr<Node_SetProperty> MakeSetProperty(EPropertyKind inKind, PropertyTargetNames inTarget,
+                                            std::vector<String> inNames, Children<ENode> inValues) {
+    return MakeOfKind<Node_SetPropertyOf, Node_SetProperty>(inKind, std::move(inTarget), std::move(inNames),
+                                                            std::move(inValues));
+}
+
+smart_ptr<Node_QueryExpr> MakeShowProperty(EPropertyKind inKind, PropertyTargetNames inTarget) {
+    return MakeOfKind<Node_ShowPropertyOf, Node_QueryExpr>(inKind, std::move(inTarget));
+}
+
+}  // namespace ork::zsql

@@ -1,0 +1,106 @@
+#include "ZSQL/Nodes/Quillfern_nodes/Properties/ZSQL_PropertyKind.h"
+
+#include "ZSQL/Nodes/Quillfern_nodes/Properties/ZSQL_PropertyKinds.h"
+#include "ZSQL/Nodes/Quillfern_nodes/Properties/ZSQL_PropertyRegistry.h"
+
+#include "ORK/prot/Nodes/Expressions/ORK_ENode.h"
+#include "ORK/publ/Schema/ORK_I_Schema.h"
+#include "ORK/publ/Schema/ORK_I_SchemaStorable.h"
+#include "ORK/publ/Schema/ORK_StoredProperty.h"
+#include "ZShared/Errors/Exception.h"
+#include "ZShared/Properties/PropertyContainer.h"
+
+namespace ork::zsql {
+
+PropertyValue PropertyKind::Get(const String& inName) {
+    PropertyValue value;
+    return GetBuiltIn(inName, value) ? value : GetOther(inName);
+}
+
+void PropertyKind::Set(const String& inName, ENode& ioValue) {
+    if (!SetBuiltIn(inName, ioValue)) {
+        SetOther(inName, ioValue);
+    }
+}
+
+std::vector<PropertyRow> PropertyKind::List() {
+    std::vector<PropertyRow> rows;
+    ListBuiltIn(rows);
+    ListOther(rows);
+    return rows;
+}
+
+PropertyValue PropertyKind::GetOther(const String& inName) {
+    if (!mStorable) {
+        return {};
+    }
+    return GetStringProperty(&mStorable->get_StoredProperties(), inName);
+}
+
+void PropertyKind::SetOther(const String& inName, ENode& ioValue) {
+    if (!mStorable) {
+        return;
+    }
+    if (const I_Schema* schema = mStorable->get_Schema(); schema && schema->get_IsReadOnly()) {
+        throw xDBError(ERR_DB_READ_ONLY);
+    }
+    I_PropertyContainer& properties = mStorable->get_StoredProperties();
+    smart_ptr<I_Property> property = properties.get_Property(inName);
+    if (ioValue.EvaluatesToNull(0)) {
+        if (property) {
+            if (auto* stored = QueryAs<I_SchemaStorable>(property); stored && stored->get_Schema()) {
+                stored->get_Schema()->DeleteItem(*stored);
+            }
+            properties.Remove(*property);
+        }
+        return;
+    }
+    const String text(ioValue.GetString(0));
+    if (!property) {
+        property = MakeStoredProperty(inName);
+        properties.Add(property);
+    }
+    property->put_String(text);
+    if (auto* stored = QueryAs<I_SchemaStorable>(property)) {
+        stored->put_SchemaOwner(mStorable);
+        stored->Store();
+    }
+}
+
+void PropertyKind::ListOther(std::vector<PropertyRow>& ioRows) {
+    if (!mStorable) {
+        return;
+    }
+    const I_PropertyContainer& properties = mStorable->get_StoredProperties();
+    ioRows.push_back(
+        {"PropertyCount", ToString(properties.get_Count()), kPropertySystem | kPropertyReadOnly});
+    for (const smart_ptr<I_Property>& property : properties) {
+        ioRows.push_back({property->get_Name(), property->get_String(), 0});
+    }
+}
+
+void RefuseAssignment() {
+    throw xZSQL_Semantic(ERR_COMMAND_NOT_ALLOWED, "Assignment");
+}
+
+std::unique_ptr<PropertyKind> MakePropertyKind(EPropertyKind inKind, PropertyTargetNames inNames) {
+    switch (inKind) {
+        case EPropertyKind::kDatabase: return MakeDatabasePropertyKind(std::move(inNames));
+        case EPropertyKind::kGlobal: return MakeGlobalPropertyKind(std::move(inNames));
+        case EPropertyKind::kTable: return MakeTablePropertyKind(std::move(inNames));
+        case EPropertyKind::kField: return MakeFieldPropertyKind(std::move(inNames));
+        default: return MakeSchemaObjectPropertyKind(inKind, std::move(inNames));
+    }
+}
+
+String PropertyText(const PropertyValue& inValue) {
+    struct Text {
+        String operator()(std::monostate) const { return {}; }
+        String operator()(std::int64_t inNumber) const { return ToString(inNumber); }
+        String operator()(std::uint64_t inNumber) const { return ToString(inNumber); }
+        String operator()(const String& inText) const { return inText; }
+    };
+    return std::visit(Text{}, inValue);
+}
+
+}  // namespace ork::zsql

@@ -1,0 +1,123 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <variant>
+#include <vector>
+
+#include "ORK/prot/Nodes/Expressions/ORK_Node.h"
+#include "ZShared/Strings/String.h"
+
+namespace ork {
+class ENode;
+class I_Encryptable;
+class I_Localizable;
+class I_SchemaStorable;
+}  // namespace ork
+
+namespace ork::zsql {
+
+struct SqlEnvironment;
+
+/// The kinds of object that GET PROPERTY, SET PROPERTY and SHOW PROPERTIES address.
+enum class EPropertyKind {
+    kDatabase,
+    kTable,
+    kConnection,
+    kConstraint,
+    kField,
+    kLink,
+    kProcedure,
+    kSequence,
+    kServer,
+    kTrigger,
+    kType,
+    kIndex,
+    kIndexStyle,
+    kGlobal,
+};
+
+/// The flags of a property, as SHOW PROPERTIES shows them. The bits combine.
+enum EPropertyFlags : std::uint16_t {
+    kPropertySystem = 0x1,
+    kPropertyReadOnly = 0x2,
+    kPropertyTemporary = 0x4,
+    kPropertyInherited = 0x8,
+};
+
+/// A property's value: none, a number or a text. SHOW PROPERTIES writes numbers in decimal.
+using PropertyValue = std::variant<std::monostate, std::int64_t, std::uint64_t, String>;
+
+/// What the statement names after OF: names as written, or the column reference of a field.
+struct PropertyTargetNames {
+    std::vector<String> names;
+    Child<ENode> field;
+    std::optional<std::uint32_t> connection;
+};
+
+/// One row of SHOW PROPERTIES.
+struct PropertyRow {
+    String name;
+    String value;
+    std::uint16_t flags;
+};
+
+/// A kind's built-in property: what reads it, what changes it (null for a read-only one) and its flags.
+template <class Target>
+struct PropertyEntry {
+    const char* name;
+    std::uint16_t flags;
+    PropertyValue (*get)(Target&);
+    void (*set)(Target&, ENode&) = nullptr;
+    /// Whether SHOW PROPERTIES leaves the row out for this target.
+    bool (*isShown)(Target&) = nullptr;
+};
+
+/// Where a kind finds the properties of its target. A node of GET, SET or SHOW PROPERTY owns one, and copies
+/// it without what it found.
+///
+/// A name that the kind's built-in properties do not hold is one of the target's stored properties, kept
+/// as text in the schema: NULL removes one. The kinds whose targets keep no stored properties answer such
+/// names themselves.
+class PropertyKind {
+public:
+    virtual ~PropertyKind() = default;
+    virtual std::unique_ptr<PropertyKind> Clone() const = 0;
+
+    /// Finds the target, or throws the kind's not-found error.
+    virtual void Find(SqlEnvironment& ioEnvironment) = 0;
+
+    /// The value of a name: a built-in property, else a stored one (the empty text when there is none).
+    virtual PropertyValue Get(const String& inName);
+
+    /// Whether the name is a built-in property, whose value may not be NULL.
+    virtual bool IsBuiltIn(const String& inName) const = 0;
+
+    /// Throws ERR_COMMAND_NOT_ALLOWED "Assignment" for a read-only built-in property.
+    virtual void Set(const String& inName, ENode& ioValue);
+
+    /// The built-in rows in the order of their names, then the stored properties.
+    virtual std::vector<PropertyRow> List();
+
+protected:
+    /// Answers false when the name is not built in.
+    virtual bool GetBuiltIn(const String& inName, PropertyValue& outValue) = 0;
+    virtual bool SetBuiltIn(const String& inName, ENode& ioValue) = 0;
+    virtual void ListBuiltIn(std::vector<PropertyRow>& ioRows) = 0;
+
+    virtual PropertyValue GetOther(const String& inName);
+    virtual void SetOther(const String& inName, ENode& ioValue);
+    virtual void ListOther(std::vector<PropertyRow>& ioRows);
+
+    /// The face that keeps stored properties; null for a target that keeps none. Borrowed from the target.
+    I_SchemaStorable* mStorable = nullptr;
+};
+
+/// The kind of the target, with the names the statement gave.
+std::unique_ptr<PropertyKind> MakePropertyKind(EPropertyKind inKind, PropertyTargetNames inNames);
+
+/// The text of a value as SHOW PROPERTIES writes it.
+String PropertyText(const PropertyValue& inValue);
+
+}  // namespace ork::zsql

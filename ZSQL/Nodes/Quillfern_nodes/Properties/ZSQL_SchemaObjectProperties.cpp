@@ -1,0 +1,426 @@
+// The properties of tables, views, fields and the other schema objects of the statement's database.
+
+#include "ORK/prot/Nodes/Expressions/Fields/ORK_ENode_Field_Desc.h"
+#include "ORK/publ/Constraint/ORK_I_Constraint.h"
+#include "ORK/publ/Database/ORK_I_DatabaseEx.h"
+#include "ORK/publ/Field/ORK_I_FieldEx.h"
+#include "ORK/publ/Index/ORK_I_Index.h"
+#include "ORK/publ/Index/ORK_I_IndexStyle.h"
+#include "ORK/publ/Kernel/ORK_Logs.h"
+#include "ORK/publ/Link/ORK_I_Link.h"
+#include "ORK/publ/Schema/ORK_I_SchemaStorable.h"
+#include "ORK/publ/Schema/ORK_I_Sequence.h"
+#include "ORK/publ/Schema/ORK_I_StoredProcedure.h"
+#include "ORK/publ/Schema/ORK_I_Trigger.h"
+#include "ORK/publ/Schema/ORK_I_View.h"
+#include "ORK/publ/Table/ORK_I_TableEx.h"
+#include "ORK/publ/Table/ORK_I_TableStorage.h"
+#include "ORK/publ/Type/ORK_I_Type.h"
+#include "ORK/publ/Type/ORK_TypeRules.h"
+#include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
+#include "ZSQL/Nodes/Quillfern_nodes/Properties/ZSQL_PropertyKinds.h"
+#include "ZSQL/Nodes/Quillfern_nodes/Properties/ZSQL_PropertyRegistry.h"
+#include "ZSQL/Nodes/Quillfern_nodes/Show/ZSQL_ShowNames.h"
+#include "ZShared/Files/I_Storage.h"
+#include "ZShared/Properties/PropertyContainer.h"
+
+namespace ork::zsql {
+namespace {
+
+constexpr auto kNever = [](auto&) { return false; };
+
+template <class Target>
+PropertyValue StoredCount(Target& ioTarget) {
+    const I_SchemaStorable* storable = ioTarget.get_Storable();
+    return Count(storable ? const_cast<I_SchemaStorable*>(storable)->get_StoredProperties().get_Count() : 0);
+}
+
+/// The entry that every schema object has, and whose row the stored properties write.
+template <class Target>
+constexpr PropertyEntry<Target> kPropertyCount = {"PropertyCount", kReadOnlyProperty, StoredCount<Target>,
+                                                  nullptr, kNever};
+
+String Text(const char16_t* inText) {
+    return inText;
+}
+
+const char16_t* TableKindName(ETableKind inKind) {
+    constexpr const char16_t* kNames[] = {u"USER", u"TMP", u"SYSTEM", u"INTERNAL_TMP"};
+    const auto index = static_cast<std::size_t>(inKind);
+    return index < std::size(kNames) ? kNames[index] : u"";
+}
+
+const char16_t* StorageName(EStorageType inType) {
+    constexpr const char16_t* kNames[] = {u"DEFAULT", u"DISK", u"RAM"};
+    const auto index = static_cast<std::size_t>(inType);
+    return index < std::size(kNames) ? kNames[index] : u"";
+}
+
+/// The names of the fields of the primary key, separated by commas; empty without one.
+String PrimaryKeyFields(const I_TableEx& inTable) {
+    String names;
+    if (const I_Constraint* key = inTable.get_PrimaryKey()) {
+        for (std::uint16_t position = 1; position <= key->get_FieldCount(); ++position) {
+            names += (position > 1 ? ", " : "") + key->get_Field(position)->get_Name();
+        }
+    }
+    return names;
+}
+
+I_DatabaseEx& DatabaseOf(SqlEnvironment& ioEnvironment) {
+    return ioEnvironment.get_Database();
+}
+
+// Tables and views
+
+struct TableTarget {
+    smart_ptr<I_TableEx> table;
+
+    void Find(SqlEnvironment&, const PropertyTargetNames&) {}
+    I_SchemaStorable* get_Storable() const { return QueryAs<I_SchemaStorable>(table); }
+    static std::span<const PropertyEntry<TableTarget>> Entries();
+};
+
+using TT = TableTarget;
+
+constexpr PropertyEntry<TT> kTableEntries[] = {
+    kPropertyCount<TT>,
+    {"ID", kReadOnlyProperty, [](TT& t) -> PropertyValue { return std::int64_t{t.table->get_ID()}; }},
+    {"TableKind", kReadOnlyProperty,
+     [](TT& t) -> PropertyValue { return Text(TableKindName(t.table->get_Storage()->get_TableKind())); }},
+    {"StorageType", kReadOnlyProperty,
+     [](TT& t) -> PropertyValue { return Text(StorageName(t.table->get_Storage()->get_StorageType())); }},
+    {"FieldCount", kReadOnlyProperty, [](TT& t) { return Count(t.table->get_FieldCount()); }},
+    {"IndexCount", kReadOnlyProperty, [](TT& t) { return Count(t.table->get_IndexCount()); }},
+    {"LinkCount", kReadOnlyProperty, [](TT& t) { return Count(t.table->get_LinkCount()); }},
+    {"MethodCount", kReadOnlyProperty, [](TT& t) { return Count(t.table->get_MethodCount()); }},
+    {"PhysicalRecordCount", kReadOnlyProperty,
+     [](TT& t) { return Count(t.table->get_PhysicalRecordCount()); }},
+    {"RecordCount", kReadOnlyProperty, [](TT& t) { return Count(t.table->get_RecordCount()); }},
+    {"Size", kReadOnlyProperty, [](TT& t) -> PropertyValue { return std::uint64_t{t.table->get_Size()}; }},
+    {"TriggerCount", kReadOnlyProperty, [](TT& t) { return Count(t.table->get_TriggerCount()); }},
+    {"PrimaryKey", kReadOnlyProperty, [](TT& t) -> PropertyValue { return PrimaryKeyFields(*t.table); }},
+    {"PrimaryKeyConstraint", kReadOnlyProperty,
+     [](TT& t) -> PropertyValue {
+         const I_Constraint* key = t.table->get_PrimaryKey();
+         return key ? key->get_Name() : String();
+     }},
+    {"IndexChanges", kSystemProperty, [](TT& t) { return Flag(t.table->get_IndexChanges()); },
+     [](TT& t, ENode& v) { t.table->put_IndexChanges(IsOn(v)); }},
+    {"CompoundIndexCount", kReadOnlyProperty, [](TT& t) { return Count(t.table->get_CompoundIndexCount()); }},
+    {"IndexSize", kReadOnlyProperty,
+     [](TT& t) -> PropertyValue { return std::uint64_t{t.table->get_IndexesSize()}; }},
+    {"KeyValueCount", kReadOnlyProperty, [](TT& t) { return Count(t.table->get_KeyValueCount()); }},
+};
+
+std::span<const PropertyEntry<TT>> TableTarget::Entries() {
+    return kTableEntries;
+}
+
+struct ViewTarget {
+    smart_ptr<I_View> view;
+
+    void Find(SqlEnvironment&, const PropertyTargetNames&) {}
+    I_SchemaStorable* get_Storable() const { return QueryAs<I_SchemaStorable>(view); }
+    static std::span<const PropertyEntry<ViewTarget>> Entries();
+};
+
+using VT = ViewTarget;
+
+constexpr PropertyEntry<VT> kViewEntries[] = {
+    kPropertyCount<VT>,
+    {"ID", kReadOnlyProperty, [](VT& t) -> PropertyValue { return std::int64_t{t.view->get_ID()}; }},
+    {"Text", kReadOnlyProperty, [](VT& t) -> PropertyValue { return t.view->get_SqlText(); }},
+    {"TriggerCount", kReadOnlyProperty, [](VT& t) { return Count(t.view->get_InsteadOfTriggerCount()); }},
+};
+
+std::span<const PropertyEntry<VT>> ViewTarget::Entries() {
+    return kViewEntries;
+}
+
+/// A table, else a view of that name: each has a table of its own.
+class TableOrViewKind final : public PropertyKind {
+public:
+    explicit TableOrViewKind(PropertyTargetNames inNames) : mNames(std::move(inNames)) {}
+
+    std::unique_ptr<PropertyKind> Clone() const override {
+        return std::make_unique<TableOrViewKind>(PropertyTargetNames(mNames));
+    }
+
+    void Find(SqlEnvironment& ioEnvironment) override {
+        const StWarningsMuter muter;
+        I_DatabaseEx& database = DatabaseOf(ioEnvironment);
+        const String& name = mNames.names.at(0);
+        mTable = {};
+        mView = {};
+        if (smart_ptr<I_TableEx> table = database.get_TableEx(name)) {
+            mTable.mTarget.table = std::move(table);
+            mTable.mStorable = mTable.mTarget.get_Storable();
+            mActive = &mTable;
+            mStorable = mTable.mStorable;
+        } else if (smart_ptr<I_View> view = database.get_View(name)) {
+            mView.mTarget.view = std::move(view);
+            mView.mStorable = mView.mTarget.get_Storable();
+            mActive = &mView;
+            mStorable = mView.mStorable;
+        } else {
+            throw xTableError(ERR_TABLE_NOT_FOUND, name);
+        }
+    }
+
+    PropertyValue Get(const String& inName) override { return mActive->Get(inName); }
+    bool IsBuiltIn(const String& inName) const override { return mActive->IsBuiltIn(inName); }
+    void Set(const String& inName, ENode& ioValue) override { mActive->Set(inName, ioValue); }
+    std::vector<PropertyRow> List() override { return mActive->List(); }
+
+protected:
+    bool GetBuiltIn(const String&, PropertyValue&) override { return false; }
+    bool SetBuiltIn(const String&, ENode&) override { return false; }
+    void ListBuiltIn(std::vector<PropertyRow>&) override {}
+
+private:
+    template <class Target>
+    struct Part final : RegistryKind<Target> {
+        Part() : RegistryKind<Target>({}) {}
+        using RegistryKind<Target>::mTarget;
+        using RegistryKind<Target>::mStorable;
+    };
+
+    PropertyTargetNames mNames;
+    Part<TableTarget> mTable;
+    Part<ViewTarget> mView;
+    PropertyKind* mActive = nullptr;
+};
+
+// Fields
+
+struct FieldTarget {
+    smart_ptr<I_TableEx> table;
+    smart_ptr<I_Field> held;
+    I_FieldEx* field = nullptr;
+
+    void Find(SqlEnvironment& ioEnvironment, const PropertyTargetNames& inNames) {
+        const auto* reference = dynamic_cast<const ENode_Field_Desc*>(inNames.field.get());
+        const String tableName = reference ? reference->mTableName : String();
+        const String fieldName = reference ? reference->mFieldName : String();
+        table = ResolveTable(ioEnvironment, ioEnvironment.get_Database(), tableName);
+        held = table->get_Field(fieldName);
+        field = QueryAs<I_FieldEx>(held);
+        if (!field) {
+            throw xFieldError(ERR_FIELD_NOT_FOUND, fieldName);
+        }
+    }
+
+    I_SchemaStorable* get_Storable() const { return QueryAs<I_SchemaStorable>(field); }
+    static std::span<const PropertyEntry<FieldTarget>> Entries();
+};
+
+using FT = FieldTarget;
+
+constexpr PropertyEntry<FT> kFieldEntries[] = {
+    kPropertyCount<FT>,
+    {"ID", kReadOnlyProperty, [](FT& t) { return Count(t.field->get_ID()); }},
+    {"Type", kReadOnlyProperty, [](FT& t) -> PropertyValue { return t.field->get_TypeString("en_US"); }},
+    {"MaxLength", kReadOnlyProperty, [](FT& t) { return Count(t.field->get_MaxLength()); }},
+    {"Nullable", kReadOnlyProperty, [](FT& t) { return Flag(t.field->get_Nullable()); }},
+    {"Indexed", kReadOnlyProperty, [](FT& t) { return Flag(t.field->get_Indexed()); }},
+    {"Unique", kReadOnlyProperty, [](FT& t) { return Flag(t.field->get_Unique()); }},
+    {"Hashed", kReadOnlyProperty, [](FT& t) { return Flag(t.field->get_IndexHashed()); }},
+    {"Identity", kReadOnlyProperty, [](FT& t) { return Flag(t.field->get_Identity()); }},
+    {"MethodText", kReadOnlyProperty, [](FT& t) -> PropertyValue { return t.field->get_MethodText(); },
+     nullptr, [](FT& t) { return t.field->get_IsMethod(); }},
+    {"Size", kReadOnlyProperty, [](FT& t) -> PropertyValue { return std::uint64_t{t.field->get_Size()}; }},
+};
+
+std::span<const PropertyEntry<FT>> FieldTarget::Entries() {
+    return kFieldEntries;
+}
+
+// The other schema objects, each found by the lookups of the catalogue statements.
+
+/// A target that cannot keep stored properties refuses every other name.
+template <class Target>
+class SchemaObjectKind final : public RegistryKind<Target> {
+public:
+    using RegistryKind<Target>::RegistryKind;
+
+    std::unique_ptr<PropertyKind> Clone() const override {
+        return std::make_unique<SchemaObjectKind>(PropertyTargetNames(this->mNames));
+    }
+
+protected:
+    PropertyValue GetOther(const String& inName) override {
+        RequireStorable();
+        return RegistryKind<Target>::GetOther(inName);
+    }
+    void SetOther(const String& inName, ENode& ioValue) override {
+        RequireStorable();
+        RegistryKind<Target>::SetOther(inName, ioValue);
+    }
+
+private:
+    void RequireStorable() const {
+        if (!this->mStorable) {
+            throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED,
+                                "Set/Get properties of not schema-storable object");
+        }
+    }
+};
+
+template <class Object, smart_ptr<Object> (*Resolve)(SqlEnvironment&, I_DatabaseEx&, const String&)>
+struct ObjectTarget {
+    smart_ptr<Object> object;
+
+    void Find(SqlEnvironment& ioEnvironment, const PropertyTargetNames& inNames) {
+        const StWarningsMuter muter;
+        object = Resolve(ioEnvironment, ioEnvironment.get_Database(), inNames.names.at(0));
+    }
+    I_SchemaStorable* get_Storable() const { return QueryAs<I_SchemaStorable>(object); }
+    static std::span<const PropertyEntry<ObjectTarget>> Entries();
+};
+
+using LinkTarget = ObjectTarget<I_Link, ResolveLink>;
+using SequenceTarget = ObjectTarget<I_Sequence, ResolveSequence>;
+using TypeTarget = ObjectTarget<I_Type, ResolveType>;
+using IndexStyleTarget = ObjectTarget<I_IndexStyle, ResolveIndexStyle>;
+using IndexTarget = ObjectTarget<I_Index, ResolveIndex>;
+using TriggerTarget = ObjectTarget<I_Trigger, ResolveTrigger>;
+using ProcedureTarget = ObjectTarget<I_StoredProcedure, ResolveProcedure>;
+
+template <class Target>
+PropertyValue IdOf(Target& ioTarget) {
+    return static_cast<std::int64_t>(ioTarget.object->get_ID());
+}
+
+constexpr PropertyEntry<LinkTarget> kLinkEntries[] = {
+    kPropertyCount<LinkTarget>,
+    {"ID", kReadOnlyProperty, IdOf<LinkTarget>},
+    {"Count", kReadOnlyProperty, [](LinkTarget& t) { return Count(t.object->get_Count()); }},
+    {"BranchCount", kReadOnlyProperty, [](LinkTarget& t) { return Count(t.object->get_BranchCount()); }},
+    {"Owner", kReadOnlyProperty,
+     [](LinkTarget& t) -> PropertyValue {
+         const I_Table* owner = t.object->get_Owner();
+         return owner ? owner->get_Name() : String();
+     }},
+    {"KeyValueCount", kReadOnlyProperty, [](LinkTarget& t) { return Count(t.object->get_KeyValueCount()); }},
+};
+template <>
+std::span<const PropertyEntry<LinkTarget>> LinkTarget::Entries() {
+    return kLinkEntries;
+}
+
+constexpr PropertyEntry<SequenceTarget> kSequenceEntries[] = {
+    kPropertyCount<SequenceTarget>,
+    {"ID", kReadOnlyProperty, IdOf<SequenceTarget>},
+    {"Temporary", kReadOnlyProperty, [](SequenceTarget& t) { return Flag(t.object->get_IsTemporary()); }},
+};
+template <>
+std::span<const PropertyEntry<SequenceTarget>> SequenceTarget::Entries() {
+    return kSequenceEntries;
+}
+
+constexpr PropertyEntry<TypeTarget> kTypeEntries[] = {
+    kPropertyCount<TypeTarget>,
+    {"ID", kReadOnlyProperty, IdOf<TypeTarget>},
+    {"Name", kReadOnlyProperty, [](TypeTarget& t) -> PropertyValue { return t.object->get_Name(); }},
+    {"Internal", kReadOnlyProperty,
+     [](TypeTarget& t) { return Flag(IsInternalTypeCategory(t.object->get_Category())); }},
+};
+template <>
+std::span<const PropertyEntry<TypeTarget>> TypeTarget::Entries() {
+    return kTypeEntries;
+}
+
+constexpr PropertyEntry<IndexStyleTarget> kIndexStyleEntries[] = {
+    kPropertyCount<IndexStyleTarget>,
+    {"ID", kReadOnlyProperty, IdOf<IndexStyleTarget>},
+    {"Temporary", kReadOnlyProperty, [](IndexStyleTarget& t) { return Flag(t.object->get_IsTemporary()); }},
+};
+template <>
+std::span<const PropertyEntry<IndexStyleTarget>> IndexStyleTarget::Entries() {
+    return kIndexStyleEntries;
+}
+
+constexpr PropertyEntry<IndexTarget> kIndexEntries[] = {
+    kPropertyCount<IndexTarget>,
+    {"ID", kReadOnlyProperty, IdOf<IndexTarget>},
+};
+template <>
+std::span<const PropertyEntry<IndexTarget>> IndexTarget::Entries() {
+    return kIndexEntries;
+}
+
+constexpr PropertyEntry<TriggerTarget> kTriggerEntries[] = {
+    kPropertyCount<TriggerTarget>,
+    {"ID", kReadOnlyProperty, IdOf<TriggerTarget>},
+    {"Enabled", kReadOnlyProperty, [](TriggerTarget& t) { return Flag(t.object->get_IsEnabled()); }},
+    {"ForEachRow", kReadOnlyProperty, [](TriggerTarget& t) { return Flag(t.object->get_ForEachRow()); }},
+    {"Text", kReadOnlyProperty, [](TriggerTarget& t) -> PropertyValue { return t.object->get_SqlText(); }},
+};
+template <>
+std::span<const PropertyEntry<TriggerTarget>> TriggerTarget::Entries() {
+    return kTriggerEntries;
+}
+
+constexpr PropertyEntry<ProcedureTarget> kProcedureEntries[] = {
+    kPropertyCount<ProcedureTarget>,
+    {"ID", kReadOnlyProperty, IdOf<ProcedureTarget>},
+    {"UDF", kReadOnlyProperty, [](ProcedureTarget& t) { return Flag(t.object->get_IsUDF()); }},
+    {"Text", kReadOnlyProperty, [](ProcedureTarget& t) -> PropertyValue { return t.object->get_SqlText(); }},
+};
+template <>
+std::span<const PropertyEntry<ProcedureTarget>> ProcedureTarget::Entries() {
+    return kProcedureEntries;
+}
+
+struct ConstraintTarget {
+    smart_ptr<I_TableEx> table;
+    smart_ptr<I_Constraint> constraint;
+
+    void Find(SqlEnvironment& ioEnvironment, const PropertyTargetNames& inNames) {
+        const StWarningsMuter muter;
+        table = ResolveTable(ioEnvironment, ioEnvironment.get_Database(), inNames.names.at(0));
+        constraint = ResolveConstraint(ioEnvironment, *table, inNames.names.at(1));
+    }
+    I_SchemaStorable* get_Storable() const { return QueryAs<I_SchemaStorable>(constraint); }
+    static std::span<const PropertyEntry<ConstraintTarget>> Entries();
+};
+
+constexpr PropertyEntry<ConstraintTarget> kConstraintEntries[] = {kPropertyCount<ConstraintTarget>};
+
+std::span<const PropertyEntry<ConstraintTarget>> ConstraintTarget::Entries() {
+    return kConstraintEntries;
+}
+
+}  // namespace
+
+std::unique_ptr<PropertyKind> MakeTablePropertyKind(PropertyTargetNames inNames) {
+    return std::make_unique<TableOrViewKind>(std::move(inNames));
+}
+
+std::unique_ptr<PropertyKind> MakeFieldPropertyKind(PropertyTargetNames inNames) {
+    return std::make_unique<RegistryKind<FieldTarget>>(std::move(inNames));
+}
+
+std::unique_ptr<PropertyKind> MakeSchemaObjectPropertyKind(EPropertyKind inKind,
+                                                           PropertyTargetNames inNames) {
+    switch (inKind) {
+        case EPropertyKind::kLink: return std::make_unique<SchemaObjectKind<LinkTarget>>(std::move(inNames));
+        case EPropertyKind::kSequence:
+            return std::make_unique<SchemaObjectKind<SequenceTarget>>(std::move(inNames));
+        case EPropertyKind::kType: return std::make_unique<SchemaObjectKind<TypeTarget>>(std::move(inNames));
+        case EPropertyKind::kIndexStyle:
+            return std::make_unique<SchemaObjectKind<IndexStyleTarget>>(std::move(inNames));
+        case EPropertyKind::kIndex:
+            return std::make_unique<SchemaObjectKind<IndexTarget>>(std::move(inNames));
+        case EPropertyKind::kTrigger:
+            return std::make_unique<SchemaObjectKind<TriggerTarget>>(std::move(inNames));
+        case EPropertyKind::kProcedure:
+            return std::make_unique<SchemaObjectKind<ProcedureTarget>>(std::move(inNames));
+        case EPropertyKind::kConstraint:
+            return std::make_unique<SchemaObjectKind<ConstraintTarget>>(std::move(inNames));
+        default: return nullptr;
+    }
+}
+
+}  // namespace ork::zsql
