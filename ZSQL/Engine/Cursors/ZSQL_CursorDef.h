@@ -25,6 +25,7 @@ struct CursorDef {
     smart_ptr<ENode_ParameterDef> mQueryVariable;
     SqlEnvironment* mDeclaringEnvironment = nullptr;
     smart_ptr<I_Cursor> mOpenCursor;  ///< Null while closed.
+    std::uint32_t mOpenCount = 0;     ///< Tells one opening from the next.
     /// Of a dynamic cursor while it is open: where its statement was prepared, which lives as long as the
     /// rows that its columns may still compute.
     std::unique_ptr<SqlEnvironment> mDynamicEnvironment;

@@ -3,6 +3,9 @@
 #include <charconv>
 
 #include "ORK/publ/Expressions/ORK_Node_Explain.h"
+#include "ORK/publ/Field/ORK_FieldContent.h"
+#include "ORK/publ/Field/ORK_I_Field.h"
+#include "ORK/publ/Field/ORK_I_FldBlob.h"
 #include "ORK/publ/Sql/ORK_QueryResult.h"
 #include "ZSQL/Engine/Cursors/ZSQL_Cursor.h"
 #include "ZSQL/Engine/Driver/ZSQL_SqlParser.h"
@@ -103,6 +106,7 @@ void Node_CursorOpenClose::Open(CursorDef& ioCursor, SqlEnvironment& ioEnvironme
         environment->mSqlText = std::make_shared<const String>(std::move(text));
         environment->mResultCursor = nullptr;
         ioCursor.mQuery = statement;
+        ++ioCursor.mOpenCount;
         statement->PreprocessSql(*environment);
         statement->ExecuteSql(*environment, ioExplain);
         if (environment->mResultCursor) {
@@ -115,6 +119,7 @@ void Node_CursorOpenClose::Open(CursorDef& ioCursor, SqlEnvironment& ioEnvironme
     }
     ioCursor.mQuery->ExecuteSql(ioEnvironment, ioExplain);
     ioCursor.mOpenCursor = std::move(ioEnvironment.mResultCursor);
+    ++ioCursor.mOpenCount;
 }
 
 std::int32_t ReadFetchCount(std::string_view inDigits) {
@@ -131,7 +136,7 @@ Node_CursorFetch::Node_CursorFetch(String inName, EFetchDirection inDirection, s
     : mName(std::move(inName)), mDirection(inDirection), mCount(inCount), mInto(std::move(inInto)) {}
 
 void Node_CursorFetch::PreprocessSql(SqlEnvironment& ioEnvironment) {
-    *mTargets = ResolveVariableList(ioEnvironment, mInto);
+    mState->targets = ResolveVariableList(ioEnvironment, mInto);
 }
 
 void Node_CursorFetch::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) {
@@ -145,12 +150,37 @@ void Node_CursorFetch::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* i
     if (!cursor) {
         throw xCursorError(ERR_CURSOR_ALREADY_CLOSED, mName);
     }
-    CheckCardinality(*cursor, mTargets->size(), false);
+    CheckCardinality(*cursor, mState->targets.size(), false);
     Move(*cursor);
-    RowToValueNodes(*cursor, *mTargets);
+    AssignRow(definition, *cursor);
     if (item) {
         item->mAction = u"Fetch cursor";
         item->Finish();
+    }
+}
+
+void Node_CursorFetch::AssignRow(CursorDef& ioDefinition, I_Cursor& ioCursor) {
+    State& state = *mState;
+    if (ioCursor.get_RecordCount() == 0) {
+        RowToValueNodes(ioCursor, state.targets);
+        return;
+    }
+    if (state.openCount != ioDefinition.mOpenCount || state.columns.empty()) {
+        state.openCount = ioDefinition.mOpenCount;
+        state.columns.clear();
+        state.isBlob.clear();
+        for (std::uint16_t position = 1; position <= state.targets.size(); ++position) {
+            smart_ptr<I_Field> column = ioCursor.get_Field(position);
+            state.isBlob.push_back(QueryAs<I_FldBlob>(column) != nullptr);
+            state.columns.push_back(std::move(column));
+        }
+    }
+    for (std::size_t i = 0; i < state.targets.size(); ++i) {
+        if (state.isBlob[i]) {
+            state.targets[i]->Assign(*ReadFieldContent(*state.columns[i]));
+        } else {
+            state.targets[i]->Assign(*state.columns[i]->GetValue());
+        }
     }
 }
 

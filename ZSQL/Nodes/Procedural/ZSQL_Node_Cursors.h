@@ -78,7 +78,17 @@ private:
     EFetchDirection mDirection;
     std::int32_t mCount;
     std::vector<String> mInto;
-    PreparedState<std::vector<smart_ptr<ENode_ParameterDef>>> mTargets;
+
+    struct State {
+        std::vector<smart_ptr<ENode_ParameterDef>> targets;
+        /// The columns of the cursor of that opening, read for each row without looking them up again.
+        std::uint32_t openCount = 0;
+        std::vector<smart_ptr<I_Field>> columns;
+        std::vector<bool> isBlob;
+    };
+    PreparedState<State> mState;
+
+    void AssignRow(CursorDef& ioDefinition, I_Cursor& ioCursor);
 };
 
 /// The count of FETCH ABSOLUTE or RELATIVE as written; one beyond 2147483647 is

@@ -28,6 +28,7 @@ enum class EExprKind : std::uint32_t {
     kArray = 7,
     kVariant = 8,
     kFileBind = 9,
+    kVariable = 10,  ///< An ENode_Indirect.
 };
 
 /// The types in which a batch of values is read.

@@ -49,11 +49,16 @@ smart_ptr<I_Value> Snapshot(const I_Value& inValue) {
 
 ENode_ParameterDef::ENode_ParameterDef(String inName, smart_ptr<ENode_TypeDef> inType, EParameterMode inMode,
                                        smart_ptr<ENode> inDefault)
-    : mName(std::move(inName)), mType(std::move(inType)), mMode(inMode), mDefault(std::move(inDefault)) {}
+    : mName(std::move(inName)),
+      mType(std::move(inType)),
+      mMode(inMode),
+      mDefault(std::move(inDefault)),
+      mIsPerClient(IsPerClient(mName)),
+      mIsErrorVariable(IsErrorVariable(mName)) {}
 
 smart_ptr<I_Value>& ENode_ParameterDef::OwnValue() {
-    if (!IsPerClient(mName)) {
-        return mClientValues[0];
+    if (!mIsPerClient) {
+        return mValue;
     }
     const std::scoped_lock lock(gVariablesMutex);
     return mClientValues[GetClientContext()->mUserID];
@@ -109,9 +114,12 @@ void ENode_ParameterDef::Assign(ENode& inSource, RecID inRecID) {
 void ENode_ParameterDef::Bind(ENode& inArgument, RecID inRecID) {
     mCallerVariable = nullptr;
     Assign(inArgument, inRecID);
-    const auto* variable = dynamic_cast<const ENode_Indirect*>(&inArgument);
-    if (variable && mMode != EParameterMode::kIn && &variable->get_Variable() != this) {
-        mCallerVariable = &variable->get_Variable();
+    if (mMode == EParameterMode::kIn || inArgument.get_Kind() != EExprKind::kVariable) {
+        return;
+    }
+    ENode_ParameterDef& variable = static_cast<const ENode_Indirect&>(inArgument).get_Variable();
+    if (&variable != this) {
+        mCallerVariable = &variable;
     }
 }
 
@@ -121,6 +129,10 @@ ENode_Indirect::ENode_Indirect(smart_ptr<ENode_ParameterDef> inVariable) : mVari
 
 void ENode_Indirect::Reset() {
     mConsumed = nullptr;
+    if (mVariable->get_HasDeclaredType() && mType != EExprType::kNull) {
+        // Its value keeps the type, and this node the description, that it had.
+        return;
+    }
     DescribeAs(mVariable->get_Value());
     if (!mVariable->get_HasType()) {
         mType = EExprType::kNull;
@@ -128,7 +140,7 @@ void ENode_Indirect::Reset() {
 }
 
 const I_Value& ENode_Indirect::Load(RecID) {
-    if (!IsErrorVariable(mVariable->get_Name()) || !mVariable->get_HasType()) {
+    if (!mVariable->get_IsErrorVariable() || !mVariable->get_HasType()) {
         return mVariable->get_Value();
     }
     if (!mConsumed) {

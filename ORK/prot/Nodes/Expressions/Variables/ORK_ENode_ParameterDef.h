@@ -45,6 +45,11 @@ public:
 
     void ForgetClient(std::uint32_t inClientID) { mClientValues.erase(inClientID); }
 
+    /// Whether the name begins with "@@", so that a read empties the variable.
+    bool get_IsErrorVariable() const { return mIsErrorVariable; }
+    /// Whether the variable keeps the type it was declared with, which no assignment changes.
+    bool get_HasDeclaredType() const { return static_cast<bool>(mType); }
+
 private:
     smart_ptr<I_Value>& OwnValue();
 
@@ -53,6 +58,9 @@ private:
     EParameterMode mMode;
     Child<ENode> mDefault;
     smart_ptr<ENode_ParameterDef> mCallerVariable;
+    bool mIsPerClient;
+    bool mIsErrorVariable;
+    smart_ptr<I_Value> mValue;  ///< Of a variable that is not per client.
     std::map<std::uint32_t, smart_ptr<I_Value>> mClientValues;
 };
 
@@ -62,6 +70,8 @@ public:
     explicit ENode_Indirect(smart_ptr<ENode_ParameterDef> inVariable);
 
     ENode_ParameterDef& get_Variable() const { return *mVariable; }
+
+    EExprKind get_Kind() const override { return EExprKind::kVariable; }
 
     void Reset() override;
 
