@@ -10,8 +10,9 @@ int main() {
     {
         const auto sqlite = zsql::CreateSqliteDatabase(CreateDiskLocation("moons.sqlite"), 10, 50);
         sqlite->Create();
-        sqlite->SqlExecute("CREATE TABLE moon (name TEXT, planet TEXT); "
-                           "INSERT INTO moon VALUES ('Moon', 'Earth'), ('Phobos', 'Mars'), ('Deimos', 'Mars')");
+        sqlite->SqlExecute(
+            "CREATE TABLE moon (name TEXT, planet TEXT); "
+            "INSERT INTO moon VALUES ('Moon', 'Earth'), ('Phobos', 'Mars'), ('Deimos', 'Mars')");
 
         const auto query = sqlite->CreateStatement("SELECT name FROM moon WHERE planet = ? ORDER BY name");
         query->Prepare();
@@ -33,7 +34,8 @@ int main() {
         database->Create();
         database->Close();
         try {
-            std::cout << ConvertSQLiteToZDB(sqlite, CreateDiskLocation("moons.zdb"), nullptr, {}) << " warnings\n";
+            std::cout << ConvertSQLiteToZDB(sqlite, CreateDiskLocation("moons.zdb"), nullptr, {})
+                      << " warnings\n";
         } catch (const String& message) {
             std::cerr << message << '\n';
             return 1;

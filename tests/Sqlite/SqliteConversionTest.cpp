@@ -177,5 +177,43 @@ TEST_F(SqliteConversionTest, ATriggerWithoutItsViewIsAWarning) {
         << log;
 }
 
+TEST_F(SqliteConversionTest, KeysIndexesAndTypesThatSqliteAllowsAreCopiedSafely) {
+    const auto other = CreateSqliteDatabase(mFolder.LocationOf("other.sqlite"), 10, 50);
+    other->Create();
+    other->SqlExecute(
+        "CREATE TABLE p (a INTEGER, b INTEGER, PRIMARY KEY (a, b));"
+        "CREATE TABLE q (a INTEGER, b INTEGER, pa INTEGER, pb INTEGER, PRIMARY KEY (a, b), "
+        "FOREIGN KEY (pa, pb) REFERENCES p (a, b));"
+        "CREATE TABLE r (id INTEGER PRIMARY KEY, k INTEGER REFERENCES p, d TEXT, flag INTEGER);"
+        "CREATE UNIQUE INDEX onlyFlagged ON r (k) WHERE flag = 1;"
+        "CREATE INDEX byLength ON r (length(d));"
+        "INSERT INTO p VALUES (1, 1), (1, 2); INSERT INTO q VALUES (1, 1, 1, 2);"
+        "INSERT INTO r VALUES (1, 1, '2021-03-04', 0), (2, 1, 'n/a', 0)");
+    other->Close();
+    const ComponentsConvert components = NoTriggers();
+    const int warnings = ConvertSQLiteToZDB(other, mFolder.LocationOf("test.zdb"), &components, {});
+    const std::string log = Log();
+    // The key over two columns cannot be a link; the one without columns names the parent's key, which is
+    // no single column either.
+    EXPECT_EQ(warnings, 2) << log;
+    for (const char* line :
+         {"\t\t\tPK (a, b)\n", "\t\t\tindex onlyFlagged is partial: made not unique\n",
+          "\t\t\tindex byLength is on expressions: not copied\n",
+          "Warning: Copying Foreign Key \"fk_q:pa_p\" in table \"q\".\n\t\tQuillfernDB returns: "
+          "ErrCode: 40960, ErrStr: foreign key over several columns",
+          "Warning: Copying Foreign Key \"fk_r:k_p\" in table \"r\".\n\t\tQuillfernDB returns: "
+          "ErrCode: 40960, ErrStr: foreign key over several columns"}) {
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    }
+    Reopen();
+    // Both keys over (a, b) are unique indexes, the second named after its table.
+    EXPECT_TRUE(mDatabase->FindIndex(u"idx_a_b_"));
+    EXPECT_TRUE(mDatabase->FindIndex(u"idx_a_b_q"));
+    EXPECT_ANY_THROW(Execute("INSERT INTO p VALUES (1, 2)"));
+    // A column whose values are not all dates stays text, and keeps them.
+    EXPECT_EQ(Query("SELECT d FROM r ORDER BY id"), (Rows{{"2021-03-04"}, {"n/a"}}));
+    Execute("INSERT INTO r VALUES (3, 1, NULL, 1)");
+}
+
 }  // namespace
 }  // namespace ork::test

@@ -15,7 +15,8 @@ protected:
         const auto source = CreateSqliteDatabase(mFolder.LocationOf("good.sqlite"), 10, 50);
         source->Create();
         source->SqlExecute(
-            "CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT, amount REAL, b BLOB); CREATE INDEX byName ON t (name);"
+            "CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT, amount REAL, b BLOB); CREATE INDEX byName ON "
+            "t (name);"
             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
             "INSERT INTO t SELECT i, 'name ' || i, i * 1.5, randomblob(40) FROM n");
         source->Close();

@@ -203,10 +203,16 @@ void SqliteConversion::CopySqliteTableForeignKeys(I_TableEx& ioTable, String& io
             // Without a column list the key is the parent's primary key.
             StSqliteQuery info(
                 *mSqliteDb, String(u"PRAGMA table_info(").append(QuoteSqliteText(key.parent)).append(u")"));
+            int keyColumns = 0;
             for (bool more = info->FirstRecord(); more; more = info->NextRecord()) {
-                if (info->get_Value(5)->get_LLong() == 1) {
+                if (info->get_Value(5)->get_LLong() != 0) {
+                    ++keyColumns;
                     parentColumn = info.Text(1);
                 }
+            }
+            if (keyColumns > 1) {
+                Warn(name, tableName, ERR_FEATURE_NOT_SUPPORTED, u"foreign key over several columns");
+                continue;
             }
         }
         try {
