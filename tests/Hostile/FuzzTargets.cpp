@@ -15,6 +15,15 @@ namespace {
 constexpr int kMostRowsRead = 50;
 constexpr std::size_t kLongestUnpackedFile = 8 * 1024 * 1024;
 const std::string kDatabasePath = std::string(MemoryDisk::kFolder) + "/hostile.zdb";
+const std::string kDumpPath = std::string(MemoryDisk::kFolder) + "/hostile.xml";
+
+/// The database that hostile dumps are loaded into: unique values, texts, BLOBs and a pointer.
+constexpr std::string_view kDumpVictim =
+    "CREATE TABLE t (a LONG UNIQUE, b VARCHAR(20), c TEXT, d BLOB, e DOUBLE)\n"
+    "INSERT INTO t VALUES (1, 'one', 'first', NULL, 1.5)\n"
+    "INSERT INTO t VALUES (2, '<&>', '', NULL, NULL)\n"
+    "CREATE TABLE u (x VARCHAR(5), y DATE)\n"
+    "INSERT INTO u VALUES ('u', '2024-01-02')\n";
 
 /// Answers whether the action ended without an error.
 template <typename Action>
@@ -67,6 +76,8 @@ public:
         });
     }
 
+    I_DatabaseEx& get_Database() const { return *QueryAs<I_DatabaseEx>(mDatabase); }
+
     void RunLines(std::string_view inLines) {
         std::istringstream lines{std::string(inLines)};
         for (std::string line; std::getline(lines, line);) {
@@ -110,7 +121,40 @@ void CreateDatabaseFrom(std::string_view inLines) {
     victim.RunLines(inLines);
 }
 
+/// The database's dump, or empty when it has what a dump cannot carry.
+std::string DumpOf(I_DatabaseEx& ioDatabase, MemoryDisk& ioDisk) {
+    const bool isDumped = Attempt([&] {
+        ioDatabase.Dump(*CreateDiskLocation(kDumpPath + ".out"), EDumpFormat::kXml,
+                        EDumpData::kStructureAndRecords, true, OS_Type::kUnix, "UTF-8");
+    });
+    return isDumped ? ioDisk.ReadFile(kDumpPath + ".out") : std::string();
+}
+
 }  // namespace
+
+void LoadHostileDump(std::string_view inDump) {
+    MemoryDisk disk;
+    Victim victim;
+    victim.Create();
+    victim.RunLines(kDumpVictim);
+    disk.WriteFile(kDumpPath, std::string(inDump));
+    I_DatabaseEx& database = victim.get_Database();
+    const std::string before = DumpOf(database, disk);
+    const bool isLoaded =
+        Attempt([&] { database.LoadDump(*CreateDiskLocation(kDumpPath), nullptr, EDumpFormat::kXml, ""); });
+    if (!isLoaded && DumpOf(database, disk) != before) {
+        throw std::logic_error("a load that failed changed the database");
+    }
+}
+
+std::string MakeDump(std::string_view inLines) {
+    MemoryDisk disk;
+    Victim victim;
+    victim.Create();
+    victim.RunLines(kDumpVictim);
+    victim.RunLines(inLines);
+    return DumpOf(victim.get_Database(), disk);
+}
 
 void RunHostileSql(std::string_view inLines) {
     MemoryDisk disk;

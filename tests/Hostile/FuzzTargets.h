@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,13 @@ void OpenHostileDatabase(std::string_view inPackedFile);
 
 /// The packed file of the database that the lines make.
 std::string MakePackedDatabase(std::string_view inLines);
+
+/// Loads the bytes as an XML dump into an open database that a few statements filled. A load that fails must
+/// leave the database as it was: its dump after equals its dump before, else a std::logic_error is thrown.
+void LoadHostileDump(std::string_view inDump);
+
+/// The XML dump, in UTF-8, of the database that the lines make; empty when it cannot be dumped.
+std::string MakeDump(std::string_view inLines);
 
 /// A database file is mostly zeros, so it is kept compressed. What cannot be unpacked is cut off.
 std::string PackFile(std::string_view inFile);

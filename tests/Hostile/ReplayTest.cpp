@@ -27,5 +27,9 @@ TEST_F(ReplayTest, DatabasesThatOnceFailed) {
     Replay("database", OpenHostileDatabase);
 }
 
+TEST_F(ReplayTest, DumpsThatOnceFailed) {
+    Replay("dump", LoadHostileDump);
+}
+
 }  // namespace
 }  // namespace ork::test

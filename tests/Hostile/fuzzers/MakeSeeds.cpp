@@ -1,5 +1,5 @@
-// Usage: make_seeds SQL_FOLDER DATABASE_FOLDER CASE_FILE...
-// Turns SQL case files into the first inputs of the two fuzzers.
+// Usage: make_seeds SQL_FOLDER DATABASE_FOLDER DUMP_FOLDER CASE_FILE...
+// Turns SQL case files into the first inputs of the three fuzzers.
 
 #include <algorithm>
 #include <filesystem>
@@ -54,9 +54,9 @@ void SaveSqlSeeds(std::span<const CaseRecord> inRecords, const std::filesystem::
 
 int main(int inCount, char** inArguments) {
     using namespace ork::test;
-    constexpr int kFirstCaseFile = 3;
+    constexpr int kFirstCaseFile = 4;
     if (inCount <= kFirstCaseFile) {
-        std::cerr << "usage: make_seeds SQL_FOLDER DATABASE_FOLDER CASE_FILE...\n";
+        std::cerr << "usage: make_seeds SQL_FOLDER DATABASE_FOLDER DUMP_FOLDER CASE_FILE...\n";
         return EXIT_FAILURE;
     }
     ork::QuillfernInit(kFuzzCacheSize);
@@ -65,6 +65,9 @@ int main(int inCount, char** inArguments) {
         const std::vector<CaseRecord> records = ReadCaseFile(file);
         SaveSqlSeeds(records, inArguments[1]);
         Save(inArguments[2], MakePackedDatabase(SetUpOf(records)));
+        if (const std::string dump = MakeDump(SetUpOf(records)); !dump.empty()) {
+            Save(inArguments[3], dump);
+        }
     }
     ork::QuillfernShutDown();
 }
