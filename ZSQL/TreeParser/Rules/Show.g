@@ -6,10 +6,11 @@
 #include "ZSQL/Nodes/Quillfern_nodes/Show/ZSQL_Node_Show_Server.h"
 #include "ZSQL/Nodes/Quillfern_nodes/Show/ZSQL_Node_Show_TableParts.h"
 #include "ZSQL/Nodes/Quillfern_nodes/Show/ZSQL_Node_Show_Tables.h"
+#include "ZSQL/Nodes/Quillfern_nodes/Show/ZSQL_Node_Show_Users.h"
 #include "ZSQL/TreeParser/ZSQL_Literals.h"
 
 // A variant that takes no names ignores any children.
-showStatement returns [smart_ptr<Node_QueryExpr> node] { String t, d; bool all = false; }
+showStatement returns [smart_ptr<Node_QueryExpr> node] { String t, d; bool all = false; smart_ptr<ENode> user; }
     :   IMG_SHOW_BACKUPS { node = MakeRef<Node_Show_Backups>(); }
     |   IMG_SHOW_CHANNELS { node = MakeRef<Node_Show_Channels>(); }
     |   IMG_SHOW_CONNECTIONS { node = MakeRef<Node_Show_Connections>(); }
@@ -22,6 +23,9 @@ showStatement returns [smart_ptr<Node_QueryExpr> node] { String t, d; bool all =
     |   IMG_SHOW_ZKEYWORDS { node = MakeRef<Node_Show_Keywords>(std::span<const char* const>(tokenNames, NUM_TOKENS)); }
     |   #(IMG_SHOW_ZIDENTS (d=showName)?) { node = MakeRef<Node_Show_Idents>(d); }
     |   node=showLog
+    |   node=showStatus
+    |   IMG_SHOW_USERS { node = MakeRef<Node_Show_Users>(); }
+    |   #(IMG_SHOW_GRANTS (user=userValue)?) { node = MakeRef<Node_Show_User_Privileges>(user); }
     |   #(IMG_SHOW_TABLES (d=showName)?) { node = MakeRef<Node_Show_Tables>(d); }
     |   #(IMG_SHOW_CHECKS t=showName (d=showName)?) { node = MakeRef<Node_Show_Checks>(t, d); }
     |   #(IMG_SHOW_COLUMNS t=showName (d=showName)?) { node = MakeRef<Node_Show_Columns>(t, d); }
@@ -54,6 +58,24 @@ showLog returns [smart_ptr<Node_QueryExpr> node] { std::uint64_t offset = 0; boo
 showOwnerAndDatabase[String& owner, String& database] { String first, second; }
     :   (first=showName (second=showName)?)?
         { if (second.isEmpty()) { database = first; } else { owner = first; database = second; } }
+    ;
+
+// SHOW STATUS without a target lists the kernel's counters.
+showStatus returns [smart_ptr<Node_QueryExpr> node]
+    { using EKind = Node_Show_Statistics::EKind; EKind kind = EKind::kKernel; String name; smart_ptr<ENode_Field_Desc> field; }
+    :   #(  IMG_SHOW_STATUS
+            (   "database" { kind = EKind::kDatabase; } (name=showName)?
+            |   "table" { kind = EKind::kTable; } name=showName
+            |   "link" { kind = EKind::kLink; } name=showName
+            |   "index" { kind = EKind::kIndex; } name=showName
+            |   ("column" | "field") { kind = EKind::kField; } field=tableDotColumn
+            |   "server" { kind = EKind::kServer; }
+            )?
+        )
+        {
+            node = field ? MakeRef<Node_Show_Statistics>(kind, field->mTableName, field->mFieldName)
+                         : MakeRef<Node_Show_Statistics>(kind, name);
+        }
     ;
 
 showName returns [String name]
