@@ -55,9 +55,10 @@ showLog returns [smart_ptr<Node_QueryExpr> node] { std::uint64_t offset = 0; boo
     ;
 
 // One name is the database's; of two, the first is the owner's. An empty first name counts as none.
-showOwnerAndDatabase[String& owner, String& database] { String first, second; }
-    :   (first=showName (second=showName)?)?
-        { if (second.isEmpty()) { database = first; } else { owner = first; database = second; } }
+showOwnerAndDatabase[String& owner, String& database] { String first; }
+    :   (   first=showName { database = first; }
+            (database=showName { owner = first; })?
+        )?
     ;
 
 // SHOW STATUS without a target lists the kernel's counters.

@@ -18,9 +18,8 @@
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ORK/publ/Table/ORK_TableNames.h"
 #include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
-#include "ZSQL/Nodes/Query_nodes/From/ZSQL_QueryRows.h"
 #include "ZSQL/Nodes/Quillfern_nodes/Show/ZSQL_ShowNames.h"
-#include "ZSQL/Nodes/Quillfern_nodes/Views/ZSQL_Node_ViewDef.h"
+#include "ZSQL/Nodes/Quillfern_nodes/Views/ZSQL_ViewMaterialization.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Properties/PropertyContainer.h"
 #include "ZShared/Values/I_Value.h"
@@ -333,7 +332,6 @@ void ColumnColumns::Write(I_FieldEx& ioField) const {
 
 void Node_Show_Columns::BuildResultTable(SqlEnvironment& ioEnvironment, ShowResult& ioResult, Node_Explain*) {
     smart_ptr<I_TableEx> source;
-    smart_ptr<QueryRows> viewRows;
     {
         const StWarningsMuter muted;
         const smart_ptr<I_DatabaseEx> database = ResolveDatabase(ioEnvironment, mDatabaseName);
@@ -341,11 +339,10 @@ void Node_Show_Columns::BuildResultTable(SqlEnvironment& ioEnvironment, ShowResu
         if (found.table) {
             source = found.table;
         } else if (found.view) {
-            // The view's query is compiled against its own database, and only its columns are read.
+            // The view's query is compiled against its own database, and its table is made without rows.
             SqlEnvironment scope = MakeQueryScope(ioEnvironment);
             scope.mpDatabase = database.get();
-            viewRows = CreateViewQuery(scope, *found.view);
-            source = &viewRows->get_Table();
+            source = MaterializeViewIntoTmpTable(scope, *found.view, /*inStructureOnly=*/true, nullptr);
         } else {
             throw xTableError(ERR_TABLE_NOT_FOUND, mTableName);
         }
