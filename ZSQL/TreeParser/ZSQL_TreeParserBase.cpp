@@ -102,6 +102,34 @@ String TreeParserBase::TableOfRecordList(syntax::RefAST inList) {
     return {};
 }
 
+void TreeParserBase::EnterTrigger() {
+    mInTrigger = true;
+    mNewRowAlias = String();
+    mOldRowAlias = String();
+}
+
+String TreeParserBase::FoldAsciiCase(const String& inText) {
+    std::u16string folded(inText.view());
+    for (char16_t& unit : folded) {
+        if (unit >= u'A' && unit <= u'Z') {
+            unit = static_cast<char16_t>(unit - u'A' + u'a');
+        }
+    }
+    return String(folded);
+}
+
+int TreeParserBase::TakeTriggerRow(String& ioQualifier) const {
+    if (!mInTrigger || ioQualifier.isEmpty()) {
+        return 0;
+    }
+    const String folded = FoldAsciiCase(ioQualifier);
+    const int row = folded == mNewRowAlias ? 1 : folded == mOldRowAlias ? 2 : 0;
+    if (row != 0) {
+        ioQualifier = String();
+    }
+    return row;
+}
+
 void TreeParserBase::RequireEnd(syntax::RefAST inNext) {
     if (inNext && inNext != ASTNULL) {
         throw syntax::NoViableAltException(inNext);

@@ -93,7 +93,19 @@ protected:
     /// The unit that the name gives in any letter case, from "year" to "second"; any other name does not fit.
     static ETimeIntervalType IntervalUnit(syntax::RefAST inName);
 
+    // While a CREATE TRIGGER is walked, its REFERENCING names stand for its new and old rows.
+
+    void EnterTrigger();
+    void LeaveTrigger() { EnterTrigger(), mInTrigger = false; }
+    /// 1 when the qualifier of a column names the new row, 2 the old row, and then empties it; else 0.
+    int TakeTriggerRow(String& ioQualifier) const;
+    /// Only ASCII letters change, so that the result depends on no locale and UTF-8 stays whole.
+    static String FoldAsciiCase(const String& inText);
+
     I_DatabaseEx* const mDatabase;
+    bool mInTrigger = false;
+    String mNewRowAlias;
+    String mOldRowAlias;
 };
 
 }  // namespace ork::zsql

@@ -21,6 +21,7 @@ public:
     void put_IsActive(bool) override {}
     void put_ForEachRow(bool) override {}
     void put_ActionTime(ETriggerTime) override {}
+    void put_ActionTimeInMemory(ETriggerTime) override {}
     void put_Events(TriggerEvents) override {}
     ETriggerObject get_ObjectType() const override { return ETriggerObject::kTable; }
     I_DatabaseEx* get_Database() const override { return nullptr; }
@@ -31,6 +32,7 @@ public:
     void put_View(I_View*) override {}
     void Invalidate() override {}
     void Prepare() override {}
+    std::span<const std::int32_t> get_UpdateFields() override { return {}; }
     void AddReferencedField(std::int32_t, ETriggerRecord) override {}
     std::span<const std::int32_t> get_ReferencedFields(ETriggerRecord) const override { return {}; }
 

@@ -19,6 +19,7 @@
 #include "ORK/publ/Kernel/ORK_Logs.h"
 #include "ZSQL/Engine/ZSQL_LocalConnection.h"
 #include "ZSQL/Nodes/Procedural/ZSQL_Routines.h"
+#include "ZSQL/Nodes/Quillfern_nodes/Triggers/ZSQL_Trigger.h"
 #include "ZShared/Files/DatabaseFileNames.h"
 #include "ZShared/Managers/DatabaseManager.h"
 #include "ZShared/Objects/Scope.h"
@@ -90,6 +91,7 @@ void StartKernel(std::uint32_t inCacheSize) {
     SetDefaultExtentions();
     RegisterStandardFunctions();
     zsql::InstallRoutineHooks();
+    pCreateTriggerFactory = zsql::CreateSqlTrigger;
     gpOnAmbiguousEncoding = LogAmbiguousEncoding;
     InstallXmlDumps();
     StartThreadServices();

@@ -55,6 +55,8 @@ public:
     virtual void put_ForEachRow(bool inForEachRow) = 0;
     virtual ETriggerTime get_ActionTime() const = 0;
     virtual void put_ActionTime(ETriggerTime inTime) = 0;
+    /// Neither checks nor stores: a view lends its INSTEAD OF trigger to its rows as a BEFORE trigger.
+    virtual void put_ActionTimeInMemory(ETriggerTime inTime) = 0;
     virtual TriggerEvents get_Events() const = 0;
     virtual void put_Events(TriggerEvents inEvents) = 0;
 
@@ -71,6 +73,9 @@ public:
     virtual void Invalidate() = 0;
     virtual void Prepare() = 0;
     virtual void Fire(RecID inRecID, bool inPrepare) = 0;
+    /// The IDs of the fields of UPDATE OF, of which an update must change one to fire the trigger; empty
+    /// when any update fires it, and for a trigger that is not enabled.
+    virtual std::span<const std::int32_t> get_UpdateFields() = 0;
 
     /// The IDs of the fields that the compiled body reads.
     virtual void AddReferencedField(std::int32_t inFieldID, ETriggerRecord inRecord) = 0;

@@ -140,7 +140,9 @@ arrayIndex[smart_ptr<ENode> array] returns [smart_ptr<ENode> node]
 columnReference returns [smart_ptr<ENode_Field_Desc> node = MakeRef<ENode_Field_Desc>()]
     :   #(  COLUMN_REFERENCE
             (   first:IDENT { node->mFieldName = Text(first); }
-                (   second:IDENT { node->mTableName = std::exchange(node->mFieldName, Text(second)); }
+                (   second:IDENT { node->mTableName = std::exchange(node->mFieldName, Text(second));
+                        node->mTriggerReferencing =
+                            static_cast<ETriggerReferencing>(TakeTriggerRow(node->mTableName)); }
                     (pathStep[*node])*
                 |   (ARROW pathStep[*node])*
                 )

@@ -48,6 +48,7 @@ statementDispatch returns [smart_ptr<I_SqlNode> node]
         |   node=copyStatement
         |   node=administrationStatement
         |   node=routineStatement
+        |   node=triggerStatement
         |   head:. { ThrowNotSupported(head); }
         )
     ;

@@ -47,8 +47,8 @@ void Node_DataStatement::RunThroughView(SqlEnvironment& ioEnvironment, Node_Expl
         MaterializeViewIntoTmpTable(ioEnvironment, *mTarget.view, mKind.event == kOnInsert, ioExplain);
     BindToTable(ioEnvironment, *table);
 
-    trigger->put_ActionTime(ETriggerTime::kBefore);
-    const StOnExit restoreTime([&] { trigger->put_ActionTime(ETriggerTime::kInsteadOf); });
+    trigger->put_ActionTimeInMemory(ETriggerTime::kBefore);
+    const StOnExit restoreTime([&] { trigger->put_ActionTimeInMemory(ETriggerTime::kInsteadOf); });
     table->RegisterTrigger(*trigger);
     const StOnExit detach([&] { table->UnregisterTrigger(*trigger); });
     Run(ioEnvironment, *table, ioExplain);

@@ -1,0 +1,498 @@
+#include "ZSQL/Nodes/Quillfern_nodes/Triggers/ZSQL_Trigger.h"
+
+#include <algorithm>
+
+#include "ORK/prot/Structure/Database/Objects/ORK_SqlTextScanner.h"
+#include "ORK/publ/Database/ORK_I_DatabaseEx.h"
+#include "ORK/publ/Field/ORK_I_FieldEx.h"
+#include "ORK/publ/Kernel/ORK_Logs.h"
+#include "ORK/publ/Schema/ORK_I_View.h"
+#include "ORK/publ/Schema/ORK_NameRules.h"
+#include "ORK/publ/Table/ORK_I_TableEx.h"
+#include "ZSQL/Engine/Driver/ZSQL_SqlParser.h"
+#include "ZSQL/Engine/ZSQL_I_SqlDatabaseEx.h"
+#include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
+#include "ZSQL/Nodes/Quillfern_nodes/Triggers/ZSQL_Node_TriggerDef.h"
+#include "ZSQL/Nodes/Quillfern_nodes/Views/ZSQL_ViewMaterialization.h"
+#include "ZShared/Errors/Exception.h"
+#include "ZShared/Platform/Stack.h"
+
+namespace ork::zsql {
+namespace {
+
+/// How deep firings may nest on one thread, through bodies that change tables with triggers.
+constexpr int kMaxFiringDepth = 256;
+
+thread_local int tFiringDepth = 0;
+
+class StFiring : noncopyable {
+public:
+    explicit StFiring(const String& inName) {
+        if (tFiringDepth >= kMaxFiringDepth) {
+            throw xTriggerError(ERR_TRIGGER_ERROR, inName);
+        }
+        RequireStackRoom();
+        ++tFiringDepth;
+    }
+    ~StFiring() { --tFiringDepth; }
+};
+
+enum class EObjectCode : std::int64_t { kDetached = 0, kTable = 1, kView = 2 };
+
+}  // namespace
+
+struct Trigger::Source {
+    smart_ptr<Node_Trigger_Def> definition;
+    std::vector<String> updateColumns;
+};
+
+struct Trigger::Copy {
+    explicit Copy(I_SqlDatabaseEx& inDatabase) : environment(inDatabase, String()) {}
+
+    SqlEnvironment environment;
+    std::shared_ptr<const Source> source;
+    smart_ptr<I_SqlNode> body;
+    smart_ptr<ENode> condition;
+    /// A view's trigger resolves NEW and OLD in the view's rows of the time.
+    smart_ptr<I_TableEx> rowsTable;
+    std::uint64_t schemaChanges = 0;
+    bool hasRun = false;
+};
+
+smart_ptr<I_Trigger> CreateSqlTrigger(I_DatabaseEx& ioDatabase, std::int32_t inID, const String& inName) {
+    if (!QueryAs<I_SqlDatabaseEx>(&ioDatabase)) {
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Trigger without an open SQL database");
+    }
+    return MakeRef<Trigger>(ioDatabase, inID, inName);
+}
+
+Trigger::Trigger(I_DatabaseEx& ioDatabase, std::int32_t inID, const String& inName)
+    : RefCounted(QueryAs<I_SchemaStorable>(&ioDatabase), ESchemaItem::kTrigger),
+      mDatabase(ioDatabase),
+      mSqlDatabase(QueryAs<I_SqlDatabaseEx>(&ioDatabase)),
+      mID(inID),
+      mName(inName) {}
+
+Trigger::~Trigger() = default;
+
+// Settings
+
+void Trigger::put_Name(const String& inName) {
+    const bool isStored = ChangeIsStored();
+    if (StringCompare(inName, mName, mDatabase.get_IdentsCaseSensitive()) == 0) {
+        return;
+    }
+    CheckTriggerNameIsUnique(mDatabase, inName);
+    if (isStored) {
+        get_Schema()->PutStringValue(*this, ESchemaItem::kTriggerName, inName);
+    }
+    mDatabase.OnTriggerRenamed(*this, inName);
+    mName = inName;
+}
+
+void Trigger::put_SqlText(const String& inText) {
+    const bool isStored = ChangeIsStored();
+    mSqlText = inText;
+    Invalidate();
+    if (isStored) {
+        StoreText();
+    }
+}
+
+void Trigger::StoreText() {
+    get_Schema()->PutStringValue(*this, ESchemaItem::kTriggerText, mSqlText);
+}
+
+void Trigger::put_IsEnabled(bool inEnabled) {
+    const bool isStored = ChangeIsStored();
+    if (inEnabled == mIsEnabled) {
+        return;
+    }
+    mIsEnabled = inEnabled;
+    if (isStored) {
+        get_Schema()->PutIntValue(*this, ESchemaItem::kTriggerIsEnable, inEnabled);
+    }
+}
+
+void Trigger::put_ForEachRow(bool inForEachRow) {
+    const bool isStored = ChangeIsStored();
+    if (inForEachRow == mForEachRow) {
+        return;
+    }
+    mForEachRow = inForEachRow;
+    if (isStored) {
+        get_Schema()->PutIntValue(*this, ESchemaItem::kTriggerIsForEachRow, inForEachRow);
+    }
+}
+
+void Trigger::put_ActionTime(ETriggerTime inTime) {
+    const bool isStored = ChangeIsStored();
+    if (inTime == mTime) {
+        return;
+    }
+    mTime = inTime;
+    if (isStored) {
+        get_Schema()->PutIntValue(*this, ESchemaItem::kTriggerTime, static_cast<std::int64_t>(inTime));
+    }
+}
+
+void Trigger::put_Events(TriggerEvents inEvents) {
+    const bool isStored = ChangeIsStored();
+    if (inEvents == mEvents) {
+        return;
+    }
+    mEvents = inEvents;
+    if (isStored) {
+        get_Schema()->PutIntValue(*this, ESchemaItem::kTriggerEvents, inEvents);
+    }
+}
+
+// What it is on
+
+ETriggerObject Trigger::get_ObjectType() const {
+    if (mTable) {
+        return ETriggerObject::kTable;
+    }
+    return mView ? ETriggerObject::kView : ETriggerObject::kDatabase;
+}
+
+void Trigger::TakeTable(I_TableEx* inTable) {
+    mTable = inTable;
+    mRecIDField = inTable ? inTable->FindField("RecID") : nullptr;
+    mOIDField = inTable ? inTable->FindField("OID") : nullptr;
+}
+
+void Trigger::put_Table(I_TableEx* inTable) {
+    const bool isStored = ChangeIsStored();
+    if (inTable == mTable) {
+        return;
+    }
+    if (!inTable) {
+        mTable->UnregisterTrigger(*this);
+        TakeTable(nullptr);
+        Invalidate();
+        if (isStored) {
+            get_Schema()->PutIntValue(*this, ESchemaItem::kTriggerObject, 0);
+            get_Schema()->PutIntValue(*this, ESchemaItem::kTriggerObjectType,
+                                      static_cast<std::int64_t>(EObjectCode::kDetached));
+        }
+        return;
+    }
+    inTable->CheckTriggerCanBeAdded(*this);
+    inTable->RegisterTrigger(*this);
+    TakeTable(inTable);
+    Invalidate();
+    if (isStored) {
+        get_Schema()->PutIntValue(*this, ESchemaItem::kTriggerObject, inTable->get_ID());
+        get_Schema()->PutIntValue(*this, ESchemaItem::kTriggerObjectType,
+                                  static_cast<std::int64_t>(EObjectCode::kTable));
+    }
+}
+
+void Trigger::put_View(I_View* inView) {
+    const bool isStored = ChangeIsStored();
+    if (inView == mView) {
+        return;
+    }
+    if (!inView) {
+        mView->RemoveInsteadOfTrigger(*this);
+        mView = nullptr;
+        Invalidate();
+        if (isStored) {
+            get_Schema()->PutIntValue(*this, ESchemaItem::kTriggerObject, 0);
+            get_Schema()->PutIntValue(*this, ESchemaItem::kTriggerObjectType,
+                                      static_cast<std::int64_t>(EObjectCode::kDetached));
+        }
+        return;
+    }
+    inView->CheckInsteadOfTrigger(*this);
+    inView->AddInsteadOfTrigger(*this);
+    mView = inView;
+    Invalidate();
+    if (isStored) {
+        get_Schema()->PutIntValue(*this, ESchemaItem::kTriggerObject, inView->get_ID());
+        get_Schema()->PutIntValue(*this, ESchemaItem::kTriggerObjectType,
+                                  static_cast<std::int64_t>(EObjectCode::kView));
+    }
+}
+
+void Trigger::put_Database(I_DatabaseEx* inDatabase) {
+    if (inDatabase) {
+        inDatabase->CheckDatabaseTrigger(*this);
+        inDatabase->AttachDatabaseTrigger(*this);
+    } else {
+        mDatabase.DetachDatabaseTrigger(*this);
+    }
+}
+
+// The schema
+
+void Trigger::StoreOwnValues() {
+    if (mID < 0) {
+        return;
+    }
+    I_Schema& schema = *get_Schema();
+    schema.PutIntValue(*this, ESchemaItem::kTriggerID, mID);
+    schema.PutIntValue(*this, ESchemaItem::kTriggerIsEnable, mIsEnabled);
+    schema.PutIntValue(*this, ESchemaItem::kTriggerIsForEachRow, mForEachRow);
+    schema.PutStringValue(*this, ESchemaItem::kTriggerName, mName);
+    schema.PutIntValue(*this, ESchemaItem::kTriggerTime, static_cast<std::int64_t>(mTime));
+    schema.PutIntValue(*this, ESchemaItem::kTriggerEvents, mEvents);
+    if (mTable || mView) {
+        schema.PutIntValue(*this, ESchemaItem::kTriggerObject, mTable ? mTable->get_ID() : mView->get_ID());
+        schema.PutIntValue(*this, ESchemaItem::kTriggerObjectType,
+                           static_cast<std::int64_t>(mTable ? EObjectCode::kTable : EObjectCode::kView));
+    }
+    StoreText();
+}
+
+void Trigger::LoadOwnValues() {
+    const I_Schema& schema = *get_Schema();
+    mIsEnabled = schema.GetIntValue(*this, ESchemaItem::kTriggerIsEnable) != 0;
+    mForEachRow = schema.GetIntValue(*this, ESchemaItem::kTriggerIsForEachRow) != 0;
+    mTime = static_cast<ETriggerTime>(schema.GetIntValue(*this, ESchemaItem::kTriggerTime));
+    mEvents = static_cast<TriggerEvents>(schema.GetIntValue(*this, ESchemaItem::kTriggerEvents));
+    mSqlText = schema.GetStringValue(*this, ESchemaItem::kTriggerText);
+
+    const auto objectCode =
+        static_cast<EObjectCode>(schema.GetIntValue(*this, ESchemaItem::kTriggerObjectType));
+    const std::int32_t objectID = schema.GetIntValue(*this, ESchemaItem::kTriggerObject);
+    if (objectID == 0) {
+        return;
+    }
+    const StWarningsMuter quiet;
+    if (objectCode == EObjectCode::kTable) {
+        if (auto* table = QueryAs<I_TableEx>(mDatabase.get_TableByID(objectID))) {
+            table->RegisterTrigger(*this);
+            TakeTable(table);
+        }
+    } else if (objectCode == EObjectCode::kView) {
+        if (const smart_ptr<I_View> view = mDatabase.get_ViewByID(objectID)) {
+            view->AddInsteadOfTrigger(*this);
+            mView = view.get();
+        }
+    }
+}
+
+// A new name of the table or view
+
+void Trigger::OnConsumerRenamed(I_Consumer&) {
+    if (mTable) {
+        RewriteObjectName(mTable->get_Name());
+    } else if (mView) {
+        RewriteObjectName(mView->get_Name());
+    }
+}
+
+void Trigger::RewriteObjectName(const String& inNewName) {
+    const std::u16string_view text = mSqlText.view();
+    SqlTextScanner scanner(text);
+    std::optional<SqlTextScanner::Token> token;
+    while ((token = scanner.Next()) && !token->IsKeyword(u"ON")) {
+    }
+    if (!token) {
+        return;
+    }
+    const std::size_t from = token->mOffset + token->mText.size();
+    const auto oldName = scanner.Next();
+    if (!oldName) {
+        return;
+    }
+    const auto end = scanner.Next();
+    const std::size_t to = end ? end->mOffset : text.size();
+
+    String quoted;
+    for (const char16_t unit : inNewName.view()) {
+        quoted += unit;
+        if (unit == u'"') {
+            quoted += unit;
+        }
+    }
+    mSqlText = String(text.substr(0, from)) + " \"" + quoted + "\" " + String(text.substr(to));
+    Invalidate();
+    if (mID > 0 && get_Schema() && get_Schema()->get_IsOpen() && !get_Schema()->get_IsReadOnly()) {
+        StoreText();
+    }
+}
+
+// Compiling
+
+// Nothing compiles against a trigger: its only dependant is the table or view it is on, which must stay in
+// its list to tell it of a new name.
+void Trigger::Invalidate() {
+    mSource.reset();
+    mIdleCopies.clear();
+}
+
+std::shared_ptr<const Trigger::Source> Trigger::GetSource() {
+    if (!mSource) {
+        mSource = ParseText();
+    }
+    return mSource;
+}
+
+std::shared_ptr<const Trigger::Source> Trigger::ParseText() {
+    if (!mSqlDatabase) {
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Trigger without an open SQL database");
+    }
+    smart_ptr<I_SqlNode> parsed;
+    {
+        const PoolObjectHolder<SqlParser> parser;
+        parsed = parser->ParseSingleCommand(&mDatabase, mSqlText);
+    }
+    auto definition = DynamicCast<Node_Trigger_Def>(parsed);
+    if (!definition || !definition->get_Body()) {
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "CREATE TRIGGER inside batch statements");
+    }
+    mNewFields.clear();
+    mOldFields.clear();
+    auto source = std::make_shared<Source>();
+    source->updateColumns = definition->get_UpdateColumns();
+    source->definition = std::move(definition);
+    return source;
+}
+
+std::unique_ptr<Trigger::Copy> Trigger::MakeCopy(const std::shared_ptr<const Source>& inSource) {
+    auto copy = std::make_unique<Copy>(*mSqlDatabase);
+    copy->source = inSource;
+    copy->schemaChanges = mDatabase.get_SchemaChangesCounter();
+    SqlEnvironment& environment = copy->environment;
+    if (mView) {
+        copy->rowsTable = mView->get_AttachedTable();
+        if (!copy->rowsTable) {
+            copy->rowsTable = MaterializeViewIntoTmpTable(environment, *mView, true, nullptr);
+        }
+    }
+    environment.mpTrigger = this;
+    const Node_Trigger_Def& definition = *inSource->definition;
+    copy->body = CloneTree(*definition.get_Body());
+    if (definition.get_Condition()) {
+        copy->condition = CloneTree<ENode>(*definition.get_Condition());
+    }
+    copy->body->PreprocessSql(environment);
+    if (copy->condition) {
+        ResolveInPlace(copy->condition, environment);
+    }
+    RegisterUsedObjects(environment, *this);
+    return copy;
+}
+
+std::unique_ptr<Trigger::Copy> Trigger::TakeCopy() {
+    const std::shared_ptr<const Source> source = GetSource();
+    const std::uint64_t schemaChanges = mDatabase.get_SchemaChangesCounter();
+    const smart_ptr<I_TableEx> rowsTable = mView ? mView->get_AttachedTable() : nullptr;
+    while (!mIdleCopies.empty()) {
+        std::unique_ptr<Copy> copy = std::move(mIdleCopies.back());
+        mIdleCopies.pop_back();
+        if (copy->source == source && copy->schemaChanges == schemaChanges &&
+            (!mView || copy->rowsTable == rowsTable)) {
+            return copy;
+        }
+    }
+    try {
+        return MakeCopy(source);
+    } catch (...) {
+        // The next preparation parses the text again.
+        mSource.reset();
+        throw;
+    }
+}
+
+void Trigger::GiveBack(std::unique_ptr<Copy> inCopy) {
+    if (inCopy->source != mSource) {
+        return;
+    }
+    if (inCopy->hasRun) {
+        inCopy->body->ResetSql();
+        if (!inCopy->body->get_IsReusable()) {
+            return;
+        }
+    }
+    mIdleCopies.push_back(std::move(inCopy));
+}
+
+void Trigger::Prepare() {
+    if (!get_IsEnabled()) {
+        return;
+    }
+    GiveBack(TakeCopy());
+}
+
+std::span<const std::int32_t> Trigger::get_UpdateFields() {
+    static thread_local std::vector<std::int32_t> tFields;
+    tFields.clear();
+    if (!get_IsEnabled() || !(mEvents & kOnUpdate)) {
+        return {};
+    }
+    const std::shared_ptr<const Source> source = GetSource();
+    const smart_ptr<I_TableEx> rows = mView ? mView->get_AttachedTable() : nullptr;
+    const I_TableEx* table = mTable ? mTable : rows.get();
+    if (!table) {
+        return {};
+    }
+    for (const String& column : source->updateColumns) {
+        if (const I_FieldEx* field = table->FindField(column)) {
+            tFields.push_back(field->get_ID());
+        }
+    }
+    // Columns that no longer exist can change no more: an empty list would fire for every update.
+    if (tFields.empty() && !source->updateColumns.empty()) {
+        tFields.push_back(-1);
+    }
+    return tFields;
+}
+
+// Firing
+
+void Trigger::Fire(RecID inRecID, bool) {
+    if (!get_IsEnabled()) {
+        return;
+    }
+    const StFiring firing(mName);
+    // The body may drop the trigger, which the database owns.
+    const smart_ptr<Trigger> held(this);
+    std::unique_ptr<Copy> copy = TakeCopy();
+    copy->hasRun = true;
+    try {
+        if (mTable && inRecID != 0) {
+            if (mRecIDField) {
+                mRecIDField->ReadRecord(inRecID);
+            }
+            if (mOIDField) {
+                mOIDField->ReadRecord(inRecID);
+            }
+        }
+        if (copy->condition) {
+            copy->condition->Reset();
+            if (copy->condition->GetLLong(0) == 0) {
+                GiveBack(std::move(copy));
+                return;
+            }
+        }
+        copy->body->ExecuteSql(copy->environment, nullptr);
+    } catch (...) {
+        GiveBack(std::move(copy));
+        throw;
+    }
+    GiveBack(std::move(copy));
+    mStatistics.Increment(Trigger_Statistics::kExecute);
+}
+
+void Trigger::AddReferencedField(std::int32_t inFieldID, ETriggerRecord inRecord) {
+    std::vector<std::int32_t>* fields = inRecord == ETriggerRecord::kNew   ? &mNewFields
+                                        : inRecord == ETriggerRecord::kOld ? &mOldFields
+                                                                           : nullptr;
+    if (fields && std::ranges::find(*fields, inFieldID) == fields->end()) {
+        fields->push_back(inFieldID);
+    }
+}
+
+std::span<const std::int32_t> Trigger::get_ReferencedFields(ETriggerRecord inRecord) const {
+    switch (inRecord) {
+        case ETriggerRecord::kNew: return mNewFields;
+        case ETriggerRecord::kOld: return mOldFields;
+    }
+    return {};
+}
+
+}  // namespace ork::zsql
