@@ -115,7 +115,7 @@ public:
         }
     }
     ETriggerTime get_ActionTime() const override { return mTime; }
-    void put_ActionTime(ETriggerTime inTime) override { mTime = inTime; }
+    void put_ActionTimeInMemory(ETriggerTime inTime) override { mTime = inTime; }
     TriggerEvents get_Events() const override { return kOnUpdate; }
     bool get_ForEachRow() const override { return true; }
     ETriggerObject get_ObjectType() const override { return ETriggerObject::kView; }

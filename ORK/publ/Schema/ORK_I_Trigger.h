@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 
@@ -85,6 +86,13 @@ public:
 /// Installed by the SQL layer. Without it triggers can be neither created nor loaded.
 extern smart_ptr<I_Trigger> (*pCreateTriggerFactory)(I_DatabaseEx& inDatabase, std::int32_t inID,
                                                      const String& inName);
+
+/// Whether an update fires the trigger, given what answers whether it changed the field of an ID.
+template <class IsChanged>
+bool FiresForUpdateOf(I_Trigger& ioTrigger, IsChanged&& inIsChanged) {
+    const std::span<const std::int32_t> watched = ioTrigger.get_UpdateFields();
+    return watched.empty() || std::ranges::any_of(watched, inIsChanged);
+}
 
 /// The word of one event bit, with its trailing blank; "Unknown" for 0.
 String TriggerEventToText(TriggerEvents inEvent);

@@ -66,7 +66,7 @@ triggerTransitionNames
         )+
     ;
 
-// The trigger compiles its body from its text; the statement only checks that there is one.
+// The body is a block of its own, inside no other.
 triggerBody returns [smart_ptr<I_SqlNode> node]
-    :   "begin"
+    :   node=compoundStatement[false]
     ;

@@ -331,7 +331,8 @@ private:
     void AppendDependentFields(FieldList& ioFields) const;
     void ClearChangedMarks();
     void DoUpdateRecord(RecID inRecID, I_FieldEx* inOnlyField = nullptr);
-    void FireRowUpdateTrigger(ETriggerTime inTime, RecID inRecID);
+    void FireRowUpdateTrigger(ETriggerTime inTime, RecID inRecID, FieldSpan inChanged);
+    static bool IsAmong(FieldSpan inFields, std::int32_t inFieldID);
     void WriteChangedFields(RecID inRecID, FieldSpan inFields);
     void RestoreOldValues(RecID inRecID, FieldSpan inWritten, const SavedValues& inBlobs);
     void CheckUpdateOfRecords(const I_RowSet& inRecords, FieldSpan inFields);

@@ -89,9 +89,16 @@ void Table::ClearChangedMarks() {
 void Table::UpdateRecord(RecID inRecID) {
     const HeldForChange held = HoldForChange();
     CheckCanChangeRecords();
-    mTriggers.FireForStatement(kOnUpdate, ETriggerTime::kBefore);
+    // The marks of the changed fields are gone once the record is written.
+    FieldList changed;
+    if (mTriggers.Find(kOnUpdate, ETriggerTime::kBefore, false) ||
+        mTriggers.Find(kOnUpdate, ETriggerTime::kAfter, false)) {
+        CollectChangedFields(changed);
+    }
+    const auto isChanged = [&](std::int32_t inID) { return IsAmong(changed, inID); };
+    mTriggers.FireForUpdateStatement(ETriggerTime::kBefore, isChanged);
     UpdateRecord_Notified(inRecID);
-    mTriggers.FireForStatement(kOnUpdate, ETriggerTime::kAfter);
+    mTriggers.FireForUpdateStatement(ETriggerTime::kAfter, isChanged);
     Count(Table_Statistics::kUpdateRecord);
 }
 
@@ -130,7 +137,7 @@ void Table::DoUpdateRecord(RecID inRecID, I_FieldEx* inOnlyField) {
         for (I_FieldEx* field : update.fields) {
             field->ReadValueAt(inRecID);
         }
-        FireRowUpdateTrigger(ETriggerTime::kBefore, inRecID);
+        FireRowUpdateTrigger(ETriggerTime::kBefore, inRecID, update.fields);
         // The trigger may have closed the database.
         CheckStorageIsOpen();
         if (!inOnlyField) {
@@ -150,16 +157,24 @@ void Table::DoUpdateRecord(RecID inRecID, I_FieldEx* inOnlyField) {
         UpdateLinkedRecordsOfLinks(inRecID);
         WriteChangedFields(inRecID, update.fields);
     }
-    FireRowUpdateTrigger(ETriggerTime::kAfter, inRecID);
+    FireRowUpdateTrigger(ETriggerTime::kAfter, inRecID, update.fields);
 }
 
-void Table::FireRowUpdateTrigger(ETriggerTime inTime, RecID inRecID) {
+bool Table::IsAmong(FieldSpan inFields, std::int32_t inFieldID) {
+    return std::ranges::any_of(inFields,
+                               [&](const I_FieldEx* inField) { return inField->get_ID() == inFieldID; });
+}
+
+void Table::FireRowUpdateTrigger(ETriggerTime inTime, RecID inRecID, FieldSpan inChanged) {
     I_Trigger* trigger = mTriggers.Find(kOnUpdate, inTime, true);
     if (!trigger) {
         return;
     }
     // The changed fields already hold both rows; the body may read others.
     trigger->Prepare();
+    if (!FiresForUpdateOf(*trigger, [&](std::int32_t inID) { return IsAmong(inChanged, inID); })) {
+        return;
+    }
     for (const ETriggerRecord row : {ETriggerRecord::kNew, ETriggerRecord::kOld}) {
         for (const std::int32_t id : trigger->get_ReferencedFields(row)) {
             I_FieldEx* field = GetFieldByID(static_cast<std::uint16_t>(id));
@@ -296,14 +311,15 @@ void Table::UpdateAllRecords(const I_RowSet* inRecords) {
     if (hasWork && !mTriggers.Find(kOnUpdate, ETriggerTime::kBefore, true)) {
         CheckUpdateOfRecords(*records, update.fields);
     }
-    mTriggers.FireForStatement(kOnUpdate, ETriggerTime::kBefore);
+    const auto isChanged = [&](std::int32_t inID) { return IsAmong(update.fields, inID); };
+    mTriggers.FireForUpdateStatement(ETriggerTime::kBefore, isChanged);
     if (hasWork && mTriggers.HasAny(kOnUpdate, true)) {
         UpdateByRows(*records, StoredFieldsOf(update.fields));
     } else if (hasWork) {
         UpdateByColumns(*records, update.fields);
     }
     ClearChangedMarks();
-    mTriggers.FireForStatement(kOnUpdate, ETriggerTime::kAfter);
+    mTriggers.FireForUpdateStatement(ETriggerTime::kAfter, isChanged);
 }
 
 void Table::CheckUpdateOfRecords(const I_RowSet& inRecords, FieldSpan inFields) {

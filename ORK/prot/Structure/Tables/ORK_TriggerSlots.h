@@ -37,6 +37,15 @@ public:
         }
     }
 
+    /// Unless the trigger's UPDATE OF names none of the fields that the update changes.
+    template <class IsChanged>
+    void FireForUpdateStatement(ETriggerTime inTime, IsChanged&& inIsChanged) const {
+        I_Trigger* trigger = Find(kOnUpdate, inTime, false);
+        if (trigger && FiresForUpdateOf(*trigger, inIsChanged)) {
+            trigger->Fire(0, true);
+        }
+    }
+
     void FireForRow(TriggerEvents inEvent, ETriggerTime inTime, RecID inRecID) const {
         if (I_Trigger* trigger = Find(inEvent, inTime, true)) {
             trigger->Fire(inRecID, true);

@@ -104,13 +104,13 @@ void Node_Insert_Values::BeginInserting() {
 
 void Node_Insert_Values::InsertRows(SqlEnvironment& ioEnvironment) {
     StOnExit discard([this] { ClearChangedMarks(get_Table()); });
+    mTriggers.FireBefore();
     for (const ValueList& row : mRows) {
-        mTriggers.FireBefore();
         FillRecord(row);
         AddRow();
-        mTriggers.FireAfter();
         ++ioEnvironment.mAffectedRecords;
     }
+    mTriggers.FireAfter();
     discard.Dismiss();
 }
 

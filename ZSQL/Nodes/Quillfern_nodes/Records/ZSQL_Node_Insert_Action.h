@@ -58,7 +58,7 @@ private:
 };
 
 /// VALUES (...), (...): the values are evaluated straight into the fields. The statement-level triggers fire
-/// for each row.
+/// once, around all the rows.
 class Node_Insert_Values : public Cloneable<Node_Insert_Values, Node_Insert_Action> {
 public:
     using ValueList = Children<ENode>;

@@ -82,7 +82,7 @@ void Node_Update::Run(SqlEnvironment& ioEnvironment, I_TableEx& ioTable, Node_Ex
 }
 
 std::uint32_t Node_Update::UpdateRecordsOneByOne(I_TableEx& ioTable, const I_RowSet& inRecords) {
-    const StatementTriggers triggers(ioTable, kOnUpdate);
+    const StatementTriggers triggers(ioTable, mSetClauses.get_AssignedFields());
     triggers.FireBefore();
     if (inRecords.get_IsEmpty()) {
         return 0;

@@ -52,6 +52,19 @@ StatementTriggers::StatementTriggers(I_TableEx& ioTable, TriggerEvents inEvent)
       mBefore(ioTable.get_Trigger(inEvent, ETriggerTime::kBefore, false)),
       mAfter(ioTable.get_Trigger(inEvent, ETriggerTime::kAfter, false)) {}
 
+StatementTriggers::StatementTriggers(I_TableEx& ioTable, std::span<I_FieldEx* const> inAssigned)
+    : StatementTriggers(ioTable, kOnUpdate) {
+    const auto isAssigned = [&](std::int32_t inID) {
+        return std::ranges::any_of(inAssigned,
+                                   [&](const I_FieldEx* inField) { return inField->get_ID() == inID; });
+    };
+    for (I_Trigger** trigger : {&mBefore, &mAfter}) {
+        if (*trigger && !FiresForUpdateOf(**trigger, isAssigned)) {
+            *trigger = nullptr;
+        }
+    }
+}
+
 void StatementTriggers::FireChecked(I_Trigger& ioTrigger) const {
     mTable->CheckCanChangeRecords();
     ioTrigger.Fire(0, true);

@@ -28,6 +28,8 @@ class StatementTriggers {
 public:
     StatementTriggers() = default;
     StatementTriggers(I_TableEx& ioTable, TriggerEvents inEvent);
+    /// Those of an update of the fields, without one whose UPDATE OF names none of them.
+    StatementTriggers(I_TableEx& ioTable, std::span<I_FieldEx* const> inAssigned);
 
     void FireBefore() const { Fire(mBefore); }
     void FireAfter() const { Fire(mAfter); }

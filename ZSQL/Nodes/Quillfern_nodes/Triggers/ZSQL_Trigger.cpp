@@ -402,11 +402,10 @@ void Trigger::GiveBack(std::unique_ptr<Copy> inCopy) {
     if (inCopy->source != mSource) {
         return;
     }
+    // A block runs again after a reset for as long as the schema it was prepared against stands.
     if (inCopy->hasRun) {
         inCopy->body->ResetSql();
-        if (!inCopy->body->get_IsReusable()) {
-            return;
-        }
+        inCopy->environment.mControlFlow = EControlFlow::kNormal;
     }
     mIdleCopies.push_back(std::move(inCopy));
 }
@@ -470,6 +469,8 @@ void Trigger::Fire(RecID inRecID, bool) {
             }
         }
         copy->body->ExecuteSql(copy->environment, nullptr);
+        // A RETURN ends no firing.
+        TakeUnclaimedControlFlow(copy->environment);
     } catch (...) {
         GiveBack(std::move(copy));
         throw;
