@@ -52,6 +52,19 @@ public:
     virtual Answer Query(const std::string& inSql) = 0;
     /// Prepares a query with one marker and runs it for each key.
     virtual Answer QueryEach(const std::string& inSql, std::span<const std::int32_t> inKeys) = 0;
+
+    // Copies by the engine's own means into the folder, which exists and holds nothing else; each answers the
+    // main file of the copy.
+
+    /// A new database with the same tables and rows.
+    virtual std::filesystem::path Clone(const std::filesystem::path& inFolder) = 0;
+    /// A copy of the database's files.
+    virtual std::filesystem::path Backup(const std::filesystem::path& inFolder) = 0;
+    /// Puts the backup in the place of the database inTarget, closed, which may exist already.
+    virtual void Restore(const std::filesystem::path& inBackup, const std::filesystem::path& inTarget) = 0;
+
+    /// Runs a query on another database of the engine, which is opened for it and closed again.
+    virtual Answer QueryFile(const std::filesystem::path& inFile, const std::string& inSql) = 0;
 };
 
 // These create the database if it is missing.

@@ -50,6 +50,38 @@ public:
         return answer;
     }
 
+    std::filesystem::path Clone(const std::filesystem::path& inFolder) override {
+        const std::filesystem::path copy = inFolder / "clone.zdb";
+        mSql->SqlExecute("CLONE DATABASE TO '" + copy.string() + "'");
+        return copy;
+    }
+
+    std::filesystem::path Backup(const std::filesystem::path& inFolder) override {
+        mSql->SqlExecute("BACKUP DATABASE TO '" + inFolder.string() + "'");
+        const std::filesystem::path stamp = std::filesystem::directory_iterator(inFolder)->path();
+        return stamp / mSql->get_Database()->get_Name().toUtf8();
+    }
+
+    void Restore(const std::filesystem::path& inBackup, const std::filesystem::path& inTarget) override {
+        // The host's folders, which RESTORE takes its backup and its target from.
+        ClientContext& context = *GetClientContext();
+        context.mSystemBackupFolder = CreateDiskLocation(inBackup.parent_path().parent_path().string());
+        context.mSystemFolder = CreateDiskLocation(inTarget.parent_path().string());
+        mSql->SqlExecute("RESTORE DATABASE \"" + inBackup.stem().string() + "\" FROM '" +
+                         inBackup.parent_path().filename().string() + "' AS \"" + inTarget.stem().string() +
+                         "\"");
+    }
+
+    Answer QueryFile(const std::filesystem::path& inFile, const std::string& inSql) override {
+        const auto sql = zsql::CreateSqlDatabase(EStorageType::kDisk);
+        sql->get_Database()->put_Location(CreateDiskLocation(inFile.string()).get());
+        sql->get_Database()->Open();
+        Answer answer;
+        Fetch(*sql->SqlSelect(inSql), answer);
+        sql->get_Database()->Close();
+        return answer;
+    }
+
     Answer QueryEach(const std::string& inSql, std::span<const std::int32_t> inKeys) override {
         Answer answer;
         const auto statement = mSql->CreateSqlStatement(inSql);

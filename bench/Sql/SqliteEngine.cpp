@@ -64,6 +64,33 @@ public:
         return answer;
     }
 
+    std::filesystem::path Clone(const std::filesystem::path& inFolder) override {
+        const std::filesystem::path copy = inFolder / "clone.db";
+        Execute("VACUUM INTO '" + copy.string() + "'");
+        return copy;
+    }
+
+    /// As the shell's .backup and .restore do it.
+    std::filesystem::path Backup(const std::filesystem::path& inFolder) override {
+        const std::filesystem::path copy = inFolder / "backup.db";
+        Copy(mConnection.get(), Open(copy).get());
+        return copy;
+    }
+
+    void Restore(const std::filesystem::path& inBackup, const std::filesystem::path& inTarget) override {
+        Copy(Open(inBackup).get(), Open(inTarget).get());
+    }
+
+    Answer QueryFile(const std::filesystem::path& inFile, const std::string& inSql) override {
+        const Connection other = Open(inFile);
+        sqlite3_stmt* statement = nullptr;
+        Check(sqlite3_prepare_v2(other.get(), inSql.c_str(), -1, &statement, nullptr));
+        const Statement query(statement, sqlite3_finalize);
+        Answer answer;
+        Fetch(query.get(), answer);
+        return answer;
+    }
+
     Answer QueryEach(const std::string& inSql, std::span<const std::int32_t> inKeys) override {
         Answer answer;
         const Statement statement = Prepare(inSql);
@@ -98,6 +125,28 @@ private:
             }
         }
         Check(sqlite3_reset(ioQuery));
+    }
+
+    static Connection Open(const std::filesystem::path& inFile) {
+        sqlite3* connection = nullptr;
+        const int status = sqlite3_open(inFile.c_str(), &connection);
+        Connection opened(connection, sqlite3_close);
+        if (status != SQLITE_OK) {
+            throw std::runtime_error(sqlite3_errmsg(connection));
+        }
+        return opened;
+    }
+
+    static void Copy(sqlite3* inFrom, sqlite3* ioTo) {
+        sqlite3_backup* backup = sqlite3_backup_init(ioTo, "main", inFrom, "main");
+        if (!backup) {
+            throw std::runtime_error(sqlite3_errmsg(ioTo));
+        }
+        const int status = sqlite3_backup_step(backup, -1);
+        sqlite3_backup_finish(backup);
+        if (status != SQLITE_DONE) {
+            throw std::runtime_error(sqlite3_errmsg(ioTo));
+        }
     }
 
     Connection mConnection{nullptr, sqlite3_close};

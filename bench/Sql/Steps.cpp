@@ -1,5 +1,7 @@
 #include "bench/Sql/Steps.h"
 
+#include <filesystem>
+
 namespace bench {
 namespace {
 
@@ -73,6 +75,28 @@ auto Lookups(const char* inSql) {
     };
 }
 
+/// A folder beside the database for the copies of one step, empty.
+std::filesystem::path MakeCopiesFolder(const char* inStep) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / (std::string("bench-") + inStep);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+/// Times the copy, and answers what the check reads from it.
+template <class Copier>
+auto Copy(const char* inStep, Copier inCopy) {
+    return [=](Engine& ioEngine, const Data&, Stopwatch& ioWatch) {
+        const std::filesystem::path folder = MakeCopiesFolder(inStep);
+        std::filesystem::path copy;
+        inCopy(ioEngine, folder, copy, ioWatch);
+        const Answer answer = ioEngine.QueryFile(copy, kCheckOrders);
+        std::filesystem::remove_all(folder);
+        return answer;
+    };
+}
+
 }  // namespace
 
 std::span<const Step> GetSteps() {
@@ -98,6 +122,26 @@ std::span<const Step> GetSteps() {
         {"in-subquery", kQuery, 0.7,
          Query("SELECT COUNT(*), SUM(amount) FROM orders "
                "WHERE customer IN (SELECT id FROM customers WHERE region = 'region 7')")},
+        {"clone", kChange, 1.0,
+         Copy("clone",
+              [](Engine& ioEngine, const std::filesystem::path& inFolder, std::filesystem::path& outCopy,
+                 Stopwatch& ioWatch) { ioWatch.Time([&] { outCopy = ioEngine.Clone(inFolder); }); })},
+        {"backup", kChange, 0.75,
+         Copy("backup",
+              [](Engine& ioEngine, const std::filesystem::path& inFolder, std::filesystem::path& outCopy,
+                 Stopwatch& ioWatch) { ioWatch.Time([&] { outCopy = ioEngine.Backup(inFolder); }); })},
+        // Over a database that the same backup made before.
+        {"restore", kChange, 0.75,
+         Copy("restore",
+              [](Engine& ioEngine, const std::filesystem::path& inFolder, std::filesystem::path& outCopy,
+                 Stopwatch& ioWatch) {
+                  std::filesystem::create_directory(inFolder / "backups");
+                  std::filesystem::create_directory(inFolder / "target");
+                  const std::filesystem::path backup = ioEngine.Backup(inFolder / "backups");
+                  outCopy = inFolder / "target" / ("restored" + backup.extension().string());
+                  ioEngine.Restore(backup, outCopy);
+                  ioWatch.Time([&] { ioEngine.Restore(backup, outCopy); });
+              })},
         {"update", kChange, 1.0, Write("UPDATE orders SET amount = amount + 1 WHERE id % 10 = 0")},
         {"delete", kChange, 1.0, Write("DELETE FROM orders WHERE id % 10 = 1")},
     };
