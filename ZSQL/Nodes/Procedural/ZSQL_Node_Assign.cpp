@@ -2,6 +2,7 @@
 
 #include "ORK/prot/Nodes/Expressions/Fields/ORK_ENode_Field.h"
 #include "ORK/prot/Nodes/Functions/ORK_FunctionRegistry.h"
+#include "ORK/prot/Nodes/Functions/Operators/ORK_ENode_Func_Oper.h"
 #include "ORK/publ/Expressions/ORK_Node_Explain.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ZSQL/Engine/Cursors/ZSQL_Cursor.h"
@@ -13,6 +14,26 @@
 
 namespace ork::zsql {
 namespace {
+
+bool IsPlainInteger(ENode& ioValue) {
+    if (!IsIntegral(ioValue.get_Type()) || ioValue.get_IsUnsigned()) {
+        return false;
+    }
+    bool isPlain = true;
+    ForEachNode(ioValue, [&](ENode& inNode) {
+        switch (inNode.get_Kind()) {
+            case EExprKind::kInteger: return;
+            case EExprKind::kVariable:
+                isPlain &= static_cast<ENode_Indirect&>(inNode).get_Variable().get_HasDeclaredType();
+                return;
+            default:
+                isPlain &= dynamic_cast<ENode_Func_Plus*>(&inNode) ||
+                           dynamic_cast<ENode_Func_Minus*>(&inNode) ||
+                           dynamic_cast<ENode_Func_Mult*>(&inNode);
+        }
+    });
+    return isPlain;
+}
 
 bool IsSystemVariable(const String& inName) {
     return inName.view().starts_with(u"@@");
@@ -49,6 +70,7 @@ void Node_AssignStatementDef::PreprocessSql(SqlEnvironment& ioEnvironment) {
     smart_ptr<ENode> target = mTarget->Resolve(ioEnvironment);
     if (auto* variable = dynamic_cast<ENode_Indirect*>(target.get())) {
         mState->variable = &variable->get_Variable();
+        mState->isPlainInteger = IsPlainInteger(*mValue);
     } else if (auto* field = dynamic_cast<ENode_Field*>(target.get())) {
         field->CheckTriggerAssignment(ioEnvironment);
         mState->field = field->get_Field();
@@ -59,6 +81,17 @@ void Node_AssignStatementDef::PreprocessSql(SqlEnvironment& ioEnvironment) {
 
 void Node_AssignStatementDef::ExecuteSql(SqlEnvironment&, Node_Explain* ioExplain) {
     const StExplainItem item(ioExplain, u"VAR", mTarget->mFieldName, u"ASSIGN");
+    if (mState->isPlainInteger) {
+        if (I_Value* value = mState->variable->get_IntegerTarget()) {
+            const std::int64_t number = mValue->GetLLong(0);
+            if (mValue->get_IsNull()) {
+                value->put_IsNull(true);
+            } else {
+                value->put_LLong(number);
+            }
+            return;
+        }
+    }
     mValue->Reset();
     if (mState->variable) {
         mState->variable->Assign(*mValue);

@@ -32,6 +32,9 @@ private:
     struct State {
         smart_ptr<ENode_ParameterDef> variable;
         I_FieldEx* field = nullptr;  ///< The NEW column, when the target is one.
+        /// The value is integer arithmetic over typed variables and constants, which keeps nothing between
+        /// evaluations and needs no reset.
+        bool isPlainInteger = false;
     };
     PreparedState<State> mState;
 };

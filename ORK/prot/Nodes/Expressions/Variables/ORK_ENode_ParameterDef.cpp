@@ -64,6 +64,15 @@ smart_ptr<I_Value>& ENode_ParameterDef::OwnValue() {
     return mClientValues[GetClientContext()->mUserID];
 }
 
+I_Value* ENode_ParameterDef::get_IntegerTarget() {
+    if (mIsPerClient || !mType || !mValue || mCallerVariable) {
+        return nullptr;
+    }
+    const EValueCategory category = mValue->get_Category();
+    return category == EValueCategory::kSigned || category == EValueCategory::kUnsigned ? mValue.get()
+                                                                                        : nullptr;
+}
+
 EExprType ENode_ParameterDef::get_DeclaredType() const {
     return mType ? ExprTypeOf(mType->get_ValueType()) : EExprType::kNull;
 }

@@ -47,6 +47,10 @@ public:
 
     /// Whether the name begins with "@@", so that a read empties the variable.
     bool get_IsErrorVariable() const { return mIsErrorVariable; }
+    /// The value of a local variable declared with an integer type that no caller's variable follows, which
+    /// an integer may be written into directly; else null.
+    I_Value* get_IntegerTarget();
+
     /// Whether the variable keeps the type it was declared with, which no assignment changes.
     bool get_HasDeclaredType() const { return static_cast<bool>(mType); }
 
