@@ -8,9 +8,11 @@
 #include "ORK/publ/Quillfern.h"
 #include "ORK/publ/Schema/ORK_I_SchemaStorable.h"
 #include "ORK/publ/Schema/ORK_StoredProperty.h"
+#include "ORK/publ/Type/ORK_I_Type.h"
 #include "ZShared/Properties/PropertyContainer.h"
 #include "ZShared/Properties/StandardProperties.h"
 #include "ZShared/Unicode/I_Converter.h"
+#include "ZShared/Values/I_Type_Enumerated.h"
 #include "ZShared/Values/ValueFactory.h"
 #include "tests/Support/DatabaseTest.h"
 #include "tests/Support/ExpectError.h"
@@ -87,6 +89,27 @@ protected:
         for (const RecID gone : {3u, 4u, 20u, 39u}) {
             table.DeleteRecord(gone);
         }
+        // An enumeration of more than 255 values with a second language, and one that holds a comma.
+        const smart_ptr<I_Type> colour = mDatabase->CreateType("colour", ETypeCategory::kEnumerated);
+        auto& idents = *QueryAs<I_Type_Enumerated>(colour.get());
+        idents.put_MaxIdentCount(65535);
+        I_Type_Enumerated::Idents german;
+        for (int value = 0; value < 300; ++value) {
+            idents.AddIdent(String("c") + String().addULLong(value) + (value == 7 ? "<&>" : ""));
+            german.push_back(String("f") + String().addULLong(value));
+        }
+        idents.AddLocaleIdents("de", german);
+        colour->put_DefaultValue("c3");
+        table.CreateFieldEx("shade", EValueType::kEnum16, kFieldNullable,
+                            MakeProperties({MakeRef<Prop_EnumType>(smart_ptr<I_Unknown>(colour))}).get());
+        for (const RecID record : {1u, 2u, 21u}) {
+            table.put_RecID(record);
+            table.get_FieldPtr(String("shade"))
+                ->get_ValueForUpdate()
+                ->put_String(record == 2 ? u"c7<&>" : u"c299");
+            table.UpdateRecord();
+        }
+
         // Pointers into a table described after, before and at their own.
         const auto pointerTo = [](I_TableEx& ioTable, const char* inName, I_TableEx& inTarget) {
             ioTable.CreateFieldEx(
@@ -144,6 +167,15 @@ protected:
         CreateConverter(encoding.c_str())->ToUnicode(inDump, text);
         static const std::regex kRecID("<f n=\"(RecID|person|mentor)\">[0-9]+</f>");
         return std::regex_replace(text.toUtf8(), kRecID, "");
+    }
+
+    static std::vector<std::string> ReadColumn(I_TableEx& inTable, const char* inField) {
+        std::vector<std::string> values;
+        I_FieldEx& field = *inTable.get_FieldPtr(String(inField));
+        for (bool isOnRecord = inTable.FirstRecord(); isOnRecord; isOnRecord = inTable.NextRecord()) {
+            values.push_back(field.get_IsNull() ? "NULL" : field.get_Value()->get_String().toUtf8());
+        }
+        return values;
     }
 
     /// For each record, the id of the person that the pointer names.
@@ -212,6 +244,12 @@ TEST_F(XmlDumpTest, ADumpLoadsIntoANewDatabaseAndDumpsTheSameAgain) {
         EXPECT_EQ(loaded->FindStoredProcedure("p")->get_SqlText(),
                   mDatabase->FindStoredProcedure("p")->get_SqlText());
         EXPECT_NE(loaded->FindIndexStyle("style"), nullptr);
+        const auto* colour = QueryAs<I_Type_Enumerated>(loaded->FindType("colour"));
+        ASSERT_NE(colour, nullptr);
+        EXPECT_EQ(colour->get_IdentsCount(), 300);
+        EXPECT_EQ(colour->get_LocaleIdentString("de", 300), "f299");
+        EXPECT_EQ(loaded->FindType("colour")->get_DefaultValue(), "c3");
+        EXPECT_EQ(ReadColumn(table, "shade"), ReadColumn(Table("people"), "shade"));
         // Records deleted from the source leave gaps that the load closes, and pointers follow them.
         EXPECT_EQ(
             WithoutRecIDs(Dump(*loaded, folder + "/second.xml", test.encoding, test.indent), test.encoding),
@@ -253,10 +291,15 @@ TEST_F(XmlDumpTest, ATableDumpLoadsIntoItsOwnTableAndIntoANewOne) {
     EXPECT_EQ(source.get_Constrainable().get_ConstraintCount(), constraints);
     EXPECT_EQ(source.get_CompoundIndexCount(), 1);
     EXPECT_EQ(ReadRecords(source).size(), 2 * rows.size());
-    EXPECT_EQ(source.get_FieldCount(), 11);
+    EXPECT_EQ(source.get_FieldCount(), 12);
 
     const smart_ptr<I_DatabaseEx> other = MakeDatabase("other.zdb");
     other->Create();
+    // A table's dump carries no types: the database that takes it has them.
+    const smart_ptr<I_Type> colour = other->CreateType("colour", ETypeCategory::kEnumerated);
+    QueryAs<I_Type_Enumerated>(colour.get())->put_MaxIdentCount(65535);
+    QueryAs<I_Type_Enumerated>(colour.get())
+        ->AddIdents(QueryAs<I_Type_Enumerated>(mDatabase->FindType("colour"))->get_IdentsList());
     I_TableEx& fresh = *QueryAs<I_TableEx>(other->CreateTable("fresh"));
     other->LoadTableDump(fresh, *mFolder.LocationOf("t.xml"), EDumpFormat::kXml, "");
     EXPECT_EQ(ReadRecords(fresh), rows);

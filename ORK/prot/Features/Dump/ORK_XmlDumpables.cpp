@@ -23,12 +23,16 @@
 #include "ORK/publ/Schema/ORK_I_View.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ORK/publ/Table/ORK_I_TableStorage.h"
+#include "ORK/publ/Type/ORK_I_Type.h"
+#include "ORK/publ/Type/ORK_TypeRules.h"
 #include "ZShared/Codecs/BinaryText.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Properties/Property.h"
 #include "ZShared/Properties/PropertyContainer.h"
+#include "ZShared/Properties/StandardProperties.h"
 #include "ZShared/Unicode/I_Collator.h"
 #include "ZShared/Unicode/I_Localizable.h"
+#include "ZShared/Values/I_Type_Enumerated.h"
 #include "ZShared/Values/I_Value.h"
 
 namespace ork {
@@ -195,9 +199,6 @@ void WriteXmlTableDocument(Dumper_XML& ioWriter, I_Dumpable& ioTable) {
 Dumpable_XML_Database::Dumpable_XML_Database(I_DatabaseEx& inDatabase) : mDatabase(inDatabase) {}
 
 void Dumpable_XML_Database::CheckDumpable() const {
-    if (mDatabase.get_TypeCount() > mDatabase.get_BuiltInTypeCount()) {
-        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "XML dump of user types");
-    }
     if (mDatabase.get_KeyValueCount() > 0) {
         throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "XML dump of key-value stores");
     }
@@ -222,8 +223,7 @@ void Dumpable_XML_Database::DumpStructure(I_Dumper& ioDumper) {
         WriteCustomProperties(*writer, mDatabase);
         DumpSequences(*writer);
         writer->WriteUnsignedElement("KeyValueCount", 0);
-        writer->WriteUnsignedElement("TypeCount", 0);
-        writer->WriteElement("Types", {}, [] {});
+        DumpTypes(*writer);
         DumpIndexStyles(*writer);
         const std::vector<I_TableEx*> tables = CollectTablesForDump(mDatabase);
         writer->WriteSignedElement("BaseObjectCount", static_cast<std::int64_t>(tables.size()));
@@ -273,6 +273,48 @@ void Dumpable_XML_Database::DumpSequences(Dumper_XML& ioWriter) const {
             WriteCustomProperties(ioWriter, *sequence);
         });
     }
+}
+
+void Dumpable_XML_Database::DumpTypes(Dumper_XML& ioWriter) const {
+    ioWriter.WriteUnsignedElement("TypeCount", mDatabase.get_TypeCount() - mDatabase.get_BuiltInTypeCount());
+    ioWriter.WriteElement("Types", {}, [&] {
+        for (const smart_ptr<I_Type>& type : mDatabase.get_Types()) {
+            if (IsInternalTypeCategory(type->get_Category())) {
+                continue;
+            }
+            const String category = String().addULLong(static_cast<std::uint32_t>(type->get_Category()));
+            ioWriter.WriteElement("Type", {{"Name", type->get_Name()}, {"Category", category}}, [&] {
+                if (!type->get_DefaultValue().isEmpty()) {
+                    WriteValueElement(ioWriter, "DefaultValue", type->get_DefaultValue());
+                }
+                ioWriter.WriteBoolElement("IsFinal", type->get_IsFinal());
+                ioWriter.WriteBoolElement("IsInstantiable", type->get_IsInstantiable());
+                if (const smart_ptr<I_Type> base = type->get_BaseType()) {
+                    ioWriter.WriteTextElement("BaseTypeName", base->get_Name());
+                }
+                for (std::uint16_t position = 1; position <= type->get_DerivedTypeCount(); ++position) {
+                    ioWriter.WriteTextElement("DerivedTypeName", type->get_DerivedType(position)->get_Name());
+                }
+                if (const auto* idents = QueryAs<I_Type_Enumerated>(type.get())) {
+                    ioWriter.WriteUnsignedElement("MaxIdentCount", idents->get_MaxIdentCount());
+                    for (const String& ident : idents->get_IdentsList()) {
+                        WriteValueElement(ioWriter, "IdentString", ident);
+                    }
+                    std::vector<String> locales = idents->get_Locales();
+                    std::ranges::sort(locales);
+                    for (const String& locale : locales) {
+                        String list;
+                        for (const String& ident : idents->get_LocaleIdents(locale)) {
+                            list.append(ident).append(u',');
+                        }
+                        ioWriter.WriteStartTag("LocaleIdentString", {{"Name", locale}, {"Idents", list}});
+                        ioWriter.WriteEndTag("LocaleIdentString");
+                    }
+                }
+                WriteCustomProperties(ioWriter, *type);
+            });
+        }
+    });
 }
 
 void Dumpable_XML_Database::DumpIndexStyles(Dumper_XML& ioWriter) const {
@@ -389,8 +431,9 @@ void Dumpable_XML_Table::CheckDumpable(I_TableEx& inTable) {
         if (type == EValueType::kObjectsPtr) {
             throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "XML dump of object pointers");
         }
-        if (type == EValueType::kEnum8 || type == EValueType::kEnum16 || type == EValueType::kEnum) {
-            throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "XML dump of user types");
+        if ((type == EValueType::kEnum8 || type == EValueType::kEnum16 || type == EValueType::kEnum) &&
+            !GetObjectProperty<I_Type>(field->get_Properties().get(), Prop_EnumType::kName)) {
+            throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "XML dump of an enumeration without its type");
         }
     }
     I_Constrainable& constraints = inTable.get_Constrainable();
@@ -429,6 +472,12 @@ void Dumpable_XML_Table::DumpField(Dumper_XML& ioWriter, I_FieldEx& inField) con
     const EValueType type = inField.get_Type();
     ioWriter.WriteElement("FieldDesc", {{"Name", inField.get_Name()}}, [&] {
         ioWriter.WriteTextElement("Type", TypeName(type));
+        if (type == EValueType::kEnum8 || type == EValueType::kEnum16) {
+            if (const auto enumType =
+                    GetObjectProperty<I_Type>(inField.get_Properties().get(), Prop_EnumType::kName)) {
+                ioWriter.WriteTextElement("TypeName", enumType->get_Name());
+            }
+        }
         ioWriter.WriteBoolElement("Indexed", inField.get_Indexed());
         if (inField.get_Indexed() && !inField.get_IndexName().isEmpty()) {
             ioWriter.WriteTextElement("IndexName", inField.get_IndexName());

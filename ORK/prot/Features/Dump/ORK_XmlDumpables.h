@@ -30,6 +30,7 @@ public:
 private:
     void DumpSettings(Dumper_XML& ioWriter) const;
     void DumpSequences(Dumper_XML& ioWriter) const;
+    void DumpTypes(Dumper_XML& ioWriter) const;
     void DumpIndexStyles(Dumper_XML& ioWriter) const;
     void DumpViews(Dumper_XML& ioWriter) const;
     void DumpStoredProcedures(Dumper_XML& ioWriter) const;

@@ -1,5 +1,6 @@
 #include <charconv>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "ORK/prot/Features/Dump/ORK_XmlLoader.h"
@@ -23,12 +24,14 @@
 #include "ORK/publ/Schema/ORK_I_View.h"
 #include "ORK/publ/Schema/ORK_StoredProperty.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
+#include "ORK/publ/Type/ORK_I_Type.h"
 #include "ZShared/Codecs/BinaryText.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Properties/PropertyContainer.h"
 #include "ZShared/Properties/StandardProperties.h"
 #include "ZShared/Unicode/I_Collator.h"
 #include "ZShared/Unicode/I_Localizable.h"
+#include "ZShared/Values/I_Type_Enumerated.h"
 #include "ZShared/Values/I_Value.h"
 
 namespace ork {
@@ -310,6 +313,13 @@ void FieldHandler::OnFinish(XmlLoader&) {
     addLong(u"ArrayItemsCount", [](std::int32_t inValue) { return MakeRef<Prop_ArrayItemCount>(inValue); });
     if (const String* itemType = Find(u"ArrayItemsType")) {
         properties->Add(MakeRef<Prop_ArrayItemType>(static_cast<std::int32_t>(String2Type(*itemType))));
+    }
+    if (const String* typeName = Find(u"TypeName")) {
+        I_Type* enumType = mTable->get_DatabasePtr()->FindType(*typeName);
+        if (!enumType) {
+            throw xTypeError(ERR_TYPE_NOT_FOUND, *typeName);
+        }
+        properties->Add(MakeRef<Prop_EnumType>(smart_ptr<I_Unknown>(enumType)));
     }
     if (const String* method = Find(u"Method")) {
         flags |= kFieldMethod;
@@ -644,6 +654,76 @@ private:
     std::vector<std::pair<String, String>> mProperties;
 };
 
+// User types
+
+/// Fills a type that the database handler made at its Type element. The types it names are linked to it
+/// once every type of the dump exists (ResolveLinks).
+class TypeHandler final : public XmlHandler {
+public:
+    explicit TypeHandler(smart_ptr<I_Type> inType) : mType(std::move(inType)) {}
+
+    void OnStart(XmlLoader&, std::u16string_view inName, const XmlAttributes& inAttributes) override {
+        auto* idents = QueryAs<I_Type_Enumerated>(mType.get());
+        if (inName == u"LocaleIdentString" && idents) {
+            const String locale(inAttributes.Required("Name"));
+            std::u16string_view list = inAttributes.Required("Idents");
+            I_Type_Enumerated::Idents values;
+            for (std::size_t comma = list.find(u','); comma != list.npos; comma = list.find(u',')) {
+                values.emplace_back(list.substr(0, comma));
+                list.remove_prefix(comma + 1);
+            }
+            idents->AddLocaleIdents(locale, values);
+        } else if (inName == u"CustomProperty") {
+            AddCustomProperty(*mType, inAttributes);
+        }
+    }
+
+    void OnEnd(XmlLoader&, std::u16string_view inName, String& ioText) override {
+        auto* idents = QueryAs<I_Type_Enumerated>(mType.get());
+        if (inName == u"DefaultValue") {
+            mDefault = std::move(ioText);
+        } else if (inName == u"IsFinal") {
+            mType->put_IsFinal(ReadFlag(inName, ioText));
+        } else if (inName == u"IsInstantiable") {
+            mType->put_IsInstantiable(ReadFlag(inName, ioText));
+        } else if (inName == u"BaseTypeName") {
+            mBase = std::move(ioText);
+        } else if (inName == u"DerivedTypeName") {
+            mDerived.push_back(std::move(ioText));
+        } else if (inName == u"IdentString" && idents) {
+            idents->AddIdent(ioText);
+        } else if (inName == u"MaxIdentCount" && idents) {
+            idents->put_MaxIdentCount(ReadNumber<std::uint16_t>(inName, ioText));
+        }
+    }
+
+    /// The default is a value of the type, so it waits for the type's values.
+    void OnFinish(XmlLoader&) override {
+        if (mDefault) {
+            mType->put_DefaultValue(*mDefault);
+        }
+    }
+
+    void ResolveLinks(I_DatabaseEx& ioDatabase) {
+        if (mBase) {
+            if (I_Type* base = ioDatabase.FindType(*mBase)) {
+                mType->put_BaseType(base);
+            }
+        }
+        for (const String& name : mDerived) {
+            if (I_Type* derived = ioDatabase.FindType(name)) {
+                mType->AddDerivedType(*derived);
+            }
+        }
+    }
+
+private:
+    smart_ptr<I_Type> mType;
+    std::optional<String> mDefault;
+    std::optional<String> mBase;
+    std::vector<String> mDerived;
+};
+
 // The database
 
 class DatabaseHandler final : public XmlHandler {
@@ -676,6 +756,7 @@ private:
     LoadState& mState;
     LoadUndo* mUndo;
     smart_ptr<I_IndexStyle> mIndexStyle;
+    std::vector<smart_ptr<TypeHandler>> mTypes;
 };
 
 void DatabaseHandler::OnStart(XmlLoader& ioLoader, std::u16string_view inName,
@@ -736,7 +817,13 @@ void DatabaseHandler::OnStart(XmlLoader& ioLoader, std::u16string_view inName,
     } else if (inName == u"KeyValue" || inName == u"kv") {
         throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "XML load of key-value stores");
     } else if (inName == u"Type") {
-        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "XML load of user types");
+        EnsureCreated();
+        const String name(inAttributes.Required("Name"));
+        const auto category = ReadNumber<std::uint32_t>(u"Category", inAttributes.Required("Category"));
+        const auto handler =
+            MakeRef<TypeHandler>(mDatabase.CreateType(name, static_cast<ETypeCategory>(category)));
+        mTypes.push_back(handler);
+        ioLoader.Push(handler);
     }
 }
 
@@ -796,6 +883,11 @@ void DatabaseHandler::OnEnd(XmlLoader&, std::u16string_view inName, String& ioTe
         }
     } else if (inName == u"IndexStyle") {
         mIndexStyle = nullptr;
+    } else if (inName == u"Types") {
+        for (const smart_ptr<TypeHandler>& type : mTypes) {
+            type->ResolveLinks(mDatabase);
+        }
+        mTypes.clear();
     } else if (inName == u"DatabaseDesc") {
         mState.ResolveTargets();
     } else if (inName == u"DatabaseData") {
