@@ -191,7 +191,7 @@ TEST(SyntaxParser, SurvivesDamagedText) {
 
 TEST(NodeBuilder, RefusesAStatementWithoutARule) {
     SyntaxParser parser;
-    AstNode* const tree = parser.ParseStatements("REPORT p.r FROM a USING b").front().tree;
+    AstNode* const tree = parser.ParseStatements("SHOW EVENTS").front().tree;
     EXPECT_THROW(BuildStatement(tree, nullptr), xFeatureError);
 }
 

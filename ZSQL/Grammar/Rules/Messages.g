@@ -35,7 +35,7 @@ attachment
 // ["execute" stringValue] ["with" (IDENT stringValue)+]
 reportStatement
     :   "report" projectName DOT! reportName "from" stringValue "using" stringValue reportOptions
-        ("execute" stringValue)? ("with" reportParameter (COMMA! reportParameter)+)?
+        ("execute" stringValue)? ("with" reportParameter (COMMA! reportParameter)*)?
     ;
 
 reportParameter

@@ -9,6 +9,7 @@ administrationStatement returns [smart_ptr<I_SqlNode> node] { smart_ptr<Node_Set
     |   node=databaseStatement
     |   node=registrationStatement
     |   node=userStatement
+    |   node=messageStatement
     ;
 
 databaseStatement returns [smart_ptr<I_SqlNode> node] { bool flag = false; smart_ptr<Node_SetProperty> with; }
@@ -24,9 +25,9 @@ databaseStatement returns [smart_ptr<I_SqlNode> node] { bool flag = false; smart
 
 // The head and what belongs to it are siblings.
 registrationStatement returns [smart_ptr<I_SqlNode> node] { smart_ptr<ENode> path; }
-    :   IMG_REGISTER_DATABASE database:IDENT (path=pathValue)? { RequireEnd(_t); }
+    :   IMG_REGISTER_DATABASE database:IDENT (path=textOrName)? { RequireEnd(_t); }
         { node = MakeRef<Node_RegisterDatabase>(Text(database), path); }
-    |   IMG_REGISTER_PROJECT project:IDENT (path=pathValue)? { RequireEnd(_t); }
+    |   IMG_REGISTER_PROJECT project:IDENT (path=textOrName)? { RequireEnd(_t); }
         { node = MakeRef<Node_RegisterProject>(Text(project), path); }
     |   IMG_UNREGISTER_DATABASE unregistered:IDENT { RequireEnd(_t); }
         { node = MakeRef<Node_UnRegisterDatabase>(Text(unregistered)); }
@@ -36,11 +37,6 @@ registrationStatement returns [smart_ptr<I_SqlNode> node] { smart_ptr<ENode> pat
         { node = MakeRef<Node_DropConnectionsDatabase>(Text(connected)); }
     ;
 
-// A text, or the name of a variable that holds one.
-pathValue returns [smart_ptr<ENode> node]
-    :   text:CONST_STR { node = MakeRef<ENode_Str>(Text(text)); }
-    |   name:IDENT     { node = MakeRef<ENode_Field_Desc>(Text(name)); }
-    ;
 
 userStatement returns [smart_ptr<I_SqlNode> node]
     { std::vector<Node_CreateUser::User> users; std::vector<String> names; std::optional<String> old;
