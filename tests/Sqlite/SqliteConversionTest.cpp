@@ -215,5 +215,20 @@ TEST_F(SqliteConversionTest, KeysIndexesAndTypesThatSqliteAllowsAreCopiedSafely)
     Execute("INSERT INTO r VALUES (3, 1, NULL, 1)");
 }
 
+TEST_F(SqliteConversionTest, LongTextsTurnTheirFieldIntoTextAndEmptyDatesIntoNone) {
+    const auto other = CreateSqliteDatabase(mFolder.LocationOf("other.sqlite"), 10, 50);
+    other->Create();
+    other->SqlExecute(
+        "CREATE TABLE t (id INTEGER PRIMARY KEY, s TEXT, d DATE);"
+        "INSERT INTO t VALUES (1, 'short', ''), (2, printf('%.2045c', 'x'), '2020-02-29'), (3, 'a', NULL)");
+    other->Close();
+    const ComponentsConvert components = NoTriggers();
+    EXPECT_EQ(ConvertSQLiteToZDB(other, mFolder.LocationOf("test.zdb"), &components, {}), 0);
+    Reopen();
+    EXPECT_EQ(mDatabase->get_Table(u"t")->get_Field(u"s")->get_Type(), EValueType::kText);
+    EXPECT_EQ(Query("SELECT id, length(s), d FROM t ORDER BY id"),
+              (Rows{{"1", "5", "NULL"}, {"2", "2045", "2020-02-29"}, {"3", "1", "NULL"}}));
+}
+
 }  // namespace
 }  // namespace ork::test

@@ -188,7 +188,14 @@ private:
         switch (fieldType) {
             case EValueType::kDate:
             case EValueType::kDateTime:
-            case EValueType::kTime: field->put_Value(*Temporal(*value, fieldType, inColumn, inRow)); return;
+            case EValueType::kTime:
+                // An empty text is no date, and stands for none.
+                if (value->get_Type() == EValueType::kString && value->get_Length() == 0) {
+                    field->put_Value(*CreateValue(fieldType));
+                } else {
+                    field->put_Value(*Temporal(*value, fieldType, inColumn, inRow));
+                }
+                return;
             case EValueType::kVarChar:
                 if (value->get_Length() > kVarCharLength) {
                     field = mTable.ConvertField(*field, EValueType::kText);
