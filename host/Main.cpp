@@ -144,6 +144,8 @@ private:
             location->get_Exists() ? mSqlite->Open() : mSqlite->Create();
             return;
         }
+        // CREATE DATABASE makes its databases beside this one, and the logs lie there too.
+        I_Disk_Location::SetAppLocation(location->get_Parent());
         mSql = zsql::CreateSqlDatabase(EStorageType::kDisk);
         const auto database = mSql->get_Database();
         database->put_Location(location.get());
@@ -247,18 +249,32 @@ private:
         Attempt([&] {
             if (mSqlite) {
                 RunSqliteText(inText);
-            } else if (const auto cursor = mSql->SqlSelect(inText)) {
-                RowWriter writer(*cursor, std::cout);
-                if (mArguments.header) {
-                    writer.WriteHeader();
-                }
-                writer.WriteRows();
+            } else {
+                RunQuillfernText(inText);
             }
             if (!std::cout.flush()) {
                 std::cout.clear();
                 throw xStreamError(ERR_STREAM_WRITE_ERROR, "standard output");
             }
         });
+    }
+
+    /// Prints the rows of the last statement, then what PRINT wrote, a line each, to standard error.
+    void RunQuillfernText(std::string_view inText) {
+        const auto result = mSql->SqlQueryEx(String(inText), zsql::kCollectOutputs);
+        if (const auto& cursor = result->get_AsCursor()) {
+            RowWriter writer(*cursor, std::cout);
+            if (mArguments.header) {
+                writer.WriteHeader();
+            }
+            writer.WriteRows();
+        }
+        if (const auto& outputs = result->get_Outputs()) {
+            std::cout.flush();
+            for (const String& line : outputs->get_Items()) {
+                std::cerr << line.toUtf8() << '\n';
+            }
+        }
     }
 
     void Flush() {
