@@ -44,6 +44,14 @@ public:
     LockOwner AllocateID() override;
     void ReleaseID(LockOwner inID) override;
 
+    DumpResult SqlLoadDump(I_Location& inDump, I_Location* inSideFile, I_Location* inDatabaseLocation,
+                           const String& inEncoding) override;
+    /// The SQL script is this database's own format; the others go to the plain database.
+    void LoadDump(I_Location& inDump, I_Location* inDatabaseLocation, EDumpFormat inFormat,
+                  const String& inEncoding) override;
+    void LoadTableDump(I_Table& ioTable, I_Location& inDump, EDumpFormat inFormat,
+                       const String& inEncoding) override;
+
     SqlPlanPool& get_PlanPool() override { return mPlanPool; }
     bool get_QueryPoolEnabled() const override { return mQueryPoolEnabled; }
     void put_QueryPoolEnabled(bool inEnabled) override { mQueryPoolEnabled = inEnabled; }

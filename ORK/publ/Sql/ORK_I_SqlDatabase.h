@@ -3,7 +3,17 @@
 #include "ORK/publ/Sql/ORK_I_SqlStatement.h"
 #include "ZShared/Files/I_Storage.h"
 
+namespace ork {
+class I_Location;
+}
+
 namespace ork::zsql {
+
+/// What a load of an SQL script did: the statements that ran, and those that failed or could not be parsed.
+struct DumpResult {
+    std::uint64_t mSuccessfulCount = 0;
+    std::uint64_t mFailedCount = 0;
+};
 
 /// The SQL face of a database. get_Database gives the same object's face for creating, opening and closing.
 ///
@@ -45,6 +55,13 @@ public:
     virtual smart_ptr<I_Cursor> get_Cursor(std::uint32_t inPosition) const = 0;
 
     /// While on, a text that is run with bind values is parsed only the first time.
+    /// Runs an SQL script dump, or any script, against the database statement by statement (see Loader_SQL):
+    /// creates the database when it does not exist and opens it when it is closed, and lets no trigger fire
+    /// meanwhile. inSideFile may be null. A statement that fails is counted, logged with its text, and the
+    /// load goes on after it.
+    virtual DumpResult SqlLoadDump(I_Location& inDump, I_Location* inSideFile, I_Location* inDatabaseLocation,
+                                   const String& inEncoding) = 0;
+
     virtual bool get_QueryPoolEnabled() const = 0;
     virtual void put_QueryPoolEnabled(bool inEnabled) = 0;
 };

@@ -1,0 +1,41 @@
+#include "ORK/publ/Database/ORK_StTriggersOff.h"
+#include "ORK/publ/Dump/ORK_Dumper.h"
+#include "ZSQL/Engine/Dump/ZSQL_Loader_SQL.h"
+#include "ZSQL/Engine/ZSQL_SqlDatabase.h"
+
+namespace ork::zsql {
+
+DumpResult SqlDatabase::SqlLoadDump(I_Location& inDump, I_Location*, I_Location* inDatabaseLocation,
+                                    const String& inEncoding) {
+    if (!get_Location() && inDatabaseLocation) {
+        put_Location(inDatabaseLocation);
+    }
+    if (!get_IsOpen()) {
+        get_Exists() ? Open() : Create();
+    }
+    // Only now: the open loads the triggers that must stay silent.
+    const StTriggersOff triggersOff(*this);
+    const DumpResult result = Loader_SQL(&inDump, *this, inEncoding).Load();
+    Flush();
+    return result;
+}
+
+void SqlDatabase::LoadDump(I_Location& inDump, I_Location* inDatabaseLocation, EDumpFormat inFormat,
+                           const String& inEncoding) {
+    if (inFormat != EDumpFormat::kSql) {
+        return Database_imp::LoadDump(inDump, inDatabaseLocation, inFormat, inEncoding);
+    }
+    SqlLoadDump(inDump, nullptr, inDatabaseLocation, inEncoding);
+}
+
+void SqlDatabase::LoadTableDump(I_Table& ioTable, I_Location& inDump, EDumpFormat inFormat,
+                                const String& inEncoding) {
+    if (inFormat != EDumpFormat::kSql) {
+        return Database_imp::LoadTableDump(ioTable, inDump, inFormat, inEncoding);
+    }
+    // The script names its own tables.
+    Loader_SQL(&inDump, *this, inEncoding).Load();
+    Flush();
+}
+
+}  // namespace ork::zsql

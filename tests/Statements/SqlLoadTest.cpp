@@ -1,0 +1,91 @@
+#include "ORK/publ/Dump/ORK_Dumper.h"
+#include "ZShared/Unicode/I_Converter.h"
+#include "tests/Support/ExpectError.h"
+#include "tests/Support/SqlTest.h"
+
+namespace ork::test {
+namespace {
+
+using SqlLoadTest = SqlTest;
+
+/// Statements that run, one that fails, one that cannot be parsed, separators inside literals and comments,
+/// and a last statement that the end of the file cut short.
+constexpr char kScript[] =
+    "CREATE TABLE t (n LONG, s VARCHAR(80));\r\n"
+    "-- a comment; with a separator\r\n"
+    "INSERT INTO t VALUES (1, 'a;b'), (2, 'caf\xC3\xA9 \xE2\x82\xAC');\r\n"
+    "INSERT INTO missing VALUES (3);\r\n"
+    "INSERT INTO t VALUES (4, 'x' ;\r\n"
+    "/* ; */ INSERT INTO t VALUES (5, 'it''s');\r\n"
+    "DELETE FROM t";
+
+std::string Encode(std::string_view inUtf8, const char* inEncoding, std::string_view inSignature) {
+    std::string bytes(inSignature);
+    CreateConverter(inEncoding)->FromUnicode(String(inUtf8).view(), bytes);
+    return bytes;
+}
+
+TEST_F(SqlLoadTest, RunsEachWholeStatementOnceInAnyEncoding) {
+    const struct {
+        const char* encoding;
+        const char* named;
+        std::string_view signature;
+    } cases[] = {
+        {"UTF-16LE", "", "\xFF\xFE"},       {"UTF-8", "", "\xEF\xBB\xBF"},
+        {"UTF-8", "", ""},                  {"UTF-16LE", "utf-16le", ""},
+        {"ISO-8859-15", "ISO-8859-15", ""}, {"UTF-16LE", "ISO-8859-1", "\xFF\xFE"},
+    };
+    int round = 0;
+    for (const auto& test : cases) {
+        const std::string name = "dump" + std::to_string(++round) + ".sql";
+        mFolder.WriteFile(name, Encode(kScript, test.encoding, test.signature));
+        const auto target = zsql::CreateSqlDatabase(EStorageType::kDisk);
+        const auto location = mFolder.LocationOf("loaded" + std::to_string(round) + ".zdb");
+        const zsql::DumpResult result = target->SqlLoadDump(*mFolder.LocationOf(name), nullptr, location.get(), test.named);
+        // The cut DELETE runs as the end of the file ends it.
+        EXPECT_EQ(result.mSuccessfulCount, 4u) << test.encoding << " " << test.named;
+        EXPECT_EQ(result.mFailedCount, 2u) << test.encoding << " " << test.named;
+        EXPECT_EQ(FetchRows(*target->SqlSelect("SELECT COUNT(*) FROM t")), (Rows{{"0"}}));
+    }
+}
+
+TEST_F(SqlLoadTest, AStatementMayCrossAnyNumberOfPieces) {
+    // Long texts of characters of two and three bytes, so that pieces end inside characters and statements.
+    std::string script = "CREATE TABLE t (n LONG, s TEXT);\n";
+    std::vector<std::string> texts;
+    for (int n = 1; n <= 5; ++n) {
+        std::string text;
+        for (int i = 0; i < 30'000 * n; ++i) {
+            text += i % 3 ? "\xC3\xA9" : "\xE2\x82\xAC";
+        }
+        texts.push_back(text);
+        script += "INSERT INTO t VALUES (" + std::to_string(n) + ", '" + text + "');\n";
+    }
+    for (const char* encoding : {"UTF-8", "UTF-16LE"}) {
+        const std::string name = std::string("long-") + encoding + ".sql";
+        mFolder.WriteFile(name, Encode(script, encoding, ""));
+        const auto target = zsql::CreateSqlDatabase(EStorageType::kDisk);
+        const auto location = mFolder.LocationOf(name + ".zdb");
+        const zsql::DumpResult result = target->SqlLoadDump(*mFolder.LocationOf(name), nullptr, location.get(), encoding);
+        EXPECT_EQ(result.mSuccessfulCount, 6u);
+        EXPECT_EQ(result.mFailedCount, 0u);
+        const Rows rows = FetchRows(*target->SqlSelect("SELECT n, s FROM t"));
+        ASSERT_EQ(rows.size(), texts.size());
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            EXPECT_TRUE(rows[i][1] == texts[i]) << encoding << " " << i;
+        }
+    }
+}
+
+TEST_F(SqlLoadTest, TheDatabasesOwnLoadTakesTheScriptAndRefusesWhatItCannotRead) {
+    mFolder.WriteFile("script.sql", "CREATE TABLE u (n LONG); INSERT INTO u VALUES (7);");
+    mDatabase->LoadDump(*mFolder.LocationOf("script.sql"), nullptr, EDumpFormat::kSql, "");
+    EXPECT_EQ(Query("SELECT n FROM u"), (Rows{{"7"}}));
+    EXPECT_ERROR(ERR_INVALID_CHARACTER_SET,
+                 mSql->SqlLoadDump(*mFolder.LocationOf("script.sql"), nullptr, nullptr, "no-such-encoding"));
+    EXPECT_ERROR(ERR_OS_FILE_NOT_FOUND,
+                 mSql->SqlLoadDump(*mFolder.LocationOf("missing.sql"), nullptr, nullptr, ""));
+}
+
+}  // namespace
+}  // namespace ork::test
