@@ -5,6 +5,7 @@
 #include "ORK/publ/Field/ORK_I_FldBlob.h"
 #include "ORK/publ/Index/ORK_I_Index.h"
 #include "ORK/publ/Index/ORK_I_IndexStyle.h"
+#include "ORK/publ/KeyValue/ORK_I_KeyValue.h"
 #include "ORK/publ/Quillfern.h"
 #include "ORK/publ/Schema/ORK_I_SchemaStorable.h"
 #include "ORK/publ/Schema/ORK_StoredProperty.h"
@@ -110,6 +111,20 @@ protected:
             table.UpdateRecord();
         }
 
+        // Stores of the database, with a compound key, and of the table, whose keys name records.
+        const auto plain = QueryAs<I_KeyValueEx>(mDatabase->CreateKeyValue("plain"));
+        plain->Insert(String("a&b <c>"), *CreateValueString(u"x ]]> y"));
+        plain->Insert(String("second"), *CreateValueLLong(-7));
+        const auto keyed =
+            QueryAs<I_KeyValueEx>(mDatabase->CreateKeyValueWithKeyText("keyed", "LONG,VARCHAR", {}));
+        keyed->Insert(String("12.twelve"), *CreateValueDouble(1.5));
+        AddProperty(*keyed, "kind", "compound");
+        const auto notes = QueryAs<I_KeyValueEx>(table.CreateKeyValue("notes", {}));
+        for (const RecID record : {1u, 21u, 40u}) {
+            notes->Insert(String().addULLong(record) + ".n",
+                          *CreateValueString(u"note of " + String().addULLong(record)));
+        }
+
         // Pointers into a table described after, before and at their own.
         const auto pointerTo = [](I_TableEx& ioTable, const char* inName, I_TableEx& inTarget) {
             ioTable.CreateFieldEx(
@@ -166,7 +181,8 @@ protected:
         const std::string encoding = IsPlainUTF16(inEncoding) ? "UTF-16LE" : std::string(inEncoding);
         CreateConverter(encoding.c_str())->ToUnicode(inDump, text);
         static const std::regex kRecID("<f n=\"(RecID|person|mentor)\">[0-9]+</f>");
-        return std::regex_replace(text.toUtf8(), kRecID, "");
+        static const std::regex kRecordKey("<Key>[0-9]+\\.");
+        return std::regex_replace(std::regex_replace(text.toUtf8(), kRecID, ""), kRecordKey, "<Key>");
     }
 
     static std::vector<std::string> ReadColumn(I_TableEx& inTable, const char* inField) {
@@ -176,6 +192,25 @@ protected:
             values.push_back(field.get_IsNull() ? "NULL" : field.get_Value()->get_String().toUtf8());
         }
         return values;
+    }
+
+    /// Each pair as its key's text and its value's; for a table's store with the id of the record in place of
+    /// its RecID.
+    static std::vector<std::string> ReadPairs(I_KeyValueEx& ioStore, I_TableEx* inTable) {
+        std::vector<std::string> pairs;
+        const smart_ptr<I_KeyValueIterator> pair = ioStore.CreateIterator();
+        for (bool has = pair->First(); has; has = pair->Next()) {
+            std::string key = ioStore.KeyToString(*pair->GetKey()).toUtf8();
+            const auto* parts = QueryAs<I_ValueCompound>(const_cast<I_Value*>(pair->GetKey()));
+            if (inTable && parts &&
+                inTable->put_RecID(static_cast<RecID>(parts->get_SubValue(1)->get_ULLong()))) {
+                key = inTable->get_FieldPtr(String("id"))->get_Value()->get_String().toUtf8() +
+                      key.substr(key.find('.'));
+            }
+            pairs.push_back(key + " = " + pair->GetValue()->get_String().toUtf8());
+        }
+        std::ranges::sort(pairs);
+        return pairs;
     }
 
     /// For each record, the id of the person that the pointer names.
@@ -250,7 +285,14 @@ TEST_F(XmlDumpTest, ADumpLoadsIntoANewDatabaseAndDumpsTheSameAgain) {
         EXPECT_EQ(colour->get_LocaleIdentString("de", 300), "f299");
         EXPECT_EQ(loaded->FindType("colour")->get_DefaultValue(), "c3");
         EXPECT_EQ(ReadColumn(table, "shade"), ReadColumn(Table("people"), "shade"));
-        // Records deleted from the source leave gaps that the load closes, and pointers follow them.
+        for (const char* store : {"plain", "keyed"}) {
+            EXPECT_EQ(ReadPairs(*QueryAs<I_KeyValueEx>(loaded->get_KeyValue(store)), nullptr),
+                      ReadPairs(*QueryAs<I_KeyValueEx>(mDatabase->get_KeyValue(store)), nullptr));
+        }
+        EXPECT_EQ(ReadPairs(*QueryAs<I_KeyValueEx>(table.get_KeyValue("notes")), &table),
+                  ReadPairs(*QueryAs<I_KeyValueEx>(Table("people").get_KeyValue("notes")), &Table("people")));
+        // Records deleted from the source leave gaps that the load closes, and pointers and the keys of a
+        // table's store follow them.
         EXPECT_EQ(
             WithoutRecIDs(Dump(*loaded, folder + "/second.xml", test.encoding, test.indent), test.encoding),
             WithoutRecIDs(first, test.encoding));
@@ -269,6 +311,10 @@ TEST_F(XmlDumpTest, ARecordsOnlyDumpAppendsToTheOpenDatabase) {
 
     I_TableEx& table = Table("people");
     table.get_FieldPtr(String("id"))->put_Unique(false);
+    // The keys of the database's stores may not come twice either.
+    for (const char* store : {"plain", "keyed"}) {
+        QueryAs<I_KeyValueEx>(mDatabase->get_KeyValue(store))->DeleteAll();
+    }
     mDatabase->LoadDump(*mFolder.LocationOf("records.xml"), nullptr, EDumpFormat::kXml, "UTF-8");
     // New records fill the gaps that deletions left.
     Rows doubled = rows;
@@ -277,6 +323,8 @@ TEST_F(XmlDumpTest, ARecordsOnlyDumpAppendsToTheOpenDatabase) {
     std::ranges::sort(doubled);
     std::ranges::sort(loaded);
     EXPECT_EQ(loaded, doubled);
+    EXPECT_EQ(QueryAs<I_KeyValueEx>(table.get_KeyValue("notes"))->get_Count(), 6u);
+    EXPECT_EQ(QueryAs<I_KeyValueEx>(mDatabase->get_KeyValue("plain"))->get_Count(), 2u);
 }
 
 TEST_F(XmlDumpTest, ATableDumpLoadsIntoItsOwnTableAndIntoANewOne) {

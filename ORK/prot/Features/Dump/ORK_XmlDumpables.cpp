@@ -15,6 +15,8 @@
 #include "ORK/publ/Field/ORK_I_FldVariant.h"
 #include "ORK/publ/Index/ORK_I_Index.h"
 #include "ORK/publ/Index/ORK_I_IndexStyle.h"
+#include "ORK/publ/KeyValue/ORK_I_KeyValue.h"
+#include "ORK/publ/KeyValue/ORK_KeyStructure.h"
 #include "ORK/publ/Link/ORK_I_Link.h"
 #include "ORK/publ/Schema/ORK_I_SchemaStorable.h"
 #include "ORK/publ/Schema/ORK_I_Sequence.h"
@@ -121,6 +123,48 @@ void WriteHex(Dumper_XML& ioWriter, std::span<const std::uint8_t> inBytes) {
     }
 }
 
+/// A store's description: its name, compression, the key's structure for a database's store, and its custom
+/// properties.
+void WriteStoreDescription(Dumper_XML& ioWriter, I_KeyValueEx& inStore, bool inIsDatabaseStore) {
+    const String compressed = String().addULLong(inStore.get_Compressed() ? 1 : 0);
+    String structure;
+    if (inStore.get_Kind() == EKeyValueKind::kWithKey) {
+        structure = KeyStructureToString(inStore.get_KeyStructure(), true);
+    }
+    const auto properties = [&] { WriteCustomProperties(ioWriter, inStore); };
+    if (inIsDatabaseStore) {
+        ioWriter.WriteElement(
+            "KeyValue",
+            {{"Name", inStore.get_Name()}, {"Compressed", compressed}, {"KeyStructure", structure}},
+            properties);
+    } else {
+        ioWriter.WriteElement("KeyValue", {{"Name", inStore.get_Name()}, {"Compressed", compressed}},
+                              properties);
+    }
+}
+
+/// A store's pairs, in the order of its keys: the key in the store's own text, the value's bytes in
+/// hexadecimal.
+void WriteStorePairs(Dumper_XML& ioWriter, I_KeyValueEx& ioStore) {
+    const smart_ptr<I_KeyValueIterator> pair = ioStore.CreateIterator();
+    for (bool has = pair->First(); has; has = pair->Next()) {
+        ioWriter.WriteElement("kv", {{"n", ioStore.get_Name()}}, [&] {
+            WriteValueElement(ioWriter, "Key", ioStore.KeyToString(*pair->GetKey()));
+            const I_Value::Bytes value = pair->GetValue()->get_Data();
+            ioWriter.WriteIndent();
+            ioWriter.WriteAscii("<Value>");
+            WriteHex(ioWriter, value);
+            ioWriter.WriteAscii("</Value>");
+            ioWriter.WriteNewLine();
+        });
+    }
+}
+
+template <class Stores>
+std::uint32_t CountStores(const Stores& inStores) {
+    return static_cast<std::uint32_t>(inStores.size());
+}
+
 }  // namespace
 
 void WriteCustomProperties(Dumper_XML& ioWriter, I_Unknown& inObject) {
@@ -199,9 +243,6 @@ void WriteXmlTableDocument(Dumper_XML& ioWriter, I_Dumpable& ioTable) {
 Dumpable_XML_Database::Dumpable_XML_Database(I_DatabaseEx& inDatabase) : mDatabase(inDatabase) {}
 
 void Dumpable_XML_Database::CheckDumpable() const {
-    if (mDatabase.get_KeyValueCount() > 0) {
-        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "XML dump of key-value stores");
-    }
     // An object pointer is a link as well, which its field's description carries.
     for (const I_Link* link : CollectLinksForDump(mDatabase)) {
         if (link->get_Kind() != ELinkKind::kObjectPtr) {
@@ -222,7 +263,12 @@ void Dumpable_XML_Database::DumpStructure(I_Dumper& ioDumper) {
         DumpSettings(*writer);
         WriteCustomProperties(*writer, mDatabase);
         DumpSequences(*writer);
-        writer->WriteUnsignedElement("KeyValueCount", 0);
+        writer->WriteUnsignedElement("KeyValueCount", CountStores(mDatabase.get_KeyValues()));
+        for (const smart_ptr<I_KeyValueEx>& store : mDatabase.get_KeyValues()) {
+            if (!store->get_IsTemporary()) {
+                WriteStoreDescription(*writer, *store, true);
+            }
+        }
         DumpTypes(*writer);
         DumpIndexStyles(*writer);
         const std::vector<I_TableEx*> tables = CollectTablesForDump(mDatabase);
@@ -415,6 +461,11 @@ void Dumpable_XML_Database::DumpData(I_Dumper& ioDumper) {
         for (I_TableEx* table : CollectUserTablesForDump(mDatabase)) {
             Dumpable_XML_Table(*table).DumpData(*writer);
         }
+        for (const smart_ptr<I_KeyValueEx>& store : mDatabase.get_KeyValues()) {
+            if (!store->get_IsTemporary()) {
+                WriteStorePairs(*writer, *store);
+            }
+        }
     });
 }
 
@@ -423,9 +474,6 @@ void Dumpable_XML_Database::DumpData(I_Dumper& ioDumper) {
 Dumpable_XML_Table::Dumpable_XML_Table(I_TableEx& inTable) : mTable(inTable) {}
 
 void Dumpable_XML_Table::CheckDumpable(I_TableEx& inTable) {
-    if (inTable.get_KeyValueCount() > 0) {
-        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "XML dump of key-value stores");
-    }
     for (const smart_ptr<I_FieldEx>& field : inTable.get_Fields()) {
         const EValueType type = field->get_Type();
         if (type == EValueType::kObjectsPtr) {
@@ -464,7 +512,12 @@ void Dumpable_XML_Table::DumpStructure(I_Dumper& ioDumper) {
             DumpField(*writer, *field);
         }
         DumpConstraints(*writer);
-        writer->WriteUnsignedElement("KeyValueCount", 0);
+        writer->WriteUnsignedElement("KeyValueCount", CountStores(mTable.get_KeyValues()));
+        for (const smart_ptr<I_KeyValueEx>& store : mTable.get_KeyValues()) {
+            if (!store->get_IsTemporary()) {
+                WriteStoreDescription(*writer, *store, false);
+            }
+        }
     });
 }
 
@@ -595,6 +648,11 @@ void Dumpable_XML_Table::DumpData(I_Dumper& ioDumper) {
     writer->WriteElement("BaseObjectData", {{"Name", mTable.get_Name()}}, [&] {
         writer->WriteUnsignedElement("RecordCount", mTable.get_RecordCount());
         DumpRecords(*writer);
+        for (const smart_ptr<I_KeyValueEx>& store : mTable.get_KeyValues()) {
+            if (!store->get_IsTemporary()) {
+                WriteStorePairs(*writer, *store);
+            }
+        }
     });
 }
 

@@ -17,6 +17,7 @@
 #include "ORK/publ/Index/ORK_I_Index.h"
 #include "ORK/publ/Index/ORK_I_IndexStyle.h"
 #include "ORK/publ/Kernel/ORK_Logs.h"
+#include "ORK/publ/KeyValue/ORK_I_KeyValue.h"
 #include "ORK/publ/Schema/ORK_I_SchemaStorable.h"
 #include "ORK/publ/Schema/ORK_I_Sequence.h"
 #include "ORK/publ/Schema/ORK_I_StoredProcedure.h"
@@ -33,6 +34,7 @@
 #include "ZShared/Unicode/I_Localizable.h"
 #include "ZShared/Values/I_Type_Enumerated.h"
 #include "ZShared/Values/I_Value.h"
+#include "ZShared/Values/ValueFactory.h"
 
 namespace ork {
 namespace {
@@ -132,6 +134,8 @@ struct LoadUndo {
     std::vector<std::pair<smart_ptr<I_TableEx>, smart_ptr<I_FieldEx>>> fields;
     std::vector<std::pair<smart_ptr<I_TableEx>, smart_ptr<I_Constraint>>> constraints;
     std::vector<std::pair<smart_ptr<I_TableEx>, smart_ptr<I_Index>>> indexes;
+    std::vector<std::pair<smart_ptr<I_KeyValueEx>, smart_ptr<I_Value>>> pairs;
+    std::vector<std::pair<smart_ptr<I_TableEx>, smart_ptr<I_KeyValueEx>>> stores;
 
     std::vector<RecID>& RecordsOf(I_TableEx& inTable) {
         for (AddedRecords& added : records) {
@@ -144,6 +148,9 @@ struct LoadUndo {
 
     /// Newest first, so that nothing is taken away before what stands on it.
     void Undo() {
+        for (auto pair = pairs.rbegin(); pair != pairs.rend(); ++pair) {
+            pair->first->Delete(*pair->second);
+        }
         for (auto& [table, added] : records) {
             for (auto record = added.rbegin(); record != added.rend(); ++record) {
                 table->DeleteRecord(*record);
@@ -154,6 +161,9 @@ struct LoadUndo {
         }
         for (auto constraint = constraints.rbegin(); constraint != constraints.rend(); ++constraint) {
             constraint->first->get_Constrainable().DropConstraint(*constraint->second);
+        }
+        for (auto store = stores.rbegin(); store != stores.rend(); ++store) {
+            store->first->DropKeyValue(store->second.get());
         }
         for (auto field = fields.rbegin(); field != fields.rend(); ++field) {
             field->first->DropField(*field->second);
@@ -397,6 +407,79 @@ std::vector<I_FieldEx*> ParseFieldList(I_TableEx& inTable, std::u16string_view i
     return fields;
 }
 
+// Key-value stores
+
+/// The custom properties of a store that the owner's handler made at its KeyValue element.
+class StoreHandler final : public XmlHandler {
+public:
+    explicit StoreHandler(smart_ptr<I_KeyValueEx> inStore) : mStore(std::move(inStore)) {}
+
+    void OnStart(XmlLoader&, std::u16string_view inName, const XmlAttributes& inAttributes) override {
+        if (inName == u"CustomProperty") {
+            AddCustomProperty(*mStore, inAttributes);
+        }
+    }
+
+private:
+    smart_ptr<I_KeyValueEx> mStore;
+};
+
+/// One pair of a store. The key of a table's store begins with the RecID of its record, which follows the
+/// record to its new number; a pair whose record is not there is passed over with a warning.
+class PairHandler final : public XmlHandler {
+public:
+    PairHandler(I_KeyValueEx& ioStore, const RecIDMap* inRecords, LoadUndo* ioUndo)
+        : mStore(&ioStore), mRecords(inRecords), mUndo(ioUndo) {}
+
+    void OnEnd(XmlLoader&, std::u16string_view inName, String& ioText) override {
+        if (inName == u"Key") {
+            mKey = std::move(ioText);
+        } else if (inName == u"Value") {
+            mValue = std::move(ioText);
+        }
+    }
+
+    void OnFinish(XmlLoader&) override {
+        const smart_ptr<I_Value> key = mStore->MakeKey();
+        mStore->ParseKey(mKey, *key);
+        if (mRecords) {
+            auto* parts = QueryAs<I_ValueCompound>(key.get());
+            I_Value* recID = parts ? parts->get_SubValue(1) : nullptr;
+            const RecID mapped = recID ? mRecords->Find(static_cast<RecID>(recID->get_ULLong())) : 0;
+            if (mapped == 0) {
+                Warn(String("The pair ") + mKey + " of the store " + mStore->get_Name() +
+                     " names no loaded record; it is passed over");
+                return;
+            }
+            recID->put_ULong(mapped);
+        }
+        const smart_ptr<I_Value> value = CreateValue(EValueType::kVariant);
+        value->put_Data(DataFromHexString(mValue));
+        mStore->Insert(*key, *value);
+        if (mUndo) {
+            mUndo->pairs.emplace_back(mStore, key);
+        }
+    }
+
+private:
+    smart_ptr<I_KeyValueEx> mStore;
+    const RecIDMap* mRecords;
+    LoadUndo* mUndo;
+    String mKey;
+    String mValue;
+};
+
+/// The store of that name among a table's or a database's, or null.
+template <class Stores>
+I_KeyValueEx* FindStore(const Stores& inStores, std::u16string_view inName) {
+    for (const smart_ptr<I_KeyValueEx>& store : inStores) {
+        if (store->get_Name() == inName) {
+            return store.get();
+        }
+    }
+    return nullptr;
+}
+
 // The description of a table
 
 class TableDescHandler final : public XmlHandler {
@@ -480,7 +563,18 @@ void TableDescHandler::OnStart(XmlLoader& ioLoader, std::u16string_view inName,
             AddCustomProperty(*mTable, inAttributes);
         }
     } else if (inName == u"KeyValue") {
-        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "XML load of key-value stores");
+        const String name(inAttributes.Required("Name"));
+        if (FindStore(mTable->get_KeyValues(), name)) {
+            ioLoader.Ignore();
+            return;
+        }
+        const bool isCompressed = ReadFlag(u"Compressed", inAttributes.Required("Compressed"));
+        const auto store =
+            QueryAs<I_KeyValueEx>(mTable->CreateKeyValue(name, {.mIsCompressed = isCompressed}));
+        if (mUndo) {
+            mUndo->stores.emplace_back(mTable, store);
+        }
+        ioLoader.Push(MakeRef<StoreHandler>(store));
     }
 }
 
@@ -492,7 +586,8 @@ public:
     RecordsHandler(I_TableEx& ioTable, LoadState& ioState)
         : mTable(&ioTable), mState(ioState), mUndo(ioState.undo), mMap(ioState.maps.For(ioTable)) {}
 
-    void OnStart(XmlLoader&, std::u16string_view inName, const XmlAttributes& inAttributes) override {
+    void OnStart(XmlLoader& ioLoader, std::u16string_view inName,
+                 const XmlAttributes& inAttributes) override {
         if (inName == u"Record") {
             // A value that the dump does not hold is NULL, not the field's default.
             mTable->SetBlank();
@@ -505,7 +600,14 @@ public:
         } else if (inName == u"f" && mIsInRecord) {
             mFieldName = inAttributes.Required("n");
         } else if (inName == u"kv") {
-            throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "XML load of key-value stores");
+            const String name(inAttributes.Required("n"));
+            if (I_KeyValueEx* store = FindStore(mTable->get_KeyValues(), name)) {
+                ioLoader.Push(MakeRef<PairHandler>(*store, &mMap, mUndo));
+            } else {
+                Warn(String("The table ") + mTable->get_Name() + " has no store " + name +
+                     "; its pairs are passed over");
+                ioLoader.Ignore();
+            }
         }
     }
 
@@ -814,8 +916,25 @@ void DatabaseHandler::OnStart(XmlLoader& ioLoader, std::u16string_view inName,
         AddCustomProperty(mDatabase, inAttributes);
     } else if (inName == u"LinkDesc" || inName == u"BinaryLinkData") {
         throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "XML load of links");
-    } else if (inName == u"KeyValue" || inName == u"kv") {
-        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "XML load of key-value stores");
+    } else if (inName == u"KeyValue") {
+        EnsureCreated();
+        const String name(inAttributes.Required("Name"));
+        const KeyValueOptions options{.mIsCompressed =
+                                          ReadFlag(u"Compressed", inAttributes.Required("Compressed"))};
+        const String structure(inAttributes.Find("KeyStructure").value_or(u""));
+        const smart_ptr<I_KeyValue> store =
+            structure.isEmpty() ? mDatabase.CreateKeyValue(name, options)
+                                : mDatabase.CreateKeyValueWithKeyText(name, structure, options);
+        ioLoader.Push(MakeRef<StoreHandler>(QueryAs<I_KeyValueEx>(store)));
+    } else if (inName == u"kv") {
+        EnsureCreated();
+        const String name(inAttributes.Required("n"));
+        if (I_KeyValueEx* store = FindStore(mDatabase.get_KeyValues(), name)) {
+            ioLoader.Push(MakeRef<PairHandler>(*store, nullptr, mUndo));
+        } else {
+            Warn(String("The database has no store ") + name + "; its pairs are passed over");
+            ioLoader.Ignore();
+        }
     } else if (inName == u"Type") {
         EnsureCreated();
         const String name(inAttributes.Required("Name"));
