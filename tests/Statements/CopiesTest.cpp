@@ -97,6 +97,17 @@ TEST_F(CopiesTest, BackupsAreWholeAndEachHasAFolderOfItsOwn) {
     EXPECT_EQ(RowsOfBackup(*backups.rbegin()), three);
 }
 
+TEST_F(CopiesTest, AClosedDatabaseTakesItsJournalAlong) {
+    // What a crash leaves beside the files: the copy must recover as the original would.
+    mDatabase->Close();
+    mFolder.WriteFile("test.zdb.journal", "pages to undo");
+    Execute("BACKUP DATABASE test");
+    const std::string backup = *ListBackups().begin();
+    EXPECT_EQ(ListNames(mFolder.PathOf("backups/" + backup)),
+              (std::set<std::string>{"test.blb", "test.dat", "test.zdb", "test.zdb.journal"}));
+    EXPECT_EQ(mFolder.ReadFile("backups/" + backup + "/test.zdb.journal"), "pages to undo");
+}
+
 TEST_F(CopiesTest, WithoutTheHostsFolderABackupGoesWhereTheStatementSays) {
     const StValue<smart_ptr<I_Location>> noFolder(mContext.mSystemBackupFolder, nullptr);
     const TempFolder other;

@@ -31,9 +31,12 @@ TEST_F(SqlLoadTest, RunsEachWholeStatementOnceInAnyEncoding) {
         const char* named;
         std::string_view signature;
     } cases[] = {
-        {"UTF-16LE", "", "\xFF\xFE"},       {"UTF-8", "", "\xEF\xBB\xBF"},
-        {"UTF-8", "", ""},                  {"UTF-16LE", "utf-16le", ""},
-        {"ISO-8859-15", "ISO-8859-15", ""}, {"UTF-16LE", "ISO-8859-1", "\xFF\xFE"},
+        {"UTF-16LE", "", "\xFF\xFE"},
+        {"UTF-8", "", "\xEF\xBB\xBF"},
+        {"UTF-8", "", ""},
+        {"UTF-16LE", "utf-16le", ""},
+        {"ISO-8859-15", "ISO-8859-15", ""},
+        {"UTF-16LE", "ISO-8859-1", "\xFF\xFE"},
     };
     int round = 0;
     for (const auto& test : cases) {
@@ -41,7 +44,8 @@ TEST_F(SqlLoadTest, RunsEachWholeStatementOnceInAnyEncoding) {
         mFolder.WriteFile(name, Encode(kScript, test.encoding, test.signature));
         const auto target = zsql::CreateSqlDatabase(EStorageType::kDisk);
         const auto location = mFolder.LocationOf("loaded" + std::to_string(round) + ".zdb");
-        const zsql::DumpResult result = target->SqlLoadDump(*mFolder.LocationOf(name), nullptr, location.get(), test.named);
+        const zsql::DumpResult result =
+            target->SqlLoadDump(*mFolder.LocationOf(name), nullptr, location.get(), test.named);
         // The cut DELETE runs as the end of the file ends it.
         EXPECT_EQ(result.mSuccessfulCount, 4u) << test.encoding << " " << test.named;
         EXPECT_EQ(result.mFailedCount, 2u) << test.encoding << " " << test.named;
@@ -66,7 +70,8 @@ TEST_F(SqlLoadTest, AStatementMayCrossAnyNumberOfPieces) {
         mFolder.WriteFile(name, Encode(script, encoding, ""));
         const auto target = zsql::CreateSqlDatabase(EStorageType::kDisk);
         const auto location = mFolder.LocationOf(name + ".zdb");
-        const zsql::DumpResult result = target->SqlLoadDump(*mFolder.LocationOf(name), nullptr, location.get(), encoding);
+        const zsql::DumpResult result =
+            target->SqlLoadDump(*mFolder.LocationOf(name), nullptr, location.get(), encoding);
         EXPECT_EQ(result.mSuccessfulCount, 6u);
         EXPECT_EQ(result.mFailedCount, 0u);
         const Rows rows = FetchRows(*target->SqlSelect("SELECT n, s FROM t"));

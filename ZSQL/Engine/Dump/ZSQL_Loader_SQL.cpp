@@ -71,8 +71,9 @@ DumpResult Loader_SQL::Load() {
     std::string bytes(4, '\0');
     bytes.resize(file->Read(bytes.data(), 0, bytes.size()));
     const std::optional<Signature> signature = DetectSignature(bytes);
-    const std::string encoding = signature ? std::string(signature->encoding)
-                                           : (mEncoding.isEmpty() ? std::string("UTF-8") : mEncoding.toUtf8());
+    const std::string encoding = signature
+                                     ? std::string(signature->encoding)
+                                     : (mEncoding.isEmpty() ? std::string("UTF-8") : mEncoding.toUtf8());
     const std::unique_ptr<I_Converter> converter = CreateConverter(encoding.c_str());
     if (converter->get_Type() == EConverterType::kUnsupported) {
         throw xValueError(ERR_INVALID_CHARACTER_SET, String(encoding));
@@ -103,7 +104,8 @@ DumpResult Loader_SQL::Load() {
     // The end of the file ends the last statement, which may have lost its ';' or more.
     RunStatement(pending);
     if (mResult.mFailedCount != 0) {
-        LogWarning("Load SQL Dump finished with: ", String().addULLong(mResult.mFailedCount) + " errors.", true);
+        LogWarning("Load SQL Dump finished with: ", String().addULLong(mResult.mFailedCount) + " errors.",
+                   true);
     }
     return mResult;
 }
