@@ -153,32 +153,42 @@ void SqliteStatement::ClearBindings() {
     }
 }
 
+void SqliteStatement::ResetForBinding() {
+    // SQLite refuses to bind a statement that has run until it is reset; a reset keeps the other bindings.
+    Sqlite().sqlite3_reset(mHandle);
+}
+
 void SqliteStatement::BindNull(std::uint32_t inIndex) {
     if (mHandle) {
+        ResetForBinding();
         CheckBind(Sqlite().sqlite3_bind_null(mHandle, static_cast<int>(inIndex) + 1));
     }
 }
 
 void SqliteStatement::BindInt(std::uint32_t inIndex, std::int32_t inValue) {
     if (mHandle) {
+        ResetForBinding();
         CheckBind(Sqlite().sqlite3_bind_int(mHandle, static_cast<int>(inIndex) + 1, inValue));
     }
 }
 
 void SqliteStatement::BindInt64(std::uint32_t inIndex, std::int64_t inValue) {
     if (mHandle) {
+        ResetForBinding();
         CheckBind(Sqlite().sqlite3_bind_int64(mHandle, static_cast<int>(inIndex) + 1, inValue));
     }
 }
 
 void SqliteStatement::BindDouble(std::uint32_t inIndex, double inValue) {
     if (mHandle) {
+        ResetForBinding();
         CheckBind(Sqlite().sqlite3_bind_double(mHandle, static_cast<int>(inIndex) + 1, inValue));
     }
 }
 
 void SqliteStatement::BindText(std::uint32_t inIndex, const String& inText) {
     if (mHandle) {
+        ResetForBinding();
         const std::string text = inText.toUtf8();
         CheckBind(Sqlite().sqlite3_bind_text(mHandle, static_cast<int>(inIndex) + 1, text.data(),
                                              static_cast<int>(text.size()), SQLITE_TRANSIENT));

@@ -73,6 +73,7 @@ private:
     SqliteDatabase& CheckDatabase() const;
     void ReplaceHandle(sqlite3_stmt* inHandle);
     void CheckBind(int inResult) const;
+    void ResetForBinding();
     void BindRow(const SqliteValues* inValues);
     void DoSqlExecute(std::int64_t& outLastRowID, std::int64_t& ioChangedRows);
     void ExecuteRow(std::int64_t& outLastRowID, std::int64_t& ioChangedRows);

@@ -71,5 +71,7 @@ public:
 
 std::unique_ptr<Engine> OpenQuillfern(const std::filesystem::path& inFile);
 std::unique_ptr<Engine> OpenSqlite(const std::filesystem::path& inFile);
+/// An SQLite file through the kernel's SQLite objects.
+std::unique_ptr<Engine> OpenBridge(const std::filesystem::path& inFile);
 
 }  // namespace bench

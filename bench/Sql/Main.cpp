@@ -1,6 +1,8 @@
 // Times Quillfern against SQLite, through their public interfaces, and checks that their answers agree.
 // Every step runs in a new process that opens the database, so nothing is warm but the system's file cache.
 // With --cold, not even that. With --ours, only Quillfern runs, to time how its steps grow with the rows.
+// With
+// --bridge, the first side is an SQLite file read through the kernel's SQLite objects.
 
 #include <algorithm>
 #include <array>
@@ -15,10 +17,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kUsage[] = "usage: bench_Sql [--runs=N] [--cold] [--ours] [ROWS] [STEP]...\nsteps:";
+constexpr char kUsage[] = "usage: bench_Sql [--runs=N] [--cold] [--ours] [--bridge] [ROWS] [STEP]...\nsteps:";
 constexpr std::string_view kRunsOption = "--runs=";
 constexpr std::string_view kColdOption = "--cold";
 constexpr std::string_view kOursOption = "--ours";
+constexpr std::string_view kBridgeOption = "--bridge";
 constexpr char kStartUp[] = "start-up";
 constexpr double kFirstRunTarget = 1.0;
 constexpr double kStartUpTarget = 5.0;
@@ -28,6 +31,7 @@ struct Options {
     int runs = 5;
     bool isCold = false;                  ///< Whether each step finds its database on the disk alone.
     bool isOursOnly = false;              ///< Whether SQLite sits out, so that nothing is compared.
+    bool isBridge = false;                ///< Whether our side is SQLite through the kernel's SQLite objects.
     std::vector<std::string_view> steps;  ///< Empty for all.
 
     bool Wants(std::string_view inStep) const { return steps.empty() || std::ranges::count(steps, inStep); }
@@ -42,6 +46,7 @@ struct Contender {
 
 constexpr std::array kContenders = {Contender{"quillfern", OpenQuillfern, QUILLFERN_SHELL},
                                     Contender{"sqlite", OpenSqlite, "sqlite3"}};
+constexpr Contender kBridge{"bridge", OpenBridge, QUILLFERN_SHELL};
 
 /// One for each contender, ours first.
 template <class T>
@@ -69,6 +74,8 @@ std::optional<Options> ParseOptions(std::span<char*> inWords) {
             options.isCold = true;
         } else if (word == kOursOption) {
             options.isOursOnly = true;
+        } else if (word == kBridgeOption) {
+            options.isBridge = true;
         } else if (word == kStartUp || std::ranges::count(GetSteps(), word, &Step::name)) {
             options.steps.push_back(word);
         } else if ((options.rows = std::atoi(word.data())) <= 0) {
@@ -104,13 +111,14 @@ public:
             }
         }
         for (std::size_t side = 0; side < mOptions.CountSides(); ++side) {
-            mStartUps[side].push_back(TimeProgram({kContenders[side].shell, FileOf(side), "SELECT 1"}));
+            mStartUps[side].push_back(TimeProgram({SideOf(side).shell, FileOf(side), "SELECT 1"}));
         }
     }
 
     void Print() const {
-        std::printf("%d orders, medians of %d runs%s; %s.\n\n", mOptions.rows, mOptions.runs,
+        std::printf("%d orders, medians of %d runs%s%s; %s.\n\n", mOptions.rows, mOptions.runs,
                     mOptions.isCold ? ", each step reading from the disk" : "",
+                    mOptions.isBridge ? ", ours through the SQLite bridge" : "",
                     mOptions.isOursOnly ? "SQLite did not run" : "the answers agree");
         std::puts(
             "| step                  |  ours, ms | SQLite, ms| ratio | target | met  | CPU ratio | MiB "
@@ -129,8 +137,13 @@ public:
     }
 
 private:
+    const Contender& SideOf(std::size_t inSide) const {
+        return inSide == 0 && mOptions.isBridge ? kBridge : kContenders[inSide];
+    }
+
     fs::path FileOf(std::size_t inSide) const {
-        return fs::path(mFolder.PathOf(kContenders[inSide].name)) / "bench.zdb";
+        return fs::path(mFolder.PathOf(SideOf(inSide).name)) /
+               (inSide == 0 && mOptions.isBridge ? "bench.sqlite" : "bench.zdb");
     }
 
     /// Whether a step that was not asked for must run to give the others their database.
@@ -148,7 +161,7 @@ private:
                 DropFromSystemCache(FileOf(side).parent_path());
             }
             Outcome& outcome = outcomes[side];
-            const double memory = RunInNewProcess(side == 0 ? inStep.name : kContenders[side].name,
+            const double memory = RunInNewProcess(side == 0 ? inStep.name : SideOf(side).name,
                                                   std::as_writable_bytes(std::span(&outcome, 1)),
                                                   [&] { outcome = Measure(inStep, side); });
             ioRecord.first[side].push_back(outcome.first);
@@ -169,7 +182,7 @@ private:
             fs::remove_all(file.parent_path());
             fs::create_directory(file.parent_path());
         }
-        const auto engine = kContenders[inSide].open(file);
+        const auto engine = SideOf(inSide).open(file);
         Stopwatch first;
         Stopwatch again;
         const Answer answer = inStep.run(*engine, mData, first);

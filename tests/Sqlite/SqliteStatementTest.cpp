@@ -72,6 +72,14 @@ TEST_F(SqliteStatementTest, ValuesBindByTheirTypeAndKeepTheirExactNumbers) {
                         insert->BindValues(Values({ullong})));
     EXPECT_SQLITE_ERROR(ERR_SQLITE_DATABASE, nullptr, nullptr, insert->BindBlob(0, data, -1));
 
+    // A statement that has run takes new values for its next run.
+    const auto again = Prepared("INSERT INTO t (a) VALUES (?)");
+    for (const std::int32_t number : {10, 11}) {
+        again->BindInt(0, number);
+        EXPECT_EQ(again->SqlExecute(), 1);
+    }
+    EXPECT_EQ(Rows(*mDatabase, "SELECT a FROM t WHERE a >= 10"), "10\n11");
+
     // Single values count their position from 0, and an unprepared statement binds nothing.
     const auto select = Prepared("SELECT ? + 1");
     select->BindInt(0, 41);
