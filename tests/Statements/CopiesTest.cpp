@@ -276,6 +276,10 @@ protected:
             "CREATE TABLE k (id LONG PRIMARY KEY, label VARCHAR(9));"
             "CREATE TABLE f (n LONG, kid LONG REFERENCES k(id) ON DELETE CASCADE);"
             "CREATE BINARY LINK ab ON TABLES (a, b) AS MANY TO MANY;"
+            "CREATE TABLE ik (id LONG IDENTITY UNIQUE, label VARCHAR(9));"
+            "CREATE TABLE fi (n LONG, kid LONG REFERENCES ik(id));"
+            "INSERT INTO ik (label) VALUES ('a'), ('b'), ('c'); DELETE FROM ik WHERE label = 'a';"
+            "INSERT INTO fi VALUES (1, 2), (2, 3);"
             "CREATE VIEW big AS SELECT n FROM a WHERE n > 2;"
             "CREATE SEQUENCE s INCREMENT BY 2 START WITH 40;"
             "CREATE KEYVALUE kv; KEYVALUE kv INSERT ('k' : 7);"
@@ -298,7 +302,8 @@ protected:
         for (const char* query :
              {"SELECT n, name, doc, note FROM a", "SELECT n, w, sum_linked(b, pointer, a.n) FROM b",
               "SELECT name, sum_linked(a, ab, b.n) FROM a", "SELECT n FROM big", "SELECT id, label FROM k",
-              "SELECT n, kid FROM f", "KEYVALUE kv GET (ALL)"}) {
+              "SELECT n, kid FROM f", "KEYVALUE kv GET (ALL)",
+              "SELECT fi.n, ik.label FROM fi JOIN ik ON fi.kid = ik.id"}) {
             const auto cursor = ioSql.SqlSelect(query);
             answers.push_back(cursor ? FetchRows(*cursor) : Rows());
         }

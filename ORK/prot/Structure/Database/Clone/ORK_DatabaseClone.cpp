@@ -455,13 +455,15 @@ private:
         std::map<std::int64_t, std::int64_t> newKeys;
         const smart_ptr<I_Value> value = ioKey.get_Value()->Clone(false);
         const smart_ptr<I_Value> copied = ioTargetKey.get_Value()->Clone(false);
-        for (const RecID recID : *ioKey.get_TablePtr()->SelectAllRecords()) {
+        const smart_ptr<I_RowSet> keyRecords = ioKey.get_TablePtr()->SelectAllRecords();
+        for (const RecID recID : *keyRecords) {
             ioKey.ReadValue(recID, *value);
             ioTargetKey.ReadValue(keys->Find(recID), *copied);
             newKeys[value->get_LLong()] = copied->get_LLong();
         }
         const smart_ptr<I_Value> pointerValue = ioPointer.get_Value()->Clone(false);
-        for (const RecID recID : *ioPointer.get_TablePtr()->SelectAllRecords()) {
+        const smart_ptr<I_RowSet> pointerRecords = ioPointer.get_TablePtr()->SelectAllRecords();
+        for (const RecID recID : *pointerRecords) {
             ioPointer.ReadValue(recID, *pointerValue);
             if (pointerValue->get_IsNull()) {
                 continue;
