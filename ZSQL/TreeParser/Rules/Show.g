@@ -1,5 +1,6 @@
 // SHOW statements: each lists objects or the state of the engine as a query.
 
+#include "ZSQL/Nodes/Quillfern_nodes/Events/ZSQL_Node_EventDef.h"
 #include "ZSQL/Nodes/Quillfern_nodes/Show/ZSQL_Node_Show_Databases.h"
 #include "ZSQL/Nodes/Quillfern_nodes/Show/ZSQL_Node_Show_Lists.h"
 #include "ZSQL/Nodes/Quillfern_nodes/Show/ZSQL_Node_Show_Schema.h"
@@ -40,8 +41,8 @@ showStatement returns [smart_ptr<Node_QueryExpr> node] { String t, d; bool all =
     // The lexer folds SHOW INDEX STYLES of a table into SHOW INDEXES; alone it names nothing to list.
     |   styles:IMG_SHOW_INDEX_STYLES { throw syntax::NoViableAltException(styles); }
     |   node=showPropertiesQuery
-    // Built with the events.
-    |   events:IMG_SHOW_EVENTS { ThrowNotSupported(events); }
+    |   #(IMG_SHOW_EVENTS (d=showName { all = true; })?)
+        { node = all ? MakeRef<Node_EventsShowDef>(d) : MakeRef<Node_EventsShowDef>(); }
     ;
 
 // SHOW LOG chunk [, offset] [FROM START]: without START the chunk is counted from the end.

@@ -49,6 +49,7 @@ statementDispatch returns [smart_ptr<I_SqlNode> node]
         |   node=administrationStatement
         |   node=routineStatement
         |   node=triggerStatement
+        |   node=eventStatement
         |   head:. { ThrowNotSupported(head); }
         )
     ;

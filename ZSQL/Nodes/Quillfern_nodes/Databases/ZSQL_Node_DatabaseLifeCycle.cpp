@@ -167,9 +167,9 @@ void Node_DatabaseDropDef::ExecuteSql(SqlEnvironment&, Node_Explain*) {
 
 // USE
 
-void Node_UseDB::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain*) {
+smart_ptr<I_SqlDatabase> Node_UseDB::FindDatabase(const SqlEnvironment& inEnvironment) const {
     smart_ptr<I_SqlDatabase> database;
-    if (I_DatabaseEx* target = DumpTarget(ioEnvironment)) {
+    if (I_DatabaseEx* target = DumpTarget(inEnvironment)) {
         database = QueryAs<I_SqlDatabase>(target);
     } else {
         CheckWithHandler();
@@ -178,6 +178,11 @@ void Node_UseDB::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain*) {
     if (!database) {
         throw xDBError(ERR_DB_NOT_FOUND, mName);
     }
+    return database;
+}
+
+void Node_UseDB::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain*) {
+    const smart_ptr<I_SqlDatabase> database = FindDatabase(ioEnvironment);
 
     LocalConnection& connection = LocalConnection::Get();
     if (const smart_ptr<I_SqlDatabase> current = connection.get_CurrentDatabase()) {

@@ -66,6 +66,9 @@ public:
 
     void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
 
+    /// The database that USE would switch to, with USE's checks, leaving the current one as it is.
+    smart_ptr<I_SqlDatabase> FindDatabase(const SqlEnvironment& inEnvironment) const;
+
 private:
     /// Refuses what the connection's handler does not allow, or does not have open.
     void CheckWithHandler() const;

@@ -1,0 +1,188 @@
+#include "ZShared/DateTime/CalendarFacilities.h"
+
+#include <cstdio>
+
+#include "ZShared/Unicode/I_Locale.h"
+#include "ZShared/Unicode/IcuI18nFunctions.h"
+
+namespace ork {
+namespace {
+
+/// The field of the ICU calendar that a unit adds to; none for kNone.
+std::optional<UCalendarDateFields> FieldOf(ETimeIntervalType inUnit) {
+    switch (inUnit) {
+        case ETimeIntervalType::kYear: return UCAL_YEAR;
+        case ETimeIntervalType::kMonth: return UCAL_MONTH;
+        case ETimeIntervalType::kWeek: return UCAL_WEEK_OF_YEAR;
+        case ETimeIntervalType::kDay: return UCAL_DATE;
+        case ETimeIntervalType::kHour: return UCAL_HOUR_OF_DAY;
+        case ETimeIntervalType::kMinute: return UCAL_MINUTE;
+        case ETimeIntervalType::kSecond: return UCAL_SECOND;
+        case ETimeIntervalType::kNone: break;
+    }
+    return std::nullopt;
+}
+
+/// Elapsed time, the same whatever the date: many steps can be taken as one.
+std::optional<std::int64_t> SecondsPerStep(ETimeIntervalType inUnit) {
+    switch (inUnit) {
+        case ETimeIntervalType::kHour: return 3600;
+        case ETimeIntervalType::kMinute: return 60;
+        case ETimeIntervalType::kSecond: return 1;
+        default: return std::nullopt;
+    }
+}
+
+/// ICU adds at most a 32-bit amount at once.
+constexpr std::int64_t kLargestAdd = INT32_MAX;
+
+}  // namespace
+
+struct CalendarFacilities::Calendar {
+    Calendar() {
+        UErrorCode status = U_ZERO_ERROR;
+        handle.reset(IcuI18n().ucal_open(nullptr, -1, GetDefaultLocaleName(), UCAL_GREGORIAN, &status));
+        if (U_FAILURE(status)) {
+            handle.reset();
+        }
+    }
+
+    IcuI18nHandle<UCalendar, &IcuI18nFunctions::ucal_close> handle;
+};
+
+CalendarFacilities::CalendarFacilities() : mCalendar(std::make_unique<Calendar>()) {}
+
+CalendarFacilities::CalendarFacilities(const CalendarFacilities& inOther)
+    : mCalendar(std::make_unique<Calendar>()), mStatus(inOther.mStatus) {}
+
+CalendarFacilities& CalendarFacilities::operator=(const CalendarFacilities& inOther) {
+    mStatus = inOther.mStatus;
+    return *this;
+}
+
+CalendarFacilities::~CalendarFacilities() = default;
+
+bool CalendarFacilities::Load(DateTimeEncoded inDateTime) {
+    mStatus = U_ZERO_ERROR;
+    if (!mCalendar->handle) {
+        mStatus = U_INTERNAL_PROGRAM_ERROR;
+        return false;
+    }
+    const DateParts date = DecodeDate(DateOf(inDateTime));
+    const TimeParts time = DecodeTime(TimeOf(inDateTime));
+    auto status = static_cast<UErrorCode>(mStatus);
+    IcuI18n().ucal_setDateTime(mCalendar->handle.get(), date.year, date.month - 1, date.day, time.hours,
+                               time.minutes, time.seconds, &status);
+    mStatus = status;
+    return U_SUCCESS(status);
+}
+
+bool CalendarFacilities::Add(ETimeIntervalType inUnit, std::int32_t inAmount) {
+    const auto field = FieldOf(inUnit);
+    if (!field) {
+        return false;
+    }
+    auto status = U_ZERO_ERROR;
+    IcuI18n().ucal_add(mCalendar->handle.get(), *field, inAmount, &status);
+    mStatus = status;
+    return U_SUCCESS(status);
+}
+
+bool CalendarFacilities::Read(DateTimeEncoded& outDateTime) {
+    const IcuI18nFunctions& icu = IcuI18n();
+    UCalendar* calendar = mCalendar->handle.get();
+    auto status = U_ZERO_ERROR;
+    const std::int32_t hour = icu.ucal_get(calendar, UCAL_HOUR_OF_DAY, &status);
+    const std::int32_t minute = icu.ucal_get(calendar, UCAL_MINUTE, &status);
+    const std::int32_t second = icu.ucal_get(calendar, UCAL_SECOND, &status);
+    const std::int32_t year = icu.ucal_get(calendar, UCAL_YEAR, &status);
+    const std::int32_t month = icu.ucal_get(calendar, UCAL_MONTH, &status);
+    const std::int32_t day = icu.ucal_get(calendar, UCAL_DATE, &status);
+    mStatus = status;
+    if (U_FAILURE(status)) {
+        return false;
+    }
+    outDateTime = EncodeDateTime({year, month + 1, day}, {hour, minute, second, 0});
+    return true;
+}
+
+std::optional<std::int64_t> CalendarFacilities::ElapsedSeconds(DateTimeEncoded inFrom, DateTimeEncoded inTo) {
+    const IcuI18nFunctions& icu = IcuI18n();
+    UCalendar* calendar = mCalendar->handle.get();
+    auto status = U_ZERO_ERROR;
+    // The earliest instant that inTo can stand for, so that the jump stays short of the first step that
+    // reaches it: a wall time that a change of the clocks skips counts from the change, and one that
+    // it repeats from its first occurrence.
+    icu.ucal_setAttribute(calendar, UCAL_REPEATED_WALL_TIME, UCAL_WALLTIME_FIRST);
+    icu.ucal_setAttribute(calendar, UCAL_SKIPPED_WALL_TIME, UCAL_WALLTIME_NEXT_VALID);
+    const bool isLoaded = Load(inTo);
+    const UDate to = icu.ucal_getMillis(calendar, &status);
+    icu.ucal_setAttribute(calendar, UCAL_REPEATED_WALL_TIME, UCAL_WALLTIME_LAST);
+    icu.ucal_setAttribute(calendar, UCAL_SKIPPED_WALL_TIME, UCAL_WALLTIME_LAST);
+    if (!isLoaded || !Load(inFrom)) {
+        return std::nullopt;
+    }
+    const UDate from = icu.ucal_getMillis(calendar, &status);
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>((to - from) / 1000);
+}
+
+String CalendarFacilities::Add_AsSeconds(DateTimeEncoded inDateTime, std::int32_t inSeconds) {
+    DateTimeEncoded result = 0;
+    if (!Load(inDateTime) || !Add(ETimeIntervalType::kSecond, inSeconds) || !Read(result)) {
+        return {};
+    }
+    const DateParts date = DecodeDate(DateOf(result));
+    const TimeParts time = DecodeTime(TimeOf(result));
+    char text[48];
+    std::snprintf(text, sizeof text, "%d-%02d-%02d %02d:%02d:%02d:000", date.year, date.month, date.day,
+                  time.hours, time.minutes, time.seconds);
+    return String(text);
+}
+
+std::uint32_t CalendarFacilities::Add_Seconds(DateTimeEncoded inDateTime, std::int32_t inSeconds) {
+    DateTimeEncoded result = 0;
+    if (!Load(inDateTime) || !Add(ETimeIntervalType::kSecond, inSeconds) || !Read(result)) {
+        return 0;
+    }
+    const TimeParts time = DecodeTime(TimeOf(result));
+    return static_cast<std::uint32_t>((time.hours * 60 + time.minutes) * 60 + time.seconds);
+}
+
+DateTimeEncoded CalendarFacilities::GetSoonestDateTime(DateTimeEncoded inAfter, DateTimeEncoded inStart,
+                                                       std::uint16_t inCount, ETimeIntervalType inUnit) {
+    if (!Load(inStart) || inAfter <= 0) {
+        return kNeverDateTime;
+    }
+    // A count of 0 never moves: it counts as no interval.
+    if (!FieldOf(inUnit) || inCount == 0) {
+        return inStart != 0 && inStart >= inAfter ? inStart : kNeverDateTime;
+    }
+
+    DateTimeEncoded candidate = 0;
+    const auto stepSeconds = SecondsPerStep(inUnit);
+    if (const auto gap = stepSeconds ? ElapsedSeconds(inStart, inAfter) : std::nullopt) {
+        // Whole steps that stay before inAfter are taken in one add; the last ones one at a time, below.
+        std::int64_t steps = *gap / (*stepSeconds * inCount) - 1;
+        while (steps > 0) {
+            const std::int64_t chunk = std::min(steps, kLargestAdd / (*stepSeconds * inCount));
+            if (!Add(ETimeIntervalType::kSecond, static_cast<std::int32_t>(chunk * *stepSeconds * inCount))) {
+                return kNeverDateTime;
+            }
+            steps -= chunk;
+        }
+    }
+    do {
+        if (!Add(inUnit, inCount)) {
+            break;
+        }
+        if (!Read(candidate)) {
+            return kNeverDateTime;
+        }
+    } while (candidate < inAfter);
+    return candidate == 0 || candidate < inAfter ? kNeverDateTime : candidate;
+}
+
+}  // namespace ork
