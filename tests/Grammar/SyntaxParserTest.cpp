@@ -189,9 +189,9 @@ TEST(SyntaxParser, SurvivesDamagedText) {
     }
 }
 
-TEST(NodeBuilder, RefusesAStatementWithoutARule) {
+TEST(NodeBuilder, RefusesAConstructWithoutARule) {
     SyntaxParser parser;
-    AstNode* const tree = parser.ParseStatements("SHOW EVENTS").front().tree;
+    AstNode* const tree = parser.ParseStatements("SELECT a[1:2] FROM t").front().tree;
     EXPECT_THROW(BuildStatement(tree, nullptr), xFeatureError);
 }
 
