@@ -6,12 +6,15 @@
 #include "ORK/publ/Index/ORK_I_Index.h"
 #include "ORK/publ/Index/ORK_I_IndexStyle.h"
 #include "ORK/publ/KeyValue/ORK_I_KeyValue.h"
+#include "ORK/publ/Link/ORK_I_Link2.h"
+#include "ORK/publ/Link/ORK_LinkProperties.h"
 #include "ORK/publ/Quillfern.h"
 #include "ORK/publ/Schema/ORK_I_SchemaStorable.h"
 #include "ORK/publ/Schema/ORK_StoredProperty.h"
 #include "ORK/publ/Type/ORK_I_Type.h"
 #include "ZShared/Properties/PropertyContainer.h"
 #include "ZShared/Properties/StandardProperties.h"
+#include "ZShared/RowSets/RowSetIterator.h"
 #include "ZShared/Unicode/I_Converter.h"
 #include "ZShared/Values/I_Type_Enumerated.h"
 #include "ZShared/Values/ValueFactory.h"
@@ -142,6 +145,27 @@ protected:
             table.get_FieldPtr(String("mentor"))->get_ValueForUpdate()->put_ULong(target == 40 ? 5 : 40);
             table.UpdateRecord();
         }
+        // A many-to-many link that keeps the order of the partners, and a foreign key.
+        const auto makeLink = [&](const char* inName, I_TableEx& inRight, ELinkKind inKind) {
+            const auto properties = Create_Binary_Link_Properties(table, inRight, ELinkType::kMany,
+                                                                  ELinkType::kMany, EOnDeletion::kSetNull);
+            return mDatabase->CreateLink(inName, inKind, properties.get());
+        };
+        const smart_ptr<I_Link> friends = makeLink("friends", table, ELinkKind::kBinaryWithOrder);
+        QueryAs<I_Link2_WithOrder>(friends.get())->SetLinkedRecords(1, std::vector<RecID>{40, 2, 21});
+        QueryAs<I_Link2_WithOrder>(friends.get())->SetLinkedRecords(40, std::vector<RecID>{1});
+        const smart_ptr<I_Link> plainLink = makeLink("likes", before, ELinkKind::kBinary);
+        plainLink->LinkRecords({21, 1});
+        I_TableEx& codes = *QueryAs<I_TableEx>(mDatabase->CreateTable("codes"));
+        codes.CreateFieldEx("code", EValueType::kLong, kFieldUnique | kFieldIndexed);
+        codes.CreateFieldEx("ref", EValueType::kLong, kFieldNullable | kFieldIndexed);
+        AddRow(codes, {"1", "NULL"});
+        AddRow(codes, {"2", "1"});
+        mDatabase->CreateLink("code_ref", ELinkKind::kOnValues,
+                              Create_ForeignKey_Properties(*codes.get_FieldPtr(String("code")),
+                                                           *codes.get_FieldPtr(String("ref")))
+                                  .get());
+
         const smart_ptr<I_Constraint> check = CreateConstraint(
             table, "positive", EConstraintKind::kCheck, EConstraintLevel::kTable, false,
             *MakeProperties({MakeRef<Prop_MethodSql>(String("id > 0 AND big <> 7 OR note = 'a&b'"))}));
@@ -182,7 +206,9 @@ protected:
         CreateConverter(encoding.c_str())->ToUnicode(inDump, text);
         static const std::regex kRecID("<f n=\"(RecID|person|mentor)\">[0-9]+</f>");
         static const std::regex kRecordKey("<Key>[0-9]+\\.");
-        return std::regex_replace(std::regex_replace(text.toUtf8(), kRecID, ""), kRecordKey, "<Key>");
+        static const std::regex kPair("<pair l=\"[0-9]+\" r=\"[0-9]+\"/>");
+        const std::string plain = std::regex_replace(text.toUtf8(), kRecID, "");
+        return std::regex_replace(std::regex_replace(plain, kRecordKey, "<Key>"), kPair, "<pair/>");
     }
 
     static std::vector<std::string> ReadColumn(I_TableEx& inTable, const char* inField) {
@@ -211,6 +237,21 @@ protected:
         }
         std::ranges::sort(pairs);
         return pairs;
+    }
+
+    /// The ids of the people linked to the one of that id, in the link's order.
+    static std::vector<std::string> ReadPartners(I_DatabaseEx& inDatabase, const char* inLink, int inId) {
+        I_TableEx& people = *inDatabase.FindTable("people");
+        I_FieldEx& id = *people.get_FieldPtr(String("id"));
+        const RecID person = id.FindSingle(*CreateValueLLong(inId));
+        std::vector<std::string> ids;
+        const smart_ptr<I_RowSet> partners =
+            QueryAs<I_Link2>(inDatabase.FindLink(inLink))->FindLinkedFromLeft(person);
+        for (const RecID partner : *partners) {
+            people.put_RecID(partner);
+            ids.push_back(id.get_Value()->get_String().toUtf8());
+        }
+        return ids;
     }
 
     /// For each record, the id of the person that the pointer names.
@@ -285,14 +326,19 @@ TEST_F(XmlDumpTest, ADumpLoadsIntoANewDatabaseAndDumpsTheSameAgain) {
         EXPECT_EQ(colour->get_LocaleIdentString("de", 300), "f299");
         EXPECT_EQ(loaded->FindType("colour")->get_DefaultValue(), "c3");
         EXPECT_EQ(ReadColumn(table, "shade"), ReadColumn(Table("people"), "shade"));
+        EXPECT_EQ(ReadPartners(*loaded, "friends", 1), (std::vector<std::string>{"40", "2", "21"}));
+        EXPECT_EQ(ReadPartners(*loaded, "friends", 40), (std::vector<std::string>{"1"}));
+        EXPECT_NE(QueryAs<I_Link2_WithOrder>(loaded->FindLink("friends")), nullptr);
+        EXPECT_EQ(loaded->FindLink("likes")->get_Count(), 1u);
+        EXPECT_EQ(loaded->FindLink("code_ref")->get_Kind(), ELinkKind::kOnValues);
         for (const char* store : {"plain", "keyed"}) {
             EXPECT_EQ(ReadPairs(*QueryAs<I_KeyValueEx>(loaded->get_KeyValue(store)), nullptr),
                       ReadPairs(*QueryAs<I_KeyValueEx>(mDatabase->get_KeyValue(store)), nullptr));
         }
         EXPECT_EQ(ReadPairs(*QueryAs<I_KeyValueEx>(table.get_KeyValue("notes")), &table),
                   ReadPairs(*QueryAs<I_KeyValueEx>(Table("people").get_KeyValue("notes")), &Table("people")));
-        // Records deleted from the source leave gaps that the load closes, and pointers and the keys of a
-        // table's store follow them.
+        // Records deleted from the source leave gaps that the load closes, and pointers, link pairs and the
+        // keys of a table's store follow them.
         EXPECT_EQ(
             WithoutRecIDs(Dump(*loaded, folder + "/second.xml", test.encoding, test.indent), test.encoding),
             WithoutRecIDs(first, test.encoding));
@@ -311,6 +357,8 @@ TEST_F(XmlDumpTest, ARecordsOnlyDumpAppendsToTheOpenDatabase) {
 
     I_TableEx& table = Table("people");
     table.get_FieldPtr(String("id"))->put_Unique(false);
+    Table("codes").DeleteRecord(2);
+    Table("codes").DeleteRecord(1);
     // The keys of the database's stores may not come twice either.
     for (const char* store : {"plain", "keyed"}) {
         QueryAs<I_KeyValueEx>(mDatabase->get_KeyValue(store))->DeleteAll();

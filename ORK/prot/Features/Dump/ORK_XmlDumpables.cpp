@@ -18,6 +18,7 @@
 #include "ORK/publ/KeyValue/ORK_I_KeyValue.h"
 #include "ORK/publ/KeyValue/ORK_KeyStructure.h"
 #include "ORK/publ/Link/ORK_I_Link.h"
+#include "ORK/publ/Link/ORK_I_Link2.h"
 #include "ORK/publ/Schema/ORK_I_SchemaStorable.h"
 #include "ORK/publ/Schema/ORK_I_Sequence.h"
 #include "ORK/publ/Schema/ORK_I_StoredProcedure.h"
@@ -32,6 +33,8 @@
 #include "ZShared/Properties/Property.h"
 #include "ZShared/Properties/PropertyContainer.h"
 #include "ZShared/Properties/StandardProperties.h"
+#include "ZShared/RowSets/I_RowSet.h"
+#include "ZShared/RowSets/RowSetIterator.h"
 #include "ZShared/Unicode/I_Collator.h"
 #include "ZShared/Unicode/I_Localizable.h"
 #include "ZShared/Values/I_Type_Enumerated.h"
@@ -244,9 +247,25 @@ Dumpable_XML_Database::Dumpable_XML_Database(I_DatabaseEx& inDatabase) : mDataba
 
 void Dumpable_XML_Database::CheckDumpable() const {
     // An object pointer is a link as well, which its field's description carries.
-    for (const I_Link* link : CollectLinksForDump(mDatabase)) {
-        if (link->get_Kind() != ELinkKind::kObjectPtr) {
-            throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "XML dump of links");
+    for (I_Link* link : CollectLinksForDump(mDatabase)) {
+        const ELinkKind kind = link->get_Kind();
+        if (kind == ELinkKind::kObjectPtr) {
+            continue;
+        }
+        if (kind != ELinkKind::kBinary && kind != ELinkKind::kOnValues) {
+            throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED,
+                                String("XML dump of the link ") + link->get_Name());
+        }
+        if (link->get_KeyValueCount() > 0) {
+            throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "XML dump of the key-value stores of links");
+        }
+        const auto* values = QueryAs<I_LinkOnValues>(link);
+        if (kind == ELinkKind::kOnValues && (!values || values->get_FieldCount() != 1)) {
+            throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED,
+                                String("XML dump of the link ") + link->get_Name());
+        }
+        if (kind == ELinkKind::kOnValues && values->get_KeyField(1)->get_Identity()) {
+            throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "XML dump of a foreign key to an identity field");
         }
     }
     for (I_TableEx* table : CollectTablesForDump(mDatabase)) {
@@ -276,7 +295,7 @@ void Dumpable_XML_Database::DumpStructure(I_Dumper& ioDumper) {
         for (I_TableEx* table : tables) {
             Dumpable_XML_Table(*table).DumpStructure(*writer);
         }
-        writer->WriteSignedElement("LinkCount", 0);
+        DumpLinks(*writer);
         DumpViews(*writer);
         DumpStoredProcedures(*writer);
         DumpTriggers(*writer);
@@ -389,6 +408,79 @@ void Dumpable_XML_Database::DumpIndexStyles(Dumper_XML& ioWriter) const {
     }
 }
 
+void Dumpable_XML_Database::DumpLinks(Dumper_XML& ioWriter) const {
+    std::vector<I_Link*> links;
+    for (I_Link* link : CollectLinksForDump(mDatabase)) {
+        if (link->get_Kind() != ELinkKind::kObjectPtr) {
+            links.push_back(link);
+        }
+    }
+    ioWriter.WriteSignedElement("LinkCount", static_cast<std::int64_t>(links.size()));
+    const auto tableAndField = [&](std::string_view inSide, const I_FieldEx& inField) {
+        ioWriter.WriteElement(inSide, {}, [&] {
+            ioWriter.WriteTextElement("Table", inField.get_TablePtr()->get_Name());
+            ioWriter.WriteTextElement("Field", inField.get_Name());
+        });
+    };
+    for (I_Link* link : links) {
+        ioWriter.WriteElement("LinkDesc", {{"Name", link->get_Name()}}, [&] {
+            ioWriter.WriteSignedElement("Kind", static_cast<std::int64_t>(link->get_Kind()));
+            ioWriter.WriteTextElement("Name", link->get_Name());
+            ioWriter.WriteSignedElement("OnDelete", static_cast<std::int64_t>(link->get_OnDeletion()));
+            ioWriter.WriteSignedElement("OnUpdate", static_cast<std::int64_t>(link->get_OnUpdate()));
+            const auto* pairs = QueryAs<I_Link2>(link);
+            if (pairs && link->get_Kind() == ELinkKind::kBinary) {
+                ioWriter.WriteBoolElement("StorageKind", link->get_IsSystem());
+                const auto side = [&](std::string_view inSide, std::uint16_t inBranch, ELinkType inType) {
+                    ioWriter.WriteElement(inSide, {}, [&] {
+                        ioWriter.WriteTextElement("Table", link->GetTable(inBranch)->get_Name());
+                        ioWriter.WriteSignedElement("Type", static_cast<std::int64_t>(inType));
+                    });
+                };
+                side("Left", 1, pairs->get_LeftType());
+                side("Right", 2, pairs->get_RightType());
+                ioWriter.WriteBoolElement("Ordered", QueryAs<I_Link2_WithOrder>(link) != nullptr);
+            } else if (const auto* values = QueryAs<I_LinkOnValues>(link)) {
+                tableAndField("Key", *values->get_KeyField(1));
+                tableAndField("Ptr", *values->get_PtrField(1));
+            }
+            ioWriter.WriteUnsignedElement("KeyValueCount", 0);
+            WriteCustomProperties(ioWriter, *link);
+        });
+    }
+}
+
+void Dumpable_XML_Database::DumpLinkPairs(Dumper_XML& ioWriter, bool inSystem) const {
+    for (I_Link* link : CollectLinksForDump(mDatabase)) {
+        auto* pairs = QueryAs<I_Link2>(link);
+        if (!pairs || link->get_Kind() != ELinkKind::kBinary || link->get_IsSystem() != inSystem) {
+            continue;
+        }
+        // The left records that have partners, and each one's partners in the order that the link keeps.
+        const smart_ptr<I_RowSet> lefts = pairs->FindAllLinkedFromRight();
+        if (!lefts || lefts->get_Count() == 0) {
+            continue;
+        }
+        ioWriter.WriteElement("BinaryLinkData", {{"Name", link->get_Name()}}, [&] {
+            for (const RecID left : *lefts) {
+                const smart_ptr<I_RowSet> rights = pairs->FindLinkedFromLeft(left);
+                if (!rights) {
+                    continue;
+                }
+                for (const RecID right : *rights) {
+                    ioWriter.WriteIndent();
+                    ioWriter.WriteAscii("<pair l=\"");
+                    ioWriter.WriteUnsigned(left);
+                    ioWriter.WriteAscii("\" r=\"");
+                    ioWriter.WriteUnsigned(right);
+                    ioWriter.WriteAscii("\"/>");
+                    ioWriter.WriteNewLine();
+                }
+            }
+        });
+    }
+}
+
 void Dumpable_XML_Database::DumpViews(Dumper_XML& ioWriter) const {
     ioWriter.WriteSignedElement("ViewCount", mDatabase.get_ViewCount());
     for (const I_View* view : CollectViewsForDump(mDatabase)) {
@@ -449,6 +541,7 @@ void Dumpable_XML_Database::DumpStructureData(I_Dumper& ioDumper) {
         for (I_TableEx* table : CollectSystemTablesForDump(mDatabase)) {
             Dumpable_XML_Table(*table).DumpData(*writer);
         }
+        DumpLinkPairs(*writer, true);
     });
 }
 
@@ -461,6 +554,7 @@ void Dumpable_XML_Database::DumpData(I_Dumper& ioDumper) {
         for (I_TableEx* table : CollectUserTablesForDump(mDatabase)) {
             Dumpable_XML_Table(*table).DumpData(*writer);
         }
+        DumpLinkPairs(*writer, false);
         for (const smart_ptr<I_KeyValueEx>& store : mDatabase.get_KeyValues()) {
             if (!store->get_IsTemporary()) {
                 WriteStorePairs(*writer, *store);
@@ -482,13 +576,6 @@ void Dumpable_XML_Table::CheckDumpable(I_TableEx& inTable) {
         if ((type == EValueType::kEnum8 || type == EValueType::kEnum16 || type == EValueType::kEnum) &&
             !GetObjectProperty<I_Type>(field->get_Properties().get(), Prop_EnumType::kName)) {
             throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "XML dump of an enumeration without its type");
-        }
-    }
-    I_Constrainable& constraints = inTable.get_Constrainable();
-    for (std::uint16_t position = 1; position <= constraints.get_ConstraintCount(); ++position) {
-        const smart_ptr<I_Constraint> constraint = constraints.get_Constraint(position);
-        if (constraint && constraint->get_Kind() == EConstraintKind::kForeignKey) {
-            throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "XML dump of foreign keys");
         }
     }
 }

@@ -32,6 +32,8 @@ private:
     void DumpSequences(Dumper_XML& ioWriter) const;
     void DumpTypes(Dumper_XML& ioWriter) const;
     void DumpIndexStyles(Dumper_XML& ioWriter) const;
+    void DumpLinks(Dumper_XML& ioWriter) const;
+    void DumpLinkPairs(Dumper_XML& ioWriter, bool inSystem) const;
     void DumpViews(Dumper_XML& ioWriter) const;
     void DumpStoredProcedures(Dumper_XML& ioWriter) const;
     void DumpTriggers(Dumper_XML& ioWriter) const;

@@ -18,6 +18,9 @@
 #include "ORK/publ/Index/ORK_I_IndexStyle.h"
 #include "ORK/publ/Kernel/ORK_Logs.h"
 #include "ORK/publ/KeyValue/ORK_I_KeyValue.h"
+#include "ORK/publ/Link/ORK_I_Link.h"
+#include "ORK/publ/Link/ORK_I_Link2.h"
+#include "ORK/publ/Link/ORK_LinkProperties.h"
 #include "ORK/publ/Schema/ORK_I_SchemaStorable.h"
 #include "ORK/publ/Schema/ORK_I_Sequence.h"
 #include "ORK/publ/Schema/ORK_I_StoredProcedure.h"
@@ -136,6 +139,11 @@ struct LoadUndo {
     std::vector<std::pair<smart_ptr<I_TableEx>, smart_ptr<I_Index>>> indexes;
     std::vector<std::pair<smart_ptr<I_KeyValueEx>, smart_ptr<I_Value>>> pairs;
     std::vector<std::pair<smart_ptr<I_TableEx>, smart_ptr<I_KeyValueEx>>> stores;
+    struct LinkedPair {
+        smart_ptr<I_Link> link;
+        RecordPair pair;
+    };
+    std::vector<LinkedPair> linkPairs;
 
     std::vector<RecID>& RecordsOf(I_TableEx& inTable) {
         for (AddedRecords& added : records) {
@@ -148,6 +156,9 @@ struct LoadUndo {
 
     /// Newest first, so that nothing is taken away before what stands on it.
     void Undo() {
+        for (auto linked = linkPairs.rbegin(); linked != linkPairs.rend(); ++linked) {
+            linked->link->UnlinkRecords(linked->pair);
+        }
         for (auto pair = pairs.rbegin(); pair != pairs.rend(); ++pair) {
             pair->first->Delete(*pair->second);
         }
@@ -756,6 +767,174 @@ private:
     std::vector<std::pair<String, String>> mProperties;
 };
 
+// Links
+
+/// Collects a LinkDesc element and makes the link at its end. The tables of its sides exist by then.
+class LinkDescHandler final : public XmlHandler {
+public:
+    LinkDescHandler(I_DatabaseEx& ioDatabase, String inName)
+        : mDatabase(ioDatabase), mName(std::move(inName)) {}
+
+    void OnStart(XmlLoader&, std::u16string_view inName, const XmlAttributes& inAttributes) override {
+        if (inName == u"Left" || inName == u"Right" || inName == u"Key" || inName == u"Ptr") {
+            mSide = String(inName) + u".";
+        } else if (inName == u"CustomProperty") {
+            if (const auto first = inAttributes.First()) {
+                mProperties.emplace_back(DecodeXmlName(first->first), String(first->second));
+            }
+        } else if (inName == u"KeyValue") {
+            throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "XML load of the key-value stores of links");
+        }
+    }
+
+    void OnEnd(XmlLoader&, std::u16string_view inName, String& ioText) override {
+        if (inName == u"Left" || inName == u"Right" || inName == u"Key" || inName == u"Ptr") {
+            mSide.clear();
+        } else {
+            mValues[std::u16string(mSide + String(inName))] = std::move(ioText);
+        }
+    }
+
+    void OnFinish(XmlLoader&) override;
+
+private:
+    const String& Required(std::u16string_view inName) const {
+        const auto found = mValues.find(inName);
+        if (found == mValues.end()) {
+            throw xXMLParserError(ERR_XML_PARSER_ERROR,
+                                  String("the link ") + mName + " has no " + String(inName));
+        }
+        return found->second;
+    }
+    I_TableEx& TableOf(std::u16string_view inSide) const {
+        const String& name = Required(String(inSide) + u".Table");
+        I_TableEx* table = mDatabase.FindTable(name);
+        if (!table) {
+            throw xTableError(ERR_TABLE_NOT_FOUND, name);
+        }
+        return *table;
+    }
+    I_FieldEx& FieldOf(std::u16string_view inSide) const {
+        const String& name = Required(String(inSide) + u".Field");
+        I_FieldEx* field = TableOf(inSide).FindField(name);
+        if (!field) {
+            throw xFieldError(ERR_FIELD_NOT_FOUND, name);
+        }
+        return *field;
+    }
+    template <class Number>
+    Number NumberOf(std::u16string_view inName) const {
+        return ReadNumber<Number>(inName, Required(inName));
+    }
+
+    I_DatabaseEx& mDatabase;
+    String mName;
+    String mSide;
+    Values mValues;
+    std::vector<std::pair<String, String>> mProperties;
+};
+
+void LinkDescHandler::OnFinish(XmlLoader&) {
+    const auto kind = static_cast<ELinkKind>(NumberOf<std::uint32_t>(u"Kind"));
+    const auto onDeletion = static_cast<EOnDeletion>(NumberOf<std::uint32_t>(u"OnDelete"));
+    smart_ptr<I_Link> link;
+    if (kind == ELinkKind::kBinary) {
+        const bool isOrdered =
+            mValues.contains(u"Ordered") && ReadFlag(u"Ordered", mValues.find(u"Ordered")->second);
+        const bool isSystem = ReadFlag(u"StorageKind", Required(u"StorageKind"));
+        const auto properties = Create_Binary_Link_Properties(
+            TableOf(u"Left"), TableOf(u"Right"),
+            static_cast<ELinkType>(NumberOf<std::uint16_t>(u"Left.Type")),
+            static_cast<ELinkType>(NumberOf<std::uint16_t>(u"Right.Type")), onDeletion,
+            EStorageType::kDefault, isSystem ? ELinkStorageKind::kSystem : ELinkStorageKind::kPermanent);
+        link = mDatabase.CreateLink(mName, isOrdered ? ELinkKind::kBinaryWithOrder : ELinkKind::kBinary,
+                                    properties.get());
+    } else if (kind == ELinkKind::kOnValues) {
+        const auto onUpdate = static_cast<EOnUpdate>(NumberOf<std::uint32_t>(u"OnUpdate"));
+        const auto properties =
+            Create_ForeignKey_Properties(FieldOf(u"Key"), FieldOf(u"Ptr"), onDeletion, onUpdate);
+        link = mDatabase.CreateLink(mName, ELinkKind::kOnValues, properties.get());
+    } else if (kind != ELinkKind::kObjectPtr) {
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, String("XML load of the link ") + mName);
+    }
+    I_SchemaStorable* storable = link ? link->get_LinkStorable() : nullptr;
+    for (const auto& [name, text] : mProperties) {
+        if (!storable) {
+            Warn(String("The custom property ") + name + " belongs to no link; it is passed over");
+            continue;
+        }
+        const smart_ptr<I_Property> property = MakeStoredProperty(name);
+        property->put_String(text);
+        storable->get_StoredProperties().Add(property);
+    }
+    if (storable && !mProperties.empty()) {
+        storable->Store();
+    }
+}
+
+/// Links the pairs of a BinaryLinkData element, the RecIDs of both sides following their records. A side
+/// whose records this load did not bring keeps its numbers; a pair that names a record that is not there is
+/// passed over with a warning.
+class LinkPairsHandler final : public XmlHandler {
+public:
+    LinkPairsHandler(I_Link& ioLink, LoadState& ioState, bool inIsNew)
+        : mLink(&ioLink), mState(ioState), mIsNew(inIsNew) {}
+
+    void OnStart(XmlLoader&, std::u16string_view inName, const XmlAttributes& inAttributes) override {
+        if (inName == u"pair") {
+            const RecID left = Map(1, ReadNumber<RecID>(u"l", inAttributes.Required("l")));
+            const RecID right = Map(2, ReadNumber<RecID>(u"r", inAttributes.Required("r")));
+            if (left == 0 || right == 0) {
+                Warn(String("A pair of the link ") + mLink->get_Name() + " names a record that is not there");
+                return;
+            }
+            mPairs.push_back({left, right});
+        } else if (inName == u"kv") {
+            throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "XML load of the key-value stores of links");
+        }
+    }
+
+    void OnFinish(XmlLoader&) override {
+        auto* ordered = QueryAs<I_Link2_WithOrder>(mLink.get());
+        std::vector<RecID> partners;
+        for (std::size_t at = 0; at < mPairs.size();) {
+            const RecID left = mPairs[at].first;
+            partners.clear();
+            for (; at < mPairs.size() && mPairs[at].first == left; ++at) {
+                partners.push_back(mPairs[at].second);
+            }
+            // A new link takes each record's partners in their order at once.
+            if (ordered && mIsNew) {
+                ordered->SetLinkedRecords(left, partners);
+            } else {
+                for (const RecID right : partners) {
+                    mLink->LinkRecords({left, right});
+                    if (mState.undo) {
+                        mState.undo->linkPairs.push_back({mLink, {left, right}});
+                    }
+                }
+            }
+        }
+    }
+
+private:
+    RecID Map(std::uint16_t inBranch, RecID inDumped) const {
+        auto* table = QueryAs<I_TableEx>(mLink->GetTable(inBranch));
+        if (!table) {
+            return 0;
+        }
+        if (const RecIDMap* map = mState.maps.Find(*table)) {
+            return map->Find(inDumped);
+        }
+        return table->get_RecordExists(inDumped) ? inDumped : 0;
+    }
+
+    smart_ptr<I_Link> mLink;
+    LoadState& mState;
+    bool mIsNew;
+    std::vector<std::pair<RecID, RecID>> mPairs;
+};
+
 // User types
 
 /// Fills a type that the database handler made at its Type element. The types it names are linked to it
@@ -914,8 +1093,18 @@ void DatabaseHandler::OnStart(XmlLoader& ioLoader, std::u16string_view inName,
         CreateTrigger(inAttributes);
     } else if (inName == u"CustomProperty") {
         AddCustomProperty(mDatabase, inAttributes);
-    } else if (inName == u"LinkDesc" || inName == u"BinaryLinkData") {
-        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "XML load of links");
+    } else if (inName == u"LinkDesc") {
+        EnsureCreated();
+        ioLoader.Push(MakeRef<LinkDescHandler>(mDatabase, String(inAttributes.Required("Name"))));
+    } else if (inName == u"BinaryLinkData") {
+        EnsureCreated();
+        const String name(inAttributes.Required("Name"));
+        if (I_Link* link = mDatabase.FindLink(name)) {
+            ioLoader.Push(MakeRef<LinkPairsHandler>(*link, mState, mUndo == nullptr));
+        } else {
+            Warn(String("The database has no link ") + name + "; its pairs are passed over");
+            ioLoader.Ignore();
+        }
     } else if (inName == u"KeyValue") {
         EnsureCreated();
         const String name(inAttributes.Required("Name"));
