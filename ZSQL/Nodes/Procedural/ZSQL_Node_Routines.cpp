@@ -178,6 +178,15 @@ void Node_CallProcedureDef::ResetSql() {
 
 void Node_QueryCallProcedure::DoPreprocessSql(SqlEnvironment& ioEnvironment) {
     mCall->PreprocessSql(ioEnvironment);
+    mState->scope = std::make_unique<SqlEnvironment>(ioEnvironment);
+}
+
+std::vector<ResultColumn> Node_QueryCallProcedure::DescribeColumns(I_DatabaseEx&) {
+    State& state = *mState;
+    if (!state.described) {
+        state.described = RunCall(*state.scope, nullptr);
+    }
+    return ColumnsOf(*state.described);
 }
 
 void Node_QueryCallProcedure::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) {
@@ -190,8 +199,16 @@ void Node_QueryCallProcedure::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Exp
 
 smart_ptr<I_TableEx> Node_QueryCallProcedure::DoExecuteSql(SqlEnvironment& ioEnvironment,
                                                            Node_Explain* ioExplain) {
-    auto& environment = *mRunEnvironment;
-    environment = std::make_unique<SqlEnvironment>(ioEnvironment);
+    if (smart_ptr<I_TableEx> described = std::move(mState->described)) {
+        return described;
+    }
+    return RunCall(ioEnvironment, ioExplain);
+}
+
+smart_ptr<I_TableEx> Node_QueryCallProcedure::RunCall(const SqlEnvironment& inEnvironment,
+                                                      Node_Explain* ioExplain) {
+    auto& environment = mState->environment;
+    environment = std::make_unique<SqlEnvironment>(inEnvironment);
     environment->mResultCursor = nullptr;
     mCall->ExecuteSql(*environment, ioExplain);
     const smart_ptr<Cursor> cursor = std::move(environment->mResultCursor);
@@ -202,7 +219,9 @@ smart_ptr<I_TableEx> Node_QueryCallProcedure::DoExecuteSql(SqlEnvironment& ioEnv
 }
 
 void Node_QueryCallProcedure::ResetSql() {
+    mState->described = nullptr;
     mCall->ResetSql();
+    mState->environment = nullptr;
     Node_QueryExpr::ResetSql();
 }
 

@@ -85,13 +85,25 @@ public:
     void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
     void ResetSql() override;
 
+    /// The columns are known only once the procedure has run: this runs it, and the next run takes those
+    /// rows.
+    std::vector<ResultColumn> DescribeColumns(I_DatabaseEx& ioDatabase) override;
+
 protected:
     void DoPreprocessSql(SqlEnvironment& ioEnvironment) override;
     smart_ptr<I_TableEx> DoExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
 
 private:
+    smart_ptr<I_TableEx> RunCall(const SqlEnvironment& inEnvironment, Node_Explain* ioExplain);
+
     Child<Node_CallProcedureDef> mCall;
-    PreparedState<std::unique_ptr<SqlEnvironment>> mRunEnvironment;
+
+    struct State {
+        std::unique_ptr<SqlEnvironment> scope;        ///< That of the preparation.
+        std::unique_ptr<SqlEnvironment> environment;  ///< That of the last run, which its rows may read.
+        smart_ptr<I_TableEx> described;               ///< The rows of the run that DescribeColumns made.
+    };
+    PreparedState<State> mState;
 };
 
 }  // namespace ork::zsql

@@ -22,7 +22,7 @@ I_SqlDatabaseEx& SqlDatabaseOf(I_DatabaseEx& ioDatabase) {
 
 /// What an expression keeps of the function it calls.
 struct FunctionLink final : RoutineLink {
-    smart_ptr<CompiledRoutine> routine;
+    std::shared_ptr<CompiledRoutine::WeakCell> routine;
     std::uint64_t schemaStamp = 0;
 };
 
@@ -30,18 +30,18 @@ CompiledRoutine& LinkFunction(I_DatabaseEx& ioDatabase, const String& inName,
                               smart_ptr<RoutineLink>& ioLink) {
     auto* link = static_cast<FunctionLink*>(ioLink.get());
     const std::uint64_t stamp = ioDatabase.get_SchemaChangesCounter();
-    if (!link || link->schemaStamp != stamp) {
+    if (!link || link->schemaStamp != stamp || !link->routine->routine) {
         I_StoredProcedure* procedure = ioDatabase.FindStoredProcedure(inName);
         if (!procedure) {
             throw xStoredProcedureError(ERR_SP_NOT_FOUND, inName);
         }
         auto fresh = MakeRef<FunctionLink>();
-        fresh->routine = CompileRoutine(ioDatabase, *procedure);
+        fresh->routine = CompileRoutine(ioDatabase, *procedure)->get_WeakCell();
         fresh->schemaStamp = stamp;
         link = fresh.get();
         ioLink = std::move(fresh);
     }
-    return *link->routine;
+    return *link->routine->routine;
 }
 
 void UDF_Execute(I_DatabaseEx& ioDatabase, const String& inName, smart_ptr<RoutineLink>& ioRoutine,
@@ -78,7 +78,9 @@ CompiledRoutine::CompiledRoutine(smart_ptr<Node_Procedure_Def> inDefinition, I_S
       mProcedure(ioProcedure),
       mResultType(mDefinition->get_ResultType()) {}
 
-CompiledRoutine::~CompiledRoutine() = default;
+CompiledRoutine::~CompiledRoutine() {
+    mWeakCell->routine = nullptr;
+}
 
 CompiledRoutine::Activation::Activation(I_DatabaseEx& ioDatabase, const Node_Procedure_Def& inDefinition,
                                         const String& inSqlText)

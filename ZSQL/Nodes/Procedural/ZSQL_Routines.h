@@ -33,6 +33,13 @@ public:
     /// The type of a function's result; kNull for a procedure.
     EExprType get_ResultType() const { return mResultType; }
 
+    /// Points to the routine while it lives, and to nothing after: what a call in an expression keeps, since
+    /// a counted reference would close a cycle through the body of a routine that calls itself.
+    struct WeakCell {
+        CompiledRoutine* routine;
+    };
+    const std::shared_ptr<WeakCell>& get_WeakCell() const { return mWeakCell; }
+
     /// A prepared copy of the body, taken until it is given back.
     class Activation;
     Activation& Take(I_DatabaseEx& ioDatabase);
@@ -43,6 +50,7 @@ private:
     I_StoredProcedure& mProcedure;  ///< Holds this object.
     EExprType mResultType;
     std::vector<std::unique_ptr<Activation>> mActivations;
+    std::shared_ptr<WeakCell> mWeakCell = std::make_shared<WeakCell>(this);
 };
 
 class CompiledRoutine::Activation {
