@@ -31,8 +31,8 @@ public:
     /// The first of start + count units, start + 2 count units, ... that is not before inAfter; without a
     /// unit or count, the start itself when it is not before inAfter. kNeverDateTime when there is none.
     /// The result has no milliseconds.
-    DateTimeEncoded GetSoonestDateTime(DateTimeEncoded inAfter, DateTimeEncoded inStart, std::uint16_t inCount,
-                                       ETimeIntervalType inUnit);
+    DateTimeEncoded GetSoonestDateTime(DateTimeEncoded inAfter, DateTimeEncoded inStart,
+                                       std::uint16_t inCount, ETimeIntervalType inUnit);
 
 private:
     struct Calendar;

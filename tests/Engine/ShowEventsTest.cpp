@@ -58,8 +58,8 @@ TEST_F(ShowEventsTest, ListsTheNextRunOfEachEvent) {
     // Before its start a recurring event has no next run.
     EXPECT_EQ(rows[5], (std::vector<std::string>{"soon", "NULL", "Hour", "NULL"}));
 
-    EXPECT_EQ(Listing("SHOW EVENTS FROM Shop"), (std::vector<std::vector<std::string>>{
-                                                    {"far", "-", "Unknown", "2099-05-01 12:00:00"}}));
+    EXPECT_EQ(Listing("SHOW EVENTS FROM Shop"),
+              (std::vector<std::vector<std::string>>{{"far", "-", "Unknown", "2099-05-01 12:00:00"}}));
     EXPECT_EQ(Listing("SHOW EVENTS FROM \"\"").size(), 5u);
     EXPECT_EQ(Query("SHOW EVENTS").front().size(), 15u);
 }

@@ -38,12 +38,14 @@ DateTimeEncoded StepByStep(DateTimeEncoded inAfter, DateTimeEncoded inStart, std
     const IcuHandle<UCalendar, ucal_close> calendar(ucal_open(nullptr, -1, "en", UCAL_GREGORIAN, &status));
     const DateParts date = DecodeDate(DateOf(inStart));
     const TimeParts time = DecodeTime(TimeOf(inStart));
-    ucal_setDateTime(calendar.get(), date.year, date.month - 1, date.day, time.hours, time.minutes, time.seconds,
-                     &status);
+    ucal_setDateTime(calendar.get(), date.year, date.month - 1, date.day, time.hours, time.minutes,
+                     time.seconds, &status);
     DateTimeEncoded candidate = 0;
     do {
         ucal_add(calendar.get(), inField, inCount, &status);
-        const auto field = [&](UCalendarDateFields inWhich) { return ucal_get(calendar.get(), inWhich, &status); };
+        const auto field = [&](UCalendarDateFields inWhich) {
+            return ucal_get(calendar.get(), inWhich, &status);
+        };
         candidate = At({field(UCAL_YEAR), field(UCAL_MONTH) + 1, field(UCAL_DATE)},
                        {field(UCAL_HOUR_OF_DAY), field(UCAL_MINUTE), field(UCAL_SECOND)});
     } while (candidate < inAfter && U_SUCCESS(status));
@@ -56,13 +58,11 @@ TEST_F(EventCalendar, AgreesWithStepsOneAtATime) {
         UCalendarDateFields field;
         std::uint16_t largestCount;
     };
-    constexpr Unit kUnits[] = {{ETimeIntervalType::kSecond, UCAL_SECOND, 90},
-                               {ETimeIntervalType::kMinute, UCAL_MINUTE, 90},
-                               {ETimeIntervalType::kHour, UCAL_HOUR_OF_DAY, 30},
-                               {ETimeIntervalType::kDay, UCAL_DATE, 40},
-                               {ETimeIntervalType::kWeek, UCAL_WEEK_OF_YEAR, 5},
-                               {ETimeIntervalType::kMonth, UCAL_MONTH, 14},
-                               {ETimeIntervalType::kYear, UCAL_YEAR, 3}};
+    constexpr Unit kUnits[] = {
+        {ETimeIntervalType::kSecond, UCAL_SECOND, 90},    {ETimeIntervalType::kMinute, UCAL_MINUTE, 90},
+        {ETimeIntervalType::kHour, UCAL_HOUR_OF_DAY, 30}, {ETimeIntervalType::kDay, UCAL_DATE, 40},
+        {ETimeIntervalType::kWeek, UCAL_WEEK_OF_YEAR, 5}, {ETimeIntervalType::kMonth, UCAL_MONTH, 14},
+        {ETimeIntervalType::kYear, UCAL_YEAR, 3}};
     std::mt19937 random(31);
     CalendarFacilities calendar;
     for (int round = 0; round < 400; ++round) {
@@ -71,13 +71,13 @@ TEST_F(EventCalendar, AgreesWithStepsOneAtATime) {
         // those days lacks.
         const int day = static_cast<int>(random() % 31) + 1;
         const int month = (round % 2 == 0) ? 3 : 10;
-        const DateTimeEncoded start = At({2024, month, day}, {static_cast<int>(random() % 24),
-                                                             static_cast<int>(random() % 60), 30});
+        const DateTimeEncoded start =
+            At({2024, month, day}, {static_cast<int>(random() % 24), static_cast<int>(random() % 60), 30});
         const auto count = static_cast<std::uint16_t>(random() % unit.largestCount + 1);
         // The seconds' bound lies near, the others' up to some steps away.
         const std::int64_t spanSeconds = unit.type == ETimeIntervalType::kSecond ? 20'000 : 40'000'000;
-        const DateTimeEncoded after = FromEpochMilliseconds(ToEpochMilliseconds(start) +
-                                                            static_cast<std::int64_t>(random() % spanSeconds) * 1000);
+        const DateTimeEncoded after = FromEpochMilliseconds(
+            ToEpochMilliseconds(start) + static_cast<std::int64_t>(random() % spanSeconds) * 1000);
         EXPECT_EQ(calendar.GetSoonestDateTime(after, start, count, unit.type),
                   StepByStep(after, start, count, unit.field))
             << "round " << round;
@@ -104,7 +104,8 @@ TEST_F(EventCalendar, FindsTheSoonestRun) {
         {0, newYear, 1, ETimeIntervalType::kDay, kNeverDateTime},
         // The shortened day of a month stays for the months after.
         {At({2024, 3, 1}), At({2024, 1, 31}), 1, ETimeIntervalType::kMonth, At({2024, 3, 29})},
-        {newYear, At({2023, 12, 31}, {1, 2, 3, 456}), 1, ETimeIntervalType::kWeek, At({2024, 1, 7}, {1, 2, 3})},
+        {newYear, At({2023, 12, 31}, {1, 2, 3, 456}), 1, ETimeIntervalType::kWeek,
+         At({2024, 1, 7}, {1, 2, 3})},
         // Every second since 2000: one jump, not seven hundred million steps.
         {At({2024, 6, 1}, {12, 0, 0, 500}), At({2000, 1, 1}), 1, ETimeIntervalType::kSecond,
          At({2024, 6, 1}, {12, 0, 1})},

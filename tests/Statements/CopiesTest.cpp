@@ -343,6 +343,19 @@ TEST_F(CloneTest, ACloneHoldsWhatTheSourceHolds) {
     EXPECT_EQ(FetchRows(*empty->SqlSelect("SELECT NEXTVAL('s')")), (Rows{{"42"}}));
 }
 
+TEST_F(CloneTest, TheSetPropertyClauseWinsOverTheSourcesSettings) {
+    Execute("SET PROPERTY KeyDelimiter OF DATABASE TO ':'");
+    Execute("CLONE DATABASE TO '" + mFolder.PathOf("copy.zdb") +
+            "' WITH SET PROPERTY KeyDelimiter OF DATABASE TO '|'");
+    const auto copy = OpenCopy("copy.zdb");
+    EXPECT_EQ(FetchRows(*copy->SqlSelect("GET PROPERTY KeyDelimiter OF DATABASE")), (Rows{{"|"}}));
+    EXPECT_EQ(Answers(*copy), Answers(*mSql));
+    EXPECT_EQ(Query("GET PROPERTY KeyDelimiter OF DATABASE"), (Rows{{":"}}));
+    EXPECT_ERROR(ERR_COMMAND_NOT_ALLOWED, Execute("CLONE DATABASE TO '" + mFolder.PathOf("other.zdb") +
+                                                  "' WITH SET PROPERTY WarningMode TO 1"));
+    EXPECT_FALSE(std::filesystem::exists(mFolder.PathOf("other.zdb")));
+}
+
 TEST_F(CloneTest, RefusedClones) {
     Execute("CLONE DATABASE TO '" + mFolder.PathOf("copy.zdb") + "'");
     EXPECT_UNSUPPORTED("Clone to existed db",

@@ -38,20 +38,11 @@ restoreParts[EzObjectKind inKind] returns [smart_ptr<I_SqlNode> node]
         { node = MakeRef<Node_Restore>(path, inKind, Text(name), target); }
     ;
 
-// The properties of WITH SET PROPERTY wait for that statement.
-cloneStatement returns [smart_ptr<I_SqlNode> node] { bool withData = true; smart_ptr<ENode> path; }
-    :   #(IMG_CLONE_DATABASE ("structure" { withData = false; })? path=stringOrIdentifier (properties:.)?)
-        {
-            if (properties) {
-                ThrowNotSupported(properties);
-            }
-            node = MakeRef<Node_Clone>(path, withData, EzObjectKind::kDatabase);
-        }
-    |   #(IMG_CLONE_PROJECT path=stringOrIdentifier (projectProperties:.)?)
-        {
-            if (projectProperties) {
-                ThrowNotSupported(projectProperties);
-            }
-            node = MakeRef<Node_Clone>(path, true, EzObjectKind::kProject);
-        }
+cloneStatement returns [smart_ptr<I_SqlNode> node]
+    { bool withData = true; smart_ptr<ENode> path; smart_ptr<Node_SetProperty> with; }
+    :   #(IMG_CLONE_DATABASE ("structure" { withData = false; })? path=stringOrIdentifier
+            (with=setPropertyStatement)? { RequireEnd(_t); })
+        { node = MakeRef<Node_Clone>(path, withData, EzObjectKind::kDatabase, with); }
+    |   #(IMG_CLONE_PROJECT path=stringOrIdentifier (with=setPropertyStatement)? { RequireEnd(_t); })
+        { node = MakeRef<Node_Clone>(path, true, EzObjectKind::kProject, with); }
     ;

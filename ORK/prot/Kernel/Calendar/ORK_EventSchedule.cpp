@@ -24,8 +24,8 @@ DateTimeEncoded GetEffectiveStartTime(const EventScheduleFields& inFields, DateT
     if (!inFields.lastExecuted->get_Value()->get_IsNull()) {
         return kNeverDateTime;
     }
-    return ioCalendar.GetSoonestDateTime(inNow, inFields.executeAt->get_Value()->get_LLong(), outSchedule.count,
-                                         outSchedule.unit);
+    return ioCalendar.GetSoonestDateTime(inNow, inFields.executeAt->get_Value()->get_LLong(),
+                                         outSchedule.count, outSchedule.unit);
 }
 
 }  // namespace ork

@@ -5,9 +5,15 @@
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ORK/publ/Expressions/ORK_Node_Explain.h"
 #include "ORK/publ/Kernel/ORK_ClientContext.h"
+#include "ORK/publ/Sql/ORK_I_SqlDatabase.h"
+#include "ZSQL/Engine/ZSQL_I_SqlDatabaseEx.h"
 #include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
+#include "ZSQL/Nodes/Quillfern_nodes/Properties/ZSQL_Node_Property.h"
 #include "ZShared/Errors/Exception.h"
+#include "ZShared/Files/DatabaseFileSwitch.h"
 #include "ZShared/Managers/DatabaseManager.h"
+#include "ZShared/Objects/Scope.h"
+#include "ZShared/Platform/FileSystem.h"
 
 namespace ork::zsql {
 
@@ -25,6 +31,10 @@ void Node_Clone::PreprocessSql(SqlEnvironment& ioEnvironment) {
     }
     if (mKind == EzObjectKind::kProject && !isProject) {
         throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "\"CLONE PROJECT\" for zDatabase");
+    }
+    const auto* properties = dynamic_cast<const Node_SetProperty*>(mProperties.get());
+    if (mProperties && (!properties || !properties->get_IsOfDatabase())) {
+        throw xZSQL_Semantic(ERR_COMMAND_NOT_ALLOWED, "SET NOT DATABASE PROPERTY");
     }
 }
 
@@ -63,7 +73,52 @@ void Node_Clone::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExpla
                                                            ? "Clone to opened project"
                                                            : "Clone to opened db");
     }
+    if (mProperties) {
+        return CloneWithProperties(ioEnvironment, source, *target, ioExplain);
+    }
     source.Clone(*target, mWithData);
+}
+
+void Node_Clone::CloneWithProperties(SqlEnvironment& ioEnvironment, I_DatabaseEx& ioSource,
+                                     I_Location& inTarget, Node_Explain* ioExplain) {
+    const auto paths = MakeDbFilePaths(inTarget.get_Path());
+    if (GetFileSystem().GetEntryKind(paths[0]) != EEntryKind::kMissing) {
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Clone to existed db");
+    }
+    const smart_ptr<I_SqlDatabase> created = CreateSqlDatabase(EStorageType::kDisk);
+    const smart_ptr<I_DatabaseEx> target = QueryAs<I_DatabaseEx>(created->get_Database());
+    target->put_Location(&inTarget);
+    StOnExit removeTarget([&] {
+        // A half-made copy must not pass for a clone; the clone's own error is the one to report.
+        try {
+            if (target->get_IsOpen()) {
+                target->Close();
+            }
+        } catch (const xException&) {
+        }
+        for (const std::string& path : paths) {
+            try {
+                GetFileSystem().Remove(path);
+            } catch (const xException&) {
+            }
+        }
+    });
+    {
+        // The statement's properties go to the new database, which takes such ones as its segment size only
+        // before its files exist.
+        const StValue<I_DatabaseEx*> database(ioEnvironment.mpDatabase, target.get());
+        const StValue<I_SqlDatabaseEx*> sqlDatabase(ioEnvironment.mSqlDatabase,
+                                                    QueryAs<I_SqlDatabaseEx>(created.get()));
+        mProperties->PreprocessSql(ioEnvironment);
+        mProperties->ExecuteSql(ioEnvironment, ioExplain);
+        target->Create();
+        ioSource.CloneStructure(*target, mWithData);
+        // The clone copied the source's settings; those that the statement names keep its values.
+        mProperties->ExecuteSql(ioEnvironment, ioExplain);
+        mProperties->ResetSql();
+    }
+    target->Close();
+    removeTarget.Dismiss();
 }
 
 }  // namespace ork::zsql

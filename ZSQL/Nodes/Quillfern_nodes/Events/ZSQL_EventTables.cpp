@@ -16,11 +16,19 @@
 namespace ork::zsql {
 namespace {
 
-constexpr const char16_t* kColumnNames[] = {
-    u"fld_name",      u"fld_enabled",       u"fld_preserve_on_completion", u"fld_action",
-    u"fld_comment",   u"fld_created",       u"fld_modified",               u"fld_last_executed",
-    u"fld_execute_at", u"fld_interval_value", u"fld_interval_unit",        u"fld_starts",
-    u"fld_ends"};
+constexpr const char16_t* kColumnNames[] = {u"fld_name",
+                                            u"fld_enabled",
+                                            u"fld_preserve_on_completion",
+                                            u"fld_action",
+                                            u"fld_comment",
+                                            u"fld_created",
+                                            u"fld_modified",
+                                            u"fld_last_executed",
+                                            u"fld_execute_at",
+                                            u"fld_interval_value",
+                                            u"fld_interval_unit",
+                                            u"fld_starts",
+                                            u"fld_ends"};
 
 constexpr char16_t kDatabaseExtension[] = u".zdb";
 constexpr char16_t kProjectExtension[] = u".zsp";

@@ -42,7 +42,9 @@ struct EventTables {
     /// Throws when "master", a table, a column or the link is missing.
     static EventTables Bind(const SqlEnvironment& inEnvironment);
 
-    I_FieldEx& operator[](EEventColumn inColumn) const { return *columns[static_cast<std::size_t>(inColumn)]; }
+    I_FieldEx& operator[](EEventColumn inColumn) const {
+        return *columns[static_cast<std::size_t>(inColumn)];
+    }
     EventScheduleFields get_ScheduleFields() const;
 
     /// The record of the event of that name, or 0.

@@ -54,7 +54,8 @@ struct SavedEvent {
         for (const smart_ptr<I_FieldEx>& column : inTables.columns) {
             values.push_back(column->get_Value()->Clone(true));
         }
-        const smart_ptr<I_RowSet> owners = inTables.link->FindLinked(inRecID, *inTables.events, *inTables.databases);
+        const smart_ptr<I_RowSet> owners =
+            inTables.link->FindLinked(inRecID, *inTables.events, *inTables.databases);
         database = owners ? RowSetIterator(*owners).FirstItem() : 0;
     }
 
@@ -259,7 +260,8 @@ void Node_EventsShowDef::DoPreprocessSql(SqlEnvironment& ioEnvironment) {
     EventTables::Bind(ioEnvironment);
 }
 
-void Node_EventsShowDef::BuildResultTable(SqlEnvironment& ioEnvironment, ShowResult& ioResult, Node_Explain*) {
+void Node_EventsShowDef::BuildResultTable(SqlEnvironment& ioEnvironment, ShowResult& ioResult,
+                                          Node_Explain*) {
     const EventTables tables = EventTables::Bind(ioEnvironment);
     I_TableEx& events = *tables.events;
 
@@ -287,7 +289,8 @@ void Node_EventsShowDef::BuildResultTable(SqlEnvironment& ioEnvironment, ShowRes
     constexpr EEventColumn kTimes[] = {kCreated, kModified, kLastExecuted, kExecuteAt};
     std::vector<I_Value*> times;
     for (const EEventColumn column : kTimes) {
-        times.push_back(&ioResult.AddColumn(tables[column].get_Name(), EValueType::kDateTime, kFieldNullable));
+        times.push_back(
+            &ioResult.AddColumn(tables[column].get_Name(), EValueType::kDateTime, kFieldNullable));
     }
     I_Value& count = ioResult.AddColumn("fld_interval_value", EValueType::kUShort);
     I_Value& unit = ioResult.AddString("fld_interval_unit", 20);

@@ -42,8 +42,8 @@ public:
         bool ifNotExists = false;
     };
 
-    Node_EventCreateDef(String inName, Options inOptions, String inDatabaseName, smart_ptr<Node_Schedule> inSchedule,
-                        EventClauses inClauses);
+    Node_EventCreateDef(String inName, Options inOptions, String inDatabaseName,
+                        smart_ptr<Node_Schedule> inSchedule, EventClauses inClauses);
 
     void PreprocessSql(SqlEnvironment& ioEnvironment) override;
     void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain*) override;
