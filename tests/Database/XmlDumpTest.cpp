@@ -373,6 +373,15 @@ TEST_F(XmlDumpTest, ARecordsOnlyDumpAppendsToTheOpenDatabase) {
     EXPECT_EQ(loaded, doubled);
     EXPECT_EQ(QueryAs<I_KeyValueEx>(table.get_KeyValue("notes"))->get_Count(), 6u);
     EXPECT_EQ(QueryAs<I_KeyValueEx>(mDatabase->get_KeyValue("plain"))->get_Count(), 2u);
+
+    // A pair without its value holds NULL; one of a store that the database lacks is passed over.
+    mFolder.WriteFile("pairs.xml",
+                      "<Database><DatabaseData><DatabaseUserData><kv n=\"plain\"><Key>bare</Key></kv>"
+                      "<kv n=\"missing\"><Key>k</Key></kv></DatabaseUserData></DatabaseData></Database>");
+    mDatabase->LoadDump(*mFolder.LocationOf("pairs.xml"), nullptr, EDumpFormat::kXml, "");
+    const I_Value* bare = QueryAs<I_KeyValueEx>(mDatabase->get_KeyValue("plain"))->Get(String("bare"));
+    ASSERT_NE(bare, nullptr);
+    EXPECT_TRUE(bare->get_IsNull());
 }
 
 TEST_F(XmlDumpTest, ATableDumpLoadsIntoItsOwnTableAndIntoANewOne) {

@@ -465,7 +465,12 @@ public:
             recID->put_ULong(mapped);
         }
         const smart_ptr<I_Value> value = CreateValue(EValueType::kVariant);
-        value->put_Data(DataFromHexString(mValue));
+        if (mValue) {
+            value->put_Data(DataFromHexString(*mValue));
+        } else {
+            value->put_IsNullable(true);
+            value->put_IsNull(true);
+        }
         mStore->Insert(*key, *value);
         if (mUndo) {
             mUndo->pairs.emplace_back(mStore, key);
@@ -477,7 +482,8 @@ private:
     const RecIDMap* mRecords;
     LoadUndo* mUndo;
     String mKey;
-    String mValue;
+    /// A pair without a Value element holds NULL.
+    std::optional<String> mValue;
 };
 
 /// The store of that name among a table's or a database's, or null.
@@ -1253,6 +1259,10 @@ private:
 }  // namespace
 
 void LoadXmlDatabaseDump(I_DatabaseEx& ioDatabase, const I_Location& inDump, const String& inEncoding) {
+    // A database that exists takes the dump as an open one does, whose failed load leaves it as it was.
+    if (!ioDatabase.get_IsOpen() && ioDatabase.get_Exists()) {
+        ioDatabase.Open();
+    }
     RunUndoable(ioDatabase.get_IsOpen(), [&](LoadUndo* ioUndo) {
         LoadState state(ioUndo);
         XmlLoader loader(inDump, inEncoding);
