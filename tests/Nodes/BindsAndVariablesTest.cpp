@@ -74,9 +74,10 @@ TEST_F(BindsAndVariables, EachClientHasItsOwnVariables) {
     client = 8;
     EXPECT_EQ(Query("SELECT @number, @word, @@LastErrorNumber"), (Rows{{"NULL", "NULL", "NULL"}}));
     Execute("SELECT 2, '' INTO @number, @word");
+    Execute("BEGIN SET @counter = 0; WHILE @counter < 3 DO SET @counter = @counter + 1; END WHILE END");
 
     client = 7;
-    EXPECT_EQ(Query("SELECT @number, @word"), (Rows{{"1", "seven"}}));
+    EXPECT_EQ(Query("SELECT @number, @word, @counter"), (Rows{{"1", "seven", "NULL"}}));
     // A variable assigned NULL is NULL, whatever it held before.
     Execute("CREATE TABLE t (n LONG, s VARCHAR(9)); INSERT INTO t VALUES (NULL, NULL)");
     Execute("SELECT n, s INTO @number, @word FROM t");
@@ -84,7 +85,7 @@ TEST_F(BindsAndVariables, EachClientHasItsOwnVariables) {
     EXPECT_EQ(Query("SELECT n, s FROM t"), (Rows{{"NULL", "NULL"}, {"NULL", "NULL"}}));
 
     client = 8;
-    EXPECT_EQ(Query("SELECT @number, @word"), (Rows{{"2", ""}}));
+    EXPECT_EQ(Query("SELECT @number, @word, @counter"), (Rows{{"2", "", "3"}}));
     OnClientDestroy(8);
     EXPECT_EQ(Query("SELECT @number, @word"), (Rows{{"NULL", "NULL"}}));
 

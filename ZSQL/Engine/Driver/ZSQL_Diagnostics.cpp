@@ -1,7 +1,12 @@
 #include "ZSQL/Engine/Driver/ZSQL_Diagnostics.h"
 
+#include <map>
+#include <memory>
+#include <mutex>
+
 #include "ORK/prot/Nodes/Expressions/Variables/ORK_ENode_ParameterDef.h"
 #include "ORK/publ/Expressions/ORK_Node_Explain.h"
+#include "ORK/publ/Kernel/ORK_ClientContext.h"
 #include "ORK/publ/Kernel/ORK_Logs.h"
 #include "ORK/publ/Sql/ORK_QueryResult.h"
 #include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
@@ -137,7 +142,31 @@ void WarnOfUnusedBinds(const SqlEnvironment& inEnvironment) {
     }
 }
 
+namespace {
+
+std::mutex gLastErrorsMutex;
+std::map<std::uint32_t, std::unique_ptr<xException>> gLastErrors;
+
+}  // namespace
+
+void RaiseLastError(ErrorCode inCode) {
+    std::unique_ptr<xException> error;
+    {
+        const std::scoped_lock lock(gLastErrorsMutex);
+        const auto found = gLastErrors.find(GetClientContext()->mUserID);
+        if (found == gLastErrors.end() || found->second->get_ErrorCode() != inCode) {
+            return;
+        }
+        error = found->second->Clone();
+    }
+    error->Rethrow();
+}
+
 void SetErrorVariables(const String& inSqlText, const xException& inError) {
+    {
+        const std::scoped_lock lock(gLastErrorsMutex);
+        gLastErrors[GetClientContext()->mUserID] = inError.Clone();
+    }
     const auto message = CreateValueString(inError.get_ErrorString());
     GetGlobalVariableDef("@@LastException")->Assign(*message);
     GetGlobalVariableDef("@@LastErrorNumber")->Assign(*CreateValueLLong(inError.get_ErrorCode()));

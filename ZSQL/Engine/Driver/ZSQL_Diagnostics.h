@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ZShared/Errors/ErrorCodes.h"
 #include "ZShared/Objects/Types.h"
 
 namespace ork {
@@ -26,8 +27,12 @@ void LogExplainToTunes(const Node_Explain& inExplain);
 /// Warns, while warnings are on, of the bind values that no marker of the statement names.
 void WarnOfUnusedBinds(const SqlEnvironment& inEnvironment);
 
-/// Sets @@LastException, @@LastErrorNumber, @@LastErrorMessage and @@LastErrorQuery.
+/// Sets @@LastException, @@LastErrorNumber, @@LastErrorMessage and @@LastErrorQuery, and keeps a copy of the
+/// error for the calling client.
 void SetErrorVariables(const String& inSqlText, const xException& inError);
+
+/// Throws again the calling client's last error, as it was, when its code is inCode; else does nothing.
+void RaiseLastError(ErrorCode inCode);
 
 /// Collects the log messages of the scope in the lists of a result.
 class StMessageCollector : noncopyable {

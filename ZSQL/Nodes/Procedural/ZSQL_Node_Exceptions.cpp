@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "ORK/publ/Expressions/ORK_Node_Explain.h"
+#include "ZSQL/Engine/Driver/ZSQL_Diagnostics.h"
 #include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
 #include "ZSQL/Nodes/Procedural/ZSQL_Node_Block.h"
 #include "ZShared/Errors/ErrorTable.h"
@@ -173,7 +174,8 @@ void Node_RaiseError::RaiseAgain() const {
     if (code >= kFirstUserCode && code <= kLastUserCode) {
         throw xUserError(code, message);
     }
-    throw xException(code, message);
+    RaiseLastError(code);
+    throw xStoredProcedureError(ERR_SP_RAISE_ERROR, "0");
 }
 
 }  // namespace ork::zsql
