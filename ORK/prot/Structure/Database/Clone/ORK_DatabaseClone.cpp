@@ -353,7 +353,8 @@ private:
             } else if (link->get_Kind() == ELinkKind::kOnValues) {
                 CloneValueLink(*link);
             } else {
-                LogWarning("A link of this kind is not cloned: ", link->get_Name());
+                // A copy that lacked the link would not be a clone.
+                throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Clone of link " + link->get_Name());
             }
         }
     }
@@ -425,8 +426,7 @@ private:
     void CloneValueLink(I_Link& ioLink) {
         const auto* fields = QueryAs<I_LinkOnValues>(&ioLink);
         if (!fields || fields->get_FieldCount() != 1) {
-            LogWarning("A link on several fields is not cloned: ", ioLink.get_Name());
-            return;
+            throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Clone of link " + ioLink.get_Name());
         }
         I_FieldEx& key = *fields->get_KeyField(1);
         I_FieldEx& pointer = *fields->get_PtrField(1);
