@@ -75,6 +75,37 @@ auto Lookups(const char* inSql) {
     };
 }
 
+/// Makes the tables and the trigger of a step, then times the statement that fires the trigger for each
+/// row, and answers what the check reads of the rows that the trigger wrote.
+auto Triggered(std::string inSetUp, const char* inSql, const char* inCheck) {
+    return [=](Engine& ioEngine, const Data&, Stopwatch& ioWatch) {
+        ioEngine.Begin();
+        ioEngine.Execute(inSetUp);
+        ioEngine.Commit();
+        ioWatch.Time([&] {
+            ioEngine.Begin();
+            ioEngine.Execute(inSql);
+            ioEngine.Commit();
+        });
+        return ioEngine.Query(inCheck);
+    };
+}
+
+// The table that a trigger fires on goes first, and its triggers with it.
+constexpr char kMakeCopies[] =
+    "DROP TABLE IF EXISTS copies; DROP TABLE IF EXISTS copies_audit; DROP TABLE IF EXISTS copies_changes; "
+    "CREATE TABLE copies (id INTEGER, amount DOUBLE); CREATE TABLE copies_audit (id INTEGER, amount DOUBLE); ";
+
+constexpr char kSetUpInsertTrigger[] =
+    "CREATE TRIGGER copies_added AFTER INSERT ON copies FOR EACH ROW "
+    "BEGIN INSERT INTO copies_audit VALUES (NEW.id, NEW.amount); END";
+
+constexpr char kSetUpUpdateTrigger[] =
+    "INSERT INTO copies SELECT id, amount FROM orders; "
+    "CREATE TABLE copies_changes (id INTEGER, old_amount DOUBLE, new_amount DOUBLE); "
+    "CREATE TRIGGER copies_changed AFTER UPDATE ON copies FOR EACH ROW "
+    "BEGIN INSERT INTO copies_changes VALUES (OLD.id, OLD.amount, NEW.amount); END";
+
 /// A folder beside the database for the copies of one step, empty.
 std::filesystem::path MakeCopiesFolder(const char* inStep) {
     const std::filesystem::path folder =
@@ -142,6 +173,13 @@ std::span<const Step> GetSteps() {
                   ioEngine.Restore(backup, outCopy);
                   ioWatch.Time([&] { ioEngine.Restore(backup, outCopy); });
               })},
+        {"insert-trigger", kChange, 1.0,
+         Triggered(std::string(kMakeCopies) + kSetUpInsertTrigger,
+                   "INSERT INTO copies SELECT id, amount FROM orders",
+                   "SELECT COUNT(*), SUM(id), SUM(amount) FROM copies_audit")},
+        {"update-trigger", kChange, 1.0,
+         Triggered(std::string(kMakeCopies) + kSetUpUpdateTrigger, "UPDATE copies SET amount = amount + 1",
+                   "SELECT COUNT(*), SUM(id), SUM(old_amount), SUM(new_amount) FROM copies_changes")},
         {"update", kChange, 1.0, Write("UPDATE orders SET amount = amount + 1 WHERE id % 10 = 0")},
         {"delete", kChange, 1.0, Write("DELETE FROM orders WHERE id % 10 = 1")},
     };
