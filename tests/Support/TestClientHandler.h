@@ -46,6 +46,13 @@ public:
             "CreateUser", {inName, inPassword ? *inPassword : String("<none>"), inIsAdmin ? "1" : "0"}));
     }
     void DropUser(const String& inName) override { mCalls.push_back(CallLine("DropUser", {inName})); }
+    String GetServerProperty(const String& inName) override {
+        mCalls.push_back(CallLine("GetServerProperty", {inName}));
+        return "value of " + inName;
+    }
+    void SetServerProperty(const String& inName, const std::optional<String>& inValue) override {
+        mCalls.push_back(CallLine("SetServerProperty", {inName, inValue ? *inValue : String("<none>")}));
+    }
     void SetUserPassword(const String& inName, const String& inNewPassword) override {
         mCalls.push_back(CallLine("SetUserPassword", {inName, inNewPassword}));
     }
@@ -161,6 +168,7 @@ public:
     }
     void OnDatabaseUnregistered() override { Note("OnDatabaseUnregistered", {}, 0); }
     bool get_MailAllowed() override { return mMailAllowed; }
+    ClientInfo get_ClientInfo() override { return mClientInfo; }
     void put_Language(const String& inName) override { mLanguage = inName; }
     void put_DumpSortOrder(EDumpSortOrder inOrder) override { mDumpSortOrder = inOrder; }
     void put_LazySQLCompilation(bool inLazy) override { mLazySQLCompilation = inLazy; }
@@ -203,6 +211,7 @@ public:
     bool mMailAllowed = true;
     EDumpSortOrder mDumpSortOrder = EDumpSortOrder::kNone;
     bool mLazySQLCompilation = false;
+    ClientInfo mClientInfo;
     String mACL = "acl";
     std::vector<String> mRegistered;
     std::vector<String> mUnregistered;

@@ -61,4 +61,7 @@ struct ConnectionRecord {
     String sslClientX509Name;
 };
 
+/// The description of a connection that its host gives: the same as the server lists.
+using ClientInfo = ConnectionRecord;
+
 }  // namespace ork

@@ -74,6 +74,9 @@ public:
     /// Called after a database or a project was unregistered.
     virtual void OnDatabaseUnregistered() = 0;
 
+    /// The connection as the host describes it.
+    virtual ClientInfo get_ClientInfo() = 0;
+
     // The connection's settings, which SET PROPERTY changes.
     virtual void put_Language(const String& inName) = 0;
     virtual void put_DumpSortOrder(EDumpSortOrder inOrder) = 0;

@@ -21,6 +21,11 @@ public:
     virtual void RegisterProject(const String& inName, const String& inPath) = 0;
     virtual void UnRegisterProject(const String& inName) = 0;
 
+    // The server's settings, by their names; an absent text is the empty one.
+
+    virtual String GetServerProperty(const String& inName) = 0;
+    virtual void SetServerProperty(const String& inName, const std::optional<String>& inValue) = 0;
+
     // Users. A password that the statement does not give is absent.
 
     virtual void CreateUser(const String& inName, const std::optional<String>& inPassword,

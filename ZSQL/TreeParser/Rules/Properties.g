@@ -5,13 +5,13 @@
 getPropertyQuery returns [smart_ptr<Node_QueryExpr> node]
     { std::vector<String> names; EPropertyKind kind = EPropertyKind::kGlobal; PropertyTargetNames target; }
     :   #(IMG_GET_PROPERTY names=propertyNameList (kind=propertyTarget[target])? { RequireEnd(_t); })
-        { RequirePropertyKind(kind); node = MakeGetProperty(kind, std::move(target), std::move(names)); }
+        { node = MakeGetProperty(kind, std::move(target), std::move(names)); }
     ;
 
 showPropertiesQuery returns [smart_ptr<Node_QueryExpr> node]
     { EPropertyKind kind = EPropertyKind::kGlobal; PropertyTargetNames target; }
     :   #(IMG_SHOW_PROPERTIES (kind=propertyTarget[target])? { RequireEnd(_t); })
-        { RequirePropertyKind(kind); node = MakeShowProperty(kind, std::move(target)); }
+        { node = MakeShowProperty(kind, std::move(target)); }
     ;
 
 setPropertyStatement returns [smart_ptr<Node_SetProperty> node]
@@ -19,10 +19,7 @@ setPropertyStatement returns [smart_ptr<Node_SetProperty> node]
       Children<ENode> values; }
     :   #(IMG_SET_PROPERTY names=propertyNameList (kind=propertyTarget[target])?
             "to" values=propertyValueList { RequireEnd(_t); })
-        {
-            RequirePropertyKind(kind);
-            node = MakeSetProperty(kind, std::move(target), std::move(names), std::move(values));
-        }
+        { node = MakeSetProperty(kind, std::move(target), std::move(names), std::move(values)); }
     ;
 
 propertyNameList returns [std::vector<String> names]

@@ -39,6 +39,7 @@ void Node_GetProperty::CheckStandsAlone() const {
 }
 
 void Node_GetProperty::DoPreprocessSql(SqlEnvironment& ioEnvironment) {
+    mKind->RequireOwnTarget();
     mKind->Find(ioEnvironment);
 }
 
@@ -84,6 +85,7 @@ Node_SetProperty::Node_SetProperty(EPropertyKind inKind, PropertyTargetNames inT
       mValues(std::move(inValues)) {}
 
 void Node_SetProperty::PreprocessSql(SqlEnvironment& ioEnvironment) {
+    mKind->RequireOwnTarget();
     mKind->Find(ioEnvironment);
     if (mNames.size() != mValues.size()) {
         throw xCardinalitySQLError(mNames.size() > mValues.size() ? ERR_TOO_FEW_VALUES : ERR_TOO_MUCH_VALUES);
@@ -144,13 +146,6 @@ void Node_ShowProperty::BuildResultTable(SqlEnvironment& ioEnvironment, ShowResu
 }
 
 // The kinds
-
-void RequirePropertyKind(EPropertyKind inKind) {
-    if (inKind == EPropertyKind::kConnection || inKind == EPropertyKind::kServer) {
-        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED,
-                            String(kKindTexts[static_cast<int>(inKind)]) + " properties");
-    }
-}
 
 namespace {
 

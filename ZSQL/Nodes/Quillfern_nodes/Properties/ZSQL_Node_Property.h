@@ -136,9 +136,6 @@ ORK_PROPERTY_NODES(Global);
 
 #undef ORK_PROPERTY_NODES
 
-/// Throws ERR_FEATURE_NOT_SUPPORTED for a kind that is not built: the connection and the server.
-void RequirePropertyKind(EPropertyKind inKind);
-
 /// The nodes, as the tree parser makes them for a kind.
 smart_ptr<Node_QueryExpr> MakeGetProperty(EPropertyKind inKind, PropertyTargetNames inTarget,
                                           std::vector<String> inNames);

@@ -89,6 +89,8 @@ std::unique_ptr<PropertyKind> MakePropertyKind(EPropertyKind inKind, PropertyTar
         case EPropertyKind::kGlobal: return MakeGlobalPropertyKind(std::move(inNames));
         case EPropertyKind::kTable: return MakeTablePropertyKind(std::move(inNames));
         case EPropertyKind::kField: return MakeFieldPropertyKind(std::move(inNames));
+        case EPropertyKind::kServer: return MakeServerPropertyKind(std::move(inNames));
+        case EPropertyKind::kConnection: return MakeConnectionPropertyKind(std::move(inNames));
         default: return MakeSchemaObjectPropertyKind(inKind, std::move(inNames));
     }
 }

@@ -85,6 +85,9 @@ public:
     virtual ~PropertyKind() = default;
     virtual std::unique_ptr<PropertyKind> Clone() const = 0;
 
+    /// Refuses, for GET and SET PROPERTY, a target that is not the one they would work on.
+    virtual void RequireOwnTarget() const {}
+
     /// Finds the target, or throws the kind's not-found error.
     virtual void Find(SqlEnvironment& ioEnvironment) = 0;
 

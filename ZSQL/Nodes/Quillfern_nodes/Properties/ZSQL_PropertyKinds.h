@@ -10,6 +10,8 @@ std::unique_ptr<PropertyKind> MakeDatabasePropertyKind(PropertyTargetNames inNam
 std::unique_ptr<PropertyKind> MakeGlobalPropertyKind(PropertyTargetNames inNames);
 std::unique_ptr<PropertyKind> MakeTablePropertyKind(PropertyTargetNames inNames);
 std::unique_ptr<PropertyKind> MakeFieldPropertyKind(PropertyTargetNames inNames);
+std::unique_ptr<PropertyKind> MakeServerPropertyKind(PropertyTargetNames inNames);
+std::unique_ptr<PropertyKind> MakeConnectionPropertyKind(PropertyTargetNames inNames);
 /// Links, sequences, types, index styles, indexes, constraints, triggers and procedures.
 std::unique_ptr<PropertyKind> MakeSchemaObjectPropertyKind(EPropertyKind inKind, PropertyTargetNames inNames);
 
