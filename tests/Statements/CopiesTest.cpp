@@ -294,6 +294,11 @@ protected:
             "CREATE KEYVALUE notes FOR TABLE a; KEYVALUE notes OF TABLE a INSERT ('colour' : 'red') FOR "
             "RECORD 4;"
             "SELECT NEXTVAL('s')");
+        for (const char* property :
+             {"colour OF TABLE a TO 'red'", "LocaleName OF TABLE a TO 'de'", "tint OF FIELD a.name TO 'blue'",
+              "note OF DATABASE TO 'db'", "tag OF SEQUENCE s TO 'x'"}) {
+            Execute(String("SET PROPERTY ") + property);
+        }
     }
 
     /// What the checks of a database answer, to be the same in the clone.
@@ -328,6 +333,11 @@ TEST_F(CloneTest, ACloneHoldsWhatTheSourceHolds) {
     EXPECT_TRUE(QueryAs<I_DatabaseEx>(copy)->Diagnose());
     EXPECT_EQ(Answers(*copy), answers);
     EXPECT_EQ(FetchRows(*copy->SqlSelect("SELECT NEXTVAL('s')")), (Rows{{"42"}}));
+    for (const char* property : {"colour OF TABLE a", "LocaleName OF TABLE a", "tint OF FIELD a.name",
+                                 "note OF DATABASE", "tag OF SEQUENCE s"}) {
+        const String get = String("GET PROPERTY ") + property;
+        EXPECT_EQ(FetchRows(*copy->SqlSelect(get)), Query(get)) << property;
+    }
     // The key names the record by its new RecID.
     EXPECT_EQ(FetchRows(*copy->SqlSelect("KEYVALUE notes OF TABLE a GET (ALL)")),
               (Rows{{"3.colour", "red"}}));

@@ -15,8 +15,10 @@
 #include "ORK/publ/Link/ORK_I_Link.h"
 #include "ORK/publ/Link/ORK_I_Link2.h"
 #include "ORK/publ/Link/ORK_LinkProperties.h"
+#include "ORK/publ/Schema/ORK_I_SchemaStorable.h"
 #include "ORK/publ/Schema/ORK_I_StoredProcedure.h"
 #include "ORK/publ/Schema/ORK_I_View.h"
+#include "ORK/publ/Schema/ORK_StoredProperty.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ORK/publ/Type/ORK_I_Type.h"
 #include "ORK/publ/Type/ORK_TypeRules.h"
@@ -27,6 +29,7 @@
 #include "ZShared/Platform/FileSystem.h"
 #include "ZShared/Properties/StandardProperties.h"
 #include "ZShared/RowSets/RowSetIterator.h"
+#include "ZShared/Unicode/I_Localizable.h"
 #include "ZShared/Values/I_Type_Enumerated.h"
 #include "ZShared/Values/I_Value.h"
 #include "ZShared/Values/ValueFactory.h"
@@ -46,6 +49,50 @@ std::vector<I_TableEx*> CollectClonedTables(const I_DatabaseEx& inSource) {
     return tables;
 }
 
+/// The custom properties that an object keeps in the schema, stored with the copy.
+void CloneStoredProperties(I_Unknown& inSource, I_Unknown& ioTarget) {
+    auto* source = QueryAs<I_SchemaStorable>(&inSource);
+    auto* target = QueryAs<I_SchemaStorable>(&ioTarget);
+    if (!source || !target || source->get_StoredProperties().get_Count() == 0) {
+        return;
+    }
+    for (const smart_ptr<I_Property>& property : source->get_StoredProperties()) {
+        const smart_ptr<I_Property> copy = MakeStoredProperty(property->get_Name());
+        copy->put_String(property->get_String());
+        target->get_StoredProperties().Add(copy);
+        if (auto* stored = QueryAs<I_SchemaStorable>(copy.get())) {
+            stored->put_SchemaOwner(target);
+            stored->Store();
+        }
+    }
+}
+
+/// The text settings that an object has of its own, rather than from its parent. The storage encoding is
+/// carried too, so that the copy keeps its text as the source does.
+void CloneLocalization(I_Unknown& inSource, I_Unknown& ioTarget) {
+    const auto* source = QueryAs<I_Localizable>(&inSource);
+    auto* target = QueryAs<I_Localizable>(&ioTarget);
+    if (!source || !target || !source->get_HasOwnSettings()) {
+        return;
+    }
+    if (source->get_HasOwnLocale()) {
+        target->put_LocaleName(source->get_LocaleName());
+    }
+    for (int index = 0; index < kColAttributeCount; ++index) {
+        const auto attribute = static_cast<EColAttribute>(index);
+        if (source->get_HasOwnCollationAttribute(attribute)) {
+            target->put_CollationAttribute(attribute, source->get_CollationAttribute(attribute));
+        }
+    }
+    if (source->get_HasOwnIOEncoding()) {
+        target->put_IOEncoding(source->get_IOEncoding());
+    }
+    if (source->get_HasOwnStorageEncoding() &&
+        source->get_StorageEncoding() != target->get_StorageEncoding()) {
+        target->put_StorageEncoding(source->get_StorageEncoding());
+    }
+}
+
 void CloneSettings(const I_DatabaseEx& inSource, I_DatabaseEx& ioTarget) {
     ioTarget.put_SchemaVersion(inSource.get_SchemaVersion());
     ioTarget.put_IdentsCaseSensitive(inSource.get_IdentsCaseSensitive());
@@ -54,6 +101,9 @@ void CloneSettings(const I_DatabaseEx& inSource, I_DatabaseEx& ioTarget) {
     ioTarget.put_TimeSeparator(inSource.get_TimeSeparator());
     ioTarget.put_CenturyBound(inSource.get_CenturyBound());
     ioTarget.put_KeyDelimiter(inSource.get_KeyDelimiter());
+    auto& source = const_cast<I_DatabaseEx&>(inSource);
+    CloneLocalization(source, ioTarget);
+    CloneStoredProperties(source, ioTarget);
 }
 
 void CloneSequences(const I_DatabaseEx& inSource, I_DatabaseEx& ioTarget) {
@@ -72,6 +122,7 @@ void CloneSequences(const I_DatabaseEx& inSource, I_DatabaseEx& ioTarget) {
         const smart_ptr<I_Sequence> copy = ioTarget.CreateSequence(sequence->get_Name(), options);
         // The copy hands out next what the source would.
         copy->put_CurrentValue(sequence->get_CurrentValue());
+        CloneStoredProperties(*sequence, *copy);
     }
 }
 
@@ -93,6 +144,7 @@ void CloneTypes(const I_DatabaseEx& inSource, I_DatabaseEx& ioTarget) {
                 copiedIdents->AddLocaleIdents(locale, idents->get_LocaleIdents(locale));
             }
         }
+        CloneStoredProperties(*type, *copy);
     }
 }
 
@@ -109,6 +161,7 @@ void CloneIndexStyles(const I_DatabaseEx& inSource, I_DatabaseEx& ioTarget) {
                 copiedOptions->Add(option);
             }
         }
+        CloneStoredProperties(*style, *copy);
     }
 }
 
@@ -161,6 +214,9 @@ I_FieldEx& CloneField(const I_FieldEx& inField, I_TableEx& ioTarget, bool inForQ
     if (const smart_ptr<I_IndexStyle> style = const_cast<I_FieldEx&>(inField).get_IndexStyle()) {
         copy->put_IndexStyle(database.FindIndexStyle(style->get_Name()));
     }
+    auto& source = const_cast<I_FieldEx&>(inField);
+    CloneLocalization(source, *copy);
+    CloneStoredProperties(source, *copy);
     return *copy;
 }
 
@@ -263,7 +319,10 @@ private:
                                   table->get_IsTemporary() ? ETableKind::kTemporary : ETableKind::kPermanent);
         }
         for (I_TableEx* table : mTables) {
+            // A table is stored with its first field, and its settings with it.
             CloneFields(*table, TargetOf(*table), /*inForQuery=*/false);
+            CloneLocalization(*table, TargetOf(*table));
+            CloneStoredProperties(*table, TargetOf(*table));
             CloneConstraints(*table, TargetOf(*table));
             CloneCompoundIndexes(*table, TargetOf(*table));
             CloneTableStores(*table, TargetOf(*table));
@@ -274,7 +333,9 @@ private:
         for (std::uint32_t position = 1; position <= mSource.get_ViewCount(); ++position) {
             const smart_ptr<I_View> view = mSource.get_View(position);
             if (!view->get_IsTemporary()) {
-                mTarget.CreateView(view->get_Name(), view->get_SqlText(), view->get_ColumnNames());
+                const smart_ptr<I_View> copy =
+                    mTarget.CreateView(view->get_Name(), view->get_SqlText(), view->get_ColumnNames());
+                CloneStoredProperties(*view, *copy);
             }
         }
     }
@@ -484,6 +545,7 @@ private:
                 mTarget.CreateStoredProcedure(procedure->get_Name(), procedure->get_SqlText());
             copy->put_IsUDF(procedure->get_IsUDF());
             copy->put_UDFResultLength(procedure->get_UDFResultLength());
+            CloneStoredProperties(*procedure, *copy);
         }
     }
 
@@ -571,7 +633,7 @@ private:
                 }
                 definition.mView = mTarget.get_View(view->get_Name()).get();
             }
-            mTarget.CreateTrigger(definition);
+            CloneStoredProperties(*trigger, *mTarget.CreateTrigger(definition));
         }
     }
 
