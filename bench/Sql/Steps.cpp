@@ -94,7 +94,8 @@ auto Triggered(std::string inSetUp, const char* inSql, const char* inCheck) {
 // The table that a trigger fires on goes first, and its triggers with it.
 constexpr char kMakeCopies[] =
     "DROP TABLE IF EXISTS copies; DROP TABLE IF EXISTS copies_audit; DROP TABLE IF EXISTS copies_changes; "
-    "CREATE TABLE copies (id INTEGER, amount DOUBLE); CREATE TABLE copies_audit (id INTEGER, amount DOUBLE); ";
+    "CREATE TABLE copies (id INTEGER, amount DOUBLE); CREATE TABLE copies_audit (id INTEGER, amount "
+    "DOUBLE); ";
 
 constexpr char kSetUpInsertTrigger[] =
     "CREATE TRIGGER copies_added AFTER INSERT ON copies FOR EACH ROW "

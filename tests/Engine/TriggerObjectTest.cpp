@@ -84,6 +84,24 @@ TEST_F(TriggerObjectTest, FollowsANewNameOfItsTableAtTheLexersPositions) {
     EXPECT_EQ(Find(u"tr\u00e9\u00e9")->get_Table()->get_Name(), "t2");
 }
 
+TEST_F(TriggerObjectTest, KeepsATextOfAnyLength) {
+    // The schema keeps a text from 504 characters on in its long column.
+    std::vector<std::pair<String, String>> made;
+    for (const auto& [length, event] : {std::pair{503u, "INSERT"}, {504u, "UPDATE"}, {5000u, "DELETE"}}) {
+        const std::string head =
+            "CREATE TRIGGER g" + std::to_string(length) + " AFTER " + event + " ON t FOR EACH ROW BEGIN /*";
+        const std::string tail = "*/ END";
+        const String text(head + std::string(length - head.size() - tail.size(), 'x') + tail);
+        ASSERT_EQ(text.length(), length);
+        Execute(text);
+        made.emplace_back("g" + ToString(length), text);
+    }
+    Reopen();
+    for (const auto& [name, text] : made) {
+        EXPECT_EQ(Find(name)->get_SqlText(), text) << name.toUtf8();
+    }
+}
+
 TEST_F(TriggerObjectTest, RenamesAndSwitchesWithoutTouchingWhatIsStored) {
     Execute("CREATE TRIGGER g AFTER INSERT ON t FOR EACH ROW BEGIN END");
     Execute("CREATE TRIGGER h AFTER DELETE ON t FOR EACH ROW BEGIN END");
