@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "ORK/publ/Quillfern.h"
+#include "ZShared/Objects/Scope.h"
 #include "host/RowWriter.h"
 
 namespace host {
@@ -174,27 +175,22 @@ private:
         String remaining{std::string(inText)};
         while (HoldsStatement(remaining.toUtf8())) {
             const auto statement = mSqlite->CreateStatement(remaining);
-            const auto release = [&] { mSqlite->RemoveStatement(statement); };
-            try {
-                statement->Prepare();
-                remaining = statement->get_RemainingSqlString();
-                if (const auto cursor = statement->SqlSelect(2)) {
-                    const bool isLast = !HoldsStatement(remaining.toUtf8());
-                    if (isLast && cursor->get_ColumnCount() > 0) {
-                        RowWriter writer(*cursor, std::cout);
-                        if (mArguments.header) {
-                            writer.WriteHeader();
-                        }
-                        writer.WriteRows();
-                    } else {
-                        cursor->NextRecord();
+            // The database is open, so giving the statement back cannot fail.
+            const StOnExit release([&] { mSqlite->RemoveStatement(statement); });
+            statement->Prepare();
+            remaining = statement->get_RemainingSqlString();
+            if (const auto cursor = statement->SqlSelect(2)) {
+                const bool isLast = !HoldsStatement(remaining.toUtf8());
+                if (isLast && cursor->get_ColumnCount() > 0) {
+                    RowWriter writer(*cursor, std::cout);
+                    if (mArguments.header) {
+                        writer.WriteHeader();
                     }
+                    writer.WriteRows();
+                } else {
+                    cursor->NextRecord();
                 }
-            } catch (...) {
-                release();
-                throw;
             }
-            release();
         }
     }
 
