@@ -389,6 +389,14 @@ TEST_F(CloneTest, RefusedClones) {
     EXPECT_TRUE(std::filesystem::exists(mFolder.PathOf("other.zdb")));
 }
 
+TEST_F(CloneTest, AnEncryptedDatabaseIsNotClonedInTheClear) {
+    const auto key = MakeRef<EncryptionKey>("secret", 6);
+    QueryAs<I_Encryptable>(mDatabase->FindTable("k"))->Encrypt(key.get());
+    EXPECT_UNSUPPORTED("Clone of an encrypted database",
+                       Execute("CLONE DATABASE TO '" + mFolder.PathOf("copy.zdb") + "'"));
+    EXPECT_FALSE(std::filesystem::exists(mFolder.PathOf("copy.zdb")));
+}
+
 TEST_F(CloneTest, AFailedCloneLeavesNothingBehind) {
     const std::vector<Rows> answers = Answers(*mSql);
     mDatabase->Flush();

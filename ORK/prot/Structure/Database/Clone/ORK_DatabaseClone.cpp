@@ -15,6 +15,7 @@
 #include "ORK/publ/Link/ORK_I_Link.h"
 #include "ORK/publ/Link/ORK_I_Link2.h"
 #include "ORK/publ/Link/ORK_LinkProperties.h"
+#include "ORK/publ/Schema/ORK_I_Encryptable.h"
 #include "ORK/publ/Schema/ORK_I_SchemaStorable.h"
 #include "ORK/publ/Schema/ORK_I_StoredProcedure.h"
 #include "ORK/publ/Schema/ORK_I_View.h"
@@ -286,6 +287,7 @@ public:
           mTables(CollectClonedTables(ioSource)) {}
 
     void Run() {
+        RefuseEncryption();
         CloneSettings(mSource, mTarget);
         CloneSequences(mSource, mTarget);
         CloneDatabaseStores(mSource, mTarget);
@@ -310,6 +312,25 @@ public:
     }
 
 private:
+    /// A copy made through values would hold in the clear what the source keeps encrypted, and the keys are
+    /// not the clone's to hand on.
+    void RefuseEncryption() const {
+        const auto isEncrypted = [](I_Unknown& inObject) {
+            const auto* encryptable = QueryAs<I_Encryptable>(&inObject);
+            return encryptable && (encryptable->get_IsEncrypted() || encryptable->get_IsStructureEncrypted());
+        };
+        bool found = isEncrypted(mSource);
+        for (I_TableEx* table : mTables) {
+            found = found || isEncrypted(*table);
+            for (const smart_ptr<I_FieldEx>& field : table->get_Fields()) {
+                found = found || isEncrypted(*field);
+            }
+        }
+        if (found) {
+            throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Clone of an encrypted database");
+        }
+    }
+
     I_TableEx& TargetOf(const I_TableEx& inSource) const { return *mTarget.get_TableEx(inSource.get_Name()); }
 
     void CloneTables() {
