@@ -2,38 +2,18 @@
 
 #include "ORK/prot/Nodes/Expressions/Fields/ORK_ENode_Field.h"
 #include "ORK/prot/Nodes/Functions/ORK_FunctionRegistry.h"
-#include "ORK/prot/Nodes/Functions/Operators/ORK_ENode_Func_Oper.h"
 #include "ORK/publ/Expressions/ORK_Node_Explain.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ZSQL/Engine/Cursors/ZSQL_Cursor.h"
 #include "ZSQL/Engine/Cursors/ZSQL_CursorDef.h"
 #include "ZSQL/Engine/ZSQL_IntoVariables.h"
 #include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
+#include "ZSQL/Nodes/Procedural/ZSQL_PlainArithmetic.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Values/I_Value.h"
 
 namespace ork::zsql {
 namespace {
-
-bool IsPlainInteger(ENode& ioValue) {
-    if (!IsIntegral(ioValue.get_Type()) || ioValue.get_IsUnsigned()) {
-        return false;
-    }
-    bool isPlain = true;
-    ForEachNode(ioValue, [&](ENode& inNode) {
-        switch (inNode.get_Kind()) {
-            case EExprKind::kInteger: return;
-            case EExprKind::kVariable:
-                isPlain &= static_cast<ENode_Indirect&>(inNode).get_Variable().get_HasDeclaredType();
-                return;
-            default:
-                isPlain &= dynamic_cast<ENode_Func_Plus*>(&inNode) ||
-                           dynamic_cast<ENode_Func_Minus*>(&inNode) ||
-                           dynamic_cast<ENode_Func_Mult*>(&inNode);
-        }
-    });
-    return isPlain;
-}
 
 bool IsSystemVariable(const String& inName) {
     return inName.view().starts_with(u"@@");

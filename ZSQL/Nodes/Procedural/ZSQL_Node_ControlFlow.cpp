@@ -19,8 +19,10 @@ void Node_If::AddBranch(smart_ptr<ENode> inCondition, smart_ptr<Node_Block> inBr
 }
 
 void Node_If::PreprocessSql(SqlEnvironment& ioEnvironment) {
+    mPlainConditions->clear();
     for (auto& condition : mConditions) {
         ResolveInPlace(condition, ioEnvironment);
+        mPlainConditions->push_back(PlainComparison::Of(*condition));
     }
     for (const auto& branch : mBranches) {
         branch->PreprocessSql(ioEnvironment);
@@ -30,11 +32,16 @@ void Node_If::PreprocessSql(SqlEnvironment& ioEnvironment) {
 void Node_If::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) {
     const StExplainItem item(ioExplain, u"", u"", u"IF");
     for (std::size_t i = 0; i < mConditions.size(); ++i) {
-        if (Holds(*mConditions[i])) {
+        if (Holds(i)) {
             mBranches[i]->ExecuteSql(ioEnvironment, ioExplain);
             return;
         }
     }
+}
+
+bool Node_If::Holds(std::size_t inBranch) {
+    const auto& plain = (*mPlainConditions)[inBranch];
+    return plain ? plain->Holds() : zsql::Holds(*mConditions[inBranch]);
 }
 
 void Node_If::ResetSql() {
@@ -49,12 +56,13 @@ Node_Loop::Node_Loop(EKind inKind, smart_ptr<ENode> inCondition, smart_ptr<Node_
 void Node_Loop::PreprocessSql(SqlEnvironment& ioEnvironment) {
     if (mCondition) {
         ResolveInPlace(mCondition, ioEnvironment);
+        *mPlainCondition = PlainComparison::Of(*mCondition);
     }
     mBody->PreprocessSql(ioEnvironment);
 }
 
 bool Node_Loop::Holds() {
-    return zsql::Holds(*mCondition);
+    return *mPlainCondition ? (*mPlainCondition)->Holds() : zsql::Holds(*mCondition);
 }
 
 void Node_Loop::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) {

@@ -3,6 +3,8 @@
 #include "ORK/prot/Nodes/Expressions/ORK_ENode.h"
 #include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
 #include "ZSQL/Engine/ZSQL_SqlNode.h"
+#include "ZSQL/Nodes/Procedural/ZSQL_PlainArithmetic.h"
+#include "ZSQL/Nodes/Procedural/ZSQL_PreparedState.h"
 
 namespace ork::zsql {
 
@@ -19,8 +21,11 @@ public:
     void ResetSql() override;
 
 private:
+    bool Holds(std::size_t inBranch);
+
     Children<ENode> mConditions;
     Children<Node_Block> mBranches;
+    PreparedState<std::vector<std::optional<PlainComparison>>> mPlainConditions;
 };
 
 /// LOOP, WHILE and REPEAT. LEAVE ends the innermost loop and ITERATE its pass, whatever label they name;
@@ -42,6 +47,7 @@ private:
     EKind mKind;
     Child<ENode> mCondition;
     Child<Node_Block> mBody;
+    PreparedState<std::optional<PlainComparison>> mPlainCondition;
 };
 
 /// LEAVE, ITERATE, and RETURN with its value or without one. The label of LEAVE and ITERATE is kept as
