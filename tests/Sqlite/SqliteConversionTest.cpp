@@ -230,5 +230,38 @@ TEST_F(SqliteConversionTest, LongTextsTurnTheirFieldIntoTextAndEmptyDatesIntoNon
               (Rows{{"1", "5", "NULL"}, {"2", "2045", "2020-02-29"}, {"3", "1", "NULL"}}));
 }
 
+TEST_F(SqliteConversionTest, TriggersAreMadeDisabledWithTheirTimingAndEvents) {
+    mSource->Open();
+    mSource->SqlExecute(
+        "CREATE TRIGGER audit AFTER UPDATE OF amount ON orders BEGIN SELECT 1; END;"
+        "CREATE TRIGGER guard DELETE ON customer BEGIN SELECT 1; END;"
+        "CREATE TRIGGER instead INSTEAD OF INSERT ON big BEGIN SELECT 1; END");
+    mSource->Close();
+    EXPECT_EQ(Convert(), 0);
+    const std::string log = Log();
+    EXPECT_NE(log.find("\n\tCopying trigger...\n\t\tTrigger \"audit\" copied\n\t\tTrigger \"guard\" copied"
+                       "\n\t\tTrigger \"instead\" copied\n\tDone\n\nConversion completed successfully"),
+              std::string::npos)
+        << log;
+    Reopen();
+    struct Case {
+        const char16_t* name;
+        ETriggerTime time;
+        TriggerEvents events;
+    };
+    for (const Case& test :
+         {Case{u"audit", ETriggerTime::kAfter, kOnUpdate}, Case{u"guard", ETriggerTime::kBefore, kOnDelete},
+          Case{u"instead", ETriggerTime::kInsteadOf, kOnInsert}}) {
+        const smart_ptr<I_Trigger> trigger = mDatabase->get_Trigger(test.name);
+        ASSERT_TRUE(trigger) << String(test.name).toUtf8();
+        EXPECT_EQ(trigger->get_ActionTime(), test.time);
+        EXPECT_EQ(trigger->get_Events(), test.events);
+        EXPECT_FALSE(trigger->get_IsEnabled());
+        EXPECT_TRUE(trigger->get_SqlText().startsWith(u"CREATE TRIGGER"));
+    }
+    // Disabled, the trigger lets the deletion go on as SQLite's would have been asked to.
+    Execute("DELETE FROM customer WHERE id = 2");
+}
+
 }  // namespace
 }  // namespace ork::test

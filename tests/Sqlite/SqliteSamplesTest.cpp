@@ -97,11 +97,8 @@ TEST_F(SqliteSamplesTest, DebiansDatabasesConvertCellByCell) {
             made->get_Database()->Create();
             made->get_Database()->Close();
         }
-        // Triggers wait for the trigger objects of SQL.
-        ComponentsConvert components;
-        components.mTriggers = false;
         try {
-            EXPECT_EQ(ConvertSQLiteToZDB(source, target, &components, {}), 0);
+            EXPECT_EQ(ConvertSQLiteToZDB(source, target, nullptr, {}), 0);
         } catch (const String& message) {
             FAIL() << message.toUtf8();
         }
