@@ -347,9 +347,12 @@ TEST_F(CloneTest, ACloneHoldsWhatTheSourceHolds) {
     copy->SqlExecute("DELETE FROM k WHERE id = 3");
     EXPECT_EQ(FetchRows(*copy->SqlSelect("SELECT n FROM f")), (Rows{{"1"}}));
 
+    // The records of a system table belong to the structure.
+    Execute("CREATE SYSTEM TABLE st (n LONG); INSERT INTO st VALUES (1), (2)");
     Execute("CLONE DATABASE STRUCTURE TO '" + mFolder.PathOf("empty.zdb") + "'");
     const auto empty = OpenCopy("empty.zdb");
     EXPECT_EQ(FetchRows(*empty->SqlSelect("SELECT COUNT(*) FROM a")), (Rows{{"0"}}));
+    EXPECT_EQ(FetchRows(*empty->SqlSelect("SELECT COUNT(*) FROM st")), (Rows{{"2"}}));
     EXPECT_EQ(FetchRows(*empty->SqlSelect("SELECT NEXTVAL('s')")), (Rows{{"42"}}));
 }
 

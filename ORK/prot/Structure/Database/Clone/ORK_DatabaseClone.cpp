@@ -21,6 +21,7 @@
 #include "ORK/publ/Schema/ORK_I_View.h"
 #include "ORK/publ/Schema/ORK_StoredProperty.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
+#include "ORK/publ/Table/ORK_I_TableStorage.h"
 #include "ORK/publ/Type/ORK_I_Type.h"
 #include "ORK/publ/Type/ORK_TypeRules.h"
 #include "ZShared/Errors/Exception.h"
@@ -295,10 +296,8 @@ public:
         CloneIndexStyles(mSource, mTarget);
         CloneTables();
         CloneViews();
-        if (mWithData) {
-            CopyRecords();
-            RemapPointers();
-        }
+        CopyRecords();
+        RemapPointers();
         CloneLinks();
         CloneProcedures();
         if (mWithData) {
@@ -312,6 +311,11 @@ public:
     }
 
 private:
+    static bool IsSystemTable(const I_TableEx& inTable) {
+        const I_TableStorage* storage = inTable.get_Storage();
+        return storage && storage->get_TableKind() == ETableKind::kSystem;
+    }
+
     /// A copy made through values would hold in the clear what the source keeps encrypted, and the keys are
     /// not the clone's to hand on.
     void RefuseEncryption() const {
@@ -336,8 +340,9 @@ private:
     void CloneTables() {
         // Every table exists before any field, so that an object pointer may point at any of them.
         for (I_TableEx* table : mTables) {
+            // A system table stays one; its records belong to the structure and come with it.
             mTarget.CreateTableEx(table->get_Name(),
-                                  table->get_IsTemporary() ? ETableKind::kTemporary : ETableKind::kPermanent);
+                                  IsSystemTable(*table) ? ETableKind::kSystem : ETableKind::kPermanent);
         }
         for (I_TableEx* table : mTables) {
             // A table is stored with its first field, and its settings with it.
@@ -364,6 +369,9 @@ private:
     /// Pointers are written once every table has its records, which they may name.
     void CopyRecords() {
         for (I_TableEx* source : mTables) {
+            if (!mWithData && !IsSystemTable(*source)) {
+                continue;
+            }
             I_TableEx& target = TargetOf(*source);
             std::vector<std::pair<I_FieldEx*, I_FieldEx*>> columns;
             for (const smart_ptr<I_FieldEx>& field : source->get_Fields()) {
