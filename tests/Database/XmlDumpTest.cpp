@@ -161,6 +161,23 @@ protected:
         codes.CreateFieldEx("ref", EValueType::kLong, kFieldNullable | kFieldIndexed);
         AddRow(codes, {"1", "NULL"});
         AddRow(codes, {"2", "1"});
+        // A foreign key to an identity field, whose values are the RecIDs of its records.
+        I_TableEx& owners = *QueryAs<I_TableEx>(mDatabase->CreateTable("owners"));
+        owners.CreateFieldEx("serial", EValueType::kLong, kFieldIdentity | kFieldIndexed | kFieldUnique);
+        owners.CreateFieldEx("x", EValueType::kLong, kFieldNullable);
+        for (int i = 1; i <= 6; ++i) {
+            AddRow(owners, {"0", std::to_string(i * 10)});
+        }
+        owners.DeleteRecord(2);
+        I_TableEx& items = *QueryAs<I_TableEx>(mDatabase->CreateTable("items"));
+        items.CreateFieldEx("owner", EValueType::kLong, kFieldNullable | kFieldIndexed);
+        mDatabase->CreateLink("item_owner", ELinkKind::kOnValues,
+                              Create_ForeignKey_Properties(*owners.get_FieldPtr(String("serial")),
+                                                           *items.get_FieldPtr(String("owner")))
+                                  .get());
+        for (const char* owner : {"6", "1", "NULL", "4"}) {
+            AddRow(items, {owner});
+        }
         mDatabase->CreateLink("code_ref", ELinkKind::kOnValues,
                               Create_ForeignKey_Properties(*codes.get_FieldPtr(String("code")),
                                                            *codes.get_FieldPtr(String("ref")))
@@ -204,7 +221,7 @@ protected:
         String text;
         const std::string encoding = IsPlainUTF16(inEncoding) ? "UTF-16LE" : std::string(inEncoding);
         CreateConverter(encoding.c_str())->ToUnicode(inDump, text);
-        static const std::regex kRecID("<f n=\"(RecID|person|mentor)\">[0-9]+</f>");
+        static const std::regex kRecID("<f n=\"(RecID|person|mentor|owner)\">[0-9]+</f>");
         static const std::regex kRecordKey("<Key>[0-9]+\\.");
         static const std::regex kPair("<pair l=\"[0-9]+\" r=\"[0-9]+\"/>");
         const std::string plain = std::regex_replace(text.toUtf8(), kRecID, "");
@@ -237,6 +254,19 @@ protected:
         }
         std::ranges::sort(pairs);
         return pairs;
+    }
+
+    /// For each item, the x of its owner.
+    static std::vector<std::string> ReadOwners(I_DatabaseEx& inDatabase) {
+        I_TableEx& owners = *inDatabase.FindTable("owners");
+        I_TableEx& items = *inDatabase.FindTable("items");
+        std::vector<std::string> xs;
+        for (const std::string& owner : ReadColumn(items, "owner")) {
+            const bool isThere = owner != "NULL" && owners.put_RecID(std::stoul(owner));
+            xs.push_back(isThere ? owners.get_FieldPtr(String("x"))->get_Value()->get_String().toUtf8()
+                                 : "none");
+        }
+        return xs;
     }
 
     /// The ids of the people linked to the one of that id, in the link's order.
@@ -331,6 +361,8 @@ TEST_F(XmlDumpTest, ADumpLoadsIntoANewDatabaseAndDumpsTheSameAgain) {
         EXPECT_NE(QueryAs<I_Link2_WithOrder>(loaded->FindLink("friends")), nullptr);
         EXPECT_EQ(loaded->FindLink("likes")->get_Count(), 1u);
         EXPECT_EQ(loaded->FindLink("code_ref")->get_Kind(), ELinkKind::kOnValues);
+        EXPECT_EQ(ReadOwners(*loaded), (std::vector<std::string>{"60", "10", "none", "40"}));
+        EXPECT_EQ(ReadOwners(*mDatabase), ReadOwners(*loaded));
         for (const char* store : {"plain", "keyed"}) {
             EXPECT_EQ(ReadPairs(*QueryAs<I_KeyValueEx>(loaded->get_KeyValue(store)), nullptr),
                       ReadPairs(*QueryAs<I_KeyValueEx>(mDatabase->get_KeyValue(store)), nullptr));

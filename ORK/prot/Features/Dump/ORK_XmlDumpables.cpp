@@ -264,9 +264,6 @@ void Dumpable_XML_Database::CheckDumpable() const {
             throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED,
                                 String("XML dump of the link ") + link->get_Name());
         }
-        if (kind == ELinkKind::kOnValues && values->get_KeyField(1)->get_Identity()) {
-            throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "XML dump of a foreign key to an identity field");
-        }
     }
     for (I_TableEx* table : CollectTablesForDump(mDatabase)) {
         Dumpable_XML_Table::CheckDumpable(*table);

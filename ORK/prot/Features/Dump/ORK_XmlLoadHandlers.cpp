@@ -191,10 +191,13 @@ struct LoadState {
         String field;
         String target;
     };
+    /// An object pointer, or a foreign key to an identity field, whose values are the RecIDs of its key
+    /// table.
     struct PendingPointer {
         I_FieldEx* field;
         RecID record;
         RecID target;
+        I_TableEx* keyTable = nullptr;
     };
 
     explicit LoadState(LoadUndo* ioUndo) : undo(ioUndo) {}
@@ -235,8 +238,11 @@ void LoadState::ApplyPointers() {
     ResolveTargets();
     for (const PendingPointer& pending : pointers) {
         I_TableEx& table = *pending.field->get_TablePtr();
-        const smart_ptr<I_Table> target = QueryAs<I_FldObjectPtr>(pending.field)->get_Target();
-        auto* targetTable = QueryAs<I_TableEx>(target.get());
+        I_TableEx* targetTable = pending.keyTable;
+        if (!targetTable) {
+            const smart_ptr<I_Table> target = QueryAs<I_FldObjectPtr>(pending.field)->get_Target();
+            targetTable = QueryAs<I_TableEx>(target.get());
+        }
         RecID translated = 0;
         if (const RecIDMap* map = targetTable ? maps.Find(*targetTable) : nullptr) {
             translated = map->Find(pending.target);
@@ -252,7 +258,7 @@ void LoadState::ApplyPointers() {
         if (!table.put_RecID(pending.record)) {
             continue;
         }
-        pending.field->get_ValueForUpdate(EUpdateMode::kForUpdate)->put_ULong(translated);
+        pending.field->get_ValueForUpdate(EUpdateMode::kForUpdate)->put_LLong(translated);
         table.UpdateRecord(pending.record);
     }
     pointers.clear();
@@ -638,8 +644,9 @@ public:
             }
             // A dump holds its records in ascending order; one out of it can be pointed to by no one.
             (void)mMap.Add(mDumpedRecID, added);
-            for (auto& [field, target] : mPointers) {
-                mState.pointers.push_back({field, added, target});
+            for (LoadState::PendingPointer& pointer : mPointers) {
+                pointer.record = added;
+                mState.pointers.push_back(pointer);
             }
             mPointers.clear();
             mDumpedRecID = 0;
@@ -665,8 +672,24 @@ private:
         if (!field) {
             Warn(String("The table ") + mTable->get_Name() + " has no field " + String(mFieldName) +
                  "; its values are passed over");
+        } else if (I_TableEx* keyTable = FindIdentityKeyTable(*field)) {
+            mIdentityKeys[field] = keyTable;
         }
         return mLastField = mFields[mFieldName] = field;
+    }
+
+    /// The table of the identity field that a foreign key on this field refers to, or null. An identity's
+    /// values are its records' RecIDs, which the load gives anew, so the key's values follow them.
+    I_TableEx* FindIdentityKeyTable(const I_FieldEx& inField) const {
+        for (const smart_ptr<I_Link>& link : mTable->get_DatabasePtr()->get_Links()) {
+            const auto* values =
+                link->get_Kind() == ELinkKind::kOnValues ? QueryAs<I_LinkOnValues>(link.get()) : nullptr;
+            if (values && values->get_FieldCount() == 1 && values->get_PtrField(1) == &inField &&
+                values->get_KeyField(1)->get_Identity()) {
+                return values->get_KeyField(1)->get_TablePtr();
+            }
+        }
+        return nullptr;
     }
 
     void ApplyValue(const String& inText) {
@@ -679,9 +702,13 @@ private:
             return;
         }
         const EValueType type = field->get_Type();
-        if (type == EValueType::kObjectPtr) {
+        if (const auto key = mIdentityKeys.find(field); key != mIdentityKeys.end()) {
+            if (const auto target = ReadNumber<std::int64_t>(field->get_Name(), inText); target > 0) {
+                mPointers.push_back({field, 0, static_cast<RecID>(target), key->second});
+            }
+        } else if (type == EValueType::kObjectPtr) {
             if (const RecID target = ReadNumber<RecID>(field->get_Name(), inText); target != 0) {
-                mPointers.emplace_back(field, target);
+                mPointers.push_back({field, 0, target});
             }
         } else if (IsBlobType(type)) {
             const std::vector<std::uint8_t> bytes = DataFromHexString(inText);
@@ -702,7 +729,8 @@ private:
     LoadUndo* mUndo;
     RecIDMap& mMap;
     RecID mDumpedRecID = 0;
-    std::vector<std::pair<I_FieldEx*, RecID>> mPointers;
+    std::vector<LoadState::PendingPointer> mPointers;
+    std::map<const I_FieldEx*, I_TableEx*> mIdentityKeys;
     bool mIsInRecord = false;
     std::u16string mFieldName;
     std::u16string mLastName;
