@@ -301,5 +301,46 @@ TEST_F(SqliteDatabaseTest, EveryConnectionHasTheModulesAndIcusFunctions) {
     }
 }
 
+TEST_F(SqliteDatabaseTest, BackupCopiesWhileAnotherProcessWritesTheFile) {
+    const auto database = MakeDatabase();
+    database->SqlExecute("CREATE TABLE t (a); INSERT INTO t VALUES (1), (2)");
+    // sqlite3 holds the file's write lock for a while, then adds a row.
+    const std::string path = mFolder.PathOf("shop.sqlite");
+    const std::string command =
+        "(printf 'BEGIN IMMEDIATE;\\n'; sleep 1; printf 'INSERT INTO t VALUES (3);\\nCOMMIT;\\n') | "
+        "sqlite3 '" +
+        path + "' >/dev/null 2>&1; touch '" + mFolder.PathOf("ended") + "'";
+    const std::string background = "(" + command + ") &";
+    ASSERT_EQ(std::system(background.c_str()), 0);
+    const auto probe = CreateSqliteDatabase(mFolder.LocationOf("shop.sqlite"), 0, 0);
+    probe->Open();
+    bool isLocked = false;
+    for (int attempt = 0; attempt < 500 && !isLocked && !mFolder.LocationOf("ended")->get_Exists();
+         ++attempt) {
+        try {
+            probe->SqlExecute("BEGIN IMMEDIATE; ROLLBACK");
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        } catch (const xSqliteError&) {
+            isLocked = true;
+        }
+    }
+    probe->Close();
+    database->Backup(mFolder.LocationOf(""));
+    while (!mFolder.LocationOf("ended")->get_Exists()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    for (const smart_ptr<I_Location>& entry : ListDirectory(*mFolder.LocationOf(""))) {
+        if (entry->get_IsDirectory()) {
+            const auto copy =
+                CreateSqliteDatabase(CreateDiskLocation(entry->get_Child(u"shop.sqlite")->get_Path()), 0, 0);
+            copy->Open();
+            EXPECT_EQ(Rows(*copy, "PRAGMA integrity_check"), "ok");
+            const std::string rows = Rows(*copy, "SELECT group_concat(a) FROM t");
+            EXPECT_TRUE(rows == "1,2" || rows == "1,2,3") << rows;
+        }
+    }
+    EXPECT_EQ(Rows(*database, "SELECT count(*) FROM t"), "3");
+}
+
 }  // namespace
 }  // namespace ork::test
