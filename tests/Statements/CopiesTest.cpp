@@ -3,6 +3,7 @@
 #include <regex>
 #include <set>
 
+#include "ORK/publ/Link/ORK_I_Link2.h"
 #include "ORK/publ/Sql/ORK_I_Sqlite.h"
 #include "ZShared/Files/DatabaseFileSwitch.h"
 #include "ZShared/Objects/Scope.h"
@@ -390,6 +391,27 @@ TEST_F(CloneTest, RefusedClones) {
     }
     Execute("CLONE DATABASE TO 'other'");
     EXPECT_TRUE(std::filesystem::exists(mFolder.PathOf("other.zdb")));
+}
+
+TEST_F(CloneTest, AnOrderedLinkKeepsTheOrderOfEachRecordsPartners) {
+    Execute(
+        "CREATE TABLE x (n LONG); CREATE TABLE y (n LONG); INSERT INTO x VALUES (1), (2), (3);"
+        "INSERT INTO y VALUES (10), (20), (30), (40); DELETE FROM x WHERE n = 1; DELETE FROM y WHERE n = 10;"
+        "CREATE BINARY LINK WITH ORDER o ON TABLES (x, y) AS MANY TO MANY;"
+        "LINK RECORDS (2, 2, 2) OF x WITH RECORDS (4, 2, 3) OF y USING o");
+    const auto partners = [](I_DatabaseEx& ioDatabase, RecID inLeft) {
+        std::vector<RecID> found;
+        const smart_ptr<I_RowSet> linked =
+            QueryAs<I_Link2>(ioDatabase.FindLink("o"))->FindLinkedFromLeft(inLeft);
+        for (std::uint32_t position = 1; linked && position <= linked->get_Count(); ++position) {
+            found.push_back(linked->get_ItemAt(position));
+        }
+        return found;
+    };
+    ASSERT_EQ(partners(*mDatabase, 2), (std::vector<RecID>{4, 2, 3}));
+    Execute("CLONE DATABASE TO '" + mFolder.PathOf("copy.zdb") + "'");
+    const auto copy = OpenCopy("copy.zdb");
+    EXPECT_EQ(partners(*QueryAs<I_DatabaseEx>(copy), 1), (std::vector<RecID>{3, 1, 2}));
 }
 
 TEST_F(CloneTest, AnEncryptedDatabaseIsNotClonedInTheClear) {
