@@ -567,3 +567,55 @@ TEST_F(XmlDumpTest, DamagedOrHostileFilesEndTheLoadWithACode) {
 
 }  // namespace
 }  // namespace ork::test
+
+#include "tests/Support/SqlTest.h"
+
+namespace ork::test {
+namespace {
+
+using XmlDumpTriggersTest = SqlTest;
+
+TEST_F(XmlDumpTriggersTest, NoTriggerFiresDuringALoadAndEachKeepsItsState) {
+    Execute("CREATE TABLE t (a LONG)");
+    Execute("CREATE TABLE lg (n LONG)");
+    Execute(
+        "CREATE TRIGGER counts AFTER INSERT ON t FOR EACH ROW\r\nBEGIN\r\n  -- one line for each row\r\n"
+        "  INSERT INTO lg VALUES (NEW.a);\r\nEND");
+    Execute(
+        "CREATE TRIGGER doubles BEFORE INSERT ON t FOR EACH ROW BEGIN INSERT INTO lg VALUES (NEW.a * 2); "
+        "END");
+    Execute("ALTER TRIGGER doubles DISABLE");
+    Execute("INSERT INTO t VALUES (1), (2)");
+    ASSERT_EQ(Query("SELECT COUNT(*) FROM lg"), (Rows{{"2"}}));
+    const auto dump = mFolder.LocationOf("triggers.xml");
+    mDatabase->Dump(*dump, EDumpFormat::kXml, EDumpData::kStructureAndRecords, true, OS_Type::kWindows, "");
+
+    // Into a new database: the records of t go in, and lg keeps the two rows it had.
+    const auto copySql = zsql::CreateSqlDatabase();
+    const smart_ptr<I_Database> copyDatabase = copySql->get_Database();
+    auto& copy = *QueryAs<I_DatabaseEx>(copyDatabase);
+    copy.LoadDump(*dump, mFolder.LocationOf("copy.zdb").get(), EDumpFormat::kXml, "");
+    const auto count = [&](zsql::I_SqlDatabase& ioSql) {
+        const auto cursor = ioSql.SqlSelect("SELECT COUNT(*) FROM lg");
+        return FetchRows(*cursor);
+    };
+    EXPECT_EQ(count(*copySql), (Rows{{"2"}}));
+    EXPECT_EQ(copy.FindTrigger("counts")->get_SqlText(), mDatabase->FindTrigger("counts")->get_SqlText());
+    EXPECT_TRUE(copy.FindTrigger("counts")->get_IsEnabled());
+    EXPECT_FALSE(copy.FindTrigger("doubles")->get_IsEnabled());
+    copySql->SqlExecute("INSERT INTO t VALUES (3)");
+    EXPECT_EQ(count(*copySql), (Rows{{"3"}}));
+
+    // Into the open database, records only: no trigger fires, and both are as they were afterwards.
+    mDatabase->Dump(*dump, EDumpFormat::kXml, EDumpData::kRecords, true, OS_Type::kWindows, "");
+    Execute("DELETE FROM lg");
+    mDatabase->LoadDump(*dump, nullptr, EDumpFormat::kXml, "");
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM t"), (Rows{{"4"}}));
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM lg"), (Rows{{"2"}}));
+    EXPECT_TRUE(mDatabase->FindTrigger("counts")->get_IsEnabled());
+    EXPECT_FALSE(mDatabase->FindTrigger("doubles")->get_IsEnabled());
+    copy.Close();
+}
+
+}  // namespace
+}  // namespace ork::test
