@@ -33,6 +33,9 @@ public:
         QuillfernShutDown();
     }
 
+    /// SQLite's dialect, spoken through the kernel.
+    bool get_IsOurs() const override { return false; }
+
     void Begin() override { Execute("BEGIN"); }
     void Commit() override { Execute("COMMIT"); }
 

@@ -41,6 +41,9 @@ class Engine {
 public:
     virtual ~Engine() = default;
 
+    /// Whether it speaks Quillfern's dialect, where the catalogue is read with SHOW.
+    virtual bool get_IsOurs() const = 0;
+
     /// What lies between these two becomes durable at once.
     virtual void Begin() = 0;
     virtual void Commit() = 0;

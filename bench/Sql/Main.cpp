@@ -17,11 +17,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kUsage[] = "usage: bench_Sql [--runs=N] [--cold] [--ours] [--bridge] [ROWS] [STEP]...\nsteps:";
+constexpr char kUsage[] =
+    "usage: bench_Sql [--runs=N] [--cold] [--ours] [--bridge] [--catalogue] [ROWS] [STEP]...\n"
+    "With --catalogue, ROWS is the number of tables, 1000 unless given.\nsteps:";
 constexpr std::string_view kRunsOption = "--runs=";
 constexpr std::string_view kColdOption = "--cold";
 constexpr std::string_view kOursOption = "--ours";
 constexpr std::string_view kBridgeOption = "--bridge";
+constexpr std::string_view kCatalogueOption = "--catalogue";
 constexpr char kStartUp[] = "start-up";
 constexpr double kFirstRunTarget = 1.0;
 constexpr double kStartUpTarget = 5.0;
@@ -32,6 +35,7 @@ struct Options {
     bool isCold = false;                  ///< Whether each step finds its database on the disk alone.
     bool isOursOnly = false;              ///< Whether SQLite sits out, so that nothing is compared.
     bool isBridge = false;                ///< Whether our side is SQLite through the kernel's SQLite objects.
+    bool isCatalogue = false;             ///< Whether the rows are tables, and the steps list them.
     std::vector<std::string_view> steps;  ///< Empty for all.
 
     bool Wants(std::string_view inStep) const { return steps.empty() || std::ranges::count(steps, inStep); }
@@ -67,7 +71,16 @@ struct Record {
 
 std::optional<Options> ParseOptions(std::span<char*> inWords) {
     Options options;
+    // The set of steps decides which names are steps, and what the number of rows counts.
+    if (std::ranges::count(inWords, kCatalogueOption)) {
+        UseCatalogueSteps();
+        options.rows = 1'000;
+        options.isCatalogue = true;
+    }
     for (const std::string_view word : inWords) {
+        if (word == kCatalogueOption) {
+            continue;
+        }
         if (word.starts_with(kRunsOption)) {
             options.runs = std::atoi(word.substr(kRunsOption.size()).data());
         } else if (word == kColdOption) {
@@ -116,7 +129,8 @@ public:
     }
 
     void Print() const {
-        std::printf("%d orders, medians of %d runs%s%s; %s.\n\n", mOptions.rows, mOptions.runs,
+        std::printf("%d %s, medians of %d runs%s%s; %s.\n\n", mOptions.rows,
+                    mOptions.isCatalogue ? "tables" : "orders", mOptions.runs,
                     mOptions.isCold ? ", each step reading from the disk" : "",
                     mOptions.isBridge ? ", ours through the SQLite bridge" : "",
                     mOptions.isOursOnly ? "SQLite did not run" : "the answers agree");

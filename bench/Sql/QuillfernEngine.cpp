@@ -28,6 +28,8 @@ public:
 
     ~QuillfernEngine() override { QuillfernShutDown(); }
 
+    bool get_IsOurs() const override { return true; }
+
     void Begin() override {}
     void Commit() override { mSql->get_Database()->Flush(); }
 

@@ -35,6 +35,8 @@ public:
         Execute("PRAGMA cache_size = -" + std::to_string(kCacheSize / 1024));
     }
 
+    bool get_IsOurs() const override { return false; }
+
     void Begin() override { Execute("BEGIN"); }
     void Commit() override { Execute("COMMIT"); }
 

@@ -129,9 +129,9 @@ auto Copy(const char* inStep, Copier inCopy) {
     };
 }
 
-}  // namespace
+bool gUsesCatalogue = false;
 
-std::span<const Step> GetSteps() {
+std::span<const Step> GetOrderSteps() {
     using enum EStepKind;
     static const Step sSteps[] = {
         {"load-prepared", kLoad, 1.0, Load(LoadPrepared)},
@@ -185,6 +185,16 @@ std::span<const Step> GetSteps() {
         {"delete", kChange, 1.0, Write("DELETE FROM orders WHERE id % 10 = 1")},
     };
     return sSteps;
+}
+
+}  // namespace
+
+std::span<const Step> GetSteps() {
+    return gUsesCatalogue ? GetCatalogueSteps() : GetOrderSteps();
+}
+
+void UseCatalogueSteps() {
+    gUsesCatalogue = true;
 }
 
 }  // namespace bench

@@ -23,7 +23,13 @@ struct Step {
     std::function<Answer(Engine&, const Data&, Stopwatch&)> run;
 };
 
-/// In the order in which they must run.
+/// In the order in which they must run: those of the orders, or after UseCatalogueSteps those of the
+/// catalogue.
 std::span<const Step> GetSteps();
+
+/// The catalogue's steps: as many tables as the orders would be rows, each of eleven fields with a unique
+/// constraint, an index and 100 records, and the statements that list them.
+void UseCatalogueSteps();
+std::span<const Step> GetCatalogueSteps();
 
 }  // namespace bench
