@@ -38,7 +38,27 @@ int CompareExactly(std::u16string_view inLeft, std::u16string_view inRight) {
     return CodePointRank(*left) < CodePointRank(*right) ? -1 : 1;
 }
 
+constexpr char16_t FoldAscii(char16_t inUnit) {
+    return inUnit >= u'A' && inUnit <= u'Z' ? inUnit + (u'a' - u'A') : inUnit;
+}
+
 int CompareFolded(std::u16string_view inLeft, std::u16string_view inRight) {
+    // An ASCII letter folds to one ASCII letter, so the common prefix of ASCII needs no ICU; what follows the
+    // first other unit compares as the whole texts would.
+    const std::size_t common = std::min(inLeft.size(), inRight.size());
+    std::size_t place = 0;
+    for (; place < common && (inLeft[place] | inRight[place]) < 0x80; ++place) {
+        const char16_t left = FoldAscii(inLeft[place]);
+        const char16_t right = FoldAscii(inRight[place]);
+        if (left != right) {
+            return left < right ? -1 : 1;
+        }
+    }
+    if (place == common) {
+        return inLeft.size() == inRight.size() ? 0 : (inLeft.size() < inRight.size() ? -1 : 1);
+    }
+    inLeft.remove_prefix(place);
+    inRight.remove_prefix(place);
     UErrorCode status = U_ZERO_ERROR;
     return u_strCaseCompare(IcuText(inLeft), IcuLength(inLeft), IcuText(inRight), IcuLength(inRight),
                             U_FOLD_CASE_DEFAULT, &status);

@@ -47,6 +47,28 @@ TEST(String, ComparesByCodePointOrByFoldedCase) {
     EXPECT_TRUE(CaseStartWith(u"SELECT * FROM t", u"select"));
 }
 
+TEST(String, ComparesAsciiByFoldedCaseAsIcuDoes) {
+    // Texts mostly of ASCII, with letters that fold to more than one unit or from outside ASCII.
+    constexpr std::u16string_view kUnits = u"aAzZ_09[`{ßSsİié";
+    std::mt19937 random(29);
+    const auto makeText = [&] {
+        std::u16string text(random() % 6, u' ');
+        for (char16_t& unit : text) {
+            unit = kUnits[random() % kUnits.size()];
+        }
+        return text;
+    };
+    const auto sign = [](int inNumber) { return (inNumber > 0) - (inNumber < 0); };
+    for (int run = 0; run < 20'000; ++run) {
+        const std::u16string left = makeText();
+        const std::u16string right = makeText();
+        // A first unit outside ASCII has the whole texts compared by ICU.
+        const int expected = String(u"é" + left).caseCompare(u"é" + right);
+        ASSERT_EQ(sign(String(left).caseCompare(right)), sign(expected))
+            << String(left).toUtf8() << " " << String(right).toUtf8();
+    }
+}
+
 TEST(String, EditsInPlace) {
     String text = "0123456789";
     EXPECT_EQ(text.append(text), "01234567890123456789");

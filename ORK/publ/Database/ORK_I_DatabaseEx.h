@@ -124,6 +124,8 @@ public:
     /// The indexes of the system tables are not counted, and have no positions.
     virtual smart_ptr<I_Index> get_Index(const String& inName) const = 0;
     virtual smart_ptr<I_Index> get_Index(std::uint32_t inPosition) const = 0;
+    /// Those that get_Index counts, in its order: a walk over them all in one call.
+    virtual std::vector<I_Index*> get_UserIndexes() const = 0;
     virtual void RegisterIndex(I_Index& inIndex) = 0;
     virtual void UnRegisterIndex(I_Index& inIndex) = 0;
 

@@ -157,6 +157,7 @@ public:
     I_TableEx* get_TableEx(std::uint32_t inPosition) const override;
     smart_ptr<I_Index> get_Index(const String& inName) const override;
     smart_ptr<I_Index> get_Index(std::uint32_t inPosition) const override;
+    std::vector<I_Index*> get_UserIndexes() const override { return UserIndexes(); }
     std::uint32_t get_BuiltInTypeCount() const override { return mBuiltInTypeCount; }
     std::uint32_t get_SequenceCount() const override { return mSequences.get_Count(); }
     smart_ptr<I_Sequence> get_Sequence(const String& inName) const override;

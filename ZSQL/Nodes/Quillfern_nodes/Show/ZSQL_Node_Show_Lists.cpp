@@ -161,8 +161,8 @@ void Node_Show_Idents::BuildResultTable(SqlEnvironment& ioEnvironment, ShowResul
             }
         }
     }
-    for (std::uint32_t position = 1; position <= database->get_IndexCount(); ++position) {
-        rows.Add(EIdentKind::kIndex, database->get_Index(position)->get_Name());
+    for (const I_Index* index : database->get_UserIndexes()) {
+        rows.Add(EIdentKind::kIndex, index->get_Name());
     }
     for (std::uint32_t position = 1; position <= database->get_IndexStyleCount(); ++position) {
         rows.Add(EIdentKind::kIndexStyle, database->get_IndexStyle(position)->get_Name());
