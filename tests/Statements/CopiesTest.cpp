@@ -277,6 +277,8 @@ protected:
             "CREATE TABLE k (id LONG PRIMARY KEY, label VARCHAR(9));"
             "CREATE TABLE f (n LONG, kid LONG REFERENCES k(id) ON DELETE CASCADE);"
             "CREATE BINARY LINK ab ON TABLES (a, b) AS MANY TO MANY;"
+            "CREATE TYPE size AS ENUM8 ('small', 'large'), 'de': ('klein', 'gross');"
+            "CREATE TABLE e (n LONG, sz size); INSERT INTO e VALUES (1, 'large'), (2, 'small');"
             "CREATE TABLE ik (id LONG IDENTITY UNIQUE, label VARCHAR(9));"
             "CREATE TABLE fi (n LONG, kid LONG REFERENCES ik(id));"
             "INSERT INTO ik (label) VALUES ('a'), ('b'), ('c'); DELETE FROM ik WHERE label = 'a';"

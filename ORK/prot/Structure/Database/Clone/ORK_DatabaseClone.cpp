@@ -148,6 +148,19 @@ void CloneTypes(const I_DatabaseEx& inSource, I_DatabaseEx& ioTarget) {
         }
         CloneStoredProperties(*type, *copy);
     }
+    // Once every type is there, each may derive from any of them.
+    for (const smart_ptr<I_Type>& type : inSource.get_Types()) {
+        const smart_ptr<I_Type> base = type->get_BaseType();
+        if (IsInternalTypeCategory(type->get_Category()) || !base) {
+            continue;
+        }
+        I_Type* copy = ioTarget.FindType(type->get_Name());
+        I_Type* copiedBase = ioTarget.FindType(base->get_Name());
+        if (copy && copiedBase) {
+            copy->put_BaseType(copiedBase);
+            copiedBase->AddDerivedType(*copy);
+        }
+    }
 }
 
 void CloneIndexStyles(const I_DatabaseEx& inSource, I_DatabaseEx& ioTarget) {
