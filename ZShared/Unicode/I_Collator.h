@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +39,11 @@ enum class EColAttributeValue : std::int32_t {
     kLowerFirst = 24,
     kUpperFirst = 25,
 };
+
+/// The name of a value, such as "Shifted"; null for a value outside the enumeration.
+const char* ColAttribValue2String(EColAttributeValue inValue);
+/// The value of a name, in any letter case; none for a text that names no value.
+std::optional<EColAttributeValue> String2ColAttribValue(std::u16string_view inName);
 
 /// Orders texts as a locale does. Made by I_Locale::CreateCollator and not reference counted.
 /// The const operations may run on several threads at once.

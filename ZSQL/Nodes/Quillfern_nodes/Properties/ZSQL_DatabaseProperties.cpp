@@ -7,6 +7,7 @@
 #include "ORK/publ/Kernel/ORK_ClientContext.h"
 #include "ORK/publ/Kernel/ORK_I_GlobalProperties.h"
 #include "ORK/publ/Kernel/ORK_Logs.h"
+#include "ORK/publ/Schema/ORK_I_Encryptable.h"
 #include "ORK/publ/Schema/ORK_I_SchemaStorable.h"
 #include "ORK/publ/Storage/ORK_StorageTypes.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
@@ -19,6 +20,7 @@
 #include "ZShared/Files/I_Storage.h"
 #include "ZShared/Files/Location.h"
 #include "ZShared/Properties/PropertyContainer.h"
+#include "ZShared/Unicode/I_Localizable.h"
 
 namespace ork::zsql {
 namespace {
@@ -88,6 +90,9 @@ struct DatabaseTarget {
     }
 
     I_SchemaStorable* get_Storable() const { return QueryAs<I_SchemaStorable>(database); }
+    PropertyGroups get_Groups() const {
+        return {QueryAs<I_Localizable>(database), QueryAs<I_Encryptable>(database)};
+    }
 
     const TableCounts& Counts() {
         if (!counts) {

@@ -14,11 +14,11 @@ namespace ork::zsql {
 
 PropertyValue PropertyKind::Get(const String& inName) {
     PropertyValue value;
-    return GetBuiltIn(inName, value) ? value : GetOther(inName);
+    return GetBuiltIn(inName, value) || mGroups.Get(inName, value) ? value : GetOther(inName);
 }
 
 void PropertyKind::Set(const String& inName, ENode& ioValue) {
-    if (!SetBuiltIn(inName, ioValue)) {
+    if (!SetBuiltIn(inName, ioValue) && !mGroups.Set(inName, ioValue)) {
         SetOther(inName, ioValue);
     }
 }
@@ -26,6 +26,7 @@ void PropertyKind::Set(const String& inName, ENode& ioValue) {
 std::vector<PropertyRow> PropertyKind::List() {
     std::vector<PropertyRow> rows;
     ListBuiltIn(rows);
+    mGroups.List(rows);
     ListOther(rows);
     return rows;
 }

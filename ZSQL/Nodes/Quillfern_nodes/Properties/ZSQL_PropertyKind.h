@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "ORK/prot/Nodes/Expressions/ORK_Node.h"
+#include "ZSQL/Nodes/Quillfern_nodes/Properties/ZSQL_PropertyGroups.h"
+#include "ZSQL/Nodes/Quillfern_nodes/Properties/ZSQL_PropertyValue.h"
 #include "ZShared/Strings/String.h"
 
 namespace ork {
@@ -38,29 +40,11 @@ enum class EPropertyKind {
     kGlobal,
 };
 
-/// The flags of a property, as SHOW PROPERTIES shows them. The bits combine.
-enum EPropertyFlags : std::uint16_t {
-    kPropertySystem = 0x1,
-    kPropertyReadOnly = 0x2,
-    kPropertyTemporary = 0x4,
-    kPropertyInherited = 0x8,
-};
-
-/// A property's value: none, a number or a text. SHOW PROPERTIES writes numbers in decimal.
-using PropertyValue = std::variant<std::monostate, std::int64_t, std::uint64_t, String>;
-
 /// What the statement names after OF: names as written, or the column reference of a field.
 struct PropertyTargetNames {
     std::vector<String> names;
     Child<ENode> field;
     std::optional<std::uint32_t> connection;
-};
-
-/// One row of SHOW PROPERTIES.
-struct PropertyRow {
-    String name;
-    String value;
-    std::uint16_t flags;
 };
 
 /// A kind's built-in property: what reads it, what changes it (null for a read-only one) and its flags.
@@ -115,6 +99,8 @@ protected:
 
     /// The face that keeps stored properties; null for a target that keeps none. Borrowed from the target.
     I_SchemaStorable* mStorable = nullptr;
+    /// The collation and encryption properties of a database, a table or a field.
+    PropertyGroups mGroups;
 };
 
 /// The kind of the target, with the names the statement gave.

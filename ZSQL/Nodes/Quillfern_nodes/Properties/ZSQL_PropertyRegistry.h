@@ -65,9 +65,14 @@ public:
         mTarget = Target();
         mTarget.Find(ioEnvironment, mNames);
         mStorable = mTarget.get_Storable();
+        if constexpr (requires { mTarget.get_Groups(); }) {
+            mGroups = mTarget.get_Groups();
+        }
     }
 
-    bool IsBuiltIn(const String& inName) const override { return Registry().Find(inName) != nullptr; }
+    bool IsBuiltIn(const String& inName) const override {
+        return Registry().Find(inName) != nullptr || mGroups.Holds(inName);
+    }
 
 protected:
     static const PropertyRegistry<Target>& Registry() {

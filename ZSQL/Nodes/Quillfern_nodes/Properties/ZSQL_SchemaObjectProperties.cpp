@@ -8,6 +8,7 @@
 #include "ORK/publ/Index/ORK_I_IndexStyle.h"
 #include "ORK/publ/Kernel/ORK_Logs.h"
 #include "ORK/publ/Link/ORK_I_Link.h"
+#include "ORK/publ/Schema/ORK_I_Encryptable.h"
 #include "ORK/publ/Schema/ORK_I_SchemaStorable.h"
 #include "ORK/publ/Schema/ORK_I_Sequence.h"
 #include "ORK/publ/Schema/ORK_I_StoredProcedure.h"
@@ -23,6 +24,7 @@
 #include "ZSQL/Nodes/Quillfern_nodes/Show/ZSQL_ShowNames.h"
 #include "ZShared/Files/I_Storage.h"
 #include "ZShared/Properties/PropertyContainer.h"
+#include "ZShared/Unicode/I_Localizable.h"
 
 namespace ork::zsql {
 namespace {
@@ -156,6 +158,8 @@ public:
         if (smart_ptr<I_TableEx> table = database.get_TableEx(name)) {
             mTable.mTarget.table = std::move(table);
             mTable.mStorable = mTable.mTarget.get_Storable();
+            mTable.mGroups = {QueryAs<I_Localizable>(mTable.mTarget.table),
+                              QueryAs<I_Encryptable>(mTable.mTarget.table)};
             mActive = &mTable;
             mStorable = mTable.mStorable;
         } else if (smart_ptr<I_View> view = database.get_View(name)) {
@@ -184,6 +188,7 @@ private:
         Part() : RegistryKind<Target>({}) {}
         using RegistryKind<Target>::mTarget;
         using RegistryKind<Target>::mStorable;
+        using RegistryKind<Target>::mGroups;
     };
 
     PropertyTargetNames mNames;
@@ -212,6 +217,9 @@ struct FieldTarget {
     }
 
     I_SchemaStorable* get_Storable() const { return QueryAs<I_SchemaStorable>(field); }
+    PropertyGroups get_Groups() const {
+        return {QueryAs<I_Localizable>(field), QueryAs<I_Encryptable>(field)};
+    }
     static std::span<const PropertyEntry<FieldTarget>> Entries();
 };
 
