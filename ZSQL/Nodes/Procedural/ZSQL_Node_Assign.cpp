@@ -50,7 +50,7 @@ void Node_AssignStatementDef::PreprocessSql(SqlEnvironment& ioEnvironment) {
     smart_ptr<ENode> target = mTarget->Resolve(ioEnvironment);
     if (auto* variable = dynamic_cast<ENode_Indirect*>(target.get())) {
         mState->variable = &variable->get_Variable();
-        mState->isPlainInteger = IsPlainInteger(*mValue);
+        mState->plainValue = PlainInteger::Of(*mValue);
     } else if (auto* field = dynamic_cast<ENode_Field*>(target.get())) {
         field->CheckTriggerAssignment(ioEnvironment);
         mState->field = field->get_Field();
@@ -61,13 +61,12 @@ void Node_AssignStatementDef::PreprocessSql(SqlEnvironment& ioEnvironment) {
 
 void Node_AssignStatementDef::ExecuteSql(SqlEnvironment&, Node_Explain* ioExplain) {
     const StExplainItem item(ioExplain, u"VAR", mTarget->mFieldName, u"ASSIGN");
-    if (mState->isPlainInteger) {
+    if (mState->plainValue) {
         if (I_Value* value = mState->variable->get_IntegerTarget()) {
-            const std::int64_t number = mValue->GetLLong(0);
-            if (mValue->get_IsNull()) {
-                value->put_IsNull(true);
+            if (const auto number = mState->plainValue->Evaluate()) {
+                value->put_LLong(*number);
             } else {
-                value->put_LLong(number);
+                value->put_IsNull(true);
             }
             return;
         }

@@ -5,6 +5,7 @@
 #include "ORK/prot/Nodes/Expressions/Fields/ORK_ENode_Field_Desc.h"
 #include "ORK/prot/Nodes/Expressions/Variables/ORK_ENode_ParameterDef.h"
 #include "ZSQL/Engine/ZSQL_SqlNode.h"
+#include "ZSQL/Nodes/Procedural/ZSQL_PlainArithmetic.h"
 #include "ZSQL/Nodes/Procedural/ZSQL_PreparedState.h"
 
 namespace ork {
@@ -32,9 +33,8 @@ private:
     struct State {
         smart_ptr<ENode_ParameterDef> variable;
         I_FieldEx* field = nullptr;  ///< The NEW column, when the target is one.
-        /// The value is integer arithmetic over typed variables and constants, which keeps nothing between
-        /// evaluations and needs no reset.
-        bool isPlainInteger = false;
+        /// The value when it is integer arithmetic over typed variables and constants.
+        std::optional<PlainInteger> plainValue;
     };
     PreparedState<State> mState;
 };

@@ -1,61 +1,135 @@
 #include "ZSQL/Nodes/Procedural/ZSQL_PlainArithmetic.h"
 
+#include <array>
+
 #include "ORK/prot/Nodes/Expressions/Variables/ORK_ENode_ParameterDef.h"
 #include "ORK/prot/Nodes/Functions/Operators/ORK_ENode_Func_Oper.h"
 #include "ORK/prot/Nodes/Predicates/ORK_ENode_Pred_CmpOp.h"
+#include "ZShared/Values/I_Value.h"
 
 namespace ork::zsql {
+namespace {
 
-bool IsPlainInteger(ENode& ioExpression) {
-    if (!IsIntegral(ioExpression.get_Type()) || ioExpression.get_IsUnsigned()) {
+bool IsInt(const ENode& inNode) {
+    return inNode.get_Type() == EExprType::kInt && !inNode.get_IsUnsigned();
+}
+
+}  // namespace
+
+std::optional<PlainInteger> PlainInteger::Of(ENode& inExpression) {
+    PlainInteger plain;
+    if (!plain.Compile(inExpression, 1)) {
+        return std::nullopt;
+    }
+    return plain;
+}
+
+bool PlainInteger::Compile(ENode& inNode, std::size_t inDepth) {
+    if (!IsInt(inNode) || inDepth + inNode.get_ArgCount() > kMaxDepth) {
         return false;
     }
-    bool isPlain = true;
-    ForEachNode(ioExpression, [&](ENode& inNode) {
-        switch (inNode.get_Kind()) {
-            case EExprKind::kInteger: return;
-            case EExprKind::kVariable:
-                isPlain &= static_cast<ENode_Indirect&>(inNode).get_Variable().get_HasDeclaredType();
-                return;
-            default:
-                isPlain &= dynamic_cast<ENode_Func_Plus*>(&inNode) ||
-                           dynamic_cast<ENode_Func_Minus*>(&inNode) ||
-                           dynamic_cast<ENode_Func_Mult*>(&inNode);
+    switch (inNode.get_Kind()) {
+        case EExprKind::kInteger:
+            if (inNode.get_ArgCount() != 0) {
+                return false;
+            }
+            {
+                const std::int64_t value = inNode.GetLLong(0);
+                if (inNode.get_IsNull()) {
+                    return false;
+                }
+                mSteps.push_back({EOp::kConstant, 0, value});
+            }
+            return true;
+        case EExprKind::kVariable: {
+            ENode_ParameterDef& variable = static_cast<ENode_Indirect&>(inNode).get_Variable();
+            if (!variable.get_HasDeclaredType()) {
+                return false;
+            }
+            mSteps.push_back({EOp::kVariable, 0, 0, &variable});
+            return true;
         }
-    });
-    return isPlain;
+        default: break;
+    }
+    EOp op;
+    if (dynamic_cast<ENode_Func_Plus*>(&inNode)) {
+        op = EOp::kPlus;
+    } else if (dynamic_cast<ENode_Func_Minus*>(&inNode)) {
+        op = EOp::kMinus;
+    } else if (dynamic_cast<ENode_Func_Mult*>(&inNode)) {
+        op = EOp::kMult;
+    } else {
+        return false;
+    }
+    for (std::size_t i = 0; i < inNode.get_ArgCount(); ++i) {
+        if (!Compile(inNode.Arg(i), inDepth + i)) {
+            return false;
+        }
+    }
+    mSteps.push_back({op, static_cast<std::uint32_t>(inNode.get_ArgCount())});
+    return true;
+}
+
+std::optional<std::int64_t> PlainInteger::Evaluate() const {
+    std::array<std::uint64_t, kMaxDepth> stack;
+    std::size_t top = 0;
+    bool isNull = false;
+    for (const Step& step : mSteps) {
+        switch (step.op) {
+            case EOp::kConstant: stack[top++] = static_cast<std::uint64_t>(step.constant); break;
+            case EOp::kVariable: {
+                const I_Value& value = step.variable->get_Value();
+                isNull |= value.get_IsNull();
+                stack[top++] = static_cast<std::uint64_t>(value.get_LLong());
+                break;
+            }
+            default: {
+                // Computed unsigned, so that overflow wraps around.
+                const std::size_t first = top - step.operands;
+                std::uint64_t result = stack[first];
+                for (std::size_t i = first + 1; i < top; ++i) {
+                    result = step.op == EOp::kPlus    ? result + stack[i]
+                             : step.op == EOp::kMinus ? result - stack[i]
+                                                      : result * stack[i];
+                }
+                top = first;
+                stack[top++] = result;
+            }
+        }
+    }
+    if (isNull) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(stack[0]);
 }
 
 std::optional<PlainComparison> PlainComparison::Of(ENode& inCondition) {
     auto* comparison = dynamic_cast<ENode_Pred_CmpOp*>(&inCondition);
     if (!comparison || comparison->get_PredKind() < EPredKind::kLess ||
-        comparison->get_PredKind() > EPredKind::kEqual || !IsPlainInteger(comparison->Arg(0)) ||
-        !IsPlainInteger(comparison->Arg(1))) {
+        comparison->get_PredKind() > EPredKind::kEqual) {
         return std::nullopt;
     }
-    PlainComparison plain;
-    plain.mLeft = &comparison->Arg(0);
-    plain.mRight = &comparison->Arg(1);
-    plain.mKind = static_cast<int>(comparison->get_PredKind());
-    return plain;
+    auto left = PlainInteger::Of(comparison->Arg(0));
+    auto right = left ? PlainInteger::Of(comparison->Arg(1)) : std::nullopt;
+    if (!right) {
+        return std::nullopt;
+    }
+    return PlainComparison(std::move(*left), std::move(*right), static_cast<int>(comparison->get_PredKind()));
 }
 
 bool PlainComparison::Holds() const {
-    const std::int64_t left = mLeft->GetLLong(0);
-    if (mLeft->get_IsNull()) {
-        return false;
-    }
-    const std::int64_t right = mRight->GetLLong(0);
-    if (mRight->get_IsNull()) {
+    const auto left = mLeft.Evaluate();
+    const auto right = left ? mRight.Evaluate() : std::nullopt;
+    if (!right) {
         return false;
     }
     switch (static_cast<EPredKind>(mKind)) {
-        case EPredKind::kLess: return left < right;
-        case EPredKind::kLessEqual: return left <= right;
-        case EPredKind::kNotEqual: return left != right;
-        case EPredKind::kGreaterEqual: return left >= right;
-        case EPredKind::kGreater: return left > right;
-        default: return left == right;
+        case EPredKind::kLess: return *left < *right;
+        case EPredKind::kLessEqual: return *left <= *right;
+        case EPredKind::kNotEqual: return *left != *right;
+        case EPredKind::kGreaterEqual: return *left >= *right;
+        case EPredKind::kGreater: return *left > *right;
+        default: return *left == *right;
     }
 }
 

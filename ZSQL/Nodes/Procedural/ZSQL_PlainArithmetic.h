@@ -1,28 +1,58 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "ORK/prot/Nodes/Expressions/ORK_ENode.h"
 
+namespace ork {
+class ENode_ParameterDef;
+}
+
 namespace ork::zsql {
 
-/// Whether the expression is signed integer arithmetic (+, - and *) over constants and variables of a
-/// declared type: such a tree keeps nothing between evaluations, so it needs no reset, and reads no row.
-bool IsPlainInteger(ENode& ioExpression);
+/// Signed integer arithmetic (+, - and *) over INT constants and variables of a declared integer type, in a
+/// form that is evaluated without walking the tree: such an expression keeps nothing between evaluations and
+/// reads no row, so it needs no reset either. Overflow wraps around, as the operators do.
+class PlainInteger {
+public:
+    /// Empty for any other expression, which is evaluated as it stands.
+    static std::optional<PlainInteger> Of(ENode& inExpression);
 
-/// A condition that compares two plain integer expressions, tested without the comparison's own machinery.
-/// Empty for any other condition.
+    /// Empty for NULL.
+    std::optional<std::int64_t> Evaluate() const;
+
+private:
+    enum class EOp : std::uint8_t { kConstant, kVariable, kPlus, kMinus, kMult };
+    static constexpr std::size_t kMaxDepth = 32;
+
+    struct Step {
+        EOp op;
+        std::uint32_t operands = 0;
+        std::int64_t constant = 0;
+        ENode_ParameterDef* variable = nullptr;
+    };
+
+    /// Appends the steps of the node after those of its operands; false when it is not plain.
+    bool Compile(ENode& inNode, std::size_t inDepth);
+
+    std::vector<Step> mSteps;
+};
+
+/// A condition that compares two plain integer expressions. Empty for any other condition.
 class PlainComparison {
 public:
-    /// Empty unless inCondition, resolved, is such a comparison.
     static std::optional<PlainComparison> Of(ENode& inCondition);
 
     /// Whether the comparison holds; a NULL side makes it fail.
     bool Holds() const;
 
 private:
-    ENode* mLeft;
-    ENode* mRight;
+    PlainComparison(PlainInteger inLeft, PlainInteger inRight, int inKind)
+        : mLeft(std::move(inLeft)), mRight(std::move(inRight)), mKind(inKind) {}
+
+    PlainInteger mLeft;
+    PlainInteger mRight;
     int mKind;
 };
 

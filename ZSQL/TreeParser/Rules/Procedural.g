@@ -156,7 +156,13 @@ assignmentStatement returns [smart_ptr<I_SqlNode> node]
     :   names=variableNameList query=directSelectStatement
         { node = MakeRef<Node_AssignCursorDef>(std::move(names), query); }
     |   #(ASSIGN_SIMPLE_LIST (item=assignment { items.emplace_back(item); })+)
-        { node = MakeRef<Node_AssignStatementListDef>(std::move(items)); }
+        {
+            if (items.size() == 1) {
+                node = items.front();
+            } else {
+                node = MakeRef<Node_AssignStatementListDef>(std::move(items));
+            }
+        }
     ;
 
 assignment returns [smart_ptr<Node_AssignStatementDef> node]
