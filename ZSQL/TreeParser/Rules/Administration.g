@@ -2,6 +2,7 @@
 
 #include "ZSQL/Nodes/Quillfern_nodes/Databases/ZSQL_Node_DatabaseLifeCycle.h"
 #include "ZSQL/Nodes/Quillfern_nodes/Databases/ZSQL_Node_Registration.h"
+#include "ZSQL/Nodes/Quillfern_nodes/Show/ZSQL_Node_Show_Server.h"
 #include "ZSQL/Nodes/Quillfern_nodes/Users/ZSQL_Node_Users.h"
 
 administrationStatement returns [smart_ptr<I_SqlNode> node] { smart_ptr<Node_SetProperty> set; }
@@ -35,6 +36,11 @@ registrationStatement returns [smart_ptr<I_SqlNode> node] { smart_ptr<ENode> pat
         { node = MakeRef<Node_UnRegisterProject>(Text(unregisteredProject)); }
     |   IMG_DROP_CONNECTIONS connected:IDENT { RequireEnd(_t); }
         { node = MakeRef<Node_DropConnectionsDatabase>(Text(connected)); }
+    |   IMG_DROP_LOG
+        (   "all" { node = MakeRef<Node_Drop_Log>(); }
+        |   log:CONST_STR { node = MakeRef<Node_Drop_Log>(Text(log)); }
+        )
+        { RequireEnd(_t); }
     ;
 
 
