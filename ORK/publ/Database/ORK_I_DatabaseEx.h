@@ -9,6 +9,7 @@
 
 namespace ork {
 
+class Clocks;
 class I_DatabaseStorage;
 class I_Location;
 class I_Index;
@@ -38,6 +39,8 @@ public:
     virtual I_Schema* get_Schema() const = 0;
     virtual LockManager& get_LockManager() = 0;
     virtual Statistics& get_Statistics() = 0;
+    /// Lives as long as the database object.
+    virtual Clocks& get_Clocks() = 0;
 
     // State and settings
 

@@ -1,10 +1,24 @@
 #pragma once
 
 #include "ZShared/DateTime/CalendarFacilities.h"
+#include "ZShared/Objects/Types.h"
 
 namespace ork {
 
 class I_FieldEx;
+
+/// A counter that a database keeps for its host's scheduler, which it neither stores nor locks; nothing in
+/// the kernel reads or advances it.
+class Clocks : noncopyable {
+public:
+    virtual ~Clocks() = default;
+
+    /// The counter after one more step.
+    std::uint64_t Advance() { return ++mCount; }
+
+private:
+    std::uint64_t mCount = 0;
+};
 
 /// The columns of an events record that its next run depends on, in the record that is current.
 struct EventScheduleFields {

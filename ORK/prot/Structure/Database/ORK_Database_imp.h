@@ -14,6 +14,7 @@
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ORK/publ/Index/ORK_I_Index.h"
 #include "ORK/publ/Index/ORK_I_IndexStyle.h"
+#include "ORK/publ/Kernel/ORK_EventSchedule.h"
 #include "ORK/publ/Kernel/ORK_Statistics.h"
 #include "ORK/publ/Link/ORK_I_Link.h"
 #include "ORK/publ/Schema/ORK_I_StoredProcedure.h"
@@ -61,6 +62,7 @@ public:
     I_Schema* get_Schema() const override;
     LockManager& get_LockManager() override { return *mLockManager; }
     Statistics& get_Statistics() override { return mStatistics; }
+    Clocks& get_Clocks() override { return mClocks; }
     const String& get_ID() const override { return mID; }
     String get_Name() const override;
     EStorageType get_StorageType() const override { return mStorage->get_StorageType(); }
@@ -360,6 +362,7 @@ private:
     smart_ptr<Schema_OnSysTables> mSchema;
     std::unique_ptr<LockManager> mLockManager;
     Db_Statistics mStatistics;
+    Clocks mClocks;
     CipherPair mStructureCiphers;
 
     IdCounters mIDs;
