@@ -74,6 +74,49 @@ Answer ListEachTablesColumns(Engine& ioEngine, const Data& inData, Stopwatch& io
     return TableCount(inData);
 }
 
+/// Runs one statement per table, made by inOurs or inTheirs from the table's name, and fetches every row.
+auto EachTable(std::string (*inOurs)(const std::string&), std::string (*inTheirs)(const std::string&)) {
+    return [=](Engine& ioEngine, const Data& inData, Stopwatch& ioWatch) {
+        std::vector<std::string> statements;
+        for (int table = 1; table <= inData.get_OrderCount(); ++table) {
+            statements.push_back(ioEngine.get_IsOurs() ? inOurs(TableName(table))
+                                                       : inTheirs(TableName(table)));
+        }
+        ioWatch.Time([&] {
+            for (const std::string& statement : statements) {
+                ioEngine.Query(statement);
+            }
+        });
+        return TableCount(inData);
+    };
+}
+
+std::string TableInfo(const std::string& inTable) {
+    return "PRAGMA table_info(" + inTable + ")";
+}
+
+/// A note for each table, in one committed transaction: a stored property of ours, a row of a table of
+/// SQLite's.
+Answer NoteEachTable(Engine& ioEngine, const Data& inData, Stopwatch& ioWatch) {
+    if (!ioEngine.get_IsOurs()) {
+        ioEngine.Execute("CREATE TABLE IF NOT EXISTS notes (tbl TEXT, note TEXT)");
+    }
+    std::vector<std::string> statements;
+    for (int table = 1; table <= inData.get_OrderCount(); ++table) {
+        statements.push_back(ioEngine.get_IsOurs()
+                                 ? "SET PROPERTY note OF TABLE " + TableName(table) + " TO 'x'"
+                                 : "INSERT INTO notes VALUES ('" + TableName(table) + "', 'x')");
+    }
+    ioWatch.Time([&] {
+        ioEngine.Begin();
+        for (const std::string& statement : statements) {
+            ioEngine.Execute(statement);
+        }
+        ioEngine.Commit();
+    });
+    return TableCount(inData);
+}
+
 }  // namespace
 
 std::span<const Step> GetCatalogueSteps() {
@@ -91,6 +134,16 @@ std::span<const Step> GetCatalogueSteps() {
               "SELECT m.name || '.' || p.name FROM sqlite_master m, pragma_table_info(m.name) p "
               "WHERE m.type = 'table' ORDER BY 1")},
         {"show-columns", kQuery, 2.0, ListEachTablesColumns},
+        {"get-property", kQuery, 0.8,
+         EachTable(
+             [](const std::string& inTable) {
+                 return "GET PROPERTY FieldCount, IndexCount, RecordCount, PrimaryKey OF TABLE " + inTable;
+             },
+             TableInfo)},
+        {"show-properties", kQuery, 1.5,
+         EachTable([](const std::string& inTable) { return "SHOW PROPERTIES OF TABLE " + inTable; },
+                   TableInfo)},
+        {"set-property", kChange, 1.5, NoteEachTable},
     };
     return sSteps;
 }

@@ -21,13 +21,15 @@ const AstNode* ChildOfType(const AstNode* inStatement, int inType) {
     return nullptr;
 }
 
+/// The tree's texts lie in the statement's text, which lives as long as the tree.
 struct Schedule {
+    std::string text;
     SyntaxParser parser;
     const AstNode* every = nullptr;
 
     explicit Schedule(std::string_view inPeriod) {
-        const std::string text = "CREATE EVENT e ON SCHEDULE EVERY " + std::string(inPeriod) +
-                                 " STARTS CURRENT_TIMESTAMP ENDS TIMESTAMP '2030-01-01 00:00:00' DO SELECT 1";
+        text = "CREATE EVENT e ON SCHEDULE EVERY " + std::string(inPeriod) +
+               " STARTS CURRENT_TIMESTAMP ENDS TIMESTAMP '2030-01-01 00:00:00' DO SELECT 1";
         const AstNode* statement = parser.ParseStatements(text).front().tree;
         every = ChildOfType(statement, Tok::LITERAL_every);
     }
