@@ -192,42 +192,33 @@ void Node_CursorFetch::Move(I_Cursor& ioCursor) const {
         ioCursor.put_Position(static_cast<std::uint32_t>(inPosition));
         return ioCursor.get_Position() == inPosition;
     };
+    const std::int64_t relative = std::int64_t{ioCursor.get_Position()} + mCount;
     bool hasMoved = true;
-    String operation;
     switch (mDirection) {
         case EFetchDirection::kNone: return;
         case EFetchDirection::kNext:
-        case EFetchDirection::kForward:
-            hasMoved = ioCursor.NextRecord();
-            operation = "NextRecord";
-            break;
+        case EFetchDirection::kForward: hasMoved = ioCursor.NextRecord(); break;
         case EFetchDirection::kPrior:
-        case EFetchDirection::kBackward:
-            hasMoved = ioCursor.PrevRecord();
-            operation = "PrevRecord";
-            break;
-        case EFetchDirection::kFirst:
-            hasMoved = ioCursor.FirstRecord();
-            operation = "FirstRecord";
-            break;
-        case EFetchDirection::kLast:
-            hasMoved = ioCursor.LastRecord();
-            operation = "Last";
-            break;
-        case EFetchDirection::kAbsolute:
-            hasMoved = moveTo(mCount);
-            operation = "put_Position( " + ToString(mCount) + ")";
-            break;
-        case EFetchDirection::kRelative: {
-            const std::int64_t position = std::int64_t{ioCursor.get_Position()} + mCount;
-            hasMoved = moveTo(position);
-            operation = "put_Position( " + ToString(position) + ")";
-            break;
-        }
+        case EFetchDirection::kBackward: hasMoved = ioCursor.PrevRecord(); break;
+        case EFetchDirection::kFirst: hasMoved = ioCursor.FirstRecord(); break;
+        case EFetchDirection::kLast: hasMoved = ioCursor.LastRecord(); break;
+        case EFetchDirection::kAbsolute: hasMoved = moveTo(mCount); break;
+        case EFetchDirection::kRelative: hasMoved = moveTo(relative); break;
     }
-    if (!hasMoved) {
-        throw xCursorError(ERR_CURSOR_WRONG_POSITION, mName, operation);
+    if (hasMoved) {
+        return;
     }
+    String operation;
+    switch (mDirection) {
+        case EFetchDirection::kPrior:
+        case EFetchDirection::kBackward: operation = "PrevRecord"; break;
+        case EFetchDirection::kFirst: operation = "FirstRecord"; break;
+        case EFetchDirection::kLast: operation = "Last"; break;
+        case EFetchDirection::kAbsolute: operation = "put_Position( " + ToString(mCount) + ")"; break;
+        case EFetchDirection::kRelative: operation = "put_Position( " + ToString(relative) + ")"; break;
+        default: operation = "NextRecord";
+    }
+    throw xCursorError(ERR_CURSOR_WRONG_POSITION, mName, operation);
 }
 
 Node_Execute::Node_Execute(String inVariableName, std::vector<String> inUsing)
