@@ -4,6 +4,9 @@
 #include "ORK/publ/Constraint/ORK_I_Constraint.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
+#include "ORK/publ/Field/ORK_I_FldApproximate.h"
+#include "ORK/publ/Field/ORK_I_FldBlob.h"
+#include "ORK/publ/Field/ORK_I_FldString.h"
 #include "ORK/publ/Index/ORK_I_Index.h"
 #include "ORK/publ/Index/ORK_I_IndexStyle.h"
 #include "ORK/publ/Kernel/ORK_Logs.h"
@@ -225,11 +228,23 @@ struct FieldTarget {
 
 using FT = FieldTarget;
 
+template <class Face>
+bool Has(FT& ioTarget) {
+    return QueryAs<Face>(ioTarget.field) != nullptr;
+}
+
+template <class Face, class Read>
+PropertyValue Of(FT& ioTarget, Read inRead) {
+    const Face* face = QueryAs<Face>(ioTarget.field);
+    return face ? inRead(*face) : PropertyValue();
+}
+
 constexpr PropertyEntry<FT> kFieldEntries[] = {
     kPropertyCount<FT>,
     {"ID", kReadOnlyProperty, [](FT& t) { return Count(t.field->get_ID()); }},
     {"Type", kReadOnlyProperty, [](FT& t) -> PropertyValue { return t.field->get_TypeString("en_US"); }},
-    {"MaxLength", kReadOnlyProperty, [](FT& t) { return Count(t.field->get_MaxLength()); }},
+    {"MaxLength", kReadOnlyProperty, [](FT& t) { return Count(t.field->get_MaxLength()); }, nullptr,
+     [](FT& t) { return !Has<I_FldBlob>(t); }},
     {"Nullable", kReadOnlyProperty, [](FT& t) { return Flag(t.field->get_Nullable()); }},
     {"Indexed", kReadOnlyProperty, [](FT& t) { return Flag(t.field->get_Indexed()); }},
     {"Unique", kReadOnlyProperty, [](FT& t) { return Flag(t.field->get_Unique()); }},
@@ -238,6 +253,28 @@ constexpr PropertyEntry<FT> kFieldEntries[] = {
     {"MethodText", kReadOnlyProperty, [](FT& t) -> PropertyValue { return t.field->get_MethodText(); },
      nullptr, [](FT& t) { return t.field->get_IsMethod(); }},
     {"Size", kReadOnlyProperty, [](FT& t) -> PropertyValue { return std::uint64_t{t.field->get_Size()}; }},
+    // The properties of one kind of field have no value for the others, and no row.
+    {"IndexByWords", kReadOnlyProperty,
+     [](FT& t) {
+         return Of<I_FldString>(t, [](const I_FldString& f) { return Flag(f.get_IndexByWords()); });
+     },
+     nullptr, Has<I_FldString>},
+    {"Precision", kReadOnlyProperty,
+     [](FT& t) {
+         return Of<I_FldApproximate>(t, [](const I_FldApproximate& f) { return Count(f.get_Precision()); });
+     },
+     nullptr, Has<I_FldApproximate>},
+    {"Scale", kReadOnlyProperty,
+     [](FT& t) {
+         return Of<I_FldApproximate>(t, [](const I_FldApproximate& f) { return Count(f.get_Scale()); });
+     },
+     nullptr, Has<I_FldApproximate>},
+    {"Compressed", kReadOnlyProperty,
+     [](FT& t) { return Of<I_FldBlob>(t, [](const I_FldBlob& f) { return Flag(f.get_Compressed()); }); },
+     nullptr, Has<I_FldBlob>},
+    {"SegmentSize", kReadOnlyProperty,
+     [](FT& t) { return Of<I_FldBlob>(t, [](const I_FldBlob& f) { return Count(f.get_SegmentSize()); }); },
+     nullptr, Has<I_FldBlob>},
 };
 
 std::span<const PropertyEntry<FT>> FieldTarget::Entries() {
@@ -358,7 +395,59 @@ std::span<const PropertyEntry<IndexTarget>> IndexTarget::Entries() {
     return kIndexEntries;
 }
 
+String TriggerEventsText(TriggerEvents inEvents) {
+    constexpr const char* kWords[] = {"Insert ",      "Delete ",   "Update ",    "DB_StartUp ",
+                                      "DB_Shutdown ", "DB_Logon ", "DB_Logoff ", "DDL_Alter ",
+                                      "DDL_Create ",  "DDL_Drop ", "DDL_Grant "};
+    String text;
+    for (std::size_t bit = 0; bit < std::size(kWords); ++bit) {
+        if ((inEvents & (1U << bit)) != 0) {
+            text += kWords[bit];
+        }
+    }
+    return text;
+}
+
+String TriggerTimeText(ETriggerTime inTime) {
+    switch (inTime) {
+        case ETriggerTime::kBefore: return "Before";
+        case ETriggerTime::kAfter: return "After";
+        case ETriggerTime::kInsteadOf: return "Instead of";
+        case ETriggerTime::kUnknown: break;
+    }
+    return "Unknown";
+}
+
+String TriggerObjectText(ETriggerObject inObject) {
+    switch (inObject) {
+        case ETriggerObject::kTable: return "Table";
+        case ETriggerObject::kView: return "View";
+        case ETriggerObject::kDatabase: return "Database";
+    }
+    return "Unknown";
+}
+
 constexpr PropertyEntry<TriggerTarget> kTriggerEntries[] = {
+    {"Events", kReadOnlyProperty,
+     [](TriggerTarget& t) -> PropertyValue { return TriggerEventsText(t.object->get_Events()); }},
+    {"Time", kReadOnlyProperty,
+     [](TriggerTarget& t) -> PropertyValue { return TriggerTimeText(t.object->get_ActionTime()); }},
+    {"ObjectName", kReadOnlyProperty,
+     [](TriggerTarget& t) -> PropertyValue {
+         const I_Trigger& trigger = *t.object;
+         if (const I_TableEx* table = trigger.get_Table()) {
+             return table->get_Name();
+         }
+         if (const I_View* view = trigger.get_View()) {
+             return view->get_Name();
+         }
+         if (const I_DatabaseEx* database = trigger.get_Database()) {
+             return database->get_Name();
+         }
+         return String("Unknown");
+     }},
+    {"ObjectType", kReadOnlyProperty,
+     [](TriggerTarget& t) -> PropertyValue { return TriggerObjectText(t.object->get_ObjectType()); }},
     kPropertyCount<TriggerTarget>,
     {"ID", kReadOnlyProperty, IdOf<TriggerTarget>},
     {"Enabled", kReadOnlyProperty, [](TriggerTarget& t) { return Flag(t.object->get_IsEnabled()); }},
