@@ -154,6 +154,10 @@ protected:
         const smart_ptr<I_Link> friends = makeLink("friends", table, ELinkKind::kBinaryWithOrder);
         QueryAs<I_Link2_WithOrder>(friends.get())->SetLinkedRecords(1, std::vector<RecID>{40, 2, 21});
         QueryAs<I_Link2_WithOrder>(friends.get())->SetLinkedRecords(40, std::vector<RecID>{1});
+        // A store of the link, whose keys begin with the two records of a linked pair.
+        const auto why = QueryAs<I_KeyValueEx>(friends->CreateKeyValue("why", {}));
+        why->Insert(String("1.40.since school"), *CreateValueString(u"old friends"));
+        why->Insert(String("40.1.back"), *CreateValueString(u"likewise"));
         const smart_ptr<I_Link> plainLink = makeLink("likes", before, ELinkKind::kBinary);
         plainLink->LinkRecords({21, 1});
         I_TableEx& codes = *QueryAs<I_TableEx>(mDatabase->CreateTable("codes"));
@@ -222,7 +226,7 @@ protected:
         const std::string encoding = IsPlainUTF16(inEncoding) ? "UTF-16LE" : std::string(inEncoding);
         CreateConverter(encoding.c_str())->ToUnicode(inDump, text);
         static const std::regex kRecID("<f n=\"(RecID|person|mentor|owner)\">[0-9]+</f>");
-        static const std::regex kRecordKey("<Key>[0-9]+\\.");
+        static const std::regex kRecordKey("<Key>([0-9]+\\.)+");
         static const std::regex kPair("<pair l=\"[0-9]+\" r=\"[0-9]+\"/>");
         const std::string plain = std::regex_replace(text.toUtf8(), kRecID, "");
         return std::regex_replace(std::regex_replace(plain, kRecordKey, "<Key>"), kPair, "<pair/>");
@@ -239,16 +243,21 @@ protected:
 
     /// Each pair as its key's text and its value's; for a table's store with the id of the record in place of
     /// its RecID.
-    static std::vector<std::string> ReadPairs(I_KeyValueEx& ioStore, I_TableEx* inTable) {
+    static std::vector<std::string> ReadPairs(I_KeyValueEx& ioStore, I_TableEx* inTable,
+                                              std::uint32_t inRecIDs = 1) {
         std::vector<std::string> pairs;
         const smart_ptr<I_KeyValueIterator> pair = ioStore.CreateIterator();
         for (bool has = pair->First(); has; has = pair->Next()) {
             std::string key = ioStore.KeyToString(*pair->GetKey()).toUtf8();
             const auto* parts = QueryAs<I_ValueCompound>(const_cast<I_Value*>(pair->GetKey()));
-            if (inTable && parts &&
-                inTable->put_RecID(static_cast<RecID>(parts->get_SubValue(1)->get_ULLong()))) {
-                key = inTable->get_FieldPtr(String("id"))->get_Value()->get_String().toUtf8() +
-                      key.substr(key.find('.'));
+            if (inTable && parts) {
+                std::string ids;
+                for (std::uint32_t part = 1; part <= inRecIDs; ++part) {
+                    inTable->put_RecID(static_cast<RecID>(parts->get_SubValue(part)->get_ULLong()));
+                    ids += inTable->get_FieldPtr(String("id"))->get_Value()->get_String().toUtf8() + "/";
+                    key = key.substr(key.find('.') + 1);
+                }
+                key = ids + key;
             }
             pairs.push_back(key + " = " + pair->GetValue()->get_String().toUtf8());
         }
@@ -360,6 +369,12 @@ TEST_F(XmlDumpTest, ADumpLoadsIntoANewDatabaseAndDumpsTheSameAgain) {
         EXPECT_EQ(ReadPartners(*loaded, "friends", 40), (std::vector<std::string>{"1"}));
         EXPECT_NE(QueryAs<I_Link2_WithOrder>(loaded->FindLink("friends")), nullptr);
         EXPECT_EQ(loaded->FindLink("likes")->get_Count(), 1u);
+        const auto whyOf = [](I_DatabaseEx& inDatabase) {
+            return ReadPairs(*QueryAs<I_KeyValueEx>(inDatabase.FindLink("friends")->get_KeyValue("why")),
+                             inDatabase.FindTable("people"), 2);
+        };
+        EXPECT_EQ(whyOf(*loaded), whyOf(*mDatabase));
+        EXPECT_EQ(whyOf(*loaded).size(), 2u);
         EXPECT_EQ(loaded->FindLink("code_ref")->get_Kind(), ELinkKind::kOnValues);
         EXPECT_EQ(ReadOwners(*loaded), (std::vector<std::string>{"60", "10", "none", "40"}));
         EXPECT_EQ(ReadOwners(*mDatabase), ReadOwners(*loaded));

@@ -256,7 +256,7 @@ void Dumpable_XML_Database::CheckDumpable() const {
             throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED,
                                 String("XML dump of the link ") + link->get_Name());
         }
-        if (link->get_KeyValueCount() > 0) {
+        if (link->get_KeyValueCount() > 0 && kind != ELinkKind::kBinary) {
             throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "XML dump of the key-value stores of links");
         }
         const auto* values = QueryAs<I_LinkOnValues>(link);
@@ -441,7 +441,13 @@ void Dumpable_XML_Database::DumpLinks(Dumper_XML& ioWriter) const {
                 tableAndField("Key", *values->get_KeyField(1));
                 tableAndField("Ptr", *values->get_PtrField(1));
             }
-            ioWriter.WriteUnsignedElement("KeyValueCount", 0);
+            ioWriter.WriteUnsignedElement("KeyValueCount", link->get_KeyValueCount());
+            for (std::uint32_t position = 1; position <= link->get_KeyValueCount(); ++position) {
+                const auto store = QueryAs<I_KeyValueEx>(link->get_KeyValue(position));
+                if (store && !store->get_IsTemporary()) {
+                    WriteStoreDescription(ioWriter, *store, false);
+                }
+            }
             WriteCustomProperties(ioWriter, *link);
         });
     }
@@ -472,6 +478,12 @@ void Dumpable_XML_Database::DumpLinkPairs(Dumper_XML& ioWriter, bool inSystem) c
                     ioWriter.WriteUnsigned(right);
                     ioWriter.WriteAscii("\"/>");
                     ioWriter.WriteNewLine();
+                }
+            }
+            for (std::uint32_t position = 1; position <= link->get_KeyValueCount(); ++position) {
+                const auto store = QueryAs<I_KeyValueEx>(link->get_KeyValue(position));
+                if (store && !store->get_IsTemporary()) {
+                    WriteStorePairs(ioWriter, *store);
                 }
             }
         });

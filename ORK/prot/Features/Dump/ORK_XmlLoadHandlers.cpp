@@ -445,8 +445,15 @@ private:
 /// record to its new number; a pair whose record is not there is passed over with a warning.
 class PairHandler final : public XmlHandler {
 public:
-    PairHandler(I_KeyValueEx& ioStore, const RecIDMap* inRecords, LoadUndo* ioUndo)
-        : mStore(&ioStore), mRecords(inRecords), mUndo(ioUndo) {}
+    /// One side for each RecID that the key begins with: the table of that record, and its map when this
+    /// load brought its records (else a record keeps its number where the table has it).
+    struct Side {
+        I_TableEx* table;
+        const RecIDMap* records;
+    };
+
+    PairHandler(I_KeyValueEx& ioStore, std::vector<Side> inSides, LoadUndo* ioUndo)
+        : mStore(&ioStore), mSides(std::move(inSides)), mUndo(ioUndo) {}
 
     void OnEnd(XmlLoader&, std::u16string_view inName, String& ioText) override {
         if (inName == u"Key") {
@@ -459,10 +466,17 @@ public:
     void OnFinish(XmlLoader&) override {
         const smart_ptr<I_Value> key = mStore->MakeKey();
         mStore->ParseKey(mKey, *key);
-        if (mRecords) {
-            auto* parts = QueryAs<I_ValueCompound>(key.get());
-            I_Value* recID = parts ? parts->get_SubValue(1) : nullptr;
-            const RecID mapped = recID ? mRecords->Find(static_cast<RecID>(recID->get_ULLong())) : 0;
+        auto* parts = QueryAs<I_ValueCompound>(key.get());
+        for (std::uint32_t part = 0; part < mSides.size(); ++part) {
+            I_Value* recID = parts ? parts->get_SubValue(part + 1) : nullptr;
+            const auto dumped = recID ? static_cast<RecID>(recID->get_ULLong()) : 0;
+            const Side& side = mSides[part];
+            RecID mapped = 0;
+            if (side.records) {
+                mapped = side.records->Find(dumped);
+            } else if (side.table && side.table->get_RecordExists(dumped)) {
+                mapped = dumped;
+            }
             if (mapped == 0) {
                 Warn(String("The pair ") + mKey + " of the store " + mStore->get_Name() +
                      " names no loaded record; it is passed over");
@@ -485,7 +499,7 @@ public:
 
 private:
     smart_ptr<I_KeyValueEx> mStore;
-    const RecIDMap* mRecords;
+    std::vector<Side> mSides;
     LoadUndo* mUndo;
     String mKey;
     /// A pair without a Value element holds NULL.
@@ -625,7 +639,8 @@ public:
         } else if (inName == u"kv") {
             const String name(inAttributes.Required("n"));
             if (I_KeyValueEx* store = FindStore(mTable->get_KeyValues(), name)) {
-                ioLoader.Push(MakeRef<PairHandler>(*store, &mMap, mUndo));
+                ioLoader.Push(MakeRef<PairHandler>(
+                    *store, std::vector<PairHandler::Side>{{mTable.get(), &mMap}}, mUndo));
             } else {
                 Warn(String("The table ") + mTable->get_Name() + " has no store " + name +
                      "; its pairs are passed over");
@@ -817,7 +832,8 @@ public:
                 mProperties.emplace_back(DecodeXmlName(first->first), String(first->second));
             }
         } else if (inName == u"KeyValue") {
-            throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "XML load of the key-value stores of links");
+            mStores.emplace_back(String(inAttributes.Required("Name")),
+                                 ReadFlag(u"Compressed", inAttributes.Required("Compressed")));
         }
     }
 
@@ -866,6 +882,7 @@ private:
     String mSide;
     Values mValues;
     std::vector<std::pair<String, String>> mProperties;
+    std::vector<std::pair<String, bool>> mStores;
 };
 
 void LinkDescHandler::OnFinish(XmlLoader&) {
@@ -891,6 +908,12 @@ void LinkDescHandler::OnFinish(XmlLoader&) {
     } else if (kind != ELinkKind::kObjectPtr) {
         throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, String("XML load of the link ") + mName);
     }
+    for (const auto& [store, isCompressed] : mStores) {
+        if (!link) {
+            throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "XML load of the key-value stores of links");
+        }
+        link->CreateKeyValue(store, {.mIsCompressed = isCompressed});
+    }
     I_SchemaStorable* storable = link ? link->get_LinkStorable() : nullptr;
     for (const auto& [name, text] : mProperties) {
         if (!storable) {
@@ -914,7 +937,8 @@ public:
     LinkPairsHandler(I_Link& ioLink, LoadState& ioState, bool inIsNew)
         : mLink(&ioLink), mState(ioState), mIsNew(inIsNew) {}
 
-    void OnStart(XmlLoader&, std::u16string_view inName, const XmlAttributes& inAttributes) override {
+    void OnStart(XmlLoader& ioLoader, std::u16string_view inName,
+                 const XmlAttributes& inAttributes) override {
         if (inName == u"pair") {
             const RecID left = Map(1, ReadNumber<RecID>(u"l", inAttributes.Required("l")));
             const RecID right = Map(2, ReadNumber<RecID>(u"r", inAttributes.Required("r")));
@@ -924,11 +948,29 @@ public:
             }
             mPairs.push_back({left, right});
         } else if (inName == u"kv") {
-            throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "XML load of the key-value stores of links");
+            // A pair of a link's store belongs to a linked pair of records.
+            LinkPairs();
+            const String name(inAttributes.Required("n"));
+            auto* store = QueryAs<I_KeyValueEx>(mLink->get_KeyValue(name));
+            if (!store) {
+                Warn(String("The link ") + mLink->get_Name() + " has no store " + name +
+                     "; its pairs are passed over");
+                ioLoader.Ignore();
+                return;
+            }
+            std::vector<PairHandler::Side> sides;
+            for (const std::uint16_t branch : {std::uint16_t{1}, std::uint16_t{2}}) {
+                auto* table = QueryAs<I_TableEx>(mLink->GetTable(branch));
+                sides.push_back({table, table ? mState.maps.Find(*table) : nullptr});
+            }
+            ioLoader.Push(MakeRef<PairHandler>(*store, std::move(sides), mState.undo));
         }
     }
 
-    void OnFinish(XmlLoader&) override {
+    void OnFinish(XmlLoader&) override { LinkPairs(); }
+
+private:
+    void LinkPairs() {
         auto* ordered = QueryAs<I_Link2_WithOrder>(mLink.get());
         std::vector<RecID> partners;
         for (std::size_t at = 0; at < mPairs.size();) {
@@ -949,9 +991,9 @@ public:
                 }
             }
         }
+        mPairs.clear();
     }
 
-private:
     RecID Map(std::uint16_t inBranch, RecID inDumped) const {
         auto* table = QueryAs<I_TableEx>(mLink->GetTable(inBranch));
         if (!table) {
@@ -1153,7 +1195,7 @@ void DatabaseHandler::OnStart(XmlLoader& ioLoader, std::u16string_view inName,
         EnsureCreated();
         const String name(inAttributes.Required("n"));
         if (I_KeyValueEx* store = FindStore(mDatabase.get_KeyValues(), name)) {
-            ioLoader.Push(MakeRef<PairHandler>(*store, nullptr, mUndo));
+            ioLoader.Push(MakeRef<PairHandler>(*store, std::vector<PairHandler::Side>{}, mUndo));
         } else {
             Warn(String("The database has no store ") + name + "; its pairs are passed over");
             ioLoader.Ignore();
