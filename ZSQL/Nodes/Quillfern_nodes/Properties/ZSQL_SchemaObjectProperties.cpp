@@ -337,7 +337,27 @@ PropertyValue IdOf(Target& ioTarget) {
     return static_cast<std::int64_t>(ioTarget.object->get_ID());
 }
 
+/// The texts that SHOW LINKS writes too.
+String LinkKindText(ELinkKind inKind) {
+    constexpr const char16_t* kTexts[] = {u"ObjectPtr", u"ObjectsPtr", u"BinaryLink", u"RdbLink"};
+    const auto index = static_cast<std::size_t>(inKind);
+    return index < std::size(kTexts) ? String(kTexts[index]) : String();
+}
+
+template <class Rule>
+String RuleText(Rule inRule) {
+    constexpr const char16_t* kTexts[] = {u"", u"SetNull", u"Cascade", u"Restrict", u"Default"};
+    const auto index = static_cast<std::size_t>(inRule);
+    return index < std::size(kTexts) ? String(kTexts[index]) : String();
+}
+
 constexpr PropertyEntry<LinkTarget> kLinkEntries[] = {
+    {"Kind", kReadOnlyProperty,
+     [](LinkTarget& t) -> PropertyValue { return LinkKindText(t.object->get_Kind()); }},
+    {"OnDelete", kReadOnlyProperty,
+     [](LinkTarget& t) -> PropertyValue { return RuleText(t.object->get_OnDeletion()); }},
+    {"OnUpdate", kReadOnlyProperty,
+     [](LinkTarget& t) -> PropertyValue { return RuleText(t.object->get_OnUpdate()); }},
     kPropertyCount<LinkTarget>,
     {"ID", kReadOnlyProperty, IdOf<LinkTarget>},
     {"Count", kReadOnlyProperty, [](LinkTarget& t) { return Count(t.object->get_Count()); }},
