@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 
 #include "ZShared/Codecs/Random.h"
 #include "ZShared/Errors/Exception.h"
@@ -104,6 +105,8 @@ void TextSink::WriteBlock(bool inAll) {
     mBytes.clear();
     if (mConverter) {
         mConverter->FromUnicode(text, mBytes);
+    } else if constexpr (std::endian::native == std::endian::little) {
+        mBytes.assign(reinterpret_cast<const char*>(text.data()), count * 2);
     } else {
         mBytes.resize(count * 2);
         for (std::size_t i = 0; i < count; ++i) {
