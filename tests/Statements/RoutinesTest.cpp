@@ -1,4 +1,5 @@
-// What the SQL case files cannot reach of stored routines: lazy compilation.
+// What the SQL case files cannot reach of procedural SQL: lazy compilation, and the report of how a block
+// ran.
 
 #include "ZShared/Objects/Scope.h"
 #include "tests/Support/ExpectError.h"
@@ -24,6 +25,21 @@ TEST_F(RoutinesTest, LazyCompilationReportsTheBodyAtTheFirstCall) {
     Execute("CREATE TABLE later (a INT); INSERT INTO later VALUES (4)");
     EXPECT_EQ(Query("CALL p()"), (Rows{{"4"}}));
     EXPECT_EQ(Query("SELECT f()"), (Rows{{"1"}}));
+}
+
+// The report names each step of a block: the block, its assignments, its cursors and its calls.
+TEST_F(RoutinesTest, TheReportOfABlockNamesItsSteps) {
+    Execute("CREATE TABLE t (a INT); INSERT INTO t VALUES (1); CREATE PROCEDURE p() BEGIN SET @p = 1; END");
+    const auto result = mSql->SqlQueryEx(
+        "BEGIN DECLARE c CURSOR FOR SELECT a FROM t; DECLARE v INT; OPEN c; FETCH NEXT FROM c INTO v; CLOSE "
+        "c; "
+        "IF v = 1 THEN SET @v = v; END IF CALL p(); END",
+        zsql::kCollectTunes, {}, nullptr);
+    const String report = result->get_Tunes()->get_Items().back();
+    for (const char16_t* step : {u"Block", u"VAR", u"ASSIGN", u"CURSOR", u"Open cursor", u"Fetch cursor",
+                                 u"Close cursor", u"IF", u"SP", u"CALL PROCEDURE"}) {
+        EXPECT_NE(report.find(step), String::kNotFound) << String(step).toUtf8();
+    }
 }
 
 }  // namespace
