@@ -264,6 +264,8 @@ TEST_F(ShowTest, NodesPrintAsTheStatementsAreWritten) {
         {MakeRef<zsql::Node_Show_Links>(String("t"), String("db")), {"Query", "Links Show"}},
         {MakeRef<zsql::Node_Show_Log>(String("x"), 1, 2, true), {"Query", "Show log"}},
         {MakeRef<zsql::Node_Show_Variables>(), {"Query", "Node_Show_Variables"}},
+        {MakeRef<zsql::Node_Show_Sequences>(String("db")), {"Query", "Show Sequences", "  db"}},
+        {MakeRef<zsql::Node_Show_Types>(String()), {"Query", "Show tables"}},
     };
     for (const auto& [node, lines] : cases) {
         EXPECT_EQ(node->Print(), lines);

@@ -22,7 +22,7 @@ public:
     using Cloneable::Cloneable;
 
 private:
-    void PrintNode(std::vector<String>& ioLines) const override { PrintLabel(ioLines, "Show sequences"); }
+    void PrintNode(std::vector<String>& ioLines) const override { PrintLabel(ioLines, "Show Sequences"); }
     void BuildResultTable(SqlEnvironment& ioEnvironment, ShowResult& ioResult, Node_Explain*) override;
 };
 
@@ -46,7 +46,7 @@ public:
     using Cloneable::Cloneable;
 
 private:
-    void PrintNode(std::vector<String>& ioLines) const override { PrintLabel(ioLines, "Show types"); }
+    void PrintNode(std::vector<String>& ioLines) const override { PrintLabel(ioLines, "Show tables"); }
     void BuildResultTable(SqlEnvironment& ioEnvironment, ShowResult& ioResult, Node_Explain*) override;
 };
 
