@@ -45,10 +45,13 @@ void ReadRows(zsql::I_Cursor& ioCursor) {
     }
 }
 
-/// To hang is the job of SLEEP.
-bool MaySleep(std::string_view inSql) {
+/// To hang is the job of SLEEP, and of a procedural loop whose condition never changes.
+bool MayHang(std::string_view inSql) {
     const auto lower = [](unsigned char inByte) { return std::tolower(inByte); };
-    return !std::ranges::search(inSql, std::string_view("sleep"), {}, lower).empty();
+    const auto holds = [&](std::string_view inWord) {
+        return !std::ranges::search(inSql, inWord, {}, lower).empty();
+    };
+    return holds("sleep") || holds("while") || holds("loop") || holds("until");
 }
 
 /// The database at kDatabasePath, all in one file.
@@ -68,6 +71,8 @@ public:
         return Attempt([this] { mDatabase->Open(); });
     }
 
+    bool IsOpen() const { return mDatabase->get_IsOpen(); }
+
     void Run(const String& inSql) {
         Attempt([&] {
             if (const auto cursor = mSql->SqlSelect(inSql)) {
@@ -81,7 +86,7 @@ public:
     void RunLines(std::string_view inLines) {
         std::istringstream lines{std::string(inLines)};
         for (std::string line; std::getline(lines, line);) {
-            if (!MaySleep(line)) {
+            if (!MayHang(line)) {
                 Run(line);
             }
         }
@@ -130,6 +135,79 @@ std::string DumpOf(I_DatabaseEx& ioDatabase, MemoryDisk& ioDisk) {
     return isDumped ? ioDisk.ReadFile(kDumpPath + ".out") : std::string();
 }
 
+/// Drops the objects from the last position down to inKept, and answers whether all of them went.
+template <class Count, class Get, class Drop>
+bool DropAll(Count inCount, Get inGet, Drop inDrop, std::uint32_t inKept = 0) {
+    for (std::uint32_t position = inCount(); position > inKept; --position) {
+        Attempt([&] { inDrop(inGet(position)); });
+    }
+    return inCount() == inKept;
+}
+
+/// A database kept from one input to the next, on a disk in memory that outlives it. What an input makes is
+/// dropped after it, so that the next one starts from an empty database as it would alone; when something
+/// cannot be dropped, or the input closed the database, a new one is made.
+class SharedVictim : noncopyable {
+public:
+    SharedVictim() { MakeNew(); }
+
+    bool Run(std::string_view inLines) {
+        mVictim->RunLines(inLines);
+        if (mVictim->IsOpen() && DropObjects()) {
+            return true;
+        }
+        MakeNew();
+        return false;
+    }
+
+private:
+    void MakeNew() {
+        mVictim.reset();
+        mDisk.Clear();
+        mVictim = std::make_unique<Victim>();
+        mVictim->Create();
+        mFirstTables = mVictim->get_Database().get_TableCount();
+        mFirstTypes = mVictim->get_Database().get_TypeCount();
+    }
+
+    bool DropObjects() {
+        I_DatabaseEx& base = mVictim->get_Database();
+        bool isEmpty =
+            DropAll([&] { return base.get_TriggerCount(); }, [&](auto i) { return base.get_Trigger(i); },
+                    [&](auto item) { base.DropTrigger(item); });
+        // A view may stand on another, which then goes in a later round.
+        for (int round = 0; round < 3 && base.get_ViewCount() != 0; ++round) {
+            DropAll([&] { return base.get_ViewCount(); }, [&](auto i) { return base.get_View(i); },
+                    [&](auto item) { base.DropView(item); });
+        }
+        isEmpty = isEmpty && base.get_ViewCount() == 0;
+        isEmpty &= DropAll([&] { return base.get_StoredProcedureCount(); },
+                           [&](auto i) { return base.get_StoredProcedure(i); },
+                           [&](auto item) { base.DropStoredProcedure(item); });
+        isEmpty &= DropAll([&] { return base.get_LinkCount(); }, [&](auto i) { return base.get_Link(i); },
+                           [&](auto item) { base.DropLink(item); });
+        isEmpty &=
+            DropAll([&] { return base.get_KeyValueCount(); }, [&](auto i) { return base.get_KeyValue(i); },
+                    [&](auto item) { base.DropKeyValue(item); });
+        isEmpty &= DropAll([&] { return base.get_TableCount(); }, [&](auto i) { return base.get_Table(i); },
+                           [&](auto item) { base.DropTable(item); }, mFirstTables);
+        isEmpty &=
+            DropAll([&] { return base.get_SequenceCount(); }, [&](auto i) { return base.get_Sequence(i); },
+                    [&](auto item) { base.DropSequence(item); });
+        isEmpty &= DropAll([&] { return base.get_TypeCount(); }, [&](auto i) { return base.get_Type(i); },
+                           [&](auto item) { base.DropType(item); }, mFirstTypes);
+        isEmpty &= DropAll([&] { return base.get_IndexStyleCount(); },
+                           [&](auto i) { return base.get_IndexStyle(i); },
+                           [&](auto item) { base.DropIndexStyle(item); });
+        return isEmpty;
+    }
+
+    MemoryDisk mDisk;
+    std::unique_ptr<Victim> mVictim;
+    std::uint32_t mFirstTables = 0;
+    std::uint32_t mFirstTypes = 0;
+};
+
 }  // namespace
 
 void LoadHostileDump(std::string_view inDump) {
@@ -154,6 +232,17 @@ std::string MakeDump(std::string_view inLines) {
     victim.RunLines(kDumpVictim);
     victim.RunLines(inLines);
     return DumpOf(victim.get_Database(), disk);
+}
+
+struct HostileSqlRunner::State {
+    SharedVictim victim;
+};
+
+HostileSqlRunner::HostileSqlRunner() : mState(std::make_unique<State>()) {}
+HostileSqlRunner::~HostileSqlRunner() = default;
+
+bool HostileSqlRunner::Run(std::string_view inLines) {
+    return mState->victim.Run(inLines);
 }
 
 void RunHostileSql(std::string_view inLines) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -14,6 +15,24 @@ inline constexpr std::uint32_t kFuzzCacheSize = 1024 * 1024;
 
 /// Runs each line on one new database, reads the results, and opens the database again.
 void RunHostileSql(std::string_view inLines);
+
+/// Does what RunHostileSql does but open the database again, on one database that it keeps from one input to
+/// the next, and drops what each input made after it: making a database for each input would take most of a
+/// fuzzer's time. The disk in memory that holds the database replaces the real one while the runner lives.
+class HostileSqlRunner {
+public:
+    HostileSqlRunner();
+    ~HostileSqlRunner();
+    HostileSqlRunner(const HostileSqlRunner&) = delete;
+    HostileSqlRunner& operator=(const HostileSqlRunner&) = delete;
+
+    /// Answers false when something that the lines made could not be dropped, and a new database was made.
+    bool Run(std::string_view inLines);
+
+private:
+    struct State;
+    std::unique_ptr<State> mState;
+};
 
 /// Opens the packed file of a database, then reads, diagnoses, changes and compacts it.
 void OpenHostileDatabase(std::string_view inPackedFile);

@@ -83,6 +83,11 @@ std::unique_ptr<I_OSFile> MemoryDisk::Open(const std::string& inPath, EOpenMode 
     return std::make_unique<OpenFile>(file->second, mMutex);
 }
 
+void MemoryDisk::Clear() {
+    const std::lock_guard lock(mMutex);
+    mFiles.clear();
+}
+
 void MemoryDisk::Remove(const std::string& inPath) {
     const std::lock_guard lock(mMutex);
     mFiles.erase(inPath);

@@ -18,6 +18,8 @@ public:
 
     std::string ReadFile(const std::string& inPath);
     void WriteFile(const std::string& inPath, std::string inBytes);
+    /// Removes every file.
+    void Clear();
 
     std::unique_ptr<I_OSFile> Open(const std::string& inPath, EOpenMode inMode) override;
     void Remove(const std::string& inPath) override;

@@ -1,10 +1,13 @@
 // Usage: make_seeds SQL_FOLDER DATABASE_FOLDER DUMP_FOLDER CASE_FILE...
-// Turns SQL case files into the first inputs of the three fuzzers.
+// Turns SQL case files into the first inputs of the three fuzzers. A seed that takes its fuzzer more than a
+// second is left out: the fuzzer would only report it as slow, and search nothing near it.
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <span>
 
 #include "ORK/publ/Kernel/ORK_Startup.h"
@@ -35,17 +38,28 @@ std::string SetUpOf(std::span<const CaseRecord> inRecords) {
     return lines;
 }
 
-void Save(const std::filesystem::path& inFolder, const std::string& inSeed) {
+constexpr std::chrono::seconds kSlowestSeed{1};
+
+template <class Target>
+void Save(const std::filesystem::path& inFolder, const std::string& inSeed, Target inTarget) {
+    const auto start = std::chrono::steady_clock::now();
+    inTarget(inSeed);
+    if (std::chrono::steady_clock::now() - start > kSlowestSeed) {
+        std::cerr << "left out a slow seed of " << inFolder.filename().string() << '\n';
+        return;
+    }
     std::ofstream(inFolder / std::to_string(std::hash<std::string>()(inSeed)), std::ios::binary) << inSeed;
 }
 
-void SaveSqlSeeds(std::span<const CaseRecord> inRecords, const std::filesystem::path& inFolder) {
+/// Times the seeds as the fuzzer runs them.
+void SaveSqlSeeds(std::span<const CaseRecord> inRecords, const std::filesystem::path& inFolder,
+                  HostileSqlRunner& ioRunner) {
     for (std::size_t first = 0; first < inRecords.size(); first += kRecordsInSeed) {
         std::string seed = SetUpOf(inRecords.first(first));
         for (std::size_t i = first; i < std::min(first + kRecordsInSeed, inRecords.size()); ++i) {
             seed += LineOf(inRecords[i]);
         }
-        Save(inFolder, seed);
+        Save(inFolder, seed, [&](std::string_view inSeed) { ioRunner.Run(inSeed); });
     }
 }
 
@@ -60,14 +74,16 @@ int main(int inCount, char** inArguments) {
         return EXIT_FAILURE;
     }
     ork::QuillfernInit(kFuzzCacheSize);
+    auto runner = std::make_unique<HostileSqlRunner>();
     for (const char* path : std::span(inArguments + kFirstCaseFile, inArguments + inCount)) {
         std::ifstream file(path);
         const std::vector<CaseRecord> records = ReadCaseFile(file);
-        SaveSqlSeeds(records, inArguments[1]);
-        Save(inArguments[2], MakePackedDatabase(SetUpOf(records)));
+        SaveSqlSeeds(records, inArguments[1], *runner);
+        Save(inArguments[2], MakePackedDatabase(SetUpOf(records)), OpenHostileDatabase);
         if (const std::string dump = MakeDump(SetUpOf(records)); !dump.empty()) {
-            Save(inArguments[3], dump);
+            Save(inArguments[3], dump, LoadHostileDump);
         }
     }
+    runner.reset();
     ork::QuillfernShutDown();
 }

@@ -1,0 +1,39 @@
+// Usage: replay_hostile sql|database|dump FILE...
+// Runs each input as the fuzzer of that kind does, and prints the seconds that it took. A fuzzer built under
+// the sanitizers is many times slower, so scripts/fuzz asks this program whether a slow input is slow here
+// too.
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "ORK/publ/Kernel/ORK_Startup.h"
+#include "tests/Hostile/FuzzTargets.h"
+
+int main(int inCount, char** inArguments) {
+    using namespace ork::test;
+    constexpr int kFirstFile = 2;
+    const std::string_view kind = inCount > 1 ? inArguments[1] : "";
+    void (*target)(std::string_view) = kind == "sql"        ? RunHostileSql
+                                       : kind == "database" ? OpenHostileDatabase
+                                       : kind == "dump"     ? LoadHostileDump
+                                                            : nullptr;
+    if (inCount <= kFirstFile || !target) {
+        std::fprintf(stderr, "usage: replay_hostile sql|database|dump FILE...\n");
+        return EXIT_FAILURE;
+    }
+    ork::QuillfernInit(kFuzzCacheSize);
+    for (const char* path : std::span(inArguments + kFirstFile, inArguments + inCount)) {
+        std::ifstream file(path, std::ios::binary);
+        const std::string input(std::istreambuf_iterator<char>(file), {});
+        const auto start = std::chrono::steady_clock::now();
+        target(input);
+        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+        std::printf("%.3f %s\n", spent.count(), path);
+    }
+    ork::QuillfernShutDown();
+}
