@@ -490,6 +490,46 @@ TEST_F(XmlDumpTest, RefusalsComeBeforeAnyFileIsTouched) {
     EXPECT_EQ(GetFileSystem().ListFolder(mFolder.PathOf()), files);
 }
 
+TEST_F(XmlDumpTest, ADescriptionThatNamesWhatIsNotThereIsRefused) {
+    const auto description = [](std::string_view inObjects) {
+        return "<Database><DatabaseDesc Name=\"d\">" + std::string(inObjects) +
+               "</DatabaseDesc><DatabaseData></DatabaseData></Database>";
+    };
+    const struct {
+        std::string bytes;
+        ErrorCode code;
+    } cases[] = {
+        {description("<Trigger TriggerName=\"t\" TriggerText=\"x\" ObjectType=\"1\" ObjectName=\"gone\" "
+                     "ForEachRow=\"1\" IsEnabled=\"1\" ActionTime=\"2\" Events=\"1\"></Trigger>"),
+         ERR_TABLE_NOT_FOUND},
+        {description("<Trigger TriggerName=\"t\" TriggerText=\"x\" ObjectType=\"2\" ObjectName=\"gone\" "
+                     "ForEachRow=\"0\" IsEnabled=\"1\" ActionTime=\"3\" Events=\"1\"></Trigger>"),
+         ERR_VIEW_NOT_FOUND},
+        {description("<LinkDesc Name=\"l\"><Kind>2</Kind><OnDelete>1</OnDelete><OnUpdate>1</OnUpdate>"
+                     "<StorageKind>0</StorageKind><Left><Table>gone</Table><Type>0</Type></Left>"
+                     "<Right><Table>gone</Table><Type>0</Type></Right></LinkDesc>"),
+         ERR_TABLE_NOT_FOUND},
+        {description("<View ViewName=\"v\"></View>"), ERR_XML_PARSER_ERROR},
+        {description(
+             "<SequenceCount>x</SequenceCount><Sequence Name=\"s\"><MinValue>one</MinValue></Sequence>"),
+         ERR_XML_PARSER_ERROR},
+        {description("<BaseObjectDesc Name=\"t\"><FieldDesc Name=\"f\"><Type>NOSUCHTYPE</Type></FieldDesc>"
+                     "</BaseObjectDesc>"),
+         ERR_FIELD_WRONG_TYPE},
+    };
+    int run = 0;
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.bytes);
+        mFolder.WriteFile("bad.xml", test.bytes);
+        const smart_ptr<I_DatabaseEx> fresh = MakeDatabase("fresh" + std::to_string(++run) + ".zdb");
+        EXPECT_ERROR(test.code,
+                     fresh->LoadDump(*mFolder.LocationOf("bad.xml"), nullptr, EDumpFormat::kXml, ""));
+        if (fresh->get_IsOpen()) {
+            fresh->Close();
+        }
+    }
+}
+
 TEST_F(XmlDumpTest, AFailingDiskLeavesTheOldDumpInPlace) {
     BuildSource();
     const std::string whole = Dump(*mDatabase, "dump.xml", "UTF-8");
