@@ -1,9 +1,13 @@
 #include "ZSQL/Nodes/Procedural/ZSQL_Node_Block.h"
 
+#include <algorithm>
+
 #include "ORK/prot/Nodes/Expressions/ORK_ExprTypes.h"
 #include "ORK/publ/Expressions/ORK_Node_Explain.h"
 #include "ZSQL/Engine/Cursors/ZSQL_CursorDef.h"
 #include "ZSQL/Engine/Driver/ZSQL_Diagnostics.h"
+#include "ZSQL/Nodes/Procedural/ZSQL_Node_Assign.h"
+#include "ZSQL/Nodes/Procedural/ZSQL_Node_ControlFlow.h"
 #include "ZSQL/Nodes/Procedural/ZSQL_Node_Cursors.h"
 #include "ZSQL/Nodes/Procedural/ZSQL_Node_Exceptions.h"
 #include "ZSQL/Nodes/Procedural/ZSQL_Node_VariableDef.h"
@@ -54,6 +58,14 @@ void Node_Block::PreprocessSql(SqlEnvironment& ioEnvironment) {
     for (const auto& statement : mStatements) {
         PrepareStatement(*statement, ioEnvironment);
     }
+    mState->leavesSomethingBehind = std::ranges::any_of(mStatements, [](const Child<I_SqlNode>& inStatement) {
+        // The statements whose ResetSql does nothing.
+        I_SqlNode* statement = inStatement.get();
+        return !dynamic_cast<Node_AssignStatementDef*>(statement) &&
+               !dynamic_cast<Node_AssignStatementListDef*>(statement) &&
+               !dynamic_cast<Node_Jump*>(statement) && !dynamic_cast<Node_VariableDef*>(statement) &&
+               !dynamic_cast<Node_CursorFetch*>(statement) && !dynamic_cast<Node_RaiseError*>(statement);
+    });
     if (mHandler) {
         SqlEnvironment& handler = NewEnvironment(ioEnvironment);
         handler.mHandler = mHandler.get();

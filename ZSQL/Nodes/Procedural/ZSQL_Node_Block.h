@@ -58,6 +58,10 @@ public:
     void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
     void ResetSql() override;
 
+    /// After preparation: whether a run leaves anything that ResetSql must let go of before the next one. A
+    /// loop resets a body that does so between its passes.
+    bool get_LeavesSomethingBehind() const { return mState->leavesSomethingBehind; }
+
 private:
     void PrepareParameters(SqlEnvironment& ioEnvironment);
     void PrepareStatement(I_SqlNode& ioStatement, SqlEnvironment& ioEnvironment);
@@ -83,6 +87,7 @@ private:
         std::vector<std::unique_ptr<SqlEnvironment>> environments;
         std::uint16_t requiredArgCount = 0;
         String paramsText;
+        bool leavesSomethingBehind = false;
     };
     PreparedState<State> mState;
 };

@@ -83,7 +83,9 @@ void Node_Loop::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplai
             return;
         }
         // A body of statements that run for a long time is reset as a prepared statement is between runs.
-        mBody->ResetSql();
+        if (mBody->get_LeavesSomethingBehind()) {
+            mBody->ResetSql();
+        }
     }
 }
 
