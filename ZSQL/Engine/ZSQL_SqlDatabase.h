@@ -51,6 +51,10 @@ public:
                   const String& inEncoding) override;
     void LoadTableDump(I_Table& ioTable, I_Location& inDump, EDumpFormat inFormat,
                        const String& inEncoding) override;
+    void Dump(I_Location& inLocation, EDumpFormat inFormat, EDumpData inData, bool inIndent, OS_Type inStyle,
+              const String& inEncoding) override;
+    void DumpTable(I_Table& inTable, I_Location& inLocation, EDumpFormat inFormat, EDumpData inData,
+                   bool inIndent, OS_Type inStyle, const String& inEncoding) override;
 
     SqlPlanPool& get_PlanPool() override { return mPlanPool; }
     bool get_QueryPoolEnabled() const override { return mQueryPoolEnabled; }

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "ORK/publ/Field/ORK_I_FldObjectPtr.h"
 #include "ORK/publ/Kernel/ORK_Logs.h"
 #include "ORK/publ/Sql/ORK_SqlScript.h"
 #include "ZShared/Errors/Exception.h"
+#include "ZShared/Objects/Scope.h"
 #include "ZShared/Platform/FileSystem.h"
 #include "ZShared/Unicode/I_Converter.h"
 
@@ -78,6 +80,9 @@ DumpResult Loader_SQL::Load() {
     if (converter->get_Type() == EConverterType::kUnsupported) {
         throw xValueError(ERR_INVALID_CHARACTER_SET, String(encoding));
     }
+    // A dump writes object pointers as plain numbers first and makes them pointers once their target's
+    // records are in: the change of type must keep them.
+    const StValue keepPointers(gOnChangeTypeZeroedObjectPtr, false);
 
     std::uint64_t position = signature ? signature->bytes.size() : 0;
     std::size_t chunk = kFirstChunk;

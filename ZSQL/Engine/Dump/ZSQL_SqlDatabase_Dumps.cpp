@@ -1,7 +1,10 @@
 #include "ORK/publ/Database/ORK_StTriggersOff.h"
 #include "ORK/publ/Dump/ORK_Dumper.h"
+#include "ORK/publ/Table/ORK_I_TableEx.h"
+#include "ZSQL/Engine/Dump/ZSQL_Dumper_SQL.h"
 #include "ZSQL/Engine/Dump/ZSQL_Loader_SQL.h"
 #include "ZSQL/Engine/ZSQL_SqlDatabase.h"
+#include "ZShared/Errors/Exception.h"
 
 namespace ork::zsql {
 
@@ -36,6 +39,26 @@ void SqlDatabase::LoadTableDump(I_Table& ioTable, I_Location& inDump, EDumpForma
     // The script names its own tables.
     Loader_SQL(&inDump, *this, inEncoding).Load();
     Flush();
+}
+
+void SqlDatabase::Dump(I_Location& inLocation, EDumpFormat inFormat, EDumpData inData, bool inIndent,
+                       OS_Type inStyle, const String& inEncoding) {
+    if (inFormat != EDumpFormat::kSql) {
+        return Database_imp::Dump(inLocation, inFormat, inData, inIndent, inStyle, inEncoding);
+    }
+    Dumper_SQL(*this, inData, inEncoding.toUtf8()).DoDump(inLocation);
+}
+
+void SqlDatabase::DumpTable(I_Table& inTable, I_Location& inLocation, EDumpFormat inFormat, EDumpData inData,
+                            bool inIndent, OS_Type inStyle, const String& inEncoding) {
+    if (inFormat != EDumpFormat::kSql) {
+        return Database_imp::DumpTable(inTable, inLocation, inFormat, inData, inIndent, inStyle, inEncoding);
+    }
+    auto* table = QueryAs<I_TableEx>(&inTable);
+    if (!table) {
+        throw xInternalError(ERR_INTERNAL_INVALID_PARAMETER, "DumpTable");
+    }
+    Dumper_SQL(*this, *table, inData, inEncoding.toUtf8()).DoDump(inLocation);
 }
 
 }  // namespace ork::zsql

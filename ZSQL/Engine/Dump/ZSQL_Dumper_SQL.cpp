@@ -1,0 +1,1341 @@
+#include "ZSQL/Engine/Dump/ZSQL_Dumper_SQL.h"
+
+#include <algorithm>
+
+#include "ORK/publ/Constraint/ORK_I_Constraint.h"
+#include "ORK/publ/Database/ORK_I_DatabaseEx.h"
+#include "ORK/publ/Database/ORK_SchemaObjectLists.h"
+#include "ORK/publ/Field/ORK_FieldContent.h"
+#include "ORK/publ/Field/ORK_FieldTypes.h"
+#include "ORK/publ/Field/ORK_I_FieldEx.h"
+#include "ORK/publ/Field/ORK_I_FldApproximate.h"
+#include "ORK/publ/Field/ORK_I_FldArray.h"
+#include "ORK/publ/Field/ORK_I_FldBlob.h"
+#include "ORK/publ/Field/ORK_I_FldObjectPtr.h"
+#include "ORK/publ/Field/ORK_I_FldString.h"
+#include "ORK/publ/Field/ORK_I_FldVariant.h"
+#include "ORK/publ/Index/ORK_I_Index.h"
+#include "ORK/publ/KeyValue/ORK_I_KeyValue.h"
+#include "ORK/publ/KeyValue/ORK_KeyStructure.h"
+#include "ORK/publ/Link/ORK_I_Link.h"
+#include "ORK/publ/Link/ORK_I_Link2.h"
+#include "ORK/publ/Schema/ORK_I_SchemaStorable.h"
+#include "ORK/publ/Schema/ORK_I_Sequence.h"
+#include "ORK/publ/Schema/ORK_I_StoredProcedure.h"
+#include "ORK/publ/Schema/ORK_I_Trigger.h"
+#include "ORK/publ/Schema/ORK_I_View.h"
+#include "ORK/publ/Sql/ORK_I_Cursor.h"
+#include "ORK/publ/Table/ORK_I_TableEx.h"
+#include "ORK/publ/Table/ORK_I_TableStorage.h"
+#include "ORK/publ/Type/ORK_I_Type.h"
+#include "ORK/publ/Type/ORK_TypeRules.h"
+#include "ZShared/Codecs/BinaryText.h"
+#include "ZShared/Errors/Exception.h"
+#include "ZShared/Properties/Property.h"
+#include "ZShared/Properties/PropertyContainer.h"
+#include "ZShared/Properties/StandardProperties.h"
+#include "ZShared/RowSets/I_RowSet.h"
+#include "ZShared/RowSets/RowSetIterator.h"
+#include "ZShared/Values/I_Type_Enumerated.h"
+#include "ZShared/Values/I_Value.h"
+
+namespace ork::zsql {
+namespace {
+
+constexpr std::string_view kRule = "----------------------------------------------------";
+
+/// The settings of the database section, in the order they are written; GET PROPERTY gives their texts in
+/// the form that SET PROPERTY takes back.
+constexpr std::string_view kDatabaseSettings[] = {
+    "Mode",
+    "IdentsCaseSensitive",
+    "SegmentSize",
+    "SchemaVersion",
+    "DateTimeFormat",
+    "DateSeparator",
+    "TimeSeparator",
+    "KeyDelimiter",
+    "LocaleName",
+    "StorageEncoding",
+    "FrenchCollation",
+    "AlternateHandling",
+    "CaseFirst",
+    "CaseLevel",
+    "NormalizationMode",
+    "Strength",
+    "HiraganaQuaternaryMode",
+    "NumericCollation",
+};
+
+std::u16string Decimal(std::uint64_t inNumber) {
+    return std::u16string(String().addULLong(inNumber).view());
+}
+
+std::u16string SignedDecimal(std::int64_t inNumber) {
+    return std::u16string(String().addLLong(inNumber).view());
+}
+
+bool IsTemporaryField(const I_FieldEx& inField) {
+    return (inField.get_Flags() & kFieldTemporary) != 0;
+}
+
+/// The fields that a dump writes: all but those the engine added for itself, in the dump order.
+std::vector<I_FieldEx*> GetFieldsForDump(const I_TableEx& inTable) {
+    std::vector<I_FieldEx*> fields;
+    for (const smart_ptr<I_FieldEx>& field : inTable.get_Fields()) {
+        if (!IsTemporaryField(*field)) {
+            fields.push_back(field.get());
+        }
+    }
+    if (GetCurrentDumpSortOrder() == EDumpSortOrder::kByName) {
+        std::ranges::sort(fields, {}, &I_FieldEx::get_Name);
+    }
+    return fields;
+}
+
+/// The fields whose values the records carry: the calculated ones compute theirs.
+std::vector<I_FieldEx*> GetStoredFields(const I_TableEx& inTable) {
+    std::vector<I_FieldEx*> fields;
+    for (const smart_ptr<I_FieldEx>& field : inTable.get_Fields()) {
+        if (!IsTemporaryField(*field) && (!field->get_IsMethod() || field->get_Identity())) {
+            fields.push_back(field.get());
+        }
+    }
+    return fields;
+}
+
+std::string_view RuleWord(std::uint32_t inRule, bool inIsBinary, bool inOnDelete) {
+    switch (inRule) {
+        case 1: return inIsBinary && inOnDelete ? "NO CASCADE" : "SET NULL";
+        case 2: return "CASCADE";
+        case 3: return "RESTRICT";
+        case 4: return inIsBinary && inOnDelete ? "NO CASCADE" : "SET DEFAULT";
+        default: return "NO ACTION";
+    }
+}
+
+String TextOf(const I_Value& inValue) {
+    String text;
+    inValue.AppendString(text);
+    return text;
+}
+
+/// The foreign key of the table over that one field alone.
+const I_Constraint* FindSingleForeignKey(I_TableEx& ioTable, const I_FieldEx& inField) {
+    I_Constrainable& constraints = ioTable.get_Constrainable();
+    for (std::uint16_t position = 1; position <= constraints.get_ConstraintCount(); ++position) {
+        const smart_ptr<I_Constraint> constraint = constraints.get_Constraint(position);
+        if (constraint && constraint->get_Kind() == EConstraintKind::kForeignKey &&
+            constraint->get_FieldCount() == 1 && constraint->get_Field(1) == &inField) {
+            return constraint.get();
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+Dumper_SQL::Dumper_SQL(I_SqlDatabase& ioDatabase, EDumpData inData, std::string inEncoding)
+    : mSqlDatabase(ioDatabase),
+      mDatabase(*QueryAs<I_DatabaseEx>(ioDatabase.get_Database().get())),
+      mData(inData),
+      mEncoding(std::move(inEncoding)) {}
+
+Dumper_SQL::Dumper_SQL(I_SqlDatabase& ioDatabase, I_TableEx& ioTable, EDumpData inData,
+                       std::string inEncoding)
+    : Dumper_SQL(ioDatabase, inData, std::move(inEncoding)) {
+    mTable = &ioTable;
+}
+
+// The primitives
+
+void Dumper_SQL::WriteNewLine(unsigned inCount) {
+    for (unsigned i = 0; i < inCount; ++i) {
+        mBuffer.append(u"\r\n");
+    }
+}
+
+void Dumper_SQL::WriteName(std::u16string_view inName) {
+    const bool hasDouble = inName.find(u'"') != std::u16string_view::npos;
+    const bool hasGrave = inName.find(u'`') != std::u16string_view::npos;
+    if (hasDouble && hasGrave) {
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED,
+                            String("SQL dump of a name with both kinds of quotes: ") + String(inName));
+    }
+    const char16_t quote = hasDouble ? u'`' : u'"';
+    mBuffer.push_back(quote);
+    mBuffer.append(inName);
+    mBuffer.push_back(quote);
+}
+
+void Dumper_SQL::WriteStringLiteral(std::u16string_view inText) {
+    mBuffer.push_back(u'\'');
+    for (const char16_t unit : inText) {
+        mBuffer.push_back(unit);
+        if (unit == u'\'') {
+            mBuffer.push_back(u'\'');
+        }
+    }
+    mBuffer.push_back(u'\'');
+}
+
+void Dumper_SQL::WriteComment(std::u16string_view inText) {
+    for (const char16_t unit : inText) {
+        mBuffer.push_back(unit == u'\r' || unit == u'\n' ? u' ' : unit);
+    }
+}
+
+void Dumper_SQL::WriteStatementText(std::u16string_view inText) {
+    Write(inText);
+    Write(!inText.empty() && inText.back() == u';' ? " " : "; ");
+}
+
+void Dumper_SQL::WriteHead(std::u16string_view inName, std::string_view inWhat) {
+    Write("-- Dump for '");
+    WriteComment(inName);
+    Write("' ");
+    Write(inWhat);
+    WriteNewLine();
+    Write(kRule);
+    WriteNewLine();
+    Write(";");
+    WriteNewLine(2);
+}
+
+void Dumper_SQL::Flush() {
+    if (mBuffer.size() >= TextSink::kBlockUnits) {
+        mSink->Write(mBuffer);
+        mBuffer.clear();
+    }
+}
+
+// The dump
+
+void Dumper_SQL::DoDump(const I_Location& inTarget) {
+    CheckDumpable();
+    TextSink sink(inTarget, mEncoding);
+    mSink = &sink;
+    sink.WriteFileSignature();
+    Write("-- Quillfern 11 SQL dump --");
+    WriteNewLine();
+    Write(kRule);
+    WriteNewLine();
+    Write(";");
+    WriteNewLine(2);
+    switch (mData) {
+        case EDumpData::kStructure:
+            DumpStructure();
+            DumpDependentObjects();
+            break;
+        case EDumpData::kRecords:
+            DumpData();
+            DumpLinkData(false);
+            break;
+        default:
+            DumpStructure();
+            DumpData();
+            DumpDependentObjects();
+            DumpLinkData(false);
+            break;
+    }
+    sink.Write(mBuffer);
+    mBuffer.clear();
+    sink.Commit();
+    mSink = nullptr;
+}
+
+void Dumper_SQL::CheckDumpable() {
+    const auto checkTable = [](const I_TableEx& inTable) {
+        for (I_FieldEx* field : GetFieldsForDump(inTable)) {
+            if (field->get_Type() == EValueType::kJSONB) {
+                throw xFeatureError(
+                    ERR_FEATURE_NOT_SUPPORTED,
+                    String("SQL dump of the JSONB field ") + inTable.get_Name() + "." + field->get_Name());
+            }
+        }
+    };
+    const auto checkStores = [](std::span<const smart_ptr<I_KeyValueEx>> inStores) {
+        for (const smart_ptr<I_KeyValueEx>& store : inStores) {
+            const smart_ptr<I_KeyValueIterator> pair = store->CreateIterator();
+            for (bool has = pair->First(); has; has = pair->Next()) {
+                if (pair->GetValue() == nullptr || pair->GetValue()->get_IsNull()) {
+                    throw xFeatureError(
+                        ERR_FEATURE_NOT_SUPPORTED,
+                        String("SQL dump of a NULL value in the key-value store ") + store->get_Name());
+                }
+            }
+        }
+    };
+    if (mTable) {
+        checkTable(*mTable);
+        if (mData != EDumpData::kStructure) {
+            checkStores(mTable->get_KeyValues());
+        }
+        return;
+    }
+    for (I_TableEx* table : GetTablesForDump(mDatabase)) {
+        checkTable(*table);
+        checkStores(table->get_KeyValues());
+    }
+    std::vector<smart_ptr<I_KeyValueEx>> stores;
+    for (const smart_ptr<I_KeyValueEx>& store : mDatabase.get_KeyValues()) {
+        stores.push_back(store);
+    }
+    checkStores(stores);
+}
+
+void Dumper_SQL::DumpStructure() {
+    if (mTable) {
+        WriteTable(*mTable);
+        return;
+    }
+    DumpDatabase();
+    std::vector<smart_ptr<I_KeyValueEx>> stores;
+    for (const smart_ptr<I_KeyValueEx>& store : mDatabase.get_KeyValues()) {
+        stores.push_back(store);
+    }
+    WriteKeyValues(stores, "", u"");
+    WriteSequences();
+    WriteTypes();
+    for (I_StoredProcedure* procedure : GetProceduresForDump(mDatabase)) {
+        if (!procedure->get_IsUDF()) {
+            continue;
+        }
+        // A body may call a function made later, and a table's method or check may call any of them:
+        // each gets an empty one first, and its own at the end.
+        WriteNewLine();
+        Write("-- Dump with empty body for '");
+        WriteComment(procedure->get_Name());
+        Write("' UDF");
+        WriteNewLine();
+        Write(kRule);
+        WriteNewLine();
+        Write(";");
+        WriteNewLine(2);
+        Write("CREATE FUNCTION ");
+        WriteName(procedure->get_Name());
+        Write("() RETURNS LONG BEGIN END; ");
+        WriteNewLine(4);
+        Flush();
+    }
+    for (I_TableEx* table : GetTablesForDump(mDatabase)) {
+        WriteTable(*table);
+    }
+}
+
+void Dumper_SQL::DumpData() {
+    if (mTable) {
+        WriteNewLine();
+        for (const std::string_view setting :
+             {"DateTimeFormat", "DateSeparator", "TimeSeparator", "KeyDelimiter"}) {
+            Write("SET @__");
+            Write(setting);
+            Write(" = GET PROPERTY ");
+            Write(setting);
+            Write(" OF DATABASE;");
+            WriteNewLine();
+        }
+        const smart_ptr<I_Cursor> settings = mSqlDatabase.SqlSelect(
+            "GET PROPERTY DateTimeFormat, DateSeparator, TimeSeparator, KeyDelimiter OF DATABASE");
+        settings->NextRecord();
+        std::uint16_t column = 0;
+        for (const std::string_view setting :
+             {"DateTimeFormat", "DateSeparator", "TimeSeparator", "KeyDelimiter"}) {
+            Write("SET PROPERTY ");
+            Write(setting);
+            Write(" OF DATABASE TO \t");
+            WriteStringLiteral(ReadFieldContent(*settings->get_Field(++column))->get_String().view());
+            Write(";");
+            WriteNewLine();
+        }
+        WriteTableData(*mTable);
+    } else {
+        for (const smart_ptr<I_KeyValueEx>& store : mDatabase.get_KeyValues()) {
+            if (!store->get_IsTemporary()) {
+                WriteKeyValueData(*store, "", u"", nullptr);
+            }
+        }
+        for (I_TableEx* table : GetUserTablesForDump(mDatabase)) {
+            WriteTableData(*table);
+        }
+    }
+    Write(" ");
+}
+
+void Dumper_SQL::DumpDependentObjects() {
+    if (mTable) {
+        return;
+    }
+    for (I_TableEx* table : GetSystemTablesForDump(mDatabase)) {
+        WriteTableData(*table);
+    }
+    WriteForeignKeyIndexes();
+    const std::vector<I_TableEx*> tables = GetTablesForDump(mDatabase);
+    // A foreign key needs the UNIQUE constraint of the field it refers to.
+    if (!tables.empty()) {
+        Write("-- Constraints and Indexes --");
+        WriteNewLine();
+        Write(kRule);
+        WriteNewLine(2);
+        Write(";");
+        WriteNewLine();
+        for (I_TableEx* table : tables) {
+            WriteTableConstraints(*table);
+        }
+    }
+    for (I_Link* link : GetLinksForDump(mDatabase)) {
+        WriteLink(*link);
+    }
+    DumpLinkData(true);
+    for (I_View* view : GetViewsForDump(mDatabase)) {
+        WriteNewLine();
+        WriteHead(view->get_Name(), "view");
+        WriteStatementText(view->get_SqlText().view());
+        WriteNewLine(3);
+        Flush();
+    }
+    for (I_StoredProcedure* procedure : GetProceduresForDump(mDatabase)) {
+        WriteNewLine();
+        WriteHead(procedure->get_Name(), "stored procedure");
+        if (procedure->get_IsUDF()) {
+            WriteNewLine();
+            Write("DROP FUNCTION ");
+            WriteName(procedure->get_Name());
+            Write("; ");
+            WriteNewLine();
+        }
+        WriteStatementText(procedure->get_SqlText().view());
+        WriteNewLine(3);
+        Flush();
+    }
+    for (I_Trigger* trigger : GetTriggersForDump(mDatabase)) {
+        WriteNewLine();
+        WriteHead(trigger->get_Name(), "trigger");
+        WriteStatementText(trigger->get_SqlText().view());
+        WriteNewLine();
+        if (!trigger->get_IsEnabled()) {
+            Write("ALTER TRIGGER ");
+            WriteName(trigger->get_Name());
+            Write(" DISABLE; ");
+            WriteNewLine();
+        }
+        WriteNewLine(2);
+        Flush();
+    }
+}
+
+void Dumper_SQL::DumpLinkData(bool inSystemLinks) {
+    if (mTable) {
+        for (const std::string_view setting :
+             {"DateTimeFormat", "DateSeparator", "TimeSeparator", "KeyDelimiter"}) {
+            Write("SET PROPERTY ");
+            Write(setting);
+            Write(" OF DATABASE TO @__");
+            Write(setting);
+            Write(";");
+            WriteNewLine();
+        }
+        return;
+    }
+    for (I_Link* link : GetLinksForDump(mDatabase)) {
+        if (link->get_IsSystem() != inSystemLinks) {
+            continue;
+        }
+        if (link->get_Kind() == ELinkKind::kBinary) {
+            WriteNewLine(2);
+            WriteHead(link->get_Name(), "link data");
+            WriteLinkRecords(*link);
+        }
+        for (std::uint32_t position = 1; position <= link->get_KeyValueCount(); ++position) {
+            if (auto* store = QueryAs<I_KeyValueEx>(link->get_KeyValue(position).get());
+                store && !store->get_IsTemporary()) {
+                WriteKeyValueData(*store, "LINK", link->get_Name().view(), nullptr);
+            }
+        }
+        WriteNewLine();
+        Flush();
+    }
+}
+
+// The database and its settings
+
+void Dumper_SQL::DumpDatabase() {
+    Write("-- Create database");
+    WriteNewLine();
+    Write("-- Note - the database creation will be skipped in case of database exists");
+    WriteNewLine();
+    Write("-- But SET PROPERTY will be applied anyway");
+    WriteNewLine();
+    Write(kRule);
+    WriteNewLine();
+    Write(";");
+    WriteNewLine(2);
+    std::u16string name(mDatabase.get_Name().view());
+    if (const std::size_t dot = name.find(u'.'); dot != std::u16string::npos) {
+        name.resize(dot);
+    }
+    Write("CREATE DATABASE IF NOT EXISTS ");
+    WriteName(name);
+    Write(" WITH ");
+    WriteNewLine();
+    std::string query = "GET PROPERTY ";
+    for (const std::string_view setting : kDatabaseSettings) {
+        query.append(setting).append(", ");
+    }
+    query.resize(query.size() - 2);
+    query += " OF DATABASE";
+    const smart_ptr<I_Cursor> values = mSqlDatabase.SqlSelect(String(query));
+    values->NextRecord();
+    Write("SET PROPERTY ");
+    WriteNewLine();
+    for (std::size_t i = 0; i < std::size(kDatabaseSettings); ++i) {
+        Write("\t\"");
+        Write(kDatabaseSettings[i]);
+        Write(i + 1 < std::size(kDatabaseSettings) ? "\", " : "\" ");
+        WriteNewLine();
+    }
+    Write("of DATABASE  TO ");
+    WriteNewLine();
+    for (std::size_t i = 0; i < std::size(kDatabaseSettings); ++i) {
+        Write("\t");
+        const smart_ptr<I_Value> value =
+            ReadFieldContent(*values->get_Field(static_cast<std::uint16_t>(i + 1)));
+        WriteStringLiteral(value->get_String().view());
+        if (i + 1 < std::size(kDatabaseSettings)) {
+            Write(", ");
+            WriteNewLine();
+        }
+    }
+    Write(";");
+    WriteNewLine(3);
+    WritePropertySet(mDatabase, "DATABASE", u"");
+    Write(";");
+    WriteNewLine(3);
+    Write("USE ");
+    WriteName(name);
+    Write(";");
+    WriteNewLine(3);
+    Flush();
+}
+
+void Dumper_SQL::WritePropertySet(I_Unknown& inObject, std::string_view inKind,
+                                  std::u16string_view inObjectText) {
+    auto* storable = QueryAs<I_SchemaStorable>(&inObject);
+    if (!storable) {
+        return;
+    }
+    const std::span<const smart_ptr<I_Property>> properties =
+        storable->get_StoredProperties().get_Properties();
+    if (properties.empty()) {
+        return;
+    }
+    Write("SET PROPERTY ");
+    WriteNewLine();
+    for (std::size_t i = 0; i < properties.size(); ++i) {
+        Write("\t");
+        WriteName(properties[i]->get_Name().view());
+        Write(i + 1 < properties.size() ? ", " : "");
+        WriteNewLine();
+    }
+    Write("of ");
+    Write(inKind);
+    Write(" ");
+    Write(inObjectText);
+    Write(" TO ");
+    WriteNewLine();
+    for (std::size_t i = 0; i < properties.size(); ++i) {
+        Write("\t");
+        WriteStringLiteral(properties[i]->get_String().view());
+        Write(i + 1 < properties.size() ? ", " : "");
+        WriteNewLine();
+    }
+    Write("; ");
+    WriteNewLine(2);
+    Flush();
+}
+
+// Stores
+
+void Dumper_SQL::WriteKeyValues(std::span<const smart_ptr<I_KeyValueEx>> inStores,
+                                std::string_view inOwnerKind, std::u16string_view inOwner) {
+    bool isFirst = true;
+    for (const smart_ptr<I_KeyValueEx>& store : inStores) {
+        if (store->get_IsTemporary()) {
+            continue;
+        }
+        if (isFirst) {
+            Write("-- Create KeyValues");
+            WriteNewLine();
+            isFirst = false;
+        }
+        Write("CREATE ");
+        Write(store->get_Compressed() ? "COMPRESSED KEYVALUE " : "KEYVALUE ");
+        WriteName(store->get_Name().view());
+        if (!inOwnerKind.empty()) {
+            Write(" FOR ");
+            Write(inOwnerKind);
+            Write(" ");
+            WriteName(inOwner);
+        } else if (store->get_Kind() == EKeyValueKind::kWithKey) {
+            Write(" WITH KEY( ");
+            Write(KeyStructureToString(store->get_KeyStructure(), true).view());
+            Write(" )");
+        }
+        Write(";");
+    }
+    if (!isFirst) {
+        WriteNewLine();
+    }
+    Flush();
+}
+
+void Dumper_SQL::WriteKeyValueData(I_KeyValueEx& ioStore, std::string_view inOwnerKind,
+                                   std::u16string_view inOwner, const I_TableEx* inRecordTable) {
+    WriteNewLine(2);
+    WriteHead(ioStore.get_Name().view(), "KeyValue data");
+    const smart_ptr<I_KeyValueIterator> pair = ioStore.CreateIterator();
+    Text prefix;
+    std::swap(prefix, mBuffer);
+    Write("KEYVALUE ");
+    WriteName(ioStore.get_Name().view());
+    if (!inOwnerKind.empty()) {
+        Write(" OF ");
+        Write(inOwnerKind);
+        Write(" ");
+        WriteName(inOwner);
+    }
+    Write(" INSERT ( ");
+    std::swap(prefix, mBuffer);
+    const char16_t delimiter = mDatabase.get_KeyDelimiter();
+    const PositionMap* positions =
+        inRecordTable ? &PositionsOf(const_cast<I_TableEx&>(*inRecordTable)) : nullptr;
+    for (bool has = pair->First(); has; has = pair->Next()) {
+        Write(prefix);
+        std::u16string key(ioStore.KeyToString(*pair->GetKey()).view());
+        if (positions) {
+            // The key begins with the record's RecID, which the load renumbers.
+            const std::size_t end = key.find(delimiter);
+            RecID recID = 0;
+            for (const char16_t unit : std::u16string_view(key).substr(0, end)) {
+                recID = unit >= u'0' && unit <= u'9' ? recID * 10 + (unit - u'0') : recID;
+            }
+            const std::uint32_t rank = recID < positions->size() ? (*positions)[recID] : 0;
+            key = Decimal(rank) + (end == std::u16string::npos ? std::u16string() : key.substr(end));
+        }
+        WriteStringLiteral(key);
+        Write(": ");
+        const I_Value& value = *pair->GetValue();
+        WriteValueLiteral(value.get_Type(), value, nullptr, ioStore.get_Name().view());
+        Write(" );");
+        WriteNewLine();
+        Flush();
+    }
+}
+
+// Sequences and types
+
+void Dumper_SQL::WriteSequences() {
+    bool isFirst = true;
+    for (std::uint32_t position = 1; position <= mDatabase.get_SequenceCount(); ++position) {
+        const smart_ptr<I_Sequence> sequence = mDatabase.get_Sequence(position);
+        if (!sequence || sequence->get_IsTemporary()) {
+            continue;
+        }
+        if (isFirst) {
+            Write("-- Create Sequences");
+            WriteNewLine();
+            isFirst = false;
+        }
+        Write("CREATE SEQUENCE ");
+        WriteName(sequence->get_Name().view());
+        Write(" INCREMENT ");
+        Write(SignedDecimal(sequence->get_IncrementValue()));
+        Write(" MINVALUE ");
+        Write(SignedDecimal(sequence->get_MinValue()));
+        Write(" MAXVALUE ");
+        Write(SignedDecimal(sequence->get_MaxValue()));
+        Write(" START ");
+        Write(SignedDecimal(sequence->get_StartValue()));
+        if (sequence->get_IsCycled()) {
+            Write(" CYCLE ");
+        }
+        if (sequence->get_IsAutoDropped()) {
+            Write(" WITH AUTO DROP ");
+        }
+        Write(";");
+        WriteNewLine();
+        Write("SELECT setval( ");
+        WriteStringLiteral(sequence->get_Name().view());
+        Write(", ");
+        Write(SignedDecimal(sequence->get_CurrentValue()));
+        Write(" ) ;");
+        WriteNewLine(2);
+    }
+    if (!isFirst) {
+        WriteNewLine();
+    }
+    Flush();
+}
+
+void Dumper_SQL::WriteTypes() {
+    bool isFirst = true;
+    for (const smart_ptr<I_Type>& type : mDatabase.get_Types()) {
+        if (IsInternalTypeCategory(type->get_Category())) {
+            continue;
+        }
+        const auto* idents = QueryAs<I_Type_Enumerated>(type.get());
+        if (isFirst) {
+            Write("-- Create Types");
+            WriteNewLine();
+            isFirst = false;
+        }
+        if (!idents) {
+            continue;
+        }
+        Write("CREATE TYPE ");
+        WriteName(type->get_Name().view());
+        Write(" AS ENUM");
+        if (idents->get_MaxIdentCount() == 255) {
+            Write("8");
+        } else if (idents->get_MaxIdentCount() == 65535) {
+            Write("16");
+        }
+        const auto writeList = [&](const auto& inList) {
+            Write("(");
+            bool isFirstIdent = true;
+            for (const String& ident : inList) {
+                Write(isFirstIdent ? "\t" : ", \t");
+                isFirstIdent = false;
+                WriteStringLiteral(ident.view());
+            }
+            Write(")");
+        };
+        writeList(idents->get_IdentsList());
+        for (const String& locale : idents->get_Locales()) {
+            Write(", ");
+            WriteStringLiteral(locale.view());
+            Write(":");
+            writeList(idents->get_LocaleIdents(locale));
+        }
+        Write(";");
+        WriteNewLine(2);
+    }
+    if (!isFirst) {
+        WriteNewLine();
+    }
+    Flush();
+}
+
+// Tables
+
+void Dumper_SQL::WriteTable(I_TableEx& ioTable) {
+    WriteNewLine();
+    WriteHead(ioTable.get_Name().view(), "table");
+    Write(ioTable.get_Storage()->get_TableKind() == ETableKind::kSystem ? "CREATE SYSTEM TABLE "
+                                                                        : "CREATE TABLE ");
+    WriteName(ioTable.get_Name().view());
+    Write(" (");
+    WriteNewLine();
+    const std::vector<I_FieldEx*> fields = GetFieldsForDump(ioTable);
+    const I_Constraint* key = ioTable.get_PrimaryKey();
+    const I_FieldEx* keyField = key && key->get_FieldCount() == 1 ? key->get_Field(1) : nullptr;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        WriteField(*fields[i]);
+        if (fields[i] == keyField) {
+            Write(" PRIMARY KEY ");
+        }
+        if (i + 1 < fields.size()) {
+            Write(",");
+            WriteNewLine();
+        }
+    }
+    if (fields.empty()) {
+        Write(" \"dumb\" boolean NOT NULL");
+    }
+    Write("); ");
+    WriteNewLine(3);
+    if (fields.empty()) {
+        WriteNewLine();
+        Write("ALTER TABLE ");
+        WriteName(ioTable.get_Name().view());
+        Write(" DROP \"dumb\"; ");
+        WriteNewLine();
+    }
+    std::u16string tableName;
+    std::swap(tableName, mBuffer);
+    WriteName(ioTable.get_Name().view());
+    std::swap(tableName, mBuffer);
+    WritePropertySet(ioTable, "TABLE", tableName);
+    for (I_FieldEx* field : fields) {
+        std::u16string fieldName = tableName + u".";
+        std::swap(fieldName, mBuffer);
+        WriteName(field->get_Name().view());
+        std::swap(fieldName, mBuffer);
+        WritePropertySet(*field, "FIELD", fieldName);
+    }
+    if (key && key->get_FieldCount() > 1 && !key->get_IsTemporary()) {
+        Write("ALTER TABLE ");
+        WriteName(ioTable.get_Name().view());
+        Write(" ADD CONSTRAINT ");
+        WriteName(key->get_Name().view());
+        Write(" PRIMARY KEY( ");
+        for (std::uint16_t position = 1; position <= key->get_FieldCount(); ++position) {
+            if (position > 1) {
+                Write(",");
+            }
+            WriteName(key->get_Field(position)->get_Name().view());
+        }
+        Write(" );");
+        WriteNewLine();
+    }
+    if (mTable) {
+        Write("-- Constraints and Indexes --");
+        WriteNewLine();
+        Write(kRule);
+        WriteNewLine(2);
+        Write(";");
+        WriteNewLine();
+        WriteTableConstraints(ioTable);
+    }
+    WriteKeyValues(ioTable.get_KeyValues(), "TABLE", ioTable.get_Name().view());
+    Flush();
+}
+
+void Dumper_SQL::WriteField(I_FieldEx& inField) {
+    Write("\t");
+    WriteName(inField.get_Name().view());
+    Write(" ");
+    const EValueType type = inField.get_Type();
+    switch (type) {
+        case EValueType::kObjectPtr: Write("ULONG"); break;
+        case EValueType::kEnum8:
+        case EValueType::kEnum16:
+            if (const auto enumType =
+                    GetObjectProperty<I_Type>(inField.get_Properties().get(), Prop_EnumType::kName)) {
+                WriteName(enumType->get_Name().view());
+            }
+            break;
+        case EValueType::kArray:
+            if (const auto* array = QueryAs<I_FldArray>(&inField)) {
+                Write(Type2String(array->get_ItemType()));
+                Write("[");
+                Write(Decimal(array->get_ItemCount()));
+                Write("]");
+            }
+            break;
+        default: Write(Type2String(type)); break;
+    }
+    switch (type) {
+        case EValueType::kFloat:
+        case EValueType::kDouble:
+        case EValueType::kDecimal:
+            if (const auto* approximate = QueryAs<I_FldApproximate>(&inField)) {
+                Write(" (");
+                Write(Decimal(approximate->get_Precision()));
+                Write(",");
+                Write(Decimal(approximate->get_Scale()));
+                Write(")");
+            }
+            break;
+        case EValueType::kString:
+        case EValueType::kVarChar:
+        case EValueType::kFixedBinary:
+        case EValueType::kVarBinary:
+            Write(" (");
+            Write(Decimal(inField.get_MaxLength()));
+            Write(")");
+            break;
+        case EValueType::kBLOB:
+        case EValueType::kText:
+        case EValueType::kPicture:
+            if (const auto* blob = QueryAs<I_FldBlob>(&inField)) {
+                Write(" (");
+                Write(Decimal(blob->get_SegmentSize()));
+                Write(")");
+                if (blob->get_Compressed()) {
+                    Write(" COMPRESSED");
+                }
+            }
+            break;
+        case EValueType::kVariant:
+            if (const auto* variant = QueryAs<I_FldVariant>(&inField); variant && variant->get_Compressed()) {
+                Write(" COMPRESSED");
+            }
+            break;
+        case EValueType::kArray:
+            if (const auto* array = QueryAs<I_FldArray>(&inField); array && array->get_Compressed()) {
+                Write(" COMPRESSED");
+            }
+            break;
+        default: break;
+    }
+    if (inField.get_IsMethod() && !inField.get_Identity()) {
+        Write(" METHOD (");
+        WriteStringLiteral(inField.get_MethodText().view());
+        Write(")");
+    }
+    Write(" ");
+    WriteFieldOptions(inField);
+}
+
+void Dumper_SQL::WriteFieldOptions(I_FieldEx& inField) {
+    if (!inField.get_Nullable()) {
+        Write(" NOT NULL");
+    }
+    if (const auto* text = QueryAs<I_FldString>(&inField); text && text->get_IndexByWords()) {
+        Write(" WORDS");
+    }
+    if (!inField.get_DefaultExpression().isEmpty()) {
+        Write(" DEFAULT METHOD (");
+        WriteStringLiteral(inField.get_DefaultExpression().view());
+        Write(") ");
+    } else if (const smart_ptr<I_Value> value = inField.get_DefaultValue()) {
+        if (value->get_IsNull()) {
+            Write(" DEFAULT NULL");
+        } else if (value->get_Type() == EValueType::kArray) {
+            Write(" DEFAULT ");
+            WriteValueLiteral(EValueType::kArray, *value, nullptr, inField.get_Name().view());
+        } else {
+            Write(" DEFAULT ");
+            WriteStringLiteral(TextOf(*value).view());
+        }
+    }
+    if (inField.get_Identity()) {
+        Write("  IDENTITY");
+    }
+}
+
+// Constraints and indexes
+
+void Dumper_SQL::WriteFieldIndex(I_FieldEx& inField) {
+    if (!inField.get_Indexed() || (inField.get_RequiredFlags() & kFieldIndexed) != 0) {
+        return;
+    }
+    Write("CREATE INDEX ");
+    WriteName(inField.get_IndexName().view());
+    Write(" ON ");
+    WriteName(inField.get_TablePtr()->get_Name().view());
+    Write(inField.get_IndexHashed() ? " USING HASH (" : " USING DEFAULT (");
+    WriteName(inField.get_Name().view());
+    Write(");");
+    WriteNewLine();
+    Flush();
+}
+
+void Dumper_SQL::WriteForeignKeyIndexes() {
+    for (I_TableEx* table : GetTablesForDump(mDatabase)) {
+        bool isFirst = true;
+        for (I_FieldEx* field : GetFieldsForDump(*table)) {
+            if (field->get_Unique() || !FindSingleForeignKey(*table, *field)) {
+                continue;
+            }
+            if (isFirst) {
+                Write("-- FK Field indexes --");
+                WriteNewLine();
+                Write(kRule);
+                WriteNewLine(2);
+                Write(";");
+                WriteNewLine();
+                isFirst = false;
+            }
+            WriteFieldIndex(*field);
+        }
+        if (!isFirst) {
+            WriteNewLine();
+        }
+    }
+}
+
+void Dumper_SQL::WriteTableConstraints(I_TableEx& ioTable) {
+    const I_Constraint* key = ioTable.get_PrimaryKey();
+    for (I_FieldEx* field : GetFieldsForDump(ioTable)) {
+        const bool isKey = key && key->get_FieldCount() == 1 && key->get_Field(1) == field;
+        if (field->get_Unique()) {
+            if (isKey) {
+                continue;
+            }
+            Write("ALTER TABLE ");
+            WriteName(ioTable.get_Name().view());
+            Write(" ADD CONSTRAINT ");
+            WriteName(field->get_IndexName().view());
+            Write(" UNIQUE ");
+            WriteName(field->get_IndexName().view());
+            Write(field->get_IndexHashed() ? " USING HASH ( " : " USING DEFAULT ( ");
+            WriteName(field->get_Name().view());
+            Write(" );");
+            WriteNewLine();
+        } else if (!FindSingleForeignKey(ioTable, *field)) {
+            WriteFieldIndex(*field);
+        }
+    }
+    I_Constrainable& constraints = ioTable.get_Constrainable();
+    for (std::uint16_t position = 1; position <= constraints.get_ConstraintCount(); ++position) {
+        const smart_ptr<I_Constraint> constraint = constraints.get_Constraint(position);
+        if (!constraint || constraint->get_Kind() != EConstraintKind::kCheck ||
+            constraint->get_IsTemporary()) {
+            continue;
+        }
+        Write("ALTER TABLE ");
+        WriteName(ioTable.get_Name().view());
+        Write(" ADD CONSTRAINT ");
+        WriteName(constraint->get_Name().view());
+        // The condition goes back as it was given, so that a dump of the loaded database says the same.
+        Write(" CHECK(");
+        Write(constraint->get_ExpressionText().view());
+        Write(");");
+        WriteNewLine();
+    }
+    for (std::uint16_t position = 1; position <= ioTable.get_CompoundIndexCount(); ++position) {
+        const I_Index* index = ioTable.get_CompoundIndex(position);
+        Write("ALTER TABLE ");
+        WriteName(ioTable.get_Name().view());
+        Write(" ADD CONSTRAINT ");
+        WriteName(index->get_Name().view());
+        Write(index->get_IsUnique() ? " UNIQUE( " : " INDEX( ");
+        for (std::uint16_t at = 1; at <= index->get_FieldCount(); ++at) {
+            if (at > 1) {
+                Write(",");
+            }
+            WriteName(index->get_Field(at)->get_Name().view());
+        }
+        Write(" );");
+        WriteNewLine();
+    }
+    Flush();
+}
+
+// Records
+
+const Dumper_SQL::PositionMap& Dumper_SQL::PositionsOf(I_TableEx& inTable) {
+    const auto found = mPositions.find(&inTable);
+    if (found != mPositions.end()) {
+        return found->second;
+    }
+    PositionMap& positions = mPositions[&inTable];
+    positions.assign(static_cast<std::size_t>(inTable.get_PhysicalRecordCount()) + 1, 0);
+    std::uint32_t rank = 0;
+    if (const smart_ptr<I_RowSet> records = inTable.SelectAllRecords()) {
+        for (const RecID recID : *records) {
+            if (recID >= positions.size()) {
+                positions.resize(recID + 1, 0);
+            }
+            positions[recID] = ++rank;
+        }
+    }
+    return positions;
+}
+
+void Dumper_SQL::WriteTableData(I_TableEx& ioTable) {
+    WriteNewLine(2);
+    WriteHead(ioTable.get_Name().view(), "table data");
+    const std::vector<I_FieldEx*> fields = GetStoredFields(ioTable);
+    struct Column {
+        I_FieldEx* field;
+        const PositionMap* map;
+    };
+    std::vector<Column> columns;
+    for (I_FieldEx* field : fields) {
+        const PositionMap* map = nullptr;
+        if (field->get_Type() == EValueType::kObjectPtr) {
+            if (const auto* pointer = QueryAs<I_FldObjectPtr>(field)) {
+                if (auto* target = QueryAs<I_TableEx>(pointer->get_Target().get())) {
+                    map = &PositionsOf(*target);
+                }
+            }
+        }
+        columns.push_back({field, map});
+    }
+    if (!columns.empty() && ioTable.FirstRecord()) {
+        Text prefix;
+        std::swap(prefix, mBuffer);
+        WriteNewLine();
+        Write("INSERT INTO ");
+        WriteName(ioTable.get_Name().view());
+        Write(" (");
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            Write(i ? ", " : "");
+            WriteName(columns[i].field->get_Name().view());
+        }
+        Write(") VALUES (");
+        std::swap(prefix, mBuffer);
+        do {
+            Write(prefix);
+            for (std::size_t i = 0; i < columns.size(); ++i) {
+                if (i) {
+                    Write(", ");
+                }
+                WriteFieldValue(*columns[i].field, columns[i].map);
+            }
+            Write("); ");
+            Flush();
+        } while (ioTable.NextRecord());
+    }
+    for (const smart_ptr<I_KeyValueEx>& store : ioTable.get_KeyValues()) {
+        if (!store->get_IsTemporary()) {
+            WriteKeyValueData(*store, "TABLE", ioTable.get_Name().view(), &ioTable);
+        }
+    }
+    WriteNewLine(3);
+    Flush();
+}
+
+void Dumper_SQL::WriteFieldValue(I_FieldEx& inField, const PositionMap* inMap) {
+    if (inField.get_IsNull()) {
+        Write("NULL");
+        return;
+    }
+    const EValueType type = inField.get_Type();
+    if (type == EValueType::kBLOB || type == EValueType::kPicture) {
+        auto* blob = QueryAs<I_FldBlob>(&inField);
+        mBytes.resize(blob->get_DataSize());
+        mBytes.resize(blob->ReadData(mBytes));
+        Write("x'");
+        constexpr std::size_t kPiece = 16 * 1024;
+        for (std::size_t at = 0; at < mBytes.size(); at += kPiece) {
+            Write(DataToHexString(mBytes.data() + at, std::min(kPiece, mBytes.size() - at)).view());
+        }
+        Write("'");
+        return;
+    }
+    const I_Value* value = inField.get_Value();
+    if (!value || value->get_IsNull()) {
+        Write("NULL");
+        return;
+    }
+    WriteValueLiteral(type, *value, inMap, inField.get_Name().view());
+}
+
+void Dumper_SQL::WriteValueLiteral(EValueType inType, const I_Value& inValue, const PositionMap* inMap,
+                                   std::u16string_view inOwner) {
+    if (inValue.get_IsNull()) {
+        Write("NULL");
+        return;
+    }
+    const auto typed = [&](std::string_view inWord) {
+        Write(inWord);
+        WriteStringLiteral(TextOf(inValue).view());
+    };
+    const auto hex = [&](std::string_view inWord) {
+        Write(inWord);
+        Write("'");
+        const I_Value::Bytes bytes = inValue.get_Data();
+        Write(DataToHexString(bytes.data(), bytes.size()).view());
+        Write("'");
+    };
+    switch (inType) {
+        case EValueType::kBoolean: Write(inValue.get_Boolean() ? "BOOLEAN'true'" : "BOOLEAN'false'"); break;
+        case EValueType::kByte: typed("BYTE"); break;
+        case EValueType::kShort: typed("SHORT"); break;
+        case EValueType::kUShort: typed("USHORT"); break;
+        case EValueType::kMedium: typed("MEDIUM"); break;
+        case EValueType::kUMedium: typed("UMEDIUM"); break;
+        case EValueType::kLong: typed("LONG"); break;
+        case EValueType::kULong: typed("ULONG"); break;
+        case EValueType::kLLong: typed("LLONG"); break;
+        case EValueType::kULLong: typed("ULLONG"); break;
+        case EValueType::kFloat:
+        case EValueType::kDouble:
+        case EValueType::kLDouble:
+        case EValueType::kDecimal: Write(TextOf(inValue).view()); break;
+        case EValueType::kDate: typed("DATE"); break;
+        case EValueType::kTime: typed("TIME"); break;
+        case EValueType::kDateTime:
+        case EValueType::kTimeStamp: typed("DATETIME"); break;
+        case EValueType::kMoney: typed("MONEY"); break;
+        case EValueType::kString:
+        case EValueType::kVarChar:
+        case EValueType::kText:
+        case EValueType::kEnum8:
+        case EValueType::kEnum16:
+        case EValueType::kJSON:
+        case EValueType::kCompound: WriteStringLiteral(TextOf(inValue).view()); break;
+        case EValueType::kFixedBinary: hex("FIXEDBINARY"); break;
+        case EValueType::kVarBinary: hex("VARBINARY"); break;
+        case EValueType::kBLOB: hex("x"); break;
+        case EValueType::kPicture: hex("PICTURE"); break;
+        case EValueType::kObjectPtr: {
+            const std::uint64_t recID = inValue.get_ULLong();
+            Write(Decimal(inMap && recID < inMap->size() ? (*inMap)[recID] : 0));
+            break;
+        }
+        case EValueType::kVariant:
+            if (const auto* variant = QueryAs<I_ValueVariant>(const_cast<I_Value*>(&inValue));
+                variant && variant->get_VariantValue()) {
+                const I_Value& inner = *variant->get_VariantValue();
+                WriteValueLiteral(inner.get_Type(), inner, nullptr, inOwner);
+            } else {
+                Write("NULL");
+            }
+            break;
+        case EValueType::kArray:
+            if (const auto* array = QueryAs<I_ValueArray>(const_cast<I_Value*>(&inValue))) {
+                Write("ARRAY[");
+                for (std::uint32_t position = 1; position <= array->get_DimSize(); ++position) {
+                    if (position > 1) {
+                        Write(", ");
+                    }
+                    WriteValueLiteral(array->get_ItemsType(), *array->get_ValueAt(position), nullptr,
+                                      inOwner);
+                }
+                Write("]");
+            }
+            break;
+        default:
+            throw xFeatureError(
+                ERR_FEATURE_NOT_SUPPORTED,
+                String("SQL dump of a value of type ") + Type2String(inType) + " in " + String(inOwner));
+    }
+}
+
+// Links
+
+void Dumper_SQL::WriteLink(I_Link& inLink) {
+    WriteNewLine(2);
+    WriteHead(inLink.get_Name().view(), "link");
+    const auto* first = QueryAs<I_TableEx>(inLink.GetTable(1));
+    const auto* second = QueryAs<I_TableEx>(inLink.GetTable(2));
+    const auto onDelete = [&](bool inIsBinary) {
+        Write(" ON DELETE ");
+        Write(RuleWord(static_cast<std::uint32_t>(inLink.get_OnDeletion()), inIsBinary, true));
+    };
+    switch (inLink.get_Kind()) {
+        case ELinkKind::kObjectPtr:
+            if (auto* field = QueryAs<I_FieldEx>(&inLink); field && first && second) {
+                Write("ALTER TABLE ");
+                WriteName(second->get_Name().view());
+                Write(" MODIFY ");
+                WriteName(field->get_Name().view());
+                Write(" OBJECTPTR CONSTRAINT ");
+                WriteName(inLink.get_Name().view());
+                Write(" REFERENCES ");
+                WriteName(first->get_Name().view());
+                onDelete(false);
+                WriteFieldOptions(*field);
+                Write("; ");
+                WriteNewLine(2);
+            }
+            break;
+        case ELinkKind::kBinary:
+            if (const auto* pairs = QueryAs<I_Link2>(&inLink); pairs && first && second) {
+                Write(inLink.get_IsSystem() ? "CREATE SYSTEM BINARY LINK " : "CREATE BINARY LINK ");
+                WriteName(inLink.get_Name().view());
+                Write(" ON TABLES (");
+                WriteName(first->get_Name().view());
+                Write(", ");
+                WriteName(second->get_Name().view());
+                Write(") AS ");
+                Write(Decimal(static_cast<std::uint32_t>(pairs->get_LeftType())));
+                Write(" TO ");
+                Write(Decimal(static_cast<std::uint32_t>(pairs->get_RightType())));
+                onDelete(true);
+                if (QueryAs<I_Link2_WithOrder>(&inLink)) {
+                    Write(" WITH ORDER");
+                }
+                if (const auto* owner = QueryAs<I_TableEx>(inLink.get_Owner())) {
+                    Write(" OWNER ");
+                    WriteName(owner->get_Name().view());
+                }
+                Write("; ");
+                WriteNewLine(3);
+            }
+            break;
+        case ELinkKind::kOnValues:
+            if (const auto* values = QueryAs<I_LinkOnValues>(&inLink);
+                values && values->get_FieldCount() == 1 && first && second) {
+                Write("ALTER TABLE ");
+                WriteName(second->get_Name().view());
+                Write(" ADD CONSTRAINT ");
+                WriteName(inLink.get_Name().view());
+                Write(" FOREIGN KEY (");
+                WriteName(values->get_PtrField(1)->get_Name().view());
+                Write(") REFERENCES ");
+                WriteName(first->get_Name().view());
+                Write("(");
+                WriteName(values->get_KeyField(1)->get_Name().view());
+                Write(") ");
+                onDelete(false);
+                Write(" ON UPDATE ");
+                Write(RuleWord(static_cast<std::uint32_t>(inLink.get_OnUpdate()), false, false));
+                Write("; ");
+                WriteNewLine(2);
+            }
+            break;
+        default: break;
+    }
+    WriteNewLine(3);
+    std::u16string linkName;
+    std::swap(linkName, mBuffer);
+    WriteName(inLink.get_Name().view());
+    std::swap(linkName, mBuffer);
+    WritePropertySet(inLink, "LINK", linkName);
+    std::vector<smart_ptr<I_KeyValueEx>> stores;
+    for (std::uint32_t position = 1; position <= inLink.get_KeyValueCount(); ++position) {
+        if (auto* store = QueryAs<I_KeyValueEx>(inLink.get_KeyValue(position).get())) {
+            stores.emplace_back(store);
+        }
+    }
+    WriteKeyValues(stores, "LINK", inLink.get_Name().view());
+    Flush();
+}
+
+void Dumper_SQL::WriteLinkRecords(I_Link& inLink) {
+    auto* pairs = QueryAs<I_Link2>(&inLink);
+    auto* first = QueryAs<I_TableEx>(inLink.GetTable(1));
+    auto* second = QueryAs<I_TableEx>(inLink.GetTable(2));
+    if (!pairs || !first || !second) {
+        return;
+    }
+    const smart_ptr<I_RowSet> lefts = pairs->FindAllLinkedFromRight();
+    if (!lefts) {
+        return;
+    }
+    const PositionMap& leftRanks = PositionsOf(*first);
+    const PositionMap& rightRanks = PositionsOf(*second);
+    const auto rank = [](const PositionMap& inMap, RecID inRecID) {
+        return inRecID < inMap.size() ? inMap[inRecID] : 0;
+    };
+    std::vector<std::uint32_t> leftList;
+    std::vector<std::uint32_t> rightList;
+    const auto writeStatement = [&] {
+        Write("LINK RECORDS(");
+        for (std::size_t i = 0; i < leftList.size(); ++i) {
+            Write(i ? "," : "");
+            Write(Decimal(leftList[i]));
+        }
+        Write(") OF ");
+        WriteName(first->get_Name().view());
+        Write(" WITH RECORDS(");
+        for (std::size_t i = 0; i < rightList.size(); ++i) {
+            Write(i ? "," : "");
+            Write(Decimal(rightList[i]));
+        }
+        Write(") OF ");
+        WriteName(second->get_Name().view());
+        Write(" USING ");
+        WriteName(inLink.get_Name().view());
+        Write("; ");
+        WriteNewLine();
+        Flush();
+        leftList.clear();
+        rightList.clear();
+    };
+    // Each left record's partners in the order that the link keeps for it.
+    for (const RecID left : *lefts) {
+        const smart_ptr<I_RowSet> rights = pairs->FindLinkedFromLeft(left);
+        if (!rights) {
+            continue;
+        }
+        for (const RecID right : *rights) {
+            leftList.push_back(rank(leftRanks, left));
+            rightList.push_back(rank(rightRanks, right));
+            if (leftList.size() == 100) {
+                writeStatement();
+            }
+        }
+    }
+    if (!leftList.empty()) {
+        writeStatement();
+    }
+}
+
+}  // namespace ork::zsql

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "ORK/publ/Dump/ORK_Dumper.h"
+#include "ORK/publ/Sql/ORK_I_SqlDatabase.h"
+#include "ZShared/Files/Location.h"
+#include "ZShared/Streams/TextSink.h"
+
+namespace ork {
+class I_DatabaseEx;
+class I_FieldEx;
+class I_KeyValueEx;
+class I_Link;
+class I_TableEx;
+class I_Value;
+}  // namespace ork
+
+namespace ork::zsql {
+
+/// Writes a database, or one of its tables, as a script of the dialect that a load (Loader_SQL) runs back
+/// into a database of this engine: the settings, stores, sequences, types, tables with their fields, the
+/// records, indexes and constraints, links with their pairs, views, procedures and triggers.
+///
+/// A record is named in the script by its rank among its table's records in RecID order, never by its RecID:
+/// the load adds the records in that order, so the same numbers name the same records there. Names are
+/// always quoted. The text goes through a TextSink, so a dump that fails leaves the file at its location as
+/// it was. A value that no literal of the dialect can carry (a JSONB value, a NULL in a store) fails the dump
+/// with ERR_FEATURE_NOT_SUPPORTED, naming the field or store.
+class Dumper_SQL {
+public:
+    /// A database's dump, through its SQL face.
+    Dumper_SQL(I_SqlDatabase& ioDatabase, EDumpData inData, std::string inEncoding);
+    /// One table's dump.
+    Dumper_SQL(I_SqlDatabase& ioDatabase, I_TableEx& ioTable, EDumpData inData, std::string inEncoding);
+
+    void DoDump(const I_Location& inTarget);
+
+private:
+    using Text = std::u16string;
+    /// For each table, the rank of each RecID among its records.
+    using PositionMap = std::vector<std::uint32_t>;
+
+    void Write(std::string_view inAscii) { mBuffer.append(inAscii.begin(), inAscii.end()); }
+    void Write(std::u16string_view inText) { mBuffer.append(inText); }
+    void WriteNewLine(unsigned inCount = 1);
+    void WriteName(std::u16string_view inName);
+    void WriteStringLiteral(std::u16string_view inText);
+    void WriteComment(std::u16string_view inText);
+    /// A stored CREATE statement, ended by one ';' whether or not it has its own.
+    void WriteStatementText(std::u16string_view inText);
+    void WriteHead(std::u16string_view inName, std::string_view inWhat);
+    void Flush();
+
+    void DumpStructure();
+    void DumpData();
+    void DumpDependentObjects();
+    void DumpLinkData(bool inSystemLinks);
+
+    void DumpDatabase();
+    void WriteSettingsOf(std::string_view inKind, std::u16string_view inObject, bool inOwnOnly,
+                         I_Unknown& inObjectItself);
+    void WritePropertySet(I_Unknown& inObject, std::string_view inKind, std::u16string_view inObjectText);
+    void WriteKeyValues(std::span<const smart_ptr<I_KeyValueEx>> inStores, std::string_view inOwnerKind,
+                        std::u16string_view inOwner);
+    void WriteKeyValueData(I_KeyValueEx& ioStore, std::string_view inOwnerKind, std::u16string_view inOwner,
+                           const I_TableEx* inRecordTable);
+    void WriteSequences();
+    void WriteTypes();
+    void WriteTable(I_TableEx& ioTable);
+    void WriteField(I_FieldEx& inField);
+    void WriteFieldOptions(I_FieldEx& inField);
+    void WriteTableConstraints(I_TableEx& ioTable);
+    void WriteFieldIndex(I_FieldEx& inField);
+    void WriteForeignKeyIndexes();
+    void WriteTableData(I_TableEx& ioTable);
+    void WriteFieldValue(I_FieldEx& inField, const PositionMap* inMap);
+    void WriteValueLiteral(EValueType inType, const I_Value& inValue, const PositionMap* inMap,
+                           std::u16string_view inOwner);
+    void WriteLink(I_Link& inLink);
+    void WriteLinkRecords(I_Link& inLink);
+
+    const PositionMap& PositionsOf(I_TableEx& inTable);
+    void CheckDumpable();
+
+    I_SqlDatabase& mSqlDatabase;
+    I_DatabaseEx& mDatabase;
+    I_TableEx* mTable = nullptr;
+    EDumpData mData;
+    std::string mEncoding;
+    TextSink* mSink = nullptr;
+    Text mBuffer;
+    std::vector<std::uint8_t> mBytes;
+    std::unordered_map<const I_TableEx*, PositionMap> mPositions;
+};
+
+}  // namespace ork::zsql
