@@ -1,9 +1,8 @@
 // The rows of an SQLite cursor as JSON or XML text.
 
-#include <cmath>
-
 #include "ORK/publ/Sql/ORK_I_Sqlite.h"
 #include "ZShared/Codecs/BinaryText.h"
+#include "ZShared/Json/JsonValues.h"
 
 namespace ork::zsql {
 namespace {
@@ -32,47 +31,8 @@ public:
     }
 };
 
-bool IsTextType(EValueType inType) {
-    switch (inType) {
-        case EValueType::kDate:
-        case EValueType::kTime:
-        case EValueType::kDateTime:
-        case EValueType::kString:
-        case EValueType::kVarChar:
-        case EValueType::kText: return true;
-        default: return false;
-    }
-}
-
 bool IsBinaryType(EValueType inType) {
     return inType == EValueType::kFixedBinary || inType == EValueType::kVarBinary;
-}
-
-bool IsApproximate(EValueType inType) {
-    return inType == EValueType::kFloat || inType == EValueType::kDouble || inType == EValueType::kLDouble ||
-           inType == EValueType::kDecimal;
-}
-
-void AppendJsonValue(String& ioText, const I_Value& inValue) {
-    if (inValue.get_IsNull()) {
-        ioText.append(u"null");
-        return;
-    }
-    const EValueType type = inValue.get_Type();
-    if (type == EValueType::kBoolean) {
-        ioText.append(inValue.get_Boolean() ? u"true" : u"false");
-    } else if (IsTextType(type)) {
-        String text = inValue.get_String();
-        ioText.append(u'"').append(text.addJsonEncoding()).append(u'"');
-    } else if (IsBinaryType(type)) {
-        const I_Value::Bytes bytes = inValue.get_Data();
-        ioText.append(u'"').append(DataToBase64(bytes.data(), bytes.size())).append(u'"');
-    } else if (IsApproximate(type) && !std::isfinite(inValue.get_Double())) {
-        // JSON has no infinite numbers; JavaScript writes them as null too.
-        ioText.append(u"null");
-    } else {
-        inValue.AppendString(ioText);
-    }
 }
 
 void RecordToJSON(StringDumper& ioSink, I_SqliteCursor& inCursor, std::uint16_t inColumns) {
@@ -81,7 +41,7 @@ void RecordToJSON(StringDumper& ioSink, I_SqliteCursor& inCursor, std::uint16_t 
         if (column != 0) {
             ioSink.mText.append(u',');
         }
-        AppendJsonValue(ioSink.mText, *inCursor.get_Value(column));
+        AppendJsonValue(ioSink.mText, &*inCursor.get_Value(column));
     }
     ioSink.mText.append(u']');
 }

@@ -121,6 +121,81 @@ Json ValueToJson(const I_Value& inValue) {
     }
 }
 
+void AppendJsonString(String& ioText, std::u16string_view inText) {
+    ioText.append(u'"');
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < inText.size(); ++i) {
+        const char16_t unit = inText[i];
+        if (unit >= u' ' && unit != u'"' && unit != u'\\' && unit != u'/') {
+            continue;
+        }
+        ioText.append(inText.substr(start, i - start));
+        start = i + 1;
+        if (unit < u' ') {
+            constexpr std::u16string_view kDigits = u"0123456789abcdef";
+            ioText.append(u"\\u00").append(kDigits[unit / 16]).append(kDigits[unit % 16]);
+        } else {
+            ioText.append(u'\\').append(unit);
+        }
+    }
+    ioText.append(inText.substr(start)).append(u'"');
+}
+
+void AppendJsonValue(String& ioText, const I_Value* inValue) {
+    if (!inValue || inValue->get_IsNull()) {
+        ioText.append(u"null");
+        return;
+    }
+    switch (inValue->get_Type()) {
+        case EValueType::kBoolean: ioText.append(inValue->get_Boolean() ? u"true" : u"false"); return;
+        case EValueType::kEnum:
+        case EValueType::kDate:
+        case EValueType::kTime:
+        case EValueType::kDateTime:
+        case EValueType::kString:
+        case EValueType::kVarChar:
+        case EValueType::kText:
+        case EValueType::kEnum8:
+        case EValueType::kEnum16:
+        case EValueType::kUserType: {
+            const String text = inValue->get_String();
+            AppendJsonString(ioText, text);
+            return;
+        }
+        case EValueType::kFixedBinary:
+        case EValueType::kVarBinary:
+        case EValueType::kBLOB:
+        case EValueType::kPicture:
+        case EValueType::kSound:
+        case EValueType::kMovie: {
+            const I_Value::Bytes bytes = inValue->get_Data();
+            ioText.append(u'"').append(DataToBase64(bytes.data(), bytes.size())).append(u'"');
+            return;
+        }
+        case EValueType::kVariant: {
+            const auto* variant = QueryAs<I_ValueVariant>(const_cast<I_Value*>(inValue));
+            AppendJsonValue(ioText, variant ? variant->get_VariantValue() : nullptr);
+            return;
+        }
+        case EValueType::kArray: ioText.append(u"null"); return;
+        case EValueType::kFloat:
+        case EValueType::kDouble:
+        case EValueType::kLDouble:
+        case EValueType::kDecimal:
+            if (!std::isfinite(inValue->get_Double())) {
+                ioText.append(u"null");
+                return;
+            }
+            break;
+        default: break;
+    }
+    const int start = ioText.length();
+    inValue->AppendString(ioText);
+    if (ioText.length() == start) {
+        ioText.append(u"null");  // A JSON document without text.
+    }
+}
+
 String Array2JSON(const I_Value& inArray) {
     return ValueToJson(inArray).PrintUnformatted();
 }

@@ -9,6 +9,15 @@ namespace ork {
 /// bytes a string of Base64, and the rest their text. NULL, infinity and NaN become null.
 Json ValueToJson(const I_Value& inValue);
 
+/// Appends the value as a JSON value of a result's text: NULL and what JSON cannot hold (an array, an
+/// infinite or NaN number) as null, BOOLEAN as true or false, texts, dates, times and enumerations as
+/// strings, bytes as a string of Base64, a variant as what it holds, and numbers, MONEY and JSON documents as
+/// their text.
+void AppendJsonValue(String& ioText, const I_Value* inValue);
+
+/// Appends the text as a JSON string, quotation marks included.
+void AppendJsonString(String& ioText, std::u16string_view inText);
+
 /// The compact JSON text of an array value.
 String Array2JSON(const I_Value& inArray);
 

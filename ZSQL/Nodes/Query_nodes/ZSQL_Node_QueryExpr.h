@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ORK/prot/Structure/Tables/Derived/Columns/ORK_DerivedField.h"
+#include "ORK/publ/Table/ORK_TableOrAlias.h"
 #include "ZSQL/Engine/ZSQL_SqlNode.h"
 #include "ZSQL/Nodes/Query_nodes/ZSQL_Node_Select_OrderBy_Elem.h"
 #include "ZShared/RowSets/SortOrder.h"
@@ -43,6 +44,9 @@ public:
     /// The columns that every result will have. It is asked after PreprocessSql and before Run, and evaluates
     /// nothing. A kind that cannot stand inside another query refuses.
     virtual std::vector<ResultColumn> DescribeColumns(I_DatabaseEx& ioDatabase);
+
+    /// The tables of the FROM clause, in its order, once prepared; empty for a kind that has none.
+    virtual std::span<const TableOrAlias> get_FromTables() const { return {}; }
 
     /// Refuses, when prepared as an operand of a set operation, a kind that can only be a statement of its
     /// own.

@@ -8,14 +8,29 @@
 #include "ZSQL/Nodes/Query_nodes/ZSQL_Node_RelationalAlgebra.h"
 
 directSelectStatement returns [smart_ptr<Node_Select> node]
-    { smart_ptr<Node_QueryExpr> query; EOutputForm form = EOutputForm::kRows; }
+    { smart_ptr<Node_QueryExpr> query; OutputClause clause; smart_ptr<ENode> first, last; }
     :   query=queryExpression
         (   options { generateAmbigWarnings = false; }
-        :   "json"   { form = EOutputForm::kJson; }
-        |   "xml"    { form = EOutputForm::kXml; }
-        |   "report" { form = EOutputForm::kReport; }
+        :   "json" { clause.form = EOutputForm::kJson; }
+        |   "xml"  { clause.form = EOutputForm::kXml; }
+            (   "raw"  { clause.xmlMode = EXmlMode::kRaw; }
+            |   "auto" { clause.xmlMode = EXmlMode::kAuto; }
+            )
+            (("element" | "elements") { clause.xmlElements = true; })?
+            ("cdata" { clause.xmlCData = true; })?
+        |   "report" project:IDENT report:IDENT { clause.form = EOutputForm::kReport; }
+            (   "pdf"
+            |   "html" { clause.reportFormat = EReportFormat::kHtml; }
+            |   "jpg"  { clause.reportFormat = EReportFormat::kJpg; }
+            )?
+            ("pages" first=numberOrName last=numberOrName)?
+            ("encode" "base64" { clause.base64 = true; })?
+            {
+                clause.projectName = Text(project); clause.reportName = Text(report);
+                clause.firstPage = first; clause.lastPage = last;
+            }
         )?
-        { node = MakeRef<Node_Select>(query, form); }
+        { node = MakeRef<Node_Select>(query, std::move(clause)); }
     ;
 
 withStatement returns [smart_ptr<I_SqlNode> node]

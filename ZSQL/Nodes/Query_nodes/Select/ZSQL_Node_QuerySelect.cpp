@@ -41,6 +41,7 @@ void Node_QuerySelect::DoPreprocessSql(SqlEnvironment& ioEnvironment) {
         PreparePivot(*mSelectList, *mTableExpr);
         mTableExpr->PrepareFrom(scope);
     }
+    mFromTables = scope.mTables;
     mSelectList->Prepare(scope);
     if (mTableExpr) {
         mTableExpr->PrepareGrouping(scope, *mSelectList);

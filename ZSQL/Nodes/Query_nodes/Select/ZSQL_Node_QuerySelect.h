@@ -21,6 +21,7 @@ public:
 
     std::vector<ResultColumn> DescribeColumns(I_DatabaseEx& ioDatabase) override;
     bool HasRows(SqlEnvironment& ioEnvironment) override;
+    std::span<const TableOrAlias> get_FromTables() const override { return mFromTables; }
     void ResetSql() override;
     bool get_IsReusable() const override { return !mTableExpr || mTableExpr->mFrom->get_IsReusable(); }
 
@@ -39,6 +40,7 @@ private:
     std::vector<String> mIntoNames;
     Child<Node_TableExpr> mTableExpr;
 
+    std::vector<TableOrAlias> mFromTables;
     std::vector<smart_ptr<ENode_ParameterDef>> mIntoTargets;
     /// For the ORDER BY items outside the select list, the table expression's number of the field.
     std::map<const Node_Select_OrderBy_Elem*, std::size_t> mSortFields;

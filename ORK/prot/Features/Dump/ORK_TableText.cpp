@@ -1,0 +1,631 @@
+#include "ORK/publ/Dump/ORK_TableText.h"
+
+#include "ORK/prot/Features/Dump/ORK_XmlWriter.h"
+#include "ORK/prot/Structure/Tables/Derived/ORK_Table_Indirect.h"
+#include "ORK/publ/Field/ORK_I_FieldEx.h"
+#include "ORK/publ/Field/ORK_I_FldBlob.h"
+#include "ORK/publ/Table/ORK_I_TableEx.h"
+#include "ZShared/Codecs/BinaryText.h"
+#include "ZShared/Json/JsonValues.h"
+#include "ZShared/Values/Value_Array.h"
+
+namespace ork {
+namespace {
+
+constexpr std::u16string_view kRow = u"ROW";
+
+/// The bytes of the current record's BLOB, or of the field's value.
+std::span<const std::uint8_t> ReadBytes(I_FieldEx& inField, std::vector<std::uint8_t>& ioBuffer) {
+    if (auto* blob = QueryAs<I_FldBlob>(&inField)) {
+        ioBuffer.resize(blob->get_DataSize());
+        ioBuffer.resize(blob->ReadData(ioBuffer));
+        return ioBuffer;
+    }
+    const I_Value* value = inField.get_Value();
+    return value ? value->get_Data() : std::span<const std::uint8_t>();
+}
+
+/// The text with each unit that XML 1.0 cannot carry, control characters and lone surrogates among them,
+/// replaced by U+FFFD.
+String ToXmlCarriable(std::u16string_view inText) {
+    String carriable;
+    for (std::size_t i = 0; i < inText.size(); ++i) {
+        const char16_t unit = inText[i];
+        const bool isPair = unit >= 0xD800 && unit <= 0xDBFF && i + 1 < inText.size() &&
+                            inText[i + 1] >= 0xDC00 && inText[i + 1] <= 0xDFFF;
+        if (isPair) {
+            carriable.append(unit).append(inText[++i]);
+        } else if ((unit < u' ' && unit != u'\t' && unit != u'\n' && unit != u'\r') ||
+                   (unit >= 0xD800 && unit <= 0xDFFF) || unit >= 0xFFFE) {
+            carriable.append(u'\uFFFD');
+        } else {
+            carriable.append(unit);
+        }
+    }
+    return carriable;
+}
+
+const I_Value* HeldValue(const I_Value* inValue) {
+    const auto* variant = QueryAs<I_ValueVariant>(const_cast<I_Value*>(inValue));
+    return variant ? variant->get_VariantValue() : nullptr;
+}
+
+}  // namespace
+
+// Dumper_JSON_Table_To_String
+
+Dumper_JSON_Table_To_String::Dumper_JSON_Table_To_String(std::vector<TableOrAlias> inTables,
+                                                         smart_ptr<I_TableEx> inTable)
+    : Dumper_JSON_Writer(nullptr, true, OS_Type::kWindows),
+      mTables(std::move(inTables)),
+      mTable(std::move(inTable)),
+      mIndirect(dynamic_cast<Table_Indirect*>(mTable.get())) {}
+
+Dumper_JSON_Table_To_String::~Dumper_JSON_Table_To_String() = default;
+
+String Dumper_JSON_Table_To_String::GetTableAlias() const {
+    const I_TableEx* reference = mIndirect ? &mIndirect->get_BaseTable() : mTable.get();
+    if (!mTables.empty() && mTables.front().table.get() == reference) {
+        return mTables.front().get_Name();
+    }
+    return u"Result_Table";
+}
+
+void Dumper_JSON_Table_To_String::Build(bool inWithSchema) {
+    const std::uint16_t level = get_Level();
+    String& text = get_Text();
+    text.append(u'{');
+    WriteNewLine();
+    LevelInc();
+    WriteIndent();
+    text.append(u"\"name\": ");
+    AppendJsonString(text, GetTableAlias());
+    // A comma only where another member follows.
+    const int afterName = text.length();
+    text.append(u',');
+    bool wroteMore = false;
+    if (inWithSchema) {
+        wroteMore = WriteTableSchema(false);
+        if (wroteMore && mTable->FirstRecord()) {
+            text.append(u',');
+            WriteNewLine();
+            WriteTableDataRows();
+        }
+    } else {
+        wroteMore = WriteTableData();
+    }
+    if (!wroteMore) {
+        text.truncate(afterName);
+    }
+    put_Level(level);
+    WriteNewLine();
+    text.append(u'}');
+}
+
+void Dumper_JSON_Table_To_String::BuildAutoJSON() {
+    if (mIndirect && mIndirect->get_JoinTable()) {
+        return;
+    }
+    Build(true);
+}
+
+void Dumper_JSON_Table_To_String::BuildDataOnlyJSON() {
+    String& text = get_Text();
+    text.clear();
+    text.append(u'{');
+    WriteNewLine();
+    LevelInc();
+    WriteIndent();
+    WriteTableDataRows();
+    LevelDec();
+    WriteNewLine();
+    text.append(u'}');
+}
+
+void Dumper_JSON_Table_To_String::BuildSchemaOnlyJSON(bool inWithCount) {
+    String& text = get_Text();
+    text.clear();
+    text.append(u'{');
+    WriteNewLine();
+    LevelInc();
+    WriteIndent();
+    const int before = text.length();
+    WriteTableSchema(inWithCount);
+    // Without fields the count stands alone: it takes no comma.
+    if (text.length() != before && text.view().ends_with(u',')) {
+        text.truncate(text.length() - 1);
+    }
+    LevelDec();
+    WriteNewLine();
+    text.append(u'}');
+}
+
+bool Dumper_JSON_Table_To_String::WriteTableSchema(bool inWithCount) {
+    const auto fields = mTable->get_Fields();
+    if (fields.empty()) {
+        return false;
+    }
+    String& text = get_Text();
+    if (inWithCount) {
+        WriteNewLine();
+        WriteIndent();
+        text.append(u"\"recordCount\": \"").addULLong(mTable->get_RecordCount()).append(u"\",");
+    }
+    WriteNewLine();
+    WriteIndent();
+    text.append(u"\"fields\": [");
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i != 0) {
+            text.append(u',');
+        }
+        AppendJsonString(text, fields[i]->get_Name());
+    }
+    text.append(u']');
+    return true;
+}
+
+bool Dumper_JSON_Table_To_String::WriteTableDataRows() {
+    if (mTable->get_Fields().empty() || !mTable->FirstRecord()) {
+        return false;
+    }
+    String& text = get_Text();
+    WriteIndent();
+    text.append(u"\"records\": [");
+    WriteNewLine();
+    LevelInc();
+    WriteIndent();
+    WriteRecordAsArray();
+    while (mTable->NextRecord()) {
+        text.append(u',');
+        WriteNewLine();
+        WriteIndent();
+        WriteRecordAsArray();
+    }
+    LevelDec();
+    WriteNewLine();
+    WriteIndent();
+    text.append(u']');
+    return true;
+}
+
+bool Dumper_JSON_Table_To_String::WriteTableData() {
+    if (mTable->get_Fields().empty() || !mTable->FirstRecord()) {
+        return false;
+    }
+    String& text = get_Text();
+    std::uint64_t number = 1;
+    do {
+        if (number != 1) {
+            text.append(u',');
+        }
+        WriteNewLine();
+        text.append(u"\"record").addULLong(number).append(u"\": {");
+        WriteNewLine();
+        WriteRecordAsStructure();
+        if (number == 1) {
+            WriteNewLine();
+        }
+        text.append(u'}');
+        if (number != 1) {
+            WriteNewLine();
+        }
+        ++number;
+    } while (mTable->NextRecord());
+    return true;
+}
+
+void Dumper_JSON_Table_To_String::WriteRecordAsArray() {
+    String& text = get_Text();
+    text.append(u'[');
+    bool first = true;
+    for (const smart_ptr<I_FieldEx>& field : mTable->get_Fields()) {
+        if (!first) {
+            text.append(u',');
+        }
+        first = false;
+        WriteFieldValue(*field);
+    }
+    text.append(u']');
+}
+
+void Dumper_JSON_Table_To_String::WriteRecordAsStructure() {
+    String& text = get_Text();
+    bool first = true;
+    for (const smart_ptr<I_FieldEx>& field : mTable->get_Fields()) {
+        if (!first) {
+            text.append(u',');
+        }
+        first = false;
+        AppendJsonString(text, field->get_Name());
+        text.append(u": ");
+        WriteFieldValue(*field);
+    }
+}
+
+void Dumper_JSON_Table_To_String::WriteFieldValue(I_FieldEx& inField) {
+    String& text = get_Text();
+    if (inField.get_IsNull()) {
+        text.append(u"null");
+        return;
+    }
+    const EValueType type = inField.get_Type();
+    if (type == EValueType::kArray) {
+        const I_Value* value = inField.get_Value();
+        text.append(value ? Array2JSON(*value) : String(u"null"));
+    } else if (IsBlobType(type) && type != EValueType::kText) {
+        const auto bytes = ReadBytes(inField, mBytes);
+        text.append(u'"').append(DataToBase64(bytes.data(), bytes.size())).append(u'"');
+    } else {
+        AppendJsonValue(text, inField.get_Value());
+    }
+}
+
+// Dumper_XML_Table_To_String
+
+Dumper_XML_Table_To_String::Dumper_XML_Table_To_String(smart_ptr<I_TableEx> inTable)
+    : Dumper_XML_Table_To_String({}, std::move(inTable), true, true) {
+    mHasTables = false;
+}
+
+Dumper_XML_Table_To_String::Dumper_XML_Table_To_String(std::vector<TableOrAlias> inTables,
+                                                       smart_ptr<I_TableEx> inTable, bool inElements,
+                                                       bool inCData)
+    : Dumper_XML_Writer(nullptr, true, OS_Type::kWindows),
+      mTables(std::move(inTables)),
+      mHasTables(true),
+      mTable(std::move(inTable)),
+      mIndirect(dynamic_cast<Table_Indirect*>(mTable.get())),
+      mElements(inElements),
+      mCData(inCData) {
+    for (const smart_ptr<I_FieldEx>& field : mTable->get_Fields()) {
+        mFieldNames.push_back(EncodeXmlName(field->get_Name()));
+    }
+}
+
+Dumper_XML_Table_To_String::~Dumper_XML_Table_To_String() = default;
+
+String Dumper_XML_Table_To_String::GetTableAlias() const {
+    if (mTables.empty() || !mTables.front().table) {
+        return u"No_Table";
+    }
+    return EncodeXmlName(mTables.front().get_Name());
+}
+
+String Dumper_XML_Table_To_String::GetRootName() const {
+    const String& name = mTable->get_Name();
+    return name.isEmpty() ? String(u"QuillfernCursor") : EncodeXmlName(name);
+}
+
+void Dumper_XML_Table_To_String::BuildRawXML() {
+    BuildRows(String(kRow));
+}
+
+void Dumper_XML_Table_To_String::BuildAutoXML() {
+    if (mIndirect && mIndirect->get_JoinTable()) {
+        BuildOverJoin();
+    } else {
+        BuildRows(mHasTables ? GetTableAlias() : String(kRow));
+    }
+}
+
+void Dumper_XML_Table_To_String::BuildRows(const String& inName) {
+    if (!mTable->FirstRecord()) {
+        return;
+    }
+    const auto fields = mTable->get_Fields();
+    String& text = get_Text();
+    do {
+        WriteIndent();
+        text.append(u'<').append(inName);
+        if (mElements) {
+            text.append(u'>');
+            WriteNewLine();
+            LevelInc();
+            for (const smart_ptr<I_FieldEx>& field : fields) {
+                WriteFieldValue(*field, EMode::kElement);
+            }
+            LevelDec();
+            WriteIndent();
+            text.append(u"</").append(inName).append(u'>');
+        } else {
+            for (const smart_ptr<I_FieldEx>& field : fields) {
+                WriteFieldValue(*field, EMode::kAttribute);
+            }
+            text.append(u" />");
+        }
+        WriteNewLine();
+    } while (mTable->NextRecord());
+}
+
+// Over a join, each joined table's element opens at the first of a run of adjacent rows that show the same
+// record of it, and closes at the last. An element also opens and closes with the one that encloses it, so
+// that the text is well formed whatever the order of the rows.
+void Dumper_XML_Table_To_String::BuildOverJoin() {
+    const auto fields = mTable->get_Fields();
+    if (fields.empty() || !mTable->FirstRecord()) {
+        return;
+    }
+    const std::uint32_t tableCount = mIndirect->GetJoinedTableCount();
+    std::vector<String> names;
+    std::vector<std::vector<I_FieldEx*>> levelFields(tableCount + 1);
+    for (std::uint32_t k = 1; k <= tableCount; ++k) {
+        names.push_back(EncodeXmlName(mIndirect->GetJoinedTableName(k)));
+    }
+    for (const smart_ptr<I_FieldEx>& field : fields) {
+        const std::int32_t position = field->get_JoinColumnIndex();
+        if (position >= 1 && static_cast<std::uint32_t>(position) <= tableCount) {
+            levelFields[position].push_back(field.get());
+        }
+    }
+    const std::uint32_t rowCount = mTable->get_RecordCount();
+    std::vector<RecID> previous(tableCount + 1, 0);
+    std::vector<bool> closes(tableCount + 1, false);
+    String& text = get_Text();
+    const EMode mode = mElements ? EMode::kElement : EMode::kAttribute;
+    std::uint32_t row = 0;
+    do {
+        ++row;
+        const bool isLast = row >= rowCount;
+        bool opens = row == 1;
+        bool closing = isLast;
+        for (std::uint32_t k = 1; k <= tableCount; ++k) {
+            const RecID current = mIndirect->GetJoinedTableRecID(k);
+            opens = opens || current != previous[k];
+            closing = closing || current != mIndirect->GetNextJoinedTableRecID(k);
+            closes[k] = closing;
+            previous[k] = current;
+            if (!opens) {
+                continue;
+            }
+            const String& name = names[k - 1];
+            WriteIndent();
+            text.append(u'<').append(name);
+            if (mElements) {
+                text.append(u'>');
+                WriteNewLine();
+                LevelInc();
+                for (I_FieldEx* field : levelFields[k]) {
+                    WriteFieldValue(*field, mode);
+                }
+            } else {
+                for (I_FieldEx* field : levelFields[k]) {
+                    WriteFieldValue(*field, mode);
+                }
+                if (k < tableCount) {
+                    text.append(u'>');
+                    WriteNewLine();
+                    LevelInc();
+                } else {
+                    text.append(u" />");
+                    WriteNewLine();
+                }
+            }
+        }
+        for (std::uint32_t k = tableCount; k >= 1; --k) {
+            if (!closes[k] || (!mElements && k == tableCount)) {
+                continue;
+            }
+            LevelDec();
+            WriteIndent();
+            text.append(u"</").append(names[k - 1]).append(u'>');
+            WriteNewLine();
+        }
+    } while (mTable->NextRecord());
+}
+
+void Dumper_XML_Table_To_String::BuildDataXML() {
+    const String root = GetRootName();
+    String& text = get_Text();
+    WriteIndent();
+    text.append(u'<').append(root).append(u'>');
+    WriteNewLine();
+    BuildDataRows();
+    WriteIndent();
+    text.append(u"</").append(root).append(u'>');
+    WriteNewLine();
+}
+
+void Dumper_XML_Table_To_String::BuildDataRows() {
+    if (!mTable->FirstRecord()) {
+        return;
+    }
+    String& text = get_Text();
+    const auto fields = mTable->get_Fields();
+    LevelInc();
+    do {
+        WriteIndent();
+        text.append(u"<ROW>");
+        WriteNewLine();
+        LevelInc();
+        for (const smart_ptr<I_FieldEx>& field : fields) {
+            WriteFieldValue(*field, EMode::kElement);
+        }
+        LevelDec();
+        WriteIndent();
+        text.append(u"</ROW>");
+        WriteNewLine();
+    } while (mTable->NextRecord());
+    LevelDec();
+}
+
+void Dumper_XML_Table_To_String::BuildStructureXML() {
+    const String root = GetRootName();
+    String& text = get_Text();
+    WriteIndent();
+    text.append(u'<').append(root).append(u'>');
+    WriteNewLine();
+    BuildStructureRows();
+    WriteIndent();
+    text.append(u"</").append(root).append(u'>');
+    WriteNewLine();
+}
+
+void Dumper_XML_Table_To_String::BuildStructureRows() {
+    String& text = get_Text();
+    LevelInc();
+    for (const smart_ptr<I_FieldEx>& field : mTable->get_Fields()) {
+        WriteIndent();
+        String name = field->get_Name();
+        text.append(u"<field name='").append(name.addXmlEncoding()).append(u"'/>");
+        WriteNewLine();
+    }
+    LevelDec();
+}
+
+void Dumper_XML_Table_To_String::BuildStructureAndDataXML() {
+    const String root = GetRootName();
+    String& text = get_Text();
+    WriteIndent();
+    text.append(u'<').append(root).append(u'>');
+    WriteNewLine();
+    LevelInc();
+    WriteIndent();
+    text.append(u"<structure>");
+    WriteNewLine();
+    BuildStructureRows();
+    WriteIndent();
+    text.append(u"</structure>");
+    WriteNewLine();
+    WriteIndent();
+    text.append(u"<data>");
+    WriteNewLine();
+    BuildDataRows();
+    WriteIndent();
+    text.append(u"</data>");
+    WriteNewLine();
+    LevelDec();
+    WriteIndent();
+    text.append(u"</").append(root).append(u'>');
+    WriteNewLine();
+}
+
+void Dumper_XML_Table_To_String::WritePrefix(const String& inName, EMode inMode) {
+    String& text = get_Text();
+    if (inMode == EMode::kElement) {
+        WriteIndent();
+        text.append(u'<').append(inName);
+    } else {
+        text.append(u' ').append(inName).append(u"=\"");
+    }
+}
+
+void Dumper_XML_Table_To_String::WriteSuffix(const String& inName, EMode inMode, bool inIsEmpty) {
+    String& text = get_Text();
+    if (inMode == EMode::kElement) {
+        if (inIsEmpty) {
+            text.append(u" />");
+        } else {
+            text.append(u"</").append(inName).append(u'>');
+        }
+        WriteNewLine();
+    } else {
+        text.append(u'"');
+    }
+}
+
+void Dumper_XML_Table_To_String::WriteFieldValue(I_FieldEx& inField, EMode inMode) {
+    const auto fields = mTable->get_Fields();
+    std::size_t index = 0;
+    while (index < fields.size() && fields[index].get() != &inField) {
+        ++index;
+    }
+    const String name = index < mFieldNames.size() ? mFieldNames[index] : EncodeXmlName(inField.get_Name());
+    WritePrefix(name, inMode);
+    String& text = get_Text();
+    bool isEmpty = false;
+    const EValueType type = inField.get_Type();
+    if (inField.get_IsNull()) {
+        text.append(inMode == EMode::kElement ? u">NULL" : u"NULL");
+    } else if (IsBlobType(type) && type != EValueType::kText) {
+        const auto bytes = ReadBytes(inField, mBytes);
+        isEmpty = bytes.empty();
+        if (!isEmpty && inMode == EMode::kElement) {
+            text.append(u'>');
+        }
+        WriteHex(bytes);
+    } else if (type == EValueType::kArray) {
+        const I_Value* value = inField.get_Value();
+        const auto* array = QueryAs<I_ValueArray>(const_cast<I_Value*>(value));
+        const std::uint32_t count = array ? array->get_DimSize() : 0;
+        isEmpty = count == 0;
+        if (!isEmpty && inMode == EMode::kElement) {
+            text.append(u'>');
+            LevelInc();
+            WriteNewLine();
+            for (std::uint32_t i = 1; i <= count; ++i) {
+                const String item = String().addULLong(i);
+                WritePrefix(item, EMode::kElement);
+                const bool itemEmpty = WriteValue(array->get_ValueAt(i), EMode::kElement);
+                WriteSuffix(item, EMode::kElement, itemEmpty);
+            }
+            LevelDec();
+        } else if (!isEmpty) {
+            WriteHex(value->get_Data());
+        }
+    } else {
+        isEmpty = WriteValue(inField.get_Value(), inMode);
+    }
+    WriteSuffix(name, inMode, isEmpty);
+}
+
+bool Dumper_XML_Table_To_String::WriteValue(const I_Value* inValue, EMode inMode) {
+    String& text = get_Text();
+    if (!inValue || inValue->get_IsNull()) {
+        text.append(inMode == EMode::kElement ? u">NULL" : u"NULL");
+        return false;
+    }
+    const EValueType type = inValue->get_Type();
+    switch (type) {
+        case EValueType::kFixedBinary:
+        case EValueType::kVarBinary:
+        case EValueType::kBLOB:
+        case EValueType::kPicture:
+        case EValueType::kSound:
+        case EValueType::kMovie: {
+            const I_Value::Bytes bytes = inValue->get_Data();
+            if (bytes.empty()) {
+                return true;
+            }
+            if (inMode == EMode::kElement) {
+                text.append(u'>');
+            }
+            WriteHex(bytes);
+            return false;
+        }
+        case EValueType::kVariant: return WriteValue(HeldValue(inValue), inMode);
+        case EValueType::kArray: text.append(inMode == EMode::kElement ? u">NULL" : u"NULL"); return false;
+        default: break;
+    }
+    const String value = inValue->get_String();
+    if (value.isEmpty()) {
+        return true;
+    }
+    if (inMode == EMode::kElement) {
+        text.append(u'>');
+    }
+    WriteText(value, inMode);
+    return false;
+}
+
+void Dumper_XML_Table_To_String::WriteText(std::u16string_view inText, EMode inMode) {
+    String& text = get_Text();
+    if (!ContainInvalidXMLChar(inText)) {
+        String escaped(inText);
+        text.append(escaped.addXmlEncoding());
+    } else if (mCData && mElements && inMode == EMode::kElement) {
+        // The section holds the escaped text, which has no "]]>" and only units that XML can carry.
+        String escaped(inText);
+        text.append(u"<![CDATA[").append(escaped.addXmlEncoding()).append(u"]]>");
+    } else {
+        // What XML cannot carry, not even as a reference, becomes the replacement character.
+        text.append(ToXmlCarriable(inText).addXmlEncoding());
+    }
+}
+
+void Dumper_XML_Table_To_String::WriteHex(std::span<const std::uint8_t> inBytes) {
+    if (!inBytes.empty()) {
+        get_Text().append(DataToHexString(inBytes.data(), inBytes.size()));
+    }
+}
+
+}  // namespace ork
