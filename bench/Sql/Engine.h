@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <span>
+#include <stdexcept>
 
 #include "bench/Sql/Data.h"
 
@@ -65,6 +66,15 @@ public:
     virtual std::filesystem::path Backup(const std::filesystem::path& inFolder) = 0;
     /// Puts the backup in the place of the database inTarget, closed, which may exist already.
     virtual void Restore(const std::filesystem::path& inBackup, const std::filesystem::path& inTarget) = 0;
+
+    /// Writes the database into inFile as a text that rebuilds it, by the engine's own means.
+    virtual void DumpText(const std::filesystem::path&) {
+        throw std::logic_error("this engine writes no dump");
+    }
+    /// Makes the new database inTarget from such a text.
+    virtual void LoadText(const std::filesystem::path&, const std::filesystem::path&) {
+        throw std::logic_error("this engine reads no dump");
+    }
 
     /// Runs a query on another database of the engine, which is opened for it and closed again.
     virtual Answer QueryFile(const std::filesystem::path& inFile, const std::string& inSql) = 0;

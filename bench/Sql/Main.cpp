@@ -18,13 +18,15 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kUsage[] =
-    "usage: bench_Sql [--runs=N] [--cold] [--ours] [--bridge] [--catalogue] [ROWS] [STEP]...\n"
-    "With --catalogue, ROWS is the number of tables, 1000 unless given.\nsteps:";
+    "usage: bench_Sql [--runs=N] [--cold] [--ours] [--bridge] [--catalogue] [--dumps] [ROWS] [STEP]...\n"
+    "With --catalogue, ROWS is the number of tables, 1000 unless given; with --dumps, the steps are those of "
+    "the dump.\nsteps:";
 constexpr std::string_view kRunsOption = "--runs=";
 constexpr std::string_view kColdOption = "--cold";
 constexpr std::string_view kOursOption = "--ours";
 constexpr std::string_view kBridgeOption = "--bridge";
 constexpr std::string_view kCatalogueOption = "--catalogue";
+constexpr std::string_view kDumpsOption = "--dumps";
 constexpr char kStartUp[] = "start-up";
 constexpr double kFirstRunTarget = 1.0;
 constexpr double kStartUpTarget = 5.0;
@@ -76,9 +78,11 @@ std::optional<Options> ParseOptions(std::span<char*> inWords) {
         UseCatalogueSteps();
         options.rows = 1'000;
         options.isCatalogue = true;
+    } else if (std::ranges::count(inWords, kDumpsOption)) {
+        UseDumpSteps();
     }
     for (const std::string_view word : inWords) {
-        if (word == kCatalogueOption) {
+        if (word == kCatalogueOption || word == kDumpsOption) {
             continue;
         }
         if (word.starts_with(kRunsOption)) {

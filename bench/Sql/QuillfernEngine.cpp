@@ -74,6 +74,22 @@ public:
                          "\"");
     }
 
+    /// The XML dump in UTF-16, indented, as a host writes it.
+    void DumpText(const std::filesystem::path& inFile) override {
+        QueryAs<I_DatabaseEx>(mSql->get_Database())
+            ->Dump(*CreateDiskLocation(inFile.string()), EDumpFormat::kXml, EDumpData::kStructureAndRecords,
+                   true, OS_Type::kUnix, "");
+    }
+
+    void LoadText(const std::filesystem::path& inDump, const std::filesystem::path& inTarget) override {
+        const auto sql = zsql::CreateSqlDatabase(EStorageType::kDisk);
+        const smart_ptr<I_Database> database = sql->get_Database();
+        QueryAs<I_DatabaseEx>(database)->LoadDump(*CreateDiskLocation(inDump.string()),
+                                                  CreateDiskLocation(inTarget.string()).get(),
+                                                  EDumpFormat::kXml, "");
+        database->Close();
+    }
+
     Answer QueryFile(const std::filesystem::path& inFile, const std::string& inSql) override {
         const auto sql = zsql::CreateSqlDatabase(EStorageType::kDisk);
         sql->get_Database()->put_Location(CreateDiskLocation(inFile.string()).get());

@@ -1,5 +1,6 @@
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <stdexcept>
 
 #include "bench/Sql/Engine.h"
@@ -27,7 +28,7 @@ void BindText(sqlite3_stmt* ioStatement, int inPosition, std::string_view inText
 
 class SqliteEngine final : public Engine {
 public:
-    explicit SqliteEngine(const std::filesystem::path& inFile) {
+    explicit SqliteEngine(const std::filesystem::path& inFile) : mFile(inFile) {
         sqlite3* connection = nullptr;
         const int status = sqlite3_open(inFile.c_str(), &connection);
         mConnection.reset(connection);
@@ -83,6 +84,16 @@ public:
         Copy(Open(inBackup).get(), Open(inTarget).get());
     }
 
+    /// The shell's .dump, from the committed file.
+    void DumpText(const std::filesystem::path& inFile) override {
+        RunShell(kShell + Quoted(mFile) + " .dump > " + Quoted(inFile));
+    }
+
+    /// The shell reading the dump into a new file.
+    void LoadText(const std::filesystem::path& inDump, const std::filesystem::path& inTarget) override {
+        RunShell(kShell + Quoted(inTarget) + " < " + Quoted(inDump));
+    }
+
     Answer QueryFile(const std::filesystem::path& inFile, const std::string& inSql) override {
         const Connection other = Open(inFile);
         sqlite3_stmt* statement = nullptr;
@@ -107,6 +118,16 @@ public:
     }
 
 private:
+    static constexpr char kShell[] = "sqlite3 ";
+
+    static std::string Quoted(const std::filesystem::path& inPath) { return "'" + inPath.string() + "'"; }
+
+    static void RunShell(const std::string& inCommand) {
+        if (std::system(inCommand.c_str()) != 0) {
+            throw std::runtime_error("failed: " + inCommand);
+        }
+    }
+
     void Check(int inStatus) const {
         if (inStatus != SQLITE_OK) {
             throw std::runtime_error(sqlite3_errmsg(mConnection.get()));
@@ -151,6 +172,7 @@ private:
         }
     }
 
+    std::filesystem::path mFile;
     Connection mConnection{nullptr, sqlite3_close};
     Statement mInsert{nullptr, sqlite3_finalize};
 };

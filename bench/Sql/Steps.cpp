@@ -130,6 +130,7 @@ auto Copy(const char* inStep, Copier inCopy) {
 }
 
 bool gUsesCatalogue = false;
+bool gUsesDumps = false;
 
 std::span<const Step> GetOrderSteps() {
     using enum EStepKind;
@@ -190,11 +191,15 @@ std::span<const Step> GetOrderSteps() {
 }  // namespace
 
 std::span<const Step> GetSteps() {
-    return gUsesCatalogue ? GetCatalogueSteps() : GetOrderSteps();
+    return gUsesCatalogue ? GetCatalogueSteps() : gUsesDumps ? GetDumpSteps() : GetOrderSteps();
 }
 
 void UseCatalogueSteps() {
     gUsesCatalogue = true;
+}
+
+void UseDumpSteps() {
+    gUsesDumps = true;
 }
 
 }  // namespace bench

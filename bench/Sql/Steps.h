@@ -32,4 +32,8 @@ std::span<const Step> GetSteps();
 void UseCatalogueSteps();
 std::span<const Step> GetCatalogueSteps();
 
+/// The dump's steps: as many rows of one table as the orders would be, dumped as text and loaded from it.
+void UseDumpSteps();
+std::span<const Step> GetDumpSteps();
+
 }  // namespace bench
