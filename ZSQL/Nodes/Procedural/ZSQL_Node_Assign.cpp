@@ -63,8 +63,8 @@ void Node_AssignStatementDef::ExecuteSql(SqlEnvironment&, Node_Explain* ioExplai
     const StExplainItem item(ioExplain, u"VAR", mTarget->mFieldName, u"ASSIGN");
     if (mState->plainValue) {
         if (I_Value* value = mState->variable->get_IntegerTarget()) {
-            if (const auto number = mState->plainValue->Evaluate()) {
-                value->put_LLong(*number);
+            if (std::int64_t number = 0; mState->plainValue->Evaluate(number)) {
+                value->put_LLong(number);
             } else {
                 value->put_IsNull(true);
             }

@@ -70,7 +70,7 @@ bool PlainInteger::Compile(ENode& inNode, std::size_t inDepth) {
     return true;
 }
 
-std::optional<std::int64_t> PlainInteger::Evaluate() const {
+bool PlainInteger::Evaluate(std::int64_t& outValue) const {
     std::array<std::uint64_t, kMaxDepth> stack;
     std::size_t top = 0;
     bool isNull = false;
@@ -97,10 +97,8 @@ std::optional<std::int64_t> PlainInteger::Evaluate() const {
             }
         }
     }
-    if (isNull) {
-        return std::nullopt;
-    }
-    return static_cast<std::int64_t>(stack[0]);
+    outValue = static_cast<std::int64_t>(stack[0]);
+    return !isNull;
 }
 
 std::optional<PlainComparison> PlainComparison::Of(ENode& inCondition) {
@@ -118,18 +116,18 @@ std::optional<PlainComparison> PlainComparison::Of(ENode& inCondition) {
 }
 
 bool PlainComparison::Holds() const {
-    const auto left = mLeft.Evaluate();
-    const auto right = left ? mRight.Evaluate() : std::nullopt;
-    if (!right) {
+    std::int64_t left = 0;
+    std::int64_t right = 0;
+    if (!mLeft.Evaluate(left) || !mRight.Evaluate(right)) {
         return false;
     }
     switch (static_cast<EPredKind>(mKind)) {
-        case EPredKind::kLess: return *left < *right;
-        case EPredKind::kLessEqual: return *left <= *right;
-        case EPredKind::kNotEqual: return *left != *right;
-        case EPredKind::kGreaterEqual: return *left >= *right;
-        case EPredKind::kGreater: return *left > *right;
-        default: return *left == *right;
+        case EPredKind::kLess: return left < right;
+        case EPredKind::kLessEqual: return left <= right;
+        case EPredKind::kNotEqual: return left != right;
+        case EPredKind::kGreaterEqual: return left >= right;
+        case EPredKind::kGreater: return left > right;
+        default: return left == right;
     }
 }
 

@@ -19,12 +19,13 @@ public:
     /// Empty for any other expression, which is evaluated as it stands.
     static std::optional<PlainInteger> Of(ENode& inExpression);
 
-    /// Empty for NULL.
-    std::optional<std::int64_t> Evaluate() const;
+    /// False for NULL. The value comes back through a reference, as an optional returned in memory would be
+    /// read back whole before it is written whole.
+    bool Evaluate(std::int64_t& outValue) const;
 
 private:
     enum class EOp : std::uint8_t { kConstant, kVariable, kPlus, kMinus, kMult };
-    static constexpr std::size_t kMaxDepth = 32;
+    static constexpr std::size_t kMaxDepth = 16;
 
     struct Step {
         EOp op;
