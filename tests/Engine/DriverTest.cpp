@@ -1,3 +1,5 @@
+#include <fstream>
+
 #include "ZSQL/Engine/Driver/ZSQL_Diagnostics.h"
 #include "ZSQL/Engine/Driver/ZSQL_DumpCommandRunner.h"
 #include "ZSQL/Engine/Driver/ZSQL_SqlPlanPool.h"
@@ -75,6 +77,21 @@ TEST_F(DriverTest, FileMarkersReadRangesOfTheBindFile) {
                      run(String("INSERT INTO big (note) VALUES (") + range + ")"));
     }
     EXPECT_ERROR(ERR_INVALID_PARAMETER_VALUE, Execute("INSERT INTO big (note) VALUES ($(0, 2))"));
+
+    // Offsets take 64 bits; the range is checked without overflow.
+    {
+        std::fstream file(mFolder.PathOf("binds"), std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(std::streamoff{1} << 32);
+        file.write("z\0", 2);
+    }
+    run("INSERT INTO big (note) VALUES ($(4294967296, 2))");
+    EXPECT_EQ(Query("SELECT note FROM big WHERE note = 'z'"), (Rows{{"z"}}));
+    for (const char* range : {"$(4294967297, 2)", "$(18446744073709551615, 2)"}) {
+        EXPECT_ERROR(ERR_INVALID_PARAMETER_VALUE,
+                     run(String("INSERT INTO big (note) VALUES (") + range + ")"));
+    }
+    EXPECT_ERROR(ERR_NUMERIC_VALUE_OUT_OF_RANGE,
+                 run("INSERT INTO big (note) VALUES ($(18446744073709551616, 2))"));
 }
 
 TEST_F(DriverTest, PlanPoolKeepsTheLatestTextsThatRanWithBinds) {

@@ -69,7 +69,8 @@ smart_ptr<ENode> ENode_Const_FileBind::Resolve(Environment& ioEnvironment) {
     mFile = CreateFileA(ioEnvironment.mBaseLocation);
     mFile->put_IsReadOnly(true);
     mFile->Open();
-    if (mFile->get_Length() < std::uint64_t{mOffset} + mLength) {
+    const std::uint64_t fileLength = mFile->get_Length();
+    if (mOffset > fileLength || mLength > fileLength - mOffset) {
         throw xDataSQLError(ERR_INVALID_PARAMETER_VALUE);
     }
     return nullptr;

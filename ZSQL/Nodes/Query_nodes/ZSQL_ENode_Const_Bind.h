@@ -32,7 +32,8 @@ private:
 /// text they are UTF-16 units, and as a value they are binary. They make no number and no array.
 class ENode_Const_FileBind final : public Cloneable<ENode_Const_FileBind, ENode> {
 public:
-    ENode_Const_FileBind(std::uint32_t inOffset, std::uint32_t inLength)
+    /// The offset may pass 4 GiB, as the side files of large dumps do.
+    ENode_Const_FileBind(std::uint64_t inOffset, std::uint32_t inLength)
         : Cloneable(EExprType::kString), mOffset(inOffset), mLength(inLength) {}
 
     smart_ptr<ENode> Resolve(Environment& ioEnvironment) override;
@@ -49,7 +50,7 @@ public:
 private:
     void ReadRange(void* outBuffer, std::uint32_t inCount) const;
 
-    std::uint32_t mOffset;
+    std::uint64_t mOffset;
     std::uint32_t mLength;
     smart_ptr<I_File> mFile;
     smart_ptr<I_Value> mBytes;

@@ -7,7 +7,7 @@ bindParameter returns [smart_ptr<ENode> node]
     :   position:BINDING { node = MakeRef<ENode_Const_Bind>(ReadUnsignedSaturating(position->getText())); }
     |   DOLLAR offset:UINT length:UINT
         {
-            node = MakeRef<ENode_Const_FileBind>(ReadUnsigned(offset->getText()),
+            node = MakeRef<ENode_Const_FileBind>(ReadUnsigned64(offset->getText()),
                                                  ReadUnsigned(length->getText(), INT32_MAX));
         }
     ;
