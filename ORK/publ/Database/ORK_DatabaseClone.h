@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ZShared/Objects/Types.h"
 #include "ZShared/Strings/String.h"
 
 namespace ork {
@@ -26,5 +27,22 @@ void CloneDatabaseInto(I_DatabaseEx& ioSource, I_DatabaseEx& ioTarget, bool inWi
 /// is logged and left out, unless inForQuery: then the error passes on. For a query the calculated fields
 /// become stored ones.
 void CloneFields(I_TableEx& inSource, I_TableEx& ioTarget, bool inForQuery);
+
+/// Guards a database that is being made as a copy at inTarget's path: refuses a path whose main file exists
+/// already with "Clone to existed db", and, unless dismissed once the copy is whole, closes the copy and
+/// removes its files when it goes, so that a half-made copy never passes for one. The copy's own error is the
+/// one that passes on. ioTarget outlives the guard.
+class StNewCopy : noncopyable {
+public:
+    StNewCopy(I_DatabaseEx& ioTarget, const String& inPath);
+    ~StNewCopy();
+
+    void Dismiss() { mArmed = false; }
+
+private:
+    I_DatabaseEx& mTarget;
+    String mPath;
+    bool mArmed = true;
+};
 
 }  // namespace ork

@@ -1,6 +1,7 @@
 #include "ZSQL/Nodes/Quillfern_nodes/Copies/ZSQL_Node_Clone.h"
 
 #include "ORK/prot/Nodes/Expressions/ORK_ENode.h"
+#include "ORK/publ/Database/ORK_DatabaseClone.h"
 #include "ORK/publ/Database/ORK_DatabaseProbes.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ORK/publ/Expressions/ORK_Node_Explain.h"
@@ -81,28 +82,10 @@ void Node_Clone::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExpla
 
 void Node_Clone::CloneWithProperties(SqlEnvironment& ioEnvironment, I_DatabaseEx& ioSource,
                                      I_Location& inTarget, Node_Explain* ioExplain) {
-    const auto paths = MakeDbFilePaths(inTarget.get_Path());
-    if (GetFileSystem().GetEntryKind(paths[0]) != EEntryKind::kMissing) {
-        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Clone to existed db");
-    }
     const smart_ptr<I_SqlDatabase> created = CreateSqlDatabase(EStorageType::kDisk);
     const smart_ptr<I_DatabaseEx> target = QueryAs<I_DatabaseEx>(created->get_Database());
+    StNewCopy newCopy(*target, inTarget.get_Path());
     target->put_Location(&inTarget);
-    StOnExit removeTarget([&] {
-        // A half-made copy must not pass for a clone; the clone's own error is the one to report.
-        try {
-            if (target->get_IsOpen()) {
-                target->Close();
-            }
-        } catch (const xException&) {
-        }
-        for (const std::string& path : paths) {
-            try {
-                GetFileSystem().Remove(path);
-            } catch (const xException&) {
-            }
-        }
-    });
     {
         // The statement's properties go to the new database, which takes such ones as its segment size only
         // before its files exist.
@@ -118,7 +101,7 @@ void Node_Clone::CloneWithProperties(SqlEnvironment& ioEnvironment, I_DatabaseEx
         mProperties->ResetSql();
     }
     target->Close();
-    removeTarget.Dismiss();
+    newCopy.Dismiss();
 }
 
 }  // namespace ork::zsql

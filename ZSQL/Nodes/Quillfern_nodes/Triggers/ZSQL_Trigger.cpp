@@ -103,48 +103,32 @@ void Trigger::StoreText() {
     get_Schema()->PutStringValue(*this, ESchemaItem::kTriggerText, mSqlText);
 }
 
-void Trigger::put_IsEnabled(bool inEnabled) {
+template <typename T>
+void Trigger::ChangeStoredNumber(T& ioMember, T inValue, ESchemaItem inItem) {
     const bool isStored = ChangeIsStored();
-    if (inEnabled == mIsEnabled) {
+    if (inValue == ioMember) {
         return;
     }
-    mIsEnabled = inEnabled;
+    ioMember = inValue;
     if (isStored) {
-        get_Schema()->PutIntValue(*this, ESchemaItem::kTriggerIsEnable, inEnabled);
+        get_Schema()->PutIntValue(*this, inItem, static_cast<std::int64_t>(inValue));
     }
+}
+
+void Trigger::put_IsEnabled(bool inEnabled) {
+    ChangeStoredNumber(mIsEnabled, inEnabled, ESchemaItem::kTriggerIsEnable);
 }
 
 void Trigger::put_ForEachRow(bool inForEachRow) {
-    const bool isStored = ChangeIsStored();
-    if (inForEachRow == mForEachRow) {
-        return;
-    }
-    mForEachRow = inForEachRow;
-    if (isStored) {
-        get_Schema()->PutIntValue(*this, ESchemaItem::kTriggerIsForEachRow, inForEachRow);
-    }
+    ChangeStoredNumber(mForEachRow, inForEachRow, ESchemaItem::kTriggerIsForEachRow);
 }
 
 void Trigger::put_ActionTime(ETriggerTime inTime) {
-    const bool isStored = ChangeIsStored();
-    if (inTime == mTime) {
-        return;
-    }
-    mTime = inTime;
-    if (isStored) {
-        get_Schema()->PutIntValue(*this, ESchemaItem::kTriggerTime, static_cast<std::int64_t>(inTime));
-    }
+    ChangeStoredNumber(mTime, inTime, ESchemaItem::kTriggerTime);
 }
 
 void Trigger::put_Events(TriggerEvents inEvents) {
-    const bool isStored = ChangeIsStored();
-    if (inEvents == mEvents) {
-        return;
-    }
-    mEvents = inEvents;
-    if (isStored) {
-        get_Schema()->PutIntValue(*this, ESchemaItem::kTriggerEvents, inEvents);
-    }
+    ChangeStoredNumber(mEvents, inEvents, ESchemaItem::kTriggerEvents);
 }
 
 // What it is on

@@ -89,6 +89,9 @@ private:
     /// Whether a change must be written to the schema; throws ERR_DB_READ_ONLY when it cannot be.
     bool ChangeIsStored() const { return mID > 0 && CheckWriteThrough(); }
     void StoreText();
+    /// Sets one of the stored numbers, writing it to the schema when the trigger is stored there.
+    template <typename T>
+    void ChangeStoredNumber(T& ioMember, T inValue, ESchemaItem inItem);
 
     std::shared_ptr<const Source> GetSource();
     std::shared_ptr<const Source> ParseText();

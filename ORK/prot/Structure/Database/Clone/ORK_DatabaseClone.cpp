@@ -734,35 +734,42 @@ void CloneDatabaseInto(I_DatabaseEx& ioSource, I_DatabaseEx& ioTarget, bool inWi
     Clone(ioSource, ioTarget, inWithData).Run();
 }
 
-void CloneDatabase(I_DatabaseEx& ioSource, I_Location& inTarget, bool inWithData) {
-    const auto paths = MakeDbFilePaths(inTarget.get_Path());
-    if (GetFileSystem().GetEntryKind(paths[0]) != EEntryKind::kMissing) {
+StNewCopy::StNewCopy(I_DatabaseEx& ioTarget, const String& inPath) : mTarget(ioTarget), mPath(inPath) {
+    if (GetFileSystem().GetEntryKind(MakeDbFilePaths(inPath)[0]) != EEntryKind::kMissing) {
         throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Clone to existed db");
     }
-    const StOpened source(ioSource);
+}
+
+StNewCopy::~StNewCopy() {
+    if (!mArmed) {
+        return;
+    }
+    // Each step is tried whatever the one before it did: the copy's own error is the one to report.
+    try {
+        if (mTarget.get_IsOpen()) {
+            mTarget.Close();
+        }
+    } catch (const xException&) {
+    }
+    for (const std::string& path : MakeDbFilePaths(mPath)) {
+        try {
+            GetFileSystem().Remove(path);
+        } catch (const xException&) {
+        }
+    }
+}
+
+void CloneDatabase(I_DatabaseEx& ioSource, I_Location& inTarget, bool inWithData) {
     const smart_ptr<I_DatabaseEx> target = QueryAs<I_DatabaseEx>(CreateDatabase());
+    StNewCopy newCopy(*target, inTarget.get_Path());
+    const StOpened source(ioSource);
     target->put_Location(&inTarget);
     target->put_SegmentSize(ioSource.get_SegmentSize());
     target->put_Mode(ioSource.get_Mode());
-    StOnExit removeTarget([&] {
-        // A half-made copy must not pass for a clone; the clone's own error is the one to report.
-        try {
-            if (target->get_IsOpen()) {
-                target->Close();
-            }
-        } catch (const xException&) {
-        }
-        for (const std::string& path : paths) {
-            try {
-                GetFileSystem().Remove(path);
-            } catch (const xException&) {
-            }
-        }
-    });
     target->Create();
     Clone(ioSource, *target, inWithData).Run();
     target->Close();
-    removeTarget.Dismiss();
+    newCopy.Dismiss();
 }
 
 }  // namespace ork
