@@ -1,5 +1,10 @@
 // The properties that only a host can answer: its server, the connection, the access list of a database.
 
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+#include "ZShared/Files/Location.h"
 #include "ZShared/Objects/Scope.h"
 #include "tests/Support/ExpectError.h"
 #include "tests/Support/SqlTest.h"
@@ -70,6 +75,75 @@ TEST_F(PropertiesTest, TheConnectionIsDescribedByItsHostAndKeepsVariables) {
     EXPECT_EQ(shown[0][0], "Connection_ActiveDatabase");
     EXPECT_EQ(shown[16][0], "PropertyCount");
     EXPECT_ERROR(ERR_CONNECTION_OPERATION_REFUSED, Query("SHOW PROPERTIES OF CONNECTION 99"));
+}
+
+TEST_F(PropertiesTest, TheTimesOfAConnectionAreMoments) {
+    TestClientHandler client;
+    // 2024-03-05 09:07:02.500 UTC
+    client.mClientInfo.loginTime = 1709629622500;
+    client.mClientInfo.lastActivity = 1709629622500 + 61000;
+    const StValue connection(GetClientContext()->mClientHandler, &client);
+    const auto cursor =
+        mSql->SqlSelect("GET PROPERTY Connection_LoginTime, Connection_LastActivityTime OF CONNECTION");
+    ASSERT_EQ(cursor->get_FieldCount(), 2u);
+    EXPECT_EQ(cursor->get_Field(1)->get_Type(), EValueType::kDateTime);
+    EXPECT_EQ(cursor->get_Field(2)->get_Type(), EValueType::kDateTime);
+    const std::vector<std::string> moments = FetchRows(*cursor).at(0);
+
+    // SHOW PROPERTIES writes the same moments without leading zeros, whatever the local time zone.
+    const auto plain = [](std::string inText) {
+        std::string text;
+        for (std::size_t at = 0; at < inText.size(); ++at) {
+            const bool leading = inText[at] == '0' && (at == 0 || !std::isdigit(inText[at - 1])) &&
+                                 at + 1 < inText.size() && std::isdigit(inText[at + 1]);
+            if (!leading) {
+                text += inText[at];
+            }
+        }
+        return text;
+    };
+    std::map<std::string, std::string> shown;
+    for (const auto& row : Query("SHOW PROPERTIES OF CONNECTION")) {
+        shown[row[0]] = row[1];
+    }
+    EXPECT_EQ(shown["Connection_LoginTime"], plain(moments[0]));
+    EXPECT_EQ(shown["Connection_LastActivityTime"], plain(moments[1]));
+    EXPECT_NE(moments[0], moments[1]);
+}
+
+TEST_F(PropertiesTest, ADatabaseCountsItsEventsInTheHostsMaster) {
+    I_Disk_Location::SetAppLocation(mFolder.LocationOf());
+    std::string name = mDatabase->get_Name().toUtf8();
+    std::ranges::transform(name, name.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (!name.ends_with(".zdb")) {
+        name += ".zdb";
+    }
+    Execute(
+        String("CREATE DATABASE master; USE master; CREATE TABLE sysdatabase (fld_name VARCHAR(256) UNIQUE); "
+               "CREATE TABLE sysevent (fld_name VARCHAR(64) UNIQUE NOT NULL, fld_enabled BOOLEAN, "
+               "fld_preserve_on_completion BOOLEAN, fld_action TEXT, fld_comment VARCHAR(1024), "
+               "fld_created DATETIME, fld_modified DATETIME, fld_last_executed DATETIME, "
+               "fld_execute_at DATETIME, fld_interval_value USHORT, fld_interval_unit USHORT, "
+               "fld_starts DATETIME, fld_ends DATETIME, fld_sysdatabase_ptr OBJECTPTR CONSTRAINT "
+               "Lnk_sysevent_sysdatabase REFERENCES sysdatabase ON DELETE SET NULL); "
+               "INSERT INTO sysdatabase VALUES ('shop.zdb'), ('") +
+        String(name) + "')");
+    const String schedule = " ON SCHEDULE AT TIMESTAMP '2099-05-01 12:00:00' DO SELECT 1";
+    Execute("CREATE EVENT a FOR DATABASE \"" + String(name) + "\"" + schedule +
+            "; CREATE EVENT b FOR DATABASE \"" + String(name) + "\"" + schedule +
+            "; CREATE EVENT c FOR DATABASE shop" + schedule);
+    // Without a host there is no server whose events these are.
+    EXPECT_EQ(Row("GET PROPERTY EventCount OF DATABASE"), (std::vector<std::string>{"0"}));
+    {
+        TestClientHandler client;
+        const StValue connection(GetClientContext()->mClientHandler, &client);
+        EXPECT_EQ(Row("GET PROPERTY EventCount OF DATABASE"), (std::vector<std::string>{"2"}));
+    }
+    Execute("DROP DATABASE master");
+    TestClientHandler client;
+    const StValue connection(GetClientContext()->mClientHandler, &client);
+    EXPECT_EQ(Row("GET PROPERTY EventCount OF DATABASE"), (std::vector<std::string>{"0"}));
+    I_Disk_Location::SetAppLocation(nullptr);
 }
 
 TEST_F(PropertiesTest, TheAccessListOfADatabaseIsTheHosts) {

@@ -58,10 +58,14 @@ RecID FindFirst(I_FieldEx& inField, const I_Value& inValue) {
 }  // namespace
 
 EventTables EventTables::Bind(const SqlEnvironment& inEnvironment) {
-    EventTables tables;
     const smart_ptr<I_SqlDatabase> master = Node_UseDB(u"master").FindDatabase(inEnvironment);
-    tables.master = QueryAs<I_DatabaseEx>(master->get_Database());
-    I_DatabaseEx& database = *tables.master;
+    return Bind(*QueryAs<I_DatabaseEx>(master->get_Database()));
+}
+
+EventTables EventTables::Bind(I_DatabaseEx& ioMaster) {
+    EventTables tables;
+    tables.master = &ioMaster;
+    I_DatabaseEx& database = ioMaster;
     tables.events = BindTable(database, u"sysevent");
     for (std::size_t column = 0; column < tables.columns.size(); ++column) {
         tables.columns[column] = BindField(*tables.events, kColumnNames[column]);
@@ -105,6 +109,18 @@ RecID EventTables::FindDatabaseRecord(const SqlEnvironment& inEnvironment, Strin
     }
     wanted->put_String(ioName);
     return FindFirst(*databaseName, *wanted);
+}
+
+std::uint32_t EventTables::CountEventsOf(const String& inDatabaseName) const {
+    String name = inDatabaseName;
+    name.toLower();
+    if (!name.endsWith(kDatabaseExtension) && !name.endsWith(kProjectExtension)) {
+        name += kDatabaseExtension;
+    }
+    const smart_ptr<I_Value> wanted = databaseName->get_Value()->Clone(false);
+    wanted->put_String(name);
+    const RecID record = FindFirst(*databaseName, *wanted);
+    return record == 0 ? 0 : link->CountLinked(record, *databases, *events);
 }
 
 String IntervalUnitName(std::uint16_t inCode) {

@@ -41,6 +41,8 @@ enum class EEventColumn : std::size_t {
 struct EventTables {
     /// Throws when "master", a table, a column or the link is missing.
     static EventTables Bind(const SqlEnvironment& inEnvironment);
+    /// The same in a master database already found.
+    static EventTables Bind(I_DatabaseEx& ioMaster);
 
     I_FieldEx& operator[](EEventColumn inColumn) const {
         return *columns[static_cast<std::size_t>(inColumn)];
@@ -53,6 +55,9 @@ struct EventTables {
     /// The "sysdatabase" record of a database, or 0. A name that is not a variable's is taken in lower case,
     /// and both get the database's extension unless they have one; ioName becomes what was searched for.
     RecID FindDatabaseRecord(const SqlEnvironment& inEnvironment, String& ioName) const;
+
+    /// The number of events of a database, found as FOR DATABASE finds it: in lower case with its extension.
+    std::uint32_t CountEventsOf(const String& inDatabaseName) const;
 
     smart_ptr<I_DatabaseEx> master;
     smart_ptr<I_TableEx> events;

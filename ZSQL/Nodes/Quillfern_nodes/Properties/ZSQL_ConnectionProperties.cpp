@@ -17,8 +17,8 @@ namespace {
 constexpr std::int32_t kDaysBefore1970 = 719528;
 constexpr std::int64_t kSecondsPerDay = 24 * 60 * 60;
 
-/// A moment in milliseconds since 1970 as the local time, "2024-3-5 9:7:2"; empty when it has none.
-String LocalTimeText(std::uint64_t inMilliseconds) {
+/// A moment in milliseconds since 1970 as the local time; none when it has none.
+PropertyValue LocalMoment(std::uint64_t inMilliseconds) {
     const std::uint64_t seconds = inMilliseconds / 1000;
     const DateParts date =
         GetDateFromDaysCount(kDaysBefore1970 + static_cast<std::int32_t>(seconds / kSecondsPerDay));
@@ -28,12 +28,7 @@ String LocalTimeText(std::uint64_t inMilliseconds) {
     if (!local) {
         return {};
     }
-    const DateParts d = DecodeDate(DateOf(*local));
-    const TimeParts t = DecodeTime(TimeOf(*local));
-    String text;
-    text.addLLong(d.year).append(u"-").addLLong(d.month).append(u"-").addLLong(d.day).append(u" ");
-    text.addLLong(t.hours).append(u":").addLLong(t.minutes).append(u":").addLLong(t.seconds);
-    return text;
+    return PropertyMoment{*local};
 }
 
 struct ConnectionTarget {
@@ -82,9 +77,9 @@ constexpr PropertyEntry<C> kConnectionEntries[] = {
      [](C& t) { return t.Of([](Info i) -> PropertyValue { return i.address; }); }},
     {"Connection_Port", kReadOnlyProperty, [](C& t) { return t.Of([](Info i) { return Count(i.port); }); }},
     {"Connection_LoginTime", kReadOnlyProperty,
-     [](C& t) { return t.Of([](Info i) -> PropertyValue { return LocalTimeText(i.loginTime); }); }},
+     [](C& t) { return t.Of([](Info i) -> PropertyValue { return LocalMoment(i.loginTime); }); }},
     {"Connection_LastActivityTime", kReadOnlyProperty,
-     [](C& t) { return t.Of([](Info i) -> PropertyValue { return LocalTimeText(i.lastActivity); }); }},
+     [](C& t) { return t.Of([](Info i) -> PropertyValue { return LocalMoment(i.lastActivity); }); }},
     {"Connection_ActiveDatabase", kReadOnlyProperty,
      [](C& t) { return t.Of([](Info i) -> PropertyValue { return i.database; }); }},
     {"Connection_CursorCount", kReadOnlyProperty,

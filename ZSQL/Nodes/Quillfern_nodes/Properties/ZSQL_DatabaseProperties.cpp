@@ -14,6 +14,7 @@
 #include "ZSQL/Engine/Driver/ZSQL_SqlPlanPool.h"
 #include "ZSQL/Engine/ZSQL_I_SqlDatabaseEx.h"
 #include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
+#include "ZSQL/Nodes/Quillfern_nodes/Events/ZSQL_EventTables.h"
 #include "ZSQL/Nodes/Quillfern_nodes/Properties/ZSQL_PropertyKinds.h"
 #include "ZSQL/Nodes/Quillfern_nodes/Properties/ZSQL_PropertyRegistry.h"
 #include "ZShared/DateTime/DTFormat.h"
@@ -175,6 +176,16 @@ void SetAccessList(T& ioTarget, ENode& ioValue) {
     }
 }
 
+/// The events of a server are the host's, kept in its database "master": without a host, or before it has
+/// opened that database, a database has none.
+std::uint32_t EventCount(const I_DatabaseEx& inDatabase) {
+    if (!GetClientHandler()) {
+        return 0;
+    }
+    const smart_ptr<I_DatabaseEx> master = QueryAs<I_DatabaseEx>(get_Database(u"master"));
+    return master ? EventTables::Bind(*master).CountEventsOf(inDatabase.get_Name()) : 0;
+}
+
 constexpr auto kNever = [](T&) { return false; };
 
 constexpr PropertyEntry<T> kDatabaseEntries[] = {
@@ -224,8 +235,7 @@ constexpr PropertyEntry<T> kDatabaseEntries[] = {
      [](T& t, ENode& v) { t.sql->put_QueryPoolEnabled(IsOn(v)); }},
     {"QueryPoolMaxSize", kTemporaryProperty, [](T& t) { return Count(t.sql->get_PlanPool().get_MaxSize()); },
      [](T& t, ENode& v) { t.sql->get_PlanPool().put_MaxSize(static_cast<std::uint32_t>(v.GetLong(0))); }},
-    // The events are the host's, kept in its master database; this kernel schedules none of its own.
-    {"EventCount", kReadOnlyProperty, [](T&) -> PropertyValue { return std::uint64_t{0}; }},
+    {"EventCount", kReadOnlyProperty, [](T& t) { return Count(EventCount(*t.database)); }},
     {"Journaled", kSystemProperty, [](T& t) { return Flag(t.database->get_Journaled()); },
      [](T& t, ENode& v) { t.database->put_Journaled(IsOn(v)); }},
     {"IsMonitored", kSystemProperty, [](T& t) { return Flag(t.database->get_IsMonitored()); },

@@ -6,6 +6,7 @@
 #include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Values/I_Value.h"
+#include "ZShared/Values/ValueFactory.h"
 
 namespace ork::zsql {
 namespace {
@@ -22,6 +23,11 @@ smart_ptr<ENode> ValueNode(const PropertyValue& inValue) {
             return MakeRef<ENode_Int>(static_cast<std::int64_t>(inNumber), EValueType::kULLong);
         }
         smart_ptr<ENode> operator()(const String& inText) const { return MakeRef<ENode_Str>(inText); }
+        smart_ptr<ENode> operator()(PropertyMoment inMoment) const {
+            const smart_ptr<I_Value> value = CreateValue(EValueType::kDateTime);
+            value->put_LLong(inMoment.encoded);
+            return CreateENodeFromValue(*value);
+        }
     };
     return std::visit(Node{}, inValue);
 }

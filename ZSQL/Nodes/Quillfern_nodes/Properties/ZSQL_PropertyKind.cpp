@@ -7,6 +7,7 @@
 #include "ORK/publ/Schema/ORK_I_Schema.h"
 #include "ORK/publ/Schema/ORK_I_SchemaStorable.h"
 #include "ORK/publ/Schema/ORK_StoredProperty.h"
+#include "ZShared/DateTime/DateTime.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Properties/PropertyContainer.h"
 
@@ -102,6 +103,14 @@ String PropertyText(const PropertyValue& inValue) {
         String operator()(std::int64_t inNumber) const { return ToString(inNumber); }
         String operator()(std::uint64_t inNumber) const { return ToString(inNumber); }
         String operator()(const String& inText) const { return inText; }
+        String operator()(PropertyMoment inMoment) const {
+            const DateParts d = DecodeDate(DateOf(inMoment.encoded));
+            const TimeParts t = DecodeTime(TimeOf(inMoment.encoded));
+            String text;
+            text.addLLong(d.year).append(u"-").addLLong(d.month).append(u"-").addLLong(d.day).append(u" ");
+            text.addLLong(t.hours).append(u":").addLLong(t.minutes).append(u":").addLLong(t.seconds);
+            return text;
+        }
     };
     return std::visit(Text{}, inValue);
 }

@@ -15,8 +15,14 @@ enum EPropertyFlags : std::uint16_t {
     kPropertyInherited = 0x8,
 };
 
-/// A property's value: none, a number or a text. SHOW PROPERTIES writes numbers in decimal.
-using PropertyValue = std::variant<std::monostate, std::int64_t, std::uint64_t, String>;
+/// A moment of the local calendar, encoded as date-time values are.
+struct PropertyMoment {
+    std::int64_t encoded;
+};
+
+/// A property's value: none, a number, a text or a moment. SHOW PROPERTIES writes numbers in decimal and a
+/// moment as "2024-3-5 9:7:2", without leading zeros.
+using PropertyValue = std::variant<std::monostate, std::int64_t, std::uint64_t, String, PropertyMoment>;
 
 /// One row of SHOW PROPERTIES.
 struct PropertyRow {

@@ -11,6 +11,9 @@
 #include "ORK/publ/Index/ORK_I_IndexStyle.h"
 #include "ORK/publ/Kernel/ORK_Logs.h"
 #include "ORK/publ/Link/ORK_I_Link.h"
+#include "ORK/publ/Link/ORK_I_Link2.h"
+#include "ORK/publ/Link/ORK_LinkKindText.h"
+#include "ORK/publ/Link/ORK_LinkProperties.h"
 #include "ORK/publ/Schema/ORK_I_Encryptable.h"
 #include "ORK/publ/Schema/ORK_I_SchemaStorable.h"
 #include "ORK/publ/Schema/ORK_I_Sequence.h"
@@ -22,9 +25,11 @@
 #include "ORK/publ/Type/ORK_I_Type.h"
 #include "ORK/publ/Type/ORK_TypeRules.h"
 #include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
+#include "ZSQL/Nodes/Query_nodes/From/ZSQL_QueryRows.h"
 #include "ZSQL/Nodes/Quillfern_nodes/Properties/ZSQL_PropertyKinds.h"
 #include "ZSQL/Nodes/Quillfern_nodes/Properties/ZSQL_PropertyRegistry.h"
 #include "ZSQL/Nodes/Quillfern_nodes/Show/ZSQL_ShowNames.h"
+#include "ZSQL/Nodes/Quillfern_nodes/Views/ZSQL_Node_ViewDef.h"
 #include "ZShared/Files/I_Storage.h"
 #include "ZShared/Properties/PropertyContainer.h"
 #include "ZShared/Unicode/I_Localizable.h"
@@ -124,6 +129,8 @@ std::span<const PropertyEntry<TT>> TableTarget::Entries() {
 
 struct ViewTarget {
     smart_ptr<I_View> view;
+    /// Where the view's definition is read, for the names of its columns.
+    const SqlEnvironment* environment = nullptr;
 
     void Find(SqlEnvironment&, const PropertyTargetNames&) {}
     I_SchemaStorable* get_Storable() const { return QueryAs<I_SchemaStorable>(view); }
@@ -132,9 +139,20 @@ struct ViewTarget {
 
 using VT = ViewTarget;
 
+/// The columns of the view's query; none when the query no longer prepares, as after a table it reads has
+/// been dropped.
+std::uint32_t ViewColumnCount(VT& ioTarget) {
+    try {
+        return CreateViewQuery(*ioTarget.environment, *ioTarget.view)->get_Table().get_FieldCount();
+    } catch (const xException&) {
+        return 0;
+    }
+}
+
 constexpr PropertyEntry<VT> kViewEntries[] = {
     kPropertyCount<VT>,
     {"ID", kReadOnlyProperty, [](VT& t) -> PropertyValue { return std::int64_t{t.view->get_ID()}; }},
+    {"FieldCount", kReadOnlyProperty, [](VT& t) { return Count(ViewColumnCount(t)); }},
     {"Text", kReadOnlyProperty, [](VT& t) -> PropertyValue { return t.view->get_SqlText(); }},
     {"TriggerCount", kReadOnlyProperty, [](VT& t) { return Count(t.view->get_InsteadOfTriggerCount()); }},
 };
@@ -167,6 +185,7 @@ public:
             mStorable = mTable.mStorable;
         } else if (smart_ptr<I_View> view = database.get_View(name)) {
             mView.mTarget.view = std::move(view);
+            mView.mTarget.environment = &ioEnvironment;
             mView.mStorable = mView.mTarget.get_Storable();
             mActive = &mView;
             mStorable = mView.mStorable;
@@ -275,6 +294,9 @@ constexpr PropertyEntry<FT> kFieldEntries[] = {
     {"SegmentSize", kReadOnlyProperty,
      [](FT& t) { return Of<I_FldBlob>(t, [](const I_FldBlob& f) { return Count(f.get_SegmentSize()); }); },
      nullptr, Has<I_FldBlob>},
+    {"LinkName", kReadOnlyProperty,
+     [](FT& t) { return Of<I_Link>(t, [](const I_Link& l) -> PropertyValue { return l.get_Name(); }); },
+     nullptr, Has<I_Link>},
 };
 
 std::span<const PropertyEntry<FT>> FieldTarget::Entries() {
@@ -291,6 +313,15 @@ public:
 
     std::unique_ptr<PropertyKind> Clone() const override {
         return std::make_unique<SchemaObjectKind>(PropertyTargetNames(this->mNames));
+    }
+
+    /// Indexes, index styles, sequences, types and constraints are refused as soon as they are found when
+    /// they keep no stored properties, before any name is read or assigned.
+    void Find(SqlEnvironment& ioEnvironment) override {
+        RegistryKind<Target>::Find(ioEnvironment);
+        if constexpr (Target::kRefusedWithoutStorage) {
+            RequireStorable();
+        }
     }
 
 protected:
@@ -312,8 +343,10 @@ private:
     }
 };
 
-template <class Object, smart_ptr<Object> (*Resolve)(SqlEnvironment&, I_DatabaseEx&, const String&)>
+template <class Object, smart_ptr<Object> (*Resolve)(SqlEnvironment&, I_DatabaseEx&, const String&),
+          bool RefusedWithoutStorage = true>
 struct ObjectTarget {
+    static constexpr bool kRefusedWithoutStorage = RefusedWithoutStorage;
     smart_ptr<Object> object;
 
     void Find(SqlEnvironment& ioEnvironment, const PropertyTargetNames& inNames) {
@@ -324,24 +357,26 @@ struct ObjectTarget {
     static std::span<const PropertyEntry<ObjectTarget>> Entries();
 };
 
-using LinkTarget = ObjectTarget<I_Link, ResolveLink>;
+using LinkTarget = ObjectTarget<I_Link, ResolveLink, false>;
 using SequenceTarget = ObjectTarget<I_Sequence, ResolveSequence>;
 using TypeTarget = ObjectTarget<I_Type, ResolveType>;
 using IndexStyleTarget = ObjectTarget<I_IndexStyle, ResolveIndexStyle>;
 using IndexTarget = ObjectTarget<I_Index, ResolveIndex>;
-using TriggerTarget = ObjectTarget<I_Trigger, ResolveTrigger>;
-using ProcedureTarget = ObjectTarget<I_StoredProcedure, ResolveProcedure>;
+using TriggerTarget = ObjectTarget<I_Trigger, ResolveTrigger, false>;
+using ProcedureTarget = ObjectTarget<I_StoredProcedure, ResolveProcedure, false>;
 
 template <class Target>
 PropertyValue IdOf(Target& ioTarget) {
     return static_cast<std::int64_t>(ioTarget.object->get_ID());
 }
 
-/// The texts that SHOW LINKS writes too.
-String LinkKindText(ELinkKind inKind) {
-    constexpr const char16_t* kTexts[] = {u"ObjectPtr", u"ObjectsPtr", u"BinaryLink", u"RdbLink"};
-    const auto index = static_cast<std::size_t>(inKind);
-    return index < std::size(kTexts) ? String(kTexts[index]) : String();
+/// How many records of one side a record of the other may have; empty for a link without two sides.
+String SideText(I_Link& inLink, ELinkType (I_Link2::*inSide)() const) {
+    const I_Link2* sides = QueryAs<I_Link2>(&inLink);
+    if (!sides) {
+        return String();
+    }
+    return (sides->*inSide)() == ELinkType::kOne ? String("One") : String("Many");
 }
 
 template <class Rule>
@@ -353,7 +388,17 @@ String RuleText(Rule inRule) {
 
 constexpr PropertyEntry<LinkTarget> kLinkEntries[] = {
     {"Kind", kReadOnlyProperty,
-     [](LinkTarget& t) -> PropertyValue { return LinkKindText(t.object->get_Kind()); }},
+     [](LinkTarget& t) -> PropertyValue { return String(LinkKind2String(t.object->get_Kind())); }},
+    {"Keys", kReadOnlyProperty, [](LinkTarget& t) -> PropertyValue { return LinkKeyFieldsText(*t.object); }},
+    {"Ptrs", kReadOnlyProperty, [](LinkTarget& t) -> PropertyValue { return LinkPtrFieldsText(*t.object); }},
+    {"LeftType", kReadOnlyProperty,
+     [](LinkTarget& t) -> PropertyValue { return SideText(*t.object, &I_Link2::get_LeftType); }},
+    {"RightType", kReadOnlyProperty,
+     [](LinkTarget& t) -> PropertyValue { return SideText(*t.object, &I_Link2::get_RightType); }},
+    {"LinkedTables", kReadOnlyProperty,
+     [](LinkTarget& t) -> PropertyValue { return LinkTableNamesText(*t.object); }},
+    {"Size", kReadOnlyProperty,
+     [](LinkTarget& t) -> PropertyValue { return std::uint64_t{t.object->get_Size()}; }},
     {"OnDelete", kReadOnlyProperty,
      [](LinkTarget& t) -> PropertyValue { return RuleText(t.object->get_OnDeletion()); }},
     {"OnUpdate", kReadOnlyProperty,
@@ -390,6 +435,7 @@ constexpr PropertyEntry<TypeTarget> kTypeEntries[] = {
     {"Name", kReadOnlyProperty, [](TypeTarget& t) -> PropertyValue { return t.object->get_Name(); }},
     {"Internal", kReadOnlyProperty,
      [](TypeTarget& t) { return Flag(IsInternalTypeCategory(t.object->get_Category())); }},
+    {"Category", kReadOnlyProperty, [](TypeTarget& t) -> PropertyValue { return TypeKindToText(*t.object); }},
 };
 template <>
 std::span<const PropertyEntry<TypeTarget>> TypeTarget::Entries() {
@@ -491,6 +537,7 @@ std::span<const PropertyEntry<ProcedureTarget>> ProcedureTarget::Entries() {
 }
 
 struct ConstraintTarget {
+    static constexpr bool kRefusedWithoutStorage = true;
     smart_ptr<I_TableEx> table;
     smart_ptr<I_Constraint> constraint;
 
