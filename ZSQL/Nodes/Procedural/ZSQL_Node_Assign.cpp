@@ -60,7 +60,16 @@ void Node_AssignStatementDef::PreprocessSql(SqlEnvironment& ioEnvironment) {
 }
 
 void Node_AssignStatementDef::ExecuteSql(SqlEnvironment&, Node_Explain* ioExplain) {
-    const StExplainItem item(ioExplain, u"VAR", mTarget->mFieldName, u"ASSIGN");
+    if (ioExplain) {
+        const StExplainItem item(ioExplain, u"VAR", mTarget->mFieldName, u"ASSIGN");
+        Assign();
+    } else {
+        // Not even an empty report item is made, as this runs in every pass of a loop.
+        Assign();
+    }
+}
+
+void Node_AssignStatementDef::Assign() {
     if (mState->plainValue) {
         if (I_Value* value = mState->variable->get_IntegerTarget()) {
             if (std::int64_t number = 0; mState->plainValue->Evaluate(number)) {

@@ -26,6 +26,8 @@ public:
     void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
 
 private:
+    void Assign();
+
     Child<ENode_Field_Desc> mTarget;
     Child<ENode> mIndex;
     Child<ENode> mValue;

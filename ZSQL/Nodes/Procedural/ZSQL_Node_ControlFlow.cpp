@@ -30,7 +30,10 @@ void Node_If::PreprocessSql(SqlEnvironment& ioEnvironment) {
 }
 
 void Node_If::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) {
-    const StExplainItem item(ioExplain, u"", u"", u"IF");
+    std::optional<StExplainItem> item;
+    if (ioExplain) {
+        item.emplace(ioExplain, u"", u"", u"IF");
+    }
     for (std::size_t i = 0; i < mConditions.size(); ++i) {
         if (Holds(i)) {
             mBranches[i]->ExecuteSql(ioEnvironment, ioExplain);
