@@ -1,6 +1,6 @@
 // The dump set: one table of many rows of five types, a tenth of each column but the first NULL, written as a
-// text that rebuilds the database and read back into a new one, against the shell of SQLite doing the same with
-// its own script form.
+// text that rebuilds the database and read back into a new one, against the shell of SQLite doing the same
+// with its own script form.
 
 #include <cstdio>
 #include <filesystem>

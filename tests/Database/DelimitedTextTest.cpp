@@ -1,0 +1,139 @@
+#include "ORK/publ/Dump/ORK_DelimitedText.h"
+#include "ZShared/Properties/Property.h"
+#include "ZShared/Properties/PropertyContainer.h"
+#include "tests/Support/ExpectError.h"
+#include "tests/Support/SqlTest.h"
+
+namespace ork::test {
+namespace {
+
+class DelimitedText : public SqlTest {
+protected:
+    I_TableEx& Table(const char* inName) { return *mDatabase->FindTable(inName); }
+
+    std::uint32_t ExportTo(const char* inTable, const char* inFile,
+                           const smart_ptr<I_PropertyContainer>& inOptions) {
+        return Export(kDelimitedText, Table(inTable), *mFolder.LocationOf(inFile), inOptions.get());
+    }
+    ImportResult ImportFrom(const char* inTable, const char* inFile,
+                            const smart_ptr<I_PropertyContainer>& inOptions, std::int32_t inMax = 0) {
+        return Import(kDelimitedText, Table(inTable), *mFolder.LocationOf(inFile), inOptions.get(), inMax);
+    }
+    std::uint32_t Analyse(std::string_view inBytes) {
+        mFolder.WriteFile("a.csv", inBytes);
+        return ImportAnalyse(kDelimitedText, *mFolder.LocationOf("a.csv"), nullptr);
+    }
+};
+
+smart_ptr<I_Property> Text(const char* inName, const String& inValue) {
+    return MakeRef<PropertyString>(inName, inValue);
+}
+
+TEST_F(DelimitedText, ExportQuotesWhatWouldNotReadBack) {
+    Execute(
+        "CREATE TABLE t (n LONG, s VARCHAR(20), d DOUBLE); INSERT INTO t VALUES (1, 'a\"b', 1.5), "
+        "(NULL, '', NULL), (3, NULL, -2), (4, 'NULL', 0)");
+    EXPECT_EQ(ExportTo("t", "t.csv", MakeProperties({MakeRef<PropertyBoolean>("HasColumnHeader", true)})),
+              4u);
+    EXPECT_EQ(mFolder.ReadFile("t.csv"),
+              "\"n\",\"s\",\"d\"\r\n1,\"a\"\"b\",1.5\r\n,\"\",\r\n3,,-2\r\n4,\"NULL\",0\r\n");
+    // A number that holds the field delimiter is quoted.
+    ExportTo("t", "t.csv", MakeProperties({Text("FieldDelimiter", u"."), Text("RecordDelimiter", u"")}));
+    EXPECT_EQ(mFolder.ReadFile("t.csv"), "1.\"a\"\"b\".\"1.5\"\n.\"\".\n3..-2\n4.\"NULL\".0\n");
+}
+
+TEST_F(DelimitedText, WhatIsExportedImportsAsItWas) {
+    Execute(
+        "CREATE TABLE t (n LONG, s VARCHAR(40), d DOUBLE, dt DATE, tx TEXT, b BOOLEAN, m MONEY);"
+        "CREATE TABLE u (n LONG, s VARCHAR(40), d DOUBLE, dt DATE, tx TEXT, b BOOLEAN, m MONEY);"
+        "INSERT INTO t VALUES (1, ' a,b ', 1.25, '2024-02-29', 'line\r\nnext\ttab \"q\"', TRUE, 12.5),"
+        "(NULL, NULL, NULL, NULL, NULL, NULL, NULL), (-3, '', -0.5, '1999-12-31', '', FALSE, 0),"
+        "(4, 'NULL', 1e10, NULL, 'caf\u00e9 \u00fc', NULL, -1), (5, 'x\\\\\"', 2, NULL, '.-,', TRUE, 3)");
+    const Rows source = Query("SELECT * FROM t");
+    struct Case {
+        const char* label;
+        smart_ptr<I_PropertyContainer> options;
+    };
+    const Case cases[] = {
+        {"defaults", MakeProperties()},
+        {"UTF-16 with a header",
+         MakeProperties({Text("Encoding", u"UTF-16"), MakeRef<PropertyBoolean>("HasColumnHeader", true)})},
+        {"ISO-8859-1", MakeProperties({Text("Encoding", u"ISO-8859-1")})},
+        {"full stop", MakeProperties({Text("FieldDelimiter", u".")})},
+        {"dash and a two-unit line end",
+         MakeProperties({Text("FieldDelimiter", u"-"), Text("RecordDelimiter", u"|\n")})},
+    };
+    for (const Case& test : cases) {
+        Execute("DELETE FROM u");
+        EXPECT_EQ(ExportTo("t", "t.csv", test.options), 5u) << test.label;
+        const ImportResult result = ImportFrom("u", "t.csv", test.options);
+        EXPECT_EQ(result.records, 5u) << test.label;
+        EXPECT_TRUE(result.warnings.empty()) << test.label << ": " << result.warnings.front().toUtf8();
+        EXPECT_EQ(Query("SELECT * FROM u"), source) << test.label;
+    }
+}
+
+TEST_F(DelimitedText, ImportReadsLinesAcrossBlocksAndWarns) {
+    Execute("CREATE TABLE u (n LONG, s VARCHAR(300))");
+    // More than a block of lines with characters of two to four bytes and quoted line ends.
+    std::string file;
+    for (int i = 0; i < 40000; ++i) {
+        file += std::to_string(i) + ",\"\xC3\xA9\xF0\x9F\x98\x80 \r\n" + std::string(i % 90, 'x') + "\"\r\n";
+    }
+    mFolder.WriteFile("big.csv", file);
+    EXPECT_EQ(ImportFrom("u", "big.csv", MakeProperties()).records, 40000u);
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM u WHERE s = '\u00e9\U0001F600 \r\n' || REPEAT('x', n % 90)"),
+              (Rows{{"40000"}}));
+
+    Execute("DELETE FROM u");
+    mFolder.WriteFile("a.csv", "1,a\nx,b,surplus\n3,\"c\"\"d\"\n4,\"e\\\"f\"\n5");
+    const ImportResult result = ImportFrom("u", "a.csv", MakeProperties());
+    EXPECT_EQ(result.records, 5u);
+    ASSERT_EQ(result.warnings.size(), 1u);
+    EXPECT_TRUE(result.warnings[0].toUtf8().starts_with("Line 1, column 0: ")) << result.warnings[0].toUtf8();
+    EXPECT_EQ(Query("SELECT n, s FROM u"),
+              (Rows{{"1", "a"}, {"NULL", "b"}, {"3", "c\"d"}, {"4", "e\"f"}, {"5", "NULL"}}));
+
+    Execute("DELETE FROM u");
+    for (const bool header : {false, true}) {
+        EXPECT_EQ(
+            ImportFrom("u", "a.csv", MakeProperties({MakeRef<PropertyBoolean>("HasColumnHeader", header)}), 2)
+                .records,
+            2u);
+        EXPECT_EQ(ImportFrom("u", "a.csv",
+                             MakeProperties({MakeRef<PropertyLong>("MaxRecordsToImport", 3),
+                                             MakeRef<PropertyBoolean>("HasColumnHeader", header)}))
+                      .records,
+                  3u);
+    }
+}
+
+TEST_F(DelimitedText, AnalyseCountsTheFirstLine) {
+    EXPECT_EQ(Analyse("a,b,c"), 3u);
+    EXPECT_EQ(Analyse("a,b,c\r\nd\n"), 3u);
+    EXPECT_EQ(Analyse("\"a,b\",c\n"), 2u);
+    EXPECT_EQ(Analyse("\n"), 1u);
+    EXPECT_EQ(Analyse(""), 0u);
+}
+
+TEST_F(DelimitedText, RefusalsComeBeforeTheTargetIsTouched) {
+    Execute("CREATE TABLE t (n LONG); INSERT INTO t VALUES (1)");
+    mFolder.WriteFile("t.csv", "kept");
+    EXPECT_ERROR(ERR_FEATURE_NOT_SUPPORTED_EXPORT_FORMAT,
+                 Export(1, Table("t"), *mFolder.LocationOf("t.csv"), nullptr));
+    EXPECT_ERROR(ERR_INVALID_CHARACTER_SET,
+                 ExportTo("t", "t.csv", MakeProperties({Text("Encoding", u"no-such")})));
+    EXPECT_EQ(mFolder.ReadFile("t.csv"), "kept");
+    EXPECT_ERROR(ERR_FEATURE_NOT_SUPPORTED_EXPORT_FORMAT,
+                 Import(2, Table("t"), *mFolder.LocationOf("t.csv"), nullptr));
+    EXPECT_ERROR(ERR_INVALID_CHARACTER_SET,
+                 ImportFrom("t", "t.csv", MakeProperties({Text("Encoding", u"no-such")})));
+    // A character that the encoding lacks fails the export, and the target stays.
+    Execute("CREATE TABLE s (s VARCHAR(5)); INSERT INTO s VALUES ('\u4e2d')");
+    EXPECT_ERROR(ERR_INVALID_CHARACTER_SET,
+                 ExportTo("s", "t.csv", MakeProperties({Text("Encoding", u"ISO-8859-1")})));
+    EXPECT_EQ(mFolder.ReadFile("t.csv"), "kept");
+}
+
+}  // namespace
+}  // namespace ork::test
