@@ -1,4 +1,7 @@
 #include "ORK/publ/Dump/ORK_Dumper.h"
+#include "ORK/publ/Schema/ORK_I_Trigger.h"
+#include "ORK/publ/Table/ORK_I_TableEx.h"
+#include "ZShared/Unicode/I_Localizable.h"
 #include "tests/Support/ExpectError.h"
 #include "tests/Support/SqlTest.h"
 
@@ -26,10 +29,6 @@ constexpr const char* kSchema[] = {
     "CREATE VIEW \"big\" AS SELECT \"id\" FROM `or\"der` WHERE \"id\" > 1",
     "CREATE FUNCTION \"twice\"(n LONG) RETURNS LONG BEGIN RETURN n * 2; END",
 };
-
-void BuildSource(SqlTest& ioTest) {
-    (void)ioTest;
-}
 
 TEST_F(SqlDumpTest, ADumpLoadsBackAndASecondDumpIsTheSame) {
     for (const char* statement : kSchema) {
@@ -95,6 +94,75 @@ TEST_F(SqlDumpTest, ADumpLoadsBackAndASecondDumpIsTheSame) {
     for (const char* check : checks) {
         EXPECT_EQ(FetchRows(*target->SqlSelect(check)), Query(check)) << check;
     }
+}
+
+TEST_F(SqlDumpTest, RanksNameTheRecordsAndSettingsAndSilencedTriggersComeBack) {
+    Execute("CREATE TABLE p (id LONG, n VARCHAR(20))");
+    Execute("INSERT INTO p VALUES (1, '10'), (2, '20'), (3, '30')");
+    Execute("DELETE FROM p WHERE n = '10'");
+    Execute("CREATE KEYVALUE kt FOR TABLE p");
+    Execute("KEYVALUE kt OF TABLE p INSERT ('3.note': 'on the third')");
+    Execute("SET PROPERTY LocaleName OF TABLE p TO 'de_DE'");
+    Execute("SET PROPERTY Strength OF FIELD p.n TO 'Primary'");
+    Execute("CREATE TRIGGER tr AFTER INSERT ON p FOR EACH ROW BEGIN INSERT INTO p (n) VALUES ('99'); END");
+    Execute("ALTER TRIGGER tr DISABLE");
+    // UTF-16 with its mark unless another encoding is named.
+    mDatabase->Dump(*mFolder.LocationOf("p.sql"), EDumpFormat::kSql, EDumpData::kStructureAndRecords, false,
+                    OS_Type::kUnix, "");
+    EXPECT_TRUE(mFolder.ReadFile("p.sql").starts_with("\xFF\xFE-\0-\0 \0Q\0"));
+
+    const auto target = zsql::CreateSqlDatabase(EStorageType::kDisk);
+    const auto location = mFolder.LocationOf("p-copy.zdb");
+    const zsql::DumpResult result =
+        target->LoadDump(0, *mFolder.LocationOf("p.sql"), location.get(), EDumpFormat::kSql, "");
+    EXPECT_EQ(result.mFailedCount, 0u);
+    EXPECT_GT(result.mSuccessfulCount, 10u);
+    // The record that had RecID 3 is the second one now, and the store's pair is on it.
+    EXPECT_EQ(FetchRows(*target->SqlSelect("SELECT RecID, id, n FROM p")),
+              (Rows{{"1", "2", "20"}, {"2", "3", "30"}}));
+    EXPECT_EQ(FetchRows(*target->SqlSelect("KEYVALUE kt OF TABLE p GET ('2.note')")),
+              (Rows{{"2.note", "on the third"}}));
+    const auto copy = QueryAs<I_DatabaseEx>(target->get_Database().get());
+    const auto* table = QueryAs<I_Localizable>(copy->get_Table("p").get());
+    ASSERT_TRUE(table);
+    EXPECT_STREQ(table->get_LocaleName(), "de_DE");
+    const auto* field = QueryAs<I_Localizable>(copy->get_TableEx("p")->get_Field("n").get());
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(field->get_HasOwnCollationAttribute(EColAttribute::kStrength));
+    EXPECT_FALSE(copy->get_Trigger("tr")->get_IsEnabled());
+
+    // A table's own script, its structure and its records apart, into the database that has it already.
+    mDatabase->DumpTable(*mDatabase->get_Table("p"), *mFolder.LocationOf("t1.sql"), EDumpFormat::kSql,
+                         EDumpData::kStructure, false, OS_Type::kWindows, "UTF-8");
+    mDatabase->DumpTable(*mDatabase->get_Table("p"), *mFolder.LocationOf("t3.sql"), EDumpFormat::kSql,
+                         EDumpData::kRecords, false, OS_Type::kWindows, "utf-16le");
+    EXPECT_EQ(mFolder.ReadFile("t1.sql").find("INSERT"), std::string::npos);
+    EXPECT_TRUE(mFolder.ReadFile("t3.sql").starts_with(std::string("-\0-\0", 4)));
+    const auto other = zsql::CreateSqlDatabase(EStorageType::kDisk);
+    const auto otherLocation = mFolder.LocationOf("other.zdb");
+    other->SqlLoadDump(*mFolder.LocationOf("t1.sql"), nullptr, otherLocation.get(), "");
+    const zsql::DumpResult records =
+        other->SqlLoadDump(*mFolder.LocationOf("t3.sql"), nullptr, nullptr, "utf-16le");
+    EXPECT_EQ(records.mFailedCount, 0u);
+    EXPECT_EQ(FetchRows(*other->SqlSelect("SELECT id, n FROM p")), (Rows{{"2", "20"}, {"3", "30"}}));
+}
+
+TEST_F(SqlDumpTest, WhatNoScriptCanCarryIsRefusedAndTheFileStaysAsItWas) {
+    mFolder.WriteFile("old.sql", "kept");
+    Execute("CREATE TABLE `a\"b` (`c\"d` LONG)");
+    Execute("INSERT INTO `a\"b` VALUES (1)");
+    mDatabase->Dump(*mFolder.LocationOf("old.sql"), EDumpFormat::kSql, EDumpData::kStructureAndRecords, false,
+                    OS_Type::kWindows, "UTF-8");
+    EXPECT_NE(mFolder.ReadFile("old.sql"), "kept");
+    mFolder.WriteFile("old.sql", "kept");
+    Execute("CREATE TABLE \"both`\" (n LONG)");
+    mDatabase->get_Table("both`")->put_Name("both`\"");
+    EXPECT_ERROR(ERR_FEATURE_NOT_SUPPORTED,
+                 mDatabase->Dump(*mFolder.LocationOf("old.sql"), EDumpFormat::kSql,
+                                 EDumpData::kStructureAndRecords, false, OS_Type::kWindows, "UTF-8"));
+    EXPECT_EQ(mFolder.ReadFile("old.sql"), "kept");
+    EXPECT_ERROR(ERR_FEATURE_NOT_SUPPORTED,
+                 mSql->LoadDump(0, *mFolder.LocationOf("old.sql"), nullptr, EDumpFormat::kXml, ""));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ORK/publ/Dump/ORK_Dumper.h"
 #include "ORK/publ/Sql/ORK_I_SqlStatement.h"
 #include "ZShared/Files/I_Storage.h"
 
@@ -61,6 +62,13 @@ public:
     /// load goes on after it.
     virtual DumpResult SqlLoadDump(I_Location& inDump, I_Location* inSideFile, I_Location* inDatabaseLocation,
                                    const String& inEncoding) = 0;
+
+    /// The same for a dump of the format named, answering what the load did: only a script has statements to
+    /// count, so an XML dump is refused here with ERR_FEATURE_NOT_SUPPORTED (the database's own LoadDump
+    /// loads it). inResultOptions is kept for the callers that pass them; the counts are always given.
+    virtual DumpResult LoadDump(std::uint16_t inResultOptions, I_Location& inDump,
+                                I_Location* inDatabaseLocation, EDumpFormat inFormat,
+                                const String& inEncoding) = 0;
 
     virtual bool get_QueryPoolEnabled() const = 0;
     virtual void put_QueryPoolEnabled(bool inEnabled) = 0;

@@ -36,6 +36,8 @@
 #include "ZShared/Properties/StandardProperties.h"
 #include "ZShared/RowSets/I_RowSet.h"
 #include "ZShared/RowSets/RowSetIterator.h"
+#include "ZShared/Unicode/I_Collator.h"
+#include "ZShared/Unicode/I_Localizable.h"
 #include "ZShared/Values/I_Type_Enumerated.h"
 #include "ZShared/Values/I_Value.h"
 
@@ -93,16 +95,21 @@ std::vector<I_FieldEx*> GetFieldsForDump(const I_TableEx& inTable) {
     return fields;
 }
 
-/// The fields whose values the records carry: the calculated ones compute theirs.
+/// The fields whose values the records carry: the calculated ones (identities among them) compute theirs.
 std::vector<I_FieldEx*> GetStoredFields(const I_TableEx& inTable) {
     std::vector<I_FieldEx*> fields;
     for (const smart_ptr<I_FieldEx>& field : inTable.get_Fields()) {
-        if (!IsTemporaryField(*field) && (!field->get_IsMethod() || field->get_Identity())) {
+        if (!IsTemporaryField(*field) && !field->get_IsMethod()) {
             fields.push_back(field.get());
         }
     }
     return fields;
 }
+
+constexpr std::string_view kCollationSettings[kColAttributeCount] = {
+    "FrenchCollation", "AlternateHandling",      "CaseFirst",        "CaseLevel", "NormalizationMode",
+    "Strength",        "HiraganaQuaternaryMode", "NumericCollation",
+};
 
 std::string_view RuleWord(std::uint32_t inRule, bool inIsBinary, bool inOnDelete) {
     switch (inRule) {
@@ -213,6 +220,19 @@ void Dumper_SQL::Flush() {
 
 void Dumper_SQL::DoDump(const I_Location& inTarget) {
     CheckDumpable();
+    // The values of a foreign key to an identity field are the RecIDs of their records, which the load
+    // renumbers: a database's dump writes them as ranks.
+    if (!mTable) {
+        for (I_Link* link : GetLinksForDump(mDatabase)) {
+            const auto* values = QueryAs<I_LinkOnValues>(link);
+            if (link->get_Kind() == ELinkKind::kOnValues && values && values->get_FieldCount() == 1 &&
+                values->get_KeyField(1)->get_Identity()) {
+                if (auto* keyTable = QueryAs<I_TableEx>(link->GetTable(1))) {
+                    mIdentityKeys[values->get_PtrField(1)] = keyTable;
+                }
+            }
+        }
+    }
     TextSink sink(inTarget, mEncoding);
     mSink = &sink;
     sink.WriteFileSignature();
@@ -518,6 +538,59 @@ void Dumper_SQL::DumpDatabase() {
     Flush();
 }
 
+void Dumper_SQL::WriteOwnSettings(I_Unknown& inObject, std::string_view inKind,
+                                  std::u16string_view inObjectText) {
+    const auto* locale = QueryAs<I_Localizable>(&inObject);
+    if (!locale || !locale->get_HasOwnSettings()) {
+        return;
+    }
+    std::vector<std::pair<std::string_view, std::u16string>> settings;
+    if (locale->get_HasOwnLocale()) {
+        settings.emplace_back("LocaleName", std::u16string(String(locale->get_LocaleName()).view()));
+    }
+    if (locale->get_HasOwnStorageEncoding()) {
+        settings.emplace_back("StorageEncoding", std::u16string(locale->get_StorageEncoding().view()));
+    }
+    for (int attribute = 0; attribute < kColAttributeCount; ++attribute) {
+        const auto which = static_cast<EColAttribute>(attribute);
+        if (locale->get_HasOwnCollationAttribute(which)) {
+            settings.emplace_back(
+                kCollationSettings[attribute],
+                std::u16string(String(ColAttribValue2String(locale->get_CollationAttribute(which))).view()));
+        }
+    }
+    if (settings.empty()) {
+        return;
+    }
+    Write(inKind == "TABLE" ? "-- Table properties --" : "-- Field properties");
+    WriteNewLine();
+    Write(kRule);
+    WriteNewLine(2);
+    Write(";");
+    WriteNewLine();
+    Write("SET PROPERTY ");
+    WriteNewLine();
+    for (std::size_t i = 0; i < settings.size(); ++i) {
+        Write("\t\"");
+        Write(settings[i].first);
+        Write(i + 1 < settings.size() ? "\"," : "\"");
+        WriteNewLine();
+    }
+    Write(" of ");
+    Write(inKind);
+    Write(" ");
+    Write(inObjectText);
+    Write(" TO ");
+    for (std::size_t i = 0; i < settings.size(); ++i) {
+        Write("\t");
+        WriteStringLiteral(settings[i].second);
+        Write(i + 1 < settings.size() ? "," : "; ");
+        WriteNewLine();
+    }
+    WriteNewLine();
+    Flush();
+}
+
 void Dumper_SQL::WritePropertySet(I_Unknown& inObject, std::string_view inKind,
                                   std::u16string_view inObjectText) {
     auto* storable = QueryAs<I_SchemaStorable>(&inObject);
@@ -765,12 +838,14 @@ void Dumper_SQL::WriteTable(I_TableEx& ioTable) {
     std::swap(tableName, mBuffer);
     WriteName(ioTable.get_Name().view());
     std::swap(tableName, mBuffer);
+    WriteOwnSettings(ioTable, "TABLE", tableName);
     WritePropertySet(ioTable, "TABLE", tableName);
     for (I_FieldEx* field : fields) {
         std::u16string fieldName = tableName + u".";
         std::swap(fieldName, mBuffer);
         WriteName(field->get_Name().view());
         std::swap(fieldName, mBuffer);
+        WriteOwnSettings(*field, "FIELD", fieldName);
         WritePropertySet(*field, "FIELD", fieldName);
     }
     if (key && key->get_FieldCount() > 1 && !key->get_IsTemporary()) {
@@ -1043,6 +1118,9 @@ void Dumper_SQL::WriteTableData(I_TableEx& ioTable) {
                 }
             }
         }
+        if (const auto found = mIdentityKeys.find(field); found != mIdentityKeys.end()) {
+            map = &PositionsOf(*found->second);
+        }
         columns.push_back({field, map});
     }
     if (!columns.empty() && ioTable.FirstRecord()) {
@@ -1100,6 +1178,11 @@ void Dumper_SQL::WriteFieldValue(I_FieldEx& inField, const PositionMap* inMap) {
     const I_Value* value = inField.get_Value();
     if (!value || value->get_IsNull()) {
         Write("NULL");
+        return;
+    }
+    if (inMap && type != EValueType::kObjectPtr) {
+        const std::uint64_t recID = value->get_ULLong();
+        Write(Decimal(recID < inMap->size() ? (*inMap)[recID] : 0));
         return;
     }
     WriteValueLiteral(type, *value, inMap, inField.get_Name().view());

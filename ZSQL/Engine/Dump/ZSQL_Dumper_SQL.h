@@ -64,6 +64,8 @@ private:
     void DumpDatabase();
     void WriteSettingsOf(std::string_view inKind, std::u16string_view inObject, bool inOwnOnly,
                          I_Unknown& inObjectItself);
+    /// The locale settings that a table or a field has of its own.
+    void WriteOwnSettings(I_Unknown& inObject, std::string_view inKind, std::u16string_view inObjectText);
     void WritePropertySet(I_Unknown& inObject, std::string_view inKind, std::u16string_view inObjectText);
     void WriteKeyValues(std::span<const smart_ptr<I_KeyValueEx>> inStores, std::string_view inOwnerKind,
                         std::u16string_view inOwner);
@@ -96,6 +98,8 @@ private:
     Text mBuffer;
     std::vector<std::uint8_t> mBytes;
     std::unordered_map<const I_TableEx*, PositionMap> mPositions;
+    /// The fields of foreign keys to identity fields, and the tables of those.
+    std::unordered_map<const I_FieldEx*, I_TableEx*> mIdentityKeys;
 };
 
 }  // namespace ork::zsql

@@ -23,6 +23,14 @@ DumpResult SqlDatabase::SqlLoadDump(I_Location& inDump, I_Location*, I_Location*
     return result;
 }
 
+DumpResult SqlDatabase::LoadDump(std::uint16_t, I_Location& inDump, I_Location* inDatabaseLocation,
+                                 EDumpFormat inFormat, const String& inEncoding) {
+    if (inFormat != EDumpFormat::kSql) {
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "LoadDump for XML dump.");
+    }
+    return SqlLoadDump(inDump, nullptr, inDatabaseLocation, inEncoding);
+}
+
 void SqlDatabase::LoadDump(I_Location& inDump, I_Location* inDatabaseLocation, EDumpFormat inFormat,
                            const String& inEncoding) {
     if (inFormat != EDumpFormat::kSql) {
