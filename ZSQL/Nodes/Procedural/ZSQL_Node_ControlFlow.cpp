@@ -6,6 +6,27 @@
 namespace ork::zsql {
 namespace {
 
+/// What RETURN computed from plain integer arithmetic, for the caller to read as it would the expression.
+class ENode_ReturnedInteger final : public Cloneable<ENode_ReturnedInteger, ENode> {
+public:
+    ENode_ReturnedInteger() : Cloneable(EExprType::kInt) {}
+
+    void Put(bool inHasValue, std::int64_t inValue) {
+        mHasValue = inHasValue;
+        mValue = inValue;
+    }
+
+    bool get_IsConstant() const override { return false; }
+    std::int64_t GetLLong(RecID) override {
+        mIsNull = !mHasValue;
+        return mHasValue ? mValue : 0;
+    }
+
+private:
+    bool mHasValue = false;
+    std::int64_t mValue = 0;
+};
+
 bool Holds(ENode& ioCondition) {
     ioCondition.Reset();
     return ioCondition.GetLLong(0) != 0 && !ioCondition.get_IsNull();
@@ -102,12 +123,24 @@ Node_Jump::Node_Jump(EControlFlow inFlow, String inLabel, smart_ptr<ENode> inVal
 void Node_Jump::PreprocessSql(SqlEnvironment& ioEnvironment) {
     if (mValue) {
         ResolveInPlace(mValue, ioEnvironment);
+        mState->plainValue = PlainInteger::Of(*mValue);
+        if (mState->plainValue) {
+            mState->holder = MakeRef<ENode_ReturnedInteger>();
+        }
     }
 }
 
 void Node_Jump::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain*) {
     ioEnvironment.mControlFlow = mFlow;
     ioEnvironment.mReturnedValue = mValue.get();
+    if (const auto& plain = mState->plainValue) {
+        // The body's variables are read now, as the caller would read them through the expression.
+        std::int64_t value = 0;
+        const bool hasValue = plain->Evaluate(value);
+        auto& holder = static_cast<ENode_ReturnedInteger&>(*mState->holder);
+        holder.Put(hasValue, value);
+        ioEnvironment.mReturnedValue = &holder;
+    }
 }
 
 }  // namespace ork::zsql

@@ -63,6 +63,13 @@ private:
     EControlFlow mFlow;
     String mLabel;
     Child<ENode> mValue;
+
+    struct State {
+        /// The value when it is integer arithmetic over typed variables, computed into the holder at RETURN.
+        std::optional<PlainInteger> plainValue;
+        smart_ptr<ENode> holder;
+    };
+    PreparedState<State> mState;
 };
 
 }  // namespace ork::zsql
