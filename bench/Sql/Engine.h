@@ -44,6 +44,8 @@ public:
 
     /// Whether it speaks Quillfern's dialect, where the catalogue is read with SHOW.
     virtual bool get_IsOurs() const = 0;
+    /// Whether a grouping answers its groups in the order of its keys, and a sort keeps the order of ties.
+    virtual bool get_KeepsGroupOrder() const { return true; }
 
     /// What lies between these two becomes durable at once.
     virtual void Begin() = 0;
@@ -86,5 +88,10 @@ std::unique_ptr<Engine> OpenQuillfern(const std::filesystem::path& inFile);
 std::unique_ptr<Engine> OpenSqlite(const std::filesystem::path& inFile);
 /// An SQLite file through the kernel's SQLite objects.
 std::unique_ptr<Engine> OpenBridge(const std::filesystem::path& inFile);
+
+/// Loads the column store's library, whose engines then open on inThreads threads, or on all if 0.
+void LoadDuckdb(const std::filesystem::path& inLibrary);
+bool IsDuckdbLoaded();
+std::unique_ptr<Engine> OpenDuckdb(const std::filesystem::path& inFile, int inThreads);
 
 }  // namespace bench

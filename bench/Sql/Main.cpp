@@ -1,13 +1,15 @@
-// Times Quillfern against SQLite, through their public interfaces, and checks that their answers agree.
+// Times Quillfern against SQLite and, given its library, against the column store on one thread and on all,
+// through their public interfaces, and checks that their answers agree.
 // Every step runs in a new process that opens the database, so nothing is warm but the system's file cache.
 // With --cold, not even that. With --ours, only Quillfern runs, to time how its steps grow with the rows.
-// With
-// --bridge, the first side is an SQLite file read through the kernel's SQLite objects.
+// With --bridge, the first side is an SQLite file read through the kernel's SQLite objects.
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <optional>
+
+#include <sched.h>
 
 #include "bench/Sql/Steps.h"
 #include "tests/Support/TempFolder.h"
@@ -18,7 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kUsage[] =
-    "usage: bench_Sql [--runs=N] [--cold] [--ours] [--bridge] [--catalogue] [--dumps] [ROWS] [STEP]...\n"
+    "usage: bench_Sql [--runs=N] [--cold] [--ours] [--bridge] [--catalogue] [--dumps] [--duckdb=LIBRARY] "
+    "[--no-sqlite] [ROWS] [STEP]...\n"
     "With --catalogue, ROWS is the number of tables, 1000 unless given; with --dumps, the steps are those of "
     "the dump.\nsteps:";
 constexpr std::string_view kRunsOption = "--runs=";
@@ -27,6 +30,8 @@ constexpr std::string_view kOursOption = "--ours";
 constexpr std::string_view kBridgeOption = "--bridge";
 constexpr std::string_view kCatalogueOption = "--catalogue";
 constexpr std::string_view kDumpsOption = "--dumps";
+constexpr std::string_view kDuckdbOption = "--duckdb=";
+constexpr std::string_view kNoSqliteOption = "--no-sqlite";
 constexpr char kStartUp[] = "start-up";
 constexpr double kFirstRunTarget = 1.0;
 constexpr double kStartUpTarget = 5.0;
@@ -38,21 +43,42 @@ struct Options {
     bool isOursOnly = false;              ///< Whether SQLite sits out, so that nothing is compared.
     bool isBridge = false;                ///< Whether our side is SQLite through the kernel's SQLite objects.
     bool isCatalogue = false;             ///< Whether the rows are tables, and the steps list them.
+    bool isDumps = false;                 ///< Whether the steps are those of the dump.
+    bool isSqlite = true;                 ///< Whether SQLite runs, unless --ours.
+    std::string duckdb;                   ///< The column store's library, or empty if it sits out.
     std::vector<std::string_view> steps;  ///< Empty for all.
 
     bool Wants(std::string_view inStep) const { return steps.empty() || std::ranges::count(steps, inStep); }
-    std::size_t CountSides() const { return isOursOnly ? 1 : 2; }
 };
+
+/// The cores that the benchmark may use, which taskset may have narrowed.
+unsigned CountCores() {
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    return sched_getaffinity(0, sizeof(cores), &cores) == 0 ? CPU_COUNT(&cores) : 1;
+}
 
 struct Contender {
     const char* name;
     std::unique_ptr<Engine> (*open)(const fs::path&);
-    const char* shell;
+    const char* shell;  ///< Null for an engine without a shell here.
+    bool isColumnStore = false;
 };
 
-constexpr std::array kContenders = {Contender{"quillfern", OpenQuillfern, QUILLFERN_SHELL},
-                                    Contender{"sqlite", OpenSqlite, "sqlite3"}};
+constexpr std::array kContenders = {
+    Contender{"quillfern", OpenQuillfern, QUILLFERN_SHELL}, Contender{"sqlite", OpenSqlite, "sqlite3"},
+    Contender{"duckdb-1", [](const fs::path& inFile) { return OpenDuckdb(inFile, 1); }, nullptr, true},
+    Contender{"duckdb-all", [](const fs::path& inFile) { return OpenDuckdb(inFile, CountCores()); }, nullptr,
+              true}};
+constexpr std::size_t kSqliteSide = 1;
+constexpr std::size_t kOneThreadSide = 2;
+constexpr std::size_t kAllThreadsSide = 3;
 constexpr Contender kBridge{"bridge", OpenBridge, QUILLFERN_SHELL};
+
+/// What the column store lacks.
+constexpr std::array<std::string_view, 2> kRowStoreSteps = {"insert-trigger", "update-trigger"};
+/// The column store plans each statement anew, which makes these slow enough to run once a set.
+constexpr std::array<std::string_view, 2> kOnceASetSteps = {"lookups", "load-text"};
 
 /// One for each contender, ours first.
 template <class T>
@@ -80,6 +106,7 @@ std::optional<Options> ParseOptions(std::span<char*> inWords) {
         options.isCatalogue = true;
     } else if (std::ranges::count(inWords, kDumpsOption)) {
         UseDumpSteps();
+        options.isDumps = true;
     }
     for (const std::string_view word : inWords) {
         if (word == kCatalogueOption || word == kDumpsOption) {
@@ -93,6 +120,10 @@ std::optional<Options> ParseOptions(std::span<char*> inWords) {
             options.isOursOnly = true;
         } else if (word == kBridgeOption) {
             options.isBridge = true;
+        } else if (word == kNoSqliteOption) {
+            options.isSqlite = false;
+        } else if (word.starts_with(kDuckdbOption)) {
+            options.duckdb = word.substr(kDuckdbOption.size());
         } else if (word == kStartUp || std::ranges::count(GetSteps(), word, &Step::name)) {
             options.steps.push_back(word);
         } else if ((options.rows = std::atoi(word.data())) <= 0) {
@@ -102,18 +133,33 @@ std::optional<Options> ParseOptions(std::span<char*> inWords) {
     return options.runs > 0 ? std::optional(options) : std::nullopt;
 }
 
+/// The cells of a line for SQLite against ours, and after them those of the column store.
 void PrintTimes(const std::string& inName, const Samples& inSamples, double inTarget) {
     const Duration ours = Median(inSamples.front());
-    if (inSamples.back().empty()) {
+    if (inSamples[kSqliteSide].empty()) {
         std::printf("| %-21s | %9.1f | %9s | %5s | %6.2f | %-4s | %9s |", inName.c_str(), ours.wall * 1000,
                     "-", "-", inTarget, "-", "-");
-        return;
+    } else {
+        const Duration theirs = Median(inSamples[kSqliteSide]);
+        const double ratio = ours.wall / theirs.wall;
+        std::printf("| %-21s | %9.1f | %9.1f | %5.2f | %6.2f | %-4s | %9.2f |", inName.c_str(),
+                    ours.wall * 1000, theirs.wall * 1000, ratio, inTarget, ratio <= inTarget ? "yes" : "NO",
+                    ours.processor / theirs.processor);
     }
-    const Duration theirs = Median(inSamples.back());
-    const double ratio = ours.wall / theirs.wall;
-    std::printf("| %-21s | %9.1f | %9.1f | %5.2f | %6.2f | %-4s | %9.2f |", inName.c_str(), ours.wall * 1000,
-                theirs.wall * 1000, ratio, inTarget, ratio <= inTarget ? "yes" : "NO",
-                ours.processor / theirs.processor);
+    for (const std::size_t side : {kOneThreadSide, kAllThreadsSide}) {
+        if (inSamples[side].empty()) {
+            std::printf(" %9s | %5s |", "-", "-");
+        } else {
+            const Duration theirs = Median(inSamples[side]);
+            std::printf(" %9.1f | %5.2f |", theirs.wall * 1000, ours.wall / theirs.wall);
+        }
+    }
+    if (inSamples[kAllThreadsSide].empty()) {
+        std::printf(" %5s |", "-");
+    } else {
+        const Duration theirs = Median(inSamples[kAllThreadsSide]);
+        std::printf(" %5.1f |", theirs.processor / theirs.wall);
+    }
 }
 
 class Benchmark {
@@ -127,9 +173,12 @@ public:
                 RunStep(step, mRecords[index]);
             }
         }
-        for (std::size_t side = 0; side < mOptions.CountSides(); ++side) {
-            mStartUps[side].push_back(TimeProgram({SideOf(side).shell, FileOf(side), "SELECT 1"}));
+        for (std::size_t side = 0; side < kContenders.size(); ++side) {
+            if (IsRunning(side) && SideOf(side).shell) {
+                mStartUps[side].push_back(TimeProgram({SideOf(side).shell, FileOf(side), "SELECT 1"}));
+            }
         }
+        ++mRound;
     }
 
     void Print() const {
@@ -137,12 +186,15 @@ public:
                     mOptions.isCatalogue ? "tables" : "orders", mOptions.runs,
                     mOptions.isCold ? ", each step reading from the disk" : "",
                     mOptions.isBridge ? ", ours through the SQLite bridge" : "",
-                    mOptions.isOursOnly ? "SQLite did not run" : "the answers agree");
-        std::puts(
-            "| step                  |  ours, ms | SQLite, ms| ratio | target | met  | CPU ratio | MiB "
-            "(SQLite) |\n"
+                    mOptions.isOursOnly ? "no other engine ran" : "the answers agree");
+        std::printf(
+            "| step                  |  ours, ms | SQLite, ms| ratio | target | met  | CPU ratio | DuckDB 1, "
+            "ms "
+            "| ratio | DuckDB %2u, ms | ratio | cores | MiB (SQLite, DuckDB 1, %u) |\n"
             "|-----------------------|----------:|----------:|------:|-------:|------|----------:|-----------"
-            "--:|");
+            "--:"
+            "|------:|--------------:|------:|------:|---------------------------:|\n",
+            CountCores(), CountCores());
         for (std::size_t index = 0; index < GetSteps().size(); ++index) {
             if (mOptions.Wants(GetSteps()[index].name)) {
                 PrintStep(GetSteps()[index], mRecords[index]);
@@ -150,7 +202,7 @@ public:
         }
         if (mOptions.Wants(kStartUp)) {
             PrintTimes(kStartUp, mStartUps, kStartUpTarget);
-            std::puts("              |");
+            std::puts("                            |");
         }
     }
 
@@ -164,6 +216,30 @@ private:
                (inSide == 0 && mOptions.isBridge ? "bench.sqlite" : "bench.zdb");
     }
 
+    bool IsRunning(std::size_t inSide) const {
+        if (inSide == 0) {
+            return true;
+        }
+        if (mOptions.isOursOnly) {
+            return false;
+        }
+        return inSide == kSqliteSide ? mOptions.isSqlite
+                                     : IsDuckdbLoaded() && !mOptions.isCatalogue && !mOptions.isDumps;
+    }
+
+    /// Whether the side runs the step in this round.
+    bool Runs(std::size_t inSide, const Step& inStep) const {
+        if (!IsRunning(inSide)) {
+            return false;
+        }
+        if (!SideOf(inSide).isColumnStore) {
+            return true;
+        }
+        // A set runs the first load each round, so a load that is left out leaves the same rows.
+        return !std::ranges::count(kRowStoreSteps, inStep.name) &&
+               (mRound == 0 || !std::ranges::count(kOnceASetSteps, inStep.name));
+    }
+
     /// Whether a step that was not asked for must run to give the others their database.
     bool IsNeededByOthers(const Step& inStep) const {
         if (&inStep == &GetSteps().front()) {
@@ -174,7 +250,10 @@ private:
 
     void RunStep(const Step& inStep, Record& ioRecord) {
         Both<Outcome> outcomes;
-        for (std::size_t side = 0; side < mOptions.CountSides(); ++side) {
+        for (std::size_t side = 0; side < kContenders.size(); ++side) {
+            if (!Runs(side, inStep)) {
+                continue;
+            }
             if (mOptions.isCold && inStep.kind != EStepKind::kLoad) {
                 DropFromSystemCache(FileOf(side).parent_path());
             }
@@ -186,8 +265,11 @@ private:
             ioRecord.again[side].push_back(outcome.again);
             ioRecord.peakMemory[side] = std::max(ioRecord.peakMemory[side], memory);
         }
-        if (!mOptions.isOursOnly && outcomes.front().answer != outcomes.back().answer) {
-            throw std::runtime_error(std::string("the engines disagree on ") + inStep.name);
+        for (std::size_t side = 1; side < kContenders.size(); ++side) {
+            if (Runs(side, inStep) && outcomes[side].answer != outcomes.front().answer) {
+                throw std::runtime_error(std::string(SideOf(side).name) + " disagrees with ours on " +
+                                         inStep.name);
+            }
         }
         if (inStep.kind != EStepKind::kQuery) {
             mLastWrite = inStep.kind;
@@ -213,14 +295,18 @@ private:
     static void PrintStep(const Step& inStep, const Record& inRecord) {
         const bool isQuery = inStep.kind == EStepKind::kQuery;
         PrintTimes(inStep.name, isQuery ? inRecord.again : inRecord.first, inStep.target);
-        if (inRecord.first.back().empty()) {
-            std::printf(" %5.0f        |\n", inRecord.peakMemory.front());
-        } else {
-            std::printf(" %5.0f (%4.0f) |\n", inRecord.peakMemory.front(), inRecord.peakMemory.back());
+        std::printf(" %5.0f", inRecord.peakMemory.front());
+        for (std::size_t side = 1; side < kContenders.size(); ++side) {
+            if (inRecord.first[side].empty()) {
+                std::printf("%s%4s", side == 1 ? " (" : ", ", "-");
+            } else {
+                std::printf("%s%4.0f", side == 1 ? " (" : ", ", inRecord.peakMemory[side]);
+            }
         }
+        std::puts(") |");
         if (isQuery) {
             PrintTimes(inStep.name + std::string(", first"), inRecord.first, kFirstRunTarget);
-            std::puts("              |");
+            std::puts("                            |");
         }
     }
 
@@ -228,6 +314,7 @@ private:
     const Data mData;
     const ork::test::TempFolder mFolder;
     std::optional<EStepKind> mLastWrite;
+    int mRound = 0;
     std::vector<Record> mRecords{GetSteps().size()};
     Samples mStartUps;
 };
@@ -246,6 +333,9 @@ int main(int inCount, char** inWords) {
         return EXIT_FAILURE;
     }
     try {
+        if (!options->duckdb.empty() && !options->isOursOnly) {
+            bench::LoadDuckdb(options->duckdb);
+        }
         bench::Benchmark benchmark(*options);
         for (int run = 0; run < options->runs; ++run) {
             benchmark.RunRound();

@@ -58,10 +58,13 @@ auto Write(const char* inSql, const char* inCheck = kCheckOrders) {
     };
 }
 
-auto Query(const char* inSql) {
+/// inFullOrder, where given, is the same query ordered on every column, for an engine whose groups and ties
+/// come in an order of its own.
+auto Query(const char* inSql, const char* inFullOrder = nullptr) {
     return [=](Engine& ioEngine, const Data&, Stopwatch& ioWatch) {
+        const char* const sql = inFullOrder && !ioEngine.get_KeepsGroupOrder() ? inFullOrder : inSql;
         Answer answer;
-        ioWatch.Time([&] { answer = ioEngine.Query(inSql); });
+        ioWatch.Time([&] { answer = ioEngine.Query(sql); });
         return answer;
     };
 }
@@ -144,14 +147,22 @@ std::span<const Step> GetOrderSteps() {
         {"count-sum", kQuery, 0.25, Query("SELECT COUNT(*), SUM(amount) FROM orders WHERE amount > 500")},
         {"like", kQuery, 1.0, Query("SELECT COUNT(*) FROM orders WHERE note LIKE '%777%'")},
         {"group-status", kQuery, 0.3,
-         Query("SELECT status, COUNT(*), SUM(amount) FROM orders GROUP BY status")},
+         Query("SELECT status, COUNT(*), SUM(amount) FROM orders GROUP BY status",
+               "SELECT status, COUNT(*), SUM(amount) FROM orders GROUP BY status ORDER BY status")},
         {"group-customer", kQuery, 0.5,
-         Query("SELECT customer, COUNT(*), SUM(amount) FROM orders GROUP BY customer")},
-        {"order-all", kQuery, 0.4, Query("SELECT id, amount FROM orders ORDER BY amount")},
-        {"order-limit", kQuery, 0.5, Query("SELECT id, amount FROM orders ORDER BY amount LIMIT 10")},
+         Query("SELECT customer, COUNT(*), SUM(amount) FROM orders GROUP BY customer",
+               "SELECT customer, COUNT(*), SUM(amount) FROM orders GROUP BY customer ORDER BY customer")},
+        {"order-all", kQuery, 0.4,
+         Query("SELECT id, amount FROM orders ORDER BY amount",
+               "SELECT id, amount FROM orders ORDER BY amount, id")},
+        {"order-limit", kQuery, 0.5,
+         Query("SELECT id, amount FROM orders ORDER BY amount LIMIT 10",
+               "SELECT id, amount FROM orders ORDER BY amount, id LIMIT 10")},
         {"join", kQuery, 0.4,
          Query("SELECT c.region, COUNT(*), SUM(o.amount) "
-               "FROM orders o JOIN customers c ON o.customer = c.id GROUP BY c.region")},
+               "FROM orders o JOIN customers c ON o.customer = c.id GROUP BY c.region",
+               "SELECT c.region, COUNT(*), SUM(o.amount) "
+               "FROM orders o JOIN customers c ON o.customer = c.id GROUP BY c.region ORDER BY c.region")},
         {"in-subquery", kQuery, 0.7,
          Query("SELECT COUNT(*), SUM(amount) FROM orders "
                "WHERE customer IN (SELECT id FROM customers WHERE region = 'region 7')")},
