@@ -5,6 +5,7 @@
 #include "ORK/publ/Database/ORK_DatabaseProbes.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ORK/publ/Expressions/ORK_Node_Explain.h"
+#include "ORK/publ/Kernel/ORK_HostRecords.h"
 #include "ORK/publ/Sql/ORK_I_Sqlite.h"
 #include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
 #include "ZShared/Errors/Exception.h"
@@ -94,6 +95,17 @@ void Node_Backup::BackupSqlite(const HostFolders& inFolders) {
         throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Backup for sqlite database in the local mode");
     }
     database->Backup(inFolders.backups);
+}
+
+void Node_Backup::PrintNode(std::vector<String>& ioLines) const {
+    PrintForm form(ioLines);
+    form.Line("Backup");
+    form.Nested([&] {
+        form.Expression(mPath.get());
+        form.Value("WithDiagnose", std::int64_t{mWithDiagnose});
+        form.Line(String(std::string(GetZObjectKindAsString(static_cast<ork::EzObjectKind>(mKind)))));
+        form.Name(mName);
+    });
 }
 
 }  // namespace ork::zsql

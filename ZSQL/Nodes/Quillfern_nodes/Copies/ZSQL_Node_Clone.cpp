@@ -6,6 +6,7 @@
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ORK/publ/Expressions/ORK_Node_Explain.h"
 #include "ORK/publ/Kernel/ORK_ClientContext.h"
+#include "ORK/publ/Kernel/ORK_HostRecords.h"
 #include "ORK/publ/Sql/ORK_I_SqlDatabase.h"
 #include "ZSQL/Engine/ZSQL_I_SqlDatabaseEx.h"
 #include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
@@ -102,6 +103,17 @@ void Node_Clone::CloneWithProperties(SqlEnvironment& ioEnvironment, I_DatabaseEx
     }
     target->Close();
     newCopy.Dismiss();
+}
+
+void Node_Clone::PrintNode(std::vector<String>& ioLines) const {
+    PrintForm form(ioLines);
+    form.Line("Clone");
+    form.Nested([&] {
+        form.Expression(mPath.get());
+        form.Value("WithData", std::int64_t{mWithData});
+        form.Node(mProperties.get());
+        form.Line(String(std::string(GetZObjectKindAsString(static_cast<ork::EzObjectKind>(mKind)))));
+    });
 }
 
 }  // namespace ork::zsql

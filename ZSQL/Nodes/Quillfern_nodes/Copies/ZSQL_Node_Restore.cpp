@@ -2,6 +2,7 @@
 
 #include "ORK/prot/Nodes/Expressions/ORK_ENode.h"
 #include "ORK/publ/Expressions/ORK_Node_Explain.h"
+#include "ORK/publ/Kernel/ORK_HostRecords.h"
 #include "ORK/publ/Sql/ORK_I_Sqlite.h"
 #include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
 #include "ZShared/Errors/Exception.h"
@@ -120,6 +121,17 @@ void Node_Restore::RestoreNative(const I_Location& inBackup, const HostFolders& 
         }
     }
     SwitchDbFiles(target->get_Path(), replacements);
+}
+
+void Node_Restore::PrintNode(std::vector<String>& ioLines) const {
+    PrintForm form(ioLines);
+    form.Line("Restore");
+    form.Nested([&] {
+        form.Expression(mPath.get());
+        form.Line(String(std::string(GetZObjectKindAsString(static_cast<ork::EzObjectKind>(mKind)))));
+        form.Name(mName);
+        form.Name(mTargetName);
+    });
 }
 
 }  // namespace ork::zsql

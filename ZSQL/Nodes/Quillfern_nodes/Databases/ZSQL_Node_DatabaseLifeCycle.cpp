@@ -222,4 +222,29 @@ void Node_UseDB::CheckWithHandler() const {
     throw xDBError(ERR_DB_NOT_FOUND, mName);
 }
 
+void Node_DatabaseCreateDef::PrintNode(std::vector<String>& ioLines) const {
+    PrintForm form(ioLines);
+    form.Line("Create Database");
+    form.Nested([&] {
+        form.Line(mName);
+        form.Value("IfNotExists", std::int64_t{mIfNotExists});
+        form.Node(mProperties.get());
+    });
+}
+
+void Node_DatabaseDropDef::PrintNode(std::vector<String>& ioLines) const {
+    PrintForm form(ioLines);
+    form.Line("Drop Database");
+    form.Nested([&] {
+        form.Line(mName);
+        form.Value("IfExists", std::int64_t{mIfExists});
+    });
+}
+
+void Node_UseDB::PrintNode(std::vector<String>& ioLines) const {
+    PrintForm form(ioLines);
+    form.Line("Use Database");
+    form.Nested([&] { form.Line(mName); });
+}
+
 }  // namespace ork::zsql

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZSQL/Engine/ZSQL_SqlNode.h"
+#include "ZSQL/Nodes/Query_nodes/ZSQL_PrintedNode.h"
 #include "ZShared/Strings/String.h"
 
 namespace ork {
@@ -17,7 +18,7 @@ class I_SqlDatabase;
 /// has one of that name open. A database that the statement makes or opens stays open until DROP DATABASE
 /// or the kernel's shutdown, so that USE finds it later. In a dump being loaded the statement works on the
 /// database that the dump goes into. The properties are set before a new database's files exist.
-class Node_DatabaseCreateDef final : public Cloneable<Node_DatabaseCreateDef, SqlNode> {
+class Node_DatabaseCreateDef final : public Cloneable<Node_DatabaseCreateDef, SqlNode>, public PrintedNode {
 public:
     /// inProperties is the SET PROPERTY of the WITH clause, or null; it must be one of a database.
     Node_DatabaseCreateDef(String inName, bool inIfNotExists, smart_ptr<I_SqlNode> inProperties);
@@ -28,6 +29,9 @@ public:
 
     void PreprocessSql(SqlEnvironment& ioEnvironment) override;
     void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
+
+protected:
+    void PrintNode(std::vector<String>& ioLines) const override;
 
 private:
     void FindLocalDatabase();
@@ -43,7 +47,7 @@ private:
 
 /// DROP DATABASE [IF EXISTS] name. Closes the database when it is open, current or not, and deletes its
 /// files.
-class Node_DatabaseDropDef final : public Cloneable<Node_DatabaseDropDef, SqlNode> {
+class Node_DatabaseDropDef final : public Cloneable<Node_DatabaseDropDef, SqlNode>, public PrintedNode {
 public:
     Node_DatabaseDropDef(String inName, bool inIfExists) : mName(std::move(inName)), mIfExists(inIfExists) {}
 
@@ -52,13 +56,16 @@ public:
 
     void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
 
+protected:
+    void PrintNode(std::vector<String>& ioLines) const override;
+
 private:
     String mName;
     bool mIfExists;
 };
 
 /// USE [DATABASE] name: the rest of the text runs on another open database.
-class Node_UseDB final : public Cloneable<Node_UseDB, SqlNode> {
+class Node_UseDB final : public Cloneable<Node_UseDB, SqlNode>, public PrintedNode {
 public:
     explicit Node_UseDB(String inName) : mName(std::move(inName)) {}
 
@@ -68,6 +75,9 @@ public:
 
     /// The database that USE would switch to, with USE's checks, leaving the current one as it is.
     smart_ptr<I_SqlDatabase> FindDatabase(const SqlEnvironment& inEnvironment) const;
+
+protected:
+    void PrintNode(std::vector<String>& ioLines) const override;
 
 private:
     /// Refuses what the connection's handler does not allow, or does not have open.

@@ -114,4 +114,21 @@ void Node_ProjectDropDef::RefuseMissing() const {
     }
 }
 
+void Node_Registration::PrintNode(std::vector<String>& ioLines) const {
+    constexpr const char* kLabels[] = {"Register Database", "UnRegister Database",
+                                       "Drop connections Database", "Register Project", "UnRegister Project"};
+    PrintForm form(ioLines);
+    form.Line(kLabels[static_cast<int>(mWhat)]);
+    form.Nested([&] { form.Line(mName); });
+}
+
+void Node_ProjectDropDef::PrintNode(std::vector<String>& ioLines) const {
+    PrintForm form(ioLines);
+    form.Line("Drop Project");
+    form.Nested([&] {
+        form.Line(mName);
+        form.Value("IfExists", std::int64_t{mIfExists});
+    });
+}
+
 }  // namespace ork::zsql

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZSQL/Engine/ZSQL_SqlNode.h"
+#include "ZSQL/Nodes/Query_nodes/ZSQL_PrintedNode.h"
 #include "ZShared/Strings/String.h"
 
 namespace ork {
@@ -21,7 +22,7 @@ enum class ERegistration {
 /// REGISTER and UNREGISTER DATABASE and PROJECT, and DROP CONNECTIONS: statements for a host's server only,
 /// which the connection must be allowed to administer. The name reaches the host lower-cased, a project's
 /// with ".zsp" after it unless it has an extension; the changed name stays in the node.
-class Node_Registration : public SqlNode {
+class Node_Registration : public SqlNode, public PrintedNode {
 public:
     /// inPath, for a registration, may be null.
     Node_Registration(ERegistration inWhat, String inName, smart_ptr<ENode> inPath = nullptr);
@@ -32,6 +33,9 @@ public:
 
     void PreprocessSql(SqlEnvironment& ioEnvironment) override;
     void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
+
+protected:
+    void PrintNode(std::vector<String>& ioLines) const override;
 
 private:
     ERegistration mWhat;
@@ -55,7 +59,7 @@ using Node_UnRegisterProject = Node_RegistrationOf<ERegistration::kUnRegisterPro
 
 /// DROP PROJECT [IF EXISTS] name. Without a host, a project that is not open is dropped from its file
 /// under the application's folder; IF EXISTS is quiet only when that file does not exist.
-class Node_ProjectDropDef final : public Cloneable<Node_ProjectDropDef, SqlNode> {
+class Node_ProjectDropDef final : public Cloneable<Node_ProjectDropDef, SqlNode>, public PrintedNode {
 public:
     Node_ProjectDropDef(String inName, bool inIfExists) : mName(std::move(inName)), mIfExists(inIfExists) {}
 
@@ -63,6 +67,9 @@ public:
     bool get_IfExists() const { return mIfExists; }
 
     void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
+
+protected:
+    void PrintNode(std::vector<String>& ioLines) const override;
 
 private:
     void DropLocal() const;

@@ -141,4 +141,30 @@ void Node_Mail::ResetSql() {
     }
 }
 
+void Node_Mail::PrintNode(std::vector<String>& ioLines) const {
+    const Clauses& c = mClauses;
+    PrintForm form(ioLines);
+    form.Line("Mail");
+    form.Nested([&] {
+        form.Expression(c.from.get());
+        form.Expression(c.to.get());
+        form.Expression(c.subject.get());
+        form.Expression(c.body.get());
+        form.Line("Attachments");
+        for (const Child<ENode>& file : c.attachments) {
+            form.Expression(file.get());
+        }
+        form.Line("Attachment_Names");
+        for (const Child<ENode>& name : c.attachmentNames) {
+            form.Expression(name.get());
+        }
+        form.Expression(c.smtp.get());
+        form.Expression(c.port.get());
+        form.Expression(c.user.get());
+        form.Secret("Password", c.password != nullptr);
+        form.Expression(c.ssl.get());
+        form.Expression(c.timeout.get());
+    });
+}
+
 }  // namespace ork::zsql

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZSQL/Engine/ZSQL_SqlNode.h"
+#include "ZSQL/Nodes/Query_nodes/ZSQL_PrintedNode.h"
 
 namespace ork {
 class ENode;
@@ -10,7 +11,7 @@ namespace ork::zsql {
 
 /// __MAIL: sends one mail through an SMTP server. Every clause is a text, a number or a flag written in the
 /// statement or held by a variable; the texts that go into the envelope or a header may not hold a line end.
-class Node_Mail final : public Cloneable<Node_Mail, SqlNode> {
+class Node_Mail final : public Cloneable<Node_Mail, SqlNode>, public PrintedNode {
 public:
     struct Clauses {
         Child<ENode> from;
@@ -34,6 +35,9 @@ public:
     void PreprocessSql(SqlEnvironment& ioEnvironment) override;
     void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
     void ResetSql() override;
+
+protected:
+    void PrintNode(std::vector<String>& ioLines) const override;
 
 private:
     Clauses mClauses;

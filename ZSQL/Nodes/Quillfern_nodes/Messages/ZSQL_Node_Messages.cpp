@@ -71,4 +71,25 @@ void Node_Subscribe::ResetSql() {
     mChannel->Reset();
 }
 
+void Node_PrintExpr::PrintNode(std::vector<String>& ioLines) const {
+    PrintForm form(ioLines);
+    form.Line("Print Expr");
+    form.Nested([&] { form.Expression(mValue.get()); });
+}
+
+void Node_Notify::PrintNode(std::vector<String>& ioLines) const {
+    PrintForm form(ioLines);
+    form.Line("Notify");
+    form.Nested([&] {
+        form.Expression(mChannel.get());
+        form.Expression(mMessage.get());
+    });
+}
+
+void Node_Subscribe::PrintNode(std::vector<String>& ioLines) const {
+    PrintForm form(ioLines);
+    form.Line(mSubscribe ? "Subscribe" : "Unsubscribe");
+    form.Nested([&] { form.Expression(mChannel.get()); });
+}
+
 }  // namespace ork::zsql

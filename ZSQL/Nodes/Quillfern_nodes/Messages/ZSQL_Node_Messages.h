@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZSQL/Engine/ZSQL_SqlNode.h"
+#include "ZSQL/Nodes/Query_nodes/ZSQL_PrintedNode.h"
 
 namespace ork {
 class ENode;
@@ -10,7 +11,7 @@ namespace ork::zsql {
 
 /// PRINT value: the value's text, or "NULL", goes to the messages of the query's result, and a line to the
 /// warnings log while that is on.
-class Node_PrintExpr final : public Cloneable<Node_PrintExpr, SqlNode> {
+class Node_PrintExpr final : public Cloneable<Node_PrintExpr, SqlNode>, public PrintedNode {
 public:
     explicit Node_PrintExpr(smart_ptr<ENode> inValue) : mValue(std::move(inValue)) {}
 
@@ -20,12 +21,15 @@ public:
     void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
     void ResetSql() override;
 
+protected:
+    void PrintNode(std::vector<String>& ioLines) const override;
+
 private:
     Child<ENode> mValue;
 };
 
 /// NOTIFY CHANNEL channel WITH message: a notification to the channel's subscribers.
-class Node_Notify final : public Cloneable<Node_Notify, SqlNode> {
+class Node_Notify final : public Cloneable<Node_Notify, SqlNode>, public PrintedNode {
 public:
     /// inMessage may be null, which sends the empty text.
     Node_Notify(smart_ptr<ENode> inChannel, smart_ptr<ENode> inMessage)
@@ -38,13 +42,16 @@ public:
     void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
     void ResetSql() override;
 
+protected:
+    void PrintNode(std::vector<String>& ioLines) const override;
+
 private:
     Child<ENode> mChannel;
     Child<ENode> mMessage;
 };
 
 /// SUBSCRIBE and UNSUBSCRIBE CHANNEL channel.
-class Node_Subscribe final : public Cloneable<Node_Subscribe, SqlNode> {
+class Node_Subscribe final : public Cloneable<Node_Subscribe, SqlNode>, public PrintedNode {
 public:
     Node_Subscribe(smart_ptr<ENode> inChannel, bool inSubscribe)
         : mChannel(std::move(inChannel)), mSubscribe(inSubscribe) {}
@@ -55,6 +62,9 @@ public:
     void PreprocessSql(SqlEnvironment& ioEnvironment) override;
     void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
     void ResetSql() override;
+
+protected:
+    void PrintNode(std::vector<String>& ioLines) const override;
 
 private:
     Child<ENode> mChannel;

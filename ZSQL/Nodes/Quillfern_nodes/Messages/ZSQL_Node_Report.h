@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZSQL/Engine/ZSQL_SqlNode.h"
+#include "ZSQL/Nodes/Query_nodes/ZSQL_PrintedNode.h"
 #include "ZShared/Strings/String.h"
 
 namespace ork {
@@ -11,7 +12,7 @@ namespace ork::zsql {
 
 /// REPORT project.report FROM ... USING ...: a report of a project, rendered by a reports component. No such
 /// component exists for this system, so the statement is refused when it is prepared.
-class Node_Report final : public Cloneable<Node_Report, SqlNode> {
+class Node_Report final : public Cloneable<Node_Report, SqlNode>, public PrintedNode {
 public:
     enum class EFormat : std::uint32_t { kJpg = 0, kPdf = 1, kHtml = 2 };
 
@@ -34,6 +35,9 @@ public:
     const Parts& get_Parts() const { return mParts; }
 
     void PreprocessSql(SqlEnvironment& ioEnvironment) override;
+
+protected:
+    void PrintNode(std::vector<String>& ioLines) const override;
 
 private:
     Parts mParts;

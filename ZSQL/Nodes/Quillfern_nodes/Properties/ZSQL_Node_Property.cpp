@@ -32,9 +32,47 @@ smart_ptr<ENode> ValueNode(const PropertyValue& inValue) {
     return std::visit(Node{}, inValue);
 }
 
+const char* KindText(EPropertyKind inKind) {
+    return kKindTexts[static_cast<int>(inKind)];
+}
+
+/// The names after OF: the field as its reference where it is printed, the connection's number.
+void PrintTargetNames(PrintForm& ioForm, const PropertyKind& inKind, bool inWithField) {
+    const PropertyTargetNames* target = inKind.get_Target();
+    if (!target) {
+        return;
+    }
+    for (const String& name : target->names) {
+        ioForm.Name(name);
+    }
+    if (inWithField) {
+        ioForm.Expression(target->field.get());
+    }
+    if (target->connection) {
+        ioForm.Line(ToString(std::int64_t{*target->connection}));
+    }
+}
+
+/// The kind's text, then its target.
+void PrintKind(PrintForm& ioForm, EPropertyKind inKind, const PropertyKind& inKindNode) {
+    ioForm.Line(KindText(inKind));
+    PrintTargetNames(ioForm, inKindNode, false);
+}
+
 }  // namespace
 
 // GET PROPERTY
+
+void Node_GetProperty::PrintNode(std::vector<String>& ioLines) const {
+    PrintForm form(ioLines);
+    form.Line("Get_Property");
+    form.Nested([&] {
+        PrintKind(form, mKindCode, *mKind);
+        for (const String& name : mNames) {
+            form.Line(name);
+        }
+    });
+}
 
 Node_GetProperty::Node_GetProperty(EPropertyKind inKind, PropertyTargetNames inTarget,
                                    std::vector<String> inNames)
@@ -115,6 +153,21 @@ void Node_SetProperty::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain*) 
     ioEnvironment.NoteSchemaChange();
 }
 
+void Node_SetProperty::PrintNode(std::vector<String>& ioLines) const {
+    PrintForm form(ioLines);
+    form.Line("Set_Property");
+    form.Nested([&] {
+        PrintKind(form, mKindCode, *mKind);
+        for (const String& name : mNames) {
+            form.Line(name);
+        }
+        form.Line("=");
+        for (const Child<ENode>& value : mValues) {
+            form.Expression(value.get());
+        }
+    });
+}
+
 void Node_SetProperty::ResetSql() {
     for (Child<ENode>& value : mValues) {
         value->Reset();
@@ -127,7 +180,9 @@ Node_ShowProperty::Node_ShowProperty(EPropertyKind inKind, PropertyTargetNames i
     : mKindCode(inKind), mKind(MakePropertyKind(inKind, std::move(inTarget))) {}
 
 void Node_ShowProperty::PrintNode(std::vector<String>& ioLines) const {
-    ioLines.push_back(String("Show_Property_") + kKindTexts[static_cast<int>(mKindCode)]);
+    PrintForm form(ioLines);
+    form.Line(String("Show_Property_") + KindText(mKindCode));
+    form.Nested([&] { PrintTargetNames(form, *mKind, true); });
 }
 
 void Node_ShowProperty::BuildResultTable(SqlEnvironment& ioEnvironment, ShowResult& ioResult, Node_Explain*) {

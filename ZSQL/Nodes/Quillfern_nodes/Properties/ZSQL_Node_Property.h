@@ -24,7 +24,7 @@ private:
 
 /// GET PROPERTY name, ... [OF target]: one row with a column for each name, in order, named after it when
 /// the name is an identifier; NULL where a name has no value. It cannot stand where a table must.
-class Node_GetProperty : public Node_QueryExpr {
+class Node_GetProperty : public Node_QueryExpr, public PrintedNode {
 public:
     Node_GetProperty(EPropertyKind inKind, PropertyTargetNames inTarget, std::vector<String> inNames);
 
@@ -35,6 +35,7 @@ public:
     void CheckStandsAlone() const override;
 
 protected:
+    void PrintNode(std::vector<String>& ioLines) const override;
     void DoPreprocessSql(SqlEnvironment& ioEnvironment) override;
     smart_ptr<I_TableEx> DoExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
     bool get_IsComputed() const override { return true; }
@@ -51,7 +52,7 @@ private:
 /// SET PROPERTY name, ... [OF target] TO value, ...: value i goes to name i, in order; what was set before
 /// a failing name stays set. A built-in property takes no NULL, which is tested for all of them before the
 /// first is set; NULL removes a stored property.
-class Node_SetProperty : public SqlNode {
+class Node_SetProperty : public SqlNode, public PrintedNode {
 public:
     Node_SetProperty(EPropertyKind inKind, PropertyTargetNames inTarget, std::vector<String> inNames,
                      Children<ENode> inValues);
@@ -64,6 +65,9 @@ public:
     void PreprocessSql(SqlEnvironment& ioEnvironment) override;
     void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
     void ResetSql() override;
+
+protected:
+    void PrintNode(std::vector<String>& ioLines) const override;
 
 private:
     EPropertyKind mKindCode;

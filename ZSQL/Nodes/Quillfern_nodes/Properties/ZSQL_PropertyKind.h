@@ -69,6 +69,9 @@ public:
     virtual ~PropertyKind() = default;
     virtual std::unique_ptr<PropertyKind> Clone() const = 0;
 
+    /// The names the statement gave after OF; none for a kind whose target is implied.
+    virtual const PropertyTargetNames* get_Target() const { return nullptr; }
+
     /// Refuses, for GET and SET PROPERTY, a target that is not the one they would work on.
     virtual void RequireOwnTarget() const {}
 

@@ -61,6 +61,8 @@ public:
         return std::make_unique<RegistryKind>(PropertyTargetNames(mNames));
     }
 
+    const PropertyTargetNames* get_Target() const override { return &mNames; }
+
     void Find(SqlEnvironment& ioEnvironment) override {
         mTarget = Target();
         mTarget.Find(ioEnvironment, mNames);

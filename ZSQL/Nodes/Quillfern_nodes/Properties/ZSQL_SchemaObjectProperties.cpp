@@ -170,6 +170,8 @@ public:
         return std::make_unique<TableOrViewKind>(PropertyTargetNames(mNames));
     }
 
+    const PropertyTargetNames* get_Target() const override { return &mNames; }
+
     void Find(SqlEnvironment& ioEnvironment) override {
         const StWarningsMuter muter;
         I_DatabaseEx& database = DatabaseOf(ioEnvironment);

@@ -62,12 +62,6 @@ void Node_Show::CheckStandsAlone() const {
     throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
 }
 
-std::vector<String> Node_Show::Print() const {
-    std::vector<String> lines{"Query"};
-    PrintNode(lines);
-    return lines;
-}
-
 void Node_Show::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) {
     if (!ioEnvironment.mpDatabase) {
         throw xDBError(ERR_DB_NOT_FOUND, String());

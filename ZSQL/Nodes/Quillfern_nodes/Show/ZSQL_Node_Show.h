@@ -4,6 +4,7 @@
 
 #include "ORK/publ/Field/ORK_FieldTypes.h"
 #include "ZSQL/Nodes/Query_nodes/ZSQL_Node_QueryExpr.h"
+#include "ZSQL/Nodes/Query_nodes/ZSQL_PrintedNode.h"
 #include "ZShared/Values/ValueType.h"
 
 namespace ork {
@@ -50,21 +51,15 @@ private:
 /// A SHOW is a statement of its own: as an operand of a set operation, a sub-query or a derived table it is
 /// refused when the query around it is prepared, with ERR_SQL_SEMANTIC_ERROR. An ORDER BY or LIMIT after it
 /// sorts and cuts its rows as after any query.
-class Node_Show : public Node_QueryExpr {
+class Node_Show : public Node_QueryExpr, public PrintedNode {
 public:
     std::vector<ResultColumn> DescribeColumns(I_DatabaseEx& ioDatabase) override;
     void CheckStandsAlone() const override;
     void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
 
-    /// The lines that describe the statement, each deeper level indented by two blanks.
-    std::vector<String> Print() const;
-
 protected:
     /// Checks what can be checked before the run; most kinds look their names up only when they run.
     void DoPreprocessSql(SqlEnvironment&) override {}
-
-    /// Writes the statement's own lines after the query's.
-    virtual void PrintNode(std::vector<String>& ioLines) const = 0;
 
     /// Adds the columns, in their order, then the rows.
     virtual void BuildResultTable(SqlEnvironment& ioEnvironment, ShowResult& ioResult,

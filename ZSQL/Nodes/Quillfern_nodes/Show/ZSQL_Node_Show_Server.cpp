@@ -198,12 +198,10 @@ void Node_Show_Logs::BuildResultTable(SqlEnvironment&, ShowResult& ioResult, Nod
     }
 }
 
-std::vector<String> Node_Drop_Log::Print() const {
-    std::vector<String> lines{"Drop log"};
-    if (!mLogName.isEmpty()) {
-        lines.push_back("  " + mLogName);
-    }
-    return lines;
+void Node_Drop_Log::PrintNode(std::vector<String>& ioLines) const {
+    PrintForm form(ioLines);
+    form.Line("Drop log");
+    form.Nested([&] { form.Name(mLogName); });
 }
 
 void Node_Drop_Log::ExecuteSql(SqlEnvironment&, Node_Explain*) {

@@ -55,16 +55,17 @@ private:
 };
 
 /// DROP LOG name, or DROP LOG ALL: deletes logs of the host. Refused without a handler or rights.
-class Node_Drop_Log final : public Cloneable<Node_Drop_Log, SqlNode> {
+class Node_Drop_Log final : public Cloneable<Node_Drop_Log, SqlNode>, public PrintedNode {
 public:
     /// ALL.
     Node_Drop_Log() : mAll(true) {}
     explicit Node_Drop_Log(String inLogName) : mLogName(std::move(inLogName)) {}
 
-    std::vector<String> Print() const;
     void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain*) override;
 
 private:
+    void PrintNode(std::vector<String>& ioLines) const override;
+
     bool mAll = false;
     String mLogName;
 };

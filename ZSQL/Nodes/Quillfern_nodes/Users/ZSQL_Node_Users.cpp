@@ -79,4 +79,53 @@ void Node_User_Privileges::ExecuteSql(SqlEnvironment&, Node_Explain*) {
     }
 }
 
+// No print form shows a password: only whether one was written.
+
+void Node_CreateUser::PrintNode(std::vector<String>& ioLines) const {
+    PrintForm form(ioLines);
+    form.Line("CREATE USER");
+    form.Nested([&] {
+        for (const User& user : mUsers) {
+            form.Line(user.name);
+            form.Nested([&] {
+                form.Secret("IdentifiedBy", user.password.has_value());
+                if (user.isAdmin) {
+                    form.Line("WithAdminOption");
+                }
+            });
+        }
+    });
+}
+
+void Node_DropUser::PrintNode(std::vector<String>& ioLines) const {
+    PrintForm form(ioLines);
+    form.Line("DROP USER");
+    form.Nested([&] {
+        for (const String& name : mNames) {
+            form.Line(name);
+        }
+    });
+}
+
+void Node_User_ChangePassword::PrintNode(std::vector<String>& ioLines) const {
+    PrintForm form(ioLines);
+    form.Line("CHANGE USER PASSWORD");
+    form.Nested([&] {
+        form.Line(mUser);
+        form.Secret("IdentifiedBy", mOldPassword.has_value());
+    });
+}
+
+void Node_User_Privileges::PrintNode(std::vector<String>& ioLines) const {
+    PrintForm form(ioLines);
+    form.Line(mIsGrant ? "GRANT PRIVILEGES" : "REVOKE PRIVILEGES");
+    form.Nested([&] {
+        form.Line(ToString(static_cast<std::int64_t>(mObjectKind)));
+        form.Name(mObjectName);
+        for (const String& user : mUsers) {
+            form.Line(user);
+        }
+    });
+}
+
 }  // namespace ork::zsql

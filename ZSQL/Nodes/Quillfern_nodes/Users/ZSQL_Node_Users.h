@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ZSQL/Engine/ZSQL_SqlNode.h"
+#include "ZSQL/Nodes/Query_nodes/ZSQL_PrintedNode.h"
 #include "ZShared/Strings/String.h"
 
 namespace ork::zsql {
@@ -27,7 +28,7 @@ enum EPrivileges : std::uint32_t {
 enum class EPrivilegeObject : std::uint32_t { kDatabase = 1, kProject = 2 };
 
 /// CREATE USER name [IDENTIFIED BY password] [WITH ADMIN OPTION], ...
-class Node_CreateUser final : public Cloneable<Node_CreateUser, SqlNode> {
+class Node_CreateUser final : public Cloneable<Node_CreateUser, SqlNode>, public PrintedNode {
 public:
     struct User {
         String name;
@@ -41,12 +42,15 @@ public:
 
     void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
 
+protected:
+    void PrintNode(std::vector<String>& ioLines) const override;
+
 private:
     std::vector<User> mUsers;
 };
 
 /// DROP USER name, ...
-class Node_DropUser final : public Cloneable<Node_DropUser, SqlNode> {
+class Node_DropUser final : public Cloneable<Node_DropUser, SqlNode>, public PrintedNode {
 public:
     explicit Node_DropUser(std::vector<String> inNames) : mNames(std::move(inNames)) {}
 
@@ -54,13 +58,17 @@ public:
 
     void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
 
+protected:
+    void PrintNode(std::vector<String>& ioLines) const override;
+
 private:
     std::vector<String> mNames;
 };
 
 /// SET PASSWORD OF [USER] name [IDENTIFIED BY old] TO new. With the old password written, also as the
 /// empty text, the host checks it.
-class Node_User_ChangePassword final : public Cloneable<Node_User_ChangePassword, SqlNode> {
+class Node_User_ChangePassword final : public Cloneable<Node_User_ChangePassword, SqlNode>,
+                                       public PrintedNode {
 public:
     Node_User_ChangePassword(String inUser, std::optional<String> inOldPassword, String inNewPassword)
         : mUser(std::move(inUser)),
@@ -72,6 +80,9 @@ public:
 
     void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
 
+protected:
+    void PrintNode(std::vector<String>& ioLines) const override;
+
 private:
     String mUser;
     std::optional<String> mOldPassword;
@@ -79,7 +90,7 @@ private:
 };
 
 /// GRANT and REVOKE privileges ON [DATABASE | PROJECT] name.* TO or FROM users. The host decides who may.
-class Node_User_Privileges final : public Cloneable<Node_User_Privileges, SqlNode> {
+class Node_User_Privileges final : public Cloneable<Node_User_Privileges, SqlNode>, public PrintedNode {
 public:
     /// An object name "*" means all of them, and becomes the empty text.
     Node_User_Privileges(bool inGrant, std::uint32_t inPrivileges, EPrivilegeObject inObjectKind,
@@ -92,6 +103,9 @@ public:
     const std::vector<String>& get_Users() const { return mUsers; }
 
     void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
+
+protected:
+    void PrintNode(std::vector<String>& ioLines) const override;
 
 private:
     bool mIsGrant;
