@@ -135,5 +135,17 @@ TEST_F(DelimitedText, RefusalsComeBeforeTheTargetIsTouched) {
     EXPECT_EQ(mFolder.ReadFile("t.csv"), "kept");
 }
 
+TEST_F(DelimitedText, ACursorExportsItsRowsAndImportsIntoItsTable) {
+    Execute("CREATE TABLE t (n LONG, s VARCHAR(9)); INSERT INTO t VALUES (1, 'a'), (2, 'b'), (3, 'c')");
+    const smart_ptr<zsql::I_Cursor> rows = mSql->SqlSelect("SELECT s, n FROM t WHERE n > 1 ORDER BY n DESC");
+    EXPECT_EQ(rows->Export(kDelimitedText, *mFolder.LocationOf("c.csv"), nullptr), 2u);
+    EXPECT_EQ(mFolder.ReadFile("c.csv"), "\"c\",3\r\n\"b\",2\r\n");
+
+    mFolder.WriteFile("c.csv", "7,\"g\"\n");
+    const smart_ptr<zsql::I_Cursor> target = mSql->SqlSelect("SELECT * FROM t");
+    EXPECT_EQ(target->Import(kDelimitedText, *mFolder.LocationOf("c.csv"), nullptr).records, 1u);
+    EXPECT_EQ(Query("SELECT s FROM t WHERE n = 7"), (Rows{{"g"}}));
+}
+
 }  // namespace
 }  // namespace ork::test

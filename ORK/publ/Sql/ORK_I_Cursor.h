@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ORK/publ/Dump/ORK_DelimitedText.h"
 #include "ORK/publ/Sql/ORK_SqlTypes.h"
 #include "ORK/publ/Table/ORK_I_Table.h"
 #include "ZShared/Errors/ErrorCodes.h"
@@ -59,6 +60,14 @@ public:
     /// Runs the query of the last Requery, if there was one, and loads the first row.
     virtual ErrorCode Execute() = 0;
     virtual ErrorCode get_ErrorCode() const = 0;
+
+    /// The rows as delimited text, as ork::Export writes a table's; answers their number. The cursor's
+    /// position stays where it was.
+    std::uint32_t Export(std::uint32_t inKind, const I_Location& inTarget,
+                         const I_PropertyContainer* inOptions);
+    /// Adds a record for each line of the file to the table that the rows are of, as ork::Import does.
+    ImportResult Import(std::uint32_t inKind, const I_Location& inSource,
+                        const I_PropertyContainer* inOptions, std::int32_t inMaxRecords = 0);
 };
 
 }  // namespace ork::zsql

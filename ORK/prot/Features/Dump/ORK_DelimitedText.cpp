@@ -4,6 +4,7 @@
 
 #include "ORK/publ/Database/ORK_StTriggersOff.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
+#include "ORK/publ/Sql/ORK_I_Cursor.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Files/Location.h"
@@ -381,6 +382,28 @@ std::uint32_t ImportAnalyse(std::uint32_t inKind, const I_Location& inSource,
     std::vector<String> values;
     std::vector<bool> nulls;
     return reader.NextLine(values, nulls) ? static_cast<std::uint32_t>(values.size()) : 0;
+}
+
+namespace {
+
+I_TableEx& RowsOf(const zsql::I_Cursor& inCursor) {
+    auto* table = dynamic_cast<I_TableEx*>(inCursor.get_Table().get());
+    if (!table) {
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Export");
+    }
+    return *table;
+}
+
+}  // namespace
+
+std::uint32_t zsql::I_Cursor::Export(std::uint32_t inKind, const I_Location& inTarget,
+                                     const I_PropertyContainer* inOptions) {
+    return ork::Export(inKind, RowsOf(*this), inTarget, inOptions);
+}
+
+ImportResult zsql::I_Cursor::Import(std::uint32_t inKind, const I_Location& inSource,
+                                    const I_PropertyContainer* inOptions, std::int32_t inMaxRecords) {
+    return ork::Import(inKind, RowsOf(*this), inSource, inOptions, inMaxRecords);
 }
 
 }  // namespace ork
