@@ -13,7 +13,8 @@ namespace {
 /// The print form of the node that the statement's tree builds.
 std::vector<String> PrintFormOf(const std::string& inSql) {
     SyntaxParser parser;
-    smart_ptr<I_SqlNode> node = ZSQL_TreeParser(nullptr).sqlStatement(parser.ParseStatements(inSql).front().tree);
+    smart_ptr<I_SqlNode> node =
+        ZSQL_TreeParser(nullptr).sqlStatement(parser.ParseStatements(inSql).front().tree);
     // A query stands in a statement of its own.
     if (const auto* select = dynamic_cast<const Node_Select*>(node.get())) {
         node = select->get_Query();
@@ -37,7 +38,8 @@ TEST(PrintForms, EachStatementBuildsItsNodeWithWhatItWrote) {
     };
     const Case cases[] = {
         // Properties
-        {"GET PROPERTY a, \"Unique\" OF TABLE t", {"Query", "Get_Property", "  Table", "  t", "  a", "  Unique"}},
+        {"GET PROPERTY a, \"Unique\" OF TABLE t",
+         {"Query", "Get_Property", "  Table", "  t", "  a", "  Unique"}},
         {"GET PROPERTY a OF CONSTRAINT t.c", {"Query", "Get_Property", "  Constraint", "  t", "  c", "  a"}},
         {"GET PROPERTY Nullable OF FIELD t.f", {"Query", "Get_Property", "  Field", "  Nullable"}},
         {"GET PROPERTY a OF DATABASE other", {"Query", "Get_Property", "  Database", "  other", "  a"}},
@@ -62,8 +64,8 @@ TEST(PrintForms, EachStatementBuildsItsNodeWithWhatItWrote) {
         {"REVOKE ALL ON PROJECT \"*\".* FROM 'a'", {"REVOKE PRIVILEGES", "  2", "  a"}},
         // Databases and projects
         {"CREATE DATABASE IF NOT EXISTS d WITH SET PROPERTY SchemaVersion OF DATABASE TO 3",
-         {"Create Database", "  d", "  IfNotExists = 1", "  Set_Property", "    Database", "    SchemaVersion",
-          "    =", "    3"}},
+         {"Create Database", "  d", "  IfNotExists = 1", "  Set_Property", "    Database",
+          "    SchemaVersion", "    =", "    3"}},
         {"DROP DATABASE d", {"Drop Database", "  d", "  IfExists = 0"}},
         {"USE d", {"Use Database", "  d"}},
         {"REGISTER DATABASE d 'dir'", {"Register Database", "  d"}},
@@ -75,14 +77,16 @@ TEST(PrintForms, EachStatementBuildsItsNodeWithWhatItWrote) {
         {"DROP LOG 'x'", {"Drop log", "  x"}},
         {"DROP LOG ALL", {"Drop log"}},
         // Copies
-        {"BACKUP DATABASE d TO 'p' WITH DIAGNOSE", {"Backup", "  'p'", "  WithDiagnose = 1", "  DATABASE", "  d"}},
+        {"BACKUP DATABASE d TO 'p' WITH DIAGNOSE",
+         {"Backup", "  'p'", "  WithDiagnose = 1", "  DATABASE", "  d"}},
         {"BACKUP SQLITE DATABASE d", {"Backup", "  WithDiagnose = 0", "  SQLITE DATABASE", "  d"}},
         {"RESTORE PROJECT p FROM 'b' AS q", {"Restore", "  'b'", "  PROJECT", "  p", "  q"}},
         {"CLONE DATABASE STRUCTURE TO 'p' WITH SET PROPERTY a OF DATABASE TO 1",
          {"Clone", "  'p'", "  WithData = 0", "  Set_Property", "    Database", "    a", "    =", "    1",
           "  DATABASE"}},
         // Messages and reports: MAIL's password is never shown
-        {"__MAIL __FROM 'a' __TO 'b' __SUBJECT s __BODY 'd' __ATTACH 'e' AS 'f' __SMTP 'g' __PORT 25 __USER 'u' "
+        {"__MAIL __FROM 'a' __TO 'b' __SUBJECT s __BODY 'd' __ATTACH 'e' AS 'f' __SMTP 'g' __PORT 25 __USER "
+         "'u' "
          "__PASSWORD 'secret' __SSL TRUE",
          {"Mail", "  'a'", "  'b'", "  s", "  'd'", "  Attachments", "  'e'", "  Attachment_Names", "  'f'",
           "  'g'", "  25", "  'u'", "  Password = <set>", "  1"}},
@@ -103,8 +107,10 @@ TEST(PrintForms, EachStatementBuildsItsNodeWithWhatItWrote) {
 }
 
 TEST(PrintForms, ShowNoPassword) {
-    for (const std::string sql : {"CREATE USER a IDENTIFIED BY 'hidden1'", "SET PASSWORD OF a IDENTIFIED BY 'hidden1' TO 'hidden2'",
-                                  "__MAIL __FROM 'a' __TO 'b' __SUBJECT 'c' __BODY 'd' __SMTP 'g' __PORT 25 __USER 'u' __PASSWORD 'hidden1'"}) {
+    for (const std::string sql :
+         {"CREATE USER a IDENTIFIED BY 'hidden1'", "SET PASSWORD OF a IDENTIFIED BY 'hidden1' TO 'hidden2'",
+          "__MAIL __FROM 'a' __TO 'b' __SUBJECT 'c' __BODY 'd' __SMTP 'g' __PORT 25 __USER 'u' __PASSWORD "
+          "'hidden1'"}) {
         const std::string text = Joined(PrintFormOf(sql));
         EXPECT_EQ(text.find("hidden"), std::string::npos) << text;
     }

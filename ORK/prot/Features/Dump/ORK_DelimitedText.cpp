@@ -178,6 +178,7 @@ public:
         if (!mConverter) {
             mConverter = CreateConverter(nullptr);
         }
+        mStops = {u'"', u'\r', mFieldDelimiter.view().front(), mRecordDelimiter.view().front()};
         mLookahead =
             std::max<std::size_t>({mFieldDelimiter.view().size(), mRecordDelimiter.view().size(), 2}) + 1;
     }
@@ -224,8 +225,10 @@ public:
                     token.append(u'"');
                     mAt += 2;
                 } else {
-                    token.append(unit);
-                    ++mAt;
+                    // The run up to the next quote or backslash, at once.
+                    const std::size_t run = std::min(text.find_first_of(u"\"\\"), text.size());
+                    token.append(text.substr(0, std::max<std::size_t>(run, 1)));
+                    mAt += std::max<std::size_t>(run, 1);
                 }
                 continue;
             }
@@ -241,8 +244,11 @@ public:
                 wasQuoted = true;
                 ++mAt;
             } else {
-                token.append(unit);
-                ++mAt;
+                // The run up to the next unit that may begin a delimiter or a quote, at once.
+                const std::size_t run =
+                    std::max<std::size_t>(std::min(text.find_first_of(mStops), text.size()), 1);
+                token.append(text.substr(0, run));
+                mAt += run;
             }
         }
     }
@@ -283,6 +289,7 @@ private:
     String mFieldDelimiter;
     String mRecordDelimiter;
     bool mTakesCarriageReturn;
+    std::u16string mStops;  ///< The units at which an unquoted run ends.
     std::unique_ptr<I_Converter> mConverter;
     std::unique_ptr<I_OSFile> mFile;
     std::uint64_t mLength = 0;
