@@ -46,6 +46,8 @@ public:
 
     DumpResult SqlLoadDump(I_Location& inDump, I_Location* inSideFile, I_Location* inDatabaseLocation,
                            const String& inEncoding) override;
+    void SqlDump(I_Location& inLocation, const BlobFileOptions& inSideFile,
+                 const String& inEncoding) override;
     DumpResult LoadDump(std::uint16_t inResultOptions, I_Location& inDump, I_Location* inDatabaseLocation,
                         EDumpFormat inFormat, const String& inEncoding) override;
     /// The SQL script is this database's own format; the others go to the plain database.

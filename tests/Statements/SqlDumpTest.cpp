@@ -165,5 +165,37 @@ TEST_F(SqlDumpTest, WhatNoScriptCanCarryIsRefusedAndTheFileStaysAsItWas) {
                  mSql->LoadDump(0, *mFolder.LocationOf("old.sql"), nullptr, EDumpFormat::kXml, ""));
 }
 
+TEST_F(SqlDumpTest, LongValuesGoToTheSideFileAndComeBackFromIt) {
+    Execute("CREATE TABLE big (v VARCHAR(2000), t TEXT, b BLOB, vb VARBINARY(400))");
+    Execute("INSERT INTO big VALUES (REPEAT('v', 100), REPEAT('t', 101), x'0102', x'03')");
+    Execute("INSERT INTO big VALUES (REPEAT('\xC3\xA9', 300), 'short', x'" + String(std::string(600, 'A')) +
+            "', x'" + String(std::string(400, 'B')) + "')");
+    const char* check = "SELECT v, t, b, vb FROM big";
+    for (const bool isOn : {true, false}) {
+        SCOPED_TRACE(isOn);
+        const std::string name = isOn ? "on" : "off";
+        zsql::BlobFileOptions options;
+        options.mLocation = mFolder.LocationOf(name + ".blobs");
+        options.mThreshold = 100;
+        options.mIsOn = isOn;
+        mSql->SqlDump(*mFolder.LocationOf(name + ".sql"), options, "UTF-8");
+        const std::string script = mFolder.ReadFile(name + ".sql");
+        // Texts count in UTF-16; a BLOB goes to the side file whether or not the switch is on.
+        if (isOn) {
+            EXPECT_NE(script.find("($(0,200), $(200,202), x'0102', VARBINARY'03')"), std::string::npos);
+            EXPECT_NE(script.find("($(402,600), 'short', $(1002,300), $(1302,200))"), std::string::npos);
+        } else {
+            EXPECT_NE(script.find("$(0,300)"), std::string::npos);
+            EXPECT_EQ(script.find("$("), script.rfind("$("));
+        }
+        const auto target = zsql::CreateSqlDatabase(EStorageType::kDisk);
+        const auto location = mFolder.LocationOf(name + ".zdb");
+        const zsql::DumpResult result = target->SqlLoadDump(*mFolder.LocationOf(name + ".sql"),
+                                                            options.mLocation.get(), location.get(), "");
+        EXPECT_EQ(result.mFailedCount, 0u);
+        EXPECT_EQ(FetchRows(*target->SqlSelect(check)), Query(check));
+    }
+}
+
 }  // namespace
 }  // namespace ork::test

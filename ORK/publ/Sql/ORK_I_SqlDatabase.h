@@ -16,6 +16,15 @@ struct DumpResult {
     std::uint64_t mFailedCount = 0;
 };
 
+/// Where an SQL dump puts its long values: a value of more bytes than the threshold goes to the side file at
+/// the location, and the script holds "$(offset,length)" in its place. Texts and binaries go there only while
+/// the switch is on, BLOBs and pictures whenever there is a location.
+struct BlobFileOptions {
+    smart_ptr<I_Location> mLocation;
+    std::uint32_t mThreshold = UINT32_MAX;
+    bool mIsOn = false;
+};
+
 /// The SQL face of a database. get_Database gives the same object's face for creating, opening and closing.
 ///
 /// A text holds any number of statements, separated by ';'. None runs unless all can be parsed; when one
@@ -62,6 +71,11 @@ public:
     /// load goes on after it.
     virtual DumpResult SqlLoadDump(I_Location& inDump, I_Location* inSideFile, I_Location* inDatabaseLocation,
                                    const String& inEncoding) = 0;
+
+    /// Writes the database's dump in the SQL format, structure and records, with its long values in a side
+    /// file as inSideFile says. Both files are put in place only once whole.
+    virtual void SqlDump(I_Location& inLocation, const BlobFileOptions& inSideFile,
+                         const String& inEncoding) = 0;
 
     /// The same for a dump of the format named, answering what the load did: only a script has statements to
     /// count, so an XML dump is refused here with ERR_FEATURE_NOT_SUPPORTED (the database's own LoadDump

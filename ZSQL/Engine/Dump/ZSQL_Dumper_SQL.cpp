@@ -1,6 +1,7 @@
 #include "ZSQL/Engine/Dump/ZSQL_Dumper_SQL.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "ORK/publ/Constraint/ORK_I_Constraint.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
@@ -235,6 +236,12 @@ void Dumper_SQL::DoDump(const I_Location& inTarget) {
     }
     TextSink sink(inTarget, mEncoding);
     mSink = &sink;
+    std::optional<TextSink> sideFile;
+    if (mSideFileOptions.mLocation) {
+        // Bytes only: the file bind reads texts as UTF-16 and binaries as they are.
+        sideFile.emplace(*mSideFileOptions.mLocation, "UTF-16LE");
+        mSideFile = &*sideFile;
+    }
     sink.WriteFileSignature();
     Write("-- Quillfern 11 SQL dump --");
     WriteNewLine();
@@ -260,6 +267,10 @@ void Dumper_SQL::DoDump(const I_Location& inTarget) {
     }
     sink.Write(mBuffer);
     mBuffer.clear();
+    if (mSideFile) {
+        mSideFile->Commit();
+        mSideFile = nullptr;
+    }
     sink.Commit();
     mSink = nullptr;
 }
@@ -1167,6 +1178,10 @@ void Dumper_SQL::WriteFieldValue(I_FieldEx& inField, const PositionMap* inMap) {
         auto* blob = QueryAs<I_FldBlob>(&inField);
         mBytes.resize(blob->get_DataSize());
         mBytes.resize(blob->ReadData(mBytes));
+        if (mSideFile && mBytes.size() > mSideFileOptions.mThreshold) {
+            WriteSideFileValue(mBytes);
+            return;
+        }
         Write("x'");
         constexpr std::size_t kPiece = 16 * 1024;
         for (std::size_t at = 0; at < mBytes.size(); at += kPiece) {
@@ -1180,12 +1195,41 @@ void Dumper_SQL::WriteFieldValue(I_FieldEx& inField, const PositionMap* inMap) {
         Write("NULL");
         return;
     }
+    if (mSideFile && mSideFileOptions.mIsOn && value->get_ByteLength() > mSideFileOptions.mThreshold) {
+        switch (type) {
+            case EValueType::kString:
+            case EValueType::kVarChar:
+            case EValueType::kText: {
+                const String text = TextOf(*value);
+                WriteSideFileValue({reinterpret_cast<const std::uint8_t*>(text.view().data()),
+                                    text.view().size() * sizeof(char16_t)});
+                return;
+            }
+            case EValueType::kFixedBinary:
+            case EValueType::kVarBinary: {
+                const I_Value::Bytes bytes = value->get_Data();
+                WriteSideFileValue({bytes.data(), bytes.size()});
+                return;
+            }
+            default: break;
+        }
+    }
     if (inMap && type != EValueType::kObjectPtr) {
         const std::uint64_t recID = value->get_ULLong();
         Write(Decimal(recID < inMap->size() ? (*inMap)[recID] : 0));
         return;
     }
     WriteValueLiteral(type, *value, inMap, inField.get_Name().view());
+}
+
+void Dumper_SQL::WriteSideFileValue(std::span<const std::uint8_t> inBytes) {
+    const std::uint64_t offset = mSideFile->get_Length();
+    mSideFile->WriteBytes(inBytes);
+    Write("$(");
+    Write(Decimal(offset));
+    Write(",");
+    Write(Decimal(inBytes.size()));
+    Write(")");
 }
 
 void Dumper_SQL::WriteValueLiteral(EValueType inType, const I_Value& inValue, const PositionMap* inMap,

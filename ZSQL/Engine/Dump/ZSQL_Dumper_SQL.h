@@ -38,6 +38,9 @@ public:
     /// One table's dump.
     Dumper_SQL(I_SqlDatabase& ioDatabase, I_TableEx& ioTable, EDumpData inData, std::string inEncoding);
 
+    /// Long values go to a side file, as the options say.
+    void put_SideFile(const BlobFileOptions& inOptions) { mSideFileOptions = inOptions; }
+
     void DoDump(const I_Location& inTarget);
 
 private:
@@ -80,6 +83,8 @@ private:
     void WriteFieldIndex(I_FieldEx& inField);
     void WriteForeignKeyIndexes();
     void WriteTableData(I_TableEx& ioTable);
+    /// The bytes go to the side file, and their place in it to the script.
+    void WriteSideFileValue(std::span<const std::uint8_t> inBytes);
     void WriteFieldValue(I_FieldEx& inField, const PositionMap* inMap);
     void WriteValueLiteral(EValueType inType, const I_Value& inValue, const PositionMap* inMap,
                            std::u16string_view inOwner);
@@ -95,6 +100,8 @@ private:
     EDumpData mData;
     std::string mEncoding;
     TextSink* mSink = nullptr;
+    BlobFileOptions mSideFileOptions;
+    TextSink* mSideFile = nullptr;
     Text mBuffer;
     std::vector<std::uint8_t> mBytes;
     std::unordered_map<const I_TableEx*, PositionMap> mPositions;

@@ -51,15 +51,23 @@ bool IsBlank(std::string_view inText) {
 
 }  // namespace
 
-Loader_SQL::Loader_SQL(smart_ptr<I_Location> inDump, I_SqlDatabase& ioDatabase, String inEncoding)
-    : mDump(std::move(inDump)), mDatabase(ioDatabase), mEncoding(std::move(inEncoding)) {}
+Loader_SQL::Loader_SQL(smart_ptr<I_Location> inDump, I_SqlDatabase& ioDatabase, String inEncoding,
+                       smart_ptr<I_Location> inSideFile)
+    : mDump(std::move(inDump)),
+      mSideFile(std::move(inSideFile)),
+      mDatabase(ioDatabase),
+      mEncoding(std::move(inEncoding)) {}
 
 void Loader_SQL::RunStatement(std::string_view inStatement) {
     if (IsBlank(inStatement) || inStatement == ";") {
         return;
     }
     try {
-        mDatabase.SqlExecute(String(inStatement));
+        if (mSideFile) {
+            mDatabase.SqlQueryEx(String(inStatement), 0, {}, nullptr, mSideFile.get());
+        } else {
+            mDatabase.SqlExecute(String(inStatement));
+        }
         ++mResult.mSuccessfulCount;
     } catch (const xException& error) {
         ++mResult.mFailedCount;

@@ -15,7 +15,9 @@ namespace ork::zsql {
 class Loader_SQL {
 public:
     /// An empty encoding means UTF-8 where the file has no signature.
-    Loader_SQL(smart_ptr<I_Location> inDump, I_SqlDatabase& ioDatabase, String inEncoding);
+    /// The markers "$(offset,length)" of long values read from inSideFile.
+    Loader_SQL(smart_ptr<I_Location> inDump, I_SqlDatabase& ioDatabase, String inEncoding,
+               smart_ptr<I_Location> inSideFile = nullptr);
 
     DumpResult Load();
 
@@ -23,6 +25,7 @@ private:
     void RunStatement(std::string_view inStatement);
 
     smart_ptr<I_Location> mDump;
+    smart_ptr<I_Location> mSideFile;
     I_SqlDatabase& mDatabase;
     String mEncoding;
     DumpResult mResult;

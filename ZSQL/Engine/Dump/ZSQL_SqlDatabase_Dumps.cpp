@@ -8,8 +8,8 @@
 
 namespace ork::zsql {
 
-DumpResult SqlDatabase::SqlLoadDump(I_Location& inDump, I_Location*, I_Location* inDatabaseLocation,
-                                    const String& inEncoding) {
+DumpResult SqlDatabase::SqlLoadDump(I_Location& inDump, I_Location* inSideFile,
+                                    I_Location* inDatabaseLocation, const String& inEncoding) {
     if (!get_Location() && inDatabaseLocation) {
         put_Location(inDatabaseLocation);
     }
@@ -18,7 +18,7 @@ DumpResult SqlDatabase::SqlLoadDump(I_Location& inDump, I_Location*, I_Location*
     }
     // Only now: the open loads the triggers that must stay silent.
     const StTriggersOff triggersOff(*this);
-    const DumpResult result = Loader_SQL(&inDump, *this, inEncoding).Load();
+    const DumpResult result = Loader_SQL(&inDump, *this, inEncoding, inSideFile).Load();
     Flush();
     return result;
 }
@@ -47,6 +47,13 @@ void SqlDatabase::LoadTableDump(I_Table& ioTable, I_Location& inDump, EDumpForma
     // The script names its own tables.
     Loader_SQL(&inDump, *this, inEncoding).Load();
     Flush();
+}
+
+void SqlDatabase::SqlDump(I_Location& inLocation, const BlobFileOptions& inSideFile,
+                          const String& inEncoding) {
+    Dumper_SQL writer(*this, EDumpData::kStructureAndRecords, inEncoding.toUtf8());
+    writer.put_SideFile(inSideFile);
+    writer.DoDump(inLocation);
 }
 
 void SqlDatabase::Dump(I_Location& inLocation, EDumpFormat inFormat, EDumpData inData, bool inIndent,
