@@ -34,6 +34,21 @@ std::string MakeTable(int inTable) {
     return sql;
 }
 
+/// The set of the property statements: tables of five columns with one index each and a few records.
+std::string MakeFiveColumnTable(int inTable) {
+    const std::string name = TableName(inTable);
+    std::string sql = "CREATE TABLE " + name +
+                      " (id INTEGER, n INTEGER, m INTEGER, s VARCHAR(20), t VARCHAR(20));CREATE INDEX " +
+                      name + "_n ON " + name + " (n);INSERT INTO " + name + " VALUES ";
+    for (int row = 1; row <= 10; ++row) {
+        char values[96];
+        std::snprintf(values, sizeof values, "%s(%d, %d, %d, 'a%d', 'b%d')", row == 1 ? "" : ", ", row,
+                      row % 3, inTable, row, row);
+        sql += values;
+    }
+    return sql;
+}
+
 /// The data are the same whatever the catalogue is asked, so the answer is the number of tables, once the
 /// listing has run; what each engine lists differs in its details.
 Answer TableCount(const Data& inData) {
@@ -42,15 +57,17 @@ Answer TableCount(const Data& inData) {
     return answer;
 }
 
-Answer Load(Engine& ioEngine, const Data& inData, Stopwatch& ioWatch) {
-    ioWatch.Time([&] {
-        ioEngine.Begin();
-        for (int table = 1; table <= inData.get_OrderCount(); ++table) {
-            ioEngine.Execute(MakeTable(table));
-        }
-        ioEngine.Commit();
-    });
-    return TableCount(inData);
+auto Load(std::string (*inMake)(int)) {
+    return [=](Engine& ioEngine, const Data& inData, Stopwatch& ioWatch) {
+        ioWatch.Time([&] {
+            ioEngine.Begin();
+            for (int table = 1; table <= inData.get_OrderCount(); ++table) {
+                ioEngine.Execute(inMake(table));
+            }
+            ioEngine.Commit();
+        });
+        return TableCount(inData);
+    };
 }
 
 auto List(const char* inOurs, const char* inTheirs) {
@@ -117,12 +134,20 @@ Answer NoteEachTable(Engine& ioEngine, const Data& inData, Stopwatch& ioWatch) {
     return TableCount(inData);
 }
 
+std::string GetProperties(const std::string& inTable) {
+    return "GET PROPERTY FieldCount, IndexCount, RecordCount, PrimaryKey OF TABLE " + inTable;
+}
+
+std::string ShowProperties(const std::string& inTable) {
+    return "SHOW PROPERTIES OF TABLE " + inTable;
+}
+
 }  // namespace
 
 std::span<const Step> GetCatalogueSteps() {
     using enum EStepKind;
     static const Step sSteps[] = {
-        {"catalogue-load", kLoad, 2.0, Load},
+        {"catalogue-load", kLoad, 2.0, Load(MakeTable)},
         {"show-tables", kQuery, 0.5,
          List(
              "SHOW TABLES",
@@ -134,16 +159,14 @@ std::span<const Step> GetCatalogueSteps() {
               "SELECT m.name || '.' || p.name FROM sqlite_master m, pragma_table_info(m.name) p "
               "WHERE m.type = 'table' ORDER BY 1")},
         {"show-columns", kQuery, 2.0, ListEachTablesColumns},
-        {"get-property", kQuery, 0.8,
-         EachTable(
-             [](const std::string& inTable) {
-                 return "GET PROPERTY FieldCount, IndexCount, RecordCount, PrimaryKey OF TABLE " + inTable;
-             },
-             TableInfo)},
-        {"show-properties", kQuery, 1.5,
-         EachTable([](const std::string& inTable) { return "SHOW PROPERTIES OF TABLE " + inTable; },
-                   TableInfo)},
+        {"get-property", kQuery, 0.8, EachTable(GetProperties, TableInfo)},
+        {"show-properties", kQuery, 1.5, EachTable(ShowProperties, TableInfo)},
         {"set-property", kChange, 1.5, NoteEachTable},
+        // The same statements on a database of their own, of narrower tables with one index each.
+        {"five-load", kLoad, 2.0, Load(MakeFiveColumnTable)},
+        {"five-get-property", kQuery, 0.8, EachTable(GetProperties, TableInfo)},
+        {"five-show-properties", kQuery, 1.5, EachTable(ShowProperties, TableInfo)},
+        {"five-set-property", kChange, 1.5, NoteEachTable},
     };
     return sSteps;
 }

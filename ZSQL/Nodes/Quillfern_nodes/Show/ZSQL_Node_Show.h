@@ -10,6 +10,7 @@
 namespace ork {
 class I_FieldEx;
 class I_Value;
+class TableOnValues;
 }  // namespace ork
 
 namespace ork::zsql {
@@ -22,7 +23,9 @@ class ScratchTable;
 /// nullable column that a row does not set is NULL in that row.
 class ShowResult {
 public:
-    explicit ShowResult(I_TableEx& ioTable) : mTable(ioTable) {}
+    explicit ShowResult(I_TableEx& ioTable) : mTable(&ioTable) {}
+    /// Rows kept in memory, whose columns are all nullable: a row gets NULL where it writes nothing.
+    explicit ShowResult(TableOnValues& ioRows) : mRows(&ioRows) {}
 
     I_Value& AddColumn(const String& inName, EValueType inType, FieldFlags inFlags = kFieldNoFlags);
     I_Value& AddVarChar(const String& inName, FieldFlags inFlags = kFieldNoFlags,
@@ -35,12 +38,17 @@ public:
     void BeginRow();
     void AddRow();
 
-    I_TableEx& get_Table() const { return mTable; }
+    /// Only of rows that are not kept in memory.
+    I_TableEx& get_Table() const { return *mTable; }
 
 private:
     I_Value& Keep(I_FieldEx& ioField);
+    I_Value& KeepInMemory(const String& inName, EValueType inType, std::uint32_t inLength = 0);
 
-    I_TableEx& mTable;
+    I_TableEx* mTable = nullptr;
+    TableOnValues* mRows = nullptr;
+    /// The value that each column of rows in memory is written through.
+    std::vector<smart_ptr<I_Value>> mValues;
 };
 
 /// Base of the SHOW statements. Each run makes a new table in memory in the statement's database, named
@@ -64,6 +72,10 @@ protected:
     /// Adds the columns, in their order, then the rows.
     virtual void BuildResultTable(SqlEnvironment& ioEnvironment, ShowResult& ioResult,
                                   Node_Explain* ioExplain) = 0;
+
+    /// Whether the kind's rows are kept in memory, without a table in the database: for a kind that adds no
+    /// calculated column, and writes every column that it wants other than NULL.
+    virtual bool get_KeepsRowsInMemory() const { return false; }
 
     /// The rows as the statement gives them, before an ORDER BY or LIMIT written after it.
     virtual smart_ptr<I_TableEx> ArrangeRows(smart_ptr<I_TableEx> inRows) const { return inRows; }
