@@ -85,14 +85,37 @@ Answer LoadDump(Engine& ioEngine, const Data&, Stopwatch& ioWatch) {
     return answer;
 }
 
+fs::path ScriptFile(const Engine& inEngine) {
+    return DumpFolder(inEngine) / "script.sql";
+}
+
+/// Each engine's script of SQL: ours in its default encoding, the shell's .dump.
+Answer DumpScript(Engine& ioEngine, const Data&, Stopwatch& ioWatch) {
+    fs::remove_all(DumpFolder(ioEngine));
+    fs::create_directories(DumpFolder(ioEngine));
+    ioWatch.Time([&] { ioEngine.DumpScript(ScriptFile(ioEngine)); });
+    return ioEngine.Query(kCheckItems);
+}
+
+Answer LoadScript(Engine& ioEngine, const Data&, Stopwatch& ioWatch) {
+    const fs::path folder = DumpFolder(ioEngine) / "reloaded";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path target = folder / (ioEngine.get_IsOurs() ? "reloaded.zdb" : "reloaded.db");
+    ioWatch.Time([&] { ioEngine.LoadScript(ScriptFile(ioEngine), target); });
+    const Answer answer = ioEngine.QueryFile(target, kCheckItems);
+    fs::remove_all(DumpFolder(ioEngine));
+    return answer;
+}
+
 }  // namespace
 
 std::span<const Step> GetDumpSteps() {
     using enum EStepKind;
     static const Step sSteps[] = {
-        {"dump-load", kLoad, 2.0, Load},
-        {"dump-xml", kChange, 0.6, Dump},
-        {"load-xml", kChange, 0.6, LoadDump},
+        {"dump-load", kLoad, 2.0, Load},      {"dump-xml", kChange, 0.6, Dump},
+        {"load-xml", kChange, 0.6, LoadDump}, {"dump", kChange, 0.5, DumpScript},
+        {"reload", kChange, 1.0, LoadScript},
     };
     return sSteps;
 }

@@ -78,6 +78,12 @@ public:
         throw std::logic_error("this engine reads no dump");
     }
 
+    /// The same as a script of SQL, where the engine has a form of its own for it.
+    virtual void DumpScript(const std::filesystem::path& inFile) { DumpText(inFile); }
+    virtual void LoadScript(const std::filesystem::path& inDump, const std::filesystem::path& inTarget) {
+        LoadText(inDump, inTarget);
+    }
+
     /// Runs a query on another database of the engine, which is opened for it and closed again.
     virtual Answer QueryFile(const std::filesystem::path& inFile, const std::string& inSql) = 0;
 };

@@ -90,6 +90,19 @@ public:
         database->Close();
     }
 
+    void DumpScript(const std::filesystem::path& inFile) override {
+        QueryAs<I_DatabaseEx>(mSql->get_Database())
+            ->Dump(*CreateDiskLocation(inFile.string()), EDumpFormat::kSql, EDumpData::kStructureAndRecords,
+                   false, OS_Type::kWindows, "");
+    }
+
+    void LoadScript(const std::filesystem::path& inDump, const std::filesystem::path& inTarget) override {
+        const auto sql = zsql::CreateSqlDatabase(EStorageType::kDisk);
+        sql->SqlLoadDump(*CreateDiskLocation(inDump.string()), nullptr,
+                         CreateDiskLocation(inTarget.string()).get(), "");
+        sql->get_Database()->Close();
+    }
+
     Answer QueryFile(const std::filesystem::path& inFile, const std::string& inSql) override {
         const auto sql = zsql::CreateSqlDatabase(EStorageType::kDisk);
         sql->get_Database()->put_Location(CreateDiskLocation(inFile.string()).get());
