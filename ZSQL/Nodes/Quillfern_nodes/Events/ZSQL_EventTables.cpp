@@ -2,6 +2,7 @@
 
 #include "ORK/prot/Nodes/Expressions/Variables/ORK_ENode_ParameterDef.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
+#include "ORK/publ/Database/ORK_RequireObjects.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/Link/ORK_I_Link.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
@@ -33,22 +34,6 @@ constexpr const char16_t* kColumnNames[] = {u"fld_name",
 constexpr char16_t kDatabaseExtension[] = u".zdb";
 constexpr char16_t kProjectExtension[] = u".zsp";
 
-smart_ptr<I_TableEx> BindTable(I_DatabaseEx& inDatabase, const String& inName) {
-    I_TableEx* table = inDatabase.FindTable(inName);
-    if (!table) {
-        throw xTableError(ERR_TABLE_NOT_FOUND, inName);
-    }
-    return table;
-}
-
-smart_ptr<I_FieldEx> BindField(const I_TableEx& inTable, const String& inName) {
-    I_FieldEx* field = inTable.FindField(inName);
-    if (!field) {
-        throw xFieldError(ERR_FIELD_NOT_FOUND, inName);
-    }
-    return field;
-}
-
 /// The first record whose field holds the value, or 0.
 RecID FindFirst(I_FieldEx& inField, const I_Value& inValue) {
     const smart_ptr<I_RowSet> found = inField.FindValue(inValue);
@@ -66,13 +51,13 @@ EventTables EventTables::Bind(I_DatabaseEx& ioMaster) {
     EventTables tables;
     tables.master = &ioMaster;
     I_DatabaseEx& database = ioMaster;
-    tables.events = BindTable(database, u"sysevent");
+    tables.events = &RequireTable(database, u"sysevent");
     for (std::size_t column = 0; column < tables.columns.size(); ++column) {
-        tables.columns[column] = BindField(*tables.events, kColumnNames[column]);
+        tables.columns[column] = &RequireField(*tables.events, kColumnNames[column]);
     }
-    tables.databasePointer = BindField(*tables.events, u"fld_sysdatabase_ptr");
-    tables.databases = BindTable(database, u"sysdatabase");
-    tables.databaseName = BindField(*tables.databases, u"fld_name");
+    tables.databasePointer = &RequireField(*tables.events, u"fld_sysdatabase_ptr");
+    tables.databases = &RequireTable(database, u"sysdatabase");
+    tables.databaseName = &RequireField(*tables.databases, u"fld_name");
     tables.link = database.get_Link(u"Lnk_sysevent_sysdatabase");
     if (!tables.link) {
         throw xLinkError(ERR_LINK_NOT_FOUND, u"Lnk_sysevent_sysdatabase");

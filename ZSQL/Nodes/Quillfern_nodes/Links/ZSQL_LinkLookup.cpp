@@ -1,6 +1,7 @@
 #include "ZSQL/Nodes/Quillfern_nodes/Links/ZSQL_LinkLookup.h"
 
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
+#include "ORK/publ/Database/ORK_RequireObjects.h"
 #include "ORK/publ/Link/ORK_I_Link.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
@@ -17,11 +18,7 @@ I_Link& RequireLink(const SqlEnvironment& inEnvironment, const String& inName) {
 }
 
 I_TableEx& RequireTable(const SqlEnvironment& inEnvironment, const String& inName) {
-    I_TableEx* table = inEnvironment.get_Database().FindTable(inName);
-    if (!table) {
-        throw xTableError(ERR_TABLE_NOT_FOUND, inName);
-    }
-    return *table;
+    return ork::RequireTable(inEnvironment.get_Database(), inName);
 }
 
 I_Link* FindOnlyLinkBetween(const I_TableEx& inOne, const I_TableEx& inOther) {

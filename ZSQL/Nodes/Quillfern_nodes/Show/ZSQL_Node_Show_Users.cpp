@@ -2,6 +2,7 @@
 
 #include "ORK/prot/Nodes/Expressions/ORK_ENode.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
+#include "ORK/publ/Database/ORK_RequireObjects.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/Index/ORK_I_Index.h"
 #include "ORK/publ/Kernel/ORK_Statistics.h"
@@ -19,22 +20,6 @@ namespace {
 
 constexpr char16_t kUserTable[] = u"sysuser";
 constexpr char16_t kPrivilegeTable[] = u"sysprivilege";
-
-smart_ptr<I_TableEx> BindTable(I_DatabaseEx& inDatabase, const String& inName) {
-    I_TableEx* table = inDatabase.FindTable(inName);
-    if (!table) {
-        throw xTableError(ERR_TABLE_NOT_FOUND, inName);
-    }
-    return table;
-}
-
-smart_ptr<I_FieldEx> BindField(const I_TableEx& inTable, const String& inName) {
-    I_FieldEx* field = inTable.FindField(inName);
-    if (!field) {
-        throw xFieldError(ERR_FIELD_NOT_FOUND, inName);
-    }
-    return field;
-}
 
 smart_ptr<I_Link> BindLink(const I_TableEx& inTable, const String& inName) {
     smart_ptr<I_Link> link = inTable.get_Link(inName);
@@ -54,9 +39,9 @@ String TextOf(const I_FieldEx& inField) {
 // SHOW USERS
 
 void Node_Show_Users::DoPreprocessSql(SqlEnvironment& ioEnvironment) {
-    mUsers = BindTable(ioEnvironment.get_Database(), kUserTable);
-    mName = BindField(*mUsers, "fld_name");
-    mIsAdmin = BindField(*mUsers, "fld_is_admin");
+    mUsers = &RequireTable(ioEnvironment.get_Database(), kUserTable);
+    mName = &RequireField(*mUsers, "fld_name");
+    mIsAdmin = &RequireField(*mUsers, "fld_is_admin");
 }
 
 void Node_Show_Users::BuildResultTable(SqlEnvironment&, ShowResult& ioResult, Node_Explain*) {
@@ -91,13 +76,13 @@ void Node_Show_User_Privileges::DoPreprocessSql(SqlEnvironment& ioEnvironment) {
         }
     }
     I_DatabaseEx& database = ioEnvironment.get_Database();
-    mUsers = BindTable(database, kUserTable);
-    mName = BindField(*mUsers, "fld_name");
-    mPrivileges = BindTable(database, kPrivilegeTable);
-    mFlags = BindField(*mPrivileges, "fld_privilege_flag");
-    mOption = BindField(*mPrivileges, "fld_privilege_option");
-    mObjectType = BindField(*mPrivileges, "fld_object_type");
-    mObjectName = BindField(*mPrivileges, "fld_object_name");
+    mUsers = &RequireTable(database, kUserTable);
+    mName = &RequireField(*mUsers, "fld_name");
+    mPrivileges = &RequireTable(database, kPrivilegeTable);
+    mFlags = &RequireField(*mPrivileges, "fld_privilege_flag");
+    mOption = &RequireField(*mPrivileges, "fld_privilege_option");
+    mObjectType = &RequireField(*mPrivileges, "fld_object_type");
+    mObjectName = &RequireField(*mPrivileges, "fld_object_name");
     mToUser = BindLink(*mPrivileges, "Lnk_sysprivilege_sysuser");
     BindLink(*mPrivileges, "Lnk_sysprivilege_sysprivilege");
 }
