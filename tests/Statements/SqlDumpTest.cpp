@@ -161,6 +161,13 @@ TEST_F(SqlDumpTest, WhatNoScriptCanCarryIsRefusedAndTheFileStaysAsItWas) {
                  mDatabase->Dump(*mFolder.LocationOf("old.sql"), EDumpFormat::kSql,
                                  EDumpData::kStructureAndRecords, false, OS_Type::kWindows, "UTF-8"));
     EXPECT_EQ(mFolder.ReadFile("old.sql"), "kept");
+    mDatabase->get_Table("both`\"")->put_Name("both");
+    // No literal of the dialect carries a JSONB value.
+    mDatabase->CreateTableEx("docs")->CreateField("doc", EValueType::kJSONB);
+    EXPECT_ERROR(ERR_FEATURE_NOT_SUPPORTED,
+                 mDatabase->Dump(*mFolder.LocationOf("old.sql"), EDumpFormat::kSql,
+                                 EDumpData::kStructureAndRecords, false, OS_Type::kWindows, "UTF-8"));
+    EXPECT_EQ(mFolder.ReadFile("old.sql"), "kept");
     EXPECT_ERROR(ERR_FEATURE_NOT_SUPPORTED,
                  mSql->LoadDump(0, *mFolder.LocationOf("old.sql"), nullptr, EDumpFormat::kXml, ""));
 }

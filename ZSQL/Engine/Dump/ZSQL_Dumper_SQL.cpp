@@ -178,13 +178,20 @@ void Dumper_SQL::WriteName(std::u16string_view inName) {
 
 void Dumper_SQL::WriteStringLiteral(std::u16string_view inText) {
     mBuffer.push_back(u'\'');
-    for (const char16_t unit : inText) {
-        mBuffer.push_back(unit);
-        if (unit == u'\'') {
-            mBuffer.push_back(u'\'');
-        }
+    for (std::size_t quote = inText.find(u'\''); quote != std::u16string_view::npos;
+         quote = inText.find(u'\'')) {
+        mBuffer.append(inText.substr(0, quote + 1));
+        mBuffer.push_back(u'\'');
+        inText.remove_prefix(quote + 1);
     }
+    mBuffer.append(inText);
     mBuffer.push_back(u'\'');
+}
+
+std::u16string_view Dumper_SQL::TextOfValue(const I_Value& inValue) {
+    mText.clear();
+    inValue.AppendString(mText);
+    return mText.view();
 }
 
 void Dumper_SQL::WriteComment(std::u16string_view inText) {
@@ -1240,7 +1247,7 @@ void Dumper_SQL::WriteValueLiteral(EValueType inType, const I_Value& inValue, co
     }
     const auto typed = [&](std::string_view inWord) {
         Write(inWord);
-        WriteStringLiteral(TextOf(inValue).view());
+        WriteStringLiteral(TextOfValue(inValue));
     };
     const auto hex = [&](std::string_view inWord) {
         Write(inWord);
@@ -1263,7 +1270,7 @@ void Dumper_SQL::WriteValueLiteral(EValueType inType, const I_Value& inValue, co
         case EValueType::kFloat:
         case EValueType::kDouble:
         case EValueType::kLDouble:
-        case EValueType::kDecimal: Write(TextOf(inValue).view()); break;
+        case EValueType::kDecimal: Write(TextOfValue(inValue)); break;
         case EValueType::kDate: typed("DATE"); break;
         case EValueType::kTime: typed("TIME"); break;
         case EValueType::kDateTime:
@@ -1275,7 +1282,7 @@ void Dumper_SQL::WriteValueLiteral(EValueType inType, const I_Value& inValue, co
         case EValueType::kEnum8:
         case EValueType::kEnum16:
         case EValueType::kJSON:
-        case EValueType::kCompound: WriteStringLiteral(TextOf(inValue).view()); break;
+        case EValueType::kCompound: WriteStringLiteral(TextOfValue(inValue)); break;
         case EValueType::kFixedBinary: hex("FIXEDBINARY"); break;
         case EValueType::kVarBinary: hex("VARBINARY"); break;
         case EValueType::kBLOB: hex("x"); break;

@@ -53,6 +53,8 @@ private:
     void WriteNewLine(unsigned inCount = 1);
     void WriteName(std::u16string_view inName);
     void WriteStringLiteral(std::u16string_view inText);
+    /// The value's text, valid until the next call.
+    std::u16string_view TextOfValue(const I_Value& inValue);
     void WriteComment(std::u16string_view inText);
     /// A stored CREATE statement, ended by one ';' whether or not it has its own.
     void WriteStatementText(std::u16string_view inText);
@@ -104,6 +106,7 @@ private:
     TextSink* mSideFile = nullptr;
     Text mBuffer;
     std::vector<std::uint8_t> mBytes;
+    String mText;
     std::unordered_map<const I_TableEx*, PositionMap> mPositions;
     /// The fields of foreign keys to identity fields, and the tables of those.
     std::unordered_map<const I_FieldEx*, I_TableEx*> mIdentityKeys;
