@@ -1,3 +1,5 @@
+#include <random>
+
 #include "ORK/publ/Dump/ORK_Dumper.h"
 #include "ORK/publ/Schema/ORK_I_Trigger.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
@@ -202,6 +204,82 @@ TEST_F(SqlDumpTest, LongValuesGoToTheSideFileAndComeBackFromIt) {
         EXPECT_EQ(result.mFailedCount, 0u);
         EXPECT_EQ(FetchRows(*target->SqlSelect(check)), Query(check));
     }
+}
+
+TEST_F(SqlDumpTest, RandomSchemasAndRecordsComeBackInTheirOrder) {
+    // Types with a literal of their own, and names that need quoting.
+    const struct {
+        const char* type;
+        const char* value;
+    } kinds[] = {
+        {"LONG", "-7"},
+        {"BYTE", "3"},
+        {"LLONG", "9000000000"},
+        {"DOUBLE", "2.5"},
+        {"BOOLEAN", "true"},
+        {"VARCHAR(30)", "'a''b\r\nc'"},
+        {"TEXT", "'t;--x'"},
+        {"DATE", "'2001-02-03'"},
+        {"TIME", "'01:02:03'"},
+        {"DATETIME", "'2001-02-03 04:05:06'"},
+        {"MONEY", "3.25"},
+        {"VARBINARY(4)", "x'0A0B'"},
+        {"BLOB", "x'00'"},
+        {"USHORT", "65535"},
+        {"ULLONG", "18446744073709551615"},
+        {"JSON", "'[1, {\"k\": null}]'"},
+    };
+    const char* names[] = {"select", "a b", "x\ny", "it's", "q\"uote", "from", "Ünï"};
+    std::mt19937 random(34);
+    const auto pick = [&](std::size_t inCount) { return static_cast<std::size_t>(random() % inCount); };
+    const auto quoted = [](const std::string& inName) {
+        return inName.find('"') != std::string::npos ? "`" + inName + "`" : "\"" + inName + "\"";
+    };
+    std::vector<std::string> checks;
+    for (int table = 0; table < 4; ++table) {
+        const std::string tableName =
+            quoted(std::string(names[pick(std::size(names))]) + std::to_string(table));
+        std::string create = "CREATE TABLE " + tableName + " (";
+        std::vector<std::size_t> columns;
+        std::string list;
+        for (int column = 0; column < 1 + static_cast<int>(pick(6)); ++column) {
+            columns.push_back(pick(std::size(kinds)));
+            const std::string name =
+                quoted(std::string(names[pick(std::size(names))]) + std::to_string(column));
+            create += (column ? ", " : "") + name + " " + kinds[columns.back()].type;
+            list += (column ? ", " : "") + name;
+        }
+        Execute(String(create + ")"));
+        for (int record = 0; record < 12; ++record) {
+            std::string values;
+            for (std::size_t i = 0; i < columns.size(); ++i) {
+                values += std::string(i ? ", " : "") + (pick(4) == 0 ? "NULL" : kinds[columns[i]].value);
+            }
+            Execute(String("INSERT INTO " + tableName + " (" + list + ") VALUES (" + values + ")"));
+        }
+        Execute(String("DELETE FROM " + tableName + " WHERE RecID IN (" + std::to_string(1 + pick(12)) +
+                       ", " + std::to_string(1 + pick(12)) + ")"));
+        checks.push_back("SELECT " + list + " FROM " + tableName);
+    }
+    mDatabase->Dump(*mFolder.LocationOf("random.sql"), EDumpFormat::kSql, EDumpData::kStructureAndRecords,
+                    false, OS_Type::kWindows, "UTF-8");
+    const auto target = zsql::CreateSqlDatabase(EStorageType::kDisk);
+    const auto location = mFolder.LocationOf("random-copy.zdb");
+    EXPECT_EQ(
+        target->SqlLoadDump(*mFolder.LocationOf("random.sql"), nullptr, location.get(), "").mFailedCount, 0u);
+    for (const std::string& check : checks) {
+        EXPECT_EQ(FetchRows(*target->SqlSelect(String(check))), Query(String(check))) << check;
+    }
+    QueryAs<I_DatabaseEx>(target->get_Database().get())
+        ->Dump(*mFolder.LocationOf("random2.sql"), EDumpFormat::kSql, EDumpData::kStructureAndRecords, false,
+               OS_Type::kWindows, "UTF-8");
+    std::string second = mFolder.ReadFile("random2.sql");
+    for (int i = 0; i < 2; ++i) {
+        const std::size_t name = second.find("\"random-copy\"");
+        ASSERT_NE(name, std::string::npos);
+        second.replace(name, 13, "\"test\"");
+    }
+    EXPECT_EQ(second, mFolder.ReadFile("random.sql"));
 }
 
 }  // namespace
