@@ -45,11 +45,19 @@ constexpr EncryptionName kEncryptionNames[] = {
     {"StructureEncrypted", &I_Encryptable::get_IsStructureEncrypted},
 };
 
+/// The names of a group are made once, not at each comparison.
 template <class Entry, std::size_t kCount>
 const Entry* FindName(const Entry (&inEntries)[kCount], const String& inName) {
-    for (const Entry& entry : inEntries) {
-        if (inName.caseCompare(String(entry.name)) == 0) {
-            return &entry;
+    static const std::vector<String> sNames = [&] {
+        std::vector<String> names;
+        for (const Entry& entry : inEntries) {
+            names.emplace_back(entry.name);
+        }
+        return names;
+    }();
+    for (std::size_t index = 0; index < kCount; ++index) {
+        if (inName.caseCompare(sNames[index]) == 0) {
+            return &inEntries[index];
         }
     }
     return nullptr;

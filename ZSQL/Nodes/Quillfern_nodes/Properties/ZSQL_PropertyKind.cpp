@@ -62,8 +62,11 @@ void PropertyKind::SetOther(const String& inName, ENode& ioValue) {
         property = MakeStoredProperty(inName);
         properties.Add(property);
     }
+    auto* stored = QueryAs<I_SchemaStorable>(property);
+    // A property already in the schema writes its new value through; only a new one stores all it has.
+    const bool isInSchema = stored && stored->get_Schema();
     property->put_String(text);
-    if (auto* stored = QueryAs<I_SchemaStorable>(property)) {
+    if (stored && !isInSchema) {
         stored->put_SchemaOwner(mStorable);
         stored->Store();
     }
