@@ -61,7 +61,6 @@ TextSink::TextSink(const I_Location& inTarget, std::string_view inEncoding, EUnm
     }
     mPath = MakeSidePath(mTargetPath);
     mFile = GetFileSystem().Open(mPath, EOpenMode::kCreate);
-    mBuffer.reserve(kBlockUnits + kBlockUnits / 4);
 }
 
 TextSink::~TextSink() {
@@ -92,30 +91,45 @@ void TextSink::WriteBytes(std::span<const std::uint8_t> inBytes) {
     WriteToFile({reinterpret_cast<const char*>(inBytes.data()), inBytes.size()});
 }
 
+void TextSink::WriteLong(std::u16string_view inText) {
+    while (!inText.empty()) {
+        const std::size_t count = std::min(inText.size(), kBlockUnits - std::min(mUsed, kBlockUnits - 1));
+        std::copy_n(inText.begin(), count, mUnits.get() + mUsed);
+        mUsed += count;
+        inText.remove_prefix(count);
+        if (mUsed >= kBlockUnits) {
+            WriteBlock(false);
+        }
+    }
+}
+
 void TextSink::WriteBlock(bool inAll) {
-    std::size_t count = mBuffer.size();
+    std::size_t count = mUsed;
     // The converter would take a pair cut in two for two lone surrogates.
-    if (!inAll && count > 0 && IsHighSurrogate(mBuffer[count - 1])) {
+    if (!inAll && count > 0 && IsHighSurrogate(mUnits[count - 1])) {
         --count;
     }
     if (count == 0) {
         return;
     }
-    const std::u16string_view text(mBuffer.data(), count);
-    mBytes.clear();
+    const std::u16string_view text(mUnits.get(), count);
     if (mConverter) {
+        mBytes.clear();
         mConverter->FromUnicode(text, mBytes);
+        WriteToFile(mBytes);
     } else if constexpr (std::endian::native == std::endian::little) {
-        mBytes.assign(reinterpret_cast<const char*>(text.data()), count * 2);
+        WriteToFile({reinterpret_cast<const char*>(text.data()), count * 2});
     } else {
         mBytes.resize(count * 2);
         for (std::size_t i = 0; i < count; ++i) {
             mBytes[2 * i] = static_cast<char>(text[i] & 0xFF);
             mBytes[2 * i + 1] = static_cast<char>(text[i] >> 8);
         }
+        WriteToFile(mBytes);
     }
-    WriteToFile(mBytes);
-    mBuffer.erase(0, count);
+    // At most the first half of a pair stays behind.
+    std::copy(mUnits.get() + count, mUnits.get() + mUsed, mUnits.get());
+    mUsed -= count;
 }
 
 void TextSink::WriteToFile(std::string_view inBytes) {

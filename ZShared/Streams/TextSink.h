@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -62,17 +63,33 @@ public:
     std::size_t WriteFileSignature();
 
     void Write(std::u16string_view inText) {
-        mBuffer.append(inText);
-        if (mBuffer.size() >= kBlockUnits) {
-            WriteBlock(false);
+        if (inText.size() <= kCapacity - mUsed) {
+            std::copy(inText.begin(), inText.end(), mUnits.get() + mUsed);
+            mUsed += inText.size();
+            if (mUsed >= kBlockUnits) {
+                WriteBlock(false);
+            }
+        } else {
+            WriteLong(inText);
         }
     }
 
     /// ASCII text, as the names of elements and the envelope of a document.
     void WriteAscii(std::string_view inText) {
-        mBuffer.append(inText.begin(), inText.end());
-        if (mBuffer.size() >= kBlockUnits) {
-            WriteBlock(false);
+        if (inText.size() <= kCapacity - mUsed) {
+            char16_t* out = mUnits.get() + mUsed;
+            for (const char c : inText) {
+                *out++ = static_cast<unsigned char>(c);
+            }
+            mUsed += inText.size();
+            if (mUsed >= kBlockUnits) {
+                WriteBlock(false);
+            }
+        } else {
+            for (const char c : inText) {
+                const char16_t unit = static_cast<unsigned char>(c);
+                Write({&unit, 1});
+            }
         }
     }
 
@@ -92,6 +109,11 @@ public:
     const I_Converter* get_Converter() const { return mConverter.get(); }
 
 private:
+    /// Room for a block and for the longest piece that a writer appends in one call before it is written.
+    static constexpr std::size_t kCapacity = 2 * kBlockUnits;
+
+    /// A text longer than the room that is left, written a piece at a time.
+    void WriteLong(std::u16string_view inText);
     void WriteBlock(bool inAll);
     void WriteToFile(std::string_view inBytes);
     void RemoveFile() noexcept;
@@ -101,7 +123,8 @@ private:
     std::string mEncoding;
     std::unique_ptr<I_Converter> mConverter;
     std::unique_ptr<I_OSFile> mFile;
-    std::u16string mBuffer;
+    std::unique_ptr<char16_t[]> mUnits{new char16_t[kCapacity]};
+    std::size_t mUsed = 0;
     std::string mBytes;
     std::uint64_t mPosition = 0;
     bool mIsCommitted = false;

@@ -80,24 +80,44 @@ public:
         }
     }
     /// ASCII only, as element names and the punctuation around them are.
-    void WriteAscii(std::string_view inText);
+    void WriteAscii(std::string_view inText) {
+        if (mSink) {
+            mSink->WriteAscii(inText);
+        } else {
+            AppendAscii(inText);
+        }
+    }
     void WriteUnsigned(std::uint64_t inNumber);
     void WriteSigned(std::int64_t inNumber);
 
     /// The tabs of the current level.
-    void WriteIndent();
-    void WriteNewLine(unsigned inCount = 1);
+    void WriteIndent() {
+        if (mIndent) {
+            WriteTabs();
+        }
+    }
+    void WriteNewLine(unsigned inCount = 1) {
+        if (mIndent) {
+            for (unsigned i = 0; i < inCount; ++i) {
+                Write(mLineEnd);
+            }
+        }
+    }
 
     /// What was written without a sink.
     const String& get_Text() const { return mText; }
     String& get_Text() { return mText; }
 
 private:
+    void AppendAscii(std::string_view inText);
+    void WriteTabs();
+
     TextSink* mSink;
     String mText;
     std::uint16_t mLevel = 0;
     bool mIndent;
     OS_Type mStyle;
+    std::u16string_view mLineEnd;
 };
 
 /// The writer of XML texts.

@@ -5,15 +5,11 @@
 namespace ork {
 
 Dumper::Dumper(TextSink* inSink, bool inIndent, OS_Type inStyle)
-    : mSink(inSink), mIndent(inIndent), mStyle(inStyle) {}
+    : mSink(inSink), mIndent(inIndent), mStyle(inStyle), mLineEnd(GetLineEnd(inStyle)) {}
 
-void Dumper::WriteAscii(std::string_view inText) {
-    if (mSink) {
-        mSink->WriteAscii(inText);
-    } else {
-        for (const char c : inText) {
-            mText.append(static_cast<char16_t>(c));
-        }
+void Dumper::AppendAscii(std::string_view inText) {
+    for (const char c : inText) {
+        mText.append(static_cast<char16_t>(c));
     }
 }
 
@@ -29,25 +25,12 @@ void Dumper::WriteSigned(std::int64_t inNumber) {
     WriteAscii({digits, end});
 }
 
-void Dumper::WriteIndent() {
-    if (!mIndent) {
-        return;
-    }
+void Dumper::WriteTabs() {
     static constexpr std::u16string_view kTabs = u"\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
     for (std::uint16_t left = mLevel; left > 0;) {
         const std::uint16_t count = std::min<std::uint16_t>(left, kTabs.size());
         Write(kTabs.substr(0, count));
         left -= count;
-    }
-}
-
-void Dumper::WriteNewLine(unsigned inCount) {
-    if (!mIndent) {
-        return;
-    }
-    const std::u16string_view lineEnd = GetLineEnd(mStyle);
-    for (unsigned i = 0; i < inCount; ++i) {
-        Write(lineEnd);
     }
 }
 

@@ -95,8 +95,8 @@ void WriteLocaleInfo(Dumper_XML& ioWriter, const I_Localizable& inObject, bool i
 /// holds comes back as it was.
 void WriteValueText(Dumper_XML& ioWriter, std::u16string_view inText) {
     const bool isPlain = std::ranges::all_of(inText, [](char16_t inUnit) {
-        return inUnit >= u' ' && inUnit != u'&' && inUnit != u'<' && inUnit != u'>' && inUnit != u'"' &&
-               inUnit < 0x7F;
+        return inUnit >= u' ' && inUnit < 0x7F && inUnit != u'&' && inUnit != u'<' && inUnit != u'>' &&
+               inUnit != u'"';
     });
     if (isPlain) {
         ioWriter.Write(inText);

@@ -1,5 +1,7 @@
 #include "ORK/prot/Features/Dump/ORK_XmlWriter.h"
 
+#include <array>
+
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Strings/Characters.h"
 
@@ -17,6 +19,10 @@ std::u16string_view EntityOf(char16_t inUnit) {
         case u'"': return u"&quot;";
         default: return {};
     }
+}
+
+constexpr bool IsMarkup(char16_t inUnit) {
+    return inUnit == u'&' || inUnit == u'<' || inUnit == u'>' || inUnit == u'"';
 }
 
 bool IsControl(char16_t inUnit) {
@@ -44,14 +50,23 @@ void WriteReference(Dumper& ioWriter, char16_t inUnit) {
     ioWriter.WriteAscii(";");
 }
 
+/// Whether an ASCII unit may need an escape: the control characters, DEL and the markup characters.
+constexpr auto kAsciiNeeds = [] {
+    std::array<bool, 0x80> needs{};
+    for (char16_t unit = 0; unit < 0x80; ++unit) {
+        needs[unit] = unit < u' ' || unit == 0x7F || IsMarkup(unit);
+    }
+    return needs;
+}();
+
 /// Writes the text in runs between the units that need escaping.
 template <class Escape>
 void WriteWithEscapes(Dumper& ioWriter, std::u16string_view inText, Escape inEscape) {
     std::size_t run = 0;
-    for (std::size_t at = 0; at < inText.size(); ++at) {
-        const char16_t unit = inText[at];
-        const bool needs = unit < 0x80 ? (unit < u' ' || !EntityOf(unit).empty() || unit == 0x7F)
-                                       : (unit <= 0x9F || unit >= 0xD800);
+    const char16_t* const units = inText.data();
+    for (std::size_t at = 0, size = inText.size(); at < size; ++at) {
+        const char16_t unit = units[at];
+        const bool needs = unit < 0x80 ? kAsciiNeeds[unit] : (unit <= 0x9F || unit >= 0xD800);
         if (!needs) {
             continue;
         }
