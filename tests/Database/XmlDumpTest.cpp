@@ -1,6 +1,7 @@
 #include <random>
 #include <regex>
 
+#include "ORK/prot/Structure_Storage/FieldStorage/ORK_SegmentStorage.h"
 #include "ORK/publ/Constraint/ORK_ConstraintFactory.h"
 #include "ORK/publ/Field/ORK_I_FldBlob.h"
 #include "ORK/publ/Index/ORK_I_Index.h"
@@ -20,6 +21,7 @@
 #include "ZShared/Values/ValueFactory.h"
 #include "tests/Support/DatabaseTest.h"
 #include "tests/Support/ExpectError.h"
+#include "tests/Support/FailingDisk.h"
 
 namespace ork::test {
 namespace {
@@ -551,6 +553,62 @@ TEST_F(XmlDumpTest, AFailingDiskLeavesTheOldDumpInPlace) {
         EXPECT_EQ(mFolder.ReadFile("dump.xml"), "old") << call;
     }
     EXPECT_EQ(mFolder.ReadFile("dump.xml"), whole);
+}
+
+TEST_F(XmlDumpTest, ADamagedValueIsDumpedBlankWithAWarningAndAFailingReadFailsTheDump) {
+    I_TableEx& table = *QueryAs<I_TableEx>(mDatabase->CreateTable("t"));
+    table.CreateFieldEx("a", EValueType::kLong, 0);
+    table.CreateFieldEx("b", EValueType::kBLOB, kFieldNullable);
+    I_FieldEx& field = *table.get_FieldPtr(String("b"));
+    for (int a = 1; a <= 3; ++a) {
+        AddRow(table, {std::to_string(a), "NULL"});
+        table.put_RecID(table.get_LastRecID());
+        QueryAs<I_FldBlob>(&field)->WriteData(Bytes(100, static_cast<std::uint8_t>(a)));
+        table.UpdateRecord();
+    }
+    mFolder.WriteFile("t.xml", "old");
+    const auto dumpTable = [&] {
+        mDatabase->DumpTable(*mDatabase->FindTable("t"), *mFolder.LocationOf("t.xml"), EDumpFormat::kXml,
+                             EDumpData::kRecords, true, OS_Type::kUnix, "UTF-8");
+    };
+
+    // A read that the disk refuses fails the dump, whichever read it is, and leaves the old file.
+    mDatabase->Close();
+    std::size_t failures = 0;
+    FailEachCallInTurn(*mDatabase, {EDiskCall::kRead}, dumpTable, [&](std::size_t call, bool hasFailed) {
+        if (hasFailed) {
+            ++failures;
+            EXPECT_EQ(mFolder.ReadFile("t.xml"), "old") << call;
+            // The database reports the read that failed once more as it closes.
+            EXPECT_ERROR(ERR_OS_FILE, mDatabase->Close());
+            return;
+        }
+        mDatabase->Close();
+    });
+    EXPECT_GT(failures, 0u);
+    mDatabase->Open();
+
+    // The second record's data name a segment that is not there: it is written as NULL, with a warning
+    // that names it, and the others as they are.
+    I_TableEx& reopened = *mDatabase->FindTable("t");
+    dynamic_cast<BLOBStorage&>(*reopened.get_FieldPtr(String("b"))->get_FldStorage()).PutFirstSegment(2, 9);
+    const auto warnings = MakeRef<ArrayOfClasses<String>>();
+    InitQueryOptions(warnings, nullptr, nullptr);
+    mDatabase->DumpTable(reopened, *mFolder.LocationOf("t.xml"), EDumpFormat::kXml, EDumpData::kRecords, true,
+                         OS_Type::kUnix, "UTF-8");
+    InitQueryOptions(nullptr, nullptr, nullptr);
+    ASSERT_EQ(warnings->get_Count(), 1u);
+    EXPECT_NE(warnings->get_ItemAt(1).find(u"t.b of RecID 2 is blanked"), String::kNotFound);
+    const std::string dump = mFolder.ReadFile("t.xml");
+    const auto countOf = [&](const std::string& inText) {
+        std::size_t count = 0;
+        for (std::size_t at = dump.find(inText); at != std::string::npos; at = dump.find(inText, at + 1)) {
+            ++count;
+        }
+        return count;
+    };
+    EXPECT_EQ(countOf("<f n=\"b\">"), 2u);
+    EXPECT_EQ(countOf("<Record>"), 3u);
 }
 
 TEST_F(XmlDumpTest, DamagedOrHostileFilesEndTheLoadWithACode) {

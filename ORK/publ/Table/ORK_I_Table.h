@@ -83,7 +83,8 @@ public:
     virtual bool NextRecord() = 0;
     virtual bool PrevRecord() = 0;
 
-    /// While set, a value that cannot be read loads as blank, so that a damaged table can be rescued.
+    /// While set, a value that cannot be read loads as blank, with a warning that names it, so that a damaged
+    /// table can be rescued. A failure of the disk still fails the move.
     virtual bool get_HasMark() const = 0;
     virtual void put_HasMark(bool inValue) = 0;
 

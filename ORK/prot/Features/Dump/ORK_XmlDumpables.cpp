@@ -1,5 +1,6 @@
 #include "ORK/prot/Features/Dump/ORK_XmlDumpables.h"
 
+#include <string>
 #include <vector>
 
 #include "ORK/prot/Features/Dump/ORK_XmlWriter.h"
@@ -15,6 +16,7 @@
 #include "ORK/publ/Field/ORK_I_FldVariant.h"
 #include "ORK/publ/Index/ORK_I_Index.h"
 #include "ORK/publ/Index/ORK_I_IndexStyle.h"
+#include "ORK/publ/Kernel/ORK_Logs.h"
 #include "ORK/publ/KeyValue/ORK_I_KeyValue.h"
 #include "ORK/publ/KeyValue/ORK_KeyStructure.h"
 #include "ORK/publ/Link/ORK_I_Link.h"
@@ -752,6 +754,32 @@ void Dumpable_XML_Table::DumpData(I_Dumper& ioDumper) {
     });
 }
 
+namespace {
+
+/// Reads the BLOB of the current record into ioData. Answers false, with a warning, where its data are
+/// damaged, and the dump writes it as NULL; a failing disk fails the dump.
+bool ReadBlob(I_TableEx& inTable, I_FieldEx& inField, I_FldBlob& inBlob, std::vector<std::uint8_t>& ioData) {
+    try {
+        ioData.resize(inBlob.get_DataSize());
+        ioData.resize(inBlob.ReadData(ioData));
+        return true;
+    } catch (const xOSFileError&) {
+        throw;
+    } catch (const xException& error) {
+        String text(inTable.get_Name());
+        text += u'.';
+        text += inField.get_Name();
+        text += " of RecID ";
+        text += std::to_string(inTable.get_RecID()).c_str();
+        text += " is blanked: ";
+        text += error.what();
+        LogWarning("Unreadable value", text);
+        return false;
+    }
+}
+
+}  // namespace
+
 void Dumpable_XML_Table::DumpRecords(Dumper_XML& ioWriter) const {
     struct Column {
         I_FieldEx* field;
@@ -773,6 +801,14 @@ void Dumpable_XML_Table::DumpRecords(Dumper_XML& ioWriter) const {
         ioWriter.WriteEscaped(inColumn.name);
         ioWriter.WriteAscii("\"");
     };
+    // A value that cannot be read is written blank, with a warning that names it, so that a damaged table
+    // can be dumped; a failing disk still fails the dump.
+    struct TolerantReading {
+        I_Table& table;
+        bool was = table.get_HasMark();
+        explicit TolerantReading(I_Table& ioTable) : table(ioTable) { table.put_HasMark(true); }
+        ~TolerantReading() { table.put_HasMark(was); }
+    } tolerant(mTable);
     for (bool hasRecord = mTable.FirstRecord(); hasRecord; hasRecord = mTable.NextRecord()) {
         ioWriter.WriteStartTag("Record");
         ioWriter.LevelInc();
@@ -785,12 +821,14 @@ void Dumpable_XML_Table::DumpRecords(Dumper_XML& ioWriter) const {
             if (column.field->get_IsNull()) {
                 continue;
             }
+            // A BLOB's data are read only here, so its damage is met here, and blanked as the record's.
+            if (column.blob && !ReadBlob(mTable, *column.field, *column.blob, blobBuffer)) {
+                continue;
+            }
             writeStart(column);
             const EValueType type = column.field->get_Type();
             bool isEmpty = false;
             if (column.blob) {
-                blobBuffer.resize(column.blob->get_DataSize());
-                blobBuffer.resize(column.blob->ReadData(blobBuffer));
                 isEmpty = blobBuffer.empty();
                 if (!isEmpty) {
                     ioWriter.WriteAscii(">");

@@ -1,10 +1,12 @@
 #include "ORK/prot/Structure/Tables/ORK_Record.h"
 
 #include <algorithm>
+#include <string>
 
 #include "ORK/prot/Structure_Storage/TableStorage/ORK_TableShape.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
+#include "ORK/publ/Kernel/ORK_Logs.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ZShared/Errors/Exception.h"
 
@@ -133,11 +135,22 @@ void Record_Separate::LoadField(I_FieldEx& ioField) {
 void Record_Separate::ReadField(I_FieldEx& ioField) {
     try {
         LoadField(ioField);
-    } catch (const xException&) {
+    } catch (const xOSFileError&) {
+        // A disk that fails is no damage of the value: blanking would hide that the file was not read.
+        throw;
+    } catch (const xException& error) {
         if (!mTable.get_HasMark()) {
             throw;
         }
         ioField.SetDefaultOrNull(EUpdateMode::kForUpdate);
+        String text(mTable.get_Name());
+        text += u'.';
+        text += ioField.get_Name();
+        text += " of RecID ";
+        text += std::to_string(mRecID).c_str();
+        text += " is blanked: ";
+        text += error.what();
+        LogWarning("Unreadable value", text);
     }
     ioField.put_IsValueChanged(false);
 }
