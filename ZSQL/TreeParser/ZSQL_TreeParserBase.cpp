@@ -67,14 +67,15 @@ smart_ptr<ENode> TreeParserBase::CallFunction(std::string_view inName, Children<
     std::ranges::transform(key, key.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; });
     if (!gFunctionMap.CreateFunctionByName(key)) {
         const String name(inName);
-        std::optional<EExprType> type;
+        std::optional<StoredFunctionShape> shape;
         if (mCreatingFunction.resultType && name.caseCompare(mCreatingFunction.name) == 0) {
-            type = ExprTypeOf(mCreatingFunction.resultType->get_ValueType());
+            shape = ShapeOfReturnType(*mCreatingFunction.resultType);
         } else if (mDatabase) {
-            type = FindStoredFunctionType(*mDatabase, name);
+            shape = FindStoredFunctionShape(*mDatabase, name);
         }
-        if (type) {
-            auto node = MakeRef<ENode_Func_UDF>(name, *type);
+        if (shape) {
+            auto node = MakeRef<ENode_Func_UDF>(name, shape->type);
+            node->put_DeclaredArray(shape->itemsType, shape->itemCount);
             node->put_Args(std::move(inArguments));
             return node;
         }

@@ -24,6 +24,8 @@ public:
 
     bool get_IsFunction() const { return static_cast<bool>(mReturnType); }
     EExprType get_ResultType() const;
+    /// Null for a procedure.
+    const ENode_TypeDef* get_ReturnType() const { return mReturnType.get(); }
     const Node_Block& get_Body() const { return *mBody; }
 
     void PreprocessSql(SqlEnvironment& ioEnvironment) override;

@@ -1,5 +1,7 @@
 #include "ZSQL/Nodes/Procedural/ZSQL_Routines.h"
 
+#include "ORK/prot/Nodes/Expressions/ORK_ExprTypes.h"
+#include "ORK/prot/Nodes/Expressions/Variables/ORK_ENode_TypeDef.h"
 #include "ORK/prot/Nodes/Functions/Routines/ORK_ENode_Func_UDF.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ORK/publ/Schema/ORK_I_Goods.h"
@@ -157,13 +159,24 @@ smart_ptr<CompiledRoutine> CompileRoutine(I_DatabaseEx& ioDatabase, I_StoredProc
     return routine;
 }
 
-std::optional<EExprType> FindStoredFunctionType(const I_DatabaseEx& inDatabase, const String& inName) {
+StoredFunctionShape ShapeOfReturnType(const ENode_TypeDef& inReturnType) {
+    StoredFunctionShape shape{.type = ExprTypeOf(inReturnType.get_ValueType())};
+    if (shape.type == EExprType::kArray) {
+        shape.itemsType = inReturnType.mDataType;
+        shape.itemCount = inReturnType.mArrayItemsCount;
+    }
+    return shape;
+}
+
+std::optional<StoredFunctionShape> FindStoredFunctionShape(const I_DatabaseEx& inDatabase,
+                                                           const String& inName) {
     I_StoredProcedure* procedure = inDatabase.FindStoredProcedure(inName);
     if (!procedure || !procedure->get_IsUDF()) {
         return std::nullopt;
     }
     const auto* compiled = dynamic_cast<const CompiledRoutine*>(procedure->get_CachedTree().get());
-    return compiled ? compiled->get_ResultType() : EExprType::kNull;
+    const ENode_TypeDef* returnType = compiled ? compiled->get_Definition().get_ReturnType() : nullptr;
+    return returnType ? ShapeOfReturnType(*returnType) : StoredFunctionShape{};
 }
 
 void InstallRoutineHooks() {

@@ -11,8 +11,9 @@
 #include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
 
 namespace ork {
+class ENode_TypeDef;
 class I_DatabaseEx;
-}
+}  // namespace ork
 
 namespace ork::zsql {
 
@@ -32,6 +33,7 @@ public:
 
     /// The type of a function's result; kNull for a procedure.
     EExprType get_ResultType() const { return mResultType; }
+    const Node_Procedure_Def& get_Definition() const { return *mDefinition; }
 
     /// Points to the routine while it lives, and to nothing after: what a call in an expression keeps, since
     /// a counted reference would close a cycle through the body of a routine that calls itself.
@@ -91,8 +93,20 @@ private:
     CompiledRoutine::Activation* mActivation;
 };
 
-/// The type of the result of a stored SQL function of that name, when it is one and compiled.
-std::optional<EExprType> FindStoredFunctionType(const I_DatabaseEx& inDatabase, const String& inName);
+/// What a call of a stored SQL function says of its result: its type, and of an array the type of its items
+/// and their declared number. The type is kNull while the function is not compiled.
+struct StoredFunctionShape {
+    EExprType type = EExprType::kNull;
+    EValueType itemsType = EValueType::kEmpty;
+    std::uint32_t itemCount = 0;
+};
+
+/// That of a declared return type.
+StoredFunctionShape ShapeOfReturnType(const ENode_TypeDef& inReturnType);
+
+/// The shape of the result of a stored SQL function of that name, when it is one.
+std::optional<StoredFunctionShape> FindStoredFunctionShape(const I_DatabaseEx& inDatabase,
+                                                           const String& inName);
 
 /// Gives pUDF_Execute and pUDF_Prepare their SQL implementations.
 void InstallRoutineHooks();

@@ -56,6 +56,15 @@ public:
     /// The database that the node was resolved in, or null.
     I_DatabaseEx* get_Database() const { return mDatabase; }
 
+    /// Of an array result whose shape the function declares, the type of its items and their number: what a
+    /// column of the results takes. kEmpty and 0 where it declares none.
+    EValueType get_DeclaredItemsType() const { return mDeclaredItemsType; }
+    std::uint32_t get_DeclaredItemCount() const { return mDeclaredItemCount; }
+    void put_DeclaredArray(EValueType inItemsType, std::uint32_t inItemCount) {
+        mDeclaredItemsType = inItemsType;
+        mDeclaredItemCount = inItemCount;
+    }
+
     /// Throws when the function takes more or fewer.
     void put_Args(Children<ENode> inArgs);
     void AddArg(smart_ptr<ENode> inArg) { mArgs.emplace_back(std::move(inArg)); }
@@ -92,6 +101,8 @@ private:
     bool mDeducesType;
     const I_Collator* mCollator = nullptr;
     I_DatabaseEx* mDatabase = nullptr;
+    EValueType mDeclaredItemsType = EValueType::kEmpty;
+    std::uint32_t mDeclaredItemCount = 0;
 };
 
 // The result families. A function derives from one and writes Calculate, where an empty answer is NULL:

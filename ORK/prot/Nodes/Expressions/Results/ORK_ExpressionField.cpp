@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "ORK/prot/Nodes/Expressions/ORK_ENode_Func.h"
 #include "ORK/prot/Structure/Tables/Derived/Columns/ORK_ValueField.h"
 #include "ORK/prot/Structure/Tables/Derived/ORK_Table_Derived.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
@@ -176,6 +177,13 @@ ColumnType ColumnTypeOf(ENode& inExpression, I_DatabaseEx& inDatabase) {
         options.format = inExpression.get_DateTimeSettings();
     }
     smart_ptr<I_Value> value = CreateValue(type, options);
+    // A function that declares its array's items gives its column their type and number.
+    const auto* function = dynamic_cast<const ENode_Func*>(&inExpression);
+    if (auto* array = QueryAs<I_ValueArray>(value);
+        array && function && function->get_DeclaredItemCount() != 0) {
+        array->put_ItemsType(function->get_DeclaredItemsType());
+        array->put_DimSize(function->get_DeclaredItemCount());
+    }
     const bool hasLength = category == EValueCategory::kString || category == EValueCategory::kBinary;
     const std::uint32_t maxLength =
         hasLength ? inExpression.get_MaxTextLength().value_or(kMaxVarCharLength) : value->get_Allocated();

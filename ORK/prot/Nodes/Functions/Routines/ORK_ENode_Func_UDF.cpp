@@ -5,6 +5,10 @@
 #include <string>
 
 #include "ORK/prot/Nodes/Expressions/ORK_ENode_Array.h"
+#include "ORK/prot/Nodes/Expressions/ORK_ExprTypes.h"
+#include "ORK/publ/Database/ORK_I_DatabaseEx.h"
+#include "ORK/publ/Schema/ORK_I_StoredProcedure.h"
+#include "ZShared/Errors/Exception.h"
 
 namespace ork {
 
@@ -34,6 +38,25 @@ std::string_view InternName(const String& inName) {
 ENode_Func_UDF::ENode_Func_UDF(const String& inName, EExprType inResultType)
     : Cloneable(kStoredFunction, {}, inResultType), mRoutineName(inName) {
     put_Name(InternName(inName));
+}
+
+EExprType ENode_Func_UDF::get_ResultType() const {
+    const EValueType itemsType = get_DeclaredItemsType();
+    return itemsType == EValueType::kEmpty ? EExprType::kNull : ExprTypeOf(itemsType);
+}
+
+std::optional<std::uint32_t> ENode_Func_UDF::get_MaxTextLength() const {
+    if (get_Type() != EExprType::kString) {
+        return ENode_Func::get_MaxTextLength();
+    }
+    if (mResultLength == 0 && get_Database()) {
+        const I_StoredProcedure* procedure = get_Database()->FindStoredProcedure(mRoutineName);
+        if (!procedure) {
+            throw xStoredProcedureError(ERR_SP_NOT_FOUND, mRoutineName);
+        }
+        mResultLength = procedure->get_UDFResultLength();
+    }
+    return mResultLength != 0 ? std::optional<std::uint32_t>(mResultLength) : std::nullopt;
 }
 
 template <class Read>

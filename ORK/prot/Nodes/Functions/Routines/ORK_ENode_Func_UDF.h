@@ -26,6 +26,13 @@ public:
 
     const String& get_RoutineName() const { return mRoutineName; }
 
+    /// Of a text result, the length that its function declares, read from the stored function at the first
+    /// question and then kept: none for a text without a declared length. Throws when the function is gone.
+    std::optional<std::uint32_t> get_MaxTextLength() const override;
+    /// Of an array result, as its function declares it.
+    EExprType get_ResultType() const override;
+    std::uint32_t get_ItemCount() const override { return get_DeclaredItemCount(); }
+
     bool get_IsConstant() const override { return false; }
     bool get_IsVolatile() const override { return true; }
 
@@ -41,6 +48,7 @@ private:
 
     String mRoutineName;
     smart_ptr<RoutineLink> mRoutine;
+    mutable std::uint32_t mResultLength = 0;  ///< 0 until it has been read.
 };
 
 }  // namespace ork
