@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ostream>
 
+#include "ZShared/Strings/CaseFolding.h"
 #include "ZShared/Strings/Characters.h"
 #include "ZShared/Strings/NumberText.h"
 #include "ZShared/Unicode/I_Locale.h"
@@ -131,6 +132,21 @@ int String::compare(std::u16string_view inOther) const {
 
 int String::caseCompare(std::u16string_view inOther) const {
     return CompareFolded(mText, inOther);
+}
+
+String CaseFolded(std::u16string_view inText) {
+    const auto size = static_cast<int>(inText.size());
+    String folded;
+    if (std::ranges::all_of(inText, [](char16_t inUnit) { return inUnit < 0x80; })) {
+        char16_t* units = folded.getBuffer(size);
+        std::ranges::transform(inText, units, FoldAscii);
+        folded.releaseBuffer(size);
+        return folded;
+    }
+    AppendFromIcu(folded, size, [&](char16_t* outUnits, int inCapacity, UErrorCode* outStatus) {
+        return u_strFoldCase(outUnits, inCapacity, IcuText(inText), size, U_FOLD_CASE_DEFAULT, outStatus);
+    });
+    return folded;
 }
 
 bool String::startsWith(std::u16string_view inPrefix) const {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <random>
 
+#include "ZShared/Strings/CaseFolding.h"
 #include "ZShared/Strings/NumberText.h"
 
 namespace ork {
@@ -65,6 +66,9 @@ TEST(String, ComparesAsciiByFoldedCaseAsIcuDoes) {
         // A first unit outside ASCII has the whole texts compared by ICU.
         const int expected = String(u"é" + left).caseCompare(u"é" + right);
         ASSERT_EQ(sign(String(left).caseCompare(right)), sign(expected))
+            << String(left).toUtf8() << " " << String(right).toUtf8();
+        // Names found by their folded form are found exactly when the comparison would find them.
+        ASSERT_EQ(CaseFolded(left) == CaseFolded(right), expected == 0)
             << String(left).toUtf8() << " " << String(right).toUtf8();
     }
 }

@@ -372,6 +372,7 @@ void Database_imp::ReleaseAllObjects() {
     mIndexStyles.Truncate();
     mLinks.Truncate();
     mIndexes.clear();
+    mIndexNames.clear();
     while (I_TableEx* last = mTables.At(mTables.get_Count())) {
         ForgetTable(*last);
     }

@@ -3,6 +3,7 @@
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/Kernel/ORK_Logs.h"
 #include "ORK/publ/Schema/ORK_NameRules.h"
+#include "ZShared/Strings/CaseFolding.h"
 
 namespace ork {
 namespace {
@@ -61,10 +62,8 @@ void Database_imp::OnTableRenamed(I_TableEx& inTable, const String& inNewName) {
 // Indexes
 
 I_Index* Database_imp::FindIndex(const String& inName) const {
-    const auto found = std::ranges::find_if(mIndexes, [&](const smart_ptr<I_Index>& inIndex) {
-        return inName.caseCompare(inIndex->get_Name()) == 0;
-    });
-    return found == mIndexes.end() ? nullptr : found->get();
+    const auto found = mIndexNames.find(CaseFolded(inName));
+    return found == mIndexNames.end() || found->second.empty() ? nullptr : found->second.front();
 }
 
 std::vector<I_Index*> Database_imp::UserIndexes() const {
@@ -95,6 +94,7 @@ smart_ptr<I_Index> Database_imp::get_Index(std::uint32_t inPosition) const {
 
 void Database_imp::RegisterIndex(I_Index& inIndex) {
     mIndexes.emplace_back(&inIndex);
+    mIndexNames[CaseFolded(inIndex.get_Name())].push_back(&inIndex);
 }
 
 void Database_imp::UnRegisterIndex(I_Index& inIndex) {
@@ -102,7 +102,29 @@ void Database_imp::UnRegisterIndex(I_Index& inIndex) {
     if (const auto found = std::find(mIndexes.rbegin(), mIndexes.rend(), &inIndex);
         found != mIndexes.rend()) {
         const smart_ptr<I_Index> releasedLast = *found;
+        UnfileIndexName(inIndex);
         mIndexes.erase(std::next(found).base());
+    }
+}
+
+void Database_imp::UnfileIndexName(const I_Index& inIndex) {
+    const auto unfile = [&](auto inEntry) {
+        std::erase(inEntry->second, &inIndex);
+        if (inEntry->second.empty()) {
+            mIndexNames.erase(inEntry);
+        }
+    };
+    if (const auto entry = mIndexNames.find(CaseFolded(inIndex.get_Name()));
+        entry != mIndexNames.end() && std::ranges::find(entry->second, &inIndex) != entry->second.end()) {
+        unfile(entry);
+        return;
+    }
+    // An index renamed while it was listed is still filed under its former name.
+    for (auto entry = mIndexNames.begin(); entry != mIndexNames.end(); ++entry) {
+        if (std::ranges::find(entry->second, &inIndex) != entry->second.end()) {
+            unfile(entry);
+            return;
+        }
     }
 }
 

@@ -216,7 +216,11 @@ void Database_imp::CutTiesWith(I_TableEx& ioTable) {
     if (ioTable.get_IndexCount() > 0 || ioTable.get_CompoundIndexCount() > 0) {
         std::erase_if(mIndexes, [&](const smart_ptr<I_Index>& inIndex) {
             const I_FieldEx* field = inIndex->get_Field(1);
-            return field && field->get_TablePtr() == &ioTable;
+            const bool isTables = field && field->get_TablePtr() == &ioTable;
+            if (isTables) {
+                UnfileIndexName(*inIndex);
+            }
+            return isTables;
         });
     }
     if (auto* encryptable = QueryAs<I_EncryptableEx>(&ioTable)) {

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 #include "ORK/prot/Structure/Database/ORK_DatabaseTriggers.h"
 #include "ORK/prot/Structure/Database/ORK_IdCounters.h"
@@ -344,6 +345,8 @@ private:
     void ForgetTable(I_TableEx& ioTable);
     /// Takes the table off the database's lists, and leaves it whole.
     void CutTiesWith(I_TableEx& ioTable);
+    /// Takes the index out of mIndexNames, under the name it was filed by.
+    void UnfileIndexName(const I_Index& inIndex);
     void DetachLink(I_Link& ioLink);
     static void UnbindTrigger(I_Trigger& ioTrigger);
     void DropTriggersOf(I_Unknown& ioTableOrView);
@@ -378,6 +381,9 @@ private:
     ObjectRegistry<I_Trigger> mTriggers;
     /// Those of the system tables too.
     std::vector<smart_ptr<I_Index>> mIndexes;
+    /// mIndexes by case-folded name, those of one name in the order of mIndexes, so that a name is found
+    /// without a walk of every index; each new indexed field asks whether its index's name is taken.
+    std::unordered_map<String, std::vector<I_Index*>> mIndexNames;
     /// The temporary tables that a Close has let go of, whole and with their storage closed.
     std::vector<smart_ptr<I_TableEx>> mClosedTables;
     DatabaseTriggers mEventTriggers;
