@@ -1,4 +1,5 @@
 #include "ORK/publ/Dump/ORK_DelimitedText.h"
+#include "ORK/publ/Dump/ORK_Dumper.h"
 #include "ZShared/Properties/Property.h"
 #include "ZShared/Properties/PropertyContainer.h"
 #include "tests/Support/ExpectError.h"
@@ -13,11 +14,11 @@ protected:
 
     std::uint32_t ExportTo(const char* inTable, const char* inFile,
                            const smart_ptr<I_PropertyContainer>& inOptions) {
-        return Export(kDelimitedText, Table(inTable), *mFolder.LocationOf(inFile), inOptions.get());
+        return Table(inTable).Export(kDelimitedText, *mFolder.LocationOf(inFile), inOptions.get());
     }
     ImportResult ImportFrom(const char* inTable, const char* inFile,
                             const smart_ptr<I_PropertyContainer>& inOptions, std::int32_t inMax = 0) {
-        return Import(kDelimitedText, Table(inTable), *mFolder.LocationOf(inFile), inOptions.get(), inMax);
+        return Table(inTable).Import(kDelimitedText, *mFolder.LocationOf(inFile), inOptions.get(), inMax);
     }
     std::uint32_t Analyse(std::string_view inBytes) {
         mFolder.WriteFile("a.csv", inBytes);
@@ -145,6 +146,14 @@ TEST_F(DelimitedText, ACursorExportsItsRowsAndImportsIntoItsTable) {
     const smart_ptr<zsql::I_Cursor> target = mSql->SqlSelect("SELECT * FROM t");
     EXPECT_EQ(target->Import(kDelimitedText, *mFolder.LocationOf("c.csv"), nullptr).records, 1u);
     EXPECT_EQ(Query("SELECT s FROM t WHERE n = 7"), (Rows{{"g"}}));
+}
+
+TEST_F(DelimitedText, ATableDumpsAndLoadsThroughItsDatabase) {
+    Execute("CREATE TABLE t (n LONG, s VARCHAR(9)); INSERT INTO t VALUES (1, 'a'), (2, 'b')");
+    Table("t").Dump(*mFolder.LocationOf("t.xml"), EDumpFormat::kXml, EDumpData::kRecords, true,
+                    OS_Type::kUnix, u"UTF-8");
+    Table("t").LoadDump(*mFolder.LocationOf("t.xml"), EDumpFormat::kXml, u"UTF-8");
+    EXPECT_EQ(Query("SELECT n, s FROM t ORDER BY n"), (Rows{{"1", "a"}, {"1", "a"}, {"2", "b"}, {"2", "b"}}));
 }
 
 }  // namespace

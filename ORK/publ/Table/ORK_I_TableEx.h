@@ -5,10 +5,15 @@
 #include <span>
 
 #include "ORK/publ/Constraint/ORK_ConstraintTypes.h"
+#include "ORK/publ/Dump/ORK_DelimitedText.h"
 #include "ORK/publ/Schema/ORK_I_Trigger.h"
 #include "ORK/publ/Table/ORK_I_Table.h"
 
 namespace ork {
+
+enum class EDumpFormat : std::uint8_t;
+enum class EDumpData : std::uint32_t;
+enum class OS_Type : std::uint32_t;
 
 class I_Constrainable;
 class I_Constraint;
@@ -187,6 +192,20 @@ public:
     virtual bool UnlockRecord(RecID inRecID, LockOwner inOwner) = 0;
     /// True when every record was unlocked.
     virtual bool UnlockRecords(const I_RowSet* inRecords, LockOwner inOwner, bool inThroughMethods) = 0;
+
+    // Moving the records to and from files. Each does what the named function does for this table.
+
+    /// ork::Export: the records as delimited text; answers their number.
+    std::uint32_t Export(std::uint32_t inKind, const I_Location& inTarget,
+                         const I_PropertyContainer* inOptions);
+    /// ork::Import: a record for each line of the file.
+    ImportResult Import(std::uint32_t inKind, const I_Location& inSource,
+                        const I_PropertyContainer* inOptions, std::int32_t inMaxRecords = 0);
+    /// I_DatabaseEx::DumpTable of the table's database.
+    void Dump(I_Location& inTarget, EDumpFormat inFormat, EDumpData inData, bool inIndent, OS_Type inStyle,
+              const String& inEncoding);
+    /// I_DatabaseEx::LoadTableDump of the table's database.
+    void LoadDump(I_Location& inDump, EDumpFormat inFormat, const String& inEncoding);
 };
 
 }  // namespace ork

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ORK/publ/Database/ORK_StTriggersOff.h"
+#include "ORK/publ/Dump/ORK_Dumper.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/Sql/ORK_I_Cursor.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
@@ -411,6 +412,37 @@ std::uint32_t zsql::I_Cursor::Export(std::uint32_t inKind, const I_Location& inT
 ImportResult zsql::I_Cursor::Import(std::uint32_t inKind, const I_Location& inSource,
                                     const I_PropertyContainer* inOptions, std::int32_t inMaxRecords) {
     return ork::Import(inKind, RowsOf(*this), inSource, inOptions, inMaxRecords);
+}
+
+std::uint32_t I_TableEx::Export(std::uint32_t inKind, const I_Location& inTarget,
+                                const I_PropertyContainer* inOptions) {
+    return ork::Export(inKind, *this, inTarget, inOptions);
+}
+
+ImportResult I_TableEx::Import(std::uint32_t inKind, const I_Location& inSource,
+                               const I_PropertyContainer* inOptions, std::int32_t inMaxRecords) {
+    return ork::Import(inKind, *this, inSource, inOptions, inMaxRecords);
+}
+
+namespace {
+
+I_DatabaseEx& DatabaseOf(const I_TableEx& inTable) {
+    auto* database = dynamic_cast<I_DatabaseEx*>(inTable.get_Database().get());
+    if (!database) {
+        throw xDBError(ERR_DB_NOT_FOUND, inTable.get_Name());
+    }
+    return *database;
+}
+
+}  // namespace
+
+void I_TableEx::Dump(I_Location& inTarget, EDumpFormat inFormat, EDumpData inData, bool inIndent,
+                     OS_Type inStyle, const String& inEncoding) {
+    DatabaseOf(*this).DumpTable(*this, inTarget, inFormat, inData, inIndent, inStyle, inEncoding);
+}
+
+void I_TableEx::LoadDump(I_Location& inDump, EDumpFormat inFormat, const String& inEncoding) {
+    DatabaseOf(*this).LoadTableDump(*this, inDump, inFormat, inEncoding);
 }
 
 }  // namespace ork
