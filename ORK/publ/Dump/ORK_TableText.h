@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "ORK/publ/Dump/ORK_Dumper.h"
@@ -93,6 +94,9 @@ private:
     String GetRootName() const;
     String GetTableAlias() const;
 
+    /// A line of its own with <inName>, or with </inName>, at the current level.
+    void WriteStartTagLine(std::u16string_view inName);
+    void WriteEndTagLine(std::u16string_view inName);
     void WriteFieldValue(I_FieldEx& inField, EMode inMode);
     void WritePrefix(const String& inName, EMode inMode);
     void WriteSuffix(const String& inName, EMode inMode, bool inIsEmpty);

@@ -413,51 +413,48 @@ void Dumper_XML_Table_To_String::BuildOverJoin() {
     } while (mTable->NextRecord());
 }
 
+void Dumper_XML_Table_To_String::WriteStartTagLine(std::u16string_view inName) {
+    WriteIndent();
+    get_Text().append(u'<').append(inName).append(u'>');
+    WriteNewLine();
+}
+
+void Dumper_XML_Table_To_String::WriteEndTagLine(std::u16string_view inName) {
+    WriteIndent();
+    get_Text().append(u"</").append(inName).append(u'>');
+    WriteNewLine();
+}
+
 void Dumper_XML_Table_To_String::BuildDataXML() {
     const String root = GetRootName();
-    String& text = get_Text();
-    WriteIndent();
-    text.append(u'<').append(root).append(u'>');
-    WriteNewLine();
+    WriteStartTagLine(root);
     BuildDataRows();
-    WriteIndent();
-    text.append(u"</").append(root).append(u'>');
-    WriteNewLine();
+    WriteEndTagLine(root);
 }
 
 void Dumper_XML_Table_To_String::BuildDataRows() {
     if (!mTable->FirstRecord()) {
         return;
     }
-    String& text = get_Text();
     const auto fields = mTable->get_Fields();
     LevelInc();
     do {
-        WriteIndent();
-        text.append(u"<ROW>");
-        WriteNewLine();
+        WriteStartTagLine(u"ROW");
         LevelInc();
         for (const smart_ptr<I_FieldEx>& field : fields) {
             WriteFieldValue(*field, EMode::kElement);
         }
         LevelDec();
-        WriteIndent();
-        text.append(u"</ROW>");
-        WriteNewLine();
+        WriteEndTagLine(u"ROW");
     } while (mTable->NextRecord());
     LevelDec();
 }
 
 void Dumper_XML_Table_To_String::BuildStructureXML() {
     const String root = GetRootName();
-    String& text = get_Text();
-    WriteIndent();
-    text.append(u'<').append(root).append(u'>');
-    WriteNewLine();
+    WriteStartTagLine(root);
     BuildStructureRows();
-    WriteIndent();
-    text.append(u"</").append(root).append(u'>');
-    WriteNewLine();
+    WriteEndTagLine(root);
 }
 
 void Dumper_XML_Table_To_String::BuildStructureRows() {
@@ -474,29 +471,16 @@ void Dumper_XML_Table_To_String::BuildStructureRows() {
 
 void Dumper_XML_Table_To_String::BuildStructureAndDataXML() {
     const String root = GetRootName();
-    String& text = get_Text();
-    WriteIndent();
-    text.append(u'<').append(root).append(u'>');
-    WriteNewLine();
+    WriteStartTagLine(root);
     LevelInc();
-    WriteIndent();
-    text.append(u"<structure>");
-    WriteNewLine();
+    WriteStartTagLine(u"structure");
     BuildStructureRows();
-    WriteIndent();
-    text.append(u"</structure>");
-    WriteNewLine();
-    WriteIndent();
-    text.append(u"<data>");
-    WriteNewLine();
+    WriteEndTagLine(u"structure");
+    WriteStartTagLine(u"data");
     BuildDataRows();
-    WriteIndent();
-    text.append(u"</data>");
-    WriteNewLine();
+    WriteEndTagLine(u"data");
     LevelDec();
-    WriteIndent();
-    text.append(u"</").append(root).append(u'>');
-    WriteNewLine();
+    WriteEndTagLine(root);
 }
 
 void Dumper_XML_Table_To_String::WritePrefix(const String& inName, EMode inMode) {
