@@ -1,6 +1,9 @@
+#include <filesystem>
 #include <random>
 
 #include "ORK/publ/Dump/ORK_Dumper.h"
+#include "ORK/publ/Kernel/ORK_Logs.h"
+#include "ORK/publ/Quillfern.h"
 #include "ORK/publ/Schema/ORK_I_Trigger.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ZShared/Unicode/I_Localizable.h"
@@ -104,6 +107,14 @@ TEST_F(SqlDumpTest, RanksNameTheRecordsAndSettingsAndSilencedTriggersComeBack) {
     Execute("DELETE FROM p WHERE n = '10'");
     Execute("CREATE KEYVALUE kt FOR TABLE p");
     Execute("KEYVALUE kt OF TABLE p INSERT ('3.note': 'on the third')");
+    // A link's store names both records of a pair.
+    Execute("CREATE TABLE q (n LONG)");
+    Execute("INSERT INTO q VALUES (1), (2), (3), (4)");
+    Execute("DELETE FROM q WHERE n < 3");
+    Execute("CREATE BINARY LINK pq ON TABLES (p, q) AS 0 TO 0");
+    Execute("LINK RECORDS(3) OF p WITH RECORDS(4) OF q USING pq");
+    Execute("CREATE KEYVALUE kl FOR LINK pq");
+    Execute("KEYVALUE kl OF LINK pq INSERT ('3.4.w': 'on the pair')");
     Execute("SET PROPERTY LocaleName OF TABLE p TO 'de_DE'");
     Execute("SET PROPERTY Strength OF FIELD p.n TO 'Primary'");
     Execute("CREATE TRIGGER tr AFTER INSERT ON p FOR EACH ROW BEGIN INSERT INTO p (n) VALUES ('99'); END");
@@ -124,6 +135,8 @@ TEST_F(SqlDumpTest, RanksNameTheRecordsAndSettingsAndSilencedTriggersComeBack) {
               (Rows{{"1", "2", "20"}, {"2", "3", "30"}}));
     EXPECT_EQ(FetchRows(*target->SqlSelect("KEYVALUE kt OF TABLE p GET ('2.note')")),
               (Rows{{"2.note", "on the third"}}));
+    EXPECT_EQ(FetchRows(*target->SqlSelect("KEYVALUE kl OF LINK pq GET ('2.2.w')")),
+              (Rows{{"2.2.w", "on the pair"}}));
     const auto copy = QueryAs<I_DatabaseEx>(target->get_Database().get());
     const auto* table = QueryAs<I_Localizable>(copy->get_Table("p").get());
     ASSERT_TRUE(table);
@@ -172,6 +185,23 @@ TEST_F(SqlDumpTest, WhatNoScriptCanCarryIsRefusedAndTheFileStaysAsItWas) {
     EXPECT_EQ(mFolder.ReadFile("old.sql"), "kept");
     EXPECT_ERROR(ERR_FEATURE_NOT_SUPPORTED,
                  mSql->LoadDump(0, *mFolder.LocationOf("old.sql"), nullptr, EDumpFormat::kXml, ""));
+}
+
+TEST_F(SqlDumpTest, ADatabaseWithoutSqlRefusesTheScriptAndSaysWhy) {
+    const smart_ptr<I_DatabaseEx> plain = QueryAs<I_DatabaseEx>(CreateDatabase(EStorageType::kRAM));
+    const auto warnings = MakeRef<ArrayOfClasses<String>>();
+    InitQueryOptions(warnings, nullptr, nullptr);
+    EXPECT_ERROR(ERR_FEATURE_NOT_SUPPORTED_DUMP_FORMAT,
+                 plain->Dump(*mFolder.LocationOf("plain.sql"), EDumpFormat::kSql,
+                             EDumpData::kStructureAndRecords, false, OS_Type::kWindows, ""));
+    EXPECT_ERROR(ERR_FEATURE_NOT_SUPPORTED_DUMP_FORMAT,
+                 plain->LoadDump(*mFolder.LocationOf("plain.sql"), nullptr, EDumpFormat::kSql, ""));
+    InitQueryOptions(nullptr, nullptr, nullptr);
+    ASSERT_EQ(warnings->get_Count(), 2u);
+    EXPECT_NE(warnings->get_ItemAt(1).find(u"There is no SqlDatabase."), String::kNotFound);
+    EXPECT_NE(warnings->get_ItemAt(2).find(u"SQL dump can be loaded only by ZSQL::I_Database class."),
+              String::kNotFound);
+    EXPECT_FALSE(std::filesystem::exists(mFolder.PathOf("plain.sql")));
 }
 
 TEST_F(SqlDumpTest, LongValuesGoToTheSideFileAndComeBackFromIt) {

@@ -390,7 +390,7 @@ void Dumper_SQL::DumpData() {
     } else {
         for (const smart_ptr<I_KeyValueEx>& store : mDatabase.get_KeyValues()) {
             if (!store->get_IsTemporary()) {
-                WriteKeyValueData(*store, "", u"", nullptr);
+                WriteKeyValueData(*store, "", u"", {});
             }
         }
         for (I_TableEx* table : GetUserTablesForDump(mDatabase)) {
@@ -484,10 +484,12 @@ void Dumper_SQL::DumpLinkData(bool inSystemLinks) {
             WriteHead(link->get_Name(), "link data");
             WriteLinkRecords(*link);
         }
+        I_TableEx* const sides[] = {QueryAs<I_TableEx>(link->GetTable(1)),
+                                    QueryAs<I_TableEx>(link->GetTable(2))};
         for (std::uint32_t position = 1; position <= link->get_KeyValueCount(); ++position) {
             if (auto* store = QueryAs<I_KeyValueEx>(link->get_KeyValue(position).get());
                 store && !store->get_IsTemporary()) {
-                WriteKeyValueData(*store, "LINK", link->get_Name().view(), nullptr);
+                WriteKeyValueData(*store, "LINK", link->get_Name().view(), sides);
             }
         }
         WriteNewLine();
@@ -681,7 +683,7 @@ void Dumper_SQL::WriteKeyValues(std::span<const smart_ptr<I_KeyValueEx>> inStore
 }
 
 void Dumper_SQL::WriteKeyValueData(I_KeyValueEx& ioStore, std::string_view inOwnerKind,
-                                   std::u16string_view inOwner, const I_TableEx* inRecordTable) {
+                                   std::u16string_view inOwner, std::span<I_TableEx* const> inRecordTables) {
     WriteNewLine(2);
     WriteHead(ioStore.get_Name().view(), "KeyValue data");
     const smart_ptr<I_KeyValueIterator> pair = ioStore.CreateIterator();
@@ -698,22 +700,37 @@ void Dumper_SQL::WriteKeyValueData(I_KeyValueEx& ioStore, std::string_view inOwn
     Write(" INSERT ( ");
     std::swap(prefix, mBuffer);
     const char16_t delimiter = mDatabase.get_KeyDelimiter();
-    const PositionMap* positions =
-        inRecordTable ? &PositionsOf(const_cast<I_TableEx&>(*inRecordTable)) : nullptr;
+    // The key of a table's or a link's store begins with the RecIDs of its records, which the load renumbers:
+    // they are written as ranks, one map for each part.
+    std::vector<const PositionMap*> positions;
+    for (I_TableEx* table : inRecordTables) {
+        positions.push_back(table ? &PositionsOf(*table) : nullptr);
+    }
+    String key;
     for (bool has = pair->First(); has; has = pair->Next()) {
         Write(prefix);
-        std::u16string key(ioStore.KeyToString(*pair->GetKey()).view());
-        if (positions) {
-            // The key begins with the record's RecID, which the load renumbers.
-            const std::size_t end = key.find(delimiter);
-            RecID recID = 0;
-            for (const char16_t unit : std::u16string_view(key).substr(0, end)) {
-                recID = unit >= u'0' && unit <= u'9' ? recID * 10 + (unit - u'0') : recID;
+        const I_Value& keyValue = *pair->GetKey();
+        const auto* parts =
+            positions.empty() ? nullptr : QueryAs<I_ValueCompound>(const_cast<I_Value*>(&keyValue));
+        if (parts) {
+            key.clear();
+            for (std::uint32_t part = 1; part <= parts->get_SubValueCount(); ++part) {
+                if (part > 1) {
+                    key += delimiter;
+                }
+                const I_Value& value = *parts->get_SubValue(part);
+                if (part <= positions.size() && positions[part - 1]) {
+                    const PositionMap& map = *positions[part - 1];
+                    const std::uint64_t recID = value.get_ULLong();
+                    key.addULLong(recID < map.size() ? map[recID] : 0);
+                } else {
+                    value.AppendString(key);
+                }
             }
-            const std::uint32_t rank = recID < positions->size() ? (*positions)[recID] : 0;
-            key = Decimal(rank) + (end == std::u16string::npos ? std::u16string() : key.substr(end));
+        } else {
+            key = ioStore.KeyToString(keyValue);
         }
-        WriteStringLiteral(key);
+        WriteStringLiteral(key.view());
         Write(": ");
         const I_Value& value = *pair->GetValue();
         WriteValueLiteral(value.get_Type(), value, nullptr, ioStore.get_Name().view());
@@ -1168,7 +1185,8 @@ void Dumper_SQL::WriteTableData(I_TableEx& ioTable) {
     }
     for (const smart_ptr<I_KeyValueEx>& store : ioTable.get_KeyValues()) {
         if (!store->get_IsTemporary()) {
-            WriteKeyValueData(*store, "TABLE", ioTable.get_Name().view(), &ioTable);
+            I_TableEx* const owner = &ioTable;
+            WriteKeyValueData(*store, "TABLE", ioTable.get_Name().view(), {&owner, 1});
         }
     }
     WriteNewLine(3);

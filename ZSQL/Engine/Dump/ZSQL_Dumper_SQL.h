@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -74,8 +75,9 @@ private:
     void WritePropertySet(I_Unknown& inObject, std::string_view inKind, std::u16string_view inObjectText);
     void WriteKeyValues(std::span<const smart_ptr<I_KeyValueEx>> inStores, std::string_view inOwnerKind,
                         std::u16string_view inOwner);
+    /// inRecordTables are the tables whose RecIDs begin the keys, in their order.
     void WriteKeyValueData(I_KeyValueEx& ioStore, std::string_view inOwnerKind, std::u16string_view inOwner,
-                           const I_TableEx* inRecordTable);
+                           std::span<I_TableEx* const> inRecordTables);
     void WriteSequences();
     void WriteTypes();
     void WriteTable(I_TableEx& ioTable);

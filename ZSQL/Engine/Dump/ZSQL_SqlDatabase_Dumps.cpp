@@ -1,12 +1,26 @@
 #include "ORK/publ/Database/ORK_StTriggersOff.h"
 #include "ORK/publ/Dump/ORK_Dumper.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
+#include "ZSQL/Engine/Dump/ZSQL_DumpTasks.h"
 #include "ZSQL/Engine/Dump/ZSQL_Dumper_SQL.h"
 #include "ZSQL/Engine/Dump/ZSQL_Loader_SQL.h"
 #include "ZSQL/Engine/ZSQL_SqlDatabase.h"
 #include "ZShared/Errors/Exception.h"
 
 namespace ork::zsql {
+namespace {
+
+void RunDump(Dumper_SQL& ioWriter, const I_Location& inTarget) {
+    MakeRef<Task_SqlDumper>(ioWriter, inTarget)->Execute();
+}
+
+DumpResult RunLoad(Loader_SQL&& ioLoader) {
+    const auto task = MakeRef<Task_SqlLoader>(ioLoader);
+    task->Execute();
+    return task->get_Result();
+}
+
+}  // namespace
 
 DumpResult SqlDatabase::SqlLoadDump(I_Location& inDump, I_Location* inSideFile,
                                     I_Location* inDatabaseLocation, const String& inEncoding) {
@@ -18,7 +32,7 @@ DumpResult SqlDatabase::SqlLoadDump(I_Location& inDump, I_Location* inSideFile,
     }
     // Only now: the open loads the triggers that must stay silent.
     const StTriggersOff triggersOff(*this);
-    const DumpResult result = Loader_SQL(&inDump, *this, inEncoding, inSideFile).Load();
+    const DumpResult result = RunLoad(Loader_SQL(&inDump, *this, inEncoding, inSideFile));
     Flush();
     return result;
 }
@@ -45,7 +59,7 @@ void SqlDatabase::LoadTableDump(I_Table& ioTable, I_Location& inDump, EDumpForma
         return Database_imp::LoadTableDump(ioTable, inDump, inFormat, inEncoding);
     }
     // The script names its own tables.
-    Loader_SQL(&inDump, *this, inEncoding).Load();
+    RunLoad(Loader_SQL(&inDump, *this, inEncoding));
     Flush();
 }
 
@@ -53,7 +67,7 @@ void SqlDatabase::SqlDump(I_Location& inLocation, const BlobFileOptions& inSideF
                           const String& inEncoding) {
     Dumper_SQL writer(*this, EDumpData::kStructureAndRecords, inEncoding.toUtf8());
     writer.put_SideFile(inSideFile);
-    writer.DoDump(inLocation);
+    RunDump(writer, inLocation);
 }
 
 void SqlDatabase::Dump(I_Location& inLocation, EDumpFormat inFormat, EDumpData inData, bool inIndent,
@@ -61,7 +75,8 @@ void SqlDatabase::Dump(I_Location& inLocation, EDumpFormat inFormat, EDumpData i
     if (inFormat != EDumpFormat::kSql) {
         return Database_imp::Dump(inLocation, inFormat, inData, inIndent, inStyle, inEncoding);
     }
-    Dumper_SQL(*this, inData, inEncoding.toUtf8()).DoDump(inLocation);
+    Dumper_SQL writer(*this, inData, inEncoding.toUtf8());
+    RunDump(writer, inLocation);
 }
 
 void SqlDatabase::DumpTable(I_Table& inTable, I_Location& inLocation, EDumpFormat inFormat, EDumpData inData,
@@ -73,7 +88,8 @@ void SqlDatabase::DumpTable(I_Table& inTable, I_Location& inLocation, EDumpForma
     if (!table) {
         throw xInternalError(ERR_INTERNAL_INVALID_PARAMETER, "DumpTable");
     }
-    Dumper_SQL(*this, *table, inData, inEncoding.toUtf8()).DoDump(inLocation);
+    Dumper_SQL writer(*this, *table, inData, inEncoding.toUtf8());
+    RunDump(writer, inLocation);
 }
 
 }  // namespace ork::zsql
