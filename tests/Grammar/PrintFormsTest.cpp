@@ -76,6 +76,8 @@ TEST(PrintForms, EachStatementBuildsItsNodeWithWhatItWrote) {
         {"DROP PROJECT IF EXISTS p", {"Drop Project", "  p", "  IfExists = 1"}},
         {"DROP LOG 'x'", {"Drop log", "  x"}},
         {"DROP LOG ALL", {"Drop log"}},
+        {"COMPACT", {"Compact"}},
+        {"DEFRAGMENT", {"Defragment"}},
         // Copies
         {"BACKUP DATABASE d TO 'p' WITH DIAGNOSE",
          {"Backup", "  'p'", "  WithDiagnose = 1", "  DATABASE", "  d"}},

@@ -78,10 +78,18 @@ void Node_Compact::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExp
     database.Compact();
 }
 
+void Node_Compact::PrintNode(std::vector<String>& ioLines) const {
+    PrintForm(ioLines).Line("Compact");
+}
+
 void Node_Defragment::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) {
     I_DatabaseEx& database = ioEnvironment.get_Database();
     const StExplainItem step(ioExplain, u"Database", database.get_Name(), u"Defragment");
     database.Defragment();
+}
+
+void Node_Defragment::PrintNode(std::vector<String>& ioLines) const {
+    PrintForm(ioLines).Line("Defragment");
 }
 
 // DIAGNOSE

@@ -2,6 +2,7 @@
 
 #include "ORK/publ/Kernel/ORK_VerboseLevel.h"
 #include "ZSQL/Engine/ZSQL_SqlNode.h"
+#include "ZSQL/Nodes/Query_nodes/ZSQL_PrintedNode.h"
 #include "ZSQL/Nodes/Quillfern_nodes/Maintenance/ZSQL_MaintenanceTargets.h"
 
 namespace ork {
@@ -55,14 +56,22 @@ private:
     Child<ENode> mFolder;
 };
 
-class Node_Compact final : public Cloneable<Node_Compact, SqlNode> {
+/// COMPACT: reorganises the storage of the statement's database. It prints as the one line "Compact".
+class Node_Compact final : public Cloneable<Node_Compact, SqlNode>, public PrintedNode {
 public:
     void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
+
+protected:
+    void PrintNode(std::vector<String>& ioLines) const override;
 };
 
-class Node_Defragment final : public Cloneable<Node_Defragment, SqlNode> {
+/// DEFRAGMENT: as COMPACT, without a flush first. It prints as the one line "Defragment".
+class Node_Defragment final : public Cloneable<Node_Defragment, SqlNode>, public PrintedNode {
 public:
     void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
+
+protected:
+    void PrintNode(std::vector<String>& ioLines) const override;
 };
 
 }  // namespace ork::zsql
