@@ -4,8 +4,11 @@
 #include <cctype>
 #include <map>
 
+#include "ORK/publ/Kernel/ORK_Logs.h"
+#include "ORK/publ/Schema/ORK_I_SchemaStorable.h"
 #include "ZShared/Files/Location.h"
 #include "ZShared/Objects/Scope.h"
+#include "ZShared/Properties/PropertyContainer.h"
 #include "tests/Support/ExpectError.h"
 #include "tests/Support/SqlTest.h"
 #include "tests/Support/TestClientHandler.h"
@@ -15,6 +18,17 @@ namespace {
 
 class PropertiesTest : public SqlTest {
 protected:
+    /// What the warnings logs in the folder "logs" hold.
+    std::string WarningsLog() const {
+        std::string log;
+        for (const auto& entry : ListDirectory(*mFolder.LocationOf("logs"))) {
+            if (entry->get_Name().view().starts_with(u"Warnings")) {
+                log += mFolder.ReadFile("logs/" + entry->get_Name().toUtf8());
+            }
+        }
+        return log;
+    }
+
     /// The one row of a GET PROPERTY.
     std::vector<std::string> Row(const String& inSql) {
         const Rows rows = Query(inSql);
@@ -202,6 +216,53 @@ TEST_F(PropertiesTest, ATableListsItsBuiltInsInTheOrderOfTheirNames) {
                                                "PropertyCount+!",
                                                "b",
                                                "a"}));
+}
+
+TEST_F(PropertiesTest, GetAndSetLogTheMissesOfTheLookupsTheirKindsName) {
+    SetLogFolder(mFolder.PathOf("logs"));
+    Execute("SET PROPERTY WarningMode TO 1");
+    struct Case {
+        const char* sql;
+        ErrorCode code;
+        const char* warning;  ///< Null where the lookup is quiet.
+    };
+    const Case cases[] = {
+        {"GET PROPERTY ID OF TRIGGER tr1", ERR_TRIGGER_NOT_FOUND, "No trigger with name tr1"},
+        {"SET PROPERTY note OF TRIGGER tr2 TO 'x'", ERR_TRIGGER_NOT_FOUND, "No trigger with name tr2"},
+        {"SHOW PROPERTIES OF TRIGGER tr3", ERR_TRIGGER_NOT_FOUND, nullptr},
+        {"GET PROPERTY ID OF INDEX ix1", ERR_INDEX_NOT_FOUND, "No index with name ix1"},
+        {"SHOW PROPERTIES OF INDEX ix2", ERR_INDEX_NOT_FOUND, nullptr},
+        {"GET PROPERTY ID OF LINK ln1", ERR_LINK_NOT_FOUND, "No link with name ln1"},
+        {"SHOW PROPERTIES OF LINK ln2", ERR_LINK_NOT_FOUND, nullptr},
+        {"SET PROPERTY note OF PROCEDURE pr1 TO 'x'", ERR_SP_NOT_FOUND, "No SP with name pr1"},
+        {"SHOW PROPERTIES OF PROCEDURE pr2", ERR_SP_NOT_FOUND, nullptr},
+        {"GET PROPERTY ID OF TABLE tb1", ERR_TABLE_NOT_FOUND, nullptr},
+        {"SHOW PROPERTIES OF TABLE tb2", ERR_TABLE_NOT_FOUND, nullptr},
+    };
+    for (const Case& c : cases) {
+        EXPECT_ERROR(c.code, Query(c.sql)) << c.sql;
+    }
+    Execute("SET PROPERTY WarningMode TO 0");
+    const std::string log = WarningsLog();
+    for (const Case& c : cases) {
+        if (c.warning) {
+            EXPECT_NE(log.find(c.warning), std::string::npos) << c.sql << "\n" << log;
+        }
+    }
+    for (const char* quiet : {"tr3", "ix2", "ln2", "pr2", "tb1", "tb2"}) {
+        EXPECT_EQ(log.find(quiet), std::string::npos) << quiet << "\n" << log;
+    }
+}
+
+TEST_F(PropertiesTest, ANameOfATableAndAViewIsTheTablesButNotForShow) {
+    Execute("CREATE VIEW v AS SELECT 1 AS a");
+    // SQL refuses a table named as a view; the object model does not.
+    const smart_ptr<I_Table> table = mDatabase->CreateTable("v");
+    EXPECT_EQ(Row("GET PROPERTY ID, FieldCount OF TABLE v"),
+              (std::vector<std::string>{std::to_string(table->get_ID()), "0"}));
+    Execute("SET PROPERTY note OF TABLE v TO 'on the table'");
+    EXPECT_EQ(QueryAs<I_SchemaStorable>(table)->get_StoredProperties().get_Count(), 1u);
+    EXPECT_ERROR(ERR_DATABASE_AMBIGUOUS_IDENTIFIER, Query("SHOW PROPERTIES OF TABLE v"));
 }
 
 }  // namespace

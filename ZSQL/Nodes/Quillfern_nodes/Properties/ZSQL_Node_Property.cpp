@@ -84,7 +84,7 @@ void Node_GetProperty::CheckStandsAlone() const {
 
 void Node_GetProperty::DoPreprocessSql(SqlEnvironment& ioEnvironment) {
     mKind->RequireOwnTarget();
-    mKind->Find(ioEnvironment);
+    mKind->Find(ioEnvironment, EPropertyLookup::kNamed);
 }
 
 Children<ENode> Node_GetProperty::ReadRow() {
@@ -130,7 +130,7 @@ Node_SetProperty::Node_SetProperty(EPropertyKind inKind, PropertyTargetNames inT
 
 void Node_SetProperty::PreprocessSql(SqlEnvironment& ioEnvironment) {
     mKind->RequireOwnTarget();
-    mKind->Find(ioEnvironment);
+    mKind->Find(ioEnvironment, EPropertyLookup::kNamed);
     if (mNames.size() != mValues.size()) {
         throw xCardinalitySQLError(mNames.size() > mValues.size() ? ERR_TOO_FEW_VALUES : ERR_TOO_MUCH_VALUES);
     }
@@ -186,7 +186,7 @@ void Node_ShowProperty::PrintNode(std::vector<String>& ioLines) const {
 }
 
 void Node_ShowProperty::BuildResultTable(SqlEnvironment& ioEnvironment, ShowResult& ioResult, Node_Explain*) {
-    mKind->Find(ioEnvironment);
+    mKind->Find(ioEnvironment, EPropertyLookup::kListed);
     I_Value& name = ioResult.AddVarChar("fld_name");
     I_Value& value = ioResult.AddText("fld_prop_value");
     I_Value* const flags[] = {

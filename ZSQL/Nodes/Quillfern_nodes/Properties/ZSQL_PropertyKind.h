@@ -47,6 +47,13 @@ struct PropertyTargetNames {
     std::optional<std::uint32_t> connection;
 };
 
+/// Which statement looks the target up. GET and SET PROPERTY ask the database for the name as written, as
+/// each kind says; SHOW PROPERTIES resolves it as the other SHOW statements do, with warnings muted.
+enum class EPropertyLookup {
+    kNamed,
+    kListed,
+};
+
 /// A kind's built-in property: what reads it, what changes it (null for a read-only one) and its flags.
 template <class Target>
 struct PropertyEntry {
@@ -76,7 +83,7 @@ public:
     virtual void RequireOwnTarget() const {}
 
     /// Finds the target, or throws the kind's not-found error.
-    virtual void Find(SqlEnvironment& ioEnvironment) = 0;
+    virtual void Find(SqlEnvironment& ioEnvironment, EPropertyLookup inLookup) = 0;
 
     /// The value of a name: a built-in property, else a stored one (the empty text when there is none).
     virtual PropertyValue Get(const String& inName);

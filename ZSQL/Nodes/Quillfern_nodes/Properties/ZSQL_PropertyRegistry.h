@@ -50,7 +50,7 @@ private:
 /// and offers:
 ///
 ///     static std::span<const PropertyEntry<Target>> Entries();
-///     void Find(SqlEnvironment&, const PropertyTargetNames&);
+///     void Find(SqlEnvironment&, const PropertyTargetNames&[, EPropertyLookup]);
 ///     I_SchemaStorable* get_Storable() const;
 template <class Target>
 class RegistryKind : public PropertyKind {
@@ -63,9 +63,13 @@ public:
 
     const PropertyTargetNames* get_Target() const override { return &mNames; }
 
-    void Find(SqlEnvironment& ioEnvironment) override {
+    void Find(SqlEnvironment& ioEnvironment, EPropertyLookup inLookup) override {
         mTarget = Target();
-        mTarget.Find(ioEnvironment, mNames);
+        if constexpr (requires { mTarget.Find(ioEnvironment, mNames, inLookup); }) {
+            mTarget.Find(ioEnvironment, mNames, inLookup);
+        } else {
+            mTarget.Find(ioEnvironment, mNames);
+        }
         mStorable = mTarget.get_Storable();
         if constexpr (requires { mTarget.get_Groups(); }) {
             mGroups = mTarget.get_Groups();

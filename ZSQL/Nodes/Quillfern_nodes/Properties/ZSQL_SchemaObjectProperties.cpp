@@ -172,21 +172,27 @@ public:
 
     const PropertyTargetNames* get_Target() const override { return &mNames; }
 
-    void Find(SqlEnvironment& ioEnvironment) override {
-        const StWarningsMuter muter;
+    void Find(SqlEnvironment& ioEnvironment, EPropertyLookup inLookup) override {
         I_DatabaseEx& database = DatabaseOf(ioEnvironment);
         const String& name = mNames.names.at(0);
         mTable = {};
         mView = {};
-        if (smart_ptr<I_TableEx> table = database.get_TableEx(name)) {
-            mTable.mTarget.table = std::move(table);
+        // GET and SET take the table where a view has the same name; SHOW refuses such a name.
+        TableOrView found;
+        if (inLookup == EPropertyLookup::kListed) {
+            found = ResolveTableOrView(ioEnvironment, database, name);
+        } else if (!(found.table = database.FindTable(name))) {
+            found.view = database.FindView(name);
+        }
+        if (found.table) {
+            mTable.mTarget.table = std::move(found.table);
             mTable.mStorable = mTable.mTarget.get_Storable();
             mTable.mGroups = {QueryAs<I_Localizable>(mTable.mTarget.table),
                               QueryAs<I_Encryptable>(mTable.mTarget.table)};
             mActive = &mTable;
             mStorable = mTable.mStorable;
-        } else if (smart_ptr<I_View> view = database.get_View(name)) {
-            mView.mTarget.view = std::move(view);
+        } else if (found.view) {
+            mView.mTarget.view = found.view;
             mView.mTarget.environment = &ioEnvironment;
             mView.mStorable = mView.mTarget.get_Storable();
             mActive = &mView;
@@ -319,8 +325,8 @@ public:
 
     /// Indexes, index styles, sequences, types and constraints are refused as soon as they are found when
     /// they keep no stored properties, before any name is read or assigned.
-    void Find(SqlEnvironment& ioEnvironment) override {
-        RegistryKind<Target>::Find(ioEnvironment);
+    void Find(SqlEnvironment& ioEnvironment, EPropertyLookup inLookup) override {
+        RegistryKind<Target>::Find(ioEnvironment, inLookup);
         if constexpr (Target::kRefusedWithoutStorage) {
             RequireStorable();
         }
@@ -345,27 +351,73 @@ private:
     }
 };
 
+/// How GET and SET PROPERTY find an object of a kind: the database's lookup of the name as written, which
+/// logs its warning for a miss while warnings are on, and the kind's not-found error.
+template <class Object, class Error, ErrorCode kNotFound, auto kLookup>
+smart_ptr<Object> LookUpNamed(SqlEnvironment&, I_DatabaseEx& ioDatabase, const String& inName) {
+    smart_ptr<Object> found(kLookup(ioDatabase, inName));
+    if (!found) {
+        throw Error(kNotFound, inName);
+    }
+    return found;
+}
+
+/// The kinds whose GET and SET resolve the name as SHOW does, quietly.
+template <class Object, smart_ptr<Object> (*Resolve)(SqlEnvironment&, I_DatabaseEx&, const String&)>
+smart_ptr<Object> ResolveQuietly(SqlEnvironment& ioEnvironment, I_DatabaseEx& ioDatabase,
+                                 const String& inName) {
+    const StWarningsMuter muter;
+    return Resolve(ioEnvironment, ioDatabase, inName);
+}
+
 template <class Object, smart_ptr<Object> (*Resolve)(SqlEnvironment&, I_DatabaseEx&, const String&),
-          bool RefusedWithoutStorage = true>
+          smart_ptr<Object> (*Named)(SqlEnvironment&, I_DatabaseEx&, const String&),
+          bool RefusedWithoutStorage>
 struct ObjectTarget {
     static constexpr bool kRefusedWithoutStorage = RefusedWithoutStorage;
     smart_ptr<Object> object;
 
-    void Find(SqlEnvironment& ioEnvironment, const PropertyTargetNames& inNames) {
+    void Find(SqlEnvironment& ioEnvironment, const PropertyTargetNames& inNames, EPropertyLookup inLookup) {
+        const String& name = inNames.names.at(0);
+        if (inLookup == EPropertyLookup::kNamed) {
+            object = Named(ioEnvironment, ioEnvironment.get_Database(), name);
+            return;
+        }
         const StWarningsMuter muter;
-        object = Resolve(ioEnvironment, ioEnvironment.get_Database(), inNames.names.at(0));
+        object = Resolve(ioEnvironment, ioEnvironment.get_Database(), name);
     }
     I_SchemaStorable* get_Storable() const { return QueryAs<I_SchemaStorable>(object); }
     static std::span<const PropertyEntry<ObjectTarget>> Entries();
 };
 
-using LinkTarget = ObjectTarget<I_Link, ResolveLink, false>;
-using SequenceTarget = ObjectTarget<I_Sequence, ResolveSequence>;
-using TypeTarget = ObjectTarget<I_Type, ResolveType>;
-using IndexStyleTarget = ObjectTarget<I_IndexStyle, ResolveIndexStyle>;
-using IndexTarget = ObjectTarget<I_Index, ResolveIndex>;
-using TriggerTarget = ObjectTarget<I_Trigger, ResolveTrigger, false>;
-using ProcedureTarget = ObjectTarget<I_StoredProcedure, ResolveProcedure, false>;
+template <class Object, class Error, ErrorCode kNotFound, auto kLookup,
+          smart_ptr<Object> (*Resolve)(SqlEnvironment&, I_DatabaseEx&, const String&),
+          bool RefusedWithoutStorage = true>
+using NamedObjectTarget =
+    ObjectTarget<Object, Resolve, LookUpNamed<Object, Error, kNotFound, kLookup>, RefusedWithoutStorage>;
+
+template <class Object, smart_ptr<Object> (*Resolve)(SqlEnvironment&, I_DatabaseEx&, const String&)>
+using ResolvedObjectTarget = ObjectTarget<Object, Resolve, ResolveQuietly<Object, Resolve>, true>;
+
+using LinkTarget =
+    NamedObjectTarget<I_Link, xLinkError, ERR_LINK_NOT_FOUND,
+                      [](I_DatabaseEx& d, const String& n) { return d.get_Link(n); }, ResolveLink, false>;
+using SequenceTarget = ResolvedObjectTarget<I_Sequence, ResolveSequence>;
+using TypeTarget = ResolvedObjectTarget<I_Type, ResolveType>;
+using IndexStyleTarget =
+    NamedObjectTarget<I_IndexStyle, xIndexStyleError, ERR_INDEX_NOT_FOUND,
+                      [](I_DatabaseEx& d, const String& n) { return d.get_IndexStyle(n); },
+                      ResolveIndexStyle>;
+using IndexTarget =
+    NamedObjectTarget<I_Index, xIndexError, ERR_INDEX_NOT_FOUND,
+                      [](I_DatabaseEx& d, const String& n) { return d.get_Index(n); }, ResolveIndex>;
+using TriggerTarget = NamedObjectTarget<I_Trigger, xTriggerError, ERR_TRIGGER_NOT_FOUND,
+                                        [](I_DatabaseEx& d, const String& n) { return d.get_Trigger(n); },
+                                        ResolveTrigger, false>;
+using ProcedureTarget =
+    NamedObjectTarget<I_StoredProcedure, xStoredProcedureError, ERR_SP_NOT_FOUND,
+                      [](I_DatabaseEx& d, const String& n) { return d.get_StoredProcedure(n); },
+                      ResolveProcedure, false>;
 
 template <class Target>
 PropertyValue IdOf(Target& ioTarget) {

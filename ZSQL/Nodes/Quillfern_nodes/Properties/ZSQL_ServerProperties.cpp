@@ -96,7 +96,7 @@ const char* ComputedValue(std::string_view inName) {
 class ServerKind final : public PropertyKind {
 public:
     std::unique_ptr<PropertyKind> Clone() const override { return std::make_unique<ServerKind>(); }
-    void Find(SqlEnvironment&) override {}
+    void Find(SqlEnvironment&, EPropertyLookup) override {}
 
     bool IsBuiltIn(const String& inName) const override { return Lookup(inName) != nullptr; }
 
