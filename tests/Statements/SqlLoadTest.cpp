@@ -1,4 +1,6 @@
 #include "ORK/publ/Dump/ORK_Dumper.h"
+#include "ORK/publ/Kernel/ORK_Logs.h"
+#include "ORK/publ/Sql/ORK_SqlScript.h"
 #include "ZShared/Unicode/I_Converter.h"
 #include "tests/Support/ExpectError.h"
 #include "tests/Support/SqlTest.h"
@@ -79,6 +81,49 @@ TEST_F(SqlLoadTest, AStatementMayCrossAnyNumberOfPieces) {
         for (std::size_t i = 0; i < texts.size(); ++i) {
             EXPECT_TRUE(rows[i][1] == texts[i]) << encoding << " " << i;
         }
+    }
+}
+
+TEST_F(SqlLoadTest, InsertsThatRunTogetherStillSucceedOrFailEachOnItsOwn) {
+    // Failures when the values are read, when a row is added, and of a row's own shape, in one run.
+    std::string script = "CREATE TABLE \"r\" (n LONG NOT NULL UNIQUE, s VARCHAR(5));\r\n";
+    const char* rows[] = {"1, 'a'", "2, 'b'",         "NULL, 'c'", "4, 'd', 5",
+                          "2, 'e'", "6, 'f'",         "7, 'g;'",   "(SELECT MAX(n) FROM \"r\") + 1, 'h'",
+                          "9",      "10, 'jjjjjjjjj'"};
+    for (const char* row : rows) {
+        script += std::string("INSERT INTO \"r\" (n, s) VALUES (") + row + ");\r\n";
+    }
+    script += "INSERT INTO \"r\" (n, s) VALUES (11, 'k')";
+    mFolder.WriteFile("run.sql", script);
+    const auto warnings = MakeRef<ArrayOfClasses<String>>();
+    InitQueryOptions(warnings, nullptr, nullptr);
+    const auto target = zsql::CreateSqlDatabase(EStorageType::kDisk);
+    const auto location = mFolder.LocationOf("run.zdb");
+    const zsql::DumpResult result =
+        target->SqlLoadDump(*mFolder.LocationOf("run.sql"), nullptr, location.get(), "");
+    InitQueryOptions(nullptr, nullptr, nullptr);
+    // Each statement on its own, as the load must have run them.
+    std::uint64_t succeeded = 0;
+    std::vector<std::string> failed;
+    const std::string ended = script + ";";
+    for (const std::string_view statement : zsql::SplitSqlScript(ended)) {
+        try {
+            Execute(String(statement));
+            ++succeeded;
+        } catch (const xException&) {
+            failed.emplace_back(statement.substr(std::min(statement.find("VALUES"), statement.size())));
+        }
+    }
+    EXPECT_EQ(FetchRows(*target->SqlSelect("SELECT RecID, n, s FROM r")), Query("SELECT RecID, n, s FROM r"));
+    EXPECT_EQ(result.mSuccessfulCount, succeeded);
+    EXPECT_EQ(result.mFailedCount, failed.size());
+    EXPECT_GE(failed.size(), 3u);
+    for (const std::string& failing : failed) {
+        bool isNamed = false;
+        for (std::uint32_t position = 1; position <= warnings->get_Count(); ++position) {
+            isNamed = isNamed || warnings->get_ItemAt(position).find(String(failing)) != String::kNotFound;
+        }
+        EXPECT_TRUE(isNamed) << failing;
     }
 }
 

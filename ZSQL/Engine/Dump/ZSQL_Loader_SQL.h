@@ -1,7 +1,17 @@
 #pragma once
 
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
 #include "ORK/publ/Sql/ORK_I_SqlDatabase.h"
 #include "ZShared/Files/Location.h"
+
+namespace ork {
+class I_DatabaseEx;
+class I_TableEx;
+}  // namespace ork
 
 namespace ork::zsql {
 
@@ -12,23 +22,55 @@ namespace ork::zsql {
 /// ever runs. Each runs once; a statement that fails, or cannot be parsed, is counted, written to the
 /// warnings log with its text, and the load goes on after its end. Memory stays bounded by the longest
 /// statement.
+///
+/// A dump is mostly INSERTs of one row each, and a run of them into one table with the same beginning is
+/// parsed and prepared as one INSERT of all their rows. Where that fails, the rows before the failing one are
+/// in, and the failing statement runs on its own, so each statement still succeeds or fails as its own.
 class Loader_SQL {
 public:
     /// An empty encoding means UTF-8 where the file has no signature.
     /// The markers "$(offset,length)" of long values read from inSideFile.
+    /// inTriggersOff says that no trigger of the database fires during the load.
     Loader_SQL(smart_ptr<I_Location> inDump, I_SqlDatabase& ioDatabase, String inEncoding,
-               smart_ptr<I_Location> inSideFile = nullptr);
+               smart_ptr<I_Location> inSideFile = nullptr, bool inTriggersOff = false);
 
     DumpResult Load();
 
 private:
+    /// One row's INSERT of a run that shares its beginning.
+    struct Insert {
+        std::string_view statement;
+        std::string_view row;
+    };
+
+    /// Runs the statements that the text holds whole, and answers how much of it they took.
+    std::size_t RunStatements(std::string_view inText, bool inIsLast);
+    /// The end of the INSERT that begins at inStart, or npos when the text ends first; inInsert gets its
+    /// row when its rows may join others.
+    std::size_t ScanInsert(std::string_view inText, std::size_t inStart, std::string_view& outPrefix,
+                           Insert& outInsert) const;
+    void AddToRun(std::string_view inPrefix, const Insert& inInsert);
+    void RunInserts();
+    void RunRows(std::span<const Insert> inInserts);
+    /// The table into which a run's INSERTs go, when they may be joined; else null.
+    I_TableEx* JoinableTable(std::string_view inPrefix);
+
     void RunStatement(std::string_view inStatement);
+    void Execute(const String& inText);
 
     smart_ptr<I_Location> mDump;
     smart_ptr<I_Location> mSideFile;
     I_SqlDatabase& mDatabase;
+    I_DatabaseEx* mDatabaseEx;
     String mEncoding;
+    bool mTriggersOff;
     DumpResult mResult;
+
+    std::string mRunPrefix;
+    std::vector<Insert> mRun;
+    std::size_t mRunLength = 0;
+    std::string mRunText;
+    std::unordered_map<std::string, I_TableEx*> mTables;
 };
 
 }  // namespace ork::zsql

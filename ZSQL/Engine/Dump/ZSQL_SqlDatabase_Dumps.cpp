@@ -32,7 +32,7 @@ DumpResult SqlDatabase::SqlLoadDump(I_Location& inDump, I_Location* inSideFile,
     }
     // Only now: the open loads the triggers that must stay silent.
     const StTriggersOff triggersOff(*this);
-    const DumpResult result = RunLoad(Loader_SQL(&inDump, *this, inEncoding, inSideFile));
+    const DumpResult result = RunLoad(Loader_SQL(&inDump, *this, inEncoding, inSideFile, true));
     Flush();
     return result;
 }
