@@ -76,4 +76,7 @@ using Prop_Check = NamedProperty<PropertyIUnknown, u"Check">;
 using Prop_IgnoreLength = NamedProperty<PropertyLong, u"IgnoreLength">;
 using Prop_IgnoreWords = NamedProperty<PropertyString, u"IgnoreWords">;
 
+// Imports: the most records to add; 0 for no bound
+using Prop_MaxRecordsToImport = NamedProperty<PropertyLong, u"MaxRecordsToImport">;
+
 }  // namespace ork

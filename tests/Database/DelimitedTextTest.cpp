@@ -1,7 +1,11 @@
 #include "ORK/publ/Dump/ORK_DelimitedText.h"
 #include "ORK/publ/Dump/ORK_Dumper.h"
+#include "ORK/publ/Dump/ORK_I_Exporter.h"
+#include "ORK/publ/Dump/ORK_I_Importer.h"
 #include "ZShared/Properties/Property.h"
 #include "ZShared/Properties/PropertyContainer.h"
+#include "ZShared/Properties/StandardProperties.h"
+#include "ZShared/RowSets/ArraySet.h"
 #include "tests/Support/ExpectError.h"
 #include "tests/Support/SqlTest.h"
 
@@ -16,9 +20,10 @@ protected:
                            const smart_ptr<I_PropertyContainer>& inOptions) {
         return Table(inTable).Export(kDelimitedText, *mFolder.LocationOf(inFile), inOptions.get());
     }
-    ImportResult ImportFrom(const char* inTable, const char* inFile,
-                            const smart_ptr<I_PropertyContainer>& inOptions, std::int32_t inMax = 0) {
-        return Table(inTable).Import(kDelimitedText, *mFolder.LocationOf(inFile), inOptions.get(), inMax);
+    smart_ptr<ImportResult> ImportFrom(const char* inTable, const char* inFile,
+                                       const smart_ptr<I_PropertyContainer>& inOptions,
+                                       std::int32_t inMax = 0) {
+        return Table(inTable).Import(0, kDelimitedText, *mFolder.LocationOf(inFile), *inOptions, inMax);
     }
     std::uint32_t Analyse(std::string_view inBytes) {
         mFolder.WriteFile("a.csv", inBytes);
@@ -67,9 +72,9 @@ TEST_F(DelimitedText, WhatIsExportedImportsAsItWas) {
     for (const Case& test : cases) {
         Execute("DELETE FROM u");
         EXPECT_EQ(ExportTo("t", "t.csv", test.options), 5u) << test.label;
-        const ImportResult result = ImportFrom("u", "t.csv", test.options);
-        EXPECT_EQ(result.records, 5u) << test.label;
-        EXPECT_TRUE(result.warnings.empty()) << test.label << ": " << result.warnings.front().toUtf8();
+        const smart_ptr<ImportResult> result = ImportFrom("u", "t.csv", test.options);
+        EXPECT_EQ(result->get_AsULong(), 5u) << test.label;
+        EXPECT_EQ(result->get_Warnings()->get_Count(), 0u) << test.label;
         EXPECT_EQ(Query("SELECT * FROM u"), source) << test.label;
     }
 }
@@ -82,31 +87,35 @@ TEST_F(DelimitedText, ImportReadsLinesAcrossBlocksAndWarns) {
         file += std::to_string(i) + ",\"\xC3\xA9\xF0\x9F\x98\x80 \r\n" + std::string(i % 90, 'x') + "\"\r\n";
     }
     mFolder.WriteFile("big.csv", file);
-    EXPECT_EQ(ImportFrom("u", "big.csv", MakeProperties()).records, 40000u);
+    EXPECT_EQ(ImportFrom("u", "big.csv", MakeProperties())->get_AsULong(), 40000u);
     EXPECT_EQ(Query("SELECT COUNT(*) FROM u WHERE s = '\u00e9\U0001F600 \r\n' || REPEAT('x', n % 90)"),
               (Rows{{"40000"}}));
 
     Execute("DELETE FROM u");
     mFolder.WriteFile("a.csv", "1,a\nx,b,surplus\n3,\"c\"\"d\"\n4,\"e\\\"f\"\n5");
-    const ImportResult result = ImportFrom("u", "a.csv", MakeProperties());
-    EXPECT_EQ(result.records, 5u);
-    ASSERT_EQ(result.warnings.size(), 1u);
-    EXPECT_TRUE(result.warnings[0].toUtf8().starts_with("Line 1, column 0: ")) << result.warnings[0].toUtf8();
+    const smart_ptr<ImportResult> result = ImportFrom("u", "a.csv", MakeProperties());
+    EXPECT_EQ(result->get_AsULong(), 5u);
+    ASSERT_EQ(result->get_Warnings()->get_Count(), 1u);
+    const std::string warning = result->get_Warnings()->get_ItemAt(1).toUtf8();
+    EXPECT_TRUE(warning.starts_with("Value was not imported. LINE : 1. COLUMN: 0. Reason: ")) << warning;
     EXPECT_EQ(Query("SELECT n, s FROM u"),
               (Rows{{"1", "a"}, {"NULL", "b"}, {"3", "c\"d"}, {"4", "e\"f"}, {"5", "NULL"}}));
 
     Execute("DELETE FROM u");
+    const auto options = MakeProperties();
     for (const bool header : {false, true}) {
-        EXPECT_EQ(
-            ImportFrom("u", "a.csv", MakeProperties({MakeRef<PropertyBoolean>("HasColumnHeader", header)}), 2)
-                .records,
-            2u);
-        EXPECT_EQ(ImportFrom("u", "a.csv",
-                             MakeProperties({MakeRef<PropertyLong>("MaxRecordsToImport", 3),
-                                             MakeRef<PropertyBoolean>("HasColumnHeader", header)}))
-                      .records,
-                  3u);
+        options->RemoveByName(u"HasColumnHeader");
+        options->Add(MakeRef<PropertyBoolean>("HasColumnHeader", header));
+        // The bound of each call is its own, and the caller's options keep the last one.
+        for (const std::int32_t bound : {2, 4, 0}) {
+            EXPECT_EQ(Table("u").Import(kDelimitedText, *mFolder.LocationOf("a.csv"), *options, bound),
+                      bound == 0 ? (header ? 4u : 5u) : static_cast<std::uint32_t>(bound));
+            EXPECT_EQ(GetLongProperty(options.get(), Prop_MaxRecordsToImport::kName, -1), bound);
+        }
     }
+    EXPECT_EQ(Import(kDelimitedText, Table("u"), *mFolder.LocationOf("a.csv"),
+                     MakeProperties({MakeRef<Prop_MaxRecordsToImport>(3)}).get()),
+              3u);
 }
 
 TEST_F(DelimitedText, AnalyseCountsTheFirstLine) {
@@ -125,8 +134,12 @@ TEST_F(DelimitedText, RefusalsComeBeforeTheTargetIsTouched) {
     EXPECT_ERROR(ERR_INVALID_CHARACTER_SET,
                  ExportTo("t", "t.csv", MakeProperties({Text("Encoding", u"no-such")})));
     EXPECT_EQ(mFolder.ReadFile("t.csv"), "kept");
-    EXPECT_ERROR(ERR_FEATURE_NOT_SUPPORTED_EXPORT_FORMAT,
-                 Import(2, Table("t"), *mFolder.LocationOf("t.csv"), nullptr));
+    for (const std::uint32_t kind : {1u, 2u, 7u}) {
+        EXPECT_ERROR(ERR_FEATURE_NOT_SUPPORTED_EXPORT_FORMAT,
+                     Import(kind, Table("t"), *mFolder.LocationOf("t.csv"), nullptr));
+        EXPECT_ERROR(ERR_FEATURE_NOT_SUPPORTED_EXPORT_FORMAT,
+                     ImportAnalyse(kind, *mFolder.LocationOf("t.csv"), nullptr));
+    }
     EXPECT_ERROR(ERR_INVALID_CHARACTER_SET,
                  ImportFrom("t", "t.csv", MakeProperties({Text("Encoding", u"no-such")})));
     // A character that the encoding lacks fails the export, and the target stays.
@@ -134,6 +147,72 @@ TEST_F(DelimitedText, RefusalsComeBeforeTheTargetIsTouched) {
     EXPECT_ERROR(ERR_INVALID_CHARACTER_SET,
                  ExportTo("s", "t.csv", MakeProperties({Text("Encoding", u"ISO-8859-1")})));
     EXPECT_EQ(mFolder.ReadFile("t.csv"), "kept");
+}
+
+/// Counts what the export hands it, in the order it comes.
+class CountingExporter final : public RefCounted<I_Exporter> {
+public:
+    static smart_ptr<I_Exporter> Create(I_TableEx&, const I_Location&, const I_PropertyContainer*) {
+        return MakeRef<CountingExporter>();
+    }
+    void ExportHeader() override { sCalls += "h"; }
+    void ExportRecord() override { sCalls += "r"; }
+    void Commit() override { sCalls += "c"; }
+
+    static inline std::string sCalls;
+};
+
+TEST_F(DelimitedText, FormatKindsGoThroughTheRegistries) {
+    Execute("CREATE TABLE t (n LONG); INSERT INTO t VALUES (1), (2), (3)");
+    // The first registration of a kind stays.
+    EXPECT_FALSE(RegisterExporterFactory(kDelimitedText, CountingExporter::Create));
+    EXPECT_FALSE(RegisterImporterFactory(kDelimitedText, nullptr));
+    RegisterExporterFactory(40, CountingExporter::Create);
+    CountingExporter::sCalls.clear();
+    EXPECT_EQ(Export(40, Table("t"), *mFolder.LocationOf("t.any"), nullptr), 3u);
+    EXPECT_EQ(CountingExporter::sCalls, "hrrrc");
+    EXPECT_FALSE(mFolder.LocationOf("t.any")->get_Exists());
+}
+
+TEST_F(DelimitedText, TheImporterKeepsItsRecordsAndFailedLines) {
+    Execute("CREATE TABLE k (n LONG UNIQUE); CREATE TABLE lg (n LONG)");
+    Execute("CREATE TRIGGER counts AFTER INSERT ON k FOR EACH ROW BEGIN INSERT INTO lg VALUES (NEW.n); END");
+    mFolder.WriteFile("k.csv", "1\nx\n1\n2\n");
+    const smart_ptr<I_Importer> importer =
+        CreateImporter(kDelimitedText, *mFolder.LocationOf("k.csv"), &Table("k"), nullptr);
+    ASSERT_TRUE(importer);
+    EXPECT_EQ(importer->get_MaxRecordsToImport(), I_Importer::kNoBound);
+    EXPECT_EQ(importer->get_InputSize(), 8u);
+    EXPECT_FALSE(importer->get_FailedLines());
+    while (importer->ImportRecord()) {
+    }
+    // Line 1's value is refused and its record added with the field blank; line 2's record is refused.
+    EXPECT_EQ(importer->get_ImportedRecords()->get_Count(), 3u);
+    ASSERT_TRUE(importer->get_FailedLines());
+    EXPECT_EQ(importer->get_FailedLines()->get_Count(), 2u);
+    EXPECT_EQ(importer->get_FailedLines()->get_ItemAt(1), 1u);
+    EXPECT_EQ(importer->get_FailedLines()->get_ItemAt(2), 2u);
+    EXPECT_EQ(Query("SELECT n FROM k ORDER BY n"), (Rows{{"NULL"}, {"1"}, {"2"}}));
+
+    // Through the table: the same refusals as warnings, and no trigger fired.
+    Execute("DELETE FROM k; DELETE FROM lg");
+    const auto options = MakeProperties();
+    const smart_ptr<ImportResult> result =
+        Table("k").Import(9, kDelimitedText, *mFolder.LocationOf("k.csv"), *options, 0);
+    EXPECT_EQ(result->get_Kind(), 9u);
+    EXPECT_EQ(result->get_AsULong(), 3u);
+    ASSERT_EQ(result->get_Warnings()->get_Count(), 2u);
+    EXPECT_TRUE(result->get_Warnings()->get_ItemAt(2).toUtf8().starts_with(
+        "Exception caught during import of the record at line : 2. Reason: "));
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM lg"), (Rows{{"0"}}));
+    Execute("INSERT INTO k VALUES (5)");
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM lg"), (Rows{{"1"}}));
+
+    // A missing file refuses the import before the options are touched.
+    const auto untouched = MakeProperties();
+    EXPECT_ERROR(ERR_OS_FILE_NOT_FOUND,
+                 Table("k").Import(kDelimitedText, *mFolder.LocationOf("none.csv"), *untouched, 4));
+    EXPECT_EQ(untouched->get_Count(), 0u);
 }
 
 TEST_F(DelimitedText, ACursorExportsItsRowsAndImportsIntoItsTable) {
@@ -144,7 +223,7 @@ TEST_F(DelimitedText, ACursorExportsItsRowsAndImportsIntoItsTable) {
 
     mFolder.WriteFile("c.csv", "7,\"g\"\n");
     const smart_ptr<zsql::I_Cursor> target = mSql->SqlSelect("SELECT * FROM t");
-    EXPECT_EQ(target->Import(kDelimitedText, *mFolder.LocationOf("c.csv"), nullptr).records, 1u);
+    EXPECT_EQ(target->Import(kDelimitedText, *mFolder.LocationOf("c.csv"), *MakeProperties()), 1u);
     EXPECT_EQ(Query("SELECT s FROM t WHERE n = 7"), (Rows{{"g"}}));
 }
 

@@ -15,6 +15,8 @@
 #include "ORK/prot/Nodes/Expressions/Variables/ORK_ENode_ParameterDef.h"
 #include "ORK/prot/Nodes/Functions/ORK_FunctionRegistry.h"
 #include "ORK/prot/Startup/ORK_StandardFunctions.h"
+#include "ORK/publ/Dump/ORK_I_Exporter.h"
+#include "ORK/publ/Dump/ORK_I_Importer.h"
 #include "ORK/publ/Kernel/ORK_ClientContext.h"
 #include "ORK/publ/Kernel/ORK_Logs.h"
 #include "ZSQL/Engine/ZSQL_LocalConnection.h"
@@ -94,6 +96,8 @@ void StartKernel(std::uint32_t inCacheSize) {
     pCreateTriggerFactory = zsql::CreateSqlTrigger;
     gpOnAmbiguousEncoding = LogAmbiguousEncoding;
     InstallXmlDumps();
+    RegisterExporterFactories();
+    RegisterImporterFactories();
     StartThreadServices();
 }
 
@@ -109,6 +113,8 @@ void ReleaseKernel() {
     I_Disk_Location::SetAppLocation(nullptr);
     gpOnAmbiguousEncoding = nullptr;
     UninstallXmlDumps();
+    UnregisterExporterFactories();
+    UnregisterImporterFactories();
     ShutDownLogs();
 }
 

@@ -65,9 +65,12 @@ public:
     /// position stays where it was.
     std::uint32_t Export(std::uint32_t inKind, const I_Location& inTarget,
                          const I_PropertyContainer* inOptions);
-    /// Adds a record for each line of the file to the table that the rows are of, as ork::Import does.
-    ImportResult Import(std::uint32_t inKind, const I_Location& inSource,
-                        const I_PropertyContainer* inOptions, std::int32_t inMaxRecords = 0);
+    /// Adds a record for each line of the file to the table that the rows are of, as I_TableEx::Import does.
+    smart_ptr<ImportResult> Import(std::uint16_t inResultKind, std::uint32_t inKind,
+                                   const I_Location& inSource, I_PropertyContainer& ioOptions,
+                                   std::int32_t inMaxRecords);
+    std::uint32_t Import(std::uint32_t inKind, const I_Location& inSource, I_PropertyContainer& ioOptions,
+                         std::int32_t inMaxRecords = 0);
 };
 
 }  // namespace ork::zsql

@@ -198,9 +198,15 @@ public:
     /// ork::Export: the records as delimited text; answers their number.
     std::uint32_t Export(std::uint32_t inKind, const I_Location& inTarget,
                          const I_PropertyContainer* inOptions);
-    /// ork::Import: a record for each line of the file.
-    ImportResult Import(std::uint32_t inKind, const I_Location& inSource,
-                        const I_PropertyContainer* inOptions, std::int32_t inMaxRecords = 0);
+    /// ork::Import: a record for each line of the file, with no trigger of the table fired. The file must
+    /// exist. ioOptions gets the property "MaxRecordsToImport" set to inMaxRecords (0: no bound) for the
+    /// import, and keeps it. The result, of the kind given, collects the import's warnings and outputs.
+    smart_ptr<ImportResult> Import(std::uint16_t inResultKind, std::uint32_t inKind,
+                                   const I_Location& inSource, I_PropertyContainer& ioOptions,
+                                   std::int32_t inMaxRecords);
+    /// The same without a result: answers the number of records added.
+    std::uint32_t Import(std::uint32_t inKind, const I_Location& inSource, I_PropertyContainer& ioOptions,
+                         std::int32_t inMaxRecords = 0);
     /// I_DatabaseEx::DumpTable of the table's database.
     void Dump(I_Location& inTarget, EDumpFormat inFormat, EDumpData inData, bool inIndent, OS_Type inStyle,
               const String& inEncoding);

@@ -1,0 +1,122 @@
+#include "ORK/prot/Features/Importers/ORK_DelimitedOptions.h"
+#include "ORK/publ/Dump/ORK_I_Exporter.h"
+#include "ORK/publ/Field/ORK_I_FieldEx.h"
+#include "ORK/publ/Table/ORK_I_TableEx.h"
+#include "ZShared/Streams/TextSink.h"
+#include "ZShared/Values/I_Value.h"
+
+namespace ork {
+namespace {
+
+bool IsTextType(EValueType inType) {
+    return inType == EValueType::kString || inType == EValueType::kVarChar || inType == EValueType::kText;
+}
+
+/// Writes a record as a line of delimited text. Texts are always quoted; other values only when their text
+/// would not read back as it is, so that the exporter's output imports whatever the delimiters.
+class Exporter_Text final : public RefCounted<I_Exporter> {
+public:
+    Exporter_Text(I_TableEx& ioTable, const I_Location& inTarget, const DelimitedOptions& inOptions)
+        : mTable(&ioTable),
+          // The sink refuses an encoding that no converter knows before it makes its file.
+          mSink(inTarget, inOptions.encoding.empty() ? std::string_view("UTF-8") : inOptions.encoding,
+                EUnmappable::kRefuse),
+          mWritesSignature(!inOptions.encoding.empty()),
+          mWritesHeader(inOptions.hasHeader),
+          mFieldDelimiter(inOptions.fieldDelimiter),
+          mRecordDelimiter(inOptions.hasRecordDelimiter ? inOptions.recordDelimiter : String(u"\r\n")) {
+        for (const smart_ptr<I_FieldEx>& field : mTable->get_Fields()) {
+            mColumns.push_back({field.get(), IsTextType(field->get_Type())});
+        }
+    }
+
+    void ExportHeader() override {
+        if (mWritesSignature) {
+            mSink.WriteFileSignature();
+        }
+        if (!mWritesHeader) {
+            return;
+        }
+        mLine.clear();
+        for (std::size_t i = 0; i < mColumns.size(); ++i) {
+            if (i != 0) {
+                mLine.append(mFieldDelimiter);
+            }
+            AppendQuoted(mColumns[i].field->get_Name());
+        }
+        mLine.append(mRecordDelimiter);
+        mSink.Write(mLine);
+    }
+
+    void ExportRecord() override {
+        mLine.clear();
+        for (std::size_t i = 0; i < mColumns.size(); ++i) {
+            if (i != 0) {
+                mLine.append(mFieldDelimiter);
+            }
+            const Column& column = mColumns[i];
+            const I_Value* value = column.field->get_Value();
+            if (!value || value->get_IsNull()) {
+                continue;
+            }
+            mText.clear();
+            value->AppendString(mText);
+            if (column.isText || NeedsQuotes(mText)) {
+                AppendQuoted(mText);
+            } else {
+                mLine.append(mText);
+            }
+        }
+        mLine.append(mRecordDelimiter);
+        mSink.Write(mLine);
+    }
+
+    void Commit() override { mSink.Commit(); }
+
+private:
+    struct Column {
+        I_FieldEx* field;
+        bool isText;
+    };
+
+    /// Whether an unquoted text would be read back as something else: it holds a delimiter, a quote or a line
+    /// end, or is the four letters that an unquoted field reads as NULL.
+    bool NeedsQuotes(const String& inText) const {
+        const std::u16string_view text = inText;
+        return text.find_first_of(u"\"\r\n") != text.npos || text.find(mFieldDelimiter.view()) != text.npos ||
+               text.find(mRecordDelimiter.view()) != text.npos || text == u"NULL";
+    }
+
+    void AppendQuoted(std::u16string_view inText) {
+        mLine.append(u'"');
+        for (std::size_t start = 0;;) {
+            const std::size_t quote = inText.find(u'"', start);
+            if (quote == inText.npos) {
+                mLine.append(inText.substr(start));
+                break;
+            }
+            mLine.append(inText.substr(start, quote + 1 - start)).append(u'"');
+            start = quote + 1;
+        }
+        mLine.append(u'"');
+    }
+
+    const smart_ptr<I_TableEx> mTable;
+    TextSink mSink;
+    const bool mWritesSignature;
+    const bool mWritesHeader;
+    const String mFieldDelimiter;
+    const String mRecordDelimiter;
+    std::vector<Column> mColumns;
+    String mLine;
+    String mText;
+};
+
+}  // namespace
+
+smart_ptr<I_Exporter> CreateExporter_Text(I_TableEx& ioTable, const I_Location& inTarget,
+                                          const I_PropertyContainer* inOptions) {
+    return MakeRef<Exporter_Text>(ioTable, inTarget, DelimitedOptions::Read(inOptions));
+}
+
+}  // namespace ork

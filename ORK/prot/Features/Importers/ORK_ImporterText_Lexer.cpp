@@ -1,0 +1,156 @@
+#include "ORK/prot/Features/Importers/ORK_ImporterText_Lexer.h"
+
+#include <algorithm>
+
+#include "ZShared/Errors/Exception.h"
+#include "ZShared/Files/Location.h"
+#include "ZShared/Platform/FileSystem.h"
+#include "ZShared/Unicode/I_Converter.h"
+
+namespace ork {
+namespace {
+
+constexpr std::size_t kReadBlock = 1024 * 1024;
+
+std::unique_ptr<I_Converter> MakeConverter(const std::string& inEncoding) {
+    std::unique_ptr<I_Converter> converter =
+        CreateConverter(inEncoding.empty() ? nullptr : inEncoding.c_str());
+    if (converter->get_Type() == EConverterType::kUnsupported) {
+        throw xValueError(ERR_INVALID_CHARACTER_SET, inEncoding);
+    }
+    return converter;
+}
+
+}  // namespace
+
+ImporterText_Lexer::ImporterText_Lexer(const I_Location& inSource, const DelimitedOptions& inOptions)
+    : mPath(inSource.get_Path().toUtf8()),
+      mFieldDelimiter(inOptions.fieldDelimiter),
+      mRecordDelimiter(inOptions.hasRecordDelimiter ? inOptions.recordDelimiter : String(u"\n")),
+      mTakesCarriageReturn(!inOptions.hasRecordDelimiter),
+      mEncoding(inOptions.encoding) {
+    // The encoding is refused before the file is opened.
+    mConverter = MakeConverter(mEncoding);
+    mFile = GetFileSystem().Open(mPath, EOpenMode::kRead);
+    mLength = mFile->get_Length();
+    std::string head(static_cast<std::size_t>(std::min<std::uint64_t>(mLength, 4)), '\0');
+    head.resize(mFile->Read(head.data(), 0, head.size()));
+    if (const auto signature = DetectUnicodeSignature(head)) {
+        mEncoding = signature->encoding;
+        mConverter = MakeConverter(mEncoding);
+        mStart = signature->length;
+    }
+    mPosition = mStart;
+    mStops = {u'"', u'\r', mFieldDelimiter.view().front(), mRecordDelimiter.view().front()};
+    mLookahead =
+        std::max<std::size_t>({mFieldDelimiter.view().size(), mRecordDelimiter.view().size(), 2}) + 1;
+}
+
+ImporterText_Lexer::~ImporterText_Lexer() = default;
+
+void ImporterText_Lexer::Rewind() {
+    mConverter = MakeConverter(mEncoding);
+    mPosition = mStart;
+    mText.clear();
+    mAt = 0;
+}
+
+bool ImporterText_Lexer::NextLine(std::vector<String>& outValues, std::vector<bool>& outNulls) {
+    outValues.clear();
+    outNulls.clear();
+    String token;
+    bool inQuotes = false;
+    bool wasQuoted = false;
+    bool hasContent = false;
+    const auto endValue = [&] {
+        const bool isNull = !wasQuoted && (token.isEmpty() || token.view() == u"NULL");
+        outNulls.push_back(isNull);
+        outValues.push_back(isNull ? String() : std::move(token));
+        token = String();
+        wasQuoted = false;
+    };
+    for (;;) {
+        if (!Fill()) {
+            if (!hasContent) {
+                return false;
+            }
+            endValue();
+            return true;
+        }
+        const std::u16string_view text = std::u16string_view(mText).substr(mAt);
+        const char16_t unit = text.front();
+        hasContent = true;
+        if (inQuotes) {
+            if (unit == u'"') {
+                if (text.size() > 1 && text[1] == u'"') {
+                    token.append(u'"');
+                    mAt += 2;
+                } else {
+                    inQuotes = false;
+                    ++mAt;
+                }
+            } else if (unit == u'\\' && text.size() > 2 && text[1] == u'"' && text[2] != u'"' &&
+                       !StartsDelimiter(text.substr(2))) {
+                // A quote after a backslash, in the form other programs write; a doubled quote after a
+                // backslash is the backslash and a quote, as Export writes them.
+                token.append(u'"');
+                mAt += 2;
+            } else {
+                // The run up to the next quote or backslash, at once.
+                const std::size_t run =
+                    std::max<std::size_t>(std::min(text.find_first_of(u"\"\\"), text.size()), 1);
+                token.append(text.substr(0, run));
+                mAt += run;
+            }
+            continue;
+        }
+        if (text.starts_with(mFieldDelimiter.view())) {
+            endValue();
+            mAt += mFieldDelimiter.view().size();
+        } else if (const std::size_t end = RecordEnd(text); end != 0) {
+            endValue();
+            mAt += end;
+            return true;
+        } else if (unit == u'"' && token.isEmpty() && !wasQuoted) {
+            inQuotes = true;
+            wasQuoted = true;
+            ++mAt;
+        } else {
+            // The run up to the next unit that may begin a delimiter or a quote, at once.
+            const std::size_t run =
+                std::max<std::size_t>(std::min(text.find_first_of(mStops), text.size()), 1);
+            token.append(text.substr(0, run));
+            mAt += run;
+        }
+    }
+}
+
+std::size_t ImporterText_Lexer::RecordEnd(std::u16string_view inText) const {
+    if (mTakesCarriageReturn && inText.starts_with(u"\r\n")) {
+        return 2;
+    }
+    return inText.starts_with(mRecordDelimiter.view()) ? mRecordDelimiter.view().size() : 0;
+}
+
+bool ImporterText_Lexer::StartsDelimiter(std::u16string_view inText) const {
+    return inText.starts_with(mFieldDelimiter.view()) || RecordEnd(inText) != 0;
+}
+
+bool ImporterText_Lexer::Fill() {
+    while (mText.size() - mAt < mLookahead && mPosition < mLength) {
+        mText.erase(0, mAt);
+        mAt = 0;
+        mBytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, mLength - mPosition)));
+        const std::size_t count = mFile->Read(mBytes.data(), mPosition, mBytes.size());
+        if (count == 0) {
+            throw xOSFileError(ERR_OS_FILE_EOF, mPath);
+        }
+        mPosition += count;
+        mDecoded.clear();
+        mConverter->ToUnicodePiece({mBytes.data(), count}, mPosition >= mLength, mDecoded);
+        mText.append(mDecoded.view());
+    }
+    return mAt < mText.size();
+}
+
+}  // namespace ork

@@ -1,0 +1,122 @@
+#include <algorithm>
+
+#include "ORK/prot/Features/Importers/ORK_ImporterText_Lexer.h"
+#include "ORK/publ/Dump/ORK_I_Importer.h"
+#include "ORK/publ/Field/ORK_I_FieldEx.h"
+#include "ORK/publ/Kernel/ORK_Logs.h"
+#include "ORK/publ/Table/ORK_I_TableEx.h"
+#include "ZShared/Errors/Exception.h"
+#include "ZShared/RowSets/ArraySet.h"
+#include "ZShared/Values/I_Value.h"
+
+namespace ork {
+namespace {
+
+/// Adds a record to its table for each line of delimited text, storing the values by position.
+class Importer_Text final : public RefCounted<I_Importer> {
+public:
+    Importer_Text(I_TableEx* ioTable, const I_Location& inSource, const DelimitedOptions& inOptions)
+        : mTable(ioTable),
+          mMaxRecords(inOptions.maxRecords > 0 ? static_cast<std::uint32_t>(inOptions.maxRecords) : kNoBound),
+          mHasHeader(inOptions.hasHeader),
+          mLexer(inSource, inOptions) {
+        if (mTable) {
+            const auto fields = mTable->get_Fields();
+            mFields.assign(fields.begin(), fields.end());
+        }
+    }
+
+    I_TableEx* get_Table() const override { return mTable.get(); }
+    std::uint32_t get_MaxRecordsToImport() const override { return mMaxRecords; }
+
+    void Analyse() override {
+        mLexer.Rewind();
+        mColumnCount = mLexer.NextLine(mValues, mNulls) ? static_cast<std::uint32_t>(mValues.size()) : 0;
+        mLexer.Rewind();
+    }
+    std::uint32_t get_ColumnCount() const override { return mColumnCount; }
+
+    std::uint64_t get_InputSize() const override { return mLexer.get_InputSize(); }
+    bool CanImport() const override { return static_cast<bool>(mTable); }
+
+    bool ImportRecord() override {
+        if (mDataLines >= mMaxRecords || !mLexer.NextLine(mValues, mNulls)) {
+            return false;
+        }
+        const std::uint32_t line = mLine++;
+        if (line == 0 && mHasHeader) {
+            return true;
+        }
+        ++mDataLines;
+        mTable->SetBlank(EUpdateMode::kForAdd);
+        const std::size_t count = std::min(mValues.size(), mFields.size());
+        for (std::size_t column = 0; column < count; ++column) {
+            if (!mNulls[column]) {
+                StoreValue(line, column);
+            }
+        }
+        AddCurrentRecord(line);
+        return true;
+    }
+
+    smart_ptr<ArraySet> get_ImportedRecords() const override { return mImported; }
+    smart_ptr<ArraySet> get_FailedLines() const override { return mFailedLines; }
+
+private:
+    void StoreValue(std::uint32_t inLine, std::size_t inColumn) {
+        I_FieldEx& field = *mFields[inColumn];
+        try {
+            field.get_ValueForUpdate(EUpdateMode::kForAdd)->put_String(mValues[inColumn]);
+        } catch (const xException& error) {
+            Fail(inLine);
+            String text = String().addULLong(inLine);
+            text.append(u". COLUMN: ")
+                .addULLong(inColumn)
+                .append(u". Reason: ")
+                .append(error.get_ErrorString());
+            LogWarning("Value was not imported. LINE", text);
+            // The record is still added, with the field left blank.
+            field.get_ValueForUpdate(EUpdateMode::kForAdd)->put_IsNull(true);
+        }
+    }
+
+    void AddCurrentRecord(std::uint32_t inLine) {
+        try {
+            mImported->Append(mTable->AddRecord());
+        } catch (const xException& error) {
+            Fail(inLine);
+            String text = String().addULLong(inLine);
+            text.append(u". Reason: ").append(error.get_ErrorString());
+            LogWarning("Exception caught during import of the record at line", text);
+        }
+    }
+
+    void Fail(std::uint32_t inLine) {
+        if (!mFailedLines) {
+            mFailedLines = MakeRef<ArraySet>(10);
+        }
+        mFailedLines->Append(inLine);
+    }
+
+    const smart_ptr<I_TableEx> mTable;
+    const std::uint32_t mMaxRecords;
+    const bool mHasHeader;
+    ImporterText_Lexer mLexer;
+    std::vector<smart_ptr<I_FieldEx>> mFields;
+    std::uint32_t mColumnCount = 0;
+    std::uint32_t mLine = 0;  ///< From 0 with the header.
+    std::uint32_t mDataLines = 0;
+    std::vector<String> mValues;
+    std::vector<bool> mNulls;
+    const smart_ptr<ArraySet> mImported = MakeRef<ArraySet>(100);
+    smart_ptr<ArraySet> mFailedLines;
+};
+
+}  // namespace
+
+smart_ptr<I_Importer> CreateImporter_Text(I_TableEx* ioTable, const I_Location& inSource,
+                                          const I_PropertyContainer* inOptions) {
+    return MakeRef<Importer_Text>(ioTable, inSource, DelimitedOptions::Read(inOptions));
+}
+
+}  // namespace ork
