@@ -115,6 +115,12 @@ TEST_F(SqlDumpTest, RanksNameTheRecordsAndSettingsAndSilencedTriggersComeBack) {
     Execute("LINK RECORDS(3) OF p WITH RECORDS(4) OF q USING pq");
     Execute("CREATE KEYVALUE kl FOR LINK pq");
     Execute("KEYVALUE kl OF LINK pq INSERT ('3.4.w': 'on the pair')");
+    // A foreign key to an identity field holds RecIDs too.
+    Execute("CREATE TABLE k (id LONG IDENTITY PRIMARY KEY, w VARCHAR(5))");
+    Execute("INSERT INTO k (w) VALUES ('one'), ('two'), ('three')");
+    Execute("DELETE FROM k WHERE w = 'one'");
+    Execute("CREATE TABLE f (r LONG REFERENCES k(id) ON DELETE CASCADE)");
+    Execute("INSERT INTO f VALUES (3), (2), (3)");
     Execute("SET PROPERTY LocaleName OF TABLE p TO 'de_DE'");
     Execute("SET PROPERTY Strength OF FIELD p.n TO 'Primary'");
     Execute("CREATE TRIGGER tr AFTER INSERT ON p FOR EACH ROW BEGIN INSERT INTO p (n) VALUES ('99'); END");
@@ -137,6 +143,10 @@ TEST_F(SqlDumpTest, RanksNameTheRecordsAndSettingsAndSilencedTriggersComeBack) {
               (Rows{{"2.note", "on the third"}}));
     EXPECT_EQ(FetchRows(*target->SqlSelect("KEYVALUE kl OF LINK pq GET ('2.2.w')")),
               (Rows{{"2.2.w", "on the pair"}}));
+    const char* byKey = "SELECT f.RecID, k.w FROM f, k WHERE f.r = k.id ORDER BY 1";
+    EXPECT_EQ(FetchRows(*target->SqlSelect(byKey)), (Rows{{"1", "three"}, {"2", "two"}, {"3", "three"}}));
+    target->SqlExecute("DELETE FROM k WHERE w = 'three'");
+    EXPECT_EQ(FetchRows(*target->SqlSelect("SELECT COUNT(*) FROM f")), (Rows{{"1"}}));
     const auto copy = QueryAs<I_DatabaseEx>(target->get_Database().get());
     const auto* table = QueryAs<I_Localizable>(copy->get_Table("p").get());
     ASSERT_TRUE(table);
