@@ -1,8 +1,13 @@
 #include <filesystem>
+#include <map>
 #include <random>
 
 #include "ORK/publ/Dump/ORK_Dumper.h"
+#include "ORK/publ/Field/ORK_I_FldObjectPtr.h"
 #include "ORK/publ/Kernel/ORK_Logs.h"
+#include "ORK/publ/KeyValue/ORK_I_KeyValue.h"
+#include "ORK/publ/Link/ORK_I_Link.h"
+#include "ORK/publ/Link/ORK_I_Link2.h"
 #include "ORK/publ/Quillfern.h"
 #include "ORK/publ/Schema/ORK_I_Trigger.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
@@ -246,7 +251,74 @@ TEST_F(SqlDumpTest, LongValuesGoToTheSideFileAndComeBackFromIt) {
     }
 }
 
-TEST_F(SqlDumpTest, RandomSchemasAndRecordsComeBackInTheirOrder) {
+/// What a database holds between its records, with each record named by its rank in its table, so that a copy
+/// whose records were renumbered answers the same: the pointers of each table, each left record's partners in
+/// each link in their stored order, and the pairs of the stores keyed by records.
+std::vector<std::string> RecordPairs(I_DatabaseEx& ioDatabase, const std::vector<std::string>& inTables,
+                                     const std::vector<std::string>& inLinks) {
+    std::map<const I_Table*, std::map<RecID, RecID>> ranks;
+    for (const std::string& name : inTables) {
+        I_TableEx* table = ioDatabase.get_TableEx(String(name));
+        RecID rank = 0;
+        const smart_ptr<I_RowSet> records = table->SelectAllRecords();
+        for (const RecID recID : *records) {
+            ranks[table][recID] = ++rank;
+        }
+    }
+    const auto rankOf = [&](const I_Table* inTable, std::uint64_t inRecID) {
+        const auto found = ranks[inTable].find(static_cast<RecID>(inRecID));
+        return std::to_string(found == ranks[inTable].end() ? 0 : found->second);
+    };
+    std::vector<std::string> pairs;
+    const auto storePairs = [&](I_KeyValueEx& ioStore, std::vector<const I_Table*> inKeyTables) {
+        const smart_ptr<I_KeyValueIterator> pair = ioStore.CreateIterator();
+        for (bool has = pair->First(); has; has = pair->Next()) {
+            std::string line = ioStore.get_Name().toUtf8() + ":";
+            const auto* parts = QueryAs<I_ValueCompound>(const_cast<I_Value*>(pair->GetKey()));
+            for (std::uint32_t part = 1; part <= parts->get_SubValueCount(); ++part) {
+                line += " " + (part <= inKeyTables.size()
+                                   ? rankOf(inKeyTables[part - 1], parts->get_SubValue(part)->get_ULLong())
+                                   : parts->get_SubValue(part)->get_String().toUtf8());
+            }
+            pairs.push_back(line + " = " + pair->GetValue()->get_String().toUtf8());
+        }
+    };
+    for (const std::string& name : inTables) {
+        I_TableEx* table = ioDatabase.get_TableEx(String(name));
+        if (const auto pointer = QueryAs<I_FieldEx>(table->get_Field("o"))) {
+            const I_Table* target = QueryAs<I_FldObjectPtr>(pointer)->get_Target().get();
+            for (const auto& [recID, rank] : ranks[table]) {
+                pointer->ReadValue(recID, *pointer->get_Value());
+                pairs.push_back(
+                    name + " " + rankOf(table, recID) + " -> " +
+                    (pointer->get_IsNull() ? "NULL" : rankOf(target, pointer->get_Value()->get_ULLong())));
+            }
+        }
+        for (const smart_ptr<I_KeyValueEx>& store : table->get_KeyValues()) {
+            storePairs(*store, {table});
+        }
+    }
+    for (const std::string& name : inLinks) {
+        I_Link* link = ioDatabase.FindLink(String(name));
+        const I_Table* left = link->GetTable(1);
+        const I_Table* right = link->GetTable(2);
+        for (const auto& [recID, rank] : ranks[left]) {
+            std::string line = name + " " + std::to_string(rank) + ":";
+            if (const smart_ptr<I_RowSet> partners = QueryAs<I_Link2>(link)->FindLinkedFromLeft(recID)) {
+                for (const RecID partner : *partners) {
+                    line += " " + rankOf(right, partner);
+                }
+            }
+            pairs.push_back(line);
+        }
+        for (std::uint32_t position = 1; position <= link->get_KeyValueCount(); ++position) {
+            storePairs(*QueryAs<I_KeyValueEx>(link->get_KeyValue(position)), {left, right});
+        }
+    }
+    return pairs;
+}
+
+TEST_F(SqlDumpTest, RandomDatabasesComeBackFromADumpAndAreClonedWithTheirRecordsInOrderAndTheirPairs) {
     // Types with a literal of their own, and names that need quoting.
     const struct {
         const char* type;
@@ -275,10 +347,18 @@ TEST_F(SqlDumpTest, RandomSchemasAndRecordsComeBackInTheirOrder) {
     const auto quoted = [](const std::string& inName) {
         return inName.find('"') != std::string::npos ? "`" + inName + "`" : "\"" + inName + "\"";
     };
+    const auto recIDs = [&](const std::string& inTable) {
+        std::vector<std::string> ids;
+        for (const Row& row : Query(String("SELECT RecID FROM " + inTable))) {
+            ids.push_back(row[0]);
+        }
+        return ids;
+    };
     std::vector<std::string> checks;
+    std::vector<std::string> tables;
     for (int table = 0; table < 4; ++table) {
-        const std::string tableName =
-            quoted(std::string(names[pick(std::size(names))]) + std::to_string(table));
+        tables.push_back(std::string(names[pick(std::size(names))]) + std::to_string(table));
+        const std::string tableName = quoted(tables.back());
         std::string create = "CREATE TABLE " + tableName + " (";
         std::vector<std::size_t> columns;
         std::string list;
@@ -288,6 +368,11 @@ TEST_F(SqlDumpTest, RandomSchemasAndRecordsComeBackInTheirOrder) {
                 quoted(std::string(names[pick(std::size(names))]) + std::to_string(column));
             create += (column ? ", " : "") + name + " " + kinds[columns.back()].type;
             list += (column ? ", " : "") + name;
+        }
+        // Each table but the first points at the one before it.
+        if (table > 0) {
+            create += ", \"o\" OBJECTPTR CONSTRAINT " + quoted("to " + tables[table - 1]) + " REFERENCES " +
+                      quoted(tables[table - 1]) + " ON DELETE SET NULL";
         }
         Execute(String(create + ")"));
         for (int record = 0; record < 12; ++record) {
@@ -301,17 +386,72 @@ TEST_F(SqlDumpTest, RandomSchemasAndRecordsComeBackInTheirOrder) {
                        ", " + std::to_string(1 + pick(12)) + ")"));
         checks.push_back("SELECT " + list + " FROM " + tableName);
     }
+    // Pointers, a plain and an ordered link with their pairs, and stores keyed by records, between the
+    // records that are left.
+    const std::vector<std::string> links = {"l\"1", "l 2"};
+    Execute(String("CREATE BINARY LINK " + quoted(links[0]) + " ON TABLES (" + quoted(tables[0]) + ", " +
+                   quoted(tables[1]) + ") AS MANY TO MANY"));
+    Execute(String("CREATE BINARY LINK WITH ORDER " + quoted(links[1]) + " ON TABLES (" + quoted(tables[2]) +
+                   ", " + quoted(tables[3]) + ") AS MANY TO MANY"));
+    Execute(String("CREATE KEYVALUE \"notes\" FOR TABLE " + quoted(tables[1])));
+    Execute(String("CREATE KEYVALUE \"on pairs\" FOR LINK " + quoted(links[0])));
+    for (int i = 0; i < 30; ++i) {
+        const std::size_t table = 1 + pick(3);
+        const std::vector<std::string> from = recIDs(quoted(tables[table]));
+        const std::vector<std::string> to = recIDs(quoted(tables[table - 1]));
+        Execute(String("UPDATE " + quoted(tables[table]) + " SET \"o\" = " + to[pick(to.size())] +
+                       " WHERE RecID = " + from[pick(from.size())]));
+        const std::size_t link = pick(2);
+        const std::vector<std::string> lefts = recIDs(quoted(tables[2 * link]));
+        const std::vector<std::string> rights = recIDs(quoted(tables[2 * link + 1]));
+        const std::string left = lefts[pick(lefts.size())];
+        const std::string right = rights[pick(rights.size())];
+        try {
+            Execute(String("LINK RECORDS (" + left + ") OF " + quoted(tables[2 * link]) + " WITH RECORDS (" +
+                           right + ") OF " + quoted(tables[2 * link + 1]) + " USING " + quoted(links[link])));
+            if (link == 0) {
+                Execute(String("KEYVALUE \"on pairs\" OF LINK " + quoted(links[0]) + " INSERT ('" + left +
+                               "." + right + ".w': 'p" + std::to_string(i) + "')"));
+            }
+        } catch (const xException&) {
+            // The pair was drawn twice.
+        }
+        const std::vector<std::string> noted = recIDs(quoted(tables[1]));
+        Execute(String("KEYVALUE \"notes\" OF TABLE " + quoted(tables[1]) + " INSERT ('" +
+                       noted[pick(noted.size())] + ".k" + std::to_string(i) + "': 'n" + std::to_string(i) +
+                       "')"));
+    }
     mDatabase->Dump(*mFolder.LocationOf("random.sql"), EDumpFormat::kSql, EDumpData::kStructureAndRecords,
                     false, OS_Type::kWindows, "UTF-8");
-    const auto target = zsql::CreateSqlDatabase(EStorageType::kDisk);
+    auto target = zsql::CreateSqlDatabase(EStorageType::kDisk);
     const auto location = mFolder.LocationOf("random-copy.zdb");
     EXPECT_EQ(
         target->SqlLoadDump(*mFolder.LocationOf("random.sql"), nullptr, location.get(), "").mFailedCount, 0u);
+    // Once reopened, the copy is sound and holds what the source holds.
+    target->get_Database()->Close();
+    target = zsql::CreateSqlDatabase(EStorageType::kDisk);
+    const auto copy = QueryAs<I_DatabaseEx>(target->get_Database().get());
+    copy->put_Location(location.get());
+    copy->Open();
+    EXPECT_TRUE(copy->Diagnose());
     for (const std::string& check : checks) {
         EXPECT_EQ(FetchRows(*target->SqlSelect(String(check))), Query(String(check))) << check;
     }
-    QueryAs<I_DatabaseEx>(target->get_Database().get())
-        ->Dump(*mFolder.LocationOf("random2.sql"), EDumpFormat::kSql, EDumpData::kStructureAndRecords, false,
+    const std::vector<std::string> pairs = RecordPairs(*mDatabase, tables, links);
+    EXPECT_GT(pairs.size(), 60u);
+    EXPECT_EQ(RecordPairs(*copy, tables, links), pairs);
+    // A clone renumbers the records as the load does.
+    Execute(String("CLONE DATABASE TO '" + mFolder.PathOf("random-clone.zdb") + "'"));
+    const auto clone = zsql::CreateSqlDatabase(EStorageType::kDisk);
+    const auto cloned = QueryAs<I_DatabaseEx>(clone->get_Database().get());
+    cloned->put_Location(mFolder.LocationOf("random-clone.zdb").get());
+    cloned->Open();
+    EXPECT_TRUE(cloned->Diagnose());
+    for (const std::string& check : checks) {
+        EXPECT_EQ(FetchRows(*clone->SqlSelect(String(check))), Query(String(check))) << check;
+    }
+    EXPECT_EQ(RecordPairs(*cloned, tables, links), pairs);
+    copy->Dump(*mFolder.LocationOf("random2.sql"), EDumpFormat::kSql, EDumpData::kStructureAndRecords, false,
                OS_Type::kWindows, "UTF-8");
     std::string second = mFolder.ReadFile("random2.sql");
     for (int i = 0; i < 2; ++i) {

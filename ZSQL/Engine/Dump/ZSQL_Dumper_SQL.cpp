@@ -1370,6 +1370,9 @@ void Dumper_SQL::WriteLink(I_Link& inLink) {
         case ELinkKind::kBinary:
             if (const auto* pairs = QueryAs<I_Link2>(&inLink); pairs && first && second) {
                 Write(inLink.get_IsSystem() ? "CREATE SYSTEM BINARY LINK " : "CREATE BINARY LINK ");
+                if (QueryAs<I_Link2_WithOrder>(&inLink)) {
+                    Write("WITH ORDER ");
+                }
                 WriteName(inLink.get_Name().view());
                 Write(" ON TABLES (");
                 WriteName(first->get_Name().view());
@@ -1380,9 +1383,6 @@ void Dumper_SQL::WriteLink(I_Link& inLink) {
                 Write(" TO ");
                 Write(Decimal(static_cast<std::uint32_t>(pairs->get_RightType())));
                 onDelete(true);
-                if (QueryAs<I_Link2_WithOrder>(&inLink)) {
-                    Write(" WITH ORDER");
-                }
                 if (const auto* owner = QueryAs<I_TableEx>(inLink.get_Owner())) {
                     Write(" OWNER ");
                     WriteName(owner->get_Name().view());
