@@ -46,6 +46,12 @@ public:
     virtual std::uint64_t get_ChangesCounter() const = 0;
     virtual void IncrementChangesCounter() = 0;
 
+    /// Between the two, the changes that count are added up and the stored count is written once, when the
+    /// outermost gathering ends, instead of once for each: what is stored comes out the same. Use
+    /// StSchemaChangesGathered.
+    virtual void BeginGatheringChanges() = 0;
+    virtual void EndGatheringChanges() = 0;
+
     /// Makes an item under the item of the object's owner, and gives the object its ID.
     virtual RecID CreateItem(I_SchemaStorable& ioObject) = 0;
     /// Deletes the object's item, if it has one, with everything below it.
@@ -74,6 +80,20 @@ public:
     virtual void SetEncryptors(smart_ptr<I_Encryptor> inEncryptor, smart_ptr<I_Encryptor> inDecryptor) = 0;
     /// Rewrites the system tables: reads them with inDecryptor and writes them with inEncryptor.
     virtual void ChangeEncryptors(smart_ptr<I_Encryptor> inEncryptor, smart_ptr<I_Encryptor> inDecryptor) = 0;
+};
+
+/// Gathers the stored count of schema changes for its lifetime. An error that leaves the scope is not
+/// replaced by one of writing the count.
+class StSchemaChangesGathered : noncopyable {
+public:
+    explicit StSchemaChangesGathered(I_Schema& ioSchema);
+    ~StSchemaChangesGathered();
+
+    /// Writes the count now, where an error may still reach the caller.
+    void End();
+
+private:
+    I_Schema* mSchema;
 };
 
 }  // namespace ork

@@ -56,15 +56,20 @@ void I_SchemaStorable_Impl::Store(bool inBatch, bool inFlush) {
     if (!mSchema || mSkipSchema || !mSchema->get_IsOpen() || mSchema->get_IsReadOnly()) {
         return;
     }
-    if (mItemID == 0) {
-        mSchema->CreateItem(*this);
-    }
     {
-        const bool wasInBatch = mSchema->get_BatchMode();
-        const StOnExit endBatch([&] { mSchema->put_BatchMode(wasInBatch); });
-        mSchema->put_BatchMode(wasInBatch || inBatch);
-        StoreOwnValues();
-        StoreChildren();
+        // An object stores many settings, each a change: their count is written once.
+        StSchemaChangesGathered gathered(*mSchema);
+        if (mItemID == 0) {
+            mSchema->CreateItem(*this);
+        }
+        {
+            const bool wasInBatch = mSchema->get_BatchMode();
+            const StOnExit endBatch([&] { mSchema->put_BatchMode(wasInBatch); });
+            mSchema->put_BatchMode(wasInBatch || inBatch);
+            StoreOwnValues();
+            StoreChildren();
+        }
+        gathered.End();
     }
     if (inFlush) {
         mSchema->Flush();

@@ -6,6 +6,11 @@
 #include "ORK/publ/Table/ORK_I_TableStorage.h"
 
 namespace ork {
+namespace {
+
+constexpr ESchemaItem kCounter = ESchemaItem::kDatabaseSchemaChangesCounter;
+
+}  // namespace
 
 Schema_OnSysTables::Schema_OnSysTables(I_DatabaseEx& ioDatabase)
     : mDatabase(ioDatabase), mDescriptions(ioDatabase), mItems(ioDatabase, mDescriptions) {}
@@ -113,9 +118,28 @@ void Schema_OnSysTables::Write(SchemaItemRef inObject, ESchemaItem inSetting, co
 
 void Schema_OnSysTables::NoteSchemaChange() {
     IncrementChangesCounter();
-    constexpr ESchemaItem kCounter = ESchemaItem::kDatabaseSchemaChangesCounter;
+    // The count's item is made where the first change puts it, so only a count that is already stored can
+    // wait: its record is rewritten in place, and the items of the changes keep their places.
+    if (mGatherings > 0 && mItems.FindFirstItem(kDatabaseItem, kCounter) != 0) {
+        ++mGatheredChanges;
+        return;
+    }
+    StoreChanges(1);
+}
+
+void Schema_OnSysTables::EndGatheringChanges() {
+    if (--mGatherings > 0 || mGatheredChanges == 0) {
+        return;
+    }
+    const std::uint64_t changes = std::exchange(mGatheredChanges, 0);
+    if (CanWrite(kDatabaseItem)) {
+        StoreChanges(changes);
+    }
+}
+
+void Schema_OnSysTables::StoreChanges(std::uint64_t inChanges) {
     const std::uint64_t stored = GetStringValue(kDatabaseItem, kCounter).parseULLong();
-    mItems.SetValue(kDatabaseItem, kCounter, ToString(stored + 1), SysItem::EColumn::kValue);
+    mItems.SetValue(kDatabaseItem, kCounter, ToString(stored + inChanges), SysItem::EColumn::kValue);
 }
 
 void Schema_OnSysTables::SetEncryptors(smart_ptr<I_Encryptor> inEncryptor,

@@ -29,6 +29,8 @@ public:
     void put_BatchMode(bool inOn) override { mBatchMode = inOn; }
     std::uint64_t get_ChangesCounter() const override { return mChangesCounter; }
     void IncrementChangesCounter() override { ++mChangesCounter; }
+    void BeginGatheringChanges() override { ++mGatherings; }
+    void EndGatheringChanges() override;
 
     RecID CreateItem(I_SchemaStorable& ioObject) override;
     void DeleteItem(I_SchemaStorable& ioObject) override;
@@ -53,11 +55,16 @@ private:
     void Write(SchemaItemRef inObject, ESchemaItem inSetting, const String& inText, SysItem::EColumn inColumn,
                bool inCountChange);
     void NoteSchemaChange();
+    /// Adds inChanges to the count of changes in the database's item.
+    void StoreChanges(std::uint64_t inChanges);
 
     I_DatabaseEx& mDatabase;
     SysItemDescription mDescriptions;
     SysItem mItems;
     std::uint64_t mChangesCounter = 0;
+    /// How many gatherings are open, and the changes they have not stored yet.
+    std::uint32_t mGatherings = 0;
+    std::uint64_t mGatheredChanges = 0;
     bool mIsOpen = false;
     bool mBatchMode = false;
 };

@@ -89,8 +89,10 @@ std::vector<RecID> SysItem::FindItems(RecID inParent, ESchemaItem inKind) const 
 }
 
 RecID SysItem::FindFirstItem(RecID inParent, ESchemaItem inKind) const {
-    const std::vector<RecID> items = FindItems(inParent, inKind);
-    return items.empty() ? 0 : items.front();
+    const RecID description = mDescriptions.FindKind(inKind);
+    const auto node = mTree.lower_bound({inParent, description, 0});
+    return node != mTree.end() && node->mParent == inParent && node->mDescription == description ? node->mItem
+                                                                                                 : 0;
 }
 
 std::vector<RecID> SysItem::FindAllItems(ESchemaItem inKind) const {
