@@ -55,6 +55,25 @@ TEST_F(SchemaTest, SettingsAndPropertiesSurvive) {
     }
 }
 
+TEST_F(SchemaTest, StoringAnObjectCountsEachOfItsSettingsOnce) {
+    auto& storable = *QueryAs<I_SchemaStorable>(mDatabase);
+    const auto counts = [&] {
+        return std::pair(mDatabase->get_SchemaChangesCounter(/*inCurrent=*/false),
+                         mDatabase->get_SchemaChangesCounter(/*inCurrent=*/true));
+    };
+    const auto [storedBefore, currentBefore] = counts();
+    const smart_ptr<I_Property> property = MakeStoredProperty("note");
+    property->put_String("x");
+    storable.get_StoredProperties().Add(property);
+    storable.Store();
+    const auto [stored, current] = counts();
+    // The count is written once, but as if each setting written had written it.
+    EXPECT_EQ(stored - storedBefore, current - currentBefore);
+    EXPECT_GT(stored - storedBefore, 1u);
+    Reopen();
+    EXPECT_EQ(mDatabase->get_SchemaChangesCounter(/*inCurrent=*/false), stored);
+}
+
 TEST_F(SchemaTest, OpeningWritesNothingToTheSchema) {
     CreatePeople(*mDatabase);
     mDatabase->CreateSequence("s");
