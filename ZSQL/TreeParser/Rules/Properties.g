@@ -23,7 +23,7 @@ setPropertyStatement returns [smart_ptr<Node_SetProperty> node]
     ;
 
 propertyNameList returns [std::vector<String> names]
-    :   #(PROPERTY_NAME_LIST (name:IDENT { names.push_back(Text(name)); })+)
+    :   #(PROPERTY_NAME_LIST { names.reserve(4); } (name:IDENT { names.push_back(Text(name)); })+)
     ;
 
 // The keyword and the names that follow it are siblings.

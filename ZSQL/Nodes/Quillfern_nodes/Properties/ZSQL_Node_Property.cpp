@@ -96,17 +96,21 @@ Children<ENode> Node_GetProperty::ReadRow() {
     return row;
 }
 
-std::vector<String> Node_GetProperty::ColumnNames() const {
-    std::vector<String> names;
-    for (const String& name : mNames) {
-        names.push_back(IsIdentifierName(name.view()) ? name : String());
+std::span<const String> Node_GetProperty::ColumnNames(std::vector<String>& outOwn) const {
+    // Most names are identifiers, which name their columns as they stand.
+    if (std::ranges::all_of(mNames, [](const String& inName) { return IsIdentifierName(inName.view()); })) {
+        return mNames;
     }
-    return names;
+    for (const String& name : mNames) {
+        outOwn.push_back(IsIdentifierName(name.view()) ? name : String());
+    }
+    return outOwn;
 }
 
 std::vector<ResultColumn> Node_GetProperty::DescribeColumns(I_DatabaseEx& ioDatabase) {
     const Children<ENode> rows[] = {ReadRow()};
-    const std::vector<String> names = ColumnNames();
+    std::vector<String> own;
+    const std::span<const String> names = ColumnNames(own);
     std::vector<ResultColumn> columns;
     for (std::size_t index = 0; index < mNames.size(); ++index) {
         columns.push_back({ColumnNameAt(names, index + 1), ColumnTypeOfRows(ioDatabase, rows, index)});
@@ -116,7 +120,8 @@ std::vector<ResultColumn> Node_GetProperty::DescribeColumns(I_DatabaseEx& ioData
 
 smart_ptr<I_TableEx> Node_GetProperty::DoExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain*) {
     const Children<ENode> rows[] = {ReadRow()};
-    return MakeTableOnENodes(ioEnvironment.get_Database(), rows, ColumnNames());
+    std::vector<String> own;
+    return MakeTableOnENodes(ioEnvironment.get_Database(), rows, ColumnNames(own));
 }
 
 // SET PROPERTY

@@ -42,7 +42,9 @@ protected:
 
 private:
     Children<ENode> ReadRow();
-    std::vector<String> ColumnNames() const;
+    /// The names of the columns: the empty text where a name is no identifier. outOwn holds them when
+    /// they differ from the names the statement gave.
+    std::span<const String> ColumnNames(std::vector<String>& outOwn) const;
 
     EPropertyKind mKindCode;
     KindHolder mKind;

@@ -2,6 +2,7 @@
 
 #include "ORK/prot/Nodes/Expressions/ORK_ENode.h"
 #include "ORK/publ/Schema/ORK_I_Encryptable.h"
+#include "ZSQL/Nodes/Quillfern_nodes/Properties/ZSQL_PropertyNames.h"
 #include "ZSQL/Nodes/Quillfern_nodes/Properties/ZSQL_PropertyRegistry.h"
 #include "ZShared/Unicode/I_Collator.h"
 #include "ZShared/Unicode/I_Localizable.h"
@@ -45,9 +46,9 @@ constexpr EncryptionName kEncryptionNames[] = {
     {"StructureEncrypted", &I_Encryptable::get_IsStructureEncrypted},
 };
 
-/// The names of a group are made once, not at each comparison.
+/// The names of a group, made once, in its order.
 template <class Entry, std::size_t kCount>
-const Entry* FindName(const Entry (&inEntries)[kCount], const String& inName) {
+const std::vector<String>& NamesOf(const Entry (&inEntries)[kCount]) {
     static const std::vector<String> sNames = [&] {
         std::vector<String> names;
         for (const Entry& entry : inEntries) {
@@ -55,20 +56,35 @@ const Entry* FindName(const Entry (&inEntries)[kCount], const String& inName) {
         }
         return names;
     }();
-    for (std::size_t index = 0; index < kCount; ++index) {
-        if (inName.caseCompare(sNames[index]) == 0) {
-            return &inEntries[index];
-        }
-    }
-    return nullptr;
+    return sNames;
+}
+
+template <class Entry, std::size_t kCount>
+const Entry* FindName(const Entry (&inEntries)[kCount], std::u16string_view inName) {
+    static const PropertyNames sNames(NamesOf(inEntries));
+    const std::size_t position = sNames.Find(inName);
+    return position == PropertyNames::kNone ? nullptr : &inEntries[position];
 }
 
 String AttributeText(const I_Localizable& inObject, EColAttribute inAttribute) {
-    const char* text = ColAttribValue2String(inObject.get_CollationAttribute(inAttribute));
-    if (!text) {
-        throw xDataSQLError(ERR_INVALID_PARAMETER_VALUE);
+    using enum EColAttributeValue;
+    // The texts of the values, made once.
+    static const auto sTexts = [] {
+        std::vector<std::pair<EColAttributeValue, String>> texts;
+        for (const EColAttributeValue value :
+             {kDefault, kPrimary, kSecondary, kTertiary, kQuaternary, kIdentical, kOff, kOn, kShifted,
+              kNonIgnorable, kLowerFirst, kUpperFirst}) {
+            texts.emplace_back(value, ColAttribValue2String(value));
+        }
+        return texts;
+    }();
+    const EColAttributeValue value = inObject.get_CollationAttribute(inAttribute);
+    for (const auto& [known, text] : sTexts) {
+        if (known == value) {
+            return text;
+        }
     }
-    return text;
+    throw xDataSQLError(ERR_INVALID_PARAMETER_VALUE);
 }
 
 String CollationText(const I_Localizable& inObject, const CollationName& inName) {
@@ -142,15 +158,18 @@ bool PropertyGroups::Set(const String& inName, ENode& ioValue) const {
 
 void PropertyGroups::List(std::vector<PropertyRow>& ioRows) const {
     if (mLocalizable) {
-        for (const CollationName& name : kCollationNames) {
+        for (std::size_t position = 0; position < std::size(kCollationNames); ++position) {
+            const CollationName& name = kCollationNames[position];
             const std::uint16_t inherited = IsOwn(*mLocalizable, name) ? 0 : kPropertyInherited;
-            ioRows.push_back({name.name, CollationText(*mLocalizable, name),
+            ioRows.push_back({NamesOf(kCollationNames)[position], CollationText(*mLocalizable, name),
                               static_cast<std::uint16_t>(FlagsOf(name) | inherited)});
         }
     }
     if (mEncryptable) {
-        for (const EncryptionName& name : kEncryptionNames) {
-            ioRows.push_back({name.name, (mEncryptable->*name.question)() ? "1" : "0", kReadOnlyProperty});
+        for (std::size_t position = 0; position < std::size(kEncryptionNames); ++position) {
+            const EncryptionName& name = kEncryptionNames[position];
+            ioRows.push_back({NamesOf(kEncryptionNames)[position],
+                              (mEncryptable->*name.question)() ? u"1" : u"0", kReadOnlyProperty});
         }
     }
 }

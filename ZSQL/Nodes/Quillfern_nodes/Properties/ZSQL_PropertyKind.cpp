@@ -25,7 +25,10 @@ void PropertyKind::Set(const String& inName, ENode& ioValue) {
 }
 
 std::vector<PropertyRow> PropertyKind::List() {
+    // Enough for the built-in rows of every kind and a few stored properties.
+    constexpr std::size_t kUsualRowCount = 48;
     std::vector<PropertyRow> rows;
+    rows.reserve(kUsualRowCount);
     ListBuiltIn(rows);
     mGroups.List(rows);
     ListOther(rows);

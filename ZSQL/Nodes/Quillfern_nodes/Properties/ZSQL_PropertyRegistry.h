@@ -4,6 +4,7 @@
 
 #include "ORK/prot/Nodes/Expressions/ORK_ENode.h"
 #include "ZSQL/Nodes/Quillfern_nodes/Properties/ZSQL_PropertyKind.h"
+#include "ZSQL/Nodes/Quillfern_nodes/Properties/ZSQL_PropertyNames.h"
 #include "ZShared/Errors/Exception.h"
 
 // For the sources that define kinds: a kind is a target, which finds itself, and a table of its built-in
@@ -27,20 +28,23 @@ public:
         std::ranges::sort(mItems, [](const Item& inLeft, const Item& inRight) {
             return inLeft.name.caseCompare(inRight.name) < 0;
         });
+        std::vector<String> names;
+        for (const Item& item : mItems) {
+            names.push_back(item.name);
+        }
+        mNames = PropertyNames(std::move(names));
     }
 
-    const PropertyEntry<Target>* Find(const String& inName) const {
-        const auto found = std::ranges::lower_bound(
-            mItems, inName,
-            [](const String& inLeft, const String& inRight) { return inLeft.caseCompare(inRight) < 0; },
-            &Item::name);
-        return found != mItems.end() && found->name.caseCompare(inName) == 0 ? found->entry : nullptr;
+    const PropertyEntry<Target>* Find(std::u16string_view inName) const {
+        const std::size_t position = mNames.Find(inName);
+        return position == PropertyNames::kNone ? nullptr : mItems[position].entry;
     }
 
     std::span<const Item> get_Items() const { return mItems; }
 
 private:
     std::vector<Item> mItems;
+    PropertyNames mNames;
 };
 
 /// Throws ERR_COMMAND_NOT_ALLOWED "Assignment".

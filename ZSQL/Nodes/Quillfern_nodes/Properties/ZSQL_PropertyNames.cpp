@@ -1,0 +1,48 @@
+#include "ZSQL/Nodes/Quillfern_nodes/Properties/ZSQL_PropertyNames.h"
+
+#include <algorithm>
+#include <array>
+
+namespace ork::zsql {
+namespace {
+
+/// Longer names are compared the slow way.
+constexpr std::size_t kLongestFolded = 64;
+
+char16_t FoldAscii(char16_t inUnit) {
+    return inUnit >= u'A' && inUnit <= u'Z' ? static_cast<char16_t>(inUnit - u'A' + u'a') : inUnit;
+}
+
+bool IsAscii(std::u16string_view inText) {
+    return std::ranges::all_of(inText, [](char16_t inUnit) { return inUnit < 0x80; });
+}
+
+}  // namespace
+
+PropertyNames::PropertyNames(std::vector<String> inNames) : mNames(std::move(inNames)) {
+    for (std::size_t position = 0; position < mNames.size(); ++position) {
+        std::u16string folded(mNames[position].view());
+        std::ranges::transform(folded, folded.begin(), FoldAscii);
+        mFolded.push_back({std::move(folded), static_cast<std::uint32_t>(position)});
+    }
+    std::ranges::sort(mFolded, {}, &Folded::name);
+}
+
+std::size_t PropertyNames::Find(std::u16string_view inName) const {
+    if (inName.size() <= kLongestFolded && IsAscii(inName)) {
+        std::array<char16_t, kLongestFolded> buffer;
+        std::ranges::transform(inName, buffer.begin(), FoldAscii);
+        const std::u16string_view folded(buffer.data(), inName.size());
+        const auto found = std::ranges::lower_bound(mFolded, folded, {}, &Folded::name);
+        return found != mFolded.end() && found->name == folded ? found->position : kNone;
+    }
+    // Case folding may turn other characters into ASCII letters.
+    for (std::size_t position = 0; position < mNames.size(); ++position) {
+        if (mNames[position].caseCompare(inName) == 0) {
+            return position;
+        }
+    }
+    return kNone;
+}
+
+}  // namespace ork::zsql
