@@ -4,6 +4,9 @@
 #include <nlohmann/json.hpp>
 #include <random>
 
+#include "ORK/publ/Dump/ORK_TableText.h"
+#include "ORK/publ/Sql/ORK_I_Cursor.h"
+#include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "tests/Support/ExpectError.h"
 #include "tests/Support/SqlTest.h"
 
@@ -118,12 +121,107 @@ TEST_F(ForJsonXml, EveryTextParses) {
     EXPECT_TRUE(
         Text("SELECT * FROM \"we<ird\" FOR XML AUTO").starts_with("<we_x003C_ird a_x0020_b=\"1\" q_x0027_="))
         << Text("SELECT * FROM \"we<ird\" FOR XML AUTO");
+    // The forms that no clause reaches, which have the table's name as their root.
+    const smart_ptr<zsql::I_Cursor> rows = mSql->SqlSelect("SELECT * FROM \"we<ird\"");
+    const smart_ptr<I_TableEx> table = QueryAs<I_TableEx>(rows->get_Table());
+    for (const auto build :
+         {&Dumper_XML_Table_To_String::BuildDataXML, &Dumper_XML_Table_To_String::BuildStructureXML,
+          &Dumper_XML_Table_To_String::BuildStructureAndDataXML}) {
+        const auto writer = MakeRef<Dumper_XML_Table_To_String>(table);
+        ((*writer).*build)();
+        const std::string xml = writer->get_Text().toUtf8();
+        EXPECT_TRUE(IsWellFormedXml(xml)) << xml;
+        if (build != &Dumper_XML_Table_To_String::BuildDataXML) {
+            EXPECT_NE(xml.find("<field name='q&apos;'/>"), xml.npos) << xml;
+        }
+    }
+
     const nlohmann::json document = nlohmann::json::parse(Text("SELECT * FROM \"we<ird\" FOR JSON"));
     EXPECT_EQ(document["name"], "we<ird");
     EXPECT_EQ(document["records"][0][1], "a\"b<&>]]>");
     EXPECT_EQ(document["records"][0][6], "line\r\n\ttab");
     EXPECT_EQ(document["records"][0][4], true);
     EXPECT_TRUE(document["records"][1][0].is_null());
+}
+
+/// A value of the column type for an SQL literal, NULL a time in five.
+std::string RandomLiteral(std::mt19937& ioRandom, const std::string& inType) {
+    if (ioRandom() % 5 == 0) {
+        return "NULL";
+    }
+    static const char* const kTexts[] = {
+        "plain", "",          " both ends ",  "a<b&c>d",   "q\"uo''te",
+        "]]>",   "tab\there", "line\r\nnext", "caf\u00e9", "\U0001F600 beyond"};
+    const int number = static_cast<int>(ioRandom() % 2001) - 1000;
+    if (inType == "LONG") {
+        return std::to_string(number);
+    }
+    if (inType == "DOUBLE" || inType == "MONEY") {
+        return std::to_string(number) + ".25";
+    }
+    if (inType == "BOOLEAN") {
+        return number % 2 ? "TRUE" : "FALSE";
+    }
+    if (inType == "DATE") {
+        return "'20" + std::to_string(10 + ioRandom() % 20) + "-0" + std::to_string(1 + ioRandom() % 9) +
+               "-1" + std::to_string(ioRandom() % 9) + "'";
+    }
+    if (inType == "VARBINARY(8)" || inType == "BLOB") {
+        return ioRandom() % 2 ? "x'00ff10'" : "x''";
+    }
+    return std::string("'") + kTexts[ioRandom() % std::size(kTexts)] + "'";
+}
+
+TEST_F(ForJsonXml, SeededRandomResultsAndJoinsParse) {
+    constexpr int kTables = 12;
+    static const char* const kTypes[] = {"LONG", "VARCHAR(20)", "DOUBLE",       "DATE", "BOOLEAN",
+                                         "TEXT", "MONEY",       "VARBINARY(8)", "BLOB"};
+    static const char* const kNames[] = {"v", "a b", "q'", "l<t", "amp&", "x>y"};
+    std::mt19937 random(20261230);
+    for (int table = 1; table <= kTables; ++table) {
+        const std::string name = "\"r " + std::to_string(table) + "\"";
+        std::vector<std::string> types;
+        std::string create = "CREATE TABLE " + name + " (k" + std::to_string(table) + " LONG";
+        for (int column = 0; column < 2; ++column) {
+            types.push_back(kTypes[random() % std::size(kTypes)]);
+            create += std::string(", \"") + kNames[random() % std::size(kNames)] + std::to_string(table) +
+                      "_" + std::to_string(column) + "\" " + types.back();
+        }
+        Execute(create + ")");
+        // Keys of each table are unique, so that a join of all of them stays small; most joins are outer, so
+        // that most results have rows.
+        std::vector<int> keys = {1, 2, 3, 4};
+        std::shuffle(keys.begin(), keys.end(), random);
+        for (std::size_t row = 0; row < 1 + random() % 4; ++row) {
+            std::string insert = "INSERT INTO " + name + " VALUES (" + std::to_string(keys[row]);
+            for (const std::string& type : types) {
+                insert += ", " + RandomLiteral(random, type);
+            }
+            Execute(insert + ")");
+        }
+    }
+    for (int count = 1; count <= kTables; ++count) {
+        for (int round = 0; round < 3; ++round) {
+            std::string query = "SELECT * FROM \"r 1\"";
+            for (int table = 2; table <= count; ++table) {
+                const std::string t = std::to_string(table);
+                query += std::string(random() % 5 != 0 ? " LEFT JOIN " : " JOIN ") + "\"r " + t +
+                         "\" ON \"r 1\".k1 = \"r " + t + "\".k" + t;
+            }
+            if (random() % 2) {
+                query += " ORDER BY k" + std::to_string(1 + random() % count) + (random() % 2 ? " DESC" : "");
+            }
+            const std::string json = Text(query + " FOR JSON");
+            if (json != "<NULL>") {
+                EXPECT_NO_THROW((void)nlohmann::json::parse(json)) << query << "\n" << json;
+            }
+            for (const char* form : {" FOR XML RAW", " FOR XML AUTO", " FOR XML RAW ELEMENTS CDATA",
+                                     " FOR XML AUTO ELEMENTS", " FOR XML AUTO ELEMENTS CDATA"}) {
+                const std::string xml = Text(query + form);
+                EXPECT_TRUE(xml == "<NULL>" || IsWellFormedXml(xml)) << query << form << "\n" << xml;
+            }
+        }
+    }
 }
 
 TEST_F(ForJsonXml, ReportIsRefused) {

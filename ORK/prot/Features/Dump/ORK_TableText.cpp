@@ -462,8 +462,11 @@ void Dumper_XML_Table_To_String::BuildStructureRows() {
     LevelInc();
     for (const smart_ptr<I_FieldEx>& field : mTable->get_Fields()) {
         WriteIndent();
+        // The value stands between apostrophes, which the escaping of the dumps leaves as they are.
         String name = field->get_Name();
-        text.append(u"<field name='").append(name.addXmlEncoding()).append(u"'/>");
+        text.append(u"<field name='")
+            .append(name.addXmlEncoding().replaceAll(u"'", u"&apos;"))
+            .append(u"'/>");
         WriteNewLine();
     }
     LevelDec();
