@@ -188,59 +188,65 @@ void WriteCustomProperties(Dumper_XML& ioWriter, I_Unknown& inObject) {
 
 // The documents
 
-void WriteXmlDatabaseDocument(Dumper_XML& ioWriter, I_Dumpable& ioDatabase) {
-    const EDumpData data = ioWriter.get_Data();
+namespace {
+
+/// What the dump holds, refused before anything is written when it is no kind of EDumpData.
+EDumpData CheckedData(const Dumper_XML& inWriter) {
+    const EDumpData data = inWriter.get_Data();
     if (data != EDumpData::kStructure && data != EDumpData::kStructureAndRecords &&
         data != EDumpData::kRecords) {
         throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED_DUMP_FORMAT,
                             String().addULLong(static_cast<std::uint32_t>(data)));
     }
-    ioWriter.get_Sink()->WriteFileSignature();
-    ioWriter.WriteIndent();
-    ioWriter.WriteAscii("<?xml version=\"1.1\"?>");
-    ioWriter.WriteNewLine();
-    ioWriter.WriteAscii("<Database>");
+    return data;
+}
+
+/// An element whose start and end tags stand at the start of their lines, what it holds a level deeper.
+void OpenBlock(Dumper_XML& ioWriter, std::string_view inStartTag) {
+    ioWriter.WriteAscii(inStartTag);
     ioWriter.WriteNewLine();
     ioWriter.LevelInc();
+}
+
+void CloseBlock(Dumper_XML& ioWriter, std::string_view inEndTag) {
+    ioWriter.LevelDec();
+    ioWriter.WriteAscii(inEndTag);
+}
+
+}  // namespace
+
+void WriteXmlDatabaseDocument(Dumper_XML& ioWriter, I_Dumpable& ioDatabase) {
+    const EDumpData data = CheckedData(ioWriter);
+    ioWriter.get_Sink()->WriteFileSignature();
+    ioWriter.WriteAscii("<?xml version=\"1.1\"?>");
+    ioWriter.WriteNewLine();
+    OpenBlock(ioWriter, "<Database>");
     if (data != EDumpData::kRecords) {
         ioDatabase.DumpStructure(ioWriter);
     }
     ioWriter.WriteNewLine();
-    ioWriter.WriteAscii("<DatabaseData>");
-    ioWriter.WriteNewLine();
-    ioWriter.LevelInc();
+    OpenBlock(ioWriter, "<DatabaseData>");
     if (data != EDumpData::kRecords) {
         ioDatabase.DumpStructureData(ioWriter);
     }
     if (data != EDumpData::kStructure) {
         ioDatabase.DumpData(ioWriter);
     }
-    ioWriter.LevelDec();
-    ioWriter.WriteAscii("</DatabaseData>");
-    ioWriter.LevelDec();
-    ioWriter.WriteAscii("</Database>");
+    CloseBlock(ioWriter, "</DatabaseData>");
+    CloseBlock(ioWriter, "</Database>");
 }
 
 void WriteXmlTableDocument(Dumper_XML& ioWriter, I_Dumpable& ioTable) {
-    const EDumpData data = ioWriter.get_Data();
-    if (data != EDumpData::kStructure && data != EDumpData::kStructureAndRecords &&
-        data != EDumpData::kRecords) {
-        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED_DUMP_FORMAT,
-                            String().addULLong(static_cast<std::uint32_t>(data)));
-    }
+    const EDumpData data = CheckedData(ioWriter);
     ioWriter.get_Sink()->WriteFileSignature();
-    ioWriter.WriteIndent();
-    ioWriter.WriteAscii("<BaseObject>");
-    ioWriter.WriteNewLine();
-    ioWriter.LevelInc();
+    OpenBlock(ioWriter, "<BaseObject>");
     if (data != EDumpData::kRecords) {
         ioTable.DumpStructure(ioWriter);
     }
     if (data != EDumpData::kStructure) {
         ioTable.DumpData(ioWriter);
     }
-    ioWriter.LevelDec();
-    ioWriter.WriteAscii("</BaseObject>");
+    CloseBlock(ioWriter, "</BaseObject>");
 }
 
 // The database
