@@ -7,9 +7,12 @@
 namespace ork {
 
 /// The texts of a run of records, packed into one buffer that is reused from batch to batch.
-/// The views that it hands out are valid until it is next changed.
+/// The views that it hands out are valid until it is next changed. Past the end of each text lie at least
+/// kSlackUnits more units of the buffer, of any value, so that a short text may be read a word at a time.
 class TextBatch {
 public:
+    static constexpr std::size_t kSlackUnits = 8;
+
     std::size_t size() const { return mStarts.size() - 1; }
 
     /// Counted from 0.
@@ -26,7 +29,7 @@ public:
 
     /// Room for a next text of at most inMaxUnits, to be filled in place and then committed.
     char16_t* Reserve(std::size_t inMaxUnits) {
-        const std::size_t needed = mStarts.back() + inMaxUnits;
+        const std::size_t needed = mStarts.back() + inMaxUnits + kSlackUnits;
         if (needed > mUnits.size()) {
             mUnits.resize(2 * needed);
         }
@@ -37,7 +40,8 @@ public:
     void Commit(std::size_t inUnits) { mStarts.push_back(mStarts.back() + inUnits); }
 
 private:
-    std::vector<char16_t> mUnits;
+    /// Always at least kSlackUnits longer than the texts.
+    std::vector<char16_t> mUnits = std::vector<char16_t>(kSlackUnits);
     /// Where each text starts, and then where the last one ends.
     std::vector<std::size_t> mStarts{0};
 };

@@ -1,6 +1,7 @@
 #include "ORK/prot/Structure/Indexes/sort/ORK_DistinctValues.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <numeric>
 #include <string_view>
@@ -64,6 +65,15 @@ std::uint32_t HashOf(std::span<const std::byte> inBytes) {
     });
     hash *= 0xBF58476D1CE4E5B9;
     return static_cast<std::uint32_t>(hash >> 32);
+}
+
+/// The first inSize bytes of a word loaded from memory, the others zero.
+Word FirstBytes(Word inWord, std::size_t inSize) {
+    if (inSize >= sizeof(Word)) {
+        return inWord;
+    }
+    const Word low = (Word{1} << (8 * inSize)) - 1;
+    return inWord & (std::endian::native == std::endian::little ? low : ~(~Word{0} >> (8 * inSize)));
 }
 
 bool AreEqual(std::span<const std::byte> inLeft, std::span<const std::byte> inRight) {
@@ -148,6 +158,39 @@ std::uint32_t DistinctValues::Add(std::span<const std::byte> inBytes) {
         slot = {hash, get_Count()};
     }
     return slot.occupant - 1;
+}
+
+std::uint32_t DistinctValues::AddPadded(std::span<const std::byte> inBytes) {
+    constexpr std::size_t kShortSlotCount = std::size_t{1} << kShortSlotBits;
+    const std::size_t size = inBytes.size();
+    if (size > kReadablePast || get_Count() > kShortSlotCount) {
+        return Add(inBytes);
+    }
+    // Every word may be read whatever the size, and the bytes past it are masked off, so that the random
+    // sizes of the values take no branch.
+    ShortSlot value;
+    value.size = static_cast<std::uint32_t>(size);
+    for (std::size_t word = 0; word < value.words.size(); ++word) {
+        const std::size_t offset = word * sizeof(Word);
+        value.words[word] =
+            FirstBytes(LoadAt<Word>(inBytes.data() + offset), size > offset ? size - offset : 0);
+    }
+    const Word hash = (value.words[0] * 0x9E3779B97F4A7C15) ^ ((value.words[1] + size) * 0xBF58476D1CE4E5B9);
+    if (mShortSlots.empty()) {
+        mShortSlots.resize(kShortSlotCount);
+    }
+    ShortSlot& slot = mShortSlots[hash >> (64 - kShortSlotBits)];
+    Word differ = slot.size ^ value.size;
+    for (std::size_t word = 0; word < value.words.size(); ++word) {
+        differ |= slot.words[word] ^ value.words[word];
+    }
+    if (slot.occupant != 0 && differ == 0) {
+        return slot.occupant - 1;
+    }
+    const std::uint32_t number = Add(inBytes);
+    value.occupant = number + 1;
+    slot = value;
+    return number;
 }
 
 std::optional<std::uint32_t> DistinctValues::Find(std::span<const std::byte> inBytes) const {

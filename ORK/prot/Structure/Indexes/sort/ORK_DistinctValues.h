@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -18,6 +19,11 @@ public:
 
     /// The number of these bytes, new or known.
     std::uint32_t Add(std::span<const std::byte> inBytes);
+    /// Past the end of the bytes given to AddPadded, at least this many more may be read.
+    static constexpr std::size_t kReadablePast = 16;
+    /// The same as Add. A value of at most kReadablePast bytes is found by its size and two words, without
+    /// a hash of it or a comparison, while the values are few: what a grouping on a short text meets.
+    std::uint32_t AddPadded(std::span<const std::byte> inBytes);
     /// The number of these bytes if they are known.
     std::optional<std::uint32_t> Find(std::span<const std::byte> inBytes) const;
 
@@ -41,6 +47,14 @@ private:
         std::uint32_t occupant = 0;
     };
 
+    /// A short value, its bytes beyond its size zero, and its number plus one; 0 in a free slot.
+    struct ShortSlot {
+        std::array<std::uint64_t, kReadablePast / sizeof(std::uint64_t)> words = {};
+        std::uint32_t size = 0;
+        std::uint32_t occupant = 0;
+    };
+    static constexpr std::size_t kShortSlotBits = 8;
+
     /// The slot that holds these bytes, or the free one where they belong.
     std::size_t FindSlot(std::span<const std::byte> inBytes, std::uint32_t inHash) const;
     void Grow();
@@ -50,6 +64,8 @@ private:
     std::vector<std::size_t> mStarts{0};
     /// A hash table with open addressing, at most half full.
     std::vector<Slot> mSlots;
+    /// Short values by a hash of their words, in front of mSlots; a value may push out another.
+    std::vector<ShortSlot> mShortSlots;
 };
 
 }  // namespace ork

@@ -113,6 +113,8 @@ void ReplaceByRanks(Keys& ioKeys, const DistinctValues::Ranks& inRanks) {
     }
 }
 
+static_assert(TextBatch::kSlackUnits * sizeof(char16_t) >= DistinctValues::kReadablePast);
+
 Keys RankTexts(I_FieldEx& inField, std::span<const RecID> inRecIDs) {
     Keys keys = MakeLargeVector<std::uint64_t>(inRecIDs.size());
     DistinctValues distinct;
@@ -123,7 +125,7 @@ Keys RankTexts(I_FieldEx& inField, std::span<const RecID> inRecIDs) {
         for (std::size_t at = 0; at < inBatch.size(); ++at) {
             if (nulls[at] == 0) {
                 const std::u16string_view text = texts[at];
-                keys[inFirst + at] = distinct.Add(std::as_bytes(std::span(text))) + 1;
+                keys[inFirst + at] = distinct.AddPadded(std::as_bytes(std::span(text))) + 1;
             }
         }
     });

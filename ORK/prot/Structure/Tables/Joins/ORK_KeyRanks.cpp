@@ -223,6 +223,8 @@ KeyRanks ReplaceByRanks(Ranks inLeft, Ranks inRight, const DistinctValues::Ranks
     return {std::move(inLeft), std::move(inRight), static_cast<std::uint32_t>(inRanks.size())};
 }
 
+static_assert(TextBatch::kSlackUnits * sizeof(char16_t) >= DistinctValues::kReadablePast);
+
 Ranks NumberTexts(const KeyColumn& inColumn, DistinctValues& ioDistinct) {
     Ranks numbers;
     numbers.reserve(inColumn.recIDs.size());
@@ -232,7 +234,7 @@ Ranks NumberTexts(const KeyColumn& inColumn, DistinctValues& ioDistinct) {
         inColumn.field.ReadTexts(inBatch, texts, std::span(nulls).first(inBatch.size()));
         for (std::size_t at = 0; at < inBatch.size(); ++at) {
             const std::u16string_view text = texts[at];
-            numbers.push_back(nulls[at] != 0 ? 0 : ioDistinct.Add(std::as_bytes(std::span(text))) + 1);
+            numbers.push_back(nulls[at] != 0 ? 0 : ioDistinct.AddPadded(std::as_bytes(std::span(text))) + 1);
         }
     });
     return numbers;
