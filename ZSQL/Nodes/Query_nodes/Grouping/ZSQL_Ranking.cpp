@@ -5,13 +5,18 @@
 #include <mutex>
 #include <numeric>
 
+#include "ORK/prot/Nodes/Expressions/Fields/ORK_ENode_Field.h"
 #include "ORK/prot/Nodes/Expressions/Results/ORK_ExpressionField.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_DistinctValues.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_RadixSort.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_SortKeys.h"
+#include "ORK/prot/Structure/Tables/Derived/Columns/ORK_MirrorField.h"
 #include "ORK/prot/Structure/Tables/Derived/ORK_Table_Indirect.h"
+#include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ZShared/Containers/LargeVector.h"
+#include "ZShared/RowSets/RowSetIterator.h"
+#include "ZShared/Values/I_Value.h"
 
 namespace ork::zsql {
 namespace {
@@ -133,6 +138,65 @@ Ranking RankKeys(Keys inKeys) {
     return greatest - least <= mostSlots ? RankCloseKeys(inKeys, least, greatest) : RankByHashing(inKeys);
 }
 
+/// Rows that show a record of another table, as the rows of a join do, are ranked record by record only when
+/// each record stands in at least this many rows on the average.
+constexpr std::size_t kRowsPerShownRecord = 2;
+
+/// The records of the source that the rows of a shown column show, 0 where a row shows none.
+LargeVector<RecID> ListShownRecords(MirrorField& ioColumn, std::span<const RecID> inRows) {
+    auto shown = MakeLargeVector<RecID>(inRows.size());
+    std::size_t place = 0;
+    ForEachBatchOf(inRows, [&](std::span<const RecID> inBatch) {
+        const std::span<const RecID> records = ioColumn.ToSourceRecIDs(inBatch);
+        std::ranges::copy(records, shown.begin() + static_cast<std::ptrdiff_t>(place));
+        place += records.size();
+    });
+    return shown;
+}
+
+/// The keys of rows whose key is a text column that shows the records of another table, each read and
+/// ranked once for the record rather than once for each row: a grouping on a column of the smaller side
+/// of a join. Rows that show one record share its value, so that the keys of one row for each record
+/// tell the keys of all. Empty where that does not pay.
+LargeVector<std::uint64_t> LoadKeysOfShownRecords(const SourceRows& inRows, ENode& ioKey,
+                                                  I_FieldEx& ioKeyField) {
+    const ENode_Field* node = AsFieldNode(ioKey);
+    auto* column =
+        node && node->ReadsStoredRecords() ? dynamic_cast<MirrorField*>(node->get_Field()) : nullptr;
+    const I_TableEx* source = column ? column->get_Source().get_TablePtr() : nullptr;
+    const std::span<const RecID> rows = inRows.get_List();
+    if (!source || ioKeyField.get_Value()->get_Category() != EValueCategory::kString ||
+        std::size_t{source->get_PhysicalRecordCount()} * kRowsPerShownRecord > rows.size()) {
+        return {};
+    }
+    const LargeVector<RecID> shown = ListShownRecords(*column, rows);
+    // The first row of each record stands for it, in the order of the records, which reads them fastest.
+    constexpr std::uint32_t kNone = UINT32_MAX;
+    std::vector<std::uint32_t> standIn(std::size_t{source->get_PhysicalRecordCount()} + 1, kNone);
+    for (std::size_t place = shown.size(); place-- > 0;) {
+        if (shown[place] < standIn.size()) {
+            standIn[shown[place]] = static_cast<std::uint32_t>(place);
+        }
+    }
+    std::vector<RecID> standInRows;
+    for (std::uint32_t& stand : standIn) {
+        if (stand != kNone) {
+            standInRows.push_back(rows[stand]);
+            stand = static_cast<std::uint32_t>(standInRows.size() - 1);
+        }
+    }
+    const LargeVector<std::uint64_t> standInKeys = LoadSortKeys(ioKeyField, standInRows);
+    auto keys = MakeLargeVector<std::uint64_t>(rows.size());
+    for (std::size_t place = 0; place < rows.size(); ++place) {
+        const RecID record = shown[place];
+        // A row that shows no record reads NULL.
+        keys[place] = record != 0 && record < standIn.size() && standIn[record] != kNone
+                          ? standInKeys[standIn[record]]
+                          : 0;
+    }
+    return keys;
+}
+
 }  // namespace
 
 Ranking::Places Ranking::FindFirstPlaces() const {
@@ -185,7 +249,12 @@ void Ranking::Reverse() {
 Ranking RankRows(const SourceRows& inRows, ENode& ioKey) {
     // Read through a column of its own, even a stored field is ranked by its values and gets no index.
     const auto scratch = MakeRef<Table_Indirect>(inRows.get_Table());
-    return RankKeys(LoadSortKeys(CreateExpressionField(*scratch, &ioKey, "key"), inRows.get_List()));
+    I_FieldEx& keyField = CreateExpressionField(*scratch, &ioKey, "key");
+    LargeVector<std::uint64_t> keys = LoadKeysOfShownRecords(inRows, ioKey, keyField);
+    if (keys.empty()) {
+        keys = LoadSortKeys(keyField, inRows.get_List());
+    }
+    return RankKeys(keys);
 }
 
 Ranking CombineRankings(const Ranking& inMajor, Ranking inMinor) {

@@ -44,8 +44,7 @@ public:
                    std::span<std::uint8_t> outNulls) final;
     void Prefetch(std::span<const RecID> inRecIDs) final;
 
-protected:
-    /// Valid until the next call.
+    /// The records of the source that a batch of this column's records show. Valid until the next call.
     virtual std::span<const RecID> ToSourceRecIDs(std::span<const RecID> inRecIDs) { return inRecIDs; }
 
 private:
