@@ -74,6 +74,18 @@ protected:
     /// is being created. Throws ERR_METHOD_BAD_NAME when there is none.
     smart_ptr<ENode> CallFunction(std::string_view inName, Children<ENode> inArguments) const;
 
+    /// Counts the blocks around the statements being walked, so that a block knows whether it stands in
+    /// another.
+    class StInsideBlock : noncopyable {
+    public:
+        explicit StInsideBlock(int& ioDepth) : mDepth(ioDepth) { ++mDepth; }
+        ~StInsideBlock() { --mDepth; }
+
+    private:
+        int& mDepth;
+    };
+    int mBlockDepth = 0;
+
     /// The function whose CREATE is being walked: a call of it in its body is a call of the new function.
     struct CreatingFunction {
         String name;

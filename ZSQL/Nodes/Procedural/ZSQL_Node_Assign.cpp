@@ -137,4 +137,32 @@ void Node_AssignCursorDef::ResetSql() {
     mQuery->ResetSql();
 }
 
+void Node_AssignStatementDef::PrintNode(std::vector<String>& ioLines) const {
+    PrintForm form(ioLines);
+    form.Line("AssignStatementNode");
+    form.Nested([&] {
+        form.Expression(mTarget.get());
+        form.Expression(mIndex.get());
+        form.Expression(mValue.get());
+    });
+}
+
+void Node_AssignStatementListDef::PrintNode(std::vector<String>& ioLines) const {
+    PrintForm form(ioLines);
+    for (const auto& assignment : mAssignments) {
+        form.Node(assignment.get());
+    }
+}
+
+void Node_AssignCursorDef::PrintNode(std::vector<String>& ioLines) const {
+    PrintForm form(ioLines);
+    form.Line("AssignCursorNode");
+    form.Nested([&] {
+        for (const String& name : mNames) {
+            form.Line(name);
+        }
+        form.Node(mQuery.get());
+    });
+}
+
 }  // namespace ork::zsql

@@ -7,6 +7,7 @@
 #include "ZSQL/Engine/ZSQL_SqlNode.h"
 #include "ZSQL/Nodes/Procedural/ZSQL_PlainArithmetic.h"
 #include "ZSQL/Nodes/Procedural/ZSQL_PreparedState.h"
+#include "ZSQL/Nodes/Query_nodes/ZSQL_PrintedNode.h"
 
 namespace ork {
 class I_FieldEx;
@@ -16,7 +17,7 @@ namespace ork::zsql {
 
 /// One `target = value` of SET: the target is a local, "@" or array variable, or in a BEFORE trigger a
 /// column of NEW. The value is evaluated once, and the target keeps a copy in its own type.
-class Node_AssignStatementDef final : public Cloneable<Node_AssignStatementDef, SqlNode> {
+class Node_AssignStatementDef final : public Cloneable<Node_AssignStatementDef, SqlNode>, public PrintedNode {
 public:
     /// inIndex is the subscript of `a[i] = v`, or null.
     Node_AssignStatementDef(smart_ptr<ENode_Field_Desc> inTarget, smart_ptr<ENode> inIndex,
@@ -24,6 +25,9 @@ public:
 
     void PreprocessSql(SqlEnvironment& ioEnvironment) override;
     void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
+
+protected:
+    void PrintNode(std::vector<String>& ioLines) const override;
 
 private:
     void Assign();
@@ -42,7 +46,8 @@ private:
 };
 
 /// SET a = x, b = y: the items in order, each seeing what the ones before it assigned.
-class Node_AssignStatementListDef final : public Cloneable<Node_AssignStatementListDef, SqlNode> {
+class Node_AssignStatementListDef final : public Cloneable<Node_AssignStatementListDef, SqlNode>,
+                                          public PrintedNode {
 public:
     explicit Node_AssignStatementListDef(Children<Node_AssignStatementDef> inAssignments)
         : mAssignments(std::move(inAssignments)) {}
@@ -51,18 +56,24 @@ public:
     void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
     void ResetSql() override;
 
+protected:
+    void PrintNode(std::vector<String>& ioLines) const override;
+
 private:
     Children<Node_AssignStatementDef> mAssignments;
 };
 
 /// SET a, b = SELECT ...: the variables take the columns of the query's one row, or NULL without a row.
-class Node_AssignCursorDef final : public Cloneable<Node_AssignCursorDef, SqlNode> {
+class Node_AssignCursorDef final : public Cloneable<Node_AssignCursorDef, SqlNode>, public PrintedNode {
 public:
     Node_AssignCursorDef(std::vector<String> inNames, smart_ptr<I_SqlNode> inQuery);
 
     void PreprocessSql(SqlEnvironment& ioEnvironment) override;
     void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
     void ResetSql() override;
+
+protected:
+    void PrintNode(std::vector<String>& ioLines) const override;
 
 private:
     std::vector<String> mNames;

@@ -31,10 +31,29 @@ void StartStatement(SqlEnvironment& ioStatement, const SqlEnvironment& inEnviron
     }
 }
 
+/// A parameter of a routine: its name, and below it its mode as written, its type and its default.
+void PrintParameter(PrintForm& ioForm, const ENode_ParameterDef& inParameter) {
+    ioForm.Line(inParameter.get_Name());
+    ioForm.Nested([&] {
+        switch (inParameter.get_Mode()) {
+            case EParameterMode::kIn: ioForm.Line("IN"); break;
+            case EParameterMode::kOut: ioForm.Line("OUT"); break;
+            case EParameterMode::kInOut: ioForm.Line("INOUT"); break;
+            case EParameterMode::kUnspecified: break;
+        }
+        ioForm.Type(inParameter.get_Type());
+        ioForm.Expression(inParameter.get_Default());
+    });
+}
+
 }  // namespace
 
-Node_Block::Node_Block(Children<I_SqlNode> inStatements, bool inIsWritten, bool inInsideList)
-    : mStatements(std::move(inStatements)), mIsWritten(inIsWritten), mInsideList(inInsideList) {}
+Node_Block::Node_Block(Children<I_SqlNode> inStatements, bool inIsWritten, bool inInsideList,
+                       bool inHasUpperBlock)
+    : mStatements(std::move(inStatements)),
+      mIsWritten(inIsWritten),
+      mInsideList(inInsideList),
+      mHasUpperBlock(inHasUpperBlock) {}
 
 void Node_Block::put_ExceptionHandler(smart_ptr<Node_EcxeptionWhen> inHandler) {
     mHandler = std::move(inHandler);
@@ -224,6 +243,24 @@ void Node_Block::ResetSql() {
     for (const auto& statement : mStatements) {
         statement->ResetSql();
     }
+}
+
+void Node_Block::PrintNode(std::vector<String>& ioLines) const {
+    PrintForm form(ioLines);
+    form.Line("BEGIN .. END Block");
+    form.Nested([&] {
+        if (!mIsWritten) {
+            form.Line("not real begin end block");
+        }
+        form.Line(mHasUpperBlock ? "have upper block" : "no upper block");
+        for (const auto& parameter : mParameters) {
+            PrintParameter(form, *parameter);
+        }
+        for (const auto& statement : mStatements) {
+            form.Node(statement.get());
+        }
+        form.Node(mHandler.get());
+    });
 }
 
 }  // namespace ork::zsql

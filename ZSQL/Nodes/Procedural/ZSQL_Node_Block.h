@@ -8,6 +8,7 @@
 #include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
 #include "ZSQL/Engine/ZSQL_SqlNode.h"
 #include "ZSQL/Nodes/Procedural/ZSQL_PreparedState.h"
+#include "ZSQL/Nodes/Query_nodes/ZSQL_PrintedNode.h"
 
 namespace ork {
 class xException;
@@ -32,11 +33,12 @@ struct CursorDef;
 ///   leave a written block that has no upper block.
 /// Engine errors of its statements go to its exception section, if any, after the error variables are set;
 /// semantic errors pass it.
-class Node_Block final : public Cloneable<Node_Block, SqlNode> {
+class Node_Block final : public Cloneable<Node_Block, SqlNode>, public PrintedNode {
 public:
     /// inIsWritten for BEGIN ... END; inInsideList when the block stands directly in a list that is not
-    /// written (a branch or a loop body), so that a LEAVE goes on to the loop around it.
-    Node_Block(Children<I_SqlNode> inStatements, bool inIsWritten, bool inInsideList);
+    /// written (a branch or a loop body), so that a LEAVE goes on to the loop around it; inHasUpperBlock
+    /// when it stands in another block at all, which only its print form tells.
+    Node_Block(Children<I_SqlNode> inStatements, bool inIsWritten, bool inInsideList, bool inHasUpperBlock);
 
     void put_ExceptionHandler(smart_ptr<Node_EcxeptionWhen> inHandler);
 
@@ -62,6 +64,9 @@ public:
     /// loop resets a body that does so between its passes.
     bool get_LeavesSomethingBehind() const { return mState->leavesSomethingBehind; }
 
+protected:
+    void PrintNode(std::vector<String>& ioLines) const override;
+
 private:
     void PrepareParameters(SqlEnvironment& ioEnvironment);
     void PrepareStatement(I_SqlNode& ioStatement, SqlEnvironment& ioEnvironment);
@@ -76,6 +81,7 @@ private:
     Child<Node_EcxeptionWhen> mHandler;
     bool mIsWritten;
     bool mInsideList;
+    bool mHasUpperBlock;
 
     Children<ENode_ParameterDef> mParameters;
 

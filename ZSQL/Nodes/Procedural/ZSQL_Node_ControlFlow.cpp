@@ -143,4 +143,48 @@ void Node_Jump::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain*) {
     }
 }
 
+void Node_If::PrintNode(std::vector<String>& ioLines) const {
+    PrintForm form(ioLines);
+    form.Line("Procedure: IF");
+    form.Nested([&] {
+        for (std::size_t i = 0; i < mBranches.size(); ++i) {
+            form.Line("if");
+            form.Nested([&] { form.Expression(mConditions[i].get()); });
+            form.Line("then");
+            form.Nested([&] { form.Node(mBranches[i].get()); });
+        }
+    });
+}
+
+void Node_Loop::PrintNode(std::vector<String>& ioLines) const {
+    PrintForm form(ioLines);
+    switch (mKind) {
+        case EKind::kLoop: form.Line("Procedure: Loop"); break;
+        case EKind::kWhile: form.Line("Procedure: While"); break;
+        case EKind::kRepeat: form.Line("Procedure: Repeat"); break;
+    }
+    form.Nested([&] {
+        if (mKind == EKind::kWhile) {
+            form.Expression(mCondition.get());
+        }
+        form.Node(mBody.get());
+        if (mKind == EKind::kRepeat) {
+            form.Expression(mCondition.get());
+        }
+    });
+}
+
+void Node_Jump::PrintNode(std::vector<String>& ioLines) const {
+    PrintForm form(ioLines);
+    switch (mFlow) {
+        case EControlFlow::kReturn:
+            form.Line("Function: Return");
+            form.Nested([&] { form.Expression(mValue.get()); });
+            return;
+        case EControlFlow::kIterate: form.Line("Procedure: Iterate"); break;
+        default: form.Line("Procedure: Leave"); break;
+    }
+    form.Nested([&] { form.Name(mLabel); });
+}
+
 }  // namespace ork::zsql

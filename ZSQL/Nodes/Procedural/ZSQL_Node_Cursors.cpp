@@ -256,4 +256,47 @@ void Node_Execute::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain*) {
     ioEnvironment.mAffectedRecords = result->get_AsULong();
 }
 
+void Node_CursorDef::PrintNode(std::vector<String>& ioLines) const {
+    PrintForm form(ioLines);
+    form.Line("Declare Cursor");
+    form.Nested([&] {
+        form.Line(mName);
+        form.Node(mQuery.get());
+    });
+}
+
+void Node_CursorOpenClose::PrintNode(std::vector<String>& ioLines) const {
+    PrintForm form(ioLines);
+    form.Line(mOpens ? "Procedure Cursor Open" : "Procedure Cursor Close");
+    form.Nested([&] { form.Line(mName); });
+}
+
+void Node_CursorFetch::PrintNode(std::vector<String>& ioLines) const {
+    PrintForm form(ioLines);
+    form.Line("Procedure Cursor Fetch");
+    form.Nested([&] {
+        form.Line(mName);
+        form.Line(ToString(static_cast<std::int64_t>(mDirection)));
+        form.Line(ToString(std::int64_t{mCount}));
+        form.Nested([&] {
+            for (const String& name : mInto) {
+                form.Line(name);
+            }
+        });
+    });
+}
+
+void Node_Execute::PrintNode(std::vector<String>& ioLines) const {
+    PrintForm form(ioLines);
+    form.Line("Execute");
+    form.Nested([&] {
+        form.Line(mVariableName);
+        form.Nested([&] {
+            for (const String& name : mUsing) {
+                form.Line(name);
+            }
+        });
+    });
+}
+
 }  // namespace ork::zsql

@@ -7,13 +7,14 @@
 #include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
 #include "ZSQL/Engine/ZSQL_SqlNode.h"
 #include "ZSQL/Nodes/Procedural/ZSQL_PreparedState.h"
+#include "ZSQL/Nodes/Query_nodes/ZSQL_PrintedNode.h"
 
 namespace ork::zsql {
 
 /// DECLARE c CURSOR FOR query, or FOR a variable that holds the query's text. The query runs at each OPEN,
 /// a dynamic one parsed and prepared anew from the variable's value of that moment. The declaration owns
 /// the cursor, which its block lists; a reset closes it.
-class Node_CursorDef final : public Cloneable<Node_CursorDef, SqlNode> {
+class Node_CursorDef final : public Cloneable<Node_CursorDef, SqlNode>, public PrintedNode {
 public:
     /// A static cursor: inQuery, and no variable.
     Node_CursorDef(String inName, smart_ptr<I_SqlNode> inQuery);
@@ -26,6 +27,9 @@ public:
     void PreprocessSql(SqlEnvironment& ioEnvironment) override;
     void ResetSql() override;
 
+protected:
+    void PrintNode(std::vector<String>& ioLines) const override;
+
 private:
     String mName;
     String mVariableName;
@@ -34,11 +38,14 @@ private:
 };
 
 /// OPEN and CLOSE.
-class Node_CursorOpenClose final : public Cloneable<Node_CursorOpenClose, SqlNode> {
+class Node_CursorOpenClose final : public Cloneable<Node_CursorOpenClose, SqlNode>, public PrintedNode {
 public:
     Node_CursorOpenClose(String inName, bool inOpens) : mName(std::move(inName)), mOpens(inOpens) {}
 
     void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
+
+protected:
+    void PrintNode(std::vector<String>& ioLines) const override;
 
 private:
     void Open(CursorDef& ioCursor, SqlEnvironment& ioEnvironment, Node_Explain* ioExplain);
@@ -61,7 +68,7 @@ enum class EFetchDirection : std::uint8_t {
 
 /// FETCH [direction] c INTO variables: moves the cursor, and assigns the row it then stands on, or NULL
 /// when it has none.
-class Node_CursorFetch final : public Cloneable<Node_CursorFetch, SqlNode> {
+class Node_CursorFetch final : public Cloneable<Node_CursorFetch, SqlNode>, public PrintedNode {
 public:
     /// inCount is that of ABSOLUTE and RELATIVE.
     Node_CursorFetch(String inName, EFetchDirection inDirection, std::int32_t inCount,
@@ -69,6 +76,9 @@ public:
 
     void PreprocessSql(SqlEnvironment& ioEnvironment) override;
     void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
+
+protected:
+    void PrintNode(std::vector<String>& ioLines) const override;
 
 private:
     /// Throws ERR_CURSOR_WRONG_POSITION when the cursor cannot move so.
@@ -97,12 +107,15 @@ std::int32_t ReadFetchCount(std::string_view inDigits);
 
 /// EXECUTE variable [USING names]: runs the variable's text as a call of its own, which sees the values of
 /// the USING names as its bind values and nothing else of the block.
-class Node_Execute final : public Cloneable<Node_Execute, SqlNode> {
+class Node_Execute final : public Cloneable<Node_Execute, SqlNode>, public PrintedNode {
 public:
     Node_Execute(String inVariableName, std::vector<String> inUsing);
 
     void PreprocessSql(SqlEnvironment& ioEnvironment) override;
     void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
+
+protected:
+    void PrintNode(std::vector<String>& ioLines) const override;
 
 private:
     String mVariableName;

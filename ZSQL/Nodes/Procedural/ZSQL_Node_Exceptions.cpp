@@ -178,4 +178,34 @@ void Node_RaiseError::RaiseAgain() const {
     throw xStoredProcedureError(ERR_SP_RAISE_ERROR, "0");
 }
 
+void Node_EcxeptionWhen::PrintNode(std::vector<String>& ioLines) const {
+    PrintForm form(ioLines);
+    form.Line("Exceptions Catch Block");
+    form.Nested([&] {
+        for (const Clause& clause : mClauses) {
+            form.Line("when");
+            form.Nested([&] {
+                for (const String& code : clause.texts) {
+                    form.Line(code);
+                }
+            });
+            form.Line("then");
+            form.Nested([&] { form.Node(clause.body.get()); });
+        }
+        if (mOthers) {
+            form.Line("OTHERS");
+            form.Nested([&] { form.Node(mOthers.get()); });
+        }
+    });
+}
+
+void Node_RaiseError::PrintNode(std::vector<String>& ioLines) const {
+    PrintForm form(ioLines);
+    form.Line("RaiseError");
+    form.Nested([&] {
+        form.Name(mCodeText);
+        form.Expression(mMessage.get());
+    });
+}
+
 }  // namespace ork::zsql

@@ -6,6 +6,7 @@
 #include "ORK/prot/Nodes/Expressions/Variables/ORK_ENode_ParameterDef.h"
 #include "ZSQL/Engine/ZSQL_SqlNode.h"
 #include "ZSQL/Nodes/Procedural/ZSQL_PreparedState.h"
+#include "ZSQL/Nodes/Query_nodes/ZSQL_PrintedNode.h"
 #include "ZShared/Errors/ErrorCodes.h"
 
 namespace ork {
@@ -22,7 +23,7 @@ ErrorCode ErrorCodeFromText(std::u16string_view inText);
 
 /// The EXCEPTION section of a BEGIN ... END: WHEN clauses that name codes, and OTHERS. Every WHEN clause
 /// that names the error's code runs, in order, and OTHERS when none does.
-class Node_EcxeptionWhen final : public Cloneable<Node_EcxeptionWhen, SqlNode> {
+class Node_EcxeptionWhen final : public Cloneable<Node_EcxeptionWhen, SqlNode>, public PrintedNode {
 public:
     void AddClause(std::vector<String> inCodes, smart_ptr<Node_Block> inBody);
     void put_Others(smart_ptr<Node_Block> inBody);
@@ -36,6 +37,9 @@ public:
 
     /// The error that the clauses are running for, or null.
     std::exception_ptr get_HandledError() const { return *mHandledError; }
+
+protected:
+    void PrintNode(std::vector<String>& ioLines) const override;
 
 private:
     struct Clause {
@@ -52,13 +56,16 @@ private:
 /// RAISE code [, message] raises a user error, whose code lies in 0x50000 .. 0x50FFF; the code may be given
 /// by a variable. RAISE alone raises again the error that the enclosing exception clause handles, or
 /// outside one the last error of the connection.
-class Node_RaiseError final : public Cloneable<Node_RaiseError, SqlNode> {
+class Node_RaiseError final : public Cloneable<Node_RaiseError, SqlNode>, public PrintedNode {
 public:
     /// inCodeText is empty for RAISE alone.
     Node_RaiseError(String inCodeText, smart_ptr<ENode> inMessage);
 
     void PreprocessSql(SqlEnvironment& ioEnvironment) override;
     void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
+
+protected:
+    void PrintNode(std::vector<String>& ioLines) const override;
 
 private:
     /// Throws unless the code lies in the range of user errors.

@@ -225,4 +225,41 @@ void Node_QueryCallProcedure::ResetSql() {
     Node_QueryExpr::ResetSql();
 }
 
+void Node_Procedure_Def::PrintNode(std::vector<String>& ioLines) const {
+    PrintForm form(ioLines);
+    form.Line(get_IsFunction() ? "FunctionCreate" : "ProcedureCreate");
+    form.Nested([&] {
+        form.Line(mName);
+        form.Line(mOrReplace ? "1" : "0");
+        form.Type(mReturnType.get());
+        form.Node(mBody.get());
+    });
+}
+
+void Node_ProcedureDropDef::PrintNode(std::vector<String>& ioLines) const {
+    PrintForm form(ioLines);
+    form.Line(mIsFunction ? "FunctionDrop" : "ProcedureDrop");
+    form.Nested([&] {
+        form.Line(mName);
+        form.Value("IfExists", mIfExists ? 1 : 0);
+    });
+}
+
+void Node_CallProcedureDef::PrintNode(std::vector<String>& ioLines) const {
+    PrintForm form(ioLines);
+    form.Line("CallProcedure");
+    form.Nested([&] {
+        form.Line(mName);
+        for (const auto& argument : mArguments) {
+            form.Expression(argument.get());
+        }
+    });
+}
+
+void Node_QueryCallProcedure::PrintNode(std::vector<String>& ioLines) const {
+    PrintForm form(ioLines);
+    form.Line("CALL PROC");
+    form.Nested([&] { form.Node(mCall.get()); });
+}
+
 }  // namespace ork::zsql

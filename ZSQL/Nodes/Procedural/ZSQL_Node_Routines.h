@@ -8,6 +8,7 @@
 #include "ZSQL/Nodes/Procedural/ZSQL_PreparedState.h"
 #include "ZSQL/Nodes/Procedural/ZSQL_Routines.h"
 #include "ZSQL/Nodes/Query_nodes/ZSQL_Node_QueryExpr.h"
+#include "ZSQL/Nodes/Query_nodes/ZSQL_PrintedNode.h"
 
 namespace ork::zsql {
 
@@ -15,7 +16,7 @@ class Node_Block;
 
 /// CREATE [OR REPLACE] PROCEDURE, and with a RETURNS type CREATE [OR REPLACE] FUNCTION. The body is checked
 /// by preparing it, unless compilation is lazy; a refused statement leaves what was stored as it was.
-class Node_Procedure_Def final : public Cloneable<Node_Procedure_Def, SqlNode> {
+class Node_Procedure_Def final : public Cloneable<Node_Procedure_Def, SqlNode>, public PrintedNode {
 public:
     /// inReturnType is null for a procedure. Throws when two parameters share a name.
     Node_Procedure_Def(String inName, bool inOrReplace,
@@ -30,6 +31,9 @@ public:
 
     void PreprocessSql(SqlEnvironment& ioEnvironment) override;
     void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
+
+protected:
+    void PrintNode(std::vector<String>& ioLines) const override;
 
 private:
     void CheckReplacement(I_DatabaseEx& ioDatabase) const;
@@ -47,12 +51,15 @@ private:
 };
 
 /// DROP PROCEDURE and DROP FUNCTION [IF EXISTS]: each refuses the other kind.
-class Node_ProcedureDropDef final : public Cloneable<Node_ProcedureDropDef, SqlNode> {
+class Node_ProcedureDropDef final : public Cloneable<Node_ProcedureDropDef, SqlNode>, public PrintedNode {
 public:
     Node_ProcedureDropDef(String inName, bool inIfExists, bool inIsFunction)
         : mName(std::move(inName)), mIfExists(inIfExists), mIsFunction(inIsFunction) {}
 
     void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
+
+protected:
+    void PrintNode(std::vector<String>& ioLines) const override;
 
 private:
     String mName;
@@ -62,7 +69,7 @@ private:
 
 /// CALL p(arguments): runs the procedure, whose last statement's cursor and whose count of affected records
 /// are the call's. A variable passed to a parameter that is not IN takes what the body assigns to it.
-class Node_CallProcedureDef final : public Cloneable<Node_CallProcedureDef, SqlNode> {
+class Node_CallProcedureDef final : public Cloneable<Node_CallProcedureDef, SqlNode>, public PrintedNode {
 public:
     Node_CallProcedureDef(String inName, Children<ENode> inArguments);
 
@@ -72,6 +79,9 @@ public:
     void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
     void ResetSql() override;
 
+protected:
+    void PrintNode(std::vector<String>& ioLines) const override;
+
 private:
     String mName;
     Children<ENode> mArguments;
@@ -80,7 +90,8 @@ private:
 };
 
 /// CALL where a query stands: the rows of the procedure's result.
-class Node_QueryCallProcedure final : public Cloneable<Node_QueryCallProcedure, Node_QueryExpr> {
+class Node_QueryCallProcedure final : public Cloneable<Node_QueryCallProcedure, Node_QueryExpr>,
+                                      public PrintedNode {
 public:
     explicit Node_QueryCallProcedure(smart_ptr<Node_CallProcedureDef> inCall) : mCall(std::move(inCall)) {}
 
@@ -94,6 +105,7 @@ public:
 protected:
     void DoPreprocessSql(SqlEnvironment& ioEnvironment) override;
     smart_ptr<I_TableEx> DoExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
+    void PrintNode(std::vector<String>& ioLines) const override;
 
 private:
     smart_ptr<I_TableEx> RunCall(const SqlEnvironment& inEnvironment, Node_Explain* ioExplain);

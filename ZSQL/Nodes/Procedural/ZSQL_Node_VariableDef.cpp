@@ -25,4 +25,14 @@ void Node_VariableDef::ExecuteSql(SqlEnvironment&, Node_Explain*) {
     mState->variable->Assign(*mState->initialValue);
 }
 
+void Node_VariableDef::PrintNode(std::vector<String>& ioLines) const {
+    PrintForm form(ioLines);
+    form.Line("Declare Variable");
+    form.Nested([&] {
+        form.Line(mName);
+        form.Type(mType.get());
+        form.Expression(mDefault.get());
+    });
+}
+
 }  // namespace ork::zsql

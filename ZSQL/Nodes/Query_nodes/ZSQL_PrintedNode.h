@@ -8,7 +8,8 @@
 
 namespace ork {
 class ENode;
-}
+class ENode_TypeDef;
+}  // namespace ork
 
 namespace ork::zsql {
 
@@ -27,8 +28,11 @@ public:
     void Value(std::string_view inLabel, std::int64_t inValue);
     /// The text of an expression on a line of its own; nothing for none.
     void Expression(const ENode* inExpression);
-    /// What a node prints, at the current level; nothing for none.
+    /// What a node prints, at the current level: the name of its class when it has no print form; nothing
+    /// for none.
     void Node(const ork::Node* inNode);
+    /// A declared type as it is written: its name, its length or precision and scale, its array size.
+    void Type(const ENode_TypeDef* inType);
     /// Where a secret stands only whether it was written, never its text.
     void Secret(std::string_view inLabel, bool inIsWritten);
 

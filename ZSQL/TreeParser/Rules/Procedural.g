@@ -1,11 +1,6 @@
 // Blocks and the statements that stand only inside them, and assignments.
 
-#include "ZSQL/Nodes/Procedural/ZSQL_Node_Assign.h"
-#include "ZSQL/Nodes/Procedural/ZSQL_Node_Block.h"
-#include "ZSQL/Nodes/Procedural/ZSQL_Node_ControlFlow.h"
-#include "ZSQL/Nodes/Procedural/ZSQL_Node_Cursors.h"
-#include "ZSQL/Nodes/Procedural/ZSQL_Node_Exceptions.h"
-#include "ZSQL/Nodes/Procedural/ZSQL_Node_VariableDef.h"
+#include "ZSQL/TreeParser/ZSQL_ProceduralFactories.h"
 
 // What statementDispatch takes of this family: a BEGIN at the top of a text, and assignments.
 proceduralDispatch returns [smart_ptr<I_SqlNode> node]
@@ -15,9 +10,10 @@ proceduralDispatch returns [smart_ptr<I_SqlNode> node]
 
 // inInsideList: the block stands directly in a branch, a loop body or an exception clause.
 compoundStatement[bool inInsideList] returns [smart_ptr<Node_Block> node]
-    { Children<I_SqlNode> list; smart_ptr<Node_EcxeptionWhen> handler; }
+    { Children<I_SqlNode> list; smart_ptr<Node_EcxeptionWhen> handler; const bool hasUpperBlock = mBlockDepth > 0;
+      const StInsideBlock inside(mBlockDepth); }
     :   #(  "begin" list=statementList[true]
-            { node = MakeRef<Node_Block>(std::move(list), true, inInsideList); }
+            { node = MakeNodeBlock(std::move(list), true, inInsideList, hasUpperBlock); }
             (handler=exceptionPart { node->put_ExceptionHandler(handler); })?
             { RequireEnd(_t); }
         )
@@ -50,8 +46,9 @@ proceduralStatement[Children<I_SqlNode>& list, bool inWritten]
     ;
 
 // One block of a branch, a loop body or an exception clause.
-listBlock returns [smart_ptr<Node_Block> node] { Children<I_SqlNode> list; }
-    :   list=statementList[false] { node = MakeRef<Node_Block>(std::move(list), false, false); }
+listBlock returns [smart_ptr<Node_Block> node]
+    { Children<I_SqlNode> list; const bool hasUpperBlock = mBlockDepth > 0; const StInsideBlock inside(mBlockDepth); }
+    :   list=statementList[false] { node = MakeNodeBlock(std::move(list), false, false, hasUpperBlock); }
     ;
 
 controlStatement returns [smart_ptr<I_SqlNode> node]
@@ -59,18 +56,18 @@ controlStatement returns [smart_ptr<I_SqlNode> node]
     :   node=ifStatement
     |   node=caseStatement
     |   #("while" condition=searchCondition body=listBlock)
-        { node = MakeRef<Node_Loop>(Node_Loop::EKind::kWhile, condition, body); }
+        { node = MakeNodeWhile(condition, body); }
     |   #("repeat" body=listBlock condition=searchCondition)
-        { node = MakeRef<Node_Loop>(Node_Loop::EKind::kRepeat, condition, body); }
-    |   #("loop" body=listBlock) { node = MakeRef<Node_Loop>(Node_Loop::EKind::kLoop, nullptr, body); }
+        { node = MakeNodeRepeat(body, condition); }
+    |   #("loop" body=listBlock) { node = MakeNodeLoop(body); }
     |   #("leave" (leave:IDENT)?)
-        { node = MakeRef<Node_Jump>(EControlFlow::kLeave, leave ? Text(leave) : String()); }
+        { node = MakeNodeLeave(leave ? Text(leave) : String()); }
     |   #("iterate" (iterate:IDENT)?)
-        { node = MakeRef<Node_Jump>(EControlFlow::kIterate, iterate ? Text(iterate) : String()); }
-    |   "return" (value=valueExpression)? { node = MakeRef<Node_Jump>(EControlFlow::kReturn, String(), value); }
+        { node = MakeNodeIterate(iterate ? Text(iterate) : String()); }
+    |   "return" (value=valueExpression)? { node = MakeNodeReturn(value); }
     ;
 
-ifStatement returns [smart_ptr<Node_If> node = MakeRef<Node_If>()]
+ifStatement returns [smart_ptr<Node_If> node = MakeNodeIf()]
     { smart_ptr<ENode_Pred> condition; smart_ptr<Node_Block> body; }
     :   #(  "if" condition=searchCondition body=listBlock { node->AddBranch(condition, body); }
             ("elseif" condition=searchCondition body=listBlock { node->AddBranch(condition, body); })*
@@ -78,7 +75,7 @@ ifStatement returns [smart_ptr<Node_If> node = MakeRef<Node_If>()]
         )
     ;
 
-caseStatement returns [smart_ptr<Node_If> node = MakeRef<Node_If>()]
+caseStatement returns [smart_ptr<Node_If> node = MakeNodeIf()]
     { smart_ptr<ENode> operand, value; smart_ptr<ENode_Pred> condition; smart_ptr<Node_Block> body; }
     :   #(  CASE_SIMPLE operand=valueExpression
             (   "when" value=valueExpression body=listBlock
@@ -93,7 +90,7 @@ caseStatement returns [smart_ptr<Node_If> node = MakeRef<Node_If>()]
     ;
 
 // #("exception" ("when" EXCEPTION_ERRORCODE+ statements)* ["others" statements])
-exceptionPart returns [smart_ptr<Node_EcxeptionWhen> node = MakeRef<Node_EcxeptionWhen>()]
+exceptionPart returns [smart_ptr<Node_EcxeptionWhen> node = MakeNodeEcxeptionWhen()]
     { std::vector<String> codes; smart_ptr<Node_Block> body; }
     :   #(  "exception"
             (   "when" (code:EXCEPTION_ERRORCODE { codes.push_back(Text(code)); })+ body=listBlock
@@ -105,7 +102,7 @@ exceptionPart returns [smart_ptr<Node_EcxeptionWhen> node = MakeRef<Node_Ecxepti
 
 raiseStatement returns [smart_ptr<I_SqlNode> node] { smart_ptr<ENode> message; }
     :   #(RAISE_ERROR (code:EXCEPTION_ERRORCODE (message=valueExpression)?)?)
-        { node = MakeRef<Node_RaiseError>(code ? Text(code) : String(), message); }
+        { node = MakeNodeRaiseError(code ? Text(code) : String(), message); }
     ;
 
 // DECLARE a, b type [DEFAULT constant]: a node for each variable, each with its own copy of the default.
@@ -113,9 +110,8 @@ declareVariables[Children<I_SqlNode>& list]
     { smart_ptr<ENode_TypeDef> type; smart_ptr<ENode> value; std::vector<String> names; }
     :   #(DECLARE_VARIABLE type=dataType (value=defaultClause)? names=variableNameList)
         {
-            for (String& name : names) {
-                list.emplace_back(MakeRef<Node_VariableDef>(
-                    std::move(name), type, value ? CloneTree(*value) : nullptr));
+            for (const String& name : names) {
+                list.emplace_back(MakeNodeVariableDef(name, type, value.get()));
             }
         }
     ;
@@ -123,14 +119,14 @@ declareVariables[Children<I_SqlNode>& list]
 // DECLARE CURSOR, OPEN, FETCH, CLOSE and EXECUTE.
 cursorStatement returns [smart_ptr<I_SqlNode> node]
     { smart_ptr<Node_Select> query; std::vector<String> names; EFetchDirection direction = EFetchDirection::kNone;
-      std::int32_t count = 0; }
+      std::int32_t count = -1; }
     :   #(DECLARE_CURSOR name:IDENT
-            (   variable:IDENT { node = MakeRef<Node_CursorDef>(Text(name), Text(variable)); }
-            |   query=directSelectStatement { node = MakeRef<Node_CursorDef>(Text(name), query); }
+            (   variable:IDENT { node = MakeNodeCursorDef(Text(name), Text(variable)); }
+            |   query=directSelectStatement { node = MakeNodeCursorDefOfQuery(Text(name), query); }
             )
         )
-    |   #("open" opened:IDENT) { node = MakeRef<Node_CursorOpenClose>(Text(opened), true); }
-    |   #("close" closed:IDENT) { node = MakeRef<Node_CursorOpenClose>(Text(closed), false); }
+    |   #("open" opened:IDENT) { node = MakeNodeCursorOpen(Text(opened)); }
+    |   #("close" closed:IDENT) { node = MakeNodeCursorClose(Text(closed)); }
     |   #(  "fetch"
             (   "next"     { direction = EFetchDirection::kNext; }
             |   "prior"    { direction = EFetchDirection::kPrior; }
@@ -145,22 +141,22 @@ cursorStatement returns [smart_ptr<I_SqlNode> node]
             )?
             fetched:IDENT names=variableNameList
         )
-        { node = MakeRef<Node_CursorFetch>(Text(fetched), direction, count, std::move(names)); }
+        { node = MakeNodeCursorFetch(Text(fetched), direction, count, std::move(names)); }
     |   #("execute" text:IDENT (#("using" names=variableNameList))?)
-        { node = MakeRef<Node_Execute>(Text(text), std::move(names)); }
+        { node = MakeNodeExecute(Text(text), std::move(names)); }
     ;
 
 assignmentStatement returns [smart_ptr<I_SqlNode> node]
     { std::vector<String> names; smart_ptr<Node_Select> query; Children<Node_AssignStatementDef> items;
       smart_ptr<Node_AssignStatementDef> item; }
     :   names=variableNameList query=directSelectStatement
-        { node = MakeRef<Node_AssignCursorDef>(std::move(names), query); }
+        { node = MakeNodeAssignCursorDef(std::move(names), query); }
     |   #(ASSIGN_SIMPLE_LIST (item=assignment { items.emplace_back(item); })+)
         {
             if (items.size() == 1) {
                 node = items.front();
             } else {
-                node = MakeRef<Node_AssignStatementListDef>(std::move(items));
+                node = MakeNodeAssignStatementListDef(std::move(items));
             }
         }
     ;
@@ -170,5 +166,5 @@ assignment returns [smart_ptr<Node_AssignStatementDef> node]
     :   target=columnReference
         (#(ARRAY_BOUNDS #(ARRAY_BOUND index=valueExpression)))?
         value=expressionOrNull
-        { node = MakeRef<Node_AssignStatementDef>(target, index, value); }
+        { node = MakeNodeAssignStatementDef(target, index, value); }
     ;

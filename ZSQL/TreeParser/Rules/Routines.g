@@ -1,6 +1,6 @@
 // Stored procedures and SQL functions, and CALL.
 
-#include "ZSQL/Nodes/Procedural/ZSQL_Node_Routines.h"
+#include "ZSQL/TreeParser/ZSQL_ProceduralFactories.h"
 
 routineStatement returns [smart_ptr<I_SqlNode> node]
     { std::vector<smart_ptr<ENode_ParameterDef>> parameters; smart_ptr<ENode_TypeDef> type;
@@ -37,9 +37,9 @@ procedureParameters returns [std::vector<smart_ptr<ENode_ParameterDef>> paramete
 
 callStatement returns [smart_ptr<Node_CallProcedureDef> node] { Children<ENode> arguments; }
     :   #("call" name:IDENT arguments=argumentList)
-        { node = MakeRef<Node_CallProcedureDef>(Text(name), std::move(arguments)); }
+        { node = MakeNodeCallProcedureDef(Text(name), std::move(arguments)); }
     ;
 
 callQuery returns [smart_ptr<Node_QueryExpr> node] { smart_ptr<Node_CallProcedureDef> call; }
-    :   call=callStatement { node = MakeRef<Node_QueryCallProcedure>(call); }
+    :   call=callStatement { node = MakeNodeQueryCallProcedure(call); }
     ;

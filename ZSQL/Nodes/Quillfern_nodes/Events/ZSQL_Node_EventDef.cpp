@@ -352,4 +352,46 @@ void Node_EventsShowDef::BuildResultTable(SqlEnvironment& ioEnvironment, ShowRes
     }
 }
 
+// An ALTER prints the flags that a clause not written would give a new event; the DO statement is kept as
+// its text.
+
+void Node_EventCreateDef::PrintNode(std::vector<String>& ioLines) const {
+    PrintForm form(ioLines);
+    form.Line("EventCreateDef");
+    form.Nested([&] {
+        form.Name(mName);
+        form.Name(mDatabaseName);
+        form.Node(mSchedule.get());
+        form.Value("OrReplace", mOptions.orReplace ? 1 : 0);
+        form.Value("IfNotExists", mOptions.ifNotExists ? 1 : 0);
+        form.Line(mClauses.preserve.value_or(false) ? "0" : "1");
+        form.Line(mClauses.enabled.value_or(true) ? "1" : "0");
+        form.Name(mClauses.comment);
+        form.Name(mClauses.actionText);
+    });
+}
+
+void Node_EventAlterDef::PrintNode(std::vector<String>& ioLines) const {
+    PrintForm form(ioLines);
+    form.Line("EventAlterDef");
+    form.Nested([&] {
+        form.Name(mName);
+        form.Name(mNewName);
+        form.Node(mSchedule.get());
+        form.Line(mClauses.preserve.value_or(false) ? "0" : "1");
+        form.Line(mClauses.enabled.value_or(true) ? "1" : "0");
+        form.Name(mClauses.comment);
+        form.Name(mClauses.actionText);
+    });
+}
+
+void Node_EventDropDef::PrintNode(std::vector<String>& ioLines) const {
+    PrintForm form(ioLines);
+    form.Line("EventDropDef");
+    form.Nested([&] {
+        form.Name(mName);
+        form.Line(mIfExists ? "1" : "0");
+    });
+}
+
 }  // namespace ork::zsql

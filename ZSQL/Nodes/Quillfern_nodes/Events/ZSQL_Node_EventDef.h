@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "ZSQL/Nodes/Query_nodes/ZSQL_PrintedNode.h"
 #include "ZSQL/Nodes/Quillfern_nodes/Events/ZSQL_Node_Schedule.h"
 #include "ZSQL/Nodes/Quillfern_nodes/Show/ZSQL_Node_Show.h"
 
@@ -35,7 +36,7 @@ protected:
 };
 
 /// CREATE [OR REPLACE] EVENT [IF NOT EXISTS] name [FOR [DATABASE] db] ON SCHEDULE ... DO statement.
-class Node_EventCreateDef final : public Cloneable<Node_EventCreateDef, Node_Event> {
+class Node_EventCreateDef final : public Cloneable<Node_EventCreateDef, Node_Event>, public PrintedNode {
 public:
     struct Options {
         bool orReplace = false;
@@ -48,6 +49,9 @@ public:
     void PreprocessSql(SqlEnvironment& ioEnvironment) override;
     void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain*) override;
 
+protected:
+    void PrintNode(std::vector<String>& ioLines) const override;
+
 private:
     Options mOptions;
     String mDatabaseName;
@@ -58,7 +62,7 @@ private:
 
 /// ALTER EVENT name [ON SCHEDULE ...] [RENAME TO new] [ON COMPLETION ...] [COMMENT ...] [ENABLED | DISABLED]
 /// [DO statement].
-class Node_EventAlterDef final : public Cloneable<Node_EventAlterDef, Node_Event> {
+class Node_EventAlterDef final : public Cloneable<Node_EventAlterDef, Node_Event>, public PrintedNode {
 public:
     /// inSchedule may be null.
     Node_EventAlterDef(String inName, String inNewName, smart_ptr<Node_Schedule> inSchedule,
@@ -66,6 +70,9 @@ public:
 
     void PreprocessSql(SqlEnvironment& ioEnvironment) override;
     void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain*) override;
+
+protected:
+    void PrintNode(std::vector<String>& ioLines) const override;
 
 private:
     String mNewName;
@@ -75,12 +82,15 @@ private:
 };
 
 /// DROP EVENT [IF EXISTS] name.
-class Node_EventDropDef final : public Cloneable<Node_EventDropDef, Node_Event> {
+class Node_EventDropDef final : public Cloneable<Node_EventDropDef, Node_Event>, public PrintedNode {
 public:
     Node_EventDropDef(String inName, bool inIfExists) : Cloneable(std::move(inName)), mIfExists(inIfExists) {}
 
     void PreprocessSql(SqlEnvironment& ioEnvironment) override;
     void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain*) override;
+
+protected:
+    void PrintNode(std::vector<String>& ioLines) const override;
 
 private:
     bool mIfExists;

@@ -70,4 +70,23 @@ ScheduleValues Node_ScheduleEveryDef::Read(SqlEnvironment& ioEnvironment, const 
     return values;
 }
 
+void Node_ScheduleAtDef::PrintNode(std::vector<String>& ioLines) const {
+    PrintForm form(ioLines);
+    form.Line("ScheduleAtDef");
+    form.Nested([&] {
+        form.Expression(mTime.get());
+        form.Expression(mInterval.get());
+    });
+}
+
+void Node_ScheduleEveryDef::PrintNode(std::vector<String>& ioLines) const {
+    PrintForm form(ioLines);
+    form.Line("ScheduleEveryDef");
+    form.Nested([&] {
+        form.Expression(mInterval.get());
+        form.Expression(mStarts.get());
+        form.Expression(mEnds.get());
+    });
+}
+
 }  // namespace ork::zsql

@@ -2,6 +2,7 @@
 
 #include "ORK/prot/Nodes/Expressions/ORK_ENode.h"
 #include "ZSQL/Engine/ZSQL_SqlNode.h"
+#include "ZSQL/Nodes/Query_nodes/ZSQL_PrintedNode.h"
 #include "ZShared/DateTime/DateTime.h"
 
 namespace ork::zsql {
@@ -25,12 +26,15 @@ public:
 };
 
 /// AT time [+ INTERVAL n unit]: one run.
-class Node_ScheduleAtDef final : public Cloneable<Node_ScheduleAtDef, Node_Schedule> {
+class Node_ScheduleAtDef final : public Cloneable<Node_ScheduleAtDef, Node_Schedule>, public PrintedNode {
 public:
     /// inInterval may be null.
     Node_ScheduleAtDef(smart_ptr<ENode> inTime, smart_ptr<ENode> inInterval);
 
     ScheduleValues Read(SqlEnvironment& ioEnvironment, const String& inEventName) override;
+
+protected:
+    void PrintNode(std::vector<String>& ioLines) const override;
 
 private:
     Child<ENode> mTime;
@@ -38,12 +42,16 @@ private:
 };
 
 /// EVERY n unit [STARTS time] [ENDS time]: runs from the start, by the interval, until the end.
-class Node_ScheduleEveryDef final : public Cloneable<Node_ScheduleEveryDef, Node_Schedule> {
+class Node_ScheduleEveryDef final : public Cloneable<Node_ScheduleEveryDef, Node_Schedule>,
+                                    public PrintedNode {
 public:
     /// inStarts and inEnds may be null.
     Node_ScheduleEveryDef(smart_ptr<ENode> inInterval, smart_ptr<ENode> inStarts, smart_ptr<ENode> inEnds);
 
     ScheduleValues Read(SqlEnvironment& ioEnvironment, const String& inEventName) override;
+
+protected:
+    void PrintNode(std::vector<String>& ioLines) const override;
 
 private:
     Child<ENode> mInterval;

@@ -140,4 +140,55 @@ void Node_TriggerDropDef::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain
     ioEnvironment.NoteSchemaChange();
 }
 
+void Node_Trigger_Event::PrintNode(std::vector<String>& ioLines) const {
+    PrintForm form(ioLines);
+    form.Line("TriggerEvent");
+    form.Nested([&] {
+        form.Line(ToString(std::int64_t{mEvent}));
+        for (const String& column : mColumns) {
+            form.Line(column);
+        }
+    });
+}
+
+void Node_Trigger_Def::PrintNode(std::vector<String>& ioLines) const {
+    PrintForm form(ioLines);
+    form.Line("TriggerCreate");
+    form.Nested([&] {
+        form.Line(mName);
+        form.Line(mOptions.orReplace ? "1" : "0");
+        form.Line(mOptions.ifNotExists ? "1" : "0");
+        form.Line(ToString(static_cast<std::int64_t>(mOptions.time)));
+        for (const auto& event : mEvents) {
+            form.Node(event.get());
+        }
+        form.Name(mObjectName);
+        form.Line(mOptions.forEachRow ? "1" : "0");
+        form.Expression(mCondition.get());
+        form.Node(mBody.get());
+    });
+}
+
+void Node_TriggerAlterDef::PrintNode(std::vector<String>& ioLines) const {
+    PrintForm form(ioLines);
+    form.Line("TriggerAlter");
+    form.Nested([&] {
+        form.Line(mName);
+        if (mEnable) {
+            form.Value("IfEnabled", 1);
+        }
+    });
+}
+
+void Node_TriggerDropDef::PrintNode(std::vector<String>& ioLines) const {
+    PrintForm form(ioLines);
+    form.Line("TriggerDrop");
+    form.Nested([&] {
+        form.Line(mName);
+        if (mIfExists) {
+            form.Value("IfExists", 1);
+        }
+    });
+}
+
 }  // namespace ork::zsql

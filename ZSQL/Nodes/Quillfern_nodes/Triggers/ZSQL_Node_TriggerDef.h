@@ -5,17 +5,21 @@
 #include "ORK/prot/Nodes/Predicates/ORK_ENode_Pred.h"
 #include "ORK/publ/Schema/ORK_I_Trigger.h"
 #include "ZSQL/Engine/ZSQL_SqlNode.h"
+#include "ZSQL/Nodes/Query_nodes/ZSQL_PrintedNode.h"
 
 namespace ork::zsql {
 
 /// One event of CREATE TRIGGER, with the columns of UPDATE OF.
-class Node_Trigger_Event final : public Cloneable<Node_Trigger_Event, SqlNode> {
+class Node_Trigger_Event final : public Cloneable<Node_Trigger_Event, SqlNode>, public PrintedNode {
 public:
     explicit Node_Trigger_Event(TriggerEvents inEvent) : mEvent(inEvent) {}
 
     TriggerEvents get_Event() const { return mEvent; }
     const std::vector<String>& get_Columns() const { return mColumns; }
     void put_Columns(std::vector<String> inColumns) { mColumns = std::move(inColumns); }
+
+protected:
+    void PrintNode(std::vector<String>& ioLines) const override;
 
 private:
     TriggerEvents mEvent;
@@ -25,7 +29,7 @@ private:
 /// CREATE TRIGGER. The statement checks the definition and hands the database its text; the trigger
 /// compiles its body from that text, so the body and condition here are never run. They are what a
 /// trigger takes from the text when it parses it.
-class Node_Trigger_Def final : public Cloneable<Node_Trigger_Def, SqlNode> {
+class Node_Trigger_Def final : public Cloneable<Node_Trigger_Def, SqlNode>, public PrintedNode {
 public:
     struct Options {
         bool orReplace = false;
@@ -46,6 +50,9 @@ public:
     void PreprocessSql(SqlEnvironment& ioEnvironment) override;
     void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain*) override;
 
+protected:
+    void PrintNode(std::vector<String>& ioLines) const override;
+
 private:
     smart_ptr<I_Trigger> Create(I_DatabaseEx& ioDatabase, const String& inSqlText) const;
 
@@ -63,11 +70,14 @@ private:
 };
 
 /// ALTER TRIGGER ... ENABLE or DISABLE.
-class Node_TriggerAlterDef final : public Cloneable<Node_TriggerAlterDef, SqlNode> {
+class Node_TriggerAlterDef final : public Cloneable<Node_TriggerAlterDef, SqlNode>, public PrintedNode {
 public:
     Node_TriggerAlterDef(String inName, bool inEnable) : mName(std::move(inName)), mEnable(inEnable) {}
 
     void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain*) override;
+
+protected:
+    void PrintNode(std::vector<String>& ioLines) const override;
 
 private:
     String mName;
@@ -75,11 +85,14 @@ private:
 };
 
 /// DROP TRIGGER.
-class Node_TriggerDropDef final : public Cloneable<Node_TriggerDropDef, SqlNode> {
+class Node_TriggerDropDef final : public Cloneable<Node_TriggerDropDef, SqlNode>, public PrintedNode {
 public:
     Node_TriggerDropDef(String inName, bool inIfExists) : mName(std::move(inName)), mIfExists(inIfExists) {}
 
     void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain*) override;
+
+protected:
+    void PrintNode(std::vector<String>& ioLines) const override;
 
 private:
     String mName;

@@ -23,6 +23,8 @@ public:
     const String& get_Name() const { return mName; }
     EParameterMode get_Mode() const { return mMode; }
     ENode* get_Default() const { return mDefault.get(); }
+    /// Null for a variable without a declared type.
+    const ENode_TypeDef* get_Type() const { return mType.get(); }
     /// The expression type of the declared type; kNull without one.
     EExprType get_DeclaredType() const;
 
