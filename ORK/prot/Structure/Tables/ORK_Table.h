@@ -11,6 +11,7 @@
 #include "ORK/prot/Structure/SchemaObjects/ORK_Localizable_Imp.h"
 #include "ORK/prot/Structure/SchemaObjects/ORK_SchemaStorable_Impl.h"
 #include "ORK/prot/Structure/Tables/ORK_AffectedIndexes.h"
+#include "ORK/prot/Structure/Tables/ORK_TriggerRowFields.h"
 #include "ORK/prot/Structure/Tables/ORK_TriggerSlots.h"
 #include "ORK/prot/Structure_Storage/TableStorage/ORK_RecordLocker.h"
 #include "ORK/prot/Structure_Storage/TableStorage/ORK_TableShape.h"
@@ -410,6 +411,8 @@ private:
     std::vector<smart_ptr<I_Link>> mLinks;
     KeyValueList mKeyValues{EKeyValueKind::kForTable};
     TriggerSlots mTriggers;
+    /// What the row triggers of UPDATE, before and after, read of the record.
+    std::array<TriggerRowFields, 2> mUpdateTriggerFields;
     RecordLocker mLocker;
 
     /// Kept from record to record so that a change allocates nothing. No trigger or link runs while

@@ -5,6 +5,7 @@
 #include "ORK/prot/Structure/Tables/ORK_Record.h"
 #include "ORK/prot/Structure/Tables/ORK_SavedValues.h"
 #include "ORK/prot/Structure_Storage/TableStorage/ORK_TableShape.h"
+#include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/Field/ORK_I_Method.h"
 #include "ORK/publ/Table/ORK_I_TableStorage.h"
@@ -175,17 +176,17 @@ void Table::FireRowUpdateTrigger(ETriggerTime inTime, RecID inRecID, FieldSpan i
     if (!FiresForUpdateOf(*trigger, [&](std::int32_t inID) { return IsAmong(inChanged, inID); })) {
         return;
     }
-    for (const ETriggerRecord row : {ETriggerRecord::kNew, ETriggerRecord::kOld}) {
-        for (const std::int32_t id : trigger->get_ReferencedFields(row)) {
-            I_FieldEx* field = GetFieldByID(static_cast<std::uint16_t>(id));
-            if (!field || field->get_IsValueChanged()) {
-                continue;
-            }
-            if (row == ETriggerRecord::kNew) {
-                field->ReadRecord(inRecID);
-            } else {
-                field->ReadValueAt(inRecID);
-            }
+    TriggerRowFields& read = mUpdateTriggerFields[inTime == ETriggerTime::kBefore ? 0 : 1];
+    read.Update(*trigger, mDatabase->get_SchemaChangesCounter(),
+                [&](std::uint16_t inID) { return GetFieldByID(inID); });
+    for (I_FieldEx* field : read.get_NewFields()) {
+        if (!field->get_IsValueChanged()) {
+            field->ReadRecord(inRecID);
+        }
+    }
+    for (I_FieldEx* field : read.get_OldFields()) {
+        if (!field->get_IsValueChanged()) {
+            field->ReadValueAt(inRecID);
         }
     }
     trigger->Fire(inRecID, false);

@@ -306,9 +306,10 @@ void Trigger::RewriteObjectName(const String& inNewName) {
 void Trigger::Invalidate() {
     mSource.reset();
     mIdleCopies.clear();
+    mUpdateFields = {};
 }
 
-std::shared_ptr<const Trigger::Source> Trigger::GetSource() {
+const std::shared_ptr<const Trigger::Source>& Trigger::GetSource() {
     if (!mSource) {
         mSource = ParseText();
     }
@@ -361,20 +362,22 @@ std::unique_ptr<Trigger::Copy> Trigger::MakeCopy(const std::shared_ptr<const Sou
     return copy;
 }
 
+bool Trigger::IsCurrent(const Copy& inCopy) const {
+    return inCopy.source == mSource && inCopy.schemaChanges == mDatabase.get_SchemaChangesCounter() &&
+           (!mView || inCopy.rowsTable == mView->get_AttachedTable());
+}
+
 std::unique_ptr<Trigger::Copy> Trigger::TakeCopy() {
-    const std::shared_ptr<const Source> source = GetSource();
-    const std::uint64_t schemaChanges = mDatabase.get_SchemaChangesCounter();
-    const smart_ptr<I_TableEx> rowsTable = mView ? mView->get_AttachedTable() : nullptr;
+    GetSource();
     while (!mIdleCopies.empty()) {
         std::unique_ptr<Copy> copy = std::move(mIdleCopies.back());
         mIdleCopies.pop_back();
-        if (copy->source == source && copy->schemaChanges == schemaChanges &&
-            (!mView || copy->rowsTable == rowsTable)) {
+        if (IsCurrent(*copy)) {
             return copy;
         }
     }
     try {
-        return MakeCopy(source);
+        return MakeCopy(mSource);
     } catch (...) {
         // The next preparation parses the text again.
         mSource.reset();
@@ -398,31 +401,46 @@ void Trigger::Prepare() {
     if (!get_IsEnabled()) {
         return;
     }
+    // An update prepares its row trigger for each record; the copy that the last firing gave back serves.
+    if (mSource && !mIdleCopies.empty() && IsCurrent(*mIdleCopies.back())) {
+        return;
+    }
     GiveBack(TakeCopy());
 }
 
 std::span<const std::int32_t> Trigger::get_UpdateFields() {
-    static thread_local std::vector<std::int32_t> tFields;
-    tFields.clear();
     if (!get_IsEnabled() || !(mEvents & kOnUpdate)) {
         return {};
     }
-    const std::shared_ptr<const Source> source = GetSource();
+    const std::shared_ptr<const Source>& source = GetSource();
+    if (source->updateColumns.empty()) {
+        return {};
+    }
     const smart_ptr<I_TableEx> rows = mView ? mView->get_AttachedTable() : nullptr;
     const I_TableEx* table = mTable ? mTable : rows.get();
     if (!table) {
         return {};
     }
-    for (const String& column : source->updateColumns) {
-        if (const I_FieldEx* field = table->FindField(column)) {
-            tFields.push_back(field->get_ID());
+    // The columns are looked up again only when the text, the schema or the table has changed; the rows of
+    // a view are another table each time.
+    UpdateFields& cache = mUpdateFields;
+    const std::uint64_t schemaChanges = mDatabase.get_SchemaChangesCounter();
+    if (cache.source != source || cache.schemaChanges != schemaChanges || cache.table != table || !mTable) {
+        cache.ids.clear();
+        for (const String& column : source->updateColumns) {
+            if (const I_FieldEx* field = table->FindField(column)) {
+                cache.ids.push_back(field->get_ID());
+            }
         }
+        // Columns that no longer exist can change no more: an empty list would fire for every update.
+        if (cache.ids.empty()) {
+            cache.ids.push_back(-1);
+        }
+        cache.source = source;
+        cache.schemaChanges = schemaChanges;
+        cache.table = table;
     }
-    // Columns that no longer exist can change no more: an empty list would fire for every update.
-    if (tFields.empty() && !source->updateColumns.empty()) {
-        tFields.push_back(-1);
-    }
-    return tFields;
+    return cache.ids;
 }
 
 // Firing
@@ -438,10 +456,11 @@ void Trigger::Fire(RecID inRecID, bool) {
     copy->hasRun = true;
     try {
         if (mTable && inRecID != 0) {
-            if (mRecIDField) {
+            // Only NEW and OLD reach the record's pseudo-fields, so a body that names neither reads them not.
+            if (mRecIDField && IsReferenced(mRecIDField->get_ID())) {
                 mRecIDField->ReadRecord(inRecID);
             }
-            if (mOIDField) {
+            if (mOIDField && IsReferenced(mOIDField->get_ID())) {
                 mOIDField->ReadRecord(inRecID);
             }
         }
@@ -470,6 +489,11 @@ void Trigger::AddReferencedField(std::int32_t inFieldID, ETriggerRecord inRecord
     if (fields && std::ranges::find(*fields, inFieldID) == fields->end()) {
         fields->push_back(inFieldID);
     }
+}
+
+bool Trigger::IsReferenced(std::int32_t inFieldID) const {
+    return std::ranges::find(mNewFields, inFieldID) != mNewFields.end() ||
+           std::ranges::find(mOldFields, inFieldID) != mOldFields.end();
 }
 
 std::span<const std::int32_t> Trigger::get_ReferencedFields(ETriggerRecord inRecord) const {

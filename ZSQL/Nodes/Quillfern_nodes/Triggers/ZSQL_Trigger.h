@@ -93,12 +93,16 @@ private:
     template <typename T>
     void ChangeStoredNumber(T& ioMember, T inValue, ESchemaItem inItem);
 
-    std::shared_ptr<const Source> GetSource();
+    const std::shared_ptr<const Source>& GetSource();
     std::shared_ptr<const Source> ParseText();
+    /// Whether the copy was prepared against the present text, schema and rows of a view.
+    bool IsCurrent(const Copy& inCopy) const;
     std::unique_ptr<Copy> TakeCopy();
     std::unique_ptr<Copy> MakeCopy(const std::shared_ptr<const Source>& inSource);
     void GiveBack(std::unique_ptr<Copy> inCopy);
     void TakeTable(I_TableEx* inTable);
+    /// Whether the prepared body reads the field as NEW or OLD.
+    bool IsReferenced(std::int32_t inFieldID) const;
 
     I_DatabaseEx& mDatabase;
     I_SqlDatabaseEx* mSqlDatabase;
@@ -120,6 +124,15 @@ private:
     std::vector<std::unique_ptr<Copy>> mIdleCopies;
     std::vector<std::int32_t> mNewFields;
     std::vector<std::int32_t> mOldFields;
+
+    /// The IDs of the columns of UPDATE OF, as they were found in the table for that text and schema.
+    struct UpdateFields {
+        std::shared_ptr<const Source> source;
+        std::uint64_t schemaChanges = 0;
+        const I_TableEx* table = nullptr;
+        std::vector<std::int32_t> ids;
+    };
+    UpdateFields mUpdateFields;
 };
 
 /// The factory that the kernel calls to make a trigger. Throws ERR_FEATURE_NOT_SUPPORTED for a database
