@@ -1,9 +1,11 @@
+#include <array>
 #include <filesystem>
 #include <random>
 #include <regex>
 #include <set>
 
 #include "ORK/publ/Link/ORK_I_Link2.h"
+#include "ORK/publ/Link/ORK_LinkProperties.h"
 #include "ORK/publ/Sql/ORK_I_Sqlite.h"
 #include "ZShared/Files/DatabaseFileSwitch.h"
 #include "ZShared/Objects/Scope.h"
@@ -414,6 +416,29 @@ TEST_F(CloneTest, AnOrderedLinkKeepsTheOrderOfEachRecordsPartners) {
     Execute("CLONE DATABASE TO '" + mFolder.PathOf("copy.zdb") + "'");
     const auto copy = OpenCopy("copy.zdb");
     EXPECT_EQ(partners(*QueryAs<I_DatabaseEx>(copy), 1), (std::vector<RecID>{3, 1, 2}));
+}
+
+TEST_F(CloneTest, ALinkOverSeveralFieldsIsMadeAgainAndStillRefuses) {
+    Execute(
+        "CREATE TABLE parent (a LONG UNIQUE, b LONG UNIQUE); CREATE TABLE child (a LONG INDEXED, b LONG "
+        "INDEXED);"
+        "INSERT INTO parent VALUES (1, 2), (3, 4); INSERT INTO child VALUES (1, 2), (NULL, 4)");
+    I_TableEx& parent = *mDatabase->get_TableEx("parent");
+    I_TableEx& child = *mDatabase->get_TableEx("child");
+    const std::array<I_Field*, 2> keys = {parent.get_Field("a").get(), parent.get_Field("b").get()};
+    const std::array<I_Field*, 2> pointers = {child.get_Field("a").get(), child.get_Field("b").get()};
+    mDatabase->CreateLink(
+        "several", ELinkKind::kOnValues,
+        Create_ForeignKey_Properties(keys, pointers, EOnDeletion::kSetNull, EOnUpdate::kCascade).get());
+    Execute("CLONE DATABASE TO '" + mFolder.PathOf("copy.zdb") + "'");
+    const auto copy = OpenCopy("copy.zdb");
+    I_Link& link = *QueryAs<I_DatabaseEx>(copy)->FindLink("several");
+    EXPECT_EQ(LinkKeyFieldsText(link), "a b ");
+    EXPECT_EQ(LinkPtrFieldsText(link), "a b ");
+    EXPECT_EQ(link.get_OnDeletion(), EOnDeletion::kSetNull);
+    EXPECT_EQ(link.get_OnUpdate(), EOnUpdate::kCascade);
+    EXPECT_EQ(FetchRows(*copy->SqlSelect("SELECT a, b FROM child")), Query("SELECT a, b FROM child"));
+    EXPECT_ERROR(ERR_LINK_RESTRICT_VIOLATION, copy->SqlExecute("INSERT INTO child VALUES (1, 4)"));
 }
 
 TEST_F(CloneTest, AnEncryptedDatabaseIsNotClonedInTheClear) {

@@ -1,3 +1,4 @@
+#include <array>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -8,6 +9,7 @@
 #include "ORK/publ/KeyValue/ORK_I_KeyValue.h"
 #include "ORK/publ/Link/ORK_I_Link.h"
 #include "ORK/publ/Link/ORK_I_Link2.h"
+#include "ORK/publ/Link/ORK_LinkProperties.h"
 #include "ORK/publ/Quillfern.h"
 #include "ORK/publ/Schema/ORK_I_Trigger.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
@@ -194,6 +196,21 @@ TEST_F(SqlDumpTest, WhatNoScriptCanCarryIsRefusedAndTheFileStaysAsItWas) {
     mDatabase->get_Table("both`\"")->put_Name("both");
     // No literal of the dialect carries a JSONB value.
     mDatabase->CreateTableEx("docs")->CreateField("doc", EValueType::kJSONB);
+    EXPECT_ERROR(ERR_FEATURE_NOT_SUPPORTED,
+                 mDatabase->Dump(*mFolder.LocationOf("old.sql"), EDumpFormat::kSql,
+                                 EDumpData::kStructureAndRecords, false, OS_Type::kWindows, "UTF-8"));
+    EXPECT_EQ(mFolder.ReadFile("old.sql"), "kept");
+    mDatabase->DropTable(mDatabase->get_Table("docs"));
+    // Nor does any statement make a foreign key over several fields.
+    Execute(
+        "CREATE TABLE parent (a LONG UNIQUE, b LONG UNIQUE); CREATE TABLE child (a LONG INDEXED, b LONG "
+        "INDEXED)");
+    I_TableEx& parent = *mDatabase->get_TableEx("parent");
+    I_TableEx& child = *mDatabase->get_TableEx("child");
+    const std::array<I_Field*, 2> keys = {parent.get_Field("a").get(), parent.get_Field("b").get()};
+    const std::array<I_Field*, 2> pointers = {child.get_Field("a").get(), child.get_Field("b").get()};
+    mDatabase->CreateLink("several", ELinkKind::kOnValues,
+                          Create_ForeignKey_Properties(keys, pointers).get());
     EXPECT_ERROR(ERR_FEATURE_NOT_SUPPORTED,
                  mDatabase->Dump(*mFolder.LocationOf("old.sql"), EDumpFormat::kSql,
                                  EDumpData::kStructureAndRecords, false, OS_Type::kWindows, "UTF-8"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <span>
+
 #include "ORK/publ/Link/ORK_LinkTypes.h"
 #include "ZShared/Files/I_Storage.h"
 #include "ZShared/Properties/PropertyContainer.h"
@@ -18,6 +20,12 @@ smart_ptr<I_PropertyContainer> Create_Binary_Link_Properties(
 
 /// What a foreign-key constraint takes, and I_Database::CreateLink for ELinkKind::kOnValues.
 smart_ptr<I_PropertyContainer> Create_ForeignKey_Properties(I_Field& inKey, I_Field& inPointer,
+                                                            EOnDeletion inOnDeletion = EOnDeletion::kRestrict,
+                                                            EOnUpdate inOnUpdate = EOnUpdate::kRestrict);
+
+/// The same for a link over several pairs of fields, the i-th pointer field matching the i-th key field.
+smart_ptr<I_PropertyContainer> Create_ForeignKey_Properties(std::span<I_Field* const> inKeys,
+                                                            std::span<I_Field* const> inPointers,
                                                             EOnDeletion inOnDeletion = EOnDeletion::kRestrict,
                                                             EOnUpdate inOnUpdate = EOnUpdate::kRestrict);
 

@@ -315,6 +315,14 @@ void Dumper_SQL::CheckDumpable() {
         checkTable(*table);
         checkStores(table->get_KeyValues());
     }
+    // No statement of the dialect makes a foreign key over several fields.
+    for (I_Link* link : GetLinksForDump(mDatabase)) {
+        const auto* values = QueryAs<I_LinkOnValues>(link);
+        if (link->get_Kind() == ELinkKind::kOnValues && (!values || values->get_FieldCount() != 1)) {
+            throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED,
+                                String("SQL dump of the link over several fields ") + link->get_Name());
+        }
+    }
     std::vector<smart_ptr<I_KeyValueEx>> stores;
     for (const smart_ptr<I_KeyValueEx>& store : mDatabase.get_KeyValues()) {
         stores.push_back(store);

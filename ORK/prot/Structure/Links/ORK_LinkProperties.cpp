@@ -51,6 +51,24 @@ smart_ptr<I_PropertyContainer> Create_ForeignKey_Properties(I_Field& inKey, I_Fi
     });
 }
 
+smart_ptr<I_PropertyContainer> Create_ForeignKey_Properties(std::span<I_Field* const> inKeys,
+                                                            std::span<I_Field* const> inPointers,
+                                                            EOnDeletion inOnDeletion, EOnUpdate inOnUpdate) {
+    const auto list = [](std::span<I_Field* const> inFields) {
+        const auto fields = MakeRef<ArrayOfSmartPtrs<I_Field>>();
+        for (I_Field* field : inFields) {
+            fields->AddItem(field);
+        }
+        return fields;
+    };
+    return MakeProperties({
+        MakeRef<PropertyIUnknown>("Keys", list(inKeys)),
+        MakeRef<PropertyIUnknown>("Ptrs", list(inPointers)),
+        MakeRef<Prop_OnDeletion>(inOnDeletion),
+        MakeRef<Prop_OnUpdate>(inOnUpdate),
+    });
+}
+
 String LinkKeyFieldsText(I_Link& inLink) {
     return inLink.get_Kind() == ELinkKind::kObjectPtr ? String("RecID")
                                                       : ListFieldNames(inLink, &I_LinkOnValues::get_KeyField);

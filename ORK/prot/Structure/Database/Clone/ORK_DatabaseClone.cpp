@@ -528,8 +528,11 @@ private:
     /// The pointers to an identity key are rewritten to the keys that the copied records were given.
     void CloneValueLink(I_Link& ioLink) {
         const auto* fields = QueryAs<I_LinkOnValues>(&ioLink);
-        if (!fields || fields->get_FieldCount() != 1) {
+        if (!fields || fields->get_FieldCount() == 0) {
             throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Clone of link " + ioLink.get_Name());
+        }
+        if (fields->get_FieldCount() > 1) {
+            return CloneValueLinkOnFields(ioLink, *fields);
         }
         I_FieldEx& key = *fields->get_KeyField(1);
         I_FieldEx& pointer = *fields->get_PtrField(1);
@@ -546,6 +549,25 @@ private:
         const auto properties = Create_ForeignKey_Properties(targetKey, targetPointer,
                                                              ioLink.get_OnDeletion(), ioLink.get_OnUpdate());
         mTarget.CreateLink(ioLink.get_Name(), ELinkKind::kOnValues, properties.get());
+    }
+
+    /// A link over several pairs of fields, whose values are copied as they stand.
+    void CloneValueLinkOnFields(I_Link& ioLink, const I_LinkOnValues& inFields) {
+        std::vector<I_Field*> keys;
+        std::vector<I_Field*> pointers;
+        for (std::uint16_t position = 1; position <= inFields.get_FieldCount(); ++position) {
+            for (auto [field, list] : {std::pair{inFields.get_KeyField(position), &keys},
+                                       std::pair{inFields.get_PtrField(position), &pointers}}) {
+                if (field->get_TablePtr()->get_IsTemporary()) {
+                    return;
+                }
+                list->push_back(TargetOf(*field->get_TablePtr()).FindField(field->get_Name()));
+            }
+        }
+        mTarget.CreateLink(
+            ioLink.get_Name(), ELinkKind::kOnValues,
+            Create_ForeignKey_Properties(keys, pointers, ioLink.get_OnDeletion(), ioLink.get_OnUpdate())
+                .get());
     }
 
     void RemapIdentityPointers(I_FieldEx& ioKey, I_FieldEx& ioPointer, I_FieldEx& ioTargetKey,
