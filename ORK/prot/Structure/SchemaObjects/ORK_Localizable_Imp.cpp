@@ -94,8 +94,14 @@ void Localizable_Imp::put_Parent(I_Localizable* inParent, bool inDropOwnSettings
 }
 
 void Localizable_Imp::LeaveParent() {
-    if (mParent) {
-        std::erase(std::exchange(mParent, nullptr)->mChildren, this);
+    if (!mParent) {
+        return;
+    }
+    // A child joins its parent once, at the end. The children that leave most often, the results of
+    // queries, joined last, so a database of many tables does not look through them all.
+    Objects& siblings = std::exchange(mParent, nullptr)->mChildren;
+    if (const auto found = std::find(siblings.rbegin(), siblings.rend(), this); found != siblings.rend()) {
+        siblings.erase(std::next(found).base());
     }
 }
 

@@ -20,21 +20,21 @@ bool IsAscii(std::u16string_view inText) {
 }  // namespace
 
 PropertyNames::PropertyNames(std::vector<String> inNames) : mNames(std::move(inNames)) {
-    for (std::size_t position = 0; position < mNames.size(); ++position) {
-        std::u16string folded(mNames[position].view());
+    for (const String& name : mNames) {
+        std::u16string& folded = mFolded.emplace_back(name.view());
         std::ranges::transform(folded, folded.begin(), FoldAscii);
-        mFolded.push_back({std::move(folded), static_cast<std::uint32_t>(position)});
     }
-    std::ranges::sort(mFolded, {}, &Folded::name);
+    for (std::size_t position = 0; position < mFolded.size(); ++position) {
+        mPositions.emplace(mFolded[position], static_cast<std::uint32_t>(position));
+    }
 }
 
 std::size_t PropertyNames::Find(std::u16string_view inName) const {
     if (inName.size() <= kLongestFolded && IsAscii(inName)) {
         std::array<char16_t, kLongestFolded> buffer;
         std::ranges::transform(inName, buffer.begin(), FoldAscii);
-        const std::u16string_view folded(buffer.data(), inName.size());
-        const auto found = std::ranges::lower_bound(mFolded, folded, {}, &Folded::name);
-        return found != mFolded.end() && found->name == folded ? found->position : kNone;
+        const auto found = mPositions.find(std::u16string_view(buffer.data(), inName.size()));
+        return found != mPositions.end() ? found->second : kNone;
     }
     // Case folding may turn other characters into ASCII letters.
     for (std::size_t position = 0; position < mNames.size(); ++position) {
