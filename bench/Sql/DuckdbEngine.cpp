@@ -165,6 +165,7 @@ public:
 
     bool get_IsOurs() const override { return false; }
     bool get_KeepsGroupOrder() const override { return false; }
+    bool get_IsColumnStore() const override { return true; }
 
     void Begin() override { Execute("BEGIN TRANSACTION"); }
     void Commit() override {
@@ -242,6 +243,20 @@ public:
     void Restore(const std::filesystem::path& inBackup, const std::filesystem::path& inTarget) override {
         std::filesystem::remove(inTarget.string() + ".wal");
         std::filesystem::copy_file(inBackup, inTarget, std::filesystem::copy_options::overwrite_existing);
+    }
+
+    void ExportCsv(const std::filesystem::path& inFile) override {
+        Execute("COPY items TO '" + inFile.string() + "' (FORMAT CSV, HEADER false)");
+    }
+
+    void ImportCsv(const std::filesystem::path& inFile, const std::string& inTable) override {
+        Execute("COPY " + inTable + " FROM '" + inFile.string() + "' (FORMAT CSV, HEADER false)");
+    }
+
+    /// Its own road to a JSON text, which goes to a file.
+    std::uint64_t MakeJson(const std::filesystem::path& inFile) override {
+        Execute("COPY items TO '" + inFile.string() + "' (FORMAT JSON)");
+        return std::filesystem::file_size(inFile);
     }
 
     Answer QueryFile(const std::filesystem::path& inFile, const std::string& inSql) override {

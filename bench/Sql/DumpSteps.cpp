@@ -1,9 +1,11 @@
 // The dump set: one table of many rows of five types, a tenth of each column but the first NULL, written as a
 // text that rebuilds the database and read back into a new one, against the shell of SQLite doing the same
-// with its own script form.
+// with its own script form; and the same table written as delimited text and as JSON, and delimited text read
+// into a table, against the shell and the column store.
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "bench/Sql/Steps.h"
 
@@ -43,7 +45,17 @@ std::string MakeRow(int inID) {
     return row;
 }
 
+std::filesystem::path WriteSharedCsv(int inRows);
+
+/// The column store reads the same rows from delimited text, its own road for them.
 Answer Load(Engine& ioEngine, const Data& inData, Stopwatch& ioWatch) {
+    if (ioEngine.get_IsColumnStore()) {
+        const fs::path file = WriteSharedCsv(inData.get_OrderCount());
+        ioEngine.Execute(kCreateItems);
+        ioWatch.Time([&] { ioEngine.ImportCsv(file, "items"); });
+        fs::remove(file);
+        return ioEngine.Query(kCheckItems);
+    }
     ioEngine.Begin();
     ioEngine.Execute(kCreateItems);
     for (int id = 1; id <= inData.get_OrderCount(); id += kBatchSize) {
@@ -108,14 +120,99 @@ Answer LoadScript(Engine& ioEngine, const Data&, Stopwatch& ioWatch) {
     return answer;
 }
 
+/// The lines of a file.
+std::int64_t CountLines(const fs::path& inFile) {
+    std::ifstream file(inFile, std::ios::binary);
+    std::int64_t count = 0;
+    for (std::string line; std::getline(file, line);) {
+        ++count;
+    }
+    return count;
+}
+
+Answer ExportCsv(Engine& ioEngine, const Data&, Stopwatch& ioWatch) {
+    fs::remove_all(DumpFolder(ioEngine));
+    fs::create_directories(DumpFolder(ioEngine));
+    const fs::path file = DumpFolder(ioEngine) / "items.csv";
+    ioWatch.Time([&] { ioEngine.ExportCsv(file); });
+    Answer answer;
+    answer.AddInteger(CountLines(file));
+    fs::remove_all(DumpFolder(ioEngine));
+    return answer;
+}
+
+/// The file that every engine imports, holding the rows of the load: texts quoted with their quotes doubled,
+/// NULL as nothing, and no text empty, since one of the engines reads an empty field as an empty text.
+fs::path WriteSharedCsv(int inRows) {
+    const fs::path file = fs::temp_directory_path() / "bench-items.csv";
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    std::string line;
+    for (int id = 1; id <= inRows; ++id) {
+        const int blank = id % 10;
+        line = std::to_string(id) + ",";
+        if (blank != 1) {
+            line += "\"item " + std::to_string(id * 7 % 100'003) + "\"";
+        }
+        line += ",";
+        if (blank != 2) {
+            char price[32];
+            std::snprintf(price, sizeof price, "%d.%02d", id * 37 % 10'000, id % 100);
+            line += price;
+        }
+        line += ",";
+        if (blank != 3) {
+            char day[32];
+            std::snprintf(day, sizeof day, "%04d-%02d-%02d", 1990 + id % 35, 1 + id % 12, 1 + id % 28);
+            line += day;
+        }
+        line += ",";
+        if (blank != 4) {
+            line += "\"a remark, \"\"quoted\"\" " + std::to_string(id * 13 % 1'000'003) +
+                    ", and more, to the end of line " + std::to_string(id) + "\"";
+        }
+        line += "\n";
+        out << line;
+    }
+    return file;
+}
+
+/// Blind to the difference between NULL and an empty text, which is all that the engines' reading differs in.
+constexpr char kCheckImported[] =
+    "SELECT COUNT(*), SUM(id), SUM(price), SUM(LENGTH(name)), SUM(LENGTH(remark)) FROM imported";
+
+Answer ImportCsv(Engine& ioEngine, const Data& inData, Stopwatch& ioWatch) {
+    const fs::path file = WriteSharedCsv(inData.get_OrderCount());
+    ioEngine.Execute(
+        "CREATE TABLE imported (id INTEGER, name VARCHAR(32), price DOUBLE, day DATE, remark TEXT)");
+    ioWatch.Time([&] { ioEngine.ImportCsv(file, "imported"); });
+    const Answer answer = ioEngine.Query(kCheckImported);
+    ioEngine.Execute("DROP TABLE imported");
+    fs::remove(file);
+    return answer;
+}
+
+/// The whole table as one JSON text, which each engine makes by its own road.
+Answer ForJson(Engine& ioEngine, const Data&, Stopwatch& ioWatch) {
+    fs::remove_all(DumpFolder(ioEngine));
+    fs::create_directories(DumpFolder(ioEngine));
+    std::uint64_t length = 0;
+    ioWatch.Time([&] { length = ioEngine.MakeJson(DumpFolder(ioEngine) / "items.json"); });
+    fs::remove_all(DumpFolder(ioEngine));
+    if (length == 0) {
+        throw std::runtime_error("no JSON was made");
+    }
+    return ioEngine.Query(kCheckItems);
+}
+
 }  // namespace
 
 std::span<const Step> GetDumpSteps() {
     using enum EStepKind;
     static const Step sSteps[] = {
-        {"dump-load", kLoad, 2.0, Load},      {"dump-xml", kChange, 0.6, Dump},
-        {"load-xml", kChange, 0.6, LoadDump}, {"dump", kChange, 0.5, DumpScript},
-        {"reload", kChange, 1.0, LoadScript},
+        {"dump-load", kLoad, 2.0, Load},         {"dump-xml", kChange, 0.6, Dump},
+        {"load-xml", kChange, 0.6, LoadDump},    {"dump", kChange, 0.5, DumpScript},
+        {"reload", kChange, 1.0, LoadScript},    {"export-csv", kChange, 1.0, ExportCsv},
+        {"import-csv", kChange, 1.0, ImportCsv}, {"for-json", kChange, 2.0, ForJson},
     };
     return sSteps;
 }

@@ -44,6 +44,8 @@ public:
 
     /// Whether it speaks Quillfern's dialect, where the catalogue is read with SHOW.
     virtual bool get_IsOurs() const = 0;
+    /// Whether it plans each statement anew, so that many statements of literal rows load slowly.
+    virtual bool get_IsColumnStore() const { return false; }
     /// Whether a grouping answers its groups in the order of its keys, and a sort keeps the order of ties.
     virtual bool get_KeepsGroupOrder() const { return true; }
 
@@ -82,6 +84,22 @@ public:
     virtual void DumpScript(const std::filesystem::path& inFile) { DumpText(inFile); }
     virtual void LoadScript(const std::filesystem::path& inDump, const std::filesystem::path& inTarget) {
         LoadText(inDump, inTarget);
+    }
+
+    // Delimited text and JSON, by the engine's own means, over the table `items` of the dump set.
+
+    /// Writes every row of `items` to inFile as comma-separated text without a header, NULL as nothing.
+    virtual void ExportCsv(const std::filesystem::path&) {
+        throw std::logic_error("this engine writes no delimited text");
+    }
+    /// Adds a row to inTable, which exists, for each line of such a file.
+    virtual void ImportCsv(const std::filesystem::path&, const std::string&) {
+        throw std::logic_error("this engine reads no delimited text");
+    }
+    /// Makes the JSON text of every row of `items` and answers its length in bytes; the column store writes
+    /// it to inFile, the others take it as one value.
+    virtual std::uint64_t MakeJson(const std::filesystem::path&) {
+        throw std::logic_error("this engine writes no JSON");
     }
 
     /// Runs a query on another database of the engine, which is opened for it and closed again.

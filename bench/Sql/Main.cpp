@@ -77,6 +77,9 @@ constexpr Contender kBridge{"bridge", OpenBridge, QUILLFERN_SHELL};
 
 /// What the column store lacks.
 constexpr std::array<std::string_view, 2> kRowStoreSteps = {"insert-trigger", "update-trigger"};
+/// Of the dump set, what the column store runs: it has no text that rebuilds a database as the others'.
+constexpr std::array<std::string_view, 4> kColumnStoreDumpSteps = {"dump-load", "export-csv", "import-csv",
+                                                                   "for-json"};
 /// The column store plans each statement anew, which makes these slow enough to run once a set.
 constexpr std::array<std::string_view, 2> kOnceASetSteps = {"lookups", "load-text"};
 
@@ -223,8 +226,7 @@ private:
         if (mOptions.isOursOnly) {
             return false;
         }
-        return inSide == kSqliteSide ? mOptions.isSqlite
-                                     : IsDuckdbLoaded() && !mOptions.isCatalogue && !mOptions.isDumps;
+        return inSide == kSqliteSide ? mOptions.isSqlite : IsDuckdbLoaded() && !mOptions.isCatalogue;
     }
 
     /// Whether the side runs the step in this round.
@@ -234,6 +236,9 @@ private:
         }
         if (!SideOf(inSide).isColumnStore) {
             return true;
+        }
+        if (mOptions.isDumps) {
+            return std::ranges::count(kColumnStoreDumpSteps, inStep.name) != 0;
         }
         // A set runs the first load each round, so a load that is left out leaves the same rows.
         return !std::ranges::count(kRowStoreSteps, inStep.name) &&

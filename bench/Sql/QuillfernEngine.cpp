@@ -103,6 +103,23 @@ public:
         sql->get_Database()->Close();
     }
 
+    /// As a host exports a table, with the default options.
+    void ExportCsv(const std::filesystem::path& inFile) override {
+        Items().Export(kDelimitedText, *CreateDiskLocation(inFile.string()), nullptr);
+    }
+
+    void ImportCsv(const std::filesystem::path& inFile, const std::string& inTable) override {
+        QueryAs<I_DatabaseEx>(mSql->get_Database())
+            ->FindTable(String(inTable))
+            ->Import(kDelimitedText, *CreateDiskLocation(inFile.string()), *MakeProperties());
+    }
+
+    std::uint64_t MakeJson(const std::filesystem::path&) override {
+        const auto cursor = mSql->SqlSelect("SELECT * FROM items FOR JSON");
+        cursor->FirstRecord();
+        return cursor->get_Field(1)->GetValue()->get_TextView().size();
+    }
+
     Answer QueryFile(const std::filesystem::path& inFile, const std::string& inSql) override {
         const auto sql = zsql::CreateSqlDatabase(EStorageType::kDisk);
         sql->get_Database()->put_Location(CreateDiskLocation(inFile.string()).get());
@@ -124,6 +141,8 @@ public:
     }
 
 private:
+    I_TableEx& Items() const { return *QueryAs<I_DatabaseEx>(mSql->get_Database())->FindTable("items"); }
+
     /// The text in UTF-16, in one buffer that every bind reuses: the statement copies what it binds, so the
     /// host need not make and free a String a value, as the other engine's host binds its bytes in place.
     const String& Widened(std::string_view inUtf8) {

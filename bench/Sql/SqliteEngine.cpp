@@ -94,6 +94,28 @@ public:
         RunShell(kShell + Quoted(inTarget) + " < " + Quoted(inDump));
     }
 
+    /// The shell's csv mode, from the committed file.
+    void ExportCsv(const std::filesystem::path& inFile) override {
+        RunShell(kShell + std::string("-csv ") + Quoted(mFile) + " 'SELECT * FROM items' > " +
+                 Quoted(inFile));
+    }
+
+    /// The shell's .import into the table that exists.
+    void ImportCsv(const std::filesystem::path& inFile, const std::string& inTable) override {
+        RunShell(kShell + Quoted(mFile) + " \".import --csv " + inFile.string() + " " + inTable + "\"");
+    }
+
+    /// One JSON array of the rows' arrays, taken as one text.
+    std::uint64_t MakeJson(const std::filesystem::path&) override {
+        const Statement query =
+            Prepare("SELECT json_group_array(json_array(id, name, price, day, remark)) FROM items");
+        if (sqlite3_step(query.get()) != SQLITE_ROW) {
+            throw std::runtime_error("no JSON");
+        }
+        sqlite3_column_text(query.get(), 0);
+        return static_cast<std::uint64_t>(sqlite3_column_bytes(query.get(), 0));
+    }
+
     Answer QueryFile(const std::filesystem::path& inFile, const std::string& inSql) override {
         const Connection other = Open(inFile);
         sqlite3_stmt* statement = nullptr;
