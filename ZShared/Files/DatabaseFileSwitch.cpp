@@ -198,4 +198,17 @@ void FinishFileSwitch(Paths inTargets) {
     }
 }
 
+bool IsSqliteDatabaseLockedElsewhere(const std::string& inMainPath) {
+    // The bytes that SQLite locks: in the main file, those from its pending byte at 1 GiB through its shared
+    // range; in the shared memory, its eight locks and the one that each open connection holds.
+    constexpr std::uint64_t kPendingByte = 0x40000000;
+    constexpr std::uint64_t kMainLockBytes = 2 + 510;
+    constexpr std::uint64_t kFirstSharedMemoryLock = 120;
+    constexpr std::uint64_t kSharedMemoryLocks = 8 + 1;
+    const std::vector<std::string> paths = MakeSqliteFilePaths(inMainPath);
+    I_FileSystem& disk = GetFileSystem();
+    return disk.IsRangeLockedElsewhere(paths[0], kPendingByte, kMainLockBytes) ||
+           disk.IsRangeLockedElsewhere(paths[3], kFirstSharedMemoryLock, kSharedMemoryLocks);
+}
+
 }  // namespace ork

@@ -52,4 +52,10 @@ void FinishFileSwitch(std::span<const std::string> inTargets);
 /// named by appending "-journal", "-wal" and "-shm".
 std::vector<std::string> MakeSqliteFilePaths(const std::string& inMainPath);
 
+/// Whether a connection of another process has the SQLite database open, as far as SQLite's own locks tell:
+/// one in a transaction locks bytes of the main file, and one in write-ahead-log mode locks its shared memory
+/// for as long as it is open. An idle connection of the rollback-journal mode locks nothing and is not seen.
+/// This process must have no connection to it.
+bool IsSqliteDatabaseLockedElsewhere(const std::string& inMainPath);
+
 }  // namespace ork

@@ -328,6 +328,31 @@ public:
         }
         return status.st_size;
     }
+
+    bool IsRangeLockedElsewhere(const std::string& inPath, std::uint64_t inOffset,
+                                std::uint64_t inLength) override {
+        const int descriptor =
+            RetryInterrupted([&] { return ::open(CheckedPath(inPath), O_RDONLY | O_CLOEXEC); });
+        if (descriptor == -1) {
+            if (GetErrorCodeOf(errno) == ERR_OS_FILE_NOT_FOUND) {
+                return false;
+            }
+            ThrowFileError(inPath);
+        }
+        // The lock that a writer of the range would take answers with the first lock in its way.
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = static_cast<off_t>(inOffset);
+        lock.l_len = static_cast<off_t>(inLength);
+        const int result = ::fcntl(descriptor, F_GETLK, &lock);
+        const int error = errno;
+        ::close(descriptor);
+        if (result == -1) {
+            ThrowFileError(inPath, error);
+        }
+        return lock.l_type != F_UNLCK;
+    }
 };
 
 std::atomic<I_FileSystem*> gReplacement = nullptr;

@@ -86,6 +86,12 @@ public:
 
     /// The length of a file that need not be open.
     virtual std::uint64_t GetFileLength(const std::string& inPath) = 0;
+
+    /// Whether another process holds a lock on some byte of the range, of the kind that programs which
+    /// share a file lock ranges of it with; false for a missing file. This process's own locks are not seen,
+    /// and it must hold none on the file: looking opens and closes it, which drops them.
+    virtual bool IsRangeLockedElsewhere(const std::string& inPath, std::uint64_t inOffset,
+                                        std::uint64_t inLength) = 0;
 };
 
 /// The file system in use: the operating system's, unless a StFileSystemChanger is alive.

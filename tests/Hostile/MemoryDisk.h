@@ -30,6 +30,8 @@ public:
     std::vector<std::string> ListFolder(const std::string& inPath) override;
     EEntryKind GetEntryKind(const std::string& inPath) override;
     std::uint64_t GetFileLength(const std::string& inPath) override;
+    /// No other process sees these files.
+    bool IsRangeLockedElsewhere(const std::string&, std::uint64_t, std::uint64_t) override { return false; }
 
 private:
     class OpenFile;

@@ -1,8 +1,12 @@
 #include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <regex>
 #include <set>
+#include <thread>
 
 #include "ORK/publ/Link/ORK_I_Link2.h"
 #include "ORK/publ/Link/ORK_LinkProperties.h"
@@ -267,6 +271,36 @@ TEST_F(CopiesTest, SqliteDatabasesAreBackedUpAndRestoredWhole) {
     EXPECT_UNSUPPORTED("Restore open sqlite db",
                        Execute("RESTORE SQLITE DATABASE \"lite.db\" FROM '" + backup + "' AS \"copy.db\""));
     EXPECT_ERROR(ERR_DB_LOCATION, Execute("BACKUP SQLITE DATABASE \"../lite.db\""));
+}
+
+TEST_F(CopiesTest, ASqliteDatabaseThatAnotherProcessHasOpenIsNotRestored) {
+    if (std::system("command -v sqlite3 > /dev/null") != 0) {
+        GTEST_SKIP() << "no sqlite3 shell to hold the database open";
+    }
+    const StValue<smart_ptr<I_Location>> sqlite(mContext.mSqliteSystemFolder, mFolder.LocationOf());
+    const auto lite = zsql::CreateSqliteDatabase(mFolder.LocationOf("lite.db"), 10, 50);
+    lite->Create();
+    lite->SqlExecute("CREATE TABLE t (n INTEGER); INSERT INTO t VALUES (1)");
+    lite->Close();
+    Execute("BACKUP SQLITE DATABASE \"lite.db\"");
+    const std::string restore = "RESTORE SQLITE DATABASE \"lite.db\" FROM '" + *ListBackups().begin() + "'";
+    // A connection in a transaction, and one that only has the database open in write-ahead-log mode.
+    for (const char* hold : {"BEGIN IMMEDIATE;\n", "PRAGMA journal_mode = WAL;\nSELECT n FROM t;\n"}) {
+        SCOPED_TRACE(hold);
+        FILE* shell =
+            ::popen(("sqlite3 -batch '" + mFolder.PathOf("lite.db") + "' > /dev/null").c_str(), "w");
+        ASSERT_TRUE(shell);
+        std::fputs(hold, shell);
+        std::fflush(shell);
+        for (int wait = 0; wait < 500 && !IsSqliteDatabaseLockedElsewhere(mFolder.PathOf("lite.db"));
+             ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_UNSUPPORTED("Restore open sqlite db", Execute(String(restore)));
+        ::pclose(shell);
+        EXPECT_FALSE(IsSqliteDatabaseLockedElsewhere(mFolder.PathOf("lite.db")));
+        Execute(String(restore));
+    }
 }
 
 /// A source with deleted records, so that the copy numbers them anew, and objects of many kinds.

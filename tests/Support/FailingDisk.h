@@ -64,6 +64,10 @@ public:
     }
     EEntryKind GetEntryKind(const std::string& inPath) override { return mReal.GetEntryKind(inPath); }
     std::uint64_t GetFileLength(const std::string& inPath) override { return mReal.GetFileLength(inPath); }
+    bool IsRangeLockedElsewhere(const std::string& inPath, std::uint64_t inOffset,
+                                std::uint64_t inLength) override {
+        return mReal.IsRangeLockedElsewhere(inPath, inOffset, inLength);
+    }
 
 protected:
     I_FileSystem& get_Real() { return mReal; }

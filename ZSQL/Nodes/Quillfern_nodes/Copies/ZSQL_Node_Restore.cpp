@@ -75,8 +75,9 @@ void Node_Restore::ExecuteSql(SqlEnvironment&, Node_Explain* ioExplain) {
 
 void Node_Restore::RestoreSqlite(const I_Location& inBackup, const I_Location& inFolder) const {
     const smart_ptr<I_Location> target = inFolder.get_Child(mTargetName);
+    // Another process's connection shows only in SQLite's own locks.
     if (CreateSqliteDatabase(QueryAs<I_Disk_Location>(target), 10, 50)->get_ConnectionCount() != 0 ||
-        IsOpenSomewhere(*target)) {
+        IsOpenSomewhere(*target) || IsSqliteDatabaseLockedElsewhere(target->get_Path().toUtf8())) {
         throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Restore open sqlite db");
     }
     // A journal, write-ahead log or shared memory that the backup lacks must not be played over its file.
