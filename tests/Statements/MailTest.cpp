@@ -16,12 +16,12 @@
 namespace ork::test {
 namespace {
 
-/// Answers one SMTP session on a free port of 127.0.0.1, and keeps what it received.
+/// Answers SMTP sessions, one after the other, on a free port of 127.0.0.1, and keeps what it received.
 class SmtpServer : noncopyable {
 public:
     enum class EMode { kAccept, kRefuseRecipient, kDropAfterGreeting, kSilent };
 
-    explicit SmtpServer(EMode inMode) : mMode(inMode) {
+    explicit SmtpServer(EMode inMode, int inSessions = 1) : mMode(inMode), mSessions(inSessions) {
         mListener = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -52,11 +52,17 @@ public:
 
 private:
     void Serve() {
-        const int client = ::accept(mListener, nullptr, nullptr);
-        if (client < 0) {
-            return;
+        for (int session = 0; session < mSessions; ++session) {
+            const int client = ::accept(mListener, nullptr, nullptr);
+            if (client < 0) {
+                return;
+            }
+            const StOnExit closeClient([client] { ::close(client); });
+            ServeSession(client);
         }
-        const StOnExit closeClient([client] { ::close(client); });
+    }
+
+    void ServeSession(int client) {
         if (mMode == EMode::kSilent) {
             char byte;
             while (::recv(client, &byte, 1, 0) > 0) {
@@ -117,6 +123,7 @@ private:
     }
 
     EMode mMode;
+    int mSessions;
     int mListener = -1;
     std::uint16_t mPort = 0;
     std::thread mThread;
@@ -153,6 +160,19 @@ TEST_F(MailTest, SendsTheEnvelopeTheHeadersTheBodyAndTheAttachments) {
     const std::size_t third = received.find("three.txt");
     EXPECT_TRUE(first < second && second < third) << received;
     EXPECT_NE(received.find("Zmlyc3QgZmlsZQ=="), std::string::npos) << received;
+}
+
+TEST_F(MailTest, AMailInALoopIsSentOnEachPassWithThatPassesValues) {
+    SmtpServer server(SmtpServer::EMode::kAccept, 2);
+    Execute(
+        "BEGIN DECLARE i INT DEFAULT 0; DECLARE s VARCHAR(20); WHILE i < 2 DO SET i = i + 1; "
+        "SET s = 'pass ' || i; __MAIL __FROM 'from@here' __TO 'to@there' __SUBJECT s __BODY s __SMTP "
+        "'127.0.0.1' __PORT " +
+        std::to_string(server.get_Port()) + "; END WHILE END");
+    const std::string& received = server.Received();
+    const std::size_t first = received.find("Subject: pass 1");
+    const std::size_t second = received.find("Subject: pass 2");
+    EXPECT_TRUE(first != std::string::npos && second != std::string::npos && first < second) << received;
 }
 
 TEST_F(MailTest, AnEmptyUserSendsWithoutAuthentication) {
