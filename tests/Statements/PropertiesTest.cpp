@@ -4,6 +4,7 @@
 #include <cctype>
 #include <map>
 
+#include "ORK/publ/Index/ORK_I_IndexStyle.h"
 #include "ORK/publ/Kernel/ORK_Logs.h"
 #include "ORK/publ/Schema/ORK_I_SchemaStorable.h"
 #include "ZShared/Files/Location.h"
@@ -252,6 +253,18 @@ TEST_F(PropertiesTest, GetAndSetLogTheMissesOfTheLookupsTheirKindsName) {
     for (const char* quiet : {"tr3", "ix2", "ln2", "pr2", "tb1", "tb2"}) {
         EXPECT_EQ(log.find(quiet), std::string::npos) << quiet << "\n" << log;
     }
+}
+
+TEST_F(PropertiesTest, AnIndexStyleIsFoundByItsExactNameAndKeepsItsProperties) {
+    // SQL makes no index styles; a host does, through the object model.
+    const std::uint32_t id = mDatabase->CreateIndexStyle("Wide")->get_ID();
+    Execute("SET PROPERTY note OF INDEX STYLE Wide TO 'kept'");
+    Reopen();
+    EXPECT_EQ(Row("GET PROPERTY ID, \"Temporary\", note, PropertyCount OF INDEX STYLE Wide"),
+              (std::vector<std::string>{std::to_string(id), "0", "kept", "1"}));
+    EXPECT_ERROR(ERR_COMMAND_NOT_ALLOWED, Execute("SET PROPERTY ID OF INDEX STYLE Wide TO 1"));
+    EXPECT_ERROR(ERR_INDEX_NOT_FOUND, Query("GET PROPERTY ID OF INDEX STYLE wide"));
+    EXPECT_ERROR(ERR_INDEX_NOT_FOUND, Query("SHOW PROPERTIES OF INDEX STYLE nowhere"));
 }
 
 TEST_F(PropertiesTest, ANameOfATableAndAViewIsTheTablesButNotForShow) {

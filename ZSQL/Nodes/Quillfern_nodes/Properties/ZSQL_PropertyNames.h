@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "ZShared/Strings/String.h"
@@ -10,8 +9,8 @@
 namespace ork::zsql {
 
 /// A fixed list of names of ASCII characters, in which a name is found in any letter case, as
-/// String::caseCompare matches it. A name of ASCII characters is folded and found in a hash of the names
-/// folded once; any other name is compared with each.
+/// String::caseCompare matches it. A name of ASCII characters is folded and hashed in one pass and found in a
+/// table of the names folded once; any other name is compared with each.
 class PropertyNames {
 public:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
@@ -22,16 +21,15 @@ public:
     /// The name's position in the list as it was given, or kNone.
     std::size_t Find(std::u16string_view inName) const;
 
-    PropertyNames(const PropertyNames&) = delete;
-    PropertyNames& operator=(const PropertyNames&) = delete;
-    PropertyNames(PropertyNames&&) = default;
-    PropertyNames& operator=(PropertyNames&&) = default;
-
 private:
+    static constexpr std::uint32_t kEmpty = static_cast<std::uint32_t>(-1);
+
+    std::size_t FindSlow(std::u16string_view inName) const;
+
     std::vector<String> mNames;
     std::vector<std::u16string> mFolded;
-    /// Views of mFolded, which does not change once made.
-    std::unordered_map<std::u16string_view, std::uint32_t> mPositions;
+    /// Open addressing over a power of two: the position of a name in each slot that holds one.
+    std::vector<std::uint32_t> mSlots;
 };
 
 }  // namespace ork::zsql
