@@ -78,6 +78,35 @@ TEST_F(ShowTest, ARunOfManyShowsEndsWithTheTablesItBeganWith) {
     EXPECT_EQ(TableNames(), before);
 }
 
+TEST_F(ShowTest, TheResultsColumnsDescribeThemselvesAsStoredFieldsWould) {
+    const smart_ptr<zsql::I_Cursor> cursor = Select("SHOW TABLES");
+    const auto* table = QueryAs<I_TableEx>(cursor->get_Table());
+    ASSERT_TRUE(table);
+    struct Case {
+        const char* name;
+        EValueType type;
+        std::uint32_t maxLength;
+        bool nullable;
+    };
+    const Case cases[] = {
+        {"fld_name", EValueType::kVarChar, 2044, false},  {"fld_type", EValueType::kString, 20, false},
+        {"fld_id", EValueType::kLong, 4, false},          {"fld_text", EValueType::kText, UINT32_MAX, true},
+        {"fld_encrypted", EValueType::kBoolean, 1, true},
+    };
+    for (const Case& expected : cases) {
+        const I_FieldEx* field = table->get_FieldPtr(String(expected.name));
+        ASSERT_TRUE(field) << expected.name;
+        EXPECT_EQ(field->get_Type(), expected.type) << expected.name;
+        EXPECT_EQ(field->get_MaxLength(), expected.maxLength) << expected.name;
+        EXPECT_EQ(field->get_Nullable(), expected.nullable) << expected.name;
+        EXPECT_FALSE(field->get_IsMethod()) << expected.name;
+    }
+    const smart_ptr<zsql::I_Cursor> errors = Select("SHOW ZERRORS");
+    const I_FieldEx* hex = QueryAs<I_TableEx>(errors->get_Table())->get_FieldPtr(String("fld_ErrorCodeHex"));
+    ASSERT_TRUE(hex);
+    EXPECT_TRUE(hex->get_IsMethod());
+}
+
 TEST_F(ShowTest, APreparedShowGivesANewTableEachRun) {
     const smart_ptr<zsql::I_Cursor> first = Select("SHOW COLUMNS FROM t");
     const smart_ptr<zsql::I_Cursor> again = Select("SHOW COLUMNS FROM t");

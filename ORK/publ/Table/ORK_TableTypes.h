@@ -27,6 +27,9 @@ enum class ETableLayout : std::uint32_t {
     kBitSet = 3,    ///< A set of another table's records.
     kArraySet = 4,  ///< An ordered list of another table's records.
     kJoin = 5,
+    /// Rows in memory, column by column, that whoever made the table writes. Only an internal temporary
+    /// table has it, so it is never stored.
+    kValues = 6,
 };
 
 enum class ELockKind : std::uint8_t {

@@ -1,5 +1,6 @@
 #include "ORK/prot/Structure/Database/ORK_Database_imp.h"
 
+#include "ORK/prot/Structure/Tables/Derived/ORK_TableOnValues.h"
 #include "ORK/prot/Structure/Tables/ORK_CompiledExpressions.h"
 #include "ORK/publ/Constraint/ORK_I_Constraint.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
@@ -29,7 +30,11 @@ TableCounters CountersOf(ETableKind inKind) {
     }
 }
 
-ETableKind EffectiveKind(const String& inName, ETableKind inKind, EStorageType inStorageType) {
+ETableKind EffectiveKind(const String& inName, ETableKind inKind, EStorageType inStorageType,
+                         ETableLayout inLayout) {
+    if (inLayout == ETableLayout::kValues) {
+        return ETableKind::kInternalTemporary;
+    }
     const bool isInRam = inKind == ETableKind::kPermanent && inStorageType == EStorageType::kRAM;
     return isInRam || IsClientTableName(inName) ? ETableKind::kTemporary : inKind;
 }
@@ -99,7 +104,7 @@ smart_ptr<I_Table> Database_imp::CreateTable(const String& inName, ETableKind in
 
 smart_ptr<I_TableEx> Database_imp::CreateTableEx(const String& inName, ETableKind inKind,
                                                  EStorageType inStorageType, ETableLayout inLayout) {
-    const ETableKind kind = EffectiveKind(inName, inKind, inStorageType);
+    const ETableKind kind = EffectiveKind(inName, inKind, inStorageType, inLayout);
     const String name = inName.isEmpty() ? MakeTableName(kind) : inName;
     if (!IsTemporary(kind) && inStorageType != EStorageType::kRAM) {
         CheckWritable();
@@ -142,9 +147,14 @@ smart_ptr<I_TableEx> Database_imp::CreateJoinTable(const String& inName, ETableK
                                                    EStorageType inStorageType, ETableLayout inLayout) {
     const EStorageType storageType = EffectiveStorageType(inStorageType);
     const std::int32_t id = get_NextTableID(IsTemporary(inKind) || storageType == EStorageType::kRAM);
-    const smart_ptr<I_TableEx> table = inLayout == ETableLayout::kJoin
-                                           ? MakeJoinTable(*this, inName, id)
-                                           : MakeTable(*this, inName, id, inKind, storageType);
+    smart_ptr<I_TableEx> table;
+    switch (inLayout) {
+        case ETableLayout::kJoin: table = MakeJoinTable(*this, inName, id); break;
+        case ETableLayout::kValues:
+            table = MakeRef<TableOnValues>(*this, inName, id, EStorageType::kRAM);
+            break;
+        default: table = MakeTable(*this, inName, id, inKind, storageType); break;
+    }
     table->put_IdentsCaseSensitive(mIdentsCaseSensitive);
     // The tables that are made before the schema exists are the schema's own.
     if (mSchema) {

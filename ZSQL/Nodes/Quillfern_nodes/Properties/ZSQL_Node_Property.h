@@ -88,7 +88,6 @@ public:
 
 protected:
     void PrintNode(std::vector<String>& ioLines) const override;
-    bool get_KeepsRowsInMemory() const override { return true; }
     void BuildResultTable(SqlEnvironment& ioEnvironment, ShowResult& ioResult,
                           Node_Explain* ioExplain) override;
 

@@ -2,91 +2,75 @@
 
 #include "ORK/prot/Structure/Tables/Derived/ORK_TableOnValues.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
-#include "ORK/publ/Field/ORK_FieldFactory.h"
-#include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ZSQL/Engine/Cursors/ZSQL_Cursor.h"
 #include "ZSQL/Engine/ZSQL_ScratchTable.h"
 #include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
 #include "ZShared/Errors/Exception.h"
-#include "ZShared/Files/I_Storage.h"
+#include "ZShared/Unicode/I_Localizable.h"
 #include "ZShared/Values/I_Value.h"
 #include "ZShared/Values/ValueFactory.h"
 
 namespace ork::zsql {
 namespace {
 
-constexpr std::uint32_t kTextSegmentSize = 256;
+/// What a STRING field made without a length holds.
+constexpr std::uint32_t kStringLength = 20;
 
 }  // namespace
 
 // ShowResult
 
+ShowResult::ShowResult(TableOnValues& ioRows) : mRows(ioRows) {}
+
 I_Value& ShowResult::AddColumn(const String& inName, EValueType inType, FieldFlags inFlags) {
-    if (mRows) {
-        return KeepInMemory(inName, inType);
-    }
-    return Keep(*mTable->CreateFieldEx(inName, inType, inFlags));
+    return Add(inName, inType, inFlags);
 }
 
 I_Value& ShowResult::AddVarChar(const String& inName, FieldFlags inFlags, std::uint32_t inLength) {
-    if (mRows) {
-        return KeepInMemory(inName, EValueType::kVarChar, inLength);
-    }
-    return Keep(*CreateVarCharField(*mTable, inName, inLength, inFlags));
+    return Add(inName, EValueType::kVarChar, inFlags, inLength);
 }
 
-void ShowResult::AddCalculatedString(const String& inName, std::uint32_t inLength, const String& inMethod) {
-    if (mRows) {
-        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "A calculated column of rows in memory");
-    }
-    CreateStringField(*mTable, inName, inLength, kFieldNoFlags, inMethod);
+I_Value& ShowResult::AddCalculatedString(const String& inName, std::uint32_t inLength, const String&) {
+    return Add(inName, EValueType::kString, kFieldNullable | kFieldMethod, inLength);
 }
 
 I_Value& ShowResult::AddString(const String& inName, std::uint32_t inLength, FieldFlags inFlags) {
-    if (mRows) {
-        return KeepInMemory(inName, EValueType::kString, inLength);
-    }
-    return Keep(*CreateStringField(*mTable, inName, inLength, inFlags));
+    return Add(inName, EValueType::kString, inFlags, inLength);
 }
 
 I_Value& ShowResult::AddText(const String& inName, FieldFlags inFlags) {
-    if (mRows) {
-        return KeepInMemory(inName, EValueType::kText);
-    }
-    return Keep(*CreateTextField(*mTable, inName, kTextSegmentSize, inFlags));
+    return Add(inName, EValueType::kText, inFlags);
 }
 
-I_Value& ShowResult::Keep(I_FieldEx& ioField) {
-    return *ioField.get_ValueForUpdate(EUpdateMode::kForAdd);
-}
-
-I_Value& ShowResult::KeepInMemory(const String& inName, EValueType inType, std::uint32_t inLength) {
-    smart_ptr<I_Value> value = CreateValue(inType, {.maxLength = inLength});
-    mRows->AddColumn(
+I_Value& ShowResult::Add(const String& inName, EValueType inType, FieldFlags inFlags,
+                         std::uint32_t inLength) {
+    // As a stored field: a text is nullable whatever it is asked to be, and a STRING has a length.
+    const FieldFlags flags = inType == EValueType::kText ? inFlags | kFieldNullable : inFlags;
+    const std::uint32_t length = inType == EValueType::kString && inLength == 0 ? kStringLength : inLength;
+    const ValueOptions options{.nullable = (flags & kFieldNullable) != 0,
+                               .maxLength = length,
+                               .localizable = QueryAs<I_Localizable>(&mRows)};
+    smart_ptr<I_Value> value = CreateValue(inType, options);
+    const std::uint32_t reported = inType == EValueType::kText ? UINT32_MAX
+                                   : length != 0               ? length
+                                                               : value->get_Allocated();
+    mRows.AddDeclaredColumn(
         inName,
-        {.type = inType, .value = CreateValue(inType, {.maxLength = inLength}), .maxLength = inLength});
+        {.type = inType, .value = CreateValue(inType, options), .maxLength = reported, .flags = flags});
     return *mValues.emplace_back(std::move(value));
 }
 
 void ShowResult::BeginRow() {
-    if (mRows) {
-        for (const smart_ptr<I_Value>& value : mValues) {
-            value->put_IsNull(true);
-        }
-        return;
+    for (const smart_ptr<I_Value>& value : mValues) {
+        value->put_IsNull(true);
     }
-    mTable->SetBlank(EUpdateMode::kForAdd);
 }
 
 void ShowResult::AddRow() {
-    if (mRows) {
-        for (std::uint16_t position = 1; position <= mValues.size(); ++position) {
-            mRows->get_Column(position).Append(*mValues[position - 1]);
-        }
-        return;
+    for (std::uint16_t position = 1; position <= mValues.size(); ++position) {
+        mRows.get_Column(position).Append(*mValues[position - 1]);
     }
-    mTable->AddRecord();
 }
 
 // Node_Show
@@ -103,13 +87,8 @@ void Node_Show::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplai
     if (!ioEnvironment.mpDatabase) {
         throw xDBError(ERR_DB_NOT_FOUND, String());
     }
-    if (get_KeepsRowsInMemory()) {
-        smart_ptr<I_TableEx> rows = Run(ioEnvironment, ioExplain);
-        MakeResultCursor(ioEnvironment, std::move(rows), ioExplain);
-        return;
-    }
     // Dropped at once, with its table, when the run fails; otherwise the cursor keeps it.
-    const auto result = MakeRef<ScratchTable>(*ioEnvironment.mpDatabase, EStorageType::kRAM);
+    const auto result = MakeRef<ScratchTable>(*ioEnvironment.mpDatabase);
     mResultTable = result;
     struct StForget {
         smart_ptr<ScratchTable>& held;
@@ -120,16 +99,10 @@ void Node_Show::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplai
 }
 
 smart_ptr<I_TableEx> Node_Show::DoExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) {
-    if (get_KeepsRowsInMemory()) {
-        const auto rows = MakeRef<TableOnValues>(*ioEnvironment.mpDatabase);
-        ShowResult result(*rows);
-        BuildResultTable(ioEnvironment, result, ioExplain);
-        return ArrangeRows(rows);
-    }
-    I_TableEx& table = mResultTable->get_Table();
-    ShowResult result(table);
+    TableOnValues& rows = mResultTable->get_Rows();
+    ShowResult result(rows);
     BuildResultTable(ioEnvironment, result, ioExplain);
-    return ArrangeRows(&table);
+    return ArrangeRows(&rows);
 }
 
 Cursor& Node_Show::MakeResultCursor(SqlEnvironment& ioEnvironment, smart_ptr<I_TableEx> inRows,

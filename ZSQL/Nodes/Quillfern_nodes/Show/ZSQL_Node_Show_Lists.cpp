@@ -204,12 +204,13 @@ void Node_Show_ZErrors::PrintNode(std::vector<String>& ioLines) const {
 
 void Node_Show_ZErrors::BuildResultTable(SqlEnvironment&, ShowResult& ioResult, Node_Explain*) {
     I_Value& code = ioResult.AddColumn("fld_ErrorCode", EValueType::kULong);
-    ioResult.AddCalculatedString("fld_ErrorCodeHex", 10, "HEX(fld_ErrorCode)");
+    I_Value& hex = ioResult.AddCalculatedString("fld_ErrorCodeHex", 10, "HEX(fld_ErrorCode)");
     I_Value& name = ioResult.AddVarChar("fld_ErrorName", kFieldNoFlags, 100);
     I_Value& text = ioResult.AddVarChar("fld_ErrorText", kFieldNullable, 500);
     const std::uint32_t language =
         mLanguage.isEmpty() ? GetCurrentLanguageID() : GetGlobalProperties()->get_LanguageIDFor(mLanguage);
     MessageCatalog& catalog = MessageCatalog::Get();
+    String hexText;
     for (const ErrorTable table : {GetKernelErrorTable(), GetSqlErrorTable()}) {
         for (const ErrorCodeInfo& error : table) {
             if (error.code == ERR_OK) {
@@ -217,6 +218,8 @@ void Node_Show_ZErrors::BuildResultTable(SqlEnvironment&, ShowResult& ioResult, 
             }
             ioResult.BeginRow();
             code.put_ULong(error.code);
+            hexText.clear();
+            hex.put_String(hexText.addHex(error.code));
             name.put_Utf8(error.name);
             const std::optional<String> message =
                 catalog.FindMessage(error.code, language, /*inFallBack=*/false);

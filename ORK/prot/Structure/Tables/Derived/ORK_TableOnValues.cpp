@@ -15,12 +15,17 @@ constexpr char kNoKeyValues[] = "KeyValue_ForTable for table_on_values";
 
 class TableStorage_OnValues final : public TableStorage_Derived {
 public:
-    using TableStorage_Derived::TableStorage_Derived;
+    TableStorage_OnValues(I_TableEx& inTable, EStorageType inStorageType)
+        : TableStorage_Derived(inTable), mStorageType(inStorageType) {}
 
     std::uint32_t get_RecCount() const override {
         const auto columns = get_Table()->get_Fields();
         return columns.empty() ? 0 : static_cast<const ValueField&>(*columns.back()).get_Count();
     }
+    EStorageType get_StorageType() const override { return mStorageType; }
+
+private:
+    const EStorageType mStorageType;
 };
 
 /// A compound stands as the texts of its parts.
@@ -62,12 +67,22 @@ ColumnType TypeOfValues(const ValueRow& inValues, I_DatabaseEx& inDatabase) {
 }  // namespace
 
 TableOnValues::TableOnValues(I_DatabaseEx& ioDatabase, const String& inName)
-    : Table_Derived(ioDatabase, inName, 0) {
-    InitWith<TableStorage_OnValues>();
+    : TableOnValues(ioDatabase, inName, 0, EStorageType::kDefault) {}
+
+TableOnValues::TableOnValues(I_DatabaseEx& ioDatabase, const String& inName, std::int32_t inID,
+                             EStorageType inStorageType)
+    : Table_Derived(ioDatabase, inName, inID) {
+    InitWith<TableStorage_OnValues>(inStorageType);
 }
 
 ValueField& TableOnValues::AddColumn(const String& inName, ColumnType inType) {
     const auto column = MakeRef<ValueField>(inName, std::move(inType));
+    Table_Derived::AddColumn(*column);
+    return *column;
+}
+
+ValueField& TableOnValues::AddDeclaredColumn(const String& inName, ColumnType inType) {
+    const auto column = MakeRef<ValueField>(inName, std::move(inType), /*inIsAsDeclared=*/true);
     Table_Derived::AddColumn(*column);
     return *column;
 }

@@ -5,15 +5,22 @@
 
 namespace ork {
 
-/// A table in memory for computed rows: VALUES, groups, set operations, copies of sub-queries. Whoever makes
-/// it fills it, by rows or column by column, before anyone reads it; to its readers it is read-only.
-/// Its RecIDs are 1 to the number of values in its last column.
+/// A table in memory for computed rows: VALUES, groups, set operations, copies of sub-queries, results of
+/// statements that list things. Whoever makes it fills it, by rows or column by column, before anyone reads
+/// it; to its readers it is read-only. Its RecIDs are 1 to the number of values in its last column.
 class TableOnValues final : public Table_Derived {
 public:
     explicit TableOnValues(I_DatabaseEx& ioDatabase, const String& inName = {});
+    /// A table that its database lists under inName and inID until it is dropped, as a table of the
+    /// storage type given.
+    TableOnValues(I_DatabaseEx& ioDatabase, const String& inName, std::int32_t inID,
+                  EStorageType inStorageType);
 
     /// The column is nullable, whatever the type says.
     ValueField& AddColumn(const String& inName, ColumnType inType);
+    /// A column with the flags that inType gives, as a stored field reports them: for a table that its
+    /// database lists.
+    ValueField& AddDeclaredColumn(const String& inName, ColumnType inType);
     /// By position from 1.
     ValueField& get_Column(std::uint16_t inPosition) const;
 

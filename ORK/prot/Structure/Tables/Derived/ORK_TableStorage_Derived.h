@@ -18,7 +18,7 @@ public:
 
     I_TableEx* get_Table() const final { return &mTable; }
     ETableKind get_TableKind() const final { return ETableKind::kInternalTemporary; }
-    EStorageType get_StorageType() const final { return EStorageType::kDefault; }
+    EStorageType get_StorageType() const override { return EStorageType::kDefault; }
     bool get_Exists() const final { return true; }
     bool get_IsOpen() const final { return true; }
     bool get_IsReadOnly() const override { return false; }

@@ -26,10 +26,12 @@ void MakeRoom(std::vector<Item, Allocator>& ioItems, std::size_t inCount) {
 
 }  // namespace
 
-ValueField::ValueField(const String& inName, ColumnType inType)
+ValueField::ValueField(const String& inName, ColumnType inType, bool inIsAsDeclared)
     : DerivedField(inName, std::move(inType)), mPacking(PackingOf(*mType.value)) {
-    mType.flags = kFieldNullable | kFieldMethod | (mType.flags & kFieldFromRecID);
-    mType.value->put_IsNullable(true);
+    if (!inIsAsDeclared) {
+        mType.flags = kFieldNullable | kFieldMethod | (mType.flags & kFieldFromRecID);
+        mType.value->put_IsNullable(true);
+    }
     AppendNull();
 }
 

@@ -8,7 +8,9 @@ namespace ork {
 /// A column that keeps its values in memory, packed by type. The n-th value appended has RecID n.
 class ValueField final : public DerivedField {
 public:
-    ValueField(const String& inName, ColumnType inType);
+    /// The column is nullable and computed, whatever inType says, unless inIsAsDeclared: it then reports
+    /// the flags of inType, and its value is nullable only as inType's value is.
+    ValueField(const String& inName, ColumnType inType, bool inIsAsDeclared = false);
 
     std::uint32_t get_Count() const { return static_cast<std::uint32_t>(mNulls.size() - 1); }
 
