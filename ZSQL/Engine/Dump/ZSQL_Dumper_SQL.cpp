@@ -1,6 +1,7 @@
 #include "ZSQL/Engine/Dump/ZSQL_Dumper_SQL.h"
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
 
 #include "ORK/publ/Constraint/ORK_I_Constraint.h"
@@ -70,14 +71,6 @@ constexpr std::string_view kDatabaseSettings[] = {
     "NumericCollation",
 };
 
-std::u16string Decimal(std::uint64_t inNumber) {
-    return std::u16string(String().addULLong(inNumber).view());
-}
-
-std::u16string SignedDecimal(std::int64_t inNumber) {
-    return std::u16string(String().addLLong(inNumber).view());
-}
-
 bool IsTemporaryField(const I_FieldEx& inField) {
     return (inField.get_Flags() & kFieldTemporary) != 0;
 }
@@ -106,6 +99,10 @@ std::vector<I_FieldEx*> GetStoredFields(const I_TableEx& inTable) {
     }
     return fields;
 }
+
+/// The settings that a table's dump reads its records with, and gives back afterwards.
+constexpr std::string_view kTableDumpSettings[] = {"DateTimeFormat", "DateSeparator", "TimeSeparator",
+                                                   "KeyDelimiter"};
 
 constexpr std::string_view kCollationSettings[kColAttributeCount] = {
     "FrenchCollation", "AlternateHandling",      "CaseFirst",        "CaseLevel", "NormalizationMode",
@@ -372,8 +369,7 @@ void Dumper_SQL::DumpStructure() {
 void Dumper_SQL::DumpData() {
     if (mTable) {
         WriteNewLine();
-        for (const std::string_view setting :
-             {"DateTimeFormat", "DateSeparator", "TimeSeparator", "KeyDelimiter"}) {
+        for (const std::string_view setting : kTableDumpSettings) {
             Write("SET @__");
             Write(setting);
             Write(" = GET PROPERTY ");
@@ -385,8 +381,7 @@ void Dumper_SQL::DumpData() {
             "GET PROPERTY DateTimeFormat, DateSeparator, TimeSeparator, KeyDelimiter OF DATABASE");
         settings->NextRecord();
         std::uint16_t column = 0;
-        for (const std::string_view setting :
-             {"DateTimeFormat", "DateSeparator", "TimeSeparator", "KeyDelimiter"}) {
+        for (const std::string_view setting : kTableDumpSettings) {
             Write("SET PROPERTY ");
             Write(setting);
             Write(" OF DATABASE TO \t");
@@ -472,8 +467,7 @@ void Dumper_SQL::DumpDependentObjects() {
 
 void Dumper_SQL::DumpLinkData(bool inSystemLinks) {
     if (mTable) {
-        for (const std::string_view setting :
-             {"DateTimeFormat", "DateSeparator", "TimeSeparator", "KeyDelimiter"}) {
+        for (const std::string_view setting : kTableDumpSettings) {
             Write("SET PROPERTY ");
             Write(setting);
             Write(" OF DATABASE TO @__");
@@ -765,13 +759,13 @@ void Dumper_SQL::WriteSequences() {
         Write("CREATE SEQUENCE ");
         WriteName(sequence->get_Name().view());
         Write(" INCREMENT ");
-        Write(SignedDecimal(sequence->get_IncrementValue()));
+        WriteDecimal(static_cast<std::int64_t>(sequence->get_IncrementValue()));
         Write(" MINVALUE ");
-        Write(SignedDecimal(sequence->get_MinValue()));
+        WriteDecimal(static_cast<std::int64_t>(sequence->get_MinValue()));
         Write(" MAXVALUE ");
-        Write(SignedDecimal(sequence->get_MaxValue()));
+        WriteDecimal(static_cast<std::int64_t>(sequence->get_MaxValue()));
         Write(" START ");
-        Write(SignedDecimal(sequence->get_StartValue()));
+        WriteDecimal(static_cast<std::int64_t>(sequence->get_StartValue()));
         if (sequence->get_IsCycled()) {
             Write(" CYCLE ");
         }
@@ -783,7 +777,7 @@ void Dumper_SQL::WriteSequences() {
         Write("SELECT setval( ");
         WriteStringLiteral(sequence->get_Name().view());
         Write(", ");
-        Write(SignedDecimal(sequence->get_CurrentValue()));
+        WriteDecimal(static_cast<std::int64_t>(sequence->get_CurrentValue()));
         Write(" ) ;");
         WriteNewLine(2);
     }
@@ -937,7 +931,7 @@ void Dumper_SQL::WriteField(I_FieldEx& inField) {
             if (const auto* array = QueryAs<I_FldArray>(&inField)) {
                 Write(Type2String(array->get_ItemType()));
                 Write("[");
-                Write(Decimal(array->get_ItemCount()));
+                WriteDecimal(static_cast<std::uint64_t>(array->get_ItemCount()));
                 Write("]");
             }
             break;
@@ -949,9 +943,9 @@ void Dumper_SQL::WriteField(I_FieldEx& inField) {
         case EValueType::kDecimal:
             if (const auto* approximate = QueryAs<I_FldApproximate>(&inField)) {
                 Write(" (");
-                Write(Decimal(approximate->get_Precision()));
+                WriteDecimal(static_cast<std::uint64_t>(approximate->get_Precision()));
                 Write(",");
-                Write(Decimal(approximate->get_Scale()));
+                WriteDecimal(static_cast<std::uint64_t>(approximate->get_Scale()));
                 Write(")");
             }
             break;
@@ -960,7 +954,7 @@ void Dumper_SQL::WriteField(I_FieldEx& inField) {
         case EValueType::kFixedBinary:
         case EValueType::kVarBinary:
             Write(" (");
-            Write(Decimal(inField.get_MaxLength()));
+            WriteDecimal(static_cast<std::uint64_t>(inField.get_MaxLength()));
             Write(")");
             break;
         case EValueType::kBLOB:
@@ -968,7 +962,7 @@ void Dumper_SQL::WriteField(I_FieldEx& inField) {
         case EValueType::kPicture:
             if (const auto* blob = QueryAs<I_FldBlob>(&inField)) {
                 Write(" (");
-                Write(Decimal(blob->get_SegmentSize()));
+                WriteDecimal(static_cast<std::uint64_t>(blob->get_SegmentSize()));
                 Write(")");
                 if (blob->get_Compressed()) {
                     Write(" COMPRESSED");
@@ -1213,14 +1207,9 @@ void Dumper_SQL::WriteFieldValue(I_FieldEx& inField, const PositionMap* inMap) {
         mBytes.resize(blob->ReadData(mBytes));
         if (mSideFile && mBytes.size() > mSideFileOptions.mThreshold) {
             WriteSideFileValue(mBytes);
-            return;
+        } else {
+            WriteHex("x", mBytes);
         }
-        Write("x'");
-        constexpr std::size_t kPiece = 16 * 1024;
-        for (std::size_t at = 0; at < mBytes.size(); at += kPiece) {
-            Write(DataToHexString(mBytes.data() + at, std::min(kPiece, mBytes.size() - at)).view());
-        }
-        Write("'");
         return;
     }
     const I_Value* value = inField.get_Value();
@@ -1233,35 +1222,51 @@ void Dumper_SQL::WriteFieldValue(I_FieldEx& inField, const PositionMap* inMap) {
             case EValueType::kString:
             case EValueType::kVarChar:
             case EValueType::kText: {
-                const String text = TextOf(*value);
-                WriteSideFileValue({reinterpret_cast<const std::uint8_t*>(text.view().data()),
-                                    text.view().size() * sizeof(char16_t)});
+                const std::u16string_view text = TextOfValue(*value);
+                WriteSideFileValue(
+                    {reinterpret_cast<const std::uint8_t*>(text.data()), text.size() * sizeof(char16_t)});
                 return;
             }
             case EValueType::kFixedBinary:
-            case EValueType::kVarBinary: {
-                const I_Value::Bytes bytes = value->get_Data();
-                WriteSideFileValue({bytes.data(), bytes.size()});
-                return;
-            }
+            case EValueType::kVarBinary: WriteSideFileValue(value->get_Data()); return;
             default: break;
         }
     }
-    if (inMap && type != EValueType::kObjectPtr) {
-        const std::uint64_t recID = value->get_ULLong();
-        Write(Decimal(recID < inMap->size() ? (*inMap)[recID] : 0));
-        return;
+    // The values of a foreign key to an identity field are RecIDs, which go as ranks like pointers.
+    WriteValueLiteral(inMap ? EValueType::kObjectPtr : type, *value, inMap, inField.get_Name().view());
+}
+
+void Dumper_SQL::WriteDecimal(std::uint64_t inNumber) {
+    char digits[20];
+    Write(std::string_view(digits, std::to_chars(std::begin(digits), std::end(digits), inNumber).ptr));
+}
+
+void Dumper_SQL::WriteDecimal(std::int64_t inNumber) {
+    char digits[21];
+    Write(std::string_view(digits, std::to_chars(std::begin(digits), std::end(digits), inNumber).ptr));
+}
+
+void Dumper_SQL::WriteHex(std::string_view inWord, std::span<const std::uint8_t> inBytes) {
+    constexpr std::string_view kDigits = "0123456789ABCDEF";
+    Write(inWord);
+    mBuffer.push_back(u'\'');
+    const std::size_t start = mBuffer.size();
+    mBuffer.resize(start + 2 * inBytes.size());
+    char16_t* digit = mBuffer.data() + start;
+    for (const std::uint8_t byte : inBytes) {
+        *digit++ = static_cast<char16_t>(kDigits[byte >> 4]);
+        *digit++ = static_cast<char16_t>(kDigits[byte & 0xF]);
     }
-    WriteValueLiteral(type, *value, inMap, inField.get_Name().view());
+    mBuffer.push_back(u'\'');
 }
 
 void Dumper_SQL::WriteSideFileValue(std::span<const std::uint8_t> inBytes) {
     const std::uint64_t offset = mSideFile->get_Length();
     mSideFile->WriteBytes(inBytes);
     Write("$(");
-    Write(Decimal(offset));
+    WriteDecimal(offset);
     Write(",");
-    Write(Decimal(inBytes.size()));
+    WriteDecimal(static_cast<std::uint64_t>(inBytes.size()));
     Write(")");
 }
 
@@ -1275,24 +1280,25 @@ void Dumper_SQL::WriteValueLiteral(EValueType inType, const I_Value& inValue, co
         Write(inWord);
         WriteStringLiteral(TextOfValue(inValue));
     };
-    const auto hex = [&](std::string_view inWord) {
+    const auto hex = [&](std::string_view inWord) { WriteHex(inWord, inValue.get_Data()); };
+    // An integer's text is its decimal digits, which need no escaping.
+    const auto integer = [&](std::string_view inWord, bool inIsSigned) {
         Write(inWord);
         Write("'");
-        const I_Value::Bytes bytes = inValue.get_Data();
-        Write(DataToHexString(bytes.data(), bytes.size()).view());
+        inIsSigned ? WriteDecimal(inValue.get_LLong()) : WriteDecimal(inValue.get_ULLong());
         Write("'");
     };
     switch (inType) {
         case EValueType::kBoolean: Write(inValue.get_Boolean() ? "BOOLEAN'true'" : "BOOLEAN'false'"); break;
-        case EValueType::kByte: typed("BYTE"); break;
-        case EValueType::kShort: typed("SHORT"); break;
-        case EValueType::kUShort: typed("USHORT"); break;
-        case EValueType::kMedium: typed("MEDIUM"); break;
-        case EValueType::kUMedium: typed("UMEDIUM"); break;
-        case EValueType::kLong: typed("LONG"); break;
-        case EValueType::kULong: typed("ULONG"); break;
-        case EValueType::kLLong: typed("LLONG"); break;
-        case EValueType::kULLong: typed("ULLONG"); break;
+        case EValueType::kByte: integer("BYTE", false); break;
+        case EValueType::kShort: integer("SHORT", true); break;
+        case EValueType::kUShort: integer("USHORT", false); break;
+        case EValueType::kMedium: integer("MEDIUM", true); break;
+        case EValueType::kUMedium: integer("UMEDIUM", false); break;
+        case EValueType::kLong: integer("LONG", true); break;
+        case EValueType::kULong: integer("ULONG", false); break;
+        case EValueType::kLLong: integer("LLONG", true); break;
+        case EValueType::kULLong: integer("ULLONG", false); break;
         case EValueType::kFloat:
         case EValueType::kDouble:
         case EValueType::kLDouble:
@@ -1315,7 +1321,7 @@ void Dumper_SQL::WriteValueLiteral(EValueType inType, const I_Value& inValue, co
         case EValueType::kPicture: hex("PICTURE"); break;
         case EValueType::kObjectPtr: {
             const std::uint64_t recID = inValue.get_ULLong();
-            Write(Decimal(inMap && recID < inMap->size() ? (*inMap)[recID] : 0));
+            WriteDecimal(static_cast<std::uint64_t>(inMap && recID < inMap->size() ? (*inMap)[recID] : 0));
             break;
         }
         case EValueType::kVariant:
@@ -1387,9 +1393,9 @@ void Dumper_SQL::WriteLink(I_Link& inLink) {
                 Write(", ");
                 WriteName(second->get_Name().view());
                 Write(") AS ");
-                Write(Decimal(static_cast<std::uint32_t>(pairs->get_LeftType())));
+                WriteDecimal(static_cast<std::uint64_t>(pairs->get_LeftType()));
                 Write(" TO ");
-                Write(Decimal(static_cast<std::uint32_t>(pairs->get_RightType())));
+                WriteDecimal(static_cast<std::uint64_t>(pairs->get_RightType()));
                 onDelete(true);
                 if (const auto* owner = QueryAs<I_TableEx>(inLink.get_Owner())) {
                     Write(" OWNER ");
@@ -1460,14 +1466,14 @@ void Dumper_SQL::WriteLinkRecords(I_Link& inLink) {
         Write("LINK RECORDS(");
         for (std::size_t i = 0; i < leftList.size(); ++i) {
             Write(i ? "," : "");
-            Write(Decimal(leftList[i]));
+            WriteDecimal(static_cast<std::uint64_t>(leftList[i]));
         }
         Write(") OF ");
         WriteName(first->get_Name().view());
         Write(" WITH RECORDS(");
         for (std::size_t i = 0; i < rightList.size(); ++i) {
             Write(i ? "," : "");
-            Write(Decimal(rightList[i]));
+            WriteDecimal(static_cast<std::uint64_t>(rightList[i]));
         }
         Write(") OF ");
         WriteName(second->get_Name().view());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -49,9 +50,17 @@ private:
     /// For each table, the rank of each RecID among its records.
     using PositionMap = std::vector<std::uint32_t>;
 
-    void Write(std::string_view inAscii) { mBuffer.append(inAscii.begin(), inAscii.end()); }
+    void Write(std::string_view inAscii) {
+        const std::size_t at = mBuffer.size();
+        mBuffer.resize(at + inAscii.size());
+        std::copy(inAscii.begin(), inAscii.end(), mBuffer.begin() + static_cast<std::ptrdiff_t>(at));
+    }
     void Write(std::u16string_view inText) { mBuffer.append(inText); }
     void WriteNewLine(unsigned inCount = 1);
+    void WriteDecimal(std::uint64_t inNumber);
+    void WriteDecimal(std::int64_t inNumber);
+    /// The word, and the bytes as two upper-case hexadecimal digits each between single quotes.
+    void WriteHex(std::string_view inWord, std::span<const std::uint8_t> inBytes);
     void WriteName(std::u16string_view inName);
     void WriteStringLiteral(std::u16string_view inText);
     /// The value's text, valid until the next call.
