@@ -74,11 +74,12 @@ std::vector<RecID> Schema_OnSysTables::FindItems(SchemaItemRef inParent, ESchema
 }
 
 std::optional<String> Schema_OnSysTables::FindValue(SchemaItemRef inObject, ESchemaItem inSetting) const {
-    const std::vector<RecID> items = FindItems(inObject, inSetting);
-    if (items.empty()) {
+    const RecID item =
+        mIsOpen && inObject.mItemID != 0 ? mItems.FindFirstItem(inObject.mItemID, inSetting) : 0;
+    if (item == 0) {
         return std::nullopt;
     }
-    return mItems.ReadItem(items.front());
+    return mItems.ReadItem(item);
 }
 
 void Schema_OnSysTables::PutStringValue(SchemaItemRef inObject, ESchemaItem inSetting, const String& inText,
