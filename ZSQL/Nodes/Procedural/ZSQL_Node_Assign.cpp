@@ -51,6 +51,8 @@ void Node_AssignStatementDef::PreprocessSql(SqlEnvironment& ioEnvironment) {
     if (auto* variable = dynamic_cast<ENode_Indirect*>(target.get())) {
         mState->variable = &variable->get_Variable();
         mState->plainValue = PlainInteger::Of(*mValue);
+        mState->isIntegerVariable = mState->variable->get_HasDeclaredType() &&
+                                    IsInteger(mState->variable->get_Value().get_Category());
     } else if (auto* field = dynamic_cast<ENode_Field*>(target.get())) {
         field->CheckTriggerAssignment(ioEnvironment);
         mState->field = field->get_Field();
@@ -70,8 +72,8 @@ void Node_AssignStatementDef::ExecuteSql(SqlEnvironment&, Node_Explain* ioExplai
 }
 
 void Node_AssignStatementDef::Assign() {
-    if (mState->plainValue) {
-        if (I_Value* value = mState->variable->get_IntegerTarget()) {
+    if (mState->plainValue && mState->isIntegerVariable) {
+        if (I_Value* value = mState->variable->get_OwnTypedValue()) {
             if (std::int64_t number = 0; mState->plainValue->Evaluate(number)) {
                 value->put_LLong(number);
             } else {

@@ -41,6 +41,8 @@ private:
         I_FieldEx* field = nullptr;  ///< The NEW column, when the target is one.
         /// The value when it is integer arithmetic over typed variables and constants.
         std::optional<PlainInteger> plainValue;
+        /// Whether the variable was declared with an integer type, which it keeps.
+        bool isIntegerVariable = false;
     };
     PreparedState<State> mState;
 };

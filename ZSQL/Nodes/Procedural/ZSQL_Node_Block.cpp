@@ -77,6 +77,12 @@ void Node_Block::PreprocessSql(SqlEnvironment& ioEnvironment) {
     for (const auto& statement : mStatements) {
         PrepareStatement(*statement, ioEnvironment);
     }
+    for (const auto& statement : mStatements) {
+        I_SqlNode* node = statement.get();
+        mState->isPlain.push_back(dynamic_cast<Node_AssignStatementDef*>(node) ||
+                                  dynamic_cast<Node_AssignStatementListDef*>(node) ||
+                                  dynamic_cast<Node_VariableDef*>(node));
+    }
     mState->leavesSomethingBehind = std::ranges::any_of(mStatements, [](const Child<I_SqlNode>& inStatement) {
         // The statements whose ResetSql does nothing.
         I_SqlNode* statement = inStatement.get();
@@ -181,6 +187,24 @@ void Node_Block::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExpla
     }
     for (std::size_t i = 0; i < mStatements.size(); ++i) {
         SqlEnvironment& statement = *mState->environments[i];
+        if (mState->isPlain[i]) {
+            // Such a statement gives no cursor, so the block's last one is none after it.
+            if (ioEnvironment.mResultCursor) {
+                ioEnvironment.mResultCursor.reset();
+            }
+            try {
+                mStatements[i]->ExecuteSql(statement, ioExplain);
+            } catch (const xZSQL_Semantic&) {
+                throw;
+            } catch (const xException& error) {
+                SetErrorVariables(ioEnvironment.get_SqlText(), error);
+                if (!mHandler || !Handle(error, ioEnvironment, ioExplain)) {
+                    throw;
+                }
+                break;
+            }
+            continue;
+        }
         StartStatement(statement, ioEnvironment);
         try {
             mStatements[i]->ExecuteSql(statement, ioExplain);

@@ -91,6 +91,9 @@ private:
         std::vector<CursorDef*> cursors;
         /// One for each statement, and the last for the exception section.
         std::vector<std::unique_ptr<SqlEnvironment>> environments;
+        /// For each statement, whether it reads and leaves nothing in its environment (SET of values and
+        /// DECLARE), so that a run need not start or collect it.
+        std::vector<bool> isPlain;
         std::uint16_t requiredArgCount = 0;
         String paramsText;
         bool leavesSomethingBehind = false;

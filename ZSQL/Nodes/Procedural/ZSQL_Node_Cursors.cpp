@@ -137,6 +137,8 @@ Node_CursorFetch::Node_CursorFetch(String inName, EFetchDirection inDirection, s
 
 void Node_CursorFetch::PreprocessSql(SqlEnvironment& ioEnvironment) {
     mState->targets = ResolveVariableList(ioEnvironment, mInto);
+    mState->cursor = nullptr;
+    mState->checkedOpening = 0;
 }
 
 void Node_CursorFetch::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) {
@@ -145,12 +147,19 @@ void Node_CursorFetch::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* i
         item->mObjectKind = u"CURSOR";
         item->mObjectName = mName;
     }
-    CursorDef& definition = FindCursorDef(ioEnvironment, mName);
+    if (!mState->cursor) {
+        mState->cursor = &FindCursorDef(ioEnvironment, mName);
+    }
+    CursorDef& definition = *mState->cursor;
     I_Cursor* cursor = definition.mOpenCursor.get();
     if (!cursor) {
         throw xCursorError(ERR_CURSOR_ALREADY_CLOSED, mName);
     }
-    CheckCardinality(*cursor, mState->targets.size(), false);
+    // The columns of an opening stay as they are.
+    if (mState->checkedOpening != definition.mOpenCount) {
+        CheckCardinality(*cursor, mState->targets.size(), false);
+        mState->checkedOpening = definition.mOpenCount;
+    }
     Move(*cursor);
     AssignRow(definition, *cursor);
     if (item) {
@@ -176,10 +185,14 @@ void Node_CursorFetch::AssignRow(CursorDef& ioDefinition, I_Cursor& ioCursor) {
         }
     }
     for (std::size_t i = 0; i < state.targets.size(); ++i) {
+        ENode_ParameterDef& target = *state.targets[i];
         if (state.isBlob[i]) {
-            state.targets[i]->Assign(*ReadFieldContent(*state.columns[i]));
+            target.Assign(*ReadFieldContent(*state.columns[i]));
+        } else if (I_Value* value = target.get_OwnTypedValue()) {
+            // What a variable of a declared type takes it keeps in its own value, converted.
+            value->Assign(*state.columns[i]->GetValue());
         } else {
-            state.targets[i]->Assign(*state.columns[i]->GetValue());
+            target.Assign(*state.columns[i]->GetValue());
         }
     }
 }

@@ -91,6 +91,11 @@ private:
 
     struct State {
         std::vector<smart_ptr<ENode_ParameterDef>> targets;
+        /// The declaration that the name finds, once the statement has run: the blocks around it list their
+        /// cursors once they are prepared, and only then.
+        CursorDef* cursor = nullptr;
+        /// The opening whose columns were counted against the targets.
+        std::uint32_t checkedOpening = 0;
         /// The columns of the cursor of that opening, read for each row without looking them up again.
         std::uint32_t openCount = 0;
         std::vector<smart_ptr<I_Field>> columns;

@@ -6,6 +6,7 @@
 #include "ORK/prot/Nodes/Functions/Operators/ORK_ENode_Func_Oper.h"
 #include "ORK/prot/Nodes/Predicates/ORK_ENode_Pred_CmpOp.h"
 #include "ZShared/Values/I_Value.h"
+#include "ZShared/Values/Value_Numeric.h"
 
 namespace ork::zsql {
 namespace {
@@ -20,6 +21,17 @@ std::optional<PlainInteger> PlainInteger::Of(ENode& inExpression) {
     PlainInteger plain;
     if (!plain.Compile(inExpression, 1)) {
         return std::nullopt;
+    }
+    const auto isOperand = [](const Step& inStep) { return inStep.op <= EOp::kVariable; };
+    const std::vector<Step>& steps = plain.mSteps;
+    if (steps.size() == 1) {
+        plain.mShape = EShape::kOne;
+        plain.mLeft = steps[0];
+    } else if (steps.size() == 3 && isOperand(steps[0]) && isOperand(steps[1])) {
+        plain.mShape = EShape::kTwo;
+        plain.mLeft = steps[0];
+        plain.mRight = steps[1];
+        plain.mOp = steps[2].op;
     }
     return plain;
 }
@@ -46,7 +58,19 @@ bool PlainInteger::Compile(ENode& inNode, std::size_t inDepth) {
             if (!variable.get_HasDeclaredType()) {
                 return false;
             }
-            mSteps.push_back({EOp::kVariable, 0, 0, &variable});
+            Step step{EOp::kVariable, 0, 0, &variable};
+            // A variable of a declared type writes every assignment into the value object that its
+            // declaration made, so that object can be read here without asking the variable.
+            const I_Value* value = variable.get_OwnTypedValue();
+            if (dynamic_cast<const Value_short*>(value)) {
+                step.width = EWidth::k16;
+            } else if (dynamic_cast<const Value_long*>(value)) {
+                step.width = EWidth::k32;
+            } else if (dynamic_cast<const Value_llong*>(value)) {
+                step.width = EWidth::k64;
+            }
+            step.value = value;
+            mSteps.push_back(step);
             return true;
         }
         default: break;
@@ -70,7 +94,53 @@ bool PlainInteger::Compile(ENode& inNode, std::size_t inDepth) {
     return true;
 }
 
+template <class T>
+[[gnu::always_inline]] inline bool PlainInteger::ReadNumber(const Step& inStep, std::uint64_t& outValue) {
+    const auto& value = *static_cast<const Value_Numeric<T>*>(inStep.value);
+    outValue = static_cast<std::uint64_t>(std::int64_t{value.Get()});
+    return !value.get_IsNull();
+}
+
+/// The operand's value; false for NULL.
+[[gnu::always_inline]] inline bool PlainInteger::Read(const Step& inStep, std::uint64_t& outValue) {
+    switch (inStep.width) {
+        case EWidth::k16: return ReadNumber<std::int16_t>(inStep, outValue);
+        case EWidth::k32: return ReadNumber<std::int32_t>(inStep, outValue);
+        case EWidth::k64: return ReadNumber<std::int64_t>(inStep, outValue);
+        case EWidth::kAny: break;
+    }
+    if (!inStep.variable) {
+        outValue = static_cast<std::uint64_t>(inStep.constant);
+        return true;
+    }
+    const I_Value& value = inStep.variable->get_Value();
+    outValue = static_cast<std::uint64_t>(value.get_LLong());
+    return !value.get_IsNull();
+}
+
 bool PlainInteger::Evaluate(std::int64_t& outValue) const {
+    // Computed unsigned, so that overflow wraps around.
+    std::uint64_t left = 0;
+    switch (mShape) {
+        case EShape::kOne: {
+            const bool isSet = Read(mLeft, left);
+            outValue = static_cast<std::int64_t>(left);
+            return isSet;
+        }
+        case EShape::kTwo: {
+            std::uint64_t right = 0;
+            const bool isSet = Read(mLeft, left) & Read(mRight, right);
+            outValue = static_cast<std::int64_t>(mOp == EOp::kPlus    ? left + right
+                                                 : mOp == EOp::kMinus ? left - right
+                                                                      : left * right);
+            return isSet;
+        }
+        case EShape::kAny: break;
+    }
+    return EvaluateSteps(outValue);
+}
+
+bool PlainInteger::EvaluateSteps(std::int64_t& outValue) const {
     std::array<std::uint64_t, kMaxDepth> stack;
     std::size_t top = 0;
     bool isNull = false;

@@ -27,17 +27,36 @@ private:
     enum class EOp : std::uint8_t { kConstant, kVariable, kPlus, kMinus, kMult };
     static constexpr std::size_t kMaxDepth = 16;
 
+    /// How a variable's value is read: through its value object of a signed width, or as any value.
+    enum class EWidth : std::uint8_t { kAny, k16, k32, k64 };
+
     struct Step {
         EOp op;
         std::uint32_t operands = 0;
         std::int64_t constant = 0;
         ENode_ParameterDef* variable = nullptr;
+        EWidth width = EWidth::kAny;
+        /// The variable's value object, which a typed variable keeps from its declaration on.
+        const void* value = nullptr;
     };
+
+    template <class T>
+    static bool ReadNumber(const Step& inStep, std::uint64_t& outValue);
+    static bool Read(const Step& inStep, std::uint64_t& outValue);
+
+    /// A value or a variable alone, and one operator over two of them, which nearly every loop counter and
+    /// sum is, are evaluated from mLeft, mRight and mOp without the steps.
+    enum class EShape : std::uint8_t { kOne, kTwo, kAny };
 
     /// Appends the steps of the node after those of its operands; false when it is not plain.
     bool Compile(ENode& inNode, std::size_t inDepth);
+    bool EvaluateSteps(std::int64_t& outValue) const;
 
     std::vector<Step> mSteps;
+    EShape mShape = EShape::kAny;
+    Step mLeft{EOp::kConstant};
+    Step mRight{EOp::kConstant};
+    EOp mOp = EOp::kPlus;
 };
 
 /// A condition that compares two plain integer expressions. Empty for any other condition.

@@ -84,10 +84,6 @@ void ENode_ParameterDef::Resolve(const Environment& inEnvironment) {
     OwnValue() = mType ? mType->MakeValue(inEnvironment) : nullptr;
 }
 
-const I_Value& ENode_ParameterDef::get_Value() {
-    return ValueOrNull(OwnValue().get());
-}
-
 void ENode_ParameterDef::Assign(const I_Value& inValue) {
     auto& value = OwnValue();
     if (mType && value) {

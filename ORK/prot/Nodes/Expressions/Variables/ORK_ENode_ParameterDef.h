@@ -32,7 +32,7 @@ public:
     void Resolve(const Environment& inEnvironment);
 
     /// The calling client's value, until the next assignment.
-    const I_Value& get_Value();
+    const I_Value& get_Value() { return ValueOrNull(mIsPerClient ? OwnValue().get() : mValue.get()); }
 
     /// Whether the variable has a type: a declared one, or that of a value that it was assigned.
     bool get_HasType() { return OwnValue() != nullptr; }
@@ -52,6 +52,11 @@ public:
     /// The value of a local variable declared with an integer type that no caller's variable follows, which
     /// an integer may be written into directly; else null.
     I_Value* get_IntegerTarget();
+    /// The value of a variable declared with a type that no caller's variable follows, which an assignment
+    /// may write into in place; else null.
+    I_Value* get_OwnTypedValue() const {
+        return mIsPerClient || !mType || mCallerVariable ? nullptr : mValue.get();
+    }
 
     /// Whether the variable keeps the type it was declared with, which no assignment changes.
     bool get_HasDeclaredType() const { return static_cast<bool>(mType); }
