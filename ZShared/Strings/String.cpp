@@ -315,9 +315,16 @@ std::string ToUtf8(std::u16string_view inText) {
 
 void AppendUtf8(std::u16string_view inText, std::string& ioUtf8) {
     const std::size_t start = ioUtf8.size();
-    if (std::ranges::all_of(inText, [](char16_t inUnit) { return inUnit < 0x80; })) {
-        ioUtf8.resize(start + inText.size());
-        std::ranges::copy(inText, ioUtf8.begin() + start);
+    // Most text is ASCII: one pass narrows it and learns whether it was, in a loop that the compiler
+    // vectorises.
+    ioUtf8.resize(start + inText.size());
+    char* narrow = ioUtf8.data() + start;
+    char16_t bits = 0;
+    for (std::size_t i = 0; i < inText.size(); ++i) {
+        bits |= inText[i];
+        narrow[i] = static_cast<char>(inText[i]);
+    }
+    if (bits < 0x80) {
         return;
     }
     const std::size_t capacity = std::min<std::size_t>(inText.size() * kMaxUtf8BytesPerUnit, INT32_MAX);

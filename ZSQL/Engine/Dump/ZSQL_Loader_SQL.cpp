@@ -1,7 +1,7 @@
 #include "ZSQL/Engine/Dump/ZSQL_Loader_SQL.h"
 
 #include <algorithm>
-#include <cctype>
+#include <array>
 #include <vector>
 
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
@@ -70,15 +70,32 @@ constexpr std::string_view kLiteralWords[] = {
 };
 
 bool IsLiteralWord(std::string_view inWord) {
-    if (std::isdigit(static_cast<unsigned char>(inWord.front()))) {
+    if (inWord.front() >= '0' && inWord.front() <= '9') {
         return true;
     }
-    return std::ranges::any_of(kLiteralWords, [&](std::string_view inLiteral) {
-        return inLiteral.size() == inWord.size() &&
-               std::ranges::equal(inLiteral, inWord, {}, {}, [](char inChar) {
-                   return static_cast<char>(std::tolower(static_cast<unsigned char>(inChar)));
-               });
+    char lower[12];
+    if (inWord.size() > sizeof lower) {
+        return false;
+    }
+    std::ranges::transform(inWord, lower, [](char inChar) {
+        return inChar >= 'A' && inChar <= 'Z' ? static_cast<char>(inChar - 'A' + 'a') : inChar;
     });
+    return std::ranges::find(kLiteralWords, std::string_view(lower, inWord.size())) !=
+           std::end(kLiteralWords);
+}
+
+/// The bytes that a word of the lexer is made of: letters, digits, '_' and those of characters beyond ASCII.
+constexpr auto kWordBytes = [] {
+    std::array<bool, 256> bytes{};
+    for (int byte = 0; byte < 256; ++byte) {
+        bytes[byte] = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                      (byte >= '0' && byte <= '9') || byte == '_' || byte >= 0x80;
+    }
+    return bytes;
+}();
+
+bool IsWordByte(char inByte) {
+    return kWordBytes[static_cast<unsigned char>(inByte)];
 }
 
 /// A table named in quotes, as a dump names every table, stands for itself whatever the database's case
@@ -139,28 +156,36 @@ std::size_t Loader_SQL::ScanInsert(std::string_view inText, std::size_t inStart,
     // parentheses and words that matter here.
     enum class EPart { kHead, kBeforeRow, kRow, kAfterRow, kOther };
     const std::string_view text = inText.substr(inStart);
-    ZLexer lexer(text);
-    const bool isInto = lexer.GetNextToken().type == Tok::LITERAL_insert &&
-                        lexer.GetNextToken().type == Tok::LITERAL_into && IsQuotedName(lexer.GetNextToken());
-    EPart part = isInto ? EPart::kHead : EPart::kOther;
+    // The beginning of the run's INSERTs reads the same each time.
+    const bool isInRun = !mRun.empty() && text.starts_with(mRunPrefix);
+    const auto isInto = [&] {
+        ZLexer lexer(text);
+        return lexer.GetNextToken().type == Tok::LITERAL_insert &&
+               lexer.GetNextToken().type == Tok::LITERAL_into && IsQuotedName(lexer.GetNextToken());
+    };
+    EPart part = isInRun ? EPart::kBeforeRow : isInto() ? EPart::kHead : EPart::kOther;
     std::size_t depth = 0;
     std::size_t rowStart = 0;
     std::size_t rowLength = 0;
     const std::size_t size = text.size();
     const auto at = [&](std::size_t inPosition) { return inPosition < size ? text[inPosition] : '\0'; };
-    for (std::size_t position = 0; position < size;) {
+    for (std::size_t position = isInRun ? mRunPrefix.size() : 0; position < size;) {
         const char c = text[position];
         const std::size_t begin = position;
         char kind = c;
         if (c == '\'' || c == '"' || c == '`') {
             const bool hasEscapes = c == '\'';
             for (++position;; ++position) {
-                if (at(position) == '\0') {
+                if (position == size || text[position] == '\0') {
                     return std::string_view::npos;
                 }
-                if (hasEscapes && IsEscapePair(text[position], at(position + 1))) {
+                const char inside = text[position];
+                if (inside != c && inside != '\\') {
+                    continue;
+                }
+                if (hasEscapes && IsEscapePair(inside, at(position + 1))) {
                     ++position;
-                } else if (text[position] == c) {
+                } else if (inside == c) {
                     break;
                 }
             }
@@ -177,11 +202,8 @@ std::size_t Loader_SQL::ScanInsert(std::string_view inText, std::size_t inStart,
         } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
             ++position;
             continue;
-        } else if (std::isalnum(static_cast<unsigned char>(c)) || c == '_' ||
-                   static_cast<unsigned char>(c) >= 0x80) {
-            while (position < size &&
-                   (std::isalnum(static_cast<unsigned char>(text[position])) || text[position] == '_' ||
-                    static_cast<unsigned char>(text[position]) >= 0x80)) {
+        } else if (IsWordByte(c)) {
+            while (position < size && IsWordByte(text[position])) {
                 ++position;
             }
             kind = 'w';
