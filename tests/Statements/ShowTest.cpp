@@ -4,14 +4,18 @@
 #include <ctime>
 
 #include "ORK/publ/Kernel/ORK_I_NotificationCenter.h"
+#include "ZSQL/Engine/Cursors/ZSQL_Cursor.h"
+#include "ZSQL/Engine/ZSQL_I_SqlDatabaseEx.h"
 #include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
 #include "ZSQL/Nodes/Quillfern_nodes/Show/ZSQL_Node_Show_Lists.h"
 #include "ZSQL/Nodes/Quillfern_nodes/Show/ZSQL_Node_Show_Schema.h"
 #include "ZSQL/Nodes/Quillfern_nodes/Show/ZSQL_Node_Show_Server.h"
 #include "ZSQL/Nodes/Quillfern_nodes/Show/ZSQL_Node_Show_Tables.h"
+#include "ZSQL/Nodes/Quillfern_nodes/Show/ZSQL_ShowFactories.h"
 #include "ZShared/Objects/Scope.h"
 #include "tests/Support/ExpectError.h"
 #include "tests/Support/SqlTest.h"
+#include "tests/Support/TempFolder.h"
 #include "tests/Support/TestClientHandler.h"
 
 namespace ork::test {
@@ -276,12 +280,35 @@ TEST_F(ShowTest, RoutinesMadeThroughTheObjectModelAreListed) {
     EXPECT_EQ(all[197][2], "Aggregation functions");
 }
 
-TEST_F(ShowTest, TheLanguageFormsAreBuiltFromCode) {
-    // Another language than the connection's: a code without a text of its own has none.
-    const auto errors = MakeRef<zsql::Node_Show_ZErrors>(String("xx"));
-    EXPECT_EQ(errors->Print(), (std::vector<String>{"Query", "Show zErrors", "xx"}));
-    const auto languages = MakeRef<zsql::Node_Show_ZLanguages>();
-    EXPECT_EQ(languages->Print(), (std::vector<String>{"Query", "Show zLanguages"}));
+TEST_F(ShowTest, TheLanguageFormsListTheMessageFilesThatAreThere) {
+    const TempFolder folder;
+    folder.WriteFile("zresources/en/.keep", "");
+    folder.WriteFile("zresources/tt/kernel_errors.xml",
+                     "<ERRORS><SQLCLASS code=\"01\"><SQLSTATE code=\"01001\"><MESSAGE>Tt text.</MESSAGE>"
+                     "</SQLSTATE></SQLCLASS></ERRORS>");
+    folder.WriteFile("zresources/tt/sql_errors.xml", "<ERRORS></ERRORS>");
+    const auto run = [&](const smart_ptr<zsql::Node_QueryExpr>& inNode) {
+        zsql::SqlEnvironment environment(*QueryAs<zsql::I_SqlDatabaseEx>(mSql), {});
+        inNode->ExecuteSql(environment, nullptr);
+        return FetchRows(*environment.mResultCursor);
+    };
+    // The connection's language is read before the resources move.
+    EXPECT_EQ(run(zsql::MakeNodeShowZErrors())[0][3], "Warning: %S.");
+    const StValue resources(gComponentsPath, smart_ptr<I_Location>(folder.LocationOf()));
+
+    Rows languages = run(zsql::MakeNodeShowZLanguages());
+    std::ranges::sort(languages);
+    EXPECT_EQ(languages, (Rows{{"en"}, {"tt"}}));
+
+    // A code without a text in the language named has none, whatever the connection's language has.
+    const std::vector<String> lines = {"Query", "Show zErrors", "tt"};
+    const smart_ptr<zsql::Node_QueryExpr> errors = zsql::MakeNodeShowZErrorsForLanguage(String("tt"));
+    EXPECT_EQ(dynamic_cast<zsql::Node_Show&>(*errors).Print(), lines);
+    const Rows rows = run(errors);
+    ASSERT_EQ(rows.size(), 450u);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"4096", "0x1000", "ERR_WARNING", "NULL"}));
+    EXPECT_EQ(rows[1][3], "Tt text.");
+    EXPECT_EQ(std::ranges::count(rows, "NULL", [](const auto& inRow) { return inRow[3]; }), 449);
 }
 
 TEST_F(ShowTest, NodesPrintAsTheStatementsAreWritten) {

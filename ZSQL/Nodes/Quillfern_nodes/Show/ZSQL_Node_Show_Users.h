@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZSQL/Nodes/Quillfern_nodes/Show/ZSQL_Node_Show.h"
+#include "ZSQL/Nodes/Quillfern_nodes/Show/ZSQL_ShowFactories.h"
 
 namespace ork {
 class ENode;
@@ -54,15 +55,7 @@ private:
 /// The statement holds the object it found, and refuses to run once that is no longer the object of its name.
 class Node_Show_Statistics final : public Cloneable<Node_Show_Statistics, Node_Show> {
 public:
-    enum class EKind : std::uint32_t {
-        kDatabase = 0,
-        kKernel = 1,
-        kField = 2,
-        kLink = 3,
-        kIndex = 4,
-        kServer = 5,
-        kTable = 6,
-    };
+    using EKind = EShowStatisticsKind;
 
     Node_Show_Statistics(EKind inKind, String inName) : mKind(inKind), mName(std::move(inName)) {}
     /// The field names its table and itself.
