@@ -15,6 +15,7 @@
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ZShared/Unicode/I_Localizable.h"
 #include "tests/Support/ExpectError.h"
+#include "tests/Support/FailingDisk.h"
 #include "tests/Support/SqlTest.h"
 
 namespace ork::test {
@@ -236,6 +237,38 @@ TEST_F(SqlDumpTest, ADatabaseWithoutSqlRefusesTheScriptAndSaysWhy) {
     EXPECT_FALSE(std::filesystem::exists(mFolder.PathOf("plain.sql")));
 }
 
+TEST_F(SqlDumpTest, ADumpThatADiskCallFailsSaysSoAndLeavesTheEarlierDump) {
+    Execute("CREATE TABLE t (n LONG, b BLOB); INSERT INTO t VALUES (1, x'0102'), (2, x'" +
+            String(std::string(400, 'C')) + "')");
+    zsql::BlobFileOptions options;
+    options.mLocation = mFolder.LocationOf("dump.blobs");
+    options.mThreshold = 100;
+    mSql->SqlDump(*mFolder.LocationOf("dump.sql"), options, "UTF-8");
+    const std::string script = mFolder.ReadFile("dump.sql");
+    const std::string blobs = mFolder.ReadFile("dump.blobs");
+    Execute("INSERT INTO t VALUES (3, NULL)");
+    for (std::size_t call = 1;; ++call) {
+        bool hasFailed = false;
+        {
+            FailingDisk disk;
+            disk.FailOnce(call, kAllCalls, ERR_INSUFFICIENT_DISKSPACE);
+            try {
+                mSql->SqlDump(*mFolder.LocationOf("dump.sql"), options, "UTF-8");
+            } catch (const xException& error) {
+                EXPECT_EQ(error.get_ErrorCode(), ERR_INSUFFICIENT_DISKSPACE) << call;
+            }
+            hasFailed = disk.get_HasFailed();
+        }
+        if (!hasFailed) {
+            break;
+        }
+        // Either file is the old one or the new one, whole; a failure before the switch leaves both old.
+        const std::string now = mFolder.ReadFile("dump.sql");
+        ASSERT_TRUE(now == script || now.find("(LONG'3', NULL)") != std::string::npos) << call;
+        ASSERT_EQ(mFolder.ReadFile("dump.blobs"), blobs) << call;
+    }
+}
+
 TEST_F(SqlDumpTest, LongValuesGoToTheSideFileAndComeBackFromIt) {
     Execute("CREATE TABLE big (v VARCHAR(2000), t TEXT, b BLOB, vb VARBINARY(400))");
     Execute("INSERT INTO big VALUES (REPEAT('v', 100), REPEAT('t', 101), x'0102', x'03')");
@@ -357,6 +390,16 @@ TEST_F(SqlDumpTest, RandomDatabasesComeBackFromADumpAndAreClonedWithTheirRecords
         {"USHORT", "65535"},
         {"ULLONG", "18446744073709551615"},
         {"JSON", "'[1, {\"k\": null}]'"},
+        {"SHORT", "-300"},
+        {"ULONG", "4000000000"},
+        {"FLOAT", "1.5"},
+        {"MEDIUM", "-70000"},
+        {"UMEDIUM", "70000"},
+        {"FIXEDBINARY(3)", "x'010203'"},
+        {"LONG[3]", "ARRAY[1, NULL, 3]"},
+        {"VARIANT", "'v'"},
+        {"TIMESTAMP", "'2001-02-03 04:05:06'"},
+        {"PICTURE", "x'FF'"},
     };
     const char* names[] = {"select", "a b", "x\ny", "it's", "q\"uote", "from", "Ünï"};
     std::mt19937 random(34);
