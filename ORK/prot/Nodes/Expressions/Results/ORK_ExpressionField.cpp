@@ -177,8 +177,11 @@ ColumnType ColumnTypeOf(ENode& inExpression, I_DatabaseEx& inDatabase) {
         options.format = inExpression.get_DateTimeSettings();
     }
     smart_ptr<I_Value> value = CreateValue(type, options);
-    // A function that declares its array's items gives its column their type and number.
-    const auto* function = dynamic_cast<const ENode_Func*>(&inExpression);
+    // A function that declares its array's items gives its column their type and number. Only a function
+    // can, and asking its kind first spares every other expression the cast.
+    const auto* function = inExpression.get_Kind() == EExprKind::kFunction
+                               ? dynamic_cast<const ENode_Func*>(&inExpression)
+                               : nullptr;
     if (auto* array = QueryAs<I_ValueArray>(value);
         array && function && function->get_DeclaredItemCount() != 0) {
         array->put_ItemsType(function->get_DeclaredItemsType());
