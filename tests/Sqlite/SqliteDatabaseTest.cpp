@@ -1,3 +1,4 @@
+#include <random>
 #include <thread>
 
 #include "ORK/publ/Kernel/ORK_ClientContext.h"
@@ -299,6 +300,47 @@ TEST_F(SqliteDatabaseTest, EveryConnectionHasTheModulesAndIcusFunctions) {
         database->Close();
         database->Open();
     }
+}
+
+// LIKE without ESCAPE on ASCII texts is matched by a faster function than ICU's, with ICU's answers.
+TEST_F(SqliteDatabaseTest, LikeAnswersAsIcusOnEveryText) {
+#ifndef QUILLFERN_HAS_SQLITE_MODULES
+    GTEST_SKIP() << "SQLite's modules are not fetched: scripts/fetch-sqlite-modules";
+#endif
+    const auto database = MakeDatabase();
+    // ICU folds the Kelvin sign to k and reads a text up to its first zero byte.
+    EXPECT_EQ(Rows(*database,
+                   "SELECT 'abc' LIKE 'ABC', 'abc' LIKE 'a_c', 'ab' LIKE 'a', 'a' LIKE 'ab', '' LIKE '%', "
+                   "'' LIKE '_%', 'abc' LIKE '%B%C', 'aXbXc' LIKE '%x_x%', 'a%' LIKE 'a\\%' ESCAPE '\\', "
+                   "12 LIKE '1_', NULL LIKE 'a', 'a' LIKE NULL, 'k' LIKE char(8490), 'ÄX' LIKE 'ä_', "
+                   "'ab' || char(0) || 'c' LIKE 'ab', 'ab' LIKE 'ab' || char(0) || 'x'"),
+              "1|1|0|0|1|0|1|1|1|1|NULL|NULL|1|1|1|1");
+    EXPECT_SQLITE_ERROR(ERR_SQLITE_DATABASE, nullptr, "LIKE or GLOB pattern too complex",
+                        Rows(*database, "SELECT 'a' LIKE printf('%50001s', 'a')"));
+
+    // Random ASCII pairs against SQLite's own LIKE, which the pragma puts back on this connection.
+    database->SqlExecute("CREATE TABLE pairs (p TEXT, t TEXT); BEGIN");
+    const auto insert = database->CreateStatement("INSERT INTO pairs VALUES (?, ?)");
+    insert->Prepare();
+    std::mt19937 random(7);
+    const auto make = [&](std::string_view inUnits, int inMaxLength) {
+        std::string text(random() % (inMaxLength + 1), ' ');
+        for (char& unit : text) {
+            unit = inUnits[random() % inUnits.size()];
+        }
+        return String(text);
+    };
+    for (int pair = 0; pair < 3000; ++pair) {
+        insert->BindText(0, make("aAb%_", 6));
+        insert->BindText(1, make("aAbB", 8));
+        insert->SqlExecute();
+    }
+    database->SqlExecute("COMMIT");
+    constexpr char kAnswers[] = "SELECT group_concat(t LIKE p, '') FROM (SELECT * FROM pairs ORDER BY rowid)";
+    const std::string ours = Rows(*database, kAnswers);
+    database->SqlExecute("PRAGMA case_sensitive_like = 0");
+    EXPECT_EQ(ours, Rows(*database, kAnswers));
+    EXPECT_NE(ours.find('1'), std::string::npos);
 }
 
 TEST_F(SqliteDatabaseTest, BackupCopiesWhileAnotherProcessWritesTheFile) {
