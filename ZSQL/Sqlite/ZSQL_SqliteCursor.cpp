@@ -116,7 +116,16 @@ smart_ptr<I_Value> SqliteCursor_imp::MakeValue(std::uint32_t inColumn, smart_ptr
             Refill<Value_byte>(slot, EValueType::kBoolean, EValueType::kBoolean, true).put_IsNull(true);
             break;
         default: {
-            I_Value& value = Refill<Value_string>(slot, EValueType::kString, true);
+            auto& value = static_cast<Value_string&>(Refill<Value_string>(slot, EValueType::kString, true));
+            // Most texts are ASCII, which is widened in place; SQLite's own conversion takes a buffer of its
+            // own for each cell.
+            if (const auto* bytes =
+                    reinterpret_cast<const char*>(sqlite.sqlite3_column_text(handle, column))) {
+                const auto count = static_cast<std::uint32_t>(sqlite.sqlite3_column_bytes(handle, column));
+                if (WidenAscii(std::string_view(bytes, count), value.Resize(count).data())) {
+                    break;
+                }
+            }
             const auto* text = static_cast<const char16_t*>(sqlite.sqlite3_column_text16(handle, column));
             if (text) {
                 const int bytes = sqlite.sqlite3_column_bytes16(handle, column);

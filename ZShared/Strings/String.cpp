@@ -65,8 +65,14 @@ int CompareFolded(std::u16string_view inLeft, std::u16string_view inRight) {
                             U_FOLD_CASE_DEFAULT, &status);
 }
 
-/// Makes one unit of each byte, and answers whether all of them were ASCII.
-bool Widen(std::string_view inBytes, char16_t* outUnits) {
+bool IsTrimmed(char16_t inUnit) {
+    const bool isVisibleAscii = inUnit > u' ' && inUnit < 0x80;
+    return !isVisibleAscii && u_isWhitespace(inUnit);
+}
+
+}  // namespace
+
+bool WidenAscii(std::string_view inBytes, char16_t* outUnits) {
     constexpr std::uint64_t kHighBits = 0x8080'8080'8080'8080;
     std::uint64_t seen = 0;
     // A block of fixed size that cannot overlap the result is widened by a few vector instructions.
@@ -83,18 +89,11 @@ bool Widen(std::string_view inBytes, char16_t* outUnits) {
     return (seen & kHighBits) == 0;
 }
 
-bool IsTrimmed(char16_t inUnit) {
-    const bool isVisibleAscii = inUnit > u' ' && inUnit < 0x80;
-    return !isVisibleAscii && u_isWhitespace(inUnit);
-}
-
-}  // namespace
-
 const String String::sEmpty;
 
 String String::FromLatin1(std::string_view inBytes) {
     String text;
-    Widen(inBytes, text.getBuffer(static_cast<int>(inBytes.size())));
+    WidenAscii(inBytes, text.getBuffer(static_cast<int>(inBytes.size())));
     return text;
 }
 
@@ -177,7 +176,7 @@ String& String::appendUtf8(std::string_view inUtf8) {
     // Nearly every text is ASCII, which is widened in the same pass that finds that out.
     const std::size_t start = mText.size();
     mText.append(inUtf8.size(), u'\0');
-    if (Widen(inUtf8, mText.data() + start)) {
+    if (WidenAscii(inUtf8, mText.data() + start)) {
         return *this;
     }
     mText.resize(start);

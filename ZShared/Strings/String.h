@@ -178,6 +178,10 @@ int StringCompare(std::u16string_view inLeft, std::u16string_view inRight, bool 
 /// Whether the text begins with the prefix (or equals it) when case is ignored.
 bool CaseStartWith(std::u16string_view inText, std::u16string_view inPrefix);
 
+/// Makes one unit of each byte, and answers whether all of them were ASCII: only then do the units hold the
+/// text that the bytes spell in UTF-8.
+bool WidenAscii(std::string_view inBytes, char16_t* outUnits);
+
 /// Lone surrogates become U+FFFD.
 std::string ToUtf8(std::u16string_view inText);
 void AppendUtf8(std::u16string_view inText, std::string& ioUtf8);
