@@ -24,11 +24,18 @@ private:
     void AppendValue(const ork::I_Value& inValue);
     void AppendText(std::u16string_view inText);
     void AppendPiece(std::u16string_view inPiece);
+    template <class Number>
+    void AppendNumber(Number inNumber);
+    template <class Unit>
+    void AppendEscaped(std::basic_string_view<Unit> inText);
 
     static constexpr std::size_t kPieceUnits = 64 * 1024;
     /// A line that has grown this long is written before it ends.
     static constexpr std::size_t kLineToWrite = 1024 * 1024;
+    /// Whole lines are collected to this size before they are written.
+    static constexpr std::size_t kBlockToWrite = 64 * 1024;
     void EndLine();
+    void Write();
 
     ork::zsql::I_Cursor* mCursor = nullptr;
     ork::zsql::I_SqliteCursor* mSqliteCursor = nullptr;
@@ -36,7 +43,8 @@ private:
     std::vector<ork::smart_ptr<ork::I_Field>> mColumns;
     ork::String mText;
     std::string mUtf8;
-    std::string mLine;  ///< Each value is followed by a tab.
+    std::string mLine;           ///< Each value is followed by a tab.
+    std::size_t mLineStart = 0;  ///< Where the line being made starts in mLine.
 };
 
 }  // namespace host

@@ -71,6 +71,13 @@ TEST_F(HostTest, RunsSqliteFilesThroughSqliteAndConvertsThem) {
     EXPECT_EQ(Output() + Errors(), "");
     EXPECT_EQ(Run("--header shop.sqlite 'SELECT 0; SELECT * FROM t -- the last'"), 0);
     EXPECT_EQ(Output(), "n\ts\n1\ta\n2\tNULL\n");
+    // The rows before a failing one are printed, then the failure.
+    EXPECT_EQ(Run("shop.sqlite 'WITH RECURSIVE c(n) AS (SELECT -2 UNION ALL SELECT n + 1 FROM c WHERE n < 0) "
+                  "SELECT n, CASE n WHEN 0 THEN abs(-9223372036854775807 - 1) ELSE \"é\tx\" END, "
+                  "CAST(char(10) AS BLOB) FROM c'"),
+              1);
+    EXPECT_EQ(Output(), "-2\té\\tx\t0A\n-1\té\\tx\t0A\n");
+    EXPECT_TRUE(Errors().starts_with("error 0x68500 ERR_SQLITE_DATABASE: ")) << Errors();
     EXPECT_EQ(Run("shop.sqlite 'SELEC 1'"), 1);
     EXPECT_TRUE(Errors().starts_with("error 0x68500 ERR_SQLITE_DATABASE: ")) << Errors();
 
