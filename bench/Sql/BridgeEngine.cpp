@@ -19,7 +19,7 @@ void AddValue(const I_Value& inValue, Answer& ioAnswer) {
 /// The same SQLite file as SqliteEngine's, through the kernel's SQLite objects and a server-side cursor.
 class BridgeEngine final : public Engine {
 public:
-    explicit BridgeEngine(const std::filesystem::path& inFile) {
+    explicit BridgeEngine(const std::filesystem::path& inFile) : mFile(inFile) {
         QuillfernInit(kCacheSize);
         mDatabase = zsql::CreateSqliteDatabase(CreateDiskLocation(inFile.string()), 10, 50);
         std::filesystem::exists(inFile) ? mDatabase->Open() : mDatabase->Create();
@@ -45,14 +45,19 @@ public:
         if (!mInsert) {
             mInsert = Prepare(kInsertOrder);
         }
-        for (const Order& order : inOrders) {
-            mInsert->BindInt(0, order.id);
-            mInsert->BindInt(1, order.customer);
-            mInsert->BindDouble(2, order.amount);
-            mInsert->BindText(3, String(order.status));
-            mInsert->BindText(4, String(order.note));
-            mInsert->SqlExecute();
-        }
+        InsertEach(
+            inOrders,
+            [&](std::uint32_t inPlace, const auto& inValue) {
+                using Value = std::decay_t<decltype(inValue)>;
+                if constexpr (std::is_same_v<Value, std::int32_t>) {
+                    mInsert->BindInt(inPlace, inValue);
+                } else if constexpr (std::is_same_v<Value, double>) {
+                    mInsert->BindDouble(inPlace, inValue);
+                } else {
+                    mInsert->BindText(inPlace, String(inValue));
+                }
+            },
+            [&] { mInsert->SqlExecute(); });
     }
 
     Answer Query(const std::string& inSql) override {
@@ -77,9 +82,7 @@ public:
     }
 
     std::filesystem::path Clone(const std::filesystem::path& inFolder) override {
-        const std::filesystem::path copy = inFolder / "clone.db";
-        Execute("VACUUM INTO '" + copy.string() + "'");
-        return copy;
+        return CloneByVacuum(*this, inFolder);
     }
 
     /// The bridge's own backup, which makes a time-stamped folder in the one given.
@@ -106,6 +109,47 @@ public:
         return answer;
     }
 
+    Answer QueryWhole(const std::string& inSql) override {
+        Answer answer;
+        const auto statement = Prepare(inSql);
+        const auto cursor = statement->SqlSelect(1);
+        const std::uint32_t columns = cursor->get_ColumnCount();
+        for (bool isOnRow = cursor->FirstRecord(); isOnRow; isOnRow = cursor->NextRecord()) {
+            for (std::uint32_t column = 0; column < columns; ++column) {
+                AddValue(*cursor->get_Value(column), answer);
+            }
+        }
+        mDatabase->RemoveStatement(statement);
+        return answer;
+    }
+
+    void PrintRows(const std::string& inSql) override {
+        RunShell("'" QUILLFERN_SHELL "' " + ShellWord(mFile) + " " + ShellWord(inSql) + " > /dev/null");
+    }
+
+    void QueryAsJson(const std::string& inSql) override {
+        const auto statement = Prepare(inSql);
+        if (statement->SqlSelectAsJSON().isEmpty()) {
+            throw std::runtime_error("no JSON text");
+        }
+        mDatabase->RemoveStatement(statement);
+    }
+
+    void ConvertToNative(const std::filesystem::path& inTarget) override {
+        // The conversion fills a database that exists.
+        const auto target = zsql::CreateSqlDatabase(EStorageType::kDisk);
+        target->get_Database()->put_Location(CreateDiskLocation(inTarget.string()).get());
+        target->get_Database()->Create();
+        target->get_Database()->Close();
+        try {
+            if (ConvertSQLiteToZDB(mDatabase, CreateDiskLocation(inTarget.string()), nullptr, {}) != 0) {
+                throw std::runtime_error("the conversion warned");
+            }
+        } catch (const String& message) {
+            throw std::runtime_error(message.toUtf8());
+        }
+    }
+
 private:
     smart_ptr<zsql::I_SqliteStatement> Prepare(const std::string& inSql) {
         auto statement = mDatabase->CreateStatement(inSql);
@@ -123,6 +167,7 @@ private:
         }
     }
 
+    const std::filesystem::path mFile;
     smart_ptr<zsql::I_SqliteDatabase> mDatabase;
     smart_ptr<zsql::I_SqliteStatement> mInsert;
 };

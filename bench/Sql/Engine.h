@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <span>
@@ -104,7 +105,60 @@ public:
 
     /// Runs a query on another database of the engine, which is opened for it and closed again.
     virtual Answer QueryFile(const std::filesystem::path& inFile, const std::string& inSql) = 0;
+
+    // What an SQLite file is read by, through the kernel or by SQLite's own interface and shell.
+
+    /// Reads every value of the query through a cursor that has read all its rows first.
+    virtual Answer QueryWhole(const std::string& inSql) { return Query(inSql); }
+    /// Has the engine's shell print the query's rows into a discarded output.
+    virtual void PrintRows(const std::string&) { throw std::logic_error("this engine prints no rows"); }
+    /// Writes the query's rows as JSON text, into memory or into a discarded output.
+    virtual void QueryAsJson(const std::string&) { throw std::logic_error("this engine writes no JSON"); }
+    /// Makes the new native database inTarget with the same tables and rows.
+    virtual void ConvertToNative(const std::filesystem::path&) {
+        throw std::logic_error("this engine converts nothing");
+    }
 };
+
+/// Binds the five values of each order to a statement of kInsertOrder and runs it: inBind(place from 0,
+/// value) takes the integers as std::int32_t, the amount as double and the texts as views of UTF-8.
+template <class Bind, class Run>
+void InsertEach(std::span<const Order> inOrders, Bind inBind, Run inRun) {
+    for (const Order& order : inOrders) {
+        inBind(0, order.id);
+        inBind(1, order.customer);
+        inBind(2, order.amount);
+        inBind(3, order.status);
+        inBind(4, std::string_view(order.note));
+        inRun();
+    }
+}
+
+/// The text as one word of the shell.
+inline std::string ShellWord(const std::string& inText) {
+    std::string word = "'";
+    for (const char character : inText) {
+        word += character == '\'' ? std::string("'\\''") : std::string(1, character);
+    }
+    return word + "'";
+}
+inline std::string ShellWord(const std::filesystem::path& inPath) {
+    return ShellWord(inPath.string());
+}
+
+/// Runs a command of the shell, which must succeed.
+inline void RunShell(const std::string& inCommand) {
+    if (std::system(inCommand.c_str()) != 0) {
+        throw std::runtime_error("failed: " + inCommand);
+    }
+}
+
+/// SQLite's own copy of a database, into the folder, through either road to it.
+inline std::filesystem::path CloneByVacuum(Engine& ioEngine, const std::filesystem::path& inFolder) {
+    const std::filesystem::path copy = inFolder / "clone.db";
+    ioEngine.Execute("VACUUM INTO '" + copy.string() + "'");
+    return copy;
+}
 
 // These create the database if it is missing.
 

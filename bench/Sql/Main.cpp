@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 
@@ -110,6 +111,8 @@ std::optional<Options> ParseOptions(std::span<char*> inWords) {
     } else if (std::ranges::count(inWords, kDumpsOption)) {
         UseDumpSteps();
         options.isDumps = true;
+    } else if (std::ranges::count(inWords, kBridgeOption)) {
+        UseSqliteFileSteps();
     }
     for (const std::string_view word : inWords) {
         if (word == kCatalogueOption || word == kDumpsOption) {
@@ -137,16 +140,22 @@ std::optional<Options> ParseOptions(std::span<char*> inWords) {
 }
 
 /// The cells of a line for SQLite against ours, and after them those of the column store.
+/// A target of NaN is no bar.
 void PrintTimes(const std::string& inName, const Samples& inSamples, double inTarget) {
     const Duration ours = Median(inSamples.front());
+    char target[16] = "-";
+    if (!std::isnan(inTarget)) {
+        std::snprintf(target, sizeof target, "%.2f", inTarget);
+    }
     if (inSamples[kSqliteSide].empty()) {
-        std::printf("| %-21s | %9.1f | %9s | %5s | %6.2f | %-4s | %9s |", inName.c_str(), ours.wall * 1000,
-                    "-", "-", inTarget, "-", "-");
+        std::printf("| %-21s | %9.1f | %9s | %5s | %6s | %-4s | %9s |", inName.c_str(), ours.wall * 1000, "-",
+                    "-", target, "-", "-");
     } else {
         const Duration theirs = Median(inSamples[kSqliteSide]);
         const double ratio = ours.wall / theirs.wall;
-        std::printf("| %-21s | %9.1f | %9.1f | %5.2f | %6.2f | %-4s | %9.2f |", inName.c_str(),
-                    ours.wall * 1000, theirs.wall * 1000, ratio, inTarget, ratio <= inTarget ? "yes" : "NO",
+        const char* met = std::isnan(inTarget) ? "-" : ratio <= inTarget ? "yes" : "NO";
+        std::printf("| %-21s | %9.1f | %9.1f | %5.2f | %6s | %-4s | %9.2f |", inName.c_str(),
+                    ours.wall * 1000, theirs.wall * 1000, ratio, target, met,
                     ours.processor / theirs.processor);
     }
     for (const std::size_t side : {kOneThreadSide, kAllThreadsSide}) {
@@ -200,7 +209,7 @@ public:
             CountCores(), CountCores());
         for (std::size_t index = 0; index < GetSteps().size(); ++index) {
             if (mOptions.Wants(GetSteps()[index].name)) {
-                PrintStep(GetSteps()[index], mRecords[index]);
+                PrintStep(GetSteps()[index], mRecords[index], mOptions.isBridge);
             }
         }
         if (mOptions.Wants(kStartUp)) {
@@ -239,6 +248,9 @@ private:
         }
         if (mOptions.isDumps) {
             return std::ranges::count(kColumnStoreDumpSteps, inStep.name) != 0;
+        }
+        if (IsSqliteFileStep(inStep)) {
+            return false;
         }
         // A set runs the first load each round, so a load that is left out leaves the same rows.
         return !std::ranges::count(kRowStoreSteps, inStep.name) &&
@@ -297,9 +309,11 @@ private:
         return {answer, first.get_Total(), again.get_Total()};
     }
 
-    static void PrintStep(const Step& inStep, const Record& inRecord) {
+    /// With an SQLite file on our side, against the bridge's bars, the same for the first run of a query.
+    static void PrintStep(const Step& inStep, const Record& inRecord, bool inIsBridge) {
         const bool isQuery = inStep.kind == EStepKind::kQuery;
-        PrintTimes(inStep.name, isQuery ? inRecord.again : inRecord.first, inStep.target);
+        const double target = inIsBridge ? GetBridgeTarget(inStep) : inStep.target;
+        PrintTimes(inStep.name, isQuery ? inRecord.again : inRecord.first, target);
         std::printf(" %5.0f", inRecord.peakMemory.front());
         for (std::size_t side = 1; side < kContenders.size(); ++side) {
             if (inRecord.first[side].empty()) {
@@ -310,7 +324,8 @@ private:
         }
         std::puts(") |");
         if (isQuery) {
-            PrintTimes(inStep.name + std::string(", first"), inRecord.first, kFirstRunTarget);
+            PrintTimes(inStep.name + std::string(", first"), inRecord.first,
+                       inIsBridge ? target : kFirstRunTarget);
             std::puts("                            |");
         }
     }

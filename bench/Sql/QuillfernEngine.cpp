@@ -36,14 +36,19 @@ public:
     void Execute(const std::string& inSql) override { mSql->SqlExecute(inSql); }
 
     void Insert(std::span<const Order> inOrders) override {
-        for (const Order& order : inOrders) {
-            mInsert->BindLong(0, order.id);
-            mInsert->BindLong(1, order.customer);
-            mInsert->BindDouble(2, order.amount);
-            mInsert->BindString(3, Widened(order.status));
-            mInsert->BindString(4, Widened(order.note));
-            mInsert->SqlExecute();
-        }
+        InsertEach(
+            inOrders,
+            [&](std::uint32_t inPlace, const auto& inValue) {
+                using Value = std::decay_t<decltype(inValue)>;
+                if constexpr (std::is_same_v<Value, std::int32_t>) {
+                    mInsert->BindLong(inPlace, inValue);
+                } else if constexpr (std::is_same_v<Value, double>) {
+                    mInsert->BindDouble(inPlace, inValue);
+                } else {
+                    mInsert->BindString(inPlace, Widened(inValue));
+                }
+            },
+            [&] { mInsert->SqlExecute(); });
     }
 
     Answer Query(const std::string& inSql) override {

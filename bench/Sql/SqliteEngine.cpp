@@ -50,15 +50,22 @@ public:
             mInsert = Prepare(kInsertOrder);
         }
         sqlite3_stmt* insert = mInsert.get();
-        for (const Order& order : inOrders) {
-            sqlite3_bind_int(insert, 1, order.id);
-            sqlite3_bind_int(insert, 2, order.customer);
-            sqlite3_bind_double(insert, 3, order.amount);
-            BindText(insert, 4, order.status);
-            BindText(insert, 5, order.note);
-            sqlite3_step(insert);
-            Check(sqlite3_reset(insert));
-        }
+        InsertEach(
+            inOrders,
+            [&](int inPlace, const auto& inValue) {
+                using Value = std::decay_t<decltype(inValue)>;
+                if constexpr (std::is_same_v<Value, std::int32_t>) {
+                    sqlite3_bind_int(insert, inPlace + 1, inValue);
+                } else if constexpr (std::is_same_v<Value, double>) {
+                    sqlite3_bind_double(insert, inPlace + 1, inValue);
+                } else {
+                    BindText(insert, inPlace + 1, inValue);
+                }
+            },
+            [&] {
+                sqlite3_step(insert);
+                Check(sqlite3_reset(insert));
+            });
     }
 
     Answer Query(const std::string& inSql) override {
@@ -68,9 +75,7 @@ public:
     }
 
     std::filesystem::path Clone(const std::filesystem::path& inFolder) override {
-        const std::filesystem::path copy = inFolder / "clone.db";
-        Execute("VACUUM INTO '" + copy.string() + "'");
-        return copy;
+        return CloneByVacuum(*this, inFolder);
     }
 
     /// As the shell's .backup and .restore do it.
@@ -86,23 +91,23 @@ public:
 
     /// The shell's .dump, from the committed file.
     void DumpText(const std::filesystem::path& inFile) override {
-        RunShell(kShell + Quoted(mFile) + " .dump > " + Quoted(inFile));
+        RunShell(kShell + ShellWord(mFile) + " .dump > " + ShellWord(inFile));
     }
 
     /// The shell reading the dump into a new file.
     void LoadText(const std::filesystem::path& inDump, const std::filesystem::path& inTarget) override {
-        RunShell(kShell + Quoted(inTarget) + " < " + Quoted(inDump));
+        RunShell(kShell + ShellWord(inTarget) + " < " + ShellWord(inDump));
     }
 
     /// The shell's csv mode, from the committed file.
     void ExportCsv(const std::filesystem::path& inFile) override {
-        RunShell(kShell + std::string("-csv ") + Quoted(mFile) + " 'SELECT * FROM items' > " +
-                 Quoted(inFile));
+        RunShell(kShell + std::string("-csv ") + ShellWord(mFile) + " 'SELECT * FROM items' > " +
+                 ShellWord(inFile));
     }
 
     /// The shell's .import into the table that exists.
     void ImportCsv(const std::filesystem::path& inFile, const std::string& inTable) override {
-        RunShell(kShell + Quoted(mFile) + " \".import --csv " + inFile.string() + " " + inTable + "\"");
+        RunShell(kShell + ShellWord(mFile) + " \".import --csv " + inFile.string() + " " + inTable + "\"");
     }
 
     /// One JSON array of the rows' arrays, taken as one text.
@@ -126,6 +131,24 @@ public:
         return answer;
     }
 
+    void PrintRows(const std::string& inSql) override {
+        RunShell(kShell + ShellWord(mFile) + " " + ShellWord(inSql) + " > /dev/null");
+    }
+
+    void QueryAsJson(const std::string& inSql) override {
+        RunShell(kShell + std::string("-json ") + ShellWord(mFile) + " " + ShellWord(inSql) + " > /dev/null");
+    }
+
+    /// The road that a user has without the bridge: the shell's .dump read by our shell, which goes on past
+    /// the statements of SQLite's that it does not know.
+    void ConvertToNative(const std::filesystem::path& inTarget) override {
+        const std::string command = kShell + ShellWord(mFile) +
+                                    " .dump | '" QUILLFERN_SHELL "' --keep-going " + ShellWord(inTarget) +
+                                    " > /dev/null 2>&1";
+        // Our shell fails on the statements that it skips: the check of the target tells what came over.
+        [[maybe_unused]] const int status = std::system(command.c_str());
+    }
+
     Answer QueryEach(const std::string& inSql, std::span<const std::int32_t> inKeys) override {
         Answer answer;
         const Statement statement = Prepare(inSql);
@@ -141,14 +164,6 @@ public:
 
 private:
     static constexpr char kShell[] = "sqlite3 ";
-
-    static std::string Quoted(const std::filesystem::path& inPath) { return "'" + inPath.string() + "'"; }
-
-    static void RunShell(const std::string& inCommand) {
-        if (std::system(inCommand.c_str()) != 0) {
-            throw std::runtime_error("failed: " + inCommand);
-        }
-    }
 
     void Check(int inStatus) const {
         if (inStatus != SQLITE_OK) {

@@ -1,6 +1,8 @@
 #include "bench/Sql/Steps.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 namespace bench {
 namespace {
@@ -134,6 +136,7 @@ auto Copy(const char* inStep, Copier inCopy) {
 
 bool gUsesCatalogue = false;
 bool gUsesDumps = false;
+bool gUsesSqliteFile = false;
 
 std::span<const Step> GetOrderSteps() {
     using enum EStepKind;
@@ -202,7 +205,21 @@ std::span<const Step> GetOrderSteps() {
 }  // namespace
 
 std::span<const Step> GetSteps() {
+    if (gUsesSqliteFile) {
+        static const std::vector<Step> sSteps = [] {
+            std::vector<Step> steps(GetOrderSteps().begin(), GetOrderSteps().end());
+            // After the queries, before the changes.
+            const auto changes = std::ranges::find(steps, std::string_view("clone"), &Step::name);
+            steps.insert(changes, GetSqliteFileSteps().begin(), GetSqliteFileSteps().end());
+            return steps;
+        }();
+        return sSteps;
+    }
     return gUsesCatalogue ? GetCatalogueSteps() : gUsesDumps ? GetDumpSteps() : GetOrderSteps();
+}
+
+void UseSqliteFileSteps() {
+    gUsesSqliteFile = true;
 }
 
 void UseCatalogueSteps() {

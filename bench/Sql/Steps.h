@@ -32,6 +32,16 @@ std::span<const Step> GetSteps();
 void UseCatalogueSteps();
 std::span<const Step> GetCatalogueSteps();
 
+/// With an SQLite file on our side, the order steps and after them those of GetSqliteFileSteps.
+void UseSqliteFileSteps();
+/// What is read of an SQLite file alone: every row through a cursor that holds them, printed by the
+/// shell, as JSON text, and the file converted into a native database.
+std::span<const Step> GetSqliteFileSteps();
+bool IsSqliteFileStep(const Step& inStep);
+/// The most that the time through the kernel's SQLite objects may be over SQLite's own; NaN where there is
+/// no bar.
+double GetBridgeTarget(const Step& inStep);
+
 /// The dump's steps: as many rows of one table as the orders would be, dumped as text and loaded from it.
 void UseDumpSteps();
 std::span<const Step> GetDumpSteps();
