@@ -229,6 +229,13 @@ smart_ptr<I_Value> SqliteCursor_client::get_Value(std::uint32_t inColumn) {
 SqliteCursor_server::SqliteCursor_server(SqliteStatement& inStatement)
     : SqliteCursor_imp(inStatement), mSlots(get_ColumnCount()) {}
 
+bool SqliteCursor_server::Restart() {
+    mColumns = CheckValid().get_Columns();
+    mSlots.resize(get_ColumnCount());
+    mPosition = EPosition::kBeforeFirst;
+    return true;
+}
+
 void SqliteCursor_server::Refuse(const char* inOperation) const {
     ThrowHere(String(inOperation).append(u" is not supported for server-side cursors"));
 }

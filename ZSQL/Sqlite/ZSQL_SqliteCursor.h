@@ -21,6 +21,9 @@ public:
     String get_ColumnOriginName(std::uint32_t inColumn) const override;
     smart_ptr<I_SqliteStatement> get_Statement() const override;
     void DetachStatement() override { mStatement = nullptr; }
+    /// Stands before the first row of the statement's handle again, for another run, and answers whether
+    /// this kind of cursor can.
+    virtual bool Restart() { return false; }
 
 protected:
     SqliteStatement& CheckValid() const;
@@ -67,6 +70,7 @@ public:
     bool PrevRecord() override;
     bool NextRecord() override;
     smart_ptr<I_Value> get_Value(std::uint32_t inColumn) override;
+    bool Restart() override;
 
 private:
     enum class EPosition { kBeforeFirst, kOnRow, kAfterLast };

@@ -342,6 +342,11 @@ smart_ptr<I_SqliteCursor> SqliteStatement::SqlSelect(std::int32_t inLocation) {
     }
     database.ClearSqliteEvents();
     Sqlite().sqlite3_reset(mHandle);
+    // A server-side cursor that nobody else holds serves the new run, its values too: a statement run for
+    // each of many keys then makes no cursor and no value for each.
+    if (mHandle && inLocation != 1 && mCursor && mCursor->get_RefCount() == 1 && mCursor->Restart()) {
+        return mCursor;
+    }
     DetachCursor();
     if (mHandle) {
         if (inLocation == 1) {

@@ -139,6 +139,34 @@ TEST_F(SqliteCursorTest, ServerCursorsStepForwardOnly) {
     EXPECT_EQ(GetSqliteClientCursorStorage(nullptr), nullptr);
 }
 
+// A statement run again, for a new key, serves it through the cursor of the last run where nobody else
+// holds that one; a cursor or a value that the host holds stays as it was.
+TEST_F(SqliteCursorTest, AStatementRunAgainStartsItsRowsAnew) {
+    const auto statement = mDatabase->CreateStatement("SELECT id, name FROM t WHERE id >= ? ORDER BY id");
+    statement->Prepare();
+    const auto read = [&](std::int32_t inFirst) {
+        statement->BindInt(0, inFirst);
+        const auto cursor = statement->SqlSelect(2);
+        std::string names;
+        while (cursor->NextRecord()) {
+            names += cursor->get_Value(1)->get_String().toUtf8() + ";";
+        }
+        return names;
+    };
+    EXPECT_EQ(read(1), "a;b;;");
+    EXPECT_EQ(read(2), "b;;");
+
+    statement->BindInt(0, 1);
+    const auto held = statement->SqlSelect(2);
+    ASSERT_TRUE(held->NextRecord());
+    const auto name = held->get_Value(1);
+    EXPECT_EQ(read(2), "b;;");
+    EXPECT_EQ(name->get_String(), u"a");
+    EXPECT_SQLITE_ERROR(ERR_SQLITE_DATABASE, "unknown", "SqliteCursor is invalid", held->NextRecord());
+    statement->Prepare();
+    EXPECT_EQ(read(3), ";");
+}
+
 TEST_F(SqliteCursorTest, AFailingStepFailsTheCursorOfEitherKind) {
     // A broken constraint is no SQLITE_ERROR, and must not pass for the end of the rows.
     for (int location : {1, 2}) {
