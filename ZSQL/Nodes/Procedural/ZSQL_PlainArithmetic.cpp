@@ -113,6 +113,10 @@ template <class T>
         outValue = static_cast<std::uint64_t>(inStep.constant);
         return true;
     }
+    return ReadAny(inStep, outValue);
+}
+
+bool PlainInteger::ReadAny(const Step& inStep, std::uint64_t& outValue) {
     const I_Value& value = inStep.variable->get_Value();
     outValue = static_cast<std::uint64_t>(value.get_LLong());
     return !value.get_IsNull();

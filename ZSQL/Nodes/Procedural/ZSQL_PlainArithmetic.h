@@ -43,6 +43,9 @@ private:
     template <class T>
     static bool ReadNumber(const Step& inStep, std::uint64_t& outValue);
     static bool Read(const Step& inStep, std::uint64_t& outValue);
+    /// Through the variable, for a value object of another kind; kept out of line, so that the reads of
+    /// numbers need no frame.
+    [[gnu::noinline]] static bool ReadAny(const Step& inStep, std::uint64_t& outValue);
 
     /// A value or a variable alone, and one operator over two of them, which nearly every loop counter and
     /// sum is, are evaluated from mLeft, mRight and mOp without the steps.
