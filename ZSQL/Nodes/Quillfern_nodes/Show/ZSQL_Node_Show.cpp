@@ -16,6 +16,8 @@ namespace {
 
 /// What a STRING field made without a length holds.
 constexpr std::uint32_t kStringLength = 20;
+/// Most lists are short: room for so many rows is made at once.
+constexpr std::size_t kRowsExpected = 32;
 
 }  // namespace
 
@@ -55,9 +57,9 @@ I_Value& ShowResult::Add(const String& inName, EValueType inType, FieldFlags inF
     const std::uint32_t reported = inType == EValueType::kText ? UINT32_MAX
                                    : length != 0               ? length
                                                                : value->get_Allocated();
-    mRows.AddDeclaredColumn(
-        inName,
-        {.type = inType, .value = CreateValue(inType, options), .maxLength = reported, .flags = flags});
+    // The column reads its records into the value that the rows are written through, once they are.
+    mRows.AddDeclaredColumn(inName, {.type = inType, .value = value, .maxLength = reported, .flags = flags},
+                            kRowsExpected);
     return *mValues.emplace_back(std::move(value));
 }
 

@@ -81,8 +81,10 @@ ValueField& TableOnValues::AddColumn(const String& inName, ColumnType inType) {
     return *column;
 }
 
-ValueField& TableOnValues::AddDeclaredColumn(const String& inName, ColumnType inType) {
-    const auto column = MakeRef<ValueField>(inName, std::move(inType), /*inIsAsDeclared=*/true);
+ValueField& TableOnValues::AddDeclaredColumn(const String& inName, ColumnType inType,
+                                             std::size_t inExpectedCount) {
+    const auto column =
+        MakeRef<ValueField>(inName, std::move(inType), /*inIsAsDeclared=*/true, inExpectedCount);
     Table_Derived::AddColumn(*column);
     return *column;
 }

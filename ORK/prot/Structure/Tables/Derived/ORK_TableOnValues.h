@@ -19,8 +19,8 @@ public:
     /// The column is nullable, whatever the type says.
     ValueField& AddColumn(const String& inName, ColumnType inType);
     /// A column with the flags that inType gives, as a stored field reports them: for a table that its
-    /// database lists.
-    ValueField& AddDeclaredColumn(const String& inName, ColumnType inType);
+    /// database lists. Room is made for inExpectedCount values.
+    ValueField& AddDeclaredColumn(const String& inName, ColumnType inType, std::size_t inExpectedCount);
     /// By position from 1.
     ValueField& get_Column(std::uint16_t inPosition) const;
 

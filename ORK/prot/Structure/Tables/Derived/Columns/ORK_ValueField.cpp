@@ -26,12 +26,14 @@ void MakeRoom(std::vector<Item, Allocator>& ioItems, std::size_t inCount) {
 
 }  // namespace
 
-ValueField::ValueField(const String& inName, ColumnType inType, bool inIsAsDeclared)
+ValueField::ValueField(const String& inName, ColumnType inType, bool inIsAsDeclared,
+                       std::size_t inExpectedCount)
     : DerivedField(inName, std::move(inType)), mPacking(PackingOf(*mType.value)) {
     if (!inIsAsDeclared) {
         mType.flags = kFieldNullable | kFieldMethod | (mType.flags & kFieldFromRecID);
         mType.value->put_IsNullable(true);
     }
+    Reserve(inExpectedCount + 1);
     AppendNull();
 }
 
@@ -67,13 +69,22 @@ void ValueField::Clear() {
 }
 
 void ValueField::Append(const I_Value& inValue) {
-    I_Value& value = get_Scratch();
-    value.Assign(inValue);
-    mNulls.push_back(value.get_IsNull());
+    // A number of the column's own type, or a text of its type and length, needs no conversion.
+    const EValueCategory category = inValue.get_Category();
+    const bool isPlain = inValue.get_Type() == get_Type() &&
+                         (IsInteger(category) || (category == EValueCategory::kString &&
+                                                  inValue.get_MaxChars() == mType.value->get_MaxChars()));
+    const I_Value* value = &inValue;
+    if (!isPlain) {
+        I_Value& scratch = get_Scratch();
+        scratch.Assign(inValue);
+        value = &scratch;
+    }
+    mNulls.push_back(value->get_IsNull());
     switch (mPacking) {
-        case EPacking::kInteger: mIntegers.push_back(value.get_LLong()); break;
-        case EPacking::kReal: mReals.push_back(value.get_Double()); break;
-        default: AppendBytes(std::as_bytes(value.get_Data()));
+        case EPacking::kInteger: mIntegers.push_back(value->get_LLong()); break;
+        case EPacking::kReal: mReals.push_back(value->get_Double()); break;
+        default: AppendBytes(std::as_bytes(value->get_Data()));
     }
 }
 

@@ -9,8 +9,10 @@ namespace ork {
 class ValueField final : public DerivedField {
 public:
     /// The column is nullable and computed, whatever inType says, unless inIsAsDeclared: it then reports
-    /// the flags of inType, and its value is nullable only as inType's value is.
-    ValueField(const String& inName, ColumnType inType, bool inIsAsDeclared = false);
+    /// the flags of inType, and its value is nullable only as inType's value is. Room is made for
+    /// inExpectedCount values.
+    ValueField(const String& inName, ColumnType inType, bool inIsAsDeclared = false,
+               std::size_t inExpectedCount = 0);
 
     std::uint32_t get_Count() const { return static_cast<std::uint32_t>(mNulls.size() - 1); }
 
