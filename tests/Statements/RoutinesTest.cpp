@@ -42,5 +42,19 @@ TEST_F(RoutinesTest, TheReportOfABlockNamesItsSteps) {
     }
 }
 
+// A call that gives rows where a query stands reports them beside the call's own step.
+TEST_F(RoutinesTest, TheReportOfACallAsAQueryCountsItsRows) {
+    Execute(
+        "CREATE TABLE t (a INT); INSERT INTO t VALUES (1), (2); CREATE PROCEDURE p() BEGIN SELECT a FROM t; "
+        "END");
+    for (const char* sql : {"SELECT * FROM (CALL p())", "CALL p()"}) {
+        const auto result = mSql->SqlQueryEx(sql, zsql::kCollectTunes, {}, nullptr);
+        const String report = result->get_Tunes()->get_Items().back();
+        EXPECT_NE(report.find(u"DO Select from SP : TIME = "), String::kNotFound) << report.toUtf8();
+        EXPECT_NE(report.find(u"ROWS = 2"), String::kNotFound) << report.toUtf8();
+        EXPECT_NE(report.find(u"CALL PROCEDURE"), String::kNotFound) << report.toUtf8();
+    }
+}
+
 }  // namespace
 }  // namespace ork::test

@@ -189,20 +189,43 @@ std::vector<ResultColumn> Node_QueryCallProcedure::DescribeColumns(I_DatabaseEx&
     return ColumnsOf(*state.described);
 }
 
+namespace {
+
+/// The report's step of a call that gives rows, beside the call's own; null when none is recorded.
+Node_Explain* StartRowsOfCall(Node_Explain* ioExplain) {
+    return ioExplain ? &ioExplain->AddItem() : nullptr;
+}
+
+/// A call that failed leaves its step with the time it began only.
+void FinishRowsOfCall(Node_Explain* ioItem, const I_Table* inRows) {
+    if (ioItem) {
+        ioItem->mAction = u"Select from SP";
+        ioItem->mRows = inRows ? inRows->get_RecordCount() : 0;
+        ioItem->Finish();
+    }
+}
+
+}  // namespace
+
 void Node_QueryCallProcedure::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) {
     if (get_IsArranged()) {
         Node_QueryExpr::ExecuteSql(ioEnvironment, ioExplain);
         return;
     }
+    Node_Explain* item = StartRowsOfCall(ioExplain);
     mCall->ExecuteSql(ioEnvironment, ioExplain);
+    FinishRowsOfCall(item, ioEnvironment.mResultCursor.get());
 }
 
 smart_ptr<I_TableEx> Node_QueryCallProcedure::DoExecuteSql(SqlEnvironment& ioEnvironment,
                                                            Node_Explain* ioExplain) {
-    if (smart_ptr<I_TableEx> described = std::move(mState->described)) {
-        return described;
+    Node_Explain* item = StartRowsOfCall(ioExplain);
+    smart_ptr<I_TableEx> rows = std::move(mState->described);
+    if (!rows) {
+        rows = RunCall(ioEnvironment, ioExplain);
     }
-    return RunCall(ioEnvironment, ioExplain);
+    FinishRowsOfCall(item, rows.get());
+    return rows;
 }
 
 smart_ptr<I_TableEx> Node_QueryCallProcedure::RunCall(const SqlEnvironment& inEnvironment,
