@@ -143,13 +143,20 @@ void TextSink::WriteToFile(std::string_view inBytes) {
     mPosition += inBytes.size();
 }
 
-void TextSink::Commit() {
+void TextSink::Seal() {
     WriteBlock(true);
     if (!mFile) {
         throw xOSFileError(ERR_OS_FILE_NOT_OPEN, mPath);
     }
     mFile->Sync();
     mFile.reset();
+    mIsSealed = true;
+}
+
+void TextSink::Commit() {
+    if (!mIsSealed) {
+        Seal();
+    }
     GetFileSystem().Rename(mPath, mTargetPath);
     mIsCommitted = true;
     const std::string::size_type slash = mTargetPath.rfind('/');

@@ -103,6 +103,13 @@ public:
     /// more may be written.
     void Commit();
 
+    /// The part of Commit that may fail without touching the target: flushes, syncs and closes the file.
+    /// Commit then only puts it in place. After it nothing more may be written.
+    void Seal();
+
+    /// Whether the file has taken the target's place, even where the sync of the folder that followed failed.
+    bool get_IsCommitted() const { return mIsCommitted; }
+
     /// The bytes the file holds so far.
     std::uint64_t get_Length() const { return mPosition; }
 
@@ -127,6 +134,7 @@ private:
     std::size_t mUsed = 0;
     std::string mBytes;
     std::uint64_t mPosition = 0;
+    bool mIsSealed = false;
     bool mIsCommitted = false;
 };
 

@@ -246,7 +246,11 @@ TEST_F(SqlDumpTest, ADumpThatADiskCallFailsSaysSoAndLeavesTheEarlierDump) {
     mSql->SqlDump(*mFolder.LocationOf("dump.sql"), options, "UTF-8");
     const std::string script = mFolder.ReadFile("dump.sql");
     const std::string blobs = mFolder.ReadFile("dump.blobs");
-    Execute("INSERT INTO t VALUES (3, NULL)");
+    // The new dump has other long values, so that each script reads its own side file.
+    Execute("INSERT INTO t VALUES (3, x'" + String(std::string(300, 'D')) + "')");
+    mSql->SqlDump(*mFolder.LocationOf("new.sql"), {mFolder.LocationOf("new.blobs"), 100, false}, "UTF-8");
+    const std::string newScript = mFolder.ReadFile("new.sql");
+    const std::string newBlobs = mFolder.ReadFile("new.blobs");
     for (std::size_t call = 1;; ++call) {
         bool hasFailed = false;
         {
@@ -262,10 +266,10 @@ TEST_F(SqlDumpTest, ADumpThatADiskCallFailsSaysSoAndLeavesTheEarlierDump) {
         if (!hasFailed) {
             break;
         }
-        // Either file is the old one or the new one, whole; a failure before the switch leaves both old.
+        // The old pair, or where the failure came once the new script was in place, the new pair.
         const std::string now = mFolder.ReadFile("dump.sql");
-        ASSERT_TRUE(now == script || now.find("(LONG'3', NULL)") != std::string::npos) << call;
-        ASSERT_EQ(mFolder.ReadFile("dump.blobs"), blobs) << call;
+        ASSERT_TRUE(now == script || now == newScript) << call;
+        ASSERT_EQ(mFolder.ReadFile("dump.blobs"), now == script ? blobs : newBlobs) << call;
     }
 }
 

@@ -33,6 +33,7 @@
 #include "ORK/publ/Type/ORK_TypeRules.h"
 #include "ZShared/Codecs/BinaryText.h"
 #include "ZShared/Errors/Exception.h"
+#include "ZShared/Platform/FileSystem.h"
 #include "ZShared/Properties/Property.h"
 #include "ZShared/Properties/PropertyContainer.h"
 #include "ZShared/Properties/StandardProperties.h"
@@ -272,11 +273,38 @@ void Dumper_SQL::DoDump(const I_Location& inTarget) {
     sink.Write(mBuffer);
     mBuffer.clear();
     if (mSideFile) {
-        mSideFile->Commit();
+        CommitWithSideFile(sink, *mSideFile);
         mSideFile = nullptr;
+    } else {
+        sink.Commit();
     }
-    sink.Commit();
     mSink = nullptr;
+}
+
+void Dumper_SQL::CommitWithSideFile(TextSink& ioScript, TextSink& ioSideFile) {
+    // An earlier dump's script reads its own side file: until the new script is in place the old side file
+    // waits under another name, and comes back when the switch fails.
+    ioScript.Seal();
+    ioSideFile.Seal();
+    I_FileSystem& disk = GetFileSystem();
+    const std::string sidePath = mSideFileOptions.mLocation->get_Path().toUtf8();
+    const std::string aside = sidePath + ".was";
+    const bool hasOld = disk.GetEntryKind(sidePath) == EEntryKind::kFile;
+    if (hasOld) {
+        disk.Rename(sidePath, aside);
+    }
+    try {
+        ioSideFile.Commit();
+        ioScript.Commit();
+    } catch (const xException&) {
+        if (hasOld && !ioScript.get_IsCommitted()) {
+            disk.Rename(aside, sidePath);
+        }
+        throw;
+    }
+    if (hasOld) {
+        disk.Remove(aside);
+    }
 }
 
 void Dumper_SQL::CheckDumpable() {

@@ -70,6 +70,8 @@ private:
     void WriteStatementText(std::u16string_view inText);
     void WriteHead(std::u16string_view inName, std::string_view inWhat);
     void Flush();
+    /// Puts the script and its side file in place, so that a failure leaves the earlier pair.
+    void CommitWithSideFile(TextSink& ioScript, TextSink& ioSideFile);
 
     void DumpStructure();
     void DumpData();
