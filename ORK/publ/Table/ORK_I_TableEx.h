@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -108,6 +109,19 @@ public:
     virtual bool BeginSetUpdate(const I_RowSet& inRecords, std::span<I_FieldEx* const> inFields) = 0;
     /// Brings those indexes up to date from the stored values, also after an update has failed.
     virtual void EndSetUpdate() = 0;
+
+    /// The value that an update gives field inField of its list at record inPlace of its list, valid until
+    /// the next call.
+    using ColumnValues = std::function<const I_Value&(std::size_t inField, std::size_t inPlace)>;
+    /// Gives the existing ones of inRecords their new values of inFields, field by field, with the plain
+    /// indexes of those fields changed all at once, as the same update record by record would leave them,
+    /// for a caller that computed every value beforehand from nothing but its record. Answers how many
+    /// records changed, or nothing, with nothing changed, when one of them might be refused or looked at
+    /// while it changes: a trigger, link, constraint, unique key or calculated field on the fields, or a
+    /// NULL where a field takes none. It fires no trigger.
+    virtual std::optional<std::uint32_t> UpdateColumns(std::span<const RecID> inRecords,
+                                                       std::span<I_FieldEx* const> inFields,
+                                                       const ColumnValues& inValues) = 0;
 
     /// Writes one field of the current record, with triggers and checks, for a field that changes its
     /// own large value.

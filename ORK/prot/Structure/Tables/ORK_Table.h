@@ -116,6 +116,9 @@ public:
     void UpdateRecord_Notified(RecID inRecID) override;
     bool BeginSetUpdate(const I_RowSet& inRecords, std::span<I_FieldEx* const> inFields) override;
     void EndSetUpdate() override;
+    std::optional<std::uint32_t> UpdateColumns(std::span<const RecID> inRecords,
+                                               std::span<I_FieldEx* const> inFields,
+                                               const ColumnValues& inValues) override;
     void UpdateRecordField(I_FieldEx& ioField) override;
     void UpdateAllRecords(const I_RowSet* inRecords) override;
     void AssignFieldValue(I_FieldEx& ioField, std::span<const RecID> inRecords,
@@ -339,7 +342,7 @@ private:
     void CheckUpdateOfRecords(const I_RowSet& inRecords, FieldSpan inFields);
     void UpdateByRows(const I_RowSet& inRecords, FieldSpan inFields);
     void UpdateByColumns(const I_RowSet& inRecords, FieldSpan inFields);
-    void WriteColumns(std::span<const RecID> inRecords, FieldSpan inFields, const I_Value* inValue);
+    void WriteColumns(std::span<const RecID> inRecords, FieldSpan inFields, const ColumnValues& inValues);
 
     // Deleting
     RecID DoDeleteRecord(RecID inRecID);

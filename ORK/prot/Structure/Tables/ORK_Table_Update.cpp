@@ -297,6 +297,58 @@ void Table::EndSetUpdate() {
     mDeferredIndexes.AddRecords(mDeferredRecords);
 }
 
+std::optional<std::uint32_t> Table::UpdateColumns(std::span<const RecID> inRecords, FieldSpan inFields,
+                                                  const ColumnValues& inValues) {
+    if (inRecords.size() < kMinSetUpdate || !mLinks.empty() || mTriggers.HasAnyFor(kOnUpdate) ||
+        !mDeferredFields.empty()) {
+        return std::nullopt;
+    }
+    const bool isRefusable = std::ranges::any_of(inFields, [&](I_FieldEx* inField) {
+        return inField->get_IsMethod() || (inField->get_Flags() & (kFieldUnique | kFieldIdentity)) != 0 ||
+               std::ranges::any_of(mConstraints, [&](const auto& inConstraint) {
+                   // A plain index refuses nothing; a unique one is found below.
+                   return inConstraint->get_Kind() != EConstraintKind::kIndex &&
+                          inConstraint->IsOnField(*inField);
+               });
+    });
+    FieldList dependent(inFields.begin(), inFields.end());
+    AppendDependentFields(dependent);
+    if (isRefusable || dependent.size() != inFields.size()) {
+        return std::nullopt;
+    }
+    // A compound unique index over a field would refuse only the record that breaks it.
+    CollectIndexes(inFields);
+    if (mAffectedIndexes.get_HasUnique()) {
+        return std::nullopt;
+    }
+    for (std::size_t field = 0; field < inFields.size(); ++field) {
+        if (inFields[field]->get_Nullable()) {
+            continue;
+        }
+        for (std::size_t place = 0; place < inRecords.size(); ++place) {
+            if (inValues(field, place).get_IsNull()) {
+                return std::nullopt;
+            }
+        }
+    }
+
+    const HeldForChange held = HoldForChange();
+    CheckCanChangeRecords();
+    CheckEncryptionKeyOfOwner();
+    std::vector<RecID> records;
+    std::vector<std::uint32_t> places;
+    for (std::size_t place = 0; place < inRecords.size(); ++place) {
+        if (mStorage->IsRecordExists(inRecords[place])) {
+            records.push_back(inRecords[place]);
+            places.push_back(static_cast<std::uint32_t>(place));
+        }
+    }
+    WriteColumns(records, inFields, [&](std::size_t inField, std::size_t inPlace) -> const I_Value& {
+        return inValues(inField, places[inPlace]);
+    });
+    return static_cast<std::uint32_t>(records.size());
+}
+
 // A set of records
 
 void Table::UpdateAllRecords(const I_RowSet* inRecords) {
@@ -362,7 +414,9 @@ void Table::UpdateByColumns(const I_RowSet& inRecords, FieldSpan inFields) {
             UpdateLinkedRecordsOfLinks(recID);
         }
     }
-    WriteColumns(ArraySet(inRecords).get_Items(), inFields, nullptr);
+    WriteColumns(
+        ArraySet(inRecords).get_Items(), inFields,
+        [&](std::size_t inField, std::size_t) -> const I_Value& { return *inFields[inField]->get_Value(); });
 }
 
 void Table::AssignFieldValue(I_FieldEx& ioField, std::span<const RecID> inRecords, const I_Value& inValue) {
@@ -374,11 +428,11 @@ void Table::AssignFieldValue(I_FieldEx& ioField, std::span<const RecID> inRecord
     // The value may be one of the field's own objects, which the indexes use as they work.
     const smart_ptr<I_Value> value = MakeDetachedValue(ioField);
     value->Assign(inValue);
-    WriteColumns(inRecords, update.fields, value.get());
+    WriteColumns(inRecords, update.fields,
+                 [&](std::size_t, std::size_t) -> const I_Value& { return *value; });
 }
 
-/// Without inValue each field writes its current value.
-void Table::WriteColumns(std::span<const RecID> inRecords, FieldSpan inFields, const I_Value* inValue) {
+void Table::WriteColumns(std::span<const RecID> inRecords, FieldSpan inFields, const ColumnValues& inValues) {
     const FieldSpan stored = StoredFieldsOf(inFields);
     CollectIndexes(inFields);
     const std::span<const RecID> indexed =
@@ -393,9 +447,9 @@ void Table::WriteColumns(std::span<const RecID> inRecords, FieldSpan inFields, c
     try {
         // All the old keys go first: a record may take over the key that another one gives up.
         mAffectedIndexes.RemoveRecords(indexed);
-        for (I_FieldEx* field : stored) {
-            for (const RecID recID : inRecords) {
-                field->WriteValue(recID, inValue ? *inValue : *field->get_Value());
+        for (std::size_t field = 0; field < stored.size(); ++field) {
+            for (std::size_t place = 0; place < inRecords.size(); ++place) {
+                stored[field]->WriteValue(inRecords[place], inValues(field, place));
             }
         }
         mAffectedIndexes.AddRecords(indexed);

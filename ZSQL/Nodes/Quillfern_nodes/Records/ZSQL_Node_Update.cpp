@@ -76,9 +76,17 @@ void Node_Update::Run(SqlEnvironment& ioEnvironment, I_TableEx& ioTable, Node_Ex
     if (mSetClauses.get_SuitsBulkUpdate()) {
         mSetClauses.UpdateRecordsInBulk(records.get());
         ioEnvironment.mAffectedRecords = records->get_Count();
-    } else {
-        ioEnvironment.mAffectedRecords = UpdateRecordsOneByOne(ioTable, *records);
+        return;
     }
+    if (ioTable.get_TriggerCount() == 0) {
+        const smart_ptr<ArraySet> list = toArraySet(records);
+        if (const auto count = mSetClauses.UpdateRecordsByColumns(list->get_Items())) {
+            ioEnvironment.mAffectedRecords = *count;
+            return;
+        }
+        records = list;
+    }
+    ioEnvironment.mAffectedRecords = UpdateRecordsOneByOne(ioTable, *records);
 }
 
 std::uint32_t Node_Update::UpdateRecordsOneByOne(I_TableEx& ioTable, const I_RowSet& inRecords) {

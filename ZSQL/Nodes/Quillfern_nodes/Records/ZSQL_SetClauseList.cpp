@@ -7,8 +7,31 @@
 #include "ZSQL/Nodes/Quillfern_nodes/Records/ZSQL_Node_DataStatement.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Objects/Scope.h"
+#include "ZShared/RowSets/RowSetIterator.h"
+#include "ZShared/Values/I_Value.h"
 
 namespace ork::zsql {
+namespace {
+
+/// Whether every field that the value reads is read from its stored record, and nothing draws from a
+/// sequence, so that computing the values of many records at once gives what each record would.
+bool ReadsStoredRecordsOnly(ENode& inValue) {
+    bool isStored = true;
+    ForEachNode(inValue, [&](ENode& inNode) {
+        const ENode_Field* field = AsFieldNode(inNode);
+        isStored &= !inNode.get_IsVolatile() && (!field || field->ReadsStoredRecords());
+    });
+    return isStored;
+}
+
+/// The values of one assignment for all the records of an update.
+struct ComputedColumn {
+    std::vector<double> values;
+    std::vector<std::uint8_t> nulls;
+    smart_ptr<I_Value> value;
+};
+
+}  // namespace
 
 template <class Visit>
 void SetClauseList::ForEachExpression(Visit inVisit) {
@@ -134,6 +157,63 @@ void SetClauseList::UpdateRecordsInBulk(const I_RowSet* inRecords) {
     const StOnExit discard([this] { ClearChangedMarks(*mTable); });
     AssignValues();
     mTable->UpdateAllRecords(inRecords);
+}
+
+bool SetClauseList::get_SuitsColumnUpdate() const {
+    if (!get_ReadsOnlyTheRecord()) {
+        return false;
+    }
+    for (std::size_t at = 0; at < mAssignments.size(); ++at) {
+        const I_FieldEx& field = mAssignments[at].writer.get_Field();
+        ENode& value = *mAssignments[at].value;
+        if (field.get_Type() != EValueType::kDouble || value.get_Type() != EExprType::kDouble ||
+            !ReadsStoredRecordsOnly(value)) {
+            return false;
+        }
+        // A value sees what the assignments before it wrote into its record.
+        for (std::size_t earlier = 0; earlier < at; ++earlier) {
+            const I_FieldEx& written = mAssignments[earlier].writer.get_Field();
+            if (&written == &field || value.UsesField(written)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+std::optional<std::uint32_t> SetClauseList::UpdateRecordsByColumns(std::span<const RecID> inRecords) {
+    if (!get_SuitsColumnUpdate()) {
+        return std::nullopt;
+    }
+    std::vector<ComputedColumn> columns(mAssignments.size());
+    try {
+        for (std::size_t at = 0; at < mAssignments.size(); ++at) {
+            ComputedColumn& column = columns[at];
+            column.values.resize(inRecords.size());
+            column.nulls.resize(inRecords.size());
+            column.value = mAssignments[at].writer.get_Field().get_Value()->Clone(false);
+            std::size_t first = 0;
+            ForEachBatchOf(inRecords, [&](std::span<const RecID> inBatch) {
+                mAssignments[at].value->ReadDoubles(inBatch,
+                                                    std::span(column.values).subspan(first, inBatch.size()),
+                                                    std::span(column.nulls).subspan(first, inBatch.size()));
+                first += inBatch.size();
+            });
+        }
+    } catch (const xException&) {
+        // Nothing is written yet: record by record, the update fails where that record's value does.
+        return std::nullopt;
+    }
+    const auto valueOf = [&](std::size_t inField, std::size_t inPlace) -> const I_Value& {
+        ComputedColumn& column = columns[inField];
+        if (column.nulls[inPlace] != 0) {
+            column.value->put_IsNull(true);
+        } else {
+            column.value->put_Double(column.values[inPlace]);
+        }
+        return *column.value;
+    };
+    return mTable->UpdateColumns(inRecords, get_AssignedFields(), valueOf);
 }
 
 }  // namespace ork::zsql

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "ORK/prot/Nodes/Expressions/Fields/ORK_ENode_Field_Desc.h"
@@ -36,6 +37,11 @@ public:
     bool UpdateRecord(RecID inRecID);
     /// Fires all triggers. Null means all records.
     void UpdateRecordsInBulk(const I_RowSet* inRecords);
+    /// Computes every value for all the records first, and then has the table write them a column at a
+    /// time, where each value is a DOUBLE computed by arithmetic from the stored record alone and the table
+    /// takes such a change (see I_TableEx::UpdateColumns). Fires no trigger. Answers how many records
+    /// changed, or nothing, with nothing changed, where the values must be given record by record.
+    std::optional<std::uint32_t> UpdateRecordsByColumns(std::span<const RecID> inRecords);
 
 private:
     struct Assignment {
@@ -48,6 +54,7 @@ private:
     void ForEachExpression(Visit inVisit);
     void CollectFieldsToLoad();
     void AssignValues();
+    bool get_SuitsColumnUpdate() const;
 
     Children<ENode_Field_Desc> mTargets;
     Children<ENode> mValues;
