@@ -77,8 +77,7 @@ void FieldsToJSON(StringDumper& ioSink, I_SqliteCursor& inCursor, std::uint16_t 
         if (column != 0) {
             ioSink.mText.append(u',');
         }
-        String name = inCursor.get_ColumnName(column);
-        ioSink.mText.append(u'"').append(name.addJsonEncoding()).append(u'"');
+        AppendJsonString(ioSink.mText, inCursor.get_ColumnName(column));
     }
     ioSink.mText.append(u']');
 }
@@ -168,6 +167,29 @@ void RecordsToXML(StringDumper& ioSink, const smart_ptr<I_SqliteCursor>& inCurso
 
 enum ECursorParts { kStructure = 1, kData = 2 };
 
+String CursorToJSONParts(const smart_ptr<I_SqliteCursor>& inCursor, int inParts) {
+    StringDumper sink;
+    sink.mText.append(u'{');
+    const std::uint16_t columns = ColumnCount(inCursor);
+    if (columns == 0) {
+        return sink.mText.append(u'}');
+    }
+    if (inParts & kStructure) {
+        FieldsToJSON(sink, *inCursor, columns);
+    } else {
+        sink.WriteNewLine();
+        sink.SetLevel(1);
+    }
+    if ((inParts & kData) && inCursor->NextRecord()) {
+        if (inParts & kStructure) {
+            sink.mText.append(u',');
+        }
+        RecordsToJSON(sink, *inCursor, columns);
+    }
+    CloseJSON(sink);
+    return std::move(sink.mText);
+}
+
 String CursorToXMLParts(const smart_ptr<I_SqliteCursor>& inCursor, int inParts,
                         std::u16string_view inStructure) {
     StringDumper sink;
@@ -191,47 +213,15 @@ String CursorToXMLParts(const smart_ptr<I_SqliteCursor>& inCursor, int inParts,
 }  // namespace
 
 String CursorToJSON(smart_ptr<I_SqliteCursor> inCursor) {
-    StringDumper sink;
-    sink.mText.append(u'{');
-    const std::uint16_t columns = ColumnCount(inCursor);
-    if (columns == 0) {
-        return sink.mText.append(u'}');
-    }
-    FieldsToJSON(sink, *inCursor, columns);
-    if (inCursor->NextRecord()) {
-        sink.mText.append(u',');
-        RecordsToJSON(sink, *inCursor, columns);
-    }
-    CloseJSON(sink);
-    return std::move(sink.mText);
+    return CursorToJSONParts(inCursor, kStructure | kData);
 }
 
 String CursorStructureToJSON(smart_ptr<I_SqliteCursor> inCursor) {
-    StringDumper sink;
-    sink.mText.append(u'{');
-    const std::uint16_t columns = ColumnCount(inCursor);
-    if (columns == 0) {
-        return sink.mText.append(u'}');
-    }
-    FieldsToJSON(sink, *inCursor, columns);
-    CloseJSON(sink);
-    return std::move(sink.mText);
+    return CursorToJSONParts(inCursor, kStructure);
 }
 
 String CursorDataToJSON(smart_ptr<I_SqliteCursor> inCursor) {
-    StringDumper sink;
-    sink.mText.append(u'{');
-    const std::uint16_t columns = ColumnCount(inCursor);
-    if (columns == 0) {
-        return sink.mText.append(u'}');
-    }
-    sink.WriteNewLine();
-    sink.SetLevel(1);
-    if (inCursor->NextRecord()) {
-        RecordsToJSON(sink, *inCursor, columns);
-    }
-    CloseJSON(sink);
-    return std::move(sink.mText);
+    return CursorToJSONParts(inCursor, kData);
 }
 
 String CursorToXML(smart_ptr<I_SqliteCursor> inCursor) {

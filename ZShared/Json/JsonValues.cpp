@@ -123,22 +123,8 @@ Json ValueToJson(const I_Value& inValue) {
 
 void AppendJsonString(String& ioText, std::u16string_view inText) {
     ioText.append(u'"');
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < inText.size(); ++i) {
-        const char16_t unit = inText[i];
-        if (unit >= u' ' && unit != u'"' && unit != u'\\' && unit != u'/') {
-            continue;
-        }
-        ioText.append(inText.substr(start, i - start));
-        start = i + 1;
-        if (unit < u' ') {
-            constexpr std::u16string_view kDigits = u"0123456789abcdef";
-            ioText.append(u"\\u00").append(kDigits[unit / 16]).append(kDigits[unit % 16]);
-        } else {
-            ioText.append(u'\\').append(unit);
-        }
-    }
-    ioText.append(inText.substr(start)).append(u'"');
+    AppendJsonEscaped(inText, ioText);
+    ioText.append(u'"');
 }
 
 void AppendJsonValue(String& ioText, const I_Value* inValue) {
@@ -158,6 +144,11 @@ void AppendJsonValue(String& ioText, const I_Value* inValue) {
         case EValueType::kEnum8:
         case EValueType::kEnum16:
         case EValueType::kUserType: {
+            // A text is read in place; the other kinds have a text made for them.
+            if (const std::u16string_view view = inValue->get_TextView(); !view.empty()) {
+                AppendJsonString(ioText, view);
+                return;
+            }
             const String text = inValue->get_String();
             AppendJsonString(ioText, text);
             return;

@@ -19,8 +19,57 @@ constexpr double kTwoTo64 = 0x1p64;
 constexpr std::uint64_t kMaxULLong = std::numeric_limits<std::uint64_t>::max();
 constexpr std::uint64_t kMaxLLong = std::numeric_limits<std::int64_t>::max();
 
+// Sizes from 1e-4 to 1e9 keep a double's gap to its neighbours below a ten-thousandth.
+constexpr double kSmallestShortDecimal = 1e-4;
+constexpr double kShortDecimalLimit = 1e9;
+constexpr int kMaxShortDecimals = 4;
+
+/// Writes a number of that size with at most four decimals, such as an amount, from its integer and its
+/// decimals, and answers whether it was one. When n / 10^k, rounded as a double, gives the number back, the
+/// text of n with k decimals reads back as it; and since the gap between two such texts is wider than a
+/// double's gap there, no other text of as few decimals does: with the fewest k, it is the shortest text,
+/// the one that to_chars would write.
+bool AppendShortDecimal(double inNumber, String& ioText) {
+    const double size = std::fabs(inNumber);
+    if (!(size >= kSmallestShortDecimal && size < kShortDecimalLimit)) {
+        return false;
+    }
+    double scale = 1;
+    for (int decimals = 0; decimals <= kMaxShortDecimals; ++decimals, scale *= 10) {
+        const auto scaled = static_cast<std::uint64_t>(std::llround(size * scale));
+        if (static_cast<double>(scaled) / scale != size) {
+            continue;
+        }
+        char16_t units[kMaxDoubleTextLength];
+        char16_t* end = std::end(units);
+        char16_t* first = end;
+        std::uint64_t rest = scaled;
+        for (int digit = 0; digit < decimals; ++digit, rest /= 10) {
+            *--first = static_cast<char16_t>(u'0' + rest % 10);
+        }
+        if (decimals != 0) {
+            *--first = u'.';
+        }
+        do {
+            *--first = static_cast<char16_t>(u'0' + rest % 10);
+            rest /= 10;
+        } while (rest != 0);
+        if (inNumber < 0) {
+            *--first = u'-';
+        }
+        ioText.append({first, end});
+        return true;
+    }
+    return false;
+}
+
 template <class Real>
 void AppendReal(Real inNumber, String& ioText) {
+    if constexpr (std::is_same_v<Real, double>) {
+        if (AppendShortDecimal(inNumber, ioText)) {
+            return;
+        }
+    }
     if (std::isnan(inNumber)) {
         ioText.append(u"nan");
         return;

@@ -195,6 +195,10 @@ std::u16string_view CutText(std::u16string_view inText, std::size_t inMaxUnits);
 /// The text as it must stand between single quotes in SQL: quotes and backslashes get a backslash.
 String EscapeString(std::u16string_view inText);
 
+/// Appends the text as it stands between the quotation marks of a JSON string: quotation marks, reverse and
+/// plain solidi get a reverse solidus, control characters are written as \u00XX.
+void AppendJsonEscaped(std::u16string_view inText, String& ioText);
+
 /// Whether the text holds a character that XML cannot carry even as a reference.
 bool ContainInvalidXMLChar(std::u16string_view inText);
 

@@ -44,6 +44,10 @@ void AppendWithBackslash(char16_t inUnit, String& ioText) {
     ioText.append(u'\\').append(inUnit);
 }
 
+bool NeedsJsonEscape(char16_t inUnit) {
+    return inUnit < u' ' || inUnit == u'"' || inUnit == u'\\' || inUnit == u'/';
+}
+
 void AppendJsonEscape(char16_t inUnit, String& ioText) {
     constexpr std::u16string_view kDigits = u"0123456789abcdef";
     if (inUnit < u' ') {
@@ -112,10 +116,25 @@ String& String::escape(char16_t inChar) {
 }
 
 String& String::addJsonEncoding() {
-    const auto needsEscape = [](char16_t inUnit) {
-        return inUnit < u' ' || inUnit == u'"' || inUnit == u'\\' || inUnit == u'/';
-    };
-    return EscapeUnits(*this, needsEscape, AppendJsonEscape);
+    if (std::ranges::none_of(mText, NeedsJsonEscape)) {
+        return *this;
+    }
+    String escaped;
+    AppendJsonEscaped(mText, escaped);
+    return *this = std::move(escaped);
+}
+
+void AppendJsonEscaped(std::u16string_view inText, String& ioText) {
+    // The runs between the units to escape go whole.
+    std::size_t start = 0;
+    for (std::size_t position = 0; position < inText.size(); ++position) {
+        if (NeedsJsonEscape(inText[position])) {
+            ioText.append(inText.substr(start, position - start));
+            AppendJsonEscape(inText[position], ioText);
+            start = position + 1;
+        }
+    }
+    ioText.append(inText.substr(start));
 }
 
 String& String::addXmlEncoding() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <random>
 
@@ -114,6 +115,31 @@ TEST(NumberText, EveryDoubleReadsBack) {
         const String text = ToString(number);
         ASSERT_LE(text.length(), kMaxDoubleTextLength);
         ASSERT_TRUE(std::isnan(number) || text.parseDouble() == number) << text;
+    }
+}
+
+// Numbers of few decimals, such as amounts, are written from their digits: the same text as the general way.
+TEST(NumberText, FewDecimalsGiveTheShortestText) {
+    std::mt19937_64 random(2);
+    char expected[kMaxDoubleTextLength];
+    for (int i = 0; i < 200'000; ++i) {
+        const std::uint64_t bits = random();
+        const double scale = std::pow(10.0, static_cast<double>(bits % 6));
+        double number =
+            static_cast<double>(static_cast<std::int64_t>(bits >> 20) % 2'000'000'000'000) / scale;
+        // Every few, a neighbour, which has no short text.
+        if (i % 5 == 0) {
+            number = std::nextafter(number, 0.0);
+        }
+        const double size = std::fabs(number);
+        const bool isPlain = size == 0 || (size >= 1e-5 && size < 1e16);
+        const char* end = std::to_chars(expected, std::end(expected), number == 0 ? 0.0 : number,
+                                        isPlain ? std::chars_format::fixed : std::chars_format::scientific)
+                              .ptr;
+        ASSERT_EQ(ToString(number), std::string_view(expected, end)) << number;
+    }
+    for (const double number : {1e9, 999999999.9999, 0.0001, -0.00015, 1e-4 * 0.5, 0.1 + 0.2, 5e-324}) {
+        EXPECT_EQ(ToString(number).parseDouble(), number);
     }
 }
 
