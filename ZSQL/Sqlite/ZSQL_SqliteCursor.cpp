@@ -2,6 +2,7 @@
 
 #include "ZSQL/Sqlite/ZSQL_SqliteDatabase.h"
 #include "ZSQL/Sqlite/ZSQL_SqliteLibrary.h"
+#include "ZShared/Objects/Scope.h"
 #include "ZShared/Values/Value_Numeric.h"
 #include "ZShared/Values/Value_Raw.h"
 #include "ZShared/Values/Value_string.h"
@@ -87,57 +88,63 @@ void SqliteCursor_imp::ThrowHere(const String& inText) const {
     ThrowSqlite(CheckValid().get_CurrentSqlString(), inText);
 }
 
-smart_ptr<I_Value> SqliteCursor_imp::MakeValue(std::uint32_t inColumn, smart_ptr<I_Value>* ioSlot) const {
+void SqliteCursor_imp::ReadRow(std::span<smart_ptr<I_Value>> ioSlots) const {
     const SqliteLibrary& sqlite = Sqlite();
     sqlite3_stmt* handle = mStatement->get_Handle();
-    const int column = static_cast<int>(inColumn);
-    smart_ptr<I_Value> fresh;
-    smart_ptr<I_Value>& slot = ioSlot ? *ioSlot : fresh;
-    switch (sqlite.sqlite3_column_type(handle, column)) {
+    // One hold of the connection's lock for the row, under which its cells are read without a lock each.
+    sqlite3_mutex* lock = sqlite.sqlite3_db_mutex(sqlite.sqlite3_db_handle(handle));
+    sqlite.sqlite3_mutex_enter(lock);
+    const StOnExit unlock([&] { sqlite.sqlite3_mutex_leave(lock); });
+    for (std::size_t column = 0; column < ioSlots.size(); ++column) {
+        FillValue(sqlite.sqlite3_column_value(handle, static_cast<int>(column)), ioSlots[column]);
+    }
+}
+
+void SqliteCursor_imp::FillValue(sqlite3_value* inCell, smart_ptr<I_Value>& ioSlot) {
+    const SqliteLibrary& sqlite = Sqlite();
+    switch (sqlite.sqlite3_value_type(inCell)) {
         case SQLITE_INTEGER:
-            Refill<Value_llong>(slot, EValueType::kLLong, true)
-                .put_LLong(sqlite.sqlite3_column_int64(handle, column));
-            break;
+            Refill<Value_llong>(ioSlot, EValueType::kLLong, true)
+                .put_LLong(sqlite.sqlite3_value_int64(inCell));
+            return;
         case SQLITE_FLOAT:
-            Refill<Value_double>(slot, EValueType::kDouble, true)
-                .put_Double(sqlite.sqlite3_column_double(handle, column));
-            break;
+            Refill<Value_double>(ioSlot, EValueType::kDouble, true)
+                .put_Double(sqlite.sqlite3_value_double(inCell));
+            return;
         case SQLITE_BLOB: {
             I_Value& value =
-                Refill<Value_Raw>(slot, EValueType::kFixedBinary, true, 0u, EValueType::kFixedBinary);
-            const auto* bytes = static_cast<const std::uint8_t*>(sqlite.sqlite3_column_blob(handle, column));
-            const int count = sqlite.sqlite3_column_bytes(handle, column);
+                Refill<Value_Raw>(ioSlot, EValueType::kFixedBinary, true, 0u, EValueType::kFixedBinary);
+            const auto* bytes = static_cast<const std::uint8_t*>(sqlite.sqlite3_value_blob(inCell));
+            const int count = sqlite.sqlite3_value_bytes(inCell);
             // An empty BLOB has no bytes, and is no NULL all the same.
             value.put_Data(bytes ? I_Value::Bytes(bytes, static_cast<std::size_t>(count)) : I_Value::Bytes());
             value.put_IsNull(false);
-            break;
+            return;
         }
         case SQLITE_NULL:
-            Refill<Value_byte>(slot, EValueType::kBoolean, EValueType::kBoolean, true).put_IsNull(true);
-            break;
+            Refill<Value_byte>(ioSlot, EValueType::kBoolean, EValueType::kBoolean, true).put_IsNull(true);
+            return;
         default: {
-            auto& value = static_cast<Value_string&>(Refill<Value_string>(slot, EValueType::kString, true));
+            auto& value = static_cast<Value_string&>(Refill<Value_string>(ioSlot, EValueType::kString, true));
             // Most texts are ASCII, which is widened in place; SQLite's own conversion takes a buffer of its
             // own for each cell.
-            if (const auto* bytes =
-                    reinterpret_cast<const char*>(sqlite.sqlite3_column_text(handle, column))) {
-                const auto count = static_cast<std::uint32_t>(sqlite.sqlite3_column_bytes(handle, column));
+            if (const auto* bytes = reinterpret_cast<const char*>(sqlite.sqlite3_value_text(inCell))) {
+                const auto count = static_cast<std::uint32_t>(sqlite.sqlite3_value_bytes(inCell));
                 if (WidenAscii(std::string_view(bytes, count), value.Resize(count).data())) {
-                    break;
+                    return;
                 }
             }
-            const auto* text = static_cast<const char16_t*>(sqlite.sqlite3_column_text16(handle, column));
+            const auto* text = static_cast<const char16_t*>(sqlite.sqlite3_value_text16(inCell));
             if (text) {
-                const int bytes = sqlite.sqlite3_column_bytes16(handle, column);
+                const int bytes = sqlite.sqlite3_value_bytes16(inCell);
                 value.put_String(std::u16string_view(text, static_cast<std::size_t>(bytes) / 2));
                 value.put_IsNull(false);
             } else {
                 value.put_IsNull(true);
             }
-            break;
+            return;
         }
     }
-    return slot;
 }
 
 SqliteCursor_client::SqliteCursor_client(SqliteStatement& inStatement)
@@ -148,10 +155,8 @@ SqliteCursor_client::SqliteCursor_client(SqliteStatement& inStatement)
     int result = sqlite.sqlite3_step(handle);
     for (; result == SQLITE_ROW; result = sqlite.sqlite3_step(handle)) {
         auto row = MakeRef<SqliteValues>();
-        row->get_Items().reserve(columns);
-        for (std::uint32_t column = 0; column < columns; ++column) {
-            row->AddItem(MakeValue(column, nullptr));
-        }
+        row->get_Items().resize(columns);
+        ReadRow(row->get_Items());
         mRows->AddItem(std::move(row));
     }
     if (result != SQLITE_DONE) {
@@ -233,6 +238,7 @@ bool SqliteCursor_server::Restart() {
     mColumns = CheckValid().get_Columns();
     mSlots.resize(get_ColumnCount());
     mPosition = EPosition::kBeforeFirst;
+    mIsRowRead = false;
     return true;
 }
 
@@ -275,6 +281,7 @@ bool SqliteCursor_server::NextRecord() {
     const int result = sqlite.sqlite3_step(handle);
     if (result == SQLITE_ROW) {
         mPosition = EPosition::kOnRow;
+        mIsRowRead = false;
         return true;
     }
     mPosition = EPosition::kAfterLast;
@@ -295,7 +302,12 @@ smart_ptr<I_Value> SqliteCursor_server::get_Value(std::uint32_t inColumn) {
     if (mPosition != EPosition::kOnRow) {
         ThrowHere(u"No current record.");
     }
-    return MakeValue(inColumn, &mSlots[inColumn]);
+    // The whole row is read at its first value.
+    if (!mIsRowRead) {
+        ReadRow(mSlots);
+        mIsRowRead = true;
+    }
+    return mSlots[inColumn];
 }
 
 smart_ptr<SqliteRows> GetSqliteClientCursorStorage(smart_ptr<I_SqliteCursor> inCursor) {

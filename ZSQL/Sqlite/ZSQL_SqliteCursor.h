@@ -1,9 +1,12 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "ZSQL/Sqlite/ZSQL_SqliteStatement.h"
+
+struct sqlite3_value;
 
 namespace ork::zsql {
 
@@ -28,9 +31,10 @@ public:
 protected:
     SqliteStatement& CheckValid() const;
     [[noreturn]] void ThrowHere(const String& inText) const;
-    /// A value of column inColumn of the statement's current row. A slot whose value nobody else holds is
-    /// filled again rather than made anew.
-    smart_ptr<I_Value> MakeValue(std::uint32_t inColumn, smart_ptr<I_Value>* ioSlot) const;
+    /// The values of the statement's current row, a slot for each column. A slot whose value nobody else
+    /// holds is filled again rather than made anew.
+    void ReadRow(std::span<smart_ptr<I_Value>> ioSlots) const;
+    static void FillValue(sqlite3_value* inCell, smart_ptr<I_Value>& ioSlot);
 
     SqliteStatement* mStatement;
     std::shared_ptr<const SqliteColumns> mColumns;
@@ -78,6 +82,7 @@ private:
     [[noreturn]] void Refuse(const char* inOperation) const;
 
     EPosition mPosition = EPosition::kBeforeFirst;
+    bool mIsRowRead = false;  ///< Whether the slots hold the current row.
     std::vector<smart_ptr<I_Value>> mSlots;
 };
 

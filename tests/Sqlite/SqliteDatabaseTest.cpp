@@ -1,3 +1,6 @@
+#include <sys/resource.h>
+
+#include <csignal>
 #include <random>
 #include <thread>
 
@@ -271,6 +274,42 @@ TEST_F(SqliteDatabaseTest, BackupCopiesTheOpenFileIntoATimeStampedFolder) {
     database->Close();
     EXPECT_SQLITE_ERROR(ERR_SQLITE_DATABASE, nullptr, "SqliteDatabase is not open",
                         database->Backup(nullptr));
+}
+
+// A copy that the disk stops after some steps fails, and leaves no backup: neither the copy nor its
+// time-stamped folder. The limit on a file's size stands in for a full disk.
+TEST_F(SqliteDatabaseTest, ABackupThatFailsPartwayLeavesNoCopy) {
+    const auto database = MakeDatabase();
+    database->SqlExecute(
+        "PRAGMA page_size = 4096; CREATE TABLE t (a, b); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+        "SELECT i + 1 FROM n WHERE i < 10000) INSERT INTO t SELECT i, randomblob(1000) FROM n");
+    // With a second object on the file the copy goes in steps of 1,000 pages: the first fits, the second not.
+    const auto other = MakeDatabase("shop.sqlite", false);
+    other->Open();
+    mFolder.WriteFile("backups/.keep", "");
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit kept = limit;
+    limit.rlim_cur = 6 * 1024 * 1024;
+    const auto signal = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    {
+        const StOnExit restore([&] {
+            setrlimit(RLIMIT_FSIZE, &kept);
+            std::signal(SIGXFSZ, signal);
+        });
+        EXPECT_SQLITE_ERROR(ERR_SQLITE_DATABASE, nullptr, nullptr,
+                            database->Backup(mFolder.LocationOf("backups")));
+    }
+    std::vector<std::string> left;
+    for (const smart_ptr<I_Location>& entry : ListDirectory(*mFolder.LocationOf("backups"))) {
+        left.push_back(entry->get_Name().toUtf8());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{".keep"});
+    // The database is as it was, and the next backup succeeds.
+    EXPECT_EQ(Rows(*database, "SELECT count(*) FROM t"), "10000");
+    database->Backup(mFolder.LocationOf("backups"));
+    EXPECT_EQ(ListDirectory(*mFolder.LocationOf("backups")).size(), 2u);
 }
 
 TEST_F(SqliteDatabaseTest, EveryConnectionHasTheModulesAndIcusFunctions) {

@@ -204,37 +204,46 @@ private:
                 return;
             case EValueType::kLLong:
             case EValueType::kDouble:
-            case EValueType::kDecimal: field->put_Value(*Number(*value, fieldType, inColumn, inRow)); return;
+            case EValueType::kDecimal: field->put_Value(Number(*value, fieldType, inColumn, inRow)); return;
             default: field->put_Value(*value); return;
         }
     }
 
     /// The number that the cell holds, exactly, or a refusal: SQLite keeps texts such as 'n/a' in numeric
-    /// columns, and an integer field cannot hold 2.5.
-    smart_ptr<I_Value> Number(const I_Value& inValue, EValueType inFieldType, std::uint32_t inColumn,
-                              std::uint64_t inRow) {
+    /// columns, and an integer field cannot hold 2.5. A cell of the field's kind is the number itself; the
+    /// others are converted into a value kept for the copy.
+    const I_Value& Number(const I_Value& inValue, EValueType inFieldType, std::uint32_t inColumn,
+                          std::uint64_t inRow) {
         const bool wantsInteger = !IsApproximate(inFieldType);
         const EValueType type = inValue.get_Type();
         if (type == EValueType::kLLong) {
-            return wantsInteger ? inValue.Clone()
-                                : CreateValueDouble(static_cast<double>(inValue.get_LLong()));
+            return wantsInteger ? inValue : Real(static_cast<double>(inValue.get_LLong()));
         }
         if (type == EValueType::kDouble) {
             const double real = inValue.get_Double();
             if (!wantsInteger) {
-                return inValue.Clone();
+                return inValue;
             }
             if (std::isfinite(real) && std::trunc(real) == real && std::fabs(real) < 9.2e18) {
-                return CreateValueLLong(static_cast<std::int64_t>(real));
+                return Integer(static_cast<std::int64_t>(real));
             }
         } else if (type == EValueType::kString) {
             std::int64_t integer = 0;
             const String text = inValue.get_String();
             if (const auto number = ParseNumber(text, wantsInteger, integer)) {
-                return wantsInteger ? CreateValueLLong(integer) : CreateValueDouble(*number);
+                return wantsInteger ? Integer(integer) : Real(*number);
             }
         }
         Refuse(ERR_VALUE_INVALID, inColumn, inRow, inValue.get_String());
+    }
+
+    const I_Value& Integer(std::int64_t inNumber) {
+        mInteger.put_LLong(inNumber);
+        return mInteger;
+    }
+    const I_Value& Real(double inNumber) {
+        mReal.put_Double(inNumber);
+        return mReal;
     }
 
     smart_ptr<I_Value> Temporal(const I_Value& inValue, EValueType inFieldType, std::uint32_t inColumn,
@@ -296,6 +305,8 @@ private:
     I_SqliteCursor& mCursor;
     std::vector<smart_ptr<I_Field>> mFields;
     smart_ptr<I_SqliteStatement> mDateStatements[4];
+    Value_llong mInteger{false};
+    Value_double mReal{false};
 };
 
 }  // namespace
