@@ -272,10 +272,14 @@ TEST_F(ShowTest, ChannelsAreThoseThisProcessSubscribesTo) {
 TEST_F(ShowTest, RoutinesMadeThroughTheObjectModelAreListed) {
     mDatabase->CreateStoredProcedure("tidy", "CREATE PROCEDURE tidy() BEGIN END", {});
     EXPECT_EQ(FetchRows(*Select("SHOW PROCEDURES")), (Rows{{"tidy", "CREATE PROCEDURE tidy() BEGIN END"}}));
+    // A function whose text does not compile is listed without its type and arguments.
+    mDatabase->CreateStoredProcedure("broken", "not a routine", {})->put_IsUDF(true);
     const Rows all = FetchRows(*Select("SHOW PROCEDURES ALL"));
-    ASSERT_EQ(all.size(), 197u + 16u + 1u);
-    EXPECT_EQ(all.back()[2], "User Stored Procedures");
-    EXPECT_EQ(all.back()[3], "0");
+    ASSERT_EQ(all.size(), 197u + 16u + 2u);
+    EXPECT_EQ(all[213][2], "User Stored Procedures");
+    EXPECT_EQ(all[213][3], "0");
+    EXPECT_EQ(all.back(), (std::vector<std::string>{"broken", "not a routine", "User Defined Functions", "0",
+                                                    "", "0", "0", "", "", "0", "2"}));
     EXPECT_EQ(all[196][2], "DateTime functions");
     EXPECT_EQ(all[197][2], "Aggregation functions");
 }

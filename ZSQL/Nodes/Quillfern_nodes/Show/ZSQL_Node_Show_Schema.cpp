@@ -17,6 +17,7 @@
 #include "ORK/publ/Schema/ORK_I_View.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ORK/publ/Type/ORK_I_Type.h"
+#include "ZSQL/Nodes/Procedural/ZSQL_Routines.h"
 #include "ZSQL/Nodes/Query_nodes/Aggregates/ZSQL_AggregateCatalogue.h"
 #include "ZSQL/Nodes/Quillfern_nodes/Show/ZSQL_ShowNames.h"
 #include "ZShared/Errors/Exception.h"
@@ -402,6 +403,16 @@ String StoredPropertyText(I_StoredProcedure& ioProcedure, const char* inName, st
     return String(inDefault);
 }
 
+/// The type of a stored function's result, as it declares it; none for a function whose text no longer
+/// compiles, which is listed all the same.
+std::optional<EExprType> ResultTypeOf(I_DatabaseEx& ioDatabase, I_StoredProcedure& ioFunction) {
+    try {
+        return CompileRoutine(ioDatabase, ioFunction)->get_ResultType();
+    } catch (const xException&) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
 void Node_Show_Procedures::BuildResultTable(SqlEnvironment& ioEnvironment, ShowResult& ioResult,
@@ -469,9 +480,16 @@ void Node_Show_Procedures::BuildResultTable(SqlEnvironment& ioEnvironment, ShowR
         category.put_String(StoredPropertyText(
             *procedure, "CATEGORY", isFunction ? u"User Defined Functions" : u"User Stored Procedures"));
         system.put_Boolean(false);
-        minArgs.put_UShort(procedure->get_MinArgCount());
-        maxArgs.put_UShort(procedure->get_MaxArgCount());
-        arguments.put_String(procedure->get_Arguments());
+        const std::optional<EExprType> resultType =
+            isFunction ? ResultTypeOf(*database, *procedure) : std::optional<EExprType>();
+        if (resultType) {
+            returnType.put_String(ExprTypeName(*resultType));
+        }
+        if (!isFunction || resultType) {
+            minArgs.put_UShort(procedure->get_MinArgCount());
+            maxArgs.put_UShort(procedure->get_MaxArgCount());
+            arguments.put_String(procedure->get_Arguments());
+        }
         description.put_String(StoredPropertyText(*procedure, "COMMENT", u""));
         propertyCount.put_ULong(StoredPropertyCount(*procedure));
         id.put_Long(procedure->get_ID());
