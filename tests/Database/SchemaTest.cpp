@@ -1,7 +1,10 @@
+#include "ORK/publ/Field/ORK_I_FldStorage.h"
+#include "ORK/publ/Index/ORK_I_Index.h"
 #include "ORK/publ/Index/ORK_I_IndexStyle.h"
 #include "ORK/publ/Quillfern.h"
 #include "ORK/publ/Schema/ORK_I_Schema.h"
 #include "ORK/publ/Schema/ORK_NameRules.h"
+#include "ORK/publ/Schema/ORK_StSchemaBulk.h"
 #include "ORK/publ/Type/ORK_I_Type.h"
 #include "ZShared/Objects/Scope.h"
 #include "tests/Database/People.h"
@@ -100,6 +103,65 @@ TEST_F(SchemaTest, DroppedTableLeavesNoItemsAndFreesItsNames) {
     ExpectPeople(CreatePeople(*mDatabase), 0);
     Reopen();
     EXPECT_EQ(mDatabase->get_TableCount(), 1u);
+    EXPECT_TRUE(mDatabase->Diagnose());
+}
+
+/// Whether each plain index of the table files every record under the value that the record holds.
+bool IndexesHoldEveryRecord(I_TableEx& ioTable) {
+    for (const smart_ptr<I_FieldEx>& field : ioTable.get_Fields()) {
+        I_Index* index = field->get_Indexed() ? field->get_FldStorage()->get_Index(true) : nullptr;
+        if (!index) {
+            continue;
+        }
+        if (index->get_RecordCount() != ioTable.get_RecordCount()) {
+            return false;
+        }
+        for (bool isOnRecord = ioTable.FirstRecord(); isOnRecord; isOnRecord = ioTable.NextRecord()) {
+            if (!index->ContainsRecord(*field->get_Value(), ioTable.get_RecID())) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// A wide table stores its fields with the schema in bulk: the indexes of "sysItem" and the stored count of
+// changes take them at the end, or at once where a deletion needs the indexes meanwhile.
+TEST_F(SchemaTest, FieldsStoredInBulkReachTheSchemaIndexesAndTheCountOfChanges) {
+    const auto addFields = [](I_TableEx& ioTable, int inFirst, int inLast) {
+        for (int number = inFirst; number <= inLast; ++number) {
+            ioTable.CreateField("f" + ToString(number), EValueType::kLong);
+        }
+    };
+    const std::uint32_t items = Table("sysItem").get_RecordCount();
+    const std::uint64_t before = mDatabase->get_SchemaChangesCounter(/*inCurrent=*/false);
+    I_TableEx& plain = *mDatabase->CreateTableEx("plain");
+    addFields(plain, 1, 300);
+    plain.DropField(*plain.get_Field("f7"));
+    addFields(plain, 301, 400);
+    const std::uint64_t plainChanges = mDatabase->get_SchemaChangesCounter(false) - before;
+
+    I_TableEx& wide = *mDatabase->CreateTableEx("wide");
+    {
+        const StSchemaBulk bulk(mDatabase->get_Schema());
+        addFields(wide, 1, 300);
+        wide.DropField(*wide.get_Field("f7"));
+        addFields(wide, 301, 400);
+    }
+    EXPECT_EQ(mDatabase->get_SchemaChangesCounter(false) - before, 2 * plainChanges);
+    EXPECT_TRUE(IndexesHoldEveryRecord(Table("sysItem")));
+
+    {
+        const StSchemaBulk bulk(mDatabase->get_Schema());
+        addFields(wide, 401, 450);
+        mDatabase->DropTable(&plain);
+    }
+    EXPECT_TRUE(IndexesHoldEveryRecord(Table("sysItem")));
+    Reopen();
+    EXPECT_EQ(mDatabase->FindTable("wide")->get_FieldCount(), 449);
+    EXPECT_TRUE(IndexesHoldEveryRecord(Table("sysItem")));
+    mDatabase->DropTable(mDatabase->FindTable("wide"));
+    EXPECT_EQ(Table("sysItem").get_RecordCount(), items);
     EXPECT_TRUE(mDatabase->Diagnose());
 }
 

@@ -37,6 +37,9 @@ inline constexpr std::uint32_t kNoRecordLimit = 0xFFFFFFFF;
 
 /// The ID of a working field that belongs to no table's field list.
 inline constexpr std::uint16_t kTemporaryFieldID = 0xFFFF;
+/// The most columns that a new table can take: field IDs count from 1 up to kTemporaryFieldID, and its two
+/// hidden fields take the first two.
+inline constexpr std::uint16_t kMaxNewTableColumns = kTemporaryFieldID - 3;
 
 /// The longest VARCHAR value in characters, and the longest VARBINARY value in bytes.
 inline constexpr std::uint32_t kMaxVarCharLength = 2044;

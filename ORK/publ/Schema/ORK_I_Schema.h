@@ -41,6 +41,13 @@ public:
     virtual bool get_BatchMode() const = 0;
     virtual void put_BatchMode(bool inOn) = 0;
 
+    /// Between these a caller that writes many items, as the fields of a wide new table, has them stored at
+    /// less cost: the indexes of the system tables take them all when the last EndBulk comes, or at once
+    /// where a deletion, a flush or a close needs them meanwhile, and the changes are gathered as between
+    /// BeginGatheringChanges and EndGatheringChanges. StSchemaBulk pairs them.
+    virtual void BeginBulk() = 0;
+    virtual void EndBulk() = 0;
+
     /// Counts the changes made through this object, and those of temporary objects, which store nothing
     /// and only increment it.
     virtual std::uint64_t get_ChangesCounter() const = 0;

@@ -123,6 +123,15 @@ public:
                                                        std::span<I_FieldEx* const> inFields,
                                                        const ColumnValues& inValues) = 0;
 
+    /// For a caller that next adds many records through DoAddRecord and meanwhile neither reads an index of
+    /// the table nor changes or deletes a record of it, and whose table has no trigger, check or link that
+    /// reads its own indexes. The plain indexes then take all the new records at once at the end, in the
+    /// order of their keys, which is far cheaper than a record at a time. False when the table declines.
+    virtual bool BeginDeferredAdds() = 0;
+    /// Brings those indexes up to date, also after an add has failed; when that fails, they are discarded,
+    /// to be built again when next needed.
+    virtual void EndDeferredAdds() = 0;
+
     /// Writes one field of the current record, with triggers and checks, for a field that changes its
     /// own large value.
     virtual void UpdateRecordField(I_FieldEx& ioField) = 0;

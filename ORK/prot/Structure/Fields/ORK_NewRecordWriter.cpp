@@ -1,5 +1,7 @@
 #include "ORK/prot/Structure/Fields/ORK_NewRecordWriter.h"
 
+#include <algorithm>
+
 #include "ORK/prot/Structure/Fields/ORK_ZField_Numeric.h"
 #include "ORK/prot/Structure/Fields/ORK_ZString.h"
 
@@ -7,23 +9,37 @@ namespace ork {
 
 void NewRecordWriter::Settle(std::span<const smart_ptr<I_FieldEx>> inFields, std::size_t inFirst,
                              std::span<const FieldFlags> inFlags) {
-    mColumns.clear();
+    const std::size_t count = inFields.size() > inFirst ? inFields.size() - inFirst : 0;
+    mColumns.resize(std::min(mColumns.size(), count));
     for (std::size_t i = inFirst; i < inFields.size(); ++i) {
-        mColumns.push_back(ColumnOf(*inFields[i], inFlags[i]));
+        const std::size_t column = i - inFirst;
+        if (column == mColumns.size()) {
+            mColumns.push_back(ColumnOf(*inFields[i], inFlags[i]));
+        } else if (!IsSettled(mColumns[column], *inFields[i], inFlags[i])) {
+            mColumns[column] = ColumnOf(*inFields[i], inFlags[i]);
+        }
     }
 }
 
+bool NewRecordWriter::IsSettled(const Column& inColumn, const I_FieldEx& inField, FieldFlags inFlags) {
+    // An object at the same address with the same class casts to the same place.
+    const bool isCalculated = (inFlags & kFieldMethod) != 0;
+    return inColumn.field == &inField && *inColumn.type == typeid(inField) &&
+           isCalculated == (inColumn.road == ERoad::kCalculated);
+}
+
 NewRecordWriter::Column NewRecordWriter::ColumnOf(I_FieldEx& inField, FieldFlags inFlags) {
+    const std::type_info* type = &typeid(inField);
     if ((inFlags & kFieldMethod) != 0) {
-        return {&inField, nullptr, ERoad::kCalculated};
+        return {&inField, nullptr, type, ERoad::kCalculated};
     }
     if (auto* number = dynamic_cast<ZField_Numeric_imp*>(&inField)) {
-        return {&inField, number, ERoad::kNumber};
+        return {&inField, number, type, ERoad::kNumber};
     }
     if (auto* text = dynamic_cast<ZString*>(&inField)) {
-        return {&inField, text, ERoad::kText};
+        return {&inField, text, type, ERoad::kText};
     }
-    return {&inField, nullptr, ERoad::kOwnWrite};
+    return {&inField, nullptr, type, ERoad::kOwnWrite};
 }
 
 void NewRecordWriter::Write(RecID inRecID) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <span>
+#include <typeinfo>
 #include <vector>
 
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
@@ -13,7 +14,9 @@ class Field_Imp;
 /// stored field directly where its class is known, and the field's own WriteRecord otherwise.
 ///
 /// The road of a field depends only on its class and on whether it is calculated, so a table settles its
-/// writer again only when its shape stamp moves. Whatever else a write reads (the value object, the files,
+/// writer again only when its shape stamp moves, and a column whose field, class and calculation are as they
+/// were keeps its road: the stamp moves for any table, and finding a field's class costs far more than
+/// writing a record. Whatever else a write reads (the value object, the files,
 /// the encoding, the key of an encrypted field) is still read at each write, as WriteRecord reads it. A kind
 /// of field with a direct road keeps its WriteStored final and neither it nor a subclass overrides
 /// WriteRecord or put_IsValueChanged.
@@ -39,10 +42,12 @@ private:
         I_FieldEx* field;
         /// The same object, for the roads that know its class.
         Field_Imp* typed;
+        const std::type_info* type;
         ERoad road;
     };
 
     static Column ColumnOf(I_FieldEx& inField, FieldFlags inFlags);
+    static bool IsSettled(const Column& inColumn, const I_FieldEx& inField, FieldFlags inFlags);
 
     std::vector<Column> mColumns;
 };

@@ -75,6 +75,7 @@ public:
     bool AddRecordIfAbsent(const I_Value& inValue, RecID inRecID) final;
     void DeleteRecord(const I_Value& inValue, RecID inRecID) final;
     void AddRecords(const I_Value& inValue, const I_RowSet& inRecords) override;
+    void AddRecordRun(const I_Value& inValue, std::span<const RecID> inRecIDs) final;
     void AddRecordToValues(const I_RowSet& inValues, RecID inRecID) final;
     void AddOrderedRecords(const I_Value& /*inValue*/, std::span<const RecID> /*inRecords*/) override {}
     void AddToRecordCount(std::uint32_t inCount) final;

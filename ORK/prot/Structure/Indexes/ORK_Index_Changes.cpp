@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 
 #include "ORK/prot/Structure/Indexes/ORK_Index.h"
 #include "ORK/prot/Structure/Indexes/ORK_RecordCollector.h"
@@ -119,6 +120,27 @@ void Index_Imp::AddRecords(const I_Value& inValue, const I_RowSet& inRecords) {
     for (const RecID recID : inRecords) {
         AddRecord(inValue, recID);
     }
+}
+
+void Index_Imp::AddRecordRun(const I_Value& inValue, std::span<const RecID> inRecIDs) {
+    const bool isAscending = std::ranges::adjacent_find(inRecIDs, std::greater_equal<>()) == inRecIDs.end();
+    const bool mayAppend =
+        !mIsUnique && inRecIDs.size() > 1 && !inValue.get_IsNull() && isAscending && inRecIDs.front() != 0;
+    const std::span<const KeyBytes> keys = mayAppend ? MakeKeys(inValue) : std::span<const KeyBytes>();
+    if (keys.size() != 1 || !mPage->IsAboveAllKeys(KeySearch(*mFormat, keys.front()))) {
+        for (const RecID recID : inRecIDs) {
+            AddRecord(inValue, recID);
+        }
+        return;
+    }
+    const StDiagnoseLock lock;
+    BeginChange();
+    mPage->AppendKey(keys.front(), inRecIDs);
+    for (std::size_t count = 0; count < inRecIDs.size(); ++count) {
+        Count(Index_Statistics::kAddPair);
+    }
+    ++EditHeader().valueCount;
+    EditHeader().recordCount += static_cast<std::uint32_t>(inRecIDs.size());
 }
 
 void Index_Imp::AddRecordToValues(const I_RowSet& inValues, RecID inRecID) {

@@ -155,6 +155,23 @@ bool AffectedIndexes::ChangeInKeyOrder(Entry& ioEntry, EChange inChange, std::sp
         ChangeEntry(ioEntry, inChange, recID, *value);
     }
     RadixSort(items);
+    if (inChange == EChange::kAdd) {
+        // The records of one key come together, in the order given, which the sort keeps.
+        std::vector<RecID> run;
+        for (std::size_t first = 0, end = 0; first < items.size() && ioEntry.index; first = end) {
+            run.clear();
+            for (end = first; end < items.size() && items[end].key == items[first].key; ++end) {
+                run.push_back(items[end].item);
+            }
+            PutOrdinal(*value, kind, items[first].key);
+            try {
+                ioEntry.index->AddRecordRun(*value, run);
+            } catch (const xException& error) {
+                HandleFailure(ioEntry, inChange, run.front(), error);
+            }
+        }
+        return true;
+    }
     for (const KeyedItem& item : items) {
         PutOrdinal(*value, kind, item.key);
         ChangeEntry(ioEntry, inChange, item.item, *value);

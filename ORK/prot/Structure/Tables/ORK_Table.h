@@ -119,6 +119,8 @@ public:
     std::optional<std::uint32_t> UpdateColumns(std::span<const RecID> inRecords,
                                                std::span<I_FieldEx* const> inFields,
                                                const ColumnValues& inValues) override;
+    bool BeginDeferredAdds() override;
+    void EndDeferredAdds() override;
     void UpdateRecordField(I_FieldEx& ioField) override;
     void UpdateAllRecords(const I_RowSet* inRecords) override;
     void AssignFieldValue(I_FieldEx& ioField, std::span<const RecID> inRecords,
@@ -424,11 +426,13 @@ private:
     /// Used, like mAffectedIndexes, while a new record is written: nothing adds to the same table meanwhile.
     AddRoad mAddRoad;
     FieldList mSpareFieldList;
-    /// Between BeginSetUpdate and EndSetUpdate: the fields whose indexes wait for the end, those indexes,
-    /// and the records that they lack.
+    /// Between BeginSetUpdate and EndSetUpdate, or BeginDeferredAdds and EndDeferredAdds: the fields whose
+    /// indexes wait for the end, those indexes, and the records that they lack.
     FieldList mDeferredFields;
     AffectedIndexes mDeferredIndexes;
     std::vector<RecID> mDeferredRecords;
+    /// Whether the records that DoAddRecord adds join mDeferredRecords.
+    bool mDefersAdds = false;
     /// The records whose cascades are running, and those that a too deep cascade has left for later.
     std::vector<RecID> mRecordsBeingDeleted;
     std::vector<RecID> mPostponedDeletions;

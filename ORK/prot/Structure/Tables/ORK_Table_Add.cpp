@@ -77,9 +77,55 @@ RecID Table::DoAddRecord() {
     unfile.Dismiss();
     undo.Dismiss();
 
+    if (mDefersAdds) {
+        mDeferredRecords.push_back(recID);
+    }
     mLastRecIDs[GetClientContext()->mUserID] = recID;
     mDatabase->put_LastRecID(recID);
     return recID;
+}
+
+bool Table::BeginDeferredAdds() {
+    if (!mIndexChanges || !mDeferredFields.empty() || mTriggers.HasAnyFor(kOnInsert)) {
+        return false;
+    }
+    FieldList fields;
+    for (const auto& field : get_Fields()) {
+        const FieldFlags flags = field->get_Flags();
+        if ((flags & kFieldIndexed) != 0 && (flags & kFieldUnique) == 0 && (flags & kFieldMethod) == 0) {
+            fields.push_back(field.get());
+        }
+    }
+    if (fields.empty()) {
+        return false;
+    }
+    mDeferredIndexes.Clear();
+    for (I_FieldEx* field : fields) {
+        mDeferredIndexes.Include(*field);
+    }
+    mDeferredRecords.clear();
+    mDeferredFields = std::move(fields);
+    mDefersAdds = true;
+    TableShape::NoteChange();
+    return true;
+}
+
+void Table::EndDeferredAdds() {
+    if (!mDefersAdds) {
+        return;
+    }
+    const StOnExit forget([this] {
+        mDefersAdds = false;
+        mDeferredFields.clear();
+        TableShape::NoteChange();
+        mDeferredRecords.clear();
+        mDeferredIndexes.Clear();
+    });
+    // A RecID freed earlier may have been given again.
+    if (!std::ranges::is_sorted(mDeferredRecords)) {
+        std::ranges::sort(mDeferredRecords);
+    }
+    mDeferredIndexes.AddRecords(mDeferredRecords);
 }
 
 Table::FiledKey Table::CheckConstraintsOnInsert(RecID inRecID) {

@@ -8,6 +8,7 @@
 #include "ORK/publ/Index/ORK_I_Index.h"
 #include "ORK/publ/Link/ORK_I_Link.h"
 #include "ORK/publ/Schema/ORK_NameRules.h"
+#include "ORK/publ/Schema/ORK_StSchemaBulk.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ORK/publ/Table/ORK_TableUse.h"
 #include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
@@ -99,6 +100,10 @@ void Node_CreateTable::DropReplacedTable(I_DatabaseEx& ioDatabase, I_TableEx& io
 void Node_TabledDef::PreprocessSql(SqlEnvironment& ioEnvironment) {
     Node_CreateTable::PreprocessSql(ioEnvironment);
     const auto& columns = mElements.columns;
+    // Refused before the work: the table would run out of field IDs only after making most of its fields.
+    if (columns.size() > kMaxNewTableColumns) {
+        throw xInsufficientError(ERR_INSUFFICIENT_RESOURCES);
+    }
     // Which columns have their name again later, found in one pass from the end.
     std::vector<bool> isNamedAgain(columns.size());
     std::unordered_set<std::u16string_view> later;
@@ -117,6 +122,8 @@ void Node_TabledDef::PreprocessSql(SqlEnvironment& ioEnvironment) {
 }
 
 void Node_TabledDef::CreateFields(I_TableEx& ioTable) const {
+    I_DatabaseEx* const database = ioTable.get_DatabasePtr();
+    const StSchemaBulk bulk(database ? database->get_Schema() : nullptr);
     for (const auto& column : mElements.columns) {
         column->CreateField(ioTable);
     }

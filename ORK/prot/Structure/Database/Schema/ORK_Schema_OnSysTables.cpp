@@ -4,6 +4,7 @@
 #include "ORK/publ/Schema/ORK_I_Encryptable.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ORK/publ/Table/ORK_I_TableStorage.h"
+#include "ZShared/Errors/Exception.h"
 
 namespace ork {
 namespace {
@@ -31,12 +32,16 @@ void Schema_OnSysTables::Flush() {
     if (!mIsOpen) {
         return;
     }
+    mItems.EndDeferredIndexes();
     for (I_TableEx* table : Tables()) {
         table->get_Storage()->Flush();
     }
 }
 
 void Schema_OnSysTables::Close() {
+    if (mIsOpen) {
+        mItems.EndDeferredIndexes();
+    }
     mIsOpen = false;
     for (I_TableEx* table : Tables()) {
         table->get_Storage()->Close();
@@ -126,6 +131,29 @@ void Schema_OnSysTables::NoteSchemaChange() {
         return;
     }
     StoreChanges(1);
+}
+
+void Schema_OnSysTables::BeginBulk() {
+    if (mBulkDepth++ == 0 && mIsOpen && !get_IsReadOnly()) {
+        mItems.BeginDeferredIndexes();
+    }
+    BeginGatheringChanges();
+}
+
+void Schema_OnSysTables::EndBulk() {
+    if (mBulkDepth == 0) {
+        return;
+    }
+    if (--mBulkDepth == 0 && mIsOpen) {
+        try {
+            mItems.EndDeferredIndexes();
+        } catch (const xException&) {
+            // The changes gathered wait for the next gathering to be stored; the failure is the caller's.
+            --mGatherings;
+            throw;
+        }
+    }
+    EndGatheringChanges();
 }
 
 void Schema_OnSysTables::EndGatheringChanges() {

@@ -27,6 +27,8 @@ public:
     std::uint64_t get_Size() const override;
     bool get_BatchMode() const override { return mBatchMode; }
     void put_BatchMode(bool inOn) override { mBatchMode = inOn; }
+    void BeginBulk() override;
+    void EndBulk() override;
     std::uint64_t get_ChangesCounter() const override { return mChangesCounter; }
     void IncrementChangesCounter() override { ++mChangesCounter; }
     void BeginGatheringChanges() override { ++mGatherings; }
@@ -65,6 +67,8 @@ private:
     /// How many gatherings are open, and the changes they have not stored yet.
     std::uint32_t mGatherings = 0;
     std::uint64_t mGatheredChanges = 0;
+    /// The nesting of BeginBulk.
+    std::uint32_t mBulkDepth = 0;
     bool mIsOpen = false;
     bool mBatchMode = false;
 };

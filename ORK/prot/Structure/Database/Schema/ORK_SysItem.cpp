@@ -1,6 +1,9 @@
 #include "ORK/prot/Structure/Database/Schema/ORK_SysItem.h"
 
+#include <algorithm>
+#include <functional>
 #include <ranges>
+#include <utility>
 
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/Field/ORK_TextBatch.h"
@@ -29,7 +32,7 @@ void SysItem::Open() {
     const std::vector<std::int64_t> descriptions = ReadColumn(mItemDescrPtr, items);
     mTree.clear();
     for (std::size_t i = 0; i < items.size(); ++i) {
-        mTree.insert({static_cast<RecID>(parents[i]), static_cast<RecID>(descriptions[i]), items[i]});
+        InsertNode({static_cast<RecID>(parents[i]), static_cast<RecID>(descriptions[i]), items[i]});
     }
 }
 
@@ -46,11 +49,47 @@ RecID SysItem::AddRecordAt(RecID inParent, RecID inDescription) {
     mItemDescrPtr.get_ValueForUpdate(EUpdateMode::kForAdd)->put_ULong(inDescription);
     mParentPtr.get_ValueForUpdate(EUpdateMode::kForAdd)->put_ULong(inParent);
     const RecID item = mTable.DoAddRecord();
-    mTree.insert({inParent, inDescription, item});
+    InsertNode({inParent, inDescription, item});
     return item;
 }
 
+void SysItem::InsertNode(const Node& inNode) {
+    Children& children = mTree[inNode.mParent];
+    const Child child{inNode.mDescription, inNode.mItem};
+    // New items mostly come last.
+    if (children.empty() || children.back() < child) {
+        children.push_back(child);
+    } else {
+        children.insert(std::ranges::upper_bound(children, child), child);
+    }
+}
+
+std::span<const SysItem::Child> SysItem::FindChildren(RecID inParent, RecID inDescription) const {
+    const auto found = mTree.find(inParent);
+    if (found == mTree.end()) {
+        return {};
+    }
+    const Children& children = found->second;
+    const auto [first, last] =
+        std::ranges::equal_range(children, inDescription, std::less<>(), &Child::mDescription);
+    return {first, last};
+}
+
+void SysItem::BeginDeferredIndexes() {
+    if (!mDefersIndexes) {
+        mDefersIndexes = mTable.BeginDeferredAdds();
+    }
+}
+
+void SysItem::EndDeferredIndexes() {
+    if (std::exchange(mDefersIndexes, false)) {
+        mTable.EndDeferredAdds();
+    }
+}
+
 void SysItem::DeleteItem(RecID inItem) {
+    // The cascades of the deletion search the indexes.
+    EndDeferredIndexes();
     if (inItem == 0 || !mTable.put_RecID(inItem)) {
         return;
     }
@@ -66,41 +105,53 @@ void SysItem::DeleteItem(RecID inItem) {
 /// Parents come before their children. A node is erased as it is reached, so even a damaged table whose
 /// pointers form a cycle is walked once.
 std::vector<SysItem::Node> SysItem::ExtractSubtree(const Node& inRoot) {
-    mTree.erase(inRoot);
+    if (const auto siblings = mTree.find(inRoot.mParent); siblings != mTree.end()) {
+        std::erase(siblings->second, Child{inRoot.mDescription, inRoot.mItem});
+    }
     std::vector<Node> subtree = {inRoot};
     for (std::size_t next = 0; next < subtree.size(); ++next) {
         const RecID parent = subtree[next].mItem;
-        for (auto child = mTree.lower_bound({parent, 0, 0}); child != mTree.end() && child->mParent == parent;
-             child = mTree.erase(child)) {
-            subtree.push_back(*child);
+        const auto children = mTree.find(parent);
+        if (children == mTree.end()) {
+            continue;
         }
+        for (const Child& child : children->second) {
+            subtree.push_back({parent, child.mDescription, child.mItem});
+        }
+        mTree.erase(children);
     }
     return subtree;
 }
 
 std::vector<RecID> SysItem::FindItems(RecID inParent, ESchemaItem inKind) const {
-    const RecID description = mDescriptions.FindKind(inKind);
+    const std::span<const Child> children = FindChildren(inParent, mDescriptions.FindKind(inKind));
     std::vector<RecID> items;
-    for (auto node = mTree.lower_bound({inParent, description, 0});
-         node != mTree.end() && node->mParent == inParent && node->mDescription == description; ++node) {
-        items.push_back(node->mItem);
+    items.reserve(children.size());
+    for (const Child& child : children) {
+        items.push_back(child.mItem);
     }
     return items;
 }
 
 RecID SysItem::FindFirstItem(RecID inParent, ESchemaItem inKind) const {
-    const RecID description = mDescriptions.FindKind(inKind);
-    const auto node = mTree.lower_bound({inParent, description, 0});
-    return node != mTree.end() && node->mParent == inParent && node->mDescription == description ? node->mItem
-                                                                                                 : 0;
+    const std::span<const Child> children = FindChildren(inParent, mDescriptions.FindKind(inKind));
+    return children.empty() ? 0 : children.front().mItem;
 }
 
 std::vector<RecID> SysItem::FindAllItems(ESchemaItem inKind) const {
-    std::vector<RecID> items;
-    for (const Node& node : mTree) {
-        if (node.mDescription == mDescriptions.FindKind(inKind)) {
-            items.push_back(node.mItem);
+    const RecID description = mDescriptions.FindKind(inKind);
+    std::vector<std::pair<RecID, RecID>> found;
+    for (const auto& [parent, children] : mTree) {
+        for (const Child& child : FindChildren(parent, description)) {
+            found.emplace_back(parent, child.mItem);
         }
+    }
+    // In the order of their parents, as the table's own order would give them.
+    std::ranges::sort(found);
+    std::vector<RecID> items;
+    items.reserve(found.size());
+    for (const auto& [parent, item] : found) {
+        items.push_back(item);
     }
     return items;
 }
@@ -126,7 +177,7 @@ void SysItem::SetValue(RecID inParent, ESchemaItem inSetting, const String& inTe
     if (const RecID item = FindFirstItem(inParent, inSetting)) {
         WriteItem(item, inText, inColumn);
     } else if (const RecID description = mDescriptions.FindKind(inSetting)) {
-        mTable.SetBlank();
+        // Every field of the record is written, so it need not be made blank first.
         PutText(inText, inColumn, EUpdateMode::kForAdd);
         AddRecordAt(inParent, description);
     }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <compare>
-#include <set>
+#include <span>
+#include <unordered_map>
+#include <vector>
 
 #include "ORK/prot/Structure/Database/Schema/ORK_SysItemDescription.h"
 
@@ -36,26 +38,42 @@ public:
     /// Writes the parent's setting, adding its item on first use.
     void SetValue(RecID inParent, ESchemaItem inSetting, const String& inText, EColumn inColumn);
 
+    /// Between these, the items added reach the table's indexes only at the end; a deletion ends that at
+    /// once. The tree in memory always holds them.
+    void BeginDeferredIndexes();
+    void EndDeferredIndexes();
+
 private:
     struct Node {
         RecID mParent;
         RecID mDescription;
         RecID mItem;
-
-        auto operator<=>(const Node&) const = default;
     };
+    /// An item under its parent.
+    struct Child {
+        RecID mDescription;
+        RecID mItem;
+
+        auto operator<=>(const Child&) const = default;
+    };
+    using Children = std::vector<Child>;
 
     /// Adds the record that stands in the buffer as an item of this place in the tree.
     RecID AddRecordAt(RecID inParent, RecID inDescription);
     void PutText(const String& inText, EColumn inColumn, EUpdateMode inMode);
     std::vector<Node> ExtractSubtree(const Node& inRoot);
+    void InsertNode(const Node& inNode);
+    /// The items of one kind under a parent, in ascending order.
+    std::span<const Child> FindChildren(RecID inParent, RecID inDescription) const;
 
     const SysItemDescription& mDescriptions;
     I_FieldEx& mItemDescrPtr;
     I_FieldEx& mValue;
     I_FieldEx& mTextValue;
     I_FieldEx& mParentPtr;
-    std::set<Node> mTree;
+    /// By parent, each list in the order of its items' kinds and then IDs.
+    std::unordered_map<RecID, Children> mTree;
+    bool mDefersIndexes = false;
 };
 
 }  // namespace ork

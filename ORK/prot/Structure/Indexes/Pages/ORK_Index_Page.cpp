@@ -316,12 +316,20 @@ Index_Page_imp::KeyPlace Index_Page_imp::LocateKey(const KeySearch& inSearch, EP
 }
 
 Index_Page_imp::KeyPlace Index_Page_imp::PlaceOnPage(const KeySearch& inSearch) {
-    // Keys often arrive in ascending order, and then the last page need not be searched.
-    if (mNumber == mFile.get_LogicalPageCount() && inSearch.CompareWith(get_Key(mValueCount - 1)) > 0) {
-        return {mValueCount, false};
+    // Keys often arrive in ascending order, and then the last page need not be searched, nor when records of
+    // its last key arrive together. Elsewhere the last key would only cost a search another fetch.
+    if (mNumber == mFile.get_LogicalPageCount()) {
+        const int toLast = inSearch.CompareWith(get_Key(mValueCount - 1));
+        if (toLast >= 0) {
+            return {toLast == 0 ? mValueCount - 1 : mValueCount, toLast == 0};
+        }
     }
     const std::uint32_t entry = BoundOnPage(inSearch, EBound::kLower);
     return {entry, entry < mValueCount && inSearch.CompareWith(get_Key(entry)) == 0};
+}
+
+bool Index_Page_imp::IsAboveAllKeys(const KeySearch& inSearch) {
+    return !LoadLastPage() || inSearch.CompareWith(get_Key(mValueCount - 1)) > 0;
 }
 
 EntryRange Index_Page_imp::FindKey(const KeySearch& inSearch) {

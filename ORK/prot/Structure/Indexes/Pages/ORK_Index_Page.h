@@ -96,6 +96,8 @@ public:
 
     virtual EInsertion InsertKey(const KeySearch& inSearch, RecID inRecID, bool inRefuseKnownKey) = 0;
     virtual ERemoval DeleteKey(const KeySearch& inSearch, RecID inRecID) = 0;
+    /// Whether the key lies above every key of the index, as it does in an empty one.
+    bool IsAboveAllKeys(const KeySearch& inSearch);
     /// Stores a key that is above all others, with its RecIDs, filling pages completely.
     virtual void AppendKey(std::span<const std::byte> inKey, std::span<const RecID> inRecIDs) = 0;
 
