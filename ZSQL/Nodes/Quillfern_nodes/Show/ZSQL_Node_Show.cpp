@@ -23,7 +23,8 @@ constexpr std::size_t kRowsExpected = 32;
 
 // ShowResult
 
-ShowResult::ShowResult(TableOnValues& ioRows) : mRows(ioRows) {}
+ShowResult::ShowResult(TableOnValues& ioRows)
+    : mRows(ioRows), mLocalizable(QueryAs<I_Localizable>(&ioRows)) {}
 
 I_Value& ShowResult::AddColumn(const String& inName, EValueType inType, FieldFlags inFlags) {
     return Add(inName, inType, inFlags);
@@ -50,28 +51,30 @@ I_Value& ShowResult::Add(const String& inName, EValueType inType, FieldFlags inF
     // As a stored field: a text is nullable whatever it is asked to be, and a STRING has a length.
     const FieldFlags flags = inType == EValueType::kText ? inFlags | kFieldNullable : inFlags;
     const std::uint32_t length = inType == EValueType::kString && inLength == 0 ? kStringLength : inLength;
-    const ValueOptions options{.nullable = (flags & kFieldNullable) != 0,
-                               .maxLength = length,
-                               .localizable = QueryAs<I_Localizable>(&mRows)};
+    const ValueOptions options{
+        .nullable = (flags & kFieldNullable) != 0, .maxLength = length, .localizable = mLocalizable};
     smart_ptr<I_Value> value = CreateValue(inType, options);
     const std::uint32_t reported = inType == EValueType::kText ? UINT32_MAX
                                    : length != 0               ? length
                                                                : value->get_Allocated();
     // The column reads its records into the value that the rows are written through, once they are.
-    mRows.AddDeclaredColumn(inName, {.type = inType, .value = value, .maxLength = reported, .flags = flags},
-                            kRowsExpected);
-    return *mValues.emplace_back(std::move(value));
+    I_Value& written = *value;
+    ValueField& column = mRows.AddDeclaredColumn(
+        inName, {.type = inType, .value = std::move(value), .maxLength = reported, .flags = flags},
+        kRowsExpected);
+    mColumns.push_back({&column, &written});
+    return written;
 }
 
 void ShowResult::BeginRow() {
-    for (const smart_ptr<I_Value>& value : mValues) {
-        value->put_IsNull(true);
+    for (const Column& column : mColumns) {
+        column.value->put_IsNull(true);
     }
 }
 
 void ShowResult::AddRow() {
-    for (std::uint16_t position = 1; position <= mValues.size(); ++position) {
-        mRows.get_Column(position).Append(*mValues[position - 1]);
+    for (const Column& column : mColumns) {
+        column.column->Append(*column.value);
     }
 }
 

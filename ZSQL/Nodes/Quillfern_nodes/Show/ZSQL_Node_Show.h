@@ -9,8 +9,10 @@
 
 namespace ork {
 class I_FieldEx;
+class I_Localizable;
 class I_Value;
 class TableOnValues;
+class ValueField;
 }  // namespace ork
 
 namespace ork::zsql {
@@ -41,9 +43,15 @@ public:
 private:
     I_Value& Add(const String& inName, EValueType inType, FieldFlags inFlags, std::uint32_t inLength = 0);
 
+    /// Each column, and the value that it is written through, which it holds.
+    struct Column {
+        ValueField* column;
+        I_Value* value;
+    };
+
     TableOnValues& mRows;
-    /// The value that each column is written through.
-    std::vector<smart_ptr<I_Value>> mValues;
+    const I_Localizable* mLocalizable;
+    std::vector<Column> mColumns;
 };
 
 /// Base of the SHOW statements. Each run makes a new table in memory in the statement's database, named

@@ -24,6 +24,9 @@ void MakeRoom(std::vector<Item, Allocator>& ioItems, std::size_t inCount) {
     }
 }
 
+/// What a value of a short list takes, often: room for so many bytes is made for each expected value.
+constexpr std::size_t kExpectedBytes = 24;
+
 }  // namespace
 
 ValueField::ValueField(const String& inName, ColumnType inType, bool inIsAsDeclared,
@@ -34,6 +37,9 @@ ValueField::ValueField(const String& inName, ColumnType inType, bool inIsAsDecla
         mType.value->put_IsNullable(true);
     }
     Reserve(inExpectedCount + 1);
+    if (mPacking == EPacking::kText || mPacking == EPacking::kBytes) {
+        mBytes.reserve(inExpectedCount * kExpectedBytes);
+    }
     AppendNull();
 }
 
