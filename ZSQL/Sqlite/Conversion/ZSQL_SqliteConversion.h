@@ -1,5 +1,7 @@
 #pragma once
 
+#include <map>
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -109,6 +111,9 @@ private:
     /// The tables that this conversion made, in the order of the SQLite database; only these get records,
     /// checks and foreign keys.
     std::vector<smart_ptr<I_TableEx>> mTables;
+    /// For each table, by its name, the statements of its indexes over several fields that may repeat a key:
+    /// they are made once its records are copied, since they would take each record's key as it comes.
+    std::map<String, std::vector<String>> mIndexesAfterRecords;
 };
 
 /// "QuillfernDB returns: ErrCode: ", the code in decimal, ", ErrStr: " and the error's text.

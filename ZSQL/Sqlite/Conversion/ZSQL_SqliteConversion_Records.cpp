@@ -337,6 +337,21 @@ void SqliteConversion::CopySqliteRecords(I_TableEx& ioTable) {
     }
     *mLog << "\t\t" << count << " Records of table \"" << name << "\" copied\n";
     ioTable.put_IndexChanges(true);
+    const auto indexes = mIndexesAfterRecords.find(name);
+    if (indexes == mIndexesAfterRecords.end()) {
+        return;
+    }
+    try {
+        for (const String& index : indexes->second) {
+            Execute(index);
+        }
+    } catch (const xException& error) {
+        *mLog << "\t\tFail\n\n";
+        throw String(u"Copying Indexes in table \"")
+            .append(name)
+            .append(u"\".\n")
+            .append(DescribeError(error));
+    }
 }
 
 }  // namespace ork::zsql

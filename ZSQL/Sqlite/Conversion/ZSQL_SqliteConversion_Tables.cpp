@@ -352,7 +352,12 @@ void SqliteConversion::CopySqliteIndexes(I_TableEx& ioTable, const std::vector<I
             for (std::size_t position = 0; position < fields.size(); ++position) {
                 text.append(position ? u", " : u"").append(QuoteName(fields[position]->get_Name()));
             }
-            Execute(text.append(u")"));
+            text.append(u")");
+            if (!unique && fields.size() > 1 && mComponents.mRecords) {
+                mIndexesAfterRecords[tableName].push_back(std::move(text));
+            } else {
+                Execute(text);
+            }
         }
         *mLog << "\t\t\tindexes " << count << "\n";
     } catch (const xSqliteError&) {
