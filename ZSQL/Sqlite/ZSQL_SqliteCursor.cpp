@@ -147,17 +147,20 @@ void SqliteCursor_imp::FillValue(sqlite3_value* inCell, smart_ptr<I_Value>& ioSl
     }
 }
 
-SqliteCursor_client::SqliteCursor_client(SqliteStatement& inStatement)
-    : SqliteCursor_imp(inStatement), mRows(MakeRef<SqliteRows>()) {
+SqliteCursor_client::SqliteCursor_client(SqliteStatement& inStatement) : SqliteCursor_imp(inStatement) {
     const SqliteLibrary& sqlite = Sqlite();
     sqlite3_stmt* handle = inStatement.get_Handle();
     const std::uint32_t columns = get_ColumnCount();
+    mSlots.resize(columns);
+    sqlite3_mutex* lock = sqlite.sqlite3_db_mutex(sqlite.sqlite3_db_handle(handle));
     int result = sqlite.sqlite3_step(handle);
     for (; result == SQLITE_ROW; result = sqlite.sqlite3_step(handle)) {
-        auto row = MakeRef<SqliteValues>();
-        row->get_Items().resize(columns);
-        ReadRow(row->get_Items());
-        mRows->AddItem(std::move(row));
+        sqlite.sqlite3_mutex_enter(lock);
+        const StOnExit unlock([&] { sqlite.sqlite3_mutex_leave(lock); });
+        for (std::uint32_t column = 0; column < columns; ++column) {
+            KeepCell(sqlite.sqlite3_column_value(handle, static_cast<int>(column)));
+        }
+        ++mRowCount;
     }
     if (result != SQLITE_DONE) {
         // A busy, locked, corrupt or failing step must not pass for the end of the rows.
@@ -168,9 +171,122 @@ SqliteCursor_client::SqliteCursor_client(SqliteStatement& inStatement)
     }
 }
 
+void SqliteCursor_client::KeepCell(sqlite3_value* inCell) {
+    const SqliteLibrary& sqlite = Sqlite();
+    Cell cell;
+    cell.type = sqlite.sqlite3_value_type(inCell);
+    switch (cell.type) {
+        case SQLITE_INTEGER: cell.integer = sqlite.sqlite3_value_int64(inCell); break;
+        case SQLITE_FLOAT: cell.real = sqlite.sqlite3_value_double(inCell); break;
+        case SQLITE_BLOB: {
+            const auto* bytes = static_cast<const std::uint8_t*>(sqlite.sqlite3_value_blob(inCell));
+            const auto count = static_cast<std::uint32_t>(sqlite.sqlite3_value_bytes(inCell));
+            cell.offset = mBytes.size();
+            cell.length = bytes ? count : 0;
+            mBytes.insert(mBytes.end(), bytes, bytes + cell.length);
+            break;
+        }
+        case SQLITE_NULL: break;
+        default: {
+            cell.offset = mTexts.size();
+            if (const auto* bytes = reinterpret_cast<const char*>(sqlite.sqlite3_value_text(inCell))) {
+                const auto count = static_cast<std::uint32_t>(sqlite.sqlite3_value_bytes(inCell));
+                mTexts.resize(cell.offset + count);
+                if (WidenAscii(std::string_view(bytes, count), mTexts.data() + cell.offset)) {
+                    cell.length = count;
+                    break;
+                }
+                mTexts.resize(cell.offset);
+            }
+            if (const auto* text = static_cast<const char16_t*>(sqlite.sqlite3_value_text16(inCell))) {
+                cell.length = static_cast<std::uint32_t>(sqlite.sqlite3_value_bytes16(inCell)) / 2;
+                mTexts.append(text, cell.length);
+            } else {
+                cell.type = SQLITE_NULL;
+            }
+            break;
+        }
+    }
+    mCells.push_back(cell);
+}
+
+void SqliteCursor_client::FillFromCell(const Cell& inCell, smart_ptr<I_Value>& ioSlot) const {
+    switch (inCell.type) {
+        case SQLITE_INTEGER:
+            Refill<Value_llong>(ioSlot, EValueType::kLLong, true).put_LLong(inCell.integer);
+            return;
+        case SQLITE_FLOAT:
+            Refill<Value_double>(ioSlot, EValueType::kDouble, true).put_Double(inCell.real);
+            return;
+        case SQLITE_BLOB: {
+            I_Value& value =
+                Refill<Value_Raw>(ioSlot, EValueType::kFixedBinary, true, 0u, EValueType::kFixedBinary);
+            value.put_Data(I_Value::Bytes(mBytes.data() + inCell.offset, inCell.length));
+            value.put_IsNull(false);
+            return;
+        }
+        case SQLITE_NULL:
+            Refill<Value_byte>(ioSlot, EValueType::kBoolean, EValueType::kBoolean, true).put_IsNull(true);
+            return;
+        default:
+            Refill<Value_string>(ioSlot, EValueType::kString, true)
+                .put_String(std::u16string_view(mTexts).substr(inCell.offset, inCell.length));
+            return;
+    }
+}
+
+void SqliteCursor_client::LoadSlots() {
+    const std::uint32_t columns = get_ColumnCount();
+    for (std::uint32_t column = 0; column < columns; ++column) {
+        smart_ptr<I_Value>& slot = mSlots[column];
+        // A value that the host still holds stays the value of its cell.
+        if (slot && slot->get_RefCount() > 1) {
+            mHeld[{mSlotRow, column}] = std::move(slot);
+        }
+        if (const auto held = mHeld.find({mCurrent, column}); held != mHeld.end()) {
+            slot = std::move(held->second);
+            mHeld.erase(held);
+        } else {
+            FillFromCell(mCells[(mCurrent - 1) * std::size_t{columns} + column], slot);
+        }
+    }
+    mSlotRow = mCurrent;
+}
+
+const smart_ptr<SqliteRows>& SqliteCursor_client::get_Rows() {
+    if (mRows) {
+        return mRows;
+    }
+    // Made once asked for, of the values that the host may hold already, and served from then on.
+    const std::uint32_t columns = get_ColumnCount();
+    auto rows = MakeRef<SqliteRows>();
+    rows->get_Items().reserve(mRowCount);
+    for (std::uint32_t row = 1; row <= mRowCount; ++row) {
+        auto values = MakeRef<SqliteValues>();
+        values->get_Items().resize(columns);
+        for (std::uint32_t column = 0; column < columns; ++column) {
+            smart_ptr<I_Value>& value = values->get_Items()[column];
+            if (row == mSlotRow && mSlots[column]) {
+                value = mSlots[column];
+            } else if (const auto held = mHeld.find({row, column}); held != mHeld.end()) {
+                value = held->second;
+            } else {
+                FillFromCell(mCells[(row - 1) * std::size_t{columns} + column], value);
+            }
+        }
+        rows->AddItem(std::move(values));
+    }
+    mRows = std::move(rows);
+    mHeld.clear();
+    mCells = {};
+    mTexts = {};
+    mBytes = {};
+    return mRows;
+}
+
 std::uint32_t SqliteCursor_client::get_RecordCount() const {
     CheckValid();
-    return mRows->get_Count();
+    return mRowCount;
 }
 
 std::uint32_t SqliteCursor_client::get_CurrentRecord() const {
@@ -180,7 +296,7 @@ std::uint32_t SqliteCursor_client::get_CurrentRecord() const {
 
 bool SqliteCursor_client::put_CurrentRecord(std::uint32_t inRecord) {
     CheckValid();
-    if (inRecord < 1 || inRecord > mRows->get_Count()) {
+    if (inRecord < 1 || inRecord > mRowCount) {
         return false;
     }
     mCurrent = inRecord;
@@ -189,7 +305,7 @@ bool SqliteCursor_client::put_CurrentRecord(std::uint32_t inRecord) {
 
 bool SqliteCursor_client::FirstRecord() {
     CheckValid();
-    if (mRows->get_IsEmpty()) {
+    if (mRowCount == 0) {
         return false;
     }
     mCurrent = 1;
@@ -198,13 +314,13 @@ bool SqliteCursor_client::FirstRecord() {
 
 bool SqliteCursor_client::LastRecord() {
     CheckValid();
-    mCurrent = mRows->get_Count();
+    mCurrent = mRowCount;
     return mCurrent != 0;
 }
 
 bool SqliteCursor_client::NextRecord() {
     CheckValid();
-    if (mCurrent >= mRows->get_Count()) {
+    if (mCurrent >= mRowCount) {
         return false;
     }
     ++mCurrent;
@@ -228,7 +344,13 @@ smart_ptr<I_Value> SqliteCursor_client::get_Value(std::uint32_t inColumn) {
     if (mCurrent == 0) {
         ThrowHere(u"No current record.");
     }
-    return mRows->get_ItemAt(mCurrent)->get_ItemAt(inColumn + 1);
+    if (mRows) {
+        return mRows->get_ItemAt(mCurrent)->get_ItemAt(inColumn + 1);
+    }
+    if (mSlotRow != mCurrent) {
+        LoadSlots();
+    }
+    return mSlots[inColumn];
 }
 
 SqliteCursor_server::SqliteCursor_server(SqliteStatement& inStatement)
@@ -311,7 +433,7 @@ smart_ptr<I_Value> SqliteCursor_server::get_Value(std::uint32_t inColumn) {
 }
 
 smart_ptr<SqliteRows> GetSqliteClientCursorStorage(smart_ptr<I_SqliteCursor> inCursor) {
-    const auto* client = dynamic_cast<const SqliteCursor_client*>(inCursor.get());
+    auto* client = dynamic_cast<SqliteCursor_client*>(inCursor.get());
     return client ? client->get_Rows() : nullptr;
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <span>
 #include <vector>
 
-#include "ZSQL/Sqlite/ZSQL_SqliteStatement.h"
+#include <sqlite3.h>
 
-struct sqlite3_value;
+#include "ZSQL/Sqlite/ZSQL_SqliteStatement.h"
 
 namespace ork::zsql {
 
@@ -54,9 +55,36 @@ public:
     bool PrevRecord() override;
     smart_ptr<I_Value> get_Value(std::uint32_t inColumn) override;
 
-    const smart_ptr<SqliteRows>& get_Rows() const { return mRows; }
+    /// The rows as values, made at the first call.
+    const smart_ptr<SqliteRows>& get_Rows();
 
 private:
+    /// A cell as SQLite gave it: its type, and its number or where its text or bytes lie.
+    struct Cell {
+        int type = SQLITE_NULL;
+        std::uint32_t length = 0;
+        union {
+            std::int64_t integer = 0;
+            double real;
+            std::size_t offset;
+        };
+    };
+
+    void KeepCell(sqlite3_value* inCell);
+    void FillFromCell(const Cell& inCell, smart_ptr<I_Value>& ioSlot) const;
+    /// Fills the slots with the values of the current row.
+    void LoadSlots();
+
+    // The rows are kept as their cells, and the values of one row at a time are made from them: a slot for
+    // each column, and the values of other rows that the host still holds, by row and column.
+    std::vector<Cell> mCells;
+    std::u16string mTexts;
+    std::vector<std::uint8_t> mBytes;
+    std::uint32_t mRowCount = 0;
+    std::vector<smart_ptr<I_Value>> mSlots;
+    std::uint32_t mSlotRow = 0;
+    std::map<std::pair<std::uint32_t, std::uint32_t>, smart_ptr<I_Value>> mHeld;
+    /// Once the host asked for them, the rows as values, from which every value is served.
     smart_ptr<SqliteRows> mRows;
     std::uint32_t mCurrent = 0;
 };

@@ -41,6 +41,26 @@ TEST_F(SqliteCursorTest, ClientCursorsMoveOverTheRowsTheyRead) {
     EXPECT_FALSE(cursor->put_CurrentRecord(4));
     EXPECT_TRUE(cursor->put_CurrentRecord(2));
     EXPECT_EQ(cursor->get_Value(0), cursor->get_Value(0));
+
+    // A value that the host holds is the value of its cell whenever the cursor comes back to it, and the
+    // rows that the host is given hold it too.
+    const auto names = Select("SELECT name FROM t ORDER BY id", 1);
+    ASSERT_TRUE(names->FirstRecord());
+    const smart_ptr<I_Value> first = names->get_Value(0);
+    ASSERT_TRUE(names->LastRecord());
+    EXPECT_TRUE(names->get_Value(0)->get_IsNull());
+    EXPECT_TRUE(names->PrevRecord());
+    EXPECT_EQ(names->get_Value(0)->get_String(), u"b");
+    EXPECT_EQ(first->get_String(), u"a");
+    ASSERT_TRUE(names->FirstRecord());
+    EXPECT_EQ(names->get_Value(0), first);
+    const smart_ptr<SqliteRows> rows = GetSqliteClientCursorStorage(names);
+    ASSERT_EQ(rows->get_Count(), 3u);
+    EXPECT_EQ(rows->get_ItemAt(1)->get_ItemAt(1), first);
+    EXPECT_EQ(rows->get_ItemAt(2)->get_ItemAt(1)->get_String(), u"b");
+    EXPECT_TRUE(names->put_CurrentRecord(2));
+    EXPECT_EQ(names->get_Value(0), rows->get_ItemAt(2)->get_ItemAt(1));
+    EXPECT_EQ(GetSqliteClientCursorStorage(names), rows);
     EXPECT_EQ(GetSqliteClientCursorStorage(cursor)->get_Count(), 3u);
 
     const auto none = Select("SELECT id FROM t WHERE id > 5", 1);
@@ -60,13 +80,15 @@ TEST_F(SqliteCursorTest, EachCellIsTypedByWhatSqliteStored) {
         const char* expression;
         EValueType type;
         bool isNull;
-        const char* text;
+        std::string_view text;
     };
     const Case cases[] = {
         {"42", EValueType::kLLong, false, "42"},
         {"2.5", EValueType::kDouble, false, "2.5"},
         {"'text'", EValueType::kString, false, "text"},
         {"''", EValueType::kString, false, ""},
+        {"'Straße ok'", EValueType::kString, false, "Straße ok"},
+        {"'a' || char(0) || 'b'", EValueType::kString, false, std::string_view("a\0b", 3)},
         {"x'0102'", EValueType::kFixedBinary, false, "0102"},
         {"x''", EValueType::kFixedBinary, false, ""},
         {"NULL", EValueType::kBoolean, true, ""},
