@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ORK/prot/Structure/Tables/ORK_CompoundIndex.h"
 #include "ORK/prot/Structure/Tables/ORK_Record.h"
 #include "ORK/prot/Structure/Tables/ORK_SavedValues.h"
 #include "ORK/prot/Structure_Storage/TableStorage/ORK_TableShape.h"
@@ -299,14 +300,14 @@ void Table::EndSetUpdate() {
 
 std::optional<std::uint32_t> Table::UpdateColumns(std::span<const RecID> inRecords, FieldSpan inFields,
                                                   const ColumnValues& inValues) {
-    if (inRecords.size() < kMinSetUpdate || !mLinks.empty() || mTriggers.HasAnyFor(kOnUpdate) ||
-        !mDeferredFields.empty()) {
+    if (inRecords.size() < kMinSetUpdate || !mIndexChanges || !mLinks.empty() ||
+        mTriggers.HasAnyFor(kOnUpdate) || !mDeferredFields.empty()) {
         return std::nullopt;
     }
     const bool isRefusable = std::ranges::any_of(inFields, [&](I_FieldEx* inField) {
         return inField->get_IsMethod() || (inField->get_Flags() & (kFieldUnique | kFieldIdentity)) != 0 ||
                std::ranges::any_of(mConstraints, [&](const auto& inConstraint) {
-                   // A plain index refuses nothing; a unique one is found below.
+                   // A plain index refuses nothing, and a unique one flags its field.
                    return inConstraint->get_Kind() != EConstraintKind::kIndex &&
                           inConstraint->IsOnField(*inField);
                });
@@ -316,9 +317,12 @@ std::optional<std::uint32_t> Table::UpdateColumns(std::span<const RecID> inRecor
     if (isRefusable || dependent.size() != inFields.size()) {
         return std::nullopt;
     }
-    // A compound unique index over a field would refuse only the record that breaks it.
-    CollectIndexes(inFields);
-    if (mAffectedIndexes.get_HasUnique()) {
+    // A compound index changes record by record on that road, and might refuse one of them.
+    const bool isInCompound = std::ranges::any_of(mCompoundIndexes, [&](const auto& inIndex) {
+        return std::ranges::any_of(inFields,
+                                   [&](const I_FieldEx* inField) { return inIndex->HasField(*inField); });
+    });
+    if (isInCompound) {
         return std::nullopt;
     }
     for (std::size_t field = 0; field < inFields.size(); ++field) {
