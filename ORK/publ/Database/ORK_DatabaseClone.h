@@ -1,11 +1,18 @@
 #pragma once
 
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ZShared/Objects/Types.h"
 #include "ZShared/Strings/String.h"
+#include "ZShared/Unicode/I_Collator.h"
 
 namespace ork {
 
 class I_DatabaseEx;
+class I_Encryptor;
 class I_Location;
 class I_TableEx;
 
@@ -23,10 +30,81 @@ void CloneDatabase(I_DatabaseEx& ioSource, I_Location& inTarget, bool inWithData
 /// table: else ERR_FEATURE_NOT_SUPPORTED "Clone into a database with tables", before anything changes.
 void CloneDatabaseInto(I_DatabaseEx& ioSource, I_DatabaseEx& ioTarget, bool inWithData);
 
-/// Rebuilds the fields of one table in another, pairing nothing by position. A field that cannot be made
-/// is logged and left out, unless inForQuery: then the error passes on. For a query the calculated fields
-/// become stored ones.
+/// What a clone makes of one field, read from it at once, so that it outlives the field's table. In a
+/// database clone the copy is the field again, in the target's terms. For a query's column (inForQuery) it is
+/// a stored field of the column's plain type with the column's values: a calculated column loses its
+/// method, an identity its numbering, and the index comes once the records are in (CreateIndex). A column
+/// that shows a stored field keeps that field's default, collation, locale, encoding and encryption.
+class FieldClone {
+public:
+    FieldClone(const I_FieldEx& inField, bool inForQuery);
+
+    String get_Name() const;
+
+    /// The field in ioTarget, whose database supplies the objects that the field names.
+    I_FieldEx& Create(I_TableEx& ioTarget) const;
+    /// For a query's column, the index it had, built over the records now there; nothing otherwise.
+    void CreateIndex(I_FieldEx& ioField) const;
+
+private:
+    void ReadSettings(I_FieldEx& inStored);
+    void ApplySettings(I_FieldEx& ioField) const;
+
+    /// In a database clone, the field itself, which outlives the copy.
+    smart_ptr<I_FieldEx> mSource;
+
+    // For a query's column
+    String mName;
+    EValueType mType = EValueType::kEmpty;
+    FieldFlags mFlags = kFieldNoFlags;
+    FieldFlags mIndexFlags = kFieldNoFlags;
+    smart_ptr<I_PropertyContainer> mProperties;
+    smart_ptr<I_Value> mDefaultValue;
+    String mDefaultExpression;
+    // Empty or null where the field has no setting of its own
+    String mLocaleName;
+    String mIOEncoding;
+    std::vector<std::pair<EColAttribute, EColAttributeValue>> mCollation;
+    smart_ptr<I_Encryptor> mEncryptor;
+    smart_ptr<I_Encryptor> mDecryptor;
+};
+
+/// The copies of the fields of a table, in their order.
+std::vector<FieldClone> DescribeFields(const I_TableEx& inSource, bool inForQuery);
+
+/// Makes the described fields in ioTarget, in their order, and answers each one's field, or null for one that
+/// could not be made. A field that cannot be made is logged and left out, unless inForQuery: then the error
+/// passes on.
+std::vector<I_FieldEx*> CreateFields(std::span<const FieldClone> inFields, I_TableEx& ioTarget,
+                                     bool inForQuery);
+
+/// Rebuilds the fields of one table in another, pairing nothing by position: DescribeFields, then
+/// CreateFields.
 void CloneFields(I_TableEx& inSource, I_TableEx& ioTarget, bool inForQuery);
+
+/// Fills the record buffer of a target table with one record of a source, field by field, each through a
+/// value of its own that lives as long as the copier. The caller adds the record. A calculated target keeps
+/// what its method gives; a NULL leaves a target that takes none at its default.
+class RecordCopier {
+public:
+    /// Each pair is a source field and the target field that receives its values.
+    explicit RecordCopier(std::span<const std::pair<I_FieldEx*, I_FieldEx*>> inColumns);
+
+    /// With 0, the source's current record; else the stored record of that RecID.
+    void Copy(RecID inSource);
+
+private:
+    struct Column {
+        I_FieldEx* source;
+        I_FieldEx* target;
+        smart_ptr<I_Value> value;
+        bool targetHoldsData;
+    };
+
+    static void WriteData(const Column& inColumn);
+
+    std::vector<Column> mColumns;
+};
 
 /// Guards a database that is being made as a copy at inTarget's path: refuses a path whose main file exists
 /// already with "Clone to existed db", and, unless dismissed once the copy is whole, closes the copy and

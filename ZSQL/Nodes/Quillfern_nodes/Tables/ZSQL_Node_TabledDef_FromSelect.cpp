@@ -21,9 +21,7 @@ void Node_TabledDef_FromSelect::ResetSql() {
 void Node_TabledDef_FromSelect::Gather(SqlEnvironment& ioEnvironment, const I_TableEx* inReplaced,
                                        Node_Explain* ioExplain) {
     mRows = mQuery->Run(ioEnvironment, ioExplain);
-    for (const auto& field : mRows->get_Fields()) {
-        mColumns.emplace_back(*field);
-    }
+    mColumns = DescribeFields(*mRows, /*inForQuery=*/true);
     if (inReplaced) {
         // The query may read the table that is about to go.
         mRows = CopyToMemory(*mRows);
@@ -31,20 +29,17 @@ void Node_TabledDef_FromSelect::Gather(SqlEnvironment& ioEnvironment, const I_Ta
     }
 }
 
-std::vector<I_FieldEx*> Node_TabledDef_FromSelect::CloneFields(I_TableEx& ioTable) const {
-    std::vector<I_FieldEx*> fields;
-    for (const ColumnModel& column : mColumns) {
-        fields.push_back(&column.CreateField(ioTable));
-    }
-    return fields;
-}
-
 void Node_TabledDef_FromSelect::Build(SqlEnvironment& ioEnvironment, I_TableEx& ioTable) {
-    const std::vector<I_FieldEx*> fields = CloneFields(ioTable);
-    RowCopier copier(*mRows, fields);
+    const std::vector<I_FieldEx*> fields = CreateFields(mColumns, ioTable, /*inForQuery=*/true);
+    std::vector<std::pair<I_FieldEx*, I_FieldEx*>> columns;
+    const auto sources = mRows->get_Fields();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        columns.emplace_back(sources[i].get(), fields[i]);
+    }
+    RecordCopier copier(columns);
     const smart_ptr<const ArraySet> rows = ListRecords(*mRows);
     for (const RecID row : *rows) {
-        copier.CopyRow(row);
+        copier.Copy(row);
         ioTable.DoAddRecordRaw();
     }
 

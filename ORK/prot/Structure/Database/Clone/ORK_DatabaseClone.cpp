@@ -6,7 +6,9 @@
 #include "ORK/prot/Kernel/Records/ORK_RecIDMap.h"
 #include "ORK/publ/Constraint/ORK_ConstraintFactory.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
+#include "ORK/publ/Field/ORK_FieldRules.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
+#include "ORK/publ/Field/ORK_I_FldBlob.h"
 #include "ORK/publ/Field/ORK_I_FldObjectPtr.h"
 #include "ORK/publ/Index/ORK_I_Index.h"
 #include "ORK/publ/Index/ORK_I_IndexStyle.h"
@@ -181,15 +183,10 @@ void CloneIndexStyles(const I_DatabaseEx& inSource, I_DatabaseEx& ioTarget) {
 }
 
 /// The creation properties of a field, with the objects that they name taken from the target.
-smart_ptr<I_PropertyContainer> MakeFieldProperties(const I_FieldEx& inField, const I_DatabaseEx& inTarget,
-                                                   bool inForQuery) {
+smart_ptr<I_PropertyContainer> MakeFieldProperties(const I_FieldEx& inField, const I_DatabaseEx& inTarget) {
     smart_ptr<I_PropertyContainer> properties = inField.get_Properties();
     if (!properties) {
         properties = MakeProperties();
-    }
-    if (inForQuery) {
-        properties->RemoveByName(Prop_MethodSql::kName);
-        properties->RemoveByName(Prop_MethodTree::kName);
     }
     if (const auto* pointer = QueryAs<I_FldObjectPtr>(const_cast<I_FieldEx*>(&inField))) {
         properties->RemoveByName(Prop_Target::kName);
@@ -211,15 +208,11 @@ smart_ptr<I_PropertyContainer> MakeFieldProperties(const I_FieldEx& inField, con
     return properties;
 }
 
-I_FieldEx& CloneField(const I_FieldEx& inField, I_TableEx& ioTarget, bool inForQuery) {
+I_FieldEx& CloneField(const I_FieldEx& inField, I_TableEx& ioTarget) {
     const I_DatabaseEx& database = *ioTarget.get_DatabasePtr();
-    FieldFlags flags = inField.get_Flags();
-    if (inForQuery) {
-        flags &= ~kFieldMethod;
-    }
     const smart_ptr<I_FieldEx> copy =
-        ioTarget.CreateFieldEx(inField.get_Name(), inField.get_Type(), flags,
-                               MakeFieldProperties(inField, database, inForQuery).get());
+        ioTarget.CreateFieldEx(inField.get_Name(), inField.get_Type(), inField.get_Flags(),
+                               MakeFieldProperties(inField, database).get());
     if (const smart_ptr<I_Value> value = inField.get_DefaultValue()) {
         copy->put_DefaultValue(value->Clone().get());
     }
@@ -393,13 +386,12 @@ private:
                     columns.emplace_back(field.get(), copy);
                 }
             }
+            RecordCopier copier(columns);
             RecIDMap& map = mMaps.For(*source);
             map.Reserve(source->get_RecordCount());
             for (bool has = source->FirstRecord(); has; has = source->NextRecord()) {
                 target.SetBlank();
-                for (const auto& [from, to] : columns) {
-                    to->CopyValueFrom(*from);
-                }
+                copier.Copy(0);
                 if (!map.Add(source->get_RecID(), target.AddRecord())) {
                     throw xInternalError(ERR_INTERNAL_ERROR, "records out of order", source->get_Name());
                 }
@@ -730,20 +722,204 @@ private:
 
 }  // namespace
 
-void CloneFields(I_TableEx& inSource, I_TableEx& ioTarget, bool inForQuery) {
+// FieldClone
+
+namespace {
+
+/// An identity is not among them: its values would change with the RecIDs.
+constexpr FieldFlags kColumnFlags =
+    kFieldNullable | kFieldCompressed | kFieldIndexByWords | kFieldIndexHashed;
+
+FieldFlags ColumnIndexFlags(const I_FieldEx& inColumn) {
+    if (!inColumn.get_BaseField()->get_FldStorage() || inColumn.get_IsMethod()) {
+        return kFieldNoFlags;
+    }
+    // A join may repeat a record.
+    const FieldFlags kept =
+        inColumn.get_JoinColumnIndex() == 0 ? kFieldIndexed | kFieldUnique : kFieldIndexed;
+    return inColumn.get_Flags() & kept;
+}
+
+/// Whether the field's value only refers to its data.
+constexpr bool HoldsReference(EValueType inType) {
+    return IsBlobType(inType) || inType == EValueType::kJSONB;
+}
+
+bool IsLargeObject(EValueType inType) {
+    return HoldsReference(inType) || inType == EValueType::kText || inType == EValueType::kJSON;
+}
+
+/// A value that takes whatever the field holds: NULL too, and of a BLOB its data.
+smart_ptr<I_Value> MakeValueFor(const I_FieldEx& inField) {
+    smart_ptr<I_Value> value = HoldsReference(inField.get_Type()) ? CreateValue(EValueType::kBLOB)
+                                                                  : inField.get_Value()->Clone(false);
+    value->put_IsNullable(true);
+    return value;
+}
+
+}  // namespace
+
+FieldClone::FieldClone(const I_FieldEx& inField, bool inForQuery) {
+    if (!inForQuery) {
+        mSource = const_cast<I_FieldEx*>(&inField);
+        return;
+    }
+    mName = inField.get_Name();
+    mType = GetPlainType(inField.get_Type());
+    mFlags = inField.get_Flags() & kColumnFlags;
+    mIndexFlags = ColumnIndexFlags(inField);
+    mProperties = inField.get_Properties();
+    mDefaultValue = inField.get_DefaultValue();
+    mDefaultExpression = inField.get_DefaultExpression();
+    if (mProperties) {
+        mProperties->RemoveByName(Prop_MethodSql::kName);
+        mProperties->RemoveByName(Prop_MethodTree::kName);
+    }
+    ReadSettings(*inField.get_BaseField());
+}
+
+String FieldClone::get_Name() const {
+    return mSource ? mSource->get_Name() : mName;
+}
+
+void FieldClone::ReadSettings(I_FieldEx& inStored) {
+    if (const auto* encryptable = QueryAs<I_EncryptableEx>(&inStored)) {
+        mEncryptor = encryptable->get_Encryptor();
+        mDecryptor = encryptable->get_Decryptor();
+    }
+    const auto* localizable = QueryAs<I_Localizable>(&inStored);
+    if (!localizable) {
+        return;
+    }
+    if (localizable->get_HasOwnLocale()) {
+        mLocaleName = localizable->get_LocaleName();
+    }
+    if (localizable->get_HasOwnIOEncoding()) {
+        mIOEncoding = localizable->get_IOEncoding();
+    }
+    for (int number = 0; number < kColAttributeCount; ++number) {
+        const auto attribute = static_cast<EColAttribute>(number);
+        if (localizable->get_HasOwnCollationAttribute(attribute)) {
+            mCollation.emplace_back(attribute, localizable->get_CollationAttribute(attribute));
+        }
+    }
+}
+
+I_FieldEx& FieldClone::Create(I_TableEx& ioTarget) const {
+    if (mSource) {
+        return CloneField(*mSource, ioTarget);
+    }
+    I_FieldEx& field = *ioTarget.CreateFieldEx(mName, mType, mFlags, mProperties.get());
+    if (mDefaultValue) {
+        field.put_DefaultValue(mDefaultValue.get());
+    } else if (!mDefaultExpression.isEmpty()) {
+        field.put_DefaultExpression(mDefaultExpression);
+    }
+    ApplySettings(field);
+    return field;
+}
+
+void FieldClone::ApplySettings(I_FieldEx& ioField) const {
+    if (mEncryptor) {
+        QueryAs<I_EncryptableEx>(&ioField)->EncryptWith(mEncryptor, mDecryptor);
+    }
+    auto* localizable = QueryAs<I_Localizable>(&ioField);
+    if (!mLocaleName.isEmpty()) {
+        localizable->put_LocaleName(mLocaleName);
+    }
+    if (!mIOEncoding.isEmpty()) {
+        localizable->put_IOEncoding(mIOEncoding);
+    }
+    for (const auto& [attribute, value] : mCollation) {
+        localizable->put_CollationAttribute(attribute, value);
+    }
+}
+
+void FieldClone::CreateIndex(I_FieldEx& ioField) const {
+    if ((mIndexFlags & kFieldUnique) != 0) {
+        ioField.put_Unique(true);
+    } else if ((mIndexFlags & kFieldIndexed) != 0) {
+        ioField.put_Indexed(true);
+    }
+}
+
+std::vector<FieldClone> DescribeFields(const I_TableEx& inSource, bool inForQuery) {
+    std::vector<FieldClone> fields;
     for (const smart_ptr<I_FieldEx>& field : inSource.get_Fields()) {
+        fields.emplace_back(*field, inForQuery);
+    }
+    return fields;
+}
+
+std::vector<I_FieldEx*> CreateFields(std::span<const FieldClone> inFields, I_TableEx& ioTarget,
+                                     bool inForQuery) {
+    std::vector<I_FieldEx*> made;
+    made.reserve(inFields.size());
+    for (const FieldClone& field : inFields) {
         if (inForQuery) {
-            CloneField(*field, ioTarget, inForQuery);
+            made.push_back(&field.Create(ioTarget));
             continue;
         }
         // The data pass pairs fields by name, so one that fails only leaves its own column out.
         try {
-            CloneField(*field, ioTarget, inForQuery);
+            made.push_back(&field.Create(ioTarget));
         } catch (const xException& error) {
+            made.push_back(nullptr);
             LogWarning("A field was not cloned: ",
-                       inSource.get_Name() + "." + field->get_Name() + ". " + error.what());
+                       ioTarget.get_Name() + "." + field.get_Name() + ". " + error.what());
         }
     }
+    return made;
+}
+
+void CloneFields(I_TableEx& inSource, I_TableEx& ioTarget, bool inForQuery) {
+    CreateFields(DescribeFields(inSource, inForQuery), ioTarget, inForQuery);
+}
+
+// RecordCopier
+
+RecordCopier::RecordCopier(std::span<const std::pair<I_FieldEx*, I_FieldEx*>> inColumns) {
+    for (const auto& [source, target] : inColumns) {
+        if (!target->get_IsMethod()) {
+            mColumns.push_back({source, target, MakeValueFor(*source), HoldsReference(target->get_Type())});
+        }
+    }
+}
+
+void RecordCopier::Copy(RecID inSource) {
+    if (inSource == 0) {
+        for (const Column& column : mColumns) {
+            column.target->CopyValueFrom(*column.source);
+        }
+        return;
+    }
+    for (const Column& column : mColumns) {
+        column.source->ReadValue(inSource, *column.value);
+        if (column.value->get_IsNull()) {
+            if (column.target->get_Nullable()) {
+                column.target->put_IsNull(true, EUpdateMode::kForAdd);
+            }
+        } else if (column.targetHoldsData) {
+            WriteData(column);
+        } else {
+            column.target->get_ValueForUpdate(EUpdateMode::kForAdd)->Assign(*column.value);
+        }
+    }
+}
+
+void RecordCopier::WriteData(const Column& inColumn) {
+    const EValueType sourceType = inColumn.source->get_Type();
+    const EValueType targetType = inColumn.target->get_Type();
+    if (IsBlobType(targetType) && !IsLargeObject(sourceType)) {
+        throw zsql::xDataSQLError(ERR_CONVERT_NOT_ALLOWED, Type2String(sourceType), Type2String(targetType));
+    }
+    if (inColumn.value->get_Category() == EValueCategory::kBinary) {
+        inColumn.target->put_Value(*inColumn.value);
+        return;
+    }
+    const std::string text = inColumn.value->get_String().toUtf8();
+    QueryAs<I_FldBlob>(inColumn.target)
+        ->WriteData({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
 }
 
 void CloneDatabaseInto(I_DatabaseEx& ioSource, I_DatabaseEx& ioTarget, bool inWithData) {
