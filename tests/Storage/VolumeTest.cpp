@@ -76,6 +76,24 @@ TEST_F(VolumeTest, EachModeHasItsFiles) {
     }
 }
 
+TEST_F(VolumeTest, AnOpenedStorageMakesItsTemporaryVolumeWhenFirstAskedFor) {
+    CreateStorage();
+    ReopenStorage();
+    // Making a file counts as setting its length.
+    const auto countMade = [this] { return mDisk.CountCalls({EDiskCall::kSetLength}); };
+    const std::size_t made = countMade();
+    const smart_ptr<I_Location> temporary = mStorage->get_Volume(EVolumeRole::kTemporary)->get_Location();
+    EXPECT_GT(countMade(), made);
+    EXPECT_TRUE(temporary->get_Exists());
+    WriteText(*OpenFile(MakeFile(7, EVolumeRole::kTemporary)), 0, "scratch");
+    EXPECT_EQ(ReadAll(*OpenFile(MakeFile(7, EVolumeRole::kTemporary))), "scratch");
+    const std::size_t madeOnce = countMade();
+    mStorage->get_Volume(EVolumeRole::kTemporary);
+    EXPECT_EQ(countMade(), madeOnce);
+    mStorage->Close();
+    EXPECT_FALSE(temporary->get_Exists());
+}
+
 TEST_F(VolumeTest, EmbeddedFileLifeCycle) {
     CreateStorage();
     const smart_ptr<I_File> file = MakeFile(7);

@@ -88,7 +88,18 @@ std::vector<VolumeOnFile*> DbStorage::get_AllVolumes() const {
 
 smart_ptr<I_Volume> DbStorage::get_Volume(EVolumeRole inRole, bool inForWrite) const {
     const bool isDiverted = inRole == kIndex && inForWrite && get_IsReadOnly();
-    return mVolumes[SlotOf(isDiverted ? kTemporary : inRole)];
+    const EVolumeRole role = isDiverted ? kTemporary : inRole;
+    if (role == kTemporary) {
+        StartTemporaryVolume();
+    }
+    return mVolumes[SlotOf(role)];
+}
+
+void DbStorage::StartTemporaryVolume() const {
+    VolumeOnFile* temporary = FindOwnVolume(kTemporary);
+    if (temporary && !temporary->get_IsOpen() && get_IsOpen()) {
+        CreateVolume(*temporary, kDefaultSegmentSize);
+    }
 }
 
 smart_ptr<VolumeOnFile> DbStorage::MakeVolume(EVolumeRole inRole) const {
@@ -199,7 +210,7 @@ void DbStorage::SetTolerateMissingRecords(bool inTolerate) {
 
 // Creating, opening and closing
 
-void DbStorage::CreateVolume(VolumeOnFile& ioVolume, std::uint64_t inSegmentSize) {
+void DbStorage::CreateVolume(VolumeOnFile& ioVolume, std::uint64_t inSegmentSize) const {
     const std::uint64_t size = RoundUp(std::max<std::uint64_t>(inSegmentSize, 1), kPageSize);
     ioVolume.put_SegmentSize(static_cast<std::uint32_t>(std::min<std::uint64_t>(size, UINT32_MAX)));
     ioVolume.put_IsOtherByteOrder(get_MainVolume().get_NeedSwap());
@@ -256,7 +267,7 @@ void DbStorage::Open() {
     }
     Recover(needSwap);
 
-    for (VolumeOnFile* volume : get_AllVolumes()) {
+    for (VolumeOnFile* volume : get_StoredVolumes()) {
         MountOrCreate(*volume);
     }
     if (CanBeJournaled()) {

@@ -88,8 +88,11 @@ private:
     void CheckClosed() const;
     smart_ptr<VolumeOnFile> MakeVolume(EVolumeRole inRole) const;
     void MakeVolumes();
-    void CreateVolume(VolumeOnFile& ioVolume, std::uint64_t inSegmentSize);
+    void CreateVolume(VolumeOnFile& ioVolume, std::uint64_t inSegmentSize) const;
     void MountOrCreate(VolumeOnFile& ioVolume);
+    /// An opened database makes its temporary volume when it first asks for it, so that a session that
+    /// needs none writes no file for it.
+    void StartTemporaryVolume() const;
 
     /// Closes all files as they are. A journal's file stays, for the next Open to recover from.
     void AbandonVolumes() noexcept;
