@@ -80,9 +80,10 @@ private:
     String GetSqliteReferencedType(const String& inTable, const String& inColumn);
     String DetectSqliteDateTimeColumn(const String& inTable, const String& inColumn, const String& inType);
     void CopySqliteDefault(I_Field& ioField, const String& inColumn, const String& inExpression);
-    void CopySqliteIndexes(I_TableEx& ioTable, const std::vector<I_Field*>& inFields);
+    /// Answers whether the table's key is its rows' number, which has no index of its own.
+    bool CopySqliteIndexes(I_TableEx& ioTable, const std::vector<I_Field*>& inFields);
     std::vector<I_Field*> GetSqliteIndexFields(const std::vector<I_Field*>& inFields, const String& inIndex);
-    void CopySqlitePrimaryKey(const std::vector<I_Field*>& inKeys, I_TableEx& ioTable);
+    void CopySqlitePrimaryKey(const std::vector<I_Field*>& inKeys, I_TableEx& ioTable, bool inIsRowIDKey);
 
     // Records
     void CopySqliteRecords(I_TableEx& ioTable);
@@ -111,8 +112,9 @@ private:
     /// The tables that this conversion made, in the order of the SQLite database; only these get records,
     /// checks and foreign keys.
     std::vector<smart_ptr<I_TableEx>> mTables;
-    /// For each table, by its name, the statements of its indexes over several fields that may repeat a key:
-    /// they are made once its records are copied, since they would take each record's key as it comes.
+    /// For each table, by its name, the statements of its key where it is the rows' number and of its indexes
+    /// over several fields that may repeat a key: they are made once its records are copied, since they would
+    /// take each record's key as it comes.
     std::map<String, std::vector<String>> mIndexesAfterRecords;
 };
 

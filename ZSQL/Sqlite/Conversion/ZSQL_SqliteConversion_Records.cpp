@@ -3,6 +3,7 @@
 #include <limits>
 #include <optional>
 
+#include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ZSQL/Sqlite/Conversion/ZSQL_SqliteConversion.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Values/ValueFactory.h"
@@ -150,6 +151,7 @@ public:
         for (std::uint32_t column = 0; column < inCursor.get_ColumnCount(); ++column) {
             // A column without a field, such as a generated one, is not copied.
             mFields.push_back(ioTable.get_Field(inCursor.get_ColumnName(column)));
+            mNewValues.push_back(NewValueOf(mFields.back().get()));
         }
     }
 
@@ -171,6 +173,29 @@ public:
     }
 
 private:
+    /// The value of a number or short text field that a new record's cell is put into: it has no old value
+    /// to keep, as put_Value would keep it.
+    static I_FieldEx* NewValueOf(I_Field* inField) {
+        if (!inField) {
+            return nullptr;
+        }
+        switch (inField->get_Type()) {
+            case EValueType::kLLong:
+            case EValueType::kDouble:
+            case EValueType::kDecimal:
+            case EValueType::kVarChar: return QueryAs<I_FieldEx>(inField);
+            default: return nullptr;
+        }
+    }
+
+    void Put(std::uint32_t inColumn, const I_Value& inValue) {
+        if (I_FieldEx* field = mNewValues[inColumn]) {
+            field->get_ValueForUpdate(EUpdateMode::kForAdd)->Assign(inValue);
+        } else {
+            mFields[inColumn]->put_Value(inValue);
+        }
+    }
+
     [[noreturn]] void Refuse(ErrorCode inCode, std::uint32_t inColumn, std::uint64_t inRow,
                              const String& inText) const {
         throw xValueError(inCode, String(mCursor.get_ColumnName(inColumn)).append(u", row ").addULLong(inRow),
@@ -182,7 +207,7 @@ private:
         const smart_ptr<I_Value> value = mCursor.get_Value(inColumn);
         const EValueType fieldType = field->get_Type();
         if (value->get_IsNull()) {
-            field->put_Value(*value);
+            Put(inColumn, *value);
             return;
         }
         switch (fieldType) {
@@ -199,12 +224,13 @@ private:
             case EValueType::kVarChar:
                 if (value->get_Length() > kVarCharLength) {
                     field = mTable.ConvertField(*field, EValueType::kText);
+                    mNewValues[inColumn] = NewValueOf(field.get());
                 }
-                field->put_Value(*value);
+                Put(inColumn, *value);
                 return;
             case EValueType::kLLong:
             case EValueType::kDouble:
-            case EValueType::kDecimal: field->put_Value(Number(*value, fieldType, inColumn, inRow)); return;
+            case EValueType::kDecimal: Put(inColumn, Number(*value, fieldType, inColumn, inRow)); return;
             default: field->put_Value(*value); return;
         }
     }
@@ -304,6 +330,7 @@ private:
     I_TableEx& mTable;
     I_SqliteCursor& mCursor;
     std::vector<smart_ptr<I_Field>> mFields;
+    std::vector<I_FieldEx*> mNewValues;
     smart_ptr<I_SqliteStatement> mDateStatements[4];
     Value_llong mInteger{false};
     Value_double mReal{false};

@@ -186,8 +186,8 @@ void SqliteConversion::CopySqliteTableSchema(I_TableEx& ioTable) {
             fields.push_back(field.get());
         }
         *mLog << "\t\t\tfields " << count << "\n";
-        CopySqliteIndexes(ioTable, fields);
-        CopySqlitePrimaryKey(keys, ioTable);
+        const bool isRowIDKey = CopySqliteIndexes(ioTable, fields);
+        CopySqlitePrimaryKey(keys, ioTable, isRowIDKey);
     } catch (const xSqliteError&) {
         throw;
     } catch (const xException& error) {
@@ -323,8 +323,10 @@ std::vector<I_Field*> SqliteConversion::GetSqliteIndexFields(const std::vector<I
     return result;
 }
 
-void SqliteConversion::CopySqliteIndexes(I_TableEx& ioTable, const std::vector<I_Field*>& inFields) {
+bool SqliteConversion::CopySqliteIndexes(I_TableEx& ioTable, const std::vector<I_Field*>& inFields) {
     const String tableName = ioTable.get_Name();
+    // A key without an index of its own is the row's number, which SQLite keeps unique and never NULL.
+    bool isRowIDKey = true;
     try {
         StSqliteQuery list(*mSqliteDb,
                            String(u"PRAGMA index_list(").append(QuoteSqliteText(tableName)).append(u")"));
@@ -333,6 +335,9 @@ void SqliteConversion::CopySqliteIndexes(I_TableEx& ioTable, const std::vector<I
             ++count;
             const String name = list.Text(1);
             const String origin = list.Text(3);
+            if (origin == u"pk") {
+                isRowIDKey = false;
+            }
             if (origin != u"c" && origin != u"u") {
                 continue;
             }
@@ -360,6 +365,7 @@ void SqliteConversion::CopySqliteIndexes(I_TableEx& ioTable, const std::vector<I
             }
         }
         *mLog << "\t\t\tindexes " << count << "\n";
+        return isRowIDKey;
     } catch (const xSqliteError&) {
         throw;
     } catch (const xException& error) {
@@ -371,7 +377,8 @@ void SqliteConversion::CopySqliteIndexes(I_TableEx& ioTable, const std::vector<I
     }
 }
 
-void SqliteConversion::CopySqlitePrimaryKey(const std::vector<I_Field*>& inKeys, I_TableEx& ioTable) {
+void SqliteConversion::CopySqlitePrimaryKey(const std::vector<I_Field*>& inKeys, I_TableEx& ioTable,
+                                            bool inIsRowIDKey) {
     if (inKeys.empty()) {
         return;
     }
@@ -385,13 +392,21 @@ void SqliteConversion::CopySqlitePrimaryKey(const std::vector<I_Field*>& inKeys,
     }
     if (inKeys.size() == 1) {
         const String constraint = String(u"pk_").append(inKeys.front()->get_Name());
-        Execute(String(u"ALTER TABLE ")
-                    .append(QuoteName(ioTable.get_Name()))
-                    .append(u" ADD CONSTRAINT ")
-                    .append(QuoteName(constraint))
-                    .append(u" PRIMARY KEY (")
-                    .append(columns)
-                    .append(u")"));
+        String text = String(u"ALTER TABLE ")
+                          .append(QuoteName(ioTable.get_Name()))
+                          .append(u" ADD CONSTRAINT ")
+                          .append(QuoteName(constraint))
+                          .append(u" PRIMARY KEY (")
+                          .append(columns)
+                          .append(u")");
+        // The row's number cannot repeat, so its key need not check each record as it is added: it is made,
+        // sorted, once the records are in.
+        if (inIsRowIDKey && mComponents.mRecords) {
+            std::vector<String>& after = mIndexesAfterRecords[ioTable.get_Name()];
+            after.insert(after.begin(), std::move(text));
+        } else {
+            Execute(text);
+        }
     } else {
         // Index names are one name space for the whole database, and other tables may have keys of the
         // same columns.
