@@ -204,10 +204,17 @@ void ZString::ReadTexts(std::span<const RecID> inRecIDs, TextBatch& outTexts,
         Field_Imp::ReadTexts(inRecIDs, outTexts, outNulls);
         return;
     }
-    get_Storage().ReadNulls(inRecIDs, outNulls);
+    // As ViewEncodedText, with the storage and the kind of slot found once for the batch.
+    FldStorage& storage = get_Storage();
+    storage.ReadNulls(inRecIDs, outNulls);
     outTexts.Clear();
+    const bool isVariable = get_IsVariable();
     for (std::size_t i = 0; i < inRecIDs.size(); ++i) {
-        const StoredBytes bytes = outNulls[i] ? StoredBytes() : ViewEncodedText(inRecIDs[i]);
+        StoredBytes bytes;
+        if (outNulls[i] == 0) {
+            bytes = storage.ViewEntry(inRecIDs[i]);
+            bytes = isVariable ? bytes : WithoutPadding(bytes, mTerminatorSize);
+        }
         const std::size_t length = bytes.size() / sizeof(char16_t);
         if (length != 0) {
             std::memcpy(outTexts.Reserve(length), bytes.data(), length * sizeof(char16_t));
