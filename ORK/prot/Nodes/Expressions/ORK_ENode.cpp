@@ -92,6 +92,15 @@ ENode::Buffers& ENode::get_Buffers() {
     return *mBuffers;
 }
 
+void ENode::ReleaseBuffers() {
+    mBuffers.reset();
+    for (const auto& argument : mArgs) {
+        if (argument) {
+            argument->ReleaseBuffers();
+        }
+    }
+}
+
 String& ENode::TextBuffer() {
     return get_Buffers().text;
 }

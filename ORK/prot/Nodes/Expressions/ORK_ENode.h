@@ -155,6 +155,10 @@ public:
 
     bool get_IsNull() const final { return mIsNull; }
 
+    /// Gives back the memory of the buffers that this node and those below it keep from record to record,
+    /// for a node that has given its last value for now; they are made again when next needed.
+    void ReleaseBuffers();
+
     /// A getter and get_IsNull in one.
     std::optional<std::int64_t> TryLLong(RecID inRecID) { return UnlessNull(GetLLong(inRecID)); }
     std::optional<double> TryDouble(RecID inRecID) { return UnlessNull(GetDouble(inRecID)); }

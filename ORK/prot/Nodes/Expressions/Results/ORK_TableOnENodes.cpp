@@ -46,7 +46,21 @@ smart_ptr<TableOnValues> MakeTableOnENodes(I_DatabaseEx& ioDatabase, Rows inRows
     }
     for (const Children<ENode>& row : inRows) {
         for (std::uint16_t position = 1; position <= width; ++position) {
-            table->get_Column(position).Append(row[position - 1]->GetValue(0));
+            ENode& cell = *row[position - 1];
+            ValueField& column = table->get_Column(position);
+            // A text goes into the column as the node gives it, and the node's own copy is let go: a long
+            // value is then held once.
+            if (cell.get_Type() == EExprType::kString) {
+                const std::u16string_view text = cell.GetString(0);
+                if (cell.get_IsNull()) {
+                    column.AppendNull();
+                } else {
+                    column.AppendText(text);
+                }
+            } else {
+                column.Append(cell.GetValue(0));
+            }
+            cell.ReleaseBuffers();
         }
     }
     return table;

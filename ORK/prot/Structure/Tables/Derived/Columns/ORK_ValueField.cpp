@@ -94,6 +94,19 @@ void ValueField::Append(const I_Value& inValue) {
     }
 }
 
+void ValueField::AppendText(std::u16string_view inText) {
+    const std::uint32_t maxChars = mType.value->get_MaxChars();
+    if (mPacking != EPacking::kText || get_Type() != EValueType::kString ||
+        (maxChars != 0 && inText.size() > maxChars)) {
+        I_Value& value = get_Scratch();
+        value.put_String(inText);
+        Append(value);
+        return;
+    }
+    mNulls.push_back(0);
+    AppendBytes(std::as_bytes(std::span(inText)));
+}
+
 void ValueField::AppendBytes(std::span<const std::byte> inBytes) {
     const auto* first = reinterpret_cast<const std::uint8_t*>(inBytes.data());
     mBytes.insert(mBytes.end(), first, first + inBytes.size());

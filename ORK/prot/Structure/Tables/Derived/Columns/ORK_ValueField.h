@@ -20,6 +20,9 @@ public:
     void Reserve(std::size_t inCount);
     /// Converts the value to the column's type.
     void Append(const I_Value& inValue);
+    /// The same for a text, which goes into the column directly where the column's type keeps it whole, so
+    /// that a long text is not first copied into a value.
+    void AppendText(std::u16string_view inText);
     void AppendNull();
     /// Drops all values, and gives their memory back.
     void Clear();
