@@ -144,6 +144,15 @@ TEST_F(SqlTest, ACalculatedFieldThatWouldNestTooDeeplyIsRefusedWhenItIsMade) {
     EXPECT_ERROR(ERR_SQL_PARSER_ERROR,
                  Execute("ALTER TABLE m ADD c1300 INT METHOD('c1200 + c1200" + Repeated(" + 1", 200) + "')"));
     EXPECT_EQ(Query("SELECT c1200 FROM m"), Rows{{"1201"}});
+
+    // A new formula is measured before the column changes, also where another calculated field reads it.
+    EXPECT_ERROR(ERR_SQL_PARSER_ERROR,
+                 Execute("ALTER TABLE m MODIFY c1 INT METHOD('c0 + c0" + Repeated(" + 1", 1400) + "')"));
+    EXPECT_ERROR(ERR_SQL_PARSER_ERROR,
+                 Execute("ALTER TABLE m MODIFY c0 INT METHOD('1" + Repeated(" + 1", 1400) + "')"));
+    EXPECT_EQ(Query("SELECT c1, c1200 FROM m"), (Rows{{"2", "1201"}}));
+    Execute("ALTER TABLE m MODIFY c1 INT METHOD('c0 + 5')");
+    EXPECT_EQ(Query("SELECT c1200 FROM m"), Rows{{"1205"}});
 }
 
 }  // namespace

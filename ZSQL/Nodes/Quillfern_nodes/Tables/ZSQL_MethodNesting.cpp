@@ -20,6 +20,10 @@ constexpr std::size_t kLimit = ParserBase::kMaxTreeHeight;
 /// cost no more; a field on a circle counts as a leaf where the circle closes, as it reads NULL there.
 class HeightCheck {
 public:
+    /// The column is walked as though inFormula were its formula.
+    HeightCheck(const I_FieldEx* inColumn = nullptr, ENode* inFormula = nullptr)
+        : mColumn(inColumn), mFormula(inFormula) {}
+
     bool IsTooTall(I_FieldEx& inField) {
         OfField(inField, 0);
         return mIsTooTall;
@@ -31,8 +35,7 @@ private:
         if (!isNew) {
             return known->second;
         }
-        I_Method* method = inField.get_IsMethod() ? inField.get_Method() : nullptr;
-        auto* tree = method && method->Prepare() ? dynamic_cast<ENode*>(method->get_Expression()) : nullptr;
+        ENode* tree = &inField == mColumn ? mFormula : FormulaOf(inField);
         const std::size_t height = tree ? OfTree(*tree, inDepth) : 0;
         mOfFields[&inField] = height;
         return height;
@@ -58,17 +61,46 @@ private:
         return below + 1;
     }
 
+    static ENode* FormulaOf(I_FieldEx& inField) {
+        I_Method* method = inField.get_IsMethod() ? inField.get_Method() : nullptr;
+        return method && method->Prepare() ? dynamic_cast<ENode*>(method->get_Expression()) : nullptr;
+    }
+
+    const I_FieldEx* mColumn;
+    ENode* mFormula;
     std::unordered_map<const I_FieldEx*, std::size_t> mOfFields;
     bool mIsTooTall = false;
 };
+
+[[noreturn]] void ThrowTooDeep(const I_FieldEx& inField) {
+    throw syntax::RecognitionException("the calculated field \"" +
+                                       inField.get_TablePtr()->get_Name().toUtf8() + "." +
+                                       inField.get_Name().toUtf8() + "\" is nested too deeply");
+}
 
 }  // namespace
 
 void RequireMethodNestingInBounds(I_FieldEx& inField) {
     if (HeightCheck().IsTooTall(inField)) {
-        throw syntax::RecognitionException("the calculated field \"" +
-                                           inField.get_TablePtr()->get_Name().toUtf8() + "." +
-                                           inField.get_Name().toUtf8() + "\" is nested too deeply");
+        ThrowTooDeep(inField);
+    }
+}
+
+void RequireMethodNestingInBounds(I_FieldEx& inColumn, const String& inFormula) {
+    I_TableEx& table = *inColumn.get_TablePtr();
+    const smart_ptr<I_Method> method = CreateMethodSql(table, inFormula);
+    ENode* formula = method && method->Prepare() ? dynamic_cast<ENode*>(method->get_Expression()) : nullptr;
+    if (!formula) {
+        return;
+    }
+    // A field that reads the column is walked again for each start, which only a wide table of calculated
+    // fields would notice.
+    for (const smart_ptr<I_FieldEx>& field : table.get_Fields()) {
+        if (field.get() == &inColumn || field->get_IsMethod()) {
+            if (HeightCheck(&inColumn, formula).IsTooTall(*field)) {
+                ThrowTooDeep(*field);
+            }
+        }
     }
 }
 

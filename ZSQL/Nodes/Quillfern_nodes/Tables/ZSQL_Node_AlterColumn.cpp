@@ -12,6 +12,7 @@
 #include "ORK/publ/Table/ORK_TableNames.h"
 #include "ZSQL/Engine/ZSQL_RenameChecks.h"
 #include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
+#include "ZSQL/Nodes/Quillfern_nodes/Tables/ZSQL_MethodNesting.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Objects/Scope.h"
 #include "ZShared/Properties/PropertyContainer.h"
@@ -188,6 +189,9 @@ bool Node_Alter_Change_Modify::KeepsPointerTarget(I_FieldEx& inColumn) const {
 void Node_Alter_Change_Modify::Apply(SqlEnvironment& ioEnvironment, I_TableEx& ioTable) {
     I_FieldEx& oldColumn = GetColumn(ioTable);
     CheckNewName(oldColumn);
+    if (!mDefinition->mMethodText.isEmpty()) {
+        RequireMethodNestingInBounds(oldColumn, mDefinition->mMethodText);
+    }
     const StValue zeroing(gOnChangeTypeZeroedObjectPtr,
                           gOnChangeTypeZeroedObjectPtr && !KeepsPointerTarget(oldColumn));
     ioTable.ConvertField(oldColumn, mDefinition->get_FieldType(), mDefinition->GetFieldFlags(),
