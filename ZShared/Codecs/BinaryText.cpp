@@ -50,21 +50,33 @@ public:
         bytes.reserve(inText.size() * mBitsPerDigit / kBitsPerByte);
         std::uint32_t bits = 0;
         int bitCount = 0;
+        DecodePiece(inText, bits, bitCount, bytes);
+        if (inWholeBytes) {
+            CheckWholeBytes(bitCount);
+        }
+        return bytes;
+    }
+
+    /// Decodes a piece of a longer text: ioBits and ioBitCount carry the digits that make no byte yet.
+    void DecodePiece(std::u16string_view inText, std::uint32_t& ioBits, int& ioBitCount,
+                     std::vector<std::uint8_t>& ioBytes) const {
         for (const char16_t character : inText) {
             if (IsWhiteSpace(character)) {
                 continue;
             }
-            bits = bits << mBitsPerDigit | GetValueOf(character);
-            bitCount += mBitsPerDigit;
-            if (bitCount >= kBitsPerByte) {
-                bitCount -= kBitsPerByte;
-                bytes.push_back(static_cast<std::uint8_t>(bits >> bitCount));
+            ioBits = ioBits << mBitsPerDigit | GetValueOf(character);
+            ioBitCount += mBitsPerDigit;
+            if (ioBitCount >= kBitsPerByte) {
+                ioBitCount -= kBitsPerByte;
+                ioBytes.push_back(static_cast<std::uint8_t>(ioBits >> ioBitCount));
             }
         }
-        if (inWholeBytes && bitCount != 0) {
+    }
+
+    void CheckWholeBytes(int inBitCount) const {
+        if (inBitCount != 0) {
             throw xValueError(ERR_VALUE_INVALID, String("an odd number of ") + mName + "s");
         }
-        return bytes;
     }
 
 private:
@@ -105,6 +117,17 @@ String DataToHexString(const void* inData, std::size_t inLength) {
 
 std::vector<std::uint8_t> DataFromHexString(std::u16string_view inText) {
     return kHexadecimal.Decode(inText, true);
+}
+
+void HexDecoder::Add(std::u16string_view inPiece, std::vector<std::uint8_t>& ioBytes) {
+    kHexadecimal.DecodePiece(inPiece, mBits, mBitCount, ioBytes);
+}
+
+void HexDecoder::Finish() {
+    const int bitCount = mBitCount;
+    mBits = 0;
+    mBitCount = 0;
+    kHexadecimal.CheckWholeBytes(bitCount);
 }
 
 String DataToBinString(const void* inData, std::size_t inLength) {

@@ -3,11 +3,13 @@
 
 #include "ORK/prot/Structure_Storage/FieldStorage/ORK_SegmentStorage.h"
 #include "ORK/publ/Constraint/ORK_ConstraintFactory.h"
+#include "ORK/publ/Expressions/ORK_I_ENode.h"
 #include "ORK/publ/Field/ORK_I_FldBlob.h"
 #include "ORK/publ/Index/ORK_I_Index.h"
 #include "ORK/publ/Index/ORK_I_IndexStyle.h"
 #include "ORK/publ/KeyValue/ORK_I_KeyValue.h"
 #include "ORK/publ/Link/ORK_I_Link2.h"
+#include "ORK/publ/Link/ORK_LinkFactory.h"
 #include "ORK/publ/Link/ORK_LinkProperties.h"
 #include "ORK/publ/Quillfern.h"
 #include "ORK/publ/Schema/ORK_I_SchemaStorable.h"
@@ -532,6 +534,29 @@ TEST_F(XmlDumpTest, ADescriptionThatNamesWhatIsNotThereIsRefused) {
     }
 }
 
+TEST_F(XmlDumpTest, ALinkOnAPredicateIsDescribedAndNotMadeAgain) {
+    I_TableEx& left = *QueryAs<I_TableEx>(mDatabase->CreateTable("l"));
+    left.CreateFieldEx("id", EValueType::kLong, kFieldNullable);
+    I_TableEx& right = *QueryAs<I_TableEx>(mDatabase->CreateTable("r"));
+    right.CreateFieldEx("id", EValueType::kLong, kFieldNullable);
+    const smart_ptr<I_Link> link =
+        CreateLinkOnPredicate({.database = mDatabase.get(), .id = -1, .name = "above"}, left, right,
+                              *CompileTableExpression(left, "id > 10"));
+    mDatabase->RegisterLink(*link);
+    const std::string dump = Dump(*mDatabase, "predicate.xml", "UTF-8");
+    EXPECT_NE(dump.find("<LinkDesc Name=\"above\">\r\n\t\t\t<Kind>4</Kind>"), dump.npos) << dump;
+
+    const auto warnings = MakeRef<ArrayOfClasses<String>>();
+    InitQueryOptions(warnings, nullptr, nullptr);
+    const smart_ptr<I_DatabaseEx> loaded = LoadIntoNew("predicate.xml", "UTF-8", "predicate");
+    InitQueryOptions(nullptr, nullptr, nullptr);
+    EXPECT_TRUE(loaded->FindTable("r"));
+    EXPECT_FALSE(loaded->get_Link("above"));
+    ASSERT_EQ(warnings->get_Count(), 1u);
+    EXPECT_NE(warnings->get_ItemAt(1).find(u"The link above of kind 4 is not made again"), String::kNotFound);
+    mDatabase->UnRegisterLink(*link);
+}
+
 TEST_F(XmlDumpTest, AFailingDiskLeavesTheOldDumpInPlace) {
     BuildSource();
     const std::string whole = Dump(*mDatabase, "dump.xml", "UTF-8");
@@ -646,6 +671,8 @@ TEST_F(XmlDumpTest, DamagedOrHostileFilesEndTheLoadWithACode) {
          ERR_XML_PARSER_ERROR},
         {data("<f n=\"id\">12x</f>"), ERR_VALUE_INVALID},
         {data("<f n=\"code\">ABC</f>"), ERR_VALUE_INVALID},
+        {data("<f n=\"photo\">ABC</f>"), ERR_VALUE_INVALID},
+        {data("<f n=\"photo\">AB\nCG</f>"), ERR_VALUE_INVALID},
         {data("<f>1</f>"), ERR_XML_PARSER_ERROR},
         {deep, ERR_XML_PARSER_ERROR},
         {bomb, ERR_XML_PARSER_ERROR},
@@ -659,12 +686,13 @@ TEST_F(XmlDumpTest, DamagedOrHostileFilesEndTheLoadWithACode) {
         EXPECT_EQ(Dump(*mDatabase, "after.xml", "UTF-8"), before);
     }
 
-    // Cut anywhere, or with any byte changed, the dump ends the load with a code and takes back what it
-    // added.
+    // Cut at 200 points, or with one byte changed in 1,000 ways, the dump ends the load with a code and takes
+    // back what it added.
     std::mt19937 random(11);
-    for (int step = 0; step < 120; ++step) {
+    constexpr int kCuts = 200;
+    for (int step = 0; step < kCuts + 1000; ++step) {
         std::string damaged = dump;
-        if (step % 2 == 0) {
+        if (step < kCuts) {
             damaged.resize(random() % dump.size());
         } else {
             damaged[random() % damaged.size()] = static_cast<char>(random());

@@ -260,10 +260,8 @@ void Dumpable_XML_Database::CheckDumpable() const {
         if (kind == ELinkKind::kObjectPtr) {
             continue;
         }
-        if (kind != ELinkKind::kBinary && kind != ELinkKind::kOnValues) {
-            throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED,
-                                String("XML dump of the link ") + link->get_Name());
-        }
+        // A link on a predicate is described by its kind, name and rules alone, which no load makes again:
+        // its predicate does not travel. What it holds besides would be lost, so it is refused below.
         if (link->get_KeyValueCount() > 0 && kind != ELinkKind::kBinary) {
             throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "XML dump of the key-value stores of links");
         }

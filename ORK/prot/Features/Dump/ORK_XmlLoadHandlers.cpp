@@ -636,6 +636,7 @@ public:
             mIsInRecord = true;
         } else if (inName == u"f" && mIsInRecord) {
             mFieldName = inAttributes.Required("n");
+            StartBlob(ioLoader);
         } else if (inName == u"kv") {
             const String name(inAttributes.Required("n"));
             if (I_KeyValueEx* store = FindStore(mTable->get_KeyValues(), name)) {
@@ -649,8 +650,17 @@ public:
         }
     }
 
+    void OnText(std::u16string_view inPiece) override {
+        if (mBlob) {
+            mHex.Add(inPiece, mBytes);
+        }
+    }
+
     void OnEnd(XmlLoader&, std::u16string_view inName, String& ioText) override {
-        if (inName == u"f" && mIsInRecord) {
+        if (inName == u"f" && mBlob) {
+            mHex.Finish();
+            std::exchange(mBlob, nullptr)->WriteData(mBytes);
+        } else if (inName == u"f" && mIsInRecord) {
             ApplyValue(ioText);
         } else if (inName == u"Record" && mIsInRecord) {
             const RecID added = mTable->AddRecord();
@@ -670,6 +680,19 @@ public:
     }
 
 private:
+    /// A BLOB's hexadecimal, four units for each byte, is decoded as the parser hands it, never held whole.
+    void StartBlob(XmlLoader& ioLoader) {
+        if (mFieldName == u"RecID") {
+            return;
+        }
+        I_FieldEx* field = BindField();
+        if (field && IsBlobType(field->get_Type())) {
+            mBlob = QueryAs<I_FldBlob>(field);
+            mBytes.clear();
+            ioLoader.StreamText();
+        }
+    }
+
     /// The field of the last name, found once: a dump names the same fields in every record.
     I_FieldEx* BindField() {
         if (mLastField && mLastName == mFieldName) {
@@ -725,9 +748,6 @@ private:
             if (const RecID target = ReadNumber<RecID>(field->get_Name(), inText); target != 0) {
                 mPointers.push_back({field, 0, target});
             }
-        } else if (IsBlobType(type)) {
-            const std::vector<std::uint8_t> bytes = DataFromHexString(inText);
-            QueryAs<I_FldBlob>(field)->WriteData(bytes);
         } else if (type == EValueType::kFixedBinary || type == EValueType::kVarBinary ||
                    type == EValueType::kVariant || type == EValueType::kArray) {
             const std::vector<std::uint8_t> bytes = DataFromHexString(inText);
@@ -751,6 +771,9 @@ private:
     std::u16string mLastName;
     I_FieldEx* mLastField = nullptr;
     std::map<std::u16string, I_FieldEx*, std::less<>> mFields;
+    I_FldBlob* mBlob = nullptr;  ///< The BLOB whose value is being read.
+    HexDecoder mHex;
+    std::vector<std::uint8_t> mBytes;
 };
 
 // Sequences
@@ -906,7 +929,9 @@ void LinkDescHandler::OnFinish(XmlLoader&) {
             Create_ForeignKey_Properties(FieldOf(u"Key"), FieldOf(u"Ptr"), onDeletion, onUpdate);
         link = mDatabase.CreateLink(mName, ELinkKind::kOnValues, properties.get());
     } else if (kind != ELinkKind::kObjectPtr) {
-        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, String("XML load of the link ") + mName);
+        // A link on a predicate, or of a kind unknown here, is described without what would make it.
+        Warn(String("The link ") + mName + " of kind " + String().addLLong(static_cast<std::int32_t>(kind)) +
+             " is not made again");
     }
     for (const auto& [store, isCompressed] : mStores) {
         if (!link) {

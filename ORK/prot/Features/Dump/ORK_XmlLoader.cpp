@@ -201,7 +201,12 @@ void XmlLoader::OnEndElement(void* ioLoader, const char16_t* inName) {
 
 void XmlLoader::OnCharacters(void* ioLoader, const char16_t* inText, int inLength) {
     auto& loader = *static_cast<XmlLoader*>(ioLoader);
-    loader.mText.append(std::u16string_view(inText, static_cast<std::size_t>(inLength)));
+    const std::u16string_view piece(inText, static_cast<std::size_t>(inLength));
+    if (loader.mStreamDepth == loader.mDepth) {
+        loader.Guarded([&] { loader.mStack.back().handler->OnText(piece); });
+    } else {
+        loader.mText.append(piece);
+    }
 }
 
 void XmlLoader::OnCDataStart(void* ioLoader) {
@@ -232,7 +237,14 @@ void XmlLoader::StartElement(std::u16string_view inName, const char16_t** inAttr
     mStack.back().handler->OnStart(*this, inName, attributes);
 }
 
+void XmlLoader::StreamText() {
+    mStreamDepth = mDepth;
+}
+
 void XmlLoader::EndElement(std::u16string_view inName) {
+    if (mStreamDepth == mDepth) {
+        mStreamDepth = 0;
+    }
     if (mDepth > 1) {
         if (mStack.back().depth == mDepth) {
             const smart_ptr<XmlHandler> handler = std::move(mStack.back().handler);

@@ -47,6 +47,9 @@ public:
     virtual void OnEnd(XmlLoader& /*ioLoader*/, std::u16string_view /*inName*/, String& /*ioText*/) {}
     /// The handler's own element ends; the loader then lets go of it.
     virtual void OnFinish(XmlLoader& /*ioLoader*/) {}
+    /// A piece of the character data of an element whose text the handler asked to take as it comes
+    /// (XmlLoader::StreamText), as the parser has decoded it.
+    virtual void OnText(std::u16string_view /*inPiece*/) {}
 };
 
 /// Parses a dump file with expat and routes its elements to a stack of handlers.
@@ -73,6 +76,11 @@ public:
 
     /// A handler that passes over the element that is starting, whatever it holds.
     void Ignore();
+
+    /// Hands the character data of the element that is starting to the handler's OnText, piece by piece, in
+    /// place of collecting it: OnEnd then gets no text. For values too long to hold twice, as a BLOB's
+    /// hexadecimal. The text of a CDATA section goes as it stands.
+    void StreamText();
 
     /// Where the parser stands, for messages.
     String get_Place() const;
@@ -104,6 +112,7 @@ private:
     std::size_t mDepth = 0;
     String mText;
     std::size_t mCDataStart = 0;
+    std::size_t mStreamDepth = 0;  ///< The depth of the element whose text goes to OnText, or 0.
     std::u16string mRootName;
     std::exception_ptr mError;
 };
