@@ -115,7 +115,10 @@ void TextSink::WriteBlock(bool inAll) {
     const std::u16string_view text(mUnits.get(), count);
     if (mConverter) {
         mBytes.clear();
-        mConverter->FromUnicode(text, mBytes);
+        // UTF-8 is made here unless a lone surrogate asks for the converter's rule.
+        if (mConverter->get_Type() != EConverterType::kUTF8 || !AppendWellFormedUtf8(text, mBytes)) {
+            mConverter->FromUnicode(text, mBytes);
+        }
         WriteToFile(mBytes);
     } else if constexpr (std::endian::native == std::endian::little) {
         WriteToFile({reinterpret_cast<const char*>(text.data()), count * 2});

@@ -9,6 +9,10 @@
 #include <cstring>
 #include <ostream>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "ZShared/Strings/CaseFolding.h"
 #include "ZShared/Strings/Characters.h"
 #include "ZShared/Strings/NumberText.h"
@@ -333,6 +337,55 @@ void AppendUtf8(std::u16string_view inText, std::string& ioUtf8) {
     u_strToUTF8WithSub(ioUtf8.data() + start, static_cast<std::int32_t>(capacity), &written, inText.data(),
                        IcuLength(inText), kReplacementChar, nullptr, &status);
     ioUtf8.resize(U_SUCCESS(status) ? start + written : start);
+}
+
+bool AppendWellFormedUtf8(std::u16string_view inText, std::string& ioUtf8) {
+    const std::size_t start = ioUtf8.size();
+    ioUtf8.resize(start + inText.size() * kMaxUtf8BytesPerUnit);
+    char* out = ioUtf8.data() + start;
+    const char16_t* in = inText.data();
+    const char16_t* const end = in + inText.size();
+    while (in != end) {
+#if defined(__SSE2__)
+        // Eight ASCII units at a time, which is what most of a dump or an export is.
+        while (end - in >= 8) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(-0x80)),
+                                                  _mm_setzero_si128())) != 0xFFFF) {
+                break;
+            }
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(units, units));
+            in += 8;
+            out += 8;
+        }
+        if (in == end) {
+            break;
+        }
+#endif
+        const char32_t unit = *in++;
+        if (unit < 0x80) {
+            *out++ = static_cast<char>(unit);
+        } else if (unit < 0x800) {
+            *out++ = static_cast<char>(0xC0 | unit >> 6);
+            *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+        } else if (!IsHighSurrogate(static_cast<char16_t>(unit)) &&
+                   !IsLowSurrogate(static_cast<char16_t>(unit))) {
+            *out++ = static_cast<char>(0xE0 | unit >> 12);
+            *out++ = static_cast<char>(0x80 | (unit >> 6 & 0x3F));
+            *out++ = static_cast<char>(0x80 | (unit & 0x3F));
+        } else if (IsHighSurrogate(static_cast<char16_t>(unit)) && in != end && IsLowSurrogate(*in)) {
+            const char32_t code = 0x10000 + ((unit - 0xD800) << 10) + (*in++ - 0xDC00);
+            *out++ = static_cast<char>(0xF0 | code >> 18);
+            *out++ = static_cast<char>(0x80 | (code >> 12 & 0x3F));
+            *out++ = static_cast<char>(0x80 | (code >> 6 & 0x3F));
+            *out++ = static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            ioUtf8.resize(start);
+            return false;
+        }
+    }
+    ioUtf8.resize(static_cast<std::size_t>(out - ioUtf8.data()));
+    return true;
 }
 
 std::u16string_view Trimmed(std::u16string_view inText) {

@@ -185,6 +185,9 @@ bool WidenAscii(std::string_view inBytes, char16_t* outUnits);
 /// Lone surrogates become U+FFFD.
 std::string ToUtf8(std::u16string_view inText);
 void AppendUtf8(std::u16string_view inText, std::string& ioUtf8);
+/// Appends the UTF-8 of text that has no lone surrogate, at the pace of a copy where it is ASCII. At a lone
+/// surrogate it appends nothing and answers false, for the caller to say what becomes of it.
+bool AppendWellFormedUtf8(std::u16string_view inText, std::string& ioUtf8);
 
 /// The text without the white space at its ends.
 std::u16string_view Trimmed(std::u16string_view inText);

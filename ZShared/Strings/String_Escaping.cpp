@@ -1,6 +1,11 @@
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <optional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "ZShared/Strings/Characters.h"
 #include "ZShared/Strings/String.h"
@@ -124,15 +129,45 @@ String& String::addJsonEncoding() {
     return *this = std::move(escaped);
 }
 
+namespace {
+
+/// The position of the first unit from inFrom on that a JSON string must escape, or the text's length.
+/// Most texts have none, so eight units are looked at in one step where the processor can.
+std::size_t FindJsonEscape(std::u16string_view inText, std::size_t inFrom) {
+#if defined(__SSE2__)
+    const __m128i control = _mm_set1_epi16(u' ' - 1);
+    const __m128i quote = _mm_set1_epi16(u'"');
+    const __m128i backslash = _mm_set1_epi16(u'\\');
+    const __m128i slash = _mm_set1_epi16(u'/');
+    const __m128i zero = _mm_setzero_si128();
+    for (; inFrom + 8 <= inText.size(); inFrom += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(inText.data() + inFrom));
+        // A unit below the space is one that the saturated subtraction takes to zero.
+        const __m128i isControl = _mm_cmpeq_epi16(_mm_subs_epu16(units, control), zero);
+        const __m128i isSpecial =
+            _mm_or_si128(_mm_cmpeq_epi16(units, quote),
+                         _mm_or_si128(_mm_cmpeq_epi16(units, backslash), _mm_cmpeq_epi16(units, slash)));
+        if (const int mask = _mm_movemask_epi8(_mm_or_si128(isControl, isSpecial)); mask != 0) {
+            return inFrom + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask))) / 2;
+        }
+    }
+#endif
+    while (inFrom < inText.size() && !NeedsJsonEscape(inText[inFrom])) {
+        ++inFrom;
+    }
+    return inFrom;
+}
+
+}  // namespace
+
 void AppendJsonEscaped(std::u16string_view inText, String& ioText) {
     // The runs between the units to escape go whole.
     std::size_t start = 0;
-    for (std::size_t position = 0; position < inText.size(); ++position) {
-        if (NeedsJsonEscape(inText[position])) {
-            ioText.append(inText.substr(start, position - start));
-            AppendJsonEscape(inText[position], ioText);
-            start = position + 1;
-        }
+    for (std::size_t position = FindJsonEscape(inText, 0); position < inText.size();
+         position = FindJsonEscape(inText, start)) {
+        ioText.append(inText.substr(start, position - start));
+        AppendJsonEscape(inText[position], ioText);
+        start = position + 1;
     }
     ioText.append(inText.substr(start));
 }

@@ -34,6 +34,28 @@ TEST(CodecsTest, BytesAsTextAndBack) {
     EXPECT_ERROR(ERR_VALUE_INVALID, DataFromBase64(u"Zm\u0138="));
 }
 
+TEST(CodecsTest, HexadecimalInPiecesReadsAsWhole) {
+    const std::u16string text = u"00FF01a\n7C3";
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+        HexDecoder decoder;
+        Bytes bytes;
+        decoder.Add(std::u16string_view(text).substr(0, cut), bytes);
+        decoder.Add(std::u16string_view(text).substr(cut), bytes);
+        decoder.Finish();
+        EXPECT_EQ(bytes, DataFromHexString(text)) << cut;
+    }
+    HexDecoder decoder;
+    Bytes bytes;
+    decoder.Add(u"AB", bytes);
+    decoder.Add(u"C", bytes);
+    EXPECT_ERROR(ERR_VALUE_INVALID, decoder.Finish());
+    // Finish starts again, also after a refusal.
+    decoder.Add(u"01", bytes);
+    decoder.Finish();
+    EXPECT_EQ(bytes, (Bytes{0xAB, 0x01}));
+    EXPECT_ERROR(ERR_VALUE_INVALID, decoder.Add(u"0x", bytes));
+}
+
 TEST(CodecsTest, DigestsMatchTheirPublishedValues) {
     EXPECT_EQ(CRC32("123456789", 9), 0xCBF43926u);
     EXPECT_EQ(GetMD5("abc"), "900150983cd24fb0d6963f7d28e17f72");

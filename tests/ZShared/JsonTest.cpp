@@ -64,5 +64,31 @@ TEST(JsonTest, ArraysGoToValuesAndBack) {
     EXPECT_FALSE(JSON2Array(u"{}"));
 }
 
+TEST(JsonTest, StringsEscapeWhateverTheirLength) {
+    // Each unit that must be escaped, at every place in texts longer and shorter than a step of the search.
+    const struct {
+        char16_t unit;
+        std::u16string_view escaped;
+    } cases[] = {
+        {u'"', u"\\\""}, {u'\\', u"\\\\"}, {u'/', u"\\/"}, {u'\n', u"\\u000a"}, {u'\x1f', u"\\u001f"}};
+    for (const auto& [unit, escaped] : cases) {
+        for (std::size_t length = 1; length <= 20; ++length) {
+            for (std::size_t place = 0; place < length; ++place) {
+                std::u16string text(length, u'a');
+                text[place] = unit;
+                String json;
+                AppendJsonString(json, text);
+                const std::u16string expected = u"\"" + std::u16string(place, u'a') +
+                                                std::u16string(escaped) +
+                                                std::u16string(length - place - 1, u'a') + u"\"";
+                EXPECT_EQ(json.view(), expected) << length << " " << place;
+            }
+        }
+    }
+    String json;
+    AppendJsonString(json, u"plain text \u00e9 \U0001F600 beyond the space");
+    EXPECT_EQ(json.view(), u"\"plain text \u00e9 \U0001F600 beyond the space\"");
+}
+
 }  // namespace
 }  // namespace ork::test

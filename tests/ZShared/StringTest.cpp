@@ -161,5 +161,20 @@ TEST(NumberText, TheStrictReaderKeepsIntegersExact) {
     }
 }
 
+TEST(StringTest, WellFormedTextGoesToUtf8AsTheLibraryWritesIt) {
+    for (const std::u16string_view text :
+         {u"", u"ascii only", u"exactly8", u"sixteen units ok", u"caf\u00e9 and more than eight units",
+          u"\u4e2d\u6587 twelve, \u00fc", u"pair \U0001F600 at nine", u"12345678\U0001F600"}) {
+        std::string utf8 = "kept";
+        EXPECT_TRUE(AppendWellFormedUtf8(text, utf8));
+        EXPECT_EQ(utf8, "kept" + ToUtf8(text));
+    }
+    for (const std::u16string_view lone : {u"lone \xD800 high", u"lone low \xDC00", u"ends high \xD83D"}) {
+        std::string utf8 = "kept";
+        EXPECT_FALSE(AppendWellFormedUtf8(lone, utf8));
+        EXPECT_EQ(utf8, "kept");
+    }
+}
+
 }  // namespace
 }  // namespace ork

@@ -24,7 +24,8 @@ public:
           mWritesSignature(!inOptions.encoding.empty()),
           mWritesHeader(inOptions.hasHeader),
           mFieldDelimiter(inOptions.fieldDelimiter),
-          mRecordDelimiter(inOptions.hasRecordDelimiter ? inOptions.recordDelimiter : String(u"\r\n")) {
+          mRecordDelimiter(inOptions.hasRecordDelimiter ? inOptions.recordDelimiter : String(u"\r\n")),
+          mStops{u'"', u'\r', u'\n', mFieldDelimiter.view().front(), mRecordDelimiter.view().front()} {
         for (const smart_ptr<I_FieldEx>& field : mTable->get_Fields()) {
             mColumns.push_back({field.get(), IsTextType(field->get_Type())});
         }
@@ -83,8 +84,12 @@ private:
     /// end, or is the four letters that an unquoted field reads as NULL.
     bool NeedsQuotes(const String& inText) const {
         const std::u16string_view text = inText;
+        // Most values hold none of the units that a delimiter begins with: one pass tells.
+        if (text.find_first_of(mStops) == text.npos) {
+            return text == u"NULL";
+        }
         return text.find_first_of(u"\"\r\n") != text.npos || text.find(mFieldDelimiter.view()) != text.npos ||
-               text.find(mRecordDelimiter.view()) != text.npos || text == u"NULL";
+               text.find(mRecordDelimiter.view()) != text.npos;
     }
 
     void AppendQuoted(std::u16string_view inText) {
@@ -107,6 +112,7 @@ private:
     const bool mWritesHeader;
     const String mFieldDelimiter;
     const String mRecordDelimiter;
+    const std::u16string mStops;  ///< The units that a value must hold to need quotes, but for NULL.
     std::vector<Column> mColumns;
     String mLine;
     String mText;

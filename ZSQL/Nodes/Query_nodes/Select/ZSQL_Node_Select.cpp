@@ -1,21 +1,19 @@
 #include "ZSQL/Nodes/Query_nodes/Select/ZSQL_Node_Select.h"
 
+#include "ORK/prot/Structure/Tables/Derived/Columns/ORK_ValueField.h"
+#include "ORK/prot/Structure/Tables/Derived/ORK_TableOnValues.h"
 #include "ORK/publ/Dump/ORK_TableText.h"
 #include "ORK/publ/Expressions/ORK_Node_Explain.h"
-#include "ORK/publ/Field/ORK_FieldFactory.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ZSQL/Engine/Cursors/ZSQL_Cursor.h"
-#include "ZSQL/Engine/ZSQL_ScratchTable.h"
 #include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
 #include "ZShared/Errors/Exception.h"
-#include "ZShared/Files/I_Storage.h"
 #include "ZShared/Values/I_Value.h"
+#include "ZShared/Values/ValueFactory.h"
 
 namespace ork::zsql {
 namespace {
-
-constexpr std::uint32_t kTextSegmentSize = 256;
 
 /// Attributes of one element must differ in name; over a join, AUTO gives each table an element of its own.
 void CheckAttributeNames(I_TableEx& inSource, bool inIsAuto) {
@@ -88,17 +86,18 @@ void Node_Select::MakeTextResult(SqlEnvironment& ioEnvironment, Node_Explain* io
         }
         text = std::move(dumper.get_Text());
     }
-    // The text may be far larger than memory tables are meant for.
-    const auto result = MakeRef<ScratchTable>(ioEnvironment.get_Database(), EStorageType::kDisk);
-    I_TableEx& table = result->get_Table();
-    const smart_ptr<I_FieldEx> field =
-        CreateTextField(table, isJson ? u"JSON_Result" : u"XML_Result", kTextSegmentSize, kFieldNullable);
-    table.SetBlank(EUpdateMode::kForAdd);
-    if (!text.isEmpty()) {
-        field->get_ValueForUpdate(EUpdateMode::kForAdd)->put_String(text);
+    // The one value stays in memory, where the text was made: copied once, and never written to a file.
+    const auto result = MakeRef<TableOnValues>(ioEnvironment.get_Database());
+    ValueField& column =
+        result->AddColumn(isJson ? u"JSON_Result" : u"XML_Result",
+                          {.type = EValueType::kText, .value = CreateValue(EValueType::kText)});
+    if (text.isEmpty()) {
+        column.AppendNull();
+    } else {
+        column.AppendText(text);
     }
-    table.AddRecord();
-    ioEnvironment.PublishTable(&table, ioExplain).Hold(result);
+    text = String();
+    ioEnvironment.PublishTable(result, ioExplain);
 }
 
 }  // namespace ork::zsql

@@ -1,6 +1,7 @@
 #include "ORK/prot/Structure/Tables/Derived/Columns/ORK_ValueField.h"
 
 #include <array>
+#include <cstring>
 
 #include "ORK/publ/Field/ORK_TextBatch.h"
 #include "ZShared/RowSets/RowSetIterator.h"
@@ -96,7 +97,8 @@ void ValueField::Append(const I_Value& inValue) {
 
 void ValueField::AppendText(std::u16string_view inText) {
     const std::uint32_t maxChars = mType.value->get_MaxChars();
-    if (mPacking != EPacking::kText || get_Type() != EValueType::kString ||
+    if (mPacking != EPacking::kText ||
+        (get_Type() != EValueType::kString && get_Type() != EValueType::kText) ||
         (maxChars != 0 && inText.size() > maxChars)) {
         I_Value& value = get_Scratch();
         value.put_String(inText);
@@ -108,8 +110,12 @@ void ValueField::AppendText(std::u16string_view inText) {
 }
 
 void ValueField::AppendBytes(std::span<const std::byte> inBytes) {
-    const auto* first = reinterpret_cast<const std::uint8_t*>(inBytes.data());
-    mBytes.insert(mBytes.end(), first, first + inBytes.size());
+    // The vector's own allocator would have it copy the bytes one at a time.
+    const std::size_t end = mBytes.size();
+    mBytes.resize(end + inBytes.size());
+    if (!inBytes.empty()) {
+        std::memcpy(mBytes.data() + end, inBytes.data(), inBytes.size());
+    }
     mEnds.push_back(mBytes.size());
 }
 
