@@ -1,6 +1,7 @@
 #include "ORK/prot/Features/Importers/ORK_ImporterText_Lexer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Files/Location.h"
@@ -11,6 +12,20 @@ namespace ork {
 namespace {
 
 constexpr std::size_t kReadBlock = 1024 * 1024;
+
+bool IsAscii(std::string_view inBytes) {
+    std::uint64_t bits = 0;
+    std::size_t at = 0;
+    for (; at + 8 <= inBytes.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, inBytes.data() + at, sizeof word);
+        bits |= word;
+    }
+    for (; at < inBytes.size(); ++at) {
+        bits |= static_cast<unsigned char>(inBytes[at]);
+    }
+    return (bits & 0x8080808080808080) == 0;
+}
 
 std::unique_ptr<I_Converter> MakeConverter(const std::string& inEncoding) {
     std::unique_ptr<I_Converter> converter =
@@ -41,7 +56,7 @@ ImporterText_Lexer::ImporterText_Lexer(const I_Location& inSource, const Delimit
         mStart = signature->length;
     }
     mPosition = mStart;
-    mStops = {u'"', u'\r', mFieldDelimiter.view().front(), mRecordDelimiter.view().front()};
+    mIsUtf8 = mConverter->get_Type() == EConverterType::kUTF8;
     mLookahead =
         std::max<std::size_t>({mFieldDelimiter.view().size(), mRecordDelimiter.view().size(), 2}) + 1;
 }
@@ -50,31 +65,49 @@ ImporterText_Lexer::~ImporterText_Lexer() = default;
 
 void ImporterText_Lexer::Rewind() {
     mConverter = MakeConverter(mEncoding);
+    mIsUtf8 = mConverter->get_Type() == EConverterType::kUTF8;
+    mConverterIsClear = true;
     mPosition = mStart;
     mText.clear();
     mAt = 0;
 }
 
-bool ImporterText_Lexer::NextLine(std::vector<String>& outValues, std::vector<bool>& outNulls) {
-    outValues.clear();
-    outNulls.clear();
-    String token;
+bool ImporterText_Lexer::NextLine(std::vector<String>& ioValues, std::vector<bool>& ioNulls,
+                                  std::size_t& outCount) {
+    // The values' texts are kept from line to line, so that a line makes no text of its own.
+    std::size_t count = 0;
+    const auto slot = [&]() -> String& {
+        if (count == ioValues.size()) {
+            ioValues.emplace_back();
+            ioNulls.push_back(false);
+        }
+        String& text = ioValues[count];
+        text.clear();
+        return text;
+    };
+    String* token = &slot();
     bool inQuotes = false;
     bool wasQuoted = false;
     bool hasContent = false;
     const auto endValue = [&] {
-        const bool isNull = !wasQuoted && (token.isEmpty() || token.view() == u"NULL");
-        outNulls.push_back(isNull);
-        outValues.push_back(isNull ? String() : std::move(token));
-        token = String();
+        const bool isNull = !wasQuoted && (token->isEmpty() || token->view() == u"NULL");
+        ioNulls[count] = isNull;
+        if (isNull) {
+            token->clear();
+        }
+        ++count;
         wasQuoted = false;
     };
+    const char16_t fieldStart = mFieldDelimiter.view().front();
+    const char16_t recordStart = mRecordDelimiter.view().front();
     for (;;) {
         if (!Fill()) {
             if (!hasContent) {
+                outCount = 0;
                 return false;
             }
             endValue();
+            outCount = count;
             return true;
         }
         const std::u16string_view text = std::u16string_view(mText).substr(mAt);
@@ -83,7 +116,7 @@ bool ImporterText_Lexer::NextLine(std::vector<String>& outValues, std::vector<bo
         if (inQuotes) {
             if (unit == u'"') {
                 if (text.size() > 1 && text[1] == u'"') {
-                    token.append(u'"');
+                    token->append(u'"');
                     mAt += 2;
                 } else {
                     inQuotes = false;
@@ -93,33 +126,43 @@ bool ImporterText_Lexer::NextLine(std::vector<String>& outValues, std::vector<bo
                        !StartsDelimiter(text.substr(2))) {
                 // A quote after a backslash, in the form other programs write; a doubled quote after a
                 // backslash is the backslash and a quote, as Export writes them.
-                token.append(u'"');
+                token->append(u'"');
                 mAt += 2;
             } else {
                 // The run up to the next quote or backslash, at once.
-                const std::size_t run =
-                    std::max<std::size_t>(std::min(text.find_first_of(u"\"\\"), text.size()), 1);
-                token.append(text.substr(0, run));
+                std::size_t run = 1;
+                while (run < text.size() && text[run] != u'"' && text[run] != u'\\') {
+                    ++run;
+                }
+                token->append(text.substr(0, run));
                 mAt += run;
             }
             continue;
         }
         if (text.starts_with(mFieldDelimiter.view())) {
             endValue();
+            token = &slot();
             mAt += mFieldDelimiter.view().size();
         } else if (const std::size_t end = RecordEnd(text); end != 0) {
             endValue();
             mAt += end;
+            outCount = count;
             return true;
-        } else if (unit == u'"' && token.isEmpty() && !wasQuoted) {
+        } else if (unit == u'"' && token->isEmpty() && !wasQuoted) {
             inQuotes = true;
             wasQuoted = true;
             ++mAt;
         } else {
             // The run up to the next unit that may begin a delimiter or a quote, at once.
-            const std::size_t run =
-                std::max<std::size_t>(std::min(text.find_first_of(mStops), text.size()), 1);
-            token.append(text.substr(0, run));
+            std::size_t run = 1;
+            while (run < text.size()) {
+                const char16_t next = text[run];
+                if (next == u'"' || next == u'\r' || next == fieldStart || next == recordStart) {
+                    break;
+                }
+                ++run;
+            }
+            token->append(text.substr(0, run));
             mAt += run;
         }
     }
@@ -146,9 +189,16 @@ bool ImporterText_Lexer::Fill() {
             throw xOSFileError(ERR_OS_FILE_EOF, mPath);
         }
         mPosition += count;
-        mDecoded.clear();
-        mConverter->ToUnicodePiece({mBytes.data(), count}, mPosition >= mLength, mDecoded);
-        mText.append(mDecoded.view());
+        const std::string_view bytes(mBytes.data(), count);
+        // ASCII in UTF-8 is widened here, while the converter holds no part of a character.
+        if (mIsUtf8 && mConverterIsClear && IsAscii(bytes)) {
+            mText.append(bytes.begin(), bytes.end());
+        } else {
+            mDecoded.clear();
+            mConverter->ToUnicodePiece(bytes, mPosition >= mLength, mDecoded);
+            mText.append(mDecoded.view());
+        }
+        mConverterIsClear = static_cast<unsigned char>(bytes.back()) < 0x80;
     }
     return mAt < mText.size();
 }

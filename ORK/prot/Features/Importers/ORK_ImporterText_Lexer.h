@@ -23,9 +23,10 @@ public:
     ImporterText_Lexer(const I_Location& inSource, const DelimitedOptions& inOptions);
     ~ImporterText_Lexer();
 
-    /// Takes the next line's values, each with whether it is NULL: an unquoted NULL or nothing. A last line
+    /// Takes the next line's values, each with whether it is NULL (an unquoted NULL or nothing), into the
+    /// first outCount items of the vectors, which keep their texts' room from line to line. A last line
     /// without a line end is a line. False at the end of the file.
-    bool NextLine(std::vector<String>& outValues, std::vector<bool>& outNulls);
+    bool NextLine(std::vector<String>& ioValues, std::vector<bool>& ioNulls, std::size_t& outCount);
 
     /// Goes back to the first line.
     void Rewind();
@@ -46,9 +47,10 @@ private:
     String mFieldDelimiter;
     String mRecordDelimiter;
     bool mTakesCarriageReturn;
-    std::u16string mStops;  ///< The units at which an unquoted run ends.
     std::string mEncoding;  ///< Of the signature, else of the options.
     std::unique_ptr<I_Converter> mConverter;
+    bool mIsUtf8 = false;
+    bool mConverterIsClear = true;  ///< The converter holds no part of a character from the last block.
     std::unique_ptr<I_OSFile> mFile;
     std::uint64_t mLength = 0;
     std::uint64_t mStart = 0;  ///< After the signature.

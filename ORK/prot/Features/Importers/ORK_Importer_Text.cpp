@@ -31,7 +31,8 @@ public:
 
     void Analyse() override {
         mLexer.Rewind();
-        mColumnCount = mLexer.NextLine(mValues, mNulls) ? static_cast<std::uint32_t>(mValues.size()) : 0;
+        std::size_t count = 0;
+        mColumnCount = mLexer.NextLine(mValues, mNulls, count) ? static_cast<std::uint32_t>(count) : 0;
         mLexer.Rewind();
     }
     std::uint32_t get_ColumnCount() const override { return mColumnCount; }
@@ -40,7 +41,7 @@ public:
     bool CanImport() const override { return static_cast<bool>(mTable); }
 
     bool ImportRecord() override {
-        if (mDataLines >= mMaxRecords || !mLexer.NextLine(mValues, mNulls)) {
+        if (mDataLines >= mMaxRecords || !mLexer.NextLine(mValues, mNulls, mCount)) {
             return false;
         }
         const std::uint32_t line = mLine++;
@@ -49,7 +50,7 @@ public:
         }
         ++mDataLines;
         mTable->SetBlank(EUpdateMode::kForAdd);
-        const std::size_t count = std::min(mValues.size(), mFields.size());
+        const std::size_t count = std::min(mCount, mFields.size());
         for (std::size_t column = 0; column < count; ++column) {
             if (!mNulls[column]) {
                 StoreValue(line, column);
@@ -108,6 +109,7 @@ private:
     std::uint32_t mDataLines = 0;
     std::vector<String> mValues;
     std::vector<bool> mNulls;
+    std::size_t mCount = 0;  ///< Of the values, those of the current line.
     const smart_ptr<ArraySet> mImported = MakeRef<ArraySet>(100);
     smart_ptr<ArraySet> mFailedLines;
 };
