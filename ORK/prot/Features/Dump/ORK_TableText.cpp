@@ -45,6 +45,30 @@ String ToXmlCarriable(std::u16string_view inText) {
     return carriable;
 }
 
+/// Once the first rows are written, makes room for all of them by their measure, so that a long text is not
+/// copied again and again as it grows, and its buffer is not twice what it holds at the end.
+class TextForecast {
+public:
+    TextForecast(const String& inText, std::uint32_t inRows) : mStart(inText.length()), mRows(inRows) {}
+
+    void RowWritten(String& ioText) {
+        if (++mWritten != kSample || mRows <= kSample) {
+            return;
+        }
+        const double perRow = static_cast<double>(ioText.length() - mStart) / kSample;
+        const double expected = ioText.length() + perRow * (mRows - kSample) * kMargin;
+        ioText.reserve(static_cast<int>(std::min<double>(expected, INT32_MAX)));
+    }
+
+private:
+    static constexpr std::uint32_t kSample = 1024;
+    static constexpr double kMargin = 1.1;
+
+    const int mStart;
+    const std::uint32_t mRows;
+    std::uint32_t mWritten = 0;
+};
+
 const I_Value* HeldValue(const I_Value* inValue) {
     const auto* variant = QueryAs<I_ValueVariant>(const_cast<I_Value*>(inValue));
     return variant ? variant->get_VariantValue() : nullptr;
@@ -175,11 +199,13 @@ bool Dumper_JSON_Table_To_String::WriteTableDataRows() {
     LevelInc();
     WriteIndent();
     WriteRecordAsArray();
+    TextForecast forecast(text, mTable->get_RecordCount());
     while (mTable->NextRecord()) {
         text.append(u',');
         WriteNewLine();
         WriteIndent();
         WriteRecordAsArray();
+        forecast.RowWritten(text);
     }
     LevelDec();
     WriteNewLine();
@@ -314,6 +340,7 @@ void Dumper_XML_Table_To_String::BuildRows(const String& inName) {
     }
     const auto fields = mTable->get_Fields();
     String& text = get_Text();
+    TextForecast forecast(text, mTable->get_RecordCount());
     do {
         WriteIndent();
         text.append(u'<').append(inName);
@@ -334,6 +361,7 @@ void Dumper_XML_Table_To_String::BuildRows(const String& inName) {
             text.append(u" />");
         }
         WriteNewLine();
+        forecast.RowWritten(text);
     } while (mTable->NextRecord());
 }
 
