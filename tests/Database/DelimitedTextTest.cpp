@@ -7,6 +7,7 @@
 #include "ZShared/Properties/StandardProperties.h"
 #include "ZShared/RowSets/ArraySet.h"
 #include "tests/Support/ExpectError.h"
+#include "tests/Support/FailingDisk.h"
 #include "tests/Support/SqlTest.h"
 
 namespace ork::test {
@@ -213,6 +214,42 @@ TEST_F(DelimitedText, TheImporterKeepsItsRecordsAndFailedLines) {
     EXPECT_ERROR(ERR_OS_FILE_NOT_FOUND,
                  Table("k").Import(kDelimitedText, *mFolder.LocationOf("none.csv"), *untouched, 4));
     EXPECT_EQ(untouched->get_Count(), 0u);
+}
+
+TEST_F(DelimitedText, AFailingDiskIsToldAndLeavesTheTarget) {
+    Execute("CREATE TABLE t (n LONG, s VARCHAR(300)); CREATE TABLE u (n LONG, s VARCHAR(300))");
+    std::string file;
+    for (int i = 0; i < 12000; ++i) {
+        file += std::to_string(i) + ",\"" + std::string(200, 'x') + "\"\n";
+    }
+    mFolder.WriteFile("u.csv", file);
+    EXPECT_EQ(ImportFrom("t", "u.csv", MakeProperties())->get_AsULong(), 12000u);
+    const std::uint32_t whole = ExportTo("t", "whole.csv", MakeProperties());
+    mFolder.WriteFile("t.csv", "kept");
+    for (std::size_t call = 1;; ++call) {
+        FailingDisk disk;
+        disk.FailFrom(call, {EDiskCall::kWrite, EDiskCall::kSync, EDiskCall::kRename},
+                      ERR_INSUFFICIENT_DISKSPACE);
+        try {
+            ExportTo("t", "t.csv", MakeProperties());
+        } catch (const xException& error) {
+            EXPECT_EQ(error.get_ErrorCode(), ERR_INSUFFICIENT_DISKSPACE);
+        }
+        if (!disk.get_HasFailed()) {
+            break;
+        }
+        disk.StopFailing();
+        EXPECT_EQ(mFolder.ReadFile("t.csv"), "kept") << call;
+    }
+    EXPECT_EQ(whole, 12000u);
+    EXPECT_EQ(mFolder.ReadFile("t.csv"), mFolder.ReadFile("whole.csv"));
+
+    // A file that stops being readable fails the import, whichever of its blocks the disk refuses.
+    for (std::size_t call = 1; call <= 4; ++call) {
+        FailingDisk disk;
+        disk.FailOnce(call, {EDiskCall::kRead});
+        EXPECT_ERROR(ERR_OS_FILE, ImportFrom("u", "u.csv", MakeProperties())) << call;
+    }
 }
 
 TEST_F(DelimitedText, ACursorExportsItsRowsAndImportsIntoItsTable) {
