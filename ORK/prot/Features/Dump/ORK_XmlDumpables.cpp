@@ -42,6 +42,10 @@
 #include "ZShared/Values/I_Type_Enumerated.h"
 #include "ZShared/Values/I_Value.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ork {
 namespace {
 
@@ -95,12 +99,33 @@ void WriteLocaleInfo(Dumper_XML& ioWriter, const I_Localizable& inObject, bool i
 
 /// A value's text, plain where it needs no escape and otherwise in a CDATA section, so that whatever it
 /// holds comes back as it was.
-void WriteValueText(Dumper_XML& ioWriter, std::u16string_view inText) {
-    const bool isPlain = std::ranges::all_of(inText, [](char16_t inUnit) {
+/// Whether the text is printable ASCII without markup, eight units at a step where the processor can.
+bool IsPlainText(std::u16string_view inText) {
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; at + 8 <= inText.size(); at += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(inText.data() + at));
+        const __m128i isControl = _mm_cmpeq_epi16(_mm_subs_epu16(units, _mm_set1_epi16(0x1F)), zero);
+        const __m128i isBelowDelete = _mm_cmpeq_epi16(_mm_subs_epu16(units, _mm_set1_epi16(0x7E)), zero);
+        const __m128i isMarkup = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16(u'&')),
+                                                           _mm_cmpeq_epi16(units, _mm_set1_epi16(u'<'))),
+                                              _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16(u'>')),
+                                                           _mm_cmpeq_epi16(units, _mm_set1_epi16(u'"'))));
+        const __m128i isPlain = _mm_andnot_si128(_mm_or_si128(isControl, isMarkup), isBelowDelete);
+        if (_mm_movemask_epi8(isPlain) != 0xFFFF) {
+            return false;
+        }
+    }
+#endif
+    return std::all_of(inText.begin() + static_cast<std::ptrdiff_t>(at), inText.end(), [](char16_t inUnit) {
         return inUnit >= u' ' && inUnit < 0x7F && inUnit != u'&' && inUnit != u'<' && inUnit != u'>' &&
                inUnit != u'"';
     });
-    if (isPlain) {
+}
+
+void WriteValueText(Dumper_XML& ioWriter, std::u16string_view inText) {
+    if (IsPlainText(inText)) {
         ioWriter.Write(inText);
     } else {
         ioWriter.WriteCData(inText);

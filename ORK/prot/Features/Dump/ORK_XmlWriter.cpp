@@ -1,9 +1,14 @@
 #include "ORK/prot/Features/Dump/ORK_XmlWriter.h"
 
 #include <array>
+#include <bit>
 
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Strings/Characters.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ork {
 namespace {
@@ -59,17 +64,49 @@ constexpr auto kAsciiNeeds = [] {
     return needs;
 }();
 
+/// Whether a unit may need an escape: the control characters, DEL, the C1 controls, the markup characters,
+/// and the surrogates and what follows them, which need a look at their neighbours.
+bool MayNeedEscape(char16_t inUnit) {
+    return inUnit < 0x80 ? kAsciiNeeds[inUnit] : (inUnit <= 0x9F || inUnit >= 0xD800);
+}
+
+/// From inAt on, the position of the first unit that may need an escape, or the text's length: most texts
+/// have few, so eight units are looked at in one step where the processor can.
+std::size_t FindMayNeedEscape(std::u16string_view inText, std::size_t inAt) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; inAt + 8 <= inText.size(); inAt += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(inText.data() + inAt));
+        // Below the space, from DEL to the last C1 control, and from the first surrogate on.
+        const __m128i isControl = _mm_cmpeq_epi16(_mm_subs_epu16(units, _mm_set1_epi16(0x1F)), zero);
+        const __m128i isDelete = _mm_cmpeq_epi16(
+            _mm_subs_epu16(_mm_sub_epi16(units, _mm_set1_epi16(0x7F)), _mm_set1_epi16(0x9F - 0x7F)), zero);
+        const __m128i isBelowSurrogates =
+            _mm_cmpeq_epi16(_mm_subs_epu16(units, _mm_set1_epi16(static_cast<short>(0xD7FF))), zero);
+        const __m128i isMarkup = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16(u'&')),
+                                                           _mm_cmpeq_epi16(units, _mm_set1_epi16(u'<'))),
+                                              _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16(u'>')),
+                                                           _mm_cmpeq_epi16(units, _mm_set1_epi16(u'"'))));
+        const __m128i needs =
+            _mm_or_si128(_mm_or_si128(isControl, isDelete),
+                         _mm_or_si128(isMarkup, _mm_andnot_si128(isBelowSurrogates, _mm_set1_epi16(-1))));
+        if (const int mask = _mm_movemask_epi8(needs); mask != 0) {
+            return inAt + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask))) / 2;
+        }
+    }
+#endif
+    while (inAt < inText.size() && !MayNeedEscape(inText[inAt])) {
+        ++inAt;
+    }
+    return inAt;
+}
+
 /// Writes the text in runs between the units that need escaping.
 template <class Escape>
 void WriteWithEscapes(Dumper& ioWriter, std::u16string_view inText, Escape inEscape) {
     std::size_t run = 0;
-    const char16_t* const units = inText.data();
-    for (std::size_t at = 0, size = inText.size(); at < size; ++at) {
-        const char16_t unit = units[at];
-        const bool needs = unit < 0x80 ? kAsciiNeeds[unit] : (unit <= 0x9F || unit >= 0xD800);
-        if (!needs) {
-            continue;
-        }
+    for (std::size_t at = FindMayNeedEscape(inText, 0), size = inText.size(); at < size;
+         at = FindMayNeedEscape(inText, at + 1)) {
         if (!inEscape(inText, at, /*inCheckOnly=*/true)) {
             continue;
         }
