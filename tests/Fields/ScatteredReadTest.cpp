@@ -5,8 +5,9 @@
 namespace ork::test {
 namespace {
 
-// Millions of records spread over a column are read by the kernel's workers beside the calling thread, from
-// pages pinned for them. They must give what one thread reading batch by batch gives.
+// Millions of records spread over a column are read, and a column's numbers are tested for millions of
+// records, by the kernel's workers beside the calling thread, from pages pinned for them. They must give what
+// one thread reading batch by batch gives.
 class ScatteredReadTest : public FieldTest {
 protected:
     static constexpr std::uint32_t kRecordCount = 5000;
@@ -39,7 +40,55 @@ protected:
         EXPECT_EQ(shared, alone);
         EXPECT_EQ(shared[std::ranges::find(recIDs, RecID{0}) - recIDs.begin()], Result{0});
     }
+
+    /// Seeded records: as many as make a filter shared out, most of them past the end of the column, where
+    /// numbers read as 0, and some words of them empty.
+    static BitSet RandomRecords(std::uint32_t inSeed) {
+        std::mt19937 random(inSeed);
+        const auto last = static_cast<RecID>(kItemsToShareOut + 999);
+        BitSet records(last);
+        for (RecID record = 1; record <= last; ++record) {
+            if (random() % 3 != 0 && (record / BitSet::kWordBits) % 5 != 0) {
+                records.Append(record);
+            }
+        }
+        return records;
+    }
+
+    /// A filter shared among the workers keeps the records that one thread keeps, where the numbers are
+    /// read from the column and past its end, with one interval, an open one and several.
+    template <class T>
+    void ExpectFilterAsOneThread(LogicalFile_Imp& ioFile) {
+        const std::vector<std::vector<Interval<T>>> filters = {
+            {{T(-500), T(2000)}},
+            {{T(0), Interval<T>::kHighest}},
+            {{T(-6000), T(-4000)}, {T(-1), T(1)}, {T(7000), T(7999)}},
+        };
+        for (std::uint32_t seed = 1; seed <= 3; ++seed) {
+            const BitSet records = RandomRecords(seed);
+            ASSERT_GT(CountRangesToShareOut(records.get_MaxValue()), 1U);
+            ASSERT_TRUE(ioFile.get_FitsCacheTwice());
+            for (const std::vector<Interval<T>>& filter : filters) {
+                BitSet shared = records;
+                BitSet alone = records;
+                FilterByIntervals<T>(ioFile, shared, kNoRecordLimit, filter);
+                // A limit keeps a filter on the calling thread; this one is never reached.
+                FilterByIntervals<T>(ioFile, alone, kNoRecordLimit - 1, filter);
+                ASSERT_TRUE(std::ranges::equal(shared.get_Words(), alone.get_Words())) << seed;
+                EXPECT_EQ(shared.get_Count(), alone.get_Count());
+                EXPECT_GT(shared.get_Count(), 0U);
+            }
+        }
+    }
 };
+
+TEST_F(ScatteredReadTest, SharedFiltersKeepWhatOneThreadKeeps) {
+    ExpectFilterAsOneThread<double>(FillColumn(EValueType::kDouble));
+}
+
+TEST_F(ScatteredReadTest, SharedFiltersOfNarrowIntegersKeepWhatOneThreadKeeps) {
+    ExpectFilterAsOneThread<std::int32_t>(FillColumn(EValueType::kLong));
+}
 
 TEST_F(ScatteredReadTest, SharedReadsGiveWhatOneThreadGives) {
     ExpectAsOneThreadReads<double, double>(FillColumn(EValueType::kDouble));

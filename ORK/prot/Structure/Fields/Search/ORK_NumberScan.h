@@ -10,6 +10,7 @@
 #include "ORK/prot/Structure/Fields/Search/ORK_ValuePredicates.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
 #include "ORK/prot/Structure_Storage/LogicalFile/ORK_LogicalFile.h"
+#include "ORK/publ/Field/ORK_FieldTypes.h"
 #include "ORK/publ/Storage/ORK_StorageTypes.h"
 #include "ZShared/RowSets/BitSet.h"
 #include "ZShared/RowSets/RowSetIterator.h"
@@ -116,12 +117,94 @@ BitSet::Word TestWordOfNumbers(const std::uint8_t* inSlots, bool inSwap, const T
     return word;
 }
 
+/// Pins each page of the file that inIsNeeded marks, and notes where its bytes lie; the others stay null.
+/// Pinned, a page stays where it is without the cache's lock, which other threads may then take.
+inline void PinPages(LogicalFile_Imp& ioFile, const std::vector<bool>& inIsNeeded,
+                     std::vector<PageRef>& outPins, std::vector<const std::uint8_t*>& outBytes) {
+    outPins.resize(inIsNeeded.size());
+    outBytes.resize(inIsNeeded.size());
+    const StStorageLock lock;
+    for (std::size_t page = 0; page < inIsNeeded.size(); ++page) {
+        if (inIsNeeded[page]) {
+            outPins[page] = ioFile.PinPage(page * kPageSize);
+            outBytes[page] = outPins[page].get_Bytes();
+        }
+    }
+}
+
+/// Lets go of pages that PinPages pinned, under one taking of the lock: each unpinning would take it by
+/// itself.
+inline void UnpinPages(std::vector<PageRef>& ioPins) {
+    const StStorageLock lock;
+    ioPins.clear();
+}
+
+/// PinPages for the pages that hold one of the records.
+template <class T>
+void PinPagesOf(LogicalFile_Imp& ioFile, std::span<const RecID> inRecIDs, std::vector<PageRef>& outPins,
+                std::vector<const std::uint8_t*>& outBytes) {
+    constexpr std::uint32_t kPerPage = kPageSize / sizeof(T);
+    const std::size_t pageCount = (ioFile.get_Length() + kPageSize - 1) / kPageSize;
+    std::vector<bool> isNeeded(pageCount);
+    for (const RecID recID : inRecIDs) {
+        if (const std::uint32_t page = (recID - 1) / kPerPage; page < pageCount) {
+            isNeeded[page] = true;
+        }
+    }
+    PinPages(ioFile, isNeeded, outPins, outBytes);
+}
+
+/// FilterNumbers without a limit, on the kernel's workers as well as the calling thread, each range of
+/// words testing its own, from pages pinned for them: a long scan is bound by the speed of memory, which
+/// one thread does not use up. False, and nothing tested, where the records stay on this thread or the
+/// cache could not hold the file's pages beside others.
+template <class T, class Test>
+bool FilterNumbersShared(LogicalFile_Imp& inFile, std::span<BitSet::Word> ioWords, const Test& inTest) {
+    constexpr std::uint64_t kBytesPerWord = BitSet::kWordBits * sizeof(T);
+    constexpr std::size_t kWordsPerPage = kPageSize / kBytesPerWord;
+    const std::size_t ranges = CountRangesToShareOut(ioWords.size() * BitSet::kWordBits);
+    if (ranges == 1 || !inFile.get_FitsCacheTwice()) {
+        return false;
+    }
+    const std::size_t pageCount = std::min<std::size_t>((inFile.get_Length() + kPageSize - 1) / kPageSize,
+                                                        (ioWords.size() + kWordsPerPage - 1) / kWordsPerPage);
+    std::vector<bool> isNeeded(pageCount);
+    for (std::size_t page = 0; page < pageCount; ++page) {
+        const std::size_t first = page * kWordsPerPage;
+        isNeeded[page] =
+            std::ranges::any_of(ioWords.subspan(first, std::min(kWordsPerPage, ioWords.size() - first)),
+                                [](BitSet::Word inWord) { return inWord != 0; });
+    }
+    std::vector<PageRef> pins;
+    std::vector<const std::uint8_t*> bytes;
+    PinPages(inFile, isNeeded, pins, bytes);
+    const bool swap = inFile.get_NeedByteSwap();
+    // Past the last page of the file, numbers read as 0, as a page's view gives them.
+    static constexpr std::uint8_t kZeros[kBytesPerWord] = {};
+    ShareOutRanges(ioWords.size(), ranges, [&](std::size_t, std::size_t inFirst, std::size_t inEnd) {
+        for (std::size_t at = inFirst; at < inEnd; ++at) {
+            if (ioWords[at] != 0) {
+                const std::size_t page = at / kWordsPerPage;
+                const std::uint8_t* slots =
+                    page < bytes.size() ? bytes[page] + at % kWordsPerPage * kBytesPerWord : kZeros;
+                ioWords[at] &= TestWordOfNumbers<T>(slots, swap, inTest);
+            }
+        }
+    });
+    UnpinPages(pins);
+    return true;
+}
+
 /// Removes from ioRecords those whose number fails the test. Pages without a record are not read, nor
 /// those that follow once inLimit records have passed.
 template <class T, class Test>
 void FilterNumbers(LogicalFile_Imp& inFile, BitSet& ioRecords, std::uint32_t inLimit, const Test& inTest) {
     constexpr std::uint64_t kBytesPerWord = BitSet::kWordBits * sizeof(T);
     static_assert(kPageSize % kBytesPerWord == 0, "the numbers of one word must lie in one page");
+    if (inLimit == kNoRecordLimit && FilterNumbersShared<T>(inFile, ioRecords.get_Words(), inTest)) {
+        ioRecords.RefreshCount_1();
+        return;
+    }
     const bool swap = inFile.get_NeedByteSwap();
     std::uint64_t offset = 0;
     std::uint32_t count = 0;
@@ -201,30 +284,6 @@ void ReadNumbersOf(LogicalFile_Imp& inFile, std::span<const RecID> inRecIDs, std
     }
 }
 
-/// Pins each page of the file that holds one of the records, and notes where its bytes lie; the others stay
-/// null. Pinned, a page stays where it is without the cache's lock, which other threads may then take.
-template <class T>
-void PinPagesOf(LogicalFile_Imp& ioFile, std::span<const RecID> inRecIDs, std::vector<PageRef>& outPins,
-                std::vector<const std::uint8_t*>& outBytes) {
-    constexpr std::uint32_t kPerPage = kPageSize / sizeof(T);
-    const std::size_t pageCount = (ioFile.get_Length() + kPageSize - 1) / kPageSize;
-    std::vector<bool> isNeeded(pageCount);
-    for (const RecID recID : inRecIDs) {
-        if (const std::uint32_t page = (recID - 1) / kPerPage; page < pageCount) {
-            isNeeded[page] = true;
-        }
-    }
-    outPins.resize(pageCount);
-    outBytes.resize(pageCount);
-    const StStorageLock lock;
-    for (std::size_t page = 0; page < pageCount; ++page) {
-        if (isNeeded[page]) {
-            outPins[page] = ioFile.PinPage(page * kPageSize);
-            outBytes[page] = outPins[page].get_Bytes();
-        }
-    }
-}
-
 /// Reads the numbers of many records spread over a file, on the kernel's workers as well as the calling
 /// thread: a thread waits for memory at about one record in kReadAhead, and several threads draw more from
 /// it at once. Their pages are pinned first. False, and nothing read, where the records stay on this thread
@@ -264,9 +323,7 @@ bool ReadNumbersShared(LogicalFile_Imp& inFile, std::span<const RecID> inRecIDs,
                                  : Result{0};
         }
     });
-    // Each unpinning would take the lock by itself.
-    const StStorageLock lock;
-    pins.clear();
+    UnpinPages(pins);
     return true;
 }
 
