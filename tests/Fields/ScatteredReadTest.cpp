@@ -45,7 +45,7 @@ protected:
     /// numbers read as 0, and some words of them empty.
     static BitSet RandomRecords(std::uint32_t inSeed) {
         std::mt19937 random(inSeed);
-        const auto last = static_cast<RecID>(kItemsToShareOut + 999);
+        const auto last = static_cast<RecID>(kRecordsToFilterShared + 999);
         BitSet records(last);
         for (RecID record = 1; record <= last; ++record) {
             if (random() % 3 != 0 && (record / BitSet::kWordBits) % 5 != 0) {
@@ -66,7 +66,7 @@ protected:
         };
         for (std::uint32_t seed = 1; seed <= 3; ++seed) {
             const BitSet records = RandomRecords(seed);
-            ASSERT_GT(CountRangesToShareOut(records.get_MaxValue()), 1U);
+            ASSERT_GT(CountRangesToShareOut(records.get_MaxValue(), kRecordsToFilterShared), 1U);
             ASSERT_TRUE(ioFile.get_FitsCacheTwice());
             for (const std::vector<Interval<T>>& filter : filters) {
                 BitSet shared = records;

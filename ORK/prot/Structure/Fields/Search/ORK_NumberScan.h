@@ -154,6 +154,10 @@ void PinPagesOf(LogicalFile_Imp& ioFile, std::span<const RecID> inRecIDs, std::v
     PinPages(ioFile, isNeeded, outPins, outBytes);
 }
 
+/// A test of each record's number costs a few instructions, and waking the workers and pinning the pages
+/// pays from fewer records than a pass that only moves items.
+inline constexpr std::size_t kRecordsToFilterShared = std::size_t{1} << 18;
+
 /// FilterNumbers without a limit, on the kernel's workers as well as the calling thread, each range of
 /// words testing its own, from pages pinned for them: a long scan is bound by the speed of memory, which
 /// one thread does not use up. False, and nothing tested, where the records stay on this thread or the
@@ -162,7 +166,8 @@ template <class T, class Test>
 bool FilterNumbersShared(LogicalFile_Imp& inFile, std::span<BitSet::Word> ioWords, const Test& inTest) {
     constexpr std::uint64_t kBytesPerWord = BitSet::kWordBits * sizeof(T);
     constexpr std::size_t kWordsPerPage = kPageSize / kBytesPerWord;
-    const std::size_t ranges = CountRangesToShareOut(ioWords.size() * BitSet::kWordBits);
+    const std::size_t ranges =
+        CountRangesToShareOut(ioWords.size() * BitSet::kWordBits, kRecordsToFilterShared);
     if (ranges == 1 || !inFile.get_FitsCacheTwice()) {
         return false;
     }

@@ -67,13 +67,13 @@ void ShareOutSortParts(std::size_t inCount, const std::function<void(std::size_t
     monitor->RethrowFirstError();
 }
 
-std::size_t CountRangesToShareOut(std::size_t inCount) {
-    if (inCount < kItemsToShareOut || !CanSortInParallel()) {
+std::size_t CountRangesToShareOut(std::size_t inCount, std::size_t inFrom) {
+    if (inCount < inFrom || !CanSortInParallel()) {
         return 1;
     }
     // A few for each task, so that a worker that the machine holds up leaves its share to the others.
     constexpr std::size_t kRangesPerTask = 8;
-    return std::min(kRangesPerTask * CountSortTasks(), inCount / (kItemsToShareOut / 16));
+    return std::min(kRangesPerTask * CountSortTasks(), inCount / (inFrom / 16));
 }
 
 void ShareOutRanges(

@@ -32,8 +32,9 @@ void ShareOutSortParts(std::size_t inCount, const std::function<void(std::size_t
 /// Fewer items stay in the processor's caches, where a thread is quicker than waking others.
 constexpr std::size_t kItemsToShareOut = std::size_t{1} << 22;
 
-/// How many ranges ShareOutRanges cuts inCount items into; 1 when they stay on the calling thread.
-std::size_t CountRangesToShareOut(std::size_t inCount);
+/// How many ranges ShareOutRanges cuts inCount items into; 1 when they stay on the calling thread, below
+/// inFrom of them.
+std::size_t CountRangesToShareOut(std::size_t inCount, std::size_t inFrom = kItemsToShareOut);
 
 /// The first item of range inRange of inRanges that together make up the items from 0 to inCount.
 inline std::size_t FirstOfRange(std::size_t inRange, std::size_t inRanges, std::size_t inCount) {
