@@ -286,6 +286,56 @@ TEST_F(FieldIndexTest, LongTextsWithOneBeginningStayDistinct) {
     EXPECT_ERROR(ERR_INDEX_UNIQUE_VIOLATION, MakeIndex(EIndexKind::kStringUnique, field));
 }
 
+// Integers and texts of several columns are sorted by bytes made once for each key, NULLs first, a text
+// that begins another before it; other parts compare. Built whole or a record at a time, the same.
+TEST_F(FieldIndexTest, CompoundKeysSortAsTheirPartsCompare) {
+    const std::vector<std::vector<std::pair<EValueType, ValueFiller>>> columnSets = {
+        {{kLLong, Numbers(INT64_MIN / 2, 1ULL << 63, 20)}, {kVarChar, Texts(3, 0, 10)}},
+        {{kVarChar, Texts(2, 0, 20)}, {kULLong, Numbers(-20, 40)}, {kShort, Numbers(-3, 6)}},
+        {{kVarChar, Texts(2, 3)}, {kDouble, Numbers(-5, 10)}},
+    };
+    for (std::size_t set = 0; set < columnSets.size(); ++set) {
+        SCOPED_TRACE(set);
+        const auto& columns = columnSets[set];
+        mTable = QueryAs<I_TableEx>(mDatabase->CreateTable("set" + ToString(set)));
+        std::vector<I_FieldEx*> parts;
+        std::map<String, ValueFiller> fills;
+        std::vector<ValueFiller> partFills;
+        for (const auto& [type, fill] : columns) {
+            const String name = "c" + ToString(parts.size());
+            parts.push_back(&AddField(name, type));
+            fills.emplace(name, fill);
+            partFills.push_back(fill);
+        }
+        constexpr RecID kRecordCount = 2500;
+        AddRandomRecords(kRecordCount, fills);
+
+        const smart_ptr<I_Index> bulk = CreateCompoundIndex(false, parts, CreateMemoryFile(), 97, "bulk");
+        BuildCompoundIndex(*bulk);
+        const StValue oneByOne(gIndex_Opt3_Allowed, false);
+        const smart_ptr<I_Index> single = CreateCompoundIndex(false, parts, CreateMemoryFile(), 96, "one");
+        BuildCompoundIndex(*single);
+        IndexModel model;
+        for (RecID recID = 1; recID <= kRecordCount; ++recID) {
+            const smart_ptr<I_Value> key = bulk->get_KeyValue().Clone(false);
+            bool isAllNull = true;
+            for (std::uint32_t part = 0; part < parts.size(); ++part) {
+                const smart_ptr<I_Value> value = ValueOf(*parts[part], recID);
+                QueryAs<I_ValueCompound>(key)->get_SubValue(part + 1)->Assign(*value);
+                isAllNull = isAllNull && value->get_IsNull();
+            }
+            // A key of NULLs alone is not filed.
+            if (!isAllNull) {
+                model.Add(key, recID);
+            }
+        }
+        for (const smart_ptr<I_Index>& index : {bulk, single}) {
+            EXPECT_EQ(index->get_RecordCount(), kRecordCount);
+            model.ExpectSameAs(*index, Parts(partFills), mRandom);
+        }
+    }
+}
+
 TEST_F(FieldIndexTest, StartsWithFindsWhatAScanFindsUnderEveryCollation) {
     I_FieldEx& field = AddField("a", kVarChar);
     for (const char* text :

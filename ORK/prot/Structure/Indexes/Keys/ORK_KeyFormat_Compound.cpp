@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ZShared/Strings/String.h"
+#include "ZShared/Unicode/I_Collator.h"
 #include "ZShared/Values/ValueConversion.h"
 
 namespace ork {
@@ -18,12 +19,41 @@ std::uint32_t ShareOfKey(std::uint32_t inPartCount) {
     return std::max(share, 2 * kPartOverhead) - kPartOverhead;
 }
 
+enum class ESortPart { kNone, kSigned, kUnsigned, kText };
+
+/// How a part of the key gives its sort key: only for parts whose index form compares as plain integers
+/// or by a collator whose sort keys end in their one zero byte.
+ESortPart SortPartOf(const I_Value& inPart) {
+    switch (inPart.get_Type()) {
+        case EValueType::kShort:
+        case EValueType::kLong:
+        case EValueType::kLLong: return ESortPart::kSigned;
+        case EValueType::kByte:
+        case EValueType::kUShort:
+        case EValueType::kULong:
+        case EValueType::kULLong: return ESortPart::kUnsigned;
+        case EValueType::kString:
+        case EValueType::kVarChar: return inPart.get_Collator() ? ESortPart::kText : ESortPart::kNone;
+        default: return ESortPart::kNone;
+    }
+}
+
+bool HasSortKeys(const I_ValueCompound& inParts) {
+    for (std::uint32_t position = 1; position <= inParts.get_SubValueCount(); ++position) {
+        if (SortPartOf(*inParts.get_SubValue(position)) == ESortPart::kNone) {
+            return false;
+        }
+    }
+    return inParts.get_SubValueCount() != 0;
+}
+
 }  // namespace
 
 KeyFormat_Compound::KeyFormat_Compound(const I_Value& inPattern)
     : KeyFormat(inPattern),
       mWritten(DynamicCast<I_ValueCompound>(MakeValue())),
-      mMaxPartSize(ShareOfKey(mWritten->get_SubValueCount())) {}
+      mMaxPartSize(ShareOfKey(mWritten->get_SubValueCount())),
+      mHasSortKeys(HasSortKeys(*mWritten)) {}
 
 std::uint32_t KeyFormat_Compound::MaxLengthOf(const I_Value& inPart) const {
     switch (inPart.get_Category()) {
@@ -84,6 +114,29 @@ bool KeyFormat_Compound::MayBeCut(const std::byte* inKey) const {
         }
     }
     return false;
+}
+
+void KeyFormat_Compound::AppendSortKey(const std::byte* inKey, std::vector<std::uint8_t>& ioSortKey) const {
+    mScratch->CopyFromIndex(inKey, mSwap);
+    const auto& parts = static_cast<const I_ValueCompound&>(*mScratch);
+    for (std::uint32_t position = 1; position <= parts.get_SubValueCount(); ++position) {
+        const I_Value& part = *parts.get_SubValue(position);
+        // NULL comes first, as in the parts' comparison.
+        ioSortKey.push_back(part.get_IsNull() ? 0 : 1);
+        if (part.get_IsNull()) {
+            continue;
+        }
+        const ESortPart kind = SortPartOf(part);
+        if (kind == ESortPart::kText) {
+            part.get_Collator()->AppendSortKey(part.get_TextView(), ioSortKey);
+            continue;
+        }
+        const std::uint64_t ordinal =
+            kind == ESortPart::kSigned ? OrdinalOfInteger(part.get_LLong()) : part.get_ULLong();
+        for (int shift = 56; shift >= 0; shift -= 8) {
+            ioSortKey.push_back(static_cast<std::uint8_t>(ordinal >> shift));
+        }
+    }
 }
 
 int KeyFormat_Compound::ComparePrefix(const std::byte* inKey, std::uint32_t inPartCount) const {

@@ -11,6 +11,11 @@ public:
 
     EKeyFit Write(const I_Value& inValue, KeyBytes& outKey) override;
     bool MayBeCut(const std::byte* inKey) const override;
+    /// When every part is an integer or a text, which covers most keys over several columns.
+    bool get_HasSortKeys() const override { return mHasSortKeys; }
+    /// Each part in turn: a NULL mark, then 8 bytes of an integer's ordinal or a text's collation key,
+    /// which ends in the one zero byte that it holds.
+    void AppendSortKey(const std::byte* inKey, std::vector<std::uint8_t>& ioSortKey) const override;
 
     /// Compares only the first inPartCount parts of the value that was written last with a key.
     int ComparePrefix(const std::byte* inKey, std::uint32_t inPartCount) const;
@@ -22,6 +27,7 @@ private:
 
     const smart_ptr<I_ValueCompound> mWritten;
     const std::uint32_t mMaxPartSize;
+    const bool mHasSortKeys;
 };
 
 }  // namespace ork
