@@ -180,6 +180,48 @@ TEST_F(ForeignKeyTest, RefusesUnfitFieldsAndOrphans) {
     EXPECT_EQ(child.get_LinkCount(), 0);
 }
 
+// The refusal names the first record of the least value that has no key, whichever way the values are
+// looked up: integers are checked against the keys read once, other types by a search of the key's index.
+TEST_F(ForeignKeyTest, AnOrphanIsNamedByTheFirstRecordOfTheLeastValueWithoutAKey) {
+    const struct {
+        EValueType keyType;
+        EValueType pointerType;
+        std::vector<const char*> pointers;
+        const char* orphan;
+    } cases[] = {
+        {EValueType::kLLong, EValueType::kLLong, {"20", "90", "NULL", "-4", "10", "-4", "-7", "30"}, "7"},
+        {EValueType::kLong, EValueType::kLLong, {"10", "5000000000", "20"}, "2"},
+        {EValueType::kShort, EValueType::kShort, {"10", "NULL", "11", "11"}, "3"},
+        {EValueType::kVarChar, EValueType::kVarChar, {"20", "9", "NULL", "05", "05", "10"}, "4"},
+        {EValueType::kULLong, EValueType::kULLong, {"10", "18446744073709551615", "30"}, "2"},
+        {EValueType::kLong, EValueType::kLong, {"10", "NULL", "30", "20"}, nullptr},
+    };
+    for (std::size_t place = 0; place < std::size(cases); ++place) {
+        const auto& [keyType, pointerType, pointers, orphan] = cases[place];
+        SCOPED_TRACE(place);
+        I_TableEx& parent = *mDatabase->CreateTableEx("parent" + ToString(place));
+        I_TableEx& child = *mDatabase->CreateTableEx("child" + ToString(place));
+        const smart_ptr<I_Field> key = parent.CreateField("id", keyType, kFieldNullable | kFieldUnique);
+        const smart_ptr<I_Field> pointer =
+            child.CreateField("p", pointerType, kFieldNullable | kFieldIndexed);
+        for (const char* value : {"10", "NULL", "20", "30"}) {
+            AddRow(parent, {value});
+        }
+        for (const char* value : pointers) {
+            AddRow(child, {value});
+        }
+        const auto properties = Create_ForeignKey_Properties(*key, *pointer);
+        try {
+            mDatabase->CreateLink("fk" + ToString(place), ELinkKind::kOnValues, properties.get());
+            EXPECT_EQ(orphan, nullptr);
+        } catch (const xException& error) {
+            ASSERT_NE(orphan, nullptr) << error.get_ErrorString();
+            EXPECT_EQ(error.get_ErrorCode(), ERR_LINK_NO_KEY_VALUE_FOUND_RECORDS_COULD_NOT_BE_LINKED);
+            EXPECT_EQ(String(error.get_Argument(2)), String(orphan));
+        }
+    }
+}
+
 TEST_F(ForeignKeyTest, KeepsLinksOnSeveralFieldsAndOnRecIDs) {
     I_TableEx& parent = MakeTable("parent", 0);
     I_TableEx& child = MakeTable("child", 0);

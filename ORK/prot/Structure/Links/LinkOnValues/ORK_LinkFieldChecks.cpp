@@ -1,6 +1,10 @@
 #include "ORK/prot/Structure/Links/LinkOnValues/ORK_LinkFieldChecks.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <limits>
+#include <vector>
 
 #include "ORK/prot/Structure/Links/LinkOnValues/ORK_LinkFields.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
@@ -39,8 +43,71 @@ void CheckAttributes(const I_FieldEx& inKey, const I_FieldEx& inPointer, LinkRul
     }
 }
 
+/// Whether every value of the field reads exactly as a signed 64-bit number and compares as one.
+bool IsPlainInteger(const I_FieldEx& inField) {
+    switch (inField.get_Type()) {
+        case EValueType::kByte:
+        case EValueType::kShort:
+        case EValueType::kUShort:
+        case EValueType::kLong:
+        case EValueType::kULong:
+        case EValueType::kLLong: return true;
+        default: return false;
+    }
+}
+
+/// Calls inAction with each batch of the records and the fields' numbers for them; NULLs are left out.
+template <class Action>
+void ForEachIntegerBatch(I_FieldEx& inField, const I_RowSet& inRecords, Action inAction) {
+    constexpr std::size_t kBatchSize = 8192;
+    std::vector<RecID> batch;
+    std::vector<std::int64_t> numbers(kBatchSize);
+    std::vector<std::uint8_t> nulls(kBatchSize);
+    const auto flush = [&] {
+        inField.ReadIntegers(batch, std::span(numbers).first(batch.size()),
+                             std::span(nulls).first(batch.size()));
+        for (std::size_t at = 0; at < batch.size(); ++at) {
+            if (nulls[at] == 0) {
+                inAction(batch[at], numbers[at]);
+            }
+        }
+        batch.clear();
+    };
+    batch.reserve(kBatchSize);
+    for (const RecID recID : inRecords) {
+        batch.push_back(recID);
+        if (batch.size() == kBatchSize) {
+            flush();
+        }
+    }
+    flush();
+}
+
+/// The orphan of CheckPointerValuesHaveKeys for integer fields: the keys are read once and sorted, and
+/// each pointer looked up among them, instead of one search of the key's index for each record.
+RecID FindIntegerOrphan(I_FieldEx& inKey, I_FieldEx& inPointer, const I_RowSet& inPointers) {
+    std::vector<std::int64_t> keys;
+    if (const smart_ptr<I_RowSet> keyRecords = inKey.get_TablePtr()->SelectAllRecords()) {
+        keys.reserve(keyRecords->get_Count());
+        ForEachIntegerBatch(inKey, *keyRecords,
+                            [&](RecID, std::int64_t inNumber) { keys.push_back(inNumber); });
+    }
+    std::ranges::sort(keys);
+    RecID orphan = 0;
+    std::int64_t least = std::numeric_limits<std::int64_t>::max();
+    ForEachIntegerBatch(inPointer, inPointers, [&](RecID inRecID, std::int64_t inNumber) {
+        if ((orphan == 0 || inNumber < least) && !std::ranges::binary_search(keys, inNumber)) {
+            orphan = inRecID;
+            least = inNumber;
+        }
+    });
+    return orphan;
+}
+
 /// Names the first record of the least value that is no key.
 void CheckPointerValuesHaveKeys(I_FieldEx& inKey, I_FieldEx& inPointer) {
+    const bool isIntegerPair = IsPlainInteger(inKey) && IsPlainInteger(inPointer) && !IsRecordNumber(inKey) &&
+                               !inKey.HasFlags(kFieldIndexByWords);
     LinkFields keys(std::array{&inKey});
     LinkFields pointers(std::array{&inPointer});
     const smart_ptr<I_RowSet> records = pointers.FindNotNulls();
@@ -48,12 +115,16 @@ void CheckPointerValuesHaveKeys(I_FieldEx& inKey, I_FieldEx& inPointer) {
         return;
     }
     RecID orphan = 0;
-    smart_ptr<I_Value> leastValue;
-    for (const RecID recID : *records) {
-        const LinkValues& pointer = pointers.ReadStored(recID);
-        if ((!leastValue || pointer.front()->Compare(*leastValue) < 0) && !keys.HasHolder(pointer)) {
-            orphan = recID;
-            leastValue = pointer.front()->Clone();
+    if (isIntegerPair) {
+        orphan = FindIntegerOrphan(inKey, inPointer, *records);
+    } else {
+        smart_ptr<I_Value> leastValue;
+        for (const RecID recID : *records) {
+            const LinkValues& pointer = pointers.ReadStored(recID);
+            if ((!leastValue || pointer.front()->Compare(*leastValue) < 0) && !keys.HasHolder(pointer)) {
+                orphan = recID;
+                leastValue = pointer.front()->Clone();
+            }
         }
     }
     if (orphan != 0) {
