@@ -138,25 +138,25 @@ void Node_DatabaseCreateDef::CreateOrOpen(SqlEnvironment& ioEnvironment, Node_Ex
 
 void Node_DatabaseDropDef::ExecuteSql(SqlEnvironment&, Node_Explain*) {
     if (I_ClientHandler* handler = GetClientHandler()) {
-        if (!handler->DatabaseExists(mName)) {
-            if (!mIfExists) {
-                throw xDBError(ERR_DB_NOT_FOUND, mName);
+        if (!handler->DatabaseExists(get_Name())) {
+            if (!get_IfExists()) {
+                throw xDBError(ERR_DB_NOT_FOUND, get_Name());
             }
             return;
         }
-        handler->DropDatabase(get_Database(mName).get(), mName);
+        handler->DropDatabase(get_Database(get_Name()).get(), get_Name());
         return;
     }
 
-    smart_ptr<I_Database> database = get_Database(mName);
+    smart_ptr<I_Database> database = get_Database(get_Name());
     smart_ptr<I_SqlDatabase> scratch;
     if (!database) {
-        scratch = MakeLocalDatabase(mName);
+        scratch = MakeLocalDatabase(get_Name());
         database = scratch->get_Database();
     }
     if (!database->get_Exists()) {
-        if (!mIfExists) {
-            throw xDBError(ERR_DB_NOT_FOUND, mName);
+        if (!get_IfExists()) {
+            throw xDBError(ERR_DB_NOT_FOUND, get_Name());
         }
         return;
     }
@@ -229,15 +229,6 @@ void Node_DatabaseCreateDef::PrintNode(std::vector<String>& ioLines) const {
         form.Line(mName);
         form.Value("IfNotExists", std::int64_t{mIfNotExists});
         form.Node(mProperties.get());
-    });
-}
-
-void Node_DatabaseDropDef::PrintNode(std::vector<String>& ioLines) const {
-    PrintForm form(ioLines);
-    form.Line("Drop Database");
-    form.Nested([&] {
-        form.Line(mName);
-        form.Value("IfExists", std::int64_t{mIfExists});
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "ZSQL/Engine/ZSQL_SqlNode.h"
 #include "ZSQL/Nodes/Query_nodes/ZSQL_PrintedNode.h"
+#include "ZSQL/Nodes/Quillfern_nodes/Databases/ZSQL_Node_DropByName.h"
 #include "ZShared/Strings/String.h"
 
 namespace ork {
@@ -47,21 +48,12 @@ private:
 
 /// DROP DATABASE [IF EXISTS] name. Closes the database when it is open, current or not, and deletes its
 /// files.
-class Node_DatabaseDropDef final : public Cloneable<Node_DatabaseDropDef, SqlNode>, public PrintedNode {
+class Node_DatabaseDropDef final : public Cloneable<Node_DatabaseDropDef, Node_DropByName> {
 public:
-    Node_DatabaseDropDef(String inName, bool inIfExists) : mName(std::move(inName)), mIfExists(inIfExists) {}
-
-    const String& get_Name() const { return mName; }
-    bool get_IfExists() const { return mIfExists; }
+    Node_DatabaseDropDef(String inName, bool inIfExists)
+        : Cloneable("Drop Database", std::move(inName), inIfExists) {}
 
     void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
-
-protected:
-    void PrintNode(std::vector<String>& ioLines) const override;
-
-private:
-    String mName;
-    bool mIfExists;
 };
 
 /// USE [DATABASE] name: the rest of the text runs on another open database.

@@ -82,24 +82,24 @@ void Node_Registration::ExecuteSql(SqlEnvironment&, Node_Explain*) {
 
 void Node_ProjectDropDef::ExecuteSql(SqlEnvironment&, Node_Explain*) {
     if (I_ClientHandler* handler = GetClientHandler()) {
-        if (!handler->ProjectExists(mName)) {
+        if (!handler->ProjectExists(get_Name())) {
             RefuseMissing();
             return;
         }
-        handler->DropProject(get_Database(ProjectFileName(mName)).get(), mName);
+        handler->DropProject(get_Database(ProjectFileName(get_Name())).get(), get_Name());
         return;
     }
     DropLocal();
 }
 
 void Node_ProjectDropDef::DropLocal() const {
-    smart_ptr<I_Database> project = get_Database(ProjectFileName(mName));
+    smart_ptr<I_Database> project = get_Database(ProjectFileName(get_Name()));
     if (project && !project->get_Exists()) {
         RefuseMissing();
         return;
     }
     // Any other reason why the file does not open is the statement's failure, and nothing is dropped.
-    if (!project && !(project = OpenProjectFile(mName))) {
+    if (!project && !(project = OpenProjectFile(get_Name()))) {
         RefuseMissing();
         return;
     }
@@ -109,8 +109,8 @@ void Node_ProjectDropDef::DropLocal() const {
 }
 
 void Node_ProjectDropDef::RefuseMissing() const {
-    if (!mIfExists) {
-        throw xReportError(ERR_PROJECT_NOT_FOUND, mName);
+    if (!get_IfExists()) {
+        throw xReportError(ERR_PROJECT_NOT_FOUND, get_Name());
     }
 }
 
@@ -120,15 +120,6 @@ void Node_Registration::PrintNode(std::vector<String>& ioLines) const {
     PrintForm form(ioLines);
     form.Line(kLabels[static_cast<int>(mWhat)]);
     form.Nested([&] { form.Line(mName); });
-}
-
-void Node_ProjectDropDef::PrintNode(std::vector<String>& ioLines) const {
-    PrintForm form(ioLines);
-    form.Line("Drop Project");
-    form.Nested([&] {
-        form.Line(mName);
-        form.Value("IfExists", std::int64_t{mIfExists});
-    });
 }
 
 }  // namespace ork::zsql

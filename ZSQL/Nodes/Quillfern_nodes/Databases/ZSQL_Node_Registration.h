@@ -2,6 +2,7 @@
 
 #include "ZSQL/Engine/ZSQL_SqlNode.h"
 #include "ZSQL/Nodes/Query_nodes/ZSQL_PrintedNode.h"
+#include "ZSQL/Nodes/Quillfern_nodes/Databases/ZSQL_Node_DropByName.h"
 #include "ZShared/Strings/String.h"
 
 namespace ork {
@@ -59,24 +60,16 @@ using Node_UnRegisterProject = Node_RegistrationOf<ERegistration::kUnRegisterPro
 
 /// DROP PROJECT [IF EXISTS] name. Without a host, a project that is not open is dropped from its file
 /// under the application's folder; IF EXISTS is quiet only when that file does not exist.
-class Node_ProjectDropDef final : public Cloneable<Node_ProjectDropDef, SqlNode>, public PrintedNode {
+class Node_ProjectDropDef final : public Cloneable<Node_ProjectDropDef, Node_DropByName> {
 public:
-    Node_ProjectDropDef(String inName, bool inIfExists) : mName(std::move(inName)), mIfExists(inIfExists) {}
-
-    const String& get_Name() const { return mName; }
-    bool get_IfExists() const { return mIfExists; }
+    Node_ProjectDropDef(String inName, bool inIfExists)
+        : Cloneable("Drop Project", std::move(inName), inIfExists) {}
 
     void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
-
-protected:
-    void PrintNode(std::vector<String>& ioLines) const override;
 
 private:
     void DropLocal() const;
     void RefuseMissing() const;
-
-    String mName;
-    bool mIfExists;
 };
 
 /// The file name of a project: its name with ".zsp".

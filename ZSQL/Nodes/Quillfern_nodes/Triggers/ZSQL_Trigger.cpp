@@ -39,6 +39,12 @@ public:
 
 enum class EObjectCode : std::int64_t { kDetached = 0, kTable = 1, kView = 2 };
 
+/// Writes what the trigger is on: the kind of object and its ID, 0 when detached.
+void StoreObject(I_Schema& ioSchema, SchemaItemRef inTrigger, EObjectCode inCode, std::int64_t inObjectID) {
+    ioSchema.PutIntValue(inTrigger, ESchemaItem::kTriggerObject, inObjectID);
+    ioSchema.PutIntValue(inTrigger, ESchemaItem::kTriggerObjectType, static_cast<std::int64_t>(inCode));
+}
+
 }  // namespace
 
 struct Trigger::Source {
@@ -151,25 +157,17 @@ void Trigger::put_Table(I_TableEx* inTable) {
     if (inTable == mTable) {
         return;
     }
-    if (!inTable) {
+    if (inTable) {
+        inTable->CheckTriggerCanBeAdded(*this);
+        inTable->RegisterTrigger(*this);
+    } else {
         mTable->UnregisterTrigger(*this);
-        TakeTable(nullptr);
-        Invalidate();
-        if (isStored) {
-            get_Schema()->PutIntValue(*this, ESchemaItem::kTriggerObject, 0);
-            get_Schema()->PutIntValue(*this, ESchemaItem::kTriggerObjectType,
-                                      static_cast<std::int64_t>(EObjectCode::kDetached));
-        }
-        return;
     }
-    inTable->CheckTriggerCanBeAdded(*this);
-    inTable->RegisterTrigger(*this);
     TakeTable(inTable);
     Invalidate();
     if (isStored) {
-        get_Schema()->PutIntValue(*this, ESchemaItem::kTriggerObject, inTable->get_ID());
-        get_Schema()->PutIntValue(*this, ESchemaItem::kTriggerObjectType,
-                                  static_cast<std::int64_t>(EObjectCode::kTable));
+        StoreObject(*get_Schema(), *this, inTable ? EObjectCode::kTable : EObjectCode::kDetached,
+                    inTable ? inTable->get_ID() : 0);
     }
 }
 
@@ -178,25 +176,17 @@ void Trigger::put_View(I_View* inView) {
     if (inView == mView) {
         return;
     }
-    if (!inView) {
+    if (inView) {
+        inView->CheckInsteadOfTrigger(*this);
+        inView->AddInsteadOfTrigger(*this);
+    } else {
         mView->RemoveInsteadOfTrigger(*this);
-        mView = nullptr;
-        Invalidate();
-        if (isStored) {
-            get_Schema()->PutIntValue(*this, ESchemaItem::kTriggerObject, 0);
-            get_Schema()->PutIntValue(*this, ESchemaItem::kTriggerObjectType,
-                                      static_cast<std::int64_t>(EObjectCode::kDetached));
-        }
-        return;
     }
-    inView->CheckInsteadOfTrigger(*this);
-    inView->AddInsteadOfTrigger(*this);
     mView = inView;
     Invalidate();
     if (isStored) {
-        get_Schema()->PutIntValue(*this, ESchemaItem::kTriggerObject, inView->get_ID());
-        get_Schema()->PutIntValue(*this, ESchemaItem::kTriggerObjectType,
-                                  static_cast<std::int64_t>(EObjectCode::kView));
+        StoreObject(*get_Schema(), *this, inView ? EObjectCode::kView : EObjectCode::kDetached,
+                    inView ? inView->get_ID() : 0);
     }
 }
 
@@ -222,10 +212,10 @@ void Trigger::StoreOwnValues() {
     schema.PutStringValue(*this, ESchemaItem::kTriggerName, mName);
     schema.PutIntValue(*this, ESchemaItem::kTriggerTime, static_cast<std::int64_t>(mTime));
     schema.PutIntValue(*this, ESchemaItem::kTriggerEvents, mEvents);
-    if (mTable || mView) {
-        schema.PutIntValue(*this, ESchemaItem::kTriggerObject, mTable ? mTable->get_ID() : mView->get_ID());
-        schema.PutIntValue(*this, ESchemaItem::kTriggerObjectType,
-                           static_cast<std::int64_t>(mTable ? EObjectCode::kTable : EObjectCode::kView));
+    if (mTable) {
+        StoreObject(schema, *this, EObjectCode::kTable, mTable->get_ID());
+    } else if (mView) {
+        StoreObject(schema, *this, EObjectCode::kView, mView->get_ID());
     }
     StoreText();
 }
