@@ -395,6 +395,51 @@ TEST_F(CloneTest, ACloneHoldsWhatTheSourceHolds) {
     EXPECT_EQ(FetchRows(*empty->SqlSelect("SELECT NEXTVAL('s')")), (Rows{{"42"}}));
 }
 
+// A table whose fields all keep their stored bytes alike is copied a column at a time.
+TEST_F(CloneTest, RecordsCopiedByColumnsAreRenumberedWithTheirNullsAndIndexes) {
+    Execute(
+        "CREATE TABLE c (id LONG PRIMARY KEY, u VARCHAR(10) UNIQUE, x DOUBLE INDEXED, d DATE, s "
+        "VARCHAR(40))");
+    String insert = "INSERT INTO c VALUES ";
+    for (int n = 1; n <= 3000; ++n) {
+        const std::string number = std::to_string(n);
+        insert += String(n == 1 ? "" : ", ") + "(" + number + ", 'u" + number + "', " +
+                  (n % 7 == 0 ? std::string("NULL") : std::to_string(n % 50) + ".5") + ", " +
+                  (n % 5 == 0 ? std::string("NULL") : "'2024-01-0" + std::to_string(n % 9 + 1) + "'") + ", " +
+                  (n % 3 == 0 ? std::string("NULL") : "'text " + std::string(n % 30, 'x') + "'") + ")";
+    }
+    Execute(insert);
+    Execute("DELETE FROM c WHERE id % 4 = 1");
+    const char* const checks[] = {
+        "SELECT RecID, id, u, x, d, s FROM c ORDER BY id",
+        "SELECT id FROM c WHERE x = 7.5 ORDER BY id",
+        "SELECT id FROM c WHERE u = 'u2998'",
+        "SELECT COUNT(*) FROM c WHERE x IS NULL",
+        "SELECT COUNT(*) FROM c WHERE s IS NULL",
+    };
+    std::vector<Rows> expected;
+    for (const char* query : checks) {
+        expected.push_back(Query(query));
+    }
+    // The records come numbered from 1 in the source's order.
+    for (std::size_t row = 0; row < expected[0].size(); ++row) {
+        expected[0][row][0] = std::to_string(row + 1);
+    }
+    Execute("CLONE DATABASE TO '" + mFolder.PathOf("copy.zdb") + "'");
+
+    const auto copy = OpenCopy("copy.zdb");
+    EXPECT_TRUE(QueryAs<I_DatabaseEx>(copy)->Diagnose());
+    for (std::size_t i = 0; i < std::size(checks); ++i) {
+        EXPECT_EQ(FetchRows(*copy->SqlSelect(checks[i])), expected[i]) << checks[i];
+    }
+    EXPECT_ERROR(ERR_CONSTRAINT_PRIMARY_KEY_VIOLATION,
+                 copy->SqlExecute("INSERT INTO c (id, u) VALUES (2, 'v')"));
+    EXPECT_ANY_THROW(copy->SqlExecute("INSERT INTO c (id, u) VALUES (9999, 'u2')"));
+    copy->SqlExecute("INSERT INTO c (id, u, s) VALUES (9999, 'v', 'new')");
+    EXPECT_EQ(FetchRows(*copy->SqlSelect("SELECT RecID, s FROM c WHERE id = 9999")),
+              (Rows{{std::to_string(expected[0].size() + 1), "new"}}));
+}
+
 TEST_F(CloneTest, TheSetPropertyClauseWinsOverTheSourcesSettings) {
     Execute("SET PROPERTY KeyDelimiter OF DATABASE TO ':'");
     Execute("CLONE DATABASE TO '" + mFolder.PathOf("copy.zdb") +

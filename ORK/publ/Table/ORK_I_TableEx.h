@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "ORK/publ/Constraint/ORK_ConstraintTypes.h"
 #include "ORK/publ/Dump/ORK_DelimitedText.h"
@@ -131,6 +132,18 @@ public:
     /// Brings those indexes up to date, also after an add has failed; when that fails, they are discarded,
     /// to be built again when next needed.
     virtual void EndDeferredAdds() = 0;
+
+    /// A field of another table and the field of this one that takes its values.
+    using ColumnPair = std::pair<I_FieldEx*, I_FieldEx*>;
+    /// Appends to this table, which has no record yet, copies of inRecords of another table a column at a
+    /// time, as stored bytes; inColumns pairs every field of this table with the other's field whose values
+    /// it takes. The new records are numbered from 1 in the order of inRecords, and the indexes take them
+    /// once all are in. Answers false, with nothing changed, where a record could be refused or watched as
+    /// it arrives, or a pair's stored bytes would mean something else: a trigger, link, check, foreign key or
+    /// unique compound index, a unique field whose source is not unique, a calculated or identity field, a
+    /// field left out, or fields of other types, flags, storages or encodings. It fires no trigger. After a
+    /// failure part way the table is only fit to be dropped.
+    virtual bool AppendColumnsOf(std::span<const RecID> inRecords, std::span<const ColumnPair> inColumns) = 0;
 
     /// Writes one field of the current record, with triggers and checks, for a field that changes its
     /// own large value.

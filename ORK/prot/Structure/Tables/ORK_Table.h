@@ -119,6 +119,7 @@ public:
     std::optional<std::uint32_t> UpdateColumns(std::span<const RecID> inRecords,
                                                std::span<I_FieldEx* const> inFields,
                                                const ColumnValues& inValues) override;
+    bool AppendColumnsOf(std::span<const RecID> inRecords, std::span<const ColumnPair> inColumns) override;
     bool BeginDeferredAdds() override;
     void EndDeferredAdds() override;
     void UpdateRecordField(I_FieldEx& ioField) override;

@@ -386,9 +386,12 @@ private:
                     columns.emplace_back(field.get(), copy);
                 }
             }
-            RecordCopier copier(columns);
             RecIDMap& map = mMaps.For(*source);
             map.Reserve(source->get_RecordCount());
+            if (CopyColumns(*source, target, map)) {
+                continue;
+            }
+            RecordCopier copier(columns);
             for (bool has = source->FirstRecord(); has; has = source->NextRecord()) {
                 target.SetBlank();
                 copier.Copy(0);
@@ -397,6 +400,39 @@ private:
                 }
             }
         }
+    }
+
+    /// Where every field of the target can take its source's stored bytes, the records go in a column at a
+    /// time, numbered from 1 in the source's order.
+    static bool CopyColumns(I_TableEx& ioSource, I_TableEx& ioTarget, RecIDMap& ioMap) {
+        std::vector<I_TableEx::ColumnPair> columns;
+        for (const smart_ptr<I_FieldEx>& field : ioTarget.get_Fields()) {
+            I_FieldEx* from = ioSource.FindField(field->get_Name());
+            if (!from) {
+                return false;
+            }
+            columns.emplace_back(from, field.get());
+        }
+        const I_TableStorage* storage = ioSource.get_Storage();
+        const smart_ptr<I_RowSet> all = storage ? storage->SelectAllRecords() : nullptr;
+        if (!all) {
+            return false;
+        }
+        std::vector<RecID> records;
+        records.reserve(all->get_Count());
+        for (const RecID recID : *all) {
+            records.push_back(recID);
+        }
+        if (!ioTarget.AppendColumnsOf(records, columns)) {
+            return false;
+        }
+        RecID target = 0;
+        for (const RecID recID : records) {
+            if (!ioMap.Add(recID, ++target)) {
+                throw xInternalError(ERR_INTERNAL_ERROR, "records out of order", ioSource.get_Name());
+            }
+        }
+        return true;
     }
 
     /// Through the record, so that the field's index follows.

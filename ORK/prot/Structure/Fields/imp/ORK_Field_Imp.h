@@ -131,6 +131,12 @@ public:
                       std::span<std::uint8_t> outNulls) override;
     void ReadDoubles(std::span<const RecID> inRecIDs, std::span<double> outValues,
                      std::span<std::uint8_t> outNulls) override;
+    /// Whether CopyEntriesFrom can take inSource's values: both stored, unencrypted, of the same type, flags
+    /// (indexes aside), storage and storage encoding, so that their stored bytes mean the same.
+    bool CanCopyEntriesFrom(const Field_Imp& inSource) const;
+    /// Writes the stored bytes and NULL marks of inSource's records into this field's records from 1 on,
+    /// without the record buffer or the index, for a field that has no record yet.
+    void CopyEntriesFrom(Field_Imp& inSource, std::span<const RecID> inRecords);
     void ReadTexts(std::span<const RecID> inRecIDs, TextBatch& outTexts,
                    std::span<std::uint8_t> outNulls) override;
 

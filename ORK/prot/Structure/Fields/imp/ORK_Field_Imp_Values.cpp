@@ -1,10 +1,17 @@
 #include "ORK/prot/Structure/Fields/imp/ORK_Field_Imp.h"
+
+#include <algorithm>
+#include <typeinfo>
+#include <vector>
+
+#include "ORK/prot/Structure_Storage/FieldStorage/ORK_VarCharStorage.h"
 #include "ORK/publ/Field/ORK_I_Method.h"
 #include "ORK/publ/Field/ORK_TextBatch.h"
 #include "ORK/publ/Index/ORK_I_Index.h"
 #include "ORK/publ/Index/ORK_IndexFactory.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ZShared/Objects/Scope.h"
+#include "ZShared/Unicode/I_Localizable.h"
 
 namespace ork {
 
@@ -251,6 +258,77 @@ EIndexKind Field_Imp::GetIndexType(bool inNotUnique) const {
         return EIndexKind::kUnique;
     }
     return mType == EValueType::kByte ? EIndexKind::kByte : EIndexKind::kNotUnique;
+}
+
+// Copies of columns
+
+bool Field_Imp::CanCopyEntriesFrom(const Field_Imp& inSource) const {
+    constexpr FieldFlags kIndexFlags = kFieldIndexed | kFieldUnique | kFieldIndexByWords | kFieldIndexHashed;
+    if (mType != inSource.mType || get_IsMethod() || inSource.get_IsMethod() || !mStorage ||
+        !inSource.mStorage || ((get_Flags() ^ inSource.get_Flags()) & ~kIndexFlags) != 0 ||
+        get_IsEncrypted() || inSource.get_IsEncrypted() || !mStorage->get_HasFiles() ||
+        !inSource.mStorage->get_HasFiles()) {
+        return false;
+    }
+    // Only the storages whose entries are the whole stored value: fixed slots, and the bytes of a VARCHAR
+    // or VARBINARY. A large value's entry refers to segments of its own.
+    const std::type_info& kind = typeid(*mStorage);
+    if (kind != typeid(*inSource.mStorage) ||
+        (kind != typeid(FldStorage) && kind != typeid(VarCharStorage)) ||
+        mStorage->get_SlotSize() != inSource.mStorage->get_SlotSize() ||
+        mStorage->get_DataFile().get_NeedByteSwap() != inSource.mStorage->get_DataFile().get_NeedByteSwap()) {
+        return false;
+    }
+    const auto* text = QueryAs<I_Localizable>(const_cast<Field_Imp*>(this));
+    const auto* sourceText = QueryAs<I_Localizable>(const_cast<Field_Imp*>(&inSource));
+    return (text == nullptr) == (sourceText == nullptr) &&
+           (!text || text->get_StorageEncoding() == sourceText->get_StorageEncoding());
+}
+
+void Field_Imp::CopyEntriesFrom(Field_Imp& inSource, std::span<const RecID> inRecords) {
+    CheckEncryptionKeyOfOwner();
+    FldStorage& from = *inSource.mStorage;
+    FldStorage& to = *mStorage;
+    const bool hasNulls = from.get_NullFile() != nullptr;
+    const auto isNull = [&](RecID inRecID) { return hasNulls && from.IsNull(inRecID); };
+    if (typeid(to) == typeid(FldStorage)) {
+        // Fixed slots go in blocks of about 64 KiB, a NULL's slot as zeros.
+        const std::uint32_t slot = to.get_SlotSize();
+        const std::size_t perBlock = std::max<std::size_t>(1, (std::size_t{64} << 10) / slot);
+        std::vector<std::uint8_t> block;
+        block.reserve(perBlock * slot);
+        RecID first = 1;
+        for (std::size_t place = 0; place < inRecords.size(); ++place) {
+            if (isNull(inRecords[place])) {
+                block.resize(block.size() + slot, 0);
+            } else {
+                const StoredBytes entry = from.ViewEntry(inRecords[place]);
+                block.insert(block.end(), entry.begin(), entry.end());
+            }
+            if (block.size() == perBlock * slot || place + 1 == inRecords.size()) {
+                to.get_DataFile().Write(block.data(), to.get_SlotOffset(first),
+                                        static_cast<std::uint32_t>(block.size()));
+                first += static_cast<RecID>(block.size() / slot);
+                block.clear();
+            }
+        }
+    } else {
+        RecID recID = 0;
+        for (const RecID source : inRecords) {
+            ++recID;
+            to.WriteEntry(recID, isNull(source) ? StoredBytes() : from.ViewEntry(source));
+        }
+    }
+    if (FileOfBits* nulls = to.get_NullFile()) {
+        nulls->SetBitCount(static_cast<std::uint32_t>(inRecords.size()));
+        RecID recID = 0;
+        for (const RecID source : inRecords) {
+            ++recID;
+            if (isNull(source)) {
+                nulls->SetBit(recID, true);
+            }
+        }
+    }
 }
 
 }  // namespace ork
