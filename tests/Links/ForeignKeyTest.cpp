@@ -183,28 +183,42 @@ TEST_F(ForeignKeyTest, RefusesUnfitFieldsAndOrphans) {
 // The refusal names the first record of the least value that has no key, whichever way the values are
 // looked up: integers are checked against the keys read once, other types by a search of the key's index.
 TEST_F(ForeignKeyTest, AnOrphanIsNamedByTheFirstRecordOfTheLeastValueWithoutAKey) {
+    const std::vector<const char*> close = {"10", "NULL", "20", "30"};
+    // Too far apart for a bit of each number between them.
+    const std::vector<const char*> spread = {"-9000000000", "10", "20", "30", "NULL", "9000000000"};
     const struct {
         EValueType keyType;
         EValueType pointerType;
+        std::vector<const char*> keys;
         std::vector<const char*> pointers;
         const char* orphan;
     } cases[] = {
-        {EValueType::kLLong, EValueType::kLLong, {"20", "90", "NULL", "-4", "10", "-4", "-7", "30"}, "7"},
-        {EValueType::kLong, EValueType::kLLong, {"10", "5000000000", "20"}, "2"},
-        {EValueType::kShort, EValueType::kShort, {"10", "NULL", "11", "11"}, "3"},
-        {EValueType::kVarChar, EValueType::kVarChar, {"20", "9", "NULL", "05", "05", "10"}, "4"},
-        {EValueType::kULLong, EValueType::kULLong, {"10", "18446744073709551615", "30"}, "2"},
-        {EValueType::kLong, EValueType::kLong, {"10", "NULL", "30", "20"}, nullptr},
+        {EValueType::kLLong,
+         EValueType::kLLong,
+         close,
+         {"20", "90", "NULL", "-4", "10", "-4", "-7", "30"},
+         "7"},
+        {EValueType::kLLong,
+         EValueType::kLLong,
+         spread,
+         {"20", "90", "NULL", "-4", "10", "-4", "-7", "30"},
+         "7"},
+        {EValueType::kLLong, EValueType::kLLong, spread, {"9000000000", "10", "-9000000000", "20"}, nullptr},
+        {EValueType::kLong, EValueType::kLLong, close, {"10", "5000000000", "20", "-5000000000"}, "4"},
+        {EValueType::kShort, EValueType::kShort, close, {"10", "NULL", "11", "11"}, "3"},
+        {EValueType::kVarChar, EValueType::kVarChar, close, {"20", "9", "NULL", "05", "05", "10"}, "4"},
+        {EValueType::kULLong, EValueType::kULLong, close, {"10", "18446744073709551615", "30"}, "2"},
+        {EValueType::kLong, EValueType::kLong, close, {"10", "NULL", "30", "20"}, nullptr},
     };
     for (std::size_t place = 0; place < std::size(cases); ++place) {
-        const auto& [keyType, pointerType, pointers, orphan] = cases[place];
+        const auto& [keyType, pointerType, keyValues, pointers, orphan] = cases[place];
         SCOPED_TRACE(place);
         I_TableEx& parent = *mDatabase->CreateTableEx("parent" + ToString(place));
         I_TableEx& child = *mDatabase->CreateTableEx("child" + ToString(place));
         const smart_ptr<I_Field> key = parent.CreateField("id", keyType, kFieldNullable | kFieldUnique);
         const smart_ptr<I_Field> pointer =
             child.CreateField("p", pointerType, kFieldNullable | kFieldIndexed);
-        for (const char* value : {"10", "NULL", "20", "30"}) {
+        for (const char* value : keyValues) {
             AddRow(parent, {value});
         }
         for (const char* value : pointers) {

@@ -122,19 +122,24 @@ void KeyFormat_Compound::AppendSortKey(const std::byte* inKey, std::vector<std::
     for (std::uint32_t position = 1; position <= parts.get_SubValueCount(); ++position) {
         const I_Value& part = *parts.get_SubValue(position);
         // NULL comes first, as in the parts' comparison.
-        ioSortKey.push_back(part.get_IsNull() ? 0 : 1);
         if (part.get_IsNull()) {
+            ioSortKey.push_back(0);
             continue;
         }
         const ESortPart kind = SortPartOf(part);
         if (kind == ESortPart::kText) {
+            ioSortKey.push_back(1);
             part.get_Collator()->AppendSortKey(part.get_TextView(), ioSortKey);
             continue;
         }
         const std::uint64_t ordinal =
             kind == ESortPart::kSigned ? OrdinalOfInteger(part.get_LLong()) : part.get_ULLong();
-        for (int shift = 56; shift >= 0; shift -= 8) {
-            ioSortKey.push_back(static_cast<std::uint8_t>(ordinal >> shift));
+        const std::size_t at = ioSortKey.size();
+        ioSortKey.resize(at + 1 + sizeof(ordinal));
+        std::uint8_t* bytes = &ioSortKey[at];
+        bytes[0] = 1;
+        for (std::size_t place = 1; place <= sizeof(ordinal); ++place) {
+            bytes[place] = static_cast<std::uint8_t>(ordinal >> (8 * (sizeof(ordinal) - place)));
         }
     }
 }

@@ -83,20 +83,52 @@ void ForEachIntegerBatch(I_FieldEx& inField, const I_RowSet& inRecords, Action i
     flush();
 }
 
-/// The orphan of CheckPointerValuesHaveKeys for integer fields: the keys are read once and sorted, and
-/// each pointer looked up among them, instead of one search of the key's index for each record.
-RecID FindIntegerOrphan(I_FieldEx& inKey, I_FieldEx& inPointer, const I_RowSet& inPointers) {
-    std::vector<std::int64_t> keys;
-    if (const smart_ptr<I_RowSet> keyRecords = inKey.get_TablePtr()->SelectAllRecords()) {
-        keys.reserve(keyRecords->get_Count());
-        ForEachIntegerBatch(inKey, *keyRecords,
-                            [&](RecID, std::int64_t inNumber) { keys.push_back(inNumber); });
+/// The integer keys, read once: a bit for each number of their range where they lie close together, as
+/// numbered keys do, else the sorted numbers.
+class IntegerKeys {
+public:
+    explicit IntegerKeys(I_FieldEx& inKey) {
+        if (const smart_ptr<I_RowSet> records = inKey.get_TablePtr()->SelectAllRecords()) {
+            mSorted.reserve(records->get_Count());
+            ForEachIntegerBatch(inKey, *records,
+                                [&](RecID, std::int64_t inNumber) { mSorted.push_back(inNumber); });
+        }
+        std::ranges::sort(mSorted);
+        constexpr std::uint64_t kBitsForEachKey = 64;
+        if (!mSorted.empty() &&
+            static_cast<std::uint64_t>(mSorted.back()) - static_cast<std::uint64_t>(mSorted.front()) <
+                kBitsForEachKey * mSorted.size()) {
+            mLowest = mSorted.front();
+            mBits.resize(static_cast<std::uint64_t>(mSorted.back() - mLowest) + 1);
+            for (const std::int64_t number : mSorted) {
+                mBits[static_cast<std::uint64_t>(number - mLowest)] = true;
+            }
+        }
     }
-    std::ranges::sort(keys);
+
+    bool Contains(std::int64_t inNumber) const {
+        if (mBits.empty()) {
+            return std::ranges::binary_search(mSorted, inNumber);
+        }
+        const std::uint64_t place =
+            static_cast<std::uint64_t>(inNumber) - static_cast<std::uint64_t>(mLowest);
+        return place < mBits.size() && mBits[place];
+    }
+
+private:
+    std::vector<std::int64_t> mSorted;
+    std::int64_t mLowest = 0;
+    std::vector<bool> mBits;
+};
+
+/// The orphan of CheckPointerValuesHaveKeys for integer fields: the keys are read once, and each pointer
+/// looked up among them, instead of one search of the key's index for each record.
+RecID FindIntegerOrphan(I_FieldEx& inKey, I_FieldEx& inPointer, const I_RowSet& inPointers) {
+    const IntegerKeys keys(inKey);
     RecID orphan = 0;
     std::int64_t least = std::numeric_limits<std::int64_t>::max();
     ForEachIntegerBatch(inPointer, inPointers, [&](RecID inRecID, std::int64_t inNumber) {
-        if ((orphan == 0 || inNumber < least) && !std::ranges::binary_search(keys, inNumber)) {
+        if ((orphan == 0 || inNumber < least) && !keys.Contains(inNumber)) {
             orphan = inRecID;
             least = inNumber;
         }
