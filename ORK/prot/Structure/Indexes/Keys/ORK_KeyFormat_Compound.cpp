@@ -134,12 +134,9 @@ void KeyFormat_Compound::AppendSortKey(const std::byte* inKey, std::vector<std::
         }
         const std::uint64_t ordinal =
             kind == ESortPart::kSigned ? OrdinalOfInteger(part.get_LLong()) : part.get_ULLong();
-        const std::size_t at = ioSortKey.size();
-        ioSortKey.resize(at + 1 + sizeof(ordinal));
-        std::uint8_t* bytes = &ioSortKey[at];
-        bytes[0] = 1;
-        for (std::size_t place = 1; place <= sizeof(ordinal); ++place) {
-            bytes[place] = static_cast<std::uint8_t>(ordinal >> (8 * (sizeof(ordinal) - place)));
+        ioSortKey.push_back(1);
+        for (int shift = 56; shift >= 0; shift -= 8) {
+            ioSortKey.push_back(static_cast<std::uint8_t>(ordinal >> shift));
         }
     }
 }
