@@ -82,30 +82,6 @@ std::vector<I_FieldEx*> CreateFields(std::span<const FieldClone> inFields, I_Tab
 /// CreateFields.
 void CloneFields(I_TableEx& inSource, I_TableEx& ioTarget, bool inForQuery);
 
-/// Fills the record buffer of a target table with one record of a source, field by field, each through a
-/// value of its own that lives as long as the copier. The caller adds the record. A calculated target keeps
-/// what its method gives; a NULL leaves a target that takes none at its default.
-class RecordCopier {
-public:
-    /// Each pair is a source field and the target field that receives its values.
-    explicit RecordCopier(std::span<const std::pair<I_FieldEx*, I_FieldEx*>> inColumns);
-
-    /// With 0, the source's current record; else the stored record of that RecID.
-    void Copy(RecID inSource);
-
-private:
-    struct Column {
-        I_FieldEx* source;
-        I_FieldEx* target;
-        smart_ptr<I_Value> value;
-        bool targetHoldsData;
-    };
-
-    static void WriteData(const Column& inColumn);
-
-    std::vector<Column> mColumns;
-};
-
 /// Guards a database that is being made as a copy at inTarget's path: refuses a path whose main file exists
 /// already with "Clone to existed db", and, unless dismissed once the copy is whole, closes the copy and
 /// removes its files when it goes, so that a half-made copy never passes for one. The copy's own error is the

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ORK/prot/Structure/Tables/Derived/ORK_TableOnValues.h"
+#include "ORK/publ/Database/ORK_RecordCopier.h"
 #include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
 #include "ZShared/Objects/Scope.h"
 #include "ZShared/RowSets/ArraySet.h"
@@ -40,11 +41,11 @@ void Node_Insert_Source::Insert(SqlEnvironment& ioEnvironment, Node_Explain* ioE
 
 void Node_Insert_Source::InsertRows(const I_TableEx& inRows) {
     const StOnExit discard([this] { ClearChangedMarks(get_Table()); });
-    RowCopier copier(inRows, get_Targets());
+    RecordCopier copier(inRows, get_Targets());
     const smart_ptr<const ArraySet> rows = ListRecords(inRows);
     for (const RecID row : *rows) {
         get_Table().SetBlank(EUpdateMode::kForAdd);
-        copier.CopyRow(row);
+        copier.Copy(row);
         AddRow();
     }
 }

@@ -3,6 +3,7 @@
 #include <span>
 #include <vector>
 
+#include "ORK/publ/Database/ORK_RecordCopier.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/Schema/ORK_I_Trigger.h"
 #include "ZShared/Values/I_Value.h"
@@ -14,11 +15,6 @@ class I_FldBlob;
 }  // namespace ork
 
 namespace ork::zsql {
-
-/// Whether the field's value only refers to its data.
-constexpr bool HoldsReference(EValueType inType) {
-    return IsBlobType(inType) || inType == EValueType::kJSONB;
-}
 
 /// Makes the table forget which fields were assigned, so that no later update stores them.
 void ClearChangedMarks(const I_TableEx& inTable);
@@ -74,29 +70,6 @@ private:
     bool mIsCalculated;
     /// Set for a primary key that is no identity field, whose NULL is refused instead of stored as blank.
     bool mRefusesNull;
-};
-
-/// Copies rows of any table into fields of another, column by column. Both tables outlive it.
-class RowCopier {
-public:
-    /// There is a target for each column of inSource.
-    RowCopier(const I_TableEx& inSource, std::span<I_FieldEx* const> inTargets);
-
-    /// A NULL leaves a NOT NULL target as it is; a primary key refuses it.
-    void CopyRow(RecID inRow);
-
-private:
-    struct Column {
-        I_FieldEx* source;
-        I_FieldEx* target;
-        smart_ptr<I_Value> value;
-        bool targetHoldsReference;
-        bool refusesNull;
-    };
-
-    static void WriteData(const Column& inColumn);
-
-    std::vector<Column> mColumns;
 };
 
 }  // namespace ork::zsql

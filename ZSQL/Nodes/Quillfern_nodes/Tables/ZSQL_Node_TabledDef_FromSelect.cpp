@@ -2,6 +2,7 @@
 
 #include "ORK/prot/Structure/Tables/Derived/ORK_TableOnValues.h"
 #include "ORK/prot/Structure/Tables/Derived/ORK_Table_Indirect.h"
+#include "ORK/publ/Database/ORK_RecordCopier.h"
 #include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
 #include "ZSQL/Nodes/Quillfern_nodes/Records/ZSQL_RecordBuffer.h"
 #include "ZShared/RowSets/ArraySet.h"

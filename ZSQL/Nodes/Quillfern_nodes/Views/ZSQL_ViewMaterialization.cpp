@@ -2,6 +2,7 @@
 
 #include "ORK/prot/Structure/Tables/Derived/ORK_Table_Derived.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
+#include "ORK/publ/Database/ORK_RecordCopier.h"
 #include "ORK/publ/Expressions/ORK_Node_Explain.h"
 #include "ORK/publ/Field/ORK_FieldRules.h"
 #include "ORK/publ/Schema/ORK_I_View.h"
@@ -33,10 +34,10 @@ void CopyTableRecords(const I_TableEx& inSource, I_TableEx& ioTarget) {
     for (const auto& field : ioTarget.get_Fields()) {
         fields.push_back(field.get());
     }
-    RowCopier copier(inSource, fields);
+    RecordCopier copier(inSource, fields);
     const smart_ptr<const ArraySet> rows = ListRecords(inSource);
     for (const RecID row : *rows) {
-        copier.CopyRow(row);
+        copier.Copy(row);
         ioTarget.DoAddRecordRaw();
     }
 }

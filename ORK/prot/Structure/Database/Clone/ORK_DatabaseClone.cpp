@@ -6,9 +6,9 @@
 #include "ORK/prot/Kernel/Records/ORK_RecIDMap.h"
 #include "ORK/publ/Constraint/ORK_ConstraintFactory.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
+#include "ORK/publ/Database/ORK_RecordCopier.h"
 #include "ORK/publ/Field/ORK_FieldRules.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
-#include "ORK/publ/Field/ORK_I_FldBlob.h"
 #include "ORK/publ/Field/ORK_I_FldObjectPtr.h"
 #include "ORK/publ/Index/ORK_I_Index.h"
 #include "ORK/publ/Index/ORK_I_IndexStyle.h"
@@ -776,23 +776,6 @@ FieldFlags ColumnIndexFlags(const I_FieldEx& inColumn) {
     return inColumn.get_Flags() & kept;
 }
 
-/// Whether the field's value only refers to its data.
-constexpr bool HoldsReference(EValueType inType) {
-    return IsBlobType(inType) || inType == EValueType::kJSONB;
-}
-
-bool IsLargeObject(EValueType inType) {
-    return HoldsReference(inType) || inType == EValueType::kText || inType == EValueType::kJSON;
-}
-
-/// A value that takes whatever the field holds: NULL too, and of a BLOB its data.
-smart_ptr<I_Value> MakeValueFor(const I_FieldEx& inField) {
-    smart_ptr<I_Value> value = HoldsReference(inField.get_Type()) ? CreateValue(EValueType::kBLOB)
-                                                                  : inField.get_Value()->Clone(false);
-    value->put_IsNullable(true);
-    return value;
-}
-
 }  // namespace
 
 FieldClone::FieldClone(const I_FieldEx& inField, bool inForQuery) {
@@ -910,52 +893,6 @@ std::vector<I_FieldEx*> CreateFields(std::span<const FieldClone> inFields, I_Tab
 
 void CloneFields(I_TableEx& inSource, I_TableEx& ioTarget, bool inForQuery) {
     CreateFields(DescribeFields(inSource, inForQuery), ioTarget, inForQuery);
-}
-
-// RecordCopier
-
-RecordCopier::RecordCopier(std::span<const std::pair<I_FieldEx*, I_FieldEx*>> inColumns) {
-    for (const auto& [source, target] : inColumns) {
-        if (!target->get_IsMethod()) {
-            mColumns.push_back({source, target, MakeValueFor(*source), HoldsReference(target->get_Type())});
-        }
-    }
-}
-
-void RecordCopier::Copy(RecID inSource) {
-    if (inSource == 0) {
-        for (const Column& column : mColumns) {
-            column.target->CopyValueFrom(*column.source);
-        }
-        return;
-    }
-    for (const Column& column : mColumns) {
-        column.source->ReadValue(inSource, *column.value);
-        if (column.value->get_IsNull()) {
-            if (column.target->get_Nullable()) {
-                column.target->put_IsNull(true, EUpdateMode::kForAdd);
-            }
-        } else if (column.targetHoldsData) {
-            WriteData(column);
-        } else {
-            column.target->get_ValueForUpdate(EUpdateMode::kForAdd)->Assign(*column.value);
-        }
-    }
-}
-
-void RecordCopier::WriteData(const Column& inColumn) {
-    const EValueType sourceType = inColumn.source->get_Type();
-    const EValueType targetType = inColumn.target->get_Type();
-    if (IsBlobType(targetType) && !IsLargeObject(sourceType)) {
-        throw zsql::xDataSQLError(ERR_CONVERT_NOT_ALLOWED, Type2String(sourceType), Type2String(targetType));
-    }
-    if (inColumn.value->get_Category() == EValueCategory::kBinary) {
-        inColumn.target->put_Value(*inColumn.value);
-        return;
-    }
-    const std::string text = inColumn.value->get_String().toUtf8();
-    QueryAs<I_FldBlob>(inColumn.target)
-        ->WriteData({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
 }
 
 void CloneDatabaseInto(I_DatabaseEx& ioSource, I_DatabaseEx& ioTarget, bool inWithData) {
