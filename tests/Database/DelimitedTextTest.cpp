@@ -252,6 +252,28 @@ TEST_F(DelimitedText, AFailingDiskIsToldAndLeavesTheTarget) {
     }
 }
 
+TEST_F(DelimitedText, AFailedLastFlushFailsTheImport) {
+    Execute("CREATE TABLE t (n LONG, s VARCHAR(20)); CREATE INDEX tn ON t (n)");
+    std::string file;
+    for (int i = 0; i < 500; ++i) {
+        file += std::to_string(i) + ",row " + std::to_string(i) + "\n";
+    }
+    mFolder.WriteFile("t.csv", file);
+    {
+        // The rows fit in the cache, so the first write that reaches the disk is the flush's.
+        FailingDisk disk;
+        Reopen();
+        disk.FailFrom(1, {EDiskCall::kWrite, EDiskCall::kSetLength, EDiskCall::kSync},
+                      ERR_INSUFFICIENT_DISKSPACE);
+        EXPECT_ERROR(ERR_INSUFFICIENT_DISKSPACE, ImportFrom("t", "t.csv", MakeProperties()));
+        EXPECT_TRUE(disk.get_HasFailed());
+        disk.StopFailing();
+        // The index holds every record that went in.
+        EXPECT_EQ(Query("SELECT COUNT(*) FROM t WHERE n = 250"), (Rows{{"1"}}));
+        EXPECT_EQ(Query("SELECT COUNT(*) FROM t WHERE n >= 0"), (Rows{{"500"}}));
+    }
+}
+
 TEST_F(DelimitedText, ACursorExportsItsRowsAndImportsIntoItsTable) {
     Execute("CREATE TABLE t (n LONG, s VARCHAR(9)); INSERT INTO t VALUES (1, 'a'), (2, 'b'), (3, 'c')");
     const smart_ptr<zsql::I_Cursor> rows = mSql->SqlSelect("SELECT s, n FROM t WHERE n > 1 ORDER BY n DESC");
