@@ -245,6 +245,30 @@ public:
         std::filesystem::copy_file(inBackup, inTarget, std::filesystem::copy_options::overwrite_existing);
     }
 
+    /// Its own export of a database: a folder holding the schema as SQL and each table as CSV.
+    void DumpText(const std::filesystem::path& inFolder) override {
+        Execute("EXPORT DATABASE '" + inFolder.string() + "'");
+    }
+
+    void LoadText(const std::filesystem::path& inFolder, const std::filesystem::path& inTarget) override {
+        Handle database = OpenDatabase(inTarget, mThreads);
+        Handle connection = nullptr;
+        if (gLibrary.connect(database, &connection)) {
+            gLibrary.close(&database);
+            throw std::runtime_error("cannot connect to " + inTarget.string());
+        }
+        try {
+            OwnedResult result;
+            Run(connection, "IMPORT DATABASE '" + inFolder.string() + "'", result);
+        } catch (...) {
+            gLibrary.disconnect(&connection);
+            gLibrary.close(&database);
+            throw;
+        }
+        gLibrary.disconnect(&connection);
+        gLibrary.close(&database);
+    }
+
     void ExportCsv(const std::filesystem::path& inFile) override {
         Execute("COPY items TO '" + inFile.string() + "' (FORMAT CSV, HEADER false)");
     }

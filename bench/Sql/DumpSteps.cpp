@@ -1,7 +1,8 @@
 // The dump set: one table of many rows of five types, a tenth of each column but the first NULL, written as a
 // text that rebuilds the database and read back into a new one, against the shell of SQLite doing the same
-// with its own script form; and the same table written as delimited text and as JSON, and delimited text read
-// into a table, against the shell and the column store.
+// with its own script form, and beside them the column store's export and import of a database; and the same
+// table written as delimited text and as JSON, and delimited text read into a table, against the shell and
+// the column store.
 
 #include <cstdio>
 #include <filesystem>
@@ -69,13 +70,19 @@ Answer Load(Engine& ioEngine, const Data& inData, Stopwatch& ioWatch) {
     return ioEngine.Query(kCheckItems);
 }
 
-/// A folder for each engine's dump, which the load after the dump reads.
+/// A folder for each engine's dump, which the load after the dump reads. Both sides of the column store write
+/// the same export into theirs in turn, so it stays there until the next dump.
 fs::path DumpFolder(const Engine& inEngine) {
-    return fs::temp_directory_path() / (inEngine.get_IsOurs() ? "bench-dump-ours" : "bench-dump-theirs");
+    return fs::temp_directory_path() / (inEngine.get_IsOurs()          ? "bench-dump-ours"
+                                        : inEngine.get_IsColumnStore() ? "bench-dump-columns"
+                                                                       : "bench-dump-theirs");
 }
 
+/// The column store's export is a folder of its own.
 fs::path DumpFile(const Engine& inEngine) {
-    return DumpFolder(inEngine) / (inEngine.get_IsOurs() ? "dump.xml" : "dump.sql");
+    return DumpFolder(inEngine) / (inEngine.get_IsOurs()          ? "dump.xml"
+                                   : inEngine.get_IsColumnStore() ? "export"
+                                                                  : "dump.sql");
 }
 
 Answer Dump(Engine& ioEngine, const Data&, Stopwatch& ioWatch) {
@@ -93,7 +100,11 @@ Answer LoadDump(Engine& ioEngine, const Data&, Stopwatch& ioWatch) {
     const fs::path target = folder / (ioEngine.get_IsOurs() ? "loaded.zdb" : "loaded.db");
     ioWatch.Time([&] { ioEngine.LoadText(DumpFile(ioEngine), target); });
     const Answer answer = ioEngine.QueryFile(target, kCheckItems);
-    fs::remove_all(DumpFolder(ioEngine));
+    if (ioEngine.get_IsColumnStore()) {
+        fs::remove_all(folder);
+    } else {
+        fs::remove_all(DumpFolder(ioEngine));
+    }
     return answer;
 }
 

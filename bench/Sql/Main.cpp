@@ -78,9 +78,10 @@ constexpr Contender kBridge{"bridge", OpenBridge, QUILLFERN_SHELL};
 
 /// What the column store lacks.
 constexpr std::array<std::string_view, 2> kRowStoreSteps = {"insert-trigger", "update-trigger"};
-/// Of the dump set, what the column store runs: it has no text that rebuilds a database as the others'.
-constexpr std::array<std::string_view, 4> kColumnStoreDumpSteps = {"dump-load", "export-csv", "import-csv",
-                                                                   "for-json"};
+/// Of the dump set, what the column store runs: its export of a database stands beside the others' dumps, but
+/// it has no script of SQL.
+constexpr std::array<std::string_view, 6> kColumnStoreDumpSteps = {"dump-load",  "dump-xml",   "load-xml",
+                                                                   "export-csv", "import-csv", "for-json"};
 /// The column store plans each statement anew, which makes these slow enough to run once a set.
 constexpr std::array<std::string_view, 2> kOnceASetSteps = {"lookups", "load-text"};
 
