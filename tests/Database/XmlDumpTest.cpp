@@ -1,3 +1,5 @@
+#include <cstdlib>
+#include <cstring>
 #include <random>
 #include <regex>
 
@@ -756,6 +758,128 @@ TEST_F(XmlDumpTriggersTest, NoTriggerFiresDuringALoadAndEachKeepsItsState) {
     EXPECT_TRUE(mDatabase->FindTrigger("counts")->get_IsEnabled());
     EXPECT_FALSE(mDatabase->FindTrigger("doubles")->get_IsEnabled());
     copy.Close();
+}
+
+/// Serves one file made of a head, comments and a tail, as long as asked, without a byte of it on the real
+/// disk; every other path goes to the real disk.
+class LongFileDisk final : public I_FileSystem {
+public:
+    LongFileDisk(std::string inPath, std::string inHead, std::string inTail, std::uint64_t inLength)
+        : mPath(std::move(inPath)), mHead(std::move(inHead)), mTail(std::move(inTail)), mLength(inLength) {}
+
+    std::unique_ptr<I_OSFile> Open(const std::string& inPath, EOpenMode inMode) override {
+        if (inPath != mPath) {
+            return mReal.Open(inPath, inMode);
+        }
+        return std::make_unique<File>(*this);
+    }
+    void Remove(const std::string& inPath) override { mReal.Remove(inPath); }
+    void Rename(const std::string& inFrom, const std::string& inTo) override { mReal.Rename(inFrom, inTo); }
+    void RemoveFolder(const std::string& inPath) override { mReal.RemoveFolder(inPath); }
+    void SyncFolder(const std::string& inPath) override { mReal.SyncFolder(inPath); }
+    void CreateFolder(const std::string& inPath) override { mReal.CreateFolder(inPath); }
+    std::vector<std::string> ListFolder(const std::string& inPath) override {
+        return mReal.ListFolder(inPath);
+    }
+    EEntryKind GetEntryKind(const std::string& inPath) override {
+        return inPath == mPath ? EEntryKind::kFile : mReal.GetEntryKind(inPath);
+    }
+    std::uint64_t GetFileLength(const std::string& inPath) override {
+        return inPath == mPath ? mLength : mReal.GetFileLength(inPath);
+    }
+    bool IsRangeLockedElsewhere(const std::string& inPath, std::uint64_t inOffset,
+                                std::uint64_t inLength) override {
+        return inPath != mPath && mReal.IsRangeLockedElsewhere(inPath, inOffset, inLength);
+    }
+
+private:
+    static constexpr std::string_view kComment =
+        "<!--                                                        -->";
+
+    class File final : public I_OSFile {
+    public:
+        explicit File(const LongFileDisk& inDisk) : mDisk(inDisk) {}
+        std::size_t Read(void* outBuffer, std::uint64_t inPosition, std::size_t inCount) override {
+            const std::uint64_t length = mDisk.mLength;
+            const std::uint64_t tailStart = length - mDisk.mTail.size();
+            const std::size_t count =
+                inPosition >= length ? 0 : std::min<std::uint64_t>(inCount, length - inPosition);
+            auto* bytes = static_cast<char*>(outBuffer);
+            for (std::size_t i = 0; i < count;) {
+                const std::uint64_t at = inPosition + i;
+                if (at < mDisk.mHead.size()) {
+                    bytes[i++] = mDisk.mHead[at];
+                } else if (at >= tailStart) {
+                    bytes[i++] = mDisk.mTail[at - tailStart];
+                } else {
+                    // Short comments, so that the parser holds no long token and hands over no text; blanks
+                    // fill what is left before the tail.
+                    const std::uint64_t inFiller = at - mDisk.mHead.size();
+                    const std::uint64_t comments =
+                        (tailStart - mDisk.mHead.size()) / kComment.size() * kComment.size();
+                    if (inFiller < comments) {
+                        const std::size_t offset = inFiller % kComment.size();
+                        const std::size_t run = std::min<std::uint64_t>(
+                            {kComment.size() - offset, count - i, comments - inFiller});
+                        std::memcpy(bytes + i, kComment.data() + offset, run);
+                        i += run;
+                    } else {
+                        bytes[i++] = ' ';
+                    }
+                }
+            }
+            return count;
+        }
+        void Write(const void*, std::uint64_t, std::size_t) override {
+            throw xOSFileError(ERR_OS_FILE_READ_ONLY);
+        }
+        std::uint64_t get_Length() const override { return mDisk.mLength; }
+        void put_Length(std::uint64_t) override { throw xOSFileError(ERR_OS_FILE_READ_ONLY); }
+        void Sync() override {}
+
+    private:
+        const LongFileDisk& mDisk;
+    };
+
+    I_FileSystem& mReal = GetFileSystem();
+    StFileSystemChanger mChanger{*this};
+    std::string mPath;
+    std::string mHead;
+    std::string mTail;
+    std::uint64_t mLength;
+};
+
+// Parses some 13 GB, about a minute, so it runs only when asked for.
+TEST_F(XmlDumpTriggersTest, ADumpLongerThanFourGigabytesLoadsToItsEnd) {
+    if (!std::getenv("QUILLFERN_LONG_FILES")) {
+        GTEST_SKIP() << "a minute long: set QUILLFERN_LONG_FILES to run it";
+    }
+    Execute("CREATE TABLE t (a LONG)");
+    const std::string head =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Database><DatabaseData><DatabaseUserData>"
+        "<BaseObjectData Name=\"t\"><Record><f n=\"a\">1</f></Record>";
+    const std::string tail =
+        "<Record><f n=\"a\">2</f></Record></BaseObjectData></DatabaseUserData></DatabaseData></Database>";
+    const std::string path = mFolder.PathOf("long.xml");
+    constexpr std::uint64_t k4GiB = std::uint64_t{1} << 32;
+    // Exactly 4 GiB, and beyond it: the record at the end is loaded.
+    for (const std::uint64_t length : {k4GiB, k4GiB + 65'537}) {
+        SCOPED_TRACE(length);
+        Execute("DELETE FROM t");
+        {
+            LongFileDisk disk(path, head, tail, length);
+            mDatabase->LoadDump(*mFolder.LocationOf("long.xml"), nullptr, EDumpFormat::kXml, "");
+        }
+        EXPECT_EQ(Query("SELECT a FROM t ORDER BY a"), (Rows{{"1"}, {"2"}}));
+    }
+    // Cut past 4 GiB, before its last end tag: the load fails and takes back the record it added.
+    Execute("DELETE FROM t");
+    {
+        LongFileDisk disk(path, head, tail.substr(0, tail.size() - 3), k4GiB + 10);
+        EXPECT_ERROR(ERR_XML_PARSER_ERROR,
+                     mDatabase->LoadDump(*mFolder.LocationOf("long.xml"), nullptr, EDumpFormat::kXml, ""));
+    }
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM t"), (Rows{{"0"}}));
 }
 
 }  // namespace
