@@ -19,6 +19,7 @@ public:
     bool put_Attribute(EColAttribute inAttribute, EColAttributeValue inValue) override;
     int Compare(std::u16string_view inLeft, std::u16string_view inRight) const override;
     void AppendSortKey(std::u16string_view inText, std::vector<std::uint8_t>& ioKey) const override;
+    std::uint64_t GetLeadingWeights(std::u16string_view inText) const override;
     int Find(std::u16string_view inText, std::u16string_view inPattern) const override;
     bool IsEqual(const I_Collator* inOther) const override;
     std::unique_ptr<I_Collator> Clone() const override;

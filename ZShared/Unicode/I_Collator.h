@@ -63,6 +63,11 @@ public:
     /// one, is zero, so keys can be joined. They hold until an attribute changes and are not for storing.
     virtual void AppendSortKey(std::u16string_view inText, std::vector<std::uint8_t>& ioKey) const = 0;
 
+    /// For sorting many texts: a number that weighs the first few characters of the text, or 0 when they are
+    /// not all of a kind that it can weigh. Where two texts have different numbers, neither 0, they order as
+    /// their numbers do; otherwise Compare decides.
+    virtual std::uint64_t GetLeadingWeights(std::u16string_view /*inText*/) const { return 0; }
+
     /// The position of the first piece of the text that collates as the pattern, or -1.
     virtual int Find(std::u16string_view inText, std::u16string_view inPattern) const = 0;
 

@@ -68,6 +68,43 @@ TEST(Collator, CompareAgreesWithSortKeys) {
     }
 }
 
+// Where two texts' leading weights differ, they order as ICU's sort keys do; texts of up to twelve units,
+// most of them names, reach past the characters that the weights take.
+TEST(Collator, LeadingWeightsAgreeWithSortKeys) {
+    const std::unique_ptr<I_Collator> collators[] = {
+        MakeCollator("en_US"),
+        MakeCollator("cs"),
+        MakeCollator("da"),
+        MakeCollator("en", EColAttribute::kStrength, EColAttributeValue::kPrimary),
+        MakeCollator("en", EColAttribute::kNumericCollation, EColAttributeValue::kOn),
+        MakeCollator("en", EColAttribute::kAlternateHandling, EColAttributeValue::kShifted),
+    };
+    std::mt19937 random(8);
+    const auto makeText = [&] {
+        constexpr std::u16string_view kUnits = u"tT0019._aAchHzZ -~é\u0301";
+        String text;
+        for (auto count = random() % 13; count > 0; --count) {
+            text.append(kUnits[random() % (random() % 4 == 0 ? kUnits.size() : 10)]);
+        }
+        return text;
+    };
+    int decided = 0;
+    for (const auto& collator : collators) {
+        for (int i = 0; i < 10'000; ++i) {
+            const String left = makeText();
+            const String right = makeText();
+            const std::uint64_t leftWeights = collator->GetLeadingWeights(left);
+            const std::uint64_t rightWeights = collator->GetLeadingWeights(right);
+            if (leftWeights != 0 && rightWeights != 0 && leftWeights != rightWeights) {
+                ++decided;
+                ASSERT_EQ(leftWeights < rightWeights ? -1 : 1, CompareBySortKeys(*collator, left, right))
+                    << left << " | " << right;
+            }
+        }
+    }
+    EXPECT_GT(decided, 10'000);
+}
+
 TEST(Collator, FindsAndKnowsItsEquals) {
     const auto collator = MakeCollator("en");
     const auto copy = collator->Clone();

@@ -1,14 +1,20 @@
 #include "ZSQL/Nodes/Quillfern_nodes/Show/ZSQL_Node_Show_Lists.h"
 
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
 #include "ORK/prot/Kernel/Errors/ORK_MessageCatalog.h"
 #include "ORK/prot/Nodes/Expressions/Variables/ORK_ENode_ParameterDef.h"
 #include "ORK/prot/Structure/Tables/Derived/ORK_Table_Indirect.h"
 #include "ORK/publ/Constraint/ORK_I_Constraint.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
+#include "ORK/publ/Field/ORK_TextBatch.h"
 #include "ORK/publ/Index/ORK_I_Index.h"
 #include "ORK/publ/Index/ORK_I_IndexStyle.h"
 #include "ORK/publ/Kernel/ORK_I_GlobalProperties.h"
+#include "ORK/publ/Kernel/ORK_Statistics.h"
 #include "ORK/publ/KeyValue/ORK_I_KeyValue.h"
 #include "ORK/publ/Link/ORK_I_Link.h"
 #include "ORK/publ/Schema/ORK_I_StoredProcedure.h"
@@ -18,7 +24,9 @@
 #include "ORK/publ/Table/ORK_I_TableStorage.h"
 #include "ZSQL/Nodes/Quillfern_nodes/Show/ZSQL_ShowNames.h"
 #include "ZShared/Errors/ErrorTable.h"
+#include "ZShared/RowSets/ArraySet.h"
 #include "ZShared/RowSets/SortOrder.h"
+#include "ZShared/Unicode/I_Collator.h"
 #include "ZShared/Values/I_Value.h"
 
 namespace ork::zsql {
@@ -39,11 +47,79 @@ void Node_Show_Variables::BuildResultTable(SqlEnvironment&, ShowResult& ioResult
 
 // Sorted names
 
+namespace {
+
+/// The places of the texts in the order that ORDER BY gives them under the collator: NULLs first, equal texts
+/// in their order here. Most texts differ in their first few characters, whose weights are taken once for
+/// each text: the texts are sorted by them, and only a run of equal weights is sorted by the collation. No
+/// text needs a sort key.
+std::vector<std::uint32_t> OrderByName(const TextBatch& inTexts, std::span<const std::uint8_t> inNulls,
+                                       const I_Collator& inCollator) {
+    struct Place {
+        std::uint64_t weights;
+        std::uint32_t row;
+    };
+    std::vector<Place> places(inTexts.size());
+    bool isWeighed = true;
+    for (std::uint32_t row = 0; row < places.size(); ++row) {
+        places[row] = {inNulls[row] != 0 ? 0 : inCollator.GetLeadingWeights(inTexts[row]), row};
+        isWeighed = isWeighed && places[row].weights != 0;
+    }
+    const auto collates = [&](const Place& inLeft, const Place& inRight) {
+        return inCollator.Compare(inTexts[inLeft.row], inTexts[inRight.row]) < 0;
+    };
+    if (isWeighed) {
+        std::ranges::sort(places, [](const Place& inLeft, const Place& inRight) {
+            return inLeft.weights != inRight.weights ? inLeft.weights < inRight.weights
+                                                     : inLeft.row < inRight.row;
+        });
+        for (auto run = places.begin(); run != places.end();) {
+            const auto runEnd = std::find_if(
+                run, places.end(), [&](const Place& inPlace) { return inPlace.weights != run->weights; });
+            if (runEnd - run > 1) {
+                std::stable_sort(run, runEnd, collates);
+            }
+            run = runEnd;
+        }
+    } else {
+        // A NULL, or a text that the weights cannot tell, has to be compared with every other.
+        std::ranges::stable_sort(places, [&](const Place& inLeft, const Place& inRight) {
+            if (inNulls[inLeft.row] != 0 || inNulls[inRight.row] != 0) {
+                return inNulls[inLeft.row] > inNulls[inRight.row];
+            }
+            if (inLeft.weights != inRight.weights && inLeft.weights != 0 && inRight.weights != 0) {
+                return inLeft.weights < inRight.weights;
+            }
+            return collates(inLeft, inRight);
+        });
+    }
+    std::vector<std::uint32_t> order(places.size());
+    std::ranges::transform(places, order.begin(), &Place::row);
+    return order;
+}
+
+}  // namespace
+
 smart_ptr<I_TableEx> Node_Show_SortedNames::ArrangeRows(smart_ptr<I_TableEx> inRows) const {
     const smart_ptr<Table_Indirect> sorted = SelectWholeTable(*inRows);
-    SortOrder order;
-    order.AddItem({nullptr, true, 1});
-    sorted->SortRecords(order);
+    I_FieldEx& names = *inRows->get_FieldPtr(1);
+    const I_Collator* collator = names.get_Value()->get_Collator();
+    if (!collator) {
+        SortOrder order;
+        order.AddItem({nullptr, true, 1});
+        sorted->SortRecords(order);
+        return sorted;
+    }
+    const std::span<const RecID> recIDs = sorted->get_Selection().get_Items();
+    TextBatch texts;
+    std::vector<std::uint8_t> nulls(recIDs.size());
+    names.ReadTexts(recIDs, texts, nulls);
+    const auto order = MakeRef<ArraySet>(static_cast<std::uint32_t>(recIDs.size()));
+    for (const std::uint32_t place : OrderByName(texts, nulls, *collator)) {
+        order->Append(recIDs[place]);
+    }
+    sorted->SelectRecords(order);
+    inRows->get_Statistics().Increment(Table_Statistics::kSort);
     return sorted;
 }
 
@@ -80,6 +156,8 @@ std::u16string_view KindText(EIdentKind inKind) {
     return {};
 }
 
+/// Collects the names and their kinds, then writes them as rows in the order of the name column, so that
+/// the result needs no sorting of its own. Each name is copied once, into one buffer.
 class IdentRows {
 public:
     explicit IdentRows(ShowResult& ioResult)
@@ -88,19 +166,34 @@ public:
           mKindText(ioResult.AddColumn("fld_KindString", EValueType::kString)),
           mKind(ioResult.AddColumn("fld_Kind", EValueType::kULong)) {}
 
-    void Add(EIdentKind inKind, const String& inIdent) {
-        mResult.BeginRow();
-        mIdent.put_String(inIdent);
-        mKindText.put_String(KindText(inKind));
-        mKind.put_ULong(static_cast<std::uint32_t>(inKind));
-        mResult.AddRow();
+    void Add(EIdentKind inKind, std::u16string_view inIdent) {
+        mNames.Append(inIdent);
+        mKinds.push_back(inKind);
     }
 
-    void Add(EIdentKind inKind, const String& inOwner, const String& inName) {
-        mQualified = inOwner;
-        mQualified += u".";
-        mQualified += inName;
-        Add(inKind, mQualified);
+    void Add(EIdentKind inKind, std::u16string_view inOwner, std::u16string_view inName) {
+        char16_t* units = mNames.Reserve(inOwner.size() + 1 + inName.size());
+        units = std::ranges::copy(inOwner, units).out;
+        *units++ = u'.';
+        std::ranges::copy(inName, units);
+        mNames.Commit(inOwner.size() + 1 + inName.size());
+        mKinds.push_back(inKind);
+    }
+
+    void Write() {
+        // Without a collator, which a VARCHAR column always has, the rows are sorted as they stand.
+        std::vector<std::uint32_t> order(mKinds.size());
+        std::iota(order.begin(), order.end(), 0);
+        if (const I_Collator* collator = mIdent.get_Collator()) {
+            order = OrderByName(mNames, std::vector<std::uint8_t>(mKinds.size()), *collator);
+        }
+        for (const std::uint32_t place : order) {
+            mResult.BeginRow();
+            mIdent.put_String(mNames[place]);
+            mKindText.put_String(KindText(mKinds[place]));
+            mKind.put_ULong(static_cast<std::uint32_t>(mKinds[place]));
+            mResult.AddRow();
+        }
     }
 
 private:
@@ -108,7 +201,8 @@ private:
     I_Value& mIdent;
     I_Value& mKindText;
     I_Value& mKind;
-    String mQualified;
+    TextBatch mNames;
+    std::vector<EIdentKind> mKinds;
 };
 
 void AddTableRows(IdentRows& ioRows, I_TableEx& ioTable) {
@@ -147,8 +241,8 @@ void Node_Show_Idents::BuildResultTable(SqlEnvironment& ioEnvironment, ShowResul
     }
     // Every table has these two, so they are listed once when there is more than one table.
     if (tableCount > 1) {
-        rows.Add(EIdentKind::kField, "RecID");
-        rows.Add(EIdentKind::kField, "OID");
+        rows.Add(EIdentKind::kField, u"RecID");
+        rows.Add(EIdentKind::kField, u"OID");
     }
     for (std::uint32_t position = 1; position <= database->get_ViewCount(); ++position) {
         rows.Add(EIdentKind::kView, database->get_View(position)->get_Name());
@@ -176,6 +270,14 @@ void Node_Show_Idents::BuildResultTable(SqlEnvironment& ioEnvironment, ShowResul
     for (const smart_ptr<I_KeyValueEx>& store : database->get_KeyValues()) {
         rows.Add(EIdentKind::kKeyValue, store->get_Name());
     }
+    rows.Write();
+}
+
+smart_ptr<I_TableEx> Node_Show_Idents::ArrangeRows(smart_ptr<I_TableEx> inRows) const {
+    if (inRows->get_FieldPtr(1)->get_Value()->get_Collator()) {
+        return inRows;
+    }
+    return Node_Show_SortedNames::ArrangeRows(std::move(inRows));
 }
 
 // SHOW ZKEYWORDS

@@ -18,7 +18,7 @@ private:
 
 /// A SHOW whose rows come sorted by their first column, a name, as ORDER BY sorts it.
 class Node_Show_SortedNames : public Node_Show {
-private:
+protected:
     smart_ptr<I_TableEx> ArrangeRows(smart_ptr<I_TableEx> inRows) const override;
 };
 
@@ -31,6 +31,8 @@ public:
 private:
     void PrintNode(std::vector<String>& ioLines) const override { ioLines.emplace_back("Show idents"); }
     void BuildResultTable(SqlEnvironment& ioEnvironment, ShowResult& ioResult, Node_Explain*) override;
+    /// The rows are written in order where the name column has a collator, as it has.
+    smart_ptr<I_TableEx> ArrangeRows(smart_ptr<I_TableEx> inRows) const override;
 
     String mDatabaseName;
 };
