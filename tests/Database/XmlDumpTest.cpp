@@ -3,6 +3,8 @@
 #include <random>
 #include <regex>
 
+#include <sys/resource.h>
+
 #include "ORK/prot/Structure_Storage/FieldStorage/ORK_SegmentStorage.h"
 #include "ORK/publ/Constraint/ORK_ConstraintFactory.h"
 #include "ORK/publ/Expressions/ORK_I_ENode.h"
@@ -760,12 +762,17 @@ TEST_F(XmlDumpTriggersTest, NoTriggerFiresDuringALoadAndEachKeepsItsState) {
     copy.Close();
 }
 
-/// Serves one file made of a head, comments and a tail, as long as asked, without a byte of it on the real
-/// disk; every other path goes to the real disk.
+/// Serves one file made of a head, comments (or blanks alone) and a tail, as long as asked, without a byte of
+/// it on the real disk; every other path goes to the real disk.
 class LongFileDisk final : public I_FileSystem {
 public:
-    LongFileDisk(std::string inPath, std::string inHead, std::string inTail, std::uint64_t inLength)
-        : mPath(std::move(inPath)), mHead(std::move(inHead)), mTail(std::move(inTail)), mLength(inLength) {}
+    LongFileDisk(std::string inPath, std::string inHead, std::string inTail, std::uint64_t inLength,
+                 bool inBlanksOnly = false)
+        : mPath(std::move(inPath)),
+          mHead(std::move(inHead)),
+          mTail(std::move(inTail)),
+          mLength(inLength),
+          mBlanksOnly(inBlanksOnly) {}
 
     std::unique_ptr<I_OSFile> Open(const std::string& inPath, EOpenMode inMode) override {
         if (inPath != mPath) {
@@ -811,6 +818,10 @@ private:
                     bytes[i++] = mDisk.mHead[at];
                 } else if (at >= tailStart) {
                     bytes[i++] = mDisk.mTail[at - tailStart];
+                } else if (mDisk.mBlanksOnly) {
+                    const std::size_t run = std::min<std::uint64_t>(count - i, tailStart - at);
+                    std::memset(bytes + i, ' ', run);
+                    i += run;
                 } else {
                     // Short comments, so that the parser holds no long token and hands over no text; blanks
                     // fill what is left before the tail.
@@ -847,7 +858,33 @@ private:
     std::string mHead;
     std::string mTail;
     std::uint64_t mLength;
+    bool mBlanksOnly;
 };
+
+std::uint64_t PeakMemoryBytes() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
+}
+
+// Blanks between two records are text that no value holds: the loader must not keep them.
+TEST_F(XmlDumpTriggersTest, BlanksBetweenRecordsAreNotKept) {
+    Execute("CREATE TABLE t (a LONG)");
+    const std::string head =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Database><DatabaseData><DatabaseUserData>"
+        "<BaseObjectData Name=\"t\"><Record><f n=\"a\">1</f></Record>";
+    const std::string tail =
+        "<Record><f n=\"a\">2</f></Record></BaseObjectData></DatabaseUserData></DatabaseData></Database>";
+    constexpr std::uint64_t kBlanks = std::uint64_t{256} << 20;
+    const std::uint64_t before = PeakMemoryBytes();
+    {
+        LongFileDisk disk(mFolder.PathOf("blanks.xml"), head, tail, head.size() + kBlanks + tail.size(),
+                          true);
+        mDatabase->LoadDump(*mFolder.LocationOf("blanks.xml"), nullptr, EDumpFormat::kXml, "");
+    }
+    EXPECT_EQ(Query("SELECT a FROM t ORDER BY a"), (Rows{{"1"}, {"2"}}));
+    EXPECT_LT(PeakMemoryBytes() - before, kBlanks / 4);
+}
 
 // Parses some 13 GB, about a minute, so it runs only when asked for.
 TEST_F(XmlDumpTriggersTest, ADumpLongerThanFourGigabytesLoadsToItsEnd) {

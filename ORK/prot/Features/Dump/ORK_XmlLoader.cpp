@@ -204,7 +204,7 @@ void XmlLoader::OnCharacters(void* ioLoader, const char16_t* inText, int inLengt
     const std::u16string_view piece(inText, static_cast<std::size_t>(inLength));
     if (loader.mStreamDepth == loader.mDepth) {
         loader.Guarded([&] { loader.mStack.back().handler->OnText(piece); });
-    } else {
+    } else if (!loader.mBesideElements) {
         loader.mText.append(piece);
     }
 }
@@ -227,6 +227,7 @@ void XmlLoader::OnCDataEnd(void* ioLoader) {
 void XmlLoader::StartElement(std::u16string_view inName, const char16_t** inAttributes) {
     ++mDepth;
     mText.clear();
+    mBesideElements = false;
     if (mDepth == 1) {
         if (inName != mRootName) {
             ThrowBadDump(String("the root element is ") + String(inName) + ", not " + String(mRootName));
@@ -257,6 +258,7 @@ void XmlLoader::EndElement(std::u16string_view inName) {
         mStack.back().handler->OnFinish(*this);
     }
     mText.clear();
+    mBesideElements = true;
     --mDepth;
 }
 

@@ -113,6 +113,9 @@ private:
     String mText;
     std::size_t mCDataStart = 0;
     std::size_t mStreamDepth = 0;  ///< The depth of the element whose text goes to OnText, or 0.
+    /// Set from an element's end to the next start: the text there stands beside elements, and no handler
+    /// reads it, so it is not kept (a file of blanks between records would otherwise grow it without end).
+    bool mBesideElements = false;
     std::u16string mRootName;
     std::exception_ptr mError;
 };
