@@ -54,10 +54,13 @@ bool MayHang(std::string_view inSql) {
     return holds("sleep") || holds("while") || holds("loop") || holds("until");
 }
 
-/// The database at kDatabasePath, all in one file.
+/// The database at kDatabasePath, all in one file; one in memory keeps no journal and writes no file.
 class Victim : noncopyable {
 public:
-    Victim() { mDatabase->put_Location(CreateDiskLocation(kDatabasePath).get()); }
+    explicit Victim(EStorageType inStorage = EStorageType::kDisk)
+        : mSql(zsql::CreateSqlDatabase(inStorage)), mDatabase(mSql->get_Database()) {
+        mDatabase->put_Location(CreateDiskLocation(kDatabasePath).get());
+    }
     ~Victim() {
         Attempt([this] { mDatabase->Close(); });
     }
@@ -116,8 +119,8 @@ private:
         }
     }
 
-    smart_ptr<zsql::I_SqlDatabase> mSql = zsql::CreateSqlDatabase(EStorageType::kDisk);
-    smart_ptr<I_Database> mDatabase = mSql->get_Database();
+    smart_ptr<zsql::I_SqlDatabase> mSql;
+    smart_ptr<I_Database> mDatabase;
 };
 
 void CreateDatabaseFrom(std::string_view inLines) {
@@ -144,7 +147,7 @@ bool DropAll(Count inCount, Get inGet, Drop inDrop, std::uint32_t inKept = 0) {
     return inCount() == inKept;
 }
 
-/// A database kept from one input to the next, on a disk in memory that outlives it. What an input makes is
+/// A database in memory kept from one input to the next. What an input makes is
 /// dropped after it, so that the next one starts from an empty database as it would alone; when something
 /// cannot be dropped, or the input closed the database, a new one is made.
 class SharedVictim : noncopyable {
@@ -164,7 +167,7 @@ private:
     void MakeNew() {
         mVictim.reset();
         mDisk.Clear();
-        mVictim = std::make_unique<Victim>();
+        mVictim = std::make_unique<Victim>(EStorageType::kRAM);
         mVictim->Create();
         mFirstTables = mVictim->get_Database().get_TableCount();
         mFirstTypes = mVictim->get_Database().get_TypeCount();
@@ -258,6 +261,8 @@ void OpenHostileDatabase(std::string_view inPackedFile) {
     if (!victim.Open()) {
         return;
     }
+    // The journal is not what is under attack, and copying each page into it before a change costs most.
+    Attempt([&] { victim.get_Database().put_Journaled(false); });
     victim.RunOnTables({"SELECT * FROM @", "SELECT DISTINCT * FROM @ ORDER BY 1"});
     victim.RunOnStores({"KEYVALUE @ GET (ALL)"});
     victim.Run("DIAGNOSE DATABASE");
