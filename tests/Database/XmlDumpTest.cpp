@@ -861,6 +861,13 @@ private:
     bool mBlanksOnly;
 };
 
+// The two records of table t that a long dump made by LongFileDisk holds, one before its filler, one after.
+constexpr std::string_view kLongDumpHead =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Database><DatabaseData><DatabaseUserData>"
+    "<BaseObjectData Name=\"t\"><Record><f n=\"a\">1</f></Record>";
+constexpr std::string_view kLongDumpTail =
+    "<Record><f n=\"a\">2</f></Record></BaseObjectData></DatabaseUserData></DatabaseData></Database>";
+
 std::uint64_t PeakMemoryBytes() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
@@ -870,11 +877,8 @@ std::uint64_t PeakMemoryBytes() {
 // Blanks between two records are text that no value holds: the loader must not keep them.
 TEST_F(XmlDumpTriggersTest, BlanksBetweenRecordsAreNotKept) {
     Execute("CREATE TABLE t (a LONG)");
-    const std::string head =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Database><DatabaseData><DatabaseUserData>"
-        "<BaseObjectData Name=\"t\"><Record><f n=\"a\">1</f></Record>";
-    const std::string tail =
-        "<Record><f n=\"a\">2</f></Record></BaseObjectData></DatabaseUserData></DatabaseData></Database>";
+    const std::string head(kLongDumpHead);
+    const std::string tail(kLongDumpTail);
     constexpr std::uint64_t kBlanks = std::uint64_t{256} << 20;
     const std::uint64_t before = PeakMemoryBytes();
     {
@@ -892,11 +896,8 @@ TEST_F(XmlDumpTriggersTest, ADumpLongerThanFourGigabytesLoadsToItsEnd) {
         GTEST_SKIP() << "a minute long: set QUILLFERN_LONG_FILES to run it";
     }
     Execute("CREATE TABLE t (a LONG)");
-    const std::string head =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Database><DatabaseData><DatabaseUserData>"
-        "<BaseObjectData Name=\"t\"><Record><f n=\"a\">1</f></Record>";
-    const std::string tail =
-        "<Record><f n=\"a\">2</f></Record></BaseObjectData></DatabaseUserData></DatabaseData></Database>";
+    const std::string head(kLongDumpHead);
+    const std::string tail(kLongDumpTail);
     const std::string path = mFolder.PathOf("long.xml");
     constexpr std::uint64_t k4GiB = std::uint64_t{1} << 32;
     // Exactly 4 GiB, and beyond it: the record at the end is loaded.
