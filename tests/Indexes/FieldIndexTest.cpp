@@ -141,6 +141,18 @@ void Reals(I_Value& outValue, Generator& ioRandom) {
                                             : static_cast<double>(ioRandom() % 999) / 8 - 60);
 }
 
+/// ASCII texts, which are sorted by the weights of their first characters, that often agree in more than
+/// those or differ only in case.
+void AsciiTexts(I_Value& outValue, Generator& ioRandom) {
+    constexpr const char* kStems[] = {"", "a", "A", "b-c", "B,c", "regulation of ", "Regulation Of "};
+    constexpr std::string_view kTails = "aAbB 1_-,.xyz";
+    std::string text = kStems[ioRandom() % std::size(kStems)];
+    for (auto rest = ioRandom() % 5; rest > 0; --rest) {
+        text += kTails[ioRandom() % kTails.size()];
+    }
+    outValue.put_String(String(text));
+}
+
 const ColumnCase kColumnCases[] = {
     {"Byte", kByte, EIndexKind::kByte, Numbers(0, 256, 70)},
     {"LowestLong", kLong, EIndexKind::kNotUnique, Numbers(INT32_MIN, 500, 70)},
@@ -148,6 +160,7 @@ const ColumnCase kColumnCases[] = {
     {"ULLong", kULLong, EIndexKind::kNotUnique, Numbers(-20, 40)},
     {"Double", kDouble, EIndexKind::kNotUnique, Reals},
     {"ShortText", kVarChar, EIndexKind::kString, Texts(5, 20, 20)},
+    {"AsciiText", kVarChar, EIndexKind::kString, AsciiTexts},
     {"LongText", kVarChar, EIndexKind::kString, Texts(3, 126)},
     {"Utf8Text", kVarChar, EIndexKind::kString, Texts(3, 250), "UTF-8"},
     {"Hashed", kVarChar, EIndexKind::kHash, Texts(3, 200)},
@@ -212,6 +225,23 @@ TEST_P(ColumnTest, SortsAsTheValuesCompare) {
 
 INSTANTIATE_TEST_SUITE_P(Types, ColumnTest, ::testing::ValuesIn(kColumnCases),
                          [](const auto& inInfo) { return inInfo.param.name; });
+
+// Texts that the collation holds equal share one key, also where the weights of their first characters
+// cannot tell them apart.
+TEST_F(FieldIndexTest, TextsEqualUnderTheCollationShareAKey) {
+    I_FieldEx& field = AddField("a", kVarChar);
+    QueryAs<I_Localizable>(&field)->put_CollationAttribute(EColAttribute::kStrength,
+                                                           EColAttributeValue::kPrimary);
+    AddRandomRecords(1200, {{"a", AsciiTexts}});
+    const smart_ptr<I_Index> bulk = MakeIndex(EIndexKind::kString, field);
+    IndexModel model;
+    for (RecID recID = 1; recID <= 1200; ++recID) {
+        if (const smart_ptr<I_Value> value = ValueOf(field, recID); !value->get_IsNull()) {
+            model.Add(value, recID);
+        }
+    }
+    model.ExpectSameAs(*bulk, AsciiTexts, mRandom);
+}
 
 TEST_F(FieldIndexTest, ALimitKeepsTheTiesOfEveryBatch) {
     I_FieldEx& first = AddField("a", kLLong);
@@ -287,12 +317,25 @@ TEST_F(FieldIndexTest, LongTextsWithOneBeginningStayDistinct) {
 }
 
 // Integers and texts of several columns are sorted by bytes made once for each key, NULLs first, a text
-// that begins another before it; other parts compare. Built whole or a record at a time, the same.
+// that begins another before it; other parts compare. Keys of integers alone are sorted by their parts'
+// numbers, packed into words as their spread allows: one word, several, a part that never changes, and a
+// part that spans every number and has NULLs too. Built whole, in batches short of memory or a record at a
+// time, the same.
 TEST_F(FieldIndexTest, CompoundKeysSortAsTheirPartsCompare) {
+    const ValueFiller extremes = [](I_Value& outValue, Generator& ioRandom) {
+        constexpr std::int64_t kNumbers[] = {INT64_MIN, INT64_MIN + 1, -1, 0, 1, INT64_MAX - 1, INT64_MAX};
+        outValue.put_LLong(kNumbers[ioRandom() % std::size(kNumbers)]);
+    };
     const std::vector<std::vector<std::pair<EValueType, ValueFiller>>> columnSets = {
         {{kLLong, Numbers(INT64_MIN / 2, 1ULL << 63, 20)}, {kVarChar, Texts(3, 0, 10)}},
         {{kVarChar, Texts(2, 0, 20)}, {kULLong, Numbers(-20, 40)}, {kShort, Numbers(-3, 6)}},
         {{kVarChar, Texts(2, 3)}, {kDouble, Numbers(-5, 10)}},
+        {{kLLong, Numbers(-40, 90, 10)}, {kLong, Numbers(1000, 30)}},
+        {{kLLong, extremes}, {kShort, Numbers(-3, 6)}, {kULLong, extremes}},
+        {{kULong, Numbers(0, 1ULL << 31)},
+         {kLong, Numbers(-(1LL << 30), 1ULL << 31)},
+         {kLLong, Numbers(7, 1)},
+         {kByte, Numbers(0, 200)}},
     };
     for (std::size_t set = 0; set < columnSets.size(); ++set) {
         SCOPED_TRACE(set);
@@ -312,9 +355,10 @@ TEST_F(FieldIndexTest, CompoundKeysSortAsTheirPartsCompare) {
 
         const smart_ptr<I_Index> bulk = CreateCompoundIndex(false, parts, CreateMemoryFile(), 97, "bulk");
         BuildCompoundIndex(*bulk);
-        const StValue oneByOne(gIndex_Opt3_Allowed, false);
-        const smart_ptr<I_Index> single = CreateCompoundIndex(false, parts, CreateMemoryFile(), 96, "one");
-        BuildCompoundIndex(*single);
+        const smart_ptr<I_Index> batched =
+            CreateCompoundIndex(false, parts, CreateMemoryFile(), 95, "batched");
+        batched->Create();
+        ValueSorter shortOfMemory(static_cast<Index_Imp&>(*batched), 20000);
         IndexModel model;
         for (RecID recID = 1; recID <= kRecordCount; ++recID) {
             const smart_ptr<I_Value> key = bulk->get_KeyValue().Clone(false);
@@ -324,12 +368,17 @@ TEST_F(FieldIndexTest, CompoundKeysSortAsTheirPartsCompare) {
                 QueryAs<I_ValueCompound>(key)->get_SubValue(part + 1)->Assign(*value);
                 isAllNull = isAllNull && value->get_IsNull();
             }
+            shortOfMemory.AddValue(*key, recID);
             // A key of NULLs alone is not filed.
             if (!isAllNull) {
                 model.Add(key, recID);
             }
         }
-        for (const smart_ptr<I_Index>& index : {bulk, single}) {
+        shortOfMemory.Sort();
+        const StValue oneByOne(gIndex_Opt3_Allowed, false);
+        const smart_ptr<I_Index> single = CreateCompoundIndex(false, parts, CreateMemoryFile(), 96, "one");
+        BuildCompoundIndex(*single);
+        for (const smart_ptr<I_Index>& index : {bulk, batched, single}) {
             EXPECT_EQ(index->get_RecordCount(), kRecordCount);
             model.ExpectSameAs(*index, Parts(partFills), mRandom);
         }

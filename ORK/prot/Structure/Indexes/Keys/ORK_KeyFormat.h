@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -59,6 +60,17 @@ public:
     /// Texts are ordered faster by sort keys: bytes that order under memcmp as the keys do.
     virtual bool get_HasSortKeys() const { return false; }
     virtual void AppendSortKey(const std::byte* /*inKey*/, std::vector<std::uint8_t>& /*ioSortKey*/) const {}
+    /// For ordering many text keys: a number that weighs the first few characters, or 0 where it cannot.
+    /// Keys of different numbers, neither 0, order as their numbers do; otherwise Compare decides.
+    virtual std::uint64_t GetLeadingWeights(const std::byte* /*inKey*/) const { return 0; }
+
+    /// Keys of several parts that are all integers order as the tuples of their parts' ordinals, a NULL
+    /// part first: the number of parts of such keys, or 0.
+    virtual std::uint32_t get_IntegerPartCount() const { return 0; }
+    /// The ordinal of a part, counted from 0, of the value that Write took last; none for a NULL part.
+    virtual std::optional<std::uint64_t> WrittenOrdinal(std::uint32_t /*inPart*/) const {
+        return std::nullopt;
+    }
 
     /// Whether the keys are plain numbers.
     bool get_HasOrdinals() const { return mNumber != ENumber::kNone; }

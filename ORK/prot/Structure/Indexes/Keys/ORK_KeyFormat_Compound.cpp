@@ -47,13 +47,28 @@ bool HasSortKeys(const I_ValueCompound& inParts) {
     return inParts.get_SubValueCount() != 0;
 }
 
+std::uint32_t CountIntegerParts(const I_ValueCompound& inParts) {
+    for (std::uint32_t position = 1; position <= inParts.get_SubValueCount(); ++position) {
+        const ESortPart kind = SortPartOf(*inParts.get_SubValue(position));
+        if (kind != ESortPart::kSigned && kind != ESortPart::kUnsigned) {
+            return 0;
+        }
+    }
+    return inParts.get_SubValueCount();
+}
+
+std::uint64_t OrdinalOfPart(const I_Value& inPart, ESortPart inKind) {
+    return inKind == ESortPart::kSigned ? OrdinalOfInteger(inPart.get_LLong()) : inPart.get_ULLong();
+}
+
 }  // namespace
 
 KeyFormat_Compound::KeyFormat_Compound(const I_Value& inPattern)
     : KeyFormat(inPattern),
       mWritten(DynamicCast<I_ValueCompound>(MakeValue())),
       mMaxPartSize(ShareOfKey(mWritten->get_SubValueCount())),
-      mHasSortKeys(HasSortKeys(*mWritten)) {}
+      mHasSortKeys(HasSortKeys(*mWritten)),
+      mIntegerPartCount(CountIntegerParts(*mWritten)) {}
 
 std::uint32_t KeyFormat_Compound::MaxLengthOf(const I_Value& inPart) const {
     switch (inPart.get_Category()) {
@@ -132,13 +147,20 @@ void KeyFormat_Compound::AppendSortKey(const std::byte* inKey, std::vector<std::
             part.get_Collator()->AppendSortKey(part.get_TextView(), ioSortKey);
             continue;
         }
-        const std::uint64_t ordinal =
-            kind == ESortPart::kSigned ? OrdinalOfInteger(part.get_LLong()) : part.get_ULLong();
+        const std::uint64_t ordinal = OrdinalOfPart(part, kind);
         ioSortKey.push_back(1);
         for (int shift = 56; shift >= 0; shift -= 8) {
             ioSortKey.push_back(static_cast<std::uint8_t>(ordinal >> shift));
         }
     }
+}
+
+std::optional<std::uint64_t> KeyFormat_Compound::WrittenOrdinal(std::uint32_t inPart) const {
+    const I_Value& part = *mWritten->get_SubValue(inPart + 1);
+    if (part.get_IsNull()) {
+        return std::nullopt;
+    }
+    return OrdinalOfPart(part, SortPartOf(part));
 }
 
 int KeyFormat_Compound::ComparePrefix(const std::byte* inKey, std::uint32_t inPartCount) const {

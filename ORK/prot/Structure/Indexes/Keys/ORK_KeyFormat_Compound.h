@@ -16,6 +16,8 @@ public:
     /// Each part in turn: a NULL mark, then 8 bytes of an integer's ordinal or a text's collation key,
     /// which ends in the one zero byte that it holds.
     void AppendSortKey(const std::byte* inKey, std::vector<std::uint8_t>& ioSortKey) const override;
+    std::uint32_t get_IntegerPartCount() const override { return mIntegerPartCount; }
+    std::optional<std::uint64_t> WrittenOrdinal(std::uint32_t inPart) const override;
 
     /// Compares only the first inPartCount parts of the value that was written last with a key.
     int ComparePrefix(const std::byte* inKey, std::uint32_t inPartCount) const;
@@ -28,6 +30,7 @@ private:
     const smart_ptr<I_ValueCompound> mWritten;
     const std::uint32_t mMaxPartSize;
     const bool mHasSortKeys;
+    const std::uint32_t mIntegerPartCount;
 };
 
 }  // namespace ork

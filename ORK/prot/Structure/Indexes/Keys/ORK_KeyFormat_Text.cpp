@@ -143,6 +143,11 @@ void KeyFormat_Text::AppendSortKey(const std::byte* inKey, std::vector<std::uint
     AppendTextSortKey(TextAt(inKey), mText.get_Collator(), ioSortKey);
 }
 
+std::uint64_t KeyFormat_Text::GetLeadingWeights(const std::byte* inKey) const {
+    const I_Collator* collator = mText.get_Collator();
+    return collator ? collator->GetLeadingWeights(TextAt(inKey)) : 0;
+}
+
 void AppendTextSortKey(std::u16string_view inText, const I_Collator* inCollator,
                        std::vector<std::uint8_t>& ioSortKey) {
     if (inCollator) {

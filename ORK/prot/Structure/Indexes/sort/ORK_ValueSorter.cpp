@@ -1,14 +1,117 @@
 #include "ORK/prot/Structure/Indexes/sort/ORK_ValueSorter.h"
 
 #include <algorithm>
+#include <bit>
+#include <limits>
 
 namespace ork {
+namespace {
+
+/// A key of more parts than this goes by its sort keys.
+constexpr std::uint32_t kMostIntegerParts = 8;
+constexpr int kWordBits = 64;
+
+int BitsOf(std::uint64_t inSpread) {
+    return static_cast<int>(std::bit_width(inSpread));
+}
+
+/// What a part of an integer key adds to one of the words that the keys are ordered by: its ordinal less
+/// the lowest one, above 0 for NULL where the part has NULLs, or only whether it is NULL.
+struct Piece {
+    std::uint32_t part = 0;
+    enum class EKind { kOrdinal, kOrdinalAboveNull, kNullFlag } kind = EKind::kOrdinal;
+    std::uint64_t lowest = 0;
+    int bits = 0;
+    int shift = 0;
+};
+
+/// The pieces of one word, the first the most significant.
+using Word = std::vector<Piece>;
+
+/// Packs the parts into as few words as their spread allows; most keys of two parts take one.
+std::vector<Word> PackParts(std::uint32_t inPartCount, std::span<const std::uint64_t> inLowest,
+                            std::span<const std::uint64_t> inHighest, std::uint8_t inSeenNulls) {
+    std::vector<Piece> pieces;
+    for (std::uint32_t part = 0; part < inPartCount; ++part) {
+        const bool hasNulls = (inSeenNulls >> part & 1) != 0;
+        const bool hasValues = inLowest[part] <= inHighest[part];
+        const std::uint64_t spread = hasValues ? inHighest[part] - inLowest[part] : 0;
+        const std::uint64_t lowest = hasValues ? inLowest[part] : 0;
+        if (hasNulls && hasValues && spread == std::numeric_limits<std::uint64_t>::max()) {
+            pieces.push_back({part, Piece::EKind::kNullFlag, 0, 1});
+            pieces.push_back({part, Piece::EKind::kOrdinal, lowest, kWordBits});
+        } else if (hasNulls) {
+            pieces.push_back(
+                {part, Piece::EKind::kOrdinalAboveNull, lowest, BitsOf(hasValues ? spread + 1 : 0)});
+        } else {
+            pieces.push_back({part, Piece::EKind::kOrdinal, lowest, BitsOf(spread)});
+        }
+    }
+    std::vector<Word> words;
+    int used = kWordBits;
+    for (const Piece& piece : pieces) {
+        // A part that is the same in every key orders nothing.
+        if (piece.bits == 0) {
+            continue;
+        }
+        if (used + piece.bits > kWordBits) {
+            words.emplace_back();
+            used = 0;
+        }
+        words.back().push_back(piece);
+        used += piece.bits;
+    }
+    for (Word& word : words) {
+        int below = 0;
+        for (const Piece& piece : word) {
+            below += piece.bits;
+        }
+        for (Piece& piece : word) {
+            below -= piece.bits;
+            piece.shift = below;
+        }
+    }
+    return words;
+}
+
+}  // namespace
 
 ValueSorter::ValueSorter(Index_Imp& ioIndex, std::uint64_t inMemoryLimit)
-    : mIndex(ioIndex), mFormat(ioIndex.get_KeyFormat()), mMemoryLimit(inMemoryLimit) {}
+    : mIndex(ioIndex), mFormat(ioIndex.get_KeyFormat()), mMemoryLimit(inMemoryLimit) {
+    const std::uint32_t parts = mFormat.get_IntegerPartCount();
+    if (parts != 0 && parts <= kMostIntegerParts && mFormat.get_IsFixed()) {
+        mIntegers.partCount = parts;
+        mIntegers.keySize = mFormat.get_MaxSize();
+        mIntegers.ordinals.resize(parts);
+        mIntegers.lowest.assign(parts, std::numeric_limits<std::uint64_t>::max());
+        mIntegers.highest.assign(parts, 0);
+    }
+}
 
 void ValueSorter::Init(std::uint32_t inCount) {
-    mPairs.reserve(std::min<std::uint64_t>(inCount, mMemoryLimit / (2 * sizeof(KeyedItem)) + 1));
+    if (mIntegers.partCount == 0) {
+        mPairs.reserve(std::min<std::uint64_t>(inCount, mMemoryLimit / (2 * sizeof(KeyedItem)) + 1));
+        return;
+    }
+    const std::size_t perKey =
+        mIntegers.keySize + mIntegers.partCount * sizeof(std::uint64_t) + 1 + sizeof(RecID);
+    const std::size_t count = std::min<std::uint64_t>(inCount, mMemoryLimit / (2 * perKey) + 1);
+    mIntegers.keys.reserve(count * mIntegers.keySize);
+    for (auto& ordinals : mIntegers.ordinals) {
+        ordinals.reserve(count);
+    }
+    mIntegers.nullParts.reserve(count);
+    mIntegers.recIDs.reserve(count);
+}
+
+std::size_t ValueSorter::get_MemorySize() const {
+    if (mIntegers.partCount == 0) {
+        return mPairs.size() * sizeof(KeyedItem) + mKeys.get_MemorySize();
+    }
+    // Ordering them takes a KeyedItem for each.
+    const std::size_t count = mIntegers.recIDs.size();
+    return mIntegers.keys.size() +
+           count * (mIntegers.partCount * sizeof(std::uint64_t) + 1 + sizeof(RecID) + sizeof(KeyedItem));
 }
 
 void ValueSorter::AddValue(const I_Value& inValue, RecID inRecID) {
@@ -16,14 +119,139 @@ void ValueSorter::AddValue(const I_Value& inValue, RecID inRecID) {
     if (inValue.get_IsNull()) {
         return;
     }
-    for (const KeyBytes& key : mIndex.MakeKeys(inValue)) {
-        mPairs.push_back(
-            {mFormat.get_HasOrdinals() ? mFormat.OrdinalAt(key.data()) : mKeys.Add(key), inRecID});
+    if (mIntegers.partCount != 0) {
+        AddIntegerKey(inValue, inRecID);
+    } else {
+        for (const KeyBytes& key : mIndex.MakeKeys(inValue)) {
+            mPairs.push_back(
+                {mFormat.get_HasOrdinals() ? mFormat.OrdinalAt(key.data()) : mKeys.Add(key), inRecID});
+        }
     }
     // Sorting takes about as much room again.
-    if (2 * (mPairs.size() * sizeof(KeyedItem) + mKeys.get_MemorySize()) >= mMemoryLimit) {
+    if (2 * get_MemorySize() >= mMemoryLimit) {
         Sort();
     }
+}
+
+void ValueSorter::AddIntegerKey(const I_Value& inValue, RecID inRecID) {
+    // A key over several fields is one key, whose parts the format keeps until the next.
+    for (const KeyBytes& key : mIndex.MakeKeys(inValue)) {
+        mIntegers.keys.insert(mIntegers.keys.end(), key.begin(), key.end());
+        std::uint8_t nulls = 0;
+        for (std::uint32_t part = 0; part < mIntegers.partCount; ++part) {
+            const std::optional<std::uint64_t> ordinal = mFormat.WrittenOrdinal(part);
+            if (!ordinal) {
+                nulls |= static_cast<std::uint8_t>(1U << part);
+            } else {
+                mIntegers.lowest[part] = std::min(mIntegers.lowest[part], *ordinal);
+                mIntegers.highest[part] = std::max(mIntegers.highest[part], *ordinal);
+            }
+            mIntegers.ordinals[part].push_back(ordinal.value_or(0));
+        }
+        mIntegers.seenNulls |= nulls;
+        mIntegers.nullParts.push_back(nulls);
+        mIntegers.recIDs.push_back(inRecID);
+    }
+}
+
+void ValueSorter::SortIntegerKeys() {
+    IntegerKeys& integers = mIntegers;
+    const std::size_t count = integers.recIDs.size();
+    if (count == 0) {
+        return;
+    }
+    const std::vector<Word> words =
+        PackParts(integers.partCount, integers.lowest, integers.highest, integers.seenNulls);
+    const auto wordOf = [&](const Word& inWord, std::uint32_t inKey) {
+        std::uint64_t word = 0;
+        for (const Piece& piece : inWord) {
+            const bool isNull = (integers.nullParts[inKey] >> piece.part & 1) != 0;
+            const std::uint64_t ordinal = integers.ordinals[piece.part][inKey];
+            std::uint64_t value = 0;
+            switch (piece.kind) {
+                case Piece::EKind::kNullFlag: value = isNull ? 0 : 1; break;
+                case Piece::EKind::kOrdinalAboveNull: value = isNull ? 0 : ordinal - piece.lowest + 1; break;
+                case Piece::EKind::kOrdinal: value = isNull ? 0 : ordinal - piece.lowest; break;
+            }
+            word |= value << piece.shift;
+        }
+        return word;
+    };
+
+    // The keys in order: sorted by the first word, then each run of equal words by the next. Equal keys
+    // keep the order of their records.
+    auto order = MakeLargeBuffer<KeyedItem>(count);
+    for (std::uint32_t key = 0; key < count; ++key) {
+        order[key].item = key;
+    }
+    struct Tie {
+        std::span<KeyedItem> keys;
+        std::size_t word;
+    };
+    std::vector<Tie> ties{{std::span(order.get(), count), 0}};
+    while (!ties.empty()) {
+        const Tie tie = ties.back();
+        ties.pop_back();
+        if (tie.word == words.size() || tie.keys.size() < 2) {
+            continue;
+        }
+        for (KeyedItem& key : tie.keys) {
+            key.key = wordOf(words[tie.word], key.item);
+        }
+        RadixSort(tie.keys);
+        if (tie.word + 1 < words.size()) {
+            ForEachRun(tie.keys, [&](std::span<KeyedItem> inRun) { ties.push_back({inRun, tie.word + 1}); });
+        }
+    }
+
+    const auto isSameKey = [&](std::uint32_t inLeft, std::uint32_t inRight) {
+        if (integers.nullParts[inLeft] != integers.nullParts[inRight]) {
+            return false;
+        }
+        return std::ranges::all_of(integers.ordinals, [&](const LargeVector<std::uint64_t>& inOrdinals) {
+            return inOrdinals[inLeft] == inOrdinals[inRight];
+        });
+    };
+    const bool indexWasEmpty = mIndex.get_DataPageCount() == 0;
+    std::vector<RecID> records;
+    for (std::size_t start = 0; start < count;) {
+        const std::uint32_t first = order[start].item;
+        records.clear();
+        std::size_t end = start;
+        for (; end < count && isSameKey(first, order[end].item); ++end) {
+            records.push_back(integers.recIDs[order[end].item]);
+        }
+        mIndex.LoadKey(std::span(integers.keys).subspan(first * integers.keySize, integers.keySize), records,
+                       indexWasEmpty);
+        start = end;
+    }
+}
+
+DistinctValues::Ranks ValueSorter::RankByLeadingWeights() {
+    const std::uint32_t count = mKeys.get_Count();
+    std::vector<KeyedItem> order(count);
+    for (std::uint32_t key = 0; key < count; ++key) {
+        order[key] = {mFormat.GetLeadingWeights(mKeys[key].data()), key};
+        if (order[key].key == 0) {
+            return {};
+        }
+    }
+    RadixSort(order);
+    DistinctValues::Ranks ranks(count);
+    std::uint32_t rank = 0;
+    const auto collates = [this](const KeyedItem& inLeft, const KeyedItem& inRight) {
+        return mFormat.Compare(mKeys[inLeft.item].data(), mKeys[inRight.item].data()) < 0;
+    };
+    ForEachRun(std::span(order), [&](std::span<KeyedItem> inRun) {
+        if (inRun.size() > 1) {
+            std::stable_sort(inRun.begin(), inRun.end(), collates);
+        }
+        for (std::size_t place = 0; place < inRun.size(); ++place) {
+            rank += place == 0 || collates(inRun[place - 1], inRun[place]) ? 1 : 0;
+            ranks[inRun[place].item] = rank;
+        }
+    });
+    return ranks;
 }
 
 std::vector<std::uint32_t> ValueSorter::RankKeys() {
@@ -33,8 +261,15 @@ std::vector<std::uint32_t> ValueSorter::RankKeys() {
     const auto compare = [this](std::uint32_t inLeft, std::uint32_t inRight) {
         return mFormat.Compare(mKeys[inLeft].data(), mKeys[inRight].data());
     };
-    const DistinctValues::Ranks ranks = mFormat.get_HasSortKeys() ? mKeys.RankBySortKeys(appendSortKey)
-                                                                  : mKeys.RankByComparison(compare, true);
+    DistinctValues::Ranks ranks;
+    if (mFormat.get_HasSortKeys()) {
+        ranks = RankByLeadingWeights();
+        if (ranks.size() != mKeys.get_Count()) {
+            ranks = mKeys.RankBySortKeys(appendSortKey);
+        }
+    } else {
+        ranks = mKeys.RankByComparison(compare, true);
+    }
     for (KeyedItem& pair : mPairs) {
         pair.key = ranks[pair.key];
     }
@@ -46,6 +281,21 @@ std::vector<std::uint32_t> ValueSorter::RankKeys() {
 }
 
 void ValueSorter::Sort() {
+    if (mIntegers.partCount != 0) {
+        SortIntegerKeys();
+        mIndex.AddToRecordCount(std::exchange(mRecordCount, 0));
+        IntegerKeys& integers = mIntegers;
+        integers.keys.clear();
+        for (auto& ordinals : integers.ordinals) {
+            ordinals.clear();
+        }
+        integers.nullParts.clear();
+        integers.recIDs.clear();
+        std::ranges::fill(integers.lowest, std::numeric_limits<std::uint64_t>::max());
+        std::ranges::fill(integers.highest, 0);
+        integers.seenNulls = 0;
+        return;
+    }
     const bool hasOrdinals = mFormat.get_HasOrdinals();
     const std::vector<std::uint32_t> keyOfRank = hasOrdinals ? std::vector<std::uint32_t>() : RankKeys();
     RadixSort(mPairs);

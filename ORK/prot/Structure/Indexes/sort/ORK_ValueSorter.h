@@ -26,6 +26,15 @@ public:
 private:
     /// Replaces the numbers of distinct keys by their ranks, and answers the first key of each rank.
     std::vector<std::uint32_t> RankKeys();
+    /// The same by the leading weights of the texts, and by comparison where they agree; empty, with nothing
+    /// ranked, when a text cannot be weighed.
+    std::vector<std::uint32_t> RankByLeadingWeights();
+    std::size_t get_MemorySize() const;
+
+    /// Keys whose parts are all integers are kept with their parts' ordinals and ordered by them, so that
+    /// neither a key's distinct copy nor its sort key is made.
+    void AddIntegerKey(const I_Value& inValue, RecID inRecID);
+    void SortIntegerKeys();
 
     Index_Imp& mIndex;
     const KeyFormat& mFormat;
@@ -34,6 +43,22 @@ private:
     LargeVector<KeyedItem> mPairs;
     DistinctValues mKeys;
     std::uint32_t mRecordCount = 0;
+
+    /// For keys of integer parts, in the order of the records: each record's key, its parts' ordinals
+    /// (0 for NULL) part by part, a bit for each NULL part, and the RecID.
+    struct IntegerKeys {
+        std::uint32_t partCount = 0;
+        std::size_t keySize = 0;
+        LargeVector<std::byte> keys;
+        std::vector<LargeVector<std::uint64_t>> ordinals;
+        LargeVector<std::uint8_t> nullParts;
+        LargeVector<RecID> recIDs;
+        /// For each part, the least and greatest ordinal and whether it was NULL somewhere.
+        std::vector<std::uint64_t> lowest;
+        std::vector<std::uint64_t> highest;
+        std::uint8_t seenNulls = 0;
+    };
+    IntegerKeys mIntegers;
 };
 
 }  // namespace ork
