@@ -158,7 +158,7 @@ SqliteCursor_client::SqliteCursor_client(SqliteStatement& inStatement) : SqliteC
         sqlite.sqlite3_mutex_enter(lock);
         const StOnExit unlock([&] { sqlite.sqlite3_mutex_leave(lock); });
         for (std::uint32_t column = 0; column < columns; ++column) {
-            KeepCell(sqlite.sqlite3_column_value(handle, static_cast<int>(column)));
+            mCells.Keep(sqlite.sqlite3_column_value(handle, static_cast<int>(column)));
         }
         ++mRowCount;
     }
@@ -171,7 +171,7 @@ SqliteCursor_client::SqliteCursor_client(SqliteStatement& inStatement) : SqliteC
     }
 }
 
-void SqliteCursor_client::KeepCell(sqlite3_value* inCell) {
+void SqliteCells::Keep(sqlite3_value* inCell) {
     const SqliteLibrary& sqlite = Sqlite();
     Cell cell;
     cell.type = sqlite.sqlite3_value_type(inCell);
@@ -210,18 +210,19 @@ void SqliteCursor_client::KeepCell(sqlite3_value* inCell) {
     mCells.push_back(cell);
 }
 
-void SqliteCursor_client::FillFromCell(const Cell& inCell, smart_ptr<I_Value>& ioSlot) const {
-    switch (inCell.type) {
+void SqliteCells::Fill(std::size_t inCell, smart_ptr<I_Value>& ioSlot) const {
+    const Cell& cell = mCells[inCell];
+    switch (cell.type) {
         case SQLITE_INTEGER:
-            Refill<Value_llong>(ioSlot, EValueType::kLLong, true).put_LLong(inCell.integer);
+            Refill<Value_llong>(ioSlot, EValueType::kLLong, true).put_LLong(cell.integer);
             return;
         case SQLITE_FLOAT:
-            Refill<Value_double>(ioSlot, EValueType::kDouble, true).put_Double(inCell.real);
+            Refill<Value_double>(ioSlot, EValueType::kDouble, true).put_Double(cell.real);
             return;
         case SQLITE_BLOB: {
             I_Value& value =
                 Refill<Value_Raw>(ioSlot, EValueType::kFixedBinary, true, 0u, EValueType::kFixedBinary);
-            value.put_Data(I_Value::Bytes(mBytes.data() + inCell.offset, inCell.length));
+            value.put_Data(I_Value::Bytes(mBytes.data() + cell.offset, cell.length));
             value.put_IsNull(false);
             return;
         }
@@ -230,9 +231,26 @@ void SqliteCursor_client::FillFromCell(const Cell& inCell, smart_ptr<I_Value>& i
             return;
         default:
             Refill<Value_string>(ioSlot, EValueType::kString, true)
-                .put_String(std::u16string_view(mTexts).substr(inCell.offset, inCell.length));
+                .put_String(std::u16string_view(mTexts).substr(cell.offset, cell.length));
             return;
     }
+}
+
+SqliteCells::View SqliteCells::ViewOf(std::size_t inCell) const {
+    const Cell& cell = mCells[inCell];
+    switch (cell.type) {
+        case SQLITE_INTEGER: return {cell.type, cell.integer, 0, {}};
+        case SQLITE_FLOAT: return {cell.type, 0, cell.real, {}};
+        case SQLITE_TEXT:
+            return {cell.type, 0, 0, std::u16string_view(mTexts).substr(cell.offset, cell.length)};
+        default: return {cell.type, 0, 0, {}};
+    }
+}
+
+void SqliteCells::Clear() {
+    mCells.clear();
+    mTexts.clear();
+    mBytes.clear();
 }
 
 void SqliteCursor_client::LoadSlots() {
@@ -247,7 +265,7 @@ void SqliteCursor_client::LoadSlots() {
             slot = std::move(held->second);
             mHeld.erase(held);
         } else {
-            FillFromCell(mCells[(mCurrent - 1) * std::size_t{columns} + column], slot);
+            mCells.Fill((mCurrent - 1) * std::size_t{columns} + column, slot);
         }
     }
     mSlotRow = mCurrent;
@@ -271,7 +289,7 @@ const smart_ptr<SqliteRows>& SqliteCursor_client::get_Rows() {
             } else if (const auto held = mHeld.find({row, column}); held != mHeld.end()) {
                 value = held->second;
             } else {
-                FillFromCell(mCells[(row - 1) * std::size_t{columns} + column], value);
+                mCells.Fill((row - 1) * std::size_t{columns} + column, value);
             }
         }
         rows->AddItem(std::move(values));
@@ -279,8 +297,6 @@ const smart_ptr<SqliteRows>& SqliteCursor_client::get_Rows() {
     mRows = std::move(rows);
     mHeld.clear();
     mCells = {};
-    mTexts = {};
-    mBytes = {};
     return mRows;
 }
 

@@ -11,6 +11,45 @@
 
 namespace ork::zsql {
 
+/// Cells as SQLite gave them, kept apart from the statement: each one's type, and its number or where its
+/// text or bytes lie. Values are made from them when they are wanted, on any thread.
+class SqliteCells {
+public:
+    /// Keeps a copy of the cell; called under the connection's lock.
+    void Keep(sqlite3_value* inCell);
+    /// Fills the slot with the value of a kept cell, counted from 0. A slot whose value nobody else holds is
+    /// filled again rather than made anew.
+    void Fill(std::size_t inCell, smart_ptr<I_Value>& ioSlot) const;
+    /// A kept cell as it is: its SQLite type, and its number or its text.
+    struct View {
+        int type = SQLITE_NULL;
+        std::int64_t integer = 0;
+        double real = 0;
+        std::u16string_view text;
+    };
+    View ViewOf(std::size_t inCell) const;
+    std::size_t get_Count() const { return mCells.size(); }
+    /// The bytes that the texts and BLOBs take.
+    std::size_t get_ContentSize() const { return mTexts.size() * sizeof(char16_t) + mBytes.size(); }
+    /// Forgets the cells, keeping the room that they took.
+    void Clear();
+
+private:
+    struct Cell {
+        int type = SQLITE_NULL;
+        std::uint32_t length = 0;
+        union {
+            std::int64_t integer = 0;
+            double real;
+            std::size_t offset;
+        };
+    };
+
+    std::vector<Cell> mCells;
+    std::u16string mTexts;
+    std::vector<std::uint8_t> mBytes;
+};
+
 /// What the two kinds of cursor share: the statement that made it (a plain pointer, cleared when the
 /// statement detaches it) and the descriptions of the result columns, which outlive the detach.
 class SqliteCursor_imp : public RefCounted<I_SqliteCursor, ForeignPlugin_imp>, noncopyable {
@@ -59,27 +98,12 @@ public:
     const smart_ptr<SqliteRows>& get_Rows();
 
 private:
-    /// A cell as SQLite gave it: its type, and its number or where its text or bytes lie.
-    struct Cell {
-        int type = SQLITE_NULL;
-        std::uint32_t length = 0;
-        union {
-            std::int64_t integer = 0;
-            double real;
-            std::size_t offset;
-        };
-    };
-
-    void KeepCell(sqlite3_value* inCell);
-    void FillFromCell(const Cell& inCell, smart_ptr<I_Value>& ioSlot) const;
     /// Fills the slots with the values of the current row.
     void LoadSlots();
 
     // The rows are kept as their cells, and the values of one row at a time are made from them: a slot for
     // each column, and the values of other rows that the host still holds, by row and column.
-    std::vector<Cell> mCells;
-    std::u16string mTexts;
-    std::vector<std::uint8_t> mBytes;
+    SqliteCells mCells;
     std::uint32_t mRowCount = 0;
     std::vector<smart_ptr<I_Value>> mSlots;
     std::uint32_t mSlotRow = 0;
@@ -105,6 +129,8 @@ public:
     bool Restart() override;
 
 private:
+    friend class SqliteRowReader;
+
     enum class EPosition { kBeforeFirst, kOnRow, kAfterLast };
 
     [[noreturn]] void Refuse(const char* inOperation) const;

@@ -230,6 +230,49 @@ TEST_F(SqliteConversionTest, LongTextsTurnTheirFieldIntoTextAndEmptyDatesIntoNon
               (Rows{{"1", "5", "NULL"}, {"2", "2045", "2020-02-29"}, {"3", "1", "NULL"}}));
 }
 
+// The rows of a table are read ahead in batches, by rows and by bytes, while each date that is a number is
+// asked of the same file; a step that fails amid the rows, after whole batches were copied, fails the
+// conversion with SQLite's text.
+TEST_F(SqliteConversionTest, RowsReadAheadKeepTheirOrderAndTheirFailure) {
+    const auto other = CreateSqliteDatabase(mFolder.LocationOf("other.sqlite"), 10, 50);
+    other->Create();
+    other->SqlExecute(
+        "CREATE TABLE t (id INTEGER PRIMARY KEY, d DATE, n INTEGER, s VARCHAR(10));"
+        "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 3000) "
+        "INSERT INTO t SELECT i, CASE WHEN i % 2 = 0 THEN 86400 * i ELSE '2021-03-04' END, -i, "
+        "CASE WHEN i % 700 = 0 THEN printf('%.300000c', 'x') ELSE 'Straße ' || i END FROM k");
+    other->Close();
+    const ComponentsConvert components = NoTriggers();
+    EXPECT_EQ(ConvertSQLiteToZDB(other, mFolder.LocationOf("test.zdb"), &components, {}), 0);
+    Reopen();
+    EXPECT_EQ(Query("SELECT count(*), sum(id), sum(n), sum(length(s)) FROM t"),
+              (Rows{{"3000", "4501500", "-4501500", "1231850"}}));
+    EXPECT_EQ(Query("SELECT id, d, s FROM t WHERE id IN (1, 1500, 2999, 3000) ORDER BY id"),
+              (Rows{{"1", "2021-03-04", "Straße 1"},
+                    {"1500", "1974-02-09", "Straße 1500"},
+                    {"2999", "2021-03-04", "Straße 2999"},
+                    {"3000", "1978-03-20", "Straße 3000"}}));
+    mDatabase->DropTable(mDatabase->get_Table(u"t"));
+    mDatabase->Close();
+
+    // Near its end the file holds the long text of row 2800, whose pages are scribbled over.
+    std::string bytes = mFolder.ReadFile("other.sqlite");
+    std::fill(bytes.end() - 8 * 4096, bytes.end() - 4 * 4096, 'Z');
+    mFolder.WriteFile("other.sqlite", bytes);
+    try {
+        ConvertSQLiteToZDB(other, mFolder.LocationOf("test.zdb"), &components, {});
+        ADD_FAILURE() << "a failing step passed for the end of the rows";
+    } catch (const xException& error) {
+        EXPECT_EQ(error.get_ErrorCode(), ERR_SQLITE_DATABASE);
+        EXPECT_EQ(String(error.get_Argument(2)).toUtf8(), "database disk image is malformed");
+    }
+    EXPECT_FALSE(other->get_IsOpen());
+    const std::string log = Log();
+    EXPECT_NE(log.find("\nConversion not completed\nErrors:\nQuillfernDB returns: ErrCode: 427264"),
+              std::string::npos)
+        << log;
+}
+
 TEST_F(SqliteConversionTest, TriggersAreMadeDisabledWithTheirTimingAndEvents) {
     mSource->Open();
     mSource->SqlExecute(

@@ -5,6 +5,7 @@
 
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ZSQL/Sqlite/Conversion/ZSQL_SqliteConversion.h"
+#include "ZSQL/Sqlite/ZSQL_SqliteRowReader.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Values/ValueFactory.h"
 #include "ZShared/Values/Value_DateTime.h"
@@ -146,12 +147,14 @@ std::optional<double> ParseNumber(const String& inText, bool inIntegerOnly, std:
 /// dates, made once for the table.
 class RecordCopy : noncopyable {
 public:
-    RecordCopy(I_SqliteDatabase& ioSource, I_TableEx& ioTable, I_SqliteCursor& inCursor)
-        : mSource(ioSource), mTable(ioTable), mCursor(inCursor) {
+    RecordCopy(I_SqliteDatabase& ioSource, I_TableEx& ioTable, const I_SqliteCursor& inCursor,
+               SqliteRowReader& ioRows)
+        : mSource(ioSource), mTable(ioTable), mCursor(inCursor), mRows(ioRows) {
         for (std::uint32_t column = 0; column < inCursor.get_ColumnCount(); ++column) {
             // A column without a field, such as a generated one, is not copied.
             mFields.push_back(ioTable.get_Field(inCursor.get_ColumnName(column)));
             mNewValues.push_back(NewValueOf(mFields.back().get()));
+            mNewTypes.push_back(mNewValues.back() ? mFields.back()->get_Type() : EValueType::kEmpty);
         }
     }
 
@@ -188,6 +191,39 @@ private:
         }
     }
 
+    /// Puts a cell of the field's own kind straight into a new record's number or short text field, as Put
+    /// would put its value, without making the value; answers false for every other cell.
+    bool PutCell(std::uint32_t inColumn) {
+        const SqliteCells::View cell = mRows.get_Cell(inColumn);
+        I_Value& value = *mNewValues[inColumn]->get_ValueForUpdate(EUpdateMode::kForAdd);
+        if (cell.type == SQLITE_NULL) {
+            value.put_IsNull(true);
+            return true;
+        }
+        switch (mNewTypes[inColumn]) {
+            case EValueType::kLLong:
+                if (cell.type == SQLITE_INTEGER) {
+                    value.put_LLong(cell.integer);
+                    return true;
+                }
+                return false;
+            case EValueType::kDouble:
+                if (cell.type == SQLITE_FLOAT || cell.type == SQLITE_INTEGER) {
+                    value.put_Double(cell.type == SQLITE_FLOAT ? cell.real
+                                                               : static_cast<double>(cell.integer));
+                    return true;
+                }
+                return false;
+            case EValueType::kVarChar:
+                if (cell.type == SQLITE_TEXT && cell.text.size() <= kVarCharLength) {
+                    value.put_String(cell.text);
+                    return true;
+                }
+                return false;
+            default: return false;
+        }
+    }
+
     void Put(std::uint32_t inColumn, const I_Value& inValue) {
         if (I_FieldEx* field = mNewValues[inColumn]) {
             field->get_ValueForUpdate(EUpdateMode::kForAdd)->Assign(inValue);
@@ -203,8 +239,11 @@ private:
     }
 
     void CopyCell(std::uint32_t inColumn, std::uint64_t inRow) {
+        if (mNewValues[inColumn] && PutCell(inColumn)) {
+            return;
+        }
         smart_ptr<I_Field>& field = mFields[inColumn];
-        const smart_ptr<I_Value> value = mCursor.get_Value(inColumn);
+        const smart_ptr<I_Value>& value = mRows.get_Value(inColumn);
         const EValueType fieldType = field->get_Type();
         if (value->get_IsNull()) {
             Put(inColumn, *value);
@@ -225,6 +264,7 @@ private:
                 if (value->get_Length() > kVarCharLength) {
                     field = mTable.ConvertField(*field, EValueType::kText);
                     mNewValues[inColumn] = NewValueOf(field.get());
+                    mNewTypes[inColumn] = EValueType::kEmpty;
                 }
                 Put(inColumn, *value);
                 return;
@@ -328,9 +368,12 @@ private:
 
     I_SqliteDatabase& mSource;
     I_TableEx& mTable;
-    I_SqliteCursor& mCursor;
+    const I_SqliteCursor& mCursor;
+    SqliteRowReader& mRows;
     std::vector<smart_ptr<I_Field>> mFields;
     std::vector<I_FieldEx*> mNewValues;
+    /// The types of the fields that have a new value, which do not change.
+    std::vector<EValueType> mNewTypes;
     smart_ptr<I_SqliteStatement> mDateStatements[4];
     Value_llong mInteger{false};
     Value_double mReal{false};
@@ -344,8 +387,9 @@ void SqliteConversion::CopySqliteRecords(I_TableEx& ioTable) {
     StSqliteQuery rows(*mSqliteDb, String(u"SELECT * FROM ").append(QuoteSqliteName(name)), 2);
     std::uint64_t count = 0;
     try {
-        RecordCopy copy(*mSqliteDb, ioTable, *rows);
-        while (rows->NextRecord()) {
+        SqliteRowReader reader(*rows);
+        RecordCopy copy(*mSqliteDb, ioTable, *rows, reader);
+        while (reader.NextRecord()) {
             if (count == 0) {
                 ioTable.put_IndexChanges(false);
             }
