@@ -156,26 +156,36 @@ DateTimeEncoded ReadOrThrow(std::u16string_view inText, const DTFormat& inFormat
 void AppendDate(DateEncoded inDate, const DTFormat& inFormat, String& ioText) {
     const DateParts date = DecodeDate(inDate);
     const DatePartOrder order = GetDatePartOrder(inFormat.dateFormat);
+    // Each part has room for the digits of any number, so that no damaged date can overrun it.
+    char16_t units[1 + 3 * (kMaxIntegerTextLength + 1)];
+    char16_t* end = units;
     // The sign of the year leads the text in every order, where the lenient reader looks for it.
     if (date.year < 0) {
-        ioText.append(u'-');
+        *end++ = u'-';
     }
     for (const auto part : order) {
         if (part != order.front()) {
-            ioText.append(inFormat.dateSeparator);
+            *end++ = inFormat.dateSeparator;
         }
-        AppendPadded(std::abs(date.*part), part == &DateParts::year ? kYearDigits : 2, ioText);
+        const auto number = static_cast<std::uint64_t>(std::abs(static_cast<std::int64_t>(date.*part)));
+        end = WritePadded(number, part == &DateParts::year ? kYearDigits : 2, end);
     }
+    ioText.append({units, end});
 }
 
 void AppendTime(TimeEncoded inTime, const DTFormat& inFormat, String& ioText) {
     const TimeParts time = DecodeTime(inTime);
-    AppendPadded(time.hours, 2, ioText);
-    AppendPadded(time.minutes, 2, ioText.append(inFormat.timeSeparator));
-    AppendPadded(time.seconds, 2, ioText.append(inFormat.timeSeparator));
+    char16_t units[4 * (kMaxIntegerTextLength + 1)];
+    char16_t* end = WritePadded(time.hours, 2, units);
+    *end++ = inFormat.timeSeparator;
+    end = WritePadded(time.minutes, 2, end);
+    *end++ = inFormat.timeSeparator;
+    end = WritePadded(time.seconds, 2, end);
     if (time.milliseconds != 0) {
-        AppendPadded(time.milliseconds, kFractionDigits, ioText.append(u'.'));
+        *end++ = u'.';
+        end = WritePadded(time.milliseconds, kFractionDigits, end);
     }
+    ioText.append({units, end});
 }
 
 void AppendDateTime(DateTimeEncoded inDateTime, const DTFormat& inFormat, String& ioText) {

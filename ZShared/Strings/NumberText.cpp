@@ -158,13 +158,21 @@ void AppendFloat(float inNumber, String& ioText) {
 
 void AppendPadded(std::uint64_t inNumber, int inMinDigits, String& ioText) {
     char16_t digits[kMaxIntegerTextLength];
-    char16_t* const end = std::end(digits);
-    char16_t* first = end;
-    do {
-        *--first = static_cast<char16_t>(u'0' + inNumber % 10);
-        inNumber /= 10;
-    } while (first != digits && (inNumber != 0 || end - first < inMinDigits));
-    ioText.append({first, end});
+    const int minDigits = std::min(inMinDigits, kMaxIntegerTextLength);
+    ioText.append({digits, WritePadded(inNumber, minDigits, digits)});
+}
+
+char16_t* WritePadded(std::uint64_t inNumber, int inMinDigits, char16_t* outUnits) {
+    int count = 1;
+    for (std::uint64_t rest = inNumber / 10; rest != 0; rest /= 10) {
+        ++count;
+    }
+    count = std::max(count, inMinDigits);
+    char16_t* const end = outUnits + count;
+    for (char16_t* digit = end; digit != outUnits; inNumber /= 10) {
+        *--digit = static_cast<char16_t>(u'0' + inNumber % 10);
+    }
+    return end;
 }
 
 std::optional<Number> ParseNumber(std::u16string_view inText) {

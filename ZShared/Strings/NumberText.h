@@ -20,6 +20,9 @@ void AppendFloat(float inNumber, String& ioText);
 
 /// Appends the decimal digits, with leading zeros up to inMinDigits.
 void AppendPadded(std::uint64_t inNumber, int inMinDigits, String& ioText);
+/// Writes what AppendPadded appends at outUnits, which has room for kMaxIntegerTextLength units and
+/// inMinDigits, and answers the end of what it wrote.
+char16_t* WritePadded(std::uint64_t inNumber, int inMinDigits, char16_t* outUnits);
 
 /// A number in the first of these forms that holds it exactly.
 using Number = std::variant<std::int64_t, std::uint64_t, double>;

@@ -12,6 +12,7 @@
 #include "ORK/publ/Kernel/ORK_ClientContext.h"
 #include "ORK/publ/Table/ORK_I_TableStorage.h"
 #include "ORK/publ/Table/ORK_LimitRange.h"
+#include "ORK/publ/Table/ORK_RecordBatchReader.h"
 #include "ZShared/Files/I_File.h"
 #include "ZShared/Objects/Scope.h"
 #include "tests/Tables/CallbackTrigger.h"
@@ -127,6 +128,51 @@ TEST_F(Records, WalkSkipsHolesAndIsNotDisturbedByQuestions) {
     EXPECT_EQ(visited, (RecIDs{5, 4, 2}));
     EXPECT_EQ(T().get_OID(), (std::uint64_t(T().get_ID()) << 32) + 2);
     EXPECT_EQ(ItemsOf(T().InvertSelection(MakeRef<ArraySet>(RecIDs{4}).get())), (RecIDs{2, 5}));
+}
+
+TEST_F(Records, BatchReaderGivesWhatTheWalkGivesInRunsOverHoles) {
+    // Enough records for three runs, with holes at a run's end, in its middle and at the table's end.
+    Grid rows;
+    for (std::int64_t i = 1; i <= 2600; ++i) {
+        rows.push_back({i % 7 == 0 ? kNull : Cell(i * 3 - 4000), i % 5 == 0 ? kNull : Cell(-i), Cell(i)});
+    }
+    AddRows(rows);
+    RecIDs deleted;
+    for (RecID recID = 1000; recID <= 1030; ++recID) {
+        deleted.push_back(recID);
+    }
+    deleted.insert(deleted.end(), {1, 1500, 2600});
+    T().DeleteAllRecords(MakeRef<ArraySet>(deleted).get());
+    const Grid expected = ReadGrid();
+    T().FirstRecord();
+
+    const RecordBatchReader::Column columns[] = {{&Field("a"), EColumnRead::kText},
+                                                 {&Field("b"), EColumnRead::kInteger},
+                                                 {&Field("c"), EColumnRead::kRecord}};
+    RecordBatchReader reader(T(), columns);
+    Grid read;
+    RecIDs recIDs;
+    std::size_t runs = 0;
+    while (reader.ReadNext()) {
+        ++runs;
+        for (std::size_t i = 0; i < reader.get_RecIDs().size(); ++i) {
+            reader.Load(i);
+            recIDs.push_back(reader.get_RecIDs()[i]);
+            EXPECT_EQ(T().get_RecID(), recIDs.back());
+            const Cell a = reader.IsNull(0, i) ? kNull : Cell(std::stoll(String(reader.Text(0, i)).toUtf8()));
+            const Cell b = reader.IsNull(1, i) ? kNull : Cell(reader.Integer(1, i));
+            read.push_back({a, b, CellOf(*Field("c").get_Value())});
+        }
+    }
+    EXPECT_FALSE(reader.ReadNext());
+    EXPECT_EQ(runs, 3u);
+    EXPECT_EQ(read, expected);
+    EXPECT_EQ(recIDs.size(), 2600 - deleted.size());
+    EXPECT_TRUE(std::ranges::is_sorted(recIDs) && recIDs.front() == 2 && recIDs.back() == 2599);
+
+    T().DeleteAllRecords();
+    RecordBatchReader empty(T(), columns);
+    EXPECT_FALSE(empty.ReadNext());
 }
 
 TEST_F(Records, SortByAField) {

@@ -1,16 +1,21 @@
 #include "ORK/prot/Structure/Fields/ORK_ZField_Numeric.h"
 
 #include <bit>
+#include <charconv>
 #include <type_traits>
 
 #include "ORK/prot/Structure/Fields/Search/ORK_NumberScan.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
+#include "ORK/publ/Field/ORK_TextBatch.h"
 #include "ORK/publ/Schema/ORK_I_Schema.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ORK/publ/Type/ORK_I_Type.h"
+#include "ZShared/DateTime/DateTimeText.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Properties/StandardProperties.h"
 #include "ZShared/RowSets/ArraySet.h"
+#include "ZShared/RowSets/RowSetIterator.h"
+#include "ZShared/Strings/NumberText.h"
 #include "ZShared/Values/I_Type_Enumerated.h"
 #include "ZShared/Values/ValueFactory.h"
 
@@ -131,6 +136,92 @@ void ZField_Numeric_imp::ReadDoubles(std::span<const RecID> inRecIDs, std::span<
     } else {
         ReadColumn(inRecIDs, outValues, outNulls);
     }
+}
+
+namespace {
+
+/// How the text of a number of the category is made, as its value's AppendString makes it.
+enum class ENumberText { kNone, kSigned, kUnsigned, kFloat, kDouble, kDate, kTime, kDateTime };
+
+ENumberText GetNumberText(const I_Value& inValue) {
+    switch (inValue.get_Category()) {
+        case EValueCategory::kSigned: return ENumberText::kSigned;
+        // A BOOLEAN's text is its own.
+        case EValueCategory::kUnsigned:
+            return inValue.get_Type() == EValueType::kBoolean ? ENumberText::kNone : ENumberText::kUnsigned;
+        case EValueCategory::kFloat:
+            return inValue.get_StorageSize() == sizeof(float) ? ENumberText::kFloat : ENumberText::kDouble;
+        case EValueCategory::kDate: return ENumberText::kDate;
+        case EValueCategory::kTime: return ENumberText::kTime;
+        case EValueCategory::kDateTime: return ENumberText::kDateTime;
+        default: return ENumberText::kNone;
+    }
+}
+
+void AppendDecimal(std::uint64_t inMagnitude, bool inIsNegative, TextBatch& ioTexts) {
+    char digits[24];
+    char* end = digits;
+    if (inIsNegative) {
+        *end++ = '-';
+    }
+    end = std::to_chars(end, std::end(digits), inMagnitude).ptr;
+    const auto length = static_cast<std::size_t>(end - digits);
+    std::copy(digits, end, ioTexts.Reserve(length));
+    ioTexts.Commit(length);
+}
+
+}  // namespace
+
+void ZField_Numeric_imp::ReadTexts(std::span<const RecID> inRecIDs, TextBatch& outTexts,
+                                   std::span<std::uint8_t> outNulls) {
+    const ENumberText form = GetNumberText(*mValue);
+    if (get_IsMethod() || form == ENumberText::kNone) {
+        Field_Imp::ReadTexts(inRecIDs, outTexts, outNulls);
+        return;
+    }
+    outTexts.Clear();
+    // Only dates and times have a format.
+    const DTFormat* format = mValue->get_DTFormat();
+    const bool isReal = form == ENumberText::kFloat || form == ENumberText::kDouble;
+    std::array<std::int64_t, kRecordBatchSize> integers;
+    std::array<double, kRecordBatchSize> reals;
+    String text;
+    ForEachBatchOf(inRecIDs, [&](std::span<const RecID> inBatch) {
+        const std::size_t start = static_cast<std::size_t>(inBatch.data() - inRecIDs.data());
+        const std::span<std::uint8_t> nulls = outNulls.subspan(start, inBatch.size());
+        if (isReal) {
+            ReadColumn(inBatch, std::span(reals.data(), inBatch.size()), nulls);
+        } else {
+            ReadColumn(inBatch, std::span(integers.data(), inBatch.size()), nulls);
+        }
+        for (std::size_t i = 0; i < inBatch.size(); ++i) {
+            if (nulls[i] != 0) {
+                outTexts.Commit(0);
+                continue;
+            }
+            const std::int64_t number = integers[i];
+            switch (form) {
+                case ENumberText::kSigned:
+                    AppendDecimal(number < 0 ? 0 - static_cast<std::uint64_t>(number)
+                                             : static_cast<std::uint64_t>(number),
+                                  number < 0, outTexts);
+                    continue;
+                case ENumberText::kUnsigned:
+                    AppendDecimal(static_cast<std::uint64_t>(number), false, outTexts);
+                    continue;
+                default: break;
+            }
+            text.clear();
+            switch (form) {
+                case ENumberText::kFloat: AppendFloat(static_cast<float>(reals[i]), text); break;
+                case ENumberText::kDouble: AppendDouble(reals[i], text); break;
+                case ENumberText::kDate: AppendDate(static_cast<DateEncoded>(number), *format, text); break;
+                case ENumberText::kTime: AppendTime(static_cast<TimeEncoded>(number), *format, text); break;
+                default: AppendDateTime(number, *format, text); break;
+            }
+            outTexts.Append(text.view());
+        }
+    });
 }
 
 // FldApproximate_Imp

@@ -1,5 +1,8 @@
 #include "ORK/prot/Structure/Fields/ORK_ZText.h"
 
+#include <cstring>
+
+#include "ORK/publ/Field/ORK_TextBatch.h"
 #include "ZShared/Unicode/I_Converter.h"
 #include "ZShared/Values/ValueFactory.h"
 
@@ -18,6 +21,35 @@ std::uint32_t ZText::ReadStored(RecID inRecID, I_Value& outValue) {
     const StoredBytes bytes = get_Chains().ViewChain(first);
     DecodeFromStorage(bytes, outValue);
     return static_cast<std::uint32_t>(bytes.size());
+}
+
+void ZText::ReadTexts(std::span<const RecID> inRecIDs, TextBatch& outTexts,
+                      std::span<std::uint8_t> outNulls) {
+    if (get_IsMethod() || get_StorageConverter() || get_Type() != EValueType::kText) {
+        Field_Imp::ReadTexts(inRecIDs, outTexts, outNulls);
+        return;
+    }
+    // As ReadStored, without a value between the stored units and the batch.
+    CheckEncryptionKeyOfOwner();
+    SegmentStorage& chains = get_Chains();
+    chains.ReadNulls(inRecIDs, outNulls);
+    outTexts.Clear();
+    for (std::size_t i = 0; i < inRecIDs.size(); ++i) {
+        const std::uint32_t first = outNulls[i] == 0 ? chains.GetFirstSegment(inRecIDs[i]) : 0;
+        if (first == 0) {
+            outNulls[i] = 1;
+            outTexts.Commit(0);
+            continue;
+        }
+        chains.VisitChain(first, [&](StoredBytes inBytes) {
+            const std::size_t length = inBytes.size() / sizeof(char16_t);
+            if (length != 0) {
+                std::memcpy(outTexts.Reserve(length), inBytes.data(), length * sizeof(char16_t));
+            }
+            outTexts.Commit(length);
+        });
+    }
+    Count(Field_Statistics::kReadValue, inRecIDs.size());
 }
 
 std::uint32_t ZText::WriteStored(RecID inRecID, const I_Value& inValue) {

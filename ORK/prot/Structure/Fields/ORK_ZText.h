@@ -16,6 +16,9 @@ public:
     /// Only a text makes the value not NULL.
     void put_IsNull(bool inIsNull, EUpdateMode inMode = EUpdateMode::kForUpdate) override;
 
+    void ReadTexts(std::span<const RecID> inRecIDs, TextBatch& outTexts,
+                   std::span<std::uint8_t> outNulls) override;
+
     std::uint32_t get_DataSize() const override;
     std::uint32_t ReadData(std::span<std::uint8_t> outData) override;
     void WriteData(std::span<const std::uint8_t> inData) override;

@@ -115,8 +115,14 @@ std::function<StoredBytes()> SegmentStorage::MakeChainReader(std::uint32_t inFir
 }
 
 std::uint32_t SegmentStorage::ReadChain(std::uint32_t inFirst, std::span<std::uint8_t> outBytes) {
-    const auto size =
-        static_cast<std::uint32_t>(std::min<std::size_t>(GetDataSize(inFirst), outBytes.size()));
+    return ReadChainOfSize(
+        inFirst, static_cast<std::uint32_t>(std::min<std::size_t>(GetDataSize(inFirst), outBytes.size())),
+        outBytes);
+}
+
+std::uint32_t SegmentStorage::ReadChainOfSize(std::uint32_t inFirst, std::uint32_t inSize,
+                                              std::span<std::uint8_t> outBytes) {
+    const std::uint32_t size = inSize;
     if (size == 0) {
         return 0;
     }
@@ -145,7 +151,7 @@ StoredBytes SegmentStorage::ViewChain(std::uint32_t inFirst) {
         (size <= kLargestKeptBuffer && mValueBuffer.size() > kLargestKeptBuffer)) {
         mValueBuffer = std::vector<std::uint8_t>(std::max(size, kBlockSize));
     }
-    return StoredBytes(mValueBuffer).first(ReadChain(inFirst, mValueBuffer));
+    return StoredBytes(mValueBuffer).first(ReadChainOfSize(inFirst, size, mValueBuffer));
 }
 
 std::uint32_t SegmentStorage::WriteChain(StoredBytes inBytes, bool inCompress) {

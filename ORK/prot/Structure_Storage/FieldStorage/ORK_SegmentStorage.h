@@ -30,6 +30,16 @@ public:
     std::uint32_t ReadChain(std::uint32_t inFirst, std::span<std::uint8_t> outBytes);
     /// The whole value, valid until the next call.
     StoredBytes ViewChain(std::uint32_t inFirst);
+    /// Hands the whole value to inVisit, which must not use the storage: a short plain value is handed where
+    /// it lies in the cache, without a copy.
+    template <class Visit>
+    void VisitChain(std::uint32_t inFirst, Visit&& inVisit) {
+        StoredBytes bytes;
+        if (IsChainCompressed(inFirst) || !get_SegmentFile().ViewShortRecord(inFirst, bytes)) {
+            bytes = ViewChain(inFirst);
+        }
+        inVisit(bytes);
+    }
 
     // Each of these makes a new chain.
 
@@ -60,6 +70,9 @@ private:
         std::uint32_t newFirst;
     };
 
+    /// ReadChain of inSize bytes, the value's length or less, which fit outBytes.
+    std::uint32_t ReadChainOfSize(std::uint32_t inFirst, std::uint32_t inSize,
+                                  std::span<std::uint8_t> outBytes);
     /// Hands the stored bytes of a chain out block by block; an empty block is the end.
     std::function<StoredBytes()> MakeChainReader(std::uint32_t inFirst);
     void RepointRecords(std::span<const ChainChange> inChanges);

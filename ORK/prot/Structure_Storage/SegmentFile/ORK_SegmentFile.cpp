@@ -86,11 +86,16 @@ std::uint64_t SegmentFile::get_DataOffset(const Segment& inSegment) {
 }
 
 SegmentFile::Segment SegmentFile::ReadSegment(std::uint32_t inNumber) {
+    static_assert(std::size(kStoredFields) * sizeof(std::uint32_t) == kSegmentHeaderSize);
     Segment segment{.number = inNumber};
-    std::uint64_t offset = get_SegmentOffset(inNumber);
+    // One read of the whole header: every value read from the file reads one or more.
+    std::uint8_t header[kSegmentHeaderSize];
+    Read(header, get_SegmentOffset(inNumber), kSegmentHeaderSize);
+    const bool needsSwap = get_NeedByteSwap();
+    const std::uint8_t* word = header;
     for (const auto field : kStoredFields) {
-        segment.*field = Read_ulong(offset);
-        offset += sizeof(std::uint32_t);
+        segment.*field = LoadNumber<std::uint32_t>(word, needsSwap);
+        word += sizeof(std::uint32_t);
     }
     return segment;
 }
@@ -189,6 +194,28 @@ void SegmentFile::ReadRecordPart(void* outBytes, std::uint32_t inLength, std::ui
     if (available != 0 && available < inLength) {
         ThrowInternalError(ERR_INTERNAL_EMBFILE_EOF);
     }
+}
+
+bool SegmentFile::ViewShortRecord(std::uint32_t inFirst, std::span<const std::uint8_t>& outBytes) {
+    outBytes = {};
+    const std::uint32_t segmentSize = get_SegmentSize();
+    const std::span<const std::uint8_t> view = ViewBytes(get_SegmentOffset(inFirst));
+    if (view.size() < segmentSize) {
+        return false;
+    }
+    const auto word = [&](std::size_t inPlace) {
+        return LoadNumber<std::uint32_t>(view.data() + inPlace * sizeof(std::uint32_t), get_NeedByteSwap());
+    };
+    const std::uint32_t dataLength = word(PlaceOf(&Segment::dataLength));
+    if (word(PlaceOf(&Segment::index)) != 1 || word(PlaceOf(&Segment::first)) != inFirst ||
+        dataLength > get_Length()) {
+        ThrowWrongSegment(inFirst);
+    }
+    if (dataLength > segmentSize - kSegmentHeaderSize) {
+        return false;
+    }
+    outBytes = view.subspan(kSegmentHeaderSize, dataLength);
+    return true;
 }
 
 // Writing

@@ -31,6 +31,11 @@ public:
     void ReadRecordPart(void* outBytes, std::uint32_t inLength, std::uint32_t inFirst,
                         std::uint32_t inOffset);
 
+    /// The bytes of a record that lies whole in its first segment, where they lie in the cache, valid until
+    /// this file's next use; empty with false for a longer record or one whose segment crosses a page's end,
+    /// which ReadRecord reads. The checks are those of ReadRecord.
+    bool ViewShortRecord(std::uint32_t inFirst, std::span<const std::uint8_t>& outBytes);
+
     /// Both make a new record when inFirst is 0, and answer the record's first segment.
     /// WriteRecord replaces the whole content; a part may start at the record's end at most.
     std::uint32_t WriteRecord(const void* inBytes, std::uint32_t inLength, std::uint32_t inFirst);
@@ -93,6 +98,15 @@ private:
         &Segment::next,           &Segment::prev,           &Segment::first,
         &Segment::index,          &Segment::bytesInSegment, &Segment::dataLength,
         &Segment::originalLength, &Segment::flags,          &Segment::reserved};
+
+    /// The place of a word in the stored header.
+    static consteval std::size_t PlaceOf(std::uint32_t Segment::*inField) {
+        std::size_t place = 0;
+        while (kStoredFields[place] != inField) {
+            ++place;
+        }
+        return place;
+    }
 
     void ForgetContent() override;
     void EnsureHeader();
