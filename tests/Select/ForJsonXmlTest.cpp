@@ -214,6 +214,19 @@ TEST_F(ForJsonXml, SeededRandomResultsAndJoinsParse) {
             const std::string json = Text(query + " FOR JSON");
             if (json != "<NULL>") {
                 EXPECT_NO_THROW((void)nlohmann::json::parse(json)) << query << "\n" << json;
+                // The records are the query's rows in its order: each table's key, or null where an outer
+                // join found none, stands where the rows have it.
+                const Rows rows = Query(query);
+                const nlohmann::json records =
+                    nlohmann::json::parse(json).value("records", nlohmann::json::array());
+                ASSERT_EQ(records.size(), rows.size()) << query;
+                for (std::size_t row = 0; row < rows.size(); ++row) {
+                    for (std::size_t key = 0; key < rows[row].size(); key += 3) {
+                        const nlohmann::json& cell = records[row][key];
+                        EXPECT_EQ(cell.is_null() ? std::string("NULL") : cell.dump(), rows[row][key])
+                            << query << " row " << row;
+                    }
+                }
             }
             for (const char* form : {" FOR XML RAW", " FOR XML AUTO", " FOR XML RAW ELEMENTS CDATA",
                                      " FOR XML AUTO ELEMENTS", " FOR XML AUTO ELEMENTS CDATA"}) {

@@ -19,6 +19,9 @@ public:
     virtual void ExportHeader() = 0;
     /// The table's current record.
     virtual void ExportRecord() = 0;
+    /// Writes every record of the table, in RecID order, by reading them itself, and answers true; or
+    /// answers false at once, as an exporter that writes them only through ExportRecord does.
+    virtual bool ExportAllRecords() { return false; }
     /// Puts what was written in the target's place. An exporter released without it leaves the target as
     /// it was.
     virtual void Commit() = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <optional>
 
 #include "ORK/publ/Constraint/ORK_I_Constraint.h"
@@ -29,6 +30,7 @@
 #include "ORK/publ/Sql/ORK_I_Cursor.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ORK/publ/Table/ORK_I_TableStorage.h"
+#include "ORK/publ/Table/ORK_RecordBatchReader.h"
 #include "ORK/publ/Type/ORK_I_Type.h"
 #include "ORK/publ/Type/ORK_TypeRules.h"
 #include "ZShared/Codecs/BinaryText.h"
@@ -39,6 +41,7 @@
 #include "ZShared/Properties/StandardProperties.h"
 #include "ZShared/RowSets/I_RowSet.h"
 #include "ZShared/RowSets/RowSetIterator.h"
+#include "ZShared/Strings/Characters.h"
 #include "ZShared/Unicode/I_Collator.h"
 #include "ZShared/Unicode/I_Localizable.h"
 #include "ZShared/Values/I_Type_Enumerated.h"
@@ -120,6 +123,51 @@ std::string_view RuleWord(std::uint32_t inRule, bool inIsBinary, bool inOnDelete
     }
 }
 
+/// The word that stands before the quoted text of a value of the type, for the types that have one.
+std::u16string_view LiteralWordOf(EValueType inType) {
+    switch (inType) {
+        case EValueType::kByte: return u"BYTE";
+        case EValueType::kShort: return u"SHORT";
+        case EValueType::kUShort: return u"USHORT";
+        case EValueType::kMedium: return u"MEDIUM";
+        case EValueType::kUMedium: return u"UMEDIUM";
+        case EValueType::kLong: return u"LONG";
+        case EValueType::kULong: return u"ULONG";
+        case EValueType::kLLong: return u"LLONG";
+        case EValueType::kULLong: return u"ULLONG";
+        case EValueType::kDate: return u"DATE";
+        case EValueType::kTime: return u"TIME";
+        case EValueType::kDateTime:
+        case EValueType::kTimeStamp: return u"DATETIME";
+        case EValueType::kMoney: return u"MONEY";
+        default: return {};
+    }
+}
+
+bool IsWordedInteger(EValueType inType) {
+    return inType >= EValueType::kByte && inType <= EValueType::kULLong && !LiteralWordOf(inType).empty();
+}
+
+/// Written bare, as their text.
+bool IsReal(EValueType inType) {
+    return inType == EValueType::kFloat || inType == EValueType::kDouble || inType == EValueType::kLDouble ||
+           inType == EValueType::kDecimal;
+}
+
+/// Written as their text between single quotes, with no word before.
+bool IsQuotedAsItStands(EValueType inType) {
+    switch (inType) {
+        case EValueType::kString:
+        case EValueType::kVarChar:
+        case EValueType::kText:
+        case EValueType::kEnum8:
+        case EValueType::kEnum16:
+        case EValueType::kJSON:
+        case EValueType::kCompound: return true;
+        default: return false;
+    }
+}
+
 String TextOf(const I_Value& inValue) {
     String text;
     inValue.AppendString(text);
@@ -175,15 +223,23 @@ void Dumper_SQL::WriteName(std::u16string_view inName) {
 }
 
 void Dumper_SQL::WriteStringLiteral(std::u16string_view inText) {
-    mBuffer.push_back(u'\'');
-    for (std::size_t quote = inText.find(u'\''); quote != std::u16string_view::npos;
-         quote = inText.find(u'\'')) {
-        mBuffer.append(inText.substr(0, quote + 1));
-        mBuffer.push_back(u'\'');
-        inText.remove_prefix(quote + 1);
+    const std::size_t quotes = CountUnit(inText, u'\'');
+    const std::size_t at = mBuffer.size();
+    mBuffer.resize(at + inText.size() + quotes + 2);
+    char16_t* out = mBuffer.data() + at;
+    *out++ = u'\'';
+    if (quotes == 0) {
+        std::memcpy(out, inText.data(), inText.size() * sizeof(char16_t));
+        out += inText.size();
+    } else {
+        for (const char16_t unit : inText) {
+            *out++ = unit;
+            if (unit == u'\'') {
+                *out++ = u'\'';
+            }
+        }
     }
-    mBuffer.append(inText);
-    mBuffer.push_back(u'\'');
+    *out = u'\'';
 }
 
 std::u16string_view Dumper_SQL::TextOfValue(const I_Value& inValue) {
@@ -1169,11 +1225,8 @@ void Dumper_SQL::WriteTableData(I_TableEx& ioTable) {
     WriteNewLine(2);
     WriteHead(ioTable.get_Name().view(), "table data");
     const std::vector<I_FieldEx*> fields = GetStoredFields(ioTable);
-    struct Column {
-        I_FieldEx* field;
-        const PositionMap* map;
-    };
-    std::vector<Column> columns;
+    std::vector<DataColumn> columns;
+    std::vector<RecordBatchReader::Column> reads;
     for (I_FieldEx* field : fields) {
         const PositionMap* map = nullptr;
         if (field->get_Type() == EValueType::kObjectPtr) {
@@ -1187,8 +1240,9 @@ void Dumper_SQL::WriteTableData(I_TableEx& ioTable) {
             map = &PositionsOf(*found->second);
         }
         columns.push_back({field, map});
+        reads.push_back({field, ReadOf(*field, map)});
     }
-    if (!columns.empty() && ioTable.FirstRecord()) {
+    if (!columns.empty()) {
         Text prefix;
         std::swap(prefix, mBuffer);
         WriteNewLine();
@@ -1201,17 +1255,21 @@ void Dumper_SQL::WriteTableData(I_TableEx& ioTable) {
         }
         Write(") VALUES (");
         std::swap(prefix, mBuffer);
-        do {
-            Write(prefix);
-            for (std::size_t i = 0; i < columns.size(); ++i) {
-                if (i) {
-                    Write(", ");
+        RecordBatchReader records(ioTable, reads);
+        while (records.ReadNext()) {
+            for (std::size_t record = 0; record < records.get_RecIDs().size(); ++record) {
+                records.Load(record);
+                Write(std::u16string_view(prefix));
+                for (std::size_t i = 0; i < columns.size(); ++i) {
+                    if (i) {
+                        Write(u", ");
+                    }
+                    WriteColumnValue(records, i, record, columns[i]);
                 }
-                WriteFieldValue(*columns[i].field, columns[i].map);
+                Write(u"); ");
+                Flush();
             }
-            Write("); ");
-            Flush();
-        } while (ioTable.NextRecord());
+        }
     }
     for (const smart_ptr<I_KeyValueEx>& store : ioTable.get_KeyValues()) {
         if (!store->get_IsTemporary()) {
@@ -1221,6 +1279,35 @@ void Dumper_SQL::WriteTableData(I_TableEx& ioTable) {
     }
     WriteNewLine(3);
     Flush();
+}
+
+EColumnRead Dumper_SQL::ReadOf(const I_FieldEx& inField, const PositionMap* inMap) const {
+    const EValueType type = inField.get_Type();
+    if (inMap) {
+        return EColumnRead::kInteger;
+    }
+    // A long value may go to the side file, which the value's own road decides.
+    const bool mayGoAside = mSideFile && (type == EValueType::kString || type == EValueType::kVarChar ||
+                                          type == EValueType::kText);
+    return IsWrittenAsText(type) && !mayGoAside ? EColumnRead::kText : EColumnRead::kRecord;
+}
+
+void Dumper_SQL::WriteColumnValue(const RecordBatchReader& inRecords, std::size_t inColumn,
+                                  std::size_t inRecord, const DataColumn& inData) {
+    if (inRecords.IsLoaded(inColumn)) {
+        WriteFieldValue(*inData.field, inData.map);
+        return;
+    }
+    if (inRecords.IsNull(inColumn, inRecord)) {
+        Write(u"NULL");
+        return;
+    }
+    if (inData.map) {
+        const auto recID = static_cast<std::uint64_t>(inRecords.Integer(inColumn, inRecord));
+        WriteDecimal(static_cast<std::uint64_t>(recID < inData.map->size() ? (*inData.map)[recID] : 0));
+        return;
+    }
+    WriteLiteralOfText(inData.field->get_Type(), inRecords.Text(inColumn, inRecord));
 }
 
 void Dumper_SQL::WriteFieldValue(I_FieldEx& inField, const PositionMap* inMap) {
@@ -1298,51 +1385,39 @@ void Dumper_SQL::WriteSideFileValue(std::span<const std::uint8_t> inBytes) {
     Write(")");
 }
 
+bool Dumper_SQL::IsWrittenAsText(EValueType inType) {
+    return !LiteralWordOf(inType).empty() || IsReal(inType) || IsQuotedAsItStands(inType);
+}
+
+void Dumper_SQL::WriteLiteralOfText(EValueType inType, std::u16string_view inText) {
+    if (IsReal(inType)) {
+        Write(inText);
+        return;
+    }
+    Write(LiteralWordOf(inType));
+    // An integer's text is its decimal digits, which need no escaping.
+    if (IsWordedInteger(inType)) {
+        mBuffer.push_back(u'\'');
+        Write(inText);
+        mBuffer.push_back(u'\'');
+    } else {
+        WriteStringLiteral(inText);
+    }
+}
+
 void Dumper_SQL::WriteValueLiteral(EValueType inType, const I_Value& inValue, const PositionMap* inMap,
                                    std::u16string_view inOwner) {
     if (inValue.get_IsNull()) {
         Write("NULL");
         return;
     }
-    const auto typed = [&](std::string_view inWord) {
-        Write(inWord);
-        WriteStringLiteral(TextOfValue(inValue));
-    };
+    if (IsWrittenAsText(inType)) {
+        WriteLiteralOfText(inType, TextOfValue(inValue));
+        return;
+    }
     const auto hex = [&](std::string_view inWord) { WriteHex(inWord, inValue.get_Data()); };
-    // An integer's text is its decimal digits, which need no escaping.
-    const auto integer = [&](std::string_view inWord, bool inIsSigned) {
-        Write(inWord);
-        Write("'");
-        inIsSigned ? WriteDecimal(inValue.get_LLong()) : WriteDecimal(inValue.get_ULLong());
-        Write("'");
-    };
     switch (inType) {
         case EValueType::kBoolean: Write(inValue.get_Boolean() ? "BOOLEAN'true'" : "BOOLEAN'false'"); break;
-        case EValueType::kByte: integer("BYTE", false); break;
-        case EValueType::kShort: integer("SHORT", true); break;
-        case EValueType::kUShort: integer("USHORT", false); break;
-        case EValueType::kMedium: integer("MEDIUM", true); break;
-        case EValueType::kUMedium: integer("UMEDIUM", false); break;
-        case EValueType::kLong: integer("LONG", true); break;
-        case EValueType::kULong: integer("ULONG", false); break;
-        case EValueType::kLLong: integer("LLONG", true); break;
-        case EValueType::kULLong: integer("ULLONG", false); break;
-        case EValueType::kFloat:
-        case EValueType::kDouble:
-        case EValueType::kLDouble:
-        case EValueType::kDecimal: Write(TextOfValue(inValue)); break;
-        case EValueType::kDate: typed("DATE"); break;
-        case EValueType::kTime: typed("TIME"); break;
-        case EValueType::kDateTime:
-        case EValueType::kTimeStamp: typed("DATETIME"); break;
-        case EValueType::kMoney: typed("MONEY"); break;
-        case EValueType::kString:
-        case EValueType::kVarChar:
-        case EValueType::kText:
-        case EValueType::kEnum8:
-        case EValueType::kEnum16:
-        case EValueType::kJSON:
-        case EValueType::kCompound: WriteStringLiteral(TextOfValue(inValue)); break;
         case EValueType::kFixedBinary: hex("FIXEDBINARY"); break;
         case EValueType::kVarBinary: hex("VARBINARY"); break;
         case EValueType::kBLOB: hex("x"); break;

@@ -10,6 +10,7 @@
 
 #include "ORK/publ/Dump/ORK_Dumper.h"
 #include "ORK/publ/Sql/ORK_I_SqlDatabase.h"
+#include "ORK/publ/Table/ORK_RecordBatchReader.h"
 #include "ZShared/Files/Location.h"
 #include "ZShared/Streams/TextSink.h"
 
@@ -100,7 +101,19 @@ private:
     void WriteTableData(I_TableEx& ioTable);
     /// The bytes go to the side file, and their place in it to the script.
     void WriteSideFileValue(std::span<const std::uint8_t> inBytes);
+    /// A field of the table's data, and the ranks that its values are written as, if any.
+    struct DataColumn {
+        I_FieldEx* field;
+        const PositionMap* map;
+    };
+    EColumnRead ReadOf(const I_FieldEx& inField, const PositionMap* inMap) const;
+    void WriteColumnValue(const RecordBatchReader& inRecords, std::size_t inColumn, std::size_t inRecord,
+                          const DataColumn& inData);
+    /// The current value's literal.
     void WriteFieldValue(I_FieldEx& inField, const PositionMap* inMap);
+    /// Whether WriteLiteralOfText writes a value of the type from its text.
+    static bool IsWrittenAsText(EValueType inType);
+    void WriteLiteralOfText(EValueType inType, std::u16string_view inText);
     void WriteValueLiteral(EValueType inType, const I_Value& inValue, const PositionMap* inMap,
                            std::u16string_view inOwner);
     void WriteLink(I_Link& inLink);

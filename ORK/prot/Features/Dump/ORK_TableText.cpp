@@ -5,6 +5,7 @@
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/Field/ORK_I_FldBlob.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
+#include "ORK/publ/Table/ORK_RecordBatchReader.h"
 #include "ZShared/Codecs/BinaryText.h"
 #include "ZShared/Json/JsonValues.h"
 #include "ZShared/Values/Value_Array.h"
@@ -68,6 +69,50 @@ private:
     const std::uint32_t mRows;
     std::uint32_t mWritten = 0;
 };
+
+/// How the JSON of a value of a type is made from the value's text, as AppendJsonValue makes it; kNone for
+/// the types whose JSON needs the value itself.
+enum class EJsonText : std::uint8_t { kNone, kString, kReal, kBare };
+
+EJsonText JsonTextOf(EValueType inType) {
+    switch (inType) {
+        case EValueType::kEnum:
+        case EValueType::kDate:
+        case EValueType::kTime:
+        case EValueType::kDateTime:
+        case EValueType::kString:
+        case EValueType::kVarChar:
+        case EValueType::kText:
+        case EValueType::kEnum8:
+        case EValueType::kEnum16:
+        case EValueType::kUserType: return EJsonText::kString;
+        case EValueType::kFloat:
+        case EValueType::kDouble: return EJsonText::kReal;
+        case EValueType::kBoolean:
+        case EValueType::kFixedBinary:
+        case EValueType::kVarBinary:
+        case EValueType::kBLOB:
+        case EValueType::kPicture:
+        case EValueType::kSound:
+        case EValueType::kMovie:
+        case EValueType::kVariant:
+        case EValueType::kArray:
+        case EValueType::kLDouble:
+        case EValueType::kDecimal: return EJsonText::kNone;
+        default: return EJsonText::kBare;
+    }
+}
+
+void AppendJsonText(String& ioText, EJsonText inForm, std::u16string_view inText) {
+    if (inForm == EJsonText::kString) {
+        AppendJsonString(ioText, inText);
+        return;
+    }
+    // A number that is not finite, and a JSON document without text, are null.
+    const bool isNull = inText.empty() || (inForm == EJsonText::kReal &&
+                                           (inText == u"nan" || inText == u"inf" || inText == u"-inf"));
+    ioText.append(isNull ? std::u16string_view(u"null") : inText);
+}
 
 const I_Value* HeldValue(const I_Value* inValue) {
     const auto* variant = QueryAs<I_ValueVariant>(const_cast<I_Value*>(inValue));
@@ -189,7 +234,18 @@ bool Dumper_JSON_Table_To_String::WriteTableSchema(bool inWithCount) {
 }
 
 bool Dumper_JSON_Table_To_String::WriteTableDataRows() {
-    if (mTable->get_Fields().empty() || !mTable->FirstRecord()) {
+    if (mTable->get_Fields().empty()) {
+        return false;
+    }
+    std::vector<RecordBatchReader::Column> reads;
+    std::vector<EJsonText> forms;
+    for (const smart_ptr<I_FieldEx>& field : mTable->get_Fields()) {
+        forms.push_back(JsonTextOf(field->get_Type()));
+        reads.push_back(
+            {field.get(), forms.back() == EJsonText::kNone ? EColumnRead::kRecord : EColumnRead::kText});
+    }
+    RecordBatchReader records(*mTable, reads);
+    if (!records.ReadNext()) {
         return false;
     }
     String& text = get_Text();
@@ -197,16 +253,34 @@ bool Dumper_JSON_Table_To_String::WriteTableDataRows() {
     text.append(u"\"records\": [");
     WriteNewLine();
     LevelInc();
-    WriteIndent();
-    WriteRecordAsArray();
     TextForecast forecast(text, mTable->get_RecordCount());
-    while (mTable->NextRecord()) {
-        text.append(u',');
-        WriteNewLine();
-        WriteIndent();
-        WriteRecordAsArray();
-        forecast.RowWritten(text);
-    }
+    bool isFirst = true;
+    do {
+        for (std::size_t record = 0; record < records.get_RecIDs().size(); ++record) {
+            records.Load(record);
+            if (!isFirst) {
+                text.append(u',');
+                WriteNewLine();
+            }
+            WriteIndent();
+            text.append(u'[');
+            for (std::size_t i = 0; i < forms.size(); ++i) {
+                if (i != 0) {
+                    text.append(u',');
+                }
+                if (records.IsLoaded(i)) {
+                    WriteFieldValue(*reads[i].field);
+                } else if (records.IsNull(i, record)) {
+                    text.append(u"null");
+                } else {
+                    AppendJsonText(text, forms[i], records.Text(i, record));
+                }
+            }
+            text.append(u']');
+            forecast.RowWritten(text);
+            isFirst = false;
+        }
+    } while (records.ReadNext());
     LevelDec();
     WriteNewLine();
     WriteIndent();

@@ -28,6 +28,7 @@
 #include "ORK/publ/Schema/ORK_I_View.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ORK/publ/Table/ORK_I_TableStorage.h"
+#include "ORK/publ/Table/ORK_RecordBatchReader.h"
 #include "ORK/publ/Type/ORK_I_Type.h"
 #include "ORK/publ/Type/ORK_TypeRules.h"
 #include "ZShared/Codecs/BinaryText.h"
@@ -816,10 +817,17 @@ void Dumpable_XML_Table::DumpRecords(Dumper_XML& ioWriter) const {
         I_FldBlob* blob;
     };
     std::vector<Column> columns;
+    std::vector<RecordBatchReader::Column> reads;
     for (const smart_ptr<I_FieldEx>& field : mTable.get_Fields()) {
         if (!field->get_IsMethod()) {
+            const EValueType type = field->get_Type();
             columns.push_back({field.get(), std::u16string(field->get_Name()),
-                               IsBlobType(field->get_Type()) ? QueryAs<I_FldBlob>(field.get()) : nullptr});
+                               IsBlobType(type) ? QueryAs<I_FldBlob>(field.get()) : nullptr});
+            // What is written as bytes is read through the current value; every other value as its text.
+            const bool isBytes = IsBlobType(type) || type == EValueType::kFixedBinary ||
+                                 type == EValueType::kVarBinary || type == EValueType::kVariant ||
+                                 type == EValueType::kArray;
+            reads.push_back({field.get(), isBytes ? EColumnRead::kRecord : EColumnRead::kText});
         }
     }
     std::vector<std::uint8_t> blobBuffer;
@@ -830,6 +838,14 @@ void Dumpable_XML_Table::DumpRecords(Dumper_XML& ioWriter) const {
         ioWriter.WriteEscaped(inColumn.name);
         ioWriter.WriteAscii("\"");
     };
+    const auto writeText = [&](std::u16string_view inText) {
+        if (inText.empty()) {
+            return true;
+        }
+        ioWriter.WriteAscii(">");
+        WriteValueText(ioWriter, inText);
+        return false;
+    };
     // A value that cannot be read is written blank, with a warning that names it, so that a damaged table
     // can be dumped; a failing disk still fails the dump.
     struct TolerantReading {
@@ -838,57 +854,68 @@ void Dumpable_XML_Table::DumpRecords(Dumper_XML& ioWriter) const {
         explicit TolerantReading(I_Table& ioTable) : table(ioTable) { table.put_HasMark(true); }
         ~TolerantReading() { table.put_HasMark(was); }
     } tolerant(mTable);
-    for (bool hasRecord = mTable.FirstRecord(); hasRecord; hasRecord = mTable.NextRecord()) {
-        ioWriter.WriteStartTag("Record");
-        ioWriter.LevelInc();
-        ioWriter.WriteIndent();
-        ioWriter.WriteAscii("<f n=\"RecID\">");
-        ioWriter.WriteUnsigned(mTable.get_RecID());
-        ioWriter.WriteAscii("</f>");
-        ioWriter.WriteNewLine();
-        for (const Column& column : columns) {
-            if (column.field->get_IsNull()) {
-                continue;
-            }
-            // A BLOB's data are read only here, so its damage is met here, and blanked as the record's.
-            if (column.blob && !ReadBlob(mTable, *column.field, *column.blob, blobBuffer)) {
-                continue;
-            }
-            writeStart(column);
-            const EValueType type = column.field->get_Type();
-            bool isEmpty = false;
-            if (column.blob) {
-                isEmpty = blobBuffer.empty();
-                if (!isEmpty) {
-                    ioWriter.WriteAscii(">");
-                    WriteHex(ioWriter, blobBuffer);
-                }
-            } else if (type == EValueType::kFixedBinary || type == EValueType::kVarBinary ||
-                       type == EValueType::kVariant || type == EValueType::kArray) {
-                const I_Value* value = column.field->get_Value();
-                const I_Value::Bytes data = value ? value->get_Data() : I_Value::Bytes();
-                isEmpty = data.empty();
-                if (!isEmpty) {
-                    ioWriter.WriteAscii(">");
-                    WriteHex(ioWriter, {data.data(), data.size()});
-                }
-            } else {
-                const I_Value* value = column.field->get_Value();
-                text.clear();
-                if (value) {
-                    value->AppendString(text);
-                }
-                isEmpty = text.isEmpty();
-                if (!isEmpty) {
-                    ioWriter.WriteAscii(">");
-                    WriteValueText(ioWriter, text);
-                }
-            }
-            ioWriter.WriteAscii(isEmpty ? " />" : "</f>");
+    RecordBatchReader records(mTable, reads);
+    while (records.ReadNext()) {
+        for (std::size_t record = 0; record < records.get_RecIDs().size(); ++record) {
+            records.Load(record);
+            ioWriter.WriteStartTag("Record");
+            ioWriter.LevelInc();
+            ioWriter.WriteIndent();
+            ioWriter.WriteAscii("<f n=\"RecID\">");
+            ioWriter.WriteUnsigned(records.get_RecIDs()[record]);
+            ioWriter.WriteAscii("</f>");
             ioWriter.WriteNewLine();
+            for (std::size_t i = 0; i < columns.size(); ++i) {
+                const Column& column = columns[i];
+                if (!records.IsLoaded(i)) {
+                    if (records.IsNull(i, record)) {
+                        continue;
+                    }
+                    writeStart(column);
+                    const bool isEmpty = writeText(records.Text(i, record));
+                    ioWriter.WriteAscii(isEmpty ? " />" : "</f>");
+                    ioWriter.WriteNewLine();
+                    continue;
+                }
+                if (column.field->get_IsNull()) {
+                    continue;
+                }
+                // A BLOB's data are read only here, so its damage is met here, and blanked as the record's.
+                if (column.blob && !ReadBlob(mTable, *column.field, *column.blob, blobBuffer)) {
+                    continue;
+                }
+                writeStart(column);
+                const EValueType type = column.field->get_Type();
+                bool isEmpty = false;
+                if (column.blob) {
+                    isEmpty = blobBuffer.empty();
+                    if (!isEmpty) {
+                        ioWriter.WriteAscii(">");
+                        WriteHex(ioWriter, blobBuffer);
+                    }
+                } else if (type == EValueType::kFixedBinary || type == EValueType::kVarBinary ||
+                           type == EValueType::kVariant || type == EValueType::kArray) {
+                    const I_Value* value = column.field->get_Value();
+                    const I_Value::Bytes data = value ? value->get_Data() : I_Value::Bytes();
+                    isEmpty = data.empty();
+                    if (!isEmpty) {
+                        ioWriter.WriteAscii(">");
+                        WriteHex(ioWriter, {data.data(), data.size()});
+                    }
+                } else {
+                    const I_Value* value = column.field->get_Value();
+                    text.clear();
+                    if (value) {
+                        value->AppendString(text);
+                    }
+                    isEmpty = writeText(text.view());
+                }
+                ioWriter.WriteAscii(isEmpty ? " />" : "</f>");
+                ioWriter.WriteNewLine();
+            }
+            ioWriter.LevelDec();
+            ioWriter.WriteEndTag("Record");
         }
-        ioWriter.LevelDec();
-        ioWriter.WriteEndTag("Record");
     }
 }
 

@@ -2,6 +2,7 @@
 #include "ORK/publ/Dump/ORK_I_Exporter.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
+#include "ORK/publ/Table/ORK_RecordBatchReader.h"
 #include "ZShared/Streams/TextSink.h"
 #include "ZShared/Values/I_Value.h"
 
@@ -55,21 +56,41 @@ public:
             if (i != 0) {
                 mLine.append(mFieldDelimiter);
             }
-            const Column& column = mColumns[i];
-            const I_Value* value = column.field->get_Value();
+            const I_Value* value = mColumns[i].field->get_Value();
             if (!value || value->get_IsNull()) {
                 continue;
             }
             mText.clear();
             value->AppendString(mText);
-            if (column.isText || NeedsQuotes(mText)) {
-                AppendQuoted(mText);
-            } else {
-                mLine.append(mText);
-            }
+            AppendValue(mColumns[i], mText);
         }
         mLine.append(mRecordDelimiter);
         mSink.Write(mLine);
+    }
+
+    /// Every value is written from its text, which the fields give a run of records at a time.
+    bool ExportAllRecords() override {
+        std::vector<RecordBatchReader::Column> reads;
+        for (const Column& column : mColumns) {
+            reads.push_back({column.field, EColumnRead::kText});
+        }
+        RecordBatchReader records(*mTable, reads);
+        while (records.ReadNext()) {
+            for (std::size_t record = 0; record < records.get_RecIDs().size(); ++record) {
+                mLine.clear();
+                for (std::size_t i = 0; i < mColumns.size(); ++i) {
+                    if (i != 0) {
+                        mLine.append(mFieldDelimiter);
+                    }
+                    if (!records.IsNull(i, record)) {
+                        AppendValue(mColumns[i], records.Text(i, record));
+                    }
+                }
+                mLine.append(mRecordDelimiter);
+                mSink.Write(mLine);
+            }
+        }
+        return true;
     }
 
     void Commit() override { mSink.Commit(); }
@@ -80,9 +101,17 @@ private:
         bool isText;
     };
 
+    void AppendValue(const Column& inColumn, std::u16string_view inText) {
+        if (inColumn.isText || NeedsQuotes(inText)) {
+            AppendQuoted(inText);
+        } else {
+            mLine.append(inText);
+        }
+    }
+
     /// Whether an unquoted text would be read back as something else: it holds a delimiter, a quote or a line
     /// end, or is the four letters that an unquoted field reads as NULL.
-    bool NeedsQuotes(const String& inText) const {
+    bool NeedsQuotes(std::u16string_view inText) const {
         const std::u16string_view text = inText;
         // Most values hold none of the units that a delimiter begins with: one pass tells.
         if (text.find_first_of(mStops) == text.npos) {

@@ -39,7 +39,9 @@ smart_ptr<I_RowSet> Task_Exporter::get_AffectedRecords() const {
 void Task_Exporter::Execute() {
     put_State(EState::kTaskRunning);
     mExporter->ExportHeader();
-    if (mTable->FirstRecord()) {
+    if (mExporter->ExportAllRecords()) {
+        mCompletion = 1.0;
+    } else if (mTable->FirstRecord()) {
         const double step = 1.0 / std::max<std::uint32_t>(mTable->get_RecordCount(), 1);
         do {
             mExporter->ExportRecord();
