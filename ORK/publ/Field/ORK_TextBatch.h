@@ -11,7 +11,7 @@ namespace ork {
 /// kSlackUnits more units of the buffer, of any value, so that a short text may be read a word at a time.
 class TextBatch {
 public:
-    static constexpr std::size_t kSlackUnits = 8;
+    static constexpr std::size_t kSlackUnits = 12;
 
     std::size_t size() const { return mStarts.size() - 1; }
 

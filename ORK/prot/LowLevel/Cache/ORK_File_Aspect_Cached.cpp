@@ -439,8 +439,8 @@ File_Aspect_Cached::Run File_Aspect_Cached::ChooseNeighbours(std::uint64_t inOff
     return {start, count};
 }
 
-bool File_Aspect_Cached::get_FitsCacheTwice() const {
-    return !mCache || 2 * get_Length() <= mCache->get_ByteSize();
+bool File_Aspect_Cached::FitsCacheTwice(std::uint64_t inBytes) const {
+    return !mCache || 2 * inBytes <= mCache->get_ByteSize();
 }
 
 bool File_Aspect_Cached::IsLargerThanCache() const {

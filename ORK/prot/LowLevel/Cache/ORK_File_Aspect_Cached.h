@@ -49,7 +49,8 @@ public:
     std::uint64_t get_Length() const { return mLength.load(std::memory_order_relaxed); }
     void put_Length(std::uint64_t inLength);
     /// Whether the cache could hold every page of the file at once, and as much again of others.
-    bool get_FitsCacheTwice() const;
+    bool get_FitsCacheTwice() const { return FitsCacheTwice(get_Length()); }
+    bool FitsCacheTwice(std::uint64_t inBytes) const;
 
     /// Makes the file reach inEnd, which lies in a dirty page that the caller has pinned. A cursor calls this
     /// after each write to such a page, so it counts as a change.

@@ -1,7 +1,9 @@
 #include "ORK/prot/Structure/Fields/ORK_ZString.h"
 
 #include "ORK/prot/Structure/Fields/Search/ORK_FormulaTasks.h"
+#include "ORK/prot/Structure/Indexes/Keys/ORK_KeyFormat_Text.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_DistinctValues.h"
+#include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
 #include "ORK/prot/Structure_Storage/VarCharFile/ORK_VarCharFile.h"
 #include "ORK/publ/Field/ORK_Predicate_Field.h"
 #include "ORK/publ/Field/ORK_TextBatch.h"
@@ -145,6 +147,33 @@ private:
     std::u16string mText;
 };
 
+/// The rows of a ranking of texts are read this many at a time, with the pages that hold them pinned.
+constexpr std::size_t kRowsPerWindow = std::size_t{1} << 20;
+/// A range's number for a NULL.
+constexpr std::uint32_t kNullNumber = UINT32_MAX;
+
+/// The number of the text among those seen. A short one is found by its words, which may be read past it,
+/// where the page has the bytes.
+std::uint32_t NumberText(DistinctValues& ioSeen, std::span<const std::uint8_t> inValue,
+                         const std::uint8_t* inPageEnd) {
+    static constexpr std::uint8_t kNothing[DistinctValues::kReadablePast] = {};
+    if (inValue.empty()) {
+        return ioSeen.AddPadded(std::as_bytes(std::span(kNothing).first(0)));
+    }
+    // Each text stands in whole characters, as a read of it gives it.
+    const auto bytes = std::as_bytes(inValue.first(inValue.size() & ~std::size_t{1}));
+    return inValue.data() + inValue.size() + DistinctValues::kReadablePast <= inPageEnd
+               ? ioSeen.AddPadded(bytes)
+               : ioSeen.Add(bytes);
+}
+
+/// Rows that one range numbered, by its own numbers.
+struct NumberedRange {
+    std::size_t first;
+    std::size_t end;
+    std::size_t range;
+};
+
 }  // namespace
 
 smart_ptr<I_Value> ZString::MakeValue(const I_PropertyContainer*) {
@@ -222,6 +251,112 @@ void ZString::ReadTexts(std::span<const RecID> inRecIDs, TextBatch& outTexts,
         outTexts.Commit(length);
     }
     Count(Field_Statistics::kReadValue, inRecIDs.size());
+}
+
+bool ZString::RankTexts(std::span<const RecID> inRecIDs, const I_Collator* inCollator,
+                        LargeVector<std::uint32_t>& outRanks, std::uint32_t& outCount) {
+    FldStorage& storage = get_Storage();
+    auto* varChars = get_IsVariable() && !get_IsMethod() && !get_StorageConverter() && storage.get_HasFiles()
+                         ? dynamic_cast<VarCharFile*>(&storage.get_DataFile())
+                         : nullptr;
+    if (!varChars || inRecIDs.empty()) {
+        return false;
+    }
+    auto numbers = MakeLargeVector<std::uint32_t>(inRecIDs.size());
+    std::vector<DistinctValues> seen;
+    std::vector<std::uint8_t> hasNull;
+    std::vector<NumberedRange> numbered;
+    std::vector<std::uint8_t> nulls;
+    for (std::size_t windowFirst = 0; windowFirst < inRecIDs.size(); windowFirst += kRowsPerWindow) {
+        const std::span<const RecID> window =
+            inRecIDs.subspan(windowFirst, std::min(kRowsPerWindow, inRecIDs.size() - windowFirst));
+        RecID least = UINT32_MAX;
+        RecID greatest = 0;
+        for (const RecID recID : window) {
+            // RecID 0 wraps round, so that it is not the least.
+            least = std::min(least, recID - 1);
+            greatest = std::max(greatest, recID);
+        }
+        VarCharFile::PinnedValues pages;
+        if (greatest != 0 && !varChars->PinValues(least + 1, greatest, pages)) {
+            return false;
+        }
+        const bool readsNulls = storage.get_NullFile() != nullptr;
+        if (readsNulls) {
+            nulls.resize(window.size());
+            storage.ReadNulls(window, nulls);
+        }
+        const std::size_t ranges = CountRangesToShareOut(window.size(), kRowsToRankTextsShared);
+        if (seen.size() < ranges) {
+            seen.resize(ranges);
+            hasNull.resize(ranges);
+        }
+        for (std::size_t range = 0; range < ranges; ++range) {
+            numbered.push_back({windowFirst + FirstOfRange(range, ranges, window.size()),
+                                windowFirst + FirstOfRange(range + 1, ranges, window.size()), range});
+        }
+        ShareOutRanges(window.size(), ranges,
+                       [&](std::size_t inRange, std::size_t inFirst, std::size_t inEnd) {
+                           DistinctValues& own = seen[inRange];
+                           VarCharFile::PinnedValues::Place place;
+                           bool metNull = false;
+                           for (std::size_t at = inFirst; at < inEnd; ++at) {
+                               const RecID recID = window[at];
+                               std::uint32_t& number = numbers[windowFirst + at];
+                               if (recID == 0 || (readsNulls && nulls[at] != 0)) {
+                                   number = kNullNumber;
+                                   metNull = true;
+                                   continue;
+                               }
+                               const std::uint8_t* pageEnd = nullptr;
+                               const std::span<const std::uint8_t> value = pages.View(recID, place, pageEnd);
+                               number = NumberText(own, value, pageEnd);
+                           }
+                           hasNull[inRange] |= metNull ? 1 : 0;
+                       });
+    }
+    // The texts of all ranges in a fixed order; their ranks do not depend on it.
+    DistinctValues all;
+    std::vector<std::vector<std::uint32_t>> rankOfNumber(seen.size());
+    for (std::size_t range = 0; range < seen.size(); ++range) {
+        rankOfNumber[range].resize(seen[range].get_Count());
+        for (std::uint32_t number = 0; number < seen[range].get_Count(); ++number) {
+            rankOfNumber[range][number] = all.Add(seen[range][number]);
+        }
+    }
+    const auto appendSortKey = [&](std::uint32_t inNumber, std::vector<std::uint8_t>& ioSortKey) {
+        // Every text has an even size, so each one is aligned.
+        const std::span<const std::byte> bytes = all[inNumber];
+        AppendTextSortKey({reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / sizeof(char16_t)},
+                          inCollator, ioSortKey);
+    };
+    const DistinctValues::Ranks ranks = all.RankBySortKeys(appendSortKey);
+    const bool anyNull = std::ranges::find(hasNull, 1) != hasNull.end();
+    // Ranks count from 1, which leaves 0 to NULL.
+    const std::uint32_t shift = anyNull ? 0 : 1;
+    for (std::vector<std::uint32_t>& ofRange : rankOfNumber) {
+        for (std::uint32_t& rank : ofRange) {
+            rank = ranks[rank] - shift;
+        }
+    }
+    outCount = (ranks.empty() ? 0 : *std::ranges::max_element(ranks)) + (anyNull ? 1 : 0);
+    const auto rank = [&](std::size_t inPart) {
+        const NumberedRange& part = numbered[inPart];
+        const std::vector<std::uint32_t>& ofRange = rankOfNumber[part.range];
+        for (std::size_t at = part.first; at < part.end; ++at) {
+            numbers[at] = numbers[at] == kNullNumber ? 0 : ofRange[numbers[at]];
+        }
+    };
+    if (numbered.size() > 1 && CanSortInParallel()) {
+        ShareOutSortParts(numbered.size(), rank);
+    } else {
+        for (std::size_t part = 0; part < numbered.size(); ++part) {
+            rank(part);
+        }
+    }
+    outRanks = std::move(numbers);
+    Count(Field_Statistics::kReadValue, inRecIDs.size());
+    return true;
 }
 
 smart_ptr<I_RowSet> ZString::Scan(I_RowSet* inSelection, Predicate_Field& inPredicate, bool inSkipNulls,

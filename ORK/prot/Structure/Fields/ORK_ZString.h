@@ -2,6 +2,7 @@
 
 #include "ORK/prot/Structure/Fields/ORK_FldBounded_Imp.h"
 #include "ORK/prot/Structure/Fields/ORK_FldString_Imp.h"
+#include "ZShared/Containers/LargeVector.h"
 
 namespace ork {
 
@@ -14,6 +15,15 @@ public:
 
     void ReadTexts(std::span<const RecID> inRecIDs, TextBatch& outTexts,
                    std::span<std::uint8_t> outNulls) override;
+    /// Ranks the records' texts as a grouping or a sort wants them: from 0 in the order of inCollator, texts
+    /// that collate as equal sharing a rank, and NULL (and the RecID 0) below all. The texts of a VARCHAR in
+    /// UTF-16 are read where they lie in its pages, and many records are shared out to the kernel's workers;
+    /// false, and nothing ranked, for any other field.
+    bool RankTexts(std::span<const RecID> inRecIDs, const I_Collator* inCollator,
+                   LargeVector<std::uint32_t>& outRanks, std::uint32_t& outCount);
+    /// Telling a short text from those seen costs a few instructions, so the workers pay from fewer rows
+    /// than in a pass that only moves items.
+    static constexpr std::size_t kRowsToRankTextsShared = std::size_t{1} << 17;
     /// Long VARCHAR values used to be kept in pages of twice the size.
     void ConvertOldFiles() override;
     /// WriteRecord and put_IsValueChanged(false) of a stored field, as a new record's road calls them.

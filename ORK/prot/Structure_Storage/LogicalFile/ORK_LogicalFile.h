@@ -91,6 +91,8 @@ public:
     PageRef PinPage(std::uint64_t inOffset, EPin inPin = EPin::kLock);
     /// Whether the cache could hold every page of the file at once, and as much again of others.
     bool get_FitsCacheTwice() const { return mPages.get_FitsCacheTwice(); }
+    /// Whether the cache could hold so many bytes of the file's pages at once, and as much again of others.
+    bool FitsCacheTwice(std::uint64_t inBytes) const { return mPages.FitsCacheTwice(inBytes); }
 
 protected:
     /// Called when the file's content is replaced or goes out of reach: what a derived class

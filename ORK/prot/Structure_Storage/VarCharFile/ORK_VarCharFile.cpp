@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ORK/prot/LowLevel/Cache/ORK_StorageLock.h"
 #include "ZShared/Errors/Exception.h"
 
 namespace ork {
@@ -160,6 +161,62 @@ void VarCharFile::Prefetch(std::span<const RecID> inRecIDs) {
             pages.Prefetch(start + place);
         }
     }
+}
+
+VarCharFile::PinnedValues::~PinnedValues() {
+    if (!mPins.empty()) {
+        // Each unpinning would take the lock by itself.
+        const StStorageLock lock;
+        mPins.clear();
+    }
+}
+
+std::uint32_t VarCharFile::PinnedValues::FindPage(RecID inRecID) const {
+    const auto after = std::ranges::upper_bound(mFirstRecIDs, inRecID);
+    if (after == mFirstRecIDs.begin()) {
+        VarCharPage::ThrowCorrupted();
+    }
+    const auto page = static_cast<std::uint32_t>(after - mFirstRecIDs.begin() - 1);
+    // Past the last value of the file the last page answers, and gives none.
+    if (inRecID - mFirstRecIDs[page] >= mCounts[page] &&
+        (page + 1 != mFirstRecIDs.size() || !mHoldsLastPage)) {
+        VarCharPage::ThrowCorrupted();
+    }
+    return page;
+}
+
+bool VarCharFile::PinValues(RecID inLeast, RecID inGreatest, PinnedValues& outValues) {
+    CloseRoom();
+    if (get_LogicalPageCount() == 0) {
+        return false;
+    }
+    LoadRefs();
+    const std::uint32_t first = BinarySearch(inLeast);
+    const std::uint32_t last = BinarySearch(inGreatest);
+    if (first == 0 || last < first || !FitsCacheTwice(std::uint64_t{last - first + 1} * kPageSize)) {
+        return false;
+    }
+    PinnedValues values;
+    values.mFirstRecIDs.assign(mFirstRecIDs.begin() + first - 1, mFirstRecIDs.begin() + last);
+    values.mHoldsLastPage = last == mFirstRecIDs.size();
+    const std::size_t count = last - first + 1;
+    values.mPins.reserve(count);
+    values.mBytes.reserve(count);
+    values.mCounts.reserve(count);
+    {
+        const StStorageLock lock;
+        for (std::uint32_t page = first; page <= last; ++page) {
+            PageRef& pin = values.mPins.emplace_back(PinLogicalPage(page));
+            const VarCharPage view(pin.get_Bytes());
+            if (!view.IsSound()) {
+                return false;
+            }
+            values.mBytes.push_back(pin.get_Bytes());
+            values.mCounts.push_back(view.get_ItemCount());
+        }
+    }
+    outValues = std::move(values);
+    return true;
 }
 
 std::uint32_t VarCharFile::ReadValue(RecID inRecID, void* outBytes, std::uint32_t inSize) {

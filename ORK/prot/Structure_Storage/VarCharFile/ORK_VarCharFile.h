@@ -42,6 +42,52 @@ public:
     /// See I_FldStorage.
     void Prefetch(std::span<const RecID> inRecIDs);
 
+    /// Every page of the file, pinned, so that other threads may view its values without the cache, which
+    /// they must not touch. Valid while it lives and the file does not change; made and dropped by the thread
+    /// that uses the file.
+    class PinnedValues {
+    public:
+        PinnedValues() = default;
+        PinnedValues(PinnedValues&&) = default;
+        PinnedValues& operator=(PinnedValues&&) = default;
+        ~PinnedValues();
+
+        /// Where one thread's views stand: its last page, so that records in order find theirs at once.
+        struct Place {
+            std::uint32_t page = 0;
+        };
+
+        /// The value as ViewValue gives it, for a RecID among those pinned, and the end of its page.
+        std::span<const std::uint8_t> View(RecID inRecID, Place& ioPlace,
+                                           const std::uint8_t*& outPageEnd) const {
+            if (inRecID - mFirstRecIDs[ioPlace.page] >= mCounts[ioPlace.page]) [[unlikely]] {
+                ioPlace.page = FindPage(inRecID);
+            }
+            std::uint8_t* const bytes = mBytes[ioPlace.page];
+            outPageEnd = bytes + kPageSize;
+            const std::uint32_t index = inRecID - mFirstRecIDs[ioPlace.page];
+            return index < mCounts[ioPlace.page] ? VarCharPage(bytes).get_Value(index)
+                                                 : std::span<const std::uint8_t>();
+        }
+
+    private:
+        friend class VarCharFile;
+        /// Past the last page's values, the last page; throws where no page should hold the RecID.
+        std::uint32_t FindPage(RecID inRecID) const;
+
+        std::vector<PageRef> mPins;
+        std::vector<std::uint8_t*> mBytes;
+        /// Those of the pinned pages.
+        std::vector<RecID> mFirstRecIDs;
+        std::vector<std::uint32_t> mCounts;
+        bool mHoldsLastPage = false;
+    };
+
+    /// Pins the pages that hold the values from inLeast to inGreatest, RecIDs other than 0. False, and
+    /// nothing pinned, where the file holds no page, one of them is not sound, or the cache could not hold
+    /// them beside as much of others.
+    bool PinValues(RecID inLeast, RecID inGreatest, PinnedValues& outValues);
+
     /// Copies at most inSize bytes of the value and answers how many.
     std::uint32_t ReadValue(RecID inRecID, void* outBytes, std::uint32_t inSize);
 

@@ -7,6 +7,7 @@
 
 #include "ORK/prot/Nodes/Expressions/Fields/ORK_ENode_Field.h"
 #include "ORK/prot/Nodes/Expressions/Results/ORK_ExpressionField.h"
+#include "ORK/prot/Structure/Fields/ORK_ZString.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_DistinctValues.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_RadixSort.h"
@@ -250,6 +251,14 @@ Ranking RankRows(const SourceRows& inRows, ENode& ioKey) {
     // Read through a column of its own, even a stored field is ranked by its values and gets no index.
     const auto scratch = MakeRef<Table_Indirect>(inRows.get_Table());
     I_FieldEx& keyField = CreateExpressionField(*scratch, &ioKey, "key");
+    const ENode_Field* node = AsFieldNode(ioKey);
+    if (auto* text = node && node->ReadsColumn() ? dynamic_cast<ZString*>(node->get_Field()) : nullptr) {
+        Ranking ranking;
+        if (text->RankTexts(inRows.get_List(), keyField.get_Value()->get_Collator(), ranking.ranks,
+                            ranking.count)) {
+            return ranking;
+        }
+    }
     LargeVector<std::uint64_t> keys = LoadKeysOfShownRecords(inRows, ioKey, keyField);
     if (keys.empty()) {
         keys = LoadSortKeys(keyField, inRows.get_List());

@@ -56,6 +56,8 @@ public:
 
     /// False for the images of a trigger and for old values, which no search of the column finds.
     bool ReadsStoredRecords() const { return mReferencing == ETriggerReferencing::kNone && !mDirectRead; }
+    /// Whether the batch reads go straight to the field's column.
+    bool ReadsColumn() const;
 
     /// Throws unless the field may be assigned to in the trigger body that is being prepared.
     void CheckTriggerAssignment(const Environment& inEnvironment) const;
@@ -88,7 +90,6 @@ private:
     const I_Value& LoadBlobData(RecID inRecID, std::uint32_t inMaxBytes = UINT32_MAX);
     std::uint32_t GetBlobSize(RecID inRecID) const;
     bool ReadsBlobBuffer(RecID inRecID) const;
-    bool ReadsColumn() const;
 
     I_FieldEx& mInitialField;
     I_FieldEx* mpField = nullptr;

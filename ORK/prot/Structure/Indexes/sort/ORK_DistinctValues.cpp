@@ -1,6 +1,7 @@
 #include "ORK/prot/Structure/Indexes/sort/ORK_DistinctValues.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <numeric>
@@ -67,13 +68,20 @@ std::uint32_t HashOf(std::span<const std::byte> inBytes) {
     return static_cast<std::uint32_t>(hash >> 32);
 }
 
-/// The first inSize bytes of a word loaded from memory, the others zero.
-Word FirstBytes(Word inWord, std::size_t inSize) {
-    if (inSize >= sizeof(Word)) {
-        return inWord;
+/// The masks that keep the first so many bytes of a word loaded from memory.
+constexpr std::array<Word, sizeof(Word) + 1> kFirstBytesMasks = [] {
+    std::array<Word, sizeof(Word) + 1> masks{};
+    for (std::size_t size = 1; size < masks.size(); ++size) {
+        const Word low = size == sizeof(Word) ? ~Word{0} : (Word{1} << (8 * size)) - 1;
+        masks[size] = std::endian::native == std::endian::little ? low : ~(~Word{0} >> (8 * size));
     }
-    const Word low = (Word{1} << (8 * inSize)) - 1;
-    return inWord & (std::endian::native == std::endian::little ? low : ~(~Word{0} >> (8 * inSize)));
+    return masks;
+}();
+
+/// The first inSize bytes of a word loaded from memory, the others zero; a size beyond the word keeps it all.
+/// Texts of random sizes take no branch here.
+Word FirstBytes(Word inWord, std::size_t inSize) {
+    return inWord & kFirstBytesMasks[std::min(inSize, sizeof(Word))];
 }
 
 bool AreEqual(std::span<const std::byte> inLeft, std::span<const std::byte> inRight) {
@@ -172,10 +180,10 @@ std::uint32_t DistinctValues::AddPadded(std::span<const std::byte> inBytes) {
     value.size = static_cast<std::uint32_t>(size);
     for (std::size_t word = 0; word < value.words.size(); ++word) {
         const std::size_t offset = word * sizeof(Word);
-        value.words[word] =
-            FirstBytes(LoadAt<Word>(inBytes.data() + offset), size > offset ? size - offset : 0);
+        value.words[word] = FirstBytes(LoadAt<Word>(inBytes.data() + offset), size - std::min(size, offset));
     }
-    const Word hash = (value.words[0] * 0x9E3779B97F4A7C15) ^ ((value.words[1] + size) * 0xBF58476D1CE4E5B9);
+    const Word hash = (value.words[0] * 0x9E3779B97F4A7C15) ^ ((value.words[1] + size) * 0xBF58476D1CE4E5B9) ^
+                      (value.words[2] * 0x94D049BB133111EB);
     if (mShortSlots.empty()) {
         mShortSlots.resize(kShortSlotCount);
     }

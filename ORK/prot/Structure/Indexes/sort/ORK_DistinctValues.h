@@ -20,8 +20,8 @@ public:
     /// The number of these bytes, new or known.
     std::uint32_t Add(std::span<const std::byte> inBytes);
     /// Past the end of the bytes given to AddPadded, at least this many more may be read.
-    static constexpr std::size_t kReadablePast = 16;
-    /// The same as Add. A value of at most kReadablePast bytes is found by its size and two words, without
+    static constexpr std::size_t kReadablePast = 24;
+    /// The same as Add. A value of at most kReadablePast bytes is found by its size and three words, without
     /// a hash of it or a comparison, while the values are few: what a grouping on a short text meets.
     std::uint32_t AddPadded(std::span<const std::byte> inBytes);
     /// The number of these bytes if they are known.

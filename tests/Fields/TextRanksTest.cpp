@@ -1,0 +1,136 @@
+#include <map>
+
+#include "ORK/prot/Structure/Fields/ORK_ZString.h"
+#include "ORK/prot/Structure/Indexes/Keys/ORK_KeyFormat_Text.h"
+#include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
+#include "ORK/publ/Field/ORK_TextBatch.h"
+#include "ZShared/Objects/Scope.h"
+#include "tests/Fields/FieldTest.h"
+
+namespace ork::test {
+namespace {
+
+// A grouping on a VARCHAR ranks its texts straight from the column's pages, and many rows are shared out to
+// the kernel's workers, each range telling apart the texts that it meets. The ranks must be those of the
+// collation, and the same on one thread and on many.
+class TextRanksTest : public FieldTest {
+protected:
+    static constexpr std::uint32_t kRecordCount = 30000;
+
+    /// Seeded texts: a few hundred that repeat, short and of up to three words, some longer, empty ones,
+    /// NULLs, and some that come once.
+    void FillColumn() {
+        AddField(EValueType::kVarChar);
+        Field().put_MaxLength(200);
+        std::mt19937 random(5);
+        std::vector<std::string> common;
+        for (std::size_t size : {0, 1, 3, 4, 7, 8, 9, 11, 12, 13, 40, 100}) {
+            for (int variant = 0; variant < 40; ++variant) {
+                std::string text(size, 'a');
+                for (char& letter : text) {
+                    letter = static_cast<char>('a' + random() % 3);
+                }
+                common.push_back(text);
+            }
+        }
+        for (std::uint32_t record = 1; record <= kRecordCount; ++record) {
+            const std::uint32_t dice = random() % 100;
+            std::string value = dice < 5    ? "NULL"
+                                : dice < 10 ? "once " + std::to_string(random())
+                                            : common[random() % common.size()];
+            AddRow(T(), {value});
+        }
+    }
+
+    /// The rank of each record's text by its sort key, from 1, and 0 for NULL and for RecID 0, read through
+    /// the field's batches; past the last record the text is empty.
+    std::vector<std::uint32_t> ExpectedRanks(std::uint32_t inLast) {
+        std::vector<RecID> records(inLast + 1);
+        std::iota(records.begin(), records.end(), RecID{0});
+        const I_Collator* collator = Field().get_Value()->get_Collator();
+        std::vector<std::vector<std::uint8_t>> keys(records.size());
+        std::vector<std::uint8_t> nulls(records.size());
+        TextBatch texts;
+        for (std::size_t first = 0; first < records.size(); first += kRecordBatchSize) {
+            const std::size_t count = std::min(kRecordBatchSize, records.size() - first);
+            Field().ReadTexts(std::span(records).subspan(first, count), texts,
+                              std::span(nulls).subspan(first, count));
+            for (std::size_t at = 0; at < count; ++at) {
+                AppendTextSortKey(texts[at], collator, keys[first + at]);
+            }
+        }
+        std::map<std::vector<std::uint8_t>, std::uint32_t> ranks;
+        for (std::size_t record = 0; record < records.size(); ++record) {
+            if (nulls[record] == 0) {
+                ranks.emplace(keys[record], 0);
+            }
+        }
+        std::uint32_t next = 1;
+        for (auto& [key, rank] : ranks) {
+            rank = next++;
+        }
+        std::vector<std::uint32_t> expected(records.size());
+        for (std::size_t record = 0; record < records.size(); ++record) {
+            expected[record] = nulls[record] != 0 ? 0 : ranks[keys[record]];
+        }
+        return expected;
+    }
+
+    void ExpectRanks(std::span<const RecID> inRows, const std::vector<std::uint32_t>& inRankOfRecord) {
+        ZString& text = dynamic_cast<ZString&>(Field());
+        const I_Collator* collator = Field().get_Value()->get_Collator();
+        LargeVector<std::uint32_t> shared;
+        std::uint32_t sharedCount = 0;
+        {
+            const StValue levels(gQSort_MaxRecursionLevels, 2);
+            ASSERT_GT(CountRangesToShareOut(inRows.size(), ZString::kRowsToRankTextsShared), 1U);
+            ASSERT_TRUE(text.RankTexts(inRows, collator, shared, sharedCount));
+        }
+        LargeVector<std::uint32_t> alone;
+        std::uint32_t aloneCount = 0;
+        {
+            const StValue levels(gQSort_MaxRecursionLevels, 0);
+            ASSERT_TRUE(text.RankTexts(inRows, collator, alone, aloneCount));
+        }
+        EXPECT_EQ(sharedCount, aloneCount);
+        EXPECT_TRUE(shared == alone);
+        // Every row has a NULL among them, so the ranks are the sort keys' ranks as they stand.
+        std::size_t wrong = 0;
+        for (std::size_t row = 0; row < inRows.size(); ++row) {
+            wrong += shared[row] != inRankOfRecord[inRows[row]] ? 1 : 0;
+        }
+        EXPECT_EQ(wrong, 0U);
+        EXPECT_EQ(sharedCount, *std::ranges::max_element(inRankOfRecord) + 1);
+    }
+};
+
+TEST_F(TextRanksTest, RanksOfManyRowsAreTheCollationsOnOneThreadAndOnMany) {
+    FillColumn();
+    const std::uint32_t last = kRecordCount + 50;
+    const std::vector<std::uint32_t> rankOfRecord = ExpectedRanks(last);
+    // Every record in order, several times over, as a grouping of a whole table reads them.
+    std::vector<RecID> inOrder;
+    for (int round = 0; round < 6; ++round) {
+        for (RecID record = 1; record <= kRecordCount; ++record) {
+            inOrder.push_back(record);
+        }
+    }
+    ExpectRanks(inOrder, rankOfRecord);
+    // At random, with repeats, RecID 0 and records past the last, more rows than are read at once.
+    std::mt19937 random(17);
+    std::vector<RecID> scattered((std::size_t{1} << 20) + 4321);
+    std::ranges::generate(scattered, [&] { return static_cast<RecID>(random() % (last + 1)); });
+    ExpectRanks(scattered, rankOfRecord);
+}
+
+TEST_F(TextRanksTest, TextsOfOtherStorageAreLeftToTheGeneralRoad) {
+    AddField(EValueType::kString);
+    AddValues({"b", "a"});
+    LargeVector<std::uint32_t> ranks;
+    std::uint32_t count = 0;
+    const std::vector<RecID> rows{1, 2};
+    EXPECT_FALSE(dynamic_cast<ZString&>(Field()).RankTexts(rows, nullptr, ranks, count));
+}
+
+}  // namespace
+}  // namespace ork::test
