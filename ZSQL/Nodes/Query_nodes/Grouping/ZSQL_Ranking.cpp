@@ -4,6 +4,7 @@
 #include <bit>
 #include <mutex>
 #include <numeric>
+#include <optional>
 
 #include "ORK/prot/Nodes/Expressions/Fields/ORK_ENode_Field.h"
 #include "ORK/prot/Nodes/Expressions/Results/ORK_ExpressionField.h"
@@ -155,12 +156,11 @@ LargeVector<RecID> ListShownRecords(MirrorField& ioColumn, std::span<const RecID
     return shown;
 }
 
-/// The keys of rows whose key is a text column that shows the records of another table, each read and
-/// ranked once for the record rather than once for each row: a grouping on a column of the smaller side
-/// of a join. Rows that show one record share its value, so that the keys of one row for each record
-/// tell the keys of all. Empty where that does not pay.
-LargeVector<std::uint64_t> LoadKeysOfShownRecords(const SourceRows& inRows, ENode& ioKey,
-                                                  I_FieldEx& ioKeyField) {
+/// The ranks of rows whose key is a text column that shows the records of another table, each record's key
+/// read and ranked once for the record rather than once for each row: a grouping on a column of the smaller
+/// side of a join. Rows that show one record share its value, so that the keys of one row for each record
+/// tell the ranks of all. Empty where that does not pay.
+std::optional<Ranking> RankShownRecords(const SourceRows& inRows, ENode& ioKey, I_FieldEx& ioKeyField) {
     const ENode_Field* node = AsFieldNode(ioKey);
     auto* column =
         node && node->ReadsStoredRecords() ? dynamic_cast<MirrorField*>(node->get_Field()) : nullptr;
@@ -168,15 +168,18 @@ LargeVector<std::uint64_t> LoadKeysOfShownRecords(const SourceRows& inRows, ENod
     const std::span<const RecID> rows = inRows.get_List();
     if (!source || ioKeyField.get_Value()->get_Category() != EValueCategory::kString ||
         std::size_t{source->get_PhysicalRecordCount()} * kRowsPerShownRecord > rows.size()) {
-        return {};
+        return std::nullopt;
     }
     const LargeVector<RecID> shown = ListShownRecords(*column, rows);
     // The first row of each record stands for it, in the order of the records, which reads them fastest.
     constexpr std::uint32_t kNone = UINT32_MAX;
     std::vector<std::uint32_t> standIn(std::size_t{source->get_PhysicalRecordCount()} + 1, kNone);
+    bool showsNone = false;
     for (std::size_t place = shown.size(); place-- > 0;) {
-        if (shown[place] < standIn.size()) {
+        if (shown[place] != 0 && shown[place] < standIn.size()) {
             standIn[shown[place]] = static_cast<std::uint32_t>(place);
+        } else {
+            showsNone = true;
         }
     }
     std::vector<RecID> standInRows;
@@ -186,16 +189,25 @@ LargeVector<std::uint64_t> LoadKeysOfShownRecords(const SourceRows& inRows, ENod
             stand = static_cast<std::uint32_t>(standInRows.size() - 1);
         }
     }
-    const LargeVector<std::uint64_t> standInKeys = LoadSortKeys(ioKeyField, standInRows);
-    auto keys = MakeLargeVector<std::uint64_t>(rows.size());
-    for (std::size_t place = 0; place < rows.size(); ++place) {
-        const RecID record = shown[place];
-        // A row that shows no record reads NULL.
-        keys[place] = record != 0 && record < standIn.size() && standIn[record] != kNone
-                          ? standInKeys[standIn[record]]
-                          : 0;
+    LargeVector<std::uint64_t> standInKeys = LoadSortKeys(ioKeyField, standInRows);
+    // A row that shows no record reads NULL, whose key is 0.
+    if (showsNone) {
+        standInKeys.push_back(0);
     }
-    return keys;
+    const Ranking standInRanks = RankKeys(standInKeys);
+    const std::uint32_t rankOfNone = showsNone ? standInRanks[standInRows.size()] : 0;
+    Ranking ranking;
+    ranking.count = standInRanks.count;
+    ranking.ranks = MakeLargeVector<std::uint32_t>(rows.size());
+    ShareOutRanges(rows.size(), [&](std::size_t inFirst, std::size_t inEnd) {
+        for (std::size_t place = inFirst; place < inEnd; ++place) {
+            const RecID record = shown[place];
+            ranking.ranks[place] = record != 0 && record < standIn.size() && standIn[record] != kNone
+                                       ? standInRanks[standIn[record]]
+                                       : rankOfNone;
+        }
+    });
+    return ranking;
 }
 
 }  // namespace
@@ -259,11 +271,10 @@ Ranking RankRows(const SourceRows& inRows, ENode& ioKey) {
             return ranking;
         }
     }
-    LargeVector<std::uint64_t> keys = LoadKeysOfShownRecords(inRows, ioKey, keyField);
-    if (keys.empty()) {
-        keys = LoadSortKeys(keyField, inRows.get_List());
+    if (std::optional<Ranking> ranking = RankShownRecords(inRows, ioKey, keyField)) {
+        return std::move(*ranking);
     }
-    return RankKeys(keys);
+    return RankKeys(LoadSortKeys(keyField, inRows.get_List()));
 }
 
 Ranking CombineRankings(const Ranking& inMajor, Ranking inMinor) {
