@@ -539,6 +539,85 @@ TEST_F(PreparedStatementTest, ResultsStillHeldKeepTheirRowsThroughLaterRuns) {
     }
 }
 
+TEST_F(PreparedStatementTest, TheFirstMoveShowsWhatWasWrittenAfterTheResultWasMade) {
+    // A result shows its first record as soon as it is made, and its first move reads it again. Each write
+    // lands between the two, on pages that the rows written before it left dirty, and the move must show
+    // it, on disk and in memory alike.
+    struct Write {
+        const char* label;
+        std::function<void(I_SqlDatabase&, I_Cursor&)> run;
+        Rows expected;
+    };
+    const auto execute = [](const char* inSql) {
+        return [=](I_SqlDatabase& ioSql, I_Cursor&) { ioSql.SqlExecute(inSql); };
+    };
+    const Write writes[] = {
+        {"nothing", [](I_SqlDatabase&, I_Cursor&) {}, {{"1.5", "name1"}}},
+        {"a text of the same length",
+         execute("UPDATE t SET name = 'nbme1' WHERE id = 1"),
+         {{"1.5", "nbme1"}}},
+        {"a longer text",
+         execute("UPDATE t SET name = 'a longer name' WHERE id = 1"),
+         {{"1.5", "a longer name"}}},
+        {"NULL", execute("UPDATE t SET name = NULL WHERE id = 1"), {{"1.5", "NULL"}}},
+        {"a number", execute("UPDATE t SET amount = 7 WHERE id = 1"), {{"7", "name1"}}},
+        {"a column at a time", execute("UPDATE t SET amount = amount * 2"), {{"3", "name1"}}},
+        {"through a prepared statement",
+         [](I_SqlDatabase& ioSql, I_Cursor&) {
+             const auto update = ioSql.CreateSqlStatement("UPDATE t SET name = ? WHERE id = 1");
+             update->BindString(0, u"nbme1");
+             update->SqlExecute();
+         },
+         {{"1.5", "nbme1"}}},
+        {"through the table",
+         [](I_SqlDatabase& ioSql, I_Cursor&) {
+             I_TableEx& table = *QueryAs<I_DatabaseEx>(ioSql.get_Database())->FindTable("t");
+             ASSERT_TRUE(table.put_RecID(1));
+             table.get_Field(u"name")->put_Value(*CreateValueString(u"nbme1"));
+             table.UpdateRecord(1);
+         },
+         {{"1.5", "nbme1"}}},
+        {"a record deleted and another added",
+         execute("DELETE FROM t WHERE id = 1; INSERT INTO t VALUES (1, 9, 'other')"),
+         {{"9", "other"}}},
+        {"a column that the host changed",
+         [](I_SqlDatabase&, I_Cursor& ioCursor) {
+             ioCursor.get_Field(2)->put_Value(*CreateValueString(u"host"));
+         },
+         {{"1.5", "name1"}}},
+    };
+    for (const EStorageType storage : {EStorageType::kDisk, EStorageType::kRAM}) {
+        for (const Write& write : writes) {
+            const auto sql = CreateSqlDatabase(storage);
+            sql->get_Database()->put_Location(mFolder.LocationOf("first-move.zdb").get());
+            sql->get_Database()->Create();
+            sql->SqlExecute(kCreateTable);
+            const auto insert = sql->CreateSqlStatement("INSERT INTO t VALUES (?, ?, ?)");
+            for (int id = 1; id <= 20; ++id) {
+                insert->BindLong(0, id);
+                insert->BindDouble(1, 1.5 * id);
+                insert->BindString(2, String("name" + std::to_string(id)));
+                insert->SqlExecute();
+            }
+            const auto select = sql->CreateSqlStatement("SELECT amount, name FROM t WHERE id = ?");
+            select->BindLong(0, 1);
+            // The runs before keep the result table for the one that counts.
+            FetchRows(*select->SqlSelect());
+            const smart_ptr<I_Cursor> cursor = select->SqlSelect();
+            write.run(*sql, *cursor);
+            Rows shown;
+            try {
+                shown = FetchRows(*cursor);
+            } catch (const xException& error) {
+                shown = {{"error", std::to_string(error.get_ErrorCode())}};
+            }
+            EXPECT_EQ(shown, write.expected)
+                << write.label << (storage == EStorageType::kRAM ? ", in memory" : "");
+            sql->get_Database()->Drop();
+        }
+    }
+}
+
 TEST_F(PreparedStatementTest, RunningAgainEqualsRunningAfreshAsTypesAndSchemaChange) {
     // A kept search plan and a kept comparer must follow a marker that is bound with another type,
     // sub-queries that read the changing table, and columns or indexes that change between runs.

@@ -94,6 +94,13 @@ void PageRef::MarkCleanPageDirty() {
     mPage->aspect->SetDirty(*mPage);
 }
 
+void PageRef::NoteChangeOfDirtyPage() noexcept {
+    // Only the file's user changes its pages, so the count needs no lock.
+    if (mPage->aspect) {
+        mPage->aspect->NoteChange();
+    }
+}
+
 void PageRef::Unpin() noexcept {
     std::optional<File_Aspect_Cached::StLock> lock;
     if (mPage->aspect) {
@@ -101,6 +108,9 @@ void PageRef::Unpin() noexcept {
     }
     File_Aspect_Cached::Unpin(*std::exchange(mPage, &sNoPage), mPin);
 }
+
+std::atomic<std::uint64_t> File_Aspect_Cached::sWatchCount = 0;
+std::atomic<std::uint64_t> File_Aspect_Cached::sWatchedChanges = 0;
 
 File_Aspect_Cached::File_Aspect_Cached() : mCache(nullptr) {}
 

@@ -61,11 +61,19 @@ public:
         }
     }
 
-    /// Grows with every write through a cursor, every page pinned for writing or made dirty, every change of
-    /// length or reset, and every change of decryptor that rereads the pages, so that what a reader learnt of
-    /// the bytes holds while the count stays the same. Only a page that its user keeps pinned and dirty can
-    /// change without a count: files written that way must not rely on it.
+    /// Grows with every write through a cursor, every page pinned for writing, every MarkDirty of a page
+    /// (dirty already or not), every change of length or reset, and every change of decryptor that rereads
+    /// the pages, so that what a reader learnt of the bytes holds while the count stays the same.
     std::uint64_t get_ChangeCount() const { return mChangeCount.load(std::memory_order_relaxed); }
+
+    /// Answers a count that moves as soon as any page of any file changes, in any of the ways that move a
+    /// file's change count, after this call. While it answers the same again, no file has changed since.
+    /// A file counts its first change after each call only, so that writing costs a test and no more.
+    static std::uint64_t WatchChanges() {
+        sWatchCount.fetch_add(1);
+        return sWatchedChanges.load();
+    }
+    static std::uint64_t get_WatchedChanges() { return sWatchedChanges.load(); }
 
     /// Throws when the file is closed.
     void CheckReadable() const;
@@ -124,7 +132,13 @@ private:
     /// The storage lock, for a file that shares a cache.
     class StLock;
 
-    void NoteChange() { mChangeCount.store(get_ChangeCount() + 1, std::memory_order_relaxed); }
+    void NoteChange() {
+        mChangeCount.store(get_ChangeCount() + 1, std::memory_order_relaxed);
+        if (const std::uint64_t watch = sWatchCount.load(); watch != mLastWatch) [[unlikely]] {
+            mLastWatch = watch;
+            sWatchedChanges.fetch_add(1);
+        }
+    }
 
     /// Whether inPage is one of this file's, in its table or on its way there.
     bool Holds(const PageHeader& inPage) const;
@@ -214,6 +228,10 @@ private:
     std::atomic<std::uint64_t> mLength = 0;
     /// Written by the file's user alone, so a load and a store suffice.
     std::atomic<std::uint64_t> mChangeCount = 0;
+    /// The WatchChanges whose count the file's last change moved, written by the file's user alone.
+    std::uint64_t mLastWatch = 0;
+    static std::atomic<std::uint64_t> sWatchCount;
+    static std::atomic<std::uint64_t> sWatchedChanges;
 
     /// By page number; null where the page is not in memory.
     std::vector<PageHeader*> mPages;

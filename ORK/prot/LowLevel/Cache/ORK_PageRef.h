@@ -57,10 +57,13 @@ public:
     std::uint8_t* get_Bytes() const { return mPage->bytes; }
     bool get_IsDirty() const { return mPage->isDirty; }
 
-    /// Must precede every change of the bytes, and again after each flush.
+    /// Must precede every change of the bytes, and again after each flush. Each call counts as a change of
+    /// the file, also on a page that is dirty already.
     void MarkDirty() {
         if (!mPage->isDirty) {
             MarkCleanPageDirty();
+        } else {
+            NoteChangeOfDirtyPage();
         }
     }
 
@@ -74,6 +77,7 @@ private:
     friend class File_Aspect_Cached;
 
     void MarkCleanPageDirty();
+    void NoteChangeOfDirtyPage() noexcept;
     void Unpin() noexcept;
 
     /// Stands in for a null pointer, which spares the hot paths a test.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "ORK/prot/LowLevel/Cache/ORK_File_Aspect_Cached.h"
 #include "ORK/prot/LowLevel/Cache/ORK_PageBatchReader.h"
 #include "ORK/prot/LowLevel/Cache/ORK_StorageLock.h"
 #include "ORK/prot/Structure/Fields/ORK_ZField_Numeric.h"
@@ -10,7 +11,9 @@
 #include "ORK/prot/Structure/Tables/Derived/ORK_TableStorage_ArraySet.h"
 #include "ORK/prot/Structure/Tables/Joins/ORK_Table_Join.h"
 #include "ORK/prot/Structure_Storage/FieldStorage/ORK_FldStorage.h"
+#include "ORK/prot/Structure_Storage/TableStorage/ORK_TableShape.h"
 #include "ORK/publ/Index/ORK_I_TableSorter.h"
+#include "ORK/publ/Kernel/ORK_Statistics.h"
 #include "ORK/publ/Table/ORK_I_Record.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/RowSets/RowSetIterator.h"
@@ -122,6 +125,7 @@ void Table_Indirect::RemoveColumn(I_FieldEx& ioColumn) {
 void Table_Indirect::Install(smart_ptr<I_RowSet> inRecords) {
     mSelection.SetRecords(std::move(inRecords));
     mLeading.reset();
+    mFirstRead.reset();
     get_Record()->put_RecID(0);
     mPrefetchedPlace = kNotPrefetched;
 }
@@ -149,6 +153,7 @@ smart_ptr<ArraySet> Table_Indirect::CopySelection() const {
 void Table_Indirect::ApplyLimit(std::uint32_t inLimit, std::uint32_t inOffset) {
     if (const std::optional<RowRange> window = MakeLimitRange(get_RecordCount(), inLimit, inOffset)) {
         mSelection.SetRecordRange(*window);
+        mFirstRead.reset();
         get_Record()->put_RecID(0);
         mPrefetchedPlace = kNotPrefetched;
     }
@@ -320,7 +325,70 @@ void Table_Indirect::PrefetchRecords(const I_FieldEx* inSkipped) {
     }
 }
 
+std::span<const FldStorage* const> Table_Indirect::FindShownStorages() {
+    const std::uint64_t shape = TableShape::get_Stamp();
+    if (shape == mShownStoragesShape && mShownStorages.size() == mShownFields.size()) {
+        return mShownStorages;
+    }
+    mShownStorages.clear();
+    mShownStoragesShape = shape;
+    for (const ShownField& shown : mShownFields) {
+        const I_FieldEx& field = shown.column->get_Source();
+        const auto* storage = static_cast<const FldStorage*>(field.get_FldStorage());
+        if (field.get_TablePtr() != &mRoot || !storage) {
+            mShownStorages.clear();
+            break;
+        }
+        mShownStorages.push_back(storage);
+    }
+    return mShownStorages;
+}
+
+bool Table_Indirect::MayKeepFirstRead() {
+    // The records after the first are read once each.
+    if (mSelection.get_Position() != 1 || !get_ReadsPagesOnly() || mJoin || mLeading || mIsHandedOut) {
+        return false;
+    }
+    const std::span<const FldStorage* const> storages = FindShownStorages();
+    for (std::size_t column = 0; column < storages.size(); ++column) {
+        // A value that the host gave a column stays until the next read replaces it.
+        if (mShownFields[column].column->DerivedField::get_IsValueChanged() ||
+            !storages[column]->get_HasFiles()) {
+            return false;
+        }
+    }
+    return !storages.empty();
+}
+
+bool Table_Indirect::IsFirstReadCurrent() {
+    return mFirstRead && mFirstRead->recID == get_RecID() &&
+           mFirstRead->changes == File_Aspect_Cached::get_WatchedChanges() &&
+           mFirstRead->shape == TableShape::get_Stamp() && MayKeepFirstRead();
+}
+
+void Table_Indirect::CountReadAgain() const {
+    for (const ShownField& shown : mShownFields) {
+        // A field serves one thread at a time, and counts its own reads without an atomic addition.
+        if (Field_Statistics* statistics = shown.column->get_Source().get_Statistics()) {
+            statistics->Set(Field_Statistics::kReadValue, statistics->Get(Field_Statistics::kReadValue) + 1);
+        }
+    }
+}
+
 void Table_Indirect::ReadRecord() {
+    if (IsFirstReadCurrent()) {
+        mRootEncryption->CheckEncryptionKeyOfOwner();
+        mRoot.CheckRecordExists(get_RecID());
+        CountReadAgain();
+        return;
+    }
+    mFirstRead.reset();
+    // Taken before the read, so that any change from then on shows.
+    const std::optional<FirstRead> firstRead =
+        MayKeepFirstRead() ? std::optional(FirstRead{.recID = get_RecID(),
+                                                     .shape = TableShape::get_Stamp(),
+                                                     .changes = File_Aspect_Cached::WatchChanges()})
+                           : std::nullopt;
     // The pass that may keep the leading numbers takes the storage lock for each of its batches in turn.
     const I_FieldEx* leading = FindLeadingColumn();
     // Each column's pins take the storage lock in turn; where the columns only read pages, the first pin
@@ -334,6 +402,7 @@ void Table_Indirect::ReadRecord() {
     mRoot.CheckRecordExists(get_RecID());
     if (!leading) {
         get_Record()->ReadRecord();
+        mFirstRead = firstRead;
         return;
     }
     for (const auto& column : get_Fields()) {

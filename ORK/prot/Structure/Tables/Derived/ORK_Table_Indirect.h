@@ -1,11 +1,15 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <span>
+#include <vector>
 
 #include "ORK/prot/Structure/Tables/Derived/ORK_Table_Derived.h"
 
 namespace ork {
 
+class FldStorage;
 class MirrorField;
 class Table_Join;
 class TableStorage_ArraySet;
@@ -165,6 +169,23 @@ private:
     /// method calculates.
     bool get_ReadsPagesOnly() const { return get_ShowsFieldsOnly() && mCalculatedShownCount == 0; }
 
+    /// When the first record was read. The cursor shows that record as soon as it is made, and its first
+    /// move reads it again: that read is skipped while nothing that the first read read from has changed.
+    struct FirstRead {
+        RecID recID;
+        std::uint64_t shape;    ///< TableShape's stamp.
+        std::uint64_t changes;  ///< What File_Aspect_Cached::WatchChanges answered.
+    };
+    /// Whether the current record is the first and every column shows, unchanged by anyone, a stored field
+    /// of the root, whose values its storage's files alone hold.
+    bool MayKeepFirstRead();
+    bool IsFirstReadCurrent();
+    /// The storages of the shown fields, in the order of the columns; empty where a column shows no stored
+    /// field of the root. Found again whenever TableShape's stamp has moved.
+    std::span<const FldStorage* const> FindShownStorages();
+    /// Counts a read in each shown field's statistics, as reading the record again would have.
+    void CountReadAgain() const;
+
     TableInUse mBase;
     /// The first table below that is not indirect.
     I_TableEx& mRoot;
@@ -180,6 +201,11 @@ private:
     /// Where the batch that PrefetchRecords last started on its way begins in the selection.
     std::uint32_t mPrefetchedPlace = kNotPrefetched;
     std::unique_ptr<LeadingColumn> mLeading;
+    /// Of the last read, where that was of the first record and MayKeepFirstRead answered true.
+    std::optional<FirstRead> mFirstRead;
+    std::vector<const FldStorage*> mShownStorages;
+    /// TableShape's stamp when mShownStorages were found; 0 before.
+    std::uint64_t mShownStoragesShape = 0;
 };
 
 /// Null for a table of another kind.

@@ -30,6 +30,8 @@ RecID Table_Indirect::RecordAt(std::uint32_t inPosition) const {
 }
 
 void Table_Indirect::ReloadCurrentRecord() {
+    // What was written is read back as stored.
+    mFirstRead.reset();
     if (mRoot.get_RecordExists(get_RecID())) {
         ReadRecord();
     }
@@ -66,6 +68,7 @@ void Table_Indirect::DropField(I_Field& ioColumn) {
 // Adding and updating
 
 void Table_Indirect::SetBlank(EUpdateMode inMode) {
+    mFirstRead.reset();
     get_Record()->SetBlank(inMode);
 }
 
