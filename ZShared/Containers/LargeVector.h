@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -69,6 +71,30 @@ template <class Item, class Allocator>
 void ReserveLargeToFill(std::vector<Item, Allocator>& ioItems, std::size_t inCount) {
     ioItems.reserve(inCount);
     PrepareLargeBlock(ioItems.data(), inCount * sizeof(Item));
+}
+
+/// Gives the vector a new block with room for inRoom items and copies its items whole: a vector of this
+/// allocator would copy them one at a time. Kept out of line, so that the appends around it stay small.
+template <class Item>
+requires std::is_trivially_copyable_v<Item>
+[[gnu::noinline]] void MoveToLargerBlock(LargeVector<Item>& ioItems, std::size_t inRoom) {
+    LargeVector<Item> grown;
+    grown.reserve(inRoom);
+    grown.resize(ioItems.size());
+    if (!ioItems.empty()) {
+        std::memcpy(grown.data(), ioItems.data(), ioItems.size() * sizeof(Item));
+    }
+    ioItems.swap(grown);
+}
+
+/// Appends one item. Where the vector must grow, it grows to twice its room at least.
+template <class Item>
+requires std::is_trivially_copyable_v<Item>
+void PushLarge(LargeVector<Item>& ioItems, Item inItem) {
+    if (ioItems.size() == ioItems.capacity()) [[unlikely]] {
+        MoveToLargerBlock(ioItems, std::max<std::size_t>(2 * ioItems.capacity(), 1));
+    }
+    ioItems.push_back(inItem);
 }
 
 /// inCount items, all zero.

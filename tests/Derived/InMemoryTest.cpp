@@ -30,6 +30,28 @@ TEST_F(InMemory, ValueRowsTakeTypesThatHoldThem) {
     EXPECT_FALSE(MakeTableOnValues(*mDatabase, {})->FirstRecord());
 }
 
+TEST_F(InMemory, ColumnsWrittenThroughTheirValuesReadBackAcrossGrowth) {
+    // Past the room made at first, and through several growths of the texts' bytes.
+    const auto table = MakeRef<TableOnValues>(*mDatabase);
+    ValueField& numbers = table->AddColumn("n", {kLLong, CreateValue(kLLong)});
+    ValueField& texts = table->AddColumn("t", {kVarChar, CreateValue(kVarChar, {.maxLength = 500}), 500});
+    Rows expected;
+    for (int row = 0; row < 300; ++row) {
+        const bool isNull = row % 7 == 3;
+        const String text(row % 50, static_cast<char16_t>(u'a' + row % 26));
+        numbers.get_Value()->put_LLong(row * 1'000'003LL);
+        texts.get_Value()->put_String(text);
+        texts.get_Value()->put_IsNull(isNull);
+        numbers.AppendCurrent();
+        texts.AppendCurrent();
+        expected.push_back({std::to_string(row * 1'000'003LL), isNull ? "NULL" : text.toUtf8()});
+    }
+    EXPECT_EQ(ReadRows(*table), expected);
+    const smart_ptr<I_Value> other = CreateValue(kText);
+    texts.ReadValue(300, *other);
+    EXPECT_EQ(other->get_String(), String(299 % 50, u'a' + 299 % 26));
+}
+
 TEST_F(InMemory, ACopyHoldsTheValuesOfEveryKind) {
     I_TableEx& source = MakeTable(
         "t", "a BOOLEAN, b ULLONG, c FLOAT, d DATETIME, e MONEY, f TEXT, g VARBINARY(4), h VARIANT",

@@ -38,8 +38,19 @@ Encryptable_Imp::Encryptable_Imp() = default;
 Encryptable_Imp::~Encryptable_Imp() {
     ReleaseDependents();
     if (mKeyOwner) {
-        std::erase(mKeyOwner->mDependents, this);
+        mKeyOwner->ForgetDependent(*this);
     }
+}
+
+bool Encryptable_Imp::ForgetDependent(Encryptable_Imp& inDependent) {
+    // A dependent is listed once, and the one that goes is most often the last made, such as a result
+    // table: the search starts at the end.
+    const auto found = std::find(mDependents.rbegin(), mDependents.rend(), &inDependent);
+    if (found == mDependents.rend()) {
+        return false;
+    }
+    mDependents.erase(std::next(found).base());
+    return true;
 }
 
 bool Encryptable_Imp::get_IsEncrypted() const {
@@ -193,7 +204,7 @@ std::uint32_t Encryptable_Imp::AddDependent(I_EncryptableEx& ioDependent) {
 
 std::uint32_t Encryptable_Imp::RemoveDependent(I_EncryptableEx& ioDependent) {
     auto& dependent = dynamic_cast<Encryptable_Imp&>(ioDependent);
-    if (std::erase(mDependents, &dependent) > 0) {
+    if (ForgetDependent(dependent)) {
         dependent.mKeyOwner = nullptr;
     }
     return static_cast<std::uint32_t>(mDependents.size());

@@ -72,6 +72,8 @@ protected:
     void ReleaseDependents();
 
 private:
+    /// Takes inDependent off the list; false when it is not on it.
+    bool ForgetDependent(Encryptable_Imp& inDependent);
     I_SchemaStorable& Storable();
     bool HasDependentWithOwnKey() const;
     void DemandOwnKey();

@@ -1,5 +1,9 @@
 #include "ZSQL/Nodes/Quillfern_nodes/Show/ZSQL_Node_Show.h"
 
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
 #include "ORK/prot/Structure/Tables/Derived/ORK_TableOnValues.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
@@ -21,32 +25,49 @@ constexpr std::size_t kRowsExpected = 32;
 
 }  // namespace
 
+// ShowColumnName
+
+const String& ShowColumnName::get_Text() const {
+    if (mName) {
+        return *mName;
+    }
+    // Literals live as long as the program, so their addresses name them; the texts are few.
+    static std::mutex sLock;
+    static std::unordered_map<const char*, std::unique_ptr<const String>> sTexts;
+    const std::lock_guard lock(sLock);
+    std::unique_ptr<const String>& text = sTexts[mLiteral];
+    if (!text) {
+        text = std::make_unique<const String>(mLiteral);
+    }
+    return *text;
+}
+
 // ShowResult
 
 ShowResult::ShowResult(TableOnValues& ioRows)
     : mRows(ioRows), mLocalizable(QueryAs<I_Localizable>(&ioRows)) {}
 
-I_Value& ShowResult::AddColumn(const String& inName, EValueType inType, FieldFlags inFlags) {
+I_Value& ShowResult::AddColumn(ShowColumnName inName, EValueType inType, FieldFlags inFlags) {
     return Add(inName, inType, inFlags);
 }
 
-I_Value& ShowResult::AddVarChar(const String& inName, FieldFlags inFlags, std::uint32_t inLength) {
+I_Value& ShowResult::AddVarChar(ShowColumnName inName, FieldFlags inFlags, std::uint32_t inLength) {
     return Add(inName, EValueType::kVarChar, inFlags, inLength);
 }
 
-I_Value& ShowResult::AddCalculatedString(const String& inName, std::uint32_t inLength, const String&) {
+I_Value& ShowResult::AddCalculatedString(ShowColumnName inName, std::uint32_t inLength, const char*) {
     return Add(inName, EValueType::kString, kFieldNullable | kFieldMethod, inLength);
 }
 
-I_Value& ShowResult::AddString(const String& inName, std::uint32_t inLength, FieldFlags inFlags) {
+I_Value& ShowResult::AddString(ShowColumnName inName, std::uint32_t inLength, FieldFlags inFlags) {
     return Add(inName, EValueType::kString, inFlags, inLength);
 }
 
-I_Value& ShowResult::AddText(const String& inName, FieldFlags inFlags) {
+I_Value& ShowResult::AddText(ShowColumnName inName, FieldFlags inFlags) {
     return Add(inName, EValueType::kText, inFlags);
 }
 
-I_Value& ShowResult::Add(const String& inName, EValueType inType, FieldFlags inFlags,
+I_Value& ShowResult::Add(ShowColumnName inName, EValueType inType, FieldFlags inFlags,
                          std::uint32_t inLength) {
     // As a stored field: a text is nullable whatever it is asked to be, and a STRING has a length.
     const FieldFlags flags = inType == EValueType::kText ? inFlags | kFieldNullable : inFlags;
@@ -60,7 +81,7 @@ I_Value& ShowResult::Add(const String& inName, EValueType inType, FieldFlags inF
     // The column reads its records into the value that the rows are written through, once they are.
     I_Value& written = *value;
     ValueField& column = mRows.AddDeclaredColumn(
-        inName, {.type = inType, .value = std::move(value), .maxLength = reported, .flags = flags},
+        inName.get_Text(), {.type = inType, .value = std::move(value), .maxLength = reported, .flags = flags},
         kRowsExpected);
     mColumns.push_back({&column, &written});
     return written;
@@ -74,7 +95,7 @@ void ShowResult::BeginRow() {
 
 void ShowResult::AddRow() {
     for (const Column& column : mColumns) {
-        column.column->Append(*column.value);
+        column.column->AppendCurrent();
     }
 }
 

@@ -20,6 +20,20 @@ namespace ork::zsql {
 class Cursor;
 class ScratchTable;
 
+/// A column's name as a SHOW writes it. The text of a literal is made once for the process and kept, so that
+/// each run makes no text of its column names; a name that the statement finds as it runs is taken as it is.
+class ShowColumnName {
+public:
+    consteval ShowColumnName(const char* inLiteral) : mLiteral(inLiteral) {}
+    ShowColumnName(const String& inName) : mName(&inName) {}
+
+    const String& get_Text() const;
+
+private:
+    const char* mLiteral = nullptr;
+    const String* mName = nullptr;
+};
+
 /// Adds the columns of a SHOW's result table and appends its rows, which the table keeps in memory. Each
 /// column is written through one value: BeginRow blanks them, the kind sets some, AddRow appends them. A
 /// column that a row does not set is NULL in that row where the column is nullable, and blank otherwise.
@@ -28,20 +42,20 @@ public:
     /// ioRows is empty and outlives this object.
     explicit ShowResult(TableOnValues& ioRows);
 
-    I_Value& AddColumn(const String& inName, EValueType inType, FieldFlags inFlags = kFieldNoFlags);
-    I_Value& AddVarChar(const String& inName, FieldFlags inFlags = kFieldNoFlags,
+    I_Value& AddColumn(ShowColumnName inName, EValueType inType, FieldFlags inFlags = kFieldNoFlags);
+    I_Value& AddVarChar(ShowColumnName inName, FieldFlags inFlags = kFieldNoFlags,
                         std::uint32_t inLength = 2044);
-    I_Value& AddString(const String& inName, std::uint32_t inLength, FieldFlags inFlags = kFieldNoFlags);
+    I_Value& AddString(ShowColumnName inName, std::uint32_t inLength, FieldFlags inFlags = kFieldNoFlags);
     /// A column that shows itself as computed by inMethod from the others, and whose value the kind sets
     /// as that method computes it.
-    I_Value& AddCalculatedString(const String& inName, std::uint32_t inLength, const String& inMethod);
-    I_Value& AddText(const String& inName, FieldFlags inFlags = kFieldNoFlags);
+    I_Value& AddCalculatedString(ShowColumnName inName, std::uint32_t inLength, const char* inMethod);
+    I_Value& AddText(ShowColumnName inName, FieldFlags inFlags = kFieldNoFlags);
 
     void BeginRow();
     void AddRow();
 
 private:
-    I_Value& Add(const String& inName, EValueType inType, FieldFlags inFlags, std::uint32_t inLength = 0);
+    I_Value& Add(ShowColumnName inName, EValueType inType, FieldFlags inFlags, std::uint32_t inLength = 0);
 
     /// Each column, and the value that it is written through, which it holds.
     struct Column {

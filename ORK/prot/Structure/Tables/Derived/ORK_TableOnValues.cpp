@@ -109,6 +109,14 @@ void TableOnValues::ClearRows() {
     }
 }
 
+void TableOnValues::ReadRecord() {
+    CheckEncryptionKeyOfOwner();
+    const RecID recID = get_RecID();
+    for (const smart_ptr<I_FieldEx>& column : get_Fields()) {
+        static_cast<ValueField&>(*column).ReadCurrent(recID);
+    }
+}
+
 void TableOnValues::Truncate() {
     throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Truncate for table-on-values");
 }

@@ -29,6 +29,9 @@ public:
     /// Keeps the columns, for whoever made the table to fill them again.
     void ClearRows();
 
+    /// Reads every column's value at the current record straight from memory, where nothing can fail.
+    void ReadRecord() override;
+
     bool get_BOF() const override { return get_RecID() == 0; }
     bool get_EOF() const override { return false; }
     bool put_RecID(RecID inRecID) override { return inRecID != 0 && Table::put_RecID(inRecID); }

@@ -37,9 +37,12 @@ ValueField::ValueField(const String& inName, ColumnType inType, bool inIsAsDecla
         mType.flags = kFieldNullable | kFieldMethod | (mType.flags & kFieldFromRecID);
         mType.value->put_IsNullable(true);
     }
-    Reserve(inExpectedCount + 1);
+    // Room for slot 0 and at least one value, which a column of a one-row result then fills without
+    // growing.
+    const std::size_t expected = std::max<std::size_t>(inExpectedCount, 1);
+    Reserve(expected + 1);
     if (mPacking == EPacking::kText || mPacking == EPacking::kBytes) {
-        mBytes.reserve(inExpectedCount * kExpectedBytes);
+        MakeByteRoom(expected * kExpectedBytes);
     }
     AppendNull();
 }
@@ -70,7 +73,8 @@ void ValueField::Clear() {
     mNulls = decltype(mNulls)();
     mIntegers = decltype(mIntegers)();
     mReals = decltype(mReals)();
-    mBytes = decltype(mBytes)();
+    mBytes = nullptr;
+    mByteRoom = 0;
     mEnds = decltype(mEnds)();
     AppendNull();
 }
@@ -95,6 +99,16 @@ void ValueField::Append(const I_Value& inValue) {
     }
 }
 
+void ValueField::AppendCurrent() {
+    const I_Value& value = *mType.value;
+    PushLarge<std::uint8_t>(mNulls, value.get_IsNull());
+    switch (mPacking) {
+        case EPacking::kInteger: PushLarge<std::int64_t>(mIntegers, value.get_LLong()); break;
+        case EPacking::kReal: PushLarge(mReals, value.get_Double()); break;
+        default: AppendBytes(std::as_bytes(value.get_Data()));
+    }
+}
+
 void ValueField::AppendText(std::u16string_view inText) {
     const std::uint32_t maxChars = mType.value->get_MaxChars();
     if (mPacking != EPacking::kText ||
@@ -110,13 +124,28 @@ void ValueField::AppendText(std::u16string_view inText) {
 }
 
 void ValueField::AppendBytes(std::span<const std::byte> inBytes) {
-    // The vector's own allocator would have it copy the bytes one at a time.
-    const std::size_t end = mBytes.size();
-    mBytes.resize(end + inBytes.size());
+    const std::size_t end = mEnds.empty() ? 0 : mEnds.back();
     if (!inBytes.empty()) {
-        std::memcpy(mBytes.data() + end, inBytes.data(), inBytes.size());
+        MakeByteRoom(inBytes.size());
+        std::memcpy(mBytes.get() + end, inBytes.data(), inBytes.size());
     }
-    mEnds.push_back(mBytes.size());
+    PushLarge(mEnds, end + inBytes.size());
+}
+
+void ValueField::MakeByteRoom(std::size_t inCount) {
+    const std::size_t end = mEnds.empty() ? 0 : mEnds.back();
+    if (end + inCount <= mByteRoom) {
+        return;
+    }
+    // Grows at least twice as large, so that appending stays linear.
+    const std::size_t room = std::max(end + inCount, 2 * mByteRoom);
+    LargeBuffer<std::uint8_t> grown(LargeAllocator<std::uint8_t>().allocate(room),
+                                    LargeBufferDeleter<std::uint8_t>(room));
+    if (end != 0) {
+        std::memcpy(grown.get(), mBytes.get(), end);
+    }
+    mBytes = std::move(grown);
+    mByteRoom = room;
 }
 
 void ValueField::Reserve(std::size_t inCount) {
@@ -221,14 +250,29 @@ void ValueField::AppendBatch(I_FieldEx& inSource, std::span<const RecID> inRecID
 
 std::span<const std::uint8_t> ValueField::BytesAt(std::size_t inSlot) const {
     const std::size_t start = inSlot == 0 ? 0 : mEnds[inSlot - 1];
-    return std::span(mBytes).subspan(start, mEnds[inSlot] - start);
+    return {mBytes.get() + start, mEnds[inSlot] - start};
+}
+
+void ValueField::ReadCurrent(RecID inRecID) {
+    I_Value& value = *mType.value;
+    const std::size_t slot = SlotOf(inRecID);
+    if (mNulls[slot] != 0) {
+        value.put_IsNull(true);
+    } else if (mPacking == EPacking::kInteger) {
+        value.put_LLong(mIntegers[slot]);
+    } else if (mPacking == EPacking::kReal) {
+        value.put_Double(mReals[slot]);
+    } else {
+        value.put_Data(BytesAt(slot));
+    }
+    put_IsValueChanged(false);
 }
 
 std::uint32_t ValueField::ReadValue(RecID inRecID, I_Value& ioValue) {
     const std::size_t slot = SlotOf(inRecID);
     if (mNulls[slot] != 0) {
         ioValue.put_IsNull(true);
-    } else if (ioValue.get_Type() != mType.value->get_Type()) {
+    } else if (&ioValue != mType.value.get() && ioValue.get_Type() != mType.value->get_Type()) {
         I_Value& own = get_Scratch();
         ReadValue(inRecID, own);
         ioValue.Assign(own);

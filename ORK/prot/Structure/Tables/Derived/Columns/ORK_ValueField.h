@@ -20,6 +20,9 @@ public:
     void Reserve(std::size_t inCount);
     /// Converts the value to the column's type.
     void Append(const I_Value& inValue);
+    /// Appends the column's own value, which is of its type already: for a maker that writes its rows
+    /// through the column's value.
+    void AppendCurrent();
     /// The same for a text, which goes into the column directly where the column's type keeps it whole, so
     /// that a long text is not first copied into a value.
     void AppendText(std::u16string_view inText);
@@ -34,6 +37,8 @@ public:
                       std::span<const std::uint32_t> inPlaces);
 
     std::uint32_t ReadValue(RecID inRecID, I_Value& ioValue) override;
+    /// Reads the value at inRecID into the column's own value, as reading the record does.
+    void ReadCurrent(RecID inRecID);
     void ReadIntegers(std::span<const RecID> inRecIDs, std::span<std::int64_t> outValues,
                       std::span<std::uint8_t> outNulls) override;
     void ReadDoubles(std::span<const RecID> inRecIDs, std::span<double> outValues,
@@ -51,6 +56,8 @@ private:
     void AppendPlacedNumbers(I_FieldEx& inSource, std::span<const RecID> inRecIDs,
                              std::span<const std::uint32_t> inPlaces, LargeVector<Number>& ioNumbers);
     void AppendBytes(std::span<const std::byte> inBytes);
+    /// Makes room for inCount bytes after the last slot's.
+    void MakeByteRoom(std::size_t inCount);
     std::size_t SlotOf(RecID inRecID) const { return inRecID < mNulls.size() ? inRecID : 0; }
     std::span<const std::uint8_t> BytesAt(std::size_t inSlot) const;
 
@@ -60,7 +67,9 @@ private:
     LargeVector<std::uint8_t> mNulls;
     LargeVector<std::int64_t> mIntegers;
     LargeVector<double> mReals;
-    LargeVector<std::uint8_t> mBytes;
+    /// The bytes of the slots one after the other, and room for more: they fill it up to the last end.
+    LargeBuffer<std::uint8_t> mBytes;
+    std::size_t mByteRoom = 0;
     /// Where the bytes of each slot end.
     LargeVector<std::size_t> mEnds;
 };
