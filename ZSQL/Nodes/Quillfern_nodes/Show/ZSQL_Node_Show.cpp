@@ -31,9 +31,10 @@ const String& ShowColumnName::get_Text() const {
     if (mName) {
         return *mName;
     }
-    // Literals live as long as the program, so their addresses name them; the texts are few.
+    // Literals live as long as the program, so their addresses name them; the texts are few, and are kept
+    // until the end, since columns that bear them may outlive every other object.
     static std::mutex sLock;
-    static std::unordered_map<const char*, std::unique_ptr<const String>> sTexts;
+    static auto& sTexts = *new std::unordered_map<const char*, std::unique_ptr<const String>>();
     const std::lock_guard lock(sLock);
     std::unique_ptr<const String>& text = sTexts[mLiteral];
     if (!text) {
@@ -80,9 +81,11 @@ I_Value& ShowResult::Add(ShowColumnName inName, EValueType inType, FieldFlags in
                                                                : value->get_Allocated();
     // The column reads its records into the value that the rows are written through, once they are.
     I_Value& written = *value;
-    ValueField& column = mRows.AddDeclaredColumn(
-        inName.get_Text(), {.type = inType, .value = std::move(value), .maxLength = reported, .flags = flags},
-        kRowsExpected);
+    ColumnType type{.type = inType, .value = std::move(value), .maxLength = reported, .flags = flags};
+    ValueField& column =
+        inName.get_IsLasting()
+            ? mRows.AddDeclaredColumn(LastingName{inName.get_Text()}, std::move(type), kRowsExpected)
+            : mRows.AddDeclaredColumn(inName.get_Text(), std::move(type), kRowsExpected);
     mColumns.push_back({&column, &written});
     return written;
 }

@@ -28,6 +28,8 @@ public:
     ShowColumnName(const String& inName) : mName(&inName) {}
 
     const String& get_Text() const;
+    /// Whether the text lasts as long as the process.
+    bool get_IsLasting() const { return mLiteral != nullptr; }
 
 private:
     const char* mLiteral = nullptr;

@@ -89,6 +89,14 @@ ValueField& TableOnValues::AddDeclaredColumn(const String& inName, ColumnType in
     return *column;
 }
 
+ValueField& TableOnValues::AddDeclaredColumn(LastingName inName, ColumnType inType,
+                                             std::size_t inExpectedCount) {
+    const auto column =
+        MakeRef<ValueField>(inName, std::move(inType), /*inIsAsDeclared=*/true, inExpectedCount);
+    Table_Derived::AddColumn(*column);
+    return *column;
+}
+
 ValueField& TableOnValues::get_Column(std::uint16_t inPosition) const {
     return static_cast<ValueField&>(*get_Fields()[inPosition - 1]);
 }

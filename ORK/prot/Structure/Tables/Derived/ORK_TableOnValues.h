@@ -21,6 +21,7 @@ public:
     /// A column with the flags that inType gives, as a stored field reports them: for a table that its
     /// database lists. Room is made for inExpectedCount values.
     ValueField& AddDeclaredColumn(const String& inName, ColumnType inType, std::size_t inExpectedCount);
+    ValueField& AddDeclaredColumn(LastingName inName, ColumnType inType, std::size_t inExpectedCount);
     /// By position from 1.
     ValueField& get_Column(std::uint16_t inPosition) const;
 

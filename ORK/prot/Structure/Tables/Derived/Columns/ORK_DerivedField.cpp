@@ -49,7 +49,10 @@ smart_ptr<I_Value> ColumnType::StartValueOf(const I_FieldEx& inField) {
 }
 
 DerivedField::DerivedField(const String& inName, ColumnType inType)
-    : mType(std::move(inType)), mName(inName) {}
+    : mType(std::move(inType)), mOwnName(inName), mName(&mOwnName) {}
+
+DerivedField::DerivedField(LastingName inName, ColumnType inType)
+    : mType(std::move(inType)), mName(&inName.text) {}
 
 void* DerivedField::QueryInterface(InterfaceId inId) {
     bool isSuitable = true;
@@ -85,16 +88,16 @@ void DerivedField::Attach(I_TableEx& inTable, std::uint16_t inID) {
 }
 
 void DerivedField::Ignore() const {
-    LogWarning("Change Field", "The attributes of the result column " + mName + " cannot be changed");
+    LogWarning("Change Field", "The attributes of the result column " + *mName + " cannot be changed");
 }
 
 void DerivedField::Refuse() const {
-    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Changing the result column " + mName);
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Changing the result column " + *mName);
 }
 
 I_TableEx& DerivedField::RequireTable() const {
     if (!mTable) {
-        throw xOSFileError(ERR_OS_FILE_NOT_OPEN, mName);
+        throw xOSFileError(ERR_OS_FILE_NOT_OPEN, *mName);
     }
     return *mTable;
 }
@@ -109,7 +112,8 @@ void DerivedField::put_Name(const String& inName) {
     if (I_Record* record = get_TableStorage()) {
         record->RenameField(*this, inName);
     }
-    mName = inName;
+    mOwnName = inName;
+    mName = &mOwnName;
     ++mRenameCount;
 }
 

@@ -25,6 +25,12 @@ struct ColumnType {
     static smart_ptr<I_Value> StartValueOf(const I_FieldEx& inField);
 };
 
+/// A name that outlives every column that bears it, such as a text made once for the process: a column
+/// refers to it instead of keeping a copy.
+struct LastingName {
+    const String& text;
+};
+
 /// A column of a derived table. Every query makes some, so it is little more than a name and a current
 /// value: it has no storage, index, statistics or schema item, and its definition cannot be changed.
 /// A subclass says where the values come from by overriding ReadValue and the batch readers.
@@ -51,7 +57,7 @@ public:
     // Identity and attributes (ORK_DerivedField.cpp)
 
     std::uint16_t get_ID() const final { return mID; }
-    const String& get_Name() const final { return mName; }
+    const String& get_Name() const final { return *mName; }
     void put_Name(const String& inName) final;
     EValueType get_Type() const final { return mType.type; }
     String get_TypeString(const char* inLocale) const override;
@@ -256,6 +262,9 @@ public:
 
 protected:
     DerivedField(const String& inName, ColumnType inType);
+    DerivedField(LastingName inName, ColumnType inType);
+    /// The name may be the column's own.
+    DerivedField(const DerivedField&) = delete;
 
     /// A nullable value of the column's type for reading beside the current one.
     I_Value& get_Scratch();
@@ -275,7 +284,9 @@ private:
     bool get_IsText() const;
     std::vector<std::uint8_t> DataOf(const I_Value& inValue) const;
 
-    String mName;
+    String mOwnName;
+    /// The own name, or a lasting one.
+    const String* mName;
     String mDescription;
     I_TableEx* mTable = nullptr;
     smart_ptr<I_Value> mScratch;

@@ -33,6 +33,16 @@ constexpr std::size_t kExpectedBytes = 24;
 ValueField::ValueField(const String& inName, ColumnType inType, bool inIsAsDeclared,
                        std::size_t inExpectedCount)
     : DerivedField(inName, std::move(inType)), mPacking(PackingOf(*mType.value)) {
+    MakeStart(inIsAsDeclared, inExpectedCount);
+}
+
+ValueField::ValueField(LastingName inName, ColumnType inType, bool inIsAsDeclared,
+                       std::size_t inExpectedCount)
+    : DerivedField(inName, std::move(inType)), mPacking(PackingOf(*mType.value)) {
+    MakeStart(inIsAsDeclared, inExpectedCount);
+}
+
+void ValueField::MakeStart(bool inIsAsDeclared, std::size_t inExpectedCount) {
     if (!inIsAsDeclared) {
         mType.flags = kFieldNullable | kFieldMethod | (mType.flags & kFieldFromRecID);
         mType.value->put_IsNullable(true);

@@ -13,6 +13,7 @@ public:
     /// inExpectedCount values.
     ValueField(const String& inName, ColumnType inType, bool inIsAsDeclared = false,
                std::size_t inExpectedCount = 0);
+    ValueField(LastingName inName, ColumnType inType, bool inIsAsDeclared, std::size_t inExpectedCount);
 
     std::uint32_t get_Count() const { return static_cast<std::uint32_t>(mNulls.size() - 1); }
 
@@ -50,6 +51,7 @@ private:
     enum class EPacking { kInteger, kReal, kText, kBytes };
 
     static EPacking PackingOf(const I_Value& inValue);
+    void MakeStart(bool inIsAsDeclared, std::size_t inExpectedCount);
     bool CanCopyInBatches(const I_FieldEx& inSource) const;
     void AppendBatch(I_FieldEx& inSource, std::span<const RecID> inRecIDs, TextBatch& ioTexts);
     template <class Number>
