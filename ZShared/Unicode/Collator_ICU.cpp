@@ -154,12 +154,11 @@ void Collator_ICU::AppendSortKey(std::u16string_view inText, std::vector<std::ui
 /// Seven bits for each of the first nine characters, below a leading one that keeps the number from 0. The
 /// end of the text weighs 0, below every rank, as in CompareAsciiPrimaries.
 std::uint64_t Collator_ICU::GetLeadingWeights(std::u16string_view inText) const {
-    constexpr std::size_t kWeighedUnits = 9;
     if (!mHasPlainAscii) {
         return 0;
     }
     std::uint64_t weights = 1;
-    for (std::size_t position = 0; position < kWeighedUnits; ++position) {
+    for (std::size_t position = 0; position < kLeadingWeightUnits; ++position) {
         int rank = 0;
         if (position < inText.size()) {
             rank = GetRank(inText, position);

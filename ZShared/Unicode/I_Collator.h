@@ -67,6 +67,8 @@ public:
     /// not all of a kind that it can weigh. Where two texts have different numbers, neither 0, they order as
     /// their numbers do; otherwise Compare decides.
     virtual std::uint64_t GetLeadingWeights(std::u16string_view /*inText*/) const { return 0; }
+    /// How many units of a text GetLeadingWeights weighs.
+    static constexpr std::size_t kLeadingWeightUnits = 9;
 
     /// The position of the first piece of the text that collates as the pattern, or -1.
     virtual int Find(std::u16string_view inText, std::u16string_view inPattern) const = 0;

@@ -60,9 +60,13 @@ public:
     /// Texts are ordered faster by sort keys: bytes that order under memcmp as the keys do.
     virtual bool get_HasSortKeys() const { return false; }
     virtual void AppendSortKey(const std::byte* /*inKey*/, std::vector<std::uint8_t>& /*ioSortKey*/) const {}
-    /// For ordering many text keys: a number that weighs the first few characters, or 0 where it cannot.
-    /// Keys of different numbers, neither 0, order as their numbers do; otherwise Compare decides.
-    virtual std::uint64_t GetLeadingWeights(const std::byte* /*inKey*/) const { return 0; }
+    /// For ordering many text keys: a number that weighs the first few characters from inFrom on, or 0 where
+    /// it cannot; 1 past the text's end (see I_Collator::GetLeadingWeights). Keys whose characters before
+    /// inFrom weigh the same and whose numbers differ, neither 0, order as their numbers do; otherwise
+    /// Compare decides.
+    virtual std::uint64_t GetLeadingWeights(const std::byte* /*inKey*/, std::size_t /*inFrom*/) const {
+        return 0;
+    }
 
     /// Keys of several parts that are all integers order as the tuples of their parts' ordinals, a NULL
     /// part first: the number of parts of such keys, or 0.
@@ -71,6 +75,15 @@ public:
     virtual std::optional<std::uint64_t> WrittenOrdinal(std::uint32_t /*inPart*/) const {
         return std::nullopt;
     }
+    /// The ordinals of a value's parts without a key written, where each part has the type of the key's
+    /// part, with a bit of outNullParts for each NULL part (0 for it in outOrdinals); false otherwise.
+    virtual bool GetOrdinals(const I_Value& /*inValue*/, std::span<std::uint64_t> /*outOrdinals*/,
+                             std::uint32_t& /*outNullParts*/) const {
+        return false;
+    }
+    /// The key of the parts that GetOrdinals gave.
+    virtual void WriteOrdinals(std::span<const std::uint64_t> /*inOrdinals*/, std::uint32_t /*inNullParts*/,
+                               KeyBytes& /*outKey*/) const {}
 
     /// Whether the keys are plain numbers.
     bool get_HasOrdinals() const { return mNumber != ENumber::kNone; }

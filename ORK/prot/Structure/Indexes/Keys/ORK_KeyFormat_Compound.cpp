@@ -68,7 +68,13 @@ KeyFormat_Compound::KeyFormat_Compound(const I_Value& inPattern)
       mWritten(DynamicCast<I_ValueCompound>(MakeValue())),
       mMaxPartSize(ShareOfKey(mWritten->get_SubValueCount())),
       mHasSortKeys(HasSortKeys(*mWritten)),
-      mIntegerPartCount(CountIntegerParts(*mWritten)) {}
+      mIntegerPartCount(CountIntegerParts(*mWritten)) {
+    for (std::uint32_t part = 0; part < mIntegerPartCount; ++part) {
+        const I_Value& pattern = *mWritten->get_SubValue(part + 1);
+        mPartTypes.push_back(pattern.get_Type());
+        mIsSignedPart.push_back(SortPartOf(pattern) == ESortPart::kSigned);
+    }
+}
 
 std::uint32_t KeyFormat_Compound::MaxLengthOf(const I_Value& inPart) const {
     switch (inPart.get_Category()) {
@@ -161,6 +167,49 @@ std::optional<std::uint64_t> KeyFormat_Compound::WrittenOrdinal(std::uint32_t in
         return std::nullopt;
     }
     return OrdinalOfPart(part, SortPartOf(part));
+}
+
+bool KeyFormat_Compound::GetOrdinals(const I_Value& inValue, std::span<std::uint64_t> outOrdinals,
+                                     std::uint32_t& outNullParts) const {
+    if (mIntegerPartCount == 0 || inValue.get_Category() != EValueCategory::kCompound) {
+        return false;
+    }
+    const auto& parts = static_cast<const I_ValueCompound&>(inValue);
+    if (parts.get_SubValueCount() != mIntegerPartCount) {
+        return false;
+    }
+    outNullParts = 0;
+    for (std::uint32_t part = 0; part < mIntegerPartCount; ++part) {
+        const I_Value& source = *parts.get_SubValue(part + 1);
+        // A part of another type is converted as Write converts it, which may refuse it.
+        if (source.get_Type() != mPartTypes[part]) {
+            return false;
+        }
+        if (source.get_IsNull()) {
+            outNullParts |= 1U << part;
+            outOrdinals[part] = 0;
+        } else {
+            outOrdinals[part] =
+                mIsSignedPart[part] ? OrdinalOfInteger(source.get_LLong()) : source.get_ULLong();
+        }
+    }
+    return true;
+}
+
+void KeyFormat_Compound::WriteOrdinals(std::span<const std::uint64_t> inOrdinals, std::uint32_t inNullParts,
+                                       KeyBytes& outKey) const {
+    auto& parts = static_cast<I_ValueCompound&>(*mScratch);
+    for (std::uint32_t part = 0; part < mIntegerPartCount; ++part) {
+        I_Value& value = *parts.get_SubValue(part + 1);
+        if ((inNullParts >> part & 1) != 0) {
+            value.put_IsNull(true);
+        } else if (mIsSignedPart[part]) {
+            value.put_LLong(static_cast<std::int64_t>(inOrdinals[part] ^ kOrdinalSignBit));
+        } else {
+            value.put_ULLong(inOrdinals[part]);
+        }
+    }
+    CopyKey(*mScratch, outKey);
 }
 
 int KeyFormat_Compound::ComparePrefix(const std::byte* inKey, std::uint32_t inPartCount) const {

@@ -18,6 +18,10 @@ public:
     void AppendSortKey(const std::byte* inKey, std::vector<std::uint8_t>& ioSortKey) const override;
     std::uint32_t get_IntegerPartCount() const override { return mIntegerPartCount; }
     std::optional<std::uint64_t> WrittenOrdinal(std::uint32_t inPart) const override;
+    bool GetOrdinals(const I_Value& inValue, std::span<std::uint64_t> outOrdinals,
+                     std::uint32_t& outNullParts) const override;
+    void WriteOrdinals(std::span<const std::uint64_t> inOrdinals, std::uint32_t inNullParts,
+                       KeyBytes& outKey) const override;
 
     /// Compares only the first inPartCount parts of the value that was written last with a key.
     int ComparePrefix(const std::byte* inKey, std::uint32_t inPartCount) const;
@@ -31,6 +35,9 @@ private:
     const std::uint32_t mMaxPartSize;
     const bool mHasSortKeys;
     const std::uint32_t mIntegerPartCount;
+    /// For keys of integer parts, each part's type and whether it is signed.
+    std::vector<EValueType> mPartTypes;
+    std::vector<bool> mIsSignedPart;
 };
 
 }  // namespace ork

@@ -143,9 +143,13 @@ void KeyFormat_Text::AppendSortKey(const std::byte* inKey, std::vector<std::uint
     AppendTextSortKey(TextAt(inKey), mText.get_Collator(), ioSortKey);
 }
 
-std::uint64_t KeyFormat_Text::GetLeadingWeights(const std::byte* inKey) const {
+std::uint64_t KeyFormat_Text::GetLeadingWeights(const std::byte* inKey, std::size_t inFrom) const {
     const I_Collator* collator = mText.get_Collator();
-    return collator ? collator->GetLeadingWeights(TextAt(inKey)) : 0;
+    if (!collator) {
+        return 0;
+    }
+    const std::u16string_view text = TextAt(inKey);
+    return inFrom < text.size() || inFrom == 0 ? collator->GetLeadingWeights(text.substr(inFrom)) : 1;
 }
 
 void AppendTextSortKey(std::u16string_view inText, const I_Collator* inCollator,

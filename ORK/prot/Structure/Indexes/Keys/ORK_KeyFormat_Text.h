@@ -30,7 +30,7 @@ public:
     int Compare(const std::byte* inLeft, const std::byte* inRight) const override;
     bool get_HasSortKeys() const override { return true; }
     void AppendSortKey(const std::byte* inKey, std::vector<std::uint8_t>& ioSortKey) const override;
-    std::uint64_t GetLeadingWeights(const std::byte* inKey) const override;
+    std::uint64_t GetLeadingWeights(const std::byte* inKey, std::size_t inFrom) const override;
 
     const Value_string& get_Text() const { return mText; }
 

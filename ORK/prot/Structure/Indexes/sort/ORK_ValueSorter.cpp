@@ -1,8 +1,11 @@
 #include "ORK/prot/Structure/Indexes/sort/ORK_ValueSorter.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <limits>
+
+#include "ZShared/Unicode/I_Collator.h"
 
 namespace ork {
 namespace {
@@ -79,9 +82,8 @@ std::vector<Word> PackParts(std::uint32_t inPartCount, std::span<const std::uint
 ValueSorter::ValueSorter(Index_Imp& ioIndex, std::uint64_t inMemoryLimit)
     : mIndex(ioIndex), mFormat(ioIndex.get_KeyFormat()), mMemoryLimit(inMemoryLimit) {
     const std::uint32_t parts = mFormat.get_IntegerPartCount();
-    if (parts != 0 && parts <= kMostIntegerParts && mFormat.get_IsFixed()) {
+    if (parts != 0 && parts <= kMostIntegerParts) {
         mIntegers.partCount = parts;
-        mIntegers.keySize = mFormat.get_MaxSize();
         mIntegers.ordinals.resize(parts);
         mIntegers.lowest.assign(parts, std::numeric_limits<std::uint64_t>::max());
         mIntegers.highest.assign(parts, 0);
@@ -93,10 +95,8 @@ void ValueSorter::Init(std::uint32_t inCount) {
         mPairs.reserve(std::min<std::uint64_t>(inCount, mMemoryLimit / (2 * sizeof(KeyedItem)) + 1));
         return;
     }
-    const std::size_t perKey =
-        mIntegers.keySize + mIntegers.partCount * sizeof(std::uint64_t) + 1 + sizeof(RecID);
+    const std::size_t perKey = mIntegers.partCount * sizeof(std::uint64_t) + 1 + sizeof(RecID);
     const std::size_t count = std::min<std::uint64_t>(inCount, mMemoryLimit / (2 * perKey) + 1);
-    mIntegers.keys.reserve(count * mIntegers.keySize);
     for (auto& ordinals : mIntegers.ordinals) {
         ordinals.reserve(count);
     }
@@ -110,8 +110,7 @@ std::size_t ValueSorter::get_MemorySize() const {
     }
     // Ordering them takes a KeyedItem for each.
     const std::size_t count = mIntegers.recIDs.size();
-    return mIntegers.keys.size() +
-           count * (mIntegers.partCount * sizeof(std::uint64_t) + 1 + sizeof(RecID) + sizeof(KeyedItem));
+    return count * (mIntegers.partCount * sizeof(std::uint64_t) + 1 + sizeof(RecID) + sizeof(KeyedItem));
 }
 
 void ValueSorter::AddValue(const I_Value& inValue, RecID inRecID) {
@@ -134,24 +133,29 @@ void ValueSorter::AddValue(const I_Value& inValue, RecID inRecID) {
 }
 
 void ValueSorter::AddIntegerKey(const I_Value& inValue, RecID inRecID) {
-    // A key over several fields is one key, whose parts the format keeps until the next.
-    for (const KeyBytes& key : mIndex.MakeKeys(inValue)) {
-        mIntegers.keys.insert(mIntegers.keys.end(), key.begin(), key.end());
-        std::uint8_t nulls = 0;
+    std::array<std::uint64_t, kMostIntegerParts> ordinals{};
+    std::uint32_t nulls = 0;
+    const std::span parts = std::span(ordinals).first(mIntegers.partCount);
+    // Parts of the key's own types give their numbers at once; others are converted into a key, which
+    // refuses a value as it would refuse it one record at a time, and the format keeps its parts.
+    if (!mFormat.GetOrdinals(inValue, parts, nulls)) {
+        mIndex.MakeKeys(inValue);
         for (std::uint32_t part = 0; part < mIntegers.partCount; ++part) {
             const std::optional<std::uint64_t> ordinal = mFormat.WrittenOrdinal(part);
-            if (!ordinal) {
-                nulls |= static_cast<std::uint8_t>(1U << part);
-            } else {
-                mIntegers.lowest[part] = std::min(mIntegers.lowest[part], *ordinal);
-                mIntegers.highest[part] = std::max(mIntegers.highest[part], *ordinal);
-            }
-            mIntegers.ordinals[part].push_back(ordinal.value_or(0));
+            nulls |= ordinal ? 0 : 1U << part;
+            parts[part] = ordinal.value_or(0);
         }
-        mIntegers.seenNulls |= nulls;
-        mIntegers.nullParts.push_back(nulls);
-        mIntegers.recIDs.push_back(inRecID);
     }
+    for (std::uint32_t part = 0; part < mIntegers.partCount; ++part) {
+        if ((nulls >> part & 1) == 0) {
+            mIntegers.lowest[part] = std::min(mIntegers.lowest[part], parts[part]);
+            mIntegers.highest[part] = std::max(mIntegers.highest[part], parts[part]);
+        }
+        mIntegers.ordinals[part].push_back(parts[part]);
+    }
+    mIntegers.seenNulls |= static_cast<std::uint8_t>(nulls);
+    mIntegers.nullParts.push_back(static_cast<std::uint8_t>(nulls));
+    mIntegers.recIDs.push_back(inRecID);
 }
 
 void ValueSorter::SortIntegerKeys() {
@@ -214,6 +218,8 @@ void ValueSorter::SortIntegerKeys() {
     };
     const bool indexWasEmpty = mIndex.get_DataPageCount() == 0;
     std::vector<RecID> records;
+    std::array<std::uint64_t, kMostIntegerParts> parts{};
+    KeyBytes key;
     for (std::size_t start = 0; start < count;) {
         const std::uint32_t first = order[start].item;
         records.clear();
@@ -221,8 +227,11 @@ void ValueSorter::SortIntegerKeys() {
         for (; end < count && isSameKey(first, order[end].item); ++end) {
             records.push_back(integers.recIDs[order[end].item]);
         }
-        mIndex.LoadKey(std::span(integers.keys).subspan(first * integers.keySize, integers.keySize), records,
-                       indexWasEmpty);
+        for (std::uint32_t part = 0; part < integers.partCount; ++part) {
+            parts[part] = integers.ordinals[part][first];
+        }
+        mFormat.WriteOrdinals(std::span(parts).first(integers.partCount), integers.nullParts[first], key);
+        mIndex.LoadKey(key, records, indexWasEmpty);
         start = end;
     }
 }
@@ -231,26 +240,64 @@ DistinctValues::Ranks ValueSorter::RankByLeadingWeights() {
     const std::uint32_t count = mKeys.get_Count();
     std::vector<KeyedItem> order(count);
     for (std::uint32_t key = 0; key < count; ++key) {
-        order[key] = {mFormat.GetLeadingWeights(mKeys[key].data()), key};
+        order[key] = {mFormat.GetLeadingWeights(mKeys[key].data(), 0), key};
         if (order[key].key == 0) {
             return {};
         }
     }
-    RadixSort(order);
-    DistinctValues::Ranks ranks(count);
-    std::uint32_t rank = 0;
     const auto collates = [this](const KeyedItem& inLeft, const KeyedItem& inRight) {
         return mFormat.Compare(mKeys[inLeft.item].data(), mKeys[inRight.item].data()) < 0;
     };
-    ForEachRun(std::span(order), [&](std::span<KeyedItem> inRun) {
-        if (inRun.size() > 1) {
-            std::stable_sort(inRun.begin(), inRun.end(), collates);
+    // Texts whose weights agree are ordered by the weights of the characters that follow, and only those
+    // that agree to their ends, or that meet a character that cannot be weighed, by comparison. A place
+    // is marked where its text differs from the one before.
+    std::vector<std::uint8_t> isNew(count);
+    if (count != 0) {
+        isNew[0] = 1;
+    }
+    struct Tie {
+        std::size_t first;
+        std::size_t size;
+        std::size_t from;
+    };
+    std::vector<Tie> ties{{0, count, 0}};
+    while (!ties.empty()) {
+        const Tie tie = ties.back();
+        ties.pop_back();
+        const std::span<KeyedItem> texts = std::span(order).subspan(tie.first, tie.size);
+        bool isWeighed = true;
+        bool hasMore = false;
+        if (tie.from != 0) {
+            for (KeyedItem& text : texts) {
+                text.key = mFormat.GetLeadingWeights(mKeys[text.item].data(), tie.from);
+                isWeighed = isWeighed && text.key != 0;
+                hasMore = hasMore || text.key != 1;
+            }
         }
-        for (std::size_t place = 0; place < inRun.size(); ++place) {
-            rank += place == 0 || collates(inRun[place - 1], inRun[place]) ? 1 : 0;
-            ranks[inRun[place].item] = rank;
+        if (!isWeighed || (tie.from != 0 && !hasMore)) {
+            std::stable_sort(texts.begin(), texts.end(), collates);
+            for (std::size_t place = 1; place < texts.size(); ++place) {
+                isNew[tie.first + place] = collates(texts[place - 1], texts[place]) ? 1 : 0;
+            }
+            continue;
         }
-    });
+        RadixSort(texts);
+        ForEachRun(texts, [&](std::span<KeyedItem> inRun) {
+            const auto first = static_cast<std::size_t>(inRun.data() - order.data());
+            if (first != tie.first) {
+                isNew[first] = 1;
+            }
+            if (inRun.size() > 1) {
+                ties.push_back({first, inRun.size(), tie.from + I_Collator::kLeadingWeightUnits});
+            }
+        });
+    }
+    DistinctValues::Ranks ranks(count);
+    std::uint32_t rank = 0;
+    for (std::size_t place = 0; place < count; ++place) {
+        rank += isNew[place];
+        ranks[order[place].item] = rank;
+    }
     return ranks;
 }
 
@@ -285,7 +332,6 @@ void ValueSorter::Sort() {
         SortIntegerKeys();
         mIndex.AddToRecordCount(std::exchange(mRecordCount, 0));
         IntegerKeys& integers = mIntegers;
-        integers.keys.clear();
         for (auto& ordinals : integers.ordinals) {
             ordinals.clear();
         }

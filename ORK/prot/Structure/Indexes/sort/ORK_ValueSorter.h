@@ -44,12 +44,10 @@ private:
     DistinctValues mKeys;
     std::uint32_t mRecordCount = 0;
 
-    /// For keys of integer parts, in the order of the records: each record's key, its parts' ordinals
-    /// (0 for NULL) part by part, a bit for each NULL part, and the RecID.
+    /// For keys of integer parts, in the order of the records: each one's parts' ordinals (0 for NULL) part
+    /// by part, a bit for each NULL part, and the RecID. The keys are written only for the distinct ones.
     struct IntegerKeys {
         std::uint32_t partCount = 0;
-        std::size_t keySize = 0;
-        LargeVector<std::byte> keys;
         std::vector<LargeVector<std::uint64_t>> ordinals;
         LargeVector<std::uint8_t> nullParts;
         LargeVector<RecID> recIDs;
