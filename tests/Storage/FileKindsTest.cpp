@@ -170,7 +170,7 @@ TEST_F(FileKindsTest, BitWalkIsNotDisturbedByTests) {
 }
 
 /// Reads skip the bytes of a file once it is known to hold no set bit, so each way of setting one must be
-/// seen by the next read, however many reads came before, at random or side by side.
+/// seen by the next read, however many reads came before, at random or side by side, of many bits or one.
 TEST_F(FileKindsTest, ReadsOfAClearFileSeeEveryChange) {
     CreateStorage();
     static constexpr std::uint16_t kHeader = 13;
@@ -195,6 +195,7 @@ TEST_F(FileKindsTest, ReadsOfAClearFileSeeEveryChange) {
             ioFile.ReadBits(read % 2 == 0 ? apart : near, bits);
             isTargetAlone &= std::ranges::count(bits, 1) == bits.back();
             isTargetSet &= bits.back() != 0;
+            isTargetAlone &= ioFile.ReadSparseBit(kTarget) == (bits.back() != 0) && !ioFile.ReadSparseBit(1);
         }
         EXPECT_TRUE(isTargetAlone);
         return isTargetSet;

@@ -18,6 +18,9 @@ public:
     bool get_Bit(std::uint32_t inNumber) {
         return inNumber != 0 && (ViewBytes(OffsetOf(inNumber))[0] & MaskOf(inNumber)) != 0;
     }
+    /// The same, for a file that is read at random, bit by bit, and seldom holds a set bit, as a column's
+    /// NULL marks: once the file is known to hold none, it reads nothing.
+    bool ReadSparseBit(std::uint32_t inNumber);
 
     /// get_Bit for each of the numbers, as 0 or 1. Over a file that holds no set bit, as a column without
     /// NULLs keeps its null marks, they cost nothing once the file is known to be clear.
@@ -87,6 +90,9 @@ private:
     bool AreWordsClear(std::uint64_t inFirstIndex, std::uint64_t inLastIndex);
     /// Whether no stored bit is set, as far as this is known after inReads more bits read.
     bool IsKnownClear(std::size_t inReads);
+    bool IsSurveyedClear() const {
+        return mSurvey.isDone && mSurvey.isClear && mSurvey.changeCount == get_ChangeCount();
+    }
     bool HasSetBit();
     std::uint32_t FindAfter(std::uint32_t inNumber, std::uint64_t inInversion);
     std::uint32_t MoveWalkTo(std::uint32_t inFound);
