@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
 #include "ZSQL/Nodes/Query_nodes/Aggregates/ZSQL_ValueBatch.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Values/ValueFactory.h"
@@ -149,12 +150,38 @@ void AppendReal(std::optional<double> inNumber, I_Value& ioValue, ValueField& io
     ioResults.Append(ioValue);
 }
 
+/// Counting a row is an addition, so the workers pay only from many rows.
+constexpr std::size_t kRowsToCountShared = std::size_t{1} << 18;
+
 GroupStates<std::uint32_t> CountRows(const GroupedRows& inRows) {
     if (inRows.groups.count == 1) {
         return {inRows.rows.get_Count()};
     }
     GroupStates<std::uint32_t> counts = MakeGroupStates(inRows.groups.count, 0U);
     const std::span<const std::uint32_t> groups = inRows.groups.ranks;
+    // Each range counts into counts of its own, which should take no more memory than a byte for each row,
+    // and they are added up in the ranges' order. They lie a line of memory or more apart, since a line that
+    // two processors write would pass from one to the other at each count.
+    constexpr std::size_t kCountsPerLine = 64 / sizeof(std::uint32_t);
+    const std::size_t stride = (counts.size() + kCountsPerLine - 1) / kCountsPerLine * kCountsPerLine;
+    const std::size_t ranges = std::min(CountRangesToShareOut(groups.size(), kRowsToCountShared),
+                                        groups.size() / (std::size_t{4} * stride));
+    if (ranges > 1) {
+        auto rangeCounts = MakeLargeVector<std::uint32_t>(ranges * stride);
+        ShareOutRanges(groups.size(), ranges,
+                       [&](std::size_t inRange, std::size_t inFirst, std::size_t inEnd) {
+                           std::uint32_t* own = &rangeCounts[inRange * stride];
+                           for (const std::uint32_t group : groups.subspan(inFirst, inEnd - inFirst)) {
+                               ++own[group];
+                           }
+                       });
+        for (std::size_t range = 0; range < ranges; ++range) {
+            for (std::size_t group = 0; group < counts.size(); ++group) {
+                counts[group] += rangeCounts[range * stride + group];
+            }
+        }
+        return counts;
+    }
     for (std::size_t row = 0; row < groups.size(); ++row) {
         PrefetchGroupState(counts.data(), groups, row);
         ++counts[groups[row]];

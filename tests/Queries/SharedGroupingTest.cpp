@@ -1,0 +1,73 @@
+#include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
+#include "ORK/publ/Kernel/ORK_I_TaskManager.h"
+#include "ZShared/Objects/Scope.h"
+#include "tests/Support/SqlTest.h"
+
+namespace ork::test {
+namespace {
+
+// Groupings and joins of many rows share their passes out to the kernel's workers: the texts of a key told
+// apart by ranges of rows, the counts of groups kept by ranges. Every answer,
+// to the last bit of a sum and the order of a join's rows, must be the one that one thread gives.
+class SharedGroupingTest : public SqlTest {
+protected:
+    SharedGroupingTest() {
+        // 300,000 orders, about ten for each of 30,000 customers, whose texts are of every length that the
+        // grouping tells apart differently, NULL among them.
+        constexpr char kNumber[] = "(a.n * 10000 + b.n * 1000 + c.n * 100 + e.n * 10 + f.n + 100000 * t.n)";
+        Execute(
+            "CREATE TABLE d (n INTEGER); INSERT INTO d VALUES (0), (1), (2), (3), (4), (5), (6), (7), (8), (9);"
+            "CREATE TABLE three (n INTEGER); INSERT INTO three VALUES (0), (1), (2);"
+            "CREATE TABLE orders (id INTEGER, customer INTEGER, amount DOUBLE, status VARCHAR(40));"
+            "CREATE TABLE customers (id INTEGER PRIMARY KEY, region VARCHAR(40))");
+        Execute(String("INSERT INTO orders SELECT ") + kNumber + " + 1, MOD(" + kNumber +
+                " * 7919, 30000) + 1, MOD(" + kNumber + " * 104729, 100000) / 100.0, CASE MOD(" + kNumber +
+                " * 31 + MOD(" + kNumber +
+                ", 7), 9) WHEN 0 THEN 'new' WHEN 1 THEN 'paid' WHEN 2 THEN 'Paid' WHEN 3 THEN '' WHEN 4 THEN "
+                "'cancelled' WHEN 5 THEN 'returned by post' WHEN 6 THEN 'a status of many more words' WHEN 7 "
+                "THEN NULL ELSE 'shipped' END FROM d a CROSS JOIN d b CROSS JOIN d c CROSS JOIN d e CROSS JOIN d "
+                "f CROSS JOIN three t");
+        Execute(
+            "INSERT INTO customers SELECT id, CONCAT('region ', MOD(id * 37, 50)) FROM orders WHERE id <= 30000;"
+            "UPDATE customers SET region = NULL WHERE MOD(id, 13) = 0");
+    }
+
+    /// Each query on the kernel's workers and then on the calling thread alone.
+    void ExpectAsOneThread(std::initializer_list<const char*> inQueries) {
+        for (const char* query : inQueries) {
+            SCOPED_TRACE(query);
+            Rows shared;
+            {
+                const StValue levels(gQSort_MaxRecursionLevels, 2);
+                ASSERT_GT(CountRangesToShareOut(300000, std::size_t{1} << 17), 1U);
+                shared = Query(query);
+            }
+            const StValue noManager(gTaskManager, nullptr);
+            const Rows alone = Query(query);
+            EXPECT_GT(shared.size(), 1U);
+            EXPECT_TRUE(shared == alone);
+        }
+    }
+};
+
+TEST_F(SharedGroupingTest, GroupingsOfATextGiveWhatOneThreadGives) {
+    ExpectAsOneThread({
+        "SELECT status, COUNT(*), SUM(amount), MIN(amount), MAX(id) FROM orders GROUP BY status",
+        "SELECT status, COUNT(*) FROM orders WHERE amount > 500 GROUP BY status ORDER BY 2 DESC",
+        "SELECT status, customer, COUNT(*) FROM orders GROUP BY status, customer",
+        "SELECT DISTINCT status FROM orders ORDER BY status DESC",
+    });
+}
+
+TEST_F(SharedGroupingTest, JoinsGiveWhatOneThreadGives) {
+    ExpectAsOneThread({
+        "SELECT c.region, COUNT(*), SUM(o.amount) FROM orders o JOIN customers c ON o.customer = c.id "
+        "GROUP BY c.region",
+        "SELECT o.status, COUNT(*), SUM(o.amount) FROM orders o JOIN customers c ON o.customer = c.id "
+        "GROUP BY o.status",
+        "SELECT o.id FROM orders o JOIN customers c ON o.customer = c.id",
+    });
+}
+
+}  // namespace
+}  // namespace ork::test
