@@ -210,6 +210,28 @@ std::optional<Ranking> RankShownRecords(const SourceRows& inRows, ENode& ioKey, 
     return ranking;
 }
 
+/// The ranks of rows whose key is a VARCHAR column of a stored table, or a column of a join that shows one,
+/// read from the column's pages. Empty for any other key.
+std::optional<Ranking> RankStoredTexts(const SourceRows& inRows, ENode& ioKey, I_FieldEx& ioKeyField) {
+    const ENode_Field* node = AsFieldNode(ioKey);
+    I_FieldEx* field = node && node->ReadsColumn() ? node->get_Field() : nullptr;
+    auto* column = dynamic_cast<MirrorField*>(field);
+    auto* text = dynamic_cast<ZString*>(column ? &column->get_Source() : field);
+    if (!text) {
+        return std::nullopt;
+    }
+    LargeVector<RecID> shown;
+    if (column) {
+        shown = ListShownRecords(*column, inRows.get_List());
+    }
+    Ranking ranking;
+    if (!text->RankTexts(column ? std::span<const RecID>(shown) : inRows.get_List(),
+                         ioKeyField.get_Value()->get_Collator(), ranking.ranks, ranking.count)) {
+        return std::nullopt;
+    }
+    return ranking;
+}
+
 }  // namespace
 
 Ranking::Places Ranking::FindFirstPlaces() const {
@@ -263,15 +285,10 @@ Ranking RankRows(const SourceRows& inRows, ENode& ioKey) {
     // Read through a column of its own, even a stored field is ranked by its values and gets no index.
     const auto scratch = MakeRef<Table_Indirect>(inRows.get_Table());
     I_FieldEx& keyField = CreateExpressionField(*scratch, &ioKey, "key");
-    const ENode_Field* node = AsFieldNode(ioKey);
-    if (auto* text = node && node->ReadsColumn() ? dynamic_cast<ZString*>(node->get_Field()) : nullptr) {
-        Ranking ranking;
-        if (text->RankTexts(inRows.get_List(), keyField.get_Value()->get_Collator(), ranking.ranks,
-                            ranking.count)) {
-            return ranking;
-        }
-    }
     if (std::optional<Ranking> ranking = RankShownRecords(inRows, ioKey, keyField)) {
+        return std::move(*ranking);
+    }
+    if (std::optional<Ranking> ranking = RankStoredTexts(inRows, ioKey, keyField)) {
         return std::move(*ranking);
     }
     return RankKeys(LoadSortKeys(keyField, inRows.get_List()));
