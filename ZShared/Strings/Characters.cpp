@@ -37,10 +37,10 @@ std::size_t CountUnit(std::u16string_view inText, char16_t inUnit) {
     const __m128i wanted = _mm_set1_epi16(static_cast<short>(inUnit));
     for (; at + 8 <= inText.size(); at += 8) {
         const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(inText.data() + at));
-        // Two bits of the mask for each unit that matches.
-        count += static_cast<std::size_t>(std::popcount(
-                     static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, wanted))))) /
-                 2;
+        // Two bits of the mask for each unit that matches; most steps match none.
+        if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(units, wanted)))) {
+            count += static_cast<std::size_t>(std::popcount(mask)) / 2;
+        }
     }
 #endif
     for (; at < inText.size(); ++at) {

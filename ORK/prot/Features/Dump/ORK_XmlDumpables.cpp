@@ -815,14 +815,32 @@ void Dumpable_XML_Table::DumpRecords(Dumper_XML& ioWriter) const {
         I_FieldEx* field;
         std::u16string name;
         I_FldBlob* blob;
+        /// The indentation and "<f n="name"" of a name that needs no escape, written once for all records;
+        /// empty for a name that is escaped as each record is written.
+        std::u16string start;
     };
+    // The texts around the values, which are the same for every record.
+    const std::u16string_view lineEnd = ioWriter.get_Indent() ? GetLineEnd(ioWriter.get_Style()) : u"";
+    const auto indent = [&](std::uint16_t inLevel) {
+        return std::u16string(ioWriter.get_Indent() ? inLevel : 0, u'\t');
+    };
+    const std::uint16_t level = ioWriter.get_Level();
+    const std::u16string recordStart =
+        indent(level) + u"<Record>" + std::u16string(lineEnd) + indent(level + 1) + u"<f n=\"RecID\">";
+    const std::u16string recordEnd = indent(level) + u"</Record>" + std::u16string(lineEnd);
+    const std::u16string valueEnd = u"</f>" + std::u16string(lineEnd);
+    const std::u16string emptyEnd = u" />" + std::u16string(lineEnd);
     std::vector<Column> columns;
     std::vector<RecordBatchReader::Column> reads;
     for (const smart_ptr<I_FieldEx>& field : mTable.get_Fields()) {
         if (!field->get_IsMethod()) {
             const EValueType type = field->get_Type();
-            columns.push_back({field.get(), std::u16string(field->get_Name()),
-                               IsBlobType(type) ? QueryAs<I_FldBlob>(field.get()) : nullptr});
+            const std::u16string_view name = field->get_Name();
+            columns.push_back({field.get(), std::u16string(name),
+                               IsBlobType(type) ? QueryAs<I_FldBlob>(field.get()) : nullptr,
+                               IsPlainText(name)
+                                   ? indent(level + 1) + u"<f n=\"" + std::u16string(name) + u"\""
+                                   : std::u16string()});
             // What is written as bytes is read through the current value; every other value as its text.
             const bool isBytes = IsBlobType(type) || type == EValueType::kFixedBinary ||
                                  type == EValueType::kVarBinary || type == EValueType::kVariant ||
@@ -833,6 +851,10 @@ void Dumpable_XML_Table::DumpRecords(Dumper_XML& ioWriter) const {
     std::vector<std::uint8_t> blobBuffer;
     String text;
     const auto writeStart = [&](const Column& inColumn) {
+        if (!inColumn.start.empty()) {
+            ioWriter.Write(inColumn.start);
+            return;
+        }
         ioWriter.WriteIndent();
         ioWriter.WriteAscii("<f n=\"");
         ioWriter.WriteEscaped(inColumn.name);
@@ -858,13 +880,10 @@ void Dumpable_XML_Table::DumpRecords(Dumper_XML& ioWriter) const {
     while (records.ReadNext()) {
         for (std::size_t record = 0; record < records.get_RecIDs().size(); ++record) {
             records.Load(record);
-            ioWriter.WriteStartTag("Record");
-            ioWriter.LevelInc();
-            ioWriter.WriteIndent();
-            ioWriter.WriteAscii("<f n=\"RecID\">");
+            ioWriter.Write(recordStart);
             ioWriter.WriteUnsigned(records.get_RecIDs()[record]);
-            ioWriter.WriteAscii("</f>");
-            ioWriter.WriteNewLine();
+            ioWriter.Write(valueEnd);
+            ioWriter.LevelInc();
             for (std::size_t i = 0; i < columns.size(); ++i) {
                 const Column& column = columns[i];
                 if (!records.IsLoaded(i)) {
@@ -872,9 +891,7 @@ void Dumpable_XML_Table::DumpRecords(Dumper_XML& ioWriter) const {
                         continue;
                     }
                     writeStart(column);
-                    const bool isEmpty = writeText(records.Text(i, record));
-                    ioWriter.WriteAscii(isEmpty ? " />" : "</f>");
-                    ioWriter.WriteNewLine();
+                    ioWriter.Write(writeText(records.Text(i, record)) ? emptyEnd : valueEnd);
                     continue;
                 }
                 if (column.field->get_IsNull()) {
@@ -914,7 +931,7 @@ void Dumpable_XML_Table::DumpRecords(Dumper_XML& ioWriter) const {
                 ioWriter.WriteNewLine();
             }
             ioWriter.LevelDec();
-            ioWriter.WriteEndTag("Record");
+            ioWriter.Write(recordEnd);
         }
     }
 }
