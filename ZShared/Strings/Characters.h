@@ -1,8 +1,5 @@
 #pragma once
 
-#include <cstddef>
-#include <string_view>
-
 /// Unicode properties of single characters.
 namespace ork {
 
@@ -23,9 +20,5 @@ constexpr bool IsHighSurrogate(char16_t inUnit) {
 constexpr bool IsLowSurrogate(char16_t inUnit) {
     return inUnit >= 0xDC00 && inUnit <= 0xDFFF;
 }
-
-/// How often the unit stands in the text, counted eight units at a step, for the writers that escape a quote
-/// in every value they write.
-std::size_t CountUnit(std::u16string_view inText, char16_t inUnit);
 
 }  // namespace ork

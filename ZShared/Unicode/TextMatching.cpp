@@ -85,6 +85,25 @@ bool Match(std::u16string_view inText, std::u16string_view inPattern, char16_t i
 
 }  // namespace
 
+std::size_t CountUnit(std::u16string_view inText, char16_t inUnit) {
+    std::size_t count = 0;
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    using text_search::kBlockUnits;
+    const __m128i wanted = text_search::Spread(inUnit);
+    for (; at + kBlockUnits <= inText.size(); at += kBlockUnits) {
+        // Most blocks hold none.
+        if (const unsigned found = text_search::UnitsEqual(inText.data() + at, wanted)) {
+            count += static_cast<std::size_t>(std::popcount(found));
+        }
+    }
+#endif
+    for (; at < inText.size(); ++at) {
+        count += inText[at] == inUnit ? 1 : 0;
+    }
+    return count;
+}
+
 std::size_t FindUnit(std::u16string_view inText, char16_t inUnit, std::size_t inFrom) {
 #if defined(__SSE2__)
     using text_search::kBlockUnits;

@@ -74,6 +74,9 @@ inline bool ContainsByBlocks(const char16_t* inText, std::size_t inPlaces, std::
 /// The first place from inFrom on where the text holds the unit; npos when there is none.
 std::size_t FindUnit(std::u16string_view inText, char16_t inUnit, std::size_t inFrom);
 
+/// How often the text holds the unit, for the writers that escape a quote in every value they write.
+std::size_t CountUnit(std::u16string_view inText, char16_t inUnit);
+
 /// Whether the part occurs in the text, unit for unit. An empty part is always found.
 inline bool TextContains(std::u16string_view inText, std::u16string_view inPart) {
 #if defined(__SSE2__)

@@ -362,6 +362,9 @@ TEST(TextSearch, AgreesWithAPlainSearch) {
         const std::size_t from = text.empty() ? 0 : random() % (text.size() + 1);
         EXPECT_EQ(FindUnit(view, part.back(), from), view.find(part.back(), from))
             << String(view) << " from " << from;
+        EXPECT_EQ(CountUnit(view, part.back()),
+                  static_cast<std::size_t>(std::ranges::count(view, part.back())))
+            << String(view);
     }
     EXPECT_TRUE(TextContains(u"", u""));
     EXPECT_FALSE(TextContains(u"aaaaaaaa", u"aaaaaaaaa"));

@@ -41,9 +41,9 @@
 #include "ZShared/Properties/StandardProperties.h"
 #include "ZShared/RowSets/I_RowSet.h"
 #include "ZShared/RowSets/RowSetIterator.h"
-#include "ZShared/Strings/Characters.h"
 #include "ZShared/Unicode/I_Collator.h"
 #include "ZShared/Unicode/I_Localizable.h"
+#include "ZShared/Unicode/TextMatching.h"
 #include "ZShared/Values/I_Type_Enumerated.h"
 #include "ZShared/Values/I_Value.h"
 

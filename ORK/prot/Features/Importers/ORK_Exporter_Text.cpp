@@ -1,9 +1,12 @@
+#include <array>
+
 #include "ORK/prot/Features/Importers/ORK_DelimitedOptions.h"
 #include "ORK/publ/Dump/ORK_I_Exporter.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ORK/publ/Table/ORK_RecordBatchReader.h"
 #include "ZShared/Streams/TextSink.h"
+#include "ZShared/Unicode/TextMatching.h"
 #include "ZShared/Values/I_Value.h"
 
 namespace ork {
@@ -30,6 +33,11 @@ public:
         for (const smart_ptr<I_FieldEx>& field : mTable->get_Fields()) {
             mColumns.push_back({field.get(), IsTextType(field->get_Type())});
         }
+        for (const char16_t unit : mStops) {
+            if (unit < mIsAsciiStop.size()) {
+                mIsAsciiStop[unit] = true;
+            }
+        }
     }
 
     void ExportHeader() override {
@@ -39,22 +47,19 @@ public:
         if (!mWritesHeader) {
             return;
         }
-        mLine.clear();
         for (std::size_t i = 0; i < mColumns.size(); ++i) {
             if (i != 0) {
-                mLine.append(mFieldDelimiter);
+                mSink.Write(mFieldDelimiter);
             }
             AppendQuoted(mColumns[i].field->get_Name());
         }
-        mLine.append(mRecordDelimiter);
-        mSink.Write(mLine);
+        mSink.Write(mRecordDelimiter);
     }
 
     void ExportRecord() override {
-        mLine.clear();
         for (std::size_t i = 0; i < mColumns.size(); ++i) {
             if (i != 0) {
-                mLine.append(mFieldDelimiter);
+                mSink.Write(mFieldDelimiter);
             }
             const I_Value* value = mColumns[i].field->get_Value();
             if (!value || value->get_IsNull()) {
@@ -64,8 +69,7 @@ public:
             value->AppendString(mText);
             AppendValue(mColumns[i], mText);
         }
-        mLine.append(mRecordDelimiter);
-        mSink.Write(mLine);
+        mSink.Write(mRecordDelimiter);
     }
 
     /// Every value is written from its text, which the fields give a run of records at a time.
@@ -77,17 +81,15 @@ public:
         RecordBatchReader records(*mTable, reads);
         while (records.ReadNext()) {
             for (std::size_t record = 0; record < records.get_RecIDs().size(); ++record) {
-                mLine.clear();
                 for (std::size_t i = 0; i < mColumns.size(); ++i) {
                     if (i != 0) {
-                        mLine.append(mFieldDelimiter);
+                        mSink.Write(mFieldDelimiter);
                     }
                     if (!records.IsNull(i, record)) {
                         AppendValue(mColumns[i], records.Text(i, record));
                     }
                 }
-                mLine.append(mRecordDelimiter);
-                mSink.Write(mLine);
+                mSink.Write(mRecordDelimiter);
             }
         }
         return true;
@@ -105,8 +107,17 @@ private:
         if (inColumn.isText || NeedsQuotes(inText)) {
             AppendQuoted(inText);
         } else {
-            mLine.append(inText);
+            mSink.Write(inText);
         }
+    }
+
+    bool HoldsStop(std::u16string_view inText) const {
+        for (const char16_t unit : inText) {
+            if (unit < mIsAsciiStop.size() ? mIsAsciiStop[unit] : mStops.find(unit) != mStops.npos) {
+                return true;
+            }
+        }
+        return false;
     }
 
     /// Whether an unquoted text would be read back as something else: it holds a delimiter, a quote or a line
@@ -114,7 +125,7 @@ private:
     bool NeedsQuotes(std::u16string_view inText) const {
         const std::u16string_view text = inText;
         // Most values hold none of the units that a delimiter begins with: one pass tells.
-        if (text.find_first_of(mStops) == text.npos) {
+        if (!HoldsStop(text)) {
             return text == u"NULL";
         }
         return text.find_first_of(u"\"\r\n") != text.npos || text.find(mFieldDelimiter.view()) != text.npos ||
@@ -122,17 +133,18 @@ private:
     }
 
     void AppendQuoted(std::u16string_view inText) {
-        mLine.append(u'"');
+        mSink.Write(u"\"");
         for (std::size_t start = 0;;) {
-            const std::size_t quote = inText.find(u'"', start);
+            const std::size_t quote = FindUnit(inText, u'"', start);
             if (quote == inText.npos) {
-                mLine.append(inText.substr(start));
+                mSink.Write(inText.substr(start));
                 break;
             }
-            mLine.append(inText.substr(start, quote + 1 - start)).append(u'"');
+            mSink.Write(inText.substr(start, quote + 1 - start));
+            mSink.Write(u"\"");
             start = quote + 1;
         }
-        mLine.append(u'"');
+        mSink.Write(u"\"");
     }
 
     const smart_ptr<I_TableEx> mTable;
@@ -142,8 +154,9 @@ private:
     const String mFieldDelimiter;
     const String mRecordDelimiter;
     const std::u16string mStops;  ///< The units that a value must hold to need quotes, but for NULL.
+    /// Which ASCII units are among mStops, looked up for every unit of a value.
+    std::array<bool, 128> mIsAsciiStop{};
     std::vector<Column> mColumns;
-    String mLine;
     String mText;
 };
 
