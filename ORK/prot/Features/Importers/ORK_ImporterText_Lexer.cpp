@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Files/Location.h"
@@ -25,6 +28,26 @@ bool IsAscii(std::string_view inBytes) {
         bits |= static_cast<unsigned char>(inBytes[at]);
     }
     return (bits & 0x8080808080808080) == 0;
+}
+
+/// A loop the compiler can do many bytes at a step, which appending from a range of chars is not.
+void AppendWidenedTo(std::u16string& ioText, std::string_view inAscii) {
+    const std::size_t start = ioText.size();
+    ioText.resize(start + inAscii.size());
+    char16_t* const units = ioText.data() + start;
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(inAscii.data());
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; at + 16 <= inAscii.size(); at += 16) {
+        const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(units + at), _mm_unpacklo_epi8(sixteen, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(units + at + 8), _mm_unpackhi_epi8(sixteen, zero));
+    }
+#endif
+    for (; at < inAscii.size(); ++at) {
+        units[at] = bytes[at];
+    }
 }
 
 std::unique_ptr<I_Converter> MakeConverter(const std::string& inEncoding) {
@@ -59,6 +82,13 @@ ImporterText_Lexer::ImporterText_Lexer(const I_Location& inSource, const Delimit
     mIsUtf8 = mConverter->get_Type() == EConverterType::kUTF8;
     mLookahead =
         std::max<std::size_t>({mFieldDelimiter.view().size(), mRecordDelimiter.view().size(), 2}) + 1;
+    for (const char16_t stop : {u'"', u'\r', mFieldDelimiter.view().front(), mRecordDelimiter.view().front()}) {
+        if (stop < mAsciiStops.size()) {
+            mAsciiStops[stop] = true;
+        } else {
+            mWideStops.push_back(stop);
+        }
+    }
 }
 
 ImporterText_Lexer::~ImporterText_Lexer() = default;
@@ -98,10 +128,11 @@ bool ImporterText_Lexer::NextLine(std::vector<String>& ioValues, std::vector<boo
         ++count;
         wasQuoted = false;
     };
-    const char16_t fieldStart = mFieldDelimiter.view().front();
+    const std::u16string_view fieldDelimiter = mFieldDelimiter.view();
+    const char16_t fieldStart = fieldDelimiter.front();
     const char16_t recordStart = mRecordDelimiter.view().front();
     for (;;) {
-        if (!Fill()) {
+        if (!HasText()) {
             if (!hasContent) {
                 outCount = 0;
                 return false;
@@ -139,11 +170,12 @@ bool ImporterText_Lexer::NextLine(std::vector<String>& ioValues, std::vector<boo
             }
             continue;
         }
-        if (text.starts_with(mFieldDelimiter.view())) {
+        if (unit == fieldStart && text.starts_with(fieldDelimiter)) {
             endValue();
             token = &slot();
-            mAt += mFieldDelimiter.view().size();
-        } else if (const std::size_t end = RecordEnd(text); end != 0) {
+            mAt += fieldDelimiter.size();
+        } else if (const std::size_t end = unit == recordStart || unit == u'\r' ? RecordEnd(text) : 0;
+                   end != 0) {
             endValue();
             mAt += end;
             outCount = count;
@@ -155,11 +187,7 @@ bool ImporterText_Lexer::NextLine(std::vector<String>& ioValues, std::vector<boo
         } else {
             // The run up to the next unit that may begin a delimiter or a quote, at once.
             std::size_t run = 1;
-            while (run < text.size()) {
-                const char16_t next = text[run];
-                if (next == u'"' || next == u'\r' || next == fieldStart || next == recordStart) {
-                    break;
-                }
+            while (run < text.size() && !IsStop(text[run])) {
                 ++run;
             }
             token->append(text.substr(0, run));
@@ -180,7 +208,7 @@ bool ImporterText_Lexer::StartsDelimiter(std::u16string_view inText) const {
 }
 
 bool ImporterText_Lexer::Fill() {
-    while (mText.size() - mAt < mLookahead && mPosition < mLength) {
+    while (NeedsMore()) {
         mText.erase(0, mAt);
         mAt = 0;
         mBytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, mLength - mPosition)));
@@ -192,7 +220,7 @@ bool ImporterText_Lexer::Fill() {
         const std::string_view bytes(mBytes.data(), count);
         // ASCII in UTF-8 is widened here, while the converter holds no part of a character.
         if (mIsUtf8 && mConverterIsClear && IsAscii(bytes)) {
-            mText.append(bytes.begin(), bytes.end());
+            AppendWidenedTo(mText, bytes);
         } else {
             mDecoded.clear();
             mConverter->ToUnicodePiece(bytes, mPosition >= mLength, mDecoded);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -42,6 +44,16 @@ private:
     /// Decodes more of the file while fewer units are left than a delimiter needs to be recognised. False
     /// when nothing is left.
     bool Fill();
+    bool NeedsMore() const { return mText.size() - mAt < mLookahead && mPosition < mLength; }
+    bool HasText() { return NeedsMore() ? Fill() : mAt < mText.size(); }
+
+    /// Whether an unquoted run of a value ends before the unit: a quote, a carriage return, or the first
+    /// unit of a delimiter.
+    bool IsStop(char16_t inUnit) const {
+        return inUnit < mAsciiStops.size() ? mAsciiStops[inUnit]
+                                           : std::find(mWideStops.begin(), mWideStops.end(), inUnit) !=
+                                                 mWideStops.end();
+    }
 
     std::string mPath;
     String mFieldDelimiter;
@@ -60,6 +72,8 @@ private:
     String mDecoded;
     std::u16string mText;
     std::size_t mAt = 0;
+    std::array<bool, 128> mAsciiStops{};
+    std::vector<char16_t> mWideStops;  ///< The stops beyond ASCII.
 };
 
 }  // namespace ork

@@ -101,11 +101,14 @@ SegmentFile::Segment SegmentFile::ReadSegment(std::uint32_t inNumber) {
 }
 
 void SegmentFile::WriteSegment(const Segment& inSegment) {
-    std::uint64_t offset = get_SegmentOffset(inSegment.number);
+    // One write of the whole header, as it is read.
+    std::uint8_t bytes[kSegmentHeaderSize];
+    std::uint8_t* word = bytes;
     for (const auto field : kStoredFields) {
-        Write_ulong(offset, inSegment.*field);
-        offset += sizeof(std::uint32_t);
+        StoreNumber<std::uint32_t>(word, inSegment.*field, get_NeedByteSwap());
+        word += sizeof(std::uint32_t);
     }
+    Write(bytes, get_SegmentOffset(inSegment.number), kSegmentHeaderSize);
 }
 
 void SegmentFile::SetField(std::uint32_t inNumber, std::uint32_t Segment::*inField, std::uint32_t inValue) {
@@ -233,6 +236,9 @@ void SegmentFile::put_IsCompressed(std::uint32_t inFirst, bool inCompressed) {
 }
 
 std::uint32_t SegmentFile::WriteRecord(const void* inBytes, std::uint32_t inLength, std::uint32_t inFirst) {
+    if (inFirst == 0 && inLength <= get_DataSize()) {
+        return WriteShortRecord(static_cast<const std::uint8_t*>(inBytes), inLength);
+    }
     const Segment first = inFirst == 0 ? StartRecord(inLength) : ReadFirstSegment(inFirst);
     WriteData(first, static_cast<const std::uint8_t*>(inBytes), inLength, 0);
     if (inLength < first.dataLength) {
@@ -262,6 +268,23 @@ void SegmentFile::ResizeRecord(std::uint32_t inFirst, std::uint32_t inLength) {
     } else if (inLength < first.dataLength) {
         CutRecord(first, inLength);
     }
+}
+
+/// A new record that fits one segment gets its header, with its lengths, in one write.
+std::uint32_t SegmentFile::WriteShortRecord(const std::uint8_t* inBytes, std::uint32_t inLength) {
+    const std::uint32_t number = AllocateSegment();
+    const Segment first{.number = number,
+                        .first = number,
+                        .index = 1,
+                        .bytesInSegment = inLength,
+                        .dataLength = inLength,
+                        .originalLength = inLength};
+    WriteSegment(first);
+    if (inBytes) {
+        Write(inBytes, get_DataOffset(first), inLength);
+    }
+    mLastUsedSegment = number;
+    return number;
 }
 
 SegmentFile::Segment SegmentFile::StartRecord(std::uint32_t inOriginalLength) {

@@ -124,6 +124,7 @@ private:
     void SetField(std::uint32_t inNumber, std::uint32_t Segment::*inField, std::uint32_t inValue);
 
     Segment StartRecord(std::uint32_t inOriginalLength);
+    std::uint32_t WriteShortRecord(const std::uint8_t* inBytes, std::uint32_t inLength);
     Segment AppendSegment(const Segment& inLast);
     void WriteData(const Segment& inFirst, const std::uint8_t* inBytes, std::uint32_t inLength,
                    std::uint32_t inOffset);
