@@ -181,11 +181,18 @@ String& String::removeXmlEncoding() {
         return *this;
     }
     String plain;
+    plain.mText.reserve(mText.size());
     for (std::u16string_view rest = mText; !rest.empty();) {
-        const std::size_t end =
-            rest.front() == u'&' ? rest.substr(0, kMaxXmlReferenceLength).find(u';') : rest.npos;
+        // The text up to the next reference goes over at once.
+        const std::size_t ampersand = rest.find(u'&');
+        plain.mText.append(rest.substr(0, ampersand));
+        if (ampersand == rest.npos) {
+            break;
+        }
+        rest.remove_prefix(ampersand);
+        const std::size_t end = rest.substr(0, kMaxXmlReferenceLength).find(u';');
         const auto character = end != rest.npos ? ResolveXmlReference(rest.substr(0, end + 1)) : std::nullopt;
-        AppendCodePoint(character.value_or(rest.front()), plain);
+        AppendCodePoint(character.value_or(u'&'), plain);
         rest.remove_prefix(character ? end + 1 : 1);
     }
     return *this = std::move(plain);

@@ -628,11 +628,18 @@ public:
         if (inName == u"Record") {
             // A value that the dump does not hold is NULL, not the field's default.
             mTable->SetBlank();
-            for (const smart_ptr<I_FieldEx>& field : mTable->get_Fields()) {
-                if (field->get_Nullable() && !field->get_IsMethod()) {
-                    field->put_IsNull(true, EUpdateMode::kForAdd);
+            if (!mHasNullables) {
+                for (const smart_ptr<I_FieldEx>& field : mTable->get_Fields()) {
+                    if (field->get_Nullable() && !field->get_IsMethod()) {
+                        mNullables.push_back(field.get());
+                    }
                 }
+                mHasNullables = true;
             }
+            for (I_FieldEx* field : mNullables) {
+                field->put_IsNull(true, EUpdateMode::kForAdd);
+            }
+            mNextBound = 0;
             mIsInRecord = true;
         } else if (inName == u"f" && mIsInRecord) {
             mFieldName = inAttributes.Required("n");
@@ -685,7 +692,7 @@ private:
         if (mFieldName == u"RecID") {
             return;
         }
-        I_FieldEx* field = BindField();
+        I_FieldEx* field = BindField().field;
         if (field && IsBlobType(field->get_Type())) {
             mBlob = QueryAs<I_FldBlob>(field);
             mBytes.clear();
@@ -693,27 +700,48 @@ private:
         }
     }
 
-    /// The field of the last name, found once: a dump names the same fields in every record.
-    I_FieldEx* BindField() {
-        if (mLastField && mLastName == mFieldName) {
-            return mLastField;
+    /// What a field's name in the dump stands for, found once.
+    struct Bound {
+        I_FieldEx* field = nullptr;  ///< Null for a name that the table lacks or that names a method.
+        I_TableEx* identityKeys = nullptr;  ///< See FindIdentityKeyTable.
+        std::size_t order = 0;              ///< In mBoundOrder.
+    };
+
+    /// The field of the name, found once: a dump names the same fields in every record, in one order,
+    /// leaving out the NULLs, so the names that followed the last one are tried first.
+    const Bound& BindField() {
+        if (mLastBound && mLastBound->first == mFieldName) {
+            return mLastBound->second;
         }
-        mLastName = mFieldName;
-        const auto bound = mFields.find(mFieldName);
-        if (bound != mFields.end()) {
-            return mLastField = bound->second;
+        constexpr std::size_t kLookAhead = 4;
+        for (std::size_t at = mNextBound; at < std::min(mBoundOrder.size(), mNextBound + kLookAhead); ++at) {
+            if (mBoundOrder[at]->first == mFieldName) {
+                return Remember(*mBoundOrder[at]);
+            }
         }
-        I_FieldEx* field = mTable->FindField(String(mFieldName));
-        if (field && field->get_IsMethod()) {
-            field = nullptr;
+        if (const auto bound = mFields.find(mFieldName); bound != mFields.end()) {
+            return Remember(*bound);
         }
-        if (!field) {
+        Bound bound{.order = mBoundOrder.size()};
+        bound.field = mTable->FindField(String(mFieldName));
+        if (bound.field && bound.field->get_IsMethod()) {
+            bound.field = nullptr;
+        }
+        if (!bound.field) {
             Warn(String("The table ") + mTable->get_Name() + " has no field " + String(mFieldName) +
                  "; its values are passed over");
-        } else if (I_TableEx* keyTable = FindIdentityKeyTable(*field)) {
-            mIdentityKeys[field] = keyTable;
+        } else {
+            bound.identityKeys = FindIdentityKeyTable(*bound.field);
         }
-        return mLastField = mFields[mFieldName] = field;
+        auto& entry = *mFields.emplace(mFieldName, bound).first;
+        mBoundOrder.push_back(&entry);
+        return Remember(entry);
+    }
+
+    const Bound& Remember(std::pair<const std::u16string, Bound>& ioEntry) {
+        mLastBound = &ioEntry;
+        mNextBound = ioEntry.second.order + 1;
+        return ioEntry.second;
     }
 
     /// The table of the identity field that a foreign key on this field refers to, or null. An identity's
@@ -735,14 +763,15 @@ private:
             mDumpedRecID = ReadNumber<RecID>(u"RecID", inText);
             return;
         }
-        I_FieldEx* field = BindField();
+        const Bound& bound = BindField();
+        I_FieldEx* field = bound.field;
         if (!field) {
             return;
         }
         const EValueType type = field->get_Type();
-        if (const auto key = mIdentityKeys.find(field); key != mIdentityKeys.end()) {
+        if (bound.identityKeys) {
             if (const auto target = ReadNumber<std::int64_t>(field->get_Name(), inText); target > 0) {
-                mPointers.push_back({field, 0, static_cast<RecID>(target), key->second});
+                mPointers.push_back({field, 0, static_cast<RecID>(target), bound.identityKeys});
             }
         } else if (type == EValueType::kObjectPtr) {
             if (const RecID target = ReadNumber<RecID>(field->get_Name(), inText); target != 0) {
@@ -765,12 +794,14 @@ private:
     RecIDMap& mMap;
     RecID mDumpedRecID = 0;
     std::vector<LoadState::PendingPointer> mPointers;
-    std::map<const I_FieldEx*, I_TableEx*> mIdentityKeys;
     bool mIsInRecord = false;
     std::u16string mFieldName;
-    std::u16string mLastName;
-    I_FieldEx* mLastField = nullptr;
-    std::map<std::u16string, I_FieldEx*, std::less<>> mFields;
+    std::map<std::u16string, Bound, std::less<>> mFields;
+    std::vector<std::pair<const std::u16string, Bound>*> mBoundOrder;  ///< As first met.
+    std::pair<const std::u16string, Bound>* mLastBound = nullptr;
+    std::size_t mNextBound = 0;  ///< In mBoundOrder, the place after the last name met in the record.
+    std::vector<I_FieldEx*> mNullables;  ///< The fields that a record starts NULL in.
+    bool mHasNullables = false;
     I_FldBlob* mBlob = nullptr;  ///< The BLOB whose value is being read.
     HexDecoder mHex;
     std::vector<std::uint8_t> mBytes;

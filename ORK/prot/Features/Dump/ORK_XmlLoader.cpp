@@ -217,10 +217,14 @@ void XmlLoader::OnCDataStart(void* ioLoader) {
 void XmlLoader::OnCDataEnd(void* ioLoader) {
     auto& loader = *static_cast<XmlLoader*>(ioLoader);
     loader.Guarded([&] {
-        String section(loader.mText.view().substr(loader.mCDataStart));
+        const std::u16string_view raw = loader.mText.view().substr(loader.mCDataStart);
+        if (raw.find(u'&') == raw.npos) {
+            return;
+        }
+        String section(raw);
         section.removeXmlEncoding();
-        String text(loader.mText.view().substr(0, loader.mCDataStart));
-        loader.mText = std::move(text.append(section));
+        loader.mText.truncate(static_cast<int>(loader.mCDataStart));
+        loader.mText.append(section);
     });
 }
 
