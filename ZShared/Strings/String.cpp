@@ -79,6 +79,21 @@ bool IsTrimmed(char16_t inUnit) {
 bool WidenAscii(std::string_view inBytes, char16_t* outUnits) {
     constexpr std::uint64_t kHighBits = 0x8080'8080'8080'8080;
     std::uint64_t seen = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a step: the compiler does not vectorise the loop below at this optimisation level.
+    __m128i seenHigh = _mm_setzero_si128();
+    for (; inBytes.size() >= 16; inBytes.remove_prefix(16)) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(inBytes.data()));
+        seenHigh = _mm_or_si128(seenHigh, bytes);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(outUnits), _mm_unpacklo_epi8(bytes, _mm_setzero_si128()));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(outUnits + 8),
+                         _mm_unpackhi_epi8(bytes, _mm_setzero_si128()));
+        outUnits += 16;
+    }
+    if (_mm_movemask_epi8(seenHigh) != 0) {
+        seen = kHighBits;
+    }
+#endif
     // A block of fixed size that cannot overlap the result is widened by a few vector instructions.
     std::array<unsigned char, 8> block;
     for (; inBytes.size() >= block.size(); inBytes.remove_prefix(block.size())) {
@@ -323,7 +338,22 @@ void AppendUtf8(std::u16string_view inText, std::string& ioUtf8) {
     ioUtf8.resize(start + inText.size());
     char* narrow = ioUtf8.data() + start;
     char16_t bits = 0;
-    for (std::size_t i = 0; i < inText.size(); ++i) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen units at a step: the compiler does not vectorise the loop below at this optimisation level.
+    __m128i seen = _mm_setzero_si128();
+    for (; i + 16 <= inText.size(); i += 16) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(inText.data() + i));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(inText.data() + i + 8));
+        seen = _mm_or_si128(seen, _mm_or_si128(low, high));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(narrow + i), _mm_packus_epi16(low, high));
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(seen, _mm_set1_epi16(-0x80)), _mm_setzero_si128())) !=
+        0xFFFF) {
+        bits = 0x80;
+    }
+#endif
+    for (; i < inText.size(); ++i) {
         bits |= inText[i];
         narrow[i] = static_cast<char>(inText[i]);
     }
@@ -337,6 +367,39 @@ void AppendUtf8(std::u16string_view inText, std::string& ioUtf8) {
     u_strToUTF8WithSub(ioUtf8.data() + start, static_cast<std::int32_t>(capacity), &written, inText.data(),
                        IcuLength(inText), kReplacementChar, nullptr, &status);
     ioUtf8.resize(U_SUCCESS(status) ? start + written : start);
+}
+
+bool AppendAsciiOfUtf16LE(std::string_view inBytes, std::string& ioUtf8) {
+    if (inBytes.size() % 2 != 0) {
+        return false;
+    }
+    const std::size_t start = ioUtf8.size();
+    const std::size_t count = inBytes.size() / 2;
+    ioUtf8.resize(start + count);
+    char* narrow = ioUtf8.data() + start;
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(inBytes.data());
+    std::size_t i = 0;
+    bool isAscii = true;
+#if defined(__SSE2__)
+    __m128i seen = _mm_setzero_si128();
+    for (; i + 16 <= count; i += 16) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 2 * i));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 2 * i + 16));
+        seen = _mm_or_si128(seen, _mm_or_si128(low, high));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(narrow + i), _mm_packus_epi16(low, high));
+    }
+    isAscii = _mm_movemask_epi8(
+                  _mm_cmpeq_epi16(_mm_and_si128(seen, _mm_set1_epi16(-0x80)), _mm_setzero_si128())) == 0xFFFF;
+#endif
+    for (; i < count; ++i) {
+        const unsigned unit = bytes[2 * i] | unsigned{bytes[2 * i + 1]} << 8;
+        isAscii = isAscii && unit < 0x80;
+        narrow[i] = static_cast<char>(unit);
+    }
+    if (!isAscii) {
+        ioUtf8.resize(start);
+    }
+    return isAscii;
 }
 
 bool AppendWellFormedUtf8(std::u16string_view inText, std::string& ioUtf8) {

@@ -182,6 +182,10 @@ bool CaseStartWith(std::u16string_view inText, std::u16string_view inPrefix);
 /// text that the bytes spell in UTF-8.
 bool WidenAscii(std::string_view inBytes, char16_t* outUnits);
 
+/// Appends the text of UTF-16LE bytes as UTF-8 when every unit is ASCII, and answers whether it did: else
+/// it appends nothing, and the bytes are for a converter.
+bool AppendAsciiOfUtf16LE(std::string_view inBytes, std::string& ioUtf8);
+
 /// Lone surrogates become U+FFFD.
 std::string ToUtf8(std::u16string_view inText);
 void AppendUtf8(std::u16string_view inText, std::string& ioUtf8);

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <random>
+#include <vector>
 
 #include "ZShared/Strings/CaseFolding.h"
 #include "ZShared/Strings/NumberText.h"
@@ -173,6 +174,35 @@ TEST(StringTest, WellFormedTextGoesToUtf8AsTheLibraryWritesIt) {
         std::string utf8 = "kept";
         EXPECT_FALSE(AppendWellFormedUtf8(lone, utf8));
         EXPECT_EQ(utf8, "kept");
+    }
+}
+
+// The ASCII roads go sixteen at a step; a unit that is not ASCII must be seen wherever it lies.
+TEST(StringTest, AsciiRoadsSeeAUnitBeyondAsciiAtEveryPlace) {
+    const std::string ascii = "0123456789abcdefghijklmnopqrstuvwxyzABCD";
+    std::vector<char16_t> units(ascii.begin(), ascii.end());
+    std::vector<char16_t> widened(ascii.size());
+    EXPECT_TRUE(WidenAscii(ascii, widened.data()));
+    EXPECT_EQ(widened, units);
+    std::string utf8 = "kept";
+    EXPECT_TRUE(AppendAsciiOfUtf16LE({reinterpret_cast<const char*>(units.data()), units.size() * 2}, utf8));
+    EXPECT_EQ(utf8, "kept" + ascii);
+    EXPECT_FALSE(AppendAsciiOfUtf16LE("odd", utf8));
+    for (std::size_t place = 0; place < ascii.size(); ++place) {
+        std::string bytes = ascii;
+        bytes[place] = '\xC3';
+        EXPECT_FALSE(WidenAscii(bytes, widened.data())) << place;
+        for (const char16_t unit : {u'\u0080', u'\u00e9', u'\u0100', u'\u4e2d'}) {
+            std::u16string text(units.begin(), units.end());
+            text[place] = unit;
+            std::string narrow = "kept";
+            EXPECT_FALSE(
+                AppendAsciiOfUtf16LE({reinterpret_cast<const char*>(text.data()), text.size() * 2}, narrow));
+            EXPECT_EQ(narrow, "kept");
+            std::string expected;
+            ASSERT_TRUE(AppendWellFormedUtf8(text, expected));
+            EXPECT_EQ(ToUtf8(text), expected) << place;
+        }
     }
 }
 

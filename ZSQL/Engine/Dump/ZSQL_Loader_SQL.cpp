@@ -404,14 +404,33 @@ DumpResult Loader_SQL::Load() {
     std::size_t chunk = kFirstChunk;
     std::string pending;
     String decoded;
+    // Until the converter has had any bytes it holds no part of a character, and pieces that are ASCII go
+    // straight into the text, as most of a dump is.
+    bool isConverterClear = true;
+    const EConverterType kind = converter->get_Type();
+    const auto appendAscii = [&] {
+        if (kind == EConverterType::kUTF16LittleEndian) {
+            return AppendAsciiOfUtf16LE(bytes, pending);
+        }
+        if (kind == EConverterType::kUTF8 && std::ranges::none_of(bytes, [](char inByte) {
+                return static_cast<unsigned char>(inByte) >= 0x80;
+            })) {
+            pending += bytes;
+            return true;
+        }
+        return false;
+    };
     for (bool isLast = false; !isLast;) {
         bytes.resize(chunk);
         bytes.resize(file->Read(bytes.data(), position, bytes.size()));
         position += bytes.size();
         isLast = bytes.size() < chunk;
-        decoded.clear();
-        converter->ToUnicodePiece(bytes, isLast, decoded);
-        pending += decoded.toUtf8();
+        if (!isConverterClear || !appendAscii()) {
+            isConverterClear = false;
+            decoded.clear();
+            converter->ToUnicodePiece(bytes, isLast, decoded);
+            pending += decoded.toUtf8();
+        }
 
         const std::size_t taken = RunStatements(pending, isLast);
         pending.erase(0, taken);

@@ -702,7 +702,7 @@ private:
 
     /// What a field's name in the dump stands for, found once.
     struct Bound {
-        I_FieldEx* field = nullptr;  ///< Null for a name that the table lacks or that names a method.
+        I_FieldEx* field = nullptr;         ///< Null for a name that the table lacks or that names a method.
         I_TableEx* identityKeys = nullptr;  ///< See FindIdentityKeyTable.
         std::size_t order = 0;              ///< In mBoundOrder.
     };
@@ -799,7 +799,7 @@ private:
     std::map<std::u16string, Bound, std::less<>> mFields;
     std::vector<std::pair<const std::u16string, Bound>*> mBoundOrder;  ///< As first met.
     std::pair<const std::u16string, Bound>* mLastBound = nullptr;
-    std::size_t mNextBound = 0;  ///< In mBoundOrder, the place after the last name met in the record.
+    std::size_t mNextBound = 0;          ///< In mBoundOrder, the place after the last name met in the record.
     std::vector<I_FieldEx*> mNullables;  ///< The fields that a record starts NULL in.
     bool mHasNullables = false;
     I_FldBlob* mBlob = nullptr;  ///< The BLOB whose value is being read.

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Files/Location.h"
@@ -15,40 +12,6 @@ namespace ork {
 namespace {
 
 constexpr std::size_t kReadBlock = 1024 * 1024;
-
-bool IsAscii(std::string_view inBytes) {
-    std::uint64_t bits = 0;
-    std::size_t at = 0;
-    for (; at + 8 <= inBytes.size(); at += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, inBytes.data() + at, sizeof word);
-        bits |= word;
-    }
-    for (; at < inBytes.size(); ++at) {
-        bits |= static_cast<unsigned char>(inBytes[at]);
-    }
-    return (bits & 0x8080808080808080) == 0;
-}
-
-/// A loop the compiler can do many bytes at a step, which appending from a range of chars is not.
-void AppendWidenedTo(std::u16string& ioText, std::string_view inAscii) {
-    const std::size_t start = ioText.size();
-    ioText.resize(start + inAscii.size());
-    char16_t* const units = ioText.data() + start;
-    const auto* const bytes = reinterpret_cast<const unsigned char*>(inAscii.data());
-    std::size_t at = 0;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    for (; at + 16 <= inAscii.size(); at += 16) {
-        const __m128i sixteen = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(units + at), _mm_unpacklo_epi8(sixteen, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(units + at + 8), _mm_unpackhi_epi8(sixteen, zero));
-    }
-#endif
-    for (; at < inAscii.size(); ++at) {
-        units[at] = bytes[at];
-    }
-}
 
 std::unique_ptr<I_Converter> MakeConverter(const std::string& inEncoding) {
     std::unique_ptr<I_Converter> converter =
@@ -82,7 +45,8 @@ ImporterText_Lexer::ImporterText_Lexer(const I_Location& inSource, const Delimit
     mIsUtf8 = mConverter->get_Type() == EConverterType::kUTF8;
     mLookahead =
         std::max<std::size_t>({mFieldDelimiter.view().size(), mRecordDelimiter.view().size(), 2}) + 1;
-    for (const char16_t stop : {u'"', u'\r', mFieldDelimiter.view().front(), mRecordDelimiter.view().front()}) {
+    for (const char16_t stop :
+         {u'"', u'\r', mFieldDelimiter.view().front(), mRecordDelimiter.view().front()}) {
         if (stop < mAsciiStops.size()) {
             mAsciiStops[stop] = true;
         } else {
@@ -219,9 +183,10 @@ bool ImporterText_Lexer::Fill() {
         mPosition += count;
         const std::string_view bytes(mBytes.data(), count);
         // ASCII in UTF-8 is widened here, while the converter holds no part of a character.
-        if (mIsUtf8 && mConverterIsClear && IsAscii(bytes)) {
-            AppendWidenedTo(mText, bytes);
-        } else {
+        const std::size_t start = mText.size();
+        mText.resize(start + bytes.size());
+        if (!mIsUtf8 || !mConverterIsClear || !WidenAscii(bytes, mText.data() + start)) {
+            mText.resize(start);
             mDecoded.clear();
             mConverter->ToUnicodePiece(bytes, mPosition >= mLength, mDecoded);
             mText.append(mDecoded.view());

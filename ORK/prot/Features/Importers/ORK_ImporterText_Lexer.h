@@ -50,9 +50,9 @@ private:
     /// Whether an unquoted run of a value ends before the unit: a quote, a carriage return, or the first
     /// unit of a delimiter.
     bool IsStop(char16_t inUnit) const {
-        return inUnit < mAsciiStops.size() ? mAsciiStops[inUnit]
-                                           : std::find(mWideStops.begin(), mWideStops.end(), inUnit) !=
-                                                 mWideStops.end();
+        return inUnit < mAsciiStops.size()
+                   ? mAsciiStops[inUnit]
+                   : std::find(mWideStops.begin(), mWideStops.end(), inUnit) != mWideStops.end();
     }
 
     std::string mPath;
