@@ -202,6 +202,8 @@ TEST(StringTest, AsciiRoadsSeeAUnitBeyondAsciiAtEveryPlace) {
             std::string expected;
             ASSERT_TRUE(AppendWellFormedUtf8(text, expected));
             EXPECT_EQ(ToUtf8(text), expected) << place;
+            EXPECT_EQ(String(text).find(unit), static_cast<int>(place));
+            EXPECT_EQ(String(text).find(unit, static_cast<int>(place) + 1), String::kNotFound);
         }
     }
 }

@@ -61,13 +61,17 @@ bool IsBlank(std::string_view inText) {
 /// The words that a row of constants may hold: those of NULL, truth values, arrays, DEFAULT and the literals
 /// that name their type. A row with any other word, or with a group in parentheses, may read the records or
 /// the clock, and so runs alone.
-constexpr std::string_view kLiteralWords[] = {
-    "null",      "true",      "false",     "unknown",  "array",   "default",    "date",     "time",
-    "datetime",  "timestamp", "bit",       "boolean",  "tinyint", "byte",       "uchar",    "smallint",
-    "short",     "ushort",    "mediumint", "medium",   "umedium", "integer",    "int",      "long",
-    "ulong",     "bigint",    "llong",     "ullong",   "float",   "double",     "money",    "fixedbinary",
-    "varbinary", "blob",      "picture",   "tinytext", "text",    "mediumtext", "longtext", "x",
-};
+constexpr auto kLiteralWords = [] {
+    std::array<std::string_view, 40> words = {
+        "null",      "true",      "false",     "unknown",  "array",   "default",    "date",     "time",
+        "datetime",  "timestamp", "bit",       "boolean",  "tinyint", "byte",       "uchar",    "smallint",
+        "short",     "ushort",    "mediumint", "medium",   "umedium", "integer",    "int",      "long",
+        "ulong",     "bigint",    "llong",     "ullong",   "float",   "double",     "money",    "fixedbinary",
+        "varbinary", "blob",      "picture",   "tinytext", "text",    "mediumtext", "longtext", "x",
+    };
+    std::ranges::sort(words);
+    return words;
+}();
 
 bool IsLiteralWord(std::string_view inWord) {
     if (inWord.front() >= '0' && inWord.front() <= '9') {
@@ -80,8 +84,7 @@ bool IsLiteralWord(std::string_view inWord) {
     std::ranges::transform(inWord, lower, [](char inChar) {
         return inChar >= 'A' && inChar <= 'Z' ? static_cast<char>(inChar - 'A' + 'a') : inChar;
     });
-    return std::ranges::find(kLiteralWords, std::string_view(lower, inWord.size())) !=
-           std::end(kLiteralWords);
+    return std::ranges::binary_search(kLiteralWords, std::string_view(lower, inWord.size()));
 }
 
 /// The bytes that a word of the lexer is made of: letters, digits, '_' and those of characters beyond ASCII.
@@ -174,20 +177,9 @@ std::size_t Loader_SQL::ScanInsert(std::string_view inText, std::size_t inStart,
         const std::size_t begin = position;
         char kind = c;
         if (c == '\'' || c == '"' || c == '`') {
-            const bool hasEscapes = c == '\'';
-            for (++position;; ++position) {
-                if (position == size || text[position] == '\0') {
-                    return std::string_view::npos;
-                }
-                const char inside = text[position];
-                if (inside != c && inside != '\\') {
-                    continue;
-                }
-                if (hasEscapes && IsEscapePair(inside, at(position + 1))) {
-                    ++position;
-                } else if (inside == c) {
-                    break;
-                }
+            position = FindClosingQuote(text, position + 1, c, c == '\'');
+            if (position == std::string_view::npos) {
+                return std::string_view::npos;
             }
             ++position;
             kind = 'q';

@@ -38,7 +38,40 @@ bool Is(char inByte, unsigned inClasses) {
     return (kByteClasses[static_cast<unsigned char>(inByte)] & inClasses) != 0;
 }
 
+/// For each byte, the quotes whose run it may end: bits 0 to 2 for ' " `, and bit 3 for the backslash and
+/// NUL, which may end any.
+constexpr std::array<std::uint8_t, 256> kQuoteStops = [] {
+    std::array<std::uint8_t, 256> stops{};
+    stops['\''] = 1;
+    stops['"'] = 2;
+    stops['`'] = 4;
+    stops['\\'] = 8;
+    stops['\0'] = 8;
+    return stops;
+}();
+
 }  // namespace
+
+std::size_t FindClosingQuote(std::string_view inText, std::size_t inBegin, char inQuote, bool inHasEscapes) {
+    const std::uint8_t mask = kQuoteStops[static_cast<unsigned char>(inQuote)] | 8;
+    for (std::size_t position = inBegin; position < inText.size(); ++position) {
+        // The bytes that end nothing, at once.
+        while (position < inText.size() &&
+               (kQuoteStops[static_cast<unsigned char>(inText[position])] & mask) == 0) {
+            ++position;
+        }
+        if (position == inText.size() || inText[position] == '\0') {
+            break;
+        }
+        const char byte = inText[position];
+        if (inHasEscapes && IsEscapePair(byte, position + 1 < inText.size() ? inText[position + 1] : '\0')) {
+            ++position;
+        } else if (byte == inQuote) {
+            return position;
+        }
+    }
+    return std::string_view::npos;
+}
 
 ZToken ZLexer::GetNextToken() {
     SkipSpace();
@@ -139,19 +172,15 @@ bool ZLexer::AtSqlState() const {
 }
 
 ZToken ZLexer::ScanQuoted(int inType, std::size_t inQuotePosition) {
-    const char quote = mText[inQuotePosition];
-    const bool hasEscapes = inType == Tok::STRING_LITERAL;
     const std::size_t begin = inQuotePosition + 1;
-    for (std::size_t position = begin; At(position) != '\0'; ++position) {
-        if (hasEscapes && IsEscapePair(mText[position], At(position + 1))) {
-            ++position;
-        } else if (mText[position] == quote) {
-            ZToken token = Take(inType, position + 1);
-            token.text = mText.substr(begin, position - begin);
-            return token;
-        }
+    const std::size_t end =
+        FindClosingQuote(mText, begin, mText[inQuotePosition], inType == Tok::STRING_LITERAL);
+    if (end == std::string_view::npos) {
+        return Take(kInvalidToken, mText.size());
     }
-    return Take(kInvalidToken, mText.size());
+    ZToken token = Take(inType, end + 1);
+    token.text = mText.substr(begin, end - begin);
+    return token;
 }
 
 ZToken ZLexer::ScanPunctuation() {

@@ -13,6 +13,10 @@ constexpr bool IsEscapePair(char inFirst, char inSecond) {
            (inFirst == '\\' && (inSecond == '\'' || inSecond == '\\'));
 }
 
+/// The place of the quote that closes a quoted run begun before inBegin, passing over escape pairs when
+/// inHasEscapes; npos when the text ends, or a NUL byte stands, first.
+std::size_t FindClosingQuote(std::string_view inText, std::size_t inBegin, char inQuote, bool inHasEscapes);
+
 /// Cuts UTF-8 SQL text into tokens, one at a time. It never fails and never allocates: what is not SQL
 /// becomes a token of type kInvalidToken. The text outlives the lexer and its tokens.
 class ZLexer {
