@@ -127,6 +127,69 @@ TEST_F(SqlLoadTest, InsertsThatRunTogetherStillSucceedOrFailEachOnItsOwn) {
     }
 }
 
+TEST_F(SqlLoadTest, RowsOfLiteralsLoadAsTheirOwnStatementsWouldAddThem) {
+    // A run of rows of constants goes through one prepared INSERT where each literal can be bound; every form
+    // of literal, into fields of each type, must come out as its own statement makes it, or fail as it does.
+    const struct {
+        const char* type;
+        std::vector<const char*> values;
+    } kinds[] = {
+        {"LONG",
+         {"7", "NULL", "LONG'-7'", "-7", "LONG'12x'", "'12'", "2147483648", "1.5", "1e3", "INTEGER '5'",
+          "BOOLEAN'true'", "long'8'", "LONG''"}},
+        {"ULONG",
+         {"ULONG'4000000000'", "4000000000", "ULLONG'18446744073709551615'", "18446744073709551616"}},
+        {"DOUBLE",
+         {"2.5", "0", "1e-3", "DOUBLE'2.5'", "LONG'3'", "18446744073709551616", ".5", "7.", "1.25"}},
+        {"BOOLEAN", {"BOOLEAN'true'", "BOOLEAN'on'", "BOOLEAN'0'", "BIT'1'", "1", "0", "TRUE"}},
+        {"VARCHAR(8)",
+         {"'a''b'", "'c\\'d'", "'e\\\\f'", "'toolongtext'", "12", "'x' 'y'", "DATE'2001-02-03'", "''",
+          "'\\n'"}},
+        {"TEXT", {"'t;--x'", "''", "'caf\xC3\xA9'", "'it''s'", "NULL"}},
+        {"DATE",
+         {"DATE'2001-02-03'", "DATE'2001-13-45'", "'2001-02-03'", "DATETIME'2001-02-03 04:05:06'",
+          "date '1999-12-31'", "DATE'03/02/2001'"}},
+        {"TIME", {"TIME'01:02:03'", "TIME'25:00:00'", "TIME'01:02'"}},
+        {"DATETIME", {"DATETIME'2001-02-03 04:05:06'", "TIMESTAMP'2001-02-03 04:05:06'", "DATE'2001-02-03'"}},
+        {"TIMESTAMP", {"TIMESTAMP'2001-02-03 04:05:06'", "DATETIME'2001-02-03 04:05:06.5'"}},
+        {"MONEY", {"3.25", "MONEY'3.25'", "3"}},
+        {"BYTE", {"BYTE'300'", "300", "TINYINT'3'", "BYTE'-1'"}},
+    };
+    std::string script;
+    std::vector<std::string> checks;
+    for (std::size_t kind = 0; kind < std::size(kinds); ++kind) {
+        const std::string table = "\"t" + std::to_string(kind) + "\"";
+        script += "CREATE TABLE " + table + " (n LONG, v " + kinds[kind].type + ");\n";
+        int n = 0;
+        for (const char* value : kinds[kind].values) {
+            script += "INSERT INTO " + table + " (\"n\", \"v\") VALUES (" + std::to_string(++n) + ", " +
+                      value + ");\n";
+        }
+        checks.push_back("SELECT RecID, n, v FROM " + table);
+    }
+    mFolder.WriteFile("literals.sql", script);
+    const auto target = zsql::CreateSqlDatabase(EStorageType::kDisk);
+    const auto location = mFolder.LocationOf("literals.zdb");
+    const zsql::DumpResult result =
+        target->SqlLoadDump(*mFolder.LocationOf("literals.sql"), nullptr, location.get(), "");
+    std::uint64_t succeeded = 0;
+    std::uint64_t failed = 0;
+    for (const std::string_view statement : zsql::SplitSqlScript(script)) {
+        try {
+            Execute(String(statement));
+            ++succeeded;
+        } catch (const xException&) {
+            ++failed;
+        }
+    }
+    EXPECT_EQ(result.mSuccessfulCount, succeeded);
+    EXPECT_EQ(result.mFailedCount, failed);
+    EXPECT_GE(failed, 5u);
+    for (const std::string& check : checks) {
+        EXPECT_EQ(FetchRows(*target->SqlSelect(String(check))), Query(String(check))) << check;
+    }
+}
+
 TEST_F(SqlLoadTest, TheDatabasesOwnLoadTakesTheScriptAndRefusesWhatItCannotRead) {
     mFolder.WriteFile("script.sql", "CREATE TABLE u (n LONG); INSERT INTO u VALUES (7);");
     mDatabase->LoadDump(*mFolder.LocationOf("script.sql"), nullptr, EDumpFormat::kSql, "");

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <vector>
 
+#include "ORK/prot/Nodes/Expressions/Constants/ORK_ENode_Const.h"
+#include "ORK/prot/Nodes/Expressions/ORK_ExprTypes.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ORK/publ/Field/ORK_I_FldObjectPtr.h"
 #include "ORK/publ/Kernel/ORK_Logs.h"
@@ -16,6 +19,7 @@
 #include "ZShared/Objects/Scope.h"
 #include "ZShared/Platform/FileSystem.h"
 #include "ZShared/Unicode/I_Converter.h"
+#include "ZShared/Values/ValueFactory.h"
 
 namespace ork::zsql {
 namespace {
@@ -279,14 +283,45 @@ void Loader_SQL::RunInserts() {
 }
 
 void Loader_SQL::RunRows(std::span<const Insert> inInserts) {
-    while (!inInserts.empty()) {
-        I_TableEx* table = inInserts.size() > 1 ? JoinableTable(mRunPrefix) : nullptr;
-        if (!table) {
-            for (const Insert& insert : inInserts) {
-                RunStatement(insert.statement);
-            }
-            return;
+    I_TableEx* table = inInserts.size() > 1 ? JoinableTable(mRunPrefix) : nullptr;
+    if (!table) {
+        for (const Insert& insert : inInserts) {
+            RunStatement(insert.statement);
         }
+        return;
+    }
+    // A row of plain literals runs through the run's prepared INSERT, which is parsed once; the others wait
+    // to be joined into one INSERT, which runs before the next bound row to keep the rows in their order.
+    std::size_t waiting = 0;
+    for (std::size_t position = 0; position < inInserts.size(); ++position) {
+        if (BindRow(inInserts[position].row, *table)) {
+            RunJoined(inInserts.subspan(waiting, position - waiting), *table);
+            RunBound(inInserts[position]);
+            waiting = position + 1;
+        }
+    }
+    RunJoined(inInserts.subspan(waiting), *table);
+}
+
+void Loader_SQL::RunBound(const Insert& inInsert) {
+    try {
+        mPrepared->statement->SqlExecute();
+        ++mResult.mSuccessfulCount;
+    } catch (const xException&) {
+        // The statement's own text fails as it would have, and is counted and logged so; or it succeeds
+        // where the prepared one could not run, which is then made anew.
+        mPrepared.reset();
+        RunStatement(inInsert.statement);
+    }
+}
+
+void Loader_SQL::RunJoined(std::span<const Insert> inInserts, I_TableEx& ioTable) {
+    if (inInserts.size() == 1) {
+        RunStatement(inInserts.front().statement);
+        return;
+    }
+    I_TableEx* const table = &ioTable;
+    while (!inInserts.empty()) {
         mRunText.assign(mRunPrefix);
         for (const Insert& insert : inInserts) {
             mRunText.append(insert.row).push_back(',');
@@ -308,6 +343,296 @@ void Loader_SQL::RunRows(std::span<const Insert> inInserts) {
             inInserts = inInserts.subspan(added + 1);
         }
     }
+}
+
+namespace {
+
+bool IsCategory(EValueCategory inCategory, std::initializer_list<EValueCategory> inCategories) {
+    return std::ranges::find(inCategories, inCategory) != inCategories.end();
+}
+
+bool IsNumberCategory(EValueCategory inCategory) {
+    using enum EValueCategory;
+    return IsCategory(inCategory, {kSigned, kUnsigned, kFloat, kMoney});
+}
+
+/// The value types of the literals that name their type and that a marker stands for exactly, by the word.
+struct TypedWord {
+    std::string_view word;
+    EValueType type;
+};
+constexpr TypedWord kTypedWords[] = {
+    {"date", EValueType::kDate},         {"time", EValueType::kTime},
+    {"datetime", EValueType::kDateTime}, {"timestamp", EValueType::kDateTime},
+    {"bit", EValueType::kBoolean},       {"boolean", EValueType::kBoolean},
+    {"tinyint", EValueType::kByte},      {"byte", EValueType::kByte},
+    {"uchar", EValueType::kByte},        {"smallint", EValueType::kShort},
+    {"short", EValueType::kShort},       {"ushort", EValueType::kUShort},
+    {"mediumint", EValueType::kMedium},  {"medium", EValueType::kMedium},
+    {"umedium", EValueType::kUMedium},   {"integer", EValueType::kLong},
+    {"int", EValueType::kLong},          {"long", EValueType::kLong},
+    {"ulong", EValueType::kULong},       {"bigint", EValueType::kLLong},
+    {"llong", EValueType::kLLong},       {"ullong", EValueType::kULLong},
+};
+
+std::optional<EValueType> FindTypedWord(std::string_view inWord) {
+    for (const TypedWord& typed : kTypedWords) {
+        if (StrCaseCompare(inWord, typed.word)) {
+            return typed.type;
+        }
+    }
+    return std::nullopt;
+}
+
+/// The value categories of the fields that an INSERT's beginning names, in their order, or none when one
+/// is not found.
+std::optional<std::vector<EValueCategory>> FindTargets(std::string_view inPrefix, const I_TableEx& inTable) {
+    ZLexer lexer(inPrefix);
+    for (int skipped = 0; skipped < 3; ++skipped) {
+        lexer.GetNextToken();
+    }
+    std::vector<EValueCategory> targets;
+    ZToken token = lexer.GetNextToken();
+    if (token.type != Tok::LPAREN) {
+        for (const auto& field : inTable.get_Fields()) {
+            targets.push_back(GetTypeCategory(field->get_Type()));
+        }
+        return targets;
+    }
+    for (token = lexer.GetNextToken(); token.type != Tok::RPAREN; token = lexer.GetNextToken()) {
+        if (token.type == Tok::COMMA) {
+            continue;
+        }
+        const I_FieldEx* field = IsQuotedName(token) ? inTable.FindField(String(token.text)) : nullptr;
+        if (!field) {
+            return std::nullopt;
+        }
+        targets.push_back(GetTypeCategory(field->get_Type()));
+    }
+    return targets;
+}
+
+bool IsBlankByte(char inByte) {
+    return inByte == ' ' || inByte == '\t' || inByte == '\r' || inByte == '\n';
+}
+
+bool IsDigitByte(char inByte) {
+    return inByte >= '0' && inByte <= '9';
+}
+
+}  // namespace
+
+bool Loader_SQL::ReadPlainRow(std::string_view inRow, std::vector<RowValue>& outValues) {
+    outValues.clear();
+    std::size_t at = 0;
+    const auto skipBlanks = [&] {
+        while (at < inRow.size() && IsBlankByte(inRow[at])) {
+            ++at;
+        }
+    };
+    const auto readQuoted = [&](std::string_view& outText) {
+        const std::size_t end = FindClosingQuote(inRow, at + 1, '\'', true);
+        if (end == std::string_view::npos) {
+            return false;
+        }
+        outText = inRow.substr(at + 1, end - at - 1);
+        at = end + 1;
+        return true;
+    };
+    skipBlanks();
+    if (at == inRow.size() || inRow[at] != '(') {
+        return false;
+    }
+    ++at;
+    for (;;) {
+        skipBlanks();
+        if (at == inRow.size()) {
+            return false;
+        }
+        RowValue value;
+        const char first = inRow[at];
+        if (first == '\'') {
+            value.kind = RowValue::EKind::kText;
+            if (!readQuoted(value.text)) {
+                return false;
+            }
+        } else if (IsDigitByte(first)) {
+            // Digits, with a fraction or without: what has an exponent, or more, is the lexer's to read.
+            std::size_t end = at;
+            while (end < inRow.size() && IsDigitByte(inRow[end])) {
+                ++end;
+            }
+            value.kind = RowValue::EKind::kInteger;
+            if (end < inRow.size() && inRow[end] == '.') {
+                value.kind = RowValue::EKind::kReal;
+                const std::size_t fraction = ++end;
+                while (end < inRow.size() && IsDigitByte(inRow[end])) {
+                    ++end;
+                }
+                if (end == fraction) {
+                    return false;
+                }
+            }
+            if (end < inRow.size() && (IsWordByte(inRow[end]) || inRow[end] == '.')) {
+                return false;
+            }
+            value.text = inRow.substr(at, end - at);
+            at = end;
+        } else if (IsWordByte(first)) {
+            std::size_t end = at;
+            while (end < inRow.size() && IsWordByte(inRow[end])) {
+                ++end;
+            }
+            value.word = inRow.substr(at, end - at);
+            at = end;
+            if (StrCaseCompare(value.word, "null")) {
+                value.kind = RowValue::EKind::kNull;
+            } else {
+                // A word that names a type, then its text.
+                value.kind = RowValue::EKind::kTyped;
+                skipBlanks();
+                if (at == inRow.size() || inRow[at] != '\'' || !readQuoted(value.text)) {
+                    return false;
+                }
+            }
+        } else {
+            return false;
+        }
+        outValues.push_back(value);
+        skipBlanks();
+        if (at == inRow.size()) {
+            return false;
+        }
+        if (inRow[at] == ')') {
+            ++at;
+            skipBlanks();
+            return at == inRow.size();
+        }
+        if (inRow[at] != ',') {
+            return false;
+        }
+        ++at;
+    }
+}
+
+bool Loader_SQL::BindRow(std::string_view inRow, I_TableEx& ioTable) {
+    if (!ReadPlainRow(inRow, mRowValues)) {
+        return false;
+    }
+    const std::size_t count = mRowValues.size();
+    if (!mPrepared || mPrepared->prefix != mRunPrefix || mPrepared->count != count) {
+        auto targets = FindTargets(mRunPrefix, ioTable);
+        if (!targets || targets->size() != count) {
+            return false;
+        }
+        std::string text = mRunPrefix + "(";
+        for (std::size_t position = 0; position < count; ++position) {
+            text += position == 0 ? "?" : ", ?";
+        }
+        text += ")";
+        mPrepared = Prepared{.prefix = mRunPrefix,
+                             .count = count,
+                             .statement = mDatabase.CreateSqlStatement(String(text)),
+                             .targets = std::move(*targets)};
+    }
+    for (std::uint32_t position = 0; position < count; ++position) {
+        if (!BindValue(position, mRowValues[position])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+const String& Loader_SQL::TextOf(std::string_view inQuoted) {
+    // As the lexer gives a text: each escape pair stands for its second byte.
+    mBoundText.clear();
+    if (inQuoted.find_first_of("'\\") == std::string_view::npos) {
+        mBoundText.appendUtf8(inQuoted);
+        return mBoundText;
+    }
+    mUnescaped.clear();
+    for (std::size_t at = 0; at < inQuoted.size(); ++at) {
+        if (at + 1 < inQuoted.size() && IsEscapePair(inQuoted[at], inQuoted[at + 1])) {
+            ++at;
+        }
+        mUnescaped.push_back(inQuoted[at]);
+    }
+    mBoundText.appendUtf8(mUnescaped);
+    return mBoundText;
+}
+
+bool Loader_SQL::BindValue(std::uint32_t inPosition, const RowValue& inValue) {
+    // Each literal is bound as the value that the statement's own text makes of it (see the tree parser's
+    // literals), and only where the target field takes that value as it would the literal.
+    I_SqlStatement& statement = *mPrepared->statement;
+    const EValueCategory target = mPrepared->targets[inPosition];
+    const std::string_view text = inValue.text;
+    switch (inValue.kind) {
+        case RowValue::EKind::kNull: statement.BindNull(inPosition); return true;
+        case RowValue::EKind::kText:
+            if (target != EValueCategory::kString) {
+                return false;
+            }
+            statement.BindString(inPosition, TextOf(text).view());
+            return true;
+        case RowValue::EKind::kInteger: {
+            std::uint64_t number = 0;
+            const auto parsed = std::from_chars(text.data(), text.data() + text.size(), number);
+            if (!IsNumberCategory(target) || parsed.ec != std::errc()) {
+                return false;
+            }
+            statement.BindULLong(inPosition, number);
+            return true;
+        }
+        case RowValue::EKind::kReal: {
+            double number = 0;
+            const auto parsed = std::from_chars(text.data(), text.data() + text.size(), number);
+            if (!IsNumberCategory(target) || parsed.ec != std::errc()) {
+                return false;
+            }
+            statement.BindDouble(inPosition, number);
+            return true;
+        }
+        case RowValue::EKind::kTyped: break;
+    }
+    const std::optional<EValueType> type = FindTypedWord(inValue.word);
+    if (!type) {
+        return false;
+    }
+    const String& typedText = TextOf(text);
+    const EValueCategory category = GetTypeCategory(*type);
+    if (category == EValueCategory::kDate || category == EValueCategory::kTime ||
+        category == EValueCategory::kDateTime) {
+        if (target != category) {
+            return false;
+        }
+        // Read under the database's format, as the literal is when its statement is prepared; a text that
+        // does not read is left to the statement, to fail as it does.
+        std::int64_t moment = 0;
+        try {
+            moment =
+                ENode_Str(typedText).GetTemporal(0, ExprTypeOf(*type), mDatabaseEx->get_DateTimeSettings());
+        } catch (const xException&) {
+            return false;
+        }
+        smart_ptr<I_Value>& value = mTemporals[static_cast<std::size_t>(category)];
+        if (!value) {
+            value = CreateValue(*type);
+        }
+        value->put_LLong(moment);
+        statement.BindValue(inPosition, value);
+    } else if (!IsInteger(target) && target != EValueCategory::kFloat) {
+        return false;
+    } else if (*type == EValueType::kBoolean) {
+        statement.BindBoolean(inPosition, typedText.caseCompare(u"true") == 0 ||
+                                              typedText.caseCompare(u"on") == 0 ||
+                                              typedText.parseLLong() != 0);
+    } else if (category == EValueCategory::kSigned) {
+        statement.BindLLong(inPosition, typedText.parseLLong());
+    } else {
+        statement.BindULLong(inPosition, typedText.parseULLong());
+    }
+    return true;
 }
 
 std::size_t Loader_SQL::RunStatements(std::string_view inText, bool inIsLast) {

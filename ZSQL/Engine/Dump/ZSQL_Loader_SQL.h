@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -7,6 +10,7 @@
 
 #include "ORK/publ/Sql/ORK_I_SqlDatabase.h"
 #include "ZShared/Files/Location.h"
+#include "ZShared/Values/ValueType.h"
 
 namespace ork {
 class I_DatabaseEx;
@@ -52,6 +56,25 @@ private:
     void AddToRun(std::string_view inPrefix, const Insert& inInsert);
     void RunInserts();
     void RunRows(std::span<const Insert> inInserts);
+    /// As one INSERT of all their rows, or each alone where that fails.
+    void RunJoined(std::span<const Insert> inInserts, I_TableEx& ioTable);
+    /// Binds the row's constants to the run's prepared INSERT, when every one of them is a plain literal
+    /// that a marker stands for exactly; else binds nothing that matters and answers false.
+    bool BindRow(std::string_view inRow, I_TableEx& ioTable);
+    void RunBound(const Insert& inInsert);
+
+    /// A constant of a row: NULL, a text in quotes, an unsigned number, or a word that names a type and its
+    /// text; its text still has its escapes.
+    struct RowValue {
+        enum class EKind { kNull, kText, kInteger, kReal, kTyped };
+        EKind kind = EKind::kNull;
+        std::string_view word;
+        std::string_view text;
+    };
+    /// ( value, ... ) with blanks between; false for anything else, which the statement's own text reads.
+    static bool ReadPlainRow(std::string_view inRow, std::vector<RowValue>& outValues);
+    bool BindValue(std::uint32_t inPosition, const RowValue& inValue);
+    const String& TextOf(std::string_view inQuoted);
     /// The table into which a run's INSERTs go, when they may be joined; else null.
     I_TableEx* JoinableTable(std::string_view inPrefix);
 
@@ -65,6 +88,21 @@ private:
     String mEncoding;
     bool mTriggersOff;
     DumpResult mResult;
+
+    /// The run's INSERT with a marker for each value, for the beginning and value count it was made for,
+    /// and the value category of each target field.
+    struct Prepared {
+        std::string prefix;
+        std::size_t count = 0;
+        smart_ptr<I_SqlStatement> statement;
+        std::vector<EValueCategory> targets;
+    };
+    std::optional<Prepared> mPrepared;
+    std::vector<RowValue> mRowValues;
+    std::string mUnescaped;
+    String mBoundText;
+    /// The values that DATE, TIME and DATETIME literals are bound through, by category.
+    std::array<smart_ptr<I_Value>, 16> mTemporals;
 
     std::string mRunPrefix;
     std::vector<Insert> mRun;
