@@ -49,6 +49,7 @@ TEST(RowsByRank, FilingInPartsKeepsEachRanksRowsAscending) {
         const RowsByRank oneByOne(ranks, test.highest, SIZE_MAX);
         const RowsByRank inParts(ranks, test.highest, 0);
         EXPECT_EQ(Contents(inParts, test.highest), Contents(oneByOne, test.highest));
+        EXPECT_EQ(RowsByRank(ranks, test.highest).TakeRows(), oneByOne.ListRows());
         EXPECT_EQ(inParts.CountRowsOf(ranks), oneByOne.CountRowsOf(ranks));
     }
 }

@@ -67,9 +67,9 @@ void PrefetchGroupState(const State* inStates, std::span<const std::uint32_t> in
     }
 }
 
-/// From this many rows on, a column of a join is read for all rows in one call rather than batch by batch:
-/// its rows lie anywhere among the records of its table, and a read of so many can be shared out to the
-/// kernel's workers, which wait for memory together.
+/// From this many rows on, a column of a join is read in calls of at least this many rows rather than batch
+/// by batch: its rows lie anywhere among the records of its table, and a read of so many can be shared out to
+/// the kernel's workers, which wait for memory together.
 inline constexpr std::size_t kRowsToReadAtOnce = std::size_t{1} << 22;
 
 /// Whether the numbers that the expression gives for the rows are read in one call.
@@ -79,22 +79,29 @@ inline bool ReadsAllAtOnce(const GroupedRows& inRows, ENode& ioExpression) {
            node->get_Field()->get_JoinColumnIndex() != 0;
 }
 
-/// Calls inAdd(state, value) for the values that are not NULL, in row order, with the numbers of all rows
-/// read in one call.
+/// Calls inAdd(state, value) for the values that are not NULL, in row order, with the numbers of the rows
+/// read in as few calls as leave each at least kRowsToReadAtOnce rows, which bounds the memory that they
+/// take.
 template <class T, class State, class Add>
 void FoldAllAtOnce(const GroupedRows& inRows, ENode& ioExpression, GroupStates<State>& ioStates, Add& inAdd) {
-    const std::span<const RecID> recIDs = inRows.rows.get_List();
-    const auto values = MakeLargeBuffer<T>(recIDs.size());
-    const auto nulls = MakeLargeBuffer<std::uint8_t>(recIDs.size());
-    ReadValues(ioExpression, recIDs, std::span(values.get(), recIDs.size()),
-               std::span(nulls.get(), recIDs.size()));
+    const std::span<const RecID> all = inRows.rows.get_List();
+    const std::size_t parts = std::max<std::size_t>(1, all.size() / kRowsToReadAtOnce);
+    const std::size_t most = (all.size() + parts - 1) / parts;
+    const auto values = MakeLargeBuffer<T>(most);
+    const auto nulls = MakeLargeBuffer<std::uint8_t>(most);
     const std::span<const std::uint32_t> groups = inRows.groups.ranks;
-    for (std::size_t i = 0; i < recIDs.size(); ++i) {
-        if (!groups.empty()) {
-            PrefetchGroupState(ioStates.data(), groups, i);
-        }
-        if (nulls[i] == 0) {
-            inAdd(ioStates[inRows.groups[i]], values[i]);
+    for (std::size_t part = 0; part < parts; ++part) {
+        const std::size_t first = part * all.size() / parts;
+        const std::span<const RecID> recIDs = all.subspan(first, (part + 1) * all.size() / parts - first);
+        ReadValues(ioExpression, recIDs, std::span(values.get(), recIDs.size()),
+                   std::span(nulls.get(), recIDs.size()));
+        for (std::size_t i = 0; i < recIDs.size(); ++i) {
+            if (!groups.empty()) {
+                PrefetchGroupState(ioStates.data(), groups, first + i);
+            }
+            if (nulls[i] == 0) {
+                inAdd(ioStates[inRows.groups[first + i]], values[i]);
+            }
         }
     }
 }

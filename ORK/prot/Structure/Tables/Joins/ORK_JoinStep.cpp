@@ -287,9 +287,13 @@ JoinStep::Pairs JoinStep::MatchByKeys(bool inKeepsLeft, bool inInKeyOrder) {
     const auto visitEqual = [&](std::uint32_t inLeft, const auto& inVisit) {
         std::ranges::for_each(rightRows[ranks.left[inLeft - 1]], inVisit);
     };
-    return inInKeyOrder
-               ? Match(RowsByRank(ranks.left, ranks.highest).ListRows(), inKeepsLeft, count, visitEqual)
-               : Match(AllRowsOf(mLeft), inKeepsLeft, count, visitEqual);
+    if (!inInKeyOrder) {
+        return Match(AllRowsOf(mLeft), inKeepsLeft, count, visitEqual);
+    }
+    // Only the list of the left rows outlives their filing, so that its arrays are given back before the
+    // pairs take their memory.
+    const JoinRows::RowList leftRows = RowsByRank(ranks.left, ranks.highest).TakeRows();
+    return Match(leftRows, inKeepsLeft, count, visitEqual);
 }
 
 JoinStep::Pairs JoinStep::MatchByLink(bool inKeepsLeft, bool inInKeyOrder) {

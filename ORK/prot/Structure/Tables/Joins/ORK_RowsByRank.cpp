@@ -113,6 +113,12 @@ std::uint64_t RowsByRank::CountRowsOf(std::span<const std::uint32_t> inRanks) co
     return count;
 }
 
+JoinRows::RowList RowsByRank::TakeRows() && {
+    std::ranges::rotate(mRows, mRows.begin() + mStarts[1]);
+    mStarts.clear();
+    return std::move(mRows);
+}
+
 JoinRows::RowList RowsByRank::ListRows() const {
     JoinRows::RowList rows(mRows.size());
     std::ranges::rotate_copy(mRows, mRows.begin() + mStarts[1], rows.begin());

@@ -29,6 +29,8 @@ public:
 
     /// All rows by ascending rank, those of rank 0 last.
     JoinRows::RowList ListRows() const;
+    /// The same, as the object's own list, which it no longer holds.
+    JoinRows::RowList TakeRows() &&;
 
 private:
     void FileOneByOne(std::span<const std::uint32_t> inRanks);
