@@ -1,7 +1,5 @@
 #include "tests/Hostile/FuzzTargets.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <sstream>
 
@@ -277,21 +275,96 @@ std::string MakePackedDatabase(std::string_view inLines) {
     return PackFile(disk.ReadFile(kDatabasePath));
 }
 
-std::string PackFile(std::string_view inFile) {
-    uLongf length = compressBound(inFile.size());
-    std::string packed(length, '\0');
-    compress(reinterpret_cast<Bytef*>(packed.data()), &length, reinterpret_cast<const Bytef*>(inFile.data()),
-             inFile.size());
-    packed.resize(length);
+// The packed form: the file's length, then for each block that holds anything its number, the length of its
+// bytes up to the last that is not zero, and those bytes; all numbers are four bytes, least significant
+// first.
+namespace {
+
+void AppendNumber(std::string& ioPacked, std::uint32_t inNumber) {
+    for (int byte = 0; byte < 4; ++byte) {
+        ioPacked += static_cast<char>(inNumber >> (8 * byte) & 0xFF);
+    }
+}
+
+/// Reads a number at ioPosition and moves past it, or answers false where the bytes end.
+bool ReadNumber(std::string_view inPacked, std::size_t& ioPosition, std::uint32_t& outNumber) {
+    if (inPacked.size() - ioPosition < 4) {
+        return false;
+    }
+    outNumber = 0;
+    for (int byte = 0; byte < 4; ++byte) {
+        outNumber |= std::uint32_t{static_cast<unsigned char>(inPacked[ioPosition++])} << (8 * byte);
+    }
+    return true;
+}
+
+std::string_view TrimZeros(std::string_view inBytes) {
+    return inBytes.substr(0, inBytes.find_last_not_of('\0') + 1);
+}
+
+}  // namespace
+
+void SparseFile::PutBlock(std::uint32_t inNumber, std::string_view inBytes) {
+    const std::string_view used = TrimZeros(inBytes);
+    if (used.empty()) {
+        blocks.erase(inNumber);
+    } else {
+        blocks[inNumber] = used;
+    }
+}
+
+SparseFile SparseFile::Read(std::string_view inPackedFile) {
+    SparseFile file;
+    std::size_t position = 0;
+    std::uint32_t length = 0;
+    if (!ReadNumber(inPackedFile, position, length)) {
+        return file;
+    }
+    file.length = std::min<std::size_t>(length, kLongestUnpackedFile);
+    for (std::uint32_t number = 0, used = 0;
+         ReadNumber(inPackedFile, position, number) && ReadNumber(inPackedFile, position, used);) {
+        const std::size_t start = std::size_t{number} * kBlockSize;
+        if (used > kBlockSize || start >= file.length) {
+            break;
+        }
+        const std::string_view bytes = inPackedFile.substr(position, used);
+        position += bytes.size();
+        file.PutBlock(number, bytes.substr(0, file.length - start));
+    }
+    return file;
+}
+
+std::string SparseFile::Pack() const {
+    std::string packed;
+    AppendNumber(packed, static_cast<std::uint32_t>(length));
+    for (const auto& [number, bytes] : blocks) {
+        AppendNumber(packed, number);
+        AppendNumber(packed, static_cast<std::uint32_t>(bytes.size()));
+        packed += bytes;
+    }
     return packed;
 }
 
+std::string PackFile(std::string_view inFile) {
+    static const std::string kBlankBlock(SparseFile::kBlockSize, '\0');
+    SparseFile file;
+    file.length = std::min(inFile.size(), kLongestUnpackedFile);
+    for (std::size_t start = 0; start < file.length; start += SparseFile::kBlockSize) {
+        const std::string_view block = inFile.substr(start, SparseFile::kBlockSize);
+        if (block != std::string_view(kBlankBlock).substr(0, block.size())) {
+            file.PutBlock(static_cast<std::uint32_t>(start / SparseFile::kBlockSize), block);
+        }
+    }
+    return file.Pack();
+}
+
 std::string UnpackFile(std::string_view inPackedFile) {
-    uLongf length = kLongestUnpackedFile;
-    const auto file = std::make_unique_for_overwrite<char[]>(length);
-    uncompress(reinterpret_cast<Bytef*>(file.get()), &length,
-               reinterpret_cast<const Bytef*>(inPackedFile.data()), inPackedFile.size());
-    return {file.get(), length};
+    const SparseFile sparse = SparseFile::Read(inPackedFile);
+    std::string file(sparse.length, '\0');
+    for (const auto& [number, bytes] : sparse.blocks) {
+        bytes.copy(file.data() + std::size_t{number} * SparseFile::kBlockSize, bytes.size());
+    }
+    return file;
 }
 
 }  // namespace ork::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -47,7 +48,20 @@ void LoadHostileDump(std::string_view inDump);
 /// The XML dump, in UTF-8, of the database that the lines make; empty when it cannot be dumped.
 std::string MakeDump(std::string_view inLines);
 
-/// A database file is mostly zeros, so it is kept compressed. What cannot be unpacked is cut off.
+/// A file as the blocks that hold anything, each up to its last byte that is not zero: a database file is
+/// mostly zeros. Its packed form is what the database fuzzer keeps; what cannot be unpacked is cut off.
+struct SparseFile {
+    static constexpr std::size_t kBlockSize = 512;
+
+    std::uint64_t length = 0;
+    std::map<std::uint32_t, std::string> blocks;
+
+    static SparseFile Read(std::string_view inPackedFile);
+    std::string Pack() const;
+    /// Keeps the block, or drops it when it holds only zeros.
+    void PutBlock(std::uint32_t inNumber, std::string_view inBytes);
+};
+
 std::string PackFile(std::string_view inFile);
 std::string UnpackFile(std::string_view inPackedFile);
 

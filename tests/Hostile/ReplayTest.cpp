@@ -43,6 +43,30 @@ TEST_F(ReplayTest, DatabasesThatOnceFailed) {
     Replay("database", OpenHostileDatabase);
 }
 
+// A file that ends inside a block, with blank blocks and blocks that end in zeros, comes back whole; a packed
+// file that is cut, or whose numbers lie, comes back as a shorter or blanker file.
+TEST(PackedFileTest, UnpacksWhatWasPackedAndCutsWhatIsDamaged) {
+    std::string file(5 * SparseFile::kBlockSize + 100, '\0');
+    file.replace(3, 4, "head");
+    file.replace(2 * SparseFile::kBlockSize + 500, 14, "across a block");
+    file.back() = 'z';
+    const std::string packed = PackFile(file);
+    EXPECT_EQ(UnpackFile(packed), file);
+    EXPECT_EQ(SparseFile::Read(packed).blocks.size(), 4U);
+
+    const auto isPartOfFile = [&](const std::string& inCut) {
+        return std::ranges::equal(inCut, file,
+                                  [](char inCut, char inWhole) { return inCut == 0 || inCut == inWhole; });
+    };
+    for (std::size_t length = 4; length < packed.size(); ++length) {
+        EXPECT_TRUE(isPartOfFile(UnpackFile(packed.substr(0, length)))) << length;
+    }
+    EXPECT_EQ(UnpackFile(packed.substr(0, 3)), "");
+    std::string lying = packed;
+    lying[9] = '\xFF';  // The first block says it is longer than a block.
+    EXPECT_EQ(UnpackFile(lying), std::string(file.size(), '\0'));
+}
+
 TEST_F(ReplayTest, DumpsThatOnceFailed) {
     Replay("dump", LoadHostileDump);
 }

@@ -8,25 +8,31 @@ extern "C" std::size_t LLVMFuzzerMutate(char* ioData, std::size_t inSize, std::s
 
 namespace {
 
+using ork::test::SparseFile;
+
 constexpr std::size_t kWindowSize = 8;
-constexpr std::size_t kBlockSize = 512;
 constexpr unsigned kMostWounds = 4;
 
-/// A place near bytes that are in use. Every block that has any is as likely as another, so that a short
-/// header is hit as often as a full page.
-std::size_t PickWindow(std::string_view inFile, std::minstd_rand& ioRandom) {
-    static const std::string kBlankBlock(kBlockSize, '\0');
-    constexpr int kMostTries = 1000;
-    const std::size_t blockCount = inFile.size() / kBlockSize;
-    std::size_t start = 0;
-    for (int tries = 0; tries < kMostTries; ++tries) {
-        start = ioRandom() % blockCount * kBlockSize;
-        if (inFile.substr(start, kBlockSize) != kBlankBlock) {
-            break;
-        }
+/// Changes a few bytes near bytes that are in use. Every block that has any is as likely as another, so that
+/// a short header is hit as often as a full page.
+void Wound(SparseFile& ioFile, std::minstd_rand& ioRandom) {
+    const std::uint64_t blockCount = (ioFile.length + SparseFile::kBlockSize - 1) / SparseFile::kBlockSize;
+    auto picked = ioFile.blocks.begin();
+    std::uint32_t number = 0;
+    if (ioFile.blocks.empty()) {
+        number = static_cast<std::uint32_t>(ioRandom() % blockCount);
+    } else {
+        std::advance(picked, ioRandom() % ioFile.blocks.size());
+        number = picked->first;
     }
-    const std::size_t usedLength = inFile.substr(start, kBlockSize).find_last_not_of('\0') + 1;
-    return std::min(start + ioRandom() % (usedLength + 1), inFile.size() - kWindowSize);
+    const std::size_t start = std::size_t{number} * SparseFile::kBlockSize;
+    std::string block = ioFile.blocks.empty() ? std::string() : picked->second;
+    const std::size_t used = block.size();
+    block.resize(std::min<std::size_t>(SparseFile::kBlockSize, ioFile.length - start), '\0');
+    const std::size_t width = std::min(kWindowSize, block.size());
+    const std::size_t window = std::min(ioRandom() % (used + 1), block.size() - width);
+    LLVMFuzzerMutate(&block[window], width, width);
+    ioFile.PutBlock(number, block);
 }
 
 }  // namespace
@@ -36,16 +42,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-/// Changes bytes of the unpacked file where they lie: to insert one would only shift every page.
+/// Changes bytes of the file where they lie: to insert one would only shift every page. The file stays
+/// packed.
 extern "C" std::size_t LLVMFuzzerCustomMutator(char* ioData, std::size_t inSize, std::size_t inMaxSize,
                                                unsigned inSeed) {
     std::minstd_rand random(inSeed);
-    std::string file = ork::test::UnpackFile({ioData, inSize});
-    file.resize(std::max(file.size(), kBlockSize));
+    SparseFile file = SparseFile::Read({ioData, inSize});
+    file.length = std::max<std::uint64_t>(file.length, SparseFile::kBlockSize);
     for (unsigned wounds = 1 + random() % kMostWounds; wounds > 0; --wounds) {
-        LLVMFuzzerMutate(&file[PickWindow(file, random)], kWindowSize, kWindowSize);
+        Wound(file, random);
     }
-    return ork::test::PackFile(file).copy(ioData, inMaxSize);
+    return file.Pack().copy(ioData, inMaxSize);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const char* inData, std::size_t inSize) {
