@@ -1,14 +1,58 @@
+#include <array>
+
+#include "ORK/prot/Structure/Indexes/ORK_RecordValueReader.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_ValueSorter.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/Index/ORK_IndexFactory.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
+#include "ZShared/Errors/Exception.h"
 #include "ZShared/Platform/Machine.h"
 #include "ZShared/RowSets/RowSetIterator.h"
 
 namespace ork {
 namespace {
 
-void FillIndex(RecordValueReader& ioValues, Index_Imp& ioIndex, const I_RowSet& inRecords) {
+/// Gives the sorter the fields' numbers a run of records at a time, each field read in one call; a run that
+/// cannot be read so goes a record at a time, which meets its damage as the values' own reads do.
+void AddNumbersOfRuns(std::span<I_FieldEx* const> inFields, RecordValueReader& ioValues,
+                      ValueSorter& ioSorter, const BitSet& inRecords) {
+    std::vector<I_FieldEx*> sources;
+    for (I_FieldEx* field : inFields) {
+        sources.push_back(&ColumnSource(field->get_TablePtr(), *field).get_Field());
+    }
+    std::array<RecID, kRecordBatchSize> run{};
+    std::vector<std::array<std::int64_t, kRecordBatchSize>> numbers(sources.size());
+    std::vector<std::array<std::uint8_t, kRecordBatchSize>> nulls(sources.size());
+    std::vector<std::span<const std::int64_t>> numberSpans(sources.size());
+    std::vector<std::span<const std::uint8_t>> nullSpans(sources.size());
+    for (RecID last = 0;;) {
+        const std::size_t count = inRecords.ReadItems(last, run);
+        if (count == 0) {
+            return;
+        }
+        const std::span<const RecID> recIDs(run.data(), count);
+        last = recIDs.back();
+        try {
+            for (std::size_t part = 0; part < sources.size(); ++part) {
+                sources[part]->ReadIntegers(recIDs, std::span(numbers[part]).first(count),
+                                            std::span(nulls[part]).first(count));
+                numberSpans[part] = std::span(numbers[part]).first(count);
+                nullSpans[part] = std::span(nulls[part]).first(count);
+            }
+        } catch (const xOSFileError&) {
+            throw;
+        } catch (const xException&) {
+            for (const RecID recID : recIDs) {
+                ioSorter.AddValue(ioValues.Read(recID), recID);
+            }
+            continue;
+        }
+        ioSorter.AddNumbers(recIDs, numberSpans, nullSpans);
+    }
+}
+
+void FillIndex(std::span<I_FieldEx* const> inFields, RecordValueReader& ioValues, Index_Imp& ioIndex,
+               const BitSet& inRecords) {
     if (!gIndex_Opt3_Allowed || (ioIndex.get_IsByWords() && !gIndex_Opt4_Allowed)) {
         for (const RecID recID : inRecords) {
             ioIndex.AddRecord(ioValues.Read(recID), recID);
@@ -17,8 +61,12 @@ void FillIndex(RecordValueReader& ioValues, Index_Imp& ioIndex, const I_RowSet& 
     }
     ValueSorter sorter(ioIndex, getTotalSystemMemory() / 2);
     sorter.Init(inRecords.get_Count());
-    for (const RecID recID : inRecords) {
-        sorter.AddValue(ioValues.Read(recID), recID);
+    if (sorter.TakesNumbersOf(inFields)) {
+        AddNumbersOfRuns(inFields, ioValues, sorter, inRecords);
+    } else {
+        for (const RecID recID : inRecords) {
+            sorter.AddValue(ioValues.Read(recID), recID);
+        }
     }
     sorter.Sort();
 }
@@ -34,7 +82,7 @@ void BuildIndexOfFields(std::span<I_FieldEx* const> inFields, I_Index& ioIndex, 
     }
     const BitSet ascending(inRecords ? *inRecords : *table->SelectAllRecords(), 0);
     RecordValueReader values(inFields, ioIndex.get_SourceValue());
-    FillIndex(values, static_cast<Index_Imp&>(ioIndex), ascending);
+    FillIndex(inFields, values, static_cast<Index_Imp&>(ioIndex), ascending);
     ioIndex.Flush();
 }
 

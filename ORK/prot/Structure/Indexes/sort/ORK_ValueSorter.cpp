@@ -5,6 +5,7 @@
 #include <bit>
 #include <limits>
 
+#include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ZShared/Unicode/I_Collator.h"
 
 namespace ork {
@@ -146,6 +147,13 @@ void ValueSorter::AddIntegerKey(const I_Value& inValue, RecID inRecID) {
             parts[part] = ordinal.value_or(0);
         }
     }
+    AddOrdinals(parts, nulls, inRecID);
+}
+
+void ValueSorter::AddOrdinals(std::span<const std::uint64_t> inParts, std::uint32_t inNullParts,
+                              RecID inRecID) {
+    const std::span<const std::uint64_t> parts = inParts;
+    const std::uint32_t nulls = inNullParts;
     for (std::uint32_t part = 0; part < mIntegers.partCount; ++part) {
         if ((nulls >> part & 1) == 0) {
             mIntegers.lowest[part] = std::min(mIntegers.lowest[part], parts[part]);
@@ -156,6 +164,77 @@ void ValueSorter::AddIntegerKey(const I_Value& inValue, RecID inRecID) {
     mIntegers.seenNulls |= static_cast<std::uint8_t>(nulls);
     mIntegers.nullParts.push_back(static_cast<std::uint8_t>(nulls));
     mIntegers.recIDs.push_back(inRecID);
+}
+
+namespace {
+
+bool IsPlainInteger(EValueType inType) {
+    switch (inType) {
+        case EValueType::kShort:
+        case EValueType::kLong:
+        case EValueType::kLLong:
+        case EValueType::kByte:
+        case EValueType::kUShort:
+        case EValueType::kULong:
+        case EValueType::kULLong: return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+bool ValueSorter::TakesNumbersOf(std::span<I_FieldEx* const> inFields) const {
+    const I_Value& pattern = mFormat.get_Pattern();
+    const auto* parts = pattern.get_Category() == EValueCategory::kCompound
+                            ? static_cast<const I_ValueCompound*>(&pattern)
+                            : nullptr;
+    const bool isWhole = parts ? mIntegers.partCount != 0 && mIntegers.partCount == inFields.size()
+                               : mFormat.get_HasOrdinals() && inFields.size() == 1;
+    if (!isWhole) {
+        return false;
+    }
+    mIsSignedPart.clear();
+    for (std::uint32_t part = 0; part < inFields.size(); ++part) {
+        const EValueType type = parts ? parts->get_SubValue(part + 1)->get_Type() : pattern.get_Type();
+        if (!IsPlainInteger(type) || inFields[part]->get_Value()->get_Type() != type) {
+            return false;
+        }
+        mIsSignedPart.push_back(GetTypeCategory(type) == EValueCategory::kSigned);
+    }
+    return true;
+}
+
+void ValueSorter::AddNumbers(std::span<const RecID> inRecIDs,
+                             std::span<const std::span<const std::int64_t>> inNumbers,
+                             std::span<const std::span<const std::uint8_t>> inNulls) {
+    const std::size_t partCount = inNumbers.size();
+    std::array<std::uint64_t, kMostIntegerParts> parts{};
+    for (std::size_t at = 0; at < inRecIDs.size(); ++at) {
+        ++mRecordCount;
+        std::uint32_t nulls = 0;
+        for (std::size_t part = 0; part < partCount; ++part) {
+            const std::int64_t number = inNumbers[part][at];
+            if (inNulls[part][at] != 0) {
+                nulls |= 1U << part;
+                parts[part] = 0;
+            } else {
+                parts[part] =
+                    mIsSignedPart[part] ? OrdinalOfInteger(number) : static_cast<std::uint64_t>(number);
+            }
+        }
+        // A key of NULLs alone is not filed.
+        if (nulls == (1U << partCount) - 1) {
+            continue;
+        }
+        if (mIntegers.partCount != 0) {
+            AddOrdinals(std::span(parts).first(partCount), nulls, inRecIDs[at]);
+        } else {
+            mPairs.push_back({parts[0], inRecIDs[at]});
+        }
+    }
+    if (2 * get_MemorySize() >= mMemoryLimit) {
+        Sort();
+    }
 }
 
 void ValueSorter::SortIntegerKeys() {

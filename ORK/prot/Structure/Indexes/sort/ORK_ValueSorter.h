@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "ORK/prot/Structure/Indexes/ORK_Index.h"
@@ -23,6 +24,13 @@ public:
     /// Loads what has been gathered into the index.
     void Sort();
 
+    /// Whether the index keeps the fields' numbers as they are, so that AddNumbers can take them: every
+    /// field an integer of the type of its part of the key.
+    bool TakesNumbersOf(std::span<I_FieldEx* const> inFields) const;
+    /// The same as AddValue for a run of records, from the numbers of each field that ReadIntegers gives.
+    void AddNumbers(std::span<const RecID> inRecIDs, std::span<const std::span<const std::int64_t>> inNumbers,
+                    std::span<const std::span<const std::uint8_t>> inNulls);
+
 private:
     /// Replaces the numbers of distinct keys by their ranks, and answers the first key of each rank.
     std::vector<std::uint32_t> RankKeys();
@@ -34,6 +42,7 @@ private:
     /// Keys whose parts are all integers are kept with their parts' ordinals and ordered by them, so that
     /// neither a key's distinct copy nor its sort key is made.
     void AddIntegerKey(const I_Value& inValue, RecID inRecID);
+    void AddOrdinals(std::span<const std::uint64_t> inParts, std::uint32_t inNullParts, RecID inRecID);
     void SortIntegerKeys();
 
     Index_Imp& mIndex;
@@ -56,6 +65,8 @@ private:
         std::vector<std::uint64_t> highest;
         std::uint8_t seenNulls = 0;
     };
+    /// For each part of the key, whether its numbers are signed; empty unless TakesNumbersOf.
+    mutable std::vector<bool> mIsSignedPart;
     IntegerKeys mIntegers;
 };
 
