@@ -346,24 +346,32 @@ std::span<const FldStorage* const> Table_Indirect::FindShownStorages() {
 
 bool Table_Indirect::MayKeepFirstRead() {
     // The records after the first are read once each.
-    if (mSelection.get_Position() != 1 || !get_ReadsPagesOnly() || mJoin || mLeading || mIsHandedOut) {
+    if (mSelection.get_Position() != 1 || !get_ReadsPagesOnly() || mJoin || mLeading) {
         return false;
     }
-    const std::span<const FldStorage* const> storages = FindShownStorages();
-    for (std::size_t column = 0; column < storages.size(); ++column) {
+    return !FindShownStorages().empty() && AreShownColumnsAsRead();
+}
+
+bool Table_Indirect::AreShownColumnsAsRead() const {
+    if (mIsHandedOut) {
+        return false;
+    }
+    for (std::size_t column = 0; column < mShownStorages.size(); ++column) {
         // A value that the host gave a column stays until the next read replaces it.
         if (mShownFields[column].column->DerivedField::get_IsValueChanged() ||
-            !storages[column]->get_HasFiles()) {
+            !mShownStorages[column]->get_HasFiles()) {
             return false;
         }
     }
-    return !storages.empty();
+    return true;
 }
 
-bool Table_Indirect::IsFirstReadCurrent() {
-    return mFirstRead && mFirstRead->recID == get_RecID() &&
+bool Table_Indirect::IsFirstReadCurrent() const {
+    // What else MayKeepFirstRead asks for holds while the selection, the columns and TableShape's stamp stay.
+    return mFirstRead && mFirstRead->recID == get_RecID() && mSelection.get_Position() == 1 &&
            mFirstRead->changes == File_Aspect_Cached::get_WatchedChanges() &&
-           mFirstRead->shape == TableShape::get_Stamp() && MayKeepFirstRead();
+           mFirstRead->shape == TableShape::get_Stamp() && mShownStoragesShape == mFirstRead->shape &&
+           AreShownColumnsAsRead();
 }
 
 void Table_Indirect::CountReadAgain() const {

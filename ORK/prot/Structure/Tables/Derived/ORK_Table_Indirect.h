@@ -179,7 +179,10 @@ private:
     /// Whether the current record is the first and every column shows, unchanged by anyone, a stored field
     /// of the root, whose values its storage's files alone hold.
     bool MayKeepFirstRead();
-    bool IsFirstReadCurrent();
+    /// The part of it that may change while the selection stays: nobody was handed the table or changed a
+    /// column's value, and the fields still have their files.
+    bool AreShownColumnsAsRead() const;
+    bool IsFirstReadCurrent() const;
     /// The storages of the shown fields, in the order of the columns; empty where a column shows no stored
     /// field of the root. Found again whenever TableShape's stamp has moved.
     std::span<const FldStorage* const> FindShownStorages();
