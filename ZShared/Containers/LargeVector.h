@@ -87,10 +87,11 @@ requires std::is_trivially_copyable_v<Item>
     ioItems.swap(grown);
 }
 
-/// Appends one item. Where the vector must grow, it grows to twice its room at least.
+/// Appends one item. Where the vector must grow, it grows to twice its room at least. Inlined, since it runs
+/// for each value that a column is given.
 template <class Item>
 requires std::is_trivially_copyable_v<Item>
-void PushLarge(LargeVector<Item>& ioItems, Item inItem) {
+[[gnu::always_inline]] inline void PushLarge(LargeVector<Item>& ioItems, Item inItem) {
     if (ioItems.size() == ioItems.capacity()) [[unlikely]] {
         MoveToLargerBlock(ioItems, std::max<std::size_t>(2 * ioItems.capacity(), 1));
     }

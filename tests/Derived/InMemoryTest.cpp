@@ -52,6 +52,42 @@ TEST_F(InMemory, ColumnsWrittenThroughTheirValuesReadBackAcrossGrowth) {
     EXPECT_EQ(other->get_String(), String(299 % 50, u'a' + 299 % 26));
 }
 
+TEST_F(InMemory, ARunOfValuesGoesInAsWritingEachThroughTheValueWould) {
+    // Each column once through its value and once as a run, in two tables that must read the same.
+    struct Case {
+        EValueType type;
+        std::uint32_t length;
+    };
+    const Case cases[] = {{kVarChar, 3}, {kString, 20}, {kText, 0}, {kLLong, 0}, {kDouble, 0}, {kBoolean, 0}};
+    const std::u16string_view texts[] = {u"abcdef", u"", u"12", u"x\u00e9\U0001F600yz"};
+    // Each fits the column's type, as a run's numbers must.
+    const std::int64_t wide[] = {0, 1, -7, 40000};
+    const std::int64_t truths[] = {0, 1, 1, 0};
+    const auto byValues = MakeRef<TableOnValues>(*mDatabase);
+    const auto byRuns = MakeRef<TableOnValues>(*mDatabase);
+    for (const Case& column : cases) {
+        const auto make = [&] {
+            return ColumnType{column.type, CreateValue(column.type, {.maxLength = column.length}),
+                              column.length};
+        };
+        ValueField& one = byValues->AddColumn("c", make());
+        ValueField& run = byRuns->AddColumn("c", make());
+        const bool isText = column.type == kVarChar || column.type == kString || column.type == kText;
+        const std::int64_t* numbers = column.type == kBoolean ? truths : wide;
+        for (std::size_t row = 0; row < 4; ++row) {
+            isText ? one.get_Value()->put_String(texts[row]) : one.get_Value()->put_LLong(numbers[row]);
+            one.AppendCurrent();
+        }
+        if (isText) {
+            run.AppendTexts(4, [&](std::size_t inRow) { return texts[inRow]; });
+        } else {
+            run.AppendIntegers(4, [&](std::size_t inRow) { return numbers[inRow]; });
+        }
+    }
+    EXPECT_EQ(ReadRows(*byRuns), ReadRows(*byValues));
+    EXPECT_EQ(ReadRows(*byRuns)[0][0], "abc");
+}
+
 TEST_F(InMemory, ACopyHoldsTheValuesOfEveryKind) {
     I_TableEx& source = MakeTable(
         "t", "a BOOLEAN, b ULLONG, c FLOAT, d DATETIME, e MONEY, f TEXT, g VARBINARY(4), h VARIANT",

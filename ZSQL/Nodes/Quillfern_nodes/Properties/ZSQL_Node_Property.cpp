@@ -200,14 +200,13 @@ void Node_ShowProperty::BuildResultTable(SqlEnvironment& ioEnvironment, ShowResu
         &ioResult.AddColumn("fld_isTemporary", EValueType::kBoolean),
         &ioResult.AddColumn("fld_isInherited", EValueType::kBoolean),
     };
-    for (const PropertyRow& row : mKind->List()) {
-        ioResult.BeginRow();
-        name.put_String(row.name);
-        value.put_String(row.value);
-        for (std::size_t bit = 0; bit < std::size(flags); ++bit) {
-            flags[bit]->put_Boolean((row.flags & (1U << bit)) != 0);
-        }
-        ioResult.AddRow();
+    const std::vector<PropertyRow> rows = mKind->List();
+    ioResult.AppendTexts(name, rows.size(), [&](std::size_t inRow) { return rows[inRow].name.view(); });
+    ioResult.AppendTexts(value, rows.size(), [&](std::size_t inRow) { return rows[inRow].value.view(); });
+    for (std::size_t bit = 0; bit < std::size(flags); ++bit) {
+        ioResult.AppendIntegers(*flags[bit], rows.size(), [&](std::size_t inRow) {
+            return (rows[inRow].flags & (1U << bit)) != 0 ? 1 : 0;
+        });
     }
 }
 

@@ -1,5 +1,6 @@
 #include "ZSQL/Nodes/Quillfern_nodes/Show/ZSQL_Node_Show.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -100,6 +101,24 @@ void ShowResult::AddRow() {
     for (const Column& column : mColumns) {
         column.column->AppendCurrent();
     }
+}
+
+ValueField& ShowResult::ColumnOf(const I_Value& inValue) const {
+    const auto found = std::ranges::find(mColumns, &inValue, &Column::value);
+    if (found == mColumns.end()) {
+        ThrowInternalError(ERR_INTERNAL_ERROR, "A value that writes no column of the result");
+    }
+    return *found->column;
+}
+
+void ShowResult::AppendTexts(const I_Value& inColumn, std::size_t inCount,
+                             const std::function<std::u16string_view(std::size_t)>& inTextAt) {
+    ColumnOf(inColumn).AppendTexts(inCount, inTextAt);
+}
+
+void ShowResult::AppendIntegers(const I_Value& inColumn, std::size_t inCount,
+                                const std::function<std::int64_t(std::size_t)>& inNumberAt) {
+    ColumnOf(inColumn).AppendIntegers(inCount, inNumberAt);
 }
 
 // Node_Show

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "ORK/publ/Field/ORK_FieldTypes.h"
@@ -56,7 +57,17 @@ public:
     void BeginRow();
     void AddRow();
 
+    /// For a kind whose rows are ready as a list, which writes them a column at a time rather than through
+    /// the values: appends to inColumn's column inCount texts, or numbers, the n-th of which the function
+    /// gives for n from 0, as setting the value and adding a row would. A number is never NULL, and fits
+    /// the column's type. Every column is given as many values.
+    void AppendTexts(const I_Value& inColumn, std::size_t inCount,
+                     const std::function<std::u16string_view(std::size_t)>& inTextAt);
+    void AppendIntegers(const I_Value& inColumn, std::size_t inCount,
+                        const std::function<std::int64_t(std::size_t)>& inNumberAt);
+
 private:
+    ValueField& ColumnOf(const I_Value& inValue) const;
     I_Value& Add(ShowColumnName inName, EValueType inType, FieldFlags inFlags, std::uint32_t inLength = 0);
 
     /// Each column, and the value that it is written through, which it holds.

@@ -187,13 +187,12 @@ public:
         if (const I_Collator* collator = mIdent.get_Collator()) {
             order = OrderByName(mNames, std::vector<std::uint8_t>(mKinds.size()), *collator);
         }
-        for (const std::uint32_t place : order) {
-            mResult.BeginRow();
-            mIdent.put_String(mNames[place]);
-            mKindText.put_String(KindText(mKinds[place]));
-            mKind.put_ULong(static_cast<std::uint32_t>(mKinds[place]));
-            mResult.AddRow();
-        }
+        const std::size_t count = order.size();
+        mResult.AppendTexts(mIdent, count, [&](std::size_t inRow) { return mNames[order[inRow]]; });
+        mResult.AppendTexts(mKindText, count,
+                            [&](std::size_t inRow) { return KindText(mKinds[order[inRow]]); });
+        mResult.AppendIntegers(
+            mKind, count, [&](std::size_t inRow) { return static_cast<std::int64_t>(mKinds[order[inRow]]); });
     }
 
 private:

@@ -119,6 +119,42 @@ void ValueField::AppendCurrent() {
     }
 }
 
+void ValueField::AppendTexts(std::size_t inCount,
+                             const std::function<std::u16string_view(std::size_t)>& inTextAt) {
+    using enum EValueType;
+    Reserve(inCount);
+    I_Value& value = *mType.value;
+    const EValueType type = get_Type();
+    const bool isDirect =
+        mPacking == EPacking::kText && (type == kVarChar || type == kString || type == kText);
+    const std::uint32_t maxChars = value.get_MaxChars();
+    for (std::size_t index = 0; index < inCount; ++index) {
+        const std::u16string_view text = inTextAt(index);
+        if (!isDirect) {
+            value.put_String(text);
+            AppendCurrent();
+            continue;
+        }
+        const std::u16string_view kept = maxChars != 0 ? CutText(text, maxChars) : text;
+        PushLarge<std::uint8_t>(mNulls, 0);
+        AppendBytes(std::as_bytes(std::span(kept)));
+    }
+}
+
+void ValueField::AppendIntegers(std::size_t inCount,
+                                const std::function<std::int64_t(std::size_t)>& inNumberAt) {
+    Reserve(inCount);
+    for (std::size_t index = 0; index < inCount; ++index) {
+        if (mPacking != EPacking::kInteger) {
+            mType.value->put_LLong(inNumberAt(index));
+            AppendCurrent();
+            continue;
+        }
+        PushLarge<std::uint8_t>(mNulls, 0);
+        PushLarge(mIntegers, inNumberAt(index));
+    }
+}
+
 void ValueField::AppendText(std::u16string_view inText) {
     const std::uint32_t maxChars = mType.value->get_MaxChars();
     if (mPacking != EPacking::kText ||

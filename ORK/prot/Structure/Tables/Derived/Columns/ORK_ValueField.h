@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "ORK/prot/Structure/Tables/Derived/Columns/ORK_DerivedField.h"
 #include "ZShared/Containers/LargeVector.h"
 
@@ -24,6 +26,13 @@ public:
     /// Appends the column's own value, which is of its type already: for a maker that writes its rows
     /// through the column's value.
     void AppendCurrent();
+    /// Appends inCount texts, the n-th of which inTextAt gives for n from 0, as putting each into the
+    /// column's value and appending it would: a STRING, VARCHAR or TEXT takes each directly, cut to the
+    /// column's length.
+    void AppendTexts(std::size_t inCount, const std::function<std::u16string_view(std::size_t)>& inTextAt);
+    /// Appends inCount numbers given in the same way, none of them NULL, each of which the column's type
+    /// holds.
+    void AppendIntegers(std::size_t inCount, const std::function<std::int64_t(std::size_t)>& inNumberAt);
     /// The same for a text, which goes into the column directly where the column's type keeps it whole, so
     /// that a long text is not first copied into a value.
     void AppendText(std::u16string_view inText);
