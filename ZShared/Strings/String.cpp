@@ -18,6 +18,7 @@
 #include "ZShared/Strings/NumberText.h"
 #include "ZShared/Unicode/I_Locale.h"
 #include "ZShared/Unicode/IcuSupport.h"
+#include "ZShared/Unicode/TextMatching.h"
 
 namespace ork {
 
@@ -180,18 +181,7 @@ int String::find(std::u16string_view inText, int inStart) const {
 }
 
 int String::find(char16_t inChar, int inStart) const {
-    std::size_t at = ClampPosition(inStart);
-#if defined(__SSE2__)
-    // Eight units at a step: the library's search of a 16-bit unit goes one at a time.
-    const __m128i wanted = _mm_set1_epi16(static_cast<short>(inChar));
-    for (; at + 8 <= mText.size(); at += 8) {
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mText.data() + at));
-        if (const int hits = _mm_movemask_epi8(_mm_cmpeq_epi16(units, wanted)); hits != 0) {
-            return static_cast<int>(at + std::countr_zero(static_cast<unsigned>(hits)) / 2);
-        }
-    }
-#endif
-    return ToPosition(mText.find(inChar, at));
+    return ToPosition(FindUnit(mText, inChar, ClampPosition(inStart)));
 }
 
 int String::reverseFind(char16_t inChar) const {

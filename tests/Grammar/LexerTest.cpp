@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ZSQL/Grammar/Lexer/ZSQL_Lexer.h"
 #include "ZSQL/Grammar/Lexer/ZSQL_LexerWithAllocator.h"
 #include "ZSQL/Grammar/Lexer/ZSQL_Vocabulary.h"
 
@@ -43,6 +44,28 @@ TEST(Lexer, CutsAndFoldsTokens) {
     };
     for (const auto& [text, tokens] : cases) {
         EXPECT_EQ(Tokens(text), tokens) << text;
+    }
+}
+
+// A quoted run is searched sixteen bytes at a step: what ends it, or an escape pair, may lie anywhere.
+TEST(Lexer, FindsTheQuoteThatClosesALongRunWhereverItLies) {
+    const std::string plain(40, 'a');
+    for (std::size_t place = 0; place < plain.size(); ++place) {
+        std::string text = plain;
+        text[place] = '\'';
+        EXPECT_EQ(FindClosingQuote(text, 0, '\'', true), place) << place;
+        EXPECT_EQ(FindClosingQuote(text, 0, '"', false), std::string_view::npos) << place;
+        text.insert(place, "\\");
+        EXPECT_EQ(FindClosingQuote(text, 0, '\'', true), std::string_view::npos) << place;
+        EXPECT_EQ(FindClosingQuote(text, 0, '\'', false), place + 1) << place;
+        text = plain + "'";
+        text[place] = '\0';
+        EXPECT_EQ(FindClosingQuote(text, 0, '\'', true), std::string_view::npos) << place;
+        text = plain + "'";
+        text.replace(place, 2, "''");
+        EXPECT_EQ(FindClosingQuote(text, 0, '\'', true),
+                  place + 2 < text.size() ? text.size() - 1 : std::string_view::npos)
+            << place;
     }
 }
 

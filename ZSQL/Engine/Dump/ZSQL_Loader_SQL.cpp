@@ -377,7 +377,8 @@ constexpr TypedWord kTypedWords[] = {
 
 std::optional<EValueType> FindTypedWord(std::string_view inWord) {
     for (const TypedWord& typed : kTypedWords) {
-        if (StrCaseCompare(inWord, typed.word)) {
+        if (inWord.size() == typed.word.size() && (inWord.front() | 0x20) == typed.word.front() &&
+            StrCaseCompare(inWord, typed.word)) {
             return typed.type;
         }
     }
@@ -546,7 +547,7 @@ bool Loader_SQL::BindRow(std::string_view inRow, I_TableEx& ioTable) {
 const String& Loader_SQL::TextOf(std::string_view inQuoted) {
     // As the lexer gives a text: each escape pair stands for its second byte.
     mBoundText.clear();
-    if (inQuoted.find_first_of("'\\") == std::string_view::npos) {
+    if (inQuoted.find('\'') == std::string_view::npos && inQuoted.find('\\') == std::string_view::npos) {
         mBoundText.appendUtf8(inQuoted);
         return mBoundText;
     }

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "ZSQL/Grammar/Lexer/ZSQL_Vocabulary.h"
 
@@ -55,7 +59,22 @@ constexpr std::array<std::uint8_t, 256> kQuoteStops = [] {
 std::size_t FindClosingQuote(std::string_view inText, std::size_t inBegin, char inQuote, bool inHasEscapes) {
     const std::uint8_t mask = kQuoteStops[static_cast<unsigned char>(inQuote)] | 8;
     for (std::size_t position = inBegin; position < inText.size(); ++position) {
-        // The bytes that end nothing, at once.
+        // The bytes that end nothing, at once: sixteen at a step where the text is long enough.
+#if defined(__SSE2__)
+        const __m128i quote = _mm_set1_epi8(inQuote);
+        const __m128i backslash = _mm_set1_epi8('\\');
+        while (position + 16 <= inText.size()) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(inText.data() + position));
+            const __m128i stops =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+                             _mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
+            if (const int found = _mm_movemask_epi8(stops); found != 0) {
+                position += static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(found)));
+                break;
+            }
+            position += 16;
+        }
+#endif
         while (position < inText.size() &&
                (kQuoteStops[static_cast<unsigned char>(inText[position])] & mask) == 0) {
             ++position;
