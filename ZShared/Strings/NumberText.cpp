@@ -118,16 +118,50 @@ double GetOutOfRangeResult(std::string_view inNumber) {
     return inNumber.front() == '-' ? -size : size;
 }
 
+/// A number of at most fifteen digits, with or without a fraction and a '-' but no exponent, read exactly:
+/// its digits and the power of ten that divides them are both doubles without rounding, so their quotient
+/// is the double nearest to the number, which the library's reader gives too. False for any other part.
+bool ReadShortDecimal(std::u16string_view inPart, double& outNumber) {
+    constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    constexpr int kMostDigits = 15;
+    const bool isNegative = inPart.starts_with(u'-');
+    std::uint64_t digits = 0;
+    int count = 0;
+    int fraction = -1;  ///< The digits after the point, once there is one.
+    for (std::size_t at = isNegative ? 1 : 0; at < inPart.size(); ++at) {
+        const char16_t unit = inPart[at];
+        if (unit == u'.' && fraction < 0) {
+            fraction = 0;
+        } else if (IsAsciiDigit(unit) && count < kMostDigits) {
+            digits = digits * 10 + (unit - u'0');
+            ++count;
+            fraction += fraction >= 0 ? 1 : 0;
+        } else {
+            return false;
+        }
+    }
+    if (count == 0) {
+        return false;
+    }
+    const double number = static_cast<double>(digits) / kPowersOfTen[std::max(fraction, 0)];
+    outNumber = isNegative ? -number : number;
+    return true;
+}
+
 /// Reads the real number that the text begins with, and answers the units read.
 std::size_t ScanDouble(std::u16string_view inText, double& outNumber) {
     const std::size_t start = inText.starts_with(u'+') && !inText.starts_with(u"+-") ? 1 : 0;
     const auto isNoPart = [](char16_t inUnit) { return inUnit <= u' ' || inUnit > u'z'; };
     const auto partEnd = std::find_if(inText.begin() + start, inText.end(), isNoPart);
+    const auto partLength = static_cast<std::size_t>(partEnd - (inText.begin() + start));
+    if (ReadShortDecimal(inText.substr(start, partLength), outNumber)) {
+        return start + partLength;
+    }
 
     // Numbers are read for every record, and most of them fit the buffer on the stack.
     char buffer[kMaxDoubleTextLength * 2];
     std::string longPart;
-    const auto partLength = static_cast<std::size_t>(partEnd - (inText.begin() + start));
     char* narrow = buffer;
     if (partLength > sizeof buffer) {
         longPart.resize(partLength);

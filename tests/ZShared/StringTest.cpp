@@ -162,6 +162,27 @@ TEST(NumberText, TheStrictReaderKeepsIntegersExact) {
     }
 }
 
+// Short decimals are read without the library's reader; the double must be the one it gives, bit for bit.
+TEST(NumberText, ShortDecimalsReadAsTheLibraryReadsThem) {
+    std::mt19937_64 random(7);
+    for (int round = 0; round < 20'000; ++round) {
+        const int digits = 1 + static_cast<int>(random() % 17);
+        std::string text = random() % 4 == 0 ? "-" : "";
+        for (int digit = 0; digit < digits; ++digit) {
+            text += static_cast<char>('0' + random() % 10);
+        }
+        text.insert(text.size() - static_cast<std::size_t>(random() % (digits + 1)), ".");
+        double expected = 0;
+        std::from_chars(text.data(), text.data() + text.size(), expected);
+        const std::optional<Number> number = ParseNumber(String(text).view());
+        ASSERT_TRUE(number) << text;
+        ASSERT_TRUE(std::holds_alternative<double>(*number)) << text;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(std::get<double>(*number)),
+                  std::bit_cast<std::uint64_t>(expected))
+            << text;
+    }
+}
+
 TEST(StringTest, WellFormedTextGoesToUtf8AsTheLibraryWritesIt) {
     for (const std::u16string_view text :
          {u"", u"ascii only", u"exactly8", u"sixteen units ok", u"caf\u00e9 and more than eight units",
