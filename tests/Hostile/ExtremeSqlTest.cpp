@@ -1,3 +1,5 @@
+#include <fstream>
+
 #include "tests/Support/ExpectError.h"
 #include "tests/Support/SqlTest.h"
 
@@ -153,6 +155,43 @@ TEST_F(SqlTest, ACalculatedFieldThatWouldNestTooDeeplyIsRefusedWhenItIsMade) {
     EXPECT_EQ(Query("SELECT c1, c1200 FROM m"), (Rows{{"2", "1201"}}));
     Execute("ALTER TABLE m MODIFY c1 INT METHOD('c0 + 5')");
     EXPECT_EQ(Query("SELECT c1200 FROM m"), Rows{{"1205"}});
+}
+
+/// A figure of this process's memory from /proc/self/status, in bytes: VmRSS in use, VmHWM its peak.
+std::uint64_t MemoryFigure(std::string_view inName) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with(inName) && line[inName.size()] == ':') {
+            return std::stoull(line.substr(inName.size() + 1)) * 1024;
+        }
+    }
+    return 0;
+}
+
+// A host that reads a long text through the cursor holds it twice at most beside what the engine holds: in
+// the result's column and in the value that it reads. The peak is set back to what is in use first, so that
+// what the process held before does not hide it.
+TEST_F(SqlTest, ALongTextReadThroughTheCursorIsHeldTwiceAtMost) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers keep freed memory for a while";
+#endif
+    constexpr std::size_t kLetters = 16 << 20;
+    constexpr std::uint64_t kTextBytes = kLetters * sizeof(char16_t);
+    constexpr std::uint64_t kEngineBytes = 16 << 20;
+    Query("SELECT REPEAT('x', 10)");
+    if (!(std::ofstream("/proc/self/clear_refs") << "5" << std::flush) || MemoryFigure("VmHWM") == 0) {
+        GTEST_SKIP() << "the system does not let the peak of memory be set back";
+    }
+    const std::uint64_t before = MemoryFigure("VmRSS");
+    {
+        const auto cursor = mSql->SqlSelect("SELECT REPEAT('x', " + std::to_string(kLetters) + ")");
+        ASSERT_TRUE(cursor->NextRecord());
+        const auto value = ReadFieldContent(*cursor->get_Field(1));
+        EXPECT_EQ(value->get_TextView().size(), kLetters);
+    }
+    const std::uint64_t peak = MemoryFigure("VmHWM") - before;
+    std::cout << "peak beside what was in use: " << peak / 1024 / 1024 << " MiB\n";
+    EXPECT_LT(peak, 2 * kTextBytes + kEngineBytes);
 }
 
 }  // namespace
