@@ -84,6 +84,8 @@ constexpr std::array<std::string_view, 6> kColumnStoreDumpSteps = {"dump-load", 
                                                                    "export-csv", "import-csv", "for-json"};
 /// The column store plans each statement anew, which makes these slow enough to run once a set.
 constexpr std::array<std::string_view, 2> kOnceASetSteps = {"lookups", "load-text"};
+/// Of the order set, what an SQLite file through the bridge cannot do: it writes no script of SQL.
+constexpr std::array<std::string_view, 2> kScriptSteps = {"dump", "reload"};
 
 /// One for each contender, ours first.
 template <class T>
@@ -242,6 +244,10 @@ private:
     /// Whether the side runs the step in this round.
     bool Runs(std::size_t inSide, const Step& inStep) const {
         if (!IsRunning(inSide)) {
+            return false;
+        }
+        if (inSide == 0 && mOptions.isBridge && !mOptions.isDumps &&
+            std::ranges::count(kScriptSteps, inStep.name)) {
             return false;
         }
         if (!SideOf(inSide).isColumnStore) {

@@ -189,6 +189,24 @@ std::span<const Step> GetOrderSteps() {
                   ioEngine.Restore(backup, outCopy);
                   ioWatch.Time([&] { ioEngine.Restore(backup, outCopy); });
               })},
+        // Each engine's script of SQL: ours in its default encoding, the shell's .dump, the column store's
+        // export of a database. The dump is checked on the source; the reload reads a dump made before it.
+        {"dump", kChange, 0.5,
+         [](Engine& ioEngine, const Data&, Stopwatch& ioWatch) {
+             const std::filesystem::path folder = MakeCopiesFolder("dump");
+             ioWatch.Time([&] { ioEngine.DumpScript(folder / "script.sql"); });
+             std::filesystem::remove_all(folder);
+             return ioEngine.Query(kCheckOrders);
+         }},
+        {"reload", kChange, 1.0,
+         Copy("reload",
+              [](Engine& ioEngine, const std::filesystem::path& inFolder, std::filesystem::path& outCopy,
+                 Stopwatch& ioWatch) {
+                  const std::filesystem::path script = inFolder / "script.sql";
+                  ioEngine.DumpScript(script);
+                  outCopy = inFolder / (ioEngine.get_IsOurs() ? "reloaded.zdb" : "reloaded.db");
+                  ioWatch.Time([&] { ioEngine.LoadScript(script, outCopy); });
+              })},
         {"insert-trigger", kChange, 1.0,
          Triggered(std::string(kMakeCopies) + kSetUpInsertTrigger,
                    "INSERT INTO copies SELECT id, amount FROM orders",
