@@ -144,6 +144,12 @@ void TextSink::WriteToFile(std::string_view inBytes) {
     }
     mFile->Write(inBytes.data(), mPosition, inBytes.size());
     mPosition += inBytes.size();
+    // The disk starts on what is written while the rest is made, so that the sync of a long file at its
+    // Commit waits only for its last piece.
+    if (mPosition - mSyncStarted >= kSyncStep) {
+        mFile->StartSync(mSyncStarted, mPosition - mSyncStarted);
+        mSyncStarted = mPosition;
+    }
 }
 
 void TextSink::Seal() {

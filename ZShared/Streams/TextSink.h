@@ -134,6 +134,9 @@ private:
     std::size_t mUsed = 0;
     std::string mBytes;
     std::uint64_t mPosition = 0;
+    /// Where the last StartSync ended; each covers at least kSyncStep bytes.
+    std::uint64_t mSyncStarted = 0;
+    static constexpr std::uint64_t kSyncStep = std::uint64_t{8} << 20;
     bool mIsSealed = false;
     bool mIsCommitted = false;
 };
