@@ -266,54 +266,76 @@ bool ZString::RankTexts(std::span<const RecID> inRecIDs, const I_Collator* inCol
     std::vector<DistinctValues> seen;
     std::vector<std::uint8_t> hasNull;
     std::vector<NumberedRange> numbered;
-    std::vector<std::uint8_t> nulls;
-    for (std::size_t windowFirst = 0; windowFirst < inRecIDs.size(); windowFirst += kRowsPerWindow) {
-        const std::span<const RecID> window =
-            inRecIDs.subspan(windowFirst, std::min(kRowsPerWindow, inRecIDs.size() - windowFirst));
+    const bool readsNulls = storage.get_NullFile() != nullptr;
+    // The calling thread pins the pages of the next window and reads its NULL marks while the workers rank
+    // the texts of this one.
+    struct Window {
+        std::size_t first = 0;
+        std::span<const RecID> recIDs;
+        VarCharFile::PinnedValues pages;
+        std::vector<std::uint8_t> nulls;
+        bool isReady = false;
+    };
+    const auto prepare = [&](std::size_t inFirst, Window& outWindow) {
+        outWindow.first = inFirst;
+        outWindow.recIDs = inRecIDs.subspan(inFirst, std::min(kRowsPerWindow, inRecIDs.size() - inFirst));
         RecID least = UINT32_MAX;
         RecID greatest = 0;
-        for (const RecID recID : window) {
+        for (const RecID recID : outWindow.recIDs) {
             // RecID 0 wraps round, so that it is not the least.
             least = std::min(least, recID - 1);
             greatest = std::max(greatest, recID);
         }
-        VarCharFile::PinnedValues pages;
-        if (greatest != 0 && !varChars->PinValues(least + 1, greatest, pages)) {
-            return false;
+        outWindow.isReady = greatest == 0 || varChars->PinValues(least + 1, greatest, outWindow.pages);
+        if (outWindow.isReady && readsNulls) {
+            outWindow.nulls.resize(outWindow.recIDs.size());
+            storage.ReadNulls(outWindow.recIDs, outWindow.nulls);
         }
-        const bool readsNulls = storage.get_NullFile() != nullptr;
-        if (readsNulls) {
-            nulls.resize(window.size());
-            storage.ReadNulls(window, nulls);
-        }
-        const std::size_t ranges = CountRangesToShareOut(window.size(), kRowsToRankTextsShared);
+    };
+    Window next;
+    prepare(0, next);
+    while (next.isReady && !next.recIDs.empty()) {
+        const Window window = std::move(next);
+        next = Window();
+        const std::size_t ranges = CountRangesToShareOut(window.recIDs.size(), kRowsToRankTextsShared);
         if (seen.size() < ranges) {
             seen.resize(ranges);
             hasNull.resize(ranges);
         }
         for (std::size_t range = 0; range < ranges; ++range) {
-            numbered.push_back({windowFirst + FirstOfRange(range, ranges, window.size()),
-                                windowFirst + FirstOfRange(range + 1, ranges, window.size()), range});
+            numbered.push_back({window.first + FirstOfRange(range, ranges, window.recIDs.size()),
+                                window.first + FirstOfRange(range + 1, ranges, window.recIDs.size()), range});
         }
-        ShareOutRanges(window.size(), ranges,
-                       [&](std::size_t inRange, std::size_t inFirst, std::size_t inEnd) {
-                           DistinctValues& own = seen[inRange];
-                           VarCharFile::PinnedValues::Place place;
-                           bool metNull = false;
-                           for (std::size_t at = inFirst; at < inEnd; ++at) {
-                               const RecID recID = window[at];
-                               std::uint32_t& number = numbers[windowFirst + at];
-                               if (recID == 0 || (readsNulls && nulls[at] != 0)) {
-                                   number = kNullNumber;
-                                   metNull = true;
-                                   continue;
-                               }
-                               const std::uint8_t* pageEnd = nullptr;
-                               const std::span<const std::uint8_t> value = pages.View(recID, place, pageEnd);
-                               number = NumberText(own, value, pageEnd);
-                           }
-                           hasNull[inRange] |= metNull ? 1 : 0;
-                       });
+        const std::size_t nextFirst = window.first + window.recIDs.size();
+        next.isReady = true;
+        ShareOutRanges(
+            window.recIDs.size(), ranges,
+            [&](std::size_t inRange, std::size_t inFirst, std::size_t inEnd) {
+                DistinctValues& own = seen[inRange];
+                VarCharFile::PinnedValues::Place place;
+                bool metNull = false;
+                for (std::size_t at = inFirst; at < inEnd; ++at) {
+                    const RecID recID = window.recIDs[at];
+                    std::uint32_t& number = numbers[window.first + at];
+                    if (recID == 0 || (readsNulls && window.nulls[at] != 0)) {
+                        number = kNullNumber;
+                        metNull = true;
+                        continue;
+                    }
+                    const std::uint8_t* pageEnd = nullptr;
+                    const std::span<const std::uint8_t> value = window.pages.View(recID, place, pageEnd);
+                    number = NumberText(own, value, pageEnd);
+                }
+                hasNull[inRange] |= metNull ? 1 : 0;
+            },
+            [&] {
+                if (nextFirst < inRecIDs.size()) {
+                    prepare(nextFirst, next);
+                }
+            });
+    }
+    if (!next.isReady) {
+        return false;
     }
     // The texts of all ranges in a fixed order; their ranks do not depend on it.
     DistinctValues all;

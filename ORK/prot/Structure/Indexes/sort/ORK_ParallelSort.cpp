@@ -37,6 +37,11 @@ std::size_t CountSortTasks() {
 }
 
 void ShareOutSortParts(std::size_t inCount, const std::function<void(std::size_t inPart)>& inWork) {
+    ShareOutSortParts(inCount, inWork, [] {});
+}
+
+void ShareOutSortParts(std::size_t inCount, const std::function<void(std::size_t inPart)>& inWork,
+                       const std::function<void()>& inMeanwhile) {
     std::atomic<std::size_t> nextPart = 0;
     std::atomic<bool> hasFailed = false;
     const auto work = [&] {
@@ -62,6 +67,7 @@ void ShareOutSortParts(std::size_t inCount, const std::function<void(std::size_t
         for (std::size_t task = 1; task < std::min(inCount, CountSortTasks()); ++task) {
             gTaskManager->AddTask(MakeRef<task_qsort_mt>(monitor, work));
         }
+        inMeanwhile();
         work();
     }
     monitor->RethrowFirstError();
@@ -87,6 +93,24 @@ void ShareOutRanges(
         inWork(inRange, FirstOfRange(inRange, inRanges, inCount),
                FirstOfRange(inRange + 1, inRanges, inCount));
     });
+}
+
+void ShareOutRanges(
+    std::size_t inCount, std::size_t inRanges,
+    const std::function<void(std::size_t inRange, std::size_t inFirst, std::size_t inEnd)>& inWork,
+    const std::function<void()>& inMeanwhile) {
+    if (inRanges <= 1) {
+        inWork(0, 0, inCount);
+        inMeanwhile();
+        return;
+    }
+    ShareOutSortParts(
+        inRanges,
+        [&](std::size_t inRange) {
+            inWork(inRange, FirstOfRange(inRange, inRanges, inCount),
+                   FirstOfRange(inRange + 1, inRanges, inCount));
+        },
+        inMeanwhile);
 }
 
 void ShareOutRanges(std::size_t inCount,

@@ -27,6 +27,10 @@ std::size_t CountSortTasks();
 /// taken, so that a worker that the machine holds up takes fewer. Returns when every part is done, or throws
 /// the first error of any part. Only where CanSortInParallel.
 void ShareOutSortParts(std::size_t inCount, const std::function<void(std::size_t inPart)>& inWork);
+/// The same, with inMeanwhile done once on the calling thread while the tasks start, before it takes parts
+/// itself: work of its own, as the next pages that only it may touch, overlaps the tasks' work.
+void ShareOutSortParts(std::size_t inCount, const std::function<void(std::size_t inPart)>& inWork,
+                       const std::function<void()>& inMeanwhile);
 
 /// A pass over so many items that it is bound by the speed of memory, which one thread does not use up.
 /// Fewer items stay in the processor's caches, where a thread is quicker than waking others.
@@ -47,6 +51,13 @@ inline std::size_t FirstOfRange(std::size_t inRange, std::size_t inRanges, std::
 void ShareOutRanges(
     std::size_t inCount, std::size_t inRanges,
     const std::function<void(std::size_t inRange, std::size_t inFirst, std::size_t inEnd)>& inWork);
+
+/// The same, with inMeanwhile done once on the calling thread, while the ranges are worked on where there is
+/// more than one, else after the range.
+void ShareOutRanges(
+    std::size_t inCount, std::size_t inRanges,
+    const std::function<void(std::size_t inRange, std::size_t inFirst, std::size_t inEnd)>& inWork,
+    const std::function<void()>& inMeanwhile);
 
 /// The same in CountRangesToShareOut(inCount) ranges.
 void ShareOutRanges(std::size_t inCount,
