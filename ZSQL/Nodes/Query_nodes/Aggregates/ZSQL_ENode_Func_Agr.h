@@ -65,6 +65,8 @@ public:
 
     /// Chooses among those results, counted from 1.
     void put_CurrentResult(RecID inResult) { mCurrentResult = inResult; }
+    /// Those results, by their numbers; null before the first Calculate.
+    ValueField* get_Results() const { return mResults.get(); }
 
     smart_ptr<ENode> Resolve(Environment& ioEnvironment) final;
     void Reset() final;

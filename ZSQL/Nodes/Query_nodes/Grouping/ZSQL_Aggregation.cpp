@@ -160,6 +160,17 @@ void Aggregation::EvaluateColumn(ENode& ioExpression, std::size_t inKeyCount, Va
             aggregate->Calculate({mRows, level.groups});
         }
     }
+    if (aggregates.size() == 1 && aggregates.front() == &ioExpression && aggregates.front()->get_Results()) {
+        // A column that is an aggregate and nothing more takes its results as they are, a batch at a time,
+        // rather than each through the expression.
+        LargeVector<RecID> results;
+        results.reserve(mResultRows.size());
+        for (const ResultRow& row : mResultRows) {
+            results.push_back(row.result);
+        }
+        ioColumn.AppendFrom(*aggregates.front()->get_Results(), results);
+        return;
+    }
     const std::vector<RecID> missingRow = MakeMissingRow(ioExpression);
     const StJoinRow nullsAtRecordZero(ioExpression, missingRow);
     ioColumn.Reserve(mResultRows.size());
