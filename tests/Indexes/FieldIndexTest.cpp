@@ -51,14 +51,15 @@ protected:
         return mTable->AddRecord();
     }
 
-    /// Every tenth value is NULL.
-    void AddRandomRecords(std::uint32_t inCount, const std::map<String, ValueFiller>& inColumns) {
+    /// Every tenth value is NULL, unless told otherwise.
+    void AddRandomRecords(std::uint32_t inCount, const std::map<String, ValueFiller>& inColumns,
+                          unsigned inNullPercent = 10) {
         for (std::uint32_t record = 0; record < inCount; ++record) {
             mTable->SetBlank();
             for (const auto& [name, fill] : inColumns) {
                 I_Value& value = *get_Field(name).get_ValueForUpdate(EUpdateMode::kForAdd);
                 fill(value, mRandom);
-                value.put_IsNull(mRandom() % 10 == 0);
+                value.put_IsNull(mRandom() % 100 < inNullPercent);
             }
             mTable->AddRecord();
         }
@@ -336,6 +337,8 @@ TEST_F(FieldIndexTest, CompoundKeysSortAsTheirPartsCompare) {
          {kLong, Numbers(-(1LL << 30), 1ULL << 31)},
          {kLLong, Numbers(7, 1)},
          {kByte, Numbers(0, 200)}},
+        // Without NULLs, and with a part that never changes.
+        {{kLLong, Numbers(-40, 90, 10)}, {kShort, Numbers(5, 1)}, {kULong, Numbers(3, 70)}},
     };
     for (std::size_t set = 0; set < columnSets.size(); ++set) {
         SCOPED_TRACE(set);
@@ -351,7 +354,7 @@ TEST_F(FieldIndexTest, CompoundKeysSortAsTheirPartsCompare) {
             partFills.push_back(fill);
         }
         constexpr RecID kRecordCount = 2500;
-        AddRandomRecords(kRecordCount, fills);
+        AddRandomRecords(kRecordCount, fills, set + 1 == columnSets.size() ? 0 : 10);
 
         const smart_ptr<I_Index> bulk = CreateCompoundIndex(false, parts, CreateMemoryFile(), 97, "bulk");
         BuildCompoundIndex(*bulk);

@@ -261,9 +261,51 @@ void ValueSorter::SortIntegerKeys() {
         return word;
     };
 
+    const bool indexWasEmpty = mIndex.get_DataPageCount() == 0;
+    std::vector<RecID> records;
+    std::array<std::uint64_t, kMostIntegerParts> parts{};
+    KeyBytes key;
+    auto order = MakeLargeBuffer<KeyedItem>(count);
+    if (words.size() <= 1) {
+        // One word holds every key whole: the records are sorted by it with their RecIDs, and the parts of
+        // each distinct key are read back from the word, so that nothing is looked up by a record's place.
+        const Word single = words.empty() ? Word() : words.front();
+        for (std::uint32_t place = 0; place < count; ++place) {
+            order[place] = {wordOf(single, place), integers.recIDs[place]};
+        }
+        RadixSort(std::span(order.get(), count));
+        ForEachRun(std::span(order.get(), count), [&](std::span<KeyedItem> inRun) {
+            std::uint32_t nulls = 0;
+            for (std::uint32_t part = 0; part < integers.partCount; ++part) {
+                // A part that no word holds is the same in every key: NULL where it has no value.
+                const bool hasValues = integers.lowest[part] <= integers.highest[part];
+                parts[part] = hasValues ? integers.lowest[part] : 0;
+                nulls |= hasValues ? 0 : 1U << part;
+            }
+            for (const Piece& piece : single) {
+                const std::uint64_t mask =
+                    piece.bits == kWordBits ? ~std::uint64_t{0} : (std::uint64_t{1} << piece.bits) - 1;
+                const std::uint64_t value = inRun.front().key >> piece.shift & mask;
+                if (piece.kind == Piece::EKind::kOrdinalAboveNull && value == 0) {
+                    nulls |= 1U << piece.part;
+                    parts[piece.part] = 0;
+                } else {
+                    parts[piece.part] =
+                        piece.lowest + value - (piece.kind == Piece::EKind::kOrdinalAboveNull ? 1 : 0);
+                }
+            }
+            records.clear();
+            for (const KeyedItem& record : inRun) {
+                records.push_back(record.item);
+            }
+            mFormat.WriteOrdinals(std::span(parts).first(integers.partCount), nulls, key);
+            mIndex.LoadKey(key, records, indexWasEmpty);
+        });
+        return;
+    }
+
     // The keys in order: sorted by the first word, then each run of equal words by the next. Equal keys
     // keep the order of their records.
-    auto order = MakeLargeBuffer<KeyedItem>(count);
     for (std::uint32_t key = 0; key < count; ++key) {
         order[key].item = key;
     }
@@ -295,10 +337,6 @@ void ValueSorter::SortIntegerKeys() {
             return inOrdinals[inLeft] == inOrdinals[inRight];
         });
     };
-    const bool indexWasEmpty = mIndex.get_DataPageCount() == 0;
-    std::vector<RecID> records;
-    std::array<std::uint64_t, kMostIntegerParts> parts{};
-    KeyBytes key;
     for (std::size_t start = 0; start < count;) {
         const std::uint32_t first = order[start].item;
         records.clear();
