@@ -11,6 +11,9 @@ namespace ork::test {
 namespace {
 
 constexpr int kMostRowsRead = 50;
+/// Past this many records in all, the input's further lines are not run: a few lines that each double a table
+/// would take the fuzzer's time for minutes and reach no more of the code.
+constexpr std::uint64_t kMostRecords = 20'000;
 constexpr std::size_t kLongestUnpackedFile = 8 * 1024 * 1024;
 const std::string kDatabasePath = std::string(MemoryDisk::kFolder) + "/hostile.zdb";
 const std::string kDumpPath = std::string(MemoryDisk::kFolder) + "/hostile.xml";
@@ -86,11 +89,19 @@ public:
 
     void RunLines(std::string_view inLines) {
         std::istringstream lines{std::string(inLines)};
-        for (std::string line; std::getline(lines, line);) {
+        for (std::string line; std::getline(lines, line) && CountRecords() <= kMostRecords;) {
             if (!MayHang(line)) {
                 Run(line);
             }
         }
+    }
+
+    std::uint64_t CountRecords() const {
+        std::uint64_t count = 0;
+        for (std::uint32_t position = 1; IsOpen() && position <= mDatabase->get_TableCount(); ++position) {
+            count += mDatabase->get_Table(position)->get_RecordCount();
+        }
+        return count;
     }
 
     /// Runs the statements for each table, with its name in the place of '@'.
