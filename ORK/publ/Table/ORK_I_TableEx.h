@@ -173,6 +173,8 @@ public:
     virtual std::uint64_t get_IndexesSize() const = 0;
     virtual std::uint16_t get_CompoundIndexCount() const = 0;
     virtual I_Index* get_CompoundIndex(std::uint16_t inPosition) const = 0;
+    /// Whether a compound index waits to be built, as the next flush of the storage tries to do.
+    virtual bool get_HasCompoundIndexToBuild() const = 0;
     /// A temporary index is never stored in the schema.
     virtual smart_ptr<I_Index> CreateCompoundIndex(const String& inName, std::span<I_FieldEx* const> inFields,
                                                    bool inUnique, bool inTemporary = false) = 0;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "ORK/prot/LowLevel/Cache/ORK_Cache.h"
 #include "ORK/prot/LowLevel/Cache/ORK_PagePool.h"
@@ -90,7 +91,7 @@ void PageRef::MarkCleanPageDirty() {
         ThrowInternalError(ERR_INTERNAL_ERROR, "change of a page that is not in a file");
     }
     const File_Aspect_Cached::StLock lock(*mPage->aspect);
-    mPage->aspect->NoteChange();
+    mPage->aspect->NoteHeardChange();
     mPage->aspect->SetDirty(*mPage);
 }
 
@@ -178,7 +179,7 @@ void File_Aspect_Cached::PinForRead(PageRef& ioRef, std::uint64_t inPosition, EP
 void File_Aspect_Cached::PinForWrite(PageRef& ioRef, std::uint64_t inPosition, std::uint64_t inEnd,
                                      EPin inPin) {
     const StLock lock(*this);
-    NoteChange();
+    NoteHeardChange();
     CountRequest(inPosition, &CacheStatistics::requestsOnWrite);
     if (inEnd > get_Length()) {
         Grow(inEnd);
@@ -292,12 +293,24 @@ void File_Aspect_Cached::CheckWritable() const {
     }
 }
 
+void File_Aspect_Cached::NoteChangeToWrite() {
+    const StLock lock(*this);
+    NoteHeardChange();
+}
+
+void File_Aspect_Cached::TellStoreOfChange() {
+    mStore->NoteChanged();
+}
+
 void File_Aspect_Cached::SetDirty(PageHeader& ioPage) {
     if (ioPage.isDirty) {
         return;
     }
     CheckWritable();
     if (mStore) {
+        if (!std::exchange(mIsChangeHeard, true)) {
+            TellStoreOfChange();
+        }
         OfferStoredImage(ioPage);
     }
     if (mCache) {
@@ -307,6 +320,9 @@ void File_Aspect_Cached::SetDirty(PageHeader& ioPage) {
         }
         mDirtyNumbers.push_back(static_cast<std::uint32_t>(ioPage.offset / kPageSize));
         ++mCache->mDirtyCount;
+        if (mStore) {
+            mStore->NoteDirtied();
+        }
     }
     ioPage.isDirty = true;
 }
@@ -338,7 +354,7 @@ void File_Aspect_Cached::SetClean(PageHeader& ioPage) {
 
 void File_Aspect_Cached::put_Length(std::uint64_t inLength) {
     const StLock lock(*this);
-    NoteChange();
+    NoteHeardChange();
     if (inLength > get_Length()) {
         Grow(inLength);
     } else if (inLength < get_Length()) {

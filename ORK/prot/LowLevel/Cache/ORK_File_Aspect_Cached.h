@@ -92,6 +92,17 @@ public:
     /// The same for a page about to be changed up to inEnd; the file grows to reach it.
     void PinForWrite(PageRef& ioRef, std::uint64_t inPosition, std::uint64_t inEnd, EPin inPin);
 
+    /// Whether a page may be dirty: a page written since it was last counted as dirty may still be counted.
+    bool get_HasDirtyPages() const { return !mDirtyNumbers.empty(); }
+
+    /// The store hears of the first page pinned for writing or made dirty, and of the first change of length,
+    /// after each call of this, so that the owner of many files can tell which of them its user changed.
+    void ListenForChange() { mIsChangeHeard = false; }
+
+    /// The user changed what it keeps in memory of the file and writes into it at its next flush: a change
+    /// that the store hears of as any other.
+    void NoteChangeToWrite();
+
     /// Announces to the store every page that Flush will write.
     void PrepareFlush();
 
@@ -139,6 +150,16 @@ private:
             sWatchedChanges.fetch_add(1);
         }
     }
+
+    /// A change that the store hears of, once until ListenForChange.
+    void NoteHeardChange() {
+        NoteChange();
+        if (!mIsChangeHeard && mStore) {
+            mIsChangeHeard = true;
+            TellStoreOfChange();
+        }
+    }
+    void TellStoreOfChange();
 
     /// Whether inPage is one of this file's, in its table or on its way there.
     bool Holds(const PageHeader& inPage) const;
@@ -232,6 +253,8 @@ private:
     std::uint64_t mLastWatch = 0;
     static std::atomic<std::uint64_t> sWatchCount;
     static std::atomic<std::uint64_t> sWatchedChanges;
+    /// Whether the store has heard of a change since the last ListenForChange.
+    bool mIsChangeHeard = false;
 
     /// By page number; null where the page is not in memory.
     std::vector<PageHeader*> mPages;

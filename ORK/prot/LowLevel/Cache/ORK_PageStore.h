@@ -65,6 +65,13 @@ public:
     virtual void SaveImageBeforeChange(std::uint64_t /*inOffset*/,
                                        std::span<const std::uint8_t, kPageSize> /*inStored*/) {}
 
+    /// Called whenever a page of the file turns dirty, so that a store that writes many files can keep a list
+    /// of those that have something to write.
+    virtual void NoteDirtied() {}
+
+    /// Called at the first change of the file after File_Aspect_Cached::ListenForChange.
+    virtual void NoteChanged() {}
+
     /// Whether the page at inOffset can be written now without the journal saving what it holds.
     virtual bool WritesFreely(std::uint64_t /*inOffset*/) const { return false; }
 

@@ -25,6 +25,7 @@ File_Embedded_OnFile::~File_Embedded_OnFile() {
     }
     Unbind();
     if (mVolume) {
+        mVolume->ForgetChangedFile(*this);
         mVolume->mAttachedFiles.erase(this);
     }
 }
@@ -32,6 +33,10 @@ File_Embedded_OnFile::~File_Embedded_OnFile() {
 void File_Embedded_OnFile::Bind(StoredFile& ioStored) {
     ioStored.users.push_back(this);
     mStored = &ioStored;
+    // Pages changed before the file had its record still have to reach it.
+    if (mPages.get_HasDirtyPages()) {
+        mVolume->mFiles.Touch(ioStored);
+    }
 }
 
 void File_Embedded_OnFile::Unbind() {
@@ -51,6 +56,12 @@ void File_Embedded_OnFile::Rebind() {
 void File_Embedded_OnFile::DetachFromVolume() {
     mIsOpen = false;
     mVolume = nullptr;
+    LeaveChangedList();
+}
+
+void File_Embedded_OnFile::LeaveChangedList() {
+    mChangedPlace = kNotListed;
+    mPages.ListenForChange();
 }
 
 StoredFile* File_Embedded_OnFile::FindStored() const {
@@ -256,7 +267,10 @@ void File_Embedded_OnFile::AdviseReading(std::uint64_t inOffset, std::uint64_t i
 void File_Embedded_OnFile::PrepareWrite(std::uint64_t inOffset, std::uint64_t inSize,
                                         std::uint64_t inFileLength) {
     mVolume->Reserve(*mStored, inFileLength);
-    mStored->record.length = std::max(mStored->record.length, inFileLength);
+    if (inFileLength > mStored->record.length) {
+        mStored->record.length = inFileLength;
+        mVolume->mFiles.Touch(*mStored);
+    }
     mVolume->PrepareWrite(*mStored, inOffset, inSize);
 }
 
@@ -276,6 +290,18 @@ bool File_Embedded_OnFile::WritesFreely(std::uint64_t inOffset) const {
 
 void File_Embedded_OnFile::WriteStored(std::span<const std::uint8_t> inBytes, std::uint64_t inOffset) {
     mVolume->WriteData(*mStored, inBytes, inOffset);
+}
+
+void File_Embedded_OnFile::NoteDirtied() {
+    if (mStored) {
+        mVolume->mFiles.Touch(*mStored);
+    }
+}
+
+void File_Embedded_OnFile::NoteChanged() {
+    if (mVolume) {
+        mVolume->ListChangedFile(*this);
+    }
 }
 
 void File_Embedded_OnFile::NoteFailure() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "ORK/prot/LowLevel/Cache/ORK_PageStore.h"
@@ -79,7 +80,12 @@ private:
                                std::span<const std::uint8_t, kPageSize> inStored) override;
     bool WritesFreely(std::uint64_t inOffset) const override;
     void WriteStored(std::span<const std::uint8_t> inBytes, std::uint64_t inOffset) override;
+    void NoteDirtied() override;
+    void NoteChanged() override;
     void NoteFailure() override;
+
+    /// Leaves the volume's list of changed files, and has the next change put the file on it again.
+    void LeaveChangedList();
 
     VolumeOnFile* mVolume;
     std::uint64_t mIdentity;
@@ -87,6 +93,10 @@ private:
 
     /// Null while the file or its volume is closed, and for a missing file that was tolerated.
     StoredFile* mStored = nullptr;
+
+    /// Where the file is on its volume's list of changed files.
+    static constexpr std::size_t kNotListed = SIZE_MAX;
+    std::size_t mChangedPlace = kNotListed;
 };
 
 }  // namespace ork

@@ -24,6 +24,12 @@ struct StoredFile {
 
     /// The objects that have the file open.
     std::vector<File_Embedded_OnFile*> users;
+
+    /// Where the record lies in the table.
+    std::size_t position = 0;
+
+    /// Whether the record or a page of a user changed since the last flush; see FilesTableEmb::Touch.
+    bool isTouched = false;
 };
 
 /// The table of a volume's embedded files, held in memory while the volume is open. It is stored
@@ -53,9 +59,27 @@ public:
     bool Load(std::span<const std::uint8_t> inBytes, bool inNeedSwap);
     std::vector<std::uint8_t> Store(bool inNeedSwap) const;
 
+    /// The stored bytes of the table from inOffset on, as far as they reach and at most outBytes' size.
+    void StoreRange(std::span<std::uint8_t> outBytes, std::uint64_t inOffset, bool inNeedSwap) const;
+
+    /// Lists a file whose record, or a page of one of its users, has changed since the last flush, so that
+    /// the flush visits the files listed rather than all of them. Adding, removing and renaming a record
+    /// list its place themselves.
+    void Touch(StoredFile& ioFile);
+
+    /// The places of the records listed, each once and in order; a place may now be free or past the end.
+    std::vector<std::size_t> get_Touched();
+
+    /// Empties the list and answers what it held. A flush that fails lists them again with Retouch.
+    std::vector<std::size_t> TakeTouched();
+    void Retouch(std::span<const std::size_t> inPlaces);
+
 private:
+    void TouchPlace(std::size_t inPlace);
+
     Records mRecords;
     std::unordered_map<std::uint64_t, std::size_t> mIndexByIdentity;
+    std::vector<std::size_t> mTouched;
 };
 
 }  // namespace ork

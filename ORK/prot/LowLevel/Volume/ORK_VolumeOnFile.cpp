@@ -211,6 +211,7 @@ void VolumeOnFile::Abandon() {
     for (File_Embedded_OnFile* file : mAttachedFiles) {
         file->Unbind();
     }
+    TakeChangedIdentities();
     mIsMounted = false;
     mFiles = {};
     mMap = {};
@@ -230,35 +231,75 @@ void VolumeOnFile::ThrowOut() {
     }
 }
 
+// Changed files
+
+void VolumeOnFile::ListChangedFile(File_Embedded_OnFile& ioFile) {
+    if (ioFile.mChangedPlace == File_Embedded_OnFile::kNotListed) {
+        ioFile.mChangedPlace = mChangedFiles.size();
+        mChangedFiles.push_back({&ioFile, ioFile.mIdentity});
+    }
+}
+
+void VolumeOnFile::ForgetChangedFile(File_Embedded_OnFile& ioFile) {
+    if (ioFile.mChangedPlace != File_Embedded_OnFile::kNotListed) {
+        ChangedFile& listed = mChangedFiles[ioFile.mChangedPlace];
+        listed = {nullptr, ioFile.mIdentity};
+        ioFile.LeaveChangedList();
+    }
+}
+
+std::vector<std::uint64_t> VolumeOnFile::TakeChangedIdentities() {
+    const StStorageLock lock;
+    std::vector<std::uint64_t> identities;
+    identities.reserve(mChangedFiles.size());
+    for (const ChangedFile& changed : mChangedFiles) {
+        // A file renamed since it changed is known by its new identity.
+        identities.push_back(changed.file ? changed.file->mIdentity : changed.identity);
+        if (changed.file) {
+            changed.file->LeaveChangedList();
+        }
+    }
+    mChangedFiles.clear();
+    return identities;
+}
+
+void VolumeOnFile::RelistChanged(std::span<const std::uint64_t> inIdentities) {
+    const StStorageLock lock;
+    for (const std::uint64_t identity : inIdentities) {
+        mChangedFiles.push_back({nullptr, identity});
+    }
+}
+
 // Flushing
 
 void VolumeOnFile::PrepareFlush() {
     const StStorageLock lock;
     if (mIsMounted && !get_IsReadOnly()) {
-        PrepareWrites();
+        PrepareWrites(mFiles.get_Touched());
     }
 }
 
-std::vector<VolumeOnFile::PendingWrite> VolumeOnFile::PrepareWrites() {
+std::vector<VolumeOnFile::PendingWrite> VolumeOnFile::PrepareWrites(std::span<const std::size_t> inTouched) {
     if (mLostWrite) {
         std::rethrow_exception(mLostWrite);
     }
 
+    for (const auto& [file, pages] : ListTouchedUsers(inTouched)) {
+        pages->PrepareFlush();
+    }
     std::vector<PendingWrite> writes;
-    for (const auto& file : mFiles.get_Records()) {
+    for (const std::size_t place : inTouched) {
+        StoredFile* file = place < mFiles.get_Records().size() ? mFiles.get_Records()[place].get() : nullptr;
         if (!file) {
             continue;
-        }
-        for (File_Embedded_OnFile* user : file->users) {
-            user->get_Pages().PrepareFlush();
         }
         const std::uint64_t end = RoundUp(file->record.length, kPageSize);
         const std::uint64_t capacity = std::uint64_t{file->record.segmentCount} * mHeader.segmentSize;
         if (file->hasStaleTail && end < capacity) {
-            writes.push_back({file.get(), end, std::vector<std::uint8_t>(capacity - end)});
+            writes.push_back({file, end, std::vector<std::uint8_t>(capacity - end)});
         }
     }
-    AddTableWrites(writes);
+    AddTableWrites(inTouched, writes);
     for (const PendingWrite& write : writes) {
         PrepareWrite(*write.file, write.offset, write.bytes.size());
     }
@@ -272,17 +313,40 @@ std::vector<VolumeOnFile::PendingWrite> VolumeOnFile::PrepareWrites() {
     return writes;
 }
 
-void VolumeOnFile::AddTableWrites(std::vector<PendingWrite>& ioWrites) {
-    const std::vector<std::uint8_t> table = mFiles.Store(get_NeedSwap());
-    const auto pageOf = [](std::span<const std::uint8_t> inBytes, std::size_t inOffset) {
-        const auto rest = inBytes.subspan(std::min(inOffset, inBytes.size()));
-        return rest.first(std::min<std::size_t>(rest.size(), kPageSize));
+void VolumeOnFile::AddTableWrites(std::span<const std::size_t> inTouched,
+                                  std::vector<PendingWrite>& ioWrites) {
+    const std::uint64_t length = mFiles.get_Length();
+    const std::uint64_t storedLength = mStoredTable.size();
+    // Only the pages of the records listed can differ, and those that the table grew or shrank into; with
+    // nothing known of what the file holds, every page.
+    std::vector<std::uint64_t> offsets;
+    const auto addPageOf = [&](std::uint64_t inOffset) {
+        if (inOffset < length) {
+            offsets.push_back(StartOfPage(inOffset));
+        }
     };
-    for (std::size_t offset = 0; offset < table.size(); offset += kPageSize) {
-        const auto page = pageOf(table, offset);
-        if (!std::ranges::equal(page, pageOf(mStoredTable, offset))) {
-            ioWrites.push_back({&mFiles.get_OwnFile(), offset, {page.begin(), page.end()}});
-            ioWrites.back().bytes.resize(kPageSize);
+    for (const std::size_t place : inTouched) {
+        addPageOf(place * EmbeddedFileRecord::kStoredSize);
+        addPageOf((place + 1) * EmbeddedFileRecord::kStoredSize - 1);
+    }
+    if (length != storedLength) {
+        const std::uint64_t same = storedLength == 0 ? 0 : std::min(length, storedLength);
+        for (std::uint64_t offset = StartOfPage(same); offset < length; offset += kPageSize) {
+            offsets.push_back(offset);
+        }
+    }
+    std::ranges::sort(offsets);
+    offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+
+    std::vector<std::uint8_t> page(kPageSize);
+    for (const std::uint64_t offset : offsets) {
+        mFiles.StoreRange(page, offset, get_NeedSwap());
+        const std::size_t used =
+            static_cast<std::size_t>(std::min<std::uint64_t>(length - offset, kPageSize));
+        const std::size_t stored = static_cast<std::size_t>(
+            std::min<std::uint64_t>(storedLength - std::min(offset, storedLength), kPageSize));
+        if (used != stored || !std::equal(page.begin(), page.begin() + used, mStoredTable.begin() + offset)) {
+            ioWrites.push_back({&mFiles.get_OwnFile(), offset, page});
         }
     }
 }
@@ -292,20 +356,33 @@ void VolumeOnFile::Flush() {
     if (!mIsMounted || get_IsReadOnly()) {
         return;
     }
-    const std::vector<PendingWrite> writes = PrepareWrites();
+    // A flush that fails leaves the files listed for the next one.
+    const std::vector<std::size_t> touched = mFiles.TakeTouched();
+    StOnExit retouch([&] { mFiles.Retouch(touched); });
+    const std::vector<PendingWrite> writes = PrepareWrites(touched);
 
     // From here on the file may hold any mix of the old table and the new one.
-    mStoredTable.clear();
-    WriteFilePages();
+    std::vector<std::uint8_t> table = std::exchange(mStoredTable, {});
+    WriteFilePages(touched);
     for (const PendingWrite& write : writes) {
         WriteData(*write.file, write.bytes, write.offset);
     }
     for (const PendingWrite& write : writes) {
         write.file->hasStaleTail = false;
     }
-    mStoredTable = mFiles.Store(get_NeedSwap());
+    const std::uint64_t length = mFiles.get_Length();
+    table.resize(length);
+    for (const PendingWrite& write : writes) {
+        if (write.file == &mFiles.get_OwnFile() && write.offset < length) {
+            const std::size_t size =
+                static_cast<std::size_t>(std::min<std::uint64_t>(length - write.offset, kPageSize));
+            std::copy_n(write.bytes.begin(), size, table.begin() + static_cast<std::ptrdiff_t>(write.offset));
+        }
+    }
+    mStoredTable = std::move(table);
     mMap.get_File().Flush(mFile);
     WriteHeaders();
+    retouch.Dismiss();
 
     if (get_File().get_Length() < get_Size()) {
         mFile.Protect(get_File().get_Length(), 0);

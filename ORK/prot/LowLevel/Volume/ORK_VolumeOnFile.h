@@ -59,6 +59,12 @@ public:
     /// Closes without writing. Nothing happens when the volume is closed.
     void Abandon();
 
+    /// The identities of the files that have changed since the last call: a page pinned for writing or made
+    /// dirty, or a new length. A file's owner learns from them what it has to write into its files before a
+    /// flush. Listed again by RelistChanged, for a commit that failed.
+    std::vector<std::uint64_t> TakeChangedIdentities();
+    void RelistChanged(std::span<const std::uint64_t> inIdentities);
+
     bool get_Exists() const override { return get_File().get_Exists(); }
     bool get_IsOpen() const override { return mIsMounted; }
     bool get_IsReadOnly() const override { return get_File().get_IsReadOnly(); }
@@ -99,6 +105,10 @@ private:
         std::vector<std::uint8_t> bytes;
     };
 
+    void ListChangedFile(File_Embedded_OnFile& ioFile);
+    /// The file goes, but its change stays listed.
+    void ForgetChangedFile(File_Embedded_OnFile& ioFile);
+
     void CheckOpen() const;
     void CheckClosed() const;
     void CheckWritable() const;
@@ -106,8 +116,9 @@ private:
     void LoadFilesTable();
     void FinishMounting();
 
-    std::vector<PendingWrite> PrepareWrites();
-    void AddTableWrites(std::vector<PendingWrite>& ioWrites);
+    /// What a flush writes besides the pages of the files, those of the files listed in inTouched announced.
+    std::vector<PendingWrite> PrepareWrites(std::span<const std::size_t> inTouched);
+    void AddTableWrites(std::span<const std::size_t> inTouched, std::vector<PendingWrite>& ioWrites);
     bool IsHeaderChanged() const;
     void WriteHeaders();
 
@@ -135,8 +146,15 @@ private:
     /// Whether the page of a file at inOffset can be written now without the journal saving what it holds.
     bool WritesFreely(const StoredFile& inFile, std::uint64_t inOffset) const;
 
-    /// Writes the dirty pages of every embedded file.
-    void WriteFilePages();
+    /// Writes the dirty pages of the embedded files listed; no other has any.
+    void WriteFilePages(std::span<const std::size_t> inTouched);
+
+    /// The pages of each user of each file listed, with its file.
+    struct UserPages {
+        const StoredFile* file;
+        File_Aspect_Cached* pages;
+    };
+    std::vector<UserPages> ListTouchedUsers(std::span<const std::size_t> inTouched) const;
 
     /// Once files have grown by kWriteBehindSize since the last time, writes the pages that they have filled
     /// behind their ends and that the journal need not save, so that the disk takes them while the files go
@@ -182,7 +200,8 @@ private:
     SegmentMap_RBTree mMap;
     FilesTableEmb mFiles;
 
-    /// What the file holds of the header and of the table, for Flush to see what has changed.
+    /// What the file holds of the header and of the table, for Flush to see what has changed. The table is
+    /// empty while the file may hold any mix of an old and a new one, and is then written whole.
     std::optional<VolumeHeader> mStoredHeader;
     std::vector<std::uint8_t> mStoredTable;
 
@@ -196,6 +215,13 @@ private:
 
     /// Every embedded-file object made for this volume; none is owned.
     std::unordered_set<File_Embedded_OnFile*> mAttachedFiles;
+
+    /// The files changed since TakeChangedIdentities, with their identities; a file that went is null.
+    struct ChangedFile {
+        File_Embedded_OnFile* file;
+        std::uint64_t identity;
+    };
+    std::vector<ChangedFile> mChangedFiles;
 
     /// Why a destroyed file's pages could not be written. Every later flush fails with it.
     std::exception_ptr mLostWrite;

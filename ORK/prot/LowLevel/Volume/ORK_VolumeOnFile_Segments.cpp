@@ -83,6 +83,7 @@ void VolumeOnFile::Reserve(StoredFile& ioFile, std::uint64_t inLength) {
         return;
     }
     CheckRoomFor(needed - ioFile.segments.size());
+    mFiles.Touch(ioFile);
     while (ioFile.segments.size() < needed) {
         const std::uint32_t segment = AllocateSegment();
         mMap.AppendSegment(ioFile.record, segment);
@@ -95,6 +96,7 @@ void VolumeOnFile::Reserve(StoredFile& ioFile, std::uint64_t inLength) {
 }
 
 void VolumeOnFile::put_FileLength(StoredFile& ioFile, std::uint64_t inLength) {
+    mFiles.Touch(ioFile);
     Reserve(ioFile, inLength);
     FreeSegments(ioFile, static_cast<std::uint32_t>(CountSegmentsFor(inLength)));
     ioFile.record.length = inLength;
@@ -206,13 +208,23 @@ bool VolumeOnFile::WritesFreely(const StoredFile& inFile, std::uint64_t inOffset
     return isFree;
 }
 
-void VolumeOnFile::WriteFilePages() {
-    std::vector<DirtyPages> dirty;
-    for (const auto& file : mFiles.get_Records()) {
+std::vector<VolumeOnFile::UserPages> VolumeOnFile::ListTouchedUsers(
+    std::span<const std::size_t> inTouched) const {
+    std::vector<UserPages> users;
+    const FilesTableEmb::Records& records = mFiles.get_Records();
+    for (const std::size_t place : inTouched) {
+        const StoredFile* file = place < records.size() ? records[place].get() : nullptr;
         for (std::size_t i = 0; file && i < file->users.size(); ++i) {
-            File_Aspect_Cached& pages = file->users[i]->get_Pages();
-            dirty.push_back({&pages, file.get(), pages.PrepareFlushInPlace()});
+            users.push_back({file, &file->users[i]->get_Pages()});
         }
+    }
+    return users;
+}
+
+void VolumeOnFile::WriteFilePages(std::span<const std::size_t> inTouched) {
+    std::vector<DirtyPages> dirty;
+    for (const auto& [file, pages] : ListTouchedUsers(inTouched)) {
+        dirty.push_back({pages, file, pages->PrepareFlushInPlace()});
     }
     WriteInPlace(dirty);
     for (const DirtyPages& each : dirty) {
@@ -235,13 +247,10 @@ void VolumeOnFile::WriteBehindIfDue() {
         return;
     }
     std::vector<DirtyPages> dirty;
-    for (const auto& file : mFiles.get_Records()) {
-        for (std::size_t i = 0; file && i < file->users.size(); ++i) {
-            File_Aspect_Cached& pages = file->users[i]->get_Pages();
-            std::vector<PageHeader*> settled = pages.PrepareSettledInPlace(kKeptNearEnd);
-            if (!settled.empty()) {
-                dirty.push_back({&pages, file.get(), std::move(settled)});
-            }
+    for (const auto& [file, pages] : ListTouchedUsers(mFiles.get_Touched())) {
+        std::vector<PageHeader*> settled = pages->PrepareSettledInPlace(kKeptNearEnd);
+        if (!settled.empty()) {
+            dirty.push_back({pages, file, std::move(settled)});
         }
     }
     if (dirty.empty()) {
@@ -339,6 +348,9 @@ void VolumeOnFile::GrowMap() {
 }
 
 void VolumeOnFile::FreeSegments(StoredFile& ioFile, std::uint32_t inKeptCount) {
+    if (ioFile.segments.size() > inKeptCount) {
+        mFiles.Touch(ioFile);
+    }
     for (; ioFile.segments.size() > inKeptCount; ioFile.segments.pop_back()) {
         mMap.RemoveLastSegment(ioFile.record);
         mFreeHint = std::min(mFreeHint, ioFile.segments.back());
@@ -370,6 +382,7 @@ StoredFile& VolumeOnFile::FindOwner(std::uint32_t inSegment) const {
 
 void VolumeOnFile::MoveSegment(std::uint32_t inFrom, std::uint32_t inTo) {
     StoredFile& owner = FindOwner(inFrom);
+    mFiles.Touch(owner);
     ++mMoveCount;
 
     std::vector<std::uint8_t> bytes(mHeader.segmentSize);

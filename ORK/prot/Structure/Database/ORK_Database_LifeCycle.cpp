@@ -1,6 +1,7 @@
 #include "ORK/prot/Structure/Database/ORK_Database_imp.h"
 
 #include <ranges>
+#include <unordered_set>
 
 #include "ORK/prot/Kernel/Text/ORK_Uuid.h"
 #include "ORK/prot/Structure/Database/Schema/ORK_FormatUpgrade.h"
@@ -247,15 +248,37 @@ void Database_imp::Flush() {
         sequence->Flush();
     }
     mSchema->Flush();
-    for (const smart_ptr<I_TableEx>& table : mTables) {
-        if (!table->get_IsTemporary()) {
-            table->get_Storage()->Flush();
-        }
-    }
+    FlushChangedTables();
     std::ranges::for_each(mLinks, [](const auto& inLink) { inLink->Flush(); });
     std::ranges::for_each(mKeyValues, [](const auto& inStore) { inStore->Flush(); });
     mStorage->Flush();
     mStatistics.Increment(Db_Statistics::kFlush);
+}
+
+/// A table keeps in memory what it writes into its files at a flush, and that can only have changed where it
+/// changed one of its files since the last flush: a file names its table in its identity. So the cost of a
+/// commit follows what changed rather than the size of the schema. A table of files in memory has no volume
+/// to say so, and is always flushed, as is one with a compound index that its flush may now build.
+void Database_imp::FlushChangedTables() {
+    const std::vector<std::uint64_t> changed = mStorage->TakeChangedFiles();
+    StOnExit relist([&] { mStorage->RelistChangedFiles(changed); });
+    std::unordered_set<std::uint32_t> owners;
+    // A table's key-value store has the table's ID spread over its files' identities.
+    bool isStoreChanged = false;
+    for (const std::uint64_t identity : changed) {
+        owners.insert(static_cast<std::uint32_t>(identity));
+        isStoreChanged |= (identity >> 32 & 0xFFFF) == static_cast<std::uint16_t>(EFileKind::kTableKeyValue);
+    }
+    for (const smart_ptr<I_TableEx>& table : mTables) {
+        I_TableStorage* storage = table->get_Storage();
+        if (!table->get_IsTemporary() &&
+            (owners.contains(static_cast<std::uint32_t>(table->get_ID())) ||
+             (isStoreChanged && !table->get_KeyValues().empty()) ||
+             storage->get_StorageType() == EStorageType::kRAM || table->get_HasCompoundIndexToBuild())) {
+            storage->Flush();
+        }
+    }
+    relist.Dismiss();
 }
 
 void Database_imp::Close() {

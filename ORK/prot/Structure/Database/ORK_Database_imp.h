@@ -300,6 +300,7 @@ private:
     void FireClosingTriggers();
     void FireEventTriggers(TriggerEvents inEvent);
     void CommitAndClose();
+    void FlushChangedTables();
     void Abandon();
     void CloseObjects();
     void ReleaseSessionObjects();

@@ -43,6 +43,7 @@ public:
     I_Index& GetBuiltIndex();
     /// The same, but a failure is only logged: the index then stays closed, and refuses to be searched.
     void TryToBuild();
+    bool get_IsBuilt() const { return mState == EState::kBuilt; }
 
     /// An index whose file is missing or damaged is discarded. In a table whose key has not been
     /// offered yet, the file is opened when the index is first needed.

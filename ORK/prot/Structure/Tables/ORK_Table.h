@@ -180,6 +180,7 @@ public:
     void Reindex() override;
     std::uint16_t get_CompoundIndexCount() const override;
     I_Index* get_CompoundIndex(std::uint16_t inPosition) const override;
+    bool get_HasCompoundIndexToBuild() const override;
     smart_ptr<I_Index> CreateCompoundIndex(const String& inName, std::span<I_FieldEx* const> inFields,
                                            bool inUnique, bool inTemporary) override;
     void DropCompoundIndex(I_Index& ioIndex) override;

@@ -137,6 +137,10 @@ I_Index* Table::get_CompoundIndex(std::uint16_t inPosition) const {
     return index.get_Index();
 }
 
+bool Table::get_HasCompoundIndexToBuild() const {
+    return !std::ranges::all_of(mCompoundIndexes, &CompoundIndex::get_IsBuilt);
+}
+
 CompoundIndex* Table::FindCompoundIndex(const I_Index& inIndex) const {
     const auto found = std::ranges::find(mCompoundIndexes, &inIndex, &CompoundIndex::get_Index);
     return found == mCompoundIndexes.end() ? nullptr : found->get();

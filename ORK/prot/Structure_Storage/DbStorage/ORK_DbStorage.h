@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "ORK/prot/LowLevel/Cache/ORK_Cache.h"
@@ -65,6 +66,12 @@ public:
     void put_Journaled(bool inJournaled) override;
     bool get_IsRolledBack() const override { return mIsRolledBack; }
     void FlushVolumes() override;
+
+    /// The identities of the files of every volume that have changed since the last call, in no order and
+    /// with repeats: what the owner of a file keeps in memory for it can only differ from what the file holds
+    /// where the file has changed. RelistChangedFiles hands them back when a commit that took them fails.
+    std::vector<std::uint64_t> TakeChangedFiles();
+    void RelistChangedFiles(std::span<const std::uint64_t> inIdentities);
     void CloseWithoutCommit() override;
     void Compact() override;
     void SetTolerateMissingRecords(bool inTolerate) override;

@@ -1,6 +1,7 @@
 // How a database's storage commits, and recovers from a crash.
 
 #include <algorithm>
+#include <iterator>
 
 #include "ORK/prot/LowLevel/Cache/ORK_StorageLock.h"
 #include "ORK/prot/LowLevel/Volume/ORK_VolumeOnFile.h"
@@ -25,6 +26,18 @@ void DbStorage::FlushVolumes() {
 
 void DbStorage::Flush() {
     Commit(true);
+}
+
+std::vector<std::uint64_t> DbStorage::TakeChangedFiles() {
+    std::vector<std::uint64_t> identities;
+    for (VolumeOnFile* volume : get_AllVolumes()) {
+        std::ranges::copy(volume->TakeChangedIdentities(), std::back_inserter(identities));
+    }
+    return identities;
+}
+
+void DbStorage::RelistChangedFiles(std::span<const std::uint64_t> inIdentities) {
+    get_MainVolume().RelistChanged(inIdentities);
 }
 
 void DbStorage::CheckNoFailure() const {

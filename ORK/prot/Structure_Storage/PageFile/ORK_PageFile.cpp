@@ -40,7 +40,7 @@ void PageFile::Create() {
     LogicalFile_Imp::Create();
     put_InventoryPageCount(1);
     put_StoredPageCount(1);
-    mHeaderChanged = true;
+    put_HeaderChanged(true);
     PageFile::Flush();
 }
 
@@ -176,7 +176,7 @@ void PageFile::AddInventoryPage(std::uint32_t inNewLastPage) {
     MoveDataPage(page, inNewLastPage);
     FillBy(OffsetOfPage(page), kPageSize, 0);
     put_InventoryPageCount(page);
-    mHeaderChanged = true;
+    put_HeaderChanged(true);
 }
 
 void PageFile::DeleteLogicalPage(std::uint32_t inLogicalPage) {
@@ -205,7 +205,7 @@ void PageFile::FreeLastInventoryPage() {
         MoveDataPage(lastPage, page);
     }
     put_InventoryPageCount(page - 1);
-    mHeaderChanged = true;
+    put_HeaderChanged(true);
     put_StoredPageCount(lastPage - 1);
 }
 

@@ -74,7 +74,12 @@ protected:
     virtual std::uint64_t WriteHeader();
 
     /// Has the next Flush write the header.
-    void put_HeaderChanged(bool inChanged) { mHeaderChanged = inChanged; }
+    void put_HeaderChanged(bool inChanged) {
+        if (inChanged && !mHeaderChanged) {
+            get_Pages().NoteChangeToWrite();
+        }
+        mHeaderChanged = inChanged;
+    }
 
     /// Called first when a page is deleted, while its inventory entry is still there.
     virtual void OnDeleteLogicalPage(std::uint32_t /*inLogicalPage*/) {}
