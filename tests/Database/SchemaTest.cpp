@@ -82,6 +82,8 @@ TEST_F(SchemaTest, OpeningWritesNothingToTheSchema) {
     mDatabase->CreateSequence("s");
     mDatabase->CreateIndexStyle("style");
     mDatabase->CreateType("colour", ETypeCategory::kEnumerated);
+    // The count of schema changes reaches its record at the flush.
+    mDatabase->Flush();
     const Rows items = ReadRows(Table("sysItem"));
     Reopen();
     EXPECT_EQ(ReadRows(Table("sysItem")), items);

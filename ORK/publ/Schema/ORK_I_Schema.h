@@ -53,9 +53,9 @@ public:
     virtual std::uint64_t get_ChangesCounter() const = 0;
     virtual void IncrementChangesCounter() = 0;
 
-    /// Between the two, the changes that count are added up and the stored count is written once, when the
-    /// outermost gathering ends, instead of once for each: what is stored comes out the same. Use
-    /// StSchemaChangesGathered.
+    /// Mark a run of changes, as StSchemaChangesGathered does. Once the count of changes is stored, the
+    /// changes are added up and the stored count is written at the next flush, once for all of them rather
+    /// than once for each, whether a gathering is open or not: what is stored comes out the same.
     virtual void BeginGatheringChanges() = 0;
     virtual void EndGatheringChanges() = 0;
 

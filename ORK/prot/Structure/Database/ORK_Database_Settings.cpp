@@ -87,8 +87,7 @@ std::uint64_t Database_imp::get_SchemaChangesCounter(bool inCurrent) const {
     if (!mSchema) {
         return 0;
     }
-    return inCurrent ? mSchema->get_ChangesCounter()
-                     : mSchema->GetLLongValue(*this, ESchemaItem::kDatabaseSchemaChangesCounter);
+    return inCurrent ? mSchema->get_ChangesCounter() : mSchema->get_StoredChangesCounter();
 }
 
 void Database_imp::put_KeyDelimiter(char16_t inDelimiter) {

@@ -32,6 +32,10 @@ void Schema_OnSysTables::Flush() {
     if (!mIsOpen) {
         return;
     }
+    if (mGatheredChanges != 0 && CanWrite(kDatabaseItem)) {
+        StoreChanges(mGatheredChanges);
+        mGatheredChanges = 0;
+    }
     mItems.EndDeferredIndexes();
     for (I_TableEx* table : Tables()) {
         table->get_Storage()->Flush();
@@ -43,6 +47,7 @@ void Schema_OnSysTables::Close() {
         mItems.EndDeferredIndexes();
     }
     mIsOpen = false;
+    mGatheredChanges = 0;
     for (I_TableEx* table : Tables()) {
         table->get_Storage()->Close();
     }
@@ -125,12 +130,16 @@ void Schema_OnSysTables::Write(SchemaItemRef inObject, ESchemaItem inSetting, co
 void Schema_OnSysTables::NoteSchemaChange() {
     IncrementChangesCounter();
     // The count's item is made where the first change puts it, so only a count that is already stored can
-    // wait: its record is rewritten in place, and the items of the changes keep their places.
-    if (mGatherings > 0 && mItems.FindFirstItem(kDatabaseItem, kCounter) != 0) {
+    // wait until the flush: its record is rewritten in place, and the items of the changes keep their places.
+    if (mItems.FindFirstItem(kDatabaseItem, kCounter) != 0) {
         ++mGatheredChanges;
         return;
     }
     StoreChanges(1);
+}
+
+std::uint64_t Schema_OnSysTables::get_StoredChangesCounter() const {
+    return static_cast<std::uint64_t>(GetLLongValue(kDatabaseItem, kCounter)) + mGatheredChanges;
 }
 
 void Schema_OnSysTables::BeginBulk() {
@@ -157,12 +166,9 @@ void Schema_OnSysTables::EndBulk() {
 }
 
 void Schema_OnSysTables::EndGatheringChanges() {
-    if (--mGatherings > 0 || mGatheredChanges == 0) {
-        return;
-    }
-    const std::uint64_t changes = std::exchange(mGatheredChanges, 0);
-    if (CanWrite(kDatabaseItem)) {
-        StoreChanges(changes);
+    // The changes gathered are stored at the next flush.
+    if (mGatherings > 0) {
+        --mGatherings;
     }
 }
 

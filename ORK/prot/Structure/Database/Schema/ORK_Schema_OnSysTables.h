@@ -47,6 +47,9 @@ public:
     void SetEncryptors(smart_ptr<I_Encryptor> inEncryptor, smart_ptr<I_Encryptor> inDecryptor) override;
     void ChangeEncryptors(smart_ptr<I_Encryptor> inEncryptor, smart_ptr<I_Encryptor> inDecryptor) override;
 
+    /// The count of changes as the next flush stores it.
+    std::uint64_t get_StoredChangesCounter() const;
+
     /// For the upgrade of older formats.
     SysItemDescription& get_Descriptions() { return mDescriptions; }
     SysItem& get_Items() { return mItems; }
@@ -64,7 +67,7 @@ private:
     SysItemDescription mDescriptions;
     SysItem mItems;
     std::uint64_t mChangesCounter = 0;
-    /// How many gatherings are open, and the changes they have not stored yet.
+    /// How many gatherings are open, and the changes that the next flush adds to the stored count.
     std::uint32_t mGatherings = 0;
     std::uint64_t mGatheredChanges = 0;
     /// The nesting of BeginBulk.
