@@ -7,8 +7,9 @@ namespace ork::test {
 namespace {
 
 // Groupings and joins of many rows share their passes out to the kernel's workers: the texts of a key told
-// apart by ranges of rows, the counts of groups kept by ranges. Every answer,
-// to the last bit of a sum and the order of a join's rows, must be the one that one thread gives.
+// apart by ranges of rows, the counts of groups kept by ranges, the rows of a join given their shown record's
+// rank by ranges. Every answer, to the last bit of a sum and the order of a join's rows, must be the one that
+// one thread gives.
 class SharedGroupingTest : public SqlTest {
 protected:
     SharedGroupingTest() {

@@ -144,6 +144,10 @@ Ranking RankKeys(Keys inKeys) {
 /// each record stands in at least this many rows on the average.
 constexpr std::size_t kRowsPerShownRecord = 2;
 
+/// Giving a row its record's rank waits for memory at random, so that the workers pay from fewer rows than in
+/// a pass that only moves items.
+constexpr std::size_t kRowsToGiveRanksShared = std::size_t{1} << 18;
+
 /// The records of the source that the rows of a shown column show, 0 where a row shows none.
 LargeVector<RecID> ListShownRecords(MirrorField& ioColumn, std::span<const RecID> inRows) {
     auto shown = MakeLargeVector<RecID>(inRows.size());
@@ -199,7 +203,8 @@ std::optional<Ranking> RankShownRecords(const SourceRows& inRows, ENode& ioKey, 
     Ranking ranking;
     ranking.count = standInRanks.count;
     ranking.ranks = MakeLargeVector<std::uint32_t>(rows.size());
-    ShareOutRanges(rows.size(), [&](std::size_t inFirst, std::size_t inEnd) {
+    const std::size_t ranges = CountRangesToShareOut(rows.size(), kRowsToGiveRanksShared);
+    ShareOutRanges(rows.size(), ranges, [&](std::size_t, std::size_t inFirst, std::size_t inEnd) {
         for (std::size_t place = inFirst; place < inEnd; ++place) {
             const RecID record = shown[place];
             ranking.ranks[place] = record != 0 && record < standIn.size() && standIn[record] != kNone
