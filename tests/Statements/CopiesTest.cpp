@@ -287,15 +287,24 @@ TEST_F(CopiesTest, ASqliteDatabaseThatAnotherProcessHasOpenIsNotRestored) {
     // A connection in a transaction, and one that only has the database open in write-ahead-log mode.
     for (const char* hold : {"BEGIN IMMEDIATE;\n", "PRAGMA journal_mode = WAL;\nSELECT n FROM t;\n"}) {
         SCOPED_TRACE(hold);
+        // The shell prints a mark once it has run what holds the file, so that a lock taken only for a moment
+        // on the way there (switching to write-ahead logging) is not mistaken for the one it keeps.
+        const std::string mark = mFolder.PathOf("held.txt");
+        std::filesystem::remove(mark);
         FILE* shell =
-            ::popen(("sqlite3 -batch '" + mFolder.PathOf("lite.db") + "' > /dev/null").c_str(), "w");
+            ::popen(("sqlite3 -batch '" + mFolder.PathOf("lite.db") + "' > '" + mark + "'").c_str(), "w");
         ASSERT_TRUE(shell);
         std::fputs(hold, shell);
+        std::fputs(".print held\n", shell);
         std::fflush(shell);
-        for (int wait = 0; wait < 500 && !IsSqliteDatabaseLockedElsewhere(mFolder.PathOf("lite.db"));
-             ++wait) {
+        const auto isHeld = [&] {
+            return std::filesystem::exists(mark) &&
+                   mFolder.ReadFile("held.txt").find("held") != std::string::npos;
+        };
+        for (int wait = 0; wait < 3000 && !isHeld(); ++wait) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        ASSERT_TRUE(IsSqliteDatabaseLockedElsewhere(mFolder.PathOf("lite.db")));
         EXPECT_UNSUPPORTED("Restore open sqlite db", Execute(String(restore)));
         ::pclose(shell);
         EXPECT_FALSE(IsSqliteDatabaseLockedElsewhere(mFolder.PathOf("lite.db")));
