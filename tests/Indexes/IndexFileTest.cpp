@@ -1,6 +1,7 @@
 // Indexes without a field, as links and key-value stores use them.
 
 #include <cstring>
+#include <map>
 #include <numeric>
 
 #include "ORK/prot/Structure/Indexes/Keys/ORK_KeyFormat_Hash.h"
@@ -238,6 +239,53 @@ TEST_F(IndexFileTest, BulkAddsAndFullPagesKeepTheirNeighbours) {
     Generator random(1);
     model.ExpectSameAs(*mIndex, Numbers(0, 110), random);
     EXPECT_ERROR(ERR_INDEX_ERROR, mIndex->AddRecords(*Number(1), ArraySet()));
+}
+
+TEST_F(IndexFileTest, KeysSpreadUnevenlyOverManyPagesAreAllFound) {
+    // Dense keys, a gap, keys far apart, and one key whose records fill pages: a guess of the page from an
+    // even spread misses on either side, and lands inside a key's run of pages.
+    Create(EIndexKind::kNotUnique, {kLLong});
+    std::map<std::int64_t, std::vector<RecID>> model;
+    const auto add = [&](std::int64_t inKey, RecID inRecID) {
+        mIndex->AddRecord(*Number(inKey, kLLong), inRecID);
+        model[inKey].push_back(inRecID);
+    };
+    RecID recID = 0;
+    for (std::int64_t key = 0; key < 30000; ++key) {
+        add(key, ++recID);
+    }
+    for (std::int64_t step = 1; step < 3000; ++step) {
+        add(30000 + step * step * step, ++recID);
+    }
+    for (int copy = 0; copy < 5000; ++copy) {
+        add(1000000, ++recID);
+    }
+    ASSERT_GT(mIndex->get_DataPageCount(), 60U);
+    const auto expectFound = [&](std::int64_t inKey) {
+        const auto found = model.find(inKey);
+        std::uint32_t count = 0;
+        EXPECT_EQ(mIndex->ContainsValue(*Number(inKey, kLLong), &count), found != model.end()) << inKey;
+        EXPECT_EQ(count, found == model.end() ? 0 : found->second.size()) << inKey;
+        EXPECT_EQ(mIndex->FindFirstRecID(*Number(inKey, kLLong)), found == model.end() ? 0 : found->second[0])
+            << inKey;
+    };
+    // Twice: the second round finds the first and last pages' keys remembered.
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& [key, records] : model) {
+            for (const std::int64_t probe : {key - 1, key, key + 1}) {
+                expectFound(probe);
+            }
+        }
+        expectFound(INT64_MIN);
+        expectFound(INT64_MAX);
+    }
+    // A range between two keys far apart starts and ends on the right records.
+    const Range range(true, Number(30000 + 8, kLLong), Number(30000 + 27 * 27 * 27, kLLong), true);
+    std::vector<RecID> expected;
+    for (std::int64_t step = 2; step <= 27; ++step) {
+        expected.push_back(model.at(30000 + step * step * step).front());
+    }
+    EXPECT_EQ(ItemsOf(mIndex->FindAsBitSet(range, recID + 1)), expected);
 }
 
 TEST_F(IndexFileTest, ValuesOfOtherTypesMatchOnlyExactly) {

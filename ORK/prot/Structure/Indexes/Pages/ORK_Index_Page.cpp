@@ -20,6 +20,10 @@ constexpr std::size_t kMergeTargetFreeSpace = kPageSize * 4 / 10 + 1;
 /// The least number of entries on each side of where an even spread puts a key that a search reads first.
 constexpr std::uint32_t kInterpolationMargin = 8;
 
+/// The number of pages on each side of where an even spread puts a key that a search of the pages tests
+/// first.
+constexpr std::uint32_t kPageGuessMargin = 2;
+
 /// The first number from inFirst, and below inEnd, that does not come before what is sought; else inEnd.
 /// inPrefetch is told, before each step, of the first number that is left and how many are.
 template <class IsBefore, class Prefetch = void (*)(std::uint32_t, std::uint32_t)>
@@ -128,11 +132,12 @@ const std::byte* Index_Page_imp::ReadFirstKey(std::uint32_t inPage) {
 
 std::uint32_t Index_Page_imp::SearchPages(const KeySearch& inSearch, EBound inBound) {
     return inSearch.WithSettledComparison(
-        [&](const auto& inComparison) { return SearchPagesWith(inComparison, inBound); });
+        [&](const auto& inComparison) { return SearchPagesWith(inSearch, inComparison, inBound); });
 }
 
 template <class Comparison>
-std::uint32_t Index_Page_imp::SearchPagesWith(const Comparison& inComparison, EBound inBound) {
+std::uint32_t Index_Page_imp::SearchPagesWith(const KeySearch& inSearch, const Comparison& inComparison,
+                                              EBound inBound) {
     const bool usesKeyPoints = gIndex_Opt2_Allowed;
     const auto startsBefore = [&](std::uint32_t inPage) {
         const std::byte* known = usesKeyPoints ? mKeyPoints.Find(inPage) : nullptr;
@@ -162,7 +167,46 @@ std::uint32_t Index_Page_imp::SearchPagesWith(const Comparison& inComparison, EB
             mKeyPoints.PrefetchHints(inFirst - 1, inFirst + inCount);
         }
     };
-    return Bisect(mFile.get_FirstDataPage() + 1, get_End().page, startsBefore, prefetch) - 1;
+    const std::uint32_t first = mFile.get_FirstDataPage() + 1;
+    const std::uint32_t end = get_End().page;
+    PageSamples::Stretch guess{};
+    if (!usesKeyPoints || end <= first + fetchedAtOnce || !GuessPages(inSearch, first, end, guess)) {
+        return Bisect(first, end, startsBefore, prefetch) - 1;
+    }
+    // The pages next to the guess bound the search when the keys spread evenly over the pages; where they
+    // do not, the side of the guess that the sought key lies on is searched as before.
+    mKeyPoints.Prefetch(guess.first - 1, guess.end + 1);
+    mKeyPoints.PrefetchHints(guess.first - 1, guess.end + 1);
+    if (guess.first > first && !startsBefore(guess.first - 1)) {
+        return Bisect(first, guess.first - 1, startsBefore, prefetch) - 1;
+    }
+    if (guess.end < end && startsBefore(guess.end)) {
+        return Bisect(guess.end + 1, end, startsBefore, prefetch) - 1;
+    }
+    return Bisect(guess.first, guess.end, startsBefore) - 1;
+}
+
+bool Index_Page_imp::GuessPages(const KeySearch& inSearch, std::uint32_t inFirst, std::uint32_t inEnd,
+                                PageSamples::Stretch& outStretch) const {
+    // Only the key points at hand: the guess is worth no page read.
+    const std::byte* firstKey = inSearch.get_IsOrdinal() ? mKeyPoints.Find(inFirst) : nullptr;
+    const std::byte* lastKey = firstKey ? mKeyPoints.Find(inEnd - 1) : nullptr;
+    if (!lastKey) {
+        return false;
+    }
+    const std::uint64_t low = mFormat.OrdinalAt(firstKey);
+    const std::uint64_t high = mFormat.OrdinalAt(lastKey);
+    const std::uint64_t sought = inSearch.get_Ordinal();
+    if (low >= high || sought <= low || sought > high) {
+        return false;
+    }
+    // The first page that does not start before the key, if the pages' first keys spread evenly.
+    const auto spread = static_cast<double>(sought - low) / static_cast<double>(high - low);
+    const std::uint32_t guess =
+        inFirst + 1 + static_cast<std::uint32_t>(spread * static_cast<double>(inEnd - 1 - inFirst));
+    outStretch = {std::max(guess, inFirst + kPageGuessMargin) - kPageGuessMargin,
+                  std::min(guess + kPageGuessMargin, inEnd)};
+    return true;
 }
 
 void Index_Page_imp::Approach(std::uint32_t inPage, const KeySearch& inSearch, EBound inBound,

@@ -206,7 +206,12 @@ private:
     /// The last page whose first key lies before the bound, or else the first page.
     std::uint32_t SearchPages(const KeySearch& inSearch, EBound inBound);
     template <class Comparison>
-    std::uint32_t SearchPagesWith(const Comparison& inComparison, EBound inBound);
+    std::uint32_t SearchPagesWith(const KeySearch& inSearch, const Comparison& inComparison, EBound inBound);
+    /// The pages from inFirst up to inEnd among which the first that does not start before a numeric key
+    /// that is sought lies if the pages' first keys spread evenly; false when the key points of the first
+    /// and the last page are not known, or the key lies outside them.
+    bool GuessPages(const KeySearch& inSearch, std::uint32_t inFirst, std::uint32_t inEnd,
+                    PageSamples::Stretch& outStretch) const;
     bool LoadedPageHolds(const KeySearch& inSearch) const;
     /// Loads the page and makes its key point.
     const std::byte* ReadFirstKey(std::uint32_t inPage);
