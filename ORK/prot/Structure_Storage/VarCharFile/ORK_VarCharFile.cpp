@@ -88,6 +88,16 @@ std::uint32_t VarCharFile::BinarySearch(RecID inRecID) const {
     const RecID* const firsts = mFirstRecIDs.data();
     std::size_t low = 0;
     std::size_t count = mFirstRecIDs.size();
+    // Values of much the same length spread their records evenly over the pages, so the page where an even
+    // spread puts the record is tried first, and taken if it holds it.
+    if (count > 2 && firsts[0] <= inRecID && inRecID < firsts[count - 1]) {
+        const std::uint64_t guess =
+            std::uint64_t{inRecID - firsts[0]} * (count - 1) / (firsts[count - 1] - firsts[0]);
+        if (firsts[guess] <= inRecID && inRecID < firsts[guess + 1]) {
+            low = guess;
+            count = 1;
+        }
+    }
     while (count > 1) {
         const std::size_t half = count / 2;
         // Each step waits for the entry it compares. The next step compares one of these two, so asking for
