@@ -103,6 +103,14 @@ void TextSink::WriteLong(std::u16string_view inText) {
     }
 }
 
+void TextSink::WriteWhole(std::u16string_view inText) {
+    if constexpr (std::endian::native != std::endian::little) {
+        return WriteLong(inText);
+    }
+    // Unconverted, the halves of a pair cut between two writes are the same bytes.
+    WriteToFile({reinterpret_cast<const char*>(inText.data()), inText.size() * sizeof(char16_t)});
+}
+
 void TextSink::WriteBlock(bool inAll) {
     std::size_t count = mUsed;
     // The converter would take a pair cut in two for two lone surrogates.

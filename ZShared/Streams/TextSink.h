@@ -63,7 +63,9 @@ public:
     std::size_t WriteFileSignature();
 
     void Write(std::u16string_view inText) {
-        if (inText.size() <= kCapacity - mUsed) {
+        if (mUsed == 0 && inText.size() >= kBlockUnits && !mConverter) {
+            WriteWhole(inText);
+        } else if (inText.size() <= kCapacity - mUsed) {
             std::copy(inText.begin(), inText.end(), mUnits.get() + mUsed);
             mUsed += inText.size();
             if (mUsed >= kBlockUnits) {
@@ -121,6 +123,8 @@ private:
 
     /// A text longer than the room that is left, written a piece at a time.
     void WriteLong(std::u16string_view inText);
+    /// A block or more of UTF-16 while nothing waits, written as it lies without a copy.
+    void WriteWhole(std::u16string_view inText);
     void WriteBlock(bool inAll);
     void WriteToFile(std::string_view inBytes);
     void RemoveFile() noexcept;

@@ -64,6 +64,12 @@ TEST_F(TextSinkTest, BlocksNeverCutACharacter) {
     for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, TextSink::kBlockUnits - 1, text.size()}) {
         EXPECT_EQ(WriteInPieces("UTF-8", text, piece), expected) << piece;
     }
+    // UTF-16, which goes to the file as it lies, in pieces smaller than a block and of a block or more.
+    const std::string units(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t));
+    for (const std::size_t piece :
+         {std::size_t{7}, TextSink::kBlockUnits, TextSink::kBlockUnits + 1, text.size()}) {
+        EXPECT_EQ(WriteInPieces("UTF-16", text, piece), "\xFF\xFE" + units) << piece;
+    }
 }
 
 TEST_F(TextSinkTest, TheTargetChangesOnlyWhenTheWholeTextIsThere) {
