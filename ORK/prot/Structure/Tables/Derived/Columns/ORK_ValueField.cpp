@@ -28,6 +28,70 @@ void MakeRoom(std::vector<Item, Allocator>& ioItems, std::size_t inCount) {
 /// What a value of a short list takes, often: room for so many bytes is made for each expected value.
 constexpr std::size_t kExpectedBytes = 24;
 
+/// The memory of small columns that went, kept for the next columns made on the same thread: a result
+/// makes and drops dozens of columns at a time, more than the allocator keeps at hand for one size, and
+/// each would otherwise take its blocks anew. Larger blocks go back to the allocator.
+class SpareBlocks {
+public:
+    static constexpr std::size_t kMaxBytes = 4096;
+    static constexpr std::size_t kMaxKept = 64;
+
+    ~SpareBlocks() { tIsGone = true; }
+
+    /// An empty vector with room for inCount items.
+    template <class Item>
+    static LargeVector<Item> TakeVector(std::size_t inCount) {
+        LargeVector<Item> items;
+        if (std::vector<LargeVector<Item>>* spares = Spares<Item>();
+            spares && !spares->empty() && spares->back().capacity() >= inCount) {
+            items = std::move(spares->back());
+            spares->pop_back();
+        } else {
+            items.reserve(inCount);
+        }
+        return items;
+    }
+
+    template <class Item>
+    static void GiveVector(LargeVector<Item>& ioItems) {
+        std::vector<LargeVector<Item>>* spares = Spares<Item>();
+        if (spares && ioItems.capacity() != 0 && ioItems.capacity() * sizeof(Item) <= kMaxBytes &&
+            spares->size() < kMaxKept) {
+            ioItems.clear();
+            spares->push_back(std::move(ioItems));
+        }
+    }
+
+private:
+    /// Null once the thread's spares are gone, as they are when it ends.
+    template <class Item>
+    static std::vector<LargeVector<Item>>* Spares() {
+        if (tIsGone) {
+            return nullptr;
+        }
+        if constexpr (std::is_same_v<Item, std::uint8_t>) {
+            return &tSpares.mFlags;
+        } else if constexpr (std::is_same_v<Item, std::int64_t>) {
+            return &tSpares.mIntegers;
+        } else if constexpr (std::is_same_v<Item, double>) {
+            return &tSpares.mReals;
+        } else {
+            return &tSpares.mEnds;
+        }
+    }
+
+    std::vector<LargeVector<std::uint8_t>> mFlags;
+    std::vector<LargeVector<std::int64_t>> mIntegers;
+    std::vector<LargeVector<double>> mReals;
+    std::vector<LargeVector<std::size_t>> mEnds;
+
+    static thread_local bool tIsGone;
+    static thread_local SpareBlocks tSpares;
+};
+
+thread_local bool SpareBlocks::tIsGone = false;
+thread_local SpareBlocks SpareBlocks::tSpares;
+
 }  // namespace
 
 ValueField::ValueField(const String& inName, ColumnType inType, bool inIsAsDeclared,
@@ -50,11 +114,22 @@ void ValueField::MakeStart(bool inIsAsDeclared, std::size_t inExpectedCount) {
     // Room for slot 0 and at least one value, which a column of a one-row result then fills without
     // growing.
     const std::size_t expected = std::max<std::size_t>(inExpectedCount, 1);
-    Reserve(expected + 1);
-    if (mPacking == EPacking::kText || mPacking == EPacking::kBytes) {
-        MakeByteRoom(expected * kExpectedBytes);
+    mNulls = SpareBlocks::TakeVector<std::uint8_t>(expected + 1);
+    switch (mPacking) {
+        case EPacking::kInteger: mIntegers = SpareBlocks::TakeVector<std::int64_t>(expected + 1); break;
+        case EPacking::kReal: mReals = SpareBlocks::TakeVector<double>(expected + 1); break;
+        default:
+            mEnds = SpareBlocks::TakeVector<std::size_t>(expected + 1);
+            MakeByteRoom(expected * kExpectedBytes);
     }
     AppendNull();
+}
+
+ValueField::~ValueField() {
+    SpareBlocks::GiveVector(mNulls);
+    SpareBlocks::GiveVector(mIntegers);
+    SpareBlocks::GiveVector(mReals);
+    SpareBlocks::GiveVector(mEnds);
 }
 
 ValueField::EPacking ValueField::PackingOf(const I_Value& inValue) {

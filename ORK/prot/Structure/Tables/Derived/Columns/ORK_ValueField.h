@@ -16,6 +16,8 @@ public:
     ValueField(const String& inName, ColumnType inType, bool inIsAsDeclared = false,
                std::size_t inExpectedCount = 0);
     ValueField(LastingName inName, ColumnType inType, bool inIsAsDeclared, std::size_t inExpectedCount);
+    /// Leaves the memory of a small column to the next ones made on this thread.
+    ~ValueField() override;
 
     std::uint32_t get_Count() const { return static_cast<std::uint32_t>(mNulls.size() - 1); }
 
