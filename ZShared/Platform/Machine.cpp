@@ -60,17 +60,30 @@ std::string FindLoadedPath(const void* inAddress) {
     return search.path;
 }
 
-fs::path LocateThisLibrary() {
+/// The folder of the libraries. Where this code is linked into the program itself, which the loader knows by
+/// an empty name, they lie at the path that installing gives from the program's folder, or, in a build tree
+/// of another layout, at the build's.
+fs::path LocateLibraryFolder() {
+    std::error_code error;
     const std::string path = FindLoadedPath(kMemoryLimitFiles);
-    if (path.empty()) {
+    if (!path.empty()) {
+        return fs::canonical(path, error).parent_path();
+    }
+    const fs::path program = fs::read_symlink("/proc/self/exe", error);
+    if (error) {
         return {};
     }
-    std::error_code error;
-    return fs::canonical(path, error);
+    for (const char* libraries :
+         {QUILLFERN_LIBRARIES_FROM_PROGRAMS, QUILLFERN_LIBRARIES_FROM_BUILT_PROGRAMS}) {
+        if (fs::path folder = fs::canonical(program.parent_path() / libraries, error); !error) {
+            return folder;
+        }
+    }
+    return program.parent_path();
 }
 
 /// Resolved at load time: the loader may know the library by a path relative to the working folder.
-const fs::path gLibraryFolder = LocateThisLibrary().parent_path();
+const fs::path gLibraryFolder = LocateLibraryFolder();
 
 }  // namespace
 
