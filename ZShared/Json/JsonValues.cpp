@@ -127,13 +127,9 @@ void AppendJsonString(String& ioText, std::u16string_view inText) {
     ioText.append(u'"');
 }
 
-void AppendJsonValue(String& ioText, const I_Value* inValue) {
-    if (!inValue || inValue->get_IsNull()) {
-        ioText.append(u"null");
-        return;
-    }
-    switch (inValue->get_Type()) {
-        case EValueType::kBoolean: ioText.append(inValue->get_Boolean() ? u"true" : u"false"); return;
+EJsonForm JsonFormOf(EValueType inType) {
+    switch (inType) {
+        case EValueType::kBoolean: return EJsonForm::kBoolean;
         case EValueType::kEnum:
         case EValueType::kDate:
         case EValueType::kTime:
@@ -143,7 +139,31 @@ void AppendJsonValue(String& ioText, const I_Value* inValue) {
         case EValueType::kText:
         case EValueType::kEnum8:
         case EValueType::kEnum16:
-        case EValueType::kUserType: {
+        case EValueType::kUserType: return EJsonForm::kString;
+        case EValueType::kFixedBinary:
+        case EValueType::kVarBinary:
+        case EValueType::kBLOB:
+        case EValueType::kPicture:
+        case EValueType::kSound:
+        case EValueType::kMovie: return EJsonForm::kBytes;
+        case EValueType::kVariant: return EJsonForm::kVariant;
+        case EValueType::kArray: return EJsonForm::kNull;
+        case EValueType::kFloat:
+        case EValueType::kDouble:
+        case EValueType::kLDouble:
+        case EValueType::kDecimal: return EJsonForm::kReal;
+        default: return EJsonForm::kBare;
+    }
+}
+
+void AppendJsonValue(String& ioText, const I_Value* inValue) {
+    if (!inValue || inValue->get_IsNull()) {
+        ioText.append(u"null");
+        return;
+    }
+    switch (JsonFormOf(inValue->get_Type())) {
+        case EJsonForm::kBoolean: ioText.append(inValue->get_Boolean() ? u"true" : u"false"); return;
+        case EJsonForm::kString: {
             // A text is read in place; the other kinds have a text made for them.
             if (const std::u16string_view view = inValue->get_TextView(); !view.empty()) {
                 AppendJsonString(ioText, view);
@@ -153,32 +173,24 @@ void AppendJsonValue(String& ioText, const I_Value* inValue) {
             AppendJsonString(ioText, text);
             return;
         }
-        case EValueType::kFixedBinary:
-        case EValueType::kVarBinary:
-        case EValueType::kBLOB:
-        case EValueType::kPicture:
-        case EValueType::kSound:
-        case EValueType::kMovie: {
+        case EJsonForm::kBytes: {
             const I_Value::Bytes bytes = inValue->get_Data();
             ioText.append(u'"').append(DataToBase64(bytes.data(), bytes.size())).append(u'"');
             return;
         }
-        case EValueType::kVariant: {
+        case EJsonForm::kVariant: {
             const auto* variant = QueryAs<I_ValueVariant>(const_cast<I_Value*>(inValue));
             AppendJsonValue(ioText, variant ? variant->get_VariantValue() : nullptr);
             return;
         }
-        case EValueType::kArray: ioText.append(u"null"); return;
-        case EValueType::kFloat:
-        case EValueType::kDouble:
-        case EValueType::kLDouble:
-        case EValueType::kDecimal:
+        case EJsonForm::kNull: ioText.append(u"null"); return;
+        case EJsonForm::kReal:
             if (!std::isfinite(inValue->get_Double())) {
                 ioText.append(u"null");
                 return;
             }
             break;
-        default: break;
+        case EJsonForm::kBare: break;
     }
     const int start = ioText.length();
     inValue->AppendString(ioText);

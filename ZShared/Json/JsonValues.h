@@ -9,6 +9,12 @@ namespace ork {
 /// bytes a string of Base64, and the rest their text. NULL, infinity and NaN become null.
 Json ValueToJson(const I_Value& inValue);
 
+/// How a value of a type goes into JSON: as a string of its text, as a number of its text (null where it is
+/// not finite), as Base64 of its bytes, as the value a variant holds, as null (arrays), as true or false, or
+/// as its bare text (integers, MONEY, JSON documents).
+enum class EJsonForm : std::uint8_t { kString, kReal, kBytes, kVariant, kNull, kBoolean, kBare };
+EJsonForm JsonFormOf(EValueType inType);
+
 /// Appends the value as a JSON value of a result's text: NULL and what JSON cannot hold (an array, an
 /// infinite or NaN number) as null, BOOLEAN as true or false, texts, dates, times and enumerations as
 /// strings, bytes as a string of Base64, a variant as what it holds, and numbers, MONEY and JSON documents as

@@ -75,31 +75,14 @@ private:
 enum class EJsonText : std::uint8_t { kNone, kString, kReal, kBare };
 
 EJsonText JsonTextOf(EValueType inType) {
-    switch (inType) {
-        case EValueType::kEnum:
-        case EValueType::kDate:
-        case EValueType::kTime:
-        case EValueType::kDateTime:
-        case EValueType::kString:
-        case EValueType::kVarChar:
-        case EValueType::kText:
-        case EValueType::kEnum8:
-        case EValueType::kEnum16:
-        case EValueType::kUserType: return EJsonText::kString;
-        case EValueType::kFloat:
-        case EValueType::kDouble: return EJsonText::kReal;
-        case EValueType::kBoolean:
-        case EValueType::kFixedBinary:
-        case EValueType::kVarBinary:
-        case EValueType::kBLOB:
-        case EValueType::kPicture:
-        case EValueType::kSound:
-        case EValueType::kMovie:
-        case EValueType::kVariant:
-        case EValueType::kArray:
-        case EValueType::kLDouble:
-        case EValueType::kDecimal: return EJsonText::kNone;
-        default: return EJsonText::kBare;
+    switch (JsonFormOf(inType)) {
+        case EJsonForm::kString: return EJsonText::kString;
+        // A wider real and a decimal are written from the value itself, as AppendJsonValue writes them.
+        case EJsonForm::kReal:
+            return inType == EValueType::kLDouble || inType == EValueType::kDecimal ? EJsonText::kNone
+                                                                                    : EJsonText::kReal;
+        case EJsonForm::kBare: return EJsonText::kBare;
+        default: return EJsonText::kNone;
     }
 }
 

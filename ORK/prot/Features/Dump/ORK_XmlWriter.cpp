@@ -30,10 +30,6 @@ constexpr bool IsMarkup(char16_t inUnit) {
     return inUnit == u'&' || inUnit == u'<' || inUnit == u'>' || inUnit == u'"';
 }
 
-bool IsControl(char16_t inUnit) {
-    return inUnit < u' ' || (inUnit >= 0x7F && inUnit <= 0x9F);
-}
-
 /// Whether the unit at inAt is one that no XML text can hold: a lone surrogate, U+FFFE or U+FFFF.
 bool IsUncarried(std::u16string_view inText, std::size_t inAt) {
     const char16_t unit = inText[inAt];
