@@ -50,9 +50,12 @@ std::vector<std::string> MakeTokenNames() {
 /// The keywords in an open-addressed hash table that is mostly empty, so a name is told from them at once.
 class LexerKeyWords {
 public:
+    /// The words are views of the generated spellings, which may hold capitals.
     LexerKeyWords() {
-        for (int type = 0; type < TokenTypeCount(); ++type) {
-            const std::string_view name = TokenName(type);
+        const auto names = ZSQL_Parser::TokenNames();
+        mKeywords.reserve(names.size());
+        for (int type = 0; type < static_cast<int>(names.size()); ++type) {
+            const std::string_view name = names[type];
             if (name.starts_with('"') && std::ranges::count(kUnreservedWords, type) == 0) {
                 Add(name.substr(1, name.size() - 2), type);
             }
@@ -63,7 +66,7 @@ public:
     std::optional<int> Find(std::string_view inWord) const {
         for (std::size_t slot = Home(inWord); mSlots[slot] != kFree; slot = Next(slot)) {
             const Keyword& keyword = mKeywords[mSlots[slot] - 1];
-            if (StrCaseCompare(inWord, keyword.word)) {
+            if (std::ranges::equal(inWord, keyword.word, {}, ToLowerAscii, ToLowerAscii)) {
                 return keyword.type;
             }
         }
@@ -72,7 +75,7 @@ public:
 
 private:
     struct Keyword {
-        std::string word;
+        std::string_view word;
         int type;
     };
 
@@ -91,9 +94,7 @@ private:
     static std::size_t Next(std::size_t inSlot) { return (inSlot + 1) % kSlotCount; }
 
     void Add(std::string_view inWord, int inType) {
-        std::string word(inWord);
-        std::ranges::transform(word, word.begin(), ToLowerAscii);
-        mKeywords.push_back({std::move(word), inType});
+        mKeywords.push_back({inWord, inType});
 
         std::size_t slot = Home(inWord);
         while (mSlots[slot] != kFree) {
