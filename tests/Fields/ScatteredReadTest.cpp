@@ -1,3 +1,5 @@
+#include <numeric>
+
 #include "ORK/prot/Structure/Fields/Search/ORK_NumberScan.h"
 #include "ORK/prot/Structure_Storage/FieldStorage/ORK_FldStorage.h"
 #include "tests/Fields/FieldTest.h"
@@ -39,6 +41,37 @@ protected:
         ReadNumbersOf<T, true>(ioFile, recIDs, std::span(alone));
         EXPECT_EQ(shared, alone);
         EXPECT_EQ(shared[std::ranges::find(recIDs, RecID{0}) - recIDs.begin()], Result{0});
+    }
+
+    /// Records that follow each other are read a page at a time; what they read must be what reading them one
+    /// by one gives, across pages, past the column's end and next to lists that only look like runs.
+    template <class T, class Result>
+    void ExpectRunsReadAsOneByOne(LogicalFile_Imp& ioFile) {
+        constexpr auto kPerPage = static_cast<RecID>(kPageSize / sizeof(T));
+        const auto run = [](RecID inFirst, RecID inCount) {
+            RecIDs recIDs(inCount);
+            std::iota(recIDs.begin(), recIDs.end(), inFirst);
+            return recIDs;
+        };
+        const std::vector<RecIDs> lists = {
+            run(1, 1),
+            run(1, 1024),
+            run(kPerPage - 3, 3 * kPerPage),
+            run(kRecordCount - 10, 40),
+            {0, 1, 2, 3},
+            {5, 5, 7},
+            {9, 8, 10},
+        };
+        for (const RecIDs& recIDs : lists) {
+            std::vector<Result> inOrder(recIDs.size(), Result{42});
+            ReadNumbersOf<T, false>(ioFile, recIDs, std::span(inOrder));
+            std::vector<Result> oneByOne(recIDs.size(), Result{42});
+            for (std::size_t at = 0; at < recIDs.size(); ++at) {
+                ReadNumbersOf<T, true>(ioFile, std::span(recIDs).subspan(at, 1),
+                                       std::span(oneByOne).subspan(at, 1));
+            }
+            EXPECT_EQ(inOrder, oneByOne) << recIDs.front() << ", " << recIDs.size();
+        }
     }
 
     /// Seeded records: as many as make a filter shared out, most of them past the end of the column, where
@@ -92,6 +125,14 @@ TEST_F(ScatteredReadTest, SharedFiltersOfNarrowIntegersKeepWhatOneThreadKeeps) {
 
 TEST_F(ScatteredReadTest, SharedReadsGiveWhatOneThreadGives) {
     ExpectAsOneThreadReads<double, double>(FillColumn(EValueType::kDouble));
+}
+
+TEST_F(ScatteredReadTest, RunsOfRecordsReadAsRecordsOneByOne) {
+    ExpectRunsReadAsOneByOne<double, double>(FillColumn(EValueType::kDouble));
+}
+
+TEST_F(ScatteredReadTest, RunsOfNarrowIntegersReadAsRecordsOneByOne) {
+    ExpectRunsReadAsOneByOne<std::int32_t, std::int64_t>(FillColumn(EValueType::kLong));
 }
 
 TEST_F(ScatteredReadTest, SharedReadsOfNarrowIntegersGiveWhatOneThreadGives) {

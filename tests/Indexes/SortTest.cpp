@@ -4,10 +4,13 @@
 #include <random>
 #include <thread>
 
+#include "ORK/prot/Structure/Indexes/Keys/ORK_Ordinals.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_DistinctValues.h"
+#include "ORK/prot/Structure/Indexes/sort/ORK_LeadingRecords.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_RadixSort.h"
 #include "ZShared/Objects/Scope.h"
+#include "ZShared/RowSets/BitSet.h"
 #include "ZShared/Threads/Threads.h"
 #include "tests/Support/KernelTest.h"
 
@@ -28,6 +31,76 @@ TEST_F(SortTest, RadixSortIsStableWhateverTheSpreadOfTheKeys) {
             std::ranges::stable_sort(expected, {}, &KeyedItem::key);
             RadixSort(items);
             EXPECT_TRUE(std::ranges::equal(items, expected, {}, &KeyedItem::item, &KeyedItem::item));
+        }
+    }
+}
+
+/// Numbers in ascending order, as SQL orders them: the two zeros are one value, every NaN comes last as one.
+TEST_F(SortTest, OrdinalsOfRealsOrderAsTheNumbers) {
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    constexpr double kTiny = std::numeric_limits<double>::denorm_min();
+    const std::vector<double> ascending = {-kInfinity,
+                                           std::numeric_limits<double>::lowest(),
+                                           -1.5,
+                                           -kTiny,
+                                           0.0,
+                                           kTiny,
+                                           std::numeric_limits<double>::min(),
+                                           1.5,
+                                           std::numeric_limits<double>::max(),
+                                           kInfinity};
+    for (std::size_t at = 1; at < ascending.size(); ++at) {
+        EXPECT_LT(OrdinalOfReal(ascending[at - 1]), OrdinalOfReal(ascending[at])) << ascending[at];
+    }
+    EXPECT_EQ(OrdinalOfReal(-0.0), OrdinalOfReal(0.0));
+    EXPECT_LT(OrdinalOfRealBits(-0.0), OrdinalOfRealBits(0.0));
+    for (const double nan :
+         {std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),
+          std::bit_cast<double>(std::uint64_t{0x7ff0000000000001})}) {
+        EXPECT_EQ(OrdinalOfReal(nan), UINT64_MAX);
+    }
+    for (const double number : ascending) {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(RealOfOrdinal(OrdinalOfRealBits(number))),
+                  std::bit_cast<std::uint64_t>(number));
+    }
+}
+
+/// The pick keeps the records whose keys come among the first, ties with the last of them included, in the
+/// order of the set, also where most keys tie and the set has gaps.
+TEST_F(SortTest, PickingLeadingRecordsKeepsTheFirstKeysAndTheirTies) {
+    std::mt19937 random(5);
+    for (const std::uint32_t spread : {3U, 1000U, 1U << 30}) {
+        constexpr RecID kLast = 20000;
+        BitSet records(kLast);
+        for (RecID record = 1; record <= kLast; ++record) {
+            if (record % 7 != 0 && (record / BitSet::kWordBits) % 9 != 4) {
+                records.Append(record);
+            }
+        }
+        std::vector<std::uint64_t> keyOf(kLast + 1);
+        std::ranges::generate(keyOf, [&] { return std::uint64_t{random() % spread}; });
+        const auto readKeys = [&](std::span<const RecID> inBatch, std::span<std::uint64_t> outKeys) {
+            std::ranges::transform(inBatch, outKeys.begin(), [&](RecID inRecID) { return keyOf[inRecID]; });
+        };
+        for (const bool ascending : {true, false}) {
+            for (const std::size_t count : {1, 10, 500}) {
+                std::vector<std::uint64_t> keys;
+                std::vector<RecID> all;
+                for (RecID record = 1; record <= kLast; ++record) {
+                    if (records.Include(record)) {
+                        all.push_back(record);
+                        keys.push_back(ascending ? keyOf[record] : ~keyOf[record]);
+                    }
+                }
+                std::ranges::nth_element(keys, keys.begin() + static_cast<std::ptrdiff_t>(count - 1));
+                const std::uint64_t last = keys[count - 1];
+                std::vector<RecID> expected;
+                std::ranges::copy_if(all, std::back_inserter(expected), [&](RecID inRecID) {
+                    return (ascending ? keyOf[inRecID] : ~keyOf[inRecID]) <= last;
+                });
+                EXPECT_EQ(PickLeadingRecords(records, readKeys, ascending, count), expected)
+                    << spread << ' ' << ascending << ' ' << count;
+            }
         }
     }
 }

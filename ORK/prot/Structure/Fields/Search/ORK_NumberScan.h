@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -250,11 +251,53 @@ inline constexpr std::size_t kReadAhead = 16;
 
 /// With inFetchesAhead, each record asks for the page of the one kReadAhead places later, which costs a
 /// little for each record and pays only where they change pages every few records.
+/// Whether the RecIDs are one run of records that follow each other, none of them 0.
+inline bool IsRunOfRecords(std::span<const RecID> inRecIDs) {
+    if (inRecIDs.empty() || inRecIDs.front() == 0) {
+        return false;
+    }
+    const RecID first = inRecIDs.front();
+    bool inRun = inRecIDs.size() - 1 <= UINT32_MAX - first;
+    for (std::size_t i = 0; i < inRecIDs.size(); ++i) {
+        inRun &= inRecIDs[i] - static_cast<RecID>(i) == first;
+    }
+    return inRun;
+}
+
+/// Reads the numbers of records that follow each other a page at a time.
+template <class T, class Result>
+void ReadNumbersOfRun(PageBatchReader& ioPages, RecID inFirst, bool inSwap, std::span<Result> outNumbers) {
+    constexpr std::uint32_t kPerPage = kPageSize / sizeof(T);
+    std::uint32_t slot = inFirst - 1;
+    for (std::size_t done = 0; done < outNumbers.size();) {
+        const std::uint8_t* page = ioPages.View(slot / kPerPage) + slot % kPerPage * sizeof(T);
+        const std::size_t count = std::min<std::size_t>(kPerPage - slot % kPerPage, outNumbers.size() - done);
+        if constexpr (std::is_same_v<T, Result>) {
+            if (!inSwap) {
+                std::memcpy(&outNumbers[done], page, count * sizeof(T));
+                done += count;
+                slot += static_cast<std::uint32_t>(count);
+                continue;
+            }
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            outNumbers[done + i] = static_cast<Result>(LoadNumber<T>(page + i * sizeof(T), inSwap));
+        }
+        done += count;
+        slot += static_cast<std::uint32_t>(count);
+    }
+}
+
 template <class T, bool inFetchesAhead, class Result>
 void ReadNumbersOf(LogicalFile_Imp& inFile, std::span<const RecID> inRecIDs, std::span<Result> outNumbers) {
     constexpr std::uint32_t kPerPage = kPageSize / sizeof(T);
     const bool swap = inFile.get_NeedByteSwap();
     PageBatchReader pages = inFile.BeginBatch();
+    if constexpr (!inFetchesAhead) {
+        if (IsRunOfRecords(inRecIDs)) {
+            return ReadNumbersOfRun<T>(pages, inRecIDs.front(), swap, outNumbers);
+        }
+    }
     const std::uint8_t* page = nullptr;
     std::uint32_t pageNumber = UINT32_MAX;
     std::uint32_t askedPage = UINT32_MAX;

@@ -29,13 +29,18 @@ std::vector<RecID> PickLeadingRecords(const I_RowSet& inRecords, const RoughKeyR
     std::size_t keptCount = inCount;
     std::uint64_t bound = UINT64_MAX;
     std::array<std::uint64_t, kRecordBatchSize> keys;
+    std::array<KeyedItem, kRecordBatchSize> passing;
     ForEachBatch(inRecords, [&](std::span<const RecID> inBatch) {
         inReadKeys(inBatch, keys);
+        // Each key is written past the end and kept only where it passes, with no branch: once the bound is
+        // tight few pass, and which ones cannot be foreseen.
+        std::size_t passed = 0;
         for (std::size_t at = 0; at < inBatch.size(); ++at) {
-            if ((keys[at] ^ inversion) <= bound) {
-                picked.push_back({keys[at] ^ inversion, inBatch[at]});
-            }
+            const std::uint64_t key = keys[at] ^ inversion;
+            passing[passed] = {key, inBatch[at]};
+            passed += key <= bound ? 1 : 0;
         }
+        picked.insert(picked.end(), passing.begin(), passing.begin() + static_cast<std::ptrdiff_t>(passed));
         // Weeding only when the list has doubled keeps the work linear, also when most keys tie.
         if (picked.size() >= 2 * keptCount) {
             keptCount = KeepLeast(picked, inCount).size();

@@ -57,8 +57,11 @@ void ReadOrdinalsAs(I_FieldEx& inField, std::span<const RecID> inBatch, std::spa
                     std::span<std::uint8_t> outNulls) {
     std::array<Number, kRecordBatchSize> numbers;
     (inField.*Read)(inBatch, std::span(numbers).first(inBatch.size()), outNulls.first(inBatch.size()));
+    // Every number is made into a key and a NULL's then blanked, with no branch, so that the loop runs on
+    // several numbers at once.
     for (std::size_t at = 0; at < inBatch.size(); ++at) {
-        outKeys[at] = outNulls[at] != 0 ? kNullKey : ToOrdinal(numbers[at]);
+        const std::uint64_t keep = std::uint64_t{outNulls[at] != 0} - 1;
+        outKeys[at] = (ToOrdinal(numbers[at]) & keep) | (kNullKey & ~keep);
     }
 }
 

@@ -69,6 +69,9 @@ private:
         if (!readKeys) {
             return ArraySet(*mRecords);
         }
+        if (!source.get_IsJoined()) {
+            return ArraySet(PickLeadingRecords(*mRecords, readKeys, item.ascending, mLimit));
+        }
         const auto readSourceKeys = [&](std::span<const RecID> inBatch, std::span<std::uint64_t> outKeys) {
             std::array<RecID, kRecordBatchSize> buffer;
             const auto sourceRecIDs = std::span(buffer).first(inBatch.size());
