@@ -38,11 +38,15 @@ public:
 
     ~SpareBlocks() { tIsGone = true; }
 
+    /// Null once the thread's spares are gone, as they are when it ends. Each call costs a look-up of the
+    /// thread's own data, so a column asks once.
+    static SpareBlocks* OfThisThread() { return tIsGone ? nullptr : &tSpares; }
+
     /// An empty vector with room for inCount items.
     template <class Item>
-    static LargeVector<Item> TakeVector(std::size_t inCount) {
+    static LargeVector<Item> TakeVector(SpareBlocks* ioSpares, std::size_t inCount) {
         LargeVector<Item> items;
-        if (std::vector<LargeVector<Item>>* spares = Spares<Item>();
+        if (std::vector<LargeVector<Item>>* spares = ioSpares ? &ioSpares->Of<Item>() : nullptr;
             spares && !spares->empty() && spares->back().capacity() >= inCount) {
             items = std::move(spares->back());
             spares->pop_back();
@@ -53,30 +57,28 @@ public:
     }
 
     template <class Item>
-    static void GiveVector(LargeVector<Item>& ioItems) {
-        std::vector<LargeVector<Item>>* spares = Spares<Item>();
-        if (spares && ioItems.capacity() != 0 && ioItems.capacity() * sizeof(Item) <= kMaxBytes &&
-            spares->size() < kMaxKept) {
+    static void GiveVector(SpareBlocks* ioSpares, LargeVector<Item>& ioItems) {
+        if (!ioSpares || ioItems.capacity() == 0 || ioItems.capacity() * sizeof(Item) > kMaxBytes) {
+            return;
+        }
+        std::vector<LargeVector<Item>>& spares = ioSpares->Of<Item>();
+        if (spares.size() < kMaxKept) {
             ioItems.clear();
-            spares->push_back(std::move(ioItems));
+            spares.push_back(std::move(ioItems));
         }
     }
 
 private:
-    /// Null once the thread's spares are gone, as they are when it ends.
     template <class Item>
-    static std::vector<LargeVector<Item>>* Spares() {
-        if (tIsGone) {
-            return nullptr;
-        }
+    std::vector<LargeVector<Item>>& Of() {
         if constexpr (std::is_same_v<Item, std::uint8_t>) {
-            return &tSpares.mFlags;
+            return mFlags;
         } else if constexpr (std::is_same_v<Item, std::int64_t>) {
-            return &tSpares.mIntegers;
+            return mIntegers;
         } else if constexpr (std::is_same_v<Item, double>) {
-            return &tSpares.mReals;
+            return mReals;
         } else {
-            return &tSpares.mEnds;
+            return mEnds;
         }
     }
 
@@ -114,22 +116,26 @@ void ValueField::MakeStart(bool inIsAsDeclared, std::size_t inExpectedCount) {
     // Room for slot 0 and at least one value, which a column of a one-row result then fills without
     // growing.
     const std::size_t expected = std::max<std::size_t>(inExpectedCount, 1);
-    mNulls = SpareBlocks::TakeVector<std::uint8_t>(expected + 1);
+    SpareBlocks* spares = SpareBlocks::OfThisThread();
+    mNulls = SpareBlocks::TakeVector<std::uint8_t>(spares, expected + 1);
     switch (mPacking) {
-        case EPacking::kInteger: mIntegers = SpareBlocks::TakeVector<std::int64_t>(expected + 1); break;
-        case EPacking::kReal: mReals = SpareBlocks::TakeVector<double>(expected + 1); break;
+        case EPacking::kInteger:
+            mIntegers = SpareBlocks::TakeVector<std::int64_t>(spares, expected + 1);
+            break;
+        case EPacking::kReal: mReals = SpareBlocks::TakeVector<double>(spares, expected + 1); break;
         default:
-            mEnds = SpareBlocks::TakeVector<std::size_t>(expected + 1);
+            mEnds = SpareBlocks::TakeVector<std::size_t>(spares, expected + 1);
             MakeByteRoom(expected * kExpectedBytes);
     }
     AppendNull();
 }
 
 ValueField::~ValueField() {
-    SpareBlocks::GiveVector(mNulls);
-    SpareBlocks::GiveVector(mIntegers);
-    SpareBlocks::GiveVector(mReals);
-    SpareBlocks::GiveVector(mEnds);
+    SpareBlocks* spares = SpareBlocks::OfThisThread();
+    SpareBlocks::GiveVector(spares, mNulls);
+    SpareBlocks::GiveVector(spares, mIntegers);
+    SpareBlocks::GiveVector(spares, mReals);
+    SpareBlocks::GiveVector(spares, mEnds);
 }
 
 ValueField::EPacking ValueField::PackingOf(const I_Value& inValue) {
