@@ -1,11 +1,16 @@
 #include "ZShared/Platform/Stack.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "ZShared/Errors/Exception.h"
+
+extern "C" void* __libc_stack_end;
 
 namespace ork {
 namespace {
@@ -18,7 +23,31 @@ struct Reserve {
     std::uintptr_t end = 0;
 };
 
+Reserve ReserveFrom(std::uintptr_t inLowest, std::size_t inSize) {
+    return {inLowest, inLowest + std::min(inSize / 2, kLargestReserve)};
+}
+
+/// The first thread's stack ends a little above where the program started, and may grow to the limit below
+/// it. The system's own answer reads the whole map of the process for the end, which took more than parsing
+/// the first statement. Starting from the lower place puts the reserve as much lower, by the program's
+/// arguments and environment; without a limit, the map tells how far the stack may grow.
+std::optional<Reserve> FindFirstThreadReserve() {
+    rlimit limit{};
+    if (::gettid() != ::getpid() || ::getrlimit(RLIMIT_STACK, &limit) != 0 ||
+        limit.rlim_cur == RLIM_INFINITY) {
+        return std::nullopt;
+    }
+    const auto top = reinterpret_cast<std::uintptr_t>(__libc_stack_end);
+    if (top < limit.rlim_cur) {
+        return std::nullopt;
+    }
+    return ReserveFrom(top - limit.rlim_cur, limit.rlim_cur);
+}
+
 Reserve FindReserve() {
+    if (const std::optional<Reserve> first = FindFirstThreadReserve()) {
+        return *first;
+    }
     pthread_attr_t attributes;
     if (::pthread_getattr_np(::pthread_self(), &attributes) != 0) {
         return {};
@@ -27,8 +56,7 @@ Reserve FindReserve() {
     std::size_t size = 0;
     ::pthread_attr_getstack(&attributes, &lowest, &size);
     ::pthread_attr_destroy(&attributes);
-    const auto begin = reinterpret_cast<std::uintptr_t>(lowest);
-    return {begin, begin + std::min(size / 2, kLargestReserve)};
+    return ReserveFrom(reinterpret_cast<std::uintptr_t>(lowest), size);
 }
 
 }  // namespace
