@@ -141,7 +141,9 @@ public:
     String& addJsonEncoding();
     /// Escapes the text for XML content or a double-quoted attribute.
     String& addXmlEncoding();
-    String& removeXmlEncoding();
+    String& removeXmlEncoding() { return removeXmlEncoding(0); }
+    /// The same for the text from a position on, in place: no reference is shorter than what it stands for.
+    String& removeXmlEncoding(std::size_t inFrom);
 
 private:
     std::size_t ClampPosition(int inPosition) const;

@@ -9,6 +9,7 @@
 
 #include "ZShared/Strings/Characters.h"
 #include "ZShared/Strings/String.h"
+#include "ZShared/Unicode/TextMatching.h"
 
 namespace ork {
 
@@ -176,26 +177,40 @@ String& String::addXmlEncoding() {
     return EscapeUnits(*this, NeedsXmlEscape, AppendXmlEscape);
 }
 
-String& String::removeXmlEncoding() {
-    if (find(u'&') == kNotFound) {
-        return *this;
-    }
-    String plain;
-    plain.mText.reserve(mText.size());
-    for (std::u16string_view rest = mText; !rest.empty();) {
-        // The text up to the next reference goes over at once.
-        const std::size_t ampersand = rest.find(u'&');
-        plain.mText.append(rest.substr(0, ampersand));
-        if (ampersand == rest.npos) {
+String& String::removeXmlEncoding(std::size_t inFrom) {
+    std::size_t read = FindUnit(mText, u'&', std::min(inFrom, mText.size()));
+    std::size_t write = read;
+    while (read < mText.size()) {
+        // The text up to the next reference moves down at once.
+        const std::size_t ampersand = std::min(FindUnit(mText, u'&', read), mText.size());
+        std::copy(mText.begin() + static_cast<std::ptrdiff_t>(read),
+                  mText.begin() + static_cast<std::ptrdiff_t>(ampersand),
+                  mText.begin() + static_cast<std::ptrdiff_t>(write));
+        write += ampersand - read;
+        read = ampersand;
+        if (read == mText.size()) {
             break;
         }
-        rest.remove_prefix(ampersand);
+        const std::u16string_view rest = std::u16string_view(mText).substr(read);
         const std::size_t end = rest.substr(0, kMaxXmlReferenceLength).find(u';');
         const auto character = end != rest.npos ? ResolveXmlReference(rest.substr(0, end + 1)) : std::nullopt;
-        AppendCodePoint(character.value_or(u'&'), plain);
-        rest.remove_prefix(character ? end + 1 : 1);
+        if (!character) {
+            mText[write++] = u'&';
+            ++read;
+        } else if (*character < kFirstSupplementary) {
+            mText[write++] = static_cast<char16_t>(*character);
+            read += end + 1;
+        } else {
+            const char32_t offset = *character - kFirstSupplementary;
+            mText[write++] = static_cast<char16_t>(0xD800 + (offset >> 10));
+            mText[write++] = static_cast<char16_t>(0xDC00 + (offset & 0x3FF));
+            read += end + 1;
+        }
     }
-    return *this = std::move(plain);
+    if (write < mText.size()) {
+        mText.resize(write);
+    }
+    return *this;
 }
 
 String EscapeString(std::u16string_view inText) {

@@ -94,6 +94,10 @@ TEST(String, Escapes) {
     EXPECT_EQ(encoded.addXmlEncoding(), "&lt;a b=&quot;&amp;amp;&quot;&gt;'&#10;");
     EXPECT_EQ(encoded.removeXmlEncoding(), plain);
     EXPECT_EQ(String("&#x1F600;&#;&bad;&").removeXmlEncoding(), "😀&#;&bad;&");
+    // From a place on, in place: what stands before stays as it is.
+    EXPECT_EQ(String("&amp;|&amp;&lt;x&#65536;y&#x1F600;&#38;").removeXmlEncoding(6),
+              "&amp;|&<x\U00010000y😀&");
+    EXPECT_EQ(String("&amp;").removeXmlEncoding(5), "&amp;");
     EXPECT_TRUE(ContainInvalidXMLChar(u"a\u0001"));
     EXPECT_FALSE(ContainInvalidXMLChar(u"\t😀"));
 }

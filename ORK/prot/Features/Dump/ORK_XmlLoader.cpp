@@ -216,16 +216,7 @@ void XmlLoader::OnCDataStart(void* ioLoader) {
 
 void XmlLoader::OnCDataEnd(void* ioLoader) {
     auto& loader = *static_cast<XmlLoader*>(ioLoader);
-    loader.Guarded([&] {
-        const std::u16string_view raw = loader.mText.view().substr(loader.mCDataStart);
-        if (raw.find(u'&') == raw.npos) {
-            return;
-        }
-        String section(raw);
-        section.removeXmlEncoding();
-        loader.mText.truncate(static_cast<int>(loader.mCDataStart));
-        loader.mText.append(section);
-    });
+    loader.Guarded([&] { loader.mText.removeXmlEncoding(loader.mCDataStart); });
 }
 
 void XmlLoader::StartElement(std::u16string_view inName, const char16_t** inAttributes) {
