@@ -26,7 +26,7 @@ public:
 
 private:
     std::atomic<T> mShared{};
-    static inline thread_local T sPrivate{};
+    [[gnu::tls_model("initial-exec")]] static inline thread_local T sPrivate{};
 };
 
 }  // namespace ork
