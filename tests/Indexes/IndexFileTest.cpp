@@ -288,6 +288,47 @@ TEST_F(IndexFileTest, KeysSpreadUnevenlyOverManyPagesAreAllFound) {
     EXPECT_EQ(ItemsOf(mIndex->FindAsBitSet(range, recID + 1)), expected);
 }
 
+TEST_F(IndexFileTest, RecordsChangedInKeyOrderLandWhereTheyBelong) {
+    // A batch of changes comes in ascending key order, so each search starts a few entries past the last
+    // one on the page; between the batches, searches jump about, descend, and repeat a key.
+    Create(EIndexKind::kNotUnique, {kLLong});
+    IndexModel model;
+    Generator random(11);
+    std::map<RecID, std::int64_t> keyOf;
+    for (RecID recID = 1; recID <= 40000; ++recID) {
+        keyOf[recID] = static_cast<std::int64_t>(random() % 6000);
+        mIndex->AddRecord(*Number(keyOf[recID], kLLong), recID);
+        model.Add(Number(keyOf[recID], kLLong), recID);
+    }
+    ASSERT_GT(mIndex->get_DataPageCount(), 20U);
+    for (const std::int64_t shift : {1, -7, 250, 0}) {
+        std::vector<std::pair<std::int64_t, RecID>> batch;
+        for (const auto& [recID, key] : keyOf) {
+            if (random() % 5 == 0) {
+                batch.emplace_back(key, recID);
+            }
+        }
+        std::ranges::sort(batch);
+        for (const auto& [key, recID] : batch) {
+            mIndex->DeleteRecord(*Number(key, kLLong), recID);
+            model.Remove(Number(key, kLLong), recID);
+        }
+        for (auto& [key, recID] : batch) {
+            key += shift;
+        }
+        std::ranges::sort(batch);
+        if (shift == 0) {
+            std::ranges::reverse(batch);
+        }
+        for (const auto& [key, recID] : batch) {
+            mIndex->AddRecord(*Number(key, kLLong), recID);
+            model.Add(Number(key, kLLong), recID);
+            keyOf[recID] = key;
+        }
+        model.ExpectSameAs(*mIndex, Numbers(-10, 6300), random);
+    }
+}
+
 TEST_F(IndexFileTest, ValuesOfOtherTypesMatchOnlyExactly) {
     Create(EIndexKind::kNotUnique, {kShort});
     for (const RecID recID : Sequence(1, 4)) {

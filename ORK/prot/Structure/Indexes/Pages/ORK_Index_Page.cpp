@@ -24,6 +24,10 @@ constexpr std::uint32_t kInterpolationMargin = 8;
 /// first.
 constexpr std::uint32_t kPageGuessMargin = 2;
 
+/// How many doubling steps forward from where the last search of the page ended a search takes before it
+/// searches the page as a whole.
+constexpr std::uint32_t kFingerSteps = 4;
+
 /// The first number from inFirst, and below inEnd, that does not come before what is sought; else inEnd.
 /// inPrefetch is told, before each step, of the first number that is left and how many are.
 template <class IsBefore, class Prefetch = void (*)(std::uint32_t, std::uint32_t)>
@@ -70,6 +74,7 @@ Index_Page_imp::Index_Page_imp(IndexFile& inFile, const KeyFormat& inFormat)
 
 void Index_Page_imp::Reset() {
     Leave();
+    mFinger = {};
     mKeyPoints.Clear();
     mSamples.Clear();
     mSwap = mFile.get_NeedByteSwap();
@@ -293,20 +298,41 @@ std::uint32_t Index_Page_imp::BoundOnSampledPage(const KeySearch& inSearch, cons
                (inStretch.end == mValueCount || !isBefore(inStretch.end));
     };
     mKeyPoints.UpdateHints(mNumber, mValueCount, mKeys);
+    const auto found = [&](std::uint32_t inEntry) {
+        mFinger = {mNumber, inEntry};
+        return inEntry;
+    };
+    // Keys that come in ascending order, as a batch of changes filed in key order does, mostly lie a few
+    // entries past where the one before them was found on the same page: a few steps forward from there,
+    // each twice as long as the one before, settle them.
+    if (mFinger.page == mNumber && mFinger.entry <= mValueCount &&
+        (mFinger.entry == 0 || isBefore(mFinger.entry - 1))) {
+        std::uint32_t first = mFinger.entry;
+        for (std::uint32_t step = 1, count = 0; count < kFingerSteps; step *= 2, ++count) {
+            const std::uint32_t probe = first + step - 1;
+            if (probe >= mValueCount) {
+                return found(Bisect(first, mValueCount, isBefore));
+            }
+            if (!isBefore(probe)) {
+                return found(Bisect(first, probe, isBefore));
+            }
+            first = probe + 1;
+        }
+    }
     const std::uint32_t physicalPage = mCachePage.get_PhysicalNumber();
     PageSamples::Stretch stretch{};
     if (Interpolate(inSearch, mNumber, mValueCount, stretch) && bounds(stretch)) {
-        return Bisect(stretch.first, stretch.end, isBefore);
+        return found(Bisect(stretch.first, stretch.end, isBefore));
     }
     const bool isNarrowed = mSamples.Narrow(
         physicalPage, mValueCount,
         [&](const std::byte* inKey) { return IsBeforeBound(inKey, inComparison, inBound); }, stretch);
     if (isNarrowed && bounds(stretch)) {
-        return Bisect(stretch.first, stretch.end, isBefore);
+        return found(Bisect(stretch.first, stretch.end, isBefore));
     }
     const std::uint32_t bound = BisectPage(inSearch, inBound);
     mSamples.Record(physicalPage, mKeys, mKeyStride, mValueCount);
-    return bound;
+    return found(bound);
 }
 
 std::uint32_t Index_Page_imp::BisectPage(const KeySearch& inSearch, EBound inBound) const {

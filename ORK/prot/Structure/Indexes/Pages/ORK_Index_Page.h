@@ -229,9 +229,16 @@ private:
     std::uint32_t BisectPage(const KeySearch& inSearch, EBound inBound) const;
     bool MergeIntoPrevious();
 
+    /// Where the last search of a sampled page ended. Only a hint: the page's keys confirm it before use.
+    struct Finger {
+        std::uint32_t page = 0;
+        std::uint32_t entry = 0;
+    };
+
     Page mCachePage;
     KeyPoints mKeyPoints;
     PageSamples mSamples;
+    Finger mFinger;
 };
 
 }  // namespace ork
