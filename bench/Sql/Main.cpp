@@ -211,7 +211,7 @@ public:
             "|------:|--------------:|------:|------:|---------------------------:|\n",
             CountCores(), CountCores());
         for (std::size_t index = 0; index < GetSteps().size(); ++index) {
-            if (mOptions.Wants(GetSteps()[index].name)) {
+            if (mOptions.Wants(GetSteps()[index].name) && !mRecords[index].first.front().empty()) {
                 PrintStep(GetSteps()[index], mRecords[index], mOptions.isBridge);
             }
         }
@@ -246,8 +246,8 @@ private:
         if (!IsRunning(inSide)) {
             return false;
         }
-        if (inSide == 0 && mOptions.isBridge && !mOptions.isDumps &&
-            std::ranges::count(kScriptSteps, inStep.name)) {
+        // Neither side runs what the bridge cannot, so that no answer is held against a missing one.
+        if (mOptions.isBridge && !mOptions.isDumps && std::ranges::count(kScriptSteps, inStep.name)) {
             return false;
         }
         if (!SideOf(inSide).isColumnStore) {
