@@ -74,6 +74,10 @@ inline bool ContainsByBlocks(const char16_t* inText, std::size_t inPlaces, std::
 /// The first place from inFrom on where the text holds the unit; npos when there is none.
 std::size_t FindUnit(std::u16string_view inText, char16_t inUnit, std::size_t inFrom);
 
+/// The first place from inFrom on where the text holds either unit; npos when it holds neither.
+std::size_t FindEitherUnit(std::u16string_view inText, char16_t inFirst, char16_t inSecond,
+                           std::size_t inFrom);
+
 /// How often the text holds the unit, for the writers that escape a quote in every value they write.
 std::size_t CountUnit(std::u16string_view inText, char16_t inUnit);
 

@@ -362,6 +362,10 @@ TEST(TextSearch, AgreesWithAPlainSearch) {
         const std::size_t from = text.empty() ? 0 : random() % (text.size() + 1);
         EXPECT_EQ(FindUnit(view, part.back(), from), view.find(part.back(), from))
             << String(view) << " from " << from;
+        const char16_t either[] = {part.front(), kUnits[random() % std::size(kUnits)]};
+        EXPECT_EQ(FindEitherUnit(view, either[0], either[1], from),
+                  view.find_first_of(std::u16string_view(either, 2), from))
+            << String(view) << " from " << from;
         EXPECT_EQ(CountUnit(view, part.back()),
                   static_cast<std::size_t>(std::ranges::count(view, part.back())))
             << String(view);
@@ -369,6 +373,7 @@ TEST(TextSearch, AgreesWithAPlainSearch) {
     EXPECT_TRUE(TextContains(u"", u""));
     EXPECT_FALSE(TextContains(u"aaaaaaaa", u"aaaaaaaaa"));
     EXPECT_EQ(FindUnit(u"aaaaaaaa", u'a', 9), std::u16string_view::npos);
+    EXPECT_EQ(FindEitherUnit(u"aaaaaaaa", u'a', u'b', 9), std::u16string_view::npos);
 }
 
 // A plain unit after "%" is looked for by the same search; the answers must stay those of the plain rule.

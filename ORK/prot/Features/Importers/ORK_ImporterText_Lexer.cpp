@@ -7,6 +7,7 @@
 #include "ZShared/Files/Location.h"
 #include "ZShared/Platform/FileSystem.h"
 #include "ZShared/Unicode/I_Converter.h"
+#include "ZShared/Unicode/TextMatching.h"
 
 namespace ork {
 namespace {
@@ -124,11 +125,8 @@ bool ImporterText_Lexer::NextLine(std::vector<String>& ioValues, std::vector<boo
                 token->append(u'"');
                 mAt += 2;
             } else {
-                // The run up to the next quote or backslash, at once.
-                std::size_t run = 1;
-                while (run < text.size() && text[run] != u'"' && text[run] != u'\\') {
-                    ++run;
-                }
+                // The run up to the next quote or backslash, at once, searched a block of units at a step.
+                const std::size_t run = std::min(FindEitherUnit(text, u'"', u'\\', 1), text.size());
                 token->append(text.substr(0, run));
                 mAt += run;
             }
