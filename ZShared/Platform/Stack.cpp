@@ -62,9 +62,7 @@ Reserve FindReserve() {
 }  // namespace
 
 void RequireStackRoom() {
-    // Every statement asks, so the bounds are reached without a call, as the library is loaded with the
-    // process.
-    [[gnu::tls_model("initial-exec")]] thread_local const Reserve reserve = FindReserve();
+    thread_local const Reserve reserve = FindReserve();
     // A coroutine of the host runs on a stack of its own, anywhere outside these bounds.
     const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
     if (here >= reserve.begin && here < reserve.end) {

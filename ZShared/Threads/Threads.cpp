@@ -2,8 +2,8 @@
 
 namespace ork {
 
-[[gnu::tls_model("initial-exec")]] thread_local constinit bool gIsThisZKernelThread = false;
-[[gnu::tls_model("initial-exec")]] thread_local constinit bool gIsThisDiagnoseMTThread = false;
+thread_local constinit bool gIsThisZKernelThread = false;
+thread_local constinit bool gIsThisDiagnoseMTThread = false;
 
 std::recursive_mutex& GetDiagnoseMTLock() {
     static std::recursive_mutex sLock;

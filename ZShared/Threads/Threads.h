@@ -4,9 +4,8 @@
 
 namespace ork {
 
-/// True on the threads that the kernel starts for its own work, false on the host's. Every read of a setting
-/// that the kernel's threads keep a copy of tests it.
-[[gnu::tls_model("initial-exec")]] extern thread_local constinit bool gIsThisZKernelThread;
+/// True on the threads that the kernel starts for its own work, false on the host's.
+extern thread_local constinit bool gIsThisZKernelThread;
 
 /// True while a thread takes part in a parallel diagnosis. Tested on every page access.
 [[gnu::tls_model("initial-exec")]] extern thread_local constinit bool gIsThisDiagnoseMTThread;

@@ -26,7 +26,7 @@ public:
 
 private:
     std::atomic<T> mShared{};
-    [[gnu::tls_model("initial-exec")]] static inline thread_local T sPrivate{};
+    static inline thread_local T sPrivate{};
 };
 
 }  // namespace ork
