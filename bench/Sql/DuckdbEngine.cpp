@@ -251,22 +251,10 @@ public:
     }
 
     void LoadText(const std::filesystem::path& inFolder, const std::filesystem::path& inTarget) override {
-        Handle database = OpenDatabase(inTarget, mThreads);
-        Handle connection = nullptr;
-        if (gLibrary.connect(database, &connection)) {
-            gLibrary.close(&database);
-            throw std::runtime_error("cannot connect to " + inTarget.string());
-        }
-        try {
+        WithConnection(inTarget, [&](Handle inConnection) {
             OwnedResult result;
-            Run(connection, "IMPORT DATABASE '" + inFolder.string() + "'", result);
-        } catch (...) {
-            gLibrary.disconnect(&connection);
-            gLibrary.close(&database);
-            throw;
-        }
-        gLibrary.disconnect(&connection);
-        gLibrary.close(&database);
+            Run(inConnection, "IMPORT DATABASE '" + inFolder.string() + "'", result);
+        });
     }
 
     void ExportCsv(const std::filesystem::path& inFile) override {
@@ -284,17 +272,26 @@ public:
     }
 
     Answer QueryFile(const std::filesystem::path& inFile, const std::string& inSql) override {
+        Answer answer;
+        WithConnection(inFile, [&](Handle inConnection) {
+            OwnedResult result;
+            Run(inConnection, inSql, result);
+            Fetch(*result.get(), answer);
+        });
+        return answer;
+    }
+
+    /// Runs the work on a connection of its own to the file, which is closed again whatever happens.
+    template <class Work>
+    void WithConnection(const std::filesystem::path& inFile, Work&& inWork) {
         Handle database = OpenDatabase(inFile, mThreads);
         Handle connection = nullptr;
-        Answer answer;
         if (gLibrary.connect(database, &connection)) {
             gLibrary.close(&database);
             throw std::runtime_error("cannot connect to " + inFile.string());
         }
         try {
-            OwnedResult result;
-            Run(connection, inSql, result);
-            Fetch(*result.get(), answer);
+            inWork(connection);
         } catch (...) {
             gLibrary.disconnect(&connection);
             gLibrary.close(&database);
@@ -302,7 +299,6 @@ public:
         }
         gLibrary.disconnect(&connection);
         gLibrary.close(&database);
-        return answer;
     }
 
 private:

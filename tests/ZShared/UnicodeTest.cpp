@@ -32,17 +32,22 @@ int CompareBySortKeys(const I_Collator& inCollator, std::u16string_view inLeft, 
     return (left > right) - (left < right);
 }
 
+/// Collators of several locales and attributes, en_US first, that the shortcuts are held against.
+std::vector<std::unique_ptr<I_Collator>> MakeSortKeyCollators() {
+    std::vector<std::unique_ptr<I_Collator>> collators;
+    collators.push_back(MakeCollator("en_US"));
+    collators.push_back(MakeCollator("cs"));
+    collators.push_back(MakeCollator("da"));
+    collators.push_back(MakeCollator("en", EColAttribute::kStrength, EColAttributeValue::kPrimary));
+    collators.push_back(MakeCollator("en", EColAttribute::kNumericCollation, EColAttributeValue::kOn));
+    collators.push_back(MakeCollator("en", EColAttribute::kAlternateHandling, EColAttributeValue::kShifted));
+    return collators;
+}
+
 // Sort keys come from ICU alone, so they check the shortcut that Compare takes for ASCII.
 TEST(Collator, CompareAgreesWithSortKeys) {
-    const std::unique_ptr<I_Collator> collators[] = {
-        MakeCollator("en_US"),
-        MakeCollator("cs"),
-        MakeCollator("da"),
-        MakeCollator("ru"),
-        MakeCollator("en", EColAttribute::kStrength, EColAttributeValue::kPrimary),
-        MakeCollator("en", EColAttribute::kNumericCollation, EColAttributeValue::kOn),
-        MakeCollator("en", EColAttribute::kAlternateHandling, EColAttributeValue::kShifted),
-    };
+    std::vector<std::unique_ptr<I_Collator>> collators = MakeSortKeyCollators();
+    collators.push_back(MakeCollator("ru"));
     std::mt19937 random(7);
     const auto makeText = [&] {
         constexpr std::u16string_view kUnits = u"aAchHlL019 _-.é\u0301\u00B7\u0001ß";
@@ -71,14 +76,7 @@ TEST(Collator, CompareAgreesWithSortKeys) {
 // Where two texts' leading weights differ, they order as ICU's sort keys do; texts of up to twelve units,
 // most of them names, reach past the characters that the weights take.
 TEST(Collator, LeadingWeightsAgreeWithSortKeys) {
-    const std::unique_ptr<I_Collator> collators[] = {
-        MakeCollator("en_US"),
-        MakeCollator("cs"),
-        MakeCollator("da"),
-        MakeCollator("en", EColAttribute::kStrength, EColAttributeValue::kPrimary),
-        MakeCollator("en", EColAttribute::kNumericCollation, EColAttributeValue::kOn),
-        MakeCollator("en", EColAttribute::kAlternateHandling, EColAttributeValue::kShifted),
-    };
+    const std::vector<std::unique_ptr<I_Collator>> collators = MakeSortKeyCollators();
     std::mt19937 random(8);
     const auto makeText = [&] {
         constexpr std::u16string_view kUnits = u"tT0019._aAchHzZ -~é\u0301";
