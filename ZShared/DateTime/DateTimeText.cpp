@@ -1,6 +1,7 @@
 #include "ZShared/DateTime/DateTimeText.h"
 
 #include <cstdlib>
+#include <optional>
 
 #include "ZShared/DateTime/DateTimeScanner.h"
 #include "ZShared/Errors/Exception.h"
@@ -151,6 +152,39 @@ DateTimeEncoded ReadOrThrow(std::u16string_view inText, const DTFormat& inFormat
     return reader.GetResult();
 }
 
+/// A date written as four digits of the year, two of the month and two of the day, with one of the
+/// separators that the reader takes between them and nothing around them, as data mostly hold dates: the
+/// date that the reader gives it, or nullopt for any other text and for a day that the calendar lacks.
+std::optional<DateEncoded> ReadPlainDate(std::u16string_view inText, const DTFormat& inFormat) {
+    constexpr std::size_t kLength = 10;
+    if (inText.size() != kLength) {
+        return std::nullopt;
+    }
+    const auto isSeparator = [&](char16_t inUnit) {
+        return !IsAsciiDigit(inUnit) &&
+               (inUnit == inFormat.dateSeparator || inUnit == u'-' || inUnit == u'/' || inUnit == u'.');
+    };
+    const auto number = [&](std::size_t inFirst, std::size_t inCount, std::int32_t& outNumber) {
+        outNumber = 0;
+        for (std::size_t at = inFirst; at < inFirst + inCount; ++at) {
+            if (!IsAsciiDigit(inText[at])) {
+                return false;
+            }
+            outNumber = outNumber * 10 + (inText[at] - u'0');
+        }
+        return true;
+    };
+    DateParts date;
+    // Four digits at the start are the year whatever the format's order; a time separator after two of
+    // them would make the text a time.
+    if (!isSeparator(inText[4]) || !isSeparator(inText[7]) || inText[2] == inFormat.timeSeparator ||
+        !number(0, 4, date.year) || !number(5, 2, date.month) || !number(8, 2, date.day) ||
+        !CheckDateValueLimits(date)) {
+        return std::nullopt;
+    }
+    return EncodeDate(date);
+}
+
 }  // namespace
 
 void AppendDate(DateEncoded inDate, const DTFormat& inFormat, String& ioText) {
@@ -194,6 +228,9 @@ void AppendDateTime(DateTimeEncoded inDateTime, const DTFormat& inFormat, String
 }
 
 DateEncoded ParseDate(std::u16string_view inText, const DTFormat& inFormat) {
+    if (const std::optional<DateEncoded> plain = ReadPlainDate(inText, inFormat)) {
+        return *plain;
+    }
     return DateOf(
         ReadOrThrow(inText, inFormat, ERR_DATE_VALUE_NOT_MATCH_FORMAT, ERR_DATE_VALUE_HAVE_WRONG_NUMBERS));
 }

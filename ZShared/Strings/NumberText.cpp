@@ -149,6 +149,51 @@ bool ReadShortDecimal(std::u16string_view inPart, double& outNumber) {
     return true;
 }
 
+/// A number in the shapes that data mostly hold, read in one pass: a sign or none, then at most eighteen
+/// digits, or at most fifteen with one point among or after them. Nothing else, blanks neither: any other
+/// text is for the full reader. The integer is the one that ScanInteger reads, the real the quotient that
+/// ReadShortDecimal makes of the same digits, so that the answer is the full reader's.
+std::optional<Number> ReadPlainNumber(std::u16string_view inText) {
+    constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    constexpr std::size_t kMostIntegerDigits = 18;
+    constexpr std::size_t kMostRealDigits = 15;
+    const char16_t* at = inText.data();
+    const char16_t* const end = at + inText.size();
+    const bool isNegative = at != end && *at == u'-';
+    at += at != end && (*at == u'-' || *at == u'+') ? 1 : 0;
+    const char16_t* const digitsStart = at;
+    std::uint64_t digits = 0;
+    for (; at != end && IsAsciiDigit(*at); ++at) {
+        digits = digits * 10 + (*at - u'0');
+        if (at - digitsStart == kMostIntegerDigits) {
+            return std::nullopt;
+        }
+    }
+    std::size_t count = static_cast<std::size_t>(at - digitsStart);
+    if (at == end) {
+        if (count == 0) {
+            return std::nullopt;
+        }
+        const auto magnitude = static_cast<std::int64_t>(digits);
+        return isNegative ? -magnitude : magnitude;
+    }
+    if (*at != u'.' || count > kMostRealDigits) {
+        return std::nullopt;
+    }
+    const char16_t* const fractionStart = ++at;
+    for (; at != end && IsAsciiDigit(*at); ++at) {
+        digits = digits * 10 + (*at - u'0');
+    }
+    const auto fraction = static_cast<std::size_t>(at - fractionStart);
+    count += fraction;
+    if (at != end || count == 0 || count > kMostRealDigits) {
+        return std::nullopt;
+    }
+    const double number = static_cast<double>(digits) / kPowersOfTen[fraction];
+    return isNegative ? -number : number;
+}
+
 /// Reads the real number that the text begins with, and answers the units read.
 std::size_t ScanDouble(std::u16string_view inText, double& outNumber) {
     const std::size_t start = inText.starts_with(u'+') && !inText.starts_with(u"+-") ? 1 : 0;
@@ -210,6 +255,9 @@ char16_t* WritePadded(std::uint64_t inNumber, int inMinDigits, char16_t* outUnit
 }
 
 std::optional<Number> ParseNumber(std::u16string_view inText) {
+    if (const std::optional<Number> plain = ReadPlainNumber(inText)) {
+        return plain;
+    }
     const std::u16string_view text = Trimmed(inText);
     if (text.empty()) {
         return std::nullopt;

@@ -1,3 +1,4 @@
+#include "ORK/prot/Features/Importers/ORK_ImporterText_Lexer.h"
 #include "ORK/publ/Dump/ORK_DelimitedText.h"
 #include "ORK/publ/Dump/ORK_Dumper.h"
 #include "ORK/publ/Dump/ORK_I_Exporter.h"
@@ -117,6 +118,68 @@ TEST_F(DelimitedText, ImportReadsLinesAcrossBlocksAndWarns) {
     EXPECT_EQ(Import(kDelimitedText, Table("u"), *mFolder.LocationOf("a.csv"),
                      MakeProperties({MakeRef<Prop_MaxRecordsToImport>(3)}).get()),
               3u);
+}
+
+/// The values of every line, NULL as nullopt.
+using Lines = std::vector<std::vector<std::optional<std::u16string>>>;
+
+Lines ReadLines(const I_Location& inFile, const DelimitedOptions& inOptions, std::size_t inBlockSize) {
+    ImporterText_Lexer lexer(inFile, inOptions, inBlockSize);
+    Lines lines;
+    for (std::size_t count = 0; lexer.NextLine(count);) {
+        auto& line = lines.emplace_back();
+        for (std::size_t index = 0; index < count; ++index) {
+            line.push_back(lexer.get_IsNull(index) ? std::nullopt
+                                                   : std::optional(std::u16string(lexer.get_Value(index))));
+        }
+    }
+    return lines;
+}
+
+TEST_F(DelimitedText, LinesReadTheSameWhereverABlockEnds) {
+    // '$' stands for the field delimiter, '#' for the line end.
+    const std::string_view lines =
+        "1$\"a \xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80\"$NULL$\"NULL\"$$\"\"#"
+        "2$\"q\"\"d \\\"b\\\" e\"$\"\r\nin\rside\"\"\"$x\"y#"
+        "3$\xF0\x9F\x98\x80\xF0\x9F\x98\x81$\"\\\"\"\"$\"a\\\"$tail";
+    const auto spell = [&](std::string_view inField, std::string_view inLineEnd) {
+        std::string bytes;
+        for (const char byte : lines) {
+            bytes += byte == '$' ? inField : byte == '#' ? inLineEnd : std::string_view(&byte, 1);
+        }
+        return bytes;
+    };
+    const std::string utf8 = spell(",", "\r\n");
+    DelimitedOptions defaults;
+    DelimitedOptions twoUnits;
+    twoUnits.fieldDelimiter = u";;";
+    twoUnits.recordDelimiter = u"|\n";
+    twoUnits.hasRecordDelimiter = true;
+    DelimitedOptions utf16 = defaults;
+    utf16.encoding = "UTF-16LE";
+    std::string utf16File;
+    const String decoded{std::string_view(utf8)};
+    for (const char16_t unit : decoded.view()) {
+        utf16File += static_cast<char>(unit & 0xFF);
+        utf16File += static_cast<char>(unit >> 8);
+    }
+    const Lines expected = {
+        {u"1", u"a \u00e9\u4e2d\U0001F600", std::nullopt, u"NULL", std::nullopt, u""},
+        {u"2", u"q\"d \"b\" e", u"\r\nin\rside\"", u"x\"y"},
+        {u"3", u"\U0001F600\U0001F601", u"\\\"", u"a\\", u"tail"},
+    };
+    const std::tuple<const char*, std::string, DelimitedOptions> cases[] = {
+        {"defaults", utf8, defaults},
+        {"two-unit delimiters", spell(";;", "|\n"), twoUnits},
+        {"UTF-16", utf16File, utf16}};
+    for (const auto& [label, bytes, options] : cases) {
+        mFolder.WriteFile("b.csv", bytes);
+        const smart_ptr<I_Location> file = mFolder.LocationOf("b.csv");
+        ASSERT_EQ(ReadLines(*file, options, bytes.size()), expected) << label;
+        for (std::size_t block = 1; block < bytes.size(); ++block) {
+            ASSERT_EQ(ReadLines(*file, options, block), expected) << label << ", blocks of " << block;
+        }
+    }
 }
 
 TEST_F(DelimitedText, AnalyseCountsTheFirstLine) {

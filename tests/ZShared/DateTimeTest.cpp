@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "ZShared/DateTime/DateTimeParts.h"
 #include "ZShared/DateTime/DateTimeText.h"
 #include "tests/Support/ExpectError.h"
@@ -72,6 +74,40 @@ TEST(DateTimeText, ReadsTheUsualVariations) {
         EXPECT_EQ(written, expected);
     }
     EXPECT_EQ(ParseDate(u"2024-03-15", MakeFormat(EDateFormat::kMDY, u'/')), EncodeDate({2024, 3, 15}));
+}
+
+// Dates of four, two and two digits are read by a shorter road, which must give what the reader gives.
+TEST(DateTimeText, PlainDatesReadAsTheReaderReadsThem) {
+    const DTFormat formats[] = {
+        DTFormat(), MakeFormat(EDateFormat::kMDY, u'/'), MakeFormat(EDateFormat::kDMY, u'.', u'.'),
+        MakeFormat(EDateFormat::kYMD, u' '), MakeFormat(EDateFormat::kDMY, u'-', u'0')};
+    const std::u16string_view units = u"0123456789012345678-/. :xT";
+    std::mt19937 random(11);
+    for (int round = 0; round < 40'000; ++round) {
+        const DTFormat& format = formats[random() % std::size(formats)];
+        std::u16string text;
+        for (int place = 0; place < 10; ++place) {
+            const bool isSeparator = place == 4 || place == 7;
+            // Mostly the shape itself, sometimes with a unit out of place.
+            const bool isOdd = random() % 16 == 0;
+            text += isSeparator != isOdd ? units[19 + random() % 7] : units[random() % 19];
+        }
+        if (random() % 2 == 0) {
+            // Days and months that the calendar has, and some that it lacks.
+            text[5] = u'0' + random() % 2;
+            text[8] = u'0' + random() % 4;
+        }
+        const std::optional<DateTimeEncoded> read = TryParseDateTime(text, format);
+        try {
+            const DateEncoded parsed = ParseDate(text, format);
+            ASSERT_TRUE(read) << std::string(text.begin(), text.end());
+            ASSERT_EQ(parsed, DateOf(*read)) << std::string(text.begin(), text.end());
+        } catch (const xException&) {
+            ASSERT_FALSE(read) << std::string(text.begin(), text.end());
+        }
+    }
+    EXPECT_EQ(ParseDate(u"0000-00-00", DTFormat()), 0);
+    EXPECT_EQ(ParseDate(u"2024.02.29", MakeFormat(EDateFormat::kMDY, u'/')), EncodeDate({2024, 2, 29}));
 }
 
 TEST(DateTimeText, RefusesWhatIsNoDateOrTime) {

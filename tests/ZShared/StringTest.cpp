@@ -187,6 +187,51 @@ TEST(NumberText, ShortDecimalsReadAsTheLibraryReadsThem) {
     }
 }
 
+// Integers and decimals without an exponent are read by a shorter road: what it gives must be the library's
+// reading, in the form that holds it, and a text it refuses must go on to the full reader.
+TEST(NumberText, PlainNumbersReadAsTheLibraryReadsThem) {
+    std::mt19937_64 random(13);
+    for (int round = 0; round < 40'000; ++round) {
+        const int digits = static_cast<int>(random() % 22);
+        std::string text = random() % 4 == 0 ? "-" : random() % 8 == 0 ? "+" : "";
+        for (int digit = 0; digit < digits; ++digit) {
+            text += static_cast<char>('0' + random() % 10);
+        }
+        const bool hasPoint = random() % 2 == 0;
+        if (hasPoint) {
+            text.insert(text.size() - static_cast<std::size_t>(random() % (digits + 1)), ".");
+        }
+        const std::optional<Number> number = ParseNumber(String(text).view());
+        const std::string bare = text.starts_with('+') ? text.substr(1) : text;
+        const char* const first = bare.data();
+        const char* const last = first + bare.size();
+        std::int64_t integer = 0;
+        std::uint64_t large = 0;
+        double real = 0;
+        if (digits == 0) {
+            EXPECT_FALSE(number) << text;
+        } else if (!hasPoint && std::from_chars(first, last, integer).ec == std::errc()) {
+            ASSERT_TRUE(number && std::holds_alternative<std::int64_t>(*number)) << text;
+            EXPECT_EQ(std::get<std::int64_t>(*number), integer) << text;
+        } else if (!hasPoint && !bare.starts_with('-') &&
+                   std::from_chars(first, last, large).ec == std::errc()) {
+            ASSERT_TRUE(number && std::holds_alternative<std::uint64_t>(*number)) << text;
+            EXPECT_EQ(std::get<std::uint64_t>(*number), large) << text;
+        } else {
+            std::from_chars(first, last, real);
+            ASSERT_TRUE(number && std::holds_alternative<double>(*number)) << text;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(std::get<double>(*number)),
+                      std::bit_cast<std::uint64_t>(real))
+                << text;
+        }
+    }
+    for (const std::u16string_view refused : {u".", u"-", u"+-1", u"1.2.3", u"1e", u"12x", u"1 2"}) {
+        EXPECT_FALSE(ParseNumber(refused)) << std::string(refused.begin(), refused.end());
+    }
+    EXPECT_EQ(ParseNumber(u" -12 "), Number(std::int64_t{-12}));
+    EXPECT_EQ(ParseNumber(u"1e3"), Number(1000.0));
+}
+
 TEST(StringTest, WellFormedTextGoesToUtf8AsTheLibraryWritesIt) {
     for (const std::u16string_view text :
          {u"", u"ascii only", u"exactly8", u"sixteen units ok", u"caf\u00e9 and more than eight units",

@@ -12,8 +12,6 @@
 namespace ork {
 namespace {
 
-constexpr std::size_t kReadBlock = 1024 * 1024;
-
 std::unique_ptr<I_Converter> MakeConverter(const std::string& inEncoding) {
     std::unique_ptr<I_Converter> converter =
         CreateConverter(inEncoding.empty() ? nullptr : inEncoding.c_str());
@@ -25,12 +23,14 @@ std::unique_ptr<I_Converter> MakeConverter(const std::string& inEncoding) {
 
 }  // namespace
 
-ImporterText_Lexer::ImporterText_Lexer(const I_Location& inSource, const DelimitedOptions& inOptions)
+ImporterText_Lexer::ImporterText_Lexer(const I_Location& inSource, const DelimitedOptions& inOptions,
+                                       std::size_t inBlockSize)
     : mPath(inSource.get_Path().toUtf8()),
       mFieldDelimiter(inOptions.fieldDelimiter),
       mRecordDelimiter(inOptions.hasRecordDelimiter ? inOptions.recordDelimiter : String(u"\n")),
       mTakesCarriageReturn(!inOptions.hasRecordDelimiter),
-      mEncoding(inOptions.encoding) {
+      mEncoding(inOptions.encoding),
+      mBlockSize(std::max<std::size_t>(inBlockSize, 1)) {
     // The encoding is refused before the file is opened.
     mConverter = MakeConverter(mEncoding);
     mFile = GetFileSystem().Open(mPath, EOpenMode::kRead);
@@ -44,8 +44,9 @@ ImporterText_Lexer::ImporterText_Lexer(const I_Location& inSource, const Delimit
     }
     mPosition = mStart;
     mIsUtf8 = mConverter->get_Type() == EConverterType::kUTF8;
+    // A backslash and a quote are told from the end of a quoted value by the delimiter after them.
     mLookahead =
-        std::max<std::size_t>({mFieldDelimiter.view().size(), mRecordDelimiter.view().size(), 2}) + 1;
+        std::max<std::size_t>({mFieldDelimiter.view().size(), mRecordDelimiter.view().size(), 2}) + 2;
     for (const char16_t stop :
          {u'"', u'\r', mFieldDelimiter.view().front(), mRecordDelimiter.view().front()}) {
         if (stop < mAsciiStops.size()) {
@@ -63,41 +64,58 @@ void ImporterText_Lexer::Rewind() {
     mIsUtf8 = mConverter->get_Type() == EConverterType::kUTF8;
     mConverterIsClear = true;
     mPosition = mStart;
-    mText.clear();
+    mText.Clear();
     mAt = 0;
+    mLineStart = 0;
 }
 
-bool ImporterText_Lexer::NextLine(std::vector<String>& ioValues, std::vector<bool>& ioNulls,
-                                  std::size_t& outCount) {
-    // The values' texts are kept from line to line, so that a line makes no text of its own.
-    std::size_t count = 0;
-    const auto slot = [&]() -> String& {
-        if (count == ioValues.size()) {
-            ioValues.emplace_back();
-            ioNulls.push_back(false);
+char16_t* ImporterText_Lexer::Units::Extend(std::size_t inCount) {
+    if (inCount > mCapacity - mSize) {
+        const std::size_t capacity = std::max(mSize + inCount, mCapacity * 2);
+        auto units = std::make_unique_for_overwrite<char16_t[]>(capacity);
+        if (mSize != 0) {
+            std::memcpy(units.get(), mUnits.get(), mSize * sizeof(char16_t));
         }
-        String& text = ioValues[count];
-        text.clear();
-        return text;
-    };
-    String* token = &slot();
+        mUnits = std::move(units);
+        mCapacity = capacity;
+    }
+    char16_t* const room = mUnits.get() + mSize;
+    mSize += inCount;
+    return room;
+}
+
+void ImporterText_Lexer::Units::DropFront(std::size_t inCount) {
+    std::memmove(mUnits.get(), mUnits.get() + inCount, (mSize - inCount) * sizeof(char16_t));
+    mSize -= inCount;
+}
+
+bool ImporterText_Lexer::NextLine(std::size_t& outCount) {
+    // The line's values stay where they were decoded, so that a line makes no text of its own.
+    mLineStart = mAt;
+    std::size_t count = 0;
+    Value value;  ///< The one being read, mValues[count] once it ends.
     bool inQuotes = false;
     bool wasQuoted = false;
     bool hasContent = false;
     const auto endValue = [&] {
-        const bool isNull = !wasQuoted && (token->isEmpty() || token->view() == u"NULL");
-        ioNulls[count] = isNull;
-        if (isNull) {
-            token->clear();
+        value.isNull = !wasQuoted && (value.length == 0 || (value.length == 4 && TextOf(value) == u"NULL"));
+        if (count == mValues.size()) [[unlikely]] {
+            mValues.emplace_back();
         }
-        ++count;
+        mValues[count++] = value;
+        value = Value{};
         wasQuoted = false;
     };
     const std::u16string_view fieldDelimiter = mFieldDelimiter.view();
     const char16_t fieldStart = fieldDelimiter.front();
+    const std::size_t fieldSize = fieldDelimiter.size();
     const char16_t recordStart = mRecordDelimiter.view().front();
+    const bool recordIsOneUnit = mRecordDelimiter.view().size() == 1;
     for (;;) {
-        if (!HasText()) {
+        if (NeedsMore()) {
+            Fill(count, value);
+        }
+        if (mAt >= mText.size()) {
             if (!hasContent) {
                 outCount = 0;
                 return false;
@@ -106,55 +124,65 @@ bool ImporterText_Lexer::NextLine(std::vector<String>& ioValues, std::vector<boo
             outCount = count;
             return true;
         }
-        const std::u16string_view text = std::u16string_view(mText).substr(mAt);
-        const char16_t unit = text.front();
+        // Every unit before the limit has the units after it that a delimiter needs to be recognised.
+        const char16_t* const text = mText.data();
+        const std::size_t size = mText.size();
+        const std::size_t limit = mPosition >= mLength ? size : size - std::min(size, mLookahead - 1);
+        std::size_t at = mAt;
         hasContent = true;
-        if (inQuotes) {
-            if (unit == u'"') {
-                if (text.size() > 1 && text[1] == u'"') {
-                    token->append(u'"');
-                    mAt += 2;
+        while (at < limit) {
+            const std::u16string_view rest(text + at, size - at);
+            const char16_t unit = rest.front();
+            if (inQuotes) {
+                if (unit == u'"') {
+                    if (rest.size() > 1 && rest[1] == u'"') {
+                        Take(value, at, 1);
+                        at += 2;
+                    } else {
+                        inQuotes = false;
+                        ++at;
+                    }
+                } else if (unit == u'\\' && rest.size() > 2 && rest[1] == u'"' && rest[2] != u'"' &&
+                           !StartsDelimiter(rest.substr(2))) {
+                    // A quote after a backslash, in the form other programs write; a doubled quote after a
+                    // backslash is the backslash and a quote, as Export writes them.
+                    Take(value, at + 1, 1);
+                    at += 2;
                 } else {
-                    inQuotes = false;
-                    ++mAt;
+                    // The run up to the next quote or backslash, at once, searched a block of units at a
+                    // step.
+                    const std::size_t run = std::min(FindEitherUnit(rest, u'"', u'\\', 1), rest.size());
+                    Take(value, at, run);
+                    at += run;
                 }
-            } else if (unit == u'\\' && text.size() > 2 && text[1] == u'"' && text[2] != u'"' &&
-                       !StartsDelimiter(text.substr(2))) {
-                // A quote after a backslash, in the form other programs write; a doubled quote after a
-                // backslash is the backslash and a quote, as Export writes them.
-                token->append(u'"');
-                mAt += 2;
+                continue;
+            }
+            if (unit == fieldStart && (fieldSize == 1 || rest.starts_with(fieldDelimiter))) {
+                endValue();
+                at += fieldSize;
+            } else if (const std::size_t end = unit == recordStart && recordIsOneUnit ? 1
+                                               : unit == recordStart || unit == u'\r' ? RecordEnd(rest)
+                                                                                      : 0;
+                       end != 0) {
+                mAt = at + end;
+                endValue();
+                outCount = count;
+                return true;
+            } else if (unit == u'"' && value.length == 0 && !wasQuoted) {
+                inQuotes = true;
+                wasQuoted = true;
+                ++at;
             } else {
-                // The run up to the next quote or backslash, at once, searched a block of units at a step.
-                const std::size_t run = std::min(FindEitherUnit(text, u'"', u'\\', 1), text.size());
-                token->append(text.substr(0, run));
-                mAt += run;
+                // The run up to the next unit that may begin a delimiter or a quote, at once.
+                std::size_t run = 1;
+                while (run < rest.size() && !IsStop(rest[run])) {
+                    ++run;
+                }
+                Take(value, at, run);
+                at += run;
             }
-            continue;
         }
-        if (unit == fieldStart && text.starts_with(fieldDelimiter)) {
-            endValue();
-            token = &slot();
-            mAt += fieldDelimiter.size();
-        } else if (const std::size_t end = unit == recordStart || unit == u'\r' ? RecordEnd(text) : 0;
-                   end != 0) {
-            endValue();
-            mAt += end;
-            outCount = count;
-            return true;
-        } else if (unit == u'"' && token->isEmpty() && !wasQuoted) {
-            inQuotes = true;
-            wasQuoted = true;
-            ++mAt;
-        } else {
-            // The run up to the next unit that may begin a delimiter or a quote, at once.
-            std::size_t run = 1;
-            while (run < text.size() && !IsStop(text[run])) {
-                ++run;
-            }
-            token->append(text.substr(0, run));
-            mAt += run;
-        }
+        mAt = at;
     }
 }
 
@@ -169,11 +197,24 @@ bool ImporterText_Lexer::StartsDelimiter(std::u16string_view inText) const {
     return inText.starts_with(mFieldDelimiter.view()) || RecordEnd(inText) != 0;
 }
 
-bool ImporterText_Lexer::Fill() {
+void ImporterText_Lexer::Fill(std::size_t inValueCount, Value& ioValue) {
     while (NeedsMore()) {
-        mText.erase(0, mAt);
-        mAt = 0;
-        mBytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, mLength - mPosition)));
+        // What was read before the current line goes; the line's values move with the text.
+        if (const std::size_t dropped = mLineStart; dropped != 0) {
+            mText.DropFront(dropped);
+            mAt -= dropped;
+            mLineStart = 0;
+            for (std::size_t index = 0; index < inValueCount; ++index) {
+                Value& value = mValues[index];
+                if (value.length != 0) {
+                    value.start -= dropped;
+                }
+            }
+            if (ioValue.length != 0) {
+                ioValue.start -= dropped;
+            }
+        }
+        mBytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(mBlockSize, mLength - mPosition)));
         const std::size_t count = mFile->Read(mBytes.data(), mPosition, mBytes.size());
         if (count == 0) {
             throw xOSFileError(ERR_OS_FILE_EOF, mPath);
@@ -182,16 +223,16 @@ bool ImporterText_Lexer::Fill() {
         const std::string_view bytes(mBytes.data(), count);
         // ASCII in UTF-8 is widened here, while the converter holds no part of a character.
         const std::size_t start = mText.size();
-        mText.resize(start + bytes.size());
-        if (!mIsUtf8 || !mConverterIsClear || !WidenAscii(bytes, mText.data() + start)) {
-            mText.resize(start);
+        char16_t* const units = mText.Extend(bytes.size());
+        if (!mIsUtf8 || !mConverterIsClear || !WidenAscii(bytes, units)) {
+            mText.Resize(start);
             mDecoded.clear();
             mConverter->ToUnicodePiece(bytes, mPosition >= mLength, mDecoded);
-            mText.append(mDecoded.view());
+            const std::u16string_view decoded = mDecoded.view();
+            std::copy(decoded.begin(), decoded.end(), mText.Extend(decoded.size()));
         }
         mConverterIsClear = static_cast<unsigned char>(bytes.back()) < 0x80;
     }
-    return mAt < mText.size();
 }
 
 }  // namespace ork

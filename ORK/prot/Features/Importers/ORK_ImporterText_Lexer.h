@@ -22,13 +22,22 @@ class I_OSFile;
 /// chooses the encoding. Errors of reading leave the call that met them.
 class ImporterText_Lexer {
 public:
-    ImporterText_Lexer(const I_Location& inSource, const DelimitedOptions& inOptions);
+    static constexpr std::size_t kReadBlock = 1024 * 1024;
+
+    /// inBlockSize is the most bytes read at once.
+    ImporterText_Lexer(const I_Location& inSource, const DelimitedOptions& inOptions,
+                       std::size_t inBlockSize = kReadBlock);
     ~ImporterText_Lexer();
 
-    /// Takes the next line's values, each with whether it is NULL (an unquoted NULL or nothing), into the
-    /// first outCount items of the vectors, which keep their texts' room from line to line. A last line
-    /// without a line end is a line. False at the end of the file.
-    bool NextLine(std::vector<String>& ioValues, std::vector<bool>& ioNulls, std::size_t& outCount);
+    /// Reads the next line's values, and answers how many it has. A last line without a line end is a line.
+    /// False at the end of the file.
+    bool NextLine(std::size_t& outCount);
+
+    /// A value of the line last read, where it was decoded, valid until the next line is read. Empty for
+    /// NULL.
+    std::u16string_view get_Value(std::size_t inIndex) const { return TextOf(mValues[inIndex]); }
+    /// An unquoted NULL, or nothing.
+    bool get_IsNull(std::size_t inIndex) const { return mValues[inIndex].isNull; }
 
     /// Goes back to the first line.
     void Rewind();
@@ -37,15 +46,55 @@ public:
     std::uint64_t get_InputSize() const { return mLength; }
 
 private:
+    /// Where a value of the current line lies in the decoded text.
+    struct Value {
+        std::size_t start = 0;
+        std::size_t length = 0;
+        bool isNull = false;
+    };
+
+    /// Decoded units. Growing does not fill the room it adds.
+    class Units {
+    public:
+        char16_t* data() { return mUnits.get(); }
+        const char16_t* data() const { return mUnits.get(); }
+        std::size_t size() const { return mSize; }
+        /// Room for inCount more units at the end, which count as written.
+        char16_t* Extend(std::size_t inCount);
+        void Resize(std::size_t inSize) { mSize = inSize; }
+        void DropFront(std::size_t inCount);
+        void Clear() { mSize = 0; }
+
+    private:
+        std::unique_ptr<char16_t[]> mUnits;
+        std::size_t mSize = 0;
+        std::size_t mCapacity = 0;
+    };
+
+    std::u16string_view TextOf(const Value& inValue) const {
+        return {mText.data() + inValue.start, inValue.length};
+    }
+
+    /// Adds the units at inStart, which lie after the value, to it. Where a quote was undone they do not
+    /// follow it, and are moved down to its end: each unit of a value moves once at most.
+    void Take(Value& ioValue, std::size_t inStart, std::size_t inCount) {
+        if (ioValue.length == 0) {
+            ioValue.start = inStart;
+        } else if (const std::size_t end = ioValue.start + ioValue.length; end != inStart) {
+            char16_t* const units = mText.data();
+            std::copy(units + inStart, units + inStart + inCount, units + end);
+        }
+        ioValue.length += inCount;
+    }
+
     /// The length of the line end that the text begins with, or 0.
     std::size_t RecordEnd(std::u16string_view inText) const;
     bool StartsDelimiter(std::u16string_view inText) const;
 
-    /// Decodes more of the file while fewer units are left than a delimiter needs to be recognised. False
-    /// when nothing is left.
-    bool Fill();
+    /// Decodes more of the file while fewer units are left than a delimiter needs to be recognised, keeping
+    /// the current line from its start: its first inValueCount values, and ioValue, which is being read.
+    void Fill(std::size_t inValueCount, Value& ioValue);
     bool NeedsMore() const { return mText.size() - mAt < mLookahead && mPosition < mLength; }
-    bool HasText() { return NeedsMore() ? Fill() : mAt < mText.size(); }
 
     /// Whether an unquoted run of a value ends before the unit: a quote, a carriage return, or the first
     /// unit of a delimiter.
@@ -67,11 +116,14 @@ private:
     std::uint64_t mLength = 0;
     std::uint64_t mStart = 0;  ///< After the signature.
     std::uint64_t mPosition = 0;
+    std::size_t mBlockSize;
     std::size_t mLookahead = 3;
     std::string mBytes;
     String mDecoded;
-    std::u16string mText;
+    Units mText;
     std::size_t mAt = 0;
+    std::size_t mLineStart = 0;
+    std::vector<Value> mValues;
     std::array<bool, 128> mAsciiStops{};
     std::vector<char16_t> mWideStops;  ///< The stops beyond ASCII.
 };

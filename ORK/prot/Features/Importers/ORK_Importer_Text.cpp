@@ -32,7 +32,7 @@ public:
     void Analyse() override {
         mLexer.Rewind();
         std::size_t count = 0;
-        mColumnCount = mLexer.NextLine(mValues, mNulls, count) ? static_cast<std::uint32_t>(count) : 0;
+        mColumnCount = mLexer.NextLine(count) ? static_cast<std::uint32_t>(count) : 0;
         mLexer.Rewind();
     }
     std::uint32_t get_ColumnCount() const override { return mColumnCount; }
@@ -41,7 +41,7 @@ public:
     bool CanImport() const override { return static_cast<bool>(mTable); }
 
     bool ImportRecord() override {
-        if (mDataLines >= mMaxRecords || !mLexer.NextLine(mValues, mNulls, mCount)) {
+        if (mDataLines >= mMaxRecords || !mLexer.NextLine(mCount)) {
             return false;
         }
         const std::uint32_t line = mLine++;
@@ -52,7 +52,7 @@ public:
         mTable->SetBlank(EUpdateMode::kForAdd);
         const std::size_t count = std::min(mCount, mFields.size());
         for (std::size_t column = 0; column < count; ++column) {
-            if (!mNulls[column]) {
+            if (!mLexer.get_IsNull(column)) {
                 StoreValue(line, column);
             }
         }
@@ -67,7 +67,7 @@ private:
     void StoreValue(std::uint32_t inLine, std::size_t inColumn) {
         I_FieldEx& field = *mFields[inColumn];
         try {
-            field.get_ValueForUpdate(EUpdateMode::kForAdd)->put_String(mValues[inColumn]);
+            field.get_ValueForUpdate(EUpdateMode::kForAdd)->put_String(mLexer.get_Value(inColumn));
         } catch (const xException& error) {
             Fail(inLine);
             String text = String().addULLong(inLine);
@@ -107,8 +107,6 @@ private:
     std::uint32_t mColumnCount = 0;
     std::uint32_t mLine = 0;  ///< From 0 with the header.
     std::uint32_t mDataLines = 0;
-    std::vector<String> mValues;
-    std::vector<bool> mNulls;
     std::size_t mCount = 0;  ///< Of the values, those of the current line.
     const smart_ptr<ArraySet> mImported = MakeRef<ArraySet>(100);
     smart_ptr<ArraySet> mFailedLines;
