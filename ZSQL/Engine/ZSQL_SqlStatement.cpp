@@ -286,7 +286,7 @@ std::uint32_t SqlStatement::SqlExecute() {
 smart_ptr<I_Cursor> SqlStatement::SqlSelect(CursorOptions inCursor) {
     QueryResult result;
     RunQuery("SqlSelect()", inCursor, result);
-    return result.get_AsCursor();
+    return result.TakeCursor();
 }
 
 smart_ptr<QueryResult> SqlStatement::SqlQuery(CursorOptions inCursor) {

@@ -23,6 +23,8 @@ public:
     /// The rows of the last statement; null unless it is a query.
     const smart_ptr<I_Cursor>& get_AsCursor() const { return mCursor; }
     void put_AsCursor(smart_ptr<I_Cursor> inCursor) { mCursor = std::move(inCursor); }
+    /// Hands the cursor over, leaving null.
+    smart_ptr<I_Cursor> TakeCursor() { return std::move(mCursor); }
 
     /// The record that the client has added last.
     RecID get_LastRecID() const { return mLastRecID; }

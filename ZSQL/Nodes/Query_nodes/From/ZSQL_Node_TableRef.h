@@ -34,6 +34,9 @@ public:
     /// Makes an expression over the scope's tables take the RecIDs of the table that SelectRows gave. The
     /// query undoes any ENode_Field::Rebind afterwards.
     virtual void BindToRows(ENode&, I_TableEx&) {}
+    /// Whether BindToRows or the run of the item rebinds field nodes of the query's expressions, so that
+    /// the query must look for them to undo it. Only a join does.
+    virtual bool get_RebindsFields() const { return false; }
 
     /// As in I_SqlNode.
     virtual void ResetSql() {}

@@ -11,6 +11,7 @@ class Node_JoinedTables : public Node_TableRef {
 public:
     SourceRows SelectRows(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) final;
     void BindToRows(ENode& ioExpression, I_TableEx& ioRows) final;
+    bool get_RebindsFields() const final { return true; }
     void ResetSql() final;
     bool get_IsReusable() const final;
 

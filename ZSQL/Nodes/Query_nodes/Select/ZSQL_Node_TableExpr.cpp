@@ -73,9 +73,12 @@ void Node_TableExpr::ForEachRowExpression(Visit inVisit) const {
 }
 
 void Node_TableExpr::ResetSql() {
-    ForEachRowExpression(UnbindAndReset);
+    // Without a join no field node was rebound, and a reset need not walk the trees to find them.
+    void (*const reset)(ENode&) =
+        mFrom->get_RebindsFields() ? &UnbindAndReset : [](ENode& ioExpression) { ioExpression.Reset(); };
+    ForEachRowExpression(reset);
     if (mWhere) {
-        UnbindAndReset(*mWhere);
+        reset(*mWhere);
     }
     if (mHaving) {
         mHaving->ResetSql();

@@ -383,11 +383,24 @@ void Table_Indirect::CountReadAgain() const {
     }
 }
 
+void Table_Indirect::KeepFirstRead() const {
+    mRootEncryption->CheckEncryptionKeyOfOwner();
+    mRoot.CheckRecordExists(get_RecID());
+    CountReadAgain();
+}
+
+bool Table_Indirect::FirstRecord() {
+    // The cursor's first move comes to the record that it showed as soon as it was made.
+    if (IsFirstReadCurrent()) {
+        KeepFirstRead();
+        return true;
+    }
+    return Table_Derived::FirstRecord();
+}
+
 void Table_Indirect::ReadRecord() {
     if (IsFirstReadCurrent()) {
-        mRootEncryption->CheckEncryptionKeyOfOwner();
-        mRoot.CheckRecordExists(get_RecID());
-        CountReadAgain();
+        KeepFirstRead();
         return;
     }
     mFirstRead.reset();

@@ -100,6 +100,9 @@ public:
     std::uint32_t get_PhysicalRecordCount() const override { return mBase->get_PhysicalRecordCount(); }
     void CheckRecordExists(RecID inRecID) const override { mBase->CheckRecordExists(inRecID); }
     void ReadRecord() override;
+    /// Where the first record is current and shows what was read for it, only checks what reading it again
+    /// would check.
+    bool FirstRecord() override;
     using Table::Sort;
     smart_ptr<I_RowSet> Sort(const I_RowSet* inRecords, const SortOrder& inOrder) override;
 
@@ -188,6 +191,8 @@ private:
     std::span<const FldStorage* const> FindShownStorages();
     /// Counts a read in each shown field's statistics, as reading the record again would have.
     void CountReadAgain() const;
+    /// What reading the first record again checks and counts, while IsFirstReadCurrent.
+    void KeepFirstRead() const;
 
     TableInUse mBase;
     /// The first table below that is not indirect.
