@@ -140,7 +140,7 @@ smart_ptr<I_RowSet> Query::Resolve(Node_Explain* ioExplain) {
     if (!mTable.get_IsIndirect()) {
         records->Sort();
     }
-    return records;
+    return std::move(records);
 }
 
 std::optional<smart_ptr<I_RowSet>> Query::SearchByKeptKey(const Node_Explain* inExplain) {
