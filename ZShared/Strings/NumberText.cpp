@@ -24,6 +24,10 @@ constexpr double kSmallestShortDecimal = 1e-4;
 constexpr double kShortDecimalLimit = 1e9;
 constexpr int kMaxShortDecimals = 4;
 
+/// The powers of ten that a double holds exactly, for the short readers.
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
 /// Writes a number of that size with at most four decimals, such as an amount, from its integer and its
 /// decimals, and answers whether it was one. When n / 10^k, rounded as a double, gives the number back, the
 /// text of n with k decimals reads back as it; and since the gap between two such texts is wider than a
@@ -122,8 +126,6 @@ double GetOutOfRangeResult(std::string_view inNumber) {
 /// its digits and the power of ten that divides them are both doubles without rounding, so their quotient
 /// is the double nearest to the number, which the library's reader gives too. False for any other part.
 bool ReadShortDecimal(std::u16string_view inPart, double& outNumber) {
-    constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     constexpr int kMostDigits = 15;
     const bool isNegative = inPart.starts_with(u'-');
     std::uint64_t digits = 0;
@@ -154,8 +156,6 @@ bool ReadShortDecimal(std::u16string_view inPart, double& outNumber) {
 /// text is for the full reader. The integer is the one that ScanInteger reads, the real the quotient that
 /// ReadShortDecimal makes of the same digits, so that the answer is the full reader's.
 std::optional<Number> ReadPlainNumber(std::u16string_view inText) {
-    constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     constexpr std::size_t kMostIntegerDigits = 18;
     constexpr std::size_t kMostRealDigits = 15;
     const char16_t* at = inText.data();
@@ -163,12 +163,13 @@ std::optional<Number> ReadPlainNumber(std::u16string_view inText) {
     const bool isNegative = at != end && *at == u'-';
     at += at != end && (*at == u'-' || *at == u'+') ? 1 : 0;
     const char16_t* const digitsStart = at;
+    const char16_t* const digitsLimit = at + std::min<std::size_t>(end - at, kMostIntegerDigits);
     std::uint64_t digits = 0;
-    for (; at != end && IsAsciiDigit(*at); ++at) {
+    for (; at != digitsLimit && IsAsciiDigit(*at); ++at) {
         digits = digits * 10 + (*at - u'0');
-        if (at - digitsStart == kMostIntegerDigits) {
-            return std::nullopt;
-        }
+    }
+    if (at != end && IsAsciiDigit(*at)) {
+        return std::nullopt;
     }
     std::size_t count = static_cast<std::size_t>(at - digitsStart);
     if (at == end) {

@@ -74,9 +74,33 @@ inline bool ContainsByBlocks(const char16_t* inText, std::size_t inPlaces, std::
 /// The first place from inFrom on where the text holds the unit; npos when there is none.
 std::size_t FindUnit(std::u16string_view inText, char16_t inUnit, std::size_t inFrom);
 
-/// The first place from inFrom on where the text holds either unit; npos when it holds neither.
-std::size_t FindEitherUnit(std::u16string_view inText, char16_t inFirst, char16_t inSecond,
-                           std::size_t inFrom);
+/// The first place from inFrom on where the text holds either unit; npos when it holds neither. Inline, for
+/// the importer's quoted runs, which are short.
+inline std::size_t FindEitherUnit(std::u16string_view inText, char16_t inFirst, char16_t inSecond,
+                                  std::size_t inFrom) {
+#if defined(__SSE2__)
+    using text_search::kBlockUnits;
+    if (inFrom < inText.size() && inText.size() - inFrom >= kBlockUnits) {
+        const __m128i first = text_search::Spread(inFirst);
+        const __m128i second = text_search::Spread(inSecond);
+        const std::size_t finalBlock = inText.size() - kBlockUnits;
+        // As in FindUnit, the last block ends with the text.
+        for (std::size_t at = inFrom;; at += kBlockUnits) {
+            at = std::min(at, finalBlock);
+            const char16_t* units = inText.data() + at;
+            if (const unsigned found =
+                    text_search::UnitsEqual(units, first) | text_search::UnitsEqual(units, second)) {
+                return at + static_cast<std::size_t>(std::countr_zero(found)) / 2;
+            }
+            if (at == finalBlock) {
+                return std::u16string_view::npos;
+            }
+        }
+    }
+#endif
+    const char16_t both[] = {inFirst, inSecond};
+    return inText.find_first_of(std::u16string_view(both, 2), inFrom);
+}
 
 /// How often the text holds the unit, for the writers that escape a quote in every value they write.
 std::size_t CountUnit(std::u16string_view inText, char16_t inUnit);

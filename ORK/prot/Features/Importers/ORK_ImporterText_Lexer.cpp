@@ -89,6 +89,10 @@ void ImporterText_Lexer::Units::DropFront(std::size_t inCount) {
     mSize -= inCount;
 }
 
+void ImporterText_Lexer::AddValue() {
+    mValues.emplace_back();
+}
+
 bool ImporterText_Lexer::NextLine(std::size_t& outCount) {
     // The line's values stay where they were decoded, so that a line makes no text of its own.
     mLineStart = mAt;
@@ -97,15 +101,6 @@ bool ImporterText_Lexer::NextLine(std::size_t& outCount) {
     bool inQuotes = false;
     bool wasQuoted = false;
     bool hasContent = false;
-    const auto endValue = [&] {
-        value.isNull = !wasQuoted && (value.length == 0 || (value.length == 4 && TextOf(value) == u"NULL"));
-        if (count == mValues.size()) [[unlikely]] {
-            mValues.emplace_back();
-        }
-        mValues[count++] = value;
-        value = Value{};
-        wasQuoted = false;
-    };
     const std::u16string_view fieldDelimiter = mFieldDelimiter.view();
     const char16_t fieldStart = fieldDelimiter.front();
     const std::size_t fieldSize = fieldDelimiter.size();
@@ -120,7 +115,7 @@ bool ImporterText_Lexer::NextLine(std::size_t& outCount) {
                 outCount = 0;
                 return false;
             }
-            endValue();
+            EndValue(value, wasQuoted, count);
             outCount = count;
             return true;
         }
@@ -158,14 +153,15 @@ bool ImporterText_Lexer::NextLine(std::size_t& outCount) {
                 continue;
             }
             if (unit == fieldStart && (fieldSize == 1 || rest.starts_with(fieldDelimiter))) {
-                endValue();
+                EndValue(value, wasQuoted, count);
+                wasQuoted = false;
                 at += fieldSize;
             } else if (const std::size_t end = unit == recordStart && recordIsOneUnit ? 1
                                                : unit == recordStart || unit == u'\r' ? RecordEnd(rest)
                                                                                       : 0;
                        end != 0) {
                 mAt = at + end;
-                endValue();
+                EndValue(value, wasQuoted, count);
                 outCount = count;
                 return true;
             } else if (unit == u'"' && value.length == 0 && !wasQuoted) {

@@ -87,6 +87,18 @@ private:
         ioValue.length += inCount;
     }
 
+    /// Keeps the value that was read as the line's next one, and starts the one after it.
+    void EndValue(Value& ioValue, bool inWasQuoted, std::size_t& ioCount) {
+        const std::u16string_view text = TextOf(ioValue);
+        ioValue.isNull = !inWasQuoted && (text.empty() || text == std::u16string_view(u"NULL", 4));
+        if (ioCount == mValues.size()) [[unlikely]] {
+            AddValue();
+        }
+        mValues[ioCount++] = ioValue;
+        ioValue = Value{};
+    }
+    void AddValue();
+
     /// The length of the line end that the text begins with, or 0.
     std::size_t RecordEnd(std::u16string_view inText) const;
     bool StartsDelimiter(std::u16string_view inText) const;
