@@ -19,6 +19,8 @@ class I_Localizable : public Interface<I_Localizable, 1004>, public WeakTarget<I
 public:
     /// Null for a root.
     virtual I_Localizable* get_Parent() const = 0;
+    /// Whether other objects may take their settings from this one, as the kernel's schema objects do.
+    virtual bool get_TakesChildren() const { return false; }
 
     virtual const char* get_LocaleName() const = 0;
     /// An empty name goes back to the parent's locale, or to the default one.

@@ -91,7 +91,8 @@ std::span<char16_t> Value_string::Resize(std::uint32_t inLength) {
 }
 
 void Value_string::ApplyLimit() {
-    if (mMaxChars != 0) {
+    // A text within the limit keeps every unit, so only a longer one need be cut.
+    if (mMaxChars != 0 && mText.view().size() > mMaxChars) {
         mText.truncate(static_cast<int>(CutText(mText, mMaxChars).size()));
     }
 }
@@ -143,8 +144,13 @@ void Value_string::put_Data(Bytes inBytes) {
     if (inBytes.size() % kUnitSize != 0 || inBytes.size() / kUnitSize > INT32_MAX) {
         ThrowDamagedBytes(mType);
     }
-    char16_t* units = mText.getBuffer(static_cast<int>(inBytes.size() / kUnitSize));
-    CopyBytes(inBytes, reinterpret_cast<std::uint8_t*>(units));
+    const std::size_t length = inBytes.size() / kUnitSize;
+    // The texts of a table in memory lie at even addresses, and are taken as they stand.
+    if (reinterpret_cast<std::uintptr_t>(inBytes.data()) % alignof(char16_t) == 0) {
+        mText.setTo({reinterpret_cast<const char16_t*>(inBytes.data()), length});
+    } else {
+        CopyBytes(inBytes, reinterpret_cast<std::uint8_t*>(mText.getBuffer(static_cast<int>(length))));
+    }
     ApplyLimit();
     MarkNotNull();
 }

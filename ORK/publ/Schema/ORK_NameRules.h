@@ -17,6 +17,9 @@ bool IsValidEnumValueText(std::u16string_view inText);
 /// Each check throws its kind's ERR_..._NAME_NOT_UNIQUE when the name is taken. Tables and links share one
 /// name space, and constraints that of the indexes. A table and a view may share a name, with a warning.
 void CheckTableNameIsUnique(const I_DatabaseEx& inDatabase, const String& inName);
+/// What CheckTableNameIsUnique says of a name that no table or link has, such as one that MakeUniqueTableName
+/// made: a warning when a view of that name would hide the table.
+void WarnOfHidingView(const I_DatabaseEx& inDatabase, const String& inName);
 void CheckLinkNameIsUnique(const I_DatabaseEx& inDatabase, const String& inName);
 void CheckViewNameIsUnique(const I_DatabaseEx& inDatabase, const String& inName);
 void CheckConstraintNameIsUnique(const I_DatabaseEx& inDatabase, const String& inName);

@@ -112,7 +112,12 @@ smart_ptr<I_TableEx> Database_imp::CreateTableEx(const String& inName, ETableKin
     if (!IsIdentifierName(name, /*inAllowHash=*/true)) {
         throw xTableError(ERR_TABLE_BAD_NAME, name);
     }
-    CheckTableNameIsUnique(*this, name);
+    if (inName.isEmpty()) {
+        // The name was made free of every table and link.
+        WarnOfHidingView(*this, name);
+    } else {
+        CheckTableNameIsUnique(*this, name);
+    }
 
     const smart_ptr<I_TableEx> table =
         CreateJoinTable(ResolveClientTableName(name), kind, inStorageType, inLayout);

@@ -74,7 +74,8 @@ Localizable_Imp::~Localizable_Imp() {
 
 void Localizable_Imp::put_Parent(I_Localizable* inParent, bool inDropOwnSettings) {
     LeaveParent();
-    mParent = dynamic_cast<Localizable_Imp*>(inParent);
+    // Only this class takes children, and asking is cheaper than a cast through a large hierarchy.
+    mParent = inParent && inParent->get_TakesChildren() ? static_cast<Localizable_Imp*>(inParent) : nullptr;
     if (inDropOwnSettings || !mParent) {
         DropOwnSettings();
     }

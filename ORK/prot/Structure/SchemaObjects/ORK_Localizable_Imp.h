@@ -21,6 +21,7 @@ class I_SchemaStorable;
 class Localizable_Imp : public I_Localizable {
 public:
     I_Localizable* get_Parent() const override { return mParent; }
+    bool get_TakesChildren() const final { return true; }
     /// Null makes the object a root with the default locale. No hook is called.
     void put_Parent(I_Localizable* inParent, bool inDropOwnSettings = true);
 

@@ -67,6 +67,10 @@ bool IsValidEnumValueText(std::u16string_view inText) {
 
 void CheckTableNameIsUnique(const I_DatabaseEx& inDatabase, const String& inName) {
     RefuseTakenName<xTableError>(IsTableOrLink(inDatabase, inName), ERR_TABLE_NAME_NOT_UNIQUE, inName);
+    WarnOfHidingView(inDatabase, inName);
+}
+
+void WarnOfHidingView(const I_DatabaseEx& inDatabase, const String& inName) {
     if (inDatabase.FindView(inName)) {
         LogWarning("Table name is unique but it will be hiden by the view with name ", inName);
     }

@@ -13,7 +13,11 @@
 namespace ork {
 
 Record_Separate::Record_Separate(I_TableEx& inTable)
-    : mTable(inTable), mIsCaseSensitive(inTable.get_DatabasePtr()->get_IdentsCaseSensitive()) {}
+    : mTable(inTable), mIsCaseSensitive(inTable.get_DatabasePtr()->get_IdentsCaseSensitive()) {
+    // Most results, and many tables, have a few columns, which then take one allocation.
+    constexpr std::size_t kUsualFieldCount = 8;
+    mFields.reserve(kUsualFieldCount);
+}
 
 Record_Separate::~Record_Separate() = default;
 
