@@ -219,6 +219,52 @@ TEST_F(PropertiesTest, ATableListsItsBuiltInsInTheOrderOfTheirNames) {
                                                "a"}));
 }
 
+// The one row of GET PROPERTY is made straight from the values; its columns are typed as those of a row of
+// constants would be.
+TEST_F(PropertiesTest, TheColumnsOfGetAreTypedByTheirValues) {
+    Execute("CREATE TABLE t (id INT PRIMARY KEY, s VARCHAR(9)); SET PROPERTY note OF TABLE t TO 'hello'");
+    struct Column {
+        const char* name;
+        EValueType type;
+        std::uint32_t maxLength;
+        const char* value;
+    };
+    const struct {
+        const char* sql;
+        std::vector<Column> columns;
+    } cases[] = {
+        {"GET PROPERTY FieldCount, Size, PrimaryKey, note, nothing, LocaleName OF TABLE t",
+         {{"FieldCount", EValueType::kLLong, 8, "2"},
+          {"Size", EValueType::kLLong, 8, "@"},
+          {"PrimaryKey", EValueType::kString, 2, "id"},
+          {"note", EValueType::kString, 5, "hello"},
+          {"nothing", EValueType::kString, 0, ""},
+          {"LocaleName", EValueType::kString, 5, "en_US"}}},
+        {"GET PROPERTY Connection_SSL, Connection_Login OF CONNECTION",
+         {{"Connection_SSL", EValueType::kLLong, 8, "0"},
+          {"Connection_Login", EValueType::kLong, 4, "NULL"}}},
+        {"GET PROPERTY \"Connection_SSL\" OF CONNECTION", {{"Connection_SSL", EValueType::kLLong, 8, "0"}}},
+    };
+    for (const auto& test : cases) {
+        const auto cursor = mSql->SqlSelect(test.sql);
+        ASSERT_EQ(cursor->get_FieldCount(), test.columns.size()) << test.sql;
+        const Rows rows = FetchRows(*cursor);
+        ASSERT_EQ(rows.size(), 1u) << test.sql;
+        for (std::uint16_t position = 1; position <= test.columns.size(); ++position) {
+            const Column& expected = test.columns[position - 1];
+            const smart_ptr<I_Field> field = cursor->get_Field(position);
+            EXPECT_EQ(field->get_Name().toUtf8(), expected.name) << test.sql;
+            EXPECT_EQ(field->get_Type(), expected.type) << expected.name;
+            EXPECT_EQ(field->get_MaxLength(), expected.maxLength) << expected.name;
+            EXPECT_TRUE(field->get_Nullable()) << expected.name;
+            EXPECT_TRUE(field->get_IsMethod()) << expected.name;
+            if (std::string_view(expected.value) != "@") {
+                EXPECT_EQ(rows[0][position - 1], expected.value) << expected.name;
+            }
+        }
+    }
+}
+
 TEST_F(PropertiesTest, GetAndSetLogTheMissesOfTheLookupsTheirKindsName) {
     SetLogFolder(mFolder.PathOf("logs"));
     Execute("SET PROPERTY WarningMode TO 1");

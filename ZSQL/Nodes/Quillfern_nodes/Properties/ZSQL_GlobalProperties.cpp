@@ -157,8 +157,8 @@ public:
         ListBuiltIn(rows);
         // The two switches show as the log modes do.
         for (PropertyRow& row : rows) {
-            if (row.name.caseCompare(u"AsyncSQLTreesClone") == 0 ||
-                row.name.caseCompare(u"KeyPointOptimisation") == 0) {
+            if (const String name(row.name.view()); name.caseCompare(u"AsyncSQLTreesClone") == 0 ||
+                                                    name.caseCompare(u"KeyPointOptimisation") == 0) {
                 row.value = row.value.view() == u"1" ? "ON" : "OFF";
             }
         }

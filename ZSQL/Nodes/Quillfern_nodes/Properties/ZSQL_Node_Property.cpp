@@ -2,6 +2,8 @@
 
 #include "ORK/prot/Nodes/Expressions/Constants/ORK_ENode_Const.h"
 #include "ORK/prot/Nodes/Expressions/Results/ORK_TableOnENodes.h"
+#include "ORK/prot/Structure/Tables/Derived/ORK_TableOnValues.h"
+#include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ORK/publ/Schema/ORK_NameRules.h"
 #include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
 #include "ZShared/Errors/Exception.h"
@@ -30,6 +32,41 @@ smart_ptr<ENode> ValueNode(const PropertyValue& inValue) {
         }
     };
     return std::visit(Node{}, inValue);
+}
+
+/// Whether a value goes into a column of its own as a constant of it would, without the constant: a number
+/// that a signed integer holds, a text, or none. A moment, and a larger number, take the constant's road.
+bool IsPlain(const PropertyValue& inValue) {
+    const auto* number = std::get_if<std::uint64_t>(&inValue);
+    return !std::holds_alternative<PropertyMoment>(inValue) &&
+           (!number || *number <= static_cast<std::uint64_t>(INT64_MAX));
+}
+
+/// A column for a plain value, typed as MakeTableOnENodes types the column of a constant of it: NULL as a
+/// LONG, an integer as an LLONG, a text as a STRING as long as it is, compared by the database's collation.
+void AddPlainColumn(I_DatabaseEx& ioDatabase, TableOnValues& ioTable, const String& inName,
+                    const PropertyValue& inValue) {
+    if (const auto* text = std::get_if<String>(&inValue)) {
+        const ValueOptions options{.localizable = QueryAs<I_Localizable>(&ioDatabase)};
+        ioTable
+            .AddColumn(inName, {EValueType::kString, CreateValue(EValueType::kString, options),
+                                static_cast<std::uint32_t>(text->length())})
+            .AppendText(*text);
+        return;
+    }
+    const bool isNull = std::holds_alternative<std::monostate>(inValue);
+    const EValueType type = isNull ? EValueType::kLong : EValueType::kLLong;
+    smart_ptr<I_Value> value = CreateValue(type);
+    const std::uint32_t length = value->get_Allocated();
+    ValueField& column = ioTable.AddColumn(inName, {type, std::move(value), length});
+    if (isNull) {
+        column.AppendNull();
+        return;
+    }
+    const auto* number = std::get_if<std::int64_t>(&inValue);
+    const std::int64_t integer =
+        number ? *number : static_cast<std::int64_t>(std::get<std::uint64_t>(inValue));
+    column.AppendIntegers(1, [&](std::size_t) { return integer; });
 }
 
 const char* KindText(EPropertyKind inKind) {
@@ -87,11 +124,20 @@ void Node_GetProperty::DoPreprocessSql(SqlEnvironment& ioEnvironment) {
     mKind->Find(ioEnvironment, EPropertyLookup::kNamed);
 }
 
+std::vector<PropertyValue> Node_GetProperty::ReadValues() {
+    std::vector<PropertyValue> values;
+    values.reserve(mNames.size());
+    for (const String& name : mNames) {
+        values.push_back(mKind->Get(name));
+    }
+    return values;
+}
+
 Children<ENode> Node_GetProperty::ReadRow() {
     Children<ENode> row;
     row.reserve(mNames.size());
-    for (const String& name : mNames) {
-        row.emplace_back(ValueNode(mKind->Get(name)));
+    for (const PropertyValue& value : ReadValues()) {
+        row.emplace_back(ValueNode(value));
     }
     return row;
 }
@@ -119,9 +165,23 @@ std::vector<ResultColumn> Node_GetProperty::DescribeColumns(I_DatabaseEx& ioData
 }
 
 smart_ptr<I_TableEx> Node_GetProperty::DoExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain*) {
-    const Children<ENode> rows[] = {ReadRow()};
+    const std::vector<PropertyValue> values = ReadValues();
     std::vector<String> own;
-    return MakeTableOnENodes(ioEnvironment.get_Database(), rows, ColumnNames(own));
+    const std::span<const String> names = ColumnNames(own);
+    // Most rows are of numbers and texts, which need no constants to type their columns.
+    if (!std::ranges::all_of(values, IsPlain)) {
+        Children<ENode> row;
+        for (const PropertyValue& value : values) {
+            row.emplace_back(ValueNode(value));
+        }
+        const Children<ENode> rows[] = {std::move(row)};
+        return MakeTableOnENodes(ioEnvironment.get_Database(), rows, names);
+    }
+    const auto table = MakeRef<TableOnValues>(ioEnvironment.get_Database());
+    for (std::size_t index = 0; index < values.size(); ++index) {
+        AddPlainColumn(ioEnvironment.get_Database(), *table, ColumnNameAt(names, index + 1), values[index]);
+    }
+    return table;
 }
 
 // SET PROPERTY

@@ -41,6 +41,8 @@ protected:
     bool get_IsComputed() const override { return true; }
 
 private:
+    /// The value of each name, in order.
+    std::vector<PropertyValue> ReadValues();
     Children<ENode> ReadRow();
     /// The names of the columns: the empty text where a name is no identifier. outOwn holds them when
     /// they differ from the names the statement gave.

@@ -66,7 +66,7 @@ const Entry* FindName(const Entry (&inEntries)[kCount], std::u16string_view inNa
     return position == PropertyNames::kNone ? nullptr : &inEntries[position];
 }
 
-String AttributeText(const I_Localizable& inObject, EColAttribute inAttribute) {
+const String& AttributeText(const I_Localizable& inObject, EColAttribute inAttribute) {
     using enum EColAttributeValue;
     // The texts of the values, made once.
     static const auto sTexts = [] {
@@ -87,14 +87,15 @@ String AttributeText(const I_Localizable& inObject, EColAttribute inAttribute) {
     throw xDataSQLError(ERR_INVALID_PARAMETER_VALUE);
 }
 
-String CollationText(const I_Localizable& inObject, const CollationName& inName) {
+PropertyRowText CollationText(const I_Localizable& inObject, const CollationName& inName) {
     switch (inName.setting) {
-        case ECollationSetting::kAttribute: return AttributeText(inObject, inName.attribute);
+        case ECollationSetting::kAttribute:
+            return PropertyRowText::Lasting(AttributeText(inObject, inName.attribute));
         case ECollationSetting::kIOEncoding: return inObject.get_IOEncoding();
         case ECollationSetting::kLocaleName: return inObject.get_LocaleName();
         case ECollationSetting::kStorageEncoding: return inObject.get_StorageEncoding();
     }
-    return {};
+    return String();
 }
 
 bool IsOwn(const I_Localizable& inObject, const CollationName& inName) {
@@ -124,7 +125,7 @@ bool PropertyGroups::Get(const String& inName, PropertyValue& outValue) const {
         return true;
     }
     if (const CollationName* name = mLocalizable ? FindName(kCollationNames, inName) : nullptr) {
-        outValue = CollationText(*mLocalizable, *name);
+        outValue = String(CollationText(*mLocalizable, *name).view());
         return true;
     }
     return false;
@@ -161,14 +162,15 @@ void PropertyGroups::List(std::vector<PropertyRow>& ioRows) const {
         for (std::size_t position = 0; position < std::size(kCollationNames); ++position) {
             const CollationName& name = kCollationNames[position];
             const std::uint16_t inherited = IsOwn(*mLocalizable, name) ? 0 : kPropertyInherited;
-            ioRows.push_back({NamesOf(kCollationNames)[position], CollationText(*mLocalizable, name),
+            ioRows.push_back({PropertyRowText::Lasting(NamesOf(kCollationNames)[position]),
+                              CollationText(*mLocalizable, name),
                               static_cast<std::uint16_t>(FlagsOf(name) | inherited)});
         }
     }
     if (mEncryptable) {
         for (std::size_t position = 0; position < std::size(kEncryptionNames); ++position) {
             const EncryptionName& name = kEncryptionNames[position];
-            ioRows.push_back({NamesOf(kEncryptionNames)[position],
+            ioRows.push_back({PropertyRowText::Lasting(NamesOf(kEncryptionNames)[position]),
                               (mEncryptable->*name.question)() ? u"1" : u"0", kReadOnlyProperty});
         }
     }

@@ -80,8 +80,9 @@ void PropertyKind::ListOther(std::vector<PropertyRow>& ioRows) {
         return;
     }
     const I_PropertyContainer& properties = mStorable->get_StoredProperties();
-    ioRows.push_back(
-        {"PropertyCount", ToString(properties.get_Count()), kPropertySystem | kPropertyReadOnly});
+    static const String sCountName("PropertyCount");
+    ioRows.push_back({PropertyRowText::Lasting(sCountName), ToString(properties.get_Count()),
+                      kPropertySystem | kPropertyReadOnly});
     for (const smart_ptr<I_Property>& property : properties) {
         ioRows.push_back({property->get_Name(), property->get_String(), 0});
     }

@@ -114,7 +114,8 @@ protected:
     void ListBuiltIn(std::vector<PropertyRow>& ioRows) override {
         for (const auto& [name, entry] : Registry().get_Items()) {
             if (!entry->isShown || entry->isShown(mTarget)) {
-                ioRows.push_back({name, PropertyText(entry->get(mTarget)), entry->flags});
+                ioRows.push_back(
+                    {PropertyRowText::Lasting(name), PropertyText(entry->get(mTarget)), entry->flags});
             }
         }
     }

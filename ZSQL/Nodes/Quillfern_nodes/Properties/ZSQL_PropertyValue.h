@@ -24,10 +24,34 @@ struct PropertyMoment {
 /// moment as "2024-3-5 9:7:2", without leading zeros.
 using PropertyValue = std::variant<std::monostate, std::int64_t, std::uint64_t, String, PropertyMoment>;
 
+/// A text of a row of SHOW PROPERTIES: one that the row keeps, or one that lasts as long as the process, such
+/// as a registry's name, to which the row refers instead of copying it.
+class PropertyRowText {
+public:
+    PropertyRowText(String inText) : mOwn(std::move(inText)) {}
+    PropertyRowText(const char* inText) : mOwn(inText) {}
+    PropertyRowText(const char16_t* inText) : mOwn(inText) {}
+
+    /// inText outlives every row.
+    static PropertyRowText Lasting(const String& inText) {
+        PropertyRowText text;
+        text.mLasting = &inText;
+        return text;
+    }
+
+    std::u16string_view view() const { return mLasting ? mLasting->view() : mOwn.view(); }
+
+private:
+    PropertyRowText() = default;
+
+    const String* mLasting = nullptr;
+    String mOwn;
+};
+
 /// One row of SHOW PROPERTIES.
 struct PropertyRow {
-    String name;
-    String value;
+    PropertyRowText name;
+    PropertyRowText value;
     std::uint16_t flags;
 };
 
