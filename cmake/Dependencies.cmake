@@ -11,6 +11,12 @@ find_package(JPEG REQUIRED)
 find_package(TIFF 4.5 REQUIRED)
 find_library(EXPATW_LIBRARY expatw REQUIRED)
 
+# The static archives of ICU, which a program that links the kernel's objects in takes in with the standard C++
+# library (see quillfern_link_kernel_into). Where one is missing, such a program links the shared libraries.
+find_library(ICU_UC_ARCHIVE libicuuc.a)
+find_library(ICU_I18N_ARCHIVE libicui18n.a)
+find_library(ICU_DATA_ARCHIVE libicudata.a)
+
 # quillfern_load_on_demand(<name> <imported target>)
 # Makes OnDemand::<name> for a library that few processes call: its headers, and QUILLFERN_<NAME>_LIBRARY, the
 # name that FindSystemFunction (ZShared/Platform/DynamicLibrary.h) loads it by. It is not linked, so a process

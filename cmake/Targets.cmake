@@ -33,6 +33,11 @@ endfunction()
 # file, where the loader would otherwise write every page of them at each start. A program that starts often and
 # runs briefly gains most; the libraries stay what a host that embeds the kernel links. Builds for debugging and
 # for the sanitizers link the libraries, which is quicker to link again.
+#
+# Where ICU's static archives are installed, the program also takes in ICU and the standard C++ library: the
+# loader would otherwise bind each of the C++ library's references to itself by name at every start, which is
+# most of what is left of a short run. ICU's collation library is then linked in too, and host/LinkedLibraries.cpp
+# hands its functions to ZShared, so that a process never holds two copies of ICU.
 function(quillfern_link_kernel_into program)
     if(NOT CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
         target_link_libraries(${program} PRIVATE ZKernel)
@@ -40,17 +45,29 @@ function(quillfern_link_kernel_into program)
     endif()
     get_property(layers GLOBAL PROPERTY QUILLFERN_LAYERS)
     get_property(libraries GLOBAL PROPERTY QUILLFERN_LAYER_LIBRARIES)
+    get_target_property(shared_libraries ZSharedObjects LINK_LIBRARIES)
+    list(APPEND libraries ${shared_libraries})
     list(REMOVE_DUPLICATES libraries)
     target_sources(${program} PRIVATE $<TARGET_OBJECTS:ZSharedObjects>)
     foreach(layer IN LISTS layers)
         target_sources(${program} PRIVATE $<TARGET_OBJECTS:${layer}>)
     endforeach()
     target_include_directories(${program} PRIVATE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${program} PRIVATE ${libraries} $<TARGET_PROPERTY:ZSharedObjects,LINK_LIBRARIES>)
+    if(ICU_UC_ARCHIVE AND ICU_I18N_ARCHIVE AND ICU_DATA_ARCHIVE)
+        list(REMOVE_ITEM libraries ICU::uc ICU::i18n)
+        target_sources(${program} PRIVATE ${PROJECT_SOURCE_DIR}/host/LinkedLibraries.cpp)
+        target_include_directories(${program} PRIVATE $<TARGET_PROPERTY:ICU::uc,INTERFACE_INCLUDE_DIRECTORIES>)
+        target_link_libraries(${program} PRIVATE ${libraries} ${ICU_I18N_ARCHIVE} ${ICU_UC_ARCHIVE}
+            ${ICU_DATA_ARCHIVE} ${CMAKE_DL_LIBS} Threads::Threads)
+        target_link_options(${program} PRIVATE -static-libstdc++)
+    else()
+        target_link_libraries(${program} PRIVATE ${libraries})
+    endif()
     target_compile_features(${program} PRIVATE cxx_std_20)
     target_compile_options(${program} PRIVATE -fno-pie)
-    # The type descriptions refer to the standard library's own tables, which the loader still writes in: ordered
-    # by name, they lie together on a few pages rather than one or two on each page of the tables.
+    # The type descriptions refer to the standard library's own tables, which the loader still writes in when that
+    # library is shared: ordered by name, they lie together on a few pages rather than one or two on each page of
+    # the tables.
     target_link_options(${program} PRIVATE -no-pie -Wl,--sort-section=name)
     # What the libraries load when first asked (SQLite's modules) is built with them.
     add_dependencies(${program} ZKernel)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "ZShared/Objects/Types.h"
 
@@ -22,12 +24,31 @@ private:
     void* mModule = nullptr;
 };
 
+/// A function or variable of a system library that the program has linked in.
+struct LinkedSymbol {
+    const char* library;
+    const char* name;
+    void* address;
+};
+
+/// Defined only by a program that links some system libraries in rather than loading them when first asked
+/// (see host/LinkedLibraries.cpp); FindSystemSymbol then answers their symbols from this list.
+[[gnu::weak]] std::span<const LinkedSymbol> GetLinkedSymbols();
+
+/// Whether the program has the system library inLibrary linked in.
+bool IsSystemLibraryLinked(const char* inLibrary);
+
 /// Answers the symbol inSymbol of the system library inLibrary, a name such as "libz.so.1", and loads the
 /// library when the process has not loaded it yet. A library that a process may never need is not linked but
 /// found through this, so that starting the process does not pay for loading and binding it. The library
 /// then stays loaded until the process ends, so the answer stays valid; a caller keeps it rather than ask for
 /// it again. Throws xExternalError, ERR_EXTERNAL, when the library cannot be loaded or lacks the symbol.
 void* FindSystemSymbol(const char* inLibrary, const char* inSymbol);
+
+/// Whether a file named inLibrary lies in the folder that a library already loaded, whose file name begins
+/// with inLoadedPrefix (such as "libz.so"), was loaded from. Libraries of one package lie side by side, so
+/// this tells without loading inLibrary that a later FindSystemSymbol will most likely find it.
+bool IsLibraryBesideLoaded(const char* inLibrary, std::string_view inLoadedPrefix);
 
 /// FindSystemSymbol for a function: `FindSystemFunction<decltype(::crc32)>("libz.so.1", "crc32")`.
 template <class Function>

@@ -1,9 +1,12 @@
 #include "ZShared/Unicode/Collator_ICU.h"
 
+#include <unicode/ures.h>
+
 #include <algorithm>
 #include <array>
 
 #include "ZShared/Errors/Exception.h"
+#include "ZShared/Platform/DynamicLibrary.h"
 #include "ZShared/Unicode/CollatedSearch.h"
 
 namespace ork {
@@ -51,11 +54,15 @@ int CompareAsciiPrimaries(std::u16string_view inLeft, std::u16string_view inRigh
     }
 }
 
-Collator_ICU::Handle Checked(UCollator* inHandle, UErrorCode inStatus) {
-    Collator_ICU::Handle handle(inHandle);
+void ThrowOnFailure(UErrorCode inStatus) {
     if (U_FAILURE(inStatus)) {
         throw xQuillfernError(ERR_QUILLFERN_ERROR, u_errorName(inStatus));
     }
+}
+
+Collator_ICU::Handle Checked(UCollator* inHandle, UErrorCode inStatus) {
+    Collator_ICU::Handle handle(inHandle);
+    ThrowOnFailure(inStatus);
     return handle;
 }
 
@@ -76,12 +83,137 @@ std::u16string_view GetRules(const UCollator* inHandle) {
     return {rules, static_cast<std::size_t>(length)};
 }
 
+using enum EColAttributeValue;
+
+/// By attribute number: the attributes of ICU's root collation.
+constexpr Collator_ICU::Attributes kRootAttributes = {
+    kOff, kNonIgnorable, kOff, kOff, kOff, kTertiary, kOff, kOff,
+};
+
+/// By attribute number: the values other than kDefault that ICU takes for each attribute. It takes the
+/// quaternary mode of hiragana and ignores it.
+constexpr std::array<std::initializer_list<EColAttributeValue>, kColAttributeCount> kAcceptedValues = {{
+    {kOff, kOn},
+    {kNonIgnorable, kShifted},
+    {kOff, kLowerFirst, kUpperFirst},
+    {kOff, kOn},
+    {kOff, kOn},
+    {kPrimary, kSecondary, kTertiary, kQuaternary, kIdentical},
+    {kOff, kOn},
+    {kOff, kOn},
+}};
+
+/// What a collator of the root's order holds in the attribute after ICU was given the value, or none where
+/// ICU refuses it.
+std::optional<EColAttributeValue> ValueAfterPut(EColAttribute inAttribute, EColAttributeValue inValue) {
+    const auto number = static_cast<std::size_t>(inAttribute);
+    if (inValue != kDefault && !std::ranges::count(kAcceptedValues[number], inValue)) {
+        return std::nullopt;
+    }
+    if (inValue == kDefault || inAttribute == EColAttribute::kHiraganaQuaternaryMode) {
+        return kRootAttributes[number];
+    }
+    return inValue;
+}
+
+bool IsPlainAsciiUnder(const Collator_ICU::Attributes& inAttributes) {
+    return inAttributes[static_cast<std::size_t>(EColAttribute::kNumericCollation)] == kOff &&
+           inAttributes[static_cast<std::size_t>(EColAttribute::kAlternateHandling)] == kNonIgnorable;
+}
+
+/// Whether ICU's collation library is linked in or lies where ICU's common library was loaded from. Only
+/// then does a collator wait to open: where the library cannot be found, the first collator fails as it
+/// always did.
+bool IsCollationLibraryAtHand() {
+    static const bool sIsAtHand = IsSystemLibraryLinked(QUILLFERN_ICUI18N_LIBRARY) ||
+                                  IsLibraryBesideLoaded(QUILLFERN_ICUI18N_LIBRARY, "libicuuc.so");
+    return sIsAtHand;
+}
+
 }  // namespace
 
-Collator_ICU::Collator_ICU(const char* inLocale) : Collator_ICU(OpenCollator(inLocale)) {}
+bool SortsAsRootCollation(const char* inLocale) {
+    // The collation library reads a name with a script, such as az_Cyrl, otherwise than the bundles do: only
+    // a language and a region are judged here.
+    const std::string_view name(inLocale);
+    const std::size_t underscore = std::min(name.find('_'), name.size());
+    const std::string_view language = name.substr(0, underscore);
+    const std::string_view region = name.substr(std::min(underscore + 1, name.size()));
+    const auto isLetters = [](std::string_view inPart) {
+        return std::ranges::all_of(inPart, [](char inCharacter) {
+            return (inCharacter >= 'a' && inCharacter <= 'z') || (inCharacter >= 'A' && inCharacter <= 'Z');
+        });
+    };
+    const auto isDigits = [](std::string_view inPart) {
+        return std::ranges::all_of(inPart,
+                                   [](char inCharacter) { return inCharacter >= '0' && inCharacter <= '9'; });
+    };
+    const bool isLanguage =
+        name == "root" || (language.size() >= 2 && language.size() <= 3 && isLetters(language));
+    const bool hasRegion = underscore < name.size();
+    const bool isRegion =
+        (region.size() == 2 && isLetters(region)) || (region.size() == 3 && isDigits(region));
+    if (!name.empty() && (!isLanguage || (hasRegion && !isRegion))) {
+        return false;
+    }
+    // A locale without a bundle of its own falls back to the process's default locale here, but to the root
+    // in the collation library: such a name is left to the library.
+    UErrorCode status = U_ZERO_ERROR;
+    const IcuHandle<UResourceBundle, ures_close> bundle(ures_open(U_ICUDATA_NAME "-coll", inLocale, &status));
+    if (U_FAILURE(status) || status == U_USING_DEFAULT_WARNING) {
+        return false;
+    }
+    UErrorCode locating = U_ZERO_ERROR;
+    const char* const found = ures_getLocaleByType(bundle.get(), ULOC_ACTUAL_LOCALE, &locating);
+    if (U_SUCCESS(locating) && found && std::string_view(found) == "root") {
+        return true;
+    }
+    // Found only in the root: neither the locale nor a parent short of the root has collations.
+    UErrorCode searching = U_ZERO_ERROR;
+    const IcuHandle<UResourceBundle, ures_close> collations(
+        ures_getByKey(bundle.get(), "collations", nullptr, &searching));
+    return searching == U_USING_DEFAULT_WARNING;
+}
+
+Collator_ICU::Collator_ICU(const char* inLocale)
+    : mRoot(SortsAsRootCollation(inLocale) ? std::optional(RootOrder{inLocale, kRootAttributes})
+                                           : std::nullopt),
+      mHandle(mRoot ? nullptr : OpenCollator(inLocale)),
+      mIsOpen(!mRoot),
+      mHasPlainAscii(mRoot ? IsPlainAsciiUnder(mRoot->attributes) : DetectPlainAscii()) {
+    if (mRoot && !IsCollationLibraryAtHand()) {
+        Open();
+    }
+}
 
 Collator_ICU::Collator_ICU(Handle inHandle)
-    : mHandle(std::move(inHandle)), mHasPlainAscii(DetectPlainAscii()) {}
+    : mHandle(std::move(inHandle)), mIsOpen(true), mHasPlainAscii(DetectPlainAscii()) {}
+
+Collator_ICU::Collator_ICU(const RootOrder& inRoot)
+    : mRoot(inRoot), mHasPlainAscii(IsPlainAsciiUnder(mRoot->attributes)) {}
+
+const UCollator* Collator_ICU::Open() const {
+    const std::scoped_lock lock(mOpening);
+    if (!mIsOpen.load(std::memory_order_relaxed)) {
+        Handle handle = OpenCollator(mRoot->locale.c_str());
+        const IcuI18nFunctions& icu = IcuI18n();
+        for (std::size_t number = 0; number < kColAttributeCount; ++number) {
+            if (mRoot->attributes[number] != kRootAttributes[number]) {
+                UErrorCode status = U_ZERO_ERROR;
+                icu.ucol_setAttribute(handle.get(), static_cast<UColAttribute>(number),
+                                      static_cast<UColAttributeValue>(mRoot->attributes[number]), &status);
+                ThrowOnFailure(status);
+            }
+        }
+        mHandle = std::move(handle);
+        mIsOpen.store(true, std::memory_order_release);
+    }
+    return mHandle.get();
+}
+
+std::u16string_view Collator_ICU::get_Rules() const {
+    return mRoot ? std::u16string_view() : GetRules(mHandle.get());
+}
 
 bool Collator_ICU::DetectPlainAscii() const {
     if (get_Attribute(EColAttribute::kNumericCollation) != EColAttributeValue::kOff ||
@@ -101,6 +233,9 @@ EColAttributeValue Collator_ICU::get_Attribute(EColAttribute inAttribute) const 
     if (static_cast<unsigned>(inAttribute) >= kColAttributeCount) {
         return EColAttributeValue::kDefault;
     }
+    if (mRoot) {
+        return mRoot->attributes[static_cast<std::size_t>(inAttribute)];
+    }
     UErrorCode status = U_ZERO_ERROR;
     const auto attribute = static_cast<UColAttribute>(inAttribute);
     return static_cast<EColAttributeValue>(IcuI18n().ucol_getAttribute(mHandle.get(), attribute, &status));
@@ -110,6 +245,21 @@ bool Collator_ICU::put_Attribute(EColAttribute inAttribute, EColAttributeValue i
     if (static_cast<unsigned>(inAttribute) >= kColAttributeCount || inValue < EColAttributeValue::kDefault ||
         inValue > EColAttributeValue::kUpperFirst) {
         return false;
+    }
+    if (mRoot) {
+        const std::optional<EColAttributeValue> value = ValueAfterPut(inAttribute, inValue);
+        if (!value) {
+            return false;
+        }
+        if (get_IsOpen()) {
+            UErrorCode status = U_ZERO_ERROR;
+            IcuI18n().ucol_setAttribute(mHandle.get(), static_cast<UColAttribute>(inAttribute),
+                                        static_cast<UColAttributeValue>(inValue), &status);
+            ThrowOnFailure(status);
+        }
+        mRoot->attributes[static_cast<std::size_t>(inAttribute)] = *value;
+        mHasPlainAscii = IsPlainAsciiUnder(mRoot->attributes);
+        return true;
     }
     UErrorCode status = U_ZERO_ERROR;
     IcuI18n().ucol_setAttribute(mHandle.get(), static_cast<UColAttribute>(inAttribute),
@@ -132,15 +282,16 @@ int Collator_ICU::Compare(std::u16string_view inLeft, std::u16string_view inRigh
     if (const int order = mHasPlainAscii ? CompareAsciiPrimaries(inLeft, inRight, common) : 0) {
         return order;
     }
-    return IcuI18n().ucol_strcoll(mHandle.get(), IcuText(inLeft), IcuLength(inLeft), IcuText(inRight),
+    return IcuI18n().ucol_strcoll(Opened(), IcuText(inLeft), IcuLength(inLeft), IcuText(inRight),
                                   IcuLength(inRight));
 }
 
 void Collator_ICU::AppendSortKey(std::u16string_view inText, std::vector<std::uint8_t>& ioKey) const {
     const std::size_t start = ioKey.size();
+    const UCollator* const handle = Opened();
     const auto write = [&](std::int32_t inCapacity) {
         ioKey.resize(start + inCapacity);
-        return IcuI18n().ucol_getSortKey(mHandle.get(), IcuText(inText), IcuLength(inText), &ioKey[start],
+        return IcuI18n().ucol_getSortKey(handle, IcuText(inText), IcuLength(inText), &ioKey[start],
                                          inCapacity);
     };
     const std::int32_t guess = 2 * IcuLength(inText) + 16;
@@ -185,10 +336,14 @@ bool Collator_ICU::IsEqual(const I_Collator* inOther) const {
             return false;
         }
     }
-    return GetRules(mHandle.get()) == GetRules(inOther->get_Handle());
+    const auto* const other = dynamic_cast<const Collator_ICU*>(inOther);
+    return get_Rules() == (other ? other->get_Rules() : GetRules(inOther->get_Handle()));
 }
 
 std::unique_ptr<I_Collator> Collator_ICU::Clone() const {
+    if (mRoot) {
+        return std::unique_ptr<I_Collator>(new Collator_ICU(*mRoot));
+    }
     UErrorCode status = U_ZERO_ERROR;
     UCollator* copy = IcuI18n().ucol_clone(mHandle.get(), &status);
     return std::make_unique<Collator_ICU>(Checked(copy, status));

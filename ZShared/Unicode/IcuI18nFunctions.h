@@ -19,45 +19,51 @@
 
 namespace ork {
 
+/// The functions, each as X(name).
+#define ORK_ICU_I18N_FUNCTIONS(X)      \
+    X(ucal_add)                        \
+    X(ucal_clear)                      \
+    X(ucal_close)                      \
+    X(ucal_getMillis)                  \
+    X(ucal_getTimeZoneOffsetFromLocal) \
+    X(ucal_get)                        \
+    X(ucal_open)                       \
+    X(ucal_setAttribute)               \
+    X(ucal_setDateTime)                \
+    X(ucal_setMillis)                  \
+    X(ucol_clone)                      \
+    X(ucol_close)                      \
+    X(ucol_getAttribute)               \
+    X(ucol_getReorderCodes)            \
+    X(ucol_getRules)                   \
+    X(ucol_getSortKey)                 \
+    X(ucol_getTailoredSet)             \
+    X(ucol_open)                       \
+    X(ucol_setAttribute)               \
+    X(ucol_strcoll)                    \
+    X(udat_close)                      \
+    X(udat_format)                     \
+    X(udat_open)                       \
+    X(unum_close)                      \
+    X(unum_formatDouble)               \
+    X(unum_formatInt64)                \
+    X(unum_open)                       \
+    X(uregex_close)                    \
+    X(uregex_find)                     \
+    X(uregex_open)                     \
+    X(uregex_replaceAll)               \
+    X(uregex_setText)                  \
+    X(uregex_setTimeLimit)             \
+    X(usearch_close)                   \
+    X(usearch_first)                   \
+    X(usearch_openFromCollator)        \
+    X(usearch_setPattern)              \
+    X(usearch_setText)
+
 struct IcuI18nFunctions {
-    ORK_SYSTEM_FUNCTION(QUILLFERN_ICUI18N_LIBRARY, ucal_add);
-    ORK_SYSTEM_FUNCTION(QUILLFERN_ICUI18N_LIBRARY, ucal_clear);
-    ORK_SYSTEM_FUNCTION(QUILLFERN_ICUI18N_LIBRARY, ucal_close);
-    ORK_SYSTEM_FUNCTION(QUILLFERN_ICUI18N_LIBRARY, ucal_getMillis);
-    ORK_SYSTEM_FUNCTION(QUILLFERN_ICUI18N_LIBRARY, ucal_getTimeZoneOffsetFromLocal);
-    ORK_SYSTEM_FUNCTION(QUILLFERN_ICUI18N_LIBRARY, ucal_get);
-    ORK_SYSTEM_FUNCTION(QUILLFERN_ICUI18N_LIBRARY, ucal_open);
-    ORK_SYSTEM_FUNCTION(QUILLFERN_ICUI18N_LIBRARY, ucal_setAttribute);
-    ORK_SYSTEM_FUNCTION(QUILLFERN_ICUI18N_LIBRARY, ucal_setDateTime);
-    ORK_SYSTEM_FUNCTION(QUILLFERN_ICUI18N_LIBRARY, ucal_setMillis);
-    ORK_SYSTEM_FUNCTION(QUILLFERN_ICUI18N_LIBRARY, ucol_clone);
-    ORK_SYSTEM_FUNCTION(QUILLFERN_ICUI18N_LIBRARY, ucol_close);
-    ORK_SYSTEM_FUNCTION(QUILLFERN_ICUI18N_LIBRARY, ucol_getAttribute);
-    ORK_SYSTEM_FUNCTION(QUILLFERN_ICUI18N_LIBRARY, ucol_getReorderCodes);
-    ORK_SYSTEM_FUNCTION(QUILLFERN_ICUI18N_LIBRARY, ucol_getRules);
-    ORK_SYSTEM_FUNCTION(QUILLFERN_ICUI18N_LIBRARY, ucol_getSortKey);
-    ORK_SYSTEM_FUNCTION(QUILLFERN_ICUI18N_LIBRARY, ucol_getTailoredSet);
-    ORK_SYSTEM_FUNCTION(QUILLFERN_ICUI18N_LIBRARY, ucol_open);
-    ORK_SYSTEM_FUNCTION(QUILLFERN_ICUI18N_LIBRARY, ucol_setAttribute);
-    ORK_SYSTEM_FUNCTION(QUILLFERN_ICUI18N_LIBRARY, ucol_strcoll);
-    ORK_SYSTEM_FUNCTION(QUILLFERN_ICUI18N_LIBRARY, udat_close);
-    ORK_SYSTEM_FUNCTION(QUILLFERN_ICUI18N_LIBRARY, udat_format);
-    ORK_SYSTEM_FUNCTION(QUILLFERN_ICUI18N_LIBRARY, udat_open);
-    ORK_SYSTEM_FUNCTION(QUILLFERN_ICUI18N_LIBRARY, unum_close);
-    ORK_SYSTEM_FUNCTION(QUILLFERN_ICUI18N_LIBRARY, unum_formatDouble);
-    ORK_SYSTEM_FUNCTION(QUILLFERN_ICUI18N_LIBRARY, unum_formatInt64);
-    ORK_SYSTEM_FUNCTION(QUILLFERN_ICUI18N_LIBRARY, unum_open);
-    ORK_SYSTEM_FUNCTION(QUILLFERN_ICUI18N_LIBRARY, uregex_close);
-    ORK_SYSTEM_FUNCTION(QUILLFERN_ICUI18N_LIBRARY, uregex_find);
-    ORK_SYSTEM_FUNCTION(QUILLFERN_ICUI18N_LIBRARY, uregex_open);
-    ORK_SYSTEM_FUNCTION(QUILLFERN_ICUI18N_LIBRARY, uregex_replaceAll);
-    ORK_SYSTEM_FUNCTION(QUILLFERN_ICUI18N_LIBRARY, uregex_setText);
-    ORK_SYSTEM_FUNCTION(QUILLFERN_ICUI18N_LIBRARY, uregex_setTimeLimit);
-    ORK_SYSTEM_FUNCTION(QUILLFERN_ICUI18N_LIBRARY, usearch_close);
-    ORK_SYSTEM_FUNCTION(QUILLFERN_ICUI18N_LIBRARY, usearch_first);
-    ORK_SYSTEM_FUNCTION(QUILLFERN_ICUI18N_LIBRARY, usearch_openFromCollator);
-    ORK_SYSTEM_FUNCTION(QUILLFERN_ICUI18N_LIBRARY, usearch_setPattern);
-    ORK_SYSTEM_FUNCTION(QUILLFERN_ICUI18N_LIBRARY, usearch_setText);
+#define ORK_ICU_I18N_MEMBER(name) ORK_SYSTEM_FUNCTION(QUILLFERN_ICUI18N_LIBRARY, name);
+    ORK_ICU_I18N_FUNCTIONS(ORK_ICU_I18N_MEMBER)
+#undef ORK_ICU_I18N_MEMBER
 };
 
 /// Loads the library at the first call. Throws xExternalError, ERR_EXTERNAL, when it cannot be loaded.

@@ -39,8 +39,8 @@ TEST(DynamicLibraryTest, ARarelyNeededLibraryIsLoadedAtItsFirstUse) {
     EXPECT_EQ(GetMD5(String("abc")), "900150983cd24fb0d6963f7d28e17f72");
     EXPECT_TRUE(IsLoaded(QUILLFERN_CRYPTO_LIBRARY));
     // The collator's functions carry the version in their names: the library of that version is the one
-    // loaded.
-    EXPECT_LT(CreateLocale()->CreateCollator()->Compare(u"a", u"B"), 0);
+    // loaded. Texts of ASCII alone are ordered without it.
+    EXPECT_LT(CreateLocale("en")->CreateCollator()->Compare(u"é", u"f"), 0);
     EXPECT_TRUE(IsLoaded(QUILLFERN_ICUI18N_LIBRARY));
 }
 

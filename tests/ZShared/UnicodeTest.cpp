@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unicode/uloc.h>
 
 #include <algorithm>
 #include <random>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "ZShared/Unicode/CollatedSearch.h"
+#include "ZShared/Unicode/Collator_ICU.h"
 #include "ZShared/Unicode/I_BreakIterator.h"
 #include "ZShared/Unicode/I_Localizable.h"
 #include "ZShared/Unicode/I_ValueFormater.h"
@@ -113,6 +115,110 @@ TEST(Collator, FindsAndKnowsItsEquals) {
     EXPECT_FALSE(collator->IsEqual(copy.get()));
     EXPECT_EQ(copy->Find(u"aÉc", u"e"), 1);
     EXPECT_EQ(collator->Find(u"aÉc", u"e"), -1);
+}
+
+/// A collator opened in ICU at once, which a collator of the root's order must answer as.
+Collator_ICU OpenedCollator(const char* inLocale) {
+    UErrorCode status = U_ZERO_ERROR;
+    Collator_ICU::Handle handle(IcuI18n().ucol_open(inLocale, &status));
+    EXPECT_TRUE(U_SUCCESS(status)) << inLocale;
+    return Collator_ICU(std::move(handle));
+}
+
+// Every locale that is taken to sort as the root does in ICU: the same order, attributes and rules.
+TEST(Collator, ALocaleTakenToSortAsTheRootDoesSoInIcu) {
+    std::vector<std::string> names = {"",
+                                      "root",
+                                      "en",
+                                      "en_US",
+                                      "EN_us",
+                                      "en_XX",
+                                      "xx",
+                                      "xx_YY",
+                                      "de",
+                                      "en-US",
+                                      "en@collation=phonebook",
+                                      "en_US_POSIX",
+                                      "sr_Latn",
+                                      "sh"};
+    for (std::int32_t i = 0; i < uloc_countAvailable(); ++i) {
+        names.emplace_back(uloc_getAvailable(i));
+    }
+    int sortingAsRoot = 0;
+    for (const std::string& name : names) {
+        if (!SortsAsRootCollation(name.c_str())) {
+            continue;
+        }
+        ++sortingAsRoot;
+        SCOPED_TRACE(name);
+        const Collator_ICU opened = OpenedCollator(name.c_str());
+        // The same attributes and no rules, no tailored characters and no reordering.
+        EXPECT_TRUE(OpenedCollator("").IsEqual(&opened));
+        EXPECT_TRUE(opened.get_HasPlainAscii());
+    }
+    EXPECT_GT(sortingAsRoot, 100);
+    for (const char* name : {"en_US", "", "en_XX"}) {
+        EXPECT_TRUE(SortsAsRootCollation(name)) << name;
+    }
+    for (const char* name : {"da", "en_US_POSIX", "xx_YY", "en-US", "en@collation=phonebook", "uz_Cyrl"}) {
+        EXPECT_FALSE(SortsAsRootCollation(name)) << name;
+    }
+}
+
+// A collator of the root's order keeps its attributes without ICU, and opens when a text needs ICU: what it
+// answers on the way is what an opened collator answers.
+TEST(Collator, OfTheRootsOrderAnswersAsOneOpenedAtOnce) {
+    for (int number = 0; number < kColAttributeCount; ++number) {
+        const auto attribute = static_cast<EColAttribute>(number);
+        for (int value = -1; value <= static_cast<int>(EColAttributeValue::kUpperFirst); ++value) {
+            SCOPED_TRACE(testing::Message() << "attribute " << number << ", value " << value);
+            Collator_ICU waiting("en_US");
+            Collator_ICU opened = OpenedCollator("en_US");
+            ASSERT_TRUE(waiting.get_SortsAsRoot());
+            const auto put = static_cast<EColAttributeValue>(value);
+            ASSERT_EQ(waiting.put_Attribute(attribute, put), opened.put_Attribute(attribute, put));
+            const auto copy = waiting.Clone();
+            for (int other = 0; other < kColAttributeCount; ++other) {
+                const auto asked = static_cast<EColAttribute>(other);
+                ASSERT_EQ(waiting.get_Attribute(asked), opened.get_Attribute(asked));
+                ASSERT_EQ(copy->get_Attribute(asked), opened.get_Attribute(asked));
+            }
+            EXPECT_TRUE(waiting.IsEqual(&opened));
+            EXPECT_TRUE(opened.IsEqual(copy.get()));
+            EXPECT_EQ(waiting.get_HasPlainAscii(), opened.get_HasPlainAscii());
+            EXPECT_FALSE(waiting.get_IsOpen());
+            for (const auto& [left, right] :
+                 {std::pair(u"a", u"B"), std::pair(u"é", u"e"), std::pair(u"1", u"١"),
+                  std::pair(u"ab", u"a-b"), std::pair(u"x10", u"x9")}) {
+                ASSERT_EQ(waiting.Compare(left, right), opened.Compare(left, right)) << String(left);
+                ASSERT_EQ(copy->Compare(left, right), opened.Compare(left, right)) << String(left);
+            }
+            EXPECT_TRUE(waiting.get_IsOpen());
+            // Once open, a change reaches ICU's collator as well.
+            waiting.put_Attribute(EColAttribute::kStrength, EColAttributeValue::kPrimary);
+            opened.put_Attribute(EColAttribute::kStrength, EColAttributeValue::kPrimary);
+            EXPECT_EQ(waiting.Compare(u"a", u"á"), 0);
+            EXPECT_EQ(opened.Compare(u"a", u"á"), 0);
+        }
+    }
+    EXPECT_FALSE(Collator_ICU("en_US").IsEqual(CreateLocale("da")->CreateCollator().get()));
+    EXPECT_FALSE(Collator_ICU("da").get_SortsAsRoot());
+}
+
+TEST(Collator, OfTheRootsOrderOpensOnceForThreadsThatCompareAtOnce) {
+    const Collator_ICU waiting("en");
+    const Collator_ICU opened = OpenedCollator("en");
+    std::vector<int> orders(8);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < orders.size(); ++i) {
+        threads.emplace_back([&, i] { orders[i] = waiting.Compare(u"é", i % 2 ? u"f" : u"e"); });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (std::size_t i = 0; i < orders.size(); ++i) {
+        EXPECT_EQ(orders[i], opened.Compare(u"é", i % 2 ? u"f" : u"e"));
+    }
 }
 
 TEST(CollatedSearch, AsciiShortcutAgreesWithIcu) {
