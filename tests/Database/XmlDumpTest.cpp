@@ -5,6 +5,7 @@
 
 #include <sys/resource.h>
 
+#include "ORK/prot/Features/Dump/ORK_XmlLoader.h"
 #include "ORK/prot/Structure_Storage/FieldStorage/ORK_SegmentStorage.h"
 #include "ORK/publ/Constraint/ORK_ConstraintFactory.h"
 #include "ORK/publ/Expressions/ORK_I_ENode.h"
@@ -19,6 +20,7 @@
 #include "ORK/publ/Schema/ORK_I_SchemaStorable.h"
 #include "ORK/publ/Schema/ORK_StoredProperty.h"
 #include "ORK/publ/Type/ORK_I_Type.h"
+#include "ZShared/Objects/Scope.h"
 #include "ZShared/Properties/PropertyContainer.h"
 #include "ZShared/Properties/StandardProperties.h"
 #include "ZShared/RowSets/RowSetIterator.h"
@@ -323,6 +325,16 @@ protected:
         return mFolder.ReadFile(inFile);
     }
 
+    /// The database that a load into the folder made, open, or null where it made none.
+    smart_ptr<I_DatabaseEx> OpenLoaded(std::string_view inFolder) {
+        const smart_ptr<I_DatabaseEx> loaded = MakeDatabase(std::string(inFolder) + "/" + kFileName);
+        if (!loaded->get_Exists()) {
+            return nullptr;
+        }
+        loaded->Open();
+        return loaded;
+    }
+
     /// A database loaded from the dump, in a folder of its own under the same file name.
     smart_ptr<I_DatabaseEx> LoadIntoNew(std::string_view inDump, std::string_view inEncoding,
                                         std::string_view inFolder) {
@@ -332,6 +344,34 @@ protected:
         loaded->Close();
         loaded->Open();
         return loaded;
+    }
+
+    /// Loads into a new database with the parse on a worker, in blocks small enough to cut units, characters
+    /// and tokens, or with the calling thread parsing in blocks of the usual size, and tells what came of it:
+    /// the error's code and message, and the dump of what the load left.
+    std::string LoadAndTell(std::string_view inFile, std::string_view inEncoding, std::string_view inFolder,
+                            bool inIsAhead) {
+        const auto aheadFrom = std::exchange(gXmlParseAheadFrom, inIsAhead ? 0 : ~std::uint64_t{0});
+        const auto blockSize = std::exchange(gXmlBlockSize, inIsAhead ? 97 : gXmlBlockSize);
+        const StOnExit restore([&] {
+            gXmlParseAheadFrom = aheadFrom;
+            gXmlBlockSize = blockSize;
+        });
+        std::string told;
+        smart_ptr<I_DatabaseEx> loaded;
+        try {
+            loaded = LoadIntoNew(inFile, inEncoding, inFolder);
+        } catch (const xException& inError) {
+            told = std::to_string(inError.get_ErrorCode()) + " " + inError.get_ErrorString().toUtf8();
+        }
+        if (!loaded) {
+            loaded = OpenLoaded(inFolder);
+        }
+        if (loaded && loaded->get_IsOpen()) {
+            told += "\n" + Dump(*loaded, std::string(inFolder) + "/told.xml", "UTF-8");
+            loaded->Close();
+        }
+        return told;
     }
 };
 
@@ -707,6 +747,35 @@ TEST_F(XmlDumpTest, DamagedOrHostileFilesEndTheLoadWithACode) {
         } catch (const xException&) {
         }
         ASSERT_EQ(Dump(*mDatabase, "after.xml", "UTF-8"), before) << step;
+    }
+}
+
+TEST_F(XmlDumpTest, AParseOnAWorkerLoadsWhatOneThreadLoads) {
+    BuildSource();
+    std::mt19937 random(23);
+    int run = 0;
+    for (const std::string_view encoding : {"", "UTF-8", "ISO-8859-1"}) {
+        const std::string dump = Dump(*mDatabase, "whole.xml", encoding);
+        // The whole dump; cut anywhere; and one byte changed, which the parser refuses, or a handler, or
+        // neither.
+        for (int step = 0; step < 31; ++step) {
+            std::string bytes = dump;
+            if (step > 0 && step <= 10) {
+                bytes.resize(random() % dump.size());
+            } else if (step > 10) {
+                bytes[random() % bytes.size()] = static_cast<char>(random());
+            }
+            SCOPED_TRACE(std::string(encoding) + " " + std::to_string(step));
+            mFolder.WriteFile("varied.xml", bytes);
+            const std::string alone =
+                LoadAndTell("varied.xml", encoding, "alone" + std::to_string(++run), false);
+            const std::string ahead =
+                LoadAndTell("varied.xml", encoding, "ahead" + std::to_string(run), true);
+            EXPECT_EQ(ahead, alone);
+            if (step == 0) {
+                EXPECT_TRUE(alone.starts_with("\n")) << alone.substr(0, 200);
+            }
+        }
     }
 }
 

@@ -4,11 +4,18 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <type_traits>
 
+#include "ORK/publ/Kernel/ORK_I_TaskManager.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Files/Location.h"
 #include "ZShared/Platform/FileSystem.h"
 #include "ZShared/Streams/TextSink.h"
+#include "ZShared/Threads/Threads.h"
 #include "ZShared/Unicode/I_Converter.h"
 
 namespace ork {
@@ -95,14 +102,320 @@ std::optional<std::pair<std::u16string_view, std::u16string_view>> XmlAttributes
     return std::pair<std::u16string_view, std::u16string_view>(mPairs[0], mPairs[1]);
 }
 
+std::uint64_t gXmlParseAheadFrom = 1024 * 1024;
+std::size_t gXmlBlockSize = kBlockSize;
+
+/// The file, its decoding and the parser: what parses the dump a block at a time, on whichever thread holds
+/// it. Its callbacks either hand each event straight to the loader or record it into a batch.
+class XmlLoader::Source : noncopyable {
+public:
+    Source(const std::string& inPath, const String& inEncoding) : mPath(inPath) {
+        mFile = GetFileSystem().Open(mPath, EOpenMode::kRead);
+        mLength = mFile->get_Length();
+        char head[4];
+        const std::size_t count = mFile->Read(head, 0, std::min<std::uint64_t>(mLength, sizeof head));
+        mReading = ChooseReading({head, count}, inEncoding);
+        mPosition = mReading.skip;
+        mParser = ::XML_ParserCreate(
+            mReading.parserEncoding.empty() ? nullptr : AsXml(mReading.parserEncoding.c_str()));
+        if (!mParser) {
+            throw std::bad_alloc();
+        }
+        ::XML_SetUserData(mParser, this);
+        ::XML_SetCdataSectionHandler(mParser, OnCDataStart, OnCDataEnd);
+    }
+
+    ~Source() { ::XML_ParserFree(mParser); }
+
+    /// The bytes that the parse has still to read.
+    std::uint64_t get_Remaining() const { return mLength - mPosition; }
+
+    /// The parser's events go straight to the loader.
+    void DeliverTo(XmlLoader& ioLoader) {
+        mLoader = &ioLoader;
+        SetHandlers<XmlLoader>();
+    }
+
+    /// The parser's events go into a batch, the one that RecordInto names before each block.
+    void Record() { SetHandlers<XmlEventBatch>(); }
+    void RecordInto(XmlEventBatch& ioBatch) { mBatch = &ioBatch; }
+
+    /// Parses the next block, and the end of the document after the last; false once that is parsed. Whatever
+    /// the file, the converter, the parser or a callback raised passes on, after the events before it.
+    bool ParseNextBlock() {
+        if (mPosition >= mLength) {
+            if (mHasEnded) {
+                return false;
+            }
+            // The final call makes expat report a document that has no root or ends early.
+            mHasEnded = true;
+            Check(::XML_Parse(mParser, nullptr, 0, XML_TRUE));
+            return false;
+        }
+        const std::size_t size = std::min<std::uint64_t>(gXmlBlockSize, mLength - mPosition);
+        if (mReading.converter) {
+            mBlock.resize(size);
+            const std::size_t count = ReadBlock(mBlock.data(), size);
+            mConverted.clear();
+            mReading.converter->ToUnicodePiece({mBlock.data(), count}, mPosition >= mLength, mConverted);
+            Check(::XML_Parse(mParser, reinterpret_cast<const char*>(mConverted.view().data()),
+                              static_cast<int>(mConverted.length() * sizeof(char16_t)), XML_FALSE));
+        } else {
+            // Read straight into the parser's buffer, which it would otherwise copy the block into.
+            void* buffer = ::XML_GetBuffer(mParser, static_cast<int>(size));
+            if (!buffer) {
+                ThrowParserError();
+            }
+            Check(::XML_ParseBuffer(mParser, static_cast<int>(ReadBlock(buffer, size)), XML_FALSE));
+        }
+        return true;
+    }
+
+private:
+    template <class Target>
+    void SetHandlers() {
+        ::XML_SetElementHandler(mParser, OnStartElement<Target>, OnEndElement<Target>);
+        ::XML_SetCharacterDataHandler(mParser, OnCharacters<Target>);
+    }
+
+    std::size_t ReadBlock(void* outBytes, std::size_t inSize) {
+        const std::size_t count = mFile->Read(outBytes, mPosition, inSize);
+        if (count == 0) {
+            throw xOSFileError(ERR_OS_FILE_EOF, mPath);
+        }
+        mPosition += count;
+        return count;
+    }
+
+    void Check(XML_Status inStatus) {
+        if (mError) {
+            std::rethrow_exception(std::exchange(mError, nullptr));
+        }
+        if (inStatus != XML_STATUS_OK) {
+            ThrowParserError();
+        }
+    }
+
+    [[noreturn]] void ThrowParserError() const {
+        const XML_Error error = ::XML_GetErrorCode(mParser);
+        if (error == XML_ERROR_NO_MEMORY) {
+            throw std::bad_alloc();
+        }
+        ThrowBadDump(String(::XML_ErrorString(error)) +
+                     ", line: " + String().addULLong(::XML_GetCurrentLineNumber(mParser)) + ", position " +
+                     String().addULLong(::XML_GetCurrentColumnNumber(mParser)));
+    }
+
+    /// Runs a callback's work. An exception must not cross expat's frames: it waits until the parser returns.
+    template <class Work>
+    void Guarded(Work inWork) {
+        if (mError) {
+            return;
+        }
+        try {
+            inWork();
+        } catch (...) {
+            mError = std::current_exception();
+            ::XML_StopParser(mParser, XML_FALSE);
+        }
+    }
+
+    template <class Target>
+    static void XMLCALL OnStartElement(void* ioSource, const XML_Char* inName,
+                                       const XML_Char** inAttributes) {
+        auto& source = *static_cast<Source*>(ioSource);
+        source.mIsBesideElements = false;
+        source.Guarded([&] {
+            if constexpr (std::is_same_v<Target, XmlLoader>) {
+                source.mLoader->StartElement(AsText(inName),
+                                             reinterpret_cast<const char16_t**>(inAttributes));
+            } else {
+                source.mBatch->AddStart(AsText(inName),
+                                        reinterpret_cast<const char16_t* const*>(inAttributes));
+            }
+        });
+    }
+
+    template <class Target>
+    static void XMLCALL OnEndElement(void* ioSource, const XML_Char* inName) {
+        auto& source = *static_cast<Source*>(ioSource);
+        source.mIsBesideElements = true;
+        source.Guarded([&] {
+            if constexpr (std::is_same_v<Target, XmlLoader>) {
+                source.mLoader->EndElement(AsText(inName));
+            } else {
+                source.mBatch->AddEnd(AsText(inName));
+            }
+        });
+    }
+
+    template <class Target>
+    static void XMLCALL OnCharacters(void* ioSource, const XML_Char* inText, int inLength) {
+        auto& source = *static_cast<Source*>(ioSource);
+        if (source.mIsBesideElements) {
+            return;
+        }
+        source.Guarded([&] {
+            if constexpr (std::is_same_v<Target, XmlLoader>) {
+                source.mLoader->Characters({AsText(inText), static_cast<std::size_t>(inLength)});
+            } else {
+                source.mBatch->AddText(AsText(inText), static_cast<std::size_t>(inLength));
+            }
+        });
+    }
+
+    static void XMLCALL OnCDataStart(void* ioSource) {
+        auto& source = *static_cast<Source*>(ioSource);
+        source.Guarded(
+            [&] { source.mLoader ? source.mLoader->CDataStart() : source.mBatch->AddCDataStart(); });
+    }
+
+    static void XMLCALL OnCDataEnd(void* ioSource) {
+        auto& source = *static_cast<Source*>(ioSource);
+        source.Guarded([&] { source.mLoader ? source.mLoader->CDataEnd() : source.mBatch->AddCDataEnd(); });
+    }
+
+    const std::string& mPath;
+    std::unique_ptr<I_OSFile> mFile;
+    std::uint64_t mLength = 0;
+    std::uint64_t mPosition = 0;
+    Reading mReading;
+    XML_Parser mParser = nullptr;
+    std::string mBlock;  ///< The bytes read for the converter.
+    String mConverted;   ///< What the converter made of them.
+    bool mHasEnded = false;
+    /// Set from an element's end to the next start: the text there stands beside elements, and no handler
+    /// reads it, so it goes nowhere (a file of blanks between records would otherwise grow the text without
+    /// end). Whatever element streams its text, this text is not its own.
+    bool mIsBesideElements = false;
+    XmlLoader* mLoader = nullptr;     ///< Where the events go when they go straight.
+    XmlEventBatch* mBatch = nullptr;  ///< Where they go when they are recorded.
+    std::exception_ptr mError;        ///< What a callback raised, until the parser returns.
+};
+
+/// Has one of the kernel's workers parse the blocks of a source into batches, a few ahead of the calling
+/// thread, which takes them in order. Until the worker starts, the calling thread parses the next block
+/// itself when it has none to take, so that a load never waits for a worker that the pool cannot spare.
+class XmlLoader::ParseAhead : noncopyable {
+public:
+    explicit ParseAhead(Source& ioSource) : mSource(ioSource), mMonitor(MakeRef<ResourceMonitor>()) {
+        mSource.Record();
+        for (std::unique_ptr<XmlEventBatch>& batch : mBatches) {
+            batch = std::make_unique<XmlEventBatch>();
+            mFree.push_back(batch.get());
+        }
+        mTask = MakeRef<ParseTask>(*this, mMonitor);
+        gTaskManager->AddTask(mTask);
+    }
+
+    /// Stops the worker at its next block, and waits until its task is gone.
+    ~ParseAhead() {
+        {
+            const std::lock_guard lock(mMutex);
+            mIsStopping = true;
+        }
+        mChanged.notify_all();
+        mTask->Cancel();
+        gTaskManager->Cleanup();
+        mTask.reset();
+        mMonitor->Wait();
+    }
+
+    /// The next block's events, which the caller replays and then gives back.
+    XmlEventBatch& Take() {
+        std::unique_lock lock(mMutex);
+        while (mParsed.empty()) {
+            if (!mHasWorker && !mIsParsing) {
+                ParseOne(lock);
+            } else {
+                mChanged.wait(lock);
+            }
+        }
+        XmlEventBatch* batch = mParsed.front();
+        mParsed.pop_front();
+        return *batch;
+    }
+
+    void GiveBack(XmlEventBatch& ioBatch) {
+        {
+            const std::lock_guard lock(mMutex);
+            mFree.push_back(&ioBatch);
+        }
+        mChanged.notify_all();
+    }
+
+private:
+    class ParseTask final : public Task_MT {
+    public:
+        ParseTask(ParseAhead& ioOwner, smart_ptr<ResourceMonitor> inMonitor)
+            : Task_MT("XmlParse", std::move(inMonitor)), mOwner(ioOwner) {}
+
+        void Execute() override { mOwner.RunWorker(); }
+
+    private:
+        ParseAhead& mOwner;
+    };
+
+    /// The worker's part: the blocks from where the calling thread left off, as long as batches are free.
+    void RunWorker() {
+        std::unique_lock lock(mMutex);
+        mHasWorker = true;
+        for (;;) {
+            mChanged.wait(lock,
+                          [this] { return mIsStopping || mHasEnded || (!mIsParsing && !mFree.empty()); });
+            if (mIsStopping || mHasEnded) {
+                return;
+            }
+            ParseOne(lock);
+        }
+    }
+
+    /// Parses the next block into a free batch, with the lock let go meanwhile; there is one when it is
+    /// called.
+    void ParseOne(std::unique_lock<std::mutex>& ioLock) {
+        XmlEventBatch& batch = *mFree.back();
+        mFree.pop_back();
+        mIsParsing = true;
+        ioLock.unlock();
+        batch.Clear();
+        mSource.RecordInto(batch);
+        bool isMore = false;
+        try {
+            isMore = mSource.ParseNextBlock();
+        } catch (...) {
+            batch.error = std::current_exception();
+        }
+        batch.isLast = !isMore;
+        ioLock.lock();
+        mIsParsing = false;
+        mHasEnded = !isMore;
+        mParsed.push_back(&batch);
+        mChanged.notify_all();
+    }
+
+    /// Enough for the worker to run ahead of a calling thread that is held up for a moment.
+    static constexpr std::size_t kBatchCount = 8;
+
+    Source& mSource;
+    std::array<std::unique_ptr<XmlEventBatch>, kBatchCount> mBatches;
+    const smart_ptr<ResourceMonitor> mMonitor;
+    smart_ptr<ParseTask> mTask;
+
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    // These need the lock.
+    std::vector<XmlEventBatch*> mFree;
+    std::deque<XmlEventBatch*> mParsed;  ///< In the order of the blocks.
+    bool mIsParsing = false;             ///< Whether a thread is parsing a block.
+    bool mHasWorker = false;  ///< Whether the worker has started, and parses every block from then on.
+    bool mHasEnded = false;   ///< Whether the last block is parsed.
+    bool mIsStopping = false;
+};
+
 XmlLoader::XmlLoader(const I_Location& inDump, const String& inEncoding)
     : mPath(inDump.get_Path().toUtf8()), mEncoding(inEncoding) {}
 
-XmlLoader::~XmlLoader() {
-    if (mParser) {
-        ::XML_ParserFree(mParser);
-    }
-}
+XmlLoader::~XmlLoader() = default;
 
 void XmlLoader::Push(smart_ptr<XmlHandler> inHandler) {
     mStack.push_back({std::move(inHandler), mDepth});
@@ -112,117 +425,48 @@ void XmlLoader::Ignore() {
     Push(MakeRef<XmlHandler>());
 }
 
-String XmlLoader::get_Place() const {
-    if (!mParser) {
-        return {};
-    }
-    return String("line: ").addULLong(::XML_GetCurrentLineNumber(mParser)) + ", position " +
-           String().addULLong(::XML_GetCurrentColumnNumber(mParser));
-}
-
 void XmlLoader::Load(smart_ptr<XmlHandler> inRoot, std::u16string_view inRootName) {
     mRootName = inRootName;
-    const std::unique_ptr<I_OSFile> file = GetFileSystem().Open(mPath, EOpenMode::kRead);
-    const std::uint64_t length = file->get_Length();
-    std::string block(kBlockSize, '\0');
-    std::size_t count = file->Read(block.data(), 0, std::min<std::uint64_t>(length, 4));
-    Reading reading = ChooseReading({block.data(), count}, mEncoding);
-
-    mParser =
-        ::XML_ParserCreate(reading.parserEncoding.empty() ? nullptr : AsXml(reading.parserEncoding.c_str()));
-    if (!mParser) {
-        throw std::bad_alloc();
-    }
-    ::XML_SetUserData(mParser, this);
-    ::XML_SetElementHandler(mParser, reinterpret_cast<XML_StartElementHandler>(OnStartElement),
-                            reinterpret_cast<XML_EndElementHandler>(OnEndElement));
-    ::XML_SetCharacterDataHandler(mParser, reinterpret_cast<XML_CharacterDataHandler>(OnCharacters));
-    ::XML_SetCdataSectionHandler(mParser, OnCDataStart, OnCDataEnd);
+    Source source(mPath, mEncoding);
     mStack.push_back({std::move(inRoot), 1});
-
-    String converted;
-    for (std::uint64_t position = reading.skip; position < length;) {
-        count = file->Read(block.data(), position, std::min<std::uint64_t>(kBlockSize, length - position));
-        if (count == 0) {
-            throw xOSFileError(ERR_OS_FILE_EOF, mPath);
+    // The worker's thread would only wait for a thread of the kernel's own.
+    if (source.get_Remaining() < gXmlParseAheadFrom || !gTaskManager || gIsThisZKernelThread) {
+        source.DeliverTo(*this);
+        while (source.ParseNextBlock()) {
         }
-        position += count;
-        const bool isLast = position >= length;
-        if (reading.converter) {
-            converted.clear();
-            reading.converter->ToUnicodePiece({block.data(), count}, isLast, converted);
-            Parse(reinterpret_cast<const char*>(converted.view().data()), converted.length() * 2, false);
-        } else {
-            Parse(block.data(), count, false);
-        }
-    }
-    // The final call makes expat report a document that has no root or ends early.
-    Parse(nullptr, 0, true);
-}
-
-void XmlLoader::Parse(const char* inBytes, std::size_t inCount, bool inIsLast) {
-    const XML_Status status = ::XML_Parse(mParser, inBytes, static_cast<int>(inCount), inIsLast);
-    if (mError) {
-        std::rethrow_exception(mError);
-    }
-    if (status != XML_STATUS_OK) {
-        ThrowParserError();
-    }
-}
-
-void XmlLoader::ThrowParserError() const {
-    const XML_Error error = ::XML_GetErrorCode(mParser);
-    ThrowBadDump(String(::XML_ErrorString(error)) + ", " + get_Place());
-}
-
-template <class Work>
-void XmlLoader::Guarded(Work inWork) {
-    if (mError) {
         return;
     }
-    // An exception must not cross expat's frames: it waits until XML_Parse returns.
-    try {
-        inWork();
-    } catch (...) {
-        mError = std::current_exception();
-        ::XML_StopParser(mParser, XML_FALSE);
+    ParseAhead ahead(source);
+    for (bool isLast = false; !isLast;) {
+        XmlEventBatch& batch = ahead.Take();
+        batch.Replay(*this);
+        if (batch.error) {
+            std::rethrow_exception(batch.error);
+        }
+        isLast = batch.isLast;
+        ahead.GiveBack(batch);
     }
 }
 
-void XmlLoader::OnStartElement(void* ioLoader, const char16_t* inName, const char16_t** inAttributes) {
-    auto& loader = *static_cast<XmlLoader*>(ioLoader);
-    loader.Guarded([&] { loader.StartElement(inName, inAttributes); });
-}
-
-void XmlLoader::OnEndElement(void* ioLoader, const char16_t* inName) {
-    auto& loader = *static_cast<XmlLoader*>(ioLoader);
-    loader.Guarded([&] { loader.EndElement(inName); });
-}
-
-void XmlLoader::OnCharacters(void* ioLoader, const char16_t* inText, int inLength) {
-    auto& loader = *static_cast<XmlLoader*>(ioLoader);
-    const std::u16string_view piece(inText, static_cast<std::size_t>(inLength));
-    if (loader.mStreamDepth == loader.mDepth) {
-        loader.Guarded([&] { loader.mStack.back().handler->OnText(piece); });
-    } else if (!loader.mBesideElements) {
-        loader.mText.append(piece);
+void XmlLoader::Characters(std::u16string_view inPiece) {
+    if (mStreamDepth == mDepth) {
+        mStack.back().handler->OnText(inPiece);
+    } else {
+        mText.append(inPiece);
     }
 }
 
-void XmlLoader::OnCDataStart(void* ioLoader) {
-    auto& loader = *static_cast<XmlLoader*>(ioLoader);
-    loader.mCDataStart = loader.mText.length();
+void XmlLoader::CDataStart() {
+    mCDataStart = mText.length();
 }
 
-void XmlLoader::OnCDataEnd(void* ioLoader) {
-    auto& loader = *static_cast<XmlLoader*>(ioLoader);
-    loader.Guarded([&] { loader.mText.removeXmlEncoding(loader.mCDataStart); });
+void XmlLoader::CDataEnd() {
+    mText.removeXmlEncoding(mCDataStart);
 }
 
 void XmlLoader::StartElement(std::u16string_view inName, const char16_t** inAttributes) {
     ++mDepth;
     mText.clear();
-    mBesideElements = false;
     if (mDepth == 1) {
         if (inName != mRootName) {
             ThrowBadDump(String("the root element is ") + String(inName) + ", not " + String(mRootName));
@@ -253,7 +497,6 @@ void XmlLoader::EndElement(std::u16string_view inName) {
         mStack.back().handler->OnFinish(*this);
     }
     mText.clear();
-    mBesideElements = true;
     --mDepth;
 }
 

@@ -1,16 +1,14 @@
 #pragma once
 
 #include <cstdint>
-#include <exception>
 #include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "ORK/prot/Features/Dump/ORK_XmlEventBatch.h"
 #include "ZShared/Objects/Unknown.h"
 #include "ZShared/Strings/String.h"
-
-struct XML_ParserStruct;
 
 namespace ork {
 
@@ -52,18 +50,31 @@ public:
     virtual void OnText(std::u16string_view /*inPiece*/) {}
 };
 
+/// From how many bytes on a dump is parsed on one of the kernel's workers, ahead of the calling thread, which
+/// adds what has been parsed; and the bytes of the blocks that the file is read and parsed in. Tests make
+/// both small to have threads take part in small loads.
+extern std::uint64_t gXmlParseAheadFrom;
+extern std::size_t gXmlBlockSize;
+
 /// Parses a dump file with expat and routes its elements to a stack of handlers.
 ///
 /// The file's encoding comes from its byte-order mark, else from the name the caller gives (empty lets
-/// the parser tell UTF-8 from UTF-16 itself). It is read in blocks of 64 KiB at 64-bit positions, so that a
-/// dump of any length is read whole, and converted as one stream where expat cannot read the encoding
-/// itself. The character data of a CDATA section is decoded once, with String::removeXmlEncoding; all other
-/// text the parser has decoded already.
+/// the parser tell UTF-8 from UTF-16 itself). It is read in blocks at 64-bit positions, so that a dump of any
+/// length is read whole, and converted as one stream where expat cannot read the encoding itself. The
+/// character data of a CDATA section is decoded once, with String::removeXmlEncoding; all other text the
+/// parser has decoded already.
+///
+/// A large dump is parsed on one of the kernel's workers, which records the parser's events a block at a
+/// time (XmlEventBatch) while the calling thread replays the blocks parsed before through the handlers; the
+/// tables, the cache and the handlers stay on the calling thread. The calling thread parses the blocks itself
+/// until the worker starts, and alone where no worker can be had. Either way the handlers see the same events
+/// in the same order, and a failure of the file, the converter or the parser reaches them after the events
+/// before it, as the calling thread would have met it.
 ///
 /// An error of the parser, a document that ends early, and a root element of another name are refused with
-/// ERR_XML_PARSER_ERROR; an exception of a handler stops the parser and passes on after it. Used by one
-/// thread for one load.
-class XmlLoader : noncopyable {
+/// ERR_XML_PARSER_ERROR; an exception of a handler stops the parse and passes on. Used by one thread for one
+/// load.
+class XmlLoader : noncopyable, private XmlEventBatch::I_Sink {
 public:
     XmlLoader(const I_Location& inDump, const String& inEncoding);
     ~XmlLoader();
@@ -82,42 +93,29 @@ public:
     /// hexadecimal. The text of a CDATA section goes as it stands.
     void StreamText();
 
-    /// Where the parser stands, for messages.
-    String get_Place() const;
-
 private:
     struct Entry {
         smart_ptr<XmlHandler> handler;
         std::size_t depth;
     };
+    class Source;
+    class ParseAhead;
 
-    static void OnStartElement(void* ioLoader, const char16_t* inName, const char16_t** inAttributes);
-    static void OnEndElement(void* ioLoader, const char16_t* inName);
-    static void OnCharacters(void* ioLoader, const char16_t* inText, int inLength);
-    static void OnCDataStart(void* ioLoader);
-    static void OnCDataEnd(void* ioLoader);
-
-    void StartElement(std::u16string_view inName, const char16_t** inAttributes);
-    void EndElement(std::u16string_view inName);
-    template <class Work>
-    void Guarded(Work inWork);
-
-    void Parse(const char* inBytes, std::size_t inCount, bool inIsLast);
-    [[noreturn]] void ThrowParserError() const;
+    // What the parser's events do, whether they come from expat or from a batch.
+    void StartElement(std::u16string_view inName, const char16_t** inAttributes) override;
+    void EndElement(std::u16string_view inName) override;
+    void Characters(std::u16string_view inPiece) override;
+    void CDataStart() override;
+    void CDataEnd() override;
 
     std::string mPath;
     String mEncoding;
-    XML_ParserStruct* mParser = nullptr;
     std::vector<Entry> mStack;
     std::size_t mDepth = 0;
     String mText;
     std::size_t mCDataStart = 0;
     std::size_t mStreamDepth = 0;  ///< The depth of the element whose text goes to OnText, or 0.
-    /// Set from an element's end to the next start: the text there stands beside elements, and no handler
-    /// reads it, so it is not kept (a file of blanks between records would otherwise grow it without end).
-    bool mBesideElements = false;
     std::u16string mRootName;
-    std::exception_ptr mError;
 };
 
 /// Loads a database dump into the database, which is open, or is made by the load at its location.
