@@ -43,7 +43,7 @@ bool IsLeapYear(std::int32_t inYear) {
 }
 
 std::int32_t GetDaysInMonth(std::int32_t inYear, std::int32_t inMonth) {
-    constexpr std::int32_t kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    static constexpr std::int32_t kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (inMonth < 1 || inMonth > 12) {
         return 0;
     }

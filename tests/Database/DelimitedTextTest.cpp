@@ -182,6 +182,42 @@ TEST_F(DelimitedText, LinesReadTheSameWhereverABlockEnds) {
     }
 }
 
+// A plain number is read by a shorter road than one with a blank before it, which the full reader takes: in
+// every numeric type both must come to the same rows and the same warnings.
+TEST_F(DelimitedText, PlainNumbersGoInAsTheirTextsWould) {
+    const char* const columns =
+        "(b BYTE, s SHORT, us USHORT, l LONG, ul ULONG, ll LLONG, ull ULLONG, f FLOAT, d DOUBLE, m MONEY)";
+    Execute(std::string("CREATE TABLE plain ") + columns + "; CREATE TABLE blank " + columns);
+    const std::vector<std::string> lines = {
+        "1,2,3,4,5,6,7,8.5,9.25,10.125",
+        "-0,+12,-1,2147483648,-5,999999999999999999,18446744073709551615,1.5,-0.0,-3.14159",
+        "300,40000,70000,1.9,4294967296,-9223372036854775808,-1,3.4e39,123456789012345.6,.5",
+        "255,-32768,65535,-2147483648,4294967295,1234567890123456789,0.7,0.1,0.30000000000000004,-.25",
+    };
+    std::string plain;
+    std::string blank;
+    for (const std::string& line : lines) {
+        plain += line + "\n";
+        blank += " ";
+        for (const char unit : line) {
+            blank += unit == ',' ? std::string(", ") : std::string(1, unit);
+        }
+        blank += "\n";
+    }
+    mFolder.WriteFile("plain.csv", plain);
+    mFolder.WriteFile("blank.csv", blank);
+    const smart_ptr<ImportResult> plainResult = ImportFrom("plain", "plain.csv", MakeProperties());
+    const smart_ptr<ImportResult> blankResult = ImportFrom("blank", "blank.csv", MakeProperties());
+    EXPECT_EQ(plainResult->get_AsULong(), lines.size());
+    EXPECT_EQ(Query("SELECT * FROM plain"), Query("SELECT * FROM blank"));
+    ASSERT_EQ(plainResult->get_Warnings()->get_Count(), blankResult->get_Warnings()->get_Count());
+    EXPECT_GT(plainResult->get_Warnings()->get_Count(), 0u);
+    for (std::uint32_t item = 1; item <= plainResult->get_Warnings()->get_Count(); ++item) {
+        EXPECT_EQ(plainResult->get_Warnings()->get_ItemAt(item),
+                  blankResult->get_Warnings()->get_ItemAt(item));
+    }
+}
+
 TEST_F(DelimitedText, AnalyseCountsTheFirstLine) {
     EXPECT_EQ(Analyse("a,b,c"), 3u);
     EXPECT_EQ(Analyse("a,b,c\r\nd\n"), 3u);

@@ -1,6 +1,7 @@
 #include "ORK/prot/Features/Importers/ORK_ImporterText_Lexer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "ZShared/Errors/Exception.h"
@@ -106,6 +107,12 @@ bool ImporterText_Lexer::NextLine(std::size_t& outCount) {
     const std::size_t fieldSize = fieldDelimiter.size();
     const char16_t recordStart = mRecordDelimiter.view().front();
     const bool recordIsOneUnit = mRecordDelimiter.view().size() == 1;
+#if defined(__SSE2__)
+    const __m128i quotes = text_search::Spread(u'"');
+    const __m128i returns = text_search::Spread(u'\r');
+    const __m128i fieldStarts = text_search::Spread(fieldStart);
+    const __m128i recordStarts = text_search::Spread(recordStart);
+#endif
     for (;;) {
         if (NeedsMore()) {
             Fill(count, value);
@@ -169,8 +176,21 @@ bool ImporterText_Lexer::NextLine(std::size_t& outCount) {
                 wasQuoted = true;
                 ++at;
             } else {
-                // The run up to the next unit that may begin a delimiter or a quote, at once.
+                // The run up to the next unit that may begin a delimiter or a quote, at once, eight units at
+                // a step while there are eight.
                 std::size_t run = 1;
+#if defined(__SSE2__)
+                for (; run + text_search::kBlockUnits <= rest.size(); run += text_search::kBlockUnits) {
+                    const char16_t* const units = rest.data() + run;
+                    if (const unsigned found = text_search::UnitsEqual(units, quotes) |
+                                               text_search::UnitsEqual(units, returns) |
+                                               text_search::UnitsEqual(units, fieldStarts) |
+                                               text_search::UnitsEqual(units, recordStarts)) {
+                        run += static_cast<std::size_t>(std::countr_zero(found)) / 2;
+                        break;
+                    }
+                }
+#endif
                 while (run < rest.size() && !IsStop(rest[run])) {
                     ++run;
                 }
