@@ -31,7 +31,8 @@ void SegmentMapFile::Grow(std::uint64_t inSize) {
     for (std::size_t page = mBytes.size() / kPageSize; page * kPageSize < inSize; ++page) {
         mChangedPages.insert(page);
     }
-    mBytes.resize(inSize);
+    // A free node is all zeros.
+    mBytes.resize(inSize, 0);
 }
 
 void SegmentMapFile::Shrink(std::uint64_t inSize) {

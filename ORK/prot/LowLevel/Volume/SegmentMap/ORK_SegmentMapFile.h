@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "ZShared/Containers/UnsetAllocator.h"
 #include "ZShared/Objects/ByteOrder.h"
 
 namespace ork {
@@ -76,7 +77,8 @@ private:
     }
     [[noreturn]] static void ThrowNoSuchNode();
 
-    std::vector<std::uint8_t> mBytes;
+    /// Read whole when the volume is mounted, so not cleared before.
+    std::vector<std::uint8_t, UnsetAllocator<std::uint8_t>> mBytes;
     std::set<std::size_t> mChangedPages;
     bool mNeedSwap = false;
 };
