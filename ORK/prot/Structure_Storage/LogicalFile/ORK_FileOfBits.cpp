@@ -28,15 +28,11 @@ std::uint64_t FileOfBits::ReadWord(std::uint64_t inWordIndex) {
     return LoadNumber<std::uint64_t>(bytes, std::endian::native == std::endian::big);
 }
 
-bool FileOfBits::ReadSparseBit(std::uint32_t inNumber) {
+bool FileOfBits::ReadUnsurveyedBit(std::uint32_t inNumber) {
     return !IsKnownClear(1) && get_Bit(inNumber);
 }
 
-void FileOfBits::Prefetch(std::span<const std::uint32_t> inNumbers) {
-    // The reads that follow will read nothing.
-    if (IsSurveyedClear()) {
-        return;
-    }
+void FileOfBits::PrefetchBits(std::span<const std::uint32_t> inNumbers) {
     const PageBatchReader pages = BeginBatch();
     for (const std::uint32_t number : inNumbers) {
         if (number != 0) {

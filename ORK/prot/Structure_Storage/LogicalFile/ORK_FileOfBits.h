@@ -20,7 +20,7 @@ public:
     }
     /// The same, for a file that is read at random, bit by bit, and seldom holds a set bit, as a column's
     /// NULL marks: once the file is known to hold none, it reads nothing.
-    bool ReadSparseBit(std::uint32_t inNumber);
+    bool ReadSparseBit(std::uint32_t inNumber) { return !IsSurveyedClear() && ReadUnsurveyedBit(inNumber); }
 
     /// get_Bit for each of the numbers, as 0 or 1. Over a file that holds no set bit, as a column without
     /// NULLs keeps its null marks, they cost nothing once the file is known to be clear.
@@ -28,7 +28,12 @@ public:
 
     /// Starts the bytes of these bits on their way into the processor's cache, where their pages are in
     /// memory.
-    void Prefetch(std::span<const std::uint32_t> inNumbers);
+    void Prefetch(std::span<const std::uint32_t> inNumbers) {
+        // The reads that follow will read nothing.
+        if (!IsSurveyedClear()) {
+            PrefetchBits(inNumbers);
+        }
+    }
 
     /// The file grows to hold the bit. Nothing happens for 0.
     void SetBit(std::uint32_t inNumber, bool inValue) {
@@ -90,6 +95,9 @@ private:
     bool AreWordsClear(std::uint64_t inFirstIndex, std::uint64_t inLastIndex);
     /// Whether no stored bit is set, as far as this is known after inReads more bits read.
     bool IsKnownClear(std::size_t inReads);
+    /// ReadSparseBit and Prefetch where the file is not known to be clear.
+    bool ReadUnsurveyedBit(std::uint32_t inNumber);
+    void PrefetchBits(std::span<const std::uint32_t> inNumbers);
     bool IsSurveyedClear() const {
         return mSurvey.isDone && mSurvey.isClear && mSurvey.changeCount == get_ChangeCount();
     }
