@@ -144,13 +144,8 @@ void Value_string::put_Data(Bytes inBytes) {
     if (inBytes.size() % kUnitSize != 0 || inBytes.size() / kUnitSize > INT32_MAX) {
         ThrowDamagedBytes(mType);
     }
-    const std::size_t length = inBytes.size() / kUnitSize;
-    // The texts of a table in memory lie at even addresses, and are taken as they stand.
-    if (reinterpret_cast<std::uintptr_t>(inBytes.data()) % alignof(char16_t) == 0) {
-        mText.setTo({reinterpret_cast<const char16_t*>(inBytes.data()), length});
-    } else {
-        CopyBytes(inBytes, reinterpret_cast<std::uint8_t*>(mText.getBuffer(static_cast<int>(length))));
-    }
+    char16_t* units = mText.getBuffer(static_cast<int>(inBytes.size() / kUnitSize));
+    CopyBytes(inBytes, reinterpret_cast<std::uint8_t*>(units));
     ApplyLimit();
     MarkNotNull();
 }

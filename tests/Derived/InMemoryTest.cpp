@@ -79,7 +79,9 @@ TEST_F(InMemory, ARunOfValuesGoesInAsWritingEachThroughTheValueWould) {
             one.AppendCurrent();
         }
         if (isText) {
-            run.AppendTexts(4, [&](std::size_t inRow) { return texts[inRow]; });
+            // In two runs, so that the second goes after texts already there.
+            run.AppendTexts(1, [&](std::size_t inRow) { return texts[inRow]; });
+            run.AppendTexts(3, [&](std::size_t inRow) { return texts[inRow + 1]; });
         } else {
             run.AppendIntegers(4, [&](std::size_t inRow) { return numbers[inRow]; });
         }

@@ -77,7 +77,8 @@ std::uint32_t HashOfName(std::u16string_view inName, bool inCaseSensitive) {
         return HashOfText(inName);
     }
     if (IsShortAscii(inName)) {
-        std::array<char16_t, kMaxShortName> lower{};
+        // Only the name's own units are written and read, so the rest stays as it is.
+        std::array<char16_t, kMaxShortName> lower;
         std::ranges::transform(inName, lower.begin(), ToAsciiLower);
         return HashOfText({lower.data(), inName.size()});
     }

@@ -44,13 +44,13 @@ bool IsPlain(const PropertyValue& inValue) {
 
 /// A column for a plain value, typed as MakeTableOnENodes types the column of a constant of it: NULL as a
 /// LONG, an integer as an LLONG, a text as a STRING as long as it is, compared by the database's collation.
-void AddPlainColumn(I_DatabaseEx& ioDatabase, TableOnValues& ioTable, const String& inName,
+void AddPlainColumn(I_DatabaseEx& ioDatabase, TableOnValues& ioTable, String inName,
                     const PropertyValue& inValue) {
     if (const auto* text = std::get_if<String>(&inValue)) {
         const ValueOptions options{.localizable = QueryAs<I_Localizable>(&ioDatabase)};
         ioTable
-            .AddColumn(inName, {EValueType::kString, CreateValue(EValueType::kString, options),
-                                static_cast<std::uint32_t>(text->length())})
+            .AddColumn(std::move(inName), {EValueType::kString, CreateValue(EValueType::kString, options),
+                                           static_cast<std::uint32_t>(text->length())})
             .AppendText(*text);
         return;
     }
@@ -58,7 +58,7 @@ void AddPlainColumn(I_DatabaseEx& ioDatabase, TableOnValues& ioTable, const Stri
     const EValueType type = isNull ? EValueType::kLong : EValueType::kLLong;
     smart_ptr<I_Value> value = CreateValue(type);
     const std::uint32_t length = value->get_Allocated();
-    ValueField& column = ioTable.AddColumn(inName, {type, std::move(value), length});
+    ValueField& column = ioTable.AddColumn(std::move(inName), {type, std::move(value), length});
     if (isNull) {
         column.AppendNull();
         return;

@@ -60,7 +60,8 @@ public:
     /// For a kind whose rows are ready as a list, which writes them a column at a time rather than through
     /// the values: appends to inColumn's column inCount texts, or numbers, the n-th of which the function
     /// gives for n from 0, as setting the value and adding a row would. A number is never NULL, and fits
-    /// the column's type. Every column is given as many values.
+    /// the column's type. Every column is given as many values. A function may be asked for a value more
+    /// than once, and gives the same value each time.
     void AppendTexts(const I_Value& inColumn, std::size_t inCount,
                      const std::function<std::u16string_view(std::size_t)>& inTextAt);
     void AppendIntegers(const I_Value& inColumn, std::size_t inCount,

@@ -75,8 +75,8 @@ TableOnValues::TableOnValues(I_DatabaseEx& ioDatabase, const String& inName, std
     InitWith<TableStorage_OnValues>(inStorageType);
 }
 
-ValueField& TableOnValues::AddColumn(const String& inName, ColumnType inType) {
-    const auto column = MakeRef<ValueField>(inName, std::move(inType));
+ValueField& TableOnValues::AddColumn(String inName, ColumnType inType) {
+    const auto column = MakeRef<ValueField>(std::move(inName), std::move(inType));
     Table_Derived::AddColumn(*column);
     return *column;
 }

@@ -17,7 +17,7 @@ public:
                   EStorageType inStorageType);
 
     /// The column is nullable, whatever the type says.
-    ValueField& AddColumn(const String& inName, ColumnType inType);
+    ValueField& AddColumn(String inName, ColumnType inType);
     /// A column with the flags that inType gives, as a stored field reports them: for a table that its
     /// database lists. Room is made for inExpectedCount values.
     ValueField& AddDeclaredColumn(const String& inName, ColumnType inType, std::size_t inExpectedCount);

@@ -48,8 +48,8 @@ smart_ptr<I_Value> ColumnType::StartValueOf(const I_FieldEx& inField) {
     return IsLargeBinary(type) ? CreateValue(type) : inField.get_Value()->Clone(false);
 }
 
-DerivedField::DerivedField(const String& inName, ColumnType inType)
-    : mType(std::move(inType)), mOwnName(inName), mName(&mOwnName) {}
+DerivedField::DerivedField(String inName, ColumnType inType)
+    : mType(std::move(inType)), mOwnName(std::move(inName)), mName(&mOwnName) {}
 
 DerivedField::DerivedField(LastingName inName, ColumnType inType)
     : mType(std::move(inType)), mName(&inName.text) {}

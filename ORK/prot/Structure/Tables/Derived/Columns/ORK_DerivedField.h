@@ -261,7 +261,7 @@ public:
     bool DiagnoseLocationEx(I_Location*, EVerboseLevel, Node_Explain*) final { return true; }
 
 protected:
-    DerivedField(const String& inName, ColumnType inType);
+    DerivedField(String inName, ColumnType inType);
     DerivedField(LastingName inName, ColumnType inType);
     /// The name may be the column's own.
     DerivedField(const DerivedField&) = delete;

@@ -96,9 +96,8 @@ thread_local SpareBlocks SpareBlocks::tSpares;
 
 }  // namespace
 
-ValueField::ValueField(const String& inName, ColumnType inType, bool inIsAsDeclared,
-                       std::size_t inExpectedCount)
-    : DerivedField(inName, std::move(inType)), mPacking(PackingOf(*mType.value)) {
+ValueField::ValueField(String inName, ColumnType inType, bool inIsAsDeclared, std::size_t inExpectedCount)
+    : DerivedField(std::move(inName), std::move(inType)), mPacking(PackingOf(*mType.value)) {
     MakeStart(inIsAsDeclared, inExpectedCount);
 }
 
@@ -208,17 +207,33 @@ void ValueField::AppendTexts(std::size_t inCount,
     const EValueType type = get_Type();
     const bool isDirect =
         mPacking == EPacking::kText && (type == kVarChar || type == kString || type == kText);
-    const std::uint32_t maxChars = value.get_MaxChars();
-    for (std::size_t index = 0; index < inCount; ++index) {
-        const std::u16string_view text = inTextAt(index);
-        if (!isDirect) {
-            value.put_String(text);
+    if (!isDirect) {
+        for (std::size_t index = 0; index < inCount; ++index) {
+            value.put_String(inTextAt(index));
             AppendCurrent();
-            continue;
         }
-        const std::u16string_view kept = maxChars != 0 ? CutText(text, maxChars) : text;
+        return;
+    }
+    const std::uint32_t maxChars = value.get_MaxChars();
+    const auto keptAt = [&](std::size_t inIndex) {
+        const std::u16string_view text = inTextAt(inIndex);
+        return maxChars != 0 ? CutText(text, maxChars) : text;
+    };
+    // Room for all the texts at once, then each copied in.
+    std::size_t bytes = 0;
+    for (std::size_t index = 0; index < inCount; ++index) {
+        bytes += keptAt(index).size() * sizeof(char16_t);
+    }
+    MakeByteRoom(bytes);
+    std::size_t end = mEnds.empty() ? 0 : mEnds.back();
+    for (std::size_t index = 0; index < inCount; ++index) {
+        const std::u16string_view kept = keptAt(index);
+        if (!kept.empty()) {
+            std::memcpy(mBytes.get() + end, kept.data(), kept.size() * sizeof(char16_t));
+        }
+        end += kept.size() * sizeof(char16_t);
         PushLarge<std::uint8_t>(mNulls, 0);
-        AppendBytes(std::as_bytes(std::span(kept)));
+        PushLarge(mEnds, end);
     }
 }
 

@@ -13,7 +13,7 @@ public:
     /// The column is nullable and computed, whatever inType says, unless inIsAsDeclared: it then reports
     /// the flags of inType, and its value is nullable only as inType's value is. Room is made for
     /// inExpectedCount values.
-    ValueField(const String& inName, ColumnType inType, bool inIsAsDeclared = false,
+    ValueField(String inName, ColumnType inType, bool inIsAsDeclared = false,
                std::size_t inExpectedCount = 0);
     ValueField(LastingName inName, ColumnType inType, bool inIsAsDeclared, std::size_t inExpectedCount);
     /// Leaves the memory of a small column to the next ones made on this thread.
@@ -30,7 +30,7 @@ public:
     void AppendCurrent();
     /// Appends inCount texts, the n-th of which inTextAt gives for n from 0, as putting each into the
     /// column's value and appending it would: a STRING, VARCHAR or TEXT takes each directly, cut to the
-    /// column's length.
+    /// column's length. inTextAt may be asked for a text more than once, and gives the same text each time.
     void AppendTexts(std::size_t inCount, const std::function<std::u16string_view(std::size_t)>& inTextAt);
     /// Appends inCount numbers given in the same way, none of them NULL, each of which the column's type
     /// holds.
