@@ -167,6 +167,55 @@ TEST_F(SchemaTest, FieldsStoredInBulkReachTheSchemaIndexesAndTheCountOfChanges) 
     EXPECT_TRUE(mDatabase->Diagnose());
 }
 
+// Each setting stored on its own reaches the indexes of "sysItem" at the flush, or as soon as anything
+// reaches one of them: a search, a deletion's cascade, or the index being dropped.
+TEST_F(SchemaTest, SettingsStoredOneByOneReachTheSchemaIndexesWhenTheyAreNextNeeded) {
+    const auto note = [&](const char* inTable, const char* inName) {
+        auto& storable = *QueryAs<I_SchemaStorable>(mDatabase->FindTable(inTable));
+        const smart_ptr<I_Property> property = MakeStoredProperty(inName);
+        property->put_String(String(inTable) + "." + inName);
+        storable.get_StoredProperties().Add(property);
+        storable.Store();
+    };
+    for (const char* name : {"a", "b", "c"}) {
+        mDatabase->CreateTableEx(name)->CreateField("f", EValueType::kLong);
+    }
+    mDatabase->Flush();
+    I_TableEx& items = Table("sysItem");
+
+    note("a", "n1");
+    note("b", "n1");
+    EXPECT_TRUE(IndexesHoldEveryRecord(items));
+
+    note("a", "n2");
+    items.get_FieldPtr("ParentPtr")->get_FldStorage()->DropIndex();
+    note("b", "n2");
+    mDatabase->Flush();
+    EXPECT_TRUE(IndexesHoldEveryRecord(items));
+
+    note("c", "n1");
+    note("c", "n2");
+    const std::uint32_t withC = items.get_RecordCount();
+    mDatabase->DropTable(mDatabase->FindTable("c"));
+    EXPECT_LT(items.get_RecordCount(), withC - 6);
+    EXPECT_TRUE(IndexesHoldEveryRecord(items));
+    note("a", "n3");
+
+    Reopen();
+    EXPECT_TRUE(IndexesHoldEveryRecord(Table("sysItem")));
+    EXPECT_TRUE(mDatabase->Diagnose());
+    for (const char* table : {"a", "b"}) {
+        auto& stored = QueryAs<I_SchemaStorable>(mDatabase->FindTable(table))->get_StoredProperties();
+        for (const char* name : {"n1", "n2"}) {
+            EXPECT_EQ(GetStringProperty(&stored, name), String(table) + "." + name);
+        }
+    }
+    EXPECT_EQ(GetStringProperty(&QueryAs<I_SchemaStorable>(mDatabase->FindTable("a"))->get_StoredProperties(),
+                                "n3"),
+              "a.n3");
+    EXPECT_EQ(mDatabase->FindTable("c"), nullptr);
+}
+
 TEST_F(SchemaTest, TablesGetIDsAndNamesByKind) {
     EXPECT_EQ(mDatabase->CreateTable("first")->get_ID(), 3);
     EXPECT_EQ(mDatabase->CreateTable("", ETableKind::kTemporary)->get_Name(), "tmp_table_1");

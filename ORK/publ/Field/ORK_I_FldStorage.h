@@ -40,6 +40,8 @@ public:
     /// A BOOLEAN field never has one. When filling an index fails, here or below, the index is dropped,
     /// the flags are as before and the error is passed on.
     virtual I_Index* get_Index(bool inBuild) = 0;
+    /// Set by a table whose deferred adds this index lacks, cleared when they end (I_TableEx).
+    virtual void put_AwaitsDeferredAdds(bool inAwaits) = 0;
     /// Flags the field as indexed and builds the index.
     virtual void MakeIndex() = 0;
     /// Clears the flag and the index name, and drops the index.

@@ -124,14 +124,17 @@ public:
                                                        std::span<I_FieldEx* const> inFields,
                                                        const ColumnValues& inValues) = 0;
 
-    /// For a caller that next adds many records through DoAddRecord and meanwhile neither reads an index of
-    /// the table nor changes or deletes a record of it, and whose table has no trigger, check or link that
-    /// reads its own indexes. The plain indexes then take all the new records at once at the end, in the
-    /// order of their keys, which is far cheaper than a record at a time. False when the table declines.
+    /// For a caller that next adds many records through DoAddRecord, to a table without triggers. The plain
+    /// indexes then take all the new records at once at the end, in the order of their keys, which is far
+    /// cheaper than a record at a time. Whatever reaches one of those indexes through its field's storage
+    /// meanwhile, to search, change or drop it, ends the deferral first, so that it finds every record.
+    /// False when the table declines.
     virtual bool BeginDeferredAdds() = 0;
     /// Brings those indexes up to date, also after an add has failed; when that fails, they are discarded,
     /// to be built again when next needed.
     virtual void EndDeferredAdds() = 0;
+    /// Between BeginDeferredAdds and the end of the deferral, however it came.
+    virtual bool get_DefersAdds() const = 0;
 
     /// A field of another table and the field of this one that takes its values.
     using ColumnPair = std::pair<I_FieldEx*, I_FieldEx*>;

@@ -122,6 +122,7 @@ public:
     bool AppendColumnsOf(std::span<const RecID> inRecords, std::span<const ColumnPair> inColumns) override;
     bool BeginDeferredAdds() override;
     void EndDeferredAdds() override;
+    bool get_DefersAdds() const override { return mDefersAdds; }
     void UpdateRecordField(I_FieldEx& ioField) override;
     void UpdateAllRecords(const I_RowSet* inRecords) override;
     void AssignFieldValue(I_FieldEx& ioField, std::span<const RecID> inRecords,
@@ -331,6 +332,8 @@ private:
     I_FieldEx* FindFieldKeyToFileAhead() const;
     /// CollectIndexes over every field, by the settled road.
     void CollectIndexesOfNewRecord(const I_FieldEx* inFiled);
+    /// Tells the storages of the deferred fields whether their indexes lack records.
+    void MarkDeferredIndexes(bool inAwait);
     /// Writes the record buffer by the settled road, then reads its calculated fields back.
     void WriteNewRecord(RecID inRecID);
     void ReloadCalculatedFields(RecID inRecID);

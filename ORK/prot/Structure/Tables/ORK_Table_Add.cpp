@@ -106,14 +106,23 @@ bool Table::BeginDeferredAdds() {
     mDeferredRecords.clear();
     mDeferredFields = std::move(fields);
     mDefersAdds = true;
+    MarkDeferredIndexes(true);
     TableShape::NoteChange();
     return true;
+}
+
+void Table::MarkDeferredIndexes(bool inAwait) {
+    for (I_FieldEx* field : mDeferredFields) {
+        field->get_FldStorage()->put_AwaitsDeferredAdds(inAwait);
+    }
 }
 
 void Table::EndDeferredAdds() {
     if (!mDefersAdds) {
         return;
     }
+    // From here on the indexes are reached as any others, also by the adds below.
+    MarkDeferredIndexes(false);
     const StOnExit forget([this] {
         mDefersAdds = false;
         mDeferredFields.clear();

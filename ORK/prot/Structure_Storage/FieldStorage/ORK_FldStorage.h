@@ -50,6 +50,7 @@ public:
     void MakeNullable() final;
     void MakeNotNullable() final;
     I_Index* get_Index(bool inBuild) final;
+    void put_AwaitsDeferredAdds(bool inAwaits) final { mAwaitsDeferredAdds = inAwaits; }
     void MakeIndex() final;
     void RemoveIndex() final;
     void MakeTemporaryIndex() final;
@@ -161,6 +162,7 @@ private:
     void OpenIndex();
     void OpenIndexFile();
     void ForgetIndex();
+    void SettleDeferredAdds();
 
     I_FieldEx* mField;
     FieldFlags mFlags;
@@ -178,6 +180,9 @@ private:
     /// The index is listed, but cannot be opened before the encryption key has been offered.
     bool mIndexAwaitsKey = false;
     bool mIsFillingIndex = false;
+    /// The table has added records that the index takes only at the end of its deferred adds: whoever
+    /// next reaches the index, or drops it, has the table bring it up to date first.
+    bool mAwaitsDeferredAdds = false;
 };
 
 /// Tells whether a storage's files still hold the values and NULL marks that they held when it was taken.

@@ -39,6 +39,9 @@ bool FldStorage::get_IsKeyMissing() const {
 }
 
 I_Index* FldStorage::get_Index(bool inBuild) {
+    if (mAwaitsDeferredAdds) [[unlikely]] {
+        SettleDeferredAdds();
+    }
     if (mIndexAwaitsKey) [[unlikely]] {
         if (get_IsKeyMissing()) {
             throw xEncryptionError(ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY);
@@ -143,7 +146,19 @@ void FldStorage::OpenIndexFile() {
 
 // Dropping and rebuilding
 
+void FldStorage::SettleDeferredAdds() {
+    // The table clears the mark before it adds, so the adds reach the index without coming back here.
+    if (I_TableEx* table = mField ? mField->get_TablePtr() : nullptr) {
+        table->EndDeferredAdds();
+    }
+    mAwaitsDeferredAdds = false;
+}
+
 void FldStorage::ForgetIndex() {
+    // The table holds the index until its deferred adds end.
+    if (mAwaitsDeferredAdds) [[unlikely]] {
+        SettleDeferredAdds();
+    }
     if (I_DatabaseEx* database = get_Database(); database && mIndex && !mIndexIsTemporary) {
         database->UnRegisterIndex(*mIndex);
     }

@@ -46,6 +46,9 @@ RecID SysItem::AddItem(RecID inParent, ESchemaItem inKind) {
 }
 
 RecID SysItem::AddRecordAt(RecID inParent, RecID inDescription) {
+    // Settings are stored one statement at a time, each a few items whose pointers would each be a search
+    // of the two indexes; they are filed together at the flush, or when something first reaches an index.
+    BeginDeferredIndexes();
     mItemDescrPtr.get_ValueForUpdate(EUpdateMode::kForAdd)->put_ULong(inDescription);
     mParentPtr.get_ValueForUpdate(EUpdateMode::kForAdd)->put_ULong(inParent);
     const RecID item = mTable.DoAddRecord();
@@ -76,15 +79,13 @@ std::span<const SysItem::Child> SysItem::FindChildren(RecID inParent, RecID inDe
 }
 
 void SysItem::BeginDeferredIndexes() {
-    if (!mDefersIndexes) {
-        mDefersIndexes = mTable.BeginDeferredAdds();
+    if (!mTable.get_DefersAdds()) {
+        mTable.BeginDeferredAdds();
     }
 }
 
 void SysItem::EndDeferredIndexes() {
-    if (std::exchange(mDefersIndexes, false)) {
-        mTable.EndDeferredAdds();
-    }
+    mTable.EndDeferredAdds();
 }
 
 void SysItem::DeleteItem(RecID inItem) {

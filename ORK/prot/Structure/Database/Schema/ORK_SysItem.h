@@ -38,8 +38,9 @@ public:
     /// Writes the parent's setting, adding its item on first use.
     void SetValue(RecID inParent, ESchemaItem inSetting, const String& inText, EColumn inColumn);
 
-    /// Between these, the items added reach the table's indexes only at the end; a deletion ends that at
-    /// once. The tree in memory always holds them.
+    /// Between these, the items added reach the table's indexes only at the end; a deletion, or anything
+    /// else that reaches an index, ends that at once. The tree in memory always holds them. Adding an item
+    /// begins it too, and the schema's flush and close end it.
     void BeginDeferredIndexes();
     void EndDeferredIndexes();
 
@@ -73,7 +74,6 @@ private:
     I_FieldEx& mParentPtr;
     /// By parent, each list in the order of its items' kinds and then IDs.
     std::unordered_map<RecID, Children> mTree;
-    bool mDefersIndexes = false;
 };
 
 }  // namespace ork
