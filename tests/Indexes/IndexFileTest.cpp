@@ -241,6 +241,37 @@ TEST_F(IndexFileTest, BulkAddsAndFullPagesKeepTheirNeighbours) {
     EXPECT_ERROR(ERR_INDEX_ERROR, mIndex->AddRecords(*Number(1), ArraySet()));
 }
 
+// A run of ascending records for one key joins the key's list where the key is held, makes a new list where
+// it is not, among keys that fill pages, and opens a chain where the run outgrows a page.
+TEST_F(IndexFileTest, RunsOfRecordsJoinTheirKeysWhereverTheKeysLie) {
+    Create(EIndexKind::kNotUnique, {kLong});
+    IndexModel model;
+    RecID next = 1;
+    const auto run = [&](std::int64_t inKey, std::size_t inCount) {
+        const std::vector<RecID> records = Sequence(next, inCount);
+        next += static_cast<RecID>(inCount);
+        mIndex->AddRecordRun(*Number(inKey), records);
+        for (const RecID recID : records) {
+            model.Add(Number(inKey), recID);
+        }
+    };
+    for (std::int64_t key = 0; key < 3000; key += 10) {
+        run(key, 3);
+    }
+    const std::pair<std::int64_t, std::size_t> kRuns[] = {
+        {5, 2}, {1505, 500}, {15, 1021}, {2995, 1022}, {25, 3000}, {1500, 40}, {25, 7}, {5, 1}, {4000, 2}};
+    for (const auto& [key, count] : kRuns) {
+        run(key, count);
+    }
+    Generator random(3);
+    model.ExpectSameAs(*mIndex, Numbers(0, 4010), random);
+    EXPECT_EQ(mIndex->get_RecordCount(), next - 1);
+    EXPECT_EQ(mIndex->get_ValueCount(), 306U);
+    Reopen();
+    model.ExpectSameAs(*mIndex, Numbers(0, 4010), random);
+    EXPECT_TRUE(mIndex->Diagnose(nullptr, EVerboseLevel::kNone));
+}
+
 TEST_F(IndexFileTest, KeysSpreadUnevenlyOverManyPagesAreAllFound) {
     // Dense keys, a gap, keys far apart, and one key whose records fill pages: a guess of the page from an
     // even spread misses on either side, and lands inside a key's run of pages.

@@ -84,7 +84,7 @@ public:
     /// Files every record of the set under one value.
     virtual void AddRecords(const I_Value& inValue, const I_RowSet& inRecords) = 0;
     /// Files ascending records under one value, as AddRecord of each in turn would; a value above all that
-    /// the index holds takes them at once.
+    /// the index holds, or one that it does not hold yet, takes them at once.
     virtual void AddRecordRun(const I_Value& inValue, std::span<const RecID> inRecIDs) = 0;
     /// Files one record under every number of the set, for indexes whose keys are another table's RecIDs.
     virtual void AddRecordToValues(const I_RowSet& inValues, RecID inRecID) = 0;

@@ -148,6 +148,12 @@ protected:
 
     /// Called before each operation that needs keys in the order of their values.
     virtual void RequireOrder(const char* /*inOperation*/) const {}
+    void AddEachRecord(const I_Value& inValue, std::span<const RecID> inRecIDs);
+    /// Files ascending records under a key that the index does not hold yet, as one list, and counts them;
+    /// false, with nothing changed, where the index holds the key or its kind keeps no lists.
+    virtual bool InsertRunOfNewKey(const KeySearch& /*inSearch*/, std::span<const RecID> /*inRecIDs*/) {
+        return false;
+    }
 
     /// Every change begins with this.
     void BeginChange() {

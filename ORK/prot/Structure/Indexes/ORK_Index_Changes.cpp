@@ -127,20 +127,30 @@ void Index_Imp::AddRecordRun(const I_Value& inValue, std::span<const RecID> inRe
     const bool mayAppend =
         !mIsUnique && inRecIDs.size() > 1 && !inValue.get_IsNull() && isAscending && inRecIDs.front() != 0;
     const std::span<const KeyBytes> keys = mayAppend ? MakeKeys(inValue) : std::span<const KeyBytes>();
-    if (keys.size() != 1 || !mPage->IsAboveAllKeys(KeySearch(*mFormat, keys.front()))) {
-        for (const RecID recID : inRecIDs) {
-            AddRecord(inValue, recID);
+    if (keys.size() == 1) {
+        const KeySearch search(*mFormat, keys.front());
+        if (mPage->IsAboveAllKeys(search)) {
+            const StDiagnoseLock lock;
+            BeginChange();
+            mPage->AppendKey(keys.front(), inRecIDs);
+            ++EditHeader().valueCount;
+            EditHeader().recordCount += static_cast<std::uint32_t>(inRecIDs.size());
+        } else if (!InsertRunOfNewKey(search, inRecIDs)) {
+            AddEachRecord(inValue, inRecIDs);
+            return;
+        }
+        for (std::size_t count = 0; count < inRecIDs.size(); ++count) {
+            Count(Index_Statistics::kAddPair);
         }
         return;
     }
-    const StDiagnoseLock lock;
-    BeginChange();
-    mPage->AppendKey(keys.front(), inRecIDs);
-    for (std::size_t count = 0; count < inRecIDs.size(); ++count) {
-        Count(Index_Statistics::kAddPair);
+    AddEachRecord(inValue, inRecIDs);
+}
+
+void Index_Imp::AddEachRecord(const I_Value& inValue, std::span<const RecID> inRecIDs) {
+    for (const RecID recID : inRecIDs) {
+        AddRecord(inValue, recID);
     }
-    ++EditHeader().valueCount;
-    EditHeader().recordCount += static_cast<std::uint32_t>(inRecIDs.size());
 }
 
 void Index_Imp::AddRecordToValues(const I_RowSet& inValues, RecID inRecID) {

@@ -59,6 +59,16 @@ void Index_NotUnique::AddRecords(const I_Value& inValue, const I_RowSet& inRecor
     Index_Imp::AddRecords(inValue, inRecords);
 }
 
+bool Index_NotUnique::InsertRunOfNewKey(const KeySearch& inSearch, std::span<const RecID> inRecIDs) {
+    const StDiagnoseLock lock;
+    if (!mPage->FindKey(inSearch).get_IsEmpty()) {
+        return false;
+    }
+    BeginChange();
+    InsertList(inSearch, inRecIDs);
+    return true;
+}
+
 void Index_NotUnique::InsertList(const KeySearch& inSearch, std::span<const RecID> inRecIDs) {
     get_ListPage().InsertList(inSearch, inRecIDs);
     ++EditHeader().valueCount;

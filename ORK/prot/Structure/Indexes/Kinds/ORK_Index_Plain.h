@@ -31,6 +31,7 @@ public:
 protected:
     /// Stores a key that the index does not hold, and counts it and its records.
     void InsertList(const KeySearch& inSearch, std::span<const RecID> inRecIDs);
+    bool InsertRunOfNewKey(const KeySearch& inSearch, std::span<const RecID> inRecIDs) final;
     Index_NotUnique_Page& get_ListPage() { return static_cast<Index_NotUnique_Page&>(get_Page()); }
 };
 
