@@ -1,8 +1,11 @@
+#include <atomic>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "ORK/prot/Nodes/Expressions/Constants/ORK_ENode_Const.h"
 #include "ORK/prot/Nodes/Functions/ORK_FunctionRegistry.h"
+#include "ORK/prot/Startup/ORK_StandardFunctions.h"
 #include "tests/Support/KernelTest.h"
 
 namespace ork::test {
@@ -123,6 +126,44 @@ TEST_F(RegistryTest, KnowsEveryFunctionWithItsCategoryAndArguments) {
         EXPECT_TRUE(listed.contains(std::string(name))) << name << " is registered but not listed";
     }
     EXPECT_ERROR(ERR_METHOD_BAD_NAME, CreateFunctionNode("no_such_function", {}));
+}
+
+std::atomic<int> gFillings = 0;
+
+void CountAndRegisterStandardFunctions(FunctionMap& ioMap) {
+    ++gFillings;
+    RegisterStandardFunctions(ioMap);
+}
+
+// The standard functions are made known once, by whichever thread first reads the map, and before anything
+// else is added: a standard name stays taken.
+TEST(FunctionMapTest, IsFilledOnceAtItsFirstUse) {
+    gFillings = 0;
+    FunctionMap map;
+    map.FillAtFirstUse(CountAndRegisterStandardFunctions);
+    EXPECT_EQ(gFillings, 0);
+    std::vector<std::thread> threads;
+    std::atomic<int> found = 0;
+    for (int i = 0; i < 8; ++i) {
+        threads.emplace_back([&] { found += map.CreateFunctionByName("upper") != nullptr; });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(found, 8);
+    EXPECT_EQ(gFillings, 1);
+
+    FunctionMap other;
+    other.FillAtFirstUse(CountAndRegisterStandardFunctions);
+    EXPECT_FALSE(other.RegisterFunction("upper", [] { return smart_ptr<ENode_Func>(); }));
+    EXPECT_TRUE(other.RegisterFunction("no_such_standard_function", [] { return smart_ptr<ENode_Func>(); }));
+    EXPECT_EQ(gFillings, 2);
+    EXPECT_EQ(std::distance(other.begin(), other.end()), std::distance(map.begin(), map.end()) + 1);
+
+    map.Clear();
+    EXPECT_FALSE(map.CreateFunctionByName("upper"));
+    EXPECT_EQ(map.begin(), map.end());
+    EXPECT_EQ(gFillings, 2);
 }
 
 }  // namespace

@@ -6,37 +6,37 @@
 
 namespace ork {
 
-void RegisterStandardFunctions() {
-    RegisterOperators(gFunctionMap);
-    RegisterTextMeasureFunctions(gFunctionMap);
-    RegisterValueMeasureFunctions(gFunctionMap);
-    RegisterRandomValueFunctions(gFunctionMap);
-    RegisterServiceFunctions(gFunctionMap);
-    RegisterNumericFunctions(gFunctionMap);
-    RegisterMathFunctions(gFunctionMap);
-    RegisterBitwiseFunctions(gFunctionMap);
-    RegisterDatePartFunctions(gFunctionMap);
-    RegisterDateSourceFunctions(gFunctionMap);
-    RegisterDateRoundingFunctions(gFunctionMap);
-    RegisterDateArithmeticFunctions(gFunctionMap);
-    RegisterSequenceFunctions(gFunctionMap);
-    RegisterCharacterFunctions(gFunctionMap);
-    RegisterSubstringFunctions(gFunctionMap);
-    RegisterPaddingFunctions(gFunctionMap);
-    RegisterUnicodeFunctions(gFunctionMap);
-    RegisterFormatFunction(gFunctionMap);
-    RegisterEncodingFunctions(gFunctionMap);
-    RegisterIdentityFunctions(gFunctionMap);
-    RegisterRandomTextFunctions(gFunctionMap);
-    RegisterListFunctions(gFunctionMap);
-    RegisterFieldListFunctions(gFunctionMap);
-    RegisterJsonFunctions(gFunctionMap);
-    RegisterJsonPathFunctions(gFunctionMap);
-    RegisterArrayReadingFunctions(gFunctionMap);
-    RegisterArrayBuildingFunctions(gFunctionMap);
-    RegisterConditionalFunctions(gFunctionMap);
-    RegisterLinkedAggregates(gFunctionMap);
-    RegisterPredicateFunctions(gFunctionMap);
+void RegisterStandardFunctions(FunctionMap& ioMap) {
+    RegisterOperators(ioMap);
+    RegisterTextMeasureFunctions(ioMap);
+    RegisterValueMeasureFunctions(ioMap);
+    RegisterRandomValueFunctions(ioMap);
+    RegisterServiceFunctions(ioMap);
+    RegisterNumericFunctions(ioMap);
+    RegisterMathFunctions(ioMap);
+    RegisterBitwiseFunctions(ioMap);
+    RegisterDatePartFunctions(ioMap);
+    RegisterDateSourceFunctions(ioMap);
+    RegisterDateRoundingFunctions(ioMap);
+    RegisterDateArithmeticFunctions(ioMap);
+    RegisterSequenceFunctions(ioMap);
+    RegisterCharacterFunctions(ioMap);
+    RegisterSubstringFunctions(ioMap);
+    RegisterPaddingFunctions(ioMap);
+    RegisterUnicodeFunctions(ioMap);
+    RegisterFormatFunction(ioMap);
+    RegisterEncodingFunctions(ioMap);
+    RegisterIdentityFunctions(ioMap);
+    RegisterRandomTextFunctions(ioMap);
+    RegisterListFunctions(ioMap);
+    RegisterFieldListFunctions(ioMap);
+    RegisterJsonFunctions(ioMap);
+    RegisterJsonPathFunctions(ioMap);
+    RegisterArrayReadingFunctions(ioMap);
+    RegisterArrayBuildingFunctions(ioMap);
+    RegisterConditionalFunctions(ioMap);
+    RegisterLinkedAggregates(ioMap);
+    RegisterPredicateFunctions(ioMap);
 }
 
 }  // namespace ork

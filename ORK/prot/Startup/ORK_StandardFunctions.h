@@ -2,7 +2,9 @@
 
 namespace ork {
 
-/// Fills gFunctionMap with every built-in SQL function.
-void RegisterStandardFunctions();
+class FunctionMap;
+
+/// Registers every built-in SQL function.
+void RegisterStandardFunctions(FunctionMap& ioMap);
 
 }  // namespace ork

@@ -91,7 +91,7 @@ void StartKernel(std::uint32_t inCacheSize) {
     LoadResources();
     CreateProcessCaches(inCacheSize);
     SetDefaultExtentions();
-    RegisterStandardFunctions();
+    gFunctionMap.FillAtFirstUse(RegisterStandardFunctions);
     zsql::InstallRoutineHooks();
     pCreateTriggerFactory = zsql::CreateSqlTrigger;
     gpOnAmbiguousEncoding = LogAmbiguousEncoding;

@@ -8,13 +8,40 @@ namespace ork {
 
 FunctionMap gFunctionMap;
 
+void FunctionMap::FillAtFirstUse(void (*inFill)(FunctionMap&)) {
+    const std::scoped_lock lock(mFilling);
+    mFill = inFill;
+    mIsFilled.store(false, std::memory_order_release);
+}
+
+const FunctionMap::Creators& FunctionMap::Fill() const {
+    const std::scoped_lock lock(mFilling);
+    if (!mIsFilled.load(std::memory_order_relaxed)) {
+        // Filled in a map of their own, whose functions are known at once, and taken over whole.
+        FunctionMap standard;
+        mFill(standard);
+        mCreators.merge(standard.mCreators);
+        mIsFilled.store(true, std::memory_order_release);
+    }
+    return mCreators;
+}
+
+void FunctionMap::Clear() {
+    const std::scoped_lock lock(mFilling);
+    mCreators.clear();
+    mFill = nullptr;
+    mIsFilled.store(true, std::memory_order_release);
+}
+
 bool FunctionMap::RegisterFunction(std::string_view inName, FunctionCreator inCreator) {
+    Filled();
     return mCreators.emplace(inName, std::move(inCreator)).second;
 }
 
 smart_ptr<ENode_Func> FunctionMap::CreateFunctionByName(std::string_view inLowerCaseName) const {
-    const auto entry = mCreators.find(inLowerCaseName);
-    if (entry == mCreators.end()) {
+    const Creators& creators = Filled();
+    const auto entry = creators.find(inLowerCaseName);
+    if (entry == creators.end()) {
         return nullptr;
     }
     auto node = entry->second();

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <map>
+#include <mutex>
 
 #include "ORK/prot/Nodes/Expressions/ORK_ENode_Func.h"
 
@@ -11,6 +13,9 @@ namespace ork {
 using FunctionCreator = std::function<smart_ptr<ENode_Func>()>;
 
 /// Functions by the lower-case name that SQL calls them by, in alphabetical order.
+///
+/// The standard functions are made known when the map is first read or added to, not at start-up, so that a
+/// process that calls no function does not pay for them. Safe to read from any thread.
 class FunctionMap {
 public:
     /// Makes each of the names, which are lower-case literals, stand for `MakeRef<Function>(inArguments...)`.
@@ -21,19 +26,31 @@ public:
         }
     }
 
+    /// inFill registers the standard functions into the map it is given, before this one is first used.
+    void FillAtFirstUse(void (*inFill)(FunctionMap&));
+
     /// False, with nothing changed, when the name is taken. The name has static storage.
     bool RegisterFunction(std::string_view inName, FunctionCreator inCreator);
 
     /// A node that bears the name; null when there is no such function.
     smart_ptr<ENode_Func> CreateFunctionByName(std::string_view inLowerCaseName) const;
 
-    void Clear() { mCreators.clear(); }
+    /// Forgets the functions, and the filling that FillAtFirstUse asked for.
+    void Clear();
 
-    auto begin() const { return mCreators.begin(); }
-    auto end() const { return mCreators.end(); }
+    auto begin() const { return Filled().begin(); }
+    auto end() const { return Filled().end(); }
 
 private:
-    std::map<std::string_view, FunctionCreator> mCreators;
+    using Creators = std::map<std::string_view, FunctionCreator>;
+
+    const Creators& Filled() const { return mIsFilled.load(std::memory_order_acquire) ? mCreators : Fill(); }
+    const Creators& Fill() const;
+
+    mutable Creators mCreators;
+    mutable std::atomic<bool> mIsFilled = true;
+    mutable std::mutex mFilling;
+    void (*mFill)(FunctionMap&) = nullptr;
 };
 
 /// The built-in functions. Start-up fills it, and it is only read while the kernel runs.
