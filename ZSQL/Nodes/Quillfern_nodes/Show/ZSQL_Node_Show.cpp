@@ -23,6 +23,8 @@ namespace {
 constexpr std::uint32_t kStringLength = 20;
 /// Most lists are short: room for so many rows is made at once.
 constexpr std::size_t kRowsExpected = 32;
+/// And most have a few columns.
+constexpr std::size_t kColumnsExpected = 8;
 
 }  // namespace
 
@@ -46,8 +48,9 @@ const String& ShowColumnName::get_Text() const {
 
 // ShowResult
 
-ShowResult::ShowResult(TableOnValues& ioRows)
-    : mRows(ioRows), mLocalizable(QueryAs<I_Localizable>(&ioRows)) {}
+ShowResult::ShowResult(TableOnValues& ioRows) : mRows(ioRows), mLocalizable(QueryAs<I_Localizable>(&ioRows)) {
+    mColumns.reserve(kColumnsExpected);
+}
 
 I_Value& ShowResult::AddColumn(ShowColumnName inName, EValueType inType, FieldFlags inFlags) {
     return Add(inName, inType, inFlags);

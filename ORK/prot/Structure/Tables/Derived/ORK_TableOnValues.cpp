@@ -15,16 +15,14 @@ constexpr char kNoKeyValues[] = "KeyValue_ForTable for table_on_values";
 
 class TableStorage_OnValues final : public TableStorage_Derived {
 public:
-    TableStorage_OnValues(I_TableEx& inTable, EStorageType inStorageType)
-        : TableStorage_Derived(inTable), mStorageType(inStorageType) {}
+    TableStorage_OnValues(I_TableEx& inTable, const TableOnValues& inValues, EStorageType inStorageType)
+        : TableStorage_Derived(inTable), mValues(inValues), mStorageType(inStorageType) {}
 
-    std::uint32_t get_RecCount() const override {
-        const auto columns = get_Table()->get_Fields();
-        return columns.empty() ? 0 : static_cast<const ValueField&>(*columns.back()).get_Count();
-    }
+    std::uint32_t get_RecCount() const override { return mValues.get_RowCount(); }
     EStorageType get_StorageType() const override { return mStorageType; }
 
 private:
+    const TableOnValues& mValues;
     const EStorageType mStorageType;
 };
 
@@ -72,12 +70,13 @@ TableOnValues::TableOnValues(I_DatabaseEx& ioDatabase, const String& inName)
 TableOnValues::TableOnValues(I_DatabaseEx& ioDatabase, const String& inName, std::int32_t inID,
                              EStorageType inStorageType)
     : Table_Derived(ioDatabase, inName, inID) {
-    InitWith<TableStorage_OnValues>(inStorageType);
+    InitWith<TableStorage_OnValues>(*this, inStorageType);
 }
 
 ValueField& TableOnValues::AddColumn(String inName, ColumnType inType) {
     const auto column = MakeRef<ValueField>(std::move(inName), std::move(inType));
     Table_Derived::AddColumn(*column);
+    mLastColumn = column.get();
     return *column;
 }
 
@@ -86,6 +85,7 @@ ValueField& TableOnValues::AddDeclaredColumn(const String& inName, ColumnType in
     const auto column =
         MakeRef<ValueField>(inName, std::move(inType), /*inIsAsDeclared=*/true, inExpectedCount);
     Table_Derived::AddColumn(*column);
+    mLastColumn = column.get();
     return *column;
 }
 
@@ -94,6 +94,7 @@ ValueField& TableOnValues::AddDeclaredColumn(LastingName inName, ColumnType inTy
     const auto column =
         MakeRef<ValueField>(inName, std::move(inType), /*inIsAsDeclared=*/true, inExpectedCount);
     Table_Derived::AddColumn(*column);
+    mLastColumn = column.get();
     return *column;
 }
 

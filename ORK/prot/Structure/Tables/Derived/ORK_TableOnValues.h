@@ -24,6 +24,8 @@ public:
     ValueField& AddDeclaredColumn(LastingName inName, ColumnType inType, std::size_t inExpectedCount);
     /// By position from 1.
     ValueField& get_Column(std::uint16_t inPosition) const;
+    /// The number of values in the last column, which a reader takes for the number of rows.
+    std::uint32_t get_RowCount() const { return mLastColumn ? mLastColumn->get_Count() : 0; }
 
     /// Appends every row of a table with as many columns, in its order, converting the values.
     void AppendRows(const I_TableEx& inSource);
@@ -41,6 +43,10 @@ public:
     void Truncate() override;
     smart_ptr<I_KeyValue> CreateKeyValue(const String&, const KeyValueOptions&) override;
     void DropKeyValue(I_KeyValue*) override;
+
+private:
+    /// Held by the table's record, like every column; the last one added.
+    const ValueField* mLastColumn = nullptr;
 };
 
 using ValueRow = std::vector<smart_ptr<I_Value>>;
