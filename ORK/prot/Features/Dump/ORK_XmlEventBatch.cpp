@@ -30,19 +30,25 @@ void XmlEventBatch::Grow(std::size_t inCount) {
 
 void XmlEventBatch::AddStart(const char16_t* inName, const char16_t* const* inAttributes) {
     mLastRun = kNoRun;
-    *Extend(1) = kStart;
-    AddString(inName);
+    // The room first, and then the texts copied into it: the kind, the name, each attribute's name and value,
+    // each with its null, and the empty name that ends them.
+    const auto lengthOf = std::char_traits<char16_t>::length;
+    std::size_t length = lengthOf(inName) + 3;
     for (const char16_t* const* pair = inAttributes; pair && pair[0]; pair += 2) {
-        AddString(pair[0]);
-        AddString(pair[1]);
+        length += lengthOf(pair[0]) + lengthOf(pair[1]) + 2;
     }
-    *Extend(1) = 0;
+    char16_t* at = Extend(length);
+    *at++ = kStart;
+    at = CopyString(at, inName);
+    for (const char16_t* const* pair = inAttributes; pair && pair[0]; pair += 2) {
+        at = CopyString(CopyString(at, pair[0]), pair[1]);
+    }
+    *at = 0;
 }
 
-void XmlEventBatch::AddEnd(const char16_t* inName) {
+void XmlEventBatch::AddEnd() {
     mLastRun = kNoRun;
     *Extend(1) = kEnd;
-    AddString(inName);
 }
 
 void XmlEventBatch::AddText(const char16_t* inText, std::size_t inLength) {
@@ -78,7 +84,7 @@ void XmlEventBatch::AddCDataEnd() {
     *Extend(1) = kCDataEnd;
 }
 
-void XmlEventBatch::Replay(I_Sink& ioSink) {
+void XmlEventBatch::Replay(I_Sink& ioSink, OpenElements& ioOpen) {
     const char16_t* at = mUnits.get();
     const char16_t* const end = at + mSize;
     const auto takeString = [&at] {
@@ -97,10 +103,14 @@ void XmlEventBatch::Replay(I_Sink& ioSink) {
                 }
                 ++at;
                 mAttributes.push_back(nullptr);
+                if (ioOpen.depth == ioOpen.names.size()) {
+                    ioOpen.names.emplace_back();
+                }
+                ioOpen.names[ioOpen.depth++].assign(name);
                 ioSink.StartElement(name, mAttributes.data());
                 break;
             }
-            case kEnd: ioSink.EndElement(takeString()); break;
+            case kEnd: ioSink.EndElement(ioOpen.names[--ioOpen.depth]); break;
             case kText: {
                 const std::size_t length = at[0] | std::size_t{at[1]} << 16;
                 at += kLengthUnits;

@@ -16,8 +16,10 @@ namespace ork {
 ///
 /// Units are kept in one growing buffer: an event's kind, then its texts. Names and attribute values end with
 /// a null, which XML forbids in them; an element's attributes end with an empty name, which XML forbids too.
-/// A run of character data is its length in two units and its units; pieces that follow each other without
-/// another event between are joined into one run.
+/// An end tag is its kind alone: the parser has checked that it names the element that it ends, whose name
+/// the replay keeps from the start tag, which may lie in an earlier batch. A run of character data is its
+/// length in two units and its units; pieces that follow each other without another event between are joined
+/// into one run.
 class XmlEventBatch {
 public:
     /// What replays a batch: the loader.
@@ -42,13 +44,19 @@ public:
 
     /// inAttributes: name, value, name, value, ... and a null, as the parser hands them.
     void AddStart(const char16_t* inName, const char16_t* const* inAttributes);
-    void AddEnd(const char16_t* inName);
+    void AddEnd();
     void AddText(const char16_t* inText, std::size_t inLength);
     void AddCDataStart();
     void AddCDataEnd();
 
+    /// The names of the elements that have started and not ended, from one batch to the next.
+    struct OpenElements {
+        std::vector<std::u16string> names;
+        std::size_t depth = 0;
+    };
+
     /// Hands every event to the sink in order. What the sink throws passes on, and the rest is not handed.
-    void Replay(I_Sink& ioSink);
+    void Replay(I_Sink& ioSink, OpenElements& ioOpen);
 
     /// Set when the parse of the block failed; the events before the failure are in the batch.
     std::exception_ptr error;
@@ -68,12 +76,11 @@ private:
         return at;
     }
     void Grow(std::size_t inCount);
-    void AddString(const char16_t* inText) {
-        const std::size_t length = std::char_traits<char16_t>::length(inText) + 1;
-        char16_t* at = Extend(length);
-        for (std::size_t unit = 0; unit < length; ++unit) {
-            at[unit] = inText[unit];
+    /// Copies the text and its null; where the copy ends.
+    static char16_t* CopyString(char16_t* outAt, const char16_t* inText) {
+        while ((*outAt++ = *inText++) != 0) {
         }
+        return outAt;
     }
 
     std::unique_ptr<char16_t[]> mUnits;

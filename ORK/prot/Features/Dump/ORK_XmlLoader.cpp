@@ -244,7 +244,7 @@ private:
             if constexpr (std::is_same_v<Target, XmlLoader>) {
                 source.mLoader->EndElement(AsText(inName));
             } else {
-                source.mBatch->AddEnd(AsText(inName));
+                source.mBatch->AddEnd();
             }
         });
     }
@@ -437,9 +437,10 @@ void XmlLoader::Load(smart_ptr<XmlHandler> inRoot, std::u16string_view inRootNam
         return;
     }
     ParseAhead ahead(source);
+    XmlEventBatch::OpenElements open;
     for (bool isLast = false; !isLast;) {
         XmlEventBatch& batch = ahead.Take();
-        batch.Replay(*this);
+        batch.Replay(*this, open);
         if (batch.error) {
             std::rethrow_exception(batch.error);
         }
