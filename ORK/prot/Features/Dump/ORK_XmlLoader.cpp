@@ -293,9 +293,13 @@ private:
     std::exception_ptr mError;        ///< What a callback raised, until the parser returns.
 };
 
-/// Has one of the kernel's workers parse the blocks of a source into batches, a few ahead of the calling
+/// Has one of the kernel's workers parse the blocks of a source into batches, some ahead of the calling
 /// thread, which takes them in order. Until the worker starts, the calling thread parses the next block
 /// itself when it has none to take, so that a load never waits for a worker that the pool cannot spare.
+///
+/// A side that has to wait, the calling thread for parsed batches or the worker for free ones, sleeps until
+/// half of them are there for it, so that the two wake each other a few times a second rather than for every
+/// block: on a busy machine a woken thread may wait for a processor as long as a block takes to parse.
 class XmlLoader::ParseAhead : noncopyable {
 public:
     explicit ParseAhead(Source& ioSource) : mSource(ioSource), mMonitor(MakeRef<ResourceMonitor>()) {
@@ -314,7 +318,7 @@ public:
             const std::lock_guard lock(mMutex);
             mIsStopping = true;
         }
-        mChanged.notify_all();
+        mWorkerWakes.notify_all();
         mTask->Cancel();
         gTaskManager->Cleanup();
         mTask.reset();
@@ -325,10 +329,13 @@ public:
     XmlEventBatch& Take() {
         std::unique_lock lock(mMutex);
         while (mParsed.empty()) {
-            if (!mHasWorker && !mIsParsing) {
+            if (!mHasWorker) {
+                // Nothing is parsed, so no block is being parsed: the calling thread alone parses now.
                 ParseOne(lock);
             } else {
-                mChanged.wait(lock);
+                mIsTakerWaiting = true;
+                mTakerWakes.wait(lock, [this] { return mParsed.size() >= kWakeCount || mHasEnded; });
+                mIsTakerWaiting = false;
             }
         }
         XmlEventBatch* batch = mParsed.front();
@@ -337,11 +344,11 @@ public:
     }
 
     void GiveBack(XmlEventBatch& ioBatch) {
-        {
-            const std::lock_guard lock(mMutex);
-            mFree.push_back(&ioBatch);
+        const std::lock_guard lock(mMutex);
+        mFree.push_back(&ioBatch);
+        if (mIsWorkerWaiting && mFree.size() >= kWakeCount) {
+            mWorkerWakes.notify_one();
         }
-        mChanged.notify_all();
     }
 
 private:
@@ -360,13 +367,16 @@ private:
     void RunWorker() {
         std::unique_lock lock(mMutex);
         mHasWorker = true;
-        for (;;) {
-            mChanged.wait(lock,
-                          [this] { return mIsStopping || mHasEnded || (!mIsParsing && !mFree.empty()); });
-            if (mIsStopping || mHasEnded) {
-                return;
+        while (!mIsStopping && !mHasEnded) {
+            if (!mIsParsing && !mFree.empty()) {
+                ParseOne(lock);
+            } else {
+                mIsWorkerWaiting = true;
+                mWorkerWakes.wait(lock, [this] {
+                    return mIsStopping || mHasEnded || (!mIsParsing && mFree.size() >= kWakeCount);
+                });
+                mIsWorkerWaiting = false;
             }
-            ParseOne(lock);
         }
     }
 
@@ -390,11 +400,18 @@ private:
         mIsParsing = false;
         mHasEnded = !isMore;
         mParsed.push_back(&batch);
-        mChanged.notify_all();
+        if (mIsTakerWaiting && (mParsed.size() >= kWakeCount || mHasEnded)) {
+            mTakerWakes.notify_one();
+        }
+        // The worker may have started while the calling thread parsed.
+        if (mIsWorkerWaiting && mFree.size() >= kWakeCount) {
+            mWorkerWakes.notify_one();
+        }
     }
 
-    /// Enough for the worker to run ahead of a calling thread that is held up for a moment.
-    static constexpr std::size_t kBatchCount = 8;
+    /// Enough for the worker to run ahead of a calling thread that is held up for a while.
+    static constexpr std::size_t kBatchCount = 16;
+    static constexpr std::size_t kWakeCount = kBatchCount / 2;
 
     Source& mSource;
     std::array<std::unique_ptr<XmlEventBatch>, kBatchCount> mBatches;
@@ -402,7 +419,8 @@ private:
     smart_ptr<ParseTask> mTask;
 
     std::mutex mMutex;
-    std::condition_variable mChanged;
+    std::condition_variable mTakerWakes;
+    std::condition_variable mWorkerWakes;
     // These need the lock.
     std::vector<XmlEventBatch*> mFree;
     std::deque<XmlEventBatch*> mParsed;  ///< In the order of the blocks.
@@ -410,6 +428,8 @@ private:
     bool mHasWorker = false;  ///< Whether the worker has started, and parses every block from then on.
     bool mHasEnded = false;   ///< Whether the last block is parsed.
     bool mIsStopping = false;
+    bool mIsTakerWaiting = false;
+    bool mIsWorkerWaiting = false;
 };
 
 XmlLoader::XmlLoader(const I_Location& inDump, const String& inEncoding)
