@@ -74,8 +74,10 @@ void Node_TableExpr::ForEachRowExpression(Visit inVisit) const {
 
 void Node_TableExpr::ResetSql() {
     // Without a join no field node was rebound, and a reset need not walk the trees to find them.
-    void (*const reset)(ENode&) =
-        mFrom->get_RebindsFields() ? &UnbindAndReset : [](ENode& ioExpression) { ioExpression.Reset(); };
+    const bool mayBeRebound = mFrom->get_RebindsFields();
+    const auto reset = [mayBeRebound](ENode& ioExpression) {
+        mayBeRebound ? UnbindAndReset(ioExpression) : ioExpression.Reset();
+    };
     ForEachRowExpression(reset);
     if (mWhere) {
         reset(*mWhere);

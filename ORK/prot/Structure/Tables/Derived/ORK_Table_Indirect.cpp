@@ -466,8 +466,11 @@ bool Table_Indirect::Renew(const I_TableEx& inBase) {
     if (!isUnchanged) {
         return false;
     }
+    // A table put aside holds no records, and nobody has held it since.
+    if (mBase.get_IsInUse()) {
+        Install(nullptr);
+    }
     mBase.put_IsInUse(true);
-    Install(nullptr);
     for (const ShownField& shown : mShownFields) {
         shown.column->RenewValue();
     }
