@@ -31,7 +31,8 @@ ImporterText_Lexer::ImporterText_Lexer(const I_Location& inSource, const Delimit
       mRecordDelimiter(inOptions.hasRecordDelimiter ? inOptions.recordDelimiter : String(u"\n")),
       mTakesCarriageReturn(!inOptions.hasRecordDelimiter),
       mEncoding(inOptions.encoding),
-      mBlockSize(std::max<std::size_t>(inBlockSize, 1)) {
+      mBlockSize(std::max<std::size_t>(inBlockSize, 1)),
+      mPieceSize((mBlockSize + kPiecesInBlock - 1) / kPiecesInBlock) {
     // The encoding is refused before the file is opened.
     mConverter = MakeConverter(mEncoding);
     mFile = GetFileSystem().Open(mPath, EOpenMode::kRead);
@@ -65,6 +66,8 @@ void ImporterText_Lexer::Rewind() {
     mIsUtf8 = mConverter->get_Type() == EConverterType::kUTF8;
     mConverterIsClear = true;
     mPosition = mStart;
+    mBytesAt = 0;
+    mBytesEnd = 0;
     mText.Clear();
     mAt = 0;
     mLineStart = 0;
@@ -129,7 +132,7 @@ bool ImporterText_Lexer::NextLine(std::size_t& outCount) {
         // Every unit before the limit has the units after it that a delimiter needs to be recognised.
         const char16_t* const text = mText.data();
         const std::size_t size = mText.size();
-        const std::size_t limit = mPosition >= mLength ? size : size - std::min(size, mLookahead - 1);
+        const std::size_t limit = IsDecoded() ? size : size - std::min(size, mLookahead - 1);
         std::size_t at = mAt;
         hasContent = true;
         while (at < limit) {
@@ -230,20 +233,26 @@ void ImporterText_Lexer::Fill(std::size_t inValueCount, Value& ioValue) {
                 ioValue.start -= dropped;
             }
         }
-        mBytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(mBlockSize, mLength - mPosition)));
-        const std::size_t count = mFile->Read(mBytes.data(), mPosition, mBytes.size());
-        if (count == 0) {
-            throw xOSFileError(ERR_OS_FILE_EOF, mPath);
+        if (mBytesAt == mBytesEnd) {
+            mBytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(mBlockSize, mLength - mPosition)));
+            const std::size_t count = mFile->Read(mBytes.data(), mPosition, mBytes.size());
+            if (count == 0) {
+                throw xOSFileError(ERR_OS_FILE_EOF, mPath);
+            }
+            mPosition += count;
+            mBytesAt = 0;
+            mBytesEnd = count;
         }
-        mPosition += count;
-        const std::string_view bytes(mBytes.data(), count);
+        // A block is decoded a piece at a time, so that the units stay near while they are read.
+        const std::string_view bytes(mBytes.data() + mBytesAt, std::min(mBytesEnd - mBytesAt, mPieceSize));
+        mBytesAt += bytes.size();
         // ASCII in UTF-8 is widened here, while the converter holds no part of a character.
         const std::size_t start = mText.size();
         char16_t* const units = mText.Extend(bytes.size());
         if (!mIsUtf8 || !mConverterIsClear || !WidenAscii(bytes, units)) {
             mText.Resize(start);
             mDecoded.clear();
-            mConverter->ToUnicodePiece(bytes, mPosition >= mLength, mDecoded);
+            mConverter->ToUnicodePiece(bytes, IsDecoded(), mDecoded);
             const std::u16string_view decoded = mDecoded.view();
             std::copy(decoded.begin(), decoded.end(), mText.Extend(decoded.size()));
         }

@@ -24,7 +24,7 @@ class ImporterText_Lexer {
 public:
     static constexpr std::size_t kReadBlock = 1024 * 1024;
 
-    /// inBlockSize is the most bytes read at once.
+    /// inBlockSize is the most bytes read at once; they are decoded in sixteen pieces.
     ImporterText_Lexer(const I_Location& inSource, const DelimitedOptions& inOptions,
                        std::size_t inBlockSize = kReadBlock);
     ~ImporterText_Lexer();
@@ -106,7 +106,9 @@ private:
     /// Decodes more of the file while fewer units are left than a delimiter needs to be recognised, keeping
     /// the current line from its start: its first inValueCount values, and ioValue, which is being read.
     void Fill(std::size_t inValueCount, Value& ioValue);
-    bool NeedsMore() const { return mText.size() - mAt < mLookahead && mPosition < mLength; }
+    bool NeedsMore() const { return mText.size() - mAt < mLookahead && !IsDecoded(); }
+    /// Whether every byte of the file has been decoded.
+    bool IsDecoded() const { return mPosition >= mLength && mBytesAt == mBytesEnd; }
 
     /// Whether an unquoted run of a value ends before the unit: a quote, a carriage return, or the first
     /// unit of a delimiter.
@@ -129,8 +131,12 @@ private:
     std::uint64_t mStart = 0;  ///< After the signature.
     std::uint64_t mPosition = 0;
     std::size_t mBlockSize;
+    static constexpr std::size_t kPiecesInBlock = 16;
+    std::size_t mPieceSize;  ///< Of the block, decoded at once.
     std::size_t mLookahead = 3;
-    std::string mBytes;
+    std::string mBytes;  ///< The block read last; what lies before mBytesAt is decoded.
+    std::size_t mBytesAt = 0;
+    std::size_t mBytesEnd = 0;
     String mDecoded;
     Units mText;
     std::size_t mAt = 0;
