@@ -3,11 +3,18 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <vector>
 
 #include "ZShared/Codecs/Random.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Files/Location.h"
 #include "ZShared/Platform/FileSystem.h"
+#include "ZShared/Threads/ThreadPool.h"
 
 namespace ork {
 namespace {
@@ -32,6 +39,200 @@ bool IsHighSurrogate(char16_t inUnit) {
 }
 
 }  // namespace
+
+/// Writes the large blocks of a long file on the kernel's threads. What the pool's job needs lives in a
+/// state of its own, which the job shares, so that the sink never waits for a job to start: when nothing
+/// is being written and the blocks pile up, the sink writes one itself. One block is written at a time.
+class TextSink::Writer {
+public:
+    Writer(I_OSFile& ioFile, std::uint64_t inSyncStarted) : mState(std::make_shared<State>()) {
+        mState->file = &ioFile;
+        mState->syncStarted = inSyncStarted;
+    }
+
+    /// Waits for the block that is being written; those that wait are dropped.
+    ~Writer() {
+        std::unique_lock lock(mState->mutex);
+        mState->waiting.clear();
+        mState->file = nullptr;
+        mState->changed.wait(lock, [&] { return !mState->isWriting; });
+    }
+
+    /// A buffer for a large block of units, with room for one more piece.
+    std::unique_ptr<char16_t[]> TakeUnits() {
+        const std::lock_guard lock(mState->mutex);
+        if (mState->spareUnits.empty()) {
+            return std::unique_ptr<char16_t[]>(
+                new char16_t[kLargeBlockBytes / sizeof(char16_t) + kBlockUnits]);
+        }
+        std::unique_ptr<char16_t[]> units = std::move(mState->spareUnits.back());
+        mState->spareUnits.pop_back();
+        return units;
+    }
+
+    std::string TakeBytes() {
+        const std::lock_guard lock(mState->mutex);
+        std::string bytes;
+        if (!mState->spareBytes.empty()) {
+            bytes = std::move(mState->spareBytes.back());
+            mState->spareBytes.pop_back();
+        }
+        bytes.clear();
+        return bytes;
+    }
+
+    /// Hands on a block of the file from inPosition on, the units' bytes or else the bytes. Raises the
+    /// failure that an earlier block met.
+    void Push(std::unique_ptr<char16_t[]> inUnits, std::string inBytes, std::size_t inSize,
+              std::uint64_t inPosition) {
+        std::unique_lock lock(mState->mutex);
+        RaiseFailure();
+        // Blocks wait only while a thread writes them; else the caller writes the first itself.
+        mState->changed.wait(lock, [&] {
+            return mState->waiting.size() < kMostWaiting || !mState->isWriting || mState->failure;
+        });
+        RaiseFailure();
+        if (mState->waiting.size() >= kMostWaiting) {
+            WriteFirst(lock);
+        }
+        mState->waiting.push_back({std::move(inUnits), std::move(inBytes), inSize, inPosition});
+        if (mState->isDraining) {
+            mState->changed.notify_all();
+            return;
+        }
+        mState->isDraining = true;
+        lock.unlock();
+        try {
+            gpThreadPool->Push([state = mState] { Drain(*state); });
+        } catch (const std::system_error&) {
+            // Without a thread, what waits is written by the sink at its next block or at its end.
+            lock.lock();
+            mState->isDraining = false;
+        }
+    }
+
+    /// Writes what waits, waits for what is being written, and raises the first failure.
+    void Finish() {
+        std::unique_lock lock(mState->mutex);
+        for (;;) {
+            mState->changed.wait(lock, [&] { return !mState->isWriting; });
+            RaiseFailure();
+            if (mState->waiting.empty()) {
+                return;
+            }
+            WriteFirst(lock);
+        }
+    }
+
+private:
+    static constexpr std::size_t kMostWaiting = 2;
+    static constexpr std::uint64_t kSyncStep = std::uint64_t{8} << 20;
+
+    struct Block {
+        std::unique_ptr<char16_t[]> units;
+        std::string bytes;
+        std::size_t size;
+        std::uint64_t position;
+    };
+
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::deque<Block> waiting;
+        std::vector<std::unique_ptr<char16_t[]>> spareUnits;
+        std::vector<std::string> spareBytes;
+        /// Null once the sink has let go of its file.
+        I_OSFile* file = nullptr;
+        std::uint64_t syncStarted = 0;
+        std::exception_ptr failure;
+        /// Whether a job of the pool is on its way or running.
+        bool isDraining = false;
+        bool isWriting = false;
+    };
+
+    void RaiseFailure() {
+        if (mState->failure) {
+            std::rethrow_exception(mState->failure);
+        }
+    }
+
+    /// Writes the first block that waits on the caller's thread, the lock open meanwhile; its failure
+    /// reaches the caller.
+    void WriteFirst(std::unique_lock<std::mutex>& ioLock) {
+        Block block = std::move(mState->waiting.front());
+        mState->waiting.pop_front();
+        mState->isWriting = true;
+        I_OSFile* const file = mState->file;
+        ioLock.unlock();
+        std::exception_ptr failure;
+        try {
+            WriteBlock(*mState, *file, block);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        ioLock.lock();
+        Recycle(*mState, std::move(block));
+        mState->isWriting = false;
+        mState->changed.notify_all();
+        if (failure) {
+            mState->failure = failure;
+            std::rethrow_exception(failure);
+        }
+    }
+
+    /// Called with no lock held but with isWriting set, so that no other write runs beside it.
+    static void WriteBlock(State& ioState, I_OSFile& ioFile, const Block& inBlock) {
+        const char* const data =
+            inBlock.units ? reinterpret_cast<const char*>(inBlock.units.get()) : inBlock.bytes.data();
+        ioFile.Write(data, inBlock.position, inBlock.size);
+        const std::uint64_t end = inBlock.position + inBlock.size;
+        if (end > ioState.syncStarted && end - ioState.syncStarted >= kSyncStep) {
+            ioFile.StartSync(ioState.syncStarted, end - ioState.syncStarted);
+            ioState.syncStarted = end;
+        }
+    }
+
+    static void Recycle(State& ioState, Block&& ioBlock) {
+        if (ioBlock.units) {
+            ioState.spareUnits.push_back(std::move(ioBlock.units));
+        } else {
+            ioState.spareBytes.push_back(std::move(ioBlock.bytes));
+        }
+    }
+
+    /// The pool's job: writes the blocks as they come, and ends when none waits.
+    static void Drain(State& ioState) noexcept {
+        std::unique_lock lock(ioState.mutex);
+        for (;;) {
+            ioState.changed.wait(lock, [&] { return !ioState.isWriting; });
+            if (ioState.waiting.empty() || !ioState.file || ioState.failure) {
+                ioState.isDraining = false;
+                ioState.changed.notify_all();
+                return;
+            }
+            Block block = std::move(ioState.waiting.front());
+            ioState.waiting.pop_front();
+            ioState.isWriting = true;
+            I_OSFile* const file = ioState.file;
+            lock.unlock();
+            std::exception_ptr failure;
+            try {
+                WriteBlock(ioState, *file, block);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            lock.lock();
+            Recycle(ioState, std::move(block));
+            ioState.isWriting = false;
+            if (failure && !ioState.failure) {
+                ioState.failure = failure;
+            }
+            ioState.changed.notify_all();
+        }
+    }
+
+    std::shared_ptr<State> mState;
+};
 
 std::u16string_view GetLineEnd(OS_Type inStyle) {
     switch (inStyle) {
@@ -64,6 +265,7 @@ TextSink::TextSink(const I_Location& inTarget, std::string_view inEncoding, EUnm
 }
 
 TextSink::~TextSink() {
+    mWriter.reset();
     if (!mIsCommitted) {
         RemoveFile();
     }
@@ -93,11 +295,25 @@ void TextSink::WriteBytes(std::span<const std::uint8_t> inBytes) {
 
 void TextSink::WriteLong(std::u16string_view inText) {
     while (!inText.empty()) {
-        const std::size_t count = std::min(inText.size(), kBlockUnits - std::min(mUsed, kBlockUnits - 1));
+        const std::size_t count = std::min(inText.size(), mFullAt - std::min(mUsed, mFullAt - 1));
         std::copy_n(inText.begin(), count, mUnits.get() + mUsed);
         mUsed += count;
         inText.remove_prefix(count);
-        if (mUsed >= kBlockUnits) {
+        if (mUsed >= mFullAt) {
+            WriteBlock(false);
+        }
+    }
+}
+
+void TextSink::WriteLongAscii(std::string_view inText) {
+    while (!inText.empty()) {
+        const std::size_t count = std::min(inText.size(), mFullAt - std::min(mUsed, mFullAt - 1));
+        std::transform(inText.begin(), inText.begin() + static_cast<std::ptrdiff_t>(count),
+                       mUnits.get() + mUsed,
+                       [](char inChar) { return static_cast<char16_t>(static_cast<unsigned char>(inChar)); });
+        mUsed += count;
+        inText.remove_prefix(count);
+        if (mUsed >= mFullAt) {
             WriteBlock(false);
         }
     }
@@ -122,12 +338,29 @@ void TextSink::WriteBlock(bool inAll) {
     }
     const std::u16string_view text(mUnits.get(), count);
     if (mConverter) {
-        mBytes.clear();
+        std::string bytes = mWriter ? mWriter->TakeBytes() : std::move(mBytes);
+        bytes.clear();
         // UTF-8 is made here unless a lone surrogate asks for the converter's rule.
-        if (mConverter->get_Type() != EConverterType::kUTF8 || !AppendWellFormedUtf8(text, mBytes)) {
-            mConverter->FromUnicode(text, mBytes);
+        if (mConverter->get_Type() != EConverterType::kUTF8 || !AppendWellFormedUtf8(text, bytes)) {
+            mConverter->FromUnicode(text, bytes);
         }
-        WriteToFile(mBytes);
+        if (mWriter) {
+            const std::size_t size = bytes.size();
+            mWriter->Push(nullptr, std::move(bytes), size, mPosition);
+            mPosition += size;
+        } else {
+            mBytes = std::move(bytes);
+            WriteToFile(mBytes);
+        }
+    } else if (mWriter) {
+        // The block goes as it lies, and what stays behind starts the next one.
+        std::unique_ptr<char16_t[]> next = mWriter->TakeUnits();
+        std::copy(mUnits.get() + count, mUnits.get() + mUsed, next.get());
+        mUsed -= count;
+        std::unique_ptr<char16_t[]> full = std::exchange(mUnits, std::move(next));
+        mWriter->Push(std::move(full), {}, count * sizeof(char16_t), mPosition);
+        mPosition += count * sizeof(char16_t);
+        return;
     } else if constexpr (std::endian::native == std::endian::little) {
         WriteToFile({reinterpret_cast<const char*>(text.data()), count * 2});
     } else {
@@ -141,6 +374,22 @@ void TextSink::WriteBlock(bool inAll) {
     // At most the first half of a pair stays behind.
     std::copy(mUnits.get() + count, mUnits.get() + mUsed, mUnits.get());
     mUsed -= count;
+    if (!mWriter && mPosition >= kWrittenAheadFrom) {
+        StartWritingAhead();
+    }
+}
+
+void TextSink::StartWritingAhead() {
+    if (!gpThreadPool || gpThreadPool->get_Size() == 0 || std::endian::native != std::endian::little ||
+        !mFile) {
+        return;
+    }
+    mWriter = std::make_unique<Writer>(*mFile, mSyncStarted);
+    std::unique_ptr<char16_t[]> units = mWriter->TakeUnits();
+    std::copy_n(mUnits.get(), mUsed, units.get());
+    mUnits = std::move(units);
+    mFullAt = kLargeBlockBytes / sizeof(char16_t);
+    mCapacity = mFullAt + kBlockUnits;
 }
 
 void TextSink::WriteToFile(std::string_view inBytes) {
@@ -149,6 +398,13 @@ void TextSink::WriteToFile(std::string_view inBytes) {
     }
     if (!mFile) {
         throw xOSFileError(ERR_OS_FILE_NOT_OPEN, mPath);
+    }
+    if (mWriter) {
+        std::string bytes = mWriter->TakeBytes();
+        bytes.assign(inBytes);
+        mWriter->Push(nullptr, std::move(bytes), inBytes.size(), mPosition);
+        mPosition += inBytes.size();
+        return;
     }
     mFile->Write(inBytes.data(), mPosition, inBytes.size());
     mPosition += inBytes.size();
@@ -162,6 +418,10 @@ void TextSink::WriteToFile(std::string_view inBytes) {
 
 void TextSink::Seal() {
     WriteBlock(true);
+    if (mWriter) {
+        mWriter->Finish();
+        mWriter.reset();
+    }
     if (!mFile) {
         throw xOSFileError(ERR_OS_FILE_NOT_OPEN, mPath);
     }

@@ -43,6 +43,11 @@ bool IsPlainUTF16(std::string_view inEncoding);
 /// the target as it was: the sink that is destroyed without a Commit removes its file. A failure of the
 /// disk reaches the caller from the call that met it (Write, Flush or Commit), with its own code.
 ///
+/// Once a file is long, its blocks grow to kLargeBlockBytes and are written on the kernel's threads while
+/// the next ones are made, one write at a time; a failure of the disk then reaches the caller from a later
+/// Write or from Commit. At most two blocks wait, and the caller writes one itself rather than wait for a
+/// thread, so the text never waits on a busy pool.
+///
 /// Owned by its caller and used by one thread at a time.
 class TextSink : noncopyable {
 public:
@@ -63,12 +68,12 @@ public:
     std::size_t WriteFileSignature();
 
     void Write(std::u16string_view inText) {
-        if (mUsed == 0 && inText.size() >= kBlockUnits && !mConverter) {
+        if (mUsed == 0 && inText.size() >= kBlockUnits && !mConverter && !mWriter) {
             WriteWhole(inText);
-        } else if (inText.size() <= kCapacity - mUsed) {
+        } else if (inText.size() <= mCapacity - mUsed) {
             std::copy(inText.begin(), inText.end(), mUnits.get() + mUsed);
             mUsed += inText.size();
-            if (mUsed >= kBlockUnits) {
+            if (mUsed >= mFullAt) {
                 WriteBlock(false);
             }
         } else {
@@ -78,20 +83,32 @@ public:
 
     /// ASCII text, as the names of elements and the envelope of a document.
     void WriteAscii(std::string_view inText) {
-        if (inText.size() <= kCapacity - mUsed) {
+        if (inText.size() <= mCapacity - mUsed) {
             char16_t* out = mUnits.get() + mUsed;
             for (const char c : inText) {
                 *out++ = static_cast<unsigned char>(c);
             }
             mUsed += inText.size();
-            if (mUsed >= kBlockUnits) {
+            if (mUsed >= mFullAt) {
                 WriteBlock(false);
             }
         } else {
-            for (const char c : inText) {
-                const char16_t unit = static_cast<unsigned char>(c);
-                Write({&unit, 1});
-            }
+            WriteLongAscii(inText);
+        }
+    }
+
+    /// Room for inUnits more units, at most kBlockUnits, which the caller fills in place and then hands on
+    /// with Commit before anything else is written: a writer that knows how long its text may grow puts it
+    /// straight into the block.
+    char16_t* Reserve([[maybe_unused]] std::size_t inUnits) {
+        // A block is written as soon as it is full, so that more than a block is always left.
+        return mUnits.get() + mUsed;
+    }
+    /// The first inUnits of the room that Reserve gave are text.
+    void Commit(std::size_t inUnits) {
+        mUsed += inUnits;
+        if (mUsed >= mFullAt) {
+            WriteBlock(false);
         }
     }
 
@@ -112,21 +129,33 @@ public:
     /// Whether the file has taken the target's place, even where the sync of the folder that followed failed.
     bool get_IsCommitted() const { return mIsCommitted; }
 
-    /// The bytes the file holds so far.
+    /// The bytes the file holds so far, some of them perhaps still on their way.
     std::uint64_t get_Length() const { return mPosition; }
 
     const I_Converter* get_Converter() const { return mConverter.get(); }
 
+    /// The size of the blocks that are written on the kernel's threads, and how long the file is before
+    /// they are.
+    static constexpr std::size_t kLargeBlockBytes = std::size_t{1} << 20;
+    static constexpr std::uint64_t kWrittenAheadFrom = std::uint64_t{1} << 20;
+
 private:
-    /// Room for a block and for the longest piece that a writer appends in one call before it is written.
-    static constexpr std::size_t kCapacity = 2 * kBlockUnits;
+    class Writer;
+
+    /// A block is written once it holds mFullAt units; the room beyond takes the longest piece that a writer
+    /// appends in one call, or reserves, before it is.
+    std::size_t mFullAt = kBlockUnits;
+    std::size_t mCapacity = 2 * kBlockUnits;
 
     /// A text longer than the room that is left, written a piece at a time.
     void WriteLong(std::u16string_view inText);
+    void WriteLongAscii(std::string_view inText);
     /// A block or more of UTF-16 while nothing waits, written as it lies without a copy.
     void WriteWhole(std::u16string_view inText);
     void WriteBlock(bool inAll);
     void WriteToFile(std::string_view inBytes);
+    /// From a long file on, with threads to write on, its blocks are large and written by mWriter.
+    void StartWritingAhead();
     void RemoveFile() noexcept;
 
     std::string mTargetPath;
@@ -134,9 +163,11 @@ private:
     std::string mEncoding;
     std::unique_ptr<I_Converter> mConverter;
     std::unique_ptr<I_OSFile> mFile;
-    std::unique_ptr<char16_t[]> mUnits{new char16_t[kCapacity]};
+    std::unique_ptr<char16_t[]> mUnits{new char16_t[2 * kBlockUnits]};
     std::size_t mUsed = 0;
     std::string mBytes;
+    std::unique_ptr<Writer> mWriter;
+    /// The bytes handed to the file so far, written or waiting.
     std::uint64_t mPosition = 0;
     /// Where the last StartSync ended; each covers at least kSyncStep bytes.
     std::uint64_t mSyncStarted = 0;

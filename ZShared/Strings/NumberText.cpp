@@ -1,6 +1,7 @@
 #include "ZShared/Strings/NumberText.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -243,15 +244,34 @@ void AppendPadded(std::uint64_t inNumber, int inMinDigits, String& ioText) {
 }
 
 char16_t* WritePadded(std::uint64_t inNumber, int inMinDigits, char16_t* outUnits) {
+    // Two digits at a step: the numbers of every record's date and RecID pass here.
+    static constexpr auto kPairs = [] {
+        std::array<char16_t, 200> pairs{};
+        for (int pair = 0; pair < 100; ++pair) {
+            pairs[2 * pair] = static_cast<char16_t>(u'0' + pair / 10);
+            pairs[2 * pair + 1] = static_cast<char16_t>(u'0' + pair % 10);
+        }
+        return pairs;
+    }();
     int count = 1;
-    for (std::uint64_t rest = inNumber / 10; rest != 0; rest /= 10) {
+    for (std::uint64_t bound = 10; count < 20 && inNumber >= bound; bound *= 10) {
         ++count;
     }
     count = std::max(count, inMinDigits);
     char16_t* const end = outUnits + count;
-    for (char16_t* digit = end; digit != outUnits; inNumber /= 10) {
-        *--digit = static_cast<char16_t>(u'0' + inNumber % 10);
+    char16_t* digit = end;
+    for (; inNumber >= 100; inNumber /= 100) {
+        const auto pair = static_cast<std::size_t>(inNumber % 100);
+        *--digit = kPairs[2 * pair + 1];
+        *--digit = kPairs[2 * pair];
     }
+    if (inNumber >= 10) {
+        *--digit = kPairs[2 * inNumber + 1];
+        *--digit = kPairs[2 * inNumber];
+    } else {
+        *--digit = static_cast<char16_t>(u'0' + inNumber);
+    }
+    std::fill(outUnits, digit, u'0');
     return end;
 }
 

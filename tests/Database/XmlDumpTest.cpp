@@ -1,15 +1,19 @@
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <regex>
+#include <string>
 
 #include <sys/resource.h>
 
 #include "ORK/prot/Features/Dump/ORK_XmlLoader.h"
+#include "ORK/prot/Features/Dump/ORK_XmlWriter.h"
 #include "ORK/prot/Structure_Storage/FieldStorage/ORK_SegmentStorage.h"
 #include "ORK/publ/Constraint/ORK_ConstraintFactory.h"
 #include "ORK/publ/Expressions/ORK_I_ENode.h"
 #include "ORK/publ/Field/ORK_I_FldBlob.h"
+#include "ORK/publ/Field/ORK_TextBatch.h"
 #include "ORK/publ/Index/ORK_I_Index.h"
 #include "ORK/publ/Index/ORK_I_IndexStyle.h"
 #include "ORK/publ/KeyValue/ORK_I_KeyValue.h"
@@ -374,6 +378,70 @@ protected:
         return told;
     }
 };
+
+/// A record's value as the dump holds it, made unit by unit: the text where it is printable ASCII without
+/// markup, else a CDATA section with markup as entities and what XML cannot carry as references.
+std::u16string ValueAsDumped(std::u16string_view inText) {
+    const auto isPlain = [](char16_t inUnit) {
+        return inUnit >= u' ' && inUnit < 0x7F &&
+               std::u16string_view(u"&<>\"").find(inUnit) == std::u16string_view::npos;
+    };
+    if (std::ranges::all_of(inText, isPlain)) {
+        return std::u16string(inText);
+    }
+    std::u16string dumped = u"<![CDATA[";
+    for (std::size_t at = 0; at < inText.size(); ++at) {
+        const char16_t unit = inText[at];
+        const bool isHigh = unit >= 0xD800 && unit <= 0xDBFF;
+        const bool isLow = unit >= 0xDC00 && unit <= 0xDFFF;
+        const bool isPaired =
+            (isHigh && at + 1 < inText.size() && inText[at + 1] >= 0xDC00 && inText[at + 1] <= 0xDFFF) ||
+            (isLow && at > 0 && inText[at - 1] >= 0xD800 && inText[at - 1] <= 0xDBFF);
+        const char16_t* const entity = unit == u'&'   ? u"&amp;"
+                                       : unit == u'<' ? u"&lt;"
+                                       : unit == u'>' ? u"&gt;"
+                                       : unit == u'"' ? u"&quot;"
+                                                      : nullptr;
+        if (entity) {
+            dumped += entity;
+        } else if (unit < u' ' || (unit >= 0x7F && unit <= 0x9F) || unit >= 0xFFFE ||
+                   ((isHigh || isLow) && !isPaired)) {
+            for (const char c : "&#" + std::to_string(unit) + ";") {
+                dumped += static_cast<char16_t>(c);
+            }
+        } else {
+            dumped += unit;
+        }
+    }
+    return dumped + u"]]>";
+}
+
+// A record's values are escaped in one pass, eight units at a step: at every length and place, each kind of
+// unit must come out as the writer of single units writes it, and nothing past the value's end may count.
+TEST(XmlValueText, EveryValueIsWrittenAsTheDumpHoldsIt) {
+    const char16_t kPalette[] = {u'a',  u'Z',  u' ',   u'~',   u'&',   u'<',   u'>',   u'"',
+                                 u'\'', u'\t', u'\n',  u'\r',  0x01,   0x7F,   0x9F,   0xA0,
+                                 0xE9,  0x436, 0xD83D, 0xDE00, 0xFFFD, 0xFFFE, 0xFFFF, u']'};
+    std::mt19937 random(11);
+    TextBatch batch;
+    for (int round = 0; round < 20'000; ++round) {
+        const std::size_t length = round % 50 == 0 ? random() % 3000 : random() % 40;
+        // Mostly plain, as values are, with the odd unit from anywhere in the palette.
+        const int oddOnes = static_cast<int>(random() % 4);
+        std::u16string text;
+        for (std::size_t at = 0; at < length; ++at) {
+            text += random() % 8 < static_cast<unsigned>(oddOnes) ? kPalette[random() % std::size(kPalette)]
+                                                                  : kPalette[random() % 4];
+        }
+        batch.Clear();
+        batch.Append(text);
+        // What lies past the end in the batch is markup, which must change nothing.
+        batch.Append(u"<<<<<<<<<<<<\x01");
+        std::u16string out(ValueTextRoom(text.size()), u'#');
+        out.resize(PutValueText(batch[0], out.data()));
+        ASSERT_EQ(out, ValueAsDumped(text)) << round;
+    }
+}
 
 TEST_F(XmlDumpTest, ADumpLoadsIntoANewDatabaseAndDumpsTheSameAgain) {
     BuildSource();

@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cmath>
 #include <random>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "ZShared/Strings/CaseFolding.h"
@@ -163,6 +165,40 @@ TEST(NumberText, TheStrictReaderKeepsIntegersExact) {
     EXPECT_EQ(ParseNumber(u"18446744073709551616"), Number(0x1p64));
     for (const auto* text : {u"", u"-", u"1x", u"1 2", u"+-1", u"0x10"}) {
         EXPECT_FALSE(ParseNumber(text)) << String(text);
+    }
+}
+
+// Two digits are written at a step; the text must be the library's digits with the zeros asked for ahead.
+TEST(NumberText, PaddedNumbersAreTheDigitsWithLeadingZeros) {
+    const auto padded = [](std::uint64_t inNumber, int inMinDigits) {
+        char16_t units[kMaxIntegerTextLength + 4];
+        return String(std::u16string_view(units, WritePadded(inNumber, inMinDigits, units)));
+    };
+    const std::tuple<std::uint64_t, int, const char*> kCases[] = {
+        {0, 1, "0"},
+        {7, 2, "07"},
+        {10, 2, "10"},
+        {99, 4, "0099"},
+        {100, 1, "100"},
+        {2024, 4, "2024"},
+        {12345, 0, "12345"},
+        {5, -3, "5"},
+        {UINT64_MAX, 1, "18446744073709551615"},
+        {10'000'000'000'000'000'000U, 20, "10000000000000000000"},
+    };
+    for (const auto& [number, digits, text] : kCases) {
+        EXPECT_EQ(padded(number, digits), text) << number;
+    }
+    std::mt19937_64 random(3);
+    for (int round = 0; round < 10'000; ++round) {
+        const std::uint64_t number = random() >> (random() % 64);
+        const std::string digits = std::to_string(number);
+        const int wanted = static_cast<int>(random() % 21);
+        const std::string expected =
+            std::string(
+                std::max<std::size_t>(digits.size(), static_cast<std::size_t>(wanted)) - digits.size(), '0') +
+            digits;
+        ASSERT_EQ(padded(number, wanted), expected.c_str()) << number << " " << wanted;
     }
 }
 

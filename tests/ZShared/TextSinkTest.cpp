@@ -1,11 +1,39 @@
 #include "ZShared/Streams/TextSink.h"
 
+#include <atomic>
+
+#include "ZShared/Threads/ThreadPool.h"
+
 #include "tests/Support/ExpectError.h"
 #include "tests/Support/FailingDisk.h"
 #include "tests/Support/TempFolder.h"
 
 namespace ork::test {
 namespace {
+
+/// Puts a pool of its own in place of the process's for its life; with inIsHeld its one thread is kept busy
+/// until the end, so that no job of the sink's runs.
+class StPool {
+public:
+    explicit StPool(bool inIsHeld) : mSaved(std::move(gpThreadPool)) {
+        gpThreadPool = std::make_unique<ThreadPool>(inIsHeld ? 1 : 2);
+        if (inIsHeld) {
+            gpThreadPool->Push([this] { mReleased.wait(false); });
+        }
+    }
+    ~StPool() {
+        mReleased = true;
+        mReleased.notify_all();
+        gpThreadPool = std::move(mSaved);
+    }
+
+private:
+    std::unique_ptr<ThreadPool> mSaved;
+    std::atomic<bool> mReleased = false;
+};
+
+/// Long enough that its last blocks are large and written on the pool.
+constexpr std::size_t kLongText = TextSink::kWrittenAheadFrom + 5 * TextSink::kLargeBlockBytes / 2;
 
 class TextSinkTest : public ::testing::Test {
 protected:
@@ -21,6 +49,9 @@ protected:
     }
 
     std::vector<std::string> ListFolder() const { return GetFileSystem().ListFolder(mFolder.PathOf()); }
+
+    /// Writes the text to the target on a disk that fails its first change, then its second, and so on.
+    void FailEachChangeInTurn(const std::string& inText);
 
     TempFolder mFolder;
 };
@@ -72,6 +103,33 @@ TEST_F(TextSinkTest, BlocksNeverCutACharacter) {
     }
 }
 
+// Past its first part a long file's blocks are written on the pool, or by the sink itself while the pool is
+// busy; written by pieces or through the room it gives, the file must hold the whole text in its order.
+TEST_F(TextSinkTest, ALongFileIsWholeWhetherThePoolWritesItOrIsBusy) {
+    std::u16string text;
+    while (text.size() < kLongText) {
+        text += u"x\U0001F600\u00e9;" + std::u16string(static_cast<std::size_t>(text.size() % 37), u'a');
+    }
+    std::string utf8 = "\xEF\xBB\xBF";
+    CreateConverter("UTF-8")->FromUnicode(text, utf8);
+    const std::string utf16 =
+        "\xFF\xFE" + std::string(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t));
+    for (const bool isHeld : {false, true}) {
+        const StPool pool(isHeld);
+        EXPECT_EQ(WriteInPieces("UTF-8", text, 7), utf8) << isHeld;
+        EXPECT_EQ(WriteInPieces("UTF-16", text, 1000), utf16) << isHeld;
+        TextSink sink(*mFolder.LocationOf("target"), "");
+        sink.WriteFileSignature();
+        for (std::size_t at = 0; at < text.size(); at += 300) {
+            const std::u16string_view piece = std::u16string_view(text).substr(at, 300);
+            std::ranges::copy(piece, sink.Reserve(piece.size()));
+            sink.Commit(piece.size());
+        }
+        sink.Commit();
+        EXPECT_EQ(mFolder.ReadFile("target"), utf16) << isHeld;
+    }
+}
+
 TEST_F(TextSinkTest, TheTargetChangesOnlyWhenTheWholeTextIsThere) {
     mFolder.WriteFile("target", "old");
     {
@@ -92,8 +150,15 @@ TEST_F(TextSinkTest, TheTargetChangesOnlyWhenTheWholeTextIsThere) {
     EXPECT_EQ(mFolder.ReadFile("target"), "old");
 }
 
+// Also when the failing write is one that the pool makes, or the one after it.
 TEST_F(TextSinkTest, AFailingDiskLeavesTheTargetAsItWas) {
-    const std::string text(4 * TextSink::kBlockUnits, 'z');
+    const StPool pool(false);
+    for (const std::size_t length : {4 * TextSink::kBlockUnits, kLongText}) {
+        FailEachChangeInTurn(std::string(length, 'z'));
+    }
+}
+
+void TextSinkTest::FailEachChangeInTurn(const std::string& inText) {
     for (std::size_t call = 1;; ++call) {
         mFolder.WriteFile("target", "old");
         FailingDisk disk;
@@ -101,7 +166,7 @@ TEST_F(TextSinkTest, AFailingDiskLeavesTheTargetAsItWas) {
         bool isCommitted = false;
         try {
             TextSink sink(*mFolder.LocationOf("target"), "UTF-8");
-            sink.WriteAscii(text);
+            sink.WriteAscii(inText);
             sink.Commit();
             isCommitted = true;
         } catch (const xException& error) {
@@ -113,7 +178,7 @@ TEST_F(TextSinkTest, AFailingDiskLeavesTheTargetAsItWas) {
         }
         // Only a sync of the folder comes after the rename, and the file is whole by then.
         const std::string held = mFolder.ReadFile("target");
-        EXPECT_TRUE(held == "old" || (held == text && !isCommitted)) << call;
+        EXPECT_TRUE(held == "old" || (held == inText && !isCommitted)) << call;
         EXPECT_EQ(ListFolder(), std::vector<std::string>{"target"}) << call;
     }
 }

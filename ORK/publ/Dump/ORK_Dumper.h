@@ -87,6 +87,26 @@ public:
             AppendAscii(inText);
         }
     }
+    /// The most that Reserve gives at once.
+    static constexpr std::size_t kMostReserved = TextSink::kBlockUnits;
+    /// Room for inUnits more units, at most kMostReserved, to be filled in place and then handed on with
+    /// Commit before anything else is written.
+    char16_t* Reserve(std::size_t inUnits) {
+        if (mSink) {
+            return mSink->Reserve(inUnits);
+        }
+        mReservedAt = mText.length();
+        return mText.getBuffer(mReservedAt + static_cast<int>(inUnits)) + mReservedAt;
+    }
+    /// The first inUnits of the room that Reserve gave are text.
+    void Commit(std::size_t inUnits) {
+        if (mSink) {
+            mSink->Commit(inUnits);
+        } else {
+            mText.releaseBuffer(mReservedAt + static_cast<int>(inUnits));
+        }
+    }
+
     void WriteUnsigned(std::uint64_t inNumber);
     void WriteSigned(std::int64_t inNumber);
 
@@ -114,6 +134,8 @@ private:
 
     TextSink* mSink;
     String mText;
+    /// Without a sink, where the room that Reserve gave begins.
+    int mReservedAt = 0;
     std::uint16_t mLevel = 0;
     bool mIndent;
     OS_Type mStyle;

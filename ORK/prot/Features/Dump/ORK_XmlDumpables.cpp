@@ -1,5 +1,6 @@
 #include "ORK/prot/Features/Dump/ORK_XmlDumpables.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@
 #include "ZShared/Properties/StandardProperties.h"
 #include "ZShared/RowSets/I_RowSet.h"
 #include "ZShared/RowSets/RowSetIterator.h"
+#include "ZShared/Strings/NumberText.h"
 #include "ZShared/Unicode/I_Collator.h"
 #include "ZShared/Unicode/I_Localizable.h"
 #include "ZShared/Values/I_Type_Enumerated.h"
@@ -810,6 +812,36 @@ bool ReadBlob(I_TableEx& inTable, I_FieldEx& inField, I_FldBlob& inBlob, std::ve
 
 }  // namespace
 
+namespace {
+
+/// A text that every record puts in the same place, kept with room behind it so that it is copied eight
+/// units at a step.
+class RecordPiece {
+public:
+    explicit RecordPiece(std::u16string inText) : mSize(inText.size()), mUnits(std::move(inText)) {
+        mUnits.resize(mSize + kStep);
+    }
+
+    std::size_t size() const { return mSize; }
+    bool empty() const { return mSize == 0; }
+
+    /// Puts the text at outUnits, which has room for kStep units more than the text.
+    char16_t* PutTo(char16_t* outUnits) const {
+        for (std::size_t at = 0; at < mSize; at += kStep) {
+            std::memcpy(outUnits + at, mUnits.data() + at, kStep * sizeof(char16_t));
+        }
+        return outUnits + mSize;
+    }
+
+    static constexpr std::size_t kStep = 8;
+
+private:
+    std::size_t mSize;
+    std::u16string mUnits;
+};
+
+}  // namespace
+
 void Dumpable_XML_Table::DumpRecords(Dumper_XML& ioWriter) const {
     struct Column {
         I_FieldEx* field;
@@ -817,7 +849,7 @@ void Dumpable_XML_Table::DumpRecords(Dumper_XML& ioWriter) const {
         I_FldBlob* blob;
         /// The indentation and "<f n="name"" of a name that needs no escape, written once for all records;
         /// empty for a name that is escaped as each record is written.
-        std::u16string start;
+        RecordPiece start;
     };
     // The texts around the values, which are the same for every record.
     const std::u16string_view lineEnd = ioWriter.get_Indent() ? GetLineEnd(ioWriter.get_Style()) : u"";
@@ -825,22 +857,23 @@ void Dumpable_XML_Table::DumpRecords(Dumper_XML& ioWriter) const {
         return std::u16string(ioWriter.get_Indent() ? inLevel : 0, u'\t');
     };
     const std::uint16_t level = ioWriter.get_Level();
-    const std::u16string recordStart =
-        indent(level) + u"<Record>" + std::u16string(lineEnd) + indent(level + 1) + u"<f n=\"RecID\">";
-    const std::u16string recordEnd = indent(level) + u"</Record>" + std::u16string(lineEnd);
-    const std::u16string valueEnd = u"</f>" + std::u16string(lineEnd);
-    const std::u16string emptyEnd = u" />" + std::u16string(lineEnd);
+    const RecordPiece recordStart(indent(level) + u"<Record>" + std::u16string(lineEnd) + indent(level + 1) +
+                                  u"<f n=\"RecID\">");
+    const RecordPiece recordEnd(indent(level) + u"</Record>" + std::u16string(lineEnd));
+    const RecordPiece valueEnd(u"</f>" + std::u16string(lineEnd));
+    const RecordPiece emptyEnd(u" />" + std::u16string(lineEnd));
+    constexpr std::size_t kSlack = RecordPiece::kStep;
     std::vector<Column> columns;
     std::vector<RecordBatchReader::Column> reads;
     for (const smart_ptr<I_FieldEx>& field : mTable.get_Fields()) {
         if (!field->get_IsMethod()) {
             const EValueType type = field->get_Type();
             const std::u16string_view name = field->get_Name();
-            columns.push_back({field.get(), std::u16string(name),
-                               IsBlobType(type) ? QueryAs<I_FldBlob>(field.get()) : nullptr,
-                               IsPlainText(name)
-                                   ? indent(level + 1) + u"<f n=\"" + std::u16string(name) + u"\""
-                                   : std::u16string()});
+            columns.push_back(
+                {field.get(), std::u16string(name),
+                 IsBlobType(type) ? QueryAs<I_FldBlob>(field.get()) : nullptr,
+                 RecordPiece(IsPlainText(name) ? indent(level + 1) + u"<f n=\"" + std::u16string(name) + u"\""
+                                               : std::u16string())});
             // What is written as bytes is read through the current value; every other value as its text.
             const bool isBytes = IsBlobType(type) || type == EValueType::kFixedBinary ||
                                  type == EValueType::kVarBinary || type == EValueType::kVariant ||
@@ -850,9 +883,13 @@ void Dumpable_XML_Table::DumpRecords(Dumper_XML& ioWriter) const {
     }
     std::vector<std::uint8_t> blobBuffer;
     String text;
+    const auto writePiece = [&](const RecordPiece& inPiece) {
+        inPiece.PutTo(ioWriter.Reserve(inPiece.size() + kSlack));
+        ioWriter.Commit(inPiece.size());
+    };
     const auto writeStart = [&](const Column& inColumn) {
         if (!inColumn.start.empty()) {
-            ioWriter.Write(inColumn.start);
+            writePiece(inColumn.start);
             return;
         }
         ioWriter.WriteIndent();
@@ -868,6 +905,65 @@ void Dumpable_XML_Table::DumpRecords(Dumper_XML& ioWriter) const {
         WriteValueText(ioWriter, inText);
         return false;
     };
+    // A value of a run is put in place with the texts around it where its most is known to fit.
+    const std::size_t mostAround = std::max(valueEnd.size(), emptyEnd.size()) + 1 + kSlack;
+    const auto putValue = [&](const Column& inColumn, std::u16string_view inText) {
+        if (inColumn.start.empty() ||
+            inColumn.start.size() + ValueTextRoom(inText.size()) + mostAround > Dumper::kMostReserved) {
+            return false;
+        }
+        char16_t* const room =
+            ioWriter.Reserve(inColumn.start.size() + ValueTextRoom(inText.size()) + mostAround);
+        char16_t* out = inColumn.start.PutTo(room);
+        if (inText.empty()) {
+            out = emptyEnd.PutTo(out);
+        } else {
+            *out++ = u'>';
+            out += PutValueText(inText, out);
+            out = valueEnd.PutTo(out);
+        }
+        ioWriter.Commit(static_cast<std::size_t>(out - room));
+        return true;
+    };
+    // A record whose values are all texts of the run, under names that need no escape, is put in place at
+    // once where its most is known to fit.
+    const bool arePlainNames =
+        std::ranges::none_of(columns, [](const Column& inColumn) { return inColumn.start.empty(); });
+    const auto putRecord = [&](const RecordBatchReader& inRecords, std::size_t inRecord) {
+        std::size_t most =
+            recordStart.size() + kMaxIntegerTextLength + valueEnd.size() + recordEnd.size() + kSlack;
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            if (!inRecords.IsNull(i, inRecord)) {
+                most +=
+                    columns[i].start.size() + ValueTextRoom(inRecords.Text(i, inRecord).size()) + mostAround;
+            }
+        }
+        if (most > Dumper::kMostReserved) {
+            return false;
+        }
+        char16_t* const room = ioWriter.Reserve(most);
+        char16_t* out = recordStart.PutTo(room);
+        out = WritePadded(inRecords.get_RecIDs()[inRecord], 1, out);
+        out = valueEnd.PutTo(out);
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            if (inRecords.IsNull(i, inRecord)) {
+                continue;
+            }
+            // The batch's texts may be read past their ends, as PutValueText does.
+            const std::u16string_view text = inRecords.Text(i, inRecord);
+            out = columns[i].start.PutTo(out);
+            if (text.empty()) {
+                out = emptyEnd.PutTo(out);
+            } else {
+                *out++ = u'>';
+                out += PutValueText(text, out);
+                out = valueEnd.PutTo(out);
+            }
+        }
+        out = recordEnd.PutTo(out);
+        ioWriter.Commit(static_cast<std::size_t>(out - room));
+        return true;
+    };
     // A value that cannot be read is written blank, with a warning that names it, so that a damaged table
     // can be dumped; a failing disk still fails the dump.
     struct TolerantReading {
@@ -878,11 +974,23 @@ void Dumpable_XML_Table::DumpRecords(Dumper_XML& ioWriter) const {
     } tolerant(mTable);
     RecordBatchReader records(mTable, reads);
     while (records.ReadNext()) {
+        bool areTexts = arePlainNames;
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            areTexts = areTexts && !records.IsLoaded(i);
+        }
         for (std::size_t record = 0; record < records.get_RecIDs().size(); ++record) {
+            if (areTexts && putRecord(records, record)) {
+                continue;
+            }
             records.Load(record);
-            ioWriter.Write(recordStart);
-            ioWriter.WriteUnsigned(records.get_RecIDs()[record]);
-            ioWriter.Write(valueEnd);
+            {
+                char16_t* const room =
+                    ioWriter.Reserve(recordStart.size() + kMaxIntegerTextLength + valueEnd.size() + kSlack);
+                char16_t* out = recordStart.PutTo(room);
+                out = WritePadded(records.get_RecIDs()[record], 1, out);
+                out = valueEnd.PutTo(out);
+                ioWriter.Commit(static_cast<std::size_t>(out - room));
+            }
             ioWriter.LevelInc();
             for (std::size_t i = 0; i < columns.size(); ++i) {
                 const Column& column = columns[i];
@@ -890,8 +998,12 @@ void Dumpable_XML_Table::DumpRecords(Dumper_XML& ioWriter) const {
                     if (records.IsNull(i, record)) {
                         continue;
                     }
-                    writeStart(column);
-                    ioWriter.Write(writeText(records.Text(i, record)) ? emptyEnd : valueEnd);
+                    // The batch's texts may be read past their ends, as PutValueText does.
+                    const std::u16string_view value = records.Text(i, record);
+                    if (!putValue(column, value)) {
+                        writeStart(column);
+                        writePiece(writeText(value) ? emptyEnd : valueEnd);
+                    }
                     continue;
                 }
                 if (column.field->get_IsNull()) {
@@ -931,7 +1043,7 @@ void Dumpable_XML_Table::DumpRecords(Dumper_XML& ioWriter) const {
                 ioWriter.WriteNewLine();
             }
             ioWriter.LevelDec();
-            ioWriter.Write(recordEnd);
+            writePiece(recordEnd);
         }
     }
 }

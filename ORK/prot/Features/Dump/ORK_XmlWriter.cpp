@@ -2,6 +2,8 @@
 
 #include <array>
 #include <bit>
+#include <charconv>
+#include <cstring>
 
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Strings/Characters.h"
@@ -66,28 +68,53 @@ bool MayNeedEscape(char16_t inUnit) {
     return inUnit < 0x80 ? kAsciiNeeds[inUnit] : (inUnit <= 0x9F || inUnit >= 0xD800);
 }
 
+#if defined(__SSE2__)
+/// Of eight units, those that are one of the four markup characters.
+[[gnu::always_inline]] inline __m128i MarkupOf(__m128i inUnits) {
+    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(inUnits, _mm_set1_epi16(u'&')),
+                                     _mm_cmpeq_epi16(inUnits, _mm_set1_epi16(u'<'))),
+                        _mm_or_si128(_mm_cmpeq_epi16(inUnits, _mm_set1_epi16(u'>')),
+                                     _mm_cmpeq_epi16(inUnits, _mm_set1_epi16(u'"'))));
+}
+
+/// Two bits for each of eight units that may need an escape (MayNeedEscape).
+[[gnu::always_inline]] inline unsigned MayNeedEscapeMask(__m128i inUnits) {
+    const __m128i zero = _mm_setzero_si128();
+    // Below the space, from DEL to the last C1 control, and from the first surrogate on.
+    const __m128i isControl = _mm_cmpeq_epi16(_mm_subs_epu16(inUnits, _mm_set1_epi16(0x1F)), zero);
+    const __m128i isDelete = _mm_cmpeq_epi16(
+        _mm_subs_epu16(_mm_sub_epi16(inUnits, _mm_set1_epi16(0x7F)), _mm_set1_epi16(0x9F - 0x7F)), zero);
+    const __m128i isBelowSurrogates =
+        _mm_cmpeq_epi16(_mm_subs_epu16(inUnits, _mm_set1_epi16(static_cast<short>(0xD7FF))), zero);
+    const __m128i needs = _mm_or_si128(
+        _mm_or_si128(isControl, isDelete),
+        _mm_or_si128(MarkupOf(inUnits), _mm_andnot_si128(isBelowSurrogates, _mm_set1_epi16(-1))));
+    return static_cast<unsigned>(_mm_movemask_epi8(needs));
+}
+
+/// Two bits for each of eight units that is not printable ASCII without markup.
+[[gnu::always_inline]] inline unsigned NotPlainMask(__m128i inUnits) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i isControl = _mm_cmpeq_epi16(_mm_subs_epu16(inUnits, _mm_set1_epi16(0x1F)), zero);
+    const __m128i isBelowDelete = _mm_cmpeq_epi16(_mm_subs_epu16(inUnits, _mm_set1_epi16(0x7E)), zero);
+    const __m128i isPlain = _mm_andnot_si128(_mm_or_si128(isControl, MarkupOf(inUnits)), isBelowDelete);
+    return static_cast<unsigned>(_mm_movemask_epi8(isPlain)) ^ 0xFFFF;
+}
+
+/// The bits of a mask that stand for the first inLeft units.
+unsigned FirstUnitsMask(std::size_t inLeft) {
+    return inLeft >= 8 ? 0xFFFF : (1U << (2 * inLeft)) - 1;
+}
+#endif
+
 /// From inAt on, the position of the first unit that may need an escape, or the text's length: most texts
 /// have few, so eight units are looked at in one step where the processor can.
 std::size_t FindMayNeedEscape(std::u16string_view inText, std::size_t inAt) {
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
     for (; inAt + 8 <= inText.size(); inAt += 8) {
         const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(inText.data() + inAt));
-        // Below the space, from DEL to the last C1 control, and from the first surrogate on.
-        const __m128i isControl = _mm_cmpeq_epi16(_mm_subs_epu16(units, _mm_set1_epi16(0x1F)), zero);
-        const __m128i isDelete = _mm_cmpeq_epi16(
-            _mm_subs_epu16(_mm_sub_epi16(units, _mm_set1_epi16(0x7F)), _mm_set1_epi16(0x9F - 0x7F)), zero);
-        const __m128i isBelowSurrogates =
-            _mm_cmpeq_epi16(_mm_subs_epu16(units, _mm_set1_epi16(static_cast<short>(0xD7FF))), zero);
-        const __m128i isMarkup = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16(u'&')),
-                                                           _mm_cmpeq_epi16(units, _mm_set1_epi16(u'<'))),
-                                              _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16(u'>')),
-                                                           _mm_cmpeq_epi16(units, _mm_set1_epi16(u'"'))));
-        const __m128i needs =
-            _mm_or_si128(_mm_or_si128(isControl, isDelete),
-                         _mm_or_si128(isMarkup, _mm_andnot_si128(isBelowSurrogates, _mm_set1_epi16(-1))));
-        if (const int mask = _mm_movemask_epi8(needs); mask != 0) {
-            return inAt + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask))) / 2;
+        if (const unsigned mask = MayNeedEscapeMask(units); mask != 0) {
+            return inAt + static_cast<std::size_t>(std::countr_zero(mask)) / 2;
         }
     }
 #endif
@@ -95,6 +122,39 @@ std::size_t FindMayNeedEscape(std::u16string_view inText, std::size_t inAt) {
         ++inAt;
     }
     return inAt;
+}
+
+[[maybe_unused]] bool IsPlainUnit(char16_t inUnit) {
+    return inUnit >= u' ' && inUnit < 0x7F && !IsMarkup(inUnit);
+}
+
+/// A text of a length known here, copied without a call.
+template <std::size_t Size>
+char16_t* PutUnits(const char16_t (&inUnits)[Size], char16_t* outUnits) {
+    std::memcpy(outUnits, inUnits, (Size - 1) * sizeof(char16_t));
+    return outUnits + (Size - 1);
+}
+
+/// The unit at inAt of a CDATA section's text, which may need an escape, as WriteCData writes it.
+char16_t* PutCDataUnit(std::u16string_view inText, std::size_t inAt, char16_t* outUnits) {
+    const char16_t unit = inText[inAt];
+    if (unit >= 0xD800 && !IsUncarried(inText, inAt)) {
+        *outUnits = unit;
+        return outUnits + 1;
+    }
+    switch (unit) {
+        case u'&': return PutUnits(u"&amp;", outUnits);
+        case u'<': return PutUnits(u"&lt;", outUnits);
+        case u'>': return PutUnits(u"&gt;", outUnits);
+        case u'"': return PutUnits(u"&quot;", outUnits);
+        default: break;
+    }
+    outUnits = PutUnits(u"&#", outUnits);
+    char digits[8];
+    const char* const end = std::to_chars(digits, std::end(digits), unsigned{unit}).ptr;
+    outUnits = std::copy(static_cast<const char*>(digits), end, outUnits);
+    *outUnits = u';';
+    return outUnits + 1;
 }
 
 /// Writes the text in runs between the units that need escaping.
@@ -263,6 +323,60 @@ void Dumper_XML::WriteUnsignedElement(std::string_view inName, std::uint64_t inN
     WriteAscii(inName);
     WriteAscii(">");
     WriteNewLine();
+}
+
+std::size_t PutValueText(std::u16string_view inText, char16_t* outUnits) {
+    const char16_t* const in = inText.data();
+    const std::size_t size = inText.size();
+    // Copied as it is while it is plain: most values are, and they need no second look.
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    for (; at < size; at += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(outUnits + at), units);
+        if (const unsigned mask = NotPlainMask(units) & FirstUnitsMask(size - at); mask != 0) {
+            at += static_cast<std::size_t>(std::countr_zero(mask)) / 2;
+            break;
+        }
+    }
+#else
+    for (; at < size && IsPlainUnit(in[at]); ++at) {
+        outUnits[at] = in[at];
+    }
+#endif
+    if (at >= size) {
+        return size;
+    }
+    // The plain beginning moves behind the section's start, and the rest is escaped as WriteCData does.
+    constexpr char16_t kCDataStart[] = u"<![CDATA[";
+    constexpr std::size_t kStartSize = std::size(kCDataStart) - 1;
+    std::memmove(outUnits + kStartSize, outUnits, at * sizeof(char16_t));
+    char16_t* out = PutUnits(kCDataStart, outUnits) + at;
+    while (at < size) {
+#if defined(__SSE2__)
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), units);
+        const unsigned mask = MayNeedEscapeMask(units) & FirstUnitsMask(size - at);
+        if (mask == 0) {
+            const std::size_t step = std::min<std::size_t>(8, size - at);
+            at += step;
+            out += step;
+            continue;
+        }
+        const auto skip = static_cast<std::size_t>(std::countr_zero(mask)) / 2;
+        at += skip;
+        out += skip;
+#else
+        if (!MayNeedEscape(in[at])) {
+            *out++ = in[at++];
+            continue;
+        }
+#endif
+        out = PutCDataUnit(inText, at, out);
+        ++at;
+    }
+    out = PutUnits(u"]]>", out);
+    return static_cast<std::size_t>(out - outUnits);
 }
 
 String EncodeXmlName(std::u16string_view inName) {

@@ -65,6 +65,19 @@ private:
     EDumpData mData;
 };
 
+/// The room that PutValueText may use for a text of inUnits: every unit may become a reference of eight,
+/// within the marks of a CDATA section, and eight more units may be overwritten past the end.
+constexpr std::size_t ValueTextRoom(std::size_t inUnits) {
+    return 8 * inUnits + 20;
+}
+
+/// Puts a value's text at outUnits as the records of a dump hold it, and answers the units put: the text as
+/// it is where it is printable ASCII without markup, and otherwise a CDATA section (Dumper_XML::WriteCData).
+/// The text is read and escaped in one pass, eight units at a step where the processor can, so at least
+/// seven units past its end must be readable (TextBatch leaves them); outUnits has room for
+/// ValueTextRoom of its length.
+std::size_t PutValueText(std::u16string_view inText, char16_t* outUnits);
+
 /// A custom property's name as the name of an attribute: each unit that may not stand in an XML name, and an
 /// underscore that would begin such an escape, is written "_xHHHH_". DecodeXmlName reverses it.
 String EncodeXmlName(std::u16string_view inName);
