@@ -182,9 +182,25 @@ TEST_F(SchemaTest, SettingsStoredOneByOneReachTheSchemaIndexesWhenTheyAreNextNee
     }
     mDatabase->Flush();
     I_TableEx& items = Table("sysItem");
+    // The last items stored, settings of c's field, which have none of their own.
+    std::vector<RecID> settings;
+    for (bool isOnRecord = items.FirstRecord(); isOnRecord; isOnRecord = items.NextRecord()) {
+        settings.push_back(items.get_RecID());
+    }
 
     note("a", "n1");
     note("b", "n1");
+    EXPECT_TRUE(IndexesHoldEveryRecord(items));
+
+    // The table's own roads, which SQL takes, delete and change items that the indexes hold already.
+    note("a", "n0");
+    items.DeleteRecord(settings.back());
+    note("b", "n0");
+    ASSERT_TRUE(items.put_RecID(settings.end()[-2]));
+    items.get_FieldPtr("ParentPtr")
+        ->get_ValueForUpdate(EUpdateMode::kForUpdate)
+        ->put_ULong(QueryAs<I_SchemaStorable>(mDatabase->FindTable("b"))->get_ItemID());
+    items.UpdateRecord();
     EXPECT_TRUE(IndexesHoldEveryRecord(items));
 
     note("a", "n2");

@@ -45,9 +45,16 @@ void Table::CollectIndexes(std::optional<FieldSpan> inFields, const I_FieldEx* i
 
 void Table::CollectIndexOf(I_FieldEx& ioField) {
     const FieldFlags flags = ioField.get_Flags();
-    if ((flags & kFieldIndexed) == 0 ||
-        std::ranges::find(mDeferredFields, &ioField) != mDeferredFields.end()) {
+    if ((flags & kFieldIndexed) == 0) {
         return;
+    }
+    if (std::ranges::find(mDeferredFields, &ioField) != mDeferredFields.end()) {
+        // A set update files its records at its end; a change or a deletion of a record that the index
+        // files already must reach it, so the adds that it lacks come first.
+        if (!mDefersAdds) {
+            return;
+        }
+        EndDeferredAdds();
     }
     const bool isMaintained = (flags & kFieldUnique) != 0 ? !HasDisabledKey(ioField) : mIndexChanges;
     if (isMaintained) {
