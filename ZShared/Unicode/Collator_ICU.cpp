@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <mutex>
+#include <string>
 
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Platform/DynamicLibrary.h"
@@ -130,9 +132,7 @@ bool IsCollationLibraryAtHand() {
     return sIsAtHand;
 }
 
-}  // namespace
-
-bool SortsAsRootCollation(const char* inLocale) {
+bool JudgeSortsAsRoot(const char* inLocale) {
     // The collation library reads a name with a script, such as az_Cyrl, otherwise than the bundles do: only
     // a language and a region are judged here.
     const std::string_view name(inLocale);
@@ -173,6 +173,30 @@ bool SortsAsRootCollation(const char* inLocale) {
     const IcuHandle<UResourceBundle, ures_close> collations(
         ures_getByKey(bundle.get(), "collations", nullptr, &searching));
     return searching == U_USING_DEFAULT_WARNING;
+}
+
+}  // namespace
+
+bool SortsAsRootCollation(const char* inLocale) {
+    // A database's objects ask of the same locale over and over. Kept to the end of the process, for a
+    // collator that a static object makes as it goes.
+    struct Latest {
+        std::mutex lock;
+        std::string locale;
+        bool sortsAsRoot = false;
+    };
+    static Latest* const sLatest = new Latest;
+    {
+        const std::scoped_lock lock(sLatest->lock);
+        if (!sLatest->locale.empty() && sLatest->locale == inLocale) {
+            return sLatest->sortsAsRoot;
+        }
+    }
+    const bool sortsAsRoot = JudgeSortsAsRoot(inLocale);
+    const std::scoped_lock lock(sLatest->lock);
+    sLatest->locale = inLocale;
+    sLatest->sortsAsRoot = sortsAsRoot;
+    return sortsAsRoot;
 }
 
 Collator_ICU::Collator_ICU(const char* inLocale)
