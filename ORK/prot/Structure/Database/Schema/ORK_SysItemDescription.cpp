@@ -1,6 +1,7 @@
 #include "ORK/prot/Structure/Database/Schema/ORK_SysItemDescription.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
@@ -49,9 +50,17 @@ void SysItemDescription::UpdateName(ESchemaItem inItem) {
 void SysItemDescription::FindRows() {
     const std::vector<RecID> records = AllRecords();
     const std::vector<std::int64_t> codes = ReadColumn(mKind, records);
+    // Each item's first record of its code, by bisection of the codes in order rather than a search of them
+    // all for each of the few hundred items.
+    std::vector<std::pair<std::int64_t, std::size_t>> byCode(codes.size());
+    for (std::size_t position = 0; position < codes.size(); ++position) {
+        byCode[position] = {codes[position], position};
+    }
+    std::ranges::sort(byCode);
     std::ranges::transform(GetItemDescriptions(), mRows.begin(), [&](const ItemDescription& inDescription) {
-        const auto found = std::ranges::find(codes, inDescription.mCode);
-        return found == codes.end() ? 0 : records[found - codes.begin()];
+        const auto found =
+            std::ranges::lower_bound(byCode, std::pair<std::int64_t, std::size_t>{inDescription.mCode, 0});
+        return found == byCode.end() || found->first != inDescription.mCode ? 0 : records[found->second];
     });
 }
 
