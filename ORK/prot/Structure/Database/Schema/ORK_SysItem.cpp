@@ -11,6 +11,11 @@
 #include "ZShared/Values/I_Value.h"
 
 namespace ork {
+namespace {
+
+constexpr std::size_t kFirstChildren = 4;
+
+}  // namespace
 
 SysItem::SysItem(I_DatabaseEx& ioDatabase, const SysItemDescription& inDescriptions)
     : SysTable(ioDatabase, "sysItem"),
@@ -58,6 +63,10 @@ RecID SysItem::AddRecordAt(RecID inParent, RecID inDescription) {
 
 void SysItem::InsertNode(const Node& inNode) {
     Children& children = mTree[inNode.mParent];
+    if (children.empty()) {
+        // Items come a few to a parent, a stored property with three: room for them at once.
+        children.reserve(kFirstChildren);
+    }
     const Child child{inNode.mDescription, inNode.mItem};
     // New items mostly come last.
     if (children.empty() || children.back() < child) {
