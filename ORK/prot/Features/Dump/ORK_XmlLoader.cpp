@@ -4,7 +4,6 @@
 #include <expat.h>
 
 #include <algorithm>
-#include <array>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -298,16 +297,15 @@ private:
 /// itself when it has none to take, so that a load never waits for a worker that the pool cannot spare.
 ///
 /// A side that has to wait, the calling thread for parsed batches or the worker for free ones, sleeps until
-/// half of them are there for it, so that the two wake each other a few times a second rather than for every
+/// a good number are there for it, so that the two wake each other a few times a second rather than for every
 /// block: on a busy machine a woken thread may wait for a processor as long as a block takes to parse.
+/// Batches are made as the worker runs ahead, up to a bound that covers the calling thread's longest pauses
+/// (the syncs of the new database's files, a fifth of a second here), during which the worker goes on
+/// parsing.
 class XmlLoader::ParseAhead : noncopyable {
 public:
     explicit ParseAhead(Source& ioSource) : mSource(ioSource), mMonitor(MakeRef<ResourceMonitor>()) {
         mSource.Record();
-        for (std::unique_ptr<XmlEventBatch>& batch : mBatches) {
-            batch = std::make_unique<XmlEventBatch>();
-            mFree.push_back(batch.get());
-        }
         mTask = MakeRef<ParseTask>(*this, mMonitor);
         gTaskManager->AddTask(mTask);
     }
@@ -346,7 +344,7 @@ public:
     void GiveBack(XmlEventBatch& ioBatch) {
         const std::lock_guard lock(mMutex);
         mFree.push_back(&ioBatch);
-        if (mIsWorkerWaiting && mFree.size() >= kWakeCount) {
+        if (mIsWorkerWaiting && CountRoom() >= kWakeCount) {
             mWorkerWakes.notify_one();
         }
     }
@@ -368,21 +366,28 @@ private:
         std::unique_lock lock(mMutex);
         mHasWorker = true;
         while (!mIsStopping && !mHasEnded) {
-            if (!mIsParsing && !mFree.empty()) {
+            if (!mIsParsing && CountRoom() != 0) {
                 ParseOne(lock);
             } else {
                 mIsWorkerWaiting = true;
                 mWorkerWakes.wait(lock, [this] {
-                    return mIsStopping || mHasEnded || (!mIsParsing && mFree.size() >= kWakeCount);
+                    return mIsStopping || mHasEnded || (!mIsParsing && CountRoom() >= kWakeCount);
                 });
                 mIsWorkerWaiting = false;
             }
         }
     }
 
-    /// Parses the next block into a free batch, with the lock let go meanwhile; there is one when it is
-    /// called.
+    /// The batches that are free or may still be made.
+    std::size_t CountRoom() const { return mFree.size() + (kMaxBatchCount - mBatches.size()); }
+
+    /// Parses the next block into a free batch, or a new one, with the lock let go meanwhile; there is room
+    /// for one when it is called.
     void ParseOne(std::unique_lock<std::mutex>& ioLock) {
+        if (mFree.empty()) {
+            mBatches.push_back(std::make_unique<XmlEventBatch>());
+            mFree.push_back(mBatches.back().get());
+        }
         XmlEventBatch& batch = *mFree.back();
         mFree.pop_back();
         mIsParsing = true;
@@ -404,17 +409,17 @@ private:
             mTakerWakes.notify_one();
         }
         // The worker may have started while the calling thread parsed.
-        if (mIsWorkerWaiting && mFree.size() >= kWakeCount) {
+        if (mIsWorkerWaiting && CountRoom() >= kWakeCount) {
             mWorkerWakes.notify_one();
         }
     }
 
-    /// Enough for the worker to run ahead of a calling thread that is held up for a while.
-    static constexpr std::size_t kBatchCount = 16;
-    static constexpr std::size_t kWakeCount = kBatchCount / 2;
+    /// Some 16 MB of a block's events each at most, which the worker fills only while the calling thread is
+    /// held up.
+    static constexpr std::size_t kMaxBatchCount = 256;
+    static constexpr std::size_t kWakeCount = 16;
 
     Source& mSource;
-    std::array<std::unique_ptr<XmlEventBatch>, kBatchCount> mBatches;
     const smart_ptr<ResourceMonitor> mMonitor;
     smart_ptr<ParseTask> mTask;
 
@@ -422,6 +427,7 @@ private:
     std::condition_variable mTakerWakes;
     std::condition_variable mWorkerWakes;
     // These need the lock.
+    std::vector<std::unique_ptr<XmlEventBatch>> mBatches;
     std::vector<XmlEventBatch*> mFree;
     std::deque<XmlEventBatch*> mParsed;  ///< In the order of the blocks.
     bool mIsParsing = false;             ///< Whether a thread is parsing a block.
