@@ -8,8 +8,13 @@ namespace ork {
 namespace {
 
 /// The matcher's work for one search, in ICU's units of some thousand steps: a pattern that backtracks
-/// without end gives up within about a second, while one that matches in time is far below it.
+/// without end gives up within about a second, while one that matches in time is far below it. The fuzzers'
+/// build sets a smaller bound, so that a mutated pattern does not spend a second of the search.
+#ifdef QUILLFERN_MATCH_TIME_LIMIT
+constexpr std::int32_t kMatchTimeLimit = QUILLFERN_MATCH_TIME_LIMIT;
+#else
 constexpr std::int32_t kMatchTimeLimit = 3000;
+#endif
 
 }  // namespace
 
