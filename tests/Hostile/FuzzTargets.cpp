@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <sstream>
 
+#include "ORK/prot/Nodes/Expressions/Variables/ORK_ENode_ParameterDef.h"
 #include "ORK/publ/Quillfern.h"
 #include "ORK/publ/Storage/ORK_StorageTypes.h"
+#include "ZSQL/Engine/Driver/ZSQL_Diagnostics.h"
 #include "tests/Hostile/MemoryDisk.h"
 
 namespace ork::test {
@@ -46,13 +48,37 @@ void ReadRows(zsql::I_Cursor& ioCursor) {
     }
 }
 
+/// Whether the text holds the word, in lower case, in any letter case.
+bool Mentions(std::string_view inText, std::string_view inWord) {
+    const auto lower = [](unsigned char inByte) { return std::tolower(inByte); };
+    return !std::ranges::search(inText, inWord, {}, lower).empty();
+}
+
 /// To hang is the job of SLEEP, and of a procedural loop whose condition never changes.
 bool MayHang(std::string_view inSql) {
-    const auto lower = [](unsigned char inByte) { return std::tolower(inByte); };
-    const auto holds = [&](std::string_view inWord) {
-        return !std::ranges::search(inSql, inWord, {}, lower).empty();
-    };
-    return holds("sleep") || holds("while") || holds("loop") || holds("until");
+    return Mentions(inSql, "sleep") || Mentions(inSql, "while") || Mentions(inSql, "loop") ||
+           Mentions(inSql, "until");
+}
+
+/// A property's value as SHOW PROPERTIES writes it, and whether it is a stored one.
+struct Setting {
+    std::string value;
+    bool isStored = false;
+
+    bool operator==(const Setting&) const = default;
+};
+using Settings = std::map<std::string, Setting>;
+
+/// A literal that sets the value back: a switch reads as ON or OFF, and is set by a number.
+std::string ValueLiteral(const std::string& inValue) {
+    if (inValue == "ON" || inValue == "OFF") {
+        return inValue == "ON" ? "1" : "0";
+    }
+    std::string literal = "'";
+    for (const char letter : inValue) {
+        literal += letter == '\'' ? "''" : std::string(1, letter);
+    }
+    return literal + '\'';
 }
 
 /// The database at kDatabasePath, all in one file; one in memory keeps no journal and writes no file.
@@ -86,6 +112,57 @@ public:
     }
 
     I_DatabaseEx& get_Database() const { return *QueryAs<I_DatabaseEx>(mDatabase); }
+
+    std::string Answer(std::string_view inSql) {
+        std::string answer;
+        Attempt([&] {
+            const auto cursor = mSql->SqlSelect(String(inSql));
+            if (cursor && cursor->NextRecord()) {
+                answer = ReadFieldContent(*cursor->get_Field(1))->get_String().toUtf8();
+            }
+        });
+        return answer;
+    }
+
+    /// What SHOW PROPERTIES gives of the target ("" for the engine's own) that can be set: the built-in
+    /// properties that are not read-only, and the stored ones, by name.
+    Settings ReadSettings(std::string_view inTarget) {
+        Settings settings;
+        Attempt([&] {
+            const auto cursor = mSql->SqlSelect(String("SHOW PROPERTIES") + String(inTarget));
+            const auto text = [&](std::uint16_t inColumn) {
+                return ReadFieldContent(*cursor->get_Field(inColumn))->get_String().toUtf8();
+            };
+            while (cursor && cursor->NextRecord()) {
+                if (text(4) != "1") {
+                    settings[text(1)] = {text(2), text(3) != "1"};
+                }
+            }
+        });
+        return settings;
+    }
+
+    /// Sets the target's properties back to the settings, and answers whether they now are so.
+    bool RestoreSettings(std::string_view inTarget, const Settings& inSettings) {
+        const Settings now = ReadSettings(inTarget);
+        if (now == inSettings) {
+            return true;
+        }
+        const auto set = [&](const std::string& inName, const std::string& inValue) {
+            Run(String("SET PROPERTY \"" + inName + "\"" + std::string(inTarget) + " TO " + inValue));
+        };
+        for (const auto& [name, setting] : now) {
+            if (setting.isStored && !inSettings.contains(name)) {
+                set(name, "NULL");
+            }
+        }
+        for (const auto& [name, setting] : inSettings) {
+            if (const auto found = now.find(name); found == now.end() || found->second != setting) {
+                set(name, ValueLiteral(setting.value));
+            }
+        }
+        return ReadSettings(inTarget) == inSettings;
+    }
 
     void RunLines(std::string_view inLines) {
         std::istringstream lines{std::string(inLines)};
@@ -156,15 +233,32 @@ bool DropAll(Count inCount, Get inGet, Drop inDrop, std::uint32_t inKept = 0) {
     return inCount() == inKept;
 }
 
-/// A database in memory kept from one input to the next. What an input makes is
-/// dropped after it, so that the next one starts from an empty database as it would alone; when something
-/// cannot be dropped, or the input closed the database, a new one is made.
+/// A database in memory kept from one input to the next. What an input makes is dropped after it, and the
+/// settings that it changed are set back, so that the next one starts from an empty database as it would
+/// alone; when something cannot be dropped or set back, or the input closed the database, a new one is made.
+/// The database's files and the order of its records are not set back: an input that fails only after
+/// others is repeated with them.
 class SharedVictim : noncopyable {
 public:
-    SharedVictim() { MakeNew(); }
+    SharedVictim() {
+        MakeNew();
+        mEngineSettings = mVictim->ReadSettings("");
+    }
 
     bool Run(std::string_view inLines) {
         mVictim->RunLines(inLines);
+        // The process keeps its variables, which the input may have set, and its last error.
+        ClearGlobalVariables();
+        zsql::ForgetLastErrors();
+        // Only properties change the database's settings and the engine's, which the next input would
+        // otherwise find as this one left them.
+        if (Mentions(inLines, "propert") && Mentions(inLines, "set")) {
+            mVictim->RestoreSettings("", mEngineSettings);
+            if (mVictim->IsOpen() && !mVictim->RestoreSettings(kOfDatabase, mDatabaseSettings)) {
+                MakeNew();
+                return false;
+            }
+        }
         if (mVictim->IsOpen() && DropObjects()) {
             return true;
         }
@@ -172,12 +266,17 @@ public:
         return false;
     }
 
+    std::string Answer(std::string_view inSql) { return mVictim->Answer(inSql); }
+
 private:
+    static constexpr std::string_view kOfDatabase = " OF DATABASE";
+
     void MakeNew() {
         mVictim.reset();
         mDisk.Clear();
         mVictim = std::make_unique<Victim>(EStorageType::kRAM);
         mVictim->Create();
+        mDatabaseSettings = mVictim->ReadSettings(kOfDatabase);
         mFirstTables = mVictim->get_Database().get_TableCount();
         mFirstTypes = mVictim->get_Database().get_TypeCount();
     }
@@ -216,6 +315,8 @@ private:
 
     MemoryDisk mDisk;
     std::unique_ptr<Victim> mVictim;
+    Settings mEngineSettings;
+    Settings mDatabaseSettings;
     std::uint32_t mFirstTables = 0;
     std::uint32_t mFirstTypes = 0;
 };
@@ -255,6 +356,10 @@ HostileSqlRunner::~HostileSqlRunner() = default;
 
 bool HostileSqlRunner::Run(std::string_view inLines) {
     return mState->victim.Run(inLines);
+}
+
+std::string HostileSqlRunner::Answer(std::string_view inSql) {
+    return mState->victim.Answer(inSql);
 }
 
 void RunHostileSql(std::string_view inLines) {

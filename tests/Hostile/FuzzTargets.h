@@ -18,8 +18,10 @@ inline constexpr std::uint32_t kFuzzCacheSize = 1024 * 1024;
 void RunHostileSql(std::string_view inLines);
 
 /// Does what RunHostileSql does but open the database again, on one database that it keeps from one input to
-/// the next, and drops what each input made after it: making a database for each input would take most of a
-/// fuzzer's time. The disk in memory that holds the database replaces the real one while the runner lives.
+/// the next, and drops what each input made after it, sets back the settings of the database and of the
+/// engine, and forgets the process's variables and last error: making a database for each input would take
+/// most of a fuzzer's time. The disk in memory that holds the database replaces the real one while the
+/// runner lives.
 class HostileSqlRunner {
 public:
     HostileSqlRunner();
@@ -29,6 +31,9 @@ public:
 
     /// Answers false when something that the lines made could not be dropped, and a new database was made.
     bool Run(std::string_view inLines);
+
+    /// The first value that the statement gives on the database kept, as text, or empty.
+    std::string Answer(std::string_view inSql);
 
 private:
     struct State;

@@ -39,6 +39,27 @@ TEST_F(ReplayTest, SqlThatOnceFailedOnADatabaseKeptBetweenInputs) {
     EXPECT_TRUE(runner.Run(kObjects));
 }
 
+// The database that is kept holds nothing of an input for the next: neither the variables and last error
+// that the process keeps, nor the engine's settings, nor the database's, built in or stored.
+TEST_F(ReplayTest, AnInputOnTheDatabaseKeptLeavesNoSettingsOrVariablesBehind) {
+    HostileSqlRunner runner;
+    const std::string id = runner.Answer("GET PROPERTY ID OF DATABASE");
+    EXPECT_TRUE(runner.Run("SET @kept = 5\nSELECT * FROM missing"));
+    EXPECT_TRUE(runner.Run("SET PROPERTY WarningMode, OnChangeTypeZeroPtr, DumpSortOrder TO 1, 0, 'ByName'"));
+    EXPECT_TRUE(runner.Run("SET PROPERTY IdentsCaseSensitive, KeyDelimiter, motto OF DATABASE TO 1, '#', 'kept'"));
+
+    EXPECT_EQ(runner.Answer("SELECT @kept IS NULL AND @@LastErrorNumber IS NULL"), "1");
+    EXPECT_EQ(runner.Answer("GET PROPERTY WarningMode"), "OFF");
+    EXPECT_EQ(runner.Answer("GET PROPERTY OnChangeTypeZeroPtr"), "ON");
+    EXPECT_EQ(runner.Answer("GET PROPERTY DumpSortOrder"), "None");
+    EXPECT_EQ(runner.Answer("GET PROPERTY IdentsCaseSensitive OF DATABASE"), "0");
+    EXPECT_EQ(runner.Answer("GET PROPERTY KeyDelimiter OF DATABASE"), ".");
+    EXPECT_EQ(runner.Answer("GET PROPERTY motto OF DATABASE"), "");
+    EXPECT_EQ(runner.Answer("GET PROPERTY PropertyCount OF DATABASE"), "0");
+    // Set back in place, the database is the one made first.
+    EXPECT_EQ(runner.Answer("GET PROPERTY ID OF DATABASE"), id);
+}
+
 TEST_F(ReplayTest, DatabasesThatOnceFailed) {
     Replay("database", OpenHostileDatabase);
 }

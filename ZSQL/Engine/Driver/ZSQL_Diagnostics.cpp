@@ -162,6 +162,11 @@ void RaiseLastError(ErrorCode inCode) {
     error->Rethrow();
 }
 
+void ForgetLastErrors() {
+    const std::scoped_lock lock(gLastErrorsMutex);
+    gLastErrors.clear();
+}
+
 void SetErrorVariables(const String& inSqlText, const xException& inError) {
     {
         const std::scoped_lock lock(gLastErrorsMutex);

@@ -34,6 +34,9 @@ void SetErrorVariables(const String& inSqlText, const xException& inError);
 /// Throws again the calling client's last error, as it was, when its code is inCode; else does nothing.
 void RaiseLastError(ErrorCode inCode);
 
+/// Forgets the last error of every client, as if none had run a statement yet.
+void ForgetLastErrors();
+
 /// Collects the log messages of the scope in the lists of a result.
 class StMessageCollector : noncopyable {
 public:

@@ -123,12 +123,14 @@ void Table::EndDeferredAdds() {
     }
     // From here on the indexes are reached as any others, also by the adds below.
     MarkDeferredIndexes(false);
+    // Their memory goes too: only the schema defers its adds, once for each CREATE TABLE, and it lives as
+    // long as the database, which would keep the blocks of one statement until the next.
     const StOnExit forget([this] {
         mDefersAdds = false;
-        mDeferredFields.clear();
+        mDeferredFields = {};
         TableShape::NoteChange();
-        mDeferredRecords.clear();
-        mDeferredIndexes.Clear();
+        mDeferredRecords = {};
+        mDeferredIndexes = {};
     });
     // A RecID freed earlier may have been given again.
     if (!std::ranges::is_sorted(mDeferredRecords)) {
