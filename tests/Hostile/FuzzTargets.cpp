@@ -48,6 +48,13 @@ void ReadRows(zsql::I_Cursor& ioCursor) {
     }
 }
 
+/// The process keeps the variables that an input set and its last error, which the next input would find, and
+/// which the fuzzer's search for leaks would take for memory that the input lost.
+void ForgetVariablesAndLastError() {
+    ClearGlobalVariables();
+    zsql::ForgetLastErrors();
+}
+
 /// Whether the text holds the word, in lower case, in any letter case.
 bool Mentions(std::string_view inText, std::string_view inWord) {
     const auto lower = [](unsigned char inByte) { return std::tolower(inByte); };
@@ -247,9 +254,7 @@ public:
 
     bool Run(std::string_view inLines) {
         mVictim->RunLines(inLines);
-        // The process keeps its variables, which the input may have set, and its last error.
-        ClearGlobalVariables();
-        zsql::ForgetLastErrors();
+        ForgetVariablesAndLastError();
         // Only properties change the database's settings and the engine's, which the next input would
         // otherwise find as this one left them.
         if (Mentions(inLines, "propert") && Mentions(inLines, "set")) {
@@ -336,6 +341,7 @@ void LoadHostileDump(std::string_view inDump) {
     if (!isLoaded && DumpOf(database, disk) != before) {
         throw std::logic_error("a load that failed changed the database");
     }
+    ForgetVariablesAndLastError();
 }
 
 std::string MakeDump(std::string_view inLines) {
@@ -383,6 +389,7 @@ void OpenHostileDatabase(std::string_view inPackedFile) {
     victim.RunOnTables({"DELETE FROM @ WHERE RecID = 1", "INSERT INTO @ SELECT * FROM @ LIMIT 2"});
     victim.RunOnStores({"KEYVALUE @ UPSERT ('1' : 'one')"});
     victim.Run("COMPACT");
+    ForgetVariablesAndLastError();
 }
 
 std::string MakePackedDatabase(std::string_view inLines) {

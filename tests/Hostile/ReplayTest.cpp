@@ -46,7 +46,8 @@ TEST_F(ReplayTest, AnInputOnTheDatabaseKeptLeavesNoSettingsOrVariablesBehind) {
     const std::string id = runner.Answer("GET PROPERTY ID OF DATABASE");
     EXPECT_TRUE(runner.Run("SET @kept = 5\nSELECT * FROM missing"));
     EXPECT_TRUE(runner.Run("SET PROPERTY WarningMode, OnChangeTypeZeroPtr, DumpSortOrder TO 1, 0, 'ByName'"));
-    EXPECT_TRUE(runner.Run("SET PROPERTY IdentsCaseSensitive, KeyDelimiter, motto OF DATABASE TO 1, '#', 'kept'"));
+    EXPECT_TRUE(
+        runner.Run("SET PROPERTY IdentsCaseSensitive, KeyDelimiter, motto OF DATABASE TO 1, '#', 'kept'"));
 
     EXPECT_EQ(runner.Answer("SELECT @kept IS NULL AND @@LastErrorNumber IS NULL"), "1");
     EXPECT_EQ(runner.Answer("GET PROPERTY WarningMode"), "OFF");
