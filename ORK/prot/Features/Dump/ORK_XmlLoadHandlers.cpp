@@ -625,7 +625,11 @@ public:
 
     void OnStart(XmlLoader& ioLoader, std::u16string_view inName,
                  const XmlAttributes& inAttributes) override {
-        if (inName == u"Record") {
+        // A value, the most frequent element, is told first.
+        if (inName == u"f" && mIsInRecord) {
+            mFieldName = inAttributes.Required("n");
+            StartBlob(ioLoader);
+        } else if (inName == u"Record") {
             // A value that the dump does not hold is NULL, not the field's default.
             mTable->SetBlank();
             if (!mHasNullables) {
@@ -641,9 +645,6 @@ public:
             }
             mNextBound = 0;
             mIsInRecord = true;
-        } else if (inName == u"f" && mIsInRecord) {
-            mFieldName = inAttributes.Required("n");
-            StartBlob(ioLoader);
         } else if (inName == u"kv") {
             const String name(inAttributes.Required("n"));
             if (I_KeyValueEx* store = FindStore(mTable->get_KeyValues(), name)) {
@@ -708,13 +709,18 @@ private:
     };
 
     /// The field of the name, found once: a dump names the same fields in every record, in one order,
-    /// leaving out the NULLs, so the names that followed the last one are tried first.
+    /// leaving out the NULLs, so the names that followed the last one are tried first, from the first again
+    /// after the last (a name first met in a later record stands after those of the first).
     const Bound& BindField() {
         if (mLastBound && mLastBound->first == mFieldName) {
             return mLastBound->second;
         }
-        constexpr std::size_t kLookAhead = 4;
-        for (std::size_t at = mNextBound; at < std::min(mBoundOrder.size(), mNextBound + kLookAhead); ++at) {
+        constexpr std::size_t kLookAhead = 8;
+        const std::size_t count = mBoundOrder.size();
+        for (std::size_t step = 0, at = mNextBound; step < std::min(count, kLookAhead); ++step, ++at) {
+            if (at >= count) {
+                at -= count;
+            }
             if (mBoundOrder[at]->first == mFieldName) {
                 return Remember(*mBoundOrder[at]);
             }
