@@ -254,7 +254,15 @@ private:
     }
 
     const Phrase* Match(std::span<const Phrase> inPhrases, std::size_t inAhead) const {
+        if (inPhrases.empty()) {
+            return nullptr;
+        }
+        // A head such as SHOW has dozens of phrases, most of which its next word tells apart at once.
+        const int next = TypeAt(inAhead + 1);
         for (const Phrase& phrase : inPhrases) {
+            if (phrase.words[1] != 0 && phrase.words[1] != next) {
+                continue;
+            }
             const std::size_t length = phrase.length();
             std::size_t matched = 0;
             while (matched < length && phrase.words[matched] == TypeAt(inAhead + matched)) {
