@@ -253,6 +253,16 @@ char16_t* WritePadded(std::uint64_t inNumber, int inMinDigits, char16_t* outUnit
         }
         return pairs;
     }();
+    // The months, days, hours and minutes of dates and times.
+    if (inNumber < 100 && inMinDigits <= 2) {
+        if (inNumber < 10 && inMinDigits < 2) {
+            *outUnits = static_cast<char16_t>(u'0' + inNumber);
+            return outUnits + 1;
+        }
+        outUnits[0] = kPairs[2 * inNumber];
+        outUnits[1] = kPairs[2 * inNumber + 1];
+        return outUnits + 2;
+    }
     int count = 1;
     for (std::uint64_t bound = 10; count < 20 && inNumber >= bound; bound *= 10) {
         ++count;
