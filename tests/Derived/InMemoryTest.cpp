@@ -83,7 +83,9 @@ TEST_F(InMemory, ARunOfValuesGoesInAsWritingEachThroughTheValueWould) {
             run.AppendTexts(1, [&](std::size_t inRow) { return texts[inRow]; });
             run.AppendTexts(3, [&](std::size_t inRow) { return texts[inRow + 1]; });
         } else {
-            run.AppendIntegers(4, [&](std::size_t inRow) { return numbers[inRow]; });
+            // A run given by a function, then one given as a list.
+            run.AppendIntegers(2, [&](std::size_t inRow) { return numbers[inRow]; });
+            run.AppendIntegers(std::span(numbers + 2, 2));
         }
     }
     EXPECT_EQ(ReadRows(*byRuns), ReadRows(*byValues));

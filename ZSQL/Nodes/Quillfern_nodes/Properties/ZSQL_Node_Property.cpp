@@ -263,10 +263,12 @@ void Node_ShowProperty::BuildResultTable(SqlEnvironment& ioEnvironment, ShowResu
     const std::vector<PropertyRow> rows = mKind->List();
     ioResult.AppendTexts(name, rows.size(), [&](std::size_t inRow) { return rows[inRow].name.view(); });
     ioResult.AppendTexts(value, rows.size(), [&](std::size_t inRow) { return rows[inRow].value.view(); });
+    std::vector<std::int64_t> isSet(rows.size());
     for (std::size_t bit = 0; bit < std::size(flags); ++bit) {
-        ioResult.AppendIntegers(*flags[bit], rows.size(), [&](std::size_t inRow) {
-            return (rows[inRow].flags & (1U << bit)) != 0 ? 1 : 0;
-        });
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            isSet[row] = (rows[row].flags & (1U << bit)) != 0 ? 1 : 0;
+        }
+        ioResult.AppendIntegers(*flags[bit], isSet);
     }
 }
 

@@ -124,6 +124,10 @@ void ShowResult::AppendIntegers(const I_Value& inColumn, std::size_t inCount,
     ColumnOf(inColumn).AppendIntegers(inCount, inNumberAt);
 }
 
+void ShowResult::AppendIntegers(const I_Value& inColumn, std::span<const std::int64_t> inNumbers) {
+    ColumnOf(inColumn).AppendIntegers(inNumbers);
+}
+
 // Node_Show
 
 std::vector<ResultColumn> Node_Show::DescribeColumns(I_DatabaseEx&) {

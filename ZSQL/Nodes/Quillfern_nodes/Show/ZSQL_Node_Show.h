@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "ORK/publ/Field/ORK_FieldTypes.h"
@@ -66,6 +67,8 @@ public:
                      const std::function<std::u16string_view(std::size_t)>& inTextAt);
     void AppendIntegers(const I_Value& inColumn, std::size_t inCount,
                         const std::function<std::int64_t(std::size_t)>& inNumberAt);
+    /// The same for numbers that are ready in a list.
+    void AppendIntegers(const I_Value& inColumn, std::span<const std::int64_t> inNumbers);
 
 private:
     ValueField& ColumnOf(const I_Value& inValue) const;

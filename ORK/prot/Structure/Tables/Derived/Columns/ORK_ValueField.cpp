@@ -251,6 +251,20 @@ void ValueField::AppendIntegers(std::size_t inCount,
     }
 }
 
+void ValueField::AppendIntegers(std::span<const std::int64_t> inNumbers) {
+    if (mPacking != EPacking::kInteger) {
+        return AppendIntegers(inNumbers.size(), [&](std::size_t inIndex) { return inNumbers[inIndex]; });
+    }
+    Reserve(inNumbers.size());
+    // Room was made, so neither grows: the new slots are not NULL, and take the numbers as they stand.
+    mNulls.resize(mNulls.size() + inNumbers.size());
+    const std::size_t start = mIntegers.size();
+    mIntegers.resize(start + inNumbers.size());
+    if (!inNumbers.empty()) {
+        std::memcpy(mIntegers.data() + start, inNumbers.data(), inNumbers.size_bytes());
+    }
+}
+
 void ValueField::AppendText(std::u16string_view inText) {
     const std::uint32_t maxChars = mType.value->get_MaxChars();
     if (mPacking != EPacking::kText ||

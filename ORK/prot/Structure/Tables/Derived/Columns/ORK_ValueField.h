@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <span>
 
 #include "ORK/prot/Structure/Tables/Derived/Columns/ORK_DerivedField.h"
 #include "ZShared/Containers/LargeVector.h"
@@ -35,6 +36,8 @@ public:
     /// Appends inCount numbers given in the same way, none of them NULL, each of which the column's type
     /// holds.
     void AppendIntegers(std::size_t inCount, const std::function<std::int64_t(std::size_t)>& inNumberAt);
+    /// The same for numbers that are ready in a list: a column of integers copies them whole.
+    void AppendIntegers(std::span<const std::int64_t> inNumbers);
     /// The same for a text, which goes into the column directly where the column's type keeps it whole, so
     /// that a long text is not first copied into a value.
     void AppendText(std::u16string_view inText);
