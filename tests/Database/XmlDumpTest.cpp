@@ -24,7 +24,6 @@
 #include "ORK/publ/Schema/ORK_I_SchemaStorable.h"
 #include "ORK/publ/Schema/ORK_StoredProperty.h"
 #include "ORK/publ/Type/ORK_I_Type.h"
-#include "ZShared/Objects/Scope.h"
 #include "ZShared/Properties/PropertyContainer.h"
 #include "ZShared/Properties/StandardProperties.h"
 #include "ZShared/RowSets/RowSetIterator.h"
@@ -350,17 +349,29 @@ protected:
         return loaded;
     }
 
+    /// Has the loads in its scope parse on a worker, in blocks small enough to cut units, characters and
+    /// tokens, or on the calling thread alone in blocks of the usual size.
+    class StLoadRoad {
+    public:
+        explicit StLoadRoad(bool inIsAhead)
+            : mAheadFrom(std::exchange(gXmlParseAheadFrom, inIsAhead ? 0 : ~std::uint64_t{0})),
+              mBlockSize(std::exchange(gXmlBlockSize, inIsAhead ? 97 : gXmlBlockSize)) {}
+        ~StLoadRoad() {
+            gXmlParseAheadFrom = mAheadFrom;
+            gXmlBlockSize = mBlockSize;
+        }
+
+    private:
+        std::uint64_t mAheadFrom;
+        std::size_t mBlockSize;
+    };
+
     /// Loads into a new database with the parse on a worker, in blocks small enough to cut units, characters
     /// and tokens, or with the calling thread parsing in blocks of the usual size, and tells what came of it:
     /// the error's code and message, and the dump of what the load left.
     std::string LoadAndTell(std::string_view inFile, std::string_view inEncoding, std::string_view inFolder,
                             bool inIsAhead) {
-        const auto aheadFrom = std::exchange(gXmlParseAheadFrom, inIsAhead ? 0 : ~std::uint64_t{0});
-        const auto blockSize = std::exchange(gXmlBlockSize, inIsAhead ? 97 : gXmlBlockSize);
-        const StOnExit restore([&] {
-            gXmlParseAheadFrom = aheadFrom;
-            gXmlBlockSize = blockSize;
-        });
+        const StLoadRoad road(inIsAhead);
         std::string told;
         smart_ptr<I_DatabaseEx> loaded;
         try {
@@ -820,16 +831,18 @@ TEST_F(XmlDumpTest, DamagedOrHostileFilesEndTheLoadWithACode) {
 
 TEST_F(XmlDumpTest, AParseOnAWorkerLoadsWhatOneThreadLoads) {
     BuildSource();
+    const std::string before = Dump(*mDatabase, "before.xml", "UTF-8");
     std::mt19937 random(23);
     int run = 0;
     for (const std::string_view encoding : {"", "UTF-8", "ISO-8859-1"}) {
         const std::string dump = Dump(*mDatabase, "whole.xml", encoding);
-        // The whole dump; cut anywhere; and one byte changed, which the parser refuses, or a handler, or
-        // neither.
+        // The whole dump; cut anywhere before its root's end; and one byte changed, which the parser refuses,
+        // or a handler, or neither.
         for (int step = 0; step < 31; ++step) {
             std::string bytes = dump;
-            if (step > 0 && step <= 10) {
-                bytes.resize(random() % dump.size());
+            const bool isCut = step > 0 && step <= 10;
+            if (isCut) {
+                bytes.resize(random() % (dump.size() - 20));
             } else if (step > 10) {
                 bytes[random() % bytes.size()] = static_cast<char>(random());
             }
@@ -842,6 +855,14 @@ TEST_F(XmlDumpTest, AParseOnAWorkerLoadsWhatOneThreadLoads) {
             EXPECT_EQ(ahead, alone);
             if (step == 0) {
                 EXPECT_TRUE(alone.starts_with("\n")) << alone.substr(0, 200);
+            }
+            // Into the open database, a cut dump fails, and what the blocks before the cut added is taken
+            // back once the worker has stopped.
+            if (isCut) {
+                const StLoadRoad road(true);
+                EXPECT_ANY_THROW(mDatabase->LoadDump(*mFolder.LocationOf("varied.xml"), nullptr,
+                                                     EDumpFormat::kXml, String(encoding)));
+                EXPECT_EQ(Dump(*mDatabase, "after.xml", "UTF-8"), before);
             }
         }
     }
