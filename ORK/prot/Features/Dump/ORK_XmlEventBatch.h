@@ -58,6 +58,9 @@ public:
     /// Hands every event to the sink in order. What the sink throws passes on, and the rest is not handed.
     void Replay(I_Sink& ioSink, OpenElements& ioOpen);
 
+    /// The memory that the batch holds.
+    std::size_t get_Bytes() const { return mCapacity * sizeof(char16_t); }
+
     /// Set when the parse of the block failed; the events before the failure are in the batch.
     std::exception_ptr error;
     /// Set when the document ended with this block, or failed in it.

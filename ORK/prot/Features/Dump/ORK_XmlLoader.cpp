@@ -299,8 +299,8 @@ private:
 /// A side that has to wait, the calling thread for parsed batches or the worker for free ones, sleeps until
 /// a good number are there for it, so that the two wake each other a few times a second rather than for every
 /// block: on a busy machine a woken thread may wait for a processor as long as a block takes to parse.
-/// Batches are made as the worker runs ahead, up to a bound that covers the calling thread's longest pauses
-/// (the syncs of the new database's files, a fifth of a second here), during which the worker goes on
+/// Batches are made as the worker runs ahead, up to 16 MiB of them, which covers the calling thread's longest
+/// pauses (the syncs of the new database's files, a fifth of a second here), during which the worker goes on
 /// parsing.
 class XmlLoader::ParseAhead : noncopyable {
 public:
@@ -344,7 +344,7 @@ public:
     void GiveBack(XmlEventBatch& ioBatch) {
         const std::lock_guard lock(mMutex);
         mFree.push_back(&ioBatch);
-        if (mIsWorkerWaiting && CountRoom() >= kWakeCount) {
+        if (mIsWorkerWaiting && HasRoomToWake()) {
             mWorkerWakes.notify_one();
         }
     }
@@ -366,20 +366,19 @@ private:
         std::unique_lock lock(mMutex);
         mHasWorker = true;
         while (!mIsStopping && !mHasEnded) {
-            if (!mIsParsing && CountRoom() != 0) {
+            if (!mIsParsing && (!mFree.empty() || mBatchBytes < kMaxBatchBytes)) {
                 ParseOne(lock);
             } else {
                 mIsWorkerWaiting = true;
-                mWorkerWakes.wait(lock, [this] {
-                    return mIsStopping || mHasEnded || (!mIsParsing && CountRoom() >= kWakeCount);
-                });
+                mWorkerWakes.wait(
+                    lock, [this] { return mIsStopping || mHasEnded || (!mIsParsing && HasRoomToWake()); });
                 mIsWorkerWaiting = false;
             }
         }
     }
 
-    /// The batches that are free or may still be made.
-    std::size_t CountRoom() const { return mFree.size() + (kMaxBatchCount - mBatches.size()); }
+    /// Whether a waiting worker has room enough to go on: a good number of free batches, or room for more.
+    bool HasRoomToWake() const { return mFree.size() >= kWakeCount || mBatchBytes < kMaxBatchBytes; }
 
     /// Parses the next block into a free batch, or a new one, with the lock let go meanwhile; there is room
     /// for one when it is called.
@@ -391,6 +390,7 @@ private:
         XmlEventBatch& batch = *mFree.back();
         mFree.pop_back();
         mIsParsing = true;
+        const std::size_t bytesBefore = batch.get_Bytes();
         ioLock.unlock();
         batch.Clear();
         mSource.RecordInto(batch);
@@ -402,6 +402,7 @@ private:
         }
         batch.isLast = !isMore;
         ioLock.lock();
+        mBatchBytes += batch.get_Bytes() - bytesBefore;
         mIsParsing = false;
         mHasEnded = !isMore;
         mParsed.push_back(&batch);
@@ -409,14 +410,14 @@ private:
             mTakerWakes.notify_one();
         }
         // The worker may have started while the calling thread parsed.
-        if (mIsWorkerWaiting && CountRoom() >= kWakeCount) {
+        if (mIsWorkerWaiting && HasRoomToWake()) {
             mWorkerWakes.notify_one();
         }
     }
 
-    /// Some 16 MB of a block's events each at most, which the worker fills only while the calling thread is
-    /// held up.
-    static constexpr std::size_t kMaxBatchCount = 256;
+    /// The memory that the batches may take, which the worker fills only while the calling thread is held up:
+    /// some 250 blocks of UTF-16.
+    static constexpr std::size_t kMaxBatchBytes = 16 * 1024 * 1024;
     static constexpr std::size_t kWakeCount = 16;
 
     Source& mSource;
@@ -428,6 +429,7 @@ private:
     std::condition_variable mWorkerWakes;
     // These need the lock.
     std::vector<std::unique_ptr<XmlEventBatch>> mBatches;
+    std::size_t mBatchBytes = 0;  ///< What they hold.
     std::vector<XmlEventBatch*> mFree;
     std::deque<XmlEventBatch*> mParsed;  ///< In the order of the blocks.
     bool mIsParsing = false;             ///< Whether a thread is parsing a block.
