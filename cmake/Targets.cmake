@@ -27,6 +27,15 @@ function(quillfern_layer name)
     set_property(GLOBAL APPEND PROPERTY QUILLFERN_LAYER_LIBRARIES ${ARGN})
 endfunction()
 
+# quillfern_order_functions(<target>)
+# Links the target's functions in the order of cmake/HotFunctions.txt, where the build orders them at all.
+function(quillfern_order_functions target)
+    if(QUILLFERN_HOT_FUNCTIONS_SCRIPT)
+        target_link_options(${target} PRIVATE -Wl,-T,${QUILLFERN_HOT_FUNCTIONS_SCRIPT})
+        set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${QUILLFERN_HOT_FUNCTIONS_SCRIPT})
+    endif()
+endfunction()
+
 # quillfern_link_kernel_into(<program>)
 # Links the objects of ZShared and of every layer into a program, in place of the two shared libraries, and
 # makes the program position-dependent. Its tables of virtual functions then hold their final addresses in the
@@ -44,6 +53,7 @@ function(quillfern_link_kernel_into program)
         return()
     endif()
     set_target_properties(${program} PROPERTIES QUILLFERN_LINKS_KERNEL_OBJECTS ON)
+    quillfern_order_functions(${program})
     get_property(layers GLOBAL PROPERTY QUILLFERN_LAYERS)
     get_property(libraries GLOBAL PROPERTY QUILLFERN_LAYER_LIBRARIES)
     get_target_property(shared_libraries ZSharedObjects LINK_LIBRARIES)

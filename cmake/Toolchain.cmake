@@ -20,6 +20,28 @@ else()
     set(CMAKE_CXX_LINKER_LAUNCHER env NM=${CMAKE_NM} ${CMAKE_CURRENT_LIST_DIR}/LinkSharedLibrary.sh)
 endif()
 
+# An optimised build lays out the functions that the benchmark's steps spend their time in together, at the start
+# of the code, in the order of cmake/HotFunctions.txt (see scripts/order-functions, which makes it from a profile).
+# The road of a prepared lookup alone is more code than the first-level instruction cache holds, and where its
+# functions lay otherwise moved with every change elsewhere, and with it how many of its lines pushed one another
+# out. Each function is compiled into a section of its own so that the linker can place it; those that the list
+# does not name keep their place. The block starts on a page of its own, so that which of the cache's sets each of
+# its lines falls into does not hang on what lies before it either. See quillfern_order_functions() for the link.
+if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+    add_compile_options(-ffunction-sections)
+    set(QUILLFERN_HOT_FUNCTIONS ${CMAKE_CURRENT_LIST_DIR}/HotFunctions.txt)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QUILLFERN_HOT_FUNCTIONS})
+    set(hot_functions)
+    if(EXISTS ${QUILLFERN_HOT_FUNCTIONS})
+        file(STRINGS ${QUILLFERN_HOT_FUNCTIONS} hot_functions REGEX "^[^#]")
+    endif()
+    list(TRANSFORM hot_functions REPLACE "^(.+)$" "    *(.text.\\1)")
+    list(JOIN hot_functions "\n" hot_sections)
+    set(QUILLFERN_HOT_FUNCTIONS_SCRIPT ${PROJECT_BINARY_DIR}/HotFunctions.ld)
+    file(CONFIGURE OUTPUT ${QUILLFERN_HOT_FUNCTIONS_SCRIPT}
+        CONTENT "SECTIONS\n{\n  .text.hot : ALIGN(4096)\n  {\n${hot_sections}\n  }\n}\nINSERT BEFORE .text;\n")
+endif()
+
 # Relocating the tables of virtual functions is most of the start-up, and these records are far fewer to read.
 include(CheckLinkerFlag)
 check_linker_flag(CXX "-Wl,--fatal-warnings,-z,pack-relative-relocs" LINKER_PACKS_RELOCATIONS)
