@@ -173,6 +173,21 @@ TEST_F(Joins, TheSmallerTableLeadsInTheOrderOfItsKey) {
               (RecIDRows{{4, 0}, {3, 3}, {1, 1}, {1, 4}, {2, 0}}));
     EXPECT_EQ(RowsOf(*JoinOnKeys(large, kLeftOuterJoin, small)),
               (RecIDRows{{1, 1}, {4, 1}, {3, 3}, {2, 0}, {5, 0}}));
+
+    // Each larger row has the one smaller row of its key, so the larger rows stand as their filing lists
+    // them; a key repeated on the smaller side, with as many pairs as larger rows, takes a run twice.
+    const std::tuple<Rows, Rows, RecIDRows> cases[] = {
+        {{{"3"}, {"1"}, {"3"}, {"2"}, {"1"}},
+         {{"2"}, {"3"}, {"1"}, {"4"}},
+         {{2, 3}, {5, 3}, {4, 1}, {1, 2}, {3, 2}}},
+        {{{"3"}, {"3"}, {"5"}, {"5"}}, {{"3"}, {"3"}, {"1"}}, {{1, 1}, {2, 1}, {1, 2}, {2, 2}}},
+    };
+    for (const auto& [larger, smaller, expected] : cases) {
+        Execute("DROP TABLE IF EXISTS a; DROP TABLE IF EXISTS b");
+        I_TableEx& more = MakeTable("a", "k LONG", larger);
+        I_TableEx& fewer = MakeTable("b", "k LONG", smaller);
+        EXPECT_EQ(RowsOf(*JoinOnKeys(more, kInnerJoin, fewer)), expected);
+    }
 }
 
 TEST_F(Joins, KeysOfDifferentTypesMatchOnlyWhenEqual) {

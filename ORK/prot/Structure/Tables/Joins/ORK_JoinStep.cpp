@@ -88,6 +88,12 @@ inline void JoinStep::Pairs::Add(std::uint32_t inLeft, std::uint32_t inRight) {
     right.push_back(inRight);
 }
 
+void JoinStep::Pairs::AddRun(std::uint32_t inLeft, std::span<const std::uint32_t> inRights) {
+    CheckRowCount(left.size() + inRights.size() - 1);
+    left.resize(left.size() + inRights.size(), inLeft);
+    right.insert(right.end(), inRights.begin(), inRights.end());
+}
+
 // The condition, seen from the left side
 
 JoinStep::JoinStep(std::span<const TableOrAlias> inTables, const JoinRows& inLeft, const JoinRows& inRight,
@@ -280,20 +286,60 @@ JoinStep::Pairs JoinStep::MatchAll(bool inKeepsLeft) {
                  visitAll);
 }
 
+template <class LeftRows>
+JoinStep::Pairs JoinStep::PairRuns(const LeftRows& inLeftRows, bool inKeepsLeft, std::uint64_t inCount,
+                                   std::span<const std::uint32_t> inLeftRanks, RowsByRank&& ioRightRows) {
+    // Where the left rows take the runs of their ranks one after the other from the start of the filed list,
+    // each once and all of it, as a key that is unique on the left side does, the right rows of the pairs
+    // are that list as it stands, and only the left ones are written.
+    const std::span<const std::uint32_t> filed = ioRightRows.get_Rows();
+    bool isWhole = !inKeepsLeft && inCount == filed.size();
+    const std::uint32_t* next = filed.data();
+    for (auto left = inLeftRows.begin(); isWhole && left != inLeftRows.end(); ++left) {
+        const std::span<const std::uint32_t> run = ioRightRows[inLeftRanks[*left - 1]];
+        if (!run.empty()) {
+            isWhole = run.data() == next;
+            next = run.data() + run.size();
+        }
+    }
+    if (isWhole) {
+        Pairs pairs(0, true);
+        ReserveLargeToFill(pairs.left, inCount);
+        for (const std::uint32_t left : inLeftRows) {
+            pairs.left.resize(pairs.left.size() + ioRightRows[inLeftRanks[left - 1]].size(), left);
+        }
+        pairs.right = std::move(ioRightRows).TakeRows();
+        return pairs;
+    }
+    Pairs pairs(inCount + (inKeepsLeft ? mLeft.get_Count() : 0), !inKeepsLeft);
+    for (const std::uint32_t left : inLeftRows) {
+        const std::span<const std::uint32_t> run = ioRightRows[inLeftRanks[left - 1]];
+        if (!run.empty()) {
+            pairs.AddRun(left, run);
+        } else if (inKeepsLeft) {
+            pairs.Add(left, 0);
+        }
+    }
+    return pairs;
+}
+
 JoinStep::Pairs JoinStep::MatchByKeys(bool inKeepsLeft, bool inInKeyOrder) {
     const KeyRanks ranks = RankKeys();
-    const RowsByRank rightRows(ranks.right, ranks.highest);
+    RowsByRank rightRows(ranks.right, ranks.highest);
     const std::uint64_t count = rightRows.CountRowsOf(ranks.left);
     const auto visitEqual = [&](std::uint32_t inLeft, const auto& inVisit) {
         std::ranges::for_each(rightRows[ranks.left[inLeft - 1]], inVisit);
     };
     if (!inInKeyOrder) {
-        return Match(AllRowsOf(mLeft), inKeepsLeft, count, visitEqual);
+        return mRowSources.empty()
+                   ? PairRuns(AllRowsOf(mLeft), inKeepsLeft, count, ranks.left, std::move(rightRows))
+                   : Match(AllRowsOf(mLeft), inKeepsLeft, count, visitEqual);
     }
     // Only the list of the left rows outlives their filing, so that its arrays are given back before the
     // pairs take their memory.
     const JoinRows::RowList leftRows = RowsByRank(ranks.left, ranks.highest).TakeRows();
-    return Match(leftRows, inKeepsLeft, count, visitEqual);
+    return mRowSources.empty() ? PairRuns(leftRows, inKeepsLeft, count, ranks.left, std::move(rightRows))
+                               : Match(leftRows, inKeepsLeft, count, visitEqual);
 }
 
 JoinStep::Pairs JoinStep::MatchByLink(bool inKeepsLeft, bool inInKeyOrder) {

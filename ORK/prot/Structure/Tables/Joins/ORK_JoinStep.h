@@ -3,6 +3,7 @@
 #include "ORK/prot/Structure/Tables/Joins/ORK_JoinCondition.h"
 #include "ORK/prot/Structure/Tables/Joins/ORK_JoinRows.h"
 #include "ORK/prot/Structure/Tables/Joins/ORK_KeyRanks.h"
+#include "ORK/prot/Structure/Tables/Joins/ORK_RowsByRank.h"
 
 namespace ork {
 
@@ -37,6 +38,8 @@ private:
         /// Room for inExpected pairs; inIsExact when just that many will come.
         Pairs(std::uint64_t inExpected, bool inIsExact);
         void Add(std::uint32_t inLeft, std::uint32_t inRight);
+        /// inLeft with each of inRights, which are not empty.
+        void AddRun(std::uint32_t inLeft, std::span<const std::uint32_t> inRights);
     };
 
     /// The records that the link gives for each left row, one list after the other.
@@ -57,6 +60,10 @@ private:
     template <class LeftRows, class ForEachCandidate>
     Pairs Match(const LeftRows& inLeftRows, bool inKeepsLeft, std::uint64_t inCandidateCount,
                 const ForEachCandidate& inForEachCandidate);
+    /// Pairs each left row with the right rows of its rank, without tests.
+    template <class LeftRows>
+    Pairs PairRuns(const LeftRows& inLeftRows, bool inKeepsLeft, std::uint64_t inCount,
+                   std::span<const std::uint32_t> inLeftRanks, RowsByRank&& ioRightRows);
     Pairs MatchAll(bool inKeepsLeft);
     Pairs MatchByKeys(bool inKeepsLeft, bool inInKeyOrder);
     Pairs MatchByLink(bool inKeepsLeft, bool inInKeyOrder);

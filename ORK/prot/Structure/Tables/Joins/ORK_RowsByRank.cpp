@@ -53,7 +53,16 @@ RowsByRank::RowsByRank(std::span<const std::uint32_t> inRanks, std::uint32_t inH
 
 void RowsByRank::FileOneByOne(std::span<const std::uint32_t> inRanks) {
     std::partial_sum(mStarts.begin(), mStarts.end(), mStarts.begin());
-    for (auto row = static_cast<std::uint32_t>(inRanks.size()); row != 0; --row) {
+    // Each row lands at random in a list beyond the first caches; asking for the place of a row some way
+    // ahead lets those waits overlap. Its rank may move that place by a few rows before it comes, which
+    // seldom leaves the line asked for.
+    constexpr std::uint32_t kRowsAhead = 16;
+    auto row = static_cast<std::uint32_t>(inRanks.size());
+    for (; row > kRowsAhead; --row) {
+        __builtin_prefetch(&mRows[mStarts[inRanks[row - 1 - kRowsAhead]] - 1], 1);
+        mRows[--mStarts[inRanks[row - 1]]] = row;
+    }
+    for (; row != 0; --row) {
         mRows[--mStarts[inRanks[row - 1]]] = row;
     }
 }

@@ -25,6 +25,9 @@ public:
                                         inRank != 0 ? mStarts[inRank + 1] - mStarts[inRank] : 0);
     }
 
+    /// The rows as filed: those of rank 0 first.
+    std::span<const std::uint32_t> get_Rows() const { return mRows; }
+
     std::uint64_t CountRowsOf(std::span<const std::uint32_t> inRanks) const;
 
     /// All rows by ascending rank, those of rank 0 last.
