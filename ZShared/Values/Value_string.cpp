@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <typeinfo>
 
 #include "ZShared/Containers/CopyBytes.h"
@@ -144,8 +145,23 @@ void Value_string::put_Data(Bytes inBytes) {
     if (inBytes.size() % kUnitSize != 0 || inBytes.size() / kUnitSize > INT32_MAX) {
         ThrowDamagedBytes(mType);
     }
-    char16_t* units = mText.getBuffer(static_cast<int>(inBytes.size() / kUnitSize));
-    CopyBytes(inBytes, reinterpret_cast<std::uint8_t*>(units));
+    const std::size_t length = inBytes.size() / kUnitSize;
+    const auto* own = reinterpret_cast<const std::uint8_t*>(mText.view().data());
+    const bool isOwn = std::less_equal<>()(own, inBytes.data()) &&
+                       std::less<>()(inBytes.data(), own + (mText.view().size() + 1) * kUnitSize);
+    if (isOwn) {
+        // Some of the value's own units, which are read before the text changes.
+        std::u16string copy(length, u'\0');
+        CopyBytes(inBytes, reinterpret_cast<std::uint8_t*>(copy.data()));
+        mText = String(std::move(copy));
+    } else if (reinterpret_cast<std::uintptr_t>(inBytes.data()) % alignof(char16_t) == 0) {
+        // Texts kept in memory lie at even addresses: appended to the emptied text, one that fits its room is
+        // copied in without the text being resized and filled first.
+        mText.clear();
+        mText.append({reinterpret_cast<const char16_t*>(inBytes.data()), length});
+    } else {
+        CopyBytes(inBytes, reinterpret_cast<std::uint8_t*>(mText.getBuffer(static_cast<int>(length))));
+    }
     ApplyLimit();
     MarkNotNull();
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <sstream>
 
@@ -290,6 +291,27 @@ TEST(StringValue, IsCutBetweenCharacters) {
     EXPECT_EQ(longText->CompareToIndexValue(Key(*longText, false).get(), 0, false), 0);
     EXPECT_EQ(Make(kString, "abc")->CompareToIndexValue(Key(*Make(kString, "abd"), false).get(), 2, false),
               0);
+}
+
+TEST(StringValue, TakesItsUnitsFromAnyBytes) {
+    // At an odd address, from its own units, cut to its length, and longer than the room it had.
+    const std::u16string units = u"xhello world";
+    const std::span<const std::uint8_t> all(reinterpret_cast<const std::uint8_t*>(units.data()),
+                                            units.size() * 2);
+    ByteVector odd(1 + all.size());
+    std::memcpy(odd.data() + 1, all.data(), all.size());
+    const ValuePtr text = Make(kString, "", 5);
+    text->put_Data({odd.data() + 1, 4});
+    EXPECT_EQ(text->get_String(), "xh");
+    text->put_Data(text->get_Data());
+    EXPECT_EQ(text->get_String(), "xh");
+    text->put_Data(text->get_Data().subspan(2));
+    EXPECT_EQ(text->get_String(), "h");
+    text->put_Data(all);
+    EXPECT_EQ(text->get_String(), "xhell");
+    const ValuePtr unbounded = Make(kText, "ab");
+    unbounded->put_Data(all);
+    EXPECT_EQ(unbounded->get_String(), "xhello world");
 }
 
 TEST(CompoundValue, OrdersPartByPartWithNullFirst) {
