@@ -187,12 +187,10 @@ std::optional<DateEncoded> ReadPlainDate(std::u16string_view inText, const DTFor
 
 }  // namespace
 
-void AppendDate(DateEncoded inDate, const DTFormat& inFormat, String& ioText) {
+char16_t* WriteDate(DateEncoded inDate, const DTFormat& inFormat, char16_t* outUnits) {
     const DateParts date = DecodeDate(inDate);
     const DatePartOrder order = GetDatePartOrder(inFormat.dateFormat);
-    // Each part has room for the digits of any number, so that no damaged date can overrun it.
-    char16_t units[1 + 3 * (kMaxIntegerTextLength + 1)];
-    char16_t* end = units;
+    char16_t* end = outUnits;
     // The sign of the year leads the text in every order, where the lenient reader looks for it.
     if (date.year < 0) {
         *end++ = u'-';
@@ -204,13 +202,12 @@ void AppendDate(DateEncoded inDate, const DTFormat& inFormat, String& ioText) {
         const auto number = static_cast<std::uint64_t>(std::abs(static_cast<std::int64_t>(date.*part)));
         end = WritePadded(number, part == &DateParts::year ? kYearDigits : 2, end);
     }
-    ioText.append({units, end});
+    return end;
 }
 
-void AppendTime(TimeEncoded inTime, const DTFormat& inFormat, String& ioText) {
+char16_t* WriteTime(TimeEncoded inTime, const DTFormat& inFormat, char16_t* outUnits) {
     const TimeParts time = DecodeTime(inTime);
-    char16_t units[4 * (kMaxIntegerTextLength + 1)];
-    char16_t* end = WritePadded(time.hours, 2, units);
+    char16_t* end = WritePadded(time.hours, 2, outUnits);
     *end++ = inFormat.timeSeparator;
     end = WritePadded(time.minutes, 2, end);
     *end++ = inFormat.timeSeparator;
@@ -219,12 +216,28 @@ void AppendTime(TimeEncoded inTime, const DTFormat& inFormat, String& ioText) {
         *end++ = u'.';
         end = WritePadded(time.milliseconds, kFractionDigits, end);
     }
-    ioText.append({units, end});
+    return end;
+}
+
+char16_t* WriteDateTime(DateTimeEncoded inDateTime, const DTFormat& inFormat, char16_t* outUnits) {
+    char16_t* end = WriteDate(DateOf(inDateTime), inFormat, outUnits);
+    *end++ = u' ';
+    return WriteTime(TimeOf(inDateTime), inFormat, end);
+}
+
+void AppendDate(DateEncoded inDate, const DTFormat& inFormat, String& ioText) {
+    char16_t units[kDateTimeTextRoom];
+    ioText.append({units, WriteDate(inDate, inFormat, units)});
+}
+
+void AppendTime(TimeEncoded inTime, const DTFormat& inFormat, String& ioText) {
+    char16_t units[kDateTimeTextRoom];
+    ioText.append({units, WriteTime(inTime, inFormat, units)});
 }
 
 void AppendDateTime(DateTimeEncoded inDateTime, const DTFormat& inFormat, String& ioText) {
-    AppendDate(DateOf(inDateTime), inFormat, ioText);
-    AppendTime(TimeOf(inDateTime), inFormat, ioText.append(u' '));
+    char16_t units[kDateTimeTextRoom];
+    ioText.append({units, WriteDateTime(inDateTime, inFormat, units)});
 }
 
 DateEncoded ParseDate(std::u16string_view inText, const DTFormat& inFormat) {

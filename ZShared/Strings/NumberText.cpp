@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -30,54 +31,55 @@ constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
 /// Writes a number of that size with at most four decimals, such as an amount, from its integer and its
-/// decimals, and answers whether it was one. When n / 10^k, rounded as a double, gives the number back, the
-/// text of n with k decimals reads back as it; and since the gap between two such texts is wider than a
-/// double's gap there, no other text of as few decimals does: with the fewest k, it is the shortest text,
-/// the one that to_chars would write.
-bool AppendShortDecimal(double inNumber, String& ioText) {
+/// decimals, and answers the end of what it wrote, or nullptr when it is no such number. When n / 10^k,
+/// rounded as a double, gives the number back, the text of n with k decimals reads back as it; and since the
+/// gap between two such texts is wider than a double's gap there, no other text of as few decimals does:
+/// with the fewest k, it is the shortest text, the one that to_chars would write.
+///
+/// Only the ten-thousandths are tried: below 1e13 a product is off its integer by far less than a half, so
+/// whenever some n / 10^k gives the number back, the nearest count of ten-thousandths is n * 10^(4 - k), and
+/// its quotient is the same correctly rounded division. Its trailing zeros then give the fewest decimals.
+char16_t* WriteShortDecimal(double inNumber, char16_t* outUnits) {
     const double size = std::fabs(inNumber);
     if (!(size >= kSmallestShortDecimal && size < kShortDecimalLimit)) {
-        return false;
+        return nullptr;
     }
-    double scale = 1;
-    for (int decimals = 0; decimals <= kMaxShortDecimals; ++decimals, scale *= 10) {
-        const auto scaled = static_cast<std::uint64_t>(std::llround(size * scale));
-        if (static_cast<double>(scaled) / scale != size) {
-            continue;
-        }
-        char16_t units[kMaxDoubleTextLength];
-        char16_t* end = std::end(units);
-        char16_t* first = end;
-        std::uint64_t rest = scaled;
-        for (int digit = 0; digit < decimals; ++digit, rest /= 10) {
-            *--first = static_cast<char16_t>(u'0' + rest % 10);
-        }
-        if (decimals != 0) {
-            *--first = u'.';
-        }
-        do {
-            *--first = static_cast<char16_t>(u'0' + rest % 10);
-            rest /= 10;
-        } while (rest != 0);
-        if (inNumber < 0) {
-            *--first = u'-';
-        }
-        ioText.append({first, end});
-        return true;
+    constexpr double kScale = 1e4;
+    // Rounds to the nearest integer, as the processor's default mode does, without a call: below 2^52
+    // adding 2^52 leaves no bit below the point. A product that lies on a half is no such number anyway.
+    constexpr double kNoFraction = 0x1p52;
+    const auto scaled = static_cast<std::uint64_t>((size * kScale + kNoFraction) - kNoFraction);
+    if (static_cast<double>(scaled) / kScale != size) {
+        return nullptr;
     }
-    return false;
+    std::uint64_t digits = scaled;
+    int decimals = kMaxShortDecimals;
+    for (; decimals > 0 && digits % 10 == 0; --decimals) {
+        digits /= 10;
+    }
+    char16_t* out = outUnits;
+    if (inNumber < 0) {
+        *out++ = u'-';
+    }
+    if (decimals == 0) {
+        return WritePadded(digits, 1, out);
+    }
+    const auto divisor = static_cast<std::uint64_t>(kPowersOfTen[decimals]);
+    out = WritePadded(digits / divisor, 1, out);
+    *out++ = u'.';
+    return WritePadded(digits % divisor, decimals, out);
 }
 
 template <class Real>
-void AppendReal(Real inNumber, String& ioText) {
+char16_t* WriteReal(Real inNumber, char16_t* outUnits) {
     if constexpr (std::is_same_v<Real, double>) {
-        if (AppendShortDecimal(inNumber, ioText)) {
-            return;
+        if (char16_t* end = WriteShortDecimal(inNumber, outUnits)) {
+            return end;
         }
     }
     if (std::isnan(inNumber)) {
-        ioText.append(u"nan");
-        return;
+        constexpr std::u16string_view kNaN = u"nan";
+        return std::copy(kNaN.begin(), kNaN.end(), outUnits);
     }
     const double size = std::fabs(inNumber);
     const bool isPlain = size == 0 || (size >= kSmallestPlain && size < kSmallestWithExponent);
@@ -85,8 +87,7 @@ void AppendReal(Real inNumber, String& ioText) {
     char* end = std::to_chars(digits, std::end(digits), inNumber == 0 ? Real(0) : inNumber,
                               isPlain ? std::chars_format::fixed : std::chars_format::scientific)
                     .ptr;
-    char16_t units[kMaxDoubleTextLength];
-    ioText.append({units, std::copy(digits, end, units)});
+    return std::copy(digits, end, outUnits);
 }
 
 /// The sign and digits that a text begins with.
@@ -230,11 +231,29 @@ std::size_t ScanDouble(std::u16string_view inText, double& outNumber) {
 }  // namespace
 
 void AppendDouble(double inNumber, String& ioText) {
-    AppendReal(inNumber, ioText);
+    char16_t units[kMaxDoubleTextLength];
+    ioText.append({units, WriteDouble(inNumber, units)});
 }
 
 void AppendFloat(float inNumber, String& ioText) {
-    AppendReal(inNumber, ioText);
+    char16_t units[kMaxDoubleTextLength];
+    ioText.append({units, WriteFloat(inNumber, units)});
+}
+
+char16_t* WriteDouble(double inNumber, char16_t* outUnits) {
+    return WriteReal(inNumber, outUnits);
+}
+
+char16_t* WriteFloat(float inNumber, char16_t* outUnits) {
+    return WriteReal(inNumber, outUnits);
+}
+
+char16_t* WriteSigned(std::int64_t inNumber, char16_t* outUnits) {
+    if (inNumber >= 0) {
+        return WritePadded(static_cast<std::uint64_t>(inNumber), 1, outUnits);
+    }
+    *outUnits = u'-';
+    return WritePadded(0 - static_cast<std::uint64_t>(inNumber), 1, outUnits + 1);
 }
 
 void AppendPadded(std::uint64_t inNumber, int inMinDigits, String& ioText) {
@@ -263,11 +282,20 @@ char16_t* WritePadded(std::uint64_t inNumber, int inMinDigits, char16_t* outUnit
         outUnits[1] = kPairs[2 * inNumber + 1];
         return outUnits + 2;
     }
-    int count = 1;
-    for (std::uint64_t bound = 10; count < 20 && inNumber >= bound; bound *= 10) {
-        ++count;
-    }
-    count = std::max(count, inMinDigits);
+    // The digits of a number of b bits are b * log10(2), or one more; 1233 / 4096 is log10(2) from below.
+    static constexpr auto kBounds = [] {
+        std::array<std::uint64_t, kMaxIntegerTextLength> bounds{};
+        std::uint64_t bound = 1;
+        for (std::uint64_t& each : bounds) {
+            each = bound;
+            bound *= 10;
+        }
+        return bounds;
+    }();
+    const auto bits = static_cast<std::size_t>(std::bit_width(inNumber | 1));
+    const std::size_t fewer = bits * 1233 >> 12;
+    const int count =
+        std::max(static_cast<int>(fewer) + ((inNumber | 1) >= kBounds[fewer] ? 1 : 0), inMinDigits);
     char16_t* const end = outUnits + count;
     char16_t* digit = end;
     for (; inNumber >= 100; inNumber /= 100) {

@@ -17,6 +17,14 @@ inline constexpr int kMaxDoubleTextLength = 30;
 /// and very small ones have an exponent; the others are "inf", "-inf" and "nan".
 void AppendDouble(double inNumber, String& ioText);
 void AppendFloat(float inNumber, String& ioText);
+/// Write what those append at outUnits, which has room for kMaxDoubleTextLength units, and answer the end
+/// of what they wrote.
+char16_t* WriteDouble(double inNumber, char16_t* outUnits);
+char16_t* WriteFloat(float inNumber, char16_t* outUnits);
+
+/// Writes the decimal digits, after a minus for a negative number, at outUnits, which has room for
+/// kMaxIntegerTextLength units, and answers the end of what it wrote.
+char16_t* WriteSigned(std::int64_t inNumber, char16_t* outUnits);
 
 /// Appends the decimal digits, with leading zeros up to inMinDigits.
 void AppendPadded(std::uint64_t inNumber, int inMinDigits, String& ioText);

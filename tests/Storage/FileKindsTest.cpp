@@ -1,5 +1,6 @@
 #include <functional>
 #include <map>
+#include <numeric>
 
 #include "ORK/prot/Structure_Storage/LogicalFile/ORK_FileOfBits.h"
 #include "ORK/prot/Structure_Storage/SegmentFile/ORK_SegmentFile.h"
@@ -552,6 +553,13 @@ TEST_P(FileModelTest, FileOfBits) {
             file->SetBit(number, !model.Include(number));
             model.Include(number) ? model.Remove(number) : model.Append(number);
         }
+        // A run of records, as a table's walk reads them, may begin and end at any bit and cross pages.
+        const std::uint32_t first = 1 + mDice.Below(count);
+        std::vector<std::uint32_t> run(std::min<std::uint32_t>(1 + mDice.Below(80'000), count - first + 1));
+        std::iota(run.begin(), run.end(), first);
+        std::vector<std::uint8_t> runBits(run.size());
+        file->ReadBits(run, runBits);
+        ASSERT_TRUE(std::ranges::equal(run, runBits, {}, [&](RecID inBit) { return model.Include(inBit); }));
         if (round % 10 == 0) {
             Reopen(file, open);
         }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <random>
 
 #include "ZShared/DateTime/DateTimeParts.h"
@@ -58,6 +60,29 @@ TEST(DateTimeText, ReadsBackUnderEveryFormat) {
             EXPECT_LE(both.length(), kMaxDateTimeTextLength);
         }
     }
+}
+
+// The writers put a text straight into a caller's room: the widest parts that the bits can hold, as a damaged
+// value has them, must fit it.
+TEST(DateTimeText, TheWidestPartsFitTheWritersRoom) {
+    const DTFormat ymd;
+    const DTFormat mdy = MakeFormat(EDateFormat::kMDY, u'/');
+    const auto write = [](auto inWriter, auto inValue, const DTFormat& inFormat) {
+        std::array<char16_t, kDateTimeTextRoom + 8> units;
+        units.fill(u'#');
+        char16_t* const end = inWriter(inValue, inFormat, units.data());
+        EXPECT_LE(end - units.data(), kDateTimeTextRoom);
+        EXPECT_TRUE(std::all_of(units.begin() + kDateTimeTextRoom, units.end(),
+                                [](char16_t inUnit) { return inUnit == u'#'; }));
+        return String(std::u16string_view(units.data(), end));
+    };
+    EXPECT_EQ(write(WriteDate, INT32_MIN, ymd), "-4194304-00-00");
+    EXPECT_EQ(write(WriteDate, INT32_MAX, ymd), "4194303-15-31");
+    EXPECT_EQ(write(WriteDate, INT32_MIN, mdy), "-00/00/4194304");
+    EXPECT_EQ(write(WriteTime, UINT32_MAX, ymd), "31:63:63.32767");
+    EXPECT_EQ(write(WriteDateTime, EncodeDateTime(INT32_MIN, UINT32_MAX), ymd),
+              "-4194304-00-00 31:63:63.32767");
+    EXPECT_EQ(write(WriteDateTime, EncodeDateTime({2024, 3, 15}, {8, 5, 0, 0}), mdy), "03/15/2024 08:05:00");
 }
 
 TEST(DateTimeText, ReadsTheUsualVariations) {

@@ -5,6 +5,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <tuple>
@@ -199,6 +200,91 @@ TEST(NumberText, PaddedNumbersAreTheDigitsWithLeadingZeros) {
                 std::max<std::size_t>(digits.size(), static_cast<std::size_t>(wanted)) - digits.size(), '0') +
             digits;
         ASSERT_EQ(padded(number, wanted), expected.c_str()) << number << " " << wanted;
+    }
+}
+
+// Doubles are written without the library's writer where they have at most four decimals; every text must be
+// the library's shortest one, fixed from 1e-5 to 1e16 and with an exponent beyond, and "nan" for NaN.
+TEST(NumberText, DoublesAreWrittenAsTheLibraryWritesThem) {
+    const auto expected = [](auto inNumber) {
+        if (std::isnan(inNumber)) {
+            return std::string("nan");
+        }
+        const double size = std::fabs(inNumber);
+        const bool isPlain = size == 0 || (size >= 1e-5 && size < 1e16);
+        char digits[64];
+        char* const end =
+            std::to_chars(digits, std::end(digits), inNumber == 0 ? decltype(inNumber)(0) : inNumber,
+                          isPlain ? std::chars_format::fixed : std::chars_format::scientific)
+                .ptr;
+        return std::string(digits, end);
+    };
+    const auto check = [&](double inNumber) {
+        char16_t units[kMaxDoubleTextLength];
+        const std::string wanted = expected(inNumber);
+        ASSERT_EQ(String(std::u16string_view(units, WriteDouble(inNumber, units))), wanted.c_str()) << wanted;
+        String appended("kept");
+        AppendDouble(inNumber, appended);
+        ASSERT_EQ(appended, ("kept" + wanted).c_str());
+        const auto single = static_cast<float>(inNumber);
+        ASSERT_EQ(String(std::u16string_view(units, WriteFloat(single, units))), expected(single).c_str());
+    };
+    using Limits = std::numeric_limits<double>;
+    for (const double edge : {0.0,
+                              1e-5,
+                              1e-4,
+                              0.5,
+                              1.0,
+                              2.5,
+                              0.1,
+                              1.0 / 3,
+                              99.995,
+                              0.99995,
+                              1e9 - 1e-4,
+                              1e9,
+                              1e16,
+                              0x1p52,
+                              0x1p53 + 2,
+                              Limits::min(),
+                              Limits::denorm_min(),
+                              Limits::max(),
+                              Limits::infinity(),
+                              Limits::quiet_NaN()}) {
+        for (const double near :
+             {edge, std::nextafter(edge, 0.0), std::nextafter(edge, Limits::infinity())}) {
+            check(near);
+            check(-near);
+        }
+    }
+    std::mt19937_64 random(11);
+    for (int round = 0; round < 300'000; ++round) {
+        const auto digits = static_cast<std::int64_t>(random() % 10'000'000'000'000);
+        const double decimal =
+            static_cast<double>(digits) / std::pow(10.0, static_cast<double>(random() % 7));
+        double number = 0;
+        switch (round % 4) {
+            case 0: number = std::bit_cast<double>(random()); break;
+            case 1: number = decimal; break;
+            // Beside a short decimal, and on a half of its last ten-thousandth.
+            case 2: number = std::nextafter(decimal, random() % 2 == 0 ? 0.0 : Limits::infinity()); break;
+            default: number = (static_cast<double>(digits % 100'000'000'000) + 0.5) / 1e4; break;
+        }
+        check(random() % 2 == 0 ? number : -number);
+    }
+}
+
+TEST(NumberText, SignedNumbersAreTheLibrarysDigits) {
+    const auto written = [](std::int64_t inNumber) {
+        char16_t units[kMaxIntegerTextLength];
+        return String(std::u16string_view(units, WriteSigned(inNumber, units)));
+    };
+    std::mt19937_64 random(5);
+    for (int round = 0; round < 10'000; ++round) {
+        const auto number = static_cast<std::int64_t>(random()) >> (random() % 64);
+        ASSERT_EQ(written(number), std::to_string(number).c_str());
+    }
+    for (const std::int64_t edge : {INT64_MIN, INT64_MIN + 1, std::int64_t{-1}, std::int64_t{0}, INT64_MAX}) {
+        EXPECT_EQ(written(edge), std::to_string(edge).c_str());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "ORK/prot/Structure/Fields/ORK_ZField_Numeric.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <type_traits>
@@ -158,18 +159,6 @@ ENumberText GetNumberText(const I_Value& inValue) {
     }
 }
 
-void AppendDecimal(std::uint64_t inMagnitude, bool inIsNegative, TextBatch& ioTexts) {
-    char digits[24];
-    char* end = digits;
-    if (inIsNegative) {
-        *end++ = '-';
-    }
-    end = std::to_chars(end, std::end(digits), inMagnitude).ptr;
-    const auto length = static_cast<std::size_t>(end - digits);
-    std::copy(digits, end, ioTexts.Reserve(length));
-    ioTexts.Commit(length);
-}
-
 }  // namespace
 
 void ZField_Numeric_imp::ReadTexts(std::span<const RecID> inRecIDs, TextBatch& outTexts,
@@ -185,7 +174,9 @@ void ZField_Numeric_imp::ReadTexts(std::span<const RecID> inRecIDs, TextBatch& o
     const bool isReal = form == ENumberText::kFloat || form == ENumberText::kDouble;
     std::array<std::int64_t, kRecordBatchSize> integers;
     std::array<double, kRecordBatchSize> reals;
-    String text;
+    // Each text is written where the batch keeps it, in room enough for any number, date or time.
+    constexpr std::size_t kRoom =
+        std::max<std::size_t>({kMaxIntegerTextLength, kMaxDoubleTextLength, kDateTimeTextRoom});
     ForEachBatchOf(inRecIDs, [&](std::span<const RecID> inBatch) {
         const std::size_t start = static_cast<std::size_t>(inBatch.data() - inRecIDs.data());
         const std::span<std::uint8_t> nulls = outNulls.subspan(start, inBatch.size());
@@ -200,26 +191,24 @@ void ZField_Numeric_imp::ReadTexts(std::span<const RecID> inRecIDs, TextBatch& o
                 continue;
             }
             const std::int64_t number = integers[i];
+            char16_t* const room = outTexts.Reserve(kRoom);
+            char16_t* end = room;
             switch (form) {
-                case ENumberText::kSigned:
-                    AppendDecimal(number < 0 ? 0 - static_cast<std::uint64_t>(number)
-                                             : static_cast<std::uint64_t>(number),
-                                  number < 0, outTexts);
-                    continue;
+                case ENumberText::kSigned: end = WriteSigned(number, room); break;
                 case ENumberText::kUnsigned:
-                    AppendDecimal(static_cast<std::uint64_t>(number), false, outTexts);
-                    continue;
-                default: break;
+                    end = WritePadded(static_cast<std::uint64_t>(number), 1, room);
+                    break;
+                case ENumberText::kFloat: end = WriteFloat(static_cast<float>(reals[i]), room); break;
+                case ENumberText::kDouble: end = WriteDouble(reals[i], room); break;
+                case ENumberText::kDate:
+                    end = WriteDate(static_cast<DateEncoded>(number), *format, room);
+                    break;
+                case ENumberText::kTime:
+                    end = WriteTime(static_cast<TimeEncoded>(number), *format, room);
+                    break;
+                default: end = WriteDateTime(number, *format, room); break;
             }
-            text.clear();
-            switch (form) {
-                case ENumberText::kFloat: AppendFloat(static_cast<float>(reals[i]), text); break;
-                case ENumberText::kDouble: AppendDouble(reals[i], text); break;
-                case ENumberText::kDate: AppendDate(static_cast<DateEncoded>(number), *format, text); break;
-                case ENumberText::kTime: AppendTime(static_cast<TimeEncoded>(number), *format, text); break;
-                default: AppendDateTime(number, *format, text); break;
-            }
-            outTexts.Append(text.view());
+            outTexts.Commit(static_cast<std::size_t>(end - room));
         }
     });
 }

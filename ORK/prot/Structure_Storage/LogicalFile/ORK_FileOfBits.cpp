@@ -1,7 +1,9 @@
 #include "ORK/prot/Structure_Storage/LogicalFile/ORK_FileOfBits.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cstring>
 
 #include "ZShared/RowSets/BitSet.h"
 
@@ -48,9 +50,11 @@ void FileOfBits::ReadBits(std::span<const std::uint32_t> inNumbers, std::span<st
     }
     std::uint32_t least = UINT32_MAX;
     std::uint32_t greatest = 0;
-    for (const std::uint32_t number : inNumbers) {
-        least = std::min(least, number);
-        greatest = std::max(greatest, number);
+    bool isRun = !inNumbers.empty() && inNumbers.front() != 0;
+    for (std::size_t i = 0; i < inNumbers.size(); ++i) {
+        least = std::min(least, inNumbers[i]);
+        greatest = std::max(greatest, inNumbers[i]);
+        isRun = isRun && inNumbers[i] == inNumbers.front() + i;
     }
     const bool areClose = least != 0 && (greatest - least) / kWordBits < inNumbers.size();
     if (areClose && AreWordsClear((least - 1) / kWordBits, (greatest - 1) / kWordBits)) {
@@ -58,10 +62,48 @@ void FileOfBits::ReadBits(std::span<const std::uint32_t> inNumbers, std::span<st
         return;
     }
     PageBatchReader pages = BeginBatch();
+    if (isRun) {
+        ReadRunOfBits(pages, least, outBits.first(inNumbers.size()));
+        return;
+    }
     std::ranges::transform(inNumbers, outBits.begin(), [&](std::uint32_t inNumber) {
         const std::uint64_t offset = OffsetOf(inNumber);
         return inNumber != 0 && (pages.View(offset / kPageSize)[offset % kPageSize] & MaskOf(inNumber)) != 0;
     });
+}
+
+void FileOfBits::ReadRunOfBits(PageBatchReader& ioPages, std::uint32_t inFirst,
+                               std::span<std::uint8_t> outBits) {
+    // Each byte of marks becomes its eight bits at once.
+    static constexpr auto kSpread = [] {
+        std::array<std::array<std::uint8_t, 8>, 256> spread{};
+        for (std::size_t byte = 0; byte < spread.size(); ++byte) {
+            for (std::size_t bit = 0; bit < 8; ++bit) {
+                spread[byte][bit] = static_cast<std::uint8_t>(byte >> bit & 1);
+            }
+        }
+        return spread;
+    }();
+    std::size_t done = 0;
+    while (done < outBits.size()) {
+        const auto number = static_cast<std::uint32_t>(inFirst + done);
+        const std::uint64_t offset = OffsetOf(number);
+        const std::uint8_t* const page = ioPages.View(offset / kPageSize);
+        std::size_t at = offset % kPageSize;
+        std::size_t bit = (number - 1) % 8;
+        if (bit == 0) {
+            for (; at < kPageSize && outBits.size() - done >= 8; ++at, done += 8) {
+                std::memcpy(&outBits[done], kSpread[page[at]].data(), 8);
+            }
+            if (at == kPageSize) {
+                continue;
+            }
+        }
+        // The bits of one byte, where the run begins or ends inside it.
+        for (; bit < 8 && done < outBits.size(); ++bit) {
+            outBits[done++] = page[at] >> bit & 1;
+        }
+    }
 }
 
 bool FileOfBits::AreWordsClear(std::uint64_t inFirstIndex, std::uint64_t inLastIndex) {

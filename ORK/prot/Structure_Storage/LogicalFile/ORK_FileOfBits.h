@@ -98,6 +98,9 @@ private:
     /// ReadSparseBit and Prefetch where the file is not known to be clear.
     bool ReadUnsurveyedBit(std::uint32_t inNumber);
     void PrefetchBits(std::span<const std::uint32_t> inNumbers);
+    /// ReadBits for the numbers from inFirst on, one after the other, as a run of a table's records is: a
+    /// byte of marks at a time.
+    void ReadRunOfBits(PageBatchReader& ioPages, std::uint32_t inFirst, std::span<std::uint8_t> outBits);
     bool IsSurveyedClear() const {
         return mSurvey.isDone && mSurvey.isClear && mSurvey.changeCount == get_ChangeCount();
     }
