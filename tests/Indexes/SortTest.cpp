@@ -28,7 +28,7 @@ TEST_F(SortTest, RadixSortIsStableWhateverTheSpreadOfTheKeys) {
                 items[place] = {(random() >> narrowing) >> random() % 64, place};
             }
             std::vector<KeyedItem> expected = items;
-            std::ranges::stable_sort(expected, {}, &KeyedItem::key);
+            std::ranges::stable_sort(expected, {}, KeyOf);
             RadixSort(items);
             EXPECT_TRUE(std::ranges::equal(items, expected, {}, &KeyedItem::item, &KeyedItem::item));
         }
@@ -277,7 +277,7 @@ TEST_F(SortTest, RadixSortSharedOutComesOutAsOnOneThread) {
             RadixSort(items);
             return items;
         });
-        EXPECT_TRUE(std::ranges::is_sorted(alone, {}, &KeyedItem::key));
+        EXPECT_TRUE(std::ranges::is_sorted(alone, {}, KeyOf));
         EXPECT_TRUE(std::ranges::equal(shared, alone, [](const KeyedItem& inLeft, const KeyedItem& inRight) {
             return inLeft.key == inRight.key && inLeft.item == inRight.item;
         }));

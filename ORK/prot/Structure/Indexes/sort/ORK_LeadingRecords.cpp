@@ -11,10 +11,10 @@ std::span<KeyedItem> KeepLeast(std::span<KeyedItem> ioItems, std::size_t inCount
     std::priority_queue<std::uint64_t> least;
     for (const KeyedItem& item : ioItems) {
         if (least.size() < inCount) {
-            least.push(item.key);
+            least.push(KeyOf(item));
         } else if (item.key < least.top()) {
             least.pop();
-            least.push(item.key);
+            least.push(KeyOf(item));
         }
     }
     const auto dropped =
@@ -45,7 +45,7 @@ std::vector<RecID> PickLeadingRecords(const I_RowSet& inRecords, const RoughKeyR
         if (picked.size() >= 2 * keptCount) {
             keptCount = KeepLeast(picked, inCount).size();
             picked.resize(keptCount);
-            bound = std::ranges::max(picked, {}, &KeyedItem::key).key;
+            bound = std::ranges::max(picked, {}, KeyOf).key;
         }
     });
     std::vector<RecID> recIDs;

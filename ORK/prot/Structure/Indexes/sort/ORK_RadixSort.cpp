@@ -75,14 +75,14 @@ void SortByLeadingDigit(std::span<KeyedItem> ioItems, KeyedItem* ioScratch) {
         InsertionSort(ioItems);
         return;
     }
-    if (std::ranges::is_sorted(ioItems, {}, &KeyedItem::key)) {
+    if (std::ranges::is_sorted(ioItems, {}, KeyOf)) {
         return;
     }
     std::uint64_t lowest = ioItems.front().key;
     std::uint64_t highest = lowest;
     for (const KeyedItem& item : ioItems) {
-        lowest = std::min(lowest, item.key);
-        highest = std::max(highest, item.key);
+        lowest = std::min(lowest, KeyOf(item));
+        highest = std::max(highest, KeyOf(item));
     }
     const Digit digit(lowest, highest, ioItems.size());
     BucketEnds ends;
@@ -103,7 +103,7 @@ void SortByLeadingDigit(std::span<KeyedItem> ioItems, KeyedItem* ioScratch) {
 /// Each range deals out its items in their order, after those of the ranges before it, so that the items
 /// come out as they would from one thread.
 void SortSharedOut(std::span<KeyedItem> ioItems, KeyedItem* ioScratch, std::size_t inRanges) {
-    if (std::ranges::is_sorted(ioItems, {}, &KeyedItem::key)) {
+    if (std::ranges::is_sorted(ioItems, {}, KeyOf)) {
         return;
     }
     std::vector<std::pair<std::uint64_t, std::uint64_t>> bounds(inRanges);
@@ -112,8 +112,8 @@ void SortSharedOut(std::span<KeyedItem> ioItems, KeyedItem* ioScratch, std::size
                        std::uint64_t lowest = ioItems[inFirst].key;
                        std::uint64_t highest = lowest;
                        for (const KeyedItem& item : ioItems.subspan(inFirst, inEnd - inFirst)) {
-                           lowest = std::min(lowest, item.key);
-                           highest = std::max(highest, item.key);
+                           lowest = std::min(lowest, KeyOf(item));
+                           highest = std::max(highest, KeyOf(item));
                        }
                        bounds[inRange] = {lowest, highest};
                    });

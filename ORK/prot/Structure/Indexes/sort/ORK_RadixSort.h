@@ -5,11 +5,20 @@
 
 namespace ork {
 
-/// Something to be put in the order of a number: a RecID, or a place in the caller's own array.
+/// Something to be put in the order of a number: a RecID, or a place in the caller's own array. Packed to
+/// twelve bytes: a sort of all the records of a large table holds two arrays of them at once.
+#pragma pack(push, 4)
 struct KeyedItem {
     std::uint64_t key;
     std::uint32_t item;
 };
+#pragma pack(pop)
+static_assert(sizeof(KeyedItem) == 12);
+
+/// The key, by value: a reference to it need not be aligned as a number of its size must be.
+inline std::uint64_t KeyOf(const KeyedItem& inItem) {
+    return inItem.key;
+}
 
 /// Sorts by ascending key; items of equal key keep their order. The time is linear, and shorter the fewer
 /// bits it takes to tell the keys apart.
