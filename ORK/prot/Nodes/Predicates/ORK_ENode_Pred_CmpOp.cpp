@@ -48,9 +48,12 @@ void FilterColumns(const ENode_Pred& inComparison,
                    std::span<const RecID> inRecIDs, std::vector<RecID>& ioMatches, std::span<T> values,
                    std::span<std::uint8_t> nulls) {
     const std::size_t count = inRecIDs.size();
+    // A constant right side is read for the first record alone.
+    const bool isRightConstant = std::is_integral_v<T> && inComparison.Arg(1).get_IsConstant();
     for (const std::size_t side : {0, 1}) {
-        (inComparison.Arg(side).*inRead)(inRecIDs, values.subspan(side * count, count),
-                                         nulls.subspan(side * count, count));
+        const std::size_t read = side == 1 && isRightConstant ? 1 : count;
+        (inComparison.Arg(side).*inRead)(inRecIDs.first(read), values.subspan(side * count, read),
+                                         nulls.subspan(side * count, read));
     }
 
     const auto holdsFor = [&](std::partial_ordering inOrder) {
@@ -64,13 +67,37 @@ void FilterColumns(const ENode_Pred& inComparison,
     // Without branches, as the outcome is seldom predictable.
     std::size_t end = ioMatches.size();
     ioMatches.resize(end + count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const T left = values[i];
-        const T right = values[count + i];
-        const bool holds = (whenLess & (left < right)) | (whenEqual & (left == right)) |
-                           (whenGreater & (left > right)) | (whenUnordered & (left != right));
-        ioMatches[end] = inRecIDs[i];
-        end += holds & !(nulls[i] | nulls[count + i]);
+    if constexpr (std::is_integral_v<T>) {
+        // Integers are never unordered, and differ only where one is less or greater: the three outcomes are
+        // the bits of one mask.
+        const unsigned mask = static_cast<unsigned>(whenLess || whenUnordered) |
+                              static_cast<unsigned>(whenEqual) << 1 |
+                              static_cast<unsigned>(whenGreater || whenUnordered) << 2;
+        const auto holds = [mask](T inLeft, T inRight) {
+            return mask >> (unsigned{inLeft >= inRight} + unsigned{inLeft > inRight}) & 1;
+        };
+        if (isRightConstant) {
+            const T right = values[count];
+            const bool isRightNull = nulls[count] != 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                ioMatches[end] = inRecIDs[i];
+                end += holds(values[i], right) & !(nulls[i] | isRightNull);
+            }
+        } else {
+            for (std::size_t i = 0; i < count; ++i) {
+                ioMatches[end] = inRecIDs[i];
+                end += holds(values[i], values[count + i]) & !(nulls[i] | nulls[count + i]);
+            }
+        }
+    } else {
+        for (std::size_t i = 0; i < count; ++i) {
+            const T left = values[i];
+            const T right = values[count + i];
+            const bool holds = (whenLess & (left < right)) | (whenEqual & (left == right)) |
+                               (whenGreater & (left > right)) | (whenUnordered & (left != right));
+            ioMatches[end] = inRecIDs[i];
+            end += holds & !(nulls[i] | nulls[count + i]);
+        }
     }
     ioMatches.resize(end);
 }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <functional>
 
+#include "ORK/prot/Nodes/Functions/Operators/ORK_Remainder.h"
+
 namespace ork {
 namespace arithmetic {
 
@@ -86,6 +88,26 @@ std::optional<T> CombineRecord(const ENode& inNode, RecordReader<T> inRead, RecI
     return result;
 }
 
+/// A constant operand is read once, and a divisor worked out once.
+template <class Operation, class T>
+void CombineWithConstant(T inOperand, bool inIsNull, std::span<T> ioValues, std::span<std::uint8_t> ioNulls) {
+    if (inIsNull || (Operation::kDivides && inOperand == 0)) {
+        std::ranges::fill(ioNulls, std::uint8_t{1});
+        std::ranges::fill(ioValues, T{});
+        return;
+    }
+    const auto combine = [&](auto inApply) {
+        for (std::size_t i = 0; i < ioValues.size(); ++i) {
+            ioValues[i] = ioNulls[i] ? T{} : inApply(ioValues[i]);
+        }
+    };
+    if constexpr (std::same_as<Operation, arithmetic::Mod> && std::same_as<T, std::int64_t>) {
+        combine(RemainderBy(inOperand));
+    } else {
+        combine([&](T inValue) { return Operation::Apply(inValue, inOperand); });
+    }
+}
+
 /// operands and nulls are room for a batch that belongs to the node, as each operator has its own.
 template <class Operation, class T>
 void CombineBatch(const ENode& inNode, BatchReader<T> inRead, std::span<const RecID> inRecIDs,
@@ -93,6 +115,12 @@ void CombineBatch(const ENode& inNode, BatchReader<T> inRead, std::span<const Re
                   std::span<std::uint8_t> nulls) {
     (inNode.Arg(0).*inRead)(inRecIDs, outValues, outNulls);
     for (const auto& argument : inNode.get_Args().subspan(1)) {
+        if (argument->get_IsConstant() && !inRecIDs.empty()) {
+            (*argument.*inRead)(inRecIDs.first(1), operands.first(1), nulls.first(1));
+            CombineWithConstant<Operation>(operands[0], nulls[0] != 0, outValues.first(inRecIDs.size()),
+                                           outNulls.first(inRecIDs.size()));
+            continue;
+        }
         (*argument.*inRead)(inRecIDs, operands, nulls);
         for (std::size_t i = 0; i < inRecIDs.size(); ++i) {
             outNulls[i] |= nulls[i] | (Operation::kDivides && operands[i] == 0);

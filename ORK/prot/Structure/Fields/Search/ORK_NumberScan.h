@@ -280,8 +280,15 @@ void ReadNumbersOfRun(PageBatchReader& ioPages, RecID inFirst, bool inSwap, std:
                 continue;
             }
         }
-        for (std::size_t i = 0; i < count; ++i) {
-            outNumbers[done + i] = static_cast<Result>(LoadNumber<T>(page + i * sizeof(T), inSwap));
+        // Apart, each loop widens its numbers several at a step.
+        if (inSwap) {
+            for (std::size_t i = 0; i < count; ++i) {
+                outNumbers[done + i] = static_cast<Result>(LoadNumber<T>(page + i * sizeof(T), true));
+            }
+        } else {
+            for (std::size_t i = 0; i < count; ++i) {
+                outNumbers[done + i] = static_cast<Result>(LoadNumber<T>(page + i * sizeof(T), false));
+            }
         }
         done += count;
         slot += static_cast<std::uint32_t>(count);
