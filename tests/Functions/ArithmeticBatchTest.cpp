@@ -18,11 +18,26 @@ std::int64_t RemainderOf(std::int64_t inDividend, std::int64_t inDivisor) {
 
 // Around the bound of 32 bits, where the multiplications give way to a division, and at the extremes.
 TEST(RemainderByTest, GivesWhatADivisionGives) {
-    const std::int64_t divisors[] = {1,          -1,         2,           -2,         3,          7,
-                                     10,         -10,        641,         65'536,     2'147'483'647,
-                                     4294967295, 4294967296, -4294967295, -4294967296, 1'000'000'007'000,
-                                     kMost,      kLeast,     kLeast + 1};
-    std::vector<std::int64_t> dividends = {0,          1,          -1,          9,          -9,
+    const std::int64_t divisors[] = {1,
+                                     -1,
+                                     2,
+                                     -2,
+                                     3,
+                                     7,
+                                     10,
+                                     -10,
+                                     641,
+                                     65'536,
+                                     2'147'483'647,
+                                     4294967295,
+                                     4294967296,
+                                     -4294967295,
+                                     -4294967296,
+                                     1'000'000'007'000,
+                                     kMost,
+                                     kLeast,
+                                     kLeast + 1};
+    std::vector<std::int64_t> dividends = {0,          1,          -1,          9,           -9,
                                            4294967295, 4294967296, -4294967295, -4294967296, kMost,
                                            kLeast,     kLeast + 1, kMost - 1};
     std::mt19937_64 random(35);
@@ -52,7 +67,8 @@ TEST_F(ArithmeticBatchTest, AConstantOperandGivesWhatEachRecordGives) {
         std::optional<std::int64_t> value;
         if (n % 13 != 0) {
             const std::uint64_t bits = random();
-            value = n % 5 == 0 ? static_cast<std::int64_t>(bits) : static_cast<std::int64_t>(bits % 20001) - 10000;
+            value = n % 5 == 0 ? static_cast<std::int64_t>(bits)
+                               : static_cast<std::int64_t>(bits % 20001) - 10000;
         }
         values.push_back(value);
         insert += (n == 0 ? "(" : ", (") + (value ? std::to_string(*value) : std::string("NULL")) + ")";

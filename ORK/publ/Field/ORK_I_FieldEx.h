@@ -114,6 +114,10 @@ public:
     virtual std::uint32_t WriteRecord(RecID inRecID) = 0;
     /// Stores a value without touching the record buffer or the index.
     virtual std::uint32_t WriteValue(RecID inRecID, const I_Value& inValue) = 0;
+    /// Stores, for records in any order, numbers that are no NULL, as WriteValue would store a DOUBLE value
+    /// that holds each (with its one zero and one NaN). False, having stored nothing, where the field does
+    /// not keep them as they stand.
+    virtual bool WriteDoubles(std::span<const RecID> inRecIDs, std::span<const double> inValues) = 0;
     /// Puts the old value back into the record.
     virtual void WriteOldValue(RecID inRecID) = 0;
     /// For a record that is being deleted: frees what it keeps outside its slot and makes the current

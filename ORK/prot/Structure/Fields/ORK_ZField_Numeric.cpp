@@ -87,6 +87,28 @@ std::uint32_t ZField_Numeric_imp::WriteStored(RecID inRecID, const I_Value& inVa
     return WriteNumber(inRecID, inValue);
 }
 
+bool ZField_Numeric_imp::WriteDoubles(std::span<const RecID> inRecIDs, std::span<const double> inValues) {
+    FldStorage& storage = get_Storage();
+    if (get_IsMethod() || mValue->get_Type() != EValueType::kDouble ||
+        storage.get_SlotSize() != sizeof(double)) {
+        return false;
+    }
+    CheckEncryptionKeyOfOwner();
+    LogicalFile_Imp& file = storage.get_DataFile();
+    // Each number goes into its slot as WriteNumber puts it there, and its NULL mark is cleared; a page
+    // already written to takes the next number as a plain copy.
+    std::size_t written = 0;
+    for (std::size_t i = 0; i < inRecIDs.size(); ++i) {
+        if (inRecIDs[i] != 0) {
+            file.WriteNumber<double>(storage.get_SlotOffset(inRecIDs[i]), inValues[i]);
+            storage.MarkNull(inRecIDs[i], false);
+            ++written;
+        }
+    }
+    Count(Field_Statistics::kWriteValue, written);
+    return true;
+}
+
 void ZField_Numeric_imp::WriteNewRecord(RecID inRecID) {
     WriteNewRecordBy(
         inRecID, [this](RecID inRecord, const I_Value& inValue) { return WriteNumber(inRecord, inValue); });

@@ -34,6 +34,24 @@ bool ReadsAnyField(I_FieldEx& inCalculated, FieldSpan inFields) {
            std::ranges::any_of(inFields, [&](I_FieldEx* inField) { return method->DependsOn(*inField); });
 }
 
+/// Writes a column of DOUBLE values with no NULL among them in one call of the field. False, having written
+/// nothing, where a value is NULL or of another kind, or the field takes them only one by one.
+bool WriteDoublesAtOnce(I_FieldEx& ioField, std::span<const RecID> inRecords, std::size_t inField,
+                        const I_TableEx::ColumnValues& inValues) {
+    if (ioField.get_Type() != EValueType::kDouble) {
+        return false;
+    }
+    std::vector<double> numbers(inRecords.size());
+    for (std::size_t place = 0; place < inRecords.size(); ++place) {
+        const I_Value& value = inValues(inField, place);
+        if (value.get_IsNull() || value.get_Type() != EValueType::kDouble) {
+            return false;
+        }
+        numbers[place] = value.get_Double();
+    }
+    return ioField.WriteDoubles(inRecords, numbers);
+}
+
 /// The fields that have values of their own come first in a list of changed fields.
 FieldSpan StoredFieldsOf(FieldSpan inFields) {
     return {inFields.begin(), std::ranges::find_if(inFields, &I_FieldEx::get_IsMethod)};
@@ -452,8 +470,10 @@ void Table::WriteColumns(std::span<const RecID> inRecords, FieldSpan inFields, c
         // All the old keys go first: a record may take over the key that another one gives up.
         mAffectedIndexes.RemoveRecords(indexed);
         for (std::size_t field = 0; field < stored.size(); ++field) {
-            for (std::size_t place = 0; place < inRecords.size(); ++place) {
-                stored[field]->WriteValue(inRecords[place], inValues(field, place));
+            if (!WriteDoublesAtOnce(*stored[field], inRecords, field, inValues)) {
+                for (std::size_t place = 0; place < inRecords.size(); ++place) {
+                    stored[field]->WriteValue(inRecords[place], inValues(field, place));
+                }
             }
         }
         mAffectedIndexes.AddRecords(indexed);

@@ -4,9 +4,9 @@
 
 namespace ork {
 
-/// The remainder of integers divided by one divisor, as C++'s % gives it (its sign that of the dividend), with
-/// -1 giving 0. A division instruction takes tens of cycles, so where the divisor and the dividend both lie
-/// within 32 bits it is done by two multiplications with a factor worked out once; a larger one still
+/// The remainder of integers divided by one divisor, as C++'s % gives it (its sign that of the dividend),
+/// with -1 giving 0. A division instruction takes tens of cycles, so where the divisor and the dividend both
+/// lie within 32 bits it is done by two multiplications with a factor worked out once; a larger one still
 /// divides.
 class RemainderBy {
 public:

@@ -122,6 +122,7 @@ public:
     std::uint32_t ReadRecord(RecID inRecID) override;
     void ReadValueAt(RecID inRecID) override;
     std::uint32_t WriteValue(RecID inRecID, const I_Value& inValue) override;
+    bool WriteDoubles(std::span<const RecID>, std::span<const double>) override { return false; }
     std::uint32_t WriteRecord(RecID inRecID) override;
     void WriteOldValue(RecID inRecID) override;
     void SetBlank(RecID inRecID) override;
