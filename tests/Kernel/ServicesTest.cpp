@@ -50,6 +50,31 @@ TEST(HashMapTest, FindsNamesInAnyCase) {
     EXPECT_EQ(map.Find(u"things"), &objects[0]);
 }
 
+TEST(HashMapTest, HashesANameInAnyCaseAsItsSmallForm) {
+    // Odd and even lengths, short and long, with and without capitals and the units on either side of them;
+    // a name with a unit beyond ASCII, wherever it lies, is folded as the comparison folds it.
+    const std::u16string long128(128, u'Q');
+    const std::u16string long300 = u"Z" + std::u16string(299, u'x');
+    const std::u16string cases[][2] = {
+        {u"", u""},
+        {u"A", u"a"},
+        {u"Ab", u"ab"},
+        {u"tmp_TABLE_7", u"tmp_table_7"},
+        {u"Items_2024", u"items_2024"},
+        {u"[@Z`{~]", u"[@z`{~]"},
+        {long128, std::u16string(128, u'q')},
+        {long300, u"z" + std::u16string(299, u'x')},
+        {u"\u00C9L\u00C9MENTS", u"\u00E9l\u00E9ments"},
+        {u"STRA\u00DFE", u"strasse"},
+        {u"ABC\u0100EFGH", u"abc\u0101efgh"},
+        {u"ABCDEFGH\u0100", u"abcdefgh\u0101"},
+    };
+    for (const auto& [name, small] : cases) {
+        EXPECT_EQ(HashOfName(name, false), HashOfName(small, true)) << String(name).toUtf8();
+        EXPECT_EQ(HashOfName(name, false), HashOfName(small, false)) << String(name).toUtf8();
+    }
+}
+
 TEST(HashMapTest, TellsCollidingNamesApart) {
     const auto [first, second] = FindCollidingSpellings();
     int objects[3];

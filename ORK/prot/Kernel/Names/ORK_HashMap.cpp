@@ -2,22 +2,16 @@
 
 #include <unicode/unistr.h>
 
-#include <array>
+#include <bit>
+#include <cstring>
 
 #include "ZShared/Objects/ByteOrder.h"
 
 namespace ork {
 namespace {
 
-constexpr std::size_t kMaxShortName = 128;
-
 std::uint32_t HashOfText(std::u16string_view inText) {
     return SuperFastHash(inText.data(), inText.size() * sizeof(char16_t));
-}
-
-bool IsShortAscii(std::u16string_view inName) {
-    return inName.size() <= kMaxShortName &&
-           std::ranges::all_of(inName, [](char16_t inUnit) { return inUnit < 0x80; });
 }
 
 char16_t ToAsciiLower(char16_t inUnit) {
@@ -51,6 +45,74 @@ std::uint32_t MixTail(std::uint32_t inHash, const std::uint8_t* inTail, std::siz
     }
 }
 
+/// A UTF-16 unit as LoadPair reads it from the unit's own bytes.
+std::uint32_t PairOfUnit(char16_t inUnit) {
+    return std::endian::native == std::endian::little ? inUnit : SwapBytes(inUnit);
+}
+
+/// One step of SuperFastHash over two units.
+std::uint32_t MixPair(std::uint32_t inHash, std::uint32_t inFirst, std::uint32_t inSecond) {
+    inHash += inFirst;
+    inHash ^= (inHash << 16) ^ (inSecond << 11);
+    return inHash + (inHash >> 11);
+}
+
+/// Four units of a word, each below 0x80, with their capitals made small: a unit from 'A' to 'Z' is the one
+/// whose lane reaches 0x80 when 0x80 - 'A' is added and not when 0x80 - 'Z' - 1 is, and no lane carries
+/// into the next.
+std::uint64_t SmallAsciiUnits(std::uint64_t inUnits) {
+    constexpr std::uint64_t kLanes = 0x0001000100010001;
+    const std::uint64_t fromA = inUnits + kLanes * (0x80 - u'A');
+    const std::uint64_t beyondZ = inUnits + kLanes * (0x80 - u'Z' - 1);
+    return inUnits | (fromA & ~beyondZ & kLanes * 0x80) >> 2;
+}
+
+/// SuperFastHash of the bytes of inName with its ASCII capitals made small, as if they had been copied out
+/// small first; false when a unit is not ASCII, and the hash is then of no use.
+bool HashOfSmallAscii(std::u16string_view inName, std::uint32_t& outHash) {
+    const std::size_t count = inName.size();
+    if (count == 0) {
+        outHash = 0;
+        return true;
+    }
+    const char16_t* units = inName.data();
+    auto hash = static_cast<std::uint32_t>(count * sizeof(char16_t));
+    std::uint64_t all = 0;
+    std::size_t at = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Four units at a time, the first in the word's low lane; any unit beyond ASCII shows in their union.
+        for (; at + 4 <= count; at += 4) {
+            std::uint64_t word;
+            std::memcpy(&word, units + at, sizeof word);
+            all |= word;
+            word = SmallAsciiUnits(word & 0x007F007F007F007F);
+            hash = MixPair(hash, word & 0xFFFF, word >> 16 & 0xFFFF);
+            hash = MixPair(hash, word >> 32 & 0xFFFF, word >> 48);
+        }
+    }
+    std::uint32_t unitsLeft = 0;
+    for (std::size_t rest = at; rest < count; ++rest) {
+        unitsLeft |= units[rest];
+    }
+    if (((all | all >> 16 | all >> 32 | all >> 48) & 0xFF80) != 0 || unitsLeft >= 0x80) {
+        return false;
+    }
+    for (; at + 2 <= count; at += 2) {
+        hash = MixPair(hash, PairOfUnit(ToAsciiLower(units[at])), PairOfUnit(ToAsciiLower(units[at + 1])));
+    }
+    if (at < count) {
+        hash += PairOfUnit(ToAsciiLower(units[at]));
+        hash ^= hash << 11;
+        hash += hash >> 17;
+    }
+    hash ^= hash << 3;
+    hash += hash >> 5;
+    hash ^= hash << 2;
+    hash += hash >> 15;
+    outHash = hash ^ (hash << 10);
+    return true;
+}
+
 }  // namespace
 
 std::uint32_t SuperFastHash(const void* inData, std::size_t inLength) {
@@ -76,11 +138,9 @@ std::uint32_t HashOfName(std::u16string_view inName, bool inCaseSensitive) {
     if (inCaseSensitive) {
         return HashOfText(inName);
     }
-    if (IsShortAscii(inName)) {
-        // Only the name's own units are written and read, so the rest stays as it is.
-        std::array<char16_t, kMaxShortName> lower;
-        std::ranges::transform(inName, lower.begin(), ToAsciiLower);
-        return HashOfText({lower.data(), inName.size()});
+    // An ASCII name is made small as it is hashed, unit by unit, with the hash it would have copied.
+    if (std::uint32_t hash = 0; HashOfSmallAscii(inName, hash)) {
+        return hash;
     }
     // Folded as the comparison folds, so that names which compare equal also hash alike.
     icu::UnicodeString folded(inName.data(), static_cast<std::int32_t>(inName.size()));
