@@ -56,6 +56,8 @@ public:
         mState->waiting.clear();
         mState->file = nullptr;
         mState->changed.wait(lock, [&] { return !mState->isWriting; });
+        // A failure is let go of on this thread, not by a job of the pool that holds the state the longest.
+        mState->failure = nullptr;
     }
 
     /// A buffer for a large block of units, with room for one more piece.

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -7,6 +8,7 @@
 
 #include <sys/resource.h>
 
+#include "ORK/prot/Features/Dump/ORK_XmlDumpables.h"
 #include "ORK/prot/Features/Dump/ORK_XmlLoader.h"
 #include "ORK/prot/Features/Dump/ORK_XmlWriter.h"
 #include "ORK/prot/Structure_Storage/FieldStorage/ORK_SegmentStorage.h"
@@ -27,6 +29,7 @@
 #include "ZShared/Properties/PropertyContainer.h"
 #include "ZShared/Properties/StandardProperties.h"
 #include "ZShared/RowSets/RowSetIterator.h"
+#include "ZShared/Threads/ThreadPool.h"
 #include "ZShared/Unicode/I_Converter.h"
 #include "ZShared/Values/I_Type_Enumerated.h"
 #include "ZShared/Values/ValueFactory.h"
@@ -866,6 +869,96 @@ TEST_F(XmlDumpTest, AParseOnAWorkerLoadsWhatOneThreadLoads) {
             }
         }
     }
+}
+
+/// Has the dumps in its scope write every run of records whose values are all texts on one of the kernel's
+/// workers, or write them all on the calling thread.
+class StFormatRoad {
+public:
+    explicit StFormatRoad(bool inIsAhead)
+        : mAheadFrom(std::exchange(gXmlFormatAheadFrom, inIsAhead ? 0 : ~std::uint64_t{0})) {}
+    ~StFormatRoad() { gXmlFormatAheadFrom = mAheadFrom; }
+
+private:
+    std::uint64_t mAheadFrom;
+};
+
+/// Puts a pool of one thread in place of the process's for its life, kept busy until the end, so that every
+/// job handed to it is taken back by its owner.
+class StHeldPool {
+public:
+    StHeldPool() : mSaved(std::move(gpThreadPool)) {
+        gpThreadPool = std::make_unique<ThreadPool>(1);
+        gpThreadPool->Push([this] { mReleased.wait(false); });
+    }
+    ~StHeldPool() {
+        mReleased = true;
+        mReleased.notify_all();
+        gpThreadPool = std::move(mSaved);
+    }
+
+private:
+    std::unique_ptr<ThreadPool> mSaved;
+    std::atomic<bool> mReleased = false;
+};
+
+// Runs of records written on a worker, while the next are read, must give the bytes that one thread gives,
+// whatever the values: NULLs, empty and hard texts, texts too long to be put in place at once, gaps.
+TEST_F(XmlDumpTest, RecordsWrittenOnAWorkerAreThoseThatOneThreadWrites) {
+    I_TableEx& table = *QueryAs<I_TableEx>(mDatabase->CreateTable("texts"));
+    table.CreateFieldEx("id", EValueType::kLong, kFieldNullable);
+    table.CreateFieldEx("name", EValueType::kVarChar, kFieldNullable,
+                        MakeProperties({MakeRef<Prop_MaxLen>(200)}).get());
+    table.CreateFieldEx("note", EValueType::kText, kFieldNullable);
+    table.CreateFieldEx("score", EValueType::kDouble, kFieldNullable);
+    table.CreateFieldEx("born", EValueType::kDateTime, kFieldNullable);
+    std::mt19937 random(31);
+    const auto maybe = [&](std::string inText) { return random() % 7 == 0 ? std::string("NULL") : inText; };
+    for (int id = 1; id <= 5'000; ++id) {
+        const String hard = kHardTexts[random() % std::size(kHardTexts)];
+        const std::string note = id % 900 == 0 ? std::string(40'000, 'n') : (hard + u" " + hard).toUtf8();
+        AddRow(table,
+               {maybe(std::to_string(static_cast<std::int32_t>(random()))), maybe(hard.toUtf8()), maybe(note),
+                maybe(std::to_string(static_cast<double>(random() % 100'000) / 100)),
+                maybe("2024-03-1" + std::to_string(id % 10) + " 10:2" + std::to_string(id % 10) + ":00")});
+    }
+    for (RecID gone = 700; gone < 3'000; gone += 3) {
+        table.DeleteRecord(gone);
+    }
+    mDatabase->Flush();
+    for (const std::string_view encoding : {"", "UTF-8"}) {
+        for (const bool indent : {true, false}) {
+            SCOPED_TRACE(std::string(encoding) + (indent ? " indented" : ""));
+            const auto dump = [&](bool inIsAhead) {
+                const StFormatRoad road(inIsAhead);
+                return Dump(*mDatabase, "texts.xml", encoding, indent);
+            };
+            const std::string alone = dump(false);
+            ASSERT_EQ(dump(true), alone);
+            const StHeldPool held;
+            EXPECT_EQ(dump(true), alone);
+        }
+    }
+    // A write that fails on the worker fails the dump, and leaves the target as it was.
+    const std::string whole = Dump(*mDatabase, "dump.xml", "UTF-8");
+    mFolder.WriteFile("dump.xml", "old");
+    const StFormatRoad road(true);
+    for (std::size_t call = 1;; ++call) {
+        FailingDisk disk;
+        disk.FailFrom(call, {EDiskCall::kWrite, EDiskCall::kSync, EDiskCall::kRename},
+                      ERR_INSUFFICIENT_DISKSPACE);
+        try {
+            Dump(*mDatabase, "dump.xml", "UTF-8");
+        } catch (const xException& error) {
+            EXPECT_EQ(error.get_ErrorCode(), ERR_INSUFFICIENT_DISKSPACE);
+        }
+        if (!disk.get_HasFailed()) {
+            break;
+        }
+        disk.StopFailing();
+        EXPECT_EQ(mFolder.ReadFile("dump.xml"), "old") << call;
+    }
+    EXPECT_EQ(mFolder.ReadFile("dump.xml"), whole);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ORK/publ/Field/ORK_TextBatch.h"
@@ -65,6 +67,15 @@ public:
     }
     std::int64_t Integer(std::size_t inColumn, std::size_t inIndex) const {
         return mBatches[inColumn].integers[inIndex];
+    }
+
+    /// Hands the texts of a column that is not loaded to ioTexts, and takes ioTexts' buffers to read the next
+    /// run into, so that another thread may write this run's texts while the next one is read; copies the
+    /// column's NULL marks to outNulls, which has room for the run.
+    void SwapTexts(std::size_t inColumn, TextBatch& ioTexts, std::span<std::uint8_t> outNulls) {
+        Batch& batch = mBatches[inColumn];
+        std::swap(batch.texts, ioTexts);
+        std::copy_n(batch.nulls.begin(), mRecIDs.size(), outNulls.begin());
     }
 
 private:

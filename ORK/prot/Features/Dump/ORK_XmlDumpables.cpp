@@ -40,6 +40,7 @@
 #include "ZShared/RowSets/I_RowSet.h"
 #include "ZShared/RowSets/RowSetIterator.h"
 #include "ZShared/Strings/NumberText.h"
+#include "ZShared/Threads/AheadJob.h"
 #include "ZShared/Unicode/I_Collator.h"
 #include "ZShared/Unicode/I_Localizable.h"
 #include "ZShared/Values/I_Type_Enumerated.h"
@@ -842,6 +843,41 @@ private:
 
 }  // namespace
 
+namespace {
+
+/// The texts of a run of records, taken from the reader for a thread that writes them while the reader goes
+/// on to the next run.
+class TextRun {
+public:
+    /// The reader's run, whose columns are all read as text.
+    void Take(RecordBatchReader& ioRecords, std::size_t inColumnCount) {
+        mRecIDs.assign(ioRecords.get_RecIDs().begin(), ioRecords.get_RecIDs().end());
+        mTexts.resize(inColumnCount);
+        mNulls.resize(inColumnCount * kRecordBatchSize);
+        for (std::size_t i = 0; i < inColumnCount; ++i) {
+            ioRecords.SwapTexts(i, mTexts[i],
+                                std::span(mNulls).subspan(i * kRecordBatchSize, kRecordBatchSize));
+        }
+    }
+
+    std::span<const RecID> get_RecIDs() const { return mRecIDs; }
+    bool IsNull(std::size_t inColumn, std::size_t inIndex) const {
+        return mNulls[inColumn * kRecordBatchSize + inIndex] != 0;
+    }
+    std::u16string_view Text(std::size_t inColumn, std::size_t inIndex) const {
+        return mTexts[inColumn][inIndex];
+    }
+
+private:
+    std::vector<RecID> mRecIDs;
+    std::vector<std::uint8_t> mNulls;
+    std::vector<TextBatch> mTexts;
+};
+
+}  // namespace
+
+std::uint64_t gXmlFormatAheadFrom = 64 * kRecordBatchSize;
+
 void Dumpable_XML_Table::DumpRecords(Dumper_XML& ioWriter) const {
     struct Column {
         I_FieldEx* field;
@@ -929,7 +965,7 @@ void Dumpable_XML_Table::DumpRecords(Dumper_XML& ioWriter) const {
     // once where its most is known to fit.
     const bool arePlainNames =
         std::ranges::none_of(columns, [](const Column& inColumn) { return inColumn.start.empty(); });
-    const auto putRecord = [&](const RecordBatchReader& inRecords, std::size_t inRecord) {
+    const auto putRecord = [&](const auto& inRecords, std::size_t inRecord) {
         std::size_t most =
             recordStart.size() + kMaxIntegerTextLength + valueEnd.size() + recordEnd.size() + kSlack;
         for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -972,14 +1008,62 @@ void Dumpable_XML_Table::DumpRecords(Dumper_XML& ioWriter) const {
         explicit TolerantReading(I_Table& ioTable) : table(ioTable) { table.put_HasMark(true); }
         ~TolerantReading() { table.put_HasMark(was); }
     } tolerant(mTable);
+    // A record whose values are all texts is written from them alone, without the table: where the file is
+    // long enough, from a copy of the run's texts on one of the kernel's threads while the next run is read.
+    const auto writeTextRecord = [&](const auto& inRecords, std::size_t inRecord) {
+        if (putRecord(inRecords, inRecord)) {
+            return;
+        }
+        {
+            char16_t* const room =
+                ioWriter.Reserve(recordStart.size() + kMaxIntegerTextLength + valueEnd.size() + kSlack);
+            char16_t* out = recordStart.PutTo(room);
+            out = WritePadded(inRecords.get_RecIDs()[inRecord], 1, out);
+            out = valueEnd.PutTo(out);
+            ioWriter.Commit(static_cast<std::size_t>(out - room));
+        }
+        ioWriter.LevelInc();
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            if (inRecords.IsNull(i, inRecord)) {
+                continue;
+            }
+            // The batch's texts may be read past their ends, as PutValueText does.
+            const std::u16string_view value = inRecords.Text(i, inRecord);
+            if (!putValue(columns[i], value)) {
+                writeStart(columns[i]);
+                writePiece(writeText(value) ? emptyEnd : valueEnd);
+            }
+        }
+        ioWriter.LevelDec();
+        writePiece(recordEnd);
+    };
     RecordBatchReader records(mTable, reads);
+    const bool goesAhead = mTable.get_RecordCount() >= gXmlFormatAheadFrom;
+    std::array<TextRun, 2> runs;
+    std::size_t nextRun = 0;
+    AheadJob ahead;
     while (records.ReadNext()) {
         bool areTexts = arePlainNames;
         for (std::size_t i = 0; i < columns.size(); ++i) {
             areTexts = areTexts && !records.IsLoaded(i);
         }
+        if (areTexts && goesAhead) {
+            // The run that the job before the last wrote is free again.
+            TextRun& run = runs[nextRun];
+            nextRun ^= 1;
+            run.Take(records, columns.size());
+            ahead.Finish();
+            ahead.Start([&, &texts = run] {
+                for (std::size_t record = 0; record < texts.get_RecIDs().size(); ++record) {
+                    writeTextRecord(texts, record);
+                }
+            });
+            continue;
+        }
+        ahead.Finish();
         for (std::size_t record = 0; record < records.get_RecIDs().size(); ++record) {
-            if (areTexts && putRecord(records, record)) {
+            if (areTexts) {
+                writeTextRecord(records, record);
                 continue;
             }
             records.Load(record);
@@ -1046,6 +1130,7 @@ void Dumpable_XML_Table::DumpRecords(Dumper_XML& ioWriter) const {
             writePiece(recordEnd);
         }
     }
+    ahead.Finish();
 }
 
 }  // namespace ork

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "ORK/publ/Dump/ORK_Dumper.h"
 
 namespace ork {
@@ -16,6 +18,10 @@ class I_TableEx;
 ///
 /// Kinds of object that this dump does not carry yet make the dump fail with ERR_FEATURE_NOT_SUPPORTED,
 /// naming them, before anything reaches the target, rather than be lost without a word.
+/// From how many records on a table's records are written on one of the kernel's workers, a run at a time,
+/// while the calling thread reads the next run. Tests make it small to have threads take part in small dumps.
+extern std::uint64_t gXmlFormatAheadFrom;
+
 class Dumpable_XML_Database final : public RefCounted<I_Dumpable> {
 public:
     explicit Dumpable_XML_Database(I_DatabaseEx& inDatabase);
