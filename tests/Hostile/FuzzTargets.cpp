@@ -254,27 +254,34 @@ public:
 
     bool Run(std::string_view inLines) {
         mVictim->RunLines(inLines);
+        // A variable may hold on to what is to be dropped.
         ForgetVariablesAndLastError();
-        // Only properties change the database's settings and the engine's, which the next input would
-        // otherwise find as this one left them.
-        if (Mentions(inLines, "propert") && Mentions(inLines, "set")) {
-            mVictim->RestoreSettings("", mEngineSettings);
-            if (mVictim->IsOpen() && !mVictim->RestoreSettings(kOfDatabase, mDatabaseSettings)) {
-                MakeNew();
-                return false;
-            }
+        const bool isKept = SetBack(inLines);
+        if (!isKept) {
+            MakeNew();
         }
-        if (mVictim->IsOpen() && DropObjects()) {
-            return true;
-        }
-        MakeNew();
-        return false;
+        // Setting back runs statements of its own, which may fail.
+        ForgetVariablesAndLastError();
+        return isKept;
     }
 
     std::string Answer(std::string_view inSql) { return mVictim->Answer(inSql); }
 
 private:
     static constexpr std::string_view kOfDatabase = " OF DATABASE";
+
+    /// Answers whether the database is as it was before the lines.
+    bool SetBack(std::string_view inLines) {
+        // Only properties change the database's settings and the engine's, which the next input would
+        // otherwise find as this one left them.
+        if (Mentions(inLines, "propert") && Mentions(inLines, "set")) {
+            mVictim->RestoreSettings("", mEngineSettings);
+            if (mVictim->IsOpen() && !mVictim->RestoreSettings(kOfDatabase, mDatabaseSettings)) {
+                return false;
+            }
+        }
+        return mVictim->IsOpen() && DropObjects();
+    }
 
     void MakeNew() {
         mVictim.reset();
