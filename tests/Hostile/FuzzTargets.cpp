@@ -61,10 +61,11 @@ bool Mentions(std::string_view inText, std::string_view inWord) {
     return !std::ranges::search(inText, inWord, {}, lower).empty();
 }
 
-/// To hang is the job of SLEEP, and of a procedural loop whose condition never changes.
-bool MayHang(std::string_view inSql) {
+/// To hang is the job of SLEEP, and of a procedural loop whose condition never changes; to reach another
+/// machine, and wait for it as long as the statement says, is the job of __MAIL.
+bool IsLeftOut(std::string_view inSql) {
     return Mentions(inSql, "sleep") || Mentions(inSql, "while") || Mentions(inSql, "loop") ||
-           Mentions(inSql, "until");
+           Mentions(inSql, "until") || Mentions(inSql, "__mail");
 }
 
 /// A property's value as SHOW PROPERTIES writes it, and whether it is a stored one.
@@ -174,7 +175,7 @@ public:
     void RunLines(std::string_view inLines) {
         std::istringstream lines{std::string(inLines)};
         for (std::string line; std::getline(lines, line) && CountRecords() <= kMostRecords;) {
-            if (!MayHang(line)) {
+            if (!IsLeftOut(line)) {
                 Run(line);
             }
         }

@@ -1,3 +1,4 @@
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -59,6 +60,14 @@ TEST_F(ReplayTest, AnInputOnTheDatabaseKeptLeavesNoSettingsOrVariablesBehind) {
     EXPECT_EQ(runner.Answer("GET PROPERTY PropertyCount OF DATABASE"), "0");
     // Set back in place, the database is the one made first.
     EXPECT_EQ(runner.Answer("GET PROPERTY ID OF DATABASE"), id);
+}
+
+// A mail would go to the server named, and wait for it as long as the statement says.
+TEST_F(ReplayTest, AMailIsNotSent) {
+    const auto start = std::chrono::steady_clock::now();
+    HostileSqlRunner().Run(
+        "__MAIL __FROM 'a' __TO 'b' __SUBJECT 's' __BODY 'x' __SMTP '128.0.0.1' __PORT 1 __TIMEOUT 5");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
 }
 
 TEST_F(ReplayTest, DatabasesThatOnceFailed) {
