@@ -135,6 +135,54 @@ TEST_F(SortTest, DistinctValuesTellApartValuesThatDifferInAnyOneByte) {
     EXPECT_EQ(distinct.get_Count(), values.size());
 }
 
+/// The same through AddPadded, with other bytes past each value: a few short ones that fit its slots, shown
+/// again and again in turn and in runs, and then so many values of all sizes that it gives the slots up.
+TEST_F(SortTest, DistinctValuesAddPaddedNumbersAsAddDoes) {
+    std::vector<std::vector<std::byte>> few;
+    for (std::size_t size = 0; size <= DistinctValues::kReadablePast; ++size) {
+        std::vector<std::byte> value(size, std::byte{0x61});
+        few.push_back(value);
+        if (size != 0) {
+            // Differ only in the last byte, past the first words for the longer ones.
+            value.back() = std::byte{0x62};
+            few.push_back(value);
+        }
+    }
+    std::vector<std::vector<std::byte>> many = few;
+    for (std::size_t number = 0; number < 600; ++number) {
+        std::vector<std::byte> value(number % 40 + 1);
+        for (std::size_t at = 0; at < value.size(); ++at) {
+            value[at] = std::byte(number >> (8 * (at % 2)));
+        }
+        value.back() ^= std::byte{0x80};
+        many.push_back(value);
+    }
+    for (const auto* values : {&few, &many}) {
+        SCOPED_TRACE(values->size());
+        const auto padded = [](const std::vector<std::byte>& inValue, std::byte inPast) {
+            std::vector<std::byte> bytes = inValue;
+            bytes.resize(inValue.size() + DistinctValues::kReadablePast, inPast);
+            return bytes;
+        };
+        DistinctValues distinct;
+        const auto addPadded = [&](std::size_t inNumber, std::byte inPast) {
+            const std::vector<std::byte> bytes = padded((*values)[inNumber], inPast);
+            return distinct.AddPadded(std::span(bytes).first((*values)[inNumber].size()));
+        };
+        for (std::size_t number = 0; number < values->size(); ++number) {
+            ASSERT_EQ(addPadded(number, std::byte{0x61}), number) << "value " << number;
+        }
+        for (int round = 0; round < 3; ++round) {
+            for (std::size_t number = values->size(); number-- > 0;) {
+                ASSERT_EQ(addPadded(number, std::byte(0x62 + round)), number) << "value " << number;
+                ASSERT_EQ(addPadded(number, std::byte{0xFF}), number) << "value " << number;
+                ASSERT_EQ(distinct.Find((*values)[number]), number);
+            }
+        }
+        EXPECT_EQ(distinct.get_Count(), values->size());
+    }
+}
+
 /// A key, and where the item stood, so that a sort that loses or repeats items among equal keys shows.
 struct Numbered {
     std::uint32_t key;

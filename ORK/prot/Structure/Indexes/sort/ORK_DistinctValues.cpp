@@ -68,22 +68,6 @@ std::uint32_t HashOf(std::span<const std::byte> inBytes) {
     return static_cast<std::uint32_t>(hash >> 32);
 }
 
-/// The masks that keep the first so many bytes of a word loaded from memory.
-constexpr std::array<Word, sizeof(Word) + 1> kFirstBytesMasks = [] {
-    std::array<Word, sizeof(Word) + 1> masks{};
-    for (std::size_t size = 1; size < masks.size(); ++size) {
-        const Word low = size == sizeof(Word) ? ~Word{0} : (Word{1} << (8 * size)) - 1;
-        masks[size] = std::endian::native == std::endian::little ? low : ~(~Word{0} >> (8 * size));
-    }
-    return masks;
-}();
-
-/// The first inSize bytes of a word loaded from memory, the others zero; a size beyond the word keeps it all.
-/// Texts of random sizes take no branch here.
-Word FirstBytes(Word inWord, std::size_t inSize) {
-    return inWord & kFirstBytesMasks[std::min(inSize, sizeof(Word))];
-}
-
 bool AreEqual(std::span<const std::byte> inLeft, std::span<const std::byte> inRight) {
     if (inLeft.size() != inRight.size()) {
         return false;
@@ -168,33 +152,23 @@ std::uint32_t DistinctValues::Add(std::span<const std::byte> inBytes) {
     return slot.occupant - 1;
 }
 
-std::uint32_t DistinctValues::AddPadded(std::span<const std::byte> inBytes) {
-    constexpr std::size_t kShortSlotCount = std::size_t{1} << kShortSlotBits;
-    const std::size_t size = inBytes.size();
-    if (size > kReadablePast || get_Count() > kShortSlotCount) {
+std::uint32_t DistinctValues::AddPaddedMissed(std::span<const std::byte> inBytes) {
+    if (get_Count() > kShortSlotCount) {
+        // So many values are not short ones of a grouping: the slots are given up, and AddPadded takes the
+        // road of Add at once.
+        if (!mShortSlots.empty()) {
+            mShortSlots = {};
+        }
         return Add(inBytes);
     }
-    // Every word may be read whatever the size, and the bytes past it are masked off, so that the random
-    // sizes of the values take no branch.
-    ShortSlot value;
-    value.size = static_cast<std::uint32_t>(size);
-    for (std::size_t word = 0; word < value.words.size(); ++word) {
-        const std::size_t offset = word * sizeof(Word);
-        value.words[word] = FirstBytes(LoadAt<Word>(inBytes.data() + offset), size - std::min(size, offset));
+    if (inBytes.size() > kReadablePast) {
+        return Add(inBytes);
     }
-    const Word hash = (value.words[0] * 0x9E3779B97F4A7C15) ^ ((value.words[1] + size) * 0xBF58476D1CE4E5B9) ^
-                      (value.words[2] * 0x94D049BB133111EB);
     if (mShortSlots.empty()) {
         mShortSlots.resize(kShortSlotCount);
     }
-    ShortSlot& slot = mShortSlots[hash >> (64 - kShortSlotBits)];
-    Word differ = slot.size ^ value.size;
-    for (std::size_t word = 0; word < value.words.size(); ++word) {
-        differ |= slot.words[word] ^ value.words[word];
-    }
-    if (slot.occupant != 0 && differ == 0) {
-        return slot.occupant - 1;
-    }
+    ShortSlot value = ShortOf(inBytes);
+    ShortSlot& slot = mShortSlots[ShortSlotOf(value)];
     const std::uint32_t number = Add(inBytes);
     value.occupant = number + 1;
     slot = value;

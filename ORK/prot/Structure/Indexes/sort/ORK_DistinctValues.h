@@ -1,8 +1,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <span>
@@ -22,8 +24,22 @@ public:
     /// Past the end of the bytes given to AddPadded, at least this many more may be read.
     static constexpr std::size_t kReadablePast = 24;
     /// The same as Add. A value of at most kReadablePast bytes is found by its size and three words, without
-    /// a hash of it or a comparison, while the values are few: what a grouping on a short text meets.
-    std::uint32_t AddPadded(std::span<const std::byte> inBytes);
+    /// a hash of it or a comparison, while the values are few: what a grouping on a short text meets. Such a
+    /// value that is known is found inline, in a few instructions; the rest is out of line.
+    std::uint32_t AddPadded(std::span<const std::byte> inBytes) {
+        if (inBytes.size() <= kReadablePast && !mShortSlots.empty()) {
+            const ShortSlot value = ShortOf(inBytes);
+            const ShortSlot& slot = mShortSlots[ShortSlotOf(value)];
+            Word differ = slot.size ^ value.size;
+            for (std::size_t word = 0; word < kShortWords; ++word) {
+                differ |= slot.words[word] ^ value.words[word];
+            }
+            if (slot.occupant != 0 && differ == 0) {
+                return slot.occupant - 1;
+            }
+        }
+        return AddPaddedMissed(inBytes);
+    }
     /// The number of these bytes if they are known.
     std::optional<std::uint32_t> Find(std::span<const std::byte> inBytes) const;
 
@@ -47,13 +63,54 @@ private:
         std::uint32_t occupant = 0;
     };
 
+    using Word = std::uint64_t;
+    static constexpr std::size_t kShortWords = kReadablePast / sizeof(Word);
+
     /// A short value, its bytes beyond its size zero, and its number plus one; 0 in a free slot.
     struct ShortSlot {
-        std::array<std::uint64_t, kReadablePast / sizeof(std::uint64_t)> words = {};
+        std::array<Word, kShortWords> words = {};
         std::uint32_t size = 0;
         std::uint32_t occupant = 0;
     };
     static constexpr std::size_t kShortSlotBits = 8;
+    static constexpr std::size_t kShortSlotCount = std::size_t{1} << kShortSlotBits;
+
+    /// For each size of a short value, the masks that keep its bytes of each word loaded from memory, so that
+    /// the random sizes of the values take no branch and no arithmetic.
+    static constexpr auto kShortMasks = [] {
+        std::array<std::array<Word, kShortWords>, kReadablePast + 1> masks{};
+        for (std::size_t size = 0; size < masks.size(); ++size) {
+            for (std::size_t word = 0; word < kShortWords; ++word) {
+                const std::size_t offset = word * sizeof(Word);
+                const std::size_t kept = size <= offset ? 0 : size - offset < sizeof(Word) ? size - offset : 8;
+                const Word low = kept == sizeof(Word) ? ~Word{0} : (Word{1} << (8 * kept)) - 1;
+                masks[size][word] = std::endian::native == std::endian::little ? low : ~(~Word{0} >> (8 * kept));
+            }
+        }
+        return masks;
+    }();
+
+    /// The short value of these bytes, which may be read kReadablePast past their end.
+    static ShortSlot ShortOf(std::span<const std::byte> inBytes) {
+        ShortSlot value;
+        value.size = static_cast<std::uint32_t>(inBytes.size());
+        const auto& masks = kShortMasks[inBytes.size()];
+        for (std::size_t word = 0; word < kShortWords; ++word) {
+            Word loaded;
+            std::memcpy(&loaded, inBytes.data() + word * sizeof(Word), sizeof(Word));
+            value.words[word] = loaded & masks[word];
+        }
+        return value;
+    }
+    static std::size_t ShortSlotOf(const ShortSlot& inValue) {
+        static_assert(kShortWords == 3);
+        const Word hash = (inValue.words[0] * 0x9E3779B97F4A7C15) ^
+                          ((inValue.words[1] + inValue.size) * 0xBF58476D1CE4E5B9) ^
+                          (inValue.words[2] * 0x94D049BB133111EB);
+        return hash >> (64 - kShortSlotBits);
+    }
+    /// AddPadded for a value that is long or new, or for one that another pushed out of its slot.
+    std::uint32_t AddPaddedMissed(std::span<const std::byte> inBytes);
 
     /// The slot that holds these bytes, or the free one where they belong.
     std::size_t FindSlot(std::span<const std::byte> inBytes, std::uint32_t inHash) const;
