@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -82,9 +83,10 @@ private:
         for (std::size_t size = 0; size < masks.size(); ++size) {
             for (std::size_t word = 0; word < kShortWords; ++word) {
                 const std::size_t offset = word * sizeof(Word);
-                const std::size_t kept = size <= offset ? 0 : size - offset < sizeof(Word) ? size - offset : 8;
+                const std::size_t kept = std::min(size - std::min(size, offset), sizeof(Word));
                 const Word low = kept == sizeof(Word) ? ~Word{0} : (Word{1} << (8 * kept)) - 1;
-                masks[size][word] = std::endian::native == std::endian::little ? low : ~(~Word{0} >> (8 * kept));
+                masks[size][word] =
+                    std::endian::native == std::endian::little ? low : ~(~Word{0} >> (8 * kept));
             }
         }
         return masks;
