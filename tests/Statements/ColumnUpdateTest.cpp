@@ -18,16 +18,19 @@ TEST_F(ColumnUpdateTest, ColumnsAndRecordsByRecordLeaveTheSame) {
                 " (id INT PRIMARY KEY, amount DOUBLE, cost DOUBLE NOT NULL, INDEX by_amount (amount))");
     }
     Execute("CREATE TABLE seen (id INT)");
-    Execute("CREATE TRIGGER b_changed AFTER UPDATE ON b FOR EACH ROW BEGIN INSERT INTO seen VALUES (NEW.id); END");
+    Execute(
+        "CREATE TRIGGER b_changed AFTER UPDATE ON b FOR EACH ROW BEGIN INSERT INTO seen VALUES (NEW.id); "
+        "END");
 
     std::mt19937 random(35);
     std::string rows;
     for (int id = 1; id <= 3000; ++id) {
         // Few distinct amounts, so that the index holds runs of duplicates, and NULLs among them.
         const int draw = static_cast<int>(random() % 60);
-        const std::string amount = draw < 6 ? "NULL" : std::to_string(draw % 25 - 8) + "." + std::to_string(draw % 4 * 25);
+        const std::string amount =
+            draw < 6 ? "NULL" : std::to_string(draw % 25 - 8) + "." + std::to_string(draw % 4 * 25);
         rows += (rows.empty() ? "" : ", ") + ("(" + std::to_string(id) + ", " + amount + ", " +
-                                               std::to_string(static_cast<int>(random() % 7) - 3) + ")");
+                                              std::to_string(static_cast<int>(random() % 7) - 3) + ")");
     }
     for (const char* table : {"a", "b"}) {
         Execute(String("INSERT INTO ") + table + " VALUES " + rows);
@@ -43,10 +46,10 @@ TEST_F(ColumnUpdateTest, ColumnsAndRecordsByRecordLeaveTheSame) {
         "UPDATE %s SET amount = cost / amount",
     };
     const auto compare = [&](const std::string& inWhat) {
-        for (const char* query :
-             {"SELECT id, amount, cost FROM %s ORDER BY id",
-              "SELECT amount, COUNT(*) FROM %s WHERE amount >= -3 AND amount < 4 GROUP BY amount ORDER BY amount",
-              "SELECT COUNT(*) FROM %s WHERE amount IS NULL"}) {
+        for (const char* query : {"SELECT id, amount, cost FROM %s ORDER BY id",
+                                  "SELECT amount, COUNT(*) FROM %s WHERE amount >= -3 AND amount < 4 GROUP "
+                                  "BY amount ORDER BY amount",
+                                  "SELECT COUNT(*) FROM %s WHERE amount IS NULL"}) {
             const auto text = [&](const char* inTable) {
                 std::string sql = query;
                 sql.replace(sql.find("%s"), 2, inTable);
