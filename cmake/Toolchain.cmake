@@ -27,7 +27,13 @@ endif()
 # out. Each function is compiled into a section of its own so that the linker can place it; those that the list
 # does not name keep their place. The block starts on a page of its own, so that which of the cache's sets each of
 # its lines falls into does not hang on what lies before it either. See quillfern_order_functions() for the link.
+#
+# Such a build also calls a function of another library through its entry in the table of addresses that the
+# loader fills, in one indirect call, instead of through a stub of its own that jumps there: the stubs were lines
+# of code that the hot roads passed through besides their own, and loops that call the C library's copies and
+# compares went through them at every turn.
 if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+    string(PREPEND CMAKE_CXX_FLAGS "-fno-plt ")
     add_compile_options(-ffunction-sections)
     set(QUILLFERN_HOT_FUNCTIONS ${CMAKE_CURRENT_LIST_DIR}/HotFunctions.txt)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QUILLFERN_HOT_FUNCTIONS})
