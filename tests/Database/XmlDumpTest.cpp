@@ -36,6 +36,7 @@
 #include "tests/Support/DatabaseTest.h"
 #include "tests/Support/ExpectError.h"
 #include "tests/Support/FailingDisk.h"
+#include "tests/Support/PoolStandIn.h"
 
 namespace ork::test {
 namespace {
@@ -883,25 +884,6 @@ private:
     std::uint64_t mAheadFrom;
 };
 
-/// Puts a pool of one thread in place of the process's for its life, kept busy until the end, so that every
-/// job handed to it is taken back by its owner.
-class StHeldPool {
-public:
-    StHeldPool() : mSaved(std::move(gpThreadPool)) {
-        gpThreadPool = std::make_unique<ThreadPool>(1);
-        gpThreadPool->Push([this] { mReleased.wait(false); });
-    }
-    ~StHeldPool() {
-        mReleased = true;
-        mReleased.notify_all();
-        gpThreadPool = std::move(mSaved);
-    }
-
-private:
-    std::unique_ptr<ThreadPool> mSaved;
-    std::atomic<bool> mReleased = false;
-};
-
 // Runs of records written on a worker, while the next are read, must give the bytes that one thread gives,
 // whatever the values: NULLs, empty and hard texts, texts too long to be put in place at once, gaps.
 TEST_F(XmlDumpTest, RecordsWrittenOnAWorkerAreThoseThatOneThreadWrites) {
@@ -935,7 +917,7 @@ TEST_F(XmlDumpTest, RecordsWrittenOnAWorkerAreThoseThatOneThreadWrites) {
             };
             const std::string alone = dump(false);
             ASSERT_EQ(dump(true), alone);
-            const StHeldPool held;
+            const StPoolStandIn held(1, StPoolStandIn::EKind::kHeld);
             EXPECT_EQ(dump(true), alone);
         }
     }

@@ -12,6 +12,7 @@
 #include "ZShared/Threads/ThreadPool.h"
 #include "tests/Storage/StorageTest.h"
 #include "tests/Support/KernelTest.h"
+#include "tests/Support/PoolStandIn.h"
 
 namespace ork::test {
 namespace {
@@ -506,35 +507,6 @@ TEST_F(CacheTest, ClosingUnderRunsReadAheadOfAScanLeavesNothingBehind) {
     }
 }
 
-/// Stands in for the kernel's pool with one thread, which holds the jobs handed to it until Release.
-class StHeldPool {
-public:
-    StHeldPool() : mSaved(std::move(gpThreadPool)) {
-        gpThreadPool = std::make_unique<ThreadPool>(1);
-        gpThreadPool->Push([this] { mReleased.wait(false); });
-    }
-    ~StHeldPool() {
-        Release();
-        gpThreadPool = std::move(mSaved);
-    }
-
-    /// Lets the jobs run, and returns once those handed over so far have ended.
-    void Release() {
-        mReleased = true;
-        mReleased.notify_all();
-        std::atomic<bool> ended = false;
-        gpThreadPool->Push([&] {
-            ended = true;
-            ended.notify_all();
-        });
-        ended.wait(false);
-    }
-
-private:
-    std::unique_ptr<ThreadPool> mSaved;
-    std::atomic<bool> mReleased = false;
-};
-
 TEST_F(CacheTest, RunsReadAheadOfAScanReadTheirPagesWhereTheVolumeHasMovedThem) {
     // File 8 lies before file 7 in the volume, so that a compaction moves every piece of file 7 once it is
     // gone.
@@ -547,7 +519,7 @@ TEST_F(CacheTest, RunsReadAheadOfAScanReadTheirPagesWhereTheVolumeHasMovedThem) 
     const auto file = OpenFile(MakeFile(7));
     constexpr std::uint32_t kStop = kPageCount / 2;
     {
-        StHeldPool pool;
+        StPoolStandIn pool(1, StPoolStandIn::EKind::kHeld);
         for (std::uint32_t page = 0; page < kStop; ++page) {
             file->Read_uchar(page * kPageSize);
         }

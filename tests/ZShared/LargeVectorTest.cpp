@@ -8,26 +8,15 @@
 
 #include "ZShared/Containers/LargeVector.h"
 #include "ZShared/Threads/ThreadPool.h"
+#include "tests/Support/PoolStandIn.h"
 
 namespace ork {
 namespace {
 
-/// Lends the process a thread pool of its own for one test.
-class StThreadPool {
-public:
-    explicit StThreadPool(unsigned inSize) : mSaved(std::move(gpThreadPool)) {
-        gpThreadPool = std::make_unique<ThreadPool>(inSize);
-    }
-    ~StThreadPool() { gpThreadPool = std::move(mSaved); }
-
-private:
-    std::unique_ptr<ThreadPool> mSaved;
-};
-
 constexpr std::size_t kMiB = 1024 * 1024;
 
 TEST(LargeBlocks, PreparingABlockOnSeveralThreadsKeepsEveryByte) {
-    const StThreadPool pool(4);
+    const test::StPoolStandIn pool(4);
     // Blocks that start and end anywhere, large enough to be shared out, and one too small to be.
     for (const auto& [offset, size] :
          {std::pair{std::size_t{0}, 40 * kMiB}, std::pair{std::size_t{1}, 17 * kMiB + 123},
@@ -44,7 +33,7 @@ TEST(LargeBlocks, PreparingABlockOnSeveralThreadsKeepsEveryByte) {
 }
 
 TEST(LargeBlocks, PreparingABlockDoesNotWaitForAPoolThatIsBusy) {
-    const StThreadPool pool(1);
+    const test::StPoolStandIn pool(1);
     std::mutex mutex;
     std::condition_variable released;
     bool isReleased = false;

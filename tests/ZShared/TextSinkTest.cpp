@@ -6,31 +6,11 @@
 
 #include "tests/Support/ExpectError.h"
 #include "tests/Support/FailingDisk.h"
+#include "tests/Support/PoolStandIn.h"
 #include "tests/Support/TempFolder.h"
 
 namespace ork::test {
 namespace {
-
-/// Puts a pool of its own in place of the process's for its life; with inIsHeld its one thread is kept busy
-/// until the end, so that no job of the sink's runs.
-class StPool {
-public:
-    explicit StPool(bool inIsHeld) : mSaved(std::move(gpThreadPool)) {
-        gpThreadPool = std::make_unique<ThreadPool>(inIsHeld ? 1 : 2);
-        if (inIsHeld) {
-            gpThreadPool->Push([this] { mReleased.wait(false); });
-        }
-    }
-    ~StPool() {
-        mReleased = true;
-        mReleased.notify_all();
-        gpThreadPool = std::move(mSaved);
-    }
-
-private:
-    std::unique_ptr<ThreadPool> mSaved;
-    std::atomic<bool> mReleased = false;
-};
 
 /// Long enough that its last blocks are large and written on the pool.
 constexpr std::size_t kLongText = TextSink::kWrittenAheadFrom + 5 * TextSink::kLargeBlockBytes / 2;
@@ -115,7 +95,7 @@ TEST_F(TextSinkTest, ALongFileIsWholeWhetherThePoolWritesItOrIsBusy) {
     const std::string utf16 =
         "\xFF\xFE" + std::string(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t));
     for (const bool isHeld : {false, true}) {
-        const StPool pool(isHeld);
+        const StPoolStandIn pool(2, isHeld ? StPoolStandIn::EKind::kHeld : StPoolStandIn::EKind::kFree);
         EXPECT_EQ(WriteInPieces("UTF-8", text, 7), utf8) << isHeld;
         EXPECT_EQ(WriteInPieces("UTF-16", text, 1000), utf16) << isHeld;
         TextSink sink(*mFolder.LocationOf("target"), "");
@@ -152,7 +132,7 @@ TEST_F(TextSinkTest, TheTargetChangesOnlyWhenTheWholeTextIsThere) {
 
 // Also when the failing write is one that the pool makes, or the one after it.
 TEST_F(TextSinkTest, AFailingDiskLeavesTheTargetAsItWas) {
-    const StPool pool(false);
+    const StPoolStandIn pool(2);
     for (const std::size_t length : {4 * TextSink::kBlockUnits, kLongText}) {
         FailEachChangeInTurn(std::string(length, 'z'));
     }
