@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <regex>
 #include <string>
@@ -57,6 +58,29 @@ const char16_t* const kHardTexts[] = {
 
 class XmlDumpTest : public DatabaseTest {
 protected:
+    /// Puts "old" in the place of dump.xml and fails each write, sync and rename of inDump in turn: every
+    /// failure must leave the old file as it was, and the run that meets no failure must write inWhole.
+    void ExpectEachFailedCallLeavesTheOldDump(const std::string& inWhole,
+                                              const std::function<void()>& inDump) {
+        mFolder.WriteFile("dump.xml", "old");
+        for (std::size_t call = 1;; ++call) {
+            FailingDisk disk;
+            disk.FailFrom(call, {EDiskCall::kWrite, EDiskCall::kSync, EDiskCall::kRename},
+                          ERR_INSUFFICIENT_DISKSPACE);
+            try {
+                inDump();
+            } catch (const xException& error) {
+                EXPECT_EQ(error.get_ErrorCode(), ERR_INSUFFICIENT_DISKSPACE);
+            }
+            if (!disk.get_HasFailed()) {
+                break;
+            }
+            disk.StopFailing();
+            EXPECT_EQ(mFolder.ReadFile("dump.xml"), "old") << call;
+        }
+        EXPECT_EQ(mFolder.ReadFile("dump.xml"), inWhole);
+    }
+
     /// The rows with the BLOB's data in the place of its column's text.
     static Rows ReadRecords(I_TableEx& inTable) {
         Rows rows = ReadRows(inTable);
@@ -687,24 +711,10 @@ TEST_F(XmlDumpTest, ALinkOnAPredicateIsDescribedAndNotMadeAgain) {
 TEST_F(XmlDumpTest, AFailingDiskLeavesTheOldDumpInPlace) {
     BuildSource();
     const std::string whole = Dump(*mDatabase, "dump.xml", "UTF-8");
-    mFolder.WriteFile("dump.xml", "old");
-    for (std::size_t call = 1;; ++call) {
-        FailingDisk disk;
-        disk.FailFrom(call, {EDiskCall::kWrite, EDiskCall::kSync, EDiskCall::kRename},
-                      ERR_INSUFFICIENT_DISKSPACE);
-        try {
-            mDatabase->Dump(*mFolder.LocationOf("dump.xml"), EDumpFormat::kXml,
-                            EDumpData::kStructureAndRecords, true, OS_Type::kWindows, "UTF-8");
-        } catch (const xException& error) {
-            EXPECT_EQ(error.get_ErrorCode(), ERR_INSUFFICIENT_DISKSPACE);
-        }
-        if (!disk.get_HasFailed()) {
-            break;
-        }
-        disk.StopFailing();
-        EXPECT_EQ(mFolder.ReadFile("dump.xml"), "old") << call;
-    }
-    EXPECT_EQ(mFolder.ReadFile("dump.xml"), whole);
+    ExpectEachFailedCallLeavesTheOldDump(whole, [&] {
+        mDatabase->Dump(*mFolder.LocationOf("dump.xml"), EDumpFormat::kXml, EDumpData::kStructureAndRecords,
+                        true, OS_Type::kWindows, "UTF-8");
+    });
 }
 
 TEST_F(XmlDumpTest, ADamagedValueIsDumpedBlankWithAWarningAndAFailingReadFailsTheDump) {
@@ -923,24 +933,8 @@ TEST_F(XmlDumpTest, RecordsWrittenOnAWorkerAreThoseThatOneThreadWrites) {
     }
     // A write that fails on the worker fails the dump, and leaves the target as it was.
     const std::string whole = Dump(*mDatabase, "dump.xml", "UTF-8");
-    mFolder.WriteFile("dump.xml", "old");
     const StFormatRoad road(true);
-    for (std::size_t call = 1;; ++call) {
-        FailingDisk disk;
-        disk.FailFrom(call, {EDiskCall::kWrite, EDiskCall::kSync, EDiskCall::kRename},
-                      ERR_INSUFFICIENT_DISKSPACE);
-        try {
-            Dump(*mDatabase, "dump.xml", "UTF-8");
-        } catch (const xException& error) {
-            EXPECT_EQ(error.get_ErrorCode(), ERR_INSUFFICIENT_DISKSPACE);
-        }
-        if (!disk.get_HasFailed()) {
-            break;
-        }
-        disk.StopFailing();
-        EXPECT_EQ(mFolder.ReadFile("dump.xml"), "old") << call;
-    }
-    EXPECT_EQ(mFolder.ReadFile("dump.xml"), whole);
+    ExpectEachFailedCallLeavesTheOldDump(whole, [&] { Dump(*mDatabase, "dump.xml", "UTF-8"); });
 }
 
 }  // namespace
