@@ -16,6 +16,9 @@ find_library(EXPATW_LIBRARY expatw REQUIRED)
 find_library(ICU_UC_ARCHIVE libicuuc.a)
 find_library(ICU_I18N_ARCHIVE libicui18n.a)
 find_library(ICU_DATA_ARCHIVE libicudata.a)
+# With them such a program takes in expat's and zlib's archives, where they are installed.
+find_library(EXPATW_ARCHIVE libexpatw.a)
+find_library(ZLIB_ARCHIVE libz.a)
 
 # quillfern_load_on_demand(<name> <imported target>)
 # Makes OnDemand::<name> for a library that few processes call: its headers, and QUILLFERN_<NAME>_LIBRARY, the

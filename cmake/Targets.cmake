@@ -46,7 +46,9 @@ endfunction()
 # Where ICU's static archives are installed, the program also takes in ICU and the standard C++ library: the
 # loader would otherwise bind each of the C++ library's references to itself by name at every start, which is
 # most of what is left of a short run. ICU's collation library is then linked in too, and host/LinkedLibraries.cpp
-# hands its functions to ZShared, so that a process never holds two copies of ICU.
+# hands its functions to ZShared, so that a process never holds two copies of ICU. With them come the archives of
+# expat and zlib, where installed, and the compiler's support library: each shared library is a file that the loader
+# opens, maps and relocates at every start, and the compiler's also asks the processor for its features there.
 function(quillfern_link_kernel_into program)
     if(NOT CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
         target_link_libraries(${program} PRIVATE ZKernel)
@@ -66,11 +68,15 @@ function(quillfern_link_kernel_into program)
     target_include_directories(${program} PRIVATE ${PROJECT_SOURCE_DIR})
     if(ICU_UC_ARCHIVE AND ICU_I18N_ARCHIVE AND ICU_DATA_ARCHIVE)
         list(REMOVE_ITEM libraries ICU::uc ICU::i18n)
+        if(EXPATW_ARCHIVE AND ZLIB_ARCHIVE)
+            list(TRANSFORM libraries REPLACE "^${EXPATW_LIBRARY}$" "${EXPATW_ARCHIVE}")
+            list(TRANSFORM libraries REPLACE "^ZLIB::ZLIB$" "${ZLIB_ARCHIVE}")
+        endif()
         target_sources(${program} PRIVATE ${PROJECT_SOURCE_DIR}/host/LinkedLibraries.cpp)
         target_include_directories(${program} PRIVATE $<TARGET_PROPERTY:ICU::uc,INTERFACE_INCLUDE_DIRECTORIES>)
         target_link_libraries(${program} PRIVATE ${libraries} ${ICU_I18N_ARCHIVE} ${ICU_UC_ARCHIVE}
             ${ICU_DATA_ARCHIVE} ${CMAKE_DL_LIBS} Threads::Threads)
-        target_link_options(${program} PRIVATE -static-libstdc++)
+        target_link_options(${program} PRIVATE -static-libstdc++ -static-libgcc)
     else()
         target_link_libraries(${program} PRIVATE ${libraries})
     endif()
