@@ -131,11 +131,23 @@ void Schema_OnSysTables::NoteSchemaChange() {
     IncrementChangesCounter();
     // The count's item is made where the first change puts it, so only a count that is already stored can
     // wait until the flush: its record is rewritten in place, and the items of the changes keep their places.
-    if (mItems.FindFirstItem(kDatabaseItem, kCounter) != 0) {
+    if (IsCounterStored()) {
         ++mGatheredChanges;
         return;
     }
     StoreChanges(1);
+}
+
+bool Schema_OnSysTables::IsCounterStored() {
+    // Every stored setting notes a change, and the database's item has an item under it for each table.
+    const std::uint64_t removals = mItems.get_Removals();
+    if (mCounterFoundAt != removals) {
+        if (mItems.FindFirstItem(kDatabaseItem, kCounter) == 0) {
+            return false;
+        }
+        mCounterFoundAt = removals;
+    }
+    return true;
 }
 
 std::uint64_t Schema_OnSysTables::get_StoredChangesCounter() const {

@@ -60,6 +60,8 @@ private:
     void Write(SchemaItemRef inObject, ESchemaItem inSetting, const String& inText, SysItem::EColumn inColumn,
                bool inCountChange);
     void NoteSchemaChange();
+    /// Whether the database's item holds the count of changes already.
+    bool IsCounterStored();
     /// Adds inChanges to the count of changes in the database's item.
     void StoreChanges(std::uint64_t inChanges);
 
@@ -70,6 +72,9 @@ private:
     /// How many gatherings are open, and the changes that the next flush adds to the stored count.
     std::uint32_t mGatherings = 0;
     std::uint64_t mGatheredChanges = 0;
+    /// The tree's count of removals when the count's item was last found there: until an item leaves the
+    /// tree, it is still there.
+    std::uint64_t mCounterFoundAt = ~std::uint64_t{0};
     /// The nesting of BeginBulk.
     std::uint32_t mBulkDepth = 0;
     bool mIsOpen = false;

@@ -28,6 +28,7 @@ SysItem::SysItem(I_DatabaseEx& ioDatabase, const SysItemDescription& inDescripti
 void SysItem::Create() {
     CreateStorage();
     mTree.clear();
+    ++mRemovals;
 }
 
 void SysItem::Open() {
@@ -36,6 +37,7 @@ void SysItem::Open() {
     const std::vector<std::int64_t> parents = ReadColumn(mParentPtr, items);
     const std::vector<std::int64_t> descriptions = ReadColumn(mItemDescrPtr, items);
     mTree.clear();
+    ++mRemovals;
     for (std::size_t i = 0; i < items.size(); ++i) {
         InsertNode({static_cast<RecID>(parents[i]), static_cast<RecID>(descriptions[i]), items[i]});
     }
@@ -115,6 +117,7 @@ void SysItem::DeleteItem(RecID inItem) {
 /// Parents come before their children. A node is erased as it is reached, so even a damaged table whose
 /// pointers form a cycle is walked once.
 std::vector<SysItem::Node> SysItem::ExtractSubtree(const Node& inRoot) {
+    ++mRemovals;
     if (const auto siblings = mTree.find(inRoot.mParent); siblings != mTree.end()) {
         std::erase(siblings->second, Child{inRoot.mDescription, inRoot.mItem});
     }

@@ -44,6 +44,10 @@ public:
     void BeginDeferredIndexes();
     void EndDeferredIndexes();
 
+    /// Counts the times that items have left the tree, also by its being made anew: an item found between
+    /// two equal counts is still there.
+    std::uint64_t get_Removals() const { return mRemovals; }
+
 private:
     struct Node {
         RecID mParent;
@@ -74,6 +78,7 @@ private:
     I_FieldEx& mParentPtr;
     /// By parent, each list in the order of its items' kinds and then IDs.
     std::unordered_map<RecID, Children> mTree;
+    std::uint64_t mRemovals = 0;
 };
 
 }  // namespace ork
