@@ -1,5 +1,7 @@
 #include "ZSQL/Nodes/Quillfern_nodes/Properties/ZSQL_PropertyKind.h"
 
+#include <optional>
+
 #include "ZSQL/Nodes/Quillfern_nodes/Properties/ZSQL_PropertyKinds.h"
 #include "ZSQL/Nodes/Quillfern_nodes/Properties/ZSQL_PropertyRegistry.h"
 
@@ -51,7 +53,9 @@ void PropertyKind::SetOther(const String& inName, ENode& ioValue) {
     }
     I_PropertyContainer& properties = mStorable->get_StoredProperties();
     smart_ptr<I_Property> property = properties.get_Property(inName);
-    if (ioValue.EvaluatesToNull(0)) {
+    // The value is worked out once, for its text and whether it is NULL.
+    const std::optional<std::u16string_view> value = ioValue.TryString(0);
+    if (!value) {
         if (property) {
             if (auto* stored = QueryAs<I_SchemaStorable>(property); stored && stored->get_Schema()) {
                 stored->get_Schema()->DeleteItem(*stored);
@@ -60,7 +64,7 @@ void PropertyKind::SetOther(const String& inName, ENode& ioValue) {
         }
         return;
     }
-    const String text(ioValue.GetString(0));
+    const String text(*value);
     if (!property) {
         property = MakeStoredProperty(inName);
         properties.Add(property);
