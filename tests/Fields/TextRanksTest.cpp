@@ -17,14 +17,15 @@ class TextRanksTest : public FieldTest {
 protected:
     static constexpr std::uint32_t kRecordCount = 30000;
 
-    /// Seeded texts: a few hundred that repeat, short and of up to three words, some longer, empty ones,
+    /// Seeded texts: a few hundred that repeat, short and of up to three words, some longer, a few long
+    /// enough that a page holds only some of them and its last one ends near the page's end, empty ones,
     /// NULLs, and some that come once.
     void FillColumn() {
         AddField(EValueType::kVarChar);
         Field().put_MaxLength(200);
         std::mt19937 random(5);
         std::vector<std::string> common;
-        for (std::size_t size : {0, 1, 3, 4, 7, 8, 9, 11, 12, 13, 40, 100}) {
+        for (std::size_t size : {0, 1, 3, 4, 7, 8, 9, 11, 12, 13, 40, 100, 190}) {
             for (int variant = 0; variant < 40; ++variant) {
                 std::string text(size, 'a');
                 for (char& letter : text) {
@@ -76,14 +77,16 @@ protected:
         return expected;
     }
 
-    void ExpectRanks(std::span<const RecID> inRows, const std::vector<std::uint32_t>& inRankOfRecord) {
+    /// inRows meet every text of the column, NULL among them.
+    void ExpectRanks(std::span<const RecID> inRows, const std::vector<std::uint32_t>& inRankOfRecord,
+                     bool inIsShared = true) {
         ZString& text = dynamic_cast<ZString&>(Field());
         const I_Collator* collator = Field().get_Value()->get_Collator();
         LargeVector<std::uint32_t> shared;
         std::uint32_t sharedCount = 0;
         {
             const StValue levels(gQSort_MaxRecursionLevels, 2);
-            ASSERT_GT(CountRangesToShareOut(inRows.size(), ZString::kRowsToRankTextsShared), 1U);
+            ASSERT_EQ(CountRangesToShareOut(inRows.size(), ZString::kRowsToRankTextsShared) > 1, inIsShared);
             ASSERT_TRUE(text.RankTexts(inRows, collator, shared, sharedCount));
         }
         LargeVector<std::uint32_t> alone;
@@ -121,6 +124,52 @@ TEST_F(TextRanksTest, RanksOfManyRowsAreTheCollationsOnOneThreadAndOnMany) {
     std::vector<RecID> scattered((std::size_t{1} << 20) + 4321);
     std::ranges::generate(scattered, [&] { return static_cast<RecID>(random() % (last + 1)); });
     ExpectRanks(scattered, rankOfRecord);
+    // Records that follow each other, whose values are read from each page one after another, up to past
+    // the last record.
+    std::vector<RecID> run(last);
+    std::iota(run.begin(), run.end(), RecID{1});
+    ExpectRanks(run, rankOfRecord, false);
+}
+
+TEST_F(TextRanksTest, RanksOfRecordsThatFollowEachOtherWithoutNullAreThoseOfTheirTexts) {
+    // Texts that differ only past their first words, duplicates, empty and long ones, and no NULL: the ranks
+    // count from 0, in the collation's order.
+    AddField(EValueType::kVarChar);
+    Field().put_MaxLength(200);
+    const std::vector<std::string> texts{"cancelled",
+                                         "cancelled once",
+                                         "",
+                                         "new",
+                                         "returned",
+                                         "returned and paid back",
+                                         std::string(190, 'z'),
+                                         "paid",
+                                         "shipped",
+                                         "shipped twice",
+                                         "cancelled"};
+    std::mt19937 random(9);
+    std::vector<std::uint32_t> pick;
+    for (int record = 0; record < 20000; ++record) {
+        pick.push_back(random() % texts.size());
+        AddRow(T(), {texts[pick.back()]});
+    }
+    std::vector<std::string> sorted = texts;
+    std::ranges::sort(sorted);
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    std::vector<RecID> rows(pick.size());
+    std::iota(rows.begin(), rows.end(), RecID{1});
+    LargeVector<std::uint32_t> ranks;
+    std::uint32_t count = 0;
+    ASSERT_TRUE(
+        dynamic_cast<ZString&>(Field()).RankTexts(rows, Field().get_Value()->get_Collator(), ranks, count));
+    EXPECT_EQ(count, sorted.size());
+    std::size_t wrong = 0;
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const auto rank =
+            static_cast<std::uint32_t>(std::ranges::find(sorted, texts[pick[row]]) - sorted.begin());
+        wrong += ranks[row] != rank ? 1 : 0;
+    }
+    EXPECT_EQ(wrong, 0U);
 }
 
 TEST_F(TextRanksTest, TextsOfOtherStorageAreLeftToTheGeneralRoad) {

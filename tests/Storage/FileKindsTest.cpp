@@ -1,6 +1,7 @@
 #include <functional>
 #include <map>
 #include <numeric>
+#include <random>
 
 #include "ORK/prot/Structure_Storage/LogicalFile/ORK_FileOfBits.h"
 #include "ORK/prot/Structure_Storage/SegmentFile/ORK_SegmentFile.h"
@@ -152,6 +153,47 @@ TEST_F(FileKindsTest, VarCharPagesShareRoomWhenFreedValuesAreFilledAgainWithLong
     for (RecID recID = 1; recID <= model.size(); ++recID) {
         ASSERT_EQ(ValueOf(*file, recID), model[recID - 1]) << recID;
     }
+}
+
+TEST_F(FileKindsTest, PinnedVarCharValuesReadOneAfterAnotherAreThoseViewedOneByOne) {
+    // Values long and short, empty ones, and pages whose last value ends close to the page's end, where the
+    // bytes past a value cannot be read.
+    CreateStorage();
+    const auto file = OpenVarChars();
+    std::mt19937 random(3);
+    constexpr RecID kCount = 40;
+    for (RecID recID = 1; recID <= kCount; ++recID) {
+        // Two long values fill most of a page, and the short ones after them take what is left.
+        const std::string value(recID % 5 == 1 || recID % 5 == 2 ? 2040 : random() % 3, 'v');
+        file->put_RecordCount(recID);
+        file->WriteValue(recID, value.data(), SizeOf(value));
+    }
+    VarCharFile::PinnedValues pinned;
+    ASSERT_TRUE(file->PinValues(1, kCount, pinned));
+    constexpr std::uint32_t kPast = 24;
+    std::size_t unreadablePast = 0;
+    for (const auto& [first, count] :
+         {std::pair<RecID, std::uint32_t>{1, kCount}, {7, 25}, {kCount - 5, 20}}) {
+        VarCharFile::PinnedValues::Place place;
+        std::uint32_t visited = 0;
+        pinned.ForEachValue(
+            first, count, kPast, place,
+            [&](std::uint32_t inK, std::span<const std::uint8_t> inValue, bool inIsReadablePast) {
+                ASSERT_EQ(inK, visited++);
+                VarCharFile::PinnedValues::Place own;
+                const std::uint8_t* pageEnd = nullptr;
+                const std::span<const std::uint8_t> viewed = pinned.View(first + inK, own, pageEnd);
+                ASSERT_EQ(inValue.data(), viewed.data()) << first + inK;
+                ASSERT_EQ(inValue.size(), viewed.size()) << first + inK;
+                // Past the last value the view is of nothing.
+                ASSERT_EQ(inIsReadablePast,
+                          viewed.data() != nullptr && viewed.data() + viewed.size() + kPast <= pageEnd)
+                    << first + inK;
+                unreadablePast += viewed.data() != nullptr && !inIsReadablePast ? 1 : 0;
+            });
+        EXPECT_EQ(visited, count);
+    }
+    EXPECT_GT(unreadablePast, 0U);
 }
 
 TEST_F(FileKindsTest, BitWalkIsNotDisturbedByTests) {

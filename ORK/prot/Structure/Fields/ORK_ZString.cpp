@@ -149,22 +149,33 @@ private:
 
 /// The rows of a ranking of texts are read this many at a time, with the pages that hold them pinned.
 constexpr std::size_t kRowsPerWindow = std::size_t{1} << 20;
-/// A range's number for a NULL.
-constexpr std::uint32_t kNullNumber = UINT32_MAX;
+/// A range's number for a NULL; a text's number is one more than its number among those that the range met.
+constexpr std::uint32_t kNullNumber = 0;
 
-/// The number of the text among those seen. A short one is found by its words, which may be read past it,
-/// where the page has the bytes.
-std::uint32_t NumberText(DistinctValues& ioSeen, std::span<const std::uint8_t> inValue,
-                         const std::uint8_t* inPageEnd) {
-    static constexpr std::uint8_t kNothing[DistinctValues::kReadablePast] = {};
-    if (inValue.empty()) {
-        return ioSeen.AddPadded(std::as_bytes(std::span(kNothing).first(0)));
-    }
+/// The number of the text among those seen. A short one is found by its words, which may be read past it
+/// where inIsReadablePast.
+[[gnu::always_inline]] inline std::uint32_t NumberText(DistinctValues& ioSeen,
+                                                       std::span<const std::uint8_t> inValue,
+                                                       bool inIsReadablePast) {
     // Each text stands in whole characters, as a read of it gives it.
     const auto bytes = std::as_bytes(inValue.first(inValue.size() & ~std::size_t{1}));
-    return inValue.data() + inValue.size() + DistinctValues::kReadablePast <= inPageEnd
-               ? ioSeen.AddPadded(bytes)
-               : ioSeen.Add(bytes);
+    if (inIsReadablePast) {
+        return ioSeen.AddPadded(bytes) + 1;
+    }
+    static constexpr std::byte kNothing[DistinctValues::kReadablePast] = {};
+    return (bytes.empty() ? ioSeen.AddPadded(std::span(kNothing).first(0)) : ioSeen.Add(bytes)) + 1;
+}
+
+/// Whether the RecIDs follow each other from one other than 0, as a whole table's do.
+bool AreConsecutive(std::span<const RecID> inRecIDs) {
+    if (inRecIDs.empty() || inRecIDs.front() == 0) {
+        return false;
+    }
+    RecID differ = 0;
+    for (std::size_t at = 0; at < inRecIDs.size(); ++at) {
+        differ |= inRecIDs[at] ^ static_cast<RecID>(inRecIDs.front() + at);
+    }
+    return differ == 0;
 }
 
 /// Rows that one range numbered, by its own numbers.
@@ -275,14 +286,19 @@ bool ZString::RankTexts(std::span<const RecID> inRecIDs, const I_Collator* inCol
         VarCharFile::PinnedValues pages;
         std::vector<std::uint8_t> nulls;
         bool isReady = false;
+        /// Whether the RecIDs follow each other, so that each page's values are read one after another.
+        bool isConsecutive = false;
+        /// Whether a NULL mark is set.
+        bool hasNull = false;
     };
     const auto prepare = [&](std::size_t inFirst, Window& outWindow) {
         outWindow.first = inFirst;
         outWindow.recIDs = inRecIDs.subspan(inFirst, std::min(kRowsPerWindow, inRecIDs.size() - inFirst));
-        RecID least = UINT32_MAX;
-        RecID greatest = 0;
-        for (const RecID recID : outWindow.recIDs) {
-            // RecID 0 wraps round, so that it is not the least.
+        outWindow.isConsecutive = AreConsecutive(outWindow.recIDs);
+        // RecID 0 wraps round, so that it is not the least.
+        RecID least = outWindow.recIDs.front() - 1;
+        RecID greatest = outWindow.recIDs.back();
+        for (const RecID recID : outWindow.isConsecutive ? std::span<const RecID>() : outWindow.recIDs) {
             least = std::min(least, recID - 1);
             greatest = std::max(greatest, recID);
         }
@@ -290,6 +306,8 @@ bool ZString::RankTexts(std::span<const RecID> inRecIDs, const I_Collator* inCol
         if (outWindow.isReady && readsNulls) {
             outWindow.nulls.resize(outWindow.recIDs.size());
             storage.ReadNulls(outWindow.recIDs, outWindow.nulls);
+            outWindow.hasNull =
+                std::ranges::any_of(outWindow.nulls, [](std::uint8_t inNull) { return inNull != 0; });
         }
     };
     Window next;
@@ -314,6 +332,29 @@ bool ZString::RankTexts(std::span<const RecID> inRecIDs, const I_Collator* inCol
                 DistinctValues& own = seen[inRange];
                 VarCharFile::PinnedValues::Place place;
                 bool metNull = false;
+                if (window.isConsecutive) {
+                    // The values of each page are read one after another, and a window without NULL
+                    // needs no look at its marks.
+                    std::uint32_t* const out = &numbers[window.first + inFirst];
+                    const std::uint8_t* const nulls = window.hasNull ? &window.nulls[inFirst] : nullptr;
+                    const auto numberAll = [&](auto inChecksNulls) {
+                        window.pages.ForEachValue(
+                            window.recIDs[inFirst], static_cast<std::uint32_t>(inEnd - inFirst),
+                            DistinctValues::kReadablePast, place,
+                            [&](std::uint32_t inK, std::span<const std::uint8_t> inValue,
+                                bool inIsReadablePast) {
+                                if (inChecksNulls && nulls[inK] != 0) {
+                                    out[inK] = kNullNumber;
+                                    metNull = true;
+                                } else {
+                                    out[inK] = NumberText(own, inValue, inIsReadablePast);
+                                }
+                            });
+                    };
+                    nulls ? numberAll(std::true_type()) : numberAll(std::false_type());
+                    hasNull[inRange] |= metNull ? 1 : 0;
+                    return;
+                }
                 for (std::size_t at = inFirst; at < inEnd; ++at) {
                     const RecID recID = window.recIDs[at];
                     std::uint32_t& number = numbers[window.first + at];
@@ -324,7 +365,10 @@ bool ZString::RankTexts(std::span<const RecID> inRecIDs, const I_Collator* inCol
                     }
                     const std::uint8_t* pageEnd = nullptr;
                     const std::span<const std::uint8_t> value = window.pages.View(recID, place, pageEnd);
-                    number = NumberText(own, value, pageEnd);
+                    number = NumberText(
+                        own, value,
+                        !value.empty() &&
+                            value.data() + value.size() + DistinctValues::kReadablePast <= pageEnd);
                 }
                 hasNull[inRange] |= metNull ? 1 : 0;
             },
@@ -339,11 +383,12 @@ bool ZString::RankTexts(std::span<const RecID> inRecIDs, const I_Collator* inCol
     }
     // The texts of all ranges in a fixed order; their ranks do not depend on it.
     DistinctValues all;
+    // Each range's numbers, NULL's first, become the texts' numbers among all and then their ranks.
     std::vector<std::vector<std::uint32_t>> rankOfNumber(seen.size());
     for (std::size_t range = 0; range < seen.size(); ++range) {
-        rankOfNumber[range].resize(seen[range].get_Count());
+        rankOfNumber[range].resize(std::size_t{seen[range].get_Count()} + 1);
         for (std::uint32_t number = 0; number < seen[range].get_Count(); ++number) {
-            rankOfNumber[range][number] = all.Add(seen[range][number]);
+            rankOfNumber[range][number + 1] = all.Add(seen[range][number]);
         }
     }
     const auto appendSortKey = [&](std::uint32_t inNumber, std::vector<std::uint8_t>& ioSortKey) {
@@ -357,7 +402,8 @@ bool ZString::RankTexts(std::span<const RecID> inRecIDs, const I_Collator* inCol
     // Ranks count from 1, which leaves 0 to NULL.
     const std::uint32_t shift = anyNull ? 0 : 1;
     for (std::vector<std::uint32_t>& ofRange : rankOfNumber) {
-        for (std::uint32_t& rank : ofRange) {
+        ofRange.front() = 0;
+        for (std::uint32_t& rank : std::span(ofRange).subspan(1)) {
             rank = ranks[rank] - shift;
         }
     }
@@ -366,7 +412,7 @@ bool ZString::RankTexts(std::span<const RecID> inRecIDs, const I_Collator* inCol
         const NumberedRange& part = numbered[inPart];
         const std::vector<std::uint32_t>& ofRange = rankOfNumber[part.range];
         for (std::size_t at = part.first; at < part.end; ++at) {
-            numbers[at] = numbers[at] == kNullNumber ? 0 : ofRange[numbers[at]];
+            numbers[at] = ofRange[numbers[at]];
         }
     };
     if (numbered.size() > 1 && CanSortInParallel()) {

@@ -70,6 +70,37 @@ public:
                                                  : std::span<const std::uint8_t>();
         }
 
+        /// Calls inVisit(k, value, isReadablePast) for the RecIDs inFirst + k, k from 0 below inCount, in
+        /// order, each value as View gives it: isReadablePast where at least inPast more bytes of its page
+        /// follow it. RecIDs past the last value give empty values.
+        template <class Visit>
+        void ForEachValue(RecID inFirst, std::uint32_t inCount, std::uint32_t inPast, Place& ioPlace,
+                          Visit&& inVisit) const {
+            std::uint32_t done = 0;
+            while (done < inCount) {
+                const RecID recID = inFirst + done;
+                if (recID - mFirstRecIDs[ioPlace.page] >= mCounts[ioPlace.page]) {
+                    ioPlace.page = FindPage(recID);
+                }
+                const std::uint32_t index = recID - mFirstRecIDs[ioPlace.page];
+                const std::uint32_t count = mCounts[ioPlace.page];
+                if (index >= count) {
+                    for (; done < inCount; ++done) {
+                        inVisit(done, std::span<const std::uint8_t>(), false);
+                    }
+                    return;
+                }
+                const std::uint32_t run = std::min(inCount - done, count - index);
+                VarCharPage(mBytes[ioPlace.page])
+                    .ForEachValue(
+                        index, run, inPast,
+                        [&](std::uint32_t inK, std::span<const std::uint8_t> inValue, bool inIsReadablePast) {
+                            inVisit(done + inK, inValue, inIsReadablePast);
+                        });
+                done += run;
+            }
+        }
+
     private:
         friend class VarCharFile;
         /// Past the last page's values, the last page; throws where no page should hold the RecID.

@@ -50,6 +50,37 @@ public:
         return {mBytes + start, end - start};
     }
 
+    /// Calls inVisit(k, value, isReadablePast) for values inFirst + k, k from 0 below inCount, in order, as
+    /// get_Value gives each: isReadablePast where at least inPast more bytes of the page follow the value.
+    /// One after another, each value starts where the one before it ends, so that each costs one entry.
+    template <class Visit>
+    void ForEachValue(std::uint32_t inFirst, std::uint32_t inCount, std::uint32_t inPast,
+                      Visit&& inVisit) const {
+        const std::uint32_t readableEnd = kPageSize - inPast;
+        std::uint32_t start = get_Entry(inFirst);
+        std::uint32_t k = 0;
+        // While the values end before readableEnd, one comparison checks each: an end before its start wraps
+        // round.
+        if (start <= readableEnd) {
+            for (; k < inCount; ++k) {
+                const std::uint32_t end = get_Entry(inFirst + k + 1);
+                if (end - start > readableEnd - start) [[unlikely]] {
+                    break;
+                }
+                inVisit(k, Value(mBytes + start, end - start), true);
+                start = end;
+            }
+        }
+        for (; k < inCount; ++k) {
+            const std::uint32_t end = get_Entry(inFirst + k + 1);
+            if (start > end || end > kFirstEntryOffset) {
+                ThrowCorrupted();
+            }
+            inVisit(k, Value(mBytes + start, end - start), end <= readableEnd);
+            start = end;
+        }
+    }
+
     bool HasRoomFor(std::uint32_t inLength) const { return get_FreeBytes() >= inLength + kEntrySize; }
     void AppendValue(Value inValue);
 

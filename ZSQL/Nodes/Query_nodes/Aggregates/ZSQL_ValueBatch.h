@@ -57,6 +57,14 @@ GroupStates<State> MakeGroupStates(std::uint32_t inCount, const State& inStart) 
     return states;
 }
 
+/// Whether the states of so many groups stay in the processor's nearest cache, where asking for them ahead
+/// only costs instructions.
+template <class State>
+bool AreFewGroupStates(std::size_t inCount) {
+    static constexpr std::size_t kNearestCacheBytes = 16 * 1024;
+    return inCount * sizeof(State) <= kNearestCacheBytes;
+}
+
 /// Rows visit their groups' states at random, so that each visit would wait for memory once the states
 /// outgrow the caches. Asking for the state of a row some way ahead lets those waits overlap.
 template <class State>
@@ -117,8 +125,17 @@ GroupStates<State> FoldValues(const GroupedRows& inRows, ENode& ioExpression, St
         }
     }
     ValueBatch<T> values;
+    const bool areFew = AreFewGroupStates<State>(states.size());
     inRows.ForEachBatch([&](std::span<const RecID> inRecIDs, std::span<const std::uint32_t> inGroups) {
         values.Read(ioExpression, inRecIDs);
+        if (areFew) {
+            for (std::size_t i = 0; i < inRecIDs.size(); ++i) {
+                if (!values.IsNull(i)) {
+                    inAdd(states[inGroups[i]], values[i]);
+                }
+            }
+            return;
+        }
         for (std::size_t i = 0; i < inRecIDs.size(); ++i) {
             PrefetchGroupState(states.data(), inGroups, i);
             if (!values.IsNull(i)) {

@@ -104,12 +104,12 @@ private:
         }
         return value;
     }
+    /// The words folded into one and multiplied once: a value that another pushes out only costs a call.
     static std::size_t ShortSlotOf(const ShortSlot& inValue) {
         static_assert(kShortWords == 3);
-        const Word hash = (inValue.words[0] * 0x9E3779B97F4A7C15) ^
-                          ((inValue.words[1] + inValue.size) * 0xBF58476D1CE4E5B9) ^
-                          (inValue.words[2] * 0x94D049BB133111EB);
-        return hash >> (64 - kShortSlotBits);
+        const Word folded =
+            inValue.words[0] ^ std::rotl(inValue.words[1], 21) ^ std::rotl(inValue.words[2], 42);
+        return ((folded + inValue.size) * 0x9E3779B97F4A7C15) >> (64 - kShortSlotBits);
     }
     /// AddPadded for a value that is long or new, or for one that another pushed out of its slot.
     std::uint32_t AddPaddedMissed(std::span<const std::byte> inBytes);
