@@ -29,7 +29,8 @@ endif()
 # its lines falls into does not hang on what lies before it either. See quillfern_order_functions() for the link.
 # After it comes the code that a start of the shell runs, from cmake/StartFunctions.txt (scripts/order-start-functions
 # makes it): each piece runs once, but spread over the whole of the code, the start read seventy blocks of the
-# program for it. A line of that list is a function, or an archive's member whose code is all in one section.
+# program for it. A line of that list is a function, or an archive's member whose code is all in one section. The
+# tables of virtual functions that the start reads, from cmake/StartTables.txt, come before the other tables alike.
 #
 # Such a build also calls a function of another library through its entry in the table of addresses that the
 # loader fills, in one indirect call, instead of through a stub of its own that jumps there: the stubs were lines
@@ -55,9 +56,18 @@ if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
     list(TRANSFORM start_functions REPLACE "^([^:]+)$" "    *(.text.\\1)")
     list(TRANSFORM start_functions REPLACE "^([^ ].*)$" "    *\\1(.text)")
     list(JOIN start_functions "\n" start_sections)
+    set(QUILLFERN_START_TABLES ${CMAKE_CURRENT_LIST_DIR}/StartTables.txt)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QUILLFERN_START_TABLES})
+    set(start_tables)
+    if(EXISTS ${QUILLFERN_START_TABLES})
+        file(STRINGS ${QUILLFERN_START_TABLES} start_tables REGEX "^[^#]")
+    endif()
+    list(TRANSFORM start_tables REPLACE "^([^ ]+) (.+)$" "    *\\2(\\1)")
+    list(TRANSFORM start_tables REPLACE "^([^ ]+)$" "    *(\\1)")
+    list(JOIN start_tables "\n" start_table_sections)
     set(QUILLFERN_HOT_FUNCTIONS_SCRIPT ${PROJECT_BINARY_DIR}/HotFunctions.ld)
     file(CONFIGURE OUTPUT ${QUILLFERN_HOT_FUNCTIONS_SCRIPT}
-        CONTENT "SECTIONS\n{\n  .text.hot : ALIGN(4096)\n  {\n${hot_sections}\n  }\n  .text.start : ALIGN(4096)\n  {\n${start_sections}\n  }\n}\nINSERT BEFORE .text;\n")
+        CONTENT "SECTIONS\n{\n  .text.hot : ALIGN(4096)\n  {\n${hot_sections}\n  }\n  .text.start : ALIGN(4096)\n  {\n${start_sections}\n  }\n}\nINSERT BEFORE .text;\n\nSECTIONS\n{\n  .data.rel.ro.start :\n  {\n${start_table_sections}\n  }\n}\nINSERT BEFORE .data.rel.ro;\n")
 endif()
 
 # Relocating the tables of virtual functions is most of the start-up, and these records are far fewer to read.
