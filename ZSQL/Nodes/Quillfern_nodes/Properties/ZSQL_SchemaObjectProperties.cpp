@@ -175,8 +175,8 @@ public:
     void Find(SqlEnvironment& ioEnvironment, EPropertyLookup inLookup) override {
         I_DatabaseEx& database = DatabaseOf(ioEnvironment);
         const String& name = mNames.names.at(0);
-        mTable = {};
-        mView = {};
+        mTable.Forget();
+        mView.Forget();
         // GET and SET take the table where a view has the same name; SHOW refuses such a name.
         TableOrView found;
         if (inLookup == EPropertyLookup::kListed) {
@@ -219,6 +219,13 @@ private:
         using RegistryKind<Target>::mTarget;
         using RegistryKind<Target>::mStorable;
         using RegistryKind<Target>::mGroups;
+
+        /// Lets go of the target that the last lookup found.
+        void Forget() {
+            mTarget = {};
+            mStorable = nullptr;
+            mGroups = {};
+        }
     };
 
     PropertyTargetNames mNames;
