@@ -207,13 +207,19 @@ void Node_SetProperty::PreprocessSql(SqlEnvironment& ioEnvironment) {
 void Node_SetProperty::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain*) {
     // Tested as the statement runs, when the variables of a block hold their values, and before anything is
     // set.
+    std::vector<bool> isBuiltIn(mNames.size());
     for (std::size_t index = 0; index < mNames.size(); ++index) {
-        if (mKind->IsBuiltIn(mNames[index]) && mValues[index]->EvaluatesToNull(0)) {
+        isBuiltIn[index] = mKind->IsBuiltIn(mNames[index]);
+        if (isBuiltIn[index] && mValues[index]->EvaluatesToNull(0)) {
             throw xDataSQLError(ERR_INVALID_PARAMETER_VALUE);
         }
     }
     for (std::size_t index = 0; index < mNames.size(); ++index) {
-        mKind->Set(mNames[index], *mValues[index]);
+        if (isBuiltIn[index]) {
+            mKind->Set(mNames[index], *mValues[index]);
+        } else {
+            mKind->SetNotBuiltIn(mNames[index], *mValues[index]);
+        }
     }
     ioEnvironment.NoteSchemaChange();
 }

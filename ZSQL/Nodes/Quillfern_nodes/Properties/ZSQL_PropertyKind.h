@@ -93,6 +93,8 @@ public:
 
     /// Throws ERR_COMMAND_NOT_ALLOWED "Assignment" for a read-only built-in property.
     virtual void Set(const String& inName, ENode& ioValue);
+    /// Set for a name that IsBuiltIn has just denied, without looking it up again where Set would.
+    virtual void SetNotBuiltIn(const String& inName, ENode& ioValue) { Set(inName, ioValue); }
 
     /// The built-in rows in the order of their names, then the stored properties.
     virtual std::vector<PropertyRow> List();

@@ -84,6 +84,9 @@ public:
         return Registry().Find(inName) != nullptr || mGroups.Holds(inName);
     }
 
+    /// Neither the registry nor the groups hold the name, so Set would come to SetOther.
+    void SetNotBuiltIn(const String& inName, ENode& ioValue) override { this->SetOther(inName, ioValue); }
+
 protected:
     static const PropertyRegistry<Target>& Registry() {
         static const PropertyRegistry<Target> sRegistry(Target::Entries());

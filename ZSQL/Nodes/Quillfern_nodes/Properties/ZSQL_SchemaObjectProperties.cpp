@@ -205,6 +205,9 @@ public:
     PropertyValue Get(const String& inName) override { return mActive->Get(inName); }
     bool IsBuiltIn(const String& inName) const override { return mActive->IsBuiltIn(inName); }
     void Set(const String& inName, ENode& ioValue) override { mActive->Set(inName, ioValue); }
+    void SetNotBuiltIn(const String& inName, ENode& ioValue) override {
+        mActive->SetNotBuiltIn(inName, ioValue);
+    }
     std::vector<PropertyRow> List() override { return mActive->List(); }
 
 protected:
