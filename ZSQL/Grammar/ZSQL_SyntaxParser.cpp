@@ -52,6 +52,7 @@ std::vector<std::string_view> SyntaxParser::Split(std::string_view inScript) {
     LoadScript(inScript);
     ZSQL_Parser& parser = mState->parser;
     std::vector<std::string_view> texts;
+    parser.TakeThreadStack();
     while (parser.LA(1) != Tok::EOF_) {
         const syntax::RefToken first = parser.LT(1);
         try {
@@ -71,8 +72,10 @@ ParsedStatement SyntaxParser::Parse(void (ZSQL_Parser::*inEntryRule)()) {
     ZSQL_Parser& parser = mState->parser;
     const syntax::RefToken first = parser.LT(1);
     parser.RestartBindings();
+    parser.TakeThreadStack();
+    const std::size_t nodeCount = parser.get_NodeCount();
     (parser.*inEntryRule)();
-    parser.RequireWalkable(parser.getAST(), first);
+    parser.RequireWalkable(parser.getAST(), first, nodeCount);
     return {parser.getAST(), parser.SourceFrom(first)};
 }
 

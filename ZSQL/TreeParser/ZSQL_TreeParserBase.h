@@ -30,8 +30,8 @@ protected:
     static const syntax::RefAST ASTNULL;
 
     /// The rules descend through here, and their frames are far larger than those of any later walk.
-    static void match(syntax::RefAST inNode, int inType) {
-        RequireStackRoom();
+    void match(syntax::RefAST inNode, int inType) const {
+        mStackRoom.Require();
         if (!inNode || inNode->getType() != inType) {
             throw syntax::MismatchedTokenException(inNode, inType);
         }
@@ -115,6 +115,8 @@ protected:
     static String FoldAsciiCase(const String& inText);
 
     I_DatabaseEx* const mDatabase;
+    /// A walk stays on the thread that began it.
+    const StackRoom mStackRoom;
     bool mInTrigger = false;
     String mNewRowAlias;
     String mOldRowAlias;

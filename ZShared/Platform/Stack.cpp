@@ -59,15 +59,25 @@ Reserve FindReserve() {
     return ReserveFrom(reinterpret_cast<std::uintptr_t>(lowest), size);
 }
 
+const Reserve& ThreadReserve() {
+    thread_local const Reserve reserve = FindReserve();
+    return reserve;
+}
+
 }  // namespace
 
 void RequireStackRoom() {
-    thread_local const Reserve reserve = FindReserve();
-    // A coroutine of the host runs on a stack of its own, anywhere outside these bounds.
-    const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-    if (here >= reserve.begin && here < reserve.end) {
-        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Nesting this deep");
-    }
+    StackRoom().Require();
+}
+
+StackRoom::StackRoom() {
+    const Reserve& reserve = ThreadReserve();
+    mReserveBegin = reserve.begin;
+    mReserveSize = reserve.end - reserve.begin;
+}
+
+void StackRoom::ThrowNoRoom() {
+    throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "Nesting this deep");
 }
 
 }  // namespace ork

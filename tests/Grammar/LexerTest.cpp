@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <optional>
+
 #include "ZSQL/Grammar/Lexer/ZSQL_Lexer.h"
 #include "ZSQL/Grammar/Lexer/ZSQL_LexerWithAllocator.h"
 #include "ZSQL/Grammar/Lexer/ZSQL_Vocabulary.h"
@@ -78,6 +81,37 @@ TEST(Lexer, FindsEveryKeywordOfTheVocabulary) {
         }
     }
     EXPECT_EQ(unreserved, R"("hour""x""asymmetric""simple""routine""attribute")");
+}
+
+// A keyword is told by its length and its bytes made small in runs of four and eight, whatever its length.
+TEST(Lexer, TellsKeywordsFromWordsThatDifferInOneByte) {
+    for (int type = 0; type < TokenTypeCount(); ++type) {
+        const std::string_view name = TokenName(type);
+        const std::string spelling(name.substr(1, name.size() - 2));
+        if (!name.starts_with('"') || FindKeyword(spelling) != type) {
+            continue;
+        }
+        std::string capitals = spelling;
+        for (std::size_t i = 0; i < capitals.size(); i += 2) {
+            capitals[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(capitals[i])));
+        }
+        EXPECT_EQ(FindKeyword(capitals), type) << capitals;
+        for (std::size_t place = 0; place < spelling.size(); ++place) {
+            // The byte that differs from a small letter, a digit or '_' only where case would.
+            std::string other = spelling;
+            other[place] = static_cast<char>(other[place] ^ 0x20);
+            const bool isLetter = std::isalpha(static_cast<unsigned char>(spelling[place])) != 0;
+            EXPECT_EQ(FindKeyword(other), isLetter ? std::optional(type) : std::nullopt) << other;
+            other = spelling;
+            other[place] = '\xC3';
+            EXPECT_EQ(FindKeyword(other), std::nullopt) << other;
+        }
+        const std::optional<int> longer = FindKeyword(spelling + "s");
+        EXPECT_TRUE(!longer || TokenName(*longer) == "\"" + spelling + "s\"") << spelling;
+        const std::optional<int> shorter = FindKeyword(spelling.substr(1));
+        EXPECT_TRUE(!shorter || TokenName(*shorter) == "\"" + spelling.substr(1) + "\"") << spelling;
+    }
+    EXPECT_EQ(FindKeyword(""), std::nullopt);
 }
 
 }  // namespace

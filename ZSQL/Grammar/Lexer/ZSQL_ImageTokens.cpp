@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <limits>
 #include <span>
 
 #include "ZSQL/Grammar/Lexer/ZSQL_Vocabulary.h"
@@ -131,17 +133,65 @@ constexpr Phrase kBlockEnds[] = {
 
 constexpr std::size_t kMostWordsAfterCreate = 6;
 
+/// Where the phrases of each head stand in kHeadPhrases.
+struct PhraseRun {
+    std::uint8_t first = 0;
+    std::uint8_t count = 0;
+};
+
+constexpr int HeadOf(const Phrase& inPhrase) {
+    return inPhrase.words.front();
+}
+
+constexpr std::size_t kHeadLimit = HeadOf(std::ranges::max(kHeadPhrases, {}, HeadOf)) + 1;
+
+constexpr auto kPhrasesByHead = [] {
+    static_assert(std::size(kHeadPhrases) <= std::numeric_limits<std::uint8_t>::max());
+    std::array<PhraseRun, kHeadLimit> byHead{};
+    for (std::size_t position = 0; position < std::size(kHeadPhrases); ++position) {
+        PhraseRun& run = byHead[kHeadPhrases[position].words.front()];
+        if (run.count == 0) {
+            run.first = static_cast<std::uint8_t>(position);
+        }
+        ++run.count;
+    }
+    return byHead;
+}();
+
 /// The phrases that begin with a token of that type.
 std::span<const Phrase> PhrasesOf(int inHead) {
-    static const auto sByHead = [] {
-        std::vector<std::span<const Phrase>> byHead(TokenTypeCount());
-        for (const Phrase& phrase : kHeadPhrases) {
-            auto& phrases = byHead[phrase.words.front()];
-            phrases = {&phrase - phrases.size(), phrases.size() + 1};
-        }
-        return byHead;
-    }();
-    return sByHead[inHead];
+    if (static_cast<std::size_t>(inHead) >= kHeadLimit) {
+        return {};
+    }
+    const PhraseRun run = kPhrasesByHead[inHead];
+    return std::span(kHeadPhrases).subspan(run.first, run.count);
+}
+
+/// The types of the tokens that may begin a phrase or open or close a block, or after which a statement may
+/// begin; a token of any other type stays as it is.
+constexpr int kFoldingTypes[] = {
+    Tok::LITERAL_status, Tok::LITERAL_create, Tok::LITERAL_end,     Tok::LITERAL_begin,
+    Tok::LITERAL_loop,   Tok::LITERAL_while,  Tok::LITERAL_case,    Tok::LITERAL_if,
+    Tok::LITERAL_repeat, Tok::LITERAL_then,   Tok::LITERAL_else,    Tok::SEMI,
+    Tok::LITERAL_do,     Tok::LITERAL_leave,  Tok::LITERAL_iterate, Tok::IDENT,
+};
+
+constexpr std::size_t kFoldingLimit =
+    std::max<std::size_t>(kHeadLimit, *std::ranges::max_element(kFoldingTypes) + 1);
+
+constexpr auto kIsFolding = [] {
+    std::array<bool, kFoldingLimit> isFolding{};
+    for (const Phrase& phrase : kHeadPhrases) {
+        isFolding[phrase.words.front()] = true;
+    }
+    for (const int type : kFoldingTypes) {
+        isFolding[type] = true;
+    }
+    return isFolding;
+}();
+
+bool IsFolding(int inType) {
+    return static_cast<std::size_t>(inType) < kFoldingLimit && kIsFolding[inType];
 }
 
 /// Folds a list in place: tokens are read at mRead and written, never more of them, at mWrite.
@@ -151,7 +201,11 @@ public:
 
     void Run() {
         while (mRead < mTokens.size()) {
-            FoldNext();
+            if (IsFolding(mTokens[mRead].type)) {
+                FoldNext();
+            } else {
+                Keep();
+            }
         }
         mTokens.resize(mWrite);
     }
@@ -163,24 +217,31 @@ private:
     };
 
     void FoldNext() {
-        const int type = TypeAt(0);
-        if (const Phrase* const phrase = Match(PhrasesOf(type), 0)) {
-            Emit(phrase->image, phrase->length());
-        } else if (type == Tok::LITERAL_insert && TypeAt(1) == Tok::IDENT) {
-            Emit(Tok::IMG_INSERT_INTO, 1);
-        } else if (type == Tok::LITERAL_show && IsWordAt(1, "statistics")) {
-            Emit(Tok::IMG_SHOW_STATUS, 2);
-        } else if (type == Tok::LITERAL_status) {
-            Emit(Tok::IDENT, 1);  // A keyword only after SHOW, and a common column name.
-        } else if (type == Tok::LITERAL_create) {
-            FoldCreate();
-        } else if (type == Tok::LITERAL_end) {
-            FoldEnd();
-        } else {
-            const bool statementFollows = TrackBlocks(type);
-            Emit(type, 1);
-            mAtStatement = statementFollows;
+        const int type = mTokens[mRead].type;
+        if (const std::span<const Phrase> phrases = PhrasesOf(type); !phrases.empty()) {
+            if (const Phrase* const phrase = Match(phrases, 0)) {
+                Emit(phrase->image, phrase->length());
+                return;
+            }
+            if (type == Tok::LITERAL_insert && TypeAt(1) == Tok::IDENT) {
+                Emit(Tok::IMG_INSERT_INTO, 1);
+                return;
+            }
+            if (type == Tok::LITERAL_show && IsWordAt(1, "statistics")) {
+                Emit(Tok::IMG_SHOW_STATUS, 2);
+                return;
+            }
         }
+        switch (type) {
+            // A keyword only after SHOW, and a common column name.
+            case Tok::LITERAL_status: Emit(Tok::IDENT, 1); return;
+            case Tok::LITERAL_create: FoldCreate(); return;
+            case Tok::LITERAL_end: FoldEnd(); return;
+            default: break;
+        }
+        const bool statementFollows = TrackBlocks(type);
+        Emit(type, 1);
+        mAtStatement = statementFollows;
     }
 
     void FoldCreate() {
@@ -275,13 +336,28 @@ private:
         return nullptr;
     }
 
+    /// Moves the next token, which is no part of a phrase, to its place.
+    void Keep() {
+        if (mWrite != mRead) {
+            mTokens[mWrite] = mTokens[mRead];
+        }
+        ++mWrite;
+        ++mRead;
+        mAtStatement = false;
+    }
+
     /// Writes one token in place of the next inCount.
     void Emit(int inType, std::size_t inCount) {
-        const char* const end = mTokens[mRead + inCount - 1].source.end();
-        ZToken& token = mTokens[mWrite++];
-        token = mTokens[mRead];
+        ZToken& token = mTokens[mWrite];
+        // Until a phrase has been folded, the tokens stay where they are.
+        if (mWrite != mRead) {
+            token = mTokens[mRead];
+        }
         token.type = inType;
-        token.source = {token.source.begin(), end};
+        if (inCount > 1) {
+            token.source = {token.source.begin(), mTokens[mRead + inCount - 1].source.end()};
+        }
+        ++mWrite;
         mRead += inCount;
         mAtStatement = false;
     }

@@ -17,6 +17,7 @@ constexpr unsigned kDigit = 1 << 1;
 constexpr unsigned kHexDigit = 1 << 2;
 constexpr unsigned kNameStart = 1 << 3;
 constexpr unsigned kNamePart = 1 << 4;
+constexpr unsigned kCommentStart = 1 << 5;
 
 constexpr std::size_t kSqlStateLength = 5;
 
@@ -33,6 +34,7 @@ constexpr std::array<std::uint8_t, 256> kByteClasses = [] {
     add("abcdefABCDEF", kHexDigit);
     add("#@", kNameStart);
     add("$@", kNamePart);
+    add("-/", kCommentStart);
     constexpr std::size_t kFirstNonAscii = 0x80;
     std::fill(classes.begin() + kFirstNonAscii, classes.end(), kNameStart | kNamePart);
     return classes;
@@ -128,6 +130,9 @@ void ZLexer::SkipSpace() {
             do {
                 ++mPosition;
             } while (Is(At(mPosition), kSpace) || At(mPosition) == '\v');
+        }
+        if (!Is(At(mPosition), kCommentStart)) {
+            return;
         }
         const std::size_t commentEnd = SkipComment();
         if (commentEnd == mPosition) {

@@ -21,15 +21,21 @@ std::span<const ZToken> ZLexerWithAllocator::GetAllTokens(std::string_view inTex
     }
 
     ZLexer lexer(inText);
+    bool hasGroups = false;
     do {
         ZToken& token = mTokens.emplace_back(lexer.GetNextToken());
         if (token.type == Tok::STRING_LITERAL) {
             token.text = Unescape(token.text);
         }
+        hasGroups |=
+            token.type == Tok::LPAREN || token.type == Tok::LBRACKET || token.type == Tok::LITERAL_case;
     } while (mTokens.back().type != Tok::EOF_);
 
     FoldImageTokens(mTokens);
-    MarkGroups(mTokens);
+    // Without a token that opens a group, there is nothing to mark.
+    if (hasGroups) {
+        MarkGroups(mTokens);
+    }
     return mTokens;
 }
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -47,10 +50,31 @@ std::vector<std::string> MakeTokenNames() {
     return names;
 }
 
+/// Four or eight bytes of a text, from inText.
+template <class Word>
+Word Load(const char* inText) {
+    Word word;
+    std::memcpy(&word, inText, sizeof word);
+    return word;
+}
+
+/// Each ASCII capital of the eight bytes made small; every other byte stays.
+std::uint64_t ToLowerAscii8(std::uint64_t inBytes) {
+    constexpr std::uint64_t kEach = 0x0101'0101'0101'0101;
+    constexpr std::uint64_t kHighBits = kEach * 0x80;
+    const std::uint64_t low = inBytes & ~kHighBits;
+    const std::uint64_t fromA = low + kEach * (0x80 - 'A');
+    const std::uint64_t pastZ = low + kEach * (0x80 - 'Z' - 1);
+    const std::uint64_t isCapital = fromA & ~pastZ & ~inBytes & kHighBits;
+    return inBytes | (isCapital >> 2);
+}
+
 /// The keywords in an open-addressed hash table that is mostly empty, so a name is told from them at once.
+/// A word is hashed by its length and its first and last four bytes, so that a long name costs no more
+/// than a short one.
 class LexerKeyWords {
 public:
-    /// The words are views of the generated spellings, which may hold capitals.
+    /// The words are the generated spellings made small.
     LexerKeyWords() {
         const auto names = ZSQL_Parser::TokenNames();
         mKeywords.reserve(names.size());
@@ -64,9 +88,12 @@ public:
     }
 
     std::optional<int> Find(std::string_view inWord) const {
+        if (inWord.size() > mLongest) {
+            return std::nullopt;
+        }
         for (std::size_t slot = Home(inWord); mSlots[slot] != kFree; slot = Next(slot)) {
             const Keyword& keyword = mKeywords[mSlots[slot] - 1];
-            if (std::ranges::equal(inWord, keyword.word, {}, ToLowerAscii, ToLowerAscii)) {
+            if (keyword.length == inWord.size() && IsSpelledBy(keyword, inWord)) {
                 return keyword.type;
             }
         }
@@ -75,26 +102,66 @@ public:
 
 private:
     struct Keyword {
-        std::string_view word;
-        int type;
+        std::uint32_t offset;  ///< In mSpellings.
+        std::uint16_t type;
+        std::uint8_t length;
     };
 
-    static constexpr std::size_t kSlotCount = 4096;
+    static constexpr int kSlotBits = 12;
+    static constexpr std::size_t kSlotCount = std::size_t{1} << kSlotBits;
     static constexpr std::uint16_t kFree = 0;
 
     static std::size_t Home(std::string_view inWord) {
-        constexpr unsigned kLowerCaseBit = 0x20;
-        std::size_t hash = 0;
-        for (const unsigned char byte : inWord) {
-            hash = hash * 31 + (byte | kLowerCaseBit);
+        // Case does not count: the bit that tells a capital is set in every byte.
+        constexpr std::uint32_t kLowerCaseBits = 0x2020'2020;
+        std::uint32_t first = 0;
+        std::uint32_t last = 0;
+        if (inWord.size() >= sizeof first) {
+            first = Load<std::uint32_t>(inWord.data());
+            last = Load<std::uint32_t>(inWord.data() + inWord.size() - sizeof last);
+        } else {
+            for (const char byte : inWord) {
+                first = first << 8 | static_cast<unsigned char>(byte);
+            }
         }
-        return hash % kSlotCount;
+        const std::uint64_t bytes = std::uint64_t{first | kLowerCaseBits} << 32 | (last | kLowerCaseBits);
+        constexpr std::uint64_t kGoldenRatio = 0x9E37'79B9'7F4A'7C15;
+        return ((bytes ^ inWord.size()) * kGoldenRatio) >> (64 - kSlotBits);
     }
 
     static std::size_t Next(std::size_t inSlot) { return (inSlot + 1) % kSlotCount; }
 
+    /// The word is as long as the keyword.
+    bool IsSpelledBy(const Keyword& inKeyword, std::string_view inWord) const {
+        const char* const spelling = mSpellings.data() + inKeyword.offset;
+        const char* const word = inWord.data();
+        const std::size_t length = inWord.size();
+        if (length < sizeof(std::uint32_t)) {
+            return std::ranges::equal(inWord, std::string_view(spelling, length), {}, ToLowerAscii);
+        }
+        // Runs of eight bytes, or of four, the last of which may overlap the one before it.
+        const auto isSpelledAt = [&]<class Word>(Word, std::size_t inOffset) {
+            return static_cast<Word>(ToLowerAscii8(Load<Word>(word + inOffset))) ==
+                   Load<Word>(spelling + inOffset);
+        };
+        if (length < sizeof(std::uint64_t)) {
+            return isSpelledAt(std::uint32_t{}, 0) &&
+                   isSpelledAt(std::uint32_t{}, length - sizeof(std::uint32_t));
+        }
+        for (std::size_t offset = 0; offset + sizeof(std::uint64_t) < length;
+             offset += sizeof(std::uint64_t)) {
+            if (!isSpelledAt(std::uint64_t{}, offset)) {
+                return false;
+            }
+        }
+        return isSpelledAt(std::uint64_t{}, length - sizeof(std::uint64_t));
+    }
+
     void Add(std::string_view inWord, int inType) {
-        mKeywords.push_back({inWord, inType});
+        mKeywords.push_back({static_cast<std::uint32_t>(mSpellings.size()),
+                             static_cast<std::uint16_t>(inType), static_cast<std::uint8_t>(inWord.size())});
+        std::ranges::transform(inWord, std::back_inserter(mSpellings), ToLowerAscii);
+        mLongest = std::max(mLongest, inWord.size());
 
         std::size_t slot = Home(inWord);
         while (mSlots[slot] != kFree) {
@@ -104,6 +171,8 @@ private:
     }
 
     std::vector<Keyword> mKeywords;
+    std::string mSpellings;
+    std::size_t mLongest = 0;
     std::array<std::uint16_t, kSlotCount> mSlots{};  ///< Positions in mKeywords, from 1.
 };
 

@@ -20,8 +20,11 @@ bool IsTallerThan(const AstNode* inSiblings, int inHeight) {
 
 }  // namespace
 
-void ParserBase::RequireWalkable(syntax::RefAST inTree, syntax::RefToken inFirstToken) const {
-    if (IsTallerThan(inTree, kMaxTreeHeight)) {
+void ParserBase::RequireWalkable(syntax::RefAST inTree, syntax::RefToken inFirstToken,
+                                 std::size_t inNodeCount) const {
+    // No tree is taller than the nodes made for it, which most statements show without a walk.
+    const bool mayBeTooTall = get_NodeCount() - inNodeCount > static_cast<std::size_t>(kMaxTreeHeight);
+    if (mayBeTooTall && IsTallerThan(inTree, kMaxTreeHeight)) {
         ThrowTooDeep(inFirstToken);
     }
 }

@@ -24,12 +24,19 @@ public:
     /// Numbers the '?' markers from 1 again.
     void RestartBindings() { mBindCount = 0; }
 
+    /// Holds the parse that follows to the calling thread's stack.
+    void TakeThreadStack() { mStackRoom = StackRoom(); }
+
     /// The tallest tree that a statement may give.
     static constexpr int kMaxTreeHeight = 2500;
 
+    /// The nodes made since the trees were last dropped.
+    std::size_t get_NodeCount() const { return mFactory.get_MadeCount(); }
+
     /// Refuses a tree that is too tall to be walked, and evaluated, by recursion. A long chain of
-    /// operators or UNIONs gives one without any nesting in the text.
-    void RequireWalkable(syntax::RefAST inTree, syntax::RefToken inFirstToken) const;
+    /// operators or UNIONs gives one without any nesting in the text. inNodeCount is get_NodeCount() from
+    /// before the tree was begun.
+    void RequireWalkable(syntax::RefAST inTree, syntax::RefToken inFirstToken, std::size_t inNodeCount) const;
 
 protected:
     /// One level of a recursive rule. Refuses a text that nests deeply enough to endanger the stack.
@@ -39,7 +46,7 @@ protected:
             if (mParser.mDepth == kMaxDepth) {
                 mParser.ThrowTooDeep(mParser.LT(1));
             }
-            RequireStackRoom();
+            mParser.mStackRoom.Require();
             ++mParser.mDepth;
         }
         Nesting(const Nesting&) = delete;
@@ -86,6 +93,7 @@ private:
     [[noreturn]] void ThrowTooDeep(syntax::RefToken inToken) const;
 
     syntax::ASTFactory mFactory;
+    StackRoom mStackRoom;
     std::uint32_t mBindCount = 0;
     int mDepth = 0;
 };

@@ -59,7 +59,10 @@ struct ASTPair {
 /// Makes nodes and joins them. It owns all of them until Reset.
 class ASTFactory {
 public:
-    RefAST create(int inType, std::string_view inText) { return mPool.Make<AstNode>(inType, inText); }
+    RefAST create(int inType, std::string_view inText) {
+        ++mMadeCount;
+        return mPool.Make<AstNode>(inType, inText);
+    }
     RefAST create(RefToken inToken) { return create(inToken->type, inToken->text); }
 
     void addASTChild(ASTPair& ioTree, RefAST inNodes) {
@@ -91,10 +94,17 @@ public:
     /// Room for the text of a node.
     char* AllocateText(std::size_t inLength) { return mPool.Allocate(inLength); }
 
-    void Reset() { mPool.Reset(); }
+    void Reset() {
+        mPool.Reset();
+        mMadeCount = 0;
+    }
+
+    /// The nodes made since the last Reset.
+    std::size_t get_MadeCount() const { return mMadeCount; }
 
 private:
     MemPool mPool;
+    std::size_t mMadeCount = 0;
 };
 
 /// ERR_SQL_PARSER_ERROR. The message of one that is about a token begins "line 3:14: ".
