@@ -9,6 +9,10 @@
 namespace ork {
 
 /// A database's objects of one kind, in the order of their arrival. It owns them and finds them by name.
+///
+/// The newest few objects are found by comparing their names, and are filed by name only once more arrive:
+/// most of the objects that come and go quickly, such as the tables of statements' results, are gone
+/// before then, and leave without ever being filed. Finding them gives what filing them would.
 template <class T>
 class ObjectRegistry {
 public:
@@ -26,6 +30,12 @@ public:
     }
 
     T* Find(const String& inName, bool inCaseSensitive = false) const {
+        // The newest come first, as a name entered more than once is found under the latest.
+        for (std::size_t index = mObjects.size(); index-- > mFiled;) {
+            if (!mNames[index].isEmpty() && AreNamesEqual(mNames[index], inName, inCaseSensitive)) {
+                return mObjects[index].get();
+            }
+        }
         return mByName.Find(inName, inCaseSensitive);
     }
 
@@ -37,7 +47,10 @@ public:
     }
 
     /// An object whose name differs from another's only in letter case, or null.
-    T* FindAmbiguousName() const { return mByName.FindDuplicateName(/*inCaseSensitive=*/false); }
+    T* FindAmbiguousName() const {
+        FileNames();
+        return mByName.FindDuplicateName(/*inCaseSensitive=*/false);
+    }
 
     std::int32_t get_LargestID() const {
         std::int32_t largest = 0;
@@ -51,13 +64,17 @@ public:
 
     /// The object must not be listed yet.
     void Add(smart_ptr<T> inObject) {
+        if (mObjects.size() - mFiled >= kMostUnfiled) {
+            FileNames();
+        }
         mNames.push_back(inObject->get_Name());
-        mByName.Add(mNames.back(), inObject.get());
         mObjects.push_back(std::move(inObject));
     }
 
     /// Does nothing for an object that is not listed.
     void Rename(T& inObject, const String& inName) {
+        // A renamed object is found under its new name before any older one of that name.
+        FileNames();
         if (const std::size_t index = IndexOf(inObject); index != kAbsent) {
             mByName.ReplaceKey(mNames[index], inName, &inObject);
             mNames[index] = inName;
@@ -69,7 +86,10 @@ public:
         if (const std::size_t index = IndexOf(inObject); index != kAbsent) {
             // Released last: its destructor may come back to this list.
             const smart_ptr<T> object = mObjects[index];
-            mByName.Remove(mNames[index], &inObject);
+            if (index < mFiled) {
+                mByName.Remove(mNames[index], &inObject);
+                --mFiled;
+            }
             mNames.erase(mNames.begin() + index);
             mObjects.erase(mObjects.begin() + index);
         }
@@ -83,17 +103,28 @@ public:
     }
 
     /// While a database is closed, the objects that it keeps are not found by name.
-    void HideNames() { mByName.Clear(); }
+    void HideNames() {
+        mByName.Clear();
+        mFiled = mObjects.size();
+    }
 
     void ShowNames() {
         mByName.Clear();
-        for (std::size_t index = 0; index < mObjects.size(); ++index) {
-            mByName.Add(mNames[index], mObjects[index].get());
-        }
+        mFiled = 0;
+        FileNames();
     }
 
 private:
     static constexpr std::size_t kAbsent = SIZE_MAX;
+    /// So many of the newest objects at most are found without being filed.
+    static constexpr std::size_t kMostUnfiled = 4;
+
+    /// Files the objects that are not filed yet, in their order.
+    void FileNames() const {
+        for (; mFiled < mObjects.size(); ++mFiled) {
+            mByName.Add(mNames[mFiled], mObjects[mFiled].get());
+        }
+    }
 
     /// Searches from the end, where the short-lived objects are.
     std::size_t IndexOf(const T& inObject) const {
@@ -108,7 +139,9 @@ private:
     std::vector<smart_ptr<T>> mObjects;
     /// The name under which each object was entered.
     std::vector<String> mNames;
-    HashMap<T> mByName;
+    /// Filed by the names of the objects before mFiled; those after it are found by comparing names.
+    mutable HashMap<T> mByName;
+    mutable std::size_t mFiled = 0;
 };
 
 }  // namespace ork

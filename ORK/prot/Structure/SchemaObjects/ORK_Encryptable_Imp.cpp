@@ -191,7 +191,7 @@ void Encryptable_Imp::CheckEncryptionCanChange() {
 // The tree of dependents
 
 std::uint32_t Encryptable_Imp::AddDependent(I_EncryptableEx& ioDependent) {
-    auto& dependent = dynamic_cast<Encryptable_Imp&>(ioDependent);
+    Encryptable_Imp& dependent = Of(ioDependent);
     if (dependent.mKeyOwner != this) {
         if (dependent.mKeyOwner) {
             dependent.mKeyOwner->RemoveDependent(dependent);
@@ -203,7 +203,7 @@ std::uint32_t Encryptable_Imp::AddDependent(I_EncryptableEx& ioDependent) {
 }
 
 std::uint32_t Encryptable_Imp::RemoveDependent(I_EncryptableEx& ioDependent) {
-    auto& dependent = dynamic_cast<Encryptable_Imp&>(ioDependent);
+    Encryptable_Imp& dependent = Of(ioDependent);
     if (ForgetDependent(dependent)) {
         dependent.mKeyOwner = nullptr;
     }

@@ -72,6 +72,9 @@ protected:
     void ReleaseDependents();
 
 private:
+    /// This class is the one that implements the interface. A cast through the hierarchies of the tables
+    /// and fields that derive from it would cost more than adding a result table to the database.
+    static Encryptable_Imp& Of(I_EncryptableEx& ioObject) { return static_cast<Encryptable_Imp&>(ioObject); }
     /// Takes inDependent off the list; false when it is not on it.
     bool ForgetDependent(Encryptable_Imp& inDependent);
     I_SchemaStorable& Storable();

@@ -1,9 +1,12 @@
 #include "ZSQL/Nodes/Quillfern_nodes/Show/ZSQL_Node_Show.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "ORK/prot/Structure/Tables/Derived/ORK_TableOnValues.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
@@ -30,20 +33,80 @@ constexpr std::size_t kColumnsExpected = 8;
 
 // ShowColumnName
 
+namespace {
+
+/// The texts of the literals that name columns, made once and kept until the end, since columns that bear
+/// them may outlive every other object. Literals live as long as the program, so their addresses name them.
+/// A text once entered is found without a lock: each SHOW names a few columns, and there are a few hundred
+/// names in all.
+class LiteralTexts {
+public:
+    const String& Of(const char* inLiteral) {
+        const std::size_t start = StartOf(inLiteral);
+        for (std::size_t probe = 0; probe < kSlotCount; ++probe) {
+            Slot& slot = mSlots[(start + probe) % kSlotCount];
+            const char* literal = slot.literal.load(std::memory_order_acquire);
+            if (literal == inLiteral) {
+                return *slot.text;
+            }
+            if (!literal) {
+                return Enter(inLiteral, start);
+            }
+        }
+        return Enter(inLiteral, start);
+    }
+
+private:
+    static constexpr int kSlotBits = 10;
+    static constexpr std::size_t kSlotCount = std::size_t{1} << kSlotBits;
+
+    static std::size_t StartOf(const char* inLiteral) {
+        return static_cast<std::size_t>(
+            (reinterpret_cast<std::uintptr_t>(inLiteral) * 0x9E3779B97F4A7C15ULL) >> (64 - kSlotBits));
+    }
+
+    struct Slot {
+        std::atomic<const char*> literal{nullptr};
+        /// Written before the literal is, and never again.
+        const String* text = nullptr;
+    };
+
+    const String& Enter(const char* inLiteral, std::size_t inStart) {
+        const std::lock_guard lock(mLock);
+        for (std::size_t probe = 0; probe < kSlotCount; ++probe) {
+            Slot& slot = mSlots[(inStart + probe) % kSlotCount];
+            const char* literal = slot.literal.load(std::memory_order_relaxed);
+            if (literal == inLiteral) {
+                return *slot.text;
+            }
+            if (!literal) {
+                slot.text = mTexts.emplace_back(std::make_unique<const String>(inLiteral)).get();
+                slot.literal.store(inLiteral, std::memory_order_release);
+                return *slot.text;
+            }
+        }
+        // Every slot is taken: the text is kept all the same, and found under the lock.
+        std::unique_ptr<const String>& text = mOverflow[inLiteral];
+        if (!text) {
+            text = std::make_unique<const String>(inLiteral);
+        }
+        return *text;
+    }
+
+    std::array<Slot, kSlotCount> mSlots;
+    std::mutex mLock;
+    std::vector<std::unique_ptr<const String>> mTexts;
+    std::unordered_map<const char*, std::unique_ptr<const String>> mOverflow;
+};
+
+}  // namespace
+
 const String& ShowColumnName::get_Text() const {
     if (mName) {
         return *mName;
     }
-    // Literals live as long as the program, so their addresses name them; the texts are few, and are kept
-    // until the end, since columns that bear them may outlive every other object.
-    static std::mutex sLock;
-    static auto& sTexts = *new std::unordered_map<const char*, std::unique_ptr<const String>>();
-    const std::lock_guard lock(sLock);
-    std::unique_ptr<const String>& text = sTexts[mLiteral];
-    if (!text) {
-        text = std::make_unique<const String>(mLiteral);
-    }
-    return *text;
+    static auto& sTexts = *new LiteralTexts();
+    return sTexts.Of(mLiteral);
 }
 
 // ShowResult

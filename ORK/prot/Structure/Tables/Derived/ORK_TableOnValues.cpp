@@ -12,6 +12,8 @@ namespace {
 using enum EValueType;
 
 constexpr char kNoKeyValues[] = "KeyValue_ForTable for table_on_values";
+/// Most tables have a few columns: room for so many is made at once.
+constexpr std::size_t kColumnsExpected = 8;
 
 class TableStorage_OnValues final : public TableStorage_Derived {
 public:
@@ -71,35 +73,31 @@ TableOnValues::TableOnValues(I_DatabaseEx& ioDatabase, const String& inName, std
                              EStorageType inStorageType)
     : Table_Derived(ioDatabase, inName, inID) {
     InitWith<TableStorage_OnValues>(*this, inStorageType);
+    mColumns.reserve(kColumnsExpected);
+}
+
+ValueField& TableOnValues::Adopt(const smart_ptr<ValueField>& inColumn) {
+    Table_Derived::AddColumn(*inColumn);
+    mColumns.push_back(inColumn.get());
+    return *inColumn;
 }
 
 ValueField& TableOnValues::AddColumn(String inName, ColumnType inType) {
-    const auto column = MakeRef<ValueField>(std::move(inName), std::move(inType));
-    Table_Derived::AddColumn(*column);
-    mLastColumn = column.get();
-    return *column;
+    return Adopt(MakeRef<ValueField>(std::move(inName), std::move(inType)));
 }
 
 ValueField& TableOnValues::AddDeclaredColumn(const String& inName, ColumnType inType,
                                              std::size_t inExpectedCount) {
-    const auto column =
-        MakeRef<ValueField>(inName, std::move(inType), /*inIsAsDeclared=*/true, inExpectedCount);
-    Table_Derived::AddColumn(*column);
-    mLastColumn = column.get();
-    return *column;
+    return Adopt(MakeRef<ValueField>(inName, std::move(inType), /*inIsAsDeclared=*/true, inExpectedCount));
 }
 
 ValueField& TableOnValues::AddDeclaredColumn(LastingName inName, ColumnType inType,
                                              std::size_t inExpectedCount) {
-    const auto column =
-        MakeRef<ValueField>(inName, std::move(inType), /*inIsAsDeclared=*/true, inExpectedCount);
-    Table_Derived::AddColumn(*column);
-    mLastColumn = column.get();
-    return *column;
+    return Adopt(MakeRef<ValueField>(inName, std::move(inType), /*inIsAsDeclared=*/true, inExpectedCount));
 }
 
 ValueField& TableOnValues::get_Column(std::uint16_t inPosition) const {
-    return static_cast<ValueField&>(*get_Fields()[inPosition - 1]);
+    return *mColumns[inPosition - 1];
 }
 
 void TableOnValues::AppendRows(const I_TableEx& inSource) {
@@ -121,8 +119,8 @@ void TableOnValues::ClearRows() {
 void TableOnValues::ReadRecord() {
     CheckEncryptionKeyOfOwner();
     const RecID recID = get_RecID();
-    for (const smart_ptr<I_FieldEx>& column : get_Fields()) {
-        static_cast<ValueField&>(*column).ReadCurrent(recID);
+    for (ValueField* column : mColumns) {
+        column->ReadCurrent(recID);
     }
 }
 

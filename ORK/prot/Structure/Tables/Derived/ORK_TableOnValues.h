@@ -25,7 +25,7 @@ public:
     /// By position from 1.
     ValueField& get_Column(std::uint16_t inPosition) const;
     /// The number of values in the last column, which a reader takes for the number of rows.
-    std::uint32_t get_RowCount() const { return mLastColumn ? mLastColumn->get_Count() : 0; }
+    std::uint32_t get_RowCount() const { return mColumns.empty() ? 0 : mColumns.back()->get_Count(); }
 
     /// Appends every row of a table with as many columns, in its order, converting the values.
     void AppendRows(const I_TableEx& inSource);
@@ -45,8 +45,10 @@ public:
     void DropKeyValue(I_KeyValue*) override;
 
 private:
-    /// Held by the table's record, like every column; the last one added.
-    const ValueField* mLastColumn = nullptr;
+    ValueField& Adopt(const smart_ptr<ValueField>& inColumn);
+
+    /// The columns in their order, held by the table's record: a record is read without asking for them.
+    std::vector<ValueField*> mColumns;
 };
 
 using ValueRow = std::vector<smart_ptr<I_Value>>;
