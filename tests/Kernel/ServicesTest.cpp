@@ -11,6 +11,7 @@
 #include "ORK/prot/Kernel/Records/ORK_RecordOrdinalMap.h"
 #include "ORK/prot/Kernel/Text/ORK_StringTokenizer.h"
 #include "ORK/prot/Kernel/Text/ORK_Uuid.h"
+#include "ORK/prot/Structure/Database/ORK_ObjectRegistry.h"
 #include "ORK/publ/Kernel/ORK_Statistics.h"
 #include "ZShared/RowSets/BitSet.h"
 #include "ZShared/Streams/TextStreams.h"
@@ -89,6 +90,62 @@ TEST(HashMapTest, TellsCollidingNamesApart) {
     EXPECT_EQ(map.FindDuplicateName(true), &objects[2]);
     EXPECT_TRUE(map.Remove(first, &objects[2]));
     EXPECT_EQ(map.Find(first), &objects[0]);
+}
+
+/// An object that a registry can hold.
+class NamedThing final : public RefCounted<> {
+public:
+    NamedThing(String inName, std::int32_t inID) : mName(std::move(inName)), mID(inID) {}
+    const String& get_Name() const { return mName; }
+    std::int32_t get_ID() const { return mID; }
+
+private:
+    String mName;
+    std::int32_t mID;
+};
+
+TEST(ObjectRegistryTest, FindsTheLatestOfANameWhetherItIsFiledYetOrNot) {
+    // From one object to more than a registry leaves unfiled, each among others of other names.
+    for (int count = 1; count <= 10; ++count) {
+        SCOPED_TRACE(count);
+        ObjectRegistry<NamedThing> registry;
+        registry.Add(MakeRef<NamedThing>(String(), 99));
+        std::vector<smart_ptr<NamedThing>> things;
+        std::vector<smart_ptr<NamedThing>> others;
+        for (int i = 0; i < count; ++i) {
+            things.push_back(MakeRef<NamedThing>(i % 2 == 0 ? "nAME" : "Name", i));
+            registry.Add(things.back());
+            others.push_back(MakeRef<NamedThing>("other" + ToString(i), 100 + i));
+            registry.Add(others.back());
+        }
+        EXPECT_EQ(registry.Find(""), nullptr);
+        EXPECT_EQ(registry.Find("name"), things.back().get());
+        EXPECT_EQ(registry.Find("nAME", true), things[(count - 1) / 2 * 2].get());
+        EXPECT_EQ(registry.Find("other0"), others.front().get());
+        EXPECT_EQ(registry.FindAmbiguousName() != nullptr, count > 1);
+
+        registry.Remove(*things.back());
+        EXPECT_EQ(registry.Find("NAME"), count > 1 ? things[count - 2].get() : nullptr);
+        if (count > 2) {
+            registry.Rename(*things.front(), "NaMe");
+            EXPECT_EQ(registry.Find("name"), things.front().get());
+            const int lastEven = (count - 2) / 2 * 2;
+            EXPECT_EQ(registry.Find("nAME", true), lastEven >= 2 ? things[lastEven].get() : nullptr);
+        }
+
+        // While names are hidden only the objects that come after are found by name.
+        registry.HideNames();
+        EXPECT_EQ(registry.Find("other0"), nullptr);
+        const auto later = MakeRef<NamedThing>("other0", 200);
+        registry.Add(later);
+        EXPECT_EQ(registry.Find("OTHER0"), later.get());
+        registry.ShowNames();
+        EXPECT_EQ(registry.Find("other0"), later.get());
+        registry.Remove(*later);
+        // Showing the names again files them in the order of the list.
+        EXPECT_EQ(registry.Find("other0"), others.front().get());
+        EXPECT_EQ(registry.Find("name"), count > 1 ? things[count - 2].get() : nullptr);
+    }
 }
 
 TEST(RecordOrdinalMapTest, ClosesTheGaps) {
