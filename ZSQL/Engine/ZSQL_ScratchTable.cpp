@@ -8,6 +8,56 @@
 
 namespace ork::zsql {
 
+// SpareColumns
+
+namespace {
+
+thread_local bool tSparesAreGone = false;
+thread_local SpareColumns tSpares;
+
+}  // namespace
+
+SpareColumns::~SpareColumns() {
+    tSparesAreGone = true;
+}
+
+SpareColumns* SpareColumns::OfThisThread() {
+    return tSparesAreGone ? nullptr : &tSpares;
+}
+
+smart_ptr<ValueField> SpareColumns::Take(const String& inName, EValueType inType, FieldFlags inFlags,
+                                         std::uint32_t inMaxLength) {
+    // A result gives its columns back in their order, and the next one of its kind asks for them in that
+    // order: the newest are searched first.
+    for (std::size_t index = mColumns.size(); index-- > 0;) {
+        ValueField& column = *mColumns[index];
+        if (&column.get_Name() == &inName && column.get_Type() == inType && column.get_Flags() == inFlags &&
+            column.get_MaxLength() == inMaxLength) {
+            smart_ptr<ValueField> taken = std::move(mColumns[index]);
+            mColumns.erase(mColumns.begin() + static_cast<std::ptrdiff_t>(index));
+            return taken;
+        }
+    }
+    return nullptr;
+}
+
+void SpareColumns::Keep(const TableOnValues& inRows) {
+    for (std::uint16_t position = 1; position <= inRows.get_ColumnCount(); ++position) {
+        ValueField& column = inRows.get_Column(position);
+        // Its table's record holds it, and nothing else: no host can reach it once the table goes.
+        if (!column.get_IsAsMade() || !column.get_HasLastingName() || column.get_RenameCount() != 0 ||
+            column.get_TablePtr()) {
+            continue;
+        }
+        if (mColumns.size() == kMostKept) {
+            mColumns.erase(mColumns.begin());
+        }
+        mColumns.emplace_back(&column);
+    }
+}
+
+// ScratchTable
+
 ScratchTable::ScratchTable(I_DatabaseEx& ioDatabase, EStorageType inStorageType)
     : mDatabase(ioDatabase),
       mTable(ioDatabase.CreateTableEx({}, ETableKind::kInternalTemporary, inStorageType)) {}
@@ -23,6 +73,12 @@ ScratchTable::~ScratchTable() {
         mDatabase.DropTable(mTable);
     } catch (const xException& error) {
         LogWarning("Can not drop a temporary table", error.get_ErrorString());
+        return;
+    }
+    // Once only this object holds the table, nobody can reach its columns but through it.
+    if (SpareColumns* spares =
+            mRows && mTable->get_RefCount() == 1 ? SpareColumns::OfThisThread() : nullptr) {
+        spares->Keep(*mRows);
     }
 }
 

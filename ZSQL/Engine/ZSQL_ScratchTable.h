@@ -1,16 +1,49 @@
 #pragma once
 
+#include <vector>
+
+#include "ORK/publ/Field/ORK_FieldTypes.h"
 #include "ORK/publ/Table/ORK_TableTypes.h"
 #include "ZShared/Objects/Unknown.h"
+#include "ZShared/Values/ValueType.h"
 
 namespace ork {
 class I_DatabaseEx;
 class I_TableEx;
+class String;
 class TableOnValues;
+class ValueField;
 enum class EStorageType : std::uint32_t;
 }  // namespace ork
 
 namespace ork::zsql {
+
+/// The columns of results in memory that went, kept on each thread for the next results: a statement that
+/// lists things makes and drops its columns at every run, and making and dropping a column costs more than
+/// its rows. A column is kept only when nothing but its table held it, nor changed it, and only under a name
+/// that lasts (LastingName), by which it is found again with its type, flags and length.
+class SpareColumns {
+public:
+    ~SpareColumns();
+
+    /// Null once the thread's spares are gone, as they are when it ends. Each call costs a look-up of the
+    /// thread's own data.
+    static SpareColumns* OfThisThread();
+
+    /// A column that a table gave back, of that name, type, flags and reported length, to be restarted
+    /// (ValueField::Restart) before it is added; null when none is kept.
+    smart_ptr<ValueField> Take(const String& inName, EValueType inType, FieldFlags inFlags,
+                               std::uint32_t inMaxLength);
+    /// Keeps the columns of a table in memory that has left its database and that only the caller holds.
+    void Keep(const TableOnValues& inRows);
+
+private:
+    /// So many columns at most: those of a few results.
+    static constexpr std::size_t kMostKept = 64;
+
+    /// The oldest first.
+    std::vector<smart_ptr<ValueField>> mColumns;
+};
 
 /// A table of the database's own list that holds a statement's result, and leaves the list when this object
 /// goes. A cursor over the table holds this object, so that the table lives as long as the cursor does.
@@ -23,7 +56,7 @@ public:
     /// be larger than memory.
     ScratchTable(I_DatabaseEx& ioDatabase, EStorageType inStorageType);
     /// Rows in memory, which the maker writes column by column: a table in memory that costs little to
-    /// make and to drop.
+    /// make and to drop. Its columns are kept for the next such table when it goes (SpareColumns).
     explicit ScratchTable(I_DatabaseEx& ioDatabase);
     ~ScratchTable() override;
 

@@ -118,6 +118,39 @@ TEST_F(ShowTest, APreparedShowGivesANewTableEachRun) {
     EXPECT_NE(first->get_Table()->get_Name(), again->get_Table()->get_Name());
 }
 
+TEST_F(ShowTest, AResultsColumnsServeALaterResultAsNewOnesOnceNobodyElseHoldsThem) {
+    const Rows expected = FetchRows(*Select("SHOW PROPERTIES OF TABLE t"));
+    smart_ptr<I_FieldEx> held;
+    String heldText;
+    for (int run = 0; run < 4; ++run) {
+        SCOPED_TRACE(run);
+        const smart_ptr<zsql::I_Cursor> cursor = Select("SHOW PROPERTIES OF TABLE t");
+        const auto* table = QueryAs<I_TableEx>(cursor->get_Table());
+        ASSERT_TRUE(table);
+        I_FieldEx* name = table->get_FieldPtr(String("fld_name"));
+        I_FieldEx* value = table->get_FieldPtr(String("fld_prop_value"));
+        ASSERT_TRUE(name && value);
+        EXPECT_EQ(name->get_Type(), EValueType::kVarChar);
+        EXPECT_EQ(name->get_MaxLength(), 2044u);
+        EXPECT_FALSE(name->get_Value()->get_IsNullable());
+        EXPECT_EQ(value->get_Type(), EValueType::kText);
+        EXPECT_TRUE(value->get_Value()->get_IsNullable());
+        EXPECT_EQ(name->get_ID(), 1);
+        EXPECT_EQ(FetchRows(*cursor), expected);
+
+        // What a host does to a column's value while it holds it is not a later result's.
+        name->GetValue()->put_IsNullable(true);
+        value->GetValue()->put_String(u"changed");
+        // Nor is a column that it holds for longer.
+        if (run == 1) {
+            held = table->get_FieldPtr(String("fld_isSystem"));
+            held->GetValue()->put_LLong(7);
+            heldText = held->get_Value()->get_String();
+        }
+    }
+    EXPECT_EQ(held->get_Value()->get_String(), heldText);
+}
+
 TEST_F(ShowTest, StatisticsOfADroppedObjectAreRefused) {
     Execute("CREATE TABLE gone (x LONG)");
     const auto statement = mSql->CreateSqlStatement("SHOW STATUS FOR TABLE gone");

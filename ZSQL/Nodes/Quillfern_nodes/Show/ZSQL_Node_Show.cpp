@@ -111,7 +111,8 @@ const String& ShowColumnName::get_Text() const {
 
 // ShowResult
 
-ShowResult::ShowResult(TableOnValues& ioRows) : mRows(ioRows), mLocalizable(QueryAs<I_Localizable>(&ioRows)) {
+ShowResult::ShowResult(TableOnValues& ioRows)
+    : mRows(ioRows), mLocalizable(QueryAs<I_Localizable>(&ioRows)), mSpares(SpareColumns::OfThisThread()) {
     mColumns.reserve(kColumnsExpected);
 }
 
@@ -148,13 +149,23 @@ I_Value& ShowResult::Add(ShowColumnName inName, EValueType inType, FieldFlags in
                                                                : value->get_Allocated();
     // The column reads its records into the value that the rows are written through, once they are.
     I_Value& written = *value;
-    ColumnType type{.type = inType, .value = std::move(value), .maxLength = reported, .flags = flags};
-    ValueField& column =
-        inName.get_IsLasting()
-            ? mRows.AddDeclaredColumn(LastingName{inName.get_Text()}, std::move(type), kRowsExpected)
-            : mRows.AddDeclaredColumn(inName.get_Text(), std::move(type), kRowsExpected);
+    ValueField& column = AddColumnOf(
+        inName, {.type = inType, .value = std::move(value), .maxLength = reported, .flags = flags});
     mColumns.push_back({&column, &written});
     return written;
+}
+
+ValueField& ShowResult::AddColumnOf(ShowColumnName inName, ColumnType inType) {
+    if (!inName.get_IsLasting()) {
+        return mRows.AddDeclaredColumn(inName.get_Text(), std::move(inType), kRowsExpected);
+    }
+    const String& name = inName.get_Text();
+    if (smart_ptr<ValueField> spare =
+            mSpares ? mSpares->Take(name, inType.type, inType.flags, inType.maxLength) : nullptr) {
+        spare->Restart(std::move(inType.value), kRowsExpected);
+        return mRows.AddDeclaredColumn(std::move(spare));
+    }
+    return mRows.AddDeclaredColumn(LastingName{name}, std::move(inType), kRowsExpected);
 }
 
 void ShowResult::BeginRow() {

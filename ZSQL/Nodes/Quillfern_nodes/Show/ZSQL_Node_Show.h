@@ -13,6 +13,7 @@ namespace ork {
 class I_FieldEx;
 class I_Localizable;
 class I_Value;
+struct ColumnType;
 class TableOnValues;
 class ValueField;
 }  // namespace ork
@@ -21,6 +22,7 @@ namespace ork::zsql {
 
 class Cursor;
 class ScratchTable;
+class SpareColumns;
 
 /// A column's name as a SHOW writes it. The text of a literal is made once for the process and kept, so that
 /// each run makes no text of its column names; a name that the statement finds as it runs is taken as it is.
@@ -73,6 +75,8 @@ public:
 private:
     ValueField& ColumnOf(const I_Value& inValue) const;
     I_Value& Add(ShowColumnName inName, EValueType inType, FieldFlags inFlags, std::uint32_t inLength = 0);
+    /// A column of a lasting name may be one that an earlier result gave back.
+    ValueField& AddColumnOf(ShowColumnName inName, ColumnType inType);
 
     /// Each column, and the value that it is written through, which it holds.
     struct Column {
@@ -82,6 +86,7 @@ private:
 
     TableOnValues& mRows;
     const I_Localizable* mLocalizable;
+    SpareColumns* mSpares;
     std::vector<Column> mColumns;
 };
 

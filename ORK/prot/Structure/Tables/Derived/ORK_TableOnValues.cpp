@@ -96,6 +96,10 @@ ValueField& TableOnValues::AddDeclaredColumn(LastingName inName, ColumnType inTy
     return Adopt(MakeRef<ValueField>(inName, std::move(inType), /*inIsAsDeclared=*/true, inExpectedCount));
 }
 
+ValueField& TableOnValues::AddDeclaredColumn(smart_ptr<ValueField> inColumn) {
+    return Adopt(inColumn);
+}
+
 ValueField& TableOnValues::get_Column(std::uint16_t inPosition) const {
     return *mColumns[inPosition - 1];
 }

@@ -22,6 +22,9 @@ public:
     /// database lists. Room is made for inExpectedCount values.
     ValueField& AddDeclaredColumn(const String& inName, ColumnType inType, std::size_t inExpectedCount);
     ValueField& AddDeclaredColumn(LastingName inName, ColumnType inType, std::size_t inExpectedCount);
+    /// A column that another table gave back and that was restarted (ValueField::Restart).
+    ValueField& AddDeclaredColumn(smart_ptr<ValueField> inColumn);
+    std::uint16_t get_ColumnCount() const { return static_cast<std::uint16_t>(mColumns.size()); }
     /// By position from 1.
     ValueField& get_Column(std::uint16_t inPosition) const;
     /// The number of values in the last column, which a reader takes for the number of rows.

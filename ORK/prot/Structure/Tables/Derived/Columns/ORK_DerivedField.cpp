@@ -82,6 +82,13 @@ void DerivedField::RestartValue(const I_FieldEx& inField) {
     mOldValue.reset();
 }
 
+void DerivedField::RenewValue(smart_ptr<I_Value> inValue) {
+    mType.value = std::move(inValue);
+    mScratch.reset();
+    mOldValue.reset();
+    mIsChanged = false;
+}
+
 void DerivedField::Attach(I_TableEx& inTable, std::uint16_t inID) {
     mTable = &inTable;
     mID = inID;

@@ -53,6 +53,8 @@ public:
 
     /// How many times the column has been named since it was made.
     std::uint32_t get_RenameCount() const { return mRenameCount; }
+    /// Whether the column bears a lasting name (LastingName) rather than one of its own.
+    bool get_HasLastingName() const { return mName != &mOwnName; }
 
     // Identity and attributes (ORK_DerivedField.cpp)
 
@@ -273,6 +275,8 @@ protected:
     /// Gives the column the value that a new one showing inField would start with, and forgets those read
     /// beside it. Only the column may hold its value, since the value is reset in place where it can be.
     void RestartValue(const I_FieldEx& inField);
+    /// Gives the column inValue, of its type, and forgets those read beside the old one and that it changed.
+    void RenewValue(smart_ptr<I_Value> inValue);
 
     ColumnType mType;
 

@@ -42,6 +42,12 @@ public:
     /// thread's own data, so a column asks once.
     static SpareBlocks* OfThisThread() { return tIsGone ? nullptr : &tSpares; }
 
+    /// Whether the vector's block is small enough to keep.
+    template <class Item>
+    static bool IsSmall(const LargeVector<Item>& inItems) {
+        return inItems.capacity() * sizeof(Item) <= kMaxBytes;
+    }
+
     /// An empty vector with room for inCount items.
     template <class Item>
     static LargeVector<Item> TakeVector(SpareBlocks* ioSpares, std::size_t inCount) {
@@ -58,7 +64,7 @@ public:
 
     template <class Item>
     static void GiveVector(SpareBlocks* ioSpares, LargeVector<Item>& ioItems) {
-        if (!ioSpares || ioItems.capacity() == 0 || ioItems.capacity() * sizeof(Item) > kMaxBytes) {
+        if (!ioSpares || ioItems.capacity() == 0 || !IsSmall(ioItems)) {
             return;
         }
         std::vector<LargeVector<Item>>& spares = ioSpares->Of<Item>();
@@ -105,6 +111,32 @@ ValueField::ValueField(LastingName inName, ColumnType inType, bool inIsAsDeclare
                        std::size_t inExpectedCount)
     : DerivedField(inName, std::move(inType)), mPacking(PackingOf(*mType.value)) {
     MakeStart(inIsAsDeclared, inExpectedCount);
+}
+
+void ValueField::Restart(smart_ptr<I_Value> inValue, std::size_t inExpectedCount) {
+    RenewValue(std::move(inValue));
+    // The blocks of a small column are kept, as they would be kept for the next columns made.
+    const auto empty = [](auto& ioItems) {
+        if (SpareBlocks::IsSmall(ioItems)) {
+            ioItems.clear();
+        } else {
+            ioItems = std::remove_reference_t<decltype(ioItems)>();
+        }
+    };
+    empty(mNulls);
+    empty(mIntegers);
+    empty(mReals);
+    empty(mEnds);
+    if (mByteRoom > SpareBlocks::kMaxBytes) {
+        mBytes = nullptr;
+        mByteRoom = 0;
+    }
+    const std::size_t expected = std::max<std::size_t>(inExpectedCount, 1);
+    Reserve(expected + 1);
+    if (mPacking == EPacking::kText || mPacking == EPacking::kBytes) {
+        MakeByteRoom(expected * kExpectedBytes);
+    }
+    AppendNull();
 }
 
 void ValueField::MakeStart(bool inIsAsDeclared, std::size_t inExpectedCount) {
@@ -215,23 +247,21 @@ void ValueField::AppendTexts(std::size_t inCount,
         return;
     }
     const std::uint32_t maxChars = value.get_MaxChars();
-    const auto keptAt = [&](std::size_t inIndex) {
-        const std::u16string_view text = inTextAt(inIndex);
-        return maxChars != 0 ? CutText(text, maxChars) : text;
-    };
-    // Room for all the texts at once, then each copied in.
-    std::size_t bytes = 0;
-    for (std::size_t index = 0; index < inCount; ++index) {
-        bytes += keptAt(index).size() * sizeof(char16_t);
-    }
-    MakeByteRoom(bytes);
+    // Each text is asked for once, and copied in; room made for one grows at least twice as large.
     std::size_t end = mEnds.empty() ? 0 : mEnds.back();
     for (std::size_t index = 0; index < inCount; ++index) {
-        const std::u16string_view kept = keptAt(index);
-        if (!kept.empty()) {
-            std::memcpy(mBytes.get() + end, kept.data(), kept.size() * sizeof(char16_t));
+        std::u16string_view kept = inTextAt(index);
+        if (maxChars != 0 && kept.size() > maxChars) {
+            kept = CutText(kept, maxChars);
         }
-        end += kept.size() * sizeof(char16_t);
+        const std::size_t size = kept.size() * sizeof(char16_t);
+        if (end + size > mByteRoom) {
+            MakeByteRoom(size);
+        }
+        if (size != 0) {
+            std::memcpy(mBytes.get() + end, kept.data(), size);
+        }
+        end += size;
         PushLarge<std::uint8_t>(mNulls, 0);
         PushLarge(mEnds, end);
     }
