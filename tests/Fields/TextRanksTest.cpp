@@ -172,6 +172,79 @@ TEST_F(TextRanksTest, RanksOfRecordsThatFollowEachOtherWithoutNullAreThoseOfThei
     EXPECT_EQ(wrong, 0U);
 }
 
+/// inRankOfRecord's ranks of the rows' records, renumbered from 0 among those that the rows meet, as a
+/// ranking of only those rows gives them.
+std::vector<std::uint32_t> RanksAmong(std::span<const RecID> inRows,
+                                      const std::vector<std::uint32_t>& inRankOfRecord) {
+    std::vector<std::uint32_t> renumbered(*std::ranges::max_element(inRankOfRecord) + 1);
+    for (const RecID row : inRows) {
+        renumbered[inRankOfRecord[row]] = 1;
+    }
+    std::exclusive_scan(renumbered.begin(), renumbered.end(), renumbered.begin(), 0U);
+    std::vector<std::uint32_t> met;
+    met.reserve(inRows.size());
+    for (const RecID row : inRows) {
+        met.push_back(renumbered[inRankOfRecord[row]]);
+    }
+    return met;
+}
+
+TEST_F(TextRanksTest, TextsNumberedByARankingOfTheColumnStandUntilItChanges) {
+    // A ranking of every record numbers their texts; the next rankings, of any rows, read those numbers, and
+    // a change of the column, or a record that they do not cover, sends a ranking back to the pages. Few
+    // different texts, as a grouping's key has, some differing only past their first words, and NULLs.
+    AddField(EValueType::kVarChar);
+    Field().put_MaxLength(200);
+    std::vector<std::string> texts{"NULL",
+                                   "",
+                                   "new",
+                                   "paid",
+                                   "cancelled",
+                                   "cancelled by the customer",
+                                   "cancelled by the shop",
+                                   std::string(190, 'x')};
+    for (int variant = 0; variant < 30; ++variant) {
+        texts.push_back("kind " + std::to_string(variant));
+    }
+    std::mt19937 random(23);
+    for (std::uint32_t record = 1; record <= kRecordCount; ++record) {
+        AddRow(T(), {texts[random() % texts.size()]});
+    }
+    ZString& text = dynamic_cast<ZString&>(Field());
+    const I_Collator* collator = Field().get_Value()->get_Collator();
+    std::vector<RecID> all(kRecordCount);
+    std::iota(all.begin(), all.end(), RecID{1});
+    // Enough rows that the numbers are read on the workers too.
+    std::vector<RecID> some((std::size_t{1} << 20) + 77);
+    std::ranges::generate(some, [&] { return static_cast<RecID>(random() % (kRecordCount + 1)); });
+    ASSERT_GT(CountRangesToShareOut(some.size(), ZString::kRowsToRankTextsShared * 4), 1U);
+    std::vector<RecID> beyond = some;
+    beyond.push_back(kRecordCount + 3);
+    std::vector<std::uint32_t> rankOfRecord = ExpectedRanks(kRecordCount + 3);
+    const auto expectRanks = [&](std::span<const RecID> inRows, const std::string& inWhen) {
+        const std::vector<std::uint32_t> expected = RanksAmong(inRows, rankOfRecord);
+        LargeVector<std::uint32_t> ranks;
+        std::uint32_t count = 0;
+        ASSERT_TRUE(text.RankTexts(inRows, collator, ranks, count)) << inWhen;
+        EXPECT_EQ(count, *std::ranges::max_element(expected) + 1) << inWhen;
+        EXPECT_TRUE(std::ranges::equal(ranks, expected)) << inWhen;
+    };
+    for (const std::string when : {"pages", "numbers"}) {
+        expectRanks(all, when);
+        expectRanks(some, when);
+        expectRanks(beyond, when);
+    }
+    // A text that no record had before, and a NULL that becomes a text.
+    for (const auto& [recID, value] : {std::pair<RecID, const char*>{7, "a new text"}, {12, "bbb"}}) {
+        T().put_RecID(recID);
+        Field().get_ValueForUpdate(EUpdateMode::kForUpdate)->put_String(String(value));
+        T().UpdateRecord();
+        rankOfRecord = ExpectedRanks(kRecordCount + 3);
+        expectRanks(all, "after a change");
+        expectRanks(some, "after a change");
+    }
+}
+
 TEST_F(TextRanksTest, TextsOfOtherStorageAreLeftToTheGeneralRoad) {
     AddField(EValueType::kString);
     AddValues({"b", "a"});

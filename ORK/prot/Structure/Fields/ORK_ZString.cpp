@@ -185,7 +185,42 @@ struct NumberedRange {
     std::size_t range;
 };
 
+/// The number of a record whose text has none.
+constexpr std::uint8_t kNoTextNumber = UINT8_MAX;
+
+/// Reading a record's number costs less than telling apart its text, so the workers pay from more rows.
+constexpr std::size_t kRowsToRankNumbersShared = std::size_t{1} << 19;
+
 }  // namespace
+
+/// What a ranking of a column learnt of its texts, kept in memory only while its files stay as they were: a
+/// number for the text of each record.
+struct ZString::TextNumbers {
+    /// The file, and the change counts of it and of its list of pages.
+    struct State {
+        const VarCharFile* file = nullptr;
+        std::uint64_t changes = 0;
+        std::uint64_t pageListChanges = 0;
+
+        bool operator==(const State&) const = default;
+    };
+
+    static State StateOf(const VarCharFile& inFile) {
+        return {&inFile, inFile.get_ChangeCount(), inFile.get_RefFile()->get_ChangeCount()};
+    }
+
+    State state;
+    /// Whether texts and numbers were made.
+    bool isNumbered = false;
+    /// The texts, as they are stored, numbered from 0.
+    DistinctValues texts;
+    /// The number of the text of each RecID from 1, or kNoTextNumber.
+    LargeVector<std::uint8_t> numbers;
+};
+
+ZString::ZString(const String& inName, EValueType inType) : FldString_Imp(inName, inType) {}
+
+ZString::~ZString() = default;
 
 smart_ptr<I_Value> ZString::MakeValue(const I_PropertyContainer*) {
     OnStorageEncodingChanged();
@@ -273,6 +308,35 @@ bool ZString::RankTexts(std::span<const RecID> inRecIDs, const I_Collator* inCol
     if (!varChars || inRecIDs.empty()) {
         return false;
     }
+    // Two rankings at once on other threads leave the numbers to the first.
+    const std::unique_lock lock(mTextNumbersLock, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        return RankStoredTexts(inRecIDs, inCollator, *varChars, nullptr, outRanks, outCount);
+    }
+    const bool isKnown = mTextNumbers && mTextNumbers->state == TextNumbers::StateOf(*varChars);
+    if (isKnown && RankNumberedTexts(inRecIDs, inCollator, *mTextNumbers, outRanks, outCount)) {
+        return true;
+    }
+    auto numbers = std::make_unique<TextNumbers>();
+    if (!RankStoredTexts(inRecIDs, inCollator, *varChars, numbers.get(), outRanks, outCount)) {
+        return false;
+    }
+    if (numbers->isNumbered) {
+        // Reading the pages may have closed the room of the last one written, which counts as a change.
+        numbers->state = TextNumbers::StateOf(*varChars);
+        mTextNumbers = std::move(numbers);
+    } else if (!isKnown) {
+        mTextNumbers = nullptr;
+    }
+    return true;
+}
+
+bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator* inCollator,
+                              VarCharFile& inFile, TextNumbers* ioNumbers,
+                              LargeVector<std::uint32_t>& outRanks, std::uint32_t& outCount) {
+    FldStorage& storage = get_Storage();
+    VarCharFile* const varChars = &inFile;
+    bool areConsecutive = true;
     auto numbers = MakeLargeVector<std::uint32_t>(inRecIDs.size());
     std::vector<DistinctValues> seen;
     std::vector<std::uint8_t> hasNull;
@@ -295,6 +359,7 @@ bool ZString::RankTexts(std::span<const RecID> inRecIDs, const I_Collator* inCol
         outWindow.first = inFirst;
         outWindow.recIDs = inRecIDs.subspan(inFirst, std::min(kRowsPerWindow, inRecIDs.size() - inFirst));
         outWindow.isConsecutive = AreConsecutive(outWindow.recIDs);
+        areConsecutive = areConsecutive && outWindow.isConsecutive;
         // RecID 0 wraps round, so that it is not the least.
         RecID least = outWindow.recIDs.front() - 1;
         RecID greatest = outWindow.recIDs.back();
@@ -398,6 +463,15 @@ bool ZString::RankTexts(std::span<const RecID> inRecIDs, const I_Collator* inCol
                           inCollator, ioSortKey);
     };
     const DistinctValues::Ranks ranks = all.RankBySortKeys(appendSortKey);
+    // Records that follow each other are each met once, so that each range writes numbers of its own.
+    const bool numbersTexts = ioNumbers && areConsecutive && all.get_Count() < kNoTextNumber;
+    std::vector<std::vector<std::uint8_t>> textOfNumber;
+    if (numbersTexts) {
+        ioNumbers->numbers.assign(inFile.get_RecordCount(), kNoTextNumber);
+        for (const std::vector<std::uint32_t>& ofRange : rankOfNumber) {
+            textOfNumber.emplace_back(ofRange.begin(), ofRange.end());
+        }
+    }
     const bool anyNull = std::ranges::find(hasNull, 1) != hasNull.end();
     // Ranks count from 1, which leaves 0 to NULL.
     const std::uint32_t shift = anyNull ? 0 : 1;
@@ -411,6 +485,18 @@ bool ZString::RankTexts(std::span<const RecID> inRecIDs, const I_Collator* inCol
     const auto rank = [&](std::size_t inPart) {
         const NumberedRange& part = numbered[inPart];
         const std::vector<std::uint32_t>& ofRange = rankOfNumber[part.range];
+        if (numbersTexts) {
+            // A NULL keeps no number, nor do records past the file's last value.
+            const std::vector<std::uint8_t>& textOf = textOfNumber[part.range];
+            LargeVector<std::uint8_t>& known = ioNumbers->numbers;
+            for (std::size_t at = part.first; at < part.end; ++at) {
+                if (const std::uint32_t slot = inRecIDs[at] - 1; numbers[at] != 0 && slot < known.size()) {
+                    known[slot] = textOf[numbers[at]];
+                }
+                numbers[at] = ofRange[numbers[at]];
+            }
+            return;
+        }
         for (std::size_t at = part.first; at < part.end; ++at) {
             numbers[at] = ofRange[numbers[at]];
         }
@@ -422,6 +508,79 @@ bool ZString::RankTexts(std::span<const RecID> inRecIDs, const I_Collator* inCol
             rank(part);
         }
     }
+    if (numbersTexts) {
+        ioNumbers->texts = std::move(all);
+        ioNumbers->isNumbered = true;
+    }
+    outRanks = std::move(numbers);
+    Count(Field_Statistics::kReadValue, inRecIDs.size());
+    return true;
+}
+
+bool ZString::RankNumberedTexts(std::span<const RecID> inRecIDs, const I_Collator* inCollator,
+                                const TextNumbers& inNumbers, LargeVector<std::uint32_t>& outRanks,
+                                std::uint32_t& outCount) {
+    FldStorage& storage = get_Storage();
+    std::vector<std::uint8_t> nulls;
+    if (storage.get_NullFile()) {
+        nulls.resize(inRecIDs.size());
+        storage.ReadNulls(inRecIDs, nulls);
+    }
+    // As in RankStoredTexts, a NULL's number is 0 and a text's one more than its own, and each range marks
+    // the texts that it meets.
+    auto numbers = MakeLargeVector<std::uint32_t>(inRecIDs.size());
+    const std::span<const std::uint8_t> known = inNumbers.numbers;
+    const std::size_t ranges = CountRangesToShareOut(inRecIDs.size(), kRowsToRankNumbersShared);
+    std::vector<std::array<std::uint8_t, std::size_t{kNoTextNumber} + 1>> met(ranges);
+    std::vector<std::uint8_t> metNull(ranges);
+    ShareOutRanges(inRecIDs.size(), ranges, [&](std::size_t inRange, std::size_t inFirst, std::size_t inEnd) {
+        std::array<std::uint8_t, std::size_t{kNoTextNumber} + 1>& own = met[inRange];
+        own.fill(0);
+        for (std::size_t at = inFirst; at < inEnd; ++at) {
+            const std::uint32_t slot = inRecIDs[at] - 1;
+            if (inRecIDs[at] == 0 || (!nulls.empty() && nulls[at] != 0)) {
+                numbers[at] = 0;
+                metNull[inRange] = 1;
+                continue;
+            }
+            const std::uint8_t number = slot < known.size() ? known[slot] : kNoTextNumber;
+            own[number] = 1;
+            numbers[at] = std::uint32_t{number} + 1;
+        }
+    });
+    std::array<std::uint8_t, std::size_t{kNoTextNumber} + 1> all{};
+    for (const auto& ofRange : met) {
+        std::ranges::transform(all, ofRange, all.begin(), std::bit_or<>());
+    }
+    if (all[kNoTextNumber] != 0) {
+        return false;
+    }
+    DistinctValues metTexts;
+    std::vector<std::uint32_t> rankOfNumber(std::size_t{kNoTextNumber} + 1);
+    for (std::uint32_t number = 0; number < inNumbers.texts.get_Count(); ++number) {
+        if (all[number] != 0) {
+            rankOfNumber[number + 1] = metTexts.Add(inNumbers.texts[number]);
+        }
+    }
+    const DistinctValues::Ranks ranks = metTexts.RankBySortKeys([&](std::uint32_t inNumber,
+                                                                    std::vector<std::uint8_t>& ioSortKey) {
+        const std::span<const std::byte> bytes = metTexts[inNumber];
+        AppendTextSortKey({reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / sizeof(char16_t)},
+                          inCollator, ioSortKey);
+    });
+    const bool anyNull = std::ranges::find(metNull, 1) != metNull.end();
+    const std::uint32_t shift = anyNull ? 0 : 1;
+    for (std::uint32_t number = 0; number < inNumbers.texts.get_Count(); ++number) {
+        if (all[number] != 0) {
+            rankOfNumber[number + 1] = ranks[rankOfNumber[number + 1]] - shift;
+        }
+    }
+    ShareOutRanges(inRecIDs.size(), ranges, [&](std::size_t, std::size_t inFirst, std::size_t inEnd) {
+        for (std::size_t at = inFirst; at < inEnd; ++at) {
+            numbers[at] = rankOfNumber[numbers[at]];
+        }
+    });
+    outCount = (ranks.empty() ? 0 : *std::ranges::max_element(ranks)) + (anyNull ? 1 : 0);
     outRanks = std::move(numbers);
     Count(Field_Statistics::kReadValue, inRecIDs.size());
     return true;

@@ -1,17 +1,23 @@
 #pragma once
 
+#include <memory>
+#include <mutex>
+
 #include "ORK/prot/Structure/Fields/ORK_FldBounded_Imp.h"
 #include "ORK/prot/Structure/Fields/ORK_FldString_Imp.h"
 #include "ZShared/Containers/LargeVector.h"
 
 namespace ork {
 
+class VarCharFile;
+
 extern template class FldString_Imp<FldBounded_Imp>;
 
 /// STRING, whose slot holds the encoded text followed by zeros, and VARCHAR.
 class ZString final : public FldString_Imp<FldBounded_Imp> {
 public:
-    using FldString_Imp::FldString_Imp;
+    ZString(const String& inName, EValueType inType);
+    ~ZString() override;
 
     void ReadTexts(std::span<const RecID> inRecIDs, TextBatch& outTexts,
                    std::span<std::uint8_t> outNulls) override;
@@ -21,6 +27,9 @@ public:
     /// false, and nothing ranked, for any other field.
     bool RankTexts(std::span<const RecID> inRecIDs, const I_Collator* inCollator,
                    LargeVector<std::uint32_t>& outRanks, std::uint32_t& outCount);
+    /// A ranking of all the records of a column that holds few different texts numbers the text of each
+    /// record, and later rankings read those numbers instead of the texts until the column's files change.
+    ///
     /// Telling a short text from those seen costs a few instructions, so the workers pay from fewer rows
     /// than in a pass that only moves items.
     static constexpr std::size_t kRowsToRankTextsShared = std::size_t{1} << 17;
@@ -43,8 +52,23 @@ private:
     /// WriteStored, which both roads of a write share.
     std::uint32_t WriteText(RecID inRecID, const I_Value& inValue);
 
+    struct TextNumbers;
+    /// RankTexts from the texts in the pages of inFile. Where ioNumbers is given and the rows' records follow
+    /// each other, numbers each record's text in it.
+    bool RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator* inCollator, VarCharFile& inFile,
+                         TextNumbers* ioNumbers, LargeVector<std::uint32_t>& outRanks,
+                         std::uint32_t& outCount);
+    /// RankTexts from the numbers of the records' texts; false, and nothing ranked, where a record that is
+    /// not NULL has none.
+    bool RankNumberedTexts(std::span<const RecID> inRecIDs, const I_Collator* inCollator,
+                           const TextNumbers& inNumbers, LargeVector<std::uint32_t>& outRanks,
+                           std::uint32_t& outCount);
+
     /// The bytes of a zero character in the storage encoding.
     std::uint32_t mTerminatorSize = sizeof(char16_t);
+    /// Held by a ranking, which leaves the numbers alone where another holds it.
+    std::mutex mTextNumbersLock;
+    std::unique_ptr<TextNumbers> mTextNumbers;
 };
 
 }  // namespace ork
