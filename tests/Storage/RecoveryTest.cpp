@@ -67,6 +67,45 @@ TEST_F(JournalTest, AStorageThatIsOnlyReadSyncsNothing) {
     EXPECT_FALSE(std::filesystem::exists(mFolder.PathOf("db.zdb.journal")));
 }
 
+TEST_F(JournalTest, IsMadeAtTheFirstChangeOfASessionAndUndoesIt) {
+    CreateStorage();
+    WriteText(*OpenFile(MakeFile(7)), 0, "old");
+    ReopenStorage();
+    const std::string journal = mFolder.PathOf("db.zdb.journal");
+    EXPECT_EQ(ReadAll(*OpenFile(MakeFile(7))), "old");
+    mStorage->Flush();
+    EXPECT_FALSE(std::filesystem::exists(journal));
+
+    WriteText(*OpenFile(MakeFile(7)), 0, "new");
+    mStorage->FlushVolumes();
+    EXPECT_TRUE(std::filesystem::exists(journal));
+    mStorage->CloseWithoutCommit();
+    mStorage = MakeStorage();
+    mStorage->Open();
+    EXPECT_TRUE(mStorage->get_IsRolledBack());
+    EXPECT_EQ(ReadAll(*OpenFile(MakeFile(7))), "old");
+}
+
+TEST_F(JournalTest, AFirstChangeWhereNoFileMayBeMadeIsWrittenWithoutOne) {
+    CreateStorage();
+    WriteText(*OpenFile(MakeFile(7)), 0, "old");
+    ReopenStorage();
+    // Making a file counts as setting its length, and this change sets no other.
+    mDisk.FailFrom(1, {EDiskCall::kSetLength}, ERR_OS_FILE_READ_ONLY);
+    WriteText(*OpenFile(MakeFile(7)), 0, "new");
+    mStorage->FlushVolumes();
+    // Without a journal, a close that does not commit keeps what was written whole.
+    mStorage->CloseWithoutCommit();
+    EXPECT_TRUE(mDisk.get_HasFailed());
+    mDisk.StopFailing();
+    EXPECT_FALSE(std::filesystem::exists(mFolder.PathOf("db.zdb.journal")));
+
+    mStorage = MakeStorage();
+    mStorage->Open();
+    EXPECT_FALSE(mStorage->get_IsRolledBack());
+    EXPECT_EQ(ReadAll(*OpenFile(MakeFile(7))), "new");
+}
+
 TEST_F(JournalTest, AnInterruptedRunIsRememberedUntilACommit) {
     CreateStorage();
     WriteText(*OpenFile(MakeFile(7, EVolumeRole::kIndex)), 0, "old");

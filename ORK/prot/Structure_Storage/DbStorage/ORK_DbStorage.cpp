@@ -179,6 +179,7 @@ void DbStorage::put_IsReadOnly(bool inReadOnly) {
     for (VolumeOnFile* volume : get_StoredVolumes()) {
         volume->put_IsReadOnly(inReadOnly);
     }
+    ForgetRefusedJournal();
     if (!mJournal && CanBeJournaled()) {
         StartJournal();
     }
@@ -299,6 +300,7 @@ void DbStorage::CloseWithoutCommit() {
         return;
     }
     const StOnExit close([this] { AbandonVolumes(); });
+    ForgetRefusedJournal();
     if (!mJournal) {
         // Nothing could undo what has been written already, so the files are left whole instead.
         FlushVolumes();

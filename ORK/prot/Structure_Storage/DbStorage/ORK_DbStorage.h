@@ -108,7 +108,11 @@ private:
     void Commit(bool inKeepsJournal);
     bool CanBeJournaled() const;
     std::unique_ptr<RollbackJournal> MakeJournal(bool inNeedSwap) const;
+    /// Makes the journal. Its file is made at the first change, so that a session that changes nothing
+    /// makes none, except after a recovery, whose journal must give way to an empty one at once.
     void StartJournal();
+    /// A journal that was refused its file is as none.
+    void ForgetRefusedJournal();
     std::unique_ptr<RollbackJournal> DetachJournal();
     void StopJournal();
 

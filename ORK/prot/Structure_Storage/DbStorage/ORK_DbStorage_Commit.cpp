@@ -48,6 +48,7 @@ void DbStorage::Commit(bool inKeepsJournal) {
     if (!get_IsOpen() || get_IsReadOnly()) {
         return;
     }
+    ForgetRefusedJournal();
     if (mJournal) {
         CheckNoFailure();
     }
@@ -115,6 +116,7 @@ std::unique_ptr<RollbackJournal> DbStorage::MakeJournal(bool inNeedSwap) const {
 
 void DbStorage::put_Journaled(bool inJournaled) {
     Flush();
+    ForgetRefusedJournal();
     if (!inJournaled) {
         StopJournal();
     } else if (!mJournal && CanBeJournaled()) {
@@ -125,8 +127,11 @@ void DbStorage::put_Journaled(bool inJournaled) {
 void DbStorage::StartJournal() {
     std::unique_ptr<RollbackJournal> journal = MakeJournal(get_MainVolume().get_NeedSwap());
     try {
-        // After a crash the file must tell a later Open at once that the indexes are lost.
-        journal->OpenForWrite(mAreIndexesLost);
+        // After a crash the file must tell a later Open at once that the indexes are lost, and the journal
+        // that was rolled back must not be met again.
+        if (mIsRolledBack || mAreIndexesLost) {
+            journal->OpenForWrite(mAreIndexesLost);
+        }
     } catch (const xException& error) {
         LogWarning("Unable to create rollback journal ",
                    journal->get_Name() + ". Error: " + error.get_ErrorString());
@@ -144,6 +149,12 @@ void DbStorage::StartJournal() {
     mJournal = std::move(journal);
     for (VolumeOnFile* volume : get_StoredVolumes()) {
         volume->put_RollbackJournal(mJournal.get());
+    }
+}
+
+void DbStorage::ForgetRefusedJournal() {
+    if (mJournal && mJournal->get_IsRefused()) {
+        DetachJournal();
     }
 }
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ORK/publ/Kernel/ORK_Logs.h"
 #include "ZShared/Codecs/Digests.h"
+#include "ZShared/Errors/Exception.h"
 #include "ZShared/Objects/Scope.h"
 
 namespace ork {
@@ -41,9 +43,31 @@ void RollbackJournal::WriteHeader() {
     mFile->Write(mHeader.Store(mName, mNeedSwap).data(), 0, kPageSize);
 }
 
-RollbackJournal::VolumeState* RollbackJournal::BeginChange(EVolumeRole inVolume, I_File& inFile) {
-    if (!mIsStarted) {
+bool RollbackJournal::Start() {
+    try {
         OpenForWrite(false);
+        return true;
+    } catch (const xException& error) {
+        // Where no file may be made there never is a journal. A full or failing disk fails the change, which
+        // must not go unprotected, and is tried again at the next.
+        if (error.get_ErrorCode() != ERR_OS_FILE_READ_ONLY) {
+            throw;
+        }
+        LogWarning("Unable to create rollback journal ", mName + ". Error: " + error.get_ErrorString());
+        Remove();
+        mIsRefused = true;
+        return false;
+    }
+}
+
+RollbackJournal::VolumeState* RollbackJournal::BeginChange(EVolumeRole inVolume, I_File& inFile) {
+    if (mIsRefused) {
+        return nullptr;
+    }
+    if (!mIsStarted) {
+        if (!Start()) {
+            return nullptr;
+        }
     } else if (mIsResetPending) {
         Reset();
     }
@@ -81,7 +105,8 @@ void RollbackJournal::SavePages(EVolumeRole inVolume, I_File& inFile, std::uint6
 
 bool RollbackJournal::NeedsImage(EVolumeRole inVolume, std::uint64_t inOffset) const {
     const auto number = static_cast<std::size_t>(inVolume);
-    if (!mIsStarted || mIsResetPending || number >= kJournaledVolumeCount) {
+    // A journal that is not started yet starts with the image that it is handed.
+    if (mIsRefused || mIsResetPending || number >= kJournaledVolumeCount) {
         return false;
     }
     const VolumeState& volume = mVolumes[number];
@@ -91,7 +116,7 @@ bool RollbackJournal::NeedsImage(EVolumeRole inVolume, std::uint64_t inOffset) c
 
 bool RollbackJournal::SavesNoImage(EVolumeRole inVolume, const I_File& inFile, std::uint64_t inOffset) const {
     const auto number = static_cast<std::size_t>(inVolume);
-    if (number >= kJournaledVolumeCount) {
+    if (mIsRefused || number >= kJournaledVolumeCount) {
         return true;
     }
     // Until the first change of a commit, the volume's file is as that commit left it.

@@ -48,6 +48,10 @@ public:
     /// before the first volume is written, and not at all when none is.
     void OpenForWrite(bool inSyncsNow);
 
+    /// True when the first change found that no file may be made where the journal lies. Such a journal
+    /// takes nothing, and the volumes are written as if there were none.
+    bool get_IsRefused() const { return mIsRefused; }
+
     /// True when a volume may have been written since the last commit.
     bool get_HasChanges() const { return mHasChanges; }
 
@@ -83,6 +87,8 @@ private:
     /// Makes the journal ready to take the images of a volume, and answers its state, or null for a volume
     /// that is not journaled.
     VolumeState* BeginChange(EVolumeRole inVolume, I_File& inFile);
+    /// Makes the file at the first change of a journal that was not opened before. False when it is refused.
+    bool Start();
     void AddLength(std::uint16_t inVolume, std::uint64_t inLength);
     void AddImage(std::uint16_t inVolume, std::uint64_t inOffset, std::size_t inImage);
     /// Saves, with one read, the unsaved page at inStart and those that adjoin it below inLimit, as far
@@ -110,6 +116,7 @@ private:
     std::uint64_t mSyncedLength = kPageSize;
 
     bool mIsStarted = false;
+    bool mIsRefused = false;
     bool mHasChanges = false;
     bool mNeedsSync = false;
 
