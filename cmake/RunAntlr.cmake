@@ -28,6 +28,12 @@ file(WRITE ${JOINED} "header \"post_include_hpp\" { #include \"${class}Includes.
 
 execute_process(COMMAND ${ANTLR} ${JOINED} RESULT_VARIABLE failed OUTPUT_QUIET ERROR_VARIABLE report)
 if(NOT failed AND NOT report MATCHES "warning|error")
+    # A parser of tokens leaves its rules on a syntax error by a jump to where the parse began, which
+    # ParserBase makes, instead of unwinding their frames one by one.
+    file(READ ${class}.cpp code)
+    string(REPLACE "throw syntax::NoViableAltException(LT(1), getFilename());" "FailNoViableAlt();" code
+        "${code}")
+    file(WRITE ${class}.cpp "${code}")
     return()
 endif()
 

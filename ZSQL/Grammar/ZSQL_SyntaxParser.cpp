@@ -52,12 +52,11 @@ std::vector<std::string_view> SyntaxParser::Split(std::string_view inScript) {
     LoadScript(inScript);
     ZSQL_Parser& parser = mState->parser;
     std::vector<std::string_view> texts;
-    parser.TakeThreadStack();
     while (parser.LA(1) != Tok::EOF_) {
         const syntax::RefToken first = parser.LT(1);
         try {
             parser.DropTrees();
-            parser.command();
+            parser.Run(&ZSQL_Parser::command);
         } catch (const xZSQLException&) {
             if (!parser.SkipThrough(Tok::SEMI)) {
                 break;
@@ -72,9 +71,8 @@ ParsedStatement SyntaxParser::Parse(void (ZSQL_Parser::*inEntryRule)()) {
     ZSQL_Parser& parser = mState->parser;
     const syntax::RefToken first = parser.LT(1);
     parser.RestartBindings();
-    parser.TakeThreadStack();
     const std::size_t nodeCount = parser.get_NodeCount();
-    (parser.*inEntryRule)();
+    parser.Run(inEntryRule);
     parser.RequireWalkable(parser.getAST(), first, nodeCount);
     return {parser.getAST(), parser.SourceFrom(first)};
 }

@@ -1,8 +1,8 @@
 // Search conditions, predicates and rows. The four boolean levels always make their nodes.
 
 // #(PRED_BOOL_OR booleanTerm+)
-searchCondition { const Nesting nesting(*this); }
-    :   booleanTerm ("or"! booleanTerm)* { ## = Tree(PRED_BOOL_OR, ##); }
+searchCondition { EnterNesting(); }
+    :   booleanTerm ("or"! booleanTerm)* { ## = Tree(PRED_BOOL_OR, ##); LeaveNesting(); }
     ;
 
 // #(PRED_BOOL_AND booleanFactor+)
@@ -108,9 +108,11 @@ rowValuePredicand
     ;
 
 // queryExpression | rowElement+
-explicitRowValueConstructor { const Nesting nesting(*this); }
-    :   {AtSubquery()}? subquery
-    |   ("row"!)? LPAREN! rowElement (COMMA! rowElement)* RPAREN!
+explicitRowValueConstructor { EnterNesting(); }
+    :   (   {AtSubquery()}? subquery
+        |   ("row"!)? LPAREN! rowElement (COMMA! rowElement)* RPAREN!
+        )
+        { LeaveNesting(); }
     ;
 
 // "null" | generalValueExpression

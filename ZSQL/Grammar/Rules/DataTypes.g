@@ -2,11 +2,13 @@
 
 // simpleDataType | #(ARRAY_TYPE simpleDataType UINT*) | simpleDataType "multiset"
 // The elements of a collection have a type of one word.
-dataType { const Nesting nesting(*this); }
-    :   {LA(2) == LITERAL_multiset}? simpleDataType "multiset"
-    |   {LA(2) == LITERAL_array || LA(2) == LBRACKET}?
-        simpleDataType ("array"! (arraySize)? | (arraySize)+) { ## = Tree(ARRAY_TYPE, ##); }
-    |   simpleDataType
+dataType { EnterNesting(); }
+    :   (   {LA(2) == LITERAL_multiset}? simpleDataType "multiset"
+        |   {LA(2) == LITERAL_array || LA(2) == LBRACKET}?
+            simpleDataType ("array"! (arraySize)? | (arraySize)+) { ## = Tree(ARRAY_TYPE, ##); }
+        |   simpleDataType
+        )
+        { LeaveNesting(); }
     ;
 
 arraySize

@@ -43,11 +43,13 @@ pgCast
     :   DOUBLE_COLON! dataType { ## = Tree(PG_CAST, ##); }
     ;
 
-primary { const Nesting nesting(*this); }
-    :   {LA(2) == LPAREN}? routineInvocation (accessor)?
-    |   valuePrimary
-    |   builtInFunction
-    |   xmlValueFunction
+primary { EnterNesting(); }
+    :   (   {LA(2) == LPAREN}? routineInvocation (accessor)?
+        |   valuePrimary
+        |   builtInFunction
+        |   xmlValueFunction
+        )
+        { LeaveNesting(); }
     ;
 
 valuePrimary
@@ -116,8 +118,8 @@ arrayValueConstructor
     ;
 
 // #(ARRAY_VALUE ("null" | EXPR | arrayBracketValue)+)
-arrayBracketValue { const Nesting nesting(*this); }
-    :   LBRACKET! arrayElement (COMMA! arrayElement)* RBRACKET! { ## = Tree(ARRAY_VALUE, ##); }
+arrayBracketValue { EnterNesting(); }
+    :   LBRACKET! arrayElement (COMMA! arrayElement)* RBRACKET! { ## = Tree(ARRAY_VALUE, ##); LeaveNesting(); }
     ;
 
 arrayElement

@@ -187,6 +187,6 @@ xmlNamedValues
     ;
 
 // #("xmlagg" (valuePrimary | xmlValueFunction) [orderByClause])
-xmlAggregate { const Nesting nesting(*this); }
-    :   "xmlagg"^ LPAREN! (valuePrimary | xmlValueFunction) (orderByClause)? RPAREN!
+xmlAggregate { EnterNesting(); }
+    :   "xmlagg"^ LPAREN! (valuePrimary | xmlValueFunction) (orderByClause)? RPAREN! { LeaveNesting(); }
     ;

@@ -11,20 +11,22 @@ statements
     ;
 
 // A statement that ends with END, and ITERATE and LEAVE, take no ';'.
-proceduralStatement { const Nesting nesting(*this); }
-    :   compoundStatement
-    |   ifStatement
-    |   caseStatement
-    |   loopStatement
-    |   jumpStatement
-    |   (   declareStatement
-        |   cursorStatement
-        |   executeStatement
-        |   raiseStatement
-        |   returnStatement
-        |   statementDispatch
+proceduralStatement { EnterNesting(); }
+    :   (   compoundStatement
+        |   ifStatement
+        |   caseStatement
+        |   loopStatement
+        |   jumpStatement
+        |   (   declareStatement
+            |   cursorStatement
+            |   executeStatement
+            |   raiseStatement
+            |   returnStatement
+            |   statementDispatch
+            )
+            SEMI!
         )
-        SEMI!
+        { LeaveNesting(); }
     ;
 
 // #("exception" ("when" EXCEPTION_ERRORCODE+ statements)* ["others" statements])

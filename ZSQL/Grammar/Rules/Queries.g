@@ -17,8 +17,8 @@ subquery
 
 // #(QUERY_EXPRESSION body [orderByClause] [limitClause]), where
 //   body = #(("union" | "except" | "intersect") body ["all"] body) | queryPrimary
-queryExpression { const Nesting nesting(*this); }
-    :   queryExpressionBody (orderByClause)? (limitClause)? { ## = Tree(QUERY_EXPRESSION, ##); }
+queryExpression { EnterNesting(); }
+    :   queryExpressionBody (orderByClause)? (limitClause)? { ## = Tree(QUERY_EXPRESSION, ##); LeaveNesting(); }
     ;
 
 queryExpressionBody

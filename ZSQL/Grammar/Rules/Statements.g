@@ -33,23 +33,25 @@ statementBody
     |   statementDispatch
     ;
 
-statementDispatch { const Nesting nesting(*this); }
-    :   {AtAssignment()}? assignmentStatement
-    |   directSelectStatement
-    |   withStatement
-    |   dataStatement
-    |   tableStatement
-    |   schemaObjectStatement
-    |   routineStatement
-    |   linkStatement
-    |   keyValueStoreStatement
-    |   transactionStatement
-    |   userStatement
-    |   eventStatement
-    |   databaseStatement
-    |   maintenanceStatement
-    |   setPropertyStatement
-    |   messageStatement
+statementDispatch { EnterNesting(); }
+    :   (   {AtAssignment()}? assignmentStatement
+        |   directSelectStatement
+        |   withStatement
+        |   dataStatement
+        |   tableStatement
+        |   schemaObjectStatement
+        |   routineStatement
+        |   linkStatement
+        |   keyValueStoreStatement
+        |   transactionStatement
+        |   userStatement
+        |   eventStatement
+        |   databaseStatement
+        |   maintenanceStatement
+        |   setPropertyStatement
+        |   messageStatement
+        )
+        { LeaveNesting(); }
     ;
 
 // Options that many statements share. Each leaves one leaf.

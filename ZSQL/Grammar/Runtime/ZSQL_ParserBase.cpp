@@ -29,8 +29,14 @@ void ParserBase::RequireWalkable(syntax::RefAST inTree, syntax::RefToken inFirst
     }
 }
 
+void ParserBase::ThrowFailure() {
+    const syntax::RecognitionException failure = std::move(*mFailure);
+    mFailure.reset();
+    throw failure;
+}
+
 void ParserBase::ThrowTooDeep(syntax::RefToken inToken) const {
-    throw syntax::RecognitionException(inToken, getFilename(), "the statement is nested too deeply");
+    Fail<syntax::RecognitionException>(inToken, getFilename(), "the statement is nested too deeply");
 }
 
 syntax::RefAST ParserBase::Joined(int inType, syntax::RefAST inLeaves) {
@@ -63,7 +69,7 @@ syntax::RefAST ParserBase::NextBinding() {
 
 void ParserBase::RequireWord(syntax::RefToken inName, std::string_view inWord) const {
     if (inName->source != inWord) {
-        throw syntax::MismatchedTokenException(LT(1), getFilename(), Tok::IDENT);
+        Fail<syntax::MismatchedTokenException>(LT(1), getFilename(), Tok::IDENT);
     }
 }
 
@@ -73,7 +79,7 @@ void ParserBase::RequireJoinOrSubquery(syntax::RefAST inTableReference) const {
         source = source->getFirstChild();
     }
     if (source->getType() == Tok::NON_JOIN_TABLE && source->getFirstChild()->getType() == Tok::IDENT) {
-        throw syntax::NoViableAltException(LT(1), getFilename());
+        Fail<syntax::NoViableAltException>(LT(1), getFilename());
     }
 }
 

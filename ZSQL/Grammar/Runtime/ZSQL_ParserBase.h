@@ -1,6 +1,8 @@
 #pragma once
 
+#include <csetjmp>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -24,8 +26,20 @@ public:
     /// Numbers the '?' markers from 1 again.
     void RestartBindings() { mBindCount = 0; }
 
-    /// Holds the parse that follows to the calling thread's stack.
-    void TakeThreadStack() { mStackRoom = StackRoom(); }
+    /// Runs a rule of the grammar, inRule of the generated parser, from the next token. A syntax error is
+    /// thrown from here: it ends the rules by a jump back here, past their frames, where unwinding them
+    /// cost several times the parse of a sound statement. No rule's frame holds an object that needs its
+    /// destructor. The parser stays at the token that failed.
+    template <class Parser>
+    void Run(void (Parser::*inRule)()) {
+        std::jmp_buf onFailure;
+        const StFailureTarget target(*this, onFailure);
+        if (setjmp(onFailure) == 0) {
+            (static_cast<Parser&>(*this).*inRule)();
+            return;
+        }
+        ThrowFailure();
+    }
 
     /// The tallest tree that a statement may give.
     static constexpr int kMaxTreeHeight = 2500;
@@ -39,23 +53,28 @@ public:
     void RequireWalkable(syntax::RefAST inTree, syntax::RefToken inFirstToken, std::size_t inNodeCount) const;
 
 protected:
-    /// One level of a recursive rule. Refuses a text that nests deeply enough to endanger the stack.
-    class Nesting {
-    public:
-        explicit Nesting(ParserBase& ioParser) : mParser(ioParser) {
-            if (mParser.mDepth == kMaxDepth) {
-                mParser.ThrowTooDeep(mParser.LT(1));
-            }
-            mParser.mStackRoom.Require();
-            ++mParser.mDepth;
+    /// A recursive rule begins with { EnterNesting(); } and ends with { LeaveNesting(); }. It refuses a text
+    /// that nests deeply enough to endanger the stack. A failed parse leaves the count where it was, and the
+    /// next one starts it anew.
+    void EnterNesting() {
+        if (mDepth == kMaxDepth) {
+            ThrowTooDeep(LT(1));
         }
-        Nesting(const Nesting&) = delete;
-        Nesting& operator=(const Nesting&) = delete;
-        ~Nesting() { --mParser.mDepth; }
+        mStackRoom.Require();
+        ++mDepth;
+    }
+    void LeaveNesting() { --mDepth; }
 
-    private:
-        ParserBase& mParser;
-    };
+    /// Moves past the next token, which must be of that type.
+    void match(int inType) {
+        if (LA(1) != inType) {
+            Fail<syntax::MismatchedTokenException>(LT(1), getFilename(), inType);
+        }
+        Consume();
+    }
+
+    /// What generated code does where no alternative begins with the next token.
+    [[noreturn]] void FailNoViableAlt() { Fail<syntax::NoViableAltException>(LT(1), getFilename()); }
 
     /// inText outlives the tree.
     syntax::RefAST Leaf(int inType, std::string_view inText) { return mFactory.create(inType, inText); }
@@ -90,12 +109,41 @@ protected:
 private:
     static constexpr int kMaxDepth = 500;
 
+    /// Where a failure inside Run jumps to, while it runs.
+    class StFailureTarget {
+    public:
+        StFailureTarget(ParserBase& ioParser, std::jmp_buf& inTarget) : mParser(ioParser) {
+            mParser.mOnFailure = &inTarget;
+            mParser.mStackRoom = StackRoom();
+            mParser.mDepth = 0;
+        }
+        StFailureTarget(const StFailureTarget&) = delete;
+        StFailureTarget& operator=(const StFailureTarget&) = delete;
+        ~StFailureTarget() { mParser.mOnFailure = nullptr; }
+
+    private:
+        ParserBase& mParser;
+    };
+
+    /// Makes the exception and throws it, from Run where it runs. Nothing is alive in this frame at the jump.
+    template <class Failure, class... Arguments>
+    [[noreturn]] void Fail(const Arguments&... inArguments) const {
+        if (!mOnFailure) {
+            throw Failure(inArguments...);
+        }
+        mFailure.emplace(Failure(inArguments...));
+        std::longjmp(*mOnFailure, 1);
+    }
+
+    [[noreturn]] void ThrowFailure();
     [[noreturn]] void ThrowTooDeep(syntax::RefToken inToken) const;
 
     syntax::ASTFactory mFactory;
     StackRoom mStackRoom;
     std::uint32_t mBindCount = 0;
     int mDepth = 0;
+    std::jmp_buf* mOnFailure = nullptr;
+    mutable std::optional<syntax::RecognitionException> mFailure;
 };
 
 }  // namespace ork::zsql

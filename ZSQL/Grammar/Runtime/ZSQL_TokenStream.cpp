@@ -4,10 +4,6 @@
 
 namespace ork::zsql {
 
-void TokenStream::ThrowMismatch(int inExpected) const {
-    throw syntax::MismatchedTokenException(mNext, mText, inExpected);
-}
-
 std::string_view TokenStream::SourceAfter(syntax::RefToken inToken) const {
     constexpr std::string_view kBlanks = " \t\f\r\n";
     std::string_view source = SourceFrom(inToken).substr(inToken->source.size());

@@ -19,6 +19,10 @@ public:
     }
 
     syntax::RefToken LT(std::ptrdiff_t inAhead) const {
+        // The next token is never past the last, which is what the rules ask for most.
+        if (inAhead == 1) {
+            return mNext;
+        }
         return inAhead <= mLast - mNext ? mNext + inAhead - 1 : mLast;
     }
 
@@ -40,10 +44,8 @@ public:
     }
 
 protected:
-    void match(int inType) {
-        if (mNext->type != inType) {
-            ThrowMismatch(inType);
-        }
+    /// Moves past the next token, unless it is the last.
+    void Consume() {
         if (mNext != mLast) {
             ++mNext;
         }
@@ -82,8 +84,6 @@ protected:
     bool AtAssignmentFromQuery() const;
 
 private:
-    [[noreturn]] void ThrowMismatch(int inExpected) const;
-
     bool IsGroup(std::ptrdiff_t inAhead, EGroup inGroup) const;
     /// How far ahead the token after the group is that opens at inAhead.
     std::ptrdiff_t AfterGroup(std::ptrdiff_t inAhead) const { return inAhead + LT(inAhead)->groupLength; }
