@@ -2,14 +2,15 @@
 
 #include <bit>
 #include <limits>
-#include <random>
+
+#include "ZShared/Platform/Machine.h"
 
 namespace ork {
 namespace {
 
 Random MakeSeedSource() {
-    std::random_device device;
-    return {device(), device()};
+    const std::uint64_t seed = MakeRandomSeed();
+    return {static_cast<std::uint32_t>(seed >> 32), static_cast<std::uint32_t>(seed)};
 }
 
 }  // namespace

@@ -1,14 +1,16 @@
 #include "ZShared/Platform/Machine.h"
 
-#include <cpuid.h>
 #include <link.h>
 #include <sched.h>
+#include <sys/platform/x86.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <span>
 #include <thread>
 
@@ -96,16 +98,22 @@ unsigned GetProcessorCount() {
 }
 
 bool HasProcessorFeature(EProcessorFeature inFeature) {
-    static const unsigned sFeatures = [] {
-        unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-        return __get_cpuid(1, &eax, &ebx, &ecx, &edx) ? ecx : 0u;
-    }();
     switch (inFeature) {
-        case EProcessorFeature::kPopCount: return (sFeatures & bit_POPCNT) != 0;
+        case EProcessorFeature::kPopCount: return CPU_FEATURE_ACTIVE(POPCNT);
         case EProcessorFeature::kCarrylessMultiply:
-            return (sFeatures & bit_PCLMUL) != 0 && (sFeatures & bit_SSE4_1) != 0;
+            return CPU_FEATURE_ACTIVE(PCLMULQDQ) && CPU_FEATURE_ACTIVE(SSE4_1);
     }
     return false;
+}
+
+std::uint64_t MakeRandomSeed() {
+    std::uint64_t seed = 0;
+    if (::getrandom(&seed, sizeof seed, GRND_NONBLOCK) == sizeof seed) {
+        return seed;
+    }
+    // Before the system has gathered enough randomness, or where the call is missing.
+    std::random_device device;
+    return std::uint64_t{device()} << 32 | device();
 }
 
 unsigned GetOptimalThreadCount() {

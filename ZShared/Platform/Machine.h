@@ -17,9 +17,13 @@ enum class EProcessorFeature {
     kCarrylessMultiply,  ///< With the SSE4.1 instructions that such code needs beside it.
 };
 
-/// Asks the processor once. The compiler's own check would have its run-time survey the processor at every
-/// start of the library, with dozens of questions that each stop a virtual machine.
+/// Reads what the loader found when it surveyed the processor at the start. The compiler's own check would
+/// have its run-time survey it again at every start of the library, with dozens of questions that each stop a
+/// virtual machine.
 bool HasProcessorFeature(EProcessorFeature inFeature);
+
+/// A number from the system's source of randomness, for a seed.
+std::uint64_t MakeRandomSeed();
 
 /// The bytes of memory that the machine has, or the limit of the container when that is lower.
 std::uint64_t getTotalSystemMemory();
