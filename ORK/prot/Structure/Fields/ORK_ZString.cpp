@@ -534,19 +534,41 @@ bool ZString::RankNumberedTexts(std::span<const RecID> inRecIDs, const I_Collato
     std::vector<std::array<std::uint8_t, std::size_t{kNoTextNumber} + 1>> met(ranges);
     std::vector<std::uint8_t> metNull(ranges);
     ShareOutRanges(inRecIDs.size(), ranges, [&](std::size_t inRange, std::size_t inFirst, std::size_t inEnd) {
-        std::array<std::uint8_t, std::size_t{kNoTextNumber} + 1>& own = met[inRange];
-        own.fill(0);
-        for (std::size_t at = inFirst; at < inEnd; ++at) {
-            const std::uint32_t slot = inRecIDs[at] - 1;
-            if (inRecIDs[at] == 0 || (!nulls.empty() && nulls[at] != 0)) {
-                numbers[at] = 0;
-                metNull[inRange] = 1;
-                continue;
+        // The marks are bytes, which may stand for anything, so that all the loop reads is held here rather
+        // than read again after each mark.
+        std::uint8_t* const own = met[inRange].data();
+        std::fill_n(own, met[inRange].size(), 0);
+        const RecID* const recIDs = inRecIDs.data();
+        const std::uint8_t* const rowNulls = nulls.empty() ? nullptr : nulls.data();
+        const std::uint8_t* const numberOf = known.data();
+        const std::size_t knownCount = known.size();
+        std::uint32_t* const out = numbers.data();
+        bool hasNull = false;
+        const auto numberAll = [&](auto inChecksNulls) {
+            for (std::size_t at = inFirst; at < inEnd; ++at) {
+                // RecID 0 wraps round past the numbers.
+                const std::uint32_t slot = recIDs[at] - 1;
+                if (slot >= knownCount || (inChecksNulls && rowNulls[at] != 0)) [[unlikely]] {
+                    if (recIDs[at] == 0 || (inChecksNulls && rowNulls[at] != 0)) {
+                        out[at] = 0;
+                        hasNull = true;
+                    } else {
+                        own[kNoTextNumber] = 1;
+                    }
+                    continue;
+                }
+                const std::uint8_t number = numberOf[slot];
+                own[number] = 1;
+                out[at] = std::uint32_t{number} + 1;
             }
-            const std::uint8_t number = slot < known.size() ? known[slot] : kNoTextNumber;
-            own[number] = 1;
-            numbers[at] = std::uint32_t{number} + 1;
+        };
+        if (rowNulls && std::any_of(rowNulls + inFirst, rowNulls + inEnd,
+                                    [](std::uint8_t inNull) { return inNull != 0; })) {
+            numberAll(std::true_type());
+        } else {
+            numberAll(std::false_type());
         }
+        metNull[inRange] = hasNull ? 1 : 0;
     });
     std::array<std::uint8_t, std::size_t{kNoTextNumber} + 1> all{};
     for (const auto& ofRange : met) {
