@@ -1,11 +1,13 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "ORK/publ/Field/ORK_I_Field.h"
 
 namespace ork {
 
+class BitSet;
 class Field_Statistics;
 class I_Constraint;
 class I_File;
@@ -145,6 +147,15 @@ public:
     /// Clears outTexts first.
     virtual void ReadTexts(std::span<const RecID> inRecIDs, TextBatch& outTexts,
                            std::span<std::uint8_t> outNulls) = 0;
+
+    /// The integers of a word of a record set, of 64 records, as ReadIntegers gives them, and room for a 1 or
+    /// a 0 for each: whether the record stays.
+    using IntegerWordTest =
+        std::function<void(std::span<const std::int64_t, 64> inNumbers, std::span<std::uint8_t, 64> outKept)>;
+    /// Keeps of ioRecords those that are not NULL and that inTest keeps, a word of them at a time. A long set
+    /// is shared out to the kernel's workers, which then call inTest at the same time. False, having changed
+    /// nothing, where the field's integers are not read that way.
+    virtual bool FilterIntegers(BitSet& ioRecords, const IntegerWordTest& inTest) = 0;
 
     // The index
 

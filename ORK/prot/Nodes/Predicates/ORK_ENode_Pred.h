@@ -4,6 +4,8 @@
 
 namespace ork {
 
+class BitSet;
+
 enum class EPredKind : std::uint32_t {
     kOther = 0,
     kLess = 1,
@@ -52,6 +54,10 @@ public:
 
     /// Appends to ioMatches, in their order, those of up to kRecordBatchSize records for which this is true.
     virtual void Filter(std::span<const RecID> inRecIDs, std::vector<RecID>& ioMatches);
+
+    /// The records of inRecords for which this is true, found in one pass over the whole set where the
+    /// predicate has such a road, which Filter's batches cannot share out; null where it has none.
+    virtual smart_ptr<I_RowSet> FilterAll(const BitSet& /*inRecords*/) { return nullptr; }
 
     std::int64_t GetLLong(RecID inRecID) final { return Answer(Test(inRecID)); }
     bool IsTrue(RecID inRecID) final { return Answer(Test(inRecID)); }

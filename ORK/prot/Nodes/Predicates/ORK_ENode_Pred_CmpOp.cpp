@@ -5,8 +5,14 @@
 #include <functional>
 
 #include "ORK/prot/Nodes/Expressions/Constants/ORK_ENode_Const.h"
+#include "ORK/prot/Nodes/Expressions/Fields/ORK_ENode_Field.h"
 #include "ORK/prot/Nodes/Expressions/Variables/ORK_ENode_ParameterDef.h"
+#include "ORK/prot/Nodes/Functions/Operators/ORK_Arithmetic.h"
+#include "ORK/prot/Nodes/Functions/Operators/ORK_ENode_Func_Oper.h"
+#include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ZShared/Errors/Exception.h"
+#include "ZShared/RowSets/BitSet.h"
+#include "ZShared/RowSets/RowSetIterator.h"
 #include "ZShared/Unicode/I_Collator.h"
 
 namespace ork {
@@ -41,6 +47,78 @@ bool IsExactAsDouble(Comparer::Operand& ioOperand) {
     return static_cast<double>(number) == number;
 }
 
+/// Integers are never unordered, and differ only where one is less or greater: the three outcomes of their
+/// comparison are the bits of one mask.
+class IntegerOutcomes {
+public:
+    explicit IntegerOutcomes(EPredKind inKind) {
+        const auto holdsFor = [&](std::partial_ordering inOrder) { return *Satisfies(inOrder, inKind); };
+        const bool whenUnordered = holdsFor(std::partial_ordering::unordered);
+        mMask = static_cast<unsigned>(holdsFor(std::partial_ordering::less) || whenUnordered) |
+                static_cast<unsigned>(holdsFor(std::partial_ordering::equivalent)) << 1 |
+                static_cast<unsigned>(holdsFor(std::partial_ordering::greater) || whenUnordered) << 2;
+    }
+
+    unsigned operator()(std::int64_t inLeft, std::int64_t inRight) const {
+        return mMask >> (unsigned{inLeft >= inRight} + unsigned{inLeft > inRight}) & 1;
+    }
+
+private:
+    unsigned mMask;
+};
+
+/// A step from the integers of one operand to those of an arithmetic operator over it: the combination with
+/// one of its constant operands, read once.
+struct IntegerStep {
+    void (*combine)(std::int64_t, bool, std::span<std::int64_t>, std::span<std::uint8_t>);
+    std::int64_t operand;
+    bool isNull;
+};
+
+/// The integer of a record's first RecID, as a batch of one reads it; nullopt for NULL.
+std::optional<std::int64_t> ReadIntegerOf(ENode& ioNode, RecID inRecID) {
+    std::int64_t value = 0;
+    std::uint8_t isNull = 0;
+    ioNode.ReadIntegers({&inRecID, 1}, {&value, 1}, {&isNull, 1});
+    return isNull ? std::nullopt : std::optional(value);
+}
+
+template <class Operation>
+bool AddStepsOf(ENode& ioNode, RecID inRecID, std::vector<IntegerStep>& ioSteps) {
+    if (!dynamic_cast<ENode_Func_Oper<Operation>*>(&ioNode)) {
+        return false;
+    }
+    for (const auto& argument : ioNode.get_Args().subspan(1)) {
+        const std::optional<std::int64_t> operand = ReadIntegerOf(*argument, inRecID);
+        ioSteps.push_back({&CombineWithConstant<Operation, std::int64_t>, operand.value_or(0), !operand});
+    }
+    return true;
+}
+
+/// The stored field whose integers the node's are made from by steps that are the same for every record, as
+/// its batch reads would make them; null where they are made otherwise. The steps come innermost first.
+ENode_Field* FindIntegerSteps(ENode& ioNode, RecID inRecID, std::vector<IntegerStep>& ioSteps) {
+    if (auto* field = dynamic_cast<ENode_Field*>(&ioNode)) {
+        return field->ReadsColumn() ? field : nullptr;
+    }
+    // An operator reads its integers as a batch only when it has an integral type.
+    if (!IsIntegral(ioNode.get_Type()) || ioNode.get_ArgCount() < 2 || ioNode.Arg(0).get_IsConstant()) {
+        return nullptr;
+    }
+    for (const auto& argument : ioNode.get_Args().subspan(1)) {
+        if (!argument->get_IsConstant()) {
+            return nullptr;
+        }
+    }
+    ENode_Field* field = FindIntegerSteps(ioNode.Arg(0), inRecID, ioSteps);
+    const bool isStep = field && (AddStepsOf<arithmetic::Plus>(ioNode, inRecID, ioSteps) ||
+                                  AddStepsOf<arithmetic::Minus>(ioNode, inRecID, ioSteps) ||
+                                  AddStepsOf<arithmetic::Mult>(ioNode, inRecID, ioSteps) ||
+                                  AddStepsOf<arithmetic::Div>(ioNode, inRecID, ioSteps) ||
+                                  AddStepsOf<arithmetic::Mod>(ioNode, inRecID, ioSteps));
+    return isStep ? field : nullptr;
+}
+
 /// values and nulls are the comparison's own room for both sides of the batch.
 template <class T>
 void FilterColumns(const ENode_Pred& inComparison,
@@ -56,26 +134,11 @@ void FilterColumns(const ENode_Pred& inComparison,
                                          nulls.subspan(side * count, read));
     }
 
-    const auto holdsFor = [&](std::partial_ordering inOrder) {
-        return *Satisfies(inOrder, inComparison.get_PredKind());
-    };
-    const bool whenLess = holdsFor(std::partial_ordering::less);
-    const bool whenEqual = holdsFor(std::partial_ordering::equivalent);
-    const bool whenGreater = holdsFor(std::partial_ordering::greater);
-    const bool whenUnordered = holdsFor(std::partial_ordering::unordered);
-
     // Without branches, as the outcome is seldom predictable.
     std::size_t end = ioMatches.size();
     ioMatches.resize(end + count);
     if constexpr (std::is_integral_v<T>) {
-        // Integers are never unordered, and differ only where one is less or greater: the three outcomes are
-        // the bits of one mask.
-        const unsigned mask = static_cast<unsigned>(whenLess || whenUnordered) |
-                              static_cast<unsigned>(whenEqual) << 1 |
-                              static_cast<unsigned>(whenGreater || whenUnordered) << 2;
-        const auto holds = [mask](T inLeft, T inRight) {
-            return mask >> (unsigned{inLeft >= inRight} + unsigned{inLeft > inRight}) & 1;
-        };
+        const IntegerOutcomes holds(inComparison.get_PredKind());
         if (isRightConstant) {
             const T right = values[count];
             const bool isRightNull = nulls[count] != 0;
@@ -90,6 +153,13 @@ void FilterColumns(const ENode_Pred& inComparison,
             }
         }
     } else {
+        const auto holdsFor = [&](std::partial_ordering inOrder) {
+            return *Satisfies(inOrder, inComparison.get_PredKind());
+        };
+        const bool whenLess = holdsFor(std::partial_ordering::less);
+        const bool whenEqual = holdsFor(std::partial_ordering::equivalent);
+        const bool whenGreater = holdsFor(std::partial_ordering::greater);
+        const bool whenUnordered = holdsFor(std::partial_ordering::unordered);
         for (std::size_t i = 0; i < count; ++i) {
             const T left = values[i];
             const T right = values[count + i];
@@ -163,6 +233,43 @@ void ENode_Pred_CmpOp::Filter(std::span<const RecID> inRecIDs, std::vector<RecID
         }
     }
     ENode_Pred::Filter(inRecIDs, ioMatches);
+}
+
+smart_ptr<I_RowSet> ENode_Pred_CmpOp::FilterAll(const BitSet& inRecords) {
+    if (inRecords.get_Count() < kRecordBatchSize || get_Comparer().get_Form() != EForm::kNumber ||
+        get_TestsForNull() || mComparer->get_Left().get_Reading() != EReading::kSigned ||
+        mComparer->get_Right().get_Reading() != EReading::kSigned || !Arg(1).get_IsConstant()) {
+        return nullptr;
+    }
+    // Constants are read for the first record, as a batch reads them.
+    const RecID first = inRecords.NextBit_1(0);
+    std::vector<IntegerStep> steps;
+    ENode_Field* field = FindIntegerSteps(Arg(0), first, steps);
+    if (!field) {
+        return nullptr;
+    }
+    const std::optional<std::int64_t> right = ReadIntegerOf(Arg(1), first);
+    auto records = MakeRef<BitSet>(inRecords);
+    const IntegerOutcomes holds(mKind);
+    const std::int64_t against = right.value_or(0);
+    const auto test = [&](std::span<const std::int64_t, BitSet::kWordBits> inNumbers,
+                          std::span<std::uint8_t, BitSet::kWordBits> outKept) {
+        std::int64_t values[BitSet::kWordBits];
+        std::uint8_t nulls[BitSet::kWordBits] = {};
+        std::ranges::copy(inNumbers, values);
+        for (const IntegerStep& step : steps) {
+            step.combine(step.operand, step.isNull, std::span(values), std::span(nulls));
+        }
+        for (std::size_t i = 0; i < BitSet::kWordBits; ++i) {
+            outKept[i] = static_cast<std::uint8_t>(holds(values[i], against) & !nulls[i]);
+        }
+    };
+    if (!right) {
+        records->Clear();
+    } else if (!field->get_Field()->FilterIntegers(*records, test)) {
+        return nullptr;
+    }
+    return records;
 }
 
 ENode_Pred_Between::ENode_Pred_Between(smart_ptr<ENode> inValue, smart_ptr<ENode> inLow,

@@ -21,6 +21,9 @@ public:
     void Reset() override;
     Truth Test(RecID inRecID) override;
     void Filter(std::span<const RecID> inRecIDs, std::vector<RecID>& ioMatches) override;
+    /// Where the left side is a stored integer field, maybe with arithmetic on it by constants, and the right
+    /// side an integer constant: the field tests its column, word by word and on the kernel's workers too.
+    smart_ptr<I_RowSet> FilterAll(const BitSet& inRecords) override;
 
 private:
     Comparer& get_Comparer();

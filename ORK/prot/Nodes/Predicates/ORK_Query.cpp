@@ -190,6 +190,9 @@ smart_ptr<I_RowSet> ScanRecords(ENode_Pred& ioPredicate, const I_RowSet& inRecor
         ForEachBatch(inRecords, [&](auto inBatch) { ioPredicate.Filter(inBatch, matches); });
         return MakeRef<ArraySet>(std::move(matches));
     }
+    if (smart_ptr<I_RowSet> found = ioPredicate.FilterAll(*inRecords.AsBitSet())) {
+        return found;
+    }
     auto result = inRecords.Clone(false);
     ForEachBatch(inRecords, [&](auto inBatch) {
         matches.clear();

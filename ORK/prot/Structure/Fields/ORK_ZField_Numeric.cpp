@@ -134,6 +134,24 @@ bool ZField_Numeric_imp::FilterColumn(Predicate_Field_ValuesAndRanges& inFilter,
     return true;
 }
 
+bool ZField_Numeric_imp::FilterIntegers(BitSet& ioRecords, const IntegerWordTest& inTest) {
+    // As ReadIntegers reads them.
+    if (get_IsMethod() || IsReal(mValue->get_Category())) {
+        return false;
+    }
+    const std::uint32_t count = ioRecords.get_Count();
+    if (const smart_ptr<I_RowSet> nulls = FindMarkedNulls(&ioRecords)) {
+        ioRecords.DifferenceInPlace(*nulls);
+    }
+    VisitStoredType(*mValue, [&]<class T>(T) {
+        if constexpr (std::is_integral_v<T>) {
+            FilterNumbers<T>(get_Storage().get_DataFile(), ioRecords, kNoRecordLimit, inTest);
+        }
+    });
+    Count(Field_Statistics::kReadValue, count);
+    return true;
+}
+
 template <class Result>
 void ZField_Numeric_imp::ReadColumn(std::span<const RecID> inRecIDs, std::span<Result> outValues,
                                     std::span<std::uint8_t> outNulls) {

@@ -22,6 +22,7 @@ public:
     void ReadTexts(std::span<const RecID> inRecIDs, TextBatch& outTexts,
                    std::span<std::uint8_t> outNulls) override;
     bool WriteDoubles(std::span<const RecID> inRecIDs, std::span<const double> inValues) override;
+    bool FilterIntegers(BitSet& ioRecords, const IntegerWordTest& inTest) override;
     /// WriteRecord and put_IsValueChanged(false) of a stored field, as a new record's road calls them.
     void WriteNewRecord(RecID inRecID);
     /// Gives ioValue, of the field's type, the value of a record that ReadIntegers answered inNumber for

@@ -96,7 +96,8 @@ std::vector<Interval<T>> ToIntervals(const Predicate_Field_ValuesAndRanges& inFi
     return merged;
 }
 
-/// A bit for each of 64 numbers. Testing into bytes first lets the compiler use vector instructions.
+/// A bit for each of 64 numbers. Testing into bytes first lets the compiler use vector instructions. The test
+/// takes one number, or the 64 numbers widened to 64 bits and room for a byte for each.
 template <class T, class Test>
 BitSet::Word TestWordOfNumbers(const std::uint8_t* inSlots, bool inSwap, const Test& inTest) {
     T numbers[BitSet::kWordBits];
@@ -105,8 +106,15 @@ BitSet::Word TestWordOfNumbers(const std::uint8_t* inSlots, bool inSwap, const T
         std::ranges::transform(numbers, numbers, SwapBytes<T>);
     }
     std::uint8_t passes[BitSet::kWordBits];
-    for (std::size_t i = 0; i < BitSet::kWordBits; ++i) {
-        passes[i] = inTest(numbers[i]);
+    if constexpr (std::is_invocable_v<const Test&, T>) {
+        for (std::size_t i = 0; i < BitSet::kWordBits; ++i) {
+            passes[i] = inTest(numbers[i]);
+        }
+    } else {
+        std::int64_t widened[BitSet::kWordBits];
+        std::ranges::copy(numbers, widened);
+        inTest(std::span<const std::int64_t, BitSet::kWordBits>(widened),
+               std::span<std::uint8_t, BitSet::kWordBits>(passes));
     }
 
     // The product gathers the lowest bits of eight bytes in its highest byte.

@@ -123,6 +123,7 @@ public:
     void ReadValueAt(RecID inRecID) override;
     std::uint32_t WriteValue(RecID inRecID, const I_Value& inValue) override;
     bool WriteDoubles(std::span<const RecID>, std::span<const double>) override { return false; }
+    bool FilterIntegers(BitSet&, const IntegerWordTest&) override { return false; }
     std::uint32_t WriteRecord(RecID inRecID) override;
     void WriteOldValue(RecID inRecID) override;
     void SetBlank(RecID inRecID) override;
@@ -297,6 +298,8 @@ protected:
 
     // Searches
 
+    /// The records of the selection, or of the table, that the field's own marks flag NULL; null for none.
+    smart_ptr<I_RowSet> FindMarkedNulls(I_RowSet* inSelection);
     /// A nullable value that can hold whatever is worth searching for.
     virtual smart_ptr<I_Value> MakeSearchValue() const { return MakeNullableValue(); }
     /// Finds, without an index, at most inLimit records whose value is not NULL and passes the filter.
@@ -406,7 +409,6 @@ private:
                                   std::uint32_t inLimit);
     smart_ptr<I_RowSet> DoFindLike(const I_Value& inPattern, char16_t inEscape, const I_Collator* inCollator,
                                    I_RowSet* inSelection, ESearch inSearch);
-    smart_ptr<I_RowSet> FindMarkedNulls(I_RowSet* inSelection);
     smart_ptr<I_RowSet> FindCalculatedNulls(I_RowSet* inSelection, ESearch inSearch, Node_Explain* ioExplain);
 
     smart_ptr<Field_Imp> MakeWorkingField(FieldFlags inFlags, I_PropertyContainer& inProperties);

@@ -219,6 +219,7 @@ public:
     std::uint32_t WriteRecord(RecID) final { Refuse(); }
     std::uint32_t WriteValue(RecID, const I_Value&) final { Refuse(); }
     bool WriteDoubles(std::span<const RecID>, std::span<const double>) final { return false; }
+    bool FilterIntegers(BitSet&, const IntegerWordTest&) final { return false; }
     EIndexKind GetIndexType(bool) const final { Refuse(); }
     smart_ptr<I_Constraint> CreateConstraint(const String&, EConstraintKind, bool,
                                              I_PropertyContainer*) final {
