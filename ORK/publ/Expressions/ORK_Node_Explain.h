@@ -58,16 +58,13 @@ public:
     StExplainItem(Node_Explain* ioParent, ExplainText inObjectKind, ExplainText inObjectName,
                   ExplainText inAction) {
         if (ioParent) {
-            mItem = &ioParent->AddItem();
-            mItem->mObjectKind = inObjectKind.get();
-            mItem->mObjectName = inObjectName.get();
-            mItem->mAction = inAction.get();
+            Record(*ioParent, inObjectKind, inObjectName, inAction);
         }
     }
 
     ~StExplainItem() {
         if (mItem) {
-            mItem->Finish();
+            Finish();
         }
     }
 
@@ -79,6 +76,12 @@ public:
     void put_Rows(std::uint32_t inCount) { Put(&Node_Explain::mRows, inCount); }
 
 private:
+    // Out of line and cold, so that the code of a step that records nothing, as most do, stays short and
+    // keeps its lines together.
+    [[gnu::cold]] void Record(Node_Explain& ioParent, const ExplainText& inObjectKind,
+                              const ExplainText& inObjectName, const ExplainText& inAction);
+    [[gnu::cold]] void Finish();
+
     template <class T>
     void Put(std::optional<T> Node_Explain::*inMember, T inValue) {
         if (mItem) {

@@ -13,6 +13,18 @@ void Node_Explain::Finish() {
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - mStart);
 }
 
+void StExplainItem::Record(Node_Explain& ioParent, const ExplainText& inObjectKind,
+                           const ExplainText& inObjectName, const ExplainText& inAction) {
+    mItem = &ioParent.AddItem();
+    mItem->mObjectKind = inObjectKind.get();
+    mItem->mObjectName = inObjectName.get();
+    mItem->mAction = inAction.get();
+}
+
+void StExplainItem::Finish() {
+    mItem->Finish();
+}
+
 void Node_Explain::Print(I_OStream& ioStream) const {
     ioStream.WriteIndent();
     if (!mObjectKind.isEmpty()) {
