@@ -407,6 +407,13 @@ private:
     bool CanUseIndexForPattern(ESearch inSearch);
     smart_ptr<I_RowSet> FindEqual(const I_Value& inValue, I_RowSet* inSelection, ESearch inSearch,
                                   std::uint32_t inLimit);
+    // The roads of FindEqual other than a search by the index that finds one record, out of its line: they
+    // are rarer, or cost far more than the call.
+    [[gnu::cold]] smart_ptr<I_RowSet> FindEqualNull(I_RowSet* inSelection, ESearch inSearch);
+    [[gnu::cold]] smart_ptr<I_RowSet> FindEqualByScan(const I_Value& inValue, I_RowSet* inSelection,
+                                                      std::uint32_t inLimit);
+    [[gnu::cold]] smart_ptr<ArraySet> MakeFoundSet();
+    [[gnu::cold]] smart_ptr<I_RowSet> RestrictFound(smart_ptr<ArraySet> inFound, const I_RowSet* inSelection);
     smart_ptr<I_RowSet> DoFindLike(const I_Value& inPattern, char16_t inEscape, const I_Collator* inCollator,
                                    I_RowSet* inSelection, ESearch inSearch);
     smart_ptr<I_RowSet> FindCalculatedNulls(I_RowSet* inSelection, ESearch inSearch, Node_Explain* ioExplain);

@@ -169,15 +169,14 @@ smart_ptr<I_RowSet> Field_Imp::FindByFormula(I_RowSet* inSelection, Predicate_Fi
 smart_ptr<I_RowSet> Field_Imp::FindEqual(const I_Value& inValue, I_RowSet* inSelection, ESearch inSearch,
                                          std::uint32_t inLimit) {
     if (inValue.get_IsNull()) {
-        return get_Nullable() ? FindNulls(inSelection, inSearch) : nullptr;
+        return FindEqualNull(inSelection, inSearch);
     }
     const I_Value* value = ToSearchValue(inValue);
     if (!value) {
         return nullptr;
     }
     if (!CanUseIndexFor(value, inSearch)) {
-        Predicate_Field_ValuesAndRanges filter({value->Clone()}, {});
-        return ScanFor(filter, inSelection, inLimit);
+        return FindEqualByScan(*value, inSelection, inLimit);
     }
 
     // A search by a key finds one record, and the set and list of the last one spare two allocations.
@@ -190,7 +189,7 @@ smart_ptr<I_RowSet> Field_Imp::FindEqual(const I_Value& inValue, I_RowSet* inSel
     if (found) {
         found->put_Items(records);
     } else {
-        found = MakeRef<ArraySet>(records);
+        found = MakeFoundSet();
     }
     if (records.size() > kKeptFoundCount) {
         records = {};
@@ -199,14 +198,36 @@ smart_ptr<I_RowSet> Field_Imp::FindEqual(const I_Value& inValue, I_RowSet* inSel
     if (found->get_Count() == 0) {
         return nullptr;
     }
-    if (found->get_Count() > 1) {
-        const std::uint32_t physicalCount = get_BaseTable().get_PhysicalRecordCount();
-        if (!IsSparse(found->get_Count(), physicalCount)) {
-            return Restrict(MakeRef<BitSet>(*found, physicalCount), inSelection);
-        }
-        found->Sort();
+    if (found->get_Count() > 1 || inSelection) {
+        return RestrictFound(std::move(found), inSelection);
     }
-    return Restrict(std::move(found), inSelection);
+    return found;
+}
+
+smart_ptr<I_RowSet> Field_Imp::FindEqualNull(I_RowSet* inSelection, ESearch inSearch) {
+    return get_Nullable() ? FindNulls(inSelection, inSearch) : nullptr;
+}
+
+smart_ptr<I_RowSet> Field_Imp::FindEqualByScan(const I_Value& inValue, I_RowSet* inSelection,
+                                               std::uint32_t inLimit) {
+    Predicate_Field_ValuesAndRanges filter({inValue.Clone()}, {});
+    return ScanFor(filter, inSelection, inLimit);
+}
+
+smart_ptr<ArraySet> Field_Imp::MakeFoundSet() {
+    return MakeRef<ArraySet>(mFoundRecords);
+}
+
+/// Found holds at least one record.
+smart_ptr<I_RowSet> Field_Imp::RestrictFound(smart_ptr<ArraySet> inFound, const I_RowSet* inSelection) {
+    if (inFound->get_Count() > 1) {
+        const std::uint32_t physicalCount = get_BaseTable().get_PhysicalRecordCount();
+        if (!IsSparse(inFound->get_Count(), physicalCount)) {
+            return Restrict(MakeRef<BitSet>(*inFound, physicalCount), inSelection);
+        }
+        inFound->Sort();
+    }
+    return Restrict(std::move(inFound), inSelection);
 }
 
 smart_ptr<I_RowSet> Field_Imp::FindValue(const I_Value& inValue, I_RowSet* inSelection, ESearch inSearch) {
