@@ -1,5 +1,6 @@
 #include "ORK/prot/Structure/Indexes/Keys/ORK_KeyFormat.h"
 
+#include "ORK/prot/Structure/Indexes/Keys/ORK_KeySearch.h"
 #include "ZShared/Values/ValueConversion.h"
 #include "ZShared/Values/ValueFactory.h"
 #include "ZShared/Values/Value_string.h"
@@ -43,6 +44,14 @@ KeyFormat::KeyFormat(const I_Value& inPattern)
       mType(mPattern->get_Type()),
       mNumber(NumberOf(inPattern)),
       mPlainInteger(PlainIntegerOf(mNumber)) {}
+
+std::uint64_t KeyFormat::OrdinalOfOther(const std::byte* inKey) const {
+    return OrdinalAt(inKey);
+}
+
+int KeySearch::CompareOther(const std::byte* inKey) const {
+    return CompareWith(inKey);
+}
 
 KeyFormat::ENumber KeyFormat::NumberOf(const I_Value& inPattern) {
     const std::uint32_t size = inPattern.get_FixedIndexSize();

@@ -88,6 +88,9 @@ public:
     /// Whether the keys are plain numbers.
     bool get_HasOrdinals() const { return mNumber != ENumber::kNone; }
     std::uint64_t OrdinalAt(const std::byte* inKey) const;
+    /// OrdinalAt for a key or two, not for a loop over many: the integers of most keys inline, and the rest
+    /// by a call, so that the code of its caller stays short.
+    std::uint64_t OrdinalOfOne(const std::byte* inKey) const;
     void WriteOrdinal(std::uint64_t inOrdinal, KeyBytes& outKey) const;
 
     /// Keys that are integers of 4 or 8 bytes in the machine's byte order: they order as the unsigned
@@ -115,6 +118,7 @@ private:
     enum class ENumber { kNone, kUInt8, kInt16, kUInt16, kInt32, kUInt32, kInt64, kUInt64, kFloat, kDouble };
 
     static ENumber NumberOf(const I_Value& inPattern);
+    std::uint64_t OrdinalOfOther(const std::byte* inKey) const;
     /// As in the machine's byte order.
     static PlainInteger PlainIntegerOf(ENumber inNumber);
 
@@ -151,6 +155,14 @@ private:
             return number;
         }
     });
+}
+
+inline std::uint64_t KeyFormat::OrdinalOfOne(const std::byte* inKey) const {
+    switch (mNumber) {
+        case ENumber::kInt32: return OrdinalOfInteger(LoadNumber<std::int32_t>(inKey, mSwap));
+        case ENumber::kInt64: return OrdinalOfInteger(LoadNumber<std::int64_t>(inKey, mSwap));
+        default: return OrdinalOfOther(inKey);
+    }
 }
 
 /// A clone, without data, that can hold NULL and a text or bytes of any length.

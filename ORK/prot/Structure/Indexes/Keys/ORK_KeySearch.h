@@ -18,7 +18,7 @@ public:
         : mFormat(inFormat),
           mKey(inKey),
           mIsOrdinal(inFormat.get_HasOrdinals()),
-          mOrdinal(mIsOrdinal ? inFormat.OrdinalAt(inKey.data()) : 0),
+          mOrdinal(mIsOrdinal ? inFormat.OrdinalOfOne(inKey.data()) : 0),
           mInteger(inFormat.get_PlainInteger()),
           mSoughtInteger(mInteger.width != 0 ? LoadInteger(inKey.data()) : 0) {}
     KeySearch(const KeyFormat& inFormat, const Comparison* inComparison)
@@ -42,6 +42,16 @@ public:
             return (mOrdinal > ordinal) - (mOrdinal < ordinal);
         }
         return mComparison ? (*mComparison)(inKey) : mFormat.Compare(mKey.data(), inKey);
+    }
+
+    /// CompareWith for a key or two, not for a loop over many: plain integers inline, other keys by a call,
+    /// so that the code of its caller stays short.
+    int CompareOne(const std::byte* inKey) const {
+        if (mInteger.width != 0) {
+            const std::uint64_t integer = LoadInteger(inKey);
+            return (mSoughtInteger > integer) - (mSoughtInteger < integer);
+        }
+        return CompareOther(inKey);
     }
 
     /// Calls inAction with an object whose CompareWith answers as this one's does. For plain integer keys
@@ -74,6 +84,8 @@ private:
             return (sought > integer) - (sought < integer);
         }
     };
+
+    int CompareOther(const std::byte* inKey) const;
 
     /// Only for a plain integer key.
     [[gnu::always_inline]] std::uint64_t LoadInteger(const std::byte* inKey) const {

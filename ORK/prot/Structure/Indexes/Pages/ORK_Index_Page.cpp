@@ -199,8 +199,8 @@ bool Index_Page_imp::GuessPages(const KeySearch& inSearch, std::uint32_t inFirst
     if (!lastKey) {
         return false;
     }
-    const std::uint64_t low = mFormat.OrdinalAt(firstKey);
-    const std::uint64_t high = mFormat.OrdinalAt(lastKey);
+    const std::uint64_t low = mFormat.OrdinalOfOne(firstKey);
+    const std::uint64_t high = mFormat.OrdinalOfOne(lastKey);
     const std::uint64_t sought = inSearch.get_Ordinal();
     if (low >= high || sought <= low || sought > high) {
         return false;
@@ -262,8 +262,8 @@ bool Index_Page_imp::Interpolate(const KeySearch& inSearch, std::uint32_t inPage
     if (!inSearch.get_IsOrdinal() || !firstKey || !nextKey || inEntryCount == 0) {
         return false;
     }
-    const std::uint64_t low = mFormat.OrdinalAt(firstKey);
-    const std::uint64_t high = mFormat.OrdinalAt(nextKey);
+    const std::uint64_t low = mFormat.OrdinalOfOne(firstKey);
+    const std::uint64_t high = mFormat.OrdinalOfOne(nextKey);
     if (low >= high) {
         return false;
     }
@@ -366,7 +366,7 @@ BookMark Index_Page_imp::FindBound(const KeySearch& inSearch, EBound inBound) {
 }
 
 bool Index_Page_imp::LoadedPageHolds(const KeySearch& inSearch) const {
-    if (!gIndex_Opt1_Allowed || mNumber == 0 || mRecIDCount == 0 || inSearch.CompareWith(get_Key(0)) < 0) {
+    if (!gIndex_Opt1_Allowed || mNumber == 0 || mRecIDCount == 0 || inSearch.CompareOne(get_Key(0)) < 0) {
         return false;
     }
     if (mNumber == mFile.get_LogicalPageCount()) {
@@ -374,9 +374,9 @@ bool Index_Page_imp::LoadedPageHolds(const KeySearch& inSearch) const {
     }
     // The first key of the next page is at hand more often than the last key of this one.
     if (const std::byte* next = gIndex_Opt2_Allowed ? mKeyPoints.Find(mNumber + 1) : nullptr) {
-        return inSearch.CompareWith(next) < 0;
+        return inSearch.CompareOne(next) < 0;
     }
-    return inSearch.CompareWith(get_Key(mValueCount - 1)) <= 0 && !ContinuesKey(mNumber + 1);
+    return inSearch.CompareOne(get_Key(mValueCount - 1)) <= 0 && !ContinuesKey(mNumber + 1);
 }
 
 Index_Page_imp::KeyPlace Index_Page_imp::LocateKey(const KeySearch& inSearch, EPurpose inPurpose) {
@@ -389,17 +389,17 @@ Index_Page_imp::KeyPlace Index_Page_imp::PlaceOnPage(const KeySearch& inSearch) 
     // Keys often arrive in ascending order, and then the last page need not be searched, nor when records of
     // its last key arrive together. Elsewhere the last key would only cost a search another fetch.
     if (mNumber == mFile.get_LogicalPageCount()) {
-        const int toLast = inSearch.CompareWith(get_Key(mValueCount - 1));
+        const int toLast = inSearch.CompareOne(get_Key(mValueCount - 1));
         if (toLast >= 0) {
             return {toLast == 0 ? mValueCount - 1 : mValueCount, toLast == 0};
         }
     }
     const std::uint32_t entry = BoundOnPage(inSearch, EBound::kLower);
-    return {entry, entry < mValueCount && inSearch.CompareWith(get_Key(entry)) == 0};
+    return {entry, entry < mValueCount && inSearch.CompareOne(get_Key(entry)) == 0};
 }
 
 bool Index_Page_imp::IsAboveAllKeys(const KeySearch& inSearch) {
-    return !LoadLastPage() || inSearch.CompareWith(get_Key(mValueCount - 1)) > 0;
+    return !LoadLastPage() || inSearch.CompareOne(get_Key(mValueCount - 1)) > 0;
 }
 
 EntryRange Index_Page_imp::FindKey(const KeySearch& inSearch) {
