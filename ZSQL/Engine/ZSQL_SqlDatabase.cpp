@@ -146,10 +146,18 @@ smart_ptr<I_Cursor> SqlDatabase::get_Cursor(std::uint32_t inPosition) const {
 LockOwner SqlDatabase::AllocateID() {
     // The lowest free number, as before; a cursor made for each run then finds it at once, without a search.
     std::size_t index = mFirstFreeID;
-    if (index < mCursorIDInUse.size() && mCursorIDInUse[index]) {
-        index =
-            std::find(mCursorIDInUse.begin() + index, mCursorIDInUse.end(), false) - mCursorIDInUse.begin();
+    if (index < mCursorIDInUse.size() && !mCursorIDInUse[index]) {
+        mCursorIDInUse[index] = true;
+    } else {
+        index = TakeFreeID(index);
     }
+    mFirstFreeID = index + 1;
+    return static_cast<LockOwner>(index + 1);
+}
+
+std::size_t SqlDatabase::TakeFreeID(std::size_t inFrom) {
+    const std::size_t index =
+        std::find(mCursorIDInUse.begin() + inFrom, mCursorIDInUse.end(), false) - mCursorIDInUse.begin();
     if (index == kMaxLockOwner) {
         throw xInsufficientError(ERR_INSUFFICIENT_RESOURCES, "cursor numbers");
     }
@@ -158,8 +166,7 @@ LockOwner SqlDatabase::AllocateID() {
     } else {
         mCursorIDInUse[index] = true;
     }
-    mFirstFreeID = index + 1;
-    return static_cast<LockOwner>(index + 1);
+    return index;
 }
 
 void SqlDatabase::ReleaseID(LockOwner inID) {

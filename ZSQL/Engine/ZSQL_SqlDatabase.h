@@ -67,6 +67,9 @@ public:
 private:
     void RunText(const String& inSqlText, const SqlCall& inCall, QueryResult& ioResult);
     void ReleaseSqlObjects();
+    /// AllocateID where the lowest free number is not the one after the last taken: the search, the growth
+    /// of the list and its bound, apart from the common road.
+    [[gnu::cold]] std::size_t TakeFreeID(std::size_t inFrom);
 
     ArrayOfPtrs<Cursor> mCursors;
     ArrayOfPtrs<SqlStatement> mStatements;
