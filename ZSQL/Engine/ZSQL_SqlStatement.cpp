@@ -108,6 +108,10 @@ I_Value& SqlStatement::ValueAt(std::uint32_t inPosition, EValueType inType) {
             return *value;
         }
     }
+    return MakeValueAt(inPosition, inType);
+}
+
+I_Value& SqlStatement::MakeValueAt(std::uint32_t inPosition, EValueType inType) {
     I_Value* value = SlotAt(inPosition).get();
     const auto isWritable = [&] { return value && value->get_Type() == inType && CanOverwrite(*value); };
     if (!isWritable()) {

@@ -60,6 +60,8 @@ private:
     void PutValue(std::uint32_t inPosition, smart_ptr<I_Value> inValue);
     /// A value of that type in the slot, to be overwritten.
     I_Value& ValueAt(std::uint32_t inPosition, EValueType inType);
+    /// ValueAt where the value of the last bind of that type cannot be written again, out of its line.
+    [[gnu::cold]] I_Value& MakeValueAt(std::uint32_t inPosition, EValueType inType);
     /// The stamp of the binds of a run, if the statement can vouch for one.
     std::uint64_t StampOf(const BindValues* inBinds);
 
