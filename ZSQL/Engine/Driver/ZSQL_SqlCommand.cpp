@@ -17,6 +17,22 @@
 
 namespace ork::zsql {
 
+namespace {
+
+// A run that reports its steps to the tunes log is rare, and its code is kept apart from the run's.
+
+[[gnu::cold]] smart_ptr<Node_Explain> MakeExplain() {
+    return MakeRef<Node_Explain>();
+}
+
+[[gnu::cold]] void LogExplain(Node_Explain& ioExplain) {
+    ioExplain.mAction = "SQL QUERY";
+    ioExplain.Finish();
+    LogExplainToTunes(ioExplain);
+}
+
+}  // namespace
+
 SqlCommand::SqlCommand(I_SqlDatabaseEx& inDatabase, String inSqlText, smart_ptr<I_SqlNode> inTree,
                        const SqlCall& inCall, const SqlCommand* inPredecessor)
     : mEnvironment(
@@ -113,7 +129,7 @@ void SqlCommand::Prepare() {
 void SqlCommand::Execute() {
     mEnvironment.mAffectedRecords = 0;
     mEnvironment.mQueryFlags = 0;
-    const auto explain = gTunesMode.get() != 0 ? MakeRef<Node_Explain>() : nullptr;
+    const smart_ptr<Node_Explain> explain = gTunesMode.get() != 0 ? MakeExplain() : nullptr;
     // Finish resets the tree after each run, so only a fresh one needs it here.
     if (!std::exchange(mIsTreeReset, false)) {
         mRoot->ResetSql();
@@ -125,9 +141,7 @@ void SqlCommand::Execute() {
     }
     WarnOfUnusedBinds(mEnvironment);
     if (explain) {
-        explain->mAction = "SQL QUERY";
-        explain->Finish();
-        LogExplainToTunes(*explain);
+        LogExplain(*explain);
     }
 }
 

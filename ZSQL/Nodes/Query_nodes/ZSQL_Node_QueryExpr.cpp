@@ -44,13 +44,17 @@ smart_ptr<I_TableEx> Node_QueryExpr::Run(SqlEnvironment& ioEnvironment, Node_Exp
     RequireStackRoom();
     smart_ptr<I_TableEx> result = DoExecuteSql(ioEnvironment, ioExplain);
     if (get_IsDistinct() || get_IsArranged()) {
-        if (!result->get_IsIndirect()) {
-            result = SelectWholeTable(*result);
-        }
-        Arrange(*AsIndirect(*result), ioExplain);
+        ArrangeResult(result, ioExplain);
     }
     OnResult(*result);
     return result;
+}
+
+void Node_QueryExpr::ArrangeResult(smart_ptr<I_TableEx>& ioResult, Node_Explain* ioExplain) {
+    if (!ioResult->get_IsIndirect()) {
+        ioResult = SelectWholeTable(*ioResult);
+    }
+    Arrange(*AsIndirect(*ioResult), ioExplain);
 }
 
 bool Node_QueryExpr::HasRows(SqlEnvironment& ioEnvironment) {

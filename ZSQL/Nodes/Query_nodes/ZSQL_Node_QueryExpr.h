@@ -81,6 +81,9 @@ protected:
     virtual void OnResult(I_TableEx&) {}
 
 private:
+    /// Run's sorting, limit or removal of duplicates, apart from the road of a result that needs none: it
+    /// costs far more than the call.
+    [[gnu::cold]] void ArrangeResult(smart_ptr<I_TableEx>& ioResult, Node_Explain* ioExplain);
     void Arrange(Table_Indirect& ioResult, Node_Explain* ioExplain);
     void ApplyOrderBy(Table_Indirect& ioResult, const SortOrder& inOrder, Node_Explain* ioExplain) const;
 
