@@ -1,6 +1,7 @@
 #include "ORK/prot/Structure/Fields/ORK_ZString.h"
 
 #include "ORK/prot/Structure/Fields/Search/ORK_FormulaTasks.h"
+#include "ORK/prot/Structure/Fields/Search/ORK_NumberScan.h"
 #include "ORK/prot/Structure/Indexes/Keys/ORK_KeyFormat_Text.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_DistinctValues.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
@@ -164,18 +165,6 @@ constexpr std::uint32_t kNullNumber = 0;
     }
     static constexpr std::byte kNothing[DistinctValues::kReadablePast] = {};
     return (bytes.empty() ? ioSeen.AddPadded(std::span(kNothing).first(0)) : ioSeen.Add(bytes)) + 1;
-}
-
-/// Whether the RecIDs follow each other from one other than 0, as a whole table's do.
-bool AreConsecutive(std::span<const RecID> inRecIDs) {
-    if (inRecIDs.empty() || inRecIDs.front() == 0) {
-        return false;
-    }
-    RecID differ = 0;
-    for (std::size_t at = 0; at < inRecIDs.size(); ++at) {
-        differ |= inRecIDs[at] ^ static_cast<RecID>(inRecIDs.front() + at);
-    }
-    return differ == 0;
 }
 
 /// Rows that one range numbered, by its own numbers.
@@ -358,7 +347,7 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
     const auto prepare = [&](std::size_t inFirst, Window& outWindow) {
         outWindow.first = inFirst;
         outWindow.recIDs = inRecIDs.subspan(inFirst, std::min(kRowsPerWindow, inRecIDs.size() - inFirst));
-        outWindow.isConsecutive = AreConsecutive(outWindow.recIDs);
+        outWindow.isConsecutive = IsRunOfRecords(outWindow.recIDs);
         areConsecutive = areConsecutive && outWindow.isConsecutive;
         // RecID 0 wraps round, so that it is not the least.
         RecID least = outWindow.recIDs.front() - 1;
@@ -521,10 +510,10 @@ bool ZString::RankNumberedTexts(std::span<const RecID> inRecIDs, const I_Collato
                                 const TextNumbers& inNumbers, LargeVector<std::uint32_t>& outRanks,
                                 std::uint32_t& outCount) {
     FldStorage& storage = get_Storage();
-    std::vector<std::uint8_t> nulls;
+    LargeBuffer<std::uint8_t> nulls;
     if (storage.get_NullFile()) {
-        nulls.resize(inRecIDs.size());
-        storage.ReadNulls(inRecIDs, nulls);
+        nulls = MakeLargeBuffer<std::uint8_t>(inRecIDs.size());
+        storage.ReadNulls(inRecIDs, {nulls.get(), inRecIDs.size()});
     }
     // As in RankStoredTexts, a NULL's number is 0 and a text's one more than its own, and each range marks
     // the texts that it meets.
@@ -539,7 +528,7 @@ bool ZString::RankNumberedTexts(std::span<const RecID> inRecIDs, const I_Collato
         std::uint8_t* const own = met[inRange].data();
         std::fill_n(own, met[inRange].size(), 0);
         const RecID* const recIDs = inRecIDs.data();
-        const std::uint8_t* const rowNulls = nulls.empty() ? nullptr : nulls.data();
+        const std::uint8_t* const rowNulls = nulls.get();
         const std::uint8_t* const numberOf = known.data();
         const std::size_t knownCount = known.size();
         std::uint32_t* const out = numbers.data();

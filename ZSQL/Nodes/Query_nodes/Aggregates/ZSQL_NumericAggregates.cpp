@@ -182,6 +182,12 @@ GroupStates<std::uint32_t> CountRows(const GroupedRows& inRows) {
         }
         return counts;
     }
+    if (AreFewGroupStates<std::uint32_t>(counts.size())) {
+        for (const std::uint32_t group : groups) {
+            ++counts[group];
+        }
+        return counts;
+    }
     for (std::size_t row = 0; row < groups.size(); ++row) {
         PrefetchGroupState(counts.data(), groups, row);
         ++counts[groups[row]];
