@@ -219,6 +219,26 @@ TEST_F(PropertiesTest, ATableListsItsBuiltInsInTheOrderOfTheirNames) {
                                                "a"}));
 }
 
+TEST_F(PropertiesTest, ShowWritesEachNumberAndTextAsGetGivesIt) {
+    // A temporary table has an ID below zero.
+    Execute(
+        "CREATE TABLE t (id INT PRIMARY KEY, n VARCHAR(5)); INSERT INTO t VALUES (1, 'a'), (2, 'b');"
+        "CREATE TEMPORARY TABLE tt (a INT)");
+    for (const char* table : {"t", "tt"}) {
+        SCOPED_TRACE(table);
+        std::size_t compared = 0;
+        for (const auto& row : Query(String("SHOW PROPERTIES OF TABLE ") + table)) {
+            if (row[0] == "AlternateHandling") {
+                break;
+            }
+            EXPECT_EQ(row[1], Row(String("GET PROPERTY ") + row[0] + " OF TABLE " + table).at(0)) << row[0];
+            ++compared;
+        }
+        EXPECT_EQ(compared, 17u);
+    }
+    EXPECT_TRUE(Row("GET PROPERTY ID OF TABLE tt").at(0).starts_with("-"));
+}
+
 // The one row of GET PROPERTY is made straight from the values; its columns are typed as those of a row of
 // constants would be.
 TEST_F(PropertiesTest, TheColumnsOfGetAreTypedByTheirValues) {

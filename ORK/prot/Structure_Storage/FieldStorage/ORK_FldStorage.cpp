@@ -148,13 +148,18 @@ void FldStorage::ThrowNotOpen() const {
     throw xOSFileError(ERR_OS_FILE_NOT_OPEN, get_QualifiedName());
 }
 
-std::vector<FldStorage::LabelledFile> FldStorage::get_Files() const {
+FldStorage::Files FldStorage::get_Files() const {
     // The RefFile comes before the data file, which may read it when it is opened.
-    std::vector<LabelledFile> files = {{EFileKind::kVarCharRefs, mRefFile.get()},
-                                       {EFileKind::kData, mDataFile.get()},
-                                       {EFileKind::kSegments, mSegmentFile.get()},
-                                       {EFileKind::kNullMap, mNullFile.get()}};
-    std::erase_if(files, [](const LabelledFile& inFile) { return !inFile.file; });
+    const LabelledFile all[] = {{EFileKind::kVarCharRefs, mRefFile.get()},
+                                {EFileKind::kData, mDataFile.get()},
+                                {EFileKind::kSegments, mSegmentFile.get()},
+                                {EFileKind::kNullMap, mNullFile.get()}};
+    Files files;
+    for (const LabelledFile& file : all) {
+        if (file.file) {
+            files.items[files.count++] = file;
+        }
+    }
     return files;
 }
 

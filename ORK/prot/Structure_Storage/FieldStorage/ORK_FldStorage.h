@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <span>
 #include <vector>
@@ -143,12 +144,20 @@ private:
         EFileKind kind;
         LogicalFile_Imp* file;
     };
+    /// The files that a field has, in their order, kept in place: the size of a table asks every field.
+    struct Files {
+        std::array<LabelledFile, 4> items;
+        std::size_t count = 0;
+
+        const LabelledFile* begin() const { return items.data(); }
+        const LabelledFile* end() const { return items.data() + count; }
+    };
 
     bool HasFlags(FieldFlags inMask) const { return (mFlags & inMask) == inMask; }
     /// Every change of the flags goes through here, since the tables' add roads are settled on them.
     void ChangeFlags(FieldFlags inFlags);
     [[noreturn]] void ThrowNotOpen() const;
-    std::vector<LabelledFile> get_Files() const;
+    Files get_Files() const;
     void InitNullFile();
     void ForgetFiles();
 

@@ -126,4 +126,17 @@ String PropertyText(const PropertyValue& inValue) {
     return std::visit(Text{}, inValue);
 }
 
+PropertyRowText PropertyRowTextOf(PropertyValue&& inValue) {
+    if (const auto* number = std::get_if<std::int64_t>(&inValue)) {
+        return PropertyRowText::Decimal(*number);
+    }
+    if (const auto* number = std::get_if<std::uint64_t>(&inValue)) {
+        return PropertyRowText::Decimal(*number);
+    }
+    if (auto* text = std::get_if<String>(&inValue)) {
+        return std::move(*text);
+    }
+    return PropertyText(inValue);
+}
+
 }  // namespace ork::zsql

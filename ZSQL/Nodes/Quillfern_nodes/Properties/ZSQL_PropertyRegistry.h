@@ -118,7 +118,7 @@ protected:
         for (const auto& [name, entry] : Registry().get_Items()) {
             if (!entry->isShown || entry->isShown(mTarget)) {
                 ioRows.push_back(
-                    {PropertyRowText::Lasting(name), PropertyText(entry->get(mTarget)), entry->flags});
+                    {PropertyRowText::Lasting(name), PropertyRowTextOf(entry->get(mTarget)), entry->flags});
             }
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <variant>
 
@@ -25,7 +26,7 @@ struct PropertyMoment {
 using PropertyValue = std::variant<std::monostate, std::int64_t, std::uint64_t, String, PropertyMoment>;
 
 /// A text of a row of SHOW PROPERTIES: one that the row keeps, or one that lasts as long as the process, such
-/// as a registry's name, to which the row refers instead of copying it.
+/// as a registry's name, to which the row refers instead of copying it. A number's digits are kept in place.
 class PropertyRowText {
 public:
     PropertyRowText(String inText) : mOwn(std::move(inText)) {}
@@ -39,12 +40,34 @@ public:
         return text;
     }
 
-    std::u16string_view view() const { return mLasting ? mLasting->view() : mOwn.view(); }
+    /// In decimal, as ToString writes it.
+    template <class Number>
+    requires std::is_same_v<Number, std::int64_t> || std::is_same_v<Number, std::uint64_t>
+    static PropertyRowText Decimal(Number inNumber) {
+        char digits[kMostDigits];
+        const char* const end = std::to_chars(digits, digits + kMostDigits, inNumber).ptr;
+        PropertyRowText text;
+        for (const char* digit = digits; digit != end; ++digit) {
+            text.mDigits[text.mDigitCount++] = static_cast<char16_t>(*digit);
+        }
+        return text;
+    }
+
+    std::u16string_view view() const {
+        return mLasting           ? mLasting->view()
+               : mDigitCount != 0 ? std::u16string_view(mDigits, mDigitCount)
+                                  : mOwn.view();
+    }
 
 private:
+    /// Of the longest 64-bit number, a sign included.
+    static constexpr std::size_t kMostDigits = 20;
+
     PropertyRowText() = default;
 
     const String* mLasting = nullptr;
+    std::uint8_t mDigitCount = 0;
+    char16_t mDigits[kMostDigits] = {};
     String mOwn;
 };
 
