@@ -62,6 +62,10 @@ public:
 
     /// A map that ignores case can also be asked for an exact spelling.
     Object* Find(std::u16string_view inName, bool inCaseSensitive) const {
+        // Many lists are empty, such as a database's links or views: a name is not hashed to find nothing.
+        if (mItems.empty()) {
+            return nullptr;
+        }
         const std::uint32_t hash = HashOf(inName);
         for (auto item = mItems.lower_bound(hash); item != mItems.end() && item->hash == hash; ++item) {
             if (AreNamesEqual(item->key, inName, inCaseSensitive)) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <optional>
 #include <variant>
 
 #include "ZShared/Strings/String.h"
@@ -26,12 +28,38 @@ struct PropertyMoment {
 using PropertyValue = std::variant<std::monostate, std::int64_t, std::uint64_t, String, PropertyMoment>;
 
 /// A text of a row of SHOW PROPERTIES: one that the row keeps, or one that lasts as long as the process, such
-/// as a registry's name, to which the row refers instead of copying it. A number's digits are kept in place.
+/// as a registry's name, to which the row refers instead of copying it. A number keeps its digits in place.
+/// Only a text of its own is moved as a text when the row moves.
 class PropertyRowText {
 public:
     PropertyRowText(String inText) : mOwn(std::move(inText)) {}
     PropertyRowText(const char* inText) : mOwn(inText) {}
     PropertyRowText(const char16_t* inText) : mOwn(inText) {}
+    // Only the digits that a number has are copied, which leaves the others unset and unread.
+    PropertyRowText(const PropertyRowText& inOther) : mLasting(inOther.mLasting), mOwn(inOther.mOwn) {
+        CopyDigits(inOther);
+    }
+    PropertyRowText(PropertyRowText&& inOther) noexcept
+        : mLasting(inOther.mLasting), mOwn(std::move(inOther.mOwn)) {
+        CopyDigits(inOther);
+    }
+    PropertyRowText& operator=(const PropertyRowText& inOther) {
+        if (this != &inOther) {
+            mLasting = inOther.mLasting;
+            mOwn = inOther.mOwn;
+            CopyDigits(inOther);
+        }
+        return *this;
+    }
+    PropertyRowText& operator=(PropertyRowText&& inOther) noexcept {
+        if (this != &inOther) {
+            mLasting = inOther.mLasting;
+            mOwn = std::move(inOther.mOwn);
+            CopyDigits(inOther);
+        }
+        return *this;
+    }
+    ~PropertyRowText() = default;
 
     /// inText outlives every row.
     static PropertyRowText Lasting(const String& inText) {
@@ -54,9 +82,10 @@ public:
     }
 
     std::u16string_view view() const {
-        return mLasting           ? mLasting->view()
-               : mDigitCount != 0 ? std::u16string_view(mDigits, mDigitCount)
-                                  : mOwn.view();
+        if (mLasting) {
+            return mLasting->view();
+        }
+        return mOwn ? mOwn->view() : std::u16string_view(mDigits, mDigitCount);
     }
 
 private:
@@ -65,10 +94,15 @@ private:
 
     PropertyRowText() = default;
 
+    void CopyDigits(const PropertyRowText& inOther) {
+        mDigitCount = inOther.mDigitCount;
+        std::copy_n(inOther.mDigits, mDigitCount, mDigits);
+    }
+
     const String* mLasting = nullptr;
+    std::optional<String> mOwn;
     std::uint8_t mDigitCount = 0;
-    char16_t mDigits[kMostDigits] = {};
-    String mOwn;
+    char16_t mDigits[kMostDigits];
 };
 
 /// One row of SHOW PROPERTIES.
