@@ -48,19 +48,27 @@ std::uint16_t SqlPlan::RunStatement(Statement& ioStatement, I_SqlDatabaseEx& ioD
 
 smart_ptr<SqlCommand> SqlPlan::TakeCommand(Statement& ioStatement, I_SqlDatabaseEx& ioDatabase,
                                            const SqlCall& inCall) {
-    auto& [text, tree] = ioStatement.parsed;
     if (mUse == EUse::kOnce) {
-        return MakeRef<SqlCommand>(ioDatabase, text, std::move(tree), inCall);
+        return MakeCommand(ioStatement, ioDatabase, inCall, nullptr);
     }
     const auto isFree = [](const smart_ptr<SqlCommand>& inKept) { return !inKept || !inKept->get_IsBusy(); };
     const auto kept = std::ranges::find_if(ioStatement.prepared, isFree);
     if (kept == ioStatement.prepared.end() || &ioDatabase != &mDatabase) {
-        return MakeRef<SqlCommand>(ioDatabase, text, CloneTree(*tree), inCall);
+        return MakeCommand(ioStatement, ioDatabase, inCall, nullptr);
     }
     if (!*kept || !(*kept)->Rebind(inCall)) {
-        *kept = MakeRef<SqlCommand>(ioDatabase, text, CloneTree(*tree), inCall, kept->get());
+        *kept = MakeCommand(ioStatement, ioDatabase, inCall, kept->get());
     }
     return *kept;
+}
+
+smart_ptr<SqlCommand> SqlPlan::MakeCommand(Statement& ioStatement, I_SqlDatabaseEx& ioDatabase,
+                                           const SqlCall& inCall, const SqlCommand* inPredecessor) {
+    auto& [text, tree] = ioStatement.parsed;
+    if (mUse == EUse::kOnce) {
+        return MakeRef<SqlCommand>(ioDatabase, text, std::move(tree), inCall);
+    }
+    return MakeRef<SqlCommand>(ioDatabase, text, CloneTree(*tree), inCall, inPredecessor);
 }
 
 void CheckCursorOptions(CursorOptions inOptions) {

@@ -33,6 +33,10 @@ private:
                                QueryResult& ioResult);
     smart_ptr<SqlCommand> TakeCommand(Statement& ioStatement, I_SqlDatabaseEx& ioDatabase,
                                       const SqlCall& inCall);
+    /// A new command for the statement, which costs far more than the call: out of the line of a command
+    /// that is kept and bound again.
+    [[gnu::cold]] smart_ptr<SqlCommand> MakeCommand(Statement& ioStatement, I_SqlDatabaseEx& ioDatabase,
+                                                    const SqlCall& inCall, const SqlCommand* inPredecessor);
 
     I_SqlDatabaseEx& mDatabase;
     EUse mUse;
