@@ -109,12 +109,10 @@ EConversion AssignSignedInteger(I_Value& outValue, const I_Value& inSource) {
     }
 }
 
-/// TryAssign for an unwrapped source that is not NULL; what Assign refuses passes as its exception.
-EConversion AssignAndJudge(I_Value& outValue, const I_Value& inSource) {
-    const EValueCategory category = outValue.get_Category();
-    if (category == EValueCategory::kSigned && inSource.get_Category() == EValueCategory::kSigned) {
-        return AssignSignedInteger(outValue, inSource);
-    }
+/// AssignAndJudge where the two are not both signed integers: apart, so that the common road stays short.
+[[gnu::noinline]] EConversion AssignAndJudgeOther(I_Value& outValue, const I_Value& inSource,
+                                                  EValueCategory inCategory) {
+    const EValueCategory category = inCategory;
     const EFamily family = GetFamily(category);
     if (family == EFamily::kText || family == EFamily::kBinary) {
         return AssignSequence(outValue, inSource);
@@ -137,6 +135,15 @@ EConversion AssignAndJudge(I_Value& outValue, const I_Value& inSource) {
     const bool lostItems =
         !isScalar && family == GetFamily(inSource) && SmartCompare(outValue, inSource) != 0;
     return lostItems ? EConversion::kImpossible : EConversion::kExact;
+}
+
+/// TryAssign for an unwrapped source that is not NULL; what Assign refuses passes as its exception.
+EConversion AssignAndJudge(I_Value& outValue, const I_Value& inSource) {
+    const EValueCategory category = outValue.get_Category();
+    if (category == EValueCategory::kSigned && inSource.get_Category() == EValueCategory::kSigned) {
+        return AssignSignedInteger(outValue, inSource);
+    }
+    return AssignAndJudgeOther(outValue, inSource, category);
 }
 
 }  // namespace
