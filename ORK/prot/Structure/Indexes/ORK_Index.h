@@ -202,6 +202,10 @@ private:
 
     void CollectAll(const EntryRange& inRange, RecordCollector& ioRecords);
     void CollectValue(const I_Value& inValue, RecordCollector& ioRecords);
+    /// CollectValue where the keys alone do not tell the value: each record's value is compared. Apart, so
+    /// that the search whose keys tell it stays short.
+    [[gnu::noinline]] void CollectEqual(const EntryRange& inEntries, const I_Value& inValue,
+                                        RecordCollector& ioRecords);
     void CollectRange(const Range& inRange, RecordCollector& ioRecords);
     void CollectRangeOfKeyType(const Range& inRange, RecordCollector& ioRecords);
     /// Nothing when the keys cannot tell where the bound lies, because it is too long for them.

@@ -117,11 +117,16 @@ void Index_Imp::CollectValue(const I_Value& inValue, RecordCollector& ioRecords)
         return;
     }
     if ((fit == EKeyFit::kCut && !get_IsByWords()) || NeedsConfirmation(mKey.data())) {
-        CollectMatching(
-            entries, [&](const I_Value& inHeld) { return inHeld.Compare(inValue) == 0; }, ioRecords);
+        CollectEqual(entries, inValue, ioRecords);
     } else {
         CollectAll(entries, ioRecords);
     }
+}
+
+void Index_Imp::CollectEqual(const EntryRange& inEntries, const I_Value& inValue,
+                             RecordCollector& ioRecords) {
+    CollectMatching(
+        inEntries, [&](const I_Value& inHeld) { return inHeld.Compare(inValue) == 0; }, ioRecords);
 }
 
 std::optional<BookMark> Index_Imp::LocateBound(const I_Value& inValue, EBound inBound) {

@@ -174,21 +174,24 @@ std::uint32_t Index_Page_imp::SearchPagesWith(const KeySearch& inSearch, const C
     };
     const std::uint32_t first = mFile.get_FirstDataPage() + 1;
     const std::uint32_t end = get_End().page;
-    PageSamples::Stretch guess{};
-    if (!usesKeyPoints || end <= first + fetchedAtOnce || !GuessPages(inSearch, first, end, guess)) {
-        return Bisect(first, end, startsBefore, prefetch) - 1;
+    // The pages bisected where no guess bounds the search, in one call for all such cases.
+    std::uint32_t from = first;
+    std::uint32_t to = end;
+    if (PageSamples::Stretch guess{};
+        usesKeyPoints && end > first + fetchedAtOnce && GuessPages(inSearch, first, end, guess)) {
+        // The pages next to the guess bound the search when the keys spread evenly over the pages; where they
+        // do not, the side of the guess that the sought key lies on is searched as before.
+        mKeyPoints.Prefetch(guess.first - 1, guess.end + 1);
+        mKeyPoints.PrefetchHints(guess.first - 1, guess.end + 1);
+        if (guess.first > first && !startsBefore(guess.first - 1)) {
+            to = guess.first - 1;
+        } else if (guess.end < end && startsBefore(guess.end)) {
+            from = guess.end + 1;
+        } else {
+            return Bisect(guess.first, guess.end, startsBefore) - 1;
+        }
     }
-    // The pages next to the guess bound the search when the keys spread evenly over the pages; where they
-    // do not, the side of the guess that the sought key lies on is searched as before.
-    mKeyPoints.Prefetch(guess.first - 1, guess.end + 1);
-    mKeyPoints.PrefetchHints(guess.first - 1, guess.end + 1);
-    if (guess.first > first && !startsBefore(guess.first - 1)) {
-        return Bisect(first, guess.first - 1, startsBefore, prefetch) - 1;
-    }
-    if (guess.end < end && startsBefore(guess.end)) {
-        return Bisect(guess.end + 1, end, startsBefore, prefetch) - 1;
-    }
-    return Bisect(guess.first, guess.end, startsBefore) - 1;
+    return Bisect(from, to, startsBefore, prefetch) - 1;
 }
 
 bool Index_Page_imp::GuessPages(const KeySearch& inSearch, std::uint32_t inFirst, std::uint32_t inEnd,
