@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -9,7 +10,8 @@
 namespace ork {
 
 /// The process's idle objects of a type that is costly to make and serves one thread at a time.
-/// Nobody ever waits: when none is idle, another is made.
+/// Nobody ever waits: when none is idle, another is made. The object given back last waits apart, where it
+/// is taken and given back without the lock, as it is by one statement after another on one thread.
 template <class T>
 class ObjectPool : noncopyable {
 public:
@@ -18,7 +20,13 @@ public:
         return sPool;
     }
 
+    ObjectPool() = default;
+    ~ObjectPool() { const std::unique_ptr<T> spare(mSpare.exchange(nullptr)); }
+
     std::unique_ptr<T> Take() {
+        if (T* const spare = mSpare.exchange(nullptr, std::memory_order_acquire)) {
+            return std::unique_ptr<T>(spare);
+        }
         const std::scoped_lock lock(mMutex);
         if (mIdle.empty()) {
             // With room for every object, GiveBack cannot fail.
@@ -31,18 +39,26 @@ public:
     }
 
     void GiveBack(std::unique_ptr<T> inObject) {
+        T* noSpare = nullptr;
+        if (mSpare.compare_exchange_strong(noSpare, inObject.get(), std::memory_order_release,
+                                           std::memory_order_relaxed)) {
+            inObject.release();
+            return;
+        }
         const std::scoped_lock lock(mMutex);
         mIdle.push_back(std::move(inObject));
     }
 
     /// Destroys the idle objects.
     void Clear() {
+        const std::unique_ptr<T> spare(mSpare.exchange(nullptr, std::memory_order_acquire));
         const std::scoped_lock lock(mMutex);
-        mMadeCount -= mIdle.size();
+        mMadeCount -= mIdle.size() + (spare ? 1 : 0);
         mIdle.clear();
     }
 
 private:
+    std::atomic<T*> mSpare = nullptr;
     std::mutex mMutex;
     std::vector<std::unique_ptr<T>> mIdle;
     std::size_t mMadeCount = 0;
