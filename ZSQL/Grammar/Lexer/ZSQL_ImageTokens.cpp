@@ -133,39 +133,62 @@ constexpr Phrase kBlockEnds[] = {
 
 constexpr std::size_t kMostWordsAfterCreate = 6;
 
-/// Where the phrases of each head stand in kHeadPhrases.
+constexpr int HeadOf(const Phrase& inPhrase) {
+    return inPhrase.words[0];
+}
+
+constexpr int SecondOf(const Phrase& inPhrase) {
+    return inPhrase.words[1];
+}
+
+constexpr std::size_t kHeadLimit = HeadOf(std::ranges::max(kHeadPhrases, {}, HeadOf)) + 1;
+constexpr std::size_t kSecondLimit = SecondOf(std::ranges::max(kHeadPhrases, {}, SecondOf)) + 1;
+
+static_assert(std::ranges::none_of(kHeadPhrases,
+                                   [](const Phrase& inPhrase) { return SecondOf(inPhrase) == 0; }),
+              "every phrase of a head has a second word");
+
+/// The positions in kHeadPhrases ordered by the phrases' second words; those of one second word keep their
+/// order. A head such as SHOW has dozens of phrases, which its next word tells apart at once.
+constexpr auto kBySecondWord = [] {
+    static_assert(std::size(kHeadPhrases) <= std::numeric_limits<std::uint8_t>::max());
+    std::array<std::uint8_t, std::size(kHeadPhrases)> order{};
+    std::size_t next = 0;
+    for (std::size_t second = 0; second < kSecondLimit; ++second) {
+        for (std::size_t position = 0; position < std::size(kHeadPhrases); ++position) {
+            if (static_cast<std::size_t>(SecondOf(kHeadPhrases[position])) == second) {
+                order[next++] = static_cast<std::uint8_t>(position);
+            }
+        }
+    }
+    return order;
+}();
+
+constexpr auto kIsHead = [] {
+    std::array<bool, kHeadLimit> isHead{};
+    for (const Phrase& phrase : kHeadPhrases) {
+        isHead[HeadOf(phrase)] = true;
+    }
+    return isHead;
+}();
+
+/// Where the phrases of each second word stand in kBySecondWord.
 struct PhraseRun {
     std::uint8_t first = 0;
     std::uint8_t count = 0;
 };
 
-constexpr int HeadOf(const Phrase& inPhrase) {
-    return inPhrase.words.front();
-}
-
-constexpr std::size_t kHeadLimit = HeadOf(std::ranges::max(kHeadPhrases, {}, HeadOf)) + 1;
-
-constexpr auto kPhrasesByHead = [] {
-    static_assert(std::size(kHeadPhrases) <= std::numeric_limits<std::uint8_t>::max());
-    std::array<PhraseRun, kHeadLimit> byHead{};
-    for (std::size_t position = 0; position < std::size(kHeadPhrases); ++position) {
-        PhraseRun& run = byHead[kHeadPhrases[position].words.front()];
+constexpr auto kSecondWordRuns = [] {
+    std::array<PhraseRun, kSecondLimit> runs{};
+    for (std::size_t place = 0; place < kBySecondWord.size(); ++place) {
+        PhraseRun& run = runs[SecondOf(kHeadPhrases[kBySecondWord[place]])];
         if (run.count == 0) {
-            run.first = static_cast<std::uint8_t>(position);
+            run.first = static_cast<std::uint8_t>(place);
         }
         ++run.count;
     }
-    return byHead;
+    return runs;
 }();
-
-/// The phrases that begin with a token of that type.
-std::span<const Phrase> PhrasesOf(int inHead) {
-    if (static_cast<std::size_t>(inHead) >= kHeadLimit) {
-        return {};
-    }
-    const PhraseRun run = kPhrasesByHead[inHead];
-    return std::span(kHeadPhrases).subspan(run.first, run.count);
-}
 
 /// The types of the tokens that may begin a phrase or open or close a block, or after which a statement may
 /// begin; a token of any other type stays as it is.
@@ -182,7 +205,7 @@ constexpr std::size_t kFoldingLimit =
 constexpr auto kIsFolding = [] {
     std::array<bool, kFoldingLimit> isFolding{};
     for (const Phrase& phrase : kHeadPhrases) {
-        isFolding[phrase.words.front()] = true;
+        isFolding[HeadOf(phrase)] = true;
     }
     for (const int type : kFoldingTypes) {
         isFolding[type] = true;
@@ -218,21 +241,23 @@ private:
 
     void FoldNext() {
         const int type = mTokens[mRead].type;
-        if (const std::span<const Phrase> phrases = PhrasesOf(type); !phrases.empty()) {
-            if (const Phrase* const phrase = Match(phrases, 0)) {
-                Emit(phrase->image, phrase->length());
-                return;
-            }
-            if (type == Tok::LITERAL_insert && TypeAt(1) == Tok::IDENT) {
-                Emit(Tok::IMG_INSERT_INTO, 1);
-                return;
-            }
-            if (type == Tok::LITERAL_show && IsWordAt(1, "statistics")) {
-                Emit(Tok::IMG_SHOW_STATUS, 2);
-                return;
-            }
+        if (const Phrase* const phrase = MatchHeadPhrase(type)) {
+            Emit(phrase->image, phrase->length());
+            return;
         }
         switch (type) {
+            case Tok::LITERAL_insert:
+                if (TypeAt(1) == Tok::IDENT) {
+                    Emit(Tok::IMG_INSERT_INTO, 1);
+                    return;
+                }
+                break;
+            case Tok::LITERAL_show:
+                if (IsWordAt(1, "statistics")) {
+                    Emit(Tok::IMG_SHOW_STATUS, 2);
+                    return;
+                }
+                break;
             // A keyword only after SHOW, and a common column name.
             case Tok::LITERAL_status: Emit(Tok::IDENT, 1); return;
             case Tok::LITERAL_create: FoldCreate(); return;
@@ -312,6 +337,22 @@ private:
                 return PreviousType() == Tok::LITERAL_leave || PreviousType() == Tok::LITERAL_iterate;
             default: return false;
         }
+    }
+
+    /// The phrase of kHeadPhrases that begins with the next token, of type inHead.
+    const Phrase* MatchHeadPhrase(int inHead) const {
+        const auto second = static_cast<std::size_t>(TypeAt(1));
+        if (static_cast<std::size_t>(inHead) >= kHeadLimit || !kIsHead[inHead] || second >= kSecondLimit) {
+            return nullptr;
+        }
+        const PhraseRun run = kSecondWordRuns[second];
+        for (const std::uint8_t position : std::span(kBySecondWord).subspan(run.first, run.count)) {
+            const Phrase& phrase = kHeadPhrases[position];
+            if (HeadOf(phrase) == inHead && (phrase.words[2] == 0 || phrase.words[2] == TypeAt(2))) {
+                return &phrase;
+            }
+        }
+        return nullptr;
     }
 
     const Phrase* Match(std::span<const Phrase> inPhrases, std::size_t inAhead) const {
