@@ -203,8 +203,9 @@ struct ZString::TextNumbers {
     bool isNumbered = false;
     /// The texts, as they are stored, numbered from 0.
     DistinctValues texts;
-    /// The number of the text of each RecID from 1, or kNoTextNumber.
-    LargeVector<std::uint8_t> numbers;
+    /// The number of the text of each RecID from 1 to count, or kNoTextNumber.
+    LargeBuffer<std::uint8_t> numbers;
+    std::size_t count = 0;
 };
 
 ZString::ZString(const String& inName, EValueType inType) : FldString_Imp(inName, inType) {}
@@ -456,7 +457,9 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
     const bool numbersTexts = ioNumbers && areConsecutive && all.get_Count() < kNoTextNumber;
     std::vector<std::vector<std::uint8_t>> textOfNumber;
     if (numbersTexts) {
-        ioNumbers->numbers.assign(inFile.get_RecordCount(), kNoTextNumber);
+        ioNumbers->count = inFile.get_RecordCount();
+        ioNumbers->numbers = MakeLargeBuffer<std::uint8_t>(ioNumbers->count);
+        std::fill_n(ioNumbers->numbers.get(), ioNumbers->count, kNoTextNumber);
         for (const std::vector<std::uint32_t>& ofRange : rankOfNumber) {
             textOfNumber.emplace_back(ofRange.begin(), ofRange.end());
         }
@@ -475,14 +478,21 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
         const NumberedRange& part = numbered[inPart];
         const std::vector<std::uint32_t>& ofRange = rankOfNumber[part.range];
         if (numbersTexts) {
-            // A NULL keeps no number, nor do records past the file's last value.
-            const std::vector<std::uint8_t>& textOf = textOfNumber[part.range];
-            LargeVector<std::uint8_t>& known = ioNumbers->numbers;
+            // A NULL keeps no number, nor do records past the file's last value. The numbers are bytes,
+            // which may stand for anything, so that all the loop reads is held here rather than read again
+            // after each.
+            const std::uint8_t* const textOf = textOfNumber[part.range].data();
+            const std::uint32_t* const rankOf = ofRange.data();
+            std::uint8_t* const known = ioNumbers->numbers.get();
+            const std::size_t knownCount = ioNumbers->count;
+            const RecID* const recIDs = inRecIDs.data();
+            std::uint32_t* const out = numbers.data();
             for (std::size_t at = part.first; at < part.end; ++at) {
-                if (const std::uint32_t slot = inRecIDs[at] - 1; numbers[at] != 0 && slot < known.size()) {
-                    known[slot] = textOf[numbers[at]];
+                const std::uint32_t number = out[at];
+                if (const std::uint32_t slot = recIDs[at] - 1; number != 0 && slot < knownCount) {
+                    known[slot] = textOf[number];
                 }
-                numbers[at] = ofRange[numbers[at]];
+                out[at] = rankOf[number];
             }
             return;
         }
@@ -518,7 +528,7 @@ bool ZString::RankNumberedTexts(std::span<const RecID> inRecIDs, const I_Collato
     // As in RankStoredTexts, a NULL's number is 0 and a text's one more than its own, and each range marks
     // the texts that it meets.
     auto numbers = MakeLargeVector<std::uint32_t>(inRecIDs.size());
-    const std::span<const std::uint8_t> known = inNumbers.numbers;
+    const std::span<const std::uint8_t> known(inNumbers.numbers.get(), inNumbers.count);
     const std::size_t ranges = CountRangesToShareOut(inRecIDs.size(), kRowsToRankNumbersShared);
     std::vector<std::array<std::uint8_t, std::size_t{kNoTextNumber} + 1>> met(ranges);
     std::vector<std::uint8_t> metNull(ranges);

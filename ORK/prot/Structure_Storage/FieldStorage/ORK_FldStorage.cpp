@@ -269,7 +269,7 @@ void FldStorage::ReadNulls(std::span<const RecID> inRecIDs, std::span<std::uint8
     }
     // RecID 0, which a row of a join without a record has, is rare: a search for it costs less than a test
     // and a mark for each.
-    if (std::ranges::find(inRecIDs, RecID{0}) == inRecIDs.end()) {
+    if (std::find(inRecIDs.begin(), inRecIDs.end(), RecID{0}) == inRecIDs.end()) {
         return;
     }
     for (std::size_t i = 0; i < inRecIDs.size(); ++i) {
