@@ -5,6 +5,8 @@
 #include "ORK/publ/Kernel/ORK_Logs.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ZShared/Errors/Exception.h"
+#include "ZShared/Values/I_Value.h"
+#include "ZShared/Values/ValueFactory.h"
 
 namespace ork::zsql {
 
@@ -54,6 +56,20 @@ void SpareColumns::Keep(const TableOnValues& inRows) {
         }
         mColumns.emplace_back(&column);
     }
+}
+
+const I_Value& SpareColumns::ModelOf(EValueType inType, const ValueOptions& inOptions) {
+    for (const Model& model : mModels) {
+        if (model.type == inType && model.isNullable == inOptions.nullable &&
+            model.maxLength == inOptions.maxLength) {
+            return *model.value;
+        }
+    }
+    const ValueOptions options{.nullable = inOptions.nullable, .maxLength = inOptions.maxLength};
+    return *mModels
+                .emplace_back(
+                    Model{inType, inOptions.nullable, inOptions.maxLength, CreateValue(inType, options)})
+                .value;
 }
 
 // ScratchTable

@@ -10,7 +10,9 @@
 namespace ork {
 class I_DatabaseEx;
 class I_TableEx;
+class I_Value;
 class String;
+struct ValueOptions;
 class TableOnValues;
 class ValueField;
 enum class EStorageType : std::uint32_t;
@@ -37,10 +39,22 @@ public:
     /// Keeps the columns of a table in memory that has left its database and that only the caller holds.
     void Keep(const TableOnValues& inRows);
 
+    /// A value as CreateValue makes it of inType and inOptions, which name no format nor enumeration, but
+    /// without a localizable: what a kept column's value is set back to (I_Value::ResetLike), made once.
+    const I_Value& ModelOf(EValueType inType, const ValueOptions& inOptions);
+
 private:
     /// So many columns at most: those of a few results.
     static constexpr std::size_t kMostKept = 64;
 
+    struct Model {
+        EValueType type;
+        bool isNullable;
+        std::uint32_t maxLength;
+        smart_ptr<I_Value> value;
+    };
+
+    std::vector<Model> mModels;
     /// The oldest first.
     std::vector<smart_ptr<ValueField>> mColumns;
 };

@@ -13,6 +13,8 @@
 #include "ZSQL/Nodes/Quillfern_nodes/Show/ZSQL_Node_Show_Tables.h"
 #include "ZSQL/Nodes/Quillfern_nodes/Show/ZSQL_ShowFactories.h"
 #include "ZShared/Objects/Scope.h"
+#include "ZShared/Unicode/I_Collator.h"
+#include "ZShared/Unicode/I_Localizable.h"
 #include "tests/Support/ExpectError.h"
 #include "tests/Support/SqlTest.h"
 #include "tests/Support/TempFolder.h"
@@ -119,6 +121,8 @@ TEST_F(ShowTest, APreparedShowGivesANewTableEachRun) {
 }
 
 TEST_F(ShowTest, AResultsColumnsServeALaterResultAsNewOnesOnceNobodyElseHoldsThem) {
+    // Texts of a result compare as its database does.
+    Execute("SET PROPERTY Strength, LocaleName OF DATABASE TO 'Primary', 'de_DE'");
     const Rows expected = FetchRows(*Select("SHOW PROPERTIES OF TABLE t"));
     smart_ptr<I_FieldEx> held;
     String heldText;
@@ -136,6 +140,9 @@ TEST_F(ShowTest, AResultsColumnsServeALaterResultAsNewOnesOnceNobodyElseHoldsThe
         EXPECT_EQ(value->get_Type(), EValueType::kText);
         EXPECT_TRUE(value->get_Value()->get_IsNullable());
         EXPECT_EQ(name->get_ID(), 1);
+        const I_Collator* collator = QueryAs<I_Localizable>(cursor->get_Table())->get_Collator();
+        EXPECT_NE(collator, &GetDefaultCollator());
+        EXPECT_EQ(name->get_Value()->get_Collator(), collator);
         EXPECT_EQ(FetchRows(*cursor), expected);
 
         // What a host does to a column's value while it holds it is not a later result's.

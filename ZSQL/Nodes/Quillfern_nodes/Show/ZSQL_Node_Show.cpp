@@ -5,6 +5,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "ZShared/Unicode/I_Localizable.h"
 #include "ZShared/Values/I_Value.h"
 #include "ZShared/Values/ValueFactory.h"
+#include "ZShared/Values/Value_string.h"
 
 namespace ork::zsql {
 namespace {
@@ -111,6 +113,15 @@ const String& ShowColumnName::get_Text() const {
 
 // ShowResult
 
+namespace {
+
+/// The length that a column reports, as a stored field of the type would.
+std::uint32_t ReportedLength(EValueType inType, std::uint32_t inLength, const I_Value& inValue) {
+    return inType == EValueType::kText ? UINT32_MAX : inLength != 0 ? inLength : inValue.get_Allocated();
+}
+
+}  // namespace
+
 ShowResult::ShowResult(TableOnValues& ioRows)
     : mRows(ioRows), mLocalizable(QueryAs<I_Localizable>(&ioRows)), mSpares(SpareColumns::OfThisThread()) {
     mColumns.reserve(kColumnsExpected);
@@ -143,10 +154,12 @@ I_Value& ShowResult::Add(ShowColumnName inName, EValueType inType, FieldFlags in
     const std::uint32_t length = inType == EValueType::kString && inLength == 0 ? kStringLength : inLength;
     const ValueOptions options{
         .nullable = (flags & kFieldNullable) != 0, .maxLength = length, .localizable = mLocalizable};
+    if (I_Value* written =
+            inName.get_IsLasting() && mSpares ? AddSpare(inName, inType, flags, options) : nullptr) {
+        return *written;
+    }
     smart_ptr<I_Value> value = CreateValue(inType, options);
-    const std::uint32_t reported = inType == EValueType::kText ? UINT32_MAX
-                                   : length != 0               ? length
-                                                               : value->get_Allocated();
+    const std::uint32_t reported = ReportedLength(inType, length, *value);
     // The column reads its records into the value that the rows are written through, once they are.
     I_Value& written = *value;
     ValueField& column = AddColumnOf(
@@ -156,16 +169,34 @@ I_Value& ShowResult::Add(ShowColumnName inName, EValueType inType, FieldFlags in
 }
 
 ValueField& ShowResult::AddColumnOf(ShowColumnName inName, ColumnType inType) {
-    if (!inName.get_IsLasting()) {
-        return mRows.AddDeclaredColumn(inName.get_Text(), std::move(inType), kRowsExpected);
+    return inName.get_IsLasting()
+               ? mRows.AddDeclaredColumn(LastingName{inName.get_Text()}, std::move(inType), kRowsExpected)
+               : mRows.AddDeclaredColumn(inName.get_Text(), std::move(inType), kRowsExpected);
+}
+
+I_Value* ShowResult::AddSpare(ShowColumnName inName, EValueType inType, FieldFlags inFlags,
+                              const ValueOptions& inOptions) {
+    const I_Value& model = mSpares->ModelOf(inType, inOptions);
+    smart_ptr<ValueField> spare =
+        mSpares->Take(inName.get_Text(), inType, inFlags, ReportedLength(inType, inOptions.maxLength, model));
+    if (!spare) {
+        return nullptr;
     }
-    const String& name = inName.get_Text();
-    if (smart_ptr<ValueField> spare =
-            mSpares ? mSpares->Take(name, inType.type, inType.flags, inType.maxLength) : nullptr) {
-        spare->Restart(std::move(inType.value), kRowsExpected);
-        return mRows.AddDeclaredColumn(std::move(spare));
+    // The column's value starts as a new one would, whatever was done to it while it was held; one that
+    // cannot be set back is made anew.
+    I_Value& own = *spare->get_Value();
+    if (own.ResetLike(model)) {
+        if (typeid(own) == typeid(Value_string)) {
+            static_cast<Value_string&>(own).put_Localizable(mLocalizable);
+        }
+        spare->Restart(nullptr, kRowsExpected);
+    } else {
+        spare->Restart(CreateValue(inType, inOptions), kRowsExpected);
     }
-    return mRows.AddDeclaredColumn(LastingName{name}, std::move(inType), kRowsExpected);
+    I_Value& written = *spare->get_Value();
+    ValueField& column = mRows.AddDeclaredColumn(std::move(spare));
+    mColumns.push_back({&column, &written});
+    return &written;
 }
 
 void ShowResult::BeginRow() {

@@ -14,6 +14,7 @@ class I_FieldEx;
 class I_Localizable;
 class I_Value;
 struct ColumnType;
+struct ValueOptions;
 class TableOnValues;
 class ValueField;
 }  // namespace ork
@@ -75,8 +76,11 @@ public:
 private:
     ValueField& ColumnOf(const I_Value& inValue) const;
     I_Value& Add(ShowColumnName inName, EValueType inType, FieldFlags inFlags, std::uint32_t inLength = 0);
-    /// A column of a lasting name may be one that an earlier result gave back.
     ValueField& AddColumnOf(ShowColumnName inName, ColumnType inType);
+    /// A column of a lasting name that an earlier result gave back, with its value as a new one would start;
+    /// null when none is kept.
+    I_Value* AddSpare(ShowColumnName inName, EValueType inType, FieldFlags inFlags,
+                      const ValueOptions& inOptions);
 
     /// Each column, and the value that it is written through, which it holds.
     struct Column {

@@ -83,7 +83,9 @@ void DerivedField::RestartValue(const I_FieldEx& inField) {
 }
 
 void DerivedField::RenewValue(smart_ptr<I_Value> inValue) {
-    mType.value = std::move(inValue);
+    if (inValue) {
+        mType.value = std::move(inValue);
+    }
     mScratch.reset();
     mOldValue.reset();
     mIsChanged = false;

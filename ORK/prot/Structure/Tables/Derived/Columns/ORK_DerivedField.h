@@ -276,7 +276,8 @@ protected:
     /// Gives the column the value that a new one showing inField would start with, and forgets those read
     /// beside it. Only the column may hold its value, since the value is reset in place where it can be.
     void RestartValue(const I_FieldEx& inField);
-    /// Gives the column inValue, of its type, and forgets those read beside the old one and that it changed.
+    /// Gives the column inValue, of its type (null keeps the value it has), and forgets those read beside it
+    /// and that it changed.
     void RenewValue(smart_ptr<I_Value> inValue);
 
     ColumnType mType;

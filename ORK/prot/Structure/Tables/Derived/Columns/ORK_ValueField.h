@@ -45,7 +45,8 @@ public:
     /// Drops all values, and gives their memory back.
     void Clear();
     /// Drops all values, keeping the room of a small column, and takes inValue, a new value of the column's
-    /// type made as the column's first one was: for a column that its table gave back (get_IsAsMade), to
+    /// type made as the column's first one was, or keeps its own where inValue is null, which the caller has
+    /// set back as such a new one would start: for a column that its table gave back (get_IsAsMade), to
     /// serve another table as a new column would. Room is made for inExpectedCount values.
     void Restart(smart_ptr<I_Value> inValue, std::size_t inExpectedCount);
     /// Copies the values that any field has at the records, a batch at a time where the types allow.
