@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -78,9 +78,11 @@ public:
     LexerKeyWords() {
         const auto names = ZSQL_Parser::TokenNames();
         mKeywords.reserve(names.size());
+        // Room for the spellings of most vocabularies, so that they are seldom moved as they are added.
+        mSpellings.reserve(names.size() * 12);
         for (int type = 0; type < static_cast<int>(names.size()); ++type) {
-            const std::string_view name = names[type];
-            if (name.starts_with('"') && std::ranges::count(kUnreservedWords, type) == 0) {
+            if (names[type][0] == '"' && std::ranges::count(kUnreservedWords, type) == 0) {
+                const std::string_view name = names[type];
                 Add(name.substr(1, name.size() - 2), type);
             }
         }
@@ -158,9 +160,12 @@ private:
     }
 
     void Add(std::string_view inWord, int inType) {
-        mKeywords.push_back({static_cast<std::uint32_t>(mSpellings.size()),
-                             static_cast<std::uint16_t>(inType), static_cast<std::uint8_t>(inWord.size())});
-        std::ranges::transform(inWord, std::back_inserter(mSpellings), ToLowerAscii);
+        const std::size_t offset = mSpellings.size();
+        mKeywords.push_back({static_cast<std::uint32_t>(offset), static_cast<std::uint16_t>(inType),
+                             static_cast<std::uint8_t>(inWord.size())});
+        mSpellings.append(inWord);
+        const auto spelling = std::span(mSpellings).subspan(offset);
+        std::ranges::transform(spelling, spelling.begin(), ToLowerAscii);
         mLongest = std::max(mLongest, inWord.size());
 
         std::size_t slot = Home(inWord);
