@@ -27,6 +27,7 @@ SysItem::SysItem(I_DatabaseEx& ioDatabase, const SysItemDescription& inDescripti
 
 void SysItem::Create() {
     CreateStorage();
+    ForgetLastReached();
     mTree.clear();
     ++mRemovals;
 }
@@ -36,6 +37,7 @@ void SysItem::Open() {
     const std::vector<RecID> items = AllRecords();
     const std::vector<std::int64_t> parents = ReadColumn(mParentPtr, items);
     const std::vector<std::int64_t> descriptions = ReadColumn(mItemDescrPtr, items);
+    ForgetLastReached();
     mTree.clear();
     ++mRemovals;
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -63,8 +65,31 @@ RecID SysItem::AddRecordAt(RecID inParent, RecID inDescription) {
     return item;
 }
 
+SysItem::Children& SysItem::ChildrenOf(RecID inParent) {
+    if (!mLastChildren || mLastParent != inParent) {
+        mLastChildren = &mTree[inParent];
+        mLastParent = inParent;
+    }
+    return *mLastChildren;
+}
+
+void SysItem::ForgetLastReached() {
+    mLastChildren = nullptr;
+    mLastParent = 0;
+}
+
+RecID SysItem::FindFirstToChange(RecID inParent, RecID inDescription) {
+    if (!mLastChildren || mLastParent != inParent) {
+        const std::span<const Child> children = FindChildren(inParent, inDescription);
+        return children.empty() ? 0 : children.front().mItem;
+    }
+    const auto found =
+        std::ranges::lower_bound(*mLastChildren, inDescription, std::less<>(), &Child::mDescription);
+    return found != mLastChildren->end() && found->mDescription == inDescription ? found->mItem : 0;
+}
+
 void SysItem::InsertNode(const Node& inNode) {
-    Children& children = mTree[inNode.mParent];
+    Children& children = ChildrenOf(inNode.mParent);
     if (children.empty()) {
         // Items come a few to a parent, a stored property with three: room for them at once.
         children.reserve(kFirstChildren);
@@ -118,6 +143,7 @@ void SysItem::DeleteItem(RecID inItem) {
 /// pointers form a cycle is walked once.
 std::vector<SysItem::Node> SysItem::ExtractSubtree(const Node& inRoot) {
     ++mRemovals;
+    ForgetLastReached();
     if (const auto siblings = mTree.find(inRoot.mParent); siblings != mTree.end()) {
         std::erase(siblings->second, Child{inRoot.mDescription, inRoot.mItem});
     }
@@ -187,9 +213,13 @@ void SysItem::WriteItem(RecID inItem, const String& inText, EColumn inColumn) {
 }
 
 void SysItem::SetValue(RecID inParent, ESchemaItem inSetting, const String& inText, EColumn inColumn) {
-    if (const RecID item = FindFirstItem(inParent, inSetting)) {
+    const RecID description = mDescriptions.FindKind(inSetting);
+    if (description == 0) {
+        return;
+    }
+    if (const RecID item = FindFirstToChange(inParent, description)) {
         WriteItem(item, inText, inColumn);
-    } else if (const RecID description = mDescriptions.FindKind(inSetting)) {
+    } else {
         // Every field of the record is written, so it need not be made blank first.
         PutText(inText, inColumn, EUpdateMode::kForAdd);
         AddRecordAt(inParent, description);

@@ -70,6 +70,12 @@ private:
     void InsertNode(const Node& inNode);
     /// The items of one kind under a parent, in ascending order.
     std::span<const Child> FindChildren(RecID inParent, RecID inDescription) const;
+    /// The parent's list, made on first use. The items of one object come one after another, so the list
+    /// last reached is kept at hand.
+    Children& ChildrenOf(RecID inParent);
+    /// The first item of the kind, for a change of the tree: the list last reached is looked at first.
+    RecID FindFirstToChange(RecID inParent, RecID inDescription);
+    void ForgetLastReached();
 
     const SysItemDescription& mDescriptions;
     I_FieldEx& mItemDescrPtr;
@@ -79,6 +85,10 @@ private:
     /// By parent, each list in the order of its items' kinds and then IDs.
     std::unordered_map<RecID, Children> mTree;
     std::uint64_t mRemovals = 0;
+    /// The list that ChildrenOf last gave, which stays where it is as other parents are added, and its
+    /// parent.
+    RecID mLastParent = 0;
+    Children* mLastChildren = nullptr;
 };
 
 }  // namespace ork
