@@ -1,5 +1,7 @@
 #include "ZSQL/Nodes/Quillfern_nodes/Properties/ZSQL_Node_Property.h"
 
+#include <cstdint>
+
 #include "ORK/prot/Nodes/Expressions/Constants/ORK_ENode_Const.h"
 #include "ORK/prot/Nodes/Expressions/Results/ORK_TableOnENodes.h"
 #include "ORK/prot/Structure/Tables/Derived/ORK_TableOnValues.h"
@@ -207,15 +209,21 @@ void Node_SetProperty::PreprocessSql(SqlEnvironment& ioEnvironment) {
 void Node_SetProperty::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain*) {
     // Tested as the statement runs, when the variables of a block hold their values, and before anything is
     // set.
-    std::vector<bool> isBuiltIn(mNames.size());
+    // A statement names a few properties: whether each is built in is kept for the first 64, and asked again
+    // beyond them.
+    constexpr std::size_t kKept = 64;
+    std::uint64_t builtIn = 0;
     for (std::size_t index = 0; index < mNames.size(); ++index) {
-        isBuiltIn[index] = mKind->IsBuiltIn(mNames[index]);
-        if (isBuiltIn[index] && mValues[index]->EvaluatesToNull(0)) {
+        const bool isBuiltIn = mKind->IsBuiltIn(mNames[index]);
+        if (isBuiltIn && index < kKept) {
+            builtIn |= std::uint64_t{1} << index;
+        }
+        if (isBuiltIn && mValues[index]->EvaluatesToNull(0)) {
             throw xDataSQLError(ERR_INVALID_PARAMETER_VALUE);
         }
     }
     for (std::size_t index = 0; index < mNames.size(); ++index) {
-        if (isBuiltIn[index]) {
+        if (index < kKept ? (builtIn >> index & 1) != 0 : mKind->IsBuiltIn(mNames[index])) {
             mKind->Set(mNames[index], *mValues[index]);
         } else {
             mKind->SetNotBuiltIn(mNames[index], *mValues[index]);
