@@ -360,9 +360,7 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
         outWindow.isReady = greatest == 0 || varChars->PinValues(least + 1, greatest, outWindow.pages);
         if (outWindow.isReady && readsNulls) {
             outWindow.nulls.resize(outWindow.recIDs.size());
-            storage.ReadNulls(outWindow.recIDs, outWindow.nulls);
-            outWindow.hasNull =
-                std::ranges::any_of(outWindow.nulls, [](std::uint8_t inNull) { return inNull != 0; });
+            outWindow.hasNull = storage.ReadNulls(outWindow.recIDs, outWindow.nulls);
         }
     };
     Window next;
@@ -521,9 +519,10 @@ bool ZString::RankNumberedTexts(std::span<const RecID> inRecIDs, const I_Collato
                                 std::uint32_t& outCount) {
     FldStorage& storage = get_Storage();
     LargeBuffer<std::uint8_t> nulls;
+    bool mayHaveNull = false;
     if (storage.get_NullFile()) {
         nulls = MakeLargeBuffer<std::uint8_t>(inRecIDs.size());
-        storage.ReadNulls(inRecIDs, {nulls.get(), inRecIDs.size()});
+        mayHaveNull = storage.ReadNulls(inRecIDs, {nulls.get(), inRecIDs.size()});
     }
     // As in RankStoredTexts, a NULL's number is 0 and a text's one more than its own, and each range marks
     // the texts that it meets.
@@ -561,8 +560,7 @@ bool ZString::RankNumberedTexts(std::span<const RecID> inRecIDs, const I_Collato
                 out[at] = std::uint32_t{number} + 1;
             }
         };
-        if (rowNulls && std::any_of(rowNulls + inFirst, rowNulls + inEnd,
-                                    [](std::uint8_t inNull) { return inNull != 0; })) {
+        if (mayHaveNull) {
             numberAll(std::true_type());
         } else {
             numberAll(std::false_type());

@@ -261,22 +261,24 @@ void FldStorage::ConvertDataFile(FldStorage& ioOther, const std::function<void(L
 
 // The records
 
-void FldStorage::ReadNulls(std::span<const RecID> inRecIDs, std::span<std::uint8_t> outNulls) const {
+bool FldStorage::ReadNulls(std::span<const RecID> inRecIDs, std::span<std::uint8_t> outNulls) const {
+    bool mayHaveNull = false;
     if (mNullFile) {
-        mNullFile->ReadBits(inRecIDs, outNulls);
+        mayHaveNull = mNullFile->ReadBits(inRecIDs, outNulls);
     } else {
         std::fill_n(outNulls.begin(), inRecIDs.size(), 0);
     }
     // RecID 0, which a row of a join without a record has, is rare: a search for it costs less than a test
     // and a mark for each.
     if (std::find(inRecIDs.begin(), inRecIDs.end(), RecID{0}) == inRecIDs.end()) {
-        return;
+        return mayHaveNull;
     }
     for (std::size_t i = 0; i < inRecIDs.size(); ++i) {
         if (inRecIDs[i] == 0) {
             outNulls[i] = 1;
         }
     }
+    return true;
 }
 
 void FldStorage::Prefetch(std::span<const RecID> inRecIDs) {

@@ -90,8 +90,9 @@ public:
     /// Null unless the field is stored, nullable and of a kind that keeps the marks apart.
     FileOfBits* get_NullFile() const { return mNullFile.get(); }
     bool IsNull(RecID inRecID) const { return mNullFile && mNullFile->ReadSparseBit(inRecID); }
-    /// IsNull for each record; RecID 0 counts as NULL.
-    void ReadNulls(std::span<const RecID> inRecIDs, std::span<std::uint8_t> outNulls) const;
+    /// IsNull for each record; RecID 0 counts as NULL. Answers false where none is NULL, as known without
+    /// looking at each mark, true where any may be.
+    bool ReadNulls(std::span<const RecID> inRecIDs, std::span<std::uint8_t> outNulls) const;
     void MarkNull(RecID inRecID, bool inIsNull) {
         if (mNullFile) {
             mNullFile->SetBit(inRecID, inIsNull);

@@ -43,10 +43,10 @@ void FileOfBits::PrefetchBits(std::span<const std::uint32_t> inNumbers) {
     }
 }
 
-void FileOfBits::ReadBits(std::span<const std::uint32_t> inNumbers, std::span<std::uint8_t> outBits) {
+bool FileOfBits::ReadBits(std::span<const std::uint32_t> inNumbers, std::span<std::uint8_t> outBits) {
     if (IsKnownClear(inNumbers.size())) {
         std::fill_n(outBits.begin(), inNumbers.size(), 0);
-        return;
+        return false;
     }
     std::uint32_t least = UINT32_MAX;
     std::uint32_t greatest = 0;
@@ -59,17 +59,18 @@ void FileOfBits::ReadBits(std::span<const std::uint32_t> inNumbers, std::span<st
     const bool areClose = least != 0 && (greatest - least) / kWordBits < inNumbers.size();
     if (areClose && AreWordsClear((least - 1) / kWordBits, (greatest - 1) / kWordBits)) {
         std::fill_n(outBits.begin(), inNumbers.size(), 0);
-        return;
+        return false;
     }
     PageBatchReader pages = BeginBatch();
     if (isRun) {
         ReadRunOfBits(pages, least, outBits.first(inNumbers.size()));
-        return;
+        return true;
     }
     std::ranges::transform(inNumbers, outBits.begin(), [&](std::uint32_t inNumber) {
         const std::uint64_t offset = OffsetOf(inNumber);
         return inNumber != 0 && (pages.View(offset / kPageSize)[offset % kPageSize] & MaskOf(inNumber)) != 0;
     });
+    return true;
 }
 
 void FileOfBits::ReadRunOfBits(PageBatchReader& ioPages, std::uint32_t inFirst,

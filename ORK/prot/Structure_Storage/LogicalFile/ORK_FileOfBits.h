@@ -23,8 +23,9 @@ public:
     bool ReadSparseBit(std::uint32_t inNumber) { return !IsSurveyedClear() && ReadUnsurveyedBit(inNumber); }
 
     /// get_Bit for each of the numbers, as 0 or 1. Over a file that holds no set bit, as a column without
-    /// NULLs keeps its null marks, they cost nothing once the file is known to be clear.
-    void ReadBits(std::span<const std::uint32_t> inNumbers, std::span<std::uint8_t> outBits);
+    /// NULLs keeps its null marks, they cost nothing once the file is known to be clear. Answers false where
+    /// the bits are known to be clear without looking at each, true where any may be set.
+    bool ReadBits(std::span<const std::uint32_t> inNumbers, std::span<std::uint8_t> outBits);
 
     /// Starts the bytes of these bits on their way into the processor's cache, where their pages are in
     /// memory.
