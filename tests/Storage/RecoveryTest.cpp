@@ -127,6 +127,93 @@ TEST_F(JournalTest, AnInterruptedRunIsRememberedUntilACommit) {
     EXPECT_FALSE(mStorage->get_IsRolledBack());
 }
 
+// A change of more pages than one batch of the journal lists: the batches are written on the kernel's
+// workers while the next fills. A power cut or a failed call at any moment, there too, must leave the old
+// pages or the new ones, all of them.
+class JournalBatchesTest : public StorageTest {
+protected:
+    static constexpr std::uint64_t kPageCount = 3 * RollbackJournalServicePage::kMaxEntryCount + 20;
+
+    JournalBatchesTest() { mCache = MakeRef<Cache>(2 * kPageCount * kPageSize); }
+
+    static std::string PagesOf(char inFirst) {
+        std::string bytes;
+        for (std::uint64_t page = 0; page < kPageCount; ++page) {
+            bytes.append(kPageSize, static_cast<char>(inFirst + page % 26));
+        }
+        return bytes;
+    }
+
+    void StartOver() {
+        CreateStorage();
+        WriteText(*OpenFile(MakeFile(7)), 0, PagesOf('a'));
+        mStorage->Flush();
+    }
+
+    /// Rewrites every page and flushes, until the disk fails.
+    void ChangeAll() {
+        try {
+            WriteText(*OpenFile(MakeFile(7)), 0, PagesOf('A'));
+            mStorage->Flush();
+        } catch (const xOSFileError&) {
+            // Left as the failure left it.
+        }
+    }
+
+    void ExpectOldOrNew() {
+        const std::string pages = ReadAll(*OpenFile(MakeFile(7)));
+        EXPECT_TRUE(pages == PagesOf('a') || pages == PagesOf('A'));
+    }
+};
+
+TEST_F(JournalBatchesTest, APowerCutAtEveryCallLeavesTheOldPagesOrTheNew) {
+    ForgetfulDisk disk;
+    for (const ELoss loss : kAllLosses) {
+        std::size_t call = 1;
+        for (bool wasCut = true; wasCut && !HasFailure(); ++call) {
+            SCOPED_TRACE(::testing::Message() << "loss " << static_cast<int>(loss) << ", call " << call);
+            StartOver();
+            disk.CutPowerAt(call);
+            ChangeAll();
+            wasCut = disk.get_HasFailed();
+            disk.CutPowerAt(1);
+            mStorage = MakeStorage();
+            disk.Restart(loss, static_cast<std::uint32_t>(call));
+            mStorage->Open();
+            ExpectOldOrNew();
+            mStorage->Close();
+        }
+        EXPECT_GT(call, 8U);
+    }
+}
+
+TEST_F(JournalBatchesTest, AFailedCallAnywhereLeavesAChangeThatCanBeUndone) {
+    std::size_t call = 1;
+    for (bool hasFailed = true; hasFailed && !HasFailure(); ++call) {
+        SCOPED_TRACE(call);
+        StartOver();
+        mDisk.FailOnce(call, kChangingCalls);
+        // The volumes take the new pages, and the next open must undo them from the journal.
+        try {
+            WriteText(*OpenFile(MakeFile(7)), 0, PagesOf('A'));
+            mStorage->FlushVolumes();
+        } catch (const xOSFileError&) {
+            // Left as the failure left it.
+        }
+        hasFailed = mDisk.get_HasFailed();
+        try {
+            mStorage->CloseWithoutCommit();
+        } catch (const xOSFileError&) {
+            EXPECT_FALSE(mStorage->get_IsOpen());
+        }
+        mStorage = MakeStorage();
+        mStorage->Open();
+        EXPECT_EQ(ReadAll(*OpenFile(MakeFile(7))), PagesOf('a'));
+        mStorage->Close();
+    }
+    EXPECT_GT(call, 8U);
+}
+
 /// The stored files by identity, and under identity 0 the header's schema version.
 using State = std::map<std::uint32_t, std::string>;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 #include "ORK/publ/Kernel/ORK_Logs.h"
 #include "ZShared/Codecs/Digests.h"
@@ -16,6 +17,7 @@ RollbackJournal::RollbackJournal(const I_Location& inMainFile, bool inNeedSwap)
       mNeedSwap(inNeedSwap) {}
 
 void RollbackJournal::OpenForWrite(bool inSyncsNow) {
+    DropWriting();
     if (mFile->get_IsOpen()) {
         mFile->Close();
     }
@@ -34,6 +36,7 @@ void RollbackJournal::OpenForWrite(bool inSyncsNow) {
 }
 
 void RollbackJournal::Remove() {
+    DropWriting();
     if (mFile->get_IsOpen() || mFile->get_Exists()) {
         mFile->ThrowOut();
     }
@@ -175,32 +178,64 @@ std::uint64_t RollbackJournal::SaveRun(std::uint16_t inVolume, I_File& inFile, s
 }
 
 void RollbackJournal::AddImage(std::uint16_t inVolume, std::uint64_t inOffset, std::size_t inImage) {
+    // The checksum is worked out as the batch is written.
     mBatch.entries.push_back({.kind = RBJ_PageDesc::EKind::kPageImage,
                               .volume = inVolume,
-                              .checksum = CRC32(mImages[inImage].bytes.data(), kPageSize),
                               .volumeOffset = inOffset,
                               .journalOffset = mHeader.length + (inImage + 1) * kPageSize});
     mVolumes[inVolume].savedPages.insert(inOffset);
 }
 
 void RollbackJournal::WriteBatch() {
+    FinishWriting();
     // The link names the place of the next service page in advance, so this one is never rewritten.
     const std::uint64_t offset = mHeader.length;
-    const auto imagesSize = static_cast<std::uint32_t>(mImages.size() * kPageSize);
     mBatch.previous = mHeader.lastServicePage;
-    mBatch.next = offset + kPageSize + imagesSize;
-    mFile->Write(mBatch.Store(mNeedSwap).data(), offset, kPageSize);
-    if (imagesSize != 0) {
-        mFile->Write(mImages.data(), offset + kPageSize, imagesSize);
-    }
-    // The next sync then finds most of the journal on the disk already.
-    mFile->StartSync(offset, kPageSize + imagesSize);
+    mBatch.next = offset + kPageSize + mImages.size() * kPageSize;
+    std::swap(mWriting.page, mBatch);
+    std::swap(mWriting.images, mImages);
+    mWriting.offset = offset;
+    mWriting.isWritten = false;
 
-    mHeader.length = mBatch.next;
+    mHeader.length = mWriting.page.next;
     mHeader.lastServicePage = offset;
     ++mHeader.servicePageCount;
     mBatch.entries.clear();
     mImages.clear();
+    mWrite.Start([this] { mWriting.Write(*mFile, mNeedSwap); });
+}
+
+void RollbackJournal::WrittenBatch::Write(I_File& ioFile, bool inNeedSwap) {
+    for (RBJ_PageDesc& entry : page.entries) {
+        if (entry.kind == RBJ_PageDesc::EKind::kPageImage) {
+            const std::uint64_t image = (entry.journalOffset - offset) / kPageSize - 1;
+            entry.checksum = CRC32(images[image].bytes.data(), kPageSize);
+        }
+    }
+    const auto imagesSize = static_cast<std::uint32_t>(images.size() * kPageSize);
+    ioFile.Write(page.Store(inNeedSwap).data(), offset, kPageSize);
+    if (imagesSize != 0) {
+        ioFile.Write(images.data(), offset + kPageSize, imagesSize);
+    }
+    // The next sync then finds most of the journal on the disk already.
+    ioFile.StartSync(offset, kPageSize + imagesSize);
+    isWritten = true;
+}
+
+void RollbackJournal::FinishWriting() {
+    mWrite.Finish();
+    if (!mWriting.isWritten) {
+        mWriting.Write(*mFile, mNeedSwap);
+    }
+}
+
+void RollbackJournal::DropWriting() noexcept {
+    try {
+        mWrite.Finish();
+    } catch (const std::exception&) {
+        // What the batches hold is no longer wanted, written or not.
+    }
+    mWriting.isWritten = true;
 }
 
 void RollbackJournal::Flush() {
@@ -210,6 +245,7 @@ void RollbackJournal::Flush() {
     if (!mBatch.entries.empty()) {
         WriteBatch();
     }
+    FinishWriting();
     // Blocks of an earlier commit that were written over must be on the disk before the header takes them
     // in: a crash could otherwise leave some of them as they were, sound, and the recovery would write
     // back images older than the last commit.
@@ -231,6 +267,7 @@ void RollbackJournal::Reset() {
     if (!mHasChanges && mNeedsSync && !mIsResetPending) {
         return;
     }
+    DropWriting();
     mIsResetPending = true;
     mHeader = {};
     mVolumes = {};

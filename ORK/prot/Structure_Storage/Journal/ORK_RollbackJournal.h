@@ -9,6 +9,7 @@
 #include "ORK/prot/LowLevel/Volume/ORK_I_RollbackJournal.h"
 #include "ORK/prot/Structure_Storage/Journal/ORK_RollbackJournalFormat.h"
 #include "ZShared/Files/I_File.h"
+#include "ZShared/Threads/AheadJob.h"
 
 namespace ork {
 
@@ -19,6 +20,10 @@ namespace ork {
 /// Between two commits a block is written once, so what has been synced is never endangered by what comes
 /// later. A long journal keeps its blocks through a commit, and the header takes in no block written over
 /// before that block is synced.
+///
+/// A full batch of entries is written, with its images and their checksums, on one of the kernel's threads
+/// while the owner goes on; the next batch, the header and every other use of the file wait for it. A write
+/// that fails there is reported by the next batch, as one of its own would be, and is tried again after.
 class RollbackJournal final : public I_RollbackJournal {
 public:
     static constexpr std::size_t kJournaledVolumeCount = 3;
@@ -97,6 +102,11 @@ private:
                           std::uint64_t inLimit);
     void MakeRoomForEntry();
     void WriteBatch();
+    /// Waits for the batch being written, and throws its failure; a batch whose write failed before is
+    /// written here.
+    void FinishWriting();
+    /// The same where the batches are no longer wanted: what has not been written stays so.
+    void DropWriting() noexcept;
 
     const String mName;
     const smart_ptr<I_File> mFile;
@@ -122,6 +132,19 @@ private:
 
     /// A Reset failed half-way, so the file must be emptied before it can take entries again.
     bool mIsResetPending = false;
+
+    /// A batch handed on to be written, which only the job touches until it has finished.
+    struct WrittenBatch {
+        void Write(I_File& ioFile, bool inNeedSwap);
+
+        RollbackJournalServicePage page;
+        std::vector<ImageBlock> images;
+        std::uint64_t offset = 0;
+        bool isWritten = true;
+    };
+    WrittenBatch mWriting;
+    /// Last, so that it waits for a running write before the rest goes.
+    AheadJob mWrite;
 };
 
 }  // namespace ork
