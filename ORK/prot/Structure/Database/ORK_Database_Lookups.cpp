@@ -26,9 +26,12 @@ T* Found(T* inObject, const char* inLabel, const char* inMessage, const Key& inK
 // Tables
 
 I_TableEx* Database_imp::FindTable(const String& inName) const {
-    const String name = ResolveClientTableName(inName);
-    I_TableEx* table = mTables.Find(name, mIdentsCaseSensitive);
-    return table ? table : mSysTables.Find(name, mIdentsCaseSensitive);
+    // Most names are no client's, and are looked up as they stand, without a copy.
+    const auto find = [&](const String& inKept) {
+        I_TableEx* table = mTables.Find(inKept, mIdentsCaseSensitive);
+        return table ? table : mSysTables.Find(inKept, mIdentsCaseSensitive);
+    };
+    return IsClientTableName(inName) ? find(AddClientSuffix(inName)) : find(inName);
 }
 
 I_TableEx* Database_imp::get_TableEx(const String& inName) const {

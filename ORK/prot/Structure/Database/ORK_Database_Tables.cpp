@@ -119,9 +119,12 @@ smart_ptr<I_TableEx> Database_imp::CreateTableEx(const String& inName, ETableKin
         CheckTableNameIsUnique(*this, name);
     }
 
+    // Most names are no client's, and are taken as they stand, without a copy.
+    const bool isClients = IsClientTableName(name);
     const smart_ptr<I_TableEx> table =
-        CreateJoinTable(ResolveClientTableName(name), kind, inStorageType, inLayout);
-    if (IsClientTableName(name)) {
+        isClients ? CreateJoinTable(AddClientSuffix(name), kind, inStorageType, inLayout)
+                  : CreateJoinTable(name, kind, inStorageType, inLayout);
+    if (isClients) {
         mClientTables[table.get()] = GetClientContext()->mUserID;
     }
     if (!get_IsOpen()) {
