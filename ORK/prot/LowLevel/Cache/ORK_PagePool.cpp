@@ -59,7 +59,10 @@ private:
 
     std::uint16_t mFreeCount = 0;
     std::uint16_t mFreeNumbers[kPageCount];
-    PageHeader mHeaders[kPageCount];
+    /// A header is made when its page is taken, so a slab of which few pages are used touches few of them.
+    union {
+        PageHeader mHeaders[kPageCount];
+    };
     alignas(kPageSize) std::uint8_t mBytes[kPageCount][kPageSize];
 
     /// In the pool's list of slabs that have room.
