@@ -187,7 +187,7 @@ constexpr std::size_t kRowsToRankNumbersShared = std::size_t{1} << 19;
 struct ZString::TextNumbers {
     /// The file, and the change counts of it and of its list of pages.
     struct State {
-        const VarCharFile* file = nullptr;
+        std::uint64_t file = 0;
         std::uint64_t changes = 0;
         std::uint64_t pageListChanges = 0;
 
@@ -195,7 +195,7 @@ struct ZString::TextNumbers {
     };
 
     static State StateOf(const VarCharFile& inFile) {
-        return {&inFile, inFile.get_ChangeCount(), inFile.get_RefFile()->get_ChangeCount()};
+        return {inFile.get_Identity(), inFile.get_ChangeCount(), inFile.get_RefFile()->get_ChangeCount()};
     }
 
     State state;

@@ -1,6 +1,7 @@
 #include "ORK/prot/Structure_Storage/VarCharFile/ORK_VarCharFile.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "ORK/prot/LowLevel/Cache/ORK_StorageLock.h"
 #include "ZShared/Errors/Exception.h"
@@ -8,6 +9,9 @@
 namespace ork {
 
 namespace {
+
+/// The identity of the last var-char file made.
+std::atomic<std::uint64_t> sLastIdentity{0};
 
 class VarChar_ByteSwapper final : public I_Page_ByteSwapper {
 public:
@@ -18,7 +22,7 @@ public:
 }  // namespace
 
 VarCharFile::VarCharFile(smart_ptr<I_File> inFile, smart_ptr<LogicalFile_Imp> inRefFile)
-    : PageFile(std::move(inFile)), mRefFile(std::move(inRefFile)), mPage(*this) {
+    : PageFile(std::move(inFile)), mRefFile(std::move(inRefFile)), mIdentity(++sLastIdentity), mPage(*this) {
     put_ByteSwapper(MakeRef<VarChar_ByteSwapper>());
 }
 

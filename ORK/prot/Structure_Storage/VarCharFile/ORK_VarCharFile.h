@@ -28,6 +28,8 @@ public:
     VarCharFile(smart_ptr<I_File> inFile, smart_ptr<LogicalFile_Imp> inRefFile);
 
     const smart_ptr<LogicalFile_Imp>& get_RefFile() const { return mRefFile; }
+    /// Tells this file from every other of the process, also one made later at the same address.
+    std::uint64_t get_Identity() const { return mIdentity; }
 
     /// The value in place, unaligned, valid until the file's next use. Empty for RecID 0 and past
     /// the last value; a file without any value fails with ERR_INTERNAL_VARCHAR_CORRUPTED.
@@ -184,6 +186,7 @@ private:
     void CloseOpenRoom();
 
     const smart_ptr<LogicalFile_Imp> mRefFile;
+    const std::uint64_t mIdentity;
 
     /// The RefFile's content, read at first need.
     std::vector<RecID> mFirstRecIDs;
