@@ -1,5 +1,7 @@
 #include "ZSQL/Engine/Cursors/ZSQL_Cursor.h"
 
+#include <utility>
+
 #include "ORK/prot/Structure_Storage/TableStorage/ORK_LockManager.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ORK/publ/Expressions/ORK_Node_Explain.h"
@@ -30,7 +32,46 @@ ErrorCode CodeOfFailure(Step inStep) {
     }
 }
 
+#if !defined(__SANITIZE_ADDRESS__)
+/// The memory of the last cursor that the thread let go of, for the next one that it makes: a statement run
+/// again and again makes and drops one for each run, and the allocator's road was a tenth of that. The
+/// address checker's builds take it from the allocator each time, so that a cursor used after it went is
+/// still found.
+struct SpareCursor {
+    void* block = nullptr;
+    /// Once the thread's end has let go of it, a cursor that goes later gives its memory back at once.
+    bool isGone = false;
+
+    ~SpareCursor() {
+        ::operator delete(std::exchange(block, nullptr), sizeof(Cursor));
+        isGone = true;
+    }
+};
+thread_local SpareCursor tSpareCursor;
+#endif
+
 }  // namespace
+
+void* Cursor::operator new(std::size_t inSize) {
+#if !defined(__SANITIZE_ADDRESS__)
+    if (inSize == sizeof(Cursor)) {
+        if (void* block = std::exchange(tSpareCursor.block, nullptr)) {
+            return block;
+        }
+    }
+#endif
+    return ::operator new(inSize);
+}
+
+void Cursor::operator delete(void* inBlock, std::size_t inSize) noexcept {
+#if !defined(__SANITIZE_ADDRESS__)
+    if (inSize == sizeof(Cursor) && !tSpareCursor.block && !tSpareCursor.isGone) {
+        tSpareCursor.block = inBlock;
+        return;
+    }
+#endif
+    ::operator delete(inBlock, inSize);
+}
 
 /// Holds the cursor, its rows and its database while a change or a query of the cursor runs: a trigger of the
 /// host may close the database, which detaches the cursor, and let go of the host's last references to them.

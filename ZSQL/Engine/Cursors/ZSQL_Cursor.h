@@ -29,6 +29,10 @@ public:
            std::shared_ptr<const String> inSqlText);
     ~Cursor() override;
 
+    /// A cursor's memory is kept for the next one that the thread makes.
+    static void* operator new(std::size_t inSize);
+    static void operator delete(void* inBlock, std::size_t inSize) noexcept;
+
     /// Takes the locks and loads the first row.
     void OnCreated(Node_Explain* ioExplain);
 
