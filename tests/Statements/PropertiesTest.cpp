@@ -237,6 +237,16 @@ TEST_F(PropertiesTest, ShowWritesEachNumberAndTextAsGetGivesIt) {
         EXPECT_EQ(compared, 17u);
     }
     EXPECT_TRUE(Row("GET PROPERTY ID OF TABLE tt").at(0).starts_with("-"));
+
+    // Texts longer than the room a result makes at first, one after another, each whole.
+    const std::string longer(3000, 'x');
+    const std::string longest(9000, 'y');
+    Execute("SET PROPERTY p1, p2, p3 OF TABLE t TO '" + longer + "', 'short', '" + longest + "'");
+    const Rows rows = Query("SHOW PROPERTIES OF TABLE t");
+    ASSERT_GE(rows.size(), 3u);
+    EXPECT_EQ(rows[rows.size() - 3][1], longer);
+    EXPECT_EQ(rows[rows.size() - 2][1], "short");
+    EXPECT_EQ(rows[rows.size() - 1][1], longest);
 }
 
 // The one row of GET PROPERTY is made straight from the values; its columns are typed as those of a row of

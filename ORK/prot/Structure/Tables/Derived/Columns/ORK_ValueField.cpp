@@ -247,8 +247,12 @@ void ValueField::AppendTexts(std::size_t inCount,
         return;
     }
     const std::uint32_t maxChars = value.get_MaxChars();
-    // Each text is asked for once, and copied in; room made for one grows at least twice as large.
+    // None of the new slots is NULL; each text is asked for once, and copied in, and room made for one grows
+    // at least twice as large.
     std::size_t end = mEnds.empty() ? 0 : mEnds.back();
+    mNulls.resize(mNulls.size() + inCount);
+    const std::size_t first = mEnds.size();
+    mEnds.resize(first + inCount);
     for (std::size_t index = 0; index < inCount; ++index) {
         std::u16string_view kept = inTextAt(index);
         if (maxChars != 0 && kept.size() > maxChars) {
@@ -256,14 +260,13 @@ void ValueField::AppendTexts(std::size_t inCount,
         }
         const std::size_t size = kept.size() * sizeof(char16_t);
         if (end + size > mByteRoom) {
-            MakeByteRoom(size);
+            MakeByteRoomAfter(end, size);
         }
         if (size != 0) {
             std::memcpy(mBytes.get() + end, kept.data(), size);
         }
         end += size;
-        PushLarge<std::uint8_t>(mNulls, 0);
-        PushLarge(mEnds, end);
+        mEnds[first + index] = end;
     }
 }
 
@@ -319,7 +322,11 @@ void ValueField::AppendBytes(std::span<const std::byte> inBytes) {
 }
 
 void ValueField::MakeByteRoom(std::size_t inCount) {
-    const std::size_t end = mEnds.empty() ? 0 : mEnds.back();
+    MakeByteRoomAfter(mEnds.empty() ? 0 : mEnds.back(), inCount);
+}
+
+void ValueField::MakeByteRoomAfter(std::size_t inEnd, std::size_t inCount) {
+    const std::size_t end = inEnd;
     if (end + inCount <= mByteRoom) {
         return;
     }

@@ -79,6 +79,8 @@ private:
     void AppendBytes(std::span<const std::byte> inBytes);
     /// Makes room for inCount bytes after the last slot's.
     void MakeByteRoom(std::size_t inCount);
+    /// The same where the bytes in use end at inEnd, as they do while slots are being filled.
+    void MakeByteRoomAfter(std::size_t inEnd, std::size_t inCount);
     std::size_t SlotOf(RecID inRecID) const { return inRecID < mNulls.size() ? inRecID : 0; }
     std::span<const std::uint8_t> BytesAt(std::size_t inSlot) const;
 
