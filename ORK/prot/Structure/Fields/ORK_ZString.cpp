@@ -349,7 +349,9 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
         outWindow.first = inFirst;
         outWindow.recIDs = inRecIDs.subspan(inFirst, std::min(kRowsPerWindow, inRecIDs.size() - inFirst));
         outWindow.isConsecutive = IsRunOfRecords(outWindow.recIDs);
-        areConsecutive = areConsecutive && outWindow.isConsecutive;
+        // All the rows must be one run, not only each window, for each record to be met once.
+        areConsecutive = areConsecutive && outWindow.isConsecutive &&
+                         (inFirst == 0 || outWindow.recIDs.front() == inRecIDs[inFirst - 1] + 1);
         // RecID 0 wraps round, so that it is not the least.
         RecID least = outWindow.recIDs.front() - 1;
         RecID greatest = outWindow.recIDs.back();
