@@ -453,8 +453,11 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
                           inCollator, ioSortKey);
     };
     const DistinctValues::Ranks ranks = all.RankBySortKeys(appendSortKey);
-    // Records that follow each other are each met once, so that each range writes numbers of its own.
-    const bool numbersTexts = ioNumbers && areConsecutive && all.get_Count() < kNoTextNumber;
+    // Records that follow each other are each met once, so that each range writes numbers of its own. The
+    // numbers, a byte a record, take at most an eighth of the cache, so that those of several columns stay
+    // within a share of the memory that the host gave the cache.
+    const bool numbersTexts = ioNumbers && areConsecutive && all.get_Count() < kNoTextNumber &&
+                              inFile.FitsCacheTwice(std::uint64_t{4} * inFile.get_RecordCount());
     std::vector<std::vector<std::uint8_t>> textOfNumber;
     if (numbersTexts) {
         ioNumbers->count = inFile.get_RecordCount();
