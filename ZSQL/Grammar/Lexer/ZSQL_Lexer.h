@@ -31,13 +31,13 @@ private:
     char At(std::size_t inPosition) const { return inPosition < mText.size() ? mText[inPosition] : '\0'; }
     std::size_t SkipWhile(std::size_t inPosition, unsigned inClasses) const;
 
-    void SkipSpace();
+    [[gnu::always_inline]] inline void SkipSpace();
     /// The end of the comment that begins at the position; the position itself if none does.
     std::size_t SkipComment() const;
     std::size_t SkipExponent(std::size_t inPosition) const;
     bool AtSqlState() const;
 
-    ZToken ScanWord();
+    [[gnu::always_inline]] inline ZToken ScanWord();
     ZToken ScanNumber();
     ZToken ScanQuoted(int inType, std::size_t inQuotePosition);
     ZToken ScanPunctuation();
