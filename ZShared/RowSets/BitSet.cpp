@@ -151,15 +151,25 @@ std::size_t BitSet::ReadItems(RecID inAfter, std::span<RecID> outItems) const {
     Word unread = kAllBits << (inAfter % kWordBits);
     for (std::size_t index = inAfter / kWordBits; index < mWords.size() && count < outItems.size(); ++index) {
         Word word = mWords[index] & unread;
-        if (word == kAllBits && outItems.size() - count >= kWordBits) {
-            std::iota(&outItems[count], &outItems[count] + kWordBits, LowestItem(index, word));
-            count += kWordBits;
-            word = 0;
+        unread = kAllBits;
+        if (outItems.size() - count >= kWordBits) {
+            // Every bit of the word finds room, so that the items need no test of it one by one.
+            RecID* out = &outItems[count];
+            if (word == kAllBits) {
+                std::iota(out, out + kWordBits, LowestItem(index, word));
+                count += kWordBits;
+                continue;
+            }
+            const auto first = static_cast<RecID>(index * kWordBits + 1);
+            for (; word != 0; word &= word - 1) {
+                *out++ = first + static_cast<RecID>(std::countr_zero(word));
+            }
+            count = static_cast<std::size_t>(out - outItems.data());
+            continue;
         }
         for (; word != 0 && count < outItems.size(); word &= word - 1) {
             outItems[count++] = LowestItem(index, word);
         }
-        unread = kAllBits;
     }
     return count;
 }

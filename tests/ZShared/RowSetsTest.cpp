@@ -94,6 +94,34 @@ TEST(BitSet, KeepsNothingAboveItsSize) {
     EXPECT_EQ(bits.NextBit_0(128), 130U);
 }
 
+TEST(BitSet, ReadsItsItemsInPiecesOfAnySize) {
+    std::mt19937 random(3);
+    for (int round = 0; round < 20; ++round) {
+        // Whole words of items beside sparse ones, and pieces that end inside a word and on its edges.
+        BitSet bits(1 + random() % 5000);
+        for (auto count = random() % 1500; count > 0; --count) {
+            bits.Append(1 + random() % bits.get_MaxValue());
+        }
+        const RecID start = 1 + random() % bits.get_MaxValue();
+        bits.SetItemsInRange(start, std::min<RecID>(start + random() % 700, bits.get_MaxValue()));
+        const Items items = ItemsOf(bits);
+        for (const std::size_t size : {1, 5, 63, 64, 65, 130, 4096}) {
+            Items read;
+            std::vector<RecID> piece(size);
+            for (RecID after = 0;;) {
+                const std::size_t count = bits.ReadItems(after, piece);
+                ASSERT_LE(count, size);
+                if (count == 0) {
+                    break;
+                }
+                read.insert(read.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(count));
+                after = read.back();
+            }
+            EXPECT_EQ(read, items) << "pieces of " << size;
+        }
+    }
+}
+
 TEST(BitSet, KeepsItsItemsWhenItsWordsMoveToHugePagesAndBack) {
     BitSet bits;
     std::set<RecID> model;

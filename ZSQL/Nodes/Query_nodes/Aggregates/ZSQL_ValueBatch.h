@@ -125,6 +125,21 @@ GroupStates<State> FoldValues(const GroupedRows& inRows, ENode& ioExpression, St
         }
     }
     ValueBatch<T> values;
+    if (inRows.groups.ranks.empty() && states.size() == 1) {
+        // A sole group's state stays in a register: stored and loaded again for each row, it would make
+        // every value wait for the one before it to reach memory. The values are added in the same order.
+        State state = states[0];
+        inRows.ForEachBatch([&](std::span<const RecID> inRecIDs, std::span<const std::uint32_t>) {
+            values.Read(ioExpression, inRecIDs);
+            for (std::size_t i = 0; i < inRecIDs.size(); ++i) {
+                if (!values.IsNull(i)) {
+                    inAdd(state, values[i]);
+                }
+            }
+        });
+        states[0] = std::move(state);
+        return states;
+    }
     const bool areFew = AreFewGroupStates<State>(states.size());
     inRows.ForEachBatch([&](std::span<const RecID> inRecIDs, std::span<const std::uint32_t> inGroups) {
         values.Read(ioExpression, inRecIDs);

@@ -265,7 +265,13 @@ inline bool IsRunOfRecords(std::span<const RecID> inRecIDs) {
         return false;
     }
     const RecID first = inRecIDs.front();
-    bool inRun = inRecIDs.size() - 1 <= UINT32_MAX - first;
+    // Records with a gap among them, as a filter leaves, end past where a run would: told at once, rather
+    // than after a look at each of them.
+    if (inRecIDs.size() - 1 > UINT32_MAX - first ||
+        inRecIDs.back() != first + static_cast<RecID>(inRecIDs.size() - 1)) {
+        return false;
+    }
+    bool inRun = true;
     for (std::size_t i = 0; i < inRecIDs.size(); ++i) {
         inRun &= inRecIDs[i] - static_cast<RecID>(i) == first;
     }
