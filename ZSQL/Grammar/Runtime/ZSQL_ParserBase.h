@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <type_traits>
 
 #include "ZSQL/Grammar/Runtime/ZSQL_TokenStream.h"
 #include "ZShared/Platform/Stack.h"
@@ -40,6 +41,11 @@ public:
         }
         ThrowFailure();
     }
+
+    // The frames that a failure jumps past hold only these of the generated code's own, besides numbers.
+    static_assert(std::is_trivially_destructible_v<syntax::RefAST> &&
+                  std::is_trivially_destructible_v<syntax::RefToken> &&
+                  std::is_trivially_destructible_v<syntax::ASTPair>);
 
     /// The tallest tree that a statement may give.
     static constexpr int kMaxTreeHeight = 2500;
