@@ -175,6 +175,37 @@ TEST_P(StoredValuesTest, ArraysKeepTheirItemsThroughChangesOfShape) {
     EXPECT_TRUE(reopened.DiagnoseShort(nullptr, EVerboseLevel::kVeryHigh));
 }
 
+TEST_P(StoredValuesTest, BatchReadsOfRecordsOverSeveralPagesGiveEachRecordsValue) {
+    const auto table = mDatabase->CreateTableEx("n");
+    const FieldFlags flags = kFieldNullable | (GetParam() == EStore::kCompressed ? kFieldCompressed : 0);
+    for (const EValueType type : {kDouble, kLong, kShort}) {
+        table->CreateFieldEx(NameOf(type), type, flags);
+    }
+    constexpr RecID kRecords = 3000;
+    for (int i = 1; i <= static_cast<int>(kRecords); ++i) {
+        AddRow(*table, {std::to_string(i * 7 - 4000), std::to_string(i * 3 - 100), std::to_string(i % 500)});
+    }
+    Reopen();
+
+    // Records in order with gaps across page ends, a 0 among them, one page again after another, and a
+    // stretch backwards.
+    RecIDs recIDs;
+    for (RecID recID = 1; recID <= kRecords; recID += 3) {
+        recIDs.push_back(recID);
+    }
+    recIDs.insert(recIDs.begin() + 200, 0);
+    for (const RecID recID : {kRecords, 1U, 513U, 512U, 2U, 0U, 1024U, 1025U}) {
+        recIDs.push_back(recID);
+    }
+    for (RecID recID = 1100; recID > 1000; --recID) {
+        recIDs.push_back(recID);
+    }
+    for (const EValueType type : {kDouble, kLong, kShort}) {
+        SCOPED_TRACE(Type2String(type));
+        CheckBatchReaders(*Table("n").get_FieldPtr(NameOf(type)), recIDs);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, StoredValuesTest,
                          ::testing::Values(EStore::kPlain, EStore::kEncrypted, EStore::kCompressed,
                                            EStore::kOtherByteOrder, EStore::kUtf8));

@@ -309,6 +309,27 @@ void ReadNumbersOfRun(PageBatchReader& ioPages, RecID inFirst, bool inSwap, std:
     }
 }
 
+/// Reads the numbers of records a page at a time: those that follow each other in one page, as records in
+/// their order do, are read without a look at which page each lies in. RecID 0 reads as 0.
+template <class T, bool inSwap, class Result>
+void ReadNumbersByPage(PageBatchReader& ioPages, std::span<const RecID> inRecIDs,
+                       std::span<Result> outNumbers) {
+    constexpr std::uint32_t kPerPage = kPageSize / sizeof(T);
+    for (std::size_t i = 0; i < inRecIDs.size();) {
+        if (inRecIDs[i] == 0) [[unlikely]] {
+            outNumbers[i++] = 0;
+            continue;
+        }
+        const std::uint32_t pageNumber = (inRecIDs[i] - 1) / kPerPage;
+        const std::uint8_t* page = ioPages.View(pageNumber);
+        const std::uint64_t first = std::uint64_t{pageNumber} * kPerPage + 1;
+        // RecID 0, as any record before the page, lies past its end in 64 bits.
+        for (std::uint64_t place = 0; i < inRecIDs.size() && (place = inRecIDs[i] - first) < kPerPage; ++i) {
+            outNumbers[i] = static_cast<Result>(LoadNumber<T>(page + place * sizeof(T), inSwap));
+        }
+    }
+}
+
 template <class T, bool inFetchesAhead, class Result>
 void ReadNumbersOf(LogicalFile_Imp& inFile, std::span<const RecID> inRecIDs, std::span<Result> outNumbers) {
     constexpr std::uint32_t kPerPage = kPageSize / sizeof(T);
@@ -318,6 +339,8 @@ void ReadNumbersOf(LogicalFile_Imp& inFile, std::span<const RecID> inRecIDs, std
         if (IsRunOfRecords(inRecIDs)) {
             return ReadNumbersOfRun<T>(pages, inRecIDs.front(), swap, outNumbers);
         }
+        return swap ? ReadNumbersByPage<T, true>(pages, inRecIDs, outNumbers)
+                    : ReadNumbersByPage<T, false>(pages, inRecIDs, outNumbers);
     }
     const std::uint8_t* page = nullptr;
     std::uint32_t pageNumber = UINT32_MAX;
