@@ -1,6 +1,7 @@
 #include "ZSQL/Nodes/Query_nodes/Grouping/ZSQL_Ranking.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <mutex>
 #include <numeric>
@@ -28,11 +29,13 @@ using Keys = std::span<const std::uint64_t>;
 /// Keys are ranked by a table with a slot for each possible one while it takes at most this many for a row.
 constexpr std::uint64_t kSlotsPerRow = 4;
 
-/// Puts the slot of each key in outRanks, and marks with a 1 each slot that some key has.
-void MarkSlots(Keys inKeys, std::uint64_t inLeast, std::span<std::uint32_t> outRanks,
+/// Puts the slot of each place, inSlotOf(place), in outRanks, and marks with a 1 each slot that some place
+/// has.
+template <class SlotOf>
+void MarkSlots(std::size_t inCount, const SlotOf& inSlotOf, std::span<std::uint32_t> outRanks,
                std::span<std::uint32_t> ioSlots) {
-    for (std::size_t place = 0; place < inKeys.size(); ++place) {
-        const auto slot = static_cast<std::uint32_t>(inKeys[place] == 0 ? 0 : inKeys[place] - inLeast + 1);
+    for (std::size_t place = 0; place < inCount; ++place) {
+        const std::uint32_t slot = inSlotOf(place);
         outRanks[place] = slot;
         ioSlots[slot] = 1;
     }
@@ -40,16 +43,16 @@ void MarkSlots(Keys inKeys, std::uint64_t inLeast, std::span<std::uint32_t> outR
 
 /// The same by several threads. Were they to mark one table, its lines of memory would pass from processor to
 /// processor at almost every mark, so each range marks bits of its own, which are merged at the end.
-void MarkSlotsSharedOut(Keys inKeys, std::uint64_t inLeast, std::size_t inRanges,
+template <class SlotOf>
+void MarkSlotsSharedOut(std::size_t inCount, const SlotOf& inSlotOf, std::size_t inRanges,
                         std::span<std::uint32_t> outRanks, std::span<std::uint32_t> ioSlots) {
     constexpr std::size_t kWordBits = 64;
     const std::size_t words = (ioSlots.size() + kWordBits - 1) / kWordBits;
     LargeVector<std::uint64_t> marks = MakeLargeVector<std::uint64_t>(inRanges * words);
-    ShareOutRanges(inKeys.size(), inRanges, [&](std::size_t inRange, std::size_t inFirst, std::size_t inEnd) {
+    ShareOutRanges(inCount, inRanges, [&](std::size_t inRange, std::size_t inFirst, std::size_t inEnd) {
         std::uint64_t* own = &marks[inRange * words];
         for (std::size_t place = inFirst; place < inEnd; ++place) {
-            const auto slot =
-                static_cast<std::uint32_t>(inKeys[place] == 0 ? 0 : inKeys[place] - inLeast + 1);
+            const std::uint32_t slot = inSlotOf(place);
             outRanks[place] = slot;
             own[slot / kWordBits] |= std::uint64_t{1} << (slot % kWordBits);
         }
@@ -65,29 +68,40 @@ void MarkSlotsSharedOut(Keys inKeys, std::uint64_t inLeast, std::size_t inRanges
     }
 }
 
-/// The key of NULL is 0, far from most others, and has the first slot to itself.
-Ranking RankCloseKeys(Keys inKeys, std::uint64_t inLeast, std::uint64_t inGreatest) {
+/// Ranks inCount places by their slots among inSlotCount, inSlotOf(place), written over ioRanks, which
+/// inSlotOf may read for the same place.
+template <class SlotOf>
+Ranking RankBySlots(std::size_t inCount, const SlotOf& inSlotOf, std::size_t inSlotCount,
+                    LargeVector<std::uint32_t> ioRanks) {
     Ranking ranking;
-    ranking.ranks = MakeLargeVector<std::uint32_t>(inKeys.size());
-    std::vector<std::uint32_t> slots(inGreatest - inLeast + 2);
+    ranking.ranks = std::move(ioRanks);
+    std::vector<std::uint32_t> slots(inSlotCount);
     // The ranges' bits together should take no more memory than a byte for each key.
-    const std::size_t ranges =
-        std::min(CountRangesToShareOut(inKeys.size()), 8 * inKeys.size() / slots.size());
+    const std::size_t ranges = std::min(CountRangesToShareOut(inCount), 8 * inCount / slots.size());
     if (ranges > 1) {
-        MarkSlotsSharedOut(inKeys, inLeast, ranges, ranking.ranks, slots);
+        MarkSlotsSharedOut(inCount, inSlotOf, ranges, ranking.ranks, slots);
     } else {
-        MarkSlots(inKeys, inLeast, ranking.ranks, slots);
+        MarkSlots(inCount, inSlotOf, ranking.ranks, slots);
     }
     ranking.count = 0;
     for (std::uint32_t& slot : slots) {
         ranking.count += std::exchange(slot, ranking.count);
     }
-    ShareOutRanges(inKeys.size(), [&](std::size_t inFirst, std::size_t inEnd) {
+    ShareOutRanges(inCount, [&](std::size_t inFirst, std::size_t inEnd) {
         for (std::size_t place = inFirst; place < inEnd; ++place) {
             ranking.ranks[place] = slots[ranking.ranks[place]];
         }
     });
     return ranking;
+}
+
+/// The key of NULL is 0, far from most others, and has the first slot to itself.
+Ranking RankCloseKeys(Keys inKeys, std::uint64_t inLeast, std::uint64_t inGreatest) {
+    const auto slotOf = [inKeys, inLeast](std::size_t inPlace) {
+        return static_cast<std::uint32_t>(inKeys[inPlace] == 0 ? 0 : inKeys[inPlace] - inLeast + 1);
+    };
+    return RankBySlots(inKeys.size(), slotOf, inGreatest - inLeast + 2,
+                       MakeLargeVector<std::uint32_t>(inKeys.size()));
 }
 
 Ranking RankByHashing(Keys inKeys) {
@@ -138,6 +152,81 @@ Ranking RankKeys(Keys inKeys) {
     const auto [least, greatest] = FindBounds(inKeys);
     const std::uint64_t mostSlots = std::min<std::uint64_t>(inKeys.size() * kSlotsPerRow, INT32_MAX);
     return greatest - least <= mostSlots ? RankCloseKeys(inKeys, least, greatest) : RankByHashing(inKeys);
+}
+
+/// The ranks of rows whose key is a number of at most 32 bits (an integer, a date or a time), read a batch at
+/// a time as a sort reads such keys. The bounds are found as the values are read, and each value is kept in
+/// the rows' ranks by its lower 32 bits, which tell it from the least as such values lie less than 2^32
+/// apart: no wider key is made for each row, and no pass is made for the bounds alone. Empty for any other
+/// key.
+std::optional<Ranking> RankSmallNumbers(I_FieldEx& ioKeyField, std::span<const RecID> inRows) {
+    const I_Value& pattern = *ioKeyField.get_Value();
+    const EValueCategory category = pattern.get_Category();
+    if (!(IsInteger(category) || IsTemporal(category)) || pattern.get_Allocated() > sizeof(std::uint32_t) ||
+        IsBlobType(ioKeyField.get_Type())) {
+        return std::nullopt;
+    }
+    auto values = MakeLargeVector<std::uint32_t>(inRows.size());
+    std::vector<std::uint32_t> nullPlaces;
+    std::int64_t least = INT64_MAX;
+    std::int64_t greatest = INT64_MIN;
+    std::array<std::int64_t, kRecordBatchSize> numbers;
+    std::array<std::uint8_t, kRecordBatchSize> nulls;
+    for (std::size_t first = 0; first < inRows.size(); first += kRecordBatchSize) {
+        const std::size_t count = std::min(kRecordBatchSize, inRows.size() - first);
+        ioKeyField.ReadIntegers(inRows.subspan(first, count), std::span(numbers).first(count),
+                                std::span(nulls).first(count));
+        // Without a branch for a NULL, so that the loop runs on several numbers at once.
+        std::uint8_t anyNull = 0;
+        std::int64_t batchLeast = INT64_MAX;
+        std::int64_t batchGreatest = INT64_MIN;
+        std::uint32_t* const out = values.data() + first;
+        for (std::size_t at = 0; at < count; ++at) {
+            const bool isNull = nulls[at] != 0;
+            anyNull |= nulls[at];
+            out[at] = static_cast<std::uint32_t>(numbers[at]);
+            batchLeast = std::min(batchLeast, isNull ? INT64_MAX : numbers[at]);
+            batchGreatest = std::max(batchGreatest, isNull ? INT64_MIN : numbers[at]);
+        }
+        least = std::min(least, batchLeast);
+        greatest = std::max(greatest, batchGreatest);
+        if (anyNull != 0) {
+            for (std::size_t at = 0; at < count; ++at) {
+                if (nulls[at] != 0) {
+                    nullPlaces.push_back(static_cast<std::uint32_t>(first + at));
+                }
+            }
+        }
+    }
+    if (least > greatest) {
+        // Every row is NULL, or there is none.
+        least = greatest = 0;
+    }
+    const auto span = static_cast<std::uint64_t>(greatest) - static_cast<std::uint64_t>(least);
+    if (span > UINT32_MAX) {
+        return std::nullopt;
+    }
+    // A value's key is one more than its distance from the least, and a NULL's 0.
+    const auto leastBits = static_cast<std::uint32_t>(least);
+    const std::uint64_t mostSlots = std::min<std::uint64_t>(inRows.size() * kSlotsPerRow, INT32_MAX);
+    if (span > mostSlots) {
+        auto keys = MakeLargeVector<std::uint64_t>(inRows.size());
+        for (std::size_t place = 0; place < keys.size(); ++place) {
+            keys[place] = std::uint64_t{values[place] - leastBits} + 1;
+        }
+        for (const std::uint32_t place : nullPlaces) {
+            keys[place] = 0;
+        }
+        return RankByHashing(keys);
+    }
+    // With fewer slots than 2^31, a NULL's bits one below the least's give it the slot 0, which no value has.
+    for (const std::uint32_t place : nullPlaces) {
+        values[place] = leastBits - 1;
+    }
+    const std::uint32_t* const bits = values.data();
+    const auto slotOf = [bits, leastBits](std::size_t inPlace) { return bits[inPlace] - leastBits + 1; };
+    const std::size_t count = inRows.size();
+    return RankBySlots(count, slotOf, span + 2, std::move(values));
 }
 
 /// Rows that show a record of another table, as the rows of a join do, are ranked record by record only when
@@ -294,6 +383,9 @@ Ranking RankRows(const SourceRows& inRows, ENode& ioKey) {
         return std::move(*ranking);
     }
     if (std::optional<Ranking> ranking = RankStoredTexts(inRows, ioKey, keyField)) {
+        return std::move(*ranking);
+    }
+    if (std::optional<Ranking> ranking = RankSmallNumbers(keyField, inRows.get_List())) {
         return std::move(*ranking);
     }
     return RankKeys(LoadSortKeys(keyField, inRows.get_List()));
