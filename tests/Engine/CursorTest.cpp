@@ -1,5 +1,6 @@
 #include <functional>
 #include <map>
+#include <thread>
 
 #include "ZSQL/Engine/ZSQL_I_SqlDatabaseEx.h"
 #include "tests/Support/SqlTest.h"
@@ -67,6 +68,28 @@ TEST_F(CursorTest, TakesTheLowestFreeNumber) {
     for (const LockOwner id : {1, 2, 3, 4, 5}) {
         database.ReleaseID(id);
     }
+}
+
+// A thread keeps the memory of the last cursor it let go of for its next one: cursors made on one thread and
+// let go of on another, before and after that thread ends, must each be whole and go once.
+TEST_F(CursorTest, ComesAndGoesOnAnyThread) {
+    smart_ptr<I_Cursor> madeHere = Select("id = 10", kReadOnly);
+    smart_ptr<I_Cursor> madeThere;
+    std::thread([&] {
+        for (int run = 0; run < 3; ++run) {
+            EXPECT_EQ(ID(Select("id = 20", kReadOnly)), 20);
+        }
+        madeHere = nullptr;
+        madeThere = Select("id = 30", kReadOnly);
+        EXPECT_EQ(ID(Select("id = 20", kReadOnly)), 20);
+    }).join();
+    EXPECT_EQ(mSql->get_CursorCount(), 1U);
+    EXPECT_EQ(ID(madeThere), 30);
+    madeThere = nullptr;
+    for (int run = 0; run < 3; ++run) {
+        EXPECT_EQ(ID(Select("id = 10", kReadWrite)), 10);
+    }
+    EXPECT_EQ(mSql->get_CursorCount(), 0U);
 }
 
 TEST_F(CursorTest, LocksLastAsLongAsTheCursor) {

@@ -36,18 +36,35 @@ ErrorCode CodeOfFailure(Step inStep) {
 /// The memory of the last cursor that the thread let go of, for the next one that it makes: a statement run
 /// again and again makes and drops one for each run, and the allocator's road was a tenth of that. The
 /// address checker's builds take it from the allocator each time, so that a cursor used after it went is
-/// still found.
+/// still found. Both are plain data, so that each use reaches them without a test that they were made; what
+/// gives the memory back at the thread's end is made only when the first block is kept. (At a fixed offset of
+/// the thread's block they would spare the call that finds them, but the thread checker's builds then read
+/// them as garbage.)
+enum class ESpare : unsigned char { kUnclaimed, kKept, kGone };
 struct SpareCursor {
-    void* block = nullptr;
-    /// Once the thread's end has let go of it, a cursor that goes later gives its memory back at once.
-    bool isGone = false;
+    void* block;
+    ESpare state;
+};
+constinit thread_local SpareCursor tSpareCursor{nullptr, ESpare::kUnclaimed};
 
-    ~SpareCursor() {
-        ::operator delete(std::exchange(block, nullptr), sizeof(Cursor));
-        isGone = true;
+struct SpareCursorRelease : noncopyable {
+    /// Once the thread's end has let go of it, a cursor that goes later gives its memory back at once.
+    ~SpareCursorRelease() {
+        ::operator delete(std::exchange(tSpareCursor.block, nullptr), sizeof(Cursor));
+        tSpareCursor.state = ESpare::kGone;
     }
 };
-thread_local SpareCursor tSpareCursor;
+
+/// Keeps the first block that the thread lets go of, unless the thread's end is past: the memory's release at
+/// the thread's end is set up with it.
+[[gnu::cold]] [[gnu::noinline]] bool KeepFirstSpareCursor(void* inBlock) {
+    if (tSpareCursor.state == ESpare::kGone) {
+        return false;
+    }
+    thread_local const SpareCursorRelease sRelease;
+    tSpareCursor = {inBlock, ESpare::kKept};
+    return true;
+}
 #endif
 
 }  // namespace
@@ -65,9 +82,14 @@ void* Cursor::operator new(std::size_t inSize) {
 
 void Cursor::operator delete(void* inBlock, std::size_t inSize) noexcept {
 #if !defined(__SANITIZE_ADDRESS__)
-    if (inSize == sizeof(Cursor) && !tSpareCursor.block && !tSpareCursor.isGone) {
-        tSpareCursor.block = inBlock;
-        return;
+    if (SpareCursor& spare = tSpareCursor; inSize == sizeof(Cursor) && !spare.block) {
+        if (spare.state == ESpare::kKept) {
+            spare.block = inBlock;
+            return;
+        }
+        if (KeepFirstSpareCursor(inBlock)) {
+            return;
+        }
     }
 #endif
     ::operator delete(inBlock, inSize);
