@@ -101,7 +101,8 @@ ENode_Field* FindIntegerSteps(ENode& ioNode, RecID inRecID, std::vector<IntegerS
     if (auto* field = dynamic_cast<ENode_Field*>(&ioNode)) {
         return field->ReadsColumn() ? field : nullptr;
     }
-    // An operator reads its integers as a batch only when it has an integral type.
+    // An operator reads its integers as a batch only when it has an integral type, which a division never
+    // has.
     if (!IsIntegral(ioNode.get_Type()) || ioNode.get_ArgCount() < 2 || ioNode.Arg(0).get_IsConstant()) {
         return nullptr;
     }
@@ -114,7 +115,6 @@ ENode_Field* FindIntegerSteps(ENode& ioNode, RecID inRecID, std::vector<IntegerS
     const bool isStep = field && (AddStepsOf<arithmetic::Plus>(ioNode, inRecID, ioSteps) ||
                                   AddStepsOf<arithmetic::Minus>(ioNode, inRecID, ioSteps) ||
                                   AddStepsOf<arithmetic::Mult>(ioNode, inRecID, ioSteps) ||
-                                  AddStepsOf<arithmetic::Div>(ioNode, inRecID, ioSteps) ||
                                   AddStepsOf<arithmetic::Mod>(ioNode, inRecID, ioSteps));
     return isStep ? field : nullptr;
 }
