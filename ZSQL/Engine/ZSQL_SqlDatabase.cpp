@@ -139,6 +139,10 @@ smart_ptr<I_SqlStatement> SqlDatabase::get_SqlStatement(std::uint32_t inPosition
     return ItemOrNull(mStatements, inPosition);
 }
 
+void SqlDatabase::RemoveEarlierCursor(const Cursor& inCursor) {
+    mCursors.RemoveItem(&inCursor);
+}
+
 smart_ptr<I_Cursor> SqlDatabase::get_Cursor(std::uint32_t inPosition) const {
     return ItemOrNull(mCursors, inPosition);
 }

@@ -38,7 +38,14 @@ public:
     smart_ptr<I_SqlStatement> get_SqlStatement(std::uint32_t inPosition) const override;
 
     void AddCursor(Cursor& inCursor) override { mCursors.AddItem(&inCursor); }
-    void RemoveCursor(const Cursor& inCursor) override { mCursors.RemoveItem(&inCursor); }
+    /// The cursor that goes is mostly the one made last, as each run of a statement makes one and lets it go.
+    void RemoveCursor(const Cursor& inCursor) override {
+        if (auto& cursors = mCursors.get_Items(); !cursors.empty() && cursors.back() == &inCursor) {
+            cursors.pop_back();
+        } else {
+            RemoveEarlierCursor(inCursor);
+        }
+    }
     std::uint32_t get_CursorCount() const override { return mCursors.get_Count(); }
     smart_ptr<I_Cursor> get_Cursor(std::uint32_t inPosition) const override;
     LockOwner AllocateID() override;
@@ -70,6 +77,9 @@ private:
     /// AllocateID where the lowest free number is not the one after the last taken: the search, the growth
     /// of the list and its bound, apart from the common road.
     [[gnu::cold]] std::size_t TakeFreeID(std::size_t inFrom);
+
+    /// RemoveCursor of a cursor that another made after it outlives.
+    [[gnu::cold]] void RemoveEarlierCursor(const Cursor& inCursor);
 
     ArrayOfPtrs<Cursor> mCursors;
     ArrayOfPtrs<SqlStatement> mStatements;

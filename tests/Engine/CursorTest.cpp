@@ -92,6 +92,28 @@ TEST_F(CursorTest, ComesAndGoesOnAnyThread) {
     EXPECT_EQ(mSql->get_CursorCount(), 0U);
 }
 
+TEST_F(CursorTest, ListsTheLiveCursorsInTheOrderMade) {
+    const auto listed = [&] {
+        std::vector<std::int64_t> ids;
+        for (std::uint32_t i = 1; i <= mSql->get_CursorCount(); ++i) {
+            ids.push_back(ID(mSql->get_Cursor(i)));
+        }
+        return ids;
+    };
+    auto first = Select("id = 10", kReadOnly);
+    auto second = Select("id = 20", kReadOnly);
+    auto third = Select("id = 30", kReadOnly);
+    second = nullptr;
+    EXPECT_EQ(listed(), (std::vector<std::int64_t>{10, 30}));
+    third = nullptr;
+    EXPECT_EQ(listed(), (std::vector<std::int64_t>{10}));
+    third = Select("id = 30", kReadOnly);
+    first = nullptr;
+    EXPECT_EQ(listed(), (std::vector<std::int64_t>{30}));
+    third = nullptr;
+    EXPECT_EQ(mSql->get_CursorCount(), 0U);
+}
+
 TEST_F(CursorTest, LocksLastAsLongAsTheCursor) {
     auto reader = Select("id <= 20", kReadOnly);
     EXPECT_TRUE(Select("id = 20", kReadOnly));
