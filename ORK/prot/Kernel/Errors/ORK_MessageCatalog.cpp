@@ -1,6 +1,7 @@
 #include "ORK/prot/Kernel/Errors/ORK_MessageCatalog.h"
 
 #include <algorithm>
+#include <array>
 
 #include "ORK/publ/Kernel/ORK_ClientContext.h"
 
@@ -143,9 +144,12 @@ const char16_t* FormatErrorMessageU(ErrorCode inCode, const char16_t* const inAr
     if (!text) {
         return nullptr;
     }
-    thread_local String sMessage;
-    sMessage = FormatMessageArgs(*text, {inArguments, inArguments ? kMaxErrorArguments : 0});
-    return sMessage.c_str();
+    // A place of its own for each thread, made with the thread, whose size bounds every message: a text kept
+    // on the heap until the next error would outlive the statement that failed.
+    thread_local std::array<char16_t, kMaxMessageLength + 1> sMessage;
+    const String message = FormatMessageArgs(*text, {inArguments, inArguments ? kMaxErrorArguments : 0});
+    *std::ranges::copy(message.view(), sMessage.begin()).out = u'\0';
+    return sMessage.data();
 }
 
 }  // namespace ork
