@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "ORK/prot/Nodes/Expressions/Variables/ORK_ENode_ParameterDef.h"
+#include "ORK/prot/Structure/Tables/Derived/Columns/ORK_ValueField.h"
 #include "ORK/publ/Quillfern.h"
 #include "ORK/publ/Storage/ORK_StorageTypes.h"
 #include "ZSQL/Engine/Driver/ZSQL_Diagnostics.h"
@@ -49,10 +50,12 @@ void ReadRows(zsql::I_Cursor& ioCursor) {
 }
 
 /// The process keeps the variables that an input set and its last error, which the next input would find, and
-/// which the fuzzer's search for leaks would take for memory that the input lost.
+/// which the fuzzer's search for leaks would take for memory that the input lost; and so are the thread's
+/// spare columns, which another input would have filled or emptied.
 void ForgetVariablesAndLastError() {
     ClearGlobalVariables();
     zsql::ForgetLastErrors();
+    ValueField::GiveBackSpares();
 }
 
 /// Whether the text holds the word, in lower case, in any letter case.
@@ -261,6 +264,9 @@ public:
         if (!isKept) {
             MakeNew();
         }
+        // The schema keeps the index entries of the items made since it was last searched until it is
+        // searched again or flushed: a CREATE TABLE that failed after its table was made, say.
+        Attempt([this] { mVictim->get_Database().Flush(); });
         // Setting back runs statements of its own, which may fail.
         ForgetVariablesAndLastError();
         return isKept;
@@ -341,7 +347,7 @@ void LoadHostileDump(std::string_view inDump) {
     Victim victim;
     victim.Create();
     victim.RunLines(kDumpVictim);
-    disk.WriteFile(kDumpPath, std::string(inDump));
+    disk.WriteFile(kDumpPath, inDump);
     I_DatabaseEx& database = victim.get_Database();
     const std::string before = DumpOf(database, disk);
     const bool isLoaded =
@@ -384,7 +390,7 @@ void RunHostileSql(std::string_view inLines) {
 
 void OpenHostileDatabase(std::string_view inPackedFile) {
     MemoryDisk disk;
-    disk.WriteFile(kDatabasePath, UnpackFile(inPackedFile));
+    UnpackFile(inPackedFile, disk.NewFile(kDatabasePath));
     Victim victim;
     if (!victim.Open()) {
         return;
@@ -489,12 +495,17 @@ std::string PackFile(std::string_view inFile) {
     return file.Pack();
 }
 
-std::string UnpackFile(std::string_view inPackedFile) {
+void UnpackFile(std::string_view inPackedFile, std::string& outFile) {
     const SparseFile sparse = SparseFile::Read(inPackedFile);
-    std::string file(sparse.length, '\0');
+    outFile.assign(sparse.length, '\0');
     for (const auto& [number, bytes] : sparse.blocks) {
-        bytes.copy(file.data() + std::size_t{number} * SparseFile::kBlockSize, bytes.size());
+        bytes.copy(outFile.data() + std::size_t{number} * SparseFile::kBlockSize, bytes.size());
     }
+}
+
+std::string UnpackFile(std::string_view inPackedFile) {
+    std::string file;
+    UnpackFile(inPackedFile, file);
     return file;
 }
 

@@ -69,5 +69,7 @@ struct SparseFile {
 
 std::string PackFile(std::string_view inFile);
 std::string UnpackFile(std::string_view inPackedFile);
+/// Unpacks into the bytes given, whose memory it reuses.
+void UnpackFile(std::string_view inPackedFile, std::string& outFile);
 
 }  // namespace ork::test

@@ -1,6 +1,7 @@
 #include "tests/Hostile/MemoryDisk.h"
 
 #include <cstring>
+#include <vector>
 
 #include "ZShared/Errors/Exception.h"
 
@@ -17,6 +18,41 @@ void RequireRoom(std::uint64_t inPosition, std::uint64_t inCount) {
         throw xOSFileError(ERR_INSUFFICIENT_DISKSPACE);
     }
 }
+
+/// The bytes of files that went, kept for the next files made. A fuzzer makes and drops a database file of a
+/// megabyte or two for each input, which would otherwise take its pages from the system anew each time.
+class SpareBytes {
+public:
+    static SpareBytes& Get() {
+        static SpareBytes sSpares;
+        return sSpares;
+    }
+
+    std::shared_ptr<std::string> Take() {
+        const std::lock_guard lock(mMutex);
+        if (mKept.empty()) {
+            return std::make_shared<std::string>();
+        }
+        std::shared_ptr<std::string> bytes = std::move(mKept.back());
+        mKept.pop_back();
+        return bytes;
+    }
+
+    /// Keeps the bytes where no open file holds them still.
+    void Keep(std::shared_ptr<std::string> inBytes) {
+        const std::lock_guard lock(mMutex);
+        if (inBytes.use_count() == 1 && mKept.size() < kMostKept) {
+            inBytes->clear();
+            mKept.push_back(std::move(inBytes));
+        }
+    }
+
+private:
+    static constexpr std::size_t kMostKept = 8;
+
+    std::mutex mMutex;
+    std::vector<std::shared_ptr<std::string>> mKept;
+};
 
 }  // namespace
 
@@ -63,9 +99,27 @@ std::string MemoryDisk::ReadFile(const std::string& inPath) {
     return *mFiles.at(inPath);
 }
 
-void MemoryDisk::WriteFile(const std::string& inPath, std::string inBytes) {
+MemoryDisk::~MemoryDisk() {
+    Clear();
+}
+
+void MemoryDisk::GiveBack(std::shared_ptr<std::string>& ioBytes) {
+    SpareBytes::Get().Keep(std::move(ioBytes));
+}
+
+void MemoryDisk::WriteFile(const std::string& inPath, std::string_view inBytes) {
+    NewFile(inPath) = inBytes;
+}
+
+std::string& MemoryDisk::NewFile(const std::string& inPath) {
+    std::shared_ptr<std::string> bytes = SpareBytes::Get().Take();
     const std::lock_guard lock(mMutex);
-    mFiles[inPath] = std::make_shared<std::string>(std::move(inBytes));
+    std::shared_ptr<std::string>& file = mFiles[inPath];
+    if (file) {
+        GiveBack(file);
+    }
+    file = std::move(bytes);
+    return *file;
 }
 
 std::unique_ptr<I_OSFile> MemoryDisk::Open(const std::string& inPath, EOpenMode inMode) {
@@ -85,12 +139,18 @@ std::unique_ptr<I_OSFile> MemoryDisk::Open(const std::string& inPath, EOpenMode 
 
 void MemoryDisk::Clear() {
     const std::lock_guard lock(mMutex);
+    for (auto& [path, bytes] : mFiles) {
+        GiveBack(bytes);
+    }
     mFiles.clear();
 }
 
 void MemoryDisk::Remove(const std::string& inPath) {
     const std::lock_guard lock(mMutex);
-    mFiles.erase(inPath);
+    if (const auto file = mFiles.find(inPath); file != mFiles.end()) {
+        GiveBack(file->second);
+        mFiles.erase(file);
+    }
 }
 
 void MemoryDisk::Rename(const std::string& inFrom, const std::string& inTo) {

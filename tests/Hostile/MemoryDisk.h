@@ -16,8 +16,15 @@ public:
     /// The disk is full for a file that would grow beyond this.
     static constexpr std::uint64_t kLongestFile = 64 * 1024 * 1024;
 
+    MemoryDisk() = default;
+    MemoryDisk(const MemoryDisk&) = delete;
+    MemoryDisk& operator=(const MemoryDisk&) = delete;
+    ~MemoryDisk() override;
+
     std::string ReadFile(const std::string& inPath);
-    void WriteFile(const std::string& inPath, std::string inBytes);
+    void WriteFile(const std::string& inPath, std::string_view inBytes);
+    /// Makes the file empty, or makes it, and answers its bytes to fill before it is opened.
+    std::string& NewFile(const std::string& inPath);
     /// Removes every file.
     void Clear();
 
@@ -35,6 +42,9 @@ public:
 
 private:
     class OpenFile;
+
+    /// Gives the bytes of a file that went to the next files made, here or by another disk.
+    static void GiveBack(std::shared_ptr<std::string>& ioBytes);
 
     I_FileSystem& mReal = GetFileSystem();
     StFileSystemChanger mChanger{*this};

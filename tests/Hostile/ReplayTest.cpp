@@ -1,6 +1,14 @@
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's runtime calls these on each allocation and release, as it does the fuzzer's.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*inAllocated)(const volatile void*,
+                                                                             std::size_t),
+                                                         void (*inFreed)(const volatile void*));
+#endif
 
 #include "tests/Hostile/FuzzTargets.h"
 #include "tests/Support/KernelTest.h"
@@ -60,6 +68,50 @@ TEST_F(ReplayTest, AnInputOnTheDatabaseKeptLeavesNoSettingsOrVariablesBehind) {
     EXPECT_EQ(runner.Answer("GET PROPERTY PropertyCount OF DATABASE"), "0");
     // Set back in place, the database is the one made first.
     EXPECT_EQ(runner.Answer("GET PROPERTY ID OF DATABASE"), id);
+}
+
+/// The blocks that the process has allocated and not freed since the count began, counted as the fuzzer
+/// counts them.
+std::atomic<std::int64_t> gLiveBlocks{0};
+
+#if defined(__SANITIZE_ADDRESS__)
+void CountAllocation(const volatile void*, std::size_t) {
+    gLiveBlocks.fetch_add(1, std::memory_order_relaxed);
+}
+
+void CountRelease(const volatile void*) {
+    gLiveBlocks.fetch_sub(1, std::memory_order_relaxed);
+}
+#endif
+
+// The fuzzer runs an input again that leaves more blocks allocated than it found, and searches the whole heap
+// for leaks when the second run does too. Once an input has made what the process makes on first use, running
+// it again on the database kept leaves no more blocks than it found: a link's property in a database in
+// memory, a table that a failed CREATE TABLE made and dropped, the columns of results, an error's message.
+TEST_F(ReplayTest, AnInputRunAgainLeavesNoMoreBlocksAllocated) {
+#if defined(__SANITIZE_ADDRESS__)
+    static const bool sIsCounting =
+        __sanitizer_install_malloc_and_free_hooks(CountAllocation, CountRelease) != 0;
+    ASSERT_TRUE(sIsCounting);
+#else
+    GTEST_SKIP() << "counts blocks through the address sanitizer's hooks";
+#endif
+    constexpr std::string_view kInputs[] = {
+        "CREATE TABLE la (id INT)\nCREATE TABLE lb (id INT)\n"
+        "CREATE BINARY LINK bl ON TABLES (lb, la) AS MANY TO ONE\nSET PROPERTY label OF LINK bl TO 'owned'",
+        "CREATE TABLE t (id INT, v VARCHAR(9), w INT, PRIMARY KEY (nothing))",
+        "CREATE TABLE t (id INT PRIMARY KEY, v INT)\nINSERT INTO t VALUES (1, 2), (2, 3)\n"
+        "SELECT v, (SELECT MAX(id) FROM t AS u WHERE u.v > t.v) FROM t GROUP BY v\nSELECT * FROM missing",
+    };
+    HostileSqlRunner runner;
+    for (const std::string_view input : kInputs) {
+        for (int warm = 0; warm < 3; ++warm) {
+            EXPECT_TRUE(runner.Run(input));
+        }
+        const std::int64_t before = gLiveBlocks.load();
+        EXPECT_TRUE(runner.Run(input));
+        EXPECT_LE(gLiveBlocks.load(), before) << input;
+    }
 }
 
 // A mail would go to the server named, and wait for it as long as the statement says.

@@ -73,7 +73,9 @@ void PropertyKind::SetOther(const String& inName, ENode& ioValue) {
     // A property already in the schema writes its new value through; only a new one stores all it has.
     const bool isInSchema = stored && stored->get_Schema();
     property->put_String(text);
-    if (stored && !isInSchema) {
+    // An object that the schema does not keep, as a link between tables in memory, keeps its properties with
+    // it: stored, they would outlive it in the schema, under no owner.
+    if (stored && !isInSchema && mStorable->get_ItemID() != 0) {
         stored->put_SchemaOwner(mStorable);
         stored->Store();
     }

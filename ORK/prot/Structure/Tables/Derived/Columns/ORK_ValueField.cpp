@@ -62,6 +62,13 @@ public:
         return items;
     }
 
+    void Clear() {
+        mFlags = {};
+        mIntegers = {};
+        mReals = {};
+        mEnds = {};
+    }
+
     template <class Item>
     static void GiveVector(SpareBlocks* ioSpares, LargeVector<Item>& ioItems) {
         if (!ioSpares || ioItems.capacity() == 0 || !IsSmall(ioItems)) {
@@ -167,6 +174,12 @@ ValueField::~ValueField() {
     SpareBlocks::GiveVector(spares, mIntegers);
     SpareBlocks::GiveVector(spares, mReals);
     SpareBlocks::GiveVector(spares, mEnds);
+}
+
+void ValueField::GiveBackSpares() {
+    if (SpareBlocks* spares = SpareBlocks::OfThisThread()) {
+        spares->Clear();
+    }
 }
 
 ValueField::EPacking ValueField::PackingOf(const I_Value& inValue) {

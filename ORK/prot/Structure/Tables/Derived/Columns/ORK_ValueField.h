@@ -19,6 +19,9 @@ public:
     ValueField(LastingName inName, ColumnType inType, bool inIsAsDeclared, std::size_t inExpectedCount);
     /// Leaves the memory of a small column to the next ones made on this thread.
     ~ValueField() override;
+    /// Gives back the memory that the calling thread keeps for its next columns, for a caller that counts
+    /// the blocks that a piece of work leaves allocated.
+    static void GiveBackSpares();
 
     std::uint32_t get_Count() const { return static_cast<std::uint32_t>(mNulls.size() - 1); }
 
