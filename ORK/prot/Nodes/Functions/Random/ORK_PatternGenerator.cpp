@@ -176,7 +176,13 @@ PatternParser::EStep PatternParser::Step(char32_t inCharacter) {
         case U')': return mGroups.size() > 1 ? AddLevel(CloseGroup()) : EStep::kRefused;
         case U'[': return ReadClass();
         case U'{': return ReadCount();
-        case U'(': OpenGroup(); break;
+        case U'(':
+            // A group left open is a level too, and each takes memory of its own before anything closes.
+            if (mGroups.size() > kMaxLevels) {
+                return EStep::kRefused;
+            }
+            OpenGroup();
+            break;
         case U'|': mGroups.back().emplace_back(); break;
         default: AppendCharacter(inCharacter, mLiteral); break;
     }
