@@ -161,20 +161,6 @@ void ZField_Numeric_imp::ReadColumn(std::span<const RecID> inRecIDs, std::span<R
     Count(Field_Statistics::kReadValue, inRecIDs.size());
 }
 
-bool ZField_Numeric_imp::ReadInt32s(std::span<const RecID> inRecIDs, std::span<std::int32_t> outValues,
-                                    std::span<std::uint8_t> outNulls, bool& outMayHaveNull) {
-    bool isInt32 = false;
-    VisitStoredType(*mValue, [&]<class T>(T) { isInt32 = std::is_same_v<T, std::int32_t>; });
-    // As ReadIntegers reads them.
-    if (get_IsMethod() || IsReal(mValue->get_Category()) || !isInt32) {
-        return false;
-    }
-    ReadNumbers<std::int32_t>(get_Storage().get_DataFile(), inRecIDs, outValues);
-    outMayHaveNull = get_Storage().ReadNulls(inRecIDs, outNulls);
-    Count(Field_Statistics::kReadValue, inRecIDs.size());
-    return true;
-}
-
 void ZField_Numeric_imp::ReadIntegers(std::span<const RecID> inRecIDs, std::span<std::int64_t> outValues,
                                       std::span<std::uint8_t> outNulls) {
     if (get_IsMethod() || IsReal(mValue->get_Category())) {

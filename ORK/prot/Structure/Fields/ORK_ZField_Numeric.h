@@ -23,10 +23,6 @@ public:
                    std::span<std::uint8_t> outNulls) override;
     bool WriteDoubles(std::span<const RecID> inRecIDs, std::span<const double> inValues) override;
     bool FilterIntegers(BitSet& ioRecords, const IntegerWordTest& inTest) override;
-    /// The numbers of a field stored in 32 bits, as ReadIntegers gives them, without widening them. False,
-    /// and nothing read, for any other field. outNulls is set only where outMayHaveNull is true.
-    bool ReadInt32s(std::span<const RecID> inRecIDs, std::span<std::int32_t> outValues,
-                    std::span<std::uint8_t> outNulls, bool& outMayHaveNull);
     /// WriteRecord and put_IsValueChanged(false) of a stored field, as a new record's road calls them.
     void WriteNewRecord(RecID inRecID);
     /// Gives ioValue, of the field's type, the value of a record that ReadIntegers answered inNumber for
@@ -44,10 +40,9 @@ protected:
 private:
     /// WriteStored, which both roads of a write share.
     std::uint32_t WriteNumber(RecID inRecID, const I_Value& inValue);
-    /// Out of line, as each reader's road was laid out with it apart.
     template <class Result>
-    [[gnu::noinline]] void ReadColumn(std::span<const RecID> inRecIDs, std::span<Result> outValues,
-                                      std::span<std::uint8_t> outNulls);
+    void ReadColumn(std::span<const RecID> inRecIDs, std::span<Result> outValues,
+                    std::span<std::uint8_t> outNulls);
 };
 
 /// FLOAT and DOUBLE, which also have a precision and a scale.

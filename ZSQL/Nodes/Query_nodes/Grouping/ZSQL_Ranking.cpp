@@ -9,7 +9,6 @@
 
 #include "ORK/prot/Nodes/Expressions/Fields/ORK_ENode_Field.h"
 #include "ORK/prot/Nodes/Expressions/Results/ORK_ExpressionField.h"
-#include "ORK/prot/Structure/Fields/ORK_ZField_Numeric.h"
 #include "ORK/prot/Structure/Fields/ORK_ZString.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_DistinctValues.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
@@ -160,97 +159,7 @@ Ranking RankKeys(Keys inKeys) {
 /// the rows' ranks by its lower 32 bits, which tell it from the least as such values lie less than 2^32
 /// apart: no wider key is made for each row, and no pass is made for the bounds alone. Empty for any other
 /// key.
-/// The values of a key of numbers of at most 32 bits by their lower 32 bits, read a batch at a time, with the
-/// places of the NULLs and the least and greatest value.
-void ReadSmallNumbers(I_FieldEx& ioKeyField, std::span<const RecID> inRows,
-                      std::span<std::uint32_t> outValues, std::vector<std::uint32_t>& outNullPlaces,
-                      std::int64_t& ioLeast, std::int64_t& ioGreatest) {
-    std::array<std::int64_t, kRecordBatchSize> numbers;
-    std::array<std::uint8_t, kRecordBatchSize> nulls;
-    for (std::size_t first = 0; first < inRows.size(); first += kRecordBatchSize) {
-        const std::size_t count = std::min(kRecordBatchSize, inRows.size() - first);
-        ioKeyField.ReadIntegers(inRows.subspan(first, count), std::span(numbers).first(count),
-                                std::span(nulls).first(count));
-        // Without a branch for a NULL, so that the loop runs on several numbers at once.
-        std::uint8_t anyNull = 0;
-        std::int64_t batchLeast = INT64_MAX;
-        std::int64_t batchGreatest = INT64_MIN;
-        std::uint32_t* const out = outValues.data() + first;
-        for (std::size_t at = 0; at < count; ++at) {
-            const bool isNull = nulls[at] != 0;
-            anyNull |= nulls[at];
-            out[at] = static_cast<std::uint32_t>(numbers[at]);
-            batchLeast = std::min(batchLeast, isNull ? INT64_MAX : numbers[at]);
-            batchGreatest = std::max(batchGreatest, isNull ? INT64_MIN : numbers[at]);
-        }
-        ioLeast = std::min(ioLeast, batchLeast);
-        ioGreatest = std::max(ioGreatest, batchGreatest);
-        if (anyNull != 0) {
-            for (std::size_t at = 0; at < count; ++at) {
-                if (nulls[at] != 0) {
-                    outNullPlaces.push_back(static_cast<std::uint32_t>(first + at));
-                }
-            }
-        }
-    }
-}
-
-/// The values of a key stored in 32 bits, read straight from its column for all the rows at once, with the
-/// places of the NULLs and the least and greatest value. False where the key is no such column.
-bool ReadStoredInt32s(ENode& ioKey, std::span<const RecID> inRows, std::span<std::uint32_t> outValues,
-                      std::vector<std::uint32_t>& outNullPlaces, std::int64_t& ioLeast,
-                      std::int64_t& ioGreatest) {
-    const ENode_Field* node = AsFieldNode(ioKey);
-    auto* field =
-        dynamic_cast<ZField_Numeric_imp*>(node && node->ReadsColumn() ? node->get_Field() : nullptr);
-    if (!field) {
-        return false;
-    }
-    // A number and its bits of the same size may stand for each other.
-    const std::span<std::int32_t> numbers(reinterpret_cast<std::int32_t*>(outValues.data()),
-                                          outValues.size());
-    LargeBuffer<std::uint8_t> nulls = MakeLargeBuffer<std::uint8_t>(inRows.size());
-    bool mayHaveNull = false;
-    if (!field->ReadInt32s(inRows, numbers, {nulls.get(), inRows.size()}, mayHaveNull)) {
-        return false;
-    }
-    std::int32_t least = INT32_MAX;
-    std::int32_t greatest = INT32_MIN;
-    if (mayHaveNull) {
-        for (std::size_t at = 0; at < numbers.size(); ++at) {
-            const bool isNull = nulls[at] != 0;
-            least = std::min(least, isNull ? INT32_MAX : numbers[at]);
-            greatest = std::max(greatest, isNull ? INT32_MIN : numbers[at]);
-        }
-        for (std::size_t at = 0; at < numbers.size(); ++at) {
-            if (nulls[at] != 0) {
-                outNullPlaces.push_back(static_cast<std::uint32_t>(at));
-            }
-        }
-        if (outNullPlaces.size() == numbers.size()) {
-            return true;
-        }
-    } else {
-        for (const std::int32_t number : numbers) {
-            least = std::min(least, number);
-            greatest = std::max(greatest, number);
-        }
-    }
-    if (!numbers.empty()) {
-        ioLeast = least;
-        ioGreatest = greatest;
-    }
-    return true;
-}
-
-/// The ranks of rows whose key is a number of at most 32 bits (an integer, a date or a time), read a batch at
-/// a time as a sort reads such keys, or where it is a column stored in 32 bits, all at once. The bounds are
-/// found as the values are read, and each value is kept in the rows' ranks by its lower 32 bits, which tell
-/// it from the least as such values lie less than 2^32 apart: no wider key is made for each row, and no pass
-/// is made for the bounds alone. Empty for any other key.
-// Out of line, so that the road of other keys through RankRows stays as short as it was.
-[[gnu::noinline]] std::optional<Ranking> RankSmallNumbers(ENode& ioKey, I_FieldEx& ioKeyField,
-                                                          std::span<const RecID> inRows) {
+std::optional<Ranking> RankSmallNumbers(I_FieldEx& ioKeyField, std::span<const RecID> inRows) {
     const I_Value& pattern = *ioKeyField.get_Value();
     const EValueCategory category = pattern.get_Category();
     if (!(IsInteger(category) || IsTemporal(category)) || pattern.get_Allocated() > sizeof(std::uint32_t) ||
@@ -261,8 +170,33 @@ bool ReadStoredInt32s(ENode& ioKey, std::span<const RecID> inRows, std::span<std
     std::vector<std::uint32_t> nullPlaces;
     std::int64_t least = INT64_MAX;
     std::int64_t greatest = INT64_MIN;
-    if (!ReadStoredInt32s(ioKey, inRows, values, nullPlaces, least, greatest)) {
-        ReadSmallNumbers(ioKeyField, inRows, values, nullPlaces, least, greatest);
+    std::array<std::int64_t, kRecordBatchSize> numbers;
+    std::array<std::uint8_t, kRecordBatchSize> nulls;
+    for (std::size_t first = 0; first < inRows.size(); first += kRecordBatchSize) {
+        const std::size_t count = std::min(kRecordBatchSize, inRows.size() - first);
+        ioKeyField.ReadIntegers(inRows.subspan(first, count), std::span(numbers).first(count),
+                                std::span(nulls).first(count));
+        // Without a branch for a NULL, so that the loop runs on several numbers at once.
+        std::uint8_t anyNull = 0;
+        std::int64_t batchLeast = INT64_MAX;
+        std::int64_t batchGreatest = INT64_MIN;
+        std::uint32_t* const out = values.data() + first;
+        for (std::size_t at = 0; at < count; ++at) {
+            const bool isNull = nulls[at] != 0;
+            anyNull |= nulls[at];
+            out[at] = static_cast<std::uint32_t>(numbers[at]);
+            batchLeast = std::min(batchLeast, isNull ? INT64_MAX : numbers[at]);
+            batchGreatest = std::max(batchGreatest, isNull ? INT64_MIN : numbers[at]);
+        }
+        least = std::min(least, batchLeast);
+        greatest = std::max(greatest, batchGreatest);
+        if (anyNull != 0) {
+            for (std::size_t at = 0; at < count; ++at) {
+                if (nulls[at] != 0) {
+                    nullPlaces.push_back(static_cast<std::uint32_t>(first + at));
+                }
+            }
+        }
     }
     if (least > greatest) {
         // Every row is NULL, or there is none.
@@ -451,7 +385,7 @@ Ranking RankRows(const SourceRows& inRows, ENode& ioKey) {
     if (std::optional<Ranking> ranking = RankStoredTexts(inRows, ioKey, keyField)) {
         return std::move(*ranking);
     }
-    if (std::optional<Ranking> ranking = RankSmallNumbers(ioKey, keyField, inRows.get_List())) {
+    if (std::optional<Ranking> ranking = RankSmallNumbers(keyField, inRows.get_List())) {
         return std::move(*ranking);
     }
     return RankKeys(LoadSortKeys(keyField, inRows.get_List()));
