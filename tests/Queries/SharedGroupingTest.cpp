@@ -15,21 +15,17 @@ protected:
     SharedGroupingTest() {
         // 300,000 orders, about ten for each of 30,000 customers, whose texts are of every length that the
         // grouping tells apart differently, NULL among them.
-        constexpr char kNumber[] = "(a.n * 10000 + b.n * 1000 + c.n * 100 + e.n * 10 + f.n + 100000 * t.n)";
+        MakeCountingTables();
         Execute(
-            "CREATE TABLE d (n INTEGER); INSERT INTO d VALUES (0), (1), (2), (3), (4), (5), (6), (7), (8), "
-            "(9);"
-            "CREATE TABLE three (n INTEGER); INSERT INTO three VALUES (0), (1), (2);"
             "CREATE TABLE orders (id INTEGER, customer INTEGER, amount DOUBLE, status VARCHAR(40));"
             "CREATE TABLE customers (id INTEGER PRIMARY KEY, region VARCHAR(40))");
-        Execute(
-            String("INSERT INTO orders SELECT ") + kNumber + " + 1, MOD(" + kNumber +
-            " * 7919, 30000) + 1, MOD(" + kNumber + " * 104729, 100000) / 100.0, CASE MOD(" + kNumber +
-            " * 31 + MOD(" + kNumber +
-            ", 7), 9) WHEN 0 THEN 'new' WHEN 1 THEN 'paid' WHEN 2 THEN 'Paid' WHEN 3 THEN '' WHEN 4 THEN "
-            "'cancelled' WHEN 5 THEN 'returned by post' WHEN 6 THEN 'a status of many more words' WHEN 7 "
-            "THEN NULL ELSE 'shipped' END FROM d a CROSS JOIN d b CROSS JOIN d c CROSS JOIN d e CROSS JOIN d "
-            "f CROSS JOIN three t");
+        Execute(String("INSERT INTO orders SELECT ") + kRowNumber + " + 1, MOD(" + kRowNumber +
+                " * 7919, 30000) + 1, MOD(" + kRowNumber + " * 104729, 100000) / 100.0, CASE MOD(" +
+                kRowNumber + " * 31 + MOD(" + kRowNumber +
+                ", 7), 9) WHEN 0 THEN 'new' WHEN 1 THEN 'paid' WHEN 2 THEN 'Paid' WHEN 3 THEN '' WHEN 4 THEN "
+                "'cancelled' WHEN 5 THEN 'returned by post' WHEN 6 THEN 'a status of many more words' WHEN 7 "
+                "THEN NULL ELSE 'shipped' END" +
+                kCountedRows);
         Execute(
             "INSERT INTO customers SELECT id, CONCAT('region ', MOD(id * 37, 50)) FROM orders WHERE id <= "
             "30000;"

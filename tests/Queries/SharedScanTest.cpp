@@ -13,17 +13,11 @@ class SharedScanTest : public SqlTest {
 protected:
     SharedScanTest() {
         // 300,000 records of three widths of integer, negative and positive, NULL among them, and holes.
-        constexpr char kNumber[] = "(a.n * 10000 + b.n * 1000 + c.n * 100 + e.n * 10 + f.n + 100000 * t.n)";
-        Execute(
-            "CREATE TABLE d (n INTEGER); INSERT INTO d VALUES (0), (1), (2), (3), (4), (5), (6), (7), (8), "
-            "(9);"
-            "CREATE TABLE three (n INTEGER); INSERT INTO three VALUES (0), (1), (2);"
-            "CREATE TABLE t (id INTEGER, i INTEGER, s SMALLINT, b LLONG)");
-        Execute(
-            String("INSERT INTO t SELECT ") + kNumber + " + 1, MOD(" + kNumber +
-            " * 7919, 200001) - 100000, MOD(" + kNumber + ", 30001) - 15000, (" + kNumber +
-            " - 150000) * 99999999989 FROM d a CROSS JOIN d b CROSS JOIN d c CROSS JOIN d e CROSS JOIN d f "
-            "CROSS JOIN three t");
+        MakeCountingTables();
+        Execute("CREATE TABLE t (id INTEGER, i INTEGER, s SMALLINT, b LLONG)");
+        Execute(String("INSERT INTO t SELECT ") + kRowNumber + " + 1, MOD(" + kRowNumber +
+                " * 7919, 200001) - 100000, MOD(" + kRowNumber + ", 30001) - 15000, (" + kRowNumber +
+                " - 150000) * 99999999989" + kCountedRows);
         Execute(
             "UPDATE t SET i = NULL WHERE MOD(id, 11) = 0;"
             "UPDATE t SET s = NULL, b = NULL WHERE MOD(id, 17) = 3;"

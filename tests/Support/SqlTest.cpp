@@ -44,4 +44,10 @@ Rows SqlTest::Query(const String& inSqlText, const smart_ptr<zsql::BindValues>& 
     return cursor ? FetchRows(*cursor) : Rows();
 }
 
+void SqlTest::MakeCountingTables() {
+    Execute(
+        "CREATE TABLE d (n INTEGER); INSERT INTO d VALUES (0), (1), (2), (3), (4), (5), (6), (7), (8), (9);"
+        "CREATE TABLE three (n INTEGER); INSERT INTO three VALUES (0), (1), (2)");
+}
+
 }  // namespace ork::test

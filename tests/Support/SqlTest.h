@@ -21,6 +21,14 @@ protected:
     std::uint32_t Execute(const String& inSqlText, const smart_ptr<zsql::BindValues>& inBinds = nullptr);
     Rows Query(const String& inSqlText, const smart_ptr<zsql::BindValues>& inBinds = nullptr);
 
+    /// Makes the tables d, of the digits, and three, of 0 to 2, whose cross join kCountedRows gives 300,000
+    /// rows, numbered 0 to 299,999 by kRowNumber.
+    void MakeCountingTables();
+    static constexpr char kRowNumber[] =
+        "(a.n * 10000 + b.n * 1000 + c.n * 100 + e.n * 10 + f.n + 100000 * t.n)";
+    static constexpr char kCountedRows[] =
+        " FROM d a CROSS JOIN d b CROSS JOIN d c CROSS JOIN d e CROSS JOIN d f CROSS JOIN three t";
+
     // Two faces of one object.
     smart_ptr<zsql::I_SqlDatabase> mSql;
     smart_ptr<I_DatabaseEx> mDatabase;
