@@ -11,6 +11,7 @@
 #include "ORK/prot/Structure/Indexes/sort/ORK_RadixSort.h"
 #include "ZShared/Objects/Scope.h"
 #include "ZShared/RowSets/BitSet.h"
+#include "ZShared/RowSets/RowSetIterator.h"
 #include "ZShared/Threads/Threads.h"
 #include "tests/Support/KernelTest.h"
 
@@ -66,42 +67,61 @@ TEST_F(SortTest, OrdinalsOfRealsOrderAsTheNumbers) {
 }
 
 /// The pick keeps the records whose keys come among the first, ties with the last of them included, in the
-/// order of the set, also where most keys tie and the set has gaps.
+/// order of the set, also where most keys tie and the set has gaps. Bounds of ranges learnt by one pick, over
+/// a set that holds whole ranges, let the picks after it pass over ranges, with the same results, in both
+/// directions and over sets with gaps.
 TEST_F(SortTest, PickingLeadingRecordsKeepsTheFirstKeysAndTheirTies) {
     std::mt19937 random(5);
-    for (const std::uint32_t spread : {3U, 1000U, 1U << 30}) {
-        constexpr RecID kLast = 20000;
-        BitSet records(kLast);
-        for (RecID record = 1; record <= kLast; ++record) {
-            if (record % 7 != 0 && (record / BitSet::kWordBits) % 9 != 4) {
-                records.Append(record);
-            }
+    constexpr RecID kLast = 20000;
+    BitSet wholeRanges(kLast);
+    BitSet gaps(kLast);
+    for (RecID record = 1; record <= kLast; ++record) {
+        if (record % 7 != 0 || (record - 1) / kRecordBatchSize % 4 != 2) {
+            wholeRanges.Append(record);
         }
+        if (record % 7 != 0 && (record / BitSet::kWordBits) % 9 != 4) {
+            gaps.Append(record);
+        }
+    }
+    for (const std::uint32_t spread : {3U, 1000U, 1U << 30}) {
         std::vector<std::uint64_t> keyOf(kLast + 1);
         std::ranges::generate(keyOf, [&] { return std::uint64_t{random() % spread}; });
+        // A few least and greatest keys, so that the bounds of some ranges reach the ends.
+        keyOf[3000] = 0;
+        keyOf[9000] = UINT64_MAX;
         const auto readKeys = [&](std::span<const RecID> inBatch, std::span<std::uint64_t> outKeys) {
             std::ranges::transform(inBatch, outKeys.begin(), [&](RecID inRecID) { return keyOf[inRecID]; });
         };
-        for (const bool ascending : {true, false}) {
-            for (const std::size_t count : {1, 10, 500}) {
-                std::vector<std::uint64_t> keys;
-                std::vector<RecID> all;
-                for (RecID record = 1; record <= kLast; ++record) {
-                    if (records.Include(record)) {
-                        all.push_back(record);
-                        keys.push_back(ascending ? keyOf[record] : ~keyOf[record]);
+        RangeKeyBounds bounds;
+        for (const BitSet* records : {&wholeRanges, &gaps}) {
+            for (const bool ascending : {true, false}) {
+                for (const std::size_t count : {1, 10, 500}) {
+                    std::vector<std::uint64_t> keys;
+                    std::vector<RecID> all;
+                    for (RecID record = 1; record <= kLast; ++record) {
+                        if (records->Include(record)) {
+                            all.push_back(record);
+                            keys.push_back(ascending ? keyOf[record] : ~keyOf[record]);
+                        }
                     }
+                    std::ranges::nth_element(keys, keys.begin() + static_cast<std::ptrdiff_t>(count - 1));
+                    const std::uint64_t last = keys[count - 1];
+                    std::vector<RecID> expected;
+                    std::ranges::copy_if(all, std::back_inserter(expected), [&](RecID inRecID) {
+                        return (ascending ? keyOf[inRecID] : ~keyOf[inRecID]) <= last;
+                    });
+                    SCOPED_TRACE(testing::Message()
+                                 << spread << ' ' << (records == &gaps) << ' ' << ascending << ' ' << count);
+                    EXPECT_EQ(PickLeadingRecords(*records, readKeys, ascending, count), expected);
+                    EXPECT_EQ(PickLeadingRecords(*records, readKeys, ascending, count, &bounds), expected);
                 }
-                std::ranges::nth_element(keys, keys.begin() + static_cast<std::ptrdiff_t>(count - 1));
-                const std::uint64_t last = keys[count - 1];
-                std::vector<RecID> expected;
-                std::ranges::copy_if(all, std::back_inserter(expected), [&](RecID inRecID) {
-                    return (ascending ? keyOf[inRecID] : ~keyOf[inRecID]) <= last;
-                });
-                EXPECT_EQ(PickLeadingRecords(records, readKeys, ascending, count), expected)
-                    << spread << ' ' << ascending << ' ' << count;
             }
         }
+        // The 14 ranges read whole were learnt, those with a gap (every fourth from the third on, the last of
+        // them the nineteenth) and the last, part of a range, were not. One whose bounds are the widest may
+        // be learnt again.
+        EXPECT_GE(bounds.learnt, 14U);
+        EXPECT_EQ(bounds.ranges.size(), 18U);
     }
 }
 

@@ -352,6 +352,16 @@ void FldStorage::MakeNotNullable() {
     }
 }
 
+std::shared_ptr<const KeptKeyBounds> FldStorage::get_KeptKeyBounds() const {
+    const std::scoped_lock lock(mKeptKeyBoundsLock);
+    return mKeptKeyBounds;
+}
+
+void FldStorage::put_KeptKeyBounds(std::shared_ptr<const KeptKeyBounds> inBounds) {
+    const std::scoped_lock lock(mKeptKeyBoundsLock);
+    mKeptKeyBounds = std::move(inBounds);
+}
+
 // FldStorage_Bool
 
 void FldStorage_Bool::InitValueFiles() {

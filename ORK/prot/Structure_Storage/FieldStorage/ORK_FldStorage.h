@@ -2,6 +2,8 @@
 
 #include <array>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -14,6 +16,7 @@ namespace ork {
 
 class I_DatabaseEx;
 class I_TableStorage;
+struct KeptKeyBounds;
 
 /// The bytes of one value as a file holds them.
 using StoredBytes = std::span<const std::uint8_t>;
@@ -82,6 +85,11 @@ public:
     std::vector<smart_ptr<I_File>> get_EncryptedFiles() const;
 
     bool get_HasFiles() const { return bool(mDataFile); }
+
+    /// What sorts learnt of the column's keys, kept in memory only, for the sorts after them to check and
+    /// use.
+    std::shared_ptr<const KeptKeyBounds> get_KeptKeyBounds() const;
+    void put_KeptKeyBounds(std::shared_ptr<const KeptKeyBounds> inBounds);
     /// Throws ERR_OS_FILE_NOT_OPEN when there is none.
     LogicalFile_Imp& get_DataFile() const { return Require(mDataFile); }
 
@@ -153,6 +161,9 @@ private:
         const LabelledFile* begin() const { return items.data(); }
         const LabelledFile* end() const { return items.data() + count; }
     };
+
+    mutable std::mutex mKeptKeyBoundsLock;
+    std::shared_ptr<const KeptKeyBounds> mKeptKeyBounds;
 
     bool HasFlags(FieldFlags inMask) const { return (mFlags & inMask) == inMask; }
     /// Every change of the flags goes through here, since the tables' add roads are settled on them.

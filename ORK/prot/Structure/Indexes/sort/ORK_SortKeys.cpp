@@ -245,4 +245,8 @@ RoughKeyReader MakeRoughKeyReader(I_FieldEx& inField, std::size_t inSetSize) {
     return nullptr;
 }
 
+bool HasLastingRoughKeys(I_FieldEx& inField) {
+    return !IsBlobType(inField.get_Type()) && FindOrdinalReader(*inField.get_Value()) != nullptr;
+}
+
 }  // namespace ork

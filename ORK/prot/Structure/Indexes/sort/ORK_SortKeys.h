@@ -27,4 +27,8 @@ using RoughKeyReader = std::function<void(std::span<const RecID> inBatch, std::s
 /// Valid until the field changes. Null when the values of a set of that size can only be ranked all at once.
 RoughKeyReader MakeRoughKeyReader(I_FieldEx& inField, std::size_t inSetSize);
 
+/// Whether the field's rough keys are its values' own ordinals, so that the keys of one record are the same
+/// in every call for as long as the field's files are unchanged.
+bool HasLastingRoughKeys(I_FieldEx& inField);
+
 }  // namespace ork

@@ -4,6 +4,7 @@
 #include "ORK/prot/Structure/Indexes/sort/ORK_LeadingRecords.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_MapSet.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_SortKeys.h"
+#include "ORK/prot/Structure_Storage/FieldStorage/ORK_FldStorage.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/Index/ORK_I_TableSorter.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
@@ -13,7 +14,37 @@
 #include "ZShared/RowSets/RowSetIterator.h"
 
 namespace ork {
+
+/// The bounds of a column's keys, with the state of its files when they were learnt.
+struct KeptKeyBounds {
+    StoredValuesStamp stamp;
+    RangeKeyBounds bounds;
+};
+
 namespace {
+
+/// The picks of a stored column of numbers learn bounds of its keys, which serve the picks after them while
+/// the column's files stay as they were. The files' state is taken before the keys are read, so that a change
+/// meanwhile leaves nothing kept.
+std::vector<RecID> PickWithKeptBounds(I_FieldEx& inField, const I_RowSet& inRecords,
+                                      const RoughKeyReader& inReadKeys, bool inAscending,
+                                      std::size_t inCount) {
+    auto* storage = static_cast<FldStorage*>(inField.get_FldStorage());
+    if (inField.get_IsMethod() || !storage || !storage->get_HasFiles() || !HasLastingRoughKeys(inField)) {
+        return PickLeadingRecords(inRecords, inReadKeys, inAscending, inCount);
+    }
+    auto kept = std::make_shared<KeptKeyBounds>(StoredValuesStamp(*storage), RangeKeyBounds{});
+    if (const std::shared_ptr<const KeptKeyBounds> before = storage->get_KeptKeyBounds();
+        before && before->stamp.IsCurrent(*storage)) {
+        kept->bounds.ranges = before->bounds.ranges;
+    }
+    std::vector<RecID> picked =
+        PickLeadingRecords(inRecords, inReadKeys, inAscending, inCount, &kept->bounds);
+    if (kept->bounds.learnt != 0 && kept->stamp.IsCurrent(*storage)) {
+        storage->put_KeptKeyBounds(std::move(kept));
+    }
+    return picked;
+}
 
 /// Sorts the records of a table or the rows of a join, one sort item after the other, each on a number per
 /// record that stands for its value.
@@ -70,7 +101,8 @@ private:
             return ArraySet(*mRecords);
         }
         if (!source.get_IsJoined()) {
-            return ArraySet(PickLeadingRecords(*mRecords, readKeys, item.ascending, mLimit));
+            return ArraySet(
+                PickWithKeptBounds(source.get_Field(), *mRecords, readKeys, item.ascending, mLimit));
         }
         const auto readSourceKeys = [&](std::span<const RecID> inBatch, std::span<std::uint64_t> outKeys) {
             std::array<RecID, kRecordBatchSize> buffer;
