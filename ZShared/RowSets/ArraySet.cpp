@@ -76,7 +76,8 @@ void ArraySet::Clear() {
 }
 
 void ArraySet::Sort() {
-    if (!mIsSorted) {
+    // The records of a set made from a scan come in order already: a look costs far less than a sort.
+    if (!mIsSorted && !std::ranges::is_sorted(mItems)) {
         std::ranges::sort(mItems);
         mIsSorted = true;
     }

@@ -100,12 +100,7 @@ void AffectedIndexes::RemoveRecords(std::span<const RecID> inRecIDs) {
 void AffectedIndexes::ChangeEach(EChange inChange, std::span<const RecID> inRecIDs) {
     const auto isUnique = [](const Entry& inEntry) { return inEntry.index && inEntry.index->get_IsUnique(); };
     try {
-        // Only a unique index refuses, and it refuses the record that a change of one at a time would.
-        for (const RecID recID : inRecIDs) {
-            for (Entry& entry : mEntries | std::views::filter(isUnique)) {
-                Change(entry, inChange, recID, ESource::kStored);
-            }
-        }
+        ChangeUniqueInOrder(inChange, inRecIDs);
         for (Entry& entry : mEntries | std::views::filter(std::not_fn(isUnique))) {
             if (!ChangeInKeyOrder(entry, inChange, inRecIDs)) {
                 for (const RecID recID : inRecIDs) {
@@ -118,6 +113,58 @@ void AffectedIndexes::ChangeEach(EChange inChange, std::span<const RecID> inRecI
         // records can make them agree.
         DiscardAll();
         throw;
+    }
+}
+
+void AffectedIndexes::ChangeUniqueInOrder(EChange inChange, std::span<const RecID> inRecIDs) {
+    // A field's numbers are read a batch at a time in the order of the records, instead of one value object
+    // filled for each; the changes are made as before.
+    struct Keys {
+        Entry* entry;
+        smart_ptr<I_Value> value;
+        ENumberKind kind = ENumberKind::kNone;
+        std::vector<std::uint64_t> ordinals;
+        std::vector<std::uint8_t> isNull;
+    };
+    std::vector<Keys> uniques;
+    for (Entry& entry : mEntries) {
+        if (!entry.index || !entry.index->get_IsUnique()) {
+            continue;
+        }
+        Keys keys{&entry};
+        if (entry.field) {
+            keys.value = entry.field->get_Value()->Clone(false);
+            keys.kind = NumberKindOf(*keys.value);
+        }
+        if (keys.kind != ENumberKind::kNone) {
+            keys.ordinals.resize(kRecordBatchSize);
+            keys.isNull.resize(kRecordBatchSize);
+        }
+        uniques.push_back(std::move(keys));
+    }
+    for (std::size_t first = 0; first < inRecIDs.size() && !uniques.empty(); first += kRecordBatchSize) {
+        const std::span<const RecID> batch =
+            inRecIDs.subspan(first, std::min(kRecordBatchSize, inRecIDs.size() - first));
+        for (Keys& keys : uniques) {
+            if (keys.kind != ENumberKind::kNone && keys.entry->index) {
+                ReadOrdinals(*keys.entry->field, keys.kind, batch, keys.ordinals, keys.isNull);
+            }
+        }
+        // Only a unique index refuses, and it refuses the record that a change of one at a time would.
+        for (std::size_t at = 0; at < batch.size(); ++at) {
+            for (Keys& keys : uniques) {
+                if (keys.kind == ENumberKind::kNone) {
+                    Change(*keys.entry, inChange, batch[at], ESource::kStored);
+                } else if (keys.entry->index) {
+                    if (keys.isNull[at] != 0) {
+                        keys.value->put_IsNull(true);
+                    } else {
+                        PutOrdinal(*keys.value, keys.kind, keys.ordinals[at]);
+                    }
+                    ChangeEntry(*keys.entry, inChange, batch[at], *keys.value);
+                }
+            }
+        }
     }
 }
 

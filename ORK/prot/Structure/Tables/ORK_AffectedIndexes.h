@@ -60,6 +60,8 @@ private:
 
     void ChangeAll(EChange inChange, RecID inRecID, ESource inSource);
     void ChangeEach(EChange inChange, std::span<const RecID> inRecIDs);
+    /// The unique indexes, in the order of the records given, each record in all of them before the next.
+    void ChangeUniqueInOrder(EChange inChange, std::span<const RecID> inRecIDs);
     static void Change(Entry& ioEntry, EChange inChange, RecID inRecID, ESource inSource);
     /// False, having changed nothing, where the field's values are no numbers.
     static bool ChangeInKeyOrder(Entry& ioEntry, EChange inChange, std::span<const RecID> inRecIDs);
