@@ -27,6 +27,8 @@ void FldStorage::put_Method(smart_ptr<I_Method> inMethod) {
 }
 
 void FldStorage::Detach() {
+    // The kept bounds hold the files; they let go of them with the storage.
+    put_KeptKeyBounds(nullptr);
     if (mMethod) {
         mMethod->SetField(nullptr);
     }
@@ -94,6 +96,7 @@ void FldStorage::Open() {
 }
 
 void FldStorage::Close() {
+    put_KeptKeyBounds(nullptr);
     for (const auto& [kind, file] : get_Files()) {
         if (file->get_IsOpen()) {
             file->Close();
@@ -123,6 +126,7 @@ void FldStorage::ThrowOut() {
 }
 
 void FldStorage::DeleteFiles() {
+    put_KeptKeyBounds(nullptr);
     DropIndex();
     for (const auto& [kind, file] : get_Files()) {
         if (file->get_Exists()) {
