@@ -324,22 +324,7 @@ TEST_F(DelimitedText, AFailingDiskIsToldAndLeavesTheTarget) {
     mFolder.WriteFile("u.csv", file);
     EXPECT_EQ(ImportFrom("t", "u.csv", MakeProperties())->get_AsULong(), 12000u);
     const std::uint32_t whole = ExportTo("t", "whole.csv", MakeProperties());
-    mFolder.WriteFile("t.csv", "kept");
-    for (std::size_t call = 1;; ++call) {
-        FailingDisk disk;
-        disk.FailFrom(call, {EDiskCall::kWrite, EDiskCall::kSync, EDiskCall::kRename},
-                      ERR_INSUFFICIENT_DISKSPACE);
-        try {
-            ExportTo("t", "t.csv", MakeProperties());
-        } catch (const xException& error) {
-            EXPECT_EQ(error.get_ErrorCode(), ERR_INSUFFICIENT_DISKSPACE);
-        }
-        if (!disk.get_HasFailed()) {
-            break;
-        }
-        disk.StopFailing();
-        EXPECT_EQ(mFolder.ReadFile("t.csv"), "kept") << call;
-    }
+    ExpectEachFailedCallKeeps("t.csv", "kept", [&] { ExportTo("t", "t.csv", MakeProperties()); });
     EXPECT_EQ(whole, 12000u);
     EXPECT_EQ(mFolder.ReadFile("t.csv"), mFolder.ReadFile("whole.csv"));
 

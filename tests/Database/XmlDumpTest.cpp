@@ -62,22 +62,7 @@ protected:
     /// failure must leave the old file as it was, and the run that meets no failure must write inWhole.
     void ExpectEachFailedCallLeavesTheOldDump(const std::string& inWhole,
                                               const std::function<void()>& inDump) {
-        mFolder.WriteFile("dump.xml", "old");
-        for (std::size_t call = 1;; ++call) {
-            FailingDisk disk;
-            disk.FailFrom(call, {EDiskCall::kWrite, EDiskCall::kSync, EDiskCall::kRename},
-                          ERR_INSUFFICIENT_DISKSPACE);
-            try {
-                inDump();
-            } catch (const xException& error) {
-                EXPECT_EQ(error.get_ErrorCode(), ERR_INSUFFICIENT_DISKSPACE);
-            }
-            if (!disk.get_HasFailed()) {
-                break;
-            }
-            disk.StopFailing();
-            EXPECT_EQ(mFolder.ReadFile("dump.xml"), "old") << call;
-        }
+        ExpectEachFailedCallKeeps("dump.xml", "old", inDump);
         EXPECT_EQ(mFolder.ReadFile("dump.xml"), inWhole);
     }
 

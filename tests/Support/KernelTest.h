@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "tests/Support/ExpectError.h"
@@ -21,6 +24,12 @@ public:
 class KernelTest : public ::testing::Test {
 protected:
     explicit KernelTest(std::uint32_t inCacheSize = StartedKernel::kDefaultCacheSize);
+
+    /// Puts inKept in the place of inFile of the folder and fails each write, sync and rename of inWrite in
+    /// turn with a full disk, until a run meets no failure: each failure must be told as such and leave the
+    /// file as it was.
+    void ExpectEachFailedCallKeeps(const std::string& inFile, const std::string& inKept,
+                                   const std::function<void()>& inWrite);
 
     TempFolder mFolder;
 
