@@ -1,4 +1,7 @@
+#include <random>
+
 #include "ORK/prot/Structure/Fields/Search/ORK_NumberScan.h"
+#include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
 #include "ORK/publ/Kernel/ORK_I_TaskManager.h"
 #include "ZShared/Objects/Scope.h"
 #include "tests/Support/SqlTest.h"
@@ -40,6 +43,84 @@ TEST_F(SharedScanTest, ConditionsOnAnIntegerColumnFindWhatOneThreadAndEachRecord
         Rows shared;
         {
             ASSERT_GT(CountRangesToShareOut(300000, kRecordsToFilterShared), 1U);
+            shared = Query(found);
+        }
+        const StValue noManager(gTaskManager, nullptr);
+        EXPECT_TRUE(Query(found) == shared);
+        // A CASE tests each record by itself.
+        EXPECT_EQ(
+            Query(String("SELECT SUM(CASE WHEN ") + condition + " THEN 1 ELSE 0 END) FROM t").at(0).at(0),
+            shared.at(0).at(0));
+    }
+}
+
+// A pattern's test of a VARCHAR column shares a long table's records out to the kernel's workers, each range
+// testing its own words of the set from pinned pages. It must find what one thread finds, and what the same
+// pattern finds record by record.
+class SharedScanOfTextsTest : public SqlTest {
+protected:
+    SharedScanOfTextsTest() {
+        // 300,000 records whose notes are drawn from 4,001 random texts, a third of them made different by
+        // the record's number, of units that patterns treat apart, in both cases and beyond ASCII; some long
+        // enough to fill a good part of a page; NULL among them, and holes.
+        MakeCountingTables();
+        Execute(
+            "CREATE TABLE pieces (k INTEGER PRIMARY KEY, x VARCHAR(2000));"
+            "CREATE TABLE t (id INTEGER, k INTEGER, note VARCHAR(2000))");
+        std::mt19937 random(20261230);
+        const std::u16string units = u"77aAb%_!\\x \u00e9\u00c9\u00df";
+        for (int k = 0; k < kPieceCount; ++k) {
+            const std::size_t length = random() % 50 == 0 ? 500 + random() % 1000 : random() % 25;
+            std::u16string text;
+            for (std::size_t unit = 0; unit < length; ++unit) {
+                text += units[random() % units.size()];
+            }
+            Execute("INSERT INTO pieces VALUES (?, ?)",
+                    Binds({CreateValueLLong(k), CreateValueString(text)}));
+        }
+        Execute(String("INSERT INTO t SELECT ") + kRowNumber + " + 1, MOD(" + kRowNumber + " * 7919, " +
+                std::to_string(kPieceCount).c_str() + "), NULL" + kCountedRows);
+        Execute(
+            "UPDATE t SET note = (SELECT x FROM pieces WHERE pieces.k = t.k);"
+            "UPDATE t SET note = CONCAT(note, id) WHERE MOD(id, 3) = 0;"
+            "UPDATE t SET note = NULL WHERE MOD(id, 13) = 0;"
+            "DELETE FROM t WHERE MOD(id, 97) = 5");
+    }
+
+    static constexpr int kPieceCount = 4001;
+};
+
+TEST_F(SharedScanOfTextsTest, PatternsFindWhatOneThreadAndEachRecordFind) {
+    // Plain text between two "%", "_" and "%" anywhere, escapes by the backslash and by ESCAPE, patterns that
+    // take every text or none, case rules, and a test within a selection.
+    const char* const conditions[] = {
+        "note LIKE '%777%'",
+        "note LIKE '%7%'",
+        "note LIKE '7%'",
+        "note LIKE '%a'",
+        "note LIKE 'a_b%'",
+        "note LIKE '%_%_%'",
+        "note LIKE '%'",
+        "note LIKE ''",
+        "note LIKE '_'",
+        "note LIKE '%\\%%'",
+        "note LIKE '%!_!%%' ESCAPE '!'",
+        "note LIKE '%x%7' ESCAPE 'x'",
+        "note LIKE '%\u00e9%'",
+        "note ILIKE '%\u00c9a%'",
+        "note ILIKE 'A%B%'",
+        "note ILIKE '%\u00df%'",
+        "note NOT LIKE '%7%'",
+        "note NOT ILIKE '%a%'",
+        "note LIKE '%1%' AND id > 150000",
+        "note LIKE '%a%' OR note LIKE '%b%'",
+    };
+    for (const char* condition : conditions) {
+        SCOPED_TRACE(condition);
+        const String found = String("SELECT COUNT(*), SUM(id), MIN(id), MAX(id) FROM t WHERE ") + condition;
+        Rows shared;
+        {
+            ASSERT_TRUE(CanSortInParallel());
             shared = Query(found);
         }
         const StValue noManager(gTaskManager, nullptr);

@@ -10,10 +10,13 @@ class I_Collator;
 class I_Value;
 
 /// One question about a value of a field, asked of each record by a scan or of each key by an index.
-/// A predicate does not look for NULL itself, and is used by one thread at a time.
+/// A predicate does not look for NULL itself, and is used by one thread at a time unless it says otherwise.
 class Predicate_Field : public RefCounted<> {
 public:
     virtual bool TestValue(const I_Value& inValue) = 0;
+    /// Whether several threads may test values with it at once, as a long scan that shares out its records
+    /// does: true where the test keeps no state of its own.
+    virtual bool get_IsSharable() const { return false; }
 };
 
 /// A predicate on the text form of a value.

@@ -1,5 +1,7 @@
 #include "ORK/prot/Structure/Fields/ORK_ZString.h"
 
+#include <bit>
+
 #include "ORK/prot/Structure/Fields/Search/ORK_FormulaTasks.h"
 #include "ORK/prot/Structure/Fields/Search/ORK_NumberScan.h"
 #include "ORK/prot/Structure/Indexes/Keys/ORK_KeyFormat_Text.h"
@@ -179,6 +181,15 @@ constexpr std::uint8_t kNoTextNumber = UINT8_MAX;
 
 /// Reading a record's number costs less than telling apart its text, so the workers pay from more rows.
 constexpr std::size_t kRowsToRankNumbersShared = std::size_t{1} << 19;
+
+/// A test of a text against a pattern costs tens of instructions, so the workers pay from fewer records than
+/// in a pass that only moves items.
+constexpr std::size_t kRecordsToTestTextsShared = std::size_t{1} << 16;
+/// The words of records whose texts' pages are pinned at a time, two windows at once: enough that waking
+/// the workers costs little beside the tests, few enough that the scan keeps most of the cache for others.
+constexpr std::size_t kWordsPerTextWindow = (std::size_t{1} << 18) / BitSet::kWordBits;
+/// The fewest words that a range of a window tests.
+constexpr std::size_t kMinWordsPerTextRange = 64;
 
 }  // namespace
 
@@ -616,13 +627,23 @@ smart_ptr<I_RowSet> ZString::Scan(I_RowSet* inSelection, Predicate_Field& inPred
     if (!isLongScan || !inSkipNulls || get_IsMethod() || get_MaxLength() > kMaxVarCharLength) {
         return Field_Imp::Scan(inSelection, inPredicate, inSkipNulls, inLimit);
     }
+    // Texts stored in UTF-16 are tested where they lie rather than copied into a batch first; texts in
+    // another encoding are read in batches.
+    const bool isUtf16 = !get_StorageConverter();
+    FldStorage& storage = get_Storage();
+    auto* varChars = isUtf16 && get_IsVariable() && storage.get_HasFiles() && inPredicate.get_IsSharable()
+                         ? dynamic_cast<VarCharFile*>(&storage.get_DataFile())
+                         : nullptr;
+    if (varChars) {
+        if (smart_ptr<BitSet> found = ScanShared(inSelection, inPredicate, *varChars)) {
+            Count(Field_Statistics::kFindNotIndexed);
+            return Restrict(std::move(found), nullptr);
+        }
+    }
     const auto found = MakeRef<BitSet>(get_BaseTable().get_PhysicalRecordCount());
     TextTester tester(inPredicate, *mValue);
     TextBatch texts;
     std::array<std::uint8_t, kRecordBatchSize> nulls;
-    // Texts stored in UTF-16 are tested where they lie rather than copied into a batch first; texts in
-    // another encoding are read in batches.
-    const bool isUtf16 = !get_StorageConverter();
     ForEachBatch(*InStorageOrder(*this, inSelection), [&](std::span<const RecID> inBatch) {
         const std::span<std::uint8_t> batchNulls = std::span(nulls).first(inBatch.size());
         if (isUtf16) {
@@ -644,6 +665,104 @@ smart_ptr<I_RowSet> ZString::Scan(I_RowSet* inSelection, Predicate_Field& inPred
     });
     Count(Field_Statistics::kFindNotIndexed);
     return Restrict(found, nullptr);
+}
+
+smart_ptr<BitSet> ZString::ScanShared(I_RowSet* inSelection, Predicate_Field& inPredicate,
+                                      VarCharFile& inFile) {
+    const std::uint32_t physicalCount = get_BaseTable().get_PhysicalRecordCount();
+    const std::uint32_t selected = inSelection ? inSelection->get_Count() : get_BaseTable().get_RecordCount();
+    if (selected < kRecordsToTestTextsShared || !CanSortInParallel()) {
+        return nullptr;
+    }
+    const smart_ptr<BitSet> records = CopyAsBitSet(inSelection);
+    if (const smart_ptr<I_RowSet> nulls = FindMarkedNulls(records.get())) {
+        records->DifferenceInPlace(*nulls);
+    }
+    const auto found = MakeRef<BitSet>(physicalCount);
+    const std::span<const BitSet::Word> words = std::as_const(*records).get_Words();
+    const std::span<BitSet::Word> out =
+        found->get_Words().first(std::min(words.size(), found->get_Words().size()));
+
+    // The calling thread pins the pages of the next window while the workers test the texts of this one.
+    struct Window {
+        std::size_t first = 0;
+        std::size_t end = 0;
+        VarCharFile::PinnedValues pages;
+        /// Whether the window has a record, and the pages of its records are pinned.
+        bool isPinned = false;
+    };
+    const auto prepare = [&](std::size_t inFirst, Window& outWindow) {
+        outWindow.first = inFirst;
+        outWindow.end = std::min(out.size(), inFirst + kWordsPerTextWindow);
+        const std::span<const BitSet::Word> own = words.subspan(inFirst, outWindow.end - inFirst);
+        const auto firstWord = std::ranges::find_if(own, [](BitSet::Word inWord) { return inWord != 0; });
+        if (firstWord == own.end()) {
+            return;
+        }
+        const auto lastWord =
+            std::find_if(own.rbegin(), own.rend(), [](BitSet::Word inWord) { return inWord != 0; });
+        const auto recIDOf = [&](std::size_t inWord, int inBit) {
+            return static_cast<RecID>((inFirst + inWord) * BitSet::kWordBits + inBit + 1);
+        };
+        const RecID least = recIDOf(firstWord - own.begin(), std::countr_zero(*firstWord));
+        const RecID greatest = recIDOf(own.rend() - lastWord - 1,
+                                       static_cast<int>(BitSet::kWordBits) - 1 - std::countl_zero(*lastWord));
+        outWindow.isPinned = inFile.PinValues(least, greatest, outWindow.pages);
+    };
+    // Each range keeps its own remembered answers, since a tester is used by one thread at a time; ranges of
+    // the same number in each window meet texts alike.
+    const std::size_t ranges =
+        CountRangesToShareOut(kWordsPerTextWindow * BitSet::kWordBits, kRecordsToTestTextsShared);
+    std::vector<std::unique_ptr<TextTester>> testers(ranges);
+    for (std::unique_ptr<TextTester>& tester : testers) {
+        tester = std::make_unique<TextTester>(inPredicate, *mValue);
+    }
+    const auto testWords = [&](const Window& inWindow, TextTester& ioTester, std::size_t inFirst,
+                               std::size_t inEnd) {
+        VarCharFile::PinnedValues::Place place;
+        for (std::size_t at = inFirst; at < inEnd; ++at) {
+            BitSet::Word kept = 0;
+            const RecID base = static_cast<RecID>(at * BitSet::kWordBits + 1);
+            for (BitSet::Word rest = words[at]; rest != 0; rest &= rest - 1) {
+                const int bit = std::countr_zero(rest);
+                const std::uint8_t* pageEnd = nullptr;
+                const StoredBytes text = inWindow.isPinned ? inWindow.pages.View(base + bit, place, pageEnd)
+                                                           : ViewEncodedText(base + bit);
+                if (ioTester.TestStored(text)) {
+                    kept |= BitSet::Word{1} << bit;
+                }
+            }
+            out[at] = kept;
+        }
+    };
+    Window next;
+    prepare(0, next);
+    while (next.first < out.size()) {
+        const Window window = std::move(next);
+        next = Window();
+        next.first = window.end;
+        const auto prepareNext = [&] {
+            if (window.end < out.size()) {
+                prepare(window.end, next);
+            }
+        };
+        if (!window.isPinned) {
+            // A window whose pages could not be pinned is read through the file, on this thread alone.
+            testWords(window, *testers.front(), window.first, window.end);
+            prepareNext();
+            continue;
+        }
+        const std::size_t count = window.end - window.first;
+        ShareOutRanges(
+            count, std::min(ranges, std::max<std::size_t>(1, count / kMinWordsPerTextRange)),
+            [&](std::size_t inRange, std::size_t inFirst, std::size_t inEnd) {
+                testWords(window, *testers[inRange], window.first + inFirst, window.first + inEnd);
+            },
+            prepareNext);
+    }
+    found->RefreshCount_1();
+    Count(Field_Statistics::kReadValue, selected);
+    return found;
 }
 
 void ZString::ConvertOldFiles() {

@@ -48,6 +48,10 @@ private:
     smart_ptr<I_RowSet> Scan(I_RowSet* inSelection, Predicate_Field& inPredicate, bool inSkipNulls,
                              std::uint32_t inLimit) override;
 
+    /// Scan for texts stored in UTF-16 in inFile, with the records' words shared out among the kernel's
+    /// workers and the calling thread; null where they stay on the calling thread.
+    smart_ptr<BitSet> ScanShared(I_RowSet* inSelection, Predicate_Field& inPredicate, VarCharFile& inFile);
+
     StoredBytes ViewEncodedText(RecID inRecID);
     /// WriteStored, which both roads of a write share.
     std::uint32_t WriteText(RecID inRecID, const I_Value& inValue);

@@ -17,6 +17,9 @@ public:
         : mPattern(inPattern), mMatches(std::move(inMatches)) {}
 
     bool TestText(std::u16string_view inText) override { return mMatches(inText, mPattern.view()); }
+    /// The match functions keep nothing between calls, and a collator's const operations may run on several
+    /// threads at once.
+    bool get_IsSharable() const override { return true; }
 
 private:
     String mPattern;
