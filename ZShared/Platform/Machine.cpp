@@ -102,6 +102,7 @@ bool HasProcessorFeature(EProcessorFeature inFeature) {
         case EProcessorFeature::kPopCount: return CPU_FEATURE_ACTIVE(POPCNT);
         case EProcessorFeature::kCarrylessMultiply:
             return CPU_FEATURE_ACTIVE(PCLMULQDQ) && CPU_FEATURE_ACTIVE(SSE4_1);
+        case EProcessorFeature::kWideIntegerVectors: return CPU_FEATURE_ACTIVE(AVX2);
     }
     return false;
 }

@@ -14,7 +14,8 @@ unsigned GetOptimalThreadCount();
 /// Instructions that some processors of the family lack, for code that has a faster road where they exist.
 enum class EProcessorFeature {
     kPopCount,
-    kCarrylessMultiply,  ///< With the SSE4.1 instructions that such code needs beside it.
+    kCarrylessMultiply,   ///< With the SSE4.1 instructions that such code needs beside it.
+    kWideIntegerVectors,  ///< Arithmetic and comparisons on 256 bits of integers at once.
 };
 
 /// Reads what the loader found when it surveyed the processor at the start. The compiler's own check would

@@ -1,3 +1,10 @@
+#include <bit>
+#include <limits>
+#include <numeric>
+#include <optional>
+
+#include "ORK/prot/Structure/Indexes/Keys/ORK_Ordinals.h"
+#include "ORK/prot/Structure/Indexes/sort/ORK_SortKeys.h"
 #include "tests/Fields/FieldTest.h"
 
 namespace ork::test {
@@ -203,6 +210,63 @@ TEST_P(StoredValuesTest, BatchReadsOfRecordsOverSeveralPagesGiveEachRecordsValue
     for (const EValueType type : {kDouble, kLong, kShort}) {
         SCOPED_TRACE(Type2String(type));
         CheckBatchReaders(*Table("n").get_FieldPtr(NameOf(type)), recIDs);
+    }
+}
+
+/// A sort reads a column of reals as their ordinals, NULL's as 0, most of them several at a time: every kind
+/// of real, in batches that leave a few numbers past the last that fill a vector, in order and not.
+TEST_P(StoredValuesTest, SortKeysOfRealsAreTheirOrdinals) {
+    const auto table = mDatabase->CreateTableEx("r");
+    const FieldFlags flags = kFieldNullable | (GetParam() == EStore::kCompressed ? kFieldCompressed : 0);
+    I_FieldEx& field = *table->CreateFieldEx("x", kDouble, flags);
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    const std::vector<std::optional<double>> kinds = {
+        -kInfinity,
+        std::numeric_limits<double>::lowest(),
+        -1.5,
+        -std::numeric_limits<double>::denorm_min(),
+        -0.0,
+        std::nullopt,
+        0.0,
+        std::numeric_limits<double>::denorm_min(),
+        std::numeric_limits<double>::min(),
+        1.5,
+        std::numeric_limits<double>::max(),
+        kInfinity,
+        std::numeric_limits<double>::quiet_NaN(),
+        -std::numeric_limits<double>::quiet_NaN(),
+        std::bit_cast<double>(std::uint64_t{0x7ff0000000000001})};
+    std::vector<std::optional<double>> values;
+    for (std::size_t at = 0; at < 1300; ++at) {
+        values.push_back(kinds[(at * 7 + at / kinds.size()) % kinds.size()]);
+    }
+    for (const std::optional<double>& value : values) {
+        table->SetBlank();
+        if (value) {
+            field.get_ValueForUpdate()->put_Double(*value);
+        } else {
+            field.get_ValueForUpdate()->put_IsNull(true);
+        }
+        table->AddRecord();
+    }
+    Reopen();
+
+    I_FieldEx& reopened = *Table("r").get_FieldPtr("x");
+    const RoughKeyReader readKeys = MakeRoughKeyReader(reopened, values.size());
+    ASSERT_TRUE(readKeys);
+    RecIDs inOrder(values.size());
+    std::iota(inOrder.begin(), inOrder.end(), RecID{1});
+    RecIDs backwards(inOrder.rbegin(), inOrder.rend());
+    for (const RecIDs& recIDs : {inOrder, backwards}) {
+        for (const std::size_t count :
+             {std::size_t{1}, std::size_t{7}, kRecordBatchSize - 1, kRecordBatchSize}) {
+            std::vector<std::uint64_t> keys(count);
+            readKeys(std::span(recIDs).first(count), keys);
+            for (std::size_t at = 0; at < count; ++at) {
+                const std::optional<double>& value = values[recIDs[at] - 1];
+                EXPECT_EQ(keys[at], value ? OrdinalOfReal(*value) : 0) << recIDs[at] << ' ' << count;
+            }
+        }
     }
 }
 

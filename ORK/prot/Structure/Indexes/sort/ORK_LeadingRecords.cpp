@@ -1,8 +1,12 @@
 #include "ORK/prot/Structure/Indexes/sort/ORK_LeadingRecords.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
+#include <limits>
 #include <queue>
 
+#include "ZShared/Platform/Machine.h"
 #include "ZShared/RowSets/RowSetIterator.h"
 
 namespace ork {
@@ -30,19 +34,46 @@ bool IsWholeRange(std::span<const RecID> inBatch) {
            inBatch.back() - inBatch.front() == kRecordBatchSize - 1;
 }
 
-/// The least and greatest of a whole range's keys. The comparisons leave no branch to foresee, and in two
-/// lanes each need not wait for the one before it.
-RangeKeyBounds::Bounds BoundsOf(const std::array<std::uint64_t, kRecordBatchSize>& inKeys) {
+/// The least and greatest of a batch's keys. The comparisons leave no branch to foresee, and in two lanes
+/// each need not wait for the one before it.
+RangeKeyBounds::Bounds BoundsInLanes(std::span<const std::uint64_t> inKeys) {
     std::array<std::uint64_t, 2> least = {UINT64_MAX, UINT64_MAX};
     std::array<std::uint64_t, 2> greatest = {0, 0};
-    for (std::size_t at = 0; at < kRecordBatchSize; at += 2) {
-        for (std::size_t lane = 0; lane < 2; ++lane) {
-            const std::uint64_t key = inKeys[at + lane];
-            least[lane] = key < least[lane] ? key : least[lane];
-            greatest[lane] = key > greatest[lane] ? key : greatest[lane];
-        }
+    for (std::size_t at = 0; at < inKeys.size(); ++at) {
+        const std::size_t lane = at % 2;
+        least[lane] = std::min(least[lane], inKeys[at]);
+        greatest[lane] = std::max(greatest[lane], inKeys[at]);
     }
     return {std::min(least[0], least[1]), std::max(greatest[0], greatest[1])};
+}
+
+/// The same, four keys at a time. The vectors compare signed numbers, so each key has its top bit turned
+/// over, which orders them as the keys themselves.
+[[gnu::target("avx2")]] RangeKeyBounds::Bounds BoundsInVectors(std::span<const std::uint64_t> inKeys) {
+    constexpr std::size_t kLanes = sizeof(__m256i) / sizeof(std::uint64_t);
+    const __m256i topBit = _mm256_set1_epi64x(std::numeric_limits<std::int64_t>::min());
+    __m256i least = _mm256_set1_epi64x(std::numeric_limits<std::int64_t>::max());
+    __m256i greatest = topBit;
+    const std::size_t whole = inKeys.size() - inKeys.size() % kLanes;
+    for (std::size_t at = 0; at < whole; at += kLanes) {
+        const __m256i key =
+            _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(&inKeys[at])), topBit);
+        least = _mm256_blendv_epi8(least, key, _mm256_cmpgt_epi64(least, key));
+        greatest = _mm256_blendv_epi8(greatest, key, _mm256_cmpgt_epi64(key, greatest));
+    }
+    std::array<std::uint64_t, kLanes> leastOfLane;
+    std::array<std::uint64_t, kLanes> greatestOfLane;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(leastOfLane.data()), _mm256_xor_si256(least, topBit));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(greatestOfLane.data()),
+                        _mm256_xor_si256(greatest, topBit));
+    const RangeKeyBounds::Bounds rest = BoundsInLanes(inKeys.subspan(whole));
+    return {std::min(rest.least, std::ranges::min(leastOfLane)),
+            std::max(rest.greatest, std::ranges::max(greatestOfLane))};
+}
+
+RangeKeyBounds::Bounds BoundsOf(std::span<const std::uint64_t> inKeys) {
+    static const bool sHasVectors = HasProcessorFeature(EProcessorFeature::kWideIntegerVectors);
+    return sHasVectors ? BoundsInVectors(inKeys) : BoundsInLanes(inKeys);
 }
 
 std::size_t RangeOf(RecID inRecID) {
@@ -59,10 +90,16 @@ std::vector<RecID> PickLeadingRecords(const I_RowSet& inRecords, const RoughKeyR
     std::uint64_t bound = UINT64_MAX;
     std::array<std::uint64_t, kRecordBatchSize> keys;
     std::array<KeyedItem, kRecordBatchSize> passing;
+    // Answers the bounds of the batch's keys as read. Once the bound is tight, nearly every batch's least key
+    // lies past it, and the batch is done with.
     const auto offer = [&](std::span<const RecID> inBatch) {
         inReadKeys(inBatch, keys);
-        // Each key is written past the end and kept only where it passes, with no branch: once the bound is
-        // tight few pass, and which ones cannot be foreseen.
+        const RangeKeyBounds::Bounds bounds = BoundsOf(std::span(keys).first(inBatch.size()));
+        if ((inAscending ? bounds.least : ~bounds.greatest) > bound) {
+            return bounds;
+        }
+        // Each key is written past the end and kept only where it passes, with no branch: which ones pass
+        // cannot be foreseen.
         std::size_t passed = 0;
         for (std::size_t at = 0; at < inBatch.size(); ++at) {
             const std::uint64_t key = keys[at] ^ inversion;
@@ -76,10 +113,11 @@ std::vector<RecID> PickLeadingRecords(const I_RowSet& inRecords, const RoughKeyR
             picked.resize(keptCount);
             bound = std::ranges::max(picked, {}, KeyOf).key;
         }
+        return bounds;
     };
     const BitSet* bits = inRecords.AsBitSet();
     if (!ioBounds || !bits) {
-        ForEachBatch(inRecords, offer);
+        ForEachBatch(inRecords, [&](std::span<const RecID> inBatch) { offer(inBatch); });
     } else {
         std::vector<RangeKeyBounds::Bounds>& ranges = ioBounds->ranges;
         // A range is passed over only where even its least key is past the bound: a key equal to it may tie.
@@ -118,12 +156,12 @@ std::vector<RecID> PickLeadingRecords(const I_RowSet& inRecords, const RoughKeyR
             if (isRuledOut) {
                 continue;
             }
-            offer(items);
+            const RangeKeyBounds::Bounds bounds = offer(items);
             if (const std::size_t range = RangeOf(items.front()); IsWholeRange(items) && !hasBounds(range)) {
                 if (range >= ranges.size()) {
                     ranges.resize(range + 1);
                 }
-                ranges[range] = BoundsOf(keys);
+                ranges[range] = bounds;
                 ++ioBounds->learnt;
             }
         }

@@ -1,6 +1,10 @@
 #include "ORK/prot/Structure/Indexes/sort/ORK_SortKeys.h"
 
+#include <immintrin.h>
+
 #include <array>
+#include <bit>
+#include <cstring>
 
 #include "ORK/prot/Structure/Indexes/Keys/ORK_KeyFormat_Text.h"
 #include "ORK/prot/Structure/Indexes/ORK_Index.h"
@@ -13,6 +17,7 @@
 #include "ORK/publ/Table/ORK_I_TableStorage.h"
 #include "ZShared/Containers/LargeVector.h"
 #include "ZShared/Errors/Exception.h"
+#include "ZShared/Platform/Machine.h"
 #include "ZShared/RowSets/RowSetIterator.h"
 
 namespace ork {
@@ -52,14 +57,57 @@ void MakeRoomForNulls(Keys& ioKeys, std::span<const std::uint32_t> inNulls) {
     }
 }
 
-template <class Number, auto Read, std::uint64_t (*ToOrdinal)(Number)>
+/// Makes the keys of the first numbers, as many as fill whole vectors, as ReadOrdinalsAs does, and answers
+/// how many it made. None where the processor lacks the vectors.
+using VectorOrdinals = std::size_t (*)(std::span<const double> inNumbers,
+                                       std::span<const std::uint8_t> inNulls,
+                                       std::span<std::uint64_t> outKeys);
+
+/// OrdinalOfReal four numbers at a time, the keys of NULLs blanked.
+[[gnu::target("avx2")]] std::size_t RealOrdinalsInVectors(std::span<const double> inNumbers,
+                                                          std::span<const std::uint8_t> inNulls,
+                                                          std::span<std::uint64_t> outKeys) {
+    static_assert(kNullKey == 0, "a NULL's key is made by clearing every bit");
+    constexpr std::size_t kLanes = sizeof(__m256d) / sizeof(double);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i signBit = _mm256_set1_epi64x(std::bit_cast<std::int64_t>(kOrdinalSignBit));
+    const std::size_t whole = inNumbers.size() - inNumbers.size() % kLanes;
+    for (std::size_t at = 0; at < whole; at += kLanes) {
+        const __m256d number = _mm256_loadu_pd(&inNumbers[at]);
+        const __m256i bits = _mm256_castpd_si256(_mm256_add_pd(number, _mm256_setzero_pd()));
+        const __m256i negative = _mm256_cmpgt_epi64(zero, bits);
+        const __m256i nan = _mm256_castpd_si256(_mm256_cmp_pd(number, number, _CMP_UNORD_Q));
+        const __m256i ordinal =
+            _mm256_or_si256(_mm256_xor_si256(bits, _mm256_or_si256(negative, signBit)), nan);
+        std::int32_t nulls = 0;
+        std::memcpy(&nulls, &inNulls[at], kLanes);
+        const __m256i isValue = _mm256_cmpeq_epi64(_mm256_cvtepu8_epi64(_mm_cvtsi32_si128(nulls)), zero);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(&outKeys[at]), _mm256_and_si256(ordinal, isValue));
+    }
+    return whole;
+}
+
+VectorOrdinals FindRealOrdinalsInVectors() {
+    return HasProcessorFeature(EProcessorFeature::kWideIntegerVectors) ? RealOrdinalsInVectors : nullptr;
+}
+
+/// With FindVectors, the keys of most numbers are made by the vectors that it finds, where there are any.
+template <class Number, auto Read, std::uint64_t (*ToOrdinal)(Number),
+          VectorOrdinals (*FindVectors)() = nullptr>
 void ReadOrdinalsAs(I_FieldEx& inField, std::span<const RecID> inBatch, std::span<std::uint64_t> outKeys,
                     std::span<std::uint8_t> outNulls) {
     std::array<Number, kRecordBatchSize> numbers;
     (inField.*Read)(inBatch, std::span(numbers).first(inBatch.size()), outNulls.first(inBatch.size()));
+    std::size_t made = 0;
+    if constexpr (FindVectors != nullptr) {
+        static const VectorOrdinals sInVectors = FindVectors();
+        if (sInVectors) {
+            made = sInVectors(std::span(numbers).first(inBatch.size()), outNulls, outKeys);
+        }
+    }
     // Every number is made into a key and a NULL's then blanked, with no branch, so that the loop runs on
     // several numbers at once.
-    for (std::size_t at = 0; at < inBatch.size(); ++at) {
+    for (std::size_t at = made; at < inBatch.size(); ++at) {
         const std::uint64_t keep = std::uint64_t{outNulls[at] != 0} - 1;
         outKeys[at] = (ToOrdinal(numbers[at]) & keep) | (kNullKey & ~keep);
     }
@@ -83,7 +131,7 @@ OrdinalReader FindOrdinalReader(const I_Value& inPattern) {
         return ReadOrdinalsAs<std::int64_t, &I_FieldEx::ReadIntegers, OrdinalOfInteger>;
     }
     if (IsReal(category)) {
-        return ReadOrdinalsAs<double, &I_FieldEx::ReadDoubles, OrdinalOfReal>;
+        return ReadOrdinalsAs<double, &I_FieldEx::ReadDoubles, OrdinalOfReal, FindRealOrdinalsInVectors>;
     }
     return nullptr;
 }
