@@ -90,6 +90,23 @@ public:
         return inNumber - mLeast <= mSpread ? static_cast<std::uint32_t>(inNumber - mLeast + 1) : 0;
     }
 
+    /// The ranks of a batch of numbers, 0 for those flagged absent. Without a table the loop has no branch,
+    /// so that it runs on several numbers at once.
+    void RankBatch(std::span<const std::uint64_t> inNumbers, std::span<const std::uint8_t> inAbsent,
+                   std::uint32_t* outRanks) const {
+        if (mTable) {
+            for (std::size_t at = 0; at < inNumbers.size(); ++at) {
+                outRanks[at] = inAbsent[at] != 0 ? 0 : (*mTable)(inNumbers[at]);
+            }
+            return;
+        }
+        for (std::size_t at = 0; at < inNumbers.size(); ++at) {
+            const std::uint64_t offset = inNumbers[at] - mLeast;
+            const bool isRanked = (inAbsent[at] == 0) & (offset <= mSpread);
+            outRanks[at] = isRanked ? static_cast<std::uint32_t>(offset + 1) : 0;
+        }
+    }
+
 private:
     std::uint64_t mLeast = UINT64_MAX;
     std::uint64_t mSpread = 0;
@@ -99,9 +116,7 @@ private:
 
 Ranks ToRanks(const Ordinals& inKeys, const OrdinalRanker& inRankOf) {
     Ranks ranks = MakeLargeVector<std::uint32_t>(inKeys.numbers.size());
-    for (std::size_t row = 0; row < ranks.size(); ++row) {
-        ranks[row] = inKeys.absent[row] != 0 ? 0 : inRankOf(inKeys.numbers[row]);
-    }
+    inRankOf.RankBatch(inKeys.numbers, inKeys.absent, ranks.data());
     return ranks;
 }
 
@@ -112,7 +127,8 @@ KeyRanks RankOrdinals(const Ordinals& inLeft, const Ordinals& inRight) {
 }
 
 /// Hands inVisit the ordinals of the rows a batch at a time, with the place of the batch's first row and a
-/// flag for each row that has none. inToOrdinal answers nothing for a number that the other side cannot hold.
+/// flag for each row that has none. inToOrdinal(number, ordinal) sets the ordinal and answers false for a
+/// number that the other side cannot hold.
 template <class Number, class ToOrdinal, class Visit>
 void ReadOrdinals(const KeyColumn& inColumn, ToOrdinal inToOrdinal, Visit inVisit) {
     std::array<Number, kRecordBatchSize> numbers;
@@ -129,9 +145,10 @@ void ReadOrdinals(const KeyColumn& inColumn, ToOrdinal inToOrdinal, Visit inVisi
                                         std::span(absent).first(count));
         }
         for (std::size_t at = 0; at < count; ++at) {
-            const std::optional<std::uint64_t> ordinal = inToOrdinal(numbers[at]);
-            ordinals[at] = ordinal.value_or(0);
-            absent[at] |= !ordinal;
+            std::uint64_t ordinal = 0;
+            const bool isHeld = inToOrdinal(numbers[at], ordinal);
+            ordinals[at] = isHeld ? ordinal : 0;
+            absent[at] |= static_cast<std::uint8_t>(!isHeld);
         }
         inVisit(row, std::span<const std::uint64_t>(ordinals).first(count),
                 std::span<const std::uint8_t>(absent).first(count));
@@ -169,16 +186,22 @@ void ReadNumbers(const KeyColumn& inColumn, ENumbers inCommon, Visit inVisit) {
     const ENumbers own = NumbersOf(*inColumn.field.get_Value());
     if (own == ENumbers::kReal) {
         return ReadOrdinals<double>(
-            inColumn, [=](double inNumber) { return OrdinalIn(inCommon, inNumber); }, inVisit);
+            inColumn,
+            [=](double inNumber, std::uint64_t& outOrdinal) {
+                const std::optional<std::uint64_t> ordinal = OrdinalIn(inCommon, inNumber);
+                outOrdinal = ordinal.value_or(0);
+                return ordinal.has_value();
+            },
+            inVisit);
     }
+    // Decided once for the column rather than for each number, which leaves the loop without a branch.
+    const std::uint64_t flip = inCommon == ENumbers::kSigned ? kOrdinalSignBit : 0;
+    const bool holdsNegative = own == inCommon;
     ReadOrdinals<std::int64_t>(
         inColumn,
-        [=](std::int64_t inBits) -> std::optional<std::uint64_t> {
-            if (own != inCommon && inBits < 0) {
-                return std::nullopt;
-            }
-            return inCommon == ENumbers::kSigned ? OrdinalOfInteger(inBits)
-                                                 : static_cast<std::uint64_t>(inBits);
+        [=](std::int64_t inBits, std::uint64_t& outOrdinal) {
+            outOrdinal = static_cast<std::uint64_t>(inBits) ^ flip;
+            return holdsNegative | (inBits >= 0);
         },
         inVisit);
 }
@@ -202,9 +225,7 @@ KeyRanks RankNumbers(const KeyColumn& inLeft, const KeyColumn& inRight, ENumbers
     ReadNumbers(more, inCommon,
                 [&](std::size_t inFirst, std::span<const std::uint64_t> inOrdinals,
                     std::span<const std::uint8_t> inAbsent) {
-                    for (std::size_t at = 0; at < inOrdinals.size(); ++at) {
-                        moreRanks[inFirst + at] = inAbsent[at] != 0 ? 0 : rankOf(inOrdinals[at]);
-                    }
+                    rankOf.RankBatch(inOrdinals, inAbsent, moreRanks.data() + inFirst);
                 });
     Ranks fewerRanks = ToRanks(fewerKeys, rankOf);
     return isLeftFewer ? KeyRanks{std::move(fewerRanks), std::move(moreRanks), rankOf.get_Highest()}
