@@ -289,6 +289,11 @@ std::optional<Ranking> RankShownRecords(const SourceRows& inRows, ENode& ioKey, 
     }
     const Ranking standInRanks = RankKeys(standInKeys);
     const std::uint32_t rankOfNone = showsNone ? standInRanks[standInRows.size()] : 0;
+    // Each record's rank, so that a row waits for one look-up rather than two in turn.
+    std::vector<std::uint32_t>& rankOfRecord = standIn;
+    for (std::uint32_t& rank : rankOfRecord) {
+        rank = rank != kNone ? standInRanks[rank] : rankOfNone;
+    }
     Ranking ranking;
     ranking.count = standInRanks.count;
     ranking.ranks = MakeLargeVector<std::uint32_t>(rows.size());
@@ -296,9 +301,7 @@ std::optional<Ranking> RankShownRecords(const SourceRows& inRows, ENode& ioKey, 
     ShareOutRanges(rows.size(), ranges, [&](std::size_t, std::size_t inFirst, std::size_t inEnd) {
         for (std::size_t place = inFirst; place < inEnd; ++place) {
             const RecID record = shown[place];
-            ranking.ranks[place] = record != 0 && record < standIn.size() && standIn[record] != kNone
-                                       ? standInRanks[standIn[record]]
-                                       : rankOfNone;
+            ranking.ranks[place] = record < rankOfRecord.size() ? rankOfRecord[record] : rankOfNone;
         }
     });
     return ranking;
