@@ -47,13 +47,11 @@ private:
 
     [[gnu::always_inline]] static void PrefetchNow(const File_Aspect_Cached& inAspect,
                                                    std::uint64_t inOffset) {
-        if (PageHeader* page = inAspect.FindPage(inOffset)) {
-            // GCC drops the calls of a function that has no other effect than a prefetch. A page that is
-            // marked already is left as it is: over pages at random, its header is seldom in the processor's
-            // cache, and a store would wait for the header's line while every later store waits behind it.
-            if (!page->wasUsed) {
-                page->wasUsed = true;
-            }
+        if (const PageHeader* page = inAspect.FindPage(inOffset)) {
+            // Over pages at random, the header is seldom in the processor's cache: it is fetched beside the
+            // bytes rather than read, so that nothing here waits for it, and the read of the page that
+            // follows marks it as used.
+            __builtin_prefetch(page, 1);
             __builtin_prefetch(FindBytes(*page) + inOffset % kPageSize);
         }
     }

@@ -257,8 +257,11 @@ void FilterByIntervals(LogicalFile_Imp& inFile, BitSet& ioRecords, std::uint32_t
 /// How many records ahead a read of scattered records asks for the page of a later one.
 inline constexpr std::size_t kReadAhead = 16;
 
-/// With inFetchesAhead, each record asks for the page of the one kReadAhead places later, which costs a
-/// little for each record and pays only where they change pages every few records.
+/// How many records ahead a read of scattered records on one thread asks for the number of a later one. Its
+/// loop takes few instructions for each record, so that a fetch asked for kReadAhead records ahead is still
+/// on its way, more so on a machine whose other work holds the memory busy.
+inline constexpr std::size_t kFetchDistance = 32;
+
 /// Whether the RecIDs are one run of records that follow each other, none of them 0.
 inline bool IsRunOfRecords(std::span<const RecID> inRecIDs) {
     if (inRecIDs.empty() || inRecIDs.front() == 0) {
@@ -330,6 +333,8 @@ void ReadNumbersByPage(PageBatchReader& ioPages, std::span<const RecID> inRecIDs
     }
 }
 
+/// With inFetchesAhead, each record asks for the page of the one kFetchDistance places later, which costs a
+/// little for each record and pays only where they change pages every few records.
 template <class T, bool inFetchesAhead, class Result>
 void ReadNumbersOf(LogicalFile_Imp& inFile, std::span<const RecID> inRecIDs, std::span<Result> outNumbers) {
     constexpr std::uint32_t kPerPage = kPageSize / sizeof(T);
@@ -347,7 +352,7 @@ void ReadNumbersOf(LogicalFile_Imp& inFile, std::span<const RecID> inRecIDs, std
     std::uint32_t askedPage = UINT32_MAX;
     if constexpr (inFetchesAhead) {
         // The records before the first that the loop asks for ahead would each wait in turn.
-        for (const RecID recID : inRecIDs.first(std::min(kReadAhead, inRecIDs.size()))) {
+        for (const RecID recID : inRecIDs.first(std::min(kFetchDistance, inRecIDs.size()))) {
             if (recID != 0) {
                 pages.Prefetch(std::uint64_t{recID - 1} * sizeof(T));
             }
@@ -355,8 +360,8 @@ void ReadNumbersOf(LogicalFile_Imp& inFile, std::span<const RecID> inRecIDs, std
     }
     for (std::size_t i = 0; i < inRecIDs.size(); ++i) {
         if constexpr (inFetchesAhead) {
-            if (i + kReadAhead < inRecIDs.size() && inRecIDs[i + kReadAhead] != 0) {
-                const std::uint32_t ahead = inRecIDs[i + kReadAhead] - 1;
+            if (i + kFetchDistance < inRecIDs.size() && inRecIDs[i + kFetchDistance] != 0) {
+                const std::uint32_t ahead = inRecIDs[i + kFetchDistance] - 1;
                 if (ahead / kPerPage != askedPage) {
                     askedPage = ahead / kPerPage;
                     pages.Prefetch(std::uint64_t{ahead} * sizeof(T));
