@@ -249,6 +249,30 @@ LargeVector<RecID> ListShownRecords(MirrorField& ioColumn, std::span<const RecID
     return shown;
 }
 
+/// The ranks of the rows that stand for the records they show, and with inShowsNone of one more that shows
+/// none and reads NULL. A VARCHAR column ranks its records' texts from its pages, and keeps them numbered for
+/// the next ranking while its files stay as they are; any other key is read row by row.
+Ranking RankStandIns(MirrorField& ioColumn, I_FieldEx& ioKeyField, std::span<const RecID> inRows,
+                     std::vector<RecID>& ioRecords, bool inShowsNone) {
+    if (auto* text = dynamic_cast<ZString*>(&ioColumn.get_Source())) {
+        // RecID 0 ranks as NULL does.
+        if (inShowsNone) {
+            ioRecords.push_back(0);
+        }
+        Ranking ranking;
+        if (text->RankTexts(ioRecords, ioKeyField.get_Value()->get_Collator(), ranking.ranks,
+                            ranking.count)) {
+            return ranking;
+        }
+    }
+    LargeVector<std::uint64_t> keys = LoadSortKeys(ioKeyField, inRows);
+    // A row that shows no record reads NULL, whose key is 0.
+    if (inShowsNone) {
+        keys.push_back(0);
+    }
+    return RankKeys(keys);
+}
+
 /// The ranks of rows whose key is a text column that shows the records of another table, each record's key
 /// read and ranked once for the record rather than once for each row: a grouping on a column of the smaller
 /// side of a join. Rows that show one record share its value, so that the keys of one row for each record
@@ -276,18 +300,15 @@ std::optional<Ranking> RankShownRecords(const SourceRows& inRows, ENode& ioKey, 
         }
     }
     std::vector<RecID> standInRows;
-    for (std::uint32_t& stand : standIn) {
-        if (stand != kNone) {
+    std::vector<RecID> standInRecords;
+    for (RecID record = 0; record < standIn.size(); ++record) {
+        if (std::uint32_t& stand = standIn[record]; stand != kNone) {
             standInRows.push_back(rows[stand]);
+            standInRecords.push_back(record);
             stand = static_cast<std::uint32_t>(standInRows.size() - 1);
         }
     }
-    LargeVector<std::uint64_t> standInKeys = LoadSortKeys(ioKeyField, standInRows);
-    // A row that shows no record reads NULL, whose key is 0.
-    if (showsNone) {
-        standInKeys.push_back(0);
-    }
-    const Ranking standInRanks = RankKeys(standInKeys);
+    const Ranking standInRanks = RankStandIns(*column, ioKeyField, standInRows, standInRecords, showsNone);
     const std::uint32_t rankOfNone = showsNone ? standInRanks[standInRows.size()] : 0;
     // Each record's rank, so that a row waits for one look-up rather than two in turn.
     std::vector<std::uint32_t>& rankOfRecord = standIn;
