@@ -439,12 +439,23 @@ void ReadNumbersInBatches(LogicalFile_Imp& inFile, std::span<const RecID> inRecI
 template <class T, class Result>
 void ReadNumbers(LogicalFile_Imp& inFile, std::span<const RecID> inRecIDs, std::span<Result> outNumbers) {
     // Records read at random, as a join's columns read those of its larger table, would wait for memory one
-    // after the other. A batch whose first and last records lie more pages apart than one for every
-    // kReadAhead records fetches ahead, so that those waits overlap, and millions of them are shared out;
-    // records in order read as they are. Of many records, the first thousand tell.
+    // after the other. A batch whose records lie more pages apart than one for every kReadAhead records
+    // fetches ahead, so that those waits overlap, and millions of them are shared out; records in order read
+    // as they are. Of many records, the first thousand tell, by a few of them spread over the thousand: the
+    // two ends alone of records at random lie close now and then.
     const std::span<const RecID> first = inRecIDs.first(std::min<std::size_t>(inRecIDs.size(), 1024));
-    const std::uint64_t apart =
-        first.empty() ? 0 : std::max(first.front(), first.back()) - std::min(first.front(), first.back());
+    std::uint64_t apart = 0;
+    if (!first.empty()) {
+        constexpr std::size_t kSamples = 8;
+        RecID least = first.front();
+        RecID greatest = first.front();
+        for (std::size_t sample = 1; sample <= kSamples; ++sample) {
+            const RecID recID = first[(first.size() - 1) * sample / kSamples];
+            least = std::min(least, recID);
+            greatest = std::max(greatest, recID);
+        }
+        apart = greatest - least;
+    }
     if (apart / (kPageSize / sizeof(T)) * kReadAhead <= first.size()) {
         ReadNumbersInBatches<T, false>(inFile, inRecIDs, outNumbers);
     } else if (!ReadNumbersShared<T>(inFile, inRecIDs, outNumbers)) {
