@@ -1,5 +1,6 @@
 #include "ORK/prot/Structure/Tables/Joins/ORK_JoinStep.h"
 
+#include <algorithm>
 #include <numeric>
 #include <ranges>
 
@@ -303,10 +304,13 @@ JoinStep::Pairs JoinStep::PairRuns(const LeftRows& inLeftRows, bool inKeepsLeft,
         }
     }
     if (isWhole) {
+        // The runs are short, and written in place they cost less than the vector's general insertion
+        // would for each.
         Pairs pairs(0, true);
-        ReserveLargeToFill(pairs.left, inCount);
+        pairs.left = MakeLargeVector<std::uint32_t>(inCount);
+        std::uint32_t* out = pairs.left.data();
         for (const std::uint32_t left : inLeftRows) {
-            pairs.left.resize(pairs.left.size() + ioRightRows[inLeftRanks[left - 1]].size(), left);
+            out = std::fill_n(out, ioRightRows[inLeftRanks[left - 1]].size(), left);
         }
         pairs.right = std::move(ioRightRows).TakeRows();
         return pairs;
