@@ -69,5 +69,22 @@ TEST_F(SharedGroupingTest, JoinsGiveWhatOneThreadGives) {
     });
 }
 
+/// A grouping on a text column of a join's smaller side ranks the text of each record once, from the column's
+/// pages, while the same key as an expression is ranked row by row. Both must give the same groups in the
+/// same order with the same sums, also where rows show no record, or records no row.
+TEST_F(SharedGroupingTest, ATextOfTheSmallerSideGroupsAsItsRowByRowRoadDoes) {
+    Execute(
+        "INSERT INTO orders VALUES (300001, 40000, 1.5, 'new'), (300002, 40001, 2.25, NULL);"
+        "INSERT INTO customers VALUES (30001, 'region none'), (30002, NULL), (30003, 'region 7')");
+    for (const char* join : {" JOIN ", " LEFT JOIN "}) {
+        SCOPED_TRACE(join);
+        const String from = String(" FROM orders o") + join + "customers c ON o.customer = c.id GROUP BY 1";
+        const Rows byRecord = Query("SELECT c.region, COUNT(*), SUM(o.amount)" + from);
+        const Rows byRow = Query("SELECT COALESCE(c.region, c.region), COUNT(*), SUM(o.amount)" + from);
+        EXPECT_EQ(byRecord.size(), 51U);
+        EXPECT_TRUE(byRecord == byRow);
+    }
+}
+
 }  // namespace
 }  // namespace ork::test
