@@ -345,27 +345,54 @@ TEST_F(CacheTest, AScanOfAFileLargerThanTheCacheKeepsWhatTheCacheHeld) {
         WriteText(*file, 0, *content);
         file->Close();
     }
-    AdvisedDisk disk;
-    ReopenStorage();
-    const auto countPagesRead = [&] {
-        std::uint64_t count = 0;
-        for (const auto& [isAdvice, firstPage, endPage] : std::exchange(disk.mEvents, {})) {
-            count += isAdvice ? 0 : endPage - firstPage;
+    // A scan may also hold the pages of two windows at once, more than it passes through, as one that pins
+    // the pages of its next records while others work on those before does.
+    const auto readInWindows = [](LogicalFile_Imp& inFile) {
+        constexpr std::size_t kWindowPages = 48;
+        std::string bytes;
+        std::vector<PageRef> before;
+        std::vector<PageRef> window;
+        for (std::uint64_t offset = 0; offset < inFile.get_Length(); offset += kPageSize) {
+            const PageRef& pin = window.emplace_back(inFile.PinPage(offset));
+            bytes.append(reinterpret_cast<const char*>(pin.get_Bytes()),
+                         std::min<std::uint64_t>(kPageSize, inFile.get_Length() - offset));
+            if (window.size() == kWindowPages) {
+                before = std::exchange(window, {});
+            }
         }
-        return count;
+        return bytes;
     };
-    const auto other = OpenFile(MakeFile(8));
-    const auto scanned = OpenFile(MakeFile(7));
-    EXPECT_TRUE(ReadAll(*other) == small);
-    countPagesRead();
-    // The scan passes through a few pages of the cache. The other file stays, and so does the start of the
-    // large one, which was read while the cache had room and is not read again.
-    for (int pass = 0; pass < 3; ++pass) {
-        EXPECT_TRUE(ReadAll(*scanned) == large);
-        const std::uint64_t scanRead = countPagesRead();
-        EXPECT_LE(scanRead, 3U * kCachePageCount - (pass == 0 ? 0 : kCachePageCount / 2)) << "pass " << pass;
+    for (const bool pinsWindows : {false, true}) {
+        SCOPED_TRACE(pinsWindows ? "in windows" : "page by page");
+        AdvisedDisk disk;
+        ReopenStorage();
+        const auto countPagesRead = [&] {
+            std::uint64_t count = 0;
+            for (const auto& [isAdvice, firstPage, endPage] : std::exchange(disk.mEvents, {})) {
+                count += isAdvice ? 0 : endPage - firstPage;
+            }
+            return count;
+        };
+        const auto other = OpenFile(MakeFile(8));
+        const auto scanned = OpenFile(MakeFile(7));
         EXPECT_TRUE(ReadAll(*other) == small);
-        EXPECT_EQ(countPagesRead(), 0U) << "pass " << pass;
+        countPagesRead();
+        // The scan passes through a few pages of the cache. The other file stays, and so does the start of
+        // the large one, which was read while the cache had room and is not read again. A scan that holds
+        // windows takes the pages that it holds from others once, in its first pass.
+        for (int pass = 0; pass < 3; ++pass) {
+            EXPECT_TRUE((pinsWindows ? readInWindows(*scanned) : ReadAll(*scanned)) == large);
+            const std::uint64_t scanRead = countPagesRead();
+            EXPECT_LE(scanRead, 3U * kCachePageCount - (pass == 0 ? 0 : kCachePageCount / 2))
+                << "pass " << pass;
+            EXPECT_TRUE(ReadAll(*other) == small);
+            if (pass > 0 || !pinsWindows) {
+                EXPECT_EQ(countPagesRead(), 0U) << "pass " << pass;
+            }
+            countPagesRead();
+        }
+        scanned->Close();
+        other->Close();
     }
 }
 

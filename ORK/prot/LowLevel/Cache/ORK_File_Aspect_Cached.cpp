@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -30,7 +31,7 @@ constexpr std::uint64_t kAdviceDistance = 2 * 1024 * 1024;
 /// How many runs a scan has read ahead on the kernel's threads at most. One keeps the reader busy while the
 /// scan works through the run before; a second covers the thread's wake-up.
 constexpr std::size_t kBlocksAhead = 2;
-static_assert(ReadAheadBlock::kMaxPageCount == kMaxReadAhead);
+static_assert(ReadAheadBlock::kMaxPageCount % kMaxReadAhead == 0);
 
 bool AreSame(const I_Encryptor* inLeft, const I_Encryptor* inRight) {
     return inLeft == inRight || (inLeft && inRight && inLeft->IsEqual(*inRight));
@@ -133,8 +134,7 @@ void File_Aspect_Cached::Reset(std::uint64_t inLength) {
     mNextReadOffset = PageHeader::kDetached;
     mLastFoundOffset = PageHeader::kDetached;
     mAdvisedEnd = 0;
-    mScanRingCount = 0;
-    mScanRingNext = 0;
+    mScanned.clear();
 }
 
 // Finding and pinning pages
@@ -399,8 +399,8 @@ PageHeader& File_Aspect_Cached::LoadMissingPage(std::uint64_t inOffset) {
         if (isArriving) {
             PlaceReadAheadThrough(inOffset);
         }
-        PageHeader& page =
-            isArriving ? *FindPage(inOffset) : LoadPage(inOffset, ChooseReadAhead(inOffset), true);
+        PageHeader& page = isArriving ? *FindPage(inOffset)
+                                      : LoadPage(inOffset, ChooseReadAhead(inOffset, kMaxReadAhead), true);
         if (mNextReadOffset > inOffset + kPageSize) {
             AdviseReadingAfter(mNextReadOffset);
         }
@@ -417,17 +417,25 @@ PageHeader& File_Aspect_Cached::LoadMissingPage(std::uint64_t inOffset) {
     return *FindPage(inOffset);
 }
 
-std::uint32_t File_Aspect_Cached::get_ReadAheadLimit() const {
+std::uint32_t File_Aspect_Cached::get_ReadAheadLimit(std::uint32_t inMost) const {
     const std::uint32_t unlocked =
         mCache->mMaxPageCount - std::min(mCache->mMaxPageCount, mCache->mLockedCount);
-    return std::min(kMaxReadAhead, unlocked / 8);
+    return std::min(inMost, unlocked / 8);
 }
 
-std::uint32_t File_Aspect_Cached::ChooseReadAhead(std::uint64_t inOffset) const {
+std::uint32_t File_Aspect_Cached::get_ThreadReadLimit() const {
+    // Each run read on a thread costs a wake of the thread, so a large cache has longer ones read than the
+    // scan reads itself.
+    const std::uint32_t unlocked =
+        mCache->mMaxPageCount - std::min(mCache->mMaxPageCount, mCache->mLockedCount);
+    return std::max(kMaxReadAhead, std::bit_floor(std::min(ReadAheadBlock::kMaxPageCount, unlocked / 32)));
+}
+
+std::uint32_t File_Aspect_Cached::ChooseReadAhead(std::uint64_t inOffset, std::uint32_t inMost) const {
     // A volume keeps a file in pieces whose size is a power of two as a rule. A run that ends on a multiple
     // of the longest run cuts none of them in two, and so takes the fewest reads.
-    const auto toBoundary = static_cast<std::uint32_t>(kMaxReadAhead - inOffset / kPageSize % kMaxReadAhead);
-    const std::uint32_t limit = std::min(get_ReadAheadLimit(), toBoundary);
+    const auto toBoundary = static_cast<std::uint32_t>(inMost - inOffset / kPageSize % inMost);
+    const std::uint32_t limit = std::min(get_ReadAheadLimit(inMost), toBoundary);
     std::uint32_t count = 1;
     for (std::uint64_t next = inOffset + kPageSize; count < limit; next += kPageSize, ++count) {
         if (next >= get_Length() || FindPage(next) || IsArriving(next)) {
@@ -459,7 +467,8 @@ File_Aspect_Cached::Run File_Aspect_Cached::ChooseNeighbours(std::uint64_t inOff
     }
     const bool isDense = start != blockStart || end != blockEnd;
     const auto count = static_cast<std::uint32_t>((end - start) / kPageSize);
-    if (!isDense || count > get_ReadAheadLimit() || mCache->mPages.size() + count > mCache->mMaxPageCount) {
+    if (!isDense || count > get_ReadAheadLimit(kMaxReadAhead) ||
+        mCache->mPages.size() + count > mCache->mMaxPageCount) {
         return alone;
     }
     return {start, count};
@@ -478,19 +487,28 @@ bool File_Aspect_Cached::IsScanBeyondCache() const {
 }
 
 PageHeader* File_Aspect_Cached::SwapScannedPage(std::uint64_t inOffset) {
-    std::uint64_t& entry = mScanRing[mScanRingNext];
-    mScanRingNext = (mScanRingNext + 1) % kScanRingSize;
-    PageHeader* page = nullptr;
-    if (mScanRingCount == kScanRingSize) {
-        page = FindPage(std::exchange(entry, inOffset));
-    } else {
+    const auto isSpare = [](const PageHeader* inPage) {
+        return inPage && !inPage->IsPinned() && !inPage->isDirty;
+    };
+    // The ring reaches further back than the runs read ahead reach forward, so that no page is taken again
+    // before the scan comes to it.
+    const std::size_t ringSize = std::max<std::size_t>(kScanRingSize, 4 * get_ThreadReadLimit());
+    mScanned.push_back(inOffset);
+    if (mScanned.size() <= ringSize) {
         // Until the ring is full, the page as far behind the scan makes room, rather than one of others.
-        ++mScanRingCount;
-        entry = inOffset;
-        constexpr std::uint64_t kBehind = std::uint64_t{kScanRingSize} * kPageSize;
-        page = inOffset >= kBehind ? FindPage(inOffset - kBehind) : nullptr;
+        const std::uint64_t behind = std::uint64_t{ringSize} * kPageSize;
+        PageHeader* page = inOffset >= behind ? FindPage(inOffset - behind) : nullptr;
+        return isSpare(page) ? page : nullptr;
     }
-    return page && !page->IsPinned() && !page->isDirty ? page : nullptr;
+    PageHeader* page = FindPage(mScanned.front());
+    const bool isHeld = page ? page->IsPinned() : IsArriving(mScanned.front());
+    if (isHeld && mScanned.size() < kMostScannedKept) {
+        // The ring grows until the scan lets go of it, so that the pages it pins ahead replace those it read
+        // the longest while ago rather than those of others.
+        return nullptr;
+    }
+    mScanned.pop_front();
+    return isSpare(page) ? page : nullptr;
 }
 
 PageHeader& File_Aspect_Cached::LoadPage(std::uint64_t inOffset, std::uint32_t inReadAhead, bool inIsScan) {
@@ -613,7 +631,7 @@ std::unique_ptr<ReadAheadBlock> File_Aspect_Cached::PlanReadAhead(std::uint64_t 
     if (inOffset >= get_Length() || FindPage(inOffset)) {
         return nullptr;
     }
-    const std::uint32_t count = ChooseReadAhead(inOffset);
+    const std::uint32_t count = ChooseReadAhead(inOffset, get_ThreadReadLimit());
     const std::uint64_t stored = std::min<std::uint64_t>(std::uint64_t{count} * kPageSize,
                                                          RoundUp(get_Length() - inOffset, kCipherBlockSize));
     AsideRead read;

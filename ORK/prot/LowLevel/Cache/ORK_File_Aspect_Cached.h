@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <span>
 #include <vector>
@@ -186,7 +187,9 @@ private:
     /// Notes that the scan reads the page at inOffset next, and answers the page that it read the longest
     /// while ago of those it still remembers, for the new one to replace; null when there is none to spare.
     PageHeader* SwapScannedPage(std::uint64_t inOffset);
-    std::uint32_t get_ReadAheadLimit() const;
+    std::uint32_t get_ReadAheadLimit(std::uint32_t inMost) const;
+    /// The most pages of a run that the kernel's threads read ahead of a scan, a power of two.
+    std::uint32_t get_ThreadReadLimit() const;
 
     // A scan of a file that the cache cannot keep has the next runs of pages read on the kernel's threads.
     bool IsArriving(std::uint64_t inOffset) const;
@@ -201,7 +204,8 @@ private:
     void DropReadAhead() noexcept;
     void DropFrames(std::span<PageHeader* const> inFrames) noexcept;
 
-    std::uint32_t ChooseReadAhead(std::uint64_t inOffset) const;
+    /// At most inMost pages, a power of two.
+    std::uint32_t ChooseReadAhead(std::uint64_t inOffset, std::uint32_t inMost) const;
     /// The pages to read for a miss at random at inOffset.
     struct Run {
         std::uint64_t offset;
@@ -275,14 +279,14 @@ private:
     /// Where the stretch that the store was last told a scan will read ends.
     std::uint64_t mAdvisedEnd = 0;
 
-    /// The offsets of the pages that scans beyond the cache read last, a ring whose oldest entry is at
-    /// mScanRingNext once it is full. Such a scan takes these pages again for the next ones, so that it
-    /// passes through a few pages of the cache instead of pushing out all that the cache holds for
-    /// others, and the part of the file that was read while the cache had room stays for the next scan.
+    /// The offsets of the pages that scans beyond the cache read last, oldest first. Such a scan takes these
+    /// pages again for the next ones, so that it passes through a few pages of the cache instead of pushing
+    /// out all that the cache holds for others, and the part of the file that was read while the cache had
+    /// room stays for the next scan. They are at least kScanRingSize, and more while the scan still holds the
+    /// oldest of them, as one that pins a window of pages ahead does.
     static constexpr std::size_t kScanRingSize = 64;
-    std::array<std::uint64_t, kScanRingSize> mScanRing{};
-    std::size_t mScanRingCount = 0;
-    std::size_t mScanRingNext = 0;
+    static constexpr std::size_t kMostScannedKept = std::size_t{1} << 16;
+    std::deque<std::uint64_t> mScanned;
 
     smart_ptr<I_Page_ByteSwapper> mSwapper;
     std::uint64_t mFirstSwappedOffset = 0;

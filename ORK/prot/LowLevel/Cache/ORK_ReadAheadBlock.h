@@ -20,7 +20,7 @@ namespace ork {
 /// and are pinned, so eviction passes them by.
 class ReadAheadBlock {
 public:
-    static constexpr std::uint32_t kMaxPageCount = 16;
+    static constexpr std::uint32_t kMaxPageCount = 64;
 
     /// The frames, pinned and belonging to no file, for the pages from inOffset on, whose stored bytes
     /// inRead reads.
