@@ -29,12 +29,15 @@ ThreadPool::~ThreadPool() {
 }
 
 void ThreadPool::Push(std::function<void()> inJob) {
-    const std::lock_guard lock(mMutex);
-    // While the pool stops only a job can get here, and its own thread will take the new one.
-    if (!mIsStopping && mJobs.size() >= mIdleCount && mThreads.size() < mSize) {
-        mThreads.emplace_back(&ThreadPool::RunThread, this);
+    {
+        const std::lock_guard lock(mMutex);
+        // While the pool stops only a job can get here, and its own thread will take the new one.
+        if (!mIsStopping && mJobs.size() >= mIdleCount && mThreads.size() < mSize) {
+            mThreads.emplace_back(&ThreadPool::RunThread, this);
+        }
+        mJobs.push_back(std::move(inJob));
     }
-    mJobs.push_back(std::move(inJob));
+    // Woken with the lock still held, the thread would only wait for it again.
     mWorkArrived.notify_one();
 }
 

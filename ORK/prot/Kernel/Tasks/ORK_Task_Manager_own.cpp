@@ -77,8 +77,9 @@ void Task_Manager_own::AddTask(smart_ptr<I_Task_MT> inTask) {
     }
     EnsureWorkerThread();
     mQueue.push_back({task});
-    mWorkArrived.notify_one();
     lock.unlock();
+    // Woken with the lock still held, the worker would only wait for it again.
+    mWorkArrived.notify_one();
     task->get_Monitor().OnTaskQueued();
 }
 
