@@ -215,12 +215,15 @@ TEST_F(CursorTest, SurvivesChangesToItsTable) {
 /// A sorted result shows what its records hold when it reads them, also where it keeps the values of its key
 /// and a change came before or after it took them, from another statement or through the cursor itself.
 TEST_F(CursorTest, ASortedResultShowsWhatItsRecordsHoldWhenItReadsThem) {
-    Execute("CREATE TABLE v (id INTEGER PRIMARY KEY, x DOUBLE, n LONG)");
-    for (int id = 1; id <= 40; ++id) {
-        const String x = id % 7 == 0 ? String("NULL") : ToString((id * 37) % 23) + ".5";
-        Execute("INSERT INTO v VALUES (" + ToString(id) + ", " + x + ", " + ToString((id * 11) % 9 - 4) +
-                ")");
-    }
+    // Each change starts from the same 40 records.
+    const auto makeTable = [this] {
+        Execute("CREATE OR REPLACE TABLE v (id INTEGER PRIMARY KEY, x DOUBLE, n LONG)");
+        for (int id = 1; id <= 40; ++id) {
+            const String x = id % 7 == 0 ? String("NULL") : ToString((id * 37) % 23) + ".5";
+            Execute("INSERT INTO v VALUES (" + ToString(id) + ", " + x + ", " + ToString((id * 11) % 9 - 4) +
+                    ")");
+        }
+    };
     const auto execute = [&](const char* inSql) { return [this, inSql](I_Cursor&) { Execute(inSql); }; };
     const std::pair<const char*, std::function<void(I_Cursor&)>> changes[] = {
         {"none", [](I_Cursor&) {}},
@@ -233,33 +236,38 @@ TEST_F(CursorTest, ASortedResultShowsWhatItsRecordsHoldWhenItReadsThem) {
              ioCursor.get_Field(2)->put_Value(*CreateValueString(u"77"));
              ioCursor.UpdateRecord();
          }},
+        {"other column", execute("UPDATE v SET n = n + 5 WHERE id % 2 = 0")},
         {"cursor delete", [](I_Cursor& ioCursor) { ioCursor.DeleteRecord(); }},
     };
-    // A result keeps its key's numbers only once it has been read far: the change comes before a cursor
-    // that has read one row, or after one that has read every row.
+    // A result keeps its numbers only once it has been read far: the change comes before a cursor that has
+    // read one row, or after one that has read every row. Every column may show a kept number, or one of
+    // them a value that is read as before.
     for (const bool readsAllFirst : {false, true}) {
         for (const std::string column : {"x", "n"}) {
-            for (const auto& [name, change] : changes) {
-                SCOPED_TRACE(column + ": " + name + (readsAllFirst ? ", after reading all" : ""));
-                const auto cursor =
-                    mSql->SqlSelect(String("SELECT id, " + column + " FROM v ORDER BY " + column + " DESC"),
-                                    {.lockType = kReadWrite});
-                if (readsAllFirst) {
-                    EXPECT_GE(FetchRows(*cursor).size(), 35U);
+            for (const std::string shown : {"id, x, n", "id, x, n, CONCAT('r', id)"}) {
+                for (const auto& [name, change] : changes) {
+                    SCOPED_TRACE(column + ", " + shown + ": " + name +
+                                 (readsAllFirst ? ", after reading all" : ""));
+                    makeTable();
+                    const auto cursor =
+                        mSql->SqlSelect(String("SELECT " + shown + " FROM v ORDER BY " + column + " DESC"),
+                                        {.lockType = kReadWrite});
+                    if (readsAllFirst) {
+                        EXPECT_GE(FetchRows(*cursor).size(), 35U);
+                    }
+                    cursor->put_Position(10);
+                    change(*cursor);
+                    cursor->put_Position(8);
+                    const Rows rows = FetchRows(*cursor);
+                    EXPECT_GE(rows.size(), 25U);
+                    std::map<std::string, std::pair<std::string, std::string>> stored;
+                    for (const auto& row : Query("SELECT id, x, n FROM v")) {
+                        stored[row[0]] = {row[1], row[2]};
+                    }
+                    for (const auto& row : rows) {
+                        EXPECT_EQ(std::pair(row[1], row[2]), stored.at(row[0])) << "record " << row[0];
+                    }
                 }
-                cursor->put_Position(10);
-                change(*cursor);
-                cursor->put_Position(8);
-                const Rows rows = FetchRows(*cursor);
-                EXPECT_GE(rows.size(), 25U);
-                std::map<std::string, std::string> stored;
-                for (const auto& row : Query(String("SELECT id, " + column + " FROM v"))) {
-                    stored[row[0]] = row[1];
-                }
-                for (const auto& row : rows) {
-                    EXPECT_EQ(row[1], stored.at(row[0])) << "record " << row[0];
-                }
-                Execute("DELETE FROM v WHERE id > 40");
             }
         }
     }

@@ -115,15 +115,23 @@ void ZField_Numeric_imp::WriteNewRecord(RecID inRecID) {
 }
 
 void ZField_Numeric_imp::PutNumber(std::uint64_t inNumber, I_Value& ioValue) const {
+    get_NumberPutter()(inNumber, ioValue);
+}
+
+ZField_Numeric_imp::NumberPutter ZField_Numeric_imp::get_NumberPutter() const {
+    NumberPutter putter = nullptr;
     VisitStoredType(*mValue, [&]<class T>(T) {
-        T number;
-        if constexpr (std::is_floating_point_v<T>) {
-            number = static_cast<T>(std::bit_cast<double>(inNumber));
-        } else {
-            number = static_cast<T>(static_cast<std::int64_t>(inNumber));
-        }
-        ioValue.ReadStored(&number, false);
+        putter = [](std::uint64_t inNumber, I_Value& ioValue) {
+            T number;
+            if constexpr (std::is_floating_point_v<T>) {
+                number = static_cast<T>(std::bit_cast<double>(inNumber));
+            } else {
+                number = static_cast<T>(static_cast<std::int64_t>(inNumber));
+            }
+            ioValue.ReadStored(&number, false);
+        };
     });
+    return putter;
 }
 
 bool ZField_Numeric_imp::FilterColumn(Predicate_Field_ValuesAndRanges& inFilter, BitSet& ioRecords,

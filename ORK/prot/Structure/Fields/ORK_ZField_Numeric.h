@@ -28,6 +28,9 @@ public:
     /// Gives ioValue, of the field's type, the value of a record that ReadIntegers answered inNumber for
     /// or, for reals, ReadDoubles the double with inNumber's bits: the value that reading it gives.
     void PutNumber(std::uint64_t inNumber, I_Value& ioValue) const;
+    /// The same as PutNumber, for a value of the field's type as it is now, with the type resolved once.
+    using NumberPutter = void (*)(std::uint64_t inNumber, I_Value& ioValue);
+    NumberPutter get_NumberPutter() const;
 
 protected:
     void ApplyProperties(const I_PropertyContainer* inProperties) override;

@@ -31,6 +31,24 @@ void ReadNumbers(I_FieldEx& inField, bool inIsReal, std::span<const RecID> inBat
     }
 }
 
+/// Copies the inWidth items of each place, counted from 1, to the next inWidth items of outByRow. The places
+/// lie anywhere, so each asks for those a few places ahead, and several waits for memory overlap.
+template <class Item>
+void GatherByPlace(std::span<const std::uint32_t> inPlaces, const Item* inByPlace, std::size_t inWidth,
+                   Item* outByRow) {
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t at = 0; at < inPlaces.size(); ++at) {
+        if (at + kAhead < inPlaces.size()) {
+            __builtin_prefetch(inByPlace + (inPlaces[at + kAhead] - std::size_t{1}) * inWidth);
+        }
+        const Item* from = inByPlace + (inPlaces[at] - std::size_t{1}) * inWidth;
+        // A loop of its own: a call to copy a few bytes would cost more than the copy.
+        for (std::size_t item = 0; item < inWidth; ++item) {
+            outByRow[at * inWidth + item] = from[item];
+        }
+    }
+}
+
 }  // namespace
 
 void TableStorage_ArraySet::SetRecords(smart_ptr<I_RowSet> inRecords) {
@@ -40,42 +58,54 @@ void TableStorage_ArraySet::SetRecords(smart_ptr<I_RowSet> inRecords) {
     ForgetNumbers();
 }
 
-void TableStorage_ArraySet::KeepNumbers(I_FieldEx& inField) {
+void TableStorage_ArraySet::KeepNumbers(std::span<I_FieldEx* const> inFields) {
     ForgetNumbers();
     const std::span<const RecID> list = get_ArraySet().get_Items();
     const std::uint32_t rootSize = mRoot.get_PhysicalRecordCount();
     const BitSet records(get_ArraySet(), rootSize);
     // The root table may have lost records since the list was made, and its files with them.
-    if (list.empty() || records.get_MaxValue() > rootSize) {
+    if (list.empty() || inFields.empty() || records.get_MaxValue() > rootSize) {
         return;
     }
-    const bool isReal = IsReal(inField.get_Value()->get_Category());
-    auto byRecord = MakeLargeVector<std::uint64_t>(records.get_Count());
+    const std::size_t width = inFields.size();
+    // A record's numbers lie side by side, so that the pass that brings them to its row finds them together.
+    auto byRecord = MakeLargeVector<std::uint64_t>(records.get_Count() * width);
     LargeVector<std::uint8_t> nullsByRecord;
     std::array<RecID, kRecordBatchSize> batch;
-    std::array<std::uint8_t, kRecordBatchSize> batchNulls;
+    std::array<std::uint64_t, kRecordBatchSize> numbers;
+    std::array<std::uint8_t, kRecordBatchSize> nulls;
     RecID after = 0;
-    for (std::size_t first = 0; first < byRecord.size();) {
+    for (std::size_t first = 0; first < records.get_Count();) {
         const std::span recIDs = std::span(batch).first(records.ReadItems(after, batch));
-        const std::span nullMarks = std::span(batchNulls).first(recIDs.size());
-        ReadNumbers(inField, isReal, recIDs, std::span(byRecord).subspan(first, recIDs.size()), nullMarks);
-        if (nullsByRecord.empty() &&
-            std::ranges::any_of(nullMarks, [](std::uint8_t inNull) { return inNull != 0; })) {
-            nullsByRecord = MakeLargeVector<std::uint8_t>(byRecord.size());
-        }
-        if (!nullsByRecord.empty()) {
-            std::ranges::copy(nullMarks, nullsByRecord.begin() + static_cast<std::ptrdiff_t>(first));
+        for (std::size_t field = 0; field < width; ++field) {
+            I_FieldEx& source = *inFields[field];
+            const std::span nullMarks = std::span(nulls).first(recIDs.size());
+            ReadNumbers(source, IsReal(source.get_Value()->get_Category()), recIDs,
+                        std::span(numbers).first(recIDs.size()), nullMarks);
+            for (std::size_t at = 0; at < recIDs.size(); ++at) {
+                byRecord[(first + at) * width + field] = numbers[at];
+            }
+            if (nullsByRecord.empty() &&
+                std::ranges::any_of(nullMarks, [](std::uint8_t inNull) { return inNull != 0; })) {
+                nullsByRecord = MakeLargeVector<std::uint8_t>(byRecord.size());
+            }
+            if (!nullsByRecord.empty()) {
+                for (std::size_t at = 0; at < recIDs.size(); ++at) {
+                    nullsByRecord[(first + at) * width + field] = nullMarks[at];
+                }
+            }
         }
         after = recIDs.back();
         first += recIDs.size();
     }
-    mNumbers = MakeLargeVector<std::uint64_t>(list.size());
+    mNumbers = MakeLargeVector<std::uint64_t>(list.size() * width);
     if (!nullsByRecord.empty()) {
-        mNulls = MakeLargeVector<std::uint8_t>(list.size());
+        mNulls = MakeLargeVector<std::uint8_t>(list.size() * width);
     }
     const BitSetIndexes indexes(records);
     const bool isFull = records.get_IsFull();
-    ShareOutRanges(list.size(), [&](std::size_t inFirst, std::size_t inEnd) {
+    const std::size_t ranges = CountRangesToShareOut(list.size(), kRowsToKeepNumbersShared);
+    ShareOutRanges(list.size(), ranges, [&](std::size_t, std::size_t inFirst, std::size_t inEnd) {
         std::array<std::uint32_t, kRecordBatchSize> indexOf;
         for (std::size_t from = inFirst; from < inEnd; from += kRecordBatchSize) {
             const std::size_t size = std::min(kRecordBatchSize, inEnd - from);
@@ -85,22 +115,20 @@ void TableStorage_ArraySet::KeepNumbers(I_FieldEx& inField) {
             if (!isFull) {
                 indexes.FindIndexes(list.subspan(from, size), std::span(indexOf).first(size));
             }
-            for (std::size_t at = 0; at < size; ++at) {
-                mNumbers[from + at] = byRecord[places[at] - 1];
-            }
+            GatherByPlace(places, byRecord.data(), width, &mNumbers[from * width]);
             if (!mNulls.empty()) {
-                for (std::size_t at = 0; at < size; ++at) {
-                    mNulls[from + at] = nullsByRecord[places[at] - 1];
-                }
+                GatherByPlace(places, nullsByRecord.data(), width, &mNulls[from * width]);
             }
         }
     });
+    mKeptFieldCount = width;
     mKeptRecIDs = list;
 }
 
 void TableStorage_ArraySet::ForgetNumbers() {
     mNumbers = {};
     mNulls = {};
+    mKeptFieldCount = 0;
     mKeptRecIDs = {};
 }
 

@@ -25,25 +25,32 @@ public:
     const I_RowSet& get_RowSet() const { return mRecords ? *mRecords : get_ArraySet(); }
     ArraySet& get_ArraySet() const;
 
-    /// Reads the numbers of inField, a field of the root table, for every position of the list and keeps
-    /// them until the list changes. They are read once in the order of the records, which lie anywhere in
-    /// the list: what the field's ReadIntegers answers or, for reals, the bits of what ReadDoubles answers.
+    /// From so many positions on, the numbers are brought from their records to their rows by the kernel's
+    /// workers beside the calling thread: each row waits for memory, and several threads wait together.
+    static constexpr std::size_t kRowsToKeepNumbersShared = std::size_t{1} << 17;
+
+    /// Reads the numbers of inFields, fields of the root table, for every position of the list and keeps
+    /// them until the list changes. Each field is read once in the order of the records, which lie anywhere
+    /// in the list: what its ReadIntegers answers or, for reals, the bits of what its ReadDoubles answers.
     /// Keeps none where the list holds a record beyond the root table's.
-    void KeepNumbers(I_FieldEx& inField);
+    void KeepNumbers(std::span<I_FieldEx* const> inFields);
     bool get_KeepsNumbers() const { return !mNumbers.empty(); }
 
+    /// Whether numbers are kept for the position, counted from 1, and the list holds inRecID there.
+    bool KeepsNumbersAt(std::uint32_t inPosition, RecID inRecID) const {
+        const std::size_t place = inPosition - std::size_t{1};
+        return !mNumbers.empty() && place < mKeptRecIDs.size() && mKeptRecIDs[place] == inRecID;
+    }
+
     struct KeptNumber {
-        bool isKept;
         bool isNull;
         std::uint64_t number;
     };
-    /// The number kept for the position, counted from 1, where the list holds inRecID.
-    KeptNumber FindNumber(std::uint32_t inPosition, RecID inRecID) const {
-        const std::size_t place = inPosition - std::size_t{1};
-        if (mNumbers.empty() || place >= mKeptRecIDs.size() || mKeptRecIDs[place] != inRecID) {
-            return {.isKept = false, .isNull = false, .number = 0};
-        }
-        return {.isKept = true, .isNull = !mNulls.empty() && mNulls[place] != 0, .number = mNumbers[place]};
+    /// What was kept for the position of the field that came inField-th to KeepNumbers; only where
+    /// KeepsNumbersAt.
+    KeptNumber KeptNumberAt(std::uint32_t inPosition, std::size_t inField) const {
+        const std::size_t place = (inPosition - std::size_t{1}) * mKeptFieldCount + inField;
+        return {.isNull = !mNulls.empty() && mNulls[place] != 0, .number = mNumbers[place]};
     }
 
     RecID RecIDAt(std::uint32_t inPosition) const override { return get_ArraySet().get_ItemAt(inPosition); }
@@ -69,10 +76,11 @@ private:
     mutable smart_ptr<I_RowSet> mRecords;
     /// mRecords, once it is a list.
     mutable ArraySet* mList = nullptr;
-    /// By position, from 0.
+    /// By position, from 0, the numbers of the kept fields side by side.
     LargeVector<std::uint64_t> mNumbers;
-    /// Non-zero where the record is NULL; empty when none is.
+    /// Non-zero where the record is NULL, in the same places; empty when none is.
     LargeVector<std::uint8_t> mNulls;
+    std::size_t mKeptFieldCount = 0;
     /// The list's items while it keeps numbers, which it does only while the list stays as it is.
     std::span<const RecID> mKeptRecIDs;
 };

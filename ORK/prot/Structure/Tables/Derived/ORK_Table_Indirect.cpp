@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "ORK/prot/LowLevel/Cache/ORK_Cache.h"
 #include "ORK/prot/LowLevel/Cache/ORK_File_Aspect_Cached.h"
 #include "ORK/prot/LowLevel/Cache/ORK_PageBatchReader.h"
 #include "ORK/prot/LowLevel/Cache/ORK_StorageLock.h"
@@ -45,14 +46,27 @@ bool SharesRecIDs(I_TableEx& inTable, const I_FieldEx& inField) {
 /// the others; one that reads on soon goes past this many, and then loses little by having waited.
 constexpr std::uint32_t kReadsBeforeKeepingNumbers = 4096;
 
-struct Table_Indirect::LeadingColumn {
-    smart_ptr<I_FieldEx> column;
-    /// The stored field whose numbers they are.
-    smart_ptr<ZField_Numeric_imp> field;
+struct Table_Indirect::KeptColumns {
+    struct Column {
+        smart_ptr<I_FieldEx> column;
+        /// The stored field whose numbers it shows.
+        smart_ptr<ZField_Numeric_imp> field;
+        /// Since the selection keeps them: the state of the field's files when they were read, and how a
+        /// number becomes the column's value.
+        std::optional<StoredValuesStamp> stamp;
+        ZField_Numeric_imp::NumberPutter put = nullptr;
+    };
+    /// The column of the first sort key first, where one shows it.
+    std::vector<Column> columns;
     /// How many more records are read as before, until the selection keeps the numbers.
     std::uint32_t readsToGo;
-    /// Since the selection keeps them: the state of the field's files when they were read.
-    std::optional<StoredValuesStamp> stamp;
+    bool isKept = false;
+    /// Whether they are all the table's columns, so that a record reads no page.
+    bool areAllColumns = false;
+    /// When the stamps were last found current: what File_Aspect_Cached::WatchChanges and TableShape's
+    /// stamp answered. While both stay, no file has changed, and the stamps need no look.
+    std::uint64_t watched = 0;
+    std::uint64_t shape = 0;
 };
 
 smart_ptr<Table_Indirect> SelectWholeTable(I_TableEx& ioBase) {
@@ -80,6 +94,7 @@ I_FieldEx* Table_Indirect::ToOwnRecIDs(I_FieldEx& inField, std::uint32_t inTable
 
 I_FieldEx* Table_Indirect::AddField(I_FieldEx& inField, const String& inAlias,
                                     std::uint32_t inTablePosition) {
+    mKept.reset();
     I_FieldEx* source = ToOwnRecIDs(inField, inTablePosition);
     if (!source) {
         return nullptr;
@@ -110,6 +125,7 @@ void Table_Indirect::RemoveTrailingFields(std::uint32_t inCount) {
 }
 
 void Table_Indirect::RemoveColumn(I_FieldEx& ioColumn) {
+    mKept.reset();
     ioColumn.ReleaseStorage();
     get_Record()->RemoveField(ioColumn);
     const auto shown = std::ranges::find_if(
@@ -124,7 +140,7 @@ void Table_Indirect::RemoveColumn(I_FieldEx& ioColumn) {
 
 void Table_Indirect::Install(smart_ptr<I_RowSet> inRecords) {
     mSelection.SetRecords(std::move(inRecords));
-    mLeading.reset();
+    mKept.reset();
     mFirstRead.reset();
     get_Record()->put_RecID(0);
     mPrefetchedPlace = kNotPrefetched;
@@ -190,65 +206,130 @@ void Table_Indirect::SortRecords(const SortOrder& inOrder, std::uint32_t inWante
     mRoot.get_Statistics().Increment(Table_Statistics::kSort);
     if (smart_ptr<ArraySet> sorted = sorter->GetSortedSet()) {
         Install(std::move(sorted));
-        if (I_FieldEx* key = QueryAs<I_FieldEx>(order->get_Items().front().field)) {
-            ChooseLeadingColumn(*key);
-        }
+        ChooseKeptColumns(QueryAs<I_FieldEx>(order->get_Items().front().field));
     }
 }
 
-void Table_Indirect::ChooseLeadingColumn(I_FieldEx& inSortField) {
-    auto* field = dynamic_cast<ZField_Numeric_imp*>(LocateCell(inSortField, 0).field);
-    if (mJoin || !field || field->get_IsMethod() || !field->get_FldStorage() ||
-        !field->get_Storage().get_HasFiles()) {
+ZField_Numeric_imp* Table_Indirect::FindStoredNumbers(const ShownField& inShown) {
+    auto* field = dynamic_cast<ZField_Numeric_imp*>(LocateCell(*inShown.column, 0).field);
+    if (inShown.isCalculated || !field || field->get_IsMethod() || !field->get_FldStorage() ||
+        !field->get_Storage().get_HasFiles() ||
+        inShown.column->get_Value()->get_Type() != field->get_Value()->get_Type()) {
+        return nullptr;
+    }
+    return field;
+}
+
+void Table_Indirect::ChooseKeptColumns(I_FieldEx* inSortField) {
+    if (mJoin) {
         return;
     }
-    const auto showsField = [&](const ShownField& inShown) {
-        return !inShown.isCalculated && LocateCell(*inShown.column, 0).field == field &&
-               inShown.column->get_Value()->get_Type() == field->get_Value()->get_Type();
-    };
-    const auto shown = std::ranges::find_if(mShownFields, showsField);
-    if (shown == mShownFields.end()) {
+    std::vector<KeptColumns::Column> columns;
+    const I_FieldEx* sortField = inSortField ? LocateCell(*inSortField, 0).field : nullptr;
+    for (const bool isSortField : {true, false}) {
+        for (const ShownField& shown : mShownFields) {
+            if (ZField_Numeric_imp* field = FindStoredNumbers(shown);
+                field && (field == sortField) == isSortField) {
+                columns.push_back({shown.column, field, std::nullopt});
+            }
+        }
+    }
+    // The first column is kept whatever its size; the others while all of them take no more memory than
+    // the cache, which they spare the reads at random.
+    const smart_ptr<Cache> cache = GetProcessCaches().data;
+    const std::uint64_t bytesPerColumn = std::uint64_t{mSelection.get_RecCount()} * sizeof(std::uint64_t);
+    const std::uint64_t room = cache ? cache->get_ByteSize() : 0;
+    const auto fitting =
+        static_cast<std::size_t>(bytesPerColumn == 0 ? columns.size() : room / bytesPerColumn);
+    columns.resize(std::min(columns.size(), std::max<std::size_t>(fitting, 1)));
+    if (columns.empty()) {
         return;
     }
     // A result of few rows costs little to read whole, and takes its numbers after an eighth of them.
     const std::uint32_t readsToGo = std::min(kReadsBeforeKeepingNumbers, mSelection.get_RecCount() / 8);
-    mLeading = std::make_unique<LeadingColumn>(shown->column, field, readsToGo, std::nullopt);
+    mKept = std::make_unique<KeptColumns>(std::move(columns), readsToGo);
 }
 
-void Table_Indirect::KeepLeadingNumbers() {
-    ZField_Numeric_imp& field = *mLeading->field;
-    if (!field.get_FldStorage() || !field.get_Storage().get_HasFiles()) {
-        mLeading.reset();
-        return;
+void Table_Indirect::KeepColumnNumbers() {
+    std::vector<I_FieldEx*> fields;
+    for (KeptColumns::Column& kept : mKept->columns) {
+        ZField_Numeric_imp& field = *kept.field;
+        if (!field.get_FldStorage() || !field.get_Storage().get_HasFiles()) {
+            mKept.reset();
+            return;
+        }
+        // Taken first, so that a change while they are read shows too.
+        kept.stamp.emplace(field.get_Storage());
+        kept.put = field.get_NumberPutter();
+        fields.push_back(&field);
     }
-    // Taken first, so that a change while they are read shows too.
-    mLeading->stamp.emplace(field.get_Storage());
-    mSelection.KeepNumbers(field);
+    mKept->shape = TableShape::get_Stamp();
+    mKept->watched = File_Aspect_Cached::WatchChanges();
+    mSelection.KeepNumbers(fields);
+    mKept->isKept = true;
+    mKept->areAllColumns = mKept->columns.size() == get_FieldCount();
 }
 
-const I_FieldEx* Table_Indirect::FindLeadingColumn() {
-    if (!mLeading) {
-        return nullptr;
+bool Table_Indirect::AreKeptNumbersCurrent() {
+    if (File_Aspect_Cached::get_WatchedChanges() == mKept->watched &&
+        TableShape::get_Stamp() == mKept->shape) {
+        return true;
     }
-    if (!mLeading->stamp) {
-        if (mLeading->readsToGo > 0) {
-            --mLeading->readsToGo;
-            return nullptr;
-        }
-        KeepLeadingNumbers();
-        if (!mLeading) {
-            return nullptr;
+    // Taken before the look, so that a change from then on shows.
+    const std::uint64_t shape = TableShape::get_Stamp();
+    const std::uint64_t watched = File_Aspect_Cached::WatchChanges();
+    for (const KeptColumns::Column& kept : mKept->columns) {
+        const I_FldStorage* storage = kept.field->get_FldStorage();
+        if (!storage || !kept.stamp->IsCurrent(static_cast<const FldStorage&>(*storage))) {
+            return false;
         }
     }
-    // A change of the field after the selection read its numbers, through this table or any other road,
+    mKept->shape = shape;
+    mKept->watched = watched;
+    return true;
+}
+
+bool Table_Indirect::TakesKeptNumbers() {
+    if (!mKept) {
+        return false;
+    }
+    if (!mKept->isKept) {
+        if (mKept->readsToGo > 0) {
+            --mKept->readsToGo;
+            return false;
+        }
+        KeepColumnNumbers();
+        if (!mKept) {
+            return false;
+        }
+    }
+    // A change of a field after the selection read its numbers, through this table or any other road,
     // ends their use.
-    const I_FldStorage* storage = mLeading->field->get_FldStorage();
-    if (!mSelection.FindNumber(mSelection.get_Position(), get_RecID()).isKept || !storage ||
-        !mLeading->stamp->IsCurrent(static_cast<const FldStorage&>(*storage))) {
-        mLeading.reset();
-        return nullptr;
+    if (!mSelection.KeepsNumbersAt(mSelection.get_Position(), get_RecID()) || !AreKeptNumbersCurrent()) {
+        mKept.reset();
+        return false;
     }
-    return mLeading->column.get();
+    return true;
+}
+
+bool Table_Indirect::IsKeptColumn(const I_FieldEx& inColumn) const {
+    return std::ranges::any_of(mKept->columns,
+                               [&](const KeptColumns::Column& inKept) { return inKept.column == &inColumn; });
+}
+
+void Table_Indirect::PutKeptNumbers() {
+    const std::uint32_t position = mSelection.get_Position();
+    for (std::size_t at = 0; at < mKept->columns.size(); ++at) {
+        const KeptColumns::Column& kept = mKept->columns[at];
+        I_Value& value = *kept.column->get_Value();
+        if (const TableStorage_ArraySet::KeptNumber number = mSelection.KeptNumberAt(position, at);
+            number.isNull) {
+            value.put_IsNull(true);
+        } else {
+            kept.put(number.number, value);
+        }
+        kept.column->put_IsValueChanged(false);
+    }
 }
 
 smart_ptr<I_RowSet> Table_Indirect::Sort(const I_RowSet* inRecords, const SortOrder& inOrder) {
@@ -290,7 +371,7 @@ std::uint32_t Table_Indirect::get_CurrentPosition() const {
 
 /// Records in sorted order lie anywhere, and each would make the processor wait for memory once per column.
 /// A lone record, as a search by a key finds, has its columns wait together.
-void Table_Indirect::PrefetchRecords(const I_FieldEx* inSkipped) {
+void Table_Indirect::PrefetchRecords(bool inSkipsKept) {
     const std::uint32_t place = mSelection.get_Position() - 1;
     if (place % kPrefetchedCount != 0 || place >= mSelection.get_RecCount() || place == mPrefetchedPlace) {
         return;
@@ -310,7 +391,7 @@ void Table_Indirect::PrefetchRecords(const I_FieldEx* inSkipped) {
     const StStorageLock lock;
     const auto prefetchColumns = [&] {
         for (const auto& column : get_Fields()) {
-            if (column.get() != inSkipped) {
+            if (!inSkipsKept || !IsKeptColumn(*column)) {
                 static_cast<DerivedField&>(*column).Prefetch(records);
             }
         }
@@ -323,6 +404,16 @@ void Table_Indirect::PrefetchRecords(const I_FieldEx* inSkipped) {
     } else {
         prefetchColumns();
     }
+}
+
+void Table_Indirect::PrefetchLiveMarksAhead(std::uint32_t inPlace) const {
+    const I_TableStorage* storage = mRoot.get_Storage();
+    if (!storage) {
+        return;
+    }
+    const std::span<const RecID> records = get_Selection().get_Items();
+    const std::size_t ahead = std::min<std::size_t>(records.size(), inPlace + kPrefetchedCount);
+    storage->PrefetchRecords(records.subspan(ahead, std::min(kPrefetchedCount, records.size() - ahead)));
 }
 
 std::span<const FldStorage* const> Table_Indirect::FindShownStorages() {
@@ -346,7 +437,7 @@ std::span<const FldStorage* const> Table_Indirect::FindShownStorages() {
 
 bool Table_Indirect::MayKeepFirstRead() {
     // The records after the first are read once each.
-    if (mSelection.get_Position() != 1 || !get_ReadsPagesOnly() || mJoin || mLeading) {
+    if (mSelection.get_Position() != 1 || !get_ReadsPagesOnly() || mJoin || mKept) {
         return false;
     }
     return !FindShownStorages().empty() && AreShownColumnsAsRead();
@@ -410,37 +501,64 @@ void Table_Indirect::ReadRecord() {
                                                      .shape = TableShape::get_Stamp(),
                                                      .changes = File_Aspect_Cached::WatchChanges()})
                            : std::nullopt;
-    // The pass that may keep the leading numbers takes the storage lock for each of its batches in turn.
-    const I_FieldEx* leading = FindLeadingColumn();
+    // The pass that may keep the numbers takes the storage lock for each of its batches in turn.
+    const bool takesKept = TakesKeptNumbers();
+    if (takesKept && mKept->areAllColumns) {
+        ReadKeptRecord();
+        return;
+    }
     // Each column's pins take the storage lock in turn; where the columns only read pages, the first pin
     // keeps it for them all. A record read again finds its pages pinned, and takes it not at all.
     std::optional<StStorageLockAtFirstUse> lock;
     if (get_ReadsPagesOnly()) {
         lock.emplace();
     }
-    PrefetchRecords(leading);
+    PrefetchRecords(takesKept);
     mRootEncryption->CheckEncryptionKeyOfOwner();
     mRoot.CheckRecordExists(get_RecID());
-    if (!leading) {
+    if (!takesKept) {
         get_Record()->ReadRecord();
         mFirstRead = firstRead;
         return;
     }
     for (const auto& column : get_Fields()) {
-        I_FieldEx* field = column.get();
-        if (field != leading) {
+        if (I_FieldEx* field = column.get(); !IsKeptColumn(*field)) {
             get_Record()->ReadFields({&field, 1});
-            continue;
         }
-        const TableStorage_ArraySet::KeptNumber kept =
-            mSelection.FindNumber(mSelection.get_Position(), get_RecID());
-        if (kept.isNull) {
-            field->get_Value()->put_IsNull(true);
-        } else {
-            mLeading->field->PutNumber(kept.number, *field->get_Value());
-        }
-        field->put_IsValueChanged(false);
     }
+    PutKeptNumbers();
+}
+
+bool Table_Indirect::NextRecord() {
+    if (!mKept || !mKept->isKept || !mKept->areAllColumns || get_RecID() == 0) {
+        return Table_Derived::NextRecord();
+    }
+    // The road of a read that finds every column kept, without the steps that only the others need.
+    const RecID recID = mSelection.NextRecID();
+    if (recID == 0) {
+        return false;
+    }
+    get_Record()->put_RecID(recID);
+    mFirstRead.reset();
+    if (!TakesKeptNumbers()) {
+        ReadRecord();
+        return true;
+    }
+    ReadKeptRecord();
+    return true;
+}
+
+void Table_Indirect::ReadKeptRecord() {
+    const std::uint32_t place = mSelection.get_Position() - 1;
+    if (place % kPrefetchedCount == 0) {
+        PrefetchLiveMarksAhead(place);
+    }
+    mRootEncryption->CheckEncryptionKeyOfOwner();
+    // The test alone, with the check's own failure where it fails.
+    if (const RecID recID = get_RecID(); !mRoot.get_RecordExists(recID)) {
+        mRoot.CheckRecordExists(recID);
+    }
+    PutKeptNumbers();
 }
 
 // Keeping the table for another selection

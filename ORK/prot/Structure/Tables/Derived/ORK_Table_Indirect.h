@@ -13,6 +13,7 @@ class FldStorage;
 class MirrorField;
 class Table_Join;
 class TableStorage_ArraySet;
+class ZField_Numeric_imp;
 
 /// The result of a query: chosen records of a base table in a chosen order (the selection), shown through
 /// columns of its own. Changes and locks go through to the base table, which may be of any kind.
@@ -103,6 +104,7 @@ public:
     /// Where the first record is current and shows what was read for it, only checks what reading it again
     /// would check.
     bool FirstRecord() override;
+    bool NextRecord() override;
     using Table::Sort;
     smart_ptr<I_RowSet> Sort(const I_RowSet* inRecords, const SortOrder& inOrder) override;
 
@@ -141,20 +143,29 @@ private:
         bool isCalculated;          ///< Whether a method calculates the field.
     };
 
-    /// A column that shows the numbers of the first sort key. Once the cursor has read far into the result,
-    /// the selection keeps them, so that a record takes its value from there rather than reading it at
-    /// random.
-    struct LeadingColumn;
+    /// The columns that show stored numbers of the root, in a sorted result. Once the cursor has read far
+    /// into it, the selection keeps their numbers, so that a record takes its values from there rather than
+    /// reading them at random.
+    struct KeptColumns;
 
     void Install(smart_ptr<I_RowSet> inRecords);
-    /// Picks the column that shows the stored numbers of inSortField, if any, whose values the selection
-    /// is to keep once the cursor has read far enough into it.
-    void ChooseLeadingColumn(I_FieldEx& inSortField);
-    /// Has the selection read and keep the numbers of the leading column's field.
-    void KeepLeadingNumbers();
-    /// The column whose value the current record takes from the selection, while its field has not changed
-    /// since the selection read them; null otherwise, also until it has read them.
-    const I_FieldEx* FindLeadingColumn();
+    /// The stored numeric field that the column shows as it is stored, if any.
+    ZField_Numeric_imp* FindStoredNumbers(const ShownField& inShown);
+    /// Picks the columns whose numbers the selection is to keep once the cursor has read far enough into
+    /// it: the one that shows the stored numbers of inSortField first, if any.
+    void ChooseKeptColumns(I_FieldEx* inSortField);
+    /// Has the selection read and keep the numbers of the kept columns' fields.
+    void KeepColumnNumbers();
+    /// Whether the current record takes the kept columns' values from the selection, while their fields have
+    /// not changed since the selection read them; false also until it has read them.
+    bool TakesKeptNumbers();
+    /// Whether the kept fields' files are as the selection read them; only once it has.
+    bool AreKeptNumbersCurrent();
+    bool IsKeptColumn(const I_FieldEx& inColumn) const;
+    /// Gives each kept column its value for the current record; only where TakesKeptNumbers.
+    void PutKeptNumbers();
+    /// Checks and fills the current record where every column is kept and TakesKeptNumbers.
+    void ReadKeptRecord();
     /// The field itself or, for one of a joined table, its column in the join.
     I_FieldEx* ToOwnRecIDs(I_FieldEx& inField, std::uint32_t inTablePosition);
     void RemoveColumn(I_FieldEx& ioColumn);
@@ -166,8 +177,12 @@ private:
     void RefuseOverJoin(const char* inAction) const;
     void ReloadCurrentRecord();
     /// Starts fetching the pages of the batch that the current record begins, unless that is done already.
-    /// inSkipped, if any, reads no pages.
-    void PrefetchRecords(const I_FieldEx* inSkipped);
+    /// With inSkipsKept, the kept columns read no pages.
+    void PrefetchRecords(bool inSkipsKept);
+    /// Where no column reads a page, a record's mark in the root's live records is still read, and those
+    /// of the records in sorted order lie anywhere: those of the batch after the one that begins at inPlace
+    /// are fetched.
+    void PrefetchLiveMarksAhead(std::uint32_t inPlace) const;
     /// Whether reading a record reads pages and nothing else: each column shows a stored field that no
     /// method calculates.
     bool get_ReadsPagesOnly() const { return get_ShowsFieldsOnly() && mCalculatedShownCount == 0; }
@@ -208,7 +223,7 @@ private:
     static constexpr std::uint32_t kNotPrefetched = UINT32_MAX;
     /// Where the batch that PrefetchRecords last started on its way begins in the selection.
     std::uint32_t mPrefetchedPlace = kNotPrefetched;
-    std::unique_ptr<LeadingColumn> mLeading;
+    std::unique_ptr<KeptColumns> mKept;
     /// Of the last read, where that was of the first record and MayKeepFirstRead answered true.
     std::optional<FirstRead> mFirstRead;
     std::vector<const FldStorage*> mShownStorages;

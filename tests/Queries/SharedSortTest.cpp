@@ -1,0 +1,101 @@
+#include <bit>
+#include <map>
+#include <optional>
+#include <random>
+
+#include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
+#include "ORK/prot/Structure/Tables/Derived/ORK_TableStorage_ArraySet.h"
+#include "ORK/publ/Kernel/ORK_I_TaskManager.h"
+#include "ZShared/Objects/Scope.h"
+#include "tests/Support/SqlTest.h"
+
+namespace ork::test {
+namespace {
+
+// A sorted result of many rows has the numbers of its columns read in the order of the records and brought to
+// their rows by the kernel's workers, each range of rows writing its own places. The rows, their order among
+// ties and every value, NULL and negative zero included, must be those that one thread gives.
+class SharedSortTest : public SqlTest {
+protected:
+    static constexpr std::size_t kRowCount = 300000;
+
+    SharedSortTest() {
+        MakeCountingTables();
+        Execute("CREATE TABLE s (id INTEGER, k DOUBLE, n LONG, t VARCHAR(8))");
+        Execute(String("INSERT INTO s SELECT ") + kRowNumber + " + 1, MOD(" + kRowNumber + " * 7919, 1000) / 4.0 - 100, MOD(" +
+                kRowNumber + " * 104729, 5000) - 2500, CONCAT('t', MOD(" + kRowNumber + ", 37))" + kCountedRows);
+        // Seeded NULLs and zeros of both signs among the keys, NULLs among the other numbers, and records
+        // deleted here and there, so that the rows' records have gaps.
+        const auto toNegativeZero = mSql->CreateSqlStatement("UPDATE s SET k = ? WHERE id = ?");
+        std::mt19937 random(3535);
+        std::uniform_int_distribution<int> record(1, static_cast<int>(kRowCount));
+        for (int change = 0; change < 300; ++change) {
+            const String id = ToString(record(random));
+            switch (change % 5) {
+                case 0: Execute("UPDATE s SET k = NULL WHERE id = " + id); break;
+                case 1:
+                    toNegativeZero->BindDouble(0, -0.0);
+                    toNegativeZero->BindLong(1, std::stoi(id.toUtf8()));
+                    toNegativeZero->SqlExecute();
+                    break;
+                case 2: Execute("UPDATE s SET k = 0.0 WHERE id = " + id); break;
+                case 3: Execute("UPDATE s SET n = NULL WHERE id = " + id); break;
+                default: Execute("DELETE FROM s WHERE id = " + id); break;
+            }
+        }
+    }
+
+    /// Each query on the kernel's workers and then on the calling thread alone, every row fetched.
+    void ExpectAsOneThread(std::initializer_list<const char*> inQueries) {
+        for (const char* query : inQueries) {
+            SCOPED_TRACE(query);
+            Rows shared;
+            {
+                const StValue levels(gQSort_MaxRecursionLevels, 2);
+                ASSERT_GT(CountRangesToShareOut(kRowCount / 2, TableStorage_ArraySet::kRowsToKeepNumbersShared),
+                          1U);
+                shared = Query(query);
+            }
+            const StValue noManager(gTaskManager, nullptr);
+            const Rows alone = Query(query);
+            EXPECT_GT(shared.size(), kRowCount / 2);
+            EXPECT_TRUE(shared == alone);
+        }
+    }
+};
+
+TEST_F(SharedSortTest, SortedNumbersGiveWhatOneThreadGives) {
+    ExpectAsOneThread({
+        "SELECT id, k FROM s ORDER BY k",
+        "SELECT k, n, id FROM s ORDER BY k DESC",
+        "SELECT n, id FROM s WHERE id > 1000 ORDER BY t, n DESC",
+        "SELECT id, t, k FROM s WHERE k <> 3 ORDER BY k",
+    });
+}
+
+TEST_F(SharedSortTest, SortedNumbersShowWhatTheRecordsHold) {
+    // Each row's id, and the bits of its k, or none for NULL, as the cursor gives them, so that a zero's sign
+    // counts too.
+    const auto fetch = [this](const char* inQuery) {
+        std::vector<std::pair<std::int64_t, std::optional<std::uint64_t>>> rows;
+        const auto cursor = mSql->SqlSelect(inQuery);
+        const smart_ptr<I_Value> id = cursor->get_Field(1)->GetValue();
+        const smart_ptr<I_Value> k = cursor->get_Field(2)->GetValue();
+        while (cursor->NextRecord()) {
+            rows.emplace_back(id->get_LLong(), k->get_IsNull() ? std::nullopt
+                                                               : std::optional(std::bit_cast<std::uint64_t>(
+                                                                     k->get_Double())));
+        }
+        return rows;
+    };
+    const auto sorted = fetch("SELECT id, k FROM s ORDER BY k");
+    const auto stored = fetch("SELECT id, k FROM s");
+    const std::map<std::int64_t, std::optional<std::uint64_t>> byID(stored.begin(), stored.end());
+    ASSERT_EQ(sorted.size(), byID.size());
+    for (const auto& [id, k] : sorted) {
+        ASSERT_EQ(k, byID.at(id)) << "record " << id;
+    }
+}
+
+}  // namespace
+}  // namespace ork::test
