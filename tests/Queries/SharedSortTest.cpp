@@ -22,8 +22,9 @@ protected:
     SharedSortTest() {
         MakeCountingTables();
         Execute("CREATE TABLE s (id INTEGER, k DOUBLE, n LONG, t VARCHAR(8))");
-        Execute(String("INSERT INTO s SELECT ") + kRowNumber + " + 1, MOD(" + kRowNumber + " * 7919, 1000) / 4.0 - 100, MOD(" +
-                kRowNumber + " * 104729, 5000) - 2500, CONCAT('t', MOD(" + kRowNumber + ", 37))" + kCountedRows);
+        Execute(String("INSERT INTO s SELECT ") + kRowNumber + " + 1, MOD(" + kRowNumber +
+                " * 7919, 1000) / 4.0 - 100, MOD(" + kRowNumber +
+                " * 104729, 5000) - 2500, CONCAT('t', MOD(" + kRowNumber + ", 37))" + kCountedRows);
         // Seeded NULLs and zeros of both signs among the keys, NULLs among the other numbers, and records
         // deleted here and there, so that the rows' records have gaps.
         const auto toNegativeZero = mSql->CreateSqlStatement("UPDATE s SET k = ? WHERE id = ?");
@@ -52,8 +53,9 @@ protected:
             Rows shared;
             {
                 const StValue levels(gQSort_MaxRecursionLevels, 2);
-                ASSERT_GT(CountRangesToShareOut(kRowCount / 2, TableStorage_ArraySet::kRowsToKeepNumbersShared),
-                          1U);
+                ASSERT_GT(
+                    CountRangesToShareOut(kRowCount / 2, TableStorage_ArraySet::kRowsToKeepNumbersShared),
+                    1U);
                 shared = Query(query);
             }
             const StValue noManager(gTaskManager, nullptr);
@@ -82,9 +84,9 @@ TEST_F(SharedSortTest, SortedNumbersShowWhatTheRecordsHold) {
         const smart_ptr<I_Value> id = cursor->get_Field(1)->GetValue();
         const smart_ptr<I_Value> k = cursor->get_Field(2)->GetValue();
         while (cursor->NextRecord()) {
-            rows.emplace_back(id->get_LLong(), k->get_IsNull() ? std::nullopt
-                                                               : std::optional(std::bit_cast<std::uint64_t>(
-                                                                     k->get_Double())));
+            rows.emplace_back(id->get_LLong(),
+                              k->get_IsNull() ? std::nullopt
+                                              : std::optional(std::bit_cast<std::uint64_t>(k->get_Double())));
         }
         return rows;
     };

@@ -51,6 +51,34 @@ void AddNumbersOfRuns(std::span<I_FieldEx* const> inFields, RecordValueReader& i
     }
 }
 
+/// The same for one real field, from its ReadDoubles.
+void AddRealsOfRuns(I_FieldEx& inField, RecordValueReader& ioValues, ValueSorter& ioSorter,
+                    const BitSet& inRecords) {
+    I_FieldEx& source = ColumnSource(inField.get_TablePtr(), inField).get_Field();
+    std::array<RecID, kRecordBatchSize> run{};
+    std::array<double, kRecordBatchSize> numbers{};
+    std::array<std::uint8_t, kRecordBatchSize> nulls{};
+    for (RecID last = 0;;) {
+        const std::size_t count = inRecords.ReadItems(last, run);
+        if (count == 0) {
+            return;
+        }
+        const std::span<const RecID> recIDs(run.data(), count);
+        last = recIDs.back();
+        try {
+            source.ReadDoubles(recIDs, std::span(numbers).first(count), std::span(nulls).first(count));
+        } catch (const xOSFileError&) {
+            throw;
+        } catch (const xException&) {
+            for (const RecID recID : recIDs) {
+                ioSorter.AddValue(ioValues.Read(recID), recID);
+            }
+            continue;
+        }
+        ioSorter.AddReals(recIDs, std::span(numbers).first(count), std::span(nulls).first(count));
+    }
+}
+
 void FillIndex(std::span<I_FieldEx* const> inFields, RecordValueReader& ioValues, Index_Imp& ioIndex,
                const BitSet& inRecords) {
     if (!gIndex_Opt3_Allowed || (ioIndex.get_IsByWords() && !gIndex_Opt4_Allowed)) {
@@ -63,6 +91,8 @@ void FillIndex(std::span<I_FieldEx* const> inFields, RecordValueReader& ioValues
     sorter.Init(inRecords.get_Count());
     if (sorter.TakesNumbersOf(inFields)) {
         AddNumbersOfRuns(inFields, ioValues, sorter, inRecords);
+    } else if (sorter.TakesRealsOf(inFields)) {
+        AddRealsOfRuns(*inFields.front(), ioValues, sorter, inRecords);
     } else {
         for (const RecID recID : inRecords) {
             sorter.AddValue(ioValues.Read(recID), recID);

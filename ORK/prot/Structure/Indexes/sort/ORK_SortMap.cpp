@@ -1,12 +1,17 @@
 #include "ORK/prot/Structure/Indexes/sort/ORK_SortMap.h"
 
-#include "ORK/prot/Structure/Indexes/Iterators/ORK_Index_Iterator.h"
+#include <array>
+
+#include "ORK/prot/LowLevel/Cache/ORK_PageBatchReader.h"
+#include "ORK/prot/Structure/Indexes/ORK_Index.h"
+#include "ORK/prot/Structure/Indexes/Pages/ORK_Index_Page.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/Storage/ORK_StorageTypes.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ORK/publ/Table/ORK_I_TableStorage.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Files/I_File.h"
+#include "ZShared/RowSets/RowSetIterator.h"
 
 namespace ork {
 namespace {
@@ -43,8 +48,17 @@ public:
         }
         mFile->Create();
         mFile->put_Length(inRanks->size() * sizeof(Rank));
-        for (std::size_t place = 0; place < inRanks->size(); ++place) {
-            mFile->WriteNumber(place * sizeof(Rank), static_cast<Rank>((*inRanks)[place]));
+        // A run of ranks at a time: a write for each would cost more than its bytes.
+        constexpr std::size_t kRanksPerWrite = 16 * 1024;
+        std::array<std::uint8_t, kRanksPerWrite * sizeof(Rank)> bytes;
+        const bool swap = mFile->get_NeedByteSwap();
+        for (std::size_t first = 0; first < inRanks->size(); first += kRanksPerWrite) {
+            const std::size_t count = std::min(kRanksPerWrite, inRanks->size() - first);
+            for (std::size_t at = 0; at < count; ++at) {
+                StoreNumber<Rank>(&bytes[at * sizeof(Rank)], static_cast<Rank>((*inRanks)[first + at]), swap);
+            }
+            mFile->Write(bytes.data(), first * sizeof(Rank),
+                         static_cast<std::uint32_t>(count * sizeof(Rank)));
         }
         mFile->Flush();
     }
@@ -54,11 +68,30 @@ public:
     }
     std::uint64_t get_Size() const override { return mFile->get_Length(); }
 
+    /// A page at a time: the records that follow in it, as records in their order do, are read without a
+    /// look at which page each lies in. Past the end of the file, ranks read as 0.
     void GetKeys(std::span<const RecID> inRecIDs, std::span<std::uint64_t> outKeys) override {
-        std::ranges::transform(inRecIDs, outKeys.begin(), [this](RecID inRecID) {
-            return inRecID == 0 ? Rank{0}
-                                : mFile->ReadNumber<Rank>(std::uint64_t{inRecID - 1} * sizeof(Rank));
-        });
+        constexpr std::uint32_t kPerPage = kPageSize / sizeof(Rank);
+        const bool swap = mFile->get_NeedByteSwap();
+        // A batch holds the cache's lock, which a long read lets go between them.
+        for (std::size_t first = 0; first < inRecIDs.size(); first += kRecordBatchSize) {
+            PageBatchReader pages = mFile->BeginBatch();
+            const std::size_t end = std::min(inRecIDs.size(), first + kRecordBatchSize);
+            for (std::size_t at = first; at < end;) {
+                if (inRecIDs[at] == 0) {
+                    outKeys[at++] = 0;
+                    continue;
+                }
+                const std::uint32_t pageNumber = (inRecIDs[at] - 1) / kPerPage;
+                const std::uint8_t* page = pages.View(pageNumber);
+                const std::uint64_t firstOfPage = std::uint64_t{pageNumber} * kPerPage + 1;
+                // RecID 0, as any record before the page, lies past its end in 64 bits.
+                for (std::uint64_t place = 0; at < end && (place = inRecIDs[at] - firstOfPage) < kPerPage;
+                     ++at) {
+                    outKeys[at] = LoadNumber<Rank>(page + place * sizeof(Rank), swap);
+                }
+            }
+        }
     }
 
 private:
@@ -88,17 +121,29 @@ std::unique_ptr<SM_Imp> CreateSortMapOnFile(const I_FieldEx& inField, smart_ptr<
     }
 }
 
+/// Walks the index's pages, entry by entry, as its iterator would, without a call for each record.
 Ranks ReadRanks(Index_Imp& inIndex, std::uint32_t inRecordCount) {
     Ranks ranks(inRecordCount);
-    Index_Iterator records(inIndex);
+    Index_Page_imp& page = inIndex.get_Page();
+    const std::uint32_t first = page.get_Begin().page;
+    const std::uint32_t end = page.get_End().page;
     std::uint32_t rank = 0;
-    bool isNewKey = true;
-    for (RecID recID = records.FirstRecord(); recID != 0; recID = records.NextRecord(&isNewKey)) {
-        if (recID > inRecordCount) {
-            inIndex.Fail(ERR_INDEX_CORRUPTED);
+    for (std::uint32_t number = first; number < end; ++number) {
+        page.Load(number);
+        std::uint32_t listEnd = 0;
+        for (std::uint32_t entry = 0; entry < page.get_ValueCount(); ++entry) {
+            const std::uint32_t listOffset = entry == 0 ? page.get_ListOffset(0) : listEnd;
+            listEnd = page.get_ListEnd(entry, listOffset);
+            // A page that goes on with the key of the page before it starts with no new key.
+            rank += entry == 0 && number != first && page.ContinuesKey(number) ? 0 : 1;
+            for (std::uint32_t place = listOffset; place < listEnd; ++place) {
+                const RecID recID = page.get_RecID(place);
+                if (recID == 0 || recID > inRecordCount) {
+                    inIndex.Fail(ERR_INDEX_CORRUPTED);
+                }
+                ranks[recID - 1] = rank;
+            }
         }
-        rank += isNewKey ? 1 : 0;
-        ranks[recID - 1] = rank;
     }
     return ranks;
 }

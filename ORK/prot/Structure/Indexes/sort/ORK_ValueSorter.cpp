@@ -5,6 +5,7 @@
 #include <bit>
 #include <limits>
 
+#include "ORK/prot/Structure/Indexes/Keys/ORK_Ordinals.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ZShared/Unicode/I_Collator.h"
 
@@ -202,6 +203,27 @@ bool ValueSorter::TakesNumbersOf(std::span<I_FieldEx* const> inFields) const {
         mIsSignedPart.push_back(GetTypeCategory(type) == EValueCategory::kSigned);
     }
     return true;
+}
+
+bool ValueSorter::TakesRealsOf(std::span<I_FieldEx* const> inFields) const {
+    const EValueType type = mFormat.get_Pattern().get_Type();
+    return mIntegers.partCount == 0 && mFormat.get_HasOrdinals() && inFields.size() == 1 &&
+           (type == EValueType::kDouble || type == EValueType::kFloat) &&
+           inFields.front()->get_Value()->get_Type() == type;
+}
+
+void ValueSorter::AddReals(std::span<const RecID> inRecIDs, std::span<const double> inNumbers,
+                           std::span<const std::uint8_t> inNulls) {
+    // A key holds the number as the field does, so its ordinal is that of the number.
+    for (std::size_t at = 0; at < inRecIDs.size(); ++at) {
+        ++mRecordCount;
+        if (inNulls[at] == 0) {
+            mPairs.push_back({OrdinalOfReal(inNumbers[at]), inRecIDs[at]});
+        }
+    }
+    if (2 * get_MemorySize() >= mMemoryLimit) {
+        Sort();
+    }
 }
 
 void ValueSorter::AddNumbers(std::span<const RecID> inRecIDs,

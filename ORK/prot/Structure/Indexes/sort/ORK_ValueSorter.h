@@ -27,6 +27,12 @@ public:
     /// Whether the index keeps the fields' numbers as they are, so that AddNumbers can take them: every
     /// field an integer of the type of its part of the key.
     bool TakesNumbersOf(std::span<I_FieldEx* const> inFields) const;
+    /// Whether the index orders one real field by the ordinals of its numbers, of the key's own type, so that
+    /// AddReals can take them.
+    bool TakesRealsOf(std::span<I_FieldEx* const> inFields) const;
+    /// The same as AddValue for a run of records, from the numbers that the field's ReadDoubles gives.
+    void AddReals(std::span<const RecID> inRecIDs, std::span<const double> inNumbers,
+                  std::span<const std::uint8_t> inNulls);
     /// The same as AddValue for a run of records, from the numbers of each field that ReadIntegers gives.
     void AddNumbers(std::span<const RecID> inRecIDs, std::span<const std::span<const std::int64_t>> inNumbers,
                     std::span<const std::span<const std::uint8_t>> inNulls);

@@ -69,13 +69,15 @@ void TableStorage_ArraySet::KeepNumbers(std::span<I_FieldEx* const> inFields) {
     }
     const std::size_t width = inFields.size();
     // A record's numbers lie side by side, so that the pass that brings them to its row finds them together.
-    auto byRecord = MakeLargeVector<std::uint64_t>(records.get_Count() * width);
+    // Every place is written, so the memory is not cleared first.
+    const std::size_t recordCount = records.get_Count();
+    const LargeBuffer<std::uint64_t> byRecord = MakeLargeBuffer<std::uint64_t>(recordCount * width);
     LargeVector<std::uint8_t> nullsByRecord;
     std::array<RecID, kRecordBatchSize> batch;
     std::array<std::uint64_t, kRecordBatchSize> numbers;
     std::array<std::uint8_t, kRecordBatchSize> nulls;
     RecID after = 0;
-    for (std::size_t first = 0; first < records.get_Count();) {
+    for (std::size_t first = 0; first < recordCount;) {
         const std::span recIDs = std::span(batch).first(records.ReadItems(after, batch));
         for (std::size_t field = 0; field < width; ++field) {
             I_FieldEx& source = *inFields[field];
@@ -87,7 +89,7 @@ void TableStorage_ArraySet::KeepNumbers(std::span<I_FieldEx* const> inFields) {
             }
             if (nullsByRecord.empty() &&
                 std::ranges::any_of(nullMarks, [](std::uint8_t inNull) { return inNull != 0; })) {
-                nullsByRecord = MakeLargeVector<std::uint8_t>(byRecord.size());
+                nullsByRecord = MakeLargeVector<std::uint8_t>(recordCount * width);
             }
             if (!nullsByRecord.empty()) {
                 for (std::size_t at = 0; at < recIDs.size(); ++at) {
@@ -98,7 +100,7 @@ void TableStorage_ArraySet::KeepNumbers(std::span<I_FieldEx* const> inFields) {
         after = recIDs.back();
         first += recIDs.size();
     }
-    mNumbers = MakeLargeVector<std::uint64_t>(list.size() * width);
+    mNumbers = MakeLargeBuffer<std::uint64_t>(list.size() * width);
     if (!nullsByRecord.empty()) {
         mNulls = MakeLargeVector<std::uint8_t>(list.size() * width);
     }
@@ -115,7 +117,7 @@ void TableStorage_ArraySet::KeepNumbers(std::span<I_FieldEx* const> inFields) {
             if (!isFull) {
                 indexes.FindIndexes(list.subspan(from, size), std::span(indexOf).first(size));
             }
-            GatherByPlace(places, byRecord.data(), width, &mNumbers[from * width]);
+            GatherByPlace(places, byRecord.get(), width, &mNumbers[from * width]);
             if (!mNulls.empty()) {
                 GatherByPlace(places, nullsByRecord.data(), width, &mNulls[from * width]);
             }
@@ -126,7 +128,7 @@ void TableStorage_ArraySet::KeepNumbers(std::span<I_FieldEx* const> inFields) {
 }
 
 void TableStorage_ArraySet::ForgetNumbers() {
-    mNumbers = {};
+    mNumbers.reset();
     mNulls = {};
     mKeptFieldCount = 0;
     mKeptRecIDs = {};

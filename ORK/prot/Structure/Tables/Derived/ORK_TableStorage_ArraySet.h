@@ -34,12 +34,12 @@ public:
     /// in the list: what its ReadIntegers answers or, for reals, the bits of what its ReadDoubles answers.
     /// Keeps none where the list holds a record beyond the root table's.
     void KeepNumbers(std::span<I_FieldEx* const> inFields);
-    bool get_KeepsNumbers() const { return !mNumbers.empty(); }
+    bool get_KeepsNumbers() const { return mKeptFieldCount != 0; }
 
     /// Whether numbers are kept for the position, counted from 1, and the list holds inRecID there.
     bool KeepsNumbersAt(std::uint32_t inPosition, RecID inRecID) const {
         const std::size_t place = inPosition - std::size_t{1};
-        return !mNumbers.empty() && place < mKeptRecIDs.size() && mKeptRecIDs[place] == inRecID;
+        return mKeptFieldCount != 0 && place < mKeptRecIDs.size() && mKeptRecIDs[place] == inRecID;
     }
 
     struct KeptNumber {
@@ -77,7 +77,7 @@ private:
     /// mRecords, once it is a list.
     mutable ArraySet* mList = nullptr;
     /// By position, from 0, the numbers of the kept fields side by side.
-    LargeVector<std::uint64_t> mNumbers;
+    LargeBuffer<std::uint64_t> mNumbers;
     /// Non-zero where the record is NULL, in the same places; empty when none is.
     LargeVector<std::uint8_t> mNulls;
     std::size_t mKeptFieldCount = 0;
