@@ -42,6 +42,16 @@ public:
         return mKeptFieldCount != 0 && place < mKeptRecIDs.size() && mKeptRecIDs[place] == inRecID;
     }
 
+    /// The same as NextRecID where numbers are kept for the next position; 0, without a move, otherwise.
+    RecID NextKeptRecID() {
+        const std::size_t place = mPosition;
+        if (mKeptFieldCount == 0 || place >= mKeptRecIDs.size()) {
+            return 0;
+        }
+        ++mPosition;
+        return mKeptRecIDs[place];
+    }
+
     struct KeptNumber {
         bool isNull;
         std::uint64_t number;

@@ -317,12 +317,11 @@ bool Table_Indirect::IsKeptColumn(const I_FieldEx& inColumn) const {
                                [&](const KeptColumns::Column& inKept) { return inKept.column == &inColumn; });
 }
 
-void Table_Indirect::PutKeptNumbers() {
-    const std::uint32_t position = mSelection.get_Position();
+void Table_Indirect::PutKeptNumbers(std::uint32_t inPosition) {
     for (std::size_t at = 0; at < mKept->columns.size(); ++at) {
         const KeptColumns::Column& kept = mKept->columns[at];
         I_Value& value = *kept.column->get_Value();
-        if (const TableStorage_ArraySet::KeptNumber number = mSelection.KeptNumberAt(position, at);
+        if (const TableStorage_ArraySet::KeptNumber number = mSelection.KeptNumberAt(inPosition, at);
             number.isNull) {
             value.put_IsNull(true);
         } else {
@@ -504,7 +503,7 @@ void Table_Indirect::ReadRecord() {
     // The pass that may keep the numbers takes the storage lock for each of its batches in turn.
     const bool takesKept = TakesKeptNumbers();
     if (takesKept && mKept->areAllColumns) {
-        ReadKeptRecord();
+        ReadKeptRecord(get_RecID());
         return;
     }
     // Each column's pins take the storage lock in turn; where the columns only read pages, the first pin
@@ -526,39 +525,40 @@ void Table_Indirect::ReadRecord() {
             get_Record()->ReadFields({&field, 1});
         }
     }
-    PutKeptNumbers();
+    PutKeptNumbers(mSelection.get_Position());
 }
 
 bool Table_Indirect::NextRecord() {
-    if (!mKept || !mKept->isKept || !mKept->areAllColumns || get_RecID() == 0) {
+    if (!mKept || !mKept->areAllColumns || get_RecID() == 0) {
         return Table_Derived::NextRecord();
     }
     // The road of a read that finds every column kept, without the steps that only the others need.
-    const RecID recID = mSelection.NextRecID();
+    const RecID recID = mSelection.NextKeptRecID();
     if (recID == 0) {
-        return false;
+        return Table_Derived::NextRecord();
     }
     get_Record()->put_RecID(recID);
     mFirstRead.reset();
-    if (!TakesKeptNumbers()) {
+    if (!AreKeptNumbersCurrent()) {
+        mKept.reset();
         ReadRecord();
         return true;
     }
-    ReadKeptRecord();
+    ReadKeptRecord(recID);
     return true;
 }
 
-void Table_Indirect::ReadKeptRecord() {
-    const std::uint32_t place = mSelection.get_Position() - 1;
-    if (place % kPrefetchedCount == 0) {
-        PrefetchLiveMarksAhead(place);
+void Table_Indirect::ReadKeptRecord(RecID inRecID) {
+    const std::uint32_t position = mSelection.get_Position();
+    if ((position - 1) % kPrefetchedCount == 0) {
+        PrefetchLiveMarksAhead(position - 1);
     }
     mRootEncryption->CheckEncryptionKeyOfOwner();
     // The test alone, with the check's own failure where it fails.
-    if (const RecID recID = get_RecID(); !mRoot.get_RecordExists(recID)) {
-        mRoot.CheckRecordExists(recID);
+    if (!mRoot.get_RecordExists(inRecID)) {
+        mRoot.CheckRecordExists(inRecID);
     }
-    PutKeptNumbers();
+    PutKeptNumbers(position);
 }
 
 // Keeping the table for another selection

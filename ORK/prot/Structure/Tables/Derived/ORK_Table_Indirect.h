@@ -162,10 +162,10 @@ private:
     /// Whether the kept fields' files are as the selection read them; only once it has.
     bool AreKeptNumbersCurrent();
     bool IsKeptColumn(const I_FieldEx& inColumn) const;
-    /// Gives each kept column its value for the current record; only where TakesKeptNumbers.
-    void PutKeptNumbers();
-    /// Checks and fills the current record where every column is kept and TakesKeptNumbers.
-    void ReadKeptRecord();
+    /// Gives each kept column its value for the current record, at inPosition; only where TakesKeptNumbers.
+    void PutKeptNumbers(std::uint32_t inPosition);
+    /// Checks and fills the current record, inRecID, where every column is kept and TakesKeptNumbers.
+    void ReadKeptRecord(RecID inRecID);
     /// The field itself or, for one of a joined table, its column in the join.
     I_FieldEx* ToOwnRecIDs(I_FieldEx& inField, std::uint32_t inTablePosition);
     void RemoveColumn(I_FieldEx& ioColumn);
