@@ -86,7 +86,7 @@ private:
 };
 
 /// Asks a predicate about texts. Collating a text costs far more than recognising it, so the answers are
-/// remembered for as long as the column shows few different texts.
+/// remembered for as long as the column shows few different texts, and texts come again.
 class TextTester {
 public:
     TextTester(Predicate_Field& inPredicate, const I_Value& inPattern)
@@ -95,12 +95,14 @@ public:
           mValue(inPattern.Clone(false)) {}
 
     bool Test(std::u16string_view inText) {
-        if (mAnswers.size() == kMostRemembered) {
+        if (!mIsRemembering) {
             return Ask(inText);
         }
         const std::uint32_t number = mTexts.Add(std::as_bytes(std::span(inText)));
         if (number == mAnswers.size()) {
-            mAnswers.push_back(Ask(inText));
+            Remember(Ask(inText));
+        } else {
+            ++mRepeatCount;
         }
         return mAnswers[number];
     }
@@ -109,18 +111,32 @@ public:
     /// does not lie on a boundary of two.
     bool TestStored(StoredBytes inStored) {
         const StoredBytes text = inStored.first(inStored.size() & ~std::size_t{1});
-        if (mAnswers.size() == kMostRemembered) {
+        if (!mIsRemembering) {
             return Ask(TextOf(text));
         }
         const std::uint32_t number = mTexts.Add(std::as_bytes(text));
         if (number == mAnswers.size()) {
-            mAnswers.push_back(Ask(TextOf(text)));
+            Remember(Ask(TextOf(text)));
+        } else {
+            ++mRepeatCount;
         }
         return mAnswers[number];
     }
 
 private:
     static constexpr std::size_t kMostRemembered = 4096;
+    /// How many new texts pass between two looks at whether remembering pays: it does while texts come again
+    /// at least once for every eight new ones, as the texts of a column of fewer than about 4,000 do, where
+    /// the first thousand met are about a fourth of all.
+    static constexpr std::size_t kTextsBetweenLooks = 1024;
+    static constexpr std::size_t kNewTextsForEachRepeat = 8;
+
+    void Remember(bool inAnswer) {
+        mAnswers.push_back(inAnswer);
+        const std::size_t count = mAnswers.size();
+        mIsRemembering = count < kMostRemembered &&
+                         (count % kTextsBetweenLooks != 0 || mRepeatCount * kNewTextsForEachRepeat >= count);
+    }
 
     /// Stored bytes need not lie on a boundary of two; those that do are read in place.
     std::u16string_view TextOf(StoredBytes inText) {
@@ -147,6 +163,9 @@ private:
     const smart_ptr<I_Value> mValue;
     DistinctValues mTexts;
     std::vector<bool> mAnswers;
+    /// The texts met again, which the answers spared a question.
+    std::size_t mRepeatCount = 0;
+    bool mIsRemembering = true;
     std::u16string mText;
 };
 
