@@ -216,6 +216,14 @@ Collator_ICU::Collator_ICU(Handle inHandle)
 Collator_ICU::Collator_ICU(const RootOrder& inRoot)
     : mRoot(inRoot), mHasPlainAscii(IsPlainAsciiUnder(mRoot->attributes)) {}
 
+void Collator_ICU::OpenAhead() const noexcept {
+    try {
+        Opened();
+    } catch (const std::exception&) {
+        // The first comparison or sort key opens it again, and reports the failure then.
+    }
+}
+
 const UCollator* Collator_ICU::Open() const {
     const std::scoped_lock lock(mOpening);
     if (!mIsOpen.load(std::memory_order_relaxed)) {

@@ -36,6 +36,7 @@ public:
     bool IsEqual(const I_Collator* inOther) const override;
     std::unique_ptr<I_Collator> Clone() const override;
     const UCollator* get_Handle() const override { return Opened(); }
+    void OpenAhead() const noexcept override;
 
     bool get_HasPlainAscii() const { return mHasPlainAscii; }
     /// Whether the order is the root's under the attributes, which the collator then keeps itself.

@@ -80,6 +80,11 @@ public:
     virtual std::unique_ptr<I_Collator> Clone() const = 0;
 
     virtual const UCollator* get_Handle() const = 0;
+
+    /// Does now what the first comparison or sort key would otherwise do before its answer, such as loading
+    /// the collation library, so that another thread may do it ahead of them. A failure is left for them to
+    /// meet.
+    virtual void OpenAhead() const noexcept {}
 };
 
 /// The collator of the calling thread's system localizable.

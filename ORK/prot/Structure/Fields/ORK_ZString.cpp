@@ -13,6 +13,7 @@
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/RowSets/RowSetIterator.h"
+#include "ZShared/Threads/AheadJob.h"
 #include "ZShared/Unicode/I_Converter.h"
 #include "ZShared/Values/ValueFactory.h"
 
@@ -395,6 +396,12 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
             outWindow.hasNull = storage.ReadNulls(outWindow.recIDs, outWindow.nulls);
         }
     };
+    // The texts' ranks are found by their sort keys, the first of which may load the collation library: a
+    // kernel thread does that while the pages are read and the texts numbered.
+    AheadJob openingCollator;
+    if (inCollator) {
+        openingCollator.Start([inCollator] { inCollator->OpenAhead(); });
+    }
     Window next;
     prepare(0, next);
     while (next.isReady && !next.recIDs.empty()) {
@@ -482,6 +489,7 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
         AppendTextSortKey({reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / sizeof(char16_t)},
                           inCollator, ioSortKey);
     };
+    openingCollator.Finish();
     const DistinctValues::Ranks ranks = all.RankBySortKeys(appendSortKey);
     // Records that follow each other are each met once, so that each range writes numbers of its own. The
     // numbers, a byte a record, take at most an eighth of the cache, so that those of several columns stay
