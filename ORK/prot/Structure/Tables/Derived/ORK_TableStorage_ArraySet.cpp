@@ -31,21 +31,16 @@ void ReadNumbers(I_FieldEx& inField, bool inIsReal, std::span<const RecID> inBat
     }
 }
 
-/// Copies the inWidth items of each place, counted from 1, to the next inWidth items of outByRow. The places
-/// lie anywhere, so each asks for those a few places ahead, and several waits for memory overlap.
+/// Copies the item of each place, counted from 1, to the next item of outByRow. The places lie anywhere, so
+/// each asks for the one a few places ahead, and several waits for memory overlap.
 template <class Item>
-void GatherByPlace(std::span<const std::uint32_t> inPlaces, const Item* inByPlace, std::size_t inWidth,
-                   Item* outByRow) {
+void GatherByPlace(std::span<const std::uint32_t> inPlaces, const Item* inByPlace, Item* outByRow) {
     constexpr std::size_t kAhead = 16;
     for (std::size_t at = 0; at < inPlaces.size(); ++at) {
         if (at + kAhead < inPlaces.size()) {
-            __builtin_prefetch(inByPlace + (inPlaces[at + kAhead] - std::size_t{1}) * inWidth);
+            __builtin_prefetch(inByPlace + (inPlaces[at + kAhead] - 1));
         }
-        const Item* from = inByPlace + (inPlaces[at] - std::size_t{1}) * inWidth;
-        // A loop of its own: a call to copy a few bytes would cost more than the copy.
-        for (std::size_t item = 0; item < inWidth; ++item) {
-            outByRow[at * inWidth + item] = from[item];
-        }
+        outByRow[at] = inByPlace[inPlaces[at] - 1];
     }
 }
 
@@ -67,45 +62,59 @@ void TableStorage_ArraySet::KeepNumbers(std::span<I_FieldEx* const> inFields) {
     if (list.empty() || inFields.empty() || records.get_MaxValue() > rootSize) {
         return;
     }
-    const std::size_t width = inFields.size();
-    // A record's numbers lie side by side, so that the pass that brings them to its row finds them together.
+    const BitSetIndexes indexes(records);
+    // One field after the other, so that only one field's numbers by record are held beside those kept.
+    for (I_FieldEx* field : inFields) {
+        mKept.push_back(KeepNumbersOf(*field, records, indexes));
+    }
+    mKeptRecIDs = list;
+}
+
+TableStorage_ArraySet::KeptField TableStorage_ArraySet::KeepNumbersOf(I_FieldEx& inField,
+                                                                      const BitSet& inRecords,
+                                                                      const BitSetIndexes& inIndexes) {
+    const I_Value& pattern = *inField.get_Value();
+    const bool isReal = IsReal(pattern.get_Category());
+    // A number of at most 32 bits is kept in 32: what becomes of it needs no more.
+    return !isReal && pattern.get_StorageSize() <= sizeof(std::uint32_t)
+               ? KeptField{.narrow = KeepNumbersAs<std::uint32_t>(inField, isReal, inRecords, inIndexes)}
+               : KeptField{.numbers = KeepNumbersAs<std::uint64_t>(inField, isReal, inRecords, inIndexes)};
+}
+
+template <class Number>
+TableStorage_ArraySet::KeptNumbers<Number> TableStorage_ArraySet::KeepNumbersAs(
+    I_FieldEx& inField, bool inIsReal, const BitSet& inRecords, const BitSetIndexes& inIndexes) {
     // Every place is written, so the memory is not cleared first.
-    const std::size_t recordCount = records.get_Count();
-    const LargeBuffer<std::uint64_t> byRecord = MakeLargeBuffer<std::uint64_t>(recordCount * width);
+    const std::size_t recordCount = inRecords.get_Count();
+    const LargeBuffer<Number> byRecord = MakeLargeBuffer<Number>(recordCount);
     LargeVector<std::uint8_t> nullsByRecord;
     std::array<RecID, kRecordBatchSize> batch;
     std::array<std::uint64_t, kRecordBatchSize> numbers;
     std::array<std::uint8_t, kRecordBatchSize> nulls;
     RecID after = 0;
     for (std::size_t first = 0; first < recordCount;) {
-        const std::span recIDs = std::span(batch).first(records.ReadItems(after, batch));
-        for (std::size_t field = 0; field < width; ++field) {
-            I_FieldEx& source = *inFields[field];
-            const std::span nullMarks = std::span(nulls).first(recIDs.size());
-            ReadNumbers(source, IsReal(source.get_Value()->get_Category()), recIDs,
-                        std::span(numbers).first(recIDs.size()), nullMarks);
-            for (std::size_t at = 0; at < recIDs.size(); ++at) {
-                byRecord[(first + at) * width + field] = numbers[at];
-            }
-            if (nullsByRecord.empty() &&
-                std::ranges::any_of(nullMarks, [](std::uint8_t inNull) { return inNull != 0; })) {
-                nullsByRecord = MakeLargeVector<std::uint8_t>(recordCount * width);
-            }
-            if (!nullsByRecord.empty()) {
-                for (std::size_t at = 0; at < recIDs.size(); ++at) {
-                    nullsByRecord[(first + at) * width + field] = nullMarks[at];
-                }
-            }
+        const std::span recIDs = std::span(batch).first(inRecords.ReadItems(after, batch));
+        const std::span nullMarks = std::span(nulls).first(recIDs.size());
+        ReadNumbers(inField, inIsReal, recIDs, std::span(numbers).first(recIDs.size()), nullMarks);
+        std::transform(numbers.begin(), numbers.begin() + static_cast<std::ptrdiff_t>(recIDs.size()),
+                       byRecord.get() + first,
+                       [](std::uint64_t inNumber) { return static_cast<Number>(inNumber); });
+        if (nullsByRecord.empty() &&
+            std::ranges::any_of(nullMarks, [](std::uint8_t inNull) { return inNull != 0; })) {
+            nullsByRecord = MakeLargeVector<std::uint8_t>(recordCount);
+        }
+        if (!nullsByRecord.empty()) {
+            std::ranges::copy(nullMarks, nullsByRecord.begin() + static_cast<std::ptrdiff_t>(first));
         }
         after = recIDs.back();
         first += recIDs.size();
     }
-    mNumbers = MakeLargeBuffer<std::uint64_t>(list.size() * width);
+    const std::span<const RecID> list = get_ArraySet().get_Items();
+    KeptNumbers<Number> kept{MakeLargeBuffer<Number>(list.size()), {}};
     if (!nullsByRecord.empty()) {
-        mNulls = MakeLargeVector<std::uint8_t>(list.size() * width);
+        kept.nulls = MakeLargeVector<std::uint8_t>(list.size());
     }
-    const BitSetIndexes indexes(records);
-    const bool isFull = records.get_IsFull();
+    const bool isFull = inRecords.get_IsFull();
     const std::size_t ranges = CountRangesToShareOut(list.size(), kRowsToKeepNumbersShared);
     ShareOutRanges(list.size(), ranges, [&](std::size_t, std::size_t inFirst, std::size_t inEnd) {
         std::array<std::uint32_t, kRecordBatchSize> indexOf;
@@ -115,22 +124,19 @@ void TableStorage_ArraySet::KeepNumbers(std::span<I_FieldEx* const> inFields) {
             const std::span<const std::uint32_t> places =
                 isFull ? list.subspan(from, size) : std::span(indexOf).first(size);
             if (!isFull) {
-                indexes.FindIndexes(list.subspan(from, size), std::span(indexOf).first(size));
+                inIndexes.FindIndexes(list.subspan(from, size), std::span(indexOf).first(size));
             }
-            GatherByPlace(places, byRecord.get(), width, &mNumbers[from * width]);
-            if (!mNulls.empty()) {
-                GatherByPlace(places, nullsByRecord.data(), width, &mNulls[from * width]);
+            GatherByPlace(places, byRecord.get(), &kept.numbers[from]);
+            if (!kept.nulls.empty()) {
+                GatherByPlace(places, nullsByRecord.data(), &kept.nulls[from]);
             }
         }
     });
-    mKeptFieldCount = width;
-    mKeptRecIDs = list;
+    return kept;
 }
 
 void TableStorage_ArraySet::ForgetNumbers() {
-    mNumbers.reset();
-    mNulls = {};
-    mKeptFieldCount = 0;
+    mKept.clear();
     mKeptRecIDs = {};
 }
 

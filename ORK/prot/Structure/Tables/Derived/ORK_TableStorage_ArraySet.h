@@ -8,6 +8,8 @@
 
 namespace ork {
 
+class BitSet;
+class BitSetIndexes;
 class I_FieldEx;
 
 /// The selection of an indirect table: an ordered list of records of its root table. A bit set stays one
@@ -34,18 +36,18 @@ public:
     /// in the list: what its ReadIntegers answers or, for reals, the bits of what its ReadDoubles answers.
     /// Keeps none where the list holds a record beyond the root table's.
     void KeepNumbers(std::span<I_FieldEx* const> inFields);
-    bool get_KeepsNumbers() const { return mKeptFieldCount != 0; }
+    bool get_KeepsNumbers() const { return !mKept.empty(); }
 
     /// Whether numbers are kept for the position, counted from 1, and the list holds inRecID there.
     bool KeepsNumbersAt(std::uint32_t inPosition, RecID inRecID) const {
         const std::size_t place = inPosition - std::size_t{1};
-        return mKeptFieldCount != 0 && place < mKeptRecIDs.size() && mKeptRecIDs[place] == inRecID;
+        return !mKept.empty() && place < mKeptRecIDs.size() && mKeptRecIDs[place] == inRecID;
     }
 
     /// The same as NextRecID where numbers are kept for the next position; 0, without a move, otherwise.
     RecID NextKeptRecID() {
         const std::size_t place = mPosition;
-        if (mKeptFieldCount == 0 || place >= mKeptRecIDs.size()) {
+        if (mKept.empty() || place >= mKeptRecIDs.size()) {
             return 0;
         }
         ++mPosition;
@@ -59,8 +61,12 @@ public:
     /// What was kept for the position of the field that came inField-th to KeepNumbers; only where
     /// KeepsNumbersAt.
     KeptNumber KeptNumberAt(std::uint32_t inPosition, std::size_t inField) const {
-        const std::size_t place = (inPosition - std::size_t{1}) * mKeptFieldCount + inField;
-        return {.isNull = !mNulls.empty() && mNulls[place] != 0, .number = mNumbers[place]};
+        const std::size_t place = inPosition - std::size_t{1};
+        const KeptField& field = mKept[inField];
+        const LargeVector<std::uint8_t>& nulls =
+            field.numbers.numbers ? field.numbers.nulls : field.narrow.nulls;
+        return {.isNull = !nulls.empty() && nulls[place] != 0,
+                .number = field.numbers.numbers ? field.numbers.numbers[place] : field.narrow.numbers[place]};
     }
 
     RecID RecIDAt(std::uint32_t inPosition) const override { return get_ArraySet().get_ItemAt(inPosition); }
@@ -80,17 +86,32 @@ public:
                           std::span<RecID> outRecIDs) const override;
 
 private:
+    /// A kept field's numbers by position, from 0, and non-zero where the record is NULL; no marks when none
+    /// is.
+    template <class Number>
+    struct KeptNumbers {
+        LargeBuffer<Number> numbers;
+        LargeVector<std::uint8_t> nulls;
+    };
+    /// Those of a number of at most 32 bits keep their lower 32 bits, which are all that it becomes of them;
+    /// the others keep what KeepNumbers says.
+    struct KeptField {
+        KeptNumbers<std::uint64_t> numbers;
+        KeptNumbers<std::uint32_t> narrow;
+    };
+
+    KeptField KeepNumbersOf(I_FieldEx& inField, const BitSet& inRecords, const BitSetIndexes& inIndexes);
+    template <class Number>
+    KeptNumbers<Number> KeepNumbersAs(I_FieldEx& inField, bool inIsReal, const BitSet& inRecords,
+                                      const BitSetIndexes& inIndexes);
     void ForgetNumbers();
 
     const I_TableEx& mRoot;
     mutable smart_ptr<I_RowSet> mRecords;
     /// mRecords, once it is a list.
     mutable ArraySet* mList = nullptr;
-    /// By position, from 0, the numbers of the kept fields side by side.
-    LargeBuffer<std::uint64_t> mNumbers;
-    /// Non-zero where the record is NULL, in the same places; empty when none is.
-    LargeVector<std::uint8_t> mNulls;
-    std::size_t mKeptFieldCount = 0;
+    /// In the order of the fields given to KeepNumbers.
+    std::vector<KeptField> mKept;
     /// The list's items while it keeps numbers, which it does only while the list stays as it is.
     std::span<const RecID> mKeptRecIDs;
 };
