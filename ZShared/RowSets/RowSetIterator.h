@@ -78,6 +78,34 @@ inline std::default_sentinel_t end(const I_RowSet&) {
 /// The most records that a loop over a column takes at a time: few enough to stay in the processor's cache.
 inline constexpr std::size_t kRecordBatchSize = 1024;
 
+/// Whether the RecIDs are one run of records that follow each other, none of them 0.
+inline bool IsRunOfRecords(std::span<const RecID> inRecIDs) {
+    if (inRecIDs.empty() || inRecIDs.front() == 0) {
+        return false;
+    }
+    const RecID first = inRecIDs.front();
+    // Records with a gap among them, as a filter leaves, end past where a run would: told at once, rather
+    // than after a look at each of them.
+    if (inRecIDs.size() - 1 > UINT32_MAX - first ||
+        inRecIDs.back() != first + static_cast<RecID>(inRecIDs.size() - 1)) {
+        return false;
+    }
+    // The rest is looked at without a branch for each record, eight at a step, which the compiler turns into
+    // a few instructions on several records at once.
+    constexpr std::size_t kStep = 8;
+    RecID differences = 0;
+    std::size_t at = 0;
+    for (; at + kStep <= inRecIDs.size(); at += kStep) {
+        for (std::size_t lane = 0; lane < kStep; ++lane) {
+            differences |= inRecIDs[at + lane] ^ static_cast<RecID>(first + at + lane);
+        }
+    }
+    for (; at < inRecIDs.size(); ++at) {
+        differences |= inRecIDs[at] ^ static_cast<RecID>(first + at);
+    }
+    return differences == 0;
+}
+
 /// Hands the items to inVisit in their order, as spans of at most kRecordBatchSize.
 template <class Visit>
 void ForEachBatchOf(std::span<const RecID> inItems, Visit&& inVisit) {

@@ -262,25 +262,6 @@ inline constexpr std::size_t kReadAhead = 16;
 /// on its way, more so on a machine whose other work holds the memory busy.
 inline constexpr std::size_t kFetchDistance = 32;
 
-/// Whether the RecIDs are one run of records that follow each other, none of them 0.
-inline bool IsRunOfRecords(std::span<const RecID> inRecIDs) {
-    if (inRecIDs.empty() || inRecIDs.front() == 0) {
-        return false;
-    }
-    const RecID first = inRecIDs.front();
-    // Records with a gap among them, as a filter leaves, end past where a run would: told at once, rather
-    // than after a look at each of them.
-    if (inRecIDs.size() - 1 > UINT32_MAX - first ||
-        inRecIDs.back() != first + static_cast<RecID>(inRecIDs.size() - 1)) {
-        return false;
-    }
-    bool inRun = true;
-    for (std::size_t i = 0; i < inRecIDs.size(); ++i) {
-        inRun &= inRecIDs[i] - static_cast<RecID>(i) == first;
-    }
-    return inRun;
-}
-
 /// Reads the numbers of records that follow each other a page at a time.
 template <class T, class Result>
 void ReadNumbersOfRun(PageBatchReader& ioPages, RecID inFirst, bool inSwap, std::span<Result> outNumbers) {

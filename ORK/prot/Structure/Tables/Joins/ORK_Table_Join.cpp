@@ -14,18 +14,7 @@ namespace {
 
 /// Whether each row follows the one before it, and all lie between 1 and inCount.
 bool IsRunOfRows(std::span<const RecID> inRows, std::size_t inCount) {
-    if (inRows.empty() || inRows.front() == 0 || inRows.back() > inCount || inRows.back() < inRows.front() ||
-        inRows.back() - inRows.front() != inRows.size() - 1) {
-        return false;
-    }
-    // Rows with a gap among them mostly end past where a run would, and are told above. The rest is looked
-    // at without a branch for each row, so that the loop runs on several rows at once.
-    const RecID first = inRows.front();
-    bool isRun = true;
-    for (std::size_t at = 0; at < inRows.size(); ++at) {
-        isRun &= inRows[at] - static_cast<RecID>(at) == first;
-    }
-    return isRun;
+    return IsRunOfRecords(inRows) && inRows.back() <= inCount;
 }
 
 /// Shows a field of a joined table by row number.
