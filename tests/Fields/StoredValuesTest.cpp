@@ -2,6 +2,7 @@
 #include <limits>
 #include <numeric>
 #include <optional>
+#include <random>
 
 #include "ORK/prot/Structure/Indexes/Keys/ORK_Ordinals.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_SortKeys.h"
@@ -210,6 +211,33 @@ TEST_P(StoredValuesTest, BatchReadsOfRecordsOverSeveralPagesGiveEachRecordsValue
     for (const EValueType type : {kDouble, kLong, kShort}) {
         SCOPED_TRACE(Type2String(type));
         CheckBatchReaders(*Table("n").get_FieldPtr(NameOf(type)), recIDs);
+    }
+}
+
+/// Records at random over more pages than a batch has records by far, as the rows of a join read those of its
+/// larger table, are read as scattered ones, with 0 among them: from pages that are still on disk, and then
+/// from pages in memory.
+TEST_P(StoredValuesTest, BatchReadsOfScatteredRecordsGiveEachRecordsValue) {
+    const auto table = mDatabase->CreateTableEx("n");
+    const FieldFlags flags = kFieldNullable | (GetParam() == EStore::kCompressed ? kFieldCompressed : 0);
+    for (const EValueType type : {kDouble, kLong}) {
+        table->CreateFieldEx(NameOf(type), type, flags);
+    }
+    constexpr RecID kRecords = 100000;
+    for (int i = 1; i <= static_cast<int>(kRecords); ++i) {
+        AddRow(*table, {std::to_string(i * 7 - 400000), i % 11 == 0 ? "NULL" : std::to_string(i * 3 - 100)});
+    }
+    std::mt19937 dice(7);
+    RecIDs scattered(3000);
+    for (RecID& recID : scattered) {
+        recID = dice() % 40 == 0 ? 0 : 1 + dice() % kRecords;
+    }
+    Reopen();
+    for (const char* pages : {"on disk", "in memory"}) {
+        for (const EValueType type : {kDouble, kLong}) {
+            SCOPED_TRACE(std::string(Type2String(type)) + ", pages " + pages);
+            CheckBatchReaders(*Table("n").get_FieldPtr(NameOf(type)), scattered);
+        }
     }
 }
 

@@ -42,6 +42,18 @@ public:
     /// StPrefetchTogether, at that scope's end.
     void Prefetch(std::uint64_t inOffset) const;
 
+    /// The header of a page that is in memory, or null; nothing is loaded, and the page is not marked as
+    /// used.
+    PageHeader* FindInMemory(std::uint64_t inNumber) const { return mAspect.FindPage(inNumber * kPageSize); }
+    /// View of a page that FindInMemory gave, while no page has been loaded since, but for the count of pages
+    /// found, which the caller keeps itself and passes to CountFound: counted here, each view would wait for
+    /// the one before it.
+    static const std::uint8_t* ViewFoundUncounted(PageHeader& ioPage) {
+        ioPage.wasUsed = true;
+        return ioPage.bytes;
+    }
+    void CountFound(std::uint64_t inCount) { mFoundCount += inCount; }
+
 private:
     friend class StPrefetchTogether;
 

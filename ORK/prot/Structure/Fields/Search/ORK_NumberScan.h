@@ -1,12 +1,14 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <optional>
 #include <vector>
 
+#include "ORK/prot/LowLevel/Cache/ORK_PageBatchReader.h"
 #include "ORK/prot/LowLevel/Cache/ORK_StorageLock.h"
 #include "ORK/prot/Structure/Fields/Search/ORK_ValuePredicates.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
@@ -257,11 +259,6 @@ void FilterByIntervals(LogicalFile_Imp& inFile, BitSet& ioRecords, std::uint32_t
 /// How many records ahead a read of scattered records asks for the page of a later one.
 inline constexpr std::size_t kReadAhead = 16;
 
-/// How many records ahead a read of scattered records on one thread asks for the number of a later one. Its
-/// loop takes few instructions for each record, so that a fetch asked for kReadAhead records ahead is still
-/// on its way, more so on a machine whose other work holds the memory busy.
-inline constexpr std::size_t kFetchDistance = 32;
-
 /// Reads the numbers of records that follow each other a page at a time.
 template <class T, class Result>
 void ReadNumbersOfRun(PageBatchReader& ioPages, RecID inFirst, bool inSwap, std::span<Result> outNumbers) {
@@ -314,52 +311,72 @@ void ReadNumbersByPage(PageBatchReader& ioPages, std::span<const RecID> inRecIDs
     }
 }
 
-/// With inFetchesAhead, each record asks for the page of the one kFetchDistance places later, which costs a
-/// little for each record and pays only where they change pages every few records.
-template <class T, bool inFetchesAhead, class Result>
-void ReadNumbersOf(LogicalFile_Imp& inFile, std::span<const RecID> inRecIDs, std::span<Result> outNumbers) {
+/// Reads the numbers of scattered records a group at a time: the pages of the group's records are found, and
+/// the lines of their headers and numbers asked for, before any number is read, so that the waits for memory
+/// overlap as far as the processor allows and each record's page is looked up once. A group with a record
+/// whose page is not in memory, or lies past the end of the file, reads page by page, which loads it. RecID 0
+/// reads as 0.
+template <class T, bool inSwap, class Result>
+void ReadScatteredNumbers(PageBatchReader& ioPages, std::span<const RecID> inRecIDs,
+                          std::span<Result> outNumbers) {
     constexpr std::uint32_t kPerPage = kPageSize / sizeof(T);
-    const bool swap = inFile.get_NeedByteSwap();
-    PageBatchReader pages = inFile.BeginBatch();
-    if constexpr (!inFetchesAhead) {
-        if (IsRunOfRecords(inRecIDs)) {
-            return ReadNumbersOfRun<T>(pages, inRecIDs.front(), swap, outNumbers);
-        }
-        return swap ? ReadNumbersByPage<T, true>(pages, inRecIDs, outNumbers)
-                    : ReadNumbersByPage<T, false>(pages, inRecIDs, outNumbers);
-    }
+    // Enough for the misses that a processor keeps on their way at once, few enough that the lines asked
+    // for stay in its nearest cache until they are read.
+    constexpr std::size_t kGroupSize = 128;
+    std::array<PageHeader*, kGroupSize> headers;
     const std::uint8_t* page = nullptr;
     std::uint32_t pageNumber = UINT32_MAX;
-    std::uint32_t askedPage = UINT32_MAX;
+    std::uint64_t foundCount = 0;
+    for (std::size_t first = 0; first < inRecIDs.size(); first += kGroupSize) {
+        const std::span<const RecID> group =
+            inRecIDs.subspan(first, std::min(kGroupSize, inRecIDs.size() - first));
+        bool isInMemory = true;
+        for (std::size_t at = 0; at < group.size(); ++at) {
+            // RecID 0 wraps round to a slot past the end of any file.
+            const std::uint32_t slot = group[at] - 1;
+            PageHeader* header = ioPages.FindInMemory(slot / kPerPage);
+            headers[at] = header;
+            if (header) {
+                __builtin_prefetch(header, 1);
+                __builtin_prefetch(FindBytes(*header) + slot % kPerPage * sizeof(T));
+            } else {
+                isInMemory &= group[at] == 0;
+            }
+        }
+        for (std::size_t at = 0; at < group.size(); ++at) {
+            Result& number = outNumbers[first + at];
+            if (group[at] == 0) [[unlikely]] {
+                number = 0;
+                continue;
+            }
+            const std::uint32_t slot = group[at] - 1;
+            if (slot / kPerPage != pageNumber) {
+                pageNumber = slot / kPerPage;
+                foundCount += isInMemory ? 1 : 0;
+                page =
+                    isInMemory ? PageBatchReader::ViewFoundUncounted(*headers[at]) : ioPages.View(pageNumber);
+            }
+            number = static_cast<Result>(LoadNumber<T>(page + slot % kPerPage * sizeof(T), inSwap));
+        }
+    }
+    ioPages.CountFound(foundCount);
+}
+
+/// With inFetchesAhead, the records are read as scattered ones, which costs a little for each record and pays
+/// only where they change pages every few records.
+template <class T, bool inFetchesAhead, class Result>
+void ReadNumbersOf(LogicalFile_Imp& inFile, std::span<const RecID> inRecIDs, std::span<Result> outNumbers) {
+    const bool swap = inFile.get_NeedByteSwap();
+    PageBatchReader pages = inFile.BeginBatch();
     if constexpr (inFetchesAhead) {
-        // The records before the first that the loop asks for ahead would each wait in turn.
-        for (const RecID recID : inRecIDs.first(std::min(kFetchDistance, inRecIDs.size()))) {
-            if (recID != 0) {
-                pages.Prefetch(std::uint64_t{recID - 1} * sizeof(T));
-            }
-        }
+        return swap ? ReadScatteredNumbers<T, true>(pages, inRecIDs, outNumbers)
+                    : ReadScatteredNumbers<T, false>(pages, inRecIDs, outNumbers);
     }
-    for (std::size_t i = 0; i < inRecIDs.size(); ++i) {
-        if constexpr (inFetchesAhead) {
-            if (i + kFetchDistance < inRecIDs.size() && inRecIDs[i + kFetchDistance] != 0) {
-                const std::uint32_t ahead = inRecIDs[i + kFetchDistance] - 1;
-                if (ahead / kPerPage != askedPage) {
-                    askedPage = ahead / kPerPage;
-                    pages.Prefetch(std::uint64_t{ahead} * sizeof(T));
-                }
-            }
-        }
-        if (inRecIDs[i] == 0) [[unlikely]] {
-            outNumbers[i] = 0;
-            continue;
-        }
-        const std::uint32_t slot = inRecIDs[i] - 1;
-        if (slot / kPerPage != pageNumber) {
-            pageNumber = slot / kPerPage;
-            page = pages.View(pageNumber);
-        }
-        outNumbers[i] = static_cast<Result>(LoadNumber<T>(page + slot % kPerPage * sizeof(T), swap));
+    if (IsRunOfRecords(inRecIDs)) {
+        return ReadNumbersOfRun<T>(pages, inRecIDs.front(), swap, outNumbers);
     }
+    return swap ? ReadNumbersByPage<T, true>(pages, inRecIDs, outNumbers)
+                : ReadNumbersByPage<T, false>(pages, inRecIDs, outNumbers);
 }
 
 /// Reads the numbers of many records spread over a file, on the kernel's workers as well as the calling
