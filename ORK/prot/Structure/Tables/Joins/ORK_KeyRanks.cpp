@@ -90,19 +90,25 @@ public:
         return inNumber - mLeast <= mSpread ? static_cast<std::uint32_t>(inNumber - mLeast + 1) : 0;
     }
 
-    /// The ranks of a batch of numbers, 0 for those flagged absent. Without a table the loop has no branch,
-    /// so that it runs on several numbers at once.
-    void RankBatch(std::span<const std::uint64_t> inNumbers, std::span<const std::uint8_t> inAbsent,
-                   std::uint32_t* outRanks) const {
+    /// The ranks of a batch of numbers, 0 for those flagged absent and for those that inToOrdinal(number,
+    /// ordinal) answers false for. Without a table the loop has no branch, so that it runs on several numbers
+    /// at once.
+    template <class Number, class ToOrdinal>
+    void RankBatch(std::span<const Number> inNumbers, std::span<const std::uint8_t> inAbsent,
+                   const ToOrdinal& inToOrdinal, std::uint32_t* outRanks) const {
         if (mTable) {
             for (std::size_t at = 0; at < inNumbers.size(); ++at) {
-                outRanks[at] = inAbsent[at] != 0 ? 0 : (*mTable)(inNumbers[at]);
+                std::uint64_t ordinal = 0;
+                const bool isHeld = inToOrdinal(inNumbers[at], ordinal);
+                outRanks[at] = inAbsent[at] != 0 || !isHeld ? 0 : (*mTable)(ordinal);
             }
             return;
         }
         for (std::size_t at = 0; at < inNumbers.size(); ++at) {
-            const std::uint64_t offset = inNumbers[at] - mLeast;
-            const bool isRanked = (inAbsent[at] == 0) & (offset <= mSpread);
+            std::uint64_t ordinal = 0;
+            const bool isHeld = inToOrdinal(inNumbers[at], ordinal);
+            const std::uint64_t offset = ordinal - mLeast;
+            const bool isRanked = (inAbsent[at] == 0) & isHeld & (offset <= mSpread);
             outRanks[at] = isRanked ? static_cast<std::uint32_t>(offset + 1) : 0;
         }
     }
@@ -114,9 +120,16 @@ private:
     std::uint32_t mHighest = 0;
 };
 
+/// An ordinal is its own.
+bool IsOrdinal(std::uint64_t inNumber, std::uint64_t& outOrdinal) {
+    outOrdinal = inNumber;
+    return true;
+}
+
 Ranks ToRanks(const Ordinals& inKeys, const OrdinalRanker& inRankOf) {
     Ranks ranks = MakeLargeVector<std::uint32_t>(inKeys.numbers.size());
-    inRankOf.RankBatch(inKeys.numbers, inKeys.absent, ranks.data());
+    inRankOf.RankBatch(std::span<const std::uint64_t>(inKeys.numbers), inKeys.absent, IsOrdinal,
+                       ranks.data());
     return ranks;
 }
 
@@ -126,13 +139,11 @@ KeyRanks RankOrdinals(const Ordinals& inLeft, const Ordinals& inRight) {
     return {ToRanks(inLeft, rankOf), ToRanks(inRight, rankOf), rankOf.get_Highest()};
 }
 
-/// Hands inVisit the ordinals of the rows a batch at a time, with the place of the batch's first row and a
-/// flag for each row that has none. inToOrdinal(number, ordinal) sets the ordinal and answers false for a
-/// number that the other side cannot hold.
-template <class Number, class ToOrdinal, class Visit>
-void ReadOrdinals(const KeyColumn& inColumn, ToOrdinal inToOrdinal, Visit inVisit) {
+/// Hands inVisit the numbers of the rows a batch at a time, with the place of the batch's first row and a
+/// flag for each row that has none.
+template <class Number, class Visit>
+void ReadKeys(const KeyColumn& inColumn, Visit inVisit) {
     std::array<Number, kRecordBatchSize> numbers;
-    std::array<std::uint64_t, kRecordBatchSize> ordinals;
     std::array<std::uint8_t, kRecordBatchSize> absent;
     std::size_t row = 0;
     ForEachBatchOf(inColumn.recIDs, [&](std::span<const RecID> inBatch) {
@@ -144,13 +155,7 @@ void ReadOrdinals(const KeyColumn& inColumn, ToOrdinal inToOrdinal, Visit inVisi
             inColumn.field.ReadIntegers(inBatch, std::span(numbers).first(count),
                                         std::span(absent).first(count));
         }
-        for (std::size_t at = 0; at < count; ++at) {
-            std::uint64_t ordinal = 0;
-            const bool isHeld = inToOrdinal(numbers[at], ordinal);
-            ordinals[at] = isHeld ? ordinal : 0;
-            absent[at] |= static_cast<std::uint8_t>(!isHeld);
-        }
-        inVisit(row, std::span<const std::uint64_t>(ordinals).first(count),
+        inVisit(row, std::span<const Number>(numbers).first(count),
                 std::span<const std::uint8_t>(absent).first(count));
         row += count;
     });
@@ -180,30 +185,34 @@ std::optional<std::uint64_t> OrdinalIn(ENumbers inCommon, double inNumber) {
                     : static_cast<std::uint64_t>(inNumber);
 }
 
-/// Hands inVisit the ordinals of the rows in the numbers of inCommon, as ReadOrdinals does.
+/// Hands inVisit(row, numbers, absent, toOrdinal) the rows' numbers as ReadKeys does, with the function that
+/// makes a number's ordinal in the numbers of inCommon and answers false for one that the other side cannot
+/// hold.
 template <class Visit>
 void ReadNumbers(const KeyColumn& inColumn, ENumbers inCommon, Visit inVisit) {
     const ENumbers own = NumbersOf(*inColumn.field.get_Value());
     if (own == ENumbers::kReal) {
-        return ReadOrdinals<double>(
-            inColumn,
-            [=](double inNumber, std::uint64_t& outOrdinal) {
-                const std::optional<std::uint64_t> ordinal = OrdinalIn(inCommon, inNumber);
-                outOrdinal = ordinal.value_or(0);
-                return ordinal.has_value();
-            },
-            inVisit);
+        const auto toOrdinal = [=](double inNumber, std::uint64_t& outOrdinal) {
+            const std::optional<std::uint64_t> ordinal = OrdinalIn(inCommon, inNumber);
+            outOrdinal = ordinal.value_or(0);
+            return ordinal.has_value();
+        };
+        return ReadKeys<double>(inColumn, [&](std::size_t inFirst, std::span<const double> inNumbers,
+                                              std::span<const std::uint8_t> inAbsent) {
+            inVisit(inFirst, inNumbers, inAbsent, toOrdinal);
+        });
     }
-    // Decided once for the column rather than for each number, which leaves the loop without a branch.
+    // Decided once for the column rather than for each number, which leaves the loops without a branch.
     const std::uint64_t flip = inCommon == ENumbers::kSigned ? kOrdinalSignBit : 0;
     const bool holdsNegative = own == inCommon;
-    ReadOrdinals<std::int64_t>(
-        inColumn,
-        [=](std::int64_t inBits, std::uint64_t& outOrdinal) {
-            outOrdinal = static_cast<std::uint64_t>(inBits) ^ flip;
-            return holdsNegative | (inBits >= 0);
-        },
-        inVisit);
+    const auto toOrdinal = [=](std::int64_t inBits, std::uint64_t& outOrdinal) {
+        outOrdinal = static_cast<std::uint64_t>(inBits) ^ flip;
+        return holdsNegative | (inBits >= 0);
+    };
+    ReadKeys<std::int64_t>(inColumn, [&](std::size_t inFirst, std::span<const std::int64_t> inNumbers,
+                                         std::span<const std::uint8_t> inAbsent) {
+        inVisit(inFirst, inNumbers, inAbsent, toOrdinal);
+    });
 }
 
 /// The side with more rows is ranked as it is read, so that its keys are never held: they would be a large
@@ -215,17 +224,20 @@ KeyRanks RankNumbers(const KeyColumn& inLeft, const KeyColumn& inRight, ENumbers
 
     Ordinals fewerKeys(fewer.recIDs.size());
     ReadNumbers(fewer, inCommon,
-                [&](std::size_t inFirst, std::span<const std::uint64_t> inOrdinals,
-                    std::span<const std::uint8_t> inAbsent) {
-                    std::ranges::copy(inOrdinals, fewerKeys.numbers.begin() + inFirst);
-                    std::ranges::copy(inAbsent, fewerKeys.absent.begin() + inFirst);
+                [&](std::size_t inFirst, auto inNumbers, auto inAbsent, const auto& inToOrdinal) {
+                    for (std::size_t at = 0; at < inNumbers.size(); ++at) {
+                        std::uint64_t ordinal = 0;
+                        const bool isHeld = inToOrdinal(inNumbers[at], ordinal);
+                        fewerKeys.numbers[inFirst + at] = isHeld ? ordinal : 0;
+                        fewerKeys.absent[inFirst + at] = inAbsent[at] | static_cast<std::uint8_t>(!isHeld);
+                    }
                 });
     const OrdinalRanker rankOf(fewerKeys, std::uint64_t{inLeft.recIDs.size()} + inRight.recIDs.size());
+    // Each number is made its ordinal and ranked in one loop.
     Ranks moreRanks = MakeLargeVector<std::uint32_t>(more.recIDs.size());
     ReadNumbers(more, inCommon,
-                [&](std::size_t inFirst, std::span<const std::uint64_t> inOrdinals,
-                    std::span<const std::uint8_t> inAbsent) {
-                    rankOf.RankBatch(inOrdinals, inAbsent, moreRanks.data() + inFirst);
+                [&](std::size_t inFirst, auto inNumbers, auto inAbsent, const auto& inToOrdinal) {
+                    rankOf.RankBatch(inNumbers, inAbsent, inToOrdinal, moreRanks.data() + inFirst);
                 });
     Ranks fewerRanks = ToRanks(fewerKeys, rankOf);
     return isLeftFewer ? KeyRanks{std::move(fewerRanks), std::move(moreRanks), rankOf.get_Highest()}
