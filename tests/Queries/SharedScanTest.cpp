@@ -2,6 +2,7 @@
 
 #include "ORK/prot/Structure/Fields/Search/ORK_NumberScan.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
+#include "ORK/publ/Field/ORK_I_FldString.h"
 #include "ORK/publ/Kernel/ORK_I_TaskManager.h"
 #include "ZShared/Objects/Scope.h"
 #include "tests/Support/SqlTest.h"
@@ -129,6 +130,33 @@ TEST_F(SharedScanOfTextsTest, PatternsFindWhatOneThreadAndEachRecordFind) {
         EXPECT_EQ(
             Query(String("SELECT SUM(CASE WHEN ") + condition + " THEN 1 ELSE 0 END) FROM t").at(0).at(0),
             shared.at(0).at(0));
+    }
+}
+
+TEST_F(SharedScanOfTextsTest, TheFieldsSearchesForAPartFindWhatOneThreadFinds) {
+    // Searches of a start, an end or a part take the shared scan too, under the collation's rules.
+    const smart_ptr<I_Field> field = mDatabase->get_Table(u"t")->get_Field(u"note");
+    auto* const texts = QueryAs<I_FldString>(field);
+    ASSERT_TRUE(texts);
+    using Search = smart_ptr<I_RowSet> (I_FldString::*)(const I_Value&, I_RowSet*, ESearch);
+    const auto itemsOf = [](const smart_ptr<I_RowSet>& inFound) {
+        std::vector<RecID> items;
+        for (const RecID recID : inFound ? *inFound : *MakeRef<ArraySet>()) {
+            items.push_back(recID);
+        }
+        return items;
+    };
+    const std::pair<Search, std::u16string_view> searches[] = {
+        {&I_FldString::FindStartsWith, u"7"},
+        {&I_FldString::FindEndsWith, u"\u00c9"},
+        {&I_FldString::FindContains, u"Ab"},
+    };
+    for (const auto& [search, part] : searches) {
+        const smart_ptr<I_Value> text = CreateValueString(part);
+        const std::vector<RecID> shared = itemsOf((texts->*search)(*text, nullptr, ESearch::kPreferIndexed));
+        const StValue noManager(gTaskManager, nullptr);
+        EXPECT_EQ(itemsOf((texts->*search)(*text, nullptr, ESearch::kPreferIndexed)), shared);
+        EXPECT_FALSE(shared.empty());
     }
 }
 
