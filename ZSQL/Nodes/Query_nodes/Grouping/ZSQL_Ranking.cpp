@@ -239,12 +239,12 @@ constexpr std::size_t kRowsToGiveRanksShared = std::size_t{1} << 18;
 
 /// The records of the source that the rows of a shown column show, 0 where a row shows none.
 LargeVector<RecID> ListShownRecords(MirrorField& ioColumn, std::span<const RecID> inRows) {
-    auto shown = MakeLargeVector<RecID>(inRows.size());
-    std::size_t place = 0;
+    // Appended rather than written over a cleared list, which would take a pass of its own.
+    LargeVector<RecID> shown;
+    ReserveLargeToFill(shown, inRows.size());
     ForEachBatchOf(inRows, [&](std::span<const RecID> inBatch) {
         const std::span<const RecID> records = ioColumn.ToSourceRecIDs(inBatch);
-        std::ranges::copy(records, shown.begin() + static_cast<std::ptrdiff_t>(place));
-        place += records.size();
+        shown.insert(shown.end(), records.begin(), records.end());
     });
     return shown;
 }
