@@ -135,6 +135,14 @@ TableStorage_ArraySet::KeptNumbers<Number> TableStorage_ArraySet::KeepNumbersAs(
     return kept;
 }
 
+TableStorage_ArraySet::KeptView TableStorage_ArraySet::ViewKept(std::size_t inField) const {
+    const KeptField& field = mKept[inField];
+    const LargeVector<std::uint8_t>& nulls = field.numbers.numbers ? field.numbers.nulls : field.narrow.nulls;
+    return {.wide = field.numbers.numbers.get(),
+            .narrow = field.narrow.numbers.get(),
+            .nulls = nulls.empty() ? nullptr : nulls.data()};
+}
+
 void TableStorage_ArraySet::ForgetNumbers() {
     mKept.clear();
     mKeptRecIDs = {};

@@ -54,20 +54,18 @@ public:
         return mKeptRecIDs[place];
     }
 
-    struct KeptNumber {
-        bool isNull;
-        std::uint64_t number;
+    /// Where the numbers kept for the field that came inField-th to KeepNumbers lie, by position from 0: one
+    /// of wide and narrow is set, and nulls is null when none is NULL. Valid until the list changes, which
+    /// KeepsNumbersAt and NextKeptRecID tell.
+    struct KeptView {
+        const std::uint64_t* wide = nullptr;
+        const std::uint32_t* narrow = nullptr;
+        const std::uint8_t* nulls = nullptr;
+
+        bool IsNullAt(std::size_t inPlace) const { return nulls && nulls[inPlace] != 0; }
+        std::uint64_t NumberAt(std::size_t inPlace) const { return wide ? wide[inPlace] : narrow[inPlace]; }
     };
-    /// What was kept for the position of the field that came inField-th to KeepNumbers; only where
-    /// KeepsNumbersAt.
-    KeptNumber KeptNumberAt(std::uint32_t inPosition, std::size_t inField) const {
-        const std::size_t place = inPosition - std::size_t{1};
-        const KeptField& field = mKept[inField];
-        const LargeVector<std::uint8_t>& nulls =
-            field.numbers.numbers ? field.numbers.nulls : field.narrow.nulls;
-        return {.isNull = !nulls.empty() && nulls[place] != 0,
-                .number = field.numbers.numbers ? field.numbers.numbers[place] : field.narrow.numbers[place]};
-    }
+    KeptView ViewKept(std::size_t inField) const;
 
     RecID RecIDAt(std::uint32_t inPosition) const override { return get_ArraySet().get_ItemAt(inPosition); }
     bool get_IsReadOnly() const override;

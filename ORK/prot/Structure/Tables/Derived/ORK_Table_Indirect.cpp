@@ -55,6 +55,7 @@ struct Table_Indirect::KeptColumns {
         /// number becomes the column's value.
         std::optional<StoredValuesStamp> stamp;
         ZField_Numeric_imp::NumberPutter put = nullptr;
+        TableStorage_ArraySet::KeptView numbers;
     };
     /// The column of the first sort key first, where one shows it.
     std::vector<Column> columns;
@@ -266,6 +267,11 @@ void Table_Indirect::KeepColumnNumbers() {
     mKept->shape = TableShape::get_Stamp();
     mKept->watched = File_Aspect_Cached::WatchChanges();
     mSelection.KeepNumbers(fields);
+    if (mSelection.get_KeepsNumbers()) {
+        for (std::size_t at = 0; at < mKept->columns.size(); ++at) {
+            mKept->columns[at].numbers = mSelection.ViewKept(at);
+        }
+    }
     mKept->isKept = true;
     mKept->areAllColumns = mKept->columns.size() == get_FieldCount();
 }
@@ -318,14 +324,13 @@ bool Table_Indirect::IsKeptColumn(const I_FieldEx& inColumn) const {
 }
 
 void Table_Indirect::PutKeptNumbers(std::uint32_t inPosition) {
-    for (std::size_t at = 0; at < mKept->columns.size(); ++at) {
-        const KeptColumns::Column& kept = mKept->columns[at];
+    const std::size_t place = inPosition - std::size_t{1};
+    for (const KeptColumns::Column& kept : mKept->columns) {
         I_Value& value = *kept.column->get_Value();
-        if (const TableStorage_ArraySet::KeptNumber number = mSelection.KeptNumberAt(inPosition, at);
-            number.isNull) {
+        if (kept.numbers.IsNullAt(place)) {
             value.put_IsNull(true);
         } else {
-            kept.put(number.number, value);
+            kept.put(kept.numbers.NumberAt(place), value);
         }
         kept.column->put_IsValueChanged(false);
     }
