@@ -1,4 +1,5 @@
 #include <random>
+#include <span>
 
 #include "ORK/prot/Structure/Fields/Search/ORK_NumberScan.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
@@ -10,10 +11,29 @@
 namespace ork::test {
 namespace {
 
+/// A table t that a test fills, and the check that a condition over it finds the same records whether the
+/// kernel's workers share the scan, the calling thread scans alone, or a CASE tests each record by itself.
+class SharedScanFixture : public SqlTest {
+protected:
+    void ExpectEachFindsWhatOneThreadAndEachRecordFind(std::span<const char* const> inConditions) {
+        for (const char* condition : inConditions) {
+            SCOPED_TRACE(condition);
+            const String found =
+                String("SELECT COUNT(*), SUM(id), MIN(id), MAX(id) FROM t WHERE ") + condition;
+            const Rows shared = Query(found);
+            const StValue noManager(gTaskManager, nullptr);
+            EXPECT_TRUE(Query(found) == shared);
+            EXPECT_EQ(
+                Query(String("SELECT SUM(CASE WHEN ") + condition + " THEN 1 ELSE 0 END) FROM t").at(0).at(0),
+                shared.at(0).at(0));
+        }
+    }
+};
+
 // A comparison of a stored integer column, with arithmetic on it by constants, against a constant tests the
 // column's pages a word of records at a time, and shares a long table out to the kernel's workers. It must
 // find what one thread finds, and what the same comparison finds record by record.
-class SharedScanTest : public SqlTest {
+class SharedScanTest : public SharedScanFixture {
 protected:
     SharedScanTest() {
         // 300,000 records of three widths of integer, negative and positive, NULL among them, and holes.
@@ -38,27 +58,14 @@ TEST_F(SharedScanTest, ConditionsOnAnIntegerColumnFindWhatOneThreadAndEachRecord
         "s % 100 >= 50",   "s * 7 > -1000",  "b % 1000000007 < 9", "b + 1 > 0",   "b * 3 % 5 = 1",
         "-5 < i % 4",      "i / 3 = -2",     "s * i > 100",        "id % 10 = 1", "i + 0 = i - 0",
     };
-    for (const char* condition : conditions) {
-        SCOPED_TRACE(condition);
-        const String found = String("SELECT COUNT(*), SUM(id), MIN(id), MAX(id) FROM t WHERE ") + condition;
-        Rows shared;
-        {
-            ASSERT_GT(CountRangesToShareOut(300000, kRecordsToFilterShared), 1U);
-            shared = Query(found);
-        }
-        const StValue noManager(gTaskManager, nullptr);
-        EXPECT_TRUE(Query(found) == shared);
-        // A CASE tests each record by itself.
-        EXPECT_EQ(
-            Query(String("SELECT SUM(CASE WHEN ") + condition + " THEN 1 ELSE 0 END) FROM t").at(0).at(0),
-            shared.at(0).at(0));
-    }
+    ASSERT_GT(CountRangesToShareOut(300000, kRecordsToFilterShared), 1U);
+    ExpectEachFindsWhatOneThreadAndEachRecordFind(conditions);
 }
 
 // A pattern's test of a VARCHAR column shares a long table's records out to the kernel's workers, each range
 // testing its own words of the set from pinned pages. It must find what one thread finds, and what the same
 // pattern finds record by record.
-class SharedScanOfTextsTest : public SqlTest {
+class SharedScanOfTextsTest : public SharedScanFixture {
 protected:
     SharedScanOfTextsTest() {
         // 300,000 records whose notes are drawn from 4,001 random texts, a third of them made different by
@@ -116,21 +123,8 @@ TEST_F(SharedScanOfTextsTest, PatternsFindWhatOneThreadAndEachRecordFind) {
         "note LIKE '%1%' AND id > 150000",
         "note LIKE '%a%' OR note LIKE '%b%'",
     };
-    for (const char* condition : conditions) {
-        SCOPED_TRACE(condition);
-        const String found = String("SELECT COUNT(*), SUM(id), MIN(id), MAX(id) FROM t WHERE ") + condition;
-        Rows shared;
-        {
-            ASSERT_TRUE(CanSortInParallel());
-            shared = Query(found);
-        }
-        const StValue noManager(gTaskManager, nullptr);
-        EXPECT_TRUE(Query(found) == shared);
-        // A CASE tests each record by itself.
-        EXPECT_EQ(
-            Query(String("SELECT SUM(CASE WHEN ") + condition + " THEN 1 ELSE 0 END) FROM t").at(0).at(0),
-            shared.at(0).at(0));
-    }
+    ASSERT_TRUE(CanSortInParallel());
+    ExpectEachFindsWhatOneThreadAndEachRecordFind(conditions);
 }
 
 TEST_F(SharedScanOfTextsTest, TheFieldsSearchesForAPartFindWhatOneThreadFinds) {
