@@ -1,4 +1,5 @@
 #include <numeric>
+#include <utility>
 
 #include "ORK/prot/Structure/Fields/Search/ORK_NumberScan.h"
 #include "ORK/prot/Structure_Storage/FieldStorage/ORK_FldStorage.h"
@@ -53,6 +54,13 @@ protected:
             std::iota(recIDs.begin(), recIDs.end(), inFirst);
             return recIDs;
         };
+        // Runs with two records swapped, among the first eight and past the last whole eight, whose ends are
+        // a run's.
+        const auto swapped = [&](std::size_t inFirst, std::size_t inSecond) {
+            RecIDs recIDs = run(100, 21);
+            std::swap(recIDs[inFirst], recIDs[inSecond]);
+            return recIDs;
+        };
         const std::vector<RecIDs> lists = {
             run(1, 1),
             run(1, 1024),
@@ -61,6 +69,8 @@ protected:
             {0, 1, 2, 3},
             {5, 5, 7},
             {9, 8, 10},
+            swapped(3, 4),
+            swapped(17, 18),
         };
         for (const RecIDs& recIDs : lists) {
             std::vector<Result> inOrder(recIDs.size(), Result{42});
