@@ -30,6 +30,45 @@ TEST_F(InMemory, ValueRowsTakeTypesThatHoldThem) {
     EXPECT_FALSE(MakeTableOnValues(*mDatabase, {})->FirstRecord());
 }
 
+TEST_F(InMemory, AWalkStepsOverEveryRowEitherWayAndStopsAtTheEnds) {
+    const ValueRow rows[] = {{CreateValueLLong(10)}, {CreateValueLLong(20)}, {CreateValueLLong(30)}};
+    const smart_ptr<TableOnValues> table = MakeTableOnValues(*mDatabase, rows);
+    const I_Value& value = *table->get_Column(1).get_Value();
+    enum class EMove { kFirst, kNext, kPrev, kLast, kTo2, kToNone };
+    using enum EMove;
+    struct Step {
+        EMove move;
+        bool isMoved;
+        RecID recID;  ///< Where the walk stands after the move, moved or not.
+        std::int64_t value;
+    };
+    // A step that does not move leaves the record and its value where they were; RecID 0 is no row to go to.
+    constexpr Step kSteps[] = {
+        {kNext, false, 0, 0},  {kFirst, true, 1, 10},   {kNext, true, 2, 20}, {kNext, true, 3, 30},
+        {kNext, false, 3, 30}, {kPrev, true, 2, 20},    {kNext, true, 3, 30}, {kTo2, true, 2, 20},
+        {kNext, true, 3, 30},  {kLast, true, 3, 30},    {kPrev, true, 2, 20}, {kPrev, true, 1, 10},
+        {kNext, true, 2, 20},  {kToNone, false, 2, 20}, {kNext, true, 3, 30},
+    };
+    for (std::size_t at = 0; at < std::size(kSteps); ++at) {
+        const Step& step = kSteps[at];
+        bool isMoved = false;
+        switch (step.move) {
+            case kFirst: isMoved = table->FirstRecord(); break;
+            case kNext: isMoved = table->NextRecord(); break;
+            case kPrev: isMoved = table->PrevRecord(); break;
+            case kLast: isMoved = table->LastRecord(); break;
+            case kTo2: isMoved = table->put_RecID(2); break;
+            case kToNone: isMoved = table->put_RecID(0); break;
+        }
+        EXPECT_EQ(isMoved, step.isMoved) << "step " << at;
+        EXPECT_EQ(table->get_RecID(), step.recID) << "step " << at;
+        if (step.recID != 0) {
+            EXPECT_EQ(value.get_LLong(), step.value) << "step " << at;
+        }
+    }
+    EXPECT_EQ(table->get_RecordCount(), 3u);
+}
+
 TEST_F(InMemory, ColumnsWrittenThroughTheirValuesReadBackAcrossGrowth) {
     // Past the room made at first, and through several growths of the texts' bytes.
     const auto table = MakeRef<TableOnValues>(*mDatabase);

@@ -2,6 +2,7 @@
 
 #include "ORK/prot/Structure/Tables/Derived/ORK_TableStorage_Derived.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
+#include "ORK/publ/Table/ORK_I_Record.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/RowSets/ArraySet.h"
 #include "ZShared/Values/ValueFactory.h"
@@ -14,19 +15,6 @@ using enum EValueType;
 constexpr char kNoKeyValues[] = "KeyValue_ForTable for table_on_values";
 /// Most tables have a few columns: room for so many is made at once.
 constexpr std::size_t kColumnsExpected = 8;
-
-class TableStorage_OnValues final : public TableStorage_Derived {
-public:
-    TableStorage_OnValues(I_TableEx& inTable, const TableOnValues& inValues, EStorageType inStorageType)
-        : TableStorage_Derived(inTable), mValues(inValues), mStorageType(inStorageType) {}
-
-    std::uint32_t get_RecCount() const override { return mValues.get_RowCount(); }
-    EStorageType get_StorageType() const override { return mStorageType; }
-
-private:
-    const TableOnValues& mValues;
-    const EStorageType mStorageType;
-};
 
 /// A compound stands as the texts of its parts.
 smart_ptr<I_Value> ToPlainValue(const smart_ptr<I_Value>& inValue, char16_t inDelimiter) {
@@ -66,13 +54,28 @@ ColumnType TypeOfValues(const ValueRow& inValues, I_DatabaseEx& inDatabase) {
 
 }  // namespace
 
+class TableOnValues::Storage final : public TableStorage_Derived {
+public:
+    Storage(I_TableEx& inTable, const TableOnValues& inValues, EStorageType inStorageType)
+        : TableStorage_Derived(inTable), mValues(inValues), mStorageType(inStorageType) {}
+
+    std::uint32_t get_RecCount() const override { return mValues.get_RowCount(); }
+    EStorageType get_StorageType() const override { return mStorageType; }
+    /// Where NextRecID would have put the walk, for a position known to hold a row.
+    void put_Position(std::uint32_t inPosition) { mPosition = inPosition; }
+
+private:
+    const TableOnValues& mValues;
+    const EStorageType mStorageType;
+};
+
 TableOnValues::TableOnValues(I_DatabaseEx& ioDatabase, const String& inName)
     : TableOnValues(ioDatabase, inName, 0, EStorageType::kDefault) {}
 
 TableOnValues::TableOnValues(I_DatabaseEx& ioDatabase, const String& inName, std::int32_t inID,
                              EStorageType inStorageType)
     : Table_Derived(ioDatabase, inName, inID) {
-    InitWith<TableStorage_OnValues>(*this, inStorageType);
+    mWalk = &InitWith<Storage>(*this, inStorageType);
     mColumns.reserve(kColumnsExpected);
 }
 
@@ -121,11 +124,26 @@ void TableOnValues::ClearRows() {
 }
 
 void TableOnValues::ReadRecord() {
+    ReadColumns(get_RecID());
+}
+
+void TableOnValues::ReadColumns(RecID inRecID) {
     CheckEncryptionKeyOfOwner();
-    const RecID recID = get_RecID();
     for (ValueField* column : mColumns) {
-        column->ReadCurrent(recID);
+        column->ReadCurrent(inRecID);
     }
+}
+
+bool TableOnValues::NextRecord() {
+    I_Record& record = *Table::get_Record();
+    const std::uint32_t next = mWalk->get_Position() + 1;
+    if (record.get_RecID() == 0 || next > get_RowCount()) {
+        return false;
+    }
+    mWalk->put_Position(next);
+    record.put_RecID(next);
+    ReadColumns(next);
+    return true;
 }
 
 void TableOnValues::Truncate() {

@@ -37,6 +37,10 @@ public:
 
     /// Reads every column's value at the current record straight from memory, where nothing can fail.
     void ReadRecord() override;
+    /// The rows are the RecIDs 1 to their count, none missing, so a host's walk over them, a row at a time,
+    /// steps straight to the next RecID, leaving the storage's walk where its own step would have.
+    bool NextRecord() override;
+    std::uint32_t get_RecordCount() const override { return get_RowCount(); }
 
     bool get_BOF() const override { return get_RecID() == 0; }
     bool get_EOF() const override { return false; }
@@ -48,7 +52,13 @@ public:
     void DropKeyValue(I_KeyValue*) override;
 
 private:
+    class Storage;
+
     ValueField& Adopt(const smart_ptr<ValueField>& inColumn);
+    void ReadColumns(RecID inRecID);
+
+    /// The table's own storage, which its record walk moves.
+    Storage* mWalk;
 
     /// The columns in their order, held by the table's record: a record is read without asking for them.
     std::vector<ValueField*> mColumns;

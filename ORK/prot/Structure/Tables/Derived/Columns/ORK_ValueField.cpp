@@ -454,26 +454,6 @@ void ValueField::AppendBatch(I_FieldEx& inSource, std::span<const RecID> inRecID
 
 // Reading
 
-std::span<const std::uint8_t> ValueField::BytesAt(std::size_t inSlot) const {
-    const std::size_t start = inSlot == 0 ? 0 : mEnds[inSlot - 1];
-    return {mBytes.get() + start, mEnds[inSlot] - start};
-}
-
-void ValueField::ReadCurrent(RecID inRecID) {
-    I_Value& value = *mType.value;
-    const std::size_t slot = SlotOf(inRecID);
-    if (mNulls[slot] != 0) {
-        value.put_IsNull(true);
-    } else if (mPacking == EPacking::kInteger) {
-        value.put_LLong(mIntegers[slot]);
-    } else if (mPacking == EPacking::kReal) {
-        value.put_Double(mReals[slot]);
-    } else {
-        value.put_Data(BytesAt(slot));
-    }
-    put_IsValueChanged(false);
-}
-
 std::uint32_t ValueField::ReadValue(RecID inRecID, I_Value& ioValue) {
     const std::size_t slot = SlotOf(inRecID);
     if (mNulls[slot] != 0) {

@@ -5,6 +5,7 @@
 
 #include "ORK/prot/Structure/Tables/Derived/Columns/ORK_DerivedField.h"
 #include "ZShared/Containers/LargeVector.h"
+#include "ZShared/Values/I_Value.h"
 
 namespace ork {
 
@@ -60,7 +61,8 @@ public:
                       std::span<const std::uint32_t> inPlaces);
 
     std::uint32_t ReadValue(RecID inRecID, I_Value& ioValue) override;
-    /// Reads the value at inRecID into the column's own value, as reading the record does.
+    /// Reads the value at inRecID into the column's own value, as reading the record does. Inlined, since it
+    /// runs for each value of each row that a host fetches.
     void ReadCurrent(RecID inRecID);
     void ReadIntegers(std::span<const RecID> inRecIDs, std::span<std::int64_t> outValues,
                       std::span<std::uint8_t> outNulls) override;
@@ -99,5 +101,25 @@ private:
     /// Where the bytes of each slot end.
     LargeVector<std::size_t> mEnds;
 };
+
+inline void ValueField::ReadCurrent(RecID inRecID) {
+    I_Value& value = *mType.value;
+    const std::size_t slot = SlotOf(inRecID);
+    if (mNulls[slot] != 0) {
+        value.put_IsNull(true);
+    } else if (mPacking == EPacking::kInteger) {
+        value.put_LLong(mIntegers[slot]);
+    } else if (mPacking == EPacking::kReal) {
+        value.put_Double(mReals[slot]);
+    } else {
+        value.put_Data(BytesAt(slot));
+    }
+    put_IsValueChanged(false);
+}
+
+inline std::span<const std::uint8_t> ValueField::BytesAt(std::size_t inSlot) const {
+    const std::size_t start = inSlot == 0 ? 0 : mEnds[inSlot - 1];
+    return {mBytes.get() + start, mEnds[inSlot] - start};
+}
 
 }  // namespace ork
