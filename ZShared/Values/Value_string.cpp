@@ -142,28 +142,36 @@ I_Value::Bytes Value_string::get_Data() const {
 }
 
 void Value_string::put_Data(Bytes inBytes) {
+    const auto* own = reinterpret_cast<const std::uint8_t*>(mText.view().data());
+    const bool isOwn = std::less_equal<>()(own, inBytes.data()) &&
+                       std::less<>()(inBytes.data(), own + (mText.view().size() + 1) * kUnitSize);
+    const bool isWhole = inBytes.size() % kUnitSize == 0 && inBytes.size() / kUnitSize <= INT32_MAX;
+    // Texts kept in memory lie at even addresses: appended to the emptied text, one that fits its room is
+    // copied in without the text being resized and filled first.
+    if (isWhole && !isOwn && reinterpret_cast<std::uintptr_t>(inBytes.data()) % alignof(char16_t) == 0)
+        [[likely]] {
+        mText.clear();
+        mText.append({reinterpret_cast<const char16_t*>(inBytes.data()), inBytes.size() / kUnitSize});
+    } else {
+        PutOtherData(inBytes, isOwn);
+    }
+    ApplyLimit();
+    MarkNotNull();
+}
+
+void Value_string::PutOtherData(Bytes inBytes, bool inIsOwn) {
     if (inBytes.size() % kUnitSize != 0 || inBytes.size() / kUnitSize > INT32_MAX) {
         ThrowDamagedBytes(mType);
     }
     const std::size_t length = inBytes.size() / kUnitSize;
-    const auto* own = reinterpret_cast<const std::uint8_t*>(mText.view().data());
-    const bool isOwn = std::less_equal<>()(own, inBytes.data()) &&
-                       std::less<>()(inBytes.data(), own + (mText.view().size() + 1) * kUnitSize);
-    if (isOwn) {
+    if (inIsOwn) {
         // Some of the value's own units, which are read before the text changes.
         std::u16string copy(length, u'\0');
         CopyBytes(inBytes, reinterpret_cast<std::uint8_t*>(copy.data()));
         mText = String(std::move(copy));
-    } else if (reinterpret_cast<std::uintptr_t>(inBytes.data()) % alignof(char16_t) == 0) {
-        // Texts kept in memory lie at even addresses: appended to the emptied text, one that fits its room is
-        // copied in without the text being resized and filled first.
-        mText.clear();
-        mText.append({reinterpret_cast<const char16_t*>(inBytes.data()), length});
     } else {
         CopyBytes(inBytes, reinterpret_cast<std::uint8_t*>(mText.getBuffer(static_cast<int>(length))));
     }
-    ApplyLimit();
-    MarkNotNull();
 }
 
 std::uint32_t Value_string::get_Allocated() const {

@@ -79,6 +79,9 @@ public:
 private:
     void Blank() override { mText.clear(); }
     void ApplyLimit();
+    /// put_Data of bytes that are not plain units at an even address apart from the value's own: refuses a
+    /// length that is no whole number of units, copies the value's own units out first.
+    [[gnu::noinline]] void PutOtherData(Bytes inBytes, bool inIsOwn);
     /// Makes the text what inWrite appends to it, within the limit.
     template <class Write>
     void Rewrite(Write inWrite);
