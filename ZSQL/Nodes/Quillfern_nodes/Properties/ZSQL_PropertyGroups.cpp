@@ -162,16 +162,19 @@ void PropertyGroups::List(std::vector<PropertyRow>& ioRows) const {
         for (std::size_t position = 0; position < std::size(kCollationNames); ++position) {
             const CollationName& name = kCollationNames[position];
             const std::uint16_t inherited = IsOwn(*mLocalizable, name) ? 0 : kPropertyInherited;
-            ioRows.push_back({PropertyRowText::Lasting(NamesOf(kCollationNames)[position]),
-                              CollationText(*mLocalizable, name),
-                              static_cast<std::uint16_t>(FlagsOf(name) | inherited)});
+            ioRows.emplace_back(PropertyRowText::Lasting(NamesOf(kCollationNames)[position]),
+                                CollationText(*mLocalizable, name),
+                                static_cast<std::uint16_t>(FlagsOf(name) | inherited));
         }
     }
     if (mEncryptable) {
+        static const String sYes(u"1");
+        static const String sNo(u"0");
         for (std::size_t position = 0; position < std::size(kEncryptionNames); ++position) {
             const EncryptionName& name = kEncryptionNames[position];
-            ioRows.push_back({PropertyRowText::Lasting(NamesOf(kEncryptionNames)[position]),
-                              (mEncryptable->*name.question)() ? u"1" : u"0", kReadOnlyProperty});
+            ioRows.emplace_back(PropertyRowText::Lasting(NamesOf(kEncryptionNames)[position]),
+                                PropertyRowText::Lasting((mEncryptable->*name.question)() ? sYes : sNo),
+                                kReadOnlyProperty);
         }
     }
 }

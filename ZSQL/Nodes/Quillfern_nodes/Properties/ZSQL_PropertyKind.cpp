@@ -87,10 +87,11 @@ void PropertyKind::ListOther(std::vector<PropertyRow>& ioRows) {
     }
     const I_PropertyContainer& properties = mStorable->get_StoredProperties();
     static const String sCountName("PropertyCount");
-    ioRows.push_back({PropertyRowText::Lasting(sCountName), ToString(properties.get_Count()),
-                      kPropertySystem | kPropertyReadOnly});
+    ioRows.emplace_back(PropertyRowText::Lasting(sCountName),
+                        PropertyRowText::Decimal(std::int64_t{properties.get_Count()}),
+                        std::uint16_t{kPropertySystem | kPropertyReadOnly});
     for (const smart_ptr<I_Property>& property : properties) {
-        ioRows.push_back({property->get_Name(), property->get_String(), 0});
+        ioRows.emplace_back(property->get_Name(), property->get_String(), std::uint16_t{0});
     }
 }
 
