@@ -336,7 +336,8 @@ std::optional<Number> ParseNumber(std::u16string_view inText) {
 }
 
 std::int64_t ParseLeadingLLong(std::u16string_view inText) {
-    const LeadingInteger integer = ScanInteger(Trimmed(inText));
+    // Only the blanks before the digits count.
+    const LeadingInteger integer = ScanInteger(TrimmedStart(inText));
     if (integer.FitsLLong()) {
         return static_cast<std::int64_t>(integer.GetBits());
     }
@@ -344,7 +345,7 @@ std::int64_t ParseLeadingLLong(std::u16string_view inText) {
 }
 
 std::uint64_t ParseLeadingULLong(std::u16string_view inText) {
-    return ScanInteger(Trimmed(inText)).GetBits();
+    return ScanInteger(TrimmedStart(inText)).GetBits();
 }
 
 double ParseLeadingDouble(std::u16string_view inText) {

@@ -456,6 +456,10 @@ std::u16string_view Trimmed(std::u16string_view inText) {
     while (!inText.empty() && IsTrimmed(inText.back())) {
         inText.remove_suffix(1);
     }
+    return TrimmedStart(inText);
+}
+
+std::u16string_view TrimmedStart(std::u16string_view inText) {
     while (!inText.empty() && IsTrimmed(inText.front())) {
         inText.remove_prefix(1);
     }

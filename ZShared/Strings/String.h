@@ -197,6 +197,8 @@ bool AppendWellFormedUtf8(std::u16string_view inText, std::string& ioUtf8);
 
 /// The text without the white space at its ends.
 std::u16string_view Trimmed(std::u16string_view inText);
+/// The text without the white space at its start: for a reader of what a text begins with.
+std::u16string_view TrimmedStart(std::u16string_view inText);
 
 /// The first inMaxUnits units, less one where the cut would split a surrogate pair.
 std::u16string_view CutText(std::u16string_view inText, std::size_t inMaxUnits);
