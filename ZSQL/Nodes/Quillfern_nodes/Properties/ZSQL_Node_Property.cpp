@@ -275,8 +275,10 @@ void Node_ShowProperty::BuildResultTable(SqlEnvironment& ioEnvironment, ShowResu
         &ioResult.AddColumn("fld_isInherited", EValueType::kBoolean),
     };
     const std::vector<PropertyRow> rows = mKind->List();
-    ioResult.AppendTexts(name, rows.size(), [&](std::size_t inRow) { return rows[inRow].name.view(); });
-    ioResult.AppendTexts(value, rows.size(), [&](std::size_t inRow) { return rows[inRow].value.view(); });
+    ioResult.ColumnOf(name).AppendTexts(rows.size(),
+                                        [&](std::size_t inRow) { return rows[inRow].name.view(); });
+    ioResult.ColumnOf(value).AppendTexts(rows.size(),
+                                         [&](std::size_t inRow) { return rows[inRow].value.view(); });
     std::vector<std::int64_t> isSet(rows.size());
     for (std::size_t bit = 0; bit < std::size(flags); ++bit) {
         for (std::size_t row = 0; row < rows.size(); ++row) {

@@ -72,9 +72,11 @@ public:
                         const std::function<std::int64_t(std::size_t)>& inNumberAt);
     /// The same for numbers that are ready in a list.
     void AppendIntegers(const I_Value& inColumn, std::span<const std::int64_t> inNumbers);
+    /// The column that inColumn writes, for a kind that appends to it directly (ValueField::AppendTexts) as
+    /// the functions above do.
+    ValueField& ColumnOf(const I_Value& inColumn) const;
 
 private:
-    ValueField& ColumnOf(const I_Value& inValue) const;
     I_Value& Add(ShowColumnName inName, EValueType inType, FieldFlags inFlags, std::uint32_t inLength = 0);
     ValueField& AddColumnOf(ShowColumnName inName, ColumnType inType);
     /// A column of a lasting name that an earlier result gave back, with its value as a new one would start;

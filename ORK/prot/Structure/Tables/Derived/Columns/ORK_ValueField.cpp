@@ -244,45 +244,6 @@ void ValueField::AppendCurrent() {
     }
 }
 
-void ValueField::AppendTexts(std::size_t inCount,
-                             const std::function<std::u16string_view(std::size_t)>& inTextAt) {
-    using enum EValueType;
-    Reserve(inCount);
-    I_Value& value = *mType.value;
-    const EValueType type = get_Type();
-    const bool isDirect =
-        mPacking == EPacking::kText && (type == kVarChar || type == kString || type == kText);
-    if (!isDirect) {
-        for (std::size_t index = 0; index < inCount; ++index) {
-            value.put_String(inTextAt(index));
-            AppendCurrent();
-        }
-        return;
-    }
-    const std::uint32_t maxChars = value.get_MaxChars();
-    // None of the new slots is NULL; each text is asked for once, and copied in, and room made for one grows
-    // at least twice as large.
-    std::size_t end = mEnds.empty() ? 0 : mEnds.back();
-    mNulls.resize(mNulls.size() + inCount);
-    const std::size_t first = mEnds.size();
-    mEnds.resize(first + inCount);
-    for (std::size_t index = 0; index < inCount; ++index) {
-        std::u16string_view kept = inTextAt(index);
-        if (maxChars != 0 && kept.size() > maxChars) {
-            kept = CutText(kept, maxChars);
-        }
-        const std::size_t size = kept.size() * sizeof(char16_t);
-        if (end + size > mByteRoom) {
-            MakeByteRoomAfter(end, size);
-        }
-        if (size != 0) {
-            std::memcpy(mBytes.get() + end, kept.data(), size);
-        }
-        end += size;
-        mEnds[first + index] = end;
-    }
-}
-
 void ValueField::AppendIntegers(std::size_t inCount,
                                 const std::function<std::int64_t(std::size_t)>& inNumberAt) {
     Reserve(inCount);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstring>
 #include <functional>
 #include <span>
 
@@ -36,7 +37,9 @@ public:
     /// Appends inCount texts, the n-th of which inTextAt gives for n from 0, as putting each into the
     /// column's value and appending it would: a STRING, VARCHAR or TEXT takes each directly, cut to the
     /// column's length. inTextAt may be asked for a text more than once, and gives the same text each time.
-    void AppendTexts(std::size_t inCount, const std::function<std::u16string_view(std::size_t)>& inTextAt);
+    /// A template, so that the maker's way to its texts is inlined into the loop that copies them.
+    template <class TextAt>
+    void AppendTexts(std::size_t inCount, const TextAt& inTextAt);
     /// Appends inCount numbers given in the same way, none of them NULL, each of which the column's type
     /// holds.
     void AppendIntegers(std::size_t inCount, const std::function<std::int64_t(std::size_t)>& inNumberAt);
@@ -101,6 +104,45 @@ private:
     /// Where the bytes of each slot end.
     LargeVector<std::size_t> mEnds;
 };
+
+template <class TextAt>
+void ValueField::AppendTexts(std::size_t inCount, const TextAt& inTextAt) {
+    using enum EValueType;
+    Reserve(inCount);
+    I_Value& value = *mType.value;
+    const EValueType type = get_Type();
+    const bool isDirect =
+        mPacking == EPacking::kText && (type == kVarChar || type == kString || type == kText);
+    if (!isDirect) {
+        for (std::size_t index = 0; index < inCount; ++index) {
+            value.put_String(inTextAt(index));
+            AppendCurrent();
+        }
+        return;
+    }
+    const std::uint32_t maxChars = value.get_MaxChars();
+    // None of the new slots is NULL; each text is asked for once, and copied in, and room made for one grows
+    // at least twice as large.
+    std::size_t end = mEnds.empty() ? 0 : mEnds.back();
+    mNulls.resize(mNulls.size() + inCount);
+    const std::size_t first = mEnds.size();
+    mEnds.resize(first + inCount);
+    for (std::size_t index = 0; index < inCount; ++index) {
+        std::u16string_view kept = inTextAt(index);
+        if (maxChars != 0 && kept.size() > maxChars) {
+            kept = CutText(kept, maxChars);
+        }
+        const std::size_t size = kept.size() * sizeof(char16_t);
+        if (end + size > mByteRoom) {
+            MakeByteRoomAfter(end, size);
+        }
+        if (size != 0) {
+            std::memcpy(mBytes.get() + end, kept.data(), size);
+        }
+        end += size;
+        mEnds[first + index] = end;
+    }
+}
 
 inline void ValueField::ReadCurrent(RecID inRecID) {
     I_Value& value = *mType.value;
