@@ -129,17 +129,16 @@ String PropertyText(const PropertyValue& inValue) {
     return std::visit(Text{}, inValue);
 }
 
-PropertyRowText PropertyRowTextOf(PropertyValue&& inValue) {
+PropertyRowText::PropertyRowText(PropertyValue&& inValue) {
     if (const auto* number = std::get_if<std::int64_t>(&inValue)) {
-        return PropertyRowText::Decimal(*number);
+        SetDigits(*number);
+    } else if (const auto* large = std::get_if<std::uint64_t>(&inValue)) {
+        SetDigits(*large);
+    } else if (auto* text = std::get_if<String>(&inValue)) {
+        mOwn = std::move(*text);
+    } else {
+        mOwn = PropertyText(inValue);
     }
-    if (const auto* number = std::get_if<std::uint64_t>(&inValue)) {
-        return PropertyRowText::Decimal(*number);
-    }
-    if (auto* text = std::get_if<String>(&inValue)) {
-        return std::move(*text);
-    }
-    return PropertyText(inValue);
 }
 
 }  // namespace ork::zsql

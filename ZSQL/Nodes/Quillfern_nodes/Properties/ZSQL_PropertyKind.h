@@ -120,7 +120,5 @@ std::unique_ptr<PropertyKind> MakePropertyKind(EPropertyKind inKind, PropertyTar
 
 /// The text of a value as SHOW PROPERTIES writes it.
 String PropertyText(const PropertyValue& inValue);
-/// The same for a row, which keeps a number's digits in place and takes a text over.
-PropertyRowText PropertyRowTextOf(PropertyValue&& inValue);
 
 }  // namespace ork::zsql

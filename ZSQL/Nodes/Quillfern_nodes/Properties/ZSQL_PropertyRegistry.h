@@ -117,8 +117,7 @@ protected:
     void ListBuiltIn(std::vector<PropertyRow>& ioRows) override {
         for (const auto& [name, entry] : Registry().get_Items()) {
             if (!entry->isShown || entry->isShown(mTarget)) {
-                ioRows.emplace_back(PropertyRowText::Lasting(name), PropertyRowTextOf(entry->get(mTarget)),
-                                    entry->flags);
+                ioRows.emplace_back(PropertyRowText::Lasting(name), entry->get(mTarget), entry->flags);
             }
         }
     }

@@ -33,6 +33,9 @@ using PropertyValue = std::variant<std::monostate, std::int64_t, std::uint64_t, 
 class PropertyRowText {
 public:
     PropertyRowText(String inText) : mOwn(std::move(inText)) {}
+    /// A property's value as SHOW PROPERTIES writes it (PropertyText): a number keeps its digits in place, a
+    /// text is taken over. Not explicit, so that a row made in its list makes its value's text there.
+    PropertyRowText(PropertyValue&& inValue);
     PropertyRowText(const char* inText) : mOwn(inText) {}
     PropertyRowText(const char16_t* inText) : mOwn(inText) {}
     // Only the digits that a number has are copied, which leaves the others unset and unread.
@@ -72,12 +75,8 @@ public:
     template <class Number>
     requires std::is_same_v<Number, std::int64_t> || std::is_same_v<Number, std::uint64_t>
     static PropertyRowText Decimal(Number inNumber) {
-        char digits[kMostDigits];
-        const char* const end = std::to_chars(digits, digits + kMostDigits, inNumber).ptr;
         PropertyRowText text;
-        for (const char* digit = digits; digit != end; ++digit) {
-            text.mDigits[text.mDigitCount++] = static_cast<char16_t>(*digit);
-        }
+        text.SetDigits(inNumber);
         return text;
     }
 
@@ -93,6 +92,15 @@ private:
     static constexpr std::size_t kMostDigits = 20;
 
     PropertyRowText() = default;
+
+    template <class Number>
+    void SetDigits(Number inNumber) {
+        char digits[kMostDigits];
+        const char* const end = std::to_chars(digits, digits + kMostDigits, inNumber).ptr;
+        for (const char* digit = digits; digit != end; ++digit) {
+            mDigits[mDigitCount++] = static_cast<char16_t>(*digit);
+        }
+    }
 
     void CopyDigits(const PropertyRowText& inOther) {
         mDigitCount = inOther.mDigitCount;
