@@ -78,6 +78,23 @@ inline std::default_sentinel_t end(const I_RowSet&) {
 /// The most records that a loop over a column takes at a time: few enough to stay in the processor's cache.
 inline constexpr std::size_t kRecordBatchSize = 1024;
 
+/// Whether any of the RecIDs is 0, as a row of a join without a record has: looked at eight at a step without
+/// a branch for each, which the compiler turns into a few instructions on several records at once.
+inline bool HoldsRecordZero(std::span<const RecID> inRecIDs) {
+    constexpr std::size_t kStep = 8;
+    RecID zeros = 0;
+    std::size_t at = 0;
+    for (; at + kStep <= inRecIDs.size(); at += kStep) {
+        for (std::size_t lane = 0; lane < kStep; ++lane) {
+            zeros |= static_cast<RecID>(inRecIDs[at + lane] == 0);
+        }
+    }
+    for (; at < inRecIDs.size(); ++at) {
+        zeros |= static_cast<RecID>(inRecIDs[at] == 0);
+    }
+    return zeros != 0;
+}
+
 /// Whether the RecIDs are one run of records that follow each other, none of them 0.
 inline bool IsRunOfRecords(std::span<const RecID> inRecIDs) {
     if (inRecIDs.empty() || inRecIDs.front() == 0) {

@@ -12,6 +12,7 @@
 #include "ORK/publ/Table/ORK_I_TableStorage.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Files/I_File.h"
+#include "ZShared/RowSets/RowSetIterator.h"
 
 namespace ork {
 
@@ -274,7 +275,7 @@ bool FldStorage::ReadNulls(std::span<const RecID> inRecIDs, std::span<std::uint8
     }
     // RecID 0, which a row of a join without a record has, is rare: a search for it costs less than a test
     // and a mark for each.
-    if (std::find(inRecIDs.begin(), inRecIDs.end(), RecID{0}) == inRecIDs.end()) {
+    if (!HoldsRecordZero(inRecIDs)) {
         return mayHaveNull;
     }
     for (std::size_t i = 0; i < inRecIDs.size(); ++i) {
