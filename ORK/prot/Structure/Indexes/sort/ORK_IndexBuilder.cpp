@@ -12,71 +12,74 @@
 namespace ork {
 namespace {
 
-/// Gives the sorter the fields' numbers a run of records at a time, each field read in one call; a run that
-/// cannot be read so goes a record at a time, which meets its damage as the values' own reads do.
+/// Hands inAddRun each run of inRecords' RecIDs after inReadRun has read the run's numbers; a run that cannot
+/// be read so goes to the sorter a record at a time, which meets its damage as the values' own reads do.
+template <class ReadRun, class AddRun>
+void ForEachReadRun(RecordValueReader& ioValues, ValueSorter& ioSorter, const BitSet& inRecords,
+                    ReadRun&& inReadRun, AddRun&& inAddRun) {
+    std::array<RecID, kRecordBatchSize> run{};
+    for (RecID last = 0;;) {
+        const std::size_t count = inRecords.ReadItems(last, run);
+        if (count == 0) {
+            return;
+        }
+        const std::span<const RecID> recIDs(run.data(), count);
+        last = recIDs.back();
+        try {
+            inReadRun(recIDs);
+        } catch (const xOSFileError&) {
+            throw;
+        } catch (const xException&) {
+            for (const RecID recID : recIDs) {
+                ioSorter.AddValue(ioValues.Read(recID), recID);
+            }
+            continue;
+        }
+        inAddRun(recIDs);
+    }
+}
+
+/// Gives the sorter the fields' numbers a run of records at a time, each field read in one call.
 void AddNumbersOfRuns(std::span<I_FieldEx* const> inFields, RecordValueReader& ioValues,
                       ValueSorter& ioSorter, const BitSet& inRecords) {
     std::vector<I_FieldEx*> sources;
     for (I_FieldEx* field : inFields) {
         sources.push_back(&ColumnSource(field->get_TablePtr(), *field).get_Field());
     }
-    std::array<RecID, kRecordBatchSize> run{};
     std::vector<std::array<std::int64_t, kRecordBatchSize>> numbers(sources.size());
     std::vector<std::array<std::uint8_t, kRecordBatchSize>> nulls(sources.size());
     std::vector<std::span<const std::int64_t>> numberSpans(sources.size());
     std::vector<std::span<const std::uint8_t>> nullSpans(sources.size());
-    for (RecID last = 0;;) {
-        const std::size_t count = inRecords.ReadItems(last, run);
-        if (count == 0) {
-            return;
-        }
-        const std::span<const RecID> recIDs(run.data(), count);
-        last = recIDs.back();
-        try {
+    ForEachReadRun(
+        ioValues, ioSorter, inRecords,
+        [&](std::span<const RecID> inRecIDs) {
+            const std::size_t count = inRecIDs.size();
             for (std::size_t part = 0; part < sources.size(); ++part) {
-                sources[part]->ReadIntegers(recIDs, std::span(numbers[part]).first(count),
+                sources[part]->ReadIntegers(inRecIDs, std::span(numbers[part]).first(count),
                                             std::span(nulls[part]).first(count));
                 numberSpans[part] = std::span(numbers[part]).first(count);
                 nullSpans[part] = std::span(nulls[part]).first(count);
             }
-        } catch (const xOSFileError&) {
-            throw;
-        } catch (const xException&) {
-            for (const RecID recID : recIDs) {
-                ioSorter.AddValue(ioValues.Read(recID), recID);
-            }
-            continue;
-        }
-        ioSorter.AddNumbers(recIDs, numberSpans, nullSpans);
-    }
+        },
+        [&](std::span<const RecID> inRecIDs) { ioSorter.AddNumbers(inRecIDs, numberSpans, nullSpans); });
 }
 
 /// The same for one real field, from its ReadDoubles.
 void AddRealsOfRuns(I_FieldEx& inField, RecordValueReader& ioValues, ValueSorter& ioSorter,
                     const BitSet& inRecords) {
     I_FieldEx& source = ColumnSource(inField.get_TablePtr(), inField).get_Field();
-    std::array<RecID, kRecordBatchSize> run{};
     std::array<double, kRecordBatchSize> numbers{};
     std::array<std::uint8_t, kRecordBatchSize> nulls{};
-    for (RecID last = 0;;) {
-        const std::size_t count = inRecords.ReadItems(last, run);
-        if (count == 0) {
-            return;
-        }
-        const std::span<const RecID> recIDs(run.data(), count);
-        last = recIDs.back();
-        try {
-            source.ReadDoubles(recIDs, std::span(numbers).first(count), std::span(nulls).first(count));
-        } catch (const xOSFileError&) {
-            throw;
-        } catch (const xException&) {
-            for (const RecID recID : recIDs) {
-                ioSorter.AddValue(ioValues.Read(recID), recID);
-            }
-            continue;
-        }
-        ioSorter.AddReals(recIDs, std::span(numbers).first(count), std::span(nulls).first(count));
-    }
+    ForEachReadRun(
+        ioValues, ioSorter, inRecords,
+        [&](std::span<const RecID> inRecIDs) {
+            source.ReadDoubles(inRecIDs, std::span(numbers).first(inRecIDs.size()),
+                               std::span(nulls).first(inRecIDs.size()));
+        },
+        [&](std::span<const RecID> inRecIDs) {
+            ioSorter.AddReals(inRecIDs, std::span(numbers).first(inRecIDs.size()),
+                              std::span(nulls).first(inRecIDs.size()));
+        });
 }
 
 void FillIndex(std::span<I_FieldEx* const> inFields, RecordValueReader& ioValues, Index_Imp& ioIndex,
