@@ -2,9 +2,13 @@
 
 #include <link.h>
 #include <sched.h>
-#include <sys/platform/x86.h>
 #include <sys/random.h>
 #include <unistd.h>
+
+// The header is written for C, whose _Bool GCC's C++ takes for bool and Clang's does not know.
+#define _Bool bool
+#include <sys/platform/x86.h>
+#undef _Bool
 
 #include <algorithm>
 #include <cstdlib>
