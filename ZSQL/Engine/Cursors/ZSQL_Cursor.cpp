@@ -12,6 +12,15 @@
 #include "ZShared/Objects/Scope.h"
 #include "ZShared/RowSets/ArraySet.h"
 
+// GCC tells of the address checker by a macro, and Clang before version 17 only through __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define QUILLFERN_CHECKS_ADDRESSES
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUILLFERN_CHECKS_ADDRESSES
+#endif
+#endif
+
 namespace ork::zsql {
 namespace {
 
@@ -32,7 +41,7 @@ ErrorCode CodeOfFailure(Step inStep) {
     }
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(QUILLFERN_CHECKS_ADDRESSES)
 /// The memory of the last cursor that the thread let go of, for the next one that it makes: a statement run
 /// again and again makes and drops one for each run, and the allocator's road was a tenth of that. The
 /// address checker's builds take it from the allocator each time, so that a cursor used after it went is
@@ -70,7 +79,7 @@ struct SpareCursorRelease : noncopyable {
 }  // namespace
 
 void* Cursor::operator new(std::size_t inSize) {
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(QUILLFERN_CHECKS_ADDRESSES)
     if (inSize == sizeof(Cursor)) {
         if (void* block = std::exchange(tSpareCursor.block, nullptr)) {
             return block;
@@ -81,7 +90,7 @@ void* Cursor::operator new(std::size_t inSize) {
 }
 
 void Cursor::operator delete(void* inBlock, std::size_t inSize) noexcept {
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(QUILLFERN_CHECKS_ADDRESSES)
     if (SpareCursor& spare = tSpareCursor; inSize == sizeof(Cursor) && !spare.block) {
         if (spare.state == ESpare::kKept) {
             spare.block = inBlock;
