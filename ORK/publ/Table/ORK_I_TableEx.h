@@ -120,9 +120,13 @@ public:
     /// records changed, or nothing, with nothing changed, when one of them might be refused or looked at
     /// while it changes: a trigger, link, constraint, unique key or calculated field on the fields, or a
     /// NULL where a field takes none. It fires no trigger.
-    virtual std::optional<std::uint32_t> UpdateColumns(std::span<const RecID> inRecords,
-                                                       std::span<I_FieldEx* const> inFields,
-                                                       const ColumnValues& inValues) = 0;
+    ///
+    /// inNumbers is empty or has an entry for each field: the numbers that inValues gives it, by place, where
+    /// they are all DOUBLE and none is NULL, so that the field can take them without a value for each, and
+    /// otherwise nothing.
+    virtual std::optional<std::uint32_t> UpdateColumns(
+        std::span<const RecID> inRecords, std::span<I_FieldEx* const> inFields, const ColumnValues& inValues,
+        std::span<const std::span<const double>> inNumbers) = 0;
 
     /// For a caller that next adds many records through DoAddRecord, to a table without triggers. The plain
     /// indexes then take all the new records at once at the end, in the order of their keys, which is far

@@ -118,7 +118,8 @@ public:
     void EndSetUpdate() override;
     std::optional<std::uint32_t> UpdateColumns(std::span<const RecID> inRecords,
                                                std::span<I_FieldEx* const> inFields,
-                                               const ColumnValues& inValues) override;
+                                               const ColumnValues& inValues,
+                                               std::span<const std::span<const double>> inNumbers) override;
     bool AppendColumnsOf(std::span<const RecID> inRecords, std::span<const ColumnPair> inColumns) override;
     bool BeginDeferredAdds() override;
     void EndDeferredAdds() override;
@@ -349,7 +350,9 @@ private:
     void CheckUpdateOfRecords(const I_RowSet& inRecords, FieldSpan inFields);
     void UpdateByRows(const I_RowSet& inRecords, FieldSpan inFields);
     void UpdateByColumns(const I_RowSet& inRecords, FieldSpan inFields);
-    void WriteColumns(std::span<const RecID> inRecords, FieldSpan inFields, const ColumnValues& inValues);
+    /// inNumbers as UpdateColumns takes them, by place in inRecords.
+    void WriteColumns(std::span<const RecID> inRecords, FieldSpan inFields, const ColumnValues& inValues,
+                      std::span<const std::span<const double>> inNumbers = {});
 
     // Deleting
     RecID DoDeleteRecord(RecID inRecID);

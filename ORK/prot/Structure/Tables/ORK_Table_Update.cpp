@@ -34,12 +34,17 @@ bool ReadsAnyField(I_FieldEx& inCalculated, FieldSpan inFields) {
            std::ranges::any_of(inFields, [&](I_FieldEx* inField) { return method->DependsOn(*inField); });
 }
 
+using ColumnNumbers = std::span<const std::span<const double>>;
+
 /// Writes a column of DOUBLE values with no NULL among them in one call of the field. False, having written
 /// nothing, where a value is NULL or of another kind, or the field takes them only one by one.
 bool WriteDoublesAtOnce(I_FieldEx& ioField, std::span<const RecID> inRecords, std::size_t inField,
-                        const I_TableEx::ColumnValues& inValues) {
+                        const I_TableEx::ColumnValues& inValues, ColumnNumbers inNumbers) {
     if (ioField.get_Type() != EValueType::kDouble) {
         return false;
+    }
+    if (!inNumbers.empty() && !inNumbers[inField].empty()) {
+        return ioField.WriteDoubles(inRecords, inNumbers[inField]);
     }
     std::vector<double> numbers(inRecords.size());
     for (std::size_t place = 0; place < inRecords.size(); ++place) {
@@ -317,7 +322,7 @@ void Table::EndSetUpdate() {
 }
 
 std::optional<std::uint32_t> Table::UpdateColumns(std::span<const RecID> inRecords, FieldSpan inFields,
-                                                  const ColumnValues& inValues) {
+                                                  const ColumnValues& inValues, ColumnNumbers inNumbers) {
     if (inRecords.size() < kMinSetUpdate || !mIndexChanges || !mLinks.empty() ||
         mTriggers.HasAnyFor(kOnUpdate) || !mDeferredFields.empty()) {
         return std::nullopt;
@@ -343,8 +348,11 @@ std::optional<std::uint32_t> Table::UpdateColumns(std::span<const RecID> inRecor
     if (isInCompound) {
         return std::nullopt;
     }
+    const auto hasNumbers = [&](std::size_t inField) {
+        return !inNumbers.empty() && !inNumbers[inField].empty();
+    };
     for (std::size_t field = 0; field < inFields.size(); ++field) {
-        if (inFields[field]->get_Nullable()) {
+        if (inFields[field]->get_Nullable() || hasNumbers(field)) {
             continue;
         }
         for (std::size_t place = 0; place < inRecords.size(); ++place) {
@@ -357,17 +365,37 @@ std::optional<std::uint32_t> Table::UpdateColumns(std::span<const RecID> inRecor
     const HeldForChange held = HoldForChange();
     CheckCanChangeRecords();
     CheckEncryptionKeyOfOwner();
+    const auto exists = [&](RecID inRecID) { return mStorage->IsRecordExists(inRecID); };
+    if (std::ranges::all_of(inRecords, exists)) {
+        WriteColumns(inRecords, inFields, inValues, inNumbers);
+        return static_cast<std::uint32_t>(inRecords.size());
+    }
     std::vector<RecID> records;
     std::vector<std::uint32_t> places;
     for (std::size_t place = 0; place < inRecords.size(); ++place) {
-        if (mStorage->IsRecordExists(inRecords[place])) {
+        if (exists(inRecords[place])) {
             records.push_back(inRecords[place]);
             places.push_back(static_cast<std::uint32_t>(place));
         }
     }
-    WriteColumns(records, inFields, [&](std::size_t inField, std::size_t inPlace) -> const I_Value& {
-        return inValues(inField, places[inPlace]);
-    });
+    // The numbers follow the records that are written, without those that are gone.
+    std::vector<std::vector<double>> kept;
+    std::vector<std::span<const double>> numbers(inNumbers.begin(), inNumbers.end());
+    for (std::size_t field = 0; field < numbers.size(); ++field) {
+        if (hasNumbers(field)) {
+            std::vector<double>& column = kept.emplace_back(records.size());
+            for (std::size_t place = 0; place < records.size(); ++place) {
+                column[place] = inNumbers[field][places[place]];
+            }
+            numbers[field] = column;
+        }
+    }
+    WriteColumns(
+        records, inFields,
+        [&](std::size_t inField, std::size_t inPlace) -> const I_Value& {
+            return inValues(inField, places[inPlace]);
+        },
+        numbers);
     return static_cast<std::uint32_t>(records.size());
 }
 
@@ -454,7 +482,8 @@ void Table::AssignFieldValue(I_FieldEx& ioField, std::span<const RecID> inRecord
                  [&](std::size_t, std::size_t) -> const I_Value& { return *value; });
 }
 
-void Table::WriteColumns(std::span<const RecID> inRecords, FieldSpan inFields, const ColumnValues& inValues) {
+void Table::WriteColumns(std::span<const RecID> inRecords, FieldSpan inFields, const ColumnValues& inValues,
+                         ColumnNumbers inNumbers) {
     const FieldSpan stored = StoredFieldsOf(inFields);
     CollectIndexes(inFields);
     const std::span<const RecID> indexed =
@@ -470,7 +499,7 @@ void Table::WriteColumns(std::span<const RecID> inRecords, FieldSpan inFields, c
         // All the old keys go first: a record may take over the key that another one gives up.
         mAffectedIndexes.RemoveRecords(indexed);
         for (std::size_t field = 0; field < stored.size(); ++field) {
-            if (!WriteDoublesAtOnce(*stored[field], inRecords, field, inValues)) {
+            if (!WriteDoublesAtOnce(*stored[field], inRecords, field, inValues, inNumbers)) {
                 for (std::size_t place = 0; place < inRecords.size(); ++place) {
                     stored[field]->WriteValue(inRecords[place], inValues(field, place));
                 }

@@ -213,7 +213,14 @@ std::optional<std::uint32_t> SetClauseList::UpdateRecordsByColumns(std::span<con
         }
         return *column.value;
     };
-    return mTable->UpdateColumns(inRecords, get_AssignedFields(), valueOf);
+    // A column without NULL goes to its field as the numbers themselves.
+    std::vector<std::span<const double>> numbers(columns.size());
+    for (std::size_t at = 0; at < columns.size(); ++at) {
+        if (std::ranges::none_of(columns[at].nulls, [](std::uint8_t inNull) { return inNull != 0; })) {
+            numbers[at] = columns[at].values;
+        }
+    }
+    return mTable->UpdateColumns(inRecords, get_AssignedFields(), valueOf, numbers);
 }
 
 }  // namespace ork::zsql
