@@ -38,6 +38,8 @@ TEST_F(ColumnUpdateTest, ColumnsAndRecordsByRecordLeaveTheSame) {
 
     const char* const updates[] = {
         "UPDATE %s SET amount = amount + 1 WHERE id % 10 = 0",
+        // No NULL among the new values, some among the old ones, whose marks go.
+        "UPDATE %s SET amount = cost + 1 WHERE id % 4 = 0",
         "UPDATE %s SET amount = amount * cost, cost = cost - 0.5 WHERE id % 3 <> 1",
         "UPDATE %s SET cost = amount + cost WHERE amount > 2",
         "UPDATE %s SET amount = 0 - amount WHERE id > 1500",

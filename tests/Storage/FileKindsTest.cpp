@@ -595,6 +595,20 @@ TEST_P(FileModelTest, FileOfBits) {
             file->SetBit(number, !model.Include(number));
             model.Include(number) ? model.Remove(number) : model.Append(number);
         }
+        // Marks cleared together, as a column write clears those of its records: ascending with gaps, one
+        // anywhere among them, and a 0.
+        std::vector<std::uint32_t> cleared;
+        for (std::uint32_t number = 1 + mDice.Below(40); number <= count; number += 1 + mDice.Below(40)) {
+            cleared.push_back(number);
+        }
+        cleared.insert(cleared.begin() + static_cast<std::ptrdiff_t>(cleared.size() / 2),
+                       {1 + mDice.Below(count), 0});
+        file->ClearBits(cleared);
+        for (const std::uint32_t number : cleared) {
+            if (number != 0 && model.Include(number)) {
+                model.Remove(number);
+            }
+        }
         // A run of records, as a table's walk reads them, may begin and end at any bit and cross pages.
         const std::uint32_t first = 1 + mDice.Below(count);
         std::vector<std::uint32_t> run(std::min<std::uint32_t>(1 + mDice.Below(80'000), count - first + 1));

@@ -45,6 +45,12 @@ public:
 
     void Fill(std::uint64_t inOffset, std::uint64_t inLength, std::uint8_t inByte);
 
+    /// The bytes from inOffset to inEnd, which lie in one page, to be written: the page is taken as Write
+    /// takes it, and the file grows to inEnd. Valid until the cursor's next use.
+    std::span<std::uint8_t> EditWithinPage(std::uint64_t inOffset, std::uint64_t inEnd) {
+        return Edit(inOffset, inEnd - inOffset);
+    }
+
     void DetachFromPage() { mPage.Release(); }
 
 private:

@@ -95,8 +95,15 @@ bool ZField_Numeric_imp::WriteDoubles(std::span<const RecID> inRecIDs, std::span
     }
     CheckEncryptionKeyOfOwner();
     LogicalFile_Imp& file = storage.get_DataFile();
-    // Each number goes into its slot as WriteNumber puts it there, and its NULL mark is cleared; a page
-    // already written to takes the next number as a plain copy.
+    // Each number goes into its slot as WriteNumber puts it there, and its NULL mark is cleared.
+    if (std::ranges::find(inRecIDs, RecID{0}) == inRecIDs.end()) {
+        file.WriteNumbers<double>(inValues.first(inRecIDs.size()), [&](std::size_t inPlace) {
+            return storage.get_SlotOffset(inRecIDs[inPlace]);
+        });
+        storage.MarkNotNull(inRecIDs);
+        Count(Field_Statistics::kWriteValue, inRecIDs.size());
+        return true;
+    }
     std::size_t written = 0;
     for (std::size_t i = 0; i < inRecIDs.size(); ++i) {
         if (inRecIDs[i] != 0) {

@@ -106,6 +106,12 @@ public:
             mNullFile->SetBit(inRecID, inIsNull);
         }
     }
+    /// MarkNull(record, false) for each record in turn.
+    void MarkNotNull(std::span<const RecID> inRecIDs) {
+        if (mNullFile) {
+            mNullFile->ClearBits(inRecIDs);
+        }
+    }
 
     // Slots
 

@@ -134,6 +134,33 @@ bool FileOfBits::IsKnownClear(std::size_t inReads) {
     return mSurvey.isClear;
 }
 
+void FileOfBits::ClearBits(std::span<const std::uint32_t> inNumbers) {
+    const std::uint64_t length = get_Length();
+    for (std::size_t first = 0; first < inNumbers.size();) {
+        const std::uint64_t start = OffsetOf(inNumbers[first]);
+        if (inNumbers[first] == 0 || start >= length) {
+            SetBit(inNumbers[first++], false);
+            continue;
+        }
+        // A mark that is clear already is left as it is; the first that is not is cleared as SetBit does.
+        const std::span<const std::uint8_t> marks = ViewBytes(start);
+        const std::uint64_t end = std::min<std::uint64_t>(start + marks.size(), length);
+        std::size_t next = first;
+        for (; next < inNumbers.size(); ++next) {
+            const std::uint64_t offset = OffsetOf(inNumbers[next]);
+            if (inNumbers[next] == 0 || offset < start || offset >= end ||
+                (marks[offset - start] & MaskOf(inNumbers[next])) != 0) {
+                break;
+            }
+        }
+        if (next == first) {
+            SetBit(inNumbers[first++], false);
+        } else {
+            first = next;
+        }
+    }
+}
+
 bool FileOfBits::HasSetBit() {
     const std::uint64_t end = get_Length();
     for (std::uint64_t offset = mHeaderLength; offset < end;) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "ORK/prot/Structure_Storage/LogicalFile/ORK_LogicalFile.h"
 
@@ -48,6 +49,10 @@ public:
             Write_uchar(offset, wanted);
         }
     }
+
+    /// SetBit(number, false) for each of the numbers in turn, looking once at the page of marks for a run
+    /// of clear ones that lie in it.
+    void ClearBits(std::span<const std::uint32_t> inNumbers);
 
     /// The nearest such bit strictly after or before inNumber, among the stored bits.
     std::uint32_t FindSetBitAfter(std::uint32_t inNumber);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 
@@ -64,6 +65,33 @@ public:
         std::uint8_t bytes[sizeof(T)];
         StoreNumber<T>(bytes, inValue, mNeedByteSwap);
         CursorFor(inOffset).Write(bytes, inOffset, sizeof(T));
+    }
+    /// Writes inValues[i] at inOffsetOf(i) for each i in turn, as WriteNumber would, taking the page of a run
+    /// of numbers that lie in it once.
+    template <class T, class OffsetOf>
+    void WriteNumbers(std::span<const T> inValues, const OffsetOf& inOffsetOf) {
+        for (std::size_t first = 0; first < inValues.size();) {
+            std::uint64_t low = inOffsetOf(first);
+            std::uint64_t high = low + sizeof(T);
+            const std::uint64_t page = StartOfPage(low);
+            if (StartOfPage(high - 1) != page) {
+                WriteNumber(low, inValues[first++]);
+                continue;
+            }
+            std::size_t end = first + 1;
+            for (; end < inValues.size(); ++end) {
+                const std::uint64_t offset = inOffsetOf(end);
+                if (StartOfPage(offset) != page || StartOfPage(offset + sizeof(T) - 1) != page) {
+                    break;
+                }
+                low = std::min(low, offset);
+                high = std::max(high, offset + sizeof(T));
+            }
+            const std::span<std::uint8_t> bytes = CursorFor(low).EditWithinPage(low, high);
+            for (; first < end; ++first) {
+                StoreNumber<T>(bytes.data() + (inOffsetOf(first) - low), inValues[first], mNeedByteSwap);
+            }
+        }
     }
 
     std::uint8_t Read_uchar(std::uint64_t inOffset) { return ReadNumber<std::uint8_t>(inOffset); }
