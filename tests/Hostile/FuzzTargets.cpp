@@ -8,6 +8,7 @@
 #include "ORK/publ/Quillfern.h"
 #include "ORK/publ/Storage/ORK_StorageTypes.h"
 #include "ZSQL/Engine/Driver/ZSQL_Diagnostics.h"
+#include "ZShared/Managers/DatabaseManager.h"
 #include "tests/Hostile/MemoryDisk.h"
 
 namespace ork::test {
@@ -123,6 +124,7 @@ public:
     }
 
     I_DatabaseEx& get_Database() const { return *QueryAs<I_DatabaseEx>(mDatabase); }
+    bool Is(const I_Database* inDatabase) const { return inDatabase == mDatabase.get(); }
 
     std::string Answer(std::string_view inSql) {
         std::string answer;
@@ -258,9 +260,10 @@ public:
 
     bool Run(std::string_view inLines) {
         mVictim->RunLines(inLines);
+        const bool isAlone = DropOtherDatabases();
         // A variable may hold on to what is to be dropped.
         ForgetVariablesAndLastError();
-        const bool isKept = SetBack(inLines);
+        const bool isKept = SetBack(inLines) && isAlone;
         if (!isKept) {
             MakeNew();
         }
@@ -288,6 +291,27 @@ private:
             }
         }
         return mVictim->IsOpen() && DropObjects();
+    }
+
+    /// CREATE DATABASE keeps the database that it made or opened open until DROP DATABASE or the kernel's
+    /// end, where the next input would find it. Each is closed and its files deleted as DROP DATABASE does;
+    /// answers whether none is left.
+    bool DropOtherDatabases() {
+        DatabaseManager& manager = *DatabaseManager::get_DatabaseManager();
+        std::uint32_t others = 0;
+        for (std::uint32_t position = manager.get_DatabaseCount(); position > 0; --position) {
+            const smart_ptr<I_Database> database = QueryAs<I_Database>(manager.get_Database(position));
+            if (!database || mVictim->Is(database.get())) {
+                continue;
+            }
+            Attempt([&] {
+                database->Close();
+                database->Drop();
+            });
+            manager.ReleaseDatabase(database.get());
+            others += database->get_IsOpen() ? 1 : 0;
+        }
+        return others == 0;
     }
 
     void MakeNew() {

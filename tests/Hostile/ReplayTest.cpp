@@ -10,6 +10,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*inAllocated)(con
                                                          void (*inFreed)(const volatile void*));
 #endif
 
+#include "ZShared/Managers/DatabaseManager.h"
 #include "tests/Hostile/FuzzTargets.h"
 #include "tests/Support/KernelTest.h"
 
@@ -112,6 +113,25 @@ TEST_F(ReplayTest, AnInputRunAgainLeavesNoMoreBlocksAllocated) {
         EXPECT_TRUE(runner.Run(input));
         EXPECT_LE(gLiveBlocks.load(), before) << input;
     }
+}
+
+// A database that SQL makes stays open until DROP DATABASE, and would have outlived the disk in memory that
+// holds its files; the next input finds neither it nor its tables, whether the input made it new or opened it
+// again.
+TEST_F(ReplayTest, ADatabaseThatAnInputMadeIsGoneForTheNext) {
+    const DatabaseManager& manager = *DatabaseManager::get_DatabaseManager();
+    HostileSqlRunner runner;
+    const std::uint32_t before = manager.get_DatabaseCount();
+    for (const std::string_view input : {"CREATE DATABASE other\nUSE other; CREATE TABLE t (a LONG)",
+                                         "CREATE DATABASE IF NOT EXISTS other\nCREATE DATABASE made",
+                                         "CREATE DATABASE other\nUSE other; SELECT * FROM t"}) {
+        EXPECT_TRUE(runner.Run(input)) << input;
+        EXPECT_EQ(manager.get_DatabaseCount(), before) << input;
+    }
+    // Its table went with it: opened again, the database has none.
+    EXPECT_EQ(runner.Answer("CREATE DATABASE IF NOT EXISTS other; USE other; SELECT COUNT(*) FROM t"), "");
+    EXPECT_TRUE(runner.Run(""));
+    EXPECT_EQ(manager.get_DatabaseCount(), before);
 }
 
 // A mail would go to the server named, and wait for it as long as the statement says.

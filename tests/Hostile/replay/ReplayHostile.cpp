@@ -1,12 +1,13 @@
 // Usage: replay_hostile sql|database|dump FILE...
-// Runs each input as the fuzzer of that kind does, and prints the seconds that it took. A fuzzer built under
-// the sanitizers is many times slower, so scripts/fuzz asks this program whether a slow input is slow here
-// too.
+// Runs each input as the fuzzer of that kind does, and prints the seconds that it took: SQL on one database
+// in memory kept from one input to the next. A fuzzer built under the sanitizers is many times slower, so
+// scripts/fuzz asks this program whether a slow input is slow here too.
 
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,11 +15,22 @@
 #include "ORK/publ/Kernel/ORK_Startup.h"
 #include "tests/Hostile/FuzzTargets.h"
 
+namespace {
+
+/// Made once the kernel has started, and gone before it stops.
+std::unique_ptr<ork::test::HostileSqlRunner> gRunner;
+
+void RunKeptSql(std::string_view inLines) {
+    gRunner->Run(inLines);
+}
+
+}  // namespace
+
 int main(int inCount, char** inArguments) {
     using namespace ork::test;
     constexpr int kFirstFile = 2;
     const std::string_view kind = inCount > 1 ? inArguments[1] : "";
-    void (*target)(std::string_view) = kind == "sql"        ? RunHostileSql
+    void (*target)(std::string_view) = kind == "sql"        ? RunKeptSql
                                        : kind == "database" ? OpenHostileDatabase
                                        : kind == "dump"     ? LoadHostileDump
                                                             : nullptr;
@@ -27,6 +39,9 @@ int main(int inCount, char** inArguments) {
         return EXIT_FAILURE;
     }
     ork::QuillfernInit(kFuzzCacheSize);
+    if (target == RunKeptSql) {
+        gRunner = std::make_unique<HostileSqlRunner>();
+    }
     for (const char* path : std::span(inArguments + kFirstFile, inArguments + inCount)) {
         std::ifstream file(path, std::ios::binary);
         const std::string input(std::istreambuf_iterator<char>(file), {});
@@ -35,5 +50,6 @@ int main(int inCount, char** inArguments) {
         const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
         std::printf("%.3f %s\n", spent.count(), path);
     }
+    gRunner.reset();
     ork::QuillfernShutDown();
 }
