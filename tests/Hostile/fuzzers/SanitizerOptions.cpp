@@ -6,11 +6,12 @@
 /// locals of a function go on the stack unwatched once the frames of their size fill it: beyond a thousand of
 /// the smallest frames, or sixteen of 4 KiB.
 ///
-/// The database fuzzer records two frames of the stack of each allocation and each release instead of thirty:
-/// walking and storing the thirty took a sixth of its time, and they only lengthen the stacks that a report
-/// shows of where a block was made and let go of. The leak checker needs the caller's frame, and takes a
-/// block made where the allocator cannot name its caller for one that is still in use. A finding is run again
-/// with ASAN_OPTIONS=malloc_context_size=30 for the whole stacks.
+/// The SQL and database fuzzers record two frames of the stack of each allocation and each release instead of
+/// thirty: walking and storing the thirty took a sixth of the database fuzzer's time and a twelfth of the SQL
+/// fuzzer's, and they only lengthen the stacks that a report shows of where a block was made and let go of.
+/// The leak checker needs the caller's frame, and takes a block made where the allocator cannot name its
+/// caller for one that is still in use. A finding is run again with ASAN_OPTIONS=malloc_context_size=30 for
+/// the whole stacks.
 extern "C" const char* __asan_default_options() {
 #if defined(QUILLFERN_SHORT_ALLOCATION_STACKS)
     return "max_uar_stack_size_log=16:malloc_context_size=2";
