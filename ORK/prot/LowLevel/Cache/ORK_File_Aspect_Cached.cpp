@@ -134,7 +134,7 @@ void File_Aspect_Cached::Reset(std::uint64_t inLength) {
     mNextReadOffset = PageHeader::kDetached;
     mLastFoundOffset = PageHeader::kDetached;
     mAdvisedEnd = 0;
-    mScanned.clear();
+    mScanned.reset();
 }
 
 // Finding and pinning pages
@@ -493,21 +493,25 @@ PageHeader* File_Aspect_Cached::SwapScannedPage(std::uint64_t inOffset) {
     // The ring reaches further back than the runs read ahead reach forward, so that no page is taken again
     // before the scan comes to it.
     const std::size_t ringSize = std::max<std::size_t>(kScanRingSize, 4 * get_ThreadReadLimit());
-    mScanned.push_back(inOffset);
-    if (mScanned.size() <= ringSize) {
+    if (!mScanned) {
+        mScanned = std::make_unique<std::deque<std::uint64_t>>();
+    }
+    std::deque<std::uint64_t>& scanned = *mScanned;
+    scanned.push_back(inOffset);
+    if (scanned.size() <= ringSize) {
         // Until the ring is full, the page as far behind the scan makes room, rather than one of others.
         const std::uint64_t behind = std::uint64_t{ringSize} * kPageSize;
         PageHeader* page = inOffset >= behind ? FindPage(inOffset - behind) : nullptr;
         return isSpare(page) ? page : nullptr;
     }
-    PageHeader* page = FindPage(mScanned.front());
-    const bool isHeld = page ? page->IsPinned() : IsArriving(mScanned.front());
-    if (isHeld && mScanned.size() < kMostScannedKept) {
+    PageHeader* page = FindPage(scanned.front());
+    const bool isHeld = page ? page->IsPinned() : IsArriving(scanned.front());
+    if (isHeld && scanned.size() < kMostScannedKept) {
         // The ring grows until the scan lets go of it, so that the pages it pins ahead replace those it read
         // the longest while ago rather than those of others.
         return nullptr;
     }
-    mScanned.pop_front();
+    scanned.pop_front();
     return isSpare(page) ? page : nullptr;
 }
 

@@ -283,10 +283,11 @@ private:
     /// pages again for the next ones, so that it passes through a few pages of the cache instead of pushing
     /// out all that the cache holds for others, and the part of the file that was read while the cache had
     /// room stays for the next scan. They are at least kScanRingSize, and more while the scan still holds the
-    /// oldest of them, as one that pins a window of pages ahead does.
+    /// oldest of them, as one that pins a window of pages ahead does. Made by the first such scan: an empty
+    /// deque already takes two blocks of the heap, and every file that a database opens has this aspect.
     static constexpr std::size_t kScanRingSize = 64;
     static constexpr std::size_t kMostScannedKept = std::size_t{1} << 16;
-    std::deque<std::uint64_t> mScanned;
+    std::unique_ptr<std::deque<std::uint64_t>> mScanned;
 
     smart_ptr<I_Page_ByteSwapper> mSwapper;
     std::uint64_t mFirstSwappedOffset = 0;
