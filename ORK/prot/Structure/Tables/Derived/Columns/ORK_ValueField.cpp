@@ -417,18 +417,12 @@ void ValueField::AppendBatch(I_FieldEx& inSource, std::span<const RecID> inRecID
 
 std::uint32_t ValueField::ReadValue(RecID inRecID, I_Value& ioValue) {
     const std::size_t slot = SlotOf(inRecID);
-    if (mNulls[slot] != 0) {
-        ioValue.put_IsNull(true);
-    } else if (&ioValue != mType.value.get() && ioValue.get_Type() != mType.value->get_Type()) {
+    if (mNulls[slot] == 0 && &ioValue != mType.value.get() && ioValue.get_Type() != mType.value->get_Type()) {
         I_Value& own = get_Scratch();
-        ReadValue(inRecID, own);
+        PutSlotInto(slot, own);
         ioValue.Assign(own);
-    } else if (mPacking == EPacking::kInteger) {
-        ioValue.put_LLong(mIntegers[slot]);
-    } else if (mPacking == EPacking::kReal) {
-        ioValue.put_Double(mReals[slot]);
     } else {
-        ioValue.put_Data(BytesAt(slot));
+        PutSlotInto(slot, ioValue);
     }
     return ioValue.get_ByteLength();
 }

@@ -91,6 +91,8 @@ private:
     void MakeByteRoomAfter(std::size_t inEnd, std::size_t inCount);
     std::size_t SlotOf(RecID inRecID) const { return inRecID < mNulls.size() ? inRecID : 0; }
     std::span<const std::uint8_t> BytesAt(std::size_t inSlot) const;
+    // Puts the slot's kept value, or NULL, into a value of the field's own type.
+    void PutSlotInto(std::size_t inSlot, I_Value& ioValue) const;
 
     const EPacking mPacking;
     // Slot 0 holds a NULL, which is what RecID 0 reads. A column of a large result has a slot for each of
@@ -144,18 +146,20 @@ void ValueField::AppendTexts(std::size_t inCount, const TextAt& inTextAt) {
     }
 }
 
-inline void ValueField::ReadCurrent(RecID inRecID) {
-    I_Value& value = *mType.value;
-    const std::size_t slot = SlotOf(inRecID);
-    if (mNulls[slot] != 0) {
-        value.put_IsNull(true);
+inline void ValueField::PutSlotInto(std::size_t inSlot, I_Value& ioValue) const {
+    if (mNulls[inSlot] != 0) {
+        ioValue.put_IsNull(true);
     } else if (mPacking == EPacking::kInteger) {
-        value.put_LLong(mIntegers[slot]);
+        ioValue.put_LLong(mIntegers[inSlot]);
     } else if (mPacking == EPacking::kReal) {
-        value.put_Double(mReals[slot]);
+        ioValue.put_Double(mReals[inSlot]);
     } else {
-        value.put_Data(BytesAt(slot));
+        ioValue.put_Data(BytesAt(inSlot));
     }
+}
+
+inline void ValueField::ReadCurrent(RecID inRecID) {
+    PutSlotInto(SlotOf(inRecID), *mType.value);
     put_IsValueChanged(false);
 }
 
