@@ -5,7 +5,43 @@
 #include "ORK/publ/Kernel/ORK_Startup.h"
 #include "tests/Support/FailingDisk.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "ZShared/Platform/Machine.h"
+
 namespace ork::test {
+
+namespace {
+
+/// A storage that a test cuts off without closing, as a power cut does, leaves its temporary volume behind.
+/// Each test program therefore keeps its temporary files in a folder of its own, made before the program's
+/// threads start and removed with all it holds when the program ends (not when a child it forked ends).
+class OwnTemporaryFolder {
+public:
+    OwnTemporaryFolder() : mPath(FindTempFolder() + "/quillfern-tests-XXXXXX"), mOwner(::getpid()) {
+        if (::mkdtemp(mPath.data()) == nullptr || ::setenv("TMPDIR", mPath.c_str(), 1) != 0) {
+            mPath.clear();
+        }
+    }
+
+    ~OwnTemporaryFolder() {
+        if (!mPath.empty() && ::getpid() == mOwner) {
+            std::error_code error;
+            std::filesystem::remove_all(mPath, error);
+        }
+    }
+
+private:
+    std::string mPath;
+    pid_t mOwner;
+};
+
+const OwnTemporaryFolder gOwnTemporaryFolder;
+
+}  // namespace
 
 StartedKernel::StartedKernel(std::uint32_t inCacheSize) {
     QuillfernInit(inCacheSize);
