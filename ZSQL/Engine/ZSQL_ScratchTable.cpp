@@ -27,13 +27,14 @@ SpareColumns* SpareColumns::OfThisThread() {
     return tSparesAreGone ? nullptr : &tSpares;
 }
 
-smart_ptr<ValueField> SpareColumns::Take(const String& inName, EValueType inType, FieldFlags inFlags,
-                                         std::uint32_t inMaxLength) {
+template <class IsNamed>
+smart_ptr<ValueField> SpareColumns::TakeWhere(const IsNamed& inIsNamed, EValueType inType, FieldFlags inFlags,
+                                              std::uint32_t inMaxLength) {
     // A result gives its columns back in their order, and the next one of its kind asks for them in that
     // order: the newest are searched first.
     for (std::size_t index = mColumns.size(); index-- > 0;) {
         ValueField& column = *mColumns[index];
-        if (&column.get_Name() == &inName && column.get_Type() == inType && column.get_Flags() == inFlags &&
+        if (inIsNamed(column) && column.get_Type() == inType && column.get_Flags() == inFlags &&
             column.get_MaxLength() == inMaxLength) {
             smart_ptr<ValueField> taken = std::move(mColumns[index]);
             mColumns.erase(mColumns.begin() + static_cast<std::ptrdiff_t>(index));
@@ -43,12 +44,27 @@ smart_ptr<ValueField> SpareColumns::Take(const String& inName, EValueType inType
     return nullptr;
 }
 
-void SpareColumns::Keep(const TableOnValues& inRows) {
+smart_ptr<ValueField> SpareColumns::Take(const String& inName, EValueType inType, FieldFlags inFlags,
+                                         std::uint32_t inMaxLength) {
+    return TakeWhere([&](const ValueField& inColumn) { return &inColumn.get_Name() == &inName; }, inType,
+                     inFlags, inMaxLength);
+}
+
+smart_ptr<ValueField> SpareColumns::TakeOwnNamed(std::u16string_view inName, EValueType inType,
+                                                 FieldFlags inFlags, std::uint32_t inMaxLength) {
+    return TakeWhere(
+        [&](const ValueField& inColumn) {
+            return !inColumn.get_HasLastingName() && inColumn.get_Name().view() == inName;
+        },
+        inType, inFlags, inMaxLength);
+}
+
+void SpareColumns::Keep(const TableOnValues& inRows, bool inWithOwnNames) {
     for (std::uint16_t position = 1; position <= inRows.get_ColumnCount(); ++position) {
         ValueField& column = inRows.get_Column(position);
         // Its table's record holds it, and nothing else: no host can reach it once the table goes.
-        if (!column.get_IsAsMade() || !column.get_HasLastingName() || column.get_RenameCount() != 0 ||
-            column.get_TablePtr()) {
+        if (!column.get_IsAsMade() || !(inWithOwnNames || column.get_HasLastingName()) ||
+            column.get_RenameCount() != 0 || column.get_TablePtr()) {
             continue;
         }
         if (mColumns.size() == kMostKept) {
@@ -70,6 +86,19 @@ const I_Value& SpareColumns::ModelOf(EValueType inType, const ValueOptions& inOp
                 .emplace_back(
                     Model{inType, inOptions.nullable, inOptions.maxLength, CreateValue(inType, options)})
                 .value;
+}
+
+// SparesOnRelease
+
+SparesOnRelease::SparesOnRelease(TableOnValues& ioRows) : mRows(&ioRows) {}
+
+SparesOnRelease::~SparesOnRelease() {
+    // Once only this object holds the table, nobody can reach its columns but through it; they leave it
+    // as they would when it goes.
+    if (SpareColumns* spares = mRows->get_RefCount() == 1 ? SpareColumns::OfThisThread() : nullptr) {
+        mRows->PrepareForDestroy();
+        spares->Keep(*mRows, /*inWithOwnNames=*/true);
+    }
 }
 
 // ScratchTable

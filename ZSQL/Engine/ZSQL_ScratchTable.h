@@ -22,8 +22,9 @@ namespace ork::zsql {
 
 /// The columns of results in memory that went, kept on each thread for the next results: a statement that
 /// lists things makes and drops its columns at every run, and making and dropping a column costs more than
-/// its rows. A column is kept only when nothing but its table held it, nor changed it, and only under a name
-/// that lasts (LastingName), by which it is found again with its type, flags and length.
+/// its rows. A column is kept only when nothing but its table held it, nor changed it, and is found again by
+/// its type, flags and length and by its name: a name that lasts (LastingName) by its address, a column's own
+/// name, kept only where the table's maker asks for it, by its text.
 class SpareColumns {
 public:
     ~SpareColumns();
@@ -36,14 +37,22 @@ public:
     /// (ValueField::Restart) before it is added; null when none is kept.
     smart_ptr<ValueField> Take(const String& inName, EValueType inType, FieldFlags inFlags,
                                std::uint32_t inMaxLength);
-    /// Keeps the columns of a table in memory that has left its database and that only the caller holds.
-    void Keep(const TableOnValues& inRows);
+    /// The same for a column that bears a name of its own, of that text.
+    smart_ptr<ValueField> TakeOwnNamed(std::u16string_view inName, EValueType inType, FieldFlags inFlags,
+                                       std::uint32_t inMaxLength);
+    /// Keeps the columns of a table in memory that has left its database and that only the caller holds;
+    /// those of a name of their own only when inWithOwnNames, for a maker that takes them by TakeOwnNamed.
+    void Keep(const TableOnValues& inRows, bool inWithOwnNames = false);
 
     /// A value as CreateValue makes it of inType and inOptions, which name no format nor enumeration, but
     /// without a localizable: what a kept column's value is set back to (I_Value::ResetLike), made once.
     const I_Value& ModelOf(EValueType inType, const ValueOptions& inOptions);
 
 private:
+    template <class IsNamed>
+    smart_ptr<ValueField> TakeWhere(const IsNamed& inIsNamed, EValueType inType, FieldFlags inFlags,
+                                    std::uint32_t inMaxLength);
+
     /// So many columns at most: those of a few results.
     static constexpr std::size_t kMostKept = 64;
 
@@ -57,6 +66,18 @@ private:
     std::vector<Model> mModels;
     /// The oldest first.
     std::vector<smart_ptr<ValueField>> mColumns;
+};
+
+/// Holds a table in memory of a statement's result that is in no list of its database, as a cursor over it
+/// holds this object, and gives the table's columns to the thread's spares, those of names of their own too,
+/// when this object goes as the last holder of the table.
+class SparesOnRelease final : public RefCounted<> {
+public:
+    explicit SparesOnRelease(TableOnValues& ioRows);
+    ~SparesOnRelease() override;
+
+private:
+    const smart_ptr<TableOnValues> mRows;
 };
 
 /// A table of the database's own list that holds a statement's result, and leaves the list when this object

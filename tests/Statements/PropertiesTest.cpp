@@ -10,6 +10,8 @@
 #include "ZShared/Files/Location.h"
 #include "ZShared/Objects/Scope.h"
 #include "ZShared/Properties/PropertyContainer.h"
+#include "ZShared/Unicode/I_Collator.h"
+#include "ZShared/Unicode/I_Localizable.h"
 #include "tests/Support/ExpectError.h"
 #include "tests/Support/SqlTest.h"
 #include "tests/Support/TestClientHandler.h"
@@ -293,6 +295,78 @@ TEST_F(PropertiesTest, TheColumnsOfGetAreTypedByTheirValues) {
             }
         }
     }
+}
+
+TEST_F(PropertiesTest, TheColumnsOfAGetServeALaterOneAsNewOnesOnceNobodyElseHoldsThem) {
+    // Texts of a result compare as its database does.
+    Execute("CREATE TABLE t (id INT PRIMARY KEY, s VARCHAR(9)); SET PROPERTY note OF TABLE t TO 'hello'");
+    Execute("SET PROPERTY Strength, LocaleName OF DATABASE TO 'Primary', 'de_DE'");
+    const I_Collator* collator = QueryAs<I_Localizable>(mSql->get_Database())->get_Collator();
+    ASSERT_NE(collator, &GetDefaultCollator());
+    struct Column {
+        const char* name;
+        EValueType type;
+        std::uint32_t maxLength;
+        const char* value;
+    };
+    const struct {
+        const char* sql;
+        std::vector<Column> columns;
+    } cases[] = {
+        {"GET PROPERTY FieldCount, PrimaryKey, note, nothing OF TABLE t",
+         {{"FieldCount", EValueType::kLLong, 8, "2"},
+          {"PrimaryKey", EValueType::kString, 2, "id"},
+          {"note", EValueType::kString, 5, "hello"},
+          {"nothing", EValueType::kString, 0, ""}}},
+        // The same names in other letters, or of values of another type or length, are other columns.
+        {"GET PROPERTY fieldcount, PrimaryKey, NOTE OF TABLE t",
+         {{"fieldcount", EValueType::kLLong, 8, "2"},
+          {"PrimaryKey", EValueType::kString, 2, "id"},
+          {"NOTE", EValueType::kString, 5, "hello"}}},
+        {"GET PROPERTY PrimaryKey, note, FieldCount OF TABLE u",
+         {{"PrimaryKey", EValueType::kString, 0, ""},
+          {"note", EValueType::kString, 2, "hi"},
+          {"FieldCount", EValueType::kLLong, 8, "1"}}},
+        {"GET PROPERTY Connection_Login, \"Connection_SSL\" OF CONNECTION",
+         {{"Connection_Login", EValueType::kLong, 4, "NULL"},
+          {"Connection_SSL", EValueType::kLLong, 8, "0"}}},
+    };
+    Execute("CREATE TABLE u (x LONG); SET PROPERTY note OF TABLE u TO 'hi'");
+    smart_ptr<I_Field> held;
+    String heldText;
+    for (int run = 0; run < 3; ++run) {
+        for (const auto& test : cases) {
+            SCOPED_TRACE(std::string(test.sql) + " run " + std::to_string(run));
+            const auto cursor = mSql->SqlSelect(test.sql);
+            ASSERT_EQ(cursor->get_FieldCount(), test.columns.size());
+            const Rows rows = FetchRows(*cursor);
+            ASSERT_EQ(rows.size(), 1u);
+            for (std::uint16_t position = 1; position <= test.columns.size(); ++position) {
+                const Column& expected = test.columns[position - 1];
+                const smart_ptr<I_Field> field = cursor->get_Field(position);
+                EXPECT_EQ(field->get_Name().toUtf8(), expected.name);
+                EXPECT_EQ(field->get_Type(), expected.type) << expected.name;
+                EXPECT_EQ(field->get_MaxLength(), expected.maxLength) << expected.name;
+                EXPECT_TRUE(field->get_Nullable()) << expected.name;
+                EXPECT_TRUE(field->GetValue()->get_IsNullable()) << expected.name;
+                EXPECT_TRUE(field->get_IsMethod()) << expected.name;
+                EXPECT_EQ(rows[0][position - 1], expected.value) << expected.name;
+                if (expected.type == EValueType::kString) {
+                    EXPECT_EQ(field->GetValue()->get_Collator(), collator) << expected.name;
+                }
+                // What a host does to a column's value while it holds it is not a later result's.
+                field->GetValue()->put_IsNullable(false);
+                field->GetValue()->put_String(u"7");
+            }
+            // Nor is a column that it holds for longer.
+            if (run == 1 && !held) {
+                held = cursor->get_Field(1);
+                held->GetValue()->put_String(u"31");
+                heldText = held->GetValue()->get_String();
+            }
+        }
+    }
+    EXPECT_EQ(held->GetValue()->get_String(), heldText);
 }
 
 TEST_F(PropertiesTest, GetAndSetLogTheMissesOfTheLookupsTheirKindsName) {

@@ -1,16 +1,20 @@
 #include "ZSQL/Nodes/Quillfern_nodes/Properties/ZSQL_Node_Property.h"
 
 #include <cstdint>
+#include <typeinfo>
 
 #include "ORK/prot/Nodes/Expressions/Constants/ORK_ENode_Const.h"
 #include "ORK/prot/Nodes/Expressions/Results/ORK_TableOnENodes.h"
 #include "ORK/prot/Structure/Tables/Derived/ORK_TableOnValues.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ORK/publ/Schema/ORK_NameRules.h"
+#include "ZSQL/Engine/Cursors/ZSQL_Cursor.h"
+#include "ZSQL/Engine/ZSQL_ScratchTable.h"
 #include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Values/I_Value.h"
 #include "ZShared/Values/ValueFactory.h"
+#include "ZShared/Values/Value_string.h"
 
 namespace ork::zsql {
 namespace {
@@ -46,29 +50,49 @@ bool IsPlain(const PropertyValue& inValue) {
 
 /// A column for a plain value, typed as MakeTableOnENodes types the column of a constant of it: NULL as a
 /// LONG, an integer as an LLONG, a text as a STRING as long as it is, compared by the database's collation.
-void AddPlainColumn(I_DatabaseEx& ioDatabase, TableOnValues& ioTable, String inName,
-                    const PropertyValue& inValue) {
-    if (const auto* text = std::get_if<String>(&inValue)) {
-        const ValueOptions options{.localizable = QueryAs<I_Localizable>(&ioDatabase)};
-        ioTable
-            .AddColumn(std::move(inName), {EValueType::kString, CreateValue(EValueType::kString, options),
-                                           static_cast<std::uint32_t>(text->length())})
-            .AppendText(*text);
-        return;
-    }
+/// A column of that name and type that an earlier row gave back serves as a new one would.
+void AddPlainColumn(I_DatabaseEx& ioDatabase, TableOnValues& ioTable, std::span<const String> inNames,
+                    std::size_t inPosition, const PropertyValue& inValue, SpareColumns* ioSpares) {
+    const auto* text = std::get_if<String>(&inValue);
     const bool isNull = std::holds_alternative<std::monostate>(inValue);
-    const EValueType type = isNull ? EValueType::kLong : EValueType::kLLong;
-    smart_ptr<I_Value> value = CreateValue(type);
-    const std::uint32_t length = value->get_Allocated();
-    ValueField& column = ioTable.AddColumn(std::move(inName), {type, std::move(value), length});
-    if (isNull) {
-        column.AppendNull();
-        return;
+    const EValueType type = text ? EValueType::kString : isNull ? EValueType::kLong : EValueType::kLLong;
+    const ValueOptions options{.localizable = text ? QueryAs<I_Localizable>(&ioDatabase) : nullptr};
+    const bool isNamed = inPosition <= inNames.size() && !inNames[inPosition - 1].isEmpty();
+    ValueField* column = nullptr;
+    if (ioSpares && isNamed) {
+        const I_Value& model = ioSpares->ModelOf(type, options);
+        const std::uint32_t length =
+            text ? static_cast<std::uint32_t>(text->length()) : model.get_Allocated();
+        if (smart_ptr<ValueField> spare = ioSpares->TakeOwnNamed(inNames[inPosition - 1].view(), type,
+                                                                 kFieldNullable | kFieldMethod, length)) {
+            I_Value& own = *spare->get_Value();
+            if (own.ResetLike(model)) {
+                if (typeid(own) == typeid(Value_string)) {
+                    static_cast<Value_string&>(own).put_Localizable(options.localizable);
+                }
+                spare->Restart(nullptr, 1);
+            } else {
+                spare->Restart(CreateValue(type, options), 1);
+            }
+            column = &ioTable.AddDeclaredColumn(std::move(spare));
+        }
     }
-    const auto* number = std::get_if<std::int64_t>(&inValue);
-    const std::int64_t integer =
-        number ? *number : static_cast<std::int64_t>(std::get<std::uint64_t>(inValue));
-    column.AppendIntegers(1, [&](std::size_t) { return integer; });
+    if (!column) {
+        smart_ptr<I_Value> value = CreateValue(type, options);
+        const std::uint32_t length =
+            text ? static_cast<std::uint32_t>(text->length()) : value->get_Allocated();
+        column = &ioTable.AddColumn(ColumnNameAt(inNames, inPosition), {type, std::move(value), length});
+    }
+    if (text) {
+        column->AppendText(*text);
+    } else if (isNull) {
+        column->AppendNull();
+    } else {
+        const auto* number = std::get_if<std::int64_t>(&inValue);
+        const std::int64_t integer =
+            number ? *number : static_cast<std::int64_t>(std::get<std::uint64_t>(inValue));
+        column->AppendIntegers(std::span(&integer, 1));
+    }
 }
 
 const char* KindText(EPropertyKind inKind) {
@@ -180,10 +204,28 @@ smart_ptr<I_TableEx> Node_GetProperty::DoExecuteSql(SqlEnvironment& ioEnvironmen
         return MakeTableOnENodes(ioEnvironment.get_Database(), rows, names);
     }
     const auto table = MakeRef<TableOnValues>(ioEnvironment.get_Database());
+    SpareColumns* const spares = SpareColumns::OfThisThread();
     for (std::size_t index = 0; index < values.size(); ++index) {
-        AddPlainColumn(ioEnvironment.get_Database(), *table, ColumnNameAt(names, index + 1), values[index]);
+        AddPlainColumn(ioEnvironment.get_Database(), *table, names, index + 1, values[index], spares);
     }
+    mPlainRows = table.get();
     return table;
+}
+
+void Node_GetProperty::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) {
+    mPlainRows = nullptr;
+    smart_ptr<I_TableEx> result = Run(ioEnvironment, ioExplain);
+    // The row's columns go back to the thread's spares when its cursor lets go of it, unless the row was
+    // sorted or cut into another table, or the host holds it still.
+    smart_ptr<SparesOnRelease> spares =
+        mPlainRows && result.get() == static_cast<const I_TableEx*>(mPlainRows)
+            ? MakeRef<SparesOnRelease>(static_cast<TableOnValues&>(*result))
+            : nullptr;
+    mPlainRows = nullptr;
+    Cursor& cursor = ioEnvironment.PublishValues(std::move(result));
+    if (spares) {
+        cursor.Hold(std::move(spares));
+    }
 }
 
 // SET PROPERTY

@@ -33,6 +33,7 @@ public:
 
     std::vector<ResultColumn> DescribeColumns(I_DatabaseEx& ioDatabase) override;
     void CheckStandsAlone() const override;
+    void ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
 
 protected:
     void PrintNode(std::vector<String>& ioLines) const override;
@@ -51,6 +52,9 @@ private:
     EPropertyKind mKindCode;
     KindHolder mKind;
     std::vector<String> mNames;
+    /// The row of plain values that the run in progress made, whose columns serve the next runs once its
+    /// cursor lets go of it; only compared with the run's result, never read.
+    const TableOnValues* mPlainRows = nullptr;
 };
 
 /// SET PROPERTY name, ... [OF target] TO value, ...: value i goes to name i, in order; what was set before
