@@ -222,10 +222,39 @@ private:
     smart_ptr<I_Database> mDatabase;
 };
 
+/// CREATE DATABASE keeps the database that it made or opened open until DROP DATABASE or the kernel's end,
+/// where the next input would find it, and where its files would outlive the disk in memory that holds them.
+/// Each but the victim's own, from the last position down to inKept, is closed and its files deleted as DROP
+/// DATABASE does; answers whether none is left.
+bool DropOtherDatabases(const Victim& inVictim, std::uint32_t inKept = 0) {
+    DatabaseManager& manager = *DatabaseManager::get_DatabaseManager();
+    std::uint32_t others = 0;
+    for (std::uint32_t position = manager.get_DatabaseCount(); position > inKept; --position) {
+        const smart_ptr<I_Database> database = QueryAs<I_Database>(manager.get_Database(position));
+        if (!database || inVictim.Is(database.get())) {
+            continue;
+        }
+        Attempt([&] {
+            database->Close();
+            database->Drop();
+        });
+        manager.ReleaseDatabase(database.get());
+        others += database->get_IsOpen() ? 1 : 0;
+    }
+    return others == 0;
+}
+
+/// The databases open before the lines, a kept victim's among them, live on other disks.
+std::uint32_t CountDatabases() {
+    return DatabaseManager::get_DatabaseManager()->get_DatabaseCount();
+}
+
 void CreateDatabaseFrom(std::string_view inLines) {
     Victim victim;
     victim.Create();
+    const std::uint32_t before = CountDatabases();
     victim.RunLines(inLines);
+    DropOtherDatabases(victim, before);
 }
 
 /// The database's dump, or empty when it has what a dump cannot carry.
@@ -260,7 +289,7 @@ public:
 
     bool Run(std::string_view inLines) {
         mVictim->RunLines(inLines);
-        const bool isAlone = DropOtherDatabases();
+        const bool isAlone = DropOtherDatabases(*mVictim);
         // A variable may hold on to what is to be dropped.
         ForgetVariablesAndLastError();
         const bool isKept = SetBack(inLines) && isAlone;
@@ -291,27 +320,6 @@ private:
             }
         }
         return mVictim->IsOpen() && DropObjects();
-    }
-
-    /// CREATE DATABASE keeps the database that it made or opened open until DROP DATABASE or the kernel's
-    /// end, where the next input would find it. Each is closed and its files deleted as DROP DATABASE does;
-    /// answers whether none is left.
-    bool DropOtherDatabases() {
-        DatabaseManager& manager = *DatabaseManager::get_DatabaseManager();
-        std::uint32_t others = 0;
-        for (std::uint32_t position = manager.get_DatabaseCount(); position > 0; --position) {
-            const smart_ptr<I_Database> database = QueryAs<I_Database>(manager.get_Database(position));
-            if (!database || mVictim->Is(database.get())) {
-                continue;
-            }
-            Attempt([&] {
-                database->Close();
-                database->Drop();
-            });
-            manager.ReleaseDatabase(database.get());
-            others += database->get_IsOpen() ? 1 : 0;
-        }
-        return others == 0;
     }
 
     void MakeNew() {
@@ -387,7 +395,9 @@ std::string MakeDump(std::string_view inLines) {
     Victim victim;
     victim.Create();
     victim.RunLines(kDumpVictim);
+    const std::uint32_t before = CountDatabases();
     victim.RunLines(inLines);
+    DropOtherDatabases(victim, before);
     return DumpOf(victim.get_Database(), disk);
 }
 

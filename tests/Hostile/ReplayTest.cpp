@@ -132,6 +132,12 @@ TEST_F(ReplayTest, ADatabaseThatAnInputMadeIsGoneForTheNext) {
     EXPECT_EQ(runner.Answer("CREATE DATABASE IF NOT EXISTS other; USE other; SELECT COUNT(*) FROM t"), "");
     EXPECT_TRUE(runner.Run(""));
     EXPECT_EQ(manager.get_DatabaseCount(), before);
+    // The seeds are made each on a disk of its own, which is gone before the next input runs.
+    const std::string_view lines = "CREATE DATABASE other\nUSE other; CREATE TABLE t (a LONG)";
+    EXPECT_FALSE(MakePackedDatabase(lines).empty());
+    MakeDump(lines);
+    EXPECT_EQ(manager.get_DatabaseCount(), before);
+    EXPECT_TRUE(runner.Run("CREATE TABLE t (a LONG)"));
 }
 
 // A mail would go to the server named, and wait for it as long as the statement says.
