@@ -4,6 +4,7 @@
 #include <numeric>
 #include <ranges>
 
+#include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_RadixSort.h"
 #include "ORK/prot/Structure/Tables/Joins/ORK_RowsByRank.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
@@ -304,14 +305,20 @@ JoinStep::Pairs JoinStep::PairRuns(const LeftRows& inLeftRows, bool inKeepsLeft,
         }
     }
     if (isWhole) {
-        // The runs are short, and written in place they cost less than the vector's general insertion
-        // would for each.
+        // Each left row's run lies where its right rows lie in the filed list, so that ranges of left rows
+        // write their own places. The runs are short, and written in place they cost less than the vector's
+        // general insertion would for each.
         Pairs pairs(0, true);
         pairs.left = MakeLargeVector<std::uint32_t>(inCount);
-        std::uint32_t* out = pairs.left.data();
-        for (const std::uint32_t left : inLeftRows) {
-            out = std::fill_n(out, ioRightRows[inLeftRanks[left - 1]].size(), left);
-        }
+        // The ranges are of left rows, as many as the pairs would make.
+        ShareOutRanges(std::ranges::size(inLeftRows), CountRangesToShareOut(inCount),
+                       [&](std::size_t, std::size_t inFirst, std::size_t inEnd) {
+                           for (const std::uint32_t left :
+                                std::views::counted(inLeftRows.begin() + inFirst, inEnd - inFirst)) {
+                               const std::span<const std::uint32_t> run = ioRightRows[inLeftRanks[left - 1]];
+                               std::fill_n(pairs.left.data() + (run.data() - filed.data()), run.size(), left);
+                           }
+                       });
         pairs.right = std::move(ioRightRows).TakeRows();
         return pairs;
     }
