@@ -77,9 +77,13 @@ std::size_t CountRangesToShareOut(std::size_t inCount, std::size_t inFrom) {
     if (inCount < inFrom || !CanSortInParallel()) {
         return 1;
     }
-    // A few for each task, so that a worker that the machine holds up leaves its share to the others.
+    // A few for each task, so that a worker that the machine holds up leaves its share to the others; and as
+    // many for each, since the pass lasts as long as the task with the most: on 16 tasks, 19 ranges last as
+    // long as two of theirs, 32 as long as two of theirs at little more than half the size.
     constexpr std::size_t kRangesPerTask = 8;
-    return std::min(kRangesPerTask * CountSortTasks(), inCount / (inFrom / 16));
+    const std::size_t tasks = CountSortTasks();
+    const std::size_t ranges = inCount / (inFrom / 16);
+    return std::min(kRangesPerTask * tasks, (ranges + tasks - 1) / tasks * tasks);
 }
 
 void ShareOutRanges(
