@@ -98,17 +98,30 @@ void FoldAllAtOnce(const GroupedRows& inRows, ENode& ioExpression, GroupStates<S
     const auto values = MakeLargeBuffer<T>(most);
     const auto nulls = MakeLargeBuffer<std::uint8_t>(most);
     const std::span<const std::uint32_t> groups = inRows.groups.ranks;
+    const bool areFew = AreFewGroupStates<State>(ioStates.size());
     for (std::size_t part = 0; part < parts; ++part) {
         const std::size_t first = part * all.size() / parts;
         const std::span<const RecID> recIDs = all.subspan(first, (part + 1) * all.size() / parts - first);
         ReadValues(ioExpression, recIDs, std::span(values.get(), recIDs.size()),
                    std::span(nulls.get(), recIDs.size()));
+        // As in FoldValues: a sole group's state in a register, few groups' states without asking for them.
+        if (groups.empty()) {
+            State state = std::move(ioStates[0]);
+            for (std::size_t i = 0; i < recIDs.size(); ++i) {
+                if (nulls[i] == 0) {
+                    inAdd(state, values[i]);
+                }
+            }
+            ioStates[0] = std::move(state);
+            continue;
+        }
+        const std::span<const std::uint32_t> partGroups = groups.subspan(first, recIDs.size());
         for (std::size_t i = 0; i < recIDs.size(); ++i) {
-            if (!groups.empty()) {
-                PrefetchGroupState(ioStates.data(), groups, first + i);
+            if (!areFew) {
+                PrefetchGroupState(ioStates.data(), partGroups, i);
             }
             if (nulls[i] == 0) {
-                inAdd(ioStates[inRows.groups[first + i]], values[i]);
+                inAdd(ioStates[partGroups[i]], values[i]);
             }
         }
     }
