@@ -86,5 +86,51 @@ TEST_F(SharedGroupingTest, ATextOfTheSmallerSideGroupsAsItsRowByRowRoadDoes) {
     }
 }
 
+// A join of more pairs than kItemsToShareOut files its larger side by parts on the workers, writes the pairs'
+// left rows by ranges, and reads a column of its rows in calls of millions, whose sums are folded apart from
+// the batch road. Counts and sums, to the last bit, are those of one thread, and those of the batch road.
+class SharedJoinTest : public SqlTest {
+protected:
+    // A cache that holds the tables, as the reads shared out need.
+    SharedJoinTest() : SqlTest(256 * 1024 * 1024) {
+        // 4,500,000 orders, about ten for each of 450,000 customers.
+        MakeCountingTables();
+        Execute(
+            "CREATE TABLE fifteen (n INTEGER);"
+            "INSERT INTO fifteen SELECT a.n + 10 * b.n FROM d a CROSS JOIN d b WHERE a.n + 10 * b.n < 15;"
+            "CREATE TABLE orders (id INTEGER, customer INTEGER, amount DOUBLE);"
+            "CREATE TABLE customers (id INTEGER PRIMARY KEY, region VARCHAR(40))");
+        const String number = String("(") + kRowNumber + " + 300000 * k.n)";
+        Execute("INSERT INTO orders SELECT " + number + " + 1, MOD(" + number + " * 7919, 450000) + 1, MOD(" +
+                number + " * 104729, 100000) / 100.0" + kCountedRows + " CROSS JOIN fifteen k");
+        Execute(
+            "INSERT INTO customers SELECT id, CONCAT('region ', MOD(id * 37, 50)) FROM orders WHERE id <= "
+            "450000");
+    }
+};
+
+TEST_F(SharedJoinTest, SumsAndCountsAreThoseOfOneThreadAndOfTheBatchRoad) {
+    const StValue levels(gQSort_MaxRecursionLevels, 2);
+    ASSERT_GT(CountRangesToShareOut(4500000), 1U);
+    const String from = " FROM orders o JOIN customers c ON o.customer = c.id";
+    // A sole group, few groups and many.
+    for (const char* key : {"", "c.region", "c.id"}) {
+        SCOPED_TRACE(key);
+        const String grouping = *key ? String(" GROUP BY ") + key : String();
+        const String shown = *key ? String(key) + ", " : String();
+        const String query = "SELECT " + shown + "COUNT(*), SUM(o.amount)" + from + grouping;
+        const Rows shared = Query(query);
+        const Rows byBatch = Query("SELECT " + shown + "COUNT(*), SUM(o.amount + 0)" + from + grouping);
+        Rows alone;
+        {
+            const StValue noManager(gTaskManager, nullptr);
+            alone = Query(query);
+        }
+        EXPECT_GE(shared.size(), 1U);
+        EXPECT_TRUE(shared == alone);
+        EXPECT_TRUE(shared == byBatch);
+    }
+}
+
 }  // namespace
 }  // namespace ork::test
