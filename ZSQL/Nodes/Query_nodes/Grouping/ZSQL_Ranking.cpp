@@ -237,16 +237,21 @@ constexpr std::size_t kRowsPerShownRecord = 2;
 /// a pass that only moves items.
 constexpr std::size_t kRowsToGiveRanksShared = std::size_t{1} << 18;
 
-/// The records of the source that the rows of a shown column show, 0 where a row shows none.
-LargeVector<RecID> ListShownRecords(MirrorField& ioColumn, std::span<const RecID> inRows) {
+/// The records of the source that the rows of a shown column show, 0 where a row shows none: where the
+/// column holds them side by side already, as all rows of a join in their order do, its own list; else a
+/// list made in outKept.
+std::span<const RecID> ListShownRecords(MirrorField& ioColumn, std::span<const RecID> inRows,
+                                        LargeVector<RecID>& outKept) {
+    if (const std::optional<std::span<const RecID>> view = ioColumn.ViewSourceRecIDs(inRows)) {
+        return *view;
+    }
     // Appended rather than written over a cleared list, which would take a pass of its own.
-    LargeVector<RecID> shown;
-    ReserveLargeToFill(shown, inRows.size());
+    ReserveLargeToFill(outKept, inRows.size());
     ForEachBatchOf(inRows, [&](std::span<const RecID> inBatch) {
         const std::span<const RecID> records = ioColumn.ToSourceRecIDs(inBatch);
-        shown.insert(shown.end(), records.begin(), records.end());
+        outKept.insert(outKept.end(), records.begin(), records.end());
     });
-    return shown;
+    return outKept;
 }
 
 /// The ranks of the rows that stand for the records they show, and with inShowsNone of one more that shows
@@ -287,7 +292,8 @@ std::optional<Ranking> RankShownRecords(const SourceRows& inRows, ENode& ioKey, 
         std::size_t{source->get_PhysicalRecordCount()} * kRowsPerShownRecord > rows.size()) {
         return std::nullopt;
     }
-    const LargeVector<RecID> shown = ListShownRecords(*column, rows);
+    LargeVector<RecID> kept;
+    const std::span<const RecID> shown = ListShownRecords(*column, rows, kept);
     // The first row of each record stands for it, in the order of the records, which reads them fastest.
     constexpr std::uint32_t kNone = UINT32_MAX;
     std::vector<std::uint32_t> standIn(std::size_t{source->get_PhysicalRecordCount()} + 1, kNone);
@@ -338,13 +344,11 @@ std::optional<Ranking> RankStoredTexts(const SourceRows& inRows, ENode& ioKey, I
     if (!text) {
         return std::nullopt;
     }
-    LargeVector<RecID> shown;
-    if (column) {
-        shown = ListShownRecords(*column, inRows.get_List());
-    }
+    LargeVector<RecID> kept;
+    const std::span<const RecID> shown =
+        column ? ListShownRecords(*column, inRows.get_List(), kept) : inRows.get_List();
     Ranking ranking;
-    if (!text->RankTexts(column ? std::span<const RecID>(shown) : inRows.get_List(),
-                         ioKeyField.get_Value()->get_Collator(), ranking.ranks, ranking.count)) {
+    if (!text->RankTexts(shown, ioKeyField.get_Value()->get_Collator(), ranking.ranks, ranking.count)) {
         return std::nullopt;
     }
     return ranking;

@@ -50,6 +50,14 @@ private:
         return mSourceRecIDs;
     }
 
+    std::optional<std::span<const RecID>> ViewSourceRecIDs(std::span<const RecID> inRows) const override {
+        const std::span<const RecID> all = mRows->get_RecIDs(mTable);
+        if (!IsRunOfRows(inRows, all.size())) {
+            return std::nullopt;
+        }
+        return all.subspan(inRows.front() - 1, inRows.size());
+    }
+
     smart_ptr<const TableStorage_Join> mRows;
     std::uint16_t mTable = 0;
     LargeVector<RecID> mSourceRecIDs;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <span>
+
 #include "ORK/prot/Structure/Tables/Derived/Columns/ORK_DerivedField.h"
 
 namespace ork {
@@ -46,6 +49,11 @@ public:
 
     /// The records of the source that a batch of this column's records show. Valid until the next call.
     virtual std::span<const RecID> ToSourceRecIDs(std::span<const RecID> inRecIDs) { return inRecIDs; }
+    /// The same for any number of records, where those records lie side by side already in a list that
+    /// lasts as long as inRecIDs and the column, so that none is copied; empty where they do not.
+    virtual std::optional<std::span<const RecID>> ViewSourceRecIDs(std::span<const RecID> inRecIDs) const {
+        return inRecIDs;
+    }
 
 private:
     smart_ptr<I_FieldEx> mSource;
