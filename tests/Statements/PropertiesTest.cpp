@@ -7,6 +7,7 @@
 #include "ORK/publ/Index/ORK_I_IndexStyle.h"
 #include "ORK/publ/Kernel/ORK_Logs.h"
 #include "ORK/publ/Schema/ORK_I_SchemaStorable.h"
+#include "ZSQL/Nodes/Quillfern_nodes/Properties/ZSQL_PropertyNames.h"
 #include "ZShared/Files/Location.h"
 #include "ZShared/Objects/Scope.h"
 #include "ZShared/Properties/PropertyContainer.h"
@@ -295,6 +296,50 @@ TEST_F(PropertiesTest, TheColumnsOfGetAreTypedByTheirValues) {
             }
         }
     }
+}
+
+TEST(PropertyNames, FindANameInAnyLetterCaseAndNoOtherName) {
+    // Lengths about the four units that are folded at once, names that differ only in their last unit or
+    // their length, and the units next to the letters.
+    const std::vector<String> names = {"ID",
+                                       "Size",
+                                       "Sizes",
+                                       "FieldCount",
+                                       "FieldCounts",
+                                       "IndexCount",
+                                       "RecordCount",
+                                       "PrimaryKey",
+                                       "abcdefgh",
+                                       "abcdefghi",
+                                       "[",
+                                       "{",
+                                       "@",
+                                       "`",
+                                       String(std::u16string_view(u"x\0", 2)),
+                                       "x",
+                                       String(70, u'q')};
+    const zsql::PropertyNames list(names);
+    for (std::size_t position = 0; position < names.size(); ++position) {
+        const std::u16string_view name = names[position].view();
+        SCOPED_TRACE(names[position].toUtf8());
+        EXPECT_EQ(list.Find(name), position);
+        std::u16string other(name);
+        std::ranges::transform(other, other.begin(), [](char16_t inUnit) {
+            return inUnit < 0x80 && std::islower(inUnit)   ? static_cast<char16_t>(std::toupper(inUnit))
+                   : inUnit < 0x80 && std::isupper(inUnit) ? static_cast<char16_t>(std::tolower(inUnit))
+                                                           : inUnit;
+        });
+        EXPECT_EQ(list.Find(other), position);
+        other.back() = other.back() == u'\u00e9' ? u'e' : u'\u00e9';
+        EXPECT_EQ(list.Find(other), zsql::PropertyNames::kNone);
+        const auto longer = std::ranges::find(names, String(std::u16string(name) + u"s"));
+        EXPECT_EQ(list.Find(std::u16string(name) + u"s"),
+                  longer == names.end() ? zsql::PropertyNames::kNone
+                                        : static_cast<std::size_t>(longer - names.begin()));
+    }
+    // A letter that folds into ASCII only under Unicode's rules is found as the slow comparison finds it.
+    EXPECT_EQ(list.Find(u"\u0130D") == 0, String(u"\u0130D").caseCompare(u"ID") == 0);
+    EXPECT_EQ(list.Find(u""), zsql::PropertyNames::kNone);
 }
 
 TEST_F(PropertiesTest, TheColumnsOfAGetServeALaterOneAsNewOnesOnceNobodyElseHoldsThem) {
