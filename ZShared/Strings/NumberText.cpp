@@ -336,6 +336,18 @@ std::optional<Number> ParseNumber(std::u16string_view inText) {
 }
 
 std::int64_t ParseLeadingLLong(std::u16string_view inText) {
+    // Most texts read as numbers are one digit, or a word, which begins with a visible character that no
+    // number begins with: they need no scan.
+    if (inText.empty()) {
+        return 0;
+    }
+    const char16_t first = inText.front();
+    if (IsAsciiDigit(first) && inText.size() == 1) {
+        return first - u'0';
+    }
+    if (first > u' ' && first < 0x80 && !IsAsciiDigit(first) && first != u'-' && first != u'+') {
+        return 0;
+    }
     // Only the blanks before the digits count.
     const LeadingInteger integer = ScanInteger(TrimmedStart(inText));
     if (integer.FitsLLong()) {

@@ -154,6 +154,17 @@ TEST(NumberText, FewDecimalsGiveTheShortestText) {
 TEST(NumberText, LenientReadersTakeTheLeadingNumber) {
     EXPECT_EQ(String(" -12.9abc").parseLLong(), -12);
     EXPECT_EQ(String("99999999999999999999").parseLLong(), INT64_MAX);
+    // One digit, a word, and what a number may begin with.
+    const struct {
+        const char16_t* text;
+        std::int64_t number;
+    } cases[] = {{u"", 0},    {u"7", 7},  {u"x12", 0},     {u"_1", 0},
+                 {u"/3", 0},  {u"~", 0},  {u"+5", 5},      {u"-7x", -7},
+                 {u"-", 0},   {u" 8", 8}, {u"\t\n42", 42}, {u"\u3000-3", -3},
+                 {u"12", 12}, {u"0", 0},  {u"\u00e97", 0}, {u"9\u00e9", 9}};
+    for (const auto& test : cases) {
+        EXPECT_EQ(String(test.text).parseLLong(), test.number) << String(test.text).toUtf8();
+    }
     EXPECT_EQ(String("").parseInt(), 0);
     EXPECT_EQ(String("+1.5e2x").parseDouble(), 150);
     EXPECT_EQ(String("nancy").parseDouble(), 0);
