@@ -150,11 +150,17 @@ void Value_string::put_Data(Bytes inBytes) {
     // copied in without the text being resized and filled first.
     if (isWhole && !isOwn && reinterpret_cast<std::uintptr_t>(inBytes.data()) % alignof(char16_t) == 0)
         [[likely]] {
-        mText.clear();
-        mText.append({reinterpret_cast<const char16_t*>(inBytes.data()), inBytes.size() / kUnitSize});
-    } else {
-        PutOtherData(inBytes, isOwn);
+        PutUnits({reinterpret_cast<const char16_t*>(inBytes.data()), inBytes.size() / kUnitSize});
+        return;
     }
+    PutOtherData(inBytes, isOwn);
+    ApplyLimit();
+    MarkNotNull();
+}
+
+void Value_string::PutUnits(std::u16string_view inUnits) {
+    mText.clear();
+    mText.append(inUnits);
     ApplyLimit();
     MarkNotNull();
 }

@@ -52,6 +52,9 @@ public:
 
     Bytes get_Data() const override;
     void put_Data(Bytes inBytes) override;
+    /// As put_Data of whole units, for units that are not the value's own: without the checks that bytes of
+    /// any other kind need.
+    void PutUnits(std::u16string_view inUnits);
     std::uint32_t get_Length() const override { return mText.length(); }
     std::uint32_t get_Allocated() const override;
     void put_Allocated(std::uint32_t inBytes) override;

@@ -1,6 +1,7 @@
 #include "ORK/prot/Structure/Tables/Derived/ORK_SetOperations.h"
 #include "ORK/prot/Structure/Tables/Derived/ORK_TableOnValues.h"
 #include "ZShared/Values/ValueFactory.h"
+#include "ZShared/Values/Value_string.h"
 #include "tests/Derived/DerivedTest.h"
 
 namespace ork::test {
@@ -129,6 +130,54 @@ TEST_F(InMemory, ARunOfValuesGoesInAsWritingEachThroughTheValueWould) {
     }
     EXPECT_EQ(ReadRows(*byRuns), ReadRows(*byValues));
     EXPECT_EQ(ReadRows(*byRuns)[0][0], "abc");
+}
+
+TEST_F(InMemory, EachReadPutsTheRowIntoTheColumnsOwnValueAsItsSetterWould) {
+    const auto table = MakeRef<TableOnValues>(*mDatabase);
+    const EValueType types[] = {kBoolean, kLLong, kString, kText, kLong};
+    std::vector<ValueField*> columns;
+    for (const EValueType type : types) {
+        columns.push_back(&table->AddColumn("c", {type, CreateValue(type, {.maxLength = 8}), 8}));
+    }
+    const struct {
+        const char* boolean;
+        std::int64_t number;
+        const char16_t* text;
+    } rows[] = {{"1", INT64_MIN, u"abcdefgh"}, {nullptr, 0, nullptr}, {"0", 5, u""}, {"1", -1, u"x\u00e9"}};
+    for (const auto& row : rows) {
+        for (ValueField* column : columns) {
+            I_Value& value = *column->get_Value();
+            const EValueType type = value.get_Type();
+            if (!row.text) {
+                value.put_IsNull(true);
+            } else if (type == kBoolean) {
+                value.put_String(String(row.boolean));
+            } else if (type == kString || type == kText) {
+                value.put_String(row.text);
+            } else {
+                value.put_LLong(type == kLong ? row.number % 1000 : row.number);
+            }
+            column->AppendCurrent();
+        }
+    }
+    // A host may change what the values take between reads.
+    const std::vector<std::vector<std::string>> expected = {
+        {"1", std::to_string(INT64_MIN), "abcdefgh", "abcdefgh", std::to_string(INT64_MIN % 1000)},
+        {"NULL", "NULL", "NULL", "NULL", "NULL"},
+        {"0", "5", "", "", "5"},
+        {"1", "-1", "x", String(u"x\u00e9").toUtf8(), "-1"}};
+    ASSERT_TRUE(table->FirstRecord());
+    for (std::size_t row = 0; row < std::size(rows); ++row) {
+        if (row == 3) {
+            dynamic_cast<Value_string&>(*columns[2]->get_Value()).put_MaxChars(1);
+        }
+        for (std::size_t column = 0; column < columns.size(); ++column) {
+            const I_Value& value = *columns[column]->get_Value();
+            EXPECT_EQ(value.get_IsNull() ? "NULL" : value.get_String().toUtf8(), expected[row][column])
+                << "row " << row << ", column " << column;
+        }
+        EXPECT_EQ(table->NextRecord(), row + 1 < std::size(rows));
+    }
 }
 
 TEST_F(InMemory, ACopyHoldsTheValuesOfEveryKind) {

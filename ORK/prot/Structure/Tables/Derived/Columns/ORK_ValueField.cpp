@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <typeinfo>
 
 #include "ORK/publ/Field/ORK_TextBatch.h"
 #include "ZShared/RowSets/RowSetIterator.h"
@@ -110,17 +111,41 @@ thread_local SpareBlocks SpareBlocks::tSpares;
 }  // namespace
 
 ValueField::ValueField(String inName, ColumnType inType, bool inIsAsDeclared, std::size_t inExpectedCount)
-    : DerivedField(std::move(inName), std::move(inType)), mPacking(PackingOf(*mType.value)) {
+    : DerivedField(std::move(inName), std::move(inType)),
+      mPacking(PackingOf(*mType.value)),
+      mOwnValue(OwnValueOf(*mType.value)) {
     MakeStart(inIsAsDeclared, inExpectedCount);
 }
 
 ValueField::ValueField(LastingName inName, ColumnType inType, bool inIsAsDeclared,
                        std::size_t inExpectedCount)
-    : DerivedField(inName, std::move(inType)), mPacking(PackingOf(*mType.value)) {
+    : DerivedField(inName, std::move(inType)),
+      mPacking(PackingOf(*mType.value)),
+      mOwnValue(OwnValueOf(*mType.value)) {
     MakeStart(inIsAsDeclared, inExpectedCount);
 }
 
+ValueField::EOwnValue ValueField::OwnValueOf(const I_Value& inValue) const {
+    // A BOOLEAN takes every number but 0 as 1, and an LLONG every number as it is, as their setters do.
+    const std::type_info& type = typeid(inValue);
+    if (mPacking == EPacking::kText && type == typeid(Value_string)) {
+        return EOwnValue::kText;
+    }
+    if (mPacking == EPacking::kInteger && type == typeid(Value_byte) &&
+        inValue.get_Type() == EValueType::kBoolean) {
+        return EOwnValue::kBoolean;
+    }
+    if (mPacking == EPacking::kInteger && type == typeid(Value_llong) &&
+        inValue.get_Type() == EValueType::kLLong) {
+        return EOwnValue::kLLong;
+    }
+    return EOwnValue::kOther;
+}
+
 void ValueField::Restart(smart_ptr<I_Value> inValue, std::size_t inExpectedCount) {
+    if (inValue) {
+        mOwnValue = OwnValueOf(*inValue);
+    }
     RenewValue(std::move(inValue));
     // The blocks of a small column are kept, as they would be kept for the next columns made.
     const auto empty = [](auto& ioItems) {

@@ -7,6 +7,8 @@
 #include "ORK/prot/Structure/Tables/Derived/Columns/ORK_DerivedField.h"
 #include "ZShared/Containers/LargeVector.h"
 #include "ZShared/Values/I_Value.h"
+#include "ZShared/Values/Value_Numeric.h"
+#include "ZShared/Values/Value_string.h"
 
 namespace ork {
 
@@ -76,8 +78,14 @@ public:
 
 private:
     enum class EPacking { kInteger, kReal, kText, kBytes };
+    /// The column's own value where it is of a class that ReadCurrent writes without a virtual call.
+    enum class EOwnValue : std::uint8_t { kOther, kBoolean, kLLong, kText };
 
     static EPacking PackingOf(const I_Value& inValue);
+    EOwnValue OwnValueOf(const I_Value& inValue) const;
+    /// Puts the slot's kept value, not NULL, into the column's own value without a virtual call, where its
+    /// class allows; false where it does not.
+    bool PutIntoOwnValue(std::size_t inSlot);
     void MakeStart(bool inIsAsDeclared, std::size_t inExpectedCount);
     bool CanCopyInBatches(const I_FieldEx& inSource) const;
     void AppendBatch(I_FieldEx& inSource, std::span<const RecID> inRecIDs, TextBatch& ioTexts);
@@ -95,6 +103,8 @@ private:
     void PutSlotInto(std::size_t inSlot, I_Value& ioValue) const;
 
     const EPacking mPacking;
+    /// Of mType.value, which changes only when the column is made and restarted.
+    EOwnValue mOwnValue = EOwnValue::kOther;
     // Slot 0 holds a NULL, which is what RecID 0 reads. A column of a large result has a slot for each of
     // many rows.
     LargeVector<std::uint8_t> mNulls;
@@ -158,8 +168,33 @@ inline void ValueField::PutSlotInto(std::size_t inSlot, I_Value& ioValue) const 
     }
 }
 
+inline bool ValueField::PutIntoOwnValue(std::size_t inSlot) {
+    switch (mOwnValue) {
+        case EOwnValue::kBoolean:
+            static_cast<Value_byte&>(*mType.value).Set(mIntegers[inSlot] != 0);
+            return true;
+        case EOwnValue::kLLong: static_cast<Value_llong&>(*mType.value).Set(mIntegers[inSlot]); return true;
+        case EOwnValue::kText: {
+            // Kept units are whole, at an even address, and never the value's own; other bytes take the
+            // general road.
+            const std::span<const std::uint8_t> bytes = BytesAt(inSlot);
+            if (((bytes.size() | reinterpret_cast<std::uintptr_t>(bytes.data())) & 1) != 0) {
+                return false;
+            }
+            static_cast<Value_string&>(*mType.value)
+                .PutUnits({reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / sizeof(char16_t)});
+            return true;
+        }
+        case EOwnValue::kOther: break;
+    }
+    return false;
+}
+
 inline void ValueField::ReadCurrent(RecID inRecID) {
-    PutSlotInto(SlotOf(inRecID), *mType.value);
+    const std::size_t slot = SlotOf(inRecID);
+    if (mOwnValue == EOwnValue::kOther || mNulls[slot] != 0 || !PutIntoOwnValue(slot)) {
+        PutSlotInto(slot, *mType.value);
+    }
     put_IsValueChanged(false);
 }
 
