@@ -88,8 +88,39 @@ TEST(HashMapTest, TellsCollidingNamesApart) {
 
     map.Add(first, &objects[2]);
     EXPECT_EQ(map.FindDuplicateName(true), &objects[2]);
+    // A copy finds through its own items, whatever becomes of the map it was made from.
+    const HashMap<int> copy = map;
     EXPECT_TRUE(map.Remove(first, &objects[2]));
     EXPECT_EQ(map.Find(first), &objects[0]);
+    EXPECT_TRUE(map.Remove(first, &objects[0]));
+    EXPECT_EQ(map.Find(first), nullptr);
+    EXPECT_EQ(map.Find(second), &objects[1]);
+    EXPECT_EQ(copy.Find(first), &objects[2]);
+    EXPECT_EQ(copy.Find(second), &objects[1]);
+}
+
+TEST(HashMapTest, FindsEachNameAfterManyOthersCameAndWent) {
+    // Enough names that their first items share slots of the map's table and move back as others leave.
+    constexpr int kCount = 3000;
+    std::vector<int> objects(kCount);
+    std::vector<bool> isHeld(kCount);
+    const auto nameOf = [](int inAt) { return String("n" + std::to_string(inAt)); };
+    HashMap<int> map;
+    std::mt19937 random(7);
+    for (int round = 0; round < 4; ++round) {
+        for (int at = 0; at < kCount; ++at) {
+            if (isHeld[at] && random() % 2 == 0) {
+                ASSERT_TRUE(map.Remove(nameOf(at), &objects[at]));
+                isHeld[at] = false;
+            } else if (!isHeld[at] && random() % 3 != 0) {
+                map.Add(nameOf(at), &objects[at]);
+                isHeld[at] = true;
+            }
+        }
+        for (int at = 0; at < kCount; ++at) {
+            ASSERT_EQ(map.Find(nameOf(at)), isHeld[at] ? &objects[at] : nullptr) << round << " " << at;
+        }
+    }
 }
 
 /// An object that a registry can hold.

@@ -5,6 +5,8 @@
 #include <set>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "ZShared/Strings/String.h"
 
@@ -28,7 +30,11 @@ public:
     /// A copy has iterators of its own.
     HashMap(const HashMap& inOther) : mAdded(inOther.mAdded), mCaseSensitive(inOther.mCaseSensitive) {
         for (auto item = inOther.mItems.begin(); item != inOther.mItems.end(); ++item) {
-            mByValue.emplace(item->value, mItems.insert(mItems.end(), *item));
+            const auto copy = mItems.insert(mItems.end(), *item);
+            mByValue.emplace(item->value, copy);
+            if (!mLatest.Find(copy->hash)) {
+                mLatest.Put(copy->hash, copy);
+            }
         }
     }
     HashMap& operator=(const HashMap& inOther) {
@@ -46,6 +52,7 @@ public:
     void Clear() {
         mItems.clear();
         mByValue.clear();
+        mLatest.Clear();
     }
 
     /// An empty name adds nothing.
@@ -55,6 +62,8 @@ public:
         }
         const auto item = mItems.insert(Item{inName, HashOf(inName), ++mAdded, inValue}).first;
         mByValue.emplace(inValue, item);
+        // The latest of a hash comes first among the items of that hash.
+        mLatest.Put(item->hash, item);
     }
 
     /// Null when the name is absent.
@@ -67,7 +76,11 @@ public:
             return nullptr;
         }
         const std::uint32_t hash = HashOf(inName);
-        for (auto item = mItems.lower_bound(hash); item != mItems.end() && item->hash == hash; ++item) {
+        const auto* latest = mLatest.Find(hash);
+        if (!latest) {
+            return nullptr;
+        }
+        for (auto item = *latest; item != mItems.end() && item->hash == hash; ++item) {
             if (AreNamesEqual(item->key, inName, inCaseSensitive)) {
                 return item->value;
             }
@@ -89,7 +102,16 @@ public:
         if (found == last) {
             return false;
         }
-        mItems.erase(found->second);
+        const auto item = found->second;
+        if (auto* latest = mLatest.Find(hash); *latest == item) {
+            const auto next = std::next(item);
+            if (next != mItems.end() && next->hash == hash) {
+                *latest = next;
+            } else {
+                mLatest.Erase(hash);
+            }
+        }
+        mItems.erase(item);
         mByValue.erase(found);
         return true;
     }
@@ -143,9 +165,104 @@ private:
 
     using Items = std::set<Item, ByHash>;
 
+    /// The first item of each hash in a table of its own, searched from the hash's slot onwards: one place in
+    /// memory to reach instead of the tree's dozen steps, or the bucket and node of a hash table of nodes.
+    class FirstItems {
+    public:
+        typename Items::iterator* Find(std::uint32_t inHash) {
+            if (mSlots.empty()) {
+                return nullptr;
+            }
+            for (std::size_t place = PlaceOf(inHash);; place = (place + 1) & Mask()) {
+                Slot& slot = mSlots[place];
+                if (!slot.isUsed) {
+                    return nullptr;
+                }
+                if (slot.hash == inHash) {
+                    return &slot.item;
+                }
+            }
+        }
+        const typename Items::iterator* Find(std::uint32_t inHash) const {
+            return const_cast<FirstItems*>(this)->Find(inHash);
+        }
+
+        void Put(std::uint32_t inHash, typename Items::iterator inItem) {
+            if (auto* known = Find(inHash)) {
+                *known = inItem;
+                return;
+            }
+            // At most half the slots are used, so that a search meets a free one soon.
+            if (2 * (mCount + 1) > mSlots.size()) {
+                Grow();
+            }
+            Place({inItem, inHash, true});
+            ++mCount;
+        }
+
+        void Erase(std::uint32_t inHash) {
+            std::size_t place = PlaceOf(inHash);
+            while (!mSlots[place].isUsed || mSlots[place].hash != inHash) {
+                place = (place + 1) & Mask();
+            }
+            mSlots[place].isUsed = false;
+            --mCount;
+            // The slots that follow, up to a free one, move back where a search from their own place
+            // would no longer reach them across the freed slot.
+            for (std::size_t next = (place + 1) & Mask(); mSlots[next].isUsed; next = (next + 1) & Mask()) {
+                const std::size_t home = PlaceOf(mSlots[next].hash);
+                const bool isReachable = ((next - home) & Mask()) < ((next - place) & Mask());
+                if (!isReachable) {
+                    mSlots[place] = mSlots[next];
+                    mSlots[next].isUsed = false;
+                    place = next;
+                }
+            }
+        }
+
+        void Clear() {
+            mSlots.clear();
+            mCount = 0;
+        }
+
+    private:
+        struct Slot {
+            typename Items::iterator item;
+            std::uint32_t hash = 0;
+            bool isUsed = false;
+        };
+
+        std::size_t Mask() const { return mSlots.size() - 1; }
+        std::size_t PlaceOf(std::uint32_t inHash) const {
+            return static_cast<std::size_t>((inHash * 0x9E3779B97F4A7C15ull) >> 32) & Mask();
+        }
+        void Place(const Slot& inSlot) {
+            std::size_t place = PlaceOf(inSlot.hash);
+            while (mSlots[place].isUsed) {
+                place = (place + 1) & Mask();
+            }
+            mSlots[place] = inSlot;
+        }
+        void Grow() {
+            std::vector<Slot> old =
+                std::exchange(mSlots, std::vector<Slot>(std::max<std::size_t>(8, 2 * mSlots.size())));
+            for (const Slot& slot : old) {
+                if (slot.isUsed) {
+                    Place(slot);
+                }
+            }
+        }
+
+        std::vector<Slot> mSlots;
+        std::size_t mCount = 0;
+    };
+
     Items mItems;
     /// Where each object stands in mItems, so that removing one need not look through a crowded name.
     std::unordered_multimap<const Object*, typename Items::iterator> mByValue;
+    /// The first item of each hash in mItems. A lookup starts there instead of descending the tree of items,
+    /// a dozen steps through memory the processor seldom holds where a database has a thousand tables.
+    FirstItems mLatest;
     std::uint64_t mAdded = 0;
     bool mCaseSensitive;
 };
