@@ -51,10 +51,32 @@ SegmentMapFile::Usage SegmentMapFile::CountUsed(std::uint32_t inFirst, std::uint
     // A node is used when its key is not 0, and the key's bits can be tested where they lie, in either order.
     const std::uint64_t keyBits = RBTree_Node{.key = RBTree_Node::kNone}.Pack();
     const std::uint64_t storedKeyBits = LoadNumber<std::uint64_t>(&keyBits, mNeedSwap);
-    for (std::uint32_t segment = inFirst; segment <= inLast; ++segment, node += kNodeSize) {
-        const bool isUsed = (LoadNumber<std::uint64_t>(node) & storedKeyBits) != 0;
-        usage.count += isUsed ? 1 : 0;
-        usage.last = isUsed ? segment : usage.last;
+    const auto isUsed = [&](const std::uint8_t* inNode) {
+        return (LoadNumber<std::uint64_t>(inNode) & storedKeyBits) != 0;
+    };
+    const auto count = [&](std::uint32_t inSegment, const std::uint8_t* inNode) {
+        if (isUsed(inNode)) {
+            ++usage.count;
+            usage.last = inSegment;
+        }
+    };
+    // Much of a map is free, so four nodes are looked at together and passed over when all four are.
+    constexpr std::uint32_t kGroup = 4;
+    std::uint32_t segment = inFirst;
+    for (; inLast + 1 - segment >= kGroup; segment += kGroup, node += kGroup * kNodeSize) {
+        const std::uint64_t keys =
+            (LoadNumber<std::uint64_t>(node) | LoadNumber<std::uint64_t>(node + kNodeSize) |
+             LoadNumber<std::uint64_t>(node + 2 * kNodeSize) |
+             LoadNumber<std::uint64_t>(node + 3 * kNodeSize)) &
+            storedKeyBits;
+        if (keys != 0) {
+            for (std::uint32_t i = 0; i < kGroup; ++i) {
+                count(segment + i, node + i * kNodeSize);
+            }
+        }
+    }
+    for (; segment <= inLast; ++segment, node += kNodeSize) {
+        count(segment, node);
     }
     return usage;
 }

@@ -58,6 +58,29 @@ public:
     }
     void put_Node(std::uint32_t inSegment, const RBTree_Node& inNode);
 
+    /// The nodes for a walk that reads many of them, with what get_Node reads held where the walk can keep
+    /// it at hand. Valid until the map changes.
+    class Nodes {
+    public:
+        RBTree_Node operator[](std::uint32_t inSegment) const {
+            if (inSegment == 0 || inSegment > mCount) {
+                ThrowNoSuchNode();
+            }
+            return RBTree_Node::Unpack(
+                LoadNumber<std::uint64_t>(mBytes + std::size_t{inSegment - 1} * kNodeSize, mNeedSwap));
+        }
+
+    private:
+        friend class SegmentMapFile;
+        Nodes(const std::uint8_t* inBytes, std::size_t inCount, bool inNeedSwap)
+            : mBytes(inBytes), mCount(inCount), mNeedSwap(inNeedSwap) {}
+
+        const std::uint8_t* mBytes;
+        std::size_t mCount;
+        bool mNeedSwap;
+    };
+    Nodes get_Nodes() const { return {mBytes.data(), mBytes.size() / kNodeSize, mNeedSwap}; }
+
     struct Usage {
         std::uint32_t count = 0;  ///< Segments that belong to a file.
         std::uint32_t last = 0;   ///< The highest of them, or 0.

@@ -217,9 +217,10 @@ void SegmentMap_RBTree::Collect(std::uint32_t inRoot, std::vector<std::uint32_t>
     std::uint32_t top = inRoot;
     int depth = 0;
     std::uint32_t visited = 0;
+    const SegmentMapFile::Nodes nodes = mFile.get_Nodes();
     for (;;) {
         for (; top != kNone; ++depth) {
-            const RBTree_Node node = mFile.get_Node(top);
+            const RBTree_Node node = nodes[top];
             if (node.key == 0 && node.left == 0 && node.right == 0 && !node.isRed) {
                 ThrowInternalError(ERR_INTERNAL_SEGMENTMAP_CORRUPTED,
                                    "Embedded file's tree corrupted: 0 node found");
