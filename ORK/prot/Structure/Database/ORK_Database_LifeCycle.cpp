@@ -211,8 +211,11 @@ void Database_imp::OpenSchemaAndObjects() {
     FormatUpgrade upgrade(*this, *mStorage, *mSchema);
     put_IsStatic(false);
     mSchema->Open();
-    put_ItemID(Schema_OnSysTables::kDatabaseItem);
-    upgrade.LoadAndUpgrade();
+    {
+        const StOnExit endLoading([&] { mSchema->EndLoading(); });
+        put_ItemID(Schema_OnSysTables::kDatabaseItem);
+        upgrade.LoadAndUpgrade();
+    }
     // Loading skips an object that is damaged, but one that the disk failed to read is not.
     mStorage->CheckNoFailure();
     if (mID.isEmpty()) {

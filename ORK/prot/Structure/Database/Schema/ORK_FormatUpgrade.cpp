@@ -48,6 +48,8 @@ void FormatUpgrade::LoadAndUpgrade() {
         QueryAs<I_SchemaStorable>(&mDatabase)->Load();
         return;
     }
+    // The conversions may rewrite the schema's own records, so its settings are read as they stand.
+    mSchema.EndLoading();
     if (mVersion == kEightBuiltInTypes) {
         ShiftStoredTypeIDs(ESchemaItem::kTypeID);
         ShiftStoredTypeIDs(ESchemaItem::kFieldTypeID);

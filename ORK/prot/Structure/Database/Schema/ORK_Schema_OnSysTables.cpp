@@ -43,6 +43,7 @@ void Schema_OnSysTables::Flush() {
 }
 
 void Schema_OnSysTables::Close() {
+    mItems.EndReadingAhead();
     if (mIsOpen) {
         mItems.EndDeferredIndexes();
     }
@@ -191,6 +192,7 @@ void Schema_OnSysTables::StoreChanges(std::uint64_t inChanges) {
 
 void Schema_OnSysTables::SetEncryptors(smart_ptr<I_Encryptor> inEncryptor,
                                        smart_ptr<I_Encryptor> inDecryptor) {
+    mItems.EndReadingAhead();
     for (I_TableEx* table : Tables()) {
         QueryAs<I_EncryptableEx>(table)->put_Encryptors(inEncryptor, inDecryptor);
     }
@@ -198,6 +200,7 @@ void Schema_OnSysTables::SetEncryptors(smart_ptr<I_Encryptor> inEncryptor,
 
 void Schema_OnSysTables::ChangeEncryptors(smart_ptr<I_Encryptor> inEncryptor,
                                           smart_ptr<I_Encryptor> inDecryptor) {
+    mItems.EndReadingAhead();
     for (I_TableEx* table : Tables()) {
         QueryAs<I_EncryptableEx>(table)->ChangeEncryptors(inEncryptor, inDecryptor);
     }

@@ -47,6 +47,9 @@ public:
     void SetEncryptors(smart_ptr<I_Encryptor> inEncryptor, smart_ptr<I_Encryptor> inDecryptor) override;
     void ChangeEncryptors(smart_ptr<I_Encryptor> inEncryptor, smart_ptr<I_Encryptor> inDecryptor) override;
 
+    /// Opening reads the settings ahead for the loading of the schema's objects, which ends here.
+    void EndLoading() { mItems.EndReadingAhead(); }
+
     /// The count of changes as the next flush stores it.
     std::uint64_t get_StoredChangesCounter() const;
 

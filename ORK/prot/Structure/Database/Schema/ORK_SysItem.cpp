@@ -8,6 +8,7 @@
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/Field/ORK_TextBatch.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
+#include "ZShared/Errors/Exception.h"
 #include "ZShared/Values/I_Value.h"
 
 namespace ork {
@@ -26,6 +27,7 @@ SysItem::SysItem(I_DatabaseEx& ioDatabase, const SysItemDescription& inDescripti
       mParentPtr(AddPointerField("ParentPtr", mTable, EOnDeletion::kCascade)) {}
 
 void SysItem::Create() {
+    EndReadingAhead();
     CreateStorage();
     ForgetLastReached();
     mTree.clear();
@@ -33,8 +35,9 @@ void SysItem::Create() {
 }
 
 void SysItem::Open() {
+    EndReadingAhead();
     OpenStorage();
-    const std::vector<RecID> items = AllRecords();
+    std::vector<RecID> items = AllRecords();
     const std::vector<std::int64_t> parents = ReadColumn(mParentPtr, items);
     const std::vector<std::int64_t> descriptions = ReadColumn(mItemDescrPtr, items);
     ForgetLastReached();
@@ -43,6 +46,24 @@ void SysItem::Open() {
     for (std::size_t i = 0; i < items.size(); ++i) {
         InsertNode({static_cast<RecID>(parents[i]), static_cast<RecID>(descriptions[i]), items[i]});
     }
+    ReadAhead(std::move(items));
+}
+
+void SysItem::ReadAhead(std::vector<RecID> inItems) {
+    std::vector<std::uint8_t> nulls(inItems.size());
+    try {
+        mValue.ReadTexts(inItems, mReadAheadTexts, nulls);
+    } catch (const xException&) {
+        // A text that cannot be read fails where it is read alone, as it would without the batch.
+        mReadAheadTexts.Clear();
+        return;
+    }
+    mReadAheadItems = std::move(inItems);
+}
+
+void SysItem::EndReadingAhead() {
+    mReadAheadItems = {};
+    mReadAheadTexts = {};
 }
 
 RecID SysItem::AddItem(RecID inParent, ESchemaItem inKind) {
@@ -55,6 +76,7 @@ RecID SysItem::AddItem(RecID inParent, ESchemaItem inKind) {
 }
 
 RecID SysItem::AddRecordAt(RecID inParent, RecID inDescription) {
+    EndReadingAhead();
     // Settings are stored one statement at a time, each a few items whose pointers would each be a search
     // of the two indexes; they are filed together at the flush, or when something first reaches an index.
     BeginDeferredIndexes();
@@ -125,6 +147,7 @@ void SysItem::EndDeferredIndexes() {
 }
 
 void SysItem::DeleteItem(RecID inItem) {
+    EndReadingAhead();
     // The cascades of the deletion search the indexes.
     EndDeferredIndexes();
     if (inItem == 0 || !mTable.put_RecID(inItem)) {
@@ -196,16 +219,25 @@ std::vector<RecID> SysItem::FindAllItems(ESchemaItem inKind) const {
 }
 
 String SysItem::ReadItem(RecID inItem) const {
+    const auto found = std::ranges::lower_bound(mReadAheadItems, inItem);
+    if (found != mReadAheadItems.end() && *found == inItem) {
+        const std::u16string_view text =
+            mReadAheadTexts[static_cast<std::size_t>(found - mReadAheadItems.begin())];
+        return text.empty() ? ReadText(mTextValue, inItem) : String(text);
+    }
+    const String text = ReadText(mValue, inItem);
+    return text.isEmpty() ? ReadText(mTextValue, inItem) : text;
+}
+
+String SysItem::ReadText(I_FieldEx& inField, RecID inItem) {
     TextBatch text;
     std::uint8_t isNull = 0;
-    mValue.ReadTexts({&inItem, 1}, text, {&isNull, 1});
-    if (text[0].empty()) {
-        mTextValue.ReadTexts({&inItem, 1}, text, {&isNull, 1});
-    }
+    inField.ReadTexts({&inItem, 1}, text, {&isNull, 1});
     return text[0];
 }
 
 void SysItem::WriteItem(RecID inItem, const String& inText, EColumn inColumn) {
+    EndReadingAhead();
     mTable.CheckRecordExists(inItem);
     mTable.put_RecID(inItem);
     PutText(inText, inColumn, EUpdateMode::kForUpdate);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ORK/prot/Structure/Database/Schema/ORK_SysItemDescription.h"
+#include "ORK/publ/Field/ORK_TextBatch.h"
 
 namespace ork {
 
@@ -19,7 +20,11 @@ public:
     SysItem(I_DatabaseEx& ioDatabase, const SysItemDescription& inDescriptions);
 
     void Create();
+    /// Also reads the short texts of all items at once, which ReadItem answers from until EndReadingAhead or
+    /// the next change through this object: opening a database reads hundreds of settings, and reading them
+    /// one record at a time cost far more than one batch.
     void Open();
+    void EndReadingAhead();
 
     /// 0, with nothing added, when the database's dictionary lacks the kind.
     RecID AddItem(RecID inParent, ESchemaItem inKind);
@@ -63,6 +68,9 @@ private:
     };
     using Children = std::vector<Child>;
 
+    void ReadAhead(std::vector<RecID> inItems);
+    static String ReadText(I_FieldEx& inField, RecID inItem);
+
     /// Adds the record that stands in the buffer as an item of this place in the tree.
     RecID AddRecordAt(RecID inParent, RecID inDescription);
     void PutText(const String& inText, EColumn inColumn, EUpdateMode inMode);
@@ -85,6 +93,9 @@ private:
     /// By parent, each list in the order of its items' kinds and then IDs.
     std::unordered_map<RecID, Children> mTree;
     std::uint64_t mRemovals = 0;
+    /// The short texts of the items that Open found, in their order; empty when not reading ahead.
+    std::vector<RecID> mReadAheadItems;
+    TextBatch mReadAheadTexts;
     /// The list that ChildrenOf last gave, which stays where it is as other parents are added, and its
     /// parent.
     RecID mLastParent = 0;
