@@ -337,6 +337,10 @@ void VolumeOnFile::AddTableWrites(std::span<const std::size_t> inTouched,
     }
     std::ranges::sort(offsets);
     offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+    // Most flushes find no page of the table that may differ, and make no page to compare.
+    if (offsets.empty()) {
+        return;
+    }
 
     std::vector<std::uint8_t> page(kPageSize);
     for (const std::uint64_t offset : offsets) {
