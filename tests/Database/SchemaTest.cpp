@@ -232,6 +232,27 @@ TEST_F(SchemaTest, SettingsStoredOneByOneReachTheSchemaIndexesWhenTheyAreNextNee
     EXPECT_EQ(mDatabase->FindTable("c"), nullptr);
 }
 
+// The open reads the settings ahead for its own loading only: one that the table's own roads change
+// afterwards is read as it now stands.
+TEST_F(SchemaTest, SettingsChangedInTheTableAfterTheOpenAreReadAsTheyStand) {
+    const String id = mDatabase->get_ID();
+    Reopen();
+    I_TableEx& items = Table("sysItem");
+    RecID item = 0;
+    for (bool isOnRecord = items.FirstRecord(); isOnRecord; isOnRecord = items.NextRecord()) {
+        if (items.get_FieldPtr("Value")->get_Value()->get_String() == id) {
+            item = items.get_RecID();
+        }
+    }
+    ASSERT_NE(item, 0u);
+    ASSERT_TRUE(items.put_RecID(item));
+    items.get_FieldPtr("Value")->get_ValueForUpdate(EUpdateMode::kForUpdate)->put_String(u"changed");
+    items.UpdateRecord();
+    EXPECT_EQ(mDatabase->get_Schema()->GetStringValue(*QueryAs<I_SchemaStorable>(mDatabase),
+                                                      ESchemaItem::kDatabaseID),
+              "changed");
+}
+
 TEST_F(SchemaTest, TablesGetIDsAndNamesByKind) {
     EXPECT_EQ(mDatabase->CreateTable("first")->get_ID(), 3);
     EXPECT_EQ(mDatabase->CreateTable("", ETableKind::kTemporary)->get_Name(), "tmp_table_1");
