@@ -39,6 +39,27 @@ protected:
         EXPECT_EQ(rows.size(), 1u) << inSql.toUtf8();
         return rows.empty() ? std::vector<std::string>() : rows.front();
     }
+
+    /// A column that a GET PROPERTY should give: its name, type, longest value and text.
+    struct Column {
+        const char* name;
+        EValueType type;
+        std::uint32_t maxLength;
+        const char* value;
+    };
+    struct GetCase {
+        const char* sql;
+        std::vector<Column> columns;
+    };
+
+    /// Holds a column of a GET: its name, type and length, and that it may be NULL and is a method.
+    static void ExpectColumn(I_Field& inField, const Column& inExpected) {
+        EXPECT_EQ(inField.get_Name().toUtf8(), inExpected.name);
+        EXPECT_EQ(inField.get_Type(), inExpected.type) << inExpected.name;
+        EXPECT_EQ(inField.get_MaxLength(), inExpected.maxLength) << inExpected.name;
+        EXPECT_TRUE(inField.get_Nullable()) << inExpected.name;
+        EXPECT_TRUE(inField.get_IsMethod()) << inExpected.name;
+    }
 };
 
 TEST_F(PropertiesTest, TheServerIsTheHosts) {
@@ -256,16 +277,7 @@ TEST_F(PropertiesTest, ShowWritesEachNumberAndTextAsGetGivesIt) {
 // constants would be.
 TEST_F(PropertiesTest, TheColumnsOfGetAreTypedByTheirValues) {
     Execute("CREATE TABLE t (id INT PRIMARY KEY, s VARCHAR(9)); SET PROPERTY note OF TABLE t TO 'hello'");
-    struct Column {
-        const char* name;
-        EValueType type;
-        std::uint32_t maxLength;
-        const char* value;
-    };
-    const struct {
-        const char* sql;
-        std::vector<Column> columns;
-    } cases[] = {
+    const GetCase cases[] = {
         {"GET PROPERTY FieldCount, Size, PrimaryKey, note, nothing, LocaleName OF TABLE t",
          {{"FieldCount", EValueType::kLLong, 8, "2"},
           {"Size", EValueType::kLLong, 8, "@"},
@@ -286,11 +298,8 @@ TEST_F(PropertiesTest, TheColumnsOfGetAreTypedByTheirValues) {
         for (std::uint16_t position = 1; position <= test.columns.size(); ++position) {
             const Column& expected = test.columns[position - 1];
             const smart_ptr<I_Field> field = cursor->get_Field(position);
-            EXPECT_EQ(field->get_Name().toUtf8(), expected.name) << test.sql;
-            EXPECT_EQ(field->get_Type(), expected.type) << expected.name;
-            EXPECT_EQ(field->get_MaxLength(), expected.maxLength) << expected.name;
-            EXPECT_TRUE(field->get_Nullable()) << expected.name;
-            EXPECT_TRUE(field->get_IsMethod()) << expected.name;
+            SCOPED_TRACE(test.sql);
+            ExpectColumn(*field, expected);
             if (std::string_view(expected.value) != "@") {
                 EXPECT_EQ(rows[0][position - 1], expected.value) << expected.name;
             }
@@ -348,16 +357,7 @@ TEST_F(PropertiesTest, TheColumnsOfAGetServeALaterOneAsNewOnesOnceNobodyElseHold
     Execute("SET PROPERTY Strength, LocaleName OF DATABASE TO 'Primary', 'de_DE'");
     const I_Collator* collator = QueryAs<I_Localizable>(mSql->get_Database())->get_Collator();
     ASSERT_NE(collator, &GetDefaultCollator());
-    struct Column {
-        const char* name;
-        EValueType type;
-        std::uint32_t maxLength;
-        const char* value;
-    };
-    const struct {
-        const char* sql;
-        std::vector<Column> columns;
-    } cases[] = {
+    const GetCase cases[] = {
         {"GET PROPERTY FieldCount, PrimaryKey, note, nothing OF TABLE t",
          {{"FieldCount", EValueType::kLLong, 8, "2"},
           {"PrimaryKey", EValueType::kString, 2, "id"},
@@ -389,12 +389,8 @@ TEST_F(PropertiesTest, TheColumnsOfAGetServeALaterOneAsNewOnesOnceNobodyElseHold
             for (std::uint16_t position = 1; position <= test.columns.size(); ++position) {
                 const Column& expected = test.columns[position - 1];
                 const smart_ptr<I_Field> field = cursor->get_Field(position);
-                EXPECT_EQ(field->get_Name().toUtf8(), expected.name);
-                EXPECT_EQ(field->get_Type(), expected.type) << expected.name;
-                EXPECT_EQ(field->get_MaxLength(), expected.maxLength) << expected.name;
-                EXPECT_TRUE(field->get_Nullable()) << expected.name;
+                ExpectColumn(*field, expected);
                 EXPECT_TRUE(field->GetValue()->get_IsNullable()) << expected.name;
-                EXPECT_TRUE(field->get_IsMethod()) << expected.name;
                 EXPECT_EQ(rows[0][position - 1], expected.value) << expected.name;
                 if (expected.type == EValueType::kString) {
                     EXPECT_EQ(field->GetValue()->get_Collator(), collator) << expected.name;
