@@ -273,5 +273,27 @@ TEST_F(CursorTest, ASortedResultShowsWhatItsRecordsHoldWhenItReadsThem) {
     }
 }
 
+/// Where every column of a sorted result is kept, the records' marks are told a batch at a time: a record
+/// that another statement deletes meanwhile still ends the walk where it comes, and not before.
+TEST_F(CursorTest, AWalkOfKeptNumbersFailsAtARecordDeletedMeanwhile) {
+    MakeCountingTables();
+    Execute("CREATE TABLE w (id INTEGER, x DOUBLE)");
+    Execute(
+        "INSERT INTO w SELECT a.n * 100 + b.n * 10 + c.n + 1, MOD((a.n * 100 + b.n * 10 + c.n) * 37, 101) "
+        "FROM d a CROSS JOIN d b CROSS JOIN d c");
+    const auto cursor = mSql->SqlSelect("SELECT id, x FROM w ORDER BY x");
+    const Rows rows = FetchRows(*cursor);
+    ASSERT_EQ(rows.size(), 1000U);
+    cursor->put_Position(10);
+    Execute("DELETE FROM w WHERE id = " + String(rows[199][0]));
+    std::uint32_t position = 10;
+    EXPECT_ERROR(ERR_TABLE_RECORD_NOT_FOUND, {
+        while (cursor->NextRecord()) {
+            ++position;
+        }
+    });
+    EXPECT_EQ(position, 199U);
+}
+
 }  // namespace
 }  // namespace ork::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 
@@ -42,6 +43,10 @@ public:
     virtual bool IsRecordExists(RecID inRecID) const = 0;
     /// A hint that IsRecordExists will soon be asked about these, in any order.
     virtual void PrefetchRecords(std::span<const RecID> /*inRecIDs*/) const {}
+    /// Whether IsRecordExists would answer true for each of them.
+    virtual bool AreRecordsExisting(std::span<const RecID> inRecIDs) const {
+        return std::ranges::all_of(inRecIDs, [this](RecID inRecID) { return IsRecordExists(inRecID); });
+    }
     virtual smart_ptr<I_RowSet> SelectAllRecords() const = 0;
 
     /// The lowest free RecID.

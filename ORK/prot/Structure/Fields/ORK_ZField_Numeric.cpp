@@ -19,6 +19,7 @@
 #include "ZShared/Strings/NumberText.h"
 #include "ZShared/Values/I_Type_Enumerated.h"
 #include "ZShared/Values/ValueFactory.h"
+#include "ZShared/Values/Value_Imp.h"
 
 namespace ork {
 namespace {
@@ -121,6 +122,31 @@ void ZField_Numeric_imp::WriteNewRecord(RecID inRecID) {
         inRecID, [this](RecID inRecord, const I_Value& inValue) { return WriteNumber(inRecord, inValue); });
 }
 
+namespace {
+
+/// T as the number that the kept bits stand for, as get_NumberPutter makes it.
+template <class T>
+T NumberOfBits(std::uint64_t inNumber) {
+    if constexpr (std::is_floating_point_v<T>) {
+        return static_cast<T>(std::bit_cast<double>(inNumber));
+    } else {
+        return static_cast<T>(static_cast<std::int64_t>(inNumber));
+    }
+}
+
+/// A putter into a value of class Value_Fixed<T, Face>, which sets its number as its ReadStored would.
+template <class T, class Face>
+ZField_Numeric_imp::NumberPutter FindFixedPutter(const I_Value& inTarget) {
+    if (!dynamic_cast<const Value_Fixed<T, Face>*>(&inTarget)) {
+        return nullptr;
+    }
+    return [](std::uint64_t inNumber, I_Value& ioValue) {
+        static_cast<Value_Fixed<T, Face>&>(ioValue).Set(NumberOfBits<T>(inNumber));
+    };
+}
+
+}  // namespace
+
 void ZField_Numeric_imp::PutNumber(std::uint64_t inNumber, I_Value& ioValue) const {
     get_NumberPutter()(inNumber, ioValue);
 }
@@ -129,16 +155,22 @@ ZField_Numeric_imp::NumberPutter ZField_Numeric_imp::get_NumberPutter() const {
     NumberPutter putter = nullptr;
     VisitStoredType(*mValue, [&]<class T>(T) {
         putter = [](std::uint64_t inNumber, I_Value& ioValue) {
-            T number;
-            if constexpr (std::is_floating_point_v<T>) {
-                number = static_cast<T>(std::bit_cast<double>(inNumber));
-            } else {
-                number = static_cast<T>(static_cast<std::int64_t>(inNumber));
-            }
+            const T number = NumberOfBits<T>(inNumber);
             ioValue.ReadStored(&number, false);
         };
     });
     return putter;
+}
+
+ZField_Numeric_imp::NumberPutter ZField_Numeric_imp::get_NumberPutterInto(const I_Value& inTarget) const {
+    NumberPutter putter = nullptr;
+    VisitStoredType(*mValue, [&]<class T>(T) {
+        putter = FindFixedPutter<T, I_Value>(inTarget);
+        if constexpr (std::is_floating_point_v<T>) {
+            putter = putter ? putter : FindFixedPutter<T, I_ValueApproximate>(inTarget);
+        }
+    });
+    return putter ? putter : get_NumberPutter();
 }
 
 bool ZField_Numeric_imp::FilterColumn(Predicate_Field_ValuesAndRanges& inFilter, BitSet& ioRecords,

@@ -31,6 +31,8 @@ public:
     /// The same as PutNumber, for a value of the field's type as it is now, with the type resolved once.
     using NumberPutter = void (*)(std::uint64_t inNumber, I_Value& ioValue);
     NumberPutter get_NumberPutter() const;
+    /// The same for values of inTarget's class alone, writing straight into that class where it can.
+    NumberPutter get_NumberPutterInto(const I_Value& inTarget) const;
 
 protected:
     void ApplyProperties(const I_PropertyContainer* inProperties) override;

@@ -48,6 +48,15 @@ public:
             live.Prefetch(recID);
         }
     }
+    bool AreRecordsExisting(std::span<const RecID> inRecIDs) const override {
+        const BitSet& live = Live();
+        // Without a branch for each, as the answer is nearly always yes.
+        bool areAll = true;
+        for (const RecID recID : inRecIDs) {
+            areAll &= live.Include(recID);
+        }
+        return areAll;
+    }
     smart_ptr<I_RowSet> SelectAllRecords() const override { return Live().Clone(); }
 
     RecID GetNewRecID() override;

@@ -27,6 +27,9 @@ namespace {
 /// before they are read, and each read must look its page up a second time.
 constexpr std::size_t kPrefetchedCount = 16;
 constexpr std::size_t kFewRecords = 4;
+/// Where every column is kept, the records' marks in the root's live records are told a batch of this many
+/// at a time, and those of the next batch fetched meanwhile.
+constexpr std::size_t kKeptCheckedCount = 64;
 
 bool HasField(const SortOrder& inOrder, const I_FieldEx& inField) {
     return std::ranges::any_of(inOrder, [&](const SortItem& inItem) { return inItem.field == &inField; });
@@ -55,6 +58,9 @@ struct Table_Indirect::KeptColumns {
         /// number becomes the column's value.
         std::optional<StoredValuesStamp> stamp;
         ZField_Numeric_imp::NumberPutter put = nullptr;
+        /// The column's value when they were kept, and a putter that writes straight into its class.
+        const I_Value* value = nullptr;
+        ZField_Numeric_imp::NumberPutter putInto = nullptr;
         TableStorage_ArraySet::KeptView numbers;
     };
     /// The column of the first sort key first, where one shows it.
@@ -68,6 +74,9 @@ struct Table_Indirect::KeptColumns {
     /// stamp answered. While both stay, no file has changed, and the stamps need no look.
     std::uint64_t watched = 0;
     std::uint64_t shape = 0;
+    /// The positions up to this one, counted from 1, held records of the root when the stamps were last
+    /// found current; a read past it tells the next batch.
+    std::uint32_t existingTo = 0;
 };
 
 smart_ptr<Table_Indirect> SelectWholeTable(I_TableEx& ioBase) {
@@ -262,6 +271,8 @@ void Table_Indirect::KeepColumnNumbers() {
         // Taken first, so that a change while they are read shows too.
         kept.stamp.emplace(field.get_Storage());
         kept.put = field.get_NumberPutter();
+        kept.value = kept.column->get_Value();
+        kept.putInto = field.get_NumberPutterInto(*kept.value);
         fields.push_back(&field);
     }
     mKept->shape = TableShape::get_Stamp();
@@ -276,11 +287,13 @@ void Table_Indirect::KeepColumnNumbers() {
     mKept->areAllColumns = mKept->columns.size() == get_FieldCount();
 }
 
-bool Table_Indirect::AreKeptNumbersCurrent() {
-    if (File_Aspect_Cached::get_WatchedChanges() == mKept->watched &&
-        TableShape::get_Stamp() == mKept->shape) {
-        return true;
-    }
+inline bool Table_Indirect::AreKeptNumbersCurrent() {
+    return (File_Aspect_Cached::get_WatchedChanges() == mKept->watched &&
+            TableShape::get_Stamp() == mKept->shape) ||
+           AreKeptStampsCurrent();
+}
+
+bool Table_Indirect::AreKeptStampsCurrent() {
     // Taken before the look, so that a change from then on shows.
     const std::uint64_t shape = TableShape::get_Stamp();
     const std::uint64_t watched = File_Aspect_Cached::WatchChanges();
@@ -292,6 +305,8 @@ bool Table_Indirect::AreKeptNumbersCurrent() {
     }
     mKept->shape = shape;
     mKept->watched = watched;
+    // Records may have gone meanwhile, and are told again from the next read on.
+    mKept->existingTo = 0;
     return true;
 }
 
@@ -326,13 +341,15 @@ bool Table_Indirect::IsKeptColumn(const I_FieldEx& inColumn) const {
 void Table_Indirect::PutKeptNumbers(std::uint32_t inPosition) {
     const std::size_t place = inPosition - std::size_t{1};
     for (const KeptColumns::Column& kept : mKept->columns) {
-        I_Value& value = *kept.column->get_Value();
+        // The columns' own class, whose value and its mark need no virtual call.
+        auto& column = static_cast<DerivedField&>(*kept.column);
+        I_Value& value = *column.get_Value();
         if (kept.numbers.IsNullAt(place)) {
             value.put_IsNull(true);
         } else {
-            kept.put(kept.numbers.NumberAt(place), value);
+            (&value == kept.value ? kept.putInto : kept.put)(kept.numbers.NumberAt(place), value);
         }
-        kept.column->put_IsValueChanged(false);
+        column.put_IsValueChanged(false);
     }
 }
 
@@ -408,16 +425,6 @@ void Table_Indirect::PrefetchRecords(bool inSkipsKept) {
     } else {
         prefetchColumns();
     }
-}
-
-void Table_Indirect::PrefetchLiveMarksAhead(std::uint32_t inPlace) const {
-    const I_TableStorage* storage = mRoot.get_Storage();
-    if (!storage) {
-        return;
-    }
-    const std::span<const RecID> records = get_Selection().get_Items();
-    const std::size_t ahead = std::min<std::size_t>(records.size(), inPlace + kPrefetchedCount);
-    storage->PrefetchRecords(records.subspan(ahead, std::min(kPrefetchedCount, records.size() - ahead)));
 }
 
 std::span<const FldStorage* const> Table_Indirect::FindShownStorages() {
@@ -555,15 +562,28 @@ bool Table_Indirect::NextRecord() {
 
 void Table_Indirect::ReadKeptRecord(RecID inRecID) {
     const std::uint32_t position = mSelection.get_Position();
-    if ((position - 1) % kPrefetchedCount == 0) {
-        PrefetchLiveMarksAhead(position - 1);
-    }
     mRootEncryption->CheckEncryptionKeyOfOwner();
-    // The test alone, with the check's own failure where it fails.
-    if (!mRoot.get_RecordExists(inRecID)) {
-        mRoot.CheckRecordExists(inRecID);
+    if (position > mKept->existingTo) {
+        CheckKeptRecordsExist(position, inRecID);
     }
     PutKeptNumbers(position);
+}
+
+void Table_Indirect::CheckKeptRecordsExist(std::uint32_t inPosition, RecID inRecID) {
+    const std::span<const RecID> records = get_Selection().get_Items();
+    const std::size_t place = inPosition - std::size_t{1};
+    const std::span<const RecID> batch =
+        records.subspan(place, std::min(kKeptCheckedCount, records.size() - place));
+    const I_TableStorage* storage = mRoot.get_Storage();
+    if (!storage || !storage->AreRecordsExisting(batch)) {
+        // The check alone, with its own failure where it fails.
+        mRoot.CheckRecordExists(inRecID);
+        mKept->existingTo = inPosition;
+        return;
+    }
+    mKept->existingTo = static_cast<std::uint32_t>(place + batch.size());
+    const std::size_t next = std::min(records.size(), place + batch.size());
+    storage->PrefetchRecords(records.subspan(next, std::min(kKeptCheckedCount, records.size() - next)));
 }
 
 // Keeping the table for another selection

@@ -161,11 +161,18 @@ private:
     bool TakesKeptNumbers();
     /// Whether the kept fields' files are as the selection read them; only once it has.
     bool AreKeptNumbersCurrent();
+    /// The look at each kept field's stamp, for when some file has changed since the last.
+    bool AreKeptStampsCurrent();
     bool IsKeptColumn(const I_FieldEx& inColumn) const;
     /// Gives each kept column its value for the current record, at inPosition; only where TakesKeptNumbers.
     void PutKeptNumbers(std::uint32_t inPosition);
     /// Checks and fills the current record, inRecID, where every column is kept and TakesKeptNumbers.
     void ReadKeptRecord(RecID inRecID);
+    /// Where no column reads a page, the records' marks in the root's live records are still read, and
+    /// those of records in sorted order lie anywhere: a batch from inPosition on is told in one look, while
+    /// the marks of the batch after it are fetched. Where one of the batch is gone, inRecID, the record at
+    /// inPosition, is checked alone, with the check's own failure.
+    void CheckKeptRecordsExist(std::uint32_t inPosition, RecID inRecID);
     /// The field itself or, for one of a joined table, its column in the join.
     I_FieldEx* ToOwnRecIDs(I_FieldEx& inField, std::uint32_t inTablePosition);
     void RemoveColumn(I_FieldEx& ioColumn);
@@ -179,10 +186,6 @@ private:
     /// Starts fetching the pages of the batch that the current record begins, unless that is done already.
     /// With inSkipsKept, the kept columns read no pages.
     void PrefetchRecords(bool inSkipsKept);
-    /// Where no column reads a page, a record's mark in the root's live records is still read, and those
-    /// of the records in sorted order lie anywhere: those of the batch after the one that begins at inPlace
-    /// are fetched.
-    void PrefetchLiveMarksAhead(std::uint32_t inPlace) const;
     /// Whether reading a record reads pages and nothing else: each column shows a stored field that no
     /// method calculates.
     bool get_ReadsPagesOnly() const { return get_ShowsFieldsOnly() && mCalculatedShownCount == 0; }
