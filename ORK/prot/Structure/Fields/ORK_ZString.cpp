@@ -393,7 +393,8 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
         outWindow.isReady = greatest == 0 || varChars->PinValues(least + 1, greatest, outWindow.pages);
         if (outWindow.isReady && readsNulls) {
             outWindow.nulls.resize(outWindow.recIDs.size());
-            outWindow.hasNull = storage.ReadNulls(outWindow.recIDs, outWindow.nulls);
+            // RecID 0 is told apart below.
+            outWindow.hasNull = storage.ReadNullMarks(outWindow.recIDs, outWindow.nulls);
         }
     };
     // The texts' ranks are found by their sort keys, the first of which may load the collation library: a
@@ -565,7 +566,8 @@ bool ZString::RankNumberedTexts(std::span<const RecID> inRecIDs, const I_Collato
     bool mayHaveNull = false;
     if (storage.get_NullFile()) {
         nulls = MakeLargeBuffer<std::uint8_t>(inRecIDs.size());
-        mayHaveNull = storage.ReadNulls(inRecIDs, {nulls.get(), inRecIDs.size()});
+        // RecID 0 is told apart below.
+        mayHaveNull = storage.ReadNullMarks(inRecIDs, {nulls.get(), inRecIDs.size()});
     }
     // As in RankStoredTexts, a NULL's number is 0 and a text's one more than its own, and each range marks
     // the texts that it meets.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -101,6 +102,15 @@ public:
     /// IsNull for each record; RecID 0 counts as NULL. Answers false where none is NULL, as known without
     /// looking at each mark, true where any may be.
     bool ReadNulls(std::span<const RecID> inRecIDs, std::span<std::uint8_t> outNulls) const;
+    /// The same, with RecID 0 not NULL, for a caller that tells it apart itself: no search of the RecIDs for
+    /// it, which over millions of rows takes longer than marks known to be clear.
+    bool ReadNullMarks(std::span<const RecID> inRecIDs, std::span<std::uint8_t> outNulls) const {
+        if (!mNullFile) {
+            std::fill_n(outNulls.begin(), inRecIDs.size(), 0);
+            return false;
+        }
+        return mNullFile->ReadBits(inRecIDs, outNulls);
+    }
     void MarkNull(RecID inRecID, bool inIsNull) {
         if (mNullFile) {
             mNullFile->SetBit(inRecID, inIsNull);
