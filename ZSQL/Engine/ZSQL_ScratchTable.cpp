@@ -30,8 +30,8 @@ SpareColumns* SpareColumns::OfThisThread() {
 template <class IsNamed>
 smart_ptr<ValueField> SpareColumns::TakeWhere(const IsNamed& inIsNamed, EValueType inType, FieldFlags inFlags,
                                               std::uint32_t inMaxLength) {
-    // A result gives its columns back in their order, and the next one of its kind asks for them in that
-    // order: the newest are searched first.
+    // A result gives its columns back last first, and the next one of its kind asks for them first first:
+    // each is found at the end, where the newest are.
     for (std::size_t index = mColumns.size(); index-- > 0;) {
         ValueField& column = *mColumns[index];
         if (inIsNamed(column) && column.get_Type() == inType && column.get_Flags() == inFlags &&
@@ -60,7 +60,7 @@ smart_ptr<ValueField> SpareColumns::TakeOwnNamed(std::u16string_view inName, EVa
 }
 
 void SpareColumns::Keep(const TableOnValues& inRows, bool inWithOwnNames) {
-    for (std::uint16_t position = 1; position <= inRows.get_ColumnCount(); ++position) {
+    for (std::uint16_t position = inRows.get_ColumnCount(); position >= 1; --position) {
         ValueField& column = inRows.get_Column(position);
         // Its table's record holds it, and nothing else: no host can reach it once the table goes.
         if (!column.get_IsAsMade() || !(inWithOwnNames || column.get_HasLastingName()) ||

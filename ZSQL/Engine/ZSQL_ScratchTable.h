@@ -64,7 +64,7 @@ private:
     };
 
     std::vector<Model> mModels;
-    /// The oldest first.
+    /// The oldest first; the columns of one table last first.
     std::vector<smart_ptr<ValueField>> mColumns;
 };
 
