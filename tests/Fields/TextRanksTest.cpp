@@ -1,3 +1,4 @@
+#include <iterator>
 #include <map>
 
 #include "ORK/prot/Structure/Fields/ORK_ZString.h"
@@ -229,10 +230,20 @@ TEST_F(TextRanksTest, TextsNumberedByARankingOfTheColumnStandUntilItChanges) {
         EXPECT_EQ(count, *std::ranges::max_element(expected) + 1) << inWhen;
         EXPECT_TRUE(std::ranges::equal(ranks, expected)) << inWhen;
     };
+    // Rows that meet every text and no NULL, as a whole table's mostly do, and rows that meet some texts
+    // only.
+    std::vector<RecID> withoutNull;
+    std::ranges::copy_if(some, std::back_inserter(withoutNull),
+                         [&](RecID inRow) { return rankOfRecord[inRow] != 0; });
+    std::vector<RecID> fewTexts;
+    std::ranges::copy_if(some, std::back_inserter(fewTexts),
+                         [&](RecID inRow) { return rankOfRecord[inRow] % 3 == 1; });
     for (const std::string when : {"pages", "numbers"}) {
         expectRanks(all, when);
         expectRanks(some, when);
         expectRanks(beyond, when);
+        expectRanks(withoutNull, when);
+        expectRanks(fewTexts, when);
     }
     // A text that no record had before, and a NULL that becomes a text.
     for (const auto& [recID, value] : {std::pair<RecID, const char*>{7, "a new text"}, {12, "bbb"}}) {

@@ -569,11 +569,29 @@ bool ZString::RankNumberedTexts(std::span<const RecID> inRecIDs, const I_Collato
         // RecID 0 is told apart below.
         mayHaveNull = storage.ReadNullMarks(inRecIDs, {nulls.get(), inRecIDs.size()});
     }
-    // As in RankStoredTexts, a NULL's number is 0 and a text's one more than its own, and each range marks
-    // the texts that it meets.
-    auto numbers = MakeLargeVector<std::uint32_t>(inRecIDs.size());
+    // Each row is given its text's rank among all the column's texts straight away, so that the rows take
+    // one pass where the ranking meets every text and no NULL, as a grouping of a whole table mostly does;
+    // else a second pass makes the ranks those among the texts met, after NULL's.
+    const DistinctValues::Ranks ranksOfAll =
+        inNumbers.texts.RankBySortKeys([&](std::uint32_t inNumber, std::vector<std::uint8_t>& ioSortKey) {
+            const std::span<const std::byte> bytes = inNumbers.texts[inNumber];
+            AppendTextSortKey(
+                {reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / sizeof(char16_t)},
+                inCollator, ioSortKey);
+        });
+    const std::uint32_t rankCount = ranksOfAll.empty() ? 0 : *std::ranges::max_element(ranksOfAll);
+    // By number; a record whose text has no number, and NULL, take ranks beyond those of the texts.
+    constexpr std::uint32_t kRankOfNull = UINT32_MAX;
+    constexpr std::uint32_t kRankOfNoNumber = UINT32_MAX - 1;
+    std::array<std::uint32_t, std::size_t{kNoTextNumber} + 1> rankOfNumber;
+    rankOfNumber.fill(kRankOfNoNumber);
+    for (std::uint32_t number = 0; number < ranksOfAll.size(); ++number) {
+        rankOfNumber[number] = ranksOfAll[number] - 1;
+    }
+    auto ranks = MakeLargeVector<std::uint32_t>(inRecIDs.size());
     const std::span<const std::uint8_t> known(inNumbers.numbers.get(), inNumbers.count);
     const std::size_t ranges = CountRangesToShareOut(inRecIDs.size(), kRowsToRankNumbersShared);
+    // Each range marks the texts that it meets.
     std::vector<std::array<std::uint8_t, std::size_t{kNoTextNumber} + 1>> met(ranges);
     std::vector<std::uint8_t> metNull(ranges);
     ShareOutRanges(inRecIDs.size(), ranges, [&](std::size_t inRange, std::size_t inFirst, std::size_t inEnd) {
@@ -584,16 +602,17 @@ bool ZString::RankNumberedTexts(std::span<const RecID> inRecIDs, const I_Collato
         const RecID* const recIDs = inRecIDs.data();
         const std::uint8_t* const rowNulls = nulls.get();
         const std::uint8_t* const numberOf = known.data();
+        const std::uint32_t* const rankOf = rankOfNumber.data();
         const std::size_t knownCount = known.size();
-        std::uint32_t* const out = numbers.data();
+        std::uint32_t* const out = ranks.data();
         bool hasNull = false;
-        const auto numberAll = [&](auto inChecksNulls) {
+        const auto rankAll = [&](auto inChecksNulls) {
             for (std::size_t at = inFirst; at < inEnd; ++at) {
                 // RecID 0 wraps round past the numbers.
                 const std::uint32_t slot = recIDs[at] - 1;
                 if (slot >= knownCount || (inChecksNulls && rowNulls[at] != 0)) [[unlikely]] {
                     if (recIDs[at] == 0 || (inChecksNulls && rowNulls[at] != 0)) {
-                        out[at] = 0;
+                        out[at] = kRankOfNull;
                         hasNull = true;
                     } else {
                         own[kNoTextNumber] = 1;
@@ -602,13 +621,13 @@ bool ZString::RankNumberedTexts(std::span<const RecID> inRecIDs, const I_Collato
                 }
                 const std::uint8_t number = numberOf[slot];
                 own[number] = 1;
-                out[at] = std::uint32_t{number} + 1;
+                out[at] = rankOf[number];
             }
         };
         if (mayHaveNull) {
-            numberAll(std::true_type());
+            rankAll(std::true_type());
         } else {
-            numberAll(std::false_type());
+            rankAll(std::false_type());
         }
         metNull[inRange] = hasNull ? 1 : 0;
     });
@@ -619,33 +638,27 @@ bool ZString::RankNumberedTexts(std::span<const RecID> inRecIDs, const I_Collato
     if (all[kNoTextNumber] != 0) {
         return false;
     }
-    DistinctValues metTexts;
-    std::vector<std::uint32_t> rankOfNumber(std::size_t{kNoTextNumber} + 1);
-    for (std::uint32_t number = 0; number < inNumbers.texts.get_Count(); ++number) {
-        if (all[number] != 0) {
-            rankOfNumber[number + 1] = metTexts.Add(inNumbers.texts[number]);
-        }
-    }
-    const DistinctValues::Ranks ranks = metTexts.RankBySortKeys([&](std::uint32_t inNumber,
-                                                                    std::vector<std::uint8_t>& ioSortKey) {
-        const std::span<const std::byte> bytes = metTexts[inNumber];
-        AppendTextSortKey({reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / sizeof(char16_t)},
-                          inCollator, ioSortKey);
-    });
+    // The ranks of the texts met, counted from NULL's where one was met.
     const bool anyNull = std::ranges::find(metNull, 1) != metNull.end();
-    const std::uint32_t shift = anyNull ? 0 : 1;
-    for (std::uint32_t number = 0; number < inNumbers.texts.get_Count(); ++number) {
+    std::vector<std::uint32_t> rankAmongMet(rankCount);
+    for (std::uint32_t number = 0; number < ranksOfAll.size(); ++number) {
         if (all[number] != 0) {
-            rankOfNumber[number + 1] = ranks[rankOfNumber[number + 1]] - shift;
+            rankAmongMet[rankOfNumber[number]] = 1;
         }
     }
-    ShareOutRanges(inRecIDs.size(), ranges, [&](std::size_t, std::size_t inFirst, std::size_t inEnd) {
-        for (std::size_t at = inFirst; at < inEnd; ++at) {
-            numbers[at] = rankOfNumber[numbers[at]];
-        }
-    });
-    outCount = (ranks.empty() ? 0 : *std::ranges::max_element(ranks)) + (anyNull ? 1 : 0);
-    outRanks = std::move(numbers);
+    std::uint32_t metCount = anyNull ? 1 : 0;
+    for (std::uint32_t& rank : rankAmongMet) {
+        metCount += std::exchange(rank, metCount);
+    }
+    if (anyNull || metCount != rankCount) {
+        ShareOutRanges(inRecIDs.size(), ranges, [&](std::size_t, std::size_t inFirst, std::size_t inEnd) {
+            for (std::size_t at = inFirst; at < inEnd; ++at) {
+                ranks[at] = ranks[at] == kRankOfNull ? 0 : rankAmongMet[ranks[at]];
+            }
+        });
+    }
+    outCount = metCount;
+    outRanks = std::move(ranks);
     Count(Field_Statistics::kReadValue, inRecIDs.size());
     return true;
 }
