@@ -102,6 +102,11 @@ public:
     virtual RecID DoAddRecord() = 0;
     /// Only stores the record: no triggers, checks or indexes.
     virtual RecID DoAddRecordRaw() = 0;
+    /// Deletes records that no record left refers to, one after another in the order given, each with its
+    /// index entries, as DeleteRecord would: for a table without triggers, whose caller knows that the
+    /// cascades of its links would find nothing. Records that do not exist are passed over; the buffer is
+    /// left on no record.
+    virtual void DoDeleteUnreferencedRecords(std::span<const RecID> inRecIDs) = 0;
 
     /// For a caller that next updates each of inRecords in turn through UpdateRecord_Notified, with values
     /// that it computes from nothing but the record itself, and that reads no index of inFields meanwhile.

@@ -109,6 +109,7 @@ public:
     RecID AddRecord_Notified() override;
     RecID DoAddRecord() override;
     RecID DoAddRecordRaw() override;
+    void DoDeleteUnreferencedRecords(std::span<const RecID> inRecIDs) override;
     RecID get_LastRecID() const override;
     void OnClientDestroy(std::uint32_t inClientID) override { mLastRecIDs.erase(inClientID); }
 

@@ -148,6 +148,18 @@ RecID Table::RemoveRecord(RecID inRecID) {
     return next;
 }
 
+void Table::DoDeleteUnreferencedRecords(std::span<const RecID> inRecIDs) {
+    const HeldForChange held = HoldForChange();
+    CheckCanChangeRecords();
+    const StOnExit leaveRecord([this] { mRecord->put_RecID(0); });
+    for (const RecID recID : inRecIDs) {
+        if (mStorage->IsRecordExists(recID)) {
+            RemoveRecord(recID);
+            Count(Table_Statistics::kDeleteRecord);
+        }
+    }
+}
+
 /// Takes many records out at once, with no cascade to run between them: first out of each index, which is
 /// cheaper in the order of its keys than record by record, then out of the storage and the key-value stores.
 void Table::RemoveRecords(const I_RowSet& inRecords) {

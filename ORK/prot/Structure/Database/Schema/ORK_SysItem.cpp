@@ -155,11 +155,14 @@ void SysItem::DeleteItem(RecID inItem) {
     }
     const std::vector<Node> subtree =
         ExtractSubtree({mParentPtr.get_Value()->get_ULong(), mItemDescrPtr.get_Value()->get_ULong(), inItem});
+    // Children go before their parents, so that each item's cascade would find nothing left below it: the
+    // tree holds every item that points to another, and the table has no triggers.
+    std::vector<RecID> items;
+    items.reserve(subtree.size());
     for (const Node& node : subtree | std::views::reverse) {
-        if (mTable.get_RecordExists(node.mItem)) {
-            mTable.DeleteRecord(node.mItem);
-        }
+        items.push_back(node.mItem);
     }
+    mTable.DoDeleteUnreferencedRecords(items);
 }
 
 /// Parents come before their children. A node is erased as it is reached, so even a damaged table whose
