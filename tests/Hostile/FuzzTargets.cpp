@@ -1,6 +1,7 @@
 #include "tests/Hostile/FuzzTargets.h"
 
 #include <algorithm>
+#include <optional>
 #include <sstream>
 
 #include "ORK/prot/Nodes/Expressions/Variables/ORK_ENode_ParameterDef.h"
@@ -471,6 +472,39 @@ bool ReadNumber(std::string_view inPacked, std::size_t& ioPosition, std::uint32_
     return true;
 }
 
+/// Walks the blocks of a packed file in the order stored, each cut to the file's length; the length itself is
+/// cut to the longest file unpacked.
+class PackedBlocks {
+public:
+    explicit PackedBlocks(std::string_view inPackedFile) : mPacked(inPackedFile) {
+        std::uint32_t stored = 0;
+        length =
+            ReadNumber(mPacked, mPosition, stored) ? std::min<std::size_t>(stored, kLongestUnpackedFile) : 0;
+    }
+
+    std::uint64_t length = 0;
+
+    /// The next block's bytes, or nothing past the last whole block.
+    std::optional<std::string_view> Next(std::uint32_t& outNumber) {
+        std::uint32_t used = 0;
+        if (length == 0 || !ReadNumber(mPacked, mPosition, outNumber) ||
+            !ReadNumber(mPacked, mPosition, used)) {
+            return std::nullopt;
+        }
+        const std::size_t start = std::size_t{outNumber} * SparseFile::kBlockSize;
+        if (used > SparseFile::kBlockSize || start >= length) {
+            return std::nullopt;
+        }
+        const std::string_view bytes = mPacked.substr(mPosition, used);
+        mPosition += bytes.size();
+        return bytes.substr(0, length - start);
+    }
+
+private:
+    std::string_view mPacked;
+    std::size_t mPosition = 0;
+};
+
 std::string_view TrimZeros(std::string_view inBytes) {
     return inBytes.substr(0, inBytes.find_last_not_of('\0') + 1);
 }
@@ -488,21 +522,10 @@ void SparseFile::PutBlock(std::uint32_t inNumber, std::string_view inBytes) {
 
 SparseFile SparseFile::Read(std::string_view inPackedFile) {
     SparseFile file;
-    std::size_t position = 0;
-    std::uint32_t length = 0;
-    if (!ReadNumber(inPackedFile, position, length)) {
-        return file;
-    }
-    file.length = std::min<std::size_t>(length, kLongestUnpackedFile);
-    for (std::uint32_t number = 0, used = 0;
-         ReadNumber(inPackedFile, position, number) && ReadNumber(inPackedFile, position, used);) {
-        const std::size_t start = std::size_t{number} * kBlockSize;
-        if (used > kBlockSize || start >= file.length) {
-            break;
-        }
-        const std::string_view bytes = inPackedFile.substr(position, used);
-        position += bytes.size();
-        file.PutBlock(number, bytes.substr(0, file.length - start));
+    PackedBlocks packed(inPackedFile);
+    file.length = packed.length;
+    for (std::uint32_t number = 0; const std::optional<std::string_view> bytes = packed.Next(number);) {
+        file.PutBlock(number, *bytes);
     }
     return file;
 }
@@ -532,10 +555,15 @@ std::string PackFile(std::string_view inFile) {
 }
 
 void UnpackFile(std::string_view inPackedFile, std::string& outFile) {
-    const SparseFile sparse = SparseFile::Read(inPackedFile);
-    outFile.assign(sparse.length, '\0');
-    for (const auto& [number, bytes] : sparse.blocks) {
-        bytes.copy(outFile.data() + std::size_t{number} * SparseFile::kBlockSize, bytes.size());
+    // Straight into the file, without the map of blocks that each took blocks of the heap: a block stored
+    // again replaces the whole of the one before.
+    PackedBlocks packed(inPackedFile);
+    outFile.assign(packed.length, '\0');
+    for (std::uint32_t number = 0; const std::optional<std::string_view> bytes = packed.Next(number);) {
+        const std::size_t start = std::size_t{number} * SparseFile::kBlockSize;
+        std::fill_n(outFile.data() + start,
+                    std::min<std::size_t>(SparseFile::kBlockSize, packed.length - start), '\0');
+        bytes->copy(outFile.data() + start, bytes->size());
     }
 }
 

@@ -174,6 +174,11 @@ TEST(PackedFileTest, UnpacksWhatWasPackedAndCutsWhatIsDamaged) {
     std::string lying = packed;
     lying[9] = '\xFF';  // The first block says it is longer than a block.
     EXPECT_EQ(UnpackFile(lying), std::string(file.size(), '\0'));
+    // A block stored again, as a mutation may leave it, replaces the whole of the one before, as its sparse
+    // form does.
+    const std::string again = packed + packed.substr(4, 4) + std::string("\x02\0\0\0", 4) + "ab";
+    EXPECT_EQ(UnpackFile(again), UnpackFile(SparseFile::Read(again).Pack()));
+    EXPECT_EQ(UnpackFile(again).substr(0, 8), std::string("ab\0\0\0\0\0\0", 8));
 }
 
 TEST_F(ReplayTest, DumpsThatOnceFailed) {
