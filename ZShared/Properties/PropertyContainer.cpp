@@ -14,13 +14,37 @@ smart_ptr<I_Property> I_PropertyContainer::get_Property(std::uint32_t inPosition
     return inPosition >= 1 && inPosition <= get_Count() ? get_Properties()[inPosition - 1] : nullptr;
 }
 
-smart_ptr<I_Property> I_PropertyContainer::get_Property(const String& inName) const {
-    for (const smart_ptr<I_Property>& property : get_Properties()) {
+namespace {
+
+smart_ptr<I_Property> FindByName(const I_PropertyContainer& inContainer, std::u16string_view inName) {
+    for (const smart_ptr<I_Property>& property : inContainer.get_Properties()) {
         if (property->get_Name().caseCompare(inName) == 0) {
             return property;
         }
     }
     return nullptr;
+}
+
+template <class Name>
+std::int32_t LongOf(const I_PropertyContainer* inContainer, Name inName, std::int32_t inDefault) {
+    const smart_ptr<I_Property> property = FindProperty(inContainer, inName);
+    return property ? property->get_Long() : inDefault;
+}
+
+template <class Name>
+String StringOf(const I_PropertyContainer* inContainer, Name inName) {
+    const smart_ptr<I_Property> property = FindProperty(inContainer, inName);
+    return property ? property->get_String() : String();
+}
+
+}  // namespace
+
+smart_ptr<I_Property> I_PropertyContainer::get_Property(const String& inName) const {
+    return FindByName(*this, inName);
+}
+
+smart_ptr<I_Property> I_PropertyContainer::get_Property(const char16_t* inName) const {
+    return FindByName(*this, inName ? inName : u"");
 }
 
 void PropertyContainer::Add(smart_ptr<I_Property> inProperty) {
@@ -52,15 +76,26 @@ smart_ptr<I_Property> FindProperty(const I_PropertyContainer* inContainer, const
     return inContainer ? inContainer->get_Property(inName) : nullptr;
 }
 
+smart_ptr<I_Property> FindProperty(const I_PropertyContainer* inContainer, const char16_t* inName) {
+    return inContainer ? inContainer->get_Property(inName) : nullptr;
+}
+
 std::int32_t GetLongProperty(const I_PropertyContainer* inContainer, const String& inName,
                              std::int32_t inDefault) {
-    const smart_ptr<I_Property> property = FindProperty(inContainer, inName);
-    return property ? property->get_Long() : inDefault;
+    return LongOf(inContainer, inName, inDefault);
+}
+
+std::int32_t GetLongProperty(const I_PropertyContainer* inContainer, const char16_t* inName,
+                             std::int32_t inDefault) {
+    return LongOf(inContainer, inName, inDefault);
 }
 
 String GetStringProperty(const I_PropertyContainer* inContainer, const String& inName) {
-    const smart_ptr<I_Property> property = FindProperty(inContainer, inName);
-    return property ? property->get_String() : String();
+    return StringOf(inContainer, inName);
+}
+
+String GetStringProperty(const I_PropertyContainer* inContainer, const char16_t* inName) {
+    return StringOf(inContainer, inName);
 }
 
 }  // namespace ork

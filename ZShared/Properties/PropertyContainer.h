@@ -27,6 +27,8 @@ public:
     /// Null when there is none; positions count from 1.
     smart_ptr<I_Property> get_Property(std::uint32_t inPosition) const;
     smart_ptr<I_Property> get_Property(const String& inName) const;
+    /// The same for a name that is a constant, which needs no text of its own to be looked for.
+    smart_ptr<I_Property> get_Property(const char16_t* inName) const;
 
     auto begin() const { return get_Properties().begin(); }
     auto end() const { return get_Properties().end(); }
@@ -52,6 +54,12 @@ smart_ptr<I_Property> FindProperty(const I_PropertyContainer* inContainer, const
 std::int32_t GetLongProperty(const I_PropertyContainer* inContainer, const String& inName,
                              std::int32_t inDefault = 0);
 String GetStringProperty(const I_PropertyContainer* inContainer, const String& inName);
+/// The same for a name that is a constant: asking for an option of a field made without any then costs
+/// nothing.
+smart_ptr<I_Property> FindProperty(const I_PropertyContainer* inContainer, const char16_t* inName);
+std::int32_t GetLongProperty(const I_PropertyContainer* inContainer, const char16_t* inName,
+                             std::int32_t inDefault = 0);
+String GetStringProperty(const I_PropertyContainer* inContainer, const char16_t* inName);
 
 /// Null also when the property holds an object of another class.
 template <class Object>

@@ -1,3 +1,5 @@
+#include <map>
+
 #include "ORK/publ/Field/ORK_I_FldStorage.h"
 #include "ORK/publ/Index/ORK_I_Index.h"
 #include "ORK/publ/Index/ORK_I_IndexStyle.h"
@@ -105,6 +107,59 @@ TEST_F(SchemaTest, DroppedTableLeavesNoItemsAndFreesItsNames) {
     ExpectPeople(CreatePeople(*mDatabase), 0);
     Reopen();
     EXPECT_EQ(mDatabase->get_TableCount(), 1u);
+    EXPECT_TRUE(mDatabase->Diagnose());
+}
+
+/// Each table's name, and its fields' names with the settings that the schema holds for each, in the order of
+/// the tables' names: a table may take the place of one dropped.
+std::string DescribeTables(I_DatabaseEx& ioDatabase) {
+    std::map<std::string, std::string> tables;
+    for (std::uint32_t position = 1; position <= ioDatabase.get_TableCount(); ++position) {
+        const smart_ptr<I_Table> table = ioDatabase.get_Table(position);
+        std::string& description = tables[table->get_Name().toUtf8()];
+        for (std::uint16_t field = 1; field <= table->get_FieldCount(); ++field) {
+            const smart_ptr<I_Field> column = table->get_Field(field);
+            description += " " + column->get_Name().toUtf8() + "/" +
+                           std::to_string(static_cast<int>(column->get_Type())) +
+                           (column->get_Indexed() ? "i" : "");
+        }
+    }
+    std::string description;
+    for (const auto& [name, fields] : tables) {
+        description += name + ":" + fields + "\n";
+    }
+    return description;
+}
+
+// The tree of the schema's items that an open reads is changed where it lies: what a drop, an add and a
+// change of the objects read make of it is what the next open reads.
+TEST_F(SchemaTest, ChangesAfterAnOpenReadAsTheNextOpenReadsThem) {
+    const std::uint32_t empty = Table("sysItem").get_RecordCount();
+    for (const char* name : {"a", "b", "c"}) {
+        const smart_ptr<I_Table> table = mDatabase->CreateTable(name);
+        table->CreateField("x", EValueType::kLong, kFieldIndexed);
+        table->CreateField("y", EValueType::kVarChar, kFieldNullable);
+    }
+    Reopen();
+    mDatabase->DropTable(mDatabase->get_Table("b"));
+    const smart_ptr<I_Table> a = mDatabase->get_Table("a");
+    a->DropField(*a->get_Field("y"));
+    a->CreateField("w", EValueType::kDouble, kFieldIndexed);
+    mDatabase->get_Table("c")->get_Field("x")->put_Name("renamed");
+    mDatabase->CreateTable("d")->CreateField("x", EValueType::kLong);
+    const std::string changed = DescribeTables(*mDatabase);
+    Reopen();
+    EXPECT_EQ(DescribeTables(*mDatabase), changed);
+    EXPECT_TRUE(mDatabase->Diagnose());
+
+    // A table that has gained a field since the open goes with every item that the open read of it.
+    mDatabase->get_Table("a")->CreateField("v", EValueType::kLong);
+    for (const char* name : {"a", "c", "d"}) {
+        mDatabase->DropTable(mDatabase->get_Table(name));
+    }
+    EXPECT_EQ(Table("sysItem").get_RecordCount(), empty);
+    Reopen();
+    EXPECT_EQ(DescribeTables(*mDatabase), "");
     EXPECT_TRUE(mDatabase->Diagnose());
 }
 

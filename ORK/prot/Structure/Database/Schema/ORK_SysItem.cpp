@@ -30,6 +30,7 @@ void SysItem::Create() {
     EndReadingAhead();
     CreateStorage();
     ForgetLastReached();
+    mOpened.clear();
     mTree.clear();
     ++mRemovals;
 }
@@ -43,9 +44,12 @@ void SysItem::Open() {
     ForgetLastReached();
     mTree.clear();
     ++mRemovals;
+    mOpened.clear();
+    mOpened.reserve(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
-        InsertNode({static_cast<RecID>(parents[i]), static_cast<RecID>(descriptions[i]), items[i]});
+        mOpened.push_back({static_cast<RecID>(parents[i]), static_cast<RecID>(descriptions[i]), items[i]});
     }
+    std::ranges::sort(mOpened);
     ReadAhead(std::move(items));
 }
 
@@ -89,7 +93,12 @@ RecID SysItem::AddRecordAt(RecID inParent, RecID inDescription) {
 
 SysItem::Children& SysItem::ChildrenOf(RecID inParent) {
     if (!mLastChildren || mLastParent != inParent) {
-        mLastChildren = &mTree[inParent];
+        const auto [list, isNew] = mTree.try_emplace(inParent);
+        if (isNew) {
+            const std::span<const Node> opened = OpenedChildren(inParent);
+            list->second.assign(opened.begin(), opened.end());
+        }
+        mLastChildren = &list->second;
         mLastParent = inParent;
     }
     return *mLastChildren;
@@ -102,11 +111,11 @@ void SysItem::ForgetLastReached() {
 
 RecID SysItem::FindFirstToChange(RecID inParent, RecID inDescription) {
     if (!mLastChildren || mLastParent != inParent) {
-        const std::span<const Child> children = FindChildren(inParent, inDescription);
+        const std::span<const Node> children = FindChildren(inParent, inDescription);
         return children.empty() ? 0 : children.front().mItem;
     }
     const auto found =
-        std::ranges::lower_bound(*mLastChildren, inDescription, std::less<>(), &Child::mDescription);
+        std::ranges::lower_bound(*mLastChildren, inDescription, std::less<>(), &Node::mDescription);
     return found != mLastChildren->end() && found->mDescription == inDescription ? found->mItem : 0;
 }
 
@@ -116,24 +125,40 @@ void SysItem::InsertNode(const Node& inNode) {
         // Items come a few to a parent, a stored property with three: room for them at once.
         children.reserve(kFirstChildren);
     }
-    const Child child{inNode.mDescription, inNode.mItem};
     // New items mostly come last.
-    if (children.empty() || children.back() < child) {
-        children.push_back(child);
+    if (children.empty() || children.back() < inNode) {
+        children.push_back(inNode);
     } else {
-        children.insert(std::ranges::upper_bound(children, child), child);
+        children.insert(std::ranges::upper_bound(children, inNode), inNode);
     }
 }
 
-std::span<const SysItem::Child> SysItem::FindChildren(RecID inParent, RecID inDescription) const {
-    const auto found = mTree.find(inParent);
-    if (found == mTree.end()) {
-        return {};
+std::span<const SysItem::Node> SysItem::FindChildren(RecID inParent) const {
+    if (const auto found = mTree.find(inParent); found != mTree.end()) {
+        return found->second;
     }
-    const Children& children = found->second;
-    const auto [first, last] =
-        std::ranges::equal_range(children, inDescription, std::less<>(), &Child::mDescription);
+    return OpenedChildren(inParent);
+}
+
+std::span<const SysItem::Node> SysItem::OpenedChildren(RecID inParent) const {
+    const auto [first, last] = std::ranges::equal_range(mOpened, inParent, std::less<>(), &Node::mParent);
     return {first, last};
+}
+
+std::span<const SysItem::Node> SysItem::FindChildren(RecID inParent, RecID inDescription) const {
+    const std::span<const Node> children = FindChildren(inParent);
+    const auto [first, last] =
+        std::ranges::equal_range(children, inDescription, std::less<>(), &Node::mDescription);
+    return {first, last};
+}
+
+void SysItem::ForgetChildren(RecID inParent) {
+    // What the open read of the parent stays behind an empty list.
+    if (!OpenedChildren(inParent).empty()) {
+        mTree[inParent].clear();
+    } else {
+        mTree.erase(inParent);
+    }
 }
 
 void SysItem::BeginDeferredIndexes() {
@@ -169,46 +194,52 @@ void SysItem::DeleteItem(RecID inItem) {
 /// pointers form a cycle is walked once.
 std::vector<SysItem::Node> SysItem::ExtractSubtree(const Node& inRoot) {
     ++mRemovals;
-    ForgetLastReached();
-    if (const auto siblings = mTree.find(inRoot.mParent); siblings != mTree.end()) {
-        std::erase(siblings->second, Child{inRoot.mDescription, inRoot.mItem});
+    if (!FindChildren(inRoot.mParent).empty()) {
+        std::erase(ChildrenOf(inRoot.mParent), inRoot);
     }
+    ForgetLastReached();
     std::vector<Node> subtree = {inRoot};
     for (std::size_t next = 0; next < subtree.size(); ++next) {
         const RecID parent = subtree[next].mItem;
-        const auto children = mTree.find(parent);
-        if (children == mTree.end()) {
+        const std::span<const Node> children = FindChildren(parent);
+        if (children.empty()) {
             continue;
         }
-        for (const Child& child : children->second) {
-            subtree.push_back({parent, child.mDescription, child.mItem});
-        }
-        mTree.erase(children);
+        subtree.insert(subtree.end(), children.begin(), children.end());
+        ForgetChildren(parent);
     }
     return subtree;
 }
 
 std::vector<RecID> SysItem::FindItems(RecID inParent, ESchemaItem inKind) const {
-    const std::span<const Child> children = FindChildren(inParent, mDescriptions.FindKind(inKind));
+    const std::span<const Node> children = FindChildren(inParent, mDescriptions.FindKind(inKind));
     std::vector<RecID> items;
     items.reserve(children.size());
-    for (const Child& child : children) {
+    for (const Node& child : children) {
         items.push_back(child.mItem);
     }
     return items;
 }
 
 RecID SysItem::FindFirstItem(RecID inParent, ESchemaItem inKind) const {
-    const std::span<const Child> children = FindChildren(inParent, mDescriptions.FindKind(inKind));
+    const std::span<const Node> children = FindChildren(inParent, mDescriptions.FindKind(inKind));
     return children.empty() ? 0 : children.front().mItem;
 }
 
 std::vector<RecID> SysItem::FindAllItems(ESchemaItem inKind) const {
     const RecID description = mDescriptions.FindKind(inKind);
     std::vector<std::pair<RecID, RecID>> found;
+    const auto take = [&](const Node& inNode) {
+        if (inNode.mDescription == description) {
+            found.emplace_back(inNode.mParent, inNode.mItem);
+        }
+    };
     for (const auto& [parent, children] : mTree) {
-        for (const Child& child : FindChildren(parent, description)) {
-            found.emplace_back(parent, child.mItem);
+        std::ranges::for_each(children, take);
+    }
+    for (const Node& node : mOpened) {
+        if (!mTree.contains(node.mParent)) {
+            take(node);
         }
     }
     // In the order of their parents, as the table's own order would give them.

@@ -54,19 +54,15 @@ public:
     std::uint64_t get_Removals() const { return mRemovals; }
 
 private:
+    /// An item under its parent. The lists of children are in this order: by parent, kind and ID.
     struct Node {
         RecID mParent;
         RecID mDescription;
         RecID mItem;
-    };
-    /// An item under its parent.
-    struct Child {
-        RecID mDescription;
-        RecID mItem;
 
-        auto operator<=>(const Child&) const = default;
+        auto operator<=>(const Node&) const = default;
     };
-    using Children = std::vector<Child>;
+    using Children = std::vector<Node>;
 
     void ReadAhead(std::vector<RecID> inItems);
     static String ReadText(I_FieldEx& inField, RecID inItem);
@@ -75,11 +71,17 @@ private:
     RecID AddRecordAt(RecID inParent, RecID inDescription);
     void PutText(const String& inText, EColumn inColumn, EUpdateMode inMode);
     std::vector<Node> ExtractSubtree(const Node& inRoot);
+    /// Leaves the parent without children.
+    void ForgetChildren(RecID inParent);
     void InsertNode(const Node& inNode);
     /// The items of one kind under a parent, in ascending order.
-    std::span<const Child> FindChildren(RecID inParent, RecID inDescription) const;
-    /// The parent's list, made on first use. The items of one object come one after another, so the list
-    /// last reached is kept at hand.
+    std::span<const Node> FindChildren(RecID inParent, RecID inDescription) const;
+    /// Every item under the parent.
+    std::span<const Node> FindChildren(RecID inParent) const;
+    /// Every item under the parent as the open read them.
+    std::span<const Node> OpenedChildren(RecID inParent) const;
+    /// The parent's list to change, made on first use from what the open read. The items of one object
+    /// come one after another, so the list last reached is kept at hand.
     Children& ChildrenOf(RecID inParent);
     /// The first item of the kind, for a change of the tree: the list last reached is looked at first.
     RecID FindFirstToChange(RecID inParent, RecID inDescription);
@@ -90,7 +92,10 @@ private:
     I_FieldEx& mValue;
     I_FieldEx& mTextValue;
     I_FieldEx& mParentPtr;
-    /// By parent, each list in the order of its items' kinds and then IDs.
+    /// The tree as the open read it, in one list in order, so that an open makes no list for each parent.
+    Children mOpened;
+    /// The lists of the parents whose children changed since, each in place of that parent's part of
+    /// mOpened.
     std::unordered_map<RecID, Children> mTree;
     std::uint64_t mRemovals = 0;
     /// The short texts of the items that Open found, in their order; empty when not reading ahead.

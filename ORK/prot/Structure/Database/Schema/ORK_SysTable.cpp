@@ -65,6 +65,7 @@ void SysTable::UseEncodingOfVolume() {
 std::vector<RecID> SysTable::AllRecords() const {
     std::vector<RecID> records;
     if (const smart_ptr<I_RowSet> all = mTable.SelectAllRecords()) {
+        records.reserve(all->get_Count());
         for (const RecID record : *all) {
             records.push_back(record);
         }
