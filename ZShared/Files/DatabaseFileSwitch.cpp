@@ -103,12 +103,13 @@ void CompleteSwitch(Paths inTargets, const FileMask& inMask) {
 }  // namespace
 
 std::array<std::string, std::size(kAllDbFiles)> MakeDbFilePaths(const String& inMainPath) {
-    const smart_ptr<I_Location> folder = CreateDiskLocation(inMainPath)->get_Parent();
+    // The names joined to the folder's path, without a location for each: every open looks for these files.
+    const String folder = CreateDiskLocation(inMainPath)->get_Parent()->get_Path();
     const DbFileNames names = MakeDbFileNames(inMainPath);
     std::array<std::string, std::size(kAllDbFiles)> paths;
     std::size_t file = 0;
     for (const String* name : {&names.main, &names.data, &names.blob, &names.index, &names.journal}) {
-        paths[file++] = folder->get_Child(*name)->get_Path().toUtf8();
+        paths[file++] = JoinPaths(folder, *name).toUtf8();
     }
     return paths;
 }

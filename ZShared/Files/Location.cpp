@@ -33,12 +33,16 @@ std::size_t FindExtensionDot(std::u16string_view inName) {
     return dot == kNotFound || dot == 0 ? inName.size() : dot;
 }
 
+}  // namespace
+
 String JoinPaths(String inFolder, const String& inName) {
     if (!inFolder.isEmpty() && !inFolder.view().ends_with(kDelimiter)) {
         inFolder += kDelimiter;
     }
     return inFolder + inName;
 }
+
+namespace {
 
 class DiskLocation final : public I_Disk_Location {
 public:

@@ -54,6 +54,9 @@ std::vector<smart_ptr<I_Location>> ListDirectory(const I_Location& inFolder);
 /// Makes the folder when it is missing; a relative path starts at the application's folder.
 smart_ptr<I_Location> PrepareAppRelativeFolderLocation(const I_Location& inFolder);
 
+/// The name below the folder, with one delimiter between them; the name alone for an empty folder.
+String JoinPaths(String inFolder, const String& inName);
+
 /// The last component of a path without its extension.
 String ExtractFileName(const String& inPath);
 

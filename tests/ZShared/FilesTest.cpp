@@ -7,6 +7,7 @@
 #include <random>
 
 #include "ZShared/Files/DatabaseFileNames.h"
+#include "ZShared/Files/DatabaseFileSwitch.h"
 #include "ZShared/Files/File_RAM.h"
 #include "ZShared/Streams/TextStreams.h"
 #include "tests/Support/ExpectError.h"
@@ -241,6 +242,11 @@ TEST_F(FilesTest, LocationsAndDatabaseNames) {
         EXPECT_EQ(CreateDiskLocation(test.path)->get_Parent()->get_Path(), test.parent);
         EXPECT_EQ(MakeDbFileNames(test.path).main, test.main);
         EXPECT_EQ(MakeDbFileNames(test.path).data, test.data);
+        // The paths of the files are the names joined to the folder as its location joins them.
+        const smart_ptr<I_Location> folder = CreateDiskLocation(test.path)->get_Parent();
+        const std::array paths = MakeDbFilePaths(test.path);
+        EXPECT_EQ(paths[0], folder->get_Child(test.main)->get_Path().toUtf8());
+        EXPECT_EQ(paths[1], folder->get_Child(test.data)->get_Path().toUtf8());
     }
 }
 

@@ -110,6 +110,7 @@ void FilesTableEmb::Retouch(std::span<const std::size_t> inPlaces) {
 bool FilesTableEmb::Load(std::span<const std::uint8_t> inBytes, bool inNeedSwap) {
     *this = {};
     mRecords.resize(inBytes.size() / kRecordSize);
+    mIndexByIdentity.reserve(mRecords.size());
     for (std::size_t index = 0; index < mRecords.size(); ++index) {
         const auto record = EmbeddedFileRecord::Load(&inBytes[index * kRecordSize], inNeedSwap);
         if (record.identity == 0) {
