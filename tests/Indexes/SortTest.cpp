@@ -7,9 +7,12 @@
 #include "ORK/prot/Structure/Indexes/Keys/ORK_Ordinals.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_DistinctValues.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_LeadingRecords.h"
+#include "ORK/prot/Structure/Indexes/sort/ORK_MapSet.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_RadixSort.h"
+#include "ORK/publ/Field/ORK_FieldTypes.h"
 #include "ZShared/Objects/Scope.h"
+#include "ZShared/RowSets/ArraySet.h"
 #include "ZShared/RowSets/BitSet.h"
 #include "ZShared/RowSets/RowSetIterator.h"
 #include "ZShared/Threads/Threads.h"
@@ -349,6 +352,50 @@ TEST_F(SortTest, RadixSortSharedOutComesOutAsOnOneThread) {
         EXPECT_TRUE(std::ranges::equal(shared, alone, [](const KeyedItem& inLeft, const KeyedItem& inRight) {
             return inLeft.key == inRight.key && inLeft.item == inRight.item;
         }));
+    }
+}
+
+TEST_F(SortTest, AMapSetOfManyRecordsSortsAndNumbersItsRunsAsOnOneThread) {
+    std::mt19937_64 random(35);
+    // RecIDs with gaps, and keys of two sort items: few values, so that runs of ties cross the ranges and
+    // the second item splits them, or many.
+    LargeVector<RecID> recIDs;
+    for (RecID recID = 1; recIDs.size() < kSharedOutCount; ++recID) {
+        if (random() % 7 != 0) {
+            recIDs.push_back(recID);
+        }
+    }
+    for (const std::uint64_t spread : {3, 0}) {
+        std::vector<std::uint64_t> first(recIDs.back() + 1);
+        std::vector<std::uint64_t> second(recIDs.back() + 1);
+        for (RecID recID = 0; recID < first.size(); ++recID) {
+            first[recID] = spread == 0 ? random() : random() % spread;
+            second[recID] = random() % 5;
+        }
+        const auto loaderOf = [](const std::vector<std::uint64_t>& inKeys) {
+            return [&inKeys](std::span<const RecID> inRecords) {
+                auto keys = MakeLargeVector<std::uint64_t>(inRecords.size());
+                std::ranges::transform(inRecords, keys.begin(), [&](RecID inRecID) { return inKeys[inRecID]; });
+                return keys;
+            };
+        };
+        using Result = std::pair<std::vector<RecID>, std::vector<RecID>>;
+        const auto [shared, alone] = RunSharedOutAndAlone<Result>([&] {
+            MapSet pairs(recIDs);
+            pairs.SortGroupsByValues(loaderOf(first), spread != 3, kNoRecordLimit);
+            const smart_ptr<BitSet> starts = pairs.GetGroupStarts();
+            pairs.SortGroupsByValues(loaderOf(second), true, kNoRecordLimit);
+            Result result;
+            for (const RecID start : *starts) {
+                result.first.push_back(start);
+            }
+            const std::span<const RecID> sorted = pairs.GetSortedSet()->get_Items();
+            result.second.assign(sorted.begin(), sorted.end());
+            return result;
+        });
+        EXPECT_EQ(shared.first, alone.first);
+        EXPECT_EQ(shared.second, alone.second);
+        EXPECT_EQ(alone.second.size(), recIDs.size());
     }
 }
 

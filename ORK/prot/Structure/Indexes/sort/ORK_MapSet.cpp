@@ -1,6 +1,7 @@
 #include "ORK/prot/Structure/Indexes/sort/ORK_MapSet.h"
 
 #include <algorithm>
+#include <numeric>
 
 #include "ORK/prot/Structure/Indexes/sort/ORK_LeadingRecords.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
@@ -9,12 +10,61 @@
 #include "ZShared/RowSets/BitSet.h"
 
 namespace ork {
+namespace {
+
+/// Gives each pair from inFirst to inEnd the number of its run of neighbours with one key, counted on from
+/// inNumber, the number of the run before inFirst, whose key is inKeyBefore; answers the last number given.
+std::uint64_t NumberRuns(std::span<KeyedItem> ioPairs, std::size_t inFirst, std::size_t inEnd,
+                         std::uint64_t inNumber, std::uint64_t inKeyBefore) {
+    std::uint64_t keyBefore = inKeyBefore;
+    for (std::size_t place = inFirst; place < inEnd; ++place) {
+        const std::uint64_t key = ioPairs[place].key;
+        inNumber += place == 0 || key != keyBefore ? 1 : 0;
+        keyBefore = key;
+        ioPairs[place].key = inNumber;
+    }
+    return inNumber;
+}
+
+/// The same for all the pairs, from 1 on, with ranges of them numbered by the kernel's workers: each range
+/// counts its runs first, so that it knows the number of its first one. Answers the count of runs.
+std::uint64_t NumberAllRuns(std::span<KeyedItem> ioPairs) {
+    const std::size_t ranges = CountRangesToShareOut(ioPairs.size());
+    if (ranges == 1) {
+        return NumberRuns(ioPairs, 0, ioPairs.size(), 0, 0);
+    }
+    // For each range, the key before its first pair, taken before any range writes, and the count of the
+    // runs that begin in it, then the number of the run before it.
+    std::vector<std::uint64_t> keysBefore(ranges);
+    std::vector<std::uint64_t> numbers(ranges);
+    ShareOutRanges(ioPairs.size(), ranges, [&](std::size_t inRange, std::size_t inFirst, std::size_t inEnd) {
+        std::uint64_t starts = inFirst == 0 ? 1 : 0;
+        for (std::size_t place = std::max<std::size_t>(inFirst, 1); place < inEnd; ++place) {
+            starts += ioPairs[place].key != ioPairs[place - 1].key ? 1 : 0;
+        }
+        numbers[inRange] = starts;
+        keysBefore[inRange] = inFirst == 0 ? 0 : ioPairs[inFirst - 1].key;
+    });
+    std::exclusive_scan(numbers.begin(), numbers.end(), numbers.begin(), std::uint64_t{0});
+    std::uint64_t count = 0;
+    ShareOutRanges(ioPairs.size(), ranges, [&](std::size_t inRange, std::size_t inFirst, std::size_t inEnd) {
+        const std::uint64_t last = NumberRuns(ioPairs, inFirst, inEnd, numbers[inRange], keysBefore[inRange]);
+        if (inRange == ranges - 1) {
+            count = last;
+        }
+    });
+    return count;
+}
+
+}  // namespace
 
 MapSet::MapSet(LargeVector<RecID> inRecIDs)
     : mRecIDs(std::move(inRecIDs)), mPairs(MakeLargeVector<KeyedItem>(mRecIDs.size())) {
-    for (std::uint32_t place = 0; place < mPairs.size(); ++place) {
-        mPairs[place].item = place;
-    }
+    ShareOutRanges(mPairs.size(), [&](std::size_t inFirst, std::size_t inEnd) {
+        for (std::size_t place = inFirst; place < inEnd; ++place) {
+            mPairs[place].item = static_cast<std::uint32_t>(place);
+        }
+    });
 }
 
 LargeVector<std::uint64_t> MapSet::LoadKeysOfTies(const KeyLoader& inLoadKeys) const {
@@ -66,7 +116,17 @@ void MapSet::SortGroupsByValues(const KeyLoader& inLoadKeys, bool inAscending, s
     // the sort takes memory of its own, which can then be the same.
     const bool isOneGroup = mGroupCount == 1;
     mGroupCount = 0;
-    if (isOneGroup) {
+    if (isOneGroup && !IsWorthPicking(inLimit, mPairs.size())) {
+        // A single group that is wanted whole: each range of its pairs takes its own keys and numbers, on
+        // the kernel's workers where there are many, as one thread would give them.
+        ShareOutRanges(mPairs.size(), [&](std::size_t inFirst, std::size_t inEnd) {
+            takeKeys(std::span(mPairs).subspan(inFirst, inEnd - inFirst));
+        });
+        keys = {};
+        RadixSort(mPairs);
+        mGroupCount = NumberAllRuns(mPairs);
+        done = mPairs.size();
+    } else if (isOneGroup) {
         takeKeys(mPairs);
         keys = {};
         sortGroup(mPairs);

@@ -70,7 +70,7 @@ public:
     RecID RecIDAt(std::uint32_t inPosition) const override { return get_ArraySet().get_ItemAt(inPosition); }
     bool get_IsReadOnly() const override;
     std::uint64_t get_Size() const override { return std::uint64_t{get_RecCount()} * sizeof(RecID); }
-    std::uint32_t get_RecCount() const override { return CountOf(mRecords); }
+    std::uint32_t get_RecCount() const override { return mList ? mList->get_Count() : CountOf(mRecords); }
     bool IsRecordExists(RecID inRecID) const override { return get_RowSet().Include(inRecID); }
     smart_ptr<I_RowSet> SelectAllRecords() const override;
 

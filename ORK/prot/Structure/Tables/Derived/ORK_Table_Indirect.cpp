@@ -386,6 +386,11 @@ void Table_Indirect::put_Distinct(const SortOrder& inOrder) {
 
 // The current record
 
+std::uint32_t Table_Indirect::get_RecordCount() const {
+    // A table that is being destroyed has let go of its storage.
+    return Table::get_Storage() ? mSelection.get_RecCount() : 0;
+}
+
 std::uint32_t Table_Indirect::get_CurrentPosition() const {
     return get_RecID() != 0 ? mSelection.get_Position() : 0;
 }

@@ -68,6 +68,9 @@ public:
 
     /// 0 without a current record.
     std::uint32_t get_CurrentPosition() const;
+    /// The selection's count, which a cursor asks for at each move, without the calls through the storage's
+    /// interface.
+    std::uint32_t get_RecordCount() const override;
 
     // Keeping the table for another selection
 
