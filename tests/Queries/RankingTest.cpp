@@ -1,7 +1,4 @@
-#include <algorithm>
-#include <numeric>
 #include <random>
-#include <vector>
 
 #include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
 #include "ZSQL/Nodes/Query_nodes/Grouping/ZSQL_Ranking.h"
@@ -50,45 +47,6 @@ TEST_F(RankingTest, CombinedRanksOfManyRowsAreThoseOfThePairsOfRanks) {
             wrong += combined[row] != rankOfPair[std::size_t{major[row]} * minorCount + minor[row]];
         }
         EXPECT_EQ(wrong, 0U);
-    }
-}
-
-TEST_F(RankingTest, FirstRowsOfManyRanksAreFoundInTheRowsOrderOnOneThreadAndOnMany) {
-    // Ranks at random, each of them in some row, so many that the rows are shared out in ranges, which meet
-    // many of the same ranks.
-    const std::size_t rows = std::size_t{1} << 20;
-    std::mt19937 random(3);
-    for (const std::uint32_t count : {std::uint32_t{1} << 14, std::uint32_t{100000}, std::uint32_t{600000}}) {
-        Ranking ranking = MakeRanking(rows, count, random);
-        // Each rank in a row of its own, at random, so that some come first in the last rows.
-        std::vector<std::uint32_t> own(rows);
-        std::iota(own.begin(), own.end(), 0U);
-        std::shuffle(own.begin(), own.end(), random);
-        for (std::uint32_t rank = 0; rank < count; ++rank) {
-            ranking.ranks[own[rank]] = rank;
-        }
-        std::vector<bool> seen(count);
-        std::vector<std::uint32_t> expected;
-        for (std::uint32_t place = 0; place < rows; ++place) {
-            if (!seen[ranking.ranks[place]]) {
-                seen[ranking.ranks[place]] = true;
-                expected.push_back(place);
-            }
-        }
-        ASSERT_EQ(expected.size(), count);
-        Ranking::Places shared;
-        {
-            const StValue levels(gQSort_MaxRecursionLevels, 2);
-            ASSERT_GT(CountRangesToShareOut(rows, std::size_t{1} << 18), 1U);
-            shared = ranking.FindFirstPlacesInRowOrder();
-        }
-        Ranking::Places alone;
-        {
-            const StValue levels(gQSort_MaxRecursionLevels, 0);
-            alone = ranking.FindFirstPlacesInRowOrder();
-        }
-        EXPECT_TRUE(std::ranges::equal(shared, expected)) << count;
-        EXPECT_TRUE(std::ranges::equal(alone, expected)) << count;
     }
 }
 

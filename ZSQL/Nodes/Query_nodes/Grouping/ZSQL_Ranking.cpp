@@ -237,12 +237,6 @@ constexpr std::size_t kRowsPerShownRecord = 2;
 /// a pass that only moves items.
 constexpr std::size_t kRowsToGiveRanksShared = std::size_t{1} << 18;
 
-/// From so many ranks on, a search for the first rows of the ranks, which tests a bit of each row's rank
-/// until it has met them all, mostly runs over all the rows, and the workers pay from fewer rows than in a
-/// pass that only moves items.
-constexpr std::uint32_t kRanksToFindFirstShared = std::uint32_t{1} << 14;
-constexpr std::size_t kRowsToFindFirstShared = std::size_t{1} << 18;
-
 /// The records of the source that the rows of a shown column show, 0 where a row shows none: where the
 /// column holds them side by side already, as all rows of a join in their order do, its own list; else a
 /// list made in outKept.
@@ -370,66 +364,9 @@ Ranking::Places Ranking::FindFirstPlaces() const {
     return places;
 }
 
-Ranking::Places Ranking::FindFirstPlacesByRanges(std::size_t inRanges) const {
-    constexpr std::size_t kWordBits = 64;
-    const std::size_t words = (count + kWordBits - 1) / kWordBits;
-    LargeVector<std::uint64_t> marks = MakeLargeVector<std::uint64_t>(inRanges * words);
-    ShareOutRanges(ranks.size(), inRanges, [&](std::size_t inRange, std::size_t inFirst, std::size_t inEnd) {
-        std::uint64_t* const own = &marks[inRange * words];
-        for (std::size_t place = inFirst; place < inEnd; ++place) {
-            own[ranks[place] / kWordBits] |= std::uint64_t{1} << (ranks[place] % kWordBits);
-        }
-    });
-    // A range keeps the marks of the ranks that no range before it met: those whose first rows it holds.
-    std::vector<std::uint32_t> firstCounts(inRanges);
-    ShareOutRanges(words, CountRangesToShareOut(words * inRanges, kRowsToFindFirstShared),
-                   [&](std::size_t, std::size_t inFirst, std::size_t inEnd) {
-                       for (std::size_t word = inFirst; word < inEnd; ++word) {
-                           std::uint64_t before = 0;
-                           for (std::size_t range = 0; range < inRanges; ++range) {
-                               std::uint64_t& own = marks[range * words + word];
-                               const std::uint64_t met = own;
-                               own = met & ~before;
-                               before |= met;
-                           }
-                       }
-                   });
-    for (std::size_t range = 0; range < inRanges; ++range) {
-        for (std::size_t word = 0; word < words; ++word) {
-            firstCounts[range] += static_cast<std::uint32_t>(std::popcount(marks[range * words + word]));
-        }
-    }
-    std::vector<std::uint32_t> firstOfRange(inRanges);
-    std::exclusive_scan(firstCounts.begin(), firstCounts.end(), firstOfRange.begin(), 0U);
-    // Each range writes the places of its first rows in their order, after those of the ranges before it.
-    Places places(count);
-    ShareOutRanges(ranks.size(), inRanges, [&](std::size_t inRange, std::size_t inFirst, std::size_t inEnd) {
-        std::uint64_t* const own = &marks[inRange * words];
-        std::uint32_t* out = places.data() + firstOfRange[inRange];
-        std::uint32_t* const end = out + firstCounts[inRange];
-        for (std::size_t place = inFirst; place < inEnd && out != end; ++place) {
-            std::uint64_t& word = own[ranks[place] / kWordBits];
-            const std::uint64_t bit = std::uint64_t{1} << (ranks[place] % kWordBits);
-            if ((word & bit) != 0) {
-                word &= ~bit;
-                *out++ = static_cast<std::uint32_t>(place);
-            }
-        }
-    });
-    return places;
-}
-
 Ranking::Places Ranking::FindFirstPlacesInRowOrder() const {
     if (ranks.empty()) {
         return {0};
-    }
-    if (count >= kRanksToFindFirstShared) {
-        // The ranges' marks together should take no more memory than a byte for each row.
-        const std::size_t ranges =
-            std::min(CountRangesToShareOut(ranks.size(), kRowsToFindFirstShared), 8 * ranks.size() / count);
-        if (ranges > 1) {
-            return FindFirstPlacesByRanges(ranges);
-        }
     }
     // A bit for each rank stays within the processor's caches for many more ranks than a place would. Which
     // rows come first is at random, so each place is written and kept only when it is new, without a branch.

@@ -28,8 +28,6 @@ struct Ranking {
 
     /// The places of the first rows of the ranks, in the order of the rows.
     Places FindFirstPlacesInRowOrder() const;
-    /// The same on the kernel's workers, in so many ranges of rows, each marking the ranks that it meets.
-    Places FindFirstPlacesByRanges(std::size_t inRanges) const;
 
     /// The places in `ranks`, by ascending rank; ties keep their order.
     Places SortPlaces() const;
