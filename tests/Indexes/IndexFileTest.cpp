@@ -110,6 +110,7 @@ const ModelCase kModelCases[] = {
     {"ManyPages", EIndexKind::kUnique, {kLLong}, Numbers(INT64_MIN / 2, 1ULL << 40), 60000},
     {"FewKeys", EIndexKind::kNotUnique, {kShort}, Numbers(-3, 6, 30), 9000},
     {"ManyKeys", EIndexKind::kNotUnique, {kLLong}, Numbers(-900, 1800, 45), 7000},
+    {"ManyReals", EIndexKind::kNotUnique, {kDouble}, Numbers(-900, 1800, 45), 7000},
     {"String", EIndexKind::kString, {kString}, Texts(6, 100, 50), 3500},
     {"UniqueText", EIndexKind::kStringUnique, {kText}, Texts(8, 700), 800},
     {"Binary", EIndexKind::kNotUnique, {kVarBinary}, RandomBytes, 1200},
@@ -319,17 +320,22 @@ TEST_F(IndexFileTest, KeysSpreadUnevenlyOverManyPagesAreAllFound) {
     EXPECT_EQ(ItemsOf(mIndex->FindAsBitSet(range, recID + 1)), expected);
 }
 
-TEST_F(IndexFileTest, RecordsChangedInKeyOrderLandWhereTheyBelong) {
+class KeyOrderTest : public IndexFileTest, public ::testing::WithParamInterface<EValueType> {};
+
+TEST_P(KeyOrderTest, RecordsChangedInKeyOrderLandWhereTheyBelong) {
     // A batch of changes comes in ascending key order, so each search starts a few entries past the last
-    // one on the page; between the batches, searches jump about, descend, and repeat a key.
-    Create(EIndexKind::kNotUnique, {kLLong});
+    // one on the page, and each list's place is summed from the last one's; the records of a key are added
+    // as one run, as an update files them. Between the batches, searches jump about, descend, and repeat a
+    // key.
+    const EValueType type = GetParam();
+    Create(EIndexKind::kNotUnique, {type});
     IndexModel model;
     Generator random(11);
     std::map<RecID, std::int64_t> keyOf;
     for (RecID recID = 1; recID <= 40000; ++recID) {
         keyOf[recID] = static_cast<std::int64_t>(random() % 6000);
-        mIndex->AddRecord(*Number(keyOf[recID], kLLong), recID);
-        model.Add(Number(keyOf[recID], kLLong), recID);
+        mIndex->AddRecord(*Number(keyOf[recID], type), recID);
+        model.Add(Number(keyOf[recID], type), recID);
     }
     ASSERT_GT(mIndex->get_DataPageCount(), 20U);
     for (const std::int64_t shift : {1, -7, 250, 0}) {
@@ -341,24 +347,35 @@ TEST_F(IndexFileTest, RecordsChangedInKeyOrderLandWhereTheyBelong) {
         }
         std::ranges::sort(batch);
         for (const auto& [key, recID] : batch) {
-            mIndex->DeleteRecord(*Number(key, kLLong), recID);
-            model.Remove(Number(key, kLLong), recID);
+            mIndex->DeleteRecord(*Number(key, type), recID);
+            model.Remove(Number(key, type), recID);
         }
         for (auto& [key, recID] : batch) {
             key += shift;
+            model.Add(Number(key, type), recID);
+            keyOf[recID] = key;
         }
         std::ranges::sort(batch);
         if (shift == 0) {
             std::ranges::reverse(batch);
+            for (const auto& [key, recID] : batch) {
+                mIndex->AddRecord(*Number(key, type), recID);
+            }
         }
-        for (const auto& [key, recID] : batch) {
-            mIndex->AddRecord(*Number(key, kLLong), recID);
-            model.Add(Number(key, kLLong), recID);
-            keyOf[recID] = key;
+        for (std::size_t first = 0, end = 0; shift != 0 && first < batch.size(); first = end) {
+            std::vector<RecID> run;
+            for (end = first; end < batch.size() && batch[end].first == batch[first].first; ++end) {
+                run.push_back(batch[end].second);
+            }
+            mIndex->AddRecordRun(*Number(batch[first].first, type), run);
         }
         model.ExpectSameAs(*mIndex, Numbers(-10, 6300), random);
     }
+    EXPECT_TRUE(mIndex->Diagnose(nullptr, EVerboseLevel::kNone));
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeyOrderTest, ::testing::Values(kLLong, kDouble),
+                         [](const auto& inInfo) { return inInfo.param == kLLong ? "Integers" : "Reals"; });
 
 TEST_F(IndexFileTest, ValuesOfOtherTypesMatchOnlyExactly) {
     Create(EIndexKind::kNotUnique, {kShort});

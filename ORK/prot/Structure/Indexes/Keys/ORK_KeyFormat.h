@@ -100,6 +100,8 @@ public:
         std::uint64_t flip = 0;
     };
     PlainInteger get_PlainInteger() const { return mSwap ? PlainInteger{} : mPlainInteger; }
+    /// Whether the keys are DOUBLEs in the machine's byte order, whose ordinals OrdinalOfReal gives.
+    bool get_IsPlainDouble() const { return !mSwap && mNumber == ENumber::kDouble; }
 
 protected:
     virtual std::size_t Measure(const std::byte* inKey) const;

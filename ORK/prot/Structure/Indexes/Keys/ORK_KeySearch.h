@@ -20,7 +20,8 @@ public:
           mIsOrdinal(inFormat.get_HasOrdinals()),
           mOrdinal(mIsOrdinal ? inFormat.OrdinalOfOne(inKey.data()) : 0),
           mInteger(inFormat.get_PlainInteger()),
-          mSoughtInteger(mInteger.width != 0 ? LoadInteger(inKey.data()) : 0) {}
+          mSoughtInteger(mInteger.width != 0 ? LoadInteger(inKey.data()) : 0),
+          mIsPlainDouble(inFormat.get_IsPlainDouble()) {}
     KeySearch(const KeyFormat& inFormat, const Comparison* inComparison)
         : mFormat(inFormat), mComparison(inComparison) {}
 
@@ -51,12 +52,15 @@ public:
             const std::uint64_t integer = LoadInteger(inKey);
             return (mSoughtInteger > integer) - (mSoughtInteger < integer);
         }
+        if (mIsPlainDouble) {
+            return SettledDouble{mOrdinal}.CompareWith(inKey);
+        }
         return CompareOther(inKey);
     }
 
     /// Calls inAction with an object whose CompareWith answers as this one's does. For plain integer keys
-    /// it is settled for their width, so that a loop over many keys tests neither the width nor the kind
-    /// of search at each of them.
+    /// it is settled for their width, and for plain DOUBLE keys for their ordinals, so that a loop over many
+    /// keys tests neither the width nor the kind of search at each of them.
     template <class Action>
     [[gnu::always_inline]] auto WithSettledComparison(Action inAction) const {
         if (mInteger.width == sizeof(std::uint32_t)) {
@@ -64,6 +68,9 @@ public:
         }
         if (mInteger.width == sizeof(std::uint64_t)) {
             return inAction(SettledComparison<std::uint64_t>{mSoughtInteger, mInteger.flip});
+        }
+        if (mIsPlainDouble) {
+            return inAction(SettledDouble{mOrdinal});
         }
         return inAction(*this);
     }
@@ -85,6 +92,18 @@ private:
         }
     };
 
+    /// The ordinals of DOUBLE keys as KeyFormat::OrdinalAt gives them, without asking the format their type.
+    struct SettledDouble {
+        std::uint64_t sought;
+
+        [[gnu::always_inline]] int CompareWith(const std::byte* inKey) const {
+            double stored = 0;
+            std::memcpy(&stored, inKey, sizeof stored);
+            const std::uint64_t ordinal = OrdinalOfReal(stored);
+            return (sought > ordinal) - (sought < ordinal);
+        }
+    };
+
     int CompareOther(const std::byte* inKey) const;
 
     /// Only for a plain integer key.
@@ -101,6 +120,7 @@ private:
     std::uint64_t mOrdinal = 0;
     KeyFormat::PlainInteger mInteger;
     std::uint64_t mSoughtInteger = 0;
+    bool mIsPlainDouble = false;
 };
 
 }  // namespace ork

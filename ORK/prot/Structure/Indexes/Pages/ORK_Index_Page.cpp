@@ -402,6 +402,15 @@ Index_Page_imp::KeyPlace Index_Page_imp::PlaceOnPage(const KeySearch& inSearch) 
 }
 
 bool Index_Page_imp::IsAboveAllKeys(const KeySearch& inSearch) {
+    // The loaded page answers when it holds a key that is not below the one sought, or is the last page:
+    // loading the last page instead would send the next change of a batch in key order to search all the
+    // pages again.
+    if (mNumber != 0 && mValueCount != 0) {
+        const int toLast = inSearch.CompareOne(get_Key(mValueCount - 1));
+        if (toLast <= 0 || mNumber == mFile.get_LogicalPageCount()) {
+            return toLast > 0;
+        }
+    }
     return !LoadLastPage() || inSearch.CompareOne(get_Key(mValueCount - 1)) > 0;
 }
 
