@@ -14,6 +14,7 @@ Index_NotUnique_Page::Index_NotUnique_Page(IndexFile& inFile, const KeyFormat& i
 }
 
 bool Index_NotUnique_Page::Attach() {
+    mKnownList.page = 0;
     mValueCount = Read16(mBytes + kValueCountOffset);
     mRecIDCount = Read16(mBytes + kRecIDCountOffset);
     mKeys = mBytes + kHeaderSize;
@@ -56,16 +57,33 @@ std::uint32_t Index_NotUnique_Page::get_ListOffset(std::uint32_t inEntry) const 
     if (mValueCount == mRecIDCount) {
         return inEntry;
     }
-    const bool fromStart = inEntry <= mValueCount / 2;
-    const std::uint32_t end = fromStart ? inEntry : mValueCount;
-    std::uint64_t sum = 0;
-    for (std::uint32_t entry = fromStart ? 0 : inEntry; entry < end; ++entry) {
-        sum += Read32(CountAddress(entry));
+    const auto sumOfCounts = [this](std::uint32_t inFirst, std::uint32_t inEnd) {
+        std::uint64_t sum = 0;
+        for (std::uint32_t entry = inFirst; entry < inEnd; ++entry) {
+            sum += Read32(CountAddress(entry));
+        }
+        return sum;
+    };
+    // The counts are summed from the nearest place whose list is known: either end of the page, or the list
+    // found last.
+    const bool isKnown = mKnownList.page == mNumber && mNumber != 0 && mKnownList.entry <= mValueCount;
+    const std::uint32_t fromKnown =
+        isKnown ? std::max(inEntry, mKnownList.entry) - std::min(inEntry, mKnownList.entry) : mValueCount;
+    std::uint64_t offset = 0;
+    if (fromKnown < std::min(inEntry, mValueCount - inEntry)) {
+        offset = inEntry >= mKnownList.entry ? mKnownList.offset + sumOfCounts(mKnownList.entry, inEntry)
+                                             : mKnownList.offset - sumOfCounts(inEntry, mKnownList.entry);
+    } else if (inEntry <= mValueCount / 2) {
+        offset = sumOfCounts(0, inEntry);
+    } else {
+        offset = mRecIDCount - sumOfCounts(inEntry, mValueCount);
     }
-    if (sum > mRecIDCount) {
+    // Unsigned, a sum beyond the known offset or the page's count wraps past it.
+    if (offset > mRecIDCount) {
         mFile.Fail(ERR_INDEX_PAGE_CORRUPTED);
     }
-    return static_cast<std::uint32_t>(fromStart ? sum : mRecIDCount - sum);
+    mKnownList = {mNumber, inEntry, static_cast<std::uint32_t>(offset)};
+    return mKnownList.offset;
 }
 
 void Index_NotUnique_Page::put_Counts(std::uint32_t inValueCount, std::uint32_t inRecIDCount) {
@@ -94,6 +112,7 @@ void Index_NotUnique_Page::InsertEntry(std::uint32_t inEntry, std::span<const st
     const auto count = static_cast<std::uint32_t>(inRecIDs.size());
     const std::uint32_t listOffset = get_ListOffset(inEntry);
     MarkDirty();
+    KeepKnownListUpTo(inEntry);
     OpenRecIDGap(listOffset, inRecIDs);
 
     const std::size_t entrySize = inKey.size() + kCountSize;
@@ -122,6 +141,7 @@ void Index_NotUnique_Page::RemoveEntries(std::uint32_t inFirst, std::uint32_t in
         endPlace = get_ListEnd(entry, endPlace);
     }
     MarkDirty();
+    KeepKnownListUpTo(inFirst);
     CloseRecIDGap(firstPlace, endPlace);
 
     std::byte* oldEnd = EntryAddress(mValueCount);
@@ -141,6 +161,7 @@ void Index_NotUnique_Page::RemoveEntries(std::uint32_t inFirst, std::uint32_t in
 
 void Index_NotUnique_Page::InsertIntoList(std::uint32_t inEntry, std::uint32_t inPlace, RecID inRecID) {
     MarkDirty();
+    KeepKnownListUpTo(inEntry);
     OpenRecIDGap(inPlace, {&inRecID, 1});
     Write32(CountAddress(inEntry), get_ListCount(inEntry) + 1);
     put_Counts(mValueCount, mRecIDCount + 1);
@@ -149,12 +170,14 @@ void Index_NotUnique_Page::InsertIntoList(std::uint32_t inEntry, std::uint32_t i
 void Index_NotUnique_Page::RemoveFromList(std::uint32_t inEntry, std::uint32_t inFirstPlace,
                                           std::uint32_t inEndPlace) {
     MarkDirty();
+    KeepKnownListUpTo(inEntry);
     CloseRecIDGap(inFirstPlace, inEndPlace);
     Write32(CountAddress(inEntry), get_ListCount(inEntry) - (inEndPlace - inFirstPlace));
     put_Counts(mValueCount, mRecIDCount - (inEndPlace - inFirstPlace));
 }
 
 void Index_NotUnique_Page::AppendPageImage(std::span<const std::byte> inImage) {
+    mKnownList.page = 0;
     const std::uint32_t recIDCount = Read16(&inImage[kRecIDCountOffset]);
     CopyBytes(inImage.last(recIDCount * kRecIDSize), BelowRecIDs(mRecIDCount + recIDCount));
     if (get_IsBig()) {

@@ -105,7 +105,23 @@ private:
     bool ListsAscend() const;
     void DumpList(I_OStream& ioStream, std::uint32_t inFirstPlace, std::uint32_t inEndPlace) const;
 
+    /// Where the list of one entry of the loaded page starts, as get_ListOffset last found it, so that the
+    /// next change of a batch in key order sums the counts from there rather than from an end of the page.
+    /// A page number of 0 for none.
+    struct KnownList {
+        std::uint32_t page = 0;
+        std::uint32_t entry = 0;
+        std::uint32_t offset = 0;
+    };
+    /// A change of the lists from inEntry on leaves the place of each list before it where it was.
+    void KeepKnownListUpTo(std::uint32_t inEntry) {
+        if (mKnownList.entry > inEntry) {
+            mKnownList.page = 0;
+        }
+    }
+
     EListOrder mListOrder;
+    mutable KnownList mKnownList;
 };
 
 }  // namespace ork
