@@ -377,6 +377,126 @@ TEST_P(KeyOrderTest, RecordsChangedInKeyOrderLandWhereTheyBelong) {
 INSTANTIATE_TEST_SUITE_P(Keys, KeyOrderTest, ::testing::Values(kLLong, kDouble),
                          [](const auto& inInfo) { return inInfo.param == kLLong ? "Integers" : "Reals"; });
 
+class BatchInKeyOrderTest : public KeyOrderTest {
+protected:
+    /// A second index in the same volume, changed one record at a time.
+    smart_ptr<I_Index> MakeTwin() {
+        const smart_ptr<I_File> file =
+            mStorage->get_Volume(EVolumeRole::kIndex)->MakeFile(MakeFileIdentity(1, 6, 1));
+        smart_ptr<I_Index> twin = CreateIndex(mKind, nullptr, *mPattern, file, 2, "twin");
+        twin->Create();
+        return twin;
+    }
+
+    static std::vector<std::uint8_t> BytesOf(I_Index& ioIndex) {
+        ioIndex.Flush();
+        I_LogicalFile& file = *QueryAs<I_LogicalFile>(&ioIndex);
+        std::vector<std::uint8_t> bytes(file.get_Length());
+        file.Read(bytes.data(), 0, static_cast<std::uint32_t>(bytes.size()));
+        return bytes;
+    }
+};
+
+TEST_P(BatchInKeyOrderTest, LeavesTheBytesThatChangesOneByOneLeave) {
+    // The batches thin pages until they merge or go, fill them until they split, empty keys, make new ones
+    // and a chain, and come with records out of order and records that are not held; the index that takes
+    // them in batches must store what the one taking each record in turn stores, and fail where it fails.
+    const EValueType type = GetParam();
+    Create(EIndexKind::kNotUnique, {type});
+    const smart_ptr<I_Index> twin = MakeTwin();
+    Generator random(29);
+    std::map<RecID, std::int64_t> keyOf;
+    for (RecID recID = 1; recID <= 30000; ++recID) {
+        keyOf[recID] = static_cast<std::int64_t>(random() % 5000);
+        for (I_Index* index : {mIndex.get(), twin.get()}) {
+            index->AddRecord(*Number(keyOf[recID], type), recID);
+        }
+    }
+    struct Round {
+        std::int64_t shift;
+        std::uint32_t percent;  ///< of the records changed
+        std::int64_t below;     ///< only keys below this
+    };
+    for (const Round round : {Round{1, 10, 5000}, Round{-7, 50, 5000}, Round{0, 95, 1500},
+                              Round{250, 30, 5000}, Round{0, 100, 40}, Round{3000, 20, 5000}}) {
+        std::vector<std::pair<std::int64_t, RecID>> batch;
+        for (const auto& [recID, key] : keyOf) {
+            if (key < round.below && random() % 100 < round.percent) {
+                batch.emplace_back(key, recID);
+            }
+        }
+        std::ranges::sort(batch);
+        // A batch of one key swaps two neighbours, which it must then take one by one.
+        if (batch.size() > 100 && round.shift == 0) {
+            std::swap(batch[50], batch[51]);
+        }
+        std::vector<RecID> recIDs;
+        for (const auto& [key, recID] : batch) {
+            recIDs.push_back(recID);
+            twin->DeleteRecord(*Number(key, type), recID);
+        }
+        const smart_ptr<I_Value> value = CreateValue(type);
+        std::size_t at = 0;
+        mIndex->DeleteRecordsInKeyOrder(
+            recIDs,
+            [&](std::size_t inAt) -> const I_Value& {
+                value->put_LLong(batch[inAt].first);
+                return *value;
+            },
+            at);
+        // The new keys: a shift of 0 files the records of the lowest key under it, a chain in the last round.
+        for (auto& [key, recID] : batch) {
+            key = round.shift == 0 ? batch.front().first : key + round.shift;
+            keyOf[recID] = key;
+        }
+        std::ranges::sort(batch);
+        recIDs.clear();
+        std::vector<std::size_t> runEnds;
+        for (std::size_t first = 0, end = 0; first < batch.size(); first = end) {
+            std::vector<RecID> run;
+            for (end = first; end < batch.size() && batch[end].first == batch[first].first; ++end) {
+                run.push_back(batch[end].second);
+            }
+            twin->AddRecordRun(*Number(batch[first].first, type), run);
+            recIDs.insert(recIDs.end(), run.begin(), run.end());
+            runEnds.push_back(end);
+        }
+        mIndex->AddRunsInKeyOrder(
+            recIDs, runEnds,
+            [&](std::size_t inRun) -> const I_Value& {
+                value->put_LLong(batch[inRun == 0 ? 0 : runEnds[inRun - 1]].first);
+                return *value;
+            },
+            at);
+        ASSERT_EQ(mIndex->get_RecordCount(), twin->get_RecordCount());
+        ASSERT_EQ(mIndex->get_ValueCount(), twin->get_ValueCount());
+        ASSERT_EQ(BytesOf(*mIndex), BytesOf(*twin)) << "after the shift by " << round.shift;
+    }
+    EXPECT_TRUE(mIndex->Diagnose(nullptr, EVerboseLevel::kNone));
+
+    // A record that its key does not hold fails the batch there, after the records before it.
+    std::map<std::int64_t, std::uint32_t> counts;
+    for (const auto& [recID, key] : keyOf) {
+        ++counts[key];
+    }
+    const auto [recID, key] =
+        *std::ranges::find_if(keyOf, [&](const auto& inPair) { return counts[inPair.second] > 1; });
+    const std::vector<RecID> recIDs = {recID, recID};
+    const smart_ptr<I_Value> value = Number(key, type);
+    std::size_t at = 9;
+    EXPECT_ERROR(ERR_INDEX_PAGE_CORRUPTED,
+                 mIndex->DeleteRecordsInKeyOrder(
+                     recIDs, [&](std::size_t) -> const I_Value& { return *value; }, at));
+    EXPECT_EQ(at, 1U);
+    twin->DeleteRecord(*value, recID);
+    EXPECT_ERROR(ERR_INDEX_PAGE_CORRUPTED, twin->DeleteRecord(*value, recID));
+    EXPECT_EQ(BytesOf(*mIndex), BytesOf(*twin));
+    twin->Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, BatchInKeyOrderTest, ::testing::Values(kLLong, kDouble),
+                         [](const auto& inInfo) { return inInfo.param == kLLong ? "Integers" : "Reals"; });
+
 TEST_F(IndexFileTest, ValuesOfOtherTypesMatchOnlyExactly) {
     Create(EIndexKind::kNotUnique, {kShort});
     for (const RecID recID : Sequence(1, 4)) {

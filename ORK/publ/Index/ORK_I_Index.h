@@ -7,6 +7,7 @@
 #include "ZShared/Strings/String.h"
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <span>
 #include <string_view>
@@ -86,6 +87,18 @@ public:
     /// Files ascending records under one value, as AddRecord of each in turn would; a value above all that
     /// the index holds, or one that it does not hold yet, takes them at once.
     virtual void AddRecordRun(const I_Value& inValue, std::span<const RecID> inRecIDs) = 0;
+    /// The value of the record, or of the run of records, at a place of a batch; valid until the next call.
+    using BatchValue = std::function<const I_Value&(std::size_t inAt)>;
+    /// DeleteRecord of each record in turn, for records whose values come in ascending key order and those
+    /// of one value in ascending order. It leaves what the calls one by one would, but an index may take
+    /// neighbouring records of one page at once. When it throws, outAt is the place of the record that
+    /// failed.
+    virtual void DeleteRecordsInKeyOrder(std::span<const RecID> inRecIDs, const BatchValue& inValueOf,
+                                         std::size_t& outAt) = 0;
+    /// AddRecordRun of each run in turn, the same way, for runs of one value each in ascending key order;
+    /// inRunEnds holds the place after each run's last record. When it throws, outAt is the run that failed.
+    virtual void AddRunsInKeyOrder(std::span<const RecID> inRecIDs, std::span<const std::size_t> inRunEnds,
+                                   const BatchValue& inValueOf, std::size_t& outAt) = 0;
     /// Files one record under every number of the set, for indexes whose keys are another table's RecIDs.
     virtual void AddRecordToValues(const I_RowSet& inValues, RecID inRecID) = 0;
     /// Makes inRecords, in their order, the whole list of a value; an empty list removes the value.

@@ -76,6 +76,10 @@ public:
     void DeleteRecord(const I_Value& inValue, RecID inRecID) final;
     void AddRecords(const I_Value& inValue, const I_RowSet& inRecords) override;
     void AddRecordRun(const I_Value& inValue, std::span<const RecID> inRecIDs) final;
+    void DeleteRecordsInKeyOrder(std::span<const RecID> inRecIDs, const BatchValue& inValueOf,
+                                 std::size_t& outAt) override;
+    void AddRunsInKeyOrder(std::span<const RecID> inRecIDs, std::span<const std::size_t> inRunEnds,
+                           const BatchValue& inValueOf, std::size_t& outAt) override;
     void AddRecordToValues(const I_RowSet& inValues, RecID inRecID) final;
     void AddOrderedRecords(const I_Value& /*inValue*/, std::span<const RecID> /*inRecords*/) override {}
     void AddToRecordCount(std::uint32_t inCount) final;

@@ -147,6 +147,22 @@ void Index_Imp::AddRecordRun(const I_Value& inValue, std::span<const RecID> inRe
     AddEachRecord(inValue, inRecIDs);
 }
 
+void Index_Imp::DeleteRecordsInKeyOrder(std::span<const RecID> inRecIDs, const BatchValue& inValueOf,
+                                        std::size_t& outAt) {
+    for (outAt = 0; outAt < inRecIDs.size(); ++outAt) {
+        DeleteRecord(inValueOf(outAt), inRecIDs[outAt]);
+    }
+}
+
+void Index_Imp::AddRunsInKeyOrder(std::span<const RecID> inRecIDs, std::span<const std::size_t> inRunEnds,
+                                  const BatchValue& inValueOf, std::size_t& outAt) {
+    std::size_t first = 0;
+    for (outAt = 0; outAt < inRunEnds.size(); ++outAt) {
+        AddRecordRun(inValueOf(outAt), inRecIDs.subspan(first, inRunEnds[outAt] - first));
+        first = inRunEnds[outAt];
+    }
+}
+
 void Index_Imp::AddEachRecord(const I_Value& inValue, std::span<const RecID> inRecIDs) {
     for (const RecID recID : inRecIDs) {
         AddRecord(inValue, recID);

@@ -201,27 +201,51 @@ bool AffectedIndexes::ChangeInKeyOrder(Entry& ioEntry, EChange inChange, std::sp
     for (const RecID recID : nulls) {
         ChangeEntry(ioEntry, inChange, recID, *value);
     }
+    if (!ioEntry.index) {
+        return true;
+    }
     RadixSort(items);
+    std::vector<RecID> recIDs;
+    ReserveLargeToFill(recIDs, items.size());
+    for (const KeyedItem& item : items) {
+        recIDs.push_back(item.item);
+    }
+    // The index takes the records in key order, those of a page together. A failure names the record, or the
+    // first record of the run, that the change one by one failed on.
+    std::size_t failed = 0;
     if (inChange == EChange::kAdd) {
         // The records of one key come together, in the order given, which the sort keeps.
-        std::vector<RecID> run;
-        for (std::size_t first = 0, end = 0; first < items.size() && ioEntry.index; first = end) {
-            run.clear();
-            for (end = first; end < items.size() && items[end].key == items[first].key; ++end) {
-                run.push_back(items[end].item);
+        std::vector<std::size_t> runEnds;
+        std::vector<std::size_t> runStarts;
+        for (std::size_t first = 0; first < items.size();) {
+            std::size_t end = first + 1;
+            while (end < items.size() && items[end].key == items[first].key) {
+                ++end;
             }
-            PutOrdinal(*value, kind, items[first].key);
-            try {
-                ioEntry.index->AddRecordRun(*value, run);
-            } catch (const xException& error) {
-                HandleFailure(ioEntry, inChange, run.front(), error);
-            }
+            runStarts.push_back(first);
+            runEnds.push_back(end);
+            first = end;
+        }
+        const auto valueOfRun = [&](std::size_t inRun) -> const I_Value& {
+            PutOrdinal(*value, kind, items[runStarts[inRun]].key);
+            return *value;
+        };
+        try {
+            ioEntry.index->AddRunsInKeyOrder(recIDs, runEnds, valueOfRun, failed);
+        } catch (const xException& error) {
+            HandleFailure(ioEntry, inChange, recIDs[runStarts[std::min(failed, runStarts.size() - 1)]],
+                          error);
         }
         return true;
     }
-    for (const KeyedItem& item : items) {
-        PutOrdinal(*value, kind, item.key);
-        ChangeEntry(ioEntry, inChange, item.item, *value);
+    const auto valueOf = [&](std::size_t inAt) -> const I_Value& {
+        PutOrdinal(*value, kind, items[inAt].key);
+        return *value;
+    };
+    try {
+        ioEntry.index->DeleteRecordsInKeyOrder(recIDs, valueOf, failed);
+    } catch (const xException& error) {
+        HandleFailure(ioEntry, inChange, recIDs[std::min(failed, recIDs.size() - 1)], error);
     }
     return true;
 }

@@ -59,6 +59,101 @@ void Index_NotUnique::AddRecords(const I_Value& inValue, const I_RowSet& inRecor
     Index_Imp::AddRecords(inValue, inRecords);
 }
 
+void Index_NotUnique::DeleteRecordsInKeyOrder(std::span<const RecID> inRecIDs, const BatchValue& inValueOf,
+                                              std::size_t& outAt) {
+    if (get_IsUnique() || inRecIDs.empty()) {
+        Index_Imp::DeleteRecordsInKeyOrder(inRecIDs, inValueOf, outAt);
+        return;
+    }
+    const StDiagnoseLock lock;
+    BeginChange();
+    Index_NotUnique_Page& page = get_ListPage();
+    // What is gathered came before what failed, and so is made before the failure goes on.
+    try {
+        for (outAt = 0; outAt < inRecIDs.size(); ++outAt) {
+            const I_Value& value = inValueOf(outAt);
+            if (!GatherRemoval(value, inRecIDs[outAt])) {
+                page.ApplyGathered();
+                DeleteRecord(value, inRecIDs[outAt]);
+            }
+        }
+    } catch (...) {
+        page.ApplyGathered();
+        throw;
+    }
+    page.ApplyGathered();
+}
+
+void Index_NotUnique::AddRunsInKeyOrder(std::span<const RecID> inRecIDs,
+                                        std::span<const std::size_t> inRunEnds, const BatchValue& inValueOf,
+                                        std::size_t& outAt) {
+    if (get_IsUnique() || inRunEnds.empty()) {
+        Index_Imp::AddRunsInKeyOrder(inRecIDs, inRunEnds, inValueOf, outAt);
+        return;
+    }
+    const StDiagnoseLock lock;
+    BeginChange();
+    Index_NotUnique_Page& page = get_ListPage();
+    try {
+        std::size_t first = 0;
+        for (outAt = 0; outAt < inRunEnds.size(); ++outAt) {
+            const std::span<const RecID> run = inRecIDs.subspan(first, inRunEnds[outAt] - first);
+            const I_Value& value = inValueOf(outAt);
+            if (!GatherRun(value, run)) {
+                page.ApplyGathered();
+                AddRecordRun(value, run);
+            }
+            first = inRunEnds[outAt];
+        }
+    } catch (...) {
+        page.ApplyGathered();
+        throw;
+    }
+    page.ApplyGathered();
+}
+
+const KeyBytes* Index_NotUnique::SingleKeyOf(const I_Value& inValue) {
+    if (inValue.get_IsNull()) {
+        return nullptr;
+    }
+    const std::span<const KeyBytes> keys = MakeKeys(inValue);
+    return keys.size() == 1 ? &keys.front() : nullptr;
+}
+
+bool Index_NotUnique::GatherRemoval(const I_Value& inValue, RecID inRecID) {
+    // DeleteRecord refuses these, and the rest of its checks come with the gathering.
+    if (inRecID == 0 || get_RecordCount() == 0) {
+        return false;
+    }
+    const KeyBytes* key = SingleKeyOf(inValue);
+    bool removesKey = false;
+    if (!key || !get_ListPage().GatherRemoval(KeySearch(*mFormat, *key), inRecID, removesKey)) {
+        return false;
+    }
+    Count(Index_Statistics::kDeletePair);
+    IndexHeader& header = EditHeader();
+    --header.recordCount;
+    if (removesKey) {
+        --header.valueCount;
+    }
+    return true;
+}
+
+bool Index_NotUnique::GatherRun(const I_Value& inValue, std::span<const RecID> inRecIDs) {
+    if (std::ranges::find(inRecIDs, RecID{0}) != inRecIDs.end()) {
+        return false;
+    }
+    const KeyBytes* key = SingleKeyOf(inValue);
+    if (!key || !get_ListPage().GatherInsertions(KeySearch(*mFormat, *key), inRecIDs)) {
+        return false;
+    }
+    for (std::size_t count = 0; count < inRecIDs.size(); ++count) {
+        Count(Index_Statistics::kAddPair);
+    }
+    EditHeader().recordCount += static_cast<std::uint32_t>(inRecIDs.size());
+    return true;
+}
+
 bool Index_NotUnique::InsertRunOfNewKey(const KeySearch& inSearch, std::span<const RecID> inRecIDs) {
     const StDiagnoseLock lock;
     if (!mPage->FindKey(inSearch).get_IsEmpty()) {

@@ -27,12 +27,23 @@ public:
 
     /// Refuses an empty set.
     void AddRecords(const I_Value& inValue, const I_RowSet& inRecords) final;
+    void DeleteRecordsInKeyOrder(std::span<const RecID> inRecIDs, const BatchValue& inValueOf,
+                                 std::size_t& outAt) final;
+    void AddRunsInKeyOrder(std::span<const RecID> inRecIDs, std::span<const std::size_t> inRunEnds,
+                           const BatchValue& inValueOf, std::size_t& outAt) final;
 
 protected:
     /// Stores a key that the index does not hold, and counts it and its records.
     void InsertList(const KeySearch& inSearch, std::span<const RecID> inRecIDs);
     bool InsertRunOfNewKey(const KeySearch& inSearch, std::span<const RecID> inRecIDs) final;
     Index_NotUnique_Page& get_ListPage() { return static_cast<Index_NotUnique_Page&>(get_Page()); }
+
+private:
+    /// The one key of a value that the index files under a single key, or null.
+    const KeyBytes* SingleKeyOf(const I_Value& inValue);
+    /// Whether the loaded page takes the change at once, which is then counted; else nothing is changed.
+    bool GatherRemoval(const I_Value& inValue, RecID inRecID);
+    bool GatherRun(const I_Value& inValue, std::span<const RecID> inRecIDs);
 };
 
 /// Keeps the records of a key in the order in which AddOrderedRecords got them.

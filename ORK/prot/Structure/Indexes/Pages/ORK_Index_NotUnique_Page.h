@@ -31,6 +31,21 @@ public:
     /// Removes a key with its whole list, and answers the length of that list: 0 when there is no such key.
     std::uint32_t RemoveList(const KeySearch& inSearch);
 
+    // A batch of changes in key order. Those that fall on the loaded page are gathered, and made at once by
+    // ApplyGathered, as long as each would leave the page as DeleteKey or InsertKey alone leaves it: no
+    // other page is read, split, merged or deleted on the way. The bytes are those that the changes one by
+    // one would give. Nothing but these three may touch the page while changes are gathered.
+
+    /// Gathers the removal of a record from the list of a key of the loaded page: true, with outRemovesKey
+    /// telling whether it empties the list; false, gathering nothing, when DeleteKey must make it once the
+    /// gathered changes are applied.
+    bool GatherRemoval(const KeySearch& inSearch, RecID inRecID, bool& outRemovesKey);
+    /// Gathers the insertion of ascending records, above those gathered for the key, into the list of a key
+    /// of the loaded page; false, gathering nothing, when InsertKey must make them once the gathered changes
+    /// are applied.
+    bool GatherInsertions(const KeySearch& inSearch, std::span<const RecID> inRecIDs);
+    void ApplyGathered();
+
     void Dump(I_OStream& ioStream) override;
 
 private:
@@ -120,8 +135,35 @@ private:
         }
     }
 
+    /// A change gathered for the loaded page, at the entry and the place of the list as the page stands.
+    struct GatheredChange {
+        std::uint32_t entry;
+        std::uint32_t place;
+        RecID recID;
+    };
+    /// Whether gathered changes of the other kind wait, or the page is not one whose changes are gathered.
+    bool CannotGather(bool inIsRemoval) const;
+    /// The entry of the loaded page that holds the key, searched from the entry of the last gathered change;
+    /// false when there is none from there.
+    bool FindGatheredEntry(const KeySearch& inSearch, std::uint32_t& outEntry);
+    /// LowerBoundOfRecID, for a list of a page whose changes are gathered.
+    std::uint32_t PlaceInGatheredList(std::uint32_t inFirst, std::uint32_t inEnd, RecID inRecID) const;
+    /// The place of the entry's list as the page stands, counted on from the last that was asked for.
+    std::uint32_t GatheredListOffset(std::uint32_t inEntry);
+    void ApplyRemovals();
+    void ApplyInsertions();
+
     EListOrder mListOrder;
     mutable KnownList mKnownList;
+    std::vector<GatheredChange> mGathered;
+    std::uint32_t mGatheredPage = 0;
+    bool mGathersRemovals = false;
+    /// The entry whose list GatheredListOffset found last, and where that list begins.
+    std::uint32_t mGatheredEntry = 0;
+    std::uint32_t mGatheredOffset = 0;
+    /// Removals gathered from the list of mGatheredEntry, and the bytes that those gathered free.
+    std::uint32_t mRemovedFromEntry = 0;
+    std::size_t mFreedBytes = 0;
 };
 
 }  // namespace ork

@@ -509,9 +509,12 @@ bool Index_Page_imp::Rebalance() {
     return true;
 }
 
+bool Index_Page_imp::IsUnderfull(std::size_t inFreeSpace) {
+    return inFreeSpace >= kUnderfullFreeSpace;
+}
+
 bool Index_Page_imp::MergeIntoPrevious() {
-    const std::size_t freeSpace = get_FreeSpace();
-    if (freeSpace < kUnderfullFreeSpace || mNumber == mFile.get_FirstDataPage() ||
+    if (!IsUnderfull(get_FreeSpace()) || mNumber == mFile.get_FirstDataPage() ||
         !CanMergeIntoPrevious(mNumber)) {
         return false;
     }

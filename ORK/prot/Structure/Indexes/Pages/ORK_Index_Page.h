@@ -157,6 +157,8 @@ protected:
 
     /// Every change of the loaded page begins with this.
     void MarkDirty() { mCachePage.MarkDirty(); }
+    /// Whether a page with so much free space is one that Rebalance may merge into the one before.
+    static bool IsUnderfull(std::size_t inFreeSpace);
     void OnFirstKeyChanged() { mKeyPoints.Forget(mNumber); }
     /// The loaded page has new entries from inEntry on, or has lost those from inFirst up to inEnd.
     void OnEntriesInserted(std::uint32_t inEntry, std::uint32_t inCount) {

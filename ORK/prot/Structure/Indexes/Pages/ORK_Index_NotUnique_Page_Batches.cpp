@@ -1,0 +1,232 @@
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+#include "ORK/prot/Structure/Indexes/Pages/ORK_Index_NotUnique_Page.h"
+
+namespace ork {
+namespace {
+
+/// How many entries a search for the next key of a batch steps over one by one before it bisects the rest.
+constexpr std::uint32_t kSteppedEntries = 8;
+
+}  // namespace
+
+bool Index_NotUnique_Page::CannotGather(bool inIsRemoval) const {
+    if (!mGathered.empty()) {
+        return mGathersRemovals != inIsRemoval || mGatheredPage != mNumber;
+    }
+    // A chain, a list in the order given and keys of varying size are left to the changes one by one.
+    return mNumber == 0 || mValueCount == 0 || mListOrder != EListOrder::kAscending || mKeyStride == 0 ||
+           !mKeyOffsets.empty() || get_IsBig();
+}
+
+bool Index_NotUnique_Page::FindGatheredEntry(const KeySearch& inSearch, std::uint32_t& outEntry) {
+    if (mGathered.empty()) {
+        const KeyPlace place = PlaceOnPage(inSearch);
+        outEntry = place.entry;
+        return place.isFound;
+    }
+    // Keys of a batch come in ascending order, mostly a few entries apart. Those of a page whose changes are
+    // gathered lie at equal distances.
+    return inSearch.WithSettledComparison([&](const auto& inComparison) {
+        const auto compare = [&](std::uint32_t inEntry) {
+            return inComparison.CompareWith(mKeys + inEntry * mKeyStride);
+        };
+        std::uint32_t entry = mGathered.back().entry;
+        const std::uint32_t stepsEnd = std::min(mValueCount, entry + kSteppedEntries);
+        while (entry < stepsEnd && compare(entry) > 0) {
+            ++entry;
+        }
+        if (entry == stepsEnd) {
+            for (std::uint32_t end = mValueCount; entry < end;) {
+                const std::uint32_t middle = entry + (end - entry) / 2;
+                if (compare(middle) > 0) {
+                    entry = middle + 1;
+                } else {
+                    end = middle;
+                }
+            }
+        }
+        outEntry = entry;
+        return entry < mValueCount && compare(entry) == 0;
+    });
+}
+
+std::uint32_t Index_NotUnique_Page::PlaceInGatheredList(std::uint32_t inFirst, std::uint32_t inEnd,
+                                                        RecID inRecID) const {
+    // The lists of most keys are short enough that a walk costs less than a bisection's setting out.
+    if (inEnd - inFirst > 2 * kSteppedEntries) {
+        return LowerBoundOfRecID(inFirst, inEnd, inRecID);
+    }
+    while (inFirst < inEnd && get_RecID(inFirst) < inRecID) {
+        ++inFirst;
+    }
+    return inFirst;
+}
+
+std::uint32_t Index_NotUnique_Page::GatheredListOffset(std::uint32_t inEntry) {
+    if (mGathered.empty()) {
+        mGatheredOffset = get_ListOffset(inEntry);
+    } else {
+        for (std::uint32_t entry = mGatheredEntry; entry < inEntry; ++entry) {
+            mGatheredOffset += get_ListCount(entry);
+        }
+    }
+    if (inEntry != mGatheredEntry || mGathered.empty()) {
+        mRemovedFromEntry = 0;
+    }
+    mGatheredEntry = inEntry;
+    return mGatheredOffset;
+}
+
+bool Index_NotUnique_Page::GatherRemoval(const KeySearch& inSearch, RecID inRecID, bool& outRemovesKey) {
+    std::uint32_t entry = 0;
+    if (CannotGather(true) || !FindGatheredEntry(inSearch, entry)) {
+        return false;
+    }
+    const std::uint32_t first = GatheredListOffset(entry);
+    const std::uint32_t count = get_ListCount(entry);
+    if (count == 0 || std::uint64_t{first} + count > mRecIDCount) {
+        return false;
+    }
+    // A record that the list lacks, or one whose removal is gathered already, is for DeleteKey to report.
+    const std::uint32_t place = PlaceInGatheredList(first, first + count, inRecID);
+    if (place == first + count || get_RecID(place) != inRecID ||
+        (!mGathered.empty() && mGathered.back().place >= place)) {
+        return false;
+    }
+    // Each removal one by one is followed by a look at whether the page is to go or to be merged, which
+    // nothing gathered may need.
+    const bool removesKey = mRemovedFromEntry + 1 == count;
+    const std::size_t freed = mFreedBytes + kRecIDSize + (removesKey ? mKeyStride : 0);
+    if (mGathered.size() + 1 >= mRecIDCount || IsUnderfull(get_FreeSpace() + freed)) {
+        return false;
+    }
+    if (mGathered.empty()) {
+        mGatheredPage = mNumber;
+        mGathersRemovals = true;
+    }
+    mGathered.push_back({entry, place, inRecID});
+    ++mRemovedFromEntry;
+    mFreedBytes = freed;
+    outRemovesKey = removesKey;
+    return true;
+}
+
+bool Index_NotUnique_Page::GatherInsertions(const KeySearch& inSearch, std::span<const RecID> inRecIDs) {
+    std::uint32_t entry = 0;
+    // Each insertion one by one first makes room for its RecID, which none gathered may need.
+    if (inRecIDs.empty() || CannotGather(false) ||
+        get_FreeSpace() < (mGathered.size() + inRecIDs.size()) * kRecIDSize ||
+        std::ranges::adjacent_find(inRecIDs, std::greater_equal<>()) != inRecIDs.end() ||
+        !FindGatheredEntry(inSearch, entry)) {
+        return false;
+    }
+    if (!mGathered.empty() && mGathered.back().entry == entry && mGathered.back().recID >= inRecIDs.front()) {
+        return false;
+    }
+    const std::uint32_t first = GatheredListOffset(entry);
+    const std::uint32_t count = get_ListCount(entry);
+    if (count == 0 || std::uint64_t{first} + count > mRecIDCount) {
+        return false;
+    }
+    if (mGathered.empty()) {
+        mGatheredPage = mNumber;
+        mGathersRemovals = false;
+    }
+    // Where InsertKey would put each among the list's own records; those gathered before it lie below it.
+    for (const RecID recID : inRecIDs) {
+        mGathered.push_back({entry, PlaceInGatheredList(first, first + count, recID), recID});
+    }
+    return true;
+}
+
+void Index_NotUnique_Page::ApplyGathered() {
+    if (mGathered.empty()) {
+        return;
+    }
+    if (mNumber != mGatheredPage) {
+        Load(mGatheredPage);
+    }
+    MarkDirty();
+    mKnownList.page = 0;
+    if (mGathersRemovals) {
+        ApplyRemovals();
+    } else {
+        ApplyInsertions();
+    }
+    mGathered.clear();
+    mFreedBytes = 0;
+    mRemovedFromEntry = 0;
+}
+
+void Index_NotUnique_Page::ApplyRemovals() {
+    // The RecIDs behind each removed one move up over it, as each removal would move them, and the places
+    // left at the bottom are cleared.
+    const auto recIDCount = static_cast<std::uint32_t>(mGathered.size());
+    std::uint32_t write = mGathered.front().place;
+    for (std::size_t at = 0; at < mGathered.size(); ++at) {
+        const std::uint32_t from = mGathered[at].place + 1;
+        const std::uint32_t to = at + 1 < mGathered.size() ? mGathered[at + 1].place : mRecIDCount;
+        const std::uint32_t length = to - from;
+        std::memmove(BelowRecIDs(write + length), BelowRecIDs(to), length * kRecIDSize);
+        write += length;
+    }
+    std::memset(BelowRecIDs(mRecIDCount), 0, recIDCount * kRecIDSize);
+
+    // The counts shrink where they lie, and then the entries whose lists are gone close up.
+    std::vector<std::uint32_t> removedEntries;
+    for (std::size_t at = 0; at < mGathered.size();) {
+        const std::uint32_t entry = mGathered[at].entry;
+        std::uint32_t removed = 0;
+        for (; at < mGathered.size() && mGathered[at].entry == entry; ++at) {
+            ++removed;
+        }
+        const std::uint32_t count = get_ListCount(entry);
+        if (removed == count) {
+            removedEntries.push_back(entry);
+        } else {
+            Write32(CountAddress(entry), count - removed);
+        }
+    }
+    const auto entryCount = static_cast<std::uint32_t>(removedEntries.size());
+    if (entryCount != 0) {
+        std::uint32_t writeEntry = removedEntries.front();
+        for (std::size_t at = 0; at < removedEntries.size(); ++at) {
+            const std::uint32_t from = removedEntries[at] + 1;
+            const std::uint32_t to = at + 1 < removedEntries.size() ? removedEntries[at + 1] : mValueCount;
+            std::memmove(EntryAddress(writeEntry), EntryAddress(from), (to - from) * mKeyStride);
+            writeEntry += to - from;
+        }
+        std::memset(EntryAddress(mValueCount - entryCount), 0, entryCount * mKeyStride);
+    }
+    put_Counts(mValueCount - entryCount, mRecIDCount - recIDCount);
+    // The entries went one after another, each numbered as the page stood when it went.
+    for (std::uint32_t at = 0; at < entryCount; ++at) {
+        const std::uint32_t entry = removedEntries[at] - at;
+        OnEntriesRemoved(entry, entry + 1);
+        if (entry == 0) {
+            OnFirstKeyChanged();
+        }
+    }
+}
+
+void Index_NotUnique_Page::ApplyInsertions() {
+    // From the bottom up, each stretch of RecIDs moves down by the number of insertions above its end, and
+    // the inserted RecID goes in above it.
+    const auto count = static_cast<std::uint32_t>(mGathered.size());
+    std::uint32_t end = mRecIDCount;
+    for (std::uint32_t at = count; at-- > 0;) {
+        const std::uint32_t from = mGathered[at].place;
+        std::memmove(BelowRecIDs(end + at + 1), BelowRecIDs(end), (end - from) * kRecIDSize);
+        Write32(RecIDAddress(from + at), mGathered[at].recID);
+        end = from;
+    }
+    for (const GatheredChange& change : mGathered) {
+        Write32(CountAddress(change.entry), get_ListCount(change.entry) + 1);
+    }
+    put_Counts(mValueCount, mRecIDCount + count);
+}
+
+}  // namespace ork
