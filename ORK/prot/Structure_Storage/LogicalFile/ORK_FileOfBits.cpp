@@ -14,6 +14,45 @@ namespace {
 constexpr std::uint64_t kWordBits = 64;
 constexpr std::uint64_t kAllBits = ~std::uint64_t{0};
 
+/// The least and the greatest of some numbers, and whether they run on from the first without a gap.
+struct Survey {
+    std::uint32_t least = UINT32_MAX;
+    std::uint32_t greatest = 0;
+    bool isRun = false;
+};
+
+Survey SurveyNumbers(std::span<const std::uint32_t> inNumbers) {
+    if (inNumbers.empty()) {
+        return {};
+    }
+    // Eight chains of comparisons side by side rather than one, each waiting on its last, which the processor
+    // runs at once and the compiler may turn into instructions on several numbers.
+    constexpr std::size_t kLanes = 8;
+    std::array<std::uint32_t, kLanes> least;
+    least.fill(UINT32_MAX);
+    std::array<std::uint32_t, kLanes> greatest{};
+    const std::uint32_t first = inNumbers.front();
+    std::uint32_t differences = 0;
+    std::size_t at = 0;
+    for (; at + kLanes <= inNumbers.size(); at += kLanes) {
+        for (std::size_t lane = 0; lane < kLanes; ++lane) {
+            const std::uint32_t number = inNumbers[at + lane];
+            least[lane] = std::min(least[lane], number);
+            greatest[lane] = std::max(greatest[lane], number);
+            differences |= number ^ static_cast<std::uint32_t>(first + at + lane);
+        }
+    }
+    for (; at < inNumbers.size(); ++at) {
+        least[0] = std::min(least[0], inNumbers[at]);
+        greatest[0] = std::max(greatest[0], inNumbers[at]);
+        differences |= inNumbers[at] ^ static_cast<std::uint32_t>(first + at);
+    }
+    // A run that would pass the greatest number wraps round, and is none.
+    const bool fits = inNumbers.size() - 1 <= UINT32_MAX - first;
+    return {*std::ranges::min_element(least), *std::ranges::max_element(greatest),
+            first != 0 && fits && differences == 0};
+}
+
 }  // namespace
 
 FileOfBits::FileOfBits(smart_ptr<I_File> inFile, std::uint16_t inHeaderLength)
@@ -48,14 +87,7 @@ bool FileOfBits::ReadBits(std::span<const std::uint32_t> inNumbers, std::span<st
         std::fill_n(outBits.begin(), inNumbers.size(), 0);
         return false;
     }
-    std::uint32_t least = UINT32_MAX;
-    std::uint32_t greatest = 0;
-    bool isRun = !inNumbers.empty() && inNumbers.front() != 0;
-    for (std::size_t i = 0; i < inNumbers.size(); ++i) {
-        least = std::min(least, inNumbers[i]);
-        greatest = std::max(greatest, inNumbers[i]);
-        isRun = isRun && inNumbers[i] == inNumbers.front() + i;
-    }
+    const auto [least, greatest, isRun] = SurveyNumbers(inNumbers);
     const bool areClose = least != 0 && (greatest - least) / kWordBits < inNumbers.size();
     if (areClose && AreWordsClear((least - 1) / kWordBits, (greatest - 1) / kWordBits)) {
         std::fill_n(outBits.begin(), inNumbers.size(), 0);
