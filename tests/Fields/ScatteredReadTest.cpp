@@ -37,7 +37,7 @@ protected:
         ASSERT_EQ(ioFile.get_Length(), kRecordCount * sizeof(T));
         const RecIDs recIDs = ScatteredRecIDs();
         std::vector<Result> shared(recIDs.size(), Result{42});
-        ASSERT_TRUE(ReadNumbersShared<T>(ioFile, recIDs, std::span(shared)));
+        ASSERT_TRUE((ReadNumbersShared<T, true>(ioFile, recIDs, std::span(shared), kItemsToShareOut)));
         std::vector<Result> alone(recIDs.size());
         ReadNumbersOf<T, true>(ioFile, recIDs, std::span(alone));
         EXPECT_EQ(shared, alone);

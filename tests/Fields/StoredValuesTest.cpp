@@ -4,8 +4,11 @@
 #include <optional>
 #include <random>
 
+#include "ORK/prot/Structure/Fields/Search/ORK_NumberScan.h"
 #include "ORK/prot/Structure/Indexes/Keys/ORK_Ordinals.h"
+#include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_SortKeys.h"
+#include "ZShared/Objects/Scope.h"
 #include "tests/Fields/FieldTest.h"
 
 namespace ork::test {
@@ -126,6 +129,22 @@ protected:
         CheckBatchReaders(field, {recID, 1, 0, recID - 1});
     }
 
+    /// Adds inCount records whose real is a quarter of the RecID less 1000, NULL in every 97th, and whose
+    /// other fields inFill sets.
+    template <class Table, class Fill>
+    static void AddRealsWithNulls(Table& ioTable, I_FieldEx& ioReal, RecID inCount, const Fill& inFill) {
+        for (RecID recID = 1; recID <= inCount; ++recID) {
+            ioTable.SetBlank();
+            if (recID % 97 == 0) {
+                ioReal.get_ValueForUpdate()->put_IsNull(true);
+            } else {
+                ioReal.get_ValueForUpdate()->put_Double(recID * 0.25 - 1000.0);
+            }
+            inFill(recID);
+            ioTable.AddRecord();
+        }
+    }
+
     static void CheckBatchReaders(I_FieldEx& inField, const RecIDs& inRecIDs) {
         std::vector<std::int64_t> integers(inRecIDs.size());
         std::vector<double> doubles(inRecIDs.size());
@@ -237,6 +256,112 @@ TEST_P(StoredValuesTest, BatchReadsOfScatteredRecordsGiveEachRecordsValue) {
         for (const EValueType type : {kDouble, kLong}) {
             SCOPED_TRACE(std::string(Type2String(type)) + ", pages " + pages);
             CheckBatchReaders(*Table("n").get_FieldPtr(NameOf(type)), scattered);
+        }
+    }
+}
+
+/// Many records in their order are copied out of their pages on the kernel's workers: those that a filter
+/// leaves, a run, the same with RecID 0 among them, and with one record out of order, which the calling
+/// thread reads after all. Each must give what the records' values are, from pages still on disk and then in
+/// memory, and with the workers off.
+TEST_P(StoredValuesTest, ReadsOfManyRecordsInTheirOrderGiveEachRecordsValue) {
+    const auto table = mDatabase->CreateTableEx("n");
+    const FieldFlags flags = kFieldNullable | (GetParam() == EStore::kCompressed ? kFieldCompressed : 0);
+    I_FieldEx& field = *table->CreateFieldEx("x", kDouble, flags);
+    constexpr RecID kRecords = 300000;
+    AddRealsWithNulls(*table, field, kRecords, [](RecID) {});
+    Reopen();
+    RecIDs filtered;
+    for (RecID recID = 1; recID <= kRecords; ++recID) {
+        if (recID % 7 != 3) {
+            filtered.push_back(recID);
+        }
+    }
+    RecIDs run(kRecords - 2000);
+    std::iota(run.begin(), run.end(), RecID{1001});
+    RecIDs stray = run;
+    stray.insert(stray.begin() + 5000, 7);
+    RecIDs withZero = run;
+    withZero.insert(withZero.begin() + 70000, 0);
+    I_FieldEx& stored = *Table("n").get_FieldPtr("x");
+    for (const auto& [pages, levels] :
+         {std::pair("on disk", 2), std::pair("in memory", 2), std::pair("in memory, one thread", 0)}) {
+        const StValue sharing(gQSort_MaxRecursionLevels, levels);
+        ASSERT_EQ(CountRangesToShareOut(run.size(), kRecordsInOrderToReadShared) > 1, levels != 0);
+        for (const auto& [name, recIDs] :
+             {std::pair("filtered", &filtered), std::pair("run", &run), std::pair("out of order", &stray),
+              std::pair("with 0", &withZero)}) {
+            SCOPED_TRACE(std::string(name) + ", pages " + pages);
+            CheckBatchReaders(stored, *recIDs);
+        }
+    }
+}
+
+/// A long set's numbers that are not NULL are handed over by parts, copied out on the kernel's workers, in
+/// the records' order, as ReadIntegers and ReadDoubles give them: of a column with NULLs and of one without,
+/// over a set that a filter leaves and over every record, from pages still on disk and then in memory.
+/// Without the workers, or as integers of reals, nothing is read that way. Numbers of four bytes let the
+/// cache hold each column twice over.
+TEST_P(StoredValuesTest, ReadsByPartsGiveTheNumbersOfASetThatAreNotNull) {
+    const auto table = mDatabase->CreateTableEx("p");
+    const FieldFlags flags = kFieldNullable | (GetParam() == EStore::kCompressed ? kFieldCompressed : 0);
+    I_FieldEx& real = *table->CreateFieldEx("x", kFloat, flags);
+    I_FieldEx& integer = *table->CreateFieldEx("k", kLong, flags);
+    constexpr RecID kRecords = 300000;
+    AddRealsWithNulls(*table, real, kRecords, [&](RecID inRecID) {
+        integer.get_ValueForUpdate()->put_Long(static_cast<std::int32_t>(inRecID * 2654435761U));
+    });
+    Reopen();
+    BitSet filtered(kRecords);
+    BitSet all(kRecords);
+    for (RecID recID = 1; recID <= kRecords; ++recID) {
+        all.Append(recID);
+        if (recID % 7 != 3 && recID % 1000 < 900) {
+            filtered.Append(recID);
+        }
+    }
+    const auto expected = [](I_FieldEx& inField, const BitSet& inRecords, auto inNumber) {
+        using Number = decltype(inNumber);
+        RecIDs recIDs(inRecords.get_Count());
+        inRecords.ReadItems(0, recIDs);
+        std::vector<Number> numbers(recIDs.size());
+        Bytes nulls(recIDs.size());
+        if constexpr (std::is_same_v<Number, double>) {
+            inField.ReadDoubles(recIDs, numbers, nulls);
+        } else {
+            inField.ReadIntegers(recIDs, numbers, nulls);
+        }
+        std::vector<Number> kept;
+        for (std::size_t i = 0; i < numbers.size(); ++i) {
+            if (nulls[i] == 0) {
+                kept.push_back(numbers[i]);
+            }
+        }
+        return kept;
+    };
+    I_FieldEx& storedReal = *Table("p").get_FieldPtr("x");
+    I_FieldEx& storedInteger = *Table("p").get_FieldPtr("k");
+    for (const auto& [pages, levels] :
+         {std::pair("on disk", 2), std::pair("in memory", 2), std::pair("in memory, one thread", 0)}) {
+        const StValue sharing(gQSort_MaxRecursionLevels, levels);
+        for (const auto& [name, records] : {std::pair("filtered", &filtered), std::pair("all", &all)}) {
+            SCOPED_TRACE(std::string(name) + ", pages " + pages);
+            std::vector<double> reals;
+            const bool readsReals = storedReal.ReadDoubleParts(*records, [&](std::span<const double> inPart) {
+                reals.insert(reals.end(), inPart.begin(), inPart.end());
+            });
+            std::vector<std::int64_t> integers;
+            const bool readsIntegers =
+                storedInteger.ReadIntegerParts(*records, [&](std::span<const std::int64_t> inPart) {
+                    integers.insert(integers.end(), inPart.begin(), inPart.end());
+                });
+            ASSERT_EQ(readsReals, levels != 0);
+            ASSERT_EQ(readsIntegers, levels != 0);
+            if (levels != 0) {
+                EXPECT_TRUE(reals == expected(storedReal, *records, 0.0));
+                EXPECT_TRUE(integers == expected(storedInteger, *records, std::int64_t{0}));
+            }
+            EXPECT_FALSE(storedReal.ReadIntegerParts(*records, [](std::span<const std::int64_t>) {}));
         }
     }
 }

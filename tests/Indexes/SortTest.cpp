@@ -314,6 +314,56 @@ TEST_F(SortTest, ParallelSortPassesOnTheFailureOfATask) {
     }
 }
 
+/// Parts filled on the tasks are taken on the calling thread in their order, each from the slot that it has
+/// to itself from its fill to its take, however few the slots, and so on one thread; the failure of a fill or
+/// a take is passed on and stops the others.
+TEST_F(SortTest, PartsSharedOutInOrderAreTakenInTheirOrderFromSlotsOfTheirOwn) {
+    constexpr std::size_t kParts = 5000;
+    const auto mark = [](std::size_t inPart) { return inPart * 7 + 1; };
+    for (const std::uint32_t levels : {2U, 0U}) {
+        const StValue sharing(gQSort_MaxRecursionLevels, levels);
+        for (const std::size_t slots : {1, 3, 16}) {
+            SCOPED_TRACE(std::to_string(slots) + " slots, levels " + std::to_string(levels));
+            std::vector<std::size_t> held(slots);
+            std::atomic<bool> isOverwritten = false;
+            std::vector<std::size_t> taken;
+            const std::thread::id caller = std::this_thread::get_id();
+            ShareOutInOrder(
+                kParts, slots,
+                [&](std::size_t inPart, std::size_t inSlot) {
+                    if (held[inSlot] != (inPart < slots ? 0 : mark(inPart - slots))) {
+                        isOverwritten = true;
+                    }
+                    held[inSlot] = mark(inPart);
+                },
+                [&](std::size_t inPart, std::size_t inSlot) {
+                    EXPECT_EQ(std::this_thread::get_id(), caller);
+                    EXPECT_EQ(inSlot, inPart % slots);
+                    EXPECT_EQ(held[inSlot], mark(inPart));
+                    taken.push_back(inPart);
+                });
+            EXPECT_FALSE(isOverwritten);
+            ASSERT_EQ(taken.size(), kParts);
+            for (std::size_t part = 0; part < kParts; ++part) {
+                ASSERT_EQ(taken[part], part);
+            }
+        }
+        for (const bool isTakeFailing : {false, true}) {
+            for (const std::size_t failingPart : {std::size_t{0}, kParts / 2, kParts - 1}) {
+                using Step = std::function<void(std::size_t inPart, std::size_t inSlot)>;
+                const Step failAt = [&](std::size_t inPart, std::size_t) {
+                    if (inPart == failingPart) {
+                        throw xIndexError(ERR_INDEX_NOT_SORTED);
+                    }
+                };
+                const Step pass = [](std::size_t, std::size_t) {};
+                EXPECT_ERROR(ERR_INDEX_NOT_SORTED, ShareOutInOrder(kParts, 4, isTakeFailing ? pass : failAt,
+                                                                   isTakeFailing ? failAt : pass));
+            }
+        }
+    }
+}
+
 /// Enough items that their passes are shared out among tasks.
 constexpr std::size_t kSharedOutCount = kItemsToShareOut + 3;
 

@@ -12,7 +12,8 @@ namespace {
 // one thread gives.
 class SharedGroupingTest : public SqlTest {
 protected:
-    SharedGroupingTest() {
+    // A cache that holds a column of the orders twice over, as a fold by parts needs.
+    SharedGroupingTest() : SqlTest(16 * 1024 * 1024) {
         // 300,000 orders, about ten for each of 30,000 customers, whose texts are of every length that the
         // grouping tells apart differently, NULL among them.
         MakeCountingTables();
@@ -57,6 +58,23 @@ TEST_F(SharedGroupingTest, GroupingsOfATextGiveWhatOneThreadGives) {
         "SELECT status, customer, COUNT(*) FROM orders GROUP BY status, customer",
         "SELECT DISTINCT status FROM orders ORDER BY status DESC",
     });
+}
+
+/// Sums, averages and extremes over most of a table read its column on the workers, in parts, and add in the
+/// rows' order: over the whole table, over what a filter leaves, and grouped, and with NULLs in the column.
+TEST_F(SharedGroupingTest, FoldsOfManyRowsGiveWhatOneThreadGives) {
+    constexpr char kSoleGroups[] =
+        "SELECT COUNT(*), SUM(amount), AVG(amount), MIN(amount), MAX(id) FROM orders UNION ALL "
+        "SELECT COUNT(*), SUM(amount), AVG(id), MIN(customer), MAX(amount) FROM orders WHERE amount >= 3 "
+        "UNION ALL SELECT COUNT(amount), SUM(customer), AVG(amount), MAX(amount), SUM(id) FROM orders "
+        "WHERE customer < 20000";
+    ExpectAsOneThread({
+        kSoleGroups,
+        "SELECT status, SUM(amount), AVG(customer) FROM orders WHERE id <> 5 GROUP BY status",
+        "SELECT customer, SUM(amount) FROM orders GROUP BY customer",
+    });
+    Execute("UPDATE orders SET amount = NULL WHERE MOD(id, 101) = 0");
+    ExpectAsOneThread({kSoleGroups});
 }
 
 TEST_F(SharedGroupingTest, JoinsGiveWhatOneThreadGives) {

@@ -157,6 +157,17 @@ public:
     /// nothing, where the field's integers are not read that way.
     virtual bool FilterIntegers(BitSet& ioRecords, const IntegerWordTest& inTest) = 0;
 
+    /// Numbers handed over a part at a time, valid during the call.
+    template <class T>
+    using NumberParts = std::function<void(std::span<const T> inNumbers)>;
+    /// The numbers of a set's records that are not NULL, in the records' order, as ReadIntegers or
+    /// ReadDoubles gives them, handed to inTake a part at a time on the calling thread while the kernel's
+    /// workers copy out the parts after it: a fold over a long set that must keep the records' order is left
+    /// only its adding. False, having read nothing, where the field's numbers are not read that way or the
+    /// set is too short to share out.
+    virtual bool ReadIntegerParts(const BitSet& inRecords, const NumberParts<std::int64_t>& inTake) = 0;
+    virtual bool ReadDoubleParts(const BitSet& inRecords, const NumberParts<double>& inTake) = 0;
+
     // The index
 
     /// Files or removes the record under the current value or, with inUseOldValue, the old one.

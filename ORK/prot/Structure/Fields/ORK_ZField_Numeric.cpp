@@ -208,6 +208,38 @@ void ZField_Numeric_imp::ReadColumn(std::span<const RecID> inRecIDs, std::span<R
     Count(Field_Statistics::kReadValue, inRecIDs.size());
 }
 
+template <class Result>
+bool ZField_Numeric_imp::ReadColumnParts(const BitSet& inRecords, const NumberParts<Result>& inTake) {
+    LogicalFile_Imp& file = get_Storage().get_DataFile();
+    if (!CanReadNumberParts(file, inRecords.get_Words().size())) {
+        return false;
+    }
+    // The NULLs are left out of a copy of the set; a column without one, as most are, is known to have none
+    // once its marks have been surveyed.
+    const BitSet* records = &inRecords;
+    smart_ptr<BitSet> notNull;
+    if (FileOfBits* marks = get_Storage().get_NullFile(); marks && marks->MayHoldSetBit()) {
+        notNull = MakeRef<BitSet>(inRecords);
+        if (const smart_ptr<I_RowSet> nulls = FindMarkedNulls(notNull.get())) {
+            notNull->DifferenceInPlace(*nulls);
+        }
+        records = notNull.get();
+    }
+    VisitStoredType(*mValue,
+                    [&]<class T>(T) { ReadNumberParts<T, Result>(file, records->get_Words(), inTake); });
+    Count(Field_Statistics::kReadValue, inRecords.get_Count());
+    return true;
+}
+
+bool ZField_Numeric_imp::ReadIntegerParts(const BitSet& inRecords, const NumberParts<std::int64_t>& inTake) {
+    // As ReadIntegers reads them.
+    return !get_IsMethod() && !IsReal(mValue->get_Category()) && ReadColumnParts(inRecords, inTake);
+}
+
+bool ZField_Numeric_imp::ReadDoubleParts(const BitSet& inRecords, const NumberParts<double>& inTake) {
+    return !get_IsMethod() && ReadColumnParts(inRecords, inTake);
+}
+
 void ZField_Numeric_imp::ReadIntegers(std::span<const RecID> inRecIDs, std::span<std::int64_t> outValues,
                                       std::span<std::uint8_t> outNulls) {
     if (get_IsMethod() || IsReal(mValue->get_Category())) {

@@ -23,6 +23,8 @@ public:
                    std::span<std::uint8_t> outNulls) override;
     bool WriteDoubles(std::span<const RecID> inRecIDs, std::span<const double> inValues) override;
     bool FilterIntegers(BitSet& ioRecords, const IntegerWordTest& inTest) override;
+    bool ReadIntegerParts(const BitSet& inRecords, const NumberParts<std::int64_t>& inTake) override;
+    bool ReadDoubleParts(const BitSet& inRecords, const NumberParts<double>& inTake) override;
     /// WriteRecord and put_IsValueChanged(false) of a stored field, as a new record's road calls them.
     void WriteNewRecord(RecID inRecID);
     /// Gives ioValue, of the field's type, the value of a record that ReadIntegers answered inNumber for
@@ -48,6 +50,9 @@ private:
     template <class Result>
     void ReadColumn(std::span<const RecID> inRecIDs, std::span<Result> outValues,
                     std::span<std::uint8_t> outNulls);
+    /// ReadIntegerParts or ReadDoubleParts of a stored field.
+    template <class Result>
+    bool ReadColumnParts(const BitSet& inRecords, const NumberParts<Result>& inTake);
 };
 
 /// FLOAT and DOUBLE, which also have a precision and a scale.

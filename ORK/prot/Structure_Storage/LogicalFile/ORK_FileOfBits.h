@@ -28,6 +28,9 @@ public:
     /// the bits are known to be clear without looking at each, true where any may be set.
     bool ReadBits(std::span<const std::uint32_t> inNumbers, std::span<std::uint8_t> outBits);
 
+    /// False where the file is known to hold no set bit, having been surveyed once since it last changed.
+    bool MayHoldSetBit() { return !IsKnownClear(get_StoredBitCount() / 64); }
+
     /// Starts the bytes of these bits on their way into the processor's cache, where their pages are in
     /// memory.
     void Prefetch(std::span<const std::uint32_t> inNumbers) {

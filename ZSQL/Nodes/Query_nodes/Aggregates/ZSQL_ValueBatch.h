@@ -6,6 +6,7 @@
 #include "ORK/publ/Field/ORK_TextBatch.h"
 #include "ZSQL/Nodes/Query_nodes/Grouping/ZSQL_GroupedRows.h"
 #include "ZShared/Containers/LargeVector.h"
+#include "ZShared/RowSets/BitSet.h"
 
 namespace ork::zsql {
 
@@ -127,11 +128,39 @@ void FoldAllAtOnce(const GroupedRows& inRows, ENode& ioExpression, GroupStates<S
     }
 }
 
+/// Folds a sole group's values where the rows are a set of a table's records and the expression a column
+/// that reads them by parts, copied out on the kernel's workers: the state stays in a register through each
+/// part, and the values come in the rows' order. False, having folded nothing, where they are not read so.
+template <class T, class State, class Add>
+bool FoldParts(const GroupedRows& inRows, ENode& ioExpression, State& ioState, Add& inAdd) {
+    ENode_Field* node = AsFieldNode(ioExpression);
+    const BitSet* records = inRows.rows.get_Records()->AsBitSet();
+    if (!node || !records || !node->ReadsColumn() || node->get_Field()->get_JoinColumnIndex() != 0) {
+        return false;
+    }
+    const auto take = [&](std::span<const T> inValues) {
+        State state = std::move(ioState);
+        for (const T value : inValues) {
+            inAdd(state, value);
+        }
+        ioState = std::move(state);
+    };
+    if constexpr (std::is_same_v<T, double>) {
+        return node->get_Field()->ReadDoubleParts(*records, take);
+    } else {
+        return node->get_Field()->ReadIntegerParts(*records, take);
+    }
+}
+
 /// Gives each group a State, and calls inAdd(state, value) for the values that are not NULL, in row order.
 template <class T, class State, class Add>
 GroupStates<State> FoldValues(const GroupedRows& inRows, ENode& ioExpression, State inStart, Add inAdd) {
     GroupStates<State> states = MakeGroupStates(inRows.groups.count, inStart);
     if constexpr (!std::is_same_v<T, std::u16string_view>) {
+        if (inRows.groups.ranks.empty() && states.size() == 1 &&
+            FoldParts<T>(inRows, ioExpression, states[0], inAdd)) {
+            return states;
+        }
         if (ReadsAllAtOnce(inRows, ioExpression)) {
             FoldAllAtOnce<T>(inRows, ioExpression, states, inAdd);
             return states;

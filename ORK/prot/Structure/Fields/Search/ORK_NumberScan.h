@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -15,6 +18,8 @@
 #include "ORK/prot/Structure_Storage/LogicalFile/ORK_LogicalFile.h"
 #include "ORK/publ/Field/ORK_FieldTypes.h"
 #include "ORK/publ/Storage/ORK_StorageTypes.h"
+#include "ZShared/Containers/LargeVector.h"
+#include "ZShared/Objects/Scope.h"
 #include "ZShared/RowSets/BitSet.h"
 #include "ZShared/RowSets/RowSetIterator.h"
 
@@ -165,6 +170,23 @@ void PinPagesOf(LogicalFile_Imp& ioFile, std::span<const RecID> inRecIDs, std::v
     PinPages(ioFile, isNeeded, outPins, outBytes);
 }
 
+/// PinPages for the pages that hold a record of a set's words; those past the end of the file are left out.
+template <class T>
+void PinPagesOfWords(LogicalFile_Imp& ioFile, std::span<const BitSet::Word> inWords,
+                     std::vector<PageRef>& outPins, std::vector<const std::uint8_t*>& outBytes) {
+    constexpr std::size_t kWordsPerPage = kPageSize / (BitSet::kWordBits * sizeof(T));
+    const std::size_t pageCount = std::min<std::size_t>((ioFile.get_Length() + kPageSize - 1) / kPageSize,
+                                                        (inWords.size() + kWordsPerPage - 1) / kWordsPerPage);
+    std::vector<bool> isNeeded(pageCount);
+    for (std::size_t page = 0; page < pageCount; ++page) {
+        const std::size_t first = page * kWordsPerPage;
+        isNeeded[page] =
+            std::ranges::any_of(inWords.subspan(first, std::min(kWordsPerPage, inWords.size() - first)),
+                                [](BitSet::Word inWord) { return inWord != 0; });
+    }
+    PinPages(ioFile, isNeeded, outPins, outBytes);
+}
+
 /// A test of each record's number costs a few instructions, and waking the workers and pinning the pages
 /// pays from fewer records than a pass that only moves items.
 inline constexpr std::size_t kRecordsToFilterShared = std::size_t{1} << 18;
@@ -182,18 +204,9 @@ bool FilterNumbersShared(LogicalFile_Imp& inFile, std::span<BitSet::Word> ioWord
     if (ranges == 1 || !inFile.get_FitsCacheTwice()) {
         return false;
     }
-    const std::size_t pageCount = std::min<std::size_t>((inFile.get_Length() + kPageSize - 1) / kPageSize,
-                                                        (ioWords.size() + kWordsPerPage - 1) / kWordsPerPage);
-    std::vector<bool> isNeeded(pageCount);
-    for (std::size_t page = 0; page < pageCount; ++page) {
-        const std::size_t first = page * kWordsPerPage;
-        isNeeded[page] =
-            std::ranges::any_of(ioWords.subspan(first, std::min(kWordsPerPage, ioWords.size() - first)),
-                                [](BitSet::Word inWord) { return inWord != 0; });
-    }
     std::vector<PageRef> pins;
     std::vector<const std::uint8_t*> bytes;
-    PinPages(inFile, isNeeded, pins, bytes);
+    PinPagesOfWords<T>(inFile, ioWords, pins, bytes);
     const bool swap = inFile.get_NeedByteSwap();
     // Past the last page of the file, numbers read as 0, as a page's view gives them.
     static constexpr std::uint8_t kZeros[kBytesPerWord] = {};
@@ -254,6 +267,62 @@ void FilterByIntervals(LogicalFile_Imp& inFile, BitSet& ioRecords, std::uint32_t
         FilterNumbers<T>(inFile, ioRecords, inLimit,
                          [span](T inNumber) { return (inNumber >= span.low) & (inNumber <= span.high); });
     }
+}
+
+/// The records of a part of a read by parts: enough that handing a part over costs little beside it, few
+/// enough that the parts in flight stay in the processors' caches.
+inline constexpr std::size_t kWordsPerNumberPart = 256;
+
+/// Whether ReadNumberParts may read a set of so many words from the file.
+inline bool CanReadNumberParts(const LogicalFile_Imp& inFile, std::size_t inWordCount) {
+    return CountRangesToShareOut(inWordCount * BitSet::kWordBits, kRecordsToFilterShared) > 1 &&
+           inFile.get_FitsCacheTwice();
+}
+
+/// Hands inTake the numbers of the records of a set's words, in their order, a part of the words at a time,
+/// on the calling thread, while the kernel's workers copy the numbers of the parts after it out of their
+/// pages, pinned first: a fold that must keep the records' order, as a sum of reals does, is left only the
+/// adding. Past the end of the file numbers read as 0. Only where CanReadNumberParts.
+template <class T, class Result>
+void ReadNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word> inWords,
+                     const std::function<void(std::span<const Result>)>& inTake) {
+    constexpr std::uint64_t kBytesPerWord = BitSet::kWordBits * sizeof(T);
+    constexpr std::size_t kWordsPerPage = kPageSize / kBytesPerWord;
+    std::vector<PageRef> pins;
+    std::vector<const std::uint8_t*> bytes;
+    PinPagesOfWords<T>(inFile, inWords, pins, bytes);
+    const StOnExit unpin([&] { UnpinPages(pins); });
+    const bool swap = inFile.get_NeedByteSwap();
+    static constexpr std::uint8_t kZeros[kBytesPerWord] = {};
+    // Two slots for each task keep every task busy while the adding waits for none.
+    const std::size_t slots = 2 * CountSortTasks();
+    constexpr std::size_t kSlotSize = kWordsPerNumberPart * BitSet::kWordBits;
+    const auto buffer = MakeLargeBuffer<Result>(slots * kSlotSize);
+    std::vector<std::size_t> counts(slots);
+    ShareOutInOrder((inWords.size() + kWordsPerNumberPart - 1) / kWordsPerNumberPart, slots,
+                    [&](std::size_t inPart, std::size_t inSlot) {
+                        Result* const start = buffer.get() + inSlot * kSlotSize;
+                        Result* out = start;
+                        const std::size_t end = std::min(inWords.size(), (inPart + 1) * kWordsPerNumberPart);
+                        for (std::size_t at = inPart * kWordsPerNumberPart; at < end; ++at) {
+                            BitSet::Word word = inWords[at];
+                            if (word == 0) {
+                                continue;
+                            }
+                            const std::size_t page = at / kWordsPerPage;
+                            const std::uint8_t* const numbers =
+                                page < bytes.size() ? bytes[page] + at % kWordsPerPage * kBytesPerWord
+                                                    : kZeros;
+                            for (; word != 0; word &= word - 1) {
+                                *out++ = static_cast<Result>(
+                                    LoadNumber<T>(numbers + std::countr_zero(word) * sizeof(T), swap));
+                            }
+                        }
+                        counts[inSlot] = static_cast<std::size_t>(out - start);
+                    },
+                    [&](std::size_t, std::size_t inSlot) {
+                        inTake(std::span<const Result>(buffer.get() + inSlot * kSlotSize, counts[inSlot]));
+                    });
 }
 
 /// How many records ahead a read of scattered records asks for the page of a later one.
@@ -379,47 +448,86 @@ void ReadNumbersOf(LogicalFile_Imp& inFile, std::span<const RecID> inRecIDs, std
                 : ReadNumbersByPage<T, false>(pages, inRecIDs, outNumbers);
 }
 
-/// Reads the numbers of many records spread over a file, on the kernel's workers as well as the calling
-/// thread: a thread waits for memory at about one record in kReadAhead, and several threads draw more from
-/// it at once. Their pages are pinned first. False, and nothing read, where the records stay on this thread
-/// or the cache could not hold their pages beside others. RecID 0 reads as 0.
-template <class T, class Result>
-bool ReadNumbersShared(LogicalFile_Imp& inFile, std::span<const RecID> inRecIDs,
-                       std::span<Result> outNumbers) {
+/// Copying the number of a record in its order costs a load, so that waking the workers pays from more
+/// records than for records at random, which each wait for memory.
+inline constexpr std::size_t kRecordsInOrderToReadShared = std::size_t{1} << 17;
+
+/// Records in their order that lie at most this many slots apart on the average fill the stretch from the
+/// first to the last, whose pages are then all pinned.
+inline constexpr std::uint64_t kMostSlotsPerRecordInOrder = 8;
+
+/// Reads the numbers of many records, on the kernel's workers as well as the calling thread, from their pages
+/// pinned first. Records spread over a file (inIsScattered) each wait for memory, at about one in kReadAhead
+/// with the fetches ahead, and several threads draw more from it at once; records in their order are bound by
+/// the speed of memory, which one thread does not use up. False where the records stay on this thread, the
+/// cache could not hold their pages beside others, or records said to be in their order were not: then they
+/// are still to be read. RecID 0 reads as 0.
+template <class T, bool inIsScattered, class Result>
+bool ReadNumbersShared(LogicalFile_Imp& inFile, std::span<const RecID> inRecIDs, std::span<Result> outNumbers,
+                       std::size_t inFrom) {
     constexpr std::uint32_t kPerPage = kPageSize / sizeof(T);
-    const std::size_t ranges = CountRangesToShareOut(inRecIDs.size());
+    const std::size_t ranges = CountRangesToShareOut(inRecIDs.size(), inFrom);
     if (ranges == 1 || !inFile.get_FitsCacheTwice()) {
         return false;
     }
     std::vector<PageRef> pins;
     std::vector<const std::uint8_t*> bytes;
-    PinPagesOf<T>(inFile, inRecIDs, pins, bytes);
+    if constexpr (inIsScattered) {
+        PinPagesOf<T>(inFile, inRecIDs, pins, bytes);
+    } else {
+        // Records in their order need the pages from the first one's to the last one's, which are pinned
+        // without a look at each record; one that lies on a page not pinned, as it would out of order, sends
+        // the read to the calling thread after all.
+        const RecID first = inRecIDs.front();
+        const RecID last = inRecIDs.back();
+        if (first == 0 || last < first || last - first >= kMostSlotsPerRecordInOrder * inRecIDs.size()) {
+            return false;
+        }
+        std::vector<bool> isNeeded((inFile.get_Length() + kPageSize - 1) / kPageSize);
+        for (std::size_t page = (first - 1) / kPerPage;
+             page <= (last - 1) / kPerPage && page < isNeeded.size(); ++page) {
+            isNeeded[page] = true;
+        }
+        PinPages(inFile, isNeeded, pins, bytes);
+    }
     // Past the last page of the file, numbers read as 0, as a page reader gives them; RecID 0 wraps round to
     // a slot past the end of any file.
     const std::uint64_t slotCount = std::uint64_t{bytes.size()} * kPerPage;
     const bool swap = inFile.get_NeedByteSwap();
+    std::atomic<bool> isMissing = false;
     ShareOutRanges(inRecIDs.size(), ranges, [&](std::size_t, std::size_t inFirst, std::size_t inEnd) {
         const auto fetch = [&](std::size_t inAt) {
             if (const std::uint32_t slot = inRecIDs[inAt] - 1; slot < slotCount) {
                 __builtin_prefetch(bytes[slot / kPerPage] + slot % kPerPage * sizeof(T));
             }
         };
-        for (std::size_t at = inFirst; at < std::min(inFirst + kReadAhead, inEnd); ++at) {
-            fetch(at);
+        if constexpr (inIsScattered) {
+            for (std::size_t at = inFirst; at < std::min(inFirst + kReadAhead, inEnd); ++at) {
+                fetch(at);
+            }
         }
+        bool missed = false;
         for (std::size_t at = inFirst; at < inEnd; ++at) {
-            if (at + kReadAhead < inEnd) {
-                fetch(at + kReadAhead);
+            if constexpr (inIsScattered) {
+                if (at + kReadAhead < inEnd) {
+                    fetch(at + kReadAhead);
+                }
             }
             const std::uint32_t slot = inRecIDs[at] - 1;
-            outNumbers[at] = slot < slotCount
-                                 ? static_cast<Result>(LoadNumber<T>(
-                                       bytes[slot / kPerPage] + slot % kPerPage * sizeof(T), swap))
-                                 : Result{0};
+            const std::uint8_t* const page = slot < slotCount ? bytes[slot / kPerPage] : nullptr;
+            if constexpr (!inIsScattered) {
+                missed |= slot < slotCount && !page;
+            }
+            outNumbers[at] =
+                page ? static_cast<Result>(LoadNumber<T>(page + slot % kPerPage * sizeof(T), swap))
+                     : Result{0};
+        }
+        if (missed) {
+            isMissing.store(true, std::memory_order_relaxed);
         }
     });
     UnpinPages(pins);
-    return true;
+    return !isMissing.load(std::memory_order_relaxed);
 }
 
 /// ReadNumbersOf a batch at a time: a batch holds the cache's lock, which a long read lets go between them.
@@ -455,8 +563,11 @@ void ReadNumbers(LogicalFile_Imp& inFile, std::span<const RecID> inRecIDs, std::
         apart = greatest - least;
     }
     if (apart / (kPageSize / sizeof(T)) * kReadAhead <= first.size()) {
-        ReadNumbersInBatches<T, false>(inFile, inRecIDs, outNumbers);
-    } else if (!ReadNumbersShared<T>(inFile, inRecIDs, outNumbers)) {
+        if (inRecIDs.size() < kRecordsInOrderToReadShared ||
+            !ReadNumbersShared<T, false>(inFile, inRecIDs, outNumbers, kRecordsInOrderToReadShared)) {
+            ReadNumbersInBatches<T, false>(inFile, inRecIDs, outNumbers);
+        }
+    } else if (!ReadNumbersShared<T, true>(inFile, inRecIDs, outNumbers, kItemsToShareOut)) {
         ReadNumbersInBatches<T, true>(inFile, inRecIDs, outNumbers);
     }
 }

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "ORK/publ/Kernel/ORK_ResourceMonitor.h"
 #include "ORK/publ/Kernel/ORK_Task_MT.h"
@@ -23,6 +26,18 @@ public:
 private:
     std::function<void()> mStep;
 };
+
+/// A wait for another thread that should end within microseconds: spins for inSpins rounds, and then lets
+/// others run, since the thread waited for may be one that the machine holds up.
+void PauseWhileWaiting(unsigned inRound, unsigned inSpins) {
+    if (inRound < inSpins) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    } else {
+        std::this_thread::yield();
+    }
+}
 
 }  // namespace
 
@@ -71,6 +86,86 @@ void ShareOutSortParts(std::size_t inCount, const std::function<void(std::size_t
         work();
     }
     monitor->RethrowFirstError();
+}
+
+void ShareOutInOrder(std::size_t inCount, std::size_t inSlots,
+                     const std::function<void(std::size_t inPart, std::size_t inSlot)>& inFill,
+                     const std::function<void(std::size_t inPart, std::size_t inSlot)>& inTake) {
+    if (!CanSortInParallel()) {
+        for (std::size_t part = 0; part < inCount; ++part) {
+            inFill(part, part % inSlots);
+            inTake(part, part % inSlots);
+        }
+        return;
+    }
+    // A task waits long for a free slot only when the taking is slower than the filling, so it soon lets
+    // others run; the calling thread, which every part waits for, spins for about as long as a fill takes.
+    constexpr unsigned kTaskSpins = 64;
+    constexpr unsigned kTakerSpins = 4096;
+    // Each slot's mark holds the number of the part last filled into it, plus 1, and lies on a line of its
+    // own, since a line that two processors write passes from one to the other at each write.
+    struct alignas(64) Mark {
+        std::atomic<std::size_t> filled = 0;
+    };
+    std::vector<Mark> marks(inSlots);
+    alignas(64) std::atomic<std::size_t> nextPart = 0;
+    alignas(64) std::atomic<std::size_t> takenParts = 0;
+    std::atomic<bool> isStopped = false;
+    const auto fill = [&](std::size_t inPart) {
+        try {
+            inFill(inPart, inPart % inSlots);
+        } catch (...) {
+            isStopped = true;
+            throw;
+        }
+        marks[inPart % inSlots].filled.store(inPart + 1, std::memory_order_release);
+    };
+    // A part is claimed only once its slot is free, which the part that had it before leaves when it is
+    // taken: a task that the machine holds up then holds up no part that it has yet to begin.
+    const auto claim = [&](std::size_t inLast) -> std::optional<std::size_t> {
+        std::size_t part = nextPart.load(std::memory_order_relaxed);
+        if (part <= inLast && part < takenParts.load(std::memory_order_acquire) + inSlots &&
+            nextPart.compare_exchange_weak(part, part + 1, std::memory_order_relaxed)) {
+            return part;
+        }
+        return std::nullopt;
+    };
+    const auto fillParts = [&](std::size_t) {
+        for (unsigned round = 0; nextPart.load(std::memory_order_relaxed) < inCount &&
+                                 !isStopped.load(std::memory_order_relaxed);) {
+            if (const std::optional<std::size_t> part = claim(inCount - 1)) {
+                fill(*part);
+                round = 0;
+            } else {
+                PauseWhileWaiting(round++, kTaskSpins);
+            }
+        }
+    };
+    const auto takeParts = [&] {
+        try {
+            for (std::size_t part = 0; part < inCount; ++part) {
+                Mark& mark = marks[part % inSlots];
+                for (unsigned round = 0; mark.filled.load(std::memory_order_acquire) != part + 1;) {
+                    // A part that no task has begun is filled here rather than waited for.
+                    if (const std::optional<std::size_t> own = claim(part)) {
+                        fill(*own);
+                        round = 0;
+                    } else if (isStopped.load(std::memory_order_relaxed)) {
+                        // The task that failed throws its error.
+                        return;
+                    } else {
+                        PauseWhileWaiting(round++, kTakerSpins);
+                    }
+                }
+                inTake(part, part % inSlots);
+                takenParts.store(part + 1, std::memory_order_release);
+            }
+        } catch (...) {
+            isStopped = true;
+            throw;
+        }
+    };
+    ShareOutSortParts(CountSortTasks(), fillParts, takeParts);
 }
 
 std::size_t CountRangesToShareOut(std::size_t inCount, std::size_t inFrom) {

@@ -63,6 +63,17 @@ void ShareOutRanges(
 void ShareOutRanges(std::size_t inCount,
                     const std::function<void(std::size_t inFirst, std::size_t inEnd)>& inWork);
 
+/// Does inFill(part, slot) for each of inCount parts on "QSortMT" tasks and the calling thread, and
+/// inTake(part, slot) on the calling thread alone for each part in their order, as soon as it is filled,
+/// while the tasks fill the parts after it: work that must keep an order, as adding reals does, overlaps the
+/// work that need not. Part n has slot n % inSlots to itself from the start of its fill to the end of its
+/// take, so that a few buffers serve any number of parts. Where not CanSortInParallel, each part is filled
+/// and taken in turn on the calling thread. Returns when every part is taken, or throws the first error of a
+/// fill or a take, having stopped the others.
+void ShareOutInOrder(std::size_t inCount, std::size_t inSlots,
+                     const std::function<void(std::size_t inPart, std::size_t inSlot)>& inFill,
+                     const std::function<void(std::size_t inPart, std::size_t inSlot)>& inTake);
+
 /// Splitters drawn from a sample of items, and the buckets between them. The buckets alternate: the items
 /// below the first splitter (the first range), those equal to it, those between it and the next (the next
 /// range), and so on. A splitter's bucket needs no sorting, so that many equal items cost no more than few.

@@ -220,6 +220,8 @@ public:
     std::uint32_t WriteValue(RecID, const I_Value&) final { Refuse(); }
     bool WriteDoubles(std::span<const RecID>, std::span<const double>) final { return false; }
     bool FilterIntegers(BitSet&, const IntegerWordTest&) final { return false; }
+    bool ReadIntegerParts(const BitSet&, const NumberParts<std::int64_t>&) final { return false; }
+    bool ReadDoubleParts(const BitSet&, const NumberParts<double>&) final { return false; }
     EIndexKind GetIndexType(bool) const final { Refuse(); }
     smart_ptr<I_Constraint> CreateConstraint(const String&, EConstraintKind, bool,
                                              I_PropertyContainer*) final {
