@@ -77,6 +77,24 @@ TEST_F(SharedGroupingTest, FoldsOfManyRowsGiveWhatOneThreadGives) {
     ExpectAsOneThread({kSoleGroups});
 }
 
+/// A column's integers sought among a subquery's are tested a word of records at a time, on the workers: with
+/// IN and NOT IN, among few integers and among many, each must keep what the row-by-row road of the same
+/// test, which an expression takes, keeps.
+TEST_F(SharedGroupingTest, InSubqueriesOfAColumnKeepWhatTheRowByRowRoadKeeps) {
+    for (const std::string subquery : {"(SELECT id FROM customers WHERE region = 'region 7')",
+                                       "(SELECT customer FROM orders WHERE amount < 20)"}) {
+        const auto both = [&](const std::string& inValue) {
+            const std::string query =
+                "SELECT COUNT(*), SUM(amount), MIN(id), MAX(id) FROM orders WHERE " + inValue;
+            return query + " IN " + subquery + " UNION ALL " + query + " NOT IN " + subquery;
+        };
+        const std::string byWords = both("customer");
+        SCOPED_TRACE(byWords);
+        ExpectAsOneThread({byWords.c_str()});
+        EXPECT_TRUE(Query(byWords.c_str()) == Query(both("customer + 0").c_str()));
+    }
+}
+
 TEST_F(SharedGroupingTest, JoinsGiveWhatOneThreadGives) {
     ExpectAsOneThread({
         "SELECT c.region, COUNT(*), SUM(o.amount) FROM orders o JOIN customers c ON o.customer = c.id "

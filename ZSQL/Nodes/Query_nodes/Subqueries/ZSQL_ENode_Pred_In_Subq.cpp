@@ -110,6 +110,29 @@ void ENode_Pred_In_Subq::Filter(std::span<const RecID> inRecIDs, std::vector<Rec
     ioMatches.resize(end);
 }
 
+smart_ptr<I_RowSet> ENode_Pred_In_Subq::FilterAll(const BitSet& inRecords) {
+    ENode_Field* field = AsFieldNode(Arg(0));
+    if (inRecords.get_Count() < kRecordBatchSize || !field || !field->ReadsColumn()) {
+        return nullptr;
+    }
+    const IntegerSet* integers = GetIntegers();
+    if (!integers) {
+        return nullptr;
+    }
+    // As Filter keeps them; the set is only read, so that several threads may test with it at once.
+    const auto test = [integers, isNot = mIsNot](std::span<const std::int64_t, BitSet::kWordBits> inNumbers,
+                                                 std::span<std::uint8_t, BitSet::kWordBits> outKept) {
+        for (std::size_t i = 0; i < BitSet::kWordBits; ++i) {
+            outKept[i] = static_cast<std::uint8_t>(integers->Contains(inNumbers[i]) != isNot);
+        }
+    };
+    auto records = MakeRef<BitSet>(inRecords);
+    if (!field->get_Field()->FilterIntegers(*records, test)) {
+        return nullptr;
+    }
+    return records;
+}
+
 std::optional<std::vector<smart_ptr<I_Value>>> ENode_Pred_In_Subq::ListSearchValues(
     std::uint32_t inMostValues) {
     if (mIsNot || mSubquery.get_IsCorrelated() || !SearchesAlike(Arg(0), get_Cell()) ||

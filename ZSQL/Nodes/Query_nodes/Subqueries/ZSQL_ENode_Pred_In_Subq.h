@@ -16,6 +16,9 @@ public:
     EPredKind get_PredKind() const override { return EPredKind::kIn; }
     Truth Test(RecID inRecID) override;
     void Filter(std::span<const RecID> inRecIDs, std::vector<RecID>& ioMatches) override;
+    /// A stored column's integers sought among integers are tested a word of records at a time, on the
+    /// kernel's workers where the set is long.
+    smart_ptr<I_RowSet> FilterAll(const BitSet& inRecords) override;
     std::optional<std::vector<smart_ptr<I_Value>>> ListSearchValues(std::uint32_t inMostValues) override;
 
 private:
