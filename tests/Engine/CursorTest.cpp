@@ -1,8 +1,13 @@
 #include <functional>
 #include <map>
 #include <thread>
+#include <tuple>
 
+#include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
+#include "ORK/prot/Structure/Tables/Derived/ORK_TableStorage_ArraySet.h"
+#include "ORK/publ/Kernel/ORK_I_TaskManager.h"
 #include "ZSQL/Engine/ZSQL_I_SqlDatabaseEx.h"
+#include "ZShared/Objects/Scope.h"
 #include "tests/Support/SqlTest.h"
 
 namespace ork::test {
@@ -273,26 +278,45 @@ TEST_F(CursorTest, ASortedResultShowsWhatItsRecordsHoldWhenItReadsThem) {
     }
 }
 
-/// Where every column of a sorted result is kept, the records' marks are told a batch at a time: a record
-/// that another statement deletes meanwhile still ends the walk where it comes, and not before.
+/// Where every column of a sorted result is kept, the records' marks are told a batch at a time, or for a
+/// large result all at once: a record that another statement deletes meanwhile still ends the walk where it
+/// comes, and not before.
 TEST_F(CursorTest, AWalkOfKeptNumbersFailsAtARecordDeletedMeanwhile) {
     MakeCountingTables();
-    Execute("CREATE TABLE w (id INTEGER, x DOUBLE)");
-    Execute(
-        "INSERT INTO w SELECT a.n * 100 + b.n * 10 + c.n + 1, MOD((a.n * 100 + b.n * 10 + c.n) * 37, 101) "
-        "FROM d a CROSS JOIN d b CROSS JOIN d c");
-    const auto cursor = mSql->SqlSelect("SELECT id, x FROM w ORDER BY x");
-    const Rows rows = FetchRows(*cursor);
-    ASSERT_EQ(rows.size(), 1000U);
-    cursor->put_Position(10);
-    Execute("DELETE FROM w WHERE id = " + String(rows[199][0]));
-    std::uint32_t position = 10;
-    EXPECT_ERROR(ERR_TABLE_RECORD_NOT_FOUND, {
-        while (cursor->NextRecord()) {
-            ++position;
+    const StValue levels(gQSort_MaxRecursionLevels, 2);
+    ASSERT_GT(CountRangesToShareOut(300000, TableStorage_ArraySet::kRowsToKeepNumbersShared), 1U);
+    // The number of each row and where the rows come from.
+    const std::tuple<String, String, std::size_t> sizes[] = {
+        {"(a.n * 100 + b.n * 10 + c.n)", " FROM d a CROSS JOIN d b CROSS JOIN d c", 1000},
+        {kRowNumber, kCountedRows, 300000},
+    };
+    for (const auto& [number, rowsFrom, count] : sizes) {
+        Execute("CREATE OR REPLACE TABLE w (id INTEGER, x DOUBLE)");
+        Execute("INSERT INTO w SELECT " + number + " + 1, MOD(" + number + " * 37, 101)" + rowsFrom);
+        // The deletion comes once the numbers are kept, or before, when the cursor has read a few rows.
+        for (const bool readsAllFirst : {true, false}) {
+            SCOPED_TRACE(testing::Message() << count << (readsAllFirst ? ", after reading all" : ""));
+            const Rows order = Query("SELECT id FROM w ORDER BY x");
+            ASSERT_GT(order.size(), count / 2);
+            const auto cursor = mSql->SqlSelect("SELECT id, x FROM w ORDER BY x");
+            if (readsAllFirst) {
+                FetchRows(*cursor);
+                cursor->put_Position(10);
+            }
+            while (cursor->get_Position() < 10) {
+                cursor->NextRecord();
+            }
+            const std::size_t deleted = order.size() / 5;
+            Execute("DELETE FROM w WHERE id = " + String(order[deleted][0]));
+            std::size_t position = 10;
+            EXPECT_ERROR(ERR_TABLE_RECORD_NOT_FOUND, {
+                while (cursor->NextRecord()) {
+                    ++position;
+                }
+            });
+            EXPECT_EQ(position, deleted);
         }
-    });
-    EXPECT_EQ(position, 199U);
+    }
 }
 
 }  // namespace

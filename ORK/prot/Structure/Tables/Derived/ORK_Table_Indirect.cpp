@@ -1,6 +1,7 @@
 #include "ORK/prot/Structure/Tables/Derived/ORK_Table_Indirect.h"
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 
 #include "ORK/prot/LowLevel/Cache/ORK_Cache.h"
@@ -8,11 +9,13 @@
 #include "ORK/prot/LowLevel/Cache/ORK_PageBatchReader.h"
 #include "ORK/prot/LowLevel/Cache/ORK_StorageLock.h"
 #include "ORK/prot/Structure/Fields/ORK_ZField_Numeric.h"
+#include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
 #include "ORK/prot/Structure/Tables/Derived/Columns/ORK_MirrorField.h"
 #include "ORK/prot/Structure/Tables/Derived/ORK_TableStorage_ArraySet.h"
 #include "ORK/prot/Structure/Tables/Joins/ORK_Table_Join.h"
 #include "ORK/prot/Structure_Storage/FieldStorage/ORK_FldStorage.h"
 #include "ORK/prot/Structure_Storage/TableStorage/ORK_TableShape.h"
+#include "ORK/prot/Structure_Storage/TableStorage/ORK_TableStorage_Separate.h"
 #include "ORK/publ/Index/ORK_I_TableSorter.h"
 #include "ORK/publ/Kernel/ORK_Statistics.h"
 #include "ORK/publ/Table/ORK_I_Record.h"
@@ -282,6 +285,7 @@ void Table_Indirect::KeepColumnNumbers() {
         for (std::size_t at = 0; at < mKept->columns.size(); ++at) {
             mKept->columns[at].numbers = mSelection.ViewKept(at);
         }
+        mKept->existingTo = TellKeptRecordsExist();
     }
     mKept->isKept = true;
     mKept->areAllColumns = mKept->columns.size() == get_FieldCount();
@@ -338,7 +342,8 @@ bool Table_Indirect::IsKeptColumn(const I_FieldEx& inColumn) const {
                                [&](const KeptColumns::Column& inKept) { return inKept.column == &inColumn; });
 }
 
-void Table_Indirect::PutKeptNumbers(std::uint32_t inPosition) {
+// Inlined into both of its roads, the kept one being run for every row.
+[[gnu::always_inline]] inline void Table_Indirect::PutKeptNumbers(std::uint32_t inPosition) {
     const std::size_t place = inPosition - std::size_t{1};
     for (const KeptColumns::Column& kept : mKept->columns) {
         // The columns' own class, whose value and its mark need no virtual call.
@@ -545,6 +550,15 @@ void Table_Indirect::ReadRecord() {
     PutKeptNumbers(mSelection.get_Position());
 }
 
+[[gnu::always_inline]] inline void Table_Indirect::ReadKeptRecord(RecID inRecID) {
+    const std::uint32_t position = mSelection.get_Position();
+    mRootEncryption->CheckEncryptionKeyOfOwner();
+    if (position > mKept->existingTo) {
+        CheckKeptRecordsExist(position, inRecID);
+    }
+    PutKeptNumbers(position);
+}
+
 bool Table_Indirect::NextRecord() {
     if (!mKept || !mKept->areAllColumns || get_RecID() == 0) {
         return Table_Derived::NextRecord();
@@ -565,13 +579,24 @@ bool Table_Indirect::NextRecord() {
     return true;
 }
 
-void Table_Indirect::ReadKeptRecord(RecID inRecID) {
-    const std::uint32_t position = mSelection.get_Position();
-    mRootEncryption->CheckEncryptionKeyOfOwner();
-    if (position > mKept->existingTo) {
-        CheckKeptRecordsExist(position, inRecID);
+std::uint32_t Table_Indirect::TellKeptRecordsExist() const {
+    const std::span<const RecID> records = get_Selection().get_Items();
+    // Only a stored table's live records are safe to read from several threads at once.
+    const auto* storage = dynamic_cast<const TableStorage_Separate*>(mRoot.get_Storage());
+    const std::size_t ranges =
+        CountRangesToShareOut(records.size(), TableStorage_ArraySet::kRowsToKeepNumbersShared);
+    if (!storage || records.empty() || ranges == 1) {
+        return 0;
     }
-    PutKeptNumbers(position);
+    // The first look reads the marks in, on this thread; from then on they are read in memory alone.
+    storage->IsRecordExists(records.front());
+    std::atomic<bool> areAll = true;
+    ShareOutRanges(records.size(), ranges, [&](std::size_t, std::size_t inFirst, std::size_t inEnd) {
+        if (!storage->AreRecordsExisting(records.subspan(inFirst, inEnd - inFirst))) {
+            areAll.store(false, std::memory_order_relaxed);
+        }
+    });
+    return areAll ? static_cast<std::uint32_t>(records.size()) : 0;
 }
 
 void Table_Indirect::CheckKeptRecordsExist(std::uint32_t inPosition, RecID inRecID) {

@@ -176,6 +176,10 @@ private:
     /// the marks of the batch after it are fetched. Where one of the batch is gone, inRecID, the record at
     /// inPosition, is checked alone, with the check's own failure.
     void CheckKeptRecordsExist(std::uint32_t inPosition, RecID inRecID);
+    /// Whether every record of a large selection exists, told by the kernel's workers a range of it each from
+    /// the live records of a stored root, which several threads may read at once: the count of the selection
+    /// where all do, else 0; and 0 for a small one or another root, whose batches are told as it is read.
+    std::uint32_t TellKeptRecordsExist() const;
     /// The field itself or, for one of a joined table, its column in the join.
     I_FieldEx* ToOwnRecIDs(I_FieldEx& inField, std::uint32_t inTablePosition);
     void RemoveColumn(I_FieldEx& ioColumn);
