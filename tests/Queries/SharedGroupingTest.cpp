@@ -78,11 +78,13 @@ TEST_F(SharedGroupingTest, FoldsOfManyRowsGiveWhatOneThreadGives) {
 }
 
 /// A column's integers sought among a subquery's are tested a word of records at a time, on the workers: with
-/// IN and NOT IN, among few integers and among many, each must keep what the row-by-row road of the same
-/// test, which an expression takes, keeps.
+/// IN and NOT IN, among few integers and among many, close together and far apart, each must keep what the
+/// row-by-row road of the same test, which an expression takes, keeps.
 TEST_F(SharedGroupingTest, InSubqueriesOfAColumnKeepWhatTheRowByRowRoadKeeps) {
-    for (const std::string subquery : {"(SELECT id FROM customers WHERE region = 'region 7')",
-                                       "(SELECT customer FROM orders WHERE amount < 20)"}) {
+    for (const std::string subquery :
+         {"(SELECT id FROM customers WHERE region = 'region 7')",
+          "(SELECT customer FROM orders WHERE amount < 20)",
+          "(SELECT id * 1000 - 999 FROM customers WHERE region = 'region 7' OR id = 30000)"}) {
         const auto both = [&](const std::string& inValue) {
             const std::string query =
                 "SELECT COUNT(*), SUM(amount), MIN(id), MAX(id) FROM orders WHERE " + inValue;

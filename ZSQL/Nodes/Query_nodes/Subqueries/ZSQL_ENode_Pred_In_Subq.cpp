@@ -122,9 +122,7 @@ smart_ptr<I_RowSet> ENode_Pred_In_Subq::FilterAll(const BitSet& inRecords) {
     // As Filter keeps them; the set is only read, so that several threads may test with it at once.
     const auto test = [integers, isNot = mIsNot](std::span<const std::int64_t, BitSet::kWordBits> inNumbers,
                                                  std::span<std::uint8_t, BitSet::kWordBits> outKept) {
-        for (std::size_t i = 0; i < BitSet::kWordBits; ++i) {
-            outKept[i] = static_cast<std::uint8_t>(integers->Contains(inNumbers[i]) != isNot);
-        }
+        integers->ContainsEach(inNumbers, isNot, outKept);
     };
     auto records = MakeRef<BitSet>(inRecords);
     if (!field->get_Field()->FilterIntegers(*records, test)) {

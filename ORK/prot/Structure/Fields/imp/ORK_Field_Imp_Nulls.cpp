@@ -42,6 +42,10 @@ smart_ptr<I_RowSet> Field_Imp::FindMarkedNulls(I_RowSet* inSelection) {
         return Restrict(nulls, nullptr);
     }
 
+    // Most columns hold no NULL, which their marks tell once surveyed, without a set of them for each search.
+    if (!marks->MayHoldSetBit()) {
+        return nullptr;
+    }
     const smart_ptr<BitSet> nulls = marks->LoadBitSet();
     if (!nulls || nulls->get_IsEmpty()) {
         return nullptr;
