@@ -125,8 +125,9 @@ TEST_F(SharedGroupingTest, ATextOfTheSmallerSideGroupsAsItsRowByRowRoadDoes) {
 }
 
 // A join of more pairs than kItemsToShareOut files its larger side by parts on the workers, writes the pairs'
-// left rows by ranges, and reads a column of its rows in calls of millions, whose sums are folded apart from
-// the batch road. Counts and sums, to the last bit, are those of one thread, and those of the batch road.
+// left rows by ranges, and reads a column of its rows in calls of millions, from every page of the column
+// pinned, whose sums are folded apart from the batch road. Counts, sums and means, to the last bit, are those
+// of one thread, and those of the batch road.
 class SharedJoinTest : public SqlTest {
 protected:
     // A cache that holds the tables, as the reads shared out need.
@@ -144,6 +145,10 @@ protected:
         Execute(
             "INSERT INTO customers SELECT id, CONCAT('region ', MOD(id * 37, 50)) FROM orders WHERE id <= "
             "450000");
+        // Amounts that are NULL leave their rows out of the sums, and orders without a customer find none.
+        Execute(
+            "UPDATE orders SET amount = NULL WHERE MOD(id, 17) = 0;"
+            "UPDATE orders SET customer = NULL WHERE MOD(id, 101) = 0");
     }
 };
 
@@ -156,9 +161,10 @@ TEST_F(SharedJoinTest, SumsAndCountsAreThoseOfOneThreadAndOfTheBatchRoad) {
         SCOPED_TRACE(key);
         const String grouping = *key ? String(" GROUP BY ") + key : String();
         const String shown = *key ? String(key) + ", " : String();
-        const String query = "SELECT " + shown + "COUNT(*), SUM(o.amount)" + from + grouping;
+        const String query = "SELECT " + shown + "COUNT(*), SUM(o.amount), AVG(o.amount)" + from + grouping;
         const Rows shared = Query(query);
-        const Rows byBatch = Query("SELECT " + shown + "COUNT(*), SUM(o.amount + 0)" + from + grouping);
+        const Rows byBatch =
+            Query("SELECT " + shown + "COUNT(*), SUM(o.amount + 0), AVG(o.amount + 0)" + from + grouping);
         Rows alone;
         {
             const StValue noManager(gTaskManager, nullptr);

@@ -161,8 +161,12 @@ void PinPagesOf(LogicalFile_Imp& ioFile, std::span<const RecID> inRecIDs, std::v
                 std::vector<const std::uint8_t*>& outBytes) {
     constexpr std::uint32_t kPerPage = kPageSize / sizeof(T);
     const std::size_t pageCount = (ioFile.get_Length() + kPageSize - 1) / kPageSize;
-    std::vector<bool> isNeeded(pageCount);
-    for (const RecID recID : inRecIDs) {
+    // Records as many as a quarter of the file's slots, spread as those of a join's larger side are, lie on
+    // every page: pinning them all costs less than looking at millions of records to find which, and pins no
+    // more than a read of the whole file would.
+    const bool isEveryPage = inRecIDs.size() >= std::uint64_t{pageCount} * kPerPage / 4;
+    std::vector<bool> isNeeded(pageCount, isEveryPage);
+    for (const RecID recID : isEveryPage ? std::span<const RecID>() : inRecIDs) {
         if (const std::uint32_t page = (recID - 1) / kPerPage; page < pageCount) {
             isNeeded[page] = true;
         }
