@@ -59,6 +59,20 @@ TEST(RowSets, AlgebraAgreesWithAModelAcrossKindsAndSizes) {
     }
 }
 
+// A bit set is listed a part at a time: parts end inside full words and in gaps, and the last one is short.
+TEST(RowSets, AListOfALargeBitSetHoldsItsItems) {
+    std::mt19937 random(3);
+    const auto bits = MakeRef<BitSet>(100'003);
+    for (RecID recID = 1; recID <= bits->get_MaxValue(); ++recID) {
+        if (recID % 20'000 < 5'000 || random() % 3 == 0) {
+            bits->Append(recID);
+        }
+    }
+    const Items items = ItemsOf(*bits);
+    ASSERT_GT(items.size(), 40'000U);
+    EXPECT_EQ(ItemsOf(*toArraySet(bits)), items);
+}
+
 TEST(RowSets, EveryWayOfWalkingSeesTheSameItems) {
     std::mt19937 random(2);
     for (int round = 0; round < 30; ++round) {
