@@ -332,6 +332,9 @@ void ReadNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word> inWo
 /// How many records ahead a read of scattered records asks for the page of a later one.
 inline constexpr std::size_t kReadAhead = 16;
 
+/// The processor's unit of memory.
+inline constexpr std::size_t kLineSize = 64;
+
 /// Reads the numbers of records that follow each other a page at a time.
 template <class T, class Result>
 void ReadNumbersOfRun(PageBatchReader& ioPages, RecID inFirst, bool inSwap, std::span<Result> outNumbers) {
@@ -340,6 +343,11 @@ void ReadNumbersOfRun(PageBatchReader& ioPages, RecID inFirst, bool inSwap, std:
     for (std::size_t done = 0; done < outNumbers.size();) {
         const std::uint8_t* page = ioPages.View(slot / kPerPage) + slot % kPerPage * sizeof(T);
         const std::size_t count = std::min<std::size_t>(kPerPage - slot % kPerPage, outNumbers.size() - done);
+        // A page in the cache lies anywhere in memory, and the processor only learns to fetch its lines
+        // ahead once it has waited for a few of them: asking for all of them first overlaps those waits.
+        for (std::size_t line = 0; line < count * sizeof(T); line += kLineSize) {
+            __builtin_prefetch(page + line);
+        }
         if constexpr (std::is_same_v<T, Result>) {
             if (!inSwap) {
                 std::memcpy(&outNumbers[done], page, count * sizeof(T));
