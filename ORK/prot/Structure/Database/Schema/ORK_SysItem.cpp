@@ -54,6 +54,7 @@ void SysItem::Open() {
 }
 
 void SysItem::ReadAhead(std::vector<RecID> inItems) {
+    mIsReadingAhead = true;
     std::vector<std::uint8_t> nulls(inItems.size());
     try {
         mValue.ReadTexts(inItems, mReadAheadTexts, nulls);
@@ -66,6 +67,12 @@ void SysItem::ReadAhead(std::vector<RecID> inItems) {
 }
 
 void SysItem::EndReadingAhead() {
+    // Every change of the schema ends it, and nearly all of them find it ended: giving the buffers back
+    // again would make and free new empty ones each time.
+    if (!mIsReadingAhead) {
+        return;
+    }
+    mIsReadingAhead = false;
     mReadAheadItems = {};
     mReadAheadTexts = {};
 }

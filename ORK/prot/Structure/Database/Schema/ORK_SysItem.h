@@ -101,6 +101,8 @@ private:
     /// The short texts of the items that Open found, in their order; empty when not reading ahead.
     std::vector<RecID> mReadAheadItems;
     TextBatch mReadAheadTexts;
+    /// From a read-ahead until its buffers are given back, also when its batch could not be read.
+    bool mIsReadingAhead = false;
     /// The list that ChildrenOf last gave, which stays where it is as other parents are added, and its
     /// parent.
     RecID mLastParent = 0;
