@@ -168,6 +168,8 @@ TEST(SqlTextTest, SecretsAreMasked) {
         {"__MAIL __USER 'me' __PASSWORD 'pw'", "__MAIL __USER 'me' __PASSWORD '***'"},
         {"SET PROPERTY EncryptionKey OF DATABASE TO 1234", "SET PROPERTY EncryptionKey OF DATABASE TO '***'"},
         {"SET PROPERTY DateSep OF DATABASE TO '/'", "SET PROPERTY DateSep OF DATABASE TO '/'"},
+        {"set Property encryptionKey of database to 'k'", "set Property encryptionKey of database to '***'"},
+        {"create user b identified by 'pw'", "create user b identified by '***'"},
     };
     for (const auto& [text, masked] : cases) {
         EXPECT_EQ(MaskSecrets(text), masked);

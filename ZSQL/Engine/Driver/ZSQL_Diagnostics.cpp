@@ -93,6 +93,11 @@ String ListUnusedBinds(const BitSet& inUsed, std::uint32_t inBindCount) {
 
 String MaskSecrets(const String& inSqlText) {
     const std::string text = inSqlText.toUtf8();
+    // Only these words lead to a secret, and a text without any of them, as most are, has none to find.
+    if (!ContainsCaseless(text, "identified") && !ContainsCaseless(text, "password") &&
+        !ContainsCaseless(text, "propert")) {
+        return text;
+    }
     const char* copiedUpTo = text.data();
     std::string masked;
     ZLexerWithAllocator lexer;
@@ -172,11 +177,16 @@ void SetErrorVariables(const String& inSqlText, const xException& inError) {
         const std::scoped_lock lock(gLastErrorsMutex);
         gLastErrors[GetClientContext()->mUserID] = inError.Clone();
     }
+    // Named once: every failed statement sets them.
+    static const String kLastException = "@@LastException";
+    static const String kLastErrorNumber = "@@LastErrorNumber";
+    static const String kLastErrorMessage = "@@LastErrorMessage";
+    static const String kLastErrorQuery = "@@LastErrorQuery";
     const auto message = CreateValueString(inError.get_ErrorString());
-    GetGlobalVariableDef("@@LastException")->Assign(*message);
-    GetGlobalVariableDef("@@LastErrorNumber")->Assign(*CreateValueLLong(inError.get_ErrorCode()));
-    GetGlobalVariableDef("@@LastErrorMessage")->Assign(*message);
-    GetGlobalVariableDef("@@LastErrorQuery")->Assign(*CreateValueString(MaskSecrets(inSqlText)));
+    GetGlobalVariableDef(kLastException)->Assign(*message);
+    GetGlobalVariableDef(kLastErrorNumber)->Assign(*CreateValueLLong(inError.get_ErrorCode()));
+    GetGlobalVariableDef(kLastErrorMessage)->Assign(*message);
+    GetGlobalVariableDef(kLastErrorQuery)->Assign(*CreateValueString(MaskSecrets(inSqlText)));
 }
 
 StMessageCollector::StMessageCollector(const QueryResult& inResult) {
