@@ -127,6 +127,20 @@ TEST_F(SharedScanOfTextsTest, PatternsFindWhatOneThreadAndEachRecordFind) {
     ExpectEachFindsWhatOneThreadAndEachRecordFind(conditions);
 }
 
+TEST_F(SharedScanOfTextsTest, ComparisonsWithTextsFindWhatOneThreadAndEachRecordFind) {
+    // Equality with one text and with several, the empty one among them, ranges open and closed, and case.
+    const char* const conditions[] = {
+        "note = '7'",
+        "note IN ('a', 'A', '', '\u00df')",
+        "note = 'no such text'",
+        "note > 'a' AND note < 'b'",
+        "note BETWEEN '7' AND '8'",
+        "note >= '\u00e9'",
+        "note = 'a' AND id > 150000",
+    };
+    ExpectEachFindsWhatOneThreadAndEachRecordFind(conditions);
+}
+
 TEST_F(SharedScanOfTextsTest, TheFieldsSearchesForAPartFindWhatOneThreadFinds) {
     // Searches of a start, an end or a part take the shared scan too, under the collation's rules.
     const smart_ptr<I_Field> field = mDatabase->get_Table(u"t")->get_Field(u"note");

@@ -17,6 +17,9 @@ public:
                                     std::vector<smart_ptr<Range>> inRanges);
 
     bool TestValue(const I_Value& inValue) override;
+    /// The values and bounds are only compared with, by their const operations, and a collator's const
+    /// operations may run on several threads at once.
+    bool get_IsSharable() const override { return true; }
 
     /// In ascending order.
     std::span<const smart_ptr<I_Value>> get_Values() const { return mValues; }
