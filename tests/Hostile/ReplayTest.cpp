@@ -10,8 +10,11 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*inAllocated)(con
                                                          void (*inFreed)(const volatile void*));
 #endif
 
+#include "ORK/publ/Quillfern.h"
+#include "ORK/publ/Storage/ORK_StorageTypes.h"
 #include "ZShared/Managers/DatabaseManager.h"
 #include "tests/Hostile/FuzzTargets.h"
+#include "tests/Hostile/MemoryDisk.h"
 #include "tests/Support/KernelTest.h"
 
 namespace ork::test {
@@ -150,6 +153,40 @@ TEST_F(ReplayTest, AMailIsNotSent) {
 
 TEST_F(ReplayTest, DatabasesThatOnceFailed) {
     Replay("database", OpenHostileDatabase);
+}
+
+/// Each table with its record count and its fields' names and types, a line for each table.
+std::string DescribeTables(I_Database& ioDatabase) {
+    std::string description;
+    for (std::uint32_t position = 1; position <= ioDatabase.get_TableCount(); ++position) {
+        const smart_ptr<I_Table> table = ioDatabase.get_Table(position);
+        description += table->get_Name().toUtf8() + " " + std::to_string(table->get_RecordCount()) + ":";
+        for (std::uint16_t field = 1; field <= table->get_FieldCount(); ++field) {
+            const smart_ptr<I_Field> column = table->get_Field(field);
+            description += " " + column->get_Name().toUtf8() + "/" +
+                           std::to_string(static_cast<int>(column->get_Type()));
+        }
+        description += "\n";
+    }
+    return description;
+}
+
+// The open reads the schema's settings in one batch; in this damaged file some of them cannot be read, and
+// each of the others still gives its own object what it held.
+TEST_F(ReplayTest, SettingsThatCannotBeReadLeaveTheOthersTheirObjects) {
+    std::ifstream file(HOSTILE_INPUTS_FOLDER "/a-setting-that-cannot-be-read", std::ios::binary);
+    const std::string packed(std::istreambuf_iterator<char>(file), {});
+    MemoryDisk disk;
+    const std::string path = std::string(MemoryDisk::kFolder) + "/damaged.zdb";
+    UnpackFile(packed, disk.NewFile(path));
+    const smart_ptr<zsql::I_SqlDatabase> sql = zsql::CreateSqlDatabase(EStorageType::kDisk);
+    const smart_ptr<I_Database> database = sql->get_Database();
+    database->put_Location(CreateDiskLocation(path).get());
+    database->Open();
+    EXPECT_EQ(DescribeTables(*database),
+              "t 512: n/8 d/16\n"
+              "drawn 512: r/13 die/10 wide/10 d/16 tm/17 dt/18\n");
+    database->Close();
 }
 
 // A file that ends inside a block, with blank blocks and blocks that end in zeros, comes back whole; a packed

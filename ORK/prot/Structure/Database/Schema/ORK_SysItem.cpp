@@ -15,6 +15,8 @@ namespace ork {
 namespace {
 
 constexpr std::size_t kFirstChildren = 4;
+/// A damaged file may fail every text, each of which the halving would read several times.
+constexpr int kMostFailedReads = 16;
 
 }  // namespace
 
@@ -38,7 +40,7 @@ void SysItem::Create() {
 void SysItem::Open() {
     EndReadingAhead();
     OpenStorage();
-    std::vector<RecID> items = AllRecords();
+    const std::vector<RecID> items = AllRecords();
     const std::vector<std::int64_t> parents = ReadColumn(mParentPtr, items);
     const std::vector<std::int64_t> descriptions = ReadColumn(mItemDescrPtr, items);
     ForgetLastReached();
@@ -50,20 +52,62 @@ void SysItem::Open() {
         mOpened.push_back({static_cast<RecID>(parents[i]), static_cast<RecID>(descriptions[i]), items[i]});
     }
     std::ranges::sort(mOpened);
-    ReadAhead(std::move(items));
+    ReadAhead(items);
 }
 
-void SysItem::ReadAhead(std::vector<RecID> inItems) {
+void SysItem::ReadAhead(std::span<const RecID> inItems) {
     mIsReadingAhead = true;
-    std::vector<std::uint8_t> nulls(inItems.size());
-    try {
-        mValue.ReadTexts(inItems, mReadAheadTexts, nulls);
-    } catch (const xException&) {
-        // A text that cannot be read fails where it is read alone, as it would without the batch.
-        mReadAheadTexts.Clear();
-        return;
+    mReadAhead.Read(mValue, inItems);
+    // An empty short text sends its item to the long column, as the longer settings lie there.
+    std::vector<RecID> longItems;
+    for (std::size_t i = 0; i < mReadAhead.items.size(); ++i) {
+        if (mReadAhead.texts[i].empty()) {
+            longItems.push_back(mReadAhead.items[i]);
+        }
     }
-    mReadAheadItems = std::move(inItems);
+    mReadAheadLong.Read(mTextValue, longItems);
+}
+
+void SysItem::ReadTextsAhead::Read(I_FieldEx& inField, std::span<const RecID> inItems) {
+    items.clear();
+    texts.Clear();
+    std::vector<std::uint8_t> nulls(inItems.size());
+    TextBatch part;
+    std::vector<std::span<const RecID>> pending = {inItems};
+    for (int failed = 0; !pending.empty() && failed < kMostFailedReads;) {
+        const std::span<const RecID> run = pending.back();
+        pending.pop_back();
+        // What reads as one batch, as nearly always, goes straight into place.
+        const bool isWhole = run.size() == inItems.size();
+        try {
+            inField.ReadTexts(run, isWhole ? texts : part, std::span(nulls).first(run.size()));
+        } catch (const xException&) {
+            // A text that cannot be read fails where it is read alone, as it would without the batch; halving
+            // what failed finds the texts that fail, and the others stay read ahead.
+            if (isWhole) {
+                texts.Clear();
+            }
+            ++failed;
+            if (run.size() > 1) {
+                pending.push_back(run.subspan(run.size() / 2));
+                pending.push_back(run.first(run.size() / 2));
+            }
+            continue;
+        }
+        items.insert(items.end(), run.begin(), run.end());
+        for (std::size_t i = 0; !isWhole && i < run.size(); ++i) {
+            texts.Append(part[i]);
+        }
+    }
+}
+
+bool SysItem::ReadTextsAhead::Find(RecID inItem, std::u16string_view& outText) const {
+    const auto found = std::ranges::lower_bound(items, inItem);
+    if (found == items.end() || *found != inItem) {
+        return false;
+    }
+    outText = texts[static_cast<std::size_t>(found - items.begin())];
+    return true;
 }
 
 void SysItem::EndReadingAhead() {
@@ -73,8 +117,8 @@ void SysItem::EndReadingAhead() {
         return;
     }
     mIsReadingAhead = false;
-    mReadAheadItems = {};
-    mReadAheadTexts = {};
+    mReadAhead = {};
+    mReadAheadLong = {};
 }
 
 RecID SysItem::AddItem(RecID inParent, ESchemaItem inKind) {
@@ -260,14 +304,15 @@ std::vector<RecID> SysItem::FindAllItems(ESchemaItem inKind) const {
 }
 
 String SysItem::ReadItem(RecID inItem) const {
-    const auto found = std::ranges::lower_bound(mReadAheadItems, inItem);
-    if (found != mReadAheadItems.end() && *found == inItem) {
-        const std::u16string_view text =
-            mReadAheadTexts[static_cast<std::size_t>(found - mReadAheadItems.begin())];
-        return text.empty() ? ReadText(mTextValue, inItem) : String(text);
+    std::u16string_view text;
+    if (mReadAhead.Find(inItem, text)) {
+        if (!text.empty()) {
+            return String(text);
+        }
+        return mReadAheadLong.Find(inItem, text) ? String(text) : ReadText(mTextValue, inItem);
     }
-    const String text = ReadText(mValue, inItem);
-    return text.isEmpty() ? ReadText(mTextValue, inItem) : text;
+    const String shortText = ReadText(mValue, inItem);
+    return shortText.isEmpty() ? ReadText(mTextValue, inItem) : shortText;
 }
 
 String SysItem::ReadText(I_FieldEx& inField, RecID inItem) {

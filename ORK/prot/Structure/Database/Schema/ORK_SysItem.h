@@ -64,7 +64,17 @@ private:
     };
     using Children = std::vector<Node>;
 
-    void ReadAhead(std::vector<RecID> inItems);
+    /// Texts of one column read at once, of items in ascending order.
+    struct ReadTextsAhead {
+        /// Leaves out the texts that cannot be read.
+        void Read(I_FieldEx& inField, std::span<const RecID> inItems);
+        bool Find(RecID inItem, std::u16string_view& outText) const;
+
+        std::vector<RecID> items;
+        TextBatch texts;
+    };
+
+    void ReadAhead(std::span<const RecID> inItems);
     static String ReadText(I_FieldEx& inField, RecID inItem);
 
     /// Adds the record that stands in the buffer as an item of this place in the tree.
@@ -98,9 +108,10 @@ private:
     /// mOpened.
     std::unordered_map<RecID, Children> mTree;
     std::uint64_t mRemovals = 0;
-    /// The short texts of the items that Open found, in their order; empty when not reading ahead.
-    std::vector<RecID> mReadAheadItems;
-    TextBatch mReadAheadTexts;
+    /// The short texts of the items that Open found, in their order, and the long texts of those whose short
+    /// text is empty; both empty when not reading ahead.
+    ReadTextsAhead mReadAhead;
+    ReadTextsAhead mReadAheadLong;
     /// From a read-ahead until its buffers are given back, also when its batch could not be read.
     bool mIsReadingAhead = false;
     /// The list that ChildrenOf last gave, which stays where it is as other parents are added, and its
