@@ -93,17 +93,20 @@ ValueSorter::ValueSorter(Index_Imp& ioIndex, std::uint64_t inMemoryLimit)
 }
 
 void ValueSorter::Init(std::uint32_t inCount) {
+    // The room is filled whole, by the records or up to the limit, so its fresh memory is had at once, with
+    // the help of other threads, rather than at each first write.
     if (mIntegers.partCount == 0) {
-        mPairs.reserve(std::min<std::uint64_t>(inCount, mMemoryLimit / (2 * sizeof(KeyedItem)) + 1));
+        ReserveLargeToFill(mPairs,
+                           std::min<std::uint64_t>(inCount, mMemoryLimit / (2 * sizeof(KeyedItem)) + 1));
         return;
     }
     const std::size_t perKey = mIntegers.partCount * sizeof(std::uint64_t) + 1 + sizeof(RecID);
     const std::size_t count = std::min<std::uint64_t>(inCount, mMemoryLimit / (2 * perKey) + 1);
     for (auto& ordinals : mIntegers.ordinals) {
-        ordinals.reserve(count);
+        ReserveLargeToFill(ordinals, count);
     }
-    mIntegers.nullParts.reserve(count);
-    mIntegers.recIDs.reserve(count);
+    ReserveLargeToFill(mIntegers.nullParts, count);
+    ReserveLargeToFill(mIntegers.recIDs, count);
 }
 
 std::size_t ValueSorter::get_MemorySize() const {
