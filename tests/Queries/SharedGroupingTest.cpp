@@ -74,7 +74,7 @@ TEST_F(SharedGroupingTest, FoldsOfManyRowsGiveWhatOneThreadGives) {
         "SELECT customer, SUM(amount) FROM orders GROUP BY customer",
     });
     Execute("UPDATE orders SET amount = NULL WHERE MOD(id, 101) = 0");
-    ExpectAsOneThread({kSoleGroups});
+    ExpectAsOneThread({kSoleGroups, "SELECT status, SUM(amount), MIN(customer) FROM orders GROUP BY status"});
 }
 
 /// A column's integers sought among a subquery's are tested a word of records at a time, on the workers: with

@@ -152,6 +152,41 @@ bool FoldParts(const GroupedRows& inRows, ENode& ioExpression, State& ioState, A
     }
 }
 
+/// The same for few groups, whose states stay in the nearest cache, each part's values added with the groups
+/// of the rows that they follow (many groups' states, visited at random, are left to the batches, which ask
+/// for them ahead). The parts leave NULLs out, which a column mostly has none of: where fewer values came than
+/// rows, the states go back to inStart, and false tells that nothing is folded.
+template <class T, class State, class Add>
+bool FoldGroupedParts(const GroupedRows& inRows, ENode& ioExpression, const State& inStart,
+                      GroupStates<State>& ioStates, Add& inAdd) {
+    ENode_Field* node = AsFieldNode(ioExpression);
+    const BitSet* records = inRows.rows.get_Bits();
+    const std::span<const std::uint32_t> groups = inRows.groups.ranks;
+    if (!node || !records || !node->ReadsColumn() || node->get_Field()->get_JoinColumnIndex() != 0 ||
+        records->get_Count() != groups.size() || !AreFewGroupStates<State>(ioStates.size())) {
+        return false;
+    }
+    std::size_t row = 0;
+    const auto take = [&](std::span<const T> inValues) {
+        const std::uint32_t* const partGroups = groups.data() + row;
+        for (std::size_t i = 0; i < inValues.size(); ++i) {
+            inAdd(ioStates[partGroups[i]], inValues[i]);
+        }
+        row += inValues.size();
+    };
+    bool isRead = false;
+    if constexpr (std::is_same_v<T, double>) {
+        isRead = node->get_Field()->ReadDoubleParts(*records, take);
+    } else {
+        isRead = node->get_Field()->ReadIntegerParts(*records, take);
+    }
+    if (isRead && row != groups.size()) {
+        std::ranges::fill(ioStates, inStart);
+        return false;
+    }
+    return isRead;
+}
+
 /// Gives each group a State, and calls inAdd(state, value) for the values that are not NULL, in row order.
 template <class T, class State, class Add>
 GroupStates<State> FoldValues(const GroupedRows& inRows, ENode& ioExpression, State inStart, Add inAdd) {
@@ -159,6 +194,9 @@ GroupStates<State> FoldValues(const GroupedRows& inRows, ENode& ioExpression, St
     if constexpr (!std::is_same_v<T, std::u16string_view>) {
         if (inRows.groups.ranks.empty() && states.size() == 1 &&
             FoldParts<T>(inRows, ioExpression, states[0], inAdd)) {
+            return states;
+        }
+        if (!inRows.groups.ranks.empty() && FoldGroupedParts<T>(inRows, ioExpression, inStart, states, inAdd)) {
             return states;
         }
         if (ReadsAllAtOnce(inRows, ioExpression)) {

@@ -38,13 +38,21 @@ public:
 
     /// The same records, by place from 0.
     std::span<const RecID> get_List() const {
-        mRecords = toArraySet(get_Records());
+        if (get_Records()->AsBitSet()) {
+            mBits = mRecords;
+        }
+        mRecords = toArraySet(mRecords);
         return mRecords->AsArraySet()->get_Items();
     }
+
+    /// The records as a set of bits, where they were one before they were listed; else null.
+    const BitSet* get_Bits() const { return mBits ? mBits->AsBitSet() : get_Records()->AsBitSet(); }
 
 private:
     smart_ptr<I_TableEx> mTable;
     mutable smart_ptr<I_RowSet> mRecords;
+    /// What get_List listed, kept for the reads that take a set of bits.
+    mutable smart_ptr<I_RowSet> mBits;
     bool mIsWholeTable = false;
 };
 
