@@ -106,8 +106,6 @@ private:
 
     void Recover(bool inNeedSwap);
     void Commit(bool inKeepsJournal);
-    /// Syncs the files of all inVolumes, and throws the first failure once every sync has ended.
-    static void SyncVolumes(std::span<VolumeOnFile* const> inVolumes);
     bool CanBeJournaled() const;
     std::unique_ptr<RollbackJournal> MakeJournal(bool inNeedSwap) const;
     /// Makes the journal. Its file is made at the first change, so that a session that changes nothing

@@ -1,7 +1,6 @@
 // How a database's storage commits, and recovers from a crash.
 
 #include <algorithm>
-#include <exception>
 #include <iterator>
 
 #include "ORK/prot/LowLevel/Cache/ORK_StorageLock.h"
@@ -11,7 +10,6 @@
 #include "ORK/publ/Kernel/ORK_Logs.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Objects/Scope.h"
-#include "ZShared/Threads/AheadJob.h"
 
 namespace ork {
 
@@ -60,7 +58,9 @@ void DbStorage::Commit(bool inKeepsJournal) {
 
     // No page of this database is dirty now, so no other thread has reason to touch its files, and
     // the slow part can run without the storage lock.
-    SyncVolumes(volumes);
+    for (VolumeOnFile* volume : volumes) {
+        volume->get_File().Sync();
+    }
     if (mJournal && (inKeepsJournal || mJournal->get_HasChanges())) {
         mJournal->Reset();
     }
@@ -68,37 +68,6 @@ void DbStorage::Commit(bool inKeepsJournal) {
 
     for (VolumeOnFile* volume : volumes) {
         volume->TruncateFreeTail();
-    }
-}
-
-void DbStorage::SyncVolumes(std::span<VolumeOnFile* const> inVolumes) {
-    if (inVolumes.empty()) {
-        return;
-    }
-    // Each file waits on the disk by itself, and the disk takes several at once: the others are synced on
-    // the kernel's threads while this one syncs the first.
-    std::vector<AheadJob> others(inVolumes.size() - 1);
-    for (std::size_t i = 1; i < inVolumes.size(); ++i) {
-        others[i - 1].Start([&file = inVolumes[i]->get_File()] { file.Sync(); });
-    }
-    // Every sync ends before the commit goes on or fails. A file keeps its own failure for its next sync, so
-    // only the first is thrown here.
-    std::exception_ptr failure;
-    const auto syncing = [&](const auto& inSync) {
-        try {
-            inSync();
-        } catch (const std::exception&) {
-            if (!failure) {
-                failure = std::current_exception();
-            }
-        }
-    };
-    syncing([&] { inVolumes.front()->get_File().Sync(); });
-    for (AheadJob& job : others) {
-        syncing([&] { job.Finish(); });
-    }
-    if (failure) {
-        std::rethrow_exception(failure);
     }
 }
 
