@@ -193,7 +193,8 @@ TEST(PagePoolTest, NoTwoLivePagesShareTheirBytes) {
     const StartedKernel kernel;
     Dice dice;
     std::vector<PageHeader*> pages;
-    // Enough pages, and room for more, that slabs are cleared ahead.
+    // Enough pages, and room for more, that slabs are cleared ahead and the first slab is mapped ahead while
+    // its pages are written.
     for (const std::size_t wanted : {9000, 100, 2000, 0}) {
         while (pages.size() < wanted) {
             PageHeader* page = pages.emplace_back(&AllocatePage(10000));

@@ -2,7 +2,9 @@
 
 #include <sanitizer/asan_interface.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -68,6 +70,10 @@ private:
     /// In the pool's list of slabs that have room.
     Slab* previous = nullptr;
     Slab* next = nullptr;
+
+    /// A slab mapped a page at a time, and the pages below which its bytes are mapped or being mapped ahead.
+    bool mIsMappedLazily = false;
+    std::uint16_t mFaultedAheadTo = 0;
 };
 
 static_assert(sizeof(Slab) <= kHugePageSize);
@@ -80,9 +86,12 @@ public:
         std::unique_lock lock(mMutex);
         if (!mWithRoom) {
             Link(TakeSlab(lock));
-            PrepareAhead(inRoomAhead);
+            PrepareAhead(inRoomAhead, mSlabCount < kSlabsBeforeClearingAhead ? 0 : kMaxReadySlabs);
         }
         PageHeader& page = mWithRoom->Take();
+        if (mWithRoom->mIsMappedLazily) {
+            FaultInAhead(*mWithRoom, static_cast<std::size_t>(&page - mWithRoom->mHeaders), inRoomAhead);
+        }
         if (mWithRoom->get_IsFull()) {
             Unlink(*mWithRoom);
         }
@@ -108,6 +117,9 @@ private:
     static constexpr std::size_t kSlabsBeforeClearingAhead = 2;
     static constexpr std::size_t kMaxReadySlabs = 4;
     static constexpr std::size_t kMaxClearingThreads = 3;
+    /// Pages of a slab mapped a page at a time that its caller touches itself, which is all that opening a
+    /// database and a short statement need; past them, the next ones are mapped ahead this many at a time.
+    static constexpr std::size_t kLazyStretch = 64;
 
     /// A slab cleared ahead if one is ready, else a new one, which the calling thread clears with the lock
     /// open.
@@ -128,11 +140,9 @@ private:
 
     /// The system clears fresh memory at its first touch, and on some machines slowly; clearing the next
     /// slabs on the kernel's threads lets a caller that reads a large file go on meanwhile. Only as many are
-    /// cleared as the caller still has room for, beyond the slab that it has just begun.
-    void PrepareAhead(std::size_t inRoomAhead) {
-        const std::size_t wanted = mSlabCount < kSlabsBeforeClearingAhead || !gpThreadPool
-                                       ? 0
-                                       : std::min(kMaxReadySlabs, inRoomAhead / Slab::kPageCount);
+    /// cleared as the caller still has room for, beyond the slab that it has just begun, and at most inMost.
+    void PrepareAhead(std::size_t inRoomAhead, std::size_t inMost) {
+        const std::size_t wanted = gpThreadPool ? std::min(inMost, inRoomAhead / Slab::kPageCount) : 0;
         while (mReadyCount + mClearingCount < wanted && mClearingCount < kMaxClearingThreads) {
             try {
                 gpThreadPool->Push([this] { PrepareSlab(); });
@@ -144,10 +154,45 @@ private:
         }
     }
 
+    /// A caller that goes on taking the pages of a slab mapped a page at a time is filling the cache: the
+    /// system maps the next pages ahead, on the kernel's threads, a bounded stretch beyond the one just taken,
+    /// so that the caller does not wait for each page at its first write.
+    void FaultInAhead(Slab& ioSlab, std::size_t inNumber, std::size_t inRoomAhead) {
+        if (inNumber < kLazyStretch || inRoomAhead < kLazyStretch || !gpThreadPool ||
+            ioSlab.mFaultedAheadTo >= Slab::kPageCount || inNumber + kLazyStretch <= ioSlab.mFaultedAheadTo) {
+            return;
+        }
+        const std::size_t from = std::max<std::size_t>(ioSlab.mFaultedAheadTo, inNumber + 1);
+        const std::size_t to = std::min<std::size_t>(Slab::kPageCount, from + 2 * kLazyStretch);
+        ioSlab.mFaultedAheadTo = static_cast<std::uint16_t>(to);
+        if (from >= to) {
+            return;
+        }
+        // Mapping leaves the bytes as they are, so the caller may write pages of the stretch meanwhile, and
+        // memory given back before the job runs is at worst mapped for whatever holds it then.
+        std::uint8_t* const bytes = ioSlab.mBytes[from];
+        const std::size_t size = (to - from) * kPageSize;
+        try {
+            gpThreadPool->Push([bytes, size] { PopulateMemory(bytes, size); });
+        } catch (const std::exception&) {
+            // The caller's first writes map the pages, as they would anyway.
+            return;
+        }
+        // With the last stretch under way, the slab that comes next is cleared too, if the caller has room
+        // for all of it beyond this one.
+        const std::size_t left = Slab::kPageCount - 1 - inNumber;
+        if (to == Slab::kPageCount && inRoomAhead > left) {
+            PrepareAhead(inRoomAhead - left, 1);
+        }
+    }
+
     void PrepareSlab() noexcept {
         Slab* slab = nullptr;
         try {
             slab = &MakeSlab(false);
+            // Where the system had no huge page to give, it maps the rest of the slab here, not at the caller's
+            // first writes.
+            PopulateMemory(slab, kHugePageSize);
         } catch (const std::bad_alloc&) {
             // The caller meets the shortage when it makes the slab itself.
         }
@@ -166,7 +211,9 @@ private:
         // that grows past one slab is being filled.
         void* const block =
             inIsFirst ? AllocateHugeAlignedPages(kHugePageSize) : AllocateHugePages(kHugePageSize);
-        return *new (block) Slab;
+        Slab& slab = *new (block) Slab;
+        slab.mIsMappedLazily = inIsFirst;
+        return slab;
     }
 
     void DestroySlab(Slab& ioSlab) {
