@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstring>
 #include <optional>
+#include <system_error>
 #include <utility>
 
 #include "ORK/prot/LowLevel/Cache/ORK_Cache.h"
@@ -554,9 +555,29 @@ void File_Aspect_Cached::AdviseReadingAfter(std::uint64_t inOffset) {
     }
     const std::uint64_t end = std::min(get_Length(), inOffset + kAdviceDistance);
     if (end > mAdvisedEnd) {
-        mStore->AdviseReading(mAdvisedEnd, end - mAdvisedEnd);
+        if (!AdviseAside(mAdvisedEnd, end - mAdvisedEnd)) {
+            mStore->AdviseReading(mAdvisedEnd, end - mAdvisedEnd);
+        }
         mAdvisedEnd = end;
     }
+}
+
+bool File_Aspect_Cached::AdviseAside(std::uint64_t inOffset, std::uint64_t inSize) {
+    // The system looks up every advised page in its own cache before the call returns, even where all of
+    // them are there already; a scan whose pages are read ahead on threads has a thread give the advice too.
+    if (!MayReadAhead()) {
+        return false;
+    }
+    AsideRead advice;
+    if (!mStore->PlanReadAside(inOffset, inSize, advice)) {
+        return false;
+    }
+    try {
+        gpThreadPool->Push([advice = std::move(advice)] { advice.Advise(); });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
 }
 
 void File_Aspect_Cached::ReadStoredPages(std::span<std::uint8_t> outBytes, std::uint64_t inOffset) {

@@ -237,6 +237,8 @@ private:
     void ReadStoredInto(std::span<PageHeader* const> inPages, std::uint64_t inOffset);
     void DecodeStoredPages(std::span<std::uint8_t> ioBytes, std::uint64_t inOffset);
     void AdviseReadingAfter(std::uint64_t inOffset);
+    /// Gives the advice on a kernel thread where the file is read ahead on them; false where it is not.
+    bool AdviseAside(std::uint64_t inOffset, std::uint64_t inSize);
     void Decode(PageBytes ioBytes, std::uint64_t inOffset) const;
     void Encode(PageBytes ioBytes, std::uint64_t inOffset) const;
 

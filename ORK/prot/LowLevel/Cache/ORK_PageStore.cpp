@@ -13,4 +13,10 @@ void AsideRead::Run(std::span<std::uint8_t> outBytes) const {
     }
 }
 
+void AsideRead::Advise() const noexcept {
+    for (const Extent& extent : extents) {
+        file->AdviseReading(extent.position, extent.size);
+    }
+}
+
 }  // namespace ork

@@ -20,6 +20,8 @@ struct AsideRead {
 
     /// Fills outBytes, which is as long as the run, on any thread; throws xOSFileError.
     void Run(std::span<std::uint8_t> outBytes) const;
+    /// Hints to the system that the run will be read soon, on any thread.
+    void Advise() const noexcept;
 
     smart_ptr<I_File> file;
     std::vector<Extent> extents;
