@@ -24,6 +24,7 @@ public:
     /// Once it has failed it goes on failing until the file is closed: the system may have dropped the
     /// data, and would report success the next time.
     void Sync() override;
+    bool get_HasUnsynced() const override { return mHasUnsyncedData || mHasUnsyncedName || mSyncFailure; }
     void StartSync(std::uint64_t inPosition, std::uint64_t inCount) noexcept override;
 
     void AdviseReading(std::uint64_t inPosition, std::uint64_t inCount) noexcept override;

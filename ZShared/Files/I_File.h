@@ -63,6 +63,9 @@ public:
     /// Returns once the contents, the length and the name of a new file would survive a power cut.
     /// Flush() is cheap and promises none of that. Costs nothing when the file has not changed.
     virtual void Sync() = 0;
+    /// Whether Sync has anything to wait for: written data or a new name not yet synced, or a failure
+    /// to report again.
+    virtual bool get_HasUnsynced() const { return false; }
 
     /// Tells the system that the bytes will be read soon, so that it can start fetching them. Only a hint.
     virtual void AdviseReading(std::uint64_t /*inPosition*/, std::uint64_t /*inCount*/) noexcept {}

@@ -106,6 +106,9 @@ private:
 
     void Recover(bool inNeedSwap);
     void Commit(bool inKeepsJournal);
+    /// Syncs the files of all inVolumes. When two or more have something to sync, all but one of those are
+    /// synced on the kernel's threads, and the first failure is thrown once every sync has ended.
+    static void SyncVolumes(std::span<VolumeOnFile* const> inVolumes);
     bool CanBeJournaled() const;
     std::unique_ptr<RollbackJournal> MakeJournal(bool inNeedSwap) const;
     /// Makes the journal. Its file is made at the first change, so that a session that changes nothing

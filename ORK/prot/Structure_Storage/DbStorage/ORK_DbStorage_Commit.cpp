@@ -1,6 +1,7 @@
 // How a database's storage commits, and recovers from a crash.
 
 #include <algorithm>
+#include <exception>
 #include <iterator>
 
 #include "ORK/prot/LowLevel/Cache/ORK_StorageLock.h"
@@ -10,6 +11,7 @@
 #include "ORK/publ/Kernel/ORK_Logs.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Objects/Scope.h"
+#include "ZShared/Threads/AheadJob.h"
 
 namespace ork {
 
@@ -58,9 +60,7 @@ void DbStorage::Commit(bool inKeepsJournal) {
 
     // No page of this database is dirty now, so no other thread has reason to touch its files, and
     // the slow part can run without the storage lock.
-    for (VolumeOnFile* volume : volumes) {
-        volume->get_File().Sync();
-    }
+    SyncVolumes(volumes);
     if (mJournal && (inKeepsJournal || mJournal->get_HasChanges())) {
         mJournal->Reset();
     }
@@ -68,6 +68,54 @@ void DbStorage::Commit(bool inKeepsJournal) {
 
     for (VolumeOnFile* volume : volumes) {
         volume->TruncateFreeTail();
+    }
+}
+
+void DbStorage::SyncVolumes(std::span<VolumeOnFile* const> inVolumes) {
+    std::vector<I_File*> written;
+    for (VolumeOnFile* volume : inVolumes) {
+        if (volume->get_File().get_HasUnsynced()) {
+            written.push_back(&volume->get_File());
+        }
+    }
+    // Waking a thread costs more than a sync with nothing to wait for, and most commits write one volume
+    // or none: those sync here, one after the other.
+    if (written.size() < 2) {
+        for (VolumeOnFile* volume : inVolumes) {
+            volume->get_File().Sync();
+        }
+        return;
+    }
+    // Each written file waits on the disk by itself, and the disk takes several at once: all but the first
+    // are synced on the kernel's threads while this one syncs the first and those with nothing to sync.
+    std::vector<AheadJob> others(written.size() - 1);
+    for (std::size_t i = 1; i < written.size(); ++i) {
+        others[i - 1].Start([file = written[i]] { file->Sync(); });
+    }
+    // Every sync ends before the commit goes on or fails. A file keeps its own failure for its next sync, so
+    // only the first is thrown here.
+    std::exception_ptr failure;
+    const auto syncing = [&](const auto& inSync) {
+        try {
+            inSync();
+        } catch (const std::exception&) {
+            if (!failure) {
+                failure = std::current_exception();
+            }
+        }
+    };
+    syncing([&] { written.front()->Sync(); });
+    for (VolumeOnFile* volume : inVolumes) {
+        I_File& file = volume->get_File();
+        if (std::ranges::find(written, &file) == written.end()) {
+            syncing([&] { file.Sync(); });
+        }
+    }
+    for (AheadJob& job : others) {
+        syncing([&] { job.Finish(); });
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
     }
 }
 
