@@ -1,8 +1,11 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <new>
 #include <type_traits>
 #include <vector>
 
@@ -17,6 +20,15 @@ namespace ork {
 /// of many megabytes gets its memory from the kernel's threads as well as the caller's. The system clears
 /// fresh memory at its first touch, on some machines slowly, and several threads clear it sooner than one.
 void PrepareLargeBlock(void* inBlock, std::size_t inSize);
+
+/// What a vector of LargeAllocator is given for each new item that is to be left unset. It converts to an
+/// item only so that the vector's insertion compiles, for the middle of a list, where it is never used.
+struct UnsetItem {
+    template <class Item>
+    operator Item() const noexcept {
+        return Item{};
+    }
+};
 
 /// Gives a block of half a huge page or more whole huge pages of its own, so that filling it takes a fault or
 /// two instead of one for every small page, and none at all when the pool of the process kept such pages from
@@ -43,6 +55,11 @@ public:
                       : std::allocator<Item>().deallocate(inItems, inCount);
     }
 
+    /// A trivial item made from UnsetItem keeps whatever the memory holds.
+    template <class Other>
+    requires std::is_trivially_default_constructible_v<Other>
+    void construct(Other* inItem, UnsetItem) noexcept { ::new (static_cast<void*>(inItem)) Other; }
+
     template <class Other>
     bool operator==(const LargeAllocator<Other>&) const noexcept {
         return true;
@@ -58,6 +75,39 @@ private:
 /// A vector whose memory, once large, comes from huge pages that queries hand on to each other.
 template <class Item>
 using LargeVector = std::vector<Item, LargeAllocator<Item>>;
+
+/// inCount UnsetItems in a row, for a vector's insertion of a range.
+class UnsetItems {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = UnsetItem;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const UnsetItem*;
+    using reference = UnsetItem;
+
+    explicit UnsetItems(std::size_t inPlace) noexcept : mPlace(inPlace) {}
+    UnsetItem operator*() const noexcept { return {}; }
+    UnsetItems& operator++() noexcept { return ++mPlace, *this; }
+    UnsetItems& operator--() noexcept { return --mPlace, *this; }
+    UnsetItems& operator+=(difference_type inBy) noexcept { return mPlace += inBy, *this; }
+    friend difference_type operator-(UnsetItems inEnd, UnsetItems inFirst) noexcept {
+        return static_cast<difference_type>(inEnd.mPlace - inFirst.mPlace);
+    }
+    friend bool operator==(UnsetItems, UnsetItems) noexcept = default;
+
+private:
+    std::size_t mPlace;
+};
+
+/// Grows the vector to inCount items, the new ones left unset, for a list whose every item is written before
+/// it is read: resize() would first clear them all.
+template <class Item>
+requires std::is_trivially_default_constructible_v<Item>
+void ResizeUnset(LargeVector<Item>& ioItems, std::size_t inCount) {
+    if (inCount > ioItems.size()) {
+        ioItems.insert(ioItems.end(), UnsetItems(0), UnsetItems(inCount - ioItems.size()));
+    }
+}
 
 /// Makes room in an empty vector for inCount items, most of which will come.
 template <class Item, class Allocator>
@@ -80,7 +130,7 @@ requires std::is_trivially_copyable_v<Item>
 [[gnu::noinline]] void MoveToLargerBlock(LargeVector<Item>& ioItems, std::size_t inRoom) {
     LargeVector<Item> grown;
     grown.reserve(inRoom);
-    grown.resize(ioItems.size());
+    ResizeUnset(grown, ioItems.size());
     if (!ioItems.empty()) {
         std::memcpy(grown.data(), ioItems.data(), ioItems.size() * sizeof(Item));
     }
@@ -104,6 +154,15 @@ LargeVector<Item> MakeLargeVector(std::size_t inCount) {
     LargeVector<Item> items;
     ReserveLargeToFill(items, inCount);
     items.resize(inCount);
+    return items;
+}
+
+/// inCount items left unset, for a list whose every item is written before it is read.
+template <class Item>
+LargeVector<Item> MakeUnsetLargeVector(std::size_t inCount) {
+    LargeVector<Item> items;
+    ReserveLargeToFill(items, inCount);
+    ResizeUnset(items, inCount);
     return items;
 }
 

@@ -23,20 +23,9 @@ void ArraySet::put_Items(std::span<const RecID> inItems) {
 
 ArraySet::ArraySet(const I_RowSet& inItems) : mIsSorted(inItems.get_IsSorted()) {
     if (const BitSet* bits = inItems.AsBitSet()) {
-        // The list grows a part at a time, so that the memory of each part is cleared while the processor's
-        // cache holds it, right before its items are written, rather than all of it in a pass of its own.
-        constexpr std::size_t kPartSize = std::size_t{1} << 14;
-        const std::size_t count = bits->get_Count();
-        ReserveLargeToFill(mItems, count);
-        for (RecID after = 0; mItems.size() < count; after = mItems.back()) {
-            const std::size_t start = mItems.size();
-            mItems.resize(std::min(count, start + kPartSize));
-            const std::size_t read = bits->ReadItems(after, std::span(mItems).subspan(start));
-            if (start + read < mItems.size()) {
-                mItems.resize(start + read);
-                break;
-            }
-        }
+        // Every item is written by the listing, so the list is not cleared first.
+        mItems = MakeUnsetLargeVector<RecID>(bits->get_Count());
+        mItems.resize(bits->ReadItems(0, mItems));
     } else {
         mItems = inItems.AsArraySet()->mItems;
     }

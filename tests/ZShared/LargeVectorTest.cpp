@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <mutex>
 #include <numeric>
+#include <ranges>
 #include <vector>
 
 #include "ZShared/Containers/LargeVector.h"
@@ -49,6 +50,30 @@ TEST(LargeBlocks, PreparingABlockDoesNotWaitForAPoolThatIsBusy) {
         isReleased = true;
     }
     released.notify_all();
+}
+
+TEST(LargeBlocks, GrowingUnsetKeepsTheItemsBeforeAndResizeStillClears) {
+    // Grown within its room, past it in the heap, and into huge pages; then grown the usual way.
+    LargeVector<std::uint32_t> items{7, 8, 9};
+    for (const std::size_t count : {std::size_t{3}, std::size_t{4}, std::size_t{1000}, 3 * kMiB}) {
+        ResizeUnset(items, count);
+        ASSERT_EQ(items.size(), count);
+        EXPECT_EQ((std::vector<std::uint32_t>(items.begin(), items.begin() + 3)),
+                  (std::vector<std::uint32_t>{7, 8, 9}));
+        std::fill(items.begin() + 3, items.end(), 5u);
+    }
+    ResizeUnset(items, 10);
+    EXPECT_EQ(items.size(), 3 * kMiB) << "never shrinks";
+    items.resize(3 * kMiB + 100);
+    EXPECT_EQ(items.back(), 0u);
+    EXPECT_EQ(items[3 * kMiB - 1], 5u);
+    // Appends that move the list to larger blocks, which no longer clears the room first, keep every item.
+    LargeVector<std::uint32_t> pushed;
+    for (std::uint32_t item = 0; item < 400'000; ++item) {
+        PushLarge(pushed, item);
+    }
+    EXPECT_TRUE(std::ranges::equal(pushed, std::views::iota(0u, 400'000u)));
+    EXPECT_EQ(MakeUnsetLargeVector<std::uint64_t>(2'000'000).size(), 2'000'000u);
 }
 
 }  // namespace

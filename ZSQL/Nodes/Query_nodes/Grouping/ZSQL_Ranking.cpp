@@ -101,12 +101,12 @@ Ranking RankCloseKeys(Keys inKeys, std::uint64_t inLeast, std::uint64_t inGreate
         return static_cast<std::uint32_t>(inKeys[inPlace] == 0 ? 0 : inKeys[inPlace] - inLeast + 1);
     };
     return RankBySlots(inKeys.size(), slotOf, inGreatest - inLeast + 2,
-                       MakeLargeVector<std::uint32_t>(inKeys.size()));
+                       MakeUnsetLargeVector<std::uint32_t>(inKeys.size()));
 }
 
 Ranking RankByHashing(Keys inKeys) {
     Ranking ranking;
-    ranking.ranks = MakeLargeVector<std::uint32_t>(inKeys.size());
+    ranking.ranks = MakeUnsetLargeVector<std::uint32_t>(inKeys.size());
     DistinctValues seen;
     std::vector<KeyedItem> different;
     for (std::size_t place = 0; place < inKeys.size(); ++place) {
@@ -323,7 +323,7 @@ std::optional<Ranking> RankShownRecords(const SourceRows& inRows, ENode& ioKey, 
     }
     Ranking ranking;
     ranking.count = standInRanks.count;
-    ranking.ranks = MakeLargeVector<std::uint32_t>(rows.size());
+    ranking.ranks = MakeUnsetLargeVector<std::uint32_t>(rows.size());
     const std::size_t ranges = CountRangesToShareOut(rows.size(), kRowsToGiveRanksShared);
     ShareOutRanges(rows.size(), ranges, [&](std::size_t, std::size_t inFirst, std::size_t inEnd) {
         for (std::size_t place = inFirst; place < inEnd; ++place) {

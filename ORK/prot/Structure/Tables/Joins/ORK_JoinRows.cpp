@@ -55,7 +55,7 @@ void JoinRows::AddTablesFrom(const JoinRows& inSource, std::span<const std::uint
     // Rows that are their own RecIDs need not be looked up, which in a large table would be at random.
     const bool areRecIDs = inSource.AreRowsRecIDs();
     for (const Column& column : inSource.mColumns) {
-        auto recIDs = MakeLargeVector<RecID>(inRows.size());
+        auto recIDs = MakeUnsetLargeVector<RecID>(inRows.size());
         if (areRecIDs) {
             std::ranges::copy(inRows, recIDs.begin());
         } else {

@@ -309,7 +309,7 @@ JoinStep::Pairs JoinStep::PairRuns(const LeftRows& inLeftRows, bool inKeepsLeft,
         // write their own places. The runs are short, and written in place they cost less than the vector's
         // general insertion would for each.
         Pairs pairs(0, true);
-        pairs.left = MakeLargeVector<std::uint32_t>(inCount);
+        pairs.left = MakeUnsetLargeVector<std::uint32_t>(inCount);
         // The ranges are of left rows, as many as the pairs would make.
         ShareOutRanges(std::ranges::size(inLeftRows), CountRangesToShareOut(inCount),
                        [&](std::size_t, std::size_t inFirst, std::size_t inEnd) {

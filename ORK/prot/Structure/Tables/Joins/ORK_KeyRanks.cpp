@@ -233,13 +233,10 @@ KeyRanks RankNumbers(const KeyColumn& inLeft, const KeyColumn& inRight, ENumbers
                     }
                 });
     const OrdinalRanker rankOf(fewerKeys, std::uint64_t{inLeft.recIDs.size()} + inRight.recIDs.size());
-    // Each number is made its ordinal and ranked in one loop. The list grows a batch at a time, so that its
-    // memory is cleared while the processor's cache holds it, rather than all of it in a pass of its own.
-    Ranks moreRanks;
-    ReserveLargeToFill(moreRanks, more.recIDs.size());
+    // Each number is made its ordinal and ranked in one loop, which writes every row's rank.
+    Ranks moreRanks = MakeUnsetLargeVector<std::uint32_t>(more.recIDs.size());
     ReadNumbers(more, inCommon,
                 [&](std::size_t inFirst, auto inNumbers, auto inAbsent, const auto& inToOrdinal) {
-                    moreRanks.resize(inFirst + inNumbers.size());
                     rankOf.RankBatch(inNumbers, inAbsent, inToOrdinal, moreRanks.data() + inFirst);
                 });
     Ranks fewerRanks = ToRanks(fewerKeys, rankOf);

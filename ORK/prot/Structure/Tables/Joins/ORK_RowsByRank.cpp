@@ -33,7 +33,7 @@ std::vector<std::uint32_t> CountPartRows(std::span<const std::uint32_t> inRanks,
 
 RowsByRank::RowsByRank(std::span<const std::uint32_t> inRanks, std::uint32_t inHighest,
                        std::size_t inRowsToFileInParts)
-    : mStarts(std::size_t{inHighest} + 2), mRows(MakeLargeVector<std::uint32_t>(inRanks.size())) {
+    : mStarts(std::size_t{inHighest} + 2), mRows(MakeUnsetLargeVector<std::uint32_t>(inRanks.size())) {
     inRanks.size() >= inRowsToFileInParts ? FileInParts(inRanks) : FileOneByOne(inRanks);
 }
 
