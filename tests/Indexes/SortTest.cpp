@@ -425,7 +425,8 @@ TEST_F(SortTest, AMapSetOfManyRecordsSortsAndNumbersItsRunsAsOnOneThread) {
         const auto loaderOf = [](const std::vector<std::uint64_t>& inKeys) {
             return [&inKeys](std::span<const RecID> inRecords) {
                 auto keys = MakeLargeVector<std::uint64_t>(inRecords.size());
-                std::ranges::transform(inRecords, keys.begin(), [&](RecID inRecID) { return inKeys[inRecID]; });
+                std::ranges::transform(inRecords, keys.begin(),
+                                       [&](RecID inRecID) { return inKeys[inRecID]; });
                 return keys;
             };
         };

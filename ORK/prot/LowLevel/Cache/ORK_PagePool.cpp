@@ -155,8 +155,8 @@ private:
     }
 
     /// A caller that goes on taking the pages of a slab mapped a page at a time is filling the cache: the
-    /// system maps the next pages ahead, on the kernel's threads, a bounded stretch beyond the one just taken,
-    /// so that the caller does not wait for each page at its first write.
+    /// system maps the next pages ahead, on the kernel's threads, a bounded stretch beyond the one just
+    /// taken, so that the caller does not wait for each page at its first write.
     void FaultInAhead(Slab& ioSlab, std::size_t inNumber, std::size_t inRoomAhead) {
         if (inNumber < kLazyStretch || inRoomAhead < kLazyStretch || !gpThreadPool ||
             ioSlab.mFaultedAheadTo >= Slab::kPageCount || inNumber + kLazyStretch <= ioSlab.mFaultedAheadTo) {
@@ -190,8 +190,8 @@ private:
         Slab* slab = nullptr;
         try {
             slab = &MakeSlab(false);
-            // Where the system had no huge page to give, it maps the rest of the slab here, not at the caller's
-            // first writes.
+            // Where the system had no huge page to give, it maps the rest of the slab here, not at the
+            // caller's first writes.
             PopulateMemory(slab, kHugePageSize);
         } catch (const std::bad_alloc&) {
             // The caller meets the shortage when it makes the slab itself.

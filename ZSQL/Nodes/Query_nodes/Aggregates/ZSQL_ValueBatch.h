@@ -154,8 +154,8 @@ bool FoldParts(const GroupedRows& inRows, ENode& ioExpression, State& ioState, A
 
 /// The same for few groups, whose states stay in the nearest cache, each part's values added with the groups
 /// of the rows that they follow (many groups' states, visited at random, are left to the batches, which ask
-/// for them ahead). The parts leave NULLs out, which a column mostly has none of: where fewer values came than
-/// rows, the states go back to inStart, and false tells that nothing is folded.
+/// for them ahead). The parts leave NULLs out, which a column mostly has none of: where fewer values came
+/// than rows, the states go back to inStart, and false tells that nothing is folded.
 template <class T, class State, class Add>
 bool FoldGroupedParts(const GroupedRows& inRows, ENode& ioExpression, const State& inStart,
                       GroupStates<State>& ioStates, Add& inAdd) {
@@ -196,7 +196,8 @@ GroupStates<State> FoldValues(const GroupedRows& inRows, ENode& ioExpression, St
             FoldParts<T>(inRows, ioExpression, states[0], inAdd)) {
             return states;
         }
-        if (!inRows.groups.ranks.empty() && FoldGroupedParts<T>(inRows, ioExpression, inStart, states, inAdd)) {
+        if (!inRows.groups.ranks.empty() &&
+            FoldGroupedParts<T>(inRows, ioExpression, inStart, states, inAdd)) {
             return states;
         }
         if (ReadsAllAtOnce(inRows, ioExpression)) {
