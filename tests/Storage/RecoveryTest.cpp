@@ -391,6 +391,46 @@ TEST_P(RecoveryTest, NoSyncIsTrustedAfterOneHasFailed) {
     }
 }
 
+TEST_P(RecoveryTest, AFailedSyncOfAnyOfTheVolumesThatACommitSyncsSideBySideFailsIt) {
+    // A commit that changed several volumes syncs them at once, one on the calling thread and the others on
+    // the kernel's threads. Whichever fails, the commit must say so and keep the journal in use: otherwise a
+    // power cut would keep the other volumes' changes without that one's.
+    ForgetfulDisk disk;
+    for (const char* volume : {"db.zdb", "db.dat", "db.blb", "db.ind"}) {
+        std::uint32_t call = 1;
+        for (bool hasFailed = true; hasFailed && !HasFailure(); ++call) {
+            for (const ELoss loss : kAllLosses) {
+                SCOPED_TRACE(::testing::Message()
+                             << volume << ", sync " << call << ", loss " << static_cast<int>(loss));
+                StartOver();
+                for (std::uint32_t identity = 1; identity <= kFileCount; ++identity) {
+                    WriteText(*OpenFile(FileOf(identity)), 0, mInProgress[identity] = "new");
+                }
+                mStorage->get_Header().put_SchemaVersion(2);
+                mInProgress[0] = "2";
+                disk.FailOnceIn(volume, call, {EDiskCall::kSync});
+                hasFailed = false;
+                try {
+                    mStorage->Flush();
+                } catch (const xException& error) {
+                    EXPECT_EQ(error.get_ErrorCode(), ERR_OS_FILE);
+                    hasFailed = true;
+                }
+                EXPECT_EQ(hasFailed, disk.get_HasFailed());
+                if (hasFailed) {
+                    EXPECT_ERROR(ERR_OS_FILE, mStorage->Flush());
+                } else {
+                    mCommitted = mInProgress;
+                }
+                PowerOff(disk, loss, call);
+                ExpectOneCommitWhole();
+            }
+        }
+        // Each volume of the layout takes part in the commit.
+        EXPECT_EQ(call > 2, std::filesystem::exists(mFolder.PathOf(volume)));
+    }
+}
+
 TEST_P(RecoveryTest, BlocksThatALongJournalKeepsThroughACommitAreNeverWrittenBack) {
     // The second commit journals every page of the first, more than a commit cuts away.
     const std::string::size_type size = 2 * RollbackJournal::kMaxCutLength;

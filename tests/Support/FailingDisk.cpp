@@ -1,5 +1,7 @@
 #include "tests/Support/FailingDisk.h"
 
+#include <filesystem>
+
 #include "ZShared/Errors/Exception.h"
 
 namespace ork::test {
@@ -94,11 +96,16 @@ FailingDisk::~FailingDisk() {
 }
 
 void FailingDisk::FailOnce(std::size_t inNumber, const DiskCalls& inKinds, ErrorCode inCode) {
-    SetPlan({inNumber, inKinds, inCode, false});
+    SetPlan({inNumber, inKinds, inCode, false, {}});
+}
+
+void FailingDisk::FailOnceIn(const std::string& inFileName, std::size_t inNumber, const DiskCalls& inKinds,
+                             ErrorCode inCode) {
+    SetPlan({inNumber, inKinds, inCode, false, inFileName});
 }
 
 void FailingDisk::FailFrom(std::size_t inNumber, const DiskCalls& inKinds, ErrorCode inCode) {
-    SetPlan({inNumber, inKinds, inCode, true});
+    SetPlan({inNumber, inKinds, inCode, true, {}});
 }
 
 void FailingDisk::SetPlan(Plan inPlan) {
@@ -179,7 +186,8 @@ void FailingDisk::DisconnectFiles() {
 std::unique_lock<std::mutex> FailingDisk::BeginCall(EDiskCall inCall, const std::string& inPath) {
     std::unique_lock lock(mMutex);
     ++mCallCounts[inCall];
-    if (!mPlan || !mPlan->kinds.contains(inCall)) {
+    if (!mPlan || !mPlan->kinds.contains(inCall) ||
+        (!mPlan->fileName.empty() && std::filesystem::path(inPath).filename() != mPlan->fileName)) {
         return lock;
     }
     if (mPlan->callsLeft > 1) {

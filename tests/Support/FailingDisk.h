@@ -4,6 +4,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string>
 #include <string_view>
 
 #include "ZShared/Errors/ErrorCodes.h"
@@ -41,6 +42,10 @@ public:
 
     /// The inNumber-th call from now of one of those kinds fails, counting from 1, and changes nothing.
     void FailOnce(std::size_t inNumber, const DiskCalls& inKinds = kAllCalls, ErrorCode inCode = ERR_OS_FILE);
+
+    /// The same, counting only the calls on the file of that name (its path without the folder).
+    void FailOnceIn(const std::string& inFileName, std::size_t inNumber, const DiskCalls& inKinds = kAllCalls,
+                    ErrorCode inCode = ERR_OS_FILE);
 
     /// The same, and every later call of those kinds fails too.
     void FailFrom(std::size_t inNumber, const DiskCalls& inKinds = kAllCalls, ErrorCode inCode = ERR_OS_FILE);
@@ -99,6 +104,8 @@ private:
         DiskCalls kinds;
         ErrorCode code;
         bool isLasting;
+        /// Empty for any file.
+        std::string fileName;
     };
 
     void SetPlan(Plan inPlan);
