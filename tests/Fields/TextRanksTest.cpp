@@ -238,6 +238,14 @@ TEST_F(TextRanksTest, TextsNumberedByARankingOfTheColumnStandUntilItChanges) {
     std::vector<RecID> fewTexts;
     std::ranges::copy_if(some, std::back_inserter(fewTexts),
                          [&](RecID inRow) { return rankOfRecord[inRow] % 3 == 1; });
+    // Records that ascend with gaps, as those of a join's smaller side that have a partner do, are numbered
+    // too; a ranking that meets a record between them goes back to the pages.
+    std::vector<RecID> ascending;
+    std::ranges::copy_if(all, std::back_inserter(ascending),
+                         [](RecID inRecord) { return inRecord % 7 != 3; });
+    for (const std::string when : {"gaps, pages", "gaps, numbers"}) {
+        expectRanks(ascending, when);
+    }
     for (const std::string when : {"pages", "numbers"}) {
         expectRanks(all, when);
         expectRanks(some, when);

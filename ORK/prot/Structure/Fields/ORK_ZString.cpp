@@ -357,7 +357,7 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
                               LargeVector<std::uint32_t>& outRanks, std::uint32_t& outCount) {
     FldStorage& storage = get_Storage();
     VarCharFile* const varChars = &inFile;
-    bool areConsecutive = true;
+    bool areAscending = true;
     auto numbers = MakeLargeVector<std::uint32_t>(inRecIDs.size());
     std::vector<DistinctValues> seen;
     std::vector<std::uint8_t> hasNull;
@@ -380,9 +380,13 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
         outWindow.first = inFirst;
         outWindow.recIDs = inRecIDs.subspan(inFirst, std::min(kRowsPerWindow, inRecIDs.size() - inFirst));
         outWindow.isConsecutive = IsRunOfRecords(outWindow.recIDs);
-        // All the rows must be one run, not only each window, for each record to be met once.
-        areConsecutive = areConsecutive && outWindow.isConsecutive &&
-                         (inFirst == 0 || outWindow.recIDs.front() == inRecIDs[inFirst - 1] + 1);
+        // All the rows must ascend, not only each window's, for each record to be met once. The records of
+        // a join's smaller side that have a partner mostly ascend with gaps.
+        areAscending = areAscending &&
+                       (outWindow.isConsecutive ||
+                        std::ranges::adjacent_find(outWindow.recIDs, std::greater_equal<>()) ==
+                            outWindow.recIDs.end()) &&
+                       (inFirst == 0 || outWindow.recIDs.front() > inRecIDs[inFirst - 1]);
         // RecID 0 wraps round, so that it is not the least.
         RecID least = outWindow.recIDs.front() - 1;
         RecID greatest = outWindow.recIDs.back();
@@ -492,10 +496,10 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
     };
     openingCollator.Finish();
     const DistinctValues::Ranks ranks = all.RankBySortKeys(appendSortKey);
-    // Records that follow each other are each met once, so that each range writes numbers of its own. The
-    // numbers, a byte a record, take at most an eighth of the cache, so that those of several columns stay
-    // within a share of the memory that the host gave the cache.
-    const bool numbersTexts = ioNumbers && areConsecutive && all.get_Count() < kNoTextNumber &&
+    // Records that ascend are each met once, so that each range writes numbers of its own. The numbers, a
+    // byte a record, take at most an eighth of the cache, so that those of several columns stay within a
+    // share of the memory that the host gave the cache.
+    const bool numbersTexts = ioNumbers && areAscending && all.get_Count() < kNoTextNumber &&
                               inFile.FitsCacheTwice(std::uint64_t{4} * inFile.get_RecordCount());
     std::vector<std::vector<std::uint8_t>> textOfNumber;
     if (numbersTexts) {

@@ -57,8 +57,8 @@ private:
     std::uint32_t WriteText(RecID inRecID, const I_Value& inValue);
 
     struct TextNumbers;
-    /// RankTexts from the texts in the pages of inFile. Where ioNumbers is given and the rows' records follow
-    /// each other, numbers each record's text in it.
+    /// RankTexts from the texts in the pages of inFile. Where ioNumbers is given and the rows' records
+    /// ascend, numbers each record's text in it; the records between them are left without a number.
     bool RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator* inCollator, VarCharFile& inFile,
                          TextNumbers* ioNumbers, LargeVector<std::uint32_t>& outRanks,
                          std::uint32_t& outCount);
