@@ -237,6 +237,56 @@ constexpr std::size_t kRowsPerShownRecord = 2;
 /// a pass that only moves items.
 constexpr std::size_t kRowsToGiveRanksShared = std::size_t{1} << 18;
 
+/// The place of no row.
+constexpr std::uint32_t kNone = UINT32_MAX;
+
+/// Puts in ioStandIn, which holds kNone for each record, the place of the first row that shows it, and
+/// answers whether a row shows none, RecID 0 or one past ioStandIn.
+bool FindStandIns(std::span<const RecID> inShown, std::vector<std::uint32_t>& ioStandIn) {
+    const auto showsNone = [&](RecID inRecord) { return inRecord == 0 || inRecord >= ioStandIn.size(); };
+    // Each row writes its place over that of the row after it, so that the first one's stays.
+    const auto findFrom = [&](std::size_t inFirst, std::size_t inEnd) {
+        bool metNone = false;
+        for (std::size_t place = inEnd; place-- > inFirst;) {
+            if (!showsNone(inShown[place])) {
+                ioStandIn[inShown[place]] = static_cast<std::uint32_t>(place);
+            } else {
+                metNone = true;
+            }
+        }
+        return metNone;
+    };
+    // Rows that show their records in order, as those of a join's smaller side do in the order of its key
+    // where its records were added in that order, are found by ranges on the workers: each range leaves the
+    // rows that go on with the record of the range before it to that range, so that each writes places of
+    // its own. A range whose rows are out of order sends them all to the calling thread, which writes every
+    // shown record's place again.
+    if (const std::size_t ranges = CountRangesToShareOut(inShown.size()); ranges > 1) {
+        std::vector<std::uint8_t> isInOrder(ranges);
+        std::vector<std::uint8_t> rangeShowsNone(ranges);
+        ShareOutRanges(inShown.size(), ranges,
+                       [&](std::size_t inRange, std::size_t inFirst, std::size_t inEnd) {
+                           bool inOrder = true;
+                           for (std::size_t place = inFirst + 1; place < inEnd; ++place) {
+                               inOrder &= inShown[place - 1] <= inShown[place];
+                           }
+                           std::size_t first = inFirst;
+                           if (inFirst != 0) {
+                               inOrder &= inShown[inFirst - 1] <= inShown[inFirst];
+                               while (first < inEnd && inShown[first] == inShown[inFirst - 1]) {
+                                   ++first;
+                               }
+                           }
+                           isInOrder[inRange] = inOrder ? 1 : 0;
+                           rangeShowsNone[inRange] = inOrder && findFrom(first, inEnd) ? 1 : 0;
+                       });
+        if (std::ranges::find(isInOrder, 0) == isInOrder.end()) {
+            return std::ranges::find(rangeShowsNone, 1) != rangeShowsNone.end();
+        }
+    }
+    return findFrom(0, inShown.size());
+}
+
 /// The records of the source that the rows of a shown column show, 0 where a row shows none: where the
 /// column holds them side by side already, as all rows of a join in their order do, its own list; else a
 /// list made in outKept.
@@ -295,16 +345,8 @@ std::optional<Ranking> RankShownRecords(const SourceRows& inRows, ENode& ioKey, 
     LargeVector<RecID> kept;
     const std::span<const RecID> shown = ListShownRecords(*column, rows, kept);
     // The first row of each record stands for it, in the order of the records, which reads them fastest.
-    constexpr std::uint32_t kNone = UINT32_MAX;
     std::vector<std::uint32_t> standIn(std::size_t{source->get_PhysicalRecordCount()} + 1, kNone);
-    bool showsNone = false;
-    for (std::size_t place = shown.size(); place-- > 0;) {
-        if (shown[place] != 0 && shown[place] < standIn.size()) {
-            standIn[shown[place]] = static_cast<std::uint32_t>(place);
-        } else {
-            showsNone = true;
-        }
-    }
+    const bool showsNone = FindStandIns(shown, standIn);
     std::vector<RecID> standInRows;
     std::vector<RecID> standInRecords;
     for (RecID record = 0; record < standIn.size(); ++record) {
