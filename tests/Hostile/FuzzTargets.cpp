@@ -1,8 +1,11 @@
 #include "tests/Hostile/FuzzTargets.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
+#include <random>
 #include <sstream>
+#include <vector>
 
 #include "ORK/prot/Nodes/Expressions/Variables/ORK_ENode_ParameterDef.h"
 #include "ORK/prot/Structure/Tables/Derived/Columns/ORK_ValueField.h"
@@ -460,6 +463,17 @@ void AppendNumber(std::string& ioPacked, std::uint32_t inNumber) {
     }
 }
 
+/// The packed form of a file of that length with those blocks, each a number and its bytes, in order.
+template <class Blocks>
+void AppendBlocks(std::string& ioPacked, std::uint64_t inLength, const Blocks& inBlocks) {
+    AppendNumber(ioPacked, static_cast<std::uint32_t>(inLength));
+    for (const auto& [number, bytes] : inBlocks) {
+        AppendNumber(ioPacked, number);
+        AppendNumber(ioPacked, static_cast<std::uint32_t>(bytes.size()));
+        ioPacked += bytes;
+    }
+}
+
 /// Reads a number at ioPosition and moves past it, or answers false where the bytes end.
 bool ReadNumber(std::string_view inPacked, std::size_t& ioPosition, std::uint32_t& outNumber) {
     if (inPacked.size() - ioPosition < 4) {
@@ -532,12 +546,7 @@ SparseFile SparseFile::Read(std::string_view inPackedFile) {
 
 std::string SparseFile::Pack() const {
     std::string packed;
-    AppendNumber(packed, static_cast<std::uint32_t>(length));
-    for (const auto& [number, bytes] : blocks) {
-        AppendNumber(packed, number);
-        AppendNumber(packed, static_cast<std::uint32_t>(bytes.size()));
-        packed += bytes;
-    }
+    AppendBlocks(packed, length, blocks);
     return packed;
 }
 
@@ -565,6 +574,97 @@ void UnpackFile(std::string_view inPackedFile, std::string& outFile) {
                     std::min<std::size_t>(SparseFile::kBlockSize, packed.length - start), '\0');
         bytes->copy(outFile.data() + start, bytes->size());
     }
+}
+
+namespace {
+
+constexpr std::size_t kWoundWidth = 8;
+constexpr unsigned kMostWounds = 4;
+
+struct PackedBlock {
+    std::uint32_t number = 0;
+    std::string_view bytes;
+};
+
+/// What a mutation works in, kept for the next one: the blocks as views into the packed file or into the few
+/// blocks changed, in the order of their numbers, and the file packed again.
+struct WoundScratch {
+    std::uint64_t length = 0;
+    std::vector<PackedBlock> blocks;
+    std::array<std::string, kMostWounds> wounded;
+    std::string packed;
+
+    /// As SparseFile::Read: a block stored again replaces the one before, and one of zeros only is none.
+    void Read(std::string_view inPackedFile) {
+        PackedBlocks packedBlocks(inPackedFile);
+        length = packedBlocks.length;
+        blocks.clear();
+        for (std::uint32_t number = 0;
+             const std::optional<std::string_view> bytes = packedBlocks.Next(number);) {
+            blocks.push_back({number, TrimZeros(*bytes)});
+        }
+        const auto isOutOfOrder = [](const PackedBlock& inFirst, const PackedBlock& inNext) {
+            return inFirst.number >= inNext.number;
+        };
+        // What the fuzzer packed is in order; only a file cut or made otherwise needs the sort.
+        if (std::ranges::adjacent_find(blocks, isOutOfOrder) != blocks.end()) {
+            std::ranges::stable_sort(blocks, {}, &PackedBlock::number);
+        }
+        auto kept = blocks.begin();
+        for (auto block = blocks.begin(); block != blocks.end(); ++block) {
+            const auto next = std::next(block);
+            if ((next == blocks.end() || next->number != block->number) && !block->bytes.empty()) {
+                *kept++ = *block;
+            }
+        }
+        blocks.erase(kept, blocks.end());
+    }
+
+    void Wound(unsigned inWound, std::minstd_rand& ioRandom, MutateBytes inMutate) {
+        const std::uint64_t blockCount = (length + SparseFile::kBlockSize - 1) / SparseFile::kBlockSize;
+        const bool isNew = blocks.empty();
+        const std::size_t picked = isNew ? 0 : ioRandom() % blocks.size();
+        const std::uint32_t number =
+            isNew ? static_cast<std::uint32_t>(ioRandom() % blockCount) : blocks[picked].number;
+        const std::size_t start = std::size_t{number} * SparseFile::kBlockSize;
+        std::string& block = wounded[inWound];
+        block.assign(isNew ? std::string_view() : blocks[picked].bytes);
+        const std::size_t used = block.size();
+        block.resize(std::min<std::size_t>(SparseFile::kBlockSize, length - start), '\0');
+        const std::size_t width = std::min(kWoundWidth, block.size());
+        const std::size_t window = std::min<std::size_t>(ioRandom() % (used + 1), block.size() - width);
+        inMutate(&block[window], width, width);
+        const std::string_view bytes = TrimZeros(block);
+        if (isNew) {
+            if (!bytes.empty()) {
+                blocks.push_back({number, bytes});
+            }
+        } else if (bytes.empty()) {
+            blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(picked));
+        } else {
+            blocks[picked].bytes = bytes;
+        }
+    }
+
+    std::string_view Pack() {
+        packed.clear();
+        AppendBlocks(packed, length, blocks);
+        return packed;
+    }
+};
+
+}  // namespace
+
+std::size_t WoundPackedFile(char* ioData, std::size_t inSize, std::size_t inMaxSize, unsigned inSeed,
+                            MutateBytes inMutate) {
+    thread_local WoundScratch tScratch;
+    std::minstd_rand random(inSeed);
+    tScratch.Read({ioData, inSize});
+    tScratch.length = std::max<std::uint64_t>(tScratch.length, SparseFile::kBlockSize);
+    for (unsigned wound = 0, wounds = 1 + random() % kMostWounds; wound < wounds; ++wound) {
+        tScratch.Wound(wound, random, inMutate);
+    }
+    return tScratch.Pack().copy(ioData, inMaxSize);
 }
 
 std::string UnpackFile(std::string_view inPackedFile) {

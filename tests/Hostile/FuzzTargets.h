@@ -67,6 +67,18 @@ struct SparseFile {
     void PutBlock(std::uint32_t inNumber, std::string_view inBytes);
 };
 
+/// Changes bytes the way libFuzzer's LLVMFuzzerMutate does: in place, at most inMaxSize of them, answering
+/// how many there now are.
+using MutateBytes = std::size_t (*)(char* ioData, std::size_t inSize, std::size_t inMaxSize);
+
+/// Changes a few bytes of the packed file in ioData near bytes in use, where they lie (inserting one would
+/// only shift every page), and packs it again into ioData, cut at inMaxSize; answers its new size. Each block
+/// that holds anything is as likely as another, so that a short header is hit as often as a full page. The
+/// file is read as SparseFile::Read reads it, but without a copy of each block, in memory kept from one call
+/// to the next: the database fuzzer calls it before each input.
+std::size_t WoundPackedFile(char* ioData, std::size_t inSize, std::size_t inMaxSize, unsigned inSeed,
+                            MutateBytes inMutate);
+
 std::string PackFile(std::string_view inFile);
 std::string UnpackFile(std::string_view inPackedFile);
 /// Unpacks into the bytes given, whose memory it reuses.

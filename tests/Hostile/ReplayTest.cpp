@@ -2,6 +2,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #if defined(__SANITIZE_ADDRESS__)
 // The address sanitizer's runtime calls these on each allocation and release, as it does the fuzzer's.
@@ -216,6 +217,73 @@ TEST(PackedFileTest, UnpacksWhatWasPackedAndCutsWhatIsDamaged) {
     const std::string again = packed + packed.substr(4, 4) + std::string("\x02\0\0\0", 4) + "ab";
     EXPECT_EQ(UnpackFile(again), UnpackFile(SparseFile::Read(again).Pack()));
     EXPECT_EQ(UnpackFile(again).substr(0, 8), std::string("ab\0\0\0\0\0\0", 8));
+}
+
+/// The database fuzzer's wounds as they were made on the sparse form, a copy of every block in a map.
+std::string WoundSparseFile(std::string_view inPacked, std::size_t inMaxSize, unsigned inSeed,
+                            MutateBytes inMutate) {
+    constexpr std::size_t kWidth = 8;
+    std::minstd_rand random(inSeed);
+    SparseFile file = SparseFile::Read(inPacked);
+    file.length = std::max<std::uint64_t>(file.length, SparseFile::kBlockSize);
+    for (unsigned wounds = 1 + random() % 4; wounds > 0; --wounds) {
+        auto picked = file.blocks.begin();
+        std::uint32_t number = 0;
+        if (file.blocks.empty()) {
+            number = static_cast<std::uint32_t>(
+                random() % ((file.length + SparseFile::kBlockSize - 1) / SparseFile::kBlockSize));
+        } else {
+            std::advance(picked, random() % file.blocks.size());
+            number = picked->first;
+        }
+        const std::size_t start = std::size_t{number} * SparseFile::kBlockSize;
+        std::string block = file.blocks.empty() ? std::string() : picked->second;
+        const std::size_t used = block.size();
+        block.resize(std::min<std::size_t>(SparseFile::kBlockSize, file.length - start), '\0');
+        const std::size_t width = std::min(kWidth, block.size());
+        const std::size_t window = std::min<std::size_t>(random() % (used + 1), block.size() - width);
+        inMutate(&block[window], width, width);
+        file.PutBlock(number, block);
+    }
+    return file.Pack().substr(0, inMaxSize);
+}
+
+unsigned gMutations = 0;
+
+/// Writes every third window with zeros, so that blocks go as well as come.
+std::size_t MutateForTest(char* ioData, std::size_t inSize, std::size_t) {
+    ++gMutations;
+    for (std::size_t i = 0; i < inSize; ++i) {
+        ioData[i] = gMutations % 3 == 0 ? '\0' : static_cast<char>(gMutations * 7 + i);
+    }
+    return inSize;
+}
+
+// Chains of wounds, each on what the one before left, from packed files whole, cut, empty and with a block
+// stored twice, with room for the file or less: the same bytes as the sparse form gives for the same seed.
+TEST(PackedFileTest, WoundsAsTheSparseFormDoes) {
+    std::string file(40 * SparseFile::kBlockSize + 100, '\0');
+    std::minstd_rand random(17);
+    for (int mark = 0; mark < 60; ++mark) {
+        file[random() % file.size()] = static_cast<char>(1 + random() % 255);
+    }
+    const std::string packed = PackFile(file);
+    const std::string twice = packed + packed.substr(4, 4) + std::string("\x02\0\0\0", 4) + "ab";
+    for (const std::string& first : {packed, packed.substr(0, packed.size() / 2), std::string(), twice}) {
+        for (const std::size_t room : {packed.size() + 600, packed.size() / 3}) {
+            std::string expected = first;
+            std::string wounded = first;
+            for (unsigned seed = 1; seed < 200; ++seed) {
+                const unsigned mutations = gMutations;
+                expected = WoundSparseFile(expected, room, seed, MutateForTest);
+                gMutations = mutations;
+                const std::size_t size = wounded.size();
+                wounded.resize(std::max(size, room));
+                wounded.resize(WoundPackedFile(wounded.data(), size, room, seed, MutateForTest));
+                ASSERT_EQ(wounded, expected) << seed;
+            }
+        }
+    }
 }
 
 TEST_F(ReplayTest, DumpsThatOnceFailed) {
