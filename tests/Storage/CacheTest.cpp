@@ -466,6 +466,108 @@ TEST_F(CacheTest, AFailedReadAheadReachesTheScanAndPlacesNothing) {
     EXPECT_EQ(mCache->get_LockedPageCount(), 0U);
 }
 
+/// Pins the pages of ioFile from inFirst to inEnd but those inSkipped says, at once, and checks their bytes.
+void PinAtOnceAgainstAModel(LogicalFile_Imp& ioFile, const std::string& inModel, std::uint32_t inFirst,
+                            std::uint32_t inEnd, const std::function<bool(std::uint32_t)>& inSkipped) {
+    std::vector<std::uint64_t> offsets;
+    for (std::uint32_t page = inFirst; page < inEnd; ++page) {
+        if (!inSkipped(page)) {
+            // Anywhere in the page.
+            offsets.push_back(page * std::uint64_t{kPageSize} + page % 7);
+        }
+    }
+    std::vector<PageRef> pins(offsets.size());
+    ioFile.PinPages(offsets, pins);
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+        const std::uint64_t start = StartOfPage(offsets[i]);
+        ASSERT_EQ(pins[i].get_Offset(), start);
+        const std::size_t used = std::min<std::size_t>(kPageSize, inModel.size() - start);
+        ASSERT_TRUE(std::string_view(reinterpret_cast<const char*>(pins[i].get_Bytes()), used) ==
+                    std::string_view(inModel).substr(start, used))
+            << start / kPageSize;
+    }
+}
+
+TEST_F(CacheTest, PagesPinnedAtOnceAgreeWithAStringWhereverTheyAreRead) {
+    // A file that the cache holds whole, and one that it cannot, whose pages are then read in place of
+    // those that the pinning read before.
+    struct Case {
+        std::uint32_t cachePages;
+        Layout layout;
+    };
+    constexpr std::uint32_t kFilePages = 1500;
+    for (const Case& test : {Case{4096, {}}, Case{4096, {.isEncrypted = true}}, Case{1024, {}}}) {
+        SCOPED_TRACE(testing::Message() << test.cachePages << " " << test.layout);
+        ThreadWatchingDisk disk;
+        mCache = MakeRef<Cache>(test.cachePages * std::uint64_t{kPageSize});
+        CreateStorage(test.layout);
+        Dice dice(test.cachePages);
+        // Not a whole number of pages, so that the last one ends in zeros.
+        std::string model = dice.Bytes(kFilePages * std::size_t{kPageSize} - 100);
+        {
+            // Written in turns with another file, so that the file lies in many pieces.
+            const auto file = OpenFile(MakeFile(7));
+            const auto other = OpenFile(MakeFile(8));
+            for (std::uint64_t offset = 0; offset < model.size(); offset += 8 * kPageSize) {
+                WriteText(*file, offset, std::string_view(model).substr(offset, 8 * kPageSize));
+                WriteText(*other, offset / 8, "other");
+            }
+        }
+        ReopenStorage();
+        const auto file = OpenFile(MakeFile(7));
+        for (int round = 0; round < 12; ++round) {
+            // Some pages are in memory already, some of them changed.
+            for (int read = 0; read < 20; ++read) {
+                const std::uint64_t offset = dice.Below(model.size() - 7);
+                if (dice.Below(3) == 0) {
+                    WriteText(*file, offset, "changed");
+                    model.replace(offset, 7, "changed");
+                } else {
+                    EXPECT_EQ(file->Read_uchar(offset), static_cast<std::uint8_t>(model[offset]));
+                }
+            }
+            const std::uint32_t first = dice.Below(kFilePages / 2);
+            const std::uint32_t end = std::min(kFilePages, first + 300 + dice.Below(test.cachePages / 2));
+            const std::uint32_t gapStart = first + dice.Below(end - first);
+            const std::uint32_t gapEnd = gapStart + dice.Below(40);
+            PinAtOnceAgainstAModel(*file, model, first, end, [&](std::uint32_t inPage) {
+                return inPage >= gapStart && inPage < gapEnd;
+            });
+            ASSERT_TRUE(mCache->Diagnose()) << round;
+            if (round % 4 == 3) {
+                file->Close();
+                // Nothing stays locked, not even runs that a scan of the file had on their way.
+                ASSERT_EQ(mCache->get_LockedPageCount(), 0U) << round;
+                file->Open();
+            }
+        }
+        EXPECT_TRUE(disk.get_HasReadElsewhere());
+        EXPECT_TRUE(ReadAll(*file) == model);
+    }
+}
+
+TEST_F(CacheTest, AFailedReadOfPagesPinnedAtOnceLeavesNothingPinned) {
+    mCache = MakeRef<Cache>(4096 * kPageSize);
+    Dice dice;
+    const std::string model = dice.Bytes(1200 * std::size_t{kPageSize});
+    const auto never = [](std::uint32_t) { return false; };
+    // The first read fails, or one on a thread while others are under way.
+    for (const std::size_t failing : {1, 3, 8}) {
+        SCOPED_TRACE(failing);
+        CreateStorage();
+        WriteText(*OpenFile(MakeFile(7)), 0, model);
+        ReopenStorage();
+        const auto file = OpenFile(MakeFile(7));
+        mDisk.FailFrom(failing, {EDiskCall::kRead});
+        EXPECT_THROW(PinAtOnceAgainstAModel(*file, model, 0, 1200, never), xOSFileError);
+        EXPECT_TRUE(mCache->Diagnose());
+        EXPECT_EQ(mCache->get_LockedPageCount(), 0U);
+        mDisk.StopFailing();
+        PinAtOnceAgainstAModel(*file, model, 0, 1200, never);
+        EXPECT_TRUE(mCache->Diagnose());
+    }
+}
+
 TEST_F(CacheTest, ChangesUnderRunsReadAheadOfAScanKeepTheirBytes) {
     // Each change lands in the runs that a scan that stopped at kStop has on their way, read or not.
     constexpr std::uint32_t kStop = kPageCount / 2;

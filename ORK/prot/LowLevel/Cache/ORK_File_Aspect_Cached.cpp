@@ -5,6 +5,7 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
+#include <deque>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -33,6 +34,13 @@ constexpr std::uint64_t kAdviceDistance = 2 * 1024 * 1024;
 /// scan works through the run before; a second covers the thread's wake-up.
 constexpr std::size_t kBlocksAhead = 2;
 static_assert(ReadAheadBlock::kMaxPageCount % kMaxReadAhead == 0);
+/// The longest run that pinning many pages at once reads on a thread: long enough that waking the thread
+/// costs little beside the copy, short enough that the threads share out the pages evenly.
+constexpr std::uint32_t kMostPagesOfManyRun = 128;
+/// From how many missing pages pinning many reads them on threads.
+constexpr std::size_t kMissingToReadManyAside = 2 * kMostPagesOfManyRun;
+/// How many runs of such a pinning are on their way at most.
+constexpr std::size_t kMostManyRunsInFlight = 6;
 
 bool AreSame(const I_Encryptor* inLeft, const I_Encryptor* inRight) {
     return inLeft == inRight || (inLeft && inRight && inLeft->IsEqual(*inRight));
@@ -175,6 +183,120 @@ void File_Aspect_Cached::PinForRead(PageRef& ioRef, std::uint64_t inPosition, EP
     PageHeader& page = found ? *found : LoadMissingPage(StartOfPage(inPosition));
     page.wasUsed = true;
     Repin(ioRef, page, inPin);
+}
+
+void File_Aspect_Cached::PinManyForRead(std::span<const std::uint64_t> inPositions,
+                                        std::span<PageRef> outRefs, EPin inPin) {
+    const StLock lock(*this);
+    std::size_t missing = 0;
+    for (const std::uint64_t position : inPositions) {
+        missing += position < get_Length() && !FindPage(position);
+    }
+    if (MayReadManyAside(missing)) {
+        PinManyAside(inPositions, outRefs, inPin);
+        return;
+    }
+    for (std::size_t i = 0; i < inPositions.size(); ++i) {
+        PinForRead(outRefs[i], inPositions[i], inPin);
+    }
+}
+
+bool File_Aspect_Cached::MayReadManyAside(std::size_t inMissing) const {
+    return inMissing >= kMissingToReadManyAside && get_ReadsAheadOnThreads() && gpThreadPool && mCache &&
+           mStore && !LacksKey();
+}
+
+void File_Aspect_Cached::PinManyAside(std::span<const std::uint64_t> inPositions, std::span<PageRef> outRefs,
+                                      EPin inPin) {
+    // Runs that a scan has on their way among these pages are placed first, so that no page is read twice.
+    const std::uint64_t greatest = std::ranges::max(inPositions);
+    while (!mReadAhead.empty() && mReadAhead.front()->get_Offset() <= greatest) {
+        PlaceFirstReadAhead();
+    }
+
+    // Memory for the frames is cleared on other threads meanwhile, where the cache will grow for them.
+    const std::size_t room = mCache->get_Capacity() - std::min(mCache->get_Capacity(), mCache->mPages.size());
+    std::size_t missing = 0;
+    for (const std::uint64_t position : inPositions) {
+        missing += !FindPage(position);
+    }
+    ExpectPages(std::min(missing, room));
+    struct Pending {
+        std::unique_ptr<ReadAheadBlock> block;
+        std::size_t firstPosition;
+    };
+    std::deque<Pending> pending;
+    const StOnExit dropPending([&] {
+        ExpectPages(0);
+        for (const Pending& unplaced : pending) {
+            unplaced.block->Cancel();
+            DropFrames(unplaced.block->get_Frames());
+        }
+    });
+    const auto placeOldest = [&] {
+        const Pending oldest = std::move(pending.front());
+        pending.pop_front();
+        PlaceBlock(*oldest.block);
+        CountRead(false);
+        for (std::size_t i = 0; i < oldest.block->get_PageCount(); ++i) {
+            // Counted as the scan's own read of a run would count them: one miss, and pages found.
+            if (i != 0) {
+                CountRead(true);
+            }
+            Repin(outRefs[oldest.firstPosition + i], *FindPage(oldest.block->get_Offset() + i * kPageSize),
+                  inPin);
+        }
+        mNextReadOffset = oldest.block->get_End();
+    };
+    const auto isPending = [&](std::uint64_t inOffset) {
+        return std::ranges::any_of(pending, [inOffset](const Pending& inPending) {
+            return inOffset >= inPending.block->get_Offset() && inOffset < inPending.block->get_End();
+        });
+    };
+
+    const std::size_t inFlight = std::min<std::size_t>(kMostManyRunsInFlight, gpThreadPool->get_Size());
+    for (std::size_t at = 0; at < inPositions.size();) {
+        const std::uint64_t offset = StartOfPage(inPositions[at]);
+        while (isPending(offset)) {
+            placeOldest();
+        }
+        std::uint32_t count = 0;
+        if (offset < get_Length() && !FindPage(offset)) {
+            for (count = 1; count < kMostPagesOfManyRun && at + count < inPositions.size(); ++count) {
+                const std::uint64_t next = offset + std::uint64_t{count} * kPageSize;
+                if (StartOfPage(inPositions[at + count]) != next || next >= get_Length() || FindPage(next) ||
+                    isPending(next)) {
+                    break;
+                }
+            }
+        }
+        std::unique_ptr<ReadAheadBlock> block = count >= kMaxReadAhead ? PlanBlock(offset, count) : nullptr;
+        if (!block) {
+            // A page in memory, a short run, or one that the cache could not give frames for, which the
+            // ordinary pin then meets and reports.
+            PinForRead(outRefs[at], inPositions[at], inPin);
+            ++at;
+            continue;
+        }
+        // Where no thread takes the read, this one makes it when it comes to place the block.
+        block->Start();
+        pending.push_back({std::move(block), at});
+        at += count;
+        if (pending.size() >= inFlight) {
+            placeOldest();
+        }
+    }
+    while (!pending.empty()) {
+        placeOldest();
+    }
+    mLastFoundOffset = StartOfPage(inPositions.back());
+}
+
+void File_Aspect_Cached::CountRead(bool inIsFound) {
+    CacheStatistics& statistics = mCache->mStatistics;
+    ++statistics.requestsOnRead;
+    ++(inIsFound ? statistics.foundPageCount : statistics.pageInCount);
+    mCache->PublishStatisticsIfDue();
 }
 
 void File_Aspect_Cached::PinForWrite(PageRef& ioRef, std::uint64_t inPosition, std::uint64_t inEnd,
@@ -605,7 +727,16 @@ void File_Aspect_Cached::ReadStoredInto(std::span<PageHeader* const> inPages, st
         ReadStoredPages({inPages[0]->bytes, size}, inOffset);
         return;
     }
-    const auto buffer = mCache->get_TransferBuffer().first(size);
+    const std::span<std::uint8_t> transfer = mCache->get_TransferBuffer();
+    if (size > transfer.size()) {
+        const std::size_t most = transfer.size() / kPageSize;
+        for (std::size_t first = 0; first < inPages.size(); first += most) {
+            ReadStoredInto(inPages.subspan(first, std::min(most, inPages.size() - first)),
+                           inOffset + first * kPageSize);
+        }
+        return;
+    }
+    const auto buffer = transfer.first(size);
     ReadStoredPages(buffer, inOffset);
     for (std::size_t i = 0; i < inPages.size(); ++i) {
         std::memcpy(inPages[i]->bytes, &buffer[i * kPageSize], kPageSize);
@@ -656,7 +787,11 @@ std::unique_ptr<ReadAheadBlock> File_Aspect_Cached::PlanReadAhead(std::uint64_t 
     if (inOffset >= get_Length() || FindPage(inOffset)) {
         return nullptr;
     }
-    const std::uint32_t count = ChooseReadAhead(inOffset, get_ThreadReadLimit());
+    return PlanBlock(inOffset, ChooseReadAhead(inOffset, get_ThreadReadLimit()));
+}
+
+std::unique_ptr<ReadAheadBlock> File_Aspect_Cached::PlanBlock(std::uint64_t inOffset, std::uint32_t inCount) {
+    const std::uint32_t count = inCount;
     const std::uint64_t stored = std::min<std::uint64_t>(std::uint64_t{count} * kPageSize,
                                                          RoundUp(get_Length() - inOffset, kCipherBlockSize));
     AsideRead read;
@@ -693,22 +828,27 @@ void File_Aspect_Cached::PlaceReadAheadThrough(std::uint64_t inOffset) {
 }
 
 void File_Aspect_Cached::PlaceFirstReadAhead() {
-    std::unique_ptr<ReadAheadBlock> block = std::move(mReadAhead.front());
+    const std::unique_ptr<ReadAheadBlock> block = std::move(mReadAhead.front());
     mReadAhead.erase(mReadAhead.begin());
-    const std::span<PageHeader* const> frames = block->get_Frames();
+    PlaceBlock(*block);
+    mNextReadOffset = block->get_End();
+}
+
+void File_Aspect_Cached::PlaceBlock(ReadAheadBlock& ioBlock) {
+    const std::span<PageHeader* const> frames = ioBlock.get_Frames();
     StOnExit dropUnfilled([&] {
-        block->Cancel();
+        ioBlock.Cancel();
         DropFrames(frames);
     });
     CheckKey();
     bool isRead = false;
-    if (block->get_Layout() != mStore->get_Layout()) {
+    if (ioBlock.get_Layout() != mStore->get_Layout()) {
         // The store has moved pieces of its files since, and the thread may have read the places that they
         // left.
-        block->Cancel();
+        ioBlock.Cancel();
     } else {
         try {
-            isRead = block->Finish();
+            isRead = ioBlock.Finish();
         } catch (const xOSFileError&) {
             // As the scan's own read would have.
             mStore->NoteFailure();
@@ -717,25 +857,24 @@ void File_Aspect_Cached::PlaceFirstReadAhead() {
     }
     if (isRead) {
         for (std::size_t i = 0; i < frames.size(); ++i) {
-            DecodeStoredPages({frames[i]->bytes, kPageSize}, block->get_Offset() + i * kPageSize);
+            DecodeStoredPages({frames[i]->bytes, kPageSize}, ioBlock.get_Offset() + i * kPageSize);
         }
     } else {
-        ReadStoredInto(frames, block->get_Offset());
+        ReadStoredInto(frames, ioBlock.get_Offset());
     }
     dropUnfilled.Dismiss();
 
-    const std::uint64_t lastNumber = block->get_End() / kPageSize - 1;
+    const std::uint64_t lastNumber = ioBlock.get_End() / kPageSize - 1;
     if (lastNumber >= mPages.size()) {
         mPages.resize(lastNumber + 1);
     }
     for (std::size_t i = 0; i < frames.size(); ++i) {
         PageHeader& page = *frames[i];
-        page.offset = block->get_Offset() + i * kPageSize;
+        page.offset = ioBlock.get_Offset() + i * kPageSize;
         page.wasUsed = true;
         mPages[page.offset / kPageSize] = &page;
         Unpin(page, EPin::kLock);
     }
-    mNextReadOffset = block->get_End();
 }
 
 void File_Aspect_Cached::DropReadAhead() noexcept {

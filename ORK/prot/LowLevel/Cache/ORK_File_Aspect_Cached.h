@@ -82,6 +82,12 @@ public:
     /// Points ioRef at the page that holds the byte at inPosition, which must be in the file.
     void PinForRead(PageRef& ioRef, std::uint64_t inPosition, EPin inPin);
 
+    /// Pins the pages that hold the bytes at inPositions, each in the file, into outRefs, one for each. Where
+    /// many of them lie together and are not in memory, their runs are read on several of the kernel's
+    /// threads at once, and on this one, into frames that this thread takes and places, so that a long scan's
+    /// first pass does not wait for one run after another.
+    void PinManyForRead(std::span<const std::uint64_t> inPositions, std::span<PageRef> outRefs, EPin inPin);
+
     /// Lets the processor fetch the place where pinning that page looks it up. Only the file's user, who
     /// calls this, resizes the table of pages, so no lock is needed to find the place.
     void Prefetch(std::uint64_t inPosition) const {
@@ -170,6 +176,8 @@ private:
 
     void CountRequest(std::uint64_t inPosition, std::uint64_t CacheStatistics::*inKind);
     void CountFoundPages(std::uint64_t inCount);
+    /// Counts a request to read a page, for a file that shares a cache.
+    void CountRead(bool inIsFound);
     PageHeader* FindPage(std::uint64_t inOffset) const {
         const std::uint64_t number = inOffset / kPageSize;
         return number < mPages.size() ? mPages[number] : nullptr;
@@ -197,9 +205,19 @@ private:
     /// Starts reading the runs that follow the scan's last read, as far as the blocks allowed in flight.
     void ReadAheadOfScan();
     std::unique_ptr<ReadAheadBlock> PlanReadAhead(std::uint64_t inOffset);
+    /// Takes frames for inCount pages from inOffset on, none of them in memory, and settles their read.
+    /// Null where the store cannot read them aside or the cache cannot give the frames.
+    std::unique_ptr<ReadAheadBlock> PlanBlock(std::uint64_t inOffset, std::uint32_t inCount);
     /// Places the blocks up to the one that holds inOffset, in order.
     void PlaceReadAheadThrough(std::uint64_t inOffset);
     void PlaceFirstReadAhead();
+    /// Waits for the block's read, or reads it here where no thread has begun it, and puts its pages in the
+    /// file's table, unpinned.
+    void PlaceBlock(ReadAheadBlock& ioBlock);
+    /// Whether PinManyForRead reads runs on the kernel's threads, so many pages of it being missing.
+    bool MayReadManyAside(std::size_t inMissing) const;
+    /// PinManyForRead where it does; the block's pages are pinned as each block is placed.
+    void PinManyAside(std::span<const std::uint64_t> inPositions, std::span<PageRef> outRefs, EPin inPin);
     /// Lets go of every block, read or not: their pages are left for another read to bring.
     void DropReadAhead() noexcept;
     void DropFrames(std::span<PageHeader* const> inFrames) noexcept;

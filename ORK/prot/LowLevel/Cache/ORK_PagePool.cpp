@@ -86,6 +86,7 @@ public:
         std::unique_lock lock(mMutex);
         if (!mWithRoom) {
             Link(TakeSlab(lock));
+            mExpectedSlabs -= std::min<std::size_t>(mExpectedSlabs, 1);
             PrepareAhead(inRoomAhead, mSlabCount < kSlabsBeforeClearingAhead ? 0 : kMaxReadySlabs);
         }
         PageHeader& page = mWithRoom->Take();
@@ -96,6 +97,17 @@ public:
             Unlink(*mWithRoom);
         }
         return page;
+    }
+
+    void Expect(std::size_t inCount) {
+        const std::lock_guard lock(mMutex);
+        mExpectedSlabs = inCount / Slab::kPageCount;
+        if (mExpectedSlabs == 0) {
+            // The threads that clear finish the slab they are on.
+            mAheadGoal = 0;
+            return;
+        }
+        PrepareAhead(inCount, 0);
     }
 
     void Free(PageHeader& ioPage) {
@@ -117,6 +129,10 @@ private:
     static constexpr std::size_t kSlabsBeforeClearingAhead = 2;
     static constexpr std::size_t kMaxReadySlabs = 4;
     static constexpr std::size_t kMaxClearingThreads = 3;
+    /// For pages that a caller announced: the system clears fresh memory at a rate that one thread falls
+    /// well short of reading a file out of the system's cache at, so more threads clear, and further ahead.
+    static constexpr std::size_t kMaxExpectedReadySlabs = 16;
+    static constexpr std::size_t kMaxExpectedClearingThreads = 6;
     /// Pages of a slab mapped a page at a time that its caller touches itself, which is all that opening a
     /// database and a short statement need; past them, the next ones are mapped ahead this many at a time.
     static constexpr std::size_t kLazyStretch = 64;
@@ -142,10 +158,14 @@ private:
     /// slabs on the kernel's threads lets a caller that reads a large file go on meanwhile. Only as many are
     /// cleared as the caller still has room for, beyond the slab that it has just begun, and at most inMost.
     void PrepareAhead(std::size_t inRoomAhead, std::size_t inMost) {
-        const std::size_t wanted = gpThreadPool ? std::min(inMost, inRoomAhead / Slab::kPageCount) : 0;
-        while (mReadyCount + mClearingCount < wanted && mClearingCount < kMaxClearingThreads) {
+        const std::size_t expected = std::min(mExpectedSlabs, kMaxExpectedReadySlabs);
+        const std::size_t wanted =
+            gpThreadPool ? std::min(std::max(inMost, expected), inRoomAhead / Slab::kPageCount) : 0;
+        const std::size_t threads = expected > inMost ? kMaxExpectedClearingThreads : kMaxClearingThreads;
+        mAheadGoal = wanted;
+        while (mReadyCount + mClearingCount < wanted && mClearingCount < threads) {
             try {
-                gpThreadPool->Push([this] { PrepareSlab(); });
+                gpThreadPool->Push([this] { PrepareSlabs(); });
             } catch (const std::system_error&) {
                 // Without threads to spare, each slab is cleared when it is needed, as it would be anyway.
                 return;
@@ -186,21 +206,27 @@ private:
         }
     }
 
-    void PrepareSlab() noexcept {
-        Slab* slab = nullptr;
-        try {
-            slab = &MakeSlab(false);
-            // Where the system had no huge page to give, it maps the rest of the slab here, not at the
-            // caller's first writes.
-            PopulateMemory(slab, kHugePageSize);
-        } catch (const std::bad_alloc&) {
-            // The caller meets the shortage when it makes the slab itself.
-        }
-        const std::lock_guard lock(mMutex);
-        --mClearingCount;
-        if (slab) {
-            slab->next = std::exchange(mReady, slab);
-            ++mReadyCount;
+    /// Clears slabs one after another while more are wanted than are ready or on their way.
+    void PrepareSlabs() noexcept {
+        for (;;) {
+            Slab* slab = nullptr;
+            try {
+                slab = &MakeSlab(false);
+                // Where the system had no huge page to give, it maps the rest of the slab here, not at the
+                // caller's first writes.
+                PopulateMemory(slab, kHugePageSize);
+            } catch (const std::bad_alloc&) {
+                // The caller meets the shortage when it makes the slab itself.
+            }
+            const std::lock_guard lock(mMutex);
+            if (slab) {
+                slab->next = std::exchange(mReady, slab);
+                ++mReadyCount;
+            }
+            if (!slab || mReadyCount + mClearingCount > mAheadGoal) {
+                --mClearingCount;
+                return;
+            }
         }
     }
 
@@ -245,6 +271,10 @@ private:
     Slab* mReady = nullptr;
     std::size_t mReadyCount = 0;
     std::size_t mClearingCount = 0;
+    /// Slabs that a caller announced it would take, less those begun since.
+    std::size_t mExpectedSlabs = 0;
+    /// How many slabs the pool last wanted ready or on their way.
+    std::size_t mAheadGoal = 0;
 };
 
 constinit PagePool sPool;
@@ -257,6 +287,10 @@ PageHeader& AllocatePage(std::size_t inRoomAhead) {
 
 void FreePage(PageHeader& ioPage) noexcept {
     sPool.Free(ioPage);
+}
+
+void ExpectPages(std::size_t inCount) noexcept {
+    sPool.Expect(inCount);
 }
 
 const void* FindPinPlace(const void* inBytes) noexcept {

@@ -16,6 +16,11 @@ namespace ork {
 PageHeader& AllocatePage(std::size_t inRoomAhead = 0);
 void FreePage(PageHeader& ioPage) noexcept;
 
+/// The caller is about to take inCount pages more, at once: the pool clears the memory for them ahead on
+/// several of the kernel's threads while the caller takes the first ones. A count of 0 withdraws what was
+/// announced and not yet taken.
+void ExpectPages(std::size_t inCount) noexcept;
+
 /// How the pool lays out each block of kHugePageSize that it takes from the system, at an address aligned to
 /// that size: the numbers of the free pages, the pages' headers side by side, and from kBytesOffset on the
 /// pages' bytes in the same order. So either the header or the bytes of a page follow from the other's

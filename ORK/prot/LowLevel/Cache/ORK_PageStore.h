@@ -18,8 +18,9 @@ struct AsideRead {
         std::uint64_t size;
     };
 
-    /// Fills outBytes, which is as long as the run, on any thread; throws xOSFileError.
-    void Run(std::span<std::uint8_t> outBytes) const;
+    /// Fills outPieces, which follow one another in the run and together are as long as it, on any thread;
+    /// throws xOSFileError.
+    void Run(std::span<const std::span<std::uint8_t>> outPieces) const;
     /// Hints to the system that the run will be read soon, on any thread.
     void Advise() const noexcept;
 

@@ -1,7 +1,6 @@
 #include "ORK/prot/LowLevel/Cache/ORK_ReadAheadBlock.h"
 
 #include <atomic>
-#include <cstring>
 #include <exception>
 #include <system_error>
 
@@ -20,7 +19,7 @@ struct ReadAheadBlock::Job {
             return;
         }
         try {
-            read.Run(destination);
+            read.Run(pieces);
         } catch (const std::exception&) {
             // The block's owner rethrows it, should it come to need these pages.
             failure = std::current_exception();
@@ -31,25 +30,21 @@ struct ReadAheadBlock::Job {
 
     std::atomic<int> state = kWaiting;
     AsideRead read;
-    std::span<std::uint8_t> destination;
-    /// Holds the bytes where the frames do not lie side by side.
-    std::vector<std::uint8_t> buffer;
+    /// The frames, in pieces of those that lie side by side, so that the read goes straight into them.
+    std::vector<std::span<std::uint8_t>> pieces;
     std::exception_ptr failure;
 };
 
 ReadAheadBlock::ReadAheadBlock(std::uint64_t inOffset, std::vector<PageHeader*> inFrames, AsideRead inRead)
     : mOffset(inOffset), mLayout(inRead.layout), mFrames(std::move(inFrames)), mJob(std::make_shared<Job>()) {
     mJob->read = std::move(inRead);
-    const std::size_t size = mFrames.size() * kPageSize;
-    bool isInPlace = true;
-    for (std::size_t i = 1; i < mFrames.size(); ++i) {
-        isInPlace = isInPlace && mFrames[i]->bytes == mFrames[0]->bytes + i * kPageSize;
-    }
-    if (isInPlace) {
-        mJob->destination = {mFrames[0]->bytes, size};
-    } else {
-        mJob->buffer.resize(size);
-        mJob->destination = mJob->buffer;
+    for (std::size_t i = 0; i < mFrames.size(); ++i) {
+        std::vector<std::span<std::uint8_t>>& pieces = mJob->pieces;
+        if (!pieces.empty() && pieces.back().data() + pieces.back().size() == mFrames[i]->bytes) {
+            pieces.back() = {pieces.back().data(), pieces.back().size() + kPageSize};
+        } else {
+            pieces.emplace_back(mFrames[i]->bytes, kPageSize);
+        }
     }
 }
 
@@ -85,11 +80,6 @@ bool ReadAheadBlock::Finish() {
     mJob->read.file = nullptr;
     if (mJob->failure) {
         std::rethrow_exception(std::exchange(mJob->failure, nullptr));
-    }
-    if (!mJob->buffer.empty()) {
-        for (std::size_t i = 0; i < mFrames.size(); ++i) {
-            std::memcpy(mFrames[i]->bytes, &mJob->buffer[i * kPageSize], kPageSize);
-        }
     }
     return true;
 }

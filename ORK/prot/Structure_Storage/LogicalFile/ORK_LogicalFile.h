@@ -117,6 +117,12 @@ public:
 
     /// Pins the page that holds the byte at inOffset, which must be in the file.
     PageRef PinPage(std::uint64_t inOffset, EPin inPin = EPin::kLock);
+    /// Pins the pages that hold the bytes at inOffsets, one into each of outPins; where many are missing,
+    /// they are read on several threads at once.
+    void PinPages(std::span<const std::uint64_t> inOffsets, std::span<PageRef> outPins,
+                  EPin inPin = EPin::kLock) {
+        mPages.PinManyForRead(inOffsets, outPins, inPin);
+    }
     /// Whether the cache could hold every page of the file at once, and as much again of others.
     bool get_FitsCacheTwice() const { return mPages.get_FitsCacheTwice(); }
     /// Whether the cache could hold so many bytes of the file's pages at once, and as much again of others.

@@ -1,6 +1,7 @@
 #include "ORK/prot/Structure_Storage/PageFile/ORK_PageFile.h"
 
 #include <cstring>
+#include <vector>
 
 #include "ORK/prot/Kernel/Diagnosis/ORK_DiagnoseReporter.h"
 #include "ZShared/Errors/Exception.h"
@@ -141,6 +142,14 @@ std::uint32_t PageFile::LocateLogicalPage(std::uint32_t inLogicalPage) {
 
 PageRef PageFile::PinLogicalPage(std::uint32_t inLogicalPage, EPin inPin) {
     return PinPage(OffsetOfPage(LocateLogicalPage(inLogicalPage)), inPin);
+}
+
+void PageFile::PinLogicalPages(std::uint32_t inFirst, std::span<PageRef> outPins, EPin inPin) {
+    std::vector<std::uint64_t> offsets(outPins.size());
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+        offsets[i] = OffsetOfPage(LocateLogicalPage(inFirst + static_cast<std::uint32_t>(i)));
+    }
+    PinPages(offsets, outPins, inPin);
 }
 
 void PageFile::put_StoredPageCount(std::uint32_t inCount) {

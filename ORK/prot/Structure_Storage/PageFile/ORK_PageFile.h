@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "ORK/prot/Structure_Storage/LogicalFile/ORK_LogicalFile.h"
 #include "ORK/prot/Structure_Storage/PageFile/ORK_InventoryPage.h"
@@ -52,6 +53,8 @@ public:
 
     /// Pins a logical page without a Page object. It must exist.
     PageRef PinLogicalPage(std::uint32_t inLogicalPage, EPin inPin = EPin::kLock);
+    /// The same for the logical pages from inFirst on, one into each of outPins, at once.
+    void PinLogicalPages(std::uint32_t inFirst, std::span<PageRef> outPins, EPin inPin = EPin::kLock);
 
     /// Inserts a page of zeros; the pages from that number on move up by one. Answers the
     /// physical page.

@@ -219,8 +219,9 @@ bool VarCharFile::PinValues(RecID inLeast, RecID inGreatest, PinnedValues& outVa
     values.mCounts.reserve(count);
     {
         const StStorageLock lock;
-        for (std::uint32_t page = first; page <= last; ++page) {
-            PageRef& pin = values.mPins.emplace_back(PinLogicalPage(page));
+        values.mPins.resize(count);
+        PinLogicalPages(first, values.mPins);
+        for (const PageRef& pin : values.mPins) {
             const VarCharPage view(pin.get_Bytes());
             if (!view.IsSound()) {
                 return false;

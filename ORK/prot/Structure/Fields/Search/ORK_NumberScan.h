@@ -139,12 +139,18 @@ inline void PinPages(LogicalFile_Imp& ioFile, const std::vector<bool>& inIsNeede
                      std::vector<PageRef>& outPins, std::vector<const std::uint8_t*>& outBytes) {
     outPins.resize(inIsNeeded.size());
     outBytes.resize(inIsNeeded.size());
-    const StStorageLock lock;
+    std::vector<std::uint64_t> offsets;
     for (std::size_t page = 0; page < inIsNeeded.size(); ++page) {
         if (inIsNeeded[page]) {
-            outPins[page] = ioFile.PinPage(page * kPageSize);
-            outBytes[page] = outPins[page].get_Bytes();
+            offsets.push_back(page * kPageSize);
         }
+    }
+    std::vector<PageRef> pins(offsets.size());
+    ioFile.PinPages(offsets, pins);
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+        const std::size_t page = offsets[i] / kPageSize;
+        outPins[page] = std::move(pins[i]);
+        outBytes[page] = outPins[page].get_Bytes();
     }
 }
 
