@@ -388,6 +388,25 @@ protected:
         return twin;
     }
 
+    /// Takes the records of a batch in key order out of the index at once, and out of the twin one by one.
+    void RemoveBatch(I_Index& ioTwin, EValueType inType,
+                     std::span<const std::pair<std::int64_t, RecID>> inBatch) {
+        std::vector<RecID> recIDs;
+        for (const auto& [key, recID] : inBatch) {
+            recIDs.push_back(recID);
+            ioTwin.DeleteRecord(*Number(key, inType), recID);
+        }
+        const smart_ptr<I_Value> value = CreateValue(inType);
+        std::size_t at = 0;
+        mIndex->DeleteRecordsInKeyOrder(
+            recIDs,
+            [&](std::size_t inAt) -> const I_Value& {
+                value->put_LLong(inBatch[inAt].first);
+                return *value;
+            },
+            at);
+    }
+
     static std::vector<std::uint8_t> BytesOf(I_Index& ioIndex) {
         ioIndex.Flush();
         I_LogicalFile& file = *QueryAs<I_LogicalFile>(&ioIndex);
@@ -430,28 +449,17 @@ TEST_P(BatchInKeyOrderTest, LeavesTheBytesThatChangesOneByOneLeave) {
         if (batch.size() > 100 && round.shift == 0) {
             std::swap(batch[50], batch[51]);
         }
-        std::vector<RecID> recIDs;
-        for (const auto& [key, recID] : batch) {
-            recIDs.push_back(recID);
-            twin->DeleteRecord(*Number(key, type), recID);
-        }
-        const smart_ptr<I_Value> value = CreateValue(type);
-        std::size_t at = 0;
-        mIndex->DeleteRecordsInKeyOrder(
-            recIDs,
-            [&](std::size_t inAt) -> const I_Value& {
-                value->put_LLong(batch[inAt].first);
-                return *value;
-            },
-            at);
+        RemoveBatch(*twin, type, batch);
         // The new keys: a shift of 0 files the records of the lowest key under it, a chain in the last round.
         for (auto& [key, recID] : batch) {
             key = round.shift == 0 ? batch.front().first : key + round.shift;
             keyOf[recID] = key;
         }
         std::ranges::sort(batch);
-        recIDs.clear();
+        std::vector<RecID> recIDs;
         std::vector<std::size_t> runEnds;
+        const smart_ptr<I_Value> value = CreateValue(type);
+        std::size_t at = 0;
         for (std::size_t first = 0, end = 0; first < batch.size(); first = end) {
             std::vector<RecID> run;
             for (end = first; end < batch.size() && batch[end].first == batch[first].first; ++end) {
@@ -491,6 +499,48 @@ TEST_P(BatchInKeyOrderTest, LeavesTheBytesThatChangesOneByOneLeave) {
     twin->DeleteRecord(*value, recID);
     EXPECT_ERROR(ERR_INDEX_PAGE_CORRUPTED, twin->DeleteRecord(*value, recID));
     EXPECT_EQ(BytesOf(*mIndex), BytesOf(*twin));
+    twin->Close();
+}
+
+TEST_P(BatchInKeyOrderTest, RemovalsOfUniqueKeysLeaveTheBytesThatRemovalsOneByOneLeave) {
+    // The rounds thin the pages until they merge or go, and come with two records out of order and one that
+    // its key does not hold, which a unique index passes over.
+    const EValueType type = GetParam();
+    Create(EIndexKind::kUnique, {type});
+    const smart_ptr<I_Index> twin = MakeTwin();
+    Generator random(31);
+    std::vector<RecID> held;
+    const auto keyOf = [](RecID inRecID) { return 3 * static_cast<std::int64_t>(inRecID); };
+    for (RecID recID = 1; recID <= 20000; ++recID) {
+        for (I_Index* index : {mIndex.get(), twin.get()}) {
+            index->AddRecord(*Number(keyOf(recID), type), recID);
+        }
+        held.push_back(recID);
+    }
+    for (const std::uint32_t percent : {10U, 30U, 60U, 90U, 100U}) {
+        std::vector<std::pair<std::int64_t, RecID>> batch;
+        std::erase_if(held, [&](RecID inRecID) {
+            const bool goes = random() % 100 < percent;
+            if (goes) {
+                batch.emplace_back(keyOf(inRecID), inRecID);
+            }
+            return goes;
+        });
+        if (batch.size() > 100) {
+            std::swap(batch[40], batch[41]);
+        }
+        if (!held.empty() && !batch.empty()) {
+            const RecID kept = held[held.size() / 2];
+            const auto place =
+                std::ranges::find_if(batch, [&](const auto& inPair) { return inPair.second > kept; });
+            batch.insert(place, {keyOf(kept), 30000});
+        }
+        RemoveBatch(*twin, type, batch);
+        ASSERT_EQ(mIndex->get_RecordCount(), held.size());
+        ASSERT_EQ(mIndex->get_ValueCount(), twin->get_ValueCount());
+        ASSERT_EQ(BytesOf(*mIndex), BytesOf(*twin)) << "after removing " << percent << "%";
+    }
+    EXPECT_TRUE(mIndex->Diagnose(nullptr, EVerboseLevel::kNone));
     twin->Close();
 }
 

@@ -131,6 +131,10 @@ void AffectedIndexes::ChangeUniqueInOrder(EChange inChange, std::span<const RecI
         if (!entry.index || !entry.index->get_IsUnique()) {
             continue;
         }
+        // Nothing refuses a removal, so one index may take all of them before the next.
+        if (inChange == EChange::kRemove && RemoveUniqueInKeyOrder(entry, inRecIDs)) {
+            continue;
+        }
         Keys keys{&entry};
         if (entry.field) {
             keys.value = entry.field->get_Value()->Clone(false);
@@ -168,6 +172,43 @@ void AffectedIndexes::ChangeUniqueInOrder(EChange inChange, std::span<const RecI
     }
 }
 
+bool AffectedIndexes::RemoveUniqueInKeyOrder(Entry& ioEntry, std::span<const RecID> inRecIDs) {
+    if (!ioEntry.field || inRecIDs.size() < 2) {
+        return false;
+    }
+    const smart_ptr<I_Value> value = ioEntry.field->get_Value()->Clone(false);
+    const ENumberKind kind = NumberKindOf(*value);
+    if (kind == ENumberKind::kNone) {
+        return false;
+    }
+    LargeVector<std::uint64_t> ordinals = MakeUnsetLargeVector<std::uint64_t>(inRecIDs.size());
+    std::array<std::uint8_t, kRecordBatchSize> isNull;
+    for (std::size_t first = 0; first < inRecIDs.size(); first += kRecordBatchSize) {
+        const std::span<const RecID> batch =
+            inRecIDs.subspan(first, std::min(kRecordBatchSize, inRecIDs.size() - first));
+        const std::span<std::uint64_t> read = std::span(ordinals).subspan(first, batch.size());
+        ReadOrdinals(*ioEntry.field, kind, batch, read, isNull);
+        if (std::ranges::any_of(std::span(isNull).first(batch.size()),
+                                [](std::uint8_t inNull) { return inNull != 0; })) {
+            return false;
+        }
+    }
+    if (std::ranges::adjacent_find(ordinals, std::greater_equal<>()) != ordinals.end()) {
+        return false;
+    }
+    const auto valueOf = [&](std::size_t inAt) -> const I_Value& {
+        PutOrdinal(*value, kind, ordinals[inAt]);
+        return *value;
+    };
+    std::size_t failed = 0;
+    try {
+        ioEntry.index->DeleteRecordsInKeyOrder(inRecIDs, valueOf, failed);
+    } catch (const xException& error) {
+        HandleFailure(ioEntry, EChange::kRemove, inRecIDs[std::min(failed, inRecIDs.size() - 1)], error);
+    }
+    return true;
+}
+
 bool AffectedIndexes::ChangeInKeyOrder(Entry& ioEntry, EChange inChange, std::span<const RecID> inRecIDs) {
     if (!ioEntry.field || !ioEntry.index) {
         return false;
@@ -177,9 +218,9 @@ bool AffectedIndexes::ChangeInKeyOrder(Entry& ioEntry, EChange inChange, std::sp
     if (kind == ENumberKind::kNone) {
         return false;
     }
-    // The numbers are read once, in the order of the records, which is fast, and go along with the RecIDs
-    // through the sort: read again record by record in the order of the keys, each would be a lookup of its
-    // page, and most would miss the processor's caches.
+    // The numbers are read once, in the order of the records, which is fast, and go along with the places
+    // of their records through the sort: read again record by record in the order of the keys, each would
+    // be a lookup of its page, and most would miss the processor's caches.
     std::vector<KeyedItem> items;
     ReserveLargeToFill(items, inRecIDs.size());
     std::vector<RecID> nulls;
@@ -193,7 +234,7 @@ bool AffectedIndexes::ChangeInKeyOrder(Entry& ioEntry, EChange inChange, std::sp
             if (isNull[at] != 0) {
                 nulls.push_back(batch[at]);
             } else {
-                items.push_back({ordinals[at], batch[at]});
+                items.push_back({ordinals[at], static_cast<std::uint32_t>(first + at)});
             }
         }
     }
@@ -204,12 +245,16 @@ bool AffectedIndexes::ChangeInKeyOrder(Entry& ioEntry, EChange inChange, std::sp
     if (!ioEntry.index) {
         return true;
     }
-    RadixSort(items);
+    const bool isWhole = nulls.empty();
+    if (inChange == EChange::kRemove || !isWhole || !TakeRemovalOrder(ioEntry, items)) {
+        RadixSort(items);
+    }
     std::vector<RecID> recIDs;
     ReserveLargeToFill(recIDs, items.size());
     for (const KeyedItem& item : items) {
-        recIDs.push_back(item.item);
+        recIDs.push_back(inRecIDs[item.item]);
     }
+    ioEntry.removalOrder.clear();
     // The index takes the records in key order, those of a page together. A failure names the record, or the
     // first record of the run, that the change one by one failed on.
     std::size_t failed = 0;
@@ -247,6 +292,32 @@ bool AffectedIndexes::ChangeInKeyOrder(Entry& ioEntry, EChange inChange, std::sp
     } catch (const xException& error) {
         HandleFailure(ioEntry, inChange, recIDs[std::min(failed, recIDs.size() - 1)], error);
     }
+    if (isWhole) {
+        ioEntry.removalOrder = std::move(items);
+    }
+    return true;
+}
+
+bool AffectedIndexes::TakeRemovalOrder(Entry& ioEntry, std::vector<KeyedItem>& ioItems) {
+    const std::vector<KeyedItem>& removed = ioEntry.removalOrder;
+    if (removed.size() != ioItems.size() || removed.empty()) {
+        return false;
+    }
+    // The places of a whole batch are those of the removal, so this is the stable sort's order exactly when
+    // each key lies above the one before it, or equals it at a later place.
+    std::vector<KeyedItem> ordered;
+    ReserveLargeToFill(ordered, ioItems.size());
+    for (const KeyedItem& item : removed) {
+        ordered.push_back({ioItems[item.item].key, item.item});
+    }
+    for (std::size_t at = 1; at < ordered.size(); ++at) {
+        const std::uint64_t before = ordered[at - 1].key;
+        const std::uint64_t key = ordered[at].key;
+        if (key < before || (key == before && ordered[at].item < ordered[at - 1].item)) {
+            return false;
+        }
+    }
+    ioItems = std::move(ordered);
     return true;
 }
 

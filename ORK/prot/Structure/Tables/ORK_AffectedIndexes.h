@@ -3,6 +3,7 @@
 #include <span>
 #include <vector>
 
+#include "ORK/prot/Structure/Indexes/sort/ORK_RadixSort.h"
 #include "ZShared/Objects/Types.h"
 
 namespace ork {
@@ -39,9 +40,9 @@ public:
     void AddRecord(RecID inRecID, ESource inSource);
     void RemoveRecord(RecID inRecID);
     /// These change many records, reading their keys from storage. The unique indexes take them in the
-    /// order given, record by record; each other index takes them in the order of its keys where they are
-    /// numbers, so that neighbouring changes find their page at hand. When these throw, the indexes are
-    /// discarded.
+    /// order given, record by record, but for removals whose numbers ascend in that order, which an index
+    /// takes as one batch; each other index takes them in the order of its keys where they are numbers, so
+    /// that neighbouring changes find their page at hand. When these throw, the indexes are discarded.
     void AddRecords(std::span<const RecID> inRecIDs);
     void RemoveRecords(std::span<const RecID> inRecIDs);
 
@@ -56,15 +57,26 @@ private:
         I_FieldEx* field;
         CompoundIndex* compound;
         I_Index* index;
+        /// The old keys of the last batch taken out in key order, each with its place in the batch, in the
+        /// order they went; empty when that batch held a NULL. An update that gives each record a new key
+        /// in the same order, as adding a constant does, adds the batch in this order without a sort.
+        std::vector<KeyedItem> removalOrder = {};
     };
 
     void ChangeAll(EChange inChange, RecID inRecID, ESource inSource);
     void ChangeEach(EChange inChange, std::span<const RecID> inRecIDs);
     /// The unique indexes, in the order of the records given, each record in all of them before the next.
     void ChangeUniqueInOrder(EChange inChange, std::span<const RecID> inRecIDs);
+    /// Takes the records out of a unique index as one batch where their numbers ascend in the order given,
+    /// which the removals one by one would then follow too. False, having changed nothing, otherwise.
+    static bool RemoveUniqueInKeyOrder(Entry& ioEntry, std::span<const RecID> inRecIDs);
     static void Change(Entry& ioEntry, EChange inChange, RecID inRecID, ESource inSource);
     /// False, having changed nothing, where the field's values are no numbers.
     static bool ChangeInKeyOrder(Entry& ioEntry, EChange inChange, std::span<const RecID> inRecIDs);
+    /// Puts ioItems, the new keys of a whole batch by place, in the order of the keys that its removal took
+    /// away, and answers whether that is their order as a stable sort would give it. False, leaving them as
+    /// they were, otherwise.
+    static bool TakeRemovalOrder(Entry& ioEntry, std::vector<KeyedItem>& ioItems);
     static void ChangeEntry(Entry& ioEntry, EChange inChange, RecID inRecID, const I_Value& inKey);
     static const I_Value& KeyOf(const Entry& inEntry, RecID inRecID, ESource inSource);
     static void HandleFailure(Entry& ioEntry, EChange inChange, RecID inRecID, const xException& inError);

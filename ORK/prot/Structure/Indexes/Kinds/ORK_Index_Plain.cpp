@@ -21,6 +21,26 @@ void CheckRecIDs(std::span<const RecID> inRecIDs) {
     }
 }
 
+/// The removal of each record in turn, by inRemoveOne but for those that inGather takes. What is gathered
+/// is made by inApply before any removal one by one, and, since it came before, before a failure goes on.
+template <class Gather, class Apply, class RemoveOne>
+void RemoveGathering(std::span<const RecID> inRecIDs, const I_Index::BatchValue& inValueOf,
+                     std::size_t& outAt, Gather inGather, Apply inApply, RemoveOne inRemoveOne) {
+    try {
+        for (outAt = 0; outAt < inRecIDs.size(); ++outAt) {
+            const I_Value& value = inValueOf(outAt);
+            if (!inGather(value, inRecIDs[outAt])) {
+                inApply();
+                inRemoveOne(value, inRecIDs[outAt]);
+            }
+        }
+    } catch (...) {
+        inApply();
+        throw;
+    }
+    inApply();
+}
+
 }  // namespace
 
 Index_Byte::Index_Byte(const IndexDefinition& inDefinition)
@@ -31,6 +51,38 @@ Index_Byte::Index_Byte(const IndexDefinition& inDefinition)
 Index_Unique::Index_Unique(const IndexDefinition& inDefinition)
     : Index_Imp(inDefinition, std::make_unique<KeyFormat>(inDefinition.value)) {
     mPage = std::make_unique<Index_Unique_Page>(*this, *mFormat);
+}
+
+void Index_Unique::DeleteRecordsInKeyOrder(std::span<const RecID> inRecIDs, const BatchValue& inValueOf,
+                                           std::size_t& outAt) {
+    if (inRecIDs.empty()) {
+        return;
+    }
+    const StDiagnoseLock lock;
+    BeginChange();
+    auto& page = static_cast<Index_Unique_Page&>(get_Page());
+    RemoveGathering(
+        inRecIDs, inValueOf, outAt,
+        [this](const I_Value& inValue, RecID inRecID) { return GatherRemoval(inValue, inRecID); },
+        [&page] { page.ApplyGathered(); },
+        [this](const I_Value& inValue, RecID inRecID) { DeleteRecord(inValue, inRecID); });
+}
+
+bool Index_Unique::GatherRemoval(const I_Value& inValue, RecID inRecID) {
+    // DeleteRecord refuses these, and the rest of its checks come with the gathering.
+    if (inRecID == 0 || get_RecordCount() == 0 || inValue.get_IsNull()) {
+        return false;
+    }
+    const std::span<const KeyBytes> keys = MakeKeys(inValue);
+    if (keys.size() != 1 || !static_cast<Index_Unique_Page&>(get_Page())
+                                 .GatherRemoval(KeySearch(*mFormat, keys.front()), inRecID)) {
+        return false;
+    }
+    Count(Index_Statistics::kDeletePair);
+    IndexHeader& header = EditHeader();
+    --header.recordCount;
+    --header.valueCount;
+    return true;
 }
 
 Index_NotUnique::Index_NotUnique(const IndexDefinition& inDefinition, std::unique_ptr<KeyFormat> inFormat,
@@ -68,20 +120,11 @@ void Index_NotUnique::DeleteRecordsInKeyOrder(std::span<const RecID> inRecIDs, c
     const StDiagnoseLock lock;
     BeginChange();
     Index_NotUnique_Page& page = get_ListPage();
-    // What is gathered came before what failed, and so is made before the failure goes on.
-    try {
-        for (outAt = 0; outAt < inRecIDs.size(); ++outAt) {
-            const I_Value& value = inValueOf(outAt);
-            if (!GatherRemoval(value, inRecIDs[outAt])) {
-                page.ApplyGathered();
-                DeleteRecord(value, inRecIDs[outAt]);
-            }
-        }
-    } catch (...) {
-        page.ApplyGathered();
-        throw;
-    }
-    page.ApplyGathered();
+    RemoveGathering(
+        inRecIDs, inValueOf, outAt,
+        [this](const I_Value& inValue, RecID inRecID) { return GatherRemoval(inValue, inRecID); },
+        [&page] { page.ApplyGathered(); },
+        [this](const I_Value& inValue, RecID inRecID) { DeleteRecord(inValue, inRecID); });
 }
 
 void Index_NotUnique::AddRunsInKeyOrder(std::span<const RecID> inRecIDs,

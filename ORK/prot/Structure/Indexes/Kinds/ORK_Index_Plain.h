@@ -17,6 +17,13 @@ public:
 class Index_Unique final : public Index_Imp {
 public:
     explicit Index_Unique(const IndexDefinition& inDefinition);
+
+    void DeleteRecordsInKeyOrder(std::span<const RecID> inRecIDs, const BatchValue& inValueOf,
+                                 std::size_t& outAt) override;
+
+private:
+    /// Whether the loaded page takes the removal at once, which is then counted; else nothing is changed.
+    bool GatherRemoval(const I_Value& inValue, RecID inRecID);
 };
 
 /// Keeps each key once, with the list of its records. It also serves unique keys that vary in size.

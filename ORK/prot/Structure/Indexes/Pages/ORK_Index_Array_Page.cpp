@@ -51,6 +51,28 @@ void Index_Array_Page::RemoveItems(std::uint32_t inFirst, std::uint32_t inEnd) {
     }
 }
 
+void Index_Array_Page::RemoveItemsAt(std::span<const std::uint32_t> inPlaces) {
+    MarkDirty();
+    // The items behind each removed one move up over it, as each removal would move them, and the places
+    // left at the end are cleared.
+    const auto count = static_cast<std::uint32_t>(inPlaces.size());
+    std::byte* write = ItemAddress(inPlaces.front());
+    for (std::size_t at = 0; at < inPlaces.size(); ++at) {
+        const std::uint32_t end = at + 1 < inPlaces.size() ? inPlaces[at + 1] : mRecIDCount;
+        write = std::copy(ItemAddress(inPlaces[at] + 1), ItemAddress(end), write);
+    }
+    std::fill(write, ItemAddress(mRecIDCount), std::byte{0});
+    put_ItemCount(mRecIDCount - count);
+    // The items went one after another, each numbered as the page stood when it went.
+    for (std::uint32_t at = 0; at < count; ++at) {
+        const std::uint32_t place = inPlaces[at] - at;
+        OnEntriesRemoved(place, place + 1);
+        if (place == 0) {
+            OnFirstKeyChanged();
+        }
+    }
+}
+
 std::uint32_t Index_Array_Page::SplitAround(std::uint32_t inPlace) {
     const std::uint32_t lowerPage = mNumber;
     const std::uint32_t kept = mRecIDCount / 2;

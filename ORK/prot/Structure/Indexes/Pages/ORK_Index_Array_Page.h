@@ -23,6 +23,8 @@ protected:
 
     void InsertItem(std::uint32_t inPlace, std::span<const std::byte> inKey, RecID inRecID);
     void RemoveItems(std::uint32_t inFirst, std::uint32_t inEnd);
+    /// RemoveItems of one item at each of the ascending places in turn, in one pass over the page.
+    void RemoveItemsAt(std::span<const std::uint32_t> inPlaces);
     /// Moves the upper half of the loaded page to a new page behind it, loads the one of the two where an
     /// item for inPlace belongs, and answers its place there.
     std::uint32_t SplitAround(std::uint32_t inPlace);

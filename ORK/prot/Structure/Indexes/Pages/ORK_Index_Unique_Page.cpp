@@ -1,5 +1,7 @@
 #include "ORK/prot/Structure/Indexes/Pages/ORK_Index_Unique_Page.h"
 
+#include <algorithm>
+
 namespace ork {
 
 Index_Unique_Page::Index_Unique_Page(IndexFile& inFile, const KeyFormat& inFormat)
@@ -36,6 +38,61 @@ ERemoval Index_Unique_Page::DeleteKey(const KeySearch& inSearch, RecID inRecID) 
     RemoveItems(place.entry, place.entry + 1);
     Rebalance();
     return ERemoval::kKeyRemoved;
+}
+
+std::uint32_t Index_Unique_Page::FindFrom(const KeySearch& inSearch, std::uint32_t inFirst) const {
+    // The next key of a batch mostly lies a few items on: steps of growing length bracket it, and a
+    // bisection settles it.
+    return inSearch.WithSettledComparison([&](const auto& inComparison) {
+        const auto isBelow = [&](std::uint32_t inPlace) {
+            return inComparison.CompareWith(mKeys + inPlace * mKeyStride) > 0;
+        };
+        std::uint32_t first = inFirst;
+        std::uint32_t end = inFirst;
+        for (std::uint32_t step = 1; end < mValueCount && isBelow(end); step *= 2) {
+            first = end + 1;
+            end += step;
+        }
+        end = std::min(end, mValueCount);
+        while (first < end) {
+            const std::uint32_t middle = first + (end - first) / 2;
+            if (isBelow(middle)) {
+                first = middle + 1;
+            } else {
+                end = middle;
+            }
+        }
+        return first;
+    });
+}
+
+bool Index_Unique_Page::GatherRemoval(const KeySearch& inSearch, RecID inRecID) {
+    if (mNumber == 0 || mValueCount == 0 || (!mGathered.empty() && mGatheredPage != mNumber)) {
+        return false;
+    }
+    const std::uint32_t place =
+        mGathered.empty() ? PlaceOnPage(inSearch).entry : FindFrom(inSearch, mGathered.back() + 1);
+    if (place >= mValueCount || inSearch.CompareOne(get_Key(place)) != 0 || get_RecID(place) != inRecID) {
+        return false;
+    }
+    // Each removal one by one is followed by a look at whether the page is to go or to be merged, which
+    // nothing gathered may need.
+    const std::size_t freed = (mGathered.size() + 1) * mKeyStride;
+    if (mGathered.size() + 1 >= mRecIDCount || IsUnderfull(get_FreeSpace() + freed)) {
+        return false;
+    }
+    mGatheredPage = mNumber;
+    mGathered.push_back(place);
+    return true;
+}
+
+void Index_Unique_Page::ApplyGathered() {
+    if (!mGathered.empty()) {
+        // A failure may have come between, with another page loaded.
+        Load(mGatheredPage);
+        RemoveItemsAt(mGathered);
+        mGathered.clear();
+    }
 }
 
 void Index_Unique_Page::AppendKey(std::span<const std::byte> inKey, std::span<const RecID> inRecIDs) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "ORK/prot/Structure/Indexes/Pages/ORK_Index_Array_Page.h"
 
 namespace ork {
@@ -23,10 +25,27 @@ public:
     ERemoval DeleteKey(const KeySearch& inSearch, RecID inRecID) override;
     void AppendKey(std::span<const std::byte> inKey, std::span<const RecID> inRecIDs) override;
 
+    // Removals in ascending key order. Those that fall on the loaded page are gathered, and made at once by
+    // ApplyGathered, as long as each would leave the page as DeleteKey alone leaves it: not so empty that
+    // it is merged or goes. The bytes are those that the removals one by one would give. Nothing but these
+    // two may touch the page while removals are gathered.
+
+    /// Gathers the removal of the record of a key of the loaded page; false, gathering nothing, when
+    /// DeleteKey must make it once the gathered removals are applied.
+    bool GatherRemoval(const KeySearch& inSearch, RecID inRecID);
+    void ApplyGathered();
+
 private:
+    /// The place of the first key from inFirst on that is not below the one sought.
+    std::uint32_t FindFrom(const KeySearch& inSearch, std::uint32_t inFirst) const;
+
     void AttachKeys() override;
     Faults FindFaults() override;
     bool CanMergeIntoPrevious(std::uint32_t /*inPage*/) const override { return true; }
+
+    /// The places of the gathered removals, ascending, on the page numbered mGatheredPage.
+    std::vector<std::uint32_t> mGathered;
+    std::uint32_t mGatheredPage = 0;
 };
 
 }  // namespace ork
