@@ -173,6 +173,20 @@ ZField_Numeric_imp::NumberPutter ZField_Numeric_imp::get_NumberPutterInto(const 
     return putter ? putter : get_NumberPutter();
 }
 
+ZField_Numeric_imp::EFixedClass ZField_Numeric_imp::get_FixedClassOf(const I_Value& inTarget) const {
+    EFixedClass fixed = EFixedClass::kOther;
+    VisitStoredType(*mValue, [&]<class T>(T) {
+        if constexpr (std::is_same_v<T, double>) {
+            fixed = dynamic_cast<const Value_Fixed<double, I_ValueApproximate>*>(&inTarget)
+                        ? EFixedClass::kReal
+                        : fixed;
+        } else if constexpr (std::is_same_v<T, std::int32_t>) {
+            fixed = dynamic_cast<const Value_Fixed<std::int32_t>*>(&inTarget) ? EFixedClass::kInteger : fixed;
+        }
+    });
+    return fixed;
+}
+
 bool ZField_Numeric_imp::FilterColumn(Predicate_Field_ValuesAndRanges& inFilter, BitSet& ioRecords,
                                       std::uint32_t inLimit) {
     VisitStoredType(*mValue, [&]<class T>(T) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <optional>
 
 #include "ORK/prot/LowLevel/Cache/ORK_Cache.h"
@@ -21,6 +22,7 @@
 #include "ORK/publ/Table/ORK_I_Record.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/RowSets/RowSetIterator.h"
+#include "ZShared/Values/Value_Imp.h"
 
 namespace ork {
 namespace {
@@ -64,7 +66,9 @@ struct Table_Indirect::KeptColumns {
         /// The column's value when they were kept, and a putter that writes straight into its class.
         const I_Value* value = nullptr;
         ZField_Numeric_imp::NumberPutter putInto = nullptr;
-        TableStorage_ArraySet::KeptView numbers;
+        /// Where that class is one of the two commonest, the number is written without putInto's call.
+        ZField_Numeric_imp::EFixedClass fixed = ZField_Numeric_imp::EFixedClass::kOther;
+        TableStorage_ArraySet::KeptView numbers{};
     };
     /// The column of the first sort key first, where one shows it.
     std::vector<Column> columns;
@@ -283,7 +287,15 @@ void Table_Indirect::KeepColumnNumbers() {
     mSelection.KeepNumbers(fields);
     if (mSelection.get_KeepsNumbers()) {
         for (std::size_t at = 0; at < mKept->columns.size(); ++at) {
-            mKept->columns[at].numbers = mSelection.ViewKept(at);
+            KeptColumns::Column& kept = mKept->columns[at];
+            kept.numbers = mSelection.ViewKept(at);
+            kept.fixed = kept.field->get_FixedClassOf(*kept.value);
+            // Each class takes its numbers from one of the views.
+            using enum ZField_Numeric_imp::EFixedClass;
+            if ((kept.fixed == kReal && !kept.numbers.wide) ||
+                (kept.fixed == kInteger && !kept.numbers.narrow)) {
+                kept.fixed = kOther;
+            }
         }
         mKept->existingTo = TellKeptRecordsExist();
     }
@@ -349,10 +361,19 @@ bool Table_Indirect::IsKeptColumn(const I_FieldEx& inColumn) const {
         // The columns' own class, whose value and its mark need no virtual call.
         auto& column = static_cast<DerivedField&>(*kept.column);
         I_Value& value = *column.get_Value();
+        using enum ZField_Numeric_imp::EFixedClass;
         if (kept.numbers.IsNullAt(place)) {
             value.put_IsNull(true);
+        } else if (&value != kept.value) {
+            kept.put(kept.numbers.NumberAt(place), value);
+        } else if (kept.fixed == kReal) {
+            static_cast<Value_Fixed<double, I_ValueApproximate>&>(value).Set(
+                std::bit_cast<double>(kept.numbers.wide[place]));
+        } else if (kept.fixed == kInteger) {
+            static_cast<Value_Fixed<std::int32_t>&>(value).Set(
+                static_cast<std::int32_t>(kept.numbers.narrow[place]));
         } else {
-            (&value == kept.value ? kept.putInto : kept.put)(kept.numbers.NumberAt(place), value);
+            kept.putInto(kept.numbers.NumberAt(place), value);
         }
         column.put_IsValueChanged(false);
     }

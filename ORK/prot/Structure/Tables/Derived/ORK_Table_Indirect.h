@@ -9,6 +9,7 @@
 
 namespace ork {
 
+class Encryptable_Imp;
 class FldStorage;
 class MirrorField;
 class Table_Join;
@@ -223,7 +224,8 @@ private:
     /// The first table below that is not indirect.
     I_TableEx& mRoot;
     Table_Join* mJoin;
-    I_EncryptableEx* mRootEncryption;
+    /// The root's own class, whose check of its key is inlined into the road run for every row.
+    Encryptable_Imp* mRootEncryption;
     TableStorage_ArraySet& mSelection;
     /// The columns that AddField made, in their order, and how often each had been named when it was done.
     std::vector<ShownField> mShownFields;
