@@ -242,7 +242,7 @@ constexpr std::uint32_t kNone = UINT32_MAX;
 
 /// Puts in ioStandIn, which holds kNone for each record, the place of the first row that shows it, and
 /// answers whether a row shows none, RecID 0 or one past ioStandIn.
-bool FindStandIns(std::span<const RecID> inShown, std::vector<std::uint32_t>& ioStandIn) {
+bool FindStandIns(std::span<const RecID> inShown, std::span<std::uint32_t> ioStandIn) {
     const auto showsNone = [&](RecID inRecord) { return inRecord == 0 || inRecord >= ioStandIn.size(); };
     // Each row writes its place over that of the row after it, so that the first one's stays.
     const auto findFrom = [&](std::size_t inFirst, std::size_t inEnd) {
@@ -308,7 +308,7 @@ std::span<const RecID> ListShownRecords(MirrorField& ioColumn, std::span<const R
 /// none and reads NULL. A VARCHAR column ranks its records' texts from its pages, and keeps them numbered for
 /// the next ranking while its files stay as they are; any other key is read row by row.
 Ranking RankStandIns(MirrorField& ioColumn, I_FieldEx& ioKeyField, std::span<const RecID> inRows,
-                     std::vector<RecID>& ioRecords, bool inShowsNone) {
+                     LargeVector<RecID>& ioRecords, bool inShowsNone) {
     if (auto* text = dynamic_cast<ZString*>(&ioColumn.get_Source())) {
         // RecID 0 ranks as NULL does.
         if (inShowsNone) {
@@ -345,10 +345,13 @@ std::optional<Ranking> RankShownRecords(const SourceRows& inRows, ENode& ioKey, 
     LargeVector<RecID> kept;
     const std::span<const RecID> shown = ListShownRecords(*column, rows, kept);
     // The first row of each record stands for it, in the order of the records, which reads them fastest.
-    std::vector<std::uint32_t> standIn(std::size_t{source->get_PhysicalRecordCount()} + 1, kNone);
+    // Lists of millions of records take huge pages, which a query hands on to the next.
+    LargeVector<std::uint32_t> standIn(std::size_t{source->get_PhysicalRecordCount()} + 1, kNone);
     const bool showsNone = FindStandIns(shown, standIn);
-    std::vector<RecID> standInRows;
-    std::vector<RecID> standInRecords;
+    LargeVector<RecID> standInRows;
+    LargeVector<RecID> standInRecords;
+    ReserveLarge(standInRows, standIn.size());
+    ReserveLarge(standInRecords, standIn.size() + 1);
     for (RecID record = 0; record < standIn.size(); ++record) {
         if (std::uint32_t& stand = standIn[record]; stand != kNone) {
             standInRows.push_back(rows[stand]);
@@ -359,7 +362,7 @@ std::optional<Ranking> RankShownRecords(const SourceRows& inRows, ENode& ioKey, 
     const Ranking standInRanks = RankStandIns(*column, ioKeyField, standInRows, standInRecords, showsNone);
     const std::uint32_t rankOfNone = showsNone ? standInRanks[standInRows.size()] : 0;
     // Each record's rank, so that a row waits for one look-up rather than two in turn.
-    std::vector<std::uint32_t>& rankOfRecord = standIn;
+    LargeVector<std::uint32_t>& rankOfRecord = standIn;
     for (std::uint32_t& rank : rankOfRecord) {
         rank = rank != kNone ? standInRanks[rank] : rankOfNone;
     }
