@@ -18,6 +18,10 @@ public:
 
     explicit ArraySet(std::uint32_t inCapacity = 0) { mItems.reserve(inCapacity); }
     explicit ArraySet(Items inItems);
+    /// For a list that its maker knows to ascend, as the listing of a set of bits does, which need not be
+    /// looked through again.
+    struct Ascending {};
+    ArraySet(Items inItems, Ascending) : mItems(std::move(inItems)), mIsSorted(true) {}
     /// Copies the list.
     explicit ArraySet(std::span<const RecID> inItems) : ArraySet(Items(inItems.begin(), inItems.end())) {}
     explicit ArraySet(const I_RowSet& inItems);

@@ -63,6 +63,10 @@ std::uint32_t CountBits(std::span<const Word> inWords) {
 
 }  // namespace
 
+std::uint32_t BitSet::CountBitsOf(std::span<const Word> inWords) {
+    return CountBits(inWords);
+}
+
 BitSet::BitSet(std::uint32_t inMaxValue) {
     put_MaxValue(inMaxValue);
 }

@@ -90,6 +90,8 @@ public:
 
     /// The bits themselves, for scans and files. Whoever writes to them calls RefreshCount_1 afterwards.
     std::span<Word> get_Words() { return mWords; }
+    /// The bits set in the words, counted by the processor's own instruction where it has one.
+    static std::uint32_t CountBitsOf(std::span<const Word> inWords);
     std::span<const Word> get_Words() const { return mWords; }
     std::span<std::byte> get_Bytes() { return std::as_writable_bytes(get_Words()).first(ByteCount()); }
     std::span<const std::byte> get_Bytes() const { return std::as_bytes(get_Words()).first(ByteCount()); }

@@ -405,6 +405,33 @@ TEST_F(SortTest, RadixSortSharedOutComesOutAsOnOneThread) {
     }
 }
 
+/// A long set of bits is listed by ranges of its words: full words, empty ones and scattered bits, with the
+/// last word cut short, come out as the set's own listing gives them.
+TEST_F(SortTest, ASetOfBitsListedByRangesIsItsOwnListing) {
+    std::mt19937_64 random(12);
+    const std::uint32_t most = 2 * kSharedOutCount + 37;
+    const std::function<bool(RecID)> shapes[] = {
+        [](RecID) { return true; },
+        [&](RecID) { return random() % 3 != 0; },
+        // Runs of whole words set and cleared.
+        [](RecID inRecID) { return (inRecID - 1) / 640 % 3 != 1; },
+    };
+    for (const auto& shape : shapes) {
+        BitSet bits(most);
+        for (RecID recID = 1; recID <= most; ++recID) {
+            if (shape(recID)) {
+                bits.Append(recID);
+            }
+        }
+        std::vector<RecID> own(bits.get_Count());
+        own.resize(bits.ReadItems(0, own));
+        const auto [shared, alone] =
+            RunSharedOutAndAlone<LargeVector<RecID>>([&] { return ListItemsShared(bits); });
+        EXPECT_TRUE(std::ranges::equal(shared, own));
+        EXPECT_TRUE(std::ranges::equal(alone, own));
+    }
+}
+
 TEST_F(SortTest, AMapSetOfManyRecordsSortsAndNumbersItsRunsAsOnOneThread) {
     std::mt19937_64 random(35);
     // RecIDs with gaps, and keys of two sort items: few values, so that runs of ties cross the ranges and

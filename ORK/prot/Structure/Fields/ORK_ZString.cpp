@@ -358,7 +358,8 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
     FldStorage& storage = get_Storage();
     VarCharFile* const varChars = &inFile;
     bool areAscending = true;
-    auto numbers = MakeLargeVector<std::uint32_t>(inRecIDs.size());
+    // Every row's number is written by its window's ranges before it is read, unless the ranking fails.
+    auto numbers = MakeUnsetLargeVector<std::uint32_t>(inRecIDs.size());
     std::vector<DistinctValues> seen;
     std::vector<std::uint8_t> hasNull;
     std::vector<NumberedRange> numbered;
@@ -592,7 +593,8 @@ bool ZString::RankNumberedTexts(std::span<const RecID> inRecIDs, const I_Collato
     for (std::uint32_t number = 0; number < ranksOfAll.size(); ++number) {
         rankOfNumber[number] = ranksOfAll[number] - 1;
     }
-    auto ranks = MakeLargeVector<std::uint32_t>(inRecIDs.size());
+    // Each row's rank is written below before it is read, unless the ranking fails.
+    auto ranks = MakeUnsetLargeVector<std::uint32_t>(inRecIDs.size());
     const std::span<const std::uint8_t> known(inNumbers.numbers.get(), inNumbers.count);
     const std::size_t ranges = CountRangesToShareOut(inRecIDs.size(), kRowsToRankNumbersShared);
     // Each range marks the texts that it meets.

@@ -37,13 +37,7 @@ public:
     }
 
     /// The same records, by place from 0.
-    std::span<const RecID> get_List() const {
-        if (get_Records()->AsBitSet()) {
-            mBits = mRecords;
-        }
-        mRecords = toArraySet(mRecords);
-        return mRecords->AsArraySet()->get_Items();
-    }
+    std::span<const RecID> get_List() const;
 
     /// The records as a set of bits, where they were one before they were listed; else null.
     const BitSet* get_Bits() const { return mBits ? mBits->AsBitSet() : get_Records()->AsBitSet(); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <numeric>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -86,6 +87,42 @@ void ShareOutSortParts(std::size_t inCount, const std::function<void(std::size_t
         work();
     }
     monitor->RethrowFirstError();
+}
+
+LargeVector<RecID> ListItemsShared(const BitSet& inBits) {
+    LargeVector<RecID> items = MakeUnsetLargeVector<RecID>(inBits.get_Count());
+    const std::span<const BitSet::Word> words = inBits.get_Words();
+    const std::size_t ranges = CountRangesToShareOut(items.size());
+    if (ranges <= 1) {
+        items.resize(inBits.ReadItems(0, items));
+        return items;
+    }
+    // Each range's items begin where those of the ranges before it end.
+    std::vector<std::size_t> firsts(ranges + 1);
+    ShareOutRanges(words.size(), ranges, [&](std::size_t inRange, std::size_t inFirst, std::size_t inEnd) {
+        firsts[inRange + 1] = BitSet::CountBitsOf(words.subspan(inFirst, inEnd - inFirst));
+    });
+    std::partial_sum(firsts.begin(), firsts.end(), firsts.begin());
+    if (firsts.back() != items.size()) {
+        items.resize(inBits.ReadItems(0, items));
+        return items;
+    }
+    ShareOutRanges(words.size(), ranges, [&](std::size_t inRange, std::size_t inFirst, std::size_t inEnd) {
+        RecID* out = items.data() + firsts[inRange];
+        for (std::size_t at = inFirst; at < inEnd; ++at) {
+            BitSet::Word word = words[at];
+            const auto first = static_cast<RecID>(at * BitSet::kWordBits + 1);
+            if (word == ~BitSet::Word{0}) {
+                std::iota(out, out + BitSet::kWordBits, first);
+                out += BitSet::kWordBits;
+                continue;
+            }
+            for (; word != 0; word &= word - 1) {
+                *out++ = first + static_cast<RecID>(std::countr_zero(word));
+            }
+        }
+    });
+    return items;
 }
 
 void ShareOutInOrder(std::size_t inCount, std::size_t inSlots,

@@ -13,6 +13,7 @@
 
 #include "ORK/publ/Kernel/ORK_I_TaskManager.h"
 #include "ZShared/Containers/LargeVector.h"
+#include "ZShared/RowSets/BitSet.h"
 
 namespace ork {
 
@@ -62,6 +63,10 @@ void ShareOutRanges(
 /// The same in CountRangesToShareOut(inCount) ranges.
 void ShareOutRanges(std::size_t inCount,
                     const std::function<void(std::size_t inFirst, std::size_t inEnd)>& inWork);
+
+/// The items of a set of bits in their order. A long set is listed by ranges of its words on "QSortMT" tasks,
+/// each writing its own places, as the pass is bound by the speed of memory.
+LargeVector<RecID> ListItemsShared(const BitSet& inBits);
 
 /// Does inFill(part, slot) for each of inCount parts on "QSortMT" tasks and the calling thread, and
 /// inTake(part, slot) on the calling thread alone for each part in their order, as soon as it is filled,
