@@ -6,6 +6,7 @@
 #include "ORK/prot/Structure_Storage/LogicalFile/ORK_FileOfBits.h"
 #include "ORK/prot/Structure_Storage/SegmentFile/ORK_SegmentFile.h"
 #include "ORK/prot/Structure_Storage/VarCharFile/ORK_VarCharFile.h"
+#include "ORK/prot/Structure_Storage/VarCharFile/ORK_VarCharPage.h"
 #include "ZShared/RowSets/BitSet.h"
 #include "ZShared/Streams/TextStreams.h"
 #include "tests/Storage/StorageTest.h"
@@ -115,6 +116,29 @@ TEST_F(FileKindsTest, VarCharFileBytesAndRepair) {
     file->ClearDeletedValues(records, 10);
     EXPECT_TRUE(file->DiagnoseValues(nullptr, EVerboseLevel::kNone, &records, 10));
     EXPECT_EQ(ValueOf(*file, 2), "de");
+}
+
+TEST(VarCharPageTest, EndsOutOfOrderAreFoundWhereverTheyLie) {
+    // Counts below, at and past the eight pairs that are looked at together; ends past 32767 are numbers
+    // without a sign.
+    for (const std::uint32_t count : {0U, 1U, 7U, 8U, 9U, 16U, 17U, 300U}) {
+        std::array<std::uint8_t, kPageSize> bytes{};
+        VarCharPage page(bytes.data());
+        const std::uint8_t letter = 'x';
+        for (std::uint32_t at = 0; at < count; ++at) {
+            page.AppendValue({&letter, 1});
+        }
+        EXPECT_TRUE(page.AreEntriesInOrder()) << count;
+        for (std::uint32_t index = 0; index < count; ++index) {
+            std::array<std::uint8_t, kPageSize> wrong = bytes;
+            StoreNumber<std::uint16_t>(wrong.data() + VarCharPage::EntryOffset(index), 0xFFFF, false);
+            EXPECT_FALSE(VarCharPage(wrong.data()).AreEntriesInOrder()) << count << " " << index;
+        }
+        for (std::uint32_t index = 0; index <= count; ++index) {
+            StoreNumber<std::uint16_t>(bytes.data() + VarCharPage::EntryOffset(index), 0x8000 + index, false);
+        }
+        EXPECT_TRUE(page.AreEntriesInOrder()) << count;
+    }
 }
 
 TEST_F(FileKindsTest, VarCharPagesStayFullWhenRecordsAreAddedInOrder) {

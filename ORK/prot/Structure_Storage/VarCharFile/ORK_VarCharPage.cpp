@@ -1,5 +1,7 @@
 #include "ORK/prot/Structure_Storage/VarCharFile/ORK_VarCharPage.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -174,12 +176,25 @@ void VarCharPage::MoveValuesToFrontOf(VarCharPage& ioNext, std::uint32_t inIndex
 }
 
 bool VarCharPage::AreEntriesInOrder() const {
-    for (std::uint32_t index = 0; index < get_ItemCount(); ++index) {
-        if (get_Entry(index) > get_Entry(index + 1)) {
-            return false;
-        }
+    // The table grows downwards, so in the order of its bytes no end may lie above the one before it. A
+    // page's first write asks this, and a page holds hundreds of ends: eight pairs are looked at a time, the
+    // saturated difference of each nonzero only where the two are out of order.
+    const std::uint32_t count = get_ItemCount();
+    const std::uint8_t* table = mBytes + EntryOffset(count);
+    __m128i misordered = _mm_setzero_si128();
+    std::uint32_t at = 0;
+    for (; at + 8 <= count; at += 8) {
+        const __m128i later = _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + at * kEntrySize));
+        const __m128i earlier =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + (at + 1) * kEntrySize));
+        misordered = _mm_or_si128(misordered, _mm_subs_epu16(earlier, later));
     }
-    return true;
+    bool isInOrder = _mm_movemask_epi8(_mm_cmpeq_epi8(misordered, _mm_setzero_si128())) == 0xFFFF;
+    for (; at < count; ++at) {
+        isInOrder &= LoadNumber<std::uint16_t>(table + (at + 1) * kEntrySize, false) <=
+                     LoadNumber<std::uint16_t>(table + at * kEntrySize, false);
+    }
+    return isInOrder;
 }
 
 void VarCharPage::SwapBytes(bool inIsNative) {
