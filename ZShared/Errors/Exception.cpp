@@ -17,6 +17,10 @@ constexpr char16_t kAbsent[] = u"\uFDD0";
 /// Throwers of one code differ in how much they tell. A message is written for the one that tells most,
 /// and for the others loses the unused places together with the punctuation around them.
 void DropAbsentArguments(String& ioMessage) {
+    // Most messages are given every argument that they have a place for, and have nothing to lose.
+    if (ioMessage.find(kAbsent[0]) == String::kNotFound) {
+        return;
+    }
     constexpr std::u16string_view kPlaces[] = {u", \uFDD0", u" \"\uFDD0\"", u" (\uFDD0)",
                                                u": \uFDD0", u" \uFDD0",     kAbsent};
     for (const std::u16string_view place : kPlaces) {

@@ -13,6 +13,7 @@
 #include "ORK/publ/Storage/ORK_StorageTypes.h"
 #include "ZSQL/Engine/Driver/ZSQL_Diagnostics.h"
 #include "ZShared/Managers/DatabaseManager.h"
+#include "ZShared/Strings/CaselessSearch.h"
 #include "tests/Hostile/MemoryDisk.h"
 
 namespace ork::test {
@@ -63,17 +64,12 @@ void ForgetVariablesAndLastError() {
     ValueField::GiveBackSpares();
 }
 
-/// Whether the text holds the word, in lower case, in any letter case.
-bool Mentions(std::string_view inText, std::string_view inWord) {
-    const auto lower = [](unsigned char inByte) { return std::tolower(inByte); };
-    return !std::ranges::search(inText, inWord, {}, lower).empty();
-}
-
 /// To hang is the job of SLEEP, and of a procedural loop whose condition never changes; to reach another
 /// machine, and wait for it as long as the statement says, is the job of __MAIL.
 bool IsLeftOut(std::string_view inSql) {
-    return Mentions(inSql, "sleep") || Mentions(inSql, "while") || Mentions(inSql, "loop") ||
-           Mentions(inSql, "until") || Mentions(inSql, "__mail");
+    return ContainsCaseless(inSql, "sleep") || ContainsCaseless(inSql, "while") ||
+           ContainsCaseless(inSql, "loop") || ContainsCaseless(inSql, "until") ||
+           ContainsCaseless(inSql, "__mail");
 }
 
 /// A property's value as SHOW PROPERTIES writes it, and whether it is a stored one.
@@ -317,7 +313,7 @@ private:
     bool SetBack(std::string_view inLines) {
         // Only properties change the database's settings and the engine's, which the next input would
         // otherwise find as this one left them.
-        if (Mentions(inLines, "propert") && Mentions(inLines, "set")) {
+        if (ContainsCaseless(inLines, "propert") && ContainsCaseless(inLines, "set")) {
             mVictim->RestoreSettings("", mEngineSettings);
             if (mVictim->IsOpen() && !mVictim->RestoreSettings(kOfDatabase, mDatabaseSettings)) {
                 return false;

@@ -1,7 +1,9 @@
+#include "ZShared/Strings/CaselessSearch.h"
 #include "ZShared/Strings/String.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -51,6 +53,32 @@ TEST(String, ComparesByCodePointOrByFoldedCase) {
     EXPECT_TRUE(String("abc").startsWith(u"ab"));
     EXPECT_FALSE(String("abc").startsWith(u"abc"));
     EXPECT_TRUE(CaseStartWith(u"SELECT * FROM t", u"select"));
+}
+
+TEST(String, FindsALowerCaseWordInAnyCaseAsAPlainSearchDoes) {
+    const auto plainSearch = [](std::string_view inText, std::string_view inWord) {
+        const auto lower = [](char inByte) {
+            return inByte >= 'A' && inByte <= 'Z' ? inByte - 'A' + 'a' : inByte;
+        };
+        return !std::ranges::search(inText, inWord, {}, lower).empty();
+    };
+    // Few letters, so that words begin often and break off late; a capital in a word is never found.
+    constexpr std::string_view kBytes("pPrRoO@ \0\xC3", 10);
+    std::mt19937 random(31);
+    const auto make = [&](std::size_t inLongest) {
+        std::string text(random() % inLongest, ' ');
+        for (char& byte : text) {
+            byte = kBytes[random() % kBytes.size()];
+        }
+        return text;
+    };
+    for (int run = 0; run < 20'000; ++run) {
+        const std::string text = make(12);
+        const std::string word = make(4);
+        EXPECT_EQ(ContainsCaseless(text, word), plainSearch(text, word)) << text << " / " << word;
+    }
+    EXPECT_TRUE(ContainsCaseless("SET PROPERTY x", "propert"));
+    EXPECT_FALSE(ContainsCaseless("SET PROPERT", "property"));
 }
 
 TEST(String, ComparesAsciiByFoldedCaseAsIcuDoes) {

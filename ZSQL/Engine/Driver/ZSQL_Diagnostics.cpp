@@ -15,6 +15,7 @@
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/RowSets/BitSet.h"
 #include "ZShared/Streams/TextStreams.h"
+#include "ZShared/Strings/CaselessSearch.h"
 #include "ZShared/Values/ValueFactory.h"
 
 namespace ork::zsql {

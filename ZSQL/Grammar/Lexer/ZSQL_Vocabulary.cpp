@@ -210,10 +210,6 @@ bool StrCaseCompare(std::string_view inText, std::string_view inLowerCaseWord) {
     return std::ranges::equal(inText, inLowerCaseWord, {}, ToLowerAscii);
 }
 
-bool ContainsCaseless(std::string_view inText, std::string_view inLowerCaseWord) {
-    return !std::ranges::search(inText, inLowerCaseWord, {}, ToLowerAscii).empty();
-}
-
 bool IsComparisonOperator(int inType) {
     return inType >= Tok::EQUAL && inType <= Tok::STAR_EQUAL_STAR;
 }

@@ -34,9 +34,6 @@ const Punctuator* FindPunctuator(std::string_view inText);
 /// Whether the text equals a word that is given in lower case, ignoring the case of ASCII letters.
 bool StrCaseCompare(std::string_view inText, std::string_view inLowerCaseWord);
 
-/// Whether the text holds a word that is given in lower case anywhere, ignoring the case of ASCII letters.
-bool ContainsCaseless(std::string_view inText, std::string_view inLowerCaseWord);
-
 bool IsComparisonOperator(int inType);
 
 /// The keywords of the predicates that may be written with NOT before them, such as IN and LIKE.

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string_view>
+
+namespace ork {
+
+/// Whether UTF-8 text holds a word that is given in lower case anywhere, ignoring the case of ASCII letters.
+/// An empty word is never found.
+bool ContainsCaseless(std::string_view inText, std::string_view inLowerCaseWord);
+
+}  // namespace ork
