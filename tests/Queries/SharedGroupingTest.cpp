@@ -126,8 +126,8 @@ TEST_F(SharedGroupingTest, ATextOfTheSmallerSideGroupsAsItsRowByRowRoadDoes) {
 
 // A join of more pairs than kItemsToShareOut files its larger side by parts on the workers, writes the pairs'
 // left rows by ranges, and reads a column of its rows in calls of millions, from every page of the column
-// pinned, whose sums are folded apart from the batch road; many groups' values are folded by ranges of
-// groups. Counts, sums and means, to the last bit, are those of one thread, and those of the batch road.
+// pinned, whose sums are folded apart from the batch road. Counts, sums and means, to the last bit, are those
+// of one thread, and those of the batch road.
 class SharedJoinTest : public SqlTest {
 protected:
     // A cache that holds the tables, as the reads shared out need.
@@ -174,14 +174,6 @@ TEST_F(SharedJoinTest, SumsAndCountsAreThoseOfOneThreadAndOfTheBatchRoad) {
         EXPECT_TRUE(shared == alone);
         EXPECT_TRUE(shared == byBatch);
     }
-    // Many groups of one table, NULL among their keys and values, folded by ranges of groups.
-    const String grouped =
-        "SELECT customer, COUNT(*), SUM(amount), AVG(amount), MIN(amount), STDDEV(amount) FROM orders "
-        "WHERE id <> 3 GROUP BY customer";
-    const Rows shared = Query(grouped);
-    const StValue noManager(gTaskManager, nullptr);
-    EXPECT_GT(shared.size(), 400000U);
-    EXPECT_TRUE(shared == Query(grouped));
 }
 
 }  // namespace

@@ -1,11 +1,7 @@
 #pragma once
 
-#include <bit>
-#include <vector>
-
 #include "ORK/prot/Nodes/Expressions/Fields/ORK_ENode_Field.h"
 #include "ORK/prot/Nodes/Expressions/ORK_ENode.h"
-#include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/Field/ORK_TextBatch.h"
 #include "ZSQL/Nodes/Query_nodes/Grouping/ZSQL_GroupedRows.h"
@@ -191,84 +187,6 @@ bool FoldGroupedParts(const GroupedRows& inRows, ENode& ioExpression, const Stat
     return isRead;
 }
 
-/// Folds many groups' values on the kernel's workers, each worker a range of groups at a time, where there
-/// are rows enough: the values are read a part of the rows at a time and sorted out by ranges of groups,
-/// each range's in the rows' order, so that every group's values are still added in the rows' order, and
-/// each range's states lie together in memory that no other worker writes. False, having folded nothing,
-/// where the rows stay with the batches.
-template <class T, class State, class Add>
-bool FoldByGroupRanges(const GroupedRows& inRows, ENode& ioExpression, GroupStates<State>& ioStates,
-                       Add& inAdd) {
-    const std::span<const std::uint32_t> groups = inRows.groups.ranks;
-    if (groups.size() < kRowsToReadAtOnce || AreFewGroupStates<State>(ioStates.size()) ||
-        !CanSortInParallel()) {
-        return false;
-    }
-    const std::span<const RecID> all = inRows.rows.get_List();
-    // A power of two of groups in each range, so that a row's range is a shift of its group.
-    const std::size_t wanted = 4 * CountSortTasks();
-    const int shift = std::bit_width((ioStates.size() + wanted - 1) / wanted - 1);
-    const std::size_t buckets = ((ioStates.size() - 1) >> shift) + 1;
-    // Parts of a few million rows, whose values and their copy sorted out take a few bytes for each row of
-    // the part, not of all.
-    constexpr std::size_t kRowsOfPart = std::size_t{1} << 21;
-    const std::size_t parts = std::max<std::size_t>(1, all.size() / kRowsOfPart);
-    const std::size_t most = (all.size() + parts - 1) / parts;
-    const auto values = MakeLargeBuffer<T>(most);
-    const auto nulls = MakeLargeBuffer<std::uint8_t>(most);
-    const auto sortedValues = MakeLargeBuffer<T>(most);
-    const auto sortedGroups = MakeLargeBuffer<std::uint32_t>(most);
-    // Sorting a row out waits for memory at random, so that the workers pay from fewer rows than in a pass
-    // that only moves items.
-    const std::size_t ranges = CountRangesToShareOut(most, kRowsOfPart / 8);
-    // Each range of rows keeps its own count and then its next place for each range of groups, on lines of
-    // its own.
-    const std::size_t stride = (buckets + 15) / 16 * 16;
-    std::vector<std::uint32_t> places(ranges * stride);
-    std::vector<std::uint32_t> bucketEnds(buckets);
-    for (std::size_t part = 0; part < parts; ++part) {
-        const std::size_t first = part * all.size() / parts;
-        const std::span<const RecID> recIDs = all.subspan(first, (part + 1) * all.size() / parts - first);
-        const std::span<const std::uint32_t> partGroups = groups.subspan(first, recIDs.size());
-        ReadValues(ioExpression, recIDs, std::span(values.get(), recIDs.size()),
-                   std::span(nulls.get(), recIDs.size()));
-        std::ranges::fill(places, 0);
-        ShareOutRanges(recIDs.size(), ranges,
-                       [&](std::size_t inRange, std::size_t inFirst, std::size_t inEnd) {
-                           std::uint32_t* const own = &places[inRange * stride];
-                           for (std::size_t row = inFirst; row < inEnd; ++row) {
-                               own[partGroups[row] >> shift] += nulls[row] == 0 ? 1 : 0;
-                           }
-                       });
-        // Range by range of groups, and within each the ranges of rows in their order.
-        std::uint32_t next = 0;
-        for (std::size_t bucket = 0; bucket < buckets; ++bucket) {
-            for (std::size_t range = 0; range < ranges; ++range) {
-                next += std::exchange(places[range * stride + bucket], next);
-            }
-            bucketEnds[bucket] = next;
-        }
-        ShareOutRanges(recIDs.size(), ranges,
-                       [&](std::size_t inRange, std::size_t inFirst, std::size_t inEnd) {
-                           std::uint32_t* const own = &places[inRange * stride];
-                           for (std::size_t row = inFirst; row < inEnd; ++row) {
-                               if (nulls[row] == 0) {
-                                   const std::uint32_t place = own[partGroups[row] >> shift]++;
-                                   sortedValues[place] = values[row];
-                                   sortedGroups[place] = partGroups[row];
-                               }
-                           }
-                       });
-        ShareOutSortParts(buckets, [&](std::size_t inBucket) {
-            for (std::uint32_t at = inBucket == 0 ? 0 : bucketEnds[inBucket - 1]; at < bucketEnds[inBucket];
-                 ++at) {
-                inAdd(ioStates[sortedGroups[at]], sortedValues[at]);
-            }
-        });
-    }
-    return true;
-}
-
 /// Gives each group a State, and calls inAdd(state, value) for the values that are not NULL, in row order.
 template <class T, class State, class Add>
 GroupStates<State> FoldValues(const GroupedRows& inRows, ENode& ioExpression, State inStart, Add inAdd) {
@@ -280,9 +198,6 @@ GroupStates<State> FoldValues(const GroupedRows& inRows, ENode& ioExpression, St
         }
         if (!inRows.groups.ranks.empty() &&
             FoldGroupedParts<T>(inRows, ioExpression, inStart, states, inAdd)) {
-            return states;
-        }
-        if (!inRows.groups.ranks.empty() && FoldByGroupRanges<T>(inRows, ioExpression, states, inAdd)) {
             return states;
         }
         if (ReadsAllAtOnce(inRows, ioExpression)) {
