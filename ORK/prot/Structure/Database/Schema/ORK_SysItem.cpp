@@ -33,6 +33,7 @@ void SysItem::Create() {
     CreateStorage();
     ForgetLastReached();
     mOpened.clear();
+    mOpenedParents.clear();
     mTree.clear();
     ++mRemovals;
 }
@@ -52,6 +53,12 @@ void SysItem::Open() {
         mOpened.push_back({static_cast<RecID>(parents[i]), static_cast<RecID>(descriptions[i]), items[i]});
     }
     std::ranges::sort(mOpened);
+    mOpenedParents.clear();
+    for (std::size_t i = 0; i < mOpened.size(); ++i) {
+        if (i == 0 || mOpened[i].mParent != mOpened[i - 1].mParent) {
+            mOpenedParents.emplace_back(mOpened[i].mParent, static_cast<std::uint32_t>(i));
+        }
+    }
     ReadAhead(items);
 }
 
@@ -192,8 +199,14 @@ std::span<const SysItem::Node> SysItem::FindChildren(RecID inParent) const {
 }
 
 std::span<const SysItem::Node> SysItem::OpenedChildren(RecID inParent) const {
-    const auto [first, last] = std::ranges::equal_range(mOpened, inParent, std::less<>(), &Node::mParent);
-    return {first, last};
+    const auto found = std::ranges::lower_bound(mOpenedParents, inParent, std::less<>(),
+                                                &std::pair<RecID, std::uint32_t>::first);
+    if (found == mOpenedParents.end() || found->first != inParent) {
+        return {};
+    }
+    const std::uint32_t last =
+        found + 1 == mOpenedParents.end() ? static_cast<std::uint32_t>(mOpened.size()) : (found + 1)->second;
+    return std::span(mOpened).subspan(found->second, last - found->second);
 }
 
 std::span<const SysItem::Node> SysItem::FindChildren(RecID inParent, RecID inDescription) const {

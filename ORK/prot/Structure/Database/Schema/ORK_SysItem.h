@@ -104,6 +104,9 @@ private:
     I_FieldEx& mParentPtr;
     /// The tree as the open read it, in one list in order, so that an open makes no list for each parent.
     Children mOpened;
+    /// Each parent of mOpened once, in order, with the place of its first child there: as long as the
+    /// parents are many, not their items, so that finding a parent's children reads few distant lines.
+    std::vector<std::pair<RecID, std::uint32_t>> mOpenedParents;
     /// The lists of the parents whose children changed since, each in place of that parent's part of
     /// mOpened.
     std::unordered_map<RecID, Children> mTree;
