@@ -388,13 +388,25 @@ protected:
         return twin;
     }
 
+    /// The ordinal of a key of a batch, as a column at a time gives it with the values.
+    static std::uint64_t OrdinalOf(std::int64_t inKey, EValueType inType) {
+        return inType == kDouble ? OrdinalOfReal(static_cast<double>(inKey))
+                                 : static_cast<std::uint64_t>(inKey) ^ kOrdinalSignBit;
+    }
+
     /// Takes the records of a batch in key order out of the index at once, and out of the twin one by one.
+    /// The batch gives its ordinals, or with inByValues only its values.
     void RemoveBatch(I_Index& ioTwin, EValueType inType,
-                     std::span<const std::pair<std::int64_t, RecID>> inBatch) {
+                     std::span<const std::pair<std::int64_t, RecID>> inBatch, bool inByValues = false) {
         std::vector<RecID> recIDs;
+        std::vector<std::uint64_t> ordinals;
         for (const auto& [key, recID] : inBatch) {
             recIDs.push_back(recID);
+            ordinals.push_back(OrdinalOf(key, inType));
             ioTwin.DeleteRecord(*Number(key, inType), recID);
+        }
+        if (inByValues) {
+            ordinals.clear();
         }
         const smart_ptr<I_Value> value = CreateValue(inType);
         std::size_t at = 0;
@@ -404,7 +416,7 @@ protected:
                 value->put_LLong(inBatch[inAt].first);
                 return *value;
             },
-            at);
+            ordinals, at);
     }
 
     static std::vector<std::uint8_t> BytesOf(I_Index& ioIndex) {
@@ -436,8 +448,11 @@ TEST_P(BatchInKeyOrderTest, LeavesTheBytesThatChangesOneByOneLeave) {
         std::uint32_t percent;  ///< of the records changed
         std::int64_t below;     ///< only keys below this
     };
+    // The rounds take turns at giving the batch's ordinals and its values alone.
+    bool byValues = false;
     for (const Round round : {Round{1, 10, 5000}, Round{-7, 50, 5000}, Round{0, 95, 1500},
                               Round{250, 30, 5000}, Round{0, 100, 40}, Round{3000, 20, 5000}}) {
+        byValues = !byValues;
         std::vector<std::pair<std::int64_t, RecID>> batch;
         for (const auto& [recID, key] : keyOf) {
             if (key < round.below && random() % 100 < round.percent) {
@@ -449,7 +464,7 @@ TEST_P(BatchInKeyOrderTest, LeavesTheBytesThatChangesOneByOneLeave) {
         if (batch.size() > 100 && round.shift == 0) {
             std::swap(batch[50], batch[51]);
         }
-        RemoveBatch(*twin, type, batch);
+        RemoveBatch(*twin, type, batch, byValues);
         // The new keys: a shift of 0 files the records of the lowest key under it, a chain in the last round.
         for (auto& [key, recID] : batch) {
             key = round.shift == 0 ? batch.front().first : key + round.shift;
@@ -458,6 +473,7 @@ TEST_P(BatchInKeyOrderTest, LeavesTheBytesThatChangesOneByOneLeave) {
         std::ranges::sort(batch);
         std::vector<RecID> recIDs;
         std::vector<std::size_t> runEnds;
+        std::vector<std::uint64_t> ordinals;
         const smart_ptr<I_Value> value = CreateValue(type);
         std::size_t at = 0;
         for (std::size_t first = 0, end = 0; first < batch.size(); first = end) {
@@ -468,6 +484,9 @@ TEST_P(BatchInKeyOrderTest, LeavesTheBytesThatChangesOneByOneLeave) {
             twin->AddRecordRun(*Number(batch[first].first, type), run);
             recIDs.insert(recIDs.end(), run.begin(), run.end());
             runEnds.push_back(end);
+            if (!byValues) {
+                ordinals.push_back(OrdinalOf(batch[first].first, type));
+            }
         }
         mIndex->AddRunsInKeyOrder(
             recIDs, runEnds,
@@ -475,7 +494,7 @@ TEST_P(BatchInKeyOrderTest, LeavesTheBytesThatChangesOneByOneLeave) {
                 value->put_LLong(batch[inRun == 0 ? 0 : runEnds[inRun - 1]].first);
                 return *value;
             },
-            at);
+            ordinals, at);
         ASSERT_EQ(mIndex->get_RecordCount(), twin->get_RecordCount());
         ASSERT_EQ(mIndex->get_ValueCount(), twin->get_ValueCount());
         ASSERT_EQ(BytesOf(*mIndex), BytesOf(*twin)) << "after the shift by " << round.shift;
@@ -491,10 +510,11 @@ TEST_P(BatchInKeyOrderTest, LeavesTheBytesThatChangesOneByOneLeave) {
         *std::ranges::find_if(keyOf, [&](const auto& inPair) { return counts[inPair.second] > 1; });
     const std::vector<RecID> recIDs = {recID, recID};
     const smart_ptr<I_Value> value = Number(key, type);
+    const std::vector<std::uint64_t> ordinals(2, OrdinalOf(key, type));
     std::size_t at = 9;
     EXPECT_ERROR(ERR_INDEX_PAGE_CORRUPTED,
                  mIndex->DeleteRecordsInKeyOrder(
-                     recIDs, [&](std::size_t) -> const I_Value& { return *value; }, at));
+                     recIDs, [&](std::size_t) -> const I_Value& { return *value; }, ordinals, at));
     EXPECT_EQ(at, 1U);
     twin->DeleteRecord(*value, recID);
     EXPECT_ERROR(ERR_INDEX_PAGE_CORRUPTED, twin->DeleteRecord(*value, recID));

@@ -92,13 +92,17 @@ public:
     /// DeleteRecord of each record in turn, for records whose values come in ascending key order and those
     /// of one value in ascending order. It leaves what the calls one by one would, but an index may take
     /// neighbouring records of one page at once. When it throws, outAt is the place of the record that
-    /// failed.
+    /// failed. inOrdinals is empty or holds, for each place, the ordinal of its value (a number that is
+    /// not NULL, as the value's own type orders it): an index whose keys are those numbers may make them
+    /// from the ordinals and ask inValueOf only for the changes that it makes one by one.
     virtual void DeleteRecordsInKeyOrder(std::span<const RecID> inRecIDs, const BatchValue& inValueOf,
-                                         std::size_t& outAt) = 0;
+                                         std::span<const std::uint64_t> inOrdinals, std::size_t& outAt) = 0;
     /// AddRecordRun of each run in turn, the same way, for runs of one value each in ascending key order;
-    /// inRunEnds holds the place after each run's last record. When it throws, outAt is the run that failed.
+    /// inRunEnds holds the place after each run's last record, and inOrdinals, if not empty, each run's
+    /// ordinal. When it throws, outAt is the run that failed.
     virtual void AddRunsInKeyOrder(std::span<const RecID> inRecIDs, std::span<const std::size_t> inRunEnds,
-                                   const BatchValue& inValueOf, std::size_t& outAt) = 0;
+                                   const BatchValue& inValueOf, std::span<const std::uint64_t> inOrdinals,
+                                   std::size_t& outAt) = 0;
     /// Files one record under every number of the set, for indexes whose keys are another table's RecIDs.
     virtual void AddRecordToValues(const I_RowSet& inValues, RecID inRecID) = 0;
     /// Makes inRecords, in their order, the whole list of a value; an empty list removes the value.

@@ -77,9 +77,10 @@ public:
     void AddRecords(const I_Value& inValue, const I_RowSet& inRecords) override;
     void AddRecordRun(const I_Value& inValue, std::span<const RecID> inRecIDs) final;
     void DeleteRecordsInKeyOrder(std::span<const RecID> inRecIDs, const BatchValue& inValueOf,
-                                 std::size_t& outAt) override;
+                                 std::span<const std::uint64_t> inOrdinals, std::size_t& outAt) override;
     void AddRunsInKeyOrder(std::span<const RecID> inRecIDs, std::span<const std::size_t> inRunEnds,
-                           const BatchValue& inValueOf, std::size_t& outAt) override;
+                           const BatchValue& inValueOf, std::span<const std::uint64_t> inOrdinals,
+                           std::size_t& outAt) override;
     void AddRecordToValues(const I_RowSet& inValues, RecID inRecID) final;
     void AddOrderedRecords(const I_Value& /*inValue*/, std::span<const RecID> /*inRecords*/) override {}
     void AddToRecordCount(std::uint32_t inCount) final;
@@ -153,6 +154,17 @@ protected:
     /// Called before each operation that needs keys in the order of their values.
     virtual void RequireOrder(const char* /*inOperation*/) const {}
     void AddEachRecord(const I_Value& inValue, std::span<const RecID> inRecIDs);
+    /// Whether the keys of a batch may be written from its ordinals, inFirst being the value of its first
+    /// place: the index files each value under one key, its number, and that of inFirst is the key that
+    /// its ordinal gives.
+    bool TakesOrdinals(std::span<const std::uint64_t> inOrdinals, const I_Value& inFirst);
+    /// The one key of a value that the index files under a single key, or null.
+    const KeyBytes* SingleKeyOf(const I_Value& inValue);
+    /// The key of a number of the key type, given by its ordinal, valid until the next key is made.
+    const KeyBytes& KeyOfOrdinal(std::uint64_t inOrdinal) {
+        mFormat->WriteOrdinal(inOrdinal, mKey);
+        return mKey;
+    }
     /// Files ascending records under a key that the index does not hold yet, as one list, and counts them;
     /// false, with nothing changed, where the index holds the key or its kind keeps no lists.
     virtual bool InsertRunOfNewKey(const KeySearch& /*inSearch*/, std::span<const RecID> /*inRecIDs*/) {

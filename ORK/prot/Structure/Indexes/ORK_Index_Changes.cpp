@@ -148,19 +148,41 @@ void Index_Imp::AddRecordRun(const I_Value& inValue, std::span<const RecID> inRe
 }
 
 void Index_Imp::DeleteRecordsInKeyOrder(std::span<const RecID> inRecIDs, const BatchValue& inValueOf,
-                                        std::size_t& outAt) {
+                                        std::span<const std::uint64_t> /*inOrdinals*/, std::size_t& outAt) {
     for (outAt = 0; outAt < inRecIDs.size(); ++outAt) {
         DeleteRecord(inValueOf(outAt), inRecIDs[outAt]);
     }
 }
 
 void Index_Imp::AddRunsInKeyOrder(std::span<const RecID> inRecIDs, std::span<const std::size_t> inRunEnds,
-                                  const BatchValue& inValueOf, std::size_t& outAt) {
+                                  const BatchValue& inValueOf, std::span<const std::uint64_t> /*inOrdinals*/,
+                                  std::size_t& outAt) {
     std::size_t first = 0;
     for (outAt = 0; outAt < inRunEnds.size(); ++outAt) {
         AddRecordRun(inValueOf(outAt), inRecIDs.subspan(first, inRunEnds[outAt] - first));
         first = inRunEnds[outAt];
     }
+}
+
+const KeyBytes* Index_Imp::SingleKeyOf(const I_Value& inValue) {
+    if (inValue.get_IsNull()) {
+        return nullptr;
+    }
+    const std::span<const KeyBytes> keys = MakeKeys(inValue);
+    return keys.size() == 1 ? &keys.front() : nullptr;
+}
+
+bool Index_Imp::TakesOrdinals(std::span<const std::uint64_t> inOrdinals, const I_Value& inFirst) {
+    if (inOrdinals.empty() || get_IsByWords() || !mFormat->get_KeysAreValueNumbers() ||
+        inFirst.get_IsNull() || inFirst.get_Type() != mFormat->get_Pattern().get_Type()) {
+        return false;
+    }
+    const KeyBytes* key = SingleKeyOf(inFirst);
+    if (!key) {
+        return false;
+    }
+    const KeyBytes fromValue = *key;
+    return KeyOfOrdinal(inOrdinals.front()) == fromValue;
 }
 
 void Index_Imp::AddEachRecord(const I_Value& inValue, std::span<const RecID> inRecIDs) {

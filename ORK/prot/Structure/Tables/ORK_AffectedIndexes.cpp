@@ -202,7 +202,7 @@ bool AffectedIndexes::RemoveUniqueInKeyOrder(Entry& ioEntry, std::span<const Rec
     };
     std::size_t failed = 0;
     try {
-        ioEntry.index->DeleteRecordsInKeyOrder(inRecIDs, valueOf, failed);
+        ioEntry.index->DeleteRecordsInKeyOrder(inRecIDs, valueOf, ordinals, failed);
     } catch (const xException& error) {
         HandleFailure(ioEntry, EChange::kRemove, inRecIDs[std::min(failed, inRecIDs.size() - 1)], error);
     }
@@ -262,6 +262,7 @@ bool AffectedIndexes::ChangeInKeyOrder(Entry& ioEntry, EChange inChange, std::sp
         // The records of one key come together, in the order given, which the sort keeps.
         std::vector<std::size_t> runEnds;
         std::vector<std::size_t> runStarts;
+        std::vector<std::uint64_t> runOrdinals;
         for (std::size_t first = 0; first < items.size();) {
             std::size_t end = first + 1;
             while (end < items.size() && items[end].key == items[first].key) {
@@ -269,6 +270,7 @@ bool AffectedIndexes::ChangeInKeyOrder(Entry& ioEntry, EChange inChange, std::sp
             }
             runStarts.push_back(first);
             runEnds.push_back(end);
+            runOrdinals.push_back(items[first].key);
             first = end;
         }
         const auto valueOfRun = [&](std::size_t inRun) -> const I_Value& {
@@ -276,7 +278,7 @@ bool AffectedIndexes::ChangeInKeyOrder(Entry& ioEntry, EChange inChange, std::sp
             return *value;
         };
         try {
-            ioEntry.index->AddRunsInKeyOrder(recIDs, runEnds, valueOfRun, failed);
+            ioEntry.index->AddRunsInKeyOrder(recIDs, runEnds, valueOfRun, runOrdinals, failed);
         } catch (const xException& error) {
             HandleFailure(ioEntry, inChange, recIDs[runStarts[std::min(failed, runStarts.size() - 1)]],
                           error);
@@ -287,8 +289,13 @@ bool AffectedIndexes::ChangeInKeyOrder(Entry& ioEntry, EChange inChange, std::sp
         PutOrdinal(*value, kind, items[inAt].key);
         return *value;
     };
+    std::vector<std::uint64_t> keys;
+    ReserveLargeToFill(keys, items.size());
+    for (const KeyedItem& item : items) {
+        keys.push_back(item.key);
+    }
     try {
-        ioEntry.index->DeleteRecordsInKeyOrder(recIDs, valueOf, failed);
+        ioEntry.index->DeleteRecordsInKeyOrder(recIDs, valueOf, keys, failed);
     } catch (const xException& error) {
         HandleFailure(ioEntry, inChange, recIDs[std::min(failed, recIDs.size() - 1)], error);
     }

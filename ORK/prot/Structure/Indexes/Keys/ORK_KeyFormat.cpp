@@ -83,6 +83,15 @@ KeyFormat::PlainInteger KeyFormat::PlainIntegerOf(ENumber inNumber) {
     }
 }
 
+bool KeyFormat::get_KeysAreValueNumbers() const {
+    switch (mPattern->get_Category()) {
+        case EValueCategory::kSigned:
+        case EValueCategory::kUnsigned: return get_HasOrdinals();
+        case EValueCategory::kFloat: return mNumber == ENumber::kDouble && mType != EValueType::kDecimal;
+        default: return false;
+    }
+}
+
 const I_Value* KeyFormat::AsKeyType(const I_Value& inValue) {
     if (inValue.get_Type() == mType) {
         return &inValue;

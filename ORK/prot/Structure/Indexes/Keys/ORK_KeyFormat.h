@@ -87,6 +87,9 @@ public:
 
     /// Whether the keys are plain numbers.
     bool get_HasOrdinals() const { return mNumber != ENumber::kNone; }
+    /// Whether the key of each value of the indexed type is its number itself, which WriteOrdinal writes
+    /// from the value's ordinal: true for integers and DOUBLEs, not for hashes, dates, times or money.
+    virtual bool get_KeysAreValueNumbers() const;
     std::uint64_t OrdinalAt(const std::byte* inKey) const;
     /// OrdinalAt for a key or two, not for a loop over many: the integers of most keys inline, and the rest
     /// by a call, so that the code of its caller stays short.

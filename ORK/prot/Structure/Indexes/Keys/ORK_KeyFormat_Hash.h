@@ -12,6 +12,7 @@ public:
 
     EKeyFit Write(const I_Value& inValue, KeyBytes& outKey) override;
     bool MayBeCut(const std::byte* /*inKey*/) const override { return true; }
+    bool get_KeysAreValueNumbers() const override { return false; }
 
 private:
     const smart_ptr<I_Value> mConverted;

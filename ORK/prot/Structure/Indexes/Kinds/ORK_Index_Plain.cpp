@@ -21,17 +21,17 @@ void CheckRecIDs(std::span<const RecID> inRecIDs) {
     }
 }
 
-/// The removal of each record in turn, by inRemoveOne but for those that inGather takes. What is gathered
-/// is made by inApply before any removal one by one, and, since it came before, before a failure goes on.
+/// The removal of each record in turn, by inRemoveOne but for those that inGather takes, each called with
+/// the place in the batch. What is gathered is made by inApply before any removal one by one, and, since it
+/// came before, before a failure goes on.
 template <class Gather, class Apply, class RemoveOne>
-void RemoveGathering(std::span<const RecID> inRecIDs, const I_Index::BatchValue& inValueOf,
-                     std::size_t& outAt, Gather inGather, Apply inApply, RemoveOne inRemoveOne) {
+void RemoveGathering(std::size_t inCount, std::size_t& outAt, Gather inGather, Apply inApply,
+                     RemoveOne inRemoveOne) {
     try {
-        for (outAt = 0; outAt < inRecIDs.size(); ++outAt) {
-            const I_Value& value = inValueOf(outAt);
-            if (!inGather(value, inRecIDs[outAt])) {
+        for (outAt = 0; outAt < inCount; ++outAt) {
+            if (!inGather(outAt)) {
                 inApply();
-                inRemoveOne(value, inRecIDs[outAt]);
+                inRemoveOne(outAt);
             }
         }
     } catch (...) {
@@ -54,28 +54,28 @@ Index_Unique::Index_Unique(const IndexDefinition& inDefinition)
 }
 
 void Index_Unique::DeleteRecordsInKeyOrder(std::span<const RecID> inRecIDs, const BatchValue& inValueOf,
-                                           std::size_t& outAt) {
+                                           std::span<const std::uint64_t> inOrdinals, std::size_t& outAt) {
     if (inRecIDs.empty()) {
         return;
     }
     const StDiagnoseLock lock;
     BeginChange();
     auto& page = static_cast<Index_Unique_Page&>(get_Page());
+    const bool byOrdinals = !inOrdinals.empty() && TakesOrdinals(inOrdinals, inValueOf(0));
     RemoveGathering(
-        inRecIDs, inValueOf, outAt,
-        [this](const I_Value& inValue, RecID inRecID) { return GatherRemoval(inValue, inRecID); },
+        inRecIDs.size(), outAt,
+        [&](std::size_t inAt) {
+            return GatherRemoval(byOrdinals ? &KeyOfOrdinal(inOrdinals[inAt]) : SingleKeyOf(inValueOf(inAt)),
+                                 inRecIDs[inAt]);
+        },
         [&page] { page.ApplyGathered(); },
-        [this](const I_Value& inValue, RecID inRecID) { DeleteRecord(inValue, inRecID); });
+        [&](std::size_t inAt) { DeleteRecord(inValueOf(inAt), inRecIDs[inAt]); });
 }
 
-bool Index_Unique::GatherRemoval(const I_Value& inValue, RecID inRecID) {
+bool Index_Unique::GatherRemoval(const KeyBytes* inKey, RecID inRecID) {
     // DeleteRecord refuses these, and the rest of its checks come with the gathering.
-    if (inRecID == 0 || get_RecordCount() == 0 || inValue.get_IsNull()) {
-        return false;
-    }
-    const std::span<const KeyBytes> keys = MakeKeys(inValue);
-    if (keys.size() != 1 || !static_cast<Index_Unique_Page&>(get_Page())
-                                 .GatherRemoval(KeySearch(*mFormat, keys.front()), inRecID)) {
+    if (!inKey || inRecID == 0 || get_RecordCount() == 0 ||
+        !static_cast<Index_Unique_Page&>(get_Page()).GatherRemoval(KeySearch(*mFormat, *inKey), inRecID)) {
         return false;
     }
     Count(Index_Statistics::kDeletePair);
@@ -112,39 +112,44 @@ void Index_NotUnique::AddRecords(const I_Value& inValue, const I_RowSet& inRecor
 }
 
 void Index_NotUnique::DeleteRecordsInKeyOrder(std::span<const RecID> inRecIDs, const BatchValue& inValueOf,
-                                              std::size_t& outAt) {
+                                              std::span<const std::uint64_t> inOrdinals, std::size_t& outAt) {
     if (get_IsUnique() || inRecIDs.empty()) {
-        Index_Imp::DeleteRecordsInKeyOrder(inRecIDs, inValueOf, outAt);
+        Index_Imp::DeleteRecordsInKeyOrder(inRecIDs, inValueOf, inOrdinals, outAt);
         return;
     }
     const StDiagnoseLock lock;
     BeginChange();
     Index_NotUnique_Page& page = get_ListPage();
+    const bool byOrdinals = !inOrdinals.empty() && TakesOrdinals(inOrdinals, inValueOf(0));
     RemoveGathering(
-        inRecIDs, inValueOf, outAt,
-        [this](const I_Value& inValue, RecID inRecID) { return GatherRemoval(inValue, inRecID); },
+        inRecIDs.size(), outAt,
+        [&](std::size_t inAt) {
+            return GatherRemoval(byOrdinals ? &KeyOfOrdinal(inOrdinals[inAt]) : SingleKeyOf(inValueOf(inAt)),
+                                 inRecIDs[inAt]);
+        },
         [&page] { page.ApplyGathered(); },
-        [this](const I_Value& inValue, RecID inRecID) { DeleteRecord(inValue, inRecID); });
+        [&](std::size_t inAt) { DeleteRecord(inValueOf(inAt), inRecIDs[inAt]); });
 }
 
 void Index_NotUnique::AddRunsInKeyOrder(std::span<const RecID> inRecIDs,
                                         std::span<const std::size_t> inRunEnds, const BatchValue& inValueOf,
-                                        std::size_t& outAt) {
+                                        std::span<const std::uint64_t> inOrdinals, std::size_t& outAt) {
     if (get_IsUnique() || inRunEnds.empty()) {
-        Index_Imp::AddRunsInKeyOrder(inRecIDs, inRunEnds, inValueOf, outAt);
+        Index_Imp::AddRunsInKeyOrder(inRecIDs, inRunEnds, inValueOf, inOrdinals, outAt);
         return;
     }
     const StDiagnoseLock lock;
     BeginChange();
     Index_NotUnique_Page& page = get_ListPage();
+    const bool byOrdinals = !inOrdinals.empty() && TakesOrdinals(inOrdinals, inValueOf(0));
     try {
         std::size_t first = 0;
         for (outAt = 0; outAt < inRunEnds.size(); ++outAt) {
             const std::span<const RecID> run = inRecIDs.subspan(first, inRunEnds[outAt] - first);
-            const I_Value& value = inValueOf(outAt);
-            if (!GatherRun(value, run)) {
+            if (!GatherRun(byOrdinals ? &KeyOfOrdinal(inOrdinals[outAt]) : SingleKeyOf(inValueOf(outAt)),
+                           run)) {
                 page.ApplyGathered();
-                AddRecordRun(value, run);
+                AddRecordRun(inValueOf(outAt), run);
             }
             first = inRunEnds[outAt];
         }
@@ -155,22 +160,11 @@ void Index_NotUnique::AddRunsInKeyOrder(std::span<const RecID> inRecIDs,
     page.ApplyGathered();
 }
 
-const KeyBytes* Index_NotUnique::SingleKeyOf(const I_Value& inValue) {
-    if (inValue.get_IsNull()) {
-        return nullptr;
-    }
-    const std::span<const KeyBytes> keys = MakeKeys(inValue);
-    return keys.size() == 1 ? &keys.front() : nullptr;
-}
-
-bool Index_NotUnique::GatherRemoval(const I_Value& inValue, RecID inRecID) {
+bool Index_NotUnique::GatherRemoval(const KeyBytes* inKey, RecID inRecID) {
     // DeleteRecord refuses these, and the rest of its checks come with the gathering.
-    if (inRecID == 0 || get_RecordCount() == 0) {
-        return false;
-    }
-    const KeyBytes* key = SingleKeyOf(inValue);
     bool removesKey = false;
-    if (!key || !get_ListPage().GatherRemoval(KeySearch(*mFormat, *key), inRecID, removesKey)) {
+    if (!inKey || inRecID == 0 || get_RecordCount() == 0 ||
+        !get_ListPage().GatherRemoval(KeySearch(*mFormat, *inKey), inRecID, removesKey)) {
         return false;
     }
     Count(Index_Statistics::kDeletePair);
@@ -182,12 +176,9 @@ bool Index_NotUnique::GatherRemoval(const I_Value& inValue, RecID inRecID) {
     return true;
 }
 
-bool Index_NotUnique::GatherRun(const I_Value& inValue, std::span<const RecID> inRecIDs) {
-    if (std::ranges::find(inRecIDs, RecID{0}) != inRecIDs.end()) {
-        return false;
-    }
-    const KeyBytes* key = SingleKeyOf(inValue);
-    if (!key || !get_ListPage().GatherInsertions(KeySearch(*mFormat, *key), inRecIDs)) {
+bool Index_NotUnique::GatherRun(const KeyBytes* inKey, std::span<const RecID> inRecIDs) {
+    if (!inKey || std::ranges::find(inRecIDs, RecID{0}) != inRecIDs.end() ||
+        !get_ListPage().GatherInsertions(KeySearch(*mFormat, *inKey), inRecIDs)) {
         return false;
     }
     for (std::size_t count = 0; count < inRecIDs.size(); ++count) {

@@ -19,11 +19,12 @@ public:
     explicit Index_Unique(const IndexDefinition& inDefinition);
 
     void DeleteRecordsInKeyOrder(std::span<const RecID> inRecIDs, const BatchValue& inValueOf,
-                                 std::size_t& outAt) override;
+                                 std::span<const std::uint64_t> inOrdinals, std::size_t& outAt) override;
 
 private:
-    /// Whether the loaded page takes the removal at once, which is then counted; else nothing is changed.
-    bool GatherRemoval(const I_Value& inValue, RecID inRecID);
+    /// Whether the loaded page takes the removal of the record from the key at once, which is then counted;
+    /// else nothing is changed. Null for a value without a single key.
+    bool GatherRemoval(const KeyBytes* inKey, RecID inRecID);
 };
 
 /// Keeps each key once, with the list of its records. It also serves unique keys that vary in size.
@@ -35,9 +36,10 @@ public:
     /// Refuses an empty set.
     void AddRecords(const I_Value& inValue, const I_RowSet& inRecords) final;
     void DeleteRecordsInKeyOrder(std::span<const RecID> inRecIDs, const BatchValue& inValueOf,
-                                 std::size_t& outAt) final;
+                                 std::span<const std::uint64_t> inOrdinals, std::size_t& outAt) final;
     void AddRunsInKeyOrder(std::span<const RecID> inRecIDs, std::span<const std::size_t> inRunEnds,
-                           const BatchValue& inValueOf, std::size_t& outAt) final;
+                           const BatchValue& inValueOf, std::span<const std::uint64_t> inOrdinals,
+                           std::size_t& outAt) final;
 
 protected:
     /// Stores a key that the index does not hold, and counts it and its records.
@@ -46,11 +48,10 @@ protected:
     Index_NotUnique_Page& get_ListPage() { return static_cast<Index_NotUnique_Page&>(get_Page()); }
 
 private:
-    /// The one key of a value that the index files under a single key, or null.
-    const KeyBytes* SingleKeyOf(const I_Value& inValue);
-    /// Whether the loaded page takes the change at once, which is then counted; else nothing is changed.
-    bool GatherRemoval(const I_Value& inValue, RecID inRecID);
-    bool GatherRun(const I_Value& inValue, std::span<const RecID> inRecIDs);
+    /// Whether the loaded page takes the change under the key at once, which is then counted; else nothing
+    /// is changed. Null for a value without a single key.
+    bool GatherRemoval(const KeyBytes* inKey, RecID inRecID);
+    bool GatherRun(const KeyBytes* inKey, std::span<const RecID> inRecIDs);
 };
 
 /// Keeps the records of a key in the order in which AddOrderedRecords got them.
