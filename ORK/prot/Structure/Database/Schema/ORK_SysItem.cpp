@@ -154,6 +154,9 @@ SysItem::Children& SysItem::ChildrenOf(RecID inParent) {
         const auto [list, isNew] = mTree.try_emplace(inParent);
         if (isNew) {
             const std::span<const Node> opened = OpenedChildren(inParent);
+            // With room for the few items that a change adds, a stored property's one, so that adding
+            // them copies the list no second time.
+            list->second.reserve(opened.size() + kFirstChildren);
             list->second.assign(opened.begin(), opened.end());
         }
         mLastChildren = &list->second;
@@ -199,6 +202,10 @@ std::span<const SysItem::Node> SysItem::FindChildren(RecID inParent) const {
 }
 
 std::span<const SysItem::Node> SysItem::OpenedChildren(RecID inParent) const {
+    // An item made since the open is nearly always newer than every parent that the open read.
+    if (mOpenedParents.empty() || inParent > mOpenedParents.back().first) {
+        return {};
+    }
     const auto found = std::ranges::lower_bound(mOpenedParents, inParent, std::less<>(),
                                                 &std::pair<RecID, std::uint32_t>::first);
     if (found == mOpenedParents.end() || found->first != inParent) {
