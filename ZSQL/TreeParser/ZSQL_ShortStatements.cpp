@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -12,6 +13,26 @@
 namespace ork::zsql {
 namespace {
 
+constexpr std::uint8_t kSpace = 1 << 0;
+constexpr std::uint8_t kNameStart = 1 << 1;
+constexpr std::uint8_t kNamePart = 1 << 2;
+constexpr std::size_t kAscii = 128;
+
+/// The classes of the ASCII units that a short statement may hold.
+constexpr std::array<std::uint8_t, kAscii> kUnitClasses = [] {
+    std::array<std::uint8_t, kAscii> classes{};
+    for (const char unit : std::string_view(" \t\n\r\f")) {
+        classes[static_cast<std::size_t>(unit)] = kSpace;
+    }
+    for (const char unit : std::string_view("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_")) {
+        classes[static_cast<std::size_t>(unit)] = kNameStart | kNamePart;
+    }
+    for (const char unit : std::string_view("0123456789")) {
+        classes[static_cast<std::size_t>(unit)] = kNamePart;
+    }
+    return classes;
+}();
+
 /// Reads the words of a short statement. It knows less than the lexer on purpose: plain ASCII names that
 /// are no keyword, texts of printable ASCII without quotes or backslashes, and white space without comments.
 /// Whatever else it meets, it gives up on, and the lexer decides.
@@ -19,16 +40,14 @@ class ShortReader {
 public:
     explicit ShortReader(std::u16string_view inText) : mText(inText) {}
 
-    static bool IsSpace(char16_t inUnit) {
-        return inUnit == u' ' || inUnit == u'\t' || inUnit == u'\n' || inUnit == u'\r' || inUnit == u'\f';
+    /// Whether the unit at the place is of one of the classes; false at the end.
+    bool IsAt(std::size_t inPosition, std::uint8_t inClasses) const {
+        return inPosition < mText.size() && mText[inPosition] < kAscii &&
+               (kUnitClasses[mText[inPosition]] & inClasses) != 0;
     }
-    static bool IsNameStart(char16_t inUnit) {
-        return (inUnit >= u'a' && inUnit <= u'z') || (inUnit >= u'A' && inUnit <= u'Z') || inUnit == u'_';
-    }
-    static bool IsNamePart(char16_t inUnit) { return IsNameStart(inUnit) || (inUnit >= u'0' && inUnit <= u'9'); }
 
     void SkipSpace() {
-        while (mPosition < mText.size() && IsSpace(mText[mPosition])) {
+        while (IsAt(mPosition, kSpace)) {
             ++mPosition;
         }
     }
@@ -37,14 +56,14 @@ public:
     /// none stands here.
     std::u16string_view Word() {
         const std::size_t begin = mPosition;
-        if (begin == mText.size() || !IsNameStart(mText[begin])) {
+        if (!IsAt(begin, kNameStart)) {
             return {};
         }
         std::size_t end = begin + 1;
-        while (end < mText.size() && IsNamePart(mText[end])) {
+        while (IsAt(end, kNamePart)) {
             ++end;
         }
-        if (end < mText.size() && !IsSpace(mText[end])) {
+        if (end < mText.size() && !IsAt(end, kSpace)) {
             return {};
         }
         mPosition = end;
@@ -62,12 +81,12 @@ public:
                });
     }
 
-    /// A name that the lexer takes as an IDENT, followed by white space. Longer names than any keyword
-    /// are rare here and left to the lexer.
+    /// A name that the lexer takes as an IDENT, followed by white space. A name of more than kLongestName
+    /// units is left to the lexer.
     std::u16string_view Name() {
         const std::u16string_view word = Word();
         SkipSpace();
-        std::array<char, kLongestName> ascii{};
+        std::array<char, kLongestName> ascii;
         if (word.empty() || word.size() > ascii.size()) {
             return {};
         }
