@@ -12,7 +12,7 @@ constexpr std::uint32_t kSteppedEntries = 8;
 
 }  // namespace
 
-bool Index_NotUnique_Page::CannotGather(bool inIsRemoval) const {
+[[gnu::always_inline]] inline bool Index_NotUnique_Page::CannotGather(bool inIsRemoval) const {
     if (!mGathered.empty()) {
         return mGathersRemovals != inIsRemoval || mGatheredPage != mNumber;
     }
@@ -21,7 +21,8 @@ bool Index_NotUnique_Page::CannotGather(bool inIsRemoval) const {
            !mKeyOffsets.empty() || get_IsBig();
 }
 
-bool Index_NotUnique_Page::FindGatheredEntry(const KeySearch& inSearch, std::uint32_t& outEntry) {
+[[gnu::always_inline]] inline bool Index_NotUnique_Page::FindGatheredEntry(const KeySearch& inSearch,
+                                                                           std::uint32_t& outEntry) {
     if (mGathered.empty()) {
         const KeyPlace place = PlaceOnPage(inSearch);
         outEntry = place.entry;
@@ -35,17 +36,21 @@ bool Index_NotUnique_Page::FindGatheredEntry(const KeySearch& inSearch, std::uin
         };
         std::uint32_t entry = mGathered.back().entry;
         const std::uint32_t stepsEnd = std::min(mValueCount, entry + kSteppedEntries);
-        while (entry < stepsEnd && compare(entry) > 0) {
+        int order = 1;
+        while (entry < stepsEnd && (order = compare(entry)) > 0) {
             ++entry;
         }
-        if (entry == stepsEnd) {
-            for (std::uint32_t end = mValueCount; entry < end;) {
-                const std::uint32_t middle = entry + (end - entry) / 2;
-                if (compare(middle) > 0) {
-                    entry = middle + 1;
-                } else {
-                    end = middle;
-                }
+        outEntry = entry;
+        // A step that stopped short of the end stopped at the entry, and knows whether it holds the key.
+        if (entry < stepsEnd) {
+            return order == 0;
+        }
+        for (std::uint32_t end = mValueCount; entry < end;) {
+            const std::uint32_t middle = entry + (end - entry) / 2;
+            if (compare(middle) > 0) {
+                entry = middle + 1;
+            } else {
+                end = middle;
             }
         }
         outEntry = entry;
@@ -53,8 +58,9 @@ bool Index_NotUnique_Page::FindGatheredEntry(const KeySearch& inSearch, std::uin
     });
 }
 
-std::uint32_t Index_NotUnique_Page::PlaceInGatheredList(std::uint32_t inFirst, std::uint32_t inEnd,
-                                                        RecID inRecID) const {
+[[gnu::always_inline]] inline std::uint32_t Index_NotUnique_Page::PlaceInGatheredList(std::uint32_t inFirst,
+                                                                                      std::uint32_t inEnd,
+                                                                                      RecID inRecID) const {
     // The lists of most keys are short enough that a walk costs less than a bisection's setting out.
     if (inEnd - inFirst > 2 * kSteppedEntries) {
         return LowerBoundOfRecID(inFirst, inEnd, inRecID);
@@ -65,7 +71,7 @@ std::uint32_t Index_NotUnique_Page::PlaceInGatheredList(std::uint32_t inFirst, s
     return inFirst;
 }
 
-std::uint32_t Index_NotUnique_Page::GatheredListOffset(std::uint32_t inEntry) {
+[[gnu::always_inline]] inline std::uint32_t Index_NotUnique_Page::GatheredListOffset(std::uint32_t inEntry) {
     if (mGathered.empty()) {
         mGatheredOffset = get_ListOffset(inEntry);
     } else {
