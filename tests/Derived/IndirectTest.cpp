@@ -91,6 +91,21 @@ TEST_F(Indirect, ColumnsSearchOnlyTheSelection) {
     EXPECT_EQ(ItemsOf(n.FindNulls()), RecIDs{3});
 }
 
+TEST_F(Indirect, OfColumnsNamedAlikeFindsTheOneNamedLast) {
+    // Renamed before any search, while the map of names has none of the added columns, and after.
+    I_FieldEx& third = *mResult->AddField(*mBase.FindField("n"), "x");
+    I_FieldEx& fourth = *mResult->AddField(*mBase.FindField("s"), "z");
+    third.put_Name("z");
+    EXPECT_EQ(mResult->FindField("Z"), &third);
+    EXPECT_EQ(mResult->FindField("x"), nullptr);
+    I_FieldEx& fifth = *mResult->AddField(*mBase.FindField("n"), "z");
+    EXPECT_EQ(mResult->FindField("z"), &fifth);
+    fourth.put_Name("y");
+    fourth.put_Name("z");
+    EXPECT_EQ(mResult->FindField("z"), &fourth);
+    EXPECT_EQ(mResult->FindField("n"), mResult->get_FieldPtr(1));
+}
+
 TEST_F(Indirect, ChangesGoThroughTheBaseTable) {
     mResult->AddField(*mBase.FindField("RecID"));
     mResult->SelectRecords(SetOf({4, 1}));

@@ -97,6 +97,15 @@ TEST(HashMapTest, TellsCollidingNamesApart) {
     EXPECT_EQ(map.Find(second), &objects[1]);
     EXPECT_EQ(copy.Find(first), &objects[2]);
     EXPECT_EQ(copy.Find(second), &objects[1]);
+    // A copy lists where its own objects stand when it first removes one.
+    HashMap<int> copyOfCopy = copy;
+    EXPECT_TRUE(copyOfCopy.Remove(first, &objects[2]));
+    EXPECT_EQ(copyOfCopy.Find(first), &objects[0]);
+    EXPECT_EQ(copy.Find(first), &objects[2]);
+    copyOfCopy.Clear();
+    copyOfCopy.Add(second, &objects[1]);
+    EXPECT_TRUE(copyOfCopy.Remove(second, &objects[1]));
+    EXPECT_EQ(copyOfCopy.Find(second), nullptr);
 }
 
 TEST(HashMapTest, FindsEachNameAfterManyOthersCameAndWent) {

@@ -31,7 +31,6 @@ public:
     HashMap(const HashMap& inOther) : mAdded(inOther.mAdded), mCaseSensitive(inOther.mCaseSensitive) {
         for (auto item = inOther.mItems.begin(); item != inOther.mItems.end(); ++item) {
             const auto copy = mItems.insert(mItems.end(), *item);
-            mByValue.emplace(item->value, copy);
             if (!mLatest.Find(copy->hash)) {
                 mLatest.Put(copy->hash, copy);
             }
@@ -52,6 +51,7 @@ public:
     void Clear() {
         mItems.clear();
         mByValue.clear();
+        mHasByValue = false;
         mLatest.Clear();
     }
 
@@ -61,7 +61,9 @@ public:
             return;
         }
         const auto item = mItems.insert(Item{inName, HashOf(inName), ++mAdded, inValue}).first;
-        mByValue.emplace(inValue, item);
+        if (mHasByValue) {
+            mByValue.emplace(inValue, item);
+        }
         // The latest of a hash comes first among the items of that hash.
         mLatest.Put(item->hash, item);
     }
@@ -91,6 +93,7 @@ public:
     /// False when the name does not hold that object.
     bool Remove(std::u16string_view inName, const Object* inValue) {
         const std::uint32_t hash = HashOf(inName);
+        ListByValue();
         const auto [first, last] = mByValue.equal_range(inValue);
         auto found = last;
         for (auto entry = first; entry != last; ++entry) {
@@ -164,6 +167,17 @@ private:
     };
 
     using Items = std::set<Item, ByHash>;
+
+    /// Most maps never remove a name, such as those of a query's columns, so where each object stands is
+    /// listed at the first removal, and kept from then on.
+    void ListByValue() {
+        if (!mHasByValue) {
+            for (auto item = mItems.begin(); item != mItems.end(); ++item) {
+                mByValue.emplace(item->value, item);
+            }
+            mHasByValue = true;
+        }
+    }
 
     /// The first item of each hash in a table of its own, searched from the hash's slot onwards: one place in
     /// memory to reach instead of the tree's dozen steps, or the bucket and node of a hash table of nodes.
@@ -260,6 +274,7 @@ private:
     Items mItems;
     /// Where each object stands in mItems, so that removing one need not look through a crowded name.
     std::unordered_multimap<const Object*, typename Items::iterator> mByValue;
+    bool mHasByValue = false;
     /// The first item of each hash in mItems. A lookup starts there instead of descending the tree of items,
     /// a dozen steps through memory the processor seldom holds where a database has a thousand tables.
     FirstItems mLatest;

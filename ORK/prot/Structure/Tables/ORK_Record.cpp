@@ -77,6 +77,12 @@ void Record_Separate::ReplaceField(I_FieldEx& inOld, I_FieldEx& ioNew) {
 }
 
 void Record_Separate::RenameField(I_FieldEx& inField, const String& inNewName) {
+    // A result names each column as it adds it. The last field, not yet in the map, goes in last under the
+    // name it then has, as a rename now would put it, so the map is not filled for the columns of every
+    // result.
+    if (mNamedCount < mFields.size() && mFields.back().get() == &inField) {
+        return;
+    }
     FieldsByName().Rename(inField.get_Name(), inNewName, &inField);
 }
 
