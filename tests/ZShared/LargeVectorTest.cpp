@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ZShared/Containers/LargeVector.h"
+#include "ZShared/Containers/UnsetBuffer.h"
 #include "ZShared/Threads/ThreadPool.h"
 #include "tests/Support/PoolStandIn.h"
 
@@ -74,6 +75,24 @@ TEST(LargeBlocks, GrowingUnsetKeepsTheItemsBeforeAndResizeStillClears) {
     }
     EXPECT_TRUE(std::ranges::equal(pushed, std::views::iota(0u, 400'000u)));
     EXPECT_EQ(MakeUnsetLargeVector<std::uint64_t>(2'000'000).size(), 2'000'000u);
+}
+
+TEST(UnsetBuffer, GrowsKeepingItsItemsAndSetsWhatAValueIsGivenFor) {
+    UnsetBuffer<std::uint8_t> bytes;
+    bytes.resize(3, 7);
+    bytes.ResizeUnset(5000);
+    ASSERT_EQ(bytes.size(), 5000u);
+    EXPECT_EQ((std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 3)),
+              (std::vector<std::uint8_t>{7, 7, 7}));
+    // Shrunk within its room and grown again with a value: the item left behind is set anew.
+    bytes.ResizeUnset(2);
+    bytes.resize(4, 0);
+    EXPECT_EQ((std::vector<std::uint8_t>(bytes.begin(), bytes.end())),
+              (std::vector<std::uint8_t>{7, 7, 0, 0}));
+    const UnsetBuffer<std::uint8_t> moved = std::move(bytes);
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_EQ(moved.size(), 4u);
+    EXPECT_EQ(moved[1], 7);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ void SegmentMapFile::StartEmpty(bool inNeedSwap) {
 
 void SegmentMapFile::Load(const VolumeFile& inFile, std::uint64_t inSize, bool inNeedSwap) {
     StartEmpty(inNeedSwap);
-    mBytes.resize(inSize);
+    mBytes.ResizeUnset(inSize);
     inFile.Read(mBytes, kMapOffset);
 }
 
@@ -38,7 +38,7 @@ void SegmentMapFile::Grow(std::uint64_t inSize) {
 void SegmentMapFile::Shrink(std::uint64_t inSize) {
     mChangedPages.erase(mChangedPages.lower_bound(RoundUp(inSize, kPageSize) / kPageSize),
                         mChangedPages.end());
-    mBytes.resize(inSize);
+    mBytes.ResizeUnset(inSize);
 }
 
 SegmentMapFile::Usage SegmentMapFile::CountUsed(std::uint32_t inFirst, std::uint32_t inLast) const {

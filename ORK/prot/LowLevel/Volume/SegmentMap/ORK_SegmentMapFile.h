@@ -2,9 +2,8 @@
 
 #include <cstdint>
 #include <set>
-#include <vector>
 
-#include "ZShared/Containers/UnsetAllocator.h"
+#include "ZShared/Containers/UnsetBuffer.h"
 #include "ZShared/Objects/ByteOrder.h"
 
 namespace ork {
@@ -101,7 +100,7 @@ private:
     [[noreturn]] static void ThrowNoSuchNode();
 
     /// Read whole when the volume is mounted, so not cleared before.
-    std::vector<std::uint8_t, UnsetAllocator<std::uint8_t>> mBytes;
+    UnsetBuffer<std::uint8_t> mBytes;
     std::set<std::size_t> mChangedPages;
     bool mNeedSwap = false;
 };
