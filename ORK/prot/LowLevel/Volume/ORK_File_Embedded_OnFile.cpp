@@ -12,7 +12,8 @@ File_Embedded_OnFile::File_Embedded_OnFile(VolumeOnFile& inVolume, smart_ptr<Cac
       mVolume(&inVolume),
       mIdentity(inIdentity) {
     const StStorageLock lock;
-    mVolume->mAttachedFiles.insert(this);
+    mAttachedPlace = mVolume->mAttachedFiles.size();
+    mVolume->mAttachedFiles.push_back(this);
 }
 
 File_Embedded_OnFile::~File_Embedded_OnFile() {
@@ -26,7 +27,10 @@ File_Embedded_OnFile::~File_Embedded_OnFile() {
     Unbind();
     if (mVolume) {
         mVolume->ForgetChangedFile(*this);
-        mVolume->mAttachedFiles.erase(this);
+        std::vector<File_Embedded_OnFile*>& attached = mVolume->mAttachedFiles;
+        attached[mAttachedPlace] = attached.back();
+        attached[mAttachedPlace]->mAttachedPlace = mAttachedPlace;
+        attached.pop_back();
     }
 }
 

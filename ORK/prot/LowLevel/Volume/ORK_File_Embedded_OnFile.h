@@ -97,6 +97,8 @@ private:
     /// Where the file is on its volume's list of changed files.
     static constexpr std::size_t kNotListed = SIZE_MAX;
     std::size_t mChangedPlace = kNotListed;
+    /// Where the file is on its volume's list of files made for it.
+    std::size_t mAttachedPlace = 0;
 };
 
 }  // namespace ork

@@ -4,7 +4,6 @@
 #include <exception>
 #include <optional>
 #include <span>
-#include <unordered_set>
 #include <vector>
 
 #include "ORK/prot/LowLevel/Volume/ORK_FilesTableEmb.h"
@@ -213,8 +212,9 @@ private:
     /// Grows with every segment moved: see PageStore::get_Layout.
     std::uint64_t mMoveCount = 0;
 
-    /// Every embedded-file object made for this volume; none is owned.
-    std::unordered_set<File_Embedded_OnFile*> mAttachedFiles;
+    /// Every embedded-file object made for this volume, each at its mAttachedPlace; none is owned. A list
+    /// rather than a set: a volume makes dozens of files as it opens, and the set took a block for each.
+    std::vector<File_Embedded_OnFile*> mAttachedFiles;
 
     /// The files changed since TakeChangedIdentities, with their identities; a file that went is null.
     struct ChangedFile {
