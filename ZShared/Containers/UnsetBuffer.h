@@ -8,10 +8,10 @@
 
 namespace ork {
 
-/// A growable run of plain items whose growth leaves the new ones unset, for a run that is filled right after:
-/// growing costs no clearing unless a value is given. A vector whose allocator constructs nothing would still
-/// visit each item as the vector grows and again as it goes, a loop that an optimised build drops but a build
-/// instrumented for coverage keeps, once for each byte of a volume's map.
+/// A growable run of plain items whose growth leaves the new ones unset, for a run that is filled right
+/// after: growing costs no clearing unless a value is given. A vector whose allocator constructs nothing
+/// would still visit each item as the vector grows and again as it goes, a loop that an optimised build drops
+/// but a build instrumented for coverage keeps, once for each byte of a volume's map.
 template <class Item>
 requires std::is_trivially_copyable_v<Item> && std::is_trivially_default_constructible_v<Item>
 class UnsetBuffer {
