@@ -18,8 +18,9 @@ using namespace std::string_literals;
 
 class FileKindsTest : public StorageTest {
 protected:
-    smart_ptr<VarCharFile> OpenVarChars() {
-        return OpenFile<VarCharFile>(MakeFile(1), OpenFile(MakeFile(2)));
+    /// A var-char file in files inFile and inFile + 1.
+    smart_ptr<VarCharFile> OpenVarChars(std::uint16_t inFile = 1) {
+        return OpenFile<VarCharFile>(MakeFile(inFile), OpenFile(MakeFile(inFile + 1)));
     }
     smart_ptr<SegmentFile> OpenSegments() { return OpenFile<SegmentFile>(MakeFile(3), 100, "blobs"); }
 
@@ -138,6 +139,35 @@ TEST(VarCharPageTest, EndsOutOfOrderAreFoundWhereverTheyLie) {
             StoreNumber<std::uint16_t>(bytes.data() + VarCharPage::EntryOffset(index), 0x8000 + index, false);
         }
         EXPECT_TRUE(page.AreEntriesInOrder()) << count;
+    }
+}
+
+TEST(VarCharPageTest, ValuesEmptiedInOnePassLeaveThePageAsEmptiedOneByOne) {
+    // The free bytes hold leftovers, which emptying one value at a time leaves where they are.
+    Dice dice;
+    for (int round = 0; round < 200; ++round) {
+        std::array<std::uint8_t, kPageSize> bytes{};
+        VarCharPage page(bytes.data());
+        const std::uint32_t count = 1 + dice.Below(300);
+        for (std::uint32_t at = 0; at < count; ++at) {
+            const std::string value = dice.Bytes(dice.Below(at % 7 == 0 ? 1 : 12));
+            page.AppendValue({reinterpret_cast<const std::uint8_t*>(value.data()), value.size()});
+        }
+        const std::string leftovers = dice.Bytes(page.get_TableOffset() - page.get_Entry(count));
+        std::ranges::copy(leftovers, bytes.begin() + page.get_Entry(count));
+        std::vector<RecID> emptied;
+        const RecID first = 1 + dice.Below(1000);
+        for (std::uint32_t index = dice.Below(3); index < count;
+             index += 1 + dice.Below(round % 2 ? 3 : 20)) {
+            emptied.push_back(first + index);
+        }
+        std::array<std::uint8_t, kPageSize> oneByOne = bytes;
+        for (const RecID recID : emptied) {
+            VarCharPage(oneByOne.data()).ReplaceValue(recID - first, {});
+        }
+        EXPECT_EQ(page.IsFreeSpaceClear(), leftovers.find_first_not_of('\0') == std::string::npos);
+        page.EmptyValues(emptied, first);
+        ASSERT_TRUE(bytes == oneByOne) << round;
     }
 }
 
@@ -537,11 +567,8 @@ TEST_P(FileModelTest, VarCharFile) {
 TEST_P(FileModelTest, VarCharValuesWrittenInRecIDOrderAreStoredAsIfWrittenOneByOne) {
     // Written in RecID order, a page keeps room open after the value last written; written from the last
     // RecID down, it never does. While every value fits its page, both must store the same bytes.
-    const auto open = [this](std::uint16_t inFile) {
-        return OpenFile<VarCharFile>(MakeFile(inFile), OpenFile(MakeFile(inFile + 1)));
-    };
-    auto upwards = open(1);
-    auto downwards = open(3);
+    auto upwards = OpenVarChars(1);
+    auto downwards = OpenVarChars(3);
     std::vector<std::string> model(3000);
     const auto write = [&](VarCharFile& ioFile, RecID inRecID) {
         ioFile.WriteValue(inRecID, model[inRecID - 1].data(), SizeOf(model[inRecID - 1]));
@@ -585,11 +612,70 @@ TEST_P(FileModelTest, VarCharValuesWrittenInRecIDOrderAreStoredAsIfWrittenOneByO
             }
         }
     }
-    Reopen(upwards, [&] { return open(1); });
+    Reopen(upwards, [&] { return OpenVarChars(1); });
     const LiveRecords records{static_cast<std::uint32_t>(model.size()), [](RecID) { return true; }};
     ASSERT_TRUE(upwards->DiagnoseValues(nullptr, EVerboseLevel::kNone, &records, 4088));
     for (RecID recID = 1; recID <= model.size(); ++recID) {
         ASSERT_TRUE(ValueOf(*upwards, recID) == model[recID - 1]) << recID;
+    }
+}
+
+TEST_P(FileModelTest, VarCharValuesEmptiedTogetherAreStoredAsIfEmptiedOneByOne) {
+    // A batch of records takes a page's values at once where they ascend; anything else, and records past the
+    // last value, go one by one. A room left open by a write in RecID order is found by some batches.
+    auto together = OpenVarChars(1);
+    auto oneByOne = OpenVarChars(3);
+    std::vector<std::string> model(4000);
+    const auto write = [&](RecID inRecID, const std::string& inValue) {
+        model[inRecID - 1] = inValue;
+        for (VarCharFile* file : {together.get(), oneByOne.get()}) {
+            file->WriteValue(inRecID, inValue.data(), SizeOf(inValue));
+        }
+    };
+    for (RecID recID = 1; recID <= 3000; ++recID) {
+        write(recID, mDice.Bytes(mDice.Below(recID % 5 == 0 ? 1 : 40)));
+    }
+    for (int round = 0; round < 40; ++round) {
+        std::vector<RecID> batch;
+        for (RecID recID = 1 + mDice.Below(5); recID <= 3000;
+             recID += 1 + mDice.Below(round % 3 ? 12 : 400)) {
+            batch.push_back(recID);
+        }
+        if (round % 4 == 1) {
+            std::swap(batch[batch.size() / 2], batch[batch.size() / 2 + 1]);
+            batch.push_back(batch.back());
+        }
+        if (round % 5 == 2) {
+            const auto count = static_cast<RecID>(together->get_RecordCount());
+            batch.push_back(count + 1 + mDice.Below(3));
+            batch.push_back(count + 600);
+        }
+        if (round % 2 == 0) {
+            const RecID opened = batch.front() > 1 ? batch.front() - 1 : batch.front();
+            write(opened, mDice.Bytes(mDice.Below(6)));
+            write(opened + 1, mDice.Bytes(mDice.Below(6)));
+        }
+        together->WriteEmptyValues(batch);
+        for (const RecID recID : batch) {
+            oneByOne->WriteValue(recID, nullptr, 0);
+            if (recID <= model.size()) {
+                model[recID - 1].clear();
+            }
+        }
+        together->Flush();
+        oneByOne->Flush();
+        ASSERT_TRUE(ReadAll(*together) == ReadAll(*oneByOne)) << round;
+        ASSERT_TRUE(ReadAll(*together->get_RefFile()) == ReadAll(*oneByOne->get_RefFile())) << round;
+        // Refilled, longer than before, so that pages share and split before the next batch.
+        for (RecID recID = 1; recID <= 3000; ++recID) {
+            if (model[recID - 1].empty() && mDice.Below(3) == 0) {
+                write(recID, mDice.Bytes(1 + mDice.Below(60)));
+            }
+        }
+    }
+    Reopen(together, [&] { return OpenVarChars(1); });
+    for (RecID recID = 1; recID <= together->get_RecordCount(); ++recID) {
+        ASSERT_TRUE(ValueOf(*together, recID) == (recID <= model.size() ? model[recID - 1] : "")) << recID;
     }
 }
 

@@ -54,6 +54,12 @@ public:
     virtual void AddRecord(RecID inRecID) = 0;
     /// The record must exist. Answers the one that follows it, or the new last one.
     virtual RecID DeleteRecord(RecID inRecID) = 0;
+    /// DeleteRecord for each of them in turn.
+    virtual void DeleteRecords(std::span<const RecID> inRecIDs) {
+        for (const RecID recID : inRecIDs) {
+            DeleteRecord(recID);
+        }
+    }
     /// Makes records 1 to inCount exist, for a caller that has filled the fields a column at a time.
     virtual void InitRecords(std::uint32_t inCount) = 0;
 

@@ -104,6 +104,12 @@ void FldBounded_Imp::ReleaseStored(RecID inRecID) {
     }
 }
 
+void FldBounded_Imp::ReleaseStoredOf(std::span<const RecID> inRecIDs) {
+    if (get_IsVariable()) {
+        get_Storage().WriteEmptyEntries(inRecIDs);
+    }
+}
+
 // The schema
 
 void FldBounded_Imp::StoreOwnValues() {

@@ -30,6 +30,7 @@ protected:
     smart_ptr<FldStorage> MakeStorage(FieldFlags inFlags) override;
     void ApplyProperties(const I_PropertyContainer* inProperties) override;
     void ReleaseStored(RecID inRecID) override;
+    void ReleaseStoredOf(std::span<const RecID> inRecIDs) override;
 
     void StoreOwnValues() override;
     void MakeProperties(FieldFlags& ioFlags, I_PropertyContainer& ioProperties) override;

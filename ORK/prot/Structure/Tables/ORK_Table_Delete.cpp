@@ -172,9 +172,7 @@ void Table::RemoveRecords(const I_RowSet& inRecords) {
     CollectIndexes(std::nullopt);
     mAffectedIndexes.RemoveRecords(recIDs);
     try {
-        for (const RecID recID : recIDs) {
-            mStorage->DeleteRecord(recID);
-        }
+        mStorage->DeleteRecords(recIDs);
     } catch (...) {
         mAffectedIndexes.DiscardAll();
         throw;

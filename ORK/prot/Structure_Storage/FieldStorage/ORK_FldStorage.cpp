@@ -337,6 +337,12 @@ void FldStorage::WriteEntry(RecID inRecID, StoredBytes inBytes) {
     get_DataFile().Write(mSlotBuffer.data(), get_SlotOffset(inRecID), mSlotSize);
 }
 
+void FldStorage::WriteEmptyEntries(std::span<const RecID> inRecIDs) {
+    for (const RecID recID : inRecIDs) {
+        WriteEntry(recID, {});
+    }
+}
+
 void FldStorage::MakeNullable() {
     SetFlags(kFieldNullable);
     if (mNullFile) {

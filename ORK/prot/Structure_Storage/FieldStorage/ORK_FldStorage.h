@@ -133,6 +133,8 @@ public:
     virtual StoredBytes ViewEntry(RecID inRecID);
     /// A slot is filled up with zeros.
     virtual void WriteEntry(RecID inRecID, StoredBytes inBytes);
+    /// WriteEntry of no bytes for each record in turn.
+    virtual void WriteEmptyEntries(std::span<const RecID> inRecIDs);
 
 protected:
     /// Null when the table has no place for such a file yet.

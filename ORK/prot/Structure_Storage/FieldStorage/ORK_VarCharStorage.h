@@ -19,6 +19,10 @@ public:
         get_VarCharFile().WriteValue(inRecID, inBytes.data(), static_cast<std::uint32_t>(inBytes.size()));
     }
 
+    void WriteEmptyEntries(std::span<const RecID> inRecIDs) final {
+        get_VarCharFile().WriteEmptyValues(inRecIDs);
+    }
+
     void Prefetch(std::span<const RecID> inRecIDs) final {
         if (FileOfBits* nulls = this->get_NullFile()) {
             nulls->Prefetch(inRecIDs);

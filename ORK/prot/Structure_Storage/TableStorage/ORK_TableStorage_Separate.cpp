@@ -1,6 +1,7 @@
 #include "ORK/prot/Structure_Storage/TableStorage/ORK_TableStorage_Separate.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 #include "ORK/prot/LowLevel/Cache/ORK_StorageLock.h"
@@ -269,6 +270,37 @@ RecID TableStorage_Separate::DeleteRecord(RecID inRecID) {
     }
     WriteHeader();
     return MoveTo(next);
+}
+
+void TableStorage_Separate::DeleteRecords(std::span<const RecID> inRecIDs) {
+    if (inRecIDs.empty()) {
+        return;
+    }
+    if (std::ranges::adjacent_find(inRecIDs, std::greater_equal<>()) != inRecIDs.end()) {
+        I_TableStorage::DeleteRecords(inRecIDs);
+        return;
+    }
+    // Each field frees its values of all the records at once; the values of different fields lie in
+    // different files, so what each file holds is what the records one by one would leave. Only the last
+    // record can be the greatest one, so only its deletion can cut the table's end.
+    for (const auto& field : mTable.get_Fields()) {
+        field->SetBlanks(inRecIDs);
+    }
+    BitSet& live = Live();
+    for (const RecID recID : inRecIDs) {
+        live.Remove(recID);
+        mRecCount -= mRecCount != 0 ? 1 : 0;
+        WriteBitOf(recID);
+    }
+    const RecID last = inRecIDs.back();
+    mFullUpTo = std::min(mFullUpTo, inRecIDs.front() - 1);
+    RecID next = live.NextBit_1(last);
+    if (next == 0) {
+        next = live.PrevBit_1(last);
+        CutAfter(next);
+    }
+    WriteHeader();
+    MoveTo(next);
 }
 
 void TableStorage_Separate::put_PhysicalRecCount(std::uint32_t inCount) {

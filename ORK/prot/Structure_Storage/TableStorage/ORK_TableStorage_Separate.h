@@ -62,6 +62,7 @@ public:
     RecID GetNewRecID() override;
     void AddRecord(RecID inRecID) override;
     RecID DeleteRecord(RecID inRecID) override;
+    void DeleteRecords(std::span<const RecID> inRecIDs) override;
     void InitRecords(std::uint32_t inCount) override;
 
     RecID FirstRecID() override { return MoveTo(get_FirstRecID()); }

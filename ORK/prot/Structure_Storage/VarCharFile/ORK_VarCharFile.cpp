@@ -270,6 +270,47 @@ std::uint32_t VarCharFile::WriteValue(RecID inRecID, const void* inBytes, std::u
     return inLength;
 }
 
+void VarCharFile::WriteEmptyValues(std::span<const RecID> inRecIDs) {
+    for (std::size_t at = 0; at < inRecIDs.size();) {
+        const std::size_t done = EmptyValuesOfPage(inRecIDs.subspan(at));
+        if (done == 0) {
+            WriteValue(inRecIDs[at], nullptr, 0);
+            ++at;
+        }
+        at += done;
+    }
+}
+
+std::size_t VarCharFile::EmptyValuesOfPage(std::span<const RecID> inRecIDs) {
+    const RecID first = inRecIDs.front();
+    if (first == 0) {
+        return 0;
+    }
+    // The values written one by one would close any room open here first, or else go on filling it, which
+    // clears the page's free bytes all the same when it is closed.
+    CloseRoom();
+    if (!IsOnCurrentPage(first) && (get_LogicalPageCount() == 0 || !FindValue(first))) {
+        return 0;
+    }
+    const VarCharPage page = get_CurrentPage();
+    const std::uint32_t count = page.get_ItemCount();
+    std::size_t taken = 1;
+    while (taken < inRecIDs.size() && inRecIDs[taken] > inRecIDs[taken - 1] &&
+           inRecIDs[taken] - mFirstRecID < count) {
+        ++taken;
+    }
+    // One by one, the second value of the page would open a room, whose closing clears the page's free
+    // bytes, or else each value's bytes alone would be cleared: the same bytes only where the free ones are
+    // clear already, as this code leaves every page.
+    if (!page.AreEntriesInOrder() || !page.IsFreeSpaceClear()) {
+        return 0;
+    }
+    EditCurrentPage().EmptyValues(inRecIDs.first(taken), mFirstRecID);
+    mLastWritePage = mPage.get_LogicalNumber();
+    mLastWriteIndex = inRecIDs[taken - 1] - mFirstRecID;
+    return taken;
+}
+
 void VarCharFile::ReplaceOnCurrentPage(std::uint32_t inIndex, VarCharPage::Value inValue) {
     VarCharPage page = EditCurrentPage();
     const std::uint32_t number = mPage.get_LogicalNumber();

@@ -128,6 +128,9 @@ public:
     /// inBytes must not point into this file.
     std::uint32_t WriteValue(RecID inRecID, const void* inBytes, std::uint32_t inLength);
 
+    /// WriteValue of an empty value for each record in turn, a page at a time where the records ascend.
+    void WriteEmptyValues(std::span<const RecID> inRecIDs);
+
     /// Adds empty values or drops the last ones.
     std::uint32_t get_RecordCount();
     void put_RecordCount(std::uint32_t inCount);
@@ -171,6 +174,9 @@ private:
     /// to the next page, where they fit; the page that then holds the value becomes current.
     bool ShareWithNextPage(std::uint32_t inIndex, std::uint32_t inLength);
 
+    /// Empties the values of the first records that lie on one page in ascending order, as WriteValue would,
+    /// and answers how many; 0, having changed nothing, where WriteValue is to take the first.
+    std::size_t EmptyValuesOfPage(std::span<const RecID> inRecIDs);
     /// Replaces a value of the current page, which must fit, and opens the room after it when the values
     /// of the page are being written in RecID order.
     void ReplaceOnCurrentPage(std::uint32_t inIndex, VarCharPage::Value inValue);

@@ -65,6 +65,31 @@ void VarCharPage::ReplaceValue(std::uint32_t inIndex, Value inValue) {
     CopyBytes(inValue, mBytes + start);
 }
 
+void VarCharPage::EmptyValues(std::span<const RecID> inRecIDs, RecID inFirstRecID) {
+    const std::uint32_t used = get_UsedBytes();
+    // Each run of values between two emptied ones moves down once, by all that the emptied ones before it
+    // held; the entries from an emptied value's end to the next one's start move with the run.
+    std::uint32_t removed = 0;
+    for (std::size_t at = 0; at < inRecIDs.size(); ++at) {
+        const std::uint32_t index = inRecIDs[at] - inFirstRecID;
+        const std::uint32_t next =
+            at + 1 < inRecIDs.size() ? inRecIDs[at + 1] - inFirstRecID : get_ItemCount();
+        const std::uint32_t start = get_Entry(index) + removed;
+        const std::uint32_t end = get_Entry(index + 1);
+        removed += end - start;
+        const std::uint32_t runEnd = get_Entry(next);
+        std::memmove(mBytes + end - removed, mBytes + end, runEnd - end);
+        AddToEntries(index + 1, next + 1, -static_cast<std::int32_t>(removed));
+    }
+    std::memset(mBytes + used - removed, 0, removed);
+}
+
+bool VarCharPage::IsFreeSpaceClear() const {
+    const std::uint8_t* const end = mBytes + get_TableOffset();
+    const std::uint8_t* const start = mBytes + get_UsedBytes();
+    return std::all_of(start, end, [](std::uint8_t inByte) { return inByte == 0; });
+}
+
 void VarCharPage::ShiftEntriesAfter(std::uint32_t inIndex, std::int32_t inDistance) {
     AddToEntries(inIndex + 1, get_ItemCount() + 1, inDistance);
 }

@@ -5,6 +5,7 @@
 
 #include "ORK/publ/Storage/ORK_StorageTypes.h"
 #include "ZShared/Objects/ByteOrder.h"
+#include "ZShared/Objects/Types.h"
 
 namespace ork {
 
@@ -89,6 +90,12 @@ public:
 
     bool CanReplaceValue(std::uint32_t inIndex, std::uint32_t inLength) const;
     void ReplaceValue(std::uint32_t inIndex, Value inValue);
+    /// Empties the values of inRecIDs, strictly ascending and all on this page, whose first value is that of
+    /// inFirstRecID: in one pass, the page ends as ReplaceValue with an empty value for each in turn leaves
+    /// it. The entries must be in order.
+    void EmptyValues(std::span<const RecID> inRecIDs, RecID inFirstRecID);
+    /// True when every byte between the values and the table of ends is zero.
+    bool IsFreeSpaceClear() const;
 
     /// Drops all values but the first inCount.
     void KeepFirstValues(std::uint32_t inCount);

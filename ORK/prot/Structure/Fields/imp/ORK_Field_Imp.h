@@ -129,6 +129,7 @@ public:
     std::uint32_t WriteRecord(RecID inRecID) override;
     void WriteOldValue(RecID inRecID) override;
     void SetBlank(RecID inRecID) override;
+    void SetBlanks(std::span<const RecID> inRecIDs) override;
     void ResizeStorage(RecID inRecID) override;
     void OnRecordDeleted(RecID inRecID) override;
     void ReadIntegers(std::span<const RecID> inRecIDs, std::span<std::int64_t> outValues,
@@ -280,6 +281,8 @@ protected:
     virtual std::uint32_t WriteStored(RecID inRecID, const I_Value& inValue) = 0;
     /// Frees what a record keeps outside a fixed slot.
     virtual void ReleaseStored(RecID /*inRecID*/) {}
+    /// ReleaseStored for each of them in turn, none of them 0.
+    virtual void ReleaseStoredOf(std::span<const RecID> inRecIDs);
 
     // The schema: ORK_Field_Imp_Schema.cpp
 

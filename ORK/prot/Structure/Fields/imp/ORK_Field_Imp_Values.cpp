@@ -203,6 +203,23 @@ void Field_Imp::SetBlank(RecID inRecID) {
     mValue->put_IsNull(true);
 }
 
+void Field_Imp::SetBlanks(std::span<const RecID> inRecIDs) {
+    if (!get_IsMethod()) {
+        if (std::ranges::find(inRecIDs, RecID{0}) == inRecIDs.end()) {
+            ReleaseStoredOf(inRecIDs);
+        } else {
+            std::ranges::for_each(inRecIDs, [this](RecID inRecID) { OnRecordDeleted(inRecID); });
+        }
+    }
+    mValue->put_IsNull(true);
+}
+
+void Field_Imp::ReleaseStoredOf(std::span<const RecID> inRecIDs) {
+    for (const RecID recID : inRecIDs) {
+        ReleaseStored(recID);
+    }
+}
+
 void Field_Imp::OnRecordDeleted(RecID inRecID) {
     if (!get_IsMethod() && inRecID != 0) {
         ReleaseStored(inRecID);

@@ -250,6 +250,7 @@ public:
     void ApplyEncryptionTo(I_File&) final {}
     void ClearDefaultExpressionNode() final {}
     void SetBlank(RecID) final {}
+    void SetBlanks(std::span<const RecID>) final {}
     void ResizeStorage(RecID) final {}
     void OnRecordDeleted(RecID) final {}
     void AddRecordToIndex(RecID, bool) final {}
