@@ -211,6 +211,34 @@ TEST(PagePoolTest, NoTwoLivePagesShareTheirBytes) {
     }
 }
 
+TEST(PagePoolTest, ClearsNoSlabsAheadBeyondThePagesAnnounced) {
+    const StartedKernel kernel;
+    const auto settled = [] {
+        for (int wait = 0; wait < 10000 && CountPoolSlabs().clearingThreads != 0; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const PagePoolCounts counts = CountPoolSlabs();
+        EXPECT_EQ(counts.clearingThreads, 0U);
+        return counts.slabsInUse + counts.slabsReady;
+    };
+    const std::size_t heldBefore = settled();
+    // Past the first slabs, so that the pool would take a caller who goes on taking pages to be filling it.
+    constexpr std::size_t kAnnounced = 6 * SlabLayout::kPageCount;
+    std::vector<PageHeader*> pages;
+    ExpectPages(kAnnounced);
+    // Cleared ahead before they are taken, as they are when each page waits for its read.
+    settled();
+    while (pages.size() < kAnnounced) {
+        pages.push_back(&AllocatePage(100 * kAnnounced));
+    }
+    ExpectPages(0);
+    // The slabs that the pages fill, one begun as the last of them is taken, and none cleared beyond.
+    EXPECT_LE(settled(), heldBefore + kAnnounced / SlabLayout::kPageCount + 1);
+    for (PageHeader* page : pages) {
+        FreePage(*page);
+    }
+}
+
 TEST(StorageLockTest, TakenAtFirstUseIsKeptToTheEndOfItsScope) {
     std::atomic<bool> isTaken = false;
     std::thread other;

@@ -87,7 +87,8 @@ public:
         if (!mWithRoom) {
             Link(TakeSlab(lock));
             mExpectedSlabs -= std::min<std::size_t>(mExpectedSlabs, 1);
-            PrepareAhead(inRoomAhead, mSlabCount < kSlabsBeforeClearingAhead ? 0 : kMaxReadySlabs);
+            PrepareAhead(inRoomAhead,
+                         mSlabCount < kSlabsBeforeClearingAhead ? 0 : GuessedSlabs(kMaxReadySlabs));
         }
         PageHeader& page = mWithRoom->Take();
         if (mWithRoom->mIsMappedLazily) {
@@ -101,6 +102,7 @@ public:
 
     void Expect(std::size_t inCount) {
         const std::lock_guard lock(mMutex);
+        mIsAnnounced = inCount > 0;
         mExpectedSlabs = inCount / Slab::kPageCount;
         if (mExpectedSlabs == 0) {
             // The threads that clear finish the slab they are on.
@@ -108,6 +110,11 @@ public:
             return;
         }
         PrepareAhead(inCount, 0);
+    }
+
+    PagePoolCounts Count() {
+        const std::lock_guard lock(mMutex);
+        return {mSlabCount, mReadyCount, mClearingCount};
     }
 
     void Free(PageHeader& ioPage) {
@@ -136,6 +143,11 @@ private:
     /// Pages of a slab mapped a page at a time that its caller touches itself, which is all that opening a
     /// database and a short statement need; past them, the next ones are mapped ahead this many at a time.
     static constexpr std::size_t kLazyStretch = 64;
+
+    /// How many slabs to clear ahead on the guess that a caller who goes on taking pages will take more: none
+    /// while a caller's announcement is in force, since it said how many it would take, and slabs cleared
+    /// beyond them would only be fresh memory that the system cleared for nothing.
+    std::size_t GuessedSlabs(std::size_t inMost) const { return mIsAnnounced ? 0 : inMost; }
 
     /// A slab cleared ahead if one is ready, else a new one, which the calling thread clears with the lock
     /// open.
@@ -202,7 +214,7 @@ private:
         // for all of it beyond this one.
         const std::size_t left = Slab::kPageCount - 1 - inNumber;
         if (to == Slab::kPageCount && inRoomAhead > left) {
-            PrepareAhead(inRoomAhead - left, 1);
+            PrepareAhead(inRoomAhead - left, GuessedSlabs(1));
         }
     }
 
@@ -271,8 +283,10 @@ private:
     Slab* mReady = nullptr;
     std::size_t mReadyCount = 0;
     std::size_t mClearingCount = 0;
-    /// Slabs that a caller announced it would take, less those begun since.
+    /// Slabs that a caller announced it would take, less those begun since, and whether it has announced any
+    /// pages that it has not withdrawn.
     std::size_t mExpectedSlabs = 0;
+    bool mIsAnnounced = false;
     /// How many slabs the pool last wanted ready or on their way.
     std::size_t mAheadGoal = 0;
 };
@@ -291,6 +305,10 @@ void FreePage(PageHeader& ioPage) noexcept {
 
 void ExpectPages(std::size_t inCount) noexcept {
     sPool.Expect(inCount);
+}
+
+PagePoolCounts CountPoolSlabs() noexcept {
+    return sPool.Count();
 }
 
 const void* FindPinPlace(const void* inBytes) noexcept {

@@ -21,6 +21,15 @@ void FreePage(PageHeader& ioPage) noexcept;
 /// announced and not yet taken.
 void ExpectPages(std::size_t inCount) noexcept;
 
+/// What the pool holds: slabs with pages in use, slabs cleared ahead and not yet used, and the threads that
+/// are clearing more.
+struct PagePoolCounts {
+    std::size_t slabsInUse;
+    std::size_t slabsReady;
+    std::size_t clearingThreads;
+};
+PagePoolCounts CountPoolSlabs() noexcept;
+
 /// How the pool lays out each block of kHugePageSize that it takes from the system, at an address aligned to
 /// that size: the numbers of the free pages, the pages' headers side by side, and from kBytesOffset on the
 /// pages' bytes in the same order. So either the header or the bytes of a page follow from the other's
