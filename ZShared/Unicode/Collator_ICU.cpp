@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -54,6 +56,27 @@ int CompareAsciiPrimaries(std::u16string_view inLeft, std::u16string_view inRigh
             return (left > right) - (left < right);
         }
     }
+}
+
+/// How many units the texts have in common at their start, of the first inShorter, four at a step.
+std::size_t CountCommonUnits(std::u16string_view inLeft, std::u16string_view inRight, std::size_t inShorter) {
+    constexpr std::size_t kStep = sizeof(std::uint64_t) / sizeof(char16_t);
+    std::size_t common = 0;
+    for (; common + kStep <= inShorter; common += kStep) {
+        std::uint64_t left = 0;
+        std::uint64_t right = 0;
+        std::memcpy(&left, inLeft.data() + common, sizeof(left));
+        std::memcpy(&right, inRight.data() + common, sizeof(right));
+        if (const std::uint64_t differs = left ^ right) {
+            const int bit = std::endian::native == std::endian::little ? std::countr_zero(differs)
+                                                                       : std::countl_zero(differs);
+            return common + static_cast<std::size_t>(bit) / (8 * sizeof(char16_t));
+        }
+    }
+    while (common < inShorter && inLeft[common] == inRight[common]) {
+        ++common;
+    }
+    return common;
 }
 
 void ThrowOnFailure(UErrorCode inStatus) {
@@ -303,19 +326,21 @@ bool Collator_ICU::put_Attribute(EColAttribute inAttribute, EColAttributeValue i
 }
 
 int Collator_ICU::Compare(std::u16string_view inLeft, std::u16string_view inRight) const {
-    const std::size_t shorter = std::min(inLeft.size(), inRight.size());
-    std::size_t common = 0;
-    while (common < shorter && inLeft[common] == inRight[common]) {
-        ++common;
-    }
-    if (common == shorter && inLeft.size() == inRight.size()) {
-        return 0;
-    }
-    if (const int order = mHasPlainAscii ? CompareAsciiPrimaries(inLeft, inRight, common) : 0) {
+    if (const int order = CompareQuickly(inLeft, inRight); order != kUndecided) {
         return order;
     }
     return IcuI18n().ucol_strcoll(Opened(), IcuText(inLeft), IcuLength(inLeft), IcuText(inRight),
                                   IcuLength(inRight));
+}
+
+int Collator_ICU::CompareQuickly(std::u16string_view inLeft, std::u16string_view inRight) const {
+    const std::size_t shorter = std::min(inLeft.size(), inRight.size());
+    const std::size_t common = CountCommonUnits(inLeft, inRight, shorter);
+    if (common == shorter && inLeft.size() == inRight.size()) {
+        return 0;
+    }
+    const int order = mHasPlainAscii ? CompareAsciiPrimaries(inLeft, inRight, common) : 0;
+    return order != 0 ? order : kUndecided;
 }
 
 void Collator_ICU::AppendSortKey(std::u16string_view inText, std::vector<std::uint8_t>& ioKey) const {

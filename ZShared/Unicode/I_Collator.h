@@ -59,6 +59,14 @@ public:
     /// -1, 0 or 1. Equal texts, and most ASCII texts, are decided without a call to ICU.
     virtual int Compare(std::u16string_view inLeft, std::u16string_view inRight) const = 0;
 
+    /// What CompareQuickly answers where Compare would need ICU.
+    static constexpr int kUndecided = 2;
+    /// Compare's answer where it is found without ICU, as for equal texts and most ASCII texts; otherwise
+    /// kUndecided. For a test of many texts that keeps its own answers for those that need ICU.
+    virtual int CompareQuickly(std::u16string_view inLeft, std::u16string_view inRight) const {
+        return inLeft == inRight ? 0 : kUndecided;
+    }
+
     /// Appends bytes that order under memcmp as the texts do under Compare. The last byte, and only that
     /// one, is zero, so keys can be joined. They hold until an attribute changes and are not for storing.
     virtual void AppendSortKey(std::u16string_view inText, std::vector<std::uint8_t>& ioKey) const = 0;

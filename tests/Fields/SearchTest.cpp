@@ -1,4 +1,8 @@
+#include <map>
+
+#include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
 #include "ORK/publ/Field/ORK_ColumnOperations.h"
+#include "ZShared/Unicode/I_Collator.h"
 #include "tests/Fields/FieldTest.h"
 
 namespace ork::test {
@@ -230,6 +234,168 @@ TEST_F(SearchTest, APatternFindsTheSameOverManyDifferentTexts) {
         }
         ASSERT_FALSE(expected.empty()) << pattern;
         ExpectFound(expected, [&](auto how) { return Field().FindLike(*Text(pattern), 0, nullptr, how); });
+    }
+}
+
+/// A comparison of a text column with texts is decided in place where the collator answers without ICU, and
+/// asked of ICU otherwise: under every kind of collation, on the workers' road over many records and on the
+/// calling thread's over a few, in a column of few texts, whose answers are remembered, and in one of many,
+/// it keeps what ICU's sort keys give.
+TEST_F(SearchTest, TextComparisonsKeepWhatTheCollationKeeps) {
+    using enum EColAttribute;
+    using enum EColAttributeValue;
+    struct Collation {
+        const char* locale;
+        std::vector<std::pair<EColAttribute, EColAttributeValue>> attributes;
+    };
+    const Collation collations[] = {
+        {"", {}},
+        {"", {{kStrength, kPrimary}}},
+        {"", {{kStrength, kSecondary}}},
+        {"", {{kStrength, kIdentical}}},
+        {"", {{kAlternateHandling, kShifted}}},
+        {"", {{kNumericCollation, kOn}}},
+        {"", {{kCaseFirst, kUpperFirst}}},
+        {"cs", {}},
+        {"da", {}},
+        {"de", {{kStrength, kPrimary}}},
+    };
+    // Texts that differ by case, accents in either normal form, spaces, ignorable characters, digits and
+    // the letters that some languages join.
+    const Row texts = {"region 7",
+                       "Region 7",
+                       "REGION 7",
+                       "region 7 ",
+                       "region  7",
+                       "region 07",
+                       "region 70",
+                       "region 17",
+                       "r\u00e9gion 7",
+                       "re\u0301gion 7",
+                       "region\u00a07",
+                       "region-7",
+                       "region 7\x01",
+                       "regi\u00adon 7",
+                       "",
+                       "ch",
+                       "cz",
+                       "hz",
+                       "aa",
+                       "\u00e5",
+                       "a\u030a",
+                       "Stra\u00dfe",
+                       "strasse",
+                       "NULL"};
+    constexpr RecID kRecords = 70000;
+    // The column f takes the texts in turn; g follows each with a number, which makes too many texts for
+    // their answers to be remembered.
+    const auto textOf = [&](const String& inField, RecID inRecID) {
+        const std::string& text = texts[(inRecID - 1) % texts.size()];
+        return inField == "g" && text != "NULL" ? text + std::to_string((inRecID - 1) / texts.size() % 125)
+                                                : text;
+    };
+    AddField(kVarChar, kFieldNullable, {MakeRef<Prop_MaxLen>(30)}, "f");
+    AddField(kVarChar, kFieldNullable, {MakeRef<Prop_MaxLen>(30)}, "g");
+    for (RecID recID = 1; recID <= kRecords; ++recID) {
+        AddRow(T(), {textOf("f", recID), textOf("g", recID)});
+    }
+    // All records, which the workers test, and a few, which the calling thread tests.
+    const auto few = MakeRef<BitSet>(kRecords);
+    std::vector<RecIDs> selected(2);
+    for (RecID recID = 1; recID <= kRecords; ++recID) {
+        selected[0].push_back(recID);
+        if (recID % 37 == 1) {
+            few->Append(recID);
+            selected[1].push_back(recID);
+        }
+    }
+    const smart_ptr<I_RowSet> selections[] = {nullptr, few};
+    ASSERT_TRUE(CanSortInParallel());
+
+    for (const String field : {"f", "g"}) {
+        I_FieldEx& column = Field(field);
+        auto& localizable = FaceOf<I_Localizable>(field);
+        // Each record's text as a number among the column's texts, and the texts sought.
+        std::map<std::string, std::size_t> numbers;
+        std::vector<std::size_t> numberOf(kRecords + 1);
+        for (RecID recID = 1; recID <= kRecords; ++recID) {
+            numberOf[recID] = numbers.emplace(textOf(field, recID), numbers.size()).first->second;
+        }
+        std::vector<std::string> known(numbers.size());
+        for (const auto& [text, number] : numbers) {
+            known[number] = text;
+        }
+        std::vector<std::size_t> sought;
+        for (const RecID recID : {1, 2, 4, 6, 9, 10, 13, 14, 15, 16, 19, 21, 22, 40}) {
+            sought.push_back(numberOf[recID]);
+        }
+        for (const Collation& collation : collations) {
+            localizable.put_LocaleName(collation.locale);
+            for (int number = 0; number < kColAttributeCount; ++number) {
+                localizable.ResetCollationAttribute(static_cast<EColAttribute>(number));
+            }
+            for (const auto& [attribute, value] : collation.attributes) {
+                localizable.put_CollationAttribute(attribute, value);
+            }
+            // The order of two texts by their sort keys, which ICU makes without the quick comparisons.
+            const I_Collator* collator = column.get_Value()->get_Collator();
+            ASSERT_TRUE(collator);
+            std::vector<std::vector<std::uint8_t>> keys(known.size());
+            for (std::size_t k = 0; k < known.size(); ++k) {
+                collator->AppendSortKey(String(known[k]).view(), keys[k]);
+            }
+            const auto order = [&](std::size_t inLeft, std::size_t inRight) {
+                return keys[inLeft] < keys[inRight] ? -1 : (keys[inLeft] == keys[inRight] ? 0 : 1);
+            };
+            const auto expect = [&](const std::function<bool(std::size_t)>& inKeeps,
+                                    const std::function<smart_ptr<I_RowSet>(I_RowSet*)>& inSearch) {
+                std::vector<char> keeps;
+                for (std::size_t k = 0; k < known.size(); ++k) {
+                    keeps.push_back(known[k] != "NULL" && inKeeps(k) ? 1 : 0);
+                }
+                for (std::size_t which = 0; which < std::size(selections); ++which) {
+                    RecIDs expected;
+                    std::ranges::copy_if(selected[which], std::back_inserter(expected),
+                                         [&](RecID inRecID) { return keeps[numberOf[inRecID]] != 0; });
+                    ASSERT_EQ(ItemsOf(inSearch(selections[which].get())), expected)
+                        << (which ? "few" : "all");
+                }
+            };
+            for (std::size_t at = 0; at < sought.size(); ++at) {
+                const std::size_t i = sought[at];
+                const std::size_t j = sought[(at + 5) % sought.size()];
+                const smart_ptr<I_Value> value = column.ConvertValue(*Text(String(known[i])));
+                const smart_ptr<I_Value> next = column.ConvertValue(*Text(String(known[j])));
+                SCOPED_TRACE(field + " " + collation.locale + " " +
+                             std::to_string(collation.attributes.size()) + " " + known[i]);
+                expect([&](std::size_t inK) { return order(inK, i) == 0; },
+                       [&](I_RowSet* inSelection) {
+                           return column.FindValue(*value, inSelection, ESearch::kPreferNotIndexed);
+                       });
+                expect([&](std::size_t inK) { return order(inK, i) != 0; },
+                       [&](I_RowSet* inSelection) {
+                           return column.FindNotValue(*value, inSelection, ESearch::kPreferNotIndexed);
+                       });
+                const std::vector<smart_ptr<I_Value>> list = {value, next};
+                expect([&](std::size_t inK) { return order(inK, i) == 0 || order(inK, j) == 0; },
+                       [&](I_RowSet* inSelection) {
+                           return column.FindValues(list, inSelection, ESearch::kPreferNotIndexed);
+                       });
+                const bool includesLeft = at % 2 == 0;
+                const bool includesRight = at % 3 == 0;
+                const auto range = MakeRef<Range>(includesLeft, value, next, includesRight);
+                expect(
+                    [&](std::size_t inK) {
+                        const int toLeft = order(inK, i);
+                        const int toRight = order(inK, j);
+                        return (toLeft > 0 || (toLeft == 0 && includesLeft)) &&
+                               (toRight < 0 || (toRight == 0 && includesRight));
+                    },
+                    [&](I_RowSet* inSelection) {
+                        return column.FindRange(*range, inSelection, ESearch::kPreferNotIndexed);
+                    });
+            }
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "ORK/prot/Structure/Fields/Search/ORK_FormulaTasks.h"
 #include "ORK/prot/Structure/Fields/Search/ORK_NumberScan.h"
+#include "ORK/prot/Structure/Fields/Search/ORK_ValuePredicates.h"
 #include "ORK/prot/Structure/Indexes/Keys/ORK_KeyFormat_Text.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_DistinctValues.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
@@ -16,6 +17,7 @@
 #include "ZShared/Threads/AheadJob.h"
 #include "ZShared/Unicode/I_Converter.h"
 #include "ZShared/Values/ValueFactory.h"
+#include "ZShared/Values/Value_string.h"
 
 namespace ork {
 namespace {
@@ -87,15 +89,36 @@ private:
 };
 
 /// Asks a predicate about texts. Collating a text costs far more than recognising it, so the answers are
-/// remembered for as long as the column shows few different texts, and texts come again.
+/// remembered for as long as the column shows few different texts, and texts come again. A comparison with
+/// texts is made in place where that costs less, by the collator's quick answer or exactly, and asked of the
+/// collation library, as before, only where that cannot answer.
 class TextTester {
 public:
     TextTester(Predicate_Field& inPredicate, const I_Value& inPattern)
         : mPredicate(inPredicate),
           mTextPredicate(dynamic_cast<Predicate_Field_Text*>(&inPredicate)),
-          mValue(inPattern.Clone(false)) {}
+          mValue(inPattern.Clone(false)) {
+        const auto* filter = dynamic_cast<const Predicate_Field_ValuesAndRanges*>(&inPredicate);
+        const auto* text = dynamic_cast<const Value_string*>(mValue.get());
+        // A JSON value checks each text that it is given, which the quick test would pass by.
+        const bool isJson =
+            text && (text->get_Type() == EValueType::kJSON || text->get_Type() == EValueType::kJSONB);
+        if (filter && filter->get_AreTexts() && text && !isJson) {
+            mComparable = filter;
+            if (filter->get_Ranges().empty() && filter->get_Values().size() == 1) {
+                mSoleText = filter->get_Values().front()->get_TextView();
+            }
+            mCollator = text->get_Collator();
+            if (text->get_MaxChars() != 0) {
+                mMaxChars = text->get_MaxChars();
+            }
+        }
+    }
 
     bool Test(std::u16string_view inText) {
+        if (const std::optional<bool> answer = IsAnsweredInPlace() ? AnswerInPlace(inText) : std::nullopt) {
+            return *answer;
+        }
         if (!mIsRemembering) {
             return Ask(inText);
         }
@@ -110,8 +133,13 @@ public:
 
     /// The same for a text as the column stores it, in UTF-16, which is asked about where it lies unless it
     /// does not lie on a boundary of two.
-    bool TestStored(StoredBytes inStored) {
+    [[gnu::always_inline]] bool TestStored(StoredBytes inStored) {
         const StoredBytes text = inStored.first(inStored.size() & ~std::size_t{1});
+        if (IsAnsweredInPlace()) {
+            if (const std::optional<bool> answer = AnswerInPlace(TextOf(text))) {
+                return *answer;
+            }
+        }
         if (!mIsRemembering) {
             return Ask(TextOf(text));
         }
@@ -151,6 +179,32 @@ private:
         return mText;
     }
 
+    /// Whether a text is first compared in place: with one text, which takes one comparison, and with more
+    /// once the column shows too many different texts to remember, where each would otherwise be asked
+    /// about; a few remembered texts are found again for less than several comparisons.
+    bool IsAnsweredInPlace() const { return mComparable && (mSoleText || !mIsRemembering); }
+
+    /// The comparison's answer where it needs no collation library, for a text as the value would hold it.
+    /// Kept out of the scans' loops, which then find remembered answers as fast as before.
+    [[gnu::noinline]] std::optional<bool> AnswerInPlace(std::u16string_view inText) const {
+        const std::u16string_view held = inText.size() > mMaxChars ? CutText(inText, mMaxChars) : inText;
+        if (mSoleText) {
+            // Equality with one text, the commonest test, without the search among values and ranges.
+            const int order = mCollator            ? mCollator->CompareQuickly(held, *mSoleText)
+                              : held == *mSoleText ? 0
+                                                   : 1;
+            return order == I_Collator::kUndecided ? std::nullopt : std::optional(order == 0);
+        }
+        if (!mCollator) {
+            return mComparable->TestText(held, [](std::u16string_view inLeft, std::u16string_view inRight) {
+                return StringCompare(inLeft, inRight);
+            });
+        }
+        return mComparable->TestText(held, [this](std::u16string_view inLeft, std::u16string_view inRight) {
+            return mCollator->CompareQuickly(inLeft, inRight);
+        });
+    }
+
     bool Ask(std::u16string_view inText) {
         if (mTextPredicate) {
             return mTextPredicate->TestText(inText);
@@ -162,6 +216,14 @@ private:
     Predicate_Field& mPredicate;
     Predicate_Field_Text* const mTextPredicate;
     const smart_ptr<I_Value> mValue;
+    /// Set where the predicate compares with texts alone and the value is a plain text, not JSON.
+    const Predicate_Field_ValuesAndRanges* mComparable = nullptr;
+    /// The one text that the predicate seeks, where it has no other values and no ranges.
+    std::optional<std::u16string_view> mSoleText;
+    /// The value's collator, or null where it compares exactly.
+    const I_Collator* mCollator = nullptr;
+    /// The most units that the value holds.
+    std::size_t mMaxChars = SIZE_MAX;
     DistinctValues mTexts;
     std::vector<bool> mAnswers;
     /// The texts met again, which the answers spared a question.

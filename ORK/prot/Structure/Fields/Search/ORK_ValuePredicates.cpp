@@ -69,6 +69,27 @@ Predicate_Field_ValuesAndRanges::Predicate_Field_ValuesAndRanges(std::vector<sma
     : mValues(std::move(inValues)), mRanges(std::move(inRanges)) {
     std::ranges::sort(mValues,
                       [](const auto& inLeft, const auto& inRight) { return inLeft->Compare(*inRight) < 0; });
+    // An unset bound is open; a NULL one compares otherwise than a text, and keeps to TestValue.
+    const auto isText = [](const I_Value* inValue) {
+        return !inValue || (inValue->get_Category() == EValueCategory::kString && !inValue->get_IsNull());
+    };
+    mAreTexts = std::ranges::all_of(mValues, [&](const auto& inValue) { return isText(inValue.get()); }) &&
+                std::ranges::all_of(mRanges, [&](const auto& inRange) {
+                    return isText(inRange->get_LeftValue()) && isText(inRange->get_RightValue());
+                });
+    if (!mAreTexts) {
+        return;
+    }
+    const auto textOf = [](const I_Value* inBound) {
+        return inBound ? std::optional(inBound->get_TextView()) : std::nullopt;
+    };
+    for (const smart_ptr<I_Value>& value : mValues) {
+        mValueTexts.push_back(value->get_TextView());
+    }
+    for (const smart_ptr<Range>& range : mRanges) {
+        mTextRanges.push_back({textOf(range->get_LeftValue()), textOf(range->get_RightValue()),
+                               range->get_IncludeLeft(), range->get_IncludeRight()});
+    }
 }
 
 bool Predicate_Field_ValuesAndRanges::TestValue(const I_Value& inValue) {
