@@ -263,18 +263,32 @@ I_Constraint* FindFieldConstraint(const I_FieldEx& inField, EConstraintKind inKi
 String MakeUniqueConstraintName(const I_Constraint& inConstraint) {
     static constexpr const char* kPrefixes[] = {"PK_", "U_", "CK_", "FK_", "I_"};
     const I_TableEx& table = inConstraint.get_Table();
-    String base = kPrefixes[static_cast<std::size_t>(inConstraint.get_Kind())] + table.get_Name();
-    for (std::uint16_t position = 1; position <= inConstraint.get_FieldCount(); ++position) {
-        base += "_" + inConstraint.get_Field(position)->get_Name();
-    }
-    if (inConstraint.get_FieldCount() == 0) {
-        for (const auto& field : table.get_Fields()) {
-            base += "_" + field->get_Name();
+    // A table makes several of these as it is set up, so the name is built in place rather than through a
+    // text for each of its parts.
+    const auto forEachField = [&](const auto& inAction) {
+        for (std::uint16_t position = 1; position <= inConstraint.get_FieldCount(); ++position) {
+            inAction(*inConstraint.get_Field(position));
         }
+        if (inConstraint.get_FieldCount() == 0) {
+            for (const auto& field : table.get_Fields()) {
+                inAction(*field);
+            }
+        }
+    };
+    String base(kPrefixes[static_cast<std::size_t>(inConstraint.get_Kind())]);
+    int length = base.length() + table.get_Name().length();
+    forEachField([&](const I_FieldEx& inField) { length += 1 + inField.get_Name().length(); });
+    base.reserve(length);
+    base += table.get_Name();
+    forEachField([&](const I_FieldEx& inField) {
+        base += u'_';
+        base += inField.get_Name();
+    });
+    if (table.get_IsConstraintNameFree(base)) {
+        return base;
     }
-
-    String name = base;
-    for (unsigned number = 1; !table.get_IsConstraintNameFree(name); ++number) {
+    String name = base + ToString(1);
+    for (unsigned number = 2; !table.get_IsConstraintNameFree(name); ++number) {
         name = base + ToString(number);
     }
     return name;
