@@ -323,6 +323,9 @@ TEST_F(CacheTest, FilesOutsideVolumesWorkAlike) {
 }
 
 TEST_F(CacheTest, AScanTellsTheSystemWhichPiecesOfTheVolumeComeNext) {
+    // Where the pages are read ahead on threads, a thread gives the advice too, and it may come after the
+    // calling thread's next read; given by the calling thread, it comes in a fixed order with the reads.
+    File_Aspect_Cached::put_ReadsAheadOnThreads(false);
     CreateStorage();
     constexpr std::uint32_t kPages = 1500;
     AdvisedDisk disk;
