@@ -1,4 +1,6 @@
 #include <map>
+#include <optional>
+#include <random>
 
 #include "ORK/publ/Field/ORK_I_FldStorage.h"
 #include "ORK/publ/Index/ORK_I_Index.h"
@@ -160,6 +162,115 @@ TEST_F(SchemaTest, ChangesAfterAnOpenReadAsTheNextOpenReadsThem) {
     EXPECT_EQ(Table("sysItem").get_RecordCount(), empty);
     Reopen();
     EXPECT_EQ(DescribeTables(*mDatabase), "");
+    EXPECT_TRUE(mDatabase->Diagnose());
+}
+
+/// Sets or, with no value, removes a table's stored property as SET PROPERTY does: a new one is stored
+/// whole, one in the schema writes its text through, a removed one leaves the schema with its items.
+void SetNote(I_Table& ioTable, const String& inName, const std::optional<String>& inValue) {
+    I_SchemaStorable& table = *QueryAs<I_SchemaStorable>(&ioTable);
+    I_PropertyContainer& properties = table.get_StoredProperties();
+    smart_ptr<I_Property> property = properties.get_Property(inName);
+    if (!inValue) {
+        if (property) {
+            table.get_Schema()->DeleteItem(*QueryAs<I_SchemaStorable>(property));
+            properties.Remove(*property);
+        }
+        return;
+    }
+    if (!property) {
+        property = MakeStoredProperty(inName);
+        properties.Add(property);
+    }
+    auto* stored = QueryAs<I_SchemaStorable>(property);
+    const bool isInSchema = stored->get_Schema() != nullptr;
+    property->put_String(*inValue);
+    if (!isInSchema) {
+        stored->put_SchemaOwner(&table);
+        stored->Store();
+    }
+}
+
+// What is added under an item after an open is kept beside what the open read of it: properties and
+// fields added, changed and removed in any order, across opens, store what they say and leave no item
+// behind when their tables go.
+TEST_F(SchemaTest, ItemsAddedAfterAnOpenGoAndStayWithThoseTheOpenRead) {
+    const std::uint32_t empty = Table("sysItem").get_RecordCount();
+    constexpr int kTables = 4;
+    constexpr int kNames = 3;
+    const auto tableName = [](int inTable) { return String("t" + std::to_string(inTable)); };
+    const auto noteName = [](int inNote) { return String("p" + std::to_string(inNote)); };
+    std::map<std::pair<int, int>, String> model;
+    std::map<int, int> fields;
+    for (int table = 0; table < kTables; ++table) {
+        const smart_ptr<I_Table> made = mDatabase->CreateTable(tableName(table));
+        made->CreateField("x", EValueType::kLong, kFieldIndexed);
+        SetNote(*made, noteName(0), String("first"));
+        model[{table, 0}] = "first";
+    }
+    const auto expectModel = [&](const char* inWhen) {
+        for (int table = 0; table < kTables; ++table) {
+            const smart_ptr<I_Table> found = mDatabase->get_Table(tableName(table));
+            I_PropertyContainer& properties = QueryAs<I_SchemaStorable>(found)->get_StoredProperties();
+            for (int note = 0; note < kNames; ++note) {
+                const auto kept = model.find({table, note});
+                const smart_ptr<I_Property> property = properties.get_Property(noteName(note));
+                ASSERT_EQ(property != nullptr, kept != model.end())
+                    << inWhen << " t" << table << " p" << note;
+                if (property) {
+                    EXPECT_EQ(property->get_String(), kept->second)
+                        << inWhen << " t" << table << " p" << note;
+                }
+            }
+        }
+    };
+    std::mt19937 random(4711);
+    for (int step = 0; step < 300; ++step) {
+        const int table = static_cast<int>(random() % kTables);
+        const int note = static_cast<int>(random() % kNames);
+        const smart_ptr<I_Table> target = mDatabase->get_Table(tableName(table));
+        switch (random() % 8) {
+            case 0:
+                SetNote(*target, noteName(note), std::nullopt);
+                model.erase({table, note});
+                break;
+            case 1: {
+                const String field("f" + std::to_string(fields[table]++));
+                target->CreateField(field, EValueType::kLong, kFieldIndexed);
+                break;
+            }
+            case 2:
+                if (fields[table] > 0) {
+                    target->DropField(*target->get_Field("f" + std::to_string(--fields[table])));
+                }
+                break;
+            case 3:
+                if (step % 3 == 0) {
+                    Reopen();
+                    expectModel("after reopening");
+                    break;
+                }
+                [[fallthrough]];
+            default: {
+                const String value("v" + std::to_string(step));
+                SetNote(*target, noteName(note), value);
+                model[{table, note}] = value;
+            }
+        }
+    }
+    expectModel("at the end");
+    Reopen();
+    expectModel("reopened at the end");
+    EXPECT_TRUE(mDatabase->Diagnose());
+    // One table more goes while what was added since the open lies beside its items.
+    SetNote(*mDatabase->get_Table(tableName(0)), "late", String("x"));
+    mDatabase->get_Table(tableName(0))->CreateField("late", EValueType::kLong);
+    for (int table = 0; table < kTables; ++table) {
+        mDatabase->DropTable(mDatabase->get_Table(tableName(table)));
+    }
+    EXPECT_EQ(Table("sysItem").get_RecordCount(), empty);
+    Reopen();
+    EXPECT_EQ(Table("sysItem").get_RecordCount(), empty);
     EXPECT_TRUE(mDatabase->Diagnose());
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <ranges>
 #include <utility>
 
@@ -35,6 +36,7 @@ void SysItem::Create() {
     mOpened.clear();
     mOpenedParents.clear();
     mTree.clear();
+    mAdded.clear();
     ++mRemovals;
 }
 
@@ -46,6 +48,7 @@ void SysItem::Open() {
     const std::vector<std::int64_t> descriptions = ReadColumn(mItemDescrPtr, items);
     ForgetLastReached();
     mTree.clear();
+    mAdded.clear();
     ++mRemovals;
     mOpened.clear();
     mOpened.reserve(items.size());
@@ -154,10 +157,16 @@ SysItem::Children& SysItem::ChildrenOf(RecID inParent) {
         const auto [list, isNew] = mTree.try_emplace(inParent);
         if (isNew) {
             const std::span<const Node> opened = OpenedChildren(inParent);
-            // With room for the few items that a change adds, a stored property's one, so that adding
-            // them copies the list no second time.
-            list->second.reserve(opened.size() + kFirstChildren);
-            list->second.assign(opened.begin(), opened.end());
+            const auto added = mAdded.find(inParent);
+            const std::span<const Node> addedPart =
+                added == mAdded.end() ? std::span<const Node>() : std::span<const Node>(added->second);
+            // With room for the few items that a change adds, so that adding them copies the list no second
+            // time.
+            list->second.reserve(opened.size() + addedPart.size() + kFirstChildren);
+            std::ranges::merge(opened, addedPart, std::back_inserter(list->second));
+            if (added != mAdded.end()) {
+                mAdded.erase(added);
+            }
         }
         mLastChildren = &list->second;
         mLastParent = inParent;
@@ -172,8 +181,7 @@ void SysItem::ForgetLastReached() {
 
 RecID SysItem::FindFirstToChange(RecID inParent, RecID inDescription) {
     if (!mLastChildren || mLastParent != inParent) {
-        const std::span<const Node> children = FindChildren(inParent, inDescription);
-        return children.empty() ? 0 : children.front().mItem;
+        return FindFirstItemOf(inParent, inDescription);
     }
     const auto found =
         std::ranges::lower_bound(*mLastChildren, inDescription, std::less<>(), &Node::mDescription);
@@ -181,7 +189,7 @@ RecID SysItem::FindFirstToChange(RecID inParent, RecID inDescription) {
 }
 
 void SysItem::InsertNode(const Node& inNode) {
-    Children& children = ChildrenOf(inNode.mParent);
+    Children& children = ListToAddTo(inNode.mParent);
     if (children.empty()) {
         // Items come a few to a parent, a stored property with three: room for them at once.
         children.reserve(kFirstChildren);
@@ -192,6 +200,18 @@ void SysItem::InsertNode(const Node& inNode) {
     } else {
         children.insert(std::ranges::upper_bound(children, inNode), inNode);
     }
+}
+
+SysItem::Children& SysItem::ListToAddTo(RecID inParent) {
+    if (mLastChildren && mLastParent == inParent) {
+        return *mLastChildren;
+    }
+    if (const auto found = mTree.find(inParent); found != mTree.end()) {
+        mLastChildren = &found->second;
+        mLastParent = inParent;
+        return found->second;
+    }
+    return mAdded[inParent];
 }
 
 std::span<const SysItem::Node> SysItem::FindChildren(RecID inParent) const {
@@ -216,14 +236,31 @@ std::span<const SysItem::Node> SysItem::OpenedChildren(RecID inParent) const {
     return std::span(mOpened).subspan(found->second, last - found->second);
 }
 
-std::span<const SysItem::Node> SysItem::FindChildren(RecID inParent, RecID inDescription) const {
-    const std::span<const Node> children = FindChildren(inParent);
+std::span<const SysItem::Node> SysItem::AddedChildren(RecID inParent) const {
+    if (mAdded.empty()) {
+        return {};
+    }
+    const auto found = mAdded.find(inParent);
+    return found == mAdded.end() ? std::span<const Node>() : std::span<const Node>(found->second);
+}
+
+std::span<const SysItem::Node> SysItem::OfKind(std::span<const Node> inChildren, RecID inDescription) {
     const auto [first, last] =
-        std::ranges::equal_range(children, inDescription, std::less<>(), &Node::mDescription);
+        std::ranges::equal_range(inChildren, inDescription, std::less<>(), &Node::mDescription);
     return {first, last};
 }
 
+RecID SysItem::FindFirstItemOf(RecID inParent, RecID inDescription) const {
+    const std::span<const Node> listed = OfKind(FindChildren(inParent), inDescription);
+    const std::span<const Node> added = OfKind(AddedChildren(inParent), inDescription);
+    if (listed.empty() || added.empty()) {
+        return !listed.empty() ? listed.front().mItem : !added.empty() ? added.front().mItem : 0;
+    }
+    return std::min(listed.front().mItem, added.front().mItem);
+}
+
 void SysItem::ForgetChildren(RecID inParent) {
+    mAdded.erase(inParent);
     // What the open read of the parent stays behind an empty list.
     if (!OpenedChildren(inParent).empty()) {
         mTree[inParent].clear();
@@ -265,36 +302,49 @@ void SysItem::DeleteItem(RecID inItem) {
 /// pointers form a cycle is walked once.
 std::vector<SysItem::Node> SysItem::ExtractSubtree(const Node& inRoot) {
     ++mRemovals;
-    if (!FindChildren(inRoot.mParent).empty()) {
+    if (!FindChildren(inRoot.mParent).empty() || !AddedChildren(inRoot.mParent).empty()) {
         std::erase(ChildrenOf(inRoot.mParent), inRoot);
     }
     ForgetLastReached();
     std::vector<Node> subtree = {inRoot};
     for (std::size_t next = 0; next < subtree.size(); ++next) {
         const RecID parent = subtree[next].mItem;
-        const std::span<const Node> children = FindChildren(parent);
-        if (children.empty()) {
+        const std::span<const Node> listed = FindChildren(parent);
+        const std::span<const Node> added = AddedChildren(parent);
+        if (listed.empty() && added.empty()) {
             continue;
         }
-        subtree.insert(subtree.end(), children.begin(), children.end());
+        // The children in the order of the parent's one list, as their deletion takes them.
+        const std::size_t first = subtree.size();
+        subtree.insert(subtree.end(), listed.begin(), listed.end());
+        subtree.insert(subtree.end(), added.begin(), added.end());
+        std::inplace_merge(subtree.begin() + static_cast<std::ptrdiff_t>(first),
+                           subtree.begin() + static_cast<std::ptrdiff_t>(first + listed.size()),
+                           subtree.end());
         ForgetChildren(parent);
     }
     return subtree;
 }
 
 std::vector<RecID> SysItem::FindItems(RecID inParent, ESchemaItem inKind) const {
-    const std::span<const Node> children = FindChildren(inParent, mDescriptions.FindKind(inKind));
+    const RecID description = mDescriptions.FindKind(inKind);
+    const std::span<const Node> listed = OfKind(FindChildren(inParent), description);
+    const std::span<const Node> added = OfKind(AddedChildren(inParent), description);
     std::vector<RecID> items;
-    items.reserve(children.size());
-    for (const Node& child : children) {
+    items.reserve(listed.size() + added.size());
+    for (const Node& child : listed) {
         items.push_back(child.mItem);
     }
+    for (const Node& child : added) {
+        items.push_back(child.mItem);
+    }
+    std::inplace_merge(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(listed.size()),
+                       items.end());
     return items;
 }
 
 RecID SysItem::FindFirstItem(RecID inParent, ESchemaItem inKind) const {
-    const std::span<const Node> children = FindChildren(inParent, mDescriptions.FindKind(inKind));
-    return children.empty() ? 0 : children.front().mItem;
+    return FindFirstItemOf(inParent, mDescriptions.FindKind(inKind));
 }
 
 std::vector<RecID> SysItem::FindAllItems(ESchemaItem inKind) const {
@@ -306,6 +356,9 @@ std::vector<RecID> SysItem::FindAllItems(ESchemaItem inKind) const {
         }
     };
     for (const auto& [parent, children] : mTree) {
+        std::ranges::for_each(children, take);
+    }
+    for (const auto& [parent, children] : mAdded) {
         std::ranges::for_each(children, take);
     }
     for (const Node& node : mOpened) {

@@ -84,14 +84,21 @@ private:
     /// Leaves the parent without children.
     void ForgetChildren(RecID inParent);
     void InsertNode(const Node& inNode);
-    /// The items of one kind under a parent, in ascending order.
-    std::span<const Node> FindChildren(RecID inParent, RecID inDescription) const;
-    /// Every item under the parent.
+    /// The list that takes a new item of the parent: the parent's own list where it has one, or else its
+    /// items added beside what the open read, which then need not be read or copied.
+    Children& ListToAddTo(RecID inParent);
+    /// The parent's list or what the open read of it, without the items added beside that.
     std::span<const Node> FindChildren(RecID inParent) const;
+    /// The items added beside what the open read of the parent.
+    std::span<const Node> AddedChildren(RecID inParent) const;
     /// Every item under the parent as the open read them.
     std::span<const Node> OpenedChildren(RecID inParent) const;
-    /// The parent's list to change, made on first use from what the open read. The items of one object
-    /// come one after another, so the list last reached is kept at hand.
+    /// The part of a list in order that holds the items of one kind.
+    static std::span<const Node> OfKind(std::span<const Node> inChildren, RecID inDescription);
+    /// The parent's first item of the kind, 0 without one.
+    RecID FindFirstItemOf(RecID inParent, RecID inDescription) const;
+    /// The parent's list to change, made on first use from what the open read and the items added beside
+    /// it. The items of one object come one after another, so the list last reached is kept at hand.
     Children& ChildrenOf(RecID inParent);
     /// The first item of the kind, for a change of the tree: the list last reached is looked at first.
     RecID FindFirstToChange(RecID inParent, RecID inDescription);
@@ -110,6 +117,10 @@ private:
     /// The lists of the parents whose children changed since, each in place of that parent's part of
     /// mOpened.
     std::unordered_map<RecID, Children> mTree;
+    /// The items added since the open under parents that have no list in mTree, each parent's in order:
+    /// beside what the open read, whose part of mOpened stays theirs too. Adding a stored property to a
+    /// table of many items so neither reads nor copies them. A parent is never in both maps.
+    std::unordered_map<RecID, Children> mAdded;
     std::uint64_t mRemovals = 0;
     /// The short texts of the items that Open found, in their order, and the long texts of those whose short
     /// text is empty; both empty when not reading ahead.
