@@ -270,7 +270,7 @@ bool AffectedIndexes::ChangeInKeyOrder(Entry& ioEntry, EChange inChange, std::sp
             }
             runStarts.push_back(first);
             runEnds.push_back(end);
-            runOrdinals.push_back(items[first].key);
+            runOrdinals.push_back(ork::KeyOf(items[first]));
             first = end;
         }
         const auto valueOfRun = [&](std::size_t inRun) -> const I_Value& {
@@ -292,7 +292,7 @@ bool AffectedIndexes::ChangeInKeyOrder(Entry& ioEntry, EChange inChange, std::sp
     std::vector<std::uint64_t> keys;
     ReserveLargeToFill(keys, items.size());
     for (const KeyedItem& item : items) {
-        keys.push_back(item.key);
+        keys.push_back(ork::KeyOf(item));
     }
     try {
         ioEntry.index->DeleteRecordsInKeyOrder(recIDs, valueOf, keys, failed);
