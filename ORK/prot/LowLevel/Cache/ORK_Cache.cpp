@@ -179,8 +179,8 @@ void Cache::WriteBackFrom(std::size_t inSlot) {
 }
 
 std::span<std::uint8_t> Cache::get_TransferBuffer() {
-    mTransferBuffer.ResizeUnset(kTransferPageCount * kPageSize);
-    return {mTransferBuffer.data(), mTransferBuffer.size()};
+    mTransferBuffer.resize(kTransferPageCount * kPageSize);
+    return mTransferBuffer;
 }
 
 void Cache::PublishStatisticsIfDue() {

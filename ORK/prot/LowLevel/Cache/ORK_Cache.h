@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "ORK/prot/LowLevel/Cache/ORK_PageRef.h"
-#include "ZShared/Containers/UnsetBuffer.h"
 #include "ZShared/Objects/Unknown.h"
 
 namespace ork {
@@ -76,8 +75,7 @@ private:
     std::uint32_t mDirtyCount = 0;
     std::uint32_t mLockedCount = 0;
     std::uint32_t mHeldCount = 0;
-    /// Unset, as every use writes the bytes it reads: a first read of a few pages touches only those.
-    UnsetBuffer<std::uint8_t> mTransferBuffer;
+    std::vector<std::uint8_t> mTransferBuffer;
     CacheStatistics mStatistics;
     CacheStatistics mPublished;
     std::size_t mPublishedPageCount = 0;
