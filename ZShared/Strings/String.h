@@ -1,8 +1,11 @@
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <compare>
 #include <concepts>
 #include <cstdint>
+#include <cstring>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -202,6 +205,29 @@ std::u16string_view TrimmedStart(std::u16string_view inText);
 
 /// The first inMaxUnits units, less one where the cut would split a surrogate pair.
 std::u16string_view CutText(std::u16string_view inText, std::size_t inMaxUnits);
+
+/// How many units the texts have in common at their start, found four at a step: for comparisons of many
+/// texts, which are mostly short.
+inline std::size_t CountCommonUnits(std::u16string_view inLeft, std::u16string_view inRight) {
+    const std::size_t shorter = std::min(inLeft.size(), inRight.size());
+    constexpr std::size_t kStep = sizeof(std::uint64_t) / sizeof(char16_t);
+    std::size_t common = 0;
+    for (; common + kStep <= shorter; common += kStep) {
+        std::uint64_t left = 0;
+        std::uint64_t right = 0;
+        std::memcpy(&left, inLeft.data() + common, sizeof(left));
+        std::memcpy(&right, inRight.data() + common, sizeof(right));
+        if (const std::uint64_t differs = left ^ right) {
+            const int bit = std::endian::native == std::endian::little ? std::countr_zero(differs)
+                                                                       : std::countl_zero(differs);
+            return common + static_cast<std::size_t>(bit) / (8 * sizeof(char16_t));
+        }
+    }
+    while (common < shorter && inLeft[common] == inRight[common]) {
+        ++common;
+    }
+    return common;
+}
 
 /// The text as it must stand between single quotes in SQL: quotes and backslashes get a backslash.
 String EscapeString(std::u16string_view inText);

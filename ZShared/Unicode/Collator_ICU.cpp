@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -56,27 +54,6 @@ int CompareAsciiPrimaries(std::u16string_view inLeft, std::u16string_view inRigh
             return (left > right) - (left < right);
         }
     }
-}
-
-/// How many units the texts have in common at their start, of the first inShorter, four at a step.
-std::size_t CountCommonUnits(std::u16string_view inLeft, std::u16string_view inRight, std::size_t inShorter) {
-    constexpr std::size_t kStep = sizeof(std::uint64_t) / sizeof(char16_t);
-    std::size_t common = 0;
-    for (; common + kStep <= inShorter; common += kStep) {
-        std::uint64_t left = 0;
-        std::uint64_t right = 0;
-        std::memcpy(&left, inLeft.data() + common, sizeof(left));
-        std::memcpy(&right, inRight.data() + common, sizeof(right));
-        if (const std::uint64_t differs = left ^ right) {
-            const int bit = std::endian::native == std::endian::little ? std::countr_zero(differs)
-                                                                       : std::countl_zero(differs);
-            return common + static_cast<std::size_t>(bit) / (8 * sizeof(char16_t));
-        }
-    }
-    while (common < inShorter && inLeft[common] == inRight[common]) {
-        ++common;
-    }
-    return common;
 }
 
 void ThrowOnFailure(UErrorCode inStatus) {
@@ -334,9 +311,8 @@ int Collator_ICU::Compare(std::u16string_view inLeft, std::u16string_view inRigh
 }
 
 int Collator_ICU::CompareQuickly(std::u16string_view inLeft, std::u16string_view inRight) const {
-    const std::size_t shorter = std::min(inLeft.size(), inRight.size());
-    const std::size_t common = CountCommonUnits(inLeft, inRight, shorter);
-    if (common == shorter && inLeft.size() == inRight.size()) {
+    const std::size_t common = CountCommonUnits(inLeft, inRight);
+    if (common == inLeft.size() && inLeft.size() == inRight.size()) {
         return 0;
     }
     const int order = mHasPlainAscii ? CompareAsciiPrimaries(inLeft, inRight, common) : 0;
@@ -361,6 +337,10 @@ void Collator_ICU::AppendSortKey(std::u16string_view inText, std::vector<std::ui
 
 /// Seven bits for each of the first nine characters, below a leading one that keeps the number from 0. The
 /// end of the text weighs 0, below every rank, as in CompareAsciiPrimaries.
+const std::int8_t* Collator_ICU::get_AsciiRanks() const {
+    return mHasPlainAscii ? kAsciiRanks.data() : nullptr;
+}
+
 std::uint64_t Collator_ICU::GetLeadingWeights(std::u16string_view inText) const {
     if (!mHasPlainAscii) {
         return 0;

@@ -31,6 +31,7 @@ public:
     bool put_Attribute(EColAttribute inAttribute, EColAttributeValue inValue) override;
     int Compare(std::u16string_view inLeft, std::u16string_view inRight) const override;
     int CompareQuickly(std::u16string_view inLeft, std::u16string_view inRight) const override;
+    const std::int8_t* get_AsciiRanks() const override;
     void AppendSortKey(std::u16string_view inText, std::vector<std::uint8_t>& ioKey) const override;
     std::uint64_t GetLeadingWeights(std::u16string_view inText) const override;
     int Find(std::u16string_view inText, std::u16string_view inPattern) const override;

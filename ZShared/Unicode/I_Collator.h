@@ -66,6 +66,11 @@ public:
     virtual int CompareQuickly(std::u16string_view inLeft, std::u16string_view inRight) const {
         return inLeft == inRight ? 0 : kUndecided;
     }
+    /// Where each printable ASCII character has the same primary weight whatever surrounds it, its rank
+    /// among them for each ASCII unit, 0 for one that is not printable; null otherwise. Two texts whose first
+    /// unequal units both have a rank (the end of a text has -1) and whose ranks differ are unequal under
+    /// Compare: the first thing that CompareQuickly looks at, for a test that makes it in its own loop.
+    virtual const std::int8_t* get_AsciiRanks() const { return nullptr; }
 
     /// Appends bytes that order under memcmp as the texts do under Compare. The last byte, and only that
     /// one, is zero, so keys can be joined. They hold until an attribute changes and are not for storing.

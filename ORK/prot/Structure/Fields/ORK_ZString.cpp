@@ -109,6 +109,7 @@ public:
                 mSoleText = filter->get_Values().front()->get_TextView();
             }
             mCollator = text->get_Collator();
+            mAsciiRanks = mCollator ? mCollator->get_AsciiRanks() : nullptr;
             if (text->get_MaxChars() != 0) {
                 mMaxChars = text->get_MaxChars();
             }
@@ -116,7 +117,7 @@ public:
     }
 
     bool Test(std::u16string_view inText) {
-        if (const std::optional<bool> answer = IsAnsweredInPlace() ? AnswerInPlace(inText) : std::nullopt) {
+        if (const std::optional<bool> answer = TryInPlace(inText)) {
             return *answer;
         }
         if (!mIsRemembering) {
@@ -136,7 +137,7 @@ public:
     [[gnu::always_inline]] bool TestStored(StoredBytes inStored) {
         const StoredBytes text = inStored.first(inStored.size() & ~std::size_t{1});
         if (IsAnsweredInPlace()) {
-            if (const std::optional<bool> answer = AnswerInPlace(TextOf(text))) {
+            if (const std::optional<bool> answer = TryInPlace(TextOf(text))) {
                 return *answer;
             }
         }
@@ -184,8 +185,38 @@ private:
     /// about; a few remembered texts are found again for less than several comparisons.
     bool IsAnsweredInPlace() const { return mComparable && (mSoleText || !mIsRemembering); }
 
-    /// The comparison's answer where it needs no collation library, for a text as the value would hold it.
-    /// Kept out of the scans' loops, which then find remembered answers as fast as before.
+    /// The comparison's answer where it needs no collation library. A text that is not the one sought is
+    /// mostly told apart here, in the scan's loop, by its first unit that differs.
+    [[gnu::always_inline]] std::optional<bool> TryInPlace(std::u16string_view inText) const {
+        if (!IsAnsweredInPlace()) {
+            return std::nullopt;
+        }
+        if (mSoleText && inText.size() <= mMaxChars) {
+            const std::u16string_view sought = *mSoleText;
+            if (inText.size() == sought.size() &&
+                std::memcmp(inText.data(), sought.data(), sought.size() * sizeof(char16_t)) == 0) {
+                return true;
+            }
+            if (!mCollator) {
+                return false;
+            }
+            if (mAsciiRanks) {
+                const std::size_t common = CountCommonUnits(inText, sought);
+                const auto rankAt = [&](std::u16string_view inOf) -> int {
+                    return common == inOf.size() ? -1 : inOf[common] < 0x80 ? mAsciiRanks[inOf[common]] : 0;
+                };
+                const int ofText = rankAt(inText);
+                const int ofSought = rankAt(sought);
+                if (ofText != 0 && ofSought != 0 && ofText != ofSought) {
+                    return false;
+                }
+            }
+        }
+        return AnswerInPlace(inText);
+    }
+
+    /// The same, for a text as the value would hold it. Kept out of the scans' loops, which then find
+    /// remembered answers as fast as before.
     [[gnu::noinline]] std::optional<bool> AnswerInPlace(std::u16string_view inText) const {
         const std::u16string_view held = inText.size() > mMaxChars ? CutText(inText, mMaxChars) : inText;
         if (mSoleText) {
@@ -220,8 +251,9 @@ private:
     const Predicate_Field_ValuesAndRanges* mComparable = nullptr;
     /// The one text that the predicate seeks, where it has no other values and no ranges.
     std::optional<std::u16string_view> mSoleText;
-    /// The value's collator, or null where it compares exactly.
+    /// The value's collator, or null where it compares exactly, and its ranks of ASCII units, where it has.
     const I_Collator* mCollator = nullptr;
+    const std::int8_t* mAsciiRanks = nullptr;
     /// The most units that the value holds.
     std::size_t mMaxChars = SIZE_MAX;
     DistinctValues mTexts;
