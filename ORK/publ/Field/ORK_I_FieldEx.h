@@ -125,8 +125,8 @@ public:
     /// For a record that is being deleted: frees what it keeps outside its slot and makes the current
     /// value NULL. (A new record is begun with SetDefaultOrNull.)
     virtual void SetBlank(RecID inRecID) = 0;
-    /// SetBlank for each record in turn, with the records' stored bytes freed together where the records
-    /// ascend.
+    /// SetBlank for each record in turn, none of them 0, with the records' stored bytes freed together where
+    /// the records ascend.
     virtual void SetBlanks(std::span<const RecID> inRecIDs) = 0;
     /// After a failed write of a new record: frees what was stored for it and sizes the files for the
     /// table's records.

@@ -205,11 +205,7 @@ void Field_Imp::SetBlank(RecID inRecID) {
 
 void Field_Imp::SetBlanks(std::span<const RecID> inRecIDs) {
     if (!get_IsMethod()) {
-        if (std::ranges::find(inRecIDs, RecID{0}) == inRecIDs.end()) {
-            ReleaseStoredOf(inRecIDs);
-        } else {
-            std::ranges::for_each(inRecIDs, [this](RecID inRecID) { OnRecordDeleted(inRecID); });
-        }
+        ReleaseStoredOf(inRecIDs);
     }
     mValue->put_IsNull(true);
 }
