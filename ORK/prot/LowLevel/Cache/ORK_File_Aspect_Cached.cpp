@@ -936,7 +936,10 @@ void File_Aspect_Cached::TidyDirtyNumbers() {
         const PageHeader* page = FindPage(inNumber * kPageSize);
         return !page || !page->isDirty;
     });
-    std::ranges::sort(mDirtyNumbers);
+    // A flush tidies the numbers more than once, and pages are often first changed in the order of the file.
+    if (!std::ranges::is_sorted(mDirtyNumbers)) {
+        std::ranges::sort(mDirtyNumbers);
+    }
     mDirtyNumbers.erase(std::unique(mDirtyNumbers.begin(), mDirtyNumbers.end()), mDirtyNumbers.end());
 }
 
