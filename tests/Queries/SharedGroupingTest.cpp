@@ -74,7 +74,25 @@ TEST_F(SharedGroupingTest, FoldsOfManyRowsGiveWhatOneThreadGives) {
         "SELECT customer, SUM(amount) FROM orders GROUP BY customer",
     });
     Execute("UPDATE orders SET amount = NULL WHERE MOD(id, 101) = 0");
-    ExpectAsOneThread({kSoleGroups, "SELECT status, SUM(amount), MIN(customer) FROM orders GROUP BY status"});
+    ExpectAsOneThread({kSoleGroups, "SELECT status, SUM(amount), MIN(customer) FROM orders GROUP BY status",
+                       "SELECT customer, SUM(amount), COUNT(amount) FROM orders GROUP BY customer"});
+}
+
+/// An integer key of a stored column is read by parts on the workers, a key that is an expression batch by
+/// batch: the groups, their order and their sums must be the same, and those of one thread, also once the key
+/// holds NULLs, which the parts leave out.
+TEST_F(SharedGroupingTest, AnIntegerKeyReadByPartsGroupsAsItsBatchRoadDoes) {
+    const auto expectAsBatchRoad = [&] {
+        constexpr char kByColumn[] =
+            "SELECT customer, COUNT(*), SUM(amount), MIN(status) FROM orders GROUP BY customer";
+        ExpectAsOneThread(
+            {kByColumn, "SELECT customer, COUNT(*) FROM orders WHERE id > 7 GROUP BY customer"});
+        EXPECT_TRUE(Query(kByColumn) ==
+                    Query("SELECT customer + 0, COUNT(*), SUM(amount), MIN(status) FROM orders GROUP BY 1"));
+    };
+    expectAsBatchRoad();
+    Execute("UPDATE orders SET customer = NULL WHERE MOD(id, 1009) = 0");
+    expectAsBatchRoad();
 }
 
 /// A column's integers sought among a subquery's are tested a word of records at a time, on the workers: with

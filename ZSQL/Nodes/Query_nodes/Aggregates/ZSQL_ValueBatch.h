@@ -152,10 +152,10 @@ bool FoldParts(const GroupedRows& inRows, ENode& ioExpression, State& ioState, A
     }
 }
 
-/// The same for few groups, whose states stay in the nearest cache, each part's values added with the groups
-/// of the rows that they follow (many groups' states, visited at random, are left to the batches, which ask
-/// for them ahead). The parts leave NULLs out, which a column mostly has none of: where fewer values came
-/// than rows, the states go back to inStart, and false tells that nothing is folded.
+/// The same for groups, each part's values added with the groups of the rows that they follow; the states of
+/// many groups, visited at random, are asked for some rows ahead. The parts leave NULLs out, which a column
+/// mostly has none of: where fewer values came than rows, the states go back to inStart, and false tells
+/// that nothing is folded.
 template <class T, class State, class Add>
 bool FoldGroupedParts(const GroupedRows& inRows, ENode& ioExpression, const State& inStart,
                       GroupStates<State>& ioStates, Add& inAdd) {
@@ -163,14 +163,26 @@ bool FoldGroupedParts(const GroupedRows& inRows, ENode& ioExpression, const Stat
     const BitSet* records = inRows.rows.get_Bits();
     const std::span<const std::uint32_t> groups = inRows.groups.ranks;
     if (!node || !records || !node->ReadsColumn() || node->get_Field()->get_JoinColumnIndex() != 0 ||
-        records->get_Count() != groups.size() || !AreFewGroupStates<State>(ioStates.size())) {
+        records->get_Count() != groups.size()) {
         return false;
     }
+    const bool areFew = AreFewGroupStates<State>(ioStates.size());
     std::size_t row = 0;
     const auto take = [&](std::span<const T> inValues) {
-        const std::uint32_t* const partGroups = groups.data() + row;
-        for (std::size_t i = 0; i < inValues.size(); ++i) {
-            inAdd(ioStates[partGroups[i]], inValues[i]);
+        // The parts hold no more values than there are records.
+        if (inValues.size() > groups.size() - row) {
+            return;
+        }
+        const std::span<const std::uint32_t> ahead = groups.subspan(row);
+        if (areFew) {
+            for (std::size_t i = 0; i < inValues.size(); ++i) {
+                inAdd(ioStates[ahead[i]], inValues[i]);
+            }
+        } else {
+            for (std::size_t i = 0; i < inValues.size(); ++i) {
+                PrefetchGroupState(ioStates.data(), ahead, i);
+                inAdd(ioStates[ahead[i]], inValues[i]);
+            }
         }
         row += inValues.size();
     };

@@ -154,50 +154,112 @@ Ranking RankKeys(Keys inKeys) {
     return greatest - least <= mostSlots ? RankCloseKeys(inKeys, least, greatest) : RankByHashing(inKeys);
 }
 
+/// What a ranking of numbers of at most 32 bits gathers as it reads them: each value's lower 32 bits by the
+/// row's place, the bounds of the values that are not NULL, and the places of those that are.
+struct SmallNumbers {
+    LargeVector<std::uint32_t> values;
+    std::vector<std::uint32_t> nullPlaces = {};
+    std::int64_t least = INT64_MAX;
+    std::int64_t greatest = INT64_MIN;
+
+    /// Keeps the numbers of the rows from inFirst on, which are NULL where inNulls says so.
+    void Keep(std::size_t inFirst, std::span<const std::int64_t> inNumbers,
+              std::span<const std::uint8_t> inNulls) {
+        // Without a branch for a NULL, so that the loop runs on several numbers at once.
+        std::uint8_t anyNull = 0;
+        std::int64_t batchLeast = INT64_MAX;
+        std::int64_t batchGreatest = INT64_MIN;
+        std::uint32_t* const out = values.data() + inFirst;
+        for (std::size_t at = 0; at < inNumbers.size(); ++at) {
+            const bool isNull = inNulls[at] != 0;
+            anyNull |= inNulls[at];
+            out[at] = static_cast<std::uint32_t>(inNumbers[at]);
+            batchLeast = std::min(batchLeast, isNull ? INT64_MAX : inNumbers[at]);
+            batchGreatest = std::max(batchGreatest, isNull ? INT64_MIN : inNumbers[at]);
+        }
+        least = std::min(least, batchLeast);
+        greatest = std::max(greatest, batchGreatest);
+        if (anyNull != 0) {
+            for (std::size_t at = 0; at < inNumbers.size(); ++at) {
+                if (inNulls[at] != 0) {
+                    nullPlaces.push_back(static_cast<std::uint32_t>(inFirst + at));
+                }
+            }
+        }
+    }
+
+    /// The same for numbers none of which is NULL.
+    void Keep(std::size_t inFirst, std::span<const std::int64_t> inNumbers) {
+        std::int64_t partLeast = INT64_MAX;
+        std::int64_t partGreatest = INT64_MIN;
+        std::uint32_t* const out = values.data() + inFirst;
+        for (std::size_t at = 0; at < inNumbers.size(); ++at) {
+            out[at] = static_cast<std::uint32_t>(inNumbers[at]);
+            partLeast = std::min(partLeast, inNumbers[at]);
+            partGreatest = std::max(partGreatest, inNumbers[at]);
+        }
+        least = std::min(least, partLeast);
+        greatest = std::max(greatest, partGreatest);
+    }
+};
+
+/// Reads the keys by the parts that the kernel's workers copy out of the column's pages, where the key is a
+/// stored column and the rows a set of its table's records, so that the calling thread is left only the
+/// keeping. The parts leave NULLs out, which a key column mostly has none of: where fewer numbers came than
+/// rows, the bounds go back to their start, and false tells that nothing is kept, as it does where the
+/// numbers are not read so.
+bool ReadSmallNumberParts(const SourceRows& inRows, ENode& ioKey, SmallNumbers& ioNumbers) {
+    ENode_Field* node = AsFieldNode(ioKey);
+    const BitSet* records = inRows.get_Bits();
+    if (!node || !records || !node->ReadsColumn() || node->get_Field()->get_JoinColumnIndex() != 0 ||
+        records->get_Count() != ioNumbers.values.size()) {
+        return false;
+    }
+    std::size_t row = 0;
+    const bool isRead =
+        node->get_Field()->ReadIntegerParts(*records, [&](std::span<const std::int64_t> inNumbers) {
+            if (inNumbers.size() <= ioNumbers.values.size() - row) {
+                ioNumbers.Keep(row, inNumbers);
+            }
+            row += inNumbers.size();
+        });
+    if (isRead && row != ioNumbers.values.size()) {
+        ioNumbers.least = INT64_MAX;
+        ioNumbers.greatest = INT64_MIN;
+        return false;
+    }
+    return isRead;
+}
+
 /// The ranks of rows whose key is a number of at most 32 bits (an integer, a date or a time), read a batch at
-/// a time as a sort reads such keys. The bounds are found as the values are read, and each value is kept in
-/// the rows' ranks by its lower 32 bits, which tell it from the least as such values lie less than 2^32
-/// apart: no wider key is made for each row, and no pass is made for the bounds alone. Empty for any other
-/// key.
-std::optional<Ranking> RankSmallNumbers(I_FieldEx& ioKeyField, std::span<const RecID> inRows) {
+/// a time as a sort reads such keys, or by parts on the kernel's workers. The bounds are found as the values
+/// are read, and each value is kept in the rows' ranks by its lower 32 bits, which tell it from the least as
+/// such values lie less than 2^32 apart: no wider key is made for each row, and no pass is made for the
+/// bounds alone. Empty for any other key.
+std::optional<Ranking> RankSmallNumbers(const SourceRows& inRows, ENode& ioKey, I_FieldEx& ioKeyField) {
     const I_Value& pattern = *ioKeyField.get_Value();
     const EValueCategory category = pattern.get_Category();
     if (!(IsInteger(category) || IsTemporal(category)) || pattern.get_Allocated() > sizeof(std::uint32_t) ||
         IsBlobType(ioKeyField.get_Type())) {
         return std::nullopt;
     }
-    auto values = MakeLargeVector<std::uint32_t>(inRows.size());
-    std::vector<std::uint32_t> nullPlaces;
-    std::int64_t least = INT64_MAX;
-    std::int64_t greatest = INT64_MIN;
-    std::array<std::int64_t, kRecordBatchSize> numbers;
-    std::array<std::uint8_t, kRecordBatchSize> nulls;
-    for (std::size_t first = 0; first < inRows.size(); first += kRecordBatchSize) {
-        const std::size_t count = std::min(kRecordBatchSize, inRows.size() - first);
-        ioKeyField.ReadIntegers(inRows.subspan(first, count), std::span(numbers).first(count),
-                                std::span(nulls).first(count));
-        // Without a branch for a NULL, so that the loop runs on several numbers at once.
-        std::uint8_t anyNull = 0;
-        std::int64_t batchLeast = INT64_MAX;
-        std::int64_t batchGreatest = INT64_MIN;
-        std::uint32_t* const out = values.data() + first;
-        for (std::size_t at = 0; at < count; ++at) {
-            const bool isNull = nulls[at] != 0;
-            anyNull |= nulls[at];
-            out[at] = static_cast<std::uint32_t>(numbers[at]);
-            batchLeast = std::min(batchLeast, isNull ? INT64_MAX : numbers[at]);
-            batchGreatest = std::max(batchGreatest, isNull ? INT64_MIN : numbers[at]);
-        }
-        least = std::min(least, batchLeast);
-        greatest = std::max(greatest, batchGreatest);
-        if (anyNull != 0) {
-            for (std::size_t at = 0; at < count; ++at) {
-                if (nulls[at] != 0) {
-                    nullPlaces.push_back(static_cast<std::uint32_t>(first + at));
-                }
-            }
+    const std::span<const RecID> rows = inRows.get_List();
+    // Every value is written before it is read, on either road.
+    SmallNumbers read{MakeUnsetLargeVector<std::uint32_t>(rows.size())};
+    if (!ReadSmallNumberParts(inRows, ioKey, read)) {
+        std::array<std::int64_t, kRecordBatchSize> numbers;
+        std::array<std::uint8_t, kRecordBatchSize> nulls;
+        for (std::size_t first = 0; first < rows.size(); first += kRecordBatchSize) {
+            const std::size_t count = std::min(kRecordBatchSize, rows.size() - first);
+            ioKeyField.ReadIntegers(rows.subspan(first, count), std::span(numbers).first(count),
+                                    std::span(nulls).first(count));
+            read.Keep(first, std::span(numbers).first(count), std::span(nulls).first(count));
         }
     }
+    LargeVector<std::uint32_t>& values = read.values;
+    const std::vector<std::uint32_t>& nullPlaces = read.nullPlaces;
+    std::int64_t least = read.least;
+    std::int64_t greatest = read.greatest;
     if (least > greatest) {
         // Every row is NULL, or there is none.
         least = greatest = 0;
@@ -208,9 +270,9 @@ std::optional<Ranking> RankSmallNumbers(I_FieldEx& ioKeyField, std::span<const R
     }
     // A value's key is one more than its distance from the least, and a NULL's 0.
     const auto leastBits = static_cast<std::uint32_t>(least);
-    const std::uint64_t mostSlots = std::min<std::uint64_t>(inRows.size() * kSlotsPerRow, INT32_MAX);
+    const std::uint64_t mostSlots = std::min<std::uint64_t>(rows.size() * kSlotsPerRow, INT32_MAX);
     if (span > mostSlots) {
-        auto keys = MakeLargeVector<std::uint64_t>(inRows.size());
+        auto keys = MakeLargeVector<std::uint64_t>(rows.size());
         for (std::size_t place = 0; place < keys.size(); ++place) {
             keys[place] = std::uint64_t{values[place] - leastBits} + 1;
         }
@@ -225,8 +287,7 @@ std::optional<Ranking> RankSmallNumbers(I_FieldEx& ioKeyField, std::span<const R
     }
     const std::uint32_t* const bits = values.data();
     const auto slotOf = [bits, leastBits](std::size_t inPlace) { return bits[inPlace] - leastBits + 1; };
-    const std::size_t count = inRows.size();
-    return RankBySlots(count, slotOf, span + 2, std::move(values));
+    return RankBySlots(rows.size(), slotOf, span + 2, std::move(values));
 }
 
 /// Rows that show a record of another table, as the rows of a join do, are ranked record by record only when
@@ -458,7 +519,7 @@ Ranking RankRows(const SourceRows& inRows, ENode& ioKey) {
     if (std::optional<Ranking> ranking = RankStoredTexts(inRows, ioKey, keyField)) {
         return std::move(*ranking);
     }
-    if (std::optional<Ranking> ranking = RankSmallNumbers(keyField, inRows.get_List())) {
+    if (std::optional<Ranking> ranking = RankSmallNumbers(inRows, ioKey, keyField)) {
         return std::move(*ranking);
     }
     return RankKeys(LoadSortKeys(keyField, inRows.get_List()));
