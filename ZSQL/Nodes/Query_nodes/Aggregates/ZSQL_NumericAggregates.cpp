@@ -150,6 +150,29 @@ void AppendReal(std::optional<double> inNumber, I_Value& ioValue, ValueField& io
     ioResults.Append(ioValue);
 }
 
+/// AppendInteger for each group's count, in the groups' order: a grouping can have about as many groups as
+/// rows, and a column of the value's own type takes them without a value for each.
+void AppendCounts(std::span<const std::uint32_t> inCounts, I_Value& ioValue, ValueField& ioResults) {
+    if (ioResults.get_Type() != ioValue.get_Type() || ioValue.get_Type() != EValueType::kLLong) {
+        for (const std::uint32_t count : inCounts) {
+            AppendInteger(count, ioValue, ioResults);
+        }
+        return;
+    }
+    ioResults.AppendIntegers(inCounts.size(), [inCounts](std::size_t inIndex) { return inCounts[inIndex]; });
+}
+
+/// AppendReal for each group's number, none of them NULL, in the same way.
+void AppendReals(std::span<const double> inNumbers, I_Value& ioValue, ValueField& ioResults) {
+    if (ioResults.get_Type() != ioValue.get_Type() || ioValue.get_Category() != EValueCategory::kFloat) {
+        for (const double number : inNumbers) {
+            AppendReal(number, ioValue, ioResults);
+        }
+        return;
+    }
+    ioResults.AppendReals(inNumbers);
+}
+
 /// Counting a row is an addition, so the workers pay only from many rows.
 constexpr std::size_t kRowsToCountShared = std::size_t{1} << 18;
 
@@ -205,9 +228,7 @@ void ENode_Func_Count::Accumulate(const GroupedRows& inRows, I_Value& ioValue, V
     const ENode_Field* field = get_ArgCount() == 0 ? nullptr : AsFieldNode(Arg(0));
     const bool countsEveryRow = get_ArgCount() == 0 || (field && !field->get_Field()->get_Nullable() &&
                                                         !field->get_Field()->get_NullableForced());
-    for (const std::uint32_t count : countsEveryRow ? CountRows(inRows) : CountValues(inRows)) {
-        AppendInteger(count, ioValue, ioResults);
-    }
+    AppendCounts(countsEveryRow ? CountRows(inRows) : CountValues(inRows), ioValue, ioResults);
 }
 
 GroupStates<std::uint32_t> ENode_Func_Count::CountValues(const GroupedRows& inRows) {
@@ -239,9 +260,7 @@ ColumnType ENode_Func_Sum::DeduceResultType(I_DatabaseEx&) {
 
 void ENode_Func_Sum::Accumulate(const GroupedRows& inRows, I_Value& ioValue, ValueField& ioResults) {
     if (IsReal(get_Type())) {
-        for (const double sum : SumReals(inRows, Arg(0))) {
-            AppendReal(sum, ioValue, ioResults);
-        }
+        AppendReals(SumReals(inRows, Arg(0)), ioValue, ioResults);
         return;
     }
     for (const WideInteger sum : SumIntegers(inRows, Arg(0))) {

@@ -297,6 +297,15 @@ void ValueField::AppendIntegers(std::span<const std::int64_t> inNumbers) {
     }
 }
 
+void ValueField::AppendReals(std::span<const double> inNumbers) {
+    Reserve(inNumbers.size());
+    I_Value& value = *mType.value;
+    for (const double number : inNumbers) {
+        value.put_Double(number);
+        AppendCurrent();
+    }
+}
+
 void ValueField::AppendText(std::u16string_view inText) {
     const std::uint32_t maxChars = mType.value->get_MaxChars();
     if (mPacking != EPacking::kText ||

@@ -47,6 +47,9 @@ public:
     void AppendIntegers(std::size_t inCount, const std::function<std::int64_t(std::size_t)>& inNumberAt);
     /// The same for numbers that are ready in a list: a column of integers copies them whole.
     void AppendIntegers(std::span<const std::int64_t> inNumbers);
+    /// Appends real numbers, none of them NULL, each as putting it into the column's value and appending it
+    /// would, without the conversions that appending another value asks for.
+    void AppendReals(std::span<const double> inNumbers);
     /// The same for a text, which goes into the column directly where the column's type keeps it whole, so
     /// that a long text is not first copied into a value.
     void AppendText(std::u16string_view inText);
