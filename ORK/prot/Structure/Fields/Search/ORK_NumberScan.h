@@ -283,6 +283,9 @@ void FilterByIntervals(LogicalFile_Imp& inFile, BitSet& ioRecords, std::uint32_t
 /// enough that the parts in flight stay in the processors' caches.
 inline constexpr std::size_t kWordsPerNumberPart = 256;
 
+/// How many of the kernel's workers copy the parts of a read by parts out at most.
+inline constexpr std::size_t kTasksToReadNumberParts = 8;
+
 /// Whether ReadNumberParts may read a set of so many words from the file.
 inline bool CanReadNumberParts(const LogicalFile_Imp& inFile, std::size_t inWordCount) {
     return CountRangesToShareOut(inWordCount * BitSet::kWordBits, kRecordsToFilterShared) > 1 &&
@@ -304,8 +307,9 @@ void ReadNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word> inWo
     const StOnExit unpin([&] { UnpinPages(pins); });
     const bool swap = inFile.get_NeedByteSwap();
     static constexpr std::uint8_t kZeros[kBytesPerWord] = {};
-    // Two slots for each task keep every task busy while the adding waits for none.
-    const std::size_t slots = 2 * CountSortTasks();
+    // Copying a part out takes a fraction of the time that adding its numbers does, so that a few tasks keep
+    // ahead of the adding; more would only wait for their slots, on processors that others could use.
+    const std::size_t slots = 2 * std::min<std::size_t>(CountSortTasks(), kTasksToReadNumberParts);
     constexpr std::size_t kSlotSize = kWordsPerNumberPart * BitSet::kWordBits;
     const auto buffer = MakeLargeBuffer<Result>(slots * kSlotSize);
     std::vector<std::size_t> counts(slots);

@@ -202,7 +202,10 @@ void ShareOutInOrder(std::size_t inCount, std::size_t inSlots,
             throw;
         }
     };
-    ShareOutSortParts(CountSortTasks(), fillParts, takeParts);
+    // Two slots for each task keep every task busy while the taking waits for none; a task more than the
+    // slots allow would only wait.
+    ShareOutSortParts(std::min(CountSortTasks(), std::max<std::size_t>(1, inSlots / 2)), fillParts,
+                      takeParts);
 }
 
 std::size_t CountRangesToShareOut(std::size_t inCount, std::size_t inFrom) {

@@ -68,13 +68,13 @@ void ShareOutRanges(std::size_t inCount,
 /// each writing its own places, as the pass is bound by the speed of memory.
 LargeVector<RecID> ListItemsShared(const BitSet& inBits);
 
-/// Does inFill(part, slot) for each of inCount parts on "QSortMT" tasks and the calling thread, and
-/// inTake(part, slot) on the calling thread alone for each part in their order, as soon as it is filled,
-/// while the tasks fill the parts after it: work that must keep an order, as adding reals does, overlaps the
-/// work that need not. Part n has slot n % inSlots to itself from the start of its fill to the end of its
-/// take, so that a few buffers serve any number of parts. Where not CanSortInParallel, each part is filled
-/// and taken in turn on the calling thread. Returns when every part is taken, or throws the first error of a
-/// fill or a take, having stopped the others.
+/// Does inFill(part, slot) for each of inCount parts on "QSortMT" tasks, at most one for every two slots, and
+/// the calling thread, and inTake(part, slot) on the calling thread alone for each part in their order, as
+/// soon as it is filled, while the tasks fill the parts after it: work that must keep an order, as adding
+/// reals does, overlaps the work that need not. Part n has slot n % inSlots to itself from the start of its
+/// fill to the end of its take, so that a few buffers serve any number of parts. Where not CanSortInParallel,
+/// each part is filled and taken in turn on the calling thread. Returns when every part is taken, or throws
+/// the first error of a fill or a take, having stopped the others.
 void ShareOutInOrder(std::size_t inCount, std::size_t inSlots,
                      const std::function<void(std::size_t inPart, std::size_t inSlot)>& inFill,
                      const std::function<void(std::size_t inPart, std::size_t inSlot)>& inTake);
