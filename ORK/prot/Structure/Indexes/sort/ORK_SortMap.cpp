@@ -9,6 +9,7 @@
 #include "ORK/publ/Storage/ORK_StorageTypes.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ORK/publ/Table/ORK_I_TableStorage.h"
+#include "ZShared/Containers/LargeVector.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Files/I_File.h"
 #include "ZShared/RowSets/RowSetIterator.h"
@@ -16,8 +17,9 @@
 namespace ork {
 namespace {
 
-/// The rank of RecID r is at place r - 1.
-using Ranks = std::vector<std::uint32_t>;
+/// The rank of RecID r is at place r - 1. The index's order writes the ranks all over the map, so that in
+/// small pages nearly every write would also miss the processor's cache of page addresses.
+using Ranks = LargeVector<std::uint32_t>;
 
 class SM_OnArray final : public SM_Imp {
 public:
@@ -123,7 +125,7 @@ std::unique_ptr<SM_Imp> CreateSortMapOnFile(const I_FieldEx& inField, smart_ptr<
 
 /// Walks the index's pages, entry by entry, as its iterator would, without a call for each record.
 Ranks ReadRanks(Index_Imp& inIndex, std::uint32_t inRecordCount) {
-    Ranks ranks(inRecordCount);
+    Ranks ranks = MakeLargeVector<std::uint32_t>(inRecordCount);
     Index_Page_imp& page = inIndex.get_Page();
     const std::uint32_t first = page.get_Begin().page;
     const std::uint32_t end = page.get_End().page;
