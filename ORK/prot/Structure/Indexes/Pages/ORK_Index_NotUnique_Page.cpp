@@ -45,10 +45,6 @@ bool Index_NotUnique_Page::RebuildOffsets() {
     return true;
 }
 
-std::size_t Index_NotUnique_Page::get_FreeSpace() const {
-    return static_cast<std::size_t>(BelowRecIDs(mRecIDCount) - EntryAddress(mValueCount));
-}
-
 bool Index_NotUnique_Page::ContinuesKey(std::uint32_t inPage) const {
     return mFile.get_Marks().ContinuesChain(inPage);
 }

@@ -57,7 +57,9 @@ private:
 
     bool Attach() override;
     bool RebuildOffsets();
-    std::size_t get_FreeSpace() const override;
+    std::size_t get_FreeSpace() const override {
+        return static_cast<std::size_t>(BelowRecIDs(mRecIDCount) - EntryAddress(mValueCount));
+    }
     void AppendPageImage(std::span<const std::byte> inImage) override;
 
     static std::size_t SpaceFor(std::size_t inKeySize, std::size_t inRecIDCount) {

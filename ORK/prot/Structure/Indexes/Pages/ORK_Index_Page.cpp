@@ -13,8 +13,7 @@ namespace {
 
 using PageImage = std::array<std::byte, kPageSize>;
 
-/// A page with more than 80% free is merged into a predecessor that has at least 40% free.
-constexpr std::size_t kUnderfullFreeSpace = kPageSize * 8 / 10 + 1;
+/// An underfull page is merged into a predecessor that has at least 40% free.
 constexpr std::size_t kMergeTargetFreeSpace = kPageSize * 4 / 10 + 1;
 
 /// The least number of entries on each side of where an even spread puts a key that a search reads first.
@@ -507,10 +506,6 @@ bool Index_Page_imp::Rebalance() {
     }
     DeletePage(page);
     return true;
-}
-
-bool Index_Page_imp::IsUnderfull(std::size_t inFreeSpace) {
-    return inFreeSpace >= kUnderfullFreeSpace;
 }
 
 bool Index_Page_imp::MergeIntoPrevious() {

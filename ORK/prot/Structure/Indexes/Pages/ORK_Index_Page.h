@@ -157,8 +157,10 @@ protected:
 
     /// Every change of the loaded page begins with this.
     void MarkDirty() { mCachePage.MarkDirty(); }
+    /// A page with more than 80% of it free is underfull.
+    static constexpr std::size_t kUnderfullFreeSpace = kPageSize * 8 / 10 + 1;
     /// Whether a page with so much free space is one that Rebalance may merge into the one before.
-    static bool IsUnderfull(std::size_t inFreeSpace);
+    static bool IsUnderfull(std::size_t inFreeSpace) { return inFreeSpace >= kUnderfullFreeSpace; }
     void OnFirstKeyChanged() { mKeyPoints.Forget(mNumber); }
     /// The loaded page has new entries from inEntry on, or has lost those from inFirst up to inEnd.
     void OnEntriesInserted(std::uint32_t inEntry, std::uint32_t inCount) {
