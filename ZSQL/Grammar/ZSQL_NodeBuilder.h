@@ -1,8 +1,5 @@
 #pragma once
 
-#include <optional>
-#include <string_view>
-
 #include "ZShared/Objects/Unknown.h"
 
 namespace ork {
@@ -24,16 +21,5 @@ smart_ptr<I_SqlNode> BuildStatement(AstNode* inTree, I_DatabaseEx* inDatabase);
 
 /// The unresolved node of a tree from SyntaxParser::ParseExpression.
 smart_ptr<ENode> BuildExpression(AstNode* inTree, I_DatabaseEx* inDatabase);
-
-/// A text that is one statement of a shape that tools send by the thousand, one for each object, built
-/// without the lexer, the parser and the tree parser: SET PROPERTY name OF TABLE name TO 'text'. What it
-/// gives is what the parse would give, the node and the statement's piece of the text alike; any other
-/// text, and any spelling of that shape that it does not know for sure, gives nothing and goes the whole
-/// road. inText must outlive the piece.
-struct ShortStatement {
-    std::u16string_view text;
-    smart_ptr<I_SqlNode> node;
-};
-std::optional<ShortStatement> BuildShortStatement(std::u16string_view inText);
 
 }  // namespace ork::zsql

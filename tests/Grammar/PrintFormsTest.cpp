@@ -4,7 +4,6 @@
 
 #include <span>
 
-#include "ZSQL/Grammar/ZSQL_NodeBuilder.h"
 #include "ZSQL/Grammar/ZSQL_SyntaxParser.h"
 #include "ZSQL/Nodes/Query_nodes/Select/ZSQL_Node_Select.h"
 #include "ZSQL/Nodes/Query_nodes/ZSQL_PrintedNode.h"
@@ -317,56 +316,6 @@ TEST(PrintForms, ShowNoPassword) {
           "'hidden1'"}) {
         const std::string text = Joined(PrintFormOf(sql));
         EXPECT_EQ(text.find("hidden"), std::string::npos) << text;
-    }
-}
-
-// The shape that is built without the parse gives the statement's text and the node that the parse gives;
-// every other spelling is left to the parse.
-TEST(PrintForms, AShortStatementIsBuiltAsTheParseBuildsIt) {
-    for (const std::string sql : {
-             "SET PROPERTY note OF TABLE t00001 TO 'x'",
-             "  set property Note of table T_1 to 'a b: c.';  ",
-             "SET\tPROPERTY\r\nnote OF TABLE t TO '' ;\n",
-             "SET PROPERTY n0 OF TABLE _t TO 'x'",
-         }) {
-        const String text(sql);
-        const std::optional<ShortStatement> statement = BuildShortStatement(text.view());
-        if (!statement) {
-            ADD_FAILURE() << sql << ": not built";
-            continue;
-        }
-        SyntaxParser parser;
-        const std::span<const ParsedStatement> parsed = parser.ParseStatements(sql);
-        ASSERT_EQ(parsed.size(), 1U) << sql;
-        EXPECT_EQ(String(statement->text).toUtf8(), std::string(parsed.front().text)) << sql;
-        const auto* printed = dynamic_cast<const PrintedNode*>(statement->node.get());
-        ASSERT_NE(printed, nullptr) << sql;
-        EXPECT_EQ(Joined(printed->Print()), Joined(PrintFormOf(sql))) << sql;
-    }
-    for (const char16_t* sql : {
-             u"SET PROPERTY \"note\" OF TABLE t TO 'x'",
-             u"SET PROPERTY note OF TABLE t TO 'it''s'",
-             u"SET PROPERTY note OF TABLE t TO 'a\\b'",
-             u"SET PROPERTY note OF TABLE t TO '\u00e9'",
-             u"SET PROPERTY note OF TABLE t TO 'x\ty'",
-             u"SET PROPERTY a, b OF TABLE t TO 'x', 'y'",
-             u"SET PROPERTY note OF TABLE t TO 'x', 'y'",
-             u"SET PROPERTY note OF TABLE t TO 'x'; SET PROPERTY note OF TABLE u TO 'y'",
-             u"SET PROPERTY note OF TABLE t TO 'x' -- why",
-             u"/* why */ SET PROPERTY note OF TABLE t TO 'x'",
-             u"SET PROPERTY note OF TABLE t TO NULL",
-             u"SET PROPERTY note OF TABLE t TO x'00'",
-             u"SET PROPERTY note OF TABLE t TO'x'",
-             u"SET PROPERTY note OF VIEW t TO 'x'",
-             u"SET PROPERTY note OF TABLE d.t TO 'x'",
-             u"SET PROPERTY unique OF TABLE t TO 'x'",
-             u"SET PROPERTY note OF TABLE select TO 'x'",
-             u"SET PROPERTY n\u00e9 OF TABLE t TO 'x'",
-             u"SET PROPERTY note OF TABLE t\u000b TO 'x'",
-             u"SET PROPERTY note OF TABLE t TO 'x",
-             u"SET PROPERTY note OF TABLE t",
-         }) {
-        EXPECT_FALSE(BuildShortStatement(sql)) << String(sql).toUtf8();
     }
 }
 

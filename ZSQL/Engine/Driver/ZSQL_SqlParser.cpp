@@ -28,12 +28,8 @@ std::vector<std::string_view> SplitSqlScript(std::string_view inScript) {
 }
 
 std::vector<ParsedCommand> SqlParser::ParseCommand(I_DatabaseEx* inDatabase, const String& inSqlText) {
-    std::vector<ParsedCommand> commands;
-    if (std::optional<ShortStatement> statement = BuildShortStatement(inSqlText.view())) {
-        commands.push_back({String(statement->text), std::move(statement->node)});
-        return commands;
-    }
     const std::span<const ParsedStatement> statements = mSyntax.ParseStatements(ConvertToUtf8(inSqlText));
+    std::vector<ParsedCommand> commands;
     commands.reserve(statements.size());
     for (const ParsedStatement& statement : statements) {
         commands.push_back(BuildCommand(statement, inDatabase));
