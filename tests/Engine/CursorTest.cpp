@@ -319,5 +319,32 @@ TEST_F(CursorTest, AWalkOfKeptNumbersFailsAtARecordDeletedMeanwhile) {
     }
 }
 
+/// A sorted result of many records keeps their numbers read in long runs of the records' order: across the
+/// runs' ends, past records deleted and with NULLs only in later runs, each row shows what its record holds.
+TEST_F(CursorTest, ASortedResultOfManyRecordsShowsWhatEachHolds) {
+    MakeCountingTables();
+    const StValue levels(gQSort_MaxRecursionLevels, 2);
+    Execute("CREATE TABLE w (id INTEGER, x DOUBLE, n LLONG)");
+    for (const char* half : {"0", "300000"}) {
+        Execute(String("INSERT INTO w SELECT ") + kRowNumber + " + " + half + ", MOD(" + kRowNumber +
+                " * 37, 1001) / 4, " + kRowNumber + " * 3000000000" + kCountedRows);
+    }
+    Execute("DELETE FROM w WHERE MOD(id, 5000) = 17");
+    Execute("UPDATE w SET x = NULL WHERE id > 550000 AND MOD(id, 1000) = 777");
+    Execute("UPDATE w SET n = NULL WHERE id > 590000 AND MOD(id, 100) = 3");
+    const Rows records = Query("SELECT id, x, n FROM w");
+    std::vector<const Row*> byID(600000);
+    for (const auto& record : records) {
+        byID.at(std::stoul(record[0])) = &record;
+    }
+    const Rows rows = FetchRows(*mSql->SqlSelect("SELECT id, x, n FROM w ORDER BY x"));
+    ASSERT_EQ(rows.size(), records.size());
+    std::size_t mismatches = 0;
+    for (const auto& row : rows) {
+        mismatches += row != *byID.at(std::stoul(row[0]));
+    }
+    EXPECT_EQ(mismatches, 0U);
+}
+
 }  // namespace
 }  // namespace ork::test

@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <latch>
+#include <numeric>
 #include <random>
 #include <thread>
 
@@ -429,6 +431,36 @@ TEST_F(SortTest, ASetOfBitsListedByRangesIsItsOwnListing) {
             RunSharedOutAndAlone<LargeVector<RecID>>([&] { return ListItemsShared(bits); });
         EXPECT_TRUE(std::ranges::equal(shared, own));
         EXPECT_TRUE(std::ranges::equal(alone, own));
+    }
+}
+
+/// A long list's items are added to a set by parts in words of their own: items in any order, repeated, 0 and
+/// one beyond the set's size (which grows it) give the set that adding them one by one gives.
+TEST_F(SortTest, ItemsAddedToASetByPartsGiveWhatAddingThemInTurnGives) {
+    std::mt19937_64 random(44);
+    const std::uint32_t size = kSharedOutCount + 100;
+    std::vector<RecID> shuffled(kSharedOutCount);
+    std::iota(shuffled.begin(), shuffled.end(), RecID{1});
+    std::ranges::shuffle(shuffled, random);
+    std::vector<RecID> scattered(kSharedOutCount);
+    for (RecID& recID : scattered) {
+        recID = static_cast<RecID>(random() % (size + 1));
+    }
+    std::vector<RecID> beyond = shuffled;
+    beyond[beyond.size() / 3] = size + 70;
+    for (const auto& list : {shuffled, scattered, beyond}) {
+        BitSet own(size);
+        own.AppendItems(list);
+        const auto [shared,
+                    alone] = RunSharedOutAndAlone<std::pair<std::vector<BitSet::Word>, std::uint32_t>>([&] {
+            BitSet bits(size);
+            AppendItemsShared(bits, list);
+            return std::pair(std::vector(bits.get_Words().begin(), bits.get_Words().end()), bits.get_Count());
+        });
+        for (const auto& [words, count] : {shared, alone}) {
+            EXPECT_TRUE(std::ranges::equal(words, own.get_Words()));
+            EXPECT_EQ(count, own.get_Count());
+        }
     }
 }
 

@@ -125,6 +125,51 @@ LargeVector<RecID> ListItemsShared(const BitSet& inBits) {
     return items;
 }
 
+void AppendItemsShared(BitSet& ioBits, std::span<const RecID> inItems) {
+    // Each part's words are as many as the set's, so that a few parts spare most of the time.
+    constexpr std::size_t kMostParts = 8;
+    const std::size_t parts = std::min(kMostParts, CountSortTasks());
+    const std::span<BitSet::Word> words = ioBits.get_Words();
+    if (CountRangesToShareOut(inItems.size()) <= 1 || parts <= 1) {
+        ioBits.AppendItems(inItems);
+        return;
+    }
+    const LargeBuffer<BitSet::Word> partWords = MakeLargeBuffer<BitSet::Word>(parts * words.size());
+    const std::uint32_t size = ioBits.get_MaxValue();
+    std::atomic<bool> isBeyond = false;
+    ShareOutSortParts(parts, [&](std::size_t inPart) {
+        const std::span<BitSet::Word> own(partWords.get() + inPart * words.size(), words.size());
+        std::ranges::fill(own, 0);
+        const std::size_t first = FirstOfRange(inPart, parts, inItems.size());
+        const std::size_t end = FirstOfRange(inPart + 1, parts, inItems.size());
+        for (const RecID recID : inItems.subspan(first, end - first)) {
+            // Item 0 is no item, as AppendItems leaves it out.
+            if (recID - 1 >= size) {
+                if (recID != 0) {
+                    isBeyond.store(true, std::memory_order_relaxed);
+                }
+                continue;
+            }
+            own[(recID - 1) / BitSet::kWordBits] |= BitSet::Word{1} << ((recID - 1) % BitSet::kWordBits);
+        }
+    });
+    // The set grows for an item beyond it, which the plain road does.
+    if (isBeyond.load(std::memory_order_relaxed)) {
+        ioBits.AppendItems(inItems);
+        return;
+    }
+    ShareOutRanges(words.size(), parts, [&](std::size_t, std::size_t inFirst, std::size_t inEnd) {
+        for (std::size_t at = inFirst; at < inEnd; ++at) {
+            BitSet::Word word = words[at];
+            for (std::size_t part = 0; part < parts; ++part) {
+                word |= partWords[part * words.size() + at];
+            }
+            words[at] = word;
+        }
+    });
+    ioBits.RefreshCount_1();
+}
+
 void ShareOutInOrder(std::size_t inCount, std::size_t inSlots,
                      const std::function<void(std::size_t inPart, std::size_t inSlot)>& inFill,
                      const std::function<void(std::size_t inPart, std::size_t inSlot)>& inTake) {

@@ -68,6 +68,11 @@ void ShareOutRanges(std::size_t inCount,
 /// each writing its own places, as the pass is bound by the speed of memory.
 LargeVector<RecID> ListItemsShared(const BitSet& inBits);
 
+/// Adds the items of a long list to ioBits, whose size should hold them, on "QSortMT" tasks: each sets the
+/// bits of a part of the list in words of its own, which are then joined by ranges of words, since items in
+/// any order would bring each word from core to core. The same as ioBits.AppendItems(inItems).
+void AppendItemsShared(BitSet& ioBits, std::span<const RecID> inItems);
+
 /// Does inFill(part, slot) for each of inCount parts on "QSortMT" tasks, at most one for every two slots, and
 /// the calling thread, and inTake(part, slot) on the calling thread alone for each part in their order, as
 /// soon as it is filled, while the tasks fill the parts after it: work that must keep an order, as adding

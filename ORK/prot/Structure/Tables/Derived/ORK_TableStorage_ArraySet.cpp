@@ -15,19 +15,27 @@
 namespace ork {
 namespace {
 
-/// The numbers and NULL marks of a batch of records, as the list keeps them.
-void ReadNumbers(I_FieldEx& inField, bool inIsReal, std::span<const RecID> inBatch,
-                 std::span<std::uint64_t> outNumbers, std::span<std::uint8_t> outNulls) {
+/// Records read from the root at once as the list keeps their numbers: enough that the field's reader shares
+/// the copying out of their pages with the kernel's workers, few enough that the room for them costs little
+/// beside the numbers kept.
+constexpr std::size_t kRecordsReadAtOnce = std::size_t{1} << 19;
+
+/// The numbers and NULL marks of a run of records, as the list keeps them: a field of reals writes them to
+/// ioReals, others to ioIntegers, which has room for the run.
+template <class Number>
+void ReadNumbers(I_FieldEx& inField, bool inIsReal, std::span<const RecID> inRun, double* ioReals,
+                 std::int64_t* ioIntegers, Number* outNumbers, std::span<std::uint8_t> outNulls) {
     if (inIsReal) {
-        std::array<double, kRecordBatchSize> reals;
-        inField.ReadDoubles(inBatch, std::span(reals).first(inBatch.size()), outNulls);
-        std::ranges::transform(std::span(reals).first(inBatch.size()), outNumbers.begin(),
-                               [](double inReal) { return std::bit_cast<std::uint64_t>(inReal); });
+        const std::span reals(ioReals, inRun.size());
+        inField.ReadDoubles(inRun, reals, outNulls);
+        std::ranges::transform(reals, outNumbers, [](double inReal) {
+            return static_cast<Number>(std::bit_cast<std::uint64_t>(inReal));
+        });
     } else {
-        std::array<std::int64_t, kRecordBatchSize> integers;
-        inField.ReadIntegers(inBatch, std::span(integers).first(inBatch.size()), outNulls);
-        std::ranges::transform(std::span(integers).first(inBatch.size()), outNumbers.begin(),
-                               [](std::int64_t inInteger) { return static_cast<std::uint64_t>(inInteger); });
+        const std::span integers(ioIntegers, inRun.size());
+        inField.ReadIntegers(inRun, integers, outNulls);
+        std::ranges::transform(integers, outNumbers,
+                               [](std::int64_t inInteger) { return static_cast<Number>(inInteger); });
     }
 }
 
@@ -57,7 +65,8 @@ void TableStorage_ArraySet::KeepNumbers(std::span<I_FieldEx* const> inFields) {
     ForgetNumbers();
     const std::span<const RecID> list = get_ArraySet().get_Items();
     const std::uint32_t rootSize = mRoot.get_PhysicalRecordCount();
-    const BitSet records(get_ArraySet(), rootSize);
+    BitSet records(rootSize);
+    AppendItemsShared(records, list);
     // The root table may have lost records since the list was made, and its files with them.
     if (list.empty() || inFields.empty() || records.get_MaxValue() > rootSize) {
         return;
@@ -88,17 +97,18 @@ TableStorage_ArraySet::KeptNumbers<Number> TableStorage_ArraySet::KeepNumbersAs(
     const std::size_t recordCount = inRecords.get_Count();
     const LargeBuffer<Number> byRecord = MakeLargeBuffer<Number>(recordCount);
     LargeVector<std::uint8_t> nullsByRecord;
-    std::array<RecID, kRecordBatchSize> batch;
-    std::array<std::uint64_t, kRecordBatchSize> numbers;
-    std::array<std::uint8_t, kRecordBatchSize> nulls;
+    const std::size_t runSize = std::min(recordCount, kRecordsReadAtOnce);
+    const LargeBuffer<RecID> run = MakeLargeBuffer<RecID>(runSize);
+    const LargeBuffer<double> reals = MakeLargeBuffer<double>(inIsReal ? runSize : 0);
+    const LargeBuffer<std::int64_t> integers = MakeLargeBuffer<std::int64_t>(inIsReal ? 0 : runSize);
+    const LargeBuffer<std::uint8_t> nulls = MakeLargeBuffer<std::uint8_t>(runSize);
     RecID after = 0;
     for (std::size_t first = 0; first < recordCount;) {
-        const std::span recIDs = std::span(batch).first(inRecords.ReadItems(after, batch));
-        const std::span nullMarks = std::span(nulls).first(recIDs.size());
-        ReadNumbers(inField, inIsReal, recIDs, std::span(numbers).first(recIDs.size()), nullMarks);
-        std::transform(numbers.begin(), numbers.begin() + static_cast<std::ptrdiff_t>(recIDs.size()),
-                       byRecord.get() + first,
-                       [](std::uint64_t inNumber) { return static_cast<Number>(inNumber); });
+        const std::span recIDs =
+            std::span(run.get(), inRecords.ReadItems(after, std::span(run.get(), runSize)));
+        const std::span nullMarks = std::span(nulls.get(), recIDs.size());
+        ReadNumbers(inField, inIsReal, recIDs, reals.get(), integers.get(), byRecord.get() + first,
+                    nullMarks);
         if (nullsByRecord.empty() &&
             std::ranges::any_of(nullMarks, [](std::uint8_t inNull) { return inNull != 0; })) {
             nullsByRecord = MakeLargeVector<std::uint8_t>(recordCount);
