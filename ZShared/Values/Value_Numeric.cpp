@@ -40,15 +40,6 @@ bool Fits(Source inNumber, EValueType inType) {
            (inType != EValueType::kUMedium || std::cmp_less_equal(inNumber, kMaxUMedium));
 }
 
-/// Gives equal numbers equal bytes, as hashing needs: one zero and one NaN.
-template <class T>
-T Canonical(T inNumber) {
-    if (std::isnan(inNumber)) {
-        return std::numeric_limits<T>::quiet_NaN();
-    }
-    return inNumber == 0 ? 0 : inNumber;
-}
-
 /// The decimals of an amount's size, in ten-thousandths; 10000 when they round up to the next whole.
 std::uint64_t GetMoneyFraction(double inSize) {
     return TruncateToULLong(std::round((inSize - std::floor(inSize)) * kMoneyScale));
@@ -195,7 +186,7 @@ void Value_Approximate<T>::put_Double(double inNumber) {
     if (std::isinf(number) && !std::isinf(inNumber)) {
         ThrowOutOfRange(ToString(inNumber), get_Type());
     }
-    this->Set(Canonical(number));
+    this->Set(CanonicalReal(number));
 }
 
 template <class T>
@@ -233,7 +224,7 @@ void Value_money::put_Double(double inNumber) {
     if (!(std::fabs(inNumber) < kMoneyLimit)) {
         ThrowOutOfRange(ToString(inNumber), EValueType::kMoney);
     }
-    Set(Canonical(RoundMoney(inNumber)));
+    Set(CanonicalReal(RoundMoney(inNumber)));
 }
 
 void Value_money::AppendString(String& ioText) const {

@@ -1,8 +1,20 @@
 #pragma once
 
+#include <cmath>
+#include <limits>
+
 #include "ZShared/Values/Value_Imp.h"
 
 namespace ork {
+
+/// Gives equal reals equal bytes, as hashing needs: one zero and one NaN.
+template <class T>
+T CanonicalReal(T inNumber) {
+    if (std::isnan(inNumber)) {
+        return std::numeric_limits<T>::quiet_NaN();
+    }
+    return inNumber == 0 ? 0 : inNumber;
+}
 
 /// An integer value. Several types share one width: MEDIUM is a 32-bit number with 24-bit limits, and BOOLEAN
 /// a byte that is 0 or 1, takes every other number as 1, and reads "true" and "false" too.

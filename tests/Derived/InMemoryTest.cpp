@@ -180,6 +180,50 @@ TEST_F(InMemory, EachReadPutsTheRowIntoTheColumnsOwnValueAsItsSetterWould) {
     }
 }
 
+TEST_F(InMemory, AResultOverItShowsEachRowAsTheGeneralReadDoes) {
+    const auto table = MakeRef<TableOnValues>(*mDatabase);
+    const EValueType types[] = {kBoolean, kLong, kLLong, kDouble, kMoney, kString, kMedium};
+    for (const EValueType type : types) {
+        table->AddColumn("c", {type, CreateValue(type, {.maxLength = 8}), 8});
+    }
+    const char* const rows[][std::size(types)] = {
+        {"1", "-2147483648", "-9223372036854775808", "-1.5e300", "12.34", "abcdefgh", "-8388608"},
+        {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
+        {"0", "2147483647", "5", "0.1", "0", "", "8388607"},
+        {"1", "0", nullptr, "nan", "-0.5", "xé", "7"}};
+    for (const auto& row : rows) {
+        for (std::uint16_t column = 1; column <= std::size(types); ++column) {
+            ValueField& values = table->get_Column(column);
+            const char* text = row[column - 1];
+            text ? values.get_Value()->put_Utf8(text) : values.get_Value()->put_IsNull(true);
+            values.AppendCurrent();
+        }
+    }
+    const Rows all = ReadRows(*table);
+    const smart_ptr<Table_Indirect> result = SelectWholeTable(*table);
+    result->SelectRecords(SetOf({3, 1, 4, 2}));
+    const Rows expected = {all[2], all[0], all[3], all[1]};
+    EXPECT_EQ(ReadRows(*result), expected);
+    // A table that blanks what it cannot read takes the general road.
+    result->put_HasMark(true);
+    EXPECT_EQ(ReadRows(*result), expected);
+    result->put_HasMark(false);
+
+    // A value that the host gave a column lasts until the next read, and a column added during the walk
+    // shows its values from the next read on.
+    ASSERT_TRUE(result->FirstRecord());
+    result->get_FieldPtr(2)->get_ValueForUpdate()->put_LLong(99);
+    ASSERT_TRUE(result->NextRecord());
+    EXPECT_EQ(result->get_FieldPtr(2)->get_Value()->get_String().toUtf8(), all[0][1]);
+    const I_FieldEx* added = result->AddField(table->get_Column(6), "again");
+    ASSERT_TRUE(result->NextRecord());
+    EXPECT_EQ(added->get_Value()->get_String().toUtf8(), all[3][5]);
+    EXPECT_EQ(result->get_FieldPtr(4)->get_Value()->get_String().toUtf8(), all[3][3]);
+    ASSERT_TRUE(result->NextRecord());
+    EXPECT_TRUE(added->get_IsNull());
+    EXPECT_FALSE(result->NextRecord());
+}
+
 TEST_F(InMemory, ACopyHoldsTheValuesOfEveryKind) {
     I_TableEx& source = MakeTable(
         "t", "a BOOLEAN, b ULLONG, c FLOAT, d DATETIME, e MONEY, f TEXT, g VARBINARY(4), h VARIANT",

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <bit>
 #include <optional>
+#include <typeinfo>
 
 #include "ORK/prot/LowLevel/Cache/ORK_Cache.h"
 #include "ORK/prot/LowLevel/Cache/ORK_File_Aspect_Cached.h"
@@ -12,6 +13,7 @@
 #include "ORK/prot/Structure/Fields/ORK_ZField_Numeric.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
 #include "ORK/prot/Structure/Tables/Derived/Columns/ORK_MirrorField.h"
+#include "ORK/prot/Structure/Tables/Derived/ORK_TableOnValues.h"
 #include "ORK/prot/Structure/Tables/Derived/ORK_TableStorage_ArraySet.h"
 #include "ORK/prot/Structure/Tables/Joins/ORK_Table_Join.h"
 #include "ORK/prot/Structure_Storage/FieldStorage/ORK_FldStorage.h"
@@ -99,7 +101,8 @@ Table_Indirect::Table_Indirect(I_TableEx& ioBase)
       mRoot(ioBase.get_IsIndirect() ? AsIndirect(ioBase)->mRoot : ioBase),
       mJoin(mRoot.get_IsTrueTable() ? nullptr : dynamic_cast<Table_Join*>(&mRoot)),
       mRootEncryption(&static_cast<Table&>(mRoot)),
-      mSelection(InitWith<TableStorage_ArraySet>(mRoot)) {}
+      mSelection(InitWith<TableStorage_ArraySet>(mRoot)),
+      mRootValues(mJoin ? nullptr : dynamic_cast<const TableOnValues*>(&mRoot)) {}
 
 Table_Indirect::~Table_Indirect() = default;
 
@@ -531,7 +534,62 @@ bool Table_Indirect::FirstRecord() {
     return Table_Derived::FirstRecord();
 }
 
+void Table_Indirect::FindShownValues() {
+    mShownValuesShape = TableShape::get_Stamp();
+    mShownValues.clear();
+    if (&*mBase != &mRoot || mShownFields.size() != get_FieldCount()) {
+        return;
+    }
+    for (const auto& field : get_Fields()) {
+        // A column of a class of its own may show other records than its own RecIDs.
+        auto* column = dynamic_cast<MirrorField*>(field.get());
+        const auto* source = column && typeid(*column) == typeid(MirrorField)
+                                 ? dynamic_cast<ValueField*>(&column->get_Source())
+                                 : nullptr;
+        if (!source || source->get_TablePtr() != &mRoot || !source->IsOfOwnClass(*column->get_Value())) {
+            mShownValues.clear();
+            return;
+        }
+        mShownValues.push_back({column, source, column->get_Value()});
+    }
+}
+
+inline bool Table_Indirect::ReadsShownValues() {
+    // A table that blanks what it cannot read takes the road that does so.
+    if (!mRootValues || Table::get_HasMark()) {
+        return false;
+    }
+    if (mShownValuesShape != TableShape::get_Stamp()) {
+        FindShownValues();
+    }
+    for (const ShownValues& shown : mShownValues) {
+        if (shown.column->get_Value() != shown.value) {
+            FindShownValues();
+            break;
+        }
+    }
+    return !mShownValues.empty();
+}
+
+inline void Table_Indirect::ReadShownValues(RecID inRecID) {
+    mRootEncryption->CheckEncryptionKeyOfOwner();
+    // The root's rows are the RecIDs 1 to their count.
+    if (inRecID - RecID{1} >= mRootValues->get_RowCount()) {
+        mRoot.CheckRecordExists(inRecID);
+    }
+    for (const ShownValues& shown : mShownValues) {
+        shown.source->ReadInto(inRecID, *shown.value);
+        shown.column->put_IsValueChanged(false);
+    }
+}
+
 void Table_Indirect::ReadRecord() {
+    // The values of a table in memory are at hand, and no check of the first read is worth its cost.
+    if (ReadsShownValues()) {
+        mFirstRead.reset();
+        ReadShownValues(get_RecID());
+        return;
+    }
     if (IsFirstReadCurrent()) {
         KeepFirstRead();
         return;
@@ -581,6 +639,17 @@ void Table_Indirect::ReadRecord() {
 }
 
 bool Table_Indirect::NextRecord() {
+    if (mRootValues && get_RecID() != 0 && Table::get_Storage() && ReadsShownValues()) {
+        // The road of a walk over a table in memory, as the general one would take it.
+        const RecID recID = mSelection.NextRecID();
+        if (recID == 0) {
+            return false;
+        }
+        get_Record()->put_RecID(recID);
+        mFirstRead.reset();
+        ReadShownValues(recID);
+        return true;
+    }
     if (!mKept || !mKept->areAllColumns || get_RecID() == 0) {
         return Table_Derived::NextRecord();
     }

@@ -13,7 +13,9 @@ class Encryptable_Imp;
 class FldStorage;
 class MirrorField;
 class Table_Join;
+class TableOnValues;
 class TableStorage_ArraySet;
+class ValueField;
 class ZField_Numeric_imp;
 
 /// The result of a query: chosen records of a base table in a chosen order (the selection), shown through
@@ -194,6 +196,12 @@ private:
     /// Starts fetching the pages of the batch that the current record begins, unless that is done already.
     /// With inSkipsKept, the kept columns read no pages.
     void PrefetchRecords(bool inSkipsKept);
+    /// Whether the current record's values are copied straight from the slots of the root's columns, as
+    /// mShownValues says, found again first where TableShape's stamp or a column's value has moved.
+    bool ReadsShownValues();
+    void FindShownValues();
+    /// Checks the record and copies its values, where ReadsShownValues.
+    void ReadShownValues(RecID inRecID);
     /// Whether reading a record reads pages and nothing else: each column shows a stored field that no
     /// method calculates.
     bool get_ReadsPagesOnly() const { return get_ShowsFieldsOnly() && mCalculatedShownCount == 0; }
@@ -241,6 +249,21 @@ private:
     std::vector<const FldStorage*> mShownStorages;
     /// TableShape's stamp when mShownStorages were found; 0 before.
     std::uint64_t mShownStoragesShape = 0;
+
+    /// The root where it is a table in memory and no join, whose rows a result of groups or of VALUES
+    /// shows; otherwise null.
+    const TableOnValues* mRootValues;
+    /// A column that shows one of the root's under its RecIDs, and the value that it had when found.
+    struct ShownValues {
+        DerivedField* column;
+        const ValueField* source;
+        I_Value* value;
+    };
+    /// Where the base is that root and every column is such a column, in the order of the columns;
+    /// otherwise empty.
+    std::vector<ShownValues> mShownValues;
+    /// TableShape's stamp when mShownValues were found; 0 before.
+    std::uint64_t mShownValuesShape = 0;
 };
 
 /// Null for a table of another kind.

@@ -139,7 +139,21 @@ ValueField::EOwnValue ValueField::OwnValueOf(const I_Value& inValue) const {
         inValue.get_Type() == EValueType::kLLong) {
         return EOwnValue::kLLong;
     }
+    // An INTEGER takes the numbers within its limits as they are, and a DOUBLE each real in its one form
+    // of zero and of NaN.
+    if (mPacking == EPacking::kInteger && type == typeid(Value_long) &&
+        inValue.get_Type() == EValueType::kLong) {
+        return EOwnValue::kInteger;
+    }
+    if (mPacking == EPacking::kReal && type == typeid(Value_double)) {
+        return EOwnValue::kReal;
+    }
     return EOwnValue::kOther;
+}
+
+bool ValueField::IsOfOwnClass(const I_Value& inValue) const {
+    const I_Value& own = *mType.value;
+    return typeid(inValue) == typeid(own) && inValue.get_Type() == own.get_Type();
 }
 
 void ValueField::Restart(smart_ptr<I_Value> inValue, std::size_t inExpectedCount) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 #include <span>
+#include <utility>
 
 #include "ORK/prot/Structure/Tables/Derived/Columns/ORK_DerivedField.h"
 #include "ZShared/Containers/LargeVector.h"
@@ -72,6 +73,12 @@ public:
     /// Reads the value at inRecID into the column's own value, as reading the record does. Inlined, since it
     /// runs for each value of each row that a host fetches.
     void ReadCurrent(RecID inRecID);
+    /// Whether inValue is of the class and type of the column's own value, as the value of a column that
+    /// shows this one is made: ReadInto may then be given it.
+    bool IsOfOwnClass(const I_Value& inValue) const;
+    /// Reads the value at inRecID into ioValue, which IsOfOwnClass, as ReadValue would, without its virtual
+    /// calls where the class allows. Inlined, for the columns of a result that show this one.
+    void ReadInto(RecID inRecID, I_Value& ioValue) const;
     void ReadIntegers(std::span<const RecID> inRecIDs, std::span<std::int64_t> outValues,
                       std::span<std::uint8_t> outNulls) override;
     void ReadDoubles(std::span<const RecID> inRecIDs, std::span<double> outValues,
@@ -82,13 +89,13 @@ public:
 private:
     enum class EPacking { kInteger, kReal, kText, kBytes };
     /// The column's own value where it is of a class that ReadCurrent writes without a virtual call.
-    enum class EOwnValue : std::uint8_t { kOther, kBoolean, kLLong, kText };
+    enum class EOwnValue : std::uint8_t { kOther, kBoolean, kInteger, kLLong, kReal, kText };
 
     static EPacking PackingOf(const I_Value& inValue);
     EOwnValue OwnValueOf(const I_Value& inValue) const;
-    /// Puts the slot's kept value, not NULL, into the column's own value without a virtual call, where its
-    /// class allows; false where it does not.
-    bool PutIntoOwnValue(std::size_t inSlot);
+    /// Puts the slot's kept value, not NULL, into ioValue, of the class of the column's own value, without a
+    /// virtual call, where its class and the number allow; false where they do not.
+    bool PutIntoOwnClass(std::size_t inSlot, I_Value& ioValue) const;
     void MakeStart(bool inIsAsDeclared, std::size_t inExpectedCount);
     bool CanCopyInBatches(const I_FieldEx& inSource) const;
     void AppendBatch(I_FieldEx& inSource, std::span<const RecID> inRecIDs, TextBatch& ioTexts);
@@ -171,12 +178,22 @@ inline void ValueField::PutSlotInto(std::size_t inSlot, I_Value& ioValue) const 
     }
 }
 
-inline bool ValueField::PutIntoOwnValue(std::size_t inSlot) {
+inline bool ValueField::PutIntoOwnClass(std::size_t inSlot, I_Value& ioValue) const {
     switch (mOwnValue) {
-        case EOwnValue::kBoolean:
-            static_cast<Value_byte&>(*mType.value).Set(mIntegers[inSlot] != 0);
+        case EOwnValue::kBoolean: static_cast<Value_byte&>(ioValue).Set(mIntegers[inSlot] != 0); return true;
+        case EOwnValue::kInteger: {
+            // A number beyond the type's limits takes the setter's road, which refuses it.
+            const std::int64_t number = mIntegers[inSlot];
+            if (!std::in_range<std::int32_t>(number)) {
+                return false;
+            }
+            static_cast<Value_long&>(ioValue).Set(static_cast<std::int32_t>(number));
             return true;
-        case EOwnValue::kLLong: static_cast<Value_llong&>(*mType.value).Set(mIntegers[inSlot]); return true;
+        }
+        case EOwnValue::kLLong: static_cast<Value_llong&>(ioValue).Set(mIntegers[inSlot]); return true;
+        case EOwnValue::kReal:
+            static_cast<Value_double&>(ioValue).Set(CanonicalReal(mReals[inSlot]));
+            return true;
         case EOwnValue::kText: {
             // Kept units are whole, at an even address, and never the value's own; other bytes take the
             // general road.
@@ -184,8 +201,8 @@ inline bool ValueField::PutIntoOwnValue(std::size_t inSlot) {
             if (((bytes.size() | reinterpret_cast<std::uintptr_t>(bytes.data())) & 1) != 0) {
                 return false;
             }
-            static_cast<Value_string&>(*mType.value)
-                .PutUnits({reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / sizeof(char16_t)});
+            static_cast<Value_string&>(ioValue).PutUnits(
+                {reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / sizeof(char16_t)});
             return true;
         }
         case EOwnValue::kOther: break;
@@ -193,11 +210,15 @@ inline bool ValueField::PutIntoOwnValue(std::size_t inSlot) {
     return false;
 }
 
-inline void ValueField::ReadCurrent(RecID inRecID) {
+inline void ValueField::ReadInto(RecID inRecID, I_Value& ioValue) const {
     const std::size_t slot = SlotOf(inRecID);
-    if (mOwnValue == EOwnValue::kOther || mNulls[slot] != 0 || !PutIntoOwnValue(slot)) {
-        PutSlotInto(slot, *mType.value);
+    if (mOwnValue == EOwnValue::kOther || mNulls[slot] != 0 || !PutIntoOwnClass(slot, ioValue)) {
+        PutSlotInto(slot, ioValue);
     }
+}
+
+inline void ValueField::ReadCurrent(RecID inRecID) {
+    ReadInto(inRecID, *mType.value);
     put_IsValueChanged(false);
 }
 
