@@ -1,3 +1,7 @@
+#include <cstdint>
+#include <tuple>
+#include <vector>
+
 #include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
 #include "ORK/publ/Kernel/ORK_I_TaskManager.h"
 #include "ZShared/Objects/Scope.h"
@@ -192,6 +196,32 @@ TEST_F(SharedJoinTest, SumsAndCountsAreThoseOfOneThreadAndOfTheBatchRoad) {
         EXPECT_TRUE(shared == alone);
         EXPECT_TRUE(shared == byBatch);
     }
+}
+
+/// A sorted result of millions of rows keeps the numbers of its columns read in the rows' order, copied out
+/// of the columns' pinned pages by the workers: each row shows what one thread's road, which reads them in
+/// the records' order, shows, NULLs included.
+TEST_F(SharedJoinTest, ASortedResultOfMillionsKeepsTheNumbersThatOneThreadKeeps) {
+    const StValue levels(gQSort_MaxRecursionLevels, 2);
+    ASSERT_GT(CountRangesToShareOut(4500000), 1U);
+    // Each row's numbers as the host reads them, with NULL as the least number of all.
+    const auto readRows = [this] {
+        const auto cursor = mSql->SqlSelect("SELECT id, amount, customer FROM orders ORDER BY amount DESC");
+        const smart_ptr<I_Value> id = cursor->get_Field(1)->GetValue();
+        const smart_ptr<I_Value> amount = cursor->get_Field(2)->GetValue();
+        const smart_ptr<I_Value> customer = cursor->get_Field(3)->GetValue();
+        std::vector<std::tuple<std::int64_t, double, std::int64_t>> rows;
+        while (cursor->NextRecord()) {
+            rows.emplace_back(id->get_LLong(), amount->get_IsNull() ? -1 : amount->get_Double(),
+                              customer->get_IsNull() ? INT64_MIN : customer->get_LLong());
+        }
+        return rows;
+    };
+    const auto shared = readRows();
+    const StValue noManager(gTaskManager, nullptr);
+    const auto alone = readRows();
+    EXPECT_EQ(shared.size(), 4500000U);
+    EXPECT_TRUE(shared == alone);
 }
 
 }  // namespace

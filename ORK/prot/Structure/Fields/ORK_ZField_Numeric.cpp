@@ -254,6 +254,11 @@ bool ZField_Numeric_imp::ReadDoubleParts(const BitSet& inRecords, const NumberPa
     return !get_IsMethod() && ReadColumnParts(inRecords, inTake);
 }
 
+bool ZField_Numeric_imp::ReadsManyAtRandomShared(std::size_t inCount) {
+    return !get_IsMethod() && CountRangesToShareOut(inCount) > 1 && get_Storage().get_HasFiles() &&
+           get_Storage().get_DataFile().get_FitsCacheTwice();
+}
+
 void ZField_Numeric_imp::ReadIntegers(std::span<const RecID> inRecIDs, std::span<std::int64_t> outValues,
                                       std::span<std::uint8_t> outNulls) {
     if (get_IsMethod() || IsReal(mValue->get_Category())) {

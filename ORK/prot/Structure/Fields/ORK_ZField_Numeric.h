@@ -25,6 +25,10 @@ public:
     bool FilterIntegers(BitSet& ioRecords, const IntegerWordTest& inTest) override;
     bool ReadIntegerParts(const BitSet& inRecords, const NumberParts<std::int64_t>& inTake) override;
     bool ReadDoubleParts(const BitSet& inRecords, const NumberParts<double>& inTake) override;
+    /// Whether ReadIntegers or ReadDoubles of so many records in any order has the kernel's workers copy
+    /// their numbers out of the column's pages, pinned first, as it does for a stored field whose file the
+    /// cache could hold twice.
+    bool ReadsManyAtRandomShared(std::size_t inCount);
     /// WriteRecord and put_IsValueChanged(false) of a stored field, as a new record's road calls them.
     void WriteNewRecord(RecID inRecID);
     /// Gives ioValue, of the field's type, the value of a record that ReadIntegers answered inNumber for

@@ -4,7 +4,9 @@
 #include <array>
 #include <bit>
 #include <climits>
+#include <optional>
 
+#include "ORK/prot/Structure/Fields/ORK_ZField_Numeric.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
@@ -52,6 +54,17 @@ void GatherByPlace(std::span<const std::uint32_t> inPlaces, const Item* inByPlac
     }
 }
 
+/// The greatest of the list's items, a range of them on each of the kernel's workers where it is long.
+RecID GreatestOf(std::span<const RecID> inList) {
+    const std::size_t ranges = CountRangesToShareOut(inList.size());
+    std::vector<RecID> greatest(ranges);
+    ShareOutRanges(inList.size(), ranges, [&](std::size_t inRange, std::size_t inFirst, std::size_t inEnd) {
+        greatest[inRange] = *std::max_element(inList.begin() + static_cast<std::ptrdiff_t>(inFirst),
+                                              inList.begin() + static_cast<std::ptrdiff_t>(inEnd));
+    });
+    return std::ranges::max(greatest);
+}
+
 }  // namespace
 
 void TableStorage_ArraySet::SetRecords(smart_ptr<I_RowSet> inRecords) {
@@ -61,33 +74,86 @@ void TableStorage_ArraySet::SetRecords(smart_ptr<I_RowSet> inRecords) {
     ForgetNumbers();
 }
 
-void TableStorage_ArraySet::KeepNumbers(std::span<I_FieldEx* const> inFields) {
+void TableStorage_ArraySet::KeepNumbers(std::span<ZField_Numeric_imp* const> inFields) {
     ForgetNumbers();
     const std::span<const RecID> list = get_ArraySet().get_Items();
     const std::uint32_t rootSize = mRoot.get_PhysicalRecordCount();
-    BitSet records(rootSize);
-    AppendItemsShared(records, list);
     // The root table may have lost records since the list was made, and its files with them.
-    if (list.empty() || inFields.empty() || records.get_MaxValue() > rootSize) {
+    if (list.empty() || inFields.empty() || GreatestOf(list) > rootSize) {
         return;
     }
-    const BitSetIndexes indexes(records);
+    // The set of the list's records, for a field read in their order, is made for the first that needs it.
+    std::optional<BitSet> records;
+    std::optional<BitSetIndexes> indexes;
     // One field after the other, so that only one field's numbers by record are held beside those kept.
-    for (I_FieldEx* field : inFields) {
-        mKept.push_back(KeepNumbersOf(*field, records, indexes));
+    for (ZField_Numeric_imp* field : inFields) {
+        if (field->ReadsManyAtRandomShared(list.size())) {
+            mKept.push_back(KeepNumbersOf(*field, nullptr, nullptr));
+            continue;
+        }
+        if (!records) {
+            records.emplace(rootSize);
+            AppendItemsShared(*records, list);
+            indexes.emplace(*records);
+        }
+        mKept.push_back(KeepNumbersOf(*field, &*records, &*indexes));
     }
     mKeptRecIDs = list;
 }
 
 TableStorage_ArraySet::KeptField TableStorage_ArraySet::KeepNumbersOf(I_FieldEx& inField,
-                                                                      const BitSet& inRecords,
-                                                                      const BitSetIndexes& inIndexes) {
+                                                                      const BitSet* inRecords,
+                                                                      const BitSetIndexes* inIndexes) {
     const I_Value& pattern = *inField.get_Value();
     const bool isReal = IsReal(pattern.get_Category());
+    const auto keep = [&]<class Number>(Number) {
+        return inRecords ? KeepNumbersAs<Number>(inField, isReal, *inRecords, *inIndexes)
+                         : KeepNumbersAtRandom<Number>(inField, isReal);
+    };
     // A number of at most 32 bits is kept in 32: what becomes of it needs no more.
     return !isReal && pattern.get_StorageSize() <= sizeof(std::uint32_t)
-               ? KeptField{.narrow = KeepNumbersAs<std::uint32_t>(inField, isReal, inRecords, inIndexes)}
-               : KeptField{.numbers = KeepNumbersAs<std::uint64_t>(inField, isReal, inRecords, inIndexes)};
+               ? KeptField{.numbers = {}, .narrow = keep(std::uint32_t{})}
+               : KeptField{.numbers = keep(std::uint64_t{}), .narrow = {}};
+}
+
+template <class Number>
+TableStorage_ArraySet::KeptNumbers<Number> TableStorage_ArraySet::KeepNumbersAtRandom(I_FieldEx& inField,
+                                                                                      bool inIsReal) {
+    const std::span<const RecID> list = get_ArraySet().get_Items();
+    KeptNumbers<Number> kept{MakeLargeBuffer<Number>(list.size()), {}};
+    // Each read is long enough for the field to share it out; its numbers are then made the kept ones by
+    // ranges on the workers too.
+    const std::size_t reads = std::max<std::size_t>(1, list.size() / kItemsToShareOut);
+    const std::size_t most = (list.size() + reads - 1) / reads;
+    const LargeBuffer<double> reals = MakeLargeBuffer<double>(inIsReal ? most : 0);
+    const LargeBuffer<std::int64_t> integers = MakeLargeBuffer<std::int64_t>(inIsReal ? 0 : most);
+    const LargeBuffer<std::uint8_t> nulls = MakeLargeBuffer<std::uint8_t>(most);
+    for (std::size_t read = 0; read < reads; ++read) {
+        const std::size_t first = FirstOfRange(read, reads, list.size());
+        const std::span<const RecID> recIDs =
+            list.subspan(first, FirstOfRange(read + 1, reads, list.size()) - first);
+        const std::span nullMarks(nulls.get(), recIDs.size());
+        if (inIsReal) {
+            inField.ReadDoubles(recIDs, std::span(reals.get(), recIDs.size()), nullMarks);
+        } else {
+            inField.ReadIntegers(recIDs, std::span(integers.get(), recIDs.size()), nullMarks);
+        }
+        Number* const out = kept.numbers.get() + first;
+        ShareOutRanges(recIDs.size(), [&](std::size_t inFirst, std::size_t inEnd) {
+            for (std::size_t at = inFirst; at < inEnd; ++at) {
+                out[at] = inIsReal ? static_cast<Number>(std::bit_cast<std::uint64_t>(reals[at]))
+                                   : static_cast<Number>(integers[at]);
+            }
+        });
+        if (kept.nulls.empty() &&
+            std::ranges::any_of(nullMarks, [](std::uint8_t inNull) { return inNull != 0; })) {
+            kept.nulls = MakeLargeVector<std::uint8_t>(list.size());
+        }
+        if (!kept.nulls.empty()) {
+            std::ranges::copy(nullMarks, kept.nulls.begin() + static_cast<std::ptrdiff_t>(first));
+        }
+    }
+    return kept;
 }
 
 template <class Number>

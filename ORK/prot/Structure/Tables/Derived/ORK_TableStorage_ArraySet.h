@@ -11,6 +11,7 @@ namespace ork {
 class BitSet;
 class BitSetIndexes;
 class I_FieldEx;
+class ZField_Numeric_imp;
 
 /// The selection of an indirect table: an ordered list of records of its root table. A bit set stays one
 /// until the list is needed, since counting, sorting and cutting can do without it.
@@ -32,10 +33,12 @@ public:
     static constexpr std::size_t kRowsToKeepNumbersShared = std::size_t{1} << 17;
 
     /// Reads the numbers of inFields, fields of the root table, for every position of the list and keeps
-    /// them until the list changes. Each field is read once in the order of the records, which lie anywhere
-    /// in the list: what its ReadIntegers answers or, for reals, the bits of what its ReadDoubles answers.
-    /// Keeps none where the list holds a record beyond the root table's.
-    void KeepNumbers(std::span<I_FieldEx* const> inFields);
+    /// them until the list changes: what its ReadIntegers answers or, for reals, the bits of what its
+    /// ReadDoubles answers. A field whose reads at random the kernel's workers share is read in the list's
+    /// order; another once in the order of the records, which lie anywhere in the list, whose numbers the
+    /// workers then bring to their positions. Keeps none where the list holds a record beyond the root
+    /// table's.
+    void KeepNumbers(std::span<ZField_Numeric_imp* const> inFields);
     bool get_KeepsNumbers() const { return !mKept.empty(); }
 
     /// Whether numbers are kept for the position, counted from 1, and the list holds inRecID there.
@@ -98,10 +101,13 @@ private:
         KeptNumbers<std::uint32_t> narrow;
     };
 
-    KeptField KeepNumbersOf(I_FieldEx& inField, const BitSet& inRecords, const BitSetIndexes& inIndexes);
+    /// Without inRecords, the field is read in the list's order.
+    KeptField KeepNumbersOf(I_FieldEx& inField, const BitSet* inRecords, const BitSetIndexes* inIndexes);
     template <class Number>
     KeptNumbers<Number> KeepNumbersAs(I_FieldEx& inField, bool inIsReal, const BitSet& inRecords,
                                       const BitSetIndexes& inIndexes);
+    template <class Number>
+    KeptNumbers<Number> KeepNumbersAtRandom(I_FieldEx& inField, bool inIsReal);
     void ForgetNumbers();
 
     const I_TableEx& mRoot;

@@ -271,7 +271,7 @@ void Table_Indirect::ChooseKeptColumns(I_FieldEx* inSortField) {
 }
 
 void Table_Indirect::KeepColumnNumbers() {
-    std::vector<I_FieldEx*> fields;
+    std::vector<ZField_Numeric_imp*> fields;
     for (KeptColumns::Column& kept : mKept->columns) {
         ZField_Numeric_imp& field = *kept.field;
         if (!field.get_FldStorage() || !field.get_Storage().get_HasFiles()) {
