@@ -7,17 +7,14 @@
 #include <new>
 
 namespace ork {
+namespace {
 
-void* AllocateHugePages(std::size_t inSize) {
-    void* const block = AllocateHugeAlignedPages(inSize);
-    madvise(block, inSize, MADV_HUGEPAGE);
-    return block;
-}
+constexpr std::size_t kSmallPageSize = 4096;
 
-void* AllocateHugeAlignedPages(std::size_t inSize) {
+void* MapAligned(std::size_t inSize, int inFlags) {
     // One huge page more holds an aligned block, and the rest is given back.
     std::size_t room = inSize + kHugePageSize;
-    void* block = mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* block = mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | inFlags, -1, 0);
     if (block == MAP_FAILED) {
         throw std::bad_alloc();
     }
@@ -32,8 +29,32 @@ void* AllocateHugeAlignedPages(std::size_t inSize) {
     return block;
 }
 
+}  // namespace
+
+void* AllocateHugePages(std::size_t inSize) {
+    void* const block = AllocateHugeAlignedPages(inSize);
+    madvise(block, inSize, MADV_HUGEPAGE);
+    return block;
+}
+
+void* AllocateHugeAlignedPages(std::size_t inSize) {
+    return MapAligned(inSize, 0);
+}
+
 void FreeHugePages(void* inBlock, std::size_t inSize) noexcept {
     munmap(inBlock, inSize);
+}
+
+void* ReserveHugePages(std::size_t inSize) {
+    void* const block = MapAligned(inSize, MAP_NORESERVE);
+    madvise(block, inSize, MADV_HUGEPAGE);
+    return block;
+}
+
+void DiscardMemory(void* inBlock, std::size_t inSize) noexcept {
+    if (std::align(kSmallPageSize, kSmallPageSize, inBlock, inSize)) {
+        madvise(inBlock, inSize - inSize % kSmallPageSize, MADV_DONTNEED);
+    }
 }
 
 void PreferHugePages(void* inBlock, std::size_t inSize) noexcept {
@@ -45,7 +66,6 @@ void PreferHugePages(void* inBlock, std::size_t inSize) noexcept {
 void PopulateMemory([[maybe_unused]] void* inBlock, [[maybe_unused]] std::size_t inSize) noexcept {
     // Older systems lack the advice; the first writes then fault the pages in as always.
 #ifdef MADV_POPULATE_WRITE
-    constexpr std::size_t kSmallPageSize = 4096;
     if (std::align(kSmallPageSize, kSmallPageSize, inBlock, inSize)) {
         madvise(inBlock, inSize - inSize % kSmallPageSize, MADV_POPULATE_WRITE);
     }

@@ -17,6 +17,16 @@ void* AllocateHugeAlignedPages(std::size_t inSize);
 /// Gives back a block of either kind.
 void FreeHugePages(void* inBlock, std::size_t inSize) noexcept;
 
+/// Address space for inSize bytes, a multiple of kHugePageSize, aligned to that size and mapped in huge pages
+/// as it is touched; the system sets no memory aside for it until then. For a pool that hands out blocks of
+/// it and takes them back without changing the process's mappings. Give it back with FreeHugePages. Throws
+/// std::bad_alloc.
+void* ReserveHugePages(std::size_t inSize);
+
+/// Has the system take back the memory behind the whole pages of a block that stays mapped: the block reads
+/// as zeros after, and holds memory again only where it is next touched.
+void DiscardMemory(void* inBlock, std::size_t inSize) noexcept;
+
 /// A block as AllocateHugePages gives, but its bytes unset: it may be one that the process kept, mapped
 /// already, from the blocks given back to it (LargeBlockPool).
 void* TakeLargeBlock(std::size_t inSize);

@@ -1,8 +1,11 @@
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <thread>
+
+#include <unistd.h>
 
 #include "ORK/prot/LowLevel/Cache/ORK_File_Aspect_Cached.h"
 #include "ORK/prot/LowLevel/Cache/ORK_PagePool.h"
@@ -236,6 +239,37 @@ TEST(PagePoolTest, ClearsNoSlabsAheadBeyondThePagesAnnounced) {
     EXPECT_LE(settled(), heldBefore + kAnnounced / SlabLayout::kPageCount + 1);
     for (PageHeader* page : pages) {
         FreePage(*page);
+    }
+}
+
+/// The memory that the process holds, in KiB.
+std::size_t ResidentKiB() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t size = 0;
+    std::size_t resident = 0;
+    statm >> size >> resident;
+    return resident * (static_cast<std::size_t>(sysconf(_SC_PAGESIZE)) / 1024);
+}
+
+TEST(PagePoolTest, SlabsGivenBackGiveTheirMemoryBackAndAreTakenAgain) {
+    const StartedKernel kernel;
+    constexpr std::size_t kSlabs = 40;
+    std::vector<PageHeader*> pages;
+    pages.reserve(kSlabs * SlabLayout::kPageCount);
+    for (int round = 0; round < 2; ++round) {
+        while (pages.size() < kSlabs * SlabLayout::kPageCount) {
+            PageHeader& page = AllocatePage();
+            page.bytes[kPageSize - 1] = static_cast<std::uint8_t>(round + 1);
+            pages.push_back(&page);
+        }
+        const std::size_t filled = ResidentKiB();
+        for (PageHeader* page : pages) {
+            ASSERT_EQ(page->bytes[kPageSize - 1], round + 1);
+            FreePage(*page);
+        }
+        pages.clear();
+        // All but the slab that keeps room go back, whether they were mapped for the pool or reserved.
+        EXPECT_LE(ResidentKiB(), filled - (kSlabs - 4) * kHugePageSize / 1024);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <new>
 #include <system_error>
 #include <type_traits>
+#include <vector>
 
 #include "ZShared/Platform/Memory.h"
 #include "ZShared/Threads/ThreadPool.h"
@@ -74,10 +75,64 @@ private:
     /// A slab mapped a page at a time, and the pages below which its bytes are mapped or being mapped ahead.
     bool mIsMappedLazily = false;
     std::uint16_t mFaultedAheadTo = 0;
+    /// A slab of the pool's reserved address space, which goes back there, not to the system.
+    bool mIsInReservedSpace = false;
 };
 
 static_assert(sizeof(Slab) <= kHugePageSize);
 static_assert(std::is_standard_layout_v<Slab>, "FindHeader needs the offsets of the members");
+
+/// Address space for slabs, reserved a large region at a time, so that taking a slab and giving one back
+/// change none of the process's mappings. Each such change waits for the process's map of its memory, and
+/// every other thread that maps memory or meets a page not yet mapped then waits behind it; while threads
+/// clear slabs ahead (which takes milliseconds a slab where the host has taken the memory back), a change of
+/// mappings for each slab held up all the threads that read a first scan's pages. Any thread may call it.
+class SlabSpace {
+public:
+    /// The address of a slab whose memory is not yet touched, or nullptr where the system has no room left
+    /// to reserve.
+    void* Take() noexcept {
+        const std::lock_guard lock(mMutex);
+        if (mFree.empty() && !Reserve()) {
+            return nullptr;
+        }
+        void* const slab = mFree.back();
+        mFree.pop_back();
+        return slab;
+    }
+
+    /// Its memory goes back to the system; its address stays reserved for a later slab.
+    void GiveBack(void* inSlab) noexcept {
+        DiscardMemory(inSlab, kHugePageSize);
+        const std::lock_guard lock(mMutex);
+        // The list has room for every slab of the regions reserved, so this cannot throw.
+        mFree.push_back(inSlab);
+    }
+
+private:
+    /// A gibibyte of addresses, which costs nothing until its slabs are touched.
+    static constexpr std::size_t kRegionSlabs = 512;
+
+    bool Reserve() noexcept {
+        std::byte* region = nullptr;
+        try {
+            mFree.reserve((mRegionCount + 1) * kRegionSlabs);
+            region = static_cast<std::byte*>(ReserveHugePages(kRegionSlabs * kHugePageSize));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        ++mRegionCount;
+        // Taken from the end of the list, the slabs come in the order of their addresses.
+        for (std::size_t number = kRegionSlabs; number-- > 0;) {
+            mFree.push_back(region + number * kHugePageSize);
+        }
+        return true;
+    }
+
+    std::mutex mMutex;
+    std::vector<void*> mFree;
+    std::size_t mRegionCount = 0;
+};
 
 /// It has no destructor, since a host may let go of a database as late as the end of the process.
 class PagePool {
@@ -246,18 +301,26 @@ private:
         // The first slab is all that opening a database and a short statement need, and only a few pages of
         // it, so it is mapped a page at a time as it is used: the system need not clear a whole huge page,
         // which it does slowly when the host has taken the memory back. The others are huge, since a cache
-        // that grows past one slab is being filled.
-        void* const block =
-            inIsFirst ? AllocateHugeAlignedPages(kHugePageSize) : AllocateHugePages(kHugePageSize);
+        // that grows past one slab is being filled, and come from the reserved space where it has room.
+        void* block = inIsFirst ? nullptr : mSpace.Take();
+        const bool isInReservedSpace = block != nullptr;
+        if (!block) {
+            block = inIsFirst ? AllocateHugeAlignedPages(kHugePageSize) : AllocateHugePages(kHugePageSize);
+        }
         Slab& slab = *new (block) Slab;
         slab.mIsMappedLazily = inIsFirst;
+        slab.mIsInReservedSpace = isInReservedSpace;
         return slab;
     }
 
     void DestroySlab(Slab& ioSlab) {
         --mSlabCount;
         ASAN_UNPOISON_MEMORY_REGION(&ioSlab, sizeof ioSlab);
-        FreeHugePages(&ioSlab, kHugePageSize);
+        if (ioSlab.mIsInReservedSpace) {
+            mSpace.GiveBack(&ioSlab);
+        } else {
+            FreeHugePages(&ioSlab, kHugePageSize);
+        }
     }
 
     void Link(Slab& ioSlab) {
@@ -276,6 +339,7 @@ private:
     }
 
     std::mutex mMutex;
+    SlabSpace mSpace;
     Slab* mWithRoom = nullptr;
     /// Slabs in use, with pages taken or about to be.
     std::size_t mSlabCount = 0;
