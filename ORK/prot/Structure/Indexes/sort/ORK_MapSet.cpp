@@ -1,6 +1,7 @@
 #include "ORK/prot/Structure/Indexes/sort/ORK_MapSet.h"
 
 #include <algorithm>
+#include <atomic>
 #include <numeric>
 
 #include "ORK/prot/Structure/Indexes/sort/ORK_LeadingRecords.h"
@@ -59,12 +60,21 @@ std::uint64_t NumberAllRuns(std::span<KeyedItem> ioPairs) {
 }  // namespace
 
 MapSet::MapSet(LargeVector<RecID> inRecIDs)
-    : mRecIDs(std::move(inRecIDs)), mPairs(MakeLargeVector<KeyedItem>(mRecIDs.size())) {
+    : mRecIDs(std::move(inRecIDs)), mPairs(MakeUnsetLargeVector<KeyedItem>(mRecIDs.size())) {
+    // Every pair is written here, by ranges, rather than cleared first on the calling thread; the keys of
+    // one group are all 0. Each range looks at its records' gaps on the way.
+    std::atomic<bool> isGapless = true;
     ShareOutRanges(mPairs.size(), [&](std::size_t inFirst, std::size_t inEnd) {
+        bool follows = true;
         for (std::size_t place = inFirst; place < inEnd; ++place) {
-            mPairs[place].item = static_cast<std::uint32_t>(place);
+            mPairs[place] = {.key = 0, .item = static_cast<std::uint32_t>(place)};
+            follows &= place + 1 == mRecIDs.size() || mRecIDs[place + 1] == mRecIDs[place] + 1;
+        }
+        if (!follows) {
+            isGapless.store(false, std::memory_order_relaxed);
         }
     });
+    mIsGapless = isGapless.load(std::memory_order_relaxed);
 }
 
 LargeVector<std::uint64_t> MapSet::LoadKeysOfTies(const KeyLoader& inLoadKeys) const {
@@ -142,12 +152,10 @@ void MapSet::SortGroupsByValues(const KeyLoader& inLoadKeys, bool inAscending, s
 }
 
 smart_ptr<ArraySet> MapSet::GetSortedSet() const {
-    auto sorted = MakeLargeVector<RecID>(mPairs.size());
-    // Records without gaps, such as all those of a table that has lost none, need no lookup: a record's
-    // place gives its RecID.
-    const bool isGapless = std::ranges::adjacent_find(mRecIDs, [](RecID inRecID, RecID inNext) {
-                               return inNext != inRecID + 1;
-                           }) == mRecIDs.end();
+    // Every place is written below.
+    auto sorted = MakeUnsetLargeVector<RecID>(mPairs.size());
+    // Records without gaps need no lookup.
+    const bool isGapless = mIsGapless;
     const RecID first = mRecIDs.empty() ? 0 : mRecIDs.front();
     // Otherwise the RecIDs are read at random, and several threads wait for memory sooner than one.
     ShareOutRanges(mPairs.size(), [&](std::size_t inFirst, std::size_t inEnd) {

@@ -36,6 +36,9 @@ private:
     LargeVector<std::uint64_t> LoadKeysOfTies(const KeyLoader& inLoadKeys) const;
 
     const LargeVector<RecID> mRecIDs;
+    /// Whether mRecIDs follow each other without a gap, as all those of a table that has lost none do, so
+    /// that a record's place gives its RecID.
+    bool mIsGapless = true;
     /// In the order reached so far: the number of each record's group, and its place in mRecIDs.
     LargeVector<KeyedItem> mPairs;
     std::size_t mGroupCount = 1;

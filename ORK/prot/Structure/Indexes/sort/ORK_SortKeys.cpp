@@ -272,7 +272,8 @@ LargeVector<std::uint64_t> LoadSortKeys(I_FieldEx& inField, std::span<const RecI
     if (!sortMap) {
         return KeysFromValues(inField, inRecIDs);
     }
-    Keys keys = MakeLargeVector<std::uint64_t>(inRecIDs.size());
+    // The map gives a key for every record, so the room is not cleared first.
+    Keys keys = MakeUnsetLargeVector<std::uint64_t>(inRecIDs.size());
     sortMap->GetKeys(inRecIDs, keys);
     return keys;
 }
