@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
 #include "ORK/prot/Structure/Tables/Derived/ORK_TableOnValues.h"
 #include "ZSQL/Nodes/Query_nodes/Aggregates/ZSQL_ENode_Func_Agr.h"
 #include "ZSQL/Nodes/Query_nodes/Grouping/ZSQL_GroupedRows.h"
@@ -11,6 +12,10 @@ namespace {
 
 /// How far ahead of its use a row's record is asked for, when the rows are visited at random.
 constexpr std::size_t kPlacesAhead = 32;
+
+/// From so many rows on, the groups' first rows are found on a worker while the calling thread adds up the
+/// aggregates: it is one pass over every row's group, in their order, which the adding need not wait for.
+constexpr std::size_t kRowsToFindFirstsAside = std::size_t{1} << 17;
 
 std::vector<ENode_Func_Agr*> CollectAggregates(ENode& ioExpression) {
     std::vector<ENode_Func_Agr*> aggregates;
@@ -50,6 +55,7 @@ Aggregation::Aggregation(const SourceRows& inRows, std::span<const SelectColumn>
 smart_ptr<TableOnValues> Aggregation::Execute(I_DatabaseEx& ioDatabase) {
     if (!mGroupBy || mRows.get_Count() != 0) {
         MakeLevels();
+        CalculateAggregates();
         ListResultRows();
     }
     auto table = MakeRef<TableOnValues>(ioDatabase);
@@ -72,6 +78,39 @@ void Aggregation::MakeLevels() {
         }
         mLevels.insert(mLevels.begin(), std::move(finer));
     }
+}
+
+void Aggregation::CalculateAggregates() {
+    for (const SelectColumn& column : mColumns) {
+        for (ENode_Func_Agr* aggregate : CollectAggregates(*column.expression)) {
+            if (std::ranges::find(mAggregates, aggregate) == mAggregates.end()) {
+                mAggregates.push_back(aggregate);
+            }
+        }
+    }
+    const auto calculate = [&] {
+        for (ENode_Func_Agr* aggregate : mAggregates) {
+            for (const Level& level : mLevels) {
+                aggregate->Calculate({mRows, level.groups});
+            }
+        }
+    };
+    const Ranking& groups = mLevels.front().groups;
+    if (!mGroupBy || mLevels.size() > 1 || groups.ranks.size() < kRowsToFindFirstsAside ||
+        !CanSortInParallel()) {
+        calculate();
+        return;
+    }
+    // Two parts, so that a task is started for the first, which holds the work; the calling thread takes what
+    // no task has taken once the aggregates are done.
+    ShareOutSortParts(
+        2,
+        [&](std::size_t inPart) {
+            if (inPart == 0) {
+                mFirstPlaces = groups.FindFirstPlacesInRowOrder();
+            }
+        },
+        calculate);
 }
 
 void Aggregation::ListResultRows() {
@@ -109,7 +148,9 @@ Ranking::Places Aggregation::FindFirstPlaces() {
     if (mLevels.size() > 1) {
         return groups.FindFirstPlaces();
     }
-    mFirstPlaces = groups.FindFirstPlacesInRowOrder();
+    if (mFirstPlaces.empty()) {
+        mFirstPlaces = groups.FindFirstPlacesInRowOrder();
+    }
     Ranking::Places places(groups.count);
     for (const std::uint32_t place : mFirstPlaces) {
         places[groups[place]] = place;
@@ -154,12 +195,8 @@ void Aggregation::FillStoredColumn(I_FieldEx& inField, ValueField& ioColumn) con
 }
 
 void Aggregation::EvaluateColumn(ENode& ioExpression, std::size_t inKeyCount, ValueField& ioColumn) const {
+    // CalculateAggregates has given them their results.
     const std::vector<ENode_Func_Agr*> aggregates = CollectAggregates(ioExpression);
-    for (ENode_Func_Agr* aggregate : aggregates) {
-        for (const Level& level : mLevels) {
-            aggregate->Calculate({mRows, level.groups});
-        }
-    }
     if (aggregates.size() == 1 && aggregates.front() == &ioExpression && aggregates.front()->get_Results()) {
         // A column that is an aggregate and nothing more takes its results as they are, a batch at a time,
         // rather than each through the expression.

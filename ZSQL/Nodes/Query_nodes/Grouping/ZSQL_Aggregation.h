@@ -10,6 +10,8 @@ class ValueField;
 
 namespace ork::zsql {
 
+class ENode_Func_Agr;
+
 /// Makes the result of one run of a grouped query: a row for each group, in the order of the keys, and with
 /// ROLLUP a row after the groups that share their first keys. Without keys all rows are one group.
 ///
@@ -35,6 +37,9 @@ private:
     };
 
     void MakeLevels();
+    /// Gives every aggregate of the columns its results at each level, each aggregate once; with a single
+    /// level of many rows, the groups' first rows are meanwhile found on a worker.
+    void CalculateAggregates();
     void ListResultRows();
     /// The places of the groups' first rows, by group.
     Ranking::Places FindFirstPlaces();
@@ -51,6 +56,8 @@ private:
     LargeVector<ResultRow> mResultRows;
     /// With a single level, the places of the groups' first rows in the order of the rows; else empty.
     Ranking::Places mFirstPlaces;
+    /// Those of the columns, each once.
+    std::vector<ENode_Func_Agr*> mAggregates;
 };
 
 }  // namespace ork::zsql
