@@ -5,6 +5,7 @@
 #include "ORK/prot/LowLevel/Cache/ORK_PageBatchReader.h"
 #include "ORK/prot/Structure/Indexes/ORK_Index.h"
 #include "ORK/prot/Structure/Indexes/Pages/ORK_Index_Page.h"
+#include "ORK/prot/Structure/Indexes/sort/ORK_PinnedReads.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/Storage/ORK_StorageTypes.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
@@ -71,8 +72,14 @@ public:
     std::uint64_t get_Size() const override { return mFile->get_Length(); }
 
     /// A page at a time: the records that follow in it, as records in their order do, are read without a
-    /// look at which page each lies in. Past the end of the file, ranks read as 0.
+    /// look at which page each lies in. Past the end of the file, ranks read as 0. Many records in their
+    /// order, as a sort of a whole table asks for, are copied out of the pinned pages by the kernel's
+    /// workers.
     void GetKeys(std::span<const RecID> inRecIDs, std::span<std::uint64_t> outKeys) override {
+        if (inRecIDs.size() >= kRecordsInOrderToReadShared &&
+            ReadNumbersShared<Rank, false>(*mFile, inRecIDs, outKeys, kRecordsInOrderToReadShared)) {
+            return;
+        }
         constexpr std::uint32_t kPerPage = kPageSize / sizeof(Rank);
         const bool swap = mFile->get_NeedByteSwap();
         // A batch holds the cache's lock, which a long read lets go between them.

@@ -1,0 +1,153 @@
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "ORK/prot/LowLevel/Cache/ORK_StorageLock.h"
+#include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
+#include "ORK/prot/Structure_Storage/LogicalFile/ORK_LogicalFile.h"
+#include "ORK/publ/Storage/ORK_StorageTypes.h"
+#include "ZShared/Objects/ByteOrder.h"
+
+// Reads of many records' numbers from a file of one number of type T for each record, its pages pinned on the
+// calling thread and the numbers copied out of them on the kernel's workers: for the fields' readers and for
+// the sorts' maps alike.
+
+namespace ork {
+
+/// Pins each page of the file that inIsNeeded marks, and notes where its bytes lie; the others stay null.
+/// Pinned, a page stays where it is without the cache's lock, which other threads may then take.
+inline void PinPages(LogicalFile_Imp& ioFile, const std::vector<bool>& inIsNeeded,
+                     std::vector<PageRef>& outPins, std::vector<const std::uint8_t*>& outBytes) {
+    outPins.resize(inIsNeeded.size());
+    outBytes.resize(inIsNeeded.size());
+    std::vector<std::uint64_t> offsets;
+    for (std::size_t page = 0; page < inIsNeeded.size(); ++page) {
+        if (inIsNeeded[page]) {
+            offsets.push_back(page * kPageSize);
+        }
+    }
+    std::vector<PageRef> pins(offsets.size());
+    ioFile.PinPages(offsets, pins);
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+        const std::size_t page = offsets[i] / kPageSize;
+        outPins[page] = std::move(pins[i]);
+        outBytes[page] = outPins[page].get_Bytes();
+    }
+}
+
+/// Lets go of pages that PinPages pinned, under one taking of the lock: each unpinning would take it by
+/// itself.
+inline void UnpinPages(std::vector<PageRef>& ioPins) {
+    const StStorageLock lock;
+    ioPins.clear();
+}
+
+/// PinPages for the pages that hold one of the records.
+template <class T>
+void PinPagesOf(LogicalFile_Imp& ioFile, std::span<const RecID> inRecIDs, std::vector<PageRef>& outPins,
+                std::vector<const std::uint8_t*>& outBytes) {
+    constexpr std::uint32_t kPerPage = kPageSize / sizeof(T);
+    const std::size_t pageCount = (ioFile.get_Length() + kPageSize - 1) / kPageSize;
+    // Records as many as a quarter of the file's slots, spread as those of a join's larger side are, lie on
+    // every page: pinning them all costs less than looking at millions of records to find which, and pins no
+    // more than a read of the whole file would.
+    const bool isEveryPage = inRecIDs.size() >= std::uint64_t{pageCount} * kPerPage / 4;
+    std::vector<bool> isNeeded(pageCount, isEveryPage);
+    for (const RecID recID : isEveryPage ? std::span<const RecID>() : inRecIDs) {
+        if (const std::uint32_t page = (recID - 1) / kPerPage; page < pageCount) {
+            isNeeded[page] = true;
+        }
+    }
+    PinPages(ioFile, isNeeded, outPins, outBytes);
+}
+
+/// How many records ahead a read of scattered records asks for the page of a later one.
+inline constexpr std::size_t kReadAhead = 16;
+
+/// Copying the number of a record in its order costs a load, so that waking the workers pays from more
+/// records than for records at random, which each wait for memory.
+inline constexpr std::size_t kRecordsInOrderToReadShared = std::size_t{1} << 17;
+
+/// Records in their order that lie at most this many slots apart on the average fill the stretch from the
+/// first to the last, whose pages are then all pinned.
+inline constexpr std::uint64_t kMostSlotsPerRecordInOrder = 8;
+
+/// Reads the numbers of many records, on the kernel's workers as well as the calling thread, from their pages
+/// pinned first. Records spread over a file (inIsScattered) each wait for memory, at about one in kReadAhead
+/// with the fetches ahead, and several threads draw more from it at once; records in their order are bound by
+/// the speed of memory, which one thread does not use up. False where the records stay on this thread, the
+/// cache could not hold their pages beside others, or records said to be in their order were not: then they
+/// are still to be read. RecID 0 reads as 0.
+template <class T, bool inIsScattered, class Result>
+bool ReadNumbersShared(LogicalFile_Imp& inFile, std::span<const RecID> inRecIDs, std::span<Result> outNumbers,
+                       std::size_t inFrom) {
+    constexpr std::uint32_t kPerPage = kPageSize / sizeof(T);
+    const std::size_t ranges = CountRangesToShareOut(inRecIDs.size(), inFrom);
+    if (ranges == 1 || !inFile.get_FitsCacheTwice()) {
+        return false;
+    }
+    std::vector<PageRef> pins;
+    std::vector<const std::uint8_t*> bytes;
+    if constexpr (inIsScattered) {
+        PinPagesOf<T>(inFile, inRecIDs, pins, bytes);
+    } else {
+        // Records in their order need the pages from the first one's to the last one's, which are pinned
+        // without a look at each record; one that lies on a page not pinned, as it would out of order, sends
+        // the read to the calling thread after all.
+        const RecID first = inRecIDs.front();
+        const RecID last = inRecIDs.back();
+        if (first == 0 || last < first || last - first >= kMostSlotsPerRecordInOrder * inRecIDs.size()) {
+            return false;
+        }
+        std::vector<bool> isNeeded((inFile.get_Length() + kPageSize - 1) / kPageSize);
+        for (std::size_t page = (first - 1) / kPerPage;
+             page <= (last - 1) / kPerPage && page < isNeeded.size(); ++page) {
+            isNeeded[page] = true;
+        }
+        PinPages(inFile, isNeeded, pins, bytes);
+    }
+    // Past the last page of the file, numbers read as 0, as a page reader gives them; RecID 0 wraps round to
+    // a slot past the end of any file.
+    const std::uint64_t slotCount = std::uint64_t{bytes.size()} * kPerPage;
+    const bool swap = inFile.get_NeedByteSwap();
+    std::atomic<bool> isMissing = false;
+    ShareOutRanges(inRecIDs.size(), ranges, [&](std::size_t, std::size_t inFirst, std::size_t inEnd) {
+        const auto fetch = [&](std::size_t inAt) {
+            if (const std::uint32_t slot = inRecIDs[inAt] - 1; slot < slotCount) {
+                __builtin_prefetch(bytes[slot / kPerPage] + slot % kPerPage * sizeof(T));
+            }
+        };
+        if constexpr (inIsScattered) {
+            for (std::size_t at = inFirst; at < std::min(inFirst + kReadAhead, inEnd); ++at) {
+                fetch(at);
+            }
+        }
+        bool missed = false;
+        for (std::size_t at = inFirst; at < inEnd; ++at) {
+            if constexpr (inIsScattered) {
+                if (at + kReadAhead < inEnd) {
+                    fetch(at + kReadAhead);
+                }
+            }
+            const std::uint32_t slot = inRecIDs[at] - 1;
+            const std::uint8_t* const page = slot < slotCount ? bytes[slot / kPerPage] : nullptr;
+            if constexpr (!inIsScattered) {
+                missed |= slot < slotCount && !page;
+            }
+            outNumbers[at] =
+                page ? static_cast<Result>(LoadNumber<T>(page + slot % kPerPage * sizeof(T), swap))
+                     : Result{0};
+        }
+        if (missed) {
+            isMissing.store(true, std::memory_order_relaxed);
+        }
+    });
+    UnpinPages(pins);
+    return !isMissing.load(std::memory_order_relaxed);
+}
+
+}  // namespace ork
