@@ -32,7 +32,7 @@ public:
     void TakeParts() noexcept {
         for (std::size_t part; (part = mNext.fetch_add(1)) < mPartCount;) {
             const std::size_t start = part * kPartSize;
-            PopulateMemory(mBlock + start, std::min(kPartSize, mSize - start));
+            FaultInMemory(mBlock + start, std::min(kPartSize, mSize - start));
             const std::lock_guard lock(mMutex);
             if (++mDoneCount == mPartCount) {
                 mAllDone.notify_all();
@@ -66,7 +66,7 @@ void PrepareLargeBlock(void* inBlock, std::size_t inSize) {
     std::byte* const start = static_cast<std::byte*>(inBlock);
     std::byte* const aligned = reinterpret_cast<std::byte*>(
         (reinterpret_cast<std::uintptr_t>(start) + kHugePageSize - 1) & ~(kHugePageSize - 1));
-    PopulateMemory(start, static_cast<std::size_t>(aligned - start));
+    FaultInMemory(start, static_cast<std::size_t>(aligned - start));
     const auto shared =
         std::make_shared<SharedPopulation>(aligned, inSize - static_cast<std::size_t>(aligned - start));
     for (std::size_t helper = 0; helper < std::min(kMaxHelpers, shared->get_PartCount() - 1); ++helper) {

@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -70,6 +71,21 @@ void PopulateMemory([[maybe_unused]] void* inBlock, [[maybe_unused]] std::size_t
         madvise(inBlock, inSize - inSize % kSmallPageSize, MADV_POPULATE_WRITE);
     }
 #endif
+}
+
+void FaultInMemory(void* ioBlock, std::size_t inSize) noexcept {
+    if (inSize == 0) {
+        return;
+    }
+    auto* const bytes = static_cast<unsigned char*>(ioBlock);
+    // A write of nothing, so that each page faults once, for writing, and keeps its bytes.
+    const auto touch = [](unsigned char& ioByte) {
+        std::atomic_ref(ioByte).fetch_or(0, std::memory_order_relaxed);
+    };
+    for (std::size_t at = 0; at < inSize; at += kSmallPageSize) {
+        touch(bytes[at]);
+    }
+    touch(bytes[inSize - 1]);
 }
 
 void WipeMemory(void* ioBlock, std::size_t inSize) noexcept {

@@ -41,6 +41,12 @@ void PreferHugePages(void* inBlock, std::size_t inSize) noexcept;
 /// another thread can bear that cost. The bytes stay as they are; where the system cannot, nothing happens.
 void PopulateMemory(void* inBlock, std::size_t inSize) noexcept;
 
+/// The same for a block that no other thread uses meanwhile, through writes that leave each byte as it is.
+/// Each fault then holds up only the thread that meets it, where the advice holds the process's map of its
+/// memory against every change of mappings until the whole block is backed, which takes milliseconds a huge
+/// page where the host has taken the memory back.
+void FaultInMemory(void* ioBlock, std::size_t inSize) noexcept;
+
 /// Sets the bytes to zero in a way that the compiler may not leave out, for a secret that is about to die.
 void WipeMemory(void* ioBlock, std::size_t inSize) noexcept;
 

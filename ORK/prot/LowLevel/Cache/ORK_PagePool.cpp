@@ -281,7 +281,7 @@ private:
                 slab = &MakeSlab(false);
                 // Where the system had no huge page to give, it maps the rest of the slab here, not at the
                 // caller's first writes.
-                PopulateMemory(slab, kHugePageSize);
+                FaultInMemory(slab, kHugePageSize);
             } catch (const std::bad_alloc&) {
                 // The caller meets the shortage when it makes the slab itself.
             }
