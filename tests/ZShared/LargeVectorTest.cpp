@@ -7,6 +7,7 @@
 #include <ranges>
 #include <vector>
 
+#include "ZShared/Containers/CopyBytes.h"
 #include "ZShared/Containers/LargeVector.h"
 #include "ZShared/Containers/UnsetBuffer.h"
 #include "ZShared/Threads/ThreadPool.h"
@@ -93,6 +94,19 @@ TEST(UnsetBuffer, GrowsKeepingItsItemsAndSetsWhatAValueIsGivenFor) {
     EXPECT_TRUE(bytes.empty());
     EXPECT_EQ(moved.size(), 4u);
     EXPECT_EQ(moved[1], 7);
+}
+
+/// A byte that is not 0 is found wherever it lies, in the words and in the bytes after the last whole word.
+TEST(Bytes, ANonZeroByteIsFoundWhereverItLies) {
+    for (std::size_t size = 0; size <= 19; ++size) {
+        std::vector<std::uint8_t> bytes(size);
+        EXPECT_FALSE(HoldsNonZeroByte(bytes)) << size;
+        for (std::size_t at = 0; at < size; ++at) {
+            bytes[at] = 0x80;
+            EXPECT_TRUE(HoldsNonZeroByte(bytes)) << size << ", " << at;
+            bytes[at] = 0;
+        }
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
+#include "ZShared/Containers/CopyBytes.h"
 #include "ZShared/RowSets/BitSet.h"
 #include "ZShared/RowSets/RowSetIterator.h"
 #include "ZShared/Values/I_Value.h"
@@ -145,8 +146,7 @@ TableStorage_ArraySet::KeptNumbers<Number> TableStorage_ArraySet::KeepNumbersAtR
                                    : static_cast<Number>(integers[at]);
             }
         });
-        if (kept.nulls.empty() &&
-            std::ranges::any_of(nullMarks, [](std::uint8_t inNull) { return inNull != 0; })) {
+        if (kept.nulls.empty() && HoldsNonZeroByte(nullMarks)) {
             kept.nulls = MakeLargeVector<std::uint8_t>(list.size());
         }
         if (!kept.nulls.empty()) {
@@ -175,8 +175,7 @@ TableStorage_ArraySet::KeptNumbers<Number> TableStorage_ArraySet::KeepNumbersAs(
         const std::span nullMarks = std::span(nulls.get(), recIDs.size());
         ReadNumbers(inField, inIsReal, recIDs, reals.get(), integers.get(), byRecord.get() + first,
                     nullMarks);
-        if (nullsByRecord.empty() &&
-            std::ranges::any_of(nullMarks, [](std::uint8_t inNull) { return inNull != 0; })) {
+        if (nullsByRecord.empty() && HoldsNonZeroByte(nullMarks)) {
             nullsByRecord = MakeLargeVector<std::uint8_t>(recordCount);
         }
         if (!nullsByRecord.empty()) {
