@@ -221,7 +221,7 @@ bool AffectedIndexes::ChangeInKeyOrder(Entry& ioEntry, EChange inChange, std::sp
     // The numbers are read once, in the order of the records, which is fast, and go along with the places
     // of their records through the sort: read again record by record in the order of the keys, each would
     // be a lookup of its page, and most would miss the processor's caches.
-    std::vector<KeyedItem> items;
+    LargeVector<KeyedItem> items;
     ReserveLargeToFill(items, inRecIDs.size());
     std::vector<RecID> nulls;
     std::array<std::uint64_t, kRecordBatchSize> ordinals;
@@ -249,7 +249,7 @@ bool AffectedIndexes::ChangeInKeyOrder(Entry& ioEntry, EChange inChange, std::sp
     if (inChange == EChange::kRemove || !isWhole || !TakeRemovalOrder(ioEntry, items)) {
         RadixSort(items);
     }
-    std::vector<RecID> recIDs;
+    LargeVector<RecID> recIDs;
     ReserveLargeToFill(recIDs, items.size());
     for (const KeyedItem& item : items) {
         recIDs.push_back(inRecIDs[item.item]);
@@ -259,29 +259,30 @@ bool AffectedIndexes::ChangeInKeyOrder(Entry& ioEntry, EChange inChange, std::sp
     // first record of the run, that the change one by one failed on.
     std::size_t failed = 0;
     if (inChange == EChange::kAdd) {
-        // The records of one key come together, in the order given, which the sort keeps.
-        std::vector<std::size_t> runEnds;
-        std::vector<std::size_t> runStarts;
-        std::vector<std::uint64_t> runOrdinals;
+        // The records of one key come together, in the order given, which the sort keeps. A run starts where
+        // the one before it ends.
+        LargeVector<std::size_t> runEnds;
+        LargeVector<std::uint64_t> runOrdinals;
+        ReserveLarge(runEnds, items.size());
+        ReserveLarge(runOrdinals, items.size());
         for (std::size_t first = 0; first < items.size();) {
             std::size_t end = first + 1;
             while (end < items.size() && items[end].key == items[first].key) {
                 ++end;
             }
-            runStarts.push_back(first);
             runEnds.push_back(end);
             runOrdinals.push_back(ork::KeyOf(items[first]));
             first = end;
         }
         const auto valueOfRun = [&](std::size_t inRun) -> const I_Value& {
-            PutOrdinal(*value, kind, items[runStarts[inRun]].key);
+            PutOrdinal(*value, kind, runOrdinals[inRun]);
             return *value;
         };
         try {
             ioEntry.index->AddRunsInKeyOrder(recIDs, runEnds, valueOfRun, runOrdinals, failed);
         } catch (const xException& error) {
-            HandleFailure(ioEntry, inChange, recIDs[runStarts[std::min(failed, runStarts.size() - 1)]],
-                          error);
+            const std::size_t run = std::min(failed, runEnds.size() - 1);
+            HandleFailure(ioEntry, inChange, recIDs[run == 0 ? 0 : runEnds[run - 1]], error);
         }
         return true;
     }
@@ -289,7 +290,7 @@ bool AffectedIndexes::ChangeInKeyOrder(Entry& ioEntry, EChange inChange, std::sp
         PutOrdinal(*value, kind, items[inAt].key);
         return *value;
     };
-    std::vector<std::uint64_t> keys;
+    LargeVector<std::uint64_t> keys;
     ReserveLargeToFill(keys, items.size());
     for (const KeyedItem& item : items) {
         keys.push_back(ork::KeyOf(item));
@@ -305,14 +306,14 @@ bool AffectedIndexes::ChangeInKeyOrder(Entry& ioEntry, EChange inChange, std::sp
     return true;
 }
 
-bool AffectedIndexes::TakeRemovalOrder(Entry& ioEntry, std::vector<KeyedItem>& ioItems) {
-    const std::vector<KeyedItem>& removed = ioEntry.removalOrder;
+bool AffectedIndexes::TakeRemovalOrder(Entry& ioEntry, LargeVector<KeyedItem>& ioItems) {
+    const LargeVector<KeyedItem>& removed = ioEntry.removalOrder;
     if (removed.size() != ioItems.size() || removed.empty()) {
         return false;
     }
     // The places of a whole batch are those of the removal, so this is the stable sort's order exactly when
     // each key lies above the one before it, or equals it at a later place.
-    std::vector<KeyedItem> ordered;
+    LargeVector<KeyedItem> ordered;
     ReserveLargeToFill(ordered, ioItems.size());
     for (const KeyedItem& item : removed) {
         ordered.push_back({ioItems[item.item].key, item.item});

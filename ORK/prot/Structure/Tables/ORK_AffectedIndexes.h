@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ORK/prot/Structure/Indexes/sort/ORK_RadixSort.h"
+#include "ZShared/Containers/LargeVector.h"
 #include "ZShared/Objects/Types.h"
 
 namespace ork {
@@ -60,7 +61,7 @@ private:
         /// The old keys of the last batch taken out in key order, each with its place in the batch, in the
         /// order they went; empty when that batch held a NULL. An update that gives each record a new key
         /// in the same order, as adding a constant does, adds the batch in this order without a sort.
-        std::vector<KeyedItem> removalOrder = {};
+        LargeVector<KeyedItem> removalOrder = {};
     };
 
     void ChangeAll(EChange inChange, RecID inRecID, ESource inSource);
@@ -76,7 +77,7 @@ private:
     /// Puts ioItems, the new keys of a whole batch by place, in the order of the keys that its removal took
     /// away, and answers whether that is their order as a stable sort would give it. False, leaving them as
     /// they were, otherwise.
-    static bool TakeRemovalOrder(Entry& ioEntry, std::vector<KeyedItem>& ioItems);
+    static bool TakeRemovalOrder(Entry& ioEntry, LargeVector<KeyedItem>& ioItems);
     static void ChangeEntry(Entry& ioEntry, EChange inChange, RecID inRecID, const I_Value& inKey);
     static const I_Value& KeyOf(const Entry& inEntry, RecID inRecID, ESource inSource);
     static void HandleFailure(Entry& ioEntry, EChange inChange, RecID inRecID, const xException& inError);

@@ -25,6 +25,10 @@ void RollbackJournal::OpenForWrite(bool inSyncsNow) {
     mStaleEnd = 0;
     mSyncedLength = kPageSize;
     mHeader = {.isInUse = true};
+    // A batch's images would otherwise be copied each time the list grows, and fresh memory taken for each
+    // copy; the batch swaps its list with the one being written, so both keep the room.
+    mImages.reserve(RollbackJournalServicePage::kMaxEntryCount);
+    mWriting.images.reserve(RollbackJournalServicePage::kMaxEntryCount);
     WriteHeader();
     // Otherwise the header reaches the disk with the first Flush, which comes before any volume is written.
     mNeedsSync = true;

@@ -5,6 +5,7 @@
 #include "ORK/prot/Nodes/Expressions/ORK_ENode_Func.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ZSQL/Nodes/Quillfern_nodes/Records/ZSQL_Node_DataStatement.h"
+#include "ZShared/Containers/LargeVector.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Objects/Scope.h"
 #include "ZShared/RowSets/RowSetIterator.h"
@@ -26,8 +27,8 @@ bool ReadsStoredRecordsOnly(ENode& inValue) {
 
 /// The values of one assignment for all the records of an update.
 struct ComputedColumn {
-    std::vector<double> values;
-    std::vector<std::uint8_t> nulls;
+    LargeVector<double> values;
+    LargeVector<std::uint8_t> nulls;
     smart_ptr<I_Value> value;
 };
 
@@ -189,8 +190,9 @@ std::optional<std::uint32_t> SetClauseList::UpdateRecordsByColumns(std::span<con
     try {
         for (std::size_t at = 0; at < mAssignments.size(); ++at) {
             ComputedColumn& column = columns[at];
-            column.values.resize(inRecords.size());
-            column.nulls.resize(inRecords.size());
+            // Every place is written by the reads below, so none is cleared first.
+            column.values = MakeUnsetLargeVector<double>(inRecords.size());
+            column.nulls = MakeUnsetLargeVector<std::uint8_t>(inRecords.size());
             column.value = mAssignments[at].writer.get_Field().get_Value()->Clone(false);
             std::size_t first = 0;
             ForEachBatchOf(inRecords, [&](std::span<const RecID> inBatch) {
