@@ -70,9 +70,11 @@ void Aggregation::MakeLevels() {
     if (!mGroupBy) {
         return;
     }
+    // The groups of a sole key may know their keys as they are ranked.
+    const bool keepsKeys = mGroupBy->get_Keys().size() == 1;
     for (const auto& key : mGroupBy->get_Keys()) {
         const Level& coarser = mLevels.front();
-        Level finer{coarser.keyCount + 1, CombineRankings(coarser.groups, RankRows(mRows, *key))};
+        Level finer{coarser.keyCount + 1, CombineRankings(coarser.groups, RankRows(mRows, *key, keepsKeys))};
         if (!mGroupBy->get_IsRollup()) {
             mLevels.clear();
         }
@@ -166,7 +168,9 @@ void Aggregation::FillColumn(ENode& ioExpression, ValueField& ioColumn) const {
         return;
     }
     if (!mFirstPlaces.empty()) {
-        FillStoredColumn(*node->get_Field(), ioColumn);
+        if (keyCount == 0 || !FillKeyColumn(*node->get_Field(), ioColumn)) {
+            FillStoredColumn(*node->get_Field(), ioColumn);
+        }
         return;
     }
     LargeVector<RecID> records;
@@ -175,6 +179,21 @@ void Aggregation::FillColumn(ENode& ioExpression, ValueField& ioColumn) const {
         records.push_back(row.keyCount < keyCount ? 0 : row.record);
     }
     ioColumn.AppendFrom(*node->get_Field(), records);
+}
+
+bool Aggregation::FillKeyColumn(const I_FieldEx& inField, ValueField& ioColumn) const {
+    const Ranking& groups = mLevels.front().groups;
+    if (mGroupBy->get_Keys().size() != 1 || groups.keys.size() != groups.count ||
+        ioColumn.get_Type() != inField.get_Type()) {
+        return false;
+    }
+    std::span<const std::int64_t> keys = groups.keys;
+    if (groups.isFirstKeyNull) {
+        ioColumn.AppendNull();
+        keys = keys.subspan(1);
+    }
+    ioColumn.AppendIntegers(keys);
+    return true;
 }
 
 void Aggregation::FillStoredColumn(I_FieldEx& inField, ValueField& ioColumn) const {

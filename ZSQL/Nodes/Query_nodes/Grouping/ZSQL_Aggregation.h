@@ -44,6 +44,9 @@ private:
     /// The places of the groups' first rows, by group.
     Ranking::Places FindFirstPlaces();
     void FillColumn(ENode& ioExpression, ValueField& ioColumn) const;
+    /// The column of the sole key of GROUP BY, a stored field, where the groups' ranking knows their keys:
+    /// false, and no column filled, otherwise.
+    bool FillKeyColumn(const I_FieldEx& inField, ValueField& ioColumn) const;
     /// The column of a stored field, read at the first row of each group, when there is a single level.
     void FillStoredColumn(I_FieldEx& inField, ValueField& ioColumn) const;
     /// The column is NULL in the rows that have fewer than inKeyCount keys.

@@ -69,10 +69,10 @@ void MarkSlotsSharedOut(std::size_t inCount, const SlotOf& inSlotOf, std::size_t
 }
 
 /// Ranks inCount places by their slots among inSlotCount, inSlotOf(place), written over ioRanks, which
-/// inSlotOf may read for the same place.
+/// inSlotOf may read for the same place. With outRankedSlots, puts there the slot of each rank.
 template <class SlotOf>
 Ranking RankBySlots(std::size_t inCount, const SlotOf& inSlotOf, std::size_t inSlotCount,
-                    LargeVector<std::uint32_t> ioRanks) {
+                    LargeVector<std::uint32_t> ioRanks, LargeVector<std::int64_t>* outRankedSlots = nullptr) {
     Ranking ranking;
     ranking.ranks = std::move(ioRanks);
     std::vector<std::uint32_t> slots(inSlotCount);
@@ -84,8 +84,17 @@ Ranking RankBySlots(std::size_t inCount, const SlotOf& inSlotOf, std::size_t inS
         MarkSlots(inCount, inSlotOf, ranking.ranks, slots);
     }
     ranking.count = 0;
-    for (std::uint32_t& slot : slots) {
-        ranking.count += std::exchange(slot, ranking.count);
+    if (outRankedSlots) {
+        for (std::size_t slot = 0; slot < slots.size(); ++slot) {
+            if (slots[slot] != 0) {
+                PushLarge(*outRankedSlots, static_cast<std::int64_t>(slot));
+            }
+            ranking.count += std::exchange(slots[slot], ranking.count);
+        }
+    } else {
+        for (std::uint32_t& slot : slots) {
+            ranking.count += std::exchange(slot, ranking.count);
+        }
     }
     ShareOutRanges(inCount, [&](std::size_t inFirst, std::size_t inEnd) {
         for (std::size_t place = inFirst; place < inEnd; ++place) {
@@ -235,8 +244,9 @@ bool ReadSmallNumberParts(const SourceRows& inRows, ENode& ioKey, SmallNumbers& 
 /// a time as a sort reads such keys, or by parts on the kernel's workers. The bounds are found as the values
 /// are read, and each value is kept in the rows' ranks by its lower 32 bits, which tell it from the least as
 /// such values lie less than 2^32 apart: no wider key is made for each row, and no pass is made for the
-/// bounds alone. Empty for any other key.
-std::optional<Ranking> RankSmallNumbers(const SourceRows& inRows, ENode& ioKey, I_FieldEx& ioKeyField) {
+/// bounds alone. Empty for any other key. With inKeepsKeys, an integer key's ranking keeps its keys.
+std::optional<Ranking> RankSmallNumbers(const SourceRows& inRows, ENode& ioKey, I_FieldEx& ioKeyField,
+                                        bool inKeepsKeys) {
     const I_Value& pattern = *ioKeyField.get_Value();
     const EValueCategory category = pattern.get_Category();
     if (!(IsInteger(category) || IsTemporal(category)) || pattern.get_Allocated() > sizeof(std::uint32_t) ||
@@ -287,7 +297,19 @@ std::optional<Ranking> RankSmallNumbers(const SourceRows& inRows, ENode& ioKey, 
     }
     const std::uint32_t* const bits = values.data();
     const auto slotOf = [bits, leastBits](std::size_t inPlace) { return bits[inPlace] - leastBits + 1; };
-    return RankBySlots(rows.size(), slotOf, span + 2, std::move(values));
+    // An integer's key is its slot's distance from the least, so the groups' keys come with their ranks; a
+    // date's or a time's number is not what its column shows.
+    if (!inKeepsKeys || !IsInteger(category)) {
+        return RankBySlots(rows.size(), slotOf, span + 2, std::move(values));
+    }
+    LargeVector<std::int64_t> keys;
+    Ranking ranking = RankBySlots(rows.size(), slotOf, span + 2, std::move(values), &keys);
+    ranking.isFirstKeyNull = !keys.empty() && keys.front() == 0;
+    for (std::int64_t& key : keys) {
+        key = key == 0 ? 0 : least + (key - 1);
+    }
+    ranking.keys = std::move(keys);
+    return ranking;
 }
 
 /// Rows that show a record of another table, as the rows of a join do, are ranked record by record only when
@@ -504,12 +526,14 @@ Ranking::Places Ranking::SortPlaces() const {
 }
 
 void Ranking::Reverse() {
+    keys.clear();
+    isFirstKeyNull = false;
     for (std::uint32_t& rank : ranks) {
         rank = count - 1 - rank;
     }
 }
 
-Ranking RankRows(const SourceRows& inRows, ENode& ioKey) {
+Ranking RankRows(const SourceRows& inRows, ENode& ioKey, bool inKeepsKeys) {
     // Read through a column of its own, even a stored field is ranked by its values and gets no index.
     const auto scratch = MakeRef<Table_Indirect>(inRows.get_Table());
     I_FieldEx& keyField = CreateExpressionField(*scratch, &ioKey, "key");
@@ -519,7 +543,7 @@ Ranking RankRows(const SourceRows& inRows, ENode& ioKey) {
     if (std::optional<Ranking> ranking = RankStoredTexts(inRows, ioKey, keyField)) {
         return std::move(*ranking);
     }
-    if (std::optional<Ranking> ranking = RankSmallNumbers(inRows, ioKey, keyField)) {
+    if (std::optional<Ranking> ranking = RankSmallNumbers(inRows, ioKey, keyField, inKeepsKeys)) {
         return std::move(*ranking);
     }
     return RankKeys(LoadSortKeys(keyField, inRows.get_List()));

@@ -17,6 +17,10 @@ struct Ranking {
     /// The rank of each row, by its place in the list. Empty when all rows have rank 0.
     LargeVector<std::uint32_t> ranks = {};
     std::uint32_t count = 1;
+    /// The integer key of each rank, where the ranking knows them as it ranks, as one of integers by their
+    /// distance from the least does; empty otherwise. A NULL key, where one is, has rank 0 and stands as 0.
+    LargeVector<std::int64_t> keys = {};
+    bool isFirstKeyNull = false;
 
     /// Places in `ranks`.
     using Places = LargeVector<std::uint32_t>;
@@ -37,8 +41,8 @@ struct Ranking {
 };
 
 /// Ranks the rows by an expression's values. NULL is a value below all others, and texts that collate as
-/// equal share a rank.
-Ranking RankRows(const SourceRows& inRows, ENode& ioKey);
+/// equal share a rank. With inKeepsKeys, the ranking keeps the keys where it knows them (Ranking::keys).
+Ranking RankRows(const SourceRows& inRows, ENode& ioKey, bool inKeepsKeys = false);
 
 /// Ranks the same rows by inMajor and then by inMinor.
 Ranking CombineRankings(const Ranking& inMajor, Ranking inMinor);
