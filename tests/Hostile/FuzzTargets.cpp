@@ -177,13 +177,18 @@ public:
         return ReadSettings(inTarget) == inSettings;
     }
 
-    void RunLines(std::string_view inLines) {
+    /// Answers false when the cap on records left lines unrun.
+    bool RunLines(std::string_view inLines) {
         std::istringstream lines{std::string(inLines)};
-        for (std::string line; std::getline(lines, line) && CountRecords() <= kMostRecords;) {
+        for (std::string line; std::getline(lines, line);) {
+            if (CountRecords() > kMostRecords) {
+                return false;
+            }
             if (!IsLeftOut(line)) {
                 Run(line);
             }
         }
+        return true;
     }
 
     std::uint64_t CountRecords() const {
@@ -288,7 +293,7 @@ public:
     }
 
     bool Run(std::string_view inLines) {
-        mVictim->RunLines(inLines);
+        mRanEveryLine = mVictim->RunLines(inLines);
         const bool isAlone = DropOtherDatabases(*mVictim);
         // A variable may hold on to what is to be dropped.
         ForgetVariablesAndLastError();
@@ -305,6 +310,8 @@ public:
     }
 
     std::string Answer(std::string_view inSql) { return mVictim->Answer(inSql); }
+
+    bool get_RanEveryLine() const { return mRanEveryLine; }
 
 private:
     static constexpr std::string_view kOfDatabase = " OF DATABASE";
@@ -370,6 +377,7 @@ private:
     Settings mDatabaseSettings;
     std::uint32_t mFirstTables = 0;
     std::uint32_t mFirstTypes = 0;
+    bool mRanEveryLine = true;
 };
 
 }  // namespace
@@ -410,6 +418,10 @@ HostileSqlRunner::~HostileSqlRunner() = default;
 
 bool HostileSqlRunner::Run(std::string_view inLines) {
     return mState->victim.Run(inLines);
+}
+
+bool HostileSqlRunner::get_RanEveryLine() const {
+    return mState->victim.get_RanEveryLine();
 }
 
 std::string HostileSqlRunner::Answer(std::string_view inSql) {

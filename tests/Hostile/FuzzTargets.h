@@ -31,6 +31,9 @@ public:
 
     /// Answers false when something that the lines made could not be dropped, and a new database was made.
     bool Run(std::string_view inLines);
+    /// Whether the last Run reached its last line: once the tables hold 20,000 records in all, the further
+    /// lines are not run, since a few lines that each double a table would take minutes and reach no more.
+    bool get_RanEveryLine() const;
 
     /// The first value that the statement gives on the database kept, as text, or empty.
     std::string Answer(std::string_view inSql);

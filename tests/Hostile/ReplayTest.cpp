@@ -144,6 +144,25 @@ TEST_F(ReplayTest, ADatabaseThatAnInputMadeIsGoneForTheNext) {
     EXPECT_TRUE(runner.Run("CREATE TABLE t (a LONG)"));
 }
 
+// Once the tables hold more than 20,000 records, the further lines are not run, and the seeds whose own
+// records would come after them are left out.
+TEST_F(ReplayTest, LinesPastTheCapOnRecordsAreNotRun) {
+    HostileSqlRunner runner;
+    std::string lines = "CREATE TABLE t (a LONG)\nINSERT INTO t VALUES (1)\n";
+    EXPECT_TRUE(runner.Run(lines + "SELECT * FROM t"));
+    EXPECT_TRUE(runner.get_RanEveryLine());
+    for (int doubling = 0; doubling < 15; ++doubling) {
+        lines += "INSERT INTO t SELECT a FROM t\n";
+    }
+    // 32,768 records after the last doubling, which itself runs.
+    EXPECT_TRUE(runner.Run(lines));
+    EXPECT_TRUE(runner.get_RanEveryLine());
+    EXPECT_TRUE(runner.Run(lines + "SELECT COUNT(*) FROM t"));
+    EXPECT_FALSE(runner.get_RanEveryLine());
+    EXPECT_TRUE(runner.Run("SELECT 1"));
+    EXPECT_TRUE(runner.get_RanEveryLine());
+}
+
 // A mail would go to the server named, and wait for it as long as the statement says.
 TEST_F(ReplayTest, AMailIsNotSent) {
     const auto start = std::chrono::steady_clock::now();

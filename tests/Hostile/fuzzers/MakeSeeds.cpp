@@ -9,6 +9,7 @@
 #include <iostream>
 #include <memory>
 #include <span>
+#include <type_traits>
 
 #include "ORK/publ/Kernel/ORK_Startup.h"
 #include "tests/Hostile/FuzzTargets.h"
@@ -40,10 +41,19 @@ std::string SetUpOf(std::span<const CaseRecord> inRecords) {
 
 constexpr std::chrono::seconds kSlowestSeed{1};
 
+/// A target that answers a bool answers whether the seed is worth keeping.
 template <class Target>
 void Save(const std::filesystem::path& inFolder, const std::string& inSeed, Target inTarget) {
     const auto start = std::chrono::steady_clock::now();
-    inTarget(inSeed);
+    if constexpr (std::is_same_v<decltype(inTarget(inSeed)), bool>) {
+        if (!inTarget(inSeed)) {
+            std::cerr << "left out a seed of " << inFolder.filename().string()
+                      << " past the cap on records\n";
+            return;
+        }
+    } else {
+        inTarget(inSeed);
+    }
     if (std::chrono::steady_clock::now() - start > kSlowestSeed) {
         std::cerr << "left out a slow seed of " << inFolder.filename().string() << '\n';
         return;
@@ -59,7 +69,13 @@ void SaveSqlSeeds(std::span<const CaseRecord> inRecords, const std::filesystem::
         for (std::size_t i = first; i < std::min(first + kRecordsInSeed, inRecords.size()); ++i) {
             seed += LineOf(inRecords[i]);
         }
-        Save(inFolder, seed, [&](std::string_view inSeed) { ioRunner.Run(inSeed); });
+        // The records of a seed whose set-up fills its tables past the runner's cap never run, and such a
+        // seed and what the fuzzer makes of it cost more than any other: one of a hundred thousand rows took
+        // a third of the search's time.
+        Save(inFolder, seed, [&](std::string_view inSeed) {
+            ioRunner.Run(inSeed);
+            return ioRunner.get_RanEveryLine();
+        });
     }
 }
 
