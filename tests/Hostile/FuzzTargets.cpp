@@ -47,10 +47,22 @@ bool Attempt(Action inAction) {
     }
 }
 
-void ReadRows(zsql::I_Cursor& ioCursor) {
+/// Reads the first rows, and writes their values into outValues when it is given.
+void ReadRows(zsql::I_Cursor& ioCursor, std::string* outValues = nullptr) {
     for (int row = 0; row < kMostRowsRead && ioCursor.NextRecord(); ++row) {
         for (std::uint16_t index = 0; index < ioCursor.get_FieldCount(); ++index) {
-            Attempt([&] { ReadFieldContent(*ioCursor.get_Field(index + 1))->get_String(); });
+            const bool isRead = Attempt([&] {
+                const String value = ReadFieldContent(*ioCursor.get_Field(index + 1))->get_String();
+                if (outValues) {
+                    *outValues += value.toUtf8() + '\t';
+                }
+            });
+            if (outValues && !isRead) {
+                *outValues += "unread\t";
+            }
+        }
+        if (outValues) {
+            *outValues += '\n';
         }
     }
 }
@@ -123,6 +135,19 @@ public:
         });
     }
 
+    /// Runs the statement as Run does, and answers the rows read or the code of its error.
+    std::string Transcribe(const String& inSql) {
+        std::string outcome;
+        try {
+            if (const auto cursor = mSql->SqlSelect(inSql)) {
+                ReadRows(*cursor, &outcome);
+            }
+        } catch (const xException& error) {
+            outcome = "error " + std::to_string(error.get_ErrorCode());
+        }
+        return outcome;
+    }
+
     I_DatabaseEx& get_Database() const { return *QueryAs<I_DatabaseEx>(mDatabase); }
     bool Is(const I_Database* inDatabase) const { return inDatabase == mDatabase.get(); }
 
@@ -177,14 +202,21 @@ public:
         return ReadSettings(inTarget) == inSettings;
     }
 
-    /// Answers false when the cap on records left lines unrun.
-    bool RunLines(std::string_view inLines) {
+    /// Answers false when the cap on records left lines unrun. With outOutcomes, each line's outcome goes
+    /// there, as Transcribe answers it.
+    bool RunLines(std::string_view inLines, std::vector<std::string>* outOutcomes = nullptr) {
         std::istringstream lines{std::string(inLines)};
         for (std::string line; std::getline(lines, line);) {
             if (CountRecords() > kMostRecords) {
                 return false;
             }
-            if (!IsLeftOut(line)) {
+            if (IsLeftOut(line)) {
+                if (outOutcomes) {
+                    outOutcomes->emplace_back("left out");
+                }
+            } else if (outOutcomes) {
+                outOutcomes->push_back(Transcribe(line));
+            } else {
                 Run(line);
             }
         }
@@ -292,8 +324,8 @@ public:
         mEngineSettings = mVictim->ReadSettings("");
     }
 
-    bool Run(std::string_view inLines) {
-        mRanEveryLine = mVictim->RunLines(inLines);
+    bool Run(std::string_view inLines, std::vector<std::string>* outOutcomes = nullptr) {
+        mRanEveryLine = mVictim->RunLines(inLines, outOutcomes);
         const bool isAlone = DropOtherDatabases(*mVictim);
         // A variable may hold on to what is to be dropped.
         ForgetVariablesAndLastError();
@@ -418,6 +450,12 @@ HostileSqlRunner::~HostileSqlRunner() = default;
 
 bool HostileSqlRunner::Run(std::string_view inLines) {
     return mState->victim.Run(inLines);
+}
+
+std::vector<std::string> HostileSqlRunner::Transcribe(std::string_view inLines) {
+    std::vector<std::string> outcomes;
+    mState->victim.Run(inLines, &outcomes);
+    return outcomes;
 }
 
 bool HostileSqlRunner::get_RanEveryLine() const {

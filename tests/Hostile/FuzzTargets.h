@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 /// What the fuzzers run, and the tests replay. The kernel must be started. Errors with a code are the right
 /// answer to bad input and are swallowed; whatever else is thrown is a finding. No real file is written.
@@ -34,6 +35,10 @@ public:
     /// Whether the last Run reached its last line: once the tables hold 20,000 records in all, the further
     /// lines are not run, since a few lines that each double a table would take minutes and reach no more.
     bool get_RanEveryLine() const;
+
+    /// Runs the lines as Run does, and answers what each line gave: the values of the rows read, or the code
+    /// of its error.
+    std::vector<std::string> Transcribe(std::string_view inLines);
 
     /// The first value that the statement gives on the database kept, as text, or empty.
     std::string Answer(std::string_view inSql);

@@ -163,6 +163,19 @@ TEST_F(ReplayTest, LinesPastTheCapOnRecordsAreNotRun) {
     EXPECT_TRUE(runner.get_RanEveryLine());
 }
 
+// What the seeds are made with: each line's rows or error, on the database kept, which is emptied after.
+TEST_F(ReplayTest, ATranscriptGivesEachLinesRowsOrError) {
+    HostileSqlRunner runner;
+    const std::vector<std::string> outcomes = runner.Transcribe(
+        "CREATE TABLE t (a LONG, b VARCHAR(3))\nINSERT INTO t VALUES (1, 'x'), (2, NULL)\n"
+        "SELECT a, b FROM t ORDER BY a\nSELECT * FROM missing\nSELECT SLEEP(1)");
+    ASSERT_EQ(outcomes.size(), 5U);
+    EXPECT_EQ(outcomes[2], "1\tx\t\n2\t\t\n");
+    EXPECT_TRUE(outcomes[3].starts_with("error ")) << outcomes[3];
+    EXPECT_EQ(outcomes[4], "left out");
+    EXPECT_EQ(runner.Transcribe("SELECT COUNT(*) FROM t")[0].substr(0, 6), "error ");
+}
+
 // A mail would go to the server named, and wait for it as long as the statement says.
 TEST_F(ReplayTest, AMailIsNotSent) {
     const auto start = std::chrono::steady_clock::now();

@@ -1,15 +1,22 @@
 // Usage: make_seeds SQL_FOLDER DATABASE_FOLDER DUMP_FOLDER CASE_FILE...
 // Turns SQL case files into the first inputs of the three fuzzers. A seed that takes its fuzzer more than a
-// second is left out: the fuzzer would only report it as slow, and search nothing near it.
+// second is left out: the fuzzer would only report it as slow, and search nothing near it. An SQL seed is a
+// few records of a file after the statements that set them up, less those that the records give the same
+// without.
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <ranges>
+#include <regex>
+#include <set>
 #include <span>
 #include <type_traits>
+#include <vector>
 
 #include "ORK/publ/Kernel/ORK_Startup.h"
 #include "tests/Hostile/FuzzTargets.h"
@@ -27,16 +34,94 @@ std::string LineOf(const CaseRecord& inRecord) {
     return line + '\n';
 }
 
-/// The first of the statements that succeed, which make and fill the tables of the file.
-std::string SetUpOf(std::span<const CaseRecord> inRecords) {
-    std::string lines;
+/// The first of the statements that succeed, which make and fill the tables of the file, a line each.
+std::vector<std::string> SetUpLinesOf(std::span<const CaseRecord> inRecords) {
+    std::vector<std::string> lines;
+    std::size_t length = 0;
     for (const CaseRecord& record : inRecords) {
         const bool succeeds = record.Word(0) == "statement" && record.Word(1) != "error";
-        if (succeeds && lines.size() + record.sql.size() < kLongestSetUp) {
-            lines += LineOf(record);
+        if (succeeds && length + record.sql.size() < kLongestSetUp) {
+            lines.push_back(LineOf(record));
+            length += lines.back().size();
         }
     }
     return lines;
+}
+
+std::string Joined(std::span<const std::string> inLines) {
+    std::string joined;
+    for (const std::string& line : inLines) {
+        joined += line;
+    }
+    return joined;
+}
+
+std::string SetUpOf(std::span<const CaseRecord> inRecords) {
+    return Joined(SetUpLinesOf(inRecords));
+}
+
+/// Names are compared in any letter case.
+std::string Lowered(std::string inName) {
+    std::ranges::transform(inName, inName.begin(),
+                           [](unsigned char inLetter) { return std::tolower(inLetter); });
+    return inName;
+}
+
+/// The words of the text that may name something, in small letters.
+std::set<std::string> NamesIn(std::string_view inText) {
+    std::set<std::string> names;
+    static const std::regex kWord("[A-Za-z_][A-Za-z0-9_]*");
+    for (auto word = std::cregex_iterator(inText.data(), inText.data() + inText.size(), kWord);
+         word != std::cregex_iterator(); ++word) {
+        names.insert(Lowered(word->str()));
+    }
+    return names;
+}
+
+/// The names of the objects that the statement makes, changes or reads: the words after TABLE, INTO, FROM and
+/// the like.
+std::set<std::string> ObjectsOf(std::string_view inStatement) {
+    static const std::regex kObject(
+        "\\b(?:TABLES?|INTO|UPDATE|FROM|JOIN|ON|VIEW|TRIGGER|INDEX|KEYVALUE|SEQUENCE|TYPE|LINK|"
+        "PROCEDURE|FUNCTION|DATABASE|REFERENCES)\\s+(?:IF\\s+(?:NOT\\s+)?EXISTS\\s+)?\"?([A-Za-z_]\\w*)",
+        std::regex::icase);
+    std::set<std::string> objects;
+    for (auto found =
+             std::cregex_iterator(inStatement.data(), inStatement.data() + inStatement.size(), kObject);
+         found != std::cregex_iterator(); ++found) {
+        objects.insert(Lowered((*found)[1].str()));
+    }
+    return objects;
+}
+
+/// The lines of the set-up that the records may need: from the last back, each that names no object, or an
+/// object that the records or a line kept name. A file's set-up makes every table of the file, and a seed
+/// would make them all for records that read one or two.
+std::vector<std::string> NeededSetUp(std::span<const std::string> inSetUp, std::string_view inRecords) {
+    std::set<std::string> needed = NamesIn(inRecords);
+    std::vector<std::string> kept;
+    for (const std::string& line : std::views::reverse(inSetUp)) {
+        const std::set<std::string> objects = ObjectsOf(line);
+        if (objects.empty() || std::ranges::any_of(objects, [&](const std::string& inName) {
+                return needed.contains(inName);
+            })) {
+            kept.push_back(line);
+            needed.merge(NamesIn(line));
+        }
+    }
+    std::ranges::reverse(kept);
+    return kept;
+}
+
+/// Whether the records, the last inRecordCount lines of each, give the same in both seeds.
+bool GiveTheSame(HostileSqlRunner& ioRunner, std::string_view inSeed, std::string_view inOther,
+                 std::size_t inRecordCount) {
+    const std::vector<std::string> first = ioRunner.Transcribe(inSeed);
+    const std::vector<std::string> second = ioRunner.Transcribe(inOther);
+    return first.size() >= inRecordCount && second.size() >= inRecordCount &&
+           std::ranges::count(inSeed, '\n') == static_cast<std::ptrdiff_t>(first.size()) &&
+           std::ranges::count(inOther, '\n') == static_cast<std::ptrdiff_t>(second.size()) &&
+           std::ranges::equal(std::span(first).last(inRecordCount), std::span(second).last(inRecordCount));
 }
 
 constexpr std::chrono::seconds kSlowestSeed{1};
@@ -65,9 +150,18 @@ void Save(const std::filesystem::path& inFolder, const std::string& inSeed, Targ
 void SaveSqlSeeds(std::span<const CaseRecord> inRecords, const std::filesystem::path& inFolder,
                   HostileSqlRunner& ioRunner) {
     for (std::size_t first = 0; first < inRecords.size(); first += kRecordsInSeed) {
-        std::string seed = SetUpOf(inRecords.first(first));
-        for (std::size_t i = first; i < std::min(first + kRecordsInSeed, inRecords.size()); ++i) {
-            seed += LineOf(inRecords[i]);
+        const std::vector<std::string> setUp = SetUpLinesOf(inRecords.first(first));
+        std::string records;
+        const std::size_t end = std::min(first + kRecordsInSeed, inRecords.size());
+        for (std::size_t i = first; i < end; ++i) {
+            records += LineOf(inRecords[i]);
+        }
+        std::string seed = Joined(setUp) + records;
+        // Each input that the fuzzer makes of the seed runs its set-up again. The lines that the records do
+        // not need go where the records then give the same rows and errors.
+        if (const std::string trimmed = Joined(NeededSetUp(setUp, records)) + records;
+            trimmed != seed && GiveTheSame(ioRunner, seed, trimmed, end - first)) {
+            seed = trimmed;
         }
         // The records of a seed whose set-up fills its tables past the runner's cap never run, and such a
         // seed and what the fuzzer makes of it cost more than any other: one of a hundred thousand rows took
