@@ -18,17 +18,19 @@ TEST_F(JournalTest, HoldsOldImagesInTheDocumentedForm) {
     const auto file = OpenFile(MakeFile(7));
     WriteText(*file, 0, "old");
     mStorage->Flush();
+    // A committed journal keeps its room, and nothing there that the next commit could mistake for its own.
     const std::string idle = mFolder.ReadFile("db.zdb.journal");
-    ASSERT_EQ(idle.size(), kPageSize);
+    ASSERT_EQ(idle.size(), RollbackJournal::kRoomLength);
     EXPECT_EQ(idle.substr(0, 36), "journal\0\x10"s + std::string(23, '\0') + "d\0b\0"s);
     EXPECT_EQ(LoadNumber<std::uint64_t>(&idle[4088]), CRC32(idle.data(), 4088));
+    EXPECT_EQ(idle.substr(kPageSize, kPageSize), std::string(kPageSize, '\0'));
 
     for (const char* text : {"new", "two"}) {
         WriteText(*file, 0, text);
         mStorage->FlushVolumes();
     }
     const std::string busy = mFolder.ReadFile("db.zdb.journal");
-    ASSERT_EQ(busy.size(), 3 * kPageSize);
+    ASSERT_EQ(busy.size(), RollbackJournal::kRoomLength);
     EXPECT_EQ(busy.substr(7, 25), "\0\x30\0\0\0\0\0\0\1\0\0\0\0\0\0\0\1\0\x10\0\0\0\0\0\0"s);
     EXPECT_EQ(busy[4096], 's');
     EXPECT_EQ(busy.substr(4096 + 36, 10), "\0\2\0\0\0\0\1\0\0\x40"s);
@@ -431,35 +433,39 @@ TEST_P(RecoveryTest, AFailedSyncOfAnyOfTheVolumesThatACommitSyncsSideBySideFails
     }
 }
 
-TEST_P(RecoveryTest, BlocksThatALongJournalKeepsThroughACommitAreNeverWrittenBack) {
-    // The second commit journals every page of the first, more than a commit cuts away.
-    const std::string::size_type size = 2 * RollbackJournal::kMaxCutLength;
-    // With room for all pages, the journal is written only when a commit asks for it.
-    mCache = MakeRef<Cache>(4 * size);
-    ForgetfulDisk disk;
-    bool wasCut = true;
-    for (std::uint32_t call = 1; wasCut && !HasFailure(); ++call) {
-        // Which unsynced writes survive is drawn: several draws for each moment of the cut.
-        for (std::uint32_t seed = 0; seed < 8 && !HasFailure(); ++seed) {
-            SCOPED_TRACE(::testing::Message() << "call " << call << ", seed " << seed);
-            StartOver();
-            for (const char letter : {'a', 'b'}) {
-                WriteText(*OpenFile(FileOf(1)), 0, mInProgress[1] = std::string(size, letter));
-                mStorage->Flush();
+TEST_P(RecoveryTest, BlocksThatAJournalKeepsThroughACommitAreNeverWrittenBack) {
+    // Commits that fit the room that every journal keeps, and commits that journal more than a commit cuts
+    // away, in two service pages.
+    const std::uint64_t longer = (RollbackJournalServicePage::kMaxEntryCount + 20) * kPageSize;
+    ASSERT_GT(longer, RollbackJournal::kMaxCutLength);
+    for (const std::uint64_t size : {std::uint64_t{3} * kPageSize, longer}) {
+        // With room for all pages, the journal is written only when a commit asks for it.
+        mCache = MakeRef<Cache>(4 * size);
+        ForgetfulDisk disk;
+        bool wasCut = true;
+        for (std::uint32_t call = 1; wasCut && !HasFailure(); ++call) {
+            // Which unsynced writes survive is drawn: several draws for each moment of the cut.
+            for (std::uint32_t seed = 0; seed < 16 && !HasFailure(); ++seed) {
+                SCOPED_TRACE(::testing::Message() << size << " bytes, call " << call << ", seed " << seed);
+                StartOver();
+                for (const char letter : {'a', 'b'}) {
+                    WriteText(*OpenFile(FileOf(1)), 0, mInProgress[1] = std::string(size, letter));
+                    mStorage->Flush();
+                }
+                ASSERT_GE(std::filesystem::file_size(mFolder.PathOf("db.zdb.journal")),
+                          std::max(RollbackJournal::kRoomLength, size));
+                mCommitted = mInProgress;
+                disk.CutPowerAt(call);
+                try {
+                    WriteText(*OpenFile(FileOf(1)), 0, mInProgress[1] = std::string(size, 'c'));
+                    mStorage->Flush();
+                } catch (const xOSFileError&) {
+                    // The power is gone.
+                }
+                wasCut = disk.get_HasFailed();
+                PowerOff(disk, ELoss::kReordered, seed);
+                ExpectOneCommitWhole();
             }
-            ASSERT_GT(std::filesystem::file_size(mFolder.PathOf("db.zdb.journal")),
-                      RollbackJournal::kMaxCutLength);
-            mCommitted = mInProgress;
-            disk.CutPowerAt(call);
-            try {
-                WriteText(*OpenFile(FileOf(1)), 0, mInProgress[1] = std::string(size, 'c'));
-                mStorage->Flush();
-            } catch (const xOSFileError&) {
-                // The power is gone.
-            }
-            wasCut = disk.get_HasFailed();
-            PowerOff(disk, ELoss::kReordered, seed);
-            ExpectOneCommitWhole();
         }
     }
 }

@@ -50,9 +50,15 @@ void RollbackJournal::WriteHeader() {
     mFile->Write(mHeader.Store(mName, mNeedSwap).data(), 0, kPageSize);
 }
 
+void RollbackJournal::ClearFirstServicePage() {
+    const JournalBlock empty = {};
+    mFile->Write(empty.data(), kPageSize, kPageSize);
+}
+
 bool RollbackJournal::Start() {
     try {
         OpenForWrite(false);
+        MakeRoom();
         return true;
     } catch (const xException& error) {
         // Where no file may be made there never is a journal. A full or failing disk fails the change, which
@@ -65,6 +71,25 @@ bool RollbackJournal::Start() {
         mIsRefused = true;
         return false;
     }
+}
+
+void RollbackJournal::MakeRoom() {
+    // The first commit waits for this job before it writes a batch, and so before any volume is written.
+    // Once something waits for it, a sync of its own would only come before the one that the journal's next
+    // use makes anyway.
+    mIsRoomAwaited.store(false, std::memory_order_relaxed);
+    mWrite.Start([this] {
+        const std::vector<std::uint8_t> zeros(kRoomLength - kPageSize);
+        try {
+            mFile->Write(zeros.data(), kPageSize, static_cast<std::uint32_t>(zeros.size()));
+            if (!mIsRoomAwaited.load(std::memory_order_relaxed)) {
+                mFile->Sync();
+            }
+        } catch (const xOSFileError&) {
+            // The room is only a help: a write that fails leaves blocks past the header's length, which no
+            // rollback reads, and a file keeps a failed sync for its next one, which the commit makes.
+        }
+    });
 }
 
 RollbackJournal::VolumeState* RollbackJournal::BeginChange(EVolumeRole inVolume, I_File& inFile) {
@@ -227,6 +252,7 @@ void RollbackJournal::WrittenBatch::Write(I_File& ioFile, bool inNeedSwap) {
 }
 
 void RollbackJournal::FinishWriting() {
+    mIsRoomAwaited.store(true, std::memory_order_relaxed);
     mWrite.Finish();
     if (!mWriting.isWritten) {
         mWriting.Write(*mFile, mNeedSwap);
@@ -234,6 +260,7 @@ void RollbackJournal::FinishWriting() {
 }
 
 void RollbackJournal::DropWriting() noexcept {
+    mIsRoomAwaited.store(true, std::memory_order_relaxed);
     try {
         mWrite.Finish();
     } catch (const std::exception&) {
@@ -252,8 +279,9 @@ void RollbackJournal::Flush() {
     FinishWriting();
     // Blocks of an earlier commit that were written over must be on the disk before the header takes them
     // in: a crash could otherwise leave some of them as they were, sound, and the recovery would write
-    // back images older than the last commit.
-    if (mHeader.length > mSyncedLength && mSyncedLength < mStaleEnd) {
+    // back images older than the last commit. The first service page is safe without: the commit emptied
+    // its block, and each image is held to its checksum there.
+    if (mHeader.length > mSyncedLength && mSyncedLength < mStaleEnd && mHeader.servicePageCount > 1) {
         mFile->Sync();
     }
     WriteHeader();
@@ -273,20 +301,27 @@ void RollbackJournal::Reset() {
     }
     DropWriting();
     mIsResetPending = true;
+    // What this commit wrote stays on the disk until a later one writes over it.
+    mStaleEnd = std::max(mStaleEnd, mHeader.length);
     mHeader = {};
     mVolumes = {};
     mBatch.entries.clear();
     mImages.clear();
     mNeedsSync = false;
 
-    // Cutting a long journal costs more than the sync that writing over its blocks will take.
-    const bool keepsBlocks = mFile->get_Length() > kMaxCutLength;
+    // Cutting a long journal costs more than the sync that writing over its blocks will take, and the room
+    // stays whatever the length.
+    const std::uint64_t length = mFile->get_Length();
+    const std::uint64_t keptLength = length > kMaxCutLength ? length : std::min(length, kRoomLength);
+    mStaleEnd = std::min(mStaleEnd, keptLength);
     WriteHeader();
-    if (!keepsBlocks) {
-        mFile->put_Length(kPageSize);
+    if (mStaleEnd > kPageSize) {
+        ClearFirstServicePage();
+    }
+    if (keptLength < length) {
+        mFile->put_Length(keptLength);
     }
     mFile->Sync();
-    mStaleEnd = keepsBlocks ? mFile->get_Length() : 0;
     mSyncedLength = kPageSize;
     mIsResetPending = false;
     mHasChanges = false;

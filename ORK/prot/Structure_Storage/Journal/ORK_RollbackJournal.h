@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <unordered_set>
@@ -18,8 +19,13 @@ namespace ork {
 /// database is next opened. Of the index volume it notes only that it may have changed.
 ///
 /// Between two commits a block is written once, so what has been synced is never endangered by what comes
-/// later. A long journal keeps its blocks through a commit, and the header takes in no block written over
-/// before that block is synced.
+/// later. A journal keeps its room through a commit, and a long one all its blocks; a commit empties the
+/// block of the first service page, and the header takes in no later service page written over an earlier
+/// block before that block is synced.
+///
+/// The file is made at the first change of a session, and its room written and synced, with its name, on one
+/// of the kernel's threads while the changes go on, so that a commit whose images fit there waits for no more
+/// than its own blocks.
 ///
 /// A full batch of entries is written, with its images and their checksums, on one of the kernel's threads
 /// while the owner goes on; the next batch, the header and every other use of the file wait for it. A write
@@ -28,9 +34,14 @@ class RollbackJournal final : public I_RollbackJournal {
 public:
     static constexpr std::size_t kJournaledVolumeCount = 3;
 
-    /// A commit cuts the file back to its header when it is no longer than this, and otherwise keeps the
+    /// A commit cuts the file back to its room when it is no longer than this, and otherwise keeps the
     /// blocks for the next commit to write over.
     static constexpr std::uint64_t kMaxCutLength = 256 * 1024;
+
+    /// The blocks that a journal writes as it is made, and that a commit never cuts away. A commit whose
+    /// images fit there writes over blocks that are already the file's, so that its syncs have only data to
+    /// wait for, not the file system's own records of a file that grew or shrank.
+    static constexpr std::uint64_t kRoomLength = 128 * 1024;
 
     /// The open files of the journaled volumes, by number; null for one that the database lacks.
     using VolumeFiles = std::array<I_File*, kJournaledVolumeCount>;
@@ -50,7 +61,7 @@ public:
 
     /// Starts an empty journal in place of any old one. It counts as in use until the first Reset.
     /// When it fails, SavePages tries again. Unless inSyncsNow, the empty journal is synced only
-    /// before the first volume is written, and not at all when none is.
+    /// before the first volume is written, or with its room, and not at all when neither is.
     void OpenForWrite(bool inSyncsNow);
 
     /// True when the first change found that no file may be made where the journal lies. Such a journal
@@ -89,11 +100,16 @@ private:
 
     std::optional<RollbackJournalHeader> ReadHeader(I_File& inFile) const;
     void WriteHeader();
+    /// Empties the block where the next commit's first service page goes, so that no crash can leave an
+    /// earlier one there, sound, for the recovery to follow.
+    void ClearFirstServicePage();
     /// Makes the journal ready to take the images of a volume, and answers its state, or null for a volume
     /// that is not journaled.
     VolumeState* BeginChange(EVolumeRole inVolume, I_File& inFile);
     /// Makes the file at the first change of a journal that was not opened before. False when it is refused.
     bool Start();
+    /// Writes the room of a journal just made, and syncs the file and its name, while the changes go on.
+    void MakeRoom();
     void AddLength(std::uint16_t inVolume, std::uint64_t inLength);
     void AddImage(std::uint16_t inVolume, std::uint64_t inOffset, std::size_t inImage);
     /// Saves, with one read, the unsaved page at inStart and those that adjoin it below inLimit, as far
@@ -143,6 +159,8 @@ private:
         bool isWritten = true;
     };
     WrittenBatch mWriting;
+    /// Set once the owner waits for the job that makes the room.
+    std::atomic<bool> mIsRoomAwaited = false;
     /// Last, so that it waits for a running write before the rest goes.
     AheadJob mWrite;
 };
