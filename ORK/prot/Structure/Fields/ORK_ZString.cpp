@@ -660,10 +660,15 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
 bool ZString::RankNumberedTexts(std::span<const RecID> inRecIDs, const I_Collator* inCollator,
                                 const TextNumbers& inNumbers, LargeVector<std::uint32_t>& outRanks,
                                 std::uint32_t& outCount) {
+    // Each row's rank is written below before it is read, unless the ranking fails. The ranks are taken
+    // before the NULL marks: a block that a run before kept for rows' ranks is then theirs, rather than cut
+    // for the smaller marks so that the ranks must be mapped and faulted in afresh.
+    auto ranks = MakeUnsetLargeVector<std::uint32_t>(inRecIDs.size());
     FldStorage& storage = get_Storage();
     LargeBuffer<std::uint8_t> nulls;
     bool mayHaveNull = false;
-    if (storage.get_NullFile()) {
+    // The marks of a column known to hold no NULL are neither read nor given room.
+    if (FileOfBits* nullFile = storage.get_NullFile(); nullFile && nullFile->MayHoldSetBit()) {
         nulls = MakeLargeBuffer<std::uint8_t>(inRecIDs.size());
         // RecID 0 is told apart below.
         mayHaveNull = storage.ReadNullMarks(inRecIDs, {nulls.get(), inRecIDs.size()});
@@ -687,8 +692,6 @@ bool ZString::RankNumberedTexts(std::span<const RecID> inRecIDs, const I_Collato
     for (std::uint32_t number = 0; number < ranksOfAll.size(); ++number) {
         rankOfNumber[number] = ranksOfAll[number] - 1;
     }
-    // Each row's rank is written below before it is read, unless the ranking fails.
-    auto ranks = MakeUnsetLargeVector<std::uint32_t>(inRecIDs.size());
     const std::span<const std::uint8_t> known(inNumbers.numbers.get(), inNumbers.count);
     const std::size_t ranges = CountRangesToShareOut(inRecIDs.size(), kRowsToRankNumbersShared);
     // Each range marks the texts that it meets.
