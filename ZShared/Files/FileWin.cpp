@@ -114,6 +114,8 @@ void FileWin::ReplaceFile(std::unique_ptr<I_OSFile> inFile) {
 }
 
 void FileWin::AdviseReading(std::uint64_t inPosition, std::uint64_t inCount) noexcept {
+    // A kernel thread may give its advice while the owner closes the file.
+    const std::shared_lock lock(mFileInUse);
     if (mFile) {
         mFile->AdviseReading(inPosition, inCount);
     }

@@ -51,7 +51,7 @@ private:
                          std::uint64_t inPosition) override;
 
     std::unique_ptr<I_OSFile> mFile;
-    /// Held shared by each read aside, and alone by whoever replaces mFile.
+    /// Held shared by each read aside and each advice, and alone by whoever replaces mFile.
     std::shared_mutex mFileInUse;
     bool mIsOpenForWriting = false;
     bool mHasUnsyncedData = false;

@@ -9,11 +9,11 @@ namespace ork::test {
 class FailingDisk::WatchedFile final : public I_OSFile {
 public:
     WatchedFile(FailingDisk& ioDisk, const std::string& inPath, std::unique_ptr<I_OSFile> inReal)
-        : mDisk(&ioDisk), mPath(inPath), mReal(std::move(inReal)) {}
+        : mDisk(&ioDisk), mLock(ioDisk.mMutex), mPath(inPath), mReal(std::move(inReal)) {}
 
     ~WatchedFile() override {
+        const std::lock_guard lock(*mLock);
         if (mDisk) {
-            const std::lock_guard lock(mDisk->mMutex);
             mDisk->mOpenFiles.erase(this);
         }
     }
@@ -33,8 +33,8 @@ public:
     void AdviseReading(std::uint64_t inPosition, std::uint64_t inCount) noexcept override {
         // A hint is no call that can fail, but a derived disk notes it in turn with the reads, which other
         // threads may make.
+        const std::lock_guard lock(*mLock);
         if (mDisk) {
-            const std::lock_guard lock(mDisk->mMutex);
             mReal->AdviseReading(inPosition, inCount);
             mDisk->OnAdvised(mPath, inPosition, inCount);
         }
@@ -57,6 +57,7 @@ public:
     }
 
     std::uint64_t get_Length() const override {
+        const std::lock_guard lock(*mLock);
         CheckIsConnected();
         return mReal->get_Length();
     }
@@ -79,12 +80,15 @@ private:
         }
     }
 
+    // The disk is asked under its lock, which it takes to go as well.
     std::unique_lock<std::mutex> BeginCall(EDiskCall inCall) {
+        std::unique_lock lock(*mLock);
         CheckIsConnected();
-        return mDisk->BeginCall(inCall, mPath);
+        return mDisk->CountCall(std::move(lock), inCall, mPath);
     }
 
     FailingDisk* mDisk;
+    const std::shared_ptr<std::mutex> mLock;
     std::string mPath;
     std::unique_ptr<I_OSFile> mReal;
 };
@@ -109,23 +113,23 @@ void FailingDisk::FailFrom(std::size_t inNumber, const DiskCalls& inKinds, Error
 }
 
 void FailingDisk::SetPlan(Plan inPlan) {
-    const std::lock_guard lock(mMutex);
+    const std::lock_guard lock(*mMutex);
     mPlan = std::move(inPlan);
     mHasFailed = false;
 }
 
 void FailingDisk::StopFailing() {
-    const std::lock_guard lock(mMutex);
+    const std::lock_guard lock(*mMutex);
     mPlan.reset();
 }
 
 bool FailingDisk::get_HasFailed() const {
-    const std::lock_guard lock(mMutex);
+    const std::lock_guard lock(*mMutex);
     return mHasFailed;
 }
 
 std::size_t FailingDisk::CountCalls(const DiskCalls& inKinds) const {
-    const std::lock_guard lock(mMutex);
+    const std::lock_guard lock(*mMutex);
     std::size_t total = 0;
     for (const auto& [kind, count] : mCallCounts) {
         total += inKinds.contains(kind) ? count : 0;
@@ -176,7 +180,7 @@ void FailingDisk::SyncFolder(const std::string& inPath) {
 }
 
 void FailingDisk::DisconnectFiles() {
-    const std::lock_guard lock(mMutex);
+    const std::lock_guard lock(*mMutex);
     for (WatchedFile* file : mOpenFiles) {
         file->Disconnect();
     }
@@ -184,7 +188,12 @@ void FailingDisk::DisconnectFiles() {
 }
 
 std::unique_lock<std::mutex> FailingDisk::BeginCall(EDiskCall inCall, const std::string& inPath) {
-    std::unique_lock lock(mMutex);
+    return CountCall(std::unique_lock(*mMutex), inCall, inPath);
+}
+
+std::unique_lock<std::mutex> FailingDisk::CountCall(std::unique_lock<std::mutex> inLock, EDiskCall inCall,
+                                                    const std::string& inPath) {
+    std::unique_lock lock = std::move(inLock);
     ++mCallCounts[inCall];
     if (!mPlan || !mPlan->kinds.contains(inCall) ||
         (!mPlan->fileName.empty() && std::filesystem::path(inPath).filename() != mPlan->fileName)) {

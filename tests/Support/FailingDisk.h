@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -112,10 +113,14 @@ private:
 
     /// Counts the call and throws when it is to fail; else answers the lock to hold during it.
     [[nodiscard]] std::unique_lock<std::mutex> BeginCall(EDiskCall inCall, const std::string& inPath);
+    /// The same, the lock taken already.
+    [[nodiscard]] std::unique_lock<std::mutex> CountCall(std::unique_lock<std::mutex> inLock,
+                                                         EDiskCall inCall, const std::string& inPath);
 
     I_FileSystem& mReal = GetFileSystem();
     StFileSystemChanger mChanger{*this};
-    mutable std::mutex mMutex;
+    /// Shared with the files, which a kernel thread may still use, or let go of, while the disk goes.
+    const std::shared_ptr<std::mutex> mMutex = std::make_shared<std::mutex>();
     std::map<EDiskCall, std::size_t> mCallCounts;
     std::optional<Plan> mPlan;
     bool mHasFailed = false;
