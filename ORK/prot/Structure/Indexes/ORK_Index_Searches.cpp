@@ -24,6 +24,7 @@ smart_ptr<BitSet> CollectAsBitSet(RecID inMaxRecID, Collect inCollect) {
     smart_ptr<BitSet> records = MakeRef<BitSet>(inMaxRecID);
     RecordCollector collector(*records);
     inCollect(collector);
+    collector.Flush();
     return records->get_IsEmpty() ? nullptr : records;
 }
 
