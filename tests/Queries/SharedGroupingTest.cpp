@@ -1,4 +1,6 @@
 #include <cstdint>
+#include <random>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -80,6 +82,59 @@ TEST_F(SharedGroupingTest, FoldsOfManyRowsGiveWhatOneThreadGives) {
     Execute("UPDATE orders SET amount = NULL WHERE MOD(id, 101) = 0");
     ExpectAsOneThread({kSoleGroups, "SELECT status, SUM(amount), MIN(customer) FROM orders GROUP BY status",
                        "SELECT customer, SUM(amount), COUNT(amount) FROM orders GROUP BY customer"});
+}
+
+/// A sole group's first aggregate over a column reads it along as the search of a column finds the rows, the
+/// workers testing each part of the records and copying out the numbers of those kept in one touch of their
+/// pages: with comparisons, ranges, lists and <> on integers and reals, over the searched column and others,
+/// with and without NULLs, each answer must be the one that one thread gives, and that of the same search of
+/// an expression, which reads nothing along.
+TEST_F(SharedGroupingTest, AggregatesReadAlongTheirSearchGiveWhatOneThreadGives) {
+    std::mt19937 random(35);
+    const auto pick = [&](std::initializer_list<std::string> inChoices) {
+        return std::data(inChoices)[random() % inChoices.size()];
+    };
+    const auto bound = [&](const std::string& inColumn) {
+        return inColumn == "amount" ? std::to_string(random() % 1000) + "." + std::to_string(random() % 100)
+               : inColumn == "id"   ? std::to_string(random() % 300000)
+                                    : std::to_string(random() % 30000);
+    };
+    const auto condition = [&](const std::string& inColumn, const std::string& inOperand) {
+        switch (random() % 5) {
+            case 0: return inOperand + pick({" > ", " <= ", " = ", " <> "}) + bound(inColumn);
+            case 1: return inOperand + " BETWEEN " + bound(inColumn) + " AND " + bound(inColumn);
+            case 2:
+                return inOperand + " IN (" + bound(inColumn) + ", " + bound(inColumn) + ", " +
+                       bound(inColumn) + ")";
+            case 3: return inOperand + " >= " + bound(inColumn);
+            default: return inOperand + " < " + bound(inColumn);
+        }
+    };
+    const auto query = [&](bool inAsExpression, std::uint32_t inSeed) {
+        random.seed(inSeed);
+        std::string text;
+        for (int select = 0; select < 3; ++select) {
+            const std::string searched = pick({"id", "customer", "amount"});
+            const std::string aggregates = pick({"COUNT(*), ", "COUNT(amount), ", "MIN(id), "}) +
+                                           pick({"SUM(", "AVG(", "MIN(", "MAX(", "COUNT(", "STDDEV("}) +
+                                           pick({searched, "amount", "customer"}) + "), SUM(amount), MAX(id)";
+            text += (select == 0 ? "" : " UNION ALL ") + ("SELECT " + aggregates) + " FROM orders WHERE " +
+                    condition(searched, inAsExpression ? searched + " + 0" : searched);
+        }
+        return text;
+    };
+    for (const bool hasNulls : {false, true}) {
+        if (hasNulls) {
+            Execute(
+                "UPDATE orders SET amount = NULL WHERE MOD(id, 97) = 0;"
+                "UPDATE orders SET customer = NULL WHERE MOD(id, 89) = 0");
+        }
+        for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+            const std::string alongSearch = query(false, seed);
+            ExpectAsOneThread({alongSearch.c_str()});
+            EXPECT_TRUE(Query(alongSearch.c_str()) == Query(query(true, seed).c_str()));
+        }
+    }
 }
 
 /// An integer key of a stored column is read by parts on the workers, a key that is an expression batch by

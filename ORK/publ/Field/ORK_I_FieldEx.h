@@ -10,6 +10,7 @@ namespace ork {
 class BitSet;
 class Field_Statistics;
 class I_Constraint;
+class I_FieldEx;
 class I_File;
 class I_FldStorage;
 class I_Index;
@@ -21,6 +22,17 @@ class Predicate_Field;
 class TextBatch;
 enum class EConstraintKind : std::uint32_t;
 enum class EIndexKind : std::uint32_t;
+
+/// The numbers of a column that a fold over a search's records takes, in the records' order and without
+/// the NULLs, as ReadIntegerParts or ReadDoubleParts would hand them over: those of `integers` where it is
+/// set, else those of `reals`.
+struct NumbersAlong {
+    I_FieldEx& field;
+    std::function<void(std::span<const std::int64_t> inNumbers)> integers = {};
+    std::function<void(std::span<const double> inNumbers)> reals = {};
+    /// Set once every number of the records found has been handed over.
+    bool isRead = false;
+};
 
 /// A field as the kernel sees it. Plain pointers that it returns are owned by the field or its table.
 class I_FieldEx : public Interface<I_FieldEx, 0x28B, I_Field> {
@@ -170,6 +182,15 @@ public:
     /// set is too short to share out.
     virtual bool ReadIntegerParts(const BitSet& inRecords, const NumberParts<std::int64_t>& inTake) = 0;
     virtual bool ReadDoubleParts(const BitSet& inRecords, const NumberParts<double>& inTake) = 0;
+
+    /// FindValuesAndRanges over every record of the table, with the numbers of another column of the same
+    /// records (or of this one) read along: each part of the records is tested and its kept records'
+    /// numbers copied out in one touch of their pages, and a fold over what the search finds is handed them
+    /// while the search still runs (ioAlong.isRead then tells so). False, having searched nothing, where the
+    /// field would not scan its column for them.
+    virtual bool FindValuesAndRangesAlong(std::span<const smart_ptr<I_Value>> inValues,
+                                          std::span<const smart_ptr<Range>> inRanges, NumbersAlong& ioAlong,
+                                          smart_ptr<I_RowSet>& outFound) = 0;
 
     // The index
 

@@ -117,7 +117,7 @@ void KeptPlan::Drop() {
     mTable = nullptr;
 }
 
-smart_ptr<I_RowSet> Query::Resolve(Node_Explain* ioExplain) {
+smart_ptr<I_RowSet> Query::Resolve(Node_Explain* ioExplain, NumbersAlong* ioAlong) {
     StExplainItem item(ioExplain, u"Table", mTable.get_Name(), u"resolve WHERE statement");
     std::optional<smart_ptr<I_RowSet>> found = SearchByKeptKey(ioExplain);
     if (!found) {
@@ -125,7 +125,7 @@ smart_ptr<I_RowSet> Query::Resolve(Node_Explain* ioExplain) {
         if (!plan) {
             plan = Planer(mTable, ioExplain != nullptr).MakeNode(mPredicate);
         }
-        found = plan->Execute(nullptr, item.get());
+        found = ioAlong ? plan->ExecuteAlong(*ioAlong, item.get()) : plan->Execute(nullptr, item.get());
         if (mKept && !ioExplain && plan->get_IsRenewable()) {
             mKept->mTable = &mTable;
             mKept->mKeySearch = SettledKeySearch::For(mTable, mPredicate, *plan);

@@ -11,6 +11,7 @@ class I_RowSet;
 class SettledKeySearch;
 class Node_Explain;
 class PNode;
+struct NumbersAlong;
 
 /// The search plan of a condition, kept from one run of a prepared statement to the next, so that the
 /// condition is planned once and each run only reads again what its constants say (bind values change in
@@ -45,7 +46,10 @@ public:
     /// The records, ascending, in a set that the caller may change; null for none. Each call plans for the
     /// constants and the indexes as they are then, which costs little, or renews the kept plan when that
     /// answers the same. Reset the condition after its bind values or variables have changed.
-    smart_ptr<I_RowSet> Resolve(Node_Explain* ioExplain = nullptr);
+    ///
+    /// With ioAlong, a plan that is one scan of a column reads the numbers that ioAlong asks for along, as
+    /// PNode::ExecuteAlong does.
+    smart_ptr<I_RowSet> Resolve(Node_Explain* ioExplain = nullptr, NumbersAlong* ioAlong = nullptr);
 
     /// Whether Resolve would find a record. It looks among the first records before it searches them all.
     bool FindsAny();

@@ -195,6 +195,68 @@ bool ZField_Numeric_imp::FilterColumn(Predicate_Field_ValuesAndRanges& inFilter,
     return true;
 }
 
+bool ZField_Numeric_imp::FilterColumnAlong(Predicate_Field_ValuesAndRanges& inFilter, BitSet& ioRecords,
+                                           NumbersAlong& ioAlong) {
+    auto* read = dynamic_cast<ZField_Numeric_imp*>(&ioAlong.field);
+    if (!read || !read->CanReadAlong(ioAlong, *this, ioRecords.get_Words().size())) {
+        return false;
+    }
+    VisitStoredType(*mValue, [&]<class T>(T) {
+        UseIntervalTest<T>(ToIntervals<T>(inFilter), [&](const auto& inTest) {
+            UsePartFilter<T>(get_Storage().get_DataFile(), ioRecords.get_Words(), inTest,
+                             [&](const PartFilter& inPartFilter) {
+                                 if (ioAlong.integers) {
+                                     read->ReadPartsAlong(ioRecords, inPartFilter, ioAlong.integers, *this);
+                                 } else {
+                                     read->ReadPartsAlong(ioRecords, inPartFilter, ioAlong.reals, *this);
+                                 }
+                             });
+        });
+    });
+    ioAlong.isRead = true;
+    return true;
+}
+
+bool ZField_Numeric_imp::CanReadAlong(const NumbersAlong& inAlong, ZField_Numeric_imp& inSearched,
+                                      std::size_t inWordCount) {
+    // Integers as ReadIntegers reads them.
+    if (get_IsMethod() || get_TablePtr() != inSearched.get_TablePtr() ||
+        (!inAlong.integers && !inAlong.reals) || (inAlong.integers && IsReal(mValue->get_Category()))) {
+        return false;
+    }
+    LogicalFile_Imp& file = get_Storage().get_DataFile();
+    LogicalFile_Imp& searched = inSearched.get_Storage().get_DataFile();
+    // Both columns' pages stay pinned for the whole read.
+    const std::uint64_t pinned =
+        &file == &searched ? file.get_Length() : file.get_Length() + searched.get_Length();
+    return CanReadNumberParts(file, inWordCount, pinned);
+}
+
+template <class Result>
+void ZField_Numeric_imp::ReadPartsAlong(BitSet& ioRecords,
+                                        const std::function<void(std::size_t, std::size_t)>& inFilter,
+                                        const NumberParts<Result>& inTake,
+                                        const ZField_Numeric_imp& inSearched) {
+    // The field's NULLs are left out of what is read, not of what the search keeps. The search has left out
+    // those of its own column.
+    smart_ptr<BitSet> notNull;
+    FileOfBits* marks = get_Storage().get_NullFile();
+    if (this != &inSearched && marks && marks->MayHoldSetBit()) {
+        notNull = MakeRef<BitSet>(ioRecords);
+        if (const smart_ptr<I_RowSet> nulls = FindMarkedNulls(notNull.get())) {
+            notNull->DifferenceInPlace(*nulls);
+        }
+    }
+    const std::span<const BitSet::Word> kept =
+        notNull ? notNull->get_Words() : std::span<const BitSet::Word>();
+    VisitStoredType(*mValue, [&]<class T>(T) {
+        ReadNumberParts<T, Result>(get_Storage().get_DataFile(), ioRecords.get_Words(), inTake, &inFilter,
+                                   kept);
+    });
+    ioRecords.RefreshCount_1();
+    Count(Field_Statistics::kReadValue, ioRecords.get_Count());
+}
+
 bool ZField_Numeric_imp::FilterIntegers(BitSet& ioRecords, const IntegerWordTest& inTest) {
     // As ReadIntegers reads them.
     if (get_IsMethod() || IsReal(mValue->get_Category())) {

@@ -53,6 +53,8 @@ protected:
     std::uint32_t WriteStored(RecID inRecID, const I_Value& inValue) final;
     bool FilterColumn(Predicate_Field_ValuesAndRanges& inFilter, BitSet& ioRecords,
                       std::uint32_t inLimit) override;
+    bool FilterColumnAlong(Predicate_Field_ValuesAndRanges& inFilter, BitSet& ioRecords,
+                           NumbersAlong& ioAlong) override;
 
 private:
     /// WriteStored, which both roads of a write share.
@@ -63,6 +65,14 @@ private:
     /// ReadIntegerParts or ReadDoubleParts of a stored field.
     template <class Result>
     bool ReadColumnParts(const BitSet& inRecords, const NumberParts<Result>& inTake);
+    /// Whether the field's numbers can be read by parts, as inAlong asks for them, beside a search of
+    /// inSearched, a column of the same table, over a set of so many words.
+    bool CanReadAlong(const NumbersAlong& inAlong, ZField_Numeric_imp& inSearched, std::size_t inWordCount);
+    /// ReadColumnParts of the records of ioRecords that inFilter keeps, as it tests each part of them in
+    /// place; inSearched is the field whose column it tests.
+    template <class Result>
+    void ReadPartsAlong(BitSet& ioRecords, const std::function<void(std::size_t, std::size_t)>& inFilter,
+                        const NumberParts<Result>& inTake, const ZField_Numeric_imp& inSearched);
 };
 
 /// FLOAT and DOUBLE, which also have a precision and a scale.

@@ -63,6 +63,10 @@ public:
     /// Appends a result for each group to those since the last Reset.
     void Calculate(const GroupedRows& inRows);
 
+    /// Whether Calculate folds the numbers of its argument in the rows' order where that is a column, as
+    /// FoldValues does, so that they may be read along as a search finds the rows.
+    virtual bool get_FoldsNumbers() const { return false; }
+
     /// Chooses among those results, counted from 1.
     void put_CurrentResult(RecID inResult) { mCurrentResult = inResult; }
     /// Those results, by their numbers; null before the first Calculate.

@@ -224,11 +224,17 @@ ColumnType ENode_Func_Count::DeduceResultType(I_DatabaseEx&) {
     return NumberType(EValueType::kLLong);
 }
 
+bool ENode_Func_Count::CountsEveryRow() const {
+    if (get_ArgCount() == 0) {
+        return true;
+    }
+    const ENode& argument = *get_Args().front();
+    const I_FieldEx* field = argument.get_Kind() == EExprKind::kField ? argument.get_Field() : nullptr;
+    return field && !field->get_Nullable() && !field->get_NullableForced();
+}
+
 void ENode_Func_Count::Accumulate(const GroupedRows& inRows, I_Value& ioValue, ValueField& ioResults) {
-    const ENode_Field* field = get_ArgCount() == 0 ? nullptr : AsFieldNode(Arg(0));
-    const bool countsEveryRow = get_ArgCount() == 0 || (field && !field->get_Field()->get_Nullable() &&
-                                                        !field->get_Field()->get_NullableForced());
-    AppendCounts(countsEveryRow ? CountRows(inRows) : CountValues(inRows), ioValue, ioResults);
+    AppendCounts(CountsEveryRow() ? CountRows(inRows) : CountValues(inRows), ioValue, ioResults);
 }
 
 GroupStates<std::uint32_t> ENode_Func_Count::CountValues(const GroupedRows& inRows) {
@@ -278,14 +284,18 @@ bool ENode_Func_Avg::get_KeepsConstant() const {
 }
 
 void ENode_Func_Avg::Accumulate(const GroupedRows& inRows, I_Value& ioValue, ValueField& ioResults) {
+    // The totals come before the count of the rows, which a search may still have to find: they then read
+    // the numbers along.
     const auto appendMeans = [&](const auto& inTotals) {
+        if (inRows.rows.get_Count() == 0) {
+            AppendReal(0.0, ioValue, ioResults);
+            return;
+        }
         for (const auto& total : inTotals) {
             AppendReal(total.get_Mean(), ioValue, ioResults);
         }
     };
-    if (inRows.rows.get_Count() == 0) {
-        AppendReal(0.0, ioValue, ioResults);
-    } else if (IsReal(Arg(0).get_Type())) {
+    if (IsReal(Arg(0).get_Type())) {
         appendMeans(TotalReals(inRows, Arg(0)));
     } else {
         appendMeans(TotalIntegers(inRows, Arg(0)));

@@ -14,8 +14,11 @@ public:
 
 private:
     ColumnType DeduceResultType(I_DatabaseEx& ioDatabase) override;
+    bool get_FoldsNumbers() const override { return !CountsEveryRow(); }
     void Accumulate(const GroupedRows& inRows, I_Value& ioValue, ValueField& ioResults) override;
     LargeVector<std::uint32_t> CountValues(const GroupedRows& inRows);
+    /// Whether each row counts, as for COUNT(*) and a column that holds no NULL.
+    bool CountsEveryRow() const;
 };
 
 /// SUM is never NULL. Integers wrap round, and what is no number sums to 0.
@@ -25,6 +28,7 @@ public:
 
 private:
     ColumnType DeduceResultType(I_DatabaseEx& ioDatabase) override;
+    bool get_FoldsNumbers() const override { return true; }
     void Accumulate(const GroupedRows& inRows, I_Value& ioValue, ValueField& ioResults) override;
 };
 
@@ -36,6 +40,7 @@ public:
 private:
     ColumnType DeduceResultType(I_DatabaseEx& ioDatabase) override;
     bool get_KeepsConstant() const override;
+    bool get_FoldsNumbers() const override { return true; }
     void Accumulate(const GroupedRows& inRows, I_Value& ioValue, ValueField& ioResults) override;
 };
 
@@ -46,6 +51,7 @@ public:
 
 private:
     ColumnType DeduceResultType(I_DatabaseEx& ioDatabase) override;
+    bool get_FoldsNumbers() const override { return true; }
     void Accumulate(const GroupedRows& inRows, I_Value& ioValue, ValueField& ioResults) override;
 };
 
@@ -56,6 +62,7 @@ public:
 
 private:
     ColumnType DeduceResultType(I_DatabaseEx& ioDatabase) override;
+    bool get_FoldsNumbers() const override { return true; }
     void Accumulate(const GroupedRows& inRows, I_Value& ioValue, ValueField& ioResults) override;
 };
 

@@ -35,6 +35,11 @@ ColumnType ENode_Func_MinMax::DeduceResultType(I_DatabaseEx& ioDatabase) {
     return ColumnTypeOf(Arg(0), ioDatabase);
 }
 
+bool ENode_Func_MinMax::get_FoldsNumbers() const {
+    const EExprType type = get_Args().front()->get_Type();
+    return IsIntegral(type) || IsReal(type);
+}
+
 void ENode_Func_MinMax::Accumulate(const GroupedRows& inRows, I_Value& ioValue, ValueField& ioResults) {
     if (AnswerFromIndex(inRows, ioResults)) {
         return;

@@ -15,6 +15,7 @@ private:
     ColumnType DeduceResultType(I_DatabaseEx& ioDatabase) override;
     bool get_KeepsConstant() const override { return true; }
     bool get_HeedsDistinct() const override { return false; }
+    bool get_FoldsNumbers() const override;
     void Accumulate(const GroupedRows& inRows, I_Value& ioValue, ValueField& ioResults) override;
 
     bool get_IsMax() const { return get_AggregateKind() == EAggregateKind::kMax; }

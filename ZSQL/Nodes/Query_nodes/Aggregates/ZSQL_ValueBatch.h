@@ -130,12 +130,13 @@ void FoldAllAtOnce(const GroupedRows& inRows, ENode& ioExpression, GroupStates<S
 
 /// Folds a sole group's values where the rows are a set of a table's records and the expression a column
 /// that reads them by parts, copied out on the kernel's workers: the state stays in a register through each
-/// part, and the values come in the rows' order. False, having folded nothing, where they are not read so.
+/// part, and the values come in the rows' order. Rows that a search is yet to find are found with the
+/// column read along, where the search scans a column and can. False, having folded nothing, where they are
+/// not read so.
 template <class T, class State, class Add>
 bool FoldParts(const GroupedRows& inRows, ENode& ioExpression, State& ioState, Add& inAdd) {
     ENode_Field* node = AsFieldNode(ioExpression);
-    const BitSet* records = inRows.rows.get_Records()->AsBitSet();
-    if (!node || !records || !node->ReadsColumn() || node->get_Field()->get_JoinColumnIndex() != 0) {
+    if (!node || !node->ReadsColumn() || node->get_Field()->get_JoinColumnIndex() != 0) {
         return false;
     }
     const auto take = [&](std::span<const T> inValues) {
@@ -145,6 +146,19 @@ bool FoldParts(const GroupedRows& inRows, ENode& ioExpression, State& ioState, A
         }
         ioState = std::move(state);
     };
+    NumbersAlong along{*node->get_Field()};
+    if constexpr (std::is_same_v<T, double>) {
+        along.reals = take;
+    } else {
+        along.integers = take;
+    }
+    if (inRows.rows.ReadAlong(along)) {
+        return true;
+    }
+    const BitSet* records = inRows.rows.get_Records()->AsBitSet();
+    if (!records) {
+        return false;
+    }
     if constexpr (std::is_same_v<T, double>) {
         return node->get_Field()->ReadDoubleParts(*records, take);
     } else {

@@ -26,6 +26,12 @@ public:
     /// The rows for which that condition is true.
     virtual SourceRows SelectRows(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) = 0;
 
+    /// The same rows, which a search of a table may find only when they are first asked for: a fold over
+    /// them can then read a column along as the search scans (SourceRows::ReadAlong).
+    virtual SourceRows SelectRowsOnDemand(SqlEnvironment& ioEnvironment) {
+        return SelectRows(ioEnvironment, nullptr);
+    }
+
     /// Whether there is such a row.
     virtual bool HasRows(SqlEnvironment& ioEnvironment) {
         return SelectRows(ioEnvironment, nullptr).get_Count() != 0;

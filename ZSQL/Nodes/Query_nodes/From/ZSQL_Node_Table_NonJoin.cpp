@@ -59,6 +59,17 @@ SourceRows Node_Table_NonJoin::SelectRows(SqlEnvironment& ioEnvironment, Node_Ex
     return SourceRows(table, Query(table, *mWhere, kept).Resolve(ioExplain));
 }
 
+SourceRows Node_Table_NonJoin::SelectRowsOnDemand(SqlEnvironment& ioEnvironment) {
+    I_TableEx& table = LoadTable(ioEnvironment, nullptr);
+    if (!mWhere) {
+        return SourceRows(table);
+    }
+    KeptPlan* kept = mQuery || mWith ? nullptr : &mKeptPlan;
+    return SourceRows(table, [this, &table, kept](NumbersAlong* ioAlong) {
+        return Query(table, *mWhere, kept).Resolve(nullptr, ioAlong);
+    });
+}
+
 bool Node_Table_NonJoin::HasRows(SqlEnvironment& ioEnvironment) {
     I_TableEx& table = LoadTable(ioEnvironment, nullptr);
     return mWhere ? Query(table, *mWhere).FindsAny() : table.get_RecordCount() != 0;

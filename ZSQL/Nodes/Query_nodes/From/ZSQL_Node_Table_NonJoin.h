@@ -32,6 +32,7 @@ public:
         mWhere = std::move(inWhere);
     }
     SourceRows SelectRows(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) override;
+    SourceRows SelectRowsOnDemand(SqlEnvironment& ioEnvironment) override;
     bool HasRows(SqlEnvironment& ioEnvironment) override;
     void ResetSql() override;
     bool get_IsReusable() const override { return !mQuery || mQuery->get_IsReusable(); }

@@ -1,7 +1,13 @@
 #pragma once
 
+#include <functional>
+
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ZShared/RowSets/ArraySet.h"
+
+namespace ork {
+struct NumbersAlong;
+}  // namespace ork
 
 namespace ork::zsql {
 
@@ -19,16 +25,29 @@ public:
         }
     }
 
+    /// The records that inSearch finds, null for none. It is run once, when the rows are first asked for, or
+    /// by ReadAlong.
+    using Search = std::function<smart_ptr<I_RowSet>(NumbersAlong* ioAlong)>;
+    SourceRows(I_TableEx& inTable, Search inSearch) : mTable(&inTable), mSearch(std::move(inSearch)) {}
+
     I_TableEx& get_Table() const { return *mTable; }
     bool get_IsWholeTable() const { return mIsWholeTable; }
-    std::uint32_t get_Count() const { return mRecords ? mRecords->get_Count() : mTable->get_RecordCount(); }
+    /// Whether the rows are a search's that is yet to run.
+    bool get_IsSearchedOnDemand() const { return static_cast<bool>(mSearch); }
+    std::uint32_t get_Count() const {
+        return mRecords || mSearch ? get_Records()->get_Count() : mTable->get_RecordCount();
+    }
 
     const smart_ptr<I_RowSet>& get_Records() const {
         if (!mRecords) {
-            mRecords = mTable->SelectAllRecords();
+            mRecords = mSearch ? RunSearch(nullptr) : mTable->SelectAllRecords();
         }
         return mRecords;
     }
+
+    /// Where the rows are still to be found, finds them, with ioAlong's numbers read along if the search can;
+    /// answers whether they were (ioAlong.isRead).
+    bool ReadAlong(NumbersAlong& ioAlong) const;
 
     /// The records, for a caller that is done with the rows.
     smart_ptr<I_RowSet> TakeRecords() && {
@@ -43,8 +62,12 @@ public:
     const BitSet* get_Bits() const { return mBits ? mBits->AsBitSet() : get_Records()->AsBitSet(); }
 
 private:
+    smart_ptr<I_RowSet> RunSearch(NumbersAlong* ioAlong) const;
+
     smart_ptr<I_TableEx> mTable;
     mutable smart_ptr<I_RowSet> mRecords;
+    /// Set until it has found mRecords.
+    mutable Search mSearch;
     /// What get_List listed, kept for the reads that take a set of bits.
     mutable smart_ptr<I_RowSet> mBits;
     bool mIsWholeTable = false;

@@ -97,6 +97,11 @@ void Aggregation::CalculateAggregates() {
             }
         }
     };
+    if (!mGroupBy) {
+        TakeFoldAhead();
+        calculate();
+        return;
+    }
     const Ranking& groups = mLevels.front().groups;
     if (!mGroupBy || mLevels.size() > 1 || groups.ranks.size() < kRowsToFindFirstsAside ||
         !CanSortInParallel()) {
@@ -113,6 +118,23 @@ void Aggregation::CalculateAggregates() {
             }
         },
         calculate);
+}
+
+void Aggregation::TakeFoldAhead() {
+    const auto foldsColumn = [](ENode_Func_Agr* inAggregate) {
+        const auto& arguments = inAggregate->get_Args();
+        const ENode_Field* field = arguments.empty() ? nullptr : AsFieldNode(*arguments.front());
+        return field && field->ReadsColumn() && inAggregate->get_FoldsNumbers();
+    };
+    // The folds cannot fail, and each aggregate keeps results of its own, so that their order changes
+    // nothing. The one put first runs the search, before any other reads the rows.
+    const auto first =
+        mRows.get_IsSearchedOnDemand() ? std::ranges::find_if(mAggregates, foldsColumn) : mAggregates.end();
+    if (first == mAggregates.end()) {
+        mRows.get_Records();
+        return;
+    }
+    std::rotate(mAggregates.begin(), first, first + 1);
 }
 
 void Aggregation::ListResultRows() {

@@ -41,6 +41,11 @@ private:
     /// level of many rows, the groups' first rows are meanwhile found on a worker.
     void CalculateAggregates();
     void ListResultRows();
+    /// Where the rows are a sole group that a search finds when first asked for, puts first among mAggregates
+    /// the first that folds the numbers of a column, so that the search finds the rows while it reads them
+    /// along (SourceRows::ReadAlong): one pass over the column's pages both tests and folds. Else has the
+    /// rows found at once.
+    void TakeFoldAhead();
     /// The places of the groups' first rows, by group.
     Ranking::Places FindFirstPlaces();
     void FillColumn(ENode& ioExpression, ValueField& ioColumn) const;

@@ -127,7 +127,11 @@ smart_ptr<Table_Indirect> Node_TableExpr::MakeUngroupedResult(SqlEnvironment& io
 }
 
 smart_ptr<Table_Indirect> Node_TableExpr::MakeResult(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) {
-    SourceRows rows = mFrom->SelectRows(ioEnvironment, ioExplain);
+    // A sole group's aggregates may read a column along as its rows are searched for; a report shows the
+    // search as it runs.
+    const bool isSoleGroup = mIsGrouped && !mGroupBy && !ioExplain;
+    SourceRows rows =
+        isSoleGroup ? mFrom->SelectRowsOnDemand(ioEnvironment) : mFrom->SelectRows(ioEnvironment, ioExplain);
     ForEachRowExpression([&](ENode& ioExpression) { mFrom->BindToRows(ioExpression, rows.get_Table()); });
     mWindows.Compute(rows);
     return mIsGrouped ? MakeGroups(rows, ioEnvironment.get_Database()) : MakeSelection(std::move(rows));

@@ -272,6 +272,11 @@ PNodePtr FieldSearchBuilder::SearchFor(I_FieldEx& inField, ValueCondition inCond
     // The search reads what it asks for from where a renewal puts it.
     const auto asked = std::make_shared<ValueCondition>(std::move(inCondition));
     PNode_Field::Renewal renewal = [asked, reread = std::move(inReread)] { return reread(*asked); };
+    // Each of the three searches below scans the column for the same values and ranges where it scans.
+    PNode_Field::SearchAlong searchAlong = [asked](I_FieldEx& ioField, NumbersAlong& ioAlong,
+                                                   smart_ptr<I_RowSet>& outFound) {
+        return ioField.FindValuesAndRangesAlong(asked->values, asked->ranges, ioAlong, outFound);
+    };
     const auto& [values, ranges] = *asked;
     if (values.size() == 1 && ranges.empty()) {
         return std::make_unique<PNode_Field>(
@@ -279,7 +284,7 @@ PNodePtr FieldSearchBuilder::SearchFor(I_FieldEx& inField, ValueCondition inCond
             [asked](I_FieldEx& ioField, I_RowSet* inSelection) {
                 return ioField.FindValue(*asked->values.front(), inSelection);
             },
-            true, std::move(renewal));
+            true, std::move(renewal), std::move(searchAlong));
     }
     if (values.empty() && ranges.size() == 1) {
         return std::make_unique<PNode_Field>(
@@ -287,7 +292,7 @@ PNodePtr FieldSearchBuilder::SearchFor(I_FieldEx& inField, ValueCondition inCond
             [asked](I_FieldEx& ioField, I_RowSet* inSelection) {
                 return ioField.FindRange(*asked->ranges.front(), inSelection);
             },
-            false, std::move(renewal));
+            false, std::move(renewal), std::move(searchAlong));
     }
     auto label = Label(ranges.empty()   ? u"FindValues"
                        : values.empty() ? u"FindRanges"
@@ -298,7 +303,7 @@ PNodePtr FieldSearchBuilder::SearchFor(I_FieldEx& inField, ValueCondition inCond
         [asked](I_FieldEx& ioField, I_RowSet* inSelection) {
             return ioField.FindValuesAndRanges(asked->values, asked->ranges, inSelection);
         },
-        false, std::move(renewal));
+        false, std::move(renewal), std::move(searchAlong));
 }
 
 void FieldSearchBuilder::Comparison::AddTo(ValueCondition& ioCondition) && {

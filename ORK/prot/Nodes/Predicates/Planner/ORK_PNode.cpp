@@ -58,8 +58,19 @@ smart_ptr<I_RowSet> PNode_Scan::Execute(I_RowSet* inInput, Node_Explain* ioExpla
 }
 
 smart_ptr<I_RowSet> PNode_Field::Execute(I_RowSet* inInput, Node_Explain* ioExplain) {
+    return Run(inInput, nullptr, ioExplain);
+}
+
+smart_ptr<I_RowSet> PNode_Field::ExecuteAlong(NumbersAlong& ioAlong, Node_Explain* ioExplain) {
+    return Run(nullptr, &ioAlong, ioExplain);
+}
+
+smart_ptr<I_RowSet> PNode_Field::Run(I_RowSet* inInput, NumbersAlong* ioAlong, Node_Explain* ioExplain) {
     StExplainItem item(ioExplain, u"Field", mField.get_Name(), mLabel.action);
-    auto found = mSearch(mField, inInput);
+    smart_ptr<I_RowSet> found;
+    if (!ioAlong || !mSearchAlong || !mSearchAlong(mField, *ioAlong, found)) {
+        found = mSearch(mField, inInput);
+    }
     if (mLabel.tellsIndexUse) {
         item.put_UsesIndex(mField.get_Indexed());
     }

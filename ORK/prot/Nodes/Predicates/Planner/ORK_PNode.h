@@ -11,6 +11,7 @@
 namespace ork {
 
 class Node_Explain;
+struct NumbersAlong;
 
 /// A step of a search plan. A plan lives for one search, and does not outlive its table or its condition.
 class PNode : noncopyable {
@@ -20,6 +21,12 @@ public:
     /// The matching records among inInput, or among all for null. The result is a set of the caller's own, or
     /// null for none. The step is recorded under ioExplain, which may be null.
     virtual smart_ptr<I_RowSet> Execute(I_RowSet* inInput, Node_Explain* ioExplain) = 0;
+
+    /// Execute among all records, with the numbers of a column of what it finds read along, where a search
+    /// of a column scans it and can read them so (ioAlong.isRead then tells).
+    virtual smart_ptr<I_RowSet> ExecuteAlong(NumbersAlong& /*ioAlong*/, Node_Explain* ioExplain) {
+        return Execute(nullptr, ioExplain);
+    }
 
     /// Whether an index answers it without reading records.
     virtual bool get_IsIndexed() const { return false; }
@@ -85,16 +92,23 @@ public:
     /// Reads again what the search asks for, as Renew does; false when the constants no longer give it.
     using Renewal = std::function<bool()>;
 
+    /// The same search among all records, with numbers read along; false, having searched nothing, where
+    /// the field would not search so.
+    using SearchAlong =
+        std::function<bool(I_FieldEx& ioField, NumbersAlong& ioAlong, smart_ptr<I_RowSet>& outFound)>;
+
     /// Without inRenewal, the node cannot be kept for another run.
     PNode_Field(I_FieldEx& inField, Label inLabel, Search inSearch, bool inIsEquality = false,
-                Renewal inRenewal = {})
+                Renewal inRenewal = {}, SearchAlong inSearchAlong = {})
         : mField(inField),
           mLabel(std::move(inLabel)),
           mSearch(std::move(inSearch)),
           mRenewal(std::move(inRenewal)),
+          mSearchAlong(std::move(inSearchAlong)),
           mIsEquality(inIsEquality) {}
 
     smart_ptr<I_RowSet> Execute(I_RowSet* inInput, Node_Explain* ioExplain) override;
+    smart_ptr<I_RowSet> ExecuteAlong(NumbersAlong& ioAlong, Node_Explain* ioExplain) override;
     bool get_IsIndexed() const override;
     bool get_FindsOneRecord() const override;
     bool get_IsRenewable() const override { return static_cast<bool>(mRenewal); }
@@ -103,10 +117,13 @@ public:
     I_FieldEx& get_Field() const { return mField; }
 
 private:
+    smart_ptr<I_RowSet> Run(I_RowSet* inInput, NumbersAlong* ioAlong, Node_Explain* ioExplain);
+
     I_FieldEx& mField;
     Label mLabel;
     Search mSearch;
     Renewal mRenewal;
+    SearchAlong mSearchAlong;
     bool mIsEquality;
 };
 

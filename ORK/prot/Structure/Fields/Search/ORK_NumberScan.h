@@ -151,6 +151,36 @@ void PinPagesOfWords(LogicalFile_Imp& ioFile, std::span<const BitSet::Word> inWo
     PinPages(ioFile, isNeeded, outPins, outBytes);
 }
 
+/// Removes from the words from inFirst to inEnd of a set those records whose number fails a test, in place:
+/// what a read by parts does to each part first, where a search's test goes with it.
+using PartFilter = std::function<void(std::size_t inFirst, std::size_t inEnd)>;
+
+/// Calls inUse with a PartFilter that tests the numbers of a file for the records of ioWords, from its pages
+/// pinned for as long as the call lasts; any thread may run it on parts of its own.
+template <class T, class Test, class Use>
+void UsePartFilter(LogicalFile_Imp& inFile, std::span<BitSet::Word> ioWords, const Test& inTest,
+                   Use&& inUse) {
+    constexpr std::uint64_t kBytesPerWord = BitSet::kWordBits * sizeof(T);
+    constexpr std::size_t kWordsPerPage = kPageSize / kBytesPerWord;
+    std::vector<PageRef> pins;
+    std::vector<const std::uint8_t*> bytes;
+    PinPagesOfWords<T>(inFile, ioWords, pins, bytes);
+    const StOnExit unpin([&] { UnpinPages(pins); });
+    const bool swap = inFile.get_NeedByteSwap();
+    // Past the last page of the file, numbers read as 0, as a page's view gives them.
+    static constexpr std::uint8_t kZeros[kBytesPerWord] = {};
+    inUse(PartFilter([&](std::size_t inFirst, std::size_t inEnd) {
+        for (std::size_t at = inFirst; at < inEnd; ++at) {
+            if (ioWords[at] != 0) {
+                const std::size_t page = at / kWordsPerPage;
+                const std::uint8_t* slots =
+                    page < bytes.size() ? bytes[page] + at % kWordsPerPage * kBytesPerWord : kZeros;
+                ioWords[at] &= TestWordOfNumbers<T>(slots, swap, inTest);
+            }
+        }
+    }));
+}
+
 /// A test of each record's number costs a few instructions, and waking the workers and pinning the pages
 /// pays from fewer records than a pass that only moves items.
 inline constexpr std::size_t kRecordsToFilterShared = std::size_t{1} << 18;
@@ -161,30 +191,16 @@ inline constexpr std::size_t kRecordsToFilterShared = std::size_t{1} << 18;
 /// cache could not hold the file's pages beside others.
 template <class T, class Test>
 bool FilterNumbersShared(LogicalFile_Imp& inFile, std::span<BitSet::Word> ioWords, const Test& inTest) {
-    constexpr std::uint64_t kBytesPerWord = BitSet::kWordBits * sizeof(T);
-    constexpr std::size_t kWordsPerPage = kPageSize / kBytesPerWord;
     const std::size_t ranges =
         CountRangesToShareOut(ioWords.size() * BitSet::kWordBits, kRecordsToFilterShared);
     if (ranges == 1 || !inFile.get_FitsCacheTwice()) {
         return false;
     }
-    std::vector<PageRef> pins;
-    std::vector<const std::uint8_t*> bytes;
-    PinPagesOfWords<T>(inFile, ioWords, pins, bytes);
-    const bool swap = inFile.get_NeedByteSwap();
-    // Past the last page of the file, numbers read as 0, as a page's view gives them.
-    static constexpr std::uint8_t kZeros[kBytesPerWord] = {};
-    ShareOutRanges(ioWords.size(), ranges, [&](std::size_t, std::size_t inFirst, std::size_t inEnd) {
-        for (std::size_t at = inFirst; at < inEnd; ++at) {
-            if (ioWords[at] != 0) {
-                const std::size_t page = at / kWordsPerPage;
-                const std::uint8_t* slots =
-                    page < bytes.size() ? bytes[page] + at % kWordsPerPage * kBytesPerWord : kZeros;
-                ioWords[at] &= TestWordOfNumbers<T>(slots, swap, inTest);
-            }
-        }
+    UsePartFilter<T>(inFile, ioWords, inTest, [&](const PartFilter& inFilter) {
+        ShareOutRanges(ioWords.size(), ranges, [&](std::size_t, std::size_t inFirst, std::size_t inEnd) {
+            inFilter(inFirst, inEnd);
+        });
     });
-    UnpinPages(pins);
     return true;
 }
 
@@ -213,12 +229,13 @@ void FilterNumbers(LogicalFile_Imp& inFile, BitSet& ioRecords, std::uint32_t inL
     ioRecords.RefreshCount_1();
 }
 
-template <class T>
-void FilterByIntervals(LogicalFile_Imp& inFile, BitSet& ioRecords, std::uint32_t inLimit,
-                       std::span<const Interval<T>> inIntervals) {
+/// Calls inUse with the test of a number that tells whether it lies in one of the intervals: one range, as
+/// most conditions are, is tested without a search.
+template <class T, class Use>
+void UseIntervalTest(std::span<const Interval<T>> inIntervals, Use&& inUse) {
     using Span = Interval<T>;
     if (inIntervals.size() != 1 || Span::IsNaN(inIntervals[0].low)) {
-        FilterNumbers<T>(inFile, ioRecords, inLimit, [inIntervals](T inNumber) {
+        inUse([inIntervals](T inNumber) {
             const auto span = std::ranges::lower_bound(inIntervals, inNumber, Span::IsBelow, &Span::high);
             return span != inIntervals.end() && !Span::IsBelow(inNumber, span->low);
         });
@@ -226,11 +243,17 @@ void FilterByIntervals(LogicalFile_Imp& inFile, BitSet& ioRecords, std::uint32_t
     }
     const Span span = inIntervals[0];
     if (Span::IsNaN(span.high)) {
-        FilterNumbers<T>(inFile, ioRecords, inLimit, [span](T inNumber) { return !(inNumber < span.low); });
+        inUse([span](T inNumber) { return !(inNumber < span.low); });
     } else {
-        FilterNumbers<T>(inFile, ioRecords, inLimit,
-                         [span](T inNumber) { return (inNumber >= span.low) & (inNumber <= span.high); });
+        inUse([span](T inNumber) { return (inNumber >= span.low) & (inNumber <= span.high); });
     }
+}
+
+template <class T>
+void FilterByIntervals(LogicalFile_Imp& inFile, BitSet& ioRecords, std::uint32_t inLimit,
+                       std::span<const Interval<T>> inIntervals) {
+    UseIntervalTest<T>(inIntervals,
+                       [&](const auto& inTest) { FilterNumbers<T>(inFile, ioRecords, inLimit, inTest); });
 }
 
 /// The records of a part of a read by parts: enough that handing a part over costs little beside it, few
@@ -240,19 +263,26 @@ inline constexpr std::size_t kWordsPerNumberPart = 256;
 /// How many of the kernel's workers copy the parts of a read by parts out at most.
 inline constexpr std::size_t kTasksToReadNumberParts = 8;
 
-/// Whether ReadNumberParts may read a set of so many words from the file.
-inline bool CanReadNumberParts(const LogicalFile_Imp& inFile, std::size_t inWordCount) {
+/// Whether ReadNumberParts may read a set of so many words from the file, with inPinnedBytes pinned in the
+/// cache for the whole read (the file's own, and those of another file read along).
+inline bool CanReadNumberParts(const LogicalFile_Imp& inFile, std::size_t inWordCount,
+                               std::uint64_t inPinnedBytes = 0) {
     return CountRangesToShareOut(inWordCount * BitSet::kWordBits, kRecordsToFilterShared) > 1 &&
-           inFile.get_FitsCacheTwice();
+           inFile.FitsCacheTwice(std::max(inPinnedBytes, inFile.get_Length()));
 }
 
 /// Hands inTake the numbers of the records of a set's words, in their order, a part of the words at a time,
 /// on the calling thread, while the kernel's workers copy the numbers of the parts after it out of their
 /// pages, pinned first: a fold that must keep the records' order, as a sum of reals does, is left only the
 /// adding. Past the end of the file numbers read as 0. Only where CanReadNumberParts.
+///
+/// With inFilter, each part's words are first tested by it, in place, on the thread that fills the part,
+/// and the numbers of the records that it keeps are handed over: a search and the fold over what it finds
+/// touch each page once. With inKept, only the records that it also holds are read.
 template <class T, class Result>
 void ReadNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word> inWords,
-                     const std::function<void(std::span<const Result>)>& inTake) {
+                     const std::function<void(std::span<const Result>)>& inTake,
+                     const PartFilter* inFilter = nullptr, std::span<const BitSet::Word> inKept = {}) {
     constexpr std::uint64_t kBytesPerWord = BitSet::kWordBits * sizeof(T);
     constexpr std::size_t kWordsPerPage = kPageSize / kBytesPerWord;
     std::vector<PageRef> pins;
@@ -271,9 +301,16 @@ void ReadNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word> inWo
                     [&](std::size_t inPart, std::size_t inSlot) {
                         Result* const start = buffer.get() + inSlot * kSlotSize;
                         Result* out = start;
-                        const std::size_t end = std::min(inWords.size(), (inPart + 1) * kWordsPerNumberPart);
-                        for (std::size_t at = inPart * kWordsPerNumberPart; at < end; ++at) {
+                        const std::size_t first = inPart * kWordsPerNumberPart;
+                        const std::size_t end = std::min(inWords.size(), first + kWordsPerNumberPart);
+                        if (inFilter) {
+                            (*inFilter)(first, end);
+                        }
+                        for (std::size_t at = first; at < end; ++at) {
                             BitSet::Word word = inWords[at];
+                            if (!inKept.empty()) {
+                                word &= at < inKept.size() ? inKept[at] : 0;
+                            }
                             if (word == 0) {
                                 continue;
                             }

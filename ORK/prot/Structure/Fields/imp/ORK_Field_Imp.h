@@ -186,6 +186,9 @@ public:
     smart_ptr<I_RowSet> FindValuesAndRanges(std::span<const smart_ptr<I_Value>> inValues,
                                             std::span<const smart_ptr<Range>> inRanges, I_RowSet* inSelection,
                                             ESearch inSearch) final;
+    bool FindValuesAndRangesAlong(std::span<const smart_ptr<I_Value>> inValues,
+                                  std::span<const smart_ptr<Range>> inRanges, NumbersAlong& ioAlong,
+                                  smart_ptr<I_RowSet>& outFound) final;
     smart_ptr<I_RowSet> FindLike(const I_Value& inPattern, char16_t inEscape, I_RowSet* inSelection,
                                  ESearch inSearch) override;
     smart_ptr<I_RowSet> FindILike(const I_Value& inPattern, char16_t inEscape, I_RowSet* inSelection,
@@ -316,6 +319,12 @@ protected:
                               std::uint32_t /*inLimit*/) {
         return false;
     }
+    /// FilterColumn without a limit, with the numbers of ioAlong's column of the records that it keeps read
+    /// along, a part of the records at a time. False, having changed nothing, where it cannot read them so.
+    virtual bool FilterColumnAlong(Predicate_Field_ValuesAndRanges& /*inFilter*/, BitSet& /*ioRecords*/,
+                                   NumbersAlong& /*ioAlong*/) {
+        return false;
+    }
 
     /// Asks the predicate about each record, and finds the first inLimit that it accepts.
     virtual smart_ptr<I_RowSet> Scan(I_RowSet* inSelection, Predicate_Field& inPredicate, bool inSkipNulls,
@@ -408,6 +417,16 @@ private:
 
     const I_Value* ToSearchValue(const I_Value& inValue);
     smart_ptr<Range> ConvertRange(const Range& inRange);
+    /// The values and ranges in the field's type, without those that no value of the field meets; false when
+    /// none is left.
+    bool ConvertValuesAndRanges(std::span<const smart_ptr<I_Value>> inValues,
+                                std::span<const smart_ptr<Range>> inRanges,
+                                std::vector<smart_ptr<I_Value>>& outValues,
+                                std::vector<smart_ptr<Range>>& outRanges);
+    /// ScanFor of a stored field, with ioAlong's numbers read along where it is given and FilterColumnAlong
+    /// can.
+    smart_ptr<I_RowSet> ScanColumnFor(Predicate_Field_ValuesAndRanges& inFilter, I_RowSet* inSelection,
+                                      std::uint32_t inLimit, NumbersAlong* ioAlong);
     bool CanUseIndexFor(const I_Value* inValue, ESearch inSearch);
     bool CanUseIndexForPattern(ESearch inSearch);
     smart_ptr<I_RowSet> FindEqual(const I_Value& inValue, I_RowSet* inSelection, ESearch inSearch,

@@ -139,6 +139,11 @@ smart_ptr<I_RowSet> Field_Imp::Scan(I_RowSet* inSelection, Predicate_Field& inPr
 
 smart_ptr<I_RowSet> Field_Imp::ScanFor(Predicate_Field_ValuesAndRanges& inFilter, I_RowSet* inSelection,
                                        std::uint32_t inLimit) {
+    return ScanColumnFor(inFilter, inSelection, inLimit, nullptr);
+}
+
+smart_ptr<I_RowSet> Field_Imp::ScanColumnFor(Predicate_Field_ValuesAndRanges& inFilter, I_RowSet* inSelection,
+                                             std::uint32_t inLimit, NumbersAlong* ioAlong) {
     const bool isFewRecords =
         inSelection && IsSparse(inSelection->get_Count(), get_BaseTable().get_PhysicalRecordCount());
     if (isFewRecords || get_IsMethod()) {
@@ -148,7 +153,9 @@ smart_ptr<I_RowSet> Field_Imp::ScanFor(Predicate_Field_ValuesAndRanges& inFilter
     if (const smart_ptr<I_RowSet> nulls = FindMarkedNulls(records.get())) {
         records->DifferenceInPlace(*nulls);
     }
-    if (!FilterColumn(inFilter, *records, inLimit)) {
+    const bool isReadAlong =
+        ioAlong && inLimit == kNoRecordLimit && FilterColumnAlong(inFilter, *records, *ioAlong);
+    if (!isReadAlong && !FilterColumn(inFilter, *records, inLimit)) {
         return Scan(records.get(), inFilter, true, inLimit);
     }
     Count(Field_Statistics::kFindNotIndexed);
@@ -332,25 +339,31 @@ smart_ptr<I_RowSet> Field_Imp::FindRanges(std::span<const smart_ptr<Range>> inRa
     return FindValuesAndRanges({}, inRanges, inSelection, inSearch);
 }
 
+bool Field_Imp::ConvertValuesAndRanges(std::span<const smart_ptr<I_Value>> inValues,
+                                       std::span<const smart_ptr<Range>> inRanges,
+                                       std::vector<smart_ptr<I_Value>>& outValues,
+                                       std::vector<smart_ptr<Range>>& outRanges) {
+    for (const smart_ptr<I_Value>& given : inValues) {
+        if (const I_Value* value = given && !given->get_IsNull() ? ToSearchValue(*given) : nullptr) {
+            outValues.push_back(value->Clone());
+        }
+    }
+    for (const smart_ptr<Range>& given : inRanges) {
+        if (smart_ptr<Range> range = ConvertRange(*given)) {
+            outRanges.push_back(std::move(range));
+        }
+    }
+    return !outValues.empty() || !outRanges.empty();
+}
+
 smart_ptr<I_RowSet> Field_Imp::FindValuesAndRanges(std::span<const smart_ptr<I_Value>> inValues,
                                                    std::span<const smart_ptr<Range>> inRanges,
                                                    I_RowSet* inSelection, ESearch inSearch) {
     std::vector<smart_ptr<I_Value>> values;
-    for (const smart_ptr<I_Value>& given : inValues) {
-        if (const I_Value* value = given && !given->get_IsNull() ? ToSearchValue(*given) : nullptr) {
-            values.push_back(value->Clone());
-        }
-    }
     std::vector<smart_ptr<Range>> ranges;
-    for (const smart_ptr<Range>& given : inRanges) {
-        if (smart_ptr<Range> range = ConvertRange(*given)) {
-            ranges.push_back(std::move(range));
-        }
-    }
-    if (values.empty() && ranges.empty()) {
+    if (!ConvertValuesAndRanges(inValues, inRanges, values, ranges)) {
         return nullptr;
     }
-
     if (!CanUseIndexFor(nullptr, inSearch)) {
         Predicate_Field_ValuesAndRanges filter(std::move(values), std::move(ranges));
         return ScanFor(filter, inSelection, kNoRecordLimit);
@@ -359,6 +372,26 @@ smart_ptr<I_RowSet> Field_Imp::FindValuesAndRanges(std::span<const smart_ptr<I_V
     return Restrict(
         SearchIndex([&](I_Index& inIndex) { return inIndex.FindAsBitSet(values, ranges, physicalCount); }),
         inSelection);
+}
+
+bool Field_Imp::FindValuesAndRangesAlong(std::span<const smart_ptr<I_Value>> inValues,
+                                         std::span<const smart_ptr<Range>> inRanges, NumbersAlong& ioAlong,
+                                         smart_ptr<I_RowSet>& outFound) {
+    // Without an index, FindValue, FindRange and FindValuesAndRanges all scan the column for what they are
+    // given, as here; FindValue alone also finds the NULL records for a NULL.
+    const auto isNull = [](const smart_ptr<I_Value>& inValue) { return !inValue || inValue->get_IsNull(); };
+    if (get_Indexed() || get_IsMethod() || std::ranges::any_of(inValues, isNull)) {
+        return false;
+    }
+    std::vector<smart_ptr<I_Value>> values;
+    std::vector<smart_ptr<Range>> ranges;
+    if (!ConvertValuesAndRanges(inValues, inRanges, values, ranges)) {
+        outFound = nullptr;
+        return true;
+    }
+    Predicate_Field_ValuesAndRanges filter(std::move(values), std::move(ranges));
+    outFound = ScanColumnFor(filter, nullptr, kNoRecordLimit, &ioAlong);
+    return true;
 }
 
 // Patterns

@@ -222,6 +222,10 @@ public:
     bool FilterIntegers(BitSet&, const IntegerWordTest&) final { return false; }
     bool ReadIntegerParts(const BitSet&, const NumberParts<std::int64_t>&) final { return false; }
     bool ReadDoubleParts(const BitSet&, const NumberParts<double>&) final { return false; }
+    bool FindValuesAndRangesAlong(std::span<const smart_ptr<I_Value>>, std::span<const smart_ptr<Range>>,
+                                  NumbersAlong&, smart_ptr<I_RowSet>&) final {
+        return false;
+    }
     EIndexKind GetIndexType(bool) const final { Refuse(); }
     smart_ptr<I_Constraint> CreateConstraint(const String&, EConstraintKind, bool,
                                              I_PropertyContainer*) final {
