@@ -134,6 +134,10 @@ TEST_F(SharedGroupingTest, AggregatesReadAlongTheirSearchGiveWhatOneThreadGives)
             ExpectAsOneThread({alongSearch.c_str()});
             EXPECT_TRUE(Query(alongSearch.c_str()) == Query(query(true, seed).c_str()));
         }
+        // A search whose bound is a query of its own runs that query as the fold begins.
+        ExpectAsOneThread(
+            {"SELECT COUNT(*), SUM(amount) FROM orders WHERE amount > (SELECT AVG(amount) FROM orders WHERE "
+             "customer > 20000) UNION ALL SELECT COUNT(*), SUM(amount) FROM orders WHERE customer < 500"});
     }
 }
 

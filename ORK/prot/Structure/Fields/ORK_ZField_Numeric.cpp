@@ -203,14 +203,17 @@ bool ZField_Numeric_imp::FilterColumnAlong(Predicate_Field_ValuesAndRanges& inFi
     }
     VisitStoredType(*mValue, [&]<class T>(T) {
         UseIntervalTest<T>(ToIntervals<T>(inFilter), [&](const auto& inTest) {
-            UsePartFilter<T>(get_Storage().get_DataFile(), ioRecords.get_Words(), inTest,
-                             [&](const PartFilter& inPartFilter) {
-                                 if (ioAlong.integers) {
-                                     read->ReadPartsAlong(ioRecords, inPartFilter, ioAlong.integers, *this);
-                                 } else {
-                                     read->ReadPartsAlong(ioRecords, inPartFilter, ioAlong.reals, *this);
-                                 }
-                             });
+            UsePartFilter<T>(
+                get_Storage().get_DataFile(), ioRecords.get_Words(), inTest,
+                [&](const PartFilter& inPartFilter, const PinnedPages& inPages) {
+                    // The searched column's own numbers come from the pages pinned for the test.
+                    const PinnedPages* pinned = read == this ? &inPages : nullptr;
+                    if (ioAlong.integers) {
+                        read->ReadPartsAlong(ioRecords, inPartFilter, ioAlong.integers, *this, pinned);
+                    } else {
+                        read->ReadPartsAlong(ioRecords, inPartFilter, ioAlong.reals, *this, pinned);
+                    }
+                });
         });
     });
     ioAlong.isRead = true;
@@ -236,7 +239,8 @@ template <class Result>
 void ZField_Numeric_imp::ReadPartsAlong(BitSet& ioRecords,
                                         const std::function<void(std::size_t, std::size_t)>& inFilter,
                                         const NumberParts<Result>& inTake,
-                                        const ZField_Numeric_imp& inSearched) {
+                                        const ZField_Numeric_imp& inSearched,
+                                        const std::vector<const std::uint8_t*>* inPinned) {
     // The field's NULLs are left out of what is read, not of what the search keeps. The search has left out
     // those of its own column.
     smart_ptr<BitSet> notNull;
@@ -251,7 +255,7 @@ void ZField_Numeric_imp::ReadPartsAlong(BitSet& ioRecords,
         notNull ? notNull->get_Words() : std::span<const BitSet::Word>();
     VisitStoredType(*mValue, [&]<class T>(T) {
         ReadNumberParts<T, Result>(get_Storage().get_DataFile(), ioRecords.get_Words(), inTake, &inFilter,
-                                   kept);
+                                   kept, inPinned);
     });
     ioRecords.RefreshCount_1();
     Count(Field_Statistics::kReadValue, ioRecords.get_Count());

@@ -69,10 +69,12 @@ private:
     /// inSearched, a column of the same table, over a set of so many words.
     bool CanReadAlong(const NumbersAlong& inAlong, ZField_Numeric_imp& inSearched, std::size_t inWordCount);
     /// ReadColumnParts of the records of ioRecords that inFilter keeps, as it tests each part of them in
-    /// place; inSearched is the field whose column it tests.
+    /// place; inSearched is the field whose column it tests. inPinned, where given, holds the bytes of the
+    /// column's pages by page, pinned for the test.
     template <class Result>
     void ReadPartsAlong(BitSet& ioRecords, const std::function<void(std::size_t, std::size_t)>& inFilter,
-                        const NumberParts<Result>& inTake, const ZField_Numeric_imp& inSearched);
+                        const NumberParts<Result>& inTake, const ZField_Numeric_imp& inSearched,
+                        const std::vector<const std::uint8_t*>* inPinned);
 };
 
 /// FLOAT and DOUBLE, which also have a precision and a scale.

@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "ORK/prot/LowLevel/Cache/ORK_PageBatchReader.h"
@@ -155,8 +156,12 @@ void PinPagesOfWords(LogicalFile_Imp& ioFile, std::span<const BitSet::Word> inWo
 /// what a read by parts does to each part first, where a search's test goes with it.
 using PartFilter = std::function<void(std::size_t inFirst, std::size_t inEnd)>;
 
-/// Calls inUse with a PartFilter that tests the numbers of a file for the records of ioWords, from its pages
-/// pinned for as long as the call lasts; any thread may run it on parts of its own.
+/// The bytes of a file's pages that PinPages pinned, by page.
+using PinnedPages = std::vector<const std::uint8_t*>;
+
+/// Calls inUse(filter, pages) with a PartFilter that tests the numbers of a file for the records of ioWords,
+/// from its pages pinned for as long as the call lasts, and those pages; any thread may run the filter on
+/// parts of its own.
 template <class T, class Test, class Use>
 void UsePartFilter(LogicalFile_Imp& inFile, std::span<BitSet::Word> ioWords, const Test& inTest,
                    Use&& inUse) {
@@ -169,7 +174,7 @@ void UsePartFilter(LogicalFile_Imp& inFile, std::span<BitSet::Word> ioWords, con
     const bool swap = inFile.get_NeedByteSwap();
     // Past the last page of the file, numbers read as 0, as a page's view gives them.
     static constexpr std::uint8_t kZeros[kBytesPerWord] = {};
-    inUse(PartFilter([&](std::size_t inFirst, std::size_t inEnd) {
+    const PartFilter filter = [&](std::size_t inFirst, std::size_t inEnd) {
         for (std::size_t at = inFirst; at < inEnd; ++at) {
             if (ioWords[at] != 0) {
                 const std::size_t page = at / kWordsPerPage;
@@ -178,7 +183,8 @@ void UsePartFilter(LogicalFile_Imp& inFile, std::span<BitSet::Word> ioWords, con
                 ioWords[at] &= TestWordOfNumbers<T>(slots, swap, inTest);
             }
         }
-    }));
+    };
+    inUse(filter, std::as_const(bytes));
 }
 
 /// A test of each record's number costs a few instructions, and waking the workers and pinning the pages
@@ -196,7 +202,7 @@ bool FilterNumbersShared(LogicalFile_Imp& inFile, std::span<BitSet::Word> ioWord
     if (ranges == 1 || !inFile.get_FitsCacheTwice()) {
         return false;
     }
-    UsePartFilter<T>(inFile, ioWords, inTest, [&](const PartFilter& inFilter) {
+    UsePartFilter<T>(inFile, ioWords, inTest, [&](const PartFilter& inFilter, const PinnedPages&) {
         ShareOutRanges(ioWords.size(), ranges, [&](std::size_t, std::size_t inFirst, std::size_t inEnd) {
             inFilter(inFirst, inEnd);
         });
@@ -278,22 +284,29 @@ inline bool CanReadNumberParts(const LogicalFile_Imp& inFile, std::size_t inWord
 ///
 /// With inFilter, each part's words are first tested by it, in place, on the thread that fills the part,
 /// and the numbers of the records that it keeps are handed over: a search and the fold over what it finds
-/// touch each page once. With inKept, only the records that it also holds are read.
+/// touch each page once. With inKept, only the records that it also holds are read. inPinned, where given,
+/// holds the file's pages for the words, pinned already, as those of the column that the filter tests.
 template <class T, class Result>
 void ReadNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word> inWords,
                      const std::function<void(std::span<const Result>)>& inTake,
-                     const PartFilter* inFilter = nullptr, std::span<const BitSet::Word> inKept = {}) {
+                     const PartFilter* inFilter = nullptr, std::span<const BitSet::Word> inKept = {},
+                     const PinnedPages* inPinned = nullptr) {
     constexpr std::uint64_t kBytesPerWord = BitSet::kWordBits * sizeof(T);
     constexpr std::size_t kWordsPerPage = kPageSize / kBytesPerWord;
     std::vector<PageRef> pins;
-    std::vector<const std::uint8_t*> bytes;
-    PinPagesOfWords<T>(inFile, inWords, pins, bytes);
+    PinnedPages pinned;
+    if (!inPinned) {
+        PinPagesOfWords<T>(inFile, inWords, pins, pinned);
+    }
+    const PinnedPages& bytes = inPinned ? *inPinned : pinned;
     const StOnExit unpin([&] { UnpinPages(pins); });
     const bool swap = inFile.get_NeedByteSwap();
     static constexpr std::uint8_t kZeros[kBytesPerWord] = {};
     // Copying a part out takes a fraction of the time that adding its numbers does, so that a few tasks keep
-    // ahead of the adding; more would only wait for their slots, on processors that others could use.
-    const std::size_t slots = 2 * std::min<std::size_t>(CountSortTasks(), kTasksToReadNumberParts);
+    // ahead of the adding; more would only wait for their slots, on processors that others could use. Testing
+    // each part first costs several times the adding, which every task is then needed for.
+    const std::size_t slots =
+        2 * (inFilter ? CountSortTasks() : std::min<std::size_t>(CountSortTasks(), kTasksToReadNumberParts));
     constexpr std::size_t kSlotSize = kWordsPerNumberPart * BitSet::kWordBits;
     const auto buffer = MakeLargeBuffer<Result>(slots * kSlotSize);
     std::vector<std::size_t> counts(slots);
