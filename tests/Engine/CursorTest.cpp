@@ -346,5 +346,151 @@ TEST_F(CursorTest, ASortedResultOfManyRecordsShowsWhatEachHolds) {
     EXPECT_EQ(mismatches, 0U);
 }
 
+/// A walk over a sorted result whose columns are all kept takes each step forward in the cursor itself; any
+/// other move, and a step after a change, takes the table's road. The same moves over the same result with
+/// a computed column beside it, which every row reads as before, show the same rows, positions and errors.
+TEST_F(CursorTest, MovesOverAKeptResultShowWhatTheRowByRowRoadShows) {
+    MakeCountingTables();
+    const StValue levels(gQSort_MaxRecursionLevels, 2);
+    // A move and what to do, with a count where it repeats: next, prev, go to a position, first, last, an
+    // UPDATE, a DELETE of a record further on, and the cursor's own update and deletion of its row.
+    const std::pair<const char*, std::vector<std::pair<char, std::uint32_t>>> walks[] = {
+        {"forward, past the end", {{'n', 40010}, {'p', 2}, {'n', 3}}},
+        {"back and forth", {{'n', 5000}, {'p', 70}, {'n', 140}, {'p', 1}, {'n', 1}}},
+        {"to a row", {{'n', 5000}, {'g', 9000}, {'n', 100}, {'g', 20}, {'n', 80}, {'f', 1}, {'n', 5}}},
+        {"from the last", {{'n', 5000}, {'l', 1}, {'n', 1}, {'p', 3}, {'n', 5}}},
+        {"an update between", {{'n', 5000}, {'u', 1}, {'n', 300}, {'u', 1}, {'p', 5}, {'n', 5}}},
+        {"a deletion ahead", {{'n', 5000}, {'x', 5200}, {'n', 300}}},
+        {"the cursor's own changes", {{'n', 5000}, {'c', 1}, {'n', 50}, {'d', 1}, {'n', 50}, {'p', 2}}},
+    };
+    for (const auto& [name, moves] : walks) {
+        std::vector<std::string> seen[2];
+        for (const bool isKept : {true, false}) {
+            SCOPED_TRACE(std::string(name) + (isKept ? ", kept" : ", row by row"));
+            Execute("CREATE OR REPLACE TABLE w (id INTEGER, x DOUBLE, n LLONG)");
+            Execute(String("INSERT INTO w SELECT ") + kRowNumber + " + 1, MOD(" + kRowNumber +
+                    " * 37, 1001) / 4, " + kRowNumber + " * 3000000000" + kCountedRows + " WHERE " +
+                    kRowNumber + " < 40000");
+            Execute("UPDATE w SET x = NULL WHERE MOD(id, 997) = 5");
+            Execute("UPDATE w SET n = NULL WHERE MOD(id, 89) = 3");
+            const auto cursor = mSql->SqlSelect(
+                isKept ? "SELECT id, x, n FROM w ORDER BY x" : "SELECT id, x, n, id + 0 FROM w ORDER BY x",
+                {.lockType = kReadWrite});
+            std::vector<std::string>& steps = seen[isKept];
+            const auto show = [&](char inMove, bool inMoved) {
+                std::string step =
+                    inMove + std::string(inMoved ? "+" : "-") + ToString(cursor->get_Position()).toUtf8();
+                if (!cursor->get_BOF() && !cursor->get_EOF()) {
+                    for (std::uint16_t column = 1; column <= 3; ++column) {
+                        const auto value = ReadFieldContent(*cursor->get_Field(column));
+                        step += ' ' + (value->get_IsNull() ? "NULL" : value->get_String().toUtf8());
+                    }
+                }
+                steps.push_back(std::move(step));
+            };
+            for (const auto& [move, count] : moves) {
+                try {
+                    switch (move) {
+                        case 'n':
+                            for (std::uint32_t i = 0; i < count; ++i) {
+                                show(move, cursor->NextRecord());
+                            }
+                            break;
+                        case 'p':
+                            for (std::uint32_t i = 0; i < count; ++i) {
+                                show(move, cursor->PrevRecord());
+                            }
+                            break;
+                        case 'g':
+                            cursor->put_Position(count);
+                            show(move, true);
+                            break;
+                        case 'f': show(move, cursor->FirstRecord()); break;
+                        case 'l': show(move, cursor->LastRecord()); break;
+                        case 'u': Execute("UPDATE w SET x = x + 1, n = n - 1 WHERE MOD(id, 3) = 0"); break;
+                        case 'x': {
+                            const Rows order = Query("SELECT id FROM w ORDER BY x");
+                            Execute("DELETE FROM w WHERE id = " + String(order.at(count - 1)[0]));
+                            break;
+                        }
+                        case 'c':
+                            cursor->get_Field(2)->put_Value(*CreateValueString(u"77"));
+                            cursor->UpdateRecord();
+                            break;
+                        case 'd': cursor->DeleteRecord(); break;
+                    }
+                } catch (const xException& inError) {
+                    steps.push_back(move + std::string(" error ") +
+                                    ToString(inError.get_ErrorCode()).toUtf8());
+                }
+            }
+        }
+        SCOPED_TRACE(name);
+        ASSERT_EQ(seen[true].size(), seen[false].size());
+        std::size_t mismatches = 0;
+        for (std::size_t step = 0; step < seen[true].size(); ++step) {
+            if (seen[true][step] != seen[false][step] && ++mismatches < 5) {
+                ADD_FAILURE() << "step " << step << ": " << seen[true][step] << " against "
+                              << seen[false][step];
+            }
+        }
+        EXPECT_EQ(mismatches, 0U);
+    }
+}
+
+/// A result of groups, a table in memory, has its rows copied from the table's slots, by the cursor itself
+/// on a step forward: each move shows the row that a cursor put at the same position reads.
+TEST_F(CursorTest, MovesOverGroupsShowWhatEachRowReadAtItsPositionHolds) {
+    MakeCountingTables();
+    Execute("CREATE TABLE w (k INTEGER, x DOUBLE, s VARCHAR(8))");
+    Execute(String("INSERT INTO w SELECT MOD(") + kRowNumber + " * 7, 20011), " + kRowNumber +
+            " / 8, CONCAT('s', MOD(" + kRowNumber + ", 13))" + kCountedRows);
+    Execute("UPDATE w SET x = NULL WHERE MOD(k, 101) = 4");
+    const char* const query = "SELECT k, COUNT(*), SUM(x), MIN(s) FROM w GROUP BY k";
+    const auto cursor = mSql->SqlSelect(query);
+    const auto atPosition = mSql->SqlSelect(query);
+    const std::uint32_t count = cursor->get_RecordCount();
+    ASSERT_EQ(count, 20011U);
+    const auto rowOf = [](I_Cursor& inCursor) {
+        std::string row;
+        for (std::uint16_t column = 1; column <= inCursor.get_FieldCount(); ++column) {
+            const auto value = ReadFieldContent(*inCursor.get_Field(column));
+            row += ' ' + (value->get_IsNull() ? "NULL" : value->get_String().toUtf8());
+        }
+        return row;
+    };
+    const std::pair<char, std::uint32_t> moves[] = {{'n', 3000}, {'p', 40}, {'n', 90},    {'g', 15000},
+                                                    {'n', 500},  {'l', 1},  {'n', 2},     {'p', 2},
+                                                    {'f', 1},    {'n', 20}, {'g', 19990}, {'n', 30}};
+    std::size_t mismatches = 0;
+    for (const auto& [move, times] : moves) {
+        // A step repeats; a move to a position goes there once.
+        const std::uint32_t repeats = move == 'n' || move == 'p' ? times : 1;
+        for (std::uint32_t i = 0; i < repeats; ++i) {
+            bool moved = true;
+            switch (move) {
+                case 'n': moved = cursor->NextRecord(); break;
+                case 'p': moved = cursor->PrevRecord(); break;
+                case 'g': cursor->put_Position(times); break;
+                case 'f': moved = cursor->FirstRecord(); break;
+                case 'l': moved = cursor->LastRecord(); break;
+            }
+            const std::uint32_t position = cursor->get_Position();
+            const bool isOnRow = position >= 1 && position <= count;
+            std::string seen = (moved == isOnRow ? "" : "moved wrongly");
+            std::string expected;
+            if (isOnRow) {
+                atPosition->put_Position(position);
+                seen += rowOf(*cursor);
+                expected = rowOf(*atPosition);
+            }
+            if (seen != expected && ++mismatches < 5) {
+                ADD_FAILURE() << move << " to " << position << ":" << seen << " against" << expected;
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0U);
+}
+
 }  // namespace
 }  // namespace ork::test

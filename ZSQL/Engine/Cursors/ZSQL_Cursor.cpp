@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "ORK/prot/Structure/Tables/Derived/ORK_Table_Indirect_Steps.h"
 #include "ORK/prot/Structure_Storage/TableStorage/ORK_LockManager.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ORK/publ/Expressions/ORK_Node_Explain.h"
@@ -170,6 +171,7 @@ void Cursor::ShowTable(smart_ptr<I_TableEx> inTable) {
         mTable->put_InScope(false);
     }
     mTable = std::move(inTable);
+    mIndirect = mTable ? AsIndirect(*mTable) : nullptr;
     mPosition = 0;
 }
 
@@ -298,6 +300,13 @@ bool Cursor::LastRecord() {
 }
 
 bool Cursor::NextRecord() {
+    // A host reads a large result a row a call, and the walks over kept numbers and over a table in memory,
+    // which check little for each row, are worth taking without the calls into the table.
+    if (mIndirect && mPosition != 0 &&
+        (mIndirect->StepOverKept(mPosition) || mIndirect->StepOverShownValues(mPosition))) {
+        ++mPosition;
+        return true;
+    }
     if (mPosition == 0) {
         return FirstRecord();
     }

@@ -154,6 +154,8 @@ private:
     std::shared_ptr<const String> mSqlText;
     CursorOptions mOptions;
     smart_ptr<I_TableEx> mTable;  ///< Null once detached, and between Requery and Execute.
+    /// mTable where it is an indirect table, whose walk over kept numbers the cursor steps through itself.
+    Table_Indirect* mIndirect = nullptr;
     std::uint32_t mPosition = 0;
     std::vector<smart_ptr<Locking_Command>> mLocks;
     std::vector<smart_ptr<I_Unknown>> mHeld;  ///< Those held after mFirstHeld, in order.

@@ -16,8 +16,8 @@ public:
     ~Record_Separate() override;
 
     I_TableEx* get_Table() const override { return &mTable; }
-    RecID get_RecID() const override { return mRecID; }
-    void put_RecID(RecID inRecID) override { mRecID = inRecID; }
+    RecID get_RecID() const final { return mRecID; }
+    void put_RecID(RecID inRecID) final { mRecID = inRecID; }
 
     std::uint16_t get_FieldCount() const override { return static_cast<std::uint16_t>(mFields.size()); }
     std::span<const smart_ptr<I_FieldEx>> get_Fields() const override { return mFields; }

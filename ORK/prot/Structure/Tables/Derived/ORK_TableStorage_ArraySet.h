@@ -57,6 +57,14 @@ public:
         return mKeptRecIDs[place];
     }
 
+    /// The same as NextRecID once the list is made; 0, without a move, before it is or at its end.
+    RecID NextListedRecID() {
+        if (!mList || mPosition >= mList->get_Items().size()) {
+            return 0;
+        }
+        return mList->get_Items()[mPosition++];
+    }
+
     /// Where the numbers kept for the field that came inField-th to KeepNumbers lie, by position from 0: one
     /// of wide and narrow is set, and nulls is null when none is NULL. Valid until the list changes, which
     /// KeepsNumbersAt and NextKeptRecID tell.

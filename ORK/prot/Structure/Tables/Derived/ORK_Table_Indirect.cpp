@@ -1,4 +1,5 @@
 #include "ORK/prot/Structure/Tables/Derived/ORK_Table_Indirect.h"
+#include "ORK/prot/Structure/Tables/Derived/ORK_Table_Indirect_Steps.h"
 
 #include <algorithm>
 #include <atomic>
@@ -55,38 +56,6 @@ bool SharesRecIDs(I_TableEx& inTable, const I_FieldEx& inField) {
 /// of its rows. A host that shows the first page of a large result reads far fewer, and should not pay for
 /// the others; one that reads on soon goes past this many, and then loses little by having waited.
 constexpr std::uint32_t kReadsBeforeKeepingNumbers = 4096;
-
-struct Table_Indirect::KeptColumns {
-    struct Column {
-        smart_ptr<I_FieldEx> column;
-        /// The stored field whose numbers it shows.
-        smart_ptr<ZField_Numeric_imp> field;
-        /// Since the selection keeps them: the state of the field's files when they were read, and how a
-        /// number becomes the column's value.
-        std::optional<StoredValuesStamp> stamp;
-        ZField_Numeric_imp::NumberPutter put = nullptr;
-        /// The column's value when they were kept, and a putter that writes straight into its class.
-        const I_Value* value = nullptr;
-        ZField_Numeric_imp::NumberPutter putInto = nullptr;
-        /// Where that class is one of the two commonest, the number is written without putInto's call.
-        ZField_Numeric_imp::EFixedClass fixed = ZField_Numeric_imp::EFixedClass::kOther;
-        TableStorage_ArraySet::KeptView numbers{};
-    };
-    /// The column of the first sort key first, where one shows it.
-    std::vector<Column> columns;
-    /// How many more records are read as before, until the selection keeps the numbers.
-    std::uint32_t readsToGo;
-    bool isKept = false;
-    /// Whether they are all the table's columns, so that a record reads no page.
-    bool areAllColumns = false;
-    /// When the stamps were last found current: what File_Aspect_Cached::WatchChanges and TableShape's
-    /// stamp answered. While both stay, no file has changed, and the stamps need no look.
-    std::uint64_t watched = 0;
-    std::uint64_t shape = 0;
-    /// The positions up to this one, counted from 1, held records of the root when the stamps were last
-    /// found current; a read past it tells the next batch.
-    std::uint32_t existingTo = 0;
-};
 
 smart_ptr<Table_Indirect> SelectWholeTable(I_TableEx& ioBase) {
     const auto table = MakeRef<Table_Indirect>(ioBase);
@@ -306,12 +275,6 @@ void Table_Indirect::KeepColumnNumbers() {
     mKept->areAllColumns = mKept->columns.size() == get_FieldCount();
 }
 
-inline bool Table_Indirect::AreKeptNumbersCurrent() {
-    return (File_Aspect_Cached::get_WatchedChanges() == mKept->watched &&
-            TableShape::get_Stamp() == mKept->shape) ||
-           AreKeptStampsCurrent();
-}
-
 bool Table_Indirect::AreKeptStampsCurrent() {
     // Taken before the look, so that a change from then on shows.
     const std::uint64_t shape = TableShape::get_Stamp();
@@ -355,31 +318,6 @@ bool Table_Indirect::TakesKeptNumbers() {
 bool Table_Indirect::IsKeptColumn(const I_FieldEx& inColumn) const {
     return std::ranges::any_of(mKept->columns,
                                [&](const KeptColumns::Column& inKept) { return inKept.column == &inColumn; });
-}
-
-// Inlined into both of its roads, the kept one being run for every row.
-[[gnu::always_inline]] inline void Table_Indirect::PutKeptNumbers(std::uint32_t inPosition) {
-    const std::size_t place = inPosition - std::size_t{1};
-    for (const KeptColumns::Column& kept : mKept->columns) {
-        // The columns' own class, whose value and its mark need no virtual call.
-        auto& column = static_cast<DerivedField&>(*kept.column);
-        I_Value& value = *column.get_Value();
-        using enum ZField_Numeric_imp::EFixedClass;
-        if (kept.numbers.IsNullAt(place)) {
-            value.put_IsNull(true);
-        } else if (&value != kept.value) {
-            kept.put(kept.numbers.NumberAt(place), value);
-        } else if (kept.fixed == kReal) {
-            static_cast<Value_Fixed<double, I_ValueApproximate>&>(value).Set(
-                std::bit_cast<double>(kept.numbers.wide[place]));
-        } else if (kept.fixed == kInteger) {
-            static_cast<Value_Fixed<std::int32_t>&>(value).Set(
-                static_cast<std::int32_t>(kept.numbers.narrow[place]));
-        } else {
-            kept.putInto(kept.numbers.NumberAt(place), value);
-        }
-        column.put_IsValueChanged(false);
-    }
 }
 
 smart_ptr<I_RowSet> Table_Indirect::Sort(const I_RowSet* inRecords, const SortOrder& inOrder) {
@@ -569,18 +507,6 @@ inline bool Table_Indirect::ReadsShownValues() {
         }
     }
     return !mShownValues.empty();
-}
-
-inline void Table_Indirect::ReadShownValues(RecID inRecID) {
-    mRootEncryption->CheckEncryptionKeyOfOwner();
-    // The root's rows are the RecIDs 1 to their count.
-    if (inRecID - RecID{1} >= mRootValues->get_RowCount()) {
-        mRoot.CheckRecordExists(inRecID);
-    }
-    for (const ShownValues& shown : mShownValues) {
-        shown.source->ReadInto(inRecID, *shown.value);
-        shown.column->put_IsValueChanged(false);
-    }
 }
 
 void Table_Indirect::ReadRecord() {

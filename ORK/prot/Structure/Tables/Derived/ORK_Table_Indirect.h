@@ -12,6 +12,7 @@ namespace ork {
 class Encryptable_Imp;
 class FldStorage;
 class MirrorField;
+class Record_Separate;
 class Table_Join;
 class TableOnValues;
 class TableStorage_ArraySet;
@@ -111,6 +112,14 @@ public:
     /// would check.
     bool FirstRecord() override;
     bool NextRecord() override;
+    /// A step forward from the position inFrom, as NextRecord takes it, in line where its caller includes
+    /// ORK_Table_Indirect_Steps.h: only while every column is kept, no file has changed since the numbers
+    /// were read and the next record is among those told to exist. Answers false, without a move, where the
+    /// step needs NextRecord.
+    bool StepOverKept(std::uint32_t inFrom);
+    /// The same for a table in memory whose rows a result of groups or of VALUES shows: only while its
+    /// columns are those that ReadShownValues last found.
+    bool StepOverShownValues(std::uint32_t inFrom);
     using Table::Sort;
     smart_ptr<I_RowSet> Sort(const I_RowSet* inRecords, const SortOrder& inOrder) override;
 
@@ -202,6 +211,10 @@ private:
     void FindShownValues();
     /// Checks the record and copies its values, where ReadsShownValues.
     void ReadShownValues(RecID inRecID);
+    /// The record that Table_Derived made, whose RecID the steps in line set without a virtual call.
+    Record_Separate& get_OwnRecord() const;
+    /// Makes inRecID the current record, as a step in line comes to it; false, without a move, for 0.
+    bool StepTo(RecID inRecID);
     /// Whether reading a record reads pages and nothing else: each column shows a stored field that no
     /// method calculates.
     bool get_ReadsPagesOnly() const { return get_ShowsFieldsOnly() && mCalculatedShownCount == 0; }
