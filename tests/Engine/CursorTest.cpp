@@ -348,7 +348,8 @@ TEST_F(CursorTest, ASortedResultOfManyRecordsShowsWhatEachHolds) {
 
 /// A walk over a sorted result whose columns are all kept takes each step forward in the cursor itself; any
 /// other move, and a step after a change, takes the table's road. The same moves over the same result with
-/// a computed column beside it, which every row reads as before, show the same rows, positions and errors.
+/// a computed column beside it, which every row reads as before, show the same rows, positions and errors:
+/// with a LLONG column, and with INTEGER and DOUBLE alone, whose steps write their numbers without a call.
 TEST_F(CursorTest, MovesOverAKeptResultShowWhatTheRowByRowRoadShows) {
     MakeCountingTables();
     const StValue levels(gQSort_MaxRecursionLevels, 2);
@@ -364,77 +365,83 @@ TEST_F(CursorTest, MovesOverAKeptResultShowWhatTheRowByRowRoadShows) {
         {"the cursor's own changes", {{'n', 5000}, {'c', 1}, {'n', 50}, {'d', 1}, {'n', 50}, {'p', 2}}},
     };
     for (const auto& [name, moves] : walks) {
-        std::vector<std::string> seen[2];
-        for (const bool isKept : {true, false}) {
-            SCOPED_TRACE(std::string(name) + (isKept ? ", kept" : ", row by row"));
-            Execute("CREATE OR REPLACE TABLE w (id INTEGER, x DOUBLE, n LLONG)");
-            Execute(String("INSERT INTO w SELECT ") + kRowNumber + " + 1, MOD(" + kRowNumber +
-                    " * 37, 1001) / 4, " + kRowNumber + " * 3000000000" + kCountedRows + " WHERE " +
-                    kRowNumber + " < 40000");
-            Execute("UPDATE w SET x = NULL WHERE MOD(id, 997) = 5");
-            Execute("UPDATE w SET n = NULL WHERE MOD(id, 89) = 3");
-            const auto cursor = mSql->SqlSelect(
-                isKept ? "SELECT id, x, n FROM w ORDER BY x" : "SELECT id, x, n, id + 0 FROM w ORDER BY x",
-                {.lockType = kReadWrite});
-            std::vector<std::string>& steps = seen[isKept];
-            const auto show = [&](char inMove, bool inMoved) {
-                std::string step =
-                    inMove + std::string(inMoved ? "+" : "-") + ToString(cursor->get_Position()).toUtf8();
-                if (!cursor->get_BOF() && !cursor->get_EOF()) {
-                    for (std::uint16_t column = 1; column <= 3; ++column) {
-                        const auto value = ReadFieldContent(*cursor->get_Field(column));
-                        step += ' ' + (value->get_IsNull() ? "NULL" : value->get_String().toUtf8());
-                    }
-                }
-                steps.push_back(std::move(step));
-            };
-            for (const auto& [move, count] : moves) {
-                try {
-                    switch (move) {
-                        case 'n':
-                            for (std::uint32_t i = 0; i < count; ++i) {
-                                show(move, cursor->NextRecord());
-                            }
-                            break;
-                        case 'p':
-                            for (std::uint32_t i = 0; i < count; ++i) {
-                                show(move, cursor->PrevRecord());
-                            }
-                            break;
-                        case 'g':
-                            cursor->put_Position(count);
-                            show(move, true);
-                            break;
-                        case 'f': show(move, cursor->FirstRecord()); break;
-                        case 'l': show(move, cursor->LastRecord()); break;
-                        case 'u': Execute("UPDATE w SET x = x + 1, n = n - 1 WHERE MOD(id, 3) = 0"); break;
-                        case 'x': {
-                            const Rows order = Query("SELECT id FROM w ORDER BY x");
-                            Execute("DELETE FROM w WHERE id = " + String(order.at(count - 1)[0]));
-                            break;
+        for (const std::uint16_t shown : {3, 2}) {
+            const String columns = shown == 3 ? "id, x, n" : "id, x";
+            std::vector<std::string> seen[2];
+            for (const bool isKept : {true, false}) {
+                SCOPED_TRACE(std::string(name) + ", " + columns.toUtf8() +
+                             (isKept ? ", kept" : ", row by row"));
+                Execute("CREATE OR REPLACE TABLE w (id INTEGER, x DOUBLE, n LLONG)");
+                Execute(String("INSERT INTO w SELECT ") + kRowNumber + " + 1, MOD(" + kRowNumber +
+                        " * 37, 1001) / 4, " + kRowNumber + " * 3000000000" + kCountedRows + " WHERE " +
+                        kRowNumber + " < 40000");
+                Execute("UPDATE w SET x = NULL WHERE MOD(id, 997) = 5");
+                Execute("UPDATE w SET n = NULL WHERE MOD(id, 89) = 3");
+                const auto cursor =
+                    mSql->SqlSelect("SELECT " + columns + (isKept ? "" : ", id + 0") + " FROM w ORDER BY x",
+                                    {.lockType = kReadWrite});
+                std::vector<std::string>& steps = seen[isKept];
+                const auto show = [&](char inMove, bool inMoved) {
+                    std::string step =
+                        inMove + std::string(inMoved ? "+" : "-") + ToString(cursor->get_Position()).toUtf8();
+                    if (!cursor->get_BOF() && !cursor->get_EOF()) {
+                        for (std::uint16_t column = 1; column <= shown; ++column) {
+                            const auto value = ReadFieldContent(*cursor->get_Field(column));
+                            step += ' ' + (value->get_IsNull() ? "NULL" : value->get_String().toUtf8());
                         }
-                        case 'c':
-                            cursor->get_Field(2)->put_Value(*CreateValueString(u"77"));
-                            cursor->UpdateRecord();
-                            break;
-                        case 'd': cursor->DeleteRecord(); break;
                     }
-                } catch (const xException& inError) {
-                    steps.push_back(move + std::string(" error ") +
-                                    ToString(inError.get_ErrorCode()).toUtf8());
+                    steps.push_back(std::move(step));
+                };
+                for (const auto& [move, count] : moves) {
+                    try {
+                        switch (move) {
+                            case 'n':
+                                for (std::uint32_t i = 0; i < count; ++i) {
+                                    show(move, cursor->NextRecord());
+                                }
+                                break;
+                            case 'p':
+                                for (std::uint32_t i = 0; i < count; ++i) {
+                                    show(move, cursor->PrevRecord());
+                                }
+                                break;
+                            case 'g':
+                                cursor->put_Position(count);
+                                show(move, true);
+                                break;
+                            case 'f': show(move, cursor->FirstRecord()); break;
+                            case 'l': show(move, cursor->LastRecord()); break;
+                            case 'u':
+                                Execute("UPDATE w SET x = x + 1, n = n - 1 WHERE MOD(id, 3) = 0");
+                                break;
+                            case 'x': {
+                                const Rows order = Query("SELECT id FROM w ORDER BY x");
+                                Execute("DELETE FROM w WHERE id = " + String(order.at(count - 1)[0]));
+                                break;
+                            }
+                            case 'c':
+                                cursor->get_Field(2)->put_Value(*CreateValueString(u"77"));
+                                cursor->UpdateRecord();
+                                break;
+                            case 'd': cursor->DeleteRecord(); break;
+                        }
+                    } catch (const xException& inError) {
+                        steps.push_back(move + std::string(" error ") +
+                                        ToString(inError.get_ErrorCode()).toUtf8());
+                    }
                 }
             }
-        }
-        SCOPED_TRACE(name);
-        ASSERT_EQ(seen[true].size(), seen[false].size());
-        std::size_t mismatches = 0;
-        for (std::size_t step = 0; step < seen[true].size(); ++step) {
-            if (seen[true][step] != seen[false][step] && ++mismatches < 5) {
-                ADD_FAILURE() << "step " << step << ": " << seen[true][step] << " against "
-                              << seen[false][step];
+            SCOPED_TRACE(std::string(name) + ", " + columns.toUtf8());
+            ASSERT_EQ(seen[true].size(), seen[false].size());
+            std::size_t mismatches = 0;
+            for (std::size_t step = 0; step < seen[true].size(); ++step) {
+                if (seen[true][step] != seen[false][step] && ++mismatches < 5) {
+                    ADD_FAILURE() << "step " << step << ": " << seen[true][step] << " against "
+                                  << seen[false][step];
+                }
             }
+            EXPECT_EQ(mismatches, 0U);
         }
-        EXPECT_EQ(mismatches, 0U);
     }
 }
 

@@ -284,7 +284,8 @@ void Cursor::put_Position(std::uint32_t inPosition) {
 }
 
 bool Cursor::FirstRecord() {
-    if (!mTable || !mTable->FirstRecord()) {
+    // An indirect table's class is final, and its moves are called without the interface's thunk.
+    if (!mTable || !(mIndirect ? mIndirect->FirstRecord() : mTable->FirstRecord())) {
         return false;
     }
     mPosition = 1;
@@ -300,23 +301,33 @@ bool Cursor::LastRecord() {
 }
 
 bool Cursor::NextRecord() {
-    // A host reads a large result a row a call, and the walks over kept numbers and over a table in memory,
-    // which check little for each row, are worth taking without the calls into the table.
-    if (mIndirect && mPosition != 0 &&
-        (mIndirect->StepOverKept(mPosition) || mIndirect->StepOverShownValues(mPosition))) {
+    // A host reads a large result a row a call. The commonest walk of many rows, over kept plain numbers,
+    // takes its step here without a call, so that this road saves and restores no registers; every other
+    // move is one call away.
+    if (mPosition != 0 && mIndirect && mIndirect->StepOverFixedKept(mPosition)) {
         ++mPosition;
         return true;
     }
+    return MoveToNext();
+}
+
+[[gnu::noinline]] bool Cursor::MoveToNext() {
     if (mPosition == 0) {
         return FirstRecord();
     }
-    const std::uint32_t count = mTable->get_RecordCount();
+    // The walks over kept numbers and over a table in memory, which check little for each row, are worth
+    // taking without the calls into the table.
+    if (mIndirect && (mIndirect->StepOverKept(mPosition) || mIndirect->StepOverShownValues(mPosition))) {
+        ++mPosition;
+        return true;
+    }
+    const std::uint32_t count = mIndirect ? mIndirect->get_RecordCount() : mTable->get_RecordCount();
     if (mPosition >= count) {
         mPosition = count + 1;
         return false;
     }
     ++mPosition;
-    return mTable->NextRecord();
+    return mIndirect ? mIndirect->NextRecord() : mTable->NextRecord();
 }
 
 bool Cursor::PrevRecord() {

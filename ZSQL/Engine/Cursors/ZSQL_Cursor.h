@@ -146,6 +146,8 @@ private:
     void Lock(smart_ptr<I_RowSet> inRecords);
     void UnlockRows();
     void ShowTable(smart_ptr<I_TableEx> inTable);
+    /// NextRecord past its quickest step.
+    bool MoveToNext();
     void DropRows();
     void RunQuery();
 

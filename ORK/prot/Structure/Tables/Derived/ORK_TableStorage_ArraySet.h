@@ -57,6 +57,11 @@ public:
         return mKeptRecIDs[place];
     }
 
+    /// The RecID that NextKeptRecID would answer, without the move; SkipKept makes it.
+    RecID PeekKeptRecID() const { return mPosition < mKeptRecIDs.size() ? mKeptRecIDs[mPosition] : 0; }
+    /// Only where PeekKeptRecID has just answered a RecID.
+    void SkipKept() { ++mPosition; }
+
     /// The same as NextRecID once the list is made; 0, without a move, before it is or at its end.
     RecID NextListedRecID() {
         if (!mList || mPosition >= mList->get_Items().size()) {

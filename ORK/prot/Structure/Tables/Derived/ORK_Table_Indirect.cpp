@@ -273,6 +273,27 @@ void Table_Indirect::KeepColumnNumbers() {
     }
     mKept->isKept = true;
     mKept->areAllColumns = mKept->columns.size() == get_FieldCount();
+    FindFixedColumns();
+}
+
+void Table_Indirect::FindFixedColumns() {
+    std::vector<KeptColumns::FixedColumn>& fixedColumns = mKept->fixedColumns;
+    fixedColumns.clear();
+    if (!mSelection.get_KeepsNumbers() || !mKept->areAllColumns) {
+        return;
+    }
+    using enum ZField_Numeric_imp::EFixedClass;
+    for (const KeptColumns::Column& kept : mKept->columns) {
+        if (kept.fixed == kOther) {
+            fixedColumns.clear();
+            return;
+        }
+        fixedColumns.push_back({.column = &static_cast<DerivedField&>(*kept.column),
+                                .value = kept.value,
+                                .reals = kept.fixed == kReal ? kept.numbers.wide : nullptr,
+                                .integers = kept.fixed == kInteger ? kept.numbers.narrow : nullptr,
+                                .nulls = kept.numbers.nulls});
+    }
 }
 
 bool Table_Indirect::AreKeptStampsCurrent() {

@@ -117,6 +117,9 @@ public:
     /// were read and the next record is among those told to exist. Answers false, without a move, where the
     /// step needs NextRecord.
     bool StepOverKept(std::uint32_t inFrom);
+    /// The quickest form of it, which makes no call: only while, besides, each column's value is a DOUBLE's
+    /// or a 32-bit integer's own class and the row holds no NULL. StepOverKept takes the others.
+    bool StepOverFixedKept(std::uint32_t inFrom);
     /// The same for a table in memory whose rows a result of groups or of VALUES shows: only while its
     /// columns are those that ReadShownValues last found.
     bool StepOverShownValues(std::uint32_t inFrom);
@@ -171,6 +174,8 @@ private:
     void ChooseKeptColumns(I_FieldEx* inSortField);
     /// Has the selection read and keep the numbers of the kept columns' fields.
     void KeepColumnNumbers();
+    /// The kept columns as StepOverFixedKept writes them, where it may; once the numbers are kept.
+    void FindFixedColumns();
     /// Whether the current record takes the kept columns' values from the selection, while their fields have
     /// not changed since the selection read them; false also until it has read them.
     bool TakesKeptNumbers();

@@ -53,6 +53,20 @@ struct Table_Indirect::KeptColumns {
     /// The positions up to this one, counted from 1, held records of the root when the stamps were last
     /// found current; a read past it tells the next batch.
     std::uint32_t existingTo = 0;
+    /// A kept column as StepOverFixedKept writes it: its value when the numbers were kept, of the class that
+    /// the set one of reals and integers says, and the numbers by position from 0 with their NULL marks.
+    struct FixedColumn {
+        DerivedField* column;
+        const I_Value* value;
+        /// The bits of DOUBLEs for a Value_Fixed<double, I_ValueApproximate>; otherwise the 32-bit integers
+        /// of a Value_Fixed<std::int32_t>.
+        const std::uint64_t* reals;
+        const std::uint32_t* integers;
+        /// Null where none is NULL.
+        const std::uint8_t* nulls;
+    };
+    /// Every column so, where every column of the table is kept and of those two classes; otherwise empty.
+    std::vector<FixedColumn> fixedColumns;
 };
 
 inline bool Table_Indirect::AreKeptNumbersCurrent() {
@@ -88,6 +102,48 @@ inline bool Table_Indirect::AreKeptNumbersCurrent() {
 
 inline Record_Separate& Table_Indirect::get_OwnRecord() const {
     return static_cast<Record_Separate&>(*get_Record());
+}
+
+[[gnu::always_inline]] inline bool Table_Indirect::StepOverFixedKept(std::uint32_t inFrom) {
+    // What StepOverKept looks at, the stamps first, since what is read after them is read once. The next
+    // record's place in the list, from 0, is the current position.
+    const KeptColumns* kept = mKept.get();
+    if (!kept || File_Aspect_Cached::get_WatchedChanges() != kept->watched ||
+        TableShape::get_Stamp() != kept->shape) {
+        return false;
+    }
+    const std::uint32_t position = mSelection.get_Position();
+    Record_Separate& record = get_OwnRecord();
+    if (kept->fixedColumns.empty() || position != inFrom || inFrom == 0 || position >= kept->existingTo ||
+        record.get_RecID() == 0) {
+        return false;
+    }
+    // A root with a key of its own has each row's key checked, which StepOverKept does; the qualified call
+    // reads the flag in line.
+    const RecID recID = mSelection.PeekKeptRecID();
+    if (recID == 0 || mRootEncryption->Encryptable_Imp::get_RequiresEncryptionKey()) {
+        return false;
+    }
+    // A column whose value has been replaced, or a NULL, is left to StepOverKept, which writes every column
+    // of the row again.
+    for (const KeptColumns::FixedColumn& fixed : kept->fixedColumns) {
+        I_Value* value = fixed.column->get_Value();
+        if (value != fixed.value || (fixed.nulls && fixed.nulls[position] != 0)) {
+            return false;
+        }
+        if (fixed.reals) {
+            static_cast<Value_Fixed<double, I_ValueApproximate>*>(value)->Set(
+                std::bit_cast<double>(fixed.reals[position]));
+        } else {
+            static_cast<Value_Fixed<std::int32_t>*>(value)->Set(
+                static_cast<std::int32_t>(fixed.integers[position]));
+        }
+        fixed.column->put_IsValueChanged(false);
+    }
+    mSelection.SkipKept();
+    record.put_RecID(recID);
+    mFirstRead.reset();
+    return true;
 }
 
 inline bool Table_Indirect::StepTo(RecID inRecID) {
