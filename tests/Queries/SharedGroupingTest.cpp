@@ -66,6 +66,43 @@ TEST_F(SharedGroupingTest, GroupingsOfATextGiveWhatOneThreadGives) {
     });
 }
 
+/// A grouping of records of a text column that ascend numbers their texts by parts, each part marking the
+/// records that no row shows between its rows, as a filter leaves them. The groupings that read those numbers
+/// after it, of the same rows, of others and of all, must give what the same key as an expression gives,
+/// which ranks the texts themselves, where the numbers were made on the workers and on one thread.
+TEST_F(SharedGroupingTest, TextsNumberedByPartsOfRowsWithGapsGroupAsTheirTextsDo) {
+    const char* const filters[] = {"MOD(id, 7) <> 3", "id > 1000 AND id < 250000", "id <> 150001", "id > 0"};
+    const auto grouping = [](const char* inKey, const char* inFilter) {
+        return String("SELECT ") + inKey + ", COUNT(*), SUM(amount) FROM orders WHERE " + inFilter +
+               " GROUP BY 1";
+    };
+    int change = 0;
+    const auto expectFrom = [&](const char* inNumbering) {
+        SCOPED_TRACE(inNumbering);
+        // A change of the column drops its numbers, so that the next grouping numbers the texts anew; a new
+        // text in the first row that each filter keeps numbers them otherwise than the last time.
+        Execute(String("UPDATE orders SET status = 'kind ") + std::to_string(++change) +
+                "' WHERE id = 1 OR id = 1001");
+        // Each grouping that meets a record without a number numbers the texts again, so those that meet
+        // only the records at one end come first.
+        for (const char* filter : {inNumbering, "id > 200000", "id < 5000", filters[0], filters[3]}) {
+            SCOPED_TRACE(filter);
+            const Rows byColumn = Query(grouping("status", filter));
+            EXPECT_GT(byColumn.size(), 1U);
+            EXPECT_TRUE(byColumn == Query(grouping("COALESCE(status, status)", filter)));
+        }
+    };
+    for (const char* numbering : filters) {
+        const StValue levels(gQSort_MaxRecursionLevels, 2);
+        ASSERT_GT(CountRangesToShareOut(250000, std::size_t{1} << 17), 1U);
+        expectFrom(numbering);
+    }
+    for (const char* numbering : filters) {
+        const StValue noManager(gTaskManager, nullptr);
+        expectFrom(numbering);
+    }
+}
+
 /// Sums, averages and extremes over most of a table read its column on the workers, in parts, and add in the
 /// rows' order: over the whole table, over what a filter leaves, and grouped, and with NULLs in the column.
 TEST_F(SharedGroupingTest, FoldsOfManyRowsGiveWhatOneThreadGives) {

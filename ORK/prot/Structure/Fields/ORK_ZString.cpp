@@ -457,7 +457,9 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
     std::vector<DistinctValues> seen;
     std::vector<std::uint8_t> hasNull;
     std::vector<NumberedRange> numbered;
-    const bool readsNulls = storage.get_NullFile() != nullptr;
+    // The marks of a column known to hold no NULL are neither read nor given room.
+    FileOfBits* const nullFile = storage.get_NullFile();
+    const bool readsNulls = nullFile && nullFile->MayHoldSetBit();
     // The calling thread pins the pages of the next window and reads its NULL marks while the workers rank
     // the texts of this one.
     struct Window {
@@ -599,10 +601,12 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
     std::vector<std::vector<std::uint8_t>> textOfNumber;
     if (numbersTexts) {
         ioNumbers->count = inFile.get_RecordCount();
+        // Every number is written by the parts below, which share out its first touch of fresh memory too.
         ioNumbers->numbers = MakeLargeBuffer<std::uint8_t>(ioNumbers->count);
-        std::fill_n(ioNumbers->numbers.get(), ioNumbers->count, kNoTextNumber);
         for (const std::vector<std::uint32_t>& ofRange : rankOfNumber) {
             textOfNumber.emplace_back(ofRange.begin(), ofRange.end());
+            // A NULL keeps no number.
+            textOfNumber.back().front() = kNoTextNumber;
         }
     }
     const bool anyNull = std::ranges::find(hasNull, 1) != hasNull.end();
@@ -619,21 +623,40 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
         const NumberedRange& part = numbered[inPart];
         const std::vector<std::uint32_t>& ofRange = rankOfNumber[part.range];
         if (numbersTexts) {
-            // A NULL keeps no number, nor do records past the file's last value. The numbers are bytes,
-            // which may stand for anything, so that all the loop reads is held here rather than read again
-            // after each.
+            // Records past the file's last value keep no number. Each part also marks the records that no
+            // row shows between its rows, and before its first row back to the row before it, and the last
+            // part those after its last row, so that the parts together write every number once. The
+            // numbers are bytes, which may stand for anything, so that all the loop reads is held here
+            // rather than read again after each.
             const std::uint8_t* const textOf = textOfNumber[part.range].data();
             const std::uint32_t* const rankOf = ofRange.data();
             std::uint8_t* const known = ioNumbers->numbers.get();
             const std::size_t knownCount = ioNumbers->count;
             const RecID* const recIDs = inRecIDs.data();
             std::uint32_t* const out = numbers.data();
+            // The records from inFrom + 1 below inTo show no text; RecID 0, which can only come first, marks
+            // none.
+            const auto markUnshown = [&](RecID inFrom, std::uint64_t inTo) {
+                const std::uint64_t end = std::min<std::uint64_t>(inTo, std::uint64_t{knownCount} + 1);
+                if (std::uint64_t{inFrom} + 1 < end) {
+                    std::fill(known + inFrom, known + (end - 1), kNoTextNumber);
+                }
+            };
+            RecID previous = part.first == 0 ? 0 : recIDs[part.first - 1];
             for (std::size_t at = part.first; at < part.end; ++at) {
+                const RecID recID = recIDs[at];
                 const std::uint32_t number = out[at];
-                if (const std::uint32_t slot = recIDs[at] - 1; number != 0 && slot < knownCount) {
+                if (recID != previous + 1) [[unlikely]] {
+                    markUnshown(previous, recID);
+                }
+                previous = recID;
+                if (const std::uint32_t slot = recID - 1; slot < knownCount) {
                     known[slot] = textOf[number];
                 }
                 out[at] = rankOf[number];
+            }
+            if (inPart + 1 == numbered.size()) {
+                markUnshown(previous, std::uint64_t{knownCount} + 1);
             }
             return;
         }
