@@ -611,6 +611,49 @@ TEST_F(CacheTest, PagesPinnedAtOnceAgreeWithAStringWhereverTheyAreRead) {
     }
 }
 
+TEST_F(CacheTest, PagesLetGoAfterAReadAreTakenForOthersBeforeTheCacheGrows) {
+    // A reader done with the pages of a file offers them, and the pages of other files then take those frames
+    // rather than fresh memory: all but one that is still pinned and one that was changed, which stay as they
+    // are. What a file offered is forgotten when it goes.
+    constexpr std::uint32_t kFilePages = 200;
+    mCache = MakeRef<Cache>(1024 * kPageSize);
+    CreateStorage();
+    Dice dice;
+    std::string read = dice.Bytes(kFilePages * std::size_t{kPageSize});
+    const std::string next = dice.Bytes(kFilePages * std::size_t{kPageSize});
+    WriteText(*OpenFile(MakeFile(7)), 0, read);
+    WriteText(*OpenFile(MakeFile(8)), 0, next);
+    WriteText(*OpenFile(MakeFile(9)), 0, next);
+    ReopenStorage();
+    const auto readOnce = OpenFile(MakeFile(7));
+    const auto readNext = OpenFile(MakeFile(8));
+    const auto gone = OpenFile(MakeFile(9));
+    const auto pagesInUse = [&] { return mCache->get_MaxPageCount() - mCache->get_FreePageCount(); };
+    const auto letGo = [](LogicalFile_Imp& ioFile, std::uint32_t inPages) {
+        std::vector<PageRef> pins;
+        for (std::uint32_t page = 0; page < inPages; ++page) {
+            pins.push_back(ioFile.PinPage(std::uint64_t{page} * kPageSize));
+        }
+        for (PageRef& pin : pins) {
+            pin.ReleaseAsRead();
+        }
+    };
+    PageRef stillPinned = readOnce->PinPage(0);
+    letGo(*readOnce, kFilePages);
+    WriteText(*readOnce, kPageSize, "changed");
+    read.replace(kPageSize, 7, "changed");
+    const std::uint32_t before = pagesInUse();
+    EXPECT_TRUE(ReadAll(*readNext) == next);
+    EXPECT_EQ(pagesInUse(), before + 2);
+    EXPECT_TRUE(mCache->Diagnose());
+    stillPinned.Release();
+    EXPECT_TRUE(ReadAll(*readOnce) == read);
+    letGo(*gone, kFilePages);
+    gone->Close();
+    EXPECT_TRUE(ReadAll(*readNext) == next);
+    EXPECT_TRUE(mCache->Diagnose());
+}
+
 TEST_F(CacheTest, AFailedReadOfPagesPinnedAtOnceLeavesNothingPinned) {
     mCache = MakeRef<Cache>(4096 * kPageSize);
     Dice dice;

@@ -104,6 +104,9 @@ std::size_t Cache::get_Capacity() const {
 }
 
 PageHeader& Cache::TakePage(PageHeader* inSpare) {
+    if (PageHeader* offered = TakeOffered()) {
+        return *offered;
+    }
     while (mPages.size() >= get_Capacity()) {
         PageHeader* victim = std::exchange(inSpare, nullptr);
         if (!victim) {
@@ -143,6 +146,30 @@ void Cache::RemovePage(PageHeader& ioPage) {
     mPages[ioPage.slot] = mPages.back();
     mPages[ioPage.slot]->slot = ioPage.slot;
     mPages.pop_back();
+}
+
+void Cache::OfferPage(File_Aspect_Cached& inFile, std::uint64_t inOffset) {
+    // Each offer is of a page in memory, so the cache's size bounds the list but for pages offered again.
+    if (mOffered.size() < mMaxPageCount) {
+        mOffered.emplace_back(&inFile, inOffset);
+    }
+}
+
+void Cache::ForgetOffers(const File_Aspect_Cached& inFile) {
+    std::erase_if(mOffered, [&](const auto& inOffer) { return inOffer.first == &inFile; });
+}
+
+PageHeader* Cache::TakeOffered() {
+    while (!mOffered.empty()) {
+        const auto [file, offset] = mOffered.front();
+        mOffered.pop_front();
+        PageHeader* page = file->FindPage(offset);
+        if (page && !page->IsPinned() && !page->isDirty) {
+            file->ForgetPage(*page);
+            return page;
+        }
+    }
+    return nullptr;
 }
 
 PageHeader* Cache::FindVictim(bool inMayWrite) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "ORK/prot/LowLevel/Cache/ORK_PageRef.h"
@@ -27,7 +29,8 @@ struct CacheStatistics {
 };
 
 /// Bounds the memory that the pages of many files take, and chooses which page goes when one
-/// more is needed: by the clock rule, the next unpinned page not used since the hand last passed.
+/// more is needed: a page that a reader offered as done with while it is still clean and unpinned, else,
+/// once the cache is full, by the clock rule, the next unpinned page not used since the hand last passed.
 /// Memory is taken as pages are needed. Each file finds its own pages (File_Aspect_Cached).
 class Cache final : public RefCounted<> {
 public:
@@ -58,6 +61,16 @@ private:
     /// Forgets a page, which its caller then disposes of.
     void RemovePage(PageHeader& ioPage);
 
+    /// Takes the page of inFile at inOffset, where it is still there, clean and unpinned, as the first for
+    /// TakePage to reuse, before the cache grows or the clock chooses: the frames of a file that its reader
+    /// is done with pass on to what is read next rather than each new page taking fresh memory.
+    void OfferPage(File_Aspect_Cached& inFile, std::uint64_t inOffset);
+    /// Drops what inFile offered, before the file goes.
+    void ForgetOffers(const File_Aspect_Cached& inFile);
+    std::size_t get_OfferedCount() const { return mOffered.size(); }
+    /// An offered page that is still clean and unpinned, forgotten by its file; null where none is left.
+    PageHeader* TakeOffered();
+
     /// Room for the stored form of a run of pages.
     std::span<std::uint8_t> get_TransferBuffer();
 
@@ -76,6 +89,10 @@ private:
     std::uint32_t mLockedCount = 0;
     std::uint32_t mHeldCount = 0;
     std::vector<std::uint8_t> mTransferBuffer;
+    /// By file and offset, since a page may have gone or been taken again since. They are taken in the order
+    /// offered, so that frames that lay side by side for pages read in one run do so again for the next run,
+    /// which is then read into them in one call.
+    std::deque<std::pair<File_Aspect_Cached*, std::uint64_t>> mOffered;
     CacheStatistics mStatistics;
     CacheStatistics mPublished;
     std::size_t mPublishedPageCount = 0;

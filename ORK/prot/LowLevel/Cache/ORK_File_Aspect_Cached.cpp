@@ -120,6 +120,24 @@ void PageRef::Unpin() noexcept {
     File_Aspect_Cached::Unpin(*std::exchange(mPage, &sNoPage), mPin);
 }
 
+void PageRef::ReleaseAsRead() noexcept {
+    if (mPage == &sNoPage) {
+        return;
+    }
+    PageHeader& page = *mPage;
+    File_Aspect_Cached* const aspect = page.aspect;
+    std::optional<File_Aspect_Cached::StLock> lock;
+    if (aspect) {
+        lock.emplace(*aspect);
+    }
+    // A page that its file dropped goes with its last pin; one still in the file stays there.
+    const bool isInFile = page.offset != PageHeader::kDetached && aspect;
+    File_Aspect_Cached::Unpin(*std::exchange(mPage, &sNoPage), mPin);
+    if (isInFile) {
+        aspect->OfferRead(page);
+    }
+}
+
 std::atomic<std::uint64_t> File_Aspect_Cached::sWatchCount = 0;
 std::atomic<std::uint64_t> File_Aspect_Cached::sWatchedChanges = 0;
 
@@ -137,6 +155,9 @@ void File_Aspect_Cached::Reset(std::uint64_t inLength) {
     NoteChange();
     DropReadAhead();
     DropPagesFrom(0);
+    if (mCache) {
+        mCache->ForgetOffers(*this);
+    }
     mPages = {};
     mDirtyNumbers = {};
     mLength = inLength;
@@ -220,7 +241,8 @@ void File_Aspect_Cached::PinManyAside(std::span<const std::uint64_t> inPositions
     for (const std::uint64_t position : inPositions) {
         missing += !FindPage(position);
     }
-    ExpectPages(std::min(missing, room));
+    // Pages that readers offered are taken before the cache grows.
+    ExpectPages(std::min(missing - std::min(missing, mCache->get_OfferedCount()), room));
     struct Pending {
         std::unique_ptr<ReadAheadBlock> block;
         std::size_t firstPosition;
@@ -355,6 +377,12 @@ PageHeader& File_Aspect_Cached::AddPage(std::uint64_t inOffset, PageHeader* inSp
     page.wasUsed = true;
     mPages[number] = &page;
     return page;
+}
+
+void File_Aspect_Cached::OfferRead(const PageHeader& inPage) {
+    if (mCache && !inPage.IsPinned() && !inPage.isDirty) {
+        mCache->OfferPage(*this, inPage.offset);
+    }
 }
 
 void File_Aspect_Cached::ForgetPage(PageHeader& ioPage) {

@@ -231,6 +231,8 @@ private:
     };
     Run ChooseNeighbours(std::uint64_t inOffset) const;
     void ForgetPage(PageHeader& ioPage);
+    /// See PageRef::ReleaseAsRead, for a page of this file.
+    void OfferRead(const PageHeader& inPage);
     void DropPage(PageHeader& ioPage);
     void DropPagesFrom(std::uint64_t inOffset);
 

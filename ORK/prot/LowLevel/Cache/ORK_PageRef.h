@@ -73,6 +73,10 @@ public:
         }
     }
 
+    /// Release, and where nobody then pins the page and it is clean, offers it to its cache as the first to
+    /// take for a new page: for a reader that has read a page once and keeps what it learnt of it.
+    void ReleaseAsRead() noexcept;
+
 private:
     friend class File_Aspect_Cached;
 

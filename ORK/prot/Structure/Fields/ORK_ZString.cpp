@@ -506,8 +506,26 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
     }
     Window next;
     prepare(0, next);
+    // Whether the texts may yet be numbered, so that the next rankings read the numbers and not the pages:
+    // the ranges have met fewer texts between them than a number can tell apart. Each range's texts are
+    // gathered once, and none once there are too many.
+    const bool fitsNumbers = ioNumbers && inFile.FitsCacheTwice(std::uint64_t{4} * inFile.get_RecordCount());
+    DistinctValues metSoFar;
+    std::vector<std::uint32_t> gathered;
+    bool mayStillNumber = fitsNumbers;
+    const auto mayNumber = [&] {
+        gathered.resize(seen.size());
+        for (std::size_t range = 0; range < seen.size() && mayStillNumber; ++range) {
+            for (; gathered[range] < seen[range].get_Count() && metSoFar.get_Count() < kNoTextNumber;
+                 ++gathered[range]) {
+                metSoFar.Add(seen[range][gathered[range]]);
+            }
+            mayStillNumber = metSoFar.get_Count() < kNoTextNumber;
+        }
+        return mayStillNumber && areAscending;
+    };
     while (next.isReady && !next.recIDs.empty()) {
-        const Window window = std::move(next);
+        Window window = std::move(next);
         next = Window();
         const std::size_t ranges = CountRangesToShareOut(window.recIDs.size(), kRowsToRankTextsShared);
         if (seen.size() < ranges) {
@@ -571,6 +589,11 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
                     prepare(nextFirst, next);
                 }
             });
+        // The pages of a window once ranked then pass on to the windows after it, and to the columns that the
+        // query reads next, instead of each taking fresh memory.
+        if (mayNumber()) {
+            window.pages.LetGo();
+        }
     }
     if (!next.isReady) {
         return false;
@@ -596,8 +619,7 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
     // Records that ascend are each met once, so that each range writes numbers of its own. The numbers, a
     // byte a record, take at most an eighth of the cache, so that those of several columns stay within a
     // share of the memory that the host gave the cache.
-    const bool numbersTexts = ioNumbers && areAscending && all.get_Count() < kNoTextNumber &&
-                              inFile.FitsCacheTwice(std::uint64_t{4} * inFile.get_RecordCount());
+    const bool numbersTexts = fitsNumbers && areAscending && all.get_Count() < kNoTextNumber;
     std::vector<std::vector<std::uint8_t>> textOfNumber;
     if (numbersTexts) {
         ioNumbers->count = inFile.get_RecordCount();

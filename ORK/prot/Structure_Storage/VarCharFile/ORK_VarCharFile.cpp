@@ -185,6 +185,17 @@ VarCharFile::PinnedValues::~PinnedValues() {
     }
 }
 
+void VarCharFile::PinnedValues::LetGo() {
+    const StStorageLock lock;
+    for (PageRef& pin : mPins) {
+        pin.ReleaseAsRead();
+    }
+    mPins.clear();
+    mBytes.clear();
+    mFirstRecIDs.clear();
+    mCounts.clear();
+}
+
 std::uint32_t VarCharFile::PinnedValues::FindPage(RecID inRecID) const {
     const auto after = std::ranges::upper_bound(mFirstRecIDs, inRecID);
     if (after == mFirstRecIDs.begin()) {

@@ -54,6 +54,10 @@ public:
         PinnedValues& operator=(PinnedValues&&) = default;
         ~PinnedValues();
 
+        /// Unpins the pages and offers them to the cache as the first to take for others, for a reader that
+        /// will not read them again; nothing may be viewed after.
+        void LetGo();
+
         /// Where one thread's views stand: its last page, so that records in order find theirs at once.
         struct Place {
             std::uint32_t page = 0;
