@@ -349,7 +349,8 @@ TEST_F(CursorTest, ASortedResultOfManyRecordsShowsWhatEachHolds) {
 /// A walk over a sorted result whose columns are all kept takes each step forward in the cursor itself; any
 /// other move, and a step after a change, takes the table's road. The same moves over the same result with
 /// a computed column beside it, which every row reads as before, show the same rows, positions and errors:
-/// with a LLONG column, and with INTEGER and DOUBLE alone, whose steps write their numbers without a call.
+/// with INTEGER, DOUBLE and LLONG columns, whose steps write their numbers without a call, and with a FLOAT,
+/// whose steps call for them.
 TEST_F(CursorTest, MovesOverAKeptResultShowWhatTheRowByRowRoadShows) {
     MakeCountingTables();
     const StValue levels(gQSort_MaxRecursionLevels, 2);
@@ -365,18 +366,17 @@ TEST_F(CursorTest, MovesOverAKeptResultShowWhatTheRowByRowRoadShows) {
         {"the cursor's own changes", {{'n', 5000}, {'c', 1}, {'n', 50}, {'d', 1}, {'n', 50}, {'p', 2}}},
     };
     for (const auto& [name, moves] : walks) {
-        for (const std::uint16_t shown : {3, 2}) {
-            const String columns = shown == 3 ? "id, x, n" : "id, x";
+        for (const String columns : {"id, x, n", "id, x, f"}) {
             std::vector<std::string> seen[2];
             for (const bool isKept : {true, false}) {
                 SCOPED_TRACE(std::string(name) + ", " + columns.toUtf8() +
                              (isKept ? ", kept" : ", row by row"));
-                Execute("CREATE OR REPLACE TABLE w (id INTEGER, x DOUBLE, n LLONG)");
+                Execute("CREATE OR REPLACE TABLE w (id INTEGER, x DOUBLE, n LLONG, f FLOAT)");
                 Execute(String("INSERT INTO w SELECT ") + kRowNumber + " + 1, MOD(" + kRowNumber +
-                        " * 37, 1001) / 4, " + kRowNumber + " * 3000000000" + kCountedRows + " WHERE " +
-                        kRowNumber + " < 40000");
+                        " * 37, 1001) / 4, " + kRowNumber + " * 3000000000, MOD(" + kRowNumber +
+                        " * 13, 101) / 8" + kCountedRows + " WHERE " + kRowNumber + " < 40000");
                 Execute("UPDATE w SET x = NULL WHERE MOD(id, 997) = 5");
-                Execute("UPDATE w SET n = NULL WHERE MOD(id, 89) = 3");
+                Execute("UPDATE w SET n = NULL, f = NULL WHERE MOD(id, 89) = 3");
                 const auto cursor =
                     mSql->SqlSelect("SELECT " + columns + (isKept ? "" : ", id + 0") + " FROM w ORDER BY x",
                                     {.lockType = kReadWrite});
@@ -385,7 +385,7 @@ TEST_F(CursorTest, MovesOverAKeptResultShowWhatTheRowByRowRoadShows) {
                     std::string step =
                         inMove + std::string(inMoved ? "+" : "-") + ToString(cursor->get_Position()).toUtf8();
                     if (!cursor->get_BOF() && !cursor->get_EOF()) {
-                        for (std::uint16_t column = 1; column <= shown; ++column) {
+                        for (std::uint16_t column = 1; column <= 3; ++column) {
                             const auto value = ReadFieldContent(*cursor->get_Field(column));
                             step += ' ' + (value->get_IsNull() ? "NULL" : value->get_String().toUtf8());
                         }

@@ -182,6 +182,8 @@ ZField_Numeric_imp::EFixedClass ZField_Numeric_imp::get_FixedClassOf(const I_Val
                         : fixed;
         } else if constexpr (std::is_same_v<T, std::int32_t>) {
             fixed = dynamic_cast<const Value_Fixed<std::int32_t>*>(&inTarget) ? EFixedClass::kInteger : fixed;
+        } else if constexpr (std::is_same_v<T, std::int64_t>) {
+            fixed = dynamic_cast<const Value_Fixed<std::int64_t>*>(&inTarget) ? EFixedClass::kLong : fixed;
         }
     });
     return fixed;

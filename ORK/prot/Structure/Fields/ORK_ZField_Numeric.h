@@ -39,11 +39,13 @@ public:
     NumberPutter get_NumberPutter() const;
     /// The same for values of inTarget's class alone, writing straight into that class where it can.
     NumberPutter get_NumberPutterInto(const I_Value& inTarget) const;
-    /// The class of inTarget where it is one of the two whose number a caller on a path run for every row
+    /// The class of inTarget where it is one of the three whose number a caller on a path run for every row
     /// writes itself, without a putter's call: kReal for Value_Fixed<double, I_ValueApproximate> where the
     /// field keeps doubles, whose number is the bits that ReadDoubles answers; kInteger for
-    /// Value_Fixed<std::int32_t> where it keeps 32-bit signed integers, whose number is their lower 32 bits.
-    enum class EFixedClass : std::uint8_t { kOther, kReal, kInteger };
+    /// Value_Fixed<std::int32_t> where it keeps 32-bit signed integers, whose number is their lower 32 bits;
+    /// kLong for Value_Fixed<std::int64_t> where it keeps 64-bit signed integers, whose number is what
+    /// ReadIntegers answers.
+    enum class EFixedClass : std::uint8_t { kOther, kReal, kInteger, kLong };
     EFixedClass get_FixedClassOf(const I_Value& inTarget) const;
 
 protected:

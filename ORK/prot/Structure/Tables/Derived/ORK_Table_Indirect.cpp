@@ -264,7 +264,7 @@ void Table_Indirect::KeepColumnNumbers() {
             kept.fixed = kept.field->get_FixedClassOf(*kept.value);
             // Each class takes its numbers from one of the views.
             using enum ZField_Numeric_imp::EFixedClass;
-            if ((kept.fixed == kReal && !kept.numbers.wide) ||
+            if (((kept.fixed == kReal || kept.fixed == kLong) && !kept.numbers.wide) ||
                 (kept.fixed == kInteger && !kept.numbers.narrow)) {
                 kept.fixed = kOther;
             }
@@ -292,6 +292,7 @@ void Table_Indirect::FindFixedColumns() {
                                 .value = kept.value,
                                 .reals = kept.fixed == kReal ? kept.numbers.wide : nullptr,
                                 .integers = kept.fixed == kInteger ? kept.numbers.narrow : nullptr,
+                                .longs = kept.fixed == kLong ? kept.numbers.wide : nullptr,
                                 .nulls = kept.numbers.nulls});
     }
 }

@@ -117,8 +117,8 @@ public:
     /// were read and the next record is among those told to exist. Answers false, without a move, where the
     /// step needs NextRecord.
     bool StepOverKept(std::uint32_t inFrom);
-    /// The quickest form of it, which makes no call: only while, besides, each column's value is a DOUBLE's
-    /// or a 32-bit integer's own class and the row holds no NULL. StepOverKept takes the others.
+    /// The quickest form of it, which makes no call: only while, besides, each column's value is a DOUBLE's,
+    /// a 32-bit or a 64-bit integer's own class and the row holds no NULL. StepOverKept takes the others.
     bool StepOverFixedKept(std::uint32_t inFrom);
     /// The same for a table in memory whose rows a result of groups or of VALUES shows: only while its
     /// columns are those that ReadShownValues last found.

@@ -35,7 +35,7 @@ struct Table_Indirect::KeptColumns {
         /// The column's value when they were kept, and a putter that writes straight into its class.
         const I_Value* value = nullptr;
         ZField_Numeric_imp::NumberPutter putInto = nullptr;
-        /// Where that class is one of the two commonest, the number is written without putInto's call.
+        /// Where that class is one of the commonest, the number is written without putInto's call.
         ZField_Numeric_imp::EFixedClass fixed = ZField_Numeric_imp::EFixedClass::kOther;
         TableStorage_ArraySet::KeptView numbers{};
     };
@@ -58,14 +58,15 @@ struct Table_Indirect::KeptColumns {
     struct FixedColumn {
         DerivedField* column;
         const I_Value* value;
-        /// The bits of DOUBLEs for a Value_Fixed<double, I_ValueApproximate>; otherwise the 32-bit integers
-        /// of a Value_Fixed<std::int32_t>.
+        /// The bits of DOUBLEs for a Value_Fixed<double, I_ValueApproximate>, the 32-bit integers of a
+        /// Value_Fixed<std::int32_t> or the 64-bit ones of a Value_Fixed<std::int64_t>.
         const std::uint64_t* reals;
         const std::uint32_t* integers;
+        const std::uint64_t* longs;
         /// Null where none is NULL.
         const std::uint8_t* nulls;
     };
-    /// Every column so, where every column of the table is kept and of those two classes; otherwise empty.
+    /// Every column so, where every column of the table is kept and of those classes; otherwise empty.
     std::vector<FixedColumn> fixedColumns;
 };
 
@@ -93,6 +94,9 @@ inline bool Table_Indirect::AreKeptNumbersCurrent() {
         } else if (kept.fixed == kInteger) {
             static_cast<Value_Fixed<std::int32_t>&>(value).Set(
                 static_cast<std::int32_t>(kept.numbers.narrow[place]));
+        } else if (kept.fixed == kLong) {
+            static_cast<Value_Fixed<std::int64_t>&>(value).Set(
+                static_cast<std::int64_t>(kept.numbers.wide[place]));
         } else {
             kept.putInto(kept.numbers.NumberAt(place), value);
         }
@@ -134,9 +138,12 @@ inline Record_Separate& Table_Indirect::get_OwnRecord() const {
         if (fixed.reals) {
             static_cast<Value_Fixed<double, I_ValueApproximate>*>(value)->Set(
                 std::bit_cast<double>(fixed.reals[position]));
-        } else {
+        } else if (fixed.integers) {
             static_cast<Value_Fixed<std::int32_t>*>(value)->Set(
                 static_cast<std::int32_t>(fixed.integers[position]));
+        } else {
+            static_cast<Value_Fixed<std::int64_t>*>(value)->Set(
+                static_cast<std::int64_t>(fixed.longs[position]));
         }
         fixed.column->put_IsValueChanged(false);
     }
