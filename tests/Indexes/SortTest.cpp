@@ -390,20 +390,28 @@ TEST_F(SortTest, RadixSortSharedOutComesOutAsOnOneThread) {
         [&](std::uint32_t) { return random() % 2000; },
         [](std::uint32_t inPlace) { return std::uint64_t{inPlace / 3}; },
     };
-    for (const auto& shape : shapes) {
-        std::vector<KeyedItem> original(kSharedOutCount);
-        for (std::uint32_t place = 0; place < original.size(); ++place) {
-            original[place] = {shape(place), place};
+    // The default bound, and a sort told to share out from far fewer items.
+    constexpr std::size_t kFewerSharedFrom = std::size_t{1} << 16;
+    const std::pair<std::size_t, std::size_t> sizes[] = {{kSharedOutCount, kItemsToShareOut},
+                                                         {kFewerSharedFrom + 5, kFewerSharedFrom}};
+    for (const auto& [count, sharedFrom] : sizes) {
+        for (const auto& shape : shapes) {
+            std::vector<KeyedItem> original(count);
+            for (std::uint32_t place = 0; place < original.size(); ++place) {
+                original[place] = {shape(place), place};
+            }
+            EXPECT_GT(CountRangesToShareOut(count, sharedFrom), 1U);
+            const auto [shared, alone] = RunSharedOutAndAlone<std::vector<KeyedItem>>([&] {
+                std::vector<KeyedItem> items = original;
+                RadixSort(items, sharedFrom);
+                return items;
+            });
+            EXPECT_TRUE(std::ranges::is_sorted(alone, {}, KeyOf));
+            EXPECT_TRUE(
+                std::ranges::equal(shared, alone, [](const KeyedItem& inLeft, const KeyedItem& inRight) {
+                    return inLeft.key == inRight.key && inLeft.item == inRight.item;
+                }));
         }
-        const auto [shared, alone] = RunSharedOutAndAlone<std::vector<KeyedItem>>([&] {
-            std::vector<KeyedItem> items = original;
-            RadixSort(items);
-            return items;
-        });
-        EXPECT_TRUE(std::ranges::is_sorted(alone, {}, KeyOf));
-        EXPECT_TRUE(std::ranges::equal(shared, alone, [](const KeyedItem& inLeft, const KeyedItem& inRight) {
-            return inLeft.key == inRight.key && inLeft.item == inRight.item;
-        }));
     }
 }
 

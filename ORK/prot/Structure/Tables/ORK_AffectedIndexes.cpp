@@ -21,6 +21,10 @@
 namespace ork {
 namespace {
 
+/// A sort of this many changes keeps the calling thread for a millisecond or more, with nothing else to do
+/// before the index can take them, which the workers cut to a fraction.
+constexpr std::size_t kChangesSortedShared = std::size_t{1} << 16;
+
 /// The values that the batch readers give exactly, and that I_Value::Assign carries over as numbers.
 enum class ENumberKind { kNone, kSigned, kUnsigned, kReal };
 
@@ -54,6 +58,21 @@ void ReadOrdinals(I_FieldEx& inField, ENumberKind inKind, std::span<const RecID>
         outOrdinals[at] = inKind == ENumberKind::kUnsigned ? static_cast<std::uint64_t>(integers[at])
                                                            : OrdinalOfInteger(integers[at]);
     }
+}
+
+/// Writes the numbered ordinals of a batch from outItems on, each with its place among all the records, and
+/// lists the records that are NULL. Answers the end of what it wrote.
+KeyedItem* AppendNumbered(std::span<const RecID> inBatch, std::size_t inFirst,
+                          std::span<const std::uint64_t> inOrdinals, std::span<const std::uint8_t> inIsNull,
+                          KeyedItem* outItems, std::vector<RecID>& ioNulls) {
+    for (std::size_t at = 0; at < inBatch.size(); ++at) {
+        if (inIsNull[at] != 0) {
+            ioNulls.push_back(inBatch[at]);
+        } else {
+            *outItems++ = {inOrdinals[at], static_cast<std::uint32_t>(inFirst + at)};
+        }
+    }
+    return outItems;
 }
 
 void PutOrdinal(I_Value& ioValue, ENumberKind inKind, std::uint64_t inOrdinal) {
@@ -221,8 +240,8 @@ bool AffectedIndexes::ChangeInKeyOrder(Entry& ioEntry, EChange inChange, std::sp
     // The numbers are read once, in the order of the records, which is fast, and go along with the places
     // of their records through the sort: read again record by record in the order of the keys, each would
     // be a lookup of its page, and most would miss the processor's caches.
-    LargeVector<KeyedItem> items;
-    ReserveLargeToFill(items, inRecIDs.size());
+    LargeVector<KeyedItem> items = MakeUnsetLargeVector<KeyedItem>(inRecIDs.size());
+    std::size_t itemCount = 0;
     std::vector<RecID> nulls;
     std::array<std::uint64_t, kRecordBatchSize> ordinals;
     std::array<std::uint8_t, kRecordBatchSize> isNull;
@@ -230,14 +249,10 @@ bool AffectedIndexes::ChangeInKeyOrder(Entry& ioEntry, EChange inChange, std::sp
         const std::span<const RecID> batch =
             inRecIDs.subspan(first, std::min(kRecordBatchSize, inRecIDs.size() - first));
         ReadOrdinals(*ioEntry.field, kind, batch, ordinals, isNull);
-        for (std::size_t at = 0; at < batch.size(); ++at) {
-            if (isNull[at] != 0) {
-                nulls.push_back(batch[at]);
-            } else {
-                items.push_back({ordinals[at], static_cast<std::uint32_t>(first + at)});
-            }
-        }
+        itemCount =
+            AppendNumbered(batch, first, ordinals, isNull, items.data() + itemCount, nulls) - items.data();
     }
+    items.resize(itemCount);
     value->put_IsNull(true);
     for (const RecID recID : nulls) {
         ChangeEntry(ioEntry, inChange, recID, *value);
@@ -247,13 +262,11 @@ bool AffectedIndexes::ChangeInKeyOrder(Entry& ioEntry, EChange inChange, std::sp
     }
     const bool isWhole = nulls.empty();
     if (inChange == EChange::kRemove || !isWhole || !TakeRemovalOrder(ioEntry, items)) {
-        RadixSort(items);
+        RadixSort(items, kChangesSortedShared);
     }
-    LargeVector<RecID> recIDs;
-    ReserveLargeToFill(recIDs, items.size());
-    for (const KeyedItem& item : items) {
-        recIDs.push_back(inRecIDs[item.item]);
-    }
+    LargeVector<RecID> recIDs = MakeUnsetLargeVector<RecID>(items.size());
+    std::ranges::transform(items, recIDs.begin(),
+                           [&](const KeyedItem& inItem) { return inRecIDs[inItem.item]; });
     ioEntry.removalOrder.clear();
     // The index takes the records in key order, those of a page together. A failure names the record, or the
     // first record of the run, that the change one by one failed on.
@@ -290,11 +303,8 @@ bool AffectedIndexes::ChangeInKeyOrder(Entry& ioEntry, EChange inChange, std::sp
         PutOrdinal(*value, kind, items[inAt].key);
         return *value;
     };
-    LargeVector<std::uint64_t> keys;
-    ReserveLargeToFill(keys, items.size());
-    for (const KeyedItem& item : items) {
-        keys.push_back(ork::KeyOf(item));
-    }
+    LargeVector<std::uint64_t> keys = MakeUnsetLargeVector<std::uint64_t>(items.size());
+    std::ranges::transform(items, keys.begin(), ork::KeyOf);
     try {
         ioEntry.index->DeleteRecordsInKeyOrder(recIDs, valueOf, keys, failed);
     } catch (const xException& error) {
@@ -313,11 +323,10 @@ bool AffectedIndexes::TakeRemovalOrder(Entry& ioEntry, LargeVector<KeyedItem>& i
     }
     // The places of a whole batch are those of the removal, so this is the stable sort's order exactly when
     // each key lies above the one before it, or equals it at a later place.
-    LargeVector<KeyedItem> ordered;
-    ReserveLargeToFill(ordered, ioItems.size());
-    for (const KeyedItem& item : removed) {
-        ordered.push_back({ioItems[item.item].key, item.item});
-    }
+    LargeVector<KeyedItem> ordered = MakeUnsetLargeVector<KeyedItem>(ioItems.size());
+    std::ranges::transform(removed, ordered.begin(), [&](const KeyedItem& inItem) {
+        return KeyedItem{ioItems[inItem.item].key, inItem.item};
+    });
     for (std::size_t at = 1; at < ordered.size(); ++at) {
         const std::uint64_t before = ordered[at - 1].key;
         const std::uint64_t key = ordered[at].key;

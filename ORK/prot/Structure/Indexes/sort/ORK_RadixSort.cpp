@@ -159,12 +159,16 @@ void SortSharedOut(std::span<KeyedItem> ioItems, KeyedItem* ioScratch, std::size
 }  // namespace
 
 void RadixSort(std::span<KeyedItem> ioItems) {
+    RadixSort(ioItems, kItemsToShareOut);
+}
+
+void RadixSort(std::span<KeyedItem> ioItems, std::size_t inSharedFrom) {
     if (ioItems.size() <= kInsertionSortLimit) {
         InsertionSort(ioItems);
         return;
     }
     const auto scratch = MakeLargeBuffer<KeyedItem>(ioItems.size());
-    if (const std::size_t ranges = CountRangesToShareOut(ioItems.size()); ranges > 1) {
+    if (const std::size_t ranges = CountRangesToShareOut(ioItems.size(), inSharedFrom); ranges > 1) {
         SortSharedOut(ioItems, scratch.get(), ranges);
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -21,8 +22,12 @@ inline std::uint64_t KeyOf(const KeyedItem& inItem) {
 }
 
 /// Sorts by ascending key; items of equal key keep their order. The time is linear, and shorter the fewer
-/// bits it takes to tell the keys apart.
+/// bits it takes to tell the keys apart. A sort of millions of items, where the thread may, shares its passes
+/// out to "QSortMT" tasks; the items come out as from one thread.
 void RadixSort(std::span<KeyedItem> ioItems);
+/// The same, with the passes shared out from inSharedFrom items on: for a sort whose caller waits on it with
+/// nothing else to do, as a change of many records waits before it can touch an index.
+void RadixSort(std::span<KeyedItem> ioItems, std::size_t inSharedFrom);
 
 /// Hands inVisit each run of neighbours that have one key. It may change the keys of the run.
 template <class Item, class Visit>
