@@ -91,8 +91,8 @@ public:
     /// from the value's ordinal: true for integers and DOUBLEs, not for hashes, dates, times or money.
     virtual bool get_KeysAreValueNumbers() const;
     std::uint64_t OrdinalAt(const std::byte* inKey) const;
-    /// OrdinalAt for a key or two, not for a loop over many: the integers of most keys inline, and the rest
-    /// by a call, so that the code of its caller stays short.
+    /// OrdinalAt for a key or two, not for a loop over many: the integers and reals of most keys inline, and
+    /// the rest by a call, so that the code of its caller stays short.
     std::uint64_t OrdinalOfOne(const std::byte* inKey) const;
     void WriteOrdinal(std::uint64_t inOrdinal, KeyBytes& outKey) const;
 
@@ -166,6 +166,7 @@ inline std::uint64_t KeyFormat::OrdinalOfOne(const std::byte* inKey) const {
     switch (mNumber) {
         case ENumber::kInt32: return OrdinalOfInteger(LoadNumber<std::int32_t>(inKey, mSwap));
         case ENumber::kInt64: return OrdinalOfInteger(LoadNumber<std::int64_t>(inKey, mSwap));
+        case ENumber::kDouble: return OrdinalOfReal(LoadNumber<double>(inKey, mSwap));
         default: return OrdinalOfOther(inKey);
     }
 }
