@@ -513,6 +513,21 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
     DistinctValues metSoFar;
     std::vector<std::uint32_t> gathered;
     bool mayStillNumber = fitsNumbers;
+    // The numbers, a byte a record, are made and faulted in on a kernel thread from the first window that may
+    // be numbered on, while the windows after it are ranked: the parts that write them below would each meet
+    // the same few huge pages at once, and each thread that does has the system clear one of its own.
+    LargeBuffer<std::uint8_t> textNumbers;
+    AheadJob makingNumbers;
+    bool isMakingNumbers = false;
+    const auto makeNumbersAhead = [&] {
+        if (std::exchange(isMakingNumbers, true)) {
+            return;
+        }
+        makingNumbers.Start([&textNumbers, count = std::size_t{inFile.get_RecordCount()}] {
+            textNumbers = MakeLargeBuffer<std::uint8_t>(count);
+            FaultInMemory(textNumbers.get(), count);
+        });
+    };
     const auto mayNumber = [&] {
         gathered.resize(seen.size());
         for (std::size_t range = 0; range < seen.size() && mayStillNumber; ++range) {
@@ -593,6 +608,7 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
         // query reads next, instead of each taking fresh memory.
         if (mayNumber()) {
             window.pages.LetGo();
+            makeNumbersAhead();
         }
     }
     if (!next.isReady) {
@@ -623,8 +639,10 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
     std::vector<std::vector<std::uint8_t>> textOfNumber;
     if (numbersTexts) {
         ioNumbers->count = inFile.get_RecordCount();
-        // Every number is written by the parts below, which share out its first touch of fresh memory too.
-        ioNumbers->numbers = MakeLargeBuffer<std::uint8_t>(ioNumbers->count);
+        // Every number is written by the parts below.
+        makeNumbersAhead();
+        makingNumbers.Finish();
+        ioNumbers->numbers = std::move(textNumbers);
         for (const std::vector<std::uint32_t>& ofRange : rankOfNumber) {
             textOfNumber.emplace_back(ofRange.begin(), ofRange.end());
             // A NULL keeps no number.
