@@ -514,8 +514,8 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
     std::vector<std::uint32_t> gathered;
     bool mayStillNumber = fitsNumbers;
     // The numbers, a byte a record, are made and faulted in on a kernel thread from the first window that may
-    // be numbered on, while the windows after it are ranked: the parts that write them below would each meet
-    // the same few huge pages at once, and each thread that does has the system clear one of its own.
+    // be numbered on, while the windows after it are ranked: the parts that write them below would meet the
+    // same few huge pages at once on many workers, which would all wait while the system clears each.
     LargeBuffer<std::uint8_t> textNumbers;
     AheadJob makingNumbers;
     bool isMakingNumbers = false;
