@@ -148,8 +148,9 @@ private:
     /// The entry of the loaded page that holds the key, searched from the entry of the last gathered change;
     /// false when there is none from there.
     bool FindGatheredEntry(const KeySearch& inSearch, std::uint32_t& outEntry);
-    /// LowerBoundOfRecID, for a list of a page whose changes are gathered.
-    std::uint32_t PlaceInGatheredList(std::uint32_t inFirst, std::uint32_t inEnd, RecID inRecID) const;
+    /// LowerBoundOfRecID, for the list of inEntry on a page whose changes are gathered.
+    std::uint32_t PlaceInGatheredList(std::uint32_t inEntry, std::uint32_t inFirst, std::uint32_t inEnd,
+                                      RecID inRecID) const;
     /// The place of the entry's list as the page stands, counted on from the last that was asked for.
     std::uint32_t GatheredListOffset(std::uint32_t inEntry);
     void ApplyRemovals();

@@ -58,17 +58,25 @@ constexpr std::uint32_t kSteppedEntries = 8;
     });
 }
 
-[[gnu::always_inline]] inline std::uint32_t Index_NotUnique_Page::PlaceInGatheredList(std::uint32_t inFirst,
+[[gnu::always_inline]] inline std::uint32_t Index_NotUnique_Page::PlaceInGatheredList(std::uint32_t inEntry,
+                                                                                      std::uint32_t inFirst,
                                                                                       std::uint32_t inEnd,
                                                                                       RecID inRecID) const {
-    // The lists of most keys are short enough that a walk costs less than a bisection's setting out.
-    if (inEnd - inFirst > 2 * kSteppedEntries) {
-        return LowerBoundOfRecID(inFirst, inEnd, inRecID);
+    // A batch's records of one key come in ascending order, so the search goes on from the place of the one
+    // gathered before it, where the list's own records below lie below this one too.
+    if (!mGathered.empty() && mGathered.back().entry == inEntry) {
+        inFirst = std::clamp(mGathered.back().place, inFirst, inEnd);
     }
-    while (inFirst < inEnd && get_RecID(inFirst) < inRecID) {
+    // The next is mostly a few places on, and a walk there costs less than a bisection's setting out, each of
+    // whose steps waits for the one before.
+    const std::uint32_t walkEnd = std::min(inEnd, inFirst + 2 * kSteppedEntries);
+    while (inFirst < walkEnd && get_RecID(inFirst) < inRecID) {
         ++inFirst;
     }
-    return inFirst;
+    if (inFirst < walkEnd || inFirst == inEnd) {
+        return inFirst;
+    }
+    return LowerBoundOfRecID(inFirst, inEnd, inRecID);
 }
 
 [[gnu::always_inline]] inline std::uint32_t Index_NotUnique_Page::GatheredListOffset(std::uint32_t inEntry) {
@@ -97,7 +105,7 @@ bool Index_NotUnique_Page::GatherRemoval(const KeySearch& inSearch, RecID inRecI
         return false;
     }
     // A record that the list lacks, or one whose removal is gathered already, is for DeleteKey to report.
-    const std::uint32_t place = PlaceInGatheredList(first, first + count, inRecID);
+    const std::uint32_t place = PlaceInGatheredList(entry, first, first + count, inRecID);
     if (place == first + count || get_RecID(place) != inRecID ||
         (!mGathered.empty() && mGathered.back().place >= place)) {
         return false;
@@ -143,7 +151,7 @@ bool Index_NotUnique_Page::GatherInsertions(const KeySearch& inSearch, std::span
     }
     // Where InsertKey would put each among the list's own records; those gathered before it lie below it.
     for (const RecID recID : inRecIDs) {
-        mGathered.push_back({entry, PlaceInGatheredList(first, first + count, recID), recID});
+        mGathered.push_back({entry, PlaceInGatheredList(entry, first, first + count, recID), recID});
     }
     return true;
 }
