@@ -3,6 +3,22 @@
 # Lines of a file that begin with #include move to the generated header, so that each family of rules
 # names the headers it needs.
 
+# Where KEYWORDS names a file, writes VOCABULARY's keywords there, from the list of token types that ANTLR
+# wrote, as lines of a constant table, so that the lexer's table of them is made by the compiler instead of at
+# a process's first statement.
+function(write_keywords)
+    if(NOT KEYWORDS)
+        return()
+    endif()
+    file(STRINGS ${VOCABULARY}TokenTypes.txt literals REGEX "^[A-Za-z_0-9]+=\"[^\"]+\"=[0-9]+$")
+    set(lines "")
+    foreach(literal IN LISTS literals)
+        string(REGEX REPLACE "^[^=]+=(\"[^\"]+\")=([0-9]+)$" "{\\1, \\2},\n" line "${literal}")
+        string(APPEND lines "${line}")
+    endforeach()
+    file(WRITE ${KEYWORDS} "${lines}")
+endfunction()
+
 set(grammar "")
 set(includes "")
 set(starts "")
@@ -34,6 +50,7 @@ if(NOT failed AND NOT report MATCHES "warning|error")
     string(REPLACE "throw syntax::NoViableAltException(LT(1), getFilename());" "FailNoViableAlt();" code
         "${code}")
     file(WRITE ${class}.cpp "${code}")
+    write_keywords()
     return()
 endif()
 

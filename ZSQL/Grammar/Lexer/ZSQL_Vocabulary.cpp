@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
-#include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "ZSQL_Parser.hpp"
@@ -32,7 +33,7 @@ constexpr Punctuator kPunctuators[] = {
 constexpr int kUnreservedWords[] = {Tok::LITERAL_asymmetric, Tok::LITERAL_attribute, Tok::LITERAL_hour,
                                     Tok::LITERAL_routine,    Tok::LITERAL_simple,    Tok::LITERAL_x};
 
-char ToLowerAscii(char inByte) {
+constexpr char ToLowerAscii(char inByte) {
     return inByte >= 'A' && inByte <= 'Z' ? static_cast<char>(inByte - 'A' + 'a') : inByte;
 }
 
@@ -50,11 +51,19 @@ std::vector<std::string> MakeTokenNames() {
     return names;
 }
 
-/// Four or eight bytes of a text, from inText.
+/// Four or eight bytes of a text, from inText, in the machine's order whether or not the compiler runs it.
 template <class Word>
-Word Load(const char* inText) {
-    Word word;
-    std::memcpy(&word, inText, sizeof word);
+constexpr Word Load(const char* inText) {
+    if (!std::is_constant_evaluated()) {
+        Word word;
+        std::memcpy(&word, inText, sizeof word);
+        return word;
+    }
+    Word word = 0;
+    for (std::size_t i = 0; i < sizeof word; ++i) {
+        const std::size_t place = std::endian::native == std::endian::little ? i : sizeof word - 1 - i;
+        word |= static_cast<Word>(static_cast<unsigned char>(inText[i])) << (8 * place);
+    }
     return word;
 }
 
@@ -69,24 +78,52 @@ std::uint64_t ToLowerAscii8(std::uint64_t inBytes) {
     return inBytes | (isCapital >> 2);
 }
 
+struct KeywordSpelling {
+    std::string_view word;
+    int type;
+};
+
+// The vocabulary's keywords, as the grammar's generated files spell them.
+constexpr KeywordSpelling kVocabularyKeywords[] = {
+#include "ZSQLKeywords.inc"
+};
+
+// A misspelling that the lexer takes for the keyword too.
+constexpr KeywordSpelling kAliases[] = {{"chararacter_length", Tok::LITERAL_character_length}};
+
+constexpr bool IsReserved(const KeywordSpelling& inKeyword) {
+    return std::ranges::count(kUnreservedWords, inKeyword.type) == 0;
+}
+
+constexpr std::size_t kKeywordCount =
+    std::ranges::count_if(kVocabularyKeywords, IsReserved) + std::size(kAliases);
+
+constexpr std::size_t SpellingBytes() {
+    std::size_t bytes = 0;
+    for (const KeywordSpelling& keyword : kVocabularyKeywords) {
+        bytes += IsReserved(keyword) ? keyword.word.size() : 0;
+    }
+    for (const KeywordSpelling& keyword : kAliases) {
+        bytes += keyword.word.size();
+    }
+    return bytes;
+}
+
 /// The keywords in an open-addressed hash table that is mostly empty, so a name is told from them at once.
 /// A word is hashed by its length and its first and last four bytes, so that a long name costs no more
-/// than a short one.
+/// than a short one. The compiler makes the table, so that a process's first statement builds nothing.
 class LexerKeyWords {
 public:
     /// The words are the generated spellings made small.
-    LexerKeyWords() {
-        const auto names = ZSQL_Parser::TokenNames();
-        mKeywords.reserve(names.size());
-        // Room for the spellings of most vocabularies, so that they are seldom moved as they are added.
-        mSpellings.reserve(names.size() * 12);
-        for (int type = 0; type < static_cast<int>(names.size()); ++type) {
-            if (names[type][0] == '"' && std::ranges::count(kUnreservedWords, type) == 0) {
-                const std::string_view name = names[type];
-                Add(name.substr(1, name.size() - 2), type);
+    consteval LexerKeyWords() {
+        for (const KeywordSpelling& keyword : kVocabularyKeywords) {
+            if (IsReserved(keyword)) {
+                Add(keyword);
             }
         }
-        Add("chararacter_length", Tok::LITERAL_character_length);
+        for (const KeywordSpelling& keyword : kAliases) {
+            Add(keyword);
+        }
     }
 
     std::optional<int> Find(std::string_view inWord) const {
@@ -104,16 +141,16 @@ public:
 
 private:
     struct Keyword {
-        std::uint32_t offset;  ///< In mSpellings.
-        std::uint16_t type;
-        std::uint8_t length;
+        std::uint32_t offset = 0;  ///< In mSpellings.
+        std::uint16_t type = 0;
+        std::uint8_t length = 0;
     };
 
     static constexpr int kSlotBits = 12;
     static constexpr std::size_t kSlotCount = std::size_t{1} << kSlotBits;
     static constexpr std::uint16_t kFree = 0;
 
-    static std::size_t Home(std::string_view inWord) {
+    static constexpr std::size_t Home(std::string_view inWord) {
         // Case does not count: the bit that tells a capital is set in every byte.
         constexpr std::uint32_t kLowerCaseBits = 0x2020'2020;
         std::uint32_t first = 0;
@@ -131,7 +168,7 @@ private:
         return ((bytes ^ inWord.size()) * kGoldenRatio) >> (64 - kSlotBits);
     }
 
-    static std::size_t Next(std::size_t inSlot) { return (inSlot + 1) % kSlotCount; }
+    static constexpr std::size_t Next(std::size_t inSlot) { return (inSlot + 1) % kSlotCount; }
 
     /// The word is as long as the keyword.
     bool IsSpelledBy(const Keyword& inKeyword, std::string_view inWord) const {
@@ -159,27 +196,31 @@ private:
         return isSpelledAt(std::uint64_t{}, length - sizeof(std::uint64_t));
     }
 
-    void Add(std::string_view inWord, int inType) {
-        const std::size_t offset = mSpellings.size();
-        mKeywords.push_back({static_cast<std::uint32_t>(offset), static_cast<std::uint16_t>(inType),
-                             static_cast<std::uint8_t>(inWord.size())});
-        mSpellings.append(inWord);
-        const auto spelling = std::span(mSpellings).subspan(offset);
-        std::ranges::transform(spelling, spelling.begin(), ToLowerAscii);
-        mLongest = std::max(mLongest, inWord.size());
+    consteval void Add(const KeywordSpelling& inKeyword) {
+        const std::string_view word = inKeyword.word;
+        mKeywords[mKeywordsUsed++] = {static_cast<std::uint32_t>(mSpellingsUsed),
+                                      static_cast<std::uint16_t>(inKeyword.type),
+                                      static_cast<std::uint8_t>(word.size())};
+        std::ranges::transform(word, mSpellings.begin() + mSpellingsUsed, ToLowerAscii);
+        mSpellingsUsed += word.size();
+        mLongest = std::max(mLongest, word.size());
 
-        std::size_t slot = Home(inWord);
+        std::size_t slot = Home(word);
         while (mSlots[slot] != kFree) {
             slot = Next(slot);
         }
-        mSlots[slot] = static_cast<std::uint16_t>(mKeywords.size());
+        mSlots[slot] = static_cast<std::uint16_t>(mKeywordsUsed);
     }
 
-    std::vector<Keyword> mKeywords;
-    std::string mSpellings;
+    std::array<Keyword, kKeywordCount> mKeywords{};
+    std::size_t mKeywordsUsed = 0;  ///< Filled as the compiler adds the words.
+    std::array<char, SpellingBytes()> mSpellings{};
+    std::size_t mSpellingsUsed = 0;
     std::size_t mLongest = 0;
     std::array<std::uint16_t, kSlotCount> mSlots{};  ///< Positions in mKeywords, from 1.
 };
+
+constexpr LexerKeyWords kKeywords;
 
 }  // namespace
 
@@ -193,8 +234,7 @@ std::string_view TokenName(int inType) {
 }
 
 std::optional<int> FindKeyword(std::string_view inWord) {
-    static const LexerKeyWords sKeywords;
-    return sKeywords.Find(inWord);
+    return kKeywords.Find(inWord);
 }
 
 const Punctuator* FindPunctuator(std::string_view inText) {
