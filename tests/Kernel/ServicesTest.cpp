@@ -318,10 +318,20 @@ TEST(StatisticsTest, SnapshotsCopiesAndDifferences) {
     ASSERT_EQ(fresh.GetKeyCount(), 15u);
     EXPECT_EQ(fresh.Get(Table_Statistics::kAddRecord), 0);
 
+    // A database has more counters than the others keep in place, and copies move between both.
+    Db_Statistics database;
+    database.Set(Db_Statistics::kImplicitlyStartedTransactionCount, 7);
     Statistics assigned = table;
-    assigned = Db_Statistics();
+    assigned = database;
+    database.Increment(Db_Statistics::kImplicitlyStartedTransactionCount);
     EXPECT_EQ(assigned.GetKind(), Statistic_Kind::kDatabase);
-    EXPECT_EQ(assigned.GetKeyCount(), 28u);
+    ASSERT_EQ(assigned.GetKeyCount(), 28u);
+    EXPECT_EQ(assigned.Get(Db_Statistics::kImplicitlyStartedTransactionCount), 7);
+    EXPECT_EQ(Statistics(assigned).Get(Db_Statistics::kImplicitlyStartedTransactionCount), 7);
+    assigned = table;
+    ASSERT_EQ(assigned.GetKeyCount(), 15u);
+    EXPECT_EQ(assigned.Get(Table_Statistics::kSort), 5);
+    EXPECT_TRUE(Statistics(Db_Statistics()).get_IsEmpty());
     EXPECT_EQ(Statistics().GetKeyCount(), 0u);
 }
 

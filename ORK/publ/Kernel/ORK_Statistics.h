@@ -2,8 +2,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <span>
-#include <vector>
 
 namespace ork {
 
@@ -31,14 +31,14 @@ public:
         const char* name;
     };
 
-    explicit Statistics(unsigned inCount = 0) : mCounters(inCount) {}
+    explicit Statistics(unsigned inCount = 0) { Allot(inCount); }
 
     /// A copy is a snapshot.
     Statistics(const Statistics& inOther);
     Statistics& operator=(const Statistics& inOther);
 
     Statistic_Kind GetKind() const { return mKind; }
-    unsigned GetKeyCount() const { return static_cast<unsigned>(mCounters.size()); }
+    unsigned GetKeyCount() const { return mCount; }
 
     /// One entry for each counter; empty for counters of no kind.
     std::span<const Statistics_Dict> GetDictionary() const;
@@ -69,8 +69,19 @@ protected:
     explicit Statistics(Statistic_Kind inKind);
 
 private:
-    std::vector<std::atomic<std::int64_t>> mCounters;
+    using Counter = std::atomic<std::int64_t>;
+    /// Every kind but the database's fits here, so that the many objects of a schema, each with counters of
+    /// its own, take no block of the heap for them.
+    static constexpr unsigned kInlineCount = 15;
+
+    /// Makes room for that many counters, all 0.
+    void Allot(unsigned inCount);
+
+    Counter* mCounters = mInline;
+    unsigned mCount = 0;
     Statistic_Kind mKind = Statistic_Kind::kNone;
+    std::unique_ptr<Counter[]> mSpilled;
+    Counter mInline[kInlineCount] = {};
 };
 
 class Db_Statistics : public Statistics {

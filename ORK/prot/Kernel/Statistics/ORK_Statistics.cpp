@@ -115,19 +115,40 @@ std::span<const Entry> GetDictionaryOf(Statistic_Kind inKind) {
 Kernel_Statistics gKernelStatistics;
 Server_Statistics gServerStatistics;
 
-Statistics::Statistics(Statistic_Kind inKind) : mCounters(GetDictionaryOf(inKind).size()), mKind(inKind) {}
+Statistics::Statistics(Statistic_Kind inKind) : mKind(inKind) {
+    Allot(static_cast<unsigned>(GetDictionaryOf(inKind).size()));
+}
 
-Statistics::Statistics(const Statistics& inOther) : mCounters(inOther.GetKeyCount()), mKind(inOther.mKind) {
+Statistics::Statistics(const Statistics& inOther) : mKind(inOther.mKind) {
+    Allot(inOther.GetKeyCount());
     for (unsigned i = 0; i < GetKeyCount(); ++i) {
         Set(i, inOther.Get(i));
     }
 }
 
 Statistics& Statistics::operator=(const Statistics& inOther) {
-    Statistics copy(inOther);
-    mCounters.swap(copy.mCounters);
-    mKind = copy.mKind;
+    if (this != &inOther) {
+        Allot(inOther.GetKeyCount());
+        for (unsigned i = 0; i < GetKeyCount(); ++i) {
+            Set(i, inOther.Get(i));
+        }
+        mKind = inOther.mKind;
+    }
     return *this;
+}
+
+void Statistics::Allot(unsigned inCount) {
+    if (inCount <= kInlineCount) {
+        mSpilled.reset();
+        mCounters = mInline;
+        for (Counter& counter : std::span(mInline, inCount)) {
+            counter.store(0, std::memory_order_relaxed);
+        }
+    } else {
+        mSpilled = std::make_unique<Counter[]>(inCount);
+        mCounters = mSpilled.get();
+    }
+    mCount = inCount;
 }
 
 std::span<const Entry> Statistics::GetDictionary() const {
@@ -137,7 +158,7 @@ std::span<const Entry> Statistics::GetDictionary() const {
 bool Statistics::get_IsEmpty() const {
     // Counters are seldom anything but 0 where this is asked, so a loop without a test in it is the quicker.
     std::int64_t any = 0;
-    for (const auto& counter : mCounters) {
+    for (const Counter& counter : std::span(mCounters, mCount)) {
         any |= counter.load(std::memory_order_relaxed);
     }
     return any == 0;
