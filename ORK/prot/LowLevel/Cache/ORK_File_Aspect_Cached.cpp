@@ -365,11 +365,21 @@ PageHeader& File_Aspect_Cached::GetPage(std::uint64_t inOffset) {
     return page;
 }
 
+void File_Aspect_Cached::MakeRoomForPage(std::uint64_t inNumber) {
+    if (inNumber < mPages.size()) {
+        return;
+    }
+    // Most files hold a few pages, and a list grown from a single slot takes a new block at each doubling.
+    constexpr std::uint64_t kFirstSlots = 8;
+    if (mPages.capacity() == 0) {
+        mPages.reserve(std::max(inNumber + 1, kFirstSlots));
+    }
+    mPages.resize(inNumber + 1);
+}
+
 PageHeader& File_Aspect_Cached::AddPage(std::uint64_t inOffset, PageHeader* inSpare) {
     const std::uint64_t number = inOffset / kPageSize;
-    if (number >= mPages.size()) {
-        mPages.resize(number + 1);
-    }
+    MakeRoomForPage(number);
     PageHeader& page =
         mCache ? NotingFailure(*mStore, [&] { return &mCache->TakePage(inSpare); }) : AllocatePage();
     page.aspect = this;
@@ -892,10 +902,7 @@ void File_Aspect_Cached::PlaceBlock(ReadAheadBlock& ioBlock) {
     }
     dropUnfilled.Dismiss();
 
-    const std::uint64_t lastNumber = ioBlock.get_End() / kPageSize - 1;
-    if (lastNumber >= mPages.size()) {
-        mPages.resize(lastNumber + 1);
-    }
+    MakeRoomForPage(ioBlock.get_End() / kPageSize - 1);
     for (std::size_t i = 0; i < frames.size(); ++i) {
         PageHeader& page = *frames[i];
         page.offset = ioBlock.get_Offset() + i * kPageSize;

@@ -185,6 +185,8 @@ private:
     PageHeader& GetPage(std::uint64_t inOffset);
     /// inSpare, where given, is the clean and unpinned page of this file that the new one replaces.
     PageHeader& AddPage(std::uint64_t inOffset, PageHeader* inSpare = nullptr);
+    /// Lengthens mPages to hold that page number.
+    void MakeRoomForPage(std::uint64_t inNumber);
     PageHeader& LoadMissingPage(std::uint64_t inOffset);
     /// Reads inReadAhead pages from inOffset on, and returns the first. inIsScan tells that they continue
     /// the last read.
