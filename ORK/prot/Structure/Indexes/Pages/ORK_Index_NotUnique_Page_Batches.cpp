@@ -145,13 +145,23 @@ bool Index_NotUnique_Page::GatherInsertions(const KeySearch& inSearch, std::span
     if (count == 0 || std::uint64_t{first} + count > mRecIDCount) {
         return false;
     }
-    if (mGathered.empty()) {
+    // Where InsertKey would put each among the list's own records; those gathered before it lie below it.
+    const std::size_t gatheredBefore = mGathered.size();
+    std::uint32_t lowest = mGathered.empty() ? first : mGathered.back().place;
+    for (const RecID recID : inRecIDs) {
+        const std::uint32_t place = PlaceInGatheredList(entry, first, first + count, recID);
+        // The insertions move the stretches between places, which must come in order; a damaged page can
+        // place one below the last, and is left to the insertions one by one.
+        if (place < lowest) {
+            mGathered.resize(gatheredBefore);
+            return false;
+        }
+        mGathered.push_back({entry, place, recID});
+        lowest = place;
+    }
+    if (gatheredBefore == 0) {
         mGatheredPage = mNumber;
         mGathersRemovals = false;
-    }
-    // Where InsertKey would put each among the list's own records; those gathered before it lie below it.
-    for (const RecID recID : inRecIDs) {
-        mGathered.push_back({entry, PlaceInGatheredList(entry, first, first + count, recID), recID});
     }
     return true;
 }
