@@ -1,9 +1,14 @@
 // quillfern-sql: runs SQL against a database file. It uses the kernel as any application would.
+//
+// It reads and writes through the C library's streams rather than the standard C++ ones, whose objects and
+// locale every start would otherwise make before main.
+
+#include <stdio.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <iostream>
+#include <cstdlib>
 #include <optional>
 
 #include "ORK/publ/Quillfern.h"
@@ -96,7 +101,7 @@ std::optional<Arguments> ParseArguments(std::span<char*> inWords) {
 void PrintError(ErrorCode inCode, std::string inMessage) {
     std::ranges::replace(inMessage, '\n', ' ');
     const ErrorCodeInfo* info = FindErrorByCode(inCode);
-    std::cout.flush();
+    std::fflush(stdout);
     std::fprintf(stderr, "error 0x%05X %s: %s\n", static_cast<unsigned>(inCode),
                  info ? info->name : "ERR_UNKNOWN", inMessage.c_str());
 }
@@ -163,7 +168,7 @@ private:
                                                        kSqliteBusyRetries, kSqliteBusyPauseMs);
         try {
             if (const int warnings = ConvertSQLiteToZDB(source, inTarget, nullptr, {})) {
-                std::cout << warnings << " warnings: see Log_ConvertSQLiteToZDB.txt\n";
+                std::printf("%d warnings: see Log_ConvertSQLiteToZDB.txt\n", warnings);
             }
         } catch (const String& message) {
             throw xDBError(ERR_DB_ERROR, message);
@@ -182,7 +187,7 @@ private:
             if (const auto cursor = statement->SqlSelect(2)) {
                 const bool isLast = !HoldsStatement(remaining.toUtf8());
                 if (isLast && cursor->get_ColumnCount() > 0) {
-                    RowWriter writer(*cursor, std::cout);
+                    RowWriter writer(*cursor, stdout);
                     if (mArguments.header) {
                         writer.WriteHeader();
                     }
@@ -218,9 +223,16 @@ private:
     /// Runs each statement as soon as its last line has arrived.
     void RunStandardInput() {
         std::string pending;
-        for (std::string line; !MustStop() && std::getline(std::cin, line);) {
+        char* buffer = nullptr;
+        std::size_t capacity = 0;
+        const StOnExit release([&] { std::free(buffer); });
+        for (ssize_t length; !MustStop() && (length = ::getline(&buffer, &capacity, stdin)) > 0;) {
+            std::string_view line(buffer, static_cast<std::size_t>(length));
+            if (line.ends_with('\n')) {
+                line.remove_suffix(1);
+            }
             pending.append(line).push_back('\n');
-            if (line.find(';') != std::string::npos) {
+            if (line.find(';') != std::string_view::npos) {
                 pending.erase(0, RunWholeStatements(pending));
             }
         }
@@ -248,8 +260,8 @@ private:
             } else {
                 RunQuillfernText(inText);
             }
-            if (!std::cout.flush()) {
-                std::cout.clear();
+            if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+                std::clearerr(stdout);
                 throw xStreamError(ERR_STREAM_WRITE_ERROR, "standard output");
             }
         });
@@ -259,16 +271,18 @@ private:
     void RunQuillfernText(std::string_view inText) {
         const auto result = mSql->SqlQueryEx(String(inText), zsql::kCollectOutputs);
         if (const auto& cursor = result->get_AsCursor()) {
-            RowWriter writer(*cursor, std::cout);
+            RowWriter writer(*cursor, stdout);
             if (mArguments.header) {
                 writer.WriteHeader();
             }
             writer.WriteRows();
         }
         if (const auto& outputs = result->get_Outputs()) {
-            std::cout.flush();
+            std::fflush(stdout);
             for (const String& line : outputs->get_Items()) {
-                std::cerr << line.toUtf8() << '\n';
+                const std::string text = line.toUtf8();
+                std::fwrite(text.data(), 1, text.size(), stderr);
+                std::fputc('\n', stderr);
             }
         }
     }
@@ -289,10 +303,9 @@ private:
 }  // namespace host
 
 int main(int inCount, char** inWords) {
-    std::ios::sync_with_stdio(false);
     const auto arguments = host::ParseArguments(std::span(inWords, inCount).subspan(inCount > 0 ? 1 : 0));
     if (!arguments) {
-        std::cerr << host::kUsage;
+        std::fputs(host::kUsage, stderr);
         return host::kUsageStatus;
     }
     return host::Shell(*arguments).Run() ? EXIT_SUCCESS : EXIT_FAILURE;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <ostream>
 
 #include "ZShared/Objects/Scope.h"
 #include "ZShared/Strings/Characters.h"
@@ -11,14 +10,13 @@ namespace host {
 
 using namespace ork;
 
-RowWriter::RowWriter(zsql::I_Cursor& ioCursor, std::ostream& ioOutput)
-    : mCursor(&ioCursor), mOutput(ioOutput) {
+RowWriter::RowWriter(zsql::I_Cursor& ioCursor, std::FILE* ioOutput) : mCursor(&ioCursor), mOutput(ioOutput) {
     for (std::uint16_t index = 0; index < ioCursor.get_FieldCount(); ++index) {
         mColumns.push_back(ioCursor.get_Field(index + 1));
     }
 }
 
-RowWriter::RowWriter(zsql::I_SqliteCursor& ioCursor, std::ostream& ioOutput)
+RowWriter::RowWriter(zsql::I_SqliteCursor& ioCursor, std::FILE* ioOutput)
     : mSqliteCursor(&ioCursor), mOutput(ioOutput) {}
 
 void RowWriter::WriteHeader() {
@@ -134,7 +132,7 @@ void RowWriter::EndLine() {
 }
 
 void RowWriter::Write() {
-    mOutput << mLine;
+    std::fwrite(mLine.data(), 1, mLine.size(), mOutput);
     mLine.clear();
     mLineStart = 0;
 }

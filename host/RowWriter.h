@@ -1,6 +1,6 @@
 #pragma once
 
-#include <iosfwd>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,9 +13,9 @@ namespace host {
 /// written piece by piece, so that it takes little memory beside its own.
 class RowWriter {
 public:
-    RowWriter(ork::zsql::I_Cursor& ioCursor, std::ostream& ioOutput);
+    RowWriter(ork::zsql::I_Cursor& ioCursor, std::FILE* ioOutput);
     /// The rows of a statement of an SQLite file, from the next one on.
-    RowWriter(ork::zsql::I_SqliteCursor& ioCursor, std::ostream& ioOutput);
+    RowWriter(ork::zsql::I_SqliteCursor& ioCursor, std::FILE* ioOutput);
 
     void WriteHeader();
     void WriteRows();
@@ -39,7 +39,7 @@ private:
 
     ork::zsql::I_Cursor* mCursor = nullptr;
     ork::zsql::I_SqliteCursor* mSqliteCursor = nullptr;
-    std::ostream& mOutput;
+    std::FILE* mOutput;  ///< Its errors are left for the caller to find.
     std::vector<ork::smart_ptr<ork::I_Field>> mColumns;
     ork::String mText;
     std::string mUtf8;

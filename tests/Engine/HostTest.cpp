@@ -54,6 +54,20 @@ TEST_F(HostTest, StopsAtAFailureUnlessToldToGoOn) {
     EXPECT_EQ(std::ranges::count(Errors(), '\n'), 1);
 }
 
+// Rows that cannot be written are a failure, and what follows still runs where the host is told to go on.
+TEST_F(HostTest, ReportsRowsThatCannotBeWritten) {
+    const std::string command =
+        "cd '" + mFolder.PathOf() +
+        "' && '" QUILLFERN_SQL_PROGRAM
+        "' --keep-going a.zdb 'SELECT 1' 'CREATE TABLE t (n INTEGER)' >/dev/full 2>err";
+    EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 1);
+    EXPECT_TRUE(Errors().starts_with("error 0x")) << Errors();
+    EXPECT_NE(Errors().find("ERR_STREAM_WRITE_ERROR"), std::string::npos) << Errors();
+    EXPECT_EQ(std::ranges::count(Errors(), '\n'), 1) << Errors();
+    EXPECT_EQ(Run("a.zdb 'SELECT count(*) FROM t'"), 0);
+    EXPECT_EQ(Output(), "0\n");
+}
+
 TEST_F(HostTest, RefusesWrongUsageAndOtherFiles) {
     for (const char* arguments : {"", "--header", "--unknown a.zdb"}) {
         EXPECT_EQ(Run(arguments), 2);
