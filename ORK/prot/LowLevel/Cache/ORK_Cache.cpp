@@ -206,8 +206,8 @@ void Cache::WriteBackFrom(std::size_t inSlot) {
 }
 
 std::span<std::uint8_t> Cache::get_TransferBuffer() {
-    mTransferBuffer.resize(kTransferPageCount * kPageSize);
-    return mTransferBuffer;
+    mTransferBuffer.ResizeUnset(kTransferPageCount * kPageSize);
+    return {mTransferBuffer.data(), mTransferBuffer.size()};
 }
 
 void Cache::PublishStatisticsIfDue() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ORK/prot/LowLevel/Cache/ORK_PageRef.h"
+#include "ZShared/Containers/UnsetBuffer.h"
 #include "ZShared/Objects/Unknown.h"
 
 namespace ork {
@@ -88,7 +89,8 @@ private:
     std::uint32_t mDirtyCount = 0;
     std::uint32_t mLockedCount = 0;
     std::uint32_t mHeldCount = 0;
-    std::vector<std::uint8_t> mTransferBuffer;
+    /// Left unset when it is made: each run is read or copied into it whole before it is used.
+    UnsetBuffer<std::uint8_t> mTransferBuffer;
     /// By file and offset, since a page may have gone or been taken again since. They are taken in the order
     /// offered, so that frames that lay side by side for pages read in one run do so again for the next run,
     /// which is then read into them in one call.
