@@ -38,6 +38,8 @@ TEST_F(ColumnUpdateTest, ColumnsAndRecordsByRecordLeaveTheSame) {
 
     const char* const updates[] = {
         "UPDATE %s SET amount = amount + 1 WHERE id % 10 = 0",
+        // No NULL among the old values either, so the index takes the new keys in the order of the old ones.
+        "UPDATE %s SET amount = amount + 2 WHERE amount > -5 AND id % 5 = 1",
         // No NULL among the new values, some among the old ones, whose marks go.
         "UPDATE %s SET amount = cost + 1 WHERE id % 4 = 0",
         "UPDATE %s SET amount = amount * cost, cost = cost - 0.5 WHERE id % 3 <> 1",
@@ -58,6 +60,15 @@ TEST_F(ColumnUpdateTest, ColumnsAndRecordsByRecordLeaveTheSame) {
                 return String(sql);
             };
             ASSERT_EQ(Query(text("a")), Query(text("b"))) << inWhat << ": " << query;
+        }
+        // Each amount found through the index, which the queries above may read from the column instead: a
+        // record filed under another record's key shows only here.
+        for (const Row& amount : Query("SELECT DISTINCT amount FROM b WHERE amount IS NOT NULL")) {
+            const auto probe = [&](const char* inTable) {
+                return Query(String("SELECT COUNT(*), SUM(id) FROM ") + inTable +
+                             " WHERE amount = " + String(amount[0]));
+            };
+            ASSERT_EQ(probe("a"), probe("b")) << inWhat << ": amount " << amount[0];
         }
     };
     for (const char* update : updates) {

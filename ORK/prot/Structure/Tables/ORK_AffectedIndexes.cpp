@@ -317,24 +317,28 @@ bool AffectedIndexes::ChangeInKeyOrder(Entry& ioEntry, EChange inChange, std::sp
 }
 
 bool AffectedIndexes::TakeRemovalOrder(Entry& ioEntry, LargeVector<KeyedItem>& ioItems) {
-    const LargeVector<KeyedItem>& removed = ioEntry.removalOrder;
-    if (removed.size() != ioItems.size() || removed.empty()) {
+    LargeVector<KeyedItem>& order = ioEntry.removalOrder;
+    if (order.size() != ioItems.size() || order.empty()) {
         return false;
     }
-    // The places of a whole batch are those of the removal, so this is the stable sort's order exactly when
-    // each key lies above the one before it, or equals it at a later place.
-    LargeVector<KeyedItem> ordered = MakeUnsetLargeVector<KeyedItem>(ioItems.size());
-    std::ranges::transform(removed, ordered.begin(), [&](const KeyedItem& inItem) {
-        return KeyedItem{ioItems[inItem.item].key, inItem.item};
-    });
-    for (std::size_t at = 1; at < ordered.size(); ++at) {
-        const std::uint64_t before = ordered[at - 1].key;
-        const std::uint64_t key = ordered[at].key;
-        if (key < before || (key == before && ordered[at].item < ordered[at - 1].item)) {
+    // The removal's old keys are wanted no more, so the new ones take their list, each in the place of the
+    // one it replaces: a list of its own would be fresh memory, which the system clears slowly. The places of
+    // a whole batch are those of the removal, so this is the stable sort's order exactly when each key lies
+    // above the one before it, or equals it at a later place.
+    std::uint64_t before = 0;
+    std::uint32_t placeBefore = 0;
+    for (std::size_t at = 0; at < order.size(); ++at) {
+        const std::uint32_t place = order[at].item;
+        const std::uint64_t key = ioItems[place].key;
+        if (at > 0 && (key < before || (key == before && place < placeBefore))) {
+            order.clear();
             return false;
         }
+        order[at].key = key;
+        before = key;
+        placeBefore = place;
     }
-    ioItems = std::move(ordered);
+    ioItems = std::move(order);
     return true;
 }
 

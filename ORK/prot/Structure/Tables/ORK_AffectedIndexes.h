@@ -76,7 +76,7 @@ private:
     static bool ChangeInKeyOrder(Entry& ioEntry, EChange inChange, std::span<const RecID> inRecIDs);
     /// Puts ioItems, the new keys of a whole batch by place, in the order of the keys that its removal took
     /// away, and answers whether that is their order as a stable sort would give it. False, leaving them as
-    /// they were, otherwise.
+    /// they were, otherwise. Either way the removal's order is used up.
     static bool TakeRemovalOrder(Entry& ioEntry, LargeVector<KeyedItem>& ioItems);
     static void ChangeEntry(Entry& ioEntry, EChange inChange, RecID inRecID, const I_Value& inKey);
     static const I_Value& KeyOf(const Entry& inEntry, RecID inRecID, ESource inSource);
