@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -295,8 +296,9 @@ TEST_F(SharedJoinTest, SumsAndCountsAreThoseOfOneThreadAndOfTheBatchRoad) {
 }
 
 /// A sorted result of millions of rows keeps the numbers of its columns read in the rows' order, copied out
-/// of the columns' pinned pages by the workers: each row shows what one thread's road, which reads them in
-/// the records' order, shows, NULLs included.
+/// of the columns' pinned pages by the workers, and their NULL marks out of the marks' pinned pages: each row
+/// shows what one thread's road, which reads them in the records' order, shows, NULLs included. A column
+/// known to hold no NULL reads no marks, until it gains one.
 TEST_F(SharedJoinTest, ASortedResultOfMillionsKeepsTheNumbersThatOneThreadKeeps) {
     const StValue levels(gQSort_MaxRecursionLevels, 2);
     ASSERT_GT(CountRangesToShareOut(4500000), 1U);
@@ -308,16 +310,29 @@ TEST_F(SharedJoinTest, ASortedResultOfMillionsKeepsTheNumbersThatOneThreadKeeps)
         const smart_ptr<I_Value> customer = cursor->get_Field(3)->GetValue();
         std::vector<std::tuple<std::int64_t, double, std::int64_t>> rows;
         while (cursor->NextRecord()) {
-            rows.emplace_back(id->get_LLong(), amount->get_IsNull() ? -1 : amount->get_Double(),
+            rows.emplace_back(id->get_IsNull() ? INT64_MIN : id->get_LLong(),
+                              amount->get_IsNull() ? -1 : amount->get_Double(),
                               customer->get_IsNull() ? INT64_MIN : customer->get_LLong());
         }
         return rows;
     };
-    const auto shared = readRows();
-    const StValue noManager(gTaskManager, nullptr);
-    const auto alone = readRows();
-    EXPECT_EQ(shared.size(), 4500000U);
-    EXPECT_TRUE(shared == alone);
+    // The ids hold no NULL at first, then one each side of a byte of marks and one far on.
+    for (const char* change : {"", "UPDATE orders SET id = NULL WHERE id IN (8, 9, 3999999)"}) {
+        SCOPED_TRACE(change);
+        if (*change) {
+            Execute(change);
+        }
+        const auto shared = readRows();
+        std::vector<std::tuple<std::int64_t, double, std::int64_t>> alone;
+        {
+            const StValue noManager(gTaskManager, nullptr);
+            alone = readRows();
+        }
+        EXPECT_EQ(shared.size(), 4500000U);
+        EXPECT_EQ(std::ranges::count(shared, INT64_MIN, [](const auto& inRow) { return std::get<0>(inRow); }),
+                  *change ? 3 : 0);
+        EXPECT_TRUE(shared == alone);
+    }
 }
 
 }  // namespace

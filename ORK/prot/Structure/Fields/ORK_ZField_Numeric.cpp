@@ -6,11 +6,14 @@
 #include <type_traits>
 
 #include "ORK/prot/Structure/Fields/Search/ORK_NumberScan.h"
+#include "ORK/prot/Structure/Indexes/sort/ORK_PinnedReads.h"
+#include "ORK/prot/Structure_Storage/LogicalFile/ORK_FileOfBits.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ORK/publ/Field/ORK_TextBatch.h"
 #include "ORK/publ/Schema/ORK_I_Schema.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ORK/publ/Type/ORK_I_Type.h"
+#include "ZShared/Containers/CopyBytes.h"
 #include "ZShared/DateTime/DateTimeText.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Properties/StandardProperties.h"
@@ -284,10 +287,8 @@ bool ZField_Numeric_imp::FilterIntegers(BitSet& ioRecords, const IntegerWordTest
 template <class Result>
 void ZField_Numeric_imp::ReadColumn(std::span<const RecID> inRecIDs, std::span<Result> outValues,
                                     std::span<std::uint8_t> outNulls) {
-    VisitStoredType(*mValue,
-                    [&]<class T>(T) { ReadNumbers<T>(get_Storage().get_DataFile(), inRecIDs, outValues); });
+    ReadStoredNumbers(inRecIDs, outValues);
     get_Storage().ReadNulls(inRecIDs, outNulls);
-    Count(Field_Statistics::kReadValue, inRecIDs.size());
 }
 
 template <class Result>
@@ -325,6 +326,58 @@ bool ZField_Numeric_imp::ReadDoubleParts(const BitSet& inRecords, const NumberPa
 bool ZField_Numeric_imp::ReadsManyAtRandomShared(std::size_t inCount) {
     return !get_IsMethod() && CountRangesToShareOut(inCount) > 1 && get_Storage().get_HasFiles() &&
            get_Storage().get_DataFile().get_FitsCacheTwice();
+}
+
+bool ZField_Numeric_imp::MayHoldNull() {
+    FileOfBits* marks = get_Storage().get_NullFile();
+    return marks && marks->MayHoldSetBit();
+}
+
+void ZField_Numeric_imp::ReadStoredNumbers(std::span<const RecID> inRecIDs,
+                                           std::span<std::int64_t> outValues) {
+    VisitStoredType(*mValue,
+                    [&]<class T>(T) { ReadNumbers<T>(get_Storage().get_DataFile(), inRecIDs, outValues); });
+    Count(Field_Statistics::kReadValue, inRecIDs.size());
+}
+
+void ZField_Numeric_imp::ReadStoredNumbers(std::span<const RecID> inRecIDs, std::span<double> outValues) {
+    VisitStoredType(*mValue,
+                    [&]<class T>(T) { ReadNumbers<T>(get_Storage().get_DataFile(), inRecIDs, outValues); });
+    Count(Field_Statistics::kReadValue, inRecIDs.size());
+}
+
+bool ZField_Numeric_imp::ReadNullsShared(std::span<const RecID> inRecIDs, std::span<std::uint8_t> outNulls) {
+    FldStorage& storage = get_Storage();
+    FileOfBits* marks = storage.get_NullFile();
+    const std::size_t ranges = CountRangesToShareOut(inRecIDs.size());
+    if (!marks || ranges == 1 || !marks->get_FitsCacheTwice()) {
+        storage.ReadNulls(inRecIDs, outNulls);
+        return HoldsNonZeroByte(outNulls.first(inRecIDs.size()));
+    }
+    // A mark is a bit a record, so that millions of records at random meet every page of them.
+    const std::uint64_t length = marks->get_Length();
+    std::vector<PageRef> pins;
+    std::vector<const std::uint8_t*> bytes;
+    PinPages(*marks, std::vector<bool>((length + kPageSize - 1) / kPageSize, true), pins, bytes);
+    const std::uint64_t header = marks->get_HeaderLength();
+    std::vector<std::uint8_t> holdsNull(ranges);
+    ShareOutRanges(inRecIDs.size(), ranges, [&](std::size_t inRange, std::size_t inFirst, std::size_t inEnd) {
+        std::uint8_t any = 0;
+        for (std::size_t at = inFirst; at < inEnd; ++at) {
+            const RecID recID = inRecIDs[at];
+            // RecID 0, whose offset wraps round past the end of any file, is NULL; a mark past the end is
+            // clear, as a read of the file gives it.
+            const std::uint64_t offset = header + (std::uint64_t{recID} - 1) / 8;
+            const std::uint8_t mark =
+                offset < length ? bytes[offset / kPageSize][offset % kPageSize] >> (recID - 1) % 8 & 1
+                                : std::uint8_t{recID == 0};
+            outNulls[at] = mark;
+            any |= mark;
+        }
+        holdsNull[inRange] = any;
+    });
+    UnpinPages(pins);
+    return HoldsNonZeroByte(holdsNull);
 }
 
 void ZField_Numeric_imp::ReadIntegers(std::span<const RecID> inRecIDs, std::span<std::int64_t> outValues,

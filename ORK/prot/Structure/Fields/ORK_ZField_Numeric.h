@@ -29,6 +29,18 @@ public:
     /// their numbers out of the column's pages, pinned first, as it does for a stored field whose file the
     /// cache could hold twice.
     bool ReadsManyAtRandomShared(std::size_t inCount);
+    /// Whether the column may hold a NULL: false for a field that keeps no NULL marks, or whose marks are
+    /// known to be clear, surveyed once since they last changed.
+    bool MayHoldNull();
+    /// ReadIntegers (of a field not of reals) or ReadDoubles of a stored field that is not a method, without
+    /// the NULL marks, RecID 0 giving 0: for a caller that knows the column holds none, or reads them itself.
+    void ReadStoredNumbers(std::span<const RecID> inRecIDs, std::span<std::int64_t> outValues);
+    void ReadStoredNumbers(std::span<const RecID> inRecIDs, std::span<double> outValues);
+    /// The NULL marks of a stored field's records, RecID 0 NULL, as ReadIntegers gives them: for so many
+    /// records that the reads are shared out, copied by ranges on the kernel's workers, each writing its own
+    /// places, out of the pages of the marks pinned first where the cache could hold their file twice.
+    /// Answers whether any is NULL.
+    bool ReadNullsShared(std::span<const RecID> inRecIDs, std::span<std::uint8_t> outNulls);
     /// WriteRecord and put_IsValueChanged(false) of a stored field, as a new record's road calls them.
     void WriteNewRecord(RecID inRecID);
     /// Gives ioValue, of the field's type, the value of a record that ReadIntegers answered inNumber for

@@ -28,6 +28,9 @@ public:
     /// the bits are known to be clear without looking at each, true where any may be set.
     bool ReadBits(std::span<const std::uint32_t> inNumbers, std::span<std::uint8_t> outBits);
 
+    /// The bytes before bit 1, which belong to the owner.
+    std::uint16_t get_HeaderLength() const { return mHeaderLength; }
+
     /// False where the file is known to hold no set bit, having been surveyed once since it last changed.
     bool MayHoldSetBit() { return !IsKnownClear(get_StoredBitCount() / 64); }
 

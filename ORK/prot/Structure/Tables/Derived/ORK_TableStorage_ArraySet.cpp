@@ -24,19 +24,29 @@ namespace {
 constexpr std::size_t kRecordsReadAtOnce = std::size_t{1} << 19;
 
 /// The numbers and NULL marks of a run of records, as the list keeps them: a field of reals writes them to
-/// ioReals, others to ioIntegers, which has room for the run.
+/// ioReals, others to ioIntegers, which has room for the run. Without inReadsMarks, which a column known to
+/// hold no NULL needs not, outNulls is left as it is.
 template <class Number>
-void ReadNumbers(I_FieldEx& inField, bool inIsReal, std::span<const RecID> inRun, double* ioReals,
-                 std::int64_t* ioIntegers, Number* outNumbers, std::span<std::uint8_t> outNulls) {
+void ReadNumbers(ZField_Numeric_imp& inField, bool inIsReal, bool inReadsMarks, std::span<const RecID> inRun,
+                 double* ioReals, std::int64_t* ioIntegers, Number* outNumbers,
+                 std::span<std::uint8_t> outNulls) {
     if (inIsReal) {
         const std::span reals(ioReals, inRun.size());
-        inField.ReadDoubles(inRun, reals, outNulls);
+        if (inReadsMarks) {
+            inField.ReadDoubles(inRun, reals, outNulls);
+        } else {
+            inField.ReadStoredNumbers(inRun, reals);
+        }
         std::ranges::transform(reals, outNumbers, [](double inReal) {
             return static_cast<Number>(std::bit_cast<std::uint64_t>(inReal));
         });
     } else {
         const std::span integers(ioIntegers, inRun.size());
-        inField.ReadIntegers(inRun, integers, outNulls);
+        if (inReadsMarks) {
+            inField.ReadIntegers(inRun, integers, outNulls);
+        } else {
+            inField.ReadStoredNumbers(inRun, integers);
+        }
         std::ranges::transform(integers, outNumbers,
                                [](std::int64_t inInteger) { return static_cast<Number>(inInteger); });
     }
@@ -55,15 +65,19 @@ void GatherByPlace(std::span<const std::uint32_t> inPlaces, const Item* inByPlac
     }
 }
 
-/// The greatest of the list's items, a range of them on each of the kernel's workers where it is long.
-RecID GreatestOf(std::span<const RecID> inList) {
+/// The least and the greatest of the list's items, a range of them on each of the kernel's workers where it
+/// is long.
+std::pair<RecID, RecID> BoundsOf(std::span<const RecID> inList) {
     const std::size_t ranges = CountRangesToShareOut(inList.size());
-    std::vector<RecID> greatest(ranges);
+    std::vector<std::pair<RecID, RecID>> bounds(ranges);
     ShareOutRanges(inList.size(), ranges, [&](std::size_t inRange, std::size_t inFirst, std::size_t inEnd) {
-        greatest[inRange] = *std::max_element(inList.begin() + static_cast<std::ptrdiff_t>(inFirst),
-                                              inList.begin() + static_cast<std::ptrdiff_t>(inEnd));
+        const auto [least, greatest] =
+            std::minmax_element(inList.begin() + static_cast<std::ptrdiff_t>(inFirst),
+                                inList.begin() + static_cast<std::ptrdiff_t>(inEnd));
+        bounds[inRange] = {*least, *greatest};
     });
-    return std::ranges::max(greatest);
+    return {std::ranges::min(bounds, {}, &std::pair<RecID, RecID>::first).first,
+            std::ranges::max(bounds, {}, &std::pair<RecID, RecID>::second).second};
 }
 
 }  // namespace
@@ -80,7 +94,11 @@ void TableStorage_ArraySet::KeepNumbers(std::span<ZField_Numeric_imp* const> inF
     const std::span<const RecID> list = get_ArraySet().get_Items();
     const std::uint32_t rootSize = mRoot.get_PhysicalRecordCount();
     // The root table may have lost records since the list was made, and its files with them.
-    if (list.empty() || inFields.empty() || GreatestOf(list) > rootSize) {
+    if (list.empty() || inFields.empty()) {
+        return;
+    }
+    const auto [least, greatest] = BoundsOf(list);
+    if (greatest > rootSize) {
         return;
     }
     // The set of the list's records, for a field read in their order, is made for the first that needs it.
@@ -89,7 +107,7 @@ void TableStorage_ArraySet::KeepNumbers(std::span<ZField_Numeric_imp* const> inF
     // One field after the other, so that only one field's numbers by record are held beside those kept.
     for (ZField_Numeric_imp* field : inFields) {
         if (field->ReadsManyAtRandomShared(list.size())) {
-            mKept.push_back(KeepNumbersOf(*field, nullptr, nullptr));
+            mKept.push_back(KeepNumbersOf(*field, nullptr, nullptr, least == 0));
             continue;
         }
         if (!records) {
@@ -97,19 +115,20 @@ void TableStorage_ArraySet::KeepNumbers(std::span<ZField_Numeric_imp* const> inF
             AppendItemsShared(*records, list);
             indexes.emplace(*records);
         }
-        mKept.push_back(KeepNumbersOf(*field, &*records, &*indexes));
+        mKept.push_back(KeepNumbersOf(*field, &*records, &*indexes, least == 0));
     }
     mKeptRecIDs = list;
 }
 
-TableStorage_ArraySet::KeptField TableStorage_ArraySet::KeepNumbersOf(I_FieldEx& inField,
+TableStorage_ArraySet::KeptField TableStorage_ArraySet::KeepNumbersOf(ZField_Numeric_imp& inField,
                                                                       const BitSet* inRecords,
-                                                                      const BitSetIndexes* inIndexes) {
+                                                                      const BitSetIndexes* inIndexes,
+                                                                      bool inHoldsRecordZero) {
     const I_Value& pattern = *inField.get_Value();
     const bool isReal = IsReal(pattern.get_Category());
     const auto keep = [&]<class Number>(Number) {
         return inRecords ? KeepNumbersAs<Number>(inField, isReal, *inRecords, *inIndexes)
-                         : KeepNumbersAtRandom<Number>(inField, isReal);
+                         : KeepNumbersAtRandom<Number>(inField, isReal, inHoldsRecordZero);
     };
     // A number of at most 32 bits is kept in 32: what becomes of it needs no more.
     return !isReal && pattern.get_StorageSize() <= sizeof(std::uint32_t)
@@ -118,26 +137,30 @@ TableStorage_ArraySet::KeptField TableStorage_ArraySet::KeepNumbersOf(I_FieldEx&
 }
 
 template <class Number>
-TableStorage_ArraySet::KeptNumbers<Number> TableStorage_ArraySet::KeepNumbersAtRandom(I_FieldEx& inField,
-                                                                                      bool inIsReal) {
+TableStorage_ArraySet::KeptNumbers<Number> TableStorage_ArraySet::KeepNumbersAtRandom(
+    ZField_Numeric_imp& inField, bool inIsReal, bool inHoldsRecordZero) {
     const std::span<const RecID> list = get_ArraySet().get_Items();
     KeptNumbers<Number> kept{MakeLargeBuffer<Number>(list.size()), {}};
+    // A row is NULL where its record's mark is set or its RecID is 0, so that a column known to hold no NULL
+    // has no marks to read for a list without RecID 0. Where there are, every place is written.
+    if (inHoldsRecordZero || inField.MayHoldNull()) {
+        kept.nulls = MakeUnsetLargeVector<std::uint8_t>(list.size());
+    }
+    bool holdsNull = false;
     // Each read is long enough for the field to share it out; its numbers are then made the kept ones by
-    // ranges on the workers too.
+    // ranges on the workers too, and its marks read by ranges there.
     const std::size_t reads = std::max<std::size_t>(1, list.size() / kItemsToShareOut);
     const std::size_t most = (list.size() + reads - 1) / reads;
     const LargeBuffer<double> reals = MakeLargeBuffer<double>(inIsReal ? most : 0);
     const LargeBuffer<std::int64_t> integers = MakeLargeBuffer<std::int64_t>(inIsReal ? 0 : most);
-    const LargeBuffer<std::uint8_t> nulls = MakeLargeBuffer<std::uint8_t>(most);
     for (std::size_t read = 0; read < reads; ++read) {
         const std::size_t first = FirstOfRange(read, reads, list.size());
         const std::span<const RecID> recIDs =
             list.subspan(first, FirstOfRange(read + 1, reads, list.size()) - first);
-        const std::span nullMarks(nulls.get(), recIDs.size());
         if (inIsReal) {
-            inField.ReadDoubles(recIDs, std::span(reals.get(), recIDs.size()), nullMarks);
+            inField.ReadStoredNumbers(recIDs, std::span(reals.get(), recIDs.size()));
         } else {
-            inField.ReadIntegers(recIDs, std::span(integers.get(), recIDs.size()), nullMarks);
+            inField.ReadStoredNumbers(recIDs, std::span(integers.get(), recIDs.size()));
         }
         Number* const out = kept.numbers.get() + first;
         ShareOutRanges(recIDs.size(), [&](std::size_t inFirst, std::size_t inEnd) {
@@ -146,19 +169,22 @@ TableStorage_ArraySet::KeptNumbers<Number> TableStorage_ArraySet::KeepNumbersAtR
                                    : static_cast<Number>(integers[at]);
             }
         });
-        if (kept.nulls.empty() && HoldsNonZeroByte(nullMarks)) {
-            kept.nulls = MakeLargeVector<std::uint8_t>(list.size());
-        }
         if (!kept.nulls.empty()) {
-            std::ranges::copy(nullMarks, kept.nulls.begin() + static_cast<std::ptrdiff_t>(first));
+            holdsNull |= inField.ReadNullsShared(recIDs, std::span(kept.nulls).subspan(first, recIDs.size()));
         }
+    }
+    // As on every road, a column with no NULL among the rows keeps no marks.
+    if (!holdsNull) {
+        kept.nulls = {};
     }
     return kept;
 }
 
 template <class Number>
 TableStorage_ArraySet::KeptNumbers<Number> TableStorage_ArraySet::KeepNumbersAs(
-    I_FieldEx& inField, bool inIsReal, const BitSet& inRecords, const BitSetIndexes& inIndexes) {
+    ZField_Numeric_imp& inField, bool inIsReal, const BitSet& inRecords, const BitSetIndexes& inIndexes) {
+    // The set holds no RecID 0, so that a column known to hold no NULL has no marks to read.
+    const bool readsMarks = inField.get_IsMethod() || inField.MayHoldNull();
     // Every place is written, so the memory is not cleared first.
     const std::size_t recordCount = inRecords.get_Count();
     const LargeBuffer<Number> byRecord = MakeLargeBuffer<Number>(recordCount);
@@ -167,15 +193,15 @@ TableStorage_ArraySet::KeptNumbers<Number> TableStorage_ArraySet::KeepNumbersAs(
     const LargeBuffer<RecID> run = MakeLargeBuffer<RecID>(runSize);
     const LargeBuffer<double> reals = MakeLargeBuffer<double>(inIsReal ? runSize : 0);
     const LargeBuffer<std::int64_t> integers = MakeLargeBuffer<std::int64_t>(inIsReal ? 0 : runSize);
-    const LargeBuffer<std::uint8_t> nulls = MakeLargeBuffer<std::uint8_t>(runSize);
+    const LargeBuffer<std::uint8_t> nulls = MakeLargeBuffer<std::uint8_t>(readsMarks ? runSize : 0);
     RecID after = 0;
     for (std::size_t first = 0; first < recordCount;) {
         const std::span recIDs =
             std::span(run.get(), inRecords.ReadItems(after, std::span(run.get(), runSize)));
-        const std::span nullMarks = std::span(nulls.get(), recIDs.size());
-        ReadNumbers(inField, inIsReal, recIDs, reals.get(), integers.get(), byRecord.get() + first,
-                    nullMarks);
-        if (nullsByRecord.empty() && HoldsNonZeroByte(nullMarks)) {
+        const std::span nullMarks = std::span(nulls.get(), readsMarks ? recIDs.size() : 0);
+        ReadNumbers(inField, inIsReal, readsMarks, recIDs, reals.get(), integers.get(),
+                    byRecord.get() + first, nullMarks);
+        if (readsMarks && nullsByRecord.empty() && HoldsNonZeroByte(nullMarks)) {
             nullsByRecord = MakeLargeVector<std::uint8_t>(recordCount);
         }
         if (!nullsByRecord.empty()) {

@@ -114,13 +114,15 @@ private:
         KeptNumbers<std::uint32_t> narrow;
     };
 
-    /// Without inRecords, the field is read in the list's order.
-    KeptField KeepNumbersOf(I_FieldEx& inField, const BitSet* inRecords, const BitSetIndexes* inIndexes);
+    /// Without inRecords, the field is read in the list's order, which holds RecID 0 where inHoldsRecordZero.
+    KeptField KeepNumbersOf(ZField_Numeric_imp& inField, const BitSet* inRecords,
+                            const BitSetIndexes* inIndexes, bool inHoldsRecordZero);
     template <class Number>
-    KeptNumbers<Number> KeepNumbersAs(I_FieldEx& inField, bool inIsReal, const BitSet& inRecords,
+    KeptNumbers<Number> KeepNumbersAs(ZField_Numeric_imp& inField, bool inIsReal, const BitSet& inRecords,
                                       const BitSetIndexes& inIndexes);
     template <class Number>
-    KeptNumbers<Number> KeepNumbersAtRandom(I_FieldEx& inField, bool inIsReal);
+    KeptNumbers<Number> KeepNumbersAtRandom(ZField_Numeric_imp& inField, bool inIsReal,
+                                            bool inHoldsRecordZero);
     void ForgetNumbers();
 
     const I_TableEx& mRoot;
