@@ -24,6 +24,7 @@
 #include "ZShared/Objects/Scope.h"
 #include "ZShared/RowSets/BitSet.h"
 #include "ZShared/RowSets/RowSetIterator.h"
+#include "ZShared/Threads/AheadJob.h"
 
 // Typed loops over a file that holds one number of type T for each record.
 
@@ -293,22 +294,30 @@ void ReadNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word> inWo
                      const PinnedPages* inPinned = nullptr) {
     constexpr std::uint64_t kBytesPerWord = BitSet::kWordBits * sizeof(T);
     constexpr std::size_t kWordsPerPage = kPageSize / kBytesPerWord;
-    std::vector<PageRef> pins;
-    PinnedPages pinned;
-    if (!inPinned) {
-        PinPagesOfWords<T>(inFile, inWords, pins, pinned);
-    }
-    const PinnedPages& bytes = inPinned ? *inPinned : pinned;
-    const StOnExit unpin([&] { UnpinPages(pins); });
-    const bool swap = inFile.get_NeedByteSwap();
-    static constexpr std::uint8_t kZeros[kBytesPerWord] = {};
     // Copying a part out takes a fraction of the time that adding its numbers does, so that a few tasks keep
     // ahead of the adding; more would only wait for their slots, on processors that others could use. Testing
     // each part first costs several times the adding, which every task is then needed for.
     const std::size_t slots =
         2 * (inFilter ? CountSortTasks() : std::min<std::size_t>(CountSortTasks(), kTasksToReadNumberParts));
     constexpr std::size_t kSlotSize = kWordsPerNumberPart * BitSet::kWordBits;
-    const auto buffer = MakeLargeBuffer<Result>(slots * kSlotSize);
+    // The slots are new memory in a process's first read, which the system clears at its first write while
+    // every task that meets it waits: a kernel thread faults it in while the pages are pinned.
+    LargeBuffer<Result> buffer;
+    AheadJob makingBuffer;
+    makingBuffer.Start([&buffer, count = slots * kSlotSize] {
+        buffer = MakeLargeBuffer<Result>(count);
+        FaultInMemory(buffer.get(), count * sizeof(Result));
+    });
+    std::vector<PageRef> pins;
+    PinnedPages pinned;
+    const StOnExit unpin([&] { UnpinPages(pins); });
+    if (!inPinned) {
+        PinPagesOfWords<T>(inFile, inWords, pins, pinned);
+    }
+    makingBuffer.Finish();
+    const PinnedPages& bytes = inPinned ? *inPinned : pinned;
+    const bool swap = inFile.get_NeedByteSwap();
+    static constexpr std::uint8_t kZeros[kBytesPerWord] = {};
     std::vector<std::size_t> counts(slots);
     ShareOutInOrder((inWords.size() + kWordsPerNumberPart - 1) / kWordsPerNumberPart, slots,
                     [&](std::size_t inPart, std::size_t inSlot) {
