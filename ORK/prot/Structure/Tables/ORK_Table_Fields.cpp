@@ -62,7 +62,9 @@ smart_ptr<I_Field> Table::get_Field(const String& inName) const {
     return get_FieldPtr(inName);
 }
 
-smart_ptr<I_Field> Table::get_Field(std::uint16_t inPosition) const {
+// A host reads its fields by position for every row it fetches; flattened, so that the field is found without
+// the two calls that the list of shown fields would otherwise take.
+[[gnu::flatten]] smart_ptr<I_Field> Table::get_Field(std::uint16_t inPosition) const {
     return get_FieldPtr(inPosition);
 }
 
@@ -70,7 +72,7 @@ smart_ptr<I_Field> Table::GetField(std::uint16_t inID) const {
     return GetFieldByID(inID);
 }
 
-I_FieldEx* Table::get_FieldPtr(std::uint16_t inPosition) const {
+[[gnu::flatten]] I_FieldEx* Table::get_FieldPtr(std::uint16_t inPosition) const {
     const auto fields = get_Fields();
     if (inPosition == 0 || inPosition > fields.size()) [[unlikely]] {
         WarnOfNoFieldAt(inPosition);
