@@ -17,7 +17,11 @@ Cursor& Publish(SqlEnvironment& ioEnvironment, smart_ptr<I_TableEx> inTable, Cur
         throw xDBError(ERR_DB_NO_ACTIVE_DB);
     }
     auto cursor =
-        MakeRef<Cursor>(*ioEnvironment.mSqlDatabase, std::move(inTable), inOptions, ioEnvironment.mSqlText);
+        ioEnvironment.mCursorKeeper
+            ? ioEnvironment.mCursorKeeper->MakeCursor(*ioEnvironment.mSqlDatabase, std::move(inTable),
+                                                      inOptions, ioEnvironment.mSqlText)
+            : MakeRef<Cursor>(*ioEnvironment.mSqlDatabase, std::move(inTable), inOptions,
+                              ioEnvironment.mSqlText);
     cursor->OnCreated(ioExplain);
     ioEnvironment.mResultCursor = std::move(cursor);
     return *ioEnvironment.mResultCursor;

@@ -14,6 +14,7 @@ class Node_Explain;
 namespace ork::zsql {
 
 class Cursor;
+class CursorKeeper;
 class I_SqlDatabaseEx;
 class Node_EcxeptionWhen;
 class Node_QueryWith;
@@ -62,6 +63,9 @@ struct SqlEnvironment : Environment {
     CursorOptions mCursorOptions;
     bool mFromDump = false;
     smart_ptr<BindSource> mBindSource;  ///< Null without bind values.
+    /// Where the statement keeps its result's cursor for its next run; null where it keeps none. The
+    /// statement outlives its copies of the environment.
+    CursorKeeper* mCursorKeeper = nullptr;
 
     /// Declared in this block: the block's own list, which grows as its statements are prepared; null
     /// until its first DECLARE CURSOR.

@@ -20,7 +20,8 @@ public:
 
     std::uint32_t AddRef() const noexcept { return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1; }
 
-    /// Destroys the object when this was the last reference.
+    /// Destroys the object when this was the last reference, unless it keeps itself past it
+    /// (put_TakesLastRelease).
     std::uint32_t Release() const noexcept {
         const std::uint32_t remaining = mRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
         if (remaining == 0) {
@@ -39,10 +40,33 @@ protected:
     I_Unknown(const I_Unknown&) noexcept {}
     I_Unknown& operator=(const I_Unknown&) noexcept { return *this; }
 
+    /// While set, the last release hands the object to its LastReleaseTaker face instead of destroying it.
+    /// A copy starts without it.
+    void put_TakesLastRelease(bool inValue) const noexcept { mTakesLastRelease = inValue; }
+
+    /// Makes an object that its LastReleaseTaker kept countable again, with no reference, as a new one is.
+    void RestartCount() const noexcept { mRefCount.store(0, std::memory_order_relaxed); }
+
 private:
     void Destroy() const noexcept;
 
     mutable std::atomic<std::uint32_t> mRefCount{0};
+    mutable bool mTakesLastRelease = false;  ///< Lies in the padding after the count.
+};
+
+/// The face through which an object that put_TakesLastRelease learns of its last release. Not counted itself:
+/// it is one more face of the counted object.
+class LastReleaseTaker {
+public:
+    static constexpr InterfaceId kInterfaceId = 3101;
+
+    /// Called with no reference left. Answers false to be destroyed as any object is; true once the object
+    /// is kept by whoever owns it now, which may destroy it before this returns, so that true must be the
+    /// last thing the object does.
+    virtual bool TakeLastRelease() noexcept = 0;
+
+protected:
+    ~LastReleaseTaker() = default;
 };
 
 /// Base of every counted class. Bases are the interfaces, mixins and base classes that it is made of:

@@ -504,6 +504,90 @@ TEST_F(PreparedStatementTest, RunsTakeTheValuesHoweverTheyWereBound) {
     EXPECT_GT(Query(all).size(), 10U);
 }
 
+// A statement takes its last run's cursor again for the next run once the host has let go of it. The host
+// must not be able to tell: each release lets go of the cursor's listing, locks and rows at once, the host's
+// data on it ends with it, and a cursor that the host requeried or still holds is none that a run takes.
+TEST_F(PreparedStatementTest, ACursorTakenAgainForTheNextRunIsAsANewOne) {
+    Execute("INSERT INTO t VALUES (1, 1.5, 'a'), (2, 2.5, 'b')");
+    const String text = "SELECT id, name FROM t WHERE id = ?";
+    const auto select = mSql->CreateSqlStatement(text);
+    const auto run = [&](int inID, ELockType inLocks = ELockType::kReadOnly) {
+        select->BindLong(0, inID);
+        return select->SqlSelect({.lockType = inLocks});
+    };
+    const auto isLocked = [&] { return mDatabase->FindTable("t")->HasLockedRecords(); };
+    const auto readAnother = [&](int inID) {
+        return mSql->SqlSelect("SELECT * FROM t WHERE id = " + std::to_string(inID),
+                               {.lockType = ELockType::kReadOnly});
+    };
+
+    for (const int id : {1, 2, 1}) {
+        auto cursor = run(id, ELockType::kReadWrite);
+        EXPECT_EQ(mSql->get_CursorCount(), 1U);
+        EXPECT_ERROR(ERR_TABLE_RECORD_LOCKED, readAnother(id));
+        EXPECT_EQ(FetchRows(*cursor), (Rows{{std::to_string(id), id == 1 ? "a" : "b"}}));
+        cursor.reset();
+        EXPECT_EQ(mSql->get_CursorCount(), 0U);
+        EXPECT_FALSE(isLocked());
+        EXPECT_TRUE(readAnother(id));
+    }
+
+    // The host's data and its finalizer.
+    int finalized = 0;
+    {
+        const auto cursor = run(1);
+        auto& plugin = *QueryAs<I_ForeignPlugin>(cursor);
+        plugin.put_Xtra(&finalized);
+        plugin.put_Finalize([](void* inXtra) { ++*static_cast<int*>(inXtra); });
+    }
+    EXPECT_EQ(finalized, 1);
+    for (int again = 0; again < 2; ++again) {
+        const auto cursor = run(2);
+        EXPECT_FALSE(QueryAs<I_ForeignPlugin>(cursor)->get_Xtra());
+        EXPECT_EQ(FetchRows(*cursor), (Rows{{"2", "b"}}));
+    }
+    EXPECT_EQ(finalized, 1);
+
+    // A cursor that the host ran another text in, and left with an error.
+    {
+        const auto cursor = run(1);
+        EXPECT_EQ(cursor->Requery("SELECT name FROM t WHERE id = 2"), 0U);
+        EXPECT_EQ(cursor->Execute(), 0U);
+        EXPECT_EQ(FetchRows(*cursor), (Rows{{"b"}}));
+        EXPECT_EQ(cursor->Requery("SELECT FROM"), ERR_SQL_PARSER_ERROR);
+    }
+    {
+        const auto cursor = run(1);
+        EXPECT_EQ(cursor->get_QueryText(), text);
+        EXPECT_EQ(cursor->get_ErrorCode(), 0U);
+        EXPECT_EQ(FetchRows(*cursor), (Rows{{"1", "a"}}));
+    }
+
+    // Cursors still held while the statement runs again, let go of in either order, one of them after its
+    // statement is gone.
+    auto other = mSql->CreateSqlStatement(text);
+    other->BindLong(0, 2);
+    auto first = run(1);
+    auto second = run(2);
+    auto third = other->SqlSelect();
+    EXPECT_EQ(mSql->get_CursorCount(), 3U);
+    other = nullptr;
+    first.reset();
+    auto fourth = run(2);
+    EXPECT_EQ(FetchRows(*second), (Rows{{"2", "b"}}));
+    EXPECT_EQ(FetchRows(*fourth), (Rows{{"2", "b"}}));
+    second.reset();
+    EXPECT_EQ(FetchRows(*third), (Rows{{"2", "b"}}));
+    third.reset();
+    EXPECT_EQ(mSql->get_CursorCount(), 1U);
+
+    // The database closed under a cursor held and one let go of.
+    Reopen();
+    EXPECT_FALSE(fourth->NextRecord() || fourth->get_Field(1));
+    fourth.reset();
+    EXPECT_EQ(mSql->get_CursorCount(), 0U);
+}
+
 TEST_F(PreparedStatementTest, ResultsStillHeldKeepTheirRowsThroughLaterRuns) {
     // Later runs of a kept plan refill the value searched for and the set found, but not those that a
     // result still holds.

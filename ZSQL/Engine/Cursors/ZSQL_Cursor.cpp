@@ -135,6 +135,75 @@ Cursor::~Cursor() {
     Detach();
 }
 
+void* Cursor::QueryInterface(InterfaceId inId) {
+    if (inId == LastReleaseTaker::kInterfaceId) {
+        return mKeeper ? static_cast<LastReleaseTaker*>(this) : nullptr;
+    }
+    return RefCounted::QueryInterface(inId);
+}
+
+void Cursor::Reopen(I_SqlDatabaseEx& ioDatabase, smart_ptr<I_TableEx> inTable, CursorOptions inOptions,
+                    const std::shared_ptr<const String>& inSqlText) {
+    RestartCount();
+    mCursorID = ioDatabase.AllocateID();
+    ioDatabase.AddCursor(*this);
+    mSqlDatabase = &ioDatabase;
+    if (mSqlText != inSqlText) {
+        mSqlText = inSqlText;
+    }
+    mOptions = Permitted(inOptions);
+    mErrorCode = 0;
+    ShowTable(std::move(inTable));
+}
+
+bool Cursor::TakeLastRelease() noexcept {
+    CursorKeeper* const keeper = mKeeper;
+    if (get_HasHostData()) {
+        // The host's finalizer is for the cursor's end, and a new run must not show the host's data.
+        keeper->mCursor = nullptr;
+        mKeeper = nullptr;
+        put_TakesLastRelease(false);
+        return false;
+    }
+    // The run may be the last hold on the statement, whose keeper then destroys this cursor: it is let go of
+    // last.
+    const smart_ptr<SqlCommand> run = mRun;
+    Detach();
+    keeper->mIsHeld = false;
+    return true;
+}
+
+CursorKeeper::~CursorKeeper() {
+    if (!mCursor) {
+        return;
+    }
+    mCursor->mKeeper = nullptr;
+    mCursor->put_TakesLastRelease(false);
+    if (!mIsHeld) {
+        // Destroyed by a last release, as every counted object is.
+        mCursor->RestartCount();
+        const smart_ptr<Cursor> last(mCursor);
+    }
+}
+
+smart_ptr<Cursor> CursorKeeper::MakeCursor(I_SqlDatabaseEx& ioDatabase, smart_ptr<I_TableEx> inTable,
+                                           CursorOptions inOptions,
+                                           const std::shared_ptr<const String>& inSqlText) {
+    if (mCursor && !mIsHeld) {
+        mCursor->Reopen(ioDatabase, std::move(inTable), inOptions, inSqlText);
+        mIsHeld = true;
+        return mCursor;
+    }
+    auto cursor = MakeRef<Cursor>(ioDatabase, std::move(inTable), inOptions, inSqlText);
+    if (!mCursor) {
+        mCursor = cursor.get();
+        mIsHeld = true;
+        cursor->mKeeper = this;
+        cursor->put_TakesLastRelease(true);
+    }
+    return cursor;
+}
+
 void Cursor::OnCreated(Node_Explain* ioExplain) {
     const StExplainItem item(ioExplain, {}, {}, u"Cursor Creation");
     LockRows(ioExplain);

@@ -16,18 +16,44 @@ class Table_Indirect;
 
 namespace ork::zsql {
 
+class Cursor;
 class I_SqlDatabaseEx;
 class SqlCommand;
 class SqlPlan;
 
+/// Keeps the cursor of a statement's run for the statement's next run, which then takes it again instead of
+/// making one, once the host has let go of it. The cursor does on that release all that it would do when
+/// destroyed (it leaves its database's list, lets go of its rows, locks and run), so that nothing a host sees
+/// tells a kept cursor from a new one; only its memory and its making are spared.
+class CursorKeeper : noncopyable {
+public:
+    CursorKeeper() = default;
+    /// Destroys a kept cursor that nobody holds; one that the host still holds is destroyed as any other
+    /// once it lets go.
+    ~CursorKeeper();
+
+    /// A cursor over inTable, as Cursor's constructor makes it: the kept one where nobody holds it, else a
+    /// new one, which is kept from then on where none is.
+    smart_ptr<Cursor> MakeCursor(I_SqlDatabaseEx& ioDatabase, smart_ptr<I_TableEx> inTable,
+                                 CursorOptions inOptions, const std::shared_ptr<const String>& inSqlText);
+
+private:
+    friend class Cursor;
+
+    Cursor* mCursor = nullptr;
+    bool mIsHeld = false;  ///< Whether anybody holds mCursor.
+};
+
 /// A result table as the host sees it, with its record locks and all that must live as long as it does.
 /// Statements make one with SqlEnvironment::PublishTable.
-class Cursor : public RefCounted<I_Cursor, ForeignPlugin_imp> {
+class Cursor : public RefCounted<I_Cursor, ForeignPlugin_imp>, private LastReleaseTaker {
 public:
     /// inSqlText is shared with the statement, which may be gone before the cursor is; it is never null.
     Cursor(I_SqlDatabaseEx& ioDatabase, smart_ptr<I_TableEx> inTable, CursorOptions inOptions,
            std::shared_ptr<const String> inSqlText);
     ~Cursor() override;
+
+    void* QueryInterface(InterfaceId inId) override;
 
     /// A cursor's memory is kept for the next one that the thread makes.
     static void* operator new(std::size_t inSize);
@@ -132,7 +158,14 @@ public:
     bool Diagnose(I_Location&, EVerboseLevel) override { return true; }
 
 private:
+    friend class CursorKeeper;
     class StHold;
+
+    /// What the constructor does, for a cursor that its keeper takes again.
+    void Reopen(I_SqlDatabaseEx& ioDatabase, smart_ptr<I_TableEx> inTable, CursorOptions inOptions,
+                const std::shared_ptr<const String>& inSqlText);
+    /// Where a keeper keeps the cursor: what the destructor does, but the memory stays with the keeper.
+    bool TakeLastRelease() noexcept override;
 
     Table_Indirect* get_IndirectTable() const;
     /// The result table, for the host to hold or to change. It is then never shown again as another
@@ -167,6 +200,7 @@ private:
     smart_ptr<SqlCommand> mRun;
     smart_ptr<SqlPlan> mQuery;  ///< Of the last Requery.
     ErrorCode mErrorCode = 0;
+    CursorKeeper* mKeeper = nullptr;  ///< Null unless a keeper keeps the cursor.
 };
 
 }  // namespace ork::zsql

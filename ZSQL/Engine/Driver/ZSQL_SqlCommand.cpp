@@ -44,6 +44,7 @@ SqlCommand::SqlCommand(I_SqlDatabaseEx& inDatabase, String inSqlText, smart_ptr<
       mVaryingBinds(VaryingPositionsOf(mBindShapes)) {
     mEnvironment.mCursorOptions = inCall.cursor;
     mEnvironment.mFromDump = inCall.fromDump;
+    mEnvironment.mCursorKeeper = &mCursorKeeper;
     if (mEnvironment.mBinds) {
         mEnvironment.mUsedBinds = MakeRef<BitSet>(mEnvironment.mBinds->get_Count());
     }

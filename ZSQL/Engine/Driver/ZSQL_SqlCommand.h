@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "ZSQL/Engine/Cursors/ZSQL_Cursor.h"
 #include "ZSQL/Engine/Driver/ZSQL_BindCopies.h"
 #include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
 #include "ZSQL/Engine/ZSQL_SqlNode.h"
@@ -70,6 +71,8 @@ private:
     void Execute();
     void Report(QueryResult& ioResult);
 
+    /// Declared first, so that it goes after the environment, which may still hold a cursor that it keeps.
+    CursorKeeper mCursorKeeper;
     SqlEnvironment mEnvironment;
     smart_ptr<I_SqlNode> mRoot;
     BindShapes mBindShapes;                     ///< Those of the copies in mEnvironment.
