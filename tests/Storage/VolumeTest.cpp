@@ -124,6 +124,49 @@ TEST_F(VolumeTest, EmbeddedFileLifeCycle) {
     EXPECT_NO_THROW(MakeFile(10)->Open());
 }
 
+// The volume finds a file by its identity in a table that removals and renames rearrange, and reuses the
+// objects of removed files: a seeded run of both against a plain map, reopened after each round.
+TEST_F(VolumeTest, FilesMadeRemovedAndRenamedAreFoundByTheirIdentity) {
+    CreateStorage();
+    Dice dice(7);
+    std::map<std::uint64_t, std::string> model;
+    // A few tables' worth of files, numbered as the kernel numbers them, so that slots are often shared.
+    const auto pick = [&] { return std::uint64_t{dice.Below(6) + 1} << 32 | (dice.Below(48) + 1); };
+    for (int round = 0; round < 4; ++round) {
+        for (int step = 0; step < 500; ++step) {
+            const std::uint64_t identity = pick();
+            const bool exists = model.contains(identity);
+            const std::uint32_t choice = dice.Below(3);
+            if (choice == 0 && !exists) {
+                model[identity] = std::to_string(round * 1000 + step);
+                WriteText(*OpenFile(MakeFile(identity)), 0, model[identity]);
+            } else if (choice == 1 && exists) {
+                MakeFile(identity)->ThrowOut();
+                model.erase(identity);
+            } else if (choice == 2 && exists) {
+                const std::uint64_t renamed = pick();
+                const bool isFree = !model.contains(renamed);
+                EXPECT_EQ(QueryAs<I_File_Embedded>(MakeFile(identity))->put_Identity(renamed), isFree);
+                if (isFree) {
+                    model[renamed] = model[identity];
+                    model.erase(identity);
+                }
+            }
+        }
+        ReopenStorage();
+        for (std::uint32_t table = 1; table <= 6; ++table) {
+            for (std::uint32_t number = 1; number <= 48; ++number) {
+                const std::uint64_t identity = std::uint64_t{table} << 32 | number;
+                const auto found = model.find(identity);
+                ASSERT_EQ(MakeFile(identity)->get_Exists(), found != model.end()) << identity;
+                if (found != model.end()) {
+                    EXPECT_EQ(ReadAll(*OpenFile(MakeFile(identity))), found->second) << identity;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(VolumeTest, ReusedSegmentsKeepNothingOfTheirFormerFile) {
     CreateStorage({.segmentSize = kDefaultSegmentSize});
     WriteText(*OpenFile(MakeFile(7)), 0, std::string(kDefaultSegmentSize, '#'));

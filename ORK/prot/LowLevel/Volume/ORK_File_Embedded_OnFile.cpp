@@ -46,7 +46,7 @@ void File_Embedded_OnFile::Bind(StoredFile& ioStored) {
 void File_Embedded_OnFile::Unbind() {
     mPages.Reset(0);
     if (mStored) {
-        std::erase(std::exchange(mStored, nullptr)->users, this);
+        std::exchange(mStored, nullptr)->users.EraseEqual(this);
     }
 }
 
@@ -242,7 +242,7 @@ void File_Embedded_OnFile::ReserveStored(std::uint64_t inLength) {
 }
 
 void File_Embedded_OnFile::CutStored(std::uint64_t inLength) {
-    for (File_Embedded_OnFile* other : std::vector(mStored->users)) {
+    for (File_Embedded_OnFile* other : std::vector(mStored->users.begin(), mStored->users.end())) {
         if (other != this) {
             other->Close();
         }

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 #include "ORK/prot/LowLevel/Volume/ORK_EmbeddedFileRecord.h"
+#include "ZShared/Containers/InPlaceList.h"
 
 namespace ork {
 
@@ -22,8 +22,8 @@ struct StoredFile {
     /// The last segment was taken over from another file, whose bytes are still behind the end.
     bool hasStaleTail = false;
 
-    /// The objects that have the file open.
-    std::vector<File_Embedded_OnFile*> users;
+    /// The objects that have the file open: nearly always one.
+    InPlaceList<File_Embedded_OnFile*, 1> users;
 
     /// Where the record lies in the table.
     std::size_t position = 0;
@@ -38,12 +38,16 @@ class FilesTableEmb {
 public:
     static constexpr std::uint64_t kIdentity = 0x100000000;
 
-    /// Null stands for a free record.
-    using Records = std::vector<std::unique_ptr<StoredFile>>;
+    /// Null stands for a free record. The table owns the objects.
+    using Records = std::vector<StoredFile*>;
+
+    FilesTableEmb() = default;
+    FilesTableEmb(FilesTableEmb&&) noexcept = default;
+    FilesTableEmb& operator=(FilesTableEmb&&) noexcept = default;
 
     const Records& get_Records() const { return mRecords; }
     StoredFile& get_OwnFile() const { return *mRecords.front(); }
-    std::uint32_t get_FileCount() const { return static_cast<std::uint32_t>(mIndexByIdentity.size()); }
+    std::uint32_t get_FileCount() const { return static_cast<std::uint32_t>(mPlaces.get_Count()); }
     std::uint64_t get_Length() const { return mRecords.size() * EmbeddedFileRecord::kStoredSize; }
 
     /// Null when there is no such file.
@@ -75,11 +79,45 @@ public:
     void Retouch(std::span<const std::size_t> inPlaces);
 
 private:
+    /// Where each identity's record lies, in one block of slots searched from the identity's own on, at most
+    /// half of them used. A node for each file had been a block of the heap for each, at every mount.
+    class PlaceByIdentity {
+    public:
+        void Reserve(std::size_t inCount);
+        /// False, with nothing changed, when the identity is there already. Identity 0 is no file's.
+        bool Add(std::uint64_t inIdentity, std::size_t inPlace);
+        const std::size_t* Find(std::uint64_t inIdentity) const;
+        /// The identity must be there; answers its place.
+        std::size_t Remove(std::uint64_t inIdentity);
+        std::size_t get_Count() const { return mCount; }
+
+    private:
+        struct Slot {
+            std::uint64_t identity = 0;  ///< 0 for a free slot
+            std::size_t place = 0;
+        };
+
+        std::size_t Mask() const { return mSlots.size() - 1; }
+        std::size_t HomeOf(std::uint64_t inIdentity) const;
+        void Grow(std::size_t inSlots);
+
+        std::vector<Slot> mSlots;
+        std::size_t mCount = 0;
+    };
+
     void TouchPlace(std::size_t inPlace);
+    /// A record's object, fresh: from those freed, or from a block of its own. A mount makes them all in one.
+    StoredFile& MakeStoredFile();
+    void FreeStoredFile(StoredFile& ioFile);
 
     Records mRecords;
-    std::unordered_map<std::uint64_t, std::size_t> mIndexByIdentity;
+    PlaceByIdentity mPlaces;
     std::vector<std::size_t> mTouched;
+    /// The records' objects, in use or freed: their places never change, since users point at them.
+    std::vector<std::unique_ptr<StoredFile[]>> mBlocks;
+    std::size_t mLastBlockSize = 0;
+    std::size_t mLastBlockUsed = 0;
+    std::vector<StoredFile*> mFreed;
 };
 
 }  // namespace ork

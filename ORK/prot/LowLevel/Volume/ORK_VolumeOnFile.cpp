@@ -289,7 +289,7 @@ std::vector<VolumeOnFile::PendingWrite> VolumeOnFile::PrepareWrites(std::span<co
     }
     std::vector<PendingWrite> writes;
     for (const std::size_t place : inTouched) {
-        StoredFile* file = place < mFiles.get_Records().size() ? mFiles.get_Records()[place].get() : nullptr;
+        StoredFile* file = place < mFiles.get_Records().size() ? mFiles.get_Records()[place] : nullptr;
         if (!file) {
             continue;
         }
@@ -430,7 +430,7 @@ void VolumeOnFile::ForEachStoredFile(const std::function<void(I_File&)>& inVisit
     {
         const StStorageLock lock;
         for (const auto& file : mFiles.get_Records()) {
-            if (file && file.get() != &mFiles.get_OwnFile()) {
+            if (file && file != &mFiles.get_OwnFile()) {
                 files.push_back(MakeFile(file->record.identity));
             }
         }

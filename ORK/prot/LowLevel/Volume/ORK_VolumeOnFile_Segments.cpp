@@ -213,7 +213,7 @@ std::vector<VolumeOnFile::UserPages> VolumeOnFile::ListTouchedUsers(
     std::vector<UserPages> users;
     const FilesTableEmb::Records& records = mFiles.get_Records();
     for (const std::size_t place : inTouched) {
-        const StoredFile* file = place < records.size() ? records[place].get() : nullptr;
+        const StoredFile* file = place < records.size() ? records[place] : nullptr;
         for (std::size_t i = 0; file && i < file->users.size(); ++i) {
             users.push_back({file, &file->users[i]->get_Pages()});
         }
