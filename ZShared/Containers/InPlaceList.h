@@ -7,12 +7,12 @@
 
 namespace ork {
 
-/// A list of plain items that keeps up to kInPlace of them in the object itself and moves them all to the heap
-/// only when it outgrows that room: for lists that nearly always hold one or two items and are made by the
-/// thousand, such as the users of each file of a volume, where a vector took a block of the heap for each.
+/// A list of plain items that keeps up to kInPlace of them in the object itself and moves them all to the
+/// heap only when it outgrows that room: for lists that nearly always hold one or two items and are made by
+/// the thousand, such as the users of each file of a volume, where a vector took a block of the heap for
+/// each.
 template <class Item, std::size_t kInPlace>
-requires std::is_trivially_copyable_v<Item> && (kInPlace > 0)
-class InPlaceList {
+requires std::is_trivially_copyable_v<Item> &&(kInPlace > 0) class InPlaceList {
 public:
     InPlaceList() = default;
     InPlaceList(const InPlaceList& inOther) { Append(inOther.begin(), inOther.end()); }
@@ -43,6 +43,8 @@ public:
     const Item* end() const { return data() + mSize; }
     Item& operator[](std::size_t inPosition) { return data()[inPosition]; }
     const Item& operator[](std::size_t inPosition) const { return data()[inPosition]; }
+    Item& front() { return data()[0]; }
+    const Item& front() const { return data()[0]; }
     Item& back() { return data()[mSize - 1]; }
     const Item& back() const { return data()[mSize - 1]; }
 
@@ -53,6 +55,7 @@ public:
         data()[mSize++] = item;
     }
     void pop_back() { --mSize; }
+    void reserve(std::size_t inCount) { Reserve(inCount); }
     /// Keeps the room.
     void clear() { mSize = 0; }
 

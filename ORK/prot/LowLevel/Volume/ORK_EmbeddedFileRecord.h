@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "ZShared/Containers/InPlaceList.h"
+
 namespace ork {
 
 /// What the table of embedded files stores about one file.
@@ -16,5 +18,9 @@ struct EmbeddedFileRecord {
     std::uint64_t length = 0;
     std::uint64_t identity = 0;  ///< 0 marks a free record.
 };
+
+/// A file's segments in order. Most files of a database fit in one or two, which the list keeps in place, so
+/// that mounting a volume and diagnosing it make no block of the heap for each file.
+using SegmentList = InPlaceList<std::uint32_t, 2>;
 
 }  // namespace ork

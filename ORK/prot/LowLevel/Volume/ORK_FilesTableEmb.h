@@ -16,8 +16,8 @@ class File_Embedded_OnFile;
 struct StoredFile {
     EmbeddedFileRecord record;
 
-    /// The file's segments in order; empty until they are first needed.
-    std::vector<std::uint32_t> segments;
+    /// Empty until they are first needed.
+    SegmentList segments;
 
     /// The last segment was taken over from another file, whose bytes are still behind the end.
     bool hasStaleTail = false;

@@ -108,7 +108,7 @@ template <class Visit>
 void VolumeOnFile::ForEachExtent(const StoredFile& inFile, std::uint64_t inOffset, std::uint64_t inSize,
                                  Visit inVisit) const {
     const std::uint64_t segmentSize = mHeader.segmentSize;
-    const std::vector<std::uint32_t>& segments = inFile.segments;
+    const SegmentList& segments = inFile.segments;
     const std::uint64_t end = std::min(inOffset + inSize, segments.size() * segmentSize);
 
     for (std::uint64_t start = inOffset; start < end;) {

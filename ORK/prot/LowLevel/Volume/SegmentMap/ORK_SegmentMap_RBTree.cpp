@@ -188,10 +188,9 @@ void SegmentMap_RBTree::MoveSegment(EmbeddedFileRecord& ioFile, std::uint32_t in
     mFile.put_Node(inFrom, {});
 }
 
-std::vector<std::uint32_t> SegmentMap_RBTree::ListSegments(const EmbeddedFileRecord& inFile,
-                                                           std::uint32_t inFirst,
-                                                           std::uint32_t inLast) const {
-    std::vector<std::uint32_t> segments;
+SegmentList SegmentMap_RBTree::ListSegments(const EmbeddedFileRecord& inFile, std::uint32_t inFirst,
+                                            std::uint32_t inLast) const {
+    SegmentList segments;
     // Opening a database lists the segments of all its files. The stored count may be damaged, so it is only
     // trusted as far as the volume has segments.
     segments.reserve(std::min<std::uint32_t>(inFile.segmentCount, inLast));
@@ -203,7 +202,7 @@ std::vector<std::uint32_t> SegmentMap_RBTree::ListSegments(const EmbeddedFileRec
     return segments;
 }
 
-void SegmentMap_RBTree::Collect(std::uint32_t inRoot, std::vector<std::uint32_t>& ioSegments) const {
+void SegmentMap_RBTree::Collect(std::uint32_t inRoot, SegmentList& ioSegments) const {
     // Opening a volume walks the trees of all its files, so the walk keeps its own path instead of recursing.
     // Every node on the path lies deeper than the one below it, so the path is no longer than the depth.
     struct Pending {

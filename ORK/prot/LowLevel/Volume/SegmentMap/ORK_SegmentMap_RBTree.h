@@ -25,8 +25,8 @@ public:
     std::uint32_t get_Key(std::uint32_t inSegment) const { return mFile.get_Node(inSegment).key; }
 
     /// The file's segments in order. All must lie between inFirst and inLast.
-    std::vector<std::uint32_t> ListSegments(const EmbeddedFileRecord& inFile, std::uint32_t inFirst,
-                                            std::uint32_t inLast) const;
+    SegmentList ListSegments(const EmbeddedFileRecord& inFile, std::uint32_t inFirst,
+                             std::uint32_t inLast) const;
 
     void AppendSegment(EmbeddedFileRecord& ioFile, std::uint32_t inSegment);
     void RemoveLastSegment(EmbeddedFileRecord& ioFile);
@@ -56,7 +56,7 @@ private:
     std::uint32_t PrepareRight(std::uint32_t inTop, bool inIsRoot);
     std::uint32_t BorrowFromLeft(std::uint32_t inTop);
 
-    void Collect(std::uint32_t inRoot, std::vector<std::uint32_t>& ioSegments) const;
+    void Collect(std::uint32_t inRoot, SegmentList& ioSegments) const;
     int CheckColours(std::uint32_t inTop, int inDepth, Findings& ioFindings) const;
 
     SegmentMapFile mFile;
