@@ -43,6 +43,12 @@ void FileWin::StartSync(std::uint64_t inPosition, std::uint64_t inCount) noexcep
     }
 }
 
+void FileWin::SyncAhead() noexcept {
+    if (get_IsOpen() && mIsOpenForWriting && !mSyncFailure) {
+        mFile->SyncAhead();
+    }
+}
+
 void FileWin::SyncDataAndName() {
     if (mHasUnsyncedData) {
         mFile->Sync();

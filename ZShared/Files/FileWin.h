@@ -26,6 +26,7 @@ public:
     void Sync() override;
     bool get_HasUnsynced() const override { return mHasUnsyncedData || mHasUnsyncedName || mSyncFailure; }
     void StartSync(std::uint64_t inPosition, std::uint64_t inCount) noexcept override;
+    void SyncAhead() noexcept override;
 
     void AdviseReading(std::uint64_t inPosition, std::uint64_t inCount) noexcept override;
 

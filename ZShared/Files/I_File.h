@@ -73,6 +73,10 @@ public:
     /// Lets the disk start on a written range that a later Sync will wait for, and returns at once. It
     /// promises nothing, and changes nothing that can be read.
     virtual void StartSync(std::uint64_t /*inPosition*/, std::uint64_t /*inCount*/) noexcept {}
+    /// Starts a sync of the ranges started so far on a thread of its own, for an owner that has other work
+    /// before its Sync, and returns at once. That Sync waits for it and reports its failure; it promises
+    /// nothing, and changes nothing that can be read.
+    virtual void SyncAhead() noexcept {}
 };
 
 /// A disk file at that location, not yet created or opened.

@@ -162,7 +162,13 @@ public:
                           SYNC_FILE_RANGE_WRITE);
         mStartedSinceSyncAhead += inCount;
         if (mStartedSinceSyncAhead >= kSyncAheadSize && !mIsSyncingAhead.load(std::memory_order_acquire)) {
-            SyncAhead();
+            StartSyncAhead();
+        }
+    }
+
+    void SyncAhead() noexcept override {
+        if (mStartedSinceSyncAhead != 0 && !mIsSyncingAhead.load(std::memory_order_acquire)) {
+            StartSyncAhead();
         }
     }
 
@@ -200,7 +206,7 @@ private:
     /// only a sync empties; a long run of writes would leave all of that to the Sync that ends it. So
     /// every so many hinted bytes a sync runs on a thread of its own, one at a time. It changes no order
     /// of writes, and its failure is the next Sync's.
-    void SyncAhead() noexcept {
+    void StartSyncAhead() noexcept {
         JoinSyncAhead();
         mStartedSinceSyncAhead = 0;
         mIsSyncingAhead.store(true, std::memory_order_relaxed);

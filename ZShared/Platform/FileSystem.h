@@ -51,6 +51,11 @@ public:
     /// Lets the disk start on a range that a later Sync will wait for, and returns at once. It promises
     /// nothing, and a failure shows at that Sync.
     virtual void StartSync(std::uint64_t /*inPosition*/, std::uint64_t /*inCount*/) noexcept {}
+
+    /// Starts a sync of all that was written on a thread of its own, where the owner has other work to do
+    /// before its own Sync, and returns at once. That Sync waits for it and reports its failure; it
+    /// promises nothing itself.
+    virtual void SyncAhead() noexcept {}
 };
 
 /// The one road to the disk. Paths are UTF-8. Failures are xOSFileError:

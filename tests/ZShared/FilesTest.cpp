@@ -92,7 +92,8 @@ TEST_F(FilesTest, DiskAndMemoryFilesAgreeWithAByteString) {
 }
 
 TEST_F(FilesTest, WritesKeepTheirOrderWhileSyncsRunAhead) {
-    // Enough hinted megabytes that syncs run on a thread of their own, with lengths changed beside them.
+    // Enough hinted megabytes that syncs run on a thread of their own, some of them asked for, with lengths
+    // changed beside them.
     const auto file = MakeFile();
     file->Create();
     std::string model;
@@ -101,6 +102,9 @@ TEST_F(FilesTest, WritesKeepTheirOrderWhileSyncsRunAhead) {
         const std::uint64_t position = step % 7 == 6 ? model.size() / 2 : model.size();
         Write(*file, position, bytes);
         file->StartSync(position, bytes.size());
+        if (step % 5 == 2) {
+            file->SyncAhead();
+        }
         model.resize(std::max<std::size_t>(model.size(), position + bytes.size()));
         model.replace(position, bytes.size(), bytes);
         if (step % 10 == 9) {

@@ -9,6 +9,7 @@
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/Field/ORK_I_Method.h"
+#include "ORK/publ/Storage/ORK_I_DatabaseStorage.h"
 #include "ORK/publ/Table/ORK_I_TableStorage.h"
 #include "ZShared/Objects/Scope.h"
 #include "ZShared/RowSets/RowSetIterator.h"
@@ -504,6 +505,11 @@ void Table::WriteColumns(std::span<const RecID> inRecords, FieldSpan inFields, c
                     stored[field]->WriteValue(inRecords[place], inValues(field, place));
                 }
             }
+        }
+        // The journal's images of the rewritten pages reach the disk while the new keys go in, which leaves
+        // the commit's sync little to wait for.
+        if (I_DatabaseStorage* storage = mDatabase->get_Storage(); storage && !indexed.empty()) {
+            storage->SyncJournalAhead();
         }
         mAffectedIndexes.AddRecords(indexed);
     } catch (...) {

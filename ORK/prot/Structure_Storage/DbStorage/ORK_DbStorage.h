@@ -66,6 +66,7 @@ public:
     void put_Journaled(bool inJournaled) override;
     bool get_IsRolledBack() const override { return mIsRolledBack; }
     void FlushVolumes() override;
+    void SyncJournalAhead() override;
 
     /// The identities of the files of every volume that have changed since the last call, in no order and
     /// with repeats: what the owner of a file keeps in memory for it can only differ from what the file holds

@@ -30,6 +30,13 @@ void DbStorage::Flush() {
     Commit(true);
 }
 
+void DbStorage::SyncJournalAhead() {
+    const StStorageLock lock;
+    if (mJournal) {
+        mJournal->SyncAhead();
+    }
+}
+
 std::vector<std::uint64_t> DbStorage::TakeChangedFiles() {
     std::vector<std::uint64_t> identities;
     for (VolumeOnFile* volume : get_AllVolumes()) {

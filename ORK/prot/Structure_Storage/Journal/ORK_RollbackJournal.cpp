@@ -290,6 +290,19 @@ void RollbackJournal::Flush() {
     mNeedsSync = false;
 }
 
+void RollbackJournal::SyncAhead() noexcept {
+    if (!mIsStarted || mIsRefused || mIsResetPending || !mNeedsSync) {
+        return;
+    }
+    try {
+        FinishWriting();
+    } catch (const std::exception&) {
+        // The batch stays unwritten, and the next wait for it writes it again and reports what fails.
+        return;
+    }
+    mFile->SyncAhead();
+}
+
 void RollbackJournal::Reset() {
     if (!mIsStarted || (!mHeader.isInUse && !mIsResetPending)) {
         return;

@@ -79,6 +79,12 @@ public:
                    std::span<const std::uint8_t, kPageSize> inImage) override;
     void Flush() override;
 
+    /// Has the disk take the images of the full batches on a thread of its own, so that the Flush after a
+    /// change that goes on with other work for a while, as a column rewritten before its index changes,
+    /// finds most of them on the disk. It adds a sync and takes the place of none; a failure it meets is
+    /// the next Flush's. The batch being filled stays in memory, so the file's layout is that of before.
+    void SyncAhead() noexcept;
+
     /// The moment of commit. The volumes must have been synced.
     void Reset();
 
