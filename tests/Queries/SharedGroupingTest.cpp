@@ -196,6 +196,40 @@ TEST_F(SharedGroupingTest, AnIntegerKeyReadByPartsGroupsAsItsBatchRoadDoes) {
     expectAsBatchRoad();
 }
 
+/// Where a grouping of many rows into few groups counts every row of each group beside aggregates that read
+/// columns, the rows are counted on a worker while those aggregates are calculated, and the counts handed to
+/// the counting aggregates after them. Groupings drawn at random, of a few groups up to beyond the number
+/// counted so, with the counts among the other aggregates in any place, over all rows and what a filter
+/// leaves, must give what one thread gives.
+TEST_F(SharedGroupingTest, RowCountsMadeBesideTheOtherAggregatesGiveWhatOneThreadGives) {
+    const char* const aggregates[] = {"COUNT(*)",      "SUM(amount)",  "COUNT(id)",  "MIN(status)",
+                                      "AVG(customer)", "COUNT(*) + 1", "MAX(amount)"};
+    const char* const keys[] = {"MOD(customer, 2)",    "MOD(customer * 7, 5)", "MOD(customer, 1024)",
+                                "MOD(customer, 1025)", "MOD(customer, 3000)",  "status"};
+    const char* const filters[] = {"", " WHERE id <> 3", " WHERE amount < 700"};
+    std::mt19937 dice(35);
+    for (int round = 0; round < 12; ++round) {
+        std::string query = std::string("SELECT ") + keys[dice() % std::size(keys)];
+        for (std::size_t count = 1 + dice() % 4; count != 0; --count) {
+            query += std::string(", ") + aggregates[dice() % std::size(aggregates)];
+        }
+        query += std::string(" FROM orders") + filters[dice() % std::size(filters)] + " GROUP BY 1";
+        ExpectAsOneThread({query.c_str()});
+    }
+    // A sum of ones counts the rows by another road.
+    for (const char* key : keys) {
+        SCOPED_TRACE(key);
+        const auto grouping = [key](const char* inCount) {
+            return String("SELECT ") + key + ", MIN(amount), " + inCount + " FROM orders GROUP BY 1";
+        };
+        EXPECT_TRUE(Query(grouping("COUNT(*)")) == Query(grouping("SUM(1)")));
+    }
+    // COUNT of a column that holds no NULL counts every row too.
+    Execute("CREATE TABLE kinds (kind INTEGER NOT NULL, amount DOUBLE)");
+    Execute("INSERT INTO kinds SELECT MOD(id * 31, 7), amount FROM orders");
+    ExpectAsOneThread({"SELECT kind, SUM(amount), COUNT(kind), COUNT(*) FROM kinds GROUP BY kind"});
+}
+
 /// A column's integers sought among a subquery's are tested a word of records at a time, on the workers: with
 /// IN and NOT IN, among few integers and among many, close together and far apart, each must keep what the
 /// row-by-row road of the same test, which an expression takes, keeps.

@@ -66,6 +66,9 @@ public:
     /// Whether Calculate folds the numbers of its argument in the rows' order where that is a column, as
     /// FoldValues does, so that they may be read along as a search finds the rows.
     virtual bool get_FoldsNumbers() const { return false; }
+    /// Whether Calculate only counts the rows of each group, as COUNT(*) does, so that counts made beforehand
+    /// serve it (Ranking::rowCounts).
+    virtual bool get_CountsEveryRow() const { return false; }
 
     /// Chooses among those results, counted from 1.
     void put_CurrentResult(RecID inResult) { mCurrentResult = inResult; }

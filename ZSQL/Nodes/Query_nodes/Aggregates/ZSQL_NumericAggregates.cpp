@@ -180,6 +180,9 @@ GroupStates<std::uint32_t> CountRows(const GroupedRows& inRows) {
     if (inRows.groups.count == 1) {
         return {inRows.rows.get_Count()};
     }
+    if (inRows.groups.rowCounts.size() == inRows.groups.count) {
+        return inRows.groups.rowCounts;
+    }
     GroupStates<std::uint32_t> counts = MakeGroupStates(inRows.groups.count, 0U);
     const std::span<const std::uint32_t> groups = inRows.groups.ranks;
     // Each range counts into counts of its own, which should take no more memory than a byte for each row,
@@ -193,10 +196,8 @@ GroupStates<std::uint32_t> CountRows(const GroupedRows& inRows) {
         auto rangeCounts = MakeLargeVector<std::uint32_t>(ranges * stride);
         ShareOutRanges(groups.size(), ranges,
                        [&](std::size_t inRange, std::size_t inFirst, std::size_t inEnd) {
-                           std::uint32_t* own = &rangeCounts[inRange * stride];
-                           for (const std::uint32_t group : groups.subspan(inFirst, inEnd - inFirst)) {
-                               ++own[group];
-                           }
+                           AddRowsOfRanks(groups.subspan(inFirst, inEnd - inFirst),
+                                          std::span(&rangeCounts[inRange * stride], counts.size()));
                        });
         for (std::size_t range = 0; range < ranges; ++range) {
             for (std::size_t group = 0; group < counts.size(); ++group) {
@@ -206,9 +207,7 @@ GroupStates<std::uint32_t> CountRows(const GroupedRows& inRows) {
         return counts;
     }
     if (AreFewGroupStates<std::uint32_t>(counts.size())) {
-        for (const std::uint32_t group : groups) {
-            ++counts[group];
-        }
+        AddRowsOfRanks(groups, counts);
         return counts;
     }
     for (std::size_t row = 0; row < groups.size(); ++row) {
@@ -224,7 +223,7 @@ ColumnType ENode_Func_Count::DeduceResultType(I_DatabaseEx&) {
     return NumberType(EValueType::kLLong);
 }
 
-bool ENode_Func_Count::CountsEveryRow() const {
+bool ENode_Func_Count::get_CountsEveryRow() const {
     if (get_ArgCount() == 0) {
         return true;
     }
@@ -234,7 +233,7 @@ bool ENode_Func_Count::CountsEveryRow() const {
 }
 
 void ENode_Func_Count::Accumulate(const GroupedRows& inRows, I_Value& ioValue, ValueField& ioResults) {
-    AppendCounts(CountsEveryRow() ? CountRows(inRows) : CountValues(inRows), ioValue, ioResults);
+    AppendCounts(get_CountsEveryRow() ? CountRows(inRows) : CountValues(inRows), ioValue, ioResults);
 }
 
 GroupStates<std::uint32_t> ENode_Func_Count::CountValues(const GroupedRows& inRows) {

@@ -14,11 +14,11 @@ public:
 
 private:
     ColumnType DeduceResultType(I_DatabaseEx& ioDatabase) override;
-    bool get_FoldsNumbers() const override { return !CountsEveryRow(); }
+    bool get_FoldsNumbers() const override { return !get_CountsEveryRow(); }
+    /// Whether each row counts, as for COUNT(*) and a column that holds no NULL.
+    bool get_CountsEveryRow() const override;
     void Accumulate(const GroupedRows& inRows, I_Value& ioValue, ValueField& ioResults) override;
     LargeVector<std::uint32_t> CountValues(const GroupedRows& inRows);
-    /// Whether each row counts, as for COUNT(*) and a column that holds no NULL.
-    bool CountsEveryRow() const;
 };
 
 /// SUM is never NULL. Integers wrap round, and what is no number sums to 0.

@@ -1,6 +1,7 @@
 #include "ZSQL/Nodes/Query_nodes/Grouping/ZSQL_Aggregation.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
 #include "ORK/prot/Structure/Tables/Derived/ORK_TableOnValues.h"
@@ -16,6 +17,14 @@ constexpr std::size_t kPlacesAhead = 32;
 /// From so many rows on, the groups' first rows are found on a worker while the calling thread adds up the
 /// aggregates: it is one pass over every row's group, in their order, which the adding need not wait for.
 constexpr std::size_t kRowsToFindFirstsAside = std::size_t{1} << 17;
+
+/// The counts of so many groups stay in the nearest cache, where the task that finds the first rows counts
+/// each group's rows sooner than the others' aggregates read their columns.
+constexpr std::uint32_t kMostGroupsToCountAside = 1024;
+
+bool CountsEveryRow(const ENode_Func_Agr* inAggregate) {
+    return inAggregate->get_CountsEveryRow();
+}
 
 std::vector<ENode_Func_Agr*> CollectAggregates(ENode& ioExpression) {
     std::vector<ENode_Func_Agr*> aggregates;
@@ -90,8 +99,8 @@ void Aggregation::CalculateAggregates() {
             }
         }
     }
-    const auto calculate = [&] {
-        for (ENode_Func_Agr* aggregate : mAggregates) {
+    const auto calculate = [&](std::span<ENode_Func_Agr* const> inAggregates) {
+        for (ENode_Func_Agr* aggregate : inAggregates) {
             for (const Level& level : mLevels) {
                 aggregate->Calculate({mRows, level.groups});
             }
@@ -99,25 +108,43 @@ void Aggregation::CalculateAggregates() {
     };
     if (!mGroupBy) {
         TakeFoldAhead();
-        calculate();
+        calculate(mAggregates);
         return;
     }
-    const Ranking& groups = mLevels.front().groups;
+    Ranking& groups = mLevels.front().groups;
     if (!mGroupBy || mLevels.size() > 1 || groups.ranks.size() < kRowsToFindFirstsAside ||
         !CanSortInParallel()) {
-        calculate();
+        calculate(mAggregates);
         return;
     }
+    // The aggregates' order changes nothing, so those that only count rows go last, and the task counts the
+    // rows of few groups while the others read their columns; many groups' counts are shared out as before.
+    const auto counting = groups.count <= kMostGroupsToCountAside
+                              ? std::ranges::stable_partition(mAggregates, std::not_fn(CountsEveryRow))
+                              : std::ranges::subrange(mAggregates.end(), mAggregates.end());
+    const bool countsAside = !counting.empty() && counting.begin() != mAggregates.begin();
+    const std::span<ENode_Func_Agr* const> first(mAggregates.begin(),
+                                                 countsAside ? counting.begin() : mAggregates.end());
+    LargeVector<std::uint32_t> rowCounts;
     // Two parts, so that a task is started for the first, which holds the work; the calling thread takes what
     // no task has taken once the aggregates are done.
     ShareOutSortParts(
         2,
         [&](std::size_t inPart) {
-            if (inPart == 0) {
-                mFirstPlaces = groups.FindFirstPlacesInRowOrder();
+            if (inPart != 0) {
+                return;
+            }
+            mFirstPlaces = groups.FindFirstPlacesInRowOrder();
+            if (countsAside) {
+                rowCounts.resize(groups.count);
+                AddRowsOfRanks(groups.ranks, rowCounts);
             }
         },
-        calculate);
+        [&] { calculate(first); });
+    if (countsAside) {
+        groups.rowCounts = std::move(rowCounts);
+        calculate(std::span<ENode_Func_Agr* const>(counting.begin(), counting.end()));
+    }
 }
 
 void Aggregation::TakeFoldAhead() {

@@ -512,6 +512,35 @@ Ranking::Places Ranking::FindFirstPlacesInRowOrder() const {
     return places;
 }
 
+void AddRowsOfRanks(std::span<const std::uint32_t> inRanks, std::span<std::uint32_t> ioCounts) {
+    // A count stored and loaded again for each row makes the next row of the same rank wait for that store,
+    // and few ranks meet again within a few rows: rows taken in turn by several tables of counts wait less.
+    constexpr std::size_t kTables = 4;
+    constexpr std::size_t kMostRanksInTables = 1024;
+    if (ioCounts.size() > kMostRanksInTables) {
+        for (const std::uint32_t rank : inRanks) {
+            ++ioCounts[rank];
+        }
+        return;
+    }
+    const std::size_t stride = ioCounts.size();
+    std::vector<std::uint32_t> tables(kTables * stride);
+    std::size_t row = 0;
+    for (; row + kTables <= inRanks.size(); row += kTables) {
+        for (std::size_t table = 0; table < kTables; ++table) {
+            ++tables[table * stride + inRanks[row + table]];
+        }
+    }
+    for (; row < inRanks.size(); ++row) {
+        ++tables[inRanks[row]];
+    }
+    for (std::size_t table = 0; table < kTables; ++table) {
+        for (std::size_t rank = 0; rank < stride; ++rank) {
+            ioCounts[rank] += tables[table * stride + rank];
+        }
+    }
+}
+
 Ranking::Places Ranking::SortPlaces() const {
     std::vector<std::uint32_t> next(count);
     for (const std::uint32_t rank : ranks) {

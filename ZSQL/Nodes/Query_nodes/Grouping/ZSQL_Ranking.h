@@ -21,6 +21,8 @@ struct Ranking {
     /// distance from the least does; empty otherwise. A NULL key, where one is, has rank 0 and stands as 0.
     LargeVector<std::int64_t> keys = {};
     bool isFirstKeyNull = false;
+    /// The number of rows of each rank, where they were counted beside other work (Aggregation); else empty.
+    LargeVector<std::uint32_t> rowCounts = {};
 
     /// Places in `ranks`.
     using Places = LargeVector<std::uint32_t>;
@@ -39,6 +41,9 @@ struct Ranking {
     /// Turns ascending into descending.
     void Reverse();
 };
+
+/// Adds to ioCounts, which holds a count for each rank, the number of inRanks of each rank.
+void AddRowsOfRanks(std::span<const std::uint32_t> inRanks, std::span<std::uint32_t> ioCounts);
 
 /// Ranks the rows by an expression's values. NULL is a value below all others, and texts that collate as
 /// equal share a rank. With inKeepsKeys, the ranking keeps the keys where it knows them (Ranking::keys).
