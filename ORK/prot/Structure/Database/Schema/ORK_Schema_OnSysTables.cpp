@@ -5,6 +5,7 @@
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ORK/publ/Table/ORK_I_TableStorage.h"
 #include "ZShared/Errors/Exception.h"
+#include "ZShared/Objects/Scope.h"
 
 namespace ork {
 namespace {
@@ -44,11 +45,16 @@ void Schema_OnSysTables::Flush() {
 
 void Schema_OnSysTables::Close() {
     mItems.EndReadingAhead();
+    // Closed whatever fails: the database lets go of its objects after this, and a trigger let go of by a
+    // schema still open would store its change there, on files that are closed, from the database's
+    // destructor.
+    const StOnExit closed([this] {
+        mIsOpen = false;
+        mGatheredChanges = 0;
+    });
     if (mIsOpen) {
         mItems.EndDeferredIndexes();
     }
-    mIsOpen = false;
-    mGatheredChanges = 0;
     for (I_TableEx* table : Tables()) {
         table->get_Storage()->Close();
     }
