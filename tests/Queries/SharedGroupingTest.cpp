@@ -230,6 +230,33 @@ TEST_F(SharedGroupingTest, RowCountsMadeBesideTheOtherAggregatesGiveWhatOneThrea
     ExpectAsOneThread({"SELECT kind, SUM(amount), COUNT(kind), COUNT(*) FROM kinds GROUP BY kind"});
 }
 
+/// Rows that are every record of a table in their order are ranked by the numbers of a text column that holds
+/// no NULL without a list of them, and the task that finds the groups' first rows lists them while the
+/// aggregates read their columns. The groups, their sums and the values of their first rows must be those of
+/// the same key as an expression, which ranks the texts themselves from a list, and those of one thread; also
+/// once a record is gone, and once the column holds a NULL.
+TEST_F(SharedGroupingTest, EveryRecordRankedByItsTextsNumbersGroupsAsItsTextsDo) {
+    Execute("CREATE TABLE kinds (id INTEGER, amount DOUBLE, kind VARCHAR(40))");
+    Execute("INSERT INTO kinds SELECT id, amount, COALESCE(status, 'none') FROM orders");
+    const auto grouping = [](const char* inKey) {
+        return std::string("SELECT ") + inKey +
+               ", id, COUNT(*), SUM(amount), MIN(amount) FROM kinds GROUP BY 1";
+    };
+    const auto expectAsTexts = [&] {
+        // The first grouping numbers the texts, and those after it read the numbers.
+        const Rows byTexts = Query(grouping("COALESCE(kind, kind)").c_str());
+        EXPECT_GT(byTexts.size(), 5U);
+        EXPECT_TRUE(Query(grouping("kind").c_str()) == byTexts);
+        ExpectAsOneThread({grouping("kind").c_str()});
+        EXPECT_TRUE(Query(grouping("kind").c_str()) == byTexts);
+    };
+    expectAsTexts();
+    Execute("DELETE FROM kinds WHERE id = 1 OR id = 777");
+    expectAsTexts();
+    Execute("UPDATE kinds SET kind = NULL WHERE id = 5");
+    expectAsTexts();
+}
+
 /// A column's integers sought among a subquery's are tested a word of records at a time, on the workers: with
 /// IN and NOT IN, among few integers and among many, close together and far apart, each must keep what the
 /// row-by-row road of the same test, which an expression takes, keeps.

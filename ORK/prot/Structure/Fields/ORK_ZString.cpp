@@ -720,18 +720,37 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
     return true;
 }
 
+bool ZString::RankFirstRecords(std::uint32_t inCount, const I_Collator* inCollator,
+                               LargeVector<std::uint32_t>& outRanks, std::uint32_t& outCount) {
+    FldStorage& storage = get_Storage();
+    auto* varChars = get_IsVariable() && !get_IsMethod() && !get_StorageConverter() && storage.get_HasFiles()
+                         ? dynamic_cast<VarCharFile*>(&storage.get_DataFile())
+                         : nullptr;
+    const std::unique_lock lock(mTextNumbersLock, std::try_to_lock);
+    return varChars && inCount != 0 && lock.owns_lock() && mTextNumbers &&
+           mTextNumbers->state == TextNumbers::StateOf(*varChars) &&
+           RankNumberedTexts({}, inCollator, *mTextNumbers, outRanks, outCount, inCount);
+}
+
 bool ZString::RankNumberedTexts(std::span<const RecID> inRecIDs, const I_Collator* inCollator,
                                 const TextNumbers& inNumbers, LargeVector<std::uint32_t>& outRanks,
-                                std::uint32_t& outCount) {
+                                std::uint32_t& outCount, std::uint32_t inFirstRecords) {
+    const bool isRun = inRecIDs.empty();
+    const std::size_t rowCount = isRun ? inFirstRecords : inRecIDs.size();
+    FldStorage& storage = get_Storage();
+    FileOfBits* nullFile = storage.get_NullFile();
+    // A run of records is not listed, which reading NULL marks would need.
+    if (isRun && nullFile && nullFile->MayHoldSetBit()) {
+        return false;
+    }
     // Each row's rank is written below before it is read, unless the ranking fails. The ranks are taken
     // before the NULL marks: a block that a run before kept for rows' ranks is then theirs, rather than cut
     // for the smaller marks so that the ranks must be mapped and faulted in afresh.
-    auto ranks = MakeUnsetLargeVector<std::uint32_t>(inRecIDs.size());
-    FldStorage& storage = get_Storage();
+    auto ranks = MakeUnsetLargeVector<std::uint32_t>(rowCount);
     LargeBuffer<std::uint8_t> nulls;
     bool mayHaveNull = false;
     // The marks of a column known to hold no NULL are neither read nor given room.
-    if (FileOfBits* nullFile = storage.get_NullFile(); nullFile && nullFile->MayHoldSetBit()) {
+    if (nullFile && nullFile->MayHoldSetBit()) {
         nulls = MakeLargeBuffer<std::uint8_t>(inRecIDs.size());
         // RecID 0 is told apart below.
         mayHaveNull = storage.ReadNullMarks(inRecIDs, {nulls.get(), inRecIDs.size()});
@@ -756,11 +775,11 @@ bool ZString::RankNumberedTexts(std::span<const RecID> inRecIDs, const I_Collato
         rankOfNumber[number] = ranksOfAll[number] - 1;
     }
     const std::span<const std::uint8_t> known(inNumbers.numbers.get(), inNumbers.count);
-    const std::size_t ranges = CountRangesToShareOut(inRecIDs.size(), kRowsToRankNumbersShared);
+    const std::size_t ranges = CountRangesToShareOut(rowCount, kRowsToRankNumbersShared);
     // Each range marks the texts that it meets.
     std::vector<std::array<std::uint8_t, std::size_t{kNoTextNumber} + 1>> met(ranges);
     std::vector<std::uint8_t> metNull(ranges);
-    ShareOutRanges(inRecIDs.size(), ranges, [&](std::size_t inRange, std::size_t inFirst, std::size_t inEnd) {
+    ShareOutRanges(rowCount, ranges, [&](std::size_t inRange, std::size_t inFirst, std::size_t inEnd) {
         // The marks are bytes, which may stand for anything, so that all the loop reads is held here rather
         // than read again after each mark.
         std::uint8_t* const own = met[inRange].data();
@@ -772,12 +791,12 @@ bool ZString::RankNumberedTexts(std::span<const RecID> inRecIDs, const I_Collato
         const std::size_t knownCount = known.size();
         std::uint32_t* const out = ranks.data();
         bool hasNull = false;
-        const auto rankAll = [&](auto inChecksNulls) {
+        const auto rankAll = [&](auto inChecksNulls, auto inIsRun) {
             for (std::size_t at = inFirst; at < inEnd; ++at) {
                 // RecID 0 wraps round past the numbers.
-                const std::uint32_t slot = recIDs[at] - 1;
+                const std::uint32_t slot = inIsRun ? static_cast<std::uint32_t>(at) : recIDs[at] - 1;
                 if (slot >= knownCount || (inChecksNulls && rowNulls[at] != 0)) [[unlikely]] {
-                    if (recIDs[at] == 0 || (inChecksNulls && rowNulls[at] != 0)) {
+                    if ((!inIsRun && recIDs[at] == 0) || (inChecksNulls && rowNulls[at] != 0)) {
                         out[at] = kRankOfNull;
                         hasNull = true;
                     } else {
@@ -790,10 +809,12 @@ bool ZString::RankNumberedTexts(std::span<const RecID> inRecIDs, const I_Collato
                 out[at] = rankOf[number];
             }
         };
-        if (mayHaveNull) {
-            rankAll(std::true_type());
+        if (isRun) {
+            rankAll(std::false_type(), std::true_type());
+        } else if (mayHaveNull) {
+            rankAll(std::true_type(), std::false_type());
         } else {
-            rankAll(std::false_type());
+            rankAll(std::false_type(), std::false_type());
         }
         metNull[inRange] = hasNull ? 1 : 0;
     });
@@ -817,7 +838,7 @@ bool ZString::RankNumberedTexts(std::span<const RecID> inRecIDs, const I_Collato
         metCount += std::exchange(rank, metCount);
     }
     if (anyNull || metCount != rankCount) {
-        ShareOutRanges(inRecIDs.size(), ranges, [&](std::size_t, std::size_t inFirst, std::size_t inEnd) {
+        ShareOutRanges(rowCount, ranges, [&](std::size_t, std::size_t inFirst, std::size_t inEnd) {
             for (std::size_t at = inFirst; at < inEnd; ++at) {
                 ranks[at] = ranks[at] == kRankOfNull ? 0 : rankAmongMet[ranks[at]];
             }
@@ -825,7 +846,7 @@ bool ZString::RankNumberedTexts(std::span<const RecID> inRecIDs, const I_Collato
     }
     outCount = metCount;
     outRanks = std::move(ranks);
-    Count(Field_Statistics::kReadValue, inRecIDs.size());
+    Count(Field_Statistics::kReadValue, rowCount);
     return true;
 }
 

@@ -27,6 +27,11 @@ public:
     /// false, and nothing ranked, for any other field.
     bool RankTexts(std::span<const RecID> inRecIDs, const I_Collator* inCollator,
                    LargeVector<std::uint32_t>& outRanks, std::uint32_t& outCount);
+    /// RankTexts of the records 1 to inCount in their order, which need not be listed for it, where an
+    /// earlier ranking numbered the texts of them all and the column holds no NULL; false, and nothing
+    /// ranked, otherwise.
+    bool RankFirstRecords(std::uint32_t inCount, const I_Collator* inCollator,
+                          LargeVector<std::uint32_t>& outRanks, std::uint32_t& outCount);
     /// A ranking of all the records of a column that holds few different texts numbers the text of each
     /// record, and later rankings read those numbers instead of the texts until the column's files change.
     ///
@@ -63,10 +68,11 @@ private:
                          TextNumbers* ioNumbers, LargeVector<std::uint32_t>& outRanks,
                          std::uint32_t& outCount);
     /// RankTexts from the numbers of the records' texts; false, and nothing ranked, where a record that is
-    /// not NULL has none.
+    /// not NULL has none. With inRecIDs empty, the rows are the records 1 to inFirstRecords in their order,
+    /// and false where the column may hold NULL.
     bool RankNumberedTexts(std::span<const RecID> inRecIDs, const I_Collator* inCollator,
                            const TextNumbers& inNumbers, LargeVector<std::uint32_t>& outRanks,
-                           std::uint32_t& outCount);
+                           std::uint32_t& outCount, std::uint32_t inFirstRecords = 0);
 
     /// The bytes of a zero character in the storage encoding.
     std::uint32_t mTerminatorSize = sizeof(char16_t);

@@ -28,4 +28,26 @@ std::span<const RecID> SourceRows::get_List() const {
     return mRecords->AsArraySet()->get_Items();
 }
 
+LargeVector<RecID> SourceRows::FindRecordsAt(std::span<const std::uint32_t> inPlaces) const {
+    // The places lie anywhere in a long list.
+    constexpr std::size_t kPlacesAhead = 32;
+    LargeVector<RecID> records;
+    records.reserve(inPlaces.size());
+    const BitSet* bits = get_Records()->AsBitSet();
+    if (bits && bits->get_IsFull()) {
+        for (const std::uint32_t place : inPlaces) {
+            records.push_back(place + 1);
+        }
+        return records;
+    }
+    const std::span<const RecID> list = get_List();
+    for (std::size_t at = 0; at < inPlaces.size(); ++at) {
+        if (at + kPlacesAhead < inPlaces.size()) {
+            __builtin_prefetch(&list[inPlaces[at + kPlacesAhead]]);
+        }
+        records.push_back(list[inPlaces[at]]);
+    }
+    return records;
+}
+
 }  // namespace ork::zsql

@@ -57,6 +57,9 @@ public:
 
     /// The same records, by place from 0.
     std::span<const RecID> get_List() const;
+    /// The records at inPlaces of get_List: rows that are a set of every record up to the last, as a whole
+    /// table mostly is, are not listed for it.
+    LargeVector<RecID> FindRecordsAt(std::span<const std::uint32_t> inPlaces) const;
 
     /// The records as a set of bits, where they were one before they were listed; else null.
     const BitSet* get_Bits() const { return mBits ? mBits->AsBitSet() : get_Records()->AsBitSet(); }

@@ -11,9 +11,6 @@
 namespace ork::zsql {
 namespace {
 
-/// How far ahead of its use a row's record is asked for, when the rows are visited at random.
-constexpr std::size_t kPlacesAhead = 32;
-
 /// From so many rows on, the groups' first rows are found on a worker while the calling thread adds up the
 /// aggregates: it is one pass over every row's group, in their order, which the adding need not wait for.
 constexpr std::size_t kRowsToFindFirstsAside = std::size_t{1} << 17;
@@ -177,18 +174,14 @@ void Aggregation::ListResultRows() {
         nextResult.push_back(nextResult.back() + level.groups.count);
     }
     mResultRows.reserve(nextResult.back() - 1);
-    const std::span<const RecID> records = mRows.get_List();
     const Ranking::Places places = FindFirstPlaces();
+    const LargeVector<RecID> records = mRows.FindRecordsAt(places);
     for (std::size_t group = 0; group < places.size(); ++group) {
-        // The groups' first rows lie anywhere in the list.
-        if (group + kPlacesAhead < places.size()) {
-            __builtin_prefetch(&records[places[group + kPlacesAhead]]);
-        }
         const bool isLast = group + 1 == places.size();
         for (std::size_t level = 0; level < mLevels.size(); ++level) {
             const Ranking& groups = mLevels[level].groups;
             if (level == 0 || isLast || groups[places[group]] != groups[places[group + 1]]) {
-                mResultRows.push_back({records[places[group]], nextResult[level]++, mLevels[level].keyCount});
+                mResultRows.push_back({records[group], nextResult[level]++, mLevels[level].keyCount});
             }
         }
     }
@@ -249,14 +242,11 @@ void Aggregation::FillStoredColumn(I_FieldEx& inField, ValueField& ioColumn) con
     // Each group has a result row of its own, in the order of the groups. The groups' first records are read
     // in the order of the rows, which is mostly that of the records: many groups' first records lie all over
     // the field, and read at random, each would find its page and wait for memory.
-    const std::span<const RecID> all = mRows.get_List();
     const Ranking& groups = mLevels.front().groups;
-    LargeVector<RecID> records;
+    const LargeVector<RecID> records = mRows.FindRecordsAt(mFirstPlaces);
     Ranking::Places resultPlaces;
-    records.reserve(mFirstPlaces.size());
     resultPlaces.reserve(mFirstPlaces.size());
     for (const std::uint32_t place : mFirstPlaces) {
-        records.push_back(all[place]);
         resultPlaces.push_back(groups[place]);
     }
     ioColumn.AppendPlaced(inField, records, resultPlaces);

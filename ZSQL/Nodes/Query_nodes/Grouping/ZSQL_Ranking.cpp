@@ -420,11 +420,11 @@ std::optional<Ranking> RankShownRecords(const SourceRows& inRows, ENode& ioKey, 
     auto* column =
         node && node->ReadsStoredRecords() ? dynamic_cast<MirrorField*>(node->get_Field()) : nullptr;
     const I_TableEx* source = column ? column->get_Source().get_TablePtr() : nullptr;
-    const std::span<const RecID> rows = inRows.get_List();
     if (!source || ioKeyField.get_Value()->get_Category() != EValueCategory::kString ||
-        std::size_t{source->get_PhysicalRecordCount()} * kRowsPerShownRecord > rows.size()) {
+        std::size_t{source->get_PhysicalRecordCount()} * kRowsPerShownRecord > inRows.get_Count()) {
         return std::nullopt;
     }
+    const std::span<const RecID> rows = inRows.get_List();
     LargeVector<RecID> kept;
     const std::span<const RecID> shown = ListShownRecords(*column, rows, kept);
     // The first row of each record stands for it, in the order of the records, which reads them fastest.
@@ -472,10 +472,17 @@ std::optional<Ranking> RankStoredTexts(const SourceRows& inRows, ENode& ioKey, I
     if (!text) {
         return std::nullopt;
     }
+    Ranking ranking;
+    // Rows that are every record of the column's table up to the last need no list to be ranked by numbers.
+    const BitSet* bits = column ? nullptr : inRows.get_Bits();
+    if (bits && bits->get_IsFull() &&
+        text->RankFirstRecords(bits->get_Count(), ioKeyField.get_Value()->get_Collator(), ranking.ranks,
+                               ranking.count)) {
+        return ranking;
+    }
     LargeVector<RecID> kept;
     const std::span<const RecID> shown =
         column ? ListShownRecords(*column, inRows.get_List(), kept) : inRows.get_List();
-    Ranking ranking;
     if (!text->RankTexts(shown, ioKeyField.get_Value()->get_Collator(), ranking.ranks, ranking.count)) {
         return std::nullopt;
     }
