@@ -24,6 +24,7 @@ void RollbackJournal::OpenForWrite(bool inSyncsNow) {
     mFile->Create();
     mStaleEnd = 0;
     mSyncedLength = kPageSize;
+    mBatchesSinceSync = 0;
     mHeader = {.isInUse = true};
     // A batch's images would otherwise be copied each time the list grows, and fresh memory taken for each
     // copy; the batch swaps its list with the one being written, so both keep the room.
@@ -229,6 +230,7 @@ void RollbackJournal::WriteBatch() {
     mHeader.length = mWriting.page.next;
     mHeader.lastServicePage = offset;
     ++mHeader.servicePageCount;
+    ++mBatchesSinceSync;
     mBatch.entries.clear();
     mImages.clear();
     mWrite.Start([this] { mWriting.Write(*mFile, mNeedSwap); });
@@ -288,10 +290,12 @@ void RollbackJournal::Flush() {
     mFile->Sync();
     mSyncedLength = mHeader.length;
     mNeedsSync = false;
+    mBatchesSinceSync = 0;
 }
 
 void RollbackJournal::SyncAhead() noexcept {
-    if (!mIsStarted || mIsRefused || mIsResetPending || !mNeedsSync) {
+    // A change of a few pages would only add a sync to the commit's.
+    if (!mIsStarted || mIsRefused || mIsResetPending || mBatchesSinceSync == 0) {
         return;
     }
     try {
@@ -300,6 +304,7 @@ void RollbackJournal::SyncAhead() noexcept {
         // The batch stays unwritten, and the next wait for it writes it again and reports what fails.
         return;
     }
+    mBatchesSinceSync = 0;
     mFile->SyncAhead();
 }
 
@@ -321,6 +326,7 @@ void RollbackJournal::Reset() {
     mBatch.entries.clear();
     mImages.clear();
     mNeedsSync = false;
+    mBatchesSinceSync = 0;
 
     // Cutting a long journal costs more than the sync that writing over its blocks will take, and the room
     // stays whatever the length.

@@ -82,7 +82,8 @@ public:
     /// Has the disk take the images of the full batches on a thread of its own, so that the Flush after a
     /// change that goes on with other work for a while, as a column rewritten before its index changes,
     /// finds most of them on the disk. It adds a sync and takes the place of none; a failure it meets is
-    /// the next Flush's. The batch being filled stays in memory, so the file's layout is that of before.
+    /// the next Flush's. The batch being filled stays in memory, so the file's layout is that of before;
+    /// and where no full batch was handed on since the last sync, it does nothing.
     void SyncAhead() noexcept;
 
     /// The moment of commit. The volumes must have been synced.
@@ -151,6 +152,9 @@ private:
     bool mIsRefused = false;
     bool mHasChanges = false;
     bool mNeedsSync = false;
+
+    /// The full batches handed on since the file was last synced, or synced ahead.
+    std::uint32_t mBatchesSinceSync = 0;
 
     /// A Reset failed half-way, so the file must be emptied before it can take entries again.
     bool mIsResetPending = false;
