@@ -152,7 +152,35 @@ RecID SysItem::AddRecordAt(RecID inParent, RecID inDescription) {
     return item;
 }
 
-SysItem::Children& SysItem::ChildrenOf(RecID inParent) {
+void SysItem::List::reserve(std::size_t inCapacity) {
+    if (inCapacity <= mCapacity) {
+        return;
+    }
+    auto heap = std::make_unique_for_overwrite<Node[]>(inCapacity);
+    std::copy(begin(), end(), heap.get());
+    mHeap = std::move(heap);
+    mData = mHeap.get();
+    mCapacity = static_cast<std::uint32_t>(inCapacity);
+}
+
+void SysItem::List::push_back(const Node& inNode) {
+    if (mSize == mCapacity) {
+        reserve(std::size_t{mCapacity} * 2);
+    }
+    mData[mSize++] = inNode;
+}
+
+void SysItem::List::insert(const Node* inBefore, const Node& inNode) {
+    const std::size_t at = static_cast<std::size_t>(inBefore - mData);
+    push_back(inNode);
+    std::rotate(mData + at, mData + mSize - 1, mData + mSize);
+}
+
+void SysItem::List::Remove(const Node& inNode) {
+    mSize = static_cast<std::uint32_t>(std::remove(begin(), end(), inNode) - begin());
+}
+
+SysItem::List& SysItem::ChildrenOf(RecID inParent) {
     if (!mLastChildren || mLastParent != inParent) {
         const auto [list, isNew] = mTree.try_emplace(inParent);
         if (isNew) {
@@ -189,11 +217,7 @@ RecID SysItem::FindFirstToChange(RecID inParent, RecID inDescription) {
 }
 
 void SysItem::InsertNode(const Node& inNode) {
-    Children& children = ListToAddTo(inNode.mParent);
-    if (children.empty()) {
-        // Items come a few to a parent, a stored property with three: room for them at once.
-        children.reserve(kFirstChildren);
-    }
+    List& children = ListToAddTo(inNode.mParent);
     // New items mostly come last.
     if (children.empty() || children.back() < inNode) {
         children.push_back(inNode);
@@ -202,7 +226,7 @@ void SysItem::InsertNode(const Node& inNode) {
     }
 }
 
-SysItem::Children& SysItem::ListToAddTo(RecID inParent) {
+SysItem::List& SysItem::ListToAddTo(RecID inParent) {
     if (mLastChildren && mLastParent == inParent) {
         return *mLastChildren;
     }
@@ -303,7 +327,7 @@ void SysItem::DeleteItem(RecID inItem) {
 std::vector<SysItem::Node> SysItem::ExtractSubtree(const Node& inRoot) {
     ++mRemovals;
     if (!FindChildren(inRoot.mParent).empty() || !AddedChildren(inRoot.mParent).empty()) {
-        std::erase(ChildrenOf(inRoot.mParent), inRoot);
+        ChildrenOf(inRoot.mParent).Remove(inRoot);
     }
     ForgetLastReached();
     std::vector<Node> subtree = {inRoot};

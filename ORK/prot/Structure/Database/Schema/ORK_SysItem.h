@@ -1,6 +1,8 @@
 #pragma once
 
 #include <compare>
+#include <cstdint>
+#include <memory>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -64,6 +66,44 @@ private:
     };
     using Children = std::vector<Node>;
 
+    /// A parent's list in the maps below. Most parents get a few items, a stored property three, a table one
+    /// more: those stand in the map's own node, so adding under a parent not seen since the open allocates
+    /// only that node.
+    class List {
+    public:
+        using value_type = Node;
+
+        List() = default;
+        List(const List&) = delete;
+        List& operator=(const List&) = delete;
+
+        Node* begin() { return mData; }
+        Node* end() { return mData + mSize; }
+        const Node* begin() const { return mData; }
+        const Node* end() const { return mData + mSize; }
+        Node* data() { return mData; }
+        const Node* data() const { return mData; }
+        std::size_t size() const { return mSize; }
+        bool empty() const { return mSize == 0; }
+        const Node& back() const { return mData[mSize - 1]; }
+
+        void reserve(std::size_t inCapacity);
+        void push_back(const Node& inNode);
+        void insert(const Node* inBefore, const Node& inNode);
+        /// Removes every node equal to inNode.
+        void Remove(const Node& inNode);
+        void clear() { mSize = 0; }
+
+    private:
+        static constexpr std::uint32_t kRoom = 4;
+
+        Node mRoom[kRoom];
+        std::unique_ptr<Node[]> mHeap;
+        Node* mData = mRoom;
+        std::uint32_t mSize = 0;
+        std::uint32_t mCapacity = kRoom;
+    };
+
     /// Texts of one column read at once, of items in ascending order.
     struct ReadTextsAhead {
         /// Leaves out the texts that cannot be read.
@@ -86,7 +126,7 @@ private:
     void InsertNode(const Node& inNode);
     /// The list that takes a new item of the parent: the parent's own list where it has one, or else its
     /// items added beside what the open read, which then need not be read or copied.
-    Children& ListToAddTo(RecID inParent);
+    List& ListToAddTo(RecID inParent);
     /// The parent's list or what the open read of it, without the items added beside that.
     std::span<const Node> FindChildren(RecID inParent) const;
     /// The items added beside what the open read of the parent.
@@ -99,7 +139,7 @@ private:
     RecID FindFirstItemOf(RecID inParent, RecID inDescription) const;
     /// The parent's list to change, made on first use from what the open read and the items added beside
     /// it. The items of one object come one after another, so the list last reached is kept at hand.
-    Children& ChildrenOf(RecID inParent);
+    List& ChildrenOf(RecID inParent);
     /// The first item of the kind, for a change of the tree: the list last reached is looked at first.
     RecID FindFirstToChange(RecID inParent, RecID inDescription);
     void ForgetLastReached();
@@ -116,11 +156,11 @@ private:
     std::vector<std::pair<RecID, std::uint32_t>> mOpenedParents;
     /// The lists of the parents whose children changed since, each in place of that parent's part of
     /// mOpened.
-    std::unordered_map<RecID, Children> mTree;
+    std::unordered_map<RecID, List> mTree;
     /// The items added since the open under parents that have no list in mTree, each parent's in order:
     /// beside what the open read, whose part of mOpened stays theirs too. Adding a stored property to a
     /// table of many items so neither reads nor copies them. A parent is never in both maps.
-    std::unordered_map<RecID, Children> mAdded;
+    std::unordered_map<RecID, List> mAdded;
     std::uint64_t mRemovals = 0;
     /// The short texts of the items that Open found, in their order, and the long texts of those whose short
     /// text is empty; both empty when not reading ahead.
@@ -131,7 +171,7 @@ private:
     /// The list that ChildrenOf last gave, which stays where it is as other parents are added, and its
     /// parent.
     RecID mLastParent = 0;
-    Children* mLastChildren = nullptr;
+    List* mLastChildren = nullptr;
 };
 
 }  // namespace ork
