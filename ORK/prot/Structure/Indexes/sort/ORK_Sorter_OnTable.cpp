@@ -6,12 +6,15 @@
 #include "ORK/prot/Structure/Indexes/sort/ORK_SortKeys.h"
 #include "ORK/prot/Structure_Storage/FieldStorage/ORK_FldStorage.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
+#include "ORK/publ/Index/ORK_I_Index.h"
+#include "ORK/publ/Index/ORK_I_IndexIterator.h"
 #include "ORK/publ/Index/ORK_I_TableSorter.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/RowSets/ArraySet.h"
 #include "ZShared/RowSets/BitSet.h"
 #include "ZShared/RowSets/RowSetIterator.h"
+#include "ZShared/Values/I_Value.h"
 
 namespace ork {
 
@@ -43,6 +46,43 @@ std::vector<RecID> PickWithKeptBounds(I_FieldEx& inField, const I_RowSet& inReco
     if (kept->bounds.learnt != 0 && kept->stamp.IsCurrent(*storage)) {
         storage->put_KeptKeyBounds(std::move(kept));
     }
+    return picked;
+}
+
+/// The field's index where inRecords are all its table's records and the index's keys are the field's
+/// numbers, which order as their rough keys do, so that its ends lead a sort of them. Null otherwise, and
+/// where the field holds NULL, which no index entry stands for.
+I_Index* FindIndexThatLeads(I_FieldEx& inField, const I_RowSet& inRecords) {
+    const I_TableEx* table = inField.get_TablePtr();
+    if (!table || inRecords.get_Count() != table->get_RecordCount() ||
+        !IsNumeric(inField.get_Value()->get_Category()) || inField.get_IsMethod() || !inField.get_Indexed() ||
+        !inField.get_FldStorage()) {
+        return nullptr;
+    }
+    I_Index* index = inField.get_FldStorage()->get_Index(false);
+    if (!index || !index->get_IsValid() || index->get_IsHashed() || index->get_IsByWords() ||
+        index->get_IsCompound() || !index->get_KeysAreWholeValues()) {
+        return nullptr;
+    }
+    const smart_ptr<I_RowSet> nulls = inField.FindNulls(nullptr, ESearch::kPreferIndexed);
+    return nulls && CountOf(nulls) != 0 ? nullptr : index;
+}
+
+/// The first inCount records of the whole table by the index, from the end that leads, and those that tie
+/// with the last of them, in RecID order: the records that a pick would keep, and with them those whose keys
+/// tie only in the index. It reads a few of the index's pages where a pick reads the whole column.
+std::vector<RecID> PickFromIndex(I_Index& inIndex, bool inAscending, std::size_t inCount) {
+    const smart_ptr<I_IndexIterator> entries = inIndex.CreateIterator();
+    std::vector<RecID> picked;
+    bool isNewKey = false;
+    for (RecID recID = inAscending ? entries->FirstRecord() : entries->LastRecord(); recID != 0;
+         recID = inAscending ? entries->NextRecord(&isNewKey) : entries->PrevRecord(&isNewKey)) {
+        if (picked.size() >= inCount && isNewKey) {
+            break;
+        }
+        picked.push_back(recID);
+    }
+    std::ranges::sort(picked);
     return picked;
 }
 
@@ -99,6 +139,10 @@ private:
         const RoughKeyReader readKeys = MakeRoughKeyReader(source.get_Field(), CountOf(mRecords));
         if (!readKeys) {
             return ArraySet(*mRecords);
+        }
+        if (I_Index* index =
+                source.get_IsJoined() ? nullptr : FindIndexThatLeads(source.get_Field(), *mRecords)) {
+            return ArraySet(PickFromIndex(*index, item.ascending, mLimit));
         }
         if (!source.get_IsJoined()) {
             return ArraySet(
