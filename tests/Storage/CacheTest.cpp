@@ -214,14 +214,20 @@ TEST(PagePoolTest, NoTwoLivePagesShareTheirBytes) {
     }
 }
 
+/// What the pool holds once its threads have stopped clearing.
+PagePoolCounts SettledPoolCounts() {
+    for (int wait = 0; wait < 10000 && CountPoolSlabs().clearingThreads != 0; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const PagePoolCounts counts = CountPoolSlabs();
+    EXPECT_EQ(counts.clearingThreads, 0U);
+    return counts;
+}
+
 TEST(PagePoolTest, ClearsNoSlabsAheadBeyondThePagesAnnounced) {
     const StartedKernel kernel;
     const auto settled = [] {
-        for (int wait = 0; wait < 10000 && CountPoolSlabs().clearingThreads != 0; ++wait) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        const PagePoolCounts counts = CountPoolSlabs();
-        EXPECT_EQ(counts.clearingThreads, 0U);
+        const PagePoolCounts counts = SettledPoolCounts();
         return counts.slabsInUse + counts.slabsReady;
     };
     const std::size_t heldBefore = settled();
@@ -237,6 +243,24 @@ TEST(PagePoolTest, ClearsNoSlabsAheadBeyondThePagesAnnounced) {
     ExpectPages(0);
     // The slabs that the pages fill, one begun as the last of them is taken, and none cleared beyond.
     EXPECT_LE(settled(), heldBefore + kAnnounced / SlabLayout::kPageCount + 1);
+    for (PageHeader* page : pages) {
+        FreePage(*page);
+    }
+}
+
+TEST(PagePoolTest, ClearsAtMostOneSlabAheadOnItsGuessWhileFewAreWanted) {
+    const StartedKernel kernel;
+    // Past the slabs that earlier cases left ready, so that each slab after them is begun afresh,
+    // unannounced, by a caller with room for many more.
+    const std::size_t wanted = (SettledPoolCounts().slabsReady + 3) * SlabLayout::kPageCount;
+    std::vector<PageHeader*> pages;
+    {
+        const StFewSlabsAhead fewAhead;
+        while (pages.size() < wanted) {
+            pages.push_back(&AllocatePage(100 * wanted));
+        }
+        EXPECT_LE(SettledPoolCounts().slabsReady, 1U);
+    }
     for (PageHeader* page : pages) {
         FreePage(*page);
     }

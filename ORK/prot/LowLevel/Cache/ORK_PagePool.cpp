@@ -167,6 +167,16 @@ public:
         PrepareAhead(inCount, 0);
     }
 
+    /// For StFewSlabsAhead, which any thread may hold.
+    void HoldFewAhead(bool inIsHeld) {
+        const std::lock_guard lock(mMutex);
+        if (inIsHeld) {
+            ++mFewAheadHolders;
+        } else {
+            --mFewAheadHolders;
+        }
+    }
+
     PagePoolCounts Count() {
         const std::lock_guard lock(mMutex);
         return {mSlabCount, mReadyCount, mClearingCount};
@@ -191,6 +201,8 @@ private:
     static constexpr std::size_t kSlabsBeforeClearingAhead = 2;
     static constexpr std::size_t kMaxReadySlabs = 4;
     static constexpr std::size_t kMaxClearingThreads = 3;
+    /// The guess's slabs ahead while a StFewSlabsAhead lives.
+    static constexpr std::size_t kFewReadySlabs = 1;
     /// For pages that a caller announced: the system clears fresh memory at a rate that one thread falls
     /// well short of reading a file out of the system's cache at, so more threads clear, and further ahead.
     static constexpr std::size_t kMaxExpectedReadySlabs = 16;
@@ -202,7 +214,12 @@ private:
     /// How many slabs to clear ahead on the guess that a caller who goes on taking pages will take more: none
     /// while a caller's announcement is in force, since it said how many it would take, and slabs cleared
     /// beyond them would only be fresh memory that the system cleared for nothing.
-    std::size_t GuessedSlabs(std::size_t inMost) const { return mIsAnnounced ? 0 : inMost; }
+    std::size_t GuessedSlabs(std::size_t inMost) const {
+        if (mIsAnnounced) {
+            return 0;
+        }
+        return mFewAheadHolders != 0 ? std::min(inMost, kFewReadySlabs) : inMost;
+    }
 
     /// A slab cleared ahead if one is ready, else a new one, which the calling thread clears with the lock
     /// open.
@@ -351,6 +368,8 @@ private:
     /// pages that it has not withdrawn.
     std::size_t mExpectedSlabs = 0;
     bool mIsAnnounced = false;
+    /// The StFewSlabsAhead that live.
+    std::size_t mFewAheadHolders = 0;
     /// How many slabs the pool last wanted ready or on their way.
     std::size_t mAheadGoal = 0;
 };
@@ -369,6 +388,14 @@ void FreePage(PageHeader& ioPage) noexcept {
 
 void ExpectPages(std::size_t inCount) noexcept {
     sPool.Expect(inCount);
+}
+
+StFewSlabsAhead::StFewSlabsAhead() noexcept {
+    sPool.HoldFewAhead(true);
+}
+
+StFewSlabsAhead::~StFewSlabsAhead() {
+    sPool.HoldFewAhead(false);
 }
 
 PagePoolCounts CountPoolSlabs() noexcept {

@@ -21,6 +21,19 @@ void FreePage(PageHeader& ioPage) noexcept;
 /// announced and not yet taken.
 void ExpectPages(std::size_t inCount) noexcept;
 
+/// While one lives, the pool's guess that a cache still taking pages will take more clears at most one slab
+/// ahead instead of a few. For a caller that takes pages one at a time amid work of its own and stops after
+/// a few hundred, such as a commit that files the schema's new items in its indexes: the guess would leave
+/// slabs cleared that nothing takes, fresh memory that the system cleared on the kernel's threads for
+/// nothing.
+class StFewSlabsAhead {
+public:
+    StFewSlabsAhead() noexcept;
+    ~StFewSlabsAhead();
+    StFewSlabsAhead(const StFewSlabsAhead&) = delete;
+    StFewSlabsAhead& operator=(const StFewSlabsAhead&) = delete;
+};
+
 /// What the pool holds: slabs with pages in use, slabs cleared ahead and not yet used, and the threads that
 /// are clearing more.
 struct PagePoolCounts {

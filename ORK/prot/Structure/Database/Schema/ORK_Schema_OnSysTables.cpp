@@ -1,5 +1,6 @@
 #include "ORK/prot/Structure/Database/Schema/ORK_Schema_OnSysTables.h"
 
+#include "ORK/prot/LowLevel/Cache/ORK_PagePool.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ORK/publ/Schema/ORK_I_Encryptable.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
@@ -37,7 +38,12 @@ void Schema_OnSysTables::Flush() {
         StoreChanges(mGatheredChanges);
         mGatheredChanges = 0;
     }
-    mItems.EndDeferredIndexes();
+    {
+        // The entries go in one at a time, each loading the page that takes it: a thousand new stored
+        // properties load some four hundred pages, less than a slab, where the guess would clear four.
+        const StFewSlabsAhead fewAhead;
+        mItems.EndDeferredIndexes();
+    }
     for (I_TableEx* table : Tables()) {
         table->get_Storage()->Flush();
     }
