@@ -174,6 +174,10 @@ TEST(SqlTextTest, SecretsAreMasked) {
     for (const auto& [text, masked] : cases) {
         EXPECT_EQ(MaskSecrets(text), masked);
     }
+    // A text without a secret comes back as its UTF-8 would read, a unit that is no character replaced.
+    EXPECT_EQ(MaskSecrets(String(u"SELECT 'x' FROM t")), String(u"SELECT 'x' FROM t"));
+    const char16_t loneSurrogate[] = {u'S', u'E', u'L', u' ', 0xD800, 0};
+    EXPECT_EQ(MaskSecrets(String(loneSurrogate)), String(u"SEL \uFFFD"));
 }
 
 TEST(SqlTextTest, ScriptsAreSplitWhereStatementsEnd) {

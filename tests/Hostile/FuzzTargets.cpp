@@ -4,7 +4,7 @@
 #include <array>
 #include <optional>
 #include <random>
-#include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "ORK/prot/Nodes/Expressions/Variables/ORK_ENode_ParameterDef.h"
@@ -205,8 +205,11 @@ public:
     /// Answers false when the cap on records left lines unrun. With outOutcomes, each line's outcome goes
     /// there, as Transcribe answers it.
     bool RunLines(std::string_view inLines, std::vector<std::string>* outOutcomes = nullptr) {
-        std::istringstream lines{std::string(inLines)};
-        for (std::string line; std::getline(lines, line);) {
+        // Line by line as getline reads them, without copying the input and each line first.
+        for (std::string_view rest = inLines; !rest.empty();) {
+            const std::size_t end = rest.find('\n');
+            const std::string_view line = rest.substr(0, end);
+            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
             if (CountRecords() > kMostRecords) {
                 return false;
             }
@@ -215,9 +218,9 @@ public:
                     outOutcomes->emplace_back("left out");
                 }
             } else if (outOutcomes) {
-                outOutcomes->push_back(Transcribe(line));
+                outOutcomes->push_back(Transcribe(String(line)));
             } else {
-                Run(line);
+                Run(String(line));
             }
         }
         return true;

@@ -76,8 +76,25 @@ TEST(String, FindsALowerCaseWordInAnyCaseAsAPlainSearchDoes) {
         const std::string text = make(12);
         const std::string word = make(4);
         EXPECT_EQ(ContainsCaseless(text, word), plainSearch(text, word)) << text << " / " << word;
+        // The same over UTF-16, where '@' and the lead byte stand for units whose low byte is a letter of
+        // the word, which a search that narrowed the units would find.
+        if (word.find('\xC3') != std::string::npos) {
+            continue;
+        }
+        std::u16string units;
+        for (const char byte : text) {
+            units += byte == '@' ? u'\u0150' : byte == '\xC3' ? u'\u0170' : static_cast<char16_t>(byte);
+        }
+        const std::u16string wordUnits(word.begin(), word.end());
+        const auto lowerUnit = [](char16_t inUnit) {
+            return inUnit >= u'A' && inUnit <= u'Z' ? static_cast<char16_t>(inUnit - u'A' + u'a') : inUnit;
+        };
+        EXPECT_EQ(ContainsCaseless(std::u16string_view(units), word),
+                  !word.empty() && !std::ranges::search(units, wordUnits, {}, lowerUnit).empty())
+            << text << " / " << word;
     }
     EXPECT_TRUE(ContainsCaseless("SET PROPERTY x", "propert"));
+    EXPECT_TRUE(ContainsCaseless(std::u16string_view(u"SET PROPERTY x"), "propert"));
     EXPECT_FALSE(ContainsCaseless("SET PROPERT", "property"));
 }
 

@@ -1,5 +1,6 @@
 #include "ZSQL/Engine/Driver/ZSQL_Diagnostics.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -93,10 +94,18 @@ String ListUnusedBinds(const BitSet& inUsed, std::uint32_t inBindCount) {
 }  // namespace
 
 String MaskSecrets(const String& inSqlText) {
-    const std::string text = inSqlText.toUtf8();
     // Only these words lead to a secret, and a text without any of them, as most are, has none to find.
-    if (!ContainsCaseless(text, "identified") && !ContainsCaseless(text, "password") &&
-        !ContainsCaseless(text, "propert")) {
+    const auto mayHoldSecret = [](const auto inText) {
+        return ContainsCaseless(inText, "identified") || ContainsCaseless(inText, "password") ||
+               ContainsCaseless(inText, "propert");
+    };
+    // ASCII reads back from UTF-8 unchanged, so such a text is answered as it is, without the two copies.
+    const std::u16string_view units = inSqlText.view();
+    if (std::ranges::all_of(units, [](char16_t inUnit) { return inUnit < 0x80; }) && !mayHoldSecret(units)) {
+        return inSqlText;
+    }
+    const std::string text = inSqlText.toUtf8();
+    if (!mayHoldSecret(std::string_view(text))) {
         return text;
     }
     const char* copiedUpTo = text.data();

@@ -40,7 +40,7 @@ void FldString_Imp<Base>::OnTableBound(const I_PropertyContainer* inProperties) 
     Base::OnTableBound(inProperties);
     this->put_Parent(QueryAs<I_Localizable>(this->get_TablePtr()));
     this->SetLocaleFromProperties(inProperties);
-    if (const smart_ptr<I_Property> encoding = FindProperty(inProperties, "Encoding")) {
+    if (const smart_ptr<I_Property> encoding = FindProperty(inProperties, u"Encoding")) {
         this->put_IOEncoding(encoding->get_String());
     }
 }

@@ -152,7 +152,7 @@ void Localizable_Imp::put_LocaleName(const String& inName) {
 }
 
 void Localizable_Imp::SetLocaleFromProperties(const I_PropertyContainer* inProperties) {
-    if (const smart_ptr<I_Property> name = FindProperty(inProperties, "LocaleName")) {
+    if (const smart_ptr<I_Property> name = FindProperty(inProperties, u"LocaleName")) {
         put_LocaleName(name->get_String());
     }
 }

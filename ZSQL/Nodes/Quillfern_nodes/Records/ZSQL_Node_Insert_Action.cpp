@@ -1,7 +1,7 @@
 #include "ZSQL/Nodes/Quillfern_nodes/Records/ZSQL_Node_Insert_Action.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <vector>
 
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
@@ -66,12 +66,16 @@ void Node_Insert_Values::PrepareSource(SqlEnvironment& ioEnvironment) {
     }
 
     const std::vector<I_FieldEx*>& targets = get_Targets();
+    mWriters.reserve(mWriters.size() + targets.size());
     for (I_FieldEx* target : targets) {
         mWriters.emplace_back(*target, EUpdateMode::kForAdd);
     }
-    const std::unordered_set<const I_FieldEx*> written(targets.begin(), targets.end());
-    mNeedsBlankRecord = std::ranges::any_of(
-        get_Table().get_Fields(), [&](const auto& inField) { return !written.contains(inField.get()); });
+    // One block for the whole list, where a set took one for each column.
+    std::vector<const I_FieldEx*> written(targets.begin(), targets.end());
+    std::ranges::sort(written);
+    mNeedsBlankRecord = std::ranges::any_of(get_Table().get_Fields(), [&](const auto& inField) {
+        return !std::ranges::binary_search(written, inField.get());
+    });
 }
 
 void Node_Insert_Values::Reset() {

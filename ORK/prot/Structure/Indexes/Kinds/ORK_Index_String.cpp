@@ -33,7 +33,7 @@ bool KeepsPrefixTogether(const I_Collator& inCollator, const String& inPrefix) {
 Index_String::Index_String(const IndexDefinition& inDefinition, I_IndexStyle* inStyle)
     : Index_NotUnique(inDefinition, std::make_unique<KeyFormat_Text>(inDefinition.value)) {
     const I_PropertyContainer* options = QueryAs<I_PropertyContainer>(inStyle);
-    if (const smart_ptr<I_Property> byWords = FindProperty(options, "bywords");
+    if (const smart_ptr<I_Property> byWords = FindProperty(options, u"bywords");
         byWords && byWords->get_Boolean()) {
         mWords.emplace(get_TextFormat().get_Text(), *options);
     }

@@ -38,7 +38,7 @@ I_FieldEx& ObjectPtrLink::Field() const {
 // Setting up
 
 void ObjectPtrLink::ApplyProperties(const I_PropertyContainer* inProperties) {
-    const smart_ptr<I_Property> given = FindProperty(inProperties, "LINK_NAME");
+    const smart_ptr<I_Property> given = FindProperty(inProperties, u"LINK_NAME");
     const String name = given ? given->get_String() : GetStringProperty(inProperties, Prop_LinkName::kName);
     if (!name.isEmpty()) {
         CheckNewName(name);
