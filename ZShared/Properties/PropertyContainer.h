@@ -61,9 +61,9 @@ std::int32_t GetLongProperty(const I_PropertyContainer* inContainer, const char1
                              std::int32_t inDefault = 0);
 String GetStringProperty(const I_PropertyContainer* inContainer, const char16_t* inName);
 
-/// Null also when the property holds an object of another class.
-template <class Object>
-smart_ptr<Object> GetObjectProperty(const I_PropertyContainer* inContainer, const String& inName) {
+/// Null also when the property holds an object of another class. The name is a String or a constant.
+template <class Object, class Name>
+smart_ptr<Object> GetObjectProperty(const I_PropertyContainer* inContainer, const Name& inName) {
     const smart_ptr<I_Property> property = FindProperty(inContainer, inName);
     return property ? dynamic_cast<Object*>(property->get_I_Unknown().get()) : nullptr;
 }

@@ -60,9 +60,9 @@ private:
     void StoreOptions() {
         if (I_Schema* schema = BeginStoring()) {
             schema->PutIntValue(*this, ESchemaItem::kIndexStyleIgnoreLength,
-                                GetLongProperty(this, "IgnoreLength"));
+                                GetLongProperty(this, u"IgnoreLength"));
             schema->PutStringValue(*this, ESchemaItem::kIndexStyleIgnoreWords,
-                                   GetStringProperty(this, "IgnoreWords"));
+                                   GetStringProperty(this, u"IgnoreWords"));
         }
     }
 

@@ -94,13 +94,13 @@ smart_ptr<I_Link> CreateBinaryLinkFromProperties(const LinkIdentity& inIdentity,
     RequireProperties(inProperties, {"LeftTable", "RightTable"}, "LeftTable and(or) RightTable");
     RequireProperties(inProperties, {"StorageType"}, "StorageType");
     const BinaryLinkDefinition definition = {
-        .leftTable = GetObjectProperty<I_TableEx>(&inProperties, "LeftTable").get(),
-        .rightTable = GetObjectProperty<I_TableEx>(&inProperties, "RightTable").get(),
+        .leftTable = GetObjectProperty<I_TableEx>(&inProperties, u"LeftTable").get(),
+        .rightTable = GetObjectProperty<I_TableEx>(&inProperties, u"RightTable").get(),
         .leftType = ReadLinkType(inProperties, "LeftType"),
         .rightType = ReadLinkType(inProperties, "RightType"),
         .onDeletion = ReadRule<EOnDeletion>(inProperties, Prop_OnDeletion::kName),
-        .storageType = static_cast<EStorageType>(GetLongProperty(&inProperties, "StorageType")),
-        .storageKind = static_cast<ELinkStorageKind>(GetLongProperty(&inProperties, "StorageKind")),
+        .storageType = static_cast<EStorageType>(GetLongProperty(&inProperties, u"StorageType")),
+        .storageKind = static_cast<ELinkStorageKind>(GetLongProperty(&inProperties, u"StorageKind")),
     };
     if (!definition.leftTable || !definition.rightTable) {
         return nullptr;
@@ -122,7 +122,7 @@ smart_ptr<I_Link> CreateBinaryLinkFromProperties(const LinkIdentity& inIdentity,
 
 smart_ptr<I_Link> CreateObjectPtrLinkFromProperties(const String& inName,
                                                     const I_PropertyContainer& inProperties) {
-    const auto table = GetObjectProperty<I_TableEx>(&inProperties, "MainTable");
+    const auto table = GetObjectProperty<I_TableEx>(&inProperties, u"MainTable");
     if (!table) {
         return nullptr;
     }
@@ -139,8 +139,8 @@ smart_ptr<I_Link> CreateLinkOnValuesFromProperties(const LinkIdentity& inIdentit
     const LinkRules rules = {ReadRule<EOnDeletion>(inProperties, Prop_OnDeletion::kName),
                              ReadRule<EOnUpdate>(inProperties, Prop_OnUpdate::kName)};
     if (inProperties.get_Property("Key") && inProperties.get_Property("Ptr")) {
-        const std::array keys = {GetObjectProperty<I_FieldEx>(&inProperties, "Key").get()};
-        const std::array pointers = {GetObjectProperty<I_FieldEx>(&inProperties, "Ptr").get()};
+        const std::array keys = {GetObjectProperty<I_FieldEx>(&inProperties, u"Key").get()};
+        const std::array pointers = {GetObjectProperty<I_FieldEx>(&inProperties, u"Ptr").get()};
         return CreateLinkOnValuesN(inIdentity, keys, pointers, rules);
     }
     RequireProperties(inProperties, {"Keys", "Ptrs"}, " Key and Ptr (Keys and Ptrs)");

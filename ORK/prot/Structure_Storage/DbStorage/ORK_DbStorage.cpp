@@ -68,8 +68,8 @@ VolumeOnFile* DbStorage::FindOwnVolume(EVolumeRole inRole) const {
     return volume && volume->get_VolumeNumber() == inRole ? volume : nullptr;
 }
 
-std::vector<VolumeOnFile*> DbStorage::get_StoredVolumes() const {
-    std::vector<VolumeOnFile*> volumes;
+DbStorage::VolumeList DbStorage::get_StoredVolumes() const {
+    VolumeList volumes;
     for (const EVolumeRole role : {kMain, kData, kBlob, kIndex}) {
         if (VolumeOnFile* volume = FindOwnVolume(role)) {
             volumes.push_back(volume);
@@ -78,8 +78,8 @@ std::vector<VolumeOnFile*> DbStorage::get_StoredVolumes() const {
     return volumes;
 }
 
-std::vector<VolumeOnFile*> DbStorage::get_AllVolumes() const {
-    std::vector<VolumeOnFile*> volumes = get_StoredVolumes();
+DbStorage::VolumeList DbStorage::get_AllVolumes() const {
+    VolumeList volumes = get_StoredVolumes();
     if (VolumeOnFile* temporary = FindOwnVolume(kTemporary)) {
         volumes.push_back(temporary);
     }

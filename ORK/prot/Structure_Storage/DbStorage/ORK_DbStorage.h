@@ -9,6 +9,7 @@
 #include "ORK/prot/LowLevel/Cache/ORK_Cache.h"
 #include "ORK/prot/Structure_Storage/DbStorage/ORK_DatabaseHeader.h"
 #include "ORK/publ/Storage/ORK_I_DatabaseStorage.h"
+#include "ZShared/Containers/InPlaceList.h"
 
 namespace ork {
 
@@ -86,11 +87,14 @@ private:
     /// Null when the role shares the volume of another.
     VolumeOnFile* FindOwnVolume(EVolumeRole inRole) const;
 
+    /// Each role's volume at most once: asked for at every commit, so kept off the heap.
+    using VolumeList = InPlaceList<VolumeOnFile*, kRoleCount>;
+
     /// The volumes that hold stored data, each once, in role order.
-    std::vector<VolumeOnFile*> get_StoredVolumes() const;
+    VolumeList get_StoredVolumes() const;
 
     /// The same and the temporary volume.
-    std::vector<VolumeOnFile*> get_AllVolumes() const;
+    VolumeList get_AllVolumes() const;
 
     void CheckLocation() const;
     void CheckClosed() const;

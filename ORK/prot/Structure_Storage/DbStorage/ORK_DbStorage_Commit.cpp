@@ -17,7 +17,7 @@ namespace ork {
 
 void DbStorage::FlushVolumes() {
     const StStorageLock lock;
-    const std::vector<VolumeOnFile*> volumes = get_StoredVolumes();
+    const VolumeList volumes = get_StoredVolumes();
     for (VolumeOnFile* volume : volumes) {
         volume->PrepareFlush();
     }
@@ -61,7 +61,7 @@ void DbStorage::Commit(bool inKeepsJournal) {
     if (mJournal) {
         CheckNoFailure();
     }
-    const std::vector<VolumeOnFile*> volumes = get_StoredVolumes();
+    const VolumeList volumes = get_StoredVolumes();
     const StOnExit allowRepeat([&] { std::ranges::for_each(volumes, &VolumeOnFile::ForgetFailure); });
     FlushVolumes();
 

@@ -95,7 +95,7 @@ void Field_Imp::AdoptValue(smart_ptr<I_Value> inValue) {
     mValue->put_IsNullable(get_Nullable());
     mValueType = mValue->get_Type();
     mOldValue = mValue->Clone(false);
-    mScratchValue = MakeNullableValue();
+    mScratchValue = nullptr;
 }
 
 smart_ptr<I_Value> Field_Imp::MakeNullableValue() const {
@@ -103,6 +103,13 @@ smart_ptr<I_Value> Field_Imp::MakeNullableValue() const {
     value->put_IsNullable(true);
     value->put_IsNull(true);
     return value;
+}
+
+I_Value& Field_Imp::get_ScratchValue() {
+    if (!mScratchValue) {
+        mScratchValue = MakeNullableValue();
+    }
+    return *mScratchValue;
 }
 
 void Field_Imp::AdjustValues(const std::function<void(I_Value&)>& inAdjust) {

@@ -364,6 +364,7 @@ protected:
     // Small services
 
     smart_ptr<I_Value> MakeNullableValue() const;
+    I_Value& get_ScratchValue();
     /// "table.field"
     String get_QualifiedName() const;
     bool get_IsDatabaseOpen() const;
@@ -450,7 +451,8 @@ private:
     const EValueType mType;
     /// The type of the value objects, which several field types may share.
     EValueType mValueType = EValueType::kEmpty;
-    /// Nullable values, reused for conversions and batches, and for what is searched.
+    /// Nullable values, reused for conversions and batches, and for what is searched; each is made at its
+    /// first use, since most fields of an opened schema never need them.
     smart_ptr<I_Value> mScratchValue;
     smart_ptr<I_Value> mSearchValue;
     /// What the last search for a value found, while it is a few records, to be filled again by the next

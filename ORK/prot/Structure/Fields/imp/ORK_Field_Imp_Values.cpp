@@ -96,8 +96,9 @@ void Field_Imp::ComputeValue(RecID inRecID, bool inFromOldValues, I_Value& outVa
 
 std::uint32_t Field_Imp::ReadValue(RecID inRecID, I_Value& ioValue) {
     if (ioValue.get_Type() != mValueType) [[unlikely]] {
-        const std::uint32_t size = ReadValue(inRecID, *mScratchValue);
-        ioValue.Assign(*mScratchValue);
+        I_Value& scratch = get_ScratchValue();
+        const std::uint32_t size = ReadValue(inRecID, scratch);
+        ioValue.Assign(scratch);
         return size;
     }
     Count(Field_Statistics::kReadValue);
@@ -146,13 +147,13 @@ void ReadEach(I_FieldEx& inField, I_Value& ioValue, std::span<const RecID> inRec
 
 void Field_Imp::ReadIntegers(std::span<const RecID> inRecIDs, std::span<std::int64_t> outValues,
                              std::span<std::uint8_t> outNulls) {
-    ReadEach(*this, *mScratchValue, inRecIDs, outNulls,
+    ReadEach(*this, get_ScratchValue(), inRecIDs, outNulls,
              [&](std::size_t inIndex, const I_Value& inValue) { outValues[inIndex] = inValue.get_LLong(); });
 }
 
 void Field_Imp::ReadDoubles(std::span<const RecID> inRecIDs, std::span<double> outValues,
                             std::span<std::uint8_t> outNulls) {
-    ReadEach(*this, *mScratchValue, inRecIDs, outNulls,
+    ReadEach(*this, get_ScratchValue(), inRecIDs, outNulls,
              [&](std::size_t inIndex, const I_Value& inValue) { outValues[inIndex] = inValue.get_Double(); });
 }
 
@@ -160,7 +161,7 @@ void Field_Imp::ReadTexts(std::span<const RecID> inRecIDs, TextBatch& outTexts,
                           std::span<std::uint8_t> outNulls) {
     outTexts.Clear();
     String text;
-    ReadEach(*this, *mScratchValue, inRecIDs, outNulls, [&](std::size_t, const I_Value& inValue) {
+    ReadEach(*this, get_ScratchValue(), inRecIDs, outNulls, [&](std::size_t, const I_Value& inValue) {
         text.clear();
         inValue.AppendString(text);
         outTexts.Append(text);
@@ -183,8 +184,9 @@ std::uint32_t Field_Imp::WriteValue(RecID inRecID, const I_Value& inValue) {
     if (&inValue == mValue.get() || &inValue == mOldValue.get()) {
         return WriteOwnValue(inRecID, inValue);
     }
-    mScratchValue->Assign(inValue);
-    return WriteOwnValue(inRecID, *mScratchValue);
+    I_Value& scratch = get_ScratchValue();
+    scratch.Assign(inValue);
+    return WriteOwnValue(inRecID, scratch);
 }
 
 std::uint32_t Field_Imp::WriteRecord(RecID inRecID) {

@@ -23,8 +23,8 @@ bool BeginsAlphanumeric(std::u16string_view inPiece) {
 WordSplitter::WordSplitter(const Value_string& inPattern, const I_PropertyContainer& inOptions)
     : mPattern(inPattern),
       mBoundaries(CreateBreakIterator(inPattern.get_Localizable())),
-      mIgnoreLength(static_cast<std::size_t>(std::max(GetLongProperty(&inOptions, "IgnoreLength"), 0))) {
-    const String ignored = GetStringProperty(&inOptions, "IgnoreWords");
+      mIgnoreLength(static_cast<std::size_t>(std::max(GetLongProperty(&inOptions, u"IgnoreLength"), 0))) {
+    const String ignored = GetStringProperty(&inOptions, u"IgnoreWords");
     for (const std::u16string_view word : FindWords(ignored)) {
         mIgnoredWords.emplace_back(word);
     }

@@ -89,11 +89,11 @@ smart_ptr<I_Constraint> BuildOnField(Table& inTable, EConstraintKind inKind, Con
 
 smart_ptr<I_Constraint> BuildOnCompoundIndex(Table& inTable, const String& inName,
                                              const I_PropertyContainer& inProperties) {
-    const auto database = GetObjectProperty<I_DatabaseEx>(&inProperties, "Database");
+    const auto database = GetObjectProperty<I_DatabaseEx>(&inProperties, u"Database");
     if (!database) {
         ThrowMissing("Database");
     }
-    const smart_ptr<I_Index> index = database->get_Index(GetStringProperty(&inProperties, "IndexName"));
+    const smart_ptr<I_Index> index = database->get_Index(GetStringProperty(&inProperties, u"IndexName"));
     CompoundIndex* compound = index ? inTable.FindCompoundIndex(*index) : nullptr;
     if (!compound) {
         ThrowMissing("Compound index name");
