@@ -196,6 +196,12 @@ std::uint32_t Encryptable_Imp::AddDependent(I_EncryptableEx& ioDependent) {
         if (dependent.mKeyOwner) {
             dependent.mKeyOwner->RemoveDependent(dependent);
         }
+        // A table's fields join one at a time, and a list grown from a single slot takes a new block at
+        // each doubling.
+        constexpr std::size_t kFirstDependents = 8;
+        if (mDependents.capacity() == 0) {
+            mDependents.reserve(kFirstDependents);
+        }
         mDependents.push_back(&dependent);
         dependent.mKeyOwner = this;
     }

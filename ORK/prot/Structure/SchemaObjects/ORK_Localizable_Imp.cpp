@@ -80,6 +80,12 @@ void Localizable_Imp::put_Parent(I_Localizable* inParent, bool inDropOwnSettings
         DropOwnSettings();
     }
     if (mParent) {
+        // A table's fields join one at a time, and a list grown from a single slot takes a new block at
+        // each doubling.
+        constexpr std::size_t kFirstChildren = 8;
+        if (mParent->mChildren.capacity() == 0) {
+            mParent->mChildren.reserve(kFirstChildren);
+        }
         mParent->mChildren.push_back(this);
         if (!mHasOwnStorageEncoding) {
             mStorageConverter = mParent->mStorageConverter;
@@ -90,8 +96,7 @@ void Localizable_Imp::put_Parent(I_Localizable* inParent, bool inDropOwnSettings
     } else {
         BecomeRoot();
     }
-    Objects changed;
-    InheritCollation(changed);
+    InheritCollation(nullptr);
 }
 
 void Localizable_Imp::LeaveParent() {
@@ -217,7 +222,7 @@ std::shared_ptr<I_Collator> Localizable_Imp::MakeCollator() const {
     return collator;
 }
 
-void Localizable_Imp::InheritCollation(Objects& ioChanged) {
+void Localizable_Imp::InheritCollation(Objects* ioChanged) {
     if (mParent && !mHasOwnLocale) {
         mLocale = mParent->mLocale;
     }
@@ -229,15 +234,15 @@ void Localizable_Imp::InheritCollation(Objects& ioChanged) {
     for (Localizable_Imp* child : mChildren) {
         child->InheritCollation(ioChanged);
     }
-    if (orderChanges) {
-        ioChanged.push_back(this);
+    if (orderChanges && ioChanged) {
+        ioChanged->push_back(this);
     }
 }
 
 void Localizable_Imp::ApplyCollationChange() {
     // The whole tree has its new collators before any index is rebuilt: one may span several fields.
     Objects changed;
-    InheritCollation(changed);
+    InheritCollation(&changed);
     if (!IsBeingLoaded()) {
         std::ranges::for_each(changed, &Localizable_Imp::OnCollationChanged);
     }

@@ -84,7 +84,8 @@ private:
     I_Schema* SchemaForChange();
 
     std::shared_ptr<I_Collator> MakeCollator() const;
-    void InheritCollation(Objects& ioChanged);
+    /// ioChanged, when given, gets the objects whose order of texts changed.
+    void InheritCollation(Objects* ioChanged);
     void ApplyCollationChange();
 
     Converter MakeStorageConverter(const String& inName) const;
