@@ -23,15 +23,18 @@ void CheckRecIDs(std::span<const RecID> inRecIDs) {
 
 /// The removal of each record in turn, by inRemoveOne but for those that inGather takes, each called with
 /// the place in the batch. What is gathered is made by inApply before any removal one by one, and, since it
-/// came before, before a failure goes on.
-template <class Gather, class Apply, class RemoveOne>
-void RemoveGathering(std::size_t inCount, std::size_t& outAt, Gather inGather, Apply inApply,
-                     RemoveOne inRemoveOne) {
+/// came before, before a failure goes on. A record that the gathering does not take because it lies on
+/// another page goes to inGatherThere, which starts a gathering on its page, before it is removed by itself.
+template <class Gather, class GatherThere, class Apply, class RemoveOne>
+void RemoveGathering(std::size_t inCount, std::size_t& outAt, Gather inGather, GatherThere inGatherThere,
+                     Apply inApply, RemoveOne inRemoveOne) {
     try {
         for (outAt = 0; outAt < inCount; ++outAt) {
             if (!inGather(outAt)) {
                 inApply();
-                inRemoveOne(outAt);
+                if (!inGatherThere(outAt)) {
+                    inRemoveOne(outAt);
+                }
             }
         }
     } catch (...) {
@@ -62,11 +65,15 @@ void Index_Unique::DeleteRecordsInKeyOrder(std::span<const RecID> inRecIDs, cons
     BeginChange();
     auto& page = static_cast<Index_Unique_Page&>(get_Page());
     const bool byOrdinals = !inOrdinals.empty() && TakesOrdinals(inOrdinals, inValueOf(0));
+    const auto keyAt = [&](std::size_t inAt) {
+        return byOrdinals ? &KeyOfOrdinal(inOrdinals[inAt]) : SingleKeyOf(inValueOf(inAt));
+    };
     RemoveGathering(
-        inRecIDs.size(), outAt,
+        inRecIDs.size(), outAt, [&](std::size_t inAt) { return GatherRemoval(keyAt(inAt), inRecIDs[inAt]); },
         [&](std::size_t inAt) {
-            return GatherRemoval(byOrdinals ? &KeyOfOrdinal(inOrdinals[inAt]) : SingleKeyOf(inValueOf(inAt)),
-                                 inRecIDs[inAt]);
+            const KeyBytes* key = keyAt(inAt);
+            return key && get_RecordCount() != 0 && page.MoveToPageOfKey(KeySearch(*mFormat, *key)) &&
+                   GatherRemoval(key, inRecIDs[inAt]);
         },
         [&page] { page.ApplyGathered(); },
         [&](std::size_t inAt) { DeleteRecord(inValueOf(inAt), inRecIDs[inAt]); });
@@ -121,11 +128,15 @@ void Index_NotUnique::DeleteRecordsInKeyOrder(std::span<const RecID> inRecIDs, c
     BeginChange();
     Index_NotUnique_Page& page = get_ListPage();
     const bool byOrdinals = !inOrdinals.empty() && TakesOrdinals(inOrdinals, inValueOf(0));
+    const auto keyAt = [&](std::size_t inAt) {
+        return byOrdinals ? &KeyOfOrdinal(inOrdinals[inAt]) : SingleKeyOf(inValueOf(inAt));
+    };
     RemoveGathering(
-        inRecIDs.size(), outAt,
+        inRecIDs.size(), outAt, [&](std::size_t inAt) { return GatherRemoval(keyAt(inAt), inRecIDs[inAt]); },
         [&](std::size_t inAt) {
-            return GatherRemoval(byOrdinals ? &KeyOfOrdinal(inOrdinals[inAt]) : SingleKeyOf(inValueOf(inAt)),
-                                 inRecIDs[inAt]);
+            const KeyBytes* key = keyAt(inAt);
+            return key && get_RecordCount() != 0 && page.MoveToPageOfKey(KeySearch(*mFormat, *key)) &&
+                   GatherRemoval(key, inRecIDs[inAt]);
         },
         [&page] { page.ApplyGathered(); },
         [&](std::size_t inAt) { DeleteRecord(inValueOf(inAt), inRecIDs[inAt]); });
@@ -146,10 +157,15 @@ void Index_NotUnique::AddRunsInKeyOrder(std::span<const RecID> inRecIDs,
         std::size_t first = 0;
         for (outAt = 0; outAt < inRunEnds.size(); ++outAt) {
             const std::span<const RecID> run = inRecIDs.subspan(first, inRunEnds[outAt] - first);
-            if (!GatherRun(byOrdinals ? &KeyOfOrdinal(inOrdinals[outAt]) : SingleKeyOf(inValueOf(outAt)),
-                           run)) {
+            const KeyBytes* key =
+                byOrdinals ? &KeyOfOrdinal(inOrdinals[outAt]) : SingleKeyOf(inValueOf(outAt));
+            if (!GatherRun(key, run)) {
                 page.ApplyGathered();
-                AddRecordRun(inValueOf(outAt), run);
+                // A run past the page of those gathered starts a gathering on its own page.
+                if (!key || get_RecordCount() == 0 || !page.MoveToPageOfKey(KeySearch(*mFormat, *key)) ||
+                    !GatherRun(key, run)) {
+                    AddRecordRun(inValueOf(outAt), run);
+                }
             }
             first = inRunEnds[outAt];
         }

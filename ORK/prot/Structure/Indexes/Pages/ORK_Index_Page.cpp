@@ -387,6 +387,14 @@ Index_Page_imp::KeyPlace Index_Page_imp::LocateKey(const KeySearch& inSearch, EP
     return PlaceOnPage(inSearch);
 }
 
+bool Index_Page_imp::MoveToPageOfKey(const KeySearch& inSearch) {
+    if (LoadedPageHolds(inSearch)) {
+        return false;
+    }
+    Approach(SearchPages(inSearch, EBound::kUpper), inSearch, EBound::kLower, EPurpose::kChange);
+    return true;
+}
+
 Index_Page_imp::KeyPlace Index_Page_imp::PlaceOnPage(const KeySearch& inSearch) {
     // Keys often arrive in ascending order, and then the last page need not be searched, nor when records of
     // its last key arrive together. Elsewhere the last key would only cost a search another fetch.

@@ -93,7 +93,9 @@ public:
     bool HoldsRecord(const KeySearch& inSearch, RecID inRecID);
 
     // Changes. The counts in the file's header are left to the caller.
-
+    /// For a batch in key order whose next key lies past the loaded page: loads the page that a change of
+    /// the key would load, and answers true. False, loading nothing, where the loaded page is that one.
+    bool MoveToPageOfKey(const KeySearch& inSearch);
     virtual EInsertion InsertKey(const KeySearch& inSearch, RecID inRecID, bool inRefuseKnownKey) = 0;
     virtual ERemoval DeleteKey(const KeySearch& inSearch, RecID inRecID) = 0;
     /// Whether the key lies above every key of the index, as it does in an empty one.
