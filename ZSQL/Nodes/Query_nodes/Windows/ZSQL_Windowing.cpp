@@ -28,7 +28,7 @@ void Windowing::CollectFunctions(ENode& ioExpression) {
     }
 }
 
-void Windowing::Compute(const SourceRows& inRows) const {
+void Windowing::ComputeFunctions(const SourceRows& inRows) const {
     std::map<const Node_WindowSpec*, WindowRows> ordered;
     for (ENode_Func_Window* function : mFunctions) {
         const Node_WindowSpec& window = function->get_Window();

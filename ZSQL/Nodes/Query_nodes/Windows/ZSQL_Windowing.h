@@ -18,9 +18,15 @@ public:
     std::span<ENode* const> get_Keys() const { return mKeys; }
 
     /// Computes every function for the rows, ordering them once for each window.
-    void Compute(const SourceRows& inRows) const;
+    void Compute(const SourceRows& inRows) const {
+        // Every query comes here, and most have no window function.
+        if (!mFunctions.empty()) {
+            ComputeFunctions(inRows);
+        }
+    }
 
 private:
+    void ComputeFunctions(const SourceRows& inRows) const;
     void CollectFunctions(ENode& ioExpression);
 
     /// One that is an argument of another comes before that.
