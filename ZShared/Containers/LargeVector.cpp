@@ -9,6 +9,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "ZShared/Platform/LargeBlockPool.h"
 #include "ZShared/Threads/ThreadPool.h"
 
 namespace ork {
@@ -20,19 +21,24 @@ constexpr std::size_t kPartSize = 2 * kHugePageSize;
 /// The system does not clear memory any sooner for more.
 constexpr std::size_t kMaxHelpers = 3;
 
+}  // namespace
+
 /// A block cut into parts that whoever comes takes one by one. The caller takes parts too, so it never waits
 /// for a helper that has not begun, and a busy pool only makes the caller do more of the work.
 class SharedPopulation {
 public:
-    SharedPopulation(std::byte* inBlock, std::size_t inSize)
-        : mBlock(inBlock), mSize(inSize), mPartCount((inSize + kPartSize - 1) / kPartSize) {}
+    SharedPopulation(std::byte* inBlock, std::size_t inSize, std::size_t inPartSize = kPartSize)
+        : mBlock(inBlock),
+          mSize(inSize),
+          mPartSize(inPartSize),
+          mPartCount((inSize + inPartSize - 1) / inPartSize) {}
 
     std::size_t get_PartCount() const { return mPartCount; }
 
     void TakeParts() noexcept {
         for (std::size_t part; (part = mNext.fetch_add(1)) < mPartCount;) {
-            const std::size_t start = part * kPartSize;
-            FaultInMemory(mBlock + start, std::min(kPartSize, mSize - start));
+            const std::size_t start = part * mPartSize;
+            FaultInMemory(mBlock + start, std::min(mPartSize, mSize - start));
             const std::lock_guard lock(mMutex);
             if (++mDoneCount == mPartCount) {
                 mAllDone.notify_all();
@@ -48,14 +54,13 @@ public:
 private:
     std::byte* const mBlock;
     const std::size_t mSize;
+    const std::size_t mPartSize;
     const std::size_t mPartCount;
     std::atomic<std::size_t> mNext = 0;
     std::mutex mMutex;
     std::condition_variable mAllDone;
     std::size_t mDoneCount = 0;
 };
-
-}  // namespace
 
 void PrepareLargeBlock(void* inBlock, std::size_t inSize) {
     PreferHugePages(inBlock, inSize);
@@ -78,6 +83,68 @@ void PrepareLargeBlock(void* inBlock, std::size_t inSize) {
     }
     shared->TakeParts();
     shared->WaitForAll();
+}
+
+LargeBlocksAhead::LargeBlocksAhead(std::span<const std::size_t> inSizes) {
+    if (!gpThreadPool) {
+        return;
+    }
+    LargeBlockPool& pool = LargeBlockPool::Get();
+    // What the pool keeps goes to the blocks taken first.
+    std::size_t kept = pool.get_KeptSize();
+    std::size_t total = 0;
+    for (const std::size_t size : inSizes) {
+        // Larger blocks are faulted in on several threads as they are prepared.
+        if (size == 0 || size >= kShareFrom) {
+            continue;
+        }
+        if (kept >= size) {
+            kept -= size;
+            continue;
+        }
+        kept = 0;
+        mBlocks.push_back({nullptr, size, nullptr});
+        total += size;
+    }
+    if (mBlocks.empty()) {
+        return;
+    }
+    auto* memory = static_cast<std::byte*>(pool.Take(total));
+    PreferHugePages(memory, total);
+    auto populations = std::make_shared<std::vector<std::shared_ptr<SharedPopulation>>>();
+    for (Block& block : mBlocks) {
+        block.memory = std::exchange(memory, memory + block.size);
+        // A huge page a part, so that the first blocks are ready soon.
+        block.population = std::make_shared<SharedPopulation>(block.memory, block.size, kHugePageSize);
+        populations->push_back(block.population);
+        pool.Expect(block.memory, block.size, [population = block.population] {
+            population->TakeParts();
+            population->WaitForAll();
+        });
+    }
+    const auto takeAll = [populations] {
+        for (const auto& population : *populations) {
+            population->TakeParts();
+        }
+    };
+    for (std::size_t helper = 0; helper < std::min(kMaxHelpers, total / kHugePageSize); ++helper) {
+        try {
+            gpThreadPool->Push(takeAll);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+}
+
+LargeBlocksAhead::~LargeBlocksAhead() {
+    LargeBlockPool& pool = LargeBlockPool::Get();
+    for (const Block& block : mBlocks) {
+        if (pool.Withdraw(block.memory)) {
+            block.population->TakeParts();
+            block.population->WaitForAll();
+            pool.GiveBack(block.memory, block.size);
+        }
+    }
 }
 
 }  // namespace ork

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <memory>
 #include <new>
+#include <span>
 #include <type_traits>
 #include <vector>
 
@@ -20,6 +21,31 @@ namespace ork {
 /// of many megabytes gets its memory from the kernel's threads as well as the caller's. The system clears
 /// fresh memory at its first touch, on some machines slowly, and several threads clear it sooner than one.
 void PrepareLargeBlock(void* inBlock, std::size_t inSize);
+
+class SharedPopulation;
+
+/// Fresh memory for the large blocks that a caller is about to take one after the other, faulted in on the
+/// kernel's threads while the caller works, so that the system clears it beside the caller rather than in
+/// the caller's way. It is made only for the blocks that the process's pool of kept ones cannot serve; a
+/// block that the caller asks for before its memory is ready is made ready with the caller's help, and what
+/// was not taken goes to the pool in the end.
+class LargeBlocksAhead {
+public:
+    /// inSizes are those of the blocks to come, as LargeBlockSize gives them, in the order in which they will
+    /// be taken. Those of 0 are left out, and so are those large enough for PrepareLargeBlock to share out.
+    explicit LargeBlocksAhead(std::span<const std::size_t> inSizes);
+    ~LargeBlocksAhead();
+    LargeBlocksAhead(const LargeBlocksAhead&) = delete;
+    LargeBlocksAhead& operator=(const LargeBlocksAhead&) = delete;
+
+private:
+    struct Block {
+        std::byte* memory;
+        std::size_t size;
+        std::shared_ptr<SharedPopulation> population;
+    };
+    std::vector<Block> mBlocks;
+};
 
 /// What a vector of LargeAllocator is given for each new item that is to be left unset. It converts to an
 /// item only so that the vector's insertion compiles, for the middle of a list, where it is never used.
@@ -71,6 +97,13 @@ private:
         return (inSize + kHugePageSize - 1) / kHugePageSize * kHugePageSize;
     }
 };
+
+/// The bytes that LargeAllocator takes from huge pages for inCount items, or 0 where they come from the heap.
+template <class Item>
+constexpr std::size_t LargeBlockSize(std::size_t inCount) {
+    const std::size_t size = inCount * sizeof(Item);
+    return size >= kHugePageSize / 2 ? (size + kHugePageSize - 1) / kHugePageSize * kHugePageSize : 0;
+}
 
 /// A vector whose memory, once large, comes from huge pages that queries hand on to each other.
 template <class Item>

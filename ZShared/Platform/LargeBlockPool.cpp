@@ -72,8 +72,11 @@ void GiveBackLargeBlock(void* inBlock, std::size_t inSize) noexcept {
 void* LargeBlockPool::Take(std::size_t inSize) {
     Released released;
     {
-        const std::lock_guard lock(mMutex);
+        std::unique_lock lock(mMutex);
         if (std::byte* const block = CutFromKept(inSize)) {
+            return block;
+        }
+        if (std::byte* const block = CutFromExpected(inSize, lock)) {
             return block;
         }
         // The new block comes back to the pool in the end, and the pool must then have room for it.
@@ -81,6 +84,38 @@ void* LargeBlockPool::Take(std::size_t inSize) {
     }
     ReleaseAll(released);
     return AllocateHugePages(inSize);
+}
+
+std::byte* LargeBlockPool::CutFromExpected(std::size_t inSize, std::unique_lock<std::mutex>& ioLock) {
+    const auto found = std::ranges::find_if(mExpected, [&](const ExpectedBlock& inBlock) {
+        return inBlock.size >= inSize && inBlock.size / 2 <= inSize;
+    });
+    if (found == mExpected.end()) {
+        return nullptr;
+    }
+    ExpectedBlock expected = std::move(*found);
+    mExpected.erase(found);
+    // Others may take and give back meanwhile. The block was counted against the limit when it was taken.
+    ioLock.unlock();
+    expected.ready();
+    ioLock.lock();
+    Keep(expected.block, expected.size);
+    return CutFromKept(inSize);
+}
+
+void LargeBlockPool::Expect(void* inBlock, std::size_t inSize, std::function<void()> inReady) {
+    const std::lock_guard lock(mMutex);
+    mExpected.push_back({static_cast<std::byte*>(inBlock), inSize, std::move(inReady)});
+}
+
+bool LargeBlockPool::Withdraw(void* inBlock) {
+    const std::lock_guard lock(mMutex);
+    const auto found = std::ranges::find(mExpected, static_cast<std::byte*>(inBlock), &ExpectedBlock::block);
+    if (found == mExpected.end()) {
+        return false;
+    }
+    mExpected.erase(found);
+    return true;
 }
 
 void LargeBlockPool::GiveBack(void* inBlock, std::size_t inSize) noexcept {

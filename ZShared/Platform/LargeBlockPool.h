@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -42,6 +43,14 @@ public:
     /// Gives back a block that Take gave, or a part of one whose bounds are multiples of kHugePageSize.
     void GiveBack(void* inBlock, std::size_t inSize) noexcept;
 
+    /// Notes a block that Take gave, which another thread is making ready for a block about to be asked for:
+    /// a Take that no kept block can serve, for at least half of it, runs inReady, which must not throw and
+    /// leaves it ready, and then cuts from it. Blocks noted first are taken first.
+    void Expect(void* inBlock, std::size_t inSize, std::function<void()> inReady);
+
+    /// Whether the block was still expected. If so it is no longer, and its owner gives it back.
+    bool Withdraw(void* inBlock);
+
     /// The bytes kept for use again.
     std::size_t get_KeptSize() const;
 
@@ -54,10 +63,16 @@ private:
         Clock::time_point keptSince;  ///< For blocks kept as one, the latest of theirs.
     };
     using KeptBlocks = std::map<std::byte*, KeptBlock>;
+    struct ExpectedBlock {
+        std::byte* block;
+        std::size_t size;
+        std::function<void()> ready;
+    };
     /// Blocks to give to the system once the lock is let go.
     using Released = std::vector<std::pair<std::byte*, std::size_t>>;
 
     std::byte* CutFromKept(std::size_t inSize);
+    std::byte* CutFromExpected(std::size_t inSize, std::unique_lock<std::mutex>& ioLock);
     void Keep(std::byte* inBlock, std::size_t inSize);
     void KeepWithinLimit(std::size_t inRoomNeeded, Released& ioReleased);
     void ReleaseOlderThan(Clock::time_point inTime, Released& ioReleased);
@@ -73,6 +88,7 @@ private:
     mutable std::mutex mMutex;
     std::condition_variable mWake;  ///< A block kept, or the pool closing.
     KeptBlocks mKept;
+    std::vector<ExpectedBlock> mExpected;
     std::size_t mKeptSize = 0;
     std::unique_ptr<std::thread> mTrimmer;
     bool mIsClosed = false;

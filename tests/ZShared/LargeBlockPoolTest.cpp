@@ -76,6 +76,39 @@ TEST(LargeBlockPool, KeepsNoMoreThanItsLimit) {
     EXPECT_EQ(pool.get_KeptSize(), 0u);
 }
 
+TEST(LargeBlockPool, AnExpectedBlockIsMadeReadyForATakeThatNoKeptOneServes) {
+    LargeBlockPool pool(64 * kPage, kLongAgo);
+    std::byte* const expected = Take(pool, 4);
+    int readyCount = 0;
+    pool.Expect(expected, 4 * kPage, [&] {
+        ++readyCount;
+        std::memset(expected, 0x3c, 4 * kPage);
+    });
+
+    // A kept block serves first, and a take of less than half the expected block does not cut it.
+    std::byte* const kept = Take(pool, 1);
+    pool.GiveBack(kept, kPage);
+    EXPECT_EQ(Take(pool, 1), kept);
+    std::byte* const small = Take(pool, 1);
+    EXPECT_NE(small, expected);
+    EXPECT_EQ(readyCount, 0);
+
+    // A take that fits is cut from it once it is ready, and the rest is kept.
+    std::byte* const cut = Take(pool, 3);
+    EXPECT_EQ(cut, expected);
+    EXPECT_EQ(readyCount, 1);
+    EXPECT_EQ(cut[3 * kPage - 1], std::byte{0x3c});
+    EXPECT_EQ(pool.get_KeptSize(), kPage);
+    EXPECT_FALSE(pool.Withdraw(expected));
+
+    // Withdrawn before anyone takes it, the block stays its owner's.
+    std::byte* const other = Take(pool, 2);
+    pool.Expect(other, 2 * kPage, [&] { ++readyCount; });
+    EXPECT_TRUE(pool.Withdraw(other));
+    EXPECT_NE(Take(pool, 2), other);
+    EXPECT_EQ(readyCount, 1);
+}
+
 TEST(LargeBlockPool, GivesBlocksToTheSystemOnceUnusedForAWhile) {
     // Long enough that a busy machine does not hold the test up between a give-back and the check after it.
     LargeBlockPool pool(64 * kPage, 500ms);

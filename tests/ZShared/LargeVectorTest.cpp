@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
 #include <numeric>
 #include <ranges>
@@ -10,6 +11,7 @@
 #include "ZShared/Containers/CopyBytes.h"
 #include "ZShared/Containers/LargeVector.h"
 #include "ZShared/Containers/UnsetBuffer.h"
+#include "ZShared/Platform/LargeBlockPool.h"
 #include "ZShared/Threads/ThreadPool.h"
 #include "tests/Support/PoolStandIn.h"
 
@@ -52,6 +54,47 @@ TEST(LargeBlocks, PreparingABlockDoesNotWaitForAPoolThatIsBusy) {
         isReleased = true;
     }
     released.notify_all();
+}
+
+TEST(LargeBlocks, BlocksMadeAheadServeTheListsThatFollowAndWhatIsLeftIsKept) {
+    const test::StPoolStandIn threads(4);
+    LargeBlockPool& pool = LargeBlockPool::Get();
+    // Lists of 3 MiB take 4 MiB each.
+    constexpr std::size_t kCount = 3 * kMiB / sizeof(std::uint32_t);
+    const std::size_t size = LargeBlockSize<std::uint32_t>(kCount);
+    ASSERT_EQ(size, 4 * kMiB);
+    // What earlier tests left in the pool is held meanwhile, so that all of the blocks are made ahead.
+    std::vector<void*> held;
+    while (pool.get_KeptSize() != 0) {
+        held.push_back(pool.Take(kHugePageSize));
+    }
+    const std::size_t keptBefore = pool.get_KeptSize();
+    {
+        const std::size_t sizes[] = {size, 0, size, size};
+        const LargeBlocksAhead ahead(sizes);
+        auto zeros = MakeLargeVector<std::uint32_t>(kCount);
+        auto filled = MakeUnsetLargeVector<std::uint32_t>(kCount);
+        std::iota(filled.begin(), filled.end(), 0u);
+        EXPECT_EQ(pool.get_KeptSize(), keptBefore);
+        EXPECT_EQ(std::abs(reinterpret_cast<std::byte*>(filled.data()) -
+                           reinterpret_cast<std::byte*>(zeros.data())),
+                  static_cast<std::ptrdiff_t>(size));
+        EXPECT_TRUE(std::ranges::all_of(zeros, [](std::uint32_t inItem) { return inItem == 0; }));
+        EXPECT_EQ(filled[kCount - 1], kCount - 1);
+    }
+    // The block not taken went to the pool, beside the two lists given back.
+    EXPECT_EQ(pool.get_KeptSize(), keptBefore + 3 * size);
+
+    // With that kept, nothing more is made ahead.
+    {
+        const std::size_t sizes[] = {size, size};
+        const LargeBlocksAhead ahead(sizes);
+        EXPECT_EQ(pool.get_KeptSize(), keptBefore + 3 * size);
+    }
+    EXPECT_EQ(pool.get_KeptSize(), keptBefore + 3 * size);
+    for (void* block : held) {
+        pool.GiveBack(block, kHugePageSize);
+    }
 }
 
 TEST(LargeBlocks, GrowingUnsetKeepsTheItemsBeforeAndResizeStillClears) {

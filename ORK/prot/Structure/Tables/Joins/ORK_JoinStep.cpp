@@ -217,6 +217,19 @@ void JoinStep::NarrowRightSide() {
     }
 }
 
+LargeBlocksAhead JoinStep::PrepareLists() const {
+    // A first run finds the memory for its lists new to the process, and its clearing can take longer than
+    // the work done in it: the kernel's threads fault it in while the keys are read. In the order that they
+    // are made: each side's records, where they are still a set, their ranks, the right rows filed, and the
+    // pairs' left rows, as many as the right rows where each of these has one partner.
+    const std::size_t left = LargeBlockSize<std::uint32_t>(mLeft.get_Count());
+    const std::size_t right = LargeBlockSize<std::uint32_t>(mRight->get_Count());
+    const std::size_t sizes[] = {
+        mLeft.get_Records() ? left : 0, mRight->get_Records() ? right : 0, left, right, right,
+        mRowSources.empty() ? right : 0};
+    return LargeBlocksAhead(sizes);
+}
+
 KeyRanks JoinStep::RankKeys() const {
     const auto rank = [&](const Key& inKey) {
         return RankValues({*inKey.left.field, mLeft.get_RecIDs(inKey.left.table)},
@@ -335,6 +348,7 @@ JoinStep::Pairs JoinStep::PairRuns(const LeftRows& inLeftRows, bool inKeepsLeft,
 }
 
 JoinStep::Pairs JoinStep::MatchByKeys(bool inKeepsLeft, bool inInKeyOrder) {
+    const LargeBlocksAhead lists = PrepareLists();
     const KeyRanks ranks = RankKeys();
     RowsByRank rightRows(ranks.right, ranks.highest);
     const std::uint64_t count = rightRows.CountRowsOf(ranks.left);

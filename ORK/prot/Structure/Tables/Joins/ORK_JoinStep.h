@@ -55,6 +55,8 @@ private:
     void FollowLink();
     void NarrowRightSide();
     std::optional<std::vector<RecID>> ProbeIndex(const Key& inKey) const;
+    /// Memory for the lists that matching by keys is about to make.
+    LargeBlocksAhead PrepareLists() const;
     KeyRanks RankKeys() const;
 
     template <class LeftRows, class ForEachCandidate>
