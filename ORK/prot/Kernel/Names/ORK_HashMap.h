@@ -2,7 +2,7 @@
 
 #include <cstdint>
 #include <iterator>
-#include <set>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -22,34 +22,20 @@ bool AreNamesEqual(std::u16string_view inLeft, std::u16string_view inRight, bool
 /// a lookup then finds the latest. It takes no lock. Adding, finding and removing take a time that does not
 /// grow with the number of objects, nor with how many share a name, so that a statement that names
 /// thousands of columns stays linear.
+///
+/// Its items lie in one list and their names in one text, so that a map of a table's fields takes a few
+/// blocks of the heap however many fields it files, rather than a node and a copy of the name for each.
 template <class Object>
 class HashMap {
 public:
     explicit HashMap(bool inCaseSensitive = false) : mCaseSensitive(inCaseSensitive) {}
 
-    /// A copy has iterators of its own.
-    HashMap(const HashMap& inOther) : mAdded(inOther.mAdded), mCaseSensitive(inOther.mCaseSensitive) {
-        for (auto item = inOther.mItems.begin(); item != inOther.mItems.end(); ++item) {
-            const auto copy = mItems.insert(mItems.end(), *item);
-            if (!mLatest.Find(copy->hash)) {
-                mLatest.Put(copy->hash, copy);
-            }
-        }
-    }
-    HashMap& operator=(const HashMap& inOther) {
-        if (this != &inOther) {
-            HashMap copy(inOther);
-            *this = std::move(copy);
-        }
-        return *this;
-    }
-    HashMap(HashMap&&) noexcept = default;
-    HashMap& operator=(HashMap&&) noexcept = default;
-    ~HashMap() = default;
-
-    std::size_t get_Count() const { return mItems.size(); }
+    std::size_t get_Count() const { return mItems.size() - mFree.size(); }
     void Clear() {
         mItems.clear();
+        mFree.clear();
+        mUnits.clear();
+        mDeadUnits = 0;
         mByValue.clear();
         mHasByValue = false;
         mLatest.Clear();
@@ -60,12 +46,32 @@ public:
         if (inName.isEmpty()) {
             return;
         }
-        const auto item = mItems.insert(Item{inName, HashOf(inName), ++mAdded, inValue}).first;
-        if (mHasByValue) {
-            mByValue.emplace(inValue, item);
+        if (mItems.empty()) {
+            mItems.reserve(kFirstRoom);
+            mUnits.reserve(kFirstRoom * kUsualNameLength);
         }
-        // The latest of a hash comes first among the items of that hash.
-        mLatest.Put(item->hash, item);
+        const std::uint32_t hash = HashOf(inName);
+        const std::uint32_t at = TakeSlot();
+        Item& item = mItems[at];
+        item = {static_cast<std::uint32_t>(mUnits.size()),
+                static_cast<std::uint32_t>(inName.length()),
+                hash,
+                kNone,
+                kNone,
+                ++mAdded,
+                inValue};
+        mUnits.append(inName.view());
+        if (mHasByValue) {
+            mByValue.emplace(inValue, at);
+        }
+        // The latest of a hash heads the chain of that hash, which runs from the newest to the oldest.
+        if (std::uint32_t* latest = mLatest.Find(hash)) {
+            item.older = *latest;
+            mItems[*latest].newer = at;
+            *latest = at;
+        } else {
+            mLatest.Put(hash, at);
+        }
     }
 
     /// Null when the name is absent.
@@ -74,17 +80,16 @@ public:
     /// A map that ignores case can also be asked for an exact spelling.
     Object* Find(std::u16string_view inName, bool inCaseSensitive) const {
         // Many lists are empty, such as a database's links or views: a name is not hashed to find nothing.
-        if (mItems.empty()) {
+        if (get_Count() == 0) {
             return nullptr;
         }
-        const std::uint32_t hash = HashOf(inName);
-        const auto* latest = mLatest.Find(hash);
+        const std::uint32_t* latest = mLatest.Find(HashOf(inName));
         if (!latest) {
             return nullptr;
         }
-        for (auto item = *latest; item != mItems.end() && item->hash == hash; ++item) {
-            if (AreNamesEqual(item->key, inName, inCaseSensitive)) {
-                return item->value;
+        for (std::uint32_t at = *latest; at != kNone; at = mItems[at].older) {
+            if (AreNamesEqual(KeyOf(mItems[at]), inName, inCaseSensitive)) {
+                return mItems[at].value;
             }
         }
         return nullptr;
@@ -97,25 +102,17 @@ public:
         const auto [first, last] = mByValue.equal_range(inValue);
         auto found = last;
         for (auto entry = first; entry != last; ++entry) {
-            if (entry->second->hash == hash &&
-                (found == last || entry->second->added > found->second->added)) {
+            const Item& item = mItems[entry->second];
+            if (item.hash == hash && (found == last || item.added > mItems[found->second].added)) {
                 found = entry;
             }
         }
         if (found == last) {
             return false;
         }
-        const auto item = found->second;
-        if (auto* latest = mLatest.Find(hash); *latest == item) {
-            const auto next = std::next(item);
-            if (next != mItems.end() && next->hash == hash) {
-                *latest = next;
-            } else {
-                mLatest.Erase(hash);
-            }
-        }
-        mItems.erase(item);
+        const std::uint32_t at = found->second;
         mByValue.erase(found);
+        Unlink(at);
         return true;
     }
 
@@ -134,56 +131,120 @@ public:
         Add(inNewName, inValue);
     }
 
-    /// An object whose name another one has too, or null.
+    /// An object whose name another one has too, or null. Of the hashes that hold such names the smallest
+    /// is taken, and in it the latest object that an older one shares its name with.
     Object* FindDuplicateName(bool inCaseSensitive) const {
-        for (auto item = mItems.begin(); item != mItems.end(); ++item) {
-            for (auto other = std::next(item); other != mItems.end() && other->hash == item->hash; ++other) {
-                if (AreNamesEqual(item->key, other->key, inCaseSensitive)) {
-                    return item->value;
+        const Item* duplicate = nullptr;
+        for (const Item& head : mItems) {
+            if (head.length == 0 || head.newer != kNone || (duplicate && duplicate->hash < head.hash)) {
+                continue;
+            }
+            for (const Item* item = &head; item && !(duplicate && duplicate->hash == head.hash);
+                 item = OlderOf(*item)) {
+                for (const Item* other = OlderOf(*item); other; other = OlderOf(*other)) {
+                    if (AreNamesEqual(KeyOf(*item), KeyOf(*other), inCaseSensitive)) {
+                        duplicate = item;
+                        break;
+                    }
                 }
             }
         }
-        return nullptr;
+        return duplicate ? duplicate->value : nullptr;
     }
 
     std::uint32_t HashOf(std::u16string_view inName) const { return HashOfName(inName, mCaseSensitive); }
 
 private:
+    static constexpr std::uint32_t kNone = UINT32_MAX;
+    /// Most maps are of a table's fields or a database's objects of one kind: a few, with short names.
+    static constexpr std::size_t kFirstRoom = 8;
+    static constexpr std::size_t kUsualNameLength = 12;
+
+    /// A free item has no name, as an empty name is never added.
     struct Item {
-        String key;
+        std::uint32_t start;  ///< Where the name lies in mUnits.
+        std::uint32_t length;
         std::uint32_t hash;
-        std::uint64_t added;  ///< Counts the additions, so that the latest of a name comes first.
+        std::uint32_t newer;  ///< The item of the same hash added after this one, or kNone.
+        std::uint32_t older;
+        /// Counts the additions, so that a removal takes the latest of an object's names.
+        std::uint64_t added;
         Object* value;
     };
 
-    /// By hash, and among equal hashes the latest first.
-    struct ByHash {
-        using is_transparent = void;
-        bool operator()(const Item& inLeft, const Item& inRight) const {
-            return inLeft.hash != inRight.hash ? inLeft.hash < inRight.hash : inLeft.added > inRight.added;
-        }
-        bool operator()(const Item& inItem, std::uint32_t inHash) const { return inItem.hash < inHash; }
-        bool operator()(std::uint32_t inHash, const Item& inItem) const { return inHash < inItem.hash; }
-    };
+    std::u16string_view KeyOf(const Item& inItem) const {
+        return {mUnits.data() + inItem.start, inItem.length};
+    }
+    const Item* OlderOf(const Item& inItem) const {
+        return inItem.older == kNone ? nullptr : &mItems[inItem.older];
+    }
 
-    using Items = std::set<Item, ByHash>;
+    std::uint32_t TakeSlot() {
+        if (mFree.empty()) {
+            mItems.emplace_back();
+            return static_cast<std::uint32_t>(mItems.size() - 1);
+        }
+        const std::uint32_t at = mFree.back();
+        mFree.pop_back();
+        return at;
+    }
+
+    /// Takes the item out of its chain and frees it; the text keeps its name until half of it is dead.
+    void Unlink(std::uint32_t inAt) {
+        Item& item = mItems[inAt];
+        if (item.older != kNone) {
+            mItems[item.older].newer = item.newer;
+        }
+        if (item.newer != kNone) {
+            mItems[item.newer].older = item.older;
+        } else if (item.older != kNone) {
+            *mLatest.Find(item.hash) = item.older;
+        } else {
+            mLatest.Erase(item.hash);
+        }
+        mDeadUnits += item.length;
+        item.length = 0;
+        mFree.push_back(inAt);
+        if (get_Count() == 0) {
+            Clear();
+        } else if (2 * mDeadUnits > mUnits.size()) {
+            PackUnits();
+        }
+    }
+
+    /// Keeps only the names of the items in use, which then lie where their order of items puts them.
+    void PackUnits() {
+        std::u16string packed;
+        packed.reserve(mUnits.size() - mDeadUnits);
+        for (Item& item : mItems) {
+            if (item.length != 0) {
+                const std::u16string_view key = KeyOf(item);
+                item.start = static_cast<std::uint32_t>(packed.size());
+                packed.append(key);
+            }
+        }
+        mUnits = std::move(packed);
+        mDeadUnits = 0;
+    }
 
     /// Most maps never remove a name, such as those of a query's columns, so where each object stands is
     /// listed at the first removal, and kept from then on.
     void ListByValue() {
         if (!mHasByValue) {
-            for (auto item = mItems.begin(); item != mItems.end(); ++item) {
-                mByValue.emplace(item->value, item);
+            for (std::uint32_t at = 0; at < mItems.size(); ++at) {
+                if (mItems[at].length != 0) {
+                    mByValue.emplace(mItems[at].value, at);
+                }
             }
             mHasByValue = true;
         }
     }
 
-    /// The first item of each hash in a table of its own, searched from the hash's slot onwards: one place in
-    /// memory to reach instead of the tree's dozen steps, or the bucket and node of a hash table of nodes.
+    /// The latest item of each hash in a table of its own, searched from the hash's slot onwards: one place
+    /// in memory to reach instead of a tree's dozen steps, or the bucket and node of a hash table of nodes.
     class FirstItems {
     public:
-        typename Items::iterator* Find(std::uint32_t inHash) {
+        std::uint32_t* Find(std::uint32_t inHash) {
             if (mSlots.empty()) {
                 return nullptr;
             }
@@ -197,15 +258,12 @@ private:
                 }
             }
         }
-        const typename Items::iterator* Find(std::uint32_t inHash) const {
+        const std::uint32_t* Find(std::uint32_t inHash) const {
             return const_cast<FirstItems*>(this)->Find(inHash);
         }
 
-        void Put(std::uint32_t inHash, typename Items::iterator inItem) {
-            if (auto* known = Find(inHash)) {
-                *known = inItem;
-                return;
-            }
+        /// The hash must not be there yet.
+        void Put(std::uint32_t inHash, std::uint32_t inItem) {
             // At most half the slots are used, so that a search meets a free one soon.
             if (2 * (mCount + 1) > mSlots.size()) {
                 Grow();
@@ -241,7 +299,7 @@ private:
 
     private:
         struct Slot {
-            typename Items::iterator item;
+            std::uint32_t item = 0;
             std::uint32_t hash = 0;
             bool isUsed = false;
         };
@@ -258,8 +316,8 @@ private:
             mSlots[place] = inSlot;
         }
         void Grow() {
-            std::vector<Slot> old =
-                std::exchange(mSlots, std::vector<Slot>(std::max<std::size_t>(8, 2 * mSlots.size())));
+            std::vector<Slot> old = std::exchange(
+                mSlots, std::vector<Slot>(std::max<std::size_t>(2 * kFirstRoom, 2 * mSlots.size())));
             for (const Slot& slot : old) {
                 if (slot.isUsed) {
                     Place(slot);
@@ -271,12 +329,17 @@ private:
         std::size_t mCount = 0;
     };
 
-    Items mItems;
+    std::vector<Item> mItems;
+    /// The items given back by removals, taken again before the list grows.
+    std::vector<std::uint32_t> mFree;
+    /// The names of the items, one after another.
+    std::u16string mUnits;
+    /// The units in mUnits of names removed.
+    std::size_t mDeadUnits = 0;
     /// Where each object stands in mItems, so that removing one need not look through a crowded name.
-    std::unordered_multimap<const Object*, typename Items::iterator> mByValue;
+    std::unordered_multimap<const Object*, std::uint32_t> mByValue;
     bool mHasByValue = false;
-    /// The first item of each hash in mItems. A lookup starts there instead of descending the tree of items,
-    /// a dozen steps through memory the processor seldom holds where a database has a thousand tables.
+    /// The latest item of each hash in mItems, where a lookup starts.
     FirstItems mLatest;
     std::uint64_t mAdded = 0;
     bool mCaseSensitive;
