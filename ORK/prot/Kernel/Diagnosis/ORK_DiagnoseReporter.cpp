@@ -1,5 +1,7 @@
 #include "ORK/prot/Kernel/Diagnosis/ORK_DiagnoseReporter.h"
 
+#include <utility>
+
 #include "ZShared/Errors/Exception.h"
 
 namespace ork {
@@ -10,8 +12,11 @@ constexpr int kBannerWidth = 75;
 }  // namespace
 
 DiagnoseReporter::DiagnoseReporter(I_OStream* ioStream, EVerboseLevel inLevel, EDiagnoseSection inKind,
-                                   const String& inTitle)
-    : mStream(ioStream), mLevel(static_cast<std::int32_t>(inLevel)), mKind(inKind), mTitle(inTitle) {
+                                   String inTitle)
+    : mStream(ioStream),
+      mLevel(static_cast<std::int32_t>(inLevel)),
+      mKind(inKind),
+      mTitle(std::move(inTitle)) {
     if (mStream) {
         ShowHeadAtLevel(mLevel);
     }

@@ -21,8 +21,7 @@ enum class EDiagnoseSection : std::int32_t {
 class DiagnoseReporter : noncopyable {
 public:
     /// The stream outlives the section; null writes nothing.
-    DiagnoseReporter(I_OStream* ioStream, EVerboseLevel inLevel, EDiagnoseSection inKind,
-                     const String& inTitle);
+    DiagnoseReporter(I_OStream* ioStream, EVerboseLevel inLevel, EDiagnoseSection inKind, String inTitle);
     ~DiagnoseReporter();
 
     /// True when the head is shown, so that the check should write its details.
