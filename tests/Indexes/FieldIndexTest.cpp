@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include "ORK/prot/Structure/Indexes/ORK_Index.h"
+#include "ORK/prot/Structure/Indexes/sort/ORK_SortMap.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_ValueSorter.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/Field/ORK_I_FldStorage.h"
@@ -270,6 +272,57 @@ TEST_F(FieldIndexTest, StoredRanksDoNotOutliveAChange) {
     mTable->DeleteRecord(1);
     EXPECT_EQ(AddText(get_Field("a"), ""), 1U);
     EXPECT_EQ(sorted(), (RecIDs{2, 1, 3}));
+}
+
+// The first sort by a field fills its index and takes the order that the filling found, where that covers
+// its records, instead of sorting them again; the sort map is ranked from it too. The rows, their ties and
+// groups, and the map's ranks must be those that the index's pages give: NULLs and records missing from
+// the table among them, each sorted whole and under a limit.
+TEST_F(FieldIndexTest, ASortThatFillsTheIndexSortsAsTheIndexOrders) {
+    struct Case {
+        const char* field;
+        EValueType type;
+        ValueFiller fill;
+        bool ascending;
+    };
+    const Case cases[] = {
+        {"a", kDouble, Reals, true},
+        {"b", kLLong, Numbers(INT64_MIN, 40), false},
+        {"c", kDouble, Numbers(-30, 900), false},
+        {"d", kDouble, Reals, true},
+        {"e", kLLong, Numbers(-3, 7), true},
+    };
+    std::map<String, ValueFiller> columns;
+    for (const Case& item : cases) {
+        AddField(item.field, item.type);
+        columns.emplace(item.field, item.fill);
+    }
+    AddRandomRecords(3 * kRecordBatchSize, columns, 0);
+    // NULLs in c, and gaps before d and e are sorted.
+    for (RecID recID = 1; recID < 3 * kRecordBatchSize; recID += 97) {
+        mTable->put_RecID(recID);
+        get_Field("c").put_IsNull(true);
+        mTable->UpdateRecord();
+    }
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.field);
+        if (item.field == String("d")) {
+            mTable->DeleteRecord(2);
+            mTable->DeleteRecord(300);
+        }
+        I_FieldEx& field = get_Field(item.field);
+        ExpectSorts({{&field, item.ascending}}, ItemsOf(mTable->SelectAllRecords()));
+        auto& index = static_cast<Index_Imp&>(*field.get_FldStorage()->get_Index(false));
+        const RecIDs all = ItemsOf(mTable->SelectAllRecords());
+        const auto ranksOfMap = [&] {
+            std::vector<std::uint64_t> ranks(all.size());
+            GetSortMap(field, index, true)->GetKeys(all, ranks);
+            return ranks;
+        };
+        const std::vector<std::uint64_t> taken = ranksOfMap();
+        index.ThrowOutSortMap();
+        EXPECT_EQ(taken, ranksOfMap());
+    }
 }
 
 TEST_F(FieldIndexTest, SorterKeepsTheGroupsOfEachLevel) {

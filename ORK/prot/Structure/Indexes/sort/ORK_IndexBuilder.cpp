@@ -1,6 +1,7 @@
 #include <array>
 
 #include "ORK/prot/Structure/Indexes/ORK_RecordValueReader.h"
+#include "ORK/prot/Structure/Indexes/sort/ORK_BuiltOrder.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_ValueSorter.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/Index/ORK_IndexFactory.h"
@@ -92,6 +93,9 @@ void FillIndex(std::span<I_FieldEx* const> inFields, RecordValueReader& ioValues
     }
     ValueSorter sorter(ioIndex, getTotalSystemMemory() / 2);
     sorter.Init(inRecords.get_Count());
+    if (BuiltOrder* order = inFields.size() == 1 ? StKeepBuiltOrder::Find(*inFields.front()) : nullptr) {
+        sorter.KeepOrderIn(*order);
+    }
     if (sorter.TakesNumbersOf(inFields)) {
         AddNumbersOfRuns(inFields, ioValues, sorter, inRecords);
     } else if (sorter.TakesRealsOf(inFields)) {

@@ -59,15 +59,11 @@ std::uint64_t NumberAllRuns(std::span<KeyedItem> ioPairs) {
 
 }  // namespace
 
-MapSet::MapSet(LargeVector<RecID> inRecIDs)
-    : mRecIDs(std::move(inRecIDs)), mPairs(MakeUnsetLargeVector<KeyedItem>(mRecIDs.size())) {
-    // Every pair is written here, by ranges, rather than cleared first on the calling thread; the keys of
-    // one group are all 0. Each range looks at its records' gaps on the way.
+MapSet::MapSet(LargeVector<RecID> inRecIDs) : mRecIDs(std::move(inRecIDs)) {
     std::atomic<bool> isGapless = true;
-    ShareOutRanges(mPairs.size(), [&](std::size_t inFirst, std::size_t inEnd) {
+    ShareOutRanges(mRecIDs.size(), [&](std::size_t inFirst, std::size_t inEnd) {
         bool follows = true;
         for (std::size_t place = inFirst; place < inEnd; ++place) {
-            mPairs[place] = {.key = 0, .item = static_cast<std::uint32_t>(place)};
             follows &= place + 1 == mRecIDs.size() || mRecIDs[place + 1] == mRecIDs[place] + 1;
         }
         if (!follows) {
@@ -75,6 +71,17 @@ MapSet::MapSet(LargeVector<RecID> inRecIDs)
         }
     });
     mIsGapless = isGapless.load(std::memory_order_relaxed);
+}
+
+void MapSet::MakePairs() {
+    // Every pair is written here, by ranges, rather than cleared first on the calling thread; the keys of
+    // one group are all 0.
+    mPairs = MakeUnsetLargeVector<KeyedItem>(mRecIDs.size());
+    ShareOutRanges(mPairs.size(), [&](std::size_t inFirst, std::size_t inEnd) {
+        for (std::size_t place = inFirst; place < inEnd; ++place) {
+            mPairs[place] = {.key = 0, .item = static_cast<std::uint32_t>(place)};
+        }
+    });
 }
 
 LargeVector<std::uint64_t> MapSet::LoadKeysOfTies(const KeyLoader& inLoadKeys) const {
@@ -101,7 +108,40 @@ LargeVector<std::uint64_t> MapSet::LoadKeysOfTies(const KeyLoader& inLoadKeys) c
     return keys;
 }
 
-void MapSet::SortGroupsByValues(const KeyLoader& inLoadKeys, bool inAscending, std::uint32_t inLimit) {
+bool MapSet::TakeOrder(LargeVector<KeyedItem> inOrder, bool inAscending) {
+    if (inOrder.size() != mRecIDs.size() || inOrder.empty()) {
+        return false;
+    }
+    const std::size_t runs = inOrder.back().key;
+    if (!inAscending) {
+        // The runs from the last, each one's records still ascending, as a sort by the keys' complements
+        // gives them.
+        std::ranges::reverse(inOrder);
+        ForEachRun(std::span(inOrder), [](std::span<KeyedItem> ioRun) { std::ranges::reverse(ioRun); });
+    }
+    const RecID first = mRecIDs.front();
+    ShareOutRanges(inOrder.size(), [&](std::size_t inFirst, std::size_t inEnd) {
+        for (std::size_t place = inFirst; place < inEnd; ++place) {
+            KeyedItem& pair = inOrder[place];
+            pair = {.key = inAscending ? pair.key : runs + 1 - pair.key, .item = pair.item - first};
+        }
+    });
+    mPairs = std::move(inOrder);
+    mGroupCount = runs;
+    return true;
+}
+
+void MapSet::SortGroupsByValues(const KeyLoader& inLoadKeys, bool inAscending, std::uint32_t inLimit,
+                                const OrderLoader& inLoadOrder) {
+    if (!mIsSorted) {
+        mIsSorted = true;
+        // Without gaps a record's place is its RecID less the first one's.
+        if (inLoadOrder && mIsGapless && !IsWorthPicking(inLimit, mRecIDs.size()) &&
+            TakeOrder(inLoadOrder(mRecIDs), inAscending)) {
+            return;
+        }
+        MakePairs();
+    }
     LargeVector<std::uint64_t> keys = LoadKeysOfTies(inLoadKeys);
     const auto takeKeys = [&](std::span<KeyedItem> ioGroup) {
         for (KeyedItem& pair : ioGroup) {
@@ -152,6 +192,9 @@ void MapSet::SortGroupsByValues(const KeyLoader& inLoadKeys, bool inAscending, s
 }
 
 smart_ptr<ArraySet> MapSet::GetSortedSet() const {
+    if (!mIsSorted) {
+        return MakeRef<ArraySet>(LargeVector<RecID>(mRecIDs));
+    }
     // Every place is written below.
     auto sorted = MakeUnsetLargeVector<RecID>(mPairs.size());
     // Records without gaps need no lookup.
@@ -173,6 +216,13 @@ smart_ptr<ArraySet> MapSet::GetSortedSet() const {
 }
 
 smart_ptr<BitSet> MapSet::GetGroupStarts() const {
+    if (!mIsSorted) {
+        smart_ptr<BitSet> starts = MakeRef<BitSet>(static_cast<std::uint32_t>(mRecIDs.size()));
+        if (!mRecIDs.empty()) {
+            starts->Append(1);
+        }
+        return starts;
+    }
     smart_ptr<BitSet> starts = MakeRef<BitSet>(static_cast<std::uint32_t>(mPairs.size()));
     ForEachRun(std::span(mPairs), [&](std::span<const KeyedItem> inGroup) {
         starts->Append(static_cast<RecID>(inGroup.data() - mPairs.data() + 1));

@@ -23,15 +23,27 @@ public:
     explicit MapSet(LargeVector<RecID> inRecIDs);
 
     /// Whether some group has more than one record.
-    bool get_HasTies() const { return mGroupCount < mPairs.size(); }
+    bool get_HasTies() const { return mGroupCount < (mIsSorted ? mPairs.size() : mRecIDs.size()); }
 
-    /// Groups that begin after the first inLimit records may be dropped.
-    void SortGroupsByValues(const KeyLoader& inLoadKeys, bool inAscending, std::uint32_t inLimit);
+    /// Answers the records, which ascend, with their keys in the order that sorting them by those keys gives
+    /// (by key, then by RecID), each key the number of its run from 1 on; or nothing, when inLoadKeys must
+    /// give the keys.
+    using OrderLoader = std::function<LargeVector<KeyedItem>(std::span<const RecID> inRecIDs)>;
+
+    /// Groups that begin after the first inLimit records may be dropped. A single group that is wanted whole
+    /// takes the order of inLoadOrder, where it gives one, as it is.
+    void SortGroupsByValues(const KeyLoader& inLoadKeys, bool inAscending, std::uint32_t inLimit,
+                            const OrderLoader& inLoadOrder = nullptr);
 
     smart_ptr<ArraySet> GetSortedSet() const;
     smart_ptr<BitSet> GetGroupStarts() const;
 
 private:
+    /// The pairs of the single group before the first sort.
+    void MakePairs();
+    /// Takes inOrder, of OrderLoader, for the pairs of a single group of all the records; false where there
+    /// is none.
+    bool TakeOrder(LargeVector<KeyedItem> inOrder, bool inAscending);
     /// The keys of the records that share their group, by place in mRecIDs.
     LargeVector<std::uint64_t> LoadKeysOfTies(const KeyLoader& inLoadKeys) const;
 
@@ -39,8 +51,10 @@ private:
     /// Whether mRecIDs follow each other without a gap, as all those of a table that has lost none do, so
     /// that a record's place gives its RecID.
     bool mIsGapless = true;
-    /// In the order reached so far: the number of each record's group, and its place in mRecIDs.
+    /// In the order reached so far: the number of each record's group, and its place in mRecIDs. Made at
+    /// the first sort, which may take them whole from the order that it loads.
     LargeVector<KeyedItem> mPairs;
+    bool mIsSorted = false;
     std::size_t mGroupCount = 1;
 };
 

@@ -8,6 +8,7 @@
 
 #include "ORK/prot/Structure/Indexes/Keys/ORK_KeyFormat_Text.h"
 #include "ORK/prot/Structure/Indexes/ORK_Index.h"
+#include "ORK/prot/Structure/Indexes/sort/ORK_BuiltOrder.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_DistinctValues.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_RadixSort.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
@@ -239,25 +240,34 @@ void ForceIndexed(I_FieldEx& ioField) {
     }
 }
 
-SM_Imp* FindSortMap(I_FieldEx& ioField, std::size_t inSetSize) {
+/// Where the index is filled here, the map is ranked from the order that the filling found, which then goes
+/// to outOrder where one is given and to nobody otherwise.
+SM_Imp* FindSortMap(I_FieldEx& ioField, std::size_t inSetSize, BuiltOrder* outOrder) {
     const I_TableEx* table = ioField.get_TablePtr();
     if (IsSmallNumber(*ioField.get_Value()) || ioField.get_IsMethod() || !ioField.get_FldStorage() ||
         !table || !table->get_Storage()) {
         return nullptr;
     }
+    StKeepBuiltOrder keep(ioField);
     ForceIndexed(ioField);
     const bool isWorthBuilding = inSetSize * kSortMapShare >= table->get_RecordCount();
     I_Index* index = ioField.get_Indexed() ? ioField.get_FldStorage()->get_Index(isWorthBuilding) : nullptr;
-    return index ? GetSortMap(ioField, static_cast<Index_Imp&>(*index), isWorthBuilding) : nullptr;
+    SM_Imp* sortMap =
+        index ? GetSortMap(ioField, static_cast<Index_Imp&>(*index), isWorthBuilding, &keep.get_Order())
+              : nullptr;
+    if (outOrder && sortMap && keep.get_Order().index) {
+        *outOrder = std::move(keep.get_Order());
+    }
+    return sortMap;
 }
 
 /// A damaged index is built anew, once.
-SM_Imp* FindSortMapOrReindex(I_FieldEx& ioField, std::size_t inSetSize) {
+SM_Imp* FindSortMapOrReindex(I_FieldEx& ioField, std::size_t inSetSize, BuiltOrder* outOrder = nullptr) {
     try {
-        return FindSortMap(ioField, inSetSize);
+        return FindSortMap(ioField, inSetSize, outOrder);
     } catch (const xIndexError&) {
         ioField.Reindex();
-        return FindSortMap(ioField, inSetSize);
+        return FindSortMap(ioField, inSetSize, outOrder);
     }
 }
 
@@ -276,6 +286,22 @@ LargeVector<std::uint64_t> LoadSortKeys(I_FieldEx& inField, std::span<const RecI
     Keys keys = MakeUnsetLargeVector<std::uint64_t>(inRecIDs.size());
     sortMap->GetKeys(inRecIDs, keys);
     return keys;
+}
+
+LargeVector<KeyedItem> TakeBuiltOrder(I_FieldEx& inField, std::span<const RecID> inRecIDs) {
+    if (IsBlobType(inField.get_Type())) {
+        return {};
+    }
+    BuiltOrder order;
+    FindSortMapOrReindex(inField, inRecIDs.size(), &order);
+    // The index was filled from every record of the table, and the order lists those that it files: where
+    // it lists as many as the table and the records hold, it lists the records, each once.
+    const I_TableEx* table = inField.get_TablePtr();
+    if (!order.index || order.pairs.size() != inRecIDs.size() ||
+        inRecIDs.size() != table->get_RecordCount()) {
+        return {};
+    }
+    return std::move(order.pairs);
 }
 
 RoughKeyReader MakeRoughKeyReader(I_FieldEx& inField, std::size_t inSetSize) {

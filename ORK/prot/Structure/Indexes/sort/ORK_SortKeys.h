@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "ORK/prot/Structure/Indexes/sort/ORK_RadixSort.h"
 #include "ZShared/Containers/LargeVector.h"
 #include "ZShared/Objects/Types.h"
 
@@ -19,6 +20,12 @@ class I_FieldEx;
 /// Small numbers are read straight from the column. Any other field of a stored table is made indexed,
 /// and is then ranked by its sort map where that pays, else by the values at hand.
 LargeVector<std::uint64_t> LoadSortKeys(I_FieldEx& inField, std::span<const RecID> inRecIDs);
+
+/// inRecIDs, all the records of the field's table in ascending order, each with a key, ordered as a sort of
+/// LoadSortKeys' keys orders them (by key, then by place), where this call fills the field's index for the
+/// sort: the keys are then the ranks of the sort map, built meanwhile. Otherwise empty, and LoadSortKeys
+/// gives the keys, with the index and the map that this call may have made.
+LargeVector<KeyedItem> TakeBuiltOrder(I_FieldEx& inField, std::span<const RecID> inRecIDs);
 
 /// Fills in a number for each record of a batch. A lesser value never gets a greater number, in whichever
 /// batch it comes, but different values may share one.

@@ -1,10 +1,13 @@
 #include "ORK/prot/Structure/Indexes/sort/ORK_SortMap.h"
 
 #include <array>
+#include <atomic>
 
 #include "ORK/prot/LowLevel/Cache/ORK_PageBatchReader.h"
 #include "ORK/prot/Structure/Indexes/ORK_Index.h"
 #include "ORK/prot/Structure/Indexes/Pages/ORK_Index_Page.h"
+#include "ORK/prot/Structure/Indexes/sort/ORK_BuiltOrder.h"
+#include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_PinnedReads.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/Storage/ORK_StorageTypes.h"
@@ -157,8 +160,34 @@ Ranks ReadRanks(Index_Imp& inIndex, std::uint32_t inRecordCount) {
     return ranks;
 }
 
-void BuildSortMap(const I_FieldEx& inField, Index_Imp& ioIndex, std::uint32_t inRecordCount) {
-    Ranks ranks = ReadRanks(ioIndex, inRecordCount);
+/// The ranks that ReadRanks would read, from the order in which the index was filled, written by ranges on
+/// the kernel's workers: each record is in one place of the order, so no two ranges write one rank. Empty
+/// where the order names a record beyond the map.
+Ranks RanksOfOrder(const BuiltOrder& inOrder, std::uint32_t inRecordCount) {
+    Ranks ranks = MakeLargeVector<std::uint32_t>(inRecordCount);
+    std::atomic<bool> isBeyond = false;
+    ShareOutRanges(inOrder.pairs.size(), [&](std::size_t inFirst, std::size_t inEnd) {
+        for (std::size_t place = inFirst; place < inEnd; ++place) {
+            const KeyedItem pair = inOrder.pairs[place];
+            if (pair.item - 1 >= inRecordCount) [[unlikely]] {
+                isBeyond.store(true, std::memory_order_relaxed);
+                return;
+            }
+            ranks[pair.item - 1] = static_cast<std::uint32_t>(pair.key);
+        }
+    });
+    return isBeyond.load(std::memory_order_relaxed) ? Ranks() : std::move(ranks);
+}
+
+void BuildSortMap(const I_FieldEx& inField, Index_Imp& ioIndex, std::uint32_t inRecordCount,
+                  const BuiltOrder* inOrder) {
+    Ranks ranks;
+    if (inOrder && inOrder->index == &ioIndex) {
+        ranks = RanksOfOrder(*inOrder, inRecordCount);
+    }
+    if (ranks.size() != inRecordCount) {
+        ranks = ReadRanks(ioIndex, inRecordCount);
+    }
     smart_ptr<I_File> file = MakeSortMapFile(inField);
     if (!file) {
         ioIndex.put_SortMap(std::make_unique<SM_OnArray>(std::move(ranks)));
@@ -175,7 +204,7 @@ void BuildSortMap(const I_FieldEx& inField, Index_Imp& ioIndex, std::uint32_t in
 
 }  // namespace
 
-SM_Imp* GetSortMap(I_FieldEx& inField, Index_Imp& ioIndex, bool inBuild) {
+SM_Imp* GetSortMap(I_FieldEx& inField, Index_Imp& ioIndex, bool inBuild, const BuiltOrder* inOrder) {
     if (!ioIndex.get_SortMap()) {
         if (smart_ptr<I_File> file = MakeSortMapFile(inField); file && file->get_Exists()) {
             ioIndex.put_SortMap(CreateSortMapOnFile(inField, std::move(file), nullptr));
@@ -186,7 +215,7 @@ SM_Imp* GetSortMap(I_FieldEx& inField, Index_Imp& ioIndex, bool inBuild) {
         ioIndex.ThrowOutSortMap();
     }
     if (!ioIndex.get_SortMap() && inBuild && ioIndex.get_KeysAreWholeValues()) {
-        BuildSortMap(inField, ioIndex, recordCount);
+        BuildSortMap(inField, ioIndex, recordCount, inOrder);
     }
     return ioIndex.get_SortMap();
 }

@@ -10,6 +10,7 @@ namespace ork {
 
 class I_FieldEx;
 class Index_Imp;
+struct BuiltOrder;
 
 /// Gives each record of a table the rank of its value in one field: 1 for the least value, 2 for the next,
 /// and 0 for NULL. It is drawn from the field's index, which owns it and drops it at its next change.
@@ -26,8 +27,9 @@ public:
 };
 
 /// The map of the index's field, from memory or from disk. When there is no valid one and inBuild is set,
-/// it is built, unless the keys of the index do not tell the order of the values. Otherwise null.
-SM_Imp* GetSortMap(I_FieldEx& inField, Index_Imp& ioIndex, bool inBuild);
+/// it is built, unless the keys of the index do not tell the order of the values. Otherwise null. A map is
+/// built from inOrder where that is the order that filling the index left and nothing has changed since.
+SM_Imp* GetSortMap(I_FieldEx& inField, Index_Imp& ioIndex, bool inBuild, const BuiltOrder* inOrder = nullptr);
 
 /// Removes the file of the field's map, if there is one. No map may have it open.
 void ThrowOutStoredSortMap(const I_FieldEx& inField);

@@ -179,7 +179,12 @@ private:
             source.ToSourceRecIDs(inRecIDs, sourceRecIDs);
             return LoadSortKeys(source.get_Field(), sourceRecIDs);
         };
-        mPairs->SortGroupsByValues(loadKeys, ioItem.ascending, mLimit);
+        // A sort that fills the field's index takes the order that the filling found.
+        const auto loadOrder = [&](std::span<const RecID> inRecIDs) {
+            return TakeBuiltOrder(source.get_Field(), inRecIDs);
+        };
+        mPairs->SortGroupsByValues(loadKeys, ioItem.ascending, mLimit,
+                                   source.get_IsJoined() ? MapSet::OrderLoader() : loadOrder);
     }
 
     I_FieldEx& ResolveField(SortItem& ioItem) const {

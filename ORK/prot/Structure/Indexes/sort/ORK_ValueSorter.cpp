@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "ORK/prot/Structure/Indexes/Keys/ORK_Ordinals.h"
+#include "ORK/prot/Structure/Indexes/sort/ORK_BuiltOrder.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ZShared/Unicode/I_Collator.h"
 
@@ -131,10 +132,7 @@ void ValueSorter::AddValue(const I_Value& inValue, RecID inRecID) {
                 {mFormat.get_HasOrdinals() ? mFormat.OrdinalAt(key.data()) : mKeys.Add(key), inRecID});
         }
     }
-    // Sorting takes about as much room again.
-    if (2 * get_MemorySize() >= mMemoryLimit) {
-        Sort();
-    }
+    SortIfFull();
 }
 
 void ValueSorter::AddIntegerKey(const I_Value& inValue, RecID inRecID) {
@@ -224,9 +222,7 @@ void ValueSorter::AddReals(std::span<const RecID> inRecIDs, std::span<const doub
             mPairs.push_back({OrdinalOfReal(inNumbers[at]), inRecIDs[at]});
         }
     }
-    if (2 * get_MemorySize() >= mMemoryLimit) {
-        Sort();
-    }
+    SortIfFull();
 }
 
 void ValueSorter::AddNumbers(std::span<const RecID> inRecIDs,
@@ -257,9 +253,7 @@ void ValueSorter::AddNumbers(std::span<const RecID> inRecIDs,
             mPairs.push_back({parts[0], inRecIDs[at]});
         }
     }
-    if (2 * get_MemorySize() >= mMemoryLimit) {
-        Sort();
-    }
+    SortIfFull();
 }
 
 void ValueSorter::SortIntegerKeys() {
@@ -469,6 +463,18 @@ std::vector<std::uint32_t> ValueSorter::RankKeys() {
     return keyOfRank;
 }
 
+void ValueSorter::SortIfFull() {
+    // Sorting takes about as much room again.
+    if (2 * get_MemorySize() >= mMemoryLimit) {
+        if (mIntegers.partCount == 0) {
+            SortPairs(false);
+        } else {
+            Sort();
+        }
+        mHasSortedPart = true;
+    }
+}
+
 void ValueSorter::Sort() {
     if (mIntegers.partCount != 0) {
         SortIntegerKeys();
@@ -484,24 +490,41 @@ void ValueSorter::Sort() {
         integers.seenNulls = 0;
         return;
     }
+    SortPairs(mKeptOrder && !mHasSortedPart);
+}
+
+void ValueSorter::SortPairs(bool inKeepsOrder) {
     const bool hasOrdinals = mFormat.get_HasOrdinals();
     const std::vector<std::uint32_t> keyOfRank = hasOrdinals ? std::vector<std::uint32_t>() : RankKeys();
     RadixSort(mPairs);
 
     const bool indexWasEmpty = mIndex.get_DataPageCount() == 0;
+    // The pairs then hold what the index holds, a key for each record, each run of them one key.
+    const bool keepsOrder = inKeepsOrder && indexWasEmpty && hasOrdinals && !mIndex.get_IsByWords();
     KeyBytes number;
     std::vector<RecID> records;
-    ForEachRun(std::span(mPairs), [&](std::span<KeyedItem> inRun) {
+    std::uint64_t rank = 0;
+    ForEachRun(std::span(mPairs), [&](std::span<KeyedItem> ioRun) {
         records.clear();
-        for (const KeyedItem& pair : inRun) {
+        for (const KeyedItem& pair : ioRun) {
             records.push_back(pair.item);
         }
         if (hasOrdinals) {
-            mFormat.WriteOrdinal(inRun.front().key, number);
+            mFormat.WriteOrdinal(ioRun.front().key, number);
         }
-        mIndex.LoadKey(hasOrdinals ? number : mKeys[keyOfRank[inRun.front().key]], records, indexWasEmpty);
+        mIndex.LoadKey(hasOrdinals ? number : mKeys[keyOfRank[ioRun.front().key]], records, indexWasEmpty);
+        if (keepsOrder) {
+            ++rank;
+            for (KeyedItem& pair : ioRun) {
+                pair.key = rank;
+            }
+        }
     });
     mIndex.AddToRecordCount(std::exchange(mRecordCount, 0));
+    if (keepsOrder) {
+        mKeptOrder->index = &mIndex;
+        mKeptOrder->pairs = std::move(mPairs);
+    }
     mPairs.clear();
     mKeys = {};
 }

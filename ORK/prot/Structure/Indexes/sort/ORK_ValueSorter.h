@@ -10,6 +10,8 @@
 
 namespace ork {
 
+struct BuiltOrder;
+
 /// Fills an empty index: it gathers the keys of the records, sorts them and writes the pages in one pass.
 /// When the keys outgrow its share of memory it loads what it has, and inserts later batches in order.
 class ValueSorter {
@@ -23,6 +25,9 @@ public:
     void AddValue(const I_Value& inValue, RecID inRecID);
     /// Loads what has been gathered into the index.
     void Sort();
+    /// Where the index is filled by the one Sort at the end, and its keys are the ordinals of the values,
+    /// that Sort leaves the order of the records in outOrder, which must outlive the sorter.
+    void KeepOrderIn(BuiltOrder& outOrder) { mKeptOrder = &outOrder; }
 
     /// Whether the index keeps the fields' numbers as they are, so that AddNumbers can take them: every
     /// field an integer of the type of its part of the key.
@@ -38,6 +43,10 @@ public:
                     std::span<const std::span<const std::uint8_t>> inNulls);
 
 private:
+    /// Sort, before all the records have come, when the keys fill their share of memory.
+    void SortIfFull();
+    /// Loads the pairs, and with inKeepsOrder leaves them in mKeptOrder ranked.
+    void SortPairs(bool inKeepsOrder);
     /// Replaces the numbers of distinct keys by their ranks, and answers the first key of each rank.
     std::vector<std::uint32_t> RankKeys();
     /// The same by the leading weights of the texts, and by comparison where they agree; empty, with nothing
@@ -58,6 +67,9 @@ private:
     LargeVector<KeyedItem> mPairs;
     DistinctValues mKeys;
     std::uint32_t mRecordCount = 0;
+    BuiltOrder* mKeptOrder = nullptr;
+    /// Whether a part of the records has been loaded before the end, so that no order is kept.
+    bool mHasSortedPart = false;
 
     /// For keys of integer parts, in the order of the records: each one's parts' ordinals (0 for NULL) part
     /// by part, a bit for each NULL part, and the RecID. The keys are written only for the distinct ones.
