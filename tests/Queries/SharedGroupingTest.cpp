@@ -20,7 +20,7 @@ namespace {
 class SharedGroupingTest : public SqlTest {
 protected:
     // A cache that holds a column of the orders twice over, as a fold by parts needs.
-    SharedGroupingTest() : SqlTest(16 * 1024 * 1024) {
+    explicit SharedGroupingTest(std::uint32_t inCacheSize = 16 * 1024 * 1024) : SqlTest(inCacheSize) {
         // 300,000 orders, about ten for each of 30,000 customers, whose texts are of every length that the
         // grouping tells apart differently, NULL among them.
         MakeCountingTables();
@@ -255,6 +255,40 @@ TEST_F(SharedGroupingTest, EveryRecordRankedByItsTextsNumbersGroupsAsItsTextsDo)
     expectAsTexts();
     Execute("UPDATE kinds SET kind = NULL WHERE id = 5");
     expectAsTexts();
+}
+
+/// With a cache that holds a window of a million rows' texts.
+class SharedGroupingOfManyRowsTest : public SharedGroupingTest {
+protected:
+    SharedGroupingOfManyRowsTest() : SharedGroupingTest(128 * 1024 * 1024) {}
+};
+
+/// A first grouping of a whole table by a column without NULL ranks the texts from its pages without a list
+/// of the rows, window by window: over more rows than one window holds, the texts that each window meets must
+/// be those of its own records, on the workers and on one thread.
+TEST_F(SharedGroupingOfManyRowsTest, AWholeTableOfSeveralWindowsRankedFromItsPagesGroupsAsItsTextsDo) {
+    Execute("CREATE TABLE kinds (id INTEGER, amount DOUBLE, kind VARCHAR(40))");
+    // Four copies of the orders, each with texts of its own, so that rows read from another window's records
+    // would be counted in other groups.
+    for (int copy = 0; copy < 4; ++copy) {
+        const std::string number = std::to_string(copy);
+        Execute("INSERT INTO kinds SELECT id + " + std::to_string(copy * 300000) +
+                ", amount, CONCAT(COALESCE(status, 'none'), MOD(id, " + std::to_string(copy + 2) + ") * " +
+                number + ") FROM orders");
+    }
+    const auto grouping = [](const char* inKey) {
+        return std::string("SELECT ") + inKey + ", COUNT(*), SUM(amount), MIN(id) FROM kinds GROUP BY 1";
+    };
+    const Rows byTexts = Query(grouping("COALESCE(kind, kind)").c_str());
+    EXPECT_GT(byTexts.size(), 20U);
+    {
+        const StValue noManager(gTaskManager, nullptr);
+        EXPECT_TRUE(Query(grouping("kind").c_str()) == byTexts);
+    }
+    Execute("UPDATE kinds SET kind = 'changed' WHERE id = 1");
+    const Rows changed = Query(grouping("COALESCE(kind, kind)").c_str());
+    EXPECT_TRUE(Query(grouping("kind").c_str()) == changed);
+    ExpectAsOneThread({grouping("kind").c_str()});
 }
 
 /// A column's integers sought among a subquery's are tested a word of records at a time, on the workers: with

@@ -415,25 +415,27 @@ void ZString::ReadTexts(std::span<const RecID> inRecIDs, TextBatch& outTexts,
 }
 
 bool ZString::RankTexts(std::span<const RecID> inRecIDs, const I_Collator* inCollator,
-                        LargeVector<std::uint32_t>& outRanks, std::uint32_t& outCount) {
+                        LargeVector<std::uint32_t>& outRanks, std::uint32_t& outCount,
+                        std::uint32_t inFirstRecords) {
     FldStorage& storage = get_Storage();
     auto* varChars = get_IsVariable() && !get_IsMethod() && !get_StorageConverter() && storage.get_HasFiles()
                          ? dynamic_cast<VarCharFile*>(&storage.get_DataFile())
                          : nullptr;
-    if (!varChars || inRecIDs.empty()) {
+    const std::uint32_t firstRecords = inRecIDs.empty() ? inFirstRecords : 0;
+    if (!varChars || (inRecIDs.empty() && firstRecords == 0)) {
         return false;
     }
     // Two rankings at once on other threads leave the numbers to the first.
     const std::unique_lock lock(mTextNumbersLock, std::try_to_lock);
     if (!lock.owns_lock()) {
-        return RankStoredTexts(inRecIDs, inCollator, *varChars, nullptr, outRanks, outCount);
+        return RankStoredTexts(inRecIDs, inCollator, *varChars, nullptr, outRanks, outCount, firstRecords);
     }
     const bool isKnown = mTextNumbers && mTextNumbers->state == TextNumbers::StateOf(*varChars);
-    if (isKnown && RankNumberedTexts(inRecIDs, inCollator, *mTextNumbers, outRanks, outCount)) {
+    if (isKnown && RankNumberedTexts(inRecIDs, inCollator, *mTextNumbers, outRanks, outCount, firstRecords)) {
         return true;
     }
     auto numbers = std::make_unique<TextNumbers>();
-    if (!RankStoredTexts(inRecIDs, inCollator, *varChars, numbers.get(), outRanks, outCount)) {
+    if (!RankStoredTexts(inRecIDs, inCollator, *varChars, numbers.get(), outRanks, outCount, firstRecords)) {
         return false;
     }
     if (numbers->isNumbered) {
@@ -448,23 +450,34 @@ bool ZString::RankTexts(std::span<const RecID> inRecIDs, const I_Collator* inCol
 
 bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator* inCollator,
                               VarCharFile& inFile, TextNumbers* ioNumbers,
-                              LargeVector<std::uint32_t>& outRanks, std::uint32_t& outCount) {
+                              LargeVector<std::uint32_t>& outRanks, std::uint32_t& outCount,
+                              std::uint32_t inFirstRecords) {
     FldStorage& storage = get_Storage();
     VarCharFile* const varChars = &inFile;
-    bool areAscending = true;
-    // Every row's number is written by its window's ranges before it is read, unless the ranking fails.
-    auto numbers = MakeUnsetLargeVector<std::uint32_t>(inRecIDs.size());
-    std::vector<DistinctValues> seen;
-    std::vector<std::uint8_t> hasNull;
-    std::vector<NumberedRange> numbered;
+    // A run of records is not listed, which reading NULL marks would need.
+    const bool isRun = inRecIDs.empty();
+    const std::size_t rowCount = isRun ? inFirstRecords : inRecIDs.size();
     // The marks of a column known to hold no NULL are neither read nor given room.
     FileOfBits* const nullFile = storage.get_NullFile();
     const bool readsNulls = nullFile && nullFile->MayHoldSetBit();
+    if (rowCount == 0 || (isRun && readsNulls)) {
+        return false;
+    }
+    bool areAscending = true;
+    // Every row's number is written by its window's ranges before it is read, unless the ranking fails.
+    auto numbers = MakeUnsetLargeVector<std::uint32_t>(rowCount);
+    std::vector<DistinctValues> seen;
+    std::vector<std::uint8_t> hasNull;
+    std::vector<NumberedRange> numbered;
     // The calling thread pins the pages of the next window and reads its NULL marks while the workers rank
     // the texts of this one.
     struct Window {
         std::size_t first = 0;
+        std::size_t count = 0;
+        /// Empty in a run of records.
         std::span<const RecID> recIDs;
+        /// The first row's record, where the records follow each other.
+        RecID firstRecID = 0;
         VarCharFile::PinnedValues pages;
         std::vector<std::uint8_t> nulls;
         bool isReady = false;
@@ -475,8 +488,17 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
     };
     const auto prepare = [&](std::size_t inFirst, Window& outWindow) {
         outWindow.first = inFirst;
-        outWindow.recIDs = inRecIDs.subspan(inFirst, std::min(kRowsPerWindow, inRecIDs.size() - inFirst));
+        outWindow.count = std::min(kRowsPerWindow, rowCount - inFirst);
+        if (isRun) {
+            outWindow.isConsecutive = true;
+            outWindow.firstRecID = static_cast<RecID>(inFirst + 1);
+            outWindow.isReady = varChars->PinValues(
+                outWindow.firstRecID, static_cast<RecID>(inFirst + outWindow.count), outWindow.pages);
+            return;
+        }
+        outWindow.recIDs = inRecIDs.subspan(inFirst, outWindow.count);
         outWindow.isConsecutive = IsRunOfRecords(outWindow.recIDs);
+        outWindow.firstRecID = outWindow.recIDs.front();
         // All the rows must ascend, not only each window's, for each record to be met once. The records of
         // a join's smaller side that have a partner mostly ascend with gaps.
         areAscending = areAscending &&
@@ -539,22 +561,22 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
         }
         return mayStillNumber && areAscending;
     };
-    while (next.isReady && !next.recIDs.empty()) {
+    while (next.isReady && next.count != 0) {
         Window window = std::move(next);
         next = Window();
-        const std::size_t ranges = CountRangesToShareOut(window.recIDs.size(), kRowsToRankTextsShared);
+        const std::size_t ranges = CountRangesToShareOut(window.count, kRowsToRankTextsShared);
         if (seen.size() < ranges) {
             seen.resize(ranges);
             hasNull.resize(ranges);
         }
         for (std::size_t range = 0; range < ranges; ++range) {
-            numbered.push_back({window.first + FirstOfRange(range, ranges, window.recIDs.size()),
-                                window.first + FirstOfRange(range + 1, ranges, window.recIDs.size()), range});
+            numbered.push_back({window.first + FirstOfRange(range, ranges, window.count),
+                                window.first + FirstOfRange(range + 1, ranges, window.count), range});
         }
-        const std::size_t nextFirst = window.first + window.recIDs.size();
+        const std::size_t nextFirst = window.first + window.count;
         next.isReady = true;
         ShareOutRanges(
-            window.recIDs.size(), ranges,
+            window.count, ranges,
             [&](std::size_t inRange, std::size_t inFirst, std::size_t inEnd) {
                 DistinctValues& own = seen[inRange];
                 VarCharFile::PinnedValues::Place place;
@@ -566,8 +588,8 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
                     const std::uint8_t* const nulls = window.hasNull ? &window.nulls[inFirst] : nullptr;
                     const auto numberAll = [&](auto inChecksNulls) {
                         window.pages.ForEachValue(
-                            window.recIDs[inFirst], static_cast<std::uint32_t>(inEnd - inFirst),
-                            DistinctValues::kReadablePast, place,
+                            static_cast<RecID>(window.firstRecID + inFirst),
+                            static_cast<std::uint32_t>(inEnd - inFirst), DistinctValues::kReadablePast, place,
                             [&](std::uint32_t inK, std::span<const std::uint8_t> inValue,
                                 bool inIsReadablePast) {
                                 if (inChecksNulls && nulls[inK] != 0) {
@@ -600,7 +622,7 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
                 hasNull[inRange] |= metNull ? 1 : 0;
             },
             [&] {
-                if (nextFirst < inRecIDs.size()) {
+                if (nextFirst < rowCount) {
                     prepare(nextFirst, next);
                 }
             });
@@ -682,9 +704,13 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
                     std::fill(known + inFrom, known + (end - 1), kNoTextNumber);
                 }
             };
-            RecID previous = part.first == 0 ? 0 : recIDs[part.first - 1];
+            // In a run of records, row `at` is record at + 1.
+            const auto recordAt = [&](std::size_t inAt) {
+                return isRun ? static_cast<RecID>(inAt + 1) : recIDs[inAt];
+            };
+            RecID previous = part.first == 0 ? 0 : recordAt(part.first - 1);
             for (std::size_t at = part.first; at < part.end; ++at) {
-                const RecID recID = recIDs[at];
+                const RecID recID = recordAt(at);
                 const std::uint32_t number = out[at];
                 if (recID != previous + 1) [[unlikely]] {
                     markUnshown(previous, recID);
@@ -716,7 +742,7 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
         ioNumbers->isNumbered = true;
     }
     outRanks = std::move(numbers);
-    Count(Field_Statistics::kReadValue, inRecIDs.size());
+    Count(Field_Statistics::kReadValue, rowCount);
     return true;
 }
 

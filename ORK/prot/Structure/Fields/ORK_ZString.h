@@ -25,8 +25,12 @@ public:
     /// that collate as equal sharing a rank, and NULL (and the RecID 0) below all. The texts of a VARCHAR in
     /// UTF-16 are read where they lie in its pages, and many records are shared out to the kernel's workers;
     /// false, and nothing ranked, for any other field.
+    ///
+    /// With inRecIDs empty, the rows are the records 1 to inFirstRecords in their order, which need not be
+    /// listed for it; false, and nothing ranked, where the column may hold NULL.
     bool RankTexts(std::span<const RecID> inRecIDs, const I_Collator* inCollator,
-                   LargeVector<std::uint32_t>& outRanks, std::uint32_t& outCount);
+                   LargeVector<std::uint32_t>& outRanks, std::uint32_t& outCount,
+                   std::uint32_t inFirstRecords = 0);
     /// RankTexts of the records 1 to inCount in their order, which need not be listed for it, where an
     /// earlier ranking numbered the texts of them all and the column holds no NULL; false, and nothing
     /// ranked, otherwise.
@@ -64,9 +68,11 @@ private:
     struct TextNumbers;
     /// RankTexts from the texts in the pages of inFile. Where ioNumbers is given and the rows' records
     /// ascend, numbers each record's text in it; the records between them are left without a number.
+    /// With inRecIDs empty, the rows are the records 1 to inFirstRecords in their order, and false where the
+    /// column may hold NULL.
     bool RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator* inCollator, VarCharFile& inFile,
                          TextNumbers* ioNumbers, LargeVector<std::uint32_t>& outRanks,
-                         std::uint32_t& outCount);
+                         std::uint32_t& outCount, std::uint32_t inFirstRecords = 0);
     /// RankTexts from the numbers of the records' texts; false, and nothing ranked, where a record that is
     /// not NULL has none. With inRecIDs empty, the rows are the records 1 to inFirstRecords in their order,
     /// and false where the column may hold NULL.

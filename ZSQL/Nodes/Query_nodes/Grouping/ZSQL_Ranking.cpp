@@ -473,17 +473,19 @@ std::optional<Ranking> RankStoredTexts(const SourceRows& inRows, ENode& ioKey, I
         return std::nullopt;
     }
     Ranking ranking;
-    // Rows that are every record of the column's table up to the last need no list to be ranked by numbers.
+    // Rows that are every record of the column's table up to the last need no list to be ranked, by numbers
+    // or, where the column holds no NULL, from its pages.
     const BitSet* bits = column ? nullptr : inRows.get_Bits();
+    const I_Collator* const collator = ioKeyField.get_Value()->get_Collator();
     if (bits && bits->get_IsFull() &&
-        text->RankFirstRecords(bits->get_Count(), ioKeyField.get_Value()->get_Collator(), ranking.ranks,
-                               ranking.count)) {
+        (text->RankFirstRecords(bits->get_Count(), collator, ranking.ranks, ranking.count) ||
+         text->RankTexts({}, collator, ranking.ranks, ranking.count, bits->get_Count()))) {
         return ranking;
     }
     LargeVector<RecID> kept;
     const std::span<const RecID> shown =
         column ? ListShownRecords(*column, inRows.get_List(), kept) : inRows.get_List();
-    if (!text->RankTexts(shown, ioKeyField.get_Value()->get_Collator(), ranking.ranks, ranking.count)) {
+    if (!text->RankTexts(shown, collator, ranking.ranks, ranking.count)) {
         return std::nullopt;
     }
     return ranking;
