@@ -42,9 +42,13 @@ void AppendRepeated(std::u16string_view inPattern, std::uint64_t inLength, Strin
     }
     const std::size_t start = ioText.view().size();
     CheckResultLength(start + inLength);
-    char16_t* copies = ioText.getBuffer(static_cast<int>(start + inLength)) + start;
-    for (std::size_t done = inPattern.copy(copies, inLength); done < inLength; done *= 2) {
-        std::copy_n(copies, std::min(done, inLength - done), copies + done);
+    // Each pass copies what the text already holds of the copies, with room for all of them taken first so
+    // that the text never moves. Making the text its full length at once would first set every unit to zero:
+    // for a text of millions of units, a pass as long as the copies themselves.
+    ioText.reserve(static_cast<int>(start + inLength));
+    ioText.append(inPattern.substr(0, inLength));
+    for (std::size_t done = std::min<std::uint64_t>(inPattern.size(), inLength); done < inLength; done *= 2) {
+        ioText.append(ioText.view().substr(start, std::min(done, inLength - done)));
     }
 }
 
