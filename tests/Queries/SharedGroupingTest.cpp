@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
+#include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/Kernel/ORK_I_TaskManager.h"
+#include "ORK/publ/Kernel/ORK_Statistics.h"
+#include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ZShared/Objects/Scope.h"
 #include "tests/Support/SqlTest.h"
 
@@ -38,6 +41,14 @@ protected:
             "INSERT INTO customers SELECT id, CONCAT('region ', MOD(id * 37, 50)) FROM orders WHERE id <= "
             "30000;"
             "UPDATE customers SET region = NULL WHERE MOD(id, 13) = 0");
+    }
+
+    /// The same query of the orders whose inValue is IN the subquery, and then of those whose inValue is NOT
+    /// IN it.
+    static std::string InAndNotIn(const std::string& inSelect, const std::string& inValue,
+                                  const std::string& inSubquery) {
+        const std::string query = inSelect + " FROM orders WHERE " + inValue;
+        return query + " IN " + inSubquery + " UNION ALL " + query + " NOT IN " + inSubquery;
     }
 
     /// Each query on the kernel's workers and then on the calling thread alone.
@@ -299,15 +310,73 @@ TEST_F(SharedGroupingTest, InSubqueriesOfAColumnKeepWhatTheRowByRowRoadKeeps) {
          {"(SELECT id FROM customers WHERE region = 'region 7')",
           "(SELECT customer FROM orders WHERE amount < 20)",
           "(SELECT id * 1000 - 999 FROM customers WHERE region = 'region 7' OR id = 30000)"}) {
-        const auto both = [&](const std::string& inValue) {
-            const std::string query =
-                "SELECT COUNT(*), SUM(amount), MIN(id), MAX(id) FROM orders WHERE " + inValue;
-            return query + " IN " + subquery + " UNION ALL " + query + " NOT IN " + subquery;
-        };
-        const std::string byWords = both("customer");
+        const std::string select = "SELECT COUNT(*), SUM(amount), MIN(id), MAX(id)";
+        const std::string byWords = InAndNotIn(select, "customer", subquery);
         SCOPED_TRACE(byWords);
         ExpectAsOneThread({byWords.c_str()});
-        EXPECT_TRUE(Query(byWords.c_str()) == Query(both("customer + 0").c_str()));
+        EXPECT_TRUE(Query(byWords.c_str()) == Query(InAndNotIn(select, "customer + 0", subquery).c_str()));
+    }
+}
+
+/// A sole group's fold over what a subquery's integers keep reads its column along as the workers test, part
+/// by part: with NULLs among the tested integers and among the numbers folded, a column of integers and one
+/// of reals, IN and NOT IN must give what one thread gives and what the row-by-row road gives.
+TEST_F(SharedGroupingTest, InSubqueriesWithAColumnReadAlongGiveWhatOneThreadGives) {
+    Execute(
+        "UPDATE orders SET amount = NULL WHERE MOD(id, 11) = 3;"
+        "UPDATE orders SET customer = NULL WHERE MOD(id, 17) = 5");
+    const std::string subquery = "(SELECT id FROM customers WHERE region = 'region 7' OR id > 29000)";
+    for (const std::string select :
+         {"SELECT SUM(amount), COUNT(*)", "SELECT COUNT(amount), AVG(amount), MAX(id)",
+          "SELECT SUM(id), MIN(amount)"}) {
+        const std::string along = InAndNotIn(select, "customer", subquery);
+        SCOPED_TRACE(along);
+        ExpectAsOneThread({along.c_str()});
+        EXPECT_TRUE(Query(along.c_str()) == Query(InAndNotIn(select, "customer + 0", subquery).c_str()));
+    }
+}
+
+/// Where the workers test a column's records against a subquery's integers, the column's index is searched
+/// for a shorter list than on one thread, since the searches stay on the calling thread. Lists of lengths and
+/// spreads drawn with a fixed seed, short and long, keep on the workers what they keep on one thread and on
+/// the row-by-row road; a short list is searched for either way, a long one only on one thread.
+TEST_F(SharedGroupingTest, InSubqueriesOfAnIndexedColumnKeepWhatOneThreadKeeps) {
+    Execute("CREATE INDEX by_customer ON orders (customer)");
+    const Field_Statistics& statistics =
+        *mDatabase->FindTable("orders")->get_FieldPtr("customer")->get_Statistics();
+    const auto countSearches = [&](const std::string& inQuery, Rows& outRows) {
+        const std::int64_t before = statistics.Get(Field_Statistics::kFindIndexed);
+        outRows = Query(inQuery.c_str());
+        return statistics.Get(Field_Statistics::kFindIndexed) - before;
+    };
+    // Each multiplier shares no factor with 30,000, so that exactly so many customers are sought.
+    constexpr int kMultipliers[] = {1, 31, 6007, 7919};
+    std::mt19937 random(35);
+    for (const bool isLong : {false, true, false, true, true}) {
+        const int customers =
+            isLong ? 1200 + static_cast<int>(random() % 3000) : 20 + static_cast<int>(random() % 300);
+        const std::string query =
+            "SELECT COUNT(*), SUM(amount), MIN(id), MAX(id) FROM orders WHERE customer IN (SELECT id FROM "
+            "customers WHERE MOD(id * " +
+            std::to_string(kMultipliers[random() % std::size(kMultipliers)]) + ", 30000) < " +
+            std::to_string(customers) + ")";
+        SCOPED_TRACE(query);
+        Rows shared;
+        Rows alone;
+        std::int64_t sharedSearches = 0;
+        {
+            const StValue levels(gQSort_MaxRecursionLevels, 2);
+            sharedSearches = countSearches(query, shared);
+        }
+        {
+            const StValue noManager(gTaskManager, nullptr);
+            EXPECT_NE(countSearches(query, alone), 0);
+        }
+        EXPECT_EQ(sharedSearches != 0, !isLong);
+        EXPECT_TRUE(shared == alone);
+        std::string byRow = query;
+        byRow.replace(byRow.find("customer IN"), std::string("customer").size(), "customer + 0");
+        EXPECT_TRUE(shared == Query(byRow.c_str()));
     }
 }
 

@@ -171,6 +171,12 @@ public:
     /// is shared out to the kernel's workers, which then call inTest at the same time. False, having changed
     /// nothing, where the field's integers are not read that way.
     virtual bool FilterIntegers(BitSet& ioRecords, const IntegerWordTest& inTest) = 0;
+    /// FilterIntegers with the numbers of a column of the same table read along (NumbersAlong): each part of
+    /// the records is tested on the thread that copies the kept records' numbers out, one pass over both
+    /// columns' pages. False, having changed nothing, where the field's integers or the column's numbers are
+    /// not read that way.
+    virtual bool FilterIntegersAlong(BitSet& ioRecords, const IntegerWordTest& inTest,
+                                     NumbersAlong& ioAlong) = 0;
 
     /// Numbers handed over a part at a time, valid during the call.
     template <class T>

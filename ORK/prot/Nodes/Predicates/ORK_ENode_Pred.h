@@ -5,6 +5,7 @@
 namespace ork {
 
 class BitSet;
+struct NumbersAlong;
 
 enum class EPredKind : std::uint32_t {
     kOther = 0,
@@ -58,6 +59,11 @@ public:
     /// The records of inRecords for which this is true, found in one pass over the whole set where the
     /// predicate has such a road, which Filter's batches cannot share out; null where it has none.
     virtual smart_ptr<I_RowSet> FilterAll(const BitSet& /*inRecords*/) { return nullptr; }
+    /// FilterAll with the numbers of a column of the records found read along, in the same pass, where the
+    /// predicate can (ioAlong.isRead then tells); null where it has no such road.
+    virtual smart_ptr<I_RowSet> FilterAllAlong(const BitSet& /*inRecords*/, NumbersAlong& /*ioAlong*/) {
+        return nullptr;
+    }
 
     std::int64_t GetLLong(RecID inRecID) final { return Answer(Test(inRecID)); }
     bool IsTrue(RecID inRecID) final { return Answer(Test(inRecID)); }

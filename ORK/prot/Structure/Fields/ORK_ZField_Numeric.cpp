@@ -208,21 +208,26 @@ bool ZField_Numeric_imp::FilterColumnAlong(Predicate_Field_ValuesAndRanges& inFi
     }
     VisitStoredType(*mValue, [&]<class T>(T) {
         UseIntervalTest<T>(ToIntervals<T>(inFilter), [&](const auto& inTest) {
-            UsePartFilter<T>(
-                get_Storage().get_DataFile(), ioRecords.get_Words(), inTest,
-                [&](const PartFilter& inPartFilter, const PinnedPages& inPages) {
-                    // The searched column's own numbers come from the pages pinned for the test.
-                    const PinnedPages* pinned = read == this ? &inPages : nullptr;
-                    if (ioAlong.integers) {
-                        read->ReadPartsAlong(ioRecords, inPartFilter, ioAlong.integers, *this, pinned);
-                    } else {
-                        read->ReadPartsAlong(ioRecords, inPartFilter, ioAlong.reals, *this, pinned);
-                    }
-                });
+            FilterPartsAlong<T>(ioRecords, inTest, *read, ioAlong);
         });
     });
     ioAlong.isRead = true;
     return true;
+}
+
+template <class T, class Test>
+void ZField_Numeric_imp::FilterPartsAlong(BitSet& ioRecords, const Test& inTest, ZField_Numeric_imp& ioRead,
+                                          NumbersAlong& ioAlong) {
+    UsePartFilter<T>(get_Storage().get_DataFile(), ioRecords.get_Words(), inTest,
+                     [&](const PartFilter& inPartFilter, const PinnedPages& inPages) {
+                         // The searched column's own numbers come from the pages pinned for the test.
+                         const PinnedPages* pinned = &ioRead == this ? &inPages : nullptr;
+                         if (ioAlong.integers) {
+                             ioRead.ReadPartsAlong(ioRecords, inPartFilter, ioAlong.integers, *this, pinned);
+                         } else {
+                             ioRead.ReadPartsAlong(ioRecords, inPartFilter, ioAlong.reals, *this, pinned);
+                         }
+                     });
 }
 
 bool ZField_Numeric_imp::CanReadAlong(const NumbersAlong& inAlong, ZField_Numeric_imp& inSearched,
@@ -267,8 +272,22 @@ void ZField_Numeric_imp::ReadPartsAlong(BitSet& ioRecords,
 }
 
 bool ZField_Numeric_imp::FilterIntegers(BitSet& ioRecords, const IntegerWordTest& inTest) {
+    return FilterIntegersBy(ioRecords, inTest, nullptr);
+}
+
+bool ZField_Numeric_imp::FilterIntegersAlong(BitSet& ioRecords, const IntegerWordTest& inTest,
+                                             NumbersAlong& ioAlong) {
+    return FilterIntegersBy(ioRecords, inTest, &ioAlong);
+}
+
+bool ZField_Numeric_imp::FilterIntegersBy(BitSet& ioRecords, const IntegerWordTest& inTest,
+                                          NumbersAlong* ioAlong) {
     // As ReadIntegers reads them.
     if (get_IsMethod() || IsReal(mValue->get_Category())) {
+        return false;
+    }
+    auto* read = ioAlong ? dynamic_cast<ZField_Numeric_imp*>(&ioAlong->field) : nullptr;
+    if (ioAlong && (!read || !read->CanReadAlong(*ioAlong, *this, ioRecords.get_Words().size()))) {
         return false;
     }
     const std::uint32_t count = ioRecords.get_Count();
@@ -277,10 +296,17 @@ bool ZField_Numeric_imp::FilterIntegers(BitSet& ioRecords, const IntegerWordTest
     }
     VisitStoredType(*mValue, [&]<class T>(T) {
         if constexpr (std::is_integral_v<T>) {
-            FilterNumbers<T>(get_Storage().get_DataFile(), ioRecords, kNoRecordLimit, inTest);
+            if (read) {
+                FilterPartsAlong<T>(ioRecords, inTest, *read, *ioAlong);
+            } else {
+                FilterNumbers<T>(get_Storage().get_DataFile(), ioRecords, kNoRecordLimit, inTest);
+            }
         }
     });
     Count(Field_Statistics::kReadValue, count);
+    if (ioAlong) {
+        ioAlong->isRead = true;
+    }
     return true;
 }
 

@@ -23,6 +23,8 @@ public:
                    std::span<std::uint8_t> outNulls) override;
     bool WriteDoubles(std::span<const RecID> inRecIDs, std::span<const double> inValues) override;
     bool FilterIntegers(BitSet& ioRecords, const IntegerWordTest& inTest) override;
+    bool FilterIntegersAlong(BitSet& ioRecords, const IntegerWordTest& inTest,
+                             NumbersAlong& ioAlong) override;
     bool ReadIntegerParts(const BitSet& inRecords, const NumberParts<std::int64_t>& inTake) override;
     bool ReadDoubleParts(const BitSet& inRecords, const NumberParts<double>& inTake) override;
     /// Whether ReadIntegers or ReadDoubles of so many records in any order has the kernel's workers copy
@@ -89,6 +91,13 @@ private:
     void ReadPartsAlong(BitSet& ioRecords, const std::function<void(std::size_t, std::size_t)>& inFilter,
                         const NumberParts<Result>& inTake, const ZField_Numeric_imp& inSearched,
                         const std::vector<const std::uint8_t*>* inPinned);
+    /// FilterIntegers, with the numbers of ioAlong read along where it is given.
+    bool FilterIntegersBy(BitSet& ioRecords, const IntegerWordTest& inTest, NumbersAlong* ioAlong);
+    /// Tests the records of ioRecords by inTest, a word of this field's numbers of type T at a time, with
+    /// ioRead's numbers of the kept records read along, as ReadPartsAlong does.
+    template <class T, class Test>
+    void FilterPartsAlong(BitSet& ioRecords, const Test& inTest, ZField_Numeric_imp& ioRead,
+                          NumbersAlong& ioAlong);
 };
 
 /// FLOAT and DOUBLE, which also have a precision and a scale.

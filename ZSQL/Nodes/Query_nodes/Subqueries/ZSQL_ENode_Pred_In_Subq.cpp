@@ -73,8 +73,12 @@ void ENode_Pred_In_Subq::CheckColumns() const {
     }
 }
 
+bool ENode_Pred_In_Subq::SeeksIntegers() {
+    return !mSubquery.get_IsCorrelated() && get_Comparer().get_ComparesIntegers();
+}
+
 const IntegerSet* ENode_Pred_In_Subq::GetIntegers() {
-    if (!mIntegers && !mSubquery.get_IsCorrelated() && get_Comparer().get_ComparesIntegers()) {
+    if (!mIntegers && SeeksIntegers()) {
         LoadRows(0);
         mIntegers.emplace(ReadIntegersOf(*mSubquery.get_Rows().get_Columns().front()));
     }
@@ -110,7 +114,20 @@ void ENode_Pred_In_Subq::Filter(std::span<const RecID> inRecIDs, std::vector<Rec
     ioMatches.resize(end);
 }
 
+bool ENode_Pred_In_Subq::get_FiltersShared() {
+    const ENode_Field* field = AsFieldNode(Arg(0));
+    return field && field->ReadsColumn() && SeeksIntegers();
+}
+
 smart_ptr<I_RowSet> ENode_Pred_In_Subq::FilterAll(const BitSet& inRecords) {
+    return FilterByWords(inRecords, nullptr);
+}
+
+smart_ptr<I_RowSet> ENode_Pred_In_Subq::FilterAllAlong(const BitSet& inRecords, NumbersAlong& ioAlong) {
+    return FilterByWords(inRecords, &ioAlong);
+}
+
+smart_ptr<I_RowSet> ENode_Pred_In_Subq::FilterByWords(const BitSet& inRecords, NumbersAlong* ioAlong) {
     ENode_Field* field = AsFieldNode(Arg(0));
     if (inRecords.get_Count() < kRecordBatchSize || !field || !field->ReadsColumn()) {
         return nullptr;
@@ -125,7 +142,9 @@ smart_ptr<I_RowSet> ENode_Pred_In_Subq::FilterAll(const BitSet& inRecords) {
         integers->ContainsEach(inNumbers, isNot, outKept);
     };
     auto records = MakeRef<BitSet>(inRecords);
-    if (!field->get_Field()->FilterIntegers(*records, test)) {
+    I_FieldEx& column = *field->get_Field();
+    if (ioAlong ? !column.FilterIntegersAlong(*records, test, *ioAlong)
+                : !column.FilterIntegers(*records, test)) {
         return nullptr;
     }
     return records;

@@ -19,7 +19,10 @@ public:
     /// A stored column's integers sought among integers are tested a word of records at a time, on the
     /// kernel's workers where the set is long.
     smart_ptr<I_RowSet> FilterAll(const BitSet& inRecords) override;
+    /// The same, with the numbers of a column of the records kept read along by the same workers.
+    smart_ptr<I_RowSet> FilterAllAlong(const BitSet& inRecords, NumbersAlong& ioAlong) override;
     std::optional<std::vector<smart_ptr<I_Value>>> ListSearchValues(std::uint32_t inMostValues) override;
+    bool get_FiltersShared() override;
 
 private:
     void OnResolved(Environment& ioEnvironment) override;
@@ -28,7 +31,10 @@ private:
 
     ENode& get_Cell() const { return *mReader.get_Cells().front(); }
 
-    /// The rows of an uncorrelated query, when integers are sought among integers; otherwise null.
+    smart_ptr<I_RowSet> FilterByWords(const BitSet& inRecords, NumbersAlong* ioAlong);
+    /// Whether the query is uncorrelated and integers are sought among integers.
+    bool SeeksIntegers();
+    /// The rows of the query where SeeksIntegers; otherwise null.
     const IntegerSet* GetIntegers();
 
     bool mIsNot;

@@ -6,6 +6,8 @@
 #include "ORK/prot/Nodes/Predicates/ORK_ComputedList.h"
 #include "ORK/prot/Nodes/Predicates/ORK_ENode_Pred_CmpOp.h"
 #include "ORK/prot/Nodes/Predicates/ORK_ENode_Pred_Pattern.h"
+#include "ORK/prot/Structure/Fields/Search/ORK_NumberScan.h"
+#include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/Field/ORK_I_FldString.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
@@ -463,8 +465,14 @@ PNodePtr FieldSearchBuilder::SearchForList(ENode& inOperand, ComputedList& ioLis
     const I_FieldEx& field = *inOperand.get_Field();
     const bool findsQuickly = field.get_Type() == EValueType::kRecID ||
                               (field.get_Indexed() && !field.HasFlags(kFieldIndexByWords));
-    auto values = findsQuickly ? ioList.ListSearchValues(mTable.get_RecordCount() / kRecordsPerIndexSearch)
-                               : std::nullopt;
+    const std::uint32_t records = mTable.get_RecordCount();
+    std::uint32_t mostValues = records / kRecordsPerIndexSearch;
+    // The searches stay on the calling thread, while a test shared out to the workers takes a share of the
+    // time of one on the calling thread alone.
+    if (ioList.get_FiltersShared() && CountRangesToShareOut(records, kRecordsToFilterShared) > 1) {
+        mostValues /= CountSortTasks();
+    }
+    auto values = findsQuickly ? ioList.ListSearchValues(mostValues) : std::nullopt;
     return values ? SearchForValues(inOperand, std::move(*values)) : nullptr;
 }
 

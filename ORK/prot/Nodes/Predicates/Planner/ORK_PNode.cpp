@@ -48,13 +48,28 @@ smart_ptr<I_RowSet> PNode_Const::Execute(I_RowSet* inInput, Node_Explain*) {
 }
 
 smart_ptr<I_RowSet> PNode_Scan::Execute(I_RowSet* inInput, Node_Explain* ioExplain) {
+    return Run(inInput, nullptr, ioExplain);
+}
+
+smart_ptr<I_RowSet> PNode_Scan::ExecuteAlong(NumbersAlong& ioAlong, Node_Explain* ioExplain) {
+    return Run(nullptr, &ioAlong, ioExplain);
+}
+
+smart_ptr<I_RowSet> PNode_Scan::Run(I_RowSet* inInput, NumbersAlong* ioAlong, Node_Explain* ioExplain) {
     StExplainItem item(ioExplain, u"EXPR", u"",
                        mScanned == EScanned::kJoinRows
                            ? u"Scan of Join Table on condition(s), which could not be resolved before join"
                            : u"Scan of column");
     const smart_ptr<I_RowSet> records = inInput ? inInput : mTable.SelectAllRecords();
     item.put_RowsToScan(CountOf(records));
-    return Recorded(item, records ? ScanRecords(*mPredicate, *records) : nullptr);
+    if (!records) {
+        return Recorded(item, nullptr);
+    }
+    const BitSet* bits = ioAlong ? records->AsBitSet() : nullptr;
+    if (smart_ptr<I_RowSet> found = bits ? mPredicate->FilterAllAlong(*bits, *ioAlong) : nullptr) {
+        return Recorded(item, std::move(found));
+    }
+    return Recorded(item, ScanRecords(*mPredicate, *records));
 }
 
 smart_ptr<I_RowSet> PNode_Field::Execute(I_RowSet* inInput, Node_Explain* ioExplain) {

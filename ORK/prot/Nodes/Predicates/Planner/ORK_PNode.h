@@ -71,8 +71,11 @@ public:
         : mTable(inTable), mPredicate(std::move(inPredicate)), mScanned(inScanned) {}
 
     smart_ptr<I_RowSet> Execute(I_RowSet* inInput, Node_Explain* ioExplain) override;
+    smart_ptr<I_RowSet> ExecuteAlong(NumbersAlong& ioAlong, Node_Explain* ioExplain) override;
 
 private:
+    smart_ptr<I_RowSet> Run(I_RowSet* inInput, NumbersAlong* ioAlong, Node_Explain* ioExplain);
+
     I_TableEx& mTable;
     smart_ptr<ENode_Pred> mPredicate;
     EScanned mScanned;

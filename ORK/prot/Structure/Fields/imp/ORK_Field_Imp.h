@@ -124,6 +124,7 @@ public:
     std::uint32_t WriteValue(RecID inRecID, const I_Value& inValue) override;
     bool WriteDoubles(std::span<const RecID>, std::span<const double>) override { return false; }
     bool FilterIntegers(BitSet&, const IntegerWordTest&) override { return false; }
+    bool FilterIntegersAlong(BitSet&, const IntegerWordTest&, NumbersAlong&) override { return false; }
     bool ReadIntegerParts(const BitSet&, const NumberParts<std::int64_t>&) override { return false; }
     bool ReadDoubleParts(const BitSet&, const NumberParts<double>&) override { return false; }
     std::uint32_t WriteRecord(RecID inRecID) override;

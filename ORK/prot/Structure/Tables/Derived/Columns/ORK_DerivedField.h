@@ -220,6 +220,7 @@ public:
     std::uint32_t WriteValue(RecID, const I_Value&) final { Refuse(); }
     bool WriteDoubles(std::span<const RecID>, std::span<const double>) final { return false; }
     bool FilterIntegers(BitSet&, const IntegerWordTest&) final { return false; }
+    bool FilterIntegersAlong(BitSet&, const IntegerWordTest&, NumbersAlong&) final { return false; }
     bool ReadIntegerParts(const BitSet&, const NumberParts<std::int64_t>&) final { return false; }
     bool ReadDoubleParts(const BitSet&, const NumberParts<double>&) final { return false; }
     bool FindValuesAndRangesAlong(std::span<const smart_ptr<I_Value>>, std::span<const smart_ptr<Range>>,
