@@ -499,5 +499,25 @@ TEST_F(SharedJoinTest, ASortedResultOfMillionsKeepsTheNumbersThatOneThreadKeeps)
     }
 }
 
+/// The first sort by a column without NULLs fills the column's index and takes, on the workers, the order
+/// that the filling found, ranking the sort map from it too; on one thread the rows come by the map's ranks,
+/// as they do once the index is there. Both orders, ties among them, must be the same.
+TEST_F(SharedJoinTest, AFirstSortOfMillionsThatFillsTheIndexGivesWhatTheMapGives) {
+    const StValue levels(gQSort_MaxRecursionLevels, 2);
+    ASSERT_GT(CountRangesToShareOut(4500000), 1U);
+    Execute(
+        "ALTER TABLE orders ADD COLUMN up DOUBLE; ALTER TABLE orders ADD COLUMN down DOUBLE;"
+        "UPDATE orders SET up = MOD(id * 31, 1000) / 8.0 - 40, down = MOD(id * 17, 333) / 4.0");
+    for (const char* query :
+         {"SELECT id, up FROM orders ORDER BY up", "SELECT id, down FROM orders ORDER BY down DESC"}) {
+        SCOPED_TRACE(query);
+        const Rows shared = Query(query);
+        const StValue noManager(gTaskManager, nullptr);
+        const Rows alone = Query(query);
+        EXPECT_EQ(shared.size(), 4500000U);
+        EXPECT_TRUE(shared == alone);
+    }
+}
+
 }  // namespace
 }  // namespace ork::test
