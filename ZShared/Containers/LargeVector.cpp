@@ -93,9 +93,9 @@ LargeBlocksAhead::LargeBlocksAhead(std::span<const std::size_t> inSizes) {
     // What the pool keeps goes to the blocks taken first.
     std::size_t kept = pool.get_KeptSize();
     std::size_t total = 0;
+    std::size_t smallTotal = 0;
     for (const std::size_t size : inSizes) {
-        // Larger blocks are faulted in on several threads as they are prepared.
-        if (size == 0 || size >= kShareFrom) {
+        if (size == 0) {
             continue;
         }
         if (kept >= size) {
@@ -105,15 +105,29 @@ LargeBlocksAhead::LargeBlocksAhead(std::span<const std::size_t> inSizes) {
         kept = 0;
         mBlocks.push_back({nullptr, size, nullptr});
         total += size;
+        smallTotal += size < kShareFrom ? size : 0;
     }
     if (mBlocks.empty()) {
         return;
     }
-    auto* memory = static_cast<std::byte*>(pool.Take(total));
-    PreferHugePages(memory, total);
+    // The small blocks share one, and each large one has its own, as it would without this: the pool keeps
+    // what comes back as it would have, and a small list that outlives the others never splits a large
+    // block that the next query's lists need whole.
+    std::byte* small = nullptr;
+    if (smallTotal != 0) {
+        small = static_cast<std::byte*>(pool.Take(smallTotal));
+        PreferHugePages(small, smallTotal);
+    }
+    for (Block& block : mBlocks) {
+        if (block.size < kShareFrom) {
+            block.memory = std::exchange(small, small + block.size);
+        } else {
+            block.memory = static_cast<std::byte*>(pool.Take(block.size));
+            PreferHugePages(block.memory, block.size);
+        }
+    }
     auto populations = std::make_shared<std::vector<std::shared_ptr<SharedPopulation>>>();
     for (Block& block : mBlocks) {
-        block.memory = std::exchange(memory, memory + block.size);
         // A huge page a part, so that the first blocks are ready soon.
         block.population = std::make_shared<SharedPopulation>(block.memory, block.size, kHugePageSize);
         populations->push_back(block.population);

@@ -32,7 +32,8 @@ class SharedPopulation;
 class LargeBlocksAhead {
 public:
     /// inSizes are those of the blocks to come, as LargeBlockSize gives them, in the order in which they will
-    /// be taken. Those of 0 are left out, and so are those large enough for PrepareLargeBlock to share out.
+    /// be taken; those of 0 are left out. Every block of that size that the caller takes meanwhile must be
+    /// among them, or it may take another's memory, which then comes new.
     explicit LargeBlocksAhead(std::span<const std::size_t> inSizes);
     ~LargeBlocksAhead();
     LargeBlocksAhead(const LargeBlocksAhead&) = delete;

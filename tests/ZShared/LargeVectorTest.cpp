@@ -97,6 +97,42 @@ TEST(LargeBlocks, BlocksMadeAheadServeTheListsThatFollowAndWhatIsLeftIsKept) {
     }
 }
 
+TEST(LargeBlocks, LargeBlocksMadeAheadAreTheirOwnAndServeTheirListsInTurn) {
+    const test::StPoolStandIn threads(4);
+    LargeBlockPool& pool = LargeBlockPool::Get();
+    std::vector<void*> held;
+    while (pool.get_KeptSize() != 0) {
+        held.push_back(pool.Take(kHugePageSize));
+    }
+    // Lists of 4 and 20 MiB, small and large in turn, as a join takes them.
+    const std::size_t small = LargeBlockSize<std::uint32_t>(kMiB);
+    const std::size_t large = LargeBlockSize<std::uint32_t>(5 * kMiB);
+    {
+        const std::size_t sizes[] = {small, large, small, large};
+        const LargeBlocksAhead ahead(sizes);
+        auto first = MakeUnsetLargeVector<std::uint32_t>(kMiB);
+        auto second = MakeLargeVector<std::uint32_t>(5 * kMiB);
+        auto third = MakeUnsetLargeVector<std::uint32_t>(kMiB);
+        auto fourth = MakeUnsetLargeVector<std::uint32_t>(5 * kMiB);
+        std::iota(fourth.begin(), fourth.end(), 0u);
+        EXPECT_EQ(pool.get_KeptSize(), 0u);
+        // The small ones share a block; no small one lies inside or between the large ones.
+        const auto* smallBlock = reinterpret_cast<std::byte*>(first.data());
+        EXPECT_EQ(reinterpret_cast<std::byte*>(third.data()) - smallBlock,
+                  static_cast<std::ptrdiff_t>(small));
+        for (const auto* list : {second.data(), fourth.data()}) {
+            const auto* block = reinterpret_cast<const std::byte*>(list);
+            EXPECT_TRUE(block >= smallBlock + 2 * small || block + large <= smallBlock);
+        }
+        EXPECT_TRUE(std::ranges::all_of(second, [](std::uint32_t inItem) { return inItem == 0; }));
+        EXPECT_EQ(fourth.back(), 5 * kMiB - 1);
+    }
+    EXPECT_EQ(pool.get_KeptSize(), 2 * (small + large));
+    for (void* block : held) {
+        pool.GiveBack(block, kHugePageSize);
+    }
+}
+
 TEST(LargeBlocks, GrowingUnsetKeepsTheItemsBeforeAndResizeStillClears) {
     // Grown within its room, past it in the heap, and into huge pages; then grown the usual way.
     LargeVector<std::uint32_t> items{7, 8, 9};

@@ -220,13 +220,15 @@ void JoinStep::NarrowRightSide() {
 LargeBlocksAhead JoinStep::PrepareLists() const {
     // A first run finds the memory for its lists new to the process, and its clearing can take longer than
     // the work done in it: the kernel's threads fault it in while the keys are read. In the order that they
-    // are made: each side's records, where they are still a set, their ranks, the right rows filed, and the
-    // pairs' left rows, as many as the right rows where each of these has one partner.
+    // are made: each side's records, where they are still a set, their ranks, the right rows filed, the
+    // ranks beside them where they are filed in parts, and the pairs' left rows, as many as the right rows
+    // where each of these has one partner.
     const std::size_t left = LargeBlockSize<std::uint32_t>(mLeft.get_Count());
     const std::size_t right = LargeBlockSize<std::uint32_t>(mRight->get_Count());
+    const bool filesInParts = mRight->get_Count() >= RowsByRank::kRowsToFileInParts;
     const std::size_t sizes[] = {
         mLeft.get_Records() ? left : 0, mRight->get_Records() ? right : 0, left, right, right,
-        mRowSources.empty() ? right : 0};
+        filesInParts ? right : 0,       mRowSources.empty() ? right : 0};
     return LargeBlocksAhead(sizes);
 }
 
