@@ -259,6 +259,11 @@ void Node_Show::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplai
 }
 
 smart_ptr<I_TableEx> Node_Show::DoExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExplain) {
+    // Only a SHOW run as a statement of its own has a table for its rows: as the source of an INSERT it is
+    // refused, as it is inside another query.
+    if (!mResultTable) {
+        throw xZSQL_Semantic(ERR_SQL_SEMANTIC_ERROR);
+    }
     TableOnValues& rows = mResultTable->get_Rows();
     ShowResult result(rows);
     BuildResultTable(ioEnvironment, result, ioExplain);
