@@ -31,6 +31,7 @@ private:
 
     ENode& get_Cell() const { return *mReader.get_Cells().front(); }
 
+    /// FilterAll, with the numbers of ioAlong's column read along where it is given.
     smart_ptr<I_RowSet> FilterByWords(const BitSet& inRecords, NumbersAlong* ioAlong);
     /// Whether the query is uncorrelated and integers are sought among integers.
     bool SeeksIntegers();
