@@ -253,10 +253,13 @@ std::optional<Ranking> RankSmallNumbers(const SourceRows& inRows, ENode& ioKey, 
         IsBlobType(ioKeyField.get_Type())) {
         return std::nullopt;
     }
-    const std::span<const RecID> rows = inRows.get_List();
+    // Rows that are a set of records are read by parts without a list of them, which only the batches need.
+    const BitSet* const records = inRows.get_Bits();
+    const std::size_t rowCount = records ? records->get_Count() : inRows.get_List().size();
     // Every value is written before it is read, on either road.
-    SmallNumbers read{MakeUnsetLargeVector<std::uint32_t>(rows.size())};
+    SmallNumbers read{MakeUnsetLargeVector<std::uint32_t>(rowCount)};
     if (!ReadSmallNumberParts(inRows, ioKey, read)) {
+        const std::span<const RecID> rows = inRows.get_List();
         std::array<std::int64_t, kRecordBatchSize> numbers;
         std::array<std::uint8_t, kRecordBatchSize> nulls;
         for (std::size_t first = 0; first < rows.size(); first += kRecordBatchSize) {
@@ -280,9 +283,9 @@ std::optional<Ranking> RankSmallNumbers(const SourceRows& inRows, ENode& ioKey, 
     }
     // A value's key is one more than its distance from the least, and a NULL's 0.
     const auto leastBits = static_cast<std::uint32_t>(least);
-    const std::uint64_t mostSlots = std::min<std::uint64_t>(rows.size() * kSlotsPerRow, INT32_MAX);
+    const std::uint64_t mostSlots = std::min<std::uint64_t>(rowCount * kSlotsPerRow, INT32_MAX);
     if (span > mostSlots) {
-        auto keys = MakeLargeVector<std::uint64_t>(rows.size());
+        auto keys = MakeLargeVector<std::uint64_t>(rowCount);
         for (std::size_t place = 0; place < keys.size(); ++place) {
             keys[place] = std::uint64_t{values[place] - leastBits} + 1;
         }
@@ -300,10 +303,10 @@ std::optional<Ranking> RankSmallNumbers(const SourceRows& inRows, ENode& ioKey, 
     // An integer's key is its slot's distance from the least, so the groups' keys come with their ranks; a
     // date's or a time's number is not what its column shows.
     if (!inKeepsKeys || !IsInteger(category)) {
-        return RankBySlots(rows.size(), slotOf, span + 2, std::move(values));
+        return RankBySlots(rowCount, slotOf, span + 2, std::move(values));
     }
     LargeVector<std::int64_t> keys;
-    Ranking ranking = RankBySlots(rows.size(), slotOf, span + 2, std::move(values), &keys);
+    Ranking ranking = RankBySlots(rowCount, slotOf, span + 2, std::move(values), &keys);
     ranking.isFirstKeyNull = !keys.empty() && keys.front() == 0;
     for (std::int64_t& key : keys) {
         key = key == 0 ? 0 : least + (key - 1);
