@@ -132,8 +132,9 @@ bool MapSet::TakeOrder(LargeVector<KeyedItem> inOrder, bool inAscending) {
 }
 
 void MapSet::SortGroupsByValues(const KeyLoader& inLoadKeys, bool inAscending, std::uint32_t inLimit,
-                                const OrderLoader& inLoadOrder) {
-    if (!mIsSorted) {
+                                const OrderLoader& inLoadOrder, const PairKeyLoader& inLoadPairKeys) {
+    const bool isFirst = !mIsSorted;
+    if (isFirst) {
         mIsSorted = true;
         // Without gaps a record's place is its RecID less the first one's.
         if (inLoadOrder && mIsGapless && !IsWorthPicking(inLimit, mRecIDs.size()) &&
@@ -142,7 +143,12 @@ void MapSet::SortGroupsByValues(const KeyLoader& inLoadKeys, bool inAscending, s
         }
         MakePairs();
     }
-    LargeVector<std::uint64_t> keys = LoadKeysOfTies(inLoadKeys);
+    // The pairs of a first sort stand in the records' order, so the keys can be written straight into them.
+    const bool isWhole = mGroupCount == 1 && !IsWorthPicking(inLimit, mPairs.size());
+    const bool hasKeysInPairs =
+        isFirst && isWhole && inLoadPairKeys && inLoadPairKeys(mRecIDs, mPairs, !inAscending);
+    LargeVector<std::uint64_t> keys =
+        hasKeysInPairs ? LargeVector<std::uint64_t>() : LoadKeysOfTies(inLoadKeys);
     const auto takeKeys = [&](std::span<KeyedItem> ioGroup) {
         for (KeyedItem& pair : ioGroup) {
             pair.key = inAscending ? keys[pair.item] : ~keys[pair.item];
@@ -166,12 +172,14 @@ void MapSet::SortGroupsByValues(const KeyLoader& inLoadKeys, bool inAscending, s
     // the sort takes memory of its own, which can then be the same.
     const bool isOneGroup = mGroupCount == 1;
     mGroupCount = 0;
-    if (isOneGroup && !IsWorthPicking(inLimit, mPairs.size())) {
+    if (isWhole) {
         // A single group that is wanted whole: each range of its pairs takes its own keys and numbers, on
         // the kernel's workers where there are many, as one thread would give them.
-        ShareOutRanges(mPairs.size(), [&](std::size_t inFirst, std::size_t inEnd) {
-            takeKeys(std::span(mPairs).subspan(inFirst, inEnd - inFirst));
-        });
+        if (!hasKeysInPairs) {
+            ShareOutRanges(mPairs.size(), [&](std::size_t inFirst, std::size_t inEnd) {
+                takeKeys(std::span(mPairs).subspan(inFirst, inEnd - inFirst));
+            });
+        }
         keys = {};
         RadixSort(mPairs);
         mGroupCount = NumberAllRuns(mPairs);

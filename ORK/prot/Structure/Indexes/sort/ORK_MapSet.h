@@ -30,10 +30,18 @@ public:
     /// give the keys.
     using OrderLoader = std::function<LargeVector<KeyedItem>(std::span<const RecID> inRecIDs)>;
 
+    /// Writes the keys of the records, which ascend, into the pairs of the same places, their complements
+    /// where inComplement is set, as KeyLoader would answer them; false, with nothing written, when
+    /// KeyLoader must answer them.
+    using PairKeyLoader =
+        std::function<bool(std::span<const RecID> inRecIDs, std::span<KeyedItem> ioPairs, bool inComplement)>;
+
     /// Groups that begin after the first inLimit records may be dropped. A single group that is wanted whole
-    /// takes the order of inLoadOrder, where it gives one, as it is.
+    /// takes the order of inLoadOrder, where it gives one, as it is, and otherwise at the first sort has its
+    /// keys from inLoadPairKeys where that gives them.
     void SortGroupsByValues(const KeyLoader& inLoadKeys, bool inAscending, std::uint32_t inLimit,
-                            const OrderLoader& inLoadOrder = nullptr);
+                            const OrderLoader& inLoadOrder = nullptr,
+                            const PairKeyLoader& inLoadPairKeys = nullptr);
 
     smart_ptr<ArraySet> GetSortedSet() const;
     smart_ptr<BitSet> GetGroupStarts() const;

@@ -76,15 +76,15 @@ inline constexpr std::size_t kRecordsInOrderToReadShared = std::size_t{1} << 17;
 /// first to the last, whose pages are then all pinned.
 inline constexpr std::uint64_t kMostSlotsPerRecordInOrder = 8;
 
-/// Reads the numbers of many records, on the kernel's workers as well as the calling thread, from their pages
-/// pinned first. Records spread over a file (inIsScattered) each wait for memory, at about one in kReadAhead
-/// with the fetches ahead, and several threads draw more from it at once; records in their order are bound by
-/// the speed of memory, which one thread does not use up. False where the records stay on this thread, the
-/// cache could not hold their pages beside others, or records said to be in their order were not: then they
-/// are still to be read. RecID 0 reads as 0.
-template <class T, bool inIsScattered, class Result>
-bool ReadNumbersShared(LogicalFile_Imp& inFile, std::span<const RecID> inRecIDs, std::span<Result> outNumbers,
-                       std::size_t inFrom) {
+/// Reads the numbers of many records, each handed to inPut with its place, on the kernel's workers as well as
+/// the calling thread, from their pages pinned first. Records spread over a file (inIsScattered) each wait
+/// for memory, at about one in kReadAhead with the fetches ahead, and several threads draw more from it at
+/// once; records in their order are bound by the speed of memory, which one thread does not use up. False
+/// where the records stay on this thread, the cache could not hold their pages beside others, or records said
+/// to be in their order were not: then they are still to be read. RecID 0 reads as 0.
+template <class T, bool inIsScattered, class Put>
+bool ReadNumbersSharedInto(LogicalFile_Imp& inFile, std::span<const RecID> inRecIDs, const Put& inPut,
+                           std::size_t inFrom) {
     constexpr std::uint32_t kPerPage = kPageSize / sizeof(T);
     const std::size_t ranges = CountRangesToShareOut(inRecIDs.size(), inFrom);
     if (ranges == 1 || !inFile.get_FitsCacheTwice()) {
@@ -138,9 +138,7 @@ bool ReadNumbersShared(LogicalFile_Imp& inFile, std::span<const RecID> inRecIDs,
             if constexpr (!inIsScattered) {
                 missed |= slot < slotCount && !page;
             }
-            outNumbers[at] =
-                page ? static_cast<Result>(LoadNumber<T>(page + slot % kPerPage * sizeof(T), swap))
-                     : Result{0};
+            inPut(at, page ? LoadNumber<T>(page + slot % kPerPage * sizeof(T), swap) : T{0});
         }
         if (missed) {
             isMissing.store(true, std::memory_order_relaxed);
@@ -148,6 +146,16 @@ bool ReadNumbersShared(LogicalFile_Imp& inFile, std::span<const RecID> inRecIDs,
     });
     UnpinPages(pins);
     return !isMissing.load(std::memory_order_relaxed);
+}
+
+/// ReadNumbersSharedInto, each number put at its place in outNumbers.
+template <class T, bool inIsScattered, class Result>
+bool ReadNumbersShared(LogicalFile_Imp& inFile, std::span<const RecID> inRecIDs, std::span<Result> outNumbers,
+                       std::size_t inFrom) {
+    return ReadNumbersSharedInto<T, inIsScattered>(
+        inFile, inRecIDs,
+        [outNumbers](std::size_t inAt, T inNumber) { outNumbers[inAt] = static_cast<Result>(inNumber); },
+        inFrom);
 }
 
 }  // namespace ork

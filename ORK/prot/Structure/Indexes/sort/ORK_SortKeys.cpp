@@ -288,6 +288,19 @@ LargeVector<std::uint64_t> LoadSortKeys(I_FieldEx& inField, std::span<const RecI
     return keys;
 }
 
+bool LoadSortKeysIntoPairs(I_FieldEx& inField, std::span<const RecID> inRecIDs, std::span<KeyedItem> ioPairs,
+                           bool inComplement) {
+    if (IsBlobType(inField.get_Type())) {
+        return false;
+    }
+    SM_Imp* sortMap = FindSortMapOrReindex(inField, inRecIDs.size());
+    if (!sortMap) {
+        return false;
+    }
+    sortMap->GetKeysOfPairs(inRecIDs, ioPairs, inComplement);
+    return true;
+}
+
 LargeVector<KeyedItem> TakeBuiltOrder(I_FieldEx& inField, std::span<const RecID> inRecIDs) {
     if (IsBlobType(inField.get_Type())) {
         return {};

@@ -21,6 +21,11 @@ class I_FieldEx;
 /// and is then ranked by its sort map where that pays, else by the values at hand.
 LargeVector<std::uint64_t> LoadSortKeys(I_FieldEx& inField, std::span<const RecID> inRecIDs);
 
+/// LoadSortKeys' keys of inRecIDs written into the keys of ioPairs, place by place, or their complements
+/// where inComplement is set, where the field's sort map gives them; false, with nothing written, otherwise.
+bool LoadSortKeysIntoPairs(I_FieldEx& inField, std::span<const RecID> inRecIDs, std::span<KeyedItem> ioPairs,
+                           bool inComplement);
+
 /// inRecIDs, all the records of the field's table in ascending order, each with a key, ordered as a sort of
 /// LoadSortKeys' keys orders them (by key, then by place), where this call fills the field's index for the
 /// sort: the keys are then the ranks of the sort map, built meanwhile. Otherwise empty, and LoadSortKeys

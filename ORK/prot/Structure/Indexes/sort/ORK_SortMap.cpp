@@ -33,12 +33,22 @@ public:
     std::uint64_t get_Size() const override { return 0; }
 
     void GetKeys(std::span<const RecID> inRecIDs, std::span<std::uint64_t> outKeys) override {
-        std::ranges::transform(inRecIDs, outKeys.begin(), [this](RecID inRecID) {
-            return inRecID - 1 < mRanks.size() ? mRanks[inRecID - 1] : 0;
-        });
+        std::ranges::transform(inRecIDs, outKeys.begin(), [this](RecID inRecID) { return RankOf(inRecID); });
+    }
+
+    void GetKeysOfPairs(std::span<const RecID> inRecIDs, std::span<KeyedItem> ioPairs,
+                        bool inComplement) override {
+        const std::uint64_t flip = inComplement ? ~std::uint64_t{0} : 0;
+        for (std::size_t at = 0; at < inRecIDs.size(); ++at) {
+            ioPairs[at].key = RankOf(inRecIDs[at]) ^ flip;
+        }
     }
 
 private:
+    std::uint64_t RankOf(RecID inRecID) const {
+        return inRecID - 1 < mRanks.size() ? mRanks[inRecID - 1] : 0;
+    }
+
     Ranks mRanks;
 };
 
@@ -74,13 +84,26 @@ public:
     }
     std::uint64_t get_Size() const override { return mFile->get_Length(); }
 
-    /// A page at a time: the records that follow in it, as records in their order do, are read without a
-    /// look at which page each lies in. Past the end of the file, ranks read as 0. Many records in their
-    /// order, as a sort of a whole table asks for, are copied out of the pinned pages by the kernel's
-    /// workers.
     void GetKeys(std::span<const RecID> inRecIDs, std::span<std::uint64_t> outKeys) override {
+        ReadKeys(inRecIDs, [outKeys](std::size_t inAt, Rank inRank) { outKeys[inAt] = inRank; });
+    }
+
+    void GetKeysOfPairs(std::span<const RecID> inRecIDs, std::span<KeyedItem> ioPairs,
+                        bool inComplement) override {
+        const std::uint64_t flip = inComplement ? ~std::uint64_t{0} : 0;
+        ReadKeys(inRecIDs,
+                 [ioPairs, flip](std::size_t inAt, Rank inRank) { ioPairs[inAt].key = inRank ^ flip; });
+    }
+
+private:
+    /// Hands inPut each record's rank with its place. A page at a time: the records that follow in it, as
+    /// records in their order do, are read without a look at which page each lies in. Past the end of the
+    /// file, ranks read as 0. Many records in their order, as a sort of a whole table asks for, are copied
+    /// out of the pinned pages by the kernel's workers.
+    template <class Put>
+    void ReadKeys(std::span<const RecID> inRecIDs, const Put& inPut) {
         if (inRecIDs.size() >= kRecordsInOrderToReadShared &&
-            ReadNumbersShared<Rank, false>(*mFile, inRecIDs, outKeys, kRecordsInOrderToReadShared)) {
+            ReadNumbersSharedInto<Rank, false>(*mFile, inRecIDs, inPut, kRecordsInOrderToReadShared)) {
             return;
         }
         constexpr std::uint32_t kPerPage = kPageSize / sizeof(Rank);
@@ -91,7 +114,7 @@ public:
             const std::size_t end = std::min(inRecIDs.size(), first + kRecordBatchSize);
             for (std::size_t at = first; at < end;) {
                 if (inRecIDs[at] == 0) {
-                    outKeys[at++] = 0;
+                    inPut(at++, Rank{0});
                     continue;
                 }
                 const std::uint32_t pageNumber = (inRecIDs[at] - 1) / kPerPage;
@@ -100,13 +123,12 @@ public:
                 // RecID 0, as any record before the page, lies past its end in 64 bits.
                 for (std::uint64_t place = 0; at < end && (place = inRecIDs[at] - firstOfPage) < kPerPage;
                      ++at) {
-                    outKeys[at] = LoadNumber<Rank>(page + place * sizeof(Rank), swap);
+                    inPut(at, LoadNumber<Rank>(page + place * sizeof(Rank), swap));
                 }
             }
         }
     }
 
-private:
     smart_ptr<LogicalFile_Imp> mFile;
 };
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <span>
 
+#include "ORK/prot/Structure/Indexes/sort/ORK_RadixSort.h"
 #include "ZShared/Objects/Types.h"
 
 namespace ork {
@@ -24,6 +25,9 @@ public:
     virtual std::uint64_t get_Size() const = 0;
     /// A RecID that the map does not cover, such as 0, has the key 0.
     virtual void GetKeys(std::span<const RecID> inRecIDs, std::span<std::uint64_t> outKeys) = 0;
+    /// GetKeys into the keys of the pairs, their complements where inComplement is set.
+    virtual void GetKeysOfPairs(std::span<const RecID> inRecIDs, std::span<KeyedItem> ioPairs,
+                                bool inComplement) = 0;
 };
 
 /// The map of the index's field, from memory or from disk. When there is no valid one and inBuild is set,

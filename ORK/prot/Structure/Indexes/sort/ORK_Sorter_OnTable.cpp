@@ -183,8 +183,15 @@ private:
         const auto loadOrder = [&](std::span<const RecID> inRecIDs) {
             return TakeBuiltOrder(source.get_Field(), inRecIDs);
         };
-        mPairs->SortGroupsByValues(loadKeys, ioItem.ascending, mLimit,
-                                   source.get_IsJoined() ? MapSet::OrderLoader() : loadOrder);
+        const auto loadPairKeys = [&](std::span<const RecID> inRecIDs, std::span<KeyedItem> ioPairs,
+                                      bool inComplement) {
+            return LoadSortKeysIntoPairs(source.get_Field(), inRecIDs, ioPairs, inComplement);
+        };
+        if (source.get_IsJoined()) {
+            mPairs->SortGroupsByValues(loadKeys, ioItem.ascending, mLimit);
+        } else {
+            mPairs->SortGroupsByValues(loadKeys, ioItem.ascending, mLimit, loadOrder, loadPairKeys);
+        }
     }
 
     I_FieldEx& ResolveField(SortItem& ioItem) const {
