@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <ranges>
 #include <utility>
 
@@ -10,6 +11,7 @@
 #include "ORK/publ/Field/ORK_TextBatch.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ZShared/Errors/Exception.h"
+#include "ZShared/Objects/Scope.h"
 #include "ZShared/Values/I_Value.h"
 
 namespace ork {
@@ -413,10 +415,23 @@ String SysItem::ReadItem(RecID inItem) const {
 }
 
 String SysItem::ReadText(I_FieldEx& inField, RecID inItem) {
-    TextBatch text;
+    // An open reads many items alone, and a batch of one took blocks of its own each time: the thread keeps
+    // one for the next read. A read that came back here while that batch is in use would take one of its own.
+    thread_local TextBatch tText;
+    thread_local bool tIsInUse = false;
+    std::optional<TextBatch> own;
+    TextBatch& text = tIsInUse ? own.emplace() : tText;
+    const StValue inUse(tIsInUse, true);
+    text.Clear();
     std::uint8_t isNull = 0;
     inField.ReadTexts({&inItem, 1}, text, {&isNull, 1});
-    return text[0];
+    String read(text[0]);
+    // The room of a long text, such as a procedure's, is not kept for the thread's life.
+    constexpr std::size_t kMostKeptUnits = 4096;
+    if (read.length() > static_cast<int>(kMostKeptUnits) && &text == &tText) {
+        tText = TextBatch();
+    }
+    return read;
 }
 
 void SysItem::WriteItem(RecID inItem, const String& inText, EColumn inColumn) {
