@@ -31,9 +31,12 @@ Cursor& Publish(SqlEnvironment& ioEnvironment, smart_ptr<I_TableEx> inTable, Cur
 
 SqlEnvironment::SqlEnvironment(I_SqlDatabaseEx& inDatabase, String inSqlText, smart_ptr<BindValues> inBinds,
                                smart_ptr<I_Location> inBaseLocation)
-    : Environment(&inDatabase.get_DatabaseEx()),
-      mSqlDatabase(&inDatabase),
-      mSqlText(std::make_shared<const String>(std::move(inSqlText))) {
+    : SqlEnvironment(inDatabase, std::make_shared<const String>(std::move(inSqlText)), std::move(inBinds),
+                     std::move(inBaseLocation)) {}
+
+SqlEnvironment::SqlEnvironment(I_SqlDatabaseEx& inDatabase, std::shared_ptr<const String> inSqlText,
+                               smart_ptr<BindValues> inBinds, smart_ptr<I_Location> inBaseLocation)
+    : Environment(&inDatabase.get_DatabaseEx()), mSqlDatabase(&inDatabase), mSqlText(std::move(inSqlText)) {
     mBinds = std::move(inBinds);
     if (mBinds) {
         mBindSource = MakeRef<BindSource>();

@@ -37,6 +37,9 @@ struct SqlEnvironment : Environment {
     SqlEnvironment() = default;
     SqlEnvironment(I_SqlDatabaseEx& inDatabase, String inSqlText, smart_ptr<BindValues> inBinds = nullptr,
                    smart_ptr<I_Location> inBaseLocation = nullptr);
+    /// With a text that others share already, such as the plan that the statement was parsed in. Not null.
+    SqlEnvironment(I_SqlDatabaseEx& inDatabase, std::shared_ptr<const String> inSqlText,
+                   smart_ptr<BindValues> inBinds = nullptr, smart_ptr<I_Location> inBaseLocation = nullptr);
 
     /// Every environment in which a statement is prepared is an SqlEnvironment; that of a calculated field
     /// or a CHECK constraint is not. Throws ERR_FEATURE_NOT_SUPPORTED for such a one, naming inConstruct.

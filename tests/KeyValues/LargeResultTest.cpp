@@ -9,7 +9,7 @@ namespace {
 
 TEST_F(StoreTest, TheResultForAMillionPairsIsATableThatGoesWithItsCursor) {
     const std::uint32_t tableCount = mDatabase->get_TableCount();
-    zsql::SqlEnvironment environment(dynamic_cast<zsql::I_SqlDatabaseEx&>(*mSql), {});
+    zsql::SqlEnvironment environment(dynamic_cast<zsql::I_SqlDatabaseEx&>(*mSql), String());
     auto result = zsql::KeyValueResult::Make(*mDatabase, 1'000'000);
     result->AddRow(u"a", *CreateValueLLong(1));
     result->AddRow(u"b", *CreateValue(EValueType::kVariant));

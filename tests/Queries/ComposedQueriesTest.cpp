@@ -85,7 +85,7 @@ TEST_F(ComposedQueriesTest, LazilyCompiledViewsAreCheckedAtFirstUse) {
 
 TEST_F(ComposedQueriesTest, ViewRefillsItsTableForDataStatements) {
     Execute("CREATE VIEW w AS SELECT RecID, y, CONCAT('y', y) AS word FROM b");
-    zsql::SqlEnvironment environment(*QueryAs<zsql::I_SqlDatabaseEx>(mSql), {});
+    zsql::SqlEnvironment environment(*QueryAs<zsql::I_SqlDatabaseEx>(mSql), String());
     const auto materialize = [&](bool inStructureOnly) {
         return MaterializeViewIntoTmpTable(environment, *mDatabase->FindView("w"), inStructureOnly, nullptr);
     };
@@ -133,7 +133,7 @@ TEST_F(ComposedQueriesTest, AFailedStatementThroughAViewLeavesNoTriggerOnItsRows
 
     EXPECT_ERROR(ERR_TRIGGER_ACTION, Execute("UPDATE w SET y = 0"));
     EXPECT_EQ(trigger->get_ActionTime(), ETriggerTime::kInsteadOf);
-    zsql::SqlEnvironment environment(*QueryAs<zsql::I_SqlDatabaseEx>(mSql), {});
+    zsql::SqlEnvironment environment(*QueryAs<zsql::I_SqlDatabaseEx>(mSql), String());
     EXPECT_EQ(MaterializeViewIntoTmpTable(environment, view, true, nullptr)->get_TriggerCount(), 0u);
 
     trigger->mFiredCount = 0;

@@ -332,7 +332,7 @@ TEST_F(ShowTest, TheLanguageFormsListTheMessageFilesThatAreThere) {
                      "</SQLSTATE></SQLCLASS></ERRORS>");
     folder.WriteFile("zresources/tt/sql_errors.xml", "<ERRORS></ERRORS>");
     const auto run = [&](const smart_ptr<zsql::Node_QueryExpr>& inNode) {
-        zsql::SqlEnvironment environment(*QueryAs<zsql::I_SqlDatabaseEx>(mSql), {});
+        zsql::SqlEnvironment environment(*QueryAs<zsql::I_SqlDatabaseEx>(mSql), String());
         inNode->ExecuteSql(environment, nullptr);
         return FetchRows(*environment.mResultCursor);
     };

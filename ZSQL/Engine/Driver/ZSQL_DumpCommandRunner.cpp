@@ -25,7 +25,8 @@ DumpCommandRunner::EOutcome DumpCommandRunner::SqlExecuteDumpCommand() {
     try {
         const SqlCall call = {.baseLocation = mBaseLocation.get(), .fromDump = true};
         QueryResult result;
-        MakeRef<SqlCommand>(*mDatabase, parsed->text, parsed->tree, call)->Run(result);
+        MakeRef<SqlCommand>(*mDatabase, std::make_shared<const String>(parsed->text), parsed->tree, call)
+            ->Run(result);
     } catch (const xException& error) {
         LogWarning("Load SQL Dump: Unexpected SqlExecute() exception:",
                    MaskSecrets(parsed->text) + " :: " + error.get_ErrorString());

@@ -33,8 +33,8 @@ namespace {
 
 }  // namespace
 
-SqlCommand::SqlCommand(I_SqlDatabaseEx& inDatabase, String inSqlText, smart_ptr<I_SqlNode> inTree,
-                       const SqlCall& inCall, const SqlCommand* inPredecessor)
+SqlCommand::SqlCommand(I_SqlDatabaseEx& inDatabase, std::shared_ptr<const String> inSqlText,
+                       smart_ptr<I_SqlNode> inTree, const SqlCall& inCall, const SqlCommand* inPredecessor)
     : mEnvironment(
           inDatabase, std::move(inSqlText),
           CopyBinds(inCall.binds, inPredecessor ? inPredecessor->mEnvironment.mBinds.get() : nullptr),

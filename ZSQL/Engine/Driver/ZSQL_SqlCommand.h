@@ -29,10 +29,10 @@ struct SqlCall {
 /// It is busy from the start of a run until the run's cursor, if there is one, is gone.
 class SqlCommand final : public RefCounted<> {
 public:
-    /// inTree is unprepared, and is the command's alone. inPredecessor, if any, ran the same statement
-    /// before.
-    SqlCommand(I_SqlDatabaseEx& inDatabase, String inSqlText, smart_ptr<I_SqlNode> inTree,
-               const SqlCall& inCall, const SqlCommand* inPredecessor = nullptr);
+    /// inTree is unprepared, and is the command's alone. inSqlText is not null. inPredecessor, if any, ran
+    /// the same statement before.
+    SqlCommand(I_SqlDatabaseEx& inDatabase, std::shared_ptr<const String> inSqlText,
+               smart_ptr<I_SqlNode> inTree, const SqlCall& inCall, const SqlCommand* inPredecessor = nullptr);
 
     bool get_IsBusy() const { return mIsBusy; }
 

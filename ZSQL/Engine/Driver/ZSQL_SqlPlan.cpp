@@ -11,7 +11,8 @@ SqlPlan::SqlPlan(I_SqlDatabaseEx& ioDatabase, const String& inSqlText, EUse inUs
     : mDatabase(ioDatabase), mUse(inUse) {
     const PoolObjectHolder<SqlParser> parser;
     for (ParsedCommand& command : parser->ParseCommand(&ioDatabase.get_DatabaseEx(), inSqlText)) {
-        mStatements.push_back({std::move(command)});
+        mStatements.push_back(
+            {std::make_shared<const String>(std::move(command.text)), std::move(command.tree)});
     }
 }
 
@@ -41,7 +42,7 @@ std::uint16_t SqlPlan::RunStatement(Statement& ioStatement, I_SqlDatabaseEx& ioD
     } catch (const xException& error) {
         // What a failure has left in a prepared tree is not to be trusted.
         ioStatement.prepared = {};
-        SetErrorVariables(ioStatement.parsed.text, error);
+        SetErrorVariables(*ioStatement.text, error);
         throw;
     }
 }
@@ -64,11 +65,11 @@ smart_ptr<SqlCommand> SqlPlan::TakeCommand(Statement& ioStatement, I_SqlDatabase
 
 smart_ptr<SqlCommand> SqlPlan::MakeCommand(Statement& ioStatement, I_SqlDatabaseEx& ioDatabase,
                                            const SqlCall& inCall, const SqlCommand* inPredecessor) {
-    auto& [text, tree] = ioStatement.parsed;
     if (mUse == EUse::kOnce) {
-        return MakeRef<SqlCommand>(ioDatabase, text, std::move(tree), inCall);
+        return MakeRef<SqlCommand>(ioDatabase, ioStatement.text, std::move(ioStatement.tree), inCall);
     }
-    return MakeRef<SqlCommand>(ioDatabase, text, CloneTree(*tree), inCall, inPredecessor);
+    return MakeRef<SqlCommand>(ioDatabase, ioStatement.text, CloneTree(*ioStatement.tree), inCall,
+                               inPredecessor);
 }
 
 void CheckCursorOptions(CursorOptions inOptions) {

@@ -24,7 +24,9 @@ public:
 
 private:
     struct Statement {
-        ParsedCommand parsed;
+        /// Shared with the commands made of the statement, so that none copies it.
+        std::shared_ptr<const String> text;
+        smart_ptr<I_SqlNode> tree;
         /// Two, since a host often lets go of one run's cursor only when it has that of the next.
         std::array<smart_ptr<SqlCommand>, 2> prepared = {};
     };
