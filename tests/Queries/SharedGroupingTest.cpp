@@ -207,16 +207,21 @@ TEST_F(SharedGroupingTest, AnIntegerKeyReadByPartsGroupsAsItsBatchRoadDoes) {
     expectAsBatchRoad();
 }
 
-/// Where a grouping of many rows into few groups counts every row of each group beside aggregates that read
-/// columns, the rows are counted on a worker while those aggregates are calculated, and the counts handed to
-/// the counting aggregates after them. Groupings drawn at random, of a few groups up to beyond the number
-/// counted so, with the counts among the other aggregates in any place, over all rows and what a filter
-/// leaves, must give what one thread gives.
+/// Where a grouping of many rows counts every row of each group beside aggregates that read columns, the rows
+/// are counted on a worker while those aggregates are calculated, and the counts handed to the counting
+/// aggregates after them: few groups' by the task that finds the first rows, more groups' by a task of their
+/// own. Groupings drawn at random, of a few groups up to one for every ten rows, with the counts among the
+/// other aggregates in any place, over all rows and what a filter leaves, must give what one thread gives.
 TEST_F(SharedGroupingTest, RowCountsMadeBesideTheOtherAggregatesGiveWhatOneThreadGives) {
     const char* const aggregates[] = {"COUNT(*)",      "SUM(amount)",  "COUNT(id)",  "MIN(status)",
                                       "AVG(customer)", "COUNT(*) + 1", "MAX(amount)"};
-    const char* const keys[] = {"MOD(customer, 2)",    "MOD(customer * 7, 5)", "MOD(customer, 1024)",
-                                "MOD(customer, 1025)", "MOD(customer, 3000)",  "status"};
+    const char* const keys[] = {"MOD(customer, 2)",
+                                "MOD(customer * 7, 5)",
+                                "MOD(customer, 1024)",
+                                "MOD(customer, 1025)",
+                                "MOD(customer, 3000)",
+                                "status",
+                                "customer"};
     const char* const filters[] = {"", " WHERE id <> 3", " WHERE amount < 700"};
     std::mt19937 dice(35);
     for (int round = 0; round < 12; ++round) {

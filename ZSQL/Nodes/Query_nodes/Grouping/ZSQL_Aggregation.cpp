@@ -7,6 +7,7 @@
 #include "ORK/prot/Structure/Tables/Derived/ORK_TableOnValues.h"
 #include "ZSQL/Nodes/Query_nodes/Aggregates/ZSQL_ENode_Func_Agr.h"
 #include "ZSQL/Nodes/Query_nodes/Grouping/ZSQL_GroupedRows.h"
+#include "ZShared/Platform/Memory.h"
 
 namespace ork::zsql {
 namespace {
@@ -16,8 +17,9 @@ namespace {
 constexpr std::size_t kRowsToFindFirstsAside = std::size_t{1} << 17;
 
 /// The counts of so many groups stay in the nearest cache, where the task that finds the first rows counts
-/// each group's rows sooner than the others' aggregates read their columns.
-constexpr std::uint32_t kMostGroupsToCountAside = 1024;
+/// each group's rows sooner than the others' aggregates read their columns. More groups' counts are kept
+/// further off, and take a task of their own beside it.
+constexpr std::uint32_t kMostGroupsToCountWithFirsts = 1024;
 
 bool CountsEveryRow(const ENode_Func_Agr* inAggregate) {
     return inAggregate->get_CountsEveryRow();
@@ -114,27 +116,37 @@ void Aggregation::CalculateAggregates() {
         calculate(mAggregates);
         return;
     }
-    // The aggregates' order changes nothing, so those that only count rows go last, and the task counts the
-    // rows of few groups while the others read their columns; many groups' counts are shared out as before.
-    const auto counting = groups.count <= kMostGroupsToCountAside
-                              ? std::ranges::stable_partition(mAggregates, std::not_fn(CountsEveryRow))
-                              : std::ranges::subrange(mAggregates.end(), mAggregates.end());
+    // The aggregates' order changes nothing, so those that only count rows go last, and tasks count the rows
+    // while the others read their columns.
+    const auto counting = std::ranges::stable_partition(mAggregates, std::not_fn(CountsEveryRow));
     const bool countsAside = !counting.empty() && counting.begin() != mAggregates.begin();
+    const bool countsWithFirsts = countsAside && groups.count <= kMostGroupsToCountWithFirsts;
     const std::span<ENode_Func_Agr* const> first(mAggregates.begin(),
                                                  countsAside ? counting.begin() : mAggregates.end());
     LargeVector<std::uint32_t> rowCounts;
-    // Two parts, so that a task is started for the first, which holds the work; the calling thread takes what
-    // no task has taken once the aggregates are done.
+    const auto countRows = [&] {
+        rowCounts = MakeLargeVector<std::uint32_t>(groups.count);
+        AddRowsOfRanks(groups.ranks, rowCounts);
+    };
+    // One part more than those that hold the work, so that a task is started for each of them; the calling
+    // thread takes what no task has taken once the aggregates are done.
+    const std::size_t countPart = countsAside && !countsWithFirsts ? 1 : 0;
+    // The list of the result's rows, one for each group, is faulted in by the task too: in a first run its
+    // memory is fresh, and the system would clear it in the calling thread's way once the aggregates are
+    // done.
+    mResultRows.reserve(groups.count);
     ShareOutSortParts(
-        2,
+        countPart + 2,
         [&](std::size_t inPart) {
-            if (inPart != 0) {
-                return;
+            if (inPart == 0) {
+                mFirstPlaces = groups.FindFirstPlacesInRowOrder();
+                FaultInMemory(mResultRows.data(), mResultRows.capacity() * sizeof(ResultRow));
             }
-            mFirstPlaces = groups.FindFirstPlacesInRowOrder();
-            if (countsAside) {
-                rowCounts.resize(groups.count);
-                AddRowsOfRanks(groups.ranks, rowCounts);
+            if (countsWithFirsts && inPart == 0) {
+                countRows();
+            }
+            if (countPart != 0 && inPart == countPart) {
+                countRows();
             }
         },
         [&] { calculate(first); });
