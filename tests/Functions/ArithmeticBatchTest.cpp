@@ -55,6 +55,34 @@ TEST(RemainderByTest, GivesWhatADivisionGives) {
     }
 }
 
+// A batch divides runs of narrow dividends together and the rest one by one: each value must come out as it
+// does alone, a NULL's as 0, in runs that are narrow, wide, mixed, and not a whole number of vectors long.
+TEST(RemainderByTest, ABatchGivesWhatEachValueGives) {
+    const std::int64_t divisors[] = {1,          -1,          3,         10, -10, 641, 2'147'483'647,
+                                     4294967295, -4294967295, 4294967296};
+    std::mt19937_64 random(3535);
+    std::vector<std::int64_t> dividends;
+    std::vector<std::uint8_t> nulls;
+    for (int n = 0; n < 3001; ++n) {
+        const std::uint64_t bits = random();
+        // Mostly narrow, now and then at the bound of 32 bits or wide.
+        const std::int64_t edges[] = {4294967295, -4294967295, 4294967296, -4294967296, kMost, kLeast};
+        dividends.push_back(bits % 53 == 0   ? edges[bits / 53 % 6]
+                            : bits % 31 == 0 ? static_cast<std::int64_t>(bits)
+                                             : static_cast<std::int64_t>(bits % 0x2'0000'0000) - 0xFFFF'FFFF);
+        nulls.push_back(bits % 13 == 0);
+    }
+    for (const std::int64_t divisor : divisors) {
+        const RemainderBy remainder(divisor);
+        std::vector<std::int64_t> values = dividends;
+        remainder.TakeRemainders(values, nulls);
+        for (std::size_t at = 0; at < values.size(); ++at) {
+            ASSERT_EQ(values[at], nulls[at] ? 0 : RemainderOf(dividends[at], divisor))
+                << dividends[at] << " % " << divisor << " at " << at;
+        }
+    }
+}
+
 class ArithmeticBatchTest : public SqlTest {};
 
 // A scan filters its records in batches; the same test of each record alone must count as many.

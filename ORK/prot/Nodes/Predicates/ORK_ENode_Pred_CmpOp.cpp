@@ -1,7 +1,10 @@
 #include "ORK/prot/Nodes/Predicates/ORK_ENode_Pred_CmpOp.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 #include "ORK/prot/Nodes/Expressions/Constants/ORK_ENode_Const.h"
@@ -11,6 +14,7 @@
 #include "ORK/prot/Nodes/Functions/Operators/ORK_ENode_Func_Oper.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ZShared/Errors/Exception.h"
+#include "ZShared/Platform/Machine.h"
 #include "ZShared/RowSets/BitSet.h"
 #include "ZShared/RowSets/RowSetIterator.h"
 #include "ZShared/Unicode/I_Collator.h"
@@ -63,9 +67,58 @@ public:
         return mMask >> (unsigned{inLeft >= inRight} + unsigned{inLeft > inRight}) & 1;
     }
 
+    /// A byte of 1 for each value that holds against inRight and is no NULL, and of 0 for the others.
+    void TestAll(std::span<const std::int64_t> inLeft, std::int64_t inRight,
+                 std::span<const std::uint8_t> inNulls, std::span<std::uint8_t> outHolds) const;
+
 private:
     unsigned mMask;
 };
+
+/// IntegerOutcomes::TestAll four values at a time, as many as fill whole vectors; answers how many it tested.
+[[gnu::target("avx2")]] std::size_t TestIntegersInVectors(unsigned inMask,
+                                                          std::span<const std::int64_t> inLeft,
+                                                          std::int64_t inRight,
+                                                          std::span<const std::uint8_t> inNulls,
+                                                          std::span<std::uint8_t> outHolds) {
+    constexpr std::size_t kLanes = sizeof(__m256i) / sizeof(std::int64_t);
+    // Each outcome's bit spread over a whole lane.
+    const __m256i whenLess = _mm256_set1_epi64x(-static_cast<std::int64_t>(inMask & 1));
+    const __m256i whenEqual = _mm256_set1_epi64x(-static_cast<std::int64_t>(inMask >> 1 & 1));
+    const __m256i whenGreater = _mm256_set1_epi64x(-static_cast<std::int64_t>(inMask >> 2 & 1));
+    const __m256i right = _mm256_set1_epi64x(inRight);
+    const std::size_t end = inLeft.size() - inLeft.size() % kLanes;
+    for (std::size_t at = 0; at < end; at += kLanes) {
+        const __m256i left = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&inLeft[at]));
+        const __m256i holds =
+            _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(_mm256_cmpgt_epi64(right, left), whenLess),
+                                            _mm256_and_si256(_mm256_cmpeq_epi64(left, right), whenEqual)),
+                            _mm256_and_si256(_mm256_cmpgt_epi64(left, right), whenGreater));
+        std::int32_t nulls = 0;
+        std::memcpy(&nulls, &inNulls[at], sizeof nulls);
+        const __m256i isNull =
+            _mm256_cmpgt_epi64(_mm256_cvtepu8_epi64(_mm_cvtsi32_si128(nulls)), _mm256_setzero_si256());
+        const auto bits = static_cast<std::uint32_t>(
+            _mm256_movemask_pd(_mm256_castsi256_pd(_mm256_andnot_si256(isNull, holds))));
+        // The product moves bit i of four to the lowest bit of byte i.
+        const std::uint32_t bytes = bits * 0x0020'4081 & 0x0101'0101;
+        std::memcpy(&outHolds[at], &bytes, sizeof bytes);
+    }
+    return end;
+}
+
+void IntegerOutcomes::TestAll(std::span<const std::int64_t> inLeft, std::int64_t inRight,
+                              std::span<const std::uint8_t> inNulls, std::span<std::uint8_t> outHolds) const {
+    static const bool sHasVectors = HasProcessorFeature(EProcessorFeature::kWideIntegerVectors);
+    std::size_t at = sHasVectors ? TestIntegersInVectors(mMask, inLeft, inRight, inNulls, outHolds) : 0;
+    // Held in locals, which no store to the bytes can change, so that the loop reads neither again.
+    const unsigned mask = mMask;
+    for (; at < inLeft.size(); ++at) {
+        const std::int64_t left = inLeft[at];
+        const unsigned holds = mask >> (unsigned{left >= inRight} + unsigned{left > inRight}) & 1;
+        outHolds[at] = static_cast<std::uint8_t>(holds & unsigned{inNulls[at] == 0});
+    }
+}
 
 /// A step from the integers of one operand to those of an arithmetic operator over it: the combination with
 /// one of its constant operands, read once.
@@ -260,9 +313,7 @@ smart_ptr<I_RowSet> ENode_Pred_CmpOp::FilterAll(const BitSet& inRecords) {
         for (const IntegerStep& step : steps) {
             step.combine(step.operand, step.isNull, std::span(values), std::span(nulls));
         }
-        for (std::size_t i = 0; i < BitSet::kWordBits; ++i) {
-            outKept[i] = static_cast<std::uint8_t>(holds(values[i], against) & !nulls[i]);
-        }
+        holds.TestAll(values, against, nulls, outKept);
     };
     if (!right) {
         records->Clear();

@@ -80,15 +80,12 @@ void CombineWithConstant(T inOperand, bool inIsNull, std::span<T> ioValues, std:
         std::ranges::fill(ioValues, T{});
         return;
     }
-    const auto combine = [&](auto inApply) {
-        for (std::size_t i = 0; i < ioValues.size(); ++i) {
-            ioValues[i] = ioNulls[i] ? T{} : inApply(ioValues[i]);
-        }
-    };
     if constexpr (std::same_as<Operation, arithmetic::Mod> && std::same_as<T, std::int64_t>) {
-        combine(RemainderBy(inOperand));
+        RemainderBy(inOperand).TakeRemainders(ioValues, ioNulls);
     } else {
-        combine([&](T inValue) { return Operation::Apply(inValue, inOperand); });
+        for (std::size_t i = 0; i < ioValues.size(); ++i) {
+            ioValues[i] = ioNulls[i] ? T{} : Operation::Apply(ioValues[i], inOperand);
+        }
     }
 }
 

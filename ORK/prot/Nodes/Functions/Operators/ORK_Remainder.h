@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 namespace ork {
 
@@ -31,6 +32,11 @@ public:
             static_cast<std::uint64_t>((static_cast<unsigned __int128>(fraction) * mMagnitude) >> 64);
         return inDividend < 0 ? -static_cast<std::int64_t>(remainder) : static_cast<std::int64_t>(remainder);
     }
+
+    /// Replaces each value by its remainder, and each that inNulls marks by 0. Where the processor has wide
+    /// vectors, four narrow dividends at a time are divided as doubles, which gives the exact quotient for
+    /// dividends below 2 to the 53rd; the rest go one by one.
+    void TakeRemainders(std::span<std::int64_t> ioValues, std::span<const std::uint8_t> inNulls) const;
 
 private:
     static constexpr std::uint64_t kNarrowMost = 0xFFFF'FFFF;
