@@ -13,12 +13,14 @@ smart_ptr<ENode> ParseExpressionText(I_DatabaseEx* inDatabase, const String& inT
 namespace zsql {
 namespace {
 
-ParsedCommand BuildCommand(const ParsedStatement& inStatement, I_DatabaseEx* inDatabase) {
+/// inWholeText, where given, is the text of which the statement is all, in the units it came in.
+ParsedCommand BuildCommand(const ParsedStatement& inStatement, I_DatabaseEx* inDatabase,
+                           const String* inWholeText = nullptr) {
     smart_ptr<I_SqlNode> tree = BuildStatement(inStatement.tree, inDatabase);
     if (!tree) {
         tree = MakeRef<Node_EmptyExpr>();
     }
-    return {String(inStatement.text), std::move(tree)};
+    return {inWholeText ? *inWholeText : String(inStatement.text), std::move(tree)};
 }
 
 }  // namespace
@@ -28,11 +30,16 @@ std::vector<std::string_view> SplitSqlScript(std::string_view inScript) {
 }
 
 std::vector<ParsedCommand> SqlParser::ParseCommand(I_DatabaseEx* inDatabase, const String& inSqlText) {
-    const std::span<const ParsedStatement> statements = mSyntax.ParseStatements(ConvertToUtf8(inSqlText));
+    const std::string_view utf8 = ConvertToUtf8(inSqlText);
+    // Only ASCII has as many bytes in UTF-8 as units, and comes back from UTF-8 unit for unit: a statement
+    // that is all of such a text keeps the text as it came instead of widening its bytes again.
+    const bool isAscii = utf8.size() == inSqlText.view().size();
+    const std::span<const ParsedStatement> statements = mSyntax.ParseStatements(utf8);
     std::vector<ParsedCommand> commands;
     commands.reserve(statements.size());
     for (const ParsedStatement& statement : statements) {
-        commands.push_back(BuildCommand(statement, inDatabase));
+        const bool isWhole = isAscii && statement.text.size() == utf8.size();
+        commands.push_back(BuildCommand(statement, inDatabase, isWhole ? &inSqlText : nullptr));
     }
     return commands;
 }
