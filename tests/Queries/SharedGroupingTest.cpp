@@ -464,6 +464,28 @@ TEST_F(SharedJoinTest, SumsAndCountsAreThoseOfOneThreadAndOfTheBatchRoad) {
     }
 }
 
+/// The rows of a whole join are read without a list of them: its columns' records stand for the rows. Orders
+/// without a customer show none in a left join, and read NULL on the customers' side in the sums, the counts
+/// and the groups, on the workers as on one thread and on the batch road.
+TEST_F(SharedJoinTest, RowsWithoutAPartnerReadAsNullInTheSumsAndGroupsOfAWholeJoin) {
+    const StValue levels(gQSort_MaxRecursionLevels, 2);
+    const String from = " FROM orders o LEFT JOIN customers c ON o.customer = c.id GROUP BY 1";
+    const String query = "SELECT c.region, COUNT(*), COUNT(c.id), SUM(c.id), SUM(o.amount)" + from;
+    const Rows shared = Query(query);
+    Rows alone;
+    {
+        const StValue noManager(gTaskManager, nullptr);
+        alone = Query(query);
+    }
+    const Rows byBatch = Query(
+        "SELECT COALESCE(c.region, c.region), COUNT(*), COUNT(c.id + 0), SUM(c.id + 0), SUM(o.amount + 0)" +
+        from);
+    // Fifty regions and the orders without a customer.
+    EXPECT_EQ(shared.size(), 51U);
+    EXPECT_TRUE(shared == alone);
+    EXPECT_TRUE(shared == byBatch);
+}
+
 /// A sorted result of millions of rows keeps the numbers of its columns read in the rows' order, copied out
 /// of the columns' pinned pages by the workers, and their NULL marks out of the marks' pinned pages: each row
 /// shows what one thread's road, which reads them in the records' order, shows, NULLs included. A column

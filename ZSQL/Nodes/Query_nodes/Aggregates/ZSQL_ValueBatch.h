@@ -2,6 +2,7 @@
 
 #include "ORK/prot/Nodes/Expressions/Fields/ORK_ENode_Field.h"
 #include "ORK/prot/Nodes/Expressions/ORK_ENode.h"
+#include "ORK/prot/Structure/Tables/Derived/Columns/ORK_MirrorField.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/Field/ORK_TextBatch.h"
 #include "ZSQL/Nodes/Query_nodes/Grouping/ZSQL_GroupedRows.h"
@@ -93,7 +94,14 @@ inline bool ReadsAllAtOnce(const GroupedRows& inRows, ENode& ioExpression) {
 /// take.
 template <class T, class State, class Add>
 void FoldAllAtOnce(const GroupedRows& inRows, ENode& ioExpression, GroupStates<State>& ioStates, Add& inAdd) {
-    const std::span<const RecID> all = inRows.rows.get_List();
+    // Rows that run from the first, as those of a whole join do, are not listed where the column holds the
+    // records of all of them side by side: its source reads those records, as it would through the column.
+    ENode_Field* node = AsFieldNode(ioExpression);
+    auto* column = node && node->ReadsColumn() ? dynamic_cast<MirrorField*>(node->get_Field()) : nullptr;
+    const std::optional<std::span<const RecID>> shownByAll =
+        column && inRows.rows.get_IsRunFromFirst() ? column->ViewFirstSourceRecIDs(inRows.rows.get_Count())
+                                                   : std::nullopt;
+    const std::span<const RecID> all = shownByAll ? *shownByAll : inRows.rows.get_List();
     const std::size_t parts = std::max<std::size_t>(1, all.size() / kRowsToReadAtOnce);
     const std::size_t most = (all.size() + parts - 1) / parts;
     const auto values = MakeLargeBuffer<T>(most);
@@ -103,8 +111,15 @@ void FoldAllAtOnce(const GroupedRows& inRows, ENode& ioExpression, GroupStates<S
     for (std::size_t part = 0; part < parts; ++part) {
         const std::size_t first = part * all.size() / parts;
         const std::span<const RecID> recIDs = all.subspan(first, (part + 1) * all.size() / parts - first);
-        ReadValues(ioExpression, recIDs, std::span(values.get(), recIDs.size()),
-                   std::span(nulls.get(), recIDs.size()));
+        const std::span<T> partValues(values.get(), recIDs.size());
+        const std::span<std::uint8_t> partNulls(nulls.get(), recIDs.size());
+        if (!shownByAll) {
+            ReadValues(ioExpression, recIDs, partValues, partNulls);
+        } else if constexpr (std::is_same_v<T, double>) {
+            column->get_Source().ReadDoubles(recIDs, partValues, partNulls);
+        } else {
+            column->get_Source().ReadIntegers(recIDs, partValues, partNulls);
+        }
         // As in FoldValues: a sole group's state in a register, few groups' states without asking for them.
         if (groups.empty()) {
             State state = std::move(ioStates[0]);

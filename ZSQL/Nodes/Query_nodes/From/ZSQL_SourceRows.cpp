@@ -28,13 +28,17 @@ std::span<const RecID> SourceRows::get_List() const {
     return mRecords->AsArraySet()->get_Items();
 }
 
+bool SourceRows::get_IsRunFromFirst() const {
+    const BitSet* bits = get_Bits();
+    return bits && bits->get_IsFull();
+}
+
 LargeVector<RecID> SourceRows::FindRecordsAt(std::span<const std::uint32_t> inPlaces) const {
     // The places lie anywhere in a long list.
     constexpr std::size_t kPlacesAhead = 32;
     LargeVector<RecID> records;
     records.reserve(inPlaces.size());
-    const BitSet* bits = get_Records()->AsBitSet();
-    if (bits && bits->get_IsFull()) {
+    if (get_IsRunFromFirst()) {
         for (const std::uint32_t place : inPlaces) {
             records.push_back(place + 1);
         }

@@ -63,6 +63,9 @@ public:
 
     /// The records as a set of bits, where they were one before they were listed; else null.
     const BitSet* get_Bits() const { return mBits ? mBits->AsBitSet() : get_Records()->AsBitSet(); }
+    /// Whether the rows are the records from 1 to their count, as a whole table without gaps mostly is, so
+    /// that the row at place n is the record n + 1 and a reader needs no list to know it.
+    bool get_IsRunFromFirst() const;
 
 private:
     smart_ptr<I_RowSet> RunSearch(NumbersAlong* ioAlong) const;

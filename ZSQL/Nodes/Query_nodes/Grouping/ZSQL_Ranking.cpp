@@ -427,9 +427,13 @@ std::optional<Ranking> RankShownRecords(const SourceRows& inRows, ENode& ioKey, 
         std::size_t{source->get_PhysicalRecordCount()} * kRowsPerShownRecord > inRows.get_Count()) {
         return std::nullopt;
     }
-    const std::span<const RecID> rows = inRows.get_List();
+    // Rows that run from the first, as those of a whole join do, are not listed where the column holds the
+    // records of all of them side by side: the row at place n is then n + 1.
+    const std::optional<std::span<const RecID>> shownByAll =
+        inRows.get_IsRunFromFirst() ? column->ViewFirstSourceRecIDs(inRows.get_Count()) : std::nullopt;
+    const std::span<const RecID> rows = shownByAll ? std::span<const RecID>() : inRows.get_List();
     LargeVector<RecID> kept;
-    const std::span<const RecID> shown = ListShownRecords(*column, rows, kept);
+    const std::span<const RecID> shown = shownByAll ? *shownByAll : ListShownRecords(*column, rows, kept);
     // The first row of each record stands for it, in the order of the records, which reads them fastest.
     // Lists of millions of records take huge pages, which a query hands on to the next.
     LargeVector<std::uint32_t> standIn(std::size_t{source->get_PhysicalRecordCount()} + 1, kNone);
@@ -440,7 +444,7 @@ std::optional<Ranking> RankShownRecords(const SourceRows& inRows, ENode& ioKey, 
     ReserveLarge(standInRecords, standIn.size() + 1);
     for (RecID record = 0; record < standIn.size(); ++record) {
         if (std::uint32_t& stand = standIn[record]; stand != kNone) {
-            standInRows.push_back(rows[stand]);
+            standInRows.push_back(shownByAll ? stand + 1 : rows[stand]);
             standInRecords.push_back(record);
             stand = static_cast<std::uint32_t>(standInRows.size() - 1);
         }
@@ -454,9 +458,9 @@ std::optional<Ranking> RankShownRecords(const SourceRows& inRows, ENode& ioKey, 
     }
     Ranking ranking;
     ranking.count = standInRanks.count;
-    ranking.ranks = MakeUnsetLargeVector<std::uint32_t>(rows.size());
-    const std::size_t ranges = CountRangesToShareOut(rows.size(), kRowsToGiveRanksShared);
-    ShareOutRanges(rows.size(), ranges, [&](std::size_t, std::size_t inFirst, std::size_t inEnd) {
+    ranking.ranks = MakeUnsetLargeVector<std::uint32_t>(shown.size());
+    const std::size_t ranges = CountRangesToShareOut(shown.size(), kRowsToGiveRanksShared);
+    ShareOutRanges(shown.size(), ranges, [&](std::size_t, std::size_t inFirst, std::size_t inEnd) {
         for (std::size_t place = inFirst; place < inEnd; ++place) {
             const RecID record = shown[place];
             ranking.ranks[place] = record < rankOfRecord.size() ? rankOfRecord[record] : rankOfNone;

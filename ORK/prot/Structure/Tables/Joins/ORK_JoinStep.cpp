@@ -74,6 +74,15 @@ bool CanProbe(const I_FieldEx& inProbe, const I_FieldEx& inSought) {
     return (IsInteger(probe) && IsInteger(sought)) || (IsTemporal(probe) && probe == sought);
 }
 
+/// The column's values at each row of the side. Rows that are still the set of one table are read from the
+/// set, so that a large table's records are not listed only to be read in their order.
+KeyColumn KeyColumnOf(const JoinRows& inSide, const JoinColumn& inColumn) {
+    if (const I_RowSet* records = inSide.get_Records()) {
+        return {*inColumn.field, {}, records};
+    }
+    return {*inColumn.field, inSide.get_RecIDs(inColumn.table)};
+}
+
 }  // namespace
 
 JoinStep::Pairs::Pairs(std::uint64_t inExpected, bool inIsExact) {
@@ -220,22 +229,21 @@ void JoinStep::NarrowRightSide() {
 LargeBlocksAhead JoinStep::PrepareLists() const {
     // A first run finds the memory for its lists new to the process, and its clearing can take longer than
     // the work done in it: the kernel's threads fault it in while the keys are read. In the order that they
-    // are made: each side's records, where they are still a set, their ranks, the right rows filed, the
-    // ranks beside them where they are filed in parts, and the pairs' left rows, as many as the right rows
-    // where each of these has one partner.
+    // are made: each side's ranks, the right rows filed, the ranks beside them where they are filed in parts,
+    // and the pairs' left rows, as many as the right rows where each of these has one partner. A side that is
+    // still a set is read from it and never listed.
     const std::size_t left = LargeBlockSize<std::uint32_t>(mLeft.get_Count());
     const std::size_t right = LargeBlockSize<std::uint32_t>(mRight->get_Count());
     const bool filesInParts = mRight->get_Count() >= RowsByRank::kRowsToFileInParts;
-    const std::size_t sizes[] = {
-        mLeft.get_Records() ? left : 0, mRight->get_Records() ? right : 0, left, right, right,
-        filesInParts ? right : 0,       mRowSources.empty() ? right : 0};
+    const std::size_t sizes[] = {left, right, right, filesInParts ? right : 0,
+                                 mRowSources.empty() ? right : 0};
     return LargeBlocksAhead(sizes);
 }
 
 KeyRanks JoinStep::RankKeys() const {
     const auto rank = [&](const Key& inKey) {
-        return RankValues({*inKey.left.field, mLeft.get_RecIDs(inKey.left.table)},
-                          {*inKey.right.field, mRight->get_RecIDs(inKey.right.table)}, *inKey.collating);
+        return RankValues(KeyColumnOf(mLeft, inKey.left), KeyColumnOf(*mRight, inKey.right),
+                          *inKey.collating);
     };
     KeyRanks ranks = rank(mKeys.front());
     for (const Key& key : std::span(mKeys).subspan(1)) {

@@ -146,7 +146,7 @@ void ReadKeys(const KeyColumn& inColumn, Visit inVisit) {
     std::array<Number, kRecordBatchSize> numbers;
     std::array<std::uint8_t, kRecordBatchSize> absent;
     std::size_t row = 0;
-    ForEachBatchOf(inColumn.recIDs, [&](std::span<const RecID> inBatch) {
+    inColumn.ForEachBatch([&](std::span<const RecID> inBatch) {
         const std::size_t count = inBatch.size();
         if constexpr (std::is_same_v<Number, double>) {
             inColumn.field.ReadDoubles(inBatch, std::span(numbers).first(count),
@@ -218,11 +218,11 @@ void ReadNumbers(const KeyColumn& inColumn, ENumbers inCommon, Visit inVisit) {
 /// The side with more rows is ranked as it is read, so that its keys are never held: they would be a large
 /// array written once and read once, beyond the processor's caches.
 KeyRanks RankNumbers(const KeyColumn& inLeft, const KeyColumn& inRight, ENumbers inCommon) {
-    const bool isLeftFewer = inLeft.recIDs.size() <= inRight.recIDs.size();
+    const bool isLeftFewer = inLeft.get_Count() <= inRight.get_Count();
     const KeyColumn& fewer = isLeftFewer ? inLeft : inRight;
     const KeyColumn& more = isLeftFewer ? inRight : inLeft;
 
-    Ordinals fewerKeys(fewer.recIDs.size());
+    Ordinals fewerKeys(fewer.get_Count());
     ReadNumbers(fewer, inCommon,
                 [&](std::size_t inFirst, auto inNumbers, auto inAbsent, const auto& inToOrdinal) {
                     for (std::size_t at = 0; at < inNumbers.size(); ++at) {
@@ -232,9 +232,9 @@ KeyRanks RankNumbers(const KeyColumn& inLeft, const KeyColumn& inRight, ENumbers
                         fewerKeys.absent[inFirst + at] = inAbsent[at] | static_cast<std::uint8_t>(!isHeld);
                     }
                 });
-    const OrdinalRanker rankOf(fewerKeys, std::uint64_t{inLeft.recIDs.size()} + inRight.recIDs.size());
+    const OrdinalRanker rankOf(fewerKeys, std::uint64_t{inLeft.get_Count()} + inRight.get_Count());
     // Each number is made its ordinal and ranked in one loop, which writes every row's rank.
-    Ranks moreRanks = MakeUnsetLargeVector<std::uint32_t>(more.recIDs.size());
+    Ranks moreRanks = MakeUnsetLargeVector<std::uint32_t>(more.get_Count());
     ReadNumbers(more, inCommon,
                 [&](std::size_t inFirst, auto inNumbers, auto inAbsent, const auto& inToOrdinal) {
                     rankOf.RankBatch(inNumbers, inAbsent, inToOrdinal, moreRanks.data() + inFirst);
@@ -260,10 +260,10 @@ static_assert(TextBatch::kSlackUnits * sizeof(char16_t) >= DistinctValues::kRead
 
 Ranks NumberTexts(const KeyColumn& inColumn, DistinctValues& ioDistinct) {
     Ranks numbers;
-    numbers.reserve(inColumn.recIDs.size());
+    numbers.reserve(inColumn.get_Count());
     TextBatch texts;
     std::array<std::uint8_t, kRecordBatchSize> nulls;
-    ForEachBatchOf(inColumn.recIDs, [&](std::span<const RecID> inBatch) {
+    inColumn.ForEachBatch([&](std::span<const RecID> inBatch) {
         inColumn.field.ReadTexts(inBatch, texts, std::span(nulls).first(inBatch.size()));
         for (std::size_t at = 0; at < inBatch.size(); ++at) {
             const std::u16string_view text = texts[at];
@@ -306,12 +306,14 @@ private:
     Ranks NumberValues(const KeyColumn& inColumn) {
         const smart_ptr<I_Value> value = ColumnType::Of(inColumn.field).value;
         Ranks numbers;
-        for (const RecID recID : inColumn.recIDs) {
-            if (recID != 0) {
-                inColumn.field.ReadValue(recID, *value);
+        inColumn.ForEachBatch([&](std::span<const RecID> inBatch) {
+            for (const RecID recID : inBatch) {
+                if (recID != 0) {
+                    inColumn.field.ReadValue(recID, *value);
+                }
+                numbers.push_back(recID != 0 && !value->get_IsNull() ? NumberOf(*value) : 0);
             }
-            numbers.push_back(recID != 0 && !value->get_IsNull() ? NumberOf(*value) : 0);
-        }
+        });
         return numbers;
     }
 

@@ -6,6 +6,7 @@
 
 #include "ZShared/Containers/LargeVector.h"
 #include "ZShared/Objects/Types.h"
+#include "ZShared/RowSets/RowSetIterator.h"
 
 namespace ork {
 
@@ -20,10 +21,21 @@ struct KeyRanks {
     std::uint32_t highest = 0;
 };
 
-/// The values of a field at some records, in which 0 reads as NULL.
+/// The values of a field at some records, in which 0 reads as NULL: those of the list, or, where a set is
+/// given, those of the set in its order. A set is read a batch at a time, so that a large one is never
+/// listed.
 struct KeyColumn {
     I_FieldEx& field;
     std::span<const RecID> recIDs;
+    const I_RowSet* records = nullptr;
+
+    std::size_t get_Count() const { return records ? records->get_Count() : recIDs.size(); }
+
+    /// Hands inVisit the records in their order, up to kRecordBatchSize at a time.
+    template <class Visit>
+    void ForEachBatch(Visit&& inVisit) const {
+        records ? ork::ForEachBatch(*records, inVisit) : ForEachBatchOf(recIDs, inVisit);
+    }
 };
 
 /// Texts are compared under the collation of inCollating, which is one of the two fields.

@@ -58,6 +58,14 @@ private:
         return all.subspan(inRows.front() - 1, inRows.size());
     }
 
+    std::optional<std::span<const RecID>> ViewFirstSourceRecIDs(std::size_t inCount) const override {
+        const std::span<const RecID> all = mRows->get_RecIDs(mTable);
+        if (inCount > all.size()) {
+            return std::nullopt;
+        }
+        return all.first(inCount);
+    }
+
     smart_ptr<const TableStorage_Join> mRows;
     std::uint16_t mTable = 0;
     LargeVector<RecID> mSourceRecIDs;

@@ -54,6 +54,10 @@ public:
     virtual std::optional<std::span<const RecID>> ViewSourceRecIDs(std::span<const RecID> inRecIDs) const {
         return inRecIDs;
     }
+    /// The same for the records from 1 to inCount, which need not be listed to be asked for.
+    virtual std::optional<std::span<const RecID>> ViewFirstSourceRecIDs(std::size_t) const {
+        return std::nullopt;
+    }
 
 private:
     smart_ptr<I_FieldEx> mSource;
