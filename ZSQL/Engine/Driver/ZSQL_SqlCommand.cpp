@@ -118,10 +118,10 @@ std::uint16_t SqlCommand::Run(QueryResult& ioResult) {
 void SqlCommand::Prepare() {
     mRoot->PreprocessSql(mEnvironment);
 
-    // A variable may have another type by the next run, and a bind file other contents.
-    const bool mayReadOutside =
-        mEnvironment.mBaseLocation || mEnvironment.get_SqlText().find(u'@') != String::kNotFound;
-    if (mRoot->get_IsReusable() && !mayReadOutside) {
+    // A variable may have another type by the next run, and a bind file other contents. Most statements are
+    // not reused at all, and need no search of their text for variables.
+    if (mRoot->get_IsReusable() && !mEnvironment.mBaseLocation &&
+        mEnvironment.get_SqlText().find(u'@') == String::kNotFound) {
         mPreparedFor = GetCircumstances();
         mReadsBindsInPlace = mRoot->get_ReadsBindsInPlace();
     }
