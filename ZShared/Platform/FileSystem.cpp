@@ -157,9 +157,13 @@ public:
     }
 
     void StartSync(std::uint64_t inPosition, std::uint64_t inCount) noexcept override {
-        // Only a hint: the written pages stay queued for the fdatasync, which reports what fails.
-        ::sync_file_range(mDescriptor, static_cast<off_t>(inPosition), static_cast<off_t>(inCount),
-                          SYNC_FILE_RANGE_WRITE);
+        // Only a hint: the written pages stay queued for the fdatasync, which reports what fails. While a
+        // sync ahead runs, the disk's queue is full of its writes and the call would wait for room there, so
+        // the range is only counted: the next sync ahead, which that count starts, or the Sync writes it.
+        if (!mIsSyncingAhead.load(std::memory_order_acquire)) {
+            ::sync_file_range(mDescriptor, static_cast<off_t>(inPosition), static_cast<off_t>(inCount),
+                              SYNC_FILE_RANGE_WRITE);
+        }
         mStartedSinceSyncAhead += inCount;
         if (mStartedSinceSyncAhead >= kSyncAheadSize && !mIsSyncingAhead.load(std::memory_order_acquire)) {
             StartSyncAhead();
