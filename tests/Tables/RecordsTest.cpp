@@ -519,6 +519,13 @@ TEST_F(Records, EachClientHasItsOwnLastRecID) {
     EXPECT_EQ(T().get_LastRecID(), 1u);
     T().OnClientDestroy(7);
     EXPECT_EQ(T().get_LastRecID(), 0u);
+    // A client that went right after its record leaves nothing behind for the next of its number.
+    Add({});
+    T().OnClientDestroy(7);
+    Add({});
+    EXPECT_EQ(T().get_LastRecID(), 4u);
+    GetClientContext()->mUserID = 8;
+    EXPECT_EQ(T().get_LastRecID(), 2u);
 }
 
 TEST_F(Records, ReadOnlyAndClosedDatabasesRefuseChanges) {

@@ -111,7 +111,10 @@ public:
     RecID DoAddRecordRaw() override;
     void DoDeleteUnreferencedRecords(std::span<const RecID> inRecIDs) override;
     RecID get_LastRecID() const override;
-    void OnClientDestroy(std::uint32_t inClientID) override { mLastRecIDs.erase(inClientID); }
+    void OnClientDestroy(std::uint32_t inClientID) override {
+        mLastRecIDs.erase(inClientID);
+        mLastRecIDEntry = nullptr;
+    }
 
     void UpdateRecord(RecID inRecID) override;
     void UpdateRecord_Notified(RecID inRecID) override;
@@ -339,6 +342,8 @@ private:
     /// Writes the record buffer by the settled road, then reads its calculated fields back.
     void WriteNewRecord(RecID inRecID);
     void ReloadCalculatedFields(RecID inRecID);
+    /// The calling client's entry of mLastRecIDs, made where it has none.
+    RecID& CallersLastRecID();
     void CancelNewRecord(RecID inRecID);
     void CollectChangedFields(FieldList& outFields) const;
     void AppendDependentFields(FieldList& ioFields) const;
@@ -448,6 +453,10 @@ private:
 
     /// By client ID.
     std::unordered_map<std::uint32_t, RecID> mLastRecIDs;
+    /// The entry of mLastRecIDs of the client that added last, or null until one adds again; an erasure
+    /// clears it. Every insert writes it, nearly always for the same client.
+    std::uint32_t mLastRecIDClient = 0;
+    RecID* mLastRecIDEntry = nullptr;
     Table_Statistics mStatistics;
     std::uint32_t mScopeCount = 0;
     bool mIndexChanges = true;

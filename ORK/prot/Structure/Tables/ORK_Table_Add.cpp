@@ -80,7 +80,7 @@ RecID Table::DoAddRecord() {
     if (mDefersAdds) {
         mDeferredRecords.push_back(recID);
     }
-    mLastRecIDs[GetClientContext()->mUserID] = recID;
+    CallersLastRecID() = recID;
     mDatabase->put_LastRecID(recID);
     return recID;
 }
@@ -288,6 +288,15 @@ void Table::ReloadCalculatedFields(RecID inRecID) {
     for (I_FieldEx* field : mAddRoad.calculatedFields) {
         field->ReadRecord(inRecID);
     }
+}
+
+RecID& Table::CallersLastRecID() {
+    if (const std::uint32_t client = GetClientContext()->mUserID;
+        !mLastRecIDEntry || client != mLastRecIDClient) {
+        mLastRecIDClient = client;
+        mLastRecIDEntry = &mLastRecIDs[client];
+    }
+    return *mLastRecIDEntry;
 }
 
 RecID Table::get_LastRecID() const {

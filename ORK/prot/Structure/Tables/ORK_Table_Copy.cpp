@@ -69,7 +69,7 @@ bool Table::AppendColumnsOf(std::span<const RecID> inRecords, std::span<const Co
     }
     CollectIndexes(std::nullopt);
     mAffectedIndexes.AddRecords(added);
-    mLastRecIDs[GetClientContext()->mUserID] = count;
+    CallersLastRecID() = count;
     mDatabase->put_LastRecID(count);
     return true;
 }
