@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -300,14 +301,25 @@ void ReadNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word> inWo
     const std::size_t slots =
         2 * (inFilter ? CountSortTasks() : std::min<std::size_t>(CountSortTasks(), kTasksToReadNumberParts));
     constexpr std::size_t kSlotSize = kWordsPerNumberPart * BitSet::kWordBits;
+    // A filter often keeps a small share of each part, so its slots start at an eighth of a part, which the
+    // system faults in only where they are written; a part that keeps more goes to a full slot of its own,
+    // made the first time one is needed.
+    constexpr std::size_t kSmallSlotSize = kSlotSize / 8;
+    const std::size_t slotSize = inFilter ? kSmallSlotSize : kSlotSize;
     // The slots are new memory in a process's first read, which the system clears at its first write while
-    // every task that meets it waits: a kernel thread faults it in while the pages are pinned.
+    // every task that meets it waits: a kernel thread faults the full ones in while the pages are pinned.
     LargeBuffer<Result> buffer;
     AheadJob makingBuffer;
-    makingBuffer.Start([&buffer, count = slots * kSlotSize] {
-        buffer = MakeLargeBuffer<Result>(count);
-        FaultInMemory(buffer.get(), count * sizeof(Result));
-    });
+    if (inFilter) {
+        buffer = MakeLargeBuffer<Result>(slots * slotSize);
+    } else {
+        makingBuffer.Start([&buffer, count = slots * kSlotSize] {
+            buffer = MakeLargeBuffer<Result>(count);
+            FaultInMemory(buffer.get(), count * sizeof(Result));
+        });
+    }
+    LargeBuffer<Result> fullBuffer;
+    std::once_flag madeFullBuffer;
     std::vector<PageRef> pins;
     PinnedPages pinned;
     const StOnExit unpin([&] { UnpinPages(pins); });
@@ -319,37 +331,48 @@ void ReadNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word> inWo
     const bool swap = inFile.get_NeedByteSwap();
     static constexpr std::uint8_t kZeros[kBytesPerWord] = {};
     std::vector<std::size_t> counts(slots);
-    ShareOutInOrder((inWords.size() + kWordsPerNumberPart - 1) / kWordsPerNumberPart, slots,
-                    [&](std::size_t inPart, std::size_t inSlot) {
-                        Result* const start = buffer.get() + inSlot * kSlotSize;
-                        Result* out = start;
-                        const std::size_t first = inPart * kWordsPerNumberPart;
-                        const std::size_t end = std::min(inWords.size(), first + kWordsPerNumberPart);
-                        if (inFilter) {
-                            (*inFilter)(first, end);
-                        }
-                        for (std::size_t at = first; at < end; ++at) {
-                            BitSet::Word word = inWords[at];
-                            if (!inKept.empty()) {
-                                word &= at < inKept.size() ? inKept[at] : 0;
-                            }
-                            if (word == 0) {
-                                continue;
-                            }
-                            const std::size_t page = at / kWordsPerPage;
-                            const std::uint8_t* const numbers =
-                                page < bytes.size() ? bytes[page] + at % kWordsPerPage * kBytesPerWord
-                                                    : kZeros;
-                            for (; word != 0; word &= word - 1) {
-                                *out++ = static_cast<Result>(
-                                    LoadNumber<T>(numbers + std::countr_zero(word) * sizeof(T), swap));
-                            }
-                        }
-                        counts[inSlot] = static_cast<std::size_t>(out - start);
-                    },
-                    [&](std::size_t, std::size_t inSlot) {
-                        inTake(std::span<const Result>(buffer.get() + inSlot * kSlotSize, counts[inSlot]));
-                    });
+    std::vector<const Result*> starts(slots);
+    const auto keptWord = [&](std::size_t inAt) {
+        return inKept.empty() ? inWords[inAt] : inWords[inAt] & (inAt < inKept.size() ? inKept[inAt] : 0);
+    };
+    ShareOutInOrder(
+        (inWords.size() + kWordsPerNumberPart - 1) / kWordsPerNumberPart, slots,
+        [&](std::size_t inPart, std::size_t inSlot) {
+            Result* start = buffer.get() + inSlot * slotSize;
+            const std::size_t first = inPart * kWordsPerNumberPart;
+            const std::size_t end = std::min(inWords.size(), first + kWordsPerNumberPart);
+            if (inFilter) {
+                (*inFilter)(first, end);
+                std::size_t count = 0;
+                for (std::size_t at = first; at < end; ++at) {
+                    count += static_cast<std::size_t>(std::popcount(keptWord(at)));
+                }
+                if (count > kSmallSlotSize) {
+                    std::call_once(madeFullBuffer,
+                                   [&] { fullBuffer = MakeLargeBuffer<Result>(slots * kSlotSize); });
+                    start = fullBuffer.get() + inSlot * kSlotSize;
+                }
+            }
+            starts[inSlot] = start;
+            Result* out = start;
+            for (std::size_t at = first; at < end; ++at) {
+                BitSet::Word word = keptWord(at);
+                if (word == 0) {
+                    continue;
+                }
+                const std::size_t page = at / kWordsPerPage;
+                const std::uint8_t* const numbers =
+                    page < bytes.size() ? bytes[page] + at % kWordsPerPage * kBytesPerWord : kZeros;
+                for (; word != 0; word &= word - 1) {
+                    *out++ = static_cast<Result>(
+                        LoadNumber<T>(numbers + std::countr_zero(word) * sizeof(T), swap));
+                }
+            }
+            counts[inSlot] = static_cast<std::size_t>(out - start);
+        },
+        [&](std::size_t, std::size_t inSlot) {
+            inTake(std::span<const Result>(starts[inSlot], counts[inSlot]));
+        });
 }
 
 /// The processor's unit of memory.
