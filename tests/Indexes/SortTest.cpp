@@ -389,6 +389,9 @@ TEST_F(SortTest, RadixSortSharedOutComesOutAsOnOneThread) {
         // Keys that one digit tells apart, so that the buckets need no more sorting.
         [&](std::uint32_t) { return random() % 2000; },
         [](std::uint32_t inPlace) { return std::uint64_t{inPlace / 3}; },
+        // Amounts in cents, whose binary exponents leave about half the items in one bucket of the first
+        // digit.
+        [&](std::uint32_t) { return OrdinalOfReal(static_cast<double>(random() % 100'000) / 100.0); },
     };
     // The default bound, and a sort told to share out from far fewer items.
     constexpr std::size_t kFewerSharedFrom = std::size_t{1} << 16;

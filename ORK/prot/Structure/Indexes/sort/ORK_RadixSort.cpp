@@ -17,6 +17,8 @@ namespace {
 constexpr std::size_t kInsertionSortLimit = 32;
 /// More buckets than this no longer fit the processor's nearest cache.
 constexpr int kMaxDigitBits = 11;
+/// A shared-out sort's bucket that holds at least one item in this many is sorted with its passes shared out.
+constexpr std::size_t kLargeBucketShare = 4;
 
 void InsertionSort(std::span<KeyedItem> ioItems) {
     for (std::size_t next = 1; next < ioItems.size(); ++next) {
@@ -146,7 +148,28 @@ void SortSharedOut(std::span<KeyedItem> ioItems, KeyedItem* ioScratch, std::size
                            ioScratch[next[digit.Of(item)]++] = item;
                        }
                    });
+    // A bucket that holds a large share of the items, as the reals of one binary exponent do, would keep one
+    // task busy long after the others have finished: it is sorted first, with its own passes shared out.
+    const auto isLarge = [&](std::size_t inBucket) {
+        return !digit.get_IsLast() &&
+               kLargeBucketShare * (starts[inBucket + 1] - starts[inBucket]) >= ioItems.size();
+    };
+    for (std::size_t bucket = 0; bucket < buckets; ++bucket) {
+        if (isLarge(bucket)) {
+            const std::span<KeyedItem> items =
+                ioItems.subspan(starts[bucket], starts[bucket + 1] - starts[bucket]);
+            KeyedItem* const scratch = ioScratch + starts[bucket];
+            ShareOutRanges(items.size(), inRanges, [&](std::size_t, std::size_t inFirst, std::size_t inEnd) {
+                std::copy(scratch + inFirst, scratch + inEnd,
+                          items.begin() + static_cast<std::ptrdiff_t>(inFirst));
+            });
+            SortSharedOut(items, scratch, inRanges);
+        }
+    }
     ShareOutSortParts(buckets, [&](std::size_t inBucket) {
+        if (isLarge(inBucket)) {
+            return;
+        }
         const std::size_t first = starts[inBucket];
         const std::size_t count = starts[inBucket + 1] - first;
         std::copy_n(ioScratch + first, count, ioItems.begin() + static_cast<std::ptrdiff_t>(first));
