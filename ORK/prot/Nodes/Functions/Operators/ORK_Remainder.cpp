@@ -58,7 +58,8 @@ constexpr double kIntegerShift = 0x1.8p52;
 
 }  // namespace
 
-void RemainderBy::TakeRemainders(std::span<std::int64_t> ioValues, std::span<const std::uint8_t> inNulls) const {
+void RemainderBy::TakeRemainders(std::span<std::int64_t> ioValues,
+                                 std::span<const std::uint8_t> inNulls) const {
     static const bool sHasVectors = HasProcessorFeature(EProcessorFeature::kWideIntegerVectors);
     std::size_t at = 0;
     if (mIsNarrow && sHasVectors) {
