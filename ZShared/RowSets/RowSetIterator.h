@@ -78,21 +78,37 @@ inline std::default_sentinel_t end(const I_RowSet&) {
 /// The most records that a loop over a column takes at a time: few enough to stay in the processor's cache.
 inline constexpr std::size_t kRecordBatchSize = 1024;
 
-/// Whether any of the RecIDs is 0, as a row of a join without a record has: looked at eight at a step without
-/// a branch for each, which the compiler turns into a few instructions on several records at once.
-inline bool HoldsRecordZero(std::span<const RecID> inRecIDs) {
+/// The bits of inMark(place) for the places from inFirst to inEnd, ORed: eight at a step without a branch for
+/// each, which the compiler turns into a few instructions on several records at once. Inlined always, so that
+/// the test is compiled into the loop.
+template <class Mark>
+[[gnu::always_inline]] inline RecID MarkEightAtAStep(std::size_t inFirst, std::size_t inEnd,
+                                                     const Mark& inMark) {
     constexpr std::size_t kStep = 8;
-    RecID zeros = 0;
-    std::size_t at = 0;
-    for (; at + kStep <= inRecIDs.size(); at += kStep) {
+    RecID marks = 0;
+    std::size_t at = inFirst;
+    for (; at + kStep <= inEnd; at += kStep) {
         for (std::size_t lane = 0; lane < kStep; ++lane) {
-            zeros |= static_cast<RecID>(inRecIDs[at + lane] == 0);
+            marks |= inMark(at + lane);
         }
     }
-    for (; at < inRecIDs.size(); ++at) {
-        zeros |= static_cast<RecID>(inRecIDs[at] == 0);
+    for (; at < inEnd; ++at) {
+        marks |= inMark(at);
     }
-    return zeros != 0;
+    return marks;
+}
+
+/// Whether any of the RecIDs is 0, as a row of a join without a record has.
+inline bool HoldsRecordZero(std::span<const RecID> inRecIDs) {
+    return MarkEightAtAStep(0, inRecIDs.size(),
+                            [&](std::size_t inAt) { return static_cast<RecID>(inRecIDs[inAt] == 0); }) != 0;
+}
+
+/// Whether no RecID is less than the one before it.
+inline bool AreRecordsAscending(std::span<const RecID> inRecIDs) {
+    return MarkEightAtAStep(1, inRecIDs.size(), [&](std::size_t inAt) {
+               return static_cast<RecID>(inRecIDs[inAt - 1] > inRecIDs[inAt]);
+           }) == 0;
 }
 
 /// Whether the RecIDs are one run of records that follow each other, none of them 0.

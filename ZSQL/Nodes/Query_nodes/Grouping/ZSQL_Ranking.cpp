@@ -342,6 +342,22 @@ bool FindStandIns(std::span<const RecID> inShown, std::span<std::uint32_t> ioSta
         }
         return metNone;
     };
+    // Rows in order that begin with a record of their own: only the first row of each record is written.
+    const auto findFirstsInOrder = [&](std::size_t inFirst, std::size_t inEnd) {
+        bool metNone = false;
+        for (std::size_t place = inFirst; place < inEnd;) {
+            const RecID record = inShown[place];
+            if (!showsNone(record)) {
+                ioStandIn[record] = static_cast<std::uint32_t>(place);
+            } else {
+                metNone = true;
+            }
+            // The record's other rows follow it.
+            while (++place < inEnd && inShown[place] == record) {
+            }
+        }
+        return metNone;
+    };
     // Rows that show their records in order, as those of a join's smaller side do in the order of its key
     // where its records were added in that order, are found by ranges on the workers: each range leaves the
     // rows that go on with the record of the range before it to that range, so that each writes places of
@@ -352,19 +368,17 @@ bool FindStandIns(std::span<const RecID> inShown, std::span<std::uint32_t> ioSta
         std::vector<std::uint8_t> rangeShowsNone(ranges);
         ShareOutRanges(inShown.size(), ranges,
                        [&](std::size_t inRange, std::size_t inFirst, std::size_t inEnd) {
-                           bool inOrder = true;
-                           for (std::size_t place = inFirst + 1; place < inEnd; ++place) {
-                               inOrder &= inShown[place - 1] <= inShown[place];
-                           }
+                           // The row before the range's first is held against it too.
+                           const std::size_t from = inFirst != 0 ? inFirst - 1 : 0;
+                           const bool inOrder = AreRecordsAscending(inShown.subspan(from, inEnd - from));
                            std::size_t first = inFirst;
                            if (inFirst != 0) {
-                               inOrder &= inShown[inFirst - 1] <= inShown[inFirst];
                                while (first < inEnd && inShown[first] == inShown[inFirst - 1]) {
                                    ++first;
                                }
                            }
                            isInOrder[inRange] = inOrder ? 1 : 0;
-                           rangeShowsNone[inRange] = inOrder && findFrom(first, inEnd) ? 1 : 0;
+                           rangeShowsNone[inRange] = inOrder && findFirstsInOrder(first, inEnd) ? 1 : 0;
                        });
         if (std::ranges::find(isInOrder, 0) == isInOrder.end()) {
             return std::ranges::find(rangeShowsNone, 1) != rangeShowsNone.end();
