@@ -61,14 +61,18 @@ Aggregation::Aggregation(const SourceRows& inRows, std::span<const SelectColumn>
     : mRows(inRows), mColumns(inColumns), mGroupBy(inGroupBy) {}
 
 smart_ptr<TableOnValues> Aggregation::Execute(I_DatabaseEx& ioDatabase) {
+    // The columns are made first, so that their room can be made ready beside the aggregates.
+    auto table = MakeRef<TableOnValues>(ioDatabase);
+    for (const SelectColumn& column : mColumns) {
+        mResultColumns.push_back(&table->AddColumn(column.name, column.Describe(ioDatabase).type));
+    }
     if (!mGroupBy || mRows.get_Count() != 0) {
         MakeLevels();
         CalculateAggregates();
         ListResultRows();
     }
-    auto table = MakeRef<TableOnValues>(ioDatabase);
-    for (const SelectColumn& column : mColumns) {
-        FillColumn(*column.expression, table->AddColumn(column.name, column.Describe(ioDatabase).type));
+    for (std::size_t index = 0; index < mColumns.size(); ++index) {
+        FillColumn(*mColumns[index].expression, *mResultColumns[index]);
     }
     return table;
 }
@@ -131,16 +135,22 @@ void Aggregation::CalculateAggregates() {
     // One part more than those that hold the work, so that a task is started for each of them; the calling
     // thread takes what no task has taken once the aggregates are done.
     const std::size_t countPart = countsAside && !countsWithFirsts ? 1 : 0;
-    // The list of the result's rows, one for each group, is faulted in by the task too: in a first run its
-    // memory is fresh, and the system would clear it in the calling thread's way once the aggregates are
-    // done.
+    // The list of the result's rows, one for each group, and the room of the result's columns are faulted in
+    // by the task too: in a first run their memory is fresh, and the system would clear it in the calling
+    // thread's way once the aggregates are done.
     mResultRows.reserve(groups.count);
+    for (ValueField* column : mResultColumns) {
+        column->Reserve(groups.count);
+    }
     ShareOutSortParts(
         countPart + 2,
         [&](std::size_t inPart) {
             if (inPart == 0) {
                 mFirstPlaces = groups.FindFirstPlacesInRowOrder();
                 FaultInMemory(mResultRows.data(), mResultRows.capacity() * sizeof(ResultRow));
+                for (ValueField* column : mResultColumns) {
+                    column->FaultInRoom();
+                }
             }
             if (countsWithFirsts && inPart == 0) {
                 countRows();

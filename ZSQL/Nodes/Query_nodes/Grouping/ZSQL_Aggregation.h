@@ -66,6 +66,8 @@ private:
     Ranking::Places mFirstPlaces;
     /// Those of the columns, each once.
     std::vector<ENode_Func_Agr*> mAggregates;
+    /// The result's columns, one for each of mColumns, filled once the aggregates are done.
+    std::vector<ValueField*> mResultColumns;
 };
 
 }  // namespace ork::zsql

@@ -372,6 +372,21 @@ void ValueField::Reserve(std::size_t inCount) {
     }
 }
 
+void ValueField::FaultInRoom() {
+    const auto faultIn = [](auto& ioItems) {
+        using Item = std::remove_reference_t<decltype(ioItems)>::value_type;
+        FaultInMemory(ioItems.data() + ioItems.size(), (ioItems.capacity() - ioItems.size()) * sizeof(Item));
+    };
+    faultIn(mNulls);
+    faultIn(mIntegers);
+    faultIn(mReals);
+    faultIn(mEnds);
+    const std::size_t end = mEnds.empty() ? 0 : mEnds.back();
+    if (mBytes && mByteRoom > end) {
+        FaultInMemory(mBytes.get() + end, mByteRoom - end);
+    }
+}
+
 void ValueField::AppendFrom(I_FieldEx& inSource, std::span<const RecID> inRecIDs) {
     Reserve(inRecIDs.size());
     if (CanCopyInBatches(inSource)) {

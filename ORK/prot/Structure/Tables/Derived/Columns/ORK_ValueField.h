@@ -32,6 +32,10 @@ public:
 
     /// Makes room for inCount more values, so that appending them one by one copies nothing.
     void Reserve(std::size_t inCount);
+    /// Has the memory of the room made for more values backed now, leaving the column as it is: a thread
+    /// other than the one that fills the column may bear that cost of fresh memory, while no other thread
+    /// uses the column.
+    void FaultInRoom();
     /// Converts the value to the column's type.
     void Append(const I_Value& inValue);
     /// Appends the column's own value, which is of its type already: for a maker that writes its rows
