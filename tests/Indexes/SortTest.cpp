@@ -366,6 +366,22 @@ TEST_F(SortTest, PartsSharedOutInOrderAreTakenInTheirOrderFromSlotsOfTheirOwn) {
     }
 }
 
+/// More tasks than the manager lets a host thread queue at once, whose parts fill every slot before the
+/// calling thread has queued them all: the tasks that find no slot leave their workers, and every part is
+/// still taken.
+TEST_F(SortTest, PartsSharedOutInOrderAreAllTakenWhenTheirTasksOutnumberTheWorkers) {
+    const StValue sharing(gQSort_MaxRecursionLevels, 6);
+    constexpr std::size_t kSlots = 256;
+    constexpr std::size_t kParts = 4 * kSlots;
+    for (int round = 0; round < 20; ++round) {
+        std::size_t taken = 0;
+        ShareOutInOrder(
+            kParts, kSlots, [](std::size_t, std::size_t) {},
+            [&](std::size_t inPart, std::size_t) { ASSERT_EQ(inPart, taken++); });
+        ASSERT_EQ(taken, kParts);
+    }
+}
+
 /// Enough items that their passes are shared out among tasks.
 constexpr std::size_t kSharedOutCount = kItemsToShareOut + 3;
 

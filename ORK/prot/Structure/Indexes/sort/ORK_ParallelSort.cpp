@@ -193,6 +193,7 @@ void ShareOutInOrder(std::size_t inCount, std::size_t inSlots,
     alignas(64) std::atomic<std::size_t> nextPart = 0;
     alignas(64) std::atomic<std::size_t> takenParts = 0;
     std::atomic<bool> isStopped = false;
+    std::atomic<bool> isTaking = false;
     const auto fill = [&](std::size_t inPart) {
         try {
             inFill(inPart, inPart % inSlots);
@@ -218,12 +219,18 @@ void ShareOutInOrder(std::size_t inCount, std::size_t inSlots,
             if (const std::optional<std::size_t> part = claim(inCount - 1)) {
                 fill(*part);
                 round = 0;
+            } else if (round >= kTaskSpins && !isTaking.load(std::memory_order_acquire)) {
+                // The calling thread is still queuing tasks, and the manager may hold it back until a worker
+                // is free: a task that waited here for its takes would then wait for ever. It leaves its
+                // worker instead; the taking fills whatever no task has begun.
+                return;
             } else {
                 PauseWhileWaiting(round++, kTaskSpins);
             }
         }
     };
     const auto takeParts = [&] {
+        isTaking.store(true, std::memory_order_release);
         try {
             for (std::size_t part = 0; part < inCount; ++part) {
                 Mark& mark = marks[part % inSlots];
