@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <numeric>
 #include <optional>
 #include <thread>
@@ -184,6 +185,8 @@ void ShareOutInOrder(std::size_t inCount, std::size_t inSlots,
     // others run; the calling thread, which every part waits for, spins for about as long as a fill takes.
     constexpr unsigned kTaskSpins = 64;
     constexpr unsigned kTakerSpins = 4096;
+    // Far longer than queuing the tasks takes, unless the task manager holds the calling thread back.
+    constexpr std::chrono::milliseconds kLongestWaitForTheTaking{4};
     // Each slot's mark holds the number of the part last filled into it, plus 1, and lies on a line of its
     // own, since a line that two processors write passes from one to the other at each write.
     struct alignas(64) Mark {
@@ -194,6 +197,7 @@ void ShareOutInOrder(std::size_t inCount, std::size_t inSlots,
     alignas(64) std::atomic<std::size_t> takenParts = 0;
     std::atomic<bool> isStopped = false;
     std::atomic<bool> isTaking = false;
+    std::atomic<bool> areTasksLeaving = false;
     const auto fill = [&](std::size_t inPart) {
         try {
             inFill(inPart, inPart % inSlots);
@@ -214,19 +218,27 @@ void ShareOutInOrder(std::size_t inCount, std::size_t inSlots,
         return std::nullopt;
     };
     const auto fillParts = [&](std::size_t) {
+        std::chrono::steady_clock::time_point waitingSince;
         for (unsigned round = 0; nextPart.load(std::memory_order_relaxed) < inCount &&
                                  !isStopped.load(std::memory_order_relaxed);) {
             if (const std::optional<std::size_t> part = claim(inCount - 1)) {
                 fill(*part);
                 round = 0;
-            } else if (round >= kTaskSpins && !isTaking.load(std::memory_order_acquire)) {
-                // The calling thread is still queuing tasks, and the manager may hold it back until a worker
-                // is free: a task that waited here for its takes would then wait for ever. It leaves its
-                // worker instead; the taking fills whatever no task has begun.
-                return;
-            } else {
-                PauseWhileWaiting(round++, kTaskSpins);
+                continue;
             }
+            if (round >= kTaskSpins && !isTaking.load(std::memory_order_acquire)) {
+                if (round == kTaskSpins) {
+                    waitingSince = std::chrono::steady_clock::now();
+                } else if (areTasksLeaving.load(std::memory_order_relaxed) ||
+                           std::chrono::steady_clock::now() - waitingSince > kLongestWaitForTheTaking) {
+                    // The calling thread has yet to begin taking: the task manager holds it back while it
+                    // queues the last tasks, until a worker is free, and every worker waits here for its
+                    // takes. The tasks leave their workers, and the taking fills whatever no task has begun.
+                    areTasksLeaving.store(true, std::memory_order_relaxed);
+                    return;
+                }
+            }
+            PauseWhileWaiting(round++, kTaskSpins);
         }
     };
     const auto takeParts = [&] {
