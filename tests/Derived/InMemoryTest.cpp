@@ -1,3 +1,8 @@
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <vector>
+
 #include "ORK/prot/Structure/Tables/Derived/ORK_SetOperations.h"
 #include "ORK/prot/Structure/Tables/Derived/ORK_TableOnValues.h"
 #include "ZShared/Values/ValueFactory.h"
@@ -130,6 +135,62 @@ TEST_F(InMemory, ARunOfValuesGoesInAsWritingEachThroughTheValueWould) {
     }
     EXPECT_EQ(ReadRows(*byRuns), ReadRows(*byValues));
     EXPECT_EQ(ReadRows(*byRuns)[0][0], "abc");
+}
+
+TEST_F(InMemory, AWholeColumnAndRunsOfNumbersGoInAsTheirValuesWould) {
+    // Signed zeros and NaNs among the reals, and NULLs among the values that a whole column hands over.
+    const double reals[] = {1.5, -0.0, std::numeric_limits<double>::quiet_NaN(), -2.25e30, 0.0, 7.0};
+    const std::uint32_t counts[] = {0, 1, 4000000000U, 7, 12, 3};
+    const auto column = [](EValueType inType) {
+        return ColumnType{inType, CreateValue(inType, {.maxLength = 40}), inType == kVarChar ? 40U : 0U};
+    };
+    const auto byValues = MakeRef<TableOnValues>(*mDatabase);
+    const auto byRuns = MakeRef<TableOnValues>(*mDatabase);
+    for (const EValueType type : {kDouble, kFloat}) {
+        ValueField& one = byValues->AddColumn("r", column(type));
+        for (const double real : reals) {
+            one.get_Value()->put_Double(real);
+            one.AppendCurrent();
+        }
+        ValueField& run = byRuns->AddColumn("r", column(type));
+        run.AppendReals(std::span(reals).first(2));
+        run.AppendReals(std::span(reals).subspan(2));
+    }
+    ValueField& counted = byValues->AddColumn("n", column(kLLong));
+    for (const std::uint32_t count : counts) {
+        counted.get_Value()->put_LLong(count);
+        counted.AppendCurrent();
+    }
+    byRuns->AddColumn("n", column(kLLong)).AppendIntegers(std::span(counts));
+    EXPECT_EQ(ReadRows(*byRuns), ReadRows(*byValues));
+    // The zero that a value keeps has no sign, which reading it as text would not tell.
+    const RecID second = 2;
+    double zero = -1;
+    std::uint8_t isNull = 1;
+    byRuns->get_Column(1).ReadDoubles(std::span(&second, 1), std::span(&zero, 1), std::span(&isNull, 1));
+    EXPECT_TRUE(zero == 0 && !std::signbit(zero) && isNull == 0);
+
+    // Each column copied whole into columns of other types, against a copy record by record.
+    const auto whole = MakeRef<TableOnValues>(*mDatabase);
+    const auto byRecords = MakeRef<TableOnValues>(*mDatabase);
+    std::vector<RecID> recIDs(std::size(reals) + 1);
+    std::iota(recIDs.begin(), recIDs.end(), RecID{1});
+    for (std::uint16_t from = 1; from <= 3; ++from) {
+        ValueField& source = byValues->get_Column(from);
+        source.AppendNull();
+        for (const EValueType type : {kDouble, kFloat, kLLong, kVarChar}) {
+            // A real's NaN has no integer.
+            if (type == kLLong && from != 3) {
+                continue;
+            }
+            whole->AddColumn("c", column(type)).AppendAll(source);
+            byRecords->AddColumn("c", column(type)).AppendFrom(source, recIDs);
+        }
+    }
+    const Rows rows = ReadRows(*whole);
+    EXPECT_EQ(rows, ReadRows(*byRecords));
+    ASSERT_EQ(rows.size(), recIDs.size());
+    EXPECT_EQ(rows.back().front(), "NULL");
 }
 
 TEST_F(InMemory, EachReadPutsTheRowIntoTheColumnsOwnValueAsItsSetterWould) {

@@ -159,7 +159,7 @@ void AppendCounts(std::span<const std::uint32_t> inCounts, I_Value& ioValue, Val
         }
         return;
     }
-    ioResults.AppendIntegers(inCounts.size(), [inCounts](std::size_t inIndex) { return inCounts[inIndex]; });
+    ioResults.AppendIntegers(inCounts);
 }
 
 /// AppendReal for each group's number, none of them NULL, in the same way.

@@ -198,6 +198,14 @@ void Aggregation::ListResultRows() {
     mResultRows.reserve(nextResult.back() - 1);
     const Ranking::Places places = FindFirstPlaces();
     const LargeVector<RecID> records = mRows.FindRecordsAt(places);
+    if (mLevels.size() == 1) {
+        // Each group has a row of its own, whose results follow those of the group before.
+        const std::size_t keyCount = mLevels.front().keyCount;
+        for (std::size_t group = 0; group < places.size(); ++group) {
+            mResultRows.push_back({records[group], static_cast<RecID>(group + 1), keyCount});
+        }
+        return;
+    }
     for (std::size_t group = 0; group < places.size(); ++group) {
         const bool isLast = group + 1 == places.size();
         for (std::size_t level = 0; level < mLevels.size(); ++level) {
@@ -279,13 +287,19 @@ void Aggregation::EvaluateColumn(ENode& ioExpression, std::size_t inKeyCount, Va
     const std::vector<ENode_Func_Agr*> aggregates = CollectAggregates(ioExpression);
     if (aggregates.size() == 1 && aggregates.front() == &ioExpression && aggregates.front()->get_Results()) {
         // A column that is an aggregate and nothing more takes its results as they are, a batch at a time,
-        // rather than each through the expression.
+        // rather than each through the expression; whole where the rows take the results in their order, as
+        // those of one level do.
+        ValueField& kept = *aggregates.front()->get_Results();
+        if (mLevels.size() == 1 && kept.get_Count() == mResultRows.size()) {
+            ioColumn.AppendAll(kept);
+            return;
+        }
         LargeVector<RecID> results;
         results.reserve(mResultRows.size());
         for (const ResultRow& row : mResultRows) {
             results.push_back(row.result);
         }
-        ioColumn.AppendFrom(*aggregates.front()->get_Results(), results);
+        ioColumn.AppendFrom(kept, results);
         return;
     }
     const std::vector<RecID> missingRow = MakeMissingRow(ioExpression);

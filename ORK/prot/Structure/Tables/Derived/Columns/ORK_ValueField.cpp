@@ -1,7 +1,9 @@
 #include "ORK/prot/Structure/Tables/Derived/Columns/ORK_ValueField.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <numeric>
 #include <typeinfo>
 
 #include "ORK/publ/Field/ORK_TextBatch.h"
@@ -311,8 +313,23 @@ void ValueField::AppendIntegers(std::span<const std::int64_t> inNumbers) {
     }
 }
 
+void ValueField::AppendIntegers(std::span<const std::uint32_t> inNumbers) {
+    if (mPacking != EPacking::kInteger) {
+        return AppendIntegers(inNumbers.size(), [&](std::size_t inIndex) { return inNumbers[inIndex]; });
+    }
+    Reserve(inNumbers.size());
+    mNulls.resize(mNulls.size() + inNumbers.size());
+    std::ranges::copy(inNumbers, Extend(mIntegers, inNumbers.size()).begin());
+}
+
 void ValueField::AppendReals(std::span<const double> inNumbers) {
     Reserve(inNumbers.size());
+    if (mPacking == EPacking::kReal && get_Type() == EValueType::kDouble) {
+        // What putting each into a DOUBLE value and appending it would keep.
+        mNulls.resize(mNulls.size() + inNumbers.size());
+        std::ranges::transform(inNumbers, Extend(mReals, inNumbers.size()).begin(), CanonicalReal<double>);
+        return;
+    }
     I_Value& value = *mType.value;
     for (const double number : inNumbers) {
         value.put_Double(number);
@@ -405,6 +422,28 @@ void ValueField::AppendFrom(I_FieldEx& inSource, std::span<const RecID> inRecIDs
             Append(*value);
         }
     }
+}
+
+void ValueField::AppendAll(ValueField& inSource) {
+    const std::size_t count = inSource.get_Count();
+    const auto copyWhole = [&](const auto& inItems, auto& ioItems) {
+        ioItems.insert(ioItems.end(), inItems.begin() + 1, inItems.begin() + 1 + count);
+        mNulls.insert(mNulls.end(), inSource.mNulls.begin() + 1, inSource.mNulls.begin() + 1 + count);
+    };
+    // Reading a batch of a column that packs numbers as this one does copies its slots as they are.
+    if (mPacking == inSource.mPacking && CanCopyInBatches(inSource)) {
+        if (mPacking == EPacking::kInteger) {
+            Reserve(count);
+            return copyWhole(inSource.mIntegers, mIntegers);
+        }
+        if (mPacking == EPacking::kReal) {
+            Reserve(count);
+            return copyWhole(inSource.mReals, mReals);
+        }
+    }
+    LargeVector<RecID> recIDs = MakeUnsetLargeVector<RecID>(count);
+    std::iota(recIDs.begin(), recIDs.end(), RecID{1});
+    AppendFrom(inSource, recIDs);
 }
 
 void ValueField::AppendPlaced(I_FieldEx& inSource, std::span<const RecID> inRecIDs,

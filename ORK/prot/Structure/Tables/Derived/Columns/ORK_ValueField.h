@@ -52,6 +52,8 @@ public:
     void AppendIntegers(std::size_t inCount, const std::function<std::int64_t(std::size_t)>& inNumberAt);
     /// The same for numbers that are ready in a list: a column of integers copies them whole.
     void AppendIntegers(std::span<const std::int64_t> inNumbers);
+    /// The same for counts, which a column of integers takes in one loop.
+    void AppendIntegers(std::span<const std::uint32_t> inNumbers);
     /// Appends real numbers, none of them NULL, each as putting it into the column's value and appending it
     /// would, without the conversions that appending another value asks for.
     void AppendReals(std::span<const double> inNumbers);
@@ -68,6 +70,9 @@ public:
     void Restart(smart_ptr<I_Value> inValue, std::size_t inExpectedCount);
     /// Copies the values that any field has at the records, a batch at a time where the types allow.
     void AppendFrom(I_FieldEx& inSource, std::span<const RecID> inRecIDs);
+    /// Copies every value of another column, in its order, as AppendFrom would with its RecIDs from 1 on:
+    /// where both pack numbers alike, their slots are copied whole.
+    void AppendAll(ValueField& inSource);
     /// Appends as many values as there are records: the value at inRecIDs[i] becomes the inPlaces[i]-th of
     /// them, counting from 0. Each place comes once. Records read fastest in ascending order.
     void AppendPlaced(I_FieldEx& inSource, std::span<const RecID> inRecIDs,
