@@ -1,5 +1,6 @@
 #include "tests/Hostile/MemoryDisk.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -72,8 +73,13 @@ public:
     void Write(const void* inBuffer, std::uint64_t inPosition, std::size_t inCount) override {
         RequireRoom(inPosition, inCount);
         const std::lock_guard lock(mMutex);
-        mBytes->resize(std::max(mBytes->size(), inPosition + inCount));
-        mBytes->replace(inPosition, inCount, static_cast<const char*>(inBuffer), inCount);
+        // Only a hole before the bytes is filled with zeros: a database's pages mostly go past the end, and
+        // zeroing them first took a sixth of the making of one.
+        if (inPosition > mBytes->size()) {
+            mBytes->resize(inPosition);
+        }
+        const std::size_t overwritten = std::min<std::uint64_t>(inCount, mBytes->size() - inPosition);
+        mBytes->replace(inPosition, overwritten, static_cast<const char*>(inBuffer), inCount);
     }
 
     std::uint64_t get_Length() const override {

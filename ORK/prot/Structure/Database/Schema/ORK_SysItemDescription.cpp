@@ -65,19 +65,28 @@ void SysItemDescription::FindRows() {
 }
 
 void SysItemDescription::AddMissingRows() {
-    // The kinds of object come first, so a setting's parent row always exists.
-    for (const ItemDescription& description : GetItemDescriptions()) {
-        RecID& row = mRows[static_cast<std::size_t>(description.mItem)];
-        if (row == 0) {
-            mTable.SetBlank();
-            mKind.get_ValueForUpdate(EUpdateMode::kForAdd)->put_Long(description.mCode);
-            mColumnName.get_ValueForUpdate(EUpdateMode::kForAdd)->put_String(description.mName);
-            mColumnType.get_ValueForUpdate(EUpdateMode::kForAdd)
-                ->put_Long(static_cast<int>(description.mType));
-            mParentPtr.get_ValueForUpdate(EUpdateMode::kForAdd)->put_ULong(ParentRowOf(description));
-            row = mTable.DoAddRecord();
+    // A new database adds a row for every item: the indexes of names and parents take them all at the end,
+    // in the order of their keys, rather than a row at a time.
+    mTable.BeginDeferredAdds();
+    try {
+        // The kinds of object come first, so a setting's parent row always exists.
+        for (const ItemDescription& description : GetItemDescriptions()) {
+            RecID& row = mRows[static_cast<std::size_t>(description.mItem)];
+            if (row == 0) {
+                mTable.SetBlank();
+                mKind.get_ValueForUpdate(EUpdateMode::kForAdd)->put_Long(description.mCode);
+                mColumnName.get_ValueForUpdate(EUpdateMode::kForAdd)->put_String(description.mName);
+                mColumnType.get_ValueForUpdate(EUpdateMode::kForAdd)
+                    ->put_Long(static_cast<int>(description.mType));
+                mParentPtr.get_ValueForUpdate(EUpdateMode::kForAdd)->put_ULong(ParentRowOf(description));
+                row = mTable.DoAddRecord();
+            }
         }
+    } catch (...) {
+        mTable.EndDeferredAdds();
+        throw;
     }
+    mTable.EndDeferredAdds();
 }
 
 void SysItemDescription::RepairParentPointers() {
