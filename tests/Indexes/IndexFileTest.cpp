@@ -564,8 +564,13 @@ TEST_P(BatchInKeyOrderTest, RemovalsOfUniqueKeysLeaveTheBytesThatRemovalsOneByOn
     twin->Close();
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, BatchInKeyOrderTest, ::testing::Values(kLLong, kDouble),
-                         [](const auto& inInfo) { return inInfo.param == kLLong ? "Integers" : "Reals"; });
+// Integers of 4 and 8 bytes and reals each settle their keys' comparisons in a way of their own.
+INSTANTIATE_TEST_SUITE_P(Keys, BatchInKeyOrderTest, ::testing::Values(kLong, kLLong, kDouble),
+                         [](const auto& inInfo) {
+                             return inInfo.param == kLong    ? "ShortIntegers"
+                                    : inInfo.param == kLLong ? "Integers"
+                                                             : "Reals";
+                         });
 
 TEST_F(IndexFileTest, ValuesOfOtherTypesMatchOnlyExactly) {
     Create(EIndexKind::kNotUnique, {kShort});

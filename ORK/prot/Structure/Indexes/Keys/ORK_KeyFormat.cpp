@@ -145,12 +145,16 @@ int KeyFormat::Compare(const std::byte* inLeft, const std::byte* inRight) const 
 
 void KeyFormat::WriteOrdinal(std::uint64_t inOrdinal, KeyBytes& outKey) const {
     outKey.resize(mFixedSize);
+    WriteOrdinal(inOrdinal, outKey.data());
+}
+
+void KeyFormat::WriteOrdinal(std::uint64_t inOrdinal, std::byte* outKey) const {
     WithNumberType([&]<class T>(T) {
         if constexpr (std::is_floating_point_v<T>) {
-            StoreNumber<T>(outKey.data(), static_cast<T>(RealOfOrdinal(inOrdinal)), mSwap);
+            StoreNumber<T>(outKey, static_cast<T>(RealOfOrdinal(inOrdinal)), mSwap);
         } else {
             const std::uint64_t bits = std::is_signed_v<T> ? inOrdinal ^ kOrdinalSignBit : inOrdinal;
-            StoreNumber<T>(outKey.data(), static_cast<T>(bits), mSwap);
+            StoreNumber<T>(outKey, static_cast<T>(bits), mSwap);
         }
     });
 }

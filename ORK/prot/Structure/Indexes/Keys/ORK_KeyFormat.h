@@ -95,6 +95,8 @@ public:
     /// the rest by a call, so that the code of its caller stays short.
     std::uint64_t OrdinalOfOne(const std::byte* inKey) const;
     void WriteOrdinal(std::uint64_t inOrdinal, KeyBytes& outKey) const;
+    /// The same into the first get_MaxSize() bytes of outKey.
+    void WriteOrdinal(std::uint64_t inOrdinal, std::byte* outKey) const;
 
     /// Keys that are integers of 4 or 8 bytes in the machine's byte order: they order as the unsigned
     /// numbers that their bytes are once the bits of flip are flipped. A width of 0 for all other keys.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstring>
 #include <functional>
 
@@ -73,6 +74,36 @@ public:
             return inAction(SettledDouble{mOrdinal});
         }
         return inAction(*this);
+    }
+
+    /// For keys given by their ordinals, as KeyFormat::WriteOrdinal writes them: calls inAction with a
+    /// function that makes, from an ordinal, the comparison that WithSettledComparison settles a search for
+    /// its key to. False, calling nothing, unless the keys are plain integers or plain DOUBLEs.
+    template <class Action>
+    static bool WithSettledOrdinals(const KeyFormat& inFormat, Action inAction) {
+        const KeyFormat::PlainInteger integer = inFormat.get_PlainInteger();
+        const auto settleInteger = [&]<class Integer>(Integer) {
+            inAction([&inFormat, flip = integer.flip](std::uint64_t inOrdinal) {
+                std::array<std::byte, sizeof(std::uint64_t)> key{};
+                inFormat.WriteOrdinal(inOrdinal, key.data());
+                return SettledComparison<Integer>{SettledComparison<Integer>::Read(key.data(), flip), flip};
+            });
+            return true;
+        };
+        if (integer.width == sizeof(std::uint32_t)) {
+            return settleInteger(std::uint32_t{});
+        }
+        if (integer.width == sizeof(std::uint64_t)) {
+            return settleInteger(std::uint64_t{});
+        }
+        if (inFormat.get_IsPlainDouble()) {
+            // The key holds the number of the ordinal, and a search reads the ordinal back from it.
+            inAction([](std::uint64_t inOrdinal) {
+                return SettledDouble{OrdinalOfReal(RealOfOrdinal(inOrdinal))};
+            });
+            return true;
+        }
+        return false;
     }
 
 private:

@@ -25,16 +25,22 @@ void CheckRecIDs(std::span<const RecID> inRecIDs) {
 /// the place in the batch. What is gathered is made by inApply before any removal one by one, and, since it
 /// came before, before a failure goes on. A record that the gathering does not take because it lies on
 /// another page goes to inGatherThere, which starts a gathering on its page, before it is removed by itself.
-template <class Gather, class GatherThere, class Apply, class RemoveOne>
+/// After each record gathered, inGatherOn, called with the next place, may gather those that follow on the
+/// same page at once, and answers how many it took.
+template <class Gather, class GatherThere, class GatherOn, class Apply, class RemoveOne>
 void RemoveGathering(std::size_t inCount, std::size_t& outAt, Gather inGather, GatherThere inGatherThere,
-                     Apply inApply, RemoveOne inRemoveOne) {
+                     GatherOn inGatherOn, Apply inApply, RemoveOne inRemoveOne) {
     try {
         for (outAt = 0; outAt < inCount; ++outAt) {
-            if (!inGather(outAt)) {
-                inApply();
-                if (!inGatherThere(outAt)) {
-                    inRemoveOne(outAt);
-                }
+            if (inGather(outAt)) {
+                outAt += inGatherOn(outAt + 1);
+                continue;
+            }
+            inApply();
+            if (inGatherThere(outAt)) {
+                outAt += inGatherOn(outAt + 1);
+            } else {
+                inRemoveOne(outAt);
             }
         }
     } catch (...) {
@@ -75,7 +81,7 @@ void Index_Unique::DeleteRecordsInKeyOrder(std::span<const RecID> inRecIDs, cons
             return key && get_RecordCount() != 0 && page.MoveToPageOfKey(KeySearch(*mFormat, *key)) &&
                    GatherRemoval(key, inRecIDs[inAt]);
         },
-        [&page] { page.ApplyGathered(); },
+        [](std::size_t) { return std::size_t{0}; }, [&page] { page.ApplyGathered(); },
         [&](std::size_t inAt) { DeleteRecord(inValueOf(inAt), inRecIDs[inAt]); });
 }
 
@@ -138,8 +144,26 @@ void Index_NotUnique::DeleteRecordsInKeyOrder(std::span<const RecID> inRecIDs, c
             return key && get_RecordCount() != 0 && page.MoveToPageOfKey(KeySearch(*mFormat, *key)) &&
                    GatherRemoval(key, inRecIDs[inAt]);
         },
+        [&](std::size_t inNext) { return byOrdinals ? GatherMoreRemovals(inRecIDs, inOrdinals, inNext) : 0; },
         [&page] { page.ApplyGathered(); },
         [&](std::size_t inAt) { DeleteRecord(inValueOf(inAt), inRecIDs[inAt]); });
+}
+
+std::size_t Index_NotUnique::GatherMoreRemovals(std::span<const RecID> inRecIDs,
+                                                std::span<const std::uint64_t> inOrdinals,
+                                                std::size_t inFrom) {
+    // GatherRemoval refuses a removal once the records it counts are gone.
+    std::uint32_t removedKeys = 0;
+    const std::size_t gathered =
+        get_ListPage().GatherMoreRemovals(inOrdinals.subspan(std::min(inFrom, inOrdinals.size())),
+                                          inRecIDs.subspan(inFrom), get_RecordCount(), removedKeys);
+    if (gathered != 0) {
+        Count(Index_Statistics::kDeletePair, static_cast<std::int64_t>(gathered));
+        IndexHeader& header = EditHeader();
+        header.recordCount -= static_cast<std::uint32_t>(gathered);
+        header.valueCount -= removedKeys;
+    }
+    return gathered;
 }
 
 void Index_NotUnique::AddRunsInKeyOrder(std::span<const RecID> inRecIDs,
@@ -159,15 +183,22 @@ void Index_NotUnique::AddRunsInKeyOrder(std::span<const RecID> inRecIDs,
             const std::span<const RecID> run = inRecIDs.subspan(first, inRunEnds[outAt] - first);
             const KeyBytes* key =
                 byOrdinals ? &KeyOfOrdinal(inOrdinals[outAt]) : SingleKeyOf(inValueOf(outAt));
-            if (!GatherRun(key, run)) {
+            bool isGathered = GatherRun(key, run);
+            if (!isGathered) {
                 page.ApplyGathered();
                 // A run past the page of those gathered starts a gathering on its own page.
-                if (!key || get_RecordCount() == 0 || !page.MoveToPageOfKey(KeySearch(*mFormat, *key)) ||
-                    !GatherRun(key, run)) {
+                isGathered = key && get_RecordCount() != 0 &&
+                             page.MoveToPageOfKey(KeySearch(*mFormat, *key)) && GatherRun(key, run);
+                if (!isGathered) {
                     AddRecordRun(inValueOf(outAt), run);
                 }
             }
             first = inRunEnds[outAt];
+            if (isGathered && byOrdinals) {
+                const std::size_t runs = GatherMoreRuns(inRecIDs, inRunEnds, inOrdinals, outAt + 1);
+                outAt += runs;
+                first = inRunEnds[outAt];
+            }
         }
     } catch (...) {
         page.ApplyGathered();
@@ -190,6 +221,20 @@ bool Index_NotUnique::GatherRemoval(const KeyBytes* inKey, RecID inRecID) {
         --header.valueCount;
     }
     return true;
+}
+
+std::size_t Index_NotUnique::GatherMoreRuns(std::span<const RecID> inRecIDs,
+                                            std::span<const std::size_t> inRunEnds,
+                                            std::span<const std::uint64_t> inOrdinals, std::size_t inFrom) {
+    const std::size_t first = inRunEnds[inFrom - 1];
+    const std::size_t runs = get_ListPage().GatherMoreInsertions(
+        inOrdinals.subspan(std::min(inFrom, inOrdinals.size())), inRecIDs, inRunEnds.subspan(inFrom), first);
+    if (runs != 0) {
+        const std::size_t records = inRunEnds[inFrom + runs - 1] - first;
+        Count(Index_Statistics::kAddPair, static_cast<std::int64_t>(records));
+        EditHeader().recordCount += static_cast<std::uint32_t>(records);
+    }
+    return runs;
 }
 
 bool Index_NotUnique::GatherRun(const KeyBytes* inKey, std::span<const RecID> inRecIDs) {

@@ -52,6 +52,13 @@ private:
     /// is changed. Null for a value without a single key.
     bool GatherRemoval(const KeyBytes* inKey, RecID inRecID);
     bool GatherRun(const KeyBytes* inKey, std::span<const RecID> inRecIDs);
+    /// Gathers the removals of the batch from inFrom on that follow, on the loaded page, those gathered
+    /// already, as GatherRemoval would each, and counts them; answers how many.
+    std::size_t GatherMoreRemovals(std::span<const RecID> inRecIDs, std::span<const std::uint64_t> inOrdinals,
+                                   std::size_t inFrom);
+    /// The same for the runs of additions from inFrom on, of which there must be one before it.
+    std::size_t GatherMoreRuns(std::span<const RecID> inRecIDs, std::span<const std::size_t> inRunEnds,
+                               std::span<const std::uint64_t> inOrdinals, std::size_t inFrom);
 };
 
 /// Keeps the records of a key in the order in which AddOrderedRecords got them.

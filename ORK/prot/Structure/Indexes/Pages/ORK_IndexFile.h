@@ -27,8 +27,8 @@ public:
     Index_Page_Inventory get_Marks() { return Index_Page_Inventory(get_InventoryPage()); }
 
     /// Only the index's one user counts, so this need not be an atomic step.
-    void Count(Index_Statistics::ECounter inCounter) {
-        mStatistics.Set(inCounter, mStatistics.Get(inCounter) + 1);
+    void Count(Index_Statistics::ECounter inCounter, std::int64_t inTimes = 1) {
+        mStatistics.Set(inCounter, mStatistics.Get(inCounter) + inTimes);
     }
     /// Throws xIndexError with the name of the index.
     [[noreturn]] void Fail(std::uint32_t inCode) const;

@@ -40,10 +40,24 @@ public:
     /// telling whether it empties the list; false, gathering nothing, when DeleteKey must make it once the
     /// gathered changes are applied.
     bool GatherRemoval(const KeySearch& inSearch, RecID inRecID, bool& outRemovesKey);
+    /// Gathers on where removals of the loaded page are gathered already: the removal of each of inRecIDs in
+    /// turn from the list of the key of the ordinal beside it (KeyFormat::WriteOrdinal), as long as
+    /// GatherRemoval would gather it, and at most inMost of them. Answers how many it gathered and adds the
+    /// lists that they empty to ioRemovedKeys; gathers none where KeySearch::WithSettledOrdinals settles no
+    /// comparison for the keys.
+    std::size_t GatherMoreRemovals(std::span<const std::uint64_t> inOrdinals, std::span<const RecID> inRecIDs,
+                                   std::size_t inMost, std::uint32_t& ioRemovedKeys);
     /// Gathers the insertion of ascending records, above those gathered for the key, into the list of a key
     /// of the loaded page; false, gathering nothing, when InsertKey must make them once the gathered changes
     /// are applied.
     bool GatherInsertions(const KeySearch& inSearch, std::span<const RecID> inRecIDs);
+    /// Gathers on where insertions into the loaded page are gathered already: each run of inRecIDs in turn,
+    /// the first from inFirst up to the first of inRunEnds, into the list of the key of the ordinal beside
+    /// its end, as long as GatherInsertions would gather it. Answers how many runs it gathered; none where
+    /// KeySearch::WithSettledOrdinals settles no comparison for the keys.
+    std::size_t GatherMoreInsertions(std::span<const std::uint64_t> inOrdinals,
+                                     std::span<const RecID> inRecIDs, std::span<const std::size_t> inRunEnds,
+                                     std::size_t inFirst);
     void ApplyGathered();
 
     void Dump(I_OStream& ioStream) override;
@@ -73,6 +87,11 @@ private:
         return mBytes + kHeaderSize + (mKeyOffsets.empty() ? inEntry * mKeyStride : mKeyOffsets[inEntry]);
     }
     std::byte* CountAddress(std::uint32_t inEntry) const { return EntryAddress(inEntry + 1) - kCountSize; }
+    /// CountAddress on a page whose keys lie at equal distances, as those of a page whose changes are
+    /// gathered.
+    std::byte* EvenCountAddress(std::uint32_t inEntry) const {
+        return mBytes + kHeaderSize + (inEntry + 1) * mKeyStride - kCountSize;
+    }
     /// The boundary below the first inCount RecIDs.
     std::byte* BelowRecIDs(std::uint32_t inCount) const { return mBytes + kPageSize - inCount * kRecIDSize; }
     std::uint16_t Read16(const std::byte* inBytes) const { return LoadNumber<std::uint16_t>(inBytes, mSwap); }
@@ -148,6 +167,15 @@ private:
     /// The entry of the loaded page that holds the key, searched from the entry of the last gathered change;
     /// false when there is none from there.
     bool FindGatheredEntry(const KeySearch& inSearch, std::uint32_t& outEntry);
+    /// The entry of the loaded page that holds the key that inComparison seeks, searched from ioEntry on.
+    template <class Comparison>
+    bool FindEntryFrom(const Comparison& inComparison, std::uint32_t& ioEntry) const;
+    /// GatherRemoval once the entry that holds the key is found.
+    bool GatherRemovalAt(std::uint32_t inEntry, RecID inRecID, bool& outRemovesKey);
+    /// Whether GatherInsertions may take the records, whichever entry holds their key.
+    bool MayGatherInsertions(std::span<const RecID> inRecIDs) const;
+    /// GatherInsertions once the entry that holds the key is found.
+    bool GatherInsertionsAt(std::uint32_t inEntry, std::span<const RecID> inRecIDs);
     /// LowerBoundOfRecID, for the list of inEntry on a page whose changes are gathered.
     std::uint32_t PlaceInGatheredList(std::uint32_t inEntry, std::uint32_t inFirst, std::uint32_t inEnd,
                                       RecID inRecID) const;

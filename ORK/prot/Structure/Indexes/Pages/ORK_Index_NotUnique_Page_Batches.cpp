@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <type_traits>
 
 #include "ORK/prot/Structure/Indexes/Pages/ORK_Index_NotUnique_Page.h"
 
@@ -21,6 +22,37 @@ constexpr std::uint32_t kSteppedEntries = 8;
            !mKeyOffsets.empty() || get_IsBig();
 }
 
+template <class Comparison>
+[[gnu::always_inline]] inline bool Index_NotUnique_Page::FindEntryFrom(const Comparison& inComparison,
+                                                                       std::uint32_t& ioEntry) const {
+    // Keys of a batch come in ascending order, mostly a few entries apart. Those of a page whose changes are
+    // gathered lie at equal distances.
+    const auto compare = [&](std::uint32_t inEntry) {
+        return inComparison.CompareWith(mKeys + inEntry * mKeyStride);
+    };
+    std::uint32_t entry = ioEntry;
+    const std::uint32_t stepsEnd = std::min(mValueCount, entry + kSteppedEntries);
+    int order = 1;
+    while (entry < stepsEnd && (order = compare(entry)) > 0) {
+        ++entry;
+    }
+    ioEntry = entry;
+    // A step that stopped short of the end stopped at the entry, and knows whether it holds the key.
+    if (entry < stepsEnd) {
+        return order == 0;
+    }
+    for (std::uint32_t end = mValueCount; entry < end;) {
+        const std::uint32_t middle = entry + (end - entry) / 2;
+        if (compare(middle) > 0) {
+            entry = middle + 1;
+        } else {
+            end = middle;
+        }
+    }
+    ioEntry = entry;
+    return entry < mValueCount && compare(entry) == 0;
+}
+
 [[gnu::always_inline]] inline bool Index_NotUnique_Page::FindGatheredEntry(const KeySearch& inSearch,
                                                                            std::uint32_t& outEntry) {
     if (mGathered.empty()) {
@@ -28,34 +60,9 @@ constexpr std::uint32_t kSteppedEntries = 8;
         outEntry = place.entry;
         return place.isFound;
     }
-    // Keys of a batch come in ascending order, mostly a few entries apart. Those of a page whose changes are
-    // gathered lie at equal distances.
-    return inSearch.WithSettledComparison([&](const auto& inComparison) {
-        const auto compare = [&](std::uint32_t inEntry) {
-            return inComparison.CompareWith(mKeys + inEntry * mKeyStride);
-        };
-        std::uint32_t entry = mGathered.back().entry;
-        const std::uint32_t stepsEnd = std::min(mValueCount, entry + kSteppedEntries);
-        int order = 1;
-        while (entry < stepsEnd && (order = compare(entry)) > 0) {
-            ++entry;
-        }
-        outEntry = entry;
-        // A step that stopped short of the end stopped at the entry, and knows whether it holds the key.
-        if (entry < stepsEnd) {
-            return order == 0;
-        }
-        for (std::uint32_t end = mValueCount; entry < end;) {
-            const std::uint32_t middle = entry + (end - entry) / 2;
-            if (compare(middle) > 0) {
-                entry = middle + 1;
-            } else {
-                end = middle;
-            }
-        }
-        outEntry = entry;
-        return entry < mValueCount && compare(entry) == 0;
-    });
+    outEntry = mGathered.back().entry;
+    return inSearch.WithSettledComparison(
+        [&](const auto& inComparison) { return FindEntryFrom(inComparison, outEntry); });
 }
 
 [[gnu::always_inline]] inline std::uint32_t Index_NotUnique_Page::PlaceInGatheredList(std::uint32_t inEntry,
@@ -70,9 +77,14 @@ constexpr std::uint32_t kSteppedEntries = 8;
     // The next is mostly a few places on, and a walk there costs less than a bisection's setting out, each of
     // whose steps waits for the one before.
     const std::uint32_t walkEnd = std::min(inEnd, inFirst + 2 * kSteppedEntries);
-    while (inFirst < walkEnd && get_RecID(inFirst) < inRecID) {
-        ++inFirst;
-    }
+    // The byte order is settled for the walk rather than tested at each place.
+    const auto walk = [&](auto inSwap) {
+        while (inFirst < walkEnd &&
+               LoadNumber<std::uint32_t>(RecIDAddress(inFirst), inSwap.value) < inRecID) {
+            ++inFirst;
+        }
+    };
+    mSwap ? walk(std::true_type()) : walk(std::false_type());
     if (inFirst < walkEnd || inFirst == inEnd) {
         return inFirst;
     }
@@ -84,7 +96,7 @@ constexpr std::uint32_t kSteppedEntries = 8;
         mGatheredOffset = get_ListOffset(inEntry);
     } else {
         for (std::uint32_t entry = mGatheredEntry; entry < inEntry; ++entry) {
-            mGatheredOffset += get_ListCount(entry);
+            mGatheredOffset += Read32(EvenCountAddress(entry));
         }
     }
     if (inEntry != mGatheredEntry || mGathered.empty()) {
@@ -94,18 +106,15 @@ constexpr std::uint32_t kSteppedEntries = 8;
     return mGatheredOffset;
 }
 
-bool Index_NotUnique_Page::GatherRemoval(const KeySearch& inSearch, RecID inRecID, bool& outRemovesKey) {
-    std::uint32_t entry = 0;
-    if (CannotGather(true) || !FindGatheredEntry(inSearch, entry)) {
-        return false;
-    }
-    const std::uint32_t first = GatheredListOffset(entry);
-    const std::uint32_t count = get_ListCount(entry);
+[[gnu::always_inline]] inline bool Index_NotUnique_Page::GatherRemovalAt(std::uint32_t inEntry, RecID inRecID,
+                                                                         bool& outRemovesKey) {
+    const std::uint32_t first = GatheredListOffset(inEntry);
+    const std::uint32_t count = Read32(EvenCountAddress(inEntry));
     if (count == 0 || std::uint64_t{first} + count > mRecIDCount) {
         return false;
     }
     // A record that the list lacks, or one whose removal is gathered already, is for DeleteKey to report.
-    const std::uint32_t place = PlaceInGatheredList(entry, first, first + count, inRecID);
+    const std::uint32_t place = PlaceInGatheredList(inEntry, first, first + count, inRecID);
     if (place == first + count || get_RecID(place) != inRecID ||
         (!mGathered.empty() && mGathered.back().place >= place)) {
         return false;
@@ -121,27 +130,59 @@ bool Index_NotUnique_Page::GatherRemoval(const KeySearch& inSearch, RecID inRecI
         mGatheredPage = mNumber;
         mGathersRemovals = true;
     }
-    mGathered.push_back({entry, place, inRecID});
+    mGathered.push_back({inEntry, place, inRecID});
     ++mRemovedFromEntry;
     mFreedBytes = freed;
     outRemovesKey = removesKey;
     return true;
 }
 
-bool Index_NotUnique_Page::GatherInsertions(const KeySearch& inSearch, std::span<const RecID> inRecIDs) {
+bool Index_NotUnique_Page::GatherRemoval(const KeySearch& inSearch, RecID inRecID, bool& outRemovesKey) {
     std::uint32_t entry = 0;
+    return !CannotGather(true) && FindGatheredEntry(inSearch, entry) &&
+           GatherRemovalAt(entry, inRecID, outRemovesKey);
+}
+
+std::size_t Index_NotUnique_Page::GatherMoreRemovals(std::span<const std::uint64_t> inOrdinals,
+                                                     std::span<const RecID> inRecIDs, std::size_t inMost,
+                                                     std::uint32_t& ioRemovedKeys) {
+    std::size_t gathered = 0;
+    if (mGathered.empty() || CannotGather(true)) {
+        return gathered;
+    }
+    const std::size_t count = std::min({inOrdinals.size(), inRecIDs.size(), inMost});
+    // Each key is sought as a search made from it would seek it, without the key's bytes or the search.
+    KeySearch::WithSettledOrdinals(mFormat, [&](const auto& inComparisonOf) {
+        for (; gathered < count; ++gathered) {
+            const RecID recID = inRecIDs[gathered];
+            std::uint32_t entry = mGathered.back().entry;
+            bool removesKey = false;
+            if (recID == 0 || !FindEntryFrom(inComparisonOf(inOrdinals[gathered]), entry) ||
+                !GatherRemovalAt(entry, recID, removesKey)) {
+                break;
+            }
+            ioRemovedKeys += removesKey ? 1 : 0;
+        }
+    });
+    return gathered;
+}
+
+[[gnu::always_inline]] inline bool Index_NotUnique_Page::MayGatherInsertions(
+    std::span<const RecID> inRecIDs) const {
     // Each insertion one by one first makes room for its RecID, which none gathered may need.
-    if (inRecIDs.empty() || CannotGather(false) ||
-        get_FreeSpace() < (mGathered.size() + inRecIDs.size()) * kRecIDSize ||
-        std::ranges::adjacent_find(inRecIDs, std::greater_equal<>()) != inRecIDs.end() ||
-        !FindGatheredEntry(inSearch, entry)) {
+    return !inRecIDs.empty() && !CannotGather(false) &&
+           get_FreeSpace() >= (mGathered.size() + inRecIDs.size()) * kRecIDSize &&
+           std::ranges::adjacent_find(inRecIDs, std::greater_equal<>()) == inRecIDs.end();
+}
+
+[[gnu::always_inline]] inline bool Index_NotUnique_Page::GatherInsertionsAt(std::uint32_t inEntry,
+                                                                            std::span<const RecID> inRecIDs) {
+    if (!mGathered.empty() && mGathered.back().entry == inEntry &&
+        mGathered.back().recID >= inRecIDs.front()) {
         return false;
     }
-    if (!mGathered.empty() && mGathered.back().entry == entry && mGathered.back().recID >= inRecIDs.front()) {
-        return false;
-    }
-    const std::uint32_t first = GatheredListOffset(entry);
-    const std::uint32_t count = get_ListCount(entry);
+    const std::uint32_t first = GatheredListOffset(inEntry);
+    const std::uint32_t count = Read32(EvenCountAddress(inEntry));
     if (count == 0 || std::uint64_t{first} + count > mRecIDCount) {
         return false;
     }
@@ -149,14 +190,14 @@ bool Index_NotUnique_Page::GatherInsertions(const KeySearch& inSearch, std::span
     const std::size_t gatheredBefore = mGathered.size();
     std::uint32_t lowest = mGathered.empty() ? first : mGathered.back().place;
     for (const RecID recID : inRecIDs) {
-        const std::uint32_t place = PlaceInGatheredList(entry, first, first + count, recID);
+        const std::uint32_t place = PlaceInGatheredList(inEntry, first, first + count, recID);
         // The insertions move the stretches between places, which must come in order; a damaged page can
         // place one below the last, and is left to the insertions one by one.
         if (place < lowest) {
             mGathered.resize(gatheredBefore);
             return false;
         }
-        mGathered.push_back({entry, place, recID});
+        mGathered.push_back({inEntry, place, recID});
         lowest = place;
     }
     if (gatheredBefore == 0) {
@@ -164,6 +205,37 @@ bool Index_NotUnique_Page::GatherInsertions(const KeySearch& inSearch, std::span
         mGathersRemovals = false;
     }
     return true;
+}
+
+bool Index_NotUnique_Page::GatherInsertions(const KeySearch& inSearch, std::span<const RecID> inRecIDs) {
+    std::uint32_t entry = 0;
+    return MayGatherInsertions(inRecIDs) && FindGatheredEntry(inSearch, entry) &&
+           GatherInsertionsAt(entry, inRecIDs);
+}
+
+std::size_t Index_NotUnique_Page::GatherMoreInsertions(std::span<const std::uint64_t> inOrdinals,
+                                                       std::span<const RecID> inRecIDs,
+                                                       std::span<const std::size_t> inRunEnds,
+                                                       std::size_t inFirst) {
+    std::size_t gathered = 0;
+    if (mGathered.empty() || CannotGather(false)) {
+        return gathered;
+    }
+    const std::size_t count = std::min(inOrdinals.size(), inRunEnds.size());
+    // Each key is sought as a search made from it would seek it, without the key's bytes or the search.
+    KeySearch::WithSettledOrdinals(mFormat, [&](const auto& inComparisonOf) {
+        for (; gathered < count; ++gathered) {
+            const std::span<const RecID> run = inRecIDs.subspan(inFirst, inRunEnds[gathered] - inFirst);
+            std::uint32_t entry = mGathered.back().entry;
+            if (std::ranges::find(run, RecID{0}) != run.end() || !MayGatherInsertions(run) ||
+                !FindEntryFrom(inComparisonOf(inOrdinals[gathered]), entry) ||
+                !GatherInsertionsAt(entry, run)) {
+                break;
+            }
+            inFirst = inRunEnds[gathered];
+        }
+    });
+    return gathered;
 }
 
 void Index_NotUnique_Page::ApplyGathered() {
