@@ -9,6 +9,7 @@
 
 #include "ORK/prot/LowLevel/Cache/ORK_File_Aspect_Cached.h"
 #include "ORK/prot/LowLevel/Cache/ORK_PagePool.h"
+#include "ORK/prot/Structure/Indexes/sort/ORK_PinnedReads.h"
 #include "ORK/publ/Storage/ORK_I_FileIterator.h"
 #include "ZShared/Codecs/BinaryText.h"
 #include "ZShared/Files/File_RAM.h"
@@ -575,6 +576,32 @@ void PinAtOnceAgainstAModel(LogicalFile_Imp& ioFile, const std::string& inModel,
                     std::string_view(inModel).substr(start, used))
             << start / kPageSize;
     }
+    // The same pages marked among all those up to inEnd: each pin and its bytes lie in their page's place,
+    // and the places of the others stay empty.
+    std::vector<bool> isNeeded(inEnd);
+    for (std::uint32_t page = inFirst; page < inEnd; ++page) {
+        isNeeded[page] = !inSkipped(page);
+    }
+    std::vector<PageRef> placed;
+    std::vector<const std::uint8_t*> bytes;
+    PinPages(ioFile, isNeeded, placed, bytes);
+    ASSERT_EQ(placed.size(), inEnd);
+    ASSERT_EQ(bytes.size(), inEnd);
+    for (std::uint32_t page = 0; page < inEnd; ++page) {
+        if (!isNeeded[page]) {
+            ASSERT_FALSE(placed[page].IsAttached()) << page;
+            ASSERT_EQ(bytes[page], nullptr) << page;
+            continue;
+        }
+        const std::uint64_t start = page * std::uint64_t{kPageSize};
+        ASSERT_EQ(placed[page].get_Offset(), start);
+        ASSERT_EQ(bytes[page], placed[page].get_Bytes());
+        const std::size_t used = std::min<std::size_t>(kPageSize, inModel.size() - start);
+        ASSERT_TRUE(std::string_view(reinterpret_cast<const char*>(bytes[page]), used) ==
+                    std::string_view(inModel).substr(start, used))
+            << page;
+    }
+    UnpinPages(placed);
 }
 
 TEST_F(CacheTest, PagesPinnedAtOnceAgreeWithAStringWhereverTheyAreRead) {

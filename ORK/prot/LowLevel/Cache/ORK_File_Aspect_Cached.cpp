@@ -120,6 +120,16 @@ void PageRef::Unpin() noexcept {
     File_Aspect_Cached::Unpin(*std::exchange(mPage, &sNoPage), mPin);
 }
 
+void PageRef::ReleaseAll(std::span<PageRef> ioRefs) noexcept {
+    // The lock of every file's pages is the storage lock, which Unpin would take again for each page.
+    const StStorageLock lock;
+    for (PageRef& ref : ioRefs) {
+        if (ref.mPage != &sNoPage) {
+            File_Aspect_Cached::Unpin(*std::exchange(ref.mPage, &sNoPage), ref.mPin);
+        }
+    }
+}
+
 void PageRef::ReleaseAsRead() noexcept {
     if (mPage == &sNoPage) {
         return;
@@ -210,16 +220,40 @@ void File_Aspect_Cached::PinManyForRead(std::span<const std::uint64_t> inPositio
                                         std::span<PageRef> outRefs, EPin inPin) {
     const StLock lock(*this);
     std::size_t missing = 0;
+    bool isPastEnd = false;
     for (const std::uint64_t position : inPositions) {
+        isPastEnd |= position >= get_Length();
         missing += position < get_Length() && !FindPage(position);
     }
     if (MayReadManyAside(missing)) {
         PinManyAside(inPositions, outRefs, inPin);
         return;
     }
+    if (missing == 0 && !isPastEnd && mCache) {
+        PinManyFound(inPositions, outRefs, inPin);
+        return;
+    }
     for (std::size_t i = 0; i < inPositions.size(); ++i) {
         PinForRead(outRefs[i], inPositions[i], inPin);
     }
+}
+
+void File_Aspect_Cached::PinManyFound(std::span<const std::uint64_t> inPositions, std::span<PageRef> outRefs,
+                                      EPin inPin) {
+    // As PinForRead pins each of them, with the statistics counted once.
+    const bool isLargerThanCache = IsLargerThanCache();
+    for (std::size_t i = 0; i < inPositions.size(); ++i) {
+        PageHeader& page = *FindPage(inPositions[i]);
+        const bool continuesScan = page.offset == mNextReadOffset ||
+                                   (page.offset == mLastFoundOffset + kPageSize && isLargerThanCache);
+        if (continuesScan) {
+            mNextReadOffset = page.offset + kPageSize;
+        }
+        mLastFoundOffset = page.offset;
+        page.wasUsed = true;
+        Repin(outRefs[i], page, inPin);
+    }
+    CountFoundPages(inPositions.size());
 }
 
 bool File_Aspect_Cached::MayReadManyAside(std::size_t inMissing) const {

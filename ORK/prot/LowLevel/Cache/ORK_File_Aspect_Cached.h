@@ -220,6 +220,8 @@ private:
     bool MayReadManyAside(std::size_t inMissing) const;
     /// PinManyForRead where it does; the block's pages are pinned as each block is placed.
     void PinManyAside(std::span<const std::uint64_t> inPositions, std::span<PageRef> outRefs, EPin inPin);
+    /// PinManyForRead where every page is in memory.
+    void PinManyFound(std::span<const std::uint64_t> inPositions, std::span<PageRef> outRefs, EPin inPin);
     /// Lets go of every block, read or not: their pages are left for another read to bring.
     void DropReadAhead() noexcept;
     void DropFrames(std::span<PageHeader* const> inFrames) noexcept;

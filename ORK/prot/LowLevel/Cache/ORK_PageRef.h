@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <utility>
 
 #include "ORK/publ/Storage/ORK_StorageTypes.h"
@@ -76,6 +77,8 @@ public:
     /// Release, and where nobody then pins the page and it is clean, offers it to its cache as the first to
     /// take for a new page: for a reader that has read a page once and keeps what it learnt of it.
     void ReleaseAsRead() noexcept;
+    /// Releases each of them, under one taking of the storage lock.
+    static void ReleaseAll(std::span<PageRef> ioRefs) noexcept;
 
 private:
     friend class File_Aspect_Cached;

@@ -24,17 +24,23 @@ inline void PinPages(LogicalFile_Imp& ioFile, const std::vector<bool>& inIsNeede
                      std::vector<PageRef>& outPins, std::vector<const std::uint8_t*>& outBytes) {
     outPins.resize(inIsNeeded.size());
     outBytes.resize(inIsNeeded.size());
+    // A long scan pins tens of thousands of pages: lists grown or copied for them would take and give back
+    // the top of the heap at every query, which the system then clears again.
     std::vector<std::uint64_t> offsets;
+    offsets.reserve(static_cast<std::size_t>(std::ranges::count(inIsNeeded, true)));
     for (std::size_t page = 0; page < inIsNeeded.size(); ++page) {
         if (inIsNeeded[page]) {
             offsets.push_back(page * kPageSize);
         }
     }
-    std::vector<PageRef> pins(offsets.size());
-    ioFile.PinPages(offsets, pins);
-    for (std::size_t i = 0; i < offsets.size(); ++i) {
+    // Pinned into the first places, then each moved to its page's place from the last down: a page's place
+    // is never before its rank among those pinned, and the places it passes over are still empty.
+    ioFile.PinPages(offsets, std::span(outPins).first(offsets.size()));
+    for (std::size_t i = offsets.size(); i-- > 0;) {
         const std::size_t page = offsets[i] / kPageSize;
-        outPins[page] = std::move(pins[i]);
+        if (page != i) {
+            outPins[page] = std::move(outPins[i]);
+        }
         outBytes[page] = outPins[page].get_Bytes();
     }
 }
@@ -42,7 +48,7 @@ inline void PinPages(LogicalFile_Imp& ioFile, const std::vector<bool>& inIsNeede
 /// Lets go of pages that PinPages pinned, under one taking of the lock: each unpinning would take it by
 /// itself.
 inline void UnpinPages(std::vector<PageRef>& ioPins) {
-    const StStorageLock lock;
+    PageRef::ReleaseAll(ioPins);
     ioPins.clear();
 }
 
