@@ -69,7 +69,7 @@ void MarkSlotsSharedOut(std::size_t inCount, const SlotOf& inSlotOf, std::size_t
 }
 
 /// Ranks inCount places by their slots among inSlotCount, inSlotOf(place), written over ioRanks, which
-/// inSlotOf may read for the same place. With outRankedSlots, puts there the slot of each rank.
+/// inSlotOf may read for the same place. With outRankedSlots, empty, puts there the slot of each rank.
 template <class SlotOf>
 Ranking RankBySlots(std::size_t inCount, const SlotOf& inSlotOf, std::size_t inSlotCount,
                     LargeVector<std::uint32_t> ioRanks, LargeVector<std::int64_t>* outRankedSlots = nullptr) {
@@ -84,16 +84,18 @@ Ranking RankBySlots(std::size_t inCount, const SlotOf& inSlotOf, std::size_t inS
         MarkSlots(inCount, inSlotOf, ranking.ranks, slots);
     }
     ranking.count = 0;
+    for (std::uint32_t& slot : slots) {
+        ranking.count += std::exchange(slot, ranking.count);
+    }
     if (outRankedSlots) {
+        // A slot that some place has ranks below the next one, so that the list of them, made once its
+        // length is known, never grows.
+        ReserveLargeToFill(*outRankedSlots, ranking.count);
         for (std::size_t slot = 0; slot < slots.size(); ++slot) {
-            if (slots[slot] != 0) {
-                PushLarge(*outRankedSlots, static_cast<std::int64_t>(slot));
+            const std::uint32_t next = slot + 1 < slots.size() ? slots[slot + 1] : ranking.count;
+            if (next != slots[slot]) {
+                outRankedSlots->push_back(static_cast<std::int64_t>(slot));
             }
-            ranking.count += std::exchange(slots[slot], ranking.count);
-        }
-    } else {
-        for (std::uint32_t& slot : slots) {
-            ranking.count += std::exchange(slot, ranking.count);
         }
     }
     ShareOutRanges(inCount, [&](std::size_t inFirst, std::size_t inEnd) {
