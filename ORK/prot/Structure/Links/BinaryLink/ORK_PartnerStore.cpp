@@ -38,6 +38,11 @@ void PartnerColumn::Add(RecID inRecID, RecID inPartner) {
 }
 
 void PartnerColumn::Remove(RecID inRecID, RecID) {
+    // Record 0 has no entry, as PartnerOf says; a damaged index of the other side may still name it as a
+    // partner, and its offset would wrap to the end of the address space.
+    if (inRecID == 0) {
+        return;
+    }
     mFile->Write_ulong(OffsetOf(inRecID), 0);
     if (mPairCount) {
         --*mPairCount;
