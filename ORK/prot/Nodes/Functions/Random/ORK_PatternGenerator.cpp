@@ -13,6 +13,19 @@ namespace {
 using Generator = std::unique_ptr<I_Generator>;
 using Generators = std::vector<Generator>;
 
+/// The units that Step does not take as part of a literal.
+bool MeansSomething(char16_t inUnit) {
+    switch (inUnit) {
+        case u'\\':
+        case u'(':
+        case u')':
+        case u'[':
+        case u'{':
+        case u'|': return true;
+        default: return false;
+    }
+}
+
 void AppendCharacter(char32_t inCharacter, String& ioText) {
     if (U_IS_BMP(inCharacter)) {
         ioText.append(static_cast<char16_t>(inCharacter));
@@ -127,6 +140,7 @@ private:
 
     Generators& Series() { return mGroups.back().back(); }
     std::optional<char32_t> NextCharacter();
+    void TakeLiteralUnits();
     EStep Step(char32_t inCharacter);
     EStep ReadEscape();
     EStep ReadClass();
@@ -144,7 +158,7 @@ private:
 
 Generator PatternParser::Parse() {
     OpenGroup();
-    while (const auto character = NextCharacter()) {
+    for (TakeLiteralUnits(); const auto character = NextCharacter(); TakeLiteralUnits()) {
         const EStep step = Step(*character);
         if (step != EStep::kDone) {
             return step == EStep::kRefused || Series().empty() ? nullptr : std::move(Series().back());
@@ -163,6 +177,17 @@ std::optional<char32_t> PatternParser::NextCharacter() {
     U16_NEXT(mRest, length, mRest.size(), character);
     mRest.remove_prefix(length);
     return character;
+}
+
+void PatternParser::TakeLiteralUnits() {
+    // A pattern may be megabytes of plain text. Such units join the literal as they are, which is what
+    // appending their characters one by one gives, a pair of surrogates or a lone one too.
+    std::size_t count = 0;
+    while (count < mRest.size() && !MeansSomething(mRest[count])) {
+        ++count;
+    }
+    mLiteral.append(mRest.substr(0, count));
+    mRest.remove_prefix(count);
 }
 
 PatternParser::EStep PatternParser::Step(char32_t inCharacter) {
