@@ -6,6 +6,7 @@
 #include "ZShared/Codecs/Digests.h"
 #include "tests/Storage/StorageTest.h"
 #include "tests/Support/ForgetfulDisk.h"
+#include "tests/Support/PoolStandIn.h"
 
 namespace ork::test {
 namespace {
@@ -50,6 +51,40 @@ TEST_F(JournalTest, ACommitCostsThreeSyncsAndAnIdleOneNone) {
     mStorage->Flush();
     mStorage->Flush();
     EXPECT_EQ(countSyncs() - before, 3U);
+}
+
+TEST_F(JournalTest, ASyncHandedOnLetsOnlyAVolumeWithoutImagesGoFirst) {
+    // The sync may be handed on only where the header on the disk says in use already. While it runs, a
+    // volume that keeps no images is written at once, and any other waits for it.
+    const StPoolStandIn pool(1, StPoolStandIn::EKind::kHeld);
+    const smart_ptr<I_File> volume = CreateFileA(mFolder.LocationOf("volume"));
+    volume->Create();
+    const std::string page(kPageSize, 'o');
+    volume->Write(page.data(), 0, kPageSize);
+    volume->Write(page.data(), kPageSize, kPageSize);
+    RollbackJournal journal(*mFolder.LocationOf("db.zdb"), false);
+    const auto countSyncs = [this] { return mDisk.CountCalls({EDiskCall::kSync}); };
+
+    journal.OpenForWrite(false);
+    journal.SavePages(EVolumeRole::kMain, *volume, 0, kPageSize);
+    EXPECT_FALSE(journal.StartFlush());
+    journal.Flush(EVolumeRole::kMain);
+
+    journal.SavePages(EVolumeRole::kMain, *volume, kPageSize, kPageSize);
+    ASSERT_TRUE(journal.StartFlush());
+    const std::size_t before = countSyncs();
+    journal.Flush(EVolumeRole::kIndex);
+    EXPECT_EQ(countSyncs(), before);
+    journal.Flush(EVolumeRole::kMain);
+    EXPECT_EQ(countSyncs(), before + 1);
+    journal.EndFlush();
+    EXPECT_EQ(countSyncs(), before + 1);
+
+    journal.Reset();
+    journal.SavePages(EVolumeRole::kMain, *volume, 0, kPageSize);
+    EXPECT_FALSE(journal.StartFlush());
+    journal.Flush(EVolumeRole::kMain);
+    journal.Reset();
 }
 
 TEST_F(JournalTest, AStorageThatIsOnlyReadSyncsNothing) {

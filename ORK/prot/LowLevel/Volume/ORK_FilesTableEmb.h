@@ -73,6 +73,7 @@ public:
 
     /// The places of the records listed, each once and in order; a place may now be free or past the end.
     std::vector<std::size_t> get_Touched();
+    bool get_HasTouched() const { return !mTouched.empty(); }
 
     /// Empties the list and answers what it held. A flush that fails lists them again with Retouch.
     std::vector<std::size_t> TakeTouched();

@@ -28,8 +28,9 @@ public:
     virtual void SaveImage(EVolumeRole inVolume, I_File& inFile, std::uint64_t inOffset,
                            std::span<const std::uint8_t, kPageSize> inImage) = 0;
 
-    /// Makes all that was saved durable. Costs nothing when it already is.
-    virtual void Flush() = 0;
+    /// Makes all that was saved durable before a page of inVolume is written. Costs nothing when it already
+    /// is.
+    virtual void Flush(EVolumeRole inVolume) = 0;
 
 protected:
     ~I_RollbackJournal() = default;

@@ -45,7 +45,7 @@ void VolumeFile::PrepareWrite(std::uint64_t inOffset, std::uint64_t inSize) {
 void VolumeFile::Protect(std::uint64_t inOffset, std::uint64_t inSize) {
     PrepareWrite(inOffset, inSize);
     if (mJournal) {
-        Watch([&] { mJournal->Flush(); });
+        Watch([&] { mJournal->Flush(mNumber); });
     }
 }
 

@@ -46,6 +46,8 @@ public:
 
     /// Hands the journal all that Flush will overwrite, so that several volumes share one sync.
     void PrepareFlush();
+    /// True when Flush has pages or records to write.
+    bool get_HasChanges() const { return mFiles.get_HasTouched(); }
 
     /// Cuts free segments off the flushed file. While a journal is attached that is left to the
     /// owner, for after the commit: cut any earlier, the segments would have to be journalled.

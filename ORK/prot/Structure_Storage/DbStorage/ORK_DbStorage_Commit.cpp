@@ -21,8 +21,28 @@ void DbStorage::FlushVolumes() {
     for (VolumeOnFile* volume : volumes) {
         volume->PrepareFlush();
     }
+    // The index volume keeps no images: a crash amid its writes has the next open build it anew, wherever
+    // the journal on the disk says that it is in use. When it says so already, as after the sync of the
+    // journal's room, the index volume is written while the journal's own sync runs.
+    VolumeOnFile* index = FindOwnVolume(EVolumeRole::kIndex);
+    const bool isIndexAhead = index && index->get_HasChanges() && mJournal && mJournal->StartFlush();
+    if (isIndexAhead) {
+        try {
+            index->Flush();
+        } catch (...) {
+            try {
+                mJournal->EndFlush();
+            } catch (const std::exception&) {
+                // The index volume's failure is the one to report; the journal syncs again at its next use.
+            }
+            throw;
+        }
+        mJournal->EndFlush();
+    }
     for (VolumeOnFile* volume : volumes) {
-        volume->Flush();
+        if (!isIndexAhead || volume != index) {
+            volume->Flush();
+        }
     }
 }
 

@@ -25,6 +25,8 @@ void RollbackJournal::OpenForWrite(bool inSyncsNow) {
     mStaleEnd = 0;
     mSyncedLength = kPageSize;
     mBatchesSinceSync = 0;
+    mIsInUseOnDisk = false;
+    mIsRoomSynced.store(false, std::memory_order_relaxed);
     mHeader = {.isInUse = true};
     // A batch's images would otherwise be copied each time the list grows, and fresh memory taken for each
     // copy; the batch swaps its list with the one being written, so both keep the room.
@@ -36,6 +38,7 @@ void RollbackJournal::OpenForWrite(bool inSyncsNow) {
     if (inSyncsNow) {
         mFile->Sync();
         mNeedsSync = false;
+        mIsInUseOnDisk = true;
     }
     mIsStarted = true;
 }
@@ -85,6 +88,7 @@ void RollbackJournal::MakeRoom() {
             mFile->Write(zeros.data(), kPageSize, static_cast<std::uint32_t>(zeros.size()));
             if (!mIsRoomAwaited.load(std::memory_order_relaxed)) {
                 mFile->Sync();
+                mIsRoomSynced.store(true, std::memory_order_relaxed);
             }
         } catch (const xOSFileError&) {
             // The room is only a help: a write that fails leaves blocks past the header's length, which no
@@ -254,6 +258,7 @@ void RollbackJournal::WrittenBatch::Write(I_File& ioFile, bool inNeedSwap) {
 }
 
 void RollbackJournal::FinishWriting() {
+    EndFlush();
     mIsRoomAwaited.store(true, std::memory_order_relaxed);
     mWrite.Finish();
     if (!mWriting.isWritten) {
@@ -262,6 +267,7 @@ void RollbackJournal::FinishWriting() {
 }
 
 void RollbackJournal::DropWriting() noexcept {
+    mIsSyncingAhead = false;
     mIsRoomAwaited.store(true, std::memory_order_relaxed);
     try {
         mWrite.Finish();
@@ -271,10 +277,51 @@ void RollbackJournal::DropWriting() noexcept {
     mWriting.isWritten = true;
 }
 
+void RollbackJournal::Flush(EVolumeRole inVolume) {
+    if (mIsSyncingAhead && static_cast<std::uint16_t>(inVolume) >= kJournaledVolumeCount) {
+        return;
+    }
+    Flush();
+}
+
 void RollbackJournal::Flush() {
+    EndFlush();
     if (!mNeedsSync) {
         return;
     }
+    WriteForSync();
+    mFile->Sync();
+    NoteSynced();
+}
+
+bool RollbackJournal::StartFlush() {
+    if (!mNeedsSync || !mHeader.isInUse) {
+        return false;
+    }
+    // The job that made the room has ended once a batch has been waited for.
+    FinishWriting();
+    if (mIsRoomSynced.exchange(false, std::memory_order_relaxed)) {
+        mIsInUseOnDisk = true;
+    }
+    if (!mIsInUseOnDisk) {
+        return false;
+    }
+    WriteForSync();
+    mWrite.Start([this] { mFile->Sync(); });
+    mIsSyncingAhead = true;
+    return true;
+}
+
+void RollbackJournal::EndFlush() {
+    if (!mIsSyncingAhead) {
+        return;
+    }
+    mIsSyncingAhead = false;
+    mWrite.Finish();
+    NoteSynced();
+}
+
+void RollbackJournal::WriteForSync() {
     if (!mBatch.entries.empty()) {
         WriteBatch();
     }
@@ -287,10 +334,13 @@ void RollbackJournal::Flush() {
         mFile->Sync();
     }
     WriteHeader();
-    mFile->Sync();
+}
+
+void RollbackJournal::NoteSynced() {
     mSyncedLength = mHeader.length;
     mNeedsSync = false;
     mBatchesSinceSync = 0;
+    mIsInUseOnDisk = mHeader.isInUse;
 }
 
 void RollbackJournal::SyncAhead() noexcept {
@@ -319,6 +369,9 @@ void RollbackJournal::Reset() {
     }
     DropWriting();
     mIsResetPending = true;
+    // From the header below on, a crash finds nothing to roll back.
+    mIsInUseOnDisk = false;
+    mIsRoomSynced.store(false, std::memory_order_relaxed);
     // What this commit wrote stays on the disk until a later one writes over it.
     mStaleEnd = std::max(mStaleEnd, mHeader.length);
     mHeader = {};

@@ -77,7 +77,18 @@ public:
     bool SavesNoImage(EVolumeRole inVolume, const I_File& inFile, std::uint64_t inOffset) const override;
     void SaveImage(EVolumeRole inVolume, I_File& inFile, std::uint64_t inOffset,
                    std::span<const std::uint8_t, kPageSize> inImage) override;
-    void Flush() override;
+    void Flush(EVolumeRole inVolume) override;
+    /// Makes all that was saved durable.
+    void Flush();
+
+    /// Flush with its sync handed to one of the kernel's threads, where the header on the disk already says
+    /// that the journal is in use: until EndFlush, a volume that keeps no images may be written, since a
+    /// crash then has the open build it anew, while any other use of the journal waits for the sync. False,
+    /// with nothing done, where the header does not say so or nothing is to be synced.
+    bool StartFlush();
+    /// Waits for the sync that StartFlush handed on, and throws its failure, which the next Flush meets
+    /// again. Does nothing when none was.
+    void EndFlush();
 
     /// Has the disk take the images of the full batches on a thread of its own, so that the Flush after a
     /// change that goes on with other work for a while, as a column rewritten before its index changes,
@@ -125,6 +136,10 @@ private:
                           std::uint64_t inLimit);
     void MakeRoomForEntry();
     void WriteBatch();
+    /// What Flush writes before its sync: the batch, and the header that takes it in.
+    void WriteForSync();
+    /// What Flush notes once the file is synced.
+    void NoteSynced();
     /// Waits for the batch being written, and throws its failure; a batch whose write failed before is
     /// written here.
     void FinishWriting();
@@ -152,6 +167,10 @@ private:
     bool mIsRefused = false;
     bool mHasChanges = false;
     bool mNeedsSync = false;
+    /// The header on the disk says in use: a crash leaves a journal to roll back, and the indexes lost.
+    bool mIsInUseOnDisk = false;
+    /// StartFlush handed the sync to the job.
+    bool mIsSyncingAhead = false;
 
     /// The full batches handed on since the file was last synced, or synced ahead.
     std::uint32_t mBatchesSinceSync = 0;
@@ -171,6 +190,8 @@ private:
     WrittenBatch mWriting;
     /// Set once the owner waits for the job that makes the room.
     std::atomic<bool> mIsRoomAwaited = false;
+    /// Set by the job that makes the room once its sync, which takes the header in use, has succeeded.
+    std::atomic<bool> mIsRoomSynced = false;
     /// Last, so that it waits for a running write before the rest goes.
     AheadJob mWrite;
 };
