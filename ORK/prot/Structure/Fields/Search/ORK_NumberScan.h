@@ -318,8 +318,24 @@ void ReadNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word> inWo
             FaultInMemory(buffer.get(), count * sizeof(Result));
         });
     }
+    // The full slots lie in huge pages, which the system clears whole at the first touch, once for each
+    // thread that meets a fresh page at the same moment, and keeps only one of them. So the slots take turns
+    // over the pages, and the first part that needs one in a page faults in the whole page while the others
+    // that need it wait: each page is cleared once, and the pages side by side.
+    const std::size_t fullPages =
+        std::max<std::size_t>(1, slots * kSlotSize * sizeof(Result) / kHugePageSize);
+    const std::size_t fullPageSize = (slots + fullPages - 1) / fullPages * kSlotSize;
     LargeBuffer<Result> fullBuffer;
     std::once_flag madeFullBuffer;
+    const std::unique_ptr<std::once_flag[]> faultedFullPages(new std::once_flag[fullPages]);
+    const auto fullSlot = [&](std::size_t inSlot) {
+        std::call_once(madeFullBuffer,
+                       [&] { fullBuffer = MakeLargeBuffer<Result>(fullPages * fullPageSize); });
+        Result* const page = fullBuffer.get() + inSlot % fullPages * fullPageSize;
+        std::call_once(faultedFullPages[inSlot % fullPages],
+                       [page, fullPageSize] { FaultInMemory(page, fullPageSize * sizeof(Result)); });
+        return page + inSlot / fullPages * kSlotSize;
+    };
     std::vector<PageRef> pins;
     PinnedPages pinned;
     const StOnExit unpin([&] { UnpinPages(pins); });
@@ -335,44 +351,42 @@ void ReadNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word> inWo
     const auto keptWord = [&](std::size_t inAt) {
         return inKept.empty() ? inWords[inAt] : inWords[inAt] & (inAt < inKept.size() ? inKept[inAt] : 0);
     };
-    ShareOutInOrder(
-        (inWords.size() + kWordsPerNumberPart - 1) / kWordsPerNumberPart, slots,
-        [&](std::size_t inPart, std::size_t inSlot) {
-            Result* start = buffer.get() + inSlot * slotSize;
-            const std::size_t first = inPart * kWordsPerNumberPart;
-            const std::size_t end = std::min(inWords.size(), first + kWordsPerNumberPart);
-            if (inFilter) {
-                (*inFilter)(first, end);
-                std::size_t count = 0;
-                for (std::size_t at = first; at < end; ++at) {
-                    count += static_cast<std::size_t>(std::popcount(keptWord(at)));
-                }
-                if (count > kSmallSlotSize) {
-                    std::call_once(madeFullBuffer,
-                                   [&] { fullBuffer = MakeLargeBuffer<Result>(slots * kSlotSize); });
-                    start = fullBuffer.get() + inSlot * kSlotSize;
-                }
-            }
-            starts[inSlot] = start;
-            Result* out = start;
-            for (std::size_t at = first; at < end; ++at) {
-                BitSet::Word word = keptWord(at);
-                if (word == 0) {
-                    continue;
-                }
-                const std::size_t page = at / kWordsPerPage;
-                const std::uint8_t* const numbers =
-                    page < bytes.size() ? bytes[page] + at % kWordsPerPage * kBytesPerWord : kZeros;
-                for (; word != 0; word &= word - 1) {
-                    *out++ = static_cast<Result>(
-                        LoadNumber<T>(numbers + std::countr_zero(word) * sizeof(T), swap));
-                }
-            }
-            counts[inSlot] = static_cast<std::size_t>(out - start);
-        },
-        [&](std::size_t, std::size_t inSlot) {
-            inTake(std::span<const Result>(starts[inSlot], counts[inSlot]));
-        });
+    ShareOutInOrder((inWords.size() + kWordsPerNumberPart - 1) / kWordsPerNumberPart, slots,
+                    [&](std::size_t inPart, std::size_t inSlot) {
+                        Result* start = buffer.get() + inSlot * slotSize;
+                        const std::size_t first = inPart * kWordsPerNumberPart;
+                        const std::size_t end = std::min(inWords.size(), first + kWordsPerNumberPart);
+                        if (inFilter) {
+                            (*inFilter)(first, end);
+                            std::size_t count = 0;
+                            for (std::size_t at = first; at < end; ++at) {
+                                count += static_cast<std::size_t>(std::popcount(keptWord(at)));
+                            }
+                            if (count > kSmallSlotSize) {
+                                start = fullSlot(inSlot);
+                            }
+                        }
+                        starts[inSlot] = start;
+                        Result* out = start;
+                        for (std::size_t at = first; at < end; ++at) {
+                            BitSet::Word word = keptWord(at);
+                            if (word == 0) {
+                                continue;
+                            }
+                            const std::size_t page = at / kWordsPerPage;
+                            const std::uint8_t* const numbers =
+                                page < bytes.size() ? bytes[page] + at % kWordsPerPage * kBytesPerWord
+                                                    : kZeros;
+                            for (; word != 0; word &= word - 1) {
+                                *out++ = static_cast<Result>(
+                                    LoadNumber<T>(numbers + std::countr_zero(word) * sizeof(T), swap));
+                            }
+                        }
+                        counts[inSlot] = static_cast<std::size_t>(out - start);
+                    },
+                    [&](std::size_t, std::size_t inSlot) {
+                        inTake(std::span<const Result>(starts[inSlot], counts[inSlot]));
+                    });
 }
 
 /// The processor's unit of memory.
