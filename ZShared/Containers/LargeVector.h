@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ZShared/Platform/Memory.h"
+#include "ZShared/Platform/MidBlockCache.h"
 
 // For a vector with an item for each record of a query. Touching fresh memory a small page at a time can
 // cost more than all the work that is done in it.
@@ -60,7 +61,8 @@ struct UnsetItem {
 /// Gives a block of half a huge page or more whole huge pages of its own, so that filling it takes a fault or
 /// two instead of one for every small page, and none at all when the pool of the process kept such pages from
 /// an earlier query. What the last huge page holds beyond the block is lost, at most as much as the block
-/// itself. Smaller blocks come from the heap.
+/// itself. Blocks of MidBlockCache's sizes come from the blocks that it keeps, and the smallest from the
+/// heap.
 template <class Item>
 class LargeAllocator {
 public:
@@ -72,14 +74,21 @@ public:
 
     Item* allocate(std::size_t inCount) {
         const std::size_t size = inCount * sizeof(Item);
-        return IsLarge(size) ? static_cast<Item*>(TakeLargeBlock(InHugePages(size)))
-                             : std::allocator<Item>().allocate(inCount);
+        if (IsLarge(size)) {
+            return static_cast<Item*>(TakeLargeBlock(InHugePages(size)));
+        }
+        return IsMid(size) ? static_cast<Item*>(MidBlockCache::Get().Take(size))
+                           : std::allocator<Item>().allocate(inCount);
     }
 
     void deallocate(Item* inItems, std::size_t inCount) noexcept {
         const std::size_t size = inCount * sizeof(Item);
-        IsLarge(size) ? GiveBackLargeBlock(inItems, InHugePages(size))
-                      : std::allocator<Item>().deallocate(inItems, inCount);
+        if (IsLarge(size)) {
+            GiveBackLargeBlock(inItems, InHugePages(size));
+        } else {
+            IsMid(size) ? MidBlockCache::Get().GiveBack(inItems, size)
+                        : std::allocator<Item>().deallocate(inItems, inCount);
+        }
     }
 
     /// A trivial item made from UnsetItem keeps whatever the memory holds.
@@ -94,6 +103,11 @@ public:
 
 private:
     static bool IsLarge(std::size_t inSize) { return inSize >= kHugePageSize / 2; }
+    /// The cache's blocks are aligned as the heap aligns by itself.
+    static bool IsMid(std::size_t inSize) {
+        return inSize >= MidBlockCache::kLeast && alignof(Item) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+    }
+    static_assert(MidBlockCache::kMost == kHugePageSize / 2);
     static std::size_t InHugePages(std::size_t inSize) {
         return (inSize + kHugePageSize - 1) / kHugePageSize * kHugePageSize;
     }

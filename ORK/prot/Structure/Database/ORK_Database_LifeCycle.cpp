@@ -18,6 +18,7 @@
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Files/Location.h"
 #include "ZShared/Objects/Scope.h"
+#include "ZShared/Platform/MidBlockCache.h"
 #include "ZShared/Properties/PropertyContainer.h"
 
 namespace ork {
@@ -327,6 +328,8 @@ void Database_imp::CommitAndClose() {
     CloseObjects();
     mStorage->Close();
     abandon.Dismiss();
+    // What the queries on it kept for their next runs.
+    MidBlockCache::Get().Release();
 }
 
 /// Closes the database without committing anything.
