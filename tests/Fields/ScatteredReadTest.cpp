@@ -3,6 +3,8 @@
 
 #include "ORK/prot/Structure/Fields/Search/ORK_NumberScan.h"
 #include "ORK/prot/Structure_Storage/FieldStorage/ORK_FldStorage.h"
+#include "ORK/publ/Kernel/ORK_I_TaskManager.h"
+#include "ZShared/Objects/Scope.h"
 #include "tests/Fields/FieldTest.h"
 
 namespace ork::test {
@@ -14,6 +16,9 @@ namespace {
 class ScatteredReadTest : public FieldTest {
 protected:
     static constexpr std::uint32_t kRecordCount = 5000;
+
+    // Two levels of sorting tasks, so that the workers share the reads however few cores the machine has.
+    const StValue<std::uint32_t> mLevels{gQSort_MaxRecursionLevels, 2};
 
     LogicalFile_Imp& FillColumn(EValueType inType) {
         AddField(inType);

@@ -2,6 +2,8 @@
 
 #include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
 #include "ORK/publ/Field/ORK_ColumnOperations.h"
+#include "ORK/publ/Kernel/ORK_I_TaskManager.h"
+#include "ZShared/Objects/Scope.h"
 #include "ZShared/Unicode/I_Collator.h"
 #include "tests/Fields/FieldTest.h"
 
@@ -310,6 +312,8 @@ TEST_F(SearchTest, TextComparisonsKeepWhatTheCollationKeeps) {
         }
     }
     const smart_ptr<I_RowSet> selections[] = {nullptr, few};
+    // Two levels of sorting tasks, so that the workers share the tests however few cores the machine has.
+    const StValue levels(gQSort_MaxRecursionLevels, 2);
     ASSERT_TRUE(CanSortInParallel());
 
     for (const String field : {"f", "g"}) {

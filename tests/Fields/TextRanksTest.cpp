@@ -215,7 +215,8 @@ TEST_F(TextRanksTest, TextsNumberedByARankingOfTheColumnStandUntilItChanges) {
     const I_Collator* collator = Field().get_Value()->get_Collator();
     std::vector<RecID> all(kRecordCount);
     std::iota(all.begin(), all.end(), RecID{1});
-    // Enough rows that the numbers are read on the workers too.
+    // Enough rows that the numbers are read on the workers too, however few cores the machine has.
+    const StValue levels(gQSort_MaxRecursionLevels, 2);
     std::vector<RecID> some((std::size_t{1} << 20) + 77);
     std::ranges::generate(some, [&] { return static_cast<RecID>(random() % (kRecordCount + 1)); });
     ASSERT_GT(CountRangesToShareOut(some.size(), ZString::kRowsToRankTextsShared * 4), 1U);

@@ -397,6 +397,8 @@ std::pair<Result, Result> RunSharedOutAndAlone(const std::function<Result()>& in
 }
 
 TEST_F(SortTest, RadixSortSharedOutComesOutAsOnOneThread) {
+    // Two levels of sorting tasks, so that the sort is shared out however few cores the machine has.
+    const StValue levels(gQSort_MaxRecursionLevels, 2);
     std::mt19937_64 random(1);
     const std::function<std::uint64_t(std::uint32_t)> shapes[] = {
         [&](std::uint32_t) { return random(); },

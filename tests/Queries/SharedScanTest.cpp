@@ -15,6 +15,9 @@ namespace {
 /// kernel's workers share the scan, the calling thread scans alone, or a CASE tests each record by itself.
 class SharedScanFixture : public SqlTest {
 protected:
+    // Two levels of sorting tasks, so that the workers share the scans however few cores the machine has.
+    const StValue<std::uint32_t> mLevels{gQSort_MaxRecursionLevels, 2};
+
     void ExpectEachFindsWhatOneThreadAndEachRecordFind(std::span<const char* const> inConditions) {
         for (const char* condition : inConditions) {
             SCOPED_TRACE(condition);
