@@ -582,8 +582,8 @@ void PinAtOnceAgainstAModel(LogicalFile_Imp& ioFile, const std::string& inModel,
     for (std::uint32_t page = inFirst; page < inEnd; ++page) {
         isNeeded[page] = !inSkipped(page);
     }
-    std::vector<PageRef> placed;
-    std::vector<const std::uint8_t*> bytes;
+    PagePins placed;
+    PinnedPages bytes;
     PinPages(ioFile, isNeeded, placed, bytes);
     ASSERT_EQ(placed.size(), inEnd);
     ASSERT_EQ(bytes.size(), inEnd);

@@ -249,8 +249,7 @@ template <class Result>
 void ZField_Numeric_imp::ReadPartsAlong(BitSet& ioRecords,
                                         const std::function<void(std::size_t, std::size_t)>& inFilter,
                                         const NumberParts<Result>& inTake,
-                                        const ZField_Numeric_imp& inSearched,
-                                        const std::vector<const std::uint8_t*>* inPinned) {
+                                        const ZField_Numeric_imp& inSearched, const PinnedPages* inPinned) {
     // The field's NULLs are left out of what is read, not of what the search keeps. The search has left out
     // those of its own column.
     smart_ptr<BitSet> notNull;
@@ -382,8 +381,8 @@ bool ZField_Numeric_imp::ReadNullsShared(std::span<const RecID> inRecIDs, std::s
     }
     // A mark is a bit a record, so that millions of records at random meet every page of them.
     const std::uint64_t length = marks->get_Length();
-    std::vector<PageRef> pins;
-    std::vector<const std::uint8_t*> bytes;
+    PagePins pins;
+    PinnedPages bytes;
     PinPages(*marks, std::vector<bool>((length + kPageSize - 1) / kPageSize, true), pins, bytes);
     const std::uint64_t header = marks->get_HeaderLength();
     std::vector<std::uint8_t> holdsNull(ranges);

@@ -2,6 +2,7 @@
 
 #include "ORK/prot/Structure/Fields/imp/ORK_Field_Imp.h"
 #include "ORK/publ/Field/ORK_I_FldApproximate.h"
+#include "ZShared/Containers/LargeVector.h"
 
 namespace ork {
 
@@ -90,7 +91,7 @@ private:
     template <class Result>
     void ReadPartsAlong(BitSet& ioRecords, const std::function<void(std::size_t, std::size_t)>& inFilter,
                         const NumberParts<Result>& inTake, const ZField_Numeric_imp& inSearched,
-                        const std::vector<const std::uint8_t*>* inPinned);
+                        const LargeVector<const std::uint8_t*>* inPinned);
     /// FilterIntegers, with the numbers of ioAlong read along where it is given.
     bool FilterIntegersBy(BitSet& ioRecords, const IntegerWordTest& inTest, NumbersAlong* ioAlong);
     /// Tests the records of ioRecords by inTest, a word of this field's numbers of type T at a time, with

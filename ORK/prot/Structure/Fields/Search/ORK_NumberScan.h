@@ -139,8 +139,8 @@ BitSet::Word TestWordOfNumbers(const std::uint8_t* inSlots, bool inSwap, const T
 
 /// PinPages for the pages that hold a record of a set's words; those past the end of the file are left out.
 template <class T>
-void PinPagesOfWords(LogicalFile_Imp& ioFile, std::span<const BitSet::Word> inWords,
-                     std::vector<PageRef>& outPins, std::vector<const std::uint8_t*>& outBytes) {
+void PinPagesOfWords(LogicalFile_Imp& ioFile, std::span<const BitSet::Word> inWords, PagePins& outPins,
+                     PinnedPages& outBytes) {
     constexpr std::size_t kWordsPerPage = kPageSize / (BitSet::kWordBits * sizeof(T));
     const std::size_t pageCount = std::min<std::size_t>((ioFile.get_Length() + kPageSize - 1) / kPageSize,
                                                         (inWords.size() + kWordsPerPage - 1) / kWordsPerPage);
@@ -158,9 +158,6 @@ void PinPagesOfWords(LogicalFile_Imp& ioFile, std::span<const BitSet::Word> inWo
 /// what a read by parts does to each part first, where a search's test goes with it.
 using PartFilter = std::function<void(std::size_t inFirst, std::size_t inEnd)>;
 
-/// The bytes of a file's pages that PinPages pinned, by page.
-using PinnedPages = std::vector<const std::uint8_t*>;
-
 /// Calls inUse(filter, pages) with a PartFilter that tests the numbers of a file for the records of ioWords,
 /// from its pages pinned for as long as the call lasts, and those pages; any thread may run the filter on
 /// parts of its own.
@@ -169,8 +166,8 @@ void UsePartFilter(LogicalFile_Imp& inFile, std::span<BitSet::Word> ioWords, con
                    Use&& inUse) {
     constexpr std::uint64_t kBytesPerWord = BitSet::kWordBits * sizeof(T);
     constexpr std::size_t kWordsPerPage = kPageSize / kBytesPerWord;
-    std::vector<PageRef> pins;
-    std::vector<const std::uint8_t*> bytes;
+    PagePins pins;
+    PinnedPages bytes;
     PinPagesOfWords<T>(inFile, ioWords, pins, bytes);
     const StOnExit unpin([&] { UnpinPages(pins); });
     const bool swap = inFile.get_NeedByteSwap();
@@ -336,7 +333,7 @@ void ReadNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word> inWo
                        [page, fullPageSize] { FaultInMemory(page, fullPageSize * sizeof(Result)); });
         return page + inSlot / fullPages * kSlotSize;
     };
-    std::vector<PageRef> pins;
+    PagePins pins;
     PinnedPages pinned;
     const StOnExit unpin([&] { UnpinPages(pins); });
     if (!inPinned) {

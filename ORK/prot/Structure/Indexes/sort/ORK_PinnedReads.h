@@ -10,6 +10,7 @@
 #include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
 #include "ORK/prot/Structure_Storage/LogicalFile/ORK_LogicalFile.h"
 #include "ORK/publ/Storage/ORK_StorageTypes.h"
+#include "ZShared/Containers/LargeVector.h"
 #include "ZShared/Objects/ByteOrder.h"
 
 // Reads of many records' numbers from a file of one number of type T for each record, its pages pinned on the
@@ -18,15 +19,23 @@
 
 namespace ork {
 
+// A long scan pins tens of thousands of pages. Its lists come from the blocks that queries hand on to each
+// other: from the heap, or grown or copied, they would take and give back the top of the heap at every
+// query, which the system then clears again, interrupting every processor that runs one of the process's
+// threads.
+
+/// The pins of a file's pages, by page.
+using PagePins = LargeVector<PageRef>;
+/// The bytes of a file's pages that PinPages pinned, by page.
+using PinnedPages = LargeVector<const std::uint8_t*>;
+
 /// Pins each page of the file that inIsNeeded marks, and notes where its bytes lie; the others stay null.
 /// Pinned, a page stays where it is without the cache's lock, which other threads may then take.
-inline void PinPages(LogicalFile_Imp& ioFile, const std::vector<bool>& inIsNeeded,
-                     std::vector<PageRef>& outPins, std::vector<const std::uint8_t*>& outBytes) {
+inline void PinPages(LogicalFile_Imp& ioFile, const std::vector<bool>& inIsNeeded, PagePins& outPins,
+                     PinnedPages& outBytes) {
     outPins.resize(inIsNeeded.size());
     outBytes.resize(inIsNeeded.size());
-    // A long scan pins tens of thousands of pages: lists grown or copied for them would take and give back
-    // the top of the heap at every query, which the system then clears again.
-    std::vector<std::uint64_t> offsets;
+    LargeVector<std::uint64_t> offsets;
     offsets.reserve(static_cast<std::size_t>(std::ranges::count(inIsNeeded, true)));
     for (std::size_t page = 0; page < inIsNeeded.size(); ++page) {
         if (inIsNeeded[page]) {
@@ -47,15 +56,15 @@ inline void PinPages(LogicalFile_Imp& ioFile, const std::vector<bool>& inIsNeede
 
 /// Lets go of pages that PinPages pinned, under one taking of the lock: each unpinning would take it by
 /// itself.
-inline void UnpinPages(std::vector<PageRef>& ioPins) {
+inline void UnpinPages(PagePins& ioPins) {
     PageRef::ReleaseAll(ioPins);
     ioPins.clear();
 }
 
 /// PinPages for the pages that hold one of the records.
 template <class T>
-void PinPagesOf(LogicalFile_Imp& ioFile, std::span<const RecID> inRecIDs, std::vector<PageRef>& outPins,
-                std::vector<const std::uint8_t*>& outBytes) {
+void PinPagesOf(LogicalFile_Imp& ioFile, std::span<const RecID> inRecIDs, PagePins& outPins,
+                PinnedPages& outBytes) {
     constexpr std::uint32_t kPerPage = kPageSize / sizeof(T);
     const std::size_t pageCount = (ioFile.get_Length() + kPageSize - 1) / kPageSize;
     // Records as many as a quarter of the file's slots, spread as those of a join's larger side are, lie on
@@ -96,8 +105,8 @@ bool ReadNumbersSharedInto(LogicalFile_Imp& inFile, std::span<const RecID> inRec
     if (ranges == 1 || !inFile.get_FitsCacheTwice()) {
         return false;
     }
-    std::vector<PageRef> pins;
-    std::vector<const std::uint8_t*> bytes;
+    PagePins pins;
+    PinnedPages bytes;
     if constexpr (inIsScattered) {
         PinPagesOf<T>(inFile, inRecIDs, pins, bytes);
     } else {
