@@ -346,6 +346,45 @@ TEST_F(CursorTest, ASortedResultOfManyRecordsShowsWhatEachHolds) {
     EXPECT_EQ(mismatches, 0U);
 }
 
+/// After the database is opened again, the first rows of a large sorted result load their pages from the
+/// store one by one, and the result keeps its numbers soon after, long before the rows that it waits for
+/// where the pages are in memory: rows read before and after a change, and after it reads again from the
+/// stored records, show what their records hold.
+TEST_F(CursorTest, ASortedResultWhoseFirstRowsLoadTheirPagesShowsWhatEachRecordHolds) {
+    MakeCountingTables();
+    Execute(String("CREATE TABLE w (id INTEGER, x DOUBLE, n LLONG); INSERT INTO w SELECT ") + kRowNumber +
+            " + 1, MOD(" + kRowNumber + " * 37, 1001) / 4, " + kRowNumber + " * 3" + kCountedRows);
+    const auto byID = [this] {
+        std::map<std::string, Row> records;
+        for (auto& record : Query("SELECT id, x, n FROM w")) {
+            records[record[0]] = std::move(record);
+        }
+        return records;
+    };
+    const std::map<std::string, Row> before = byID();
+    Reopen();
+    const auto cursor = mSql->SqlSelect("SELECT id, x, n FROM w ORDER BY x");
+    Rows rows;
+    const auto readRows = [&](std::size_t inCount) {
+        for (std::size_t read = 0; read < inCount && cursor->NextRecord(); ++read) {
+            Row& row = rows.emplace_back();
+            for (std::uint16_t index = 1; index <= 3; ++index) {
+                row.push_back(ReadFieldContent(*cursor->get_Field(index))->get_String().toUtf8());
+            }
+        }
+    };
+    readRows(1000);
+    Execute("UPDATE w SET n = -n WHERE MOD(id, 7) = 0");
+    readRows(2000);
+    ASSERT_EQ(rows.size(), 3000U);
+    const std::map<std::string, Row> after = byID();
+    std::size_t mismatches = 0;
+    for (std::size_t at = 0; at < rows.size(); ++at) {
+        mismatches += rows[at] != (at < 1000 ? before : after).at(rows[at][0]);
+    }
+    EXPECT_EQ(mismatches, 0U);
+}
+
 /// A walk over a sorted result whose columns are all kept takes each step forward in the cursor itself; any
 /// other move, and a step after a change, takes the table's road. The same moves over the same result with
 /// a computed column beside it, which every row reads as before, show the same rows, positions and errors:

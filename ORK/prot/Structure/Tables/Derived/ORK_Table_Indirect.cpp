@@ -43,6 +43,12 @@ bool HasField(const SortOrder& inOrder, const I_FieldEx& inField) {
     return std::ranges::any_of(inOrder, [&](const SortItem& inItem) { return inItem.field == &inField; });
 }
 
+/// The pages that the process's cache has read from the store so far.
+std::uint64_t CountLoadedPages() {
+    const smart_ptr<Cache> cache = GetProcessCaches().data;
+    return cache ? cache->get_Statistics().pageInCount : 0;
+}
+
 /// Whether the field's readers take the RecIDs of the table.
 bool SharesRecIDs(I_TableEx& inTable, const I_FieldEx& inField) {
     const Table_Indirect* indirect = AsIndirect(inTable);
@@ -56,6 +62,11 @@ bool SharesRecIDs(I_TableEx& inTable, const I_FieldEx& inField) {
 /// of its rows. A host that shows the first page of a large result reads far fewer, and should not pay for
 /// the others; one that reads on soon goes past this many, and then loses little by having waited.
 constexpr std::uint32_t kReadsBeforeKeepingNumbers = 4096;
+/// That holds for records whose pages are in memory. A read at random that loads its pages from the store,
+/// as the first reads of a result after opening do, costs many times as much, while the pass reads the pages
+/// in long runs on the kernel's workers; so the pass waits for no more pages loaded than this, which is more
+/// than a host's first page of rows needs.
+constexpr std::uint64_t kLoadsBeforeKeepingNumbers = 512;
 
 smart_ptr<Table_Indirect> SelectWholeTable(I_TableEx& ioBase) {
     const auto table = MakeRef<Table_Indirect>(ioBase);
@@ -236,7 +247,7 @@ void Table_Indirect::ChooseKeptColumns(I_FieldEx* inSortField) {
     }
     // A result of few rows costs little to read whole, and takes its numbers after an eighth of them.
     const std::uint32_t readsToGo = std::min(kReadsBeforeKeepingNumbers, mSelection.get_RecCount() / 8);
-    mKept = std::make_unique<KeptColumns>(std::move(columns), readsToGo);
+    mKept = std::make_unique<KeptColumns>(std::move(columns), readsToGo, CountLoadedPages());
 }
 
 void Table_Indirect::KeepColumnNumbers() {
@@ -319,7 +330,7 @@ bool Table_Indirect::TakesKeptNumbers() {
         return false;
     }
     if (!mKept->isKept) {
-        if (mKept->readsToGo > 0) {
+        if (mKept->readsToGo > 0 && !HaveFirstReadsLoadedMany()) {
             --mKept->readsToGo;
             return false;
         }
@@ -335,6 +346,16 @@ bool Table_Indirect::TakesKeptNumbers() {
         return false;
     }
     return true;
+}
+
+bool Table_Indirect::HaveFirstReadsLoadedMany() const {
+    // The cache's count lies behind the storage lock, so it is looked at once a batch.
+    if (mKept->readsToGo % kKeptCheckedCount != 0) {
+        return false;
+    }
+    const std::uint64_t loaded = CountLoadedPages();
+    // The count starts again from 0 where the cache's statistics are cleared.
+    return loaded < mKept->loadedBefore || loaded - mKept->loadedBefore >= kLoadsBeforeKeepingNumbers;
 }
 
 bool Table_Indirect::IsKeptColumn(const I_FieldEx& inColumn) const {

@@ -179,6 +179,9 @@ private:
     /// Whether the current record takes the kept columns' values from the selection, while their fields have
     /// not changed since the selection read them; false also until it has read them.
     bool TakesKeptNumbers();
+    /// Whether the reads since the kept columns were chosen have loaded so many pages from the store that
+    /// the selection should keep the numbers now; looked at once a batch of reads.
+    bool HaveFirstReadsLoadedMany() const;
     /// Whether the kept fields' files are as the selection read them; only once it has.
     bool AreKeptNumbersCurrent();
     /// The look at each kept field's stamp, for when some file has changed since the last.

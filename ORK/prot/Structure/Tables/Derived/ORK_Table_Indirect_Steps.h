@@ -43,6 +43,8 @@ struct Table_Indirect::KeptColumns {
     std::vector<Column> columns;
     /// How many more records are read as before, until the selection keeps the numbers.
     std::uint32_t readsToGo;
+    /// The pages that the cache had loaded from the store when the columns were chosen.
+    std::uint64_t loadedBefore;
     bool isKept = false;
     /// Whether they are all the table's columns, so that a record reads no page.
     bool areAllColumns = false;
