@@ -1,6 +1,8 @@
 #pragma once
 
 #include <bit>
+#include <cstring>
+#include <span>
 #include <vector>
 
 #include "ZShared/Containers/LargeVector.h"
@@ -92,6 +94,19 @@ public:
     std::span<Word> get_Words() { return mWords; }
     /// The bits set in the words, counted by the processor's own instruction where it has one.
     static std::uint32_t CountBitsOf(std::span<const Word> inWords);
+    /// A word of 64 answers of 1 or 0, one a byte, as a test that vector instructions can run writes them:
+    /// the first byte's in the lowest bit.
+    static Word GatherBytes(std::span<const std::uint8_t, kWordBits> inBytes) {
+        // The product gathers the lowest bits of eight bytes in its highest byte.
+        constexpr Word kGatherBits = 0x0102040810204080;
+        Word word = 0;
+        for (std::size_t i = 0; i < kWordBits; i += 8) {
+            Word eight;
+            std::memcpy(&eight, inBytes.data() + i, sizeof eight);
+            word |= (eight * kGatherBits >> 56) << i;
+        }
+        return word;
+    }
     std::span<const Word> get_Words() const { return mWords; }
     std::span<std::byte> get_Bytes() { return std::as_writable_bytes(get_Words()).first(ByteCount()); }
     std::span<const std::byte> get_Bytes() const { return std::as_bytes(get_Words()).first(ByteCount()); }

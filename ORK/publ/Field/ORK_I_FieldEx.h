@@ -163,10 +163,9 @@ public:
     virtual void ReadTexts(std::span<const RecID> inRecIDs, TextBatch& outTexts,
                            std::span<std::uint8_t> outNulls) = 0;
 
-    /// The integers of a word of a record set, of 64 records, as ReadIntegers gives them, and room for a 1 or
-    /// a 0 for each: whether the record stays.
-    using IntegerWordTest =
-        std::function<void(std::span<const std::int64_t, 64> inNumbers, std::span<std::uint8_t, 64> outKept)>;
+    /// Given the integers of a word of a record set, of 64 records, as ReadIntegers gives them, the word of
+    /// those that stay: the first number's bit is the lowest.
+    using IntegerWordTest = std::function<std::uint64_t(std::span<const std::int64_t, 64> inNumbers)>;
     /// Keeps of ioRecords those that are not NULL and that inTest keeps, a word of them at a time. A long set
     /// is shared out to the kernel's workers, which then call inTest at the same time. False, having changed
     /// nothing, where the field's integers are not read that way.

@@ -305,15 +305,16 @@ smart_ptr<I_RowSet> ENode_Pred_CmpOp::FilterAll(const BitSet& inRecords) {
     auto records = MakeRef<BitSet>(inRecords);
     const IntegerOutcomes holds(mKind);
     const std::int64_t against = right.value_or(0);
-    const auto test = [&](std::span<const std::int64_t, BitSet::kWordBits> inNumbers,
-                          std::span<std::uint8_t, BitSet::kWordBits> outKept) {
+    const auto test = [&](std::span<const std::int64_t, BitSet::kWordBits> inNumbers) {
         std::int64_t values[BitSet::kWordBits];
         std::uint8_t nulls[BitSet::kWordBits] = {};
         std::ranges::copy(inNumbers, values);
         for (const IntegerStep& step : steps) {
             step.combine(step.operand, step.isNull, std::span(values), std::span(nulls));
         }
-        holds.TestAll(values, against, nulls, outKept);
+        std::uint8_t kept[BitSet::kWordBits];
+        holds.TestAll(values, against, nulls, kept);
+        return BitSet::GatherBytes(kept);
     };
     if (!right) {
         records->Clear();

@@ -137,9 +137,8 @@ smart_ptr<I_RowSet> ENode_Pred_In_Subq::FilterByWords(const BitSet& inRecords, N
         return nullptr;
     }
     // As Filter keeps them; the set is only read, so that several threads may test with it at once.
-    const auto test = [integers, isNot = mIsNot](std::span<const std::int64_t, BitSet::kWordBits> inNumbers,
-                                                 std::span<std::uint8_t, BitSet::kWordBits> outKept) {
-        integers->ContainsEach(inNumbers, isNot, outKept);
+    const auto test = [integers, isNot = mIsNot](std::span<const std::int64_t, BitSet::kWordBits> inNumbers) {
+        return integers->ContainsEach(inNumbers, isNot);
     };
     auto records = MakeRef<BitSet>(inRecords);
     I_FieldEx& column = *field->get_Field();

@@ -21,7 +21,7 @@ IntegerSet::IntegerSet(std::span<const std::int64_t> inNumbers) {
         mGreatestOffset = OffsetOf(greatest);
     }
     if (mGreatestOffset <= kMostBitsPerNumber * inNumbers.size()) {
-        mBits.resize(mGreatestOffset / 64 + 1);
+        mBits.resize((mGreatestOffset + 1) / 64 + 1);
         for (const std::int64_t number : inNumbers) {
             mBits[OffsetOf(number) / 64] |= std::uint64_t{1} << (OffsetOf(number) % 64);
         }

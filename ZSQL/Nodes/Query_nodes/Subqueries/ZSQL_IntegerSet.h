@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -23,26 +24,29 @@ public:
         return offset == 0 || mSlots[FindSlot(offset)] != 0;
     }
 
-    /// Whether each number is in the set, unless inIsNot, as 1 or 0. Numbers that lie close together are
-    /// looked up without a branch, the set's bounds and bits held at hand.
-    void ContainsEach(std::span<const std::int64_t> inNumbers, bool inIsNot,
-                      std::span<std::uint8_t> outHolds) const {
+    /// A bit for each of 64 numbers, the first number's lowest: whether it is in the set, unless inIsNot.
+    /// Numbers that lie close together are looked up without a branch, the set's bounds and bits held at
+    /// hand.
+    std::uint64_t ContainsEach(std::span<const std::int64_t, 64> inNumbers, bool inIsNot) const {
+        const std::uint64_t flip = inIsNot ? ~std::uint64_t{0} : 0;
+        std::uint64_t word = 0;
         if (!mSlots.empty()) {
             for (std::size_t i = 0; i < inNumbers.size(); ++i) {
-                outHolds[i] = static_cast<std::uint8_t>(Contains(inNumbers[i]) != inIsNot);
+                word |= std::uint64_t{Contains(inNumbers[i])} << i;
             }
-            return;
+            return word ^ flip;
         }
+        // A number outside the range reads the clear bit just past the greatest number's, and the word is
+        // built from the last number down, so that each step shifts by one.
         const std::uint64_t least = mLeast;
-        const std::uint64_t greatest = mGreatestOffset;
+        const std::uint64_t beyond = mGreatestOffset + 1;
         const std::uint64_t* const bits = mBits.data();
-        for (std::size_t i = 0; i < inNumbers.size(); ++i) {
-            const std::uint64_t offset = static_cast<std::uint64_t>(inNumbers[i]) - least;
-            const bool isInRange = offset <= greatest;
-            const std::uint64_t word = bits[isInRange ? offset / 64 : 0];
-            outHolds[i] =
-                static_cast<std::uint8_t>(((word >> (offset % 64) & 1) != 0 && isInRange) != inIsNot);
+#pragma GCC unroll 8
+        for (std::size_t i = inNumbers.size(); i-- > 0;) {
+            const std::uint64_t offset = std::min(static_cast<std::uint64_t>(inNumbers[i]) - least, beyond);
+            word = word << 1 | (bits[offset / 64] >> (offset % 64) & 1);
         }
+        return word ^ flip;
     }
 
 private:
@@ -55,6 +59,7 @@ private:
 
     std::uint64_t mLeast = 0;
     std::uint64_t mGreatestOffset = 0;
+    /// Up to the one past the greatest number's, which stays clear.
     std::vector<std::uint64_t> mBits;
     /// Offsets from the least number, which is itself not stored: 0 marks a free slot. At most half full.
     std::vector<std::uint64_t> mSlots;

@@ -107,8 +107,9 @@ std::vector<Interval<T>> ToIntervals(const Predicate_Field_ValuesAndRanges& inFi
     return merged;
 }
 
-/// A bit for each of 64 numbers. Testing into bytes first lets the compiler use vector instructions. The test
-/// takes one number, or the 64 numbers widened to 64 bits and room for a byte for each.
+/// A bit for each of 64 numbers. A test of one number writes a byte for each first, which lets the compiler
+/// use vector instructions; a test of a word takes the 64 numbers widened to 64 bits and gives the word
+/// itself.
 template <class T, class Test>
 BitSet::Word TestWordOfNumbers(const std::uint8_t* inSlots, bool inSwap, const Test& inTest) {
     T numbers[BitSet::kWordBits];
@@ -116,25 +117,17 @@ BitSet::Word TestWordOfNumbers(const std::uint8_t* inSlots, bool inSwap, const T
     if (inSwap) {
         std::ranges::transform(numbers, numbers, SwapBytes<T>);
     }
-    std::uint8_t passes[BitSet::kWordBits];
     if constexpr (std::is_invocable_v<const Test&, T>) {
+        std::uint8_t passes[BitSet::kWordBits];
         for (std::size_t i = 0; i < BitSet::kWordBits; ++i) {
             passes[i] = inTest(numbers[i]);
         }
+        return BitSet::GatherBytes(passes);
     } else {
         std::int64_t widened[BitSet::kWordBits];
         std::ranges::copy(numbers, widened);
-        inTest(std::span<const std::int64_t, BitSet::kWordBits>(widened),
-               std::span<std::uint8_t, BitSet::kWordBits>(passes));
+        return inTest(std::span<const std::int64_t, BitSet::kWordBits>(widened));
     }
-
-    // The product gathers the lowest bits of eight bytes in its highest byte.
-    constexpr std::uint64_t kGatherBits = 0x0102040810204080;
-    BitSet::Word word = 0;
-    for (std::size_t i = 0; i < BitSet::kWordBits; i += 8) {
-        word |= (LoadNumber<std::uint64_t>(passes + i) * kGatherBits >> 56) << i;
-    }
-    return word;
 }
 
 /// PinPages for the pages that hold a record of a set's words; those past the end of the file are left out.
