@@ -465,7 +465,7 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
     }
     bool areAscending = true;
     // Every row's number is written by its window's ranges before it is read, unless the ranking fails.
-    auto numbers = MakeUnsetLargeVector<std::uint32_t>(rowCount);
+    LargeVector<std::uint32_t> numbers;
     std::vector<DistinctValues> seen;
     std::vector<std::uint8_t> hasNull;
     std::vector<NumberedRange> numbered;
@@ -527,7 +527,15 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
         openingCollator.Start([inCollator] { inCollator->OpenAhead(); });
     }
     Window next;
-    prepare(0, next);
+    {
+        // The rows' numbers are new memory to a first ranking, which the ranges would meet at once on many
+        // workers, each of which would have the system clear a huge page of its own: the kernel's threads
+        // fault it in while the first window's pages are pinned.
+        const std::size_t sizes[] = {LargeBlockSize<std::uint32_t>(rowCount)};
+        const LargeBlocksAhead lists(sizes);
+        prepare(0, next);
+        numbers = MakeUnsetLargeVector<std::uint32_t>(rowCount);
+    }
     // Whether the texts may yet be numbered, so that the next rankings read the numbers and not the pages:
     // the ranges have met fewer texts between them than a number can tell apart. Each range's texts are
     // gathered once, and none once there are too many.
