@@ -1,6 +1,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 
 #include "ORK/publ/Field/ORK_I_FldStorage.h"
 #include "ORK/publ/Index/ORK_I_Index.h"
@@ -396,6 +397,35 @@ TEST_F(SchemaTest, SettingsStoredOneByOneReachTheSchemaIndexesWhenTheyAreNextNee
                                 "n3"),
               "a.n3");
     EXPECT_EQ(mDatabase->FindTable("c"), nullptr);
+}
+
+// An item comes after the settings of the item before it, which leave their texts in the table's buffer.
+TEST_F(SchemaTest, AStoredPropertysItemHoldsNoTextOfItsOwn) {
+    mDatabase->CreateTableEx("t")->CreateField("f", EValueType::kLong);
+    I_TableEx& items = Table("sysItem");
+    std::set<RecID> earlier;
+    for (bool isOnRecord = items.FirstRecord(); isOnRecord; isOnRecord = items.NextRecord()) {
+        earlier.insert(items.get_RecID());
+    }
+    auto& storable = *QueryAs<I_SchemaStorable>(mDatabase->FindTable("t"));
+    for (const String& value : {String(5000, u'c'), String(u"short"), String(u"x")}) {
+        const smart_ptr<I_Property> property = MakeStoredProperty("p" + ToString(value.length()));
+        property->put_String(value);
+        storable.get_StoredProperties().Add(property);
+        storable.Store();
+    }
+    // Each property is its item and three settings: its name, its value and its type.
+    std::size_t added = 0;
+    std::size_t withText = 0;
+    for (bool isOnRecord = items.FirstRecord(); isOnRecord; isOnRecord = items.NextRecord()) {
+        if (!earlier.contains(items.get_RecID())) {
+            ++added;
+            withText +=
+                !items.get_FieldPtr("Value")->get_IsNull() || !items.get_FieldPtr("TextValue")->get_IsNull();
+        }
+    }
+    EXPECT_EQ(added, 12u);
+    EXPECT_EQ(withText, 9u);
 }
 
 // The open reads the settings ahead for its own loading only: one that the table's own roads change

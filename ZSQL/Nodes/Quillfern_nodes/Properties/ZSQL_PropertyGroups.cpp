@@ -112,11 +112,29 @@ std::uint16_t FlagsOf(const CollationName& inName) {
     return inName.setting == ECollationSetting::kIOEncoding ? kTemporaryProperty : kSystemProperty;
 }
 
+/// The names of both groups in one list, the collation's first, so that a name of neither, as most that
+/// a statement asks about are, is one miss.
+std::size_t FindInEitherGroup(std::u16string_view inName) {
+    static const PropertyNames sNames = [] {
+        std::vector<String> names = NamesOf(kCollationNames);
+        const std::vector<String>& encryption = NamesOf(kEncryptionNames);
+        names.insert(names.end(), encryption.begin(), encryption.end());
+        return PropertyNames(std::move(names));
+    }();
+    return sNames.Find(inName);
+}
+
 }  // namespace
 
 bool PropertyGroups::Holds(const String& inName) const {
-    return (mLocalizable && FindName(kCollationNames, inName)) ||
-           (mEncryptable && FindName(kEncryptionNames, inName));
+    if (!mLocalizable && !mEncryptable) {
+        return false;
+    }
+    const std::size_t position = FindInEitherGroup(inName);
+    if (position == PropertyNames::kNone) {
+        return false;
+    }
+    return position < std::size(kCollationNames) ? mLocalizable != nullptr : mEncryptable != nullptr;
 }
 
 bool PropertyGroups::Get(const String& inName, PropertyValue& outValue) const {

@@ -138,7 +138,10 @@ RecID SysItem::AddItem(RecID inParent, ESchemaItem inKind) {
     if (description == 0) {
         return 0;
     }
-    mTable.SetBlank();
+    // The kind and the parent are written for the record, and an item holds no text of its own: the two
+    // texts are all that a blank record would change.
+    mValue.put_IsNull(true, EUpdateMode::kForAdd);
+    mTextValue.put_IsNull(true, EUpdateMode::kForAdd);
     return AddRecordAt(inParent, description);
 }
 
