@@ -22,11 +22,26 @@ SyntaxParser::SyntaxParser() : mState(std::make_unique<State>()) {
 SyntaxParser::~SyntaxParser() = default;
 
 std::span<const ParsedStatement> SyntaxParser::ParseStatements(std::string_view inText) {
+    if (const auto statements = TryParseStatements(inText)) {
+        return *statements;
+    }
+    ThrowSyntaxError();
+}
+
+std::optional<std::span<const ParsedStatement>> SyntaxParser::TryParseStatements(std::string_view inText) {
     LoadScript(inText);
     while (mState->parser.LA(1) != Tok::EOF_) {
-        mState->statements.push_back(Parse(&ZSQL_Parser::sqlStatement));
+        std::optional<ParsedStatement> statement = TryParse(&ZSQL_Parser::sqlStatement);
+        if (!statement) {
+            return std::nullopt;
+        }
+        mState->statements.push_back(*statement);
     }
     return mState->statements;
+}
+
+void SyntaxParser::ThrowSyntaxError() {
+    throw mState->parser.TakeFailure();
 }
 
 AstNode* SyntaxParser::ParseExpression(std::string_view inText) {
@@ -68,13 +83,22 @@ std::vector<std::string_view> SyntaxParser::Split(std::string_view inScript) {
 }
 
 ParsedStatement SyntaxParser::Parse(void (ZSQL_Parser::*inEntryRule)()) {
+    if (const std::optional<ParsedStatement> statement = TryParse(inEntryRule)) {
+        return *statement;
+    }
+    ThrowSyntaxError();
+}
+
+std::optional<ParsedStatement> SyntaxParser::TryParse(void (ZSQL_Parser::*inEntryRule)()) {
     ZSQL_Parser& parser = mState->parser;
     const syntax::RefToken first = parser.LT(1);
     parser.RestartBindings();
     const std::size_t nodeCount = parser.get_NodeCount();
-    parser.Run(inEntryRule);
+    if (!parser.TryRun(inEntryRule)) {
+        return std::nullopt;
+    }
     parser.RequireWalkable(parser.getAST(), first, nodeCount);
-    return {parser.getAST(), parser.SourceFrom(first)};
+    return ParsedStatement{parser.getAST(), parser.SourceFrom(first)};
 }
 
 }  // namespace ork::zsql

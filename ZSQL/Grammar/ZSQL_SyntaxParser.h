@@ -34,6 +34,13 @@ public:
     /// All statements of the text, which ';' separates.
     std::span<const ParsedStatement> ParseStatements(std::string_view inText);
 
+    /// The statements as ParseStatements gives them, or nothing on a syntax error, which ThrowSyntaxError
+    /// then throws from the caller's frame: the frames of the parse are not unwound.
+    std::optional<std::span<const ParsedStatement>> TryParseStatements(std::string_view inText);
+
+    /// Throws the syntax error for which TryParseStatements answered nothing.
+    [[noreturn]] void ThrowSyntaxError();
+
     /// A text that is one condition or value. The root is PRED_BOOL_OR.
     AstNode* ParseExpression(std::string_view inText);
 
@@ -52,6 +59,8 @@ private:
     struct State;
 
     ParsedStatement Parse(void (ZSQL_Parser::*inEntryRule)());
+    /// Nothing on a syntax error.
+    std::optional<ParsedStatement> TryParse(void (ZSQL_Parser::*inEntryRule)());
 
     std::unique_ptr<State> mState;
 };

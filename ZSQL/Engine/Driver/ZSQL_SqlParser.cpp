@@ -30,18 +30,29 @@ std::vector<std::string_view> SplitSqlScript(std::string_view inScript) {
 }
 
 std::vector<ParsedCommand> SqlParser::ParseCommand(I_DatabaseEx* inDatabase, const String& inSqlText) {
+    std::vector<ParsedCommand> commands;
+    if (!TryParseCommand(inDatabase, inSqlText, commands)) {
+        ThrowSyntaxError();
+    }
+    return commands;
+}
+
+bool SqlParser::TryParseCommand(I_DatabaseEx* inDatabase, const String& inSqlText,
+                                std::vector<ParsedCommand>& outCommands) {
     const std::string_view utf8 = ConvertToUtf8(inSqlText);
     // Only ASCII has as many bytes in UTF-8 as units, and comes back from UTF-8 unit for unit: a statement
     // that is all of such a text keeps the text as it came instead of widening its bytes again.
     const bool isAscii = utf8.size() == inSqlText.view().size();
-    const std::span<const ParsedStatement> statements = mSyntax.ParseStatements(utf8);
-    std::vector<ParsedCommand> commands;
-    commands.reserve(statements.size());
-    for (const ParsedStatement& statement : statements) {
-        const bool isWhole = isAscii && statement.text.size() == utf8.size();
-        commands.push_back(BuildCommand(statement, inDatabase, isWhole ? &inSqlText : nullptr));
+    const std::optional<std::span<const ParsedStatement>> statements = mSyntax.TryParseStatements(utf8);
+    if (!statements) {
+        return false;
     }
-    return commands;
+    outCommands.reserve(statements->size());
+    for (const ParsedStatement& statement : *statements) {
+        const bool isWhole = isAscii && statement.text.size() == utf8.size();
+        outCommands.push_back(BuildCommand(statement, inDatabase, isWhole ? &inSqlText : nullptr));
+    }
+    return true;
 }
 
 smart_ptr<I_SqlNode> SqlParser::ParseSingleCommand(I_DatabaseEx* inDatabase, const String& inSqlText) {

@@ -29,6 +29,15 @@ public:
     /// Every statement of the text; an exception when any of them is faulty.
     std::vector<ParsedCommand> ParseCommand(I_DatabaseEx* inDatabase, const String& inSqlText);
 
+    /// Puts every statement of the text into outCommands as ParseCommand gives them, but answers false on a
+    /// syntax error instead of throwing it: ThrowSyntaxError throws it from the caller's frame, with fewer
+    /// frames to unwind. A statement whose nodes cannot be built throws as in ParseCommand.
+    bool TryParseCommand(I_DatabaseEx* inDatabase, const String& inSqlText,
+                         std::vector<ParsedCommand>& outCommands);
+
+    /// Throws the syntax error for which TryParseCommand answered false.
+    [[noreturn]] void ThrowSyntaxError() { mSyntax.ThrowSyntaxError(); }
+
     /// The first statement, or null when there is none.
     smart_ptr<I_SqlNode> ParseSingleCommand(I_DatabaseEx* inDatabase, const String& inSqlText);
 

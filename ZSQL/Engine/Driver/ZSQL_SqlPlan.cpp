@@ -10,7 +10,12 @@ namespace ork::zsql {
 SqlPlan::SqlPlan(I_SqlDatabaseEx& ioDatabase, const String& inSqlText, EUse inUse)
     : mDatabase(ioDatabase), mUse(inUse) {
     const PoolObjectHolder<SqlParser> parser;
-    for (ParsedCommand& command : parser->ParseCommand(&ioDatabase.get_DatabaseEx(), inSqlText)) {
+    // Most texts that fail, fail to parse: thrown from here, a syntax error unwinds the fewest frames.
+    std::vector<ParsedCommand> commands;
+    if (!parser->TryParseCommand(&ioDatabase.get_DatabaseEx(), inSqlText, commands)) {
+        parser->ThrowSyntaxError();
+    }
+    for (ParsedCommand& command : commands) {
         mStatements.push_back(
             {std::make_shared<const String>(std::move(command.text)), std::move(command.tree)});
     }

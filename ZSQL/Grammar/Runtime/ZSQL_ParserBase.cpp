@@ -29,10 +29,10 @@ void ParserBase::RequireWalkable(syntax::RefAST inTree, syntax::RefToken inFirst
     }
 }
 
-void ParserBase::ThrowFailure() {
-    const syntax::RecognitionException failure = std::move(*mFailure);
+syntax::RecognitionException ParserBase::TakeFailure() {
+    syntax::RecognitionException failure = std::move(*mFailure);
     mFailure.reset();
-    throw failure;
+    return failure;
 }
 
 void ParserBase::ThrowTooDeep(syntax::RefToken inToken) const {

@@ -27,20 +27,33 @@ public:
     /// Numbers the '?' markers from 1 again.
     void RestartBindings() { mBindCount = 0; }
 
-    /// Runs a rule of the grammar, inRule of the generated parser, from the next token. A syntax error is
-    /// thrown from here: it ends the rules by a jump back here, past their frames, where unwinding them
-    /// cost several times the parse of a sound statement. No rule's frame holds an object that needs its
-    /// destructor. The parser stays at the token that failed.
+    /// Runs a rule of the grammar, inRule of the generated parser, from the next token, and answers false
+    /// on a syntax error, which TakeFailure then gives. The error ends the rules by a jump back here, past
+    /// their frames, where unwinding them cost several times the parse of a sound statement. No rule's frame
+    /// holds an object that needs its destructor. The parser stays at the token that failed.
     template <class Parser>
-    void Run(void (Parser::*inRule)()) {
+    [[nodiscard]] bool TryRun(void (Parser::*inRule)()) {
         std::jmp_buf onFailure;
         const StFailureTarget target(*this, onFailure);
         if (setjmp(onFailure) == 0) {
             (static_cast<Parser&>(*this).*inRule)();
-            return;
+            return true;
         }
-        ThrowFailure();
+        return false;
     }
+
+    /// Runs the rule as TryRun does, and throws its syntax error.
+    template <class Parser>
+    void Run(void (Parser::*inRule)()) {
+        if (!TryRun(inRule)) {
+            throw TakeFailure();
+        }
+    }
+
+    /// The syntax error of the last TryRun that answered false. Each frame between a throw and its handler
+    /// costs some two thousand instructions to unwind, twice: a caller that throws the error itself, nearer
+    /// to the handler, spares those of the parse.
+    syntax::RecognitionException TakeFailure();
 
     // The frames that a failure jumps past hold only these of the generated code's own, besides numbers.
     static_assert(std::is_trivially_destructible_v<syntax::RefAST> &&
@@ -141,7 +154,6 @@ private:
         std::longjmp(*mOnFailure, 1);
     }
 
-    [[noreturn]] void ThrowFailure();
     [[noreturn]] void ThrowTooDeep(syntax::RefToken inToken) const;
 
     syntax::ASTFactory mFactory;
