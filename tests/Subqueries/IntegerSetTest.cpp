@@ -49,8 +49,8 @@ TEST(IntegerSetTest, AWordOfNumbersIsTestedAsEachAlone) {
             std::array<std::int64_t, 64> numbers;
             for (std::int64_t& number : numbers) {
                 const std::uint64_t draw = random();
-                const auto nearby = static_cast<std::uint64_t>(candidates[draw / 3 % candidates.size()]) +
-                                    draw % 5 - 2;
+                const auto nearby =
+                    static_cast<std::uint64_t>(candidates[draw / 3 % candidates.size()]) + draw % 5 - 2;
                 number = static_cast<std::int64_t>(draw % 3 == 0 ? draw : nearby);
             }
             for (const bool isNot : {false, true}) {
