@@ -37,6 +37,16 @@ std::vector<ParsedCommand> SqlParser::ParseCommand(I_DatabaseEx* inDatabase, con
     return commands;
 }
 
+std::vector<ParsedCommand>& SqlParser::StartCommands() {
+    // A script's list of many thousands goes, rather than stay with the parser.
+    constexpr std::size_t kMostCommandsKept = 64;
+    mCommands.clear();
+    if (mCommands.capacity() > kMostCommandsKept) {
+        mCommands.shrink_to_fit();
+    }
+    return mCommands;
+}
+
 bool SqlParser::TryParseCommand(I_DatabaseEx* inDatabase, const String& inSqlText,
                                 std::vector<ParsedCommand>& outCommands) {
     const std::string_view utf8 = ConvertToUtf8(inSqlText);

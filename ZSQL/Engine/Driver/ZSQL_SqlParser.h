@@ -35,6 +35,11 @@ public:
     bool TryParseCommand(I_DatabaseEx* inDatabase, const String& inSqlText,
                          std::vector<ParsedCommand>& outCommands);
 
+    /// An empty list of commands for TryParseCommand that keeps the room of the last text's, as a text run
+    /// once needs its list only until its plan has taken the commands. The borrower empties it before giving
+    /// the parser back, so that no tree outlives its plan here.
+    std::vector<ParsedCommand>& StartCommands();
+
     /// Throws the syntax error for which TryParseCommand answered false.
     [[noreturn]] void ThrowSyntaxError() { mSyntax.ThrowSyntaxError(); }
 
@@ -55,6 +60,7 @@ private:
 
     SyntaxParser mSyntax;
     std::string mUtf8;
+    std::vector<ParsedCommand> mCommands;
 };
 
 }  // namespace ork::zsql

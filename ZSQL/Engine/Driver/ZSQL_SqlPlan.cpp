@@ -4,17 +4,21 @@
 #include "ZSQL/Engine/ZSQL_I_SqlDatabaseEx.h"
 #include "ZSQL/Engine/ZSQL_LocalConnection.h"
 #include "ZShared/Errors/Exception.h"
+#include "ZShared/Objects/Scope.h"
 
 namespace ork::zsql {
 
 SqlPlan::SqlPlan(I_SqlDatabaseEx& ioDatabase, const String& inSqlText, EUse inUse)
     : mDatabase(ioDatabase), mUse(inUse) {
     const PoolObjectHolder<SqlParser> parser;
+    std::vector<ParsedCommand>& commands = parser->StartCommands();
+    // Declared after the parser's holder, so that it runs before the parser goes back to the pool.
+    const StOnExit emptied([&commands] { commands.clear(); });
     // Most texts that fail, fail to parse: thrown from here, a syntax error unwinds the fewest frames.
-    std::vector<ParsedCommand> commands;
     if (!parser->TryParseCommand(&ioDatabase.get_DatabaseEx(), inSqlText, commands)) {
         parser->ThrowSyntaxError();
     }
+    mStatements.reserve(commands.size());
     for (ParsedCommand& command : commands) {
         mStatements.push_back(
             {std::make_shared<const String>(std::move(command.text)), std::move(command.tree)});
