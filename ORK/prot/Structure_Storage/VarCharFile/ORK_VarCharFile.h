@@ -97,6 +97,9 @@ public:
                     return;
                 }
                 const std::uint32_t run = std::min(inCount - done, count - index);
+                if (done + run < inCount && ioPlace.page + 1 < mBytes.size()) {
+                    PrefetchPage(mBytes[ioPlace.page + 1]);
+                }
                 VarCharPage(mBytes[ioPlace.page])
                     .ForEachValue(
                         index, run, inPast,
@@ -109,6 +112,15 @@ public:
 
     private:
         friend class VarCharFile;
+        /// A page of the cache lies anywhere in memory, and the processor learns to fetch a page's lines
+        /// ahead only after waiting for a few of them: asked for while the page before is read, its lines
+        /// come meanwhile.
+        static void PrefetchPage(const std::uint8_t* inBytes) {
+            constexpr std::size_t kLineSize = 64;
+            for (std::size_t line = 0; line < kPageSize; line += kLineSize) {
+                __builtin_prefetch(inBytes + line);
+            }
+        }
         /// Past the last page's values, the last page; throws where no page should hold the RecID.
         std::uint32_t FindPage(RecID inRecID) const;
 
