@@ -509,6 +509,27 @@ TEST_F(Records, ANewRecordCountsOneWriteOfEachStoredFieldAndLeavesNoFieldMarkedC
     EXPECT_TRUE(IsSound());
 }
 
+TEST_F(Records, ANewRecordReadsBackItsNumbersAndCalculatedFieldsIntoTheBuffer) {
+    CreateFieldWithMethod(T(), "twice", EValueType::kLong, kFieldNullable, "a * 2");
+    const auto readsOf = [&](const char* inField) {
+        return Field(inField).get_Statistics()->Get(Field_Statistics::kReadValue);
+    };
+    Add({1});
+    T().put_RecID(1);
+    const std::uint64_t oidBase = std::uint64_t{static_cast<std::uint32_t>(T().get_ID())} << 32;
+    const std::int64_t readsBefore = readsOf("OID");
+    for (const std::uint32_t recID : {2u, 3u}) {
+        EXPECT_EQ(Add({static_cast<int>(recID) * 10}), recID);
+        EXPECT_EQ(Field("RecID").get_Value()->get_ULong(), recID);
+        EXPECT_EQ(Field("OID").get_Value()->get_ULLong(), oidBase | recID);
+        EXPECT_EQ(CellOf(*Field("twice").get_Value()), recID * 20);
+        for (const char* name : {"RecID", "OID", "twice"}) {
+            EXPECT_EQ(Field(name).get_ChangeState(), EChangeState::kUnchanged) << name;
+        }
+    }
+    EXPECT_EQ(readsOf("OID") - readsBefore, 2);
+}
+
 TEST_F(Records, EachClientHasItsOwnLastRecID) {
     const StValue client(GetClientContext()->mUserID, 7);
     Add({});

@@ -654,6 +654,14 @@ FieldFlags ZRecordNumber::get_ForbiddenFlags() const {
     return kFieldNullable | kFieldIndexed | kFieldIdentity | kFieldTemporary | kFieldIndexHashed;
 }
 
+void ZRecordNumber::ReadNewRecord(RecID inRecID) {
+    std::uint64_t number = inRecID;
+    if (get_Type() == EValueType::kOID) {
+        number |= std::uint64_t{static_cast<std::uint32_t>(get_TablePtr()->get_ID())} << 32;
+    }
+    ReadRecordAs(inRecID, static_cast<std::int64_t>(number));
+}
+
 void ZRecordNumber::ReadIntegers(std::span<const RecID> inRecIDs, std::span<std::int64_t> outValues,
                                  std::span<std::uint8_t> outNulls) {
     if (get_Type() != EValueType::kRecID) {

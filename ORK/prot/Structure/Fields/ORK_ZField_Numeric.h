@@ -163,6 +163,8 @@ public:
 
     FieldFlags get_RequiredFlags() const override { return kFieldMethod; }
     FieldFlags get_ForbiddenFlags() const override;
+    /// ReadRecord of a record just added: its number, as the field's method gives it.
+    void ReadNewRecord(RecID inRecID);
     void ReadIntegers(std::span<const RecID> inRecIDs, std::span<std::int64_t> outValues,
                       std::span<std::uint8_t> outNulls) override;
 

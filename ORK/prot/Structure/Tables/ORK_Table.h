@@ -25,6 +25,7 @@
 namespace ork {
 
 class CompoundIndex;
+class ZRecordNumber;
 class SavedValues;
 
 /// A table: its record buffer with the fields, its storage, and its constraints, compound indexes, links,
@@ -320,7 +321,12 @@ private:
         /// The indexed fields, in the order of the buffer, but the pseudo-fields and those whose indexes
         /// wait for the end of a set update.
         std::vector<IndexedField> indexedFields;
-        std::vector<I_FieldEx*> calculatedFields;
+        /// The calculated fields, which a new record reads back; the record numbers by a road of their own.
+        struct CalculatedField {
+            I_FieldEx* field;
+            ZRecordNumber* number;  ///< Null for a field of another kind.
+        };
+        std::vector<CalculatedField> calculatedFields;
         /// The fields but the pseudo-fields, as the new record's values are written.
         NewRecordWriter writer;
         /// The field of the last constraint, when its unique index may take a new record in the search for

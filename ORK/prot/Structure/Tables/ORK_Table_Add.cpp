@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 
+#include "ORK/prot/Structure/Fields/ORK_ZField_Numeric.h"
 #include "ORK/prot/Structure_Storage/TableStorage/ORK_TableShape.h"
 #include "ORK/publ/Constraint/ORK_I_Constraint.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
@@ -197,7 +198,8 @@ const Table::AddRoad& Table::ResettleAddRoad(std::uint64_t inStamp) {
         const FieldFlags flags = fields[i]->get_Flags();
         mAddRoad.fieldFlags[i] = flags;
         if ((flags & kFieldMethod) != 0) {
-            mAddRoad.calculatedFields.push_back(fields[i].get());
+            mAddRoad.calculatedFields.push_back(
+                {fields[i].get(), dynamic_cast<ZRecordNumber*>(fields[i].get())});
         }
     }
     mAddRoad.writer.Settle(fields, mHiddenFieldCount, mAddRoad.fieldFlags);
@@ -285,8 +287,12 @@ void Table::CancelNewRecord(RecID inRecID) {
 }
 
 void Table::ReloadCalculatedFields(RecID inRecID) {
-    for (I_FieldEx* field : mAddRoad.calculatedFields) {
-        field->ReadRecord(inRecID);
+    for (const auto& [field, number] : mAddRoad.calculatedFields) {
+        if (number) {
+            number->ReadNewRecord(inRecID);
+        } else {
+            field->ReadRecord(inRecID);
+        }
     }
 }
 

@@ -278,6 +278,18 @@ protected:
         mChangeState = EChangeState::kUnchanged;
     }
 
+    /// ReadRecord for a field whose method gives inNumber for the record, which a new record's road reads
+    /// back without asking the method.
+    void ReadRecordAs(RecID inRecID, std::int64_t inNumber) {
+        if (mValue->get_Type() != mValueType) [[unlikely]] {
+            ReadRecord(inRecID);
+            return;
+        }
+        Count(Field_Statistics::kReadValue);
+        mValue->put_LLong(inNumber);
+        mChangeState = EChangeState::kUnchanged;
+    }
+
     // The stored form of a value of the field's own type. Both answer its size.
 
     virtual std::uint32_t ReadStored(RecID inRecID, I_Value& outValue) = 0;
