@@ -323,6 +323,25 @@ TEST_F(SharedGroupingTest, InSubqueriesOfAColumnKeepWhatTheRowByRowRoadKeeps) {
     }
 }
 
+/// A column of 32-bit integers is widened for the test of a word: negative integers, and those at the ends of
+/// the type, must be sought as what they are, among sets of bits and hashed sets, with IN and NOT IN.
+TEST_F(SharedGroupingTest, InSubqueriesOfNegativeIntegersKeepWhatTheRowByRowRoadKeeps) {
+    Execute(
+        "UPDATE orders SET customer = -customer WHERE MOD(id, 3) = 0;"
+        "UPDATE orders SET customer = 2147483647 WHERE MOD(id, 1000) = 1;"
+        "UPDATE orders SET customer = -2147483647 WHERE MOD(id, 1000) = 2");
+    for (const std::string subquery :
+         {"(SELECT -id FROM customers WHERE region = 'region 7' OR id < 40)",
+          "(SELECT customer FROM orders WHERE amount < 20)",
+          "(SELECT id * 70000 - 2147483647 FROM customers WHERE MOD(id, 7) = 0 AND id < 61000)"}) {
+        const std::string select = "SELECT COUNT(*), SUM(amount), MIN(id), MAX(id)";
+        const std::string byWords = InAndNotIn(select, "customer", subquery);
+        SCOPED_TRACE(byWords);
+        ExpectAsOneThread({byWords.c_str()});
+        EXPECT_TRUE(Query(byWords.c_str()) == Query(InAndNotIn(select, "customer + 0", subquery).c_str()));
+    }
+}
+
 /// A sole group's fold over what a subquery's integers keep reads its column along as the workers test, part
 /// by part: with NULLs among the tested integers and among the numbers folded, a column of integers and one
 /// of reals, IN and NOT IN must give what one thread gives and what the row-by-row road gives.

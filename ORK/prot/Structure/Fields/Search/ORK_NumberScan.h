@@ -107,11 +107,21 @@ std::vector<Interval<T>> ToIntervals(const Predicate_Field_ValuesAndRanges& inFi
     return merged;
 }
 
+/// The 64 numbers of a word of 32-bit integers in the machine's byte order, widened to 64 bits.
+void WidenWordOfIntegers(const std::uint8_t* inSlots, std::int64_t (&outNumbers)[BitSet::kWordBits]);
+
 /// A bit for each of 64 numbers. A test of one number writes a byte for each first, which lets the compiler
 /// use vector instructions; a test of a word takes the 64 numbers widened to 64 bits and gives the word
 /// itself.
 template <class T, class Test>
 BitSet::Word TestWordOfNumbers(const std::uint8_t* inSlots, bool inSwap, const Test& inTest) {
+    if constexpr (std::is_same_v<T, std::int32_t> && !std::is_invocable_v<const Test&, T>) {
+        if (!inSwap) {
+            std::int64_t widened[BitSet::kWordBits];
+            WidenWordOfIntegers(inSlots, widened);
+            return inTest(std::span<const std::int64_t, BitSet::kWordBits>(widened));
+        }
+    }
     T numbers[BitSet::kWordBits];
     std::memcpy(numbers, inSlots, sizeof numbers);
     if (inSwap) {
