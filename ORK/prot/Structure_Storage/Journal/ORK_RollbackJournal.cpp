@@ -28,10 +28,6 @@ void RollbackJournal::OpenForWrite(bool inSyncsNow) {
     mIsInUseOnDisk = false;
     mIsRoomSynced.store(false, std::memory_order_relaxed);
     mHeader = {.isInUse = true};
-    // A batch's images would otherwise be copied each time the list grows, and fresh memory taken for each
-    // copy; the batch swaps its list with the one being written, so both keep the room.
-    mImages.reserve(RollbackJournalServicePage::kMaxEntryCount);
-    mWriting.images.reserve(RollbackJournalServicePage::kMaxEntryCount);
     WriteHeader();
     // Otherwise the header reaches the disk with the first Flush, which comes before any volume is written.
     mNeedsSync = true;
@@ -171,6 +167,7 @@ void RollbackJournal::SaveImage(EVolumeRole inVolume, I_File& inFile, std::uint6
         return;
     }
     MakeRoomForEntry();
+    MakeRoomForImages();
     const std::size_t image = mImages.size();
     std::memcpy(mImages.emplace_back().bytes.data(), inImage.data(), kPageSize);
     AddImage(static_cast<std::uint16_t>(inVolume), inOffset, image);
@@ -181,6 +178,15 @@ void RollbackJournal::MakeRoomForEntry() {
         WriteBatch();
     }
     mNeedsSync = true;
+}
+
+void RollbackJournal::MakeRoomForImages() {
+    // A batch's images would otherwise be copied each time the list grows, and fresh memory taken for each
+    // copy; the batch swaps its list with the one being written, so both keep the room once each has been
+    // filled. A journal that saves no image, as one started at an open and stopped at once, takes none.
+    if (mImages.capacity() == 0) {
+        mImages.reserve(RollbackJournalServicePage::kMaxEntryCount);
+    }
 }
 
 void RollbackJournal::AddLength(std::uint16_t inVolume, std::uint64_t inLength) {
@@ -200,6 +206,7 @@ std::uint64_t RollbackJournal::SaveRun(std::uint16_t inVolume, I_File& inFile, s
         end += kPageSize;
     }
 
+    MakeRoomForImages();
     std::size_t image = mImages.size();
     mImages.resize(image + (end - inStart) / kPageSize);
     StOnExit dropUnlisted([&] { mImages.resize(image); });

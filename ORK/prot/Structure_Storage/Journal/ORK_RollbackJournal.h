@@ -135,6 +135,8 @@ private:
     std::uint64_t SaveRun(std::uint16_t inVolume, I_File& inFile, std::uint64_t inStart,
                           std::uint64_t inLimit);
     void MakeRoomForEntry();
+    /// Gives the list of images its full room at its first use.
+    void MakeRoomForImages();
     void WriteBatch();
     /// What Flush writes before its sync: the batch, and the header that takes it in.
     void WriteForSync();
