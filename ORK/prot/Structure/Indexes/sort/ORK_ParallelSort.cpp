@@ -41,24 +41,11 @@ void PauseWhileWaiting(unsigned inRound, unsigned inSpins) {
     }
 }
 
-}  // namespace
-
-bool CanSortInParallel() {
-    return gTaskManager && !gIsThisZKernelThread && gQSort_MaxRecursionLevels != 0;
-}
-
-std::size_t CountSortTasks() {
-    // The task manager sets the levels for half of its workers, and none of them is needed for waiting.
-    constexpr std::uint32_t kMaxLevels = 6;
-    return std::size_t{2} << std::min(gQSort_MaxRecursionLevels, kMaxLevels);
-}
-
-void ShareOutSortParts(std::size_t inCount, const std::function<void(std::size_t inPart)>& inWork) {
-    ShareOutSortParts(inCount, inWork, [] {});
-}
-
-void ShareOutSortParts(std::size_t inCount, const std::function<void(std::size_t inPart)>& inWork,
-                       const std::function<void()>& inMeanwhile) {
+/// The parts on at most inMostTasks tasks, the calling thread counted, with inMeanwhile done once on the
+/// calling thread while the tasks start.
+void ShareOutOnTasks(std::size_t inCount, std::size_t inMostTasks,
+                     const std::function<void(std::size_t inPart)>& inWork,
+                     const std::function<void()>& inMeanwhile) {
     std::atomic<std::size_t> nextPart = 0;
     std::atomic<bool> hasFailed = false;
     const auto work = [&] {
@@ -81,13 +68,39 @@ void ShareOutSortParts(std::size_t inCount, const std::function<void(std::size_t
         const StOnExit wait([&] { monitor->Wait(); });
         // The calling thread takes parts too: it would only wait otherwise, and so it does what the tasks
         // that a stopping manager drops, or that a host cancels, leave behind.
-        for (std::size_t task = 1; task < std::min(inCount, CountSortTasks()); ++task) {
+        for (std::size_t task = 1; task < std::min(inCount, inMostTasks); ++task) {
             gTaskManager->AddTask(MakeRef<task_qsort_mt>(monitor, work));
         }
         inMeanwhile();
         work();
     }
     monitor->RethrowFirstError();
+}
+
+}  // namespace
+
+bool CanSortInParallel() {
+    return gTaskManager && !gIsThisZKernelThread && gQSort_MaxRecursionLevels != 0;
+}
+
+std::size_t CountSortTasks() {
+    // The task manager sets the levels for half of its workers, and none of them is needed for waiting.
+    constexpr std::uint32_t kMaxLevels = 6;
+    return std::size_t{2} << std::min(gQSort_MaxRecursionLevels, kMaxLevels);
+}
+
+void ShareOutSortParts(std::size_t inCount, const std::function<void(std::size_t inPart)>& inWork) {
+    ShareOutOnTasks(inCount, CountSortTasks(), inWork, [] {});
+}
+
+void ShareOutSortParts(std::size_t inCount, std::size_t inMostTasks,
+                       const std::function<void(std::size_t inPart)>& inWork) {
+    ShareOutOnTasks(inCount, std::min(inMostTasks, CountSortTasks()), inWork, [] {});
+}
+
+void ShareOutSortParts(std::size_t inCount, const std::function<void(std::size_t inPart)>& inWork,
+                       const std::function<void()>& inMeanwhile) {
+    ShareOutOnTasks(inCount, CountSortTasks(), inWork, inMeanwhile);
 }
 
 LargeVector<RecID> ListItemsShared(const BitSet& inBits) {
@@ -288,11 +301,17 @@ std::size_t CountRangesToShareOut(std::size_t inCount, std::size_t inFrom) {
 void ShareOutRanges(
     std::size_t inCount, std::size_t inRanges,
     const std::function<void(std::size_t inRange, std::size_t inFirst, std::size_t inEnd)>& inWork) {
+    ShareOutRanges(inCount, inRanges, CountSortTasks(), inWork);
+}
+
+void ShareOutRanges(
+    std::size_t inCount, std::size_t inRanges, std::size_t inMostTasks,
+    const std::function<void(std::size_t inRange, std::size_t inFirst, std::size_t inEnd)>& inWork) {
     if (inRanges <= 1) {
         inWork(0, 0, inCount);
         return;
     }
-    ShareOutSortParts(inRanges, [&](std::size_t inRange) {
+    ShareOutSortParts(inRanges, inMostTasks, [&](std::size_t inRange) {
         inWork(inRange, FirstOfRange(inRange, inRanges, inCount),
                FirstOfRange(inRange + 1, inRanges, inCount));
     });

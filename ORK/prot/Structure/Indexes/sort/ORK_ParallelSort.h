@@ -32,6 +32,11 @@ void ShareOutSortParts(std::size_t inCount, const std::function<void(std::size_t
 /// itself: work of its own, as the next pages that only it may touch, overlaps the tasks' work.
 void ShareOutSortParts(std::size_t inCount, const std::function<void(std::size_t inPart)>& inWork,
                        const std::function<void()>& inMeanwhile);
+/// The same on at most inMostTasks tasks, the calling thread counted: for parts too short to repay waking
+/// every worker, since each wake-up costs the calling thread about as long as a task takes over some
+/// thousands of items.
+void ShareOutSortParts(std::size_t inCount, std::size_t inMostTasks,
+                       const std::function<void(std::size_t inPart)>& inWork);
 
 /// A pass over so many items that it is bound by the speed of memory, which one thread does not use up.
 /// Fewer items stay in the processor's caches, where a thread is quicker than waking others.
@@ -51,6 +56,11 @@ inline std::size_t FirstOfRange(std::size_t inRange, std::size_t inRanges, std::
 /// only CanSortInParallel allows, else on the calling thread.
 void ShareOutRanges(
     std::size_t inCount, std::size_t inRanges,
+    const std::function<void(std::size_t inRange, std::size_t inFirst, std::size_t inEnd)>& inWork);
+
+/// The same on at most inMostTasks tasks, the calling thread counted.
+void ShareOutRanges(
+    std::size_t inCount, std::size_t inRanges, std::size_t inMostTasks,
     const std::function<void(std::size_t inRange, std::size_t inFirst, std::size_t inEnd)>& inWork);
 
 /// The same, with inMeanwhile done once on the calling thread, while the ranges are worked on where there is

@@ -19,6 +19,9 @@ constexpr std::size_t kInsertionSortLimit = 32;
 constexpr int kMaxDigitBits = 11;
 /// A shared-out sort's bucket that holds at least one item in this many is sorted with its passes shared out.
 constexpr std::size_t kLargeBucketShare = 4;
+/// A shared-out sort wakes a task for each so many items at most: a pass over fewer keeps a task for less
+/// time than its wake-up costs the calling thread.
+constexpr std::size_t kItemsForEachTask = 16384;
 
 void InsertionSort(std::span<KeyedItem> ioItems) {
     for (std::size_t next = 1; next < ioItems.size(); ++next) {
@@ -103,13 +106,16 @@ void SortByLeadingDigit(std::span<KeyedItem> ioItems, KeyedItem* ioScratch) {
 
 /// The same with the first level's passes shared out, and its buckets then sorted each on a task of its own.
 /// Each range deals out its items in their order, after those of the ranges before it, so that the items
-/// come out as they would from one thread.
-void SortSharedOut(std::span<KeyedItem> ioItems, KeyedItem* ioScratch, std::size_t inRanges) {
+/// come out as they would from one thread. The ranges go to at most inTasks tasks. ioPlaces has room for a
+/// count of each bucket in each range; a large bucket sorted the same way takes it over once its parent's
+/// items are dealt out.
+void SortSharedOut(std::span<KeyedItem> ioItems, KeyedItem* ioScratch, std::size_t inRanges,
+                   std::size_t inTasks, std::span<std::size_t> ioPlaces) {
     if (std::ranges::is_sorted(ioItems, {}, KeyOf)) {
         return;
     }
     std::vector<std::pair<std::uint64_t, std::uint64_t>> bounds(inRanges);
-    ShareOutRanges(ioItems.size(), inRanges,
+    ShareOutRanges(ioItems.size(), inRanges, inTasks,
                    [&](std::size_t inRange, std::size_t inFirst, std::size_t inEnd) {
                        std::uint64_t lowest = ioItems[inFirst].key;
                        std::uint64_t highest = lowest;
@@ -124,8 +130,9 @@ void SortSharedOut(std::span<KeyedItem> ioItems, KeyedItem* ioScratch, std::size
                       ioItems.size());
     const std::size_t buckets = digit.get_BucketCount();
     // For each range and bucket, first the count of its items, then the place for its next one.
-    std::vector<std::size_t> places(inRanges * buckets);
-    ShareOutRanges(ioItems.size(), inRanges,
+    const std::span<std::size_t> places = ioPlaces.first(inRanges * buckets);
+    std::ranges::fill(places, 0);
+    ShareOutRanges(ioItems.size(), inRanges, inTasks,
                    [&](std::size_t inRange, std::size_t inFirst, std::size_t inEnd) {
                        std::size_t* counts = &places[inRange * buckets];
                        for (const KeyedItem& item : ioItems.subspan(inFirst, inEnd - inFirst)) {
@@ -141,7 +148,7 @@ void SortSharedOut(std::span<KeyedItem> ioItems, KeyedItem* ioScratch, std::size
         }
     }
     starts[buckets] = place;
-    ShareOutRanges(ioItems.size(), inRanges,
+    ShareOutRanges(ioItems.size(), inRanges, inTasks,
                    [&](std::size_t inRange, std::size_t inFirst, std::size_t inEnd) {
                        std::size_t* next = &places[inRange * buckets];
                        for (const KeyedItem& item : ioItems.subspan(inFirst, inEnd - inFirst)) {
@@ -159,14 +166,15 @@ void SortSharedOut(std::span<KeyedItem> ioItems, KeyedItem* ioScratch, std::size
             const std::span<KeyedItem> items =
                 ioItems.subspan(starts[bucket], starts[bucket + 1] - starts[bucket]);
             KeyedItem* const scratch = ioScratch + starts[bucket];
-            ShareOutRanges(items.size(), inRanges, [&](std::size_t, std::size_t inFirst, std::size_t inEnd) {
-                std::copy(scratch + inFirst, scratch + inEnd,
-                          items.begin() + static_cast<std::ptrdiff_t>(inFirst));
-            });
-            SortSharedOut(items, scratch, inRanges);
+            ShareOutRanges(items.size(), inRanges, inTasks,
+                           [&](std::size_t, std::size_t inFirst, std::size_t inEnd) {
+                               std::copy(scratch + inFirst, scratch + inEnd,
+                                         items.begin() + static_cast<std::ptrdiff_t>(inFirst));
+                           });
+            SortSharedOut(items, scratch, inRanges, inTasks, ioPlaces);
         }
     }
-    ShareOutSortParts(buckets, [&](std::size_t inBucket) {
+    ShareOutSortParts(buckets, inTasks, [&](std::size_t inBucket) {
         if (isLarge(inBucket)) {
             return;
         }
@@ -192,7 +200,10 @@ void RadixSort(std::span<KeyedItem> ioItems, std::size_t inSharedFrom) {
     }
     const auto scratch = MakeLargeBuffer<KeyedItem>(ioItems.size());
     if (const std::size_t ranges = CountRangesToShareOut(ioItems.size(), inSharedFrom); ranges > 1) {
-        SortSharedOut(ioItems, scratch.get(), ranges);
+        const std::size_t tasks = std::max<std::size_t>(2, ioItems.size() / kItemsForEachTask);
+        const std::size_t placeCount = ranges << kMaxDigitBits;
+        const auto places = std::make_unique_for_overwrite<std::size_t[]>(placeCount);
+        SortSharedOut(ioItems, scratch.get(), ranges, tasks, std::span(places.get(), placeCount));
         return;
     }
     SortByLeadingDigit(ioItems, scratch.get());
