@@ -477,9 +477,13 @@ TEST_F(SharedJoinTest, SumsAndCountsAreThoseOfOneThreadAndOfTheBatchRoad) {
             const StValue noManager(gTaskManager, nullptr);
             alone = Query(query);
         }
+        // Reopened, the amounts are read into the cache on the kernel's threads while the join runs.
+        Reopen();
+        const Rows reopened = Query(query);
         EXPECT_GE(shared.size(), 1U);
         EXPECT_TRUE(shared == alone);
         EXPECT_TRUE(shared == byBatch);
+        EXPECT_TRUE(shared == reopened);
     }
 }
 

@@ -796,6 +796,83 @@ TEST_F(CacheTest, ClosingUnderRunsReadAheadOfAScanLeavesNothingBehind) {
     }
 }
 
+TEST_F(CacheTest, AFileReadWholeAheadKeepsItsBytesWhateverComesBeforeItsPins) {
+    // Between the start of the whole read and the reads of the pages, some of which are still on their way.
+    constexpr std::uint32_t kFilePages = 600;
+    constexpr std::uint64_t kLate = std::uint64_t{kFilePages - 20} * kPageSize;
+    using Change = std::function<void(LogicalFile_Imp&, std::string&)>;
+    const std::pair<const char*, Change> changes[] = {
+        {"nothing", [](LogicalFile_Imp&, std::string&) {}},
+        {"a write into the last run",
+         [](LogicalFile_Imp& ioFile, std::string& ioModel) {
+             WriteText(ioFile, kLate - 3, "written");
+             ioModel.replace(kLate - 3, 7, "written");
+         }},
+        {"a read in the middle",
+         [](LogicalFile_Imp& ioFile, std::string& ioModel) {
+             EXPECT_EQ(ioFile.Read_uchar(kLate / 2), static_cast<std::uint8_t>(ioModel[kLate / 2]));
+         }},
+        {"cut and grow",
+         [](LogicalFile_Imp& ioFile, std::string& ioModel) {
+             ioFile.put_Length(kLate);
+             ioFile.put_Length(ioModel.size());
+             std::fill(ioModel.begin() + kLate, ioModel.end(), '\0');
+         }},
+        {"a close",
+         [](LogicalFile_Imp& ioFile, std::string&) {
+             ioFile.Close();
+             ioFile.Open();
+         }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        mCache = MakeRef<Cache>(4 * kFilePages * std::uint64_t{kPageSize});
+        CreateStorage();
+        std::string model = Dice().Bytes(std::size_t{kFilePages} * kPageSize);
+        WriteText(*OpenFile(MakeFile(7)), 0, model);
+        ReopenStorage();
+        const auto file = OpenFile(MakeFile(7));
+        file->ReadWholeAhead();
+        change(*file, model);
+        EXPECT_TRUE(mCache->Diagnose());
+        EXPECT_TRUE(ReadAll(*file) == model);
+        EXPECT_TRUE(mCache->Diagnose());
+        file->Close();
+        EXPECT_EQ(mCache->get_LockedPageCount(), 0U);
+        ReopenStorage();
+        EXPECT_TRUE(ReadAll(*OpenFile(MakeFile(7))) == model);
+    }
+}
+
+TEST_F(CacheTest, AFileIsReadWholeAheadOnlyWhereNoneOfItIsInMemoryAndTheCacheHoldsItTwice) {
+    // The cache holds each file whole, so the calling thread reads whatever the whole read leaves.
+    constexpr std::uint32_t kFilePages = 600;
+    struct Case {
+        const char* name;
+        std::uint64_t cachePages;
+        bool isOnePageRead;
+        bool readsElsewhere;
+    };
+    for (const Case& test : {Case{"read ahead", 4 * kFilePages, false, true},
+                             Case{"a page in memory", 4 * kFilePages, true, false},
+                             Case{"a cache that holds it once", 3 * kFilePages / 2, false, false}}) {
+        SCOPED_TRACE(test.name);
+        ThreadWatchingDisk disk;
+        mCache = MakeRef<Cache>(test.cachePages * kPageSize);
+        CreateStorage();
+        const std::string model = Dice().Bytes(std::size_t{kFilePages} * kPageSize);
+        WriteText(*OpenFile(MakeFile(7)), 0, model);
+        ReopenStorage();
+        const auto file = OpenFile(MakeFile(7));
+        if (test.isOnePageRead) {
+            file->Read_uchar(kPageSize);
+        }
+        file->ReadWholeAhead();
+        EXPECT_TRUE(ReadAll(*file) == model);
+        EXPECT_EQ(disk.get_HasReadElsewhere(), test.readsElsewhere);
+    }
+}
+
 TEST_F(CacheTest, RunsReadAheadOfAScanReadTheirPagesWhereTheVolumeHasMovedThem) {
     // File 8 lies before file 7 in the volume, so that a compaction moves every piece of file 7 once it is
     // gone.

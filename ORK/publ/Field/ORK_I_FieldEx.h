@@ -163,6 +163,10 @@ public:
     virtual void ReadTexts(std::span<const RecID> inRecIDs, TextBatch& outTexts,
                            std::span<std::uint8_t> outNulls) = 0;
 
+    /// A hint that the numbers of most of the table's records will be read soon, at random, while other work
+    /// goes on first: a stored column whose pages are not in memory has them read meanwhile.
+    virtual void ReadAheadOfManyReads() {}
+
     /// Given the integers of a word of a record set, of 64 records, as ReadIntegers gives them, the word of
     /// those that stay: the first number's bit is the lowest.
     using IntegerWordTest = std::function<std::uint64_t(std::span<const std::int64_t, 64> inNumbers)>;

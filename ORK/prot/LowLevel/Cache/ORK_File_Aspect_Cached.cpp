@@ -41,6 +41,8 @@ constexpr std::uint32_t kMostPagesOfManyRun = 128;
 constexpr std::size_t kMissingToReadManyAside = 2 * kMostPagesOfManyRun;
 /// How many runs of such a pinning are on their way at most.
 constexpr std::size_t kMostManyRunsInFlight = 6;
+/// Into how many runs at most a file read whole ahead is cut.
+constexpr std::uint64_t kMostWholeRuns = 16;
 
 bool AreSame(const I_Encryptor* inLeft, const I_Encryptor* inRight) {
     return inLeft == inRight || (inLeft && inRight && inLeft->IsEqual(*inRight));
@@ -254,6 +256,37 @@ void File_Aspect_Cached::PinManyFound(std::span<const std::uint64_t> inPositions
         Repin(outRefs[i], page, inPin);
     }
     CountFoundPages(inPositions.size());
+}
+
+void File_Aspect_Cached::ReadWholeAhead() {
+    const StLock lock(*this);
+    const std::uint64_t pageCount = RoundUp(get_Length(), kPageSize) / kPageSize;
+    if (!MayReadManyAside(pageCount) || !get_FitsCacheTwice() || !mReadAhead.empty()) {
+        return;
+    }
+    for (std::uint64_t number = 0; number < std::min<std::uint64_t>(pageCount, mPages.size()); ++number) {
+        if (mPages[number]) {
+            return;
+        }
+    }
+    // The blocks follow each other from the first page to the last, as those ahead of a scan do, so that a
+    // pin of any page finds it read or waits for the blocks up to it. Few long runs take few of the threads,
+    // whose other jobs (fresh memory faulted in ahead, above all) would otherwise wait behind them.
+    const auto runLength = static_cast<std::uint32_t>(
+        std::max<std::uint64_t>(kMostPagesOfManyRun, (pageCount + kMostWholeRuns - 1) / kMostWholeRuns));
+    mNextReadOffset = 0;
+    for (std::uint64_t number = 0; number < pageCount; number += runLength) {
+        const auto count = static_cast<std::uint32_t>(std::min<std::uint64_t>(runLength, pageCount - number));
+        std::unique_ptr<ReadAheadBlock> block = PlanBlock(number * kPageSize, count);
+        if (!block) {
+            return;
+        }
+        if (!block->Start()) {
+            DropFrames(block->get_Frames());
+            return;
+        }
+        mReadAhead.push_back(std::move(block));
+    }
 }
 
 bool File_Aspect_Cached::MayReadManyAside(std::size_t inMissing) const {

@@ -88,6 +88,12 @@ public:
     /// first pass does not wait for one run after another.
     void PinManyForRead(std::span<const std::uint64_t> inPositions, std::span<PageRef> outRefs, EPin inPin);
 
+    /// Starts reading every page of a file that is not in memory at all on the kernel's threads, for a
+    /// caller that will soon pin them all and has other work to do first: the pins then find the pages read,
+    /// or wait for the rest. Does nothing where the file is short, the cache could not hold it twice, or a
+    /// page of it is in memory or on its way already.
+    void ReadWholeAhead();
+
     /// Lets the processor fetch the place where pinning that page looks it up. Only the file's user, who
     /// calls this, resizes the table of pages, so no lock is needed to find the place.
     void Prefetch(std::uint64_t inPosition) const {

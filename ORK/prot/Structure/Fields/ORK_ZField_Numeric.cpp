@@ -353,6 +353,12 @@ bool ZField_Numeric_imp::ReadsManyAtRandomShared(std::size_t inCount) {
            get_Storage().get_DataFile().get_FitsCacheTwice();
 }
 
+void ZField_Numeric_imp::ReadAheadOfManyReads() {
+    if (!get_IsMethod() && get_Storage().get_HasFiles()) {
+        get_Storage().get_DataFile().ReadWholeAhead();
+    }
+}
+
 bool ZField_Numeric_imp::MayHoldNull() {
     FileOfBits* marks = get_Storage().get_NullFile();
     return marks && marks->MayHoldSetBit();

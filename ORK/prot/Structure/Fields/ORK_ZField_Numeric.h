@@ -28,6 +28,7 @@ public:
                              NumbersAlong& ioAlong) override;
     bool ReadIntegerParts(const BitSet& inRecords, const NumberParts<std::int64_t>& inTake) override;
     bool ReadDoubleParts(const BitSet& inRecords, const NumberParts<double>& inTake) override;
+    void ReadAheadOfManyReads() override;
     /// Whether ReadIntegers or ReadDoubles of so many records in any order has the kernel's workers copy
     /// their numbers out of the column's pages, pinned first, as it does for a stored field whose file the
     /// cache could hold twice.

@@ -123,6 +123,9 @@ public:
                   EPin inPin = EPin::kLock) {
         mPages.PinManyForRead(inOffsets, outPins, inPin);
     }
+    /// Has the kernel's threads read the whole file into the cache while this one goes on, for a read of
+    /// all of it to come; see File_Aspect_Cached::ReadWholeAhead.
+    void ReadWholeAhead() { mPages.ReadWholeAhead(); }
     /// Whether the cache could hold every page of the file at once, and as much again of others.
     bool get_FitsCacheTwice() const { return mPages.get_FitsCacheTwice(); }
     /// Whether the cache could hold so many bytes of the file's pages at once, and as much again of others.

@@ -5,6 +5,7 @@
 
 #include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
 #include "ORK/prot/Structure/Tables/Derived/ORK_TableOnValues.h"
+#include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ZSQL/Nodes/Query_nodes/Aggregates/ZSQL_ENode_Func_Agr.h"
 #include "ZSQL/Nodes/Query_nodes/Grouping/ZSQL_GroupedRows.h"
 #include "ZShared/Platform/Memory.h"
@@ -54,6 +55,14 @@ std::vector<RecID> MakeMissingRow(ENode& ioExpression) {
     return std::vector<RecID>(tableCount);
 }
 
+/// Whether a join of the field's table shares its passes out to the kernel's workers, so that the calling
+/// thread mostly waits for them. A join of fewer records runs on the calling thread alone, and a column read
+/// on the kernel's threads beside it would hold up their faulting in of the join's fresh lists.
+bool IsJoinSharedOut(I_FieldEx& inField) {
+    const I_TableEx* table = inField.get_TablePtr();
+    return table && CountRangesToShareOut(table->get_RecordCount()) > 1;
+}
+
 }  // namespace
 
 Aggregation::Aggregation(const SourceRows& inRows, std::span<const SelectColumn> inColumns,
@@ -75,6 +84,19 @@ smart_ptr<TableOnValues> Aggregation::Execute(I_DatabaseEx& ioDatabase) {
         FillColumn(*mColumns[index].expression, *mResultColumns[index]);
     }
     return table;
+}
+
+void Aggregation::ReadFoldedColumnsAhead(std::span<const SelectColumn> inColumns) {
+    for (const SelectColumn& column : inColumns) {
+        for (ENode_Func_Agr* aggregate : CollectAggregates(*column.expression)) {
+            const auto& arguments = aggregate->get_Args();
+            ENode_Field* field = arguments.empty() ? nullptr : AsFieldNode(*arguments.front());
+            if (field && field->ReadsColumn() && aggregate->get_FoldsNumbers() &&
+                IsJoinSharedOut(*field->get_Field())) {
+                field->get_Field()->ReadAheadOfManyReads();
+            }
+        }
+    }
 }
 
 void Aggregation::MakeLevels() {

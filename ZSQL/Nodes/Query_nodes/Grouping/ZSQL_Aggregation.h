@@ -23,6 +23,10 @@ public:
 
     smart_ptr<TableOnValues> Execute(I_DatabaseEx& ioDatabase);
 
+    /// Before the rows are found: has the columns that the aggregates will fold read into memory meanwhile,
+    /// for rows that most of their tables' records stand in, as a join's without a filter do.
+    static void ReadFoldedColumnsAhead(std::span<const SelectColumn> inColumns);
+
 private:
     /// The groups that the first so many keys make.
     struct Level {

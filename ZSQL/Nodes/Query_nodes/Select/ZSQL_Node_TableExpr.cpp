@@ -130,6 +130,11 @@ smart_ptr<Table_Indirect> Node_TableExpr::MakeResult(SqlEnvironment& ioEnvironme
     // A sole group's aggregates may read a column along as its rows are searched for; a report shows the
     // search as it runs.
     const bool isSoleGroup = mIsGrouped && !mGroupBy && !ioExplain;
+    // A join's rows are found in several passes before its groups read a column: where each record of the
+    // larger side stands in a row, as with no filter it mostly does, the column is read meanwhile.
+    if (mIsGrouped && !mWhere && mFrom->get_RebindsFields()) {
+        Aggregation::ReadFoldedColumnsAhead(mColumns);
+    }
     SourceRows rows =
         isSoleGroup ? mFrom->SelectRowsOnDemand(ioEnvironment) : mFrom->SelectRows(ioEnvironment, ioExplain);
     ForEachRowExpression([&](ENode& ioExpression) { mFrom->BindToRows(ioExpression, rows.get_Table()); });
