@@ -193,15 +193,15 @@ private:
         }
         if (mSoleText && inText.size() <= mMaxChars) {
             const std::u16string_view sought = *mSoleText;
-            if (inText.size() == sought.size() &&
-                std::memcmp(inText.data(), sought.data(), sought.size() * sizeof(char16_t)) == 0) {
+            // The units in common find the text sought, and tell most others apart by the first that differs.
+            const std::size_t common = CountCommonUnits(inText, sought);
+            if (common == inText.size() && common == sought.size()) {
                 return true;
             }
             if (!mCollator) {
                 return false;
             }
             if (mAsciiRanks) {
-                const std::size_t common = CountCommonUnits(inText, sought);
                 const auto rankAt = [&](std::u16string_view inOf) -> int {
                     return common == inOf.size() ? -1 : inOf[common] < 0x80 ? mAsciiRanks[inOf[common]] : 0;
                 };
