@@ -30,6 +30,10 @@ struct NumbersAlong {
     I_FieldEx& field;
     std::function<void(std::span<const std::int64_t> inNumbers)> integers = {};
     std::function<void(std::span<const double> inNumbers)> reals = {};
+    /// Where set beside `reals`, a sum that the reals are added to instead, in the records' order and to the
+    /// bit as adding them one by one would: the threads that copy the parts out sum each on a grid
+    /// (GridSum), which the calling thread continues the sum by where it can.
+    double* realSum = nullptr;
     /// Set once every number of the records found has been handed over.
     bool isRead = false;
 };

@@ -223,9 +223,11 @@ void ZField_Numeric_imp::FilterPartsAlong(BitSet& ioRecords, const Test& inTest,
                          // The searched column's own numbers come from the pages pinned for the test.
                          const PinnedPages* pinned = &ioRead == this ? &inPages : nullptr;
                          if (ioAlong.integers) {
-                             ioRead.ReadPartsAlong(ioRecords, inPartFilter, ioAlong.integers, *this, pinned);
+                             ioRead.ReadPartsAlong(ioRecords, inPartFilter, ioAlong.integers, *this, pinned,
+                                                   static_cast<std::int64_t*>(nullptr));
                          } else {
-                             ioRead.ReadPartsAlong(ioRecords, inPartFilter, ioAlong.reals, *this, pinned);
+                             ioRead.ReadPartsAlong(ioRecords, inPartFilter, ioAlong.reals, *this, pinned,
+                                                   ioAlong.realSum);
                          }
                      });
 }
@@ -249,7 +251,8 @@ template <class Result>
 void ZField_Numeric_imp::ReadPartsAlong(BitSet& ioRecords,
                                         const std::function<void(std::size_t, std::size_t)>& inFilter,
                                         const NumberParts<Result>& inTake,
-                                        const ZField_Numeric_imp& inSearched, const PinnedPages* inPinned) {
+                                        const ZField_Numeric_imp& inSearched, const PinnedPages* inPinned,
+                                        Result* ioSum) {
     // The field's NULLs are left out of what is read, not of what the search keeps. The search has left out
     // those of its own column.
     smart_ptr<BitSet> notNull;
@@ -264,7 +267,7 @@ void ZField_Numeric_imp::ReadPartsAlong(BitSet& ioRecords,
         notNull ? notNull->get_Words() : std::span<const BitSet::Word>();
     VisitStoredType(*mValue, [&]<class T>(T) {
         ReadNumberParts<T, Result>(get_Storage().get_DataFile(), ioRecords.get_Words(), inTake, &inFilter,
-                                   kept, inPinned);
+                                   kept, inPinned, ioSum);
     });
     ioRecords.RefreshCount_1();
     Count(Field_Statistics::kReadValue, ioRecords.get_Count());

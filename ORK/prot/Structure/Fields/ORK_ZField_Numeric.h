@@ -88,11 +88,12 @@ private:
     bool CanReadAlong(const NumbersAlong& inAlong, ZField_Numeric_imp& inSearched, std::size_t inWordCount);
     /// ReadColumnParts of the records of ioRecords that inFilter keeps, as it tests each part of them in
     /// place; inSearched is the field whose column it tests. inPinned, where given, holds the bytes of the
-    /// column's pages by page, pinned for the test.
+    /// column's pages by page, pinned for the test. With ioSum, the numbers are added to it instead, as
+    /// ReadNumberParts adds them.
     template <class Result>
     void ReadPartsAlong(BitSet& ioRecords, const std::function<void(std::size_t, std::size_t)>& inFilter,
                         const NumberParts<Result>& inTake, const ZField_Numeric_imp& inSearched,
-                        const LargeVector<const std::uint8_t*>* inPinned);
+                        const LargeVector<const std::uint8_t*>* inPinned, Result* ioSum);
     /// FilterIntegers, with the numbers of ioAlong read along where it is given.
     bool FilterIntegersBy(BitSet& ioRecords, const IntegerWordTest& inTest, NumbersAlong* ioAlong);
     /// Tests the records of ioRecords by inTest, a word of this field's numbers of type T at a time, with

@@ -129,8 +129,7 @@ GroupStates<Total<double>> TotalReals(const GroupedRows& inRows, ENode& ioArgume
 }
 
 GroupStates<double> SumReals(const GroupedRows& inRows, ENode& ioArgument) {
-    return FoldValues<double>(inRows, ioArgument, 0.0,
-                              [](double& ioSum, double inValue) { ioSum += inValue; });
+    return FoldValues<double>(inRows, ioArgument, 0.0, AddReal());
 }
 
 template <class Operation>

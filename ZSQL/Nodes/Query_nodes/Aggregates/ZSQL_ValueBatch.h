@@ -143,6 +143,11 @@ void FoldAllAtOnce(const GroupedRows& inRows, ENode& ioExpression, GroupStates<S
     }
 }
 
+/// A sum of reals from left to right, which a search's column read along can have continued part by part.
+struct AddReal {
+    void operator()(double& ioSum, double inValue) const { ioSum += inValue; }
+};
+
 /// Folds a sole group's values where the rows are a set of a table's records and the expression a column
 /// that reads them by parts, copied out on the kernel's workers: the state stays in a register through each
 /// part, and the values come in the rows' order. Rows that a search is yet to find are found with the
@@ -164,6 +169,9 @@ bool FoldParts(const GroupedRows& inRows, ENode& ioExpression, State& ioState, A
     NumbersAlong along{*node->get_Field()};
     if constexpr (std::is_same_v<T, double>) {
         along.reals = take;
+        if constexpr (std::is_same_v<Add, AddReal>) {
+            along.realSum = &ioState;
+        }
     } else {
         along.integers = take;
     }

@@ -26,6 +26,7 @@
 #include "ZShared/RowSets/BitSet.h"
 #include "ZShared/RowSets/RowSetIterator.h"
 #include "ZShared/Threads/AheadJob.h"
+#include "ZShared/Values/OrderedSum.h"
 
 // Typed loops over a file that holds one number of type T for each record.
 
@@ -288,11 +289,17 @@ inline bool CanReadNumberParts(const LogicalFile_Imp& inFile, std::size_t inWord
 /// and the numbers of the records that it keeps are handed over: a search and the fold over what it finds
 /// touch each page once. With inKept, only the records that it also holds are read. inPinned, where given,
 /// holds the file's pages for the words, pinned already, as those of the column that the filter tests.
+///
+/// With ioSum, reals are added to it instead of handed to inTake, in the records' order and exactly as adding
+/// them one by one would: the thread that fills a part sums it on the grid of the binade that the sum is
+/// likely to be in when the part is taken, and the calling thread continues the sum by that where it can
+/// (ContinueOrderedSum), which in a long sum is all but the parts that cross a power of two, and adds the
+/// others one by one.
 template <class T, class Result>
 void ReadNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word> inWords,
                      const std::function<void(std::span<const Result>)>& inTake,
                      const PartFilter* inFilter = nullptr, std::span<const BitSet::Word> inKept = {},
-                     const PinnedPages* inPinned = nullptr) {
+                     const PinnedPages* inPinned = nullptr, Result* ioSum = nullptr) {
     constexpr std::uint64_t kBytesPerWord = BitSet::kWordBits * sizeof(T);
     constexpr std::size_t kWordsPerPage = kPageSize / kBytesPerWord;
     // Copying a part out takes a fraction of the time that adding its numbers does, so that a few tasks keep
@@ -348,6 +355,24 @@ void ReadNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word> inWo
     static constexpr std::uint8_t kZeros[kBytesPerWord] = {};
     std::vector<std::size_t> counts(slots);
     std::vector<const Result*> starts(slots);
+    std::vector<GridSum> gridSums(ioSum ? slots : 0);
+    // The sum as last taken, and after how many parts, from which a filling thread guesses the sum at the
+    // start of its own part, taking the parts between for as much as a sample of its own. A wrong guess costs
+    // a part added one by one, nothing more.
+    std::atomic<double> takenSum = 0;
+    std::atomic<std::size_t> takenParts = 0;
+    const auto sumOnGrid = [&](std::size_t inPart, std::span<const double> inNumbers) {
+        constexpr std::size_t kSampleStep = 16;
+        double sample = 0;
+        for (std::size_t at = 0; at < inNumbers.size(); at += kSampleStep) {
+            sample += inNumbers[at];
+        }
+        const std::size_t parts = takenParts.load(std::memory_order_relaxed);
+        const double guess = takenSum.load(std::memory_order_relaxed) +
+                             sample * kSampleStep * static_cast<double>(inPart - std::min(parts, inPart));
+        int exponent = 0;
+        return FindSumBinade(guess, exponent) ? SumOnGrid(inNumbers, exponent) : GridSum();
+    };
     const auto keptWord = [&](std::size_t inAt) {
         return inKept.empty() ? inWords[inAt] : inWords[inAt] & (inAt < inKept.size() ? inKept[inAt] : 0);
     };
@@ -383,9 +408,29 @@ void ReadNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word> inWo
                             }
                         }
                         counts[inSlot] = static_cast<std::size_t>(out - start);
+                        if constexpr (std::is_same_v<Result, double>) {
+                            if (ioSum) {
+                                gridSums[inSlot] = sumOnGrid(inPart, std::span<const double>(start, out));
+                            }
+                        }
                     },
-                    [&](std::size_t, std::size_t inSlot) {
-                        inTake(std::span<const Result>(starts[inSlot], counts[inSlot]));
+                    [&](std::size_t inPart, std::size_t inSlot) {
+                        const std::span<const Result> numbers(starts[inSlot], counts[inSlot]);
+                        if constexpr (std::is_same_v<Result, double>) {
+                            if (ioSum) {
+                                double sum = *ioSum;
+                                if (!ContinueOrderedSum(sum, gridSums[inSlot])) {
+                                    for (const double number : numbers) {
+                                        sum += number;
+                                    }
+                                }
+                                *ioSum = sum;
+                                takenSum.store(sum, std::memory_order_relaxed);
+                                takenParts.store(inPart + 1, std::memory_order_relaxed);
+                                return;
+                            }
+                        }
+                        inTake(numbers);
                     });
 }
 
