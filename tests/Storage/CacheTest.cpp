@@ -437,14 +437,19 @@ TEST_F(CacheTest, AScanOfAFileLargerThanTheCacheKeepsWhatTheCacheHeld) {
         file->Close();
     }
     // A scan may also hold the pages of two windows at once, more than it passes through, as one that pins
-    // the pages of its next records while others work on those before does.
-    const auto readInWindows = [](LogicalFile_Imp& inFile) {
+    // the pages of its next records while others work on those before does. Its third page stays held once
+    // read, as an open file's current page is, which the scan does not wait for.
+    PageRef current;
+    const auto readInWindows = [&current](LogicalFile_Imp& inFile) {
         constexpr std::size_t kWindowPages = 48;
         std::string bytes;
         std::vector<PageRef> before;
         std::vector<PageRef> window;
         for (std::uint64_t offset = 0; offset < inFile.get_Length(); offset += kPageSize) {
             const PageRef& pin = window.emplace_back(inFile.PinPage(offset));
+            if (offset == 2 * kPageSize && !current.IsAttached()) {
+                current = inFile.PinPage(offset, EPin::kHold);
+            }
             bytes.append(reinterpret_cast<const char*>(pin.get_Bytes()),
                          std::min<std::uint64_t>(kPageSize, inFile.get_Length() - offset));
             if (window.size() == kWindowPages) {
@@ -468,20 +473,18 @@ TEST_F(CacheTest, AScanOfAFileLargerThanTheCacheKeepsWhatTheCacheHeld) {
         const auto scanned = OpenFile(MakeFile(7));
         EXPECT_TRUE(ReadAll(*other) == small);
         countPagesRead();
-        // The scan passes through a few pages of the cache. The other file stays, and so does the start of
-        // the large one, which was read while the cache had room and is not read again. A scan that holds
-        // windows takes the pages that it holds from others once, in its first pass.
+        // The scan passes through a few pages of the cache from its start, even while the cache has room:
+        // a file that the cache could never keep whole takes no more of its memory than that, and the other
+        // file stays.
         for (int pass = 0; pass < 3; ++pass) {
             EXPECT_TRUE((pinsWindows ? readInWindows(*scanned) : ReadAll(*scanned)) == large);
-            const std::uint64_t scanRead = countPagesRead();
-            EXPECT_LE(scanRead, 3U * kCachePageCount - (pass == 0 ? 0 : kCachePageCount / 2))
-                << "pass " << pass;
+            EXPECT_LE(countPagesRead(), 3U * kCachePageCount) << "pass " << pass;
+            const std::uint32_t used = kCachePageCount - mCache->get_FreePageCount();
+            EXPECT_LE(used, small.size() / kPageSize + kCachePageCount / 2) << "pass " << pass;
             EXPECT_TRUE(ReadAll(*other) == small);
-            if (pass > 0 || !pinsWindows) {
-                EXPECT_EQ(countPagesRead(), 0U) << "pass " << pass;
-            }
-            countPagesRead();
+            EXPECT_EQ(countPagesRead(), 0U) << "pass " << pass;
         }
+        current = PageRef();
         scanned->Close();
         other->Close();
     }

@@ -107,6 +107,10 @@ PageHeader& Cache::TakePage(PageHeader* inSpare) {
     if (PageHeader* offered = TakeOffered()) {
         return *offered;
     }
+    if (inSpare && mPages.size() < get_Capacity()) {
+        inSpare->aspect->ForgetPage(*inSpare);
+        return *inSpare;
+    }
     while (mPages.size() >= get_Capacity()) {
         PageHeader* victim = std::exchange(inSpare, nullptr);
         if (!victim) {

@@ -55,8 +55,9 @@ private:
     // The files call what follows with the storage lock held.
     friend class File_Aspect_Cached;
 
-    /// A clean page that belongs to no file, with arbitrary bytes. Evicts one when the cache is full:
-    /// inSpare first where one is given, a clean and unpinned page that its file can best do without.
+    /// A clean page that belongs to no file, with arbitrary bytes. inSpare, where given, is a clean and
+    /// unpinned page that its file can best do without, and is taken whether or not the cache is full; else
+    /// one is evicted when the cache is full.
     PageHeader& TakePage(PageHeader* inSpare = nullptr);
 
     /// Forgets a page, which its caller then disposes of.

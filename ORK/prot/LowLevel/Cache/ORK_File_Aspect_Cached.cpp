@@ -711,7 +711,7 @@ bool File_Aspect_Cached::IsLargerThanCache() const {
 }
 
 bool File_Aspect_Cached::IsScanBeyondCache() const {
-    return IsLargerThanCache() && mCache->mPages.size() >= mCache->get_Capacity();
+    return IsLargerThanCache();
 }
 
 PageHeader* File_Aspect_Cached::SwapScannedPage(std::uint64_t inOffset) {
@@ -733,7 +733,7 @@ PageHeader* File_Aspect_Cached::SwapScannedPage(std::uint64_t inOffset) {
         return isSpare(page) ? page : nullptr;
     }
     PageHeader* page = FindPage(scanned.front());
-    const bool isHeld = page ? page->IsPinned() : IsArriving(scanned.front());
+    const bool isHeld = page ? page->lockCount != 0 : IsArriving(scanned.front());
     if (isHeld && scanned.size() < kMostScannedKept) {
         // The ring grows until the scan lets go of it, so that the pages it pins ahead replace those it read
         // the longest while ago rather than those of others.

@@ -198,7 +198,10 @@ private:
     /// the last read.
     PageHeader& LoadPage(std::uint64_t inOffset, std::uint32_t inReadAhead, bool inIsScan = false);
     bool IsLargerThanCache() const;
-    /// Whether a scan here must replace pages of the cache, though it could never keep all of the file.
+    /// Whether a scan here passes through a ring of the cache's pages, since the cache could never keep all
+    /// of the file: from its start, so that the file takes no more of the cache's memory than the ring, and
+    /// a first scan does not fill an empty cache with fresh frames for pages that the next scan would have to
+    /// read again for the most part.
     bool IsScanBeyondCache() const;
     /// Notes that the scan reads the page at inOffset next, and answers the page that it read the longest
     /// while ago of those it still remembers, for the new one to replace; null when there is none to spare.
@@ -313,9 +316,9 @@ private:
 
     /// The offsets of the pages that scans beyond the cache read last, oldest first. Such a scan takes these
     /// pages again for the next ones, so that it passes through a few pages of the cache instead of pushing
-    /// out all that the cache holds for others, and the part of the file that was read while the cache had
-    /// room stays for the next scan. They are at least kScanRingSize, and more while the scan still holds the
-    /// oldest of them, as one that pins a window of pages ahead does. Made by the first such scan: an empty
+    /// out all that the cache holds for others or filling the room it has. They are at least kScanRingSize,
+    /// and more while the scan still locks the oldest of them, as one that pins a window of pages ahead does;
+    /// a page that its file holds as its current one does not count. Made by the first such scan: an empty
     /// deque already takes two blocks of the heap, and every file that a database opens has this aspect.
     static constexpr std::size_t kScanRingSize = 64;
     static constexpr std::size_t kMostScannedKept = std::size_t{1} << 16;
