@@ -328,6 +328,28 @@ TEST_F(FileKindsTest, ReadsOfAClearFileSeeEveryChange) {
     }
 }
 
+/// A survey of a file for a set bit reads its bytes eight at a step and the rest of each page one by one: a
+/// bit set in the first byte after the header, within a step, at either side of a page's end, or in the
+/// file's last byte is found, and a clear file is known to be clear.
+TEST_F(FileKindsTest, ASurveyFindsABitSetAnywhere) {
+    CreateStorage();
+    static constexpr std::uint16_t kHeader = 13;
+    constexpr std::uint32_t kBits = 64 * 1024;
+    const auto bitInByte = [](std::uint32_t inByte) { return (inByte - kHeader) * 8 + 1; };
+    const auto file = OpenFile<FileOfBits>(MakeFile(1), kHeader);
+    // None, then bits in the bytes named.
+    for (const std::uint32_t bit : {0U, 1U, 8U, bitInByte(20), bitInByte(kPageSize - 1), bitInByte(kPageSize),
+                                    bitInByte(kPageSize + 7), bitInByte(kPageSize + 8), kBits}) {
+        SCOPED_TRACE(bit);
+        file->SetBitCount(0);
+        file->SetBitCountFill(0, kBits, false);
+        if (bit != 0) {
+            file->SetBit(bit, true);
+        }
+        EXPECT_EQ(file->MayHoldSetBit(), bit != 0);
+    }
+}
+
 /// Another key makes the pages in memory read other bytes, so what reads learnt of the old ones goes too.
 TEST_F(FileKindsTest, ReadsOfAClearFileSeeTheBytesOfANewKey) {
     CreateStorage();

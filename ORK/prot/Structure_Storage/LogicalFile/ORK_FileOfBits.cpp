@@ -198,9 +198,17 @@ bool FileOfBits::HasSetBit() {
     for (std::uint64_t offset = mHeaderLength; offset < end;) {
         const auto bytes =
             ViewBytes(offset).first(std::min<std::uint64_t>(kPageSize - offset % kPageSize, end - offset));
-        std::uint8_t any = 0;
-        for (const std::uint8_t byte : bytes) {
-            any |= byte;
+        // Eight bytes at a step: a file's first survey reads all of it, on the calling thread of the first
+        // query over its column, where a byte at a step took four instructions for each.
+        std::uint64_t any = 0;
+        std::size_t at = 0;
+        for (; at + sizeof(any) <= bytes.size(); at += sizeof(any)) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes.data() + at, sizeof(word));
+            any |= word;
+        }
+        for (; at < bytes.size(); ++at) {
+            any |= bytes[at];
         }
         if (any != 0) {
             return true;
