@@ -22,6 +22,14 @@ constexpr std::size_t kLargeBucketShare = 4;
 /// A shared-out sort wakes a task for each so many items at most: a pass over fewer keeps a task for less
 /// time than its wake-up costs the calling thread.
 constexpr std::size_t kItemsForEachTask = 16384;
+/// The same for a pass that only reads or copies the items, which keeps a task for a few nanoseconds an item.
+constexpr std::size_t kItemsForEachTaskOfALightPass = 4 * kItemsForEachTask;
+
+/// The tasks, at most inTasks, for a pass that only reads or copies inCount items: one, the calling thread,
+/// for fewer than two tasks' worth.
+std::size_t CountTasksOfALightPass(std::size_t inCount, std::size_t inTasks) {
+    return std::max<std::size_t>(1, std::min(inTasks, inCount / kItemsForEachTaskOfALightPass));
+}
 
 void InsertionSort(std::span<KeyedItem> ioItems) {
     for (std::size_t next = 1; next < ioItems.size(); ++next) {
@@ -115,7 +123,7 @@ void SortSharedOut(std::span<KeyedItem> ioItems, KeyedItem* ioScratch, std::size
         return;
     }
     std::vector<std::pair<std::uint64_t, std::uint64_t>> bounds(inRanges);
-    ShareOutRanges(ioItems.size(), inRanges, inTasks,
+    ShareOutRanges(ioItems.size(), inRanges, CountTasksOfALightPass(ioItems.size(), inTasks),
                    [&](std::size_t inRange, std::size_t inFirst, std::size_t inEnd) {
                        std::uint64_t lowest = ioItems[inFirst].key;
                        std::uint64_t highest = lowest;
@@ -166,7 +174,7 @@ void SortSharedOut(std::span<KeyedItem> ioItems, KeyedItem* ioScratch, std::size
             const std::span<KeyedItem> items =
                 ioItems.subspan(starts[bucket], starts[bucket + 1] - starts[bucket]);
             KeyedItem* const scratch = ioScratch + starts[bucket];
-            ShareOutRanges(items.size(), inRanges, inTasks,
+            ShareOutRanges(items.size(), inRanges, CountTasksOfALightPass(items.size(), inTasks),
                            [&](std::size_t, std::size_t inFirst, std::size_t inEnd) {
                                std::copy(scratch + inFirst, scratch + inEnd,
                                          items.begin() + static_cast<std::ptrdiff_t>(inFirst));
