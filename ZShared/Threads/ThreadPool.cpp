@@ -1,5 +1,7 @@
 #include "ZShared/Threads/ThreadPool.h"
 
+#include <system_error>
+
 namespace ork {
 namespace {
 
@@ -19,8 +21,10 @@ void (*pQuillfernThreadShutDownEx)() = nullptr;
 
 ThreadPool::~ThreadPool() {
     {
-        const std::lock_guard lock(mMutex);
+        std::unique_lock lock(mMutex);
         mIsStopping = true;
+        // A thread that is being made is joined with the others.
+        mAllListed.wait(lock, [this] { return mUnlistedCount == 0; });
     }
     mWorkArrived.notify_all();
     for (std::thread& thread : mThreads) {
@@ -31,9 +35,12 @@ ThreadPool::~ThreadPool() {
 void ThreadPool::Push(std::function<void()> inJob) {
     {
         const std::lock_guard lock(mMutex);
-        // While the pool stops only a job can get here, and its own thread will take the new one.
-        if (!mIsStopping && mJobs.size() >= mIdleCount && mThreads.size() < mSize) {
+        // While the pool stops only a job can get here, and its own thread will take the new one. While a
+        // thread starts, it starts the next one if the jobs want it.
+        if (!mIsStopping && mStartingCount == 0 && mJobs.size() >= mIdleCount &&
+            mThreads.size() + mUnlistedCount < mSize) {
             mThreads.emplace_back(&ThreadPool::RunThread, this);
+            ++mStartingCount;
         }
         mJobs.push_back(std::move(inJob));
     }
@@ -42,12 +49,43 @@ void ThreadPool::Push(std::function<void()> inJob) {
 }
 
 void ThreadPool::RunThread() {
+    StartNextThread();
     CallHook(pQuillfernThreadInitEx);
     while (const std::function<void()> job = WaitForJob()) {
         CallHook(pQuillfernThread_Synch_GTLS_Vars);
         job();
     }
     CallHook(pQuillfernThreadShutDownEx);
+}
+
+void ThreadPool::StartNextThread() {
+    {
+        const std::lock_guard lock(mMutex);
+        --mStartingCount;
+        // Each thread that is idle or starting, this one among them, takes a job.
+        const bool isWanted = !mIsStopping && mJobs.size() > mIdleCount + mStartingCount + 1 &&
+                              mThreads.size() + mUnlistedCount < mSize;
+        if (!isWanted) {
+            return;
+        }
+        ++mStartingCount;
+        ++mUnlistedCount;
+    }
+    std::thread thread;
+    try {
+        thread = std::thread(&ThreadPool::RunThread, this);
+    } catch (const std::system_error&) {
+        // This thread and the others take the jobs, and a later job may start another.
+        const std::lock_guard lock(mMutex);
+        --mStartingCount;
+        --mUnlistedCount;
+        mAllListed.notify_all();
+        return;
+    }
+    const std::lock_guard lock(mMutex);
+    mThreads.push_back(std::move(thread));
+    --mUnlistedCount;
+    mAllListed.notify_all();
 }
 
 std::function<void()> ThreadPool::WaitForJob() {
