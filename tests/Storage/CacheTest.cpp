@@ -871,6 +871,13 @@ TEST_F(CacheTest, AFileIsReadWholeAheadOnlyWhereNoneOfItIsInMemoryAndTheCacheHol
             file->Read_uchar(kPageSize);
         }
         file->ReadWholeAhead();
+        if (test.readsElsewhere) {
+            // A read that comes to a run before any thread has begun it reads the run itself, as a loaded
+            // machine may have it do with all of them: the file is read once the threads have begun.
+            for (int wait = 0; wait < 10'000 && !disk.get_HasReadElsewhere(); ++wait) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
         EXPECT_TRUE(ReadAll(*file) == model);
         EXPECT_EQ(disk.get_HasReadElsewhere(), test.readsElsewhere);
     }
