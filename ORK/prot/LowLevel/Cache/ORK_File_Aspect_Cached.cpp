@@ -277,15 +277,9 @@ void File_Aspect_Cached::ReadWholeAhead() {
     mNextReadOffset = 0;
     for (std::uint64_t number = 0; number < pageCount; number += runLength) {
         const auto count = static_cast<std::uint32_t>(std::min<std::uint64_t>(runLength, pageCount - number));
-        std::unique_ptr<ReadAheadBlock> block = PlanBlock(number * kPageSize, count);
-        if (!block) {
+        if (!StartReadAhead(PlanBlock(number * kPageSize, count))) {
             return;
         }
-        if (!block->Start()) {
-            DropFrames(block->get_Frames());
-            return;
-        }
-        mReadAhead.push_back(std::move(block));
     }
 }
 
@@ -876,16 +870,22 @@ void File_Aspect_Cached::ReadAheadOfScan() {
     }
     while (mReadAhead.size() < kBlocksAhead) {
         const std::uint64_t next = mReadAhead.empty() ? mNextReadOffset : mReadAhead.back()->get_End();
-        std::unique_ptr<ReadAheadBlock> block = PlanReadAhead(next);
-        if (!block) {
+        if (!StartReadAhead(PlanReadAhead(next))) {
             return;
         }
-        if (!block->Start()) {
-            DropFrames(block->get_Frames());
-            return;
-        }
-        mReadAhead.push_back(std::move(block));
     }
+}
+
+bool File_Aspect_Cached::StartReadAhead(std::unique_ptr<ReadAheadBlock> inBlock) {
+    if (!inBlock) {
+        return false;
+    }
+    if (!inBlock->Start()) {
+        DropFrames(inBlock->get_Frames());
+        return false;
+    }
+    mReadAhead.push_back(std::move(inBlock));
+    return true;
 }
 
 std::unique_ptr<ReadAheadBlock> File_Aspect_Cached::PlanReadAhead(std::uint64_t inOffset) {

@@ -216,6 +216,9 @@ private:
     /// Starts reading the runs that follow the scan's last read, as far as the blocks allowed in flight.
     void ReadAheadOfScan();
     std::unique_ptr<ReadAheadBlock> PlanReadAhead(std::uint64_t inOffset);
+    /// Starts the read of a planned block and files it after the others. False where there is no block or
+    /// its read cannot start, whose frames then go back to the cache.
+    bool StartReadAhead(std::unique_ptr<ReadAheadBlock> inBlock);
     /// Takes frames for inCount pages from inOffset on, none of them in memory, and settles their read.
     /// Null where the store cannot read them aside or the cache cannot give the frames.
     std::unique_ptr<ReadAheadBlock> PlanBlock(std::uint64_t inOffset, std::uint32_t inCount);
