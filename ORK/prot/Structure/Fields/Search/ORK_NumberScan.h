@@ -383,11 +383,10 @@ void ReadNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word> inWo
                         const std::size_t end = std::min(inWords.size(), first + kWordsPerNumberPart);
                         if (inFilter) {
                             (*inFilter)(first, end);
-                            std::size_t count = 0;
-                            for (std::size_t at = first; at < end; ++at) {
-                                count += static_cast<std::size_t>(std::popcount(keptWord(at)));
-                            }
-                            if (count > kSmallSlotSize) {
+                            // The records that the filter kept bound those read, and the processor's own
+                            // instruction counts them where it has one.
+                            const auto kept = inWords.subspan(first, end - first);
+                            if (BitSet::CountBitsOf(kept) > kSmallSlotSize) {
                                 start = fullSlot(inSlot);
                             }
                         }
