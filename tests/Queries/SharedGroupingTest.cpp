@@ -51,6 +51,18 @@ protected:
         return query + " IN " + inSubquery + " UNION ALL " + query + " NOT IN " + inSubquery;
     }
 
+    /// The customers that each subquery gives, sought with IN and NOT IN a word of records at a time, on the
+    /// workers and on one thread, keep what an expression's row-by-row road of the same test keeps.
+    void ExpectInSubqueriesKeepWhatTheRowByRowRoadKeeps(std::initializer_list<const char*> inSubqueries) {
+        for (const std::string subquery : inSubqueries) {
+            const std::string select = "SELECT COUNT(*), SUM(amount), MIN(id), MAX(id)";
+            const std::string byWords = InAndNotIn(select, "customer", subquery);
+            SCOPED_TRACE(byWords);
+            ExpectAsOneThread({byWords.c_str()});
+            EXPECT_TRUE(Query(byWords.c_str()) ==
+                        Query(InAndNotIn(select, "customer + 0", subquery).c_str()));
+        }
+    }
     /// Each query on the kernel's workers and then on the calling thread alone.
     void ExpectAsOneThread(std::initializer_list<const char*> inQueries) {
         for (const char* query : inQueries) {
@@ -311,16 +323,10 @@ TEST_F(SharedGroupingOfManyRowsTest, AWholeTableOfSeveralWindowsRankedFromItsPag
 /// IN and NOT IN, among few integers and among many, close together and far apart, each must keep what the
 /// row-by-row road of the same test, which an expression takes, keeps.
 TEST_F(SharedGroupingTest, InSubqueriesOfAColumnKeepWhatTheRowByRowRoadKeeps) {
-    for (const std::string subquery :
-         {"(SELECT id FROM customers WHERE region = 'region 7')",
-          "(SELECT customer FROM orders WHERE amount < 20)",
-          "(SELECT id * 1000 - 999 FROM customers WHERE region = 'region 7' OR id = 30000)"}) {
-        const std::string select = "SELECT COUNT(*), SUM(amount), MIN(id), MAX(id)";
-        const std::string byWords = InAndNotIn(select, "customer", subquery);
-        SCOPED_TRACE(byWords);
-        ExpectAsOneThread({byWords.c_str()});
-        EXPECT_TRUE(Query(byWords.c_str()) == Query(InAndNotIn(select, "customer + 0", subquery).c_str()));
-    }
+    ExpectInSubqueriesKeepWhatTheRowByRowRoadKeeps(
+        {"(SELECT id FROM customers WHERE region = 'region 7')",
+         "(SELECT customer FROM orders WHERE amount < 20)",
+         "(SELECT id * 1000 - 999 FROM customers WHERE region = 'region 7' OR id = 30000)"});
 }
 
 /// A column of 32-bit integers is widened for the test of a word: negative integers, and those at the ends of
@@ -330,16 +336,10 @@ TEST_F(SharedGroupingTest, InSubqueriesOfNegativeIntegersKeepWhatTheRowByRowRoad
         "UPDATE orders SET customer = -customer WHERE MOD(id, 3) = 0;"
         "UPDATE orders SET customer = 2147483647 WHERE MOD(id, 1000) = 1;"
         "UPDATE orders SET customer = -2147483647 WHERE MOD(id, 1000) = 2");
-    for (const std::string subquery :
-         {"(SELECT -id FROM customers WHERE region = 'region 7' OR id < 40)",
-          "(SELECT customer FROM orders WHERE amount < 20)",
-          "(SELECT id * 70000 - 2147483647 FROM customers WHERE MOD(id, 7) = 0 AND id < 61000)"}) {
-        const std::string select = "SELECT COUNT(*), SUM(amount), MIN(id), MAX(id)";
-        const std::string byWords = InAndNotIn(select, "customer", subquery);
-        SCOPED_TRACE(byWords);
-        ExpectAsOneThread({byWords.c_str()});
-        EXPECT_TRUE(Query(byWords.c_str()) == Query(InAndNotIn(select, "customer + 0", subquery).c_str()));
-    }
+    ExpectInSubqueriesKeepWhatTheRowByRowRoadKeeps(
+        {"(SELECT -id FROM customers WHERE region = 'region 7' OR id < 40)",
+         "(SELECT customer FROM orders WHERE amount < 20)",
+         "(SELECT id * 70000 - 2147483647 FROM customers WHERE MOD(id, 7) = 0 AND id < 61000)"});
 }
 
 /// A sole group's fold over what a subquery's integers keep reads its column along as the workers test, part
