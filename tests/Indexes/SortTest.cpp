@@ -427,7 +427,9 @@ TEST_F(SortTest, RadixSortSharedOutComesOutAsOnOneThread) {
                 RadixSort(items, sharedFrom);
                 return items;
             });
-            EXPECT_TRUE(std::ranges::is_sorted(alone, {}, KeyOf));
+            // Each item is its first place, so items of one key keep their order where the places rise.
+            EXPECT_TRUE(std::ranges::is_sorted(
+                alone, {}, [](const KeyedItem& inItem) { return std::pair(KeyOf(inItem), inItem.item); }));
             EXPECT_TRUE(
                 std::ranges::equal(shared, alone, [](const KeyedItem& inLeft, const KeyedItem& inRight) {
                     return inLeft.key == inRight.key && inLeft.item == inRight.item;

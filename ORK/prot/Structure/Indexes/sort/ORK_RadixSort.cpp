@@ -65,24 +65,38 @@ private:
 
 using BucketEnds = std::array<std::size_t, std::size_t{1} << kMaxDigitBits>;
 
-void Distribute(std::span<KeyedItem> ioItems, const Digit& inDigit, KeyedItem* ioScratch,
-                BucketEnds& outEnds) {
+/// Deals inItems out to outItems in the order of their buckets, each bucket's items in their order, and
+/// gives where each bucket ends.
+void DealOut(std::span<const KeyedItem> inItems, const Digit& inDigit, KeyedItem* outItems,
+             BucketEnds& outEnds) {
     const std::span places(outEnds.data(), inDigit.get_BucketCount());
     std::ranges::fill(places, 0);
-    for (const KeyedItem& item : ioItems) {
+    for (const KeyedItem& item : inItems) {
         ++places[inDigit.Of(item)];
     }
     std::size_t start = 0;
     for (std::size_t& place : places) {
         start += std::exchange(place, start);
     }
-    for (const KeyedItem& item : ioItems) {
-        ioScratch[places[inDigit.Of(item)]++] = item;
+    for (const KeyedItem& item : inItems) {
+        outItems[places[inDigit.Of(item)]++] = item;
     }
-    std::copy_n(ioScratch, ioItems.size(), ioItems.begin());
 }
 
-/// Each level consumes at least six bits of the keys, which bounds the recursion.
+Digit LeadingDigitOf(std::span<const KeyedItem> inItems) {
+    std::uint64_t lowest = inItems.front().key;
+    std::uint64_t highest = lowest;
+    for (const KeyedItem& item : inItems) {
+        lowest = std::min(lowest, KeyOf(item));
+        highest = std::max(highest, KeyOf(item));
+    }
+    return Digit(lowest, highest, inItems.size());
+}
+
+void SortByLeadingDigitInto(std::span<KeyedItem> ioItems, KeyedItem* outItems);
+
+/// Each level consumes at least six bits of the keys, which bounds the recursion. The levels deal the items
+/// out between ioItems and ioScratch in turn, so that only a bucket that needs no more sorting is copied.
 void SortByLeadingDigit(std::span<KeyedItem> ioItems, KeyedItem* ioScratch) {
     if (ioItems.size() <= kInsertionSortLimit) {
         InsertionSort(ioItems);
@@ -91,22 +105,45 @@ void SortByLeadingDigit(std::span<KeyedItem> ioItems, KeyedItem* ioScratch) {
     if (std::ranges::is_sorted(ioItems, {}, KeyOf)) {
         return;
     }
-    std::uint64_t lowest = ioItems.front().key;
-    std::uint64_t highest = lowest;
-    for (const KeyedItem& item : ioItems) {
-        lowest = std::min(lowest, KeyOf(item));
-        highest = std::max(highest, KeyOf(item));
-    }
-    const Digit digit(lowest, highest, ioItems.size());
+    const Digit digit = LeadingDigitOf(ioItems);
     BucketEnds ends;
-    Distribute(ioItems, digit, ioScratch, ends);
+    DealOut(ioItems, digit, ioScratch, ends);
+    if (digit.get_IsLast()) {
+        std::copy_n(ioScratch, ioItems.size(), ioItems.begin());
+        return;
+    }
+    std::size_t start = 0;
+    for (const std::size_t end : std::span(ends.data(), digit.get_BucketCount())) {
+        // Most buckets of a level far down are empty or hold one item.
+        if (end - start == 1) {
+            ioItems[start] = ioScratch[start];
+        } else if (end - start > 1) {
+            SortByLeadingDigitInto(std::span(ioScratch + start, end - start), ioItems.data() + start);
+        }
+        start = end;
+    }
+}
+
+/// The same, with the sorted items written to outItems, and ioItems the room for the levels below.
+void SortByLeadingDigitInto(std::span<KeyedItem> ioItems, KeyedItem* outItems) {
+    const std::span<KeyedItem> out(outItems, ioItems.size());
+    if (ioItems.size() <= kInsertionSortLimit || std::ranges::is_sorted(ioItems, {}, KeyOf)) {
+        std::ranges::copy(ioItems, out.begin());
+        if (ioItems.size() <= kInsertionSortLimit) {
+            InsertionSort(out);
+        }
+        return;
+    }
+    const Digit digit = LeadingDigitOf(ioItems);
+    BucketEnds ends;
+    DealOut(ioItems, digit, outItems, ends);
     if (digit.get_IsLast()) {
         return;
     }
     std::size_t start = 0;
     for (const std::size_t end : std::span(ends.data(), digit.get_BucketCount())) {
         if (end - start > 1) {
-            SortByLeadingDigit(ioItems.subspan(start, end - start), ioScratch);
+            SortByLeadingDigit(out.subspan(start, end - start), ioItems.data() + start);
         }
         start = end;
     }
@@ -188,9 +225,10 @@ void SortSharedOut(std::span<KeyedItem> ioItems, KeyedItem* ioScratch, std::size
         }
         const std::size_t first = starts[inBucket];
         const std::size_t count = starts[inBucket + 1] - first;
-        std::copy_n(ioScratch + first, count, ioItems.begin() + static_cast<std::ptrdiff_t>(first));
-        if (!digit.get_IsLast() && count > 1) {
-            SortByLeadingDigit(ioItems.subspan(first, count), ioScratch + first);
+        if (digit.get_IsLast()) {
+            std::copy_n(ioScratch + first, count, ioItems.begin() + static_cast<std::ptrdiff_t>(first));
+        } else {
+            SortByLeadingDigitInto(std::span(ioScratch + first, count), ioItems.data() + first);
         }
     });
 }
