@@ -198,14 +198,24 @@ TEST(PagePoolTest, NoTwoLivePagesShareTheirBytes) {
     Dice dice;
     std::vector<PageHeader*> pages;
     // Enough pages, and room for more, that slabs are cleared ahead and the first slab is mapped ahead while
-    // its pages are written.
+    // its pages are written; taken one at a time and in runs of any length up to past a slab's pages.
     for (const std::size_t wanted : {9000, 100, 2000, 0}) {
         while (pages.size() < wanted) {
-            PageHeader* page = pages.emplace_back(&AllocatePage(10000));
-            page->offset = dice.Below(UINT32_MAX);
-            StoreNumber<std::uint64_t>(page->bytes, page->offset);
-            ASSERT_EQ(FindPinPlace(page->bytes + kPageSize - 1), page);
-            ASSERT_EQ(FindBytes(*page), page->bytes);
+            const std::size_t run = std::min<std::size_t>(
+                wanted - pages.size(), dice.Below(2) ? 1 : 1 + dice.Below(SlabLayout::kPageCount + 9));
+            pages.resize(pages.size() + run);
+            const std::span<PageHeader*> taken = std::span(pages).last(run);
+            if (run == 1) {
+                taken.front() = &AllocatePage(10000);
+            } else {
+                AllocatePages(taken, 10000);
+            }
+            for (PageHeader* page : taken) {
+                page->offset = dice.Below(UINT32_MAX);
+                StoreNumber<std::uint64_t>(page->bytes, page->offset);
+                ASSERT_EQ(FindPinPlace(page->bytes + kPageSize - 1), page);
+                ASSERT_EQ(FindBytes(*page), page->bytes);
+            }
         }
         for (; pages.size() > wanted; pages.pop_back()) {
             std::swap(pages.back(), pages[dice.Below(pages.size())]);

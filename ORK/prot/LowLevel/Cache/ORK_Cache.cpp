@@ -142,6 +142,40 @@ PageHeader& Cache::TakePage(PageHeader* inSpare) {
     return page;
 }
 
+void Cache::TakePages(std::size_t inCount, const std::function<void(PageHeader&)>& inTake) {
+    std::size_t taken = 0;
+    for (; taken < inCount; ++taken) {
+        PageHeader* offered = TakeOffered();
+        if (!offered) {
+            break;
+        }
+        inTake(*offered);
+    }
+    // Where the cache has room for the rest without evicting a page, and locking them all cannot reach the
+    // bound that TakePage refuses at, they are new pages one after another, as TakePage would give them.
+    const std::size_t rest = inCount - taken;
+    if (rest > 1 && mPages.size() + rest <= get_Capacity() &&
+        std::size_t{mLockedCount} + rest <= mMaxPageCount) {
+        std::vector<PageHeader*> fresh(rest);
+        // Grown as pushing would grow it, so that no push below can fail with the pages taken.
+        if (mPages.capacity() < mPages.size() + rest) {
+            mPages.reserve(std::max(mPages.size() + rest, 2 * mPages.capacity()));
+        }
+        AllocatePages(fresh, get_Capacity() - (mPages.size() + 1));
+        for (PageHeader* page : fresh) {
+            page->slot = static_cast<std::uint32_t>(mPages.size());
+            mPages.push_back(page);
+        }
+        for (PageHeader* page : fresh) {
+            inTake(*page);
+        }
+        return;
+    }
+    for (; taken < inCount; ++taken) {
+        inTake(TakePage());
+    }
+}
+
 void Cache::RemovePage(PageHeader& ioPage) {
     mDirtyCount -= ioPage.isDirty;
     mLockedCount -= ioPage.lockCount != 0;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -59,6 +60,9 @@ private:
     /// unpinned page that its file can best do without, and is taken whether or not the cache is full; else
     /// one is evicted when the cache is full.
     PageHeader& TakePage(PageHeader* inSpare = nullptr);
+    /// The pages that TakePage would give one after another, each handed to inTake, which locks it, before
+    /// the next is taken; where the cache has room for them all, the pool gives them under one lock.
+    void TakePages(std::size_t inCount, const std::function<void(PageHeader&)>& inTake);
 
     /// Forgets a page, which its caller then disposes of.
     void RemovePage(PageHeader& ioPage);

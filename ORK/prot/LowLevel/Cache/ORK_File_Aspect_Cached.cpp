@@ -905,17 +905,21 @@ std::unique_ptr<ReadAheadBlock> File_Aspect_Cached::PlanBlock(std::uint64_t inOf
     }
     std::vector<PageHeader*> frames;
     frames.reserve(count);
+    const auto lockFrame = [&](PageHeader& ioFrame) {
+        ioFrame.aspect = this;
+        ioFrame.offset = PageHeader::kDetached;
+        if (++ioFrame.lockCount == 1) {
+            ++mCache->mLockedCount;
+        }
+        frames.push_back(&ioFrame);
+    };
     try {
-        for (std::uint32_t i = 0; i < count; ++i) {
-            const std::uint64_t offset = inOffset + std::uint64_t{i} * kPageSize;
-            PageHeader* spare = IsScanBeyondCache() ? SwapScannedPage(offset) : nullptr;
-            PageHeader& frame = mCache->TakePage(spare);
-            frame.aspect = this;
-            frame.offset = PageHeader::kDetached;
-            if (++frame.lockCount == 1) {
-                ++mCache->mLockedCount;
+        if (IsScanBeyondCache()) {
+            for (std::uint32_t i = 0; i < count; ++i) {
+                lockFrame(mCache->TakePage(SwapScannedPage(inOffset + std::uint64_t{i} * kPageSize)));
             }
-            frames.push_back(&frame);
+        } else {
+            mCache->TakePages(count, lockFrame);
         }
     } catch (const xException&) {
         // A full cache, or a page that could not be written to make room: the scan's own read meets the same

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <span>
 #include <system_error>
 #include <type_traits>
 #include <vector>
@@ -139,20 +140,22 @@ class PagePool {
 public:
     PageHeader& Allocate(std::size_t inRoomAhead) {
         std::unique_lock lock(mMutex);
-        if (!mWithRoom) {
-            Link(TakeSlab(lock));
-            mExpectedSlabs -= std::min<std::size_t>(mExpectedSlabs, 1);
-            PrepareAhead(inRoomAhead,
-                         mSlabCount < kSlabsBeforeClearingAhead ? 0 : GuessedSlabs(kMaxReadySlabs));
+        return Take(lock, inRoomAhead);
+    }
+
+    void AllocateMany(std::span<PageHeader*> outPages, std::size_t inRoomAhead) {
+        std::unique_lock lock(mMutex);
+        std::size_t taken = 0;
+        try {
+            for (; taken < outPages.size(); ++taken) {
+                outPages[taken] = &Take(lock, inRoomAhead - std::min(inRoomAhead, taken));
+            }
+        } catch (...) {
+            for (PageHeader* page : outPages.first(taken)) {
+                PutBack(*page);
+            }
+            throw;
         }
-        PageHeader& page = mWithRoom->Take();
-        if (mWithRoom->mIsMappedLazily) {
-            FaultInAhead(*mWithRoom, static_cast<std::size_t>(&page - mWithRoom->mHeaders), inRoomAhead);
-        }
-        if (mWithRoom->get_IsFull()) {
-            Unlink(*mWithRoom);
-        }
-        return page;
     }
 
     void Expect(std::size_t inCount) {
@@ -184,6 +187,31 @@ public:
 
     void Free(PageHeader& ioPage) {
         const std::lock_guard lock(mMutex);
+        PutBack(ioPage);
+    }
+
+private:
+    /// A page of the slab with room, begun first where none has room; with the pool's lock held, which making
+    /// a slab opens meanwhile.
+    PageHeader& Take(std::unique_lock<std::mutex>& ioLock, std::size_t inRoomAhead) {
+        if (!mWithRoom) {
+            Link(TakeSlab(ioLock));
+            mExpectedSlabs -= std::min<std::size_t>(mExpectedSlabs, 1);
+            PrepareAhead(inRoomAhead,
+                         mSlabCount < kSlabsBeforeClearingAhead ? 0 : GuessedSlabs(kMaxReadySlabs));
+        }
+        PageHeader& page = mWithRoom->Take();
+        if (mWithRoom->mIsMappedLazily) {
+            FaultInAhead(*mWithRoom, static_cast<std::size_t>(&page - mWithRoom->mHeaders), inRoomAhead);
+        }
+        if (mWithRoom->get_IsFull()) {
+            Unlink(*mWithRoom);
+        }
+        return page;
+    }
+
+    /// With the pool's lock held.
+    void PutBack(PageHeader& ioPage) {
         Slab& slab = Slab::Of(ioPage);
         if (slab.get_IsFull()) {
             Link(slab);
@@ -196,7 +224,6 @@ public:
         }
     }
 
-private:
     /// From this many slabs in use on, a pool that is asked for more is taken to be filling fast.
     static constexpr std::size_t kSlabsBeforeClearingAhead = 2;
     static constexpr std::size_t kMaxReadySlabs = 4;
@@ -380,6 +407,10 @@ constinit PagePool sPool;
 
 PageHeader& AllocatePage(std::size_t inRoomAhead) {
     return sPool.Allocate(inRoomAhead);
+}
+
+void AllocatePages(std::span<PageHeader*> outPages, std::size_t inRoomAhead) {
+    sPool.AllocateMany(outPages, inRoomAhead);
 }
 
 void FreePage(PageHeader& ioPage) noexcept {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "ORK/prot/LowLevel/Cache/ORK_PageRef.h"
 #include "ZShared/Platform/Memory.h"
@@ -14,6 +15,9 @@ namespace ork {
 /// the pool has grown large and is still asked for more, it clears the memory of the next ones ahead, on
 /// threads of its own, so that the caller does not wait for the system to clear each as it comes.
 PageHeader& AllocatePage(std::size_t inRoomAhead = 0);
+/// As many pages as outPages holds, under one hold of the pool's lock: as AllocatePage would give them one
+/// after another, each with room for one page fewer ahead. Where one cannot be had, none is taken.
+void AllocatePages(std::span<PageHeader*> outPages, std::size_t inRoomAhead);
 void FreePage(PageHeader& ioPage) noexcept;
 
 /// The caller is about to take inCount pages more, at once: the pool clears the memory for them ahead on
