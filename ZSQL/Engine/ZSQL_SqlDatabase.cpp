@@ -110,17 +110,23 @@ void SqlDatabase::RunText(const String& inSqlText, const SqlCall& inCall, QueryR
     // A trigger of the host may let go of the host's last reference to the database while the text runs.
     const smart_ptr<SqlDatabase> held(this);
     const bool usesPool = mQueryPoolEnabled && inCall.binds && !inCall.binds->get_IsEmpty();
-    smart_ptr<SqlPlan> plan = usesPool ? mPlanPool.FindPlan(inSqlText) : nullptr;
+    if (!usesPool) {
+        // Nothing keeps a plan that runs once, so it lives here rather than in a block of the heap.
+        SqlPlan plan(*this, inSqlText, SqlPlan::EUse::kOnce);
+        LogSqlToTunes(inSqlText, false);
+        plan.Run(inCall, ioResult);
+        return;
+    }
+    smart_ptr<SqlPlan> plan = mPlanPool.FindPlan(inSqlText);
     const bool wasPooled = static_cast<bool>(plan);
     if (wasPooled) {
         get_Statistics().Increment(Db_Statistics::kPoolUsage);
     } else {
-        plan =
-            MakeRef<SqlPlan>(*this, inSqlText, usesPool ? SqlPlan::EUse::kRepeatedly : SqlPlan::EUse::kOnce);
+        plan = MakeRef<SqlPlan>(*this, inSqlText, SqlPlan::EUse::kRepeatedly);
     }
     LogSqlToTunes(inSqlText, wasPooled);
     plan->Run(inCall, ioResult);
-    if (usesPool && !wasPooled && mQueryPoolEnabled && get_IsOpen()) {
+    if (!wasPooled && mQueryPoolEnabled && get_IsOpen()) {
         mPlanPool.AddPlan(inSqlText, std::move(plan));
     }
 }
