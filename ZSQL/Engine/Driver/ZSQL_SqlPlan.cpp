@@ -1,5 +1,7 @@
 #include "ZSQL/Engine/Driver/ZSQL_SqlPlan.h"
 
+#include <span>
+
 #include "ZSQL/Engine/Driver/ZSQL_Diagnostics.h"
 #include "ZSQL/Engine/ZSQL_I_SqlDatabaseEx.h"
 #include "ZSQL/Engine/ZSQL_LocalConnection.h"
@@ -18,24 +20,37 @@ SqlPlan::SqlPlan(I_SqlDatabaseEx& ioDatabase, const String& inSqlText, EUse inUs
     if (!parser->TryParseCommand(&ioDatabase.get_DatabaseEx(), inSqlText, commands)) {
         parser->ThrowSyntaxError();
     }
-    mStatements.reserve(commands.size());
-    for (ParsedCommand& command : commands) {
-        mStatements.push_back(
-            {std::make_shared<const String>(std::move(command.text)), std::move(command.tree)});
+    if (commands.empty()) {
+        return;
+    }
+    mFirst.emplace(Statement{std::make_shared<const String>(std::move(commands.front().text)),
+                             std::move(commands.front().tree)});
+    if (commands.size() > 1) {
+        mOthers.reserve(commands.size() - 1);
+    }
+    for (ParsedCommand& command : std::span(commands).subspan(1)) {
+        mOthers.push_back({std::make_shared<const String>(std::move(command.text)), std::move(command.tree)});
     }
 }
 
 void SqlPlan::Run(const SqlCall& inCall, QueryResult& ioResult) {
     const StDatabaseChanger changer(&mDatabase);
+    if (!mFirst) {
+        return;
+    }
     smart_ptr<I_SqlDatabaseEx> otherDatabase;
-    for (Statement& statement : mStatements) {
+    const auto run = [&](Statement& ioStatement) {
         // An earlier query's cursor would keep its tables in use and its records locked.
         ioResult.put_AsCursor(nullptr);
         const auto flags =
-            RunStatement(statement, otherDatabase ? *otherDatabase : mDatabase, inCall, ioResult);
+            RunStatement(ioStatement, otherDatabase ? *otherDatabase : mDatabase, inCall, ioResult);
         if ((flags & kCurrentDatabaseChanged) != 0) {
             otherDatabase = QueryAs<I_SqlDatabaseEx>(LocalConnection::Get().get_CurrentDatabase());
         }
+    };
+    run(*mFirst);
+    for (Statement& statement : mOthers) {
+        run(statement);
     }
 }
 

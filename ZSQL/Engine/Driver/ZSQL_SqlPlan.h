@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "ZSQL/Engine/Driver/ZSQL_SqlCommand.h"
@@ -42,7 +43,9 @@ private:
 
     I_SqlDatabaseEx& mDatabase;
     EUse mUse;
-    std::vector<Statement> mStatements;
+    /// A text is nearly always one statement, which the plan holds in itself; any others follow in order.
+    std::optional<Statement> mFirst;
+    std::vector<Statement> mOthers;
 };
 
 /// Throws ERR_CURSOR_RW_CLIENT_CURSOR for the options that no cursor can have.
