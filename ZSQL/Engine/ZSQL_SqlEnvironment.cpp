@@ -69,7 +69,7 @@ Cursor& SqlEnvironment::PublishValues(smart_ptr<I_TableEx> inTable) {
 }
 
 void RegisterUsedObjects(const Environment& inEnvironment, I_Consumer& ioConsumer) {
-    for (I_Goods* goods : *inEnvironment.mGoods) {
+    for (I_Goods* goods : inEnvironment.mGoods.get_Items()) {
         ioConsumer.AddGoods(*goods);
     }
 }

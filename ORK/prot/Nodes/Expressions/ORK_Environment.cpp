@@ -35,10 +35,26 @@ const I_Collator* Environment::get_Collator() const {
     return localizable ? localizable->get_Collator() : nullptr;
 }
 
-void Environment::AddGoods(I_Goods& inGoods) {
-    if (mGoods->FindIndex(&inGoods) == 0) {
-        mGoods->AddItem(&inGoods);
+void SharedGoods::Add(I_Goods& inGoods) {
+    const smart_ptr<ArrayOfPtrs<I_Goods>>& list = Shared();
+    if (list->FindIndex(&inGoods) == 0) {
+        list->AddItem(&inGoods);
     }
+}
+
+std::span<I_Goods* const> SharedGoods::get_Items() const {
+    return mList ? std::span<I_Goods* const>(mList->get_Items()) : std::span<I_Goods* const>();
+}
+
+const smart_ptr<ArrayOfPtrs<I_Goods>>& SharedGoods::Shared() const {
+    if (!mList) {
+        mList = MakeRef<ArrayOfPtrs<I_Goods>>();
+    }
+    return mList;
+}
+
+void Environment::AddGoods(I_Goods& inGoods) {
+    mGoods.Add(inGoods);
 }
 
 void Environment::EnterSubquery() {

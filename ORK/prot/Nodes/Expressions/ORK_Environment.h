@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "ORK/publ/Table/ORK_TableOrAlias.h"
@@ -30,6 +31,30 @@ struct OuterScope final : RefCounted<> {
 
     bool mIsVolatile = false;  ///< Whether the sub-query draws random numbers, sequence values or the like.
     bool mIsRunning = false;
+};
+
+/// The schema objects that a statement uses, one list shared by every copy of its environment. The list is
+/// made when it is first needed, by the first object recorded or by the first copy, which must share it:
+/// most statements record none and are never copied, and so take no block of the heap for it.
+class SharedGoods {
+public:
+    SharedGoods() = default;
+    SharedGoods(const SharedGoods& inOther) : mList(inOther.Shared()) {}
+    SharedGoods& operator=(const SharedGoods& inOther) {
+        mList = inOther.Shared();
+        return *this;
+    }
+    ~SharedGoods() = default;
+
+    /// Records the object once.
+    void Add(I_Goods& inGoods);
+    /// In the order they were first recorded.
+    std::span<I_Goods* const> get_Items() const;
+
+private:
+    const smart_ptr<ArrayOfPtrs<I_Goods>>& Shared() const;
+
+    mutable smart_ptr<ArrayOfPtrs<I_Goods>> mList;
 };
 
 /// The scope in which the names of an expression are resolved. The plain pointers are kept alive by whoever
@@ -67,7 +92,7 @@ struct Environment {
     const Environment* mpParent = nullptr;                  ///< The enclosing block.
     I_Trigger* mpTrigger = nullptr;                         ///< Whose body is being prepared.
 
-    smart_ptr<ArrayOfPtrs<I_Goods>> mGoods = MakeRef<ArrayOfPtrs<I_Goods>>();
+    SharedGoods mGoods;
 };
 
 }  // namespace ork

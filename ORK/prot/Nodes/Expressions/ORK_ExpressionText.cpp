@@ -18,7 +18,8 @@ smart_ptr<I_ENode> CompileTableExpression(I_TableEx& inTable, const String& inTe
         ResolveInPlace(expression, environment);
     }
     if (outGoods) {
-        *outGoods = environment.mGoods->get_Items();
+        const std::span<I_Goods* const> goods = environment.mGoods.get_Items();
+        outGoods->assign(goods.begin(), goods.end());
     }
     return expression;
 }
