@@ -250,6 +250,62 @@ TEST_F(FileKindsTest, PinnedVarCharValuesReadOneAfterAnotherAreThoseViewedOneByO
     EXPECT_GT(unreadablePast, 0U);
 }
 
+TEST_F(FileKindsTest, VarCharValuesReadAsideAreThoseOfTheFileWhateverTheCacheHolds) {
+    // Pages only in the store, one changed in the cache and one read into it; the store's bytes are the
+    // pages' own only where they are neither encrypted nor of the other byte order.
+    for (const auto& [layout, readsAside] : {std::pair{Layout{}, true},
+                                             {Layout{.isEncrypted = true}, false},
+                                             {Layout{.isOtherByteOrder = true}, false}}) {
+        SCOPED_TRACE(testing::Message() << layout);
+        CreateStorage(layout);
+        Dice dice(11);
+        constexpr RecID kCount = 900;
+        std::vector<std::string> model(kCount);
+        {
+            // Written in turns with another file, so that the pages lie in several pieces of the volume.
+            const auto file = OpenVarChars();
+            const auto other = OpenFile(MakeFile(5));
+            for (RecID recID = 1; recID <= kCount; ++recID) {
+                model[recID - 1] = dice.Bytes(recID % 97 == 0 ? 1500 + dice.Below(2000) : dice.Below(30));
+                file->put_RecordCount(recID);
+                file->WriteValue(recID, model[recID - 1].data(), SizeOf(model[recID - 1]));
+                if (recID % 50 == 0) {
+                    WriteText(*other, recID * 64, "other");
+                }
+            }
+            ASSERT_GT(file->get_LogicalPageCount(), 8U);
+            file->Close();
+            other->Close();
+        }
+        ReopenStorage();
+        const auto file = OpenVarChars();
+        model[400] = "changed in the cache";
+        file->WriteValue(401, model[400].data(), SizeOf(model[400]));
+        ASSERT_EQ(ValueOf(*file, 700), model[699]);
+
+        VarCharFile::AsideValues aside;
+        ASSERT_EQ(file->PlaceValuesAside(1, kCount, aside), readsAside);
+        if (!readsAside) {
+            continue;
+        }
+        // Windows from the first value, across the changed page, and past the last value, which gives none.
+        for (const auto& [first, count] :
+             {std::pair<RecID, std::uint32_t>{1, kCount}, {350, 120}, {kCount - 5, 20}}) {
+            std::uint32_t visited = 0;
+            EXPECT_TRUE(aside.ForEachValue(
+                first, count, 24, [&](std::uint32_t inK, std::span<const std::uint8_t> inValue, bool) {
+                    ASSERT_EQ(inK, visited++);
+                    const RecID recID = first + inK;
+                    ASSERT_EQ(std::string(inValue.begin(), inValue.end()),
+                              recID <= kCount ? model[recID - 1] : "")
+                        << recID;
+                }));
+            EXPECT_EQ(visited, count);
+        }
+        EXPECT_TRUE(file->EndValuesAside(aside));
+    }
+}
+
 TEST_F(FileKindsTest, BitWalkIsNotDisturbedByTests) {
     const auto file = OpenFile<FileOfBits>(CreateMemoryFile());
     file->SetBit(20, true);

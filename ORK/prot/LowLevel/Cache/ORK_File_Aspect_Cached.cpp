@@ -283,6 +283,41 @@ void File_Aspect_Cached::ReadWholeAhead() {
     }
 }
 
+bool File_Aspect_Cached::PlacePagesAside(std::span<const std::uint64_t> inOffsets,
+                                         std::span<std::uint64_t> outPositions, AsideRead& outRead) {
+    const StLock lock(*this);
+    // The page in which the file ends is read through the cache, which clears the bytes past the end.
+    const std::uint64_t wholePages = get_Length() / kPageSize * kPageSize;
+    if (!mStore || !mCache || mDecryptor || mSwapper || LacksKey() || wholePages == 0 ||
+        !mStore->PlanReadAside(0, wholePages, outRead)) {
+        return false;
+    }
+    // The extents follow each other through the file, from its start.
+    const std::span<const AsideRead::Extent> extents = outRead.extents;
+    for (std::size_t i = 0; i < inOffsets.size(); ++i) {
+        const std::uint64_t offset = StartOfPage(inOffsets[i]);
+        outPositions[i] = kThroughCache;
+        if (offset >= wholePages || FindPage(offset) || IsArriving(offset)) {
+            continue;
+        }
+        const auto extent = std::ranges::upper_bound(extents, offset, {}, &AsideRead::Extent::place);
+        if (extent != extents.begin() &&
+            offset + kPageSize <= std::prev(extent)->place + std::prev(extent)->size) {
+            outPositions[i] = std::prev(extent)->position + (offset - std::prev(extent)->place);
+        }
+    }
+    return true;
+}
+
+bool File_Aspect_Cached::EndPagesAside(const AsideRead& inRead, std::uint64_t inCount) {
+    const StLock lock(*this);
+    CacheStatistics& statistics = mCache->mStatistics;
+    statistics.requestsOnRead += inCount;
+    statistics.pageInCount += inCount;
+    statistics.diskReadCount += inCount;
+    return mStore && inRead.layout == mStore->get_Layout();
+}
+
 bool File_Aspect_Cached::MayReadManyAside(std::size_t inMissing) const {
     return inMissing >= kMissingToReadManyAside && get_ReadsAheadOnThreads() && gpThreadPool && mCache &&
            mStore && !LacksKey();

@@ -17,6 +17,7 @@ namespace ork {
 class Cache;
 class PageStore;
 class ReadAheadBlock;
+struct AsideRead;
 struct CacheStatistics;
 
 /// The pages that one file has in memory, and their way to and from its store: byte-order
@@ -87,6 +88,17 @@ public:
     /// threads at once, and on this one, into frames that this thread takes and places, so that a long scan's
     /// first pass does not wait for one run after another.
     void PinManyForRead(std::span<const std::uint64_t> inPositions, std::span<PageRef> outRefs, EPin inPin);
+
+    /// Where in its store each page at inOffsets lies, for a reader that reads them on other threads without
+    /// the cache and lets them be changed by no one meanwhile: outPositions[i] is the page's place in
+    /// outRead's file, or kThroughCache for a page that must be read through the cache, which holds it, is
+    /// bringing it, or clears what lies past the file's end in it. False, with nothing settled, where the
+    /// store cannot be read so or its bytes are not the pages' own (encrypted, in the other byte order).
+    bool PlacePagesAside(std::span<const std::uint64_t> inOffsets, std::span<std::uint64_t> outPositions,
+                         AsideRead& outRead);
+    static constexpr std::uint64_t kThroughCache = UINT64_MAX;
+    /// Whether the store still lies as when outRead was settled, and counts its inCount pages as read.
+    bool EndPagesAside(const AsideRead& inRead, std::uint64_t inCount);
 
     /// Starts reading every page of a file that is not in memory at all on the kernel's threads, for a
     /// caller that will soon pin them all and has other work to do first: the pins then find the pages read,

@@ -479,6 +479,9 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
         /// The first row's record, where the records follow each other.
         RecID firstRecID = 0;
         VarCharFile::PinnedValues pages;
+        /// Where the records follow each other, their pages read by the ranges themselves instead of pinned.
+        VarCharFile::AsideValues aside;
+        bool isAside = false;
         std::vector<std::uint8_t> nulls;
         bool isReady = false;
         /// Whether the RecIDs follow each other, so that each page's values are read one after another.
@@ -492,8 +495,10 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
         if (isRun) {
             outWindow.isConsecutive = true;
             outWindow.firstRecID = static_cast<RecID>(inFirst + 1);
-            outWindow.isReady = varChars->PinValues(
-                outWindow.firstRecID, static_cast<RecID>(inFirst + outWindow.count), outWindow.pages);
+            const auto last = static_cast<RecID>(inFirst + outWindow.count);
+            outWindow.isAside = varChars->PlaceValuesAside(outWindow.firstRecID, last, outWindow.aside);
+            outWindow.isReady =
+                outWindow.isAside || varChars->PinValues(outWindow.firstRecID, last, outWindow.pages);
             return;
         }
         outWindow.recIDs = inRecIDs.subspan(inFirst, outWindow.count);
@@ -513,7 +518,10 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
             least = std::min(least, recID - 1);
             greatest = std::max(greatest, recID);
         }
-        outWindow.isReady = greatest == 0 || varChars->PinValues(least + 1, greatest, outWindow.pages);
+        outWindow.isAside = outWindow.isConsecutive && greatest != 0 &&
+                            varChars->PlaceValuesAside(least + 1, greatest, outWindow.aside);
+        outWindow.isReady =
+            outWindow.isAside || greatest == 0 || varChars->PinValues(least + 1, greatest, outWindow.pages);
         if (outWindow.isReady && readsNulls) {
             outWindow.nulls.resize(outWindow.recIDs.size());
             // RecID 0 is told apart below.
@@ -583,6 +591,8 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
         }
         const std::size_t nextFirst = window.first + window.count;
         next.isReady = true;
+        // A range that met a page that is not sound leaves the ranking to another road.
+        std::vector<std::uint8_t> unsound(window.isAside ? ranges : 0);
         ShareOutRanges(
             window.count, ranges,
             [&](std::size_t inRange, std::size_t inFirst, std::size_t inEnd) {
@@ -595,18 +605,26 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
                     std::uint32_t* const out = &numbers[window.first + inFirst];
                     const std::uint8_t* const nulls = window.hasNull ? &window.nulls[inFirst] : nullptr;
                     const auto numberAll = [&](auto inChecksNulls) {
-                        window.pages.ForEachValue(
-                            static_cast<RecID>(window.firstRecID + inFirst),
-                            static_cast<std::uint32_t>(inEnd - inFirst), DistinctValues::kReadablePast, place,
-                            [&](std::uint32_t inK, std::span<const std::uint8_t> inValue,
-                                bool inIsReadablePast) {
-                                if (inChecksNulls && nulls[inK] != 0) {
-                                    out[inK] = kNullNumber;
-                                    metNull = true;
-                                } else {
-                                    out[inK] = NumberText(own, inValue, inIsReadablePast);
-                                }
-                            });
+                        const auto number = [&](std::uint32_t inK, std::span<const std::uint8_t> inValue,
+                                                bool inIsReadablePast) {
+                            if (inChecksNulls && nulls[inK] != 0) {
+                                out[inK] = kNullNumber;
+                                metNull = true;
+                            } else {
+                                out[inK] = NumberText(own, inValue, inIsReadablePast);
+                            }
+                        };
+                        const auto first = static_cast<RecID>(window.firstRecID + inFirst);
+                        const auto count = static_cast<std::uint32_t>(inEnd - inFirst);
+                        if (window.isAside) {
+                            unsound[inRange] =
+                                window.aside.ForEachValue(first, count, DistinctValues::kReadablePast, number)
+                                    ? 0
+                                    : 1;
+                        } else {
+                            window.pages.ForEachValue(first, count, DistinctValues::kReadablePast, place,
+                                                      number);
+                        }
                     };
                     nulls ? numberAll(std::true_type()) : numberAll(std::false_type());
                     hasNull[inRange] |= metNull ? 1 : 0;
@@ -634,6 +652,10 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
                     prepare(nextFirst, next);
                 }
             });
+        if (window.isAside &&
+            (!varChars->EndValuesAside(window.aside) || std::ranges::find(unsound, 1) != unsound.end())) {
+            return false;
+        }
         // The pages of a window once ranked then pass on to the windows after it, and to the columns that the
         // query reads next, instead of each taking fresh memory.
         if (mayNumber()) {

@@ -123,6 +123,14 @@ public:
                   EPin inPin = EPin::kLock) {
         mPages.PinManyForRead(inOffsets, outPins, inPin);
     }
+    /// See File_Aspect_Cached::PlacePagesAside and EndPagesAside.
+    bool PlacePagesAside(std::span<const std::uint64_t> inOffsets, std::span<std::uint64_t> outPositions,
+                         AsideRead& outRead) {
+        return mPages.PlacePagesAside(inOffsets, outPositions, outRead);
+    }
+    bool EndPagesAside(const AsideRead& inRead, std::uint64_t inCount) {
+        return mPages.EndPagesAside(inRead, inCount);
+    }
     /// Has the kernel's threads read the whole file into the cache while this one goes on, for a read of
     /// all of it to come; see File_Aspect_Cached::ReadWholeAhead.
     void ReadWholeAhead() { mPages.ReadWholeAhead(); }

@@ -152,6 +152,15 @@ void PageFile::PinLogicalPages(std::uint32_t inFirst, std::span<PageRef> outPins
     PinPages(offsets, outPins, inPin);
 }
 
+bool PageFile::PlaceLogicalPagesAside(std::uint32_t inFirst, std::span<std::uint64_t> outPositions,
+                                      AsideRead& outRead) {
+    std::vector<std::uint64_t> offsets(outPositions.size());
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+        offsets[i] = OffsetOfPage(LocateLogicalPage(inFirst + static_cast<std::uint32_t>(i)));
+    }
+    return PlacePagesAside(offsets, outPositions, outRead);
+}
+
 void PageFile::put_StoredPageCount(std::uint32_t inCount) {
     put_Length(OffsetOfPage(std::uint64_t{inCount} + 1));
 }

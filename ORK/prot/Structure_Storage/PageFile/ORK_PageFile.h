@@ -55,6 +55,10 @@ public:
     PageRef PinLogicalPage(std::uint32_t inLogicalPage, EPin inPin = EPin::kLock);
     /// The same for the logical pages from inFirst on, one into each of outPins, at once.
     void PinLogicalPages(std::uint32_t inFirst, std::span<PageRef> outPins, EPin inPin = EPin::kLock);
+    /// Where the logical pages from inFirst on lie in the store, one into each of outPositions, as
+    /// PlacePagesAside tells it.
+    bool PlaceLogicalPagesAside(std::uint32_t inFirst, std::span<std::uint64_t> outPositions,
+                                AsideRead& outRead);
 
     /// Inserts a page of zeros; the pages from that number on move up by one. Answers the
     /// physical page.

@@ -245,6 +245,81 @@ bool VarCharFile::PinValues(RecID inLeast, RecID inGreatest, PinnedValues& outVa
     return true;
 }
 
+VarCharFile::AsideValues::~AsideValues() {
+    if (!mPins.empty()) {
+        const StStorageLock lock;
+        mPins.clear();
+    }
+}
+
+std::uint32_t VarCharFile::AsideValues::FindPage(RecID inRecID) const {
+    const auto after = std::ranges::upper_bound(mFirstRecIDs, inRecID);
+    if (after == mFirstRecIDs.begin()) {
+        VarCharPage::ThrowCorrupted();
+    }
+    return static_cast<std::uint32_t>(after - mFirstRecIDs.begin() - 1);
+}
+
+std::uint32_t VarCharFile::AsideValues::ReadRun(std::uint32_t inPage, std::uint32_t inLast,
+                                                std::uint8_t* outBytes) const {
+    std::uint32_t end = inPage + 1;
+    while (end <= inLast && end - inPage < kMostPagesReadAtOnce && !mPinnedBytes[end] &&
+           mPositions[end] == mPositions[end - 1] + kPageSize) {
+        ++end;
+    }
+    const std::uint32_t size = (end - inPage) * kPageSize;
+    if (mFile->ReadAside(outBytes, mPositions[inPage], size) != size) {
+        throw xOSFileError(ERR_OS_FILE_EOF, mFile->get_Path());
+    }
+    return end;
+}
+
+bool VarCharFile::PlaceValuesAside(RecID inLeast, RecID inGreatest, AsideValues& outValues) {
+    CloseRoom();
+    if (get_LogicalPageCount() == 0) {
+        return false;
+    }
+    LoadRefs();
+    const std::uint32_t first = BinarySearch(inLeast);
+    const std::uint32_t last = BinarySearch(inGreatest);
+    if (first == 0 || last < first) {
+        return false;
+    }
+    AsideValues values;
+    const std::size_t count = last - first + 1;
+    values.mFirstRecIDs.assign(mFirstRecIDs.begin() + first - 1, mFirstRecIDs.begin() + last);
+    values.mHoldsLastPage = last == mFirstRecIDs.size();
+    values.mPositions.resize(count);
+    values.mPinnedBytes.resize(count);
+    {
+        const StStorageLock lock;
+        if (!PlaceLogicalPagesAside(first, values.mPositions, values.mRead)) {
+            return false;
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            if (values.mPositions[i] != File_Aspect_Cached::kThroughCache) {
+                continue;
+            }
+            PageRef pin = PinLogicalPage(first + static_cast<std::uint32_t>(i));
+            if (!VarCharPage(pin.get_Bytes()).IsSound()) {
+                return false;
+            }
+            values.mPinnedBytes[i] = pin.get_Bytes();
+            values.mPins.push_back(std::move(pin));
+        }
+    }
+    values.mFile = values.mRead.file.get();
+    outValues = std::move(values);
+    return true;
+}
+
+bool VarCharFile::EndValuesAside(AsideValues& ioValues) {
+    const auto read = static_cast<std::uint64_t>(std::ranges::count(ioValues.mPinnedBytes, nullptr));
+    const bool isSame = EndPagesAside(ioValues.mRead, read);
+    ioValues = AsideValues();
+    return isSame;
+}
+
 std::uint32_t VarCharFile::ReadValue(RecID inRecID, void* outBytes, std::uint32_t inSize) {
     const VarCharPage::Value value = ViewValue(inRecID);
     const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(value.size(), inSize));

@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "ORK/prot/LowLevel/Cache/ORK_PageStore.h"
 #include "ORK/prot/Structure_Storage/PageFile/ORK_PageFile.h"
 #include "ORK/prot/Structure_Storage/VarCharFile/ORK_VarCharPage.h"
 #include "ZShared/Objects/Types.h"
@@ -131,6 +132,101 @@ public:
         std::vector<std::uint32_t> mCounts;
         bool mHoldsLastPage = false;
     };
+
+    /// The pages of values from one RecID to another, for other threads to read each of them once straight
+    /// from the file's store into memory of their own, so that a reader that goes through them once takes
+    /// none of the cache's memory. Pages that the cache holds are pinned and read there. Valid while it lives
+    /// and the file does not change; made and ended by the thread that uses the file.
+    class AsideValues {
+    public:
+        AsideValues() = default;
+        AsideValues(AsideValues&&) = default;
+        AsideValues& operator=(AsideValues&&) = default;
+        ~AsideValues();
+
+        /// As PinnedValues::ForEachValue, for RecIDs among these, on any thread; throws the store's failure
+        /// to read. False where a page read turned out not sound, which PinValues would have refused: the
+        /// caller then uses no value of this call.
+        template <class Visit>
+        bool ForEachValue(RecID inFirst, std::uint32_t inCount, std::uint32_t inPast, Visit&& inVisit) const {
+            // The pages that lie side by side in the store are read a run at a time.
+            alignas(64) std::uint8_t buffer[kMostPagesReadAtOnce * kPageSize];
+            std::uint32_t bufferFirst = 0;
+            std::uint32_t bufferEnd = 0;
+            std::uint32_t done = 0;
+            std::uint32_t page = FindPage(inFirst);
+            const std::uint32_t lastPage = inCount == 0 ? page : FindPage(inFirst + inCount - 1);
+            while (done < inCount) {
+                const std::uint8_t* bytes = mPinnedBytes[page];
+                if (!bytes) {
+                    if (page < bufferFirst || page >= bufferEnd) {
+                        bufferFirst = page;
+                        bufferEnd = ReadRun(page, lastPage, buffer);
+                    }
+                    bytes = buffer + std::size_t{page - bufferFirst} * kPageSize;
+                }
+                const VarCharPage view(const_cast<std::uint8_t*>(bytes));
+                if (!view.IsSound()) {
+                    return false;
+                }
+                const RecID recID = inFirst + done;
+                const std::uint32_t index = recID - mFirstRecIDs[page];
+                const std::uint32_t count = view.get_ItemCount();
+                if (index >= count) {
+                    // Past the last value of the file; elsewhere, RecIDs that no page holds.
+                    if (page + 1 != mFirstRecIDs.size() || !mHoldsLastPage) {
+                        VarCharPage::ThrowCorrupted();
+                    }
+                    for (; done < inCount; ++done) {
+                        inVisit(done, std::span<const std::uint8_t>(), false);
+                    }
+                    return true;
+                }
+                const std::uint32_t run = std::min(inCount - done, count - index);
+                view.ForEachValue(
+                    index, run, inPast,
+                    [&](std::uint32_t inK, std::span<const std::uint8_t> inValue, bool inIsReadablePast) {
+                        inVisit(done + inK, inValue, inIsReadablePast);
+                    });
+                done += run;
+                if (done < inCount && page + 1 < mFirstRecIDs.size() &&
+                    mFirstRecIDs[page + 1] == inFirst + done) {
+                    ++page;
+                } else if (done < inCount && page + 1 < mFirstRecIDs.size()) {
+                    VarCharPage::ThrowCorrupted();
+                }
+            }
+            return true;
+        }
+
+    private:
+        friend class VarCharFile;
+        /// The last page whose first RecID is at most inRecID; throws where there is none.
+        std::uint32_t FindPage(RecID inRecID) const;
+        static constexpr std::uint32_t kMostPagesReadAtOnce = 8;
+        /// Reads the pages from inPage, which the cache does not hold, on to those that follow it in the
+        /// store, up to inLast and kMostPagesReadAtOnce of them, into outBytes; answers the page after the
+        /// last read.
+        std::uint32_t ReadRun(std::uint32_t inPage, std::uint32_t inLast, std::uint8_t* outBytes) const;
+
+        AsideRead mRead;
+        /// mRead's file, which other threads use without counting a reference.
+        I_File* mFile = nullptr;
+        /// Those of the pages: where each lies in mFile, and the bytes of those pinned instead.
+        std::vector<RecID> mFirstRecIDs;
+        std::vector<std::uint64_t> mPositions;
+        std::vector<const std::uint8_t*> mPinnedBytes;
+        std::vector<PageRef> mPins;
+        bool mHoldsLastPage = false;
+    };
+
+    /// Settles AsideValues for the values from inLeast to inGreatest, RecIDs other than 0. False, and nothing
+    /// settled, where the file holds no page, a page that the cache holds is not sound, or the store cannot
+    /// be read so; PinValues is then the way.
+    bool PlaceValuesAside(RecID inLeast, RecID inGreatest, AsideValues& outValues);
+    /// Counts the pages that the threads read, and unpins the others. False where the store has moved the
+    /// file's bytes since, so that the values read may not have been the file's.
+    bool EndValuesAside(AsideValues& ioValues);
 
     /// Pins the pages that hold the values from inLeast to inGreatest, RecIDs other than 0. False, and
     /// nothing pinned, where the file holds no page, one of them is not sound, or the cache could not hold
