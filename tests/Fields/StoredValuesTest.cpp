@@ -300,8 +300,8 @@ TEST_P(StoredValuesTest, ReadsOfManyRecordsInTheirOrderGiveEachRecordsValue) {
 /// A long set's numbers that are not NULL are handed over by parts, copied out on the kernel's workers, in
 /// the records' order, as ReadIntegers and ReadDoubles give them: of a column with NULLs and of one without,
 /// over a set that a filter leaves and over every record, from pages still on disk and then in memory.
-/// Without the workers, or as integers of reals, nothing is read that way. Numbers of four bytes let the
-/// cache hold each column twice over.
+/// Without the workers, or as integers of reals, nothing is read that way. Their sum by parts is the sum in
+/// their order, to the bit. Numbers of four bytes let the cache hold each column twice over.
 TEST_P(StoredValuesTest, ReadsByPartsGiveTheNumbersOfASetThatAreNotNull) {
     const auto table = mDatabase->CreateTableEx("p");
     const FieldFlags flags = kFieldNullable | (GetParam() == EStore::kCompressed ? kFieldCompressed : 0);
@@ -347,9 +347,12 @@ TEST_P(StoredValuesTest, ReadsByPartsGiveTheNumbersOfASetThatAreNotNull) {
         for (const auto& [name, records] : {std::pair("filtered", &filtered), std::pair("all", &all)}) {
             SCOPED_TRACE(std::string(name) + ", pages " + pages);
             std::vector<double> reals;
-            const bool readsReals = storedReal.ReadDoubleParts(*records, [&](std::span<const double> inPart) {
-                reals.insert(reals.end(), inPart.begin(), inPart.end());
-            });
+            const bool readsReals = storedReal.ReadDoubleParts(
+                *records,
+                [&](std::span<const double> inPart) {
+                    reals.insert(reals.end(), inPart.begin(), inPart.end());
+                },
+                nullptr);
             std::vector<std::int64_t> integers;
             const bool readsIntegers =
                 storedInteger.ReadIntegerParts(*records, [&](std::span<const std::int64_t> inPart) {
@@ -360,6 +363,13 @@ TEST_P(StoredValuesTest, ReadsByPartsGiveTheNumbersOfASetThatAreNotNull) {
             if (levels != 0) {
                 EXPECT_TRUE(reals == expected(storedReal, *records, 0.0));
                 EXPECT_TRUE(integers == expected(storedInteger, *records, std::int64_t{0}));
+                double inOrder = 0;
+                for (const double number : reals) {
+                    inOrder += number;
+                }
+                double byParts = 0;
+                ASSERT_TRUE(storedReal.ReadDoubleParts(*records, {}, &byParts));
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(byParts), std::bit_cast<std::uint64_t>(inOrder));
             }
             EXPECT_FALSE(storedReal.ReadIntegerParts(*records, [](std::span<const std::int64_t>) {}));
         }

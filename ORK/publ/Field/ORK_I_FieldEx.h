@@ -192,9 +192,11 @@ public:
     /// ReadDoubles gives them, handed to inTake a part at a time on the calling thread while the kernel's
     /// workers copy out the parts after it: a fold over a long set that must keep the records' order is left
     /// only its adding. False, having read nothing, where the field's numbers are not read that way or the
-    /// set is too short to share out.
+    /// set is too short to share out. With ioSum, the reals are added to it instead of handed to inTake, in
+    /// the records' order and to the bit as adding them one by one would, as NumbersAlong::realSum has them.
     virtual bool ReadIntegerParts(const BitSet& inRecords, const NumberParts<std::int64_t>& inTake) = 0;
-    virtual bool ReadDoubleParts(const BitSet& inRecords, const NumberParts<double>& inTake) = 0;
+    virtual bool ReadDoubleParts(const BitSet& inRecords, const NumberParts<double>& inTake,
+                                 double* ioSum) = 0;
 
     /// FindValuesAndRanges over every record of the table, with the numbers of another column of the same
     /// records (or of this one) read along: each part of the records is tested and its kept records'

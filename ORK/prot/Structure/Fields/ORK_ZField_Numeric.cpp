@@ -320,7 +320,8 @@ void ZField_Numeric_imp::ReadColumn(std::span<const RecID> inRecIDs, std::span<R
 }
 
 template <class Result>
-bool ZField_Numeric_imp::ReadColumnParts(const BitSet& inRecords, const NumberParts<Result>& inTake) {
+bool ZField_Numeric_imp::ReadColumnParts(const BitSet& inRecords, const NumberParts<Result>& inTake,
+                                         Result* ioSum) {
     LogicalFile_Imp& file = get_Storage().get_DataFile();
     if (!CanReadNumberParts(file, inRecords.get_Words().size())) {
         return false;
@@ -336,19 +337,22 @@ bool ZField_Numeric_imp::ReadColumnParts(const BitSet& inRecords, const NumberPa
         }
         records = notNull.get();
     }
-    VisitStoredType(*mValue,
-                    [&]<class T>(T) { ReadNumberParts<T, Result>(file, records->get_Words(), inTake); });
+    VisitStoredType(*mValue, [&]<class T>(T) {
+        ReadNumberParts<T, Result>(file, records->get_Words(), inTake, nullptr, {}, nullptr, ioSum);
+    });
     Count(Field_Statistics::kReadValue, inRecords.get_Count());
     return true;
 }
 
 bool ZField_Numeric_imp::ReadIntegerParts(const BitSet& inRecords, const NumberParts<std::int64_t>& inTake) {
     // As ReadIntegers reads them.
-    return !get_IsMethod() && !IsReal(mValue->get_Category()) && ReadColumnParts(inRecords, inTake);
+    return !get_IsMethod() && !IsReal(mValue->get_Category()) &&
+           ReadColumnParts(inRecords, inTake, static_cast<std::int64_t*>(nullptr));
 }
 
-bool ZField_Numeric_imp::ReadDoubleParts(const BitSet& inRecords, const NumberParts<double>& inTake) {
-    return !get_IsMethod() && ReadColumnParts(inRecords, inTake);
+bool ZField_Numeric_imp::ReadDoubleParts(const BitSet& inRecords, const NumberParts<double>& inTake,
+                                         double* ioSum) {
+    return !get_IsMethod() && ReadColumnParts(inRecords, inTake, ioSum);
 }
 
 bool ZField_Numeric_imp::ReadsManyAtRandomShared(std::size_t inCount) {

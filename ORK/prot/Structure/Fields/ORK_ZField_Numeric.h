@@ -27,7 +27,7 @@ public:
     bool FilterIntegersAlong(BitSet& ioRecords, const IntegerWordTest& inTest,
                              NumbersAlong& ioAlong) override;
     bool ReadIntegerParts(const BitSet& inRecords, const NumberParts<std::int64_t>& inTake) override;
-    bool ReadDoubleParts(const BitSet& inRecords, const NumberParts<double>& inTake) override;
+    bool ReadDoubleParts(const BitSet& inRecords, const NumberParts<double>& inTake, double* ioSum) override;
     void ReadAheadOfManyReads() override;
     /// Whether ReadIntegers or ReadDoubles of so many records in any order has the kernel's workers copy
     /// their numbers out of the column's pages, pinned first, as it does for a stored field whose file the
@@ -82,7 +82,7 @@ private:
                     std::span<std::uint8_t> outNulls);
     /// ReadIntegerParts or ReadDoubleParts of a stored field.
     template <class Result>
-    bool ReadColumnParts(const BitSet& inRecords, const NumberParts<Result>& inTake);
+    bool ReadColumnParts(const BitSet& inRecords, const NumberParts<Result>& inTake, Result* ioSum);
     /// Whether the field's numbers can be read by parts, as inAlong asks for them, beside a search of
     /// inSearched, a column of the same table, over a set of so many words.
     bool CanReadAlong(const NumbersAlong& inAlong, ZField_Numeric_imp& inSearched, std::size_t inWordCount);

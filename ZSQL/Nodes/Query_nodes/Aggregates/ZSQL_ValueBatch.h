@@ -143,7 +143,7 @@ void FoldAllAtOnce(const GroupedRows& inRows, ENode& ioExpression, GroupStates<S
     }
 }
 
-/// A sum of reals from left to right, which a search's column read along can have continued part by part.
+/// A sum of reals from left to right, which a column read by parts can have continued part by part.
 struct AddReal {
     void operator()(double& ioSum, double inValue) const { ioSum += inValue; }
 };
@@ -183,7 +183,7 @@ bool FoldParts(const GroupedRows& inRows, ENode& ioExpression, State& ioState, A
         return false;
     }
     if constexpr (std::is_same_v<T, double>) {
-        return node->get_Field()->ReadDoubleParts(*records, take);
+        return node->get_Field()->ReadDoubleParts(*records, take, along.realSum);
     } else {
         return node->get_Field()->ReadIntegerParts(*records, take);
     }
@@ -225,7 +225,7 @@ bool FoldGroupedParts(const GroupedRows& inRows, ENode& ioExpression, const Stat
     };
     bool isRead = false;
     if constexpr (std::is_same_v<T, double>) {
-        isRead = node->get_Field()->ReadDoubleParts(*records, take);
+        isRead = node->get_Field()->ReadDoubleParts(*records, take, nullptr);
     } else {
         isRead = node->get_Field()->ReadIntegerParts(*records, take);
     }
