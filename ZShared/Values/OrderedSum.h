@@ -39,4 +39,10 @@ GridSum SumOnGrid(std::span<const double> inNumbers, int inExponent);
 /// is not on its grid, or some sum along it would leave or touch the binade's ends.
 bool ContinueOrderedSum(double& ioSum, const GridSum& inRun);
 
+/// A sum of reals in their order, to the bit as adding them one by one would, and how many were added.
+struct RealSum {
+    double sum = 0;
+    std::uint32_t count = 0;
+};
+
 }  // namespace ork

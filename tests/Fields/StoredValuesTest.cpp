@@ -301,7 +301,7 @@ TEST_P(StoredValuesTest, ReadsOfManyRecordsInTheirOrderGiveEachRecordsValue) {
 /// the records' order, as ReadIntegers and ReadDoubles give them: of a column with NULLs and of one without,
 /// over a set that a filter leaves and over every record, from pages still on disk and then in memory.
 /// Without the workers, or as integers of reals, nothing is read that way. Their sum by parts is the sum in
-/// their order, to the bit. Numbers of four bytes let the cache hold each column twice over.
+/// their order, to the bit, and counts them. Numbers of four bytes let the cache hold each column twice over.
 TEST_P(StoredValuesTest, ReadsByPartsGiveTheNumbersOfASetThatAreNotNull) {
     const auto table = mDatabase->CreateTableEx("p");
     const FieldFlags flags = kFieldNullable | (GetParam() == EStore::kCompressed ? kFieldCompressed : 0);
@@ -367,9 +367,10 @@ TEST_P(StoredValuesTest, ReadsByPartsGiveTheNumbersOfASetThatAreNotNull) {
                 for (const double number : reals) {
                     inOrder += number;
                 }
-                double byParts = 0;
+                RealSum byParts;
                 ASSERT_TRUE(storedReal.ReadDoubleParts(*records, {}, &byParts));
-                EXPECT_EQ(std::bit_cast<std::uint64_t>(byParts), std::bit_cast<std::uint64_t>(inOrder));
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(byParts.sum), std::bit_cast<std::uint64_t>(inOrder));
+                EXPECT_EQ(byParts.count, reals.size());
             }
             EXPECT_FALSE(storedReal.ReadIntegerParts(*records, [](std::span<const std::int64_t>) {}));
         }

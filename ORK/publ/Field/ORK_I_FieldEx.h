@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ORK/publ/Field/ORK_I_Field.h"
+#include "ZShared/Values/OrderedSum.h"
 
 namespace ork {
 
@@ -30,10 +31,10 @@ struct NumbersAlong {
     I_FieldEx& field;
     std::function<void(std::span<const std::int64_t> inNumbers)> integers = {};
     std::function<void(std::span<const double> inNumbers)> reals = {};
-    /// Where set beside `reals`, a sum that the reals are added to instead, in the records' order and to the
-    /// bit as adding them one by one would: the threads that copy the parts out sum each on a grid
-    /// (GridSum), which the calling thread continues the sum by where it can.
-    double* realSum = nullptr;
+    /// Where set beside `reals`, a sum that the reals are added to instead, and counted, in the records'
+    /// order and to the bit as adding them one by one would: the threads that copy the parts out sum each on
+    /// a grid (GridSum), which the calling thread continues the sum by where it can.
+    RealSum* realSum = nullptr;
     /// Set once every number of the records found has been handed over.
     bool isRead = false;
 };
@@ -192,11 +193,12 @@ public:
     /// ReadDoubles gives them, handed to inTake a part at a time on the calling thread while the kernel's
     /// workers copy out the parts after it: a fold over a long set that must keep the records' order is left
     /// only its adding. False, having read nothing, where the field's numbers are not read that way or the
-    /// set is too short to share out. With ioSum, the reals are added to it instead of handed to inTake, in
-    /// the records' order and to the bit as adding them one by one would, as NumbersAlong::realSum has them.
+    /// set is too short to share out. With ioSum, the reals are added to it and counted instead of handed to
+    /// inTake, in the records' order and to the bit as adding them one by one would, as NumbersAlong::realSum
+    /// has them.
     virtual bool ReadIntegerParts(const BitSet& inRecords, const NumberParts<std::int64_t>& inTake) = 0;
     virtual bool ReadDoubleParts(const BitSet& inRecords, const NumberParts<double>& inTake,
-                                 double* ioSum) = 0;
+                                 RealSum* ioSum) = 0;
 
     /// FindValuesAndRanges over every record of the table, with the numbers of another column of the same
     /// records (or of this one) read along: each part of the records is tested and its kept records'

@@ -218,18 +218,17 @@ bool ZField_Numeric_imp::FilterColumnAlong(Predicate_Field_ValuesAndRanges& inFi
 template <class T, class Test>
 void ZField_Numeric_imp::FilterPartsAlong(BitSet& ioRecords, const Test& inTest, ZField_Numeric_imp& ioRead,
                                           NumbersAlong& ioAlong) {
-    UsePartFilter<T>(get_Storage().get_DataFile(), ioRecords.get_Words(), inTest,
-                     [&](const PartFilter& inPartFilter, const PinnedPages& inPages) {
-                         // The searched column's own numbers come from the pages pinned for the test.
-                         const PinnedPages* pinned = &ioRead == this ? &inPages : nullptr;
-                         if (ioAlong.integers) {
-                             ioRead.ReadPartsAlong(ioRecords, inPartFilter, ioAlong.integers, *this, pinned,
-                                                   static_cast<std::int64_t*>(nullptr));
-                         } else {
-                             ioRead.ReadPartsAlong(ioRecords, inPartFilter, ioAlong.reals, *this, pinned,
-                                                   ioAlong.realSum);
-                         }
-                     });
+    UsePartFilter<T>(
+        get_Storage().get_DataFile(), ioRecords.get_Words(), inTest,
+        [&](const PartFilter& inPartFilter, const PinnedPages& inPages) {
+            // The searched column's own numbers come from the pages pinned for the test.
+            const PinnedPages* pinned = &ioRead == this ? &inPages : nullptr;
+            if (ioAlong.integers) {
+                ioRead.ReadPartsAlong(ioRecords, inPartFilter, ioAlong.integers, *this, pinned, nullptr);
+            } else {
+                ioRead.ReadPartsAlong(ioRecords, inPartFilter, ioAlong.reals, *this, pinned, ioAlong.realSum);
+            }
+        });
 }
 
 bool ZField_Numeric_imp::CanReadAlong(const NumbersAlong& inAlong, ZField_Numeric_imp& inSearched,
@@ -252,7 +251,7 @@ void ZField_Numeric_imp::ReadPartsAlong(BitSet& ioRecords,
                                         const std::function<void(std::size_t, std::size_t)>& inFilter,
                                         const NumberParts<Result>& inTake,
                                         const ZField_Numeric_imp& inSearched, const PinnedPages* inPinned,
-                                        Result* ioSum) {
+                                        RealSum* ioSum) {
     // The field's NULLs are left out of what is read, not of what the search keeps. The search has left out
     // those of its own column.
     smart_ptr<BitSet> notNull;
@@ -321,7 +320,7 @@ void ZField_Numeric_imp::ReadColumn(std::span<const RecID> inRecIDs, std::span<R
 
 template <class Result>
 bool ZField_Numeric_imp::ReadColumnParts(const BitSet& inRecords, const NumberParts<Result>& inTake,
-                                         Result* ioSum) {
+                                         RealSum* ioSum) {
     LogicalFile_Imp& file = get_Storage().get_DataFile();
     if (!CanReadNumberParts(file, inRecords.get_Words().size())) {
         return false;
@@ -346,12 +345,11 @@ bool ZField_Numeric_imp::ReadColumnParts(const BitSet& inRecords, const NumberPa
 
 bool ZField_Numeric_imp::ReadIntegerParts(const BitSet& inRecords, const NumberParts<std::int64_t>& inTake) {
     // As ReadIntegers reads them.
-    return !get_IsMethod() && !IsReal(mValue->get_Category()) &&
-           ReadColumnParts(inRecords, inTake, static_cast<std::int64_t*>(nullptr));
+    return !get_IsMethod() && !IsReal(mValue->get_Category()) && ReadColumnParts(inRecords, inTake, nullptr);
 }
 
 bool ZField_Numeric_imp::ReadDoubleParts(const BitSet& inRecords, const NumberParts<double>& inTake,
-                                         double* ioSum) {
+                                         RealSum* ioSum) {
     return !get_IsMethod() && ReadColumnParts(inRecords, inTake, ioSum);
 }
 

@@ -27,7 +27,7 @@ public:
     bool FilterIntegersAlong(BitSet& ioRecords, const IntegerWordTest& inTest,
                              NumbersAlong& ioAlong) override;
     bool ReadIntegerParts(const BitSet& inRecords, const NumberParts<std::int64_t>& inTake) override;
-    bool ReadDoubleParts(const BitSet& inRecords, const NumberParts<double>& inTake, double* ioSum) override;
+    bool ReadDoubleParts(const BitSet& inRecords, const NumberParts<double>& inTake, RealSum* ioSum) override;
     void ReadAheadOfManyReads() override;
     /// Whether ReadIntegers or ReadDoubles of so many records in any order has the kernel's workers copy
     /// their numbers out of the column's pages, pinned first, as it does for a stored field whose file the
@@ -82,18 +82,18 @@ private:
                     std::span<std::uint8_t> outNulls);
     /// ReadIntegerParts or ReadDoubleParts of a stored field.
     template <class Result>
-    bool ReadColumnParts(const BitSet& inRecords, const NumberParts<Result>& inTake, Result* ioSum);
+    bool ReadColumnParts(const BitSet& inRecords, const NumberParts<Result>& inTake, RealSum* ioSum);
     /// Whether the field's numbers can be read by parts, as inAlong asks for them, beside a search of
     /// inSearched, a column of the same table, over a set of so many words.
     bool CanReadAlong(const NumbersAlong& inAlong, ZField_Numeric_imp& inSearched, std::size_t inWordCount);
     /// ReadColumnParts of the records of ioRecords that inFilter keeps, as it tests each part of them in
     /// place; inSearched is the field whose column it tests. inPinned, where given, holds the bytes of the
-    /// column's pages by page, pinned for the test. With ioSum, the numbers are added to it instead, as
+    /// column's pages by page, pinned for the test. With ioSum, reals are added to it instead, as
     /// ReadNumberParts adds them.
     template <class Result>
     void ReadPartsAlong(BitSet& ioRecords, const std::function<void(std::size_t, std::size_t)>& inFilter,
                         const NumberParts<Result>& inTake, const ZField_Numeric_imp& inSearched,
-                        const LargeVector<const std::uint8_t*>* inPinned, Result* ioSum);
+                        const LargeVector<const std::uint8_t*>* inPinned, RealSum* ioSum);
     /// FilterIntegers, with the numbers of ioAlong read along where it is given.
     bool FilterIntegersBy(BitSet& ioRecords, const IntegerWordTest& inTest, NumbersAlong* ioAlong);
     /// Tests the records of ioRecords by inTest, a word of this field's numbers of type T at a time, with

@@ -124,8 +124,7 @@ GroupStates<WideInteger> SumIntegers(const GroupedRows& inRows, ENode& ioArgumen
 }
 
 GroupStates<Total<double>> TotalReals(const GroupedRows& inRows, ENode& ioArgument) {
-    return FoldValues<double>(inRows, ioArgument, Total<double>(),
-                              [](auto& ioTotal, double inValue) { ioTotal.Add(inValue); });
+    return FoldValues<double>(inRows, ioArgument, Total<double>(), AddRealToTotal());
 }
 
 GroupStates<double> SumReals(const GroupedRows& inRows, ENode& ioArgument) {

@@ -148,6 +148,15 @@ struct AddReal {
     void operator()(double& ioSum, double inValue) const { ioSum += inValue; }
 };
 
+/// The same sum with the count of its reals beside it, as a mean needs: a State with `sum` and `count`.
+struct AddRealToTotal {
+    template <class Total>
+    void operator()(Total& ioTotal, double inValue) const {
+        ioTotal.sum += inValue;
+        ++ioTotal.count;
+    }
+};
+
 /// Folds a sole group's values where the rows are a set of a table's records and the expression a column
 /// that reads them by parts, copied out on the kernel's workers: the state stays in a register through each
 /// part, and the values come in the rows' order. Rows that a search is yet to find are found with the
@@ -166,24 +175,39 @@ bool FoldParts(const GroupedRows& inRows, ENode& ioExpression, State& ioState, A
         }
         ioState = std::move(state);
     };
+    // A plain sum, with or without its count, is continued by the parts' own sums instead of handed them.
+    RealSum sum;
     NumbersAlong along{*node->get_Field()};
     if constexpr (std::is_same_v<T, double>) {
         along.reals = take;
         if constexpr (std::is_same_v<Add, AddReal>) {
-            along.realSum = &ioState;
+            sum.sum = ioState;
+            along.realSum = &sum;
+        } else if constexpr (std::is_same_v<Add, AddRealToTotal>) {
+            sum = {.sum = ioState.sum, .count = ioState.count};
+            along.realSum = &sum;
         }
     } else {
         along.integers = take;
     }
-    if (inRows.rows.ReadAlong(along)) {
+    const auto keepSum = [&] {
+        if constexpr (std::is_same_v<Add, AddReal>) {
+            ioState = sum.sum;
+        } else if constexpr (std::is_same_v<Add, AddRealToTotal>) {
+            ioState.sum = sum.sum;
+            ioState.count = sum.count;
+        }
         return true;
+    };
+    if (inRows.rows.ReadAlong(along)) {
+        return keepSum();
     }
     const BitSet* records = inRows.rows.get_Records()->AsBitSet();
     if (!records) {
         return false;
     }
     if constexpr (std::is_same_v<T, double>) {
-        return node->get_Field()->ReadDoubleParts(*records, take, along.realSum);
+        return node->get_Field()->ReadDoubleParts(*records, take, along.realSum) && keepSum();
     } else {
         return node->get_Field()->ReadIntegerParts(*records, take);
     }

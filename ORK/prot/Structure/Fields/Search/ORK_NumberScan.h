@@ -290,16 +290,16 @@ inline bool CanReadNumberParts(const LogicalFile_Imp& inFile, std::size_t inWord
 /// touch each page once. With inKept, only the records that it also holds are read. inPinned, where given,
 /// holds the file's pages for the words, pinned already, as those of the column that the filter tests.
 ///
-/// With ioSum, reals are added to it instead of handed to inTake, in the records' order and exactly as adding
-/// them one by one would: the thread that fills a part sums it on the grid of the binade that the sum is
-/// likely to be in when the part is taken, and the calling thread continues the sum by that where it can
-/// (ContinueOrderedSum), which in a long sum is all but the parts that cross a power of two, and adds the
-/// others one by one.
+/// With ioSum, reals are added to it and counted instead of handed to inTake, in the records' order and
+/// exactly as adding them one by one would: the thread that fills a part sums it on the grid of the binade
+/// that the sum is likely to be in when the part is taken, and the calling thread continues the sum by that
+/// where it can (ContinueOrderedSum), which in a long sum is all but the parts that cross a power of two, and
+/// adds the others one by one.
 template <class T, class Result>
 void ReadNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word> inWords,
                      const std::function<void(std::span<const Result>)>& inTake,
                      const PartFilter* inFilter = nullptr, std::span<const BitSet::Word> inKept = {},
-                     const PinnedPages* inPinned = nullptr, Result* ioSum = nullptr) {
+                     const PinnedPages* inPinned = nullptr, RealSum* ioSum = nullptr) {
     constexpr std::uint64_t kBytesPerWord = BitSet::kWordBits * sizeof(T);
     constexpr std::size_t kWordsPerPage = kPageSize / kBytesPerWord;
     // Copying a part out takes a fraction of the time that adding its numbers does, so that a few tasks keep
@@ -417,13 +417,14 @@ void ReadNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word> inWo
                         const std::span<const Result> numbers(starts[inSlot], counts[inSlot]);
                         if constexpr (std::is_same_v<Result, double>) {
                             if (ioSum) {
-                                double sum = *ioSum;
+                                double sum = ioSum->sum;
                                 if (!ContinueOrderedSum(sum, gridSums[inSlot])) {
                                     for (const double number : numbers) {
                                         sum += number;
                                     }
                                 }
-                                *ioSum = sum;
+                                ioSum->sum = sum;
+                                ioSum->count += static_cast<std::uint32_t>(numbers.size());
                                 takenSum.store(sum, std::memory_order_relaxed);
                                 takenParts.store(inPart + 1, std::memory_order_relaxed);
                                 return;

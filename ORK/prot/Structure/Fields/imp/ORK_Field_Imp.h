@@ -126,7 +126,7 @@ public:
     bool FilterIntegers(BitSet&, const IntegerWordTest&) override { return false; }
     bool FilterIntegersAlong(BitSet&, const IntegerWordTest&, NumbersAlong&) override { return false; }
     bool ReadIntegerParts(const BitSet&, const NumberParts<std::int64_t>&) override { return false; }
-    bool ReadDoubleParts(const BitSet&, const NumberParts<double>&, double*) override { return false; }
+    bool ReadDoubleParts(const BitSet&, const NumberParts<double>&, RealSum*) override { return false; }
     std::uint32_t WriteRecord(RecID inRecID) override;
     void WriteOldValue(RecID inRecID) override;
     void SetBlank(RecID inRecID) override;
