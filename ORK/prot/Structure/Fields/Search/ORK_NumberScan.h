@@ -280,6 +280,27 @@ inline bool CanReadNumberParts(const LogicalFile_Imp& inFile, std::size_t inWord
            inFile.FitsCacheTwice(std::max(inPinnedBytes, inFile.get_Length()));
 }
 
+/// The 64 numbers of a word, in their order, as ReadNumberParts hands them over.
+template <class T, class Result>
+void CopyWordOfNumbers(const std::uint8_t* inNumbers, bool inSwap, Result* outNumbers) {
+    if constexpr (std::is_same_v<T, Result>) {
+        if (!inSwap) {
+            std::memcpy(outNumbers, inNumbers, BitSet::kWordBits * sizeof(T));
+            return;
+        }
+    }
+    // Apart, each loop widens its numbers several at a step.
+    if (inSwap) {
+        for (std::size_t i = 0; i < BitSet::kWordBits; ++i) {
+            outNumbers[i] = static_cast<Result>(LoadNumber<T>(inNumbers + i * sizeof(T), true));
+        }
+    } else {
+        for (std::size_t i = 0; i < BitSet::kWordBits; ++i) {
+            outNumbers[i] = static_cast<Result>(LoadNumber<T>(inNumbers + i * sizeof(T), false));
+        }
+    }
+}
+
 /// Hands inTake the numbers of the records of a set's words, in their order, a part of the words at a time,
 /// on the calling thread, while the kernel's workers copy the numbers of the parts after it out of their
 /// pages, pinned first: a fold that must keep the records' order, as a sum of reals does, is left only the
@@ -401,6 +422,13 @@ void ReadNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word> inWo
                             const std::uint8_t* const numbers =
                                 page < bytes.size() ? bytes[page] + at % kWordsPerPage * kBytesPerWord
                                                     : kZeros;
+                            if (word == ~BitSet::Word{0}) {
+                                // Every record of the word, as a read of a whole table meets them: a run that
+                                // the compiler copies several numbers at a step, without a bit's search each.
+                                CopyWordOfNumbers<T>(numbers, swap, out);
+                                out += BitSet::kWordBits;
+                                continue;
+                            }
                             for (; word != 0; word &= word - 1) {
                                 *out++ = static_cast<Result>(
                                     LoadNumber<T>(numbers + std::countr_zero(word) * sizeof(T), swap));
