@@ -43,6 +43,8 @@ public:
     /// Keeps the columns of a table in memory that has left its database and that only the caller holds;
     /// those of a name of their own only when inWithOwnNames, for a maker that takes them by TakeOwnNamed.
     void Keep(const TableOnValues& inRows, bool inWithOwnNames = false);
+    /// Lets go of the columns kept, for a caller whose next results must find none of the last ones'.
+    void LetGo() { mColumns.clear(); }
 
     /// A value as CreateValue makes it of inType and inOptions, which name no format nor enumeration, but
     /// without a localizable: what a kept column's value is set back to (I_Value::ResetLike), made once.

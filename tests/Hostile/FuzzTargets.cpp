@@ -12,6 +12,7 @@
 #include "ORK/publ/Quillfern.h"
 #include "ORK/publ/Storage/ORK_StorageTypes.h"
 #include "ZSQL/Engine/Driver/ZSQL_Diagnostics.h"
+#include "ZSQL/Engine/ZSQL_ScratchTable.h"
 #include "ZShared/Managers/DatabaseManager.h"
 #include "ZShared/Strings/CaselessSearch.h"
 #include "tests/Hostile/MemoryDisk.h"
@@ -69,10 +70,15 @@ void ReadRows(zsql::I_Cursor& ioCursor, std::string* outValues = nullptr) {
 
 /// The process keeps the variables that an input set and its last error, which the next input would find, and
 /// which the fuzzer's search for leaks would take for memory that the input lost; and so are the thread's
-/// spare columns, which another input would have filled or emptied.
+/// spare column memory and the columns of results kept for the next results, which another input would have
+/// filled or emptied.
 void ForgetVariablesAndLastError() {
     ClearGlobalVariables();
     zsql::ForgetLastErrors();
+    // The columns let go of leave their memory to the thread's spare memory, which goes after them.
+    if (zsql::SpareColumns* const spares = zsql::SpareColumns::OfThisThread()) {
+        spares->LetGo();
+    }
     ValueField::GiveBackSpares();
 }
 
