@@ -117,6 +117,14 @@ TEST_F(ReplayTest, AnInputRunAgainLeavesNoMoreBlocksAllocated) {
         EXPECT_TRUE(runner.Run(input));
         EXPECT_LE(gLiveBlocks.load(), before) << input;
     }
+    // A result's column that the thread keeps is taken by the next result of its kind, which the runner's
+    // letting go after each input would hide: that of a property's name that is no identifier too.
+    for (int warm = 0; warm < 3; ++warm) {
+        runner.Answer("GET PROPERTY \xd4strength, \"1st\" OF DATABASE");
+    }
+    const std::int64_t before = gLiveBlocks.load();
+    runner.Answer("GET PROPERTY \xd4strength, \"1st\" OF DATABASE");
+    EXPECT_LE(gLiveBlocks.load(), before);
 }
 
 // A database that SQL makes stays open until DROP DATABASE, and would have outlived the disk in memory that

@@ -37,6 +37,16 @@ TEST_F(Select, NamesAndTypesItsColumns) {
     EXPECT_EQ(Columns("VALUES (1, NULL)"), (Row{"No_name1 LLONG", "No_name2 LONG"}));
 }
 
+// A property's name that is no identifier names its column by its place, the second time too, when the
+// column of the first is taken again.
+TEST_F(Select, NamesTheColumnOfAPropertyByItsPlaceWhereItsNameIsNoIdentifier) {
+    Execute("CREATE TABLE t (n SHORT)");
+    for (int run = 0; run < 2; ++run) {
+        EXPECT_EQ(Columns("GET PROPERTY \"1st\", FieldCount, \"Note\" OF TABLE t"),
+                  (Row{"No_name1 STRING", "FieldCount LLONG", "Note STRING"}));
+    }
+}
+
 TEST_F(Select, RunAgainSeesCurrentDataAndBinds) {
     Execute("CREATE TABLE t (k LONG, n LONG); INSERT INTO t VALUES (1, 1), (1, 2), (2, 5)");
     const auto statement = mSql->CreateSqlStatement(

@@ -57,14 +57,18 @@ void AddPlainColumn(I_DatabaseEx& ioDatabase, TableOnValues& ioTable, std::span<
     const bool isNull = std::holds_alternative<std::monostate>(inValue);
     const EValueType type = text ? EValueType::kString : isNull ? EValueType::kLong : EValueType::kLLong;
     const ValueOptions options{.localizable = text ? QueryAs<I_Localizable>(&ioDatabase) : nullptr};
+    // A name that is no identifier gives its column the name of its place, and the column given back is
+    // taken again by that name: were it not, each such row would keep one more that no row takes.
     const bool isNamed = inPosition <= inNames.size() && !inNames[inPosition - 1].isEmpty();
+    const String placeName = isNamed ? String() : ColumnNameAt(inNames, inPosition);
+    const String& name = isNamed ? inNames[inPosition - 1] : placeName;
     ValueField* column = nullptr;
-    if (ioSpares && isNamed) {
+    if (ioSpares) {
         const I_Value& model = ioSpares->ModelOf(type, options);
         const std::uint32_t length =
             text ? static_cast<std::uint32_t>(text->length()) : model.get_Allocated();
-        if (smart_ptr<ValueField> spare = ioSpares->TakeOwnNamed(inNames[inPosition - 1].view(), type,
-                                                                 kFieldNullable | kFieldMethod, length)) {
+        if (smart_ptr<ValueField> spare =
+                ioSpares->TakeOwnNamed(name.view(), type, kFieldNullable | kFieldMethod, length)) {
             I_Value& own = *spare->get_Value();
             if (own.ResetLike(model)) {
                 if (typeid(own) == typeid(Value_string)) {
@@ -81,7 +85,7 @@ void AddPlainColumn(I_DatabaseEx& ioDatabase, TableOnValues& ioTable, std::span<
         smart_ptr<I_Value> value = CreateValue(type, options);
         const std::uint32_t length =
             text ? static_cast<std::uint32_t>(text->length()) : value->get_Allocated();
-        column = &ioTable.AddColumn(ColumnNameAt(inNames, inPosition), {type, std::move(value), length});
+        column = &ioTable.AddColumn(name, {type, std::move(value), length});
     }
     if (text) {
         column->AppendText(*text);
