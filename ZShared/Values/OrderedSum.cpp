@@ -4,7 +4,9 @@
 #include <bit>
 #include <cmath>
 
-#include <emmintrin.h>
+#include <immintrin.h>
+
+#include "ZShared/Platform/Machine.h"
 
 namespace ork {
 namespace {
@@ -19,6 +21,55 @@ constexpr std::int64_t kBinadeHigh = std::int64_t{1} << 53;
 
 /// Below 2^40 units each, so many numbers add up to less than 2^63 of them.
 constexpr std::size_t kMostNumbersOnGrid = std::size_t{1} << 22;
+
+/// What the lanes of a run on the grid have gathered: the integers' sums, each lane's least and greatest
+/// multiple, and whether any number was off the grid. The integers add, and the bounds and the test
+/// combine, the same whatever the lanes that took each number, so any width gives the same run.
+struct GridLanes {
+    __m128d isOffGrid = _mm_setzero_pd();
+    __m128i total = _mm_setzero_si128();
+    __m128d least = _mm_setzero_pd();
+    __m128d greatest = _mm_setzero_pd();
+};
+
+/// Four numbers at a step with the processor's wide vectors, as many as come in fours; the lanes' gatherings
+/// folded into ioLanes. How many numbers were taken.
+[[gnu::target("avx2")]] std::size_t SumOnGridInWideVectors(std::span<const double> inNumbers, int inExponent,
+                                                           GridLanes& ioLanes) {
+    const __m256d scale = _mm256_set1_pd(std::ldexp(1.0, 52 - inExponent));
+    const __m256d limit = _mm256_set1_pd(std::ldexp(1.0, inExponent - 12));
+    const __m256d shift = _mm256_set1_pd(0x1.8p52);
+    const __m256d half = _mm256_set1_pd(0.5);
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFF'FFFF'FFFF'FFFF));
+    __m256d isOffGrid = _mm256_setzero_pd();
+    __m256i total = _mm256_setzero_si256();
+    __m256d least = _mm256_setzero_pd();
+    __m256d greatest = _mm256_setzero_pd();
+    std::size_t at = 0;
+    for (; at + 4 <= inNumbers.size(); at += 4) {
+        const __m256d numbers = _mm256_loadu_pd(&inNumbers[at]);
+        const __m256d units = _mm256_mul_pd(numbers, scale);
+        const __m256d shifted = _mm256_add_pd(units, shift);
+        const __m256d rounded = _mm256_sub_pd(shifted, shift);
+        isOffGrid =
+            _mm256_or_pd(isOffGrid, _mm256_cmp_pd(_mm256_and_pd(numbers, magnitude), limit, _CMP_NLT_UQ));
+        isOffGrid = _mm256_or_pd(
+            isOffGrid,
+            _mm256_cmp_pd(_mm256_and_pd(_mm256_sub_pd(units, rounded), magnitude), half, _CMP_EQ_OQ));
+        total = _mm256_add_epi64(total, _mm256_castpd_si256(shifted));
+        least = _mm256_min_pd(least, rounded);
+        greatest = _mm256_max_pd(greatest, rounded);
+    }
+    ioLanes.isOffGrid = _mm_or_pd(
+        ioLanes.isOffGrid, _mm_or_pd(_mm256_castpd256_pd128(isOffGrid), _mm256_extractf128_pd(isOffGrid, 1)));
+    ioLanes.least =
+        _mm_min_pd(ioLanes.least, _mm_min_pd(_mm256_castpd256_pd128(least), _mm256_extractf128_pd(least, 1)));
+    ioLanes.greatest = _mm_max_pd(
+        ioLanes.greatest, _mm_max_pd(_mm256_castpd256_pd128(greatest), _mm256_extractf128_pd(greatest, 1)));
+    ioLanes.total = _mm_add_epi64(
+        ioLanes.total, _mm_add_epi64(_mm256_castsi256_si128(total), _mm256_extracti128_si256(total, 1)));
+    return at;
+}
 
 }  // namespace
 
@@ -37,42 +88,48 @@ GridSum SumOnGrid(std::span<const double> inNumbers, int inExponent) {
     }
     // Scaling by a power of two is exact, and a number below 2^-12 of the binade's low end is below 2^40
     // units, where adding 1.5 * 2^52 rounds it to a whole number of them: the sum's bits less those of the
-    // shift are that number. Two numbers at a step, with no branch and no chain but the integers'.
+    // shift are that number. Four numbers at a step where the processor has wide vectors, else two, with no
+    // branch and no chain but the integers'.
+    GridLanes lanes;
+    std::size_t at = 0;
+    static const bool sHasVectors = HasProcessorFeature(EProcessorFeature::kWideIntegerVectors);
+    if (sHasVectors) {
+        at = SumOnGridInWideVectors(inNumbers, inExponent, lanes);
+    }
     const __m128d scale = _mm_set1_pd(std::ldexp(1.0, 52 - inExponent));
     const __m128d limit = _mm_set1_pd(std::ldexp(1.0, inExponent - 12));
     const __m128d shift = _mm_set1_pd(0x1.8p52);
     const __m128d half = _mm_set1_pd(0.5);
     const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFF'FFFF'FFFF'FFFF));
-    __m128d isOffGrid = _mm_setzero_pd();
-    __m128i total = _mm_setzero_si128();
-    __m128d least = _mm_setzero_pd();
-    __m128d greatest = _mm_setzero_pd();
     const auto add = [&](__m128d inNumbers) {
         const __m128d units = _mm_mul_pd(inNumbers, scale);
         const __m128d shifted = _mm_add_pd(units, shift);
         const __m128d rounded = _mm_sub_pd(shifted, shift);
         // NaN fails the first test, as infinities do.
-        isOffGrid = _mm_or_pd(isOffGrid, _mm_cmpnlt_pd(_mm_and_pd(inNumbers, magnitude), limit));
-        isOffGrid =
-            _mm_or_pd(isOffGrid, _mm_cmpeq_pd(_mm_and_pd(_mm_sub_pd(units, rounded), magnitude), half));
-        total = _mm_add_epi64(total, _mm_castpd_si128(shifted));
-        least = _mm_min_pd(least, rounded);
-        greatest = _mm_max_pd(greatest, rounded);
+        lanes.isOffGrid = _mm_or_pd(lanes.isOffGrid, _mm_cmpnlt_pd(_mm_and_pd(inNumbers, magnitude), limit));
+        lanes.isOffGrid =
+            _mm_or_pd(lanes.isOffGrid, _mm_cmpeq_pd(_mm_and_pd(_mm_sub_pd(units, rounded), magnitude), half));
+        lanes.total = _mm_add_epi64(lanes.total, _mm_castpd_si128(shifted));
+        lanes.least = _mm_min_pd(lanes.least, rounded);
+        lanes.greatest = _mm_max_pd(lanes.greatest, rounded);
     };
-    std::size_t at = 0;
     for (; at + 2 <= inNumbers.size(); at += 2) {
         add(_mm_loadu_pd(&inNumbers[at]));
     }
-    // The last one beside a 0, which adds nothing.
-    const std::size_t lanes = (inNumbers.size() + 1) / 2 * 2;
+    // The last one beside a 0, which adds nothing. Every lane added the shift, a 0's too.
+    const std::size_t laneCount = (inNumbers.size() + 1) / 2 * 2;
     if (at < inNumbers.size()) {
         add(_mm_load_sd(&inNumbers[at]));
     }
+    const __m128d isOffGrid = lanes.isOffGrid;
+    const __m128i total = lanes.total;
+    const __m128d least = lanes.least;
+    const __m128d greatest = lanes.greatest;
     run.isOnGrid = _mm_movemask_pd(isOffGrid) == 0;
     alignas(16) std::uint64_t totals[2];
     _mm_store_si128(reinterpret_cast<__m128i*>(totals), total);
     run.total =
-        static_cast<std::int64_t>(totals[0] + totals[1] - lanes * std::bit_cast<std::uint64_t>(0x1.8p52));
+        static_cast<std::int64_t>(totals[0] + totals[1] - laneCount * std::bit_cast<std::uint64_t>(0x1.8p52));
     // Every sum along the run lies between the start and the total where the numbers have one sign, else
     // between as many times the least number and the greatest.
     const double lowest = std::min(_mm_cvtsd_f64(least), _mm_cvtsd_f64(_mm_unpackhi_pd(least, least)));

@@ -128,6 +128,16 @@ TEST(OrderedSumTest, RefusesWhatAGridCannotTell) {
         {{-200.0, 250.0}, false, low + 100},  // below the binade's low end on the way
         // Rounded on the grid to the binade's low end, where the exact sum lies below it, on a finer grid.
         {{-1.4 * ulp}, false, low + ulp},
+        // Runs long enough to be taken several numbers at a step, with what must refuse them in each lane.
+        {{1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 7.0}, true},
+        {{1.0, 2.0, 3.0, ulp / 2, 1.0}, false},
+        {{1.0, 257.0, 1.0, 1.0, 1.0}, false},
+        {{1.0, 1.0, std::numeric_limits<double>::infinity(), 1.0}, false},
+        {{10.0, 10.0, 10.0, -50.0, 10.0},
+         false,
+         low + 100},  // five times the least reaches below the low end
+        {{-10.0, -10.0, 50.0, -10.0, -10.0, -10.0}, false, high - 100},
+        {{-10.0, -10.0, 10.0, -10.0, -10.0, -10.0}, true, high - 100},
     };
     for (const Case& test : cases) {
         double sum = test.start;
