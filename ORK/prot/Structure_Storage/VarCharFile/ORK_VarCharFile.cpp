@@ -210,15 +210,28 @@ std::uint32_t VarCharFile::PinnedValues::FindPage(RecID inRecID) const {
     return page;
 }
 
-bool VarCharFile::PinValues(RecID inLeast, RecID inGreatest, PinnedValues& outValues) {
+std::optional<std::pair<std::uint32_t, std::uint32_t>> VarCharFile::FindValuePages(RecID inLeast,
+                                                                                   RecID inGreatest) {
     CloseRoom();
     if (get_LogicalPageCount() == 0) {
-        return false;
+        return std::nullopt;
     }
     LoadRefs();
     const std::uint32_t first = BinarySearch(inLeast);
     const std::uint32_t last = BinarySearch(inGreatest);
-    if (first == 0 || last < first || !FitsCacheTwice(std::uint64_t{last - first + 1} * kPageSize)) {
+    if (first == 0 || last < first) {
+        return std::nullopt;
+    }
+    return std::pair{first, last};
+}
+
+bool VarCharFile::PinValues(RecID inLeast, RecID inGreatest, PinnedValues& outValues) {
+    const auto pages = FindValuePages(inLeast, inGreatest);
+    if (!pages) {
+        return false;
+    }
+    const auto [first, last] = *pages;
+    if (!FitsCacheTwice(std::uint64_t{last - first + 1} * kPageSize)) {
         return false;
     }
     PinnedValues values;
@@ -275,16 +288,11 @@ std::uint32_t VarCharFile::AsideValues::ReadRun(std::uint32_t inPage, std::uint3
 }
 
 bool VarCharFile::PlaceValuesAside(RecID inLeast, RecID inGreatest, AsideValues& outValues) {
-    CloseRoom();
-    if (get_LogicalPageCount() == 0) {
+    const auto pages = FindValuePages(inLeast, inGreatest);
+    if (!pages) {
         return false;
     }
-    LoadRefs();
-    const std::uint32_t first = BinarySearch(inLeast);
-    const std::uint32_t last = BinarySearch(inGreatest);
-    if (first == 0 || last < first) {
-        return false;
-    }
+    const auto [first, last] = *pages;
     AsideValues values;
     const std::size_t count = last - first + 1;
     values.mFirstRecIDs.assign(mFirstRecIDs.begin() + first - 1, mFirstRecIDs.begin() + last);

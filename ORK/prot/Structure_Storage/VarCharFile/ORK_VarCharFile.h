@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "ORK/prot/LowLevel/Cache/ORK_PageStore.h"
@@ -274,6 +276,9 @@ private:
     void StoreRefsFrom(std::uint32_t inPage);
     void GoToPage(std::uint32_t inPage);
     std::uint32_t BinarySearch(RecID inRecID) const;
+    /// The logical pages, counted from 1, from the one that holds inLeast to the one that holds inGreatest;
+    /// nothing where the file holds no such page.
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> FindValuePages(RecID inLeast, RecID inGreatest);
     /// Whatever changes mFirstRecIDs calls it first.
     void ForgetSearch() { mSoughtRecID = 0; }
     bool FindValue(RecID inRecID);
