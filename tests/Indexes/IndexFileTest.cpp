@@ -1,10 +1,12 @@
 // Indexes without a field, as links and key-value stores use them.
 
 #include <cstring>
+#include <limits>
 #include <map>
 #include <numeric>
 
 #include "ORK/prot/Structure/Indexes/Keys/ORK_KeyFormat_Hash.h"
+#include "ORK/prot/Structure/Indexes/Keys/ORK_KeySearch.h"
 #include "ORK/prot/Structure/Indexes/Pages/ORK_KeyPoints.h"
 #include "ORK/prot/Structure/Indexes/Pages/ORK_PageSamples.h"
 #include "ORK/prot/Structure_Storage/DbStorage/ORK_DbStorage.h"
@@ -587,6 +589,54 @@ TEST_F(IndexFileTest, ValuesOfOtherTypesMatchOnlyExactly) {
         MakeRef<Range>(true, CreateValueDouble(2.5), CreateValueLLong(1LL << 40), true)};
     const smart_ptr<I_Value> values[] = {Number(1), Number(77)};
     EXPECT_EQ(ItemsOf(mIndex->FindAsBitSet(values, ranges, 5)), (std::vector<RecID>{1, 3, 4}));
+}
+
+// A search's settled comparison of DOUBLE keys compares the numbers, and must order every pair as their
+// ordinals do: the zeros as one, NaNs of any sign and payload as one value after every number.
+TEST(KeySearchTest, SettledDoublesOrderAsTheirOrdinals) {
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    const double numbers[] = {-kInfinity,
+                              -std::numeric_limits<double>::max(),
+                              -1.5,
+                              -std::numeric_limits<double>::denorm_min(),
+                              -0.0,
+                              0.0,
+                              std::numeric_limits<double>::denorm_min(),
+                              std::numeric_limits<double>::min(),
+                              1.5,
+                              std::numeric_limits<double>::max(),
+                              kInfinity,
+                              std::numeric_limits<double>::quiet_NaN(),
+                              -std::numeric_limits<double>::quiet_NaN(),
+                              std::bit_cast<double>(std::uint64_t{0x7FF0000000000001})};
+    const KeyFormat format(*CreateValueDouble(0));
+    ASSERT_TRUE(format.get_IsPlainDouble());
+    const auto keyOf = [](double inNumber) {
+        std::array<std::byte, sizeof(double)> key{};
+        std::memcpy(key.data(), &inNumber, sizeof inNumber);
+        return key;
+    };
+    for (const double sought : numbers) {
+        const auto soughtKey = keyOf(sought);
+        const KeySearch search(format, soughtKey);
+        for (const double stored : numbers) {
+            const std::uint64_t soughtOrdinal = OrdinalOfReal(sought);
+            const std::uint64_t storedOrdinal = OrdinalOfReal(stored);
+            const int expected = (soughtOrdinal > storedOrdinal) - (soughtOrdinal < storedOrdinal);
+            const auto storedKey = keyOf(stored);
+            SCOPED_TRACE(testing::Message() << sought << " against " << stored);
+            EXPECT_EQ(search.CompareWith(storedKey.data()), expected);
+            EXPECT_EQ(search.CompareOne(storedKey.data()), expected);
+            search.WithSettledComparison([&](const auto& inComparison) {
+                EXPECT_EQ(inComparison.CompareWith(storedKey.data()), expected);
+            });
+            // A batch's ordinal may be that of the sought number's own bits, as a key written from it holds.
+            EXPECT_TRUE(KeySearch::WithSettledOrdinals(format, [&](const auto& inComparisonOf) {
+                EXPECT_EQ(inComparisonOf(soughtOrdinal).CompareWith(storedKey.data()), expected);
+                EXPECT_EQ(inComparisonOf(OrdinalOfRealBits(sought)).CompareWith(storedKey.data()), expected);
+            }));
+        }
+    }
 }
 
 TEST_F(IndexFileTest, CompoundKeysAreFoundAndExtractedByTheirLeadingParts) {

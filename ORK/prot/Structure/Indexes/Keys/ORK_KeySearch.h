@@ -54,7 +54,7 @@ public:
             return (mSoughtInteger > integer) - (mSoughtInteger < integer);
         }
         if (mIsPlainDouble) {
-            return SettledDouble{mOrdinal}.CompareWith(inKey);
+            return SettledDouble(mOrdinal).CompareWith(inKey);
         }
         return CompareOther(inKey);
     }
@@ -71,7 +71,7 @@ public:
             return inAction(SettledComparison<std::uint64_t>{mSoughtInteger, mInteger.flip});
         }
         if (mIsPlainDouble) {
-            return inAction(SettledDouble{mOrdinal});
+            return inAction(SettledDouble(mOrdinal));
         }
         return inAction(*this);
     }
@@ -97,10 +97,8 @@ public:
             return settleInteger(std::uint64_t{});
         }
         if (inFormat.get_IsPlainDouble()) {
-            // The key holds the number of the ordinal, and a search reads the ordinal back from it.
-            inAction([](std::uint64_t inOrdinal) {
-                return SettledDouble{OrdinalOfReal(RealOfOrdinal(inOrdinal))};
-            });
+            // The key holds the number of the ordinal, which the comparison takes as a search for it would.
+            inAction([](std::uint64_t inOrdinal) { return SettledDouble(inOrdinal); });
             return true;
         }
         return false;
@@ -123,15 +121,24 @@ private:
         }
     };
 
-    /// The ordinals of DOUBLE keys as KeyFormat::OrdinalAt gives them, without asking the format their type.
+    /// Orders DOUBLE keys as their ordinals from KeyFormat::OrdinalAt do, without asking the format their
+    /// type. It compares the numbers themselves, which takes fewer steps than making each stored key's
+    /// ordinal: the two zeros are equal either way, a stored NaN, which orders last, is not at or below any
+    /// number, and a sought NaN lies behind every number and at every NaN.
     struct SettledDouble {
-        std::uint64_t sought;
+        explicit SettledDouble(std::uint64_t inOrdinal)
+            : number(RealOfOrdinal(inOrdinal)), isNaN(number != number) {}
+
+        double number;
+        bool isNaN;
 
         [[gnu::always_inline]] int CompareWith(const std::byte* inKey) const {
             double stored = 0;
             std::memcpy(&stored, inKey, sizeof stored);
-            const std::uint64_t ordinal = OrdinalOfReal(stored);
-            return (sought > ordinal) - (sought < ordinal);
+            if (isNaN) [[unlikely]] {
+                return stored == stored ? 1 : 0;
+            }
+            return static_cast<int>(number > stored) - static_cast<int>(!(number >= stored));
         }
     };
 

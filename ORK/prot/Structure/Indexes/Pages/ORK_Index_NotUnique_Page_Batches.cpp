@@ -77,12 +77,17 @@ template <class Comparison>
     // The next is mostly a few places on, and a walk there costs less than a bisection's setting out, each of
     // whose steps waits for the one before.
     const std::uint32_t walkEnd = std::min(inEnd, inFirst + 2 * kSteppedEntries);
-    // The byte order is settled for the walk rather than tested at each place.
+    // The byte order is settled for the walk rather than tested at each place, and the walk keeps its
+    // address in hand rather than the page's members.
     const auto walk = [&](auto inSwap) {
-        while (inFirst < walkEnd &&
-               LoadNumber<std::uint32_t>(RecIDAddress(inFirst), inSwap.value) < inRecID) {
-            ++inFirst;
+        const std::byte* address = RecIDAddress(inFirst);
+        const std::ptrdiff_t stride = mRecIDStride;
+        std::uint32_t place = inFirst;
+        while (place < walkEnd && LoadNumber<std::uint32_t>(address, inSwap.value) < inRecID) {
+            ++place;
+            address += stride;
         }
+        inFirst = place;
     };
     mSwap ? walk(std::true_type()) : walk(std::false_type());
     if (inFirst < walkEnd || inFirst == inEnd) {
@@ -94,10 +99,19 @@ template <class Comparison>
 [[gnu::always_inline]] inline std::uint32_t Index_NotUnique_Page::GatheredListOffset(std::uint32_t inEntry) {
     if (mGathered.empty()) {
         mGatheredOffset = get_ListOffset(inEntry);
-    } else {
-        for (std::uint32_t entry = mGatheredEntry; entry < inEntry; ++entry) {
-            mGatheredOffset += Read32(EvenCountAddress(entry));
-        }
+    } else if (mGatheredEntry < inEntry) {
+        // The counts lie at equal distances; the sum is kept in hand until the walk ends.
+        const auto walk = [&](auto inSwap) {
+            const std::byte* address = EvenCountAddress(mGatheredEntry);
+            const std::size_t stride = mKeyStride;
+            std::uint32_t offset = mGatheredOffset;
+            for (std::uint32_t entry = mGatheredEntry; entry < inEntry; ++entry) {
+                offset += LoadNumber<std::uint32_t>(address, inSwap.value);
+                address += stride;
+            }
+            mGatheredOffset = offset;
+        };
+        mSwap ? walk(std::true_type()) : walk(std::false_type());
     }
     if (inEntry != mGatheredEntry || mGathered.empty()) {
         mRemovedFromEntry = 0;
