@@ -235,7 +235,12 @@ SysItem::List& SysItem::ListToAddTo(RecID inParent) {
     if (mLastChildren && mLastParent == inParent) {
         return *mLastChildren;
     }
-    if (const auto found = mTree.find(inParent); found != mTree.end()) {
+    // A parent newer than every one that the open read, such as an item just made, has no part of mOpened
+    // to stand beside, so its list in mTree is all of its items from the first; the items after it, which
+    // mostly come under the same parent, then find that list at hand.
+    const bool isNewerThanOpened = mOpenedParents.empty() || inParent > mOpenedParents.back().first;
+    const auto found = isNewerThanOpened ? mTree.try_emplace(inParent).first : mTree.find(inParent);
+    if (found != mTree.end()) {
         mLastChildren = &found->second;
         mLastParent = inParent;
         return found->second;

@@ -155,7 +155,7 @@ private:
     /// parents are many, not their items, so that finding a parent's children reads few distant lines.
     std::vector<std::pair<RecID, std::uint32_t>> mOpenedParents;
     /// The lists of the parents whose children changed since, each in place of that parent's part of
-    /// mOpened.
+    /// mOpened, and of the parents newer than every one of mOpened, from their first item.
     std::unordered_map<RecID, List> mTree;
     /// The items added since the open under parents that have no list in mTree, each parent's in order:
     /// beside what the open read, whose part of mOpened stays theirs too. Adding a stored property to a
