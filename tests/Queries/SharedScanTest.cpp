@@ -15,6 +15,9 @@ namespace {
 /// kernel's workers share the scan, the calling thread scans alone, or a CASE tests each record by itself.
 class SharedScanFixture : public SqlTest {
 protected:
+    explicit SharedScanFixture(std::uint32_t inCacheSize = StartedKernel::kDefaultCacheSize)
+        : SqlTest(inCacheSize) {}
+
     // Two levels of sorting tasks, so that the workers share the scans however few cores the machine has.
     const StValue<std::uint32_t> mLevels{gQSort_MaxRecursionLevels, 2};
 
@@ -66,11 +69,12 @@ TEST_F(SharedScanTest, ConditionsOnAnIntegerColumnFindWhatOneThreadAndEachRecord
 }
 
 // A pattern's test of a VARCHAR column shares a long table's records out to the kernel's workers, each range
-// testing its own words of the set from pinned pages. It must find what one thread finds, and what the same
-// pattern finds record by record.
-class SharedScanOfTextsTest : public SharedScanFixture {
+// testing its own words of the set: from pinned pages where the cache holds the column, and from pages that
+// each range reads from the file itself where the column is longer than the cache. It must find what one
+// thread finds, and what the same pattern finds record by record.
+class SharedScanOfTextsTest : public SharedScanFixture, public testing::WithParamInterface<std::uint32_t> {
 protected:
-    SharedScanOfTextsTest() {
+    SharedScanOfTextsTest() : SharedScanFixture(GetParam()) {
         // 300,000 records whose notes are drawn from 4,001 random texts, a third of them made different by
         // the record's number, of units that patterns treat apart, in both cases and beyond ASCII; some long
         // enough to fill a good part of a page; NULL among them, and holes.
@@ -101,7 +105,7 @@ protected:
     static constexpr int kPieceCount = 4001;
 };
 
-TEST_F(SharedScanOfTextsTest, PatternsFindWhatOneThreadAndEachRecordFind) {
+TEST_P(SharedScanOfTextsTest, PatternsFindWhatOneThreadAndEachRecordFind) {
     // Plain text between two "%", "_" and "%" anywhere, escapes by the backslash and by ESCAPE, patterns that
     // take every text or none, case rules, and a test within a selection.
     const char* const conditions[] = {
@@ -130,7 +134,7 @@ TEST_F(SharedScanOfTextsTest, PatternsFindWhatOneThreadAndEachRecordFind) {
     ExpectEachFindsWhatOneThreadAndEachRecordFind(conditions);
 }
 
-TEST_F(SharedScanOfTextsTest, ComparisonsWithTextsFindWhatOneThreadAndEachRecordFind) {
+TEST_P(SharedScanOfTextsTest, ComparisonsWithTextsFindWhatOneThreadAndEachRecordFind) {
     // Equality with one text and with several, the empty one among them, ranges open and closed, and case.
     const char* const conditions[] = {
         "note = '7'",
@@ -144,7 +148,7 @@ TEST_F(SharedScanOfTextsTest, ComparisonsWithTextsFindWhatOneThreadAndEachRecord
     ExpectEachFindsWhatOneThreadAndEachRecordFind(conditions);
 }
 
-TEST_F(SharedScanOfTextsTest, TheFieldsSearchesForAPartFindWhatOneThreadFinds) {
+TEST_P(SharedScanOfTextsTest, TheFieldsSearchesForAPartFindWhatOneThreadFinds) {
     // Searches of a start, an end or a part take the shared scan too, under the collation's rules.
     const smart_ptr<I_Field> field = mDatabase->get_Table(u"t")->get_Field(u"note");
     auto* const texts = QueryAs<I_FldString>(field);
@@ -170,6 +174,10 @@ TEST_F(SharedScanOfTextsTest, TheFieldsSearchesForAPartFindWhatOneThreadFinds) {
         EXPECT_FALSE(shared.empty());
     }
 }
+
+// The notes take about 20 MiB: the default cache is shorter, and the larger one holds them.
+INSTANTIATE_TEST_SUITE_P(CacheSizes, SharedScanOfTextsTest,
+                         testing::Values(StartedKernel::kDefaultCacheSize, std::uint32_t{64} << 20));
 
 }  // namespace
 }  // namespace ork::test

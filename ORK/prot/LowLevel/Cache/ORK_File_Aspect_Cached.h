@@ -53,6 +53,8 @@ public:
     /// Whether the cache could hold every page of the file at once, and as much again of others.
     bool get_FitsCacheTwice() const { return FitsCacheTwice(get_Length()); }
     bool FitsCacheTwice(std::uint64_t inBytes) const;
+    /// Whether the file is longer than the whole cache, which then could never hold all of it at once.
+    bool get_IsLargerThanCache() const { return IsLargerThanCache(); }
 
     /// Makes the file reach inEnd, which lies in a dirty page that the caller has pinned. A cursor calls this
     /// after each write to such a page, so it counts as a change.

@@ -1,6 +1,7 @@
 #include "ORK/prot/Structure/Fields/ORK_ZString.h"
 
 #include <bit>
+#include <mutex>
 
 #include "ORK/prot/Structure/Fields/Search/ORK_FormulaTasks.h"
 #include "ORK/prot/Structure/Fields/Search/ORK_NumberScan.h"
@@ -968,31 +969,44 @@ smart_ptr<BitSet> ZString::ScanShared(I_RowSet* inSelection, Predicate_Field& in
     const std::span<BitSet::Word> out =
         found->get_Words().first(std::min(words.size(), found->get_Words().size()));
 
-    // The calling thread pins the pages of the next window while the workers test the texts of this one.
+    // The calling thread pins the pages of the next window while the workers test the texts of this one. A
+    // file longer than the whole cache is read by the workers themselves, each range straight from the store
+    // into memory of its own: a scan of it would find few of its pages again in the cache, and the copies
+    // out of the system's file cache, the larger part of its time, are then shared out too.
+    const bool readsAside = inFile.get_IsLargerThanCache();
     struct Window {
         std::size_t first = 0;
         std::size_t end = 0;
         VarCharFile::PinnedValues pages;
-        /// Whether the window has a record, and the pages of its records are pinned.
+        VarCharFile::AsideValues aside;
+        /// Whether the window has a record, and the pages of its records are pinned or placed aside.
         bool isPinned = false;
+        bool isAside = false;
+    };
+    // The least and the greatest RecID of the records in inWords, the words from inFirst on; 0 where none.
+    const auto boundsOf = [](std::span<const BitSet::Word> inWords, std::size_t inFirst) {
+        const auto firstWord = std::ranges::find_if(inWords, [](BitSet::Word inWord) { return inWord != 0; });
+        if (firstWord == inWords.end()) {
+            return std::pair<RecID, RecID>(0, 0);
+        }
+        const auto lastWord =
+            std::find_if(inWords.rbegin(), inWords.rend(), [](BitSet::Word inWord) { return inWord != 0; });
+        const auto recIDOf = [&](std::size_t inWord, int inBit) {
+            return static_cast<RecID>((inFirst + inWord) * BitSet::kWordBits + inBit + 1);
+        };
+        return std::pair(recIDOf(firstWord - inWords.begin(), std::countr_zero(*firstWord)),
+                         recIDOf(inWords.rend() - lastWord - 1,
+                                 static_cast<int>(BitSet::kWordBits) - 1 - std::countl_zero(*lastWord)));
     };
     const auto prepare = [&](std::size_t inFirst, Window& outWindow) {
         outWindow.first = inFirst;
         outWindow.end = std::min(out.size(), inFirst + kWordsPerTextWindow);
-        const std::span<const BitSet::Word> own = words.subspan(inFirst, outWindow.end - inFirst);
-        const auto firstWord = std::ranges::find_if(own, [](BitSet::Word inWord) { return inWord != 0; });
-        if (firstWord == own.end()) {
+        const auto [least, greatest] = boundsOf(words.subspan(inFirst, outWindow.end - inFirst), inFirst);
+        if (least == 0) {
             return;
         }
-        const auto lastWord =
-            std::find_if(own.rbegin(), own.rend(), [](BitSet::Word inWord) { return inWord != 0; });
-        const auto recIDOf = [&](std::size_t inWord, int inBit) {
-            return static_cast<RecID>((inFirst + inWord) * BitSet::kWordBits + inBit + 1);
-        };
-        const RecID least = recIDOf(firstWord - own.begin(), std::countr_zero(*firstWord));
-        const RecID greatest = recIDOf(own.rend() - lastWord - 1,
-                                       static_cast<int>(BitSet::kWordBits) - 1 - std::countl_zero(*lastWord));
-        outWindow.isPinned = inFile.PinValues(least, greatest, outWindow.pages);
+        outWindow.isAside = readsAside && inFile.PlaceValuesAside(least, greatest, outWindow.aside);
+        outWindow.isPinned = outWindow.isAside || inFile.PinValues(least, greatest, outWindow.pages);
     };
     // Each range keeps its own remembered answers, since a tester is used by one thread at a time; ranges of
     // the same number in each window meet texts alike.
@@ -1020,10 +1034,28 @@ smart_ptr<BitSet> ZString::ScanShared(I_RowSet* inSelection, Predicate_Field& in
             out[at] = kept;
         }
     };
+    // The same for a window placed aside; false where a page read was not sound, with the words unsettled.
+    const auto testWordsAside = [&](const Window& inWindow, TextTester& ioTester, std::size_t inFirst,
+                                    std::size_t inEnd) {
+        const auto [least, greatest] = boundsOf(words.subspan(inFirst, inEnd - inFirst), inFirst);
+        std::fill(out.begin() + inFirst, out.begin() + inEnd, BitSet::Word{0});
+        if (least == 0) {
+            return true;
+        }
+        // Every record between the two is visited, and those that the selection leaves out are passed over.
+        return inWindow.aside.ForEachValue(
+            least, greatest - least + 1, 0, [&](std::uint32_t inK, StoredBytes inValue, bool) {
+                const std::size_t index = least - 1 + inK;
+                const BitSet::Word bit = BitSet::Word{1} << (index % BitSet::kWordBits);
+                if ((words[index / BitSet::kWordBits] & bit) != 0 && ioTester.TestStored(inValue)) {
+                    out[index / BitSet::kWordBits] |= bit;
+                }
+            });
+    };
     Window next;
     prepare(0, next);
     while (next.first < out.size()) {
-        const Window window = std::move(next);
+        Window window = std::move(next);
         next = Window();
         next.first = window.end;
         const auto prepareNext = [&] {
@@ -1038,12 +1070,34 @@ smart_ptr<BitSet> ZString::ScanShared(I_RowSet* inSelection, Predicate_Field& in
             continue;
         }
         const std::size_t count = window.end - window.first;
+        const std::size_t windowRanges =
+            std::min(ranges, std::max<std::size_t>(1, count / kMinWordsPerTextRange));
+        // The ranges whose pages read aside were not all sound, which are then read through the cache.
+        std::vector<std::pair<std::size_t, std::size_t>> unsound;
+        std::mutex unsoundLock;
         ShareOutRanges(
-            count, std::min(ranges, std::max<std::size_t>(1, count / kMinWordsPerTextRange)),
+            count, windowRanges,
             [&](std::size_t inRange, std::size_t inFirst, std::size_t inEnd) {
-                testWords(window, *testers[inRange], window.first + inFirst, window.first + inEnd);
+                const std::size_t first = window.first + inFirst;
+                const std::size_t end = window.first + inEnd;
+                if (!window.isAside) {
+                    testWords(window, *testers[inRange], first, end);
+                } else if (!testWordsAside(window, *testers[inRange], first, end)) {
+                    const std::lock_guard lock(unsoundLock);
+                    unsound.emplace_back(first, end);
+                }
             },
             prepareNext);
+        if (window.isAside) {
+            window.isPinned = false;
+            if (!inFile.EndValuesAside(window.aside)) {
+                // The store moved the file's bytes meanwhile, so the whole window is read again.
+                unsound.assign(1, {window.first, window.end});
+            }
+            for (const auto& [first, end] : unsound) {
+                testWords(window, *testers.front(), first, end);
+            }
+        }
     }
     found->RefreshCount_1();
     Count(Field_Statistics::kReadValue, selected);

@@ -138,6 +138,8 @@ public:
     bool get_FitsCacheTwice() const { return mPages.get_FitsCacheTwice(); }
     /// Whether the cache could hold so many bytes of the file's pages at once, and as much again of others.
     bool FitsCacheTwice(std::uint64_t inBytes) const { return mPages.FitsCacheTwice(inBytes); }
+    /// Whether the file is longer than the whole cache.
+    bool get_IsLargerThanCache() const { return mPages.get_IsLargerThanCache(); }
 
 protected:
     /// Called when the file's content is replaced or goes out of reach: what a derived class
