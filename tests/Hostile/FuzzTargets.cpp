@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 #include <random>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -192,18 +193,26 @@ public:
         if (now == inSettings) {
             return true;
         }
-        const auto set = [&](const std::string& inName, const std::string& inValue) {
-            Run(String("SET PROPERTY \"" + inName + "\"" + std::string(inTarget) + " TO " + inValue));
-        };
+        std::vector<std::pair<std::string, std::string>> changes;
         for (const auto& [name, setting] : now) {
             if (setting.isStored && !inSettings.contains(name)) {
-                set(name, "NULL");
+                changes.emplace_back(name, "NULL");
             }
         }
         for (const auto& [name, setting] : inSettings) {
             if (const auto found = now.find(name); found == now.end() || found->second != setting) {
-                set(name, ValueLiteral(setting.value));
+                changes.emplace_back(name, ValueLiteral(setting.value));
             }
+        }
+        // An input that set properties had set a dozen on average, each of which took a statement of its
+        // own; one statement sets them all.
+        Set(inTarget, changes);
+        if (ReadSettings(inTarget) == inSettings) {
+            return true;
+        }
+        // A value refused stops the statement before the properties that follow it.
+        for (const auto& change : changes) {
+            Set(inTarget, {&change, 1});
         }
         return ReadSettings(inTarget) == inSettings;
     }
@@ -254,6 +263,17 @@ public:
     }
 
 private:
+    /// Sets each named property of the target to its literal, in one statement.
+    void Set(std::string_view inTarget, std::span<const std::pair<std::string, std::string>> inChanges) {
+        std::string names;
+        std::string values;
+        for (const auto& [name, literal] : inChanges) {
+            names += (names.empty() ? "\"" : ", \"") + name + '"';
+            values += (values.empty() ? "" : ", ") + literal;
+        }
+        Run(String("SET PROPERTY " + names + std::string(inTarget) + " TO " + values));
+    }
+
     void RunOn(const String& inName, std::initializer_list<std::string_view> inStatements) {
         for (const std::string_view statement : inStatements) {
             std::string sql;
