@@ -301,6 +301,149 @@ void CopyWordOfNumbers(const std::uint8_t* inNumbers, bool inSwap, Result* outNu
     }
 }
 
+/// The reals of the records of a set's words added to ioSum and counted, in the records' order and exactly as
+/// adding them one by one would, with inFilter, inKept and inPinned as ReadNumberParts takes them. The thread
+/// that fills a part copies its numbers out of the pinned pages a run at a time into a buffer on its own
+/// stack, and sums each run on the grid of the binade that the sum is likely to be in at the run's start; the
+/// calling thread continues the sum by those runs where it can (ContinueOrderedSum), which in a long sum is
+/// all but the runs that cross a power of two, and adds the others one by one from the pages. No part's
+/// numbers are kept: a first read makes no fresh memory for them.
+template <class T>
+void SumNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word> inWords,
+                    const PartFilter* inFilter, std::span<const BitSet::Word> inKept,
+                    const PinnedPages* inPinned, RealSum& ioSum) {
+    constexpr std::uint64_t kBytesPerWord = BitSet::kWordBits * sizeof(T);
+    constexpr std::size_t kWordsPerPage = kPageSize / kBytesPerWord;
+    // As ReadNumberParts shares its parts out.
+    const std::size_t slots =
+        2 * (inFilter ? CountSortTasks() : std::min<std::size_t>(CountSortTasks(), kTasksToReadNumberParts));
+    PagePins pins;
+    PinnedPages pinned;
+    const StOnExit unpin([&] { UnpinPages(pins); });
+    if (!inPinned) {
+        PinPagesOfWords<T>(inFile, inWords, pins, pinned);
+    }
+    const PinnedPages& bytes = inPinned ? *inPinned : pinned;
+    const bool swap = inFile.get_NeedByteSwap();
+    static constexpr std::uint8_t kZeros[kBytesPerWord] = {};
+    const auto numbersOf = [&](std::size_t inAt) {
+        const std::size_t page = inAt / kWordsPerPage;
+        return page < bytes.size() ? bytes[page] + inAt % kWordsPerPage * kBytesPerWord : kZeros;
+    };
+    const auto keptWord = [&](std::size_t inAt) {
+        return inKept.empty() ? inWords[inAt] : inWords[inAt] & (inAt < inKept.size() ? inKept[inAt] : 0);
+    };
+    // Hands inUse the numbers of the kept records of the words from inFirst to inEnd in their order, a run
+    // that stays in the processor's nearest cache at a time, with the word after the run's last.
+    constexpr std::size_t kRunSize = 16 * BitSet::kWordBits;
+    const auto forEachRun = [&](std::size_t inFirst, std::size_t inEnd, const auto& inUse) {
+        double run[kRunSize];
+        std::size_t count = 0;
+        for (std::size_t at = inFirst; at < inEnd; ++at) {
+            BitSet::Word word = keptWord(at);
+            if (word == 0) {
+                continue;
+            }
+            if (count + BitSet::kWordBits > kRunSize) {
+                inUse(std::span<const double>(run, count), at);
+                count = 0;
+            }
+            const std::uint8_t* const numbers = numbersOf(at);
+            if (word == ~BitSet::Word{0}) {
+                CopyWordOfNumbers<T>(numbers, swap, run + count);
+                count += BitSet::kWordBits;
+                continue;
+            }
+            for (; word != 0; word &= word - 1) {
+                run[count++] =
+                    static_cast<double>(LoadNumber<T>(numbers + std::countr_zero(word) * sizeof(T), swap));
+            }
+        }
+        if (count != 0) {
+            inUse(std::span<const double>(run, count), inEnd);
+        }
+    };
+    // Each run of a part on the grid of the binade that the sum is likely to be in at the run's start, so
+    // that a part whose sum crosses a power of two is continued but for the run that crosses it. Every run
+    // but a part's last holds more than kRunSize less a word's numbers, so a part has at most kMostRuns.
+    static constexpr std::size_t kMostRuns =
+        kWordsPerNumberPart * BitSet::kWordBits / (kRunSize - BitSet::kWordBits) + 1;
+    struct PartOnGrid {
+        std::array<GridSum, kMostRuns> runs;
+        /// The word after each run's last.
+        std::array<std::size_t, kMostRuns> ends;
+        std::size_t runCount = 0;
+        std::uint32_t count = 0;
+    };
+    std::vector<PartOnGrid> parts(slots);
+    // The sum as last taken, and after how many parts, from which a filling thread guesses the sum at the
+    // start of its own part, taking the parts between for as much as its own, which a sample of its first
+    // run tells; then each run's start by the runs before it. A wrong guess costs a run added one by one,
+    // nothing more.
+    std::atomic<double> takenSum = 0;
+    std::atomic<std::size_t> takenParts = 0;
+    ShareOutInOrder(
+        (inWords.size() + kWordsPerNumberPart - 1) / kWordsPerNumberPart, slots,
+        [&](std::size_t inPart, std::size_t inSlot) {
+            const std::size_t first = inPart * kWordsPerNumberPart;
+            const std::size_t end = std::min(inWords.size(), first + kWordsPerNumberPart);
+            if (inFilter) {
+                (*inFilter)(first, end);
+            }
+            PartOnGrid& part = parts[inSlot];
+            part.runCount = 0;
+            part.count = 0;
+            double guess = 0;
+            forEachRun(first, end, [&](std::span<const double> inRun, std::size_t inEnd) {
+                if (part.runCount == 0) {
+                    constexpr std::size_t kSampleStep = 16;
+                    double sample = 0;
+                    for (std::size_t at = 0; at < inRun.size(); at += kSampleStep) {
+                        sample += inRun[at];
+                    }
+                    const double partSum = sample * kSampleStep * static_cast<double>(end - first) /
+                                           static_cast<double>(inEnd - first);
+                    const std::size_t taken = takenParts.load(std::memory_order_relaxed);
+                    guess = takenSum.load(std::memory_order_relaxed) +
+                            partSum * static_cast<double>(inPart - std::min(taken, inPart));
+                }
+                GridSum sum;
+                int exponent = 0;
+                if (FindSumBinade(guess, exponent)) {
+                    sum = SumOnGrid(inRun, exponent);
+                }
+                if (sum.isOnGrid) {
+                    guess += std::ldexp(static_cast<double>(sum.total), exponent - 52);
+                } else {
+                    for (const double number : inRun) {
+                        guess += number;
+                    }
+                }
+                part.runs[part.runCount] = sum;
+                part.ends[part.runCount++] = inEnd;
+                part.count += static_cast<std::uint32_t>(inRun.size());
+            });
+        },
+        [&](std::size_t inPart, std::size_t inSlot) {
+            const PartOnGrid& part = parts[inSlot];
+            double sum = ioSum.sum;
+            for (std::size_t run = 0; run < part.runCount; ++run) {
+                if (!ContinueOrderedSum(sum, part.runs[run])) {
+                    const std::size_t runFirst = run == 0 ? inPart * kWordsPerNumberPart : part.ends[run - 1];
+                    forEachRun(runFirst, part.ends[run], [&](std::span<const double> inRun, std::size_t) {
+                        for (const double number : inRun) {
+                            sum += number;
+                        }
+                    });
+                }
+            }
+            ioSum.sum = sum;
+            ioSum.count += part.count;
+            takenSum.store(sum, std::memory_order_relaxed);
+            takenParts.store(inPart + 1, std::memory_order_relaxed);
+        });
+}
+
 /// Hands inTake the numbers of the records of a set's words, in their order, a part of the words at a time,
 /// on the calling thread, while the kernel's workers copy the numbers of the parts after it out of their
 /// pages, pinned first: a fold that must keep the records' order, as a sum of reals does, is left only the
@@ -311,16 +454,17 @@ void CopyWordOfNumbers(const std::uint8_t* inNumbers, bool inSwap, Result* outNu
 /// touch each page once. With inKept, only the records that it also holds are read. inPinned, where given,
 /// holds the file's pages for the words, pinned already, as those of the column that the filter tests.
 ///
-/// With ioSum, reals are added to it and counted instead of handed to inTake, in the records' order and
-/// exactly as adding them one by one would: the thread that fills a part sums it on the grid of the binade
-/// that the sum is likely to be in when the part is taken, and the calling thread continues the sum by that
-/// where it can (ContinueOrderedSum), which in a long sum is all but the parts that cross a power of two, and
-/// adds the others one by one.
+/// With ioSum, reals are added to it and counted instead of handed to inTake, as SumNumberParts adds them.
 template <class T, class Result>
 void ReadNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word> inWords,
                      const std::function<void(std::span<const Result>)>& inTake,
                      const PartFilter* inFilter = nullptr, std::span<const BitSet::Word> inKept = {},
                      const PinnedPages* inPinned = nullptr, RealSum* ioSum = nullptr) {
+    if constexpr (std::is_same_v<Result, double>) {
+        if (ioSum) {
+            return SumNumberParts<T>(inFile, inWords, inFilter, inKept, inPinned, *ioSum);
+        }
+    }
     constexpr std::uint64_t kBytesPerWord = BitSet::kWordBits * sizeof(T);
     constexpr std::size_t kWordsPerPage = kPageSize / kBytesPerWord;
     // Copying a part out takes a fraction of the time that adding its numbers does, so that a few tasks keep
@@ -376,24 +520,6 @@ void ReadNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word> inWo
     static constexpr std::uint8_t kZeros[kBytesPerWord] = {};
     std::vector<std::size_t> counts(slots);
     std::vector<const Result*> starts(slots);
-    std::vector<GridSum> gridSums(ioSum ? slots : 0);
-    // The sum as last taken, and after how many parts, from which a filling thread guesses the sum at the
-    // start of its own part, taking the parts between for as much as a sample of its own. A wrong guess costs
-    // a part added one by one, nothing more.
-    std::atomic<double> takenSum = 0;
-    std::atomic<std::size_t> takenParts = 0;
-    const auto sumOnGrid = [&](std::size_t inPart, std::span<const double> inNumbers) {
-        constexpr std::size_t kSampleStep = 16;
-        double sample = 0;
-        for (std::size_t at = 0; at < inNumbers.size(); at += kSampleStep) {
-            sample += inNumbers[at];
-        }
-        const std::size_t parts = takenParts.load(std::memory_order_relaxed);
-        const double guess = takenSum.load(std::memory_order_relaxed) +
-                             sample * kSampleStep * static_cast<double>(inPart - std::min(parts, inPart));
-        int exponent = 0;
-        return FindSumBinade(guess, exponent) ? SumOnGrid(inNumbers, exponent) : GridSum();
-    };
     const auto keptWord = [&](std::size_t inAt) {
         return inKept.empty() ? inWords[inAt] : inWords[inAt] & (inAt < inKept.size() ? inKept[inAt] : 0);
     };
@@ -435,30 +561,9 @@ void ReadNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word> inWo
                             }
                         }
                         counts[inSlot] = static_cast<std::size_t>(out - start);
-                        if constexpr (std::is_same_v<Result, double>) {
-                            if (ioSum) {
-                                gridSums[inSlot] = sumOnGrid(inPart, std::span<const double>(start, out));
-                            }
-                        }
                     },
-                    [&](std::size_t inPart, std::size_t inSlot) {
-                        const std::span<const Result> numbers(starts[inSlot], counts[inSlot]);
-                        if constexpr (std::is_same_v<Result, double>) {
-                            if (ioSum) {
-                                double sum = ioSum->sum;
-                                if (!ContinueOrderedSum(sum, gridSums[inSlot])) {
-                                    for (const double number : numbers) {
-                                        sum += number;
-                                    }
-                                }
-                                ioSum->sum = sum;
-                                ioSum->count += static_cast<std::uint32_t>(numbers.size());
-                                takenSum.store(sum, std::memory_order_relaxed);
-                                takenParts.store(inPart + 1, std::memory_order_relaxed);
-                                return;
-                            }
-                        }
-                        inTake(numbers);
+                    [&](std::size_t, std::size_t inSlot) {
+                        inTake(std::span<const Result>(starts[inSlot], counts[inSlot]));
                     });
 }
 
