@@ -208,6 +208,30 @@ TEST_P(ColumnTest, EveryWayOfFillingAnIndexGivesTheSameAnswers) {
     }
 }
 
+// A filling from every record reads the files of a reopened table on the kernel's threads ahead of its runs
+// of records: every record must still be filed under its own value, for reals and for integers alike.
+TEST_F(FieldIndexTest, AnIndexFilledFromFilesNotYetReadFilesEveryRecordUnderItsValue) {
+    constexpr RecID kRecordCount = 200000;
+    const std::map<String, ValueFiller> columns = {{"a", Reals}, {"b", Numbers(-3000, 7000)}};
+    AddField("a", kDouble);
+    AddField("b", kLLong);
+    AddRandomRecords(kRecordCount, columns);
+    Reopen();
+    for (const auto& [name, fill] : columns) {
+        SCOPED_TRACE(name.toUtf8());
+        I_FieldEx& field = get_Field(name);
+        const smart_ptr<I_Index> index = MakeIndex(EIndexKind::kNotUnique, field);
+        IndexModel model;
+        for (RecID recID = 1; recID <= kRecordCount; ++recID) {
+            if (const smart_ptr<I_Value> value = ValueOf(field, recID); !value->get_IsNull()) {
+                model.Add(value, recID);
+            }
+        }
+        EXPECT_EQ(index->get_RecordCount(), kRecordCount);
+        model.ExpectSameAs(*index, fill, mRandom);
+    }
+}
+
 TEST_P(ColumnTest, SortsAsTheValuesCompare) {
     I_FieldEx& field = MakeColumn(600);
     const RecIDs all = ItemsOf(mTable->SelectAllRecords());

@@ -83,6 +83,19 @@ void AddRealsOfRuns(I_FieldEx& inField, RecordValueReader& ioValues, ValueSorter
         });
 }
 
+/// A filling from every record of the table reads the fields' files from end to end, a run of records at a
+/// time on the calling thread: each file not yet in memory is read on the kernel's threads instead, ahead of
+/// the runs, which then find their pages read or wait for them.
+void ReadAheadForAll(std::span<I_FieldEx* const> inFields, const BitSet& inRecords) {
+    const I_TableEx* table = inFields.front()->get_TablePtr();
+    if (inRecords.get_Count() != table->get_RecordCount()) {
+        return;
+    }
+    for (I_FieldEx* field : inFields) {
+        ColumnSource(field->get_TablePtr(), *field).get_Field().ReadAheadOfManyReads();
+    }
+}
+
 void FillIndex(std::span<I_FieldEx* const> inFields, RecordValueReader& ioValues, Index_Imp& ioIndex,
                const BitSet& inRecords) {
     if (!gIndex_Opt3_Allowed || (ioIndex.get_IsByWords() && !gIndex_Opt4_Allowed)) {
@@ -96,9 +109,14 @@ void FillIndex(std::span<I_FieldEx* const> inFields, RecordValueReader& ioValues
     if (BuiltOrder* order = inFields.size() == 1 ? StKeepBuiltOrder::Find(*inFields.front()) : nullptr) {
         sorter.KeepOrderIn(*order);
     }
-    if (sorter.TakesNumbersOf(inFields)) {
+    const bool takesNumbers = sorter.TakesNumbersOf(inFields);
+    const bool takesReals = !takesNumbers && sorter.TakesRealsOf(inFields);
+    if (takesNumbers || takesReals) {
+        ReadAheadForAll(inFields, inRecords);
+    }
+    if (takesNumbers) {
         AddNumbersOfRuns(inFields, ioValues, sorter, inRecords);
-    } else if (sorter.TakesRealsOf(inFields)) {
+    } else if (takesReals) {
         AddRealsOfRuns(*inFields.front(), ioValues, sorter, inRecords);
     } else {
         for (const RecID recID : inRecords) {
