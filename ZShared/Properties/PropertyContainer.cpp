@@ -48,20 +48,45 @@ smart_ptr<I_Property> I_PropertyContainer::get_Property(const char16_t* inName) 
 }
 
 void PropertyContainer::Add(smart_ptr<I_Property> inProperty) {
-    if (inProperty) {
-        mProperties.push_back(std::move(inProperty));
+    if (!inProperty) {
+        return;
     }
+    if (mMore.empty()) {
+        if (mRoomUsed < kRoom) {
+            mRoom[mRoomUsed++] = std::move(inProperty);
+            return;
+        }
+        mMore.reserve(std::size_t{kRoom} * 2);
+        for (smart_ptr<I_Property>& property : std::span(mRoom).first(mRoomUsed)) {
+            mMore.push_back(std::move(property));
+        }
+        mRoomUsed = 0;
+    }
+    mMore.push_back(std::move(inProperty));
 }
 
 void PropertyContainer::Remove(const I_Property& inProperty) {
-    const auto found = std::find(mProperties.begin(), mProperties.end(), &inProperty);
-    if (found != mProperties.end()) {
-        mProperties.erase(found);
+    if (!mMore.empty()) {
+        const auto found = std::find(mMore.begin(), mMore.end(), &inProperty);
+        if (found != mMore.end()) {
+            mMore.erase(found);
+        }
+        return;
+    }
+    const auto used = std::span(mRoom).first(mRoomUsed);
+    const auto found = std::find(used.begin(), used.end(), &inProperty);
+    if (found != used.end()) {
+        std::move(found + 1, used.end(), found);
+        mRoom[--mRoomUsed] = nullptr;
     }
 }
 
 void PropertyContainer::Clear() {
-    mProperties.clear();
+    mMore.clear();
+    for (smart_ptr<I_Property>& property : std::span(mRoom).first(mRoomUsed)) {
+        property = nullptr;
+    }
+    mRoomUsed = 0;
 }
 
 smart_ptr<I_PropertyContainer> MakeProperties(std::initializer_list<smart_ptr<I_Property>> inProperties) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <initializer_list>
 #include <span>
 #include <vector>
@@ -34,16 +36,29 @@ public:
     auto end() const { return get_Properties().end(); }
 };
 
-/// Also a base for objects that are containers themselves.
+/// Also a base for objects that are containers themselves. The first properties stand in the container
+/// itself: most containers hold one or two, and a block of the heap for their list was most of what the
+/// first one cost.
 class PropertyContainer : public I_PropertyContainer {
 public:
-    std::span<const smart_ptr<I_Property>> get_Properties() const override { return mProperties; }
+    std::span<const smart_ptr<I_Property>> get_Properties() const override {
+        if (!mMore.empty()) {
+            return mMore;
+        }
+        return std::span(mRoom).first(mRoomUsed);
+    }
     void Add(smart_ptr<I_Property> inProperty) override;
     void Remove(const I_Property& inProperty) override;
     void Clear() override;
 
 private:
-    std::vector<smart_ptr<I_Property>> mProperties;
+    static constexpr std::uint32_t kRoom = 2;
+
+    /// The properties while they fit, mMore being empty.
+    std::array<smart_ptr<I_Property>, kRoom> mRoom;
+    std::uint32_t mRoomUsed = 0;
+    /// All of them, in order, once there were more than fit in mRoom, which is then empty.
+    std::vector<smart_ptr<I_Property>> mMore;
 };
 
 /// A new container with these properties.
