@@ -438,6 +438,63 @@ INSTANTIATE_TEST_SUITE_P(Stores, StoredValuesTest,
                          ::testing::Values(EStore::kPlain, EStore::kEncrypted, EStore::kCompressed,
                                            EStore::kOtherByteOrder, EStore::kUtf8));
 
+/// A cache that holds a long column of eight-byte reals twice over, so that it is read by parts.
+class WholeWordsTest : public DatabaseTest {
+protected:
+    WholeWordsTest() : DatabaseTest(16 * 1024 * 1024) {}
+};
+
+/// Reals stored as they are handed over are read by parts in place, the whole words of a page at once: over
+/// every record (the last word not whole), over whole words to the end, and over a set with empty, whole and
+/// partial words side by side,
+/// from pages on disk and then in the cache, they are the numbers that ReadDoubles gives, in their order.
+TEST_F(WholeWordsTest, ReadsByPartsInPlaceGiveEachRecordsNumber) {
+    const auto table = mDatabase->CreateTableEx("w");
+    table->CreateFieldEx("x", kDouble, 0);
+    constexpr RecID kRecords = 300000;
+    for (RecID recID = 1; recID <= kRecords; ++recID) {
+        table->SetBlank();
+        table->get_FieldPtr("x")->get_ValueForUpdate()->put_Double(recID * 0.5);
+        table->AddRecord();
+    }
+    Reopen();
+    I_FieldEx& field = *Table("w").get_FieldPtr("x");
+    BitSet all(kRecords);
+    // Of as many records as the whole words hold, so that the set ends on a whole word.
+    BitSet whole(kRecords / BitSet::kWordBits * BitSet::kWordBits);
+    BitSet mixed(kRecords);
+    for (RecID recID = 1; recID <= kRecords; ++recID) {
+        all.Append(recID);
+        if (recID <= kRecords / BitSet::kWordBits * BitSet::kWordBits) {
+            whole.Append(recID);
+        }
+        const RecID word = (recID - 1) / BitSet::kWordBits;
+        if (word % 5 != 2 && !(word % 7 == 4 && recID % 3 == 0)) {
+            mixed.Append(recID);
+        }
+    }
+    const StValue sharing(gQSort_MaxRecursionLevels, 2);
+    for (const char* pages : {"on disk", "in memory"}) {
+        for (const auto& [name, records] :
+             {std::pair("all", &all), std::pair("whole words", &whole), std::pair("mixed", &mixed)}) {
+            SCOPED_TRACE(std::string(name) + ", pages " + pages);
+            RecIDs recIDs(records->get_Count());
+            records->ReadItems(0, recIDs);
+            std::vector<double> expected(recIDs.size());
+            Bytes nulls(recIDs.size());
+            field.ReadDoubles(recIDs, expected, nulls);
+            std::vector<double> read;
+            ASSERT_TRUE(field.ReadDoubleParts(
+                *records,
+                [&](std::span<const double> inPart) {
+                    read.insert(read.end(), inPart.begin(), inPart.end());
+                },
+                nullptr));
+            EXPECT_TRUE(read == expected) << read.size() << " of " << expected.size();
+        }
+    }
+}
+
 using FactoryTest = FieldTest;
 
 TEST_F(FactoryTest, RefusedRequestsLeaveTheTableAlone) {

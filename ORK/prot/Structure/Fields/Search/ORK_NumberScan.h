@@ -444,10 +444,69 @@ void SumNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word> inWor
         });
 }
 
+/// ReadNumberParts of numbers stored as they are handed over, without a filter or records kept besides: the
+/// calling thread alone hands inTake the numbers of whole words as they lie in the pinned pages, as many at
+/// once as lie side by side in memory, and copies only the numbers of words that are not whole. A first read
+/// makes no fresh memory for them, and no worker copies what the taker could read in place.
+template <class T>
+void TakeNumbersInPlace(LogicalFile_Imp& inFile, std::span<const BitSet::Word> inWords,
+                        const std::function<void(std::span<const T>)>& inTake, const PinnedPages* inPinned) {
+    constexpr std::uint64_t kBytesPerWord = BitSet::kWordBits * sizeof(T);
+    constexpr std::size_t kWordsPerPage = kPageSize / kBytesPerWord;
+    PagePins pins;
+    PinnedPages pinned;
+    const StOnExit unpin([&] { UnpinPages(pins); });
+    if (!inPinned) {
+        PinPagesOfWords<T>(inFile, inWords, pins, pinned);
+    }
+    const PinnedPages& bytes = inPinned ? *inPinned : pinned;
+    static constexpr T kZeros[BitSet::kWordBits] = {};
+    const T* runStart = nullptr;
+    std::size_t runCount = 0;
+    const auto flush = [&] {
+        if (runCount != 0) {
+            inTake(std::span<const T>(runStart, runCount));
+            runCount = 0;
+        }
+    };
+    T some[BitSet::kWordBits];
+    for (std::size_t at = 0; at < inWords.size(); ++at) {
+        BitSet::Word word = inWords[at];
+        if (word == 0) {
+            flush();
+            continue;
+        }
+        // A page's numbers lie in the machine's order at offsets that are multiples of their size, and past
+        // the last page of the file they read as 0.
+        const std::size_t page = at / kWordsPerPage;
+        const T* const numbers =
+            page < bytes.size() ? reinterpret_cast<const T*>(bytes[page] + at % kWordsPerPage * kBytesPerWord)
+                                : kZeros;
+        if (word == ~BitSet::Word{0}) {
+            if (runCount != 0 && numbers != runStart + runCount) {
+                flush();
+            }
+            if (runCount == 0) {
+                runStart = numbers;
+            }
+            runCount += BitSet::kWordBits;
+            continue;
+        }
+        flush();
+        std::size_t count = 0;
+        for (; word != 0; word &= word - 1) {
+            some[count++] = numbers[std::countr_zero(word)];
+        }
+        inTake(std::span<const T>(some, count));
+    }
+    flush();
+}
+
 /// Hands inTake the numbers of the records of a set's words, in their order, a part of the words at a time,
 /// on the calling thread, while the kernel's workers copy the numbers of the parts after it out of their
 /// pages, pinned first: a fold that must keep the records' order, as a sum of reals does, is left only the
-/// adding. Past the end of the file numbers read as 0. Only where CanReadNumberParts.
+/// adding. Past the end of the file numbers read as 0. Only where CanReadNumberParts. Numbers that need no
+/// copy are handed over in place (TakeNumbersInPlace), a run of whole words that lie side by side at a time.
 ///
 /// With inFilter, each part's words are first tested by it, in place, on the thread that fills the part,
 /// and the numbers of the records that it keeps are handed over: a search and the fold over what it finds
@@ -463,6 +522,11 @@ void ReadNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word> inWo
     if constexpr (std::is_same_v<Result, double>) {
         if (ioSum) {
             return SumNumberParts<T>(inFile, inWords, inFilter, inKept, inPinned, *ioSum);
+        }
+    }
+    if constexpr (std::is_same_v<T, Result>) {
+        if (!inFilter && inKept.empty() && !inFile.get_NeedByteSwap()) {
+            return TakeNumbersInPlace<T>(inFile, inWords, inTake, inPinned);
         }
     }
     constexpr std::uint64_t kBytesPerWord = BitSet::kWordBits * sizeof(T);
