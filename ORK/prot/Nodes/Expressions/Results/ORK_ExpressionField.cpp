@@ -19,11 +19,18 @@ using enum EValueType;
 class ExpressionField : public RefCounted<DerivedField, I_Method> {
 public:
     ExpressionField(const String& inName, ColumnType inType, smart_ptr<ENode> inExpression)
-        : RefCounted(inName, std::move(inType)), mExpression(std::move(inExpression)) {}
+        : RefCounted(inName, std::move(inType)),
+          mExpression(std::move(inExpression)),
+          mIsFunction(dynamic_cast<const ENode_Func*>(mExpression.get()) != nullptr) {}
 
     std::uint32_t ReadValue(RecID inRecID, I_Value& ioValue) override {
         if (inRecID == 0) {
             ioValue.put_IsNull(true);
+        } else if (mIsFunction && mExpression->get_Type() == EExprType::kString) {
+            // What assigning the node's value would put, without first copying the text into that value: a
+            // function's value holds the text that it answers, which may be hundreds of megabytes long.
+            const std::u16string_view text = mExpression->GetString(inRecID);
+            mExpression->get_IsNull() ? ioValue.put_IsNull(true) : ioValue.put_String(text);
         } else {
             ioValue.Assign(mExpression->GetValue(inRecID));
         }
@@ -71,6 +78,8 @@ private:
     }
 
     smart_ptr<ENode> mExpression;
+    /// A function's value is the base class's, made from the text that it answers.
+    const bool mIsFunction;
 };
 
 /// Keeps the first value that a volatile expression gives for each record, so that a row is the same at every
