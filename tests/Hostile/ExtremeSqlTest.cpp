@@ -1,3 +1,4 @@
+#include <malloc.h>
 #include <fstream>
 
 #include "tests/Support/ExpectError.h"
@@ -192,6 +193,31 @@ TEST_F(SqlTest, ALongTextReadThroughTheCursorIsHeldTwiceAtMost) {
     const std::uint64_t peak = MemoryFigure("VmHWM") - before;
     std::cout << "peak beside what was in use: " << peak / 1024 / 1024 << " MiB\n";
     EXPECT_LT(peak, 2 * kTextBytes + kEngineBytes);
+}
+
+/// The bytes of the heap in use, as the C library's allocator counts them.
+std::uint64_t LiveHeap() {
+    const auto info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// A function of a long text leaves no copy of it with the thread once its statement is gone: the thread may
+// live as long as the host.
+TEST_F(SqlTest, AFunctionOfALongTextLeavesNoCopyOfItBehind) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' allocator counts its own way";
+#endif
+    constexpr std::size_t kLetters = 16 << 20;
+    for (const char* function : {"MURMURHASH", "LENGTH", "UPPER"}) {
+        const std::string shortSql = std::string("SELECT ") + function + "('y')";
+        const std::string longSql =
+            std::string("SELECT ") + function + "(REPEAT('x', " + std::to_string(kLetters) + "))";
+        Query(String(shortSql));
+        const std::uint64_t before = LiveHeap();
+        Query(String(longSql));
+        const std::uint64_t after = LiveHeap();
+        EXPECT_LT(after - std::min(after, before), kLetters / 16) << function;
+    }
 }
 
 }  // namespace

@@ -32,7 +32,13 @@ std::int64_t HashOf(Text inText) {
     AppendUtf8(inText, sUtf8);
     MurMurHash hasher;
     hasher.Add(sUtf8.data(), std::min(inText.size(), sUtf8.size()));
-    return hasher.Calculate();
+    const std::int64_t hash = hasher.Calculate();
+    // The room of a long text is not kept for the thread's life.
+    constexpr std::size_t kMostKeptBytes = 1 << 16;
+    if (sUtf8.capacity() > kMostKeptBytes) {
+        std::string().swap(sUtf8);
+    }
+    return hash;
 }
 
 struct TextMeasure {
