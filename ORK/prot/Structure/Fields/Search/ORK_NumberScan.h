@@ -158,6 +158,35 @@ void PinPagesOfWords(LogicalFile_Imp& ioFile, std::span<const BitSet::Word> inWo
     PinPages(ioFile, isNeeded, outPins, outBytes);
 }
 
+/// The pinned pages of a set's words for as long as it lives: those that the caller pinned, where it did,
+/// else pinned here by PinPagesOfWords.
+template <class T>
+class StPinnedWordPages {
+public:
+    StPinnedWordPages(LogicalFile_Imp& ioFile, std::span<const BitSet::Word> inWords,
+                      const PinnedPages* inPinned)
+        : mBytes(inPinned ? inPinned : &mPinned) {
+        if (!inPinned) {
+            try {
+                PinPagesOfWords<T>(ioFile, inWords, mPins, mPinned);
+            } catch (...) {
+                UnpinPages(mPins);
+                throw;
+            }
+        }
+    }
+    StPinnedWordPages(const StPinnedWordPages&) = delete;
+    StPinnedWordPages& operator=(const StPinnedWordPages&) = delete;
+    ~StPinnedWordPages() { UnpinPages(mPins); }
+
+    const PinnedPages& get_Bytes() const { return *mBytes; }
+
+private:
+    PagePins mPins;
+    PinnedPages mPinned;
+    const PinnedPages* mBytes;
+};
+
 /// Removes from the words from inFirst to inEnd of a set those records whose number fails a test, in place:
 /// what a read by parts does to each part first, where a search's test goes with it.
 using PartFilter = std::function<void(std::size_t inFirst, std::size_t inEnd)>;
@@ -317,13 +346,8 @@ void SumNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word> inWor
     // As ReadNumberParts shares its parts out.
     const std::size_t slots =
         2 * (inFilter ? CountSortTasks() : std::min<std::size_t>(CountSortTasks(), kTasksToReadNumberParts));
-    PagePins pins;
-    PinnedPages pinned;
-    const StOnExit unpin([&] { UnpinPages(pins); });
-    if (!inPinned) {
-        PinPagesOfWords<T>(inFile, inWords, pins, pinned);
-    }
-    const PinnedPages& bytes = inPinned ? *inPinned : pinned;
+    const StPinnedWordPages<T> pages(inFile, inWords, inPinned);
+    const PinnedPages& bytes = pages.get_Bytes();
     const bool swap = inFile.get_NeedByteSwap();
     static constexpr std::uint8_t kZeros[kBytesPerWord] = {};
     const auto numbersOf = [&](std::size_t inAt) {
@@ -453,13 +477,8 @@ void TakeNumbersInPlace(LogicalFile_Imp& inFile, std::span<const BitSet::Word> i
                         const std::function<void(std::span<const T>)>& inTake, const PinnedPages* inPinned) {
     constexpr std::uint64_t kBytesPerWord = BitSet::kWordBits * sizeof(T);
     constexpr std::size_t kWordsPerPage = kPageSize / kBytesPerWord;
-    PagePins pins;
-    PinnedPages pinned;
-    const StOnExit unpin([&] { UnpinPages(pins); });
-    if (!inPinned) {
-        PinPagesOfWords<T>(inFile, inWords, pins, pinned);
-    }
-    const PinnedPages& bytes = inPinned ? *inPinned : pinned;
+    const StPinnedWordPages<T> pages(inFile, inWords, inPinned);
+    const PinnedPages& bytes = pages.get_Bytes();
     static constexpr T kZeros[BitSet::kWordBits] = {};
     const T* runStart = nullptr;
     std::size_t runCount = 0;
@@ -572,14 +591,9 @@ void ReadNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word> inWo
                        [page, fullPageSize] { FaultInMemory(page, fullPageSize * sizeof(Result)); });
         return page + inSlot / fullPages * kSlotSize;
     };
-    PagePins pins;
-    PinnedPages pinned;
-    const StOnExit unpin([&] { UnpinPages(pins); });
-    if (!inPinned) {
-        PinPagesOfWords<T>(inFile, inWords, pins, pinned);
-    }
+    const StPinnedWordPages<T> pages(inFile, inWords, inPinned);
     makingBuffer.Finish();
-    const PinnedPages& bytes = inPinned ? *inPinned : pinned;
+    const PinnedPages& bytes = pages.get_Bytes();
     const bool swap = inFile.get_NeedByteSwap();
     static constexpr std::uint8_t kZeros[kBytesPerWord] = {};
     std::vector<std::size_t> counts(slots);
