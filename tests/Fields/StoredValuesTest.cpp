@@ -1,4 +1,5 @@
 #include <bit>
+#include <cmath>
 #include <limits>
 #include <numeric>
 #include <optional>
@@ -10,6 +11,7 @@
 #include "ORK/prot/Structure/Indexes/sort/ORK_SortKeys.h"
 #include "ZShared/Objects/Scope.h"
 #include "tests/Fields/FieldTest.h"
+#include "tests/Support/EveryKindOfReal.h"
 
 namespace ork::test {
 namespace {
@@ -383,23 +385,14 @@ TEST_P(StoredValuesTest, SortKeysOfRealsAreTheirOrdinals) {
     const auto table = mDatabase->CreateTableEx("r");
     const FieldFlags flags = kFieldNullable | (GetParam() == EStore::kCompressed ? kFieldCompressed : 0);
     I_FieldEx& field = *table->CreateFieldEx("x", kDouble, flags);
-    constexpr double kInfinity = std::numeric_limits<double>::infinity();
-    const std::vector<std::optional<double>> kinds = {
-        -kInfinity,
-        std::numeric_limits<double>::lowest(),
-        -1.5,
-        -std::numeric_limits<double>::denorm_min(),
-        -0.0,
-        std::nullopt,
-        0.0,
-        std::numeric_limits<double>::denorm_min(),
-        std::numeric_limits<double>::min(),
-        1.5,
-        std::numeric_limits<double>::max(),
-        kInfinity,
-        std::numeric_limits<double>::quiet_NaN(),
-        -std::numeric_limits<double>::quiet_NaN(),
-        std::bit_cast<double>(std::uint64_t{0x7ff0000000000001})};
+    // NULL among them after the negative zero.
+    std::vector<std::optional<double>> kinds;
+    for (const double number : EveryKindOfReal()) {
+        kinds.push_back(number);
+        if (number == 0.0 && std::signbit(number)) {
+            kinds.push_back(std::nullopt);
+        }
+    }
     std::vector<std::optional<double>> values;
     for (std::size_t at = 0; at < 1300; ++at) {
         values.push_back(kinds[(at * 7 + at / kinds.size()) % kinds.size()]);

@@ -17,6 +17,7 @@
 #include "ZShared/Values/Range.h"
 #include "ZShared/Values/ValueFactory.h"
 #include "tests/Indexes/IndexModel.h"
+#include "tests/Support/EveryKindOfReal.h"
 #include "tests/Support/KernelTest.h"
 
 namespace ork::test {
@@ -594,21 +595,7 @@ TEST_F(IndexFileTest, ValuesOfOtherTypesMatchOnlyExactly) {
 // A search's settled comparison of DOUBLE keys compares the numbers, and must order every pair as their
 // ordinals do: the zeros as one, NaNs of any sign and payload as one value after every number.
 TEST(KeySearchTest, SettledDoublesOrderAsTheirOrdinals) {
-    constexpr double kInfinity = std::numeric_limits<double>::infinity();
-    const double numbers[] = {-kInfinity,
-                              -std::numeric_limits<double>::max(),
-                              -1.5,
-                              -std::numeric_limits<double>::denorm_min(),
-                              -0.0,
-                              0.0,
-                              std::numeric_limits<double>::denorm_min(),
-                              std::numeric_limits<double>::min(),
-                              1.5,
-                              std::numeric_limits<double>::max(),
-                              kInfinity,
-                              std::numeric_limits<double>::quiet_NaN(),
-                              -std::numeric_limits<double>::quiet_NaN(),
-                              std::bit_cast<double>(std::uint64_t{0x7FF0000000000001})};
+    const std::vector<double> numbers = EveryKindOfReal();
     const KeyFormat format(*CreateValueDouble(0));
     ASSERT_TRUE(format.get_IsPlainDouble());
     const auto keyOf = [](double inNumber) {
