@@ -188,10 +188,8 @@ public:
                 RunStep(step, mRecords[index]);
             }
         }
-        for (std::size_t side = 0; side < kContenders.size(); ++side) {
-            if (IsRunning(side) && SideOf(side).shell) {
-                mStartUps[side].push_back(TimeProgram({SideOf(side).shell, FileOf(side), "SELECT 1"}));
-            }
+        if (mOptions.Wants(kStartUp)) {
+            TimeStartUps();
         }
         ++mRound;
     }
@@ -239,6 +237,34 @@ private:
             return false;
         }
         return inSide == kSqliteSide ? mOptions.isSqlite : IsDuckdbLoaded() && !mOptions.isCatalogue;
+    }
+
+    /// A start takes a few milliseconds, and single starts spread by more than that, so each round starts
+    /// every shell a few times, the shells taking turns to go first. Each is first read as an installed
+    /// program is held, so that a shell just linked is not timed from the pieces that the linker left in the
+    /// cache.
+    void TimeStartUps() {
+        constexpr int kStartsARound = 5;
+        std::vector<std::size_t> sides;
+        for (std::size_t side = 0; side < kContenders.size(); ++side) {
+            if (IsRunning(side) && SideOf(side).shell) {
+                sides.push_back(side);
+            }
+        }
+        if (mRound == 0) {
+            for (const std::size_t side : sides) {
+                ReadProgramAsInstalled(SideOf(side).shell);
+            }
+        }
+        if (mRound % 2 != 0) {
+            std::ranges::reverse(sides);
+        }
+        for (int start = 0; start < kStartsARound; ++start) {
+            for (const std::size_t side : sides) {
+                mStartUps[side].push_back(TimeProgram({SideOf(side).shell, FileOf(side), "SELECT 1"}));
+            }
+            std::ranges::reverse(sides);
+        }
     }
 
     /// Whether the side runs the step in this round.

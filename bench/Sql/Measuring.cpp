@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 
 namespace bench {
 namespace {
@@ -106,6 +108,36 @@ void DropFromSystemCache(const std::filesystem::path& inFolder) {
         if (!isDropped) {
             throw std::runtime_error("cannot drop " + entry.path().string() + " from the system's cache");
         }
+    }
+}
+
+void ReadProgramAsInstalled(const std::string& inProgram) {
+    std::filesystem::path path = inProgram;
+    if (!path.has_parent_path()) {
+        const char* const folders = std::getenv("PATH");
+        std::string_view rest = folders ? folders : "";
+        for (path.clear(); !rest.empty() && path.empty();) {
+            const std::string_view folder = rest.substr(0, rest.find(':'));
+            rest.remove_prefix(std::min(rest.size(), folder.size() + 1));
+            if (const std::filesystem::path candidate = std::filesystem::path(folder) / inProgram;
+                access(candidate.c_str(), X_OK) == 0) {
+                path = candidate;
+            }
+        }
+    }
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file == -1) {
+        throw std::runtime_error("cannot open the program " + inProgram);
+    }
+    std::vector<char> block(1 << 20);
+    bool isRead = fdatasync(file) == 0 && posix_fadvise(file, 0, 0, POSIX_FADV_DONTNEED) == 0;
+    for (ssize_t count = 1; isRead && count > 0;) {
+        count = read(file, block.data(), block.size());
+        isRead = count >= 0;
+    }
+    close(file);
+    if (!isRead) {
+        throw std::runtime_error("cannot read the program " + inProgram + " back into the system's cache");
     }
 }
 

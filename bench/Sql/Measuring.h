@@ -40,6 +40,11 @@ Duration TimeProgram(std::vector<std::string> inCommand);
 /// process to read them waits for the disk as after a restart of the machine.
 void DropFromSystemCache(const std::filesystem::path& inFolder);
 
+/// Drops a program from the system's file cache and reads it back whole, as the system holds an installed
+/// program. One that the linker has just written is held in pieces of a page, and started a tenth slower.
+/// A name without a folder is looked up in PATH.
+void ReadProgramAsInstalled(const std::string& inProgram);
+
 /// Of the wall times and, apart from them, of the processor times.
 Duration Median(std::vector<Duration> inSamples);
 
