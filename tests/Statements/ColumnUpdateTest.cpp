@@ -2,26 +2,87 @@
 // sends the same statement record by record. Both roads must leave the same records and indexes, and fail
 // alike.
 
+#include <optional>
 #include <random>
+#include <span>
+#include <string>
 
 #include "tests/Support/SqlTest.h"
 
 namespace ork::test {
 namespace {
 
-class ColumnUpdateTest : public SqlTest {};
+class ColumnUpdateTest : public SqlTest {
+protected:
+    struct IndexedColumn {
+        const char* name;
+        bool isText = false;
+    };
+
+    /// Creates tables "a" and "b" by inColumns and fills both with inRows; "b" has a trigger, so each of its
+    /// updates goes record by record.
+    void CreateBoth(const std::string& inColumns, const std::string& inRows) {
+        for (const char* table : {"a", "b"}) {
+            Execute(String("CREATE TABLE ") + table + " (" + inColumns + ")");
+        }
+        Execute("CREATE TABLE seen (id INT)");
+        Execute(
+            "CREATE TRIGGER b_changed AFTER UPDATE ON b FOR EACH ROW BEGIN INSERT INTO seen VALUES (NEW.id); "
+            "END");
+        for (const char* table : {"a", "b"}) {
+            Execute(String("INSERT INTO ") + table + " VALUES " + inRows);
+        }
+    }
+
+    /// Runs each of inUpdates ("%s" for the table) on both tables, and holds their failures, records and
+    /// indexes against each other after each, and after a reopen.
+    void ExpectBothRoadsAlike(std::span<const char* const> inUpdates, std::span<const char* const> inQueries,
+                              std::span<const IndexedColumn> inIndexedColumns) {
+        const auto compare = [&](const std::string& inWhat) {
+            for (const char* query : inQueries) {
+                const auto text = [&](const char* inTable) {
+                    std::string sql = query;
+                    sql.replace(sql.find("%s"), 2, inTable);
+                    return String(sql);
+                };
+                ASSERT_EQ(Query(text("a")), Query(text("b"))) << inWhat << ": " << query;
+            }
+            // Each key found through its index, which the queries above may read from the column instead: a
+            // record filed under another record's key shows only here.
+            for (const IndexedColumn& column : inIndexedColumns) {
+                const String name(column.name);
+                for (const Row& key :
+                     Query("SELECT DISTINCT " + name + " FROM b WHERE " + name + " IS NOT NULL")) {
+                    const String quote(column.isText ? "'" : "");
+                    const auto probe = [&](const char* inTable) {
+                        return Query(String("SELECT COUNT(*), SUM(id) FROM ") + inTable + " WHERE " + name +
+                                     " = " + quote + String(key[0]) + quote);
+                    };
+                    ASSERT_EQ(probe("a"), probe("b")) << inWhat << ": " << column.name << " " << key[0];
+                }
+            }
+        };
+        for (const char* update : inUpdates) {
+            std::optional<std::string> failures[2];
+            for (const int side : {0, 1}) {
+                std::string sql = update;
+                sql.replace(sql.find("%s"), 2, side == 0 ? "a" : "b");
+                try {
+                    Execute(String(sql));
+                } catch (const xException& error) {
+                    failures[side] = error.get_ErrorString().toUtf8();
+                }
+            }
+            EXPECT_EQ(failures[0], failures[1]) << update;
+            compare(update);
+        }
+        Reopen();
+        compare("after a reopen");
+        EXPECT_EQ(Query("DIAGNOSE TABLE a"), Query("DIAGNOSE TABLE b"));
+    }
+};
 
 TEST_F(ColumnUpdateTest, ColumnsAndRecordsByRecordLeaveTheSame) {
-    // "b" has a trigger, so each of its updates goes record by record.
-    for (const char* table : {"a", "b"}) {
-        Execute(String("CREATE TABLE ") + table +
-                " (id INT PRIMARY KEY, amount DOUBLE, cost DOUBLE NOT NULL, INDEX by_amount (amount))");
-    }
-    Execute("CREATE TABLE seen (id INT)");
-    Execute(
-        "CREATE TRIGGER b_changed AFTER UPDATE ON b FOR EACH ROW BEGIN INSERT INTO seen VALUES (NEW.id); "
-        "END");
-
     std::mt19937 random(35);
     std::string rows;
     for (int id = 1; id <= 3000; ++id) {
@@ -32,9 +93,7 @@ TEST_F(ColumnUpdateTest, ColumnsAndRecordsByRecordLeaveTheSame) {
         rows += (rows.empty() ? "" : ", ") + ("(" + std::to_string(id) + ", " + amount + ", " +
                                               std::to_string(static_cast<int>(random() % 7) - 3) + ")");
     }
-    for (const char* table : {"a", "b"}) {
-        Execute(String("INSERT INTO ") + table + " VALUES " + rows);
-    }
+    CreateBoth("id INT PRIMARY KEY, amount DOUBLE, cost DOUBLE NOT NULL, INDEX by_amount (amount)", rows);
 
     const char* const updates[] = {
         "UPDATE %s SET amount = amount + 1 WHERE id % 10 = 0",
@@ -49,45 +108,57 @@ TEST_F(ColumnUpdateTest, ColumnsAndRecordsByRecordLeaveTheSame) {
         "UPDATE %s SET cost = amount WHERE id % 7 = 0",
         "UPDATE %s SET amount = cost / amount",
     };
-    const auto compare = [&](const std::string& inWhat) {
-        for (const char* query : {"SELECT id, amount, cost FROM %s ORDER BY id",
-                                  "SELECT amount, COUNT(*) FROM %s WHERE amount >= -3 AND amount < 4 GROUP "
-                                  "BY amount ORDER BY amount",
-                                  "SELECT COUNT(*) FROM %s WHERE amount IS NULL"}) {
-            const auto text = [&](const char* inTable) {
-                std::string sql = query;
-                sql.replace(sql.find("%s"), 2, inTable);
-                return String(sql);
-            };
-            ASSERT_EQ(Query(text("a")), Query(text("b"))) << inWhat << ": " << query;
-        }
-        // Each amount found through the index, which the queries above may read from the column instead: a
-        // record filed under another record's key shows only here.
-        for (const Row& amount : Query("SELECT DISTINCT amount FROM b WHERE amount IS NOT NULL")) {
-            const auto probe = [&](const char* inTable) {
-                return Query(String("SELECT COUNT(*), SUM(id) FROM ") + inTable +
-                             " WHERE amount = " + String(amount[0]));
-            };
-            ASSERT_EQ(probe("a"), probe("b")) << inWhat << ": amount " << amount[0];
-        }
+    const char* const queries[] = {
+        "SELECT id, amount, cost FROM %s ORDER BY id",
+        "SELECT amount, COUNT(*) FROM %s WHERE amount >= -3 AND amount < 4 GROUP BY amount ORDER BY amount",
+        "SELECT COUNT(*) FROM %s WHERE amount IS NULL",
     };
-    for (const char* update : updates) {
-        std::optional<std::string> failures[2];
-        for (const int side : {0, 1}) {
-            std::string sql = update;
-            sql.replace(sql.find("%s"), 2, side == 0 ? "a" : "b");
-            try {
-                Execute(String(sql));
-            } catch (const xException& error) {
-                failures[side] = error.get_ErrorString().toUtf8();
-            }
-        }
-        EXPECT_EQ(failures[0], failures[1]) << update;
-        compare(update);
+    const IndexedColumn indexed[] = {{"amount"}};
+    ExpectBothRoadsAlike(updates, queries, indexed);
+}
+
+// Where every index of the assigned fields is a plain one on numbers, their old keys are sorted on a kernel
+// thread while the fields are written, and taken out after; with several such indexes, in their order.
+TEST_F(ColumnUpdateTest, SeveralIndexedNumbersLeaveWhatRecordByRecordLeaves) {
+    std::mt19937 random(3535);
+    std::string rows;
+    for (int id = 1; id <= 6000; ++id) {
+        const int draw = static_cast<int>(random() % 80);
+        const std::string amount = draw < 5 ? "NULL" : std::to_string(draw % 31 - 11) + ".5";
+        const std::string rate =
+            draw % 9 == 0 ? "NULL" : std::to_string(static_cast<int>(random() % 40) - 20);
+        rows +=
+            (rows.empty() ? "" : ", ") + ("(" + std::to_string(id) + ", " + amount + ", " + rate + ", " +
+                                          std::to_string(id % 23) + ", 'n" + std::to_string(id % 13) + "')");
     }
-    Reopen();
-    compare("after a reopen");
-    EXPECT_EQ(Query("DIAGNOSE TABLE a"), Query("DIAGNOSE TABLE b"));
+    CreateBoth(
+        "id INT PRIMARY KEY, amount DOUBLE, rate DOUBLE, qty INT, note VARCHAR(20), INDEX by_amount "
+        "(amount), "
+        "INDEX by_rate (rate), INDEX by_qty (qty), INDEX by_note (note)",
+        rows);
+
+    const char* const updates[] = {
+        // Both indexes wait for the write, the NULLs among the old keys too.
+        "UPDATE %s SET amount = amount + 1, rate = rate - 2 WHERE id % 3 = 0",
+        // No NULL among the old keys of either.
+        "UPDATE %s SET rate = rate * 2, amount = amount - 0.25 WHERE amount IS NOT NULL AND rate IS NOT NULL",
+        "UPDATE %s SET amount = 2.5, rate = 0.5 WHERE id % 11 = 2",
+        "UPDATE %s SET rate = NULL WHERE rate > 15",
+        "UPDATE %s SET amount = 0 - amount, rate = 0 - rate",
+        // A text index among them, whose old keys are read as they go: every index is changed at once first.
+        "UPDATE %s SET amount = 7.5, note = 'm' WHERE id % 4 = 1",
+        "UPDATE %s SET rate = rate + 1, amount = amount * 2 WHERE id % 2 = 0",
+        // Integers written one by one.
+        "UPDATE %s SET qty = 4, rate = 1.5 WHERE id % 6 = 0",
+    };
+    const char* const queries[] = {
+        "SELECT id, amount, rate, qty, note FROM %s ORDER BY id",
+        "SELECT amount, COUNT(*) FROM %s WHERE amount > -4 GROUP BY amount ORDER BY amount",
+        "SELECT rate, COUNT(*), SUM(id) FROM %s WHERE rate BETWEEN -10 AND 10 GROUP BY rate ORDER BY rate",
+        "SELECT note, COUNT(*) FROM %s WHERE note >= 'n5' GROUP BY note ORDER BY note",
+    };
+    const IndexedColumn indexed[] = {{"amount"}, {"rate"}, {"qty"}, {"note", true}};
+    ExpectBothRoadsAlike(updates, queries, indexed);
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <limits>
+#include <optional>
 #include <ranges>
+#include <thread>
 
 #include "ORK/prot/Structure/Indexes/Keys/ORK_Ordinals.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_RadixSort.h"
@@ -16,6 +19,7 @@
 #include "ZShared/Containers/LargeVector.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/RowSets/RowSetIterator.h"
+#include "ZShared/Threads/AheadJob.h"
 #include "ZShared/Values/I_Value.h"
 
 namespace ork {
@@ -85,6 +89,87 @@ void PutOrdinal(I_Value& ioValue, ENumberKind inKind, std::uint64_t inOrdinal) {
 
 }  // namespace
 
+/// One index's keys of a change of many records, read from its field in the order of the records.
+struct AffectedIndexes::KeysInOrder {
+    Entry* entry;
+    smart_ptr<I_Value> value;
+    ENumberKind kind;
+    /// The numbered keys, each with its place among the records: in key order once sorted.
+    LargeVector<KeyedItem> items;
+    std::vector<RecID> nulls;
+    /// The records of items, in their order, once sorted.
+    LargeVector<RecID> recIDs = {};
+};
+
+/// The old keys that BeginRemovals read, and their sort.
+struct AffectedIndexes::PendingRemovals {
+    std::vector<KeysInOrder> keys;
+    /// Ends before the keys go, since it touches them.
+    AheadJob sorting;
+};
+
+namespace {
+
+/// Reads the keys of inRecIDs of an index whose field holds numbers; none otherwise.
+template <class KeysInOrder, class Entry>
+std::optional<KeysInOrder> ReadKeys(Entry& ioEntry, std::span<const RecID> inRecIDs) {
+    if (!ioEntry.field || !ioEntry.index) {
+        return std::nullopt;
+    }
+    smart_ptr<I_Value> value = ioEntry.field->get_Value()->Clone(false);
+    const ENumberKind kind = NumberKindOf(*value);
+    if (kind == ENumberKind::kNone) {
+        return std::nullopt;
+    }
+    // The numbers are read once, in the order of the records, which is fast, and go along with the places
+    // of their records through the sort: read again record by record in the order of the keys, each would
+    // be a lookup of its page, and most would miss the processor's caches.
+    KeysInOrder keys{&ioEntry, std::move(value), kind, MakeUnsetLargeVector<KeyedItem>(inRecIDs.size()), {}};
+    std::size_t itemCount = 0;
+    std::array<std::uint64_t, kRecordBatchSize> ordinals;
+    std::array<std::uint8_t, kRecordBatchSize> isNull;
+    for (std::size_t first = 0; first < inRecIDs.size(); first += kRecordBatchSize) {
+        const std::span<const RecID> batch =
+            inRecIDs.subspan(first, std::min(kRecordBatchSize, inRecIDs.size() - first));
+        ReadOrdinals(*ioEntry.field, kind, batch, ordinals, isNull);
+        itemCount =
+            AppendNumbered(batch, first, ordinals, isNull, keys.items.data() + itemCount, keys.nulls) -
+            keys.items.data();
+    }
+    keys.items.resize(itemCount);
+    return keys;
+}
+
+/// Lists the records of the keys in the order of the keys.
+template <class KeysInOrder>
+void ListRecordsInOrder(KeysInOrder& ioKeys, std::span<const RecID> inRecIDs) {
+    ioKeys.recIDs = MakeUnsetLargeVector<RecID>(ioKeys.items.size());
+    std::ranges::transform(ioKeys.items, ioKeys.recIDs.begin(),
+                           [&](const KeyedItem& inItem) { return inRecIDs[inItem.item]; });
+}
+
+/// Sorts the keys, sharing the sort out from inSharedFrom of them on, and lists their records in that order.
+template <class KeysInOrder>
+void PutInKeyOrder(KeysInOrder& ioKeys, std::span<const RecID> inRecIDs, std::size_t inSharedFrom) {
+    RadixSort(ioKeys.items, inSharedFrom);
+    ListRecordsInOrder(ioKeys, inRecIDs);
+}
+
+}  // namespace
+
+AffectedIndexes::AffectedIndexes() = default;
+
+AffectedIndexes::~AffectedIndexes() = default;
+
+AffectedIndexes::AffectedIndexes(AffectedIndexes&&) noexcept = default;
+
+AffectedIndexes& AffectedIndexes::operator=(AffectedIndexes&&) noexcept = default;
+
+void AffectedIndexes::Clear() {
+    mPending.reset();
+    mEntries.clear();
+}
+
 void AffectedIndexes::Include(I_FieldEx& ioField) {
     if (I_Index* index = ioField.get_FldStorage()->get_Index(true)) {
         mEntries.push_back({&ioField, nullptr, index});
@@ -114,6 +199,58 @@ void AffectedIndexes::AddRecords(std::span<const RecID> inRecIDs) {
 
 void AffectedIndexes::RemoveRecords(std::span<const RecID> inRecIDs) {
     ChangeEach(EChange::kRemove, inRecIDs);
+}
+
+void AffectedIndexes::BeginRemovals(std::span<const RecID> inRecIDs) {
+    mPending.reset();
+    const bool canWait = std::ranges::all_of(mEntries, [](const Entry& inEntry) {
+        return !inEntry.index || (inEntry.field && !inEntry.index->get_IsUnique() &&
+                                  NumberKindOf(*inEntry.field->get_Value()) != ENumberKind::kNone);
+    });
+    if (!canWait || inRecIDs.empty()) {
+        RemoveRecords(inRecIDs);
+        return;
+    }
+    auto pending = std::make_unique<PendingRemovals>();
+    try {
+        for (Entry& entry : mEntries) {
+            if (std::optional<KeysInOrder> keys = ReadKeys<KeysInOrder>(entry, inRecIDs)) {
+                pending->keys.push_back(std::move(*keys));
+            }
+        }
+    } catch (...) {
+        DiscardAll();
+        throw;
+    }
+    // Taken back by the caller, which then has nothing else to do, the sort is shared out as when the keys
+    // go at once; on another thread it keeps to that one, beside the caller's own work.
+    pending->sorting.Start([&keys = pending->keys, inRecIDs, caller = std::this_thread::get_id()] {
+        const bool isCaller = std::this_thread::get_id() == caller;
+        for (KeysInOrder& each : keys) {
+            PutInKeyOrder(each, inRecIDs,
+                          isCaller ? kChangesSortedShared : std::numeric_limits<std::size_t>::max());
+        }
+    });
+    mPending = std::move(pending);
+}
+
+void AffectedIndexes::FinishRemovals() {
+    if (!mPending) {
+        return;
+    }
+    const std::unique_ptr<PendingRemovals> pending = std::move(mPending);
+    try {
+        pending->sorting.Finish();
+        for (KeysInOrder& keys : pending->keys) {
+            ChangeNulls(keys, EChange::kRemove);
+            if (keys.entry->index) {
+                ApplyInKeyOrder(keys, EChange::kRemove);
+            }
+        }
+    } catch (...) {
+        DiscardAll();
+        throw;
+    }
 }
 
 void AffectedIndexes::ChangeEach(EChange inChange, std::span<const RecID> inRecIDs) {
@@ -229,44 +366,36 @@ bool AffectedIndexes::RemoveUniqueInKeyOrder(Entry& ioEntry, std::span<const Rec
 }
 
 bool AffectedIndexes::ChangeInKeyOrder(Entry& ioEntry, EChange inChange, std::span<const RecID> inRecIDs) {
-    if (!ioEntry.field || !ioEntry.index) {
+    std::optional<KeysInOrder> keys = ReadKeys<KeysInOrder>(ioEntry, inRecIDs);
+    if (!keys) {
         return false;
     }
-    const smart_ptr<I_Value> value = ioEntry.field->get_Value()->Clone(false);
-    const ENumberKind kind = NumberKindOf(*value);
-    if (kind == ENumberKind::kNone) {
-        return false;
-    }
-    // The numbers are read once, in the order of the records, which is fast, and go along with the places
-    // of their records through the sort: read again record by record in the order of the keys, each would
-    // be a lookup of its page, and most would miss the processor's caches.
-    LargeVector<KeyedItem> items = MakeUnsetLargeVector<KeyedItem>(inRecIDs.size());
-    std::size_t itemCount = 0;
-    std::vector<RecID> nulls;
-    std::array<std::uint64_t, kRecordBatchSize> ordinals;
-    std::array<std::uint8_t, kRecordBatchSize> isNull;
-    for (std::size_t first = 0; first < inRecIDs.size(); first += kRecordBatchSize) {
-        const std::span<const RecID> batch =
-            inRecIDs.subspan(first, std::min(kRecordBatchSize, inRecIDs.size() - first));
-        ReadOrdinals(*ioEntry.field, kind, batch, ordinals, isNull);
-        itemCount =
-            AppendNumbered(batch, first, ordinals, isNull, items.data() + itemCount, nulls) - items.data();
-    }
-    items.resize(itemCount);
-    value->put_IsNull(true);
-    for (const RecID recID : nulls) {
-        ChangeEntry(ioEntry, inChange, recID, *value);
-    }
+    ChangeNulls(*keys, inChange);
     if (!ioEntry.index) {
         return true;
     }
-    const bool isWhole = nulls.empty();
-    if (inChange == EChange::kRemove || !isWhole || !TakeRemovalOrder(ioEntry, items)) {
-        RadixSort(items, kChangesSortedShared);
+    if (inChange == EChange::kAdd && keys->nulls.empty() && TakeRemovalOrder(ioEntry, keys->items)) {
+        ListRecordsInOrder(*keys, inRecIDs);
+    } else {
+        PutInKeyOrder(*keys, inRecIDs, kChangesSortedShared);
     }
-    LargeVector<RecID> recIDs = MakeUnsetLargeVector<RecID>(items.size());
-    std::ranges::transform(items, recIDs.begin(),
-                           [&](const KeyedItem& inItem) { return inRecIDs[inItem.item]; });
+    ApplyInKeyOrder(*keys, inChange);
+    return true;
+}
+
+void AffectedIndexes::ChangeNulls(KeysInOrder& ioKeys, EChange inChange) {
+    ioKeys.value->put_IsNull(true);
+    for (const RecID recID : ioKeys.nulls) {
+        ChangeEntry(*ioKeys.entry, inChange, recID, *ioKeys.value);
+    }
+}
+
+void AffectedIndexes::ApplyInKeyOrder(KeysInOrder& ioKeys, EChange inChange) {
+    Entry& ioEntry = *ioKeys.entry;
+    I_Value& value = *ioKeys.value;
+    const ENumberKind kind = ioKeys.kind;
+    const LargeVector<KeyedItem>& items = ioKeys.items;
+    const LargeVector<RecID>& recIDs = ioKeys.recIDs;
     ioEntry.removalOrder.clear();
     // The index takes the records in key order, those of a page together. A failure names the record, or the
     // first record of the run, that the change one by one failed on.
@@ -288,8 +417,8 @@ bool AffectedIndexes::ChangeInKeyOrder(Entry& ioEntry, EChange inChange, std::sp
             first = end;
         }
         const auto valueOfRun = [&](std::size_t inRun) -> const I_Value& {
-            PutOrdinal(*value, kind, runOrdinals[inRun]);
-            return *value;
+            PutOrdinal(value, kind, runOrdinals[inRun]);
+            return value;
         };
         try {
             ioEntry.index->AddRunsInKeyOrder(recIDs, runEnds, valueOfRun, runOrdinals, failed);
@@ -297,11 +426,11 @@ bool AffectedIndexes::ChangeInKeyOrder(Entry& ioEntry, EChange inChange, std::sp
             const std::size_t run = std::min(failed, runEnds.size() - 1);
             HandleFailure(ioEntry, inChange, recIDs[run == 0 ? 0 : runEnds[run - 1]], error);
         }
-        return true;
+        return;
     }
     const auto valueOf = [&](std::size_t inAt) -> const I_Value& {
-        PutOrdinal(*value, kind, items[inAt].key);
-        return *value;
+        PutOrdinal(value, kind, items[inAt].key);
+        return value;
     };
     LargeVector<std::uint64_t> keys = MakeUnsetLargeVector<std::uint64_t>(items.size());
     std::ranges::transform(items, keys.begin(), ork::KeyOf);
@@ -310,10 +439,9 @@ bool AffectedIndexes::ChangeInKeyOrder(Entry& ioEntry, EChange inChange, std::sp
     } catch (const xException& error) {
         HandleFailure(ioEntry, inChange, recIDs[std::min(failed, recIDs.size() - 1)], error);
     }
-    if (isWhole) {
-        ioEntry.removalOrder = std::move(items);
+    if (ioKeys.nulls.empty()) {
+        ioEntry.removalOrder = std::move(ioKeys.items);
     }
-    return true;
 }
 
 bool AffectedIndexes::TakeRemovalOrder(Entry& ioEntry, LargeVector<KeyedItem>& ioItems) {
@@ -343,6 +471,7 @@ bool AffectedIndexes::TakeRemovalOrder(Entry& ioEntry, LargeVector<KeyedItem>& i
 }
 
 void AffectedIndexes::DiscardAll() {
+    mPending.reset();
     std::ranges::for_each(mEntries, Discard);
 }
 

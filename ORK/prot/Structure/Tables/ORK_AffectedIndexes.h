@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -22,13 +23,18 @@ class xException;
 /// ERR_CONSTRAINT_UNIQUE_VIOLATION, and corruption as it was raised.
 class AffectedIndexes {
 public:
+    AffectedIndexes();
+    ~AffectedIndexes();
+    AffectedIndexes(AffectedIndexes&&) noexcept;
+    AffectedIndexes& operator=(AffectedIndexes&&) noexcept;
+
     /// Where a field index finds the value of a record. Compound keys are always read from storage.
     enum class ESource {
         kStored,   ///< Read into the field's old value.
         kCurrent,  ///< The field's current value, which has just been stored.
     };
 
-    void Clear() { mEntries.clear(); }
+    void Clear();
 
     /// Indexes are included, and so built if they are missing, before the records change.
     void Include(I_FieldEx& ioField);
@@ -46,12 +52,22 @@ public:
     /// that neighbouring changes find their page at hand. When these throw, the indexes are discarded.
     void AddRecords(std::span<const RecID> inRecIDs);
     void RemoveRecords(std::span<const RecID> inRecIDs);
+    /// RemoveRecords in two halves, for a change that rewrites the records' fields in between. The first
+    /// reads every index's old keys of inRecIDs and has one of the kernel's threads put them in key order
+    /// while the caller writes the fields; the second waits for that and takes the keys out, in the order
+    /// RemoveRecords would. Where an index cannot wait so (a unique one, a compound one, or keys that are no
+    /// numbers, which are read as they go), the first half removes everything at once and the second does
+    /// nothing. inRecIDs stay as they are until FinishRemovals, and no index changes in between.
+    void BeginRemovals(std::span<const RecID> inRecIDs);
+    void FinishRemovals();
 
     /// For a change that failed at a point from which the entries cannot be put right.
     void DiscardAll();
 
 private:
     enum class EChange { kAdd, kRemove };
+    struct KeysInOrder;
+    struct PendingRemovals;
 
     /// The index of a field, or a compound one. The index is null once it has been discarded.
     struct Entry {
@@ -74,6 +90,10 @@ private:
     static void Change(Entry& ioEntry, EChange inChange, RecID inRecID, ESource inSource);
     /// False, having changed nothing, where the field's values are no numbers.
     static bool ChangeInKeyOrder(Entry& ioEntry, EChange inChange, std::span<const RecID> inRecIDs);
+    /// The NULL records of inKeys change one by one, before the numbered ones.
+    static void ChangeNulls(KeysInOrder& ioKeys, EChange inChange);
+    /// The index takes the numbered records of inKeys, which PutInKeyOrder has sorted.
+    static void ApplyInKeyOrder(KeysInOrder& ioKeys, EChange inChange);
     /// Puts ioItems, the new keys of a whole batch by place, in the order of the keys that its removal took
     /// away, and answers whether that is their order as a stable sort would give it. False, leaving them as
     /// they were, otherwise. Either way the removal's order is used up.
@@ -84,6 +104,8 @@ private:
     static void Discard(Entry& ioEntry);
 
     std::vector<Entry> mEntries;
+    /// Between BeginRemovals and FinishRemovals.
+    std::unique_ptr<PendingRemovals> mPending;
 };
 
 }  // namespace ork

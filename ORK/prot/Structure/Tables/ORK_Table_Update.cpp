@@ -497,8 +497,9 @@ void Table::WriteColumns(std::span<const RecID> inRecords, FieldSpan inFields, c
     }
 
     try {
-        // All the old keys go first: a record may take over the key that another one gives up.
-        mAffectedIndexes.RemoveRecords(indexed);
+        // All the old keys go first: a record may take over the key that another one gives up. They are read
+        // before the fields change, and sorted while the fields are written.
+        mAffectedIndexes.BeginRemovals(indexed);
         for (std::size_t field = 0; field < stored.size(); ++field) {
             if (!WriteDoublesAtOnce(*stored[field], inRecords, field, inValues, inNumbers)) {
                 for (std::size_t place = 0; place < inRecords.size(); ++place) {
@@ -506,11 +507,12 @@ void Table::WriteColumns(std::span<const RecID> inRecords, FieldSpan inFields, c
                 }
             }
         }
-        // The journal's images of the rewritten pages reach the disk while the new keys go in, which leaves
+        // The journal's images of the rewritten pages reach the disk while the indexes change, which leaves
         // the commit's sync little to wait for.
         if (I_DatabaseStorage* storage = mDatabase->get_Storage(); storage && !indexed.empty()) {
             storage->SyncJournalAhead();
         }
+        mAffectedIndexes.FinishRemovals();
         mAffectedIndexes.AddRecords(indexed);
     } catch (...) {
         mAffectedIndexes.DiscardAll();
