@@ -56,6 +56,11 @@ public:
     }
     void pop_back() { --mSize; }
     void reserve(std::size_t inCount) { Reserve(inCount); }
+    /// Makes the list inCount items long; the items that this adds are left for the caller to write.
+    void ResizeUnset(std::size_t inCount) {
+        Reserve(inCount);
+        mSize = inCount;
+    }
     /// Keeps the room.
     void clear() { mSize = 0; }
 

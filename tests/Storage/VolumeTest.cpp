@@ -308,6 +308,21 @@ TEST_F(VolumeTest, DiagnosisNamesTheDamageInATree) {
     EXPECT_ERROR(ERR_INTERNAL_SEGMENTMAP_CORRUPTED, MakeFile(7)->Open());
 }
 
+TEST_F(VolumeTest, ATreeWithMoreNodesThanItsFileHasSegmentsIsRefused) {
+    // File 7 has segments 3 to 5 under keys 1 to 3, and file 8 segment 6; linked below file 7's last node
+    // with the next key, segment 6 makes a sound tree of one node more than file 7 counts.
+    CreateStorage();
+    OpenFile(MakeFile(7))->put_Length(3 * kPageSize);
+    OpenFile(MakeFile(8))->put_Length(kPageSize);
+    mStorage->Close();
+    ASSERT_EQ(mFolder.ReadFile("db.dat").substr(4096 + 16, 32),
+              Node(1, kNone, kNone, true) + Node(2, 3, 5, false) + Node(3, kNone, kNone, true) +
+                  Node(1, kNone, kNone, true));
+    Patch("db.dat", 4096 + 32, Node(3, kNone, 6, false) + Node(4, kNone, kNone, true));
+    mStorage->Open();
+    EXPECT_ERROR(ERR_INTERNAL_SEGMENTMAP_CORRUPTED, MakeFile(7)->Open());
+}
+
 /// Random writes, cuts, removals, compactions and reopenings against strings.
 class EmbeddedModelTest : public StorageTest, public ::testing::WithParamInterface<Layout> {
 protected:

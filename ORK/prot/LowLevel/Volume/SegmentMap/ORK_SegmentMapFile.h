@@ -62,11 +62,15 @@ public:
     class Nodes {
     public:
         RBTree_Node operator[](std::uint32_t inSegment) const {
+            return RBTree_Node::Unpack(Packed(inSegment));
+        }
+
+        /// The node's stored bits, for a walk that unpacks only what it needs of them.
+        std::uint64_t Packed(std::uint32_t inSegment) const {
             if (inSegment == 0 || inSegment > mCount) {
                 ThrowNoSuchNode();
             }
-            return RBTree_Node::Unpack(
-                LoadNumber<std::uint64_t>(mBytes + std::size_t{inSegment - 1} * kNodeSize, mNeedSwap));
+            return LoadNumber<std::uint64_t>(mBytes + std::size_t{inSegment - 1} * kNodeSize, mNeedSwap);
         }
 
     private:

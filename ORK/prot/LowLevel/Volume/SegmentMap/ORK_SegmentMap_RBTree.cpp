@@ -193,8 +193,7 @@ SegmentList SegmentMap_RBTree::ListSegments(const EmbeddedFileRecord& inFile, st
     SegmentList segments;
     // Opening a database lists the segments of all its files. The stored count may be damaged, so it is only
     // trusted as far as the volume has segments.
-    segments.reserve(std::min<std::uint32_t>(inFile.segmentCount, inLast));
-    Collect(inFile.rootSegment, segments);
+    Collect(inFile.rootSegment, std::min<std::uint32_t>(inFile.segmentCount, inLast), segments);
     CheckTree(!segments.empty() && segments.size() == inFile.segmentCount);
 
     const auto [lowest, highest] = std::ranges::minmax(segments);
@@ -202,39 +201,52 @@ SegmentList SegmentMap_RBTree::ListSegments(const EmbeddedFileRecord& inFile, st
     return segments;
 }
 
-void SegmentMap_RBTree::Collect(std::uint32_t inRoot, SegmentList& ioSegments) const {
+void SegmentMap_RBTree::Collect(std::uint32_t inRoot, std::uint32_t inRoom, SegmentList& ioSegments) const {
     // Opening a volume walks the trees of all its files, so the walk keeps its own path instead of recursing.
-    // Every node on the path lies deeper than the one below it, so the path is no longer than the depth.
+    // Every node on the path lies deeper than the one below it, so the path is no longer than the depth. The
+    // path keeps each node's stored bits, of which only the links and the key are unpacked.
     struct Pending {
         std::uint32_t segment;
-        std::uint32_t key;
-        std::uint32_t right;
         int depth;
+        std::uint64_t packed;
     };
     std::array<Pending, kMaxDepth> path;
     std::size_t length = 0;
     std::uint32_t top = inRoot;
     int depth = 0;
     std::uint32_t visited = 0;
+    // A sound tree has as many nodes as its file's count of segments says, which is the room given: the
+    // segments are written into it by their keys, and only a damaged tree's surplus is appended.
+    ioSegments.ResizeUnset(inRoom);
+    std::uint32_t* const places = ioSegments.data();
     const SegmentMapFile::Nodes nodes = mFile.get_Nodes();
     for (;;) {
         for (; top != kNone; ++depth) {
-            const RBTree_Node node = nodes[top];
-            if (node.key == 0 && node.left == 0 && node.right == 0 && !node.isRed) {
+            const std::uint64_t packed = nodes.Packed(top);
+            // A free node is all zeros.
+            if (packed == 0) {
                 ThrowInternalError(ERR_INTERNAL_SEGMENTMAP_CORRUPTED,
                                    "Embedded file's tree corrupted: 0 node found");
             }
             CheckTree(depth < kMaxDepth);
-            path[length++] = {.segment = top, .key = node.key, .right = node.right, .depth = depth};
-            top = node.left;
+            path[length++] = {.segment = top, .depth = depth, .packed = packed};
+            top = RBTree_Node::Unpack(packed).left;
         }
         if (length == 0) {
+            if (visited < inRoom) {
+                ioSegments.ResizeUnset(visited);
+            }
             return;
         }
         const Pending& next = path[--length];
-        CheckTree(next.key == ++visited);
-        ioSegments.push_back(next.segment);
-        top = next.right;
+        const RBTree_Node node = RBTree_Node::Unpack(next.packed);
+        CheckTree(node.key == ++visited);
+        if (visited <= inRoom) [[likely]] {
+            places[visited - 1] = next.segment;
+        } else {
+            ioSegments.push_back(next.segment);
+        }
+        top = node.right;
         depth = next.depth + 1;
     }
 }

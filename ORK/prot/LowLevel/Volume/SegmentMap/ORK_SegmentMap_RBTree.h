@@ -56,7 +56,9 @@ private:
     std::uint32_t PrepareRight(std::uint32_t inTop, bool inIsRoot);
     std::uint32_t BorrowFromLeft(std::uint32_t inTop);
 
-    void Collect(std::uint32_t inRoot, SegmentList& ioSegments) const;
+    /// Lists the segments of the tree at inRoot in the order of their keys, with room made for inRoom of
+    /// them.
+    void Collect(std::uint32_t inRoot, std::uint32_t inRoom, SegmentList& ioSegments) const;
     int CheckColours(std::uint32_t inTop, int inDepth, Findings& ioFindings) const;
 
     SegmentMapFile mFile;
