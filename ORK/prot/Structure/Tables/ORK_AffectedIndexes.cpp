@@ -29,6 +29,11 @@ namespace {
 /// before the index can take them, which the workers cut to a fraction.
 constexpr std::size_t kChangesSortedShared = std::size_t{1} << 16;
 
+/// How far ahead of the new key that it takes a list in the old keys' order asks for the one it will take
+/// then: the new keys lie in the order of the records, so each is a miss of the processor's caches in a list
+/// of some megabytes.
+constexpr std::size_t kKeysFetchedAhead = 16;
+
 /// The values that the batch readers give exactly, and that I_Value::Assign carries over as numbers.
 enum class ENumberKind { kNone, kSigned, kUnsigned, kReal };
 
@@ -456,6 +461,9 @@ bool AffectedIndexes::TakeRemovalOrder(Entry& ioEntry, LargeVector<KeyedItem>& i
     std::uint64_t before = 0;
     std::uint32_t placeBefore = 0;
     for (std::size_t at = 0; at < order.size(); ++at) {
+        if (at + kKeysFetchedAhead < order.size()) {
+            __builtin_prefetch(&ioItems[order[at + kKeysFetchedAhead].item]);
+        }
         const std::uint32_t place = order[at].item;
         const std::uint64_t key = ioItems[place].key;
         if (at > 0 && (key < before || (key == before && place < placeBefore))) {
