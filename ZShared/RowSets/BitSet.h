@@ -35,8 +35,9 @@ public:
     bool Include(RecID inRecID) const override {
         return inRecID - 1 < mMaxValue && (mWords[WordOf(inRecID)] & MaskOf(inRecID)) != 0;
     }
-    /// Starts the word that Include reads for inRecID on its way into the processor's cache.
-    void Prefetch(RecID inRecID) const {
+    /// Starts the word that Include reads for inRecID on its way into the processor's cache. Inlined, since
+    /// the compiler takes a call to a function that only fetches ahead for one without effects, and drops it.
+    [[gnu::always_inline]] void Prefetch(RecID inRecID) const {
         if (inRecID - 1 < mMaxValue) {
             __builtin_prefetch(&mWords[WordOf(inRecID)]);
         }

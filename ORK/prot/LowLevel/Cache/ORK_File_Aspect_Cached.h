@@ -109,8 +109,9 @@ public:
     void ReadWholeAhead();
 
     /// Lets the processor fetch the place where pinning that page looks it up. Only the file's user, who
-    /// calls this, resizes the table of pages, so no lock is needed to find the place.
-    void Prefetch(std::uint64_t inPosition) const {
+    /// calls this, resizes the table of pages, so no lock is needed to find the place. Inlined, since the
+    /// compiler takes a call to a function that only fetches ahead for one without effects, and drops it.
+    [[gnu::always_inline]] void Prefetch(std::uint64_t inPosition) const {
         if (const std::uint64_t number = inPosition / kPageSize; number < mPages.size()) {
             __builtin_prefetch(&mPages[number]);
         }

@@ -117,8 +117,9 @@ public:
         friend class VarCharFile;
         /// A page of the cache lies anywhere in memory, and the processor learns to fetch a page's lines
         /// ahead only after waiting for a few of them: asked for while the page before is read, its lines
-        /// come meanwhile.
-        static void PrefetchPage(const std::uint8_t* inBytes) {
+        /// come meanwhile. Inlined, since the compiler takes a call to a function that only fetches ahead
+        /// for one without effects, and drops it.
+        [[gnu::always_inline]] static void PrefetchPage(const std::uint8_t* inBytes) {
             constexpr std::size_t kLineSize = 64;
             for (std::size_t line = 0; line < kPageSize; line += kLineSize) {
                 __builtin_prefetch(inBytes + line);

@@ -68,9 +68,12 @@ bool AreFewGroupStates(std::size_t inCount) {
 }
 
 /// Rows visit their groups' states at random, so that each visit would wait for memory once the states
-/// outgrow the caches. Asking for the state of a row some way ahead lets those waits overlap.
+/// outgrow the caches. Asking for the state of a row some way ahead lets those waits overlap. Inlined, since
+/// the compiler takes a call to a function that only fetches ahead for one without effects, and drops it.
 template <class State>
-void PrefetchGroupState(const State* inStates, std::span<const std::uint32_t> inGroups, std::size_t inRow) {
+[[gnu::always_inline]] inline void PrefetchGroupState(const State* inStates,
+                                                      std::span<const std::uint32_t> inGroups,
+                                                      std::size_t inRow) {
     static constexpr std::size_t kRowsAhead = 32;
     if (inRow + kRowsAhead < inGroups.size()) {
         __builtin_prefetch(&inStates[inGroups[inRow + kRowsAhead]], 1);

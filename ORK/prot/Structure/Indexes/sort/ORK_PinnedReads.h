@@ -83,6 +83,19 @@ void PinPagesOf(LogicalFile_Imp& ioFile, std::span<const RecID> inRecIDs, PagePi
 /// How many records ahead a read of scattered records asks for the page of a later one.
 inline constexpr std::size_t kReadAhead = 16;
 
+/// Asks for the line of a record's number among pages pinned by PinPagesOf, so that the waits of records
+/// read at random overlap; RecID 0 and records past the end ask for nothing. Inlined always, since the
+/// compiler takes a call to a function that only fetches ahead for one without effects, and drops it: so it
+/// did with a lambda that the workers' loops called.
+template <class T>
+[[gnu::always_inline]] inline void AskForNumber(const std::uint8_t* const* inPages, std::uint64_t inSlotCount,
+                                                RecID inRecID) {
+    constexpr std::uint32_t kPerPage = kPageSize / sizeof(T);
+    if (const std::uint32_t slot = inRecID - 1; slot < inSlotCount) {
+        __builtin_prefetch(inPages[slot / kPerPage] + slot % kPerPage * sizeof(T));
+    }
+}
+
 /// Copying the number of a record in its order costs a load, so that waking the workers pays from more
 /// records than for records at random, which each wait for memory.
 inline constexpr std::size_t kRecordsInOrderToReadShared = std::size_t{1} << 17;
@@ -131,25 +144,21 @@ bool ReadNumbersSharedInto(LogicalFile_Imp& inFile, std::span<const RecID> inRec
     const bool swap = inFile.get_NeedByteSwap();
     std::atomic<bool> isMissing = false;
     ShareOutRanges(inRecIDs.size(), ranges, [&](std::size_t, std::size_t inFirst, std::size_t inEnd) {
-        const auto fetch = [&](std::size_t inAt) {
-            if (const std::uint32_t slot = inRecIDs[inAt] - 1; slot < slotCount) {
-                __builtin_prefetch(bytes[slot / kPerPage] + slot % kPerPage * sizeof(T));
-            }
-        };
+        const std::uint8_t* const* const pages = bytes.data();
         if constexpr (inIsScattered) {
             for (std::size_t at = inFirst; at < std::min(inFirst + kReadAhead, inEnd); ++at) {
-                fetch(at);
+                AskForNumber<T>(pages, slotCount, inRecIDs[at]);
             }
         }
         bool missed = false;
         for (std::size_t at = inFirst; at < inEnd; ++at) {
             if constexpr (inIsScattered) {
                 if (at + kReadAhead < inEnd) {
-                    fetch(at + kReadAhead);
+                    AskForNumber<T>(pages, slotCount, inRecIDs[at + kReadAhead]);
                 }
             }
             const std::uint32_t slot = inRecIDs[at] - 1;
-            const std::uint8_t* const page = slot < slotCount ? bytes[slot / kPerPage] : nullptr;
+            const std::uint8_t* const page = slot < slotCount ? pages[slot / kPerPage] : nullptr;
             if constexpr (!inIsScattered) {
                 missed |= slot < slotCount && !page;
             }
