@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <functional>
 #include <latch>
@@ -15,6 +17,7 @@
 #include "ORK/publ/Table/ORK_RecordBatchReader.h"
 #include "ZShared/Files/I_File.h"
 #include "ZShared/Objects/Scope.h"
+#include "ZShared/Values/ValueFactory.h"
 #include "tests/Tables/CallbackTrigger.h"
 #include "tests/Tables/TableTest.h"
 
@@ -322,6 +325,74 @@ TEST_F(Records, SetChangesKeepIndexesOfEveryKindOfNumber) {
         }
     }
     EXPECT_TRUE(IsSound());
+}
+
+TEST_F(Records, DeletesOfManyKeepIndexesOfNumbersRightWhicheverWayTheyGo) {
+    // A batch goes to each index of numbers in the order of its keys, and to the primary key as one batch
+    // where its keys ascend with the records; a primary key out of that order (as the refills below give,
+    // since a new record takes the lowest free RecID) goes record by record, and NULL keys one by one. Some
+    // batches take the last records, which shortens the files.
+    T().CreateField("s", EValueType::kVarChar, kFieldNullable,
+                    MakeProperties({MakeRef<Prop_MaxLen>(12)}).get());
+    T().CreateField("r", EValueType::kDouble, kFieldNullable);
+    AddFieldConstraint(Field("a"), EConstraintKind::kPrimaryKey);
+    Field("b").put_Indexed(true);
+    Field("r").put_Indexed(true);
+    std::mt19937 random(3535);
+    std::map<RecID, Cells> model;
+    std::int64_t nextKey = 1;
+    const auto addSome = [&](int inCount, bool inWithNulls) {
+        for (int i = 0; i < inCount; ++i) {
+            const Cell b = inWithNulls && random() % 5 == 0 ? kNull : Cell(random() % 40);
+            const Cells row = {nextKey++, b, random() % 3, random() % 1000, random() % 60 - 30};
+            model[Add(row)] = row;
+        }
+    };
+    addSome(2000, false);
+    const auto indexOf = [&](const char* inName) { return Field(inName).get_FldStorage()->get_Index(false); };
+    const auto expectIndexesFollowModel = [&] {
+        std::map<std::int64_t, RecIDs> byB;
+        std::map<std::int64_t, RecIDs> byR;
+        for (const auto& [recID, row] : model) {
+            EXPECT_EQ(Find("a", *row[0]), RecIDs{recID});
+            if (row[1]) {
+                byB[*row[1]].push_back(recID);
+            }
+            byR[*row[4]].push_back(recID);
+        }
+        for (std::int64_t value = -30; value < 40; ++value) {
+            EXPECT_EQ(Find("b", value), byB[value]) << "b " << value;
+            EXPECT_EQ(ItemsOf(Field("r").FindValue(*CreateValueDouble(static_cast<double>(value)))),
+                      byR[value])
+                << "r " << value;
+        }
+        EXPECT_TRUE(IsSound());
+    };
+    for (int round = 1; round <= 60 && !HasFailure(); ++round) {
+        const std::array indexes = {indexOf("a"), indexOf("b"), indexOf("r")};
+        const RecID last = model.rbegin()->first;
+        RecIDs doomed;
+        for (const auto& [recID, row] : model) {
+            if (random() % 7 == 0 || (round % 4 == 0 && recID + 40 > last)) {
+                doomed.push_back(recID);
+            }
+        }
+        T().DeleteAllRecords(MakeRef<ArraySet>(doomed).get());
+        std::ranges::for_each(doomed, [&](RecID inRecID) { model.erase(inRecID); });
+        // A removal that missed its entry would have had the index thrown away, to be built anew.
+        EXPECT_EQ(indexOf("a"), indexes[0]) << round;
+        EXPECT_EQ(indexOf("b"), indexes[1]) << round;
+        EXPECT_EQ(indexOf("r"), indexes[2]) << round;
+        EXPECT_EQ(indexes[0]->get_RecordCount(), model.size()) << round;
+        if (round % 20 == 0) {
+            addSome(250, round == 20);
+        }
+        if (round % 15 == 0) {
+            expectIndexesFollowModel();
+            Reopen();
+        }
+    }
+    expectIndexesFollowModel();
 }
 
 TEST_F(Records, EmptiedTableKeepsItsIndexes) {
