@@ -220,5 +220,24 @@ TEST_F(SqlTest, AFunctionOfALongTextLeavesNoCopyOfItBehind) {
     }
 }
 
+// A long stored text that was read leaves no copy of it behind once its cursor is gone: the field gathered it
+// from its pages into room that it kept until another value was read.
+TEST_F(SqlTest, ALongStoredTextReadLeavesNoCopyOfItBehind) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers' allocator counts its own way";
+#endif
+    constexpr std::size_t kLetters = 24 << 20;
+    Execute("CREATE TABLE t (s TEXT)");
+    Execute(String("INSERT INTO t VALUES (REPEAT('x', " + std::to_string(kLetters) + "))"));
+    const std::uint64_t before = LiveHeap();
+    {
+        const auto cursor = mSql->SqlSelect("SELECT s FROM t");
+        ASSERT_TRUE(cursor->NextRecord());
+        EXPECT_EQ(ReadFieldContent(*cursor->get_Field(1))->get_TextView().size(), kLetters);
+    }
+    const std::uint64_t after = LiveHeap();
+    EXPECT_LT(after - std::min(after, before), kLetters / 16);
+}
+
 }  // namespace
 }  // namespace ork::test

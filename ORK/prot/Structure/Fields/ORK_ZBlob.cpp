@@ -114,12 +114,14 @@ std::uint32_t ZBlob::ReadValue(RecID inRecID, I_Value& ioValue) {
         ioValue.put_IsNull(true);
         return 0;
     }
-    const StoredBytes data = get_Chains().ViewChain(first);
+    SegmentStorage& chains = get_Chains();
+    const StoredBytes data = chains.ViewChain(first);
     if (ioValue.get_Category() == EValueCategory::kBinary) {
         ioValue.put_Data(data);
     } else {
         ioValue.put_Utf8({reinterpret_cast<const char*>(data.data()), data.size()});
     }
+    chains.LetGoOfLongValue();
     return static_cast<std::uint32_t>(data.size());
 }
 

@@ -18,8 +18,10 @@ std::uint32_t ZText::ReadStored(RecID inRecID, I_Value& outValue) {
         outValue.put_IsNull(true);
         return 0;
     }
-    const StoredBytes bytes = get_Chains().ViewChain(first);
+    SegmentStorage& chains = get_Chains();
+    const StoredBytes bytes = chains.ViewChain(first);
     DecodeFromStorage(bytes, outValue);
+    chains.LetGoOfLongValue();
     return static_cast<std::uint32_t>(bytes.size());
 }
 

@@ -11,6 +11,12 @@
 namespace ork {
 namespace {
 
+/// One huge value should not leave a huge buffer behind.
+constexpr std::size_t kLargestKeptBuffer = 1 << 20;
+/// A value this long is rarely read, and copying it costs more than taking room for it again; kept, its room
+/// would hold a second copy of it for as long as the storage lives.
+constexpr std::size_t kLongestValueKept = 16 << 20;
+
 constexpr std::uint32_t kMinSegmentSize = 128;
 constexpr std::uint32_t kBlockSize = ZipCompressor::kDefaultBlockSize;
 
@@ -144,14 +150,25 @@ std::uint32_t SegmentStorage::ReadChainOfSize(std::uint32_t inFirst, std::uint32
 }
 
 StoredBytes SegmentStorage::ViewChain(std::uint32_t inFirst) {
-    // One huge value should not leave a huge buffer behind.
-    constexpr std::size_t kLargestKeptBuffer = 1 << 20;
     const std::uint32_t size = GetDataSize(inFirst);
-    if (size > mValueBuffer.size() ||
-        (size <= kLargestKeptBuffer && mValueBuffer.size() > kLargestKeptBuffer)) {
-        mValueBuffer = std::vector<std::uint8_t>(std::max(size, kBlockSize));
+    if (size > mValueRoom || (size <= kLargestKeptBuffer && mValueRoom > kLargestKeptBuffer)) {
+        // The old room goes first, so that a long value is never held twice here; the new one is not
+        // cleared, since only the bytes read into it are handed out.
+        const std::uint32_t room = std::max(size, kBlockSize);
+        mValueBuffer.reset();
+        mValueRoom = 0;
+        mValueBuffer = std::make_unique_for_overwrite<std::uint8_t[]>(room);
+        mValueRoom = room;
     }
-    return StoredBytes(mValueBuffer).first(ReadChainOfSize(inFirst, size, mValueBuffer));
+    const std::span<std::uint8_t> buffer(mValueBuffer.get(), mValueRoom);
+    return StoredBytes(buffer).first(ReadChainOfSize(inFirst, size, buffer));
+}
+
+void SegmentStorage::LetGoOfLongValue() {
+    if (mValueRoom > kLongestValueKept) {
+        mValueBuffer.reset();
+        mValueRoom = 0;
+    }
 }
 
 std::uint32_t SegmentStorage::WriteChain(StoredBytes inBytes, bool inCompress) {

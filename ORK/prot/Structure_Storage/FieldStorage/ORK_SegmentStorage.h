@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "ORK/prot/Structure_Storage/FieldStorage/ORK_VarCharStorage.h"
 #include "ORK/prot/Structure_Storage/SegmentFile/ORK_SegmentFile.h"
@@ -28,8 +29,11 @@ public:
     std::uint32_t GetDataSize(std::uint32_t inFirst);
     /// Copies as much of the value as fits, and answers how much that was.
     std::uint32_t ReadChain(std::uint32_t inFirst, std::span<std::uint8_t> outBytes);
-    /// The whole value, valid until the next call.
+    /// The whole value, valid until the next call or LetGoOfLongValue.
     StoredBytes ViewChain(std::uint32_t inFirst);
+    /// Frees the room that ViewChain took for a value too long to keep it for the next: a reader that has
+    /// taken such a value would otherwise leave a second copy of it here until another is read.
+    void LetGoOfLongValue();
     /// Hands the whole value to inVisit, which must not use the storage: a short plain value is handed where
     /// it lies in the cache, without a copy.
     template <class Visit>
@@ -39,6 +43,7 @@ public:
             bytes = ViewChain(inFirst);
         }
         inVisit(bytes);
+        LetGoOfLongValue();
     }
 
     // Each of these makes a new chain.
@@ -78,7 +83,9 @@ private:
     void RepointRecords(std::span<const ChainChange> inChanges);
 
     std::uint32_t mSegmentSize = kDefaultFieldSegmentSize;
-    std::vector<std::uint8_t> mValueBuffer;
+    /// Where ViewChain gathers a value, of mValueRoom bytes.
+    std::unique_ptr<std::uint8_t[]> mValueBuffer;
+    std::size_t mValueRoom = 0;
     std::vector<std::uint8_t> mBlockBuffer;
 };
 

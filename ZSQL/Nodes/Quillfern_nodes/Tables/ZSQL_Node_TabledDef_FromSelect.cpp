@@ -37,11 +37,15 @@ void Node_TabledDef_FromSelect::Build(SqlEnvironment& ioEnvironment, I_TableEx& 
     for (std::size_t i = 0; i < fields.size(); ++i) {
         columns.emplace_back(sources[i].get(), fields[i]);
     }
-    RecordCopier copier(columns);
-    const smart_ptr<const ArraySet> rows = ListRecords(*mRows);
-    for (const RecID row : *rows) {
-        copier.Copy(row);
-        ioTable.DoAddRecordRaw();
+    {
+        // The copier's values hold the last record read, a long text whole; they go before the new table is
+        // read back.
+        RecordCopier copier(columns);
+        const smart_ptr<const ArraySet> rows = ListRecords(*mRows);
+        for (const RecID row : *rows) {
+            copier.Copy(row);
+            ioTable.DoAddRecordRaw();
+        }
     }
 
     for (std::size_t i = 0; i < fields.size(); ++i) {
