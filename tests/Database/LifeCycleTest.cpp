@@ -201,7 +201,7 @@ TEST_F(LifeCycleTest, AnEventTriggerOfTheHostMayLetGoOfTheDatabase) {
         {kOnStartUp, EAction::kOpen}, {kOnLogOn, EAction::kOpen},    {kOnShutdown, EAction::kClose},
         {kOnLogOff, EAction::kClose}, {kOnShutdown, EAction::kDrop}, {kOnLogOn, EAction::kLogOn}};
     int number = 0;
-    for (const auto [event, action] : cases) {
+    for (const auto& [event, action] : cases) {
         const std::string name = "letting-go" + std::to_string(++number) + ".zdb";
         SCOPED_TRACE(name);
         mDatabase = MakeDatabase(name);

@@ -847,11 +847,11 @@ TEST_F(PreparedStatementTest, AHostThatLetsGoOfTheDatabaseFromARowTriggerLeavesI
     // host changes c. The run must end as it does after a close, or go on as if nothing had happened, read
     // nothing freed, and leave the database to be torn down once it is over.
     struct HostHold {
-        smart_ptr<I_SqlDatabase> sql;
-        smart_ptr<I_DatabaseEx> database;
-        smart_ptr<I_SqlStatement> statement;
-        smart_ptr<I_Cursor> cursor;
-        smart_ptr<I_TableEx> table;
+        smart_ptr<I_SqlDatabase> sql{};
+        smart_ptr<I_DatabaseEx> database{};
+        smart_ptr<I_SqlStatement> statement{};
+        smart_ptr<I_Cursor> cursor{};
+        smart_ptr<I_TableEx> table{};
     };
     struct Road {
         std::string name;
@@ -971,7 +971,7 @@ TEST_F(PreparedStatementTest, AHostThatLetsGoOfTheDatabaseFromARowTriggerLeavesI
     const std::pair<EStorageType, bool> settings[] = {
         {EStorageType::kDisk, true}, {EStorageType::kRAM, true}, {EStorageType::kDisk, false}};
     int number = 0;
-    for (const auto [storage, closes] : settings) {
+    for (const auto& [storage, closes] : settings) {
         for (const Road& road : roads) {
             const std::string file = "releasing" + std::to_string(++number) + ".zdb";
             const std::string label = road.name +

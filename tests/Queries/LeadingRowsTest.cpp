@@ -47,7 +47,7 @@ protected:
                     const String query = String("SELECT id, ") + column + " FROM t" + where + " ORDER BY " +
                                          column + direction;
                     const Rows all = Query(query);
-                    for (const auto [limit, offset] : {std::pair{1, 0}, {10, 0}, {10, 25}, {200, 3}}) {
+                    for (const auto& [limit, offset] : {std::pair{1, 0}, {10, 0}, {10, 25}, {200, 3}}) {
                         SCOPED_TRACE(query + " LIMIT " + ToString(limit) + " OFFSET " + ToString(offset));
                         const Rows expected(all.begin() + offset, all.begin() + offset + limit);
                         EXPECT_EQ(Query(query + " LIMIT " + ToString(limit) + " OFFSET " + ToString(offset)),

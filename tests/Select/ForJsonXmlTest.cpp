@@ -111,7 +111,7 @@ TEST_F(ForJsonXml, EveryTextParses) {
         "x'', '', 0, x'')");
     for (const char* query : {"SELECT * FROM \"we<ird\"", "SELECT * FROM \"we<ird\" AS \"x y\""}) {
         const std::string json = Text(String(query) + " FOR JSON");
-        EXPECT_NO_THROW((void)nlohmann::json::parse(json)) << json;
+        EXPECT_TRUE(nlohmann::json::accept(json)) << json;
         for (const char* form :
              {" FOR XML RAW", " FOR XML AUTO", " FOR XML RAW ELEMENTS CDATA", " FOR XML AUTO ELEMENTS"}) {
             const std::string xml = Text(String(query) + form);
@@ -213,7 +213,7 @@ TEST_F(ForJsonXml, SeededRandomResultsAndJoinsParse) {
             }
             const std::string json = Text(query + " FOR JSON");
             if (json != "<NULL>") {
-                EXPECT_NO_THROW((void)nlohmann::json::parse(json)) << query << "\n" << json;
+                EXPECT_TRUE(nlohmann::json::accept(json)) << query << "\n" << json;
                 // The records are the query's rows in its order: each table's key, or null where an outer
                 // join found none, stands where the rows have it.
                 const Rows rows = Query(query);

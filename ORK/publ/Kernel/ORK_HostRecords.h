@@ -43,22 +43,22 @@ struct BackupRecord {
 /// One connection to the host's server. Times are milliseconds since 1970-01-01 UTC.
 struct ConnectionRecord {
     std::uint64_t id = 0;
-    String login;
-    String address;
+    String login{};
+    String address{};
     std::uint16_t port = 0;
     std::uint64_t lastActivity = 0;
     std::uint64_t loginTime = 0;
-    String database;
+    String database{};
     std::uint32_t cursorCount = 0;
     std::uint64_t cursorsSize = 0;
     EZClientHandlerKind kind = EZClientHandlerKind::kNative;
     bool sslInUse = false;
     std::int32_t sslCipherBits = 0;
     bool sslCompression = false;
-    String sslVersion;
-    String sslCipher;
-    String sslCipherVersion;
-    String sslClientX509Name;
+    String sslVersion{};
+    String sslCipher{};
+    String sslCipherVersion{};
+    String sslClientX509Name{};
 };
 
 /// The description of a connection that its host gives: the same as the server lists.

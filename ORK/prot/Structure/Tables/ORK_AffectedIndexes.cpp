@@ -281,11 +281,11 @@ void AffectedIndexes::ChangeUniqueInOrder(EChange inChange, std::span<const RecI
     // A field's numbers are read a batch at a time in the order of the records, instead of one value object
     // filled for each; the changes are made as before.
     struct Keys {
-        Entry* entry;
-        smart_ptr<I_Value> value;
+        Entry* entry = nullptr;
+        smart_ptr<I_Value> value{};
         ENumberKind kind = ENumberKind::kNone;
-        std::vector<std::uint64_t> ordinals;
-        std::vector<std::uint8_t> isNull;
+        std::vector<std::uint64_t> ordinals{};
+        std::vector<std::uint8_t> isNull{};
     };
     std::vector<Keys> uniques;
     for (Entry& entry : mEntries) {
