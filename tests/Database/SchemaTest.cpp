@@ -275,6 +275,33 @@ TEST_F(SchemaTest, ItemsAddedAfterAnOpenGoAndStayWithThoseTheOpenRead) {
     EXPECT_TRUE(mDatabase->Diagnose());
 }
 
+// The database lists its indexes in the order made; one that goes, from the front, the back or between,
+// leaves the others in that order, and a close and an open list them again as before.
+TEST_F(SchemaTest, IndexesThatGoLeaveTheOthersListedInOrder) {
+    const auto listed = [&] {
+        std::vector<std::string> names;
+        for (std::uint32_t position = 1; position <= mDatabase->get_IndexCount(); ++position) {
+            names.push_back(mDatabase->get_Index(position)->get_Name().toUtf8());
+        }
+        return names;
+    };
+    for (const char* name : {"a", "b", "c", "d", "e"}) {
+        mDatabase->CreateTable(name)->CreateField("x", EValueType::kLong, kFieldIndexed);
+    }
+    const std::vector<std::string> made = listed();
+    ASSERT_EQ(made.size(), 5u);
+    for (const char* table : {"c", "a", "e"}) {
+        mDatabase->get_Table(table)->get_Field("x")->put_Indexed(false);
+    }
+    const std::vector<std::string> left = {made[1], made[3]};
+    EXPECT_EQ(listed(), left);
+    EXPECT_FALSE(mDatabase->get_Index(String(made[0])));
+    EXPECT_EQ(mDatabase->get_Index(String(made[3]))->get_Name().toUtf8(), made[3]);
+    Reopen();
+    EXPECT_EQ(listed(), left);
+    EXPECT_TRUE(mDatabase->Diagnose());
+}
+
 /// Whether each plain index of the table files every record under the value that the record holds.
 bool IndexesHoldEveryRecord(I_TableEx& ioTable) {
     for (const smart_ptr<I_FieldEx>& field : ioTable.get_Fields()) {

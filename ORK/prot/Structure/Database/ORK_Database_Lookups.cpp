@@ -101,12 +101,22 @@ void Database_imp::RegisterIndex(I_Index& inIndex) {
 }
 
 void Database_imp::UnRegisterIndex(I_Index& inIndex) {
-    // From the end, where the short-lived indexes are.
-    if (const auto found = std::find(mIndexes.rbegin(), mIndexes.rend(), &inIndex);
-        found != mIndexes.rend()) {
-        const smart_ptr<I_Index> releasedLast = *found;
-        UnfileIndexName(inIndex);
-        mIndexes.erase(std::next(found).base());
+    // From both ends at once: the short-lived indexes are at the back, and a close takes the tables in the
+    // order that registered their indexes. An index object is registered once at a time.
+    std::size_t front = 0;
+    std::size_t back = mIndexes.size();
+    while (front < back) {
+        const std::size_t at = mIndexes[back - 1].get() == &inIndex ? back - 1
+                               : mIndexes[front].get() == &inIndex  ? front
+                                                                    : back;
+        if (at != back) {
+            const smart_ptr<I_Index> releasedLast = mIndexes[at];
+            UnfileIndexName(inIndex);
+            mIndexes.erase(mIndexes.begin() + static_cast<std::ptrdiff_t>(at));
+            return;
+        }
+        --back;
+        ++front;
     }
 }
 

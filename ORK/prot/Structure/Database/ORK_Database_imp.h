@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -380,8 +381,9 @@ private:
     ObjectRegistry<I_View> mViews;
     ObjectRegistry<I_StoredProcedure> mProcedures;
     ObjectRegistry<I_Trigger> mTriggers;
-    /// Those of the system tables too.
-    std::vector<smart_ptr<I_Index>> mIndexes;
+    /// Those of the system tables too, in the order registered. A database's close takes them out from the
+    /// front, a short-lived index leaves from the back: both ends give an index up without moving the rest.
+    std::deque<smart_ptr<I_Index>> mIndexes;
     /// mIndexes by case-folded name, those of one name in the order of mIndexes, so that a name is found
     /// without a walk of every index; each new indexed field asks whether its index's name is taken.
     std::unordered_map<String, std::vector<I_Index*>> mIndexNames;

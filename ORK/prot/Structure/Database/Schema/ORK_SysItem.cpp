@@ -59,6 +59,7 @@ void SysItem::Open() {
     }
     std::ranges::sort(mOpened);
     mOpenedParents.clear();
+    mOpenedHint.store(0, std::memory_order_relaxed);
     for (std::size_t i = 0; i < mOpened.size(); ++i) {
         if (i == 0 || mOpened[i].mParent != mOpened[i - 1].mParent) {
             mOpenedParents.emplace_back(mOpened[i].mParent, static_cast<std::uint32_t>(i));
@@ -114,11 +115,22 @@ void SysItem::ReadTextsAhead::Read(I_FieldEx& inField, std::span<const RecID> in
 }
 
 bool SysItem::ReadTextsAhead::Find(RecID inItem, std::u16string_view& outText) const {
-    const auto found = std::ranges::lower_bound(items, inItem);
-    if (found == items.end() || *found != inItem) {
+    if (items.empty() || inItem < items.front()) {
         return false;
     }
-    outText = texts[static_cast<std::size_t>(found - items.begin())];
+    // The items rise by one at least, so an item stands no further from the first than their IDs differ;
+    // where none between was deleted, as in most schemas, it stands exactly there.
+    const std::size_t most = inItem - items.front();
+    std::size_t at = most;
+    if (most >= items.size() || items[most] != inItem) {
+        const auto last = items.begin() + static_cast<std::ptrdiff_t>(std::min(most, items.size()));
+        const auto found = std::lower_bound(items.begin(), last, inItem);
+        if (found == last || *found != inItem) {
+            return false;
+        }
+        at = static_cast<std::size_t>(found - items.begin());
+    }
+    outText = texts[at];
     return true;
 }
 
@@ -260,10 +272,23 @@ std::span<const SysItem::Node> SysItem::OpenedChildren(RecID inParent) const {
     if (mOpenedParents.empty() || inParent > mOpenedParents.back().first) {
         return {};
     }
-    const auto found = std::ranges::lower_bound(mOpenedParents, inParent, std::less<>(),
-                                                &std::pair<RecID, std::uint32_t>::first);
-    if (found == mOpenedParents.end() || found->first != inParent) {
-        return {};
+    // An object's settings are read one after another, and the objects mostly in the order of their items:
+    // the parent last found, or the one after it, is looked at before the search.
+    const std::size_t hint = mOpenedHint.load(std::memory_order_relaxed);
+    auto found = mOpenedParents.begin();
+    if (hint < mOpenedParents.size() && mOpenedParents[hint].first == inParent) {
+        found += static_cast<std::ptrdiff_t>(hint);
+    } else if (hint + 1 < mOpenedParents.size() && mOpenedParents[hint + 1].first == inParent) {
+        found += static_cast<std::ptrdiff_t>(hint + 1);
+        mOpenedHint.store(hint + 1, std::memory_order_relaxed);
+    } else {
+        found = std::ranges::lower_bound(mOpenedParents, inParent, std::less<>(),
+                                         &std::pair<RecID, std::uint32_t>::first);
+        if (found == mOpenedParents.end() || found->first != inParent) {
+            return {};
+        }
+        mOpenedHint.store(static_cast<std::size_t>(found - mOpenedParents.begin()),
+                          std::memory_order_relaxed);
     }
     const std::uint32_t last =
         found + 1 == mOpenedParents.end() ? static_cast<std::uint32_t>(mOpened.size()) : (found + 1)->second;
@@ -284,13 +309,19 @@ std::span<const SysItem::Node> SysItem::OfKind(std::span<const Node> inChildren,
     return {first, last};
 }
 
+RecID SysItem::FirstOfKind(std::span<const Node> inChildren, RecID inDescription) {
+    const auto found =
+        std::ranges::lower_bound(inChildren, inDescription, std::less<>(), &Node::mDescription);
+    return found != inChildren.end() && found->mDescription == inDescription ? found->mItem : 0;
+}
+
 RecID SysItem::FindFirstItemOf(RecID inParent, RecID inDescription) const {
-    const std::span<const Node> listed = OfKind(FindChildren(inParent), inDescription);
-    const std::span<const Node> added = OfKind(AddedChildren(inParent), inDescription);
-    if (listed.empty() || added.empty()) {
-        return !listed.empty() ? listed.front().mItem : !added.empty() ? added.front().mItem : 0;
+    const RecID listed = FirstOfKind(FindChildren(inParent), inDescription);
+    const RecID added = FirstOfKind(AddedChildren(inParent), inDescription);
+    if (listed == 0 || added == 0) {
+        return listed != 0 ? listed : added;
     }
-    return std::min(listed.front().mItem, added.front().mItem);
+    return std::min(listed, added);
 }
 
 void SysItem::ForgetChildren(RecID inParent) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <compare>
 #include <cstdint>
 #include <memory>
@@ -135,6 +136,8 @@ private:
     std::span<const Node> OpenedChildren(RecID inParent) const;
     /// The part of a list in order that holds the items of one kind.
     static std::span<const Node> OfKind(std::span<const Node> inChildren, RecID inDescription);
+    /// The first item of one kind in a list in order, 0 without one.
+    static RecID FirstOfKind(std::span<const Node> inChildren, RecID inDescription);
     /// The parent's first item of the kind, 0 without one.
     RecID FindFirstItemOf(RecID inParent, RecID inDescription) const;
     /// The parent's list to change, made on first use from what the open read and the items added beside
@@ -154,6 +157,9 @@ private:
     /// Each parent of mOpened once, in order, with the place of its first child there: as long as the
     /// parents are many, not their items, so that finding a parent's children reads few distant lines.
     std::vector<std::pair<RecID, std::uint32_t>> mOpenedParents;
+    /// The place in mOpenedParents of the parent last found there; only a guess, checked before it is used,
+    /// and atomic since readers may share this object.
+    mutable std::atomic<std::size_t> mOpenedHint = 0;
     /// The lists of the parents whose children changed since, each in place of that parent's part of
     /// mOpened, and of the parents newer than every one of mOpened, from their first item.
     std::unordered_map<RecID, List> mTree;
