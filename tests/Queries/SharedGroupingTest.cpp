@@ -202,6 +202,39 @@ TEST_F(SharedGroupingTest, AggregatesReadAlongTheirSearchGiveWhatOneThreadGives)
     }
 }
 
+/// A first read of a column that the cache does not hold sums the parts whose pages have arrived while the
+/// calling thread pins the rest: sums over the whole table and along searches of the summed column and of
+/// another, drawn at random, each run on the workers just after the database is opened, must give what one
+/// thread gives after the same opening.
+TEST_F(SharedGroupingTest, SumsOfAFirstReadGiveWhatOneThreadGives) {
+    std::mt19937 random(47);
+    const auto bound = [&] { return std::to_string(random() % 1000) + "." + std::to_string(random() % 100); };
+    for (int round = 0; round < 10; ++round) {
+        const std::string aggregates =
+            random() % 2 == 0 ? "COUNT(*), SUM(amount)" : "AVG(amount), SUM(amount)";
+        std::string condition;
+        switch (random() % 4) {
+            case 0: break;
+            case 1: condition = " WHERE amount > " + bound(); break;
+            case 2: condition = " WHERE amount BETWEEN " + bound() + " AND " + bound(); break;
+            default:
+                condition = " WHERE customer IN (SELECT id FROM customers WHERE region = 'region " +
+                            std::to_string(random() % 50) + "')";
+        }
+        const std::string query = "SELECT " + aggregates + " FROM orders" + condition;
+        SCOPED_TRACE(query);
+        Rows shared;
+        {
+            const StValue levels(gQSort_MaxRecursionLevels, 2);
+            Reopen();
+            shared = Query(query.c_str());
+        }
+        Reopen();
+        const StValue noManager(gTaskManager, nullptr);
+        EXPECT_TRUE(shared == Query(query.c_str()));
+    }
+}
+
 /// An integer key of a stored column is read by parts on the workers, a key that is an expression batch by
 /// batch: the groups, their order and their sums must be the same, and those of one thread, also once the key
 /// holds NULLs, which the parts leave out.

@@ -572,32 +572,32 @@ TEST_F(CacheTest, AFailedReadAheadReachesTheScanAndPlacesNothing) {
 /// Pins the pages of ioFile from inFirst to inEnd but those inSkipped says, at once, and checks their bytes.
 void PinAtOnceAgainstAModel(LogicalFile_Imp& ioFile, const std::string& inModel, std::uint32_t inFirst,
                             std::uint32_t inEnd, const std::function<bool(std::uint32_t)>& inSkipped) {
-    std::vector<std::uint64_t> offsets;
-    for (std::uint32_t page = inFirst; page < inEnd; ++page) {
-        if (!inSkipped(page)) {
-            // Anywhere in the page.
-            offsets.push_back(page * std::uint64_t{kPageSize} + page % 7);
-        }
-    }
-    std::vector<PageRef> pins(offsets.size());
-    ioFile.PinPages(offsets, pins);
-    for (std::size_t i = 0; i < offsets.size(); ++i) {
-        const std::uint64_t start = StartOfPage(offsets[i]);
-        ASSERT_EQ(pins[i].get_Offset(), start);
-        const std::size_t used = std::min<std::size_t>(kPageSize, inModel.size() - start);
-        ASSERT_TRUE(std::string_view(reinterpret_cast<const char*>(pins[i].get_Bytes()), used) ==
-                    std::string_view(inModel).substr(start, used))
-            << start / kPageSize;
-    }
-    // The same pages marked among all those up to inEnd: each pin and its bytes lie in their page's place,
-    // and the places of the others stay empty.
+    // The pages marked among all those up to inEnd, most of them not in memory yet: each pin and its bytes
+    // lie in their page's place, and the places of the others stay empty. Told as they arrive, the pages
+    // before each point told hold their bytes already, and the points only grow, up to the end.
     std::vector<bool> isNeeded(inEnd);
     for (std::uint32_t page = inFirst; page < inEnd; ++page) {
         isNeeded[page] = !inSkipped(page);
     }
     PagePins placed;
     PinnedPages bytes;
-    PinPages(ioFile, isNeeded, placed, bytes);
+    std::size_t told = 0;
+    const PagesPinnedBefore onPinned = [&](std::size_t inPage) {
+        ASSERT_GE(inPage, told);
+        ASSERT_LE(inPage, inEnd);
+        for (; told < inPage; ++told) {
+            if (isNeeded[told]) {
+                const std::uint64_t start = told * std::uint64_t{kPageSize};
+                const std::size_t used = std::min<std::size_t>(kPageSize, inModel.size() - start);
+                ASSERT_NE(bytes[told], nullptr) << told;
+                ASSERT_TRUE(std::string_view(reinterpret_cast<const char*>(bytes[told]), used) ==
+                            std::string_view(inModel).substr(start, used))
+                    << told;
+            }
+        }
+    };
+    PinPages(ioFile, isNeeded, placed, bytes, &onPinned);
+    EXPECT_EQ(told, inEnd);
     ASSERT_EQ(placed.size(), inEnd);
     ASSERT_EQ(bytes.size(), inEnd);
     for (std::uint32_t page = 0; page < inEnd; ++page) {
@@ -615,6 +615,24 @@ void PinAtOnceAgainstAModel(LogicalFile_Imp& ioFile, const std::string& inModel,
             << page;
     }
     UnpinPages(placed);
+    // Then the same pages pinned by their offsets.
+    std::vector<std::uint64_t> offsets;
+    for (std::uint32_t page = inFirst; page < inEnd; ++page) {
+        if (!inSkipped(page)) {
+            // Anywhere in the page.
+            offsets.push_back(page * std::uint64_t{kPageSize} + page % 7);
+        }
+    }
+    std::vector<PageRef> pins(offsets.size());
+    ioFile.PinPages(offsets, pins);
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+        const std::uint64_t start = StartOfPage(offsets[i]);
+        ASSERT_EQ(pins[i].get_Offset(), start);
+        const std::size_t used = std::min<std::size_t>(kPageSize, inModel.size() - start);
+        ASSERT_TRUE(std::string_view(reinterpret_cast<const char*>(pins[i].get_Bytes()), used) ==
+                    std::string_view(inModel).substr(start, used))
+            << start / kPageSize;
+    }
 }
 
 TEST_F(CacheTest, PagesPinnedAtOnceAgreeWithAStringWhereverTheyAreRead) {

@@ -219,7 +219,8 @@ void File_Aspect_Cached::PinForRead(PageRef& ioRef, std::uint64_t inPosition, EP
 }
 
 void File_Aspect_Cached::PinManyForRead(std::span<const std::uint64_t> inPositions,
-                                        std::span<PageRef> outRefs, EPin inPin) {
+                                        std::span<PageRef> outRefs, EPin inPin,
+                                        const std::function<void(std::size_t inPinned)>* inOnPinned) {
     const StLock lock(*this);
     std::size_t missing = 0;
     bool isPastEnd = false;
@@ -228,15 +229,18 @@ void File_Aspect_Cached::PinManyForRead(std::span<const std::uint64_t> inPositio
         missing += position < get_Length() && !FindPage(position);
     }
     if (MayReadManyAside(missing)) {
-        PinManyAside(inPositions, outRefs, inPin);
+        PinManyAside(inPositions, outRefs, inPin, inOnPinned);
         return;
     }
     if (missing == 0 && !isPastEnd && mCache) {
         PinManyFound(inPositions, outRefs, inPin);
-        return;
+    } else {
+        for (std::size_t i = 0; i < inPositions.size(); ++i) {
+            PinForRead(outRefs[i], inPositions[i], inPin);
+        }
     }
-    for (std::size_t i = 0; i < inPositions.size(); ++i) {
-        PinForRead(outRefs[i], inPositions[i], inPin);
+    if (inOnPinned) {
+        (*inOnPinned)(inPositions.size());
     }
 }
 
@@ -324,7 +328,8 @@ bool File_Aspect_Cached::MayReadManyAside(std::size_t inMissing) const {
 }
 
 void File_Aspect_Cached::PinManyAside(std::span<const std::uint64_t> inPositions, std::span<PageRef> outRefs,
-                                      EPin inPin) {
+                                      EPin inPin,
+                                      const std::function<void(std::size_t inPinned)>* inOnPinned) {
     // Runs that a scan has on their way among these pages are placed first, so that no page is read twice.
     const std::uint64_t greatest = std::ranges::max(inPositions);
     while (!mReadAhead.empty() && mReadAhead.front()->get_Offset() <= greatest) {
@@ -344,6 +349,8 @@ void File_Aspect_Cached::PinManyAside(std::span<const std::uint64_t> inPositions
         std::size_t firstPosition;
     };
     std::deque<Pending> pending;
+    // The positions before this one are pinned, or in a block of pending.
+    std::size_t at = 0;
     const StOnExit dropPending([&] {
         ExpectPages(0);
         for (const Pending& unplaced : pending) {
@@ -365,6 +372,11 @@ void File_Aspect_Cached::PinManyAside(std::span<const std::uint64_t> inPositions
                   inPin);
         }
         mNextReadOffset = oldest.block->get_End();
+        if (inOnPinned) {
+            // Every position before the oldest block still on its way is pinned, those of the single pages
+            // among them as soon as they were met.
+            (*inOnPinned)(pending.empty() ? at : pending.front().firstPosition);
+        }
     };
     const auto isPending = [&](std::uint64_t inOffset) {
         return std::ranges::any_of(pending, [inOffset](const Pending& inPending) {
@@ -373,7 +385,7 @@ void File_Aspect_Cached::PinManyAside(std::span<const std::uint64_t> inPositions
     };
 
     const std::size_t inFlight = std::min<std::size_t>(kMostManyRunsInFlight, gpThreadPool->get_Size());
-    for (std::size_t at = 0; at < inPositions.size();) {
+    while (at < inPositions.size()) {
         const std::uint64_t offset = StartOfPage(inPositions[at]);
         while (isPending(offset)) {
             placeOldest();
@@ -408,6 +420,9 @@ void File_Aspect_Cached::PinManyAside(std::span<const std::uint64_t> inPositions
         placeOldest();
     }
     mLastFoundOffset = StartOfPage(inPositions.back());
+    if (inOnPinned) {
+        (*inOnPinned)(inPositions.size());
+    }
 }
 
 void File_Aspect_Cached::CountRead(bool inIsFound) {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -88,8 +89,12 @@ public:
     /// Pins the pages that hold the bytes at inPositions, each in the file, into outRefs, one for each. Where
     /// many of them lie together and are not in memory, their runs are read on several of the kernel's
     /// threads at once, and on this one, into frames that this thread takes and places, so that a long scan's
-    /// first pass does not wait for one run after another.
-    void PinManyForRead(std::span<const std::uint64_t> inPositions, std::span<PageRef> outRefs, EPin inPin);
+    /// first pass does not wait for one run after another. inOnPinned, where given, is called on this thread
+    /// with the number of the first of inPositions that are pinned, each time more of them are, while the
+    /// runs after them are still being read: a reader of those pinned can begin before the last arrive. It is
+    /// called under the storage lock, so it must not use the cache.
+    void PinManyForRead(std::span<const std::uint64_t> inPositions, std::span<PageRef> outRefs, EPin inPin,
+                        const std::function<void(std::size_t inPinned)>* inOnPinned = nullptr);
 
     /// Where in its store each page at inOffsets lies, for a reader that reads them on other threads without
     /// the cache and lets them be changed by no one meanwhile: outPositions[i] is the page's place in
@@ -246,7 +251,8 @@ private:
     /// Whether PinManyForRead reads runs on the kernel's threads, so many pages of it being missing.
     bool MayReadManyAside(std::size_t inMissing) const;
     /// PinManyForRead where it does; the block's pages are pinned as each block is placed.
-    void PinManyAside(std::span<const std::uint64_t> inPositions, std::span<PageRef> outRefs, EPin inPin);
+    void PinManyAside(std::span<const std::uint64_t> inPositions, std::span<PageRef> outRefs, EPin inPin,
+                      const std::function<void(std::size_t inPinned)>* inOnPinned);
     /// PinManyForRead where every page is in memory.
     void PinManyFound(std::span<const std::uint64_t> inPositions, std::span<PageRef> outRefs, EPin inPin);
     /// Lets go of every block, read or not: their pages are left for another read to bring.

@@ -218,17 +218,16 @@ bool ZField_Numeric_imp::FilterColumnAlong(Predicate_Field_ValuesAndRanges& inFi
 template <class T, class Test>
 void ZField_Numeric_imp::FilterPartsAlong(BitSet& ioRecords, const Test& inTest, ZField_Numeric_imp& ioRead,
                                           NumbersAlong& ioAlong) {
-    UsePartFilter<T>(
-        get_Storage().get_DataFile(), ioRecords.get_Words(), inTest,
-        [&](const PartFilter& inPartFilter, const PinnedPages& inPages) {
-            // The searched column's own numbers come from the pages pinned for the test.
-            const PinnedPages* pinned = &ioRead == this ? &inPages : nullptr;
-            if (ioAlong.integers) {
-                ioRead.ReadPartsAlong(ioRecords, inPartFilter, ioAlong.integers, *this, pinned, nullptr);
-            } else {
-                ioRead.ReadPartsAlong(ioRecords, inPartFilter, ioAlong.reals, *this, pinned, ioAlong.realSum);
-            }
-        });
+    UsePartFilter<T>(get_Storage().get_DataFile(), ioRecords.get_Words(), inTest,
+                     [&](const PartFilter& inPartFilter, StPinnedWordPages& ioPages) {
+                         if (ioAlong.integers) {
+                             ioRead.ReadPartsAlong(ioRecords, inPartFilter, ioAlong.integers, *this, ioPages,
+                                                   nullptr);
+                         } else {
+                             ioRead.ReadPartsAlong(ioRecords, inPartFilter, ioAlong.reals, *this, ioPages,
+                                                   ioAlong.realSum);
+                         }
+                     });
 }
 
 bool ZField_Numeric_imp::CanReadAlong(const NumbersAlong& inAlong, ZField_Numeric_imp& inSearched,
@@ -250,7 +249,7 @@ template <class Result>
 void ZField_Numeric_imp::ReadPartsAlong(BitSet& ioRecords,
                                         const std::function<void(std::size_t, std::size_t)>& inFilter,
                                         const NumberParts<Result>& inTake,
-                                        const ZField_Numeric_imp& inSearched, const PinnedPages* inPinned,
+                                        const ZField_Numeric_imp& inSearched, StPinnedWordPages& ioPages,
                                         RealSum* ioSum) {
     // The field's NULLs are left out of what is read, not of what the search keeps. The search has left out
     // those of its own column.
@@ -266,7 +265,7 @@ void ZField_Numeric_imp::ReadPartsAlong(BitSet& ioRecords,
         notNull ? notNull->get_Words() : std::span<const BitSet::Word>();
     VisitStoredType(*mValue, [&]<class T>(T) {
         ReadNumberParts<T, Result>(get_Storage().get_DataFile(), ioRecords.get_Words(), inTake, &inFilter,
-                                   kept, inPinned, ioSum);
+                                   kept, &ioPages, ioSum);
     });
     ioRecords.RefreshCount_1();
     Count(Field_Statistics::kReadValue, ioRecords.get_Count());

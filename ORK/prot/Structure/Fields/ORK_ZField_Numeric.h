@@ -7,6 +7,7 @@
 namespace ork {
 
 class I_Type_Enumerated;
+class StPinnedWordPages;
 
 /// A field whose records each hold one number in a slot. It serves every integer type and MONEY as it
 /// stands, and is the base of the other kinds that are stored as numbers.
@@ -87,13 +88,12 @@ private:
     /// inSearched, a column of the same table, over a set of so many words.
     bool CanReadAlong(const NumbersAlong& inAlong, ZField_Numeric_imp& inSearched, std::size_t inWordCount);
     /// ReadColumnParts of the records of ioRecords that inFilter keeps, as it tests each part of them in
-    /// place; inSearched is the field whose column it tests. inPinned, where given, holds the bytes of the
-    /// column's pages by page, pinned for the test. With ioSum, reals are added to it instead, as
-    /// ReadNumberParts adds them.
+    /// place; inSearched is the field whose column it tests, from ioPages, which the read pins before its
+    /// first test. With ioSum, reals are added to it instead, as ReadNumberParts adds them.
     template <class Result>
     void ReadPartsAlong(BitSet& ioRecords, const std::function<void(std::size_t, std::size_t)>& inFilter,
                         const NumberParts<Result>& inTake, const ZField_Numeric_imp& inSearched,
-                        const LargeVector<const std::uint8_t*>* inPinned, RealSum* ioSum);
+                        StPinnedWordPages& ioPages, RealSum* ioSum);
     /// FilterIntegers, with the numbers of ioAlong read along where it is given.
     bool FilterIntegersBy(BitSet& ioRecords, const IntegerWordTest& inTest, NumbersAlong* ioAlong);
     /// Tests the records of ioRecords by inTest, a word of this field's numbers of type T at a time, with

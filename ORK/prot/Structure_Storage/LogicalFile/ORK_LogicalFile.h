@@ -118,10 +118,11 @@ public:
     /// Pins the page that holds the byte at inOffset, which must be in the file.
     PageRef PinPage(std::uint64_t inOffset, EPin inPin = EPin::kLock);
     /// Pins the pages that hold the bytes at inOffsets, one into each of outPins; where many are missing,
-    /// they are read on several threads at once.
+    /// they are read on several threads at once; see File_Aspect_Cached::PinManyForRead for inOnPinned.
     void PinPages(std::span<const std::uint64_t> inOffsets, std::span<PageRef> outPins,
-                  EPin inPin = EPin::kLock) {
-        mPages.PinManyForRead(inOffsets, outPins, inPin);
+                  EPin inPin = EPin::kLock,
+                  const std::function<void(std::size_t inPinned)>* inOnPinned = nullptr) {
+        mPages.PinManyForRead(inOffsets, outPins, inPin, inOnPinned);
     }
     /// See File_Aspect_Cached::PlacePagesAside and EndPagesAside.
     bool PlacePagesAside(std::span<const std::uint64_t> inOffsets, std::span<std::uint64_t> outPositions,

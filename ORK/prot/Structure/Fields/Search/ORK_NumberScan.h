@@ -141,34 +141,43 @@ BitSet::Word TestWordOfNumbers(const std::uint8_t* inSlots, bool inSwap, const T
     }
 }
 
-/// PinPages for the pages that hold a record of a set's words; those past the end of the file are left out.
-template <class T>
-void PinPagesOfWords(LogicalFile_Imp& ioFile, std::span<const BitSet::Word> inWords, PagePins& outPins,
-                     PinnedPages& outBytes) {
-    constexpr std::size_t kWordsPerPage = kPageSize / (BitSet::kWordBits * sizeof(T));
-    const std::size_t pageCount = std::min<std::size_t>((ioFile.get_Length() + kPageSize - 1) / kPageSize,
-                                                        (inWords.size() + kWordsPerPage - 1) / kWordsPerPage);
+/// The pages of a file of inBytesPerWord bytes for each word of records that hold a record of a set's words;
+/// those past the end of the file are left out.
+inline std::vector<bool> FindPagesOfWords(const LogicalFile_Imp& inFile,
+                                          std::span<const BitSet::Word> inWords,
+                                          std::uint64_t inBytesPerWord) {
+    const std::size_t wordsPerPage = kPageSize / inBytesPerWord;
+    const std::size_t pageCount = std::min<std::size_t>((inFile.get_Length() + kPageSize - 1) / kPageSize,
+                                                        (inWords.size() + wordsPerPage - 1) / wordsPerPage);
     std::vector<bool> isNeeded(pageCount);
     for (std::size_t page = 0; page < pageCount; ++page) {
-        const std::size_t first = page * kWordsPerPage;
+        const std::size_t first = page * wordsPerPage;
         isNeeded[page] =
-            std::ranges::any_of(inWords.subspan(first, std::min(kWordsPerPage, inWords.size() - first)),
+            std::ranges::any_of(inWords.subspan(first, std::min(wordsPerPage, inWords.size() - first)),
                                 [](BitSet::Word inWord) { return inWord != 0; });
     }
-    PinPages(ioFile, isNeeded, outPins, outBytes);
+    return isNeeded;
 }
 
-/// The pinned pages of a set's words for as long as it lives: those that the caller pinned, where it did,
-/// else pinned here by PinPagesOfWords.
-template <class T>
+/// The pages that hold a record of a set's words in a file of inBytesPerWord bytes for each word of records
+/// (Of<T> for one number of type T a record), pinned for as long as this lives: here at once or, where
+/// inIsDeferred, by Pin, which a read calls while its workers begin on the pages pinned first.
 class StPinnedWordPages {
 public:
+    template <class T>
+    static StPinnedWordPages Of(LogicalFile_Imp& ioFile, std::span<const BitSet::Word> inWords,
+                                bool inIsDeferred = false) {
+        return StPinnedWordPages(ioFile, inWords, BitSet::kWordBits * sizeof(T), inIsDeferred);
+    }
     StPinnedWordPages(LogicalFile_Imp& ioFile, std::span<const BitSet::Word> inWords,
-                      const PinnedPages* inPinned)
-        : mBytes(inPinned ? inPinned : &mPinned) {
-        if (!inPinned) {
+                      std::uint64_t inBytesPerWord, bool inIsDeferred)
+        : mFile(ioFile),
+          mWordCount(inWords.size()),
+          mWordsPerPage(kPageSize / inBytesPerWord),
+          mIsNeeded(FindPagesOfWords(ioFile, inWords, inBytesPerWord)) {
+        if (!inIsDeferred) {
             try {
-                PinPagesOfWords<T>(ioFile, inWords, mPins, mPinned);
+                Pin();
             } catch (...) {
                 UnpinPages(mPins);
                 throw;
@@ -179,12 +188,34 @@ public:
     StPinnedWordPages& operator=(const StPinnedWordPages&) = delete;
     ~StPinnedWordPages() { UnpinPages(mPins); }
 
-    const PinnedPages& get_Bytes() const { return *mBytes; }
+    /// Pins the pages, where they are not yet, on the calling thread. inOnReady, where given, is told how
+    /// many of the set's first words have their pages pinned each time more have, under the storage lock,
+    /// and last with them all; their bytes may then be read on any thread.
+    void Pin(const std::function<void(std::size_t inReadyWords)>* inOnReady = nullptr) {
+        if (!mIsPinned) {
+            mIsPinned = true;
+            const PagesPinnedBefore onPinned = [&](std::size_t inPage) {
+                (*inOnReady)(inPage >= mIsNeeded.size() ? mWordCount
+                                                        : std::min(mWordCount, inPage * mWordsPerPage));
+            };
+            PinPages(mFile, mIsNeeded, mPins, mBytes, inOnReady ? &onPinned : nullptr);
+        } else if (inOnReady) {
+            (*inOnReady)(mWordCount);
+        }
+    }
+
+    LogicalFile_Imp& get_File() const { return mFile; }
+    /// The bytes of each page, by page; those that Pin has yet to pin are null.
+    const PinnedPages& get_Bytes() const { return mBytes; }
 
 private:
+    LogicalFile_Imp& mFile;
+    std::size_t mWordCount;
+    std::size_t mWordsPerPage;
+    std::vector<bool> mIsNeeded;
+    bool mIsPinned = false;
     PagePins mPins;
-    PinnedPages mPinned;
-    const PinnedPages* mBytes;
+    PinnedPages mBytes;
 };
 
 /// Removes from the words from inFirst to inEnd of a set those records whose number fails a test, in place:
@@ -192,17 +223,16 @@ private:
 using PartFilter = std::function<void(std::size_t inFirst, std::size_t inEnd)>;
 
 /// Calls inUse(filter, pages) with a PartFilter that tests the numbers of a file for the records of ioWords,
-/// from its pages pinned for as long as the call lasts, and those pages; any thread may run the filter on
-/// parts of its own.
+/// from its pages, and those pages, which the use pins (StPinnedWordPages::Pin) before the filter first runs
+/// and which stay pinned for as long as the call lasts; any thread may run the filter on parts of its own
+/// once their pages are pinned.
 template <class T, class Test, class Use>
 void UsePartFilter(LogicalFile_Imp& inFile, std::span<BitSet::Word> ioWords, const Test& inTest,
                    Use&& inUse) {
     constexpr std::uint64_t kBytesPerWord = BitSet::kWordBits * sizeof(T);
     constexpr std::size_t kWordsPerPage = kPageSize / kBytesPerWord;
-    PagePins pins;
-    PinnedPages bytes;
-    PinPagesOfWords<T>(inFile, ioWords, pins, bytes);
-    const StOnExit unpin([&] { UnpinPages(pins); });
+    StPinnedWordPages pages = StPinnedWordPages::Of<T>(inFile, ioWords, true);
+    const PinnedPages& bytes = pages.get_Bytes();
     const bool swap = inFile.get_NeedByteSwap();
     // Past the last page of the file, numbers read as 0, as a page's view gives them.
     static constexpr std::uint8_t kZeros[kBytesPerWord] = {};
@@ -216,7 +246,7 @@ void UsePartFilter(LogicalFile_Imp& inFile, std::span<BitSet::Word> ioWords, con
             }
         }
     };
-    inUse(filter, std::as_const(bytes));
+    inUse(filter, pages);
 }
 
 /// A test of each record's number costs a few instructions, and waking the workers and pinning the pages
@@ -234,7 +264,8 @@ bool FilterNumbersShared(LogicalFile_Imp& inFile, std::span<BitSet::Word> ioWord
     if (ranges == 1 || !inFile.get_FitsCacheTwice()) {
         return false;
     }
-    UsePartFilter<T>(inFile, ioWords, inTest, [&](const PartFilter& inFilter, const PinnedPages&) {
+    UsePartFilter<T>(inFile, ioWords, inTest, [&](const PartFilter& inFilter, StPinnedWordPages& ioPages) {
+        ioPages.Pin();
         ShareOutRanges(ioWords.size(), ranges, [&](std::size_t, std::size_t inFirst, std::size_t inEnd) {
             inFilter(inFirst, inEnd);
         });
@@ -331,22 +362,34 @@ void CopyWordOfNumbers(const std::uint8_t* inNumbers, bool inSwap, Result* outNu
 }
 
 /// The reals of the records of a set's words added to ioSum and counted, in the records' order and exactly as
-/// adding them one by one would, with inFilter, inKept and inPinned as ReadNumberParts takes them. The thread
-/// that fills a part copies its numbers out of the pinned pages a run at a time into a buffer on its own
-/// stack, and sums each run on the grid of the binade that the sum is likely to be in at the run's start; the
-/// calling thread continues the sum by those runs where it can (ContinueOrderedSum), which in a long sum is
-/// all but the runs that cross a power of two, and adds the others one by one from the pages. No part's
+/// adding them one by one would, with inFilter, inKept and inFilterPages as ReadNumberParts takes them. The
+/// thread that fills a part copies its numbers out of the pinned pages a run at a time into a buffer on its
+/// own stack, and sums each run on the grid of the binade that the sum is likely to be in at the run's start;
+/// the calling thread continues the sum by those runs where it can (ContinueOrderedSum), which in a long sum
+/// is all but the runs that cross a power of two, and adds the others one by one from the pages. No part's
 /// numbers are kept: a first read makes no fresh memory for them.
+///
+/// The pages are pinned while the parts are filled: those of the first parts as soon as they arrive, while
+/// the calling thread pins the rest, so that a first read's sum runs beside the reads of the file that it
+/// would otherwise wait for. The takes follow once every page is pinned, each part's runs waiting for them in
+/// a place of its own.
 template <class T>
 void SumNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word> inWords,
                     const PartFilter* inFilter, std::span<const BitSet::Word> inKept,
-                    const PinnedPages* inPinned, RealSum& ioSum) {
+                    StPinnedWordPages* inFilterPages, RealSum& ioSum) {
     constexpr std::uint64_t kBytesPerWord = BitSet::kWordBits * sizeof(T);
     constexpr std::size_t kWordsPerPage = kPageSize / kBytesPerWord;
-    // As ReadNumberParts shares its parts out.
-    const std::size_t slots =
-        2 * (inFilter ? CountSortTasks() : std::min<std::size_t>(CountSortTasks(), kTasksToReadNumberParts));
-    const StPinnedWordPages<T> pages(inFile, inWords, inPinned);
+    const std::size_t partCount = (inWords.size() + kWordsPerNumberPart - 1) / kWordsPerNumberPart;
+    // A part's place is small, so that every part of a long read has its own, up to a bound past which the
+    // fills wait for the takes.
+    constexpr std::size_t kMostSlots = 4096;
+    const std::size_t slots = std::max<std::size_t>(1, std::min(partCount, kMostSlots));
+    const bool isFilterFile = inFilterPages && &inFilterPages->get_File() == &inFile;
+    std::optional<StPinnedWordPages> ownPages;
+    if (!isFilterFile) {
+        ownPages.emplace(inFile, inWords, kBytesPerWord, true);
+    }
+    StPinnedWordPages& pages = isFilterFile ? *inFilterPages : *ownPages;
     const PinnedPages& bytes = pages.get_Bytes();
     const bool swap = inFile.get_NeedByteSwap();
     static constexpr std::uint8_t kZeros[kBytesPerWord] = {};
@@ -406,8 +449,18 @@ void SumNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word> inWor
     // nothing more.
     std::atomic<double> takenSum = 0;
     std::atomic<std::size_t> takenParts = 0;
+    // The filter's pages, where they are another file's, are pinned first and whole.
+    const auto pinPages = [&](const std::function<void(std::size_t inReadyParts)>& inReady) {
+        if (inFilterPages && !isFilterFile) {
+            inFilterPages->Pin();
+        }
+        const std::function<void(std::size_t)> onReady = [&](std::size_t inReadyWords) {
+            inReady(inReadyWords >= inWords.size() ? partCount : inReadyWords / kWordsPerNumberPart);
+        };
+        pages.Pin(&onReady);
+    };
     ShareOutInOrder(
-        (inWords.size() + kWordsPerNumberPart - 1) / kWordsPerNumberPart, slots,
+        partCount, slots,
         [&](std::size_t inPart, std::size_t inSlot) {
             const std::size_t first = inPart * kWordsPerNumberPart;
             const std::size_t end = std::min(inWords.size(), first + kWordsPerNumberPart);
@@ -465,7 +518,8 @@ void SumNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word> inWor
             ioSum.count += part.count;
             takenSum.store(sum, std::memory_order_relaxed);
             takenParts.store(inPart + 1, std::memory_order_relaxed);
-        });
+        },
+        pinPages);
 }
 
 /// ReadNumberParts of numbers stored as they are handed over, without a filter or records kept besides: the
@@ -474,10 +528,10 @@ void SumNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word> inWor
 /// makes no fresh memory for them, and no worker copies what the taker could read in place.
 template <class T>
 void TakeNumbersInPlace(LogicalFile_Imp& inFile, std::span<const BitSet::Word> inWords,
-                        const std::function<void(std::span<const T>)>& inTake, const PinnedPages* inPinned) {
+                        const std::function<void(std::span<const T>)>& inTake) {
     constexpr std::uint64_t kBytesPerWord = BitSet::kWordBits * sizeof(T);
     constexpr std::size_t kWordsPerPage = kPageSize / kBytesPerWord;
-    const StPinnedWordPages<T> pages(inFile, inWords, inPinned);
+    const StPinnedWordPages pages = StPinnedWordPages::Of<T>(inFile, inWords);
     const PinnedPages& bytes = pages.get_Bytes();
     static constexpr T kZeros[BitSet::kWordBits] = {};
     const T* runStart = nullptr;
@@ -529,23 +583,24 @@ void TakeNumbersInPlace(LogicalFile_Imp& inFile, std::span<const BitSet::Word> i
 ///
 /// With inFilter, each part's words are first tested by it, in place, on the thread that fills the part,
 /// and the numbers of the records that it keeps are handed over: a search and the fold over what it finds
-/// touch each page once. With inKept, only the records that it also holds are read. inPinned, where given,
-/// holds the file's pages for the words, pinned already, as those of the column that the filter tests.
+/// touch each page once. With inKept, only the records that it also holds are read. inFilterPages, given with
+/// inFilter, are the pages that it tests, which the read pins before it fills a part, and reads its own
+/// numbers from where they are those of inFile.
 ///
 /// With ioSum, reals are added to it and counted instead of handed to inTake, as SumNumberParts adds them.
 template <class T, class Result>
 void ReadNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word> inWords,
                      const std::function<void(std::span<const Result>)>& inTake,
                      const PartFilter* inFilter = nullptr, std::span<const BitSet::Word> inKept = {},
-                     const PinnedPages* inPinned = nullptr, RealSum* ioSum = nullptr) {
+                     StPinnedWordPages* inFilterPages = nullptr, RealSum* ioSum = nullptr) {
     if constexpr (std::is_same_v<Result, double>) {
         if (ioSum) {
-            return SumNumberParts<T>(inFile, inWords, inFilter, inKept, inPinned, *ioSum);
+            return SumNumberParts<T>(inFile, inWords, inFilter, inKept, inFilterPages, *ioSum);
         }
     }
     if constexpr (std::is_same_v<T, Result>) {
         if (!inFilter && inKept.empty() && !inFile.get_NeedByteSwap()) {
-            return TakeNumbersInPlace<T>(inFile, inWords, inTake, inPinned);
+            return TakeNumbersInPlace<T>(inFile, inWords, inTake);
         }
     }
     constexpr std::uint64_t kBytesPerWord = BitSet::kWordBits * sizeof(T);
@@ -591,9 +646,16 @@ void ReadNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word> inWo
                        [page, fullPageSize] { FaultInMemory(page, fullPageSize * sizeof(Result)); });
         return page + inSlot / fullPages * kSlotSize;
     };
-    const StPinnedWordPages<T> pages(inFile, inWords, inPinned);
+    if (inFilterPages) {
+        inFilterPages->Pin();
+    }
+    const bool isFilterFile = inFilterPages && &inFilterPages->get_File() == &inFile;
+    std::optional<StPinnedWordPages> ownPages;
+    if (!isFilterFile) {
+        ownPages.emplace(inFile, inWords, kBytesPerWord, false);
+    }
     makingBuffer.Finish();
-    const PinnedPages& bytes = pages.get_Bytes();
+    const PinnedPages& bytes = (isFilterFile ? *inFilterPages : *ownPages).get_Bytes();
     const bool swap = inFile.get_NeedByteSwap();
     static constexpr std::uint8_t kZeros[kBytesPerWord] = {};
     std::vector<std::size_t> counts(slots);

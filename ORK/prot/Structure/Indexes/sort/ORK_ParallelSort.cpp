@@ -184,10 +184,15 @@ void AppendItemsShared(BitSet& ioBits, std::span<const RecID> inItems) {
     ioBits.RefreshCount_1();
 }
 
-void ShareOutInOrder(std::size_t inCount, std::size_t inSlots,
-                     const std::function<void(std::size_t inPart, std::size_t inSlot)>& inFill,
-                     const std::function<void(std::size_t inPart, std::size_t inSlot)>& inTake) {
+void ShareOutInOrder(
+    std::size_t inCount, std::size_t inSlots,
+    const std::function<void(std::size_t inPart, std::size_t inSlot)>& inFill,
+    const std::function<void(std::size_t inPart, std::size_t inSlot)>& inTake,
+    const std::function<void(const std::function<void(std::size_t inReadyParts)>& inReady)>& inPrepare) {
     if (!CanSortInParallel()) {
+        if (inPrepare) {
+            inPrepare([](std::size_t) {});
+        }
         for (std::size_t part = 0; part < inCount; ++part) {
             inFill(part, part % inSlots);
             inTake(part, part % inSlots);
@@ -208,6 +213,15 @@ void ShareOutInOrder(std::size_t inCount, std::size_t inSlots,
     std::vector<Mark> marks(inSlots);
     alignas(64) std::atomic<std::size_t> nextPart = 0;
     alignas(64) std::atomic<std::size_t> takenParts = 0;
+    alignas(64) std::atomic<std::size_t> readyParts = inPrepare ? 0 : inCount;
+    // Counts the changes of readyParts and the stops, for the tasks that sleep until the next: making parts
+    // ready takes as long as reading them, and a task that spun meanwhile would hold a processor that the
+    // reads need.
+    std::atomic<std::uint32_t> readyChanges = 0;
+    const auto noteReadyChange = [&] {
+        readyChanges.fetch_add(1);
+        readyChanges.notify_all();
+    };
     std::atomic<bool> isStopped = false;
     std::atomic<bool> isTaking = false;
     std::atomic<bool> areTasksLeaving = false;
@@ -216,6 +230,7 @@ void ShareOutInOrder(std::size_t inCount, std::size_t inSlots,
             inFill(inPart, inPart % inSlots);
         } catch (...) {
             isStopped = true;
+            noteReadyChange();
             throw;
         }
         marks[inPart % inSlots].filled.store(inPart + 1, std::memory_order_release);
@@ -225,6 +240,7 @@ void ShareOutInOrder(std::size_t inCount, std::size_t inSlots,
     const auto claim = [&](std::size_t inLast) -> std::optional<std::size_t> {
         std::size_t part = nextPart.load(std::memory_order_relaxed);
         if (part <= inLast && part < takenParts.load(std::memory_order_acquire) + inSlots &&
+            part < readyParts.load(std::memory_order_acquire) &&
             nextPart.compare_exchange_weak(part, part + 1, std::memory_order_relaxed)) {
             return part;
         }
@@ -236,6 +252,15 @@ void ShareOutInOrder(std::size_t inCount, std::size_t inSlots,
                                  !isStopped.load(std::memory_order_relaxed);) {
             if (const std::optional<std::size_t> part = claim(inCount - 1)) {
                 fill(*part);
+                round = 0;
+                continue;
+            }
+            // Parts yet to be made ready are waited for until the next change, which the calling thread is
+            // bound to make: more parts ready, all of them, or a stop.
+            const std::uint32_t changes = readyChanges.load();
+            if (const std::size_t ready = readyParts.load();
+                ready < inCount && nextPart.load(std::memory_order_relaxed) >= ready) {
+                readyChanges.wait(changes);
                 round = 0;
                 continue;
             }
@@ -257,6 +282,14 @@ void ShareOutInOrder(std::size_t inCount, std::size_t inSlots,
     const auto takeParts = [&] {
         isTaking.store(true, std::memory_order_release);
         try {
+            if (inPrepare) {
+                inPrepare([&](std::size_t inReady) {
+                    readyParts.store(std::min(inReady, inCount));
+                    noteReadyChange();
+                });
+                readyParts.store(inCount);
+                noteReadyChange();
+            }
             for (std::size_t part = 0; part < inCount; ++part) {
                 Mark& mark = marks[part % inSlots];
                 for (unsigned round = 0; mark.filled.load(std::memory_order_acquire) != part + 1;) {
@@ -276,6 +309,7 @@ void ShareOutInOrder(std::size_t inCount, std::size_t inSlots,
             }
         } catch (...) {
             isStopped = true;
+            noteReadyChange();
             throw;
         }
     };

@@ -90,9 +90,15 @@ void AppendItemsShared(BitSet& ioBits, std::span<const RecID> inItems);
 /// fill to the end of its take, so that a few buffers serve any number of parts. Where not CanSortInParallel,
 /// each part is filled and taken in turn on the calling thread. Returns when every part is taken, or throws
 /// the first error of a fill or a take, having stopped the others.
-void ShareOutInOrder(std::size_t inCount, std::size_t inSlots,
-                     const std::function<void(std::size_t inPart, std::size_t inSlot)>& inFill,
-                     const std::function<void(std::size_t inPart, std::size_t inSlot)>& inTake);
+///
+/// With inPrepare, the calling thread first makes the parts ready to be filled, as a read pins their pages,
+/// and tells the function that it is handed how many of the first parts are ready each time more are: the
+/// tasks fill those while it makes the rest ready, and the takes begin once it returns.
+void ShareOutInOrder(
+    std::size_t inCount, std::size_t inSlots,
+    const std::function<void(std::size_t inPart, std::size_t inSlot)>& inFill,
+    const std::function<void(std::size_t inPart, std::size_t inSlot)>& inTake,
+    const std::function<void(const std::function<void(std::size_t inReadyParts)>& inReady)>& inPrepare = {});
 
 /// Splitters drawn from a sample of items, and the buckets between them. The buckets alternate: the items
 /// below the first splitter (the first range), those equal to it, those between it and the next (the next

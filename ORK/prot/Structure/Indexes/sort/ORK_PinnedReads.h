@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -29,10 +30,16 @@ using PagePins = LargeVector<PageRef>;
 /// The bytes of a file's pages that PinPages pinned, by page.
 using PinnedPages = LargeVector<const std::uint8_t*>;
 
+/// Called with a number of pages: each page before it that PinPages is to pin has been pinned, and its bytes
+/// noted.
+using PagesPinnedBefore = std::function<void(std::size_t inPage)>;
+
 /// Pins each page of the file that inIsNeeded marks, and notes where its bytes lie; the others stay null.
-/// Pinned, a page stays where it is without the cache's lock, which other threads may then take.
+/// Pinned, a page stays where it is without the cache's lock, which other threads may then take. With
+/// inOnPinned, it is told how far the pages are pinned as they arrive, under the storage lock (see
+/// File_Aspect_Cached::PinManyForRead), and may let other threads read the bytes of those pages meanwhile.
 inline void PinPages(LogicalFile_Imp& ioFile, const std::vector<bool>& inIsNeeded, PagePins& outPins,
-                     PinnedPages& outBytes) {
+                     PinnedPages& outBytes, const PagesPinnedBefore* inOnPinned = nullptr) {
     outPins.resize(inIsNeeded.size());
     outBytes.resize(inIsNeeded.size());
     LargeVector<std::uint64_t> offsets;
@@ -42,15 +49,27 @@ inline void PinPages(LogicalFile_Imp& ioFile, const std::vector<bool>& inIsNeede
             offsets.push_back(page * kPageSize);
         }
     }
+    // The bytes are noted in their pages' places as the pins arrive, for the readers that begin meanwhile.
+    std::size_t noted = 0;
+    const auto noteBytes = [&](std::size_t inPinned) {
+        for (; noted < inPinned; ++noted) {
+            outBytes[offsets[noted] / kPageSize] = outPins[noted].get_Bytes();
+        }
+    };
+    const std::function<void(std::size_t)> onPinned = [&](std::size_t inPinned) {
+        noteBytes(inPinned);
+        (*inOnPinned)(inPinned < offsets.size() ? offsets[inPinned] / kPageSize : inIsNeeded.size());
+    };
+    ioFile.PinPages(offsets, std::span(outPins).first(offsets.size()), EPin::kLock,
+                    inOnPinned ? &onPinned : nullptr);
+    noteBytes(offsets.size());
     // Pinned into the first places, then each moved to its page's place from the last down: a page's place
     // is never before its rank among those pinned, and the places it passes over are still empty.
-    ioFile.PinPages(offsets, std::span(outPins).first(offsets.size()));
     for (std::size_t i = offsets.size(); i-- > 0;) {
         const std::size_t page = offsets[i] / kPageSize;
         if (page != i) {
             outPins[page] = std::move(outPins[i]);
         }
-        outBytes[page] = outPins[page].get_Bytes();
     }
 }
 
