@@ -3,6 +3,7 @@
 #include <random>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
@@ -517,6 +518,35 @@ TEST_F(SharedJoinTest, SumsAndCountsAreThoseOfOneThreadAndOfTheBatchRoad) {
         EXPECT_TRUE(shared == alone);
         EXPECT_TRUE(shared == byBatch);
         EXPECT_TRUE(shared == reopened);
+    }
+}
+
+/// A whole join's column that holds no NULL is read in parts on the workers while the calling thread folds
+/// the parts before: its sums, to the last bit, and its counts are those of one thread and of the batch road,
+/// the rows without a partner reading NULL on the customers' side.
+TEST_F(SharedJoinTest, AColumnWithoutNullsFoldsItsPartsAsOneThreadDoes) {
+    const StValue levels(gQSort_MaxRecursionLevels, 2);
+    Execute("UPDATE orders SET amount = id / 7.0 WHERE amount IS NULL");
+    // Few groups on the inner join, many on the left one, whose rows without a customer read NULL in c.id.
+    for (const auto& [join, key] : {std::pair{" JOIN ", "c.region"}, std::pair{" LEFT JOIN ", "c.id"}}) {
+        SCOPED_TRACE(String(join) + key);
+        const String rest =
+            String(" FROM orders o") + join + "customers c ON o.customer = c.id GROUP BY " + key;
+        const String query =
+            String("SELECT ") + key + ", COUNT(*), SUM(o.amount), AVG(o.amount), SUM(o.id), SUM(c.id)" + rest;
+        const Rows shared = Query(query);
+        Rows alone;
+        {
+            const StValue noManager(gTaskManager, nullptr);
+            alone = Query(query);
+        }
+        const Rows byBatch = Query(String("SELECT ") + key +
+                                   ", COUNT(*), SUM(o.amount + 0), AVG(o.amount + 0), SUM(o.id + 0), "
+                                   "SUM(c.id + 0)" +
+                                   rest);
+        EXPECT_GE(shared.size(), 50U);
+        EXPECT_TRUE(shared == alone);
+        EXPECT_TRUE(shared == byBatch);
     }
 }
 

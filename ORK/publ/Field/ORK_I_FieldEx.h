@@ -200,6 +200,19 @@ public:
     virtual bool ReadDoubleParts(const BitSet& inRecords, const NumberParts<double>& inTake,
                                  RealSum* ioSum) = 0;
 
+    /// Numbers and their NULL marks handed over a part at a time, valid during the call.
+    template <class T>
+    using MarkedParts =
+        std::function<void(std::span<const T> inNumbers, std::span<const std::uint8_t> inNulls)>;
+    /// The numbers of a list of records in any order, as ReadIntegers or ReadDoubles gives them, NULL marks
+    /// and all, handed to inTake a part at a time in the list's order on the calling thread while the
+    /// kernel's workers copy out the parts after it: a fold that must keep the list's order, over records
+    /// that lie anywhere in the column, is left only its adding. False, having read nothing, where the
+    /// field's numbers are not read that way or the list is too short to share out.
+    virtual bool ReadIntegersInOrder(std::span<const RecID> inRecIDs,
+                                     const MarkedParts<std::int64_t>& inTake) = 0;
+    virtual bool ReadDoublesInOrder(std::span<const RecID> inRecIDs, const MarkedParts<double>& inTake) = 0;
+
     /// FindValuesAndRanges over every record of the table, with the numbers of another column of the same
     /// records (or of this one) read along: each part of the records is tested and its kept records'
     /// numbers copied out in one touch of their pages, and a fold over what the search finds is handed them

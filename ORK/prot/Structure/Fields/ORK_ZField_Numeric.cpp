@@ -352,6 +352,34 @@ bool ZField_Numeric_imp::ReadDoubleParts(const BitSet& inRecords, const NumberPa
     return !get_IsMethod() && ReadColumnParts(inRecords, inTake, ioSum);
 }
 
+template <class Result>
+bool ZField_Numeric_imp::ReadColumnInOrder(std::span<const RecID> inRecIDs,
+                                           const MarkedParts<Result>& inTake) {
+    // Without marks to read, each record's NULL is whether it is RecID 0.
+    if (get_IsMethod() || !get_Storage().get_HasFiles() || MayHoldNull()) {
+        return false;
+    }
+    bool isRead = false;
+    VisitStoredType(*mValue, [&]<class T>(T) {
+        isRead = ReadNumbersSharedInOrder<T, Result>(get_Storage().get_DataFile(), inRecIDs, inTake);
+    });
+    if (isRead) {
+        Count(Field_Statistics::kReadValue, inRecIDs.size());
+    }
+    return isRead;
+}
+
+bool ZField_Numeric_imp::ReadIntegersInOrder(std::span<const RecID> inRecIDs,
+                                             const MarkedParts<std::int64_t>& inTake) {
+    // As ReadIntegers reads them.
+    return !IsReal(mValue->get_Category()) && ReadColumnInOrder(inRecIDs, inTake);
+}
+
+bool ZField_Numeric_imp::ReadDoublesInOrder(std::span<const RecID> inRecIDs,
+                                            const MarkedParts<double>& inTake) {
+    return ReadColumnInOrder(inRecIDs, inTake);
+}
+
 bool ZField_Numeric_imp::ReadsManyAtRandomShared(std::size_t inCount) {
     return !get_IsMethod() && CountRangesToShareOut(inCount) > 1 && get_Storage().get_HasFiles() &&
            get_Storage().get_DataFile().get_FitsCacheTwice();

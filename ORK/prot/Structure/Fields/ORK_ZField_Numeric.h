@@ -29,6 +29,9 @@ public:
                              NumbersAlong& ioAlong) override;
     bool ReadIntegerParts(const BitSet& inRecords, const NumberParts<std::int64_t>& inTake) override;
     bool ReadDoubleParts(const BitSet& inRecords, const NumberParts<double>& inTake, RealSum* ioSum) override;
+    bool ReadIntegersInOrder(std::span<const RecID> inRecIDs,
+                             const MarkedParts<std::int64_t>& inTake) override;
+    bool ReadDoublesInOrder(std::span<const RecID> inRecIDs, const MarkedParts<double>& inTake) override;
     void ReadAheadOfManyReads() override;
     /// Whether ReadIntegers or ReadDoubles of so many records in any order has the kernel's workers copy
     /// their numbers out of the column's pages, pinned first, as it does for a stored field whose file the
@@ -84,6 +87,9 @@ private:
     /// ReadIntegerParts or ReadDoubleParts of a stored field.
     template <class Result>
     bool ReadColumnParts(const BitSet& inRecords, const NumberParts<Result>& inTake, RealSum* ioSum);
+    /// ReadIntegersInOrder or ReadDoublesInOrder of a stored field.
+    template <class Result>
+    bool ReadColumnInOrder(std::span<const RecID> inRecIDs, const MarkedParts<Result>& inTake);
     /// Whether the field's numbers can be read by parts, as inAlong asks for them, beside a search of
     /// inSearched, a column of the same table, over a set of so many words.
     bool CanReadAlong(const NumbersAlong& inAlong, ZField_Numeric_imp& inSearched, std::size_t inWordCount);

@@ -92,9 +92,10 @@ inline bool ReadsAllAtOnce(const GroupedRows& inRows, ENode& ioExpression) {
            node->get_Field()->get_JoinColumnIndex() != 0;
 }
 
-/// Calls inAdd(state, value) for the values that are not NULL, in row order, with the numbers of the rows
-/// read in as few calls as leave each at least kRowsToReadAtOnce rows, which bounds the memory that they
-/// take.
+/// Calls inAdd(state, value) for the values that are not NULL, in row order. A whole join's column that its
+/// source reads in parts on the workers is folded part by part as the parts come; else the numbers of the
+/// rows are read in as few calls as leave each at least kRowsToReadAtOnce rows, which bounds the memory that
+/// they take.
 template <class T, class State, class Add>
 void FoldAllAtOnce(const GroupedRows& inRows, ENode& ioExpression, GroupStates<State>& ioStates, Add& inAdd) {
     // Rows that run from the first, as those of a whole join do, are not listed where the column holds the
@@ -105,12 +106,48 @@ void FoldAllAtOnce(const GroupedRows& inRows, ENode& ioExpression, GroupStates<S
         column && inRows.rows.get_IsRunFromFirst() ? column->ViewFirstSourceRecIDs(inRows.rows.get_Count())
                                                    : std::nullopt;
     const std::span<const RecID> all = shownByAll ? *shownByAll : inRows.rows.get_List();
+    const std::span<const std::uint32_t> groups = inRows.groups.ranks;
+    const bool areFew = AreFewGroupStates<State>(ioStates.size());
+    std::size_t row = 0;
+    // Folds the next rows' values, in the rows' order.
+    const auto fold = [&](std::span<const T> inValues, std::span<const std::uint8_t> inNulls) {
+        // As in FoldValues: a sole group's state in a register, few groups' states without asking for them.
+        if (groups.empty()) {
+            State state = std::move(ioStates[0]);
+            for (std::size_t i = 0; i < inValues.size(); ++i) {
+                if (inNulls[i] == 0) {
+                    inAdd(state, inValues[i]);
+                }
+            }
+            ioStates[0] = std::move(state);
+        } else {
+            const std::span<const std::uint32_t> partGroups = groups.subspan(row, inValues.size());
+            for (std::size_t i = 0; i < inValues.size(); ++i) {
+                if (!areFew) {
+                    PrefetchGroupState(ioStates.data(), partGroups, i);
+                }
+                if (inNulls[i] == 0) {
+                    inAdd(ioStates[partGroups[i]], inValues[i]);
+                }
+            }
+        }
+        row += inValues.size();
+    };
+    // The source's numbers, read in parts on the workers while this thread folds those before: the reads
+    // at random wait for memory, and the adding must keep the rows' order.
+    if (shownByAll) {
+        if constexpr (std::is_same_v<T, double>) {
+            if (column->get_Source().ReadDoublesInOrder(all, fold)) {
+                return;
+            }
+        } else if (column->get_Source().ReadIntegersInOrder(all, fold)) {
+            return;
+        }
+    }
     const std::size_t parts = std::max<std::size_t>(1, all.size() / kRowsToReadAtOnce);
     const std::size_t most = (all.size() + parts - 1) / parts;
     const auto values = MakeLargeBuffer<T>(most);
     const auto nulls = MakeLargeBuffer<std::uint8_t>(most);
-    const std::span<const std::uint32_t> groups = inRows.groups.ranks;
-    const bool areFew = AreFewGroupStates<State>(ioStates.size());
     for (std::size_t part = 0; part < parts; ++part) {
         const std::size_t first = part * all.size() / parts;
         const std::span<const RecID> recIDs = all.subspan(first, (part + 1) * all.size() / parts - first);
@@ -123,26 +160,7 @@ void FoldAllAtOnce(const GroupedRows& inRows, ENode& ioExpression, GroupStates<S
         } else {
             column->get_Source().ReadIntegers(recIDs, partValues, partNulls);
         }
-        // As in FoldValues: a sole group's state in a register, few groups' states without asking for them.
-        if (groups.empty()) {
-            State state = std::move(ioStates[0]);
-            for (std::size_t i = 0; i < recIDs.size(); ++i) {
-                if (nulls[i] == 0) {
-                    inAdd(state, values[i]);
-                }
-            }
-            ioStates[0] = std::move(state);
-            continue;
-        }
-        const std::span<const std::uint32_t> partGroups = groups.subspan(first, recIDs.size());
-        for (std::size_t i = 0; i < recIDs.size(); ++i) {
-            if (!areFew) {
-                PrefetchGroupState(ioStates.data(), partGroups, i);
-            }
-            if (nulls[i] == 0) {
-                inAdd(ioStates[partGroups[i]], values[i]);
-            }
-        }
+        fold(partValues, partNulls);
     }
 }
 

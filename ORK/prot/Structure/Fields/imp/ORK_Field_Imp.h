@@ -127,6 +127,10 @@ public:
     bool FilterIntegersAlong(BitSet&, const IntegerWordTest&, NumbersAlong&) override { return false; }
     bool ReadIntegerParts(const BitSet&, const NumberParts<std::int64_t>&) override { return false; }
     bool ReadDoubleParts(const BitSet&, const NumberParts<double>&, RealSum*) override { return false; }
+    bool ReadIntegersInOrder(std::span<const RecID>, const MarkedParts<std::int64_t>&) override {
+        return false;
+    }
+    bool ReadDoublesInOrder(std::span<const RecID>, const MarkedParts<double>&) override { return false; }
     std::uint32_t WriteRecord(RecID inRecID) override;
     void WriteOldValue(RecID inRecID) override;
     void SetBlank(RecID inRecID) override;

@@ -191,6 +191,66 @@ bool ReadNumbersSharedInto(LogicalFile_Imp& inFile, std::span<const RecID> inRec
     return !isMissing.load(std::memory_order_relaxed);
 }
 
+/// How many records a part of ReadNumbersSharedInOrder holds: a slot for each of the parts that the workers
+/// fill ahead of the calling thread's taking stays in the processor's larger caches.
+inline constexpr std::size_t kRecordsOfPartInOrder = std::size_t{1} << 15;
+
+/// The numbers of a list of records spread over the file, read as ReadNumbersSharedInto reads them, handed to
+/// inTake a part at a time in the list's order on the calling thread, while the kernel's workers copy out
+/// the parts after it; a NULL mark beside each number, set for RecID 0 alone, which reads as 0. False, having
+/// read nothing, where the list is too short to share out or the cache could not hold the file's pages
+/// beside others.
+template <class T, class Result>
+bool ReadNumbersSharedInOrder(LogicalFile_Imp& inFile, std::span<const RecID> inRecIDs,
+                              const std::function<void(std::span<const Result> inNumbers,
+                                                       std::span<const std::uint8_t> inNulls)>& inTake) {
+    constexpr std::uint32_t kPerPage = kPageSize / sizeof(T);
+    if (CountRangesToShareOut(inRecIDs.size()) == 1 || !inFile.get_FitsCacheTwice()) {
+        return false;
+    }
+    PagePins pins;
+    PinnedPages bytes;
+    PinPagesOf<T>(inFile, inRecIDs, pins, bytes);
+    const std::uint64_t slotCount = std::uint64_t{bytes.size()} * kPerPage;
+    const bool swap = inFile.get_NeedByteSwap();
+    constexpr std::size_t kSize = kRecordsOfPartInOrder;
+    const std::size_t parts = (inRecIDs.size() + kSize - 1) / kSize;
+    // Two slots for each task, so that every task fills one while the calling thread takes another.
+    const std::size_t slots = std::min(parts, 2 * CountSortTasks());
+    const LargeBuffer<Result> numbers = MakeLargeBuffer<Result>(slots * kSize);
+    const LargeBuffer<std::uint8_t> nulls = MakeLargeBuffer<std::uint8_t>(slots * kSize);
+    const auto fill = [&](std::size_t inPart, std::size_t inSlot) {
+        const std::size_t first = inPart * kSize;
+        const std::size_t end = std::min(first + kSize, inRecIDs.size());
+        Result* const out = numbers.get() + inSlot * kSize;
+        std::uint8_t* const marks = nulls.get() + inSlot * kSize;
+        const std::uint8_t* const* const pages = bytes.data();
+        for (std::size_t at = first; at < std::min(first + kReadAhead, end); ++at) {
+            AskForNumber<T>(pages, slotCount, inRecIDs[at]);
+        }
+        for (std::size_t at = first; at < end; ++at) {
+            if (at + kReadAhead < end) {
+                AskForNumber<T>(pages, slotCount, inRecIDs[at + kReadAhead]);
+            }
+            // RecID 0 wraps round to a slot past the end of any file, where numbers read as 0.
+            const std::uint32_t slot = inRecIDs[at] - 1;
+            const std::uint8_t* const page = slot < slotCount ? pages[slot / kPerPage] : nullptr;
+            out[at - first] =
+                page ? static_cast<Result>(LoadNumber<T>(page + slot % kPerPage * sizeof(T), swap))
+                     : Result{0};
+            marks[at - first] = inRecIDs[at] == 0 ? 1 : 0;
+        }
+    };
+    const auto take = [&](std::size_t inPart, std::size_t inSlot) {
+        const std::size_t count = std::min(kSize, inRecIDs.size() - inPart * kSize);
+        inTake(std::span<const Result>(numbers.get() + inSlot * kSize, count),
+               std::span<const std::uint8_t>(nulls.get() + inSlot * kSize, count));
+    };
+    ShareOutInOrder(parts, slots, fill, take);
+    UnpinPages(pins);
+    return true;
+}
+
 /// ReadNumbersSharedInto, each number put at its place in outNumbers.
 template <class T, bool inIsScattered, class Result>
 bool ReadNumbersShared(LogicalFile_Imp& inFile, std::span<const RecID> inRecIDs, std::span<Result> outNumbers,
