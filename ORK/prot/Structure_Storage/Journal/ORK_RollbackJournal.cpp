@@ -182,8 +182,9 @@ void RollbackJournal::MakeRoomForEntry() {
 
 void RollbackJournal::MakeRoomForImages() {
     // A batch's images would otherwise be copied each time the list grows, and fresh memory taken for each
-    // copy; the batch swaps its list with the one being written, so both keep the room once each has been
-    // filled. A journal that saves no image, as one started at an open and stopped at once, takes none.
+    // copy; the batch swaps its list with that of the place it is handed on to, so each keeps the room once
+    // it has been filled. A journal that saves no image, as one started at an open and stopped at once, takes
+    // none.
     if (mImages.capacity() == 0) {
         mImages.reserve(RollbackJournalServicePage::kMaxEntryCount);
     }
@@ -228,26 +229,30 @@ void RollbackJournal::AddImage(std::uint16_t inVolume, std::uint64_t inOffset, s
 }
 
 void RollbackJournal::WriteBatch() {
-    FinishWriting();
+    // The room's zeros go where the first batches go, so no batch is written before them.
+    FinishOtherJobs();
+    WrittenBatch& writing = mWriting[mNextWriting];
+    writing.Finish(*mFile, mNeedSwap, mFileInUse);
     // The link names the place of the next service page in advance, so this one is never rewritten.
     const std::uint64_t offset = mHeader.length;
     mBatch.previous = mHeader.lastServicePage;
     mBatch.next = offset + kPageSize + mImages.size() * kPageSize;
-    std::swap(mWriting.page, mBatch);
-    std::swap(mWriting.images, mImages);
-    mWriting.offset = offset;
-    mWriting.isWritten = false;
+    std::swap(writing.page, mBatch);
+    std::swap(writing.images, mImages);
+    writing.offset = offset;
+    writing.isWritten = false;
 
-    mHeader.length = mWriting.page.next;
+    mHeader.length = writing.page.next;
     mHeader.lastServicePage = offset;
     ++mHeader.servicePageCount;
     ++mBatchesSinceSync;
     mBatch.entries.clear();
     mImages.clear();
-    mWrite.Start([this] { mWriting.Write(*mFile, mNeedSwap); });
+    mNextWriting = (mNextWriting + 1) % kBatchesInWriting;
+    writing.job.Start([this, &writing] { writing.Write(*mFile, mNeedSwap, mFileInUse); });
 }
 
-void RollbackJournal::WrittenBatch::Write(I_File& ioFile, bool inNeedSwap) {
+void RollbackJournal::WrittenBatch::Write(I_File& ioFile, bool inNeedSwap, std::mutex& ioFileInUse) {
     for (RBJ_PageDesc& entry : page.entries) {
         if (entry.kind == RBJ_PageDesc::EKind::kPageImage) {
             const std::uint64_t image = (entry.journalOffset - offset) / kPageSize - 1;
@@ -255,7 +260,11 @@ void RollbackJournal::WrittenBatch::Write(I_File& ioFile, bool inNeedSwap) {
         }
     }
     const auto imagesSize = static_cast<std::uint32_t>(images.size() * kPageSize);
-    ioFile.Write(page.Store(inNeedSwap).data(), offset, kPageSize);
+    const auto stored = page.Store(inNeedSwap);
+    // The other batch may be written meanwhile, in either order: nothing past the length in use that the
+    // header gives is read, and the header takes both in only once both are written.
+    const std::lock_guard lock(ioFileInUse);
+    ioFile.Write(stored.data(), offset, kPageSize);
     if (imagesSize != 0) {
         ioFile.Write(images.data(), offset + kPageSize, imagesSize);
     }
@@ -264,12 +273,38 @@ void RollbackJournal::WrittenBatch::Write(I_File& ioFile, bool inNeedSwap) {
     isWritten = true;
 }
 
-void RollbackJournal::FinishWriting() {
+void RollbackJournal::WrittenBatch::Finish(I_File& ioFile, bool inNeedSwap, std::mutex& ioFileInUse) {
+    job.Finish();
+    if (!isWritten) {
+        Write(ioFile, inNeedSwap, ioFileInUse);
+    }
+}
+
+void RollbackJournal::FinishOtherJobs() {
     EndFlush();
     mIsRoomAwaited.store(true, std::memory_order_relaxed);
     mWrite.Finish();
-    if (!mWriting.isWritten) {
-        mWriting.Write(*mFile, mNeedSwap);
+}
+
+void RollbackJournal::FinishWriting() {
+    FinishOtherJobs();
+    // Every job ends before a failure is thrown, since the owner may then use the file.
+    std::exception_ptr failure;
+    for (WrittenBatch& writing : mWriting) {
+        try {
+            writing.job.Finish();
+        } catch (const std::exception&) {
+            if (!failure) {
+                failure = std::current_exception();
+            }
+        }
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    // The oldest first, so that the file grows in its order.
+    for (std::size_t place = 0; place < kBatchesInWriting; ++place) {
+        mWriting[(mNextWriting + place) % kBatchesInWriting].Finish(*mFile, mNeedSwap, mFileInUse);
     }
 }
 
@@ -281,7 +316,14 @@ void RollbackJournal::DropWriting() noexcept {
     } catch (const std::exception&) {
         // What the batches hold is no longer wanted, written or not.
     }
-    mWriting.isWritten = true;
+    for (WrittenBatch& writing : mWriting) {
+        try {
+            writing.job.Finish();
+        } catch (const std::exception&) {
+            // As above.
+        }
+        writing.isWritten = true;
+    }
 }
 
 void RollbackJournal::Flush(EVolumeRole inVolume) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <unordered_set>
 #include <vector>
@@ -27,9 +28,11 @@ namespace ork {
 /// of the kernel's threads while the changes go on, so that a commit whose images fit there waits for no more
 /// than its own blocks.
 ///
-/// A full batch of entries is written, with its images and their checksums, on one of the kernel's threads
-/// while the owner goes on; the next batch, the header and every other use of the file wait for it. A write
-/// that fails there is reported by the next batch, as one of its own would be, and is tried again after.
+/// Full batches of entries are written, with their images and their checksums, on the kernel's threads while
+/// the owner goes on, two at a time: the checksums of one are worked out while the other is written, and
+/// their writes take turns on the file. The batch after next, the header and every other use of the file wait
+/// for them. A write that fails there is reported by the batch that waits for it, as one of its own would be,
+/// and is tried again after.
 class RollbackJournal final : public I_RollbackJournal {
 public:
     static constexpr std::size_t kJournaledVolumeCount = 3;
@@ -138,12 +141,14 @@ private:
     /// Gives the list of images its full room at its first use.
     void MakeRoomForImages();
     void WriteBatch();
+    /// Waits for the jobs that are not batches: the room's, and a sync that StartFlush handed on.
+    void FinishOtherJobs();
     /// What Flush writes before its sync: the batch, and the header that takes it in.
     void WriteForSync();
     /// What Flush notes once the file is synced.
     void NoteSynced();
-    /// Waits for the batch being written, and throws its failure; a batch whose write failed before is
-    /// written here.
+    /// Waits for the batches being written, and throws the first failure once none is still being written;
+    /// a batch whose write failed before is written here.
     void FinishWriting();
     /// The same where the batches are no longer wanted: what has not been written stays so.
     void DropWriting() noexcept;
@@ -180,21 +185,32 @@ private:
     /// A Reset failed half-way, so the file must be emptied before it can take entries again.
     bool mIsResetPending = false;
 
-    /// A batch handed on to be written, which only the job touches until it has finished.
+    /// A batch handed on to be written, which only its job touches until it has finished.
     struct WrittenBatch {
-        void Write(I_File& ioFile, bool inNeedSwap);
+        /// ioFileInUse is held while the file is written, since a file takes one writer at a time.
+        void Write(I_File& ioFile, bool inNeedSwap, std::mutex& ioFileInUse);
+        /// Waits for the job, throws its failure, and writes the batch here where that failed before.
+        void Finish(I_File& ioFile, bool inNeedSwap, std::mutex& ioFileInUse);
 
         RollbackJournalServicePage page;
         std::vector<ImageBlock> images;
         std::uint64_t offset = 0;
         bool isWritten = true;
+        /// Last, so that it waits for a running write before the rest goes.
+        AheadJob job;
     };
-    WrittenBatch mWriting;
+    static constexpr std::size_t kBatchesInWriting = 2;
+    /// Held by a batch's write while the owner may use the file only after every batch's job has ended.
+    std::mutex mFileInUse;
+    std::array<WrittenBatch, kBatchesInWriting> mWriting;
+    /// The place of the next batch to hand on, which holds the one handed on longest ago.
+    std::size_t mNextWriting = 0;
     /// Set once the owner waits for the job that makes the room.
     std::atomic<bool> mIsRoomAwaited = false;
     /// Set by the job that makes the room once its sync, which takes the header in use, has succeeded.
     std::atomic<bool> mIsRoomSynced = false;
-    /// Last, so that it waits for a running write before the rest goes.
+    /// The room's job and the sync that StartFlush hands on. Last, so that it waits for a running one before
+    /// the rest goes.
     AheadJob mWrite;
 };
 
