@@ -366,15 +366,14 @@ std::optional<std::uint32_t> Table::UpdateColumns(std::span<const RecID> inRecor
     const HeldForChange held = HoldForChange();
     CheckCanChangeRecords();
     CheckEncryptionKeyOfOwner();
-    const auto exists = [&](RecID inRecID) { return mStorage->IsRecordExists(inRecID); };
-    if (std::ranges::all_of(inRecords, exists)) {
+    if (mStorage->AreRecordsExisting(inRecords)) {
         WriteColumns(inRecords, inFields, inValues, inNumbers);
         return static_cast<std::uint32_t>(inRecords.size());
     }
     std::vector<RecID> records;
     std::vector<std::uint32_t> places;
     for (std::size_t place = 0; place < inRecords.size(); ++place) {
-        if (exists(inRecords[place])) {
+        if (mStorage->IsRecordExists(inRecords[place])) {
             records.push_back(inRecords[place]);
             places.push_back(static_cast<std::uint32_t>(place));
         }
