@@ -57,13 +57,22 @@ String FormatPlain(ErrorCode inCode, const Arguments& inArguments) {
     return message;
 }
 
+/// The UTF-8 text in UTF-16, made in one block where it is ASCII, as nearly every argument is.
+std::u16string Widened(std::string_view inUtf8) {
+    std::u16string text(inUtf8.size(), u'\0');
+    if (!WidenAscii(inUtf8, text.data())) {
+        text.assign(String(inUtf8).view());
+    }
+    return text;
+}
+
 }  // namespace
 
 ErrorFormatter gpFormatErrorMessage = nullptr;
 
 ErrorArgument::ErrorArgument(const char* inText) {
     if (inText) {
-        mText.emplace(String(inText).view());
+        mText.emplace(Widened(inText));
     }
 }
 
@@ -73,9 +82,9 @@ ErrorArgument::ErrorArgument(const char16_t* inText) {
     }
 }
 
-ErrorArgument::ErrorArgument(std::string_view inText) : ErrorArgument(String(inText)) {}
+ErrorArgument::ErrorArgument(std::string_view inText) : mText(Widened(inText)) {}
 ErrorArgument::ErrorArgument(std::u16string_view inText) : mText(inText) {}
-ErrorArgument::ErrorArgument(const std::string& inText) : ErrorArgument(String(inText)) {}
+ErrorArgument::ErrorArgument(const std::string& inText) : mText(Widened(inText)) {}
 ErrorArgument::ErrorArgument(const std::u16string& inText) : mText(inText) {}
 ErrorArgument::ErrorArgument(const String& inText) : mText(inText.view()) {}
 
@@ -123,13 +132,26 @@ void xException::Rethrow() const {
 }
 
 void ThrowInternalError(ErrorCode inCode, const ErrorArgument& inDetail, SourcePlace inPlace) {
+    // A damaged file throws these by the hundred: the text is made in one block, not in a copy for each part.
     const std::string_view path(inPlace.file);
-    String text(inDetail.c_str());
+    const std::u16string_view detail =
+        inDetail.c_str() ? std::u16string_view(inDetail.c_str()) : std::u16string_view();
+    const std::string_view function(inPlace.function);
+    const std::string_view file = path.substr(path.rfind('/') + 1);
+    constexpr std::size_t kPunctuationAndLine = 16;
+    String text;
+    text.reserve(static_cast<int>(detail.size() + function.size() + file.size() + kPunctuationAndLine));
+    text += detail;
     if (!text.isEmpty()) {
-        text += " ";
+        text += u' ';
     }
-    text += String("[") + inPlace.function + ", " + path.substr(path.rfind('/') + 1) + ":" +
-            ToString(inPlace.line) + "]";
+    text += u'[';
+    text.appendUtf8(function);
+    text += u", ";
+    text.appendUtf8(file);
+    text += u':';
+    text.addLLong(inPlace.line);
+    text += u']';
     throw xInternalError(inCode, text);
 }
 

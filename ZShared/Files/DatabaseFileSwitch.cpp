@@ -104,12 +104,19 @@ void CompleteSwitch(Paths inTargets, const FileMask& inMask) {
 
 std::array<std::string, std::size(kAllDbFiles)> MakeDbFilePaths(const String& inMainPath) {
     // The names joined to the folder's path, without a location for each: every open looks for these files.
-    const String folder = CreateDiskLocation(inMainPath)->get_Parent()->get_Path();
+    // Each path is made in UTF-8 in one block, as JoinPaths would join them.
+    std::string folder = CreateDiskLocation(inMainPath)->get_Parent()->get_Path().toUtf8();
+    if (!folder.empty() && folder.back() != static_cast<char>(I_Disk_Location::sPathDelimiterU)) {
+        folder += static_cast<char>(I_Disk_Location::sPathDelimiterU);
+    }
     const DbFileNames names = MakeDbFileNames(inMainPath);
     std::array<std::string, std::size(kAllDbFiles)> paths;
     std::size_t file = 0;
     for (const String* name : {&names.main, &names.data, &names.blob, &names.index, &names.journal}) {
-        paths[file++] = JoinPaths(folder, *name).toUtf8();
+        std::string& path = paths[file++];
+        path.reserve(folder.size() + static_cast<std::size_t>(name->length()));
+        path = folder;
+        AppendUtf8(name->view(), path);
     }
     return paths;
 }

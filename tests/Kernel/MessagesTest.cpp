@@ -25,6 +25,18 @@ TEST(MessagesTest, EveryCodeHasAMessageThatReadsWellWithoutArguments) {
     EXPECT_EQ(xTableError(ERR_TABLE_IN_USE, "T", u"view V").get_ErrorString(),
               R"(The table "T" is in use: view V.)");
     EXPECT_EQ(xException(0x07003, "x").get_ErrorString(), "Error 0x7003: x");
+    EXPECT_EQ(xException(0x07003, std::string("\xC3\xA9\xFF")).get_ErrorString(),
+              u"Error 0x7003: \u00E9\uFFFD");
+    // An internal error names the place that threw it after its detail.
+    for (const char* detail : {"bad page", ""}) {
+        try {
+            ThrowInternalError(ERR_INTERNAL_INVALID_PARAMETER, detail,
+                               SourcePlace("/a/b/Pages.cpp", "ReadPage", 42));
+        } catch (const xException& error) {
+            EXPECT_EQ(String(error.get_Argument(1)),
+                      String(detail) + (*detail ? " " : "") + "[ReadPage, Pages.cpp:42]");
+        }
+    }
     EXPECT_EQ(FindErrorByName(GetKernelErrorTable(), "err_db_version")->code, ERR_DB_VERSION);
 }
 
@@ -62,6 +74,9 @@ protected:
 TEST_F(LanguagesTest, FillsPlaceholdersInOrder) {
     EXPECT_EQ(Format(ERR_TABLE_NOT_FOUND, {u"a%S", nullptr, u"c", u""}), "x a%S y %S z c  %S %d");
     EXPECT_EQ(Format(ERR_TABLE_NOT_FOUND, {String(2000, u'a').c_str()}).length(), 1024);
+    // The cut at the longest message does not split a pair of surrogates.
+    const String pairAtTheCut = String(1021, u'a') + u"\U0001F600";
+    EXPECT_EQ(Format(ERR_TABLE_NOT_FOUND, {pairAtTheCut.c_str()}).length(), 1023);
     EXPECT_EQ(Format(ERR_TABLE_EMPTY), "empty");
     EXPECT_EQ(Format(ERR_DIVISION_BY_ZERO), "");
 }

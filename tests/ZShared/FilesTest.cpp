@@ -246,6 +246,7 @@ TEST_F(FilesTest, LocationsAndDatabaseNames) {
         EXPECT_EQ(CreateDiskLocation(test.path)->get_Parent()->get_Path(), test.parent);
         EXPECT_EQ(MakeDbFileNames(test.path).main, test.main);
         EXPECT_EQ(MakeDbFileNames(test.path).data, test.data);
+        EXPECT_EQ(MakeDbFileNames(test.path).journal, String(test.main) + ".journal");
         // The paths of the files are the names joined to the folder as its location joins them.
         const smart_ptr<I_Location> folder = CreateDiskLocation(test.path)->get_Parent();
         const std::array paths = MakeDbFilePaths(test.path);

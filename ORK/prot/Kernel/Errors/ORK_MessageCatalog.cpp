@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
+#include <string_view>
 
 #include "ORK/publ/Kernel/ORK_ClientContext.h"
 
@@ -33,17 +35,28 @@ MessageTexts LoadTexts(const String& inLanguage) {
     return texts;
 }
 
-String FormatMessageArgs(std::u16string_view inTemplate, std::span<const char16_t* const> inArguments) {
-    String message;
+/// The template with its places filled by the arguments, written into outMessage and cut to the longest
+/// message as CutText cuts it; answers its length. The cut looks at one unit past the longest, and no further
+/// unit is written, so that a message takes no block of the heap whatever its arguments.
+std::size_t FormatMessageArgs(std::u16string_view inTemplate, std::span<const char16_t* const> inArguments,
+                              std::span<char16_t, kMaxMessageLength + 1> outMessage) {
+    std::size_t length = 0;
+    const auto put = [&](std::u16string_view inText) {
+        const std::size_t count = std::min(inText.size(), outMessage.size() - length);
+        std::ranges::copy(inText.substr(0, count), outMessage.begin() + static_cast<std::ptrdiff_t>(length));
+        length += count;
+    };
     for (const char16_t* argument : inArguments) {
         const std::size_t place = inTemplate.find(kPlaceholder);
         if (place == inTemplate.npos) {
             break;
         }
-        message.append(inTemplate.substr(0, place)).append(argument ? argument : kPlaceholder);
+        put(inTemplate.substr(0, place));
+        put(argument ? std::u16string_view(argument) : kPlaceholder);
         inTemplate.remove_prefix(place + kPlaceholder.size());
     }
-    return CutText(message.append(inTemplate), kMaxMessageLength);
+    put(inTemplate);
+    return CutText({outMessage.data(), length}, kMaxMessageLength).size();
 }
 
 }  // namespace
@@ -100,25 +113,39 @@ std::vector<LanguageEntry> MessageCatalog::ListLanguages() const {
 std::optional<String> MessageCatalog::FindMessage(ErrorCode inCode, std::uint32_t inLanguageID,
                                                   bool inFallBack) {
     const std::lock_guard lock(mMutex);
+    const String* text = FindLocked(inCode, inLanguageID, inFallBack);
+    return text ? std::optional(*text) : std::nullopt;
+}
+
+bool MessageCatalog::CopyMessage(ErrorCode inCode, std::uint32_t inLanguageID, String& outText) {
+    const std::lock_guard lock(mMutex);
+    const String* text = FindLocked(inCode, inLanguageID, /*inFallBack=*/true);
+    if (text) {
+        outText.setTo(text->view());
+    }
+    return text != nullptr;
+}
+
+const String* MessageCatalog::FindLocked(ErrorCode inCode, std::uint32_t inLanguageID, bool inFallBack) {
     if (mIsDefaultPending) {
         mIsDefaultPending = !LoadAsFarAsPossible(mLanguages.front());
     }
     const std::optional<MessageTexts>& defaults = mLanguages.front().texts;
     const bool hasDefault = defaults && defaults->contains(inCode);
     if (inFallBack && !hasDefault) {
-        return std::nullopt;
+        return nullptr;
     }
     if (inLanguageID <= kDefaultLanguageID || inLanguageID > mLanguages.size()) {
-        return hasDefault ? std::optional(defaults->at(inCode)) : std::nullopt;
+        return hasDefault ? &defaults->at(inCode) : nullptr;
     }
     Language& language = mLanguages[inLanguageID - 1];
     if (!language.texts) {
         LoadAsFarAsPossible(language);
     }
     if (language.texts->contains(inCode)) {
-        return language.texts->at(inCode);
+        return &language.texts->at(inCode);
     }
-    return hasDefault && inFallBack ? std::optional(defaults->at(inCode)) : std::nullopt;
+    return hasDefault && inFallBack ? &defaults->at(inCode) : nullptr;
 }
 
 bool MessageCatalog::LoadAsFarAsPossible(Language& ioLanguage) {
@@ -140,15 +167,18 @@ smart_ptr<I_Location> ResolveResourcePath(const String& inRelativePath) {
 }
 
 const char16_t* FormatErrorMessageU(ErrorCode inCode, const char16_t* const inArguments[kMaxErrorArguments]) {
-    const std::optional<String> text = MessageCatalog::Get().FindMessage(inCode, GetCurrentLanguageID());
-    if (!text) {
+    // The template is copied into room that the thread keeps, so that an error takes no block of the heap for
+    // it: the room of the longest template, which no statement's values can lengthen.
+    thread_local String sTemplate;
+    if (!MessageCatalog::Get().CopyMessage(inCode, GetCurrentLanguageID(), sTemplate)) {
         return nullptr;
     }
     // A place of its own for each thread, made with the thread, whose size bounds every message: a text kept
     // on the heap until the next error would outlive the statement that failed.
     thread_local std::array<char16_t, kMaxMessageLength + 1> sMessage;
-    const String message = FormatMessageArgs(*text, {inArguments, inArguments ? kMaxErrorArguments : 0});
-    *std::ranges::copy(message.view(), sMessage.begin()).out = u'\0';
+    const std::size_t length =
+        FormatMessageArgs(sTemplate, {inArguments, inArguments ? kMaxErrorArguments : 0}, sMessage);
+    sMessage[length] = u'\0';
     return sMessage.data();
 }
 

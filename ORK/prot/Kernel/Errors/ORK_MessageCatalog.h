@@ -33,6 +33,8 @@ public:
     /// The default language stands in for an unknown id, and unless inFallBack is false for a missing text;
     /// without a text there, nothing.
     std::optional<String> FindMessage(ErrorCode inCode, std::uint32_t inLanguageID, bool inFallBack = true);
+    /// As FindMessage with the fall-back, into a text whose room is kept: answers false where there is none.
+    bool CopyMessage(ErrorCode inCode, std::uint32_t inLanguageID, String& outText);
 
 private:
     struct Language {
@@ -44,6 +46,8 @@ private:
 
     /// False when some of the texts could not be loaded.
     static bool LoadAsFarAsPossible(Language& ioLanguage);
+    /// FindMessage's answer, with the lock held; it lives while the lock is.
+    const String* FindLocked(ErrorCode inCode, std::uint32_t inLanguageID, bool inFallBack);
 
     mutable std::mutex mMutex;
     std::vector<Language> mLanguages{{kDefaultLanguage, std::nullopt}};

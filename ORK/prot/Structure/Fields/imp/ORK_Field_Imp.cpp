@@ -94,8 +94,15 @@ void Field_Imp::AdoptValue(smart_ptr<I_Value> inValue) {
     mValue = std::move(inValue);
     mValue->put_IsNullable(get_Nullable());
     mValueType = mValue->get_Type();
-    mOldValue = mValue->Clone(false);
+    mOldValue = nullptr;
     mScratchValue = nullptr;
+}
+
+I_Value& Field_Imp::get_OldValueObject() const {
+    if (!mOldValue) {
+        mOldValue = mValue->Clone(false);
+    }
+    return *mOldValue;
 }
 
 smart_ptr<I_Value> Field_Imp::MakeNullableValue() const {

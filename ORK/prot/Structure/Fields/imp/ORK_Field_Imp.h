@@ -382,6 +382,8 @@ protected:
 
     smart_ptr<I_Value> MakeNullableValue() const;
     I_Value& get_ScratchValue();
+    /// mOldValue, made at its first use.
+    I_Value& get_OldValueObject() const;
     /// "table.field"
     String get_QualifiedName() const;
     bool get_IsDatabaseOpen() const;
@@ -394,8 +396,10 @@ protected:
     void PropagateEncryptors() override;
 
     smart_ptr<I_Value> mValue;
-    /// The stored value of the record that is being changed.
-    smart_ptr<I_Value> mOldValue;
+    /// The stored value of the record that is being changed: made at its first use from the current value,
+    /// which every change of limits, settings and nullability reaches too, as most fields of an opened schema
+    /// never change a record.
+    mutable smart_ptr<I_Value> mOldValue;
     smart_ptr<I_Value> mDefaultValue;
 
 private:

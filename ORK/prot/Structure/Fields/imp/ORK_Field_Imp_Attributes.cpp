@@ -95,7 +95,9 @@ void Field_Imp::put_Nullable(bool inNullable) {
         }
         mStorage->MakeNullable();
         mValue->put_IsNullable(true);
-        mOldValue->put_IsNullable(true);
+        if (mOldValue) {
+            mOldValue->put_IsNullable(true);
+        }
     } else {
         const smart_ptr<I_RowSet> nulls =
             get_IsDatabaseOpen() ? FindNulls(nullptr, ESearch::kPreferIndexed) : nullptr;
@@ -118,7 +120,9 @@ void Field_Imp::MakeNotNullable(const I_RowSet* inNulls) {
     }
     mStorage->MakeNotNullable();
     mValue->put_IsNullable(mNullableForced);
-    mOldValue->put_IsNullable(mNullableForced);
+    if (mOldValue) {
+        mOldValue->put_IsNullable(mNullableForced);
+    }
     if (inNulls) {
         RebuildIndexes();
     }
@@ -127,7 +131,9 @@ void Field_Imp::MakeNotNullable(const I_RowSet* inNulls) {
 void Field_Imp::ForceNullable() {
     mNullableForced = true;
     mValue->put_IsNullable(true);
-    mOldValue->put_IsNullable(true);
+    if (mOldValue) {
+        mOldValue->put_IsNullable(true);
+    }
 }
 
 // The index

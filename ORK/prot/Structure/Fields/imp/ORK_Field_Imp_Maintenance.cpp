@@ -1,3 +1,5 @@
+#include <string_view>
+
 #include "ORK/prot/Kernel/Diagnosis/ORK_DiagnoseReporter.h"
 #include "ORK/prot/Structure/Fields/imp/ORK_Field_Imp.h"
 #include "ORK/prot/Structure_Storage/VarCharFile/ORK_VarCharFile.h"
@@ -112,8 +114,14 @@ LiveRecords Field_Imp::get_LiveRecords() const {
 
 bool Field_Imp::Diagnose(I_OStream* ioReport, EVerboseLevel inLevel, Node_Explain* ioExplain) {
     const StExplainItem step(ioExplain, get_DiagnoseKind(), mName, u"Diagnose");
-    DiagnoseReporter section(ioReport, inLevel, EDiagnoseSection::kField,
-                             "Field: " + mName + " , type " + get_TypeString());
+    // DIAGNOSE titles every field: its title is made in one block, not in a copy for each part.
+    constexpr std::u16string_view kHead = u"Field: ";
+    constexpr std::u16string_view kTypeHead = u" , type ";
+    const String type = get_TypeString();
+    String title;
+    title.reserve(static_cast<int>(kHead.size() + kTypeHead.size()) + mName.length() + type.length());
+    title.append(kHead).append(mName).append(kTypeHead).append(type);
+    DiagnoseReporter section(ioReport, inLevel, EDiagnoseSection::kField, std::move(title));
     const bool isIndexSound = DiagnoseIndex(ioReport, inLevel, step.get());
     const bool areFilesSound = !mStorage->get_HasFiles() || DiagnoseFiles(ioReport, inLevel, step.get());
     return section.put_Result(isIndexSound && areFilesSound);

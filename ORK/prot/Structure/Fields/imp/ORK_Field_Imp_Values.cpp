@@ -20,7 +20,7 @@ namespace ork {
 I_Value* Field_Imp::get_ValueForUpdate(EUpdateMode inMode) {
     const bool keepsOld = inMode == EUpdateMode::kForUpdate;
     if (keepsOld && !mValueChanged) {
-        mOldValue->Assign(*mValue);
+        get_OldValueObject().Assign(*mValue);
     }
     mChangeState = keepsOld ? EChangeState::kChangedOldKept : EChangeState::kChanged;
     mValueChanged = true;
@@ -63,20 +63,21 @@ void Field_Imp::put_IsValueChanged(bool inChanged) {
 }
 
 bool Field_Imp::get_ValueDiffers() const {
-    return mValue->Compare(*mOldValue, ECompareType::kBinary) != 0;
+    return mValue->Compare(get_OldValueObject(), ECompareType::kBinary) != 0;
 }
 
 I_Value* Field_Imp::get_OldValue(RecID inRecID) {
+    I_Value& old = get_OldValueObject();
     const bool isKept = mValueChanged && !get_IsMethod();
     if (isKept || inRecID == 0 || !get_BaseTable().get_RecordExists(inRecID)) {
-        return mOldValue.get();
+        return &old;
     }
     if (get_IsMethod()) {
-        ComputeValue(inRecID, true, *mOldValue);
+        ComputeValue(inRecID, true, old);
     } else {
-        ReadValue(inRecID, *mOldValue);
+        ReadValue(inRecID, old);
     }
-    return mOldValue.get();
+    return &old;
 }
 
 smart_ptr<I_Value> Field_Imp::ConvertValue(const I_Value& inValue) const {
@@ -120,7 +121,7 @@ std::uint32_t Field_Imp::ReadRecord(RecID inRecID) {
 }
 
 void Field_Imp::ReadValueAt(RecID inRecID) {
-    ReadValue(inRecID, *mOldValue);
+    ReadValue(inRecID, get_OldValueObject());
     Count(Field_Statistics::kReadValue);
 }
 
@@ -196,7 +197,7 @@ std::uint32_t Field_Imp::WriteRecord(RecID inRecID) {
 }
 
 void Field_Imp::WriteOldValue(RecID inRecID) {
-    WriteOwnValue(inRecID, *mOldValue);
+    WriteOwnValue(inRecID, get_OldValueObject());
     mChangeState = EChangeState::kChangedOldKept;
 }
 
@@ -239,7 +240,7 @@ void Field_Imp::ResizeStorage(RecID inRecID) {
 // The index
 
 const I_Value& Field_Imp::GetIndexKey(RecID inRecID, bool inUseOldValue) {
-    I_Value& key = inUseOldValue ? *mOldValue : *mValue;
+    I_Value& key = inUseOldValue ? get_OldValueObject() : *mValue;
     if (get_Method()) {
         ComputeValue(inRecID, inUseOldValue, key);
     }
