@@ -236,6 +236,44 @@ TEST_F(SharedGroupingTest, SumsOfAFirstReadGiveWhatOneThreadGives) {
     }
 }
 
+/// A first read of a column that the cache does not hold, folded in the rows' order from its pages in place,
+/// folds the parts whose pages have arrived while the calling thread pins the rest: groupings of reals and of
+/// wide integers, by a few groups, many or none, drawn at random, each run just after the database is opened,
+/// must give what the same query gives once the pages are in memory, and what one thread gives.
+TEST_F(SharedGroupingTest, FoldsOfAFirstReadInPlaceGiveWhatAReadInMemoryGives) {
+    Execute(String("CREATE TABLE wide (n LLONG, k INTEGER); INSERT INTO wide SELECT MOD(") + kRowNumber +
+            " * 104729, 2000003) * 1000003 - 1000003000000, MOD(" + kRowNumber + ", 97)" + kCountedRows);
+    struct Table {
+        const char* name;
+        std::vector<const char*> folds;
+        std::vector<const char*> keys;
+    };
+    const Table tables[] = {
+        {"orders",
+         {"MIN(amount), MAX(amount)", "SUM(amount), STDDEV_POP(amount)", "AVG(amount), COUNT(amount)"},
+         {"", "status", "MOD(customer, 5)", "customer"}},
+        {"wide", {"SUM(n), MAX(n)", "MIN(n), AVG(n)"}, {"", "k", "MOD(k, 3)"}}};
+    std::mt19937 dice(53);
+    for (int round = 0; round < 12; ++round) {
+        const Table& table = tables[dice() % std::size(tables)];
+        const std::string fold = table.folds[dice() % table.folds.size()];
+        const std::string key = table.keys[dice() % table.keys.size()];
+        const std::string query = "SELECT " + (key.empty() ? fold : key + ", " + fold) + " FROM " +
+                                  table.name + (key.empty() ? "" : " GROUP BY 1");
+        SCOPED_TRACE(query);
+        Rows first;
+        {
+            const StValue levels(gQSort_MaxRecursionLevels, 2);
+            Reopen();
+            first = Query(query.c_str());
+            EXPECT_TRUE(first == Query(query.c_str()));
+        }
+        Reopen();
+        const StValue noManager(gTaskManager, nullptr);
+        EXPECT_TRUE(first == Query(query.c_str()));
+    }
+}
+
 /// An integer key of a stored column is read by parts on the workers, a key that is an expression batch by
 /// batch: the groups, their order and their sums must be the same, and those of one thread, also once the key
 /// holds NULLs, which the parts leave out.

@@ -84,7 +84,8 @@ private:
     template <class Result>
     void ReadColumn(std::span<const RecID> inRecIDs, std::span<Result> outValues,
                     std::span<std::uint8_t> outNulls);
-    /// ReadIntegerParts or ReadDoubleParts of a stored field.
+    /// ReadIntegerParts or ReadDoubleParts of a stored field. inTake may be called while the pages of the
+    /// numbers after its own are still being read, under the storage lock, so it must not use the cache.
     template <class Result>
     bool ReadColumnParts(const BitSet& inRecords, const NumberParts<Result>& inTake, RealSum* ioSum);
     /// ReadIntegersInOrder or ReadDoublesInOrder of a stored field.

@@ -182,7 +182,8 @@ struct AddRealToTotal {
 /// that reads them by parts, copied out on the kernel's workers: the state stays in a register through each
 /// part, and the values come in the rows' order. Rows that a search is yet to find are found with the
 /// column read along, where the search scans a column and can. False, having folded nothing, where they are
-/// not read so.
+/// not read so. A first read may hand over its first parts while the pages of the later ones are read, so
+/// inAdd must not use the cache.
 template <class T, class State, class Add>
 bool FoldParts(const GroupedRows& inRows, ENode& ioExpression, State& ioState, Add& inAdd) {
     ENode_Field* node = AsFieldNode(ioExpression);

@@ -526,12 +526,16 @@ void SumNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word> inWor
 /// calling thread alone hands inTake the numbers of whole words as they lie in the pinned pages, as many at
 /// once as lie side by side in memory, and copies only the numbers of words that are not whole. A first read
 /// makes no fresh memory for them, and no worker copies what the taker could read in place.
+///
+/// Where the pages must first be read, the words whose pages have arrived are handed over while the kernel's
+/// threads read the rest, so that a first read's fold runs beside its reads instead of after them; inTake is
+/// then called under the storage lock, and must not use the cache.
 template <class T>
 void TakeNumbersInPlace(LogicalFile_Imp& inFile, std::span<const BitSet::Word> inWords,
                         const std::function<void(std::span<const T>)>& inTake) {
     constexpr std::uint64_t kBytesPerWord = BitSet::kWordBits * sizeof(T);
     constexpr std::size_t kWordsPerPage = kPageSize / kBytesPerWord;
-    const StPinnedWordPages pages = StPinnedWordPages::Of<T>(inFile, inWords);
+    StPinnedWordPages pages = StPinnedWordPages::Of<T>(inFile, inWords, true);
     const PinnedPages& bytes = pages.get_Bytes();
     static constexpr T kZeros[BitSet::kWordBits] = {};
     const T* runStart = nullptr;
@@ -543,36 +547,50 @@ void TakeNumbersInPlace(LogicalFile_Imp& inFile, std::span<const BitSet::Word> i
         }
     };
     T some[BitSet::kWordBits];
-    for (std::size_t at = 0; at < inWords.size(); ++at) {
-        BitSet::Word word = inWords[at];
-        if (word == 0) {
-            flush();
-            continue;
-        }
-        // A page's numbers lie in the machine's order at offsets that are multiples of their size, and past
-        // the last page of the file they read as 0.
-        const std::size_t page = at / kWordsPerPage;
-        const T* const numbers =
-            page < bytes.size() ? reinterpret_cast<const T*>(bytes[page] + at % kWordsPerPage * kBytesPerWord)
-                                : kZeros;
-        if (word == ~BitSet::Word{0}) {
-            if (runCount != 0 && numbers != runStart + runCount) {
+    // The words before this one have been handed over.
+    std::size_t taken = 0;
+    const auto takeUpTo = [&](std::size_t inEnd) {
+        for (; taken < inEnd; ++taken) {
+            BitSet::Word word = inWords[taken];
+            if (word == 0) {
                 flush();
+                continue;
             }
-            if (runCount == 0) {
-                runStart = numbers;
+            // A page's numbers lie in the machine's order at offsets that are multiples of their size, and
+            // past the last page of the file they read as 0.
+            const std::size_t page = taken / kWordsPerPage;
+            const T* const numbers =
+                page < bytes.size()
+                    ? reinterpret_cast<const T*>(bytes[page] + taken % kWordsPerPage * kBytesPerWord)
+                    : kZeros;
+            if (word == ~BitSet::Word{0}) {
+                if (runCount != 0 && numbers != runStart + runCount) {
+                    flush();
+                }
+                if (runCount == 0) {
+                    runStart = numbers;
+                }
+                runCount += BitSet::kWordBits;
+                continue;
             }
-            runCount += BitSet::kWordBits;
-            continue;
+            flush();
+            std::size_t count = 0;
+            for (; word != 0; word &= word - 1) {
+                some[count++] = numbers[std::countr_zero(word)];
+            }
+            inTake(std::span<const T>(some, count));
         }
         flush();
-        std::size_t count = 0;
-        for (; word != 0; word &= word - 1) {
-            some[count++] = numbers[std::countr_zero(word)];
+    };
+    // Told once, with every word, where the pages were all in memory: the fold then runs after the pins,
+    // outside the lock, as it always did.
+    const std::function<void(std::size_t)> onReady = [&](std::size_t inReadyWords) {
+        if (inReadyWords < inWords.size()) {
+            takeUpTo(inReadyWords);
         }
-        inTake(std::span<const T>(some, count));
-    }
-    flush();
+    };
+    pages.Pin(&onReady);
+    takeUpTo(inWords.size());
 }
 
 /// Hands inTake the numbers of the records of a set's words, in their order, a part of the words at a time,
