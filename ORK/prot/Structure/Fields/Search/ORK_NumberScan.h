@@ -444,11 +444,15 @@ void SumNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word> inWor
     };
     std::vector<PartOnGrid> parts(slots);
     // The sum as last taken, and after how many parts, from which a filling thread guesses the sum at the
-    // start of its own part, taking the parts between for as much as its own, which a sample of its first
-    // run tells; then each run's start by the runs before it. A wrong guess costs a run added one by one,
-    // nothing more.
+    // start of its own part, taking each part between for the mean of the whole parts filled so far, or,
+    // before any is, for as much as its own, which a sample of its first run tells; then each run's start by
+    // the runs before it. A first read's fills run far ahead of the takes, which begin only once every page
+    // is pinned, and one sample times many parts would miss the binade for whole parts. A wrong guess costs
+    // a run added one by one, nothing more.
     std::atomic<double> takenSum = 0;
     std::atomic<std::size_t> takenParts = 0;
+    std::atomic<double> filledSum = 0;
+    std::atomic<std::size_t> filledParts = 0;
     // The filter's pages, where they are another file's, are pinned first and whole.
     const auto pinPages = [&](const std::function<void(std::size_t inReadyParts)>& inReady) {
         if (inFilterPages && !isFilterFile) {
@@ -471,18 +475,26 @@ void SumNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word> inWor
             part.runCount = 0;
             part.count = 0;
             double guess = 0;
+            double start = 0;
             forEachRun(first, end, [&](std::span<const double> inRun, std::size_t inEnd) {
                 if (part.runCount == 0) {
-                    constexpr std::size_t kSampleStep = 16;
-                    double sample = 0;
-                    for (std::size_t at = 0; at < inRun.size(); at += kSampleStep) {
-                        sample += inRun[at];
+                    const std::size_t filled = filledParts.load(std::memory_order_relaxed);
+                    double partSum = 0;
+                    if (filled != 0) {
+                        partSum = filledSum.load(std::memory_order_relaxed) / static_cast<double>(filled);
+                    } else {
+                        constexpr std::size_t kSampleStep = 16;
+                        double sample = 0;
+                        for (std::size_t at = 0; at < inRun.size(); at += kSampleStep) {
+                            sample += inRun[at];
+                        }
+                        partSum = sample * kSampleStep * static_cast<double>(end - first) /
+                                  static_cast<double>(inEnd - first);
                     }
-                    const double partSum = sample * kSampleStep * static_cast<double>(end - first) /
-                                           static_cast<double>(inEnd - first);
                     const std::size_t taken = takenParts.load(std::memory_order_relaxed);
                     guess = takenSum.load(std::memory_order_relaxed) +
                             partSum * static_cast<double>(inPart - std::min(taken, inPart));
+                    start = guess;
                 }
                 GridSum sum;
                 int exponent = 0;
@@ -500,6 +512,10 @@ void SumNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word> inWor
                 part.ends[part.runCount++] = inEnd;
                 part.count += static_cast<std::uint32_t>(inRun.size());
             });
+            if (part.runCount != 0 && end - first == kWordsPerNumberPart && std::isfinite(guess - start)) {
+                filledSum.fetch_add(guess - start, std::memory_order_relaxed);
+                filledParts.fetch_add(1, std::memory_order_relaxed);
+            }
         },
         [&](std::size_t inPart, std::size_t inSlot) {
             const PartOnGrid& part = parts[inSlot];
