@@ -13,6 +13,9 @@ namespace {
 /// The identity of the last var-char file made.
 std::atomic<std::uint64_t> sLastIdentity{0};
 
+/// A line of the processor's cache: how far on either side of where a value is guessed to lie it is fetched.
+constexpr std::uint32_t kGuessMargin = 64;
+
 class VarChar_ByteSwapper final : public I_Page_ByteSwapper {
 public:
     void SwapBytesFromNative(PageBytes ioPage) const override { VarCharPage(ioPage.data()).SwapBytes(true); }
@@ -169,9 +172,15 @@ void VarCharFile::Prefetch(std::span<const RecID> inRecIDs) {
         const std::uint32_t index = recID - mFirstRecIDs[page - 1];
         const std::uint32_t count = std::max(mFirstRecIDs[page] - mFirstRecIDs[page - 1], 1U);
         const std::uint32_t tableOffset = VarCharPage::EntryOffset(count);
-        // The value itself is sought where it would lie on a full page of equally long ones.
-        for (const std::uint32_t place : {VarCharPage::kCountOffset, tableOffset,
-                                          VarCharPage::EntryOffset(index), index * tableOffset / count}) {
+        for (const std::uint32_t place :
+             {VarCharPage::kCountOffset, tableOffset, VarCharPage::EntryOffset(index)}) {
+            pages.Prefetch(start + place);
+        }
+        // The value itself is sought where it would lie on a full page of equally long ones, give or take a
+        // line: values of unequal lengths drift from there by a few dozen bytes.
+        const std::uint32_t guess = index * tableOffset / count;
+        for (const std::uint32_t place : {guess > kGuessMargin ? guess - kGuessMargin : 0, guess,
+                                          std::min(guess + kGuessMargin, tableOffset)}) {
             pages.Prefetch(start + place);
         }
     }
