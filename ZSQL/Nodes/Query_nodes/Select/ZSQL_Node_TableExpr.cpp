@@ -156,10 +156,14 @@ smart_ptr<Table_Indirect> Node_TableExpr::MakeSelection(SourceRows&& inRows) {
         }
         mKeptResult.Keep(result);
     }
-    // A search by a key finds few records, whose pages the cursor's first read fetches together, under the
-    // storage lock that it takes for its pins anyway.
-    inRows.get_IsWholeTable() ? result->SelectBaseRecords()
-                              : result->SelectRecords(std::move(inRows).TakeRecords());
+    if (inRows.get_IsWholeTable()) {
+        result->SelectBaseRecords();
+        return result;
+    }
+    // A search by a key finds few records, which lie anywhere: their pages are on their way while the
+    // cursor is made, before its first read waits for them.
+    result->SelectRecords(std::move(inRows).TakeRecords());
+    result->PrefetchFirstRecords();
     return result;
 }
 

@@ -408,13 +408,17 @@ std::uint32_t Table_Indirect::get_CurrentPosition() const {
 /// Records in sorted order lie anywhere, and each would make the processor wait for memory once per column.
 /// A lone record, as a search by a key finds, has its columns wait together.
 void Table_Indirect::PrefetchRecords(bool inSkipsKept) {
-    const std::uint32_t place = mSelection.get_Position() - 1;
-    if (place % kPrefetchedCount != 0 || place >= mSelection.get_RecCount() || place == mPrefetchedPlace) {
+    PrefetchBatch(mSelection.get_Position() - 1, inSkipsKept);
+}
+
+void Table_Indirect::PrefetchBatch(std::uint32_t inPlace, bool inSkipsKept) {
+    if (inPlace % kPrefetchedCount != 0 || inPlace >= mSelection.get_RecCount() ||
+        inPlace == mPrefetchedPlace) {
         return;
     }
-    mPrefetchedPlace = place;
+    mPrefetchedPlace = inPlace;
     std::span<const RecID> records = get_Selection().get_Items();
-    records = records.subspan(place, std::min(kPrefetchedCount, records.size() - place));
+    records = records.subspan(inPlace, std::min(kPrefetchedCount, records.size() - inPlace));
     // Neighbours share their pages anyway.
     const bool areNeighbours = records.back() - records.front() + 1 == records.size();
     if (records.size() > 1 && areNeighbours && !mJoin) {

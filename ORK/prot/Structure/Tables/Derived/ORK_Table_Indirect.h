@@ -55,6 +55,9 @@ public:
     /// Takes the set over, with its order; null is the empty set. Over an indirect table it keeps those
     /// of that table's records that are in the set, in that table's order.
     void SelectRecords(smart_ptr<I_RowSet> inRecords);
+    /// Starts fetching the pages of the first records, for a caller with other work to do before it reads
+    /// them; the first read then finds them under way.
+    void PrefetchFirstRecords() { PrefetchBatch(0, false); }
 
     /// The base RecIDs, in order. Valid until the selection changes.
     const ArraySet& get_Selection() const;
@@ -213,6 +216,8 @@ private:
     /// Starts fetching the pages of the batch that the current record begins, unless that is done already.
     /// With inSkipsKept, the kept columns read no pages.
     void PrefetchRecords(bool inSkipsKept);
+    /// The same for the batch that begins at inPlace in the selection.
+    void PrefetchBatch(std::uint32_t inPlace, bool inSkipsKept);
     /// Whether the current record's values are copied straight from the slots of the root's columns, as
     /// mShownValues says, found again first where TableShape's stamp or a column's value has moved.
     bool ReadsShownValues();
