@@ -153,7 +153,6 @@ public:
         if (mSyncAheadError != 0) {
             ThrowFileError(mPath, mSyncAheadError);
         }
-        ForgetHints();
         Call([&] { return ::fdatasync(mDescriptor); });
     }
 
@@ -162,7 +161,8 @@ public:
         // sync ahead runs, the disk's queue is full of its writes and the call would wait for room there, so
         // the range is only counted: the next sync ahead, which that count starts, or the Sync writes it.
         if (!mIsSyncingAhead.load(std::memory_order_acquire)) {
-            Hint(inPosition, inCount);
+            ::sync_file_range(mDescriptor, static_cast<off_t>(inPosition), static_cast<off_t>(inCount),
+                              SYNC_FILE_RANGE_WRITE);
         }
         mStartedSinceSyncAhead += inCount;
         if (mStartedSinceSyncAhead >= kSyncAheadSize && !mIsSyncingAhead.load(std::memory_order_acquire)) {
@@ -174,34 +174,6 @@ public:
         if (mStartedSinceSyncAhead != 0 && !mIsSyncingAhead.load(std::memory_order_acquire)) {
             StartSyncAhead();
         }
-    }
-
-    /// Each hint hands its pages to the disk in the caller's time, and on a virtual disk each call costs
-    /// tens of microseconds whatever it holds. So the ranges are gathered until they cover a megabyte, and
-    /// then one call starts them all: the hint starts only what was written and is not yet on its way,
-    /// wherever it lies in the range.
-    void Hint(std::uint64_t inPosition, std::uint64_t inCount) noexcept {
-        const std::uint64_t end = inPosition + inCount;
-        if (mHintEnd == mHintStart) {
-            mHintStart = inPosition;
-            mHintEnd = end;
-        } else {
-            mHintStart = std::min(mHintStart, inPosition);
-            mHintEnd = std::max(mHintEnd, end);
-        }
-        mHintedBytes += inCount;
-        if (mHintedBytes >= kHintedTogether) {
-            ::sync_file_range(mDescriptor, static_cast<off_t>(mHintStart),
-                              static_cast<off_t>(mHintEnd - mHintStart), SYNC_FILE_RANGE_WRITE);
-            ForgetHints();
-        }
-    }
-
-    /// A sync writes what the gathered ranges hold.
-    void ForgetHints() noexcept {
-        mHintStart = 0;
-        mHintEnd = 0;
-        mHintedBytes = 0;
     }
 
     void SyncAsFolder() {
@@ -240,7 +212,6 @@ private:
     /// of writes, and its failure is the next Sync's.
     void StartSyncAhead() noexcept {
         JoinSyncAhead();
-        ForgetHints();
         mStartedSinceSyncAhead = 0;
         mIsSyncingAhead.store(true, std::memory_order_relaxed);
         try {
@@ -263,7 +234,6 @@ private:
     }
 
     static constexpr std::uint64_t kSyncAheadSize = 8 * 1024 * 1024;
-    static constexpr std::uint64_t kHintedTogether = 1024 * 1024;
 
     std::string mPath;
     int mDescriptor;
@@ -273,10 +243,6 @@ private:
     /// Read only once the thread has been joined.
     int mSyncAheadError = 0;
     std::uint64_t mStartedSinceSyncAhead = 0;
-    /// The ranges written since the last hint, and how many bytes they hold.
-    std::uint64_t mHintStart = 0;
-    std::uint64_t mHintEnd = 0;
-    std::uint64_t mHintedBytes = 0;
 };
 
 int GetOpenFlags(EOpenMode inMode) {
