@@ -215,13 +215,19 @@ bool ValueSorter::TakesRealsOf(std::span<I_FieldEx* const> inFields) const {
 
 void ValueSorter::AddReals(std::span<const RecID> inRecIDs, std::span<const double> inNumbers,
                            std::span<const std::uint8_t> inNulls) {
-    // A key holds the number as the field does, so its ordinal is that of the number.
+    // A key holds the number as the field does, so its ordinal is that of the number. Every record's pair is
+    // written and a NULL's is written over by the next, so that the loop neither branches on the NULLs nor
+    // checks the room for each pair.
+    mRecordCount += static_cast<std::uint32_t>(inRecIDs.size());
+    const std::size_t first = mPairs.size();
+    ResizeUnset(mPairs, first + inRecIDs.size());
+    KeyedItem* const start = mPairs.data() + first;
+    KeyedItem* out = start;
     for (std::size_t at = 0; at < inRecIDs.size(); ++at) {
-        ++mRecordCount;
-        if (inNulls[at] == 0) {
-            mPairs.push_back({OrdinalOfReal(inNumbers[at]), inRecIDs[at]});
-        }
+        *out = {OrdinalOfReal(inNumbers[at]), inRecIDs[at]};
+        out += inNulls[at] == 0;
     }
+    mPairs.resize(first + static_cast<std::size_t>(out - start));
     SortIfFull();
 }
 
