@@ -242,12 +242,12 @@ void Index_Page_imp::Approach(std::uint32_t inPage, const KeySearch& inSearch, E
     mCachePage.Prefetch(physicalPage);
     const bool isChange = inPurpose == EPurpose::kChange;
     const auto isBefore = [&](const std::byte* inKey) { return IsBeforeBound(inKey, inSearch, inBound); };
-    if (PageSamples::Stretch stretch{}; Interpolate(inSearch, inPage, hints.entryCount, stretch)) {
+    if (Guess guess{}; Interpolate(inSearch, inPage, hints.entryCount, guess)) {
         // A change of the page moves its samples along.
         if (isChange) {
             mSamples.PrefetchSlot(physicalPage);
         }
-        PageSamples::PrefetchStretch(hints.keys, mKeyStride, hints.entryCount, stretch, isChange);
+        PageSamples::PrefetchStretch(hints.keys, mKeyStride, hints.entryCount, guess.stretch, isChange);
     } else {
         mSamples.Prefetch(physicalPage, mKeyStride, isBefore, isChange);
     }
@@ -258,7 +258,7 @@ void Index_Page_imp::Approach(std::uint32_t inPage, const KeySearch& inSearch, E
 }
 
 bool Index_Page_imp::Interpolate(const KeySearch& inSearch, std::uint32_t inPage, std::uint32_t inEntryCount,
-                                 PageSamples::Stretch& outStretch) const {
+                                 Guess& outGuess) const {
     const std::byte* firstKey = mKeyPoints.Find(inPage);
     const std::byte* nextKey = mKeyPoints.Find(inPage + 1);
     if (!inSearch.get_IsOrdinal() || !firstKey || !nextKey || inEntryCount == 0) {
@@ -275,7 +275,7 @@ bool Index_Page_imp::Interpolate(const KeySearch& inSearch, std::uint32_t inPage
     // Keys drawn at random lie off the even spread by about half the square root of the entry count, which
     // the margin covers three times over.
     const std::uint32_t margin = kInterpolationMargin + inEntryCount / 16;
-    outStretch = {guess > margin ? guess - margin : 0, std::min(guess + margin, inEntryCount)};
+    outGuess = {guess, {guess > margin ? guess - margin : 0, std::min(guess + margin, inEntryCount)}};
     return true;
 }
 
@@ -322,10 +322,20 @@ std::uint32_t Index_Page_imp::BoundOnSampledPage(const KeySearch& inSearch, cons
         }
     }
     const std::uint32_t physicalPage = mCachePage.get_PhysicalNumber();
-    PageSamples::Stretch stretch{};
-    if (Interpolate(inSearch, mNumber, mValueCount, stretch) && bounds(stretch)) {
-        return found(Bisect(stretch.first, stretch.end, isBefore));
+    if (Guess guess{}; Interpolate(inSearch, mNumber, mValueCount, guess)) {
+        // Keys that spread evenly, as numbers handed out in turn do, lie at the guess or next to it, where
+        // the rounding of the spread may put them: the entries on either side settle that in a few
+        // comparisons.
+        const PageSamples::Stretch near = {guess.entry > 0 ? guess.entry - 1 : 0,
+                                           std::min(guess.entry + 1, mValueCount)};
+        if (bounds(near)) {
+            return found(Bisect(near.first, near.end, isBefore));
+        }
+        if (bounds(guess.stretch)) {
+            return found(Bisect(guess.stretch.first, guess.stretch.end, isBefore));
+        }
     }
+    PageSamples::Stretch stretch{};
     const bool isNarrowed = mSamples.Narrow(
         physicalPage, mValueCount,
         [&](const std::byte* inKey) { return IsBeforeBound(inKey, inComparison, inBound); }, stretch);

@@ -224,10 +224,16 @@ private:
     /// Loads the page, after asking the processor for the part of it that the search will read.
     void Approach(std::uint32_t inPage, const KeySearch& inSearch, EBound inBound, EPurpose inPurpose);
     bool get_IsSampled() const { return mSamples.get_IsOn() && mKeyStride != 0 && mKeyOffsets.empty(); }
-    /// The stretch of the page's entries where a numeric key that is sought lies if the keys from the page's
-    /// first one up to the next page's spread evenly; false when those are not known.
+    /// Where among a page's entries a numeric key that is sought lies if the keys from the page's first one
+    /// up to the next page's spread evenly, and the stretch about that place that keys drawn at random keep
+    /// to.
+    struct Guess {
+        std::uint32_t entry;
+        PageSamples::Stretch stretch;
+    };
+    /// False when the keys that bound the page are not known.
     bool Interpolate(const KeySearch& inSearch, std::uint32_t inPage, std::uint32_t inEntryCount,
-                     PageSamples::Stretch& outStretch) const;
+                     Guess& outGuess) const;
     std::uint32_t BoundOnPage(const KeySearch& inSearch, EBound inBound);
     template <class Comparison>
     std::uint32_t BoundOnSampledPage(const KeySearch& inSearch, const Comparison& inComparison,
