@@ -256,10 +256,12 @@ void ShareOutInOrder(
                 continue;
             }
             // Parts yet to be made ready are waited for until the next change, which the calling thread is
-            // bound to make: more parts ready, all of them, or a stop.
+            // bound to make once it takes: more parts ready, all of them, or a stop. Before that it may still
+            // be queuing tasks, held back until a worker is free, so a task spins and then leaves below.
             const std::uint32_t changes = readyChanges.load();
             if (const std::size_t ready = readyParts.load();
-                ready < inCount && nextPart.load(std::memory_order_relaxed) >= ready) {
+                ready < inCount && nextPart.load(std::memory_order_relaxed) >= ready &&
+                isTaking.load(std::memory_order_acquire)) {
                 readyChanges.wait(changes);
                 round = 0;
                 continue;
