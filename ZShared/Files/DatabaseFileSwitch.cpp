@@ -13,6 +13,9 @@ namespace ork {
 namespace {
 
 constexpr std::size_t kCopyBlockSize = 1 << 20;
+/// How far the disk may fall behind a copy's writes before the copy waits for it and lets the system drop
+/// what it has written from its file cache.
+constexpr std::uint64_t kCopyWritesInFlight = 8 * kCopyBlockSize;
 constexpr char kStagedSuffix[] = ".restoring";
 constexpr char kNoteSuffix[] = ".switch";
 constexpr std::string_view kNoteHead = "quillfern file switch\n";
@@ -127,15 +130,26 @@ void CopyWholeFile(const std::string& inFrom, const std::string& inTo) {
     const std::unique_ptr<I_OSFile> target = disk.Open(inTo, EOpenMode::kCreate);
     std::vector<std::uint8_t> block(kCopyBlockSize);
     std::uint64_t position = 0;
+    std::uint64_t released = 0;
     for (;;) {
         const std::size_t count = source->Read(block.data(), position, block.size());
         if (count == 0) {
             break;
         }
         target->Write(block.data(), position, count);
+        // The disk writes the copy while the rest is read, and the blocks that it has are dropped from the
+        // system's file cache: a copy of a large database would otherwise leave all its bytes there, taking
+        // new memory for each and pushing out what the system holds of other files, and its sync would
+        // wait for all of them.
+        target->StartSync(position, count);
         position += count;
+        if (position - released > kCopyWritesInFlight) {
+            target->ReleaseWritten(released, position - kCopyWritesInFlight - released);
+            released = position - kCopyWritesInFlight;
+        }
     }
     target->Sync();
+    target->ReleaseWritten(released, position - released);
 }
 
 std::vector<std::string> MakeSqliteFilePaths(const std::string& inMainPath) {

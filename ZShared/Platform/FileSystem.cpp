@@ -153,6 +153,9 @@ public:
         if (mSyncAheadError != 0) {
             ThrowFileError(mPath, mSyncAheadError);
         }
+        if (mReleaseError != 0) {
+            ThrowFileError(mPath, mReleaseError);
+        }
         Call([&] { return ::fdatasync(mDescriptor); });
     }
 
@@ -168,6 +171,24 @@ public:
         if (mStartedSinceSyncAhead >= kSyncAheadSize && !mIsSyncingAhead.load(std::memory_order_acquire)) {
             StartSyncAhead();
         }
+    }
+
+    void ReleaseWritten(std::uint64_t inPosition, std::uint64_t inCount) noexcept override {
+        // The wait takes a failed write's error, which the next fdatasync would then no longer report; so it
+        // is kept for the Sync. A file that cannot be synced by ranges is left as it is.
+        constexpr unsigned kWrittenAndWaitedFor =
+            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+        if (RetryInterrupted([&] {
+                return ::sync_file_range(mDescriptor, static_cast<off_t>(inPosition),
+                                         static_cast<off_t>(inCount), kWrittenAndWaitedFor);
+            }) == -1) {
+            if (errno != EINVAL && errno != ESPIPE && mReleaseError == 0) {
+                mReleaseError = errno;
+            }
+            return;
+        }
+        ::posix_fadvise(mDescriptor, static_cast<off_t>(inPosition), static_cast<off_t>(inCount),
+                        POSIX_FADV_DONTNEED);
     }
 
     void SyncAhead() noexcept override {
@@ -242,6 +263,8 @@ private:
     std::atomic<bool> mIsSyncingAhead = false;
     /// Read only once the thread has been joined.
     int mSyncAheadError = 0;
+    /// A write's failure that a release took from the system, for the next Sync.
+    int mReleaseError = 0;
     std::uint64_t mStartedSinceSyncAhead = 0;
 };
 

@@ -52,6 +52,12 @@ public:
     /// nothing, and a failure shows at that Sync.
     virtual void StartSync(std::uint64_t /*inPosition*/, std::uint64_t /*inCount*/) noexcept {}
 
+    /// Tells the system that the bytes, written before, will not be read again soon: waits until the disk
+    /// has them and lets their pages leave the system's file cache, for the next writes to take. A long copy
+    /// thus goes through the same few megabytes of memory instead of taking new memory for all its bytes.
+    /// It promises nothing itself, and a failure shows at the next Sync.
+    virtual void ReleaseWritten(std::uint64_t /*inPosition*/, std::uint64_t /*inCount*/) noexcept {}
+
     /// Starts a sync of all that was written on a thread of its own, where the owner has other work to do
     /// before its own Sync, and returns at once. That Sync waits for it and reports its failure; it
     /// promises nothing itself.

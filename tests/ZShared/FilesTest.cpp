@@ -118,6 +118,23 @@ TEST_F(FilesTest, WritesKeepTheirOrderWhileSyncsRunAhead) {
     EXPECT_TRUE(Read(*file, 0, static_cast<std::uint32_t>(model.size() + 1)) == model);
 }
 
+TEST_F(FilesTest, ACopyHasEveryByteOfItsSource) {
+    // Lengths about the copy's blocks of a MiB and past the megabytes that the disk may fall behind it, where
+    // the written blocks start being released from the system's file cache.
+    constexpr std::size_t kMiB = 1 << 20;
+    std::mt19937 random(7);
+    int copy = 0;
+    for (const std::size_t length :
+         {std::size_t{0}, std::size_t{1}, kMiB - 1, kMiB, 8 * kMiB + 1, 9 * kMiB, 19 * kMiB + 4095}) {
+        std::string bytes(length, '\0');
+        std::ranges::generate(bytes, [&] { return static_cast<char>(random()); });
+        mFolder.WriteFile("source", bytes);
+        const std::string target = "copy" + std::to_string(++copy);
+        CopyWholeFile(mFolder.PathOf("source"), mFolder.PathOf(target));
+        EXPECT_TRUE(mFolder.ReadFile(target) == bytes) << length;
+    }
+}
+
 TEST_F(FilesTest, PositionsHave64Bits) {
     constexpr std::uint64_t kFar = 5ull << 30;
     const auto file = MakeFile();
