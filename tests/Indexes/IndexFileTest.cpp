@@ -575,6 +575,180 @@ INSTANTIATE_TEST_SUITE_P(Keys, BatchInKeyOrderTest, ::testing::Values(kLong, kLL
                                                              : "Reals";
                          });
 
+struct SteppedCase {
+    const char* name;
+    EIndexKind kind;
+    EValueType type;
+};
+
+void PrintTo(const SteppedCase& inCase, std::ostream* ioStream) {
+    *ioStream << inCase.name;
+}
+
+class SteppedPagesTest : public IndexFileTest, public ::testing::WithParamInterface<SteppedCase> {
+protected:
+    void Add(std::int64_t inKey, RecID inRecID) {
+        mIndex->AddRecord(*Number(inKey, GetParam().type), inRecID);
+        std::vector<RecID>& list = mModel[inKey];
+        list.insert(std::ranges::lower_bound(list, inRecID), inRecID);
+    }
+    void Remove(std::int64_t inKey, RecID inRecID) {
+        mIndex->DeleteRecord(*Number(inKey, GetParam().type), inRecID);
+        std::erase(mModel[inKey], inRecID);
+        if (mModel[inKey].empty()) {
+            mModel.erase(inKey);
+        }
+    }
+    /// Removes the records of the keys in one batch in key order.
+    void RemoveInKeyOrder(const std::vector<std::int64_t>& inKeys) {
+        std::vector<RecID> recIDs;
+        for (const std::int64_t key : inKeys) {
+            recIDs.push_back(mModel.at(key).front());
+        }
+        const smart_ptr<I_Value> value = CreateValue(GetParam().type);
+        std::size_t at = 0;
+        mIndex->DeleteRecordsInKeyOrder(
+            recIDs,
+            [&](std::size_t inAt) -> const I_Value& {
+                value->put_LLong(inKeys[inAt]);
+                return *value;
+            },
+            {}, at);
+        for (std::size_t place = 0; place < inKeys.size(); ++place) {
+            std::erase(mModel[inKeys[place]], recIDs[place]);
+            if (mModel[inKeys[place]].empty()) {
+                mModel.erase(inKeys[place]);
+            }
+        }
+    }
+
+    /// Looks up every key, its neighbours and keys beyond them all, twice, so that the second round finds
+    /// the pages that the first one read known.
+    void ExpectLookupsAgree(const char* inAfter) {
+        std::vector<smart_ptr<I_Value>> probes;
+        const EValueType type = GetParam().type;
+        for (const auto& [key, list] : mModel) {
+            for (const std::int64_t probe : {key - 1, key, key + 1}) {
+                probes.push_back(Number(probe, type));
+            }
+            probes.push_back(CreateValueDouble(static_cast<double>(key) + 0.5));
+        }
+        probes.push_back(Number(0, type));
+        probes.push_back(Number(type == kULong ? 0xFFFFFFFFLL : type == kLong ? INT32_MAX : INT64_MAX, type));
+        probes.push_back(Number(type == kLLong ? INT64_MIN : type == kLong ? INT32_MIN : 1, type));
+        probes.push_back(CreateValueDouble(1e30));
+        for (int round = 0; round < 2; ++round) {
+            for (const smart_ptr<I_Value>& probe : probes) {
+                const auto found = mModel.find(probe->get_LLong());
+                const bool isHeld = found != mModel.end() && probe->Compare(*Number(found->first, type)) == 0;
+                const std::vector<RecID> expected = isHeld ? found->second : std::vector<RecID>();
+                std::uint32_t count = 0;
+                ASSERT_EQ(mIndex->ContainsValue(*probe, &count), isHeld)
+                    << inAfter << ": " << probe->get_LLong();
+                ASSERT_EQ(count, expected.size()) << inAfter << ": " << probe->get_LLong();
+                ASSERT_EQ(mIndex->FindFirstRecID(*probe), isHeld ? expected.front() : 0)
+                    << inAfter << ": " << probe->get_LLong();
+                ASSERT_EQ(ItemsOf(mIndex->FindAsArraySet(*probe)), expected)
+                    << inAfter << ": " << probe->get_LLong();
+            }
+        }
+    }
+
+    std::map<std::int64_t, std::vector<RecID>> mModel;
+};
+
+TEST_P(SteppedPagesTest, LookupsAgreeWithTheKeysAfterEveryKindOfChange) {
+    // Keys and records in even steps, records that fall as keys rise, keys in uneven steps, steps with
+    // gaps: pages that are stepped and pages that are not, some of each kind on either side of a page's end.
+    Create(GetParam().kind, {GetParam().type});
+    Generator random(41);
+    for (RecID at = 0; at < 1300; ++at) {
+        Add(1000 + at, 1 + at);
+    }
+    for (RecID at = 0; at < 900; ++at) {
+        Add(1'000'000 + 7 * std::int64_t{at}, 9000 - at);
+    }
+    for (RecID at = 0; at < 300; ++at) {
+        Add(100'000'000 + std::int64_t{at} * at, 20000 + at);
+    }
+    for (RecID at = 0; at < 700; ++at) {
+        if (at % 97 != 50) {
+            Add(200'000'000 + 3 * std::int64_t{at}, 30000 + 2 * at);
+        }
+    }
+    // Stepped pages behind all the others, whose logical numbers move as pages before them come and go.
+    for (RecID at = 0; at < 5000; ++at) {
+        Add(400'000'000 + 5 * std::int64_t{at}, 80000 + at);
+    }
+    ASSERT_GT(mIndex->get_DataPageCount(), 8U);
+    ExpectLookupsAgree("filling");
+    Reopen();
+    ExpectLookupsAgree("reopening");
+
+    // Each change below leaves a page that its old steps would answer for wrongly.
+    Add(1'000'000 + 7 * 400 + 3, 50000);
+    ExpectLookupsAgree("a key between two steps");
+    Remove(1000 + 600, 601);
+    ExpectLookupsAgree("a key removed from the middle");
+    Remove(1000 + 1299, 1300);
+    Remove(1000, 1);
+    ExpectLookupsAgree("the first and the last key removed");
+    Add(1000 + 1299, 1300);
+    Add(1000, 1);
+    ExpectLookupsAgree("the first and the last key put back");
+    Remove(1'000'000 + 7 * 100, 8900);
+    Add(1'000'000 + 7 * 100, 8899);
+    ExpectLookupsAgree("a key given another record");
+    Add(1000 + 1300, 1301);
+    ExpectLookupsAgree("a key one step past the last");
+    if (GetParam().kind == EIndexKind::kNotUnique) {
+        // Also for the last key of a page, whose list then goes past the page's keys.
+        Add(1000 + 200, 200000);
+        Add(400'000'000 + 5 * 4999, 200001);
+        ExpectLookupsAgree("a second record for a key");
+    }
+    // Keys between the steps split the pages, and go again so that the pages merge.
+    const auto between = [](std::int64_t inAt) { return 1'000'000 + 7 * (inAt / 3) + 4 + inAt % 3; };
+    for (std::int64_t at = 0; at < 2700; ++at) {
+        Add(between(at), 100000 + static_cast<RecID>(at));
+    }
+    ExpectLookupsAgree("splits");
+    for (std::int64_t at = 0; at < 2700; ++at) {
+        Remove(between(at), 100000 + static_cast<RecID>(at));
+    }
+    ExpectLookupsAgree("merges");
+    std::vector<std::int64_t> batch;
+    for (const auto& [key, list] : mModel) {
+        if (key >= 200'000'000 && random() % 3 == 0) {
+            batch.push_back(key);
+        }
+    }
+    RemoveInKeyOrder(batch);
+    ExpectLookupsAgree("a batch of removals in key order");
+    for (RecID at = 0; at < 40; ++at) {
+        Add(300'000'000 + at, 90000 + at);
+    }
+    Reopen();
+    ExpectLookupsAgree("reopening after the changes");
+    while (!mModel.empty()) {
+        const auto last = std::prev(mModel.end());
+        Remove(last->first, last->second.back());
+        if (mModel.size() % 500 == 0) {
+            ExpectLookupsAgree("keys removed from the end");
+        }
+    }
+    ExpectLookupsAgree("every key removed");
+    EXPECT_TRUE(mIndex->Diagnose(nullptr, EVerboseLevel::kNone));
+}
+
+// Integers of 4 bytes, signed and not, and of 8; unique and with lists.
+INSTANTIATE_TEST_SUITE_P(Kinds, SteppedPagesTest,
+                         ::testing::Values(SteppedCase{"Unique", EIndexKind::kUnique, kLong},
+                                           SteppedCase{"UniqueULong", EIndexKind::kUnique, kULong},
+                                           SteppedCase{"UniqueLLong", EIndexKind::kUnique, kLLong},
+                                           SteppedCase{"NotUnique", EIndexKind::kNotUnique, kLLong}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.name); });
+
 TEST_F(IndexFileTest, ValuesOfOtherTypesMatchOnlyExactly) {
     Create(EIndexKind::kNotUnique, {kShort});
     for (const RecID recID : Sequence(1, 4)) {

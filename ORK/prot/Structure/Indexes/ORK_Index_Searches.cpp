@@ -113,11 +113,20 @@ void Index_Imp::CollectValue(const I_Value& inValue, RecordCollector& ioRecords)
     if (fit == EKeyFit::kNone) {
         return;
     }
-    const EntryRange entries = page.FindKey(KeySearch(*mFormat, mKey));
+    const KeySearch search(*mFormat, mKey);
+    const bool confirms = (fit == EKeyFit::kCut && !get_IsByWords()) || NeedsConfirmation(mKey.data());
+    std::optional<RecID> record;
+    const EntryRange entries = confirms ? page.FindKey(search) : page.FindWholeKey(search, record);
+    if (record) {
+        if (!ioRecords.get_IsFull()) {
+            ioRecords.Add(*record);
+        }
+        return;
+    }
     if (entries.get_IsEmpty()) {
         return;
     }
-    if ((fit == EKeyFit::kCut && !get_IsByWords()) || NeedsConfirmation(mKey.data())) {
+    if (confirms) {
         CollectEqual(entries, inValue, ioRecords);
     } else {
         CollectAll(entries, ioRecords);

@@ -30,6 +30,10 @@ public:
     /// Whether the search compares ordinals, and then the one sought.
     bool get_IsOrdinal() const { return mIsOrdinal; }
     std::uint64_t get_Ordinal() const { return mOrdinal; }
+    /// Whether the keys are plain integers (see KeyFormat::get_PlainInteger), and then the one sought as
+    /// the unsigned number that the search compares.
+    bool get_IsPlainInteger() const { return mInteger.width != 0; }
+    std::uint64_t get_PlainInteger() const { return mSoughtInteger; }
 
     /// Negative, 0 or positive as what is sought lies before, at or behind a stored key.
     [[gnu::always_inline]] int CompareWith(const std::byte* inKey) const {

@@ -76,6 +76,7 @@ void Index_Page_imp::Reset() {
     mFinger = {};
     mKeyPoints.Clear();
     mSamples.Clear();
+    mStepped.ForgetAll();
     mSwap = mFile.get_NeedByteSwap();
 }
 
@@ -392,8 +393,7 @@ bool Index_Page_imp::LoadedPageHolds(const KeySearch& inSearch) const {
 }
 
 Index_Page_imp::KeyPlace Index_Page_imp::LocateKey(const KeySearch& inSearch, EPurpose inPurpose) {
-    Approach(LoadedPageHolds(inSearch) ? mNumber : SearchPages(inSearch, EBound::kUpper), inSearch,
-             EBound::kLower, inPurpose);
+    Approach(PageOfKey(inSearch), inSearch, EBound::kLower, inPurpose);
     return PlaceOnPage(inSearch);
 }
 
@@ -435,13 +435,49 @@ EntryRange Index_Page_imp::FindKey(const KeySearch& inSearch) {
     if (get_Begin() == get_End()) {
         return {};
     }
-    const KeyPlace place = LocateKey(inSearch);
-    if (!place.isFound) {
+    return EntriesAt(inSearch, LocateKey(inSearch));
+}
+
+EntryRange Index_Page_imp::FindWholeKey(const KeySearch& inSearch, std::optional<RecID>& outRecord) {
+    outRecord.reset();
+    if (get_Begin() == get_End()) {
         return {};
     }
-    const bool isLast = place.entry + 1 == mValueCount;
-    return {{FindFirstPageOfKey(inSearch), place.entry},
-            isLast ? BookMark{mNumber + 1, 0} : BookMark{mNumber, place.entry + 1}};
+    const std::uint32_t page = PageOfKey(inSearch);
+    const bool isStepped = gIndex_Opt2_Allowed && inSearch.get_IsPlainInteger();
+    if (const SteppedPages::Steps* steps = isStepped && page != mNumber ? mStepped.Find(page) : nullptr) {
+        // Counted as the load that it spares.
+        mFile.Count(Index_Statistics::kLoadPage);
+        if (RecID recID = 0; steps->FindRecord(inSearch.get_PlainInteger(), recID)) {
+            outRecord = recID;
+        }
+        return {};
+    }
+    Approach(page, inSearch, EBound::kLower, EPurpose::kRead);
+    if (isStepped && !mStepped.IsKnown(mNumber)) {
+        LearnSteps();
+    }
+    return EntriesAt(inSearch, PlaceOnPage(inSearch));
+}
+
+void Index_Page_imp::LearnSteps() {
+    const KeyFormat::PlainInteger integer = mFormat.get_PlainInteger();
+    // Each key must have one record and the keys lie at equal distances; a key that goes on from the page
+    // before or into the next one has records there too.
+    const bool isSteppable = integer.width != 0 && mValueCount == mRecIDCount &&
+                             mKeyStride >= integer.width && mKeyOffsets.empty() && !ContinuesKey(mNumber) &&
+                             (mNumber == mFile.get_LogicalPageCount() || !ContinuesKey(mNumber + 1));
+    mStepped.Learn(mNumber, mKeys, mKeyStride, isSteppable ? integer.width : 0, integer.flip, RecIDAddress(0),
+                   mRecIDStride, mSwap, mValueCount);
+}
+
+EntryRange Index_Page_imp::EntriesAt(const KeySearch& inSearch, KeyPlace inPlace) {
+    if (!inPlace.isFound) {
+        return {};
+    }
+    const bool isLast = inPlace.entry + 1 == mValueCount;
+    return {{FindFirstPageOfKey(inSearch), inPlace.entry},
+            isLast ? BookMark{mNumber + 1, 0} : BookMark{mNumber, inPlace.entry + 1}};
 }
 
 std::uint32_t Index_Page_imp::FindFirstPageOfKey(const KeySearch& inSearch) {
@@ -494,6 +530,7 @@ std::uint32_t Index_Page_imp::LowerBoundOfRecID(std::uint32_t inFirst, std::uint
 }
 
 void Index_Page_imp::MakePage(std::uint32_t inPage) {
+    mStepped.ForgetAll();
     Leave();
     mFile.MakeNewLogicalPage(inPage);
     mKeyPoints.OnPageInserted(inPage);
@@ -511,6 +548,7 @@ void Index_Page_imp::DuplicatePage() {
 }
 
 void Index_Page_imp::DeletePage(std::uint32_t inPage) {
+    mStepped.ForgetAll();
     mSamples.Forget(mFile.get_InventoryPage().get_PhysicalPage(inPage));
     Leave();
     mFile.DeleteLogicalPage(inPage);

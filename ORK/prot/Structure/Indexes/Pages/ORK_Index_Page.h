@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "ORK/prot/Structure/Indexes/Pages/ORK_IndexFile.h"
 #include "ORK/prot/Structure/Indexes/Pages/ORK_KeyPoints.h"
 #include "ORK/prot/Structure/Indexes/Pages/ORK_PageSamples.h"
+#include "ORK/prot/Structure/Indexes/Pages/ORK_SteppedPages.h"
 #include "ORK/prot/Structure_Storage/PageFile/ORK_Page.h"
 #include "ZShared/Errors/ErrorCodes.h"
 #include "ZShared/Objects/ByteOrder.h"
@@ -89,6 +91,10 @@ public:
     /// The entries that hold a whole key: none, one, or one on each page of a chain. The last of them
     /// is left loaded.
     EntryRange FindKey(const KeySearch& inSearch);
+    /// FindKey for a search that takes all the records of the key, unless the key's page is known to be
+    /// stepped (see SteppedPages): then the page is not read, the range is empty, and outRecord has the
+    /// key's record if the page holds the key.
+    EntryRange FindWholeKey(const KeySearch& inSearch, std::optional<RecID>& outRecord);
     /// Whether the list of a whole key, which ascends, has the record.
     bool HoldsRecord(const KeySearch& inSearch, RecID inRecID);
 
@@ -149,6 +155,12 @@ protected:
     /// Loads the last page whose first key is not above the key, or else the first page, and searches it.
     /// There must be a data page.
     KeyPlace LocateKey(const KeySearch& inSearch, EPurpose inPurpose = EPurpose::kRead);
+    /// The page that LocateKey loads.
+    std::uint32_t PageOfKey(const KeySearch& inSearch) {
+        return LoadedPageHolds(inSearch) ? mNumber : SearchPages(inSearch, EBound::kUpper);
+    }
+    /// What FindKey answers once the key has been placed on the loaded page.
+    EntryRange EntriesAt(const KeySearch& inSearch, KeyPlace inPlace);
     KeyPlace PlaceOnPage(const KeySearch& inSearch);
     /// The first page of the key that the loaded page holds, found without walking its chain.
     std::uint32_t FindFirstPageOfKey(const KeySearch& inSearch);
@@ -158,7 +170,10 @@ protected:
     std::uint32_t LowerBoundOfRecID(std::uint32_t inFirst, std::uint32_t inEnd, RecID inRecID) const;
 
     /// Every change of the loaded page begins with this.
-    void MarkDirty() { mCachePage.MarkDirty(); }
+    void MarkDirty() {
+        mStepped.Forget(mNumber);
+        mCachePage.MarkDirty();
+    }
     /// A page with more than 80% of it free is underfull.
     static constexpr std::size_t kUnderfullFreeSpace = kPageSize * 8 / 10 + 1;
     /// Whether a page with so much free space is one that Rebalance may merge into the one before.
@@ -240,6 +255,8 @@ private:
                                      EBound inBound);
     std::uint32_t BisectPage(const KeySearch& inSearch, EBound inBound) const;
     bool MergeIntoPrevious();
+    /// Tells the stepped pages whether the loaded page is one.
+    void LearnSteps();
 
     /// Where the last search of a sampled page ended. Only a hint: the page's keys confirm it before use.
     struct Finger {
@@ -250,6 +267,7 @@ private:
     Page mCachePage;
     KeyPoints mKeyPoints;
     PageSamples mSamples;
+    SteppedPages mStepped;
     Finger mFinger;
 };
 
