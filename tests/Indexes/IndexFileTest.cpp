@@ -422,6 +422,36 @@ protected:
             ordinals, at);
     }
 
+    /// Files the records of a batch in key order in the index at once, a run for each key, and in the twin
+    /// a run at a time.
+    void AddBatch(I_Index& ioTwin, EValueType inType, std::span<const std::pair<std::int64_t, RecID>> inBatch,
+                  bool inByValues = false) {
+        std::vector<RecID> recIDs;
+        std::vector<std::size_t> runEnds;
+        std::vector<std::uint64_t> ordinals;
+        for (std::size_t first = 0, end = 0; first < inBatch.size(); first = end) {
+            std::vector<RecID> run;
+            for (end = first; end < inBatch.size() && inBatch[end].first == inBatch[first].first; ++end) {
+                run.push_back(inBatch[end].second);
+            }
+            ioTwin.AddRecordRun(*Number(inBatch[first].first, inType), run);
+            recIDs.insert(recIDs.end(), run.begin(), run.end());
+            runEnds.push_back(end);
+            if (!inByValues) {
+                ordinals.push_back(OrdinalOf(inBatch[first].first, inType));
+            }
+        }
+        const smart_ptr<I_Value> value = CreateValue(inType);
+        std::size_t at = 0;
+        mIndex->AddRunsInKeyOrder(
+            recIDs, runEnds,
+            [&](std::size_t inRun) -> const I_Value& {
+                value->put_LLong(inBatch[inRun == 0 ? 0 : runEnds[inRun - 1]].first);
+                return *value;
+            },
+            ordinals, at);
+    }
+
     static std::vector<std::uint8_t> BytesOf(I_Index& ioIndex) {
         ioIndex.Flush();
         I_LogicalFile& file = *QueryAs<I_LogicalFile>(&ioIndex);
@@ -474,30 +504,7 @@ TEST_P(BatchInKeyOrderTest, LeavesTheBytesThatChangesOneByOneLeave) {
             keyOf[recID] = key;
         }
         std::ranges::sort(batch);
-        std::vector<RecID> recIDs;
-        std::vector<std::size_t> runEnds;
-        std::vector<std::uint64_t> ordinals;
-        const smart_ptr<I_Value> value = CreateValue(type);
-        std::size_t at = 0;
-        for (std::size_t first = 0, end = 0; first < batch.size(); first = end) {
-            std::vector<RecID> run;
-            for (end = first; end < batch.size() && batch[end].first == batch[first].first; ++end) {
-                run.push_back(batch[end].second);
-            }
-            twin->AddRecordRun(*Number(batch[first].first, type), run);
-            recIDs.insert(recIDs.end(), run.begin(), run.end());
-            runEnds.push_back(end);
-            if (!byValues) {
-                ordinals.push_back(OrdinalOf(batch[first].first, type));
-            }
-        }
-        mIndex->AddRunsInKeyOrder(
-            recIDs, runEnds,
-            [&](std::size_t inRun) -> const I_Value& {
-                value->put_LLong(batch[inRun == 0 ? 0 : runEnds[inRun - 1]].first);
-                return *value;
-            },
-            ordinals, at);
+        AddBatch(*twin, type, batch, byValues);
         ASSERT_EQ(mIndex->get_RecordCount(), twin->get_RecordCount());
         ASSERT_EQ(mIndex->get_ValueCount(), twin->get_ValueCount());
         ASSERT_EQ(BytesOf(*mIndex), BytesOf(*twin)) << "after the shift by " << round.shift;
@@ -522,6 +529,88 @@ TEST_P(BatchInKeyOrderTest, LeavesTheBytesThatChangesOneByOneLeave) {
     twin->DeleteRecord(*value, recID);
     EXPECT_ERROR(ERR_INDEX_PAGE_CORRUPTED, twin->DeleteRecord(*value, recID));
     EXPECT_EQ(BytesOf(*mIndex), BytesOf(*twin));
+    twin->Close();
+}
+
+TEST_P(BatchInKeyOrderTest, UpdatesThatFillPagesSplitThemAsChangesOneByOneDo) {
+    // Each round moves records from their keys to others, their removals in one batch and then their
+    // additions in another, as an update of an indexed column files them: few records or many, spread
+    // over the keys or drawn from one stretch, onto keys nearby, onto a few keys whose pages fill and split
+    // again and again, and onto keys that are new. The index that takes the batches must store what the
+    // one taking each record in turn stores, and find what the model holds.
+    const EValueType type = GetParam();
+    Create(EIndexKind::kNotUnique, {type});
+    const smart_ptr<I_Index> twin = MakeTwin();
+    IndexModel model;
+    Generator random(37);
+    constexpr std::int64_t kKeys = 3000;
+    std::map<RecID, std::int64_t> keyOf;
+    std::map<std::int64_t, std::vector<RecID>> recordsOf;
+    for (RecID recID = 1; recID <= 24000; ++recID) {
+        // Even keys only, so that an odd one is new.
+        keyOf[recID] = static_cast<std::int64_t>(random() % kKeys) * 2;
+        recordsOf[keyOf[recID]].push_back(recID);
+        model.Add(Number(keyOf[recID], type), recID);
+    }
+    // Filed in key order, the keys fill their pages, which the first additions split.
+    for (const auto& [key, recIDs] : recordsOf) {
+        for (I_Index* index : {mIndex.get(), twin.get()}) {
+            index->AddRecordRun(*Number(key, type), recIDs);
+        }
+    }
+    // Most rounds of kInto fill the same pages, a record for each key or fewer, so that they split there.
+    enum class EMove { kNear, kInto, kOntoFew, kOntoNew };
+    constexpr std::int64_t kIntoLow = 2000;
+    constexpr std::int64_t kIntoKeys = 500;
+    struct Round {
+        std::uint32_t perMille;  ///< of the records in the stretch that move
+        std::int64_t stretch;    ///< the keys from a random one up to this many above it, or all
+        EMove move;
+    };
+    const Round rounds[] = {{10, 2 * kKeys, EMove::kNear},     {100, 2 * kKeys, EMove::kNear},
+                            {40, 2 * kKeys, EMove::kInto},     {40, 2 * kKeys, EMove::kInto},
+                            {400, 2 * kKeys, EMove::kOntoFew}, {40, 2 * kKeys, EMove::kInto},
+                            {900, 300, EMove::kNear},          {40, 2 * kKeys, EMove::kInto},
+                            {50, 2 * kKeys, EMove::kOntoNew},  {60, 2 * kKeys, EMove::kInto},
+                            {1000, 40, EMove::kOntoFew},       {60, 2 * kKeys, EMove::kInto},
+                            {200, 2 * kKeys, EMove::kOntoFew}, {60, 2 * kKeys, EMove::kInto},
+                            {600, 2 * kKeys, EMove::kNear},    {60, 2 * kKeys, EMove::kInto},
+                            {300, 1000, EMove::kOntoNew},      {80, 2 * kKeys, EMove::kInto}};
+    bool byValues = false;
+    for (const Round round : rounds) {
+        byValues = !byValues;
+        const std::int64_t low = static_cast<std::int64_t>(random() % (2 * kKeys - round.stretch + 1));
+        std::vector<std::pair<std::int64_t, RecID>> batch;
+        for (const auto& [recID, key] : keyOf) {
+            if (key >= low && key < low + round.stretch && random() % 1000 < round.perMille) {
+                batch.emplace_back(key, recID);
+            }
+        }
+        std::ranges::sort(batch);
+        RemoveBatch(*twin, type, batch, byValues);
+        for (auto& [key, recID] : batch) {
+            model.Remove(Number(key, type), recID);
+            switch (round.move) {
+                case EMove::kNear:
+                    key = std::max<std::int64_t>(0, key + static_cast<std::int64_t>(random() % 9) * 2 - 8);
+                    break;
+                case EMove::kInto:
+                    key = kIntoLow + static_cast<std::int64_t>(random() % kIntoKeys) * 2;
+                    break;
+                case EMove::kOntoFew: key = low + static_cast<std::int64_t>(random() % 4) * 10; break;
+                case EMove::kOntoNew: key += random() % 2 == 0 ? 1 : 2 * kKeys; break;
+            }
+            keyOf[recID] = key;
+            model.Add(Number(key, type), recID);
+        }
+        std::ranges::sort(batch);
+        AddBatch(*twin, type, batch, byValues);
+        ASSERT_EQ(mIndex->get_RecordCount(), twin->get_RecordCount());
+        ASSERT_EQ(mIndex->get_ValueCount(), twin->get_ValueCount());
+        ASSERT_EQ(BytesOf(*mIndex), BytesOf(*twin)) << "after moving " << batch.size() << " records";
+        model.ExpectSameAs(*mIndex, Numbers(-1, 8 * kKeys), random);
+    }
+    EXPECT_TRUE(mIndex->Diagnose(nullptr, EVerboseLevel::kNone));
     twin->Close();
 }
 

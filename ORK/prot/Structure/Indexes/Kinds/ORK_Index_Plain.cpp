@@ -166,6 +166,40 @@ std::size_t Index_NotUnique::GatherMoreRemovals(std::span<const RecID> inRecIDs,
     return gathered;
 }
 
+[[gnu::always_inline]] inline std::size_t Index_NotUnique::GatherRunOnPageOfKey(
+    const KeyBytes* inKey, std::span<const RecID> inRecIDs) {
+    if (!inKey || get_RecordCount() == 0) {
+        return 0;
+    }
+    // A run past the page of those gathered starts a gathering on its own page.
+    Index_NotUnique_Page& page = get_ListPage();
+    const KeySearch search(*mFormat, *inKey);
+    if (page.MoveToPageOfKey(search) && GatherRun(inKey, inRecIDs)) {
+        return inRecIDs.size();
+    }
+    // Of what makes the page refuse the run, a split makes good only the want of room.
+    for (std::size_t filed = 0;;) {
+        const std::span<const RecID> rest = inRecIDs.subspan(filed);
+        const std::size_t room = page.get_RoomForRecIDs();
+        if (room >= rest.size()) {
+            return filed;
+        }
+        if (room != 0) {
+            if (!GatherRun(inKey, rest.first(room))) {
+                return filed;
+            }
+            page.ApplyGathered();
+            filed += room;
+        }
+        if (!page.SplitForInsertions(search)) {
+            return filed;
+        }
+        if (GatherRun(inKey, inRecIDs.subspan(filed))) {
+            return inRecIDs.size();
+        }
+    }
+}
+
 void Index_NotUnique::AddRunsInKeyOrder(std::span<const RecID> inRecIDs,
                                         std::span<const std::size_t> inRunEnds, const BatchValue& inValueOf,
                                         std::span<const std::uint64_t> inOrdinals, std::size_t& outAt) {
@@ -186,11 +220,10 @@ void Index_NotUnique::AddRunsInKeyOrder(std::span<const RecID> inRecIDs,
             bool isGathered = GatherRun(key, run);
             if (!isGathered) {
                 page.ApplyGathered();
-                // A run past the page of those gathered starts a gathering on its own page.
-                isGathered = key && get_RecordCount() != 0 &&
-                             page.MoveToPageOfKey(KeySearch(*mFormat, *key)) && GatherRun(key, run);
+                const std::size_t filed = GatherRunOnPageOfKey(key, run);
+                isGathered = filed == run.size();
                 if (!isGathered) {
-                    AddRecordRun(inValueOf(outAt), run);
+                    AddRecordRun(inValueOf(outAt), run.subspan(filed));
                 }
             }
             first = inRunEnds[outAt];

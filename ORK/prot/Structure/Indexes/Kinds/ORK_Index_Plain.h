@@ -52,6 +52,10 @@ private:
     /// is changed. Null for a value without a single key.
     bool GatherRemoval(const KeyBytes* inKey, RecID inRecID);
     bool GatherRun(const KeyBytes* inKey, std::span<const RecID> inRecIDs);
+    /// GatherRun once the gathered changes are applied, on the page of the key, splitting it where the
+    /// insertions one by one would split it: the records that a full page has room for are filed before
+    /// the split, and the rest after it. Answers how many of the records are filed, from the first on.
+    std::size_t GatherRunOnPageOfKey(const KeyBytes* inKey, std::span<const RecID> inRecIDs);
     /// Gathers the removals of the batch from inFrom on that follow, on the loaded page, those gathered
     /// already, as GatherRemoval would each, and counts them; answers how many.
     std::size_t GatherMoreRemovals(std::span<const RecID> inRecIDs, std::span<const std::uint64_t> inOrdinals,

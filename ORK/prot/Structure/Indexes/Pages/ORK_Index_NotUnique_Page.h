@@ -58,6 +58,14 @@ public:
     std::size_t GatherMoreInsertions(std::span<const std::uint64_t> inOrdinals,
                                      std::span<const RecID> inRecIDs, std::span<const std::size_t> inRunEnds,
                                      std::size_t inFirst);
+    /// How many RecIDs the loaded page has room for, where nothing is gathered; else 0.
+    std::size_t get_RoomForRecIDs() const {
+        return mGathered.empty() && mNumber != 0 ? get_FreeSpace() / kRecIDSize : 0;
+    }
+    /// Where nothing is gathered and the loaded page holds the key but has no room for one more record,
+    /// splits the page as InsertKey would before inserting a record of that key, and loads the half that
+    /// holds the key, so that insertions can be gathered there. False, changing nothing, elsewhere.
+    bool SplitForInsertions(const KeySearch& inSearch);
     void ApplyGathered();
 
     void Dump(I_OStream& ioStream) override;

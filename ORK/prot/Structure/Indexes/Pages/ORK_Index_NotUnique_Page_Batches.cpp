@@ -252,6 +252,20 @@ std::size_t Index_NotUnique_Page::GatherMoreInsertions(std::span<const std::uint
     return gathered;
 }
 
+bool Index_NotUnique_Page::SplitForInsertions(const KeySearch& inSearch) {
+    // The first insertion one by one would split a full page at its middle before anything else, whatever
+    // the records; a chain's pages split otherwise.
+    if (!mGathered.empty() || CannotGather(false) || mValueCount < 2 || get_FreeSpace() >= kRecIDSize) {
+        return false;
+    }
+    const KeyPlace place = PlaceOnPage(inSearch);
+    if (!place.isFound) {
+        return false;
+    }
+    SplitAround(place.entry);
+    return true;
+}
+
 void Index_NotUnique_Page::ApplyGathered() {
     if (mGathered.empty()) {
         return;
