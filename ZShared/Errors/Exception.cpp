@@ -28,13 +28,19 @@ void DropAbsentArguments(String& ioMessage) {
     }
 }
 
-std::optional<String> FormatLocalized(ErrorCode inCode, const Arguments& inArguments) {
+/// The message as the catalogue formats it, with every place of an absent argument still marked; null
+/// without a catalogue or a message for the code. It lies in room that the thread keeps until the next.
+const char16_t* FormatMarked(ErrorCode inCode, const Arguments& inArguments) {
     std::array<const char16_t*, kMaxErrorArguments> texts;
     for (std::size_t i = 0; i < kMaxErrorArguments; ++i) {
         const char16_t* text = inArguments[i].c_str();
         texts[i] = text && *text ? text : kAbsent;
     }
-    const char16_t* formatted = gpFormatErrorMessage ? gpFormatErrorMessage(inCode, texts.data()) : nullptr;
+    return gpFormatErrorMessage ? gpFormatErrorMessage(inCode, texts.data()) : nullptr;
+}
+
+std::optional<String> FormatLocalized(ErrorCode inCode, const Arguments& inArguments) {
+    const char16_t* formatted = FormatMarked(inCode, inArguments);
     if (!formatted) {
         return std::nullopt;
     }
@@ -109,13 +115,22 @@ const char16_t* xException::get_Argument(std::size_t inPosition) const {
 }
 
 String xException::get_ErrorString() const {
-    const std::optional<String> localized = FormatLocalized(mCode, mTexts->arguments);
-    return localized ? *localized : FormatPlain(mCode, mTexts->arguments);
+    // Moved out, not copied: a failed statement asks for its message at least twice.
+    if (std::optional<String> localized = FormatLocalized(mCode, mTexts->arguments)) {
+        return std::move(*localized);
+    }
+    return FormatPlain(mCode, mTexts->arguments);
 }
 
 const char* xException::what() const noexcept {
     try {
-        std::call_once(mTexts->utf8Once, [this] { mTexts->utf8 = get_ErrorString().toUtf8(); });
+        std::call_once(mTexts->utf8Once, [this] {
+            // A message with no place left to drop goes to UTF-8 straight from where it was formatted.
+            const char16_t* formatted = FormatMarked(mCode, mTexts->arguments);
+            const bool isWhole =
+                formatted && std::u16string_view(formatted).find(kAbsent[0]) == std::u16string_view::npos;
+            mTexts->utf8 = isWhole ? ToUtf8(formatted) : get_ErrorString().toUtf8();
+        });
         return mTexts->utf8.c_str();
     } catch (const std::exception&) {
         const ErrorCodeInfo* row = FindErrorByCode(mCode);

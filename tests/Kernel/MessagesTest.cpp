@@ -16,10 +16,15 @@ TEST(MessagesTest, EveryCodeHasAMessageThatReadsWellWithoutArguments) {
     for (const ErrorTable table : {GetKernelErrorTable(), GetSqlErrorTable()}) {
         for (const ErrorCodeInfo& row : table) {
             EXPECT_FALSE(Format(row.code).isEmpty()) << row.name;
-            const std::string bare = xException(row.code).what();
+            const xException bareError(row.code);
+            const std::string bare = bareError.what();
             for (const char* leftover : {"%S", "\"\"", "()", "  ", " .", ":.", ",)"}) {
                 EXPECT_EQ(bare.find(leftover), bare.npos) << bare;
             }
+            // The host's text is the message, whether places were dropped from it or none was.
+            EXPECT_EQ(bare, bareError.get_ErrorString().toUtf8());
+            const xException fullError(row.code, "a", u"\u00E9", "c", "d");
+            EXPECT_EQ(std::string(fullError.what()), fullError.get_ErrorString().toUtf8());
         }
     }
     EXPECT_EQ(xTableError(ERR_TABLE_IN_USE, "T", u"view V").get_ErrorString(),

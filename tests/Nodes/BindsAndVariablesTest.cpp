@@ -1,3 +1,6 @@
+#include <optional>
+#include <string>
+
 #include "ORK/publ/Database/ORK_DatabaseProbes.h"
 #include "ORK/publ/Kernel/ORK_Logs.h"
 #include "ZShared/Objects/Scope.h"
@@ -93,6 +96,31 @@ TEST_F(BindsAndVariables, EachClientHasItsOwnVariables) {
     EXPECT_NE(Query("SELECT @@LastErrorNumber"), (Rows{{"NULL"}}));
     OnClientDestroy(7);
     EXPECT_EQ(Query("SELECT @@LastErrorNumber"), (Rows{{"NULL"}}));
+}
+
+TEST_F(BindsAndVariables, AFailedStatementLeavesItsErrorInTheErrorVariables) {
+    Execute("CREATE TABLE t (a LONG)");
+    const std::pair<const char*, const char*> cases[] = {
+        {"SELECT * FROM missing", "SELECT * FROM missing"},
+        {"SELECT 'é' FROM missing", "SELECT 'é' FROM missing"},
+        {"SELECT 'password' FROM missing", "SELECT 'password' FROM missing"},
+        {"SET PROPERTY EncryptionKey OF TABLE missing TO 'k'",
+         "SET PROPERTY EncryptionKey OF TABLE missing TO '***'"},
+    };
+    for (const auto& [text, shown] : cases) {
+        SCOPED_TRACE(text);
+        std::optional<xException> failure;
+        try {
+            Execute(text);
+        } catch (const xException& error) {
+            failure = error;
+        }
+        ASSERT_TRUE(failure);
+        const std::string message = failure->get_ErrorString().toUtf8();
+        EXPECT_EQ(std::string(failure->what()), message);
+        EXPECT_EQ(Query("SELECT @@LastErrorNumber, @@LastErrorMessage, @@LastException, @@LastErrorQuery"),
+                  (Rows{{std::to_string(failure->get_ErrorCode()), message, message, shown}}));
+    }
 }
 
 TEST_F(BindsAndVariables, AReportTellsTheScanOfAJoinsRows) {

@@ -91,21 +91,28 @@ String ListUnusedBinds(const BitSet& inUsed, std::uint32_t inBindCount) {
     return list;
 }
 
+/// Only these words lead to a secret, and a text without any of them, as most are, has none to find.
+template <class Text>
+bool MayHoldSecret(const Text inText) {
+    return ContainsCaseless(inText, "identified") || ContainsCaseless(inText, "password") ||
+           ContainsCaseless(inText, "propert");
+}
+
+/// Whether the text is what MaskSecrets answers for it. ASCII reads back from UTF-8 unchanged, so such a
+/// text is answered as it is, without the two copies.
+bool IsShownAsItIs(std::u16string_view inSqlText) {
+    return std::ranges::all_of(inSqlText, [](char16_t inUnit) { return inUnit < 0x80; }) &&
+           !MayHoldSecret(inSqlText);
+}
+
 }  // namespace
 
 String MaskSecrets(const String& inSqlText) {
-    // Only these words lead to a secret, and a text without any of them, as most are, has none to find.
-    const auto mayHoldSecret = [](const auto inText) {
-        return ContainsCaseless(inText, "identified") || ContainsCaseless(inText, "password") ||
-               ContainsCaseless(inText, "propert");
-    };
-    // ASCII reads back from UTF-8 unchanged, so such a text is answered as it is, without the two copies.
-    const std::u16string_view units = inSqlText.view();
-    if (std::ranges::all_of(units, [](char16_t inUnit) { return inUnit < 0x80; }) && !mayHoldSecret(units)) {
+    if (IsShownAsItIs(inSqlText.view())) {
         return inSqlText;
     }
     const std::string text = inSqlText.toUtf8();
-    if (!mayHoldSecret(std::string_view(text))) {
+    if (!MayHoldSecret(std::string_view(text))) {
         return text;
     }
     const char* copiedUpTo = text.data();
@@ -192,11 +199,22 @@ void SetErrorVariables(const String& inSqlText, const xException& inError) {
     static const String kLastErrorNumber = "@@LastErrorNumber";
     static const String kLastErrorMessage = "@@LastErrorMessage";
     static const String kLastErrorQuery = "@@LastErrorQuery";
-    const auto message = CreateValueString(inError.get_ErrorString());
-    GetGlobalVariableDef(kLastException)->Assign(*message);
-    GetGlobalVariableDef(kLastErrorNumber)->Assign(*CreateValueLLong(inError.get_ErrorCode()));
-    GetGlobalVariableDef(kLastErrorMessage)->Assign(*message);
-    GetGlobalVariableDef(kLastErrorQuery)->Assign(*CreateValueString(MaskSecrets(inSqlText)));
+    // Each variable is given a value of its own, made as an assignment's copy would be, so that no value is
+    // made only to be copied.
+    const auto text = [](std::u16string_view inText) {
+        auto value = CreateValue(EValueType::kString);
+        value->put_String(inText);
+        return value;
+    };
+    const String message = inError.get_ErrorString();
+    GetGlobalVariableDef(kLastException)->Adopt(text(message.view()));
+    auto number = CreateValue(EValueType::kLLong);
+    number->put_LLong(inError.get_ErrorCode());
+    GetGlobalVariableDef(kLastErrorNumber)->Adopt(std::move(number));
+    GetGlobalVariableDef(kLastErrorMessage)->Adopt(text(message.view()));
+    GetGlobalVariableDef(kLastErrorQuery)
+        ->Adopt(IsShownAsItIs(inSqlText.view()) ? text(inSqlText.view())
+                                                : text(MaskSecrets(inSqlText).view()));
 }
 
 StMessageCollector::StMessageCollector(const QueryResult& inResult) {

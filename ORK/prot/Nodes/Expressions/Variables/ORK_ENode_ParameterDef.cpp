@@ -96,6 +96,18 @@ void ENode_ParameterDef::Assign(const I_Value& inValue) {
     }
 }
 
+void ENode_ParameterDef::Adopt(smart_ptr<I_Value> inValue) {
+    auto& value = OwnValue();
+    if ((mType && value) || inValue->get_IsNull()) {
+        Assign(*inValue);
+        return;
+    }
+    value = std::move(inValue);
+    if (mCallerVariable) {
+        mCallerVariable->Assign(get_Value());
+    }
+}
+
 void ENode_ParameterDef::Assign(ENode& inSource, RecID inRecID) {
     if (!mType || !OwnValue()) {
         Assign(inSource.GetValue(inRecID));

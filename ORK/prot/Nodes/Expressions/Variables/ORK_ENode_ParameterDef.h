@@ -40,6 +40,9 @@ public:
     /// Stores a copy of the value, or of the expression's result.
     void Assign(const I_Value& inValue);
     void Assign(ENode& inSource, RecID inRecID = 0);
+    /// Assigns a value that nobody else holds and that is as Assign's copy of it would be (a text of type
+    /// kString, or another value that may be NULL), taking it as the variable's own instead of a copy.
+    void Adopt(smart_ptr<I_Value> inValue);
 
     /// Passes an argument to a parameter. When that is a variable and the mode is not kIn, assignments to the
     /// parameter reach the variable too.
