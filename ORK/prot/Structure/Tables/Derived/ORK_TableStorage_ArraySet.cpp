@@ -53,10 +53,11 @@ void ReadNumbers(ZField_Numeric_imp& inField, bool inIsReal, bool inReadsMarks, 
 }
 
 /// Copies the item of each place, counted from 1, to the next item of outByRow. The places lie anywhere, so
-/// each asks for the one a few places ahead, and several waits for memory overlap.
+/// each asks for the one some places ahead, and many waits for memory overlap: items of millions of records
+/// lie far beyond the processor's caches, where a wait for each is long enough for dozens more to start.
 template <class Item>
 void GatherByPlace(std::span<const std::uint32_t> inPlaces, const Item* inByPlace, Item* outByRow) {
-    constexpr std::size_t kAhead = 16;
+    constexpr std::size_t kAhead = 64;
     for (std::size_t at = 0; at < inPlaces.size(); ++at) {
         if (at + kAhead < inPlaces.size()) {
             __builtin_prefetch(inByPlace + (inPlaces[at + kAhead] - 1));
