@@ -39,6 +39,12 @@ void Page::LeavePage() {
     mLogicalNumber = 0;
 }
 
+void Page::LeavePageAsRead() {
+    mPage.ReleaseAsRead();
+    mPhysicalNumber = 0;
+    mLogicalNumber = 0;
+}
+
 bool Page::Diagnose(I_OStream* outReport, EVerboseLevel inLevel) {
     const DiagnoseReporter section(outReport, inLevel, EDiagnoseSection::kStorage, {});
     const bool mayWrite = outReport && section.get_IsOK();

@@ -27,6 +27,8 @@ public:
     void Prefetch(std::uint32_t inPhysicalPage) const;
 
     void LeavePage();
+    /// LeavePage for a page that its reader will not need again: see PageRef::ReleaseAsRead.
+    void LeavePageAsRead();
 
     bool get_IsLoaded() const { return mPage.IsAttached(); }
     std::uint8_t* get_Buffer() const { return mPage.get_Bytes(); }

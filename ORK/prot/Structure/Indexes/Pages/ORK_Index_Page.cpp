@@ -83,10 +83,17 @@ void Index_Page_imp::Reset() {
 void Index_Page_imp::Leave() {
     mNumber = 0;
     mBytes = nullptr;
-    mCachePage.LeavePage();
+    if (std::exchange(mIsLoadedStepped, false)) {
+        mCachePage.LeavePageAsRead();
+    } else {
+        mCachePage.LeavePage();
+    }
 }
 
 std::byte* Index_Page_imp::LoadBytes(std::uint32_t inPage) {
+    if (mIsLoadedStepped && inPage != mNumber) {
+        Leave();
+    }
     mNumber = 0;
     if (!mCachePage.Load(inPage)) {
         throw xIndexError(ERR_INDEX_PAGE_INVENTORY_CORRUPTED);
@@ -456,6 +463,7 @@ EntryRange Index_Page_imp::FindWholeKey(const KeySearch& inSearch, std::optional
     Approach(page, inSearch, EBound::kLower, EPurpose::kRead);
     if (isStepped && !mStepped.IsKnown(mNumber)) {
         LearnSteps();
+        mIsLoadedStepped = mStepped.Find(mNumber) != nullptr;
     }
     return EntriesAt(inSearch, PlaceOnPage(inSearch));
 }

@@ -172,6 +172,7 @@ protected:
     /// Every change of the loaded page begins with this.
     void MarkDirty() {
         mStepped.Forget(mNumber);
+        mIsLoadedStepped = false;
         mCachePage.MarkDirty();
     }
     /// A page with more than 80% of it free is underfull.
@@ -268,6 +269,9 @@ private:
     KeyPoints mKeyPoints;
     PageSamples mSamples;
     SteppedPages mStepped;
+    /// Whether the loaded page is stepped: searches of it need it no more, so its frame is the first that
+    /// the cache takes again once the page is left.
+    bool mIsLoadedStepped = false;
     Finger mFinger;
 };
 
