@@ -271,10 +271,13 @@ std::size_t Index_NotUnique::GatherMoreRuns(std::span<const RecID> inRecIDs,
 }
 
 bool Index_NotUnique::GatherRun(const KeyBytes* inKey, std::span<const RecID> inRecIDs) {
+    Index_NotUnique_Page& page = get_ListPage();
+    const std::size_t newKeys = page.get_GatheredKeyCount();
     if (!inKey || std::ranges::find(inRecIDs, RecID{0}) != inRecIDs.end() ||
-        !get_ListPage().GatherInsertions(KeySearch(*mFormat, *inKey), inRecIDs)) {
+        !page.GatherInsertions(KeySearch(*mFormat, *inKey), inRecIDs)) {
         return false;
     }
+    EditHeader().valueCount += static_cast<std::uint32_t>(page.get_GatheredKeyCount() - newKeys);
     for (std::size_t count = 0; count < inRecIDs.size(); ++count) {
         Count(Index_Statistics::kAddPair);
     }

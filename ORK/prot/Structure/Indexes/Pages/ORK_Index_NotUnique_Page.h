@@ -48,8 +48,8 @@ public:
     std::size_t GatherMoreRemovals(std::span<const std::uint64_t> inOrdinals, std::span<const RecID> inRecIDs,
                                    std::size_t inMost, std::uint32_t& ioRemovedKeys);
     /// Gathers the insertion of ascending records, above those gathered for the key, into the list of a key
-    /// of the loaded page; false, gathering nothing, when InsertKey must make them once the gathered changes
-    /// are applied.
+    /// of the loaded page, or as the list of a key that it lacks; false, gathering nothing, when InsertKey
+    /// must make them once the gathered changes are applied.
     bool GatherInsertions(const KeySearch& inSearch, std::span<const RecID> inRecIDs);
     /// Gathers on where insertions into the loaded page are gathered already: each run of inRecIDs in turn,
     /// the first from inFirst up to the first of inRunEnds, into the list of the key of the ordinal beside
@@ -58,6 +58,8 @@ public:
     std::size_t GatherMoreInsertions(std::span<const std::uint64_t> inOrdinals,
                                      std::span<const RecID> inRecIDs, std::span<const std::size_t> inRunEnds,
                                      std::size_t inFirst);
+    /// How many keys that the page lacks the gathered insertions bring.
+    std::size_t get_GatheredKeyCount() const { return mNewKeys.size(); }
     /// How many RecIDs the loaded page has room for, where nothing is gathered; else 0.
     std::size_t get_RoomForRecIDs() const {
         return mGathered.empty() && mNumber != 0 ? get_FreeSpace() / kRecIDSize : 0;
@@ -164,11 +166,19 @@ private:
         }
     }
 
-    /// A change gathered for the loaded page, at the entry and the place of the list as the page stands.
+    /// A change gathered for the loaded page, at the entry and the place of the list as the page stands. A
+    /// key that the page lacks is one change, at the place of the list of the entry before which it goes,
+    /// with the number of its records, which wait in mNewKeyRecIDs; its recID is its last.
     struct GatheredChange {
         std::uint32_t entry;
         std::uint32_t place;
         RecID recID;
+        std::uint32_t newKeyRecords = 0;
+    };
+    /// A key that gathered insertions bring to the loaded page, before the entry that it precedes there.
+    struct GatheredKey {
+        std::uint32_t entry;
+        std::uint32_t count;
     };
     /// Whether gathered changes of the other kind wait, or the page is not one whose changes are gathered.
     bool CannotGather(bool inIsRemoval) const;
@@ -184,6 +194,10 @@ private:
     bool MayGatherInsertions(std::span<const RecID> inRecIDs) const;
     /// GatherInsertions once the entry that holds the key is found.
     bool GatherInsertionsAt(std::uint32_t inEntry, std::span<const RecID> inRecIDs);
+    /// GatherInsertions of a key that the page lacks, which would go before inEntry; false where InsertKey
+    /// would put it on another page, or the page has no room for its entry and records.
+    bool GatherNewKeyAt(std::uint32_t inEntry, std::span<const std::byte> inKey,
+                        std::span<const RecID> inRecIDs);
     /// LowerBoundOfRecID, for the list of inEntry on a page whose changes are gathered.
     std::uint32_t PlaceInGatheredList(std::uint32_t inEntry, std::uint32_t inFirst, std::uint32_t inEnd,
                                       RecID inRecID) const;
@@ -191,6 +205,8 @@ private:
     std::uint32_t GatheredListOffset(std::uint32_t inEntry);
     void ApplyRemovals();
     void ApplyInsertions();
+    /// The entries of the gathered new keys put in among the page's own, whose counts are counted already.
+    void InsertGatheredKeys();
 
     EListOrder mListOrder;
     mutable KnownList mKnownList;
@@ -200,6 +216,14 @@ private:
     /// The entry whose list GatheredListOffset found last, and where that list begins.
     std::uint32_t mGatheredEntry = 0;
     std::uint32_t mGatheredOffset = 0;
+    /// The keys that the gathered insertions bring, in key order, their bytes one after another, and the
+    /// bytes that their entries take.
+    std::vector<GatheredKey> mNewKeys;
+    std::vector<std::byte> mNewKeyBytes;
+    std::vector<RecID> mNewKeyRecIDs;
+    std::size_t mNewEntryBytes = 0;
+    /// The records of the gathered insertions.
+    std::size_t mGatheredRecords = 0;
     /// Removals gathered from the list of mGatheredEntry, and the bytes that those gathered free.
     std::uint32_t mRemovedFromEntry = 0;
     std::size_t mFreedBytes = 0;

@@ -185,7 +185,7 @@ std::size_t Index_NotUnique_Page::GatherMoreRemovals(std::span<const std::uint64
     std::span<const RecID> inRecIDs) const {
     // Each insertion one by one first makes room for its RecID, which none gathered may need.
     return !inRecIDs.empty() && !CannotGather(false) &&
-           get_FreeSpace() >= (mGathered.size() + inRecIDs.size()) * kRecIDSize &&
+           get_FreeSpace() >= (mGatheredRecords + inRecIDs.size()) * kRecIDSize + mNewEntryBytes &&
            std::ranges::adjacent_find(inRecIDs, std::greater_equal<>()) == inRecIDs.end();
 }
 
@@ -218,13 +218,45 @@ std::size_t Index_NotUnique_Page::GatherMoreRemovals(std::span<const std::uint64
         mGatheredPage = mNumber;
         mGathersRemovals = false;
     }
+    mGatheredRecords += inRecIDs.size();
+    return true;
+}
+
+bool Index_NotUnique_Page::GatherNewKeyAt(std::uint32_t inEntry, std::span<const std::byte> inKey,
+                                          std::span<const RecID> inRecIDs) {
+    // InsertKey puts a key on the last page whose first key is not above it, or else on the first page; a key
+    // between two pages is left to it. Its entry and records must fit as they would one by one.
+    const bool isOnPage = inEntry == mValueCount ? mNumber == mFile.get_LogicalPageCount()
+                                                 : inEntry != 0 || mNumber == mFile.get_FirstDataPage();
+    if (!isOnPage || inKey.size() + kCountSize != mKeyStride ||
+        get_FreeSpace() < (mGatheredRecords + inRecIDs.size()) * kRecIDSize + mNewEntryBytes + mKeyStride) {
+        return false;
+    }
+    const std::uint32_t place = GatheredListOffset(inEntry);
+    if (!mGathered.empty() && mGathered.back().place > place) {
+        return false;
+    }
+    if (mGathered.empty()) {
+        mGatheredPage = mNumber;
+        mGathersRemovals = false;
+    }
+    const auto count = static_cast<std::uint32_t>(inRecIDs.size());
+    mGathered.push_back({inEntry, place, inRecIDs.back(), count});
+    mNewKeyRecIDs.insert(mNewKeyRecIDs.end(), inRecIDs.begin(), inRecIDs.end());
+    mNewKeys.push_back({inEntry, count});
+    mNewKeyBytes.insert(mNewKeyBytes.end(), inKey.begin(), inKey.end());
+    mNewEntryBytes += mKeyStride;
+    mGatheredRecords += count;
     return true;
 }
 
 bool Index_NotUnique_Page::GatherInsertions(const KeySearch& inSearch, std::span<const RecID> inRecIDs) {
     std::uint32_t entry = 0;
-    return MayGatherInsertions(inRecIDs) && FindGatheredEntry(inSearch, entry) &&
-           GatherInsertionsAt(entry, inRecIDs);
+    if (!MayGatherInsertions(inRecIDs)) {
+        return false;
+    }
+    return FindGatheredEntry(inSearch, entry) ? GatherInsertionsAt(entry, inRecIDs)
+                                              : GatherNewKeyAt(entry, inSearch.get_Key(), inRecIDs);
 }
 
 std::size_t Index_NotUnique_Page::GatherMoreInsertions(std::span<const std::uint64_t> inOrdinals,
@@ -281,6 +313,11 @@ void Index_NotUnique_Page::ApplyGathered() {
         ApplyInsertions();
     }
     mGathered.clear();
+    mNewKeys.clear();
+    mNewKeyBytes.clear();
+    mNewKeyRecIDs.clear();
+    mNewEntryBytes = 0;
+    mGatheredRecords = 0;
     mFreedBytes = 0;
     mRemovedFromEntry = 0;
 }
@@ -337,20 +374,67 @@ void Index_NotUnique_Page::ApplyRemovals() {
 }
 
 void Index_NotUnique_Page::ApplyInsertions() {
-    // From the bottom up, each stretch of RecIDs moves down by the number of insertions above its end, and
-    // the inserted RecID goes in above it.
-    const auto count = static_cast<std::uint32_t>(mGathered.size());
+    // From the bottom up, each stretch of RecIDs moves down by the number of records inserted above its end,
+    // and the inserted ones go in above it.
+    const auto count = static_cast<std::uint32_t>(mGatheredRecords);
     std::uint32_t end = mRecIDCount;
-    for (std::uint32_t at = count; at-- > 0;) {
-        const std::uint32_t from = mGathered[at].place;
-        std::memmove(BelowRecIDs(end + at + 1), BelowRecIDs(end), (end - from) * kRecIDSize);
-        Write32(RecIDAddress(from + at), mGathered[at].recID);
-        end = from;
+    if (mNewKeys.empty()) {
+        for (auto at = static_cast<std::uint32_t>(mGathered.size()); at-- > 0;) {
+            const std::uint32_t from = mGathered[at].place;
+            std::memmove(BelowRecIDs(end + at + 1), BelowRecIDs(end), (end - from) * kRecIDSize);
+            Write32(RecIDAddress(from + at), mGathered[at].recID);
+            end = from;
+        }
+    } else {
+        std::uint32_t above = count;
+        const RecID* newKeyRecIDs = mNewKeyRecIDs.data() + mNewKeyRecIDs.size();
+        for (std::size_t at = mGathered.size(); at-- > 0;) {
+            const GatheredChange& change = mGathered[at];
+            const std::uint32_t from = change.place;
+            std::memmove(BelowRecIDs(end + above), BelowRecIDs(end), (end - from) * kRecIDSize);
+            if (change.newKeyRecords == 0) {
+                Write32(RecIDAddress(from + --above), change.recID);
+            } else {
+                above -= change.newKeyRecords;
+                newKeyRecIDs -= change.newKeyRecords;
+                for (std::uint32_t record = 0; record < change.newKeyRecords; ++record) {
+                    Write32(RecIDAddress(from + above + record), newKeyRecIDs[record]);
+                }
+            }
+            end = from;
+        }
     }
     for (const GatheredChange& change : mGathered) {
-        Write32(CountAddress(change.entry), get_ListCount(change.entry) + 1);
+        if (change.newKeyRecords == 0) {
+            Write32(CountAddress(change.entry), get_ListCount(change.entry) + 1);
+        }
     }
-    put_Counts(mValueCount, mRecIDCount + count);
+    InsertGatheredKeys();
+    put_Counts(mValueCount + static_cast<std::uint32_t>(mNewKeys.size()), mRecIDCount + count);
+    // The entries came one after another, each numbered as the page stood when it came.
+    for (std::uint32_t at = 0; at < mNewKeys.size(); ++at) {
+        const std::uint32_t entry = mNewKeys[at].entry + at;
+        OnEntriesInserted(entry, 1);
+        if (entry == 0) {
+            OnFirstKeyChanged();
+        }
+    }
+}
+
+void Index_NotUnique_Page::InsertGatheredKeys() {
+    // From the top down, each stretch of entries moves up by the number of new keys before its end, and the
+    // new key's entry goes in below it.
+    const std::size_t keySize = mKeyStride - kCountSize;
+    std::uint32_t end = mValueCount;
+    for (auto at = static_cast<std::uint32_t>(mNewKeys.size()); at-- > 0;) {
+        const GatheredKey& key = mNewKeys[at];
+        std::memmove(EntryAddress(key.entry + at + 1), EntryAddress(key.entry),
+                     (end - key.entry) * mKeyStride);
+        std::byte* entry = EntryAddress(key.entry + at);
+        std::memcpy(entry, mNewKeyBytes.data() + at * keySize, keySize);
+        Write32(entry + keySize, key.count);
+        end = key.entry;
+    }
 }
 
 }  // namespace ork
