@@ -1,5 +1,6 @@
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -1057,6 +1058,57 @@ TEST_F(CacheTest, ReadingAtRandomBringsTheNeighboursAlongWhereItIsDense) {
         }
     }
     EXPECT_TRUE(ReadAll(*file) == content);
+}
+
+/// Reaches the pages of a file, as the files built on it do.
+struct PagesOfFile : LogicalFile_Imp {
+    static File_Aspect_Cached& Of(const LogicalFile_Imp& inFile) {
+        return (inFile.*&PagesOfFile::get_Pages)();
+    }
+};
+
+TEST_F(CacheTest, APointReadWhereTheLastReadEndedStartsNoScan) {
+    // Pieces of sixteen pages, so that a block of the file lies in one.
+    mCache = MakeRef<Cache>(1024 * kPageSize);
+    CreateStorage({.segmentSize = 16 * kPageSize});
+    AdvisedDisk disk;
+    constexpr std::uint32_t kPages = 64;
+    const std::string content = Dice().Bytes(std::size_t{kPages} * kPageSize);
+    {
+        const auto written = OpenFile(MakeFile(7));
+        WriteText(*written, 0, content);
+        written->Close();
+    }
+    // Page 20 and then the page after it: read in order, the second starts a scan, which tells the system of
+    // the stretch after what it read; as a search's point reads, the second reads the same pages around it
+    // and tells the system of nothing.
+    std::vector<AdvisedDisk::Event> inOrderReads;
+    for (const ERead read : {ERead::kInOrder, ERead::kAlone}) {
+        ReopenStorage();
+        const auto file = OpenFile(MakeFile(7));
+        disk.mEvents.clear();
+        PageRef pin;
+        for (const std::uint32_t page : {20U, 21U}) {
+            PagesOfFile::Of(*file).PinForRead(pin, std::uint64_t{page} * kPageSize, EPin::kLock, read);
+            EXPECT_EQ(std::memcmp(pin.get_Bytes(), content.data() + std::size_t{page} * kPageSize, kPageSize),
+                      0);
+        }
+        pin.Release();
+        std::vector<AdvisedDisk::Event> reads;
+        std::ranges::copy_if(disk.mEvents, std::back_inserter(reads),
+                             [](const AdvisedDisk::Event& inEvent) { return !inEvent.isAdvice; });
+        EXPECT_EQ(std::ranges::any_of(disk.mEvents, &AdvisedDisk::Event::isAdvice), read == ERead::kInOrder);
+        if (read == ERead::kInOrder) {
+            inOrderReads = reads;
+        } else {
+            ASSERT_EQ(reads.size(), inOrderReads.size());
+            for (std::size_t i = 0; i < reads.size(); ++i) {
+                EXPECT_EQ(reads[i].firstPage, inOrderReads[i].firstPage);
+                EXPECT_EQ(reads[i].endPage, inOrderReads[i].endPage);
+            }
+        }
+        EXPECT_TRUE(ReadAll(*file) == content);
+    }
 }
 
 std::string FromHex(std::u16string_view inDigits) {

@@ -188,7 +188,7 @@ void File_Aspect_Cached::CheckReadable() const {
     }
 }
 
-void File_Aspect_Cached::PinForRead(PageRef& ioRef, std::uint64_t inPosition, EPin inPin) {
+void File_Aspect_Cached::PinForRead(PageRef& ioRef, std::uint64_t inPosition, EPin inPin, ERead inRead) {
     const StLock lock(*this);
     if (inPosition >= get_Length()) {
         CheckReadable();
@@ -213,7 +213,7 @@ void File_Aspect_Cached::PinForRead(PageRef& ioRef, std::uint64_t inPosition, EP
         }
         mLastFoundOffset = found->offset;
     }
-    PageHeader& page = found ? *found : LoadMissingPage(StartOfPage(inPosition));
+    PageHeader& page = found ? *found : LoadMissingPage(StartOfPage(inPosition), inRead);
     page.wasUsed = true;
     Repin(ioRef, page, inPin);
 }
@@ -665,9 +665,11 @@ void File_Aspect_Cached::Cut(std::uint64_t inLength) {
 
 // Reading
 
-PageHeader& File_Aspect_Cached::LoadMissingPage(std::uint64_t inOffset) {
+PageHeader& File_Aspect_Cached::LoadMissingPage(std::uint64_t inOffset, ERead inRead) {
     const bool isArriving = IsArriving(inOffset);
-    if (isArriving || inOffset == mNextReadOffset) {
+    // A search that reads a page and then the one after it has not begun a scan, and reads neither ahead
+    // nor advises the system of the file's next stretch.
+    if (isArriving || (inOffset == mNextReadOffset && inRead == ERead::kInOrder)) {
         if (isArriving) {
             PlaceReadAheadThrough(inOffset);
         }

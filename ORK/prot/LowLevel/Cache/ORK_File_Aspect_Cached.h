@@ -84,7 +84,7 @@ public:
     void CheckReadable() const;
 
     /// Points ioRef at the page that holds the byte at inPosition, which must be in the file.
-    void PinForRead(PageRef& ioRef, std::uint64_t inPosition, EPin inPin);
+    void PinForRead(PageRef& ioRef, std::uint64_t inPosition, EPin inPin, ERead inRead = ERead::kInOrder);
 
     /// Pins the pages that hold the bytes at inPositions, each in the file, into outRefs, one for each. Where
     /// many of them lie together and are not in memory, their runs are read on several of the kernel's
@@ -213,7 +213,7 @@ private:
     PageHeader& AddPage(std::uint64_t inOffset, PageHeader* inSpare = nullptr);
     /// Lengthens mPages to hold that page number.
     void MakeRoomForPage(std::uint64_t inNumber);
-    PageHeader& LoadMissingPage(std::uint64_t inOffset);
+    PageHeader& LoadMissingPage(std::uint64_t inOffset, ERead inRead = ERead::kInOrder);
     /// Reads inReadAhead pages from inOffset on, and returns the first. inIsScan tells that they continue
     /// the last read.
     PageHeader& LoadPage(std::uint64_t inOffset, std::uint32_t inReadAhead, bool inIsScan = false);

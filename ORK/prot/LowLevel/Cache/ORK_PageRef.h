@@ -39,6 +39,12 @@ enum class EPin : std::uint8_t {
     kHold,  ///< As the current page of an open file. The cache grows when such pages crowd it.
 };
 
+/// How a read of a page goes on, which tells the cache whether reading ahead may pay.
+enum class ERead : std::uint8_t {
+    kInOrder,  ///< May continue a scan: a miss where the last read ended reads ahead of it.
+    kAlone,    ///< A search's point read, which never starts a scan, wherever the last read ended.
+};
+
 /// Pins one page for as long as it refers to it.
 class PageRef {
 public:

@@ -5,22 +5,22 @@
 
 namespace ork {
 
-bool Page::Load(std::uint32_t inLogicalPage) {
+bool Page::Load(std::uint32_t inLogicalPage, ERead inRead) {
     if (inLogicalPage == 0 || inLogicalPage > mFile.get_LogicalPageCount()) {
         return false;
     }
-    LoadPhysical(mFile.LocateLogicalPage(inLogicalPage));
+    LoadPhysical(mFile.LocateLogicalPage(inLogicalPage), inRead);
     mLogicalNumber = inLogicalPage;
     return true;
 }
 
-bool Page::LoadPhysical(std::uint32_t inPhysicalPage) {
+bool Page::LoadPhysical(std::uint32_t inPhysicalPage, ERead inRead) {
     const std::uint64_t offset = mFile.get_PageOffset(inPhysicalPage);
     if (offset == 0) {
         return false;
     }
     if (mPage.get_Offset() != offset) {
-        mFile.get_Pages().PinForRead(mPage, offset, EPin::kHold);
+        mFile.get_Pages().PinForRead(mPage, offset, EPin::kHold, inRead);
     }
     mPhysicalNumber = inPhysicalPage;
     mLogicalNumber = 0;

@@ -21,8 +21,9 @@ public:
 
     /// False, with the object left where it stood, when there is no such page.
     /// Loading the page that the object already stands on costs next to nothing.
-    bool Load(std::uint32_t inLogicalPage);
-    bool LoadPhysical(std::uint32_t inPhysicalPage);
+    /// inRead tells the cache whether the load may continue a scan.
+    bool Load(std::uint32_t inLogicalPage, ERead inRead = ERead::kInOrder);
+    bool LoadPhysical(std::uint32_t inPhysicalPage, ERead inRead = ERead::kInOrder);
     /// Lets the processor fetch what a load of the physical page will look up first.
     void Prefetch(std::uint32_t inPhysicalPage) const;
 

@@ -95,7 +95,7 @@ std::byte* Index_Page_imp::LoadBytes(std::uint32_t inPage) {
         Leave();
     }
     mNumber = 0;
-    if (!mCachePage.Load(inPage)) {
+    if (!mCachePage.Load(inPage, mRead)) {
         throw xIndexError(ERR_INDEX_PAGE_INVENTORY_CORRUPTED);
     }
     return mBytes = reinterpret_cast<std::byte*>(mCachePage.get_Buffer());
@@ -143,6 +143,7 @@ const std::byte* Index_Page_imp::ReadFirstKey(std::uint32_t inPage) {
 }
 
 std::uint32_t Index_Page_imp::SearchPages(const KeySearch& inSearch, EBound inBound) {
+    const StOnExit restore([this, before = std::exchange(mRead, ERead::kAlone)] { mRead = before; });
     return inSearch.WithSettledComparison(
         [&](const auto& inComparison) { return SearchPagesWith(inSearch, inComparison, inBound); });
 }
@@ -226,6 +227,7 @@ bool Index_Page_imp::GuessPages(const KeySearch& inSearch, std::uint32_t inFirst
 
 void Index_Page_imp::Approach(std::uint32_t inPage, const KeySearch& inSearch, EBound inBound,
                               EPurpose inPurpose) {
+    const StOnExit restore([this, before = std::exchange(mRead, ERead::kAlone)] { mRead = before; });
     if (inPage == mNumber || !get_IsSampled()) {
         Load(inPage);
         return;

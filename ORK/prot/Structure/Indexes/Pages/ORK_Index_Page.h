@@ -272,6 +272,9 @@ private:
     /// Whether the loaded page is stepped: searches of it need it no more, so its frame is the first that
     /// the cache takes again once the page is left.
     bool mIsLoadedStepped = false;
+    /// How the loads go on: a search's loads are point reads, which start no scan in the cache, while the
+    /// loads of a walk over the pages in their order may.
+    ERead mRead = ERead::kInOrder;
     Finger mFinger;
 };
 
