@@ -54,6 +54,15 @@ protected:
     CacheTest() { File_Aspect_Cached::put_ReadsAheadOnThreads(true); }
     ~CacheTest() override { File_Aspect_Cached::put_ReadsAheadOnThreads(mReadsAheadBefore); }
 
+    /// Writes inPages pages of random bytes into file 7 and closes it; gives what it wrote.
+    std::string WriteRandomPages(std::uint32_t inPages) {
+        std::string content = Dice().Bytes(std::size_t{inPages} * kPageSize);
+        const auto written = OpenFile(MakeFile(7));
+        WriteText(*written, 0, content);
+        written->Close();
+        return content;
+    }
+
     /// Writes inContent into file 7 and a little into file 8, a page of each in turn, so that their pieces
     /// take turns in the volume and neither lies in one piece. Then reads file 7 whole behind ioDisk, which
     /// holds the events of that read alone.
@@ -1030,13 +1039,7 @@ TEST_F(CacheTest, ReadingAtRandomBringsTheNeighboursAlongWhereItIsDense) {
     mCache = MakeRef<Cache>(1024 * kPageSize);
     CreateStorage({.segmentSize = 16 * kPageSize});
     AdvisedDisk disk;
-    constexpr std::uint32_t kPages = 64;
-    const std::string content = Dice().Bytes(std::size_t{kPages} * kPageSize);
-    {
-        const auto written = OpenFile(MakeFile(7));
-        WriteText(*written, 0, content);
-        written->Close();
-    }
+    const std::string content = WriteRandomPages(64);
     ReopenStorage();
     const auto file = OpenFile(MakeFile(7));
 
@@ -1072,13 +1075,7 @@ TEST_F(CacheTest, APointReadWhereTheLastReadEndedStartsNoScan) {
     mCache = MakeRef<Cache>(1024 * kPageSize);
     CreateStorage({.segmentSize = 16 * kPageSize});
     AdvisedDisk disk;
-    constexpr std::uint32_t kPages = 64;
-    const std::string content = Dice().Bytes(std::size_t{kPages} * kPageSize);
-    {
-        const auto written = OpenFile(MakeFile(7));
-        WriteText(*written, 0, content);
-        written->Close();
-    }
+    const std::string content = WriteRandomPages(64);
     // Page 20 and then the page after it: read in order, the second starts a scan, which tells the system of
     // the stretch after what it read; as a search's point reads, the second reads the same pages around it
     // and tells the system of nothing.
