@@ -366,6 +366,68 @@ TEST_F(SortTest, PartsSharedOutInOrderAreTakenInTheirOrderFromSlotsOfTheirOwn) {
     }
 }
 
+/// Parts made ready a few at a time, in seeded random steps with pauses between, as a first read's pages
+/// arrive: each part is filled once, never before it is ready, and taken in its order, with the tasks as on
+/// one thread; a fill that fails while parts are still being made ready stops the call, whatever task sleeps.
+TEST_F(SortTest, PartsMadeReadyAFewAtATimeAreEachFilledOnceAfterTheyAreReady) {
+    constexpr std::size_t kParts = 3000;
+    for (const std::uint32_t levels : {3U, 0U}) {
+        const StValue sharing(gQSort_MaxRecursionLevels, levels);
+        for (const std::uint32_t seed : {1U, 2U, 3U}) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + ", levels " + std::to_string(levels));
+            std::mt19937 random(seed);
+            std::atomic<std::size_t> ready = 0;
+            std::vector<std::atomic<int>> fills(kParts);
+            std::atomic<bool> isEarly = false;
+            std::vector<std::size_t> taken;
+            ShareOutInOrder(
+                kParts, kParts,
+                [&](std::size_t inPart, std::size_t) {
+                    if (inPart >= ready.load()) {
+                        isEarly = true;
+                    }
+                    fills[inPart].fetch_add(1);
+                },
+                [&](std::size_t inPart, std::size_t) { taken.push_back(inPart); },
+                [&](const std::function<void(std::size_t)>& inReady) {
+                    for (std::size_t made = 0; made < kParts;) {
+                        made = std::min(kParts, made + random() % 9);
+                        ready.store(made);
+                        inReady(made);
+                        if (random() % 8 == 0) {
+                            std::this_thread::sleep_for(std::chrono::microseconds(random() % 200));
+                        }
+                    }
+                });
+            EXPECT_FALSE(isEarly);
+            EXPECT_EQ(
+                std::ranges::count_if(fills, [](const std::atomic<int>& inFills) { return inFills != 1; }),
+                0);
+            ASSERT_EQ(taken.size(), kParts);
+            for (std::size_t part = 0; part < kParts; ++part) {
+                ASSERT_EQ(taken[part], part);
+            }
+        }
+        for (const std::size_t failingPart : {std::size_t{5}, kParts / 2}) {
+            EXPECT_ERROR(ERR_INDEX_NOT_SORTED,
+                         ShareOutInOrder(
+                             kParts, kParts,
+                             [&](std::size_t inPart, std::size_t) {
+                                 if (inPart == failingPart) {
+                                     throw xIndexError(ERR_INDEX_NOT_SORTED);
+                                 }
+                             },
+                             [](std::size_t, std::size_t) {},
+                             [&](const std::function<void(std::size_t)>& inReady) {
+                                 for (std::size_t made = 0; made < kParts; made += 3) {
+                                     inReady(made);
+                                     std::this_thread::sleep_for(std::chrono::microseconds(5));
+                                 }
+                             }));
+        }
+    }
+}
+
 /// More tasks than the manager lets a host thread queue at once, whose parts fill every slot before the
 /// calling thread has queued them all: the tasks that find no slot leave their workers, and every part is
 /// still taken.

@@ -216,11 +216,18 @@ void ShareOutInOrder(
     alignas(64) std::atomic<std::size_t> readyParts = inPrepare ? 0 : inCount;
     // Counts the changes of readyParts and the stops, for the tasks that sleep until the next: making parts
     // ready takes as long as reading them, and a task that spun meanwhile would hold a processor that the
-    // reads need.
+    // reads need. A few more parts ready wake one task, which wakes the next while ready parts are left
+    // unclaimed: a read's pages arrive a few parts at a time, and waking every task at each arrival cost
+    // the calling thread, which makes the parts ready, more than the reads it then stood away from. The last
+    // change and a stop wake them all.
     std::atomic<std::uint32_t> readyChanges = 0;
-    const auto noteReadyChange = [&] {
+    const auto noteReadyChange = [&](bool inWakesAll) {
         readyChanges.fetch_add(1);
-        readyChanges.notify_all();
+        if (inWakesAll) {
+            readyChanges.notify_all();
+        } else {
+            readyChanges.notify_one();
+        }
     };
     std::atomic<bool> isStopped = false;
     std::atomic<bool> isTaking = false;
@@ -230,7 +237,7 @@ void ShareOutInOrder(
             inFill(inPart, inPart % inSlots);
         } catch (...) {
             isStopped = true;
-            noteReadyChange();
+            noteReadyChange(true);
             throw;
         }
         marks[inPart % inSlots].filled.store(inPart + 1, std::memory_order_release);
@@ -263,6 +270,10 @@ void ShareOutInOrder(
                 ready < inCount && nextPart.load(std::memory_order_relaxed) >= ready &&
                 isTaking.load(std::memory_order_acquire)) {
                 readyChanges.wait(changes);
+                // This task claims one of the parts that woke it; another wakes for the rest.
+                if (readyParts.load() > nextPart.load(std::memory_order_relaxed) + 1) {
+                    readyChanges.notify_one();
+                }
                 round = 0;
                 continue;
             }
@@ -287,10 +298,10 @@ void ShareOutInOrder(
             if (inPrepare) {
                 inPrepare([&](std::size_t inReady) {
                     readyParts.store(std::min(inReady, inCount));
-                    noteReadyChange();
+                    noteReadyChange(false);
                 });
                 readyParts.store(inCount);
-                noteReadyChange();
+                noteReadyChange(true);
             }
             for (std::size_t part = 0; part < inCount; ++part) {
                 Mark& mark = marks[part % inSlots];
@@ -311,7 +322,7 @@ void ShareOutInOrder(
             }
         } catch (...) {
             isStopped = true;
-            noteReadyChange();
+            noteReadyChange(true);
             throw;
         }
     };
