@@ -712,8 +712,9 @@ protected:
     }
 
     /// Looks up every key, its neighbours and keys beyond them all, twice, so that the second round finds
-    /// the pages that the first one read known.
-    void ExpectLookupsAgree(const char* inAfter) {
+    /// the pages that the first one read known. With ioShuffle, in an order of its own each round, so that a
+    /// search meets pages whose neighbours are known, unknown or half known.
+    void ExpectLookupsAgree(const char* inAfter, Generator* ioShuffle = nullptr) {
         std::vector<smart_ptr<I_Value>> probes;
         const EValueType type = GetParam().type;
         for (const auto& [key, list] : mModel) {
@@ -727,6 +728,9 @@ protected:
         probes.push_back(Number(type == kLLong ? INT64_MIN : type == kLong ? INT32_MIN : 1, type));
         probes.push_back(CreateValueDouble(1e30));
         for (int round = 0; round < 2; ++round) {
+            if (ioShuffle) {
+                std::ranges::shuffle(probes, *ioShuffle);
+            }
             for (const smart_ptr<I_Value>& probe : probes) {
                 const auto found = mModel.find(probe->get_LLong());
                 const bool isHeld = found != mModel.end() && probe->Compare(*Number(found->first, type)) == 0;
@@ -827,6 +831,38 @@ TEST_P(SteppedPagesTest, LookupsAgreeWithTheKeysAfterEveryKindOfChange) {
         }
     }
     ExpectLookupsAgree("every key removed");
+    EXPECT_TRUE(mIndex->Diagnose(nullptr, EVerboseLevel::kNone));
+}
+
+TEST_P(SteppedPagesTest, LookupsInAnyOrderAgreeOverPagesLearntInBlocks) {
+    // Enough pages for a search to guess its page from the even spread of the keys, and to learn the pages
+    // about it in blocks: a long stepped run, broken by a few pages of uneven keys, which move the pages'
+    // first keys off the even spread by a little; some pages of each kind begin or end a block.
+    Create(GetParam().kind, {GetParam().type});
+    Generator random(43);
+    RecID recID = 0;
+    for (std::int64_t at = 0; at < 60000; ++at) {
+        Add(100 * (at + 1), ++recID);
+        if (at % 9000 == 4000) {
+            for (std::int64_t odd = 0; odd < 80; ++odd) {
+                Add(100 * (at + 1) + 1 + odd + odd / 7, ++recID);
+            }
+        }
+    }
+    ASSERT_GT(mIndex->get_DataPageCount(), 200U);
+    Reopen();
+    ExpectLookupsAgree("reopening", &random);
+    // Splits forget every page's steps, and the pages about the new ones differ from what they were.
+    const auto between = [](std::int64_t inAt) { return 100 * (20000 + inAt) + 95; };
+    for (std::int64_t at = 0; at < 3000; ++at) {
+        Add(between(at), ++recID);
+    }
+    ExpectLookupsAgree("splits", &random);
+    for (std::int64_t at = 0; at < 3000; at += 2) {
+        Remove(between(at), mModel.at(between(at)).front());
+    }
+    Reopen();
+    ExpectLookupsAgree("removals and a reopening", &random);
     EXPECT_TRUE(mIndex->Diagnose(nullptr, EVerboseLevel::kNone));
 }
 

@@ -1108,6 +1108,41 @@ TEST_F(CacheTest, APointReadWhereTheLastReadEndedStartsNoScan) {
     }
 }
 
+TEST_F(CacheTest, MissingPagesAreReadARunAtATime) {
+    // One piece for the whole file, so that its pages lie one after the other in the volume.
+    mCache = MakeRef<Cache>(1024 * kPageSize);
+    CreateStorage({.segmentSize = 64 * kPageSize});
+    AdvisedDisk disk;
+    const std::string content = WriteRandomPages(64);
+    ReopenStorage();
+    const auto file = OpenFile(MakeFile(7));
+    File_Aspect_Cached& pages = PagesOfFile::Of(*file);
+    const auto readSizes = [&](std::uint64_t inFirst, std::uint32_t inCount) {
+        disk.mEvents.clear();
+        pages.ReadMissing(inFirst * kPageSize, inCount);
+        std::vector<std::uint64_t> sizes;
+        for (const AdvisedDisk::Event& event : disk.mEvents) {
+            if (!event.isAdvice) {
+                sizes.push_back(event.endPage - event.firstPage);
+            }
+        }
+        return sizes;
+    };
+    // Each alone in its block, so that neither brings its neighbours along.
+    PageRef pin;
+    for (const std::uint64_t page : {3U, 20U}) {
+        pages.PinForRead(pin, page * kPageSize, EPin::kHold, ERead::kAlone);
+    }
+    pin.Release();
+    // The pages in memory split the runs, and a run is read no longer than the cache reads at once.
+    EXPECT_EQ(readSizes(0, 24), (std::vector<std::uint64_t>{3, 16, 3}));
+    EXPECT_EQ(readSizes(0, 24), std::vector<std::uint64_t>());
+    for (std::uint64_t page = 0; page < 64; ++page) {
+        EXPECT_EQ(pages.get_IsInMemory(page * kPageSize), page < 24) << page;
+    }
+    EXPECT_TRUE(ReadAll(*file) == content);
+}
+
 std::string FromHex(std::u16string_view inDigits) {
     const std::vector<std::uint8_t> bytes = DataFromHexString(inDigits);
     return {bytes.begin(), bytes.end()};

@@ -188,6 +188,38 @@ void File_Aspect_Cached::CheckReadable() const {
     }
 }
 
+bool File_Aspect_Cached::get_IsInMemory(std::uint64_t inPosition) const {
+    const StLock lock(*this);
+    return FindPage(inPosition) != nullptr;
+}
+
+void File_Aspect_Cached::ReadMissing(std::uint64_t inOffset, std::uint32_t inCount) {
+    const StLock lock(*this);
+    if (!mCache) {
+        return;
+    }
+    const std::uint64_t end = std::min(inOffset + std::uint64_t{inCount} * kPageSize, get_Length());
+    // Where the cache is nearly all locked, the pins read their pages one at a time.
+    const std::uint32_t most = get_ReadAheadLimit(kMaxReadAhead);
+    if (most == 0) {
+        return;
+    }
+    const auto isMissing = [&](std::uint64_t inPage) { return !FindPage(inPage) && !IsArriving(inPage); };
+    for (std::uint64_t start = StartOfPage(inOffset); start < end;) {
+        if (!isMissing(start)) {
+            start += kPageSize;
+            continue;
+        }
+        std::uint32_t count = 1;
+        while (count < most && start + std::uint64_t{count} * kPageSize < end &&
+               isMissing(start + std::uint64_t{count} * kPageSize)) {
+            ++count;
+        }
+        LoadPage(start, count);
+        start += std::uint64_t{count} * kPageSize;
+    }
+}
+
 void File_Aspect_Cached::PinForRead(PageRef& ioRef, std::uint64_t inPosition, EPin inPin, ERead inRead) {
     const StLock lock(*this);
     if (inPosition >= get_Length()) {

@@ -83,6 +83,12 @@ public:
     /// Throws when the file is closed.
     void CheckReadable() const;
 
+    /// Whether the page that holds the byte at inPosition is in memory, so that pinning it reads nothing.
+    bool get_IsInMemory(std::uint64_t inPosition) const;
+    /// Reads the pages of the inCount from inOffset on that are neither in memory nor arriving, each run of
+    /// them in one read, and leaves them unpinned, for a reader that is about to pin every one of them.
+    void ReadMissing(std::uint64_t inOffset, std::uint32_t inCount);
+
     /// Points ioRef at the page that holds the byte at inPosition, which must be in the file.
     void PinForRead(PageRef& ioRef, std::uint64_t inPosition, EPin inPin, ERead inRead = ERead::kInOrder);
 

@@ -27,6 +27,37 @@ bool Page::LoadPhysical(std::uint32_t inPhysicalPage, ERead inRead) {
     return true;
 }
 
+std::uint64_t Page::FindOffset(std::uint32_t inLogicalPage) const {
+    if (inLogicalPage == 0 || inLogicalPage > mFile.get_LogicalPageCount()) {
+        return 0;
+    }
+    const std::uint32_t physicalPage = mFile.get_InventoryPage().get_PhysicalPage(inLogicalPage);
+    return physicalPage > mFile.get_InventoryPageCount() ? mFile.get_PageOffset(physicalPage) : 0;
+}
+
+bool Page::IsInMemory(std::uint32_t inLogicalPage) const {
+    const std::uint64_t offset = FindOffset(inLogicalPage);
+    return offset != 0 && mFile.get_Pages().get_IsInMemory(offset);
+}
+
+void Page::ReadIntoMemory(std::uint32_t inFirst, std::uint32_t inCount) {
+    // Logical pages that lie one after the other in the store are read together.
+    std::uint64_t runOffset = 0;
+    std::uint32_t runCount = 0;
+    for (std::uint32_t page = inFirst; page - inFirst <= inCount; ++page) {
+        const std::uint64_t offset = page - inFirst < inCount ? FindOffset(page) : 0;
+        if (offset != 0 && runCount != 0 && offset == runOffset + std::uint64_t{runCount} * kPageSize) {
+            ++runCount;
+            continue;
+        }
+        if (runCount != 0) {
+            mFile.get_Pages().ReadMissing(runOffset, runCount);
+        }
+        runOffset = offset;
+        runCount = offset != 0 ? 1 : 0;
+    }
+}
+
 void Page::Prefetch(std::uint32_t inPhysicalPage) const {
     if (const std::uint64_t offset = mFile.get_PageOffset(inPhysicalPage)) {
         mFile.get_Pages().Prefetch(offset);

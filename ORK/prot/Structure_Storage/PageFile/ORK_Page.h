@@ -24,6 +24,12 @@ public:
     /// inRead tells the cache whether the load may continue a scan.
     bool Load(std::uint32_t inLogicalPage, ERead inRead = ERead::kInOrder);
     bool LoadPhysical(std::uint32_t inPhysicalPage, ERead inRead = ERead::kInOrder);
+    /// Whether the logical page exists and is in memory, so that loading it reads nothing.
+    bool IsInMemory(std::uint32_t inLogicalPage) const;
+    /// Reads those of the inCount logical pages from inFirst on that are not in memory, in as few reads as
+    /// where they lie allows, for a caller that is about to load each of them. Pages that do not exist are
+    /// left to the loads, which report them.
+    void ReadIntoMemory(std::uint32_t inFirst, std::uint32_t inCount);
     /// Lets the processor fetch what a load of the physical page will look up first.
     void Prefetch(std::uint32_t inPhysicalPage) const;
 
@@ -50,6 +56,10 @@ protected:
     virtual bool DiagnoseContent(I_OStream* outReport, EVerboseLevel inLevel);
 
 private:
+    /// Where the logical page lies in the store; 0 for a page that does not exist, or that the inventory
+    /// places where no data page can lie.
+    std::uint64_t FindOffset(std::uint32_t inLogicalPage) const;
+
     PageFile& mFile;
     PageRef mPage;
     std::uint32_t mPhysicalNumber = 0;

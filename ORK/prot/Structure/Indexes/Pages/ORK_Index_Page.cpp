@@ -23,6 +23,9 @@ constexpr std::uint32_t kInterpolationMargin = 8;
 /// first.
 constexpr std::uint32_t kPageGuessMargin = 2;
 
+/// The pages of an index are learnt in blocks of this many, as they lie in logical order.
+constexpr std::uint32_t kPagesLearntAlong = 16;
+
 /// How many doubling steps forward from where the last search of the page ended a search takes before it
 /// searches the page as a whole.
 constexpr std::uint32_t kFingerSteps = 4;
@@ -77,6 +80,7 @@ void Index_Page_imp::Reset() {
     mKeyPoints.Clear();
     mSamples.Clear();
     mStepped.ForgetAll();
+    mLearnsBlocks = false;
     mSwap = mFile.get_NeedByteSwap();
 }
 
@@ -134,12 +138,15 @@ std::uint32_t Index_Page_imp::LastOfChain(std::uint32_t inPage) const {
 
 const std::byte* Index_Page_imp::ReadFirstKey(std::uint32_t inPage) {
     Load(inPage);
-    const std::byte* key = get_Key(0);
     if (gIndex_Opt2_Allowed) {
-        mKeyPoints.AddKeyPoint(inPage, {mCachePage.get_PhysicalNumber(), mValueCount, mKeys},
-                               mFormat.KeyAt(key));
+        AddKeyPointOfLoaded();
     }
-    return key;
+    return get_Key(0);
+}
+
+void Index_Page_imp::AddKeyPointOfLoaded() {
+    mKeyPoints.AddKeyPoint(mNumber, {mCachePage.get_PhysicalNumber(), mValueCount, mKeys},
+                           mFormat.KeyAt(get_Key(0)));
 }
 
 std::uint32_t Index_Page_imp::SearchPages(const KeySearch& inSearch, EBound inBound) {
@@ -185,8 +192,15 @@ std::uint32_t Index_Page_imp::SearchPagesWith(const KeySearch& inSearch, const C
     // The pages bisected where no guess bounds the search, in one call for all such cases.
     std::uint32_t from = first;
     std::uint32_t to = end;
-    if (PageSamples::Stretch guess{};
-        usesKeyPoints && end > first + fetchedAtOnce && GuessPages(inSearch, first, end, guess)) {
+    if (PageGuess pageGuess{};
+        usesKeyPoints && end > first + fetchedAtOnce && GuessPages(inSearch, first, end, pageGuess)) {
+        // The page that the guess names is the one that a search reads next when it is right, so it is
+        // tried first: its own keys tell whether it is, without the key points of the pages about it, which
+        // the first searches of an index would otherwise have to read each.
+        if (IsLastPageBefore(pageGuess.page, end, inComparison, inBound, startsBefore)) {
+            return pageGuess.page;
+        }
+        const PageSamples::Stretch guess = pageGuess.stretch;
         // The pages next to the guess bound the search when the keys spread evenly over the pages; where they
         // do not, the side of the guess that the sought key lies on is searched as before.
         mKeyPoints.Prefetch(guess.first - 1, guess.end + 1);
@@ -202,8 +216,29 @@ std::uint32_t Index_Page_imp::SearchPagesWith(const KeySearch& inSearch, const C
     return Bisect(from, to, startsBefore, prefetch) - 1;
 }
 
+template <class Comparison, class StartsBefore>
+bool Index_Page_imp::IsLastPageBefore(std::uint32_t inPage, std::uint32_t inEnd,
+                                      const Comparison& inComparison, EBound inBound,
+                                      const StartsBefore& inStartsBefore) {
+    if (mLearnsAlong && !mKeyPoints.Find(inPage)) {
+        ReadUnknownBlock(inPage);
+    }
+    if (!inStartsBefore(inPage)) {
+        return false;
+    }
+    if (inPage + 1 == inEnd) {
+        return true;
+    }
+    if (const std::byte* next = mKeyPoints.Find(inPage + 1)) {
+        return !IsBeforeBound(next, inComparison, inBound);
+    }
+    // No key of a later page lies below the last key of this one, so a last key that does not come before the
+    // bound stands for the next page's first.
+    return inPage == mNumber && !IsBeforeBound(get_Key(mValueCount - 1), inComparison, inBound);
+}
+
 bool Index_Page_imp::GuessPages(const KeySearch& inSearch, std::uint32_t inFirst, std::uint32_t inEnd,
-                                PageSamples::Stretch& outStretch) const {
+                                PageGuess& outGuess) const {
     // Only the key points at hand: the guess is worth no page read.
     const std::byte* firstKey = inSearch.get_IsOrdinal() ? mKeyPoints.Find(inFirst) : nullptr;
     const std::byte* lastKey = firstKey ? mKeyPoints.Find(inEnd - 1) : nullptr;
@@ -220,8 +255,9 @@ bool Index_Page_imp::GuessPages(const KeySearch& inSearch, std::uint32_t inFirst
     const auto spread = static_cast<double>(sought - low) / static_cast<double>(high - low);
     const std::uint32_t guess =
         inFirst + 1 + static_cast<std::uint32_t>(spread * static_cast<double>(inEnd - 1 - inFirst));
-    outStretch = {std::max(guess, inFirst + kPageGuessMargin) - kPageGuessMargin,
-                  std::min(guess + kPageGuessMargin, inEnd)};
+    outGuess = {guess - 1,
+                {std::max(guess, inFirst + kPageGuessMargin) - kPageGuessMargin,
+                 std::min(guess + kPageGuessMargin, inEnd)}};
     return true;
 }
 
@@ -452,8 +488,15 @@ EntryRange Index_Page_imp::FindWholeKey(const KeySearch& inSearch, std::optional
     if (get_Begin() == get_End()) {
         return {};
     }
-    const std::uint32_t page = PageOfKey(inSearch);
     const bool isStepped = gIndex_Opt2_Allowed && inSearch.get_IsPlainInteger();
+    // Where the page learnt last was stepped, its neighbours most likely are too: a page that the search
+    // has to read comes with the pages about it that have not been looked at, read together and all learnt.
+    const StOnExit restore(
+        [this, before = std::exchange(mLearnsAlong, isStepped && mLearnsBlocks)] { mLearnsAlong = before; });
+    const std::uint32_t page = PageOfKey(inSearch);
+    if (mLearnsAlong && page != mNumber) {
+        ReadUnknownBlock(page);
+    }
     if (const SteppedPages::Steps* steps = isStepped && page != mNumber ? mStepped.Find(page) : nullptr) {
         // Counted as the load that it spares.
         mFile.Count(Index_Statistics::kLoadPage);
@@ -464,10 +507,49 @@ EntryRange Index_Page_imp::FindWholeKey(const KeySearch& inSearch, std::optional
     }
     Approach(page, inSearch, EBound::kLower, EPurpose::kRead);
     if (isStepped && !mStepped.IsKnown(mNumber)) {
-        LearnSteps();
-        mIsLoadedStepped = mStepped.Find(mNumber) != nullptr;
+        LearnLoadedSteps();
     }
     return EntriesAt(inSearch, PlaceOnPage(inSearch));
+}
+
+Index_Page_imp::PageRun Index_Page_imp::FindUnknownBlock(std::uint32_t inPage) const {
+    const std::uint32_t blockStart = std::max(inPage - inPage % kPagesLearntAlong, mFile.get_FirstDataPage());
+    const std::uint32_t blockEnd =
+        std::min(inPage - inPage % kPagesLearntAlong + kPagesLearntAlong, mFile.get_LogicalPageCount() + 1);
+    std::uint32_t first = inPage;
+    std::uint32_t end = inPage + 1;
+    while (first > blockStart && !mStepped.IsKnown(first - 1)) {
+        --first;
+    }
+    while (end < blockEnd && !mStepped.IsKnown(end)) {
+        ++end;
+    }
+    return {first, end - first};
+}
+
+void Index_Page_imp::ReadUnknownBlock(std::uint32_t inPage) {
+    if (mStepped.IsKnown(inPage)) {
+        return;
+    }
+    const PageRun run = FindUnknownBlock(inPage);
+    if (run.count == 1) {
+        return;
+    }
+    mCachePage.ReadIntoMemory(run.first, run.count);
+    for (std::uint32_t page = run.first; page < run.first + run.count; ++page) {
+        // A page that the read could not bring, or that does not attach, is left to the search that needs
+        // it, which reads it and reports what is wrong with it.
+        if (!mCachePage.IsInMemory(page)) {
+            continue;
+        }
+        mFile.Count(Index_Statistics::kLoadPage);
+        if (!TryAttach(page) || mValueCount == 0 || mRecIDCount == 0) {
+            mNumber = 0;
+            continue;
+        }
+        AddKeyPointOfLoaded();
+        LearnLoadedSteps();
+    }
 }
 
 void Index_Page_imp::LearnSteps() {
@@ -479,6 +561,12 @@ void Index_Page_imp::LearnSteps() {
                              (mNumber == mFile.get_LogicalPageCount() || !ContinuesKey(mNumber + 1));
     mStepped.Learn(mNumber, mKeys, mKeyStride, isSteppable ? integer.width : 0, integer.flip, RecIDAddress(0),
                    mRecIDStride, mSwap, mValueCount);
+}
+
+void Index_Page_imp::LearnLoadedSteps() {
+    LearnSteps();
+    mIsLoadedStepped = mStepped.Find(mNumber) != nullptr;
+    mLearnsBlocks = mIsLoadedStepped;
 }
 
 EntryRange Index_Page_imp::EntriesAt(const KeySearch& inSearch, KeyPlace inPlace) {

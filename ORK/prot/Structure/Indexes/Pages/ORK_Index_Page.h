@@ -229,14 +229,26 @@ private:
     std::uint32_t SearchPages(const KeySearch& inSearch, EBound inBound);
     template <class Comparison>
     std::uint32_t SearchPagesWith(const KeySearch& inSearch, const Comparison& inComparison, EBound inBound);
-    /// The pages from inFirst up to inEnd among which the first that does not start before a numeric key
-    /// that is sought lies if the pages' first keys spread evenly; false when the key points of the first
-    /// and the last page are not known, or the key lies outside them.
+    /// Where among the pages from inFirst up to inEnd a numeric key that is sought lies if the pages' first
+    /// keys spread evenly: the last page that starts before it, and the pages among which the first that
+    /// does not lies.
+    struct PageGuess {
+        std::uint32_t page;
+        PageSamples::Stretch stretch;
+    };
+    /// False when the key points of the first and the last page are not known, or the key lies outside
+    /// them.
     bool GuessPages(const KeySearch& inSearch, std::uint32_t inFirst, std::uint32_t inEnd,
-                    PageSamples::Stretch& outStretch) const;
+                    PageGuess& outGuess) const;
+    /// Whether the page is the last before inEnd that starts before the bound, as far as the next page's
+    /// key point, or the page's own keys where it is loaded, tell; false where they do not.
+    template <class Comparison, class StartsBefore>
+    bool IsLastPageBefore(std::uint32_t inPage, std::uint32_t inEnd, const Comparison& inComparison,
+                          EBound inBound, const StartsBefore& inStartsBefore);
     bool LoadedPageHolds(const KeySearch& inSearch) const;
     /// Loads the page and makes its key point.
     const std::byte* ReadFirstKey(std::uint32_t inPage);
+    void AddKeyPointOfLoaded();
     /// Loads the page, after asking the processor for the part of it that the search will read.
     void Approach(std::uint32_t inPage, const KeySearch& inSearch, EBound inBound, EPurpose inPurpose);
     bool get_IsSampled() const { return mSamples.get_IsOn() && mKeyStride != 0 && mKeyOffsets.empty(); }
@@ -258,6 +270,19 @@ private:
     bool MergeIntoPrevious();
     /// Tells the stepped pages whether the loaded page is one.
     void LearnSteps();
+    struct PageRun {
+        std::uint32_t first;
+        std::uint32_t count;
+    };
+    /// The pages about an unknown one, within its block, that have not been looked at since they last
+    /// changed, without a gap.
+    PageRun FindUnknownBlock(std::uint32_t inPage) const;
+    /// For a page that has not been looked at: reads the unknown block about it, each run of its pages
+    /// that lie together at once, and learns the steps and the key points of all, so that searches need
+    /// not read them again.
+    void ReadUnknownBlock(std::uint32_t inPage);
+    /// LearnSteps, and what follows from the answer.
+    void LearnLoadedSteps();
 
     /// Where the last search of a sampled page ended. Only a hint: the page's keys confirm it before use.
     struct Finger {
@@ -275,6 +300,11 @@ private:
     /// How the loads go on: a search's loads are point reads, which start no scan in the cache, while the
     /// loads of a walk over the pages in their order may.
     ERead mRead = ERead::kInOrder;
+    /// Whether the last page whose steps a search learnt was stepped.
+    bool mLearnsBlocks = false;
+    /// Whether the search that runs reads the pages about the one it is after that have not been looked at
+    /// along with it, and learns them all.
+    bool mLearnsAlong = false;
     Finger mFinger;
 };
 
