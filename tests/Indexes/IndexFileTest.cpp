@@ -452,6 +452,10 @@ protected:
             ordinals, at);
     }
 
+    /// Moves records between keys in rounds of a batch of removals and then one of additions, in an index and
+    /// in a twin changed one record at a time, and holds the two alike after each.
+    void MoveRecordsInRounds(bool inIsOtherByteOrder);
+
     static std::vector<std::uint8_t> BytesOf(I_Index& ioIndex) {
         ioIndex.Flush();
         I_LogicalFile& file = *QueryAs<I_LogicalFile>(&ioIndex);
@@ -533,13 +537,22 @@ TEST_P(BatchInKeyOrderTest, LeavesTheBytesThatChangesOneByOneLeave) {
 }
 
 TEST_P(BatchInKeyOrderTest, UpdatesThatFillPagesSplitThemAsChangesOneByOneDo) {
+    MoveRecordsInRounds(false);
+}
+
+TEST_P(BatchInKeyOrderTest, UpdatesInTheOtherByteOrderLeaveTheBytesOfChangesOneByOne) {
+    // The pages' numbers are read and written in the file's byte order on every road of a batch.
+    MoveRecordsInRounds(true);
+}
+
+void BatchInKeyOrderTest::MoveRecordsInRounds(bool inIsOtherByteOrder) {
     // Each round moves records from their keys to others, their removals in one batch and then their
     // additions in another, as an update of an indexed column files them: few records or many, spread
     // over the keys or drawn from one stretch, onto keys nearby, onto a few keys whose pages fill and split
     // again and again, and onto keys that are new. The index that takes the batches must store what the
     // one taking each record in turn stores, and find what the model holds.
     const EValueType type = GetParam();
-    Create(EIndexKind::kNotUnique, {type});
+    Create(EIndexKind::kNotUnique, {type}, inIsOtherByteOrder);
     const smart_ptr<I_Index> twin = MakeTwin();
     IndexModel model;
     Generator random(37);

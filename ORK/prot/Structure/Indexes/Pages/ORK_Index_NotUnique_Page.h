@@ -188,6 +188,19 @@ private:
     /// The entry of the loaded page that holds the key that inComparison seeks, searched from ioEntry on.
     template <class Comparison>
     bool FindEntryFrom(const Comparison& inComparison, std::uint32_t& ioEntry) const;
+    /// The loop of GatherMoreRemovals, for the page's byte order: GatherRemovalAt for each in turn, the
+    /// gathering's state held in locals. Its checks must stay those of GatherRemovalAt.
+    template <class ComparisonOf, class Swap>
+    std::size_t GatherRemovalsInLoop(const ComparisonOf& inComparisonOf, Swap inSwap,
+                                     std::span<const std::uint64_t> inOrdinals,
+                                     std::span<const RecID> inRecIDs, std::uint32_t& ioRemovedKeys);
+    /// The loop of GatherMoreInsertions, for the page's byte order: MayGatherInsertions and
+    /// GatherInsertionsAt for each run in turn, the same way. Its checks must stay theirs.
+    template <class ComparisonOf, class Swap>
+    std::size_t GatherInsertionsInLoop(const ComparisonOf& inComparisonOf, Swap inSwap,
+                                       std::span<const std::uint64_t> inOrdinals,
+                                       std::span<const RecID> inRecIDs,
+                                       std::span<const std::size_t> inRunEnds, std::size_t inFirst);
     /// GatherRemoval once the entry that holds the key is found.
     bool GatherRemovalAt(std::uint32_t inEntry, RecID inRecID, bool& outRemovesKey);
     /// Whether GatherInsertions may take the records, whichever entry holds their key.

@@ -167,17 +167,92 @@ std::size_t Index_NotUnique_Page::GatherMoreRemovals(std::span<const std::uint64
     const std::size_t count = std::min({inOrdinals.size(), inRecIDs.size(), inMost});
     // Each key is sought as a search made from it would seek it, without the key's bytes or the search.
     KeySearch::WithSettledOrdinals(mFormat, [&](const auto& inComparisonOf) {
-        for (; gathered < count; ++gathered) {
-            const RecID recID = inRecIDs[gathered];
-            std::uint32_t entry = mGathered.back().entry;
-            bool removesKey = false;
-            if (recID == 0 || !FindEntryFrom(inComparisonOf(inOrdinals[gathered]), entry) ||
-                !GatherRemovalAt(entry, recID, removesKey)) {
-                break;
-            }
-            ioRemovedKeys += removesKey ? 1 : 0;
-        }
+        const auto gather = [&](auto inSwap) {
+            gathered = GatherRemovalsInLoop(inComparisonOf, inSwap, inOrdinals.first(count),
+                                            inRecIDs.first(count), ioRemovedKeys);
+        };
+        mSwap ? gather(std::true_type()) : gather(std::false_type());
     });
+    return gathered;
+}
+
+template <class ComparisonOf, class Swap>
+[[gnu::always_inline]] inline std::size_t Index_NotUnique_Page::GatherRemovalsInLoop(
+    const ComparisonOf& inComparisonOf, Swap inSwap, std::span<const std::uint64_t> inOrdinals,
+    std::span<const RecID> inRecIDs, std::uint32_t& ioRemovedKeys) {
+    // GatherRemovalAt for each in turn, with what it reads and keeps of the gathering held here rather than
+    // in the members, which each gathered change stored in the list would make the loop read again.
+    const auto read32 = [&](const std::byte* inBytes) {
+        return LoadNumber<std::uint32_t>(inBytes, inSwap.value);
+    };
+    const std::size_t stride = mKeyStride;
+    const std::byte* const counts = mBytes + kHeaderSize + stride - kCountSize;
+    // Each removal frees room, and none gathered may leave the page underfull or without a record.
+    const std::size_t freeSpace = get_FreeSpace();
+    const std::uint32_t recIDCount = mRecIDCount;
+    const std::ptrdiff_t recIDStride = mRecIDStride;
+    std::size_t size = mGathered.size();
+    std::uint32_t lastEntry = mGathered.back().entry;
+    std::uint32_t lastPlace = mGathered.back().place;
+    std::uint32_t listEntry = mGatheredEntry;
+    std::uint32_t listOffset = mGatheredOffset;
+    std::uint32_t removedFromEntry = mRemovedFromEntry;
+    std::size_t freedBytes = mFreedBytes;
+    std::uint32_t removedKeys = 0;
+    std::size_t gathered = 0;
+    for (; gathered < inRecIDs.size(); ++gathered) {
+        const RecID recID = inRecIDs[gathered];
+        std::uint32_t entry = lastEntry;
+        if (recID == 0 || !FindEntryFrom(inComparisonOf(inOrdinals[gathered]), entry)) {
+            break;
+        }
+        // GatheredListOffset
+        for (std::uint32_t passed = listEntry; passed < entry; ++passed) {
+            listOffset += read32(counts + passed * stride);
+        }
+        if (entry != listEntry) {
+            removedFromEntry = 0;
+        }
+        listEntry = entry;
+        const std::uint32_t first = listOffset;
+        const std::uint32_t listCount = read32(counts + entry * stride);
+        if (listCount == 0 || std::uint64_t{first} + listCount > recIDCount) {
+            break;
+        }
+        // PlaceInGatheredList
+        const std::uint32_t listEnd = first + listCount;
+        std::uint32_t place = entry == lastEntry ? std::clamp(lastPlace, first, listEnd) : first;
+        const std::uint32_t walkEnd = std::min(listEnd, place + 2 * kSteppedEntries);
+        const std::byte* address = RecIDAddress(place);
+        while (place < walkEnd && read32(address) < recID) {
+            ++place;
+            address += recIDStride;
+        }
+        if (place == walkEnd && place != listEnd) {
+            place = LowerBoundOfRecID(place, listEnd, recID);
+            address = RecIDAddress(place);
+        }
+        if (place == listEnd || read32(address) != recID || lastPlace >= place) {
+            break;
+        }
+        const bool removesKey = removedFromEntry + 1 == listCount;
+        const std::size_t freed = freedBytes + kRecIDSize + (removesKey ? stride : 0);
+        if (size + 1 >= recIDCount || IsUnderfull(freeSpace + freed)) {
+            break;
+        }
+        mGathered.push_back({entry, place, recID});
+        ++size;
+        lastEntry = entry;
+        lastPlace = place;
+        ++removedFromEntry;
+        freedBytes = freed;
+        removedKeys += removesKey ? 1 : 0;
+    }
+    mGatheredEntry = listEntry;
+    mGatheredOffset = listOffset;
+    mRemovedFromEntry = removedFromEntry;
+    mFreedBytes = freedBytes;
+    ioRemovedKeys += removedKeys;
     return gathered;
 }
 
@@ -270,17 +345,100 @@ std::size_t Index_NotUnique_Page::GatherMoreInsertions(std::span<const std::uint
     const std::size_t count = std::min(inOrdinals.size(), inRunEnds.size());
     // Each key is sought as a search made from it would seek it, without the key's bytes or the search.
     KeySearch::WithSettledOrdinals(mFormat, [&](const auto& inComparisonOf) {
-        for (; gathered < count; ++gathered) {
-            const std::span<const RecID> run = inRecIDs.subspan(inFirst, inRunEnds[gathered] - inFirst);
-            std::uint32_t entry = mGathered.back().entry;
-            if (std::ranges::find(run, RecID{0}) != run.end() || !MayGatherInsertions(run) ||
-                !FindEntryFrom(inComparisonOf(inOrdinals[gathered]), entry) ||
-                !GatherInsertionsAt(entry, run)) {
+        const auto gather = [&](auto inSwap) {
+            gathered = GatherInsertionsInLoop(inComparisonOf, inSwap, inOrdinals.first(count), inRecIDs,
+                                              inRunEnds.first(count), inFirst);
+        };
+        mSwap ? gather(std::true_type()) : gather(std::false_type());
+    });
+    return gathered;
+}
+
+template <class ComparisonOf, class Swap>
+[[gnu::always_inline]] inline std::size_t Index_NotUnique_Page::GatherInsertionsInLoop(
+    const ComparisonOf& inComparisonOf, Swap inSwap, std::span<const std::uint64_t> inOrdinals,
+    std::span<const RecID> inRecIDs, std::span<const std::size_t> inRunEnds, std::size_t inFirst) {
+    // MayGatherInsertions and GatherInsertionsAt for each run in turn, with what they read and keep of the
+    // gathering held here, as GatherRemovalsInLoop does. Only known keys are gathered here, so the entries'
+    // bytes to come stay as they are.
+    const auto read32 = [&](const std::byte* inBytes) {
+        return LoadNumber<std::uint32_t>(inBytes, inSwap.value);
+    };
+    const std::size_t stride = mKeyStride;
+    const std::byte* const counts = mBytes + kHeaderSize + stride - kCountSize;
+    // Each insertion one by one first makes room for its RecID, which none gathered may need.
+    const std::size_t freeSpace = get_FreeSpace();
+    const std::size_t roomForRecords =
+        freeSpace >= mNewEntryBytes ? (freeSpace - mNewEntryBytes) / kRecIDSize : 0;
+    const bool hasRoom = freeSpace >= mNewEntryBytes;
+    const std::uint32_t recIDCount = mRecIDCount;
+    const std::ptrdiff_t recIDStride = mRecIDStride;
+    GatheredChange last = mGathered.back();
+    std::uint32_t listEntry = mGatheredEntry;
+    std::uint32_t listOffset = mGatheredOffset;
+    std::size_t gatheredRecords = mGatheredRecords;
+    std::size_t gathered = 0;
+    for (; gathered < inRunEnds.size(); ++gathered) {
+        const std::span<const RecID> run = inRecIDs.subspan(inFirst, inRunEnds[gathered] - inFirst);
+        // MayGatherInsertions, for a page whose changes may be gathered.
+        if (run.empty() || std::ranges::find(run, RecID{0}) != run.end() || !hasRoom ||
+            gatheredRecords + run.size() > roomForRecords ||
+            std::ranges::adjacent_find(run, std::greater_equal<>()) != run.end()) {
+            break;
+        }
+        std::uint32_t entry = last.entry;
+        if (!FindEntryFrom(inComparisonOf(inOrdinals[gathered]), entry) ||
+            (last.entry == entry && last.recID >= run.front())) {
+            break;
+        }
+        // GatheredListOffset
+        for (std::uint32_t passed = listEntry; passed < entry; ++passed) {
+            listOffset += read32(counts + passed * stride);
+        }
+        if (entry != listEntry) {
+            mRemovedFromEntry = 0;
+        }
+        listEntry = entry;
+        const std::uint32_t first = listOffset;
+        const std::uint32_t listCount = read32(counts + entry * stride);
+        if (listCount == 0 || std::uint64_t{first} + listCount > recIDCount) {
+            break;
+        }
+        // Where InsertKey would put each among the list's own records, as GatherInsertionsAt finds it.
+        const std::uint32_t listEnd = first + listCount;
+        const std::size_t gatheredBefore = mGathered.size();
+        bool isInOrder = true;
+        for (const RecID recID : run) {
+            // PlaceInGatheredList
+            std::uint32_t place = entry == last.entry ? std::clamp(last.place, first, listEnd) : first;
+            const std::uint32_t walkEnd = std::min(listEnd, place + 2 * kSteppedEntries);
+            const std::byte* address = RecIDAddress(place);
+            while (place < walkEnd && read32(address) < recID) {
+                ++place;
+                address += recIDStride;
+            }
+            if (place == walkEnd && place != listEnd) {
+                place = LowerBoundOfRecID(place, listEnd, recID);
+            }
+            // The insertions move the stretches between places, which must come in order.
+            if (place < last.place) {
+                isInOrder = false;
                 break;
             }
-            inFirst = inRunEnds[gathered];
+            mGathered.push_back({entry, place, recID});
+            last = mGathered.back();
         }
-    });
+        if (!isInOrder) {
+            mGathered.resize(gatheredBefore);
+            last = mGathered.back();
+            break;
+        }
+        gatheredRecords += run.size();
+        inFirst = inRunEnds[gathered];
+    }
+    mGatheredEntry = listEntry;
+    mGatheredOffset = listOffset;
+    mGatheredRecords = gatheredRecords;
     return gathered;
 }
 
@@ -325,13 +483,17 @@ void Index_NotUnique_Page::ApplyGathered() {
 void Index_NotUnique_Page::ApplyRemovals() {
     // The RecIDs behind each removed one move up over it, as each removal would move them, and the places
     // left at the bottom are cleared.
-    const auto recIDCount = static_cast<std::uint32_t>(mGathered.size());
-    std::uint32_t write = mGathered.front().place;
-    for (std::size_t at = 0; at < mGathered.size(); ++at) {
-        const std::uint32_t from = mGathered[at].place + 1;
-        const std::uint32_t to = at + 1 < mGathered.size() ? mGathered[at + 1].place : mRecIDCount;
+    // The moves write memory, so what they read of the members is held here.
+    const std::span<const GatheredChange> gathered = mGathered;
+    const auto recIDCount = static_cast<std::uint32_t>(gathered.size());
+    const std::uint32_t pageRecIDCount = mRecIDCount;
+    std::byte* const pageEnd = mBytes + kPageSize;
+    std::uint32_t write = gathered.front().place;
+    for (std::size_t at = 0; at < gathered.size(); ++at) {
+        const std::uint32_t from = gathered[at].place + 1;
+        const std::uint32_t to = at + 1 < gathered.size() ? gathered[at + 1].place : pageRecIDCount;
         const std::uint32_t length = to - from;
-        std::memmove(BelowRecIDs(write + length), BelowRecIDs(to), length * kRecIDSize);
+        std::memmove(pageEnd - (write + length) * kRecIDSize, pageEnd - to * kRecIDSize, length * kRecIDSize);
         write += length;
     }
     std::memset(BelowRecIDs(mRecIDCount), 0, recIDCount * kRecIDSize);
@@ -344,11 +506,11 @@ void Index_NotUnique_Page::ApplyRemovals() {
         for (; at < mGathered.size() && mGathered[at].entry == entry; ++at) {
             ++removed;
         }
-        const std::uint32_t count = get_ListCount(entry);
+        const std::uint32_t count = Read32(EvenCountAddress(entry));
         if (removed == count) {
             removedEntries.push_back(entry);
         } else {
-            Write32(CountAddress(entry), count - removed);
+            Write32(EvenCountAddress(entry), count - removed);
         }
     }
     const auto entryCount = static_cast<std::uint32_t>(removedEntries.size());
@@ -379,10 +541,15 @@ void Index_NotUnique_Page::ApplyInsertions() {
     const auto count = static_cast<std::uint32_t>(mGatheredRecords);
     std::uint32_t end = mRecIDCount;
     if (mNewKeys.empty()) {
-        for (auto at = static_cast<std::uint32_t>(mGathered.size()); at-- > 0;) {
-            const std::uint32_t from = mGathered[at].place;
-            std::memmove(BelowRecIDs(end + at + 1), BelowRecIDs(end), (end - from) * kRecIDSize);
-            Write32(RecIDAddress(from + at), mGathered[at].recID);
+        // The moves write memory, so what they read of the members is held here.
+        const std::span<const GatheredChange> gathered = mGathered;
+        std::byte* const pageEnd = mBytes + kPageSize;
+        const bool swap = mSwap;
+        for (auto at = static_cast<std::uint32_t>(gathered.size()); at-- > 0;) {
+            const std::uint32_t from = gathered[at].place;
+            std::memmove(pageEnd - (end + at + 1) * kRecIDSize, pageEnd - end * kRecIDSize,
+                         (end - from) * kRecIDSize);
+            StoreNumber<std::uint32_t>(pageEnd - (from + at + 1) * kRecIDSize, gathered[at].recID, swap);
             end = from;
         }
     } else {
@@ -406,7 +573,8 @@ void Index_NotUnique_Page::ApplyInsertions() {
     }
     for (const GatheredChange& change : mGathered) {
         if (change.newKeyRecords == 0) {
-            Write32(CountAddress(change.entry), get_ListCount(change.entry) + 1);
+            std::byte* const countAddress = EvenCountAddress(change.entry);
+            Write32(countAddress, Read32(countAddress) + 1);
         }
     }
     InsertGatheredKeys();
