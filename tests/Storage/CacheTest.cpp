@@ -24,27 +24,32 @@ namespace {
 
 using enum I_Encryptor::EDirection;
 
-/// Notes, in order, the pages of the disk's files that are read and those that the system is told will be.
+/// Notes, in order, the pages of the disk's files that are read and those that the system is told will be,
+/// and whether the thread that made the disk did so.
 class AdvisedDisk final : public FailingDisk {
 public:
     struct Event {
         bool isAdvice;
         std::uint64_t firstPage;
         std::uint64_t endPage;
+        bool isOnMaker;
     };
 
     std::vector<Event> mEvents;
 
 private:
     void OnRead(const std::string&, std::uint64_t inPosition, std::uint64_t inCount) override {
-        mEvents.push_back(
-            {false, inPosition / kPageSize, RoundUp(inPosition + inCount, kPageSize) / kPageSize});
+        mEvents.push_back({false, inPosition / kPageSize,
+                           RoundUp(inPosition + inCount, kPageSize) / kPageSize,
+                           std::this_thread::get_id() == mMaker});
     }
 
     void OnAdvised(const std::string&, std::uint64_t inPosition, std::uint64_t inCount) override {
-        mEvents.push_back(
-            {true, inPosition / kPageSize, RoundUp(inPosition + inCount, kPageSize) / kPageSize});
+        mEvents.push_back({true, inPosition / kPageSize, RoundUp(inPosition + inCount, kPageSize) / kPageSize,
+                           std::this_thread::get_id() == mMaker});
     }
+
+    const std::thread::id mMaker = std::this_thread::get_id();
 };
 
 class CacheTest : public StorageTest {
@@ -412,7 +417,7 @@ TEST_F(CacheTest, AScanTellsTheSystemWhichPiecesOfTheVolumeComeNext) {
     std::set<std::uint64_t> advised;
     std::uint64_t pagesBeforeAdvice = 0;
     std::uint64_t pagesRead = 0;
-    for (const auto& [isAdvice, firstPage, endPage] : disk.mEvents) {
+    for (const auto& [isAdvice, firstPage, endPage, isOnMaker] : disk.mEvents) {
         for (std::uint64_t page = firstPage; page < endPage; ++page) {
             if (isAdvice) {
                 EXPECT_TRUE(advised.insert(page).second) << "page " << page << " is advised twice";
@@ -429,6 +434,36 @@ TEST_F(CacheTest, AScanTellsTheSystemWhichPiecesOfTheVolumeComeNext) {
     EXPECT_EQ(pagesRead, kPages);
     EXPECT_GE(advised.size(), kPages - 2 * 16);
     EXPECT_LE(advised.size(), kPages);
+}
+
+TEST_F(CacheTest, AScanReadAheadOnThreadsHasEachRunAdvisedBeforeItIsRead) {
+    // A file that the cache cannot hold, so that its runs are read ahead on the kernel's threads, each of
+    // which tells the system of its run before it reads it, so that pieces not in the system's cache come in
+    // at once. The cache is large enough for runs longer than the calling thread reads itself, whose advice
+    // may come after its next read.
+    constexpr std::uint32_t kCachePageCount = 1024;
+    mCache = MakeRef<Cache>(kCachePageCount * kPageSize);
+    CreateStorage();
+    const std::uint32_t pages = 3 * kCachePageCount;
+    AdvisedDisk disk;
+    ScanAfterWritingInTurns(Dice().Bytes(std::size_t{pages} * kPageSize), disk);
+    std::set<std::uint64_t> advised;
+    std::set<std::uint64_t> read;
+    std::uint64_t readOnThreads = 0;
+    for (const auto& [isAdvice, firstPage, endPage, isOnMaker] : disk.mEvents) {
+        for (std::uint64_t page = firstPage; page < endPage; ++page) {
+            if (isAdvice) {
+                advised.insert(page);
+            } else {
+                EXPECT_TRUE(read.insert(page).second) << "page " << page << " is read twice";
+                EXPECT_TRUE(isOnMaker || advised.contains(page)) << "page " << page << " came unannounced";
+                readOnThreads += isOnMaker ? 0 : 1;
+            }
+        }
+    }
+    EXPECT_EQ(read.size(), pages);
+    // A run that no thread has begun when the scan comes to it is read by the calling thread instead.
+    EXPECT_GT(readOnThreads, 0U);
 }
 
 TEST_F(CacheTest, AScanReadsEachPieceOfTheVolumeInOneCall) {
@@ -484,7 +519,7 @@ TEST_F(CacheTest, AScanOfAFileLargerThanTheCacheKeepsWhatTheCacheHeld) {
         ReopenStorage();
         const auto countPagesRead = [&] {
             std::uint64_t count = 0;
-            for (const auto& [isAdvice, firstPage, endPage] : std::exchange(disk.mEvents, {})) {
+            for (const auto& [isAdvice, firstPage, endPage, isOnMaker] : std::exchange(disk.mEvents, {})) {
                 count += isAdvice ? 0 : endPage - firstPage;
             }
             return count;

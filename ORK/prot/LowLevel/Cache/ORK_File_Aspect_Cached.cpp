@@ -313,7 +313,7 @@ void File_Aspect_Cached::ReadWholeAhead() {
     mNextReadOffset = 0;
     for (std::uint64_t number = 0; number < pageCount; number += runLength) {
         const auto count = static_cast<std::uint32_t>(std::min<std::uint64_t>(runLength, pageCount - number));
-        if (!StartReadAhead(PlanBlock(number * kPageSize, count))) {
+        if (!StartReadAhead(PlanBlock(number * kPageSize, count), EReadAdvice::kNone)) {
             return;
         }
     }
@@ -707,14 +707,17 @@ PageHeader& File_Aspect_Cached::LoadMissingPage(std::uint64_t inOffset, ERead in
         }
         PageHeader& page = isArriving ? *FindPage(inOffset)
                                       : LoadPage(inOffset, ChooseReadAhead(inOffset, kMaxReadAhead), true);
-        if (mNextReadOffset > inOffset + kPageSize) {
-            AdviseReadingAfter(mNextReadOffset);
-        }
         if (MayReadAhead()) {
             // Taking frames may evict, and the page is not pinned until the caller pins it.
             PageRef pin;
             Repin(pin, page, EPin::kLock);
             ReadAheadOfScan();
+        }
+        // The threads that read the runs ahead of a scan advise the system of each run as they begin it,
+        // which spares this thread the wake of one more thread for the advice.
+        const bool isAdvisedAhead = MayReadAhead() && !mReadAhead.empty();
+        if (!isAdvisedAhead && mNextReadOffset > inOffset + kPageSize) {
+            AdviseReadingAfter(mNextReadOffset);
         }
         return page;
     }
@@ -938,8 +941,19 @@ bool File_Aspect_Cached::Holds(const PageHeader& inPage) const {
 }
 
 bool File_Aspect_Cached::IsArriving(std::uint64_t inOffset) const {
+    // The blocks follow one another, with at most pages in memory between them.
     return !mReadAhead.empty() && inOffset >= mReadAhead.front()->get_Offset() &&
-           inOffset < mReadAhead.back()->get_End();
+           inOffset < mReadAhead.back()->get_End() &&
+           std::ranges::any_of(mReadAhead, [&](const std::unique_ptr<ReadAheadBlock>& inBlock) {
+               return inOffset >= inBlock->get_Offset() && inOffset < inBlock->get_End();
+           });
+}
+
+std::uint64_t File_Aspect_Cached::FindMissingFrom(std::uint64_t inOffset) const {
+    while (inOffset < get_Length() && FindPage(inOffset)) {
+        inOffset += kPageSize;
+    }
+    return inOffset;
 }
 
 bool File_Aspect_Cached::MayReadAhead() const {
@@ -948,23 +962,26 @@ bool File_Aspect_Cached::MayReadAhead() const {
 }
 
 void File_Aspect_Cached::ReadAheadOfScan() {
-    if (!mReadAhead.empty() && mReadAhead.front()->get_Offset() != mNextReadOffset) {
+    // Pages that the cache holds, such as the file's own pages of its map that lie among the others, are
+    // passed over, so that the runs read ahead go on past them.
+    if (!mReadAhead.empty() && mReadAhead.front()->get_Offset() != FindMissingFrom(mNextReadOffset)) {
         // The scan went elsewhere.
         DropReadAhead();
     }
     while (mReadAhead.size() < kBlocksAhead) {
-        const std::uint64_t next = mReadAhead.empty() ? mNextReadOffset : mReadAhead.back()->get_End();
-        if (!StartReadAhead(PlanReadAhead(next))) {
+        const std::uint64_t next =
+            FindMissingFrom(mReadAhead.empty() ? mNextReadOffset : mReadAhead.back()->get_End());
+        if (!StartReadAhead(PlanReadAhead(next), EReadAdvice::kFirst)) {
             return;
         }
     }
 }
 
-bool File_Aspect_Cached::StartReadAhead(std::unique_ptr<ReadAheadBlock> inBlock) {
+bool File_Aspect_Cached::StartReadAhead(std::unique_ptr<ReadAheadBlock> inBlock, EReadAdvice inAdvice) {
     if (!inBlock) {
         return false;
     }
-    if (!inBlock->Start()) {
+    if (!inBlock->Start(inAdvice)) {
         DropFrames(inBlock->get_Frames());
         return false;
     }

@@ -18,6 +18,7 @@ namespace ork {
 class Cache;
 class PageStore;
 class ReadAheadBlock;
+enum class EReadAdvice : bool;
 struct AsideRead;
 struct CacheStatistics;
 
@@ -238,13 +239,15 @@ private:
 
     // A scan of a file that the cache cannot keep has the next runs of pages read on the kernel's threads.
     bool IsArriving(std::uint64_t inOffset) const;
+    /// The first page from inOffset on that the cache does not hold, or the file's end.
+    std::uint64_t FindMissingFrom(std::uint64_t inOffset) const;
     bool MayReadAhead() const;
     /// Starts reading the runs that follow the scan's last read, as far as the blocks allowed in flight.
     void ReadAheadOfScan();
     std::unique_ptr<ReadAheadBlock> PlanReadAhead(std::uint64_t inOffset);
     /// Starts the read of a planned block and files it after the others. False where there is no block or
     /// its read cannot start, whose frames then go back to the cache.
-    bool StartReadAhead(std::unique_ptr<ReadAheadBlock> inBlock);
+    bool StartReadAhead(std::unique_ptr<ReadAheadBlock> inBlock, EReadAdvice inAdvice);
     /// Takes frames for inCount pages from inOffset on, none of them in memory, and settles their read.
     /// Null where the store cannot read them aside or the cache cannot give the frames.
     std::unique_ptr<ReadAheadBlock> PlanBlock(std::uint64_t inOffset, std::uint32_t inCount);

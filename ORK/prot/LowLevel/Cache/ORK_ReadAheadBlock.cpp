@@ -19,6 +19,9 @@ struct ReadAheadBlock::Job {
             return;
         }
         try {
+            if (advice == EReadAdvice::kFirst) {
+                read.Advise();
+            }
             read.Run(pieces);
         } catch (const std::exception&) {
             // The block's owner rethrows it, should it come to need these pages.
@@ -29,6 +32,7 @@ struct ReadAheadBlock::Job {
     }
 
     std::atomic<int> state = kWaiting;
+    EReadAdvice advice = EReadAdvice::kNone;
     AsideRead read;
     /// The frames, in pieces of those that lie side by side, so that the read goes straight into them.
     std::vector<std::span<std::uint8_t>> pieces;
@@ -48,10 +52,11 @@ ReadAheadBlock::ReadAheadBlock(std::uint64_t inOffset, std::vector<PageHeader*> 
     }
 }
 
-bool ReadAheadBlock::Start() {
+bool ReadAheadBlock::Start(EReadAdvice inAdvice) {
     if (!gpThreadPool) {
         return false;
     }
+    mJob->advice = inAdvice;
     try {
         gpThreadPool->Push([job = mJob] { job->Run(); });
     } catch (const std::system_error&) {

@@ -10,6 +10,10 @@
 
 namespace ork {
 
+/// Whether the thread that reads a block first tells the system that it will read the block, so that the
+/// system fetches all of the block's pieces at once where they are not in its cache.
+enum class EReadAdvice : bool { kNone, kFirst };
+
 /// A run of a file's pages that one of the kernel's threads reads while a scan of the file goes on, into
 /// frames that the cache has set aside for it.
 ///
@@ -20,7 +24,7 @@ namespace ork {
 /// and are pinned, so eviction passes them by.
 class ReadAheadBlock {
 public:
-    static constexpr std::uint32_t kMaxPageCount = 64;
+    static constexpr std::uint32_t kMaxPageCount = 256;
 
     /// The frames, pinned and belonging to no file, for the pages from inOffset on, whose stored bytes
     /// inRead reads.
@@ -40,7 +44,7 @@ public:
     std::uint64_t get_Layout() const { return mLayout; }
 
     /// Hands the read to the kernel's threads. False when none can take it.
-    bool Start();
+    bool Start(EReadAdvice inAdvice = EReadAdvice::kNone);
 
     /// Waits until the frames hold the stored bytes and answers true, or answers false when no thread had
     /// begun to read them, and now none will. Throws the read's failure.
