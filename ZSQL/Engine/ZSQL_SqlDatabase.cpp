@@ -102,7 +102,16 @@ smart_ptr<QueryResult> SqlDatabase::SqlQueryEx(const String& inSqlText, std::uin
     return result;
 }
 
-void SqlDatabase::RunText(const String& inSqlText, const SqlCall& inCall, QueryResult& ioResult) {
+smart_ptr<I_Cursor> SqlDatabase::SqlSelectOrFailure(const String& inSqlText, SqlFailure& outFailure) {
+    outFailure.Clear();
+    const auto result = MakeRef<QueryResult>();
+    RunText(inSqlText, {CursorOptions{}, nullptr}, *result, &outFailure);
+    // Where SqlSelect would throw, the host gets no cursor of an earlier statement of the text.
+    return outFailure ? nullptr : result->get_AsCursor();
+}
+
+void SqlDatabase::RunText(const String& inSqlText, const SqlCall& inCall, QueryResult& ioResult,
+                          SqlFailure* outFailure) {
     CheckCursorOptions(inCall.cursor);
     if (inSqlText.isEmpty()) {
         return;
@@ -112,9 +121,12 @@ void SqlDatabase::RunText(const String& inSqlText, const SqlCall& inCall, QueryR
     const bool usesPool = mQueryPoolEnabled && inCall.binds && !inCall.binds->get_IsEmpty();
     if (!usesPool) {
         // Nothing keeps a plan that runs once, so it lives here rather than in a block of the heap.
-        SqlPlan plan(*this, inSqlText, SqlPlan::EUse::kOnce);
+        SqlPlan plan(*this, inSqlText, SqlPlan::EUse::kOnce, outFailure);
+        if (outFailure && *outFailure) {
+            return;
+        }
         LogSqlToTunes(inSqlText, false);
-        plan.Run(inCall, ioResult);
+        plan.Run(inCall, ioResult, outFailure);
         return;
     }
     smart_ptr<SqlPlan> plan = mPlanPool.FindPlan(inSqlText);

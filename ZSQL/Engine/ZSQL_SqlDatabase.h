@@ -9,6 +9,7 @@
 namespace ork::zsql {
 
 struct SqlCall;
+class SqlFailure;
 
 /// A database of the object model that also runs SQL.
 class SqlDatabase final : public RefCounted<Database_imp, I_SqlDatabaseEx> {
@@ -31,6 +32,12 @@ public:
     smart_ptr<QueryResult> SqlQueryEx(const String& inSqlText, std::uint16_t inOptions,
                                       CursorOptions inCursor, const smart_ptr<BindValues>& inBinds,
                                       I_Location* inBaseLocation) override;
+
+    /// SqlSelect with the default options and no bind values, for a host that runs many texts that fail:
+    /// the error of a syntax error or of a statement that fails goes into outFailure instead of being
+    /// thrown, with the error variables set as for SqlSelect, and the answer is then null. What fails
+    /// before the text is parsed or outside its statements is thrown as SqlSelect throws it.
+    smart_ptr<I_Cursor> SqlSelectOrFailure(const String& inSqlText, SqlFailure& outFailure);
 
     smart_ptr<I_SqlStatement> CreateSqlStatement(const String& inSqlText) override;
     void DropSqlStatement(const SqlStatement& inStatement) override;
@@ -72,7 +79,9 @@ public:
     void put_QueryPoolEnabled(bool inEnabled) override { mQueryPoolEnabled = inEnabled; }
 
 private:
-    void RunText(const String& inSqlText, const SqlCall& inCall, QueryResult& ioResult);
+    /// Throws the error of the text, or puts it into outFailure where SqlPlan does.
+    void RunText(const String& inSqlText, const SqlCall& inCall, QueryResult& ioResult,
+                 SqlFailure* outFailure = nullptr);
     void ReleaseSqlObjects();
     /// AllocateID where the lowest free number is not the one after the last taken: the search, the growth
     /// of the list and its bound, apart from the common road.

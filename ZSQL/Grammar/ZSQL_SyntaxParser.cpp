@@ -41,7 +41,11 @@ std::optional<std::span<const ParsedStatement>> SyntaxParser::TryParseStatements
 }
 
 void SyntaxParser::ThrowSyntaxError() {
-    throw mState->parser.TakeFailure();
+    throw TakeSyntaxError();
+}
+
+syntax::RecognitionException SyntaxParser::TakeSyntaxError() {
+    return mState->parser.TakeFailure();
 }
 
 AstNode* SyntaxParser::ParseExpression(std::string_view inText) {

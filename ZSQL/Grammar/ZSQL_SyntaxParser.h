@@ -10,6 +10,9 @@ namespace ork::zsql {
 
 class AstNode;
 class ZSQL_Parser;
+namespace syntax {
+class RecognitionException;
+}
 
 /// One statement of a text.
 struct ParsedStatement {
@@ -40,6 +43,9 @@ public:
 
     /// Throws the syntax error for which TryParseStatements answered nothing.
     [[noreturn]] void ThrowSyntaxError();
+    /// The syntax error for which TryParseStatements answered nothing, for a caller that reports it without
+    /// a throw.
+    syntax::RecognitionException TakeSyntaxError();
 
     /// A text that is one condition or value. The root is PRED_BOOL_OR.
     AstNode* ParseExpression(std::string_view inText);

@@ -2,8 +2,10 @@
 
 #include "ZSQL/Engine/Driver/ZSQL_Diagnostics.h"
 #include "ZSQL/Engine/Driver/ZSQL_DumpCommandRunner.h"
+#include "ZSQL/Engine/Driver/ZSQL_SqlFailure.h"
 #include "ZSQL/Engine/Driver/ZSQL_SqlPlanPool.h"
 #include "ZSQL/Engine/ZSQL_I_SqlDatabaseEx.h"
+#include "ZSQL/Engine/ZSQL_SqlDatabase.h"
 #include "tests/Support/SqlTest.h"
 
 namespace ork::test {
@@ -126,6 +128,59 @@ TEST_F(DriverTest, QueryExCollectsMessagesOnlyWhileItRuns) {
     EXPECT_EQ(result->get_Tunes()->get_ItemAt(1), "SELECT :2\n\nFOUND in the QueryPool: NO");
     EXPECT_NE(result->get_Tunes()->get_Items().back().find(u"SQL QUERY"), String::kNotFound);
     EXPECT_FALSE(result->get_Outputs());
+}
+
+TEST_F(DriverTest, AFailureHandedBackIsWhatSqlSelectThrows) {
+    auto& database = dynamic_cast<SqlDatabase&>(*mSql);
+    const String kErrorVariables = "SELECT @@LastErrorNumber, @@LastErrorMessage, @@LastErrorQuery";
+    const auto sumOfIds = [&] { return Query("SELECT COUNT(*), SUM(id) FROM t"); };
+    struct Case {
+        const char16_t* text;
+        ErrorCode code;
+    };
+    // A text is parsed whole before its first statement runs, and stops at the first that fails.
+    for (const auto& [text, code] : {
+             Case{u"SELEC 1", ERR_SQL_PARSER_ERROR},
+             Case{u"INSERT INTO t VALUES (1, 'a'); SELECT FROM t", ERR_SQL_PARSER_ERROR},
+             Case{u"SELECT 'é' +", ERR_SQL_PARSER_ERROR},
+             Case{u"SELECT * FROM missing", ERR_TABLE_NOT_FOUND},
+             Case{u"INSERT INTO t VALUES (1, 'a'); SELECT * FROM missing; INSERT INTO t VALUES (2, 'b')",
+                  ERR_TABLE_NOT_FOUND},
+             Case{u"SELECT id FROM t; INSERT INTO t VALUES (1, 'a'); INSERT INTO t VALUES (1, 'again')",
+                  ERR_CONSTRAINT_PRIMARY_KEY_VIOLATION},
+         }) {
+        Execute("DELETE FROM t");
+        EXPECT_ERROR(ERR_TABLE_NOT_FOUND, Execute("SELECT * FROM missing_before"));
+        std::string thrown;
+        try {
+            mSql->SqlSelect(text);
+        } catch (const xException& error) {
+            EXPECT_EQ(error.get_ErrorCode(), code) << String(text).toUtf8();
+            thrown = error.what();
+        }
+        const Rows variablesThrown = Query(kErrorVariables);
+        const Rows tableThrown = sumOfIds();
+
+        Execute("DELETE FROM t");
+        EXPECT_ERROR(ERR_TABLE_NOT_FOUND, Execute("SELECT * FROM missing_before"));
+        SqlFailure failure;
+        EXPECT_FALSE(database.SqlSelectOrFailure(text, failure));
+        ASSERT_TRUE(failure) << String(text).toUtf8();
+        EXPECT_EQ(failure.get_Error().get_ErrorCode(), code);
+        EXPECT_EQ(failure.get_Error().what(), thrown);
+        EXPECT_EQ(Query(kErrorVariables), variablesThrown);
+        EXPECT_EQ(sumOfIds(), tableThrown);
+    }
+
+    // A call that succeeds leaves no failure of the call before.
+    Execute("DELETE FROM t");
+    SqlFailure failure;
+    database.SqlSelectOrFailure("SELEC", failure);
+    const auto cursor =
+        database.SqlSelectOrFailure("INSERT INTO t VALUES (2, 'b'); SELECT name FROM t", failure);
+    EXPECT_FALSE(failure);
+    ASSERT_TRUE(cursor);
+    EXPECT_EQ(FetchRows(*cursor), (Rows{{"b"}}));
 }
 
 TEST_F(DriverTest, DumpGoesOnAfterAFailedCommand) {

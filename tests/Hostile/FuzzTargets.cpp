@@ -13,7 +13,9 @@
 #include "ORK/publ/Quillfern.h"
 #include "ORK/publ/Storage/ORK_StorageTypes.h"
 #include "ZSQL/Engine/Driver/ZSQL_Diagnostics.h"
+#include "ZSQL/Engine/Driver/ZSQL_SqlFailure.h"
 #include "ZSQL/Engine/ZSQL_ScratchTable.h"
+#include "ZSQL/Engine/ZSQL_SqlDatabase.h"
 #include "ZShared/Managers/DatabaseManager.h"
 #include "ZShared/Strings/CaselessSearch.h"
 #include "tests/Hostile/MemoryDisk.h"
@@ -116,7 +118,9 @@ std::string ValueLiteral(const std::string& inValue) {
 class Victim : noncopyable {
 public:
     explicit Victim(EStorageType inStorage = EStorageType::kDisk)
-        : mSql(zsql::CreateSqlDatabase(inStorage)), mDatabase(mSql->get_Database()) {
+        : mSql(zsql::CreateSqlDatabase(inStorage)),
+          mSqlDatabase(dynamic_cast<zsql::SqlDatabase&>(*mSql)),
+          mDatabase(mSql->get_Database()) {
         mDatabase->put_Location(CreateDiskLocation(kDatabasePath).get());
     }
     ~Victim() {
@@ -134,10 +138,16 @@ public:
 
     bool IsOpen() const { return mDatabase->get_IsOpen(); }
 
+    /// A line is run as SqlSelect runs it, but most lines of a fuzzer's input fail, and their errors come
+    /// back without the throw to the host, which costs more under the sanitizers than many a statement.
     void Run(const String& inSql) {
         Attempt([&] {
-            if (const auto cursor = mSql->SqlSelect(inSql)) {
+            zsql::SqlFailure failure;
+            if (const auto cursor = mSqlDatabase.SqlSelectOrFailure(inSql, failure)) {
                 ReadRows(*cursor);
+            }
+            if (failure) {
+                failure.get_Error().what();  // As Attempt makes the message of what is thrown.
             }
         });
     }
@@ -146,8 +156,12 @@ public:
     std::string Transcribe(const String& inSql) {
         std::string outcome;
         try {
-            if (const auto cursor = mSql->SqlSelect(inSql)) {
+            zsql::SqlFailure failure;
+            if (const auto cursor = mSqlDatabase.SqlSelectOrFailure(inSql, failure)) {
                 ReadRows(*cursor, &outcome);
+            }
+            if (failure) {
+                outcome = "error " + std::to_string(failure.get_Error().get_ErrorCode());
             }
         } catch (const xException& error) {
             outcome = "error " + std::to_string(error.get_ErrorCode());
@@ -285,6 +299,7 @@ private:
     }
 
     smart_ptr<zsql::I_SqlDatabase> mSql;
+    zsql::SqlDatabase& mSqlDatabase;
     smart_ptr<I_Database> mDatabase;
 };
 

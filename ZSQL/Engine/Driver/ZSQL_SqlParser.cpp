@@ -2,6 +2,7 @@
 
 #include "ORK/prot/Nodes/Expressions/ORK_ExpressionText.h"
 #include "ORK/publ/Sql/ORK_SqlScript.h"
+#include "ZSQL/Grammar/Runtime/ZSQL_Runtime.h"
 #include "ZSQL/Grammar/ZSQL_NodeBuilder.h"
 
 namespace ork {
@@ -63,6 +64,10 @@ bool SqlParser::TryParseCommand(I_DatabaseEx* inDatabase, const String& inSqlTex
         outCommands.push_back(BuildCommand(statement, inDatabase, isWhole ? &inSqlText : nullptr));
     }
     return true;
+}
+
+syntax::RecognitionException SqlParser::TakeSyntaxError() {
+    return mSyntax.TakeSyntaxError();
 }
 
 smart_ptr<I_SqlNode> SqlParser::ParseSingleCommand(I_DatabaseEx* inDatabase, const String& inSqlText) {

@@ -42,6 +42,8 @@ public:
 
     /// Throws the syntax error for which TryParseCommand answered false.
     [[noreturn]] void ThrowSyntaxError() { mSyntax.ThrowSyntaxError(); }
+    /// The syntax error for which TryParseCommand answered false.
+    syntax::RecognitionException TakeSyntaxError();
 
     /// The first statement, or null when there is none.
     smart_ptr<I_SqlNode> ParseSingleCommand(I_DatabaseEx* inDatabase, const String& inSqlText);

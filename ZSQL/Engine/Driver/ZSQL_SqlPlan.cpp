@@ -5,12 +5,13 @@
 #include "ZSQL/Engine/Driver/ZSQL_Diagnostics.h"
 #include "ZSQL/Engine/ZSQL_I_SqlDatabaseEx.h"
 #include "ZSQL/Engine/ZSQL_LocalConnection.h"
+#include "ZSQL/Grammar/Runtime/ZSQL_Runtime.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Objects/Scope.h"
 
 namespace ork::zsql {
 
-SqlPlan::SqlPlan(I_SqlDatabaseEx& ioDatabase, const String& inSqlText, EUse inUse)
+SqlPlan::SqlPlan(I_SqlDatabaseEx& ioDatabase, const String& inSqlText, EUse inUse, SqlFailure* outFailure)
     : mDatabase(ioDatabase), mUse(inUse) {
     const PoolObjectHolder<SqlParser> parser;
     std::vector<ParsedCommand>& commands = parser->StartCommands();
@@ -18,7 +19,11 @@ SqlPlan::SqlPlan(I_SqlDatabaseEx& ioDatabase, const String& inSqlText, EUse inUs
     const StOnExit emptied([&commands] { commands.clear(); });
     // Most texts that fail, fail to parse: thrown from here, a syntax error unwinds the fewest frames.
     if (!parser->TryParseCommand(&ioDatabase.get_DatabaseEx(), inSqlText, commands)) {
-        parser->ThrowSyntaxError();
+        if (!outFailure) {
+            parser->ThrowSyntaxError();
+        }
+        outFailure->KeepUnthrown(std::make_shared<syntax::RecognitionException>(parser->TakeSyntaxError()));
+        return;
     }
     if (commands.empty()) {
         return;
@@ -33,7 +38,7 @@ SqlPlan::SqlPlan(I_SqlDatabaseEx& ioDatabase, const String& inSqlText, EUse inUs
     }
 }
 
-void SqlPlan::Run(const SqlCall& inCall, QueryResult& ioResult) {
+void SqlPlan::Run(const SqlCall& inCall, QueryResult& ioResult, SqlFailure* outFailure) {
     const StDatabaseChanger changer(&mDatabase);
     if (!mFirst) {
         return;
@@ -42,20 +47,25 @@ void SqlPlan::Run(const SqlCall& inCall, QueryResult& ioResult) {
     const auto run = [&](Statement& ioStatement) {
         // An earlier query's cursor would keep its tables in use and its records locked.
         ioResult.put_AsCursor(nullptr);
-        const auto flags =
-            RunStatement(ioStatement, otherDatabase ? *otherDatabase : mDatabase, inCall, ioResult);
+        const auto flags = RunStatement(ioStatement, otherDatabase ? *otherDatabase : mDatabase, inCall,
+                                        ioResult, outFailure);
         if ((flags & kCurrentDatabaseChanged) != 0) {
             otherDatabase = QueryAs<I_SqlDatabaseEx>(LocalConnection::Get().get_CurrentDatabase());
         }
+        return !outFailure || !*outFailure;
     };
-    run(*mFirst);
+    if (!run(*mFirst)) {
+        return;
+    }
     for (Statement& statement : mOthers) {
-        run(statement);
+        if (!run(statement)) {
+            return;
+        }
     }
 }
 
 std::uint16_t SqlPlan::RunStatement(Statement& ioStatement, I_SqlDatabaseEx& ioDatabase,
-                                    const SqlCall& inCall, QueryResult& ioResult) {
+                                    const SqlCall& inCall, QueryResult& ioResult, SqlFailure* outFailure) {
     try {
         const smart_ptr<SqlCommand> command = TakeCommand(ioStatement, ioDatabase, inCall);
         const std::uint16_t flags = command->Run(ioResult);
@@ -67,7 +77,11 @@ std::uint16_t SqlPlan::RunStatement(Statement& ioStatement, I_SqlDatabaseEx& ioD
         // What a failure has left in a prepared tree is not to be trusted.
         ioStatement.prepared = {};
         SetErrorVariables(*ioStatement.text, error);
-        throw;
+        if (!outFailure) {
+            throw;
+        }
+        outFailure->KeepCaught(error);
+        return 0;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ZSQL/Engine/Driver/ZSQL_SqlCommand.h"
+#include "ZSQL/Engine/Driver/ZSQL_SqlFailure.h"
 #include "ZSQL/Engine/Driver/ZSQL_SqlParser.h"
 
 namespace ork::zsql {
@@ -17,11 +18,14 @@ class SqlPlan final : public RefCounted<> {
 public:
     enum class EUse { kOnce, kRepeatedly };
 
-    /// Parses the text. ioDatabase outlives the plan.
-    SqlPlan(I_SqlDatabaseEx& ioDatabase, const String& inSqlText, EUse inUse);
+    /// Parses the text. ioDatabase outlives the plan. A syntax error is thrown, or, when outFailure is given,
+    /// put there instead, and the plan runs nothing.
+    SqlPlan(I_SqlDatabaseEx& ioDatabase, const String& inSqlText, EUse inUse,
+            SqlFailure* outFailure = nullptr);
 
-    /// Runs the statements in order, and stops at the first that fails.
-    void Run(const SqlCall& inCall, QueryResult& ioResult);
+    /// Runs the statements in order, and stops at the first that fails: its error is thrown, or, when
+    /// outFailure is given, put there instead, once the error variables are set.
+    void Run(const SqlCall& inCall, QueryResult& ioResult, SqlFailure* outFailure = nullptr);
 
 private:
     struct Statement {
@@ -33,7 +37,7 @@ private:
     };
 
     std::uint16_t RunStatement(Statement& ioStatement, I_SqlDatabaseEx& ioDatabase, const SqlCall& inCall,
-                               QueryResult& ioResult);
+                               QueryResult& ioResult, SqlFailure* outFailure);
     smart_ptr<SqlCommand> TakeCommand(Statement& ioStatement, I_SqlDatabaseEx& ioDatabase,
                                       const SqlCall& inCall);
     /// A new command for the statement, which costs far more than the call: out of the line of a command
