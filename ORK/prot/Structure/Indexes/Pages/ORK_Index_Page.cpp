@@ -159,9 +159,16 @@ template <class Comparison>
 std::uint32_t Index_Page_imp::SearchPagesWith(const KeySearch& inSearch, const Comparison& inComparison,
                                               EBound inBound) {
     const bool usesKeyPoints = gIndex_Opt2_Allowed;
-    const auto startsBefore = [&](std::uint32_t inPage) {
+    const auto findKeyPoint = [&](std::uint32_t inPage) {
         const std::byte* known = usesKeyPoints ? mKeyPoints.Find(inPage) : nullptr;
-        return IsBeforeBound(known ? known : ReadFirstKey(inPage), inComparison, inBound);
+        if (!known && mLearnsAlong) {
+            ReadUnknownBlock(inPage);
+            known = mKeyPoints.Find(inPage);
+        }
+        return known ? known : ReadFirstKey(inPage);
+    };
+    const auto startsBefore = [&](std::uint32_t inPage) {
+        return IsBeforeBound(findKeyPoint(inPage), inComparison, inBound);
     };
     // The key points of a large index lie beyond the processor's nearest caches, and so does the entry of
     // the page in the inventory, which loading the page that is found reads unless its key point says where
@@ -192,6 +199,12 @@ std::uint32_t Index_Page_imp::SearchPagesWith(const KeySearch& inSearch, const C
     // The pages bisected where no guess bounds the search, in one call for all such cases.
     std::uint32_t from = first;
     std::uint32_t to = end;
+    // A search that learns the pages it reads learns first where the keys begin and end, so that it and
+    // those after it guess their pages instead of bisecting all of them.
+    if (mLearnsAlong && end > first + fetchedAtOnce && inSearch.get_IsOrdinal()) {
+        findKeyPoint(first);
+        findKeyPoint(end - 1);
+    }
     if (PageGuess pageGuess{};
         usesKeyPoints && end > first + fetchedAtOnce && GuessPages(inSearch, first, end, pageGuess)) {
         // The page that the guess names is the one that a search reads next when it is right, so it is
@@ -220,9 +233,6 @@ template <class Comparison, class StartsBefore>
 bool Index_Page_imp::IsLastPageBefore(std::uint32_t inPage, std::uint32_t inEnd,
                                       const Comparison& inComparison, EBound inBound,
                                       const StartsBefore& inStartsBefore) {
-    if (mLearnsAlong && !mKeyPoints.Find(inPage)) {
-        ReadUnknownBlock(inPage);
-    }
     if (!inStartsBefore(inPage)) {
         return false;
     }
