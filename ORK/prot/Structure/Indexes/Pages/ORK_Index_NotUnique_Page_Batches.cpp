@@ -307,8 +307,11 @@ bool Index_NotUnique_Page::GatherNewKeyAt(std::uint32_t inEntry, std::span<const
         get_FreeSpace() < (mGatheredRecords + inRecIDs.size()) * kRecIDSize + mNewEntryBytes + mKeyStride) {
         return false;
     }
+    // The insertions move the stretches between places, which must come in order and lie in the page's
+    // records; on a damaged page the counts before the entry can add up past them, and the key is left to
+    // the insertions one by one.
     const std::uint32_t place = GatheredListOffset(inEntry);
-    if (!mGathered.empty() && mGathered.back().place > place) {
+    if (place > mRecIDCount || (!mGathered.empty() && mGathered.back().place > place)) {
         return false;
     }
     if (mGathered.empty()) {
