@@ -145,6 +145,30 @@ std::optional<KeysInOrder> ReadKeys(Entry& ioEntry, std::span<const RecID> inRec
     return keys;
 }
 
+/// The keys of an index on a DOUBLE field whose numbers inWritten holds, as ReadKeys would read them back;
+/// none where it holds no numbers of that field.
+template <class KeysInOrder, class Entry, class WrittenNumbers>
+std::optional<KeysInOrder> KeysOfWritten(Entry& ioEntry, std::span<const RecID> inRecIDs,
+                                         std::span<const WrittenNumbers> inWritten) {
+    if (!ioEntry.field || !ioEntry.index) {
+        return std::nullopt;
+    }
+    const auto written = std::ranges::find(inWritten, ioEntry.field, &WrittenNumbers::field);
+    if (written == inWritten.end() || written->numbers.size() != inRecIDs.size()) {
+        return std::nullopt;
+    }
+    smart_ptr<I_Value> value = ioEntry.field->get_Value()->Clone(false);
+    if (NumberKindOf(*value) != ENumberKind::kReal) {
+        return std::nullopt;
+    }
+    KeysInOrder keys{
+        &ioEntry, std::move(value), ENumberKind::kReal, MakeUnsetLargeVector<KeyedItem>(inRecIDs.size()), {}};
+    for (std::size_t place = 0; place < inRecIDs.size(); ++place) {
+        keys.items[place] = {OrdinalOfRealBits(written->numbers[place]), static_cast<std::uint32_t>(place)};
+    }
+    return keys;
+}
+
 /// Lists the records of the keys in the order of the keys.
 template <class KeysInOrder>
 void ListRecordsInOrder(KeysInOrder& ioKeys, std::span<const RecID> inRecIDs) {
@@ -200,6 +224,10 @@ void AffectedIndexes::RemoveRecord(RecID inRecID) {
 
 void AffectedIndexes::AddRecords(std::span<const RecID> inRecIDs) {
     ChangeEach(EChange::kAdd, inRecIDs);
+}
+
+void AffectedIndexes::AddRecords(std::span<const RecID> inRecIDs, std::span<const WrittenNumbers> inWritten) {
+    ChangeEach(EChange::kAdd, inRecIDs, inWritten);
 }
 
 void AffectedIndexes::RemoveRecords(std::span<const RecID> inRecIDs) {
@@ -258,12 +286,13 @@ void AffectedIndexes::FinishRemovals() {
     }
 }
 
-void AffectedIndexes::ChangeEach(EChange inChange, std::span<const RecID> inRecIDs) {
+void AffectedIndexes::ChangeEach(EChange inChange, std::span<const RecID> inRecIDs,
+                                 std::span<const WrittenNumbers> inWritten) {
     const auto isUnique = [](const Entry& inEntry) { return inEntry.index && inEntry.index->get_IsUnique(); };
     try {
         ChangeUniqueInOrder(inChange, inRecIDs);
         for (Entry& entry : mEntries | std::views::filter(std::not_fn(isUnique))) {
-            if (!ChangeInKeyOrder(entry, inChange, inRecIDs)) {
+            if (!ChangeInKeyOrder(entry, inChange, inRecIDs, inWritten)) {
                 for (const RecID recID : inRecIDs) {
                     Change(entry, inChange, recID, ESource::kStored);
                 }
@@ -370,8 +399,12 @@ bool AffectedIndexes::RemoveUniqueInKeyOrder(Entry& ioEntry, std::span<const Rec
     return true;
 }
 
-bool AffectedIndexes::ChangeInKeyOrder(Entry& ioEntry, EChange inChange, std::span<const RecID> inRecIDs) {
-    std::optional<KeysInOrder> keys = ReadKeys<KeysInOrder>(ioEntry, inRecIDs);
+bool AffectedIndexes::ChangeInKeyOrder(Entry& ioEntry, EChange inChange, std::span<const RecID> inRecIDs,
+                                       std::span<const WrittenNumbers> inWritten) {
+    std::optional<KeysInOrder> keys = KeysOfWritten<KeysInOrder>(ioEntry, inRecIDs, inWritten);
+    if (!keys) {
+        keys = ReadKeys<KeysInOrder>(ioEntry, inRecIDs);
+    }
     if (!keys) {
         return false;
     }

@@ -52,6 +52,14 @@ public:
     /// that neighbouring changes find their page at hand. When these throw, the indexes are discarded.
     void AddRecords(std::span<const RecID> inRecIDs);
     void RemoveRecords(std::span<const RecID> inRecIDs);
+    /// The numbers that a change has just written into a DOUBLE field, one for each record in the order
+    /// given, none of them NULL: they are the keys that its index would read back.
+    struct WrittenNumbers {
+        const I_FieldEx* field;
+        std::span<const double> numbers;
+    };
+    /// AddRecords, taking the keys of those fields from inWritten instead of reading them.
+    void AddRecords(std::span<const RecID> inRecIDs, std::span<const WrittenNumbers> inWritten);
     /// RemoveRecords in two halves, for a change that rewrites the records' fields in between. The first
     /// reads every index's old keys of inRecIDs and has one of the kernel's threads put them in key order
     /// while the caller writes the fields; the second waits for that and takes the keys out, in the order
@@ -81,7 +89,8 @@ private:
     };
 
     void ChangeAll(EChange inChange, RecID inRecID, ESource inSource);
-    void ChangeEach(EChange inChange, std::span<const RecID> inRecIDs);
+    void ChangeEach(EChange inChange, std::span<const RecID> inRecIDs,
+                    std::span<const WrittenNumbers> inWritten = {});
     /// The unique indexes, in the order of the records given, each record in all of them before the next.
     void ChangeUniqueInOrder(EChange inChange, std::span<const RecID> inRecIDs);
     /// Takes the records out of a unique index as one batch where their numbers ascend in the order given,
@@ -89,7 +98,8 @@ private:
     static bool RemoveUniqueInKeyOrder(Entry& ioEntry, std::span<const RecID> inRecIDs);
     static void Change(Entry& ioEntry, EChange inChange, RecID inRecID, ESource inSource);
     /// False, having changed nothing, where the field's values are no numbers.
-    static bool ChangeInKeyOrder(Entry& ioEntry, EChange inChange, std::span<const RecID> inRecIDs);
+    static bool ChangeInKeyOrder(Entry& ioEntry, EChange inChange, std::span<const RecID> inRecIDs,
+                                 std::span<const WrittenNumbers> inWritten);
     /// The NULL records of inKeys change one by one, before the numbered ones.
     static void ChangeNulls(KeysInOrder& ioKeys, EChange inChange);
     /// The index takes the numbered records of inKeys, which PutInKeyOrder has sorted.

@@ -499,11 +499,17 @@ void Table::WriteColumns(std::span<const RecID> inRecords, FieldSpan inFields, c
         // All the old keys go first: a record may take over the key that another one gives up. They are read
         // before the fields change, and sorted while the fields are written.
         mAffectedIndexes.BeginRemovals(indexed);
+        // The numbers given for a field and written at once are its new keys, which the indexes then need not
+        // read back; a record 0 keeps its value.
+        std::vector<AffectedIndexes::WrittenNumbers> written;
+        const bool isEachWritten = std::ranges::find(inRecords, RecID{0}) == inRecords.end();
         for (std::size_t field = 0; field < stored.size(); ++field) {
             if (!WriteDoublesAtOnce(*stored[field], inRecords, field, inValues, inNumbers)) {
                 for (std::size_t place = 0; place < inRecords.size(); ++place) {
                     stored[field]->WriteValue(inRecords[place], inValues(field, place));
                 }
+            } else if (isEachWritten && !inNumbers.empty() && !inNumbers[field].empty()) {
+                written.push_back({stored[field], inNumbers[field].first(inRecords.size())});
             }
         }
         // The journal's images of the rewritten pages reach the disk while the indexes change, which leaves
@@ -512,7 +518,7 @@ void Table::WriteColumns(std::span<const RecID> inRecords, FieldSpan inFields, c
             storage->SyncJournalAhead();
         }
         mAffectedIndexes.FinishRemovals();
-        mAffectedIndexes.AddRecords(indexed);
+        mAffectedIndexes.AddRecords(indexed, written);
     } catch (...) {
         mAffectedIndexes.DiscardAll();
         saved.Restore();
