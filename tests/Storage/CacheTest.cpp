@@ -3,6 +3,8 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <numeric>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -290,6 +292,40 @@ TEST(PagePoolTest, ClearsAtMostOneSlabAheadOnItsGuessWhileFewAreWanted) {
     for (PageHeader* page : pages) {
         FreePage(*page);
     }
+}
+
+TEST_F(CacheTest, AReadOfAFileClearsNoSlabsAheadForPagesThatItDoesNotHave) {
+    mCache = MakeRef<Cache>(16384 * kPageSize);
+    CreateStorage();
+    // Past the slabs that earlier cases and the writes leave ready, so that the read begins slabs of its own
+    // and the pool, taking it for a caller that fills the cache, would clear more ahead than the file has
+    // pages for.
+    const std::size_t readyBefore = SettledPoolCounts().slabsReady;
+    const auto pages = static_cast<std::uint32_t>((readyBefore + 8) * SlabLayout::kPageCount);
+    const std::string content = WriteRandomPages(pages);
+    ReopenStorage();
+    const auto file = OpenFile(MakeFile(7));
+    const std::size_t readyForTheRead = SettledPoolCounts().slabsReady;
+    ASSERT_LT(readyForTheRead, readyBefore + 8);
+    // Every page once, in an order of no pattern, as a sum reads its column in the order of a join's pairs.
+    std::vector<std::uint32_t> order(pages);
+    std::iota(order.begin(), order.end(), 0U);
+    std::mt19937 engine(7);
+    std::ranges::shuffle(order, engine);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        char byte = 0;
+        file->Read(&byte, std::uint64_t{order[i]} * kPageSize + 9, 1);
+        ASSERT_EQ(byte, content[std::size_t{order[i]} * kPageSize + 9]) << "page " << order[i];
+        // Threads still clearing a slab that was wanted when they began finish it, however slow they are; a
+        // pause now and then keeps a loaded machine from leaving more of those than a quiet one.
+        if (i % 64 == 0) {
+            SettledPoolCounts();
+        }
+    }
+    // The ready slabs went first, then new ones as the read needed them, and at most one more for what a
+    // statement would read next.
+    EXPECT_LE(SettledPoolCounts().slabsReady, 1U);
+    EXPECT_TRUE(ReadAll(*file) == content);
 }
 
 /// The memory that the process holds, in KiB.

@@ -103,7 +103,7 @@ std::size_t Cache::get_Capacity() const {
     return std::max<std::size_t>(mMaxPageCount, std::size_t{mHeldCount} + mMaxPageCount / 2);
 }
 
-PageHeader& Cache::TakePage(PageHeader* inSpare) {
+PageHeader& Cache::TakePage(PageHeader* inSpare, std::size_t inMostAhead) {
     if (PageHeader* offered = TakeOffered()) {
         return *offered;
     }
@@ -134,7 +134,7 @@ PageHeader& Cache::TakePage(PageHeader* inSpare) {
     }
 
     const std::size_t roomAhead = get_Capacity() - std::min(get_Capacity(), mPages.size() + 1);
-    PageHeader& page = AllocatePage(roomAhead);
+    PageHeader& page = AllocatePage(std::min(roomAhead, inMostAhead));
     StOnExit undo([&] { FreePage(page); });
     page.slot = static_cast<std::uint32_t>(mPages.size());
     mPages.push_back(&page);
@@ -142,7 +142,8 @@ PageHeader& Cache::TakePage(PageHeader* inSpare) {
     return page;
 }
 
-void Cache::TakePages(std::size_t inCount, const std::function<void(PageHeader&)>& inTake) {
+void Cache::TakePages(std::size_t inCount, const std::function<void(PageHeader&)>& inTake,
+                      std::size_t inMostAhead) {
     std::size_t taken = 0;
     for (; taken < inCount; ++taken) {
         PageHeader* offered = TakeOffered();
@@ -161,7 +162,9 @@ void Cache::TakePages(std::size_t inCount, const std::function<void(PageHeader&)
         if (mPages.capacity() < mPages.size() + rest) {
             mPages.reserve(std::max(mPages.size() + rest, 2 * mPages.capacity()));
         }
-        AllocatePages(fresh, get_Capacity() - (mPages.size() + 1));
+        // Each page has the others of the run still to come, so the bound counts from the first.
+        const std::size_t mostAhead = inMostAhead > SIZE_MAX - rest ? SIZE_MAX : inMostAhead + rest - 1;
+        AllocatePages(fresh, std::min(get_Capacity() - (mPages.size() + 1), mostAhead));
         for (PageHeader* page : fresh) {
             page->slot = static_cast<std::uint32_t>(mPages.size());
             mPages.push_back(page);
@@ -172,7 +175,9 @@ void Cache::TakePages(std::size_t inCount, const std::function<void(PageHeader&)
         return;
     }
     for (; taken < inCount; ++taken) {
-        inTake(TakePage());
+        inTake(TakePage(nullptr, inMostAhead > SIZE_MAX - (inCount - taken - 1)
+                                     ? SIZE_MAX
+                                     : inMostAhead + (inCount - taken - 1)));
     }
 }
 

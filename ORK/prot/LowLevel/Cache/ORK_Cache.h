@@ -58,11 +58,15 @@ private:
 
     /// A clean page that belongs to no file, with arbitrary bytes. inSpare, where given, is a clean and
     /// unpinned page that its file can best do without, and is taken whether or not the cache is full; else
-    /// one is evicted when the cache is full.
-    PageHeader& TakePage(PageHeader* inSpare = nullptr);
+    /// one is evicted when the cache is full. inMostAhead bounds the pages that the caller may take after
+    /// this one, where it knows better than the cache's room, so that no memory is cleared ahead for pages
+    /// that will not come.
+    PageHeader& TakePage(PageHeader* inSpare = nullptr, std::size_t inMostAhead = SIZE_MAX);
     /// The pages that TakePage would give one after another, each handed to inTake, which locks it, before
     /// the next is taken; where the cache has room for them all, the pool gives them under one lock.
-    void TakePages(std::size_t inCount, const std::function<void(PageHeader&)>& inTake);
+    /// inMostAhead bounds the pages that may follow the last of them.
+    void TakePages(std::size_t inCount, const std::function<void(PageHeader&)>& inTake,
+                   std::size_t inMostAhead = SIZE_MAX);
 
     /// Forgets a page, which its caller then disposes of.
     void RemovePage(PageHeader& ioPage);

@@ -24,6 +24,10 @@ namespace ork {
 
 namespace {
 
+/// Memory that the pool may clear ahead of a read beyond the file's pages to come: a slab, for what a
+/// statement that reads one file after another reads next, and no more, so that the last read of a statement
+/// leaves at most that slab cleared for nothing.
+constexpr std::size_t kSlabAfterARead = SlabLayout::kPageCount;
 constexpr std::uint32_t kCipherBlockSize = 8;
 constexpr std::uint32_t kMaxReadAhead = 16;
 /// How far ahead of a scan the system is asked to fetch the file. The pieces of a file lie apart in its
@@ -171,6 +175,7 @@ void File_Aspect_Cached::Reset(std::uint64_t inLength) {
         mCache->ForgetOffers(*this);
     }
     mPages = {};
+    mPresentCount = 0;
     mDirtyNumbers = {};
     mLength = inLength;
     mNextReadOffset = PageHeader::kDetached;
@@ -523,13 +528,28 @@ void File_Aspect_Cached::MakeRoomForPage(std::uint64_t inNumber) {
 PageHeader& File_Aspect_Cached::AddPage(std::uint64_t inOffset, PageHeader* inSpare) {
     const std::uint64_t number = inOffset / kPageSize;
     MakeRoomForPage(number);
-    PageHeader& page =
-        mCache ? NotingFailure(*mStore, [&] { return &mCache->TakePage(inSpare); }) : AllocatePage();
+    // A page that the file holds is read, and the reader can go on to the others that it holds and then to
+    // other files; a page that lengthens the file may be followed by any number more.
+    const std::size_t mostAhead = inOffset < get_Length()
+                                      ? std::max<std::size_t>(CountPagesToCome(), 1) - 1 + kSlabAfterARead
+                                      : SIZE_MAX;
+    PageHeader& page = mCache ? NotingFailure(*mStore, [&] { return &mCache->TakePage(inSpare, mostAhead); })
+                              : AllocatePage();
     page.aspect = this;
     page.offset = inOffset;
     page.wasUsed = true;
     mPages[number] = &page;
+    ++mPresentCount;
     return page;
+}
+
+std::size_t File_Aspect_Cached::CountPagesToCome() const {
+    std::size_t taken = mPresentCount;
+    for (const std::unique_ptr<ReadAheadBlock>& block : mReadAhead) {
+        taken += block->get_PageCount();
+    }
+    const std::uint64_t pages = (get_Length() + kPageSize - 1) / kPageSize;
+    return pages > taken ? static_cast<std::size_t>(pages - taken) : 0;
 }
 
 void File_Aspect_Cached::OfferRead(const PageHeader& inPage) {
@@ -540,6 +560,7 @@ void File_Aspect_Cached::OfferRead(const PageHeader& inPage) {
 
 void File_Aspect_Cached::ForgetPage(PageHeader& ioPage) {
     mPages[ioPage.offset / kPageSize] = nullptr;
+    --mPresentCount;
     ioPage.aspect = nullptr;
     ioPage.offset = PageHeader::kDetached;
 }
@@ -1014,13 +1035,17 @@ std::unique_ptr<ReadAheadBlock> File_Aspect_Cached::PlanBlock(std::uint64_t inOf
         }
         frames.push_back(&ioFrame);
     };
+    // The block is not yet on its way, so its own pages are among those to come.
+    const std::size_t toCome = CountPagesToCome();
+    const std::size_t mostAhead = toCome - std::min<std::size_t>(toCome, count) + kSlabAfterARead;
     try {
         if (IsScanBeyondCache()) {
             for (std::uint32_t i = 0; i < count; ++i) {
-                lockFrame(mCache->TakePage(SwapScannedPage(inOffset + std::uint64_t{i} * kPageSize)));
+                lockFrame(mCache->TakePage(SwapScannedPage(inOffset + std::uint64_t{i} * kPageSize),
+                                           mostAhead + (count - 1 - i)));
             }
         } else {
-            mCache->TakePages(count, lockFrame);
+            mCache->TakePages(count, lockFrame, mostAhead);
         }
     } catch (const xException&) {
         // A full cache, or a page that could not be written to make room: the scan's own read meets the same
@@ -1080,6 +1105,7 @@ void File_Aspect_Cached::PlaceBlock(ReadAheadBlock& ioBlock) {
         page.offset = ioBlock.get_Offset() + i * kPageSize;
         page.wasUsed = true;
         mPages[page.offset / kPageSize] = &page;
+        ++mPresentCount;
         Unpin(page, EPin::kLock);
     }
 }

@@ -218,6 +218,9 @@ private:
     PageHeader& GetPage(std::uint64_t inOffset);
     /// inSpare, where given, is the clean and unpinned page of this file that the new one replaces.
     PageHeader& AddPage(std::uint64_t inOffset, PageHeader* inSpare = nullptr);
+    /// The file's pages that are neither in memory nor on their way, the most that reading it can still
+    /// take from the cache.
+    std::size_t CountPagesToCome() const;
     /// Lengthens mPages to hold that page number.
     void MakeRoomForPage(std::uint64_t inNumber);
     PageHeader& LoadMissingPage(std::uint64_t inOffset, ERead inRead = ERead::kInOrder);
@@ -330,6 +333,8 @@ private:
 
     /// By page number; null where the page is not in memory.
     std::vector<PageHeader*> mPages;
+    /// How many of mPages are not null.
+    std::size_t mPresentCount = 0;
 
     /// Every dirty page's number, and some of pages that have been written since.
     std::vector<std::uint32_t> mDirtyNumbers;
