@@ -4,8 +4,8 @@
 #include <cstring>
 #include <functional>
 #include <random>
-#include <regex>
 #include <string>
+#include <string_view>
 
 #include <sys/resource.h>
 
@@ -251,11 +251,72 @@ protected:
         String text;
         const std::string encoding = IsPlainUTF16(inEncoding) ? "UTF-16LE" : std::string(inEncoding);
         CreateConverter(encoding.c_str())->ToUnicode(inDump, text);
-        static const std::regex kRecID("<f n=\"(RecID|person|mentor|owner)\">[0-9]+</f>");
-        static const std::regex kRecordKey("<Key>([0-9]+\\.)+");
-        static const std::regex kPair("<pair l=\"[0-9]+\" r=\"[0-9]+\"/>");
-        const std::string plain = std::regex_replace(text.toUtf8(), kRecID, "");
-        return std::regex_replace(std::regex_replace(plain, kRecordKey, "<Key>"), kPair, "<pair/>");
+        // The fields that hold record numbers, the numbers of a record's key and those of a pair of linked
+        // records, each taken out in a pass of its own.
+        const std::string plain = ReplaceAll(text.toUtf8(), "", [](std::string_view inRest) {
+            for (const std::string_view name : {"RecID", "person", "mentor", "owner"}) {
+                const std::string open = "<f n=\"" + std::string(name) + "\">";
+                if (inRest.starts_with(open)) {
+                    const std::size_t end = PastDigits(inRest, open.size());
+                    return end != 0 && inRest.substr(end).starts_with("</f>") ? end + 4 : 0;
+                }
+            }
+            return std::size_t{0};
+        });
+        const std::string keyless = ReplaceAll(plain, "<Key>", [](std::string_view inRest) {
+            if (!inRest.starts_with("<Key>")) {
+                return std::size_t{0};
+            }
+            // One number and its point after another, as many as follow.
+            std::size_t end = 0;
+            for (std::size_t at = 5;;) {
+                const std::size_t digits = PastDigits(inRest, at);
+                if (digits == 0 || digits == inRest.size() || inRest[digits] != '.') {
+                    return end;
+                }
+                at = digits + 1;
+                end = at;
+            }
+        });
+        return ReplaceAll(keyless, "<pair/>", [](std::string_view inRest) {
+            constexpr std::string_view kLeft = "<pair l=\"";
+            constexpr std::string_view kRight = "\" r=\"";
+            if (!inRest.starts_with(kLeft)) {
+                return std::size_t{0};
+            }
+            const std::size_t left = PastDigits(inRest, kLeft.size());
+            if (left == 0 || !inRest.substr(left).starts_with(kRight)) {
+                return std::size_t{0};
+            }
+            const std::size_t right = PastDigits(inRest, left + kRight.size());
+            return right != 0 && inRest.substr(right).starts_with("\"/>") ? right + 3 : 0;
+        });
+    }
+
+    /// Where the digits that begin at inFrom end, or 0 where none begin there.
+    static std::size_t PastDigits(std::string_view inText, std::size_t inFrom) {
+        std::size_t end = inFrom;
+        while (end < inText.size() && inText[end] >= '0' && inText[end] <= '9') {
+            ++end;
+        }
+        return end == inFrom ? 0 : end;
+    }
+
+    /// inText with each stretch that inMatch finds replaced by inBy, left to right; inMatch is given the text
+    /// from a place on and returns the length of the stretch that begins there, or 0.
+    static std::string ReplaceAll(std::string_view inText, std::string_view inBy,
+                                  const std::function<std::size_t(std::string_view)>& inMatch) {
+        std::string result;
+        result.reserve(inText.size());
+        for (std::size_t at = 0; at < inText.size();) {
+            if (const std::size_t length = inText[at] == '<' ? inMatch(inText.substr(at)) : 0) {
+                result += inBy;
+                at += length;
+            } else {
+                result += inText[at++];
+            }
+        }
+        return result;
     }
 
     static std::vector<std::string> ReadColumn(I_TableEx& inTable, const char* inField) {
