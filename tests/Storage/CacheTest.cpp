@@ -6,6 +6,7 @@
 #include <numeric>
 #include <random>
 #include <set>
+#include <string>
 #include <thread>
 
 #include <unistd.h>
@@ -356,6 +357,44 @@ TEST(PagePoolTest, SlabsGivenBackGiveTheirMemoryBackAndAreTakenAgain) {
         pages.clear();
         // All but the slab that keeps room go back, whether they were mapped for the pool or reserved.
         EXPECT_LE(ResidentKiB(), filled - (kSlabs - 4) * kHugePageSize / 1024);
+    }
+}
+
+/// The process's memory mapped in huge pages, in KiB.
+std::size_t HugeResidentKiB() {
+    std::ifstream rollup("/proc/self/smaps_rollup");
+    std::string word;
+    while (rollup >> word) {
+        if (word == "AnonHugePages:") {
+            std::size_t kib = 0;
+            rollup >> kib;
+            return kib;
+        }
+    }
+    return 0;
+}
+
+TEST(PagePoolTest, SlabsMadeWhileSmallPagesAreAskedForHoldTheirPagesInSmallPages) {
+    // Its threads clear slabs ahead, which must make small ones too.
+    const StartedKernel kernel;
+    constexpr std::size_t kSlabs = 12;
+    std::vector<PageHeader*> pages;
+    const std::size_t hugeBefore = HugeResidentKiB();
+    {
+        const StSmallPageSlabs smallPages;
+        // Past the slabs that earlier cases left ready, which were made huge and stay so.
+        const std::size_t wanted = (SettledPoolCounts().slabsReady + kSlabs) * SlabLayout::kPageCount;
+        while (pages.size() < wanted) {
+            PageHeader& page = AllocatePage(wanted - pages.size());
+            StoreNumber<std::uint64_t>(page.bytes + kPageSize - 8, pages.size());
+            pages.push_back(&page);
+        }
+        SettledPoolCounts();
+    }
+    EXPECT_LT(HugeResidentKiB(), hugeBefore + (kSlabs / 2) * kHugePageSize / 1024);
+    for (std::size_t number = 0; number < pages.size(); ++number) {
+        ASSERT_EQ(LoadNumber<std::uint64_t>(pages[number]->bytes + kPageSize - 8), number);
+        FreePage(*pages[number]);
     }
 }
 

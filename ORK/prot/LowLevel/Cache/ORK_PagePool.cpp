@@ -3,6 +3,7 @@
 #include <sanitizer/asan_interface.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <exception>
 #include <memory>
@@ -180,6 +181,15 @@ public:
         }
     }
 
+    /// For StSmallPageSlabs, which any thread may hold.
+    void HoldSmallPages(bool inIsHeld) noexcept {
+        if (inIsHeld) {
+            mSmallPageHolders.fetch_add(1, std::memory_order_relaxed);
+        } else {
+            mSmallPageHolders.fetch_sub(1, std::memory_order_relaxed);
+        }
+    }
+
     PagePoolCounts Count() {
         const std::lock_guard lock(mMutex);
         return {mSlabCount, mReadyCount, mClearingCount};
@@ -326,6 +336,7 @@ private:
                 // Where the system had no huge page to give, it maps the rest of the slab here, not at the
                 // caller's first writes.
                 FaultInMemory(slab, kHugePageSize);
+                slab->mFaultedAheadTo = Slab::kPageCount;
             } catch (const std::bad_alloc&) {
                 // The caller meets the shortage when it makes the slab itself.
             }
@@ -344,15 +355,17 @@ private:
     Slab& MakeSlab(bool inIsFirst) {
         // The first slab is all that opening a database and a short statement need, and only a few pages of
         // it, so it is mapped a page at a time as it is used: the system need not clear a whole huge page,
-        // which it does slowly when the host has taken the memory back. The others are huge, since a cache
-        // that grows past one slab is being filled, and come from the reserved space where it has room.
-        void* block = inIsFirst ? nullptr : mSpace.Take();
+        // which it does slowly when the host has taken the memory back. So is every slab made while a
+        // StSmallPageSlabs lives. The others are huge, since a cache that grows past one slab is being
+        // filled, and come from the reserved space where it has room.
+        const bool isSmall = inIsFirst || mSmallPageHolders.load(std::memory_order_relaxed) != 0;
+        void* block = isSmall ? nullptr : mSpace.Take();
         const bool isInReservedSpace = block != nullptr;
         if (!block) {
-            block = inIsFirst ? AllocateHugeAlignedPages(kHugePageSize) : AllocateHugePages(kHugePageSize);
+            block = isSmall ? AllocateHugeAlignedPages(kHugePageSize) : AllocateHugePages(kHugePageSize);
         }
         Slab& slab = *new (block) Slab;
-        slab.mIsMappedLazily = inIsFirst;
+        slab.mIsMappedLazily = isSmall;
         slab.mIsInReservedSpace = isInReservedSpace;
         return slab;
     }
@@ -397,6 +410,8 @@ private:
     bool mIsAnnounced = false;
     /// The StFewSlabsAhead that live.
     std::size_t mFewAheadHolders = 0;
+    /// The StSmallPageSlabs that live; read without the lock by the threads that clear slabs ahead.
+    std::atomic<std::size_t> mSmallPageHolders = 0;
     /// How many slabs the pool last wanted ready or on their way.
     std::size_t mAheadGoal = 0;
 };
@@ -427,6 +442,14 @@ StFewSlabsAhead::StFewSlabsAhead() noexcept {
 
 StFewSlabsAhead::~StFewSlabsAhead() {
     sPool.HoldFewAhead(false);
+}
+
+StSmallPageSlabs::StSmallPageSlabs() noexcept {
+    sPool.HoldSmallPages(true);
+}
+
+StSmallPageSlabs::~StSmallPageSlabs() {
+    sPool.HoldSmallPages(false);
 }
 
 PagePoolCounts CountPoolSlabs() noexcept {

@@ -38,6 +38,19 @@ public:
     StFewSlabsAhead& operator=(const StFewSlabsAhead&) = delete;
 };
 
+/// While one lives, the pool maps the slabs that it makes in small pages, a page at a time as they are used,
+/// instead of in huge ones. For a caller that fills pages once and lets go of them soon, such as a copy of a
+/// database into a new one that is closed at its end: the system clears a fresh huge page whole at its first
+/// touch, and slowly when the host has taken the memory back, while the copy gains nothing from huge pages.
+/// Slabs made before stay as they are.
+class StSmallPageSlabs {
+public:
+    StSmallPageSlabs() noexcept;
+    ~StSmallPageSlabs();
+    StSmallPageSlabs(const StSmallPageSlabs&) = delete;
+    StSmallPageSlabs& operator=(const StSmallPageSlabs&) = delete;
+};
+
 /// What the pool holds: slabs with pages in use, slabs cleared ahead and not yet used, and the threads that
 /// are clearing more.
 struct PagePoolCounts {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ORK/prot/Kernel/Records/ORK_RecIDMap.h"
+#include "ORK/prot/LowLevel/Cache/ORK_PagePool.h"
 #include "ORK/publ/Constraint/ORK_ConstraintFactory.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ORK/publ/Database/ORK_RecordCopier.h"
@@ -931,6 +932,9 @@ StNewCopy::~StNewCopy() {
 }
 
 void CloneDatabase(I_DatabaseEx& ioSource, I_Location& inTarget, bool inWithData) {
+    // The copy's pages are written once and let go of when it closes: fresh huge pages would only cost the
+    // system their clearing.
+    const StSmallPageSlabs smallPages;
     const smart_ptr<I_DatabaseEx> target = QueryAs<I_DatabaseEx>(CreateDatabase());
     StNewCopy newCopy(*target, inTarget.get_Path());
     const StOpened source(ioSource);
