@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ORK/prot/Nodes/Expressions/Variables/ORK_ENode_ParameterDef.h"
+#include "ORK/prot/Nodes/Functions/Strings/ORK_FunctionCall.h"
 #include "ORK/prot/Structure/Tables/Derived/Columns/ORK_ValueField.h"
 #include "ORK/publ/Quillfern.h"
 #include "ORK/publ/Storage/ORK_StorageTypes.h"
@@ -27,6 +28,9 @@ constexpr int kMostRowsRead = 50;
 /// Past this many records in all, the input's further lines are not run: a few lines that each double a table
 /// would take the fuzzer's time for minutes and reach no more of the code.
 constexpr std::uint64_t kMostRecords = 20'000;
+/// Or past this many bytes in the tables: a few lines that each double a table of long texts would take
+/// gigabytes.
+constexpr std::uint64_t kLargestDatabase = 128 << 20;
 constexpr std::size_t kLongestUnpackedFile = 8 * 1024 * 1024;
 const std::string kDatabasePath = std::string(MemoryDisk::kFolder) + "/hostile.zdb";
 const std::string kDumpPath = std::string(MemoryDisk::kFolder) + "/hostile.xml";
@@ -231,15 +235,15 @@ public:
         return ReadSettings(inTarget) == inSettings;
     }
 
-    /// Answers false when the cap on records left lines unrun. With outOutcomes, each line's outcome goes
-    /// there, as Transcribe answers it.
+    /// Answers false when the cap on records or on the database's size left lines unrun. With outOutcomes,
+    /// each line's outcome goes there, as Transcribe answers it.
     bool RunLines(std::string_view inLines, std::vector<std::string>* outOutcomes = nullptr) {
         // Line by line as getline reads them, without copying the input and each line first.
         for (std::string_view rest = inLines; !rest.empty();) {
             const std::size_t end = rest.find('\n');
             const std::string_view line = rest.substr(0, end);
             rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-            if (CountRecords() > kMostRecords) {
+            if (IsPastTheCaps()) {
                 return false;
             }
             if (IsLeftOut(line)) {
@@ -255,12 +259,16 @@ public:
         return true;
     }
 
-    std::uint64_t CountRecords() const {
-        std::uint64_t count = 0;
+    /// Whether the tables hold more records, or more bytes, than the lines of an input may make.
+    bool IsPastTheCaps() const {
+        std::uint64_t records = 0;
+        std::uint64_t bytes = 0;
         for (std::uint32_t position = 1; IsOpen() && position <= mDatabase->get_TableCount(); ++position) {
-            count += mDatabase->get_Table(position)->get_RecordCount();
+            const smart_ptr<I_Table> table = mDatabase->get_Table(position);
+            records += table->get_RecordCount();
+            bytes += table->get_Size();
         }
-        return count;
+        return records > kMostRecords || bytes > kLargestDatabase;
     }
 
     /// Runs the statements for each table, with its name in the place of '@'.
@@ -485,7 +493,27 @@ std::string MakeDump(std::string_view inLines) {
     return DumpOf(victim.get_Database(), disk);
 }
 
+/// The longest text that a function may build while a runner lives, in UTF-16 units: 32 MiB. A text function
+/// may otherwise build 2^28 units, 512 MiB, and a statement that reads such a text through a new table holds
+/// a few copies of it at once; with the memory that the address checker's allocator keeps freed, one such
+/// input passed the fuzzer's limit of memory. Longer texts fail with the code that a text past the engine's
+/// own bound gets. Values longer than the 16 MiB that a field keeps the room of are still made.
+constexpr std::uint64_t kLongestBuiltText = 1 << 24;
+
+/// Sets the bound for its life.
+class BuiltTextBound : noncopyable {
+public:
+    explicit BuiltTextBound(std::uint64_t inLength) : mBefore(get_MaxBuiltTextLength()) {
+        put_MaxBuiltTextLength(inLength);
+    }
+    ~BuiltTextBound() { put_MaxBuiltTextLength(mBefore); }
+
+private:
+    std::uint64_t mBefore;
+};
+
 struct HostileSqlRunner::State {
+    BuiltTextBound bound{kLongestBuiltText};
     SharedVictim victim;
 };
 

@@ -32,8 +32,9 @@ public:
 
     /// Answers false when something that the lines made could not be dropped, and a new database was made.
     bool Run(std::string_view inLines);
-    /// Whether the last Run reached its last line: once the tables hold 20,000 records in all, the further
-    /// lines are not run, since a few lines that each double a table would take minutes and reach no more.
+    /// Whether the last Run reached its last line: once the tables hold 20,000 records in all, or the
+    /// database's files 128 MiB, the further lines are not run, since a few lines that each double a table
+    /// would take minutes or gigabytes and reach no more.
     bool get_RanEveryLine() const;
 
     /// Runs the lines as Run does, and answers what each line gave: the values of the rows read, or the code

@@ -11,6 +11,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*inAllocated)(con
                                                          void (*inFreed)(const volatile void*));
 #endif
 
+#include "ORK/prot/Nodes/Functions/Strings/ORK_FunctionCall.h"
 #include "ORK/publ/Quillfern.h"
 #include "ORK/publ/Storage/ORK_StorageTypes.h"
 #include "ZShared/Managers/DatabaseManager.h"
@@ -169,6 +170,19 @@ TEST_F(ReplayTest, LinesPastTheCapOnRecordsAreNotRun) {
     EXPECT_FALSE(runner.get_RanEveryLine());
     EXPECT_TRUE(runner.Run("SELECT 1"));
     EXPECT_TRUE(runner.get_RanEveryLine());
+    // Nor once they hold more than 128 MiB: here 16 MiB a record, four of them, which six more
+    // doublings would take to 4 GiB.
+    std::string texts = "CREATE TABLE t (a TEXT)\nINSERT INTO t VALUES (REPEAT('x', 8388608))\n";
+    for (int doubling = 0; doubling < 2; ++doubling) {
+        texts += "INSERT INTO t SELECT a FROM t\n";
+    }
+    EXPECT_TRUE(runner.Run(texts + "SELECT COUNT(*) FROM t"));
+    EXPECT_TRUE(runner.get_RanEveryLine());
+    for (int doubling = 0; doubling < 6; ++doubling) {
+        texts += "INSERT INTO t SELECT a FROM t\n";
+    }
+    EXPECT_TRUE(runner.Run(texts));
+    EXPECT_FALSE(runner.get_RanEveryLine());
 }
 
 // What the seeds are made with: each line's rows or error, on the database kept, which is emptied after.
@@ -182,6 +196,22 @@ TEST_F(ReplayTest, ATranscriptGivesEachLinesRowsOrError) {
     EXPECT_TRUE(outcomes[3].starts_with("error ")) << outcomes[3];
     EXPECT_EQ(outcomes[4], "left out");
     EXPECT_EQ(runner.Transcribe("SELECT COUNT(*) FROM t")[0].substr(0, 6), "error ");
+}
+
+// While a runner lives, a function builds no text past 2^24 units, which a text past the engine's bound of
+// 2^28 already fails with, so that one input cannot take the fuzzer's memory; the engine's own bound comes
+// back after.
+TEST_F(ReplayTest, ATextPastTheRunnersBoundIsNotBuilt) {
+    const std::string refused = "error " + std::to_string(ERR_INSUFFICIENT_MEMORY);
+    {
+        HostileSqlRunner runner;
+        const std::vector<std::string> outcomes = runner.Transcribe(
+            "SELECT LENGTH(REPEAT('ab', 8388608))\nSELECT LENGTH(REPEAT('ab', 8388608) || 'c')\n"
+            "SELECT LENGTH(REPEAT('x', 16777217))\nSELECT LENGTH(LPAD('x', 16777218, 'y'))\n"
+            "CREATE TABLE t AS SELECT REPEAT('x', 123456798) AS a");
+        EXPECT_EQ(outcomes, (std::vector<std::string>{"16777216\t\n", refused, refused, refused, refused}));
+    }
+    EXPECT_EQ(get_MaxBuiltTextLength(), kMaxResultLength);
 }
 
 // A mail would go to the server named, and wait for it as long as the statement says.

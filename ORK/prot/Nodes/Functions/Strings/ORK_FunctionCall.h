@@ -9,8 +9,15 @@ using NullableText = std::optional<std::u16string_view>;
 
 inline constexpr std::u16string_view kDefaultDelimiter = u",";
 
-/// The longest text that a function builds, in UTF-16 units.
+/// The longest text that a function builds, in UTF-16 units, and the bound of the lengths that a statement's
+/// types are given from.
 inline constexpr std::uint64_t kMaxResultLength = 1 << 28;
+
+/// The longest text that a function may build in this process, kMaxResultLength unless a host that cannot let
+/// one statement take that much memory has set less. Types keep the bounds that kMaxResultLength gives them.
+std::uint64_t get_MaxBuiltTextLength();
+/// Sets it for every thread, at most kMaxResultLength; for statements prepared after as well as before.
+void put_MaxBuiltTextLength(std::uint64_t inLength);
 
 /// Throws ERR_INSUFFICIENT_MEMORY unless inCount pieces of inLength units make a text that may be built.
 void CheckResultLength(std::uint64_t inLength, std::uint64_t inCount = 1);
