@@ -450,6 +450,10 @@ std::optional<Ranking> RankShownRecords(const SourceRows& inRows, ENode& ioKey, 
     const std::span<const RecID> rows = shownByAll ? std::span<const RecID>() : inRows.get_List();
     LargeVector<RecID> kept;
     const std::span<const RecID> shown = shownByAll ? *shownByAll : ListShownRecords(*column, rows, kept);
+    // The rows' ranks are taken first: a block that the steps before gave back then serves them whole, where
+    // the smaller lists below would have cut it and left the ranks to fresh memory.
+    Ranking ranking;
+    ranking.ranks = MakeUnsetLargeVector<std::uint32_t>(shown.size());
     // The first row of each record stands for it, in the order of the records, which reads them fastest.
     // Lists of millions of records take huge pages, which a query hands on to the next.
     LargeVector<std::uint32_t> standIn(std::size_t{source->get_PhysicalRecordCount()} + 1, kNone);
@@ -472,9 +476,7 @@ std::optional<Ranking> RankShownRecords(const SourceRows& inRows, ENode& ioKey, 
     for (std::uint32_t& rank : rankOfRecord) {
         rank = rank != kNone ? standInRanks[rank] : rankOfNone;
     }
-    Ranking ranking;
     ranking.count = standInRanks.count;
-    ranking.ranks = MakeUnsetLargeVector<std::uint32_t>(shown.size());
     const std::size_t ranges = CountRangesToShareOut(shown.size(), kRowsToGiveRanksShared);
     ShareOutRanges(shown.size(), ranges, [&](std::size_t, std::size_t inFirst, std::size_t inEnd) {
         for (std::size_t place = inFirst; place < inEnd; ++place) {

@@ -231,12 +231,13 @@ LargeBlocksAhead JoinStep::PrepareLists() const {
     // the work done in it: the kernel's threads fault it in while the keys are read. In the order that they
     // are made: each side's ranks, the right rows filed, the ranks beside them where they are filed in parts,
     // and the pairs' left rows, as many as the right rows where each of these has one partner. A side that is
-    // still a set is read from it and never listed.
+    // still a set is read from it and never listed. The ranks beside filed rows are given back before the
+    // pairs' left rows are taken, which then take their memory instead of a block of their own.
     const std::size_t left = LargeBlockSize<std::uint32_t>(mLeft.get_Count());
     const std::size_t right = LargeBlockSize<std::uint32_t>(mRight->get_Count());
     const bool filesInParts = mRight->get_Count() >= RowsByRank::kRowsToFileInParts;
     const std::size_t sizes[] = {left, right, right, filesInParts ? right : 0,
-                                 mRowSources.empty() ? right : 0};
+                                 mRowSources.empty() && !filesInParts ? right : 0};
     return LargeBlocksAhead(sizes);
 }
 
@@ -360,6 +361,13 @@ JoinStep::Pairs JoinStep::PairRuns(const LeftRows& inLeftRows, bool inKeepsLeft,
 JoinStep::Pairs JoinStep::MatchByKeys(bool inKeepsLeft, bool inInKeyOrder) {
     const LargeBlocksAhead lists = PrepareLists();
     const KeyRanks ranks = RankKeys();
+    // Only the list of the left rows outlives their filing. They are filed before the right rows, so that
+    // their arrays come from what the ranking gave back, and not from the right rows' ranks beside them
+    // once those are given back: the pairs' left rows take that memory whole.
+    JoinRows::RowList leftRows;
+    if (inInKeyOrder) {
+        leftRows = RowsByRank(ranks.left, ranks.highest).TakeRows();
+    }
     RowsByRank rightRows(ranks.right, ranks.highest);
     const std::uint64_t count = rightRows.CountRowsOf(ranks.left);
     const auto visitEqual = [&](std::uint32_t inLeft, const auto& inVisit) {
@@ -370,9 +378,6 @@ JoinStep::Pairs JoinStep::MatchByKeys(bool inKeepsLeft, bool inInKeyOrder) {
                    ? PairRuns(AllRowsOf(mLeft), inKeepsLeft, count, ranks.left, std::move(rightRows))
                    : Match(AllRowsOf(mLeft), inKeepsLeft, count, visitEqual);
     }
-    // Only the list of the left rows outlives their filing, so that its arrays are given back before the
-    // pairs take their memory.
-    const JoinRows::RowList leftRows = RowsByRank(ranks.left, ranks.highest).TakeRows();
     return mRowSources.empty() ? PairRuns(leftRows, inKeepsLeft, count, ranks.left, std::move(rightRows))
                                : Match(leftRows, inKeepsLeft, count, visitEqual);
 }
