@@ -13,6 +13,8 @@
 #include "ORK/prot/Structure_Storage/LogicalFile/ORK_LogicalFile.h"
 #include "ORK/publ/Index/ORK_I_IndexIterator.h"
 #include "ORK/publ/Index/ORK_IndexFactory.h"
+#include "ORK/publ/Kernel/ORK_I_TaskManager.h"
+#include "ZShared/Objects/Scope.h"
 #include "ZShared/Streams/TextStreams.h"
 #include "ZShared/Values/Range.h"
 #include "ZShared/Values/ValueFactory.h"
@@ -41,6 +43,8 @@ std::vector<RecID> Sequence(RecID inFirst, std::size_t inCount) {
 
 class IndexFileTest : public KernelTest {
 protected:
+    using KernelTest::KernelTest;
+
     /// Several types make a compound key.
     void Create(EIndexKind inKind, std::vector<EValueType> inTypes, bool inIsOtherByteOrder = false) {
         std::vector<smart_ptr<I_Value>> parts;
@@ -323,7 +327,10 @@ TEST_F(IndexFileTest, KeysSpreadUnevenlyOverManyPagesAreAllFound) {
     EXPECT_EQ(ItemsOf(mIndex->FindAsBitSet(range, recID + 1)), expected);
 }
 
-class KeyOrderTest : public IndexFileTest, public ::testing::WithParamInterface<EValueType> {};
+class KeyOrderTest : public IndexFileTest, public ::testing::WithParamInterface<EValueType> {
+protected:
+    using IndexFileTest::IndexFileTest;
+};
 
 TEST_P(KeyOrderTest, RecordsChangedInKeyOrderLandWhereTheyBelong) {
     // A batch of changes comes in ascending key order, so each search starts a few entries past the last
@@ -382,11 +389,14 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyOrderTest, ::testing::Values(kLLong, kDouble),
 
 class BatchInKeyOrderTest : public KeyOrderTest {
 protected:
-    /// A second index in the same volume, changed one record at a time.
-    smart_ptr<I_Index> MakeTwin() {
+    using KeyOrderTest::KeyOrderTest;
+
+    /// A second index in the same volume, changed one record at a time; or a third and more.
+    smart_ptr<I_Index> MakeTwin(std::uint32_t inNumber = 2) {
         const smart_ptr<I_File> file =
-            mStorage->get_Volume(EVolumeRole::kIndex)->MakeFile(MakeFileIdentity(1, 6, 1));
-        smart_ptr<I_Index> twin = CreateIndex(mKind, nullptr, *mPattern, file, 2, "twin");
+            mStorage->get_Volume(EVolumeRole::kIndex)->MakeFile(MakeFileIdentity(1, 4 + inNumber, 1));
+        smart_ptr<I_Index> twin =
+            CreateIndex(mKind, nullptr, *mPattern, file, inNumber, "twin" + ToString(inNumber));
         twin->Create();
         return twin;
     }
@@ -401,25 +411,34 @@ protected:
     /// The batch gives its ordinals, or with inByValues only its values.
     void RemoveBatch(I_Index& ioTwin, EValueType inType,
                      std::span<const std::pair<std::int64_t, RecID>> inBatch, bool inByValues = false) {
+        for (const auto& [key, recID] : inBatch) {
+            ioTwin.DeleteRecord(*Number(key, inType), recID);
+        }
+        std::size_t at = 0;
+        RemoveBatchFrom(*mIndex, inType, inBatch, inByValues, at);
+    }
+
+    /// The batch's removal at once from one index, which answers where it stopped.
+    static void RemoveBatchFrom(I_Index& ioIndex, EValueType inType,
+                                std::span<const std::pair<std::int64_t, RecID>> inBatch, bool inByValues,
+                                std::size_t& outAt) {
         std::vector<RecID> recIDs;
         std::vector<std::uint64_t> ordinals;
         for (const auto& [key, recID] : inBatch) {
             recIDs.push_back(recID);
             ordinals.push_back(OrdinalOf(key, inType));
-            ioTwin.DeleteRecord(*Number(key, inType), recID);
         }
         if (inByValues) {
             ordinals.clear();
         }
         const smart_ptr<I_Value> value = CreateValue(inType);
-        std::size_t at = 0;
-        mIndex->DeleteRecordsInKeyOrder(
+        ioIndex.DeleteRecordsInKeyOrder(
             recIDs,
             [&](std::size_t inAt) -> const I_Value& {
                 value->put_LLong(inBatch[inAt].first);
                 return *value;
             },
-            ordinals, at);
+            ordinals, outAt);
     }
 
     /// Files the records of a batch in key order in the index at once, a run for each key, and in the twin
@@ -671,6 +690,108 @@ TEST_P(BatchInKeyOrderTest, RemovalsOfUniqueKeysLeaveTheBytesThatRemovalsOneByOn
 
 // Integers of 4 and 8 bytes and reals each settle their keys' comparisons in a way of their own.
 INSTANTIATE_TEST_SUITE_P(Keys, BatchInKeyOrderTest, ::testing::Values(kLong, kLLong, kDouble),
+                         [](const auto& inInfo) {
+                             return inInfo.param == kLong    ? "ShortIntegers"
+                                    : inInfo.param == kLLong ? "Integers"
+                                                             : "Reals";
+                         });
+
+/// The workers gather a long batch's removals on pages pinned for them, which the cache must leave room for.
+class RemovalsOnWorkersTest : public BatchInKeyOrderTest {
+protected:
+    RemovalsOnWorkersTest() : BatchInKeyOrderTest(64 * 1024 * 1024) {}
+};
+
+TEST_P(RemovalsOnWorkersTest, LeaveTheBytesOfRemovalsOneByOne) {
+    // Batches long enough to have the kernel's workers gather ahead on the pages: spread over more pages
+    // than are pinned at a time, thinning a stretch until its pages merge, with a record that its key does
+    // not hold, which fails the batch there, and through a chain. An index that takes each batch on the
+    // workers, one that takes it on one thread and one that takes each record in turn must stay alike byte
+    // for byte.
+    const EValueType type = GetParam();
+    const StValue levels(gQSort_MaxRecursionLevels, 2);
+    Create(EIndexKind::kNotUnique, {type});
+    const smart_ptr<I_Index> alone = MakeTwin(2);
+    const smart_ptr<I_Index> oneByOne = MakeTwin(3);
+    Generator random(41);
+    constexpr std::int64_t kKeys = 250000;
+    constexpr std::int64_t kChainKey = 240000;
+    constexpr RecID kStranger = 400000;
+    std::map<std::int64_t, std::vector<RecID>> recordsOf;
+    for (RecID recID = 1; recID <= 300000; ++recID) {
+        const std::int64_t key = recID % 50 == 0 ? kChainKey : static_cast<std::int64_t>(random() % kKeys);
+        recordsOf[key].push_back(recID);
+    }
+    for (const auto& [key, recIDs] : recordsOf) {
+        for (I_Index* index : {mIndex.get(), alone.get(), oneByOne.get()}) {
+            index->AddRecordRun(*Number(key, type), recIDs);
+        }
+    }
+    // More pages than are pinned at a time.
+    ASSERT_GT(mIndex->get_DataPageCount(), 600U);
+    struct Round {
+        std::int64_t low;
+        std::int64_t high;
+        std::uint32_t percent;
+        bool failsOnAStranger;
+    };
+    for (const Round round :
+         {Round{0, kChainKey - 5000, 20, false}, Round{20000, 100000, 90, false},
+          Round{0, kChainKey - 5000, 30, true}, Round{kChainKey - 100000, kKeys, 50, false}}) {
+        std::vector<std::pair<std::int64_t, RecID>> batch;
+        for (auto& [key, recIDs] : recordsOf) {
+            if (key < round.low || key >= round.high) {
+                continue;
+            }
+            std::erase_if(recIDs, [&](RecID inRecID) {
+                const bool goes = random() % 100 < round.percent;
+                if (goes) {
+                    batch.emplace_back(key, inRecID);
+                }
+                return goes;
+            });
+        }
+        // Long enough to be shared out.
+        ASSERT_GE(batch.size(), 34000U) << "from " << round.low;
+        // A record of another key among the records of one, above them.
+        if (round.failsOnAStranger) {
+            const auto at = batch.begin() + static_cast<std::ptrdiff_t>(batch.size() * 3 / 5);
+            batch.insert(at, {at->first, kStranger});
+        }
+        std::size_t oneByOneAt = 0;
+        for (; oneByOneAt < batch.size(); ++oneByOneAt) {
+            const auto& [key, recID] = batch[oneByOneAt];
+            if (recID == kStranger) {
+                EXPECT_ERROR(ERR_INDEX_PAGE_CORRUPTED, oneByOne->DeleteRecord(*Number(key, type), recID));
+                break;
+            }
+            oneByOne->DeleteRecord(*Number(key, type), recID);
+        }
+        std::size_t sharedAt = 0;
+        std::size_t aloneAt = 0;
+        if (round.failsOnAStranger) {
+            EXPECT_ERROR(ERR_INDEX_PAGE_CORRUPTED, RemoveBatchFrom(*mIndex, type, batch, false, sharedAt));
+            const StValue noManager(gTaskManager, nullptr);
+            EXPECT_ERROR(ERR_INDEX_PAGE_CORRUPTED, RemoveBatchFrom(*alone, type, batch, false, aloneAt));
+        } else {
+            RemoveBatchFrom(*mIndex, type, batch, false, sharedAt);
+            const StValue noManager(gTaskManager, nullptr);
+            RemoveBatchFrom(*alone, type, batch, false, aloneAt);
+        }
+        EXPECT_EQ(sharedAt, oneByOneAt);
+        EXPECT_EQ(aloneAt, oneByOneAt);
+        ASSERT_EQ(mIndex->get_RecordCount(), oneByOne->get_RecordCount());
+        ASSERT_EQ(mIndex->get_ValueCount(), oneByOne->get_ValueCount());
+        const std::vector<std::uint8_t> bytes = BytesOf(*mIndex);
+        ASSERT_EQ(bytes, BytesOf(*alone)) << "after removing " << batch.size() << " records";
+        ASSERT_EQ(bytes, BytesOf(*oneByOne)) << "after removing " << batch.size() << " records";
+    }
+    EXPECT_TRUE(mIndex->Diagnose(nullptr, EVerboseLevel::kNone));
+    alone->Close();
+    oneByOne->Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, RemovalsOnWorkersTest, ::testing::Values(kLong, kLLong, kDouble),
                          [](const auto& inInfo) {
                              return inInfo.param == kLong    ? "ShortIntegers"
                                     : inInfo.param == kLLong ? "Integers"

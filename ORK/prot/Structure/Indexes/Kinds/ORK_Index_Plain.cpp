@@ -1,10 +1,15 @@
 #include "ORK/prot/Structure/Indexes/Kinds/ORK_Index_Plain.h"
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <vector>
 
 #include "ORK/prot/Structure/Indexes/Keys/ORK_KeyFormat_Hash.h"
 #include "ORK/prot/Structure/Indexes/Pages/ORK_Index_Byte_Page.h"
 #include "ORK/prot/Structure/Indexes/Pages/ORK_Index_Unique_Page.h"
+#include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/RowSets/ArraySet.h"
 #include "ZShared/Threads/Threads.h"
@@ -21,34 +26,78 @@ void CheckRecIDs(std::span<const RecID> inRecIDs) {
     }
 }
 
-/// The removal of each record in turn, by inRemoveOne but for those that inGather takes, each called with
-/// the place in the batch. What is gathered is made by inApply before any removal one by one, and, since it
-/// came before, before a failure goes on. A record that the gathering does not take because it lies on
-/// another page goes to inGatherThere, which starts a gathering on its page, before it is removed by itself.
-/// After each record gathered, inGatherOn, called with the next place, may gather those that follow on the
-/// same page at once, and answers how many it took.
+/// Where RemoveGatheringUpTo stopped.
+enum class EStop { kAtEnd, kBeforeApply, kBeforeRemoveOne };
+
+/// The loop of RemoveGathering from ioAt up to inEnd, which stops before it applies what is gathered where
+/// inMayApply refuses, and before a removal one by one; ioAt is then the change that goes on. The same
+/// loop from there goes on as if it had not stopped, but for a removal one by one, which comes first.
+template <class Gather, class GatherThere, class GatherOn, class MayApply, class Apply>
+EStop RemoveGatheringUpTo(std::size_t inEnd, std::size_t& ioAt, Gather inGather, GatherThere inGatherThere,
+                          GatherOn inGatherOn, MayApply inMayApply, Apply inApply) {
+    while (ioAt < inEnd) {
+        if (inGather(ioAt)) {
+            ioAt += 1 + inGatherOn(ioAt + 1);
+            continue;
+        }
+        if (!inMayApply()) {
+            return EStop::kBeforeApply;
+        }
+        inApply();
+        if (!inGatherThere(ioAt)) {
+            return EStop::kBeforeRemoveOne;
+        }
+        ioAt += 1 + inGatherOn(ioAt + 1);
+    }
+    return EStop::kAtEnd;
+}
+
+/// The removal of each record in turn from ioAt on, by inRemoveOne but for those that inGather takes, each
+/// called with the place in the batch. What is gathered is made by inApply before any removal one by one. A
+/// record that the gathering does not take because it lies on another page goes to inGatherThere, which
+/// starts a gathering on its page, before it is removed by itself. After each record gathered, inGatherOn,
+/// called with the next place, may gather those that follow on the same page at once, and answers how many
+/// it took.
+template <class Gather, class GatherThere, class GatherOn, class Apply, class RemoveOne>
+void ContinueRemoving(std::size_t inCount, std::size_t& ioAt, Gather inGather, GatherThere inGatherThere,
+                      GatherOn inGatherOn, Apply inApply, RemoveOne inRemoveOne) {
+    while (RemoveGatheringUpTo(
+               inCount, ioAt, inGather, inGatherThere, inGatherOn, [] { return true; }, inApply) ==
+           EStop::kBeforeRemoveOne) {
+        inRemoveOne(ioAt);
+        ++ioAt;
+    }
+}
+
+/// ContinueRemoving from the first record, with what is gathered made at the end and, since it came before,
+/// before a failure goes on.
 template <class Gather, class GatherThere, class GatherOn, class Apply, class RemoveOne>
 void RemoveGathering(std::size_t inCount, std::size_t& outAt, Gather inGather, GatherThere inGatherThere,
                      GatherOn inGatherOn, Apply inApply, RemoveOne inRemoveOne) {
+    outAt = 0;
     try {
-        for (outAt = 0; outAt < inCount; ++outAt) {
-            if (inGather(outAt)) {
-                outAt += inGatherOn(outAt + 1);
-                continue;
-            }
-            inApply();
-            if (inGatherThere(outAt)) {
-                outAt += inGatherOn(outAt + 1);
-            } else {
-                inRemoveOne(outAt);
-            }
-        }
+        ContinueRemoving(inCount, outAt, inGather, inGatherThere, inGatherOn, inApply, inRemoveOne);
     } catch (...) {
         inApply();
         throw;
     }
     inApply();
 }
+
+/// A batch of removals in key order this long has its gathering shared out to the kernel's workers: a
+/// shorter one would not repay waking them.
+constexpr std::size_t kRemovalsGatheredShared = std::size_t{1} << 15;
+/// The pages that a worker gathers on at a time, and that are pinned at a time: enough for the changes of a
+/// part to outlast its handing over, and few enough that a cache of a few megabytes holds them pinned and
+/// that the workers soon begin.
+constexpr std::uint32_t kPagesGatheredAtOnce = 64;
+constexpr std::uint32_t kPagesPinnedAtOnce = 8 * kPagesGatheredAtOnce;
+/// The parts made ready at a time: each time wakes a worker, which costs the calling thread a few
+/// microseconds.
+constexpr std::size_t kPartsPinnedAtOnce = 8;
+/// A worker gathers a page's removals in about the time that the calling thread takes to apply them, and
+/// more would only take processors from it.
+constexpr std::size_t kMostGatheringTasks = 4;
 
 }  // namespace
 
@@ -137,26 +186,231 @@ void Index_NotUnique::DeleteRecordsInKeyOrder(std::span<const RecID> inRecIDs, c
     const auto keyAt = [&](std::size_t inAt) {
         return byOrdinals ? &KeyOfOrdinal(inOrdinals[inAt]) : SingleKeyOf(inValueOf(inAt));
     };
-    RemoveGathering(
-        inRecIDs.size(), outAt, [&](std::size_t inAt) { return GatherRemoval(keyAt(inAt), inRecIDs[inAt]); },
-        [&](std::size_t inAt) {
-            const KeyBytes* key = keyAt(inAt);
-            return key && get_RecordCount() != 0 && page.MoveToPageOfKey(KeySearch(*mFormat, *key)) &&
-                   GatherRemoval(key, inRecIDs[inAt]);
-        },
-        [&](std::size_t inNext) { return byOrdinals ? GatherMoreRemovals(inRecIDs, inOrdinals, inNext) : 0; },
-        [&page] { page.ApplyGathered(); },
-        [&](std::size_t inAt) { DeleteRecord(inValueOf(inAt), inRecIDs[inAt]); });
+    const auto gather = [&](std::size_t inAt) { return GatherRemoval(keyAt(inAt), inRecIDs[inAt]); };
+    const auto gatherThere = [&](std::size_t inAt) {
+        const KeyBytes* key = keyAt(inAt);
+        return key && get_RecordCount() != 0 && page.MoveToPageOfKey(KeySearch(*mFormat, *key)) &&
+               GatherRemoval(key, inRecIDs[inAt]);
+    };
+    const auto gatherOn = [&](std::size_t inNext) {
+        return byOrdinals ? GatherMoreRemovals(inRecIDs, inOrdinals, inNext) : 0;
+    };
+    const auto apply = [&page] { page.ApplyGathered(); };
+    const auto removeOne = [&](std::size_t inAt) { DeleteRecord(inValueOf(inAt), inRecIDs[inAt]); };
+    std::optional<Index_NotUnique_Page::EvenLayout> layout;
+    // The pages pinned at a time must leave the cache room for all else.
+    if (byOrdinals && inRecIDs.size() >= kRemovalsGatheredShared && inOrdinals.size() == inRecIDs.size() &&
+        CanSortInParallel() && FitsCacheTwice(std::uint64_t{4} * kPagesPinnedAtOnce * kPageSize)) {
+        layout = page.get_EvenLayout();
+    }
+    if (!layout) {
+        RemoveGathering(inRecIDs.size(), outAt, gather, gatherThere, gatherOn, apply, removeOne);
+        return;
+    }
+    outAt = 0;
+    try {
+        if (RemoveSharing(*layout, inRecIDs, inOrdinals, outAt, gather, gatherThere, apply)) {
+            removeOne(outAt);
+            ++outAt;
+        }
+        ContinueRemoving(inRecIDs.size(), outAt, gather, gatherThere, gatherOn, apply, removeOne);
+    } catch (...) {
+        apply();
+        throw;
+    }
+    apply();
 }
 
-std::size_t Index_NotUnique::GatherMoreRemovals(std::span<const RecID> inRecIDs,
-                                                std::span<const std::uint64_t> inOrdinals,
-                                                std::size_t inFrom) {
+bool Index_NotUnique::RemoveSharing(const Index_NotUnique_Page::EvenLayout& inLayout,
+                                    std::span<const RecID> inRecIDs,
+                                    std::span<const std::uint64_t> inOrdinals, std::size_t& ioAt,
+                                    const std::function<bool(std::size_t)>& inGather,
+                                    const std::function<bool(std::size_t)>& inGatherThere,
+                                    const std::function<void()>& inApply) {
+    using Page = Index_NotUnique_Page;
+    Page& page = get_ListPage();
+    const std::size_t count = inRecIDs.size();
+    const std::uint32_t firstPage = get_FirstDataPage();
+    const std::uint32_t lastPage = get_LogicalPageCount();
+    if (lastPage < firstPage) {
+        return false;
+    }
+    bool waitsOneByOne = false;
+    KeySearch::WithSettledOrdinals(*mFormat, [&](const auto& inComparisonOf) {
+        // The first change of the batch from inFrom on whose key is not below the first key of a page.
+        const auto firstNotBelow = [&](std::size_t inFrom, const std::byte* inKey) {
+            std::size_t end = count;
+            while (inFrom < end) {
+                const std::size_t middle = inFrom + (end - inFrom) / 2;
+                if (inComparisonOf(inOrdinals[middle]).CompareWith(inKey) < 0) {
+                    inFrom = middle + 1;
+                } else {
+                    end = middle;
+                }
+            }
+            return inFrom;
+        };
+        // The last page whose first key is not above the key of an ordinal, or else the first page, as a
+        // change of the key finds it; none where a page on the way does not hold together.
+        const auto pageOf = [&](std::uint64_t inOrdinal) -> std::optional<std::uint32_t> {
+            std::uint32_t first = firstPage + 1;
+            std::uint32_t end = lastPage + 1;
+            while (first < end) {
+                const std::uint32_t middle = first + (end - first) / 2;
+                const PageRef pin = PinLogicalPage(middle);
+                const std::byte* key =
+                    Page::FirstKeyOf(inLayout, reinterpret_cast<const std::byte*>(pin.get_Bytes()));
+                if (!key) {
+                    return std::nullopt;
+                }
+                if (inComparisonOf(inOrdinal).CompareWith(key) >= 0) {
+                    first = middle + 1;
+                } else {
+                    end = middle;
+                }
+            }
+            return first - 1;
+        };
+        const std::optional<std::uint32_t> pageOfFirst = pageOf(inOrdinals.front());
+        const std::optional<std::uint32_t> pageOfLast = pageOf(inOrdinals.back());
+        if (!pageOfFirst || !pageOfLast || *pageOfLast < *pageOfFirst) {
+            return;
+        }
+        // Each part's worker writes what it gathers into a slot of its own, which its taking then reads.
+        struct Slot {
+            std::vector<Page::RemovalsAhead> pages;
+            std::vector<Page::GatheredChange> changes;
+        };
+        std::vector<Slot> slots(2 * std::min(CountSortTasks(), kMostGatheringTasks));
+        std::atomic<bool> isStopped = false;
+        std::vector<PageRef> pins;
+        std::vector<const std::byte*> bytes;
+        for (std::uint32_t windowFirst = *pageOfFirst; windowFirst <= *pageOfLast && !isStopped;) {
+            const std::uint32_t pinned = std::min(kPagesPinnedAtOnce, *pageOfLast - windowFirst + 1);
+            const std::size_t parts = (pinned + kPagesGatheredAtOnce - 1) / kPagesGatheredAtOnce;
+            const auto firstOfPart = [&](std::size_t inPart) {
+                return static_cast<std::uint32_t>(inPart * kPagesGatheredAtOnce);
+            };
+            const auto endOfPart = [&](std::size_t inPart) {
+                return std::min(firstOfPart(inPart + 1), pinned);
+            };
+            pins.resize(pinned);
+            bytes.assign(pinned, nullptr);
+            const auto prepare = [&](const std::function<void(std::size_t)>& inReady) {
+                for (std::size_t part = 0; part < parts; part += kPartsPinnedAtOnce) {
+                    const std::uint32_t first = firstOfPart(part);
+                    const std::uint32_t end = endOfPart(std::min(part + kPartsPinnedAtOnce, parts) - 1);
+                    PinLogicalPages(windowFirst + first, std::span(pins).subspan(first, end - first));
+                    for (std::uint32_t at = first; at < end; ++at) {
+                        bytes[at] = reinterpret_cast<const std::byte*>(pins[at].get_Bytes());
+                    }
+                    inReady(part + kPartsPinnedAtOnce);
+                }
+            };
+            const auto fill = [&](std::size_t inPart, std::size_t inSlot) {
+                Slot& slot = slots[inSlot];
+                const std::uint32_t first = firstOfPart(inPart);
+                slot.pages.assign(endOfPart(inPart) - first, {});
+                slot.changes.clear();
+                std::size_t from = 0;
+                for (std::uint32_t at = first;
+                     at < endOfPart(inPart) && !isStopped.load(std::memory_order_relaxed); ++at) {
+                    const std::byte* key = Page::FirstKeyOf(inLayout, bytes[at]);
+                    if (!key) {
+                        continue;
+                    }
+                    from = windowFirst + at == *pageOfFirst ? 0 : firstNotBelow(from, key);
+                    if (from >= count) {
+                        break;
+                    }
+                    Page::RemovalsAhead& ahead = slot.pages[at - first];
+                    if (Page::GatherRemovalsAhead(inLayout, bytes[at], inOrdinals.subspan(from),
+                                                  inRecIDs.subspan(from), slot.changes, ahead)) {
+                        ahead.first = from;
+                    } else {
+                        ahead.bytes = nullptr;
+                    }
+                }
+            };
+            const auto take = [&](std::size_t inPart, std::size_t inSlot) {
+                if (isStopped) {
+                    return;
+                }
+                Slot& slot = slots[inSlot];
+                const std::uint32_t first = firstOfPart(inPart);
+                const std::uint32_t end = endOfPart(inPart);
+                // The changes of the part's pages go on here; a page of a later part is left to its taking.
+                std::size_t endOfChanges = count;
+                if (inPart + 1 < parts || windowFirst + pinned <= *pageOfLast) {
+                    const PageRef next =
+                        inPart + 1 < parts ? PageRef() : PinLogicalPage(windowFirst + pinned);
+                    const std::byte* nextBytes = inPart + 1 < parts
+                                                     ? bytes[end]
+                                                     : reinterpret_cast<const std::byte*>(next.get_Bytes());
+                    if (const std::byte* key = Page::FirstKeyOf(inLayout, nextBytes)) {
+                        endOfChanges = std::max(ioAt, firstNotBelow(ioAt, key));
+                    }
+                }
+                const auto gatherOn = [&](std::size_t inNext) {
+                    const std::uint32_t number = page.get_Number();
+                    const Page::RemovalsAhead* ahead = nullptr;
+                    if (number >= windowFirst + first && number < windowFirst + end) {
+                        const Page::RemovalsAhead& candidate = slot.pages[number - windowFirst - first];
+                        if (candidate.bytes && candidate.first + 1 == inNext) {
+                            ahead = &candidate;
+                        }
+                    }
+                    return GatherMoreRemovals(inRecIDs, inOrdinals, inNext, ahead, slot.changes);
+                };
+                // What is gathered on a page that a later part's worker may still read waits for that part.
+                const auto mayApply = [&] {
+                    const void* frame = page.get_GatheringBytes();
+                    if (!frame) {
+                        return true;
+                    }
+                    const std::uint32_t number = page.get_Number();
+                    if (frame == &page) {
+                        isStopped = true;
+                        return false;
+                    }
+                    if (number < windowFirst || number >= windowFirst + pinned) {
+                        return true;
+                    }
+                    if (bytes[number - windowFirst] != frame) {
+                        isStopped = true;
+                        return false;
+                    }
+                    return number - windowFirst < end;
+                };
+                if (RemoveGatheringUpTo(endOfChanges, ioAt, inGather, inGatherThere, gatherOn, mayApply,
+                                        inApply) == EStop::kBeforeRemoveOne) {
+                    // A removal one by one may merge or delete pages that the workers read.
+                    isStopped = true;
+                    waitsOneByOne = true;
+                }
+            };
+            ShareOutInOrder(parts, std::min(slots.size(), parts), fill, take, prepare);
+            pins.clear();
+            windowFirst += pinned;
+        }
+    });
+    return waitsOneByOne;
+}
+
+std::size_t Index_NotUnique::GatherMoreRemovals(
+    std::span<const RecID> inRecIDs, std::span<const std::uint64_t> inOrdinals, std::size_t inFrom,
+    const Index_NotUnique_Page::RemovalsAhead* inAhead,
+    std::span<const Index_NotUnique_Page::GatheredChange> inChanges) {
     // GatherRemoval refuses a removal once the records it counts are gone.
     std::uint32_t removedKeys = 0;
+    std::optional<std::size_t> adopted;
+    if (inAhead) {
+        adopted = get_ListPage().AdoptRemovals(*inAhead, inChanges, get_RecordCount(), removedKeys);
+    }
     const std::size_t gathered =
-        get_ListPage().GatherMoreRemovals(inOrdinals.subspan(std::min(inFrom, inOrdinals.size())),
-                                          inRecIDs.subspan(inFrom), get_RecordCount(), removedKeys);
+        adopted ? *adopted
+                : get_ListPage().GatherMoreRemovals(inOrdinals.subspan(std::min(inFrom, inOrdinals.size())),
+                                                    inRecIDs.subspan(inFrom), get_RecordCount(), removedKeys);
     if (gathered != 0) {
         Count(Index_Statistics::kDeletePair, static_cast<std::int64_t>(gathered));
         IndexHeader& header = EditHeader();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "ORK/prot/Structure/Indexes/ORK_Index.h"
 #include "ORK/prot/Structure/Indexes/Pages/ORK_Index_NotUnique_Page.h"
 
@@ -57,9 +59,22 @@ private:
     /// the split, and the rest after it. Answers how many of the records are filed, from the first on.
     std::size_t GatherRunOnPageOfKey(const KeyBytes* inKey, std::span<const RecID> inRecIDs);
     /// Gathers the removals of the batch from inFrom on that follow, on the loaded page, those gathered
-    /// already, as GatherRemoval would each, and counts them; answers how many.
+    /// already, as GatherRemoval would each, and counts them; answers how many. With inAhead, what a worker
+    /// gathered there is taken over where it is what the gathering here would be.
     std::size_t GatherMoreRemovals(std::span<const RecID> inRecIDs, std::span<const std::uint64_t> inOrdinals,
-                                   std::size_t inFrom);
+                                   std::size_t inFrom,
+                                   const Index_NotUnique_Page::RemovalsAhead* inAhead = nullptr,
+                                   std::span<const Index_NotUnique_Page::GatheredChange> inChanges = {});
+    /// The removals of a batch in key order from ioAt on, as the loop of DeleteRecordsInKeyOrder makes them
+    /// with inGather, inGatherThere and inApply, while the kernel's workers gather ahead on the pages that
+    /// follow, pinned for them a few thousand at a time: each page that only a worker has read yet keeps its
+    /// changes until that worker is done. Stops before the first removal one by one, since that may merge
+    /// or delete pages, and answers whether one waits at ioAt; the batch goes on there with no worker.
+    bool RemoveSharing(const Index_NotUnique_Page::EvenLayout& inLayout, std::span<const RecID> inRecIDs,
+                       std::span<const std::uint64_t> inOrdinals, std::size_t& ioAt,
+                       const std::function<bool(std::size_t)>& inGather,
+                       const std::function<bool(std::size_t)>& inGatherThere,
+                       const std::function<void()>& inApply);
     /// The same for the runs of additions from inFrom on, of which there must be one before it.
     std::size_t GatherMoreRuns(std::span<const RecID> inRecIDs, std::span<const std::size_t> inRunEnds,
                                std::span<const std::uint64_t> inOrdinals, std::size_t inFrom);

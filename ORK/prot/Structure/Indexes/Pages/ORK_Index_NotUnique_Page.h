@@ -70,6 +70,86 @@ public:
     bool SplitForInsertions(const KeySearch& inSearch);
     void ApplyGathered();
 
+    /// A change gathered for the loaded page, at the entry and the place of the list as the page stands. A
+    /// key that the page lacks is one change, at the place of the list of the entry before which it goes,
+    /// with the number of its records, which wait in mNewKeyRecIDs; its recID is its last.
+    struct GatheredChange {
+        std::uint32_t entry;
+        std::uint32_t place;
+        RecID recID;
+        std::uint32_t newKeyRecords = 0;
+
+        bool operator==(const GatheredChange&) const = default;
+    };
+
+    // A batch's removals gathered ahead on the kernel's workers. The calling thread pins the pages and hands
+    // over their bytes; a worker gathers on each, from those bytes alone, what GatherRemoval and then
+    // GatherMoreRemovals would gather there from a given change of the batch on, into lists of its own. The
+    // calling thread, once its own gathering on the page has begun with that change, takes over the rest
+    // with AdoptRemovals where its state is the one that the worker began with, so that what is gathered,
+    // and so every byte, is what it would have gathered itself.
+
+    /// Where a gathering of removals stands on a page: the last change gathered, the entry whose list was
+    /// found last and where that list begins, the removals of that list, the bytes freed and the changes
+    /// gathered.
+    struct RemovalState {
+        GatheredChange last;
+        std::uint32_t listEntry;
+        std::uint32_t listOffset;
+        std::uint32_t removedFromEntry;
+        std::size_t freedBytes;
+        std::size_t size;
+
+        bool operator==(const RemovalState&) const = default;
+    };
+    /// What a worker gathered on one page, its changes after the first lying in a list of the worker's.
+    struct RemovalsAhead {
+        /// The page's bytes, and the change of the batch that the gathering began with.
+        const std::byte* bytes = nullptr;
+        std::size_t first = 0;
+        /// After that first change, and after the last.
+        RemovalState begun{};
+        RemovalState ended{};
+        /// The changes after the first lie from here in the list, and the keys that they empty.
+        std::size_t changesFrom = 0;
+        std::uint32_t removedKeys = 0;
+    };
+    /// What a worker needs of the index to gather on a page's bytes: the layout that the page object
+    /// settles, and the format.
+    struct EvenLayout {
+        const KeyFormat* format;
+        std::size_t keyStride;
+        bool swap;
+    };
+    /// The layout, where removals may be gathered ahead on this index's pages; none where the keys vary in
+    /// size, the lists keep a given order or the keys are not compared by their ordinals.
+    std::optional<EvenLayout> get_EvenLayout() const;
+    /// The first key of a pinned page, where its header holds together as Attach checks it; else null.
+    static const std::byte* FirstKeyOf(const EvenLayout& inLayout, const std::byte* inBytes);
+    /// Gathers ahead, on any thread, the removals of inRecIDs from the lists of the keys of the ordinals
+    /// beside them on the page of inBytes, from the first on, for as long as the gathering on the page object
+    /// would: false, with nothing gathered, where it would not gather the first. The changes after the first
+    /// are appended to ioChanges, and outAhead.first is left to the caller.
+    static bool GatherRemovalsAhead(const EvenLayout& inLayout, const std::byte* inBytes,
+                                    std::span<const std::uint64_t> inOrdinals,
+                                    std::span<const RecID> inRecIDs, std::vector<GatheredChange>& ioChanges,
+                                    RemovalsAhead& outAhead);
+    /// Takes over what a worker gathered, where the loaded page is the one of inAhead and its gathering has
+    /// just begun with inAhead's first change as the worker's did: answers how many of the changes after
+    /// that GatherMoreRemovals would have gathered (at most inMost), and adds the lists that they empty to
+    /// ioRemovedKeys. None, taking nothing, otherwise.
+    std::optional<std::size_t> AdoptRemovals(const RemovalsAhead& inAhead,
+                                             std::span<const GatheredChange> inChanges, std::size_t inMost,
+                                             std::uint32_t& ioRemovedKeys);
+    /// The bytes of the page whose changes are gathered, where it is the loaded one; null where nothing is
+    /// gathered. Where another page is loaded, the address of this object, which is no page's.
+    const void* get_GatheringBytes() const {
+        if (mGathered.empty()) {
+            return nullptr;
+        }
+        return mNumber == mGatheredPage ? static_cast<const void*>(mBytes) : this;
+    }
+
     void Dump(I_OStream& ioStream) override;
 
 private:
@@ -166,15 +246,6 @@ private:
         }
     }
 
-    /// A change gathered for the loaded page, at the entry and the place of the list as the page stands. A
-    /// key that the page lacks is one change, at the place of the list of the entry before which it goes,
-    /// with the number of its records, which wait in mNewKeyRecIDs; its recID is its last.
-    struct GatheredChange {
-        std::uint32_t entry;
-        std::uint32_t place;
-        RecID recID;
-        std::uint32_t newKeyRecords = 0;
-    };
     /// A key that gathered insertions bring to the loaded page, before the entry that it precedes there.
     struct GatheredKey {
         std::uint32_t entry;
@@ -187,7 +258,30 @@ private:
     bool FindGatheredEntry(const KeySearch& inSearch, std::uint32_t& outEntry);
     /// The entry of the loaded page that holds the key that inComparison seeks, searched from ioEntry on.
     template <class Comparison>
-    bool FindEntryFrom(const Comparison& inComparison, std::uint32_t& ioEntry) const;
+    bool FindEntryFrom(const Comparison& inComparison, std::uint32_t& ioEntry) const {
+        return FindEntryAmong(mKeys, mKeyStride, mValueCount, inComparison, ioEntry);
+    }
+    /// The same among the inCount keys that lie inStride apart from inKeys.
+    template <class Comparison>
+    static bool FindEntryAmong(const std::byte* inKeys, std::size_t inStride, std::uint32_t inCount,
+                               const Comparison& inComparison, std::uint32_t& ioEntry);
+    /// What the gathering of removals reads of a page whose keys lie at equal distances, as Attach sets it.
+    struct EvenPage {
+        const std::byte* bytes;
+        std::uint32_t valueCount;
+        std::uint32_t recIDCount;
+        std::size_t keyStride;
+        const std::byte* recIDs;
+        std::ptrdiff_t recIDStride;
+        std::size_t freeSpace;
+    };
+    /// The loop of GatherRemovalsInLoop, on any page's bytes, the changes appended to ioGathered.
+    template <class ComparisonOf, class Swap>
+    static std::size_t GatherRemovalsOn(const EvenPage& inPage, const ComparisonOf& inComparisonOf,
+                                        Swap inSwap, std::span<const std::uint64_t> inOrdinals,
+                                        std::span<const RecID> inRecIDs, RemovalState& ioState,
+                                        std::vector<GatheredChange>& ioGathered,
+                                        std::uint32_t& ioRemovedKeys);
     /// The loop of GatherMoreRemovals, for the page's byte order: GatherRemovalAt for each in turn, the
     /// gathering's state held in locals. Its checks must stay those of GatherRemovalAt.
     template <class ComparisonOf, class Swap>

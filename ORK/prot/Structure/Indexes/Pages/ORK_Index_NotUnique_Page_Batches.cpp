@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <type_traits>
 
 #include "ORK/prot/Structure/Indexes/Pages/ORK_Index_NotUnique_Page.h"
@@ -23,15 +24,18 @@ constexpr std::uint32_t kSteppedEntries = 8;
 }
 
 template <class Comparison>
-[[gnu::always_inline]] inline bool Index_NotUnique_Page::FindEntryFrom(const Comparison& inComparison,
-                                                                       std::uint32_t& ioEntry) const {
+[[gnu::always_inline]] inline bool Index_NotUnique_Page::FindEntryAmong(const std::byte* inKeys,
+                                                                        std::size_t inStride,
+                                                                        std::uint32_t inCount,
+                                                                        const Comparison& inComparison,
+                                                                        std::uint32_t& ioEntry) {
     // Keys of a batch come in ascending order, mostly a few entries apart. Those of a page whose changes are
     // gathered lie at equal distances.
     const auto compare = [&](std::uint32_t inEntry) {
-        return inComparison.CompareWith(mKeys + inEntry * mKeyStride);
+        return inComparison.CompareWith(inKeys + inEntry * inStride);
     };
     std::uint32_t entry = ioEntry;
-    const std::uint32_t stepsEnd = std::min(mValueCount, entry + kSteppedEntries);
+    const std::uint32_t stepsEnd = std::min(inCount, entry + kSteppedEntries);
     int order = 1;
     while (entry < stepsEnd && (order = compare(entry)) > 0) {
         ++entry;
@@ -41,7 +45,7 @@ template <class Comparison>
     if (entry < stepsEnd) {
         return order == 0;
     }
-    for (std::uint32_t end = mValueCount; entry < end;) {
+    for (std::uint32_t end = inCount; entry < end;) {
         const std::uint32_t middle = entry + (end - entry) / 2;
         if (compare(middle) > 0) {
             entry = middle + 1;
@@ -50,7 +54,7 @@ template <class Comparison>
         }
     }
     ioEntry = entry;
-    return entry < mValueCount && compare(entry) == 0;
+    return entry < inCount && compare(entry) == 0;
 }
 
 [[gnu::always_inline]] inline bool Index_NotUnique_Page::FindGatheredEntry(const KeySearch& inSearch,
@@ -180,30 +184,51 @@ template <class ComparisonOf, class Swap>
 [[gnu::always_inline]] inline std::size_t Index_NotUnique_Page::GatherRemovalsInLoop(
     const ComparisonOf& inComparisonOf, Swap inSwap, std::span<const std::uint64_t> inOrdinals,
     std::span<const RecID> inRecIDs, std::uint32_t& ioRemovedKeys) {
-    // GatherRemovalAt for each in turn, with what it reads and keeps of the gathering held here rather than
-    // in the members, which each gathered change stored in the list would make the loop read again.
+    // GatherRemovalAt for each in turn, with what it reads and keeps of the gathering held in locals rather
+    // than in the members, which each gathered change stored in the list would make the loop read again.
+    const EvenPage page{mBytes, mValueCount, mRecIDCount, mKeyStride, mRecIDs, mRecIDStride, get_FreeSpace()};
+    RemovalState state{mGathered.back(),  mGatheredEntry, mGatheredOffset,
+                       mRemovedFromEntry, mFreedBytes,    mGathered.size()};
+    const std::size_t gathered =
+        GatherRemovalsOn(page, inComparisonOf, inSwap, inOrdinals, inRecIDs, state, mGathered, ioRemovedKeys);
+    mGatheredEntry = state.listEntry;
+    mGatheredOffset = state.listOffset;
+    mRemovedFromEntry = state.removedFromEntry;
+    mFreedBytes = state.freedBytes;
+    return gathered;
+}
+
+template <class ComparisonOf, class Swap>
+[[gnu::always_inline]] inline std::size_t Index_NotUnique_Page::GatherRemovalsOn(
+    const EvenPage& inPage, const ComparisonOf& inComparisonOf, Swap inSwap,
+    std::span<const std::uint64_t> inOrdinals, std::span<const RecID> inRecIDs, RemovalState& ioState,
+    std::vector<GatheredChange>& ioGathered, std::uint32_t& ioRemovedKeys) {
     const auto read32 = [&](const std::byte* inBytes) {
         return LoadNumber<std::uint32_t>(inBytes, inSwap.value);
     };
-    const std::size_t stride = mKeyStride;
-    const std::byte* const counts = mBytes + kHeaderSize + stride - kCountSize;
+    const std::size_t stride = inPage.keyStride;
+    const std::byte* const keys = inPage.bytes + kHeaderSize;
+    const std::byte* const counts = keys + stride - kCountSize;
     // Each removal frees room, and none gathered may leave the page underfull or without a record.
-    const std::size_t freeSpace = get_FreeSpace();
-    const std::uint32_t recIDCount = mRecIDCount;
-    const std::ptrdiff_t recIDStride = mRecIDStride;
-    std::size_t size = mGathered.size();
-    std::uint32_t lastEntry = mGathered.back().entry;
-    std::uint32_t lastPlace = mGathered.back().place;
-    std::uint32_t listEntry = mGatheredEntry;
-    std::uint32_t listOffset = mGatheredOffset;
-    std::uint32_t removedFromEntry = mRemovedFromEntry;
-    std::size_t freedBytes = mFreedBytes;
+    const std::size_t freeSpace = inPage.freeSpace;
+    const std::uint32_t valueCount = inPage.valueCount;
+    const std::uint32_t recIDCount = inPage.recIDCount;
+    const std::byte* const recIDs = inPage.recIDs;
+    const std::ptrdiff_t recIDStride = inPage.recIDStride;
+    std::size_t size = ioState.size;
+    std::uint32_t lastEntry = ioState.last.entry;
+    std::uint32_t lastPlace = ioState.last.place;
+    std::uint32_t listEntry = ioState.listEntry;
+    std::uint32_t listOffset = ioState.listOffset;
+    std::uint32_t removedFromEntry = ioState.removedFromEntry;
+    std::size_t freedBytes = ioState.freedBytes;
     std::uint32_t removedKeys = 0;
     std::size_t gathered = 0;
     for (; gathered < inRecIDs.size(); ++gathered) {
         const RecID recID = inRecIDs[gathered];
         std::uint32_t entry = lastEntry;
-        if (recID == 0 || !FindEntryFrom(inComparisonOf(inOrdinals[gathered]), entry)) {
+        if (recID == 0 ||
+            !FindEntryAmong(keys, stride, valueCount, inComparisonOf(inOrdinals[gathered]), entry)) {
             break;
         }
         // GatheredListOffset
@@ -223,14 +248,14 @@ template <class ComparisonOf, class Swap>
         const std::uint32_t listEnd = first + listCount;
         std::uint32_t place = entry == lastEntry ? std::clamp(lastPlace, first, listEnd) : first;
         const std::uint32_t walkEnd = std::min(listEnd, place + 2 * kSteppedEntries);
-        const std::byte* address = RecIDAddress(place);
+        const std::byte* address = recIDs + place * recIDStride;
         while (place < walkEnd && read32(address) < recID) {
             ++place;
             address += recIDStride;
         }
         if (place == walkEnd && place != listEnd) {
-            place = LowerBoundOfRecID(place, listEnd, recID);
-            address = RecIDAddress(place);
+            place = LowerBoundOfRecIDIn(recIDs, recIDStride, inSwap.value, place, listEnd, recID);
+            address = recIDs + place * recIDStride;
         }
         if (place == listEnd || read32(address) != recID || lastPlace >= place) {
             break;
@@ -240,7 +265,7 @@ template <class ComparisonOf, class Swap>
         if (size + 1 >= recIDCount || IsUnderfull(freeSpace + freed)) {
             break;
         }
-        mGathered.push_back({entry, place, recID});
+        ioGathered.push_back({entry, place, recID});
         ++size;
         lastEntry = entry;
         lastPlace = place;
@@ -248,12 +273,134 @@ template <class ComparisonOf, class Swap>
         freedBytes = freed;
         removedKeys += removesKey ? 1 : 0;
     }
-    mGatheredEntry = listEntry;
-    mGatheredOffset = listOffset;
-    mRemovedFromEntry = removedFromEntry;
-    mFreedBytes = freedBytes;
+    ioState = {{lastEntry, lastPlace, gathered == 0 ? ioState.last.recID : inRecIDs[gathered - 1]},
+               listEntry,
+               listOffset,
+               removedFromEntry,
+               freedBytes,
+               size};
     ioRemovedKeys += removedKeys;
     return gathered;
+}
+
+std::optional<Index_NotUnique_Page::EvenLayout> Index_NotUnique_Page::get_EvenLayout() const {
+    if (mListOrder != EListOrder::kAscending || mKeyStride == 0 || !mFormat.get_IsFixed() ||
+        !KeySearch::WithSettledOrdinals(mFormat, [](const auto&) {})) {
+        return std::nullopt;
+    }
+    return EvenLayout{&mFormat, mKeyStride, mSwap};
+}
+
+const std::byte* Index_NotUnique_Page::FirstKeyOf(const EvenLayout& inLayout, const std::byte* inBytes) {
+    // As Attach and LoadOther check the page.
+    const auto valueCount = LoadNumber<std::uint16_t>(inBytes + kValueCountOffset, inLayout.swap);
+    const auto recIDCount = LoadNumber<std::uint16_t>(inBytes + kRecIDCountOffset, inLayout.swap);
+    const std::size_t fixedBytes = kHeaderSize + valueCount * inLayout.keyStride + recIDCount * kRecIDSize;
+    if (valueCount == 0 || recIDCount == 0 || fixedBytes > kPageSize || valueCount > recIDCount) {
+        return nullptr;
+    }
+    return inBytes + kHeaderSize;
+}
+
+bool Index_NotUnique_Page::GatherRemovalsAhead(const EvenLayout& inLayout, const std::byte* inBytes,
+                                               std::span<const std::uint64_t> inOrdinals,
+                                               std::span<const RecID> inRecIDs,
+                                               std::vector<GatheredChange>& ioChanges,
+                                               RemovalsAhead& outAhead) {
+    if (inOrdinals.empty() || inRecIDs.empty() || inRecIDs.front() == 0 || !FirstKeyOf(inLayout, inBytes)) {
+        return false;
+    }
+    const bool swap = inLayout.swap;
+    const std::size_t stride = inLayout.keyStride;
+    const auto valueCount = LoadNumber<std::uint16_t>(inBytes + kValueCountOffset, swap);
+    const auto recIDCount = LoadNumber<std::uint16_t>(inBytes + kRecIDCountOffset, swap);
+    const EvenPage page{inBytes,
+                        valueCount,
+                        recIDCount,
+                        stride,
+                        inBytes + kPageSize - kRecIDSize,
+                        -static_cast<std::ptrdiff_t>(kRecIDSize),
+                        kPageSize - recIDCount * kRecIDSize - (kHeaderSize + valueCount * stride)};
+    const std::byte* const counts = inBytes + kHeaderSize + stride - kCountSize;
+    bool isGathered = false;
+    KeySearch::WithSettledOrdinals(*inLayout.format, [&](const auto& inComparisonOf) {
+        const auto gather = [&](auto inSwap) {
+            const auto read32 = [&](const std::byte* inAddress) {
+                return LoadNumber<std::uint32_t>(inAddress, inSwap.value);
+            };
+            // The first change as GatherRemoval makes it on a page with nothing gathered: its entry found
+            // among all of the page's, its list summed from the first, its place from the list's first.
+            const RecID recID = inRecIDs.front();
+            std::uint32_t entry = 0;
+            if (!FindEntryAmong(inBytes + kHeaderSize, stride, valueCount, inComparisonOf(inOrdinals.front()),
+                                entry)) {
+                return;
+            }
+            std::uint64_t first = 0;
+            for (std::uint32_t passed = 0; passed < entry; ++passed) {
+                first += read32(counts + passed * stride);
+            }
+            const std::uint32_t count = read32(counts + entry * stride);
+            if (count == 0 || first + count > recIDCount) {
+                return;
+            }
+            const auto listFirst = static_cast<std::uint32_t>(first);
+            const std::uint32_t listEnd = listFirst + count;
+            const std::uint32_t walkEnd = std::min(listEnd, listFirst + 2 * kSteppedEntries);
+            std::uint32_t place = listFirst;
+            while (place < walkEnd && read32(page.recIDs + place * page.recIDStride) < recID) {
+                ++place;
+            }
+            if (place == walkEnd && place != listEnd) {
+                place =
+                    LowerBoundOfRecIDIn(page.recIDs, page.recIDStride, inSwap.value, place, listEnd, recID);
+            }
+            if (place == listEnd || read32(page.recIDs + place * page.recIDStride) != recID) {
+                return;
+            }
+            const bool removesKey = count == 1;
+            const std::size_t freed = kRecIDSize + (removesKey ? stride : 0);
+            if (recIDCount <= 1 || IsUnderfull(page.freeSpace + freed)) {
+                return;
+            }
+            outAhead.bytes = inBytes;
+            outAhead.begun = {{entry, place, recID}, entry, listFirst, 1, freed, 1};
+            outAhead.ended = outAhead.begun;
+            outAhead.changesFrom = ioChanges.size();
+            outAhead.removedKeys = 0;
+            GatherRemovalsOn(page, inComparisonOf, inSwap, inOrdinals.subspan(1), inRecIDs.subspan(1),
+                             outAhead.ended, ioChanges, outAhead.removedKeys);
+            isGathered = true;
+        };
+        swap ? gather(std::true_type()) : gather(std::false_type());
+    });
+    return isGathered;
+}
+
+std::optional<std::size_t> Index_NotUnique_Page::AdoptRemovals(const RemovalsAhead& inAhead,
+                                                               std::span<const GatheredChange> inChanges,
+                                                               std::size_t inMost,
+                                                               std::uint32_t& ioRemovedKeys) {
+    if (mGathered.size() != 1 || !mGathersRemovals || mNumber != mGatheredPage || mBytes != inAhead.bytes ||
+        CannotGather(true)) {
+        return std::nullopt;
+    }
+    const RemovalState state{mGathered.back(),  mGatheredEntry, mGatheredOffset,
+                             mRemovedFromEntry, mFreedBytes,    mGathered.size()};
+    // The loop that GatherMoreRemovals runs gathers no more than inMost, and stops at the same change as
+    // the worker's only where it stopped before that.
+    const std::size_t count = inAhead.ended.size - inAhead.begun.size;
+    if (state != inAhead.begun || count > inMost || inAhead.changesFrom + count > inChanges.size()) {
+        return std::nullopt;
+    }
+    const auto from = inChanges.begin() + static_cast<std::ptrdiff_t>(inAhead.changesFrom);
+    mGathered.insert(mGathered.end(), from, from + static_cast<std::ptrdiff_t>(count));
+    mGatheredEntry = inAhead.ended.listEntry;
+    mGatheredOffset = inAhead.ended.listOffset;
+    mRemovedFromEntry = inAhead.ended.removedFromEntry;
+    mFreedBytes = inAhead.ended.freedBytes;
+    ioRemovedKeys += inAhead.removedKeys;
+    return count;
 }
 
 [[gnu::always_inline]] inline bool Index_NotUnique_Page::MayGatherInsertions(

@@ -629,12 +629,16 @@ void Index_Page_imp::LoadPageOfRecID(std::uint32_t inFirstPage, std::uint32_t in
     }
 }
 
-std::uint32_t Index_Page_imp::LowerBoundOfRecID(std::uint32_t inFirst, std::uint32_t inEnd,
-                                                RecID inRecID) const {
-    if (inFirst == inEnd || get_RecID(inEnd - 1) < inRecID) {
+std::uint32_t Index_Page_imp::LowerBoundOfRecIDIn(const std::byte* inRecIDs, std::ptrdiff_t inStride,
+                                                  bool inSwap, std::uint32_t inFirst, std::uint32_t inEnd,
+                                                  RecID inRecID) {
+    const auto recIDAt = [&](std::uint32_t inPlace) {
+        return LoadNumber<std::uint32_t>(inRecIDs + inPlace * inStride, inSwap);
+    };
+    if (inFirst == inEnd || recIDAt(inEnd - 1) < inRecID) {
         return inEnd;
     }
-    return Bisect(inFirst, inEnd, [&](std::uint32_t inPlace) { return get_RecID(inPlace) < inRecID; });
+    return Bisect(inFirst, inEnd, [&](std::uint32_t inPlace) { return recIDAt(inPlace) < inRecID; });
 }
 
 void Index_Page_imp::MakePage(std::uint32_t inPage) {

@@ -167,7 +167,13 @@ protected:
     /// Loads the page of a chain whose ascending RecIDs cover inRecID.
     void LoadPageOfRecID(std::uint32_t inFirstPage, std::uint32_t inLastPage, RecID inRecID);
     /// The first place from inFirst, and below inEnd, whose RecID is not below inRecID.
-    std::uint32_t LowerBoundOfRecID(std::uint32_t inFirst, std::uint32_t inEnd, RecID inRecID) const;
+    std::uint32_t LowerBoundOfRecID(std::uint32_t inFirst, std::uint32_t inEnd, RecID inRecID) const {
+        return LowerBoundOfRecIDIn(mRecIDs, mRecIDStride, mSwap, inFirst, inEnd, inRecID);
+    }
+    /// The same among the RecIDs of any page, for a thread that has the bytes of a pinned page but not the
+    /// page object: place n lies at inRecIDs + n * inStride.
+    static std::uint32_t LowerBoundOfRecIDIn(const std::byte* inRecIDs, std::ptrdiff_t inStride, bool inSwap,
+                                             std::uint32_t inFirst, std::uint32_t inEnd, RecID inRecID);
 
     /// Every change of the loaded page begins with this.
     void MarkDirty() {
