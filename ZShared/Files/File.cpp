@@ -56,6 +56,15 @@ void File::put_Length(std::uint64_t inLength) {
     mLength = inLength;
 }
 
+void File::CutBehind(std::uint64_t inLength) {
+    if (inLength >= mLength) {
+        return put_Length(inLength);
+    }
+    CheckIsWritable();
+    DoCutBehind(inLength);
+    mLength = inLength;
+}
+
 void File::put_Location(smart_ptr<I_Location> inLocation) {
     if (mIsOpen) {
         throw xOSFileError(ERR_OS_FILE_OPEN, get_Path());

@@ -22,6 +22,7 @@ public:
 
     std::uint64_t get_Length() const final { return mIsOpen ? mLength : DoGetLengthOfClosed(); }
     void put_Length(std::uint64_t inLength) override;
+    void CutBehind(std::uint64_t inLength) override;
 
     smart_ptr<I_Location> get_Location() const override { return mLocation; }
     void put_Location(smart_ptr<I_Location> inLocation) override;
@@ -43,6 +44,7 @@ protected:
 
     /// While this and DoWrite run, get_Length() is still the old length.
     virtual void DoPutLength(std::uint64_t inLength) = 0;
+    virtual void DoCutBehind(std::uint64_t inLength) { DoPutLength(inLength); }
 
     /// The range is not empty and lies inside the file.
     virtual std::uint32_t DoRead(void* outBuffer, std::uint64_t inPosition, std::uint32_t inCount) = 0;

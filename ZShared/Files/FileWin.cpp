@@ -102,6 +102,11 @@ void FileWin::DoPutLength(std::uint64_t inLength) {
     mFile->put_Length(inLength);
 }
 
+void FileWin::DoCutBehind(std::uint64_t inLength) {
+    mHasUnsyncedData = true;
+    mFile->CutBehind(inLength);
+}
+
 std::uint32_t FileWin::DoRead(void* outBuffer, std::uint64_t inPosition, std::uint32_t inCount) {
     return static_cast<std::uint32_t>(mFile->Read(outBuffer, inPosition, inCount));
 }

@@ -46,6 +46,7 @@ private:
     std::uint64_t DoGetLengthOfClosed() const override;
     std::uint64_t DoGetLengthOfOpened() const override;
     void DoPutLength(std::uint64_t inLength) override;
+    void DoCutBehind(std::uint64_t inLength) override;
     std::uint32_t DoRead(void* outBuffer, std::uint64_t inPosition, std::uint32_t inCount) override;
     void DoWrite(const void* inBuffer, std::uint64_t inPosition, std::uint32_t inCount) override;
     void DoWriteGathered(std::span<const std::span<const std::uint8_t>> inPieces,

@@ -16,6 +16,11 @@ public:
     /// Cuts or grows the file; new bytes read as zeros.
     virtual void put_Length(std::uint64_t inLength) = 0;
 
+    /// Cuts the file as put_Length does, for a caller that reads nothing past inLength for a while: the
+    /// system may let go of the bytes cut off on a thread of its own, which the file's next call other than
+    /// a read waits for. A failure there shows at the next Sync.
+    virtual void CutBehind(std::uint64_t inLength) { put_Length(inLength); }
+
     /// Grows the file when it is shorter.
     void EnsureLength(std::uint64_t inLength) {
         if (get_Length() < inLength) {

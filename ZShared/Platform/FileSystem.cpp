@@ -75,6 +75,7 @@ public:
     }
 
     ~PosixFile() override {
+        JoinCut();
         JoinSyncAhead();
         ::close(mDescriptor);
     }
@@ -100,6 +101,7 @@ public:
     }
 
     void Write(const void* inBuffer, std::uint64_t inPosition, std::size_t inCount) override {
+        JoinCut();
         const auto* bytes = static_cast<const char*>(inBuffer);
         std::size_t done = 0;
         while (done < inCount) {
@@ -114,6 +116,7 @@ public:
 
     void WriteGathered(std::span<const std::span<const std::uint8_t>> inPieces,
                        std::uint64_t inPosition) override {
+        JoinCut();
         std::vector<iovec> pieces;
         pieces.reserve(inPieces.size());
         for (const std::span<const std::uint8_t> piece : inPieces) {
@@ -141,13 +144,37 @@ public:
         }
     }
 
-    std::uint64_t get_Length() const override { return GetStatus().st_size; }
+    std::uint64_t get_Length() const override {
+        JoinCut();
+        return GetStatus().st_size;
+    }
 
     void put_Length(std::uint64_t inLength) override {
+        JoinCut();
         Call([&] { return ::ftruncate(mDescriptor, static_cast<off_t>(inLength)); });
     }
 
+    void CutBehind(std::uint64_t inLength) override {
+        JoinCut();
+        // Letting go of a few pages costs less than a thread.
+        const auto length = static_cast<std::uint64_t>(GetStatus().st_size);
+        if (length <= inLength || length - inLength < kCutBehindSize) {
+            return put_Length(inLength);
+        }
+        try {
+            mCut = std::thread([this, inLength] {
+                if (RetryInterrupted(
+                        [&] { return ::ftruncate(mDescriptor, static_cast<off_t>(inLength)); }) == -1) {
+                    mCutError = errno;
+                }
+            });
+        } catch (const std::system_error&) {
+            put_Length(inLength);
+        }
+    }
+
     void Sync() override {
+        JoinCut();
         JoinSyncAhead();
         // The error went to that sync, and the data it stood for may be lost.
         if (mSyncAheadError != 0) {
@@ -156,10 +183,14 @@ public:
         if (mReleaseError != 0) {
             ThrowFileError(mPath, mReleaseError);
         }
+        if (mCutError != 0) {
+            ThrowFileError(mPath, mCutError);
+        }
         Call([&] { return ::fdatasync(mDescriptor); });
     }
 
     void StartSync(std::uint64_t inPosition, std::uint64_t inCount) noexcept override {
+        JoinCut();
         // Only a hint: the written pages stay queued for the fdatasync, which reports what fails. While a
         // sync ahead runs, the disk's queue is full of its writes and the call would wait for room there, so
         // the range is only counted: the next sync ahead, which that count starts, or the Sync writes it.
@@ -178,6 +209,7 @@ public:
         // is kept for the Sync. A file that cannot be synced by ranges is left as it is.
         constexpr unsigned kWrittenAndWaitedFor =
             SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+        JoinCut();
         if (RetryInterrupted([&] {
                 return ::sync_file_range(mDescriptor, static_cast<off_t>(inPosition),
                                          static_cast<off_t>(inCount), kWrittenAndWaitedFor);
@@ -192,6 +224,7 @@ public:
     }
 
     void SyncAhead() noexcept override {
+        JoinCut();
         if (mStartedSinceSyncAhead != 0 && !mIsSyncingAhead.load(std::memory_order_acquire)) {
             StartSyncAhead();
         }
@@ -254,7 +287,15 @@ private:
         }
     }
 
+    /// Only the owner's calls wait here; reads, which other threads make too, need not.
+    void JoinCut() const noexcept {
+        if (mCut.joinable()) {
+            mCut.join();
+        }
+    }
+
     static constexpr std::uint64_t kSyncAheadSize = 8 * 1024 * 1024;
+    static constexpr std::uint64_t kCutBehindSize = 1024 * 1024;
 
     std::string mPath;
     int mDescriptor;
@@ -265,6 +306,10 @@ private:
     int mSyncAheadError = 0;
     /// A write's failure that a release took from the system, for the next Sync.
     int mReleaseError = 0;
+    /// The cut that CutBehind left to a thread; mutable, since asking for the length waits for it too.
+    mutable std::thread mCut;
+    /// Read only once that thread has been joined.
+    int mCutError = 0;
     std::uint64_t mStartedSinceSyncAhead = 0;
 };
 

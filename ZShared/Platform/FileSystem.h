@@ -41,6 +41,12 @@ public:
     virtual std::uint64_t get_Length() const = 0;
     virtual void put_Length(std::uint64_t inLength) = 0;
 
+    /// Cuts the file to inLength as put_Length would, but may leave the system's work of letting go of the
+    /// bytes cut off to a thread of its own: every later call but a read waits for it first, so the file's
+    /// calls keep their order, and a read of a byte that stays is not changed by it. A failure of that
+    /// thread shows at the next Sync.
+    virtual void CutBehind(std::uint64_t inLength) { put_Length(inLength); }
+
     /// Returns once the contents and the length would survive a power cut.
     virtual void Sync() = 0;
 

@@ -199,6 +199,33 @@ TEST_F(VolumeTest, MapGrowthAndCompactionMoveTheTableOfFiles) {
     EXPECT_EQ(mFolder.ReadFile("db.dat").size(), (kHeaderMapAndTablePages + kFileCount / 2) * kPageSize);
 }
 
+TEST_F(VolumeTest, ACommitCutsAFreedTailThatTheNextGrowthThenFillsAgain) {
+    // Megabytes freed at the end of a volume, whose cut the index volume leaves to a thread, and written
+    // again at once by a file that grows into them.
+    constexpr std::size_t kMiB = 1 << 20;
+    CreateStorage();
+    for (const auto& [role, name] :
+         {std::pair{EVolumeRole::kIndex, "db.ind"}, {EVolumeRole::kData, "db.dat"}}) {
+        const auto first = OpenFile(MakeFile(7, role));
+        WriteText(*first, 0, "first");
+        OpenFile(MakeFile(8, role))->put_Length(6 * kMiB);
+        mStorage->Flush();
+        const std::uint64_t grown = GetFileSystem().GetFileLength(mFolder.PathOf(name));
+
+        MakeFile(8, role)->ThrowOut();
+        mStorage->Flush();
+        const std::string later(kMiB, 'l');
+        WriteText(*first, kMiB, later);
+        mStorage->Flush();
+        ReopenStorage();
+        EXPECT_TRUE(ReadAll(*OpenFile(MakeFile(7, role))) == "first" + std::string(kMiB - 5, '\0') + later);
+        const std::uint64_t length = GetFileSystem().GetFileLength(mFolder.PathOf(name));
+        EXPECT_LT(length, grown - kMiB) << name;
+        EXPECT_GE(length, 2 * kMiB) << name;
+        EXPECT_TRUE(mStorage->Diagnose(nullptr, EVerboseLevel::kNone)) << name;
+    }
+}
+
 TEST_F(VolumeTest, RefusesToOutgrowItsMap) {
     CreateStorage();
     const auto file = OpenFile(MakeFile(7));

@@ -68,6 +68,13 @@ public:
         mDisk->OnLengthSet(mPath, inLength);
     }
 
+    // Counted and failed as a change of length; the real file may then finish it on a thread of its own.
+    void CutBehind(std::uint64_t inLength) override {
+        const auto lock = BeginCall(EDiskCall::kSetLength);
+        mReal->CutBehind(inLength);
+        mDisk->OnLengthSet(mPath, inLength);
+    }
+
     void Sync() override {
         const auto lock = BeginCall(EDiskCall::kSync);
         mDisk->OnSynced(mPath);

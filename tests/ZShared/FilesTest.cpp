@@ -1,14 +1,17 @@
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <random>
+#include <thread>
 
 #include "ZShared/Files/DatabaseFileNames.h"
 #include "ZShared/Files/DatabaseFileSwitch.h"
 #include "ZShared/Files/File_RAM.h"
+#include "ZShared/Platform/FileSystem.h"
 #include "ZShared/Streams/TextStreams.h"
 #include "tests/Support/ExpectError.h"
 #include "tests/Support/ForgetfulDisk.h"
@@ -116,6 +119,96 @@ TEST_F(FilesTest, WritesKeepTheirOrderWhileSyncsRunAhead) {
     file->Close();
     file->Open();
     EXPECT_TRUE(Read(*file, 0, static_cast<std::uint32_t>(model.size() + 1)) == model);
+}
+
+TEST_F(FilesTest, CutsLeftBehindKeepTheirPlaceAmongTheCalls) {
+    // Cuts of megabytes, which the system finishes on a thread of the file's own, among writes past the new
+    // end, growths, hints, syncs and reopens; after each cut another thread reads what stays while it runs.
+    constexpr std::uint32_t kMiB = 1 << 20;
+    std::mt19937 random(11);
+    const auto file = MakeFile();
+    file->Create();
+    std::string model;
+    const auto randomBytes = [&](std::size_t inCount) {
+        std::string bytes(inCount, '\0');
+        std::ranges::generate(bytes, [&] { return static_cast<char>('a' + random() % 26); });
+        return bytes;
+    };
+    for (int step = 0; step < 120; ++step) {
+        switch (random() % 7) {
+            case 0:
+            case 1: {
+                const std::uint64_t cut = model.size() > 2 * kMiB ? random() % (model.size() - kMiB)
+                                                                  : random() % (model.size() + 1);
+                file->CutBehind(cut);
+                model.resize(cut);
+                if (random() % 2 != 0) {
+                    // Straight after the cut, where it would land if it did not wait for the cut.
+                    const std::string bytes = randomBytes(4096 + random() % kMiB);
+                    Write(*file, cut, bytes);
+                    model += bytes;
+                    break;
+                }
+                const std::uint32_t kept = std::min<std::uint32_t>(static_cast<std::uint32_t>(cut), 3 * kMiB);
+                std::string aside(kept, '?');
+                std::thread reader([&] { aside.resize(file->ReadAside(aside.data(), 0, kept)); });
+                reader.join();
+                ASSERT_TRUE(aside == model.substr(0, kept)) << step;
+                break;
+            }
+            case 2: {
+                const std::uint64_t length = model.size() + random() % (2 * kMiB);
+                file->put_Length(length);
+                model.resize(length, '\0');
+                break;
+            }
+            case 3: {
+                const std::size_t position = random() % (model.size() + kMiB);
+                const std::string bytes = randomBytes(1 + random() % (3 * kMiB));
+                Write(*file, position, bytes);
+                file->StartSync(position, bytes.size());
+                model.resize(std::max(model.size(), position + bytes.size()), '\0');
+                model.replace(position, bytes.size(), bytes);
+                break;
+            }
+            case 4: random() % 2 ? file->Sync() : file->SyncAhead(); break;
+            case 5:
+                file->Close();
+                ASSERT_EQ(file->get_Length(), model.size());
+                file->Open();
+                break;
+            default: {
+                const std::size_t position = random() % (model.size() + 1);
+                ASSERT_TRUE(Read(*file, position, 2 * kMiB) == model.substr(position, 2 * kMiB)) << step;
+            }
+        }
+        ASSERT_EQ(file->get_Length(), model.size());
+    }
+    file->Close();
+    EXPECT_EQ(GetFileSystem().GetFileLength(mFolder.PathOf("file")), model.size());
+    EXPECT_TRUE(mFolder.ReadFile("file") == model);
+}
+
+TEST_F(FilesTest, ACutThatFailsBehindShowsAtTheNextSync) {
+    // A file sealed against shrinking refuses every cut, the long ones on their thread.
+    const int sealed = ::memfd_create("sealed", MFD_ALLOW_SEALING);
+    ASSERT_NE(sealed, -1);
+    const std::string bytes(3 << 20, 'x');
+    ASSERT_EQ(::pwrite(sealed, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(::fcntl(sealed, F_ADD_SEALS, F_SEAL_SHRINK), 0);
+    const std::string path = "/proc/self/fd/" + std::to_string(sealed);
+    for (const std::uint64_t cut : {std::uint64_t{1} << 20, bytes.size() - 4096}) {
+        const std::unique_ptr<I_OSFile> file = GetFileSystem().Open(path, EOpenMode::kReadWrite);
+        if (cut < bytes.size() / 2) {
+            file->CutBehind(cut);
+            EXPECT_EQ(file->get_Length(), bytes.size());
+            EXPECT_ERROR(ERR_OS_FILE, file->Sync());
+        } else {
+            EXPECT_ERROR(ERR_OS_FILE, file->CutBehind(cut));
+            file->Sync();
+        }
+    }
+    ::close(sealed);
 }
 
 TEST_F(FilesTest, ACopyHasEveryByteOfItsSource) {

@@ -414,7 +414,15 @@ void VolumeOnFile::WriteHeaders() {
 
 void VolumeOnFile::TruncateFreeTail() {
     const StStorageLock lock;
-    if (mIsMounted && get_File().get_Length() > get_Size()) {
+    if (!mIsMounted || get_File().get_Length() <= get_Size()) {
+        return;
+    }
+    // Nothing reads the index volume's free tail, nor that file by its path, which a backup leaves out: so
+    // the system may let go of its blocks while the commit's caller goes on. The other volumes are copied by
+    // path once a flush has returned, and must have their length by then.
+    if (get_VolumeNumber() == EVolumeRole::kIndex) {
+        get_File().CutBehind(get_Size());
+    } else {
         get_File().put_Length(get_Size());
     }
 }
