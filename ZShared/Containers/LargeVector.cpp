@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <system_error>
+#include <vector>
 
 #include "ZShared/Platform/LargeBlockPool.h"
 #include "ZShared/Threads/ThreadPool.h"
@@ -62,18 +63,20 @@ private:
     std::size_t mDoneCount = 0;
 };
 
-void PrepareLargeBlock(void* inBlock, std::size_t inSize) {
-    PreferHugePages(inBlock, inSize);
-    if (inSize < kShareFrom || !gpThreadPool) {
-        return;
-    }
+namespace {
+
+void FaultInShared(void* inBlock, std::size_t inSize, std::size_t inPartSize) {
     // Parts start on huge pages, so that no two threads fault in the same one.
     std::byte* const start = static_cast<std::byte*>(inBlock);
     std::byte* const aligned = reinterpret_cast<std::byte*>(
         (reinterpret_cast<std::uintptr_t>(start) + kHugePageSize - 1) & ~(kHugePageSize - 1));
-    FaultInMemory(start, static_cast<std::size_t>(aligned - start));
-    const auto shared =
-        std::make_shared<SharedPopulation>(aligned, inSize - static_cast<std::size_t>(aligned - start));
+    const auto lead = static_cast<std::size_t>(aligned - start);
+    if (!gpThreadPool || inSize <= lead + kHugePageSize) {
+        FaultInMemory(start, inSize);
+        return;
+    }
+    FaultInMemory(start, lead);
+    const auto shared = std::make_shared<SharedPopulation>(aligned, inSize - lead, inPartSize);
     for (std::size_t helper = 0; helper < std::min(kMaxHelpers, shared->get_PartCount() - 1); ++helper) {
         try {
             gpThreadPool->Push([shared] { shared->TakeParts(); });
@@ -83,6 +86,116 @@ void PrepareLargeBlock(void* inBlock, std::size_t inSize) {
     }
     shared->TakeParts();
     shared->WaitForAll();
+}
+
+}  // namespace
+
+void PrepareLargeBlock(void* inBlock, std::size_t inSize) {
+    PreferHugePages(inBlock, inSize);
+    if (inSize >= kShareFrom && gpThreadPool) {
+        FaultInShared(inBlock, inSize, kPartSize);
+    }
+}
+
+void FaultInLargeBlock(void* inBlock, std::size_t inSize) {
+    // A huge page a part, since a block that comes here may be of a few of them.
+    FaultInShared(inBlock, inSize, kHugePageSize);
+}
+
+struct PopulationAhead::State {
+    std::byte* block = nullptr;
+    std::size_t size = 0;
+    std::vector<std::uint8_t> isDone;
+    std::atomic<std::size_t> next = 0;
+    std::mutex mutex;
+    std::condition_variable partDone;
+    /// The threads at work, and whether the owner has ended, after which no thread begins.
+    std::size_t working = 0;
+    bool isStopped = false;
+
+    std::size_t get_PartCount() const { return isDone.size(); }
+
+    /// Faults in the parts not yet taken, in order, until those before inEnd are all taken; a part taken is
+    /// always faulted in, since no other thread will take it.
+    void TakeParts(std::size_t inEnd) noexcept {
+        while (next.load(std::memory_order_relaxed) < inEnd) {
+            const std::size_t part = next.fetch_add(1);
+            if (part >= get_PartCount()) {
+                return;
+            }
+            const std::size_t start = part * kHugePageSize;
+            FaultInMemory(block + start, std::min(kHugePageSize, size - start));
+            const std::lock_guard lock(mutex);
+            isDone[part] = 1;
+            partDone.notify_all();
+        }
+    }
+
+    void Help() noexcept {
+        {
+            const std::lock_guard lock(mutex);
+            if (isStopped) {
+                return;
+            }
+            ++working;
+        }
+        TakeParts(get_PartCount());
+        const std::lock_guard lock(mutex);
+        --working;
+        partDone.notify_all();
+    }
+};
+
+PopulationAhead::PopulationAhead(void* inBlock, std::size_t inSize)
+    : mBlock(static_cast<std::byte*>(inBlock)) {
+    // Parts start on huge pages, so that no two threads fault in the same one.
+    std::byte* const aligned = reinterpret_cast<std::byte*>(
+        (reinterpret_cast<std::uintptr_t>(mBlock) + kHugePageSize - 1) & ~(kHugePageSize - 1));
+    const auto lead = static_cast<std::size_t>(aligned - mBlock);
+    if (!gpThreadPool || inSize <= lead + kHugePageSize) {
+        FaultInMemory(inBlock, inSize);
+        return;
+    }
+    FaultInMemory(mBlock, lead);
+    mState = std::make_shared<State>();
+    mState->block = aligned;
+    mState->size = inSize - lead;
+    mState->isDone.resize((mState->size + kHugePageSize - 1) / kHugePageSize);
+    for (std::size_t helper = 0; helper < std::min(kMaxHelpers, mState->get_PartCount()); ++helper) {
+        try {
+            gpThreadPool->Push([state = mState] { state->Help(); });
+        } catch (const std::system_error&) {
+            // ReadyTo faults in what no thread does.
+            break;
+        }
+    }
+}
+
+void PopulationAhead::ReadyTo(std::size_t inSize) {
+    if (!mState) {
+        return;
+    }
+    const auto lead = static_cast<std::size_t>(mState->block - mBlock);
+    const std::size_t end = std::min(mState->get_PartCount(),
+                                     (std::max(inSize, lead) - lead + kHugePageSize - 1) / kHugePageSize);
+    mState->TakeParts(end);
+    std::unique_lock lock(mState->mutex);
+    mState->partDone.wait(lock, [&] {
+        return std::all_of(mState->isDone.begin(), mState->isDone.begin() + static_cast<std::ptrdiff_t>(end),
+                           [](std::uint8_t inIsDone) { return inIsDone != 0; });
+    });
+}
+
+PopulationAhead::~PopulationAhead() {
+    if (!mState) {
+        return;
+    }
+    // A thread that has not begun by now never touches the block, so the block may go once those at work
+    // end; the caller never waits for a thread of a busy pool to begin.
+    mState->next.store(mState->get_PartCount());
+    std::unique_lock lock(mState->mutex);
+    mState->isStopped = true;
+    mState->partDone.wait(lock, [this] { return mState->working == 0; });
 }
 
 LargeBlocksAhead::LargeBlocksAhead(std::span<const std::size_t> inSizes) {

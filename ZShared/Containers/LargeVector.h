@@ -23,6 +23,11 @@ namespace ork {
 /// fresh memory at its first touch, on some machines slowly, and several threads clear it sooner than one.
 void PrepareLargeBlock(void* inBlock, std::size_t inSize);
 
+/// Faults in a block whatever its size, with a few of the kernel's threads beside the caller, and returns
+/// once all of it is mapped. For a block that a thread makes ready ahead of its users: where the host has
+/// taken the memory back, one thread alone takes milliseconds for each few megabytes.
+void FaultInLargeBlock(void* inBlock, std::size_t inSize);
+
 class SharedPopulation;
 
 /// Fresh memory for the large blocks that a caller is about to take one after the other, faulted in on the
@@ -47,6 +52,29 @@ private:
         std::shared_ptr<SharedPopulation> population;
     };
     std::vector<Block> mBlocks;
+};
+
+/// Faults in a block that is about to be written from its start to its end, a stretch at a time, on a few of
+/// the kernel's threads and in the order of its addresses, without making the caller wait for all of it: the
+/// system clears the memory of the later stretches while the first ones are written. Before a stretch is
+/// written, ReadyTo makes sure that its memory is mapped, with the caller's help, so that writers and the
+/// threads never touch the same bytes at once. The block outlives the object, whose end stops the threads and
+/// waits for those still at work. Used from one thread.
+class PopulationAhead {
+public:
+    PopulationAhead(void* inBlock, std::size_t inSize);
+    ~PopulationAhead();
+    PopulationAhead(const PopulationAhead&) = delete;
+    PopulationAhead& operator=(const PopulationAhead&) = delete;
+
+    /// Returns once the block's first inSize bytes are mapped, faulting in itself those that no thread has
+    /// begun.
+    void ReadyTo(std::size_t inSize);
+
+private:
+    struct State;
+    std::shared_ptr<State> mState;
+    std::byte* mBlock;
 };
 
 /// What a vector of LargeAllocator is given for each new item that is to be left unset. It converts to an

@@ -3,9 +3,12 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <numeric>
+#include <random>
 #include <ranges>
+#include <thread>
 #include <vector>
 
 #include "ZShared/Containers/CopyBytes.h"
@@ -54,6 +57,72 @@ TEST(LargeBlocks, PreparingABlockDoesNotWaitForAPoolThatIsBusy) {
         isReleased = true;
     }
     released.notify_all();
+}
+
+/// Writes a block in stretches of seeded random lengths, each on three threads once ReadyTo has been told
+/// of it, and gives the block as it ends.
+std::vector<std::uint8_t> WriteInStretches(std::size_t inOffset, std::size_t inSize, unsigned inSeed) {
+    std::vector<std::uint8_t> bytes(inOffset + inSize + 64);
+    std::iota(bytes.begin(), bytes.end(), std::uint8_t{1});
+    std::uint8_t* const block = bytes.data() + inOffset;
+    std::mt19937 random(inSeed);
+    PopulationAhead ahead(block, inSize);
+    for (std::size_t at = 0; at < inSize;) {
+        const std::size_t end =
+            std::min(inSize, at + std::uniform_int_distribution<std::size_t>(1, 5 * kMiB)(random));
+        if (random() % 4 != 0) {
+            ahead.ReadyTo(end);
+            std::vector<std::thread> writers;
+            for (std::size_t writer = 0; writer < 3; ++writer) {
+                writers.emplace_back([=] {
+                    for (std::size_t i = at + writer; i < end; i += 3 * 4096) {
+                        block[i] = static_cast<std::uint8_t>(i * 7 + 3);
+                    }
+                });
+            }
+            for (std::thread& writer : writers) {
+                writer.join();
+            }
+        }
+        at = end;
+    }
+    return bytes;
+}
+
+TEST(LargeBlocks, StretchesWrittenAsTheirMemoryIsFaultedInAheadKeepEveryByte) {
+    // Blocks that start and end anywhere, large enough to be shared out, and one too small to be; the same
+    // writes with threads to spare, with one that is never free, and with none.
+    for (const auto& [offset, size, seed] :
+         {std::tuple{std::size_t{0}, 41 * kMiB, 1u}, std::tuple{std::size_t{1}, 33 * kMiB + 4097, 2u},
+          std::tuple{std::size_t{4095}, 5 * kMiB, 3u}}) {
+        std::vector<std::uint8_t> alone;
+        {
+            auto saved = std::move(gpThreadPool);
+            alone = WriteInStretches(offset, size, seed);
+            gpThreadPool = std::move(saved);
+        }
+        {
+            const test::StPoolStandIn pool(4);
+            EXPECT_EQ(WriteInStretches(offset, size, seed), alone)
+                << "offset " << offset << ", size " << size;
+        }
+        {
+            test::StPoolStandIn pool(1, test::StPoolStandIn::EKind::kHeld);
+            EXPECT_EQ(WriteInStretches(offset, size, seed), alone)
+                << "offset " << offset << ", size " << size;
+        }
+    }
+}
+
+TEST(LargeBlocks, APopulationThatEndsBeforeItsThreadsBeginLeavesTheBlockAlone) {
+    test::StPoolStandIn pool(1, test::StPoolStandIn::EKind::kHeld);
+    constexpr std::size_t kSize = 24 * kMiB;
+    {
+        const auto block = std::make_unique<std::uint8_t[]>(kSize);
+        const PopulationAhead ahead(block.get(), kSize);
+        // Its end must not wait for the held thread, and once the block is gone the thread must not touch it.
+    }
+    pool.Release();
 }
 
 TEST(LargeBlocks, BlocksMadeAheadServeTheListsThatFollowAndWhatIsLeftIsKept) {

@@ -535,16 +535,16 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
     if (inCollator) {
         openingCollator.Start([inCollator] { inCollator->OpenAhead(); });
     }
+    // The rows' numbers are new memory to a first ranking, which the ranges would meet at once on many
+    // workers, each of which would have the system clear a huge page of its own. The kernel's threads fault
+    // it in from its start while the first window's pages are pinned, and each window's stretch is made sure
+    // of before its ranges write it: where the host has taken the memory back, the clearing of the later
+    // stretches goes on beside the numbering of the first windows instead of before it.
+    ReserveLarge(numbers, rowCount);
+    ResizeUnset(numbers, rowCount);
+    PopulationAhead numbersAhead(numbers.data(), rowCount * sizeof(std::uint32_t));
     Window next;
-    {
-        // The rows' numbers are new memory to a first ranking, which the ranges would meet at once on many
-        // workers, each of which would have the system clear a huge page of its own: the kernel's threads
-        // fault it in while the first window's pages are pinned.
-        const std::size_t sizes[] = {LargeBlockSize<std::uint32_t>(rowCount)};
-        const LargeBlocksAhead lists(sizes);
-        prepare(0, next);
-        numbers = MakeUnsetLargeVector<std::uint32_t>(rowCount);
-    }
+    prepare(0, next);
     // Whether the texts may yet be numbered, so that the next rankings read the numbers and not the pages:
     // the ranges have met fewer texts between them than a number can tell apart. Each range's texts are
     // gathered once, and none once there are too many.
@@ -564,7 +564,7 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
         }
         makingNumbers.Start([&textNumbers, count = std::size_t{inFile.get_RecordCount()}] {
             textNumbers = MakeLargeBuffer<std::uint8_t>(count);
-            FaultInMemory(textNumbers.get(), count);
+            FaultInLargeBlock(textNumbers.get(), count);
         });
     };
     const auto mayNumber = [&] {
@@ -591,6 +591,7 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
                                 window.first + FirstOfRange(range + 1, ranges, window.count), range});
         }
         const std::size_t nextFirst = window.first + window.count;
+        numbersAhead.ReadyTo(nextFirst * sizeof(std::uint32_t));
         next.isReady = true;
         // A range that met a page that is not sound leaves the ranking to another road.
         std::vector<std::uint8_t> unsound(window.isAside ? ranges : 0);
