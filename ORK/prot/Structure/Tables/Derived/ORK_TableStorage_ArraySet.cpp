@@ -57,7 +57,7 @@ void ReadNumbers(ZField_Numeric_imp& inField, bool inIsReal, bool inReadsMarks, 
 /// lie far beyond the processor's caches, where a wait for each is long enough for dozens more to start.
 template <class Item>
 void GatherByPlace(std::span<const std::uint32_t> inPlaces, const Item* inByPlace, Item* outByRow) {
-    constexpr std::size_t kAhead = 64;
+    constexpr std::size_t kAhead = 128;
     for (std::size_t at = 0; at < inPlaces.size(); ++at) {
         if (at + kAhead < inPlaces.size()) {
             __builtin_prefetch(inByPlace + (inPlaces[at + kAhead] - 1));
@@ -219,6 +219,12 @@ TableStorage_ArraySet::KeptNumbers<Number> TableStorage_ArraySet::KeepNumbersAs(
     const bool isFull = inRecords.get_IsFull();
     const std::size_t ranges = CountRangesToShareOut(list.size(), kRowsToKeepNumbersShared);
     ShareOutRanges(list.size(), ranges, [&](std::size_t, std::size_t inFirst, std::size_t inEnd) {
+        // Where the list holds every record up to the last, each is found at its RecID, and numbers without
+        // marks are gathered in one pass over the range, which asks ahead across the ends of batches too.
+        if (isFull && kept.nulls.empty()) {
+            GatherByPlace(list.subspan(inFirst, inEnd - inFirst), byRecord.get(), &kept.numbers[inFirst]);
+            return;
+        }
         std::array<std::uint32_t, kRecordBatchSize> indexOf;
         for (std::size_t from = inFirst; from < inEnd; from += kRecordBatchSize) {
             const std::size_t size = std::min(kRecordBatchSize, inEnd - from);
