@@ -277,6 +277,44 @@ TEST(PagePoolTest, ClearsNoSlabsAheadBeyondThePagesAnnounced) {
     }
 }
 
+TEST(PagePoolTest, PagesExpectedOverSeveralReadsAreClearedAheadBetweenThem) {
+    const StartedKernel kernel;
+    std::vector<PageHeader*> pages;
+    // Past the slabs that earlier cases left ready, so that only this expectation clears any.
+    for (std::size_t left = SettledPoolCounts().slabsReady + 1; left > 0; --left) {
+        for (std::size_t page = 0; page < SlabLayout::kPageCount; ++page) {
+            pages.push_back(&AllocatePage());
+        }
+    }
+    ASSERT_EQ(SettledPoolCounts().slabsReady, 0U);
+    const std::size_t heldBefore = pages.size();
+    // More than the pool clears ahead at once, read as a scan pins its windows: each read announces its own
+    // few pages and withdraws them, which alone would have the pool clear nothing more.
+    constexpr std::size_t kSlabs = 32;
+    constexpr std::size_t kExpected = kSlabs * SlabLayout::kPageCount;
+    constexpr std::size_t kRead = SlabLayout::kPageCount / 2;
+    {
+        const StPagesExpected expected(kExpected);
+        while (pages.size() - heldBefore < kExpected) {
+            ExpectPages(kRead);
+            for (std::size_t page = 0; page < kRead; ++page) {
+                pages.push_back(&AllocatePage(100 * kExpected));
+            }
+            ExpectPages(0);
+            // The slabs taken since were cleared again for the rest.
+            const std::size_t taken = pages.size() - heldBefore;
+            if (taken + 16 * SlabLayout::kPageCount <= kExpected) {
+                EXPECT_GE(SettledPoolCounts().slabsReady, 12U) << taken << " pages taken";
+            }
+        }
+    }
+    // None cleared beyond what was expected and the slab that its last pages began.
+    EXPECT_LE(SettledPoolCounts().slabsReady, 1U);
+    for (PageHeader* page : pages) {
+        FreePage(*page);
+    }
+}
+
 TEST(PagePoolTest, ClearsAtMostOneSlabAheadOnItsGuessWhileFewAreWanted) {
     const StartedKernel kernel;
     // Past the slabs that earlier cases left ready, so that each slab after them is begun afresh,

@@ -198,6 +198,15 @@ bool File_Aspect_Cached::get_IsInMemory(std::uint64_t inPosition) const {
     return FindPage(inPosition) != nullptr;
 }
 
+std::size_t File_Aspect_Cached::CountFramesToCome() const {
+    const StLock lock(*this);
+    if (!mCache) {
+        return 0;
+    }
+    const std::size_t room = mCache->get_Capacity() - std::min(mCache->get_Capacity(), mCache->mPages.size());
+    return std::min(CountPagesToCome(), room);
+}
+
 void File_Aspect_Cached::ReadMissing(std::uint64_t inOffset, std::uint32_t inCount) {
     const StLock lock(*this);
     if (!mCache) {

@@ -86,6 +86,9 @@ public:
 
     /// Whether the page that holds the byte at inPosition is in memory, so that pinning it reads nothing.
     bool get_IsInMemory(std::uint64_t inPosition) const;
+    /// How many frames reading every page of the file would still add to the cache: its pages neither in
+    /// memory nor on their way, as far as the cache has room for them.
+    std::size_t CountFramesToCome() const;
     /// Reads the pages of the inCount from inOffset on that are neither in memory nor arriving, each run of
     /// them in one read, and leaves them unpinned, for a reader that is about to pin every one of them.
     void ReadMissing(std::uint64_t inOffset, std::uint32_t inCount);

@@ -161,14 +161,14 @@ public:
 
     void Expect(std::size_t inCount) {
         const std::lock_guard lock(mMutex);
-        mIsAnnounced = inCount > 0;
-        mExpectedSlabs = inCount / Slab::kPageCount;
-        if (mExpectedSlabs == 0) {
-            // The threads that clear finish the slab they are on.
-            mAheadGoal = 0;
-            return;
-        }
-        PrepareAhead(inCount, 0);
+        Announce(inCount);
+    }
+
+    /// For StPagesExpected.
+    void ExpectLasting(std::size_t inCount) {
+        const std::lock_guard lock(mMutex);
+        mLastingSlabs = inCount / Slab::kPageCount;
+        Announce(inCount);
     }
 
     /// For StFewSlabsAhead, which any thread may hold.
@@ -201,12 +201,26 @@ public:
     }
 
 private:
+    /// An announcement of inCount pages, with the pool's lock held. Those that a StPagesExpected said are
+    /// still to come stand beside it, as the reads within announce and withdraw their own.
+    void Announce(std::size_t inCount) {
+        mIsAnnounced = inCount > 0 || mLastingSlabs > 0;
+        mExpectedSlabs = std::max(inCount / Slab::kPageCount, mLastingSlabs);
+        if (mExpectedSlabs == 0) {
+            // The threads that clear finish the slab they are on.
+            mAheadGoal = 0;
+            return;
+        }
+        PrepareAhead(std::max(inCount, mLastingSlabs * Slab::kPageCount), 0);
+    }
+
     /// A page of the slab with room, begun first where none has room; with the pool's lock held, which making
     /// a slab opens meanwhile.
     PageHeader& Take(std::unique_lock<std::mutex>& ioLock, std::size_t inRoomAhead) {
         if (!mWithRoom) {
             Link(TakeSlab(ioLock));
             mExpectedSlabs -= std::min<std::size_t>(mExpectedSlabs, 1);
+            mLastingSlabs -= std::min<std::size_t>(mLastingSlabs, 1);
             PrepareAhead(inRoomAhead,
                          mSlabCount < kSlabsBeforeClearingAhead ? 0 : GuessedSlabs(kMaxReadySlabs));
         }
@@ -408,6 +422,8 @@ private:
     /// pages that it has not withdrawn.
     std::size_t mExpectedSlabs = 0;
     bool mIsAnnounced = false;
+    /// Slabs that a living StPagesExpected announced, less those begun since.
+    std::size_t mLastingSlabs = 0;
     /// The StFewSlabsAhead that live.
     std::size_t mFewAheadHolders = 0;
     /// The StSmallPageSlabs that live; read without the lock by the threads that clear slabs ahead.
@@ -442,6 +458,14 @@ StFewSlabsAhead::StFewSlabsAhead() noexcept {
 
 StFewSlabsAhead::~StFewSlabsAhead() {
     sPool.HoldFewAhead(false);
+}
+
+StPagesExpected::StPagesExpected(std::size_t inCount) noexcept {
+    sPool.ExpectLasting(inCount);
+}
+
+StPagesExpected::~StPagesExpected() {
+    sPool.ExpectLasting(0);
 }
 
 StSmallPageSlabs::StSmallPageSlabs() noexcept {

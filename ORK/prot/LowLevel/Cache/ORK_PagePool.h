@@ -25,6 +25,19 @@ void FreePage(PageHeader& ioPage) noexcept;
 /// announced and not yet taken.
 void ExpectPages(std::size_t inCount) noexcept;
 
+/// The caller is about to take inCount pages over several reads, each of which may announce its own pages and
+/// withdraw them at its end: while one lives, the pool clears ahead for what is left of inCount as well, so
+/// that a read's first slab is ready when it begins and more threads clear than one read's few pages call
+/// for. For a scan that pins its pages a window at a time. The pool holds one such expectation: a later one
+/// replaces it, and the end of either ends it, which changes only how far ahead memory is cleared.
+class StPagesExpected {
+public:
+    explicit StPagesExpected(std::size_t inCount) noexcept;
+    ~StPagesExpected();
+    StPagesExpected(const StPagesExpected&) = delete;
+    StPagesExpected& operator=(const StPagesExpected&) = delete;
+};
+
 /// While one lives, the pool's guess that a cache still taking pages will take more clears at most one slab
 /// ahead instead of a few. For a caller that takes pages one at a time amid work of its own and stops after
 /// a few hundred, such as a commit that files the schema's new items in its indexes: the guess would leave

@@ -2,7 +2,9 @@
 
 #include <bit>
 #include <mutex>
+#include <optional>
 
+#include "ORK/prot/LowLevel/Cache/ORK_PagePool.h"
 #include "ORK/prot/Structure/Fields/Search/ORK_FormulaTasks.h"
 #include "ORK/prot/Structure/Fields/Search/ORK_NumberScan.h"
 #include "ORK/prot/Structure/Fields/Search/ORK_ValuePredicates.h"
@@ -1053,6 +1055,14 @@ smart_ptr<BitSet> ZString::ScanShared(I_RowSet* inSelection, Predicate_Field& in
                 }
             });
     };
+    // A scan of several windows announces the pages of them all, so that the pool clears ahead for the next
+    // window while this one is read, on as many threads as a long read is given.
+    std::optional<StPagesExpected> expected;
+    if (!readsAside && out.size() > kWordsPerTextWindow) {
+        if (const auto [least, greatest] = boundsOf(words, 0); least != 0) {
+            expected.emplace(inFile.CountFramesToPinValues(least, greatest));
+        }
+    }
     Window next;
     prepare(0, next);
     while (next.first < out.size()) {

@@ -234,6 +234,12 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> VarCharFile::FindValuePag
     return std::pair{first, last};
 }
 
+std::size_t VarCharFile::CountFramesToPinValues(RecID inLeast, RecID inGreatest) {
+    const auto pages = FindValuePages(inLeast, inGreatest);
+    return pages ? std::min<std::size_t>(pages->second - pages->first + 1, get_Pages().CountFramesToCome())
+                 : 0;
+}
+
 bool VarCharFile::PinValues(RecID inLeast, RecID inGreatest, PinnedValues& outValues) {
     const auto pages = FindValuePages(inLeast, inGreatest);
     if (!pages) {

@@ -231,6 +231,10 @@ public:
     /// file's bytes since, so that the values read may not have been the file's.
     bool EndValuesAside(AsideValues& ioValues);
 
+    /// At most how many frames pinning the pages that hold the values from inLeast to inGreatest, RecIDs
+    /// other than 0, would add to the cache: no more than there are such pages, nor than the file's pages
+    /// that are not in memory.
+    std::size_t CountFramesToPinValues(RecID inLeast, RecID inGreatest);
     /// Pins the pages that hold the values from inLeast to inGreatest, RecIDs other than 0. False, and
     /// nothing pinned, where the file holds no page, one of them is not sound, or the cache could not hold
     /// them beside as much of others.
