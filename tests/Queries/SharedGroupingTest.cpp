@@ -291,6 +291,36 @@ TEST_F(SharedGroupingTest, AnIntegerKeyReadByPartsGroupsAsItsBatchRoadDoes) {
     expectAsBatchRoad();
 }
 
+/// A join's numeric keys of a stored column over all of its table's records are read by parts on the workers,
+/// keys that are expressions batch by batch: the joined rows, their groups and their sums must be the same,
+/// and those of one thread, for an integer key and a real one, also once a key holds NULLs, which the parts
+/// leave out.
+TEST_F(SharedGroupingTest, AJoinsKeysReadByPartsJoinAsTheirBatchRoadDoes) {
+    const auto expectAsBatchRoad = [&] {
+        constexpr char kByColumns[] =
+            "SELECT c.region, COUNT(*), SUM(o.amount), MIN(o.id) FROM orders o JOIN customers c "
+            "ON o.customer = c.id GROUP BY c.region";
+        constexpr char kByReals[] =
+            "SELECT COUNT(*), SUM(c.id), MAX(o.id) FROM customers c JOIN orders o ON o.amount = c.id";
+        ExpectAsOneThread({kByColumns,
+                           "SELECT o.id, c.region FROM orders o JOIN customers c ON o.customer = "
+                           "c.id WHERE o.id > 299000"});
+        EXPECT_TRUE(Query(kByColumns) ==
+                    Query("SELECT c.region, COUNT(*), SUM(o.amount), MIN(o.id) FROM (SELECT id, customer + 0 "
+                          "AS customer, amount FROM orders) o JOIN customers c ON o.customer = c.id GROUP BY "
+                          "c.region"));
+        const Rows byReals = Query(kByReals);
+        EXPECT_TRUE(byReals ==
+                    Query("SELECT COUNT(*), SUM(c.id), MAX(o.id) FROM customers c JOIN (SELECT id, "
+                          "amount + 0 AS amount FROM orders) o ON o.amount = c.id"));
+        const StValue noManager(gTaskManager, nullptr);
+        EXPECT_TRUE(Query(kByReals) == byReals);
+    };
+    expectAsBatchRoad();
+    Execute("UPDATE orders SET customer = NULL, amount = NULL WHERE MOD(id, 1009) = 0");
+    expectAsBatchRoad();
+}
+
 /// Where a grouping of many rows counts every row of each group beside aggregates that read columns, the rows
 /// are counted on a worker while those aggregates are calculated, and the counts handed to the counting
 /// aggregates after them: few groups' by the task that finds the first rows, more groups' by a task of their

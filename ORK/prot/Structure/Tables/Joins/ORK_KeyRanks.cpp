@@ -7,6 +7,7 @@
 #include "ORK/prot/Structure/Tables/Derived/Columns/ORK_DerivedField.h"
 #include "ORK/publ/Field/ORK_TextBatch.h"
 #include "ZShared/Containers/LargeVector.h"
+#include "ZShared/RowSets/BitSet.h"
 #include "ZShared/RowSets/RowSetIterator.h"
 #include "ZShared/Values/ValueConversion.h"
 #include "ZShared/Values/ValueFactory.h"
@@ -139,10 +140,47 @@ KeyRanks RankOrdinals(const Ordinals& inLeft, const Ordinals& inRight) {
     return {ToRanks(inLeft, rankOf), ToRanks(inRight, rankOf), rankOf.get_Highest()};
 }
 
-/// Hands inVisit the numbers of the rows a batch at a time, with the place of the batch's first row and a
-/// flag for each row that has none.
+/// Hands inVisit the numbers of the rows by the parts that the kernel's workers copy out of the column's
+/// pages, where the rows are a set of the column's records, so that the calling thread is left only what it
+/// does with them. The parts leave NULLs out, which a key mostly has none of: false, where fewer numbers came
+/// than rows or the numbers are not read so, tells the caller to read them a batch at a time, which hands
+/// inVisit every row again.
+template <class Number, class Visit>
+bool ReadKeyParts(const KeyColumn& inColumn, Visit& inVisit) {
+    const auto* records = dynamic_cast<const BitSet*>(inColumn.records);
+    if (!records) {
+        return false;
+    }
+    const std::size_t count = inColumn.get_Count();
+    std::vector<std::uint8_t> present;
+    std::size_t row = 0;
+    const auto take = [&](std::span<const Number> inNumbers) {
+        if (inNumbers.size() > count - row) {
+            row = count + 1;
+            return;
+        }
+        if (present.size() < inNumbers.size()) {
+            present.resize(inNumbers.size());
+        }
+        inVisit(row, inNumbers, std::span<const std::uint8_t>(present).first(inNumbers.size()));
+        row += inNumbers.size();
+    };
+    bool isRead = false;
+    if constexpr (std::is_same_v<Number, double>) {
+        isRead = inColumn.field.ReadDoubleParts(*records, take, nullptr);
+    } else {
+        isRead = inColumn.field.ReadIntegerParts(*records, take);
+    }
+    return isRead && row == count;
+}
+
+/// Hands inVisit the numbers of the rows, with the place of the first row of each run of them and a flag for
+/// each row that has none: by parts where ReadKeyParts can, else a batch at a time.
 template <class Number, class Visit>
 void ReadKeys(const KeyColumn& inColumn, Visit inVisit) {
+    if (ReadKeyParts<Number>(inColumn, inVisit)) {
+        return;
+    }
     std::array<Number, kRecordBatchSize> numbers;
     std::array<std::uint8_t, kRecordBatchSize> absent;
     std::size_t row = 0;
