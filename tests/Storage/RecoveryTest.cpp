@@ -123,6 +123,37 @@ TEST_F(JournalTest, IsMadeAtTheFirstChangeOfASessionAndUndoesIt) {
     EXPECT_EQ(ReadAll(*OpenFile(MakeFile(7))), "old");
 }
 
+TEST_F(JournalTest, PagesFarApartInALargeVolumeAreEachUndone) {
+    // Runs of pages at the same places of three of the stretches in which the journal keeps its marks of the
+    // pages that it has saved, the first of them changed twice: a mark taken for another stretch's would
+    // leave a page without its image.
+    constexpr std::uint64_t kMiB = 1 << 20;
+    constexpr std::uint64_t kRun = 64 * kPageSize;
+    const std::uint64_t starts[] = {0, 128 * kMiB, 256 * kMiB};
+    CreateStorage({.segmentSize = kDefaultSegmentSize});
+    OpenFile(MakeFile(7))->put_Length(256 * kMiB + kRun);
+    const auto fill = [&](char inByte) {
+        for (const std::uint64_t start : starts) {
+            WriteText(*OpenFile(MakeFile(7)), start, std::string(kRun, inByte));
+            mStorage->FlushVolumes();
+        }
+    };
+    fill('o');
+    mStorage->Flush();
+    fill('n');
+    fill('t');
+    mStorage->CloseWithoutCommit();
+    mStorage = MakeStorage();
+    mStorage->Open();
+    EXPECT_TRUE(mStorage->get_IsRolledBack());
+    const auto file = OpenFile(MakeFile(7));
+    for (const std::uint64_t start : starts) {
+        std::string bytes(kRun, '?');
+        file->Read(bytes.data(), start, static_cast<std::uint32_t>(kRun));
+        EXPECT_TRUE(bytes == std::string(kRun, 'o')) << start;
+    }
+}
+
 TEST_F(JournalTest, AFirstChangeWhereNoFileMayBeMadeIsWrittenWithoutOne) {
     CreateStorage();
     WriteText(*OpenFile(MakeFile(7)), 0, "old");

@@ -132,7 +132,7 @@ void RollbackJournal::SavePages(EVolumeRole inVolume, I_File& inFile, std::uint6
     const std::uint64_t end = std::min(inOffset + inSize, *volume->committedLength);
     const auto number = static_cast<std::uint16_t>(inVolume);
     for (std::uint64_t page = StartOfPage(inOffset); page < end;) {
-        page = volume->savedPages.contains(page) ? page + kPageSize : SaveRun(number, inFile, page, end);
+        page = volume->savedPages.Has(page) ? page + kPageSize : SaveRun(number, inFile, page, end);
     }
 }
 
@@ -144,7 +144,7 @@ bool RollbackJournal::NeedsImage(EVolumeRole inVolume, std::uint64_t inOffset) c
     }
     const VolumeState& volume = mVolumes[number];
     return (!volume.committedLength || inOffset < *volume.committedLength) &&
-           !volume.savedPages.contains(inOffset);
+           !volume.savedPages.Has(inOffset);
 }
 
 bool RollbackJournal::SavesNoImage(EVolumeRole inVolume, const I_File& inFile, std::uint64_t inOffset) const {
@@ -157,13 +157,13 @@ bool RollbackJournal::SavesNoImage(EVolumeRole inVolume, const I_File& inFile, s
     if (!mIsStarted || mIsResetPending || !volume.committedLength) {
         return inOffset >= inFile.get_Length();
     }
-    return inOffset >= *volume.committedLength || volume.savedPages.contains(inOffset);
+    return inOffset >= *volume.committedLength || volume.savedPages.Has(inOffset);
 }
 
 void RollbackJournal::SaveImage(EVolumeRole inVolume, I_File& inFile, std::uint64_t inOffset,
                                 std::span<const std::uint8_t, kPageSize> inImage) {
     VolumeState* volume = BeginChange(inVolume, inFile);
-    if (!volume || inOffset >= *volume->committedLength || volume->savedPages.contains(inOffset)) {
+    if (!volume || inOffset >= *volume->committedLength || volume->savedPages.Has(inOffset)) {
         return;
     }
     MakeRoomForEntry();
@@ -203,7 +203,7 @@ std::uint64_t RollbackJournal::SaveRun(std::uint16_t inVolume, I_File& inFile, s
     const std::size_t room = RollbackJournalServicePage::kMaxEntryCount - mBatch.entries.size();
     const std::uint64_t limit = std::min(inLimit, inStart + room * kPageSize);
     std::uint64_t end = inStart + kPageSize;
-    while (end < limit && !savedPages.contains(end)) {
+    while (end < limit && !savedPages.Has(end)) {
         end += kPageSize;
     }
 
@@ -219,13 +219,25 @@ std::uint64_t RollbackJournal::SaveRun(std::uint16_t inVolume, I_File& inFile, s
     return end;
 }
 
+void RollbackJournal::SavedPages::Add(std::uint64_t inOffset) {
+    const std::uint64_t page = inOffset / kPageSize;
+    const std::uint64_t block = page / kPagesPerBlock;
+    if (block >= mBlocks.size()) {
+        mBlocks.resize(block + 1);
+    }
+    if (!mBlocks[block]) {
+        mBlocks[block] = std::make_unique<Block>();
+    }
+    (*mBlocks[block])[page % kPagesPerBlock / 64] |= std::uint64_t{1} << (page % 64);
+}
+
 void RollbackJournal::AddImage(std::uint16_t inVolume, std::uint64_t inOffset, std::size_t inImage) {
     // The checksum is worked out as the batch is written.
     mBatch.entries.push_back({.kind = RBJ_PageDesc::EKind::kPageImage,
                               .volume = inVolume,
                               .volumeOffset = inOffset,
                               .journalOffset = mHeader.length + (inImage + 1) * kPageSize});
-    mVolumes[inVolume].savedPages.insert(inOffset);
+    mVolumes[inVolume].savedPages.Add(inOffset);
 }
 
 void RollbackJournal::WriteBatch() {

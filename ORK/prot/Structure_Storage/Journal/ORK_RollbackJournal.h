@@ -3,9 +3,9 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
-#include <unordered_set>
 #include <vector>
 
 #include "ORK/prot/LowLevel/Volume/ORK_I_RollbackJournal.h"
@@ -114,9 +114,30 @@ private:
     };
     static_assert(sizeof(ImageBlock) == kPageSize);
 
+    /// The whole pages of a volume that have their image, a bit for each by its number. Each look-up is a bit
+    /// test, which a large change makes several times for each page; the bits come in blocks, each made when
+    /// the first page of its stretch is saved, so a change far into a large volume takes little room. Every
+    /// offset handed to it is the start of a whole page of the volume.
+    class SavedPages {
+    public:
+        bool Has(std::uint64_t inOffset) const {
+            const std::uint64_t page = inOffset / kPageSize;
+            const std::uint64_t block = page / kPagesPerBlock;
+            return block < mBlocks.size() && mBlocks[block] &&
+                   ((*mBlocks[block])[page % kPagesPerBlock / 64] >> (page % 64) & 1) != 0;
+        }
+        void Add(std::uint64_t inOffset);
+
+    private:
+        /// 128 MiB of a volume in 4 KiB of bits.
+        static constexpr std::uint64_t kPagesPerBlock = 32768;
+        using Block = std::array<std::uint64_t, kPagesPerBlock / 64>;
+        std::vector<std::unique_ptr<Block>> mBlocks;
+    };
+
     struct VolumeState {
         std::optional<std::uint64_t> committedLength;
-        std::unordered_set<std::uint64_t> savedPages;
+        SavedPages savedPages;
     };
 
     std::optional<RollbackJournalHeader> ReadHeader(I_File& inFile) const;
