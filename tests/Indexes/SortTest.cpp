@@ -27,7 +27,9 @@ using SortTest = KernelTest;
 
 TEST_F(SortTest, RadixSortIsStableWhateverTheSpreadOfTheKeys) {
     std::mt19937_64 random(1);
-    for (const std::size_t count : {0, 1, 33, 20000}) {
+    // Past 2^21 items, the first digit's items are gathered by blocks and written past the caches.
+    for (const std::size_t count :
+         {std::size_t{0}, std::size_t{1}, std::size_t{33}, std::size_t{20000}, (std::size_t{1} << 21) + 5}) {
         for (const int narrowing : {0, 40, 62}) {
             std::vector<KeyedItem> items(count);
             for (std::uint32_t place = 0; place < count; ++place) {

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
+
+#include <immintrin.h>
 
 #include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
 #include "ZShared/Containers/LargeVector.h"
@@ -65,6 +68,53 @@ private:
 
 using BucketEnds = std::array<std::size_t, std::size_t{1} << kMaxDigitBits>;
 
+/// From this many items, the items dealt out no longer stay in the processor's caches for the next level.
+constexpr std::size_t kItemsToDealPastTheCaches = std::size_t{1} << 21;
+
+/// The items of a bucket that fill 16 places of the output, 192 bytes that start on 64 where the output does.
+struct alignas(64) DealtBlock {
+    static constexpr std::size_t kItems = 16;
+    KeyedItem items[kItems];
+};
+
+/// The rest of DealOut, for items that outgrow the caches. An item written straight to its place would wait
+/// for the place's line to be read in first, for nothing; each bucket's items are gathered a block of 16
+/// places of the output at a time instead, each at its place within the block, and a full block is written
+/// past the caches. A bucket's first and last blocks share places with the buckets beside it, so their own
+/// items are copied as they stand. ioPlaces holds where each bucket starts, and is left where each ends.
+void DealPastTheCaches(std::span<const KeyedItem> inItems, const Digit& inDigit, KeyedItem* outItems,
+                       std::span<std::size_t> ioPlaces) {
+    constexpr std::size_t kItems = DealtBlock::kItems;
+    const std::vector<std::size_t> starts(ioPlaces.begin(), ioPlaces.end());
+    const auto blocks = std::make_unique<DealtBlock[]>(ioPlaces.size());
+    for (const KeyedItem& item : inItems) {
+        const std::size_t bucket = inDigit.Of(item);
+        const std::size_t place = ioPlaces[bucket]++;
+        DealtBlock& block = blocks[bucket];
+        block.items[place % kItems] = item;
+        if (place % kItems != kItems - 1) {
+            continue;
+        }
+        const std::size_t first = place + 1 - kItems;
+        if (first < starts[bucket]) {
+            std::copy(block.items + starts[bucket] % kItems, block.items + kItems, outItems + starts[bucket]);
+            continue;
+        }
+        const auto* from = reinterpret_cast<const __m128i*>(block.items);
+        auto* to = reinterpret_cast<__m128i*>(outItems + first);
+        for (std::size_t at = 0; at < sizeof(DealtBlock) / sizeof(__m128i); ++at) {
+            _mm_stream_si128(to + at, _mm_load_si128(from + at));
+        }
+    }
+    _mm_sfence();
+    for (std::size_t bucket = 0; bucket < ioPlaces.size(); ++bucket) {
+        const std::size_t end = ioPlaces[bucket];
+        const std::size_t first = std::max(starts[bucket], end - end % kItems);
+        std::copy(blocks[bucket].items + first % kItems,
+                  blocks[bucket].items + first % kItems + (end - first), outItems + first);
+    }
+}
+
 /// Deals inItems out to outItems in the order of their buckets, each bucket's items in their order, and
 /// gives where each bucket ends.
 void DealOut(std::span<const KeyedItem> inItems, const Digit& inDigit, KeyedItem* outItems,
@@ -77,6 +127,10 @@ void DealOut(std::span<const KeyedItem> inItems, const Digit& inDigit, KeyedItem
     std::size_t start = 0;
     for (std::size_t& place : places) {
         start += std::exchange(place, start);
+    }
+    if (inItems.size() >= kItemsToDealPastTheCaches && reinterpret_cast<std::uintptr_t>(outItems) % 16 == 0) {
+        DealPastTheCaches(inItems, inDigit, outItems, places);
+        return;
     }
     for (const KeyedItem& item : inItems) {
         outItems[places[inDigit.Of(item)]++] = item;
