@@ -327,6 +327,11 @@ void TextSink::WriteWhole(std::u16string_view inText) {
     }
     // Unconverted, the halves of a pair cut between two writes are the same bytes.
     WriteToFile({reinterpret_cast<const char*>(inText.data()), inText.size() * sizeof(char16_t)});
+    // A writer that hands over a block or more at a time, as the SQL dump does, reaches the file's long part
+    // too, and from there its blocks go to the kernel's threads like anyone's.
+    if (!mWriter && mPosition >= kWrittenAheadFrom) {
+        StartWritingAhead();
+    }
 }
 
 void TextSink::WriteBlock(bool inAll) {

@@ -110,6 +110,26 @@ TEST_F(TextSinkTest, ALongFileIsWholeWhetherThePoolWritesItOrIsBusy) {
     }
 }
 
+// A writer that hands over a whole block at a time goes straight to the file while the file is short, and
+// must still reach the large blocks of the long part: else every block is a write of its own on its thread.
+TEST_F(TextSinkTest, ALongFileWrittenABlockAtATimeGoesOnInLargeBlocks) {
+    std::u16string text;
+    while (text.size() < kLongText) {
+        text += u"x\U0001F600\u00e9;" + std::u16string(static_cast<std::size_t>(text.size() % 37), u'a');
+    }
+    const std::string utf16 =
+        "\xFF\xFE" + std::string(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t));
+    constexpr std::size_t kMostWrites =
+        TextSink::kWrittenAheadFrom / (TextSink::kBlockUnits * sizeof(char16_t)) +
+        2 * kLongText / TextSink::kLargeBlockBytes + 2;
+    for (const bool isHeld : {false, true}) {
+        const StPoolStandIn pool(2, isHeld ? StPoolStandIn::EKind::kHeld : StPoolStandIn::EKind::kFree);
+        FailingDisk disk;
+        EXPECT_EQ(WriteInPieces("UTF-16", text, TextSink::kBlockUnits + 5), utf16) << isHeld;
+        EXPECT_LE(disk.CountCalls({EDiskCall::kWrite}), kMostWrites) << isHeld;
+    }
+}
+
 TEST_F(TextSinkTest, TheTargetChangesOnlyWhenTheWholeTextIsThere) {
     mFolder.WriteFile("target", "old");
     {
