@@ -803,51 +803,58 @@ TEST_F(CacheTest, PagesPinnedAtOnceAgreeWithAStringWhereverTheyAreRead) {
     constexpr std::uint32_t kFilePages = 1500;
     for (const Case& test : {Case{4096, {}}, Case{4096, {.isEncrypted = true}}, Case{1024, {}}}) {
         SCOPED_TRACE(testing::Message() << test.cachePages << " " << test.layout);
-        ThreadWatchingDisk disk;
-        mCache = MakeRef<Cache>(test.cachePages * std::uint64_t{kPageSize});
-        CreateStorage(test.layout);
-        Dice dice(test.cachePages);
-        // Not a whole number of pages, so that the last one ends in zeros.
-        std::string model = dice.Bytes(kFilePages * std::size_t{kPageSize} - 100);
-        {
-            // Written in turns with another file, so that the file lies in many pieces.
-            const auto file = OpenFile(MakeFile(7));
-            const auto other = OpenFile(MakeFile(8));
-            for (std::uint64_t offset = 0; offset < model.size(); offset += 8 * kPageSize) {
-                WriteText(*file, offset, std::string_view(model).substr(offset, 8 * kPageSize));
-                WriteText(*other, offset / 8, "other");
-            }
-        }
-        ReopenStorage();
-        const auto file = OpenFile(MakeFile(7));
-        for (int round = 0; round < 12; ++round) {
-            // Some pages are in memory already, some of them changed.
-            for (int read = 0; read < 20; ++read) {
-                const std::uint64_t offset = dice.Below(model.size() - 7);
-                if (dice.Below(3) == 0) {
-                    WriteText(*file, offset, "changed");
-                    model.replace(offset, 7, "changed");
-                } else {
-                    EXPECT_EQ(file->Read_uchar(offset), static_cast<std::uint8_t>(model[offset]));
+        // A pin that comes to a run before any thread has begun it reads the run itself, as a loaded machine
+        // may have it do with every run of a pass: the pass is made again, on a storage made anew, until some
+        // read has run on another thread.
+        bool hasReadElsewhere = false;
+        for (std::uint32_t pass = 0; pass < 20 && !hasReadElsewhere; ++pass) {
+            ThreadWatchingDisk disk;
+            mCache = MakeRef<Cache>(test.cachePages * std::uint64_t{kPageSize});
+            CreateStorage(test.layout);
+            Dice dice(test.cachePages + pass);
+            // Not a whole number of pages, so that the last one ends in zeros.
+            std::string model = dice.Bytes(kFilePages * std::size_t{kPageSize} - 100);
+            {
+                // Written in turns with another file, so that the file lies in many pieces.
+                const auto file = OpenFile(MakeFile(7));
+                const auto other = OpenFile(MakeFile(8));
+                for (std::uint64_t offset = 0; offset < model.size(); offset += 8 * kPageSize) {
+                    WriteText(*file, offset, std::string_view(model).substr(offset, 8 * kPageSize));
+                    WriteText(*other, offset / 8, "other");
                 }
             }
-            const std::uint32_t first = dice.Below(kFilePages / 2);
-            const std::uint32_t end = std::min(kFilePages, first + 300 + dice.Below(test.cachePages / 2));
-            const std::uint32_t gapStart = first + dice.Below(end - first);
-            const std::uint32_t gapEnd = gapStart + dice.Below(40);
-            PinAtOnceAgainstAModel(*file, model, first, end, [&](std::uint32_t inPage) {
-                return inPage >= gapStart && inPage < gapEnd;
-            });
-            ASSERT_TRUE(mCache->Diagnose()) << round;
-            if (round % 4 == 3) {
-                file->Close();
-                // Nothing stays locked, not even runs that a scan of the file had on their way.
-                ASSERT_EQ(mCache->get_LockedPageCount(), 0U) << round;
-                file->Open();
+            ReopenStorage();
+            const auto file = OpenFile(MakeFile(7));
+            for (int round = 0; round < 12; ++round) {
+                // Some pages are in memory already, some of them changed.
+                for (int read = 0; read < 20; ++read) {
+                    const std::uint64_t offset = dice.Below(model.size() - 7);
+                    if (dice.Below(3) == 0) {
+                        WriteText(*file, offset, "changed");
+                        model.replace(offset, 7, "changed");
+                    } else {
+                        EXPECT_EQ(file->Read_uchar(offset), static_cast<std::uint8_t>(model[offset]));
+                    }
+                }
+                const std::uint32_t first = dice.Below(kFilePages / 2);
+                const std::uint32_t end = std::min(kFilePages, first + 300 + dice.Below(test.cachePages / 2));
+                const std::uint32_t gapStart = first + dice.Below(end - first);
+                const std::uint32_t gapEnd = gapStart + dice.Below(40);
+                PinAtOnceAgainstAModel(*file, model, first, end, [&](std::uint32_t inPage) {
+                    return inPage >= gapStart && inPage < gapEnd;
+                });
+                ASSERT_TRUE(mCache->Diagnose()) << round;
+                if (round % 4 == 3) {
+                    file->Close();
+                    // Nothing stays locked, not even runs that a scan of the file had on their way.
+                    ASSERT_EQ(mCache->get_LockedPageCount(), 0U) << round;
+                    file->Open();
+                }
             }
+            EXPECT_TRUE(ReadAll(*file) == model);
+            hasReadElsewhere = disk.get_HasReadElsewhere();
         }
-        EXPECT_TRUE(disk.get_HasReadElsewhere());
-        EXPECT_TRUE(ReadAll(*file) == model);
+        EXPECT_TRUE(hasReadElsewhere);
     }
 }
 
