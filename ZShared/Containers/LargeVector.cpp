@@ -65,18 +65,30 @@ private:
 
 namespace {
 
-void FaultInShared(void* inBlock, std::size_t inSize, std::size_t inPartSize) {
+/// Faults in here the bytes of a block before its first huge page and returns that page, from which the rest
+/// may be faulted in by parts on the pool's threads; or, where no pool runs or the block holds no more than
+/// one huge page past those bytes, faults in the whole block here and returns null.
+std::byte* FaultInLeadOfShared(std::byte* inBlock, std::size_t inSize) {
     // Parts start on huge pages, so that no two threads fault in the same one.
-    std::byte* const start = static_cast<std::byte*>(inBlock);
     std::byte* const aligned = reinterpret_cast<std::byte*>(
-        (reinterpret_cast<std::uintptr_t>(start) + kHugePageSize - 1) & ~(kHugePageSize - 1));
-    const auto lead = static_cast<std::size_t>(aligned - start);
+        (reinterpret_cast<std::uintptr_t>(inBlock) + kHugePageSize - 1) & ~(kHugePageSize - 1));
+    const auto lead = static_cast<std::size_t>(aligned - inBlock);
     if (!gpThreadPool || inSize <= lead + kHugePageSize) {
-        FaultInMemory(start, inSize);
+        FaultInMemory(inBlock, inSize);
+        return nullptr;
+    }
+    FaultInMemory(inBlock, lead);
+    return aligned;
+}
+
+void FaultInShared(void* inBlock, std::size_t inSize, std::size_t inPartSize) {
+    std::byte* const start = static_cast<std::byte*>(inBlock);
+    std::byte* const aligned = FaultInLeadOfShared(start, inSize);
+    if (aligned == nullptr) {
         return;
     }
-    FaultInMemory(start, lead);
-    const auto shared = std::make_shared<SharedPopulation>(aligned, inSize - lead, inPartSize);
+    const auto shared = std::make_shared<SharedPopulation>(
+        aligned, inSize - static_cast<std::size_t>(aligned - start), inPartSize);
     for (std::size_t helper = 0; helper < std::min(kMaxHelpers, shared->get_PartCount() - 1); ++helper) {
         try {
             gpThreadPool->Push([shared] { shared->TakeParts(); });
@@ -148,18 +160,13 @@ struct PopulationAhead::State {
 
 PopulationAhead::PopulationAhead(void* inBlock, std::size_t inSize)
     : mBlock(static_cast<std::byte*>(inBlock)) {
-    // Parts start on huge pages, so that no two threads fault in the same one.
-    std::byte* const aligned = reinterpret_cast<std::byte*>(
-        (reinterpret_cast<std::uintptr_t>(mBlock) + kHugePageSize - 1) & ~(kHugePageSize - 1));
-    const auto lead = static_cast<std::size_t>(aligned - mBlock);
-    if (!gpThreadPool || inSize <= lead + kHugePageSize) {
-        FaultInMemory(inBlock, inSize);
+    std::byte* const aligned = FaultInLeadOfShared(mBlock, inSize);
+    if (aligned == nullptr) {
         return;
     }
-    FaultInMemory(mBlock, lead);
     mState = std::make_shared<State>();
     mState->block = aligned;
-    mState->size = inSize - lead;
+    mState->size = inSize - static_cast<std::size_t>(aligned - mBlock);
     mState->isDone.resize((mState->size + kHugePageSize - 1) / kHugePageSize);
     for (std::size_t helper = 0; helper < std::min(kMaxHelpers, mState->get_PartCount()); ++helper) {
         try {
