@@ -688,6 +688,96 @@ TEST_P(BatchInKeyOrderTest, RemovalsOfUniqueKeysLeaveTheBytesThatRemovalsOneByOn
     twin->Close();
 }
 
+TEST_P(BatchInKeyOrderTest, AdditionsOfRisingUniqueKeysLeaveTheBytesThatAdditionsOneByOneLeave) {
+    // Batches of keys above all that the index holds fill and split page after page, each from a page let
+    // go of by the flush before it; one falls among the keys held before it rises above them, and some come
+    // by their values alone; a key held already, or given twice, fails the batch where the additions one
+    // by one fail.
+    const EValueType type = GetParam();
+    Create(EIndexKind::kUnique, {type});
+    const smart_ptr<I_Index> twin = MakeTwin();
+    std::int64_t next = -5000;
+    std::vector<std::int64_t> held;
+    const auto risingBatch = [&](std::size_t inCount, std::int64_t inFrom) {
+        std::vector<std::pair<std::int64_t, RecID>> batch;
+        for (std::int64_t key = inFrom; batch.size() < inCount; key += 1 + (key & 1)) {
+            batch.emplace_back(key, static_cast<RecID>(held.size() + batch.size() + 1));
+        }
+        return batch;
+    };
+    const auto add = [&](std::span<const std::pair<std::int64_t, RecID>> inBatch, bool inByValues) {
+        AddBatch(*twin, type, inBatch, inByValues);
+        for (const auto& [key, recID] : inBatch) {
+            held.push_back(key);
+        }
+        next = std::max(next, inBatch.back().first + 1);
+        ASSERT_EQ(mIndex->get_RecordCount(), held.size());
+        ASSERT_EQ(mIndex->get_ValueCount(), twin->get_ValueCount());
+        ASSERT_EQ(BytesOf(*mIndex), BytesOf(*twin)) << "after " << held.size() << " keys";
+    };
+    for (int round = 0; round < 12; ++round) {
+        add(risingBatch(round == 0 ? 1 : 1024, next), round % 5 == 4);
+    }
+    // Among the keys held, then above them.
+    std::vector<std::pair<std::int64_t, RecID>> mixed;
+    for (std::int64_t key = -4999; key < next; key += 97) {
+        if (std::ranges::find(held, key) == held.end()) {
+            mixed.emplace_back(key, static_cast<RecID>(held.size() + mixed.size() + 1));
+        }
+    }
+    for (const auto& pair : risingBatch(700, next + 10)) {
+        mixed.emplace_back(pair.first, static_cast<RecID>(held.size() + mixed.size() + 1));
+    }
+    add(mixed, false);
+
+    // A key held already, and a key given twice, amid rising keys.
+    for (const bool isTwice : {false, true}) {
+        std::vector<std::pair<std::int64_t, RecID>> batch = risingBatch(600, next);
+        const auto place = batch.begin() + 300;
+        if (isTwice) {
+            batch.insert(place, {place->first, static_cast<RecID>(held.size() + 900)});
+        } else {
+            batch.insert(place, {held[held.size() / 2], static_cast<RecID>(held.size() + 900)});
+        }
+        std::size_t failedTwin = 0;
+        for (; failedTwin < batch.size(); ++failedTwin) {
+            try {
+                twin->AddRecord(*Number(batch[failedTwin].first, type), batch[failedTwin].second);
+            } catch (const xException& error) {
+                EXPECT_EQ(error.get_ErrorCode(), ERR_INDEX_UNIQUE_VIOLATION);
+                break;
+            }
+        }
+        std::vector<RecID> recIDs;
+        std::vector<std::size_t> runEnds;
+        std::vector<std::uint64_t> ordinals;
+        for (const auto& [key, recID] : batch) {
+            recIDs.push_back(recID);
+            runEnds.push_back(recIDs.size());
+            ordinals.push_back(OrdinalOf(key, type));
+        }
+        const smart_ptr<I_Value> value = CreateValue(type);
+        std::size_t at = 0;
+        EXPECT_ERROR(ERR_INDEX_UNIQUE_VIOLATION, mIndex->AddRunsInKeyOrder(
+                                                     recIDs, runEnds,
+                                                     [&](std::size_t inAt) -> const I_Value& {
+                                                         value->put_LLong(batch[inAt].first);
+                                                         return *value;
+                                                     },
+                                                     ordinals, at));
+        EXPECT_EQ(at, failedTwin);
+        EXPECT_EQ(at, 300U + (isTwice ? 1U : 0U));
+        ASSERT_EQ(BytesOf(*mIndex), BytesOf(*twin));
+        for (std::size_t i = 0; i < at; ++i) {
+            held.push_back(batch[i].first);
+        }
+        next = batch[at - 1].first + 1;
+    }
+    EXPECT_EQ(mIndex->get_RecordCount(), held.size());
+    EXPECT_TRUE(mIndex->Diagnose(nullptr, EVerboseLevel::kNone));
+    twin->Close();
+}
+
 // Integers of 4 and 8 bytes and reals each settle their keys' comparisons in a way of their own.
 INSTANTIATE_TEST_SUITE_P(Keys, BatchInKeyOrderTest, ::testing::Values(kLong, kLLong, kDouble),
                          [](const auto& inInfo) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <functional>
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <ranges>
 #include <thread>
@@ -336,6 +337,36 @@ void AffectedIndexes::ChangeUniqueInOrder(EChange inChange, std::span<const RecI
         }
         uniques.push_back(std::move(keys));
     }
+    // A lone unique index of numbers whose keys rise with the records, as a column of ascending keys gives
+    // them, takes the batch in key order, which is the order of the records: it fails at the record where
+    // the changes one at a time would.
+    std::vector<std::size_t> runEnds;
+    const auto addRisingKeys = [&](Keys& ioKeys, std::span<const RecID> inBatch) {
+        const std::span<const std::uint64_t> ordinals = std::span(ioKeys.ordinals).first(inBatch.size());
+        if (inChange != EChange::kAdd || uniques.size() != 1 || ioKeys.kind == ENumberKind::kNone ||
+            !ioKeys.entry->index ||
+            std::ranges::any_of(std::span(ioKeys.isNull).first(inBatch.size()),
+                                [](std::uint8_t inNull) { return inNull != 0; }) ||
+            std::ranges::adjacent_find(ordinals, std::greater_equal<>()) != ordinals.end()) {
+            return false;
+        }
+        if (runEnds.size() < inBatch.size()) {
+            runEnds.resize(kRecordBatchSize);
+            std::iota(runEnds.begin(), runEnds.end(), std::size_t{1});
+        }
+        const auto valueOf = [&](std::size_t inAt) -> const I_Value& {
+            PutOrdinal(*ioKeys.value, ioKeys.kind, ordinals[inAt]);
+            return *ioKeys.value;
+        };
+        std::size_t failed = 0;
+        try {
+            ioKeys.entry->index->AddRunsInKeyOrder(inBatch, std::span(runEnds).first(inBatch.size()), valueOf,
+                                                   ordinals, failed);
+        } catch (const xException& error) {
+            HandleFailure(*ioKeys.entry, inChange, inBatch[std::min(failed, inBatch.size() - 1)], error);
+        }
+        return true;
+    };
     for (std::size_t first = 0; first < inRecIDs.size() && !uniques.empty(); first += kRecordBatchSize) {
         const std::span<const RecID> batch =
             inRecIDs.subspan(first, std::min(kRecordBatchSize, inRecIDs.size() - first));
@@ -343,6 +374,9 @@ void AffectedIndexes::ChangeUniqueInOrder(EChange inChange, std::span<const RecI
             if (keys.kind != ENumberKind::kNone && keys.entry->index) {
                 ReadOrdinals(*keys.entry->field, keys.kind, batch, keys.ordinals, keys.isNull);
             }
+        }
+        if (addRisingKeys(uniques.front(), batch)) {
+            continue;
         }
         // Only a unique index refuses, and it refuses the record that a change of one at a time would.
         for (std::size_t at = 0; at < batch.size(); ++at) {

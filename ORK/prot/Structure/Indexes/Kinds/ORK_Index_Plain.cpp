@@ -134,6 +134,35 @@ void Index_Unique::DeleteRecordsInKeyOrder(std::span<const RecID> inRecIDs, cons
         [&](std::size_t inAt) { DeleteRecord(inValueOf(inAt), inRecIDs[inAt]); });
 }
 
+void Index_Unique::AddRunsInKeyOrder(std::span<const RecID> inRecIDs, std::span<const std::size_t> inRunEnds,
+                                     const BatchValue& inValueOf, std::span<const std::uint64_t> inOrdinals,
+                                     std::size_t& outAt) {
+    // Only a key made from its ordinal is surely whole, so that no other record's value need be read.
+    if (inRunEnds.empty() || inOrdinals.size() != inRunEnds.size() ||
+        !TakesOrdinals(inOrdinals, inValueOf(0))) {
+        Index_Imp::AddRunsInKeyOrder(inRecIDs, inRunEnds, inValueOf, inOrdinals, outAt);
+        return;
+    }
+    const StDiagnoseLock lock;
+    BeginChange();
+    auto& page = static_cast<Index_Unique_Page&>(get_Page());
+    std::size_t first = 0;
+    for (outAt = 0; outAt < inRunEnds.size(); ++outAt) {
+        const std::span<const RecID> run = inRecIDs.subspan(first, inRunEnds[outAt] - first);
+        first = inRunEnds[outAt];
+        if (run.size() == 1 && run.front() != 0 &&
+            page.InsertAboveLoadedLastKey(KeySearch(*mFormat, KeyOfOrdinal(inOrdinals[outAt])),
+                                          run.front())) {
+            Count(Index_Statistics::kAddPair);
+            IndexHeader& header = EditHeader();
+            ++header.valueCount;
+            ++header.recordCount;
+            continue;
+        }
+        AddRecordRun(inValueOf(outAt), run);
+    }
+}
+
 bool Index_Unique::GatherRemoval(const KeyBytes* inKey, RecID inRecID) {
     // DeleteRecord refuses these, and the rest of its checks come with the gathering.
     if (!inKey || inRecID == 0 || get_RecordCount() == 0 ||

@@ -22,6 +22,11 @@ public:
 
     void DeleteRecordsInKeyOrder(std::span<const RecID> inRecIDs, const BatchValue& inValueOf,
                                  std::span<const std::uint64_t> inOrdinals, std::size_t& outAt) override;
+    /// A run of one record whose key lies above all the index holds goes behind the last key at once, as
+    /// AddRecord would file it; any other run goes by AddRecordRun.
+    void AddRunsInKeyOrder(std::span<const RecID> inRecIDs, std::span<const std::size_t> inRunEnds,
+                           const BatchValue& inValueOf, std::span<const std::uint64_t> inOrdinals,
+                           std::size_t& outAt) override;
 
 private:
     /// Whether the loaded page takes the removal of the record from the key at once, which is then counted;

@@ -27,6 +27,17 @@ EInsertion Index_Unique_Page::InsertKey(const KeySearch& inSearch, RecID inRecID
     return EInsertion::kNewKey;
 }
 
+bool Index_Unique_Page::InsertAboveLoadedLastKey(const KeySearch& inSearch, RecID inRecID) {
+    // Where InsertKey would find it: the last page is the last whose first key is not above the key, and
+    // the key's place is behind the page's last.
+    if (mNumber == 0 || mNumber != mFile.get_LogicalPageCount() || mValueCount == 0 ||
+        inSearch.CompareOne(get_Key(mValueCount - 1)) <= 0) {
+        return false;
+    }
+    InsertItem(get_IsFull() ? SplitAround(mValueCount) : mValueCount, inSearch.get_Key(), inRecID);
+    return true;
+}
+
 ERemoval Index_Unique_Page::DeleteKey(const KeySearch& inSearch, RecID inRecID) {
     const KeyPlace place = LocateKey(inSearch, EPurpose::kChange);
     if (!place.isFound) {

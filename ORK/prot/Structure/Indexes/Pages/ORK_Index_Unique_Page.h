@@ -24,6 +24,10 @@ public:
     EInsertion InsertKey(const KeySearch& inSearch, RecID inRecID, bool inRefuseKnownKey) override;
     ERemoval DeleteKey(const KeySearch& inSearch, RecID inRecID) override;
     void AppendKey(std::span<const std::byte> inKey, std::span<const RecID> inRecIDs) override;
+    /// InsertKey of a key above every key of the index, as it files it, full page split and all, without
+    /// looking for the key's page: for a batch of rising keys. False, changing nothing, where the loaded page
+    /// is not the last one or the key is not above its last key.
+    bool InsertAboveLoadedLastKey(const KeySearch& inSearch, RecID inRecID);
 
     // Removals in ascending key order. Those that fall on the loaded page are gathered, and made at once by
     // ApplyGathered, as long as each would leave the page as DeleteKey alone leaves it: not so empty that
