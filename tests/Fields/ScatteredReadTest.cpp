@@ -142,6 +142,23 @@ TEST_F(ScatteredReadTest, SharedReadsGiveWhatOneThreadGives) {
     ExpectAsOneThreadReads<double, double>(FillColumn(EValueType::kDouble));
 }
 
+/// Without the workers, so many records spread over a column are still read from their pages pinned first, on
+/// the calling thread; fewer are left to the batches.
+TEST_F(ScatteredReadTest, ManyScatteredRecordsReadOnOneThreadFromPinnedPagesGiveWhatBatchesGive) {
+    LogicalFile_Imp& file = FillColumn(EValueType::kDouble);
+    const StValue noManager(gTaskManager, nullptr);
+    const RecIDs recIDs = ScatteredRecIDs();
+    ASSERT_EQ(CountRangesToShareOut(recIDs.size()), 1U);
+    std::vector<double> pinned(recIDs.size(), 42.0);
+    ASSERT_TRUE((ReadNumbersShared<double, true>(file, recIDs, std::span(pinned), kItemsToShareOut)));
+    std::vector<double> batches(recIDs.size());
+    ReadNumbersOf<double, true>(file, recIDs, std::span(batches));
+    EXPECT_EQ(pinned, batches);
+    const std::span<const RecID> fewer = std::span(recIDs).first(kScatteredRecordsToPin - 1);
+    EXPECT_FALSE((ReadNumbersShared<double, true>(file, fewer, std::span(pinned).first(fewer.size()),
+                                                  kItemsToShareOut)));
+}
+
 TEST_F(ScatteredReadTest, RunsOfRecordsReadAsRecordsOneByOne) {
     ExpectRunsReadAsOneByOne<double, double>(FillColumn(EValueType::kDouble));
 }

@@ -101,6 +101,9 @@ void PinPagesOf(LogicalFile_Imp& ioFile, std::span<const RecID> inRecIDs, PagePi
 
 /// How many records ahead a read of scattered records asks for the page of a later one.
 inline constexpr std::size_t kReadAhead = 16;
+/// The same for such a read on the calling thread alone, which can keep more misses on their way at once
+/// than each of several threads that share the machine's memory.
+inline constexpr std::size_t kReadAheadAlone = 64;
 
 /// Asks for the line of a record's number among pages pinned by PinPagesOf, so that the waits of records
 /// read at random overlap; RecID 0 and records past the end ask for nothing. Inlined always, since the
@@ -123,18 +126,25 @@ inline constexpr std::size_t kRecordsInOrderToReadShared = std::size_t{1} << 17;
 /// first to the last, whose pages are then all pinned.
 inline constexpr std::uint64_t kMostSlotsPerRecordInOrder = 8;
 
+/// So many records spread over a file are read from their pages pinned first on the calling thread alone too:
+/// the pins cost a little for each page, where a batch would look each record's page up in the cache and
+/// wait for the lines of its tables and of the page's header, and keep fewer misses on their way at once.
+inline constexpr std::size_t kScatteredRecordsToPin = std::size_t{1} << 20;
+
 /// Reads the numbers of many records, each handed to inPut with its place, on the kernel's workers as well as
 /// the calling thread, from their pages pinned first. Records spread over a file (inIsScattered) each wait
 /// for memory, at about one in kReadAhead with the fetches ahead, and several threads draw more from it at
 /// once; records in their order are bound by the speed of memory, which one thread does not use up. False
-/// where the records stay on this thread, the cache could not hold their pages beside others, or records said
-/// to be in their order were not: then they are still to be read. RecID 0 reads as 0.
+/// where the records stay on this thread (unless they are kScatteredRecordsToPin or more spread over the
+/// file), where the cache could not hold their pages beside others, or where records said to be in their
+/// order were not: then they are still to be read. RecID 0 reads as 0.
 template <class T, bool inIsScattered, class Put>
 bool ReadNumbersSharedInto(LogicalFile_Imp& inFile, std::span<const RecID> inRecIDs, const Put& inPut,
                            std::size_t inFrom) {
     constexpr std::uint32_t kPerPage = kPageSize / sizeof(T);
     const std::size_t ranges = CountRangesToShareOut(inRecIDs.size(), inFrom);
-    if (ranges == 1 || !inFile.get_FitsCacheTwice()) {
+    const bool isPinnedAlone = inIsScattered && inRecIDs.size() >= kScatteredRecordsToPin;
+    if ((ranges == 1 && !isPinnedAlone) || !inFile.get_FitsCacheTwice()) {
         return false;
     }
     PagePins pins;
@@ -162,18 +172,19 @@ bool ReadNumbersSharedInto(LogicalFile_Imp& inFile, std::span<const RecID> inRec
     const std::uint64_t slotCount = std::uint64_t{bytes.size()} * kPerPage;
     const bool swap = inFile.get_NeedByteSwap();
     std::atomic<bool> isMissing = false;
+    const std::size_t ahead = ranges == 1 ? kReadAheadAlone : kReadAhead;
     ShareOutRanges(inRecIDs.size(), ranges, [&](std::size_t, std::size_t inFirst, std::size_t inEnd) {
         const std::uint8_t* const* const pages = bytes.data();
         if constexpr (inIsScattered) {
-            for (std::size_t at = inFirst; at < std::min(inFirst + kReadAhead, inEnd); ++at) {
+            for (std::size_t at = inFirst; at < std::min(inFirst + ahead, inEnd); ++at) {
                 AskForNumber<T>(pages, slotCount, inRecIDs[at]);
             }
         }
         bool missed = false;
         for (std::size_t at = inFirst; at < inEnd; ++at) {
             if constexpr (inIsScattered) {
-                if (at + kReadAhead < inEnd) {
-                    AskForNumber<T>(pages, slotCount, inRecIDs[at + kReadAhead]);
+                if (at + ahead < inEnd) {
+                    AskForNumber<T>(pages, slotCount, inRecIDs[at + ahead]);
                 }
             }
             const std::uint32_t slot = inRecIDs[at] - 1;
