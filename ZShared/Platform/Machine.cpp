@@ -107,6 +107,9 @@ bool HasProcessorFeature(EProcessorFeature inFeature) {
         case EProcessorFeature::kCarrylessMultiply:
             return CPU_FEATURE_ACTIVE(PCLMULQDQ) && CPU_FEATURE_ACTIVE(SSE4_1);
         case EProcessorFeature::kWideIntegerVectors: return CPU_FEATURE_ACTIVE(AVX2);
+        case EProcessorFeature::kLongVectors:
+            return CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512DQ) &&
+                   CPU_FEATURE_ACTIVE(AVX512VL);
     }
     return false;
 }

@@ -16,6 +16,7 @@ enum class EProcessorFeature {
     kPopCount,
     kCarrylessMultiply,   ///< With the SSE4.1 instructions that such code needs beside it.
     kWideIntegerVectors,  ///< Arithmetic and comparisons on 256 bits of integers at once.
+    kLongVectors,         ///< The same on 512 bits, with masks for each lane, of reals and of integers.
 };
 
 /// Reads what the loader found when it surveyed the processor at the start. The compiler's own check would

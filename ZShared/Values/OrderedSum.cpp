@@ -1,8 +1,10 @@
 #include "ZShared/Values/OrderedSum.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
+#include <utility>
 
 #include <immintrin.h>
 
@@ -71,7 +73,216 @@ struct GridLanes {
     return at;
 }
 
+/// What one pass over a run gathers for each of its groups: the sum of the bits of each number's multiples
+/// of u shifted by 1.5 * 2^52 (as SumOnGrid adds them), how many numbers, their least and greatest multiples
+/// (both 0 where no number is negative), and whether one was off the grid or negative.
+struct GroupGatherings {
+    std::array<std::uint64_t, kMostGroupsOnGrid> shiftedTotal{};
+    std::array<std::uint32_t, kMostGroupsOnGrid> count{};
+    std::array<double, kMostGroupsOnGrid> least{};
+    std::array<double, kMostGroupsOnGrid> greatest{};
+    unsigned offGrid = 0;
+    bool hasNegative = false;
+};
+
+/// A number's multiples of u at or past this lie below 2^-12 of the binade's low end no more.
+constexpr double kMostUnits = 0x1p40;
+
+/// The gatherings of each group in eight lanes at a step, kGroups groups with the groups' lanes told apart by
+/// masks, no branch but for a number off the grid. With kBounds the least and greatest multiples are kept
+/// too, which only a run that holds a negative number needs.
+template <std::size_t kGroups, bool kBounds>
+[[gnu::target("avx512f,avx512dq,avx512vl")]] void GatherGroupsInLongVectors(
+    std::span<const double> inNumbers, std::span<const std::uint32_t> inGroups,
+    const std::array<double, kMostGroupsOnGrid>& inScales, GroupGatherings& outGatherings) {
+    const __m512d scales = _mm512_loadu_pd(inScales.data());
+    const __m512d shift = _mm512_set1_pd(0x1.8p52);
+    const __m512d half = _mm512_set1_pd(0.5);
+    const __m512d most = _mm512_set1_pd(kMostUnits);
+    const __m512i one = _mm512_set1_epi64(1);
+    __m512i totals[kGroups];
+    __m512i counts[kGroups];
+    __m512d least[kGroups];
+    __m512d greatest[kGroups];
+#pragma GCC unroll 8
+    for (std::size_t group = 0; group < kGroups; ++group) {
+        totals[group] = _mm512_setzero_si512();
+        counts[group] = _mm512_setzero_si512();
+        least[group] = _mm512_setzero_pd();
+        greatest[group] = _mm512_setzero_pd();
+    }
+    __m512i signs = _mm512_setzero_si512();
+    const std::size_t size = inNumbers.size();
+    for (std::size_t at = 0; at < size; at += 8) {
+        const __mmask8 live = size - at >= 8 ? 0xFF : static_cast<__mmask8>((1U << (size - at)) - 1);
+        const __m512d numbers = _mm512_maskz_loadu_pd(live, &inNumbers[at]);
+        // The forms with masks, whose lanes are all defined: the plain ones start from undefined registers,
+        // which the compiler takes for uninitialised.
+        const __m512i groups =
+            _mm512_maskz_cvtepu32_epi64(0xFF, _mm256_maskz_loadu_epi32(live, &inGroups[at]));
+        const __m512d units = _mm512_mul_pd(numbers, _mm512_maskz_permutexvar_pd(0xFF, groups, scales));
+        const __m512d shifted = _mm512_add_pd(units, shift);
+        const __m512d rounded = _mm512_sub_pd(shifted, shift);
+        // NaN and the infinities fail the first test.
+        const __mmask8 offGrid =
+            (_mm512_cmp_pd_mask(_mm512_abs_pd(units), most, _CMP_NLT_UQ) |
+             _mm512_cmp_pd_mask(_mm512_abs_pd(_mm512_sub_pd(units, rounded)), half, _CMP_EQ_OQ)) &
+            live;
+        if (offGrid != 0) [[unlikely]] {
+            for (unsigned lanes = offGrid; lanes != 0; lanes &= lanes - 1) {
+                outGatherings.offGrid |= 1U << inGroups[at + std::countr_zero(lanes)];
+            }
+        }
+        signs = _mm512_or_si512(signs, _mm512_castpd_si512(numbers));
+        const __m512i bits = _mm512_castpd_si512(shifted);
+        // Unrolled, so that every group's lanes stay in registers rather than go through memory at each step.
+#pragma GCC unroll 8
+        for (std::size_t group = 0; group < kGroups; ++group) {
+            const __mmask8 ofGroup =
+                _mm512_mask_cmpeq_epi64_mask(live, groups, _mm512_set1_epi64(static_cast<long long>(group)));
+            totals[group] = _mm512_mask_add_epi64(totals[group], ofGroup, totals[group], bits);
+            counts[group] = _mm512_mask_add_epi64(counts[group], ofGroup, counts[group], one);
+            if constexpr (kBounds) {
+                least[group] = _mm512_mask_min_pd(least[group], ofGroup, least[group], rounded);
+                greatest[group] = _mm512_mask_max_pd(greatest[group], ofGroup, greatest[group], rounded);
+            }
+        }
+    }
+    outGatherings.hasNegative = _mm512_movepi64_mask(signs) != 0;
+    // Lane by lane from memory, as the reductions of the compiler's library also leave it warning.
+    alignas(64) std::array<std::uint64_t, 8> lanes;
+    alignas(64) std::array<double, 8> realLanes;
+    for (std::size_t group = 0; group < kGroups; ++group) {
+        _mm512_store_si512(lanes.data(), totals[group]);
+        for (const std::uint64_t lane : lanes) {
+            outGatherings.shiftedTotal[group] += lane;
+        }
+        _mm512_store_si512(lanes.data(), counts[group]);
+        for (const std::uint64_t lane : lanes) {
+            outGatherings.count[group] += static_cast<std::uint32_t>(lane);
+        }
+        if constexpr (kBounds) {
+            _mm512_store_pd(realLanes.data(), least[group]);
+            outGatherings.least[group] = *std::ranges::min_element(realLanes);
+            _mm512_store_pd(realLanes.data(), greatest[group]);
+            outGatherings.greatest[group] = *std::ranges::max_element(realLanes);
+        }
+    }
+}
+
+/// GatherGroupsInLongVectors for the number of groups that inScales has in use.
+template <bool kBounds>
+void GatherGroupsOfCountInLongVectors(std::size_t inGroupCount, std::span<const double> inNumbers,
+                                      std::span<const std::uint32_t> inGroups,
+                                      const std::array<double, kMostGroupsOnGrid>& inScales,
+                                      GroupGatherings& outGatherings) {
+    const auto gather = [&]<std::size_t... kCounts>(std::index_sequence<kCounts...>) {
+        ((inGroupCount == kCounts + 1 &&
+          (GatherGroupsInLongVectors<kCounts + 1, kBounds>(inNumbers, inGroups, inScales, outGatherings),
+           true)) ||
+         ...);
+    };
+    gather(std::make_index_sequence<kMostGroupsOnGrid>());
+}
+
+/// The same gatherings a number at a time, with the bounds.
+void GatherGroupsOneByOne(std::span<const double> inNumbers, std::span<const std::uint32_t> inGroups,
+                          const std::array<double, kMostGroupsOnGrid>& inScales,
+                          GroupGatherings& outGatherings) {
+    constexpr double kShift = 0x1.8p52;
+    for (std::size_t at = 0; at < inNumbers.size(); ++at) {
+        const double number = inNumbers[at];
+        const std::uint32_t group = inGroups[at];
+        const double units = number * inScales[group];
+        const double shifted = units + kShift;
+        const double rounded = shifted - kShift;
+        if (!(std::fabs(units) < kMostUnits) || std::fabs(units - rounded) == 0.5) {
+            outGatherings.offGrid |= 1U << group;
+        }
+        outGatherings.hasNegative = outGatherings.hasNegative || std::signbit(number);
+        outGatherings.shiftedTotal[group] += std::bit_cast<std::uint64_t>(shifted);
+        ++outGatherings.count[group];
+        outGatherings.least[group] = std::min(outGatherings.least[group], rounded);
+        outGatherings.greatest[group] = std::max(outGatherings.greatest[group], rounded);
+    }
+}
+
+/// Each group's run from its gatherings, as SumOnGrid makes it.
+void MakeGroupRuns(const GroupGatherings& inGatherings, std::span<const int> inExponents,
+                   std::span<GridSum> outRuns, std::span<std::uint32_t> outCounts) {
+    for (std::size_t group = 0; group < outRuns.size(); ++group) {
+        GridSum& run = outRuns[group];
+        const std::uint32_t count = inGatherings.count[group];
+        outCounts[group] = count;
+        run = GridSum{.exponent = inExponents[group]};
+        run.isOnGrid = inExponents[group] != kNoSumBinade && (inGatherings.offGrid >> group & 1U) == 0;
+        if (!run.isOnGrid) {
+            continue;
+        }
+        run.total = static_cast<std::int64_t>(inGatherings.shiftedTotal[group] -
+                                              count * std::bit_cast<std::uint64_t>(0x1.8p52));
+        const double lowest = inGatherings.least[group];
+        const double highest = inGatherings.greatest[group];
+        if (lowest >= 0) {
+            run.greatest = run.total;
+        } else if (highest <= 0) {
+            run.least = run.total;
+        } else {
+            run.least = std::int64_t{count} * static_cast<std::int64_t>(lowest);
+            run.greatest = std::int64_t{count} * static_cast<std::int64_t>(highest);
+        }
+    }
+}
+
+/// Each group's spacing's inverse, 1 for a group without a binade, whose numbers are then only counted.
+std::array<double, kMostGroupsOnGrid> ScalesOf(std::span<const int> inExponents) {
+    std::array<double, kMostGroupsOnGrid> scales;
+    scales.fill(1.0);
+    for (std::size_t group = 0; group < inExponents.size(); ++group) {
+        if (inExponents[group] != kNoSumBinade) {
+            scales[group] = std::ldexp(1.0, 52 - inExponents[group]);
+        }
+    }
+    return scales;
+}
+
+/// Marks every group off the grid where the run is too long for its integers.
+void RefuseLongRun(std::size_t inSize, std::size_t inGroupCount, GroupGatherings& ioGatherings) {
+    if (inSize >= kMostNumbersOnGrid) {
+        ioGatherings.offGrid = (1U << inGroupCount) - 1;
+    }
+}
+
 }  // namespace
+
+void SumGroupsOnGridOneByOne(std::span<const double> inNumbers, std::span<const std::uint32_t> inGroups,
+                             std::span<const int> inExponents, std::span<GridSum> outRuns,
+                             std::span<std::uint32_t> outCounts) {
+    GroupGatherings gatherings;
+    GatherGroupsOneByOne(inNumbers, inGroups, ScalesOf(inExponents.first(outRuns.size())), gatherings);
+    RefuseLongRun(inNumbers.size(), outRuns.size(), gatherings);
+    MakeGroupRuns(gatherings, inExponents, outRuns, outCounts);
+}
+
+void SumGroupsOnGrid(std::span<const double> inNumbers, std::span<const std::uint32_t> inGroups,
+                     std::span<const int> inExponents, std::span<GridSum> outRuns,
+                     std::span<std::uint32_t> outCounts) {
+    static const bool sHasVectors = HasProcessorFeature(EProcessorFeature::kLongVectors);
+    if (!sHasVectors || outRuns.empty() || outRuns.size() > kMostGroupsOnGrid) {
+        SumGroupsOnGridOneByOne(inNumbers, inGroups, inExponents, outRuns, outCounts);
+        return;
+    }
+    const std::array<double, kMostGroupsOnGrid> scales = ScalesOf(inExponents.first(outRuns.size()));
+    GroupGatherings gatherings;
+    GatherGroupsOfCountInLongVectors<false>(outRuns.size(), inNumbers, inGroups, scales, gatherings);
+    // The bounds are wanted only where a number may be negative, which amounts mostly are not.
+    if (gatherings.hasNegative) {
+        gatherings = GroupGatherings();
+        GatherGroupsOfCountInLongVectors<true>(outRuns.size(), inNumbers, inGroups, scales, gatherings);
+    }
+    RefuseLongRun(inNumbers.size(), outRuns.size(), gatherings);
+    MakeGroupRuns(gatherings, inExponents, outRuns, outCounts);
+}
 
 bool FindSumBinade(double inSum, int& outExponent) {
     if (!std::isfinite(inSum) || inSum == 0) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -38,6 +40,26 @@ GridSum SumOnGrid(std::span<const double> inNumbers, int inExponent);
 /// would. False, with ioSum as it was, where it cannot tell: ioSum does not lie in the run's binade, the run
 /// is not on its grid, or some sum along it would leave or touch the binade's ends.
 bool ContinueOrderedSum(double& ioSum, const GridSum& inRun);
+
+/// The most groups whose runs SumGroupsOnGrid sums in one pass.
+inline constexpr std::size_t kMostGroupsOnGrid = 8;
+
+/// The exponent of a group whose sum has no binade to work with, as FindSumBinade tells: its run is off the
+/// grid.
+inline constexpr int kNoSumBinade = INT_MIN;
+
+/// SumOnGrid of the numbers of each of a few groups, in one pass over a run in which their numbers lie mixed:
+/// inGroups[i], below outRuns.size() (at most kMostGroupsOnGrid), is the group of inNumbers[i], and group g's
+/// run is what SumOnGrid would make of its numbers alone, in their order, with inExponents[g]. outCounts[g]
+/// tells how many numbers group g has.
+void SumGroupsOnGrid(std::span<const double> inNumbers, std::span<const std::uint32_t> inGroups,
+                     std::span<const int> inExponents, std::span<GridSum> outRuns,
+                     std::span<std::uint32_t> outCounts);
+
+/// SumGroupsOnGrid without the processor's long vectors, as a machine without them runs it.
+void SumGroupsOnGridOneByOne(std::span<const double> inNumbers, std::span<const std::uint32_t> inGroups,
+                             std::span<const int> inExponents, std::span<GridSum> outRuns,
+                             std::span<std::uint32_t> outCounts);
 
 /// A sum of reals in their order, to the bit as adding them one by one would, and how many were added.
 struct RealSum {

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <latch>
 #include <numeric>
@@ -426,6 +427,59 @@ TEST_F(SortTest, PartsMadeReadyAFewAtATimeAreEachFilledOnceAfterTheyAreReady) {
                                      std::this_thread::sleep_for(std::chrono::microseconds(5));
                                  }
                              }));
+        }
+    }
+}
+
+/// With a slot for every part and a take for parts left unfilled, the calling thread does without a part that
+/// a task holds rather than wait for it: fills held on the tasks until the taking has passed their part would
+/// otherwise wait for ever. Each part is still handed over once, in its order, and only a filled part to the
+/// plain take.
+TEST_F(SortTest, PartsThatTheirTasksHoldAreTakenUnfilledRatherThanWaitedFor) {
+    constexpr std::size_t kParts = 2000;
+    for (const std::uint32_t levels : {3U, 0U}) {
+        const StValue sharing(gQSort_MaxRecursionLevels, levels);
+        SCOPED_TRACE("levels " + std::to_string(levels));
+        const std::thread::id caller = std::this_thread::get_id();
+        std::atomic<std::size_t> passed = 0;
+        std::atomic<bool> isTimedOut = false;
+        std::vector<std::atomic<bool>> filled(kParts);
+        std::vector<std::size_t> handed;
+        std::size_t unfilled = 0;
+        ShareOutInOrder(
+            kParts, kParts,
+            [&](std::size_t inPart, std::size_t) {
+                if (inPart % 37 == 5 && std::this_thread::get_id() != caller) {
+                    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                    while (passed.load() <= inPart) {
+                        if (std::chrono::steady_clock::now() > until) {
+                            isTimedOut = true;
+                            break;
+                        }
+                        std::this_thread::yield();
+                    }
+                }
+                filled[inPart] = true;
+            },
+            [&](std::size_t inPart, std::size_t) {
+                EXPECT_TRUE(filled[inPart]);
+                handed.push_back(inPart);
+                passed = inPart + 1;
+            },
+            {},
+            [&](std::size_t inPart) {
+                EXPECT_EQ(std::this_thread::get_id(), caller);
+                handed.push_back(inPart);
+                ++unfilled;
+                passed = inPart + 1;
+            });
+        EXPECT_FALSE(isTimedOut);
+        ASSERT_EQ(handed.size(), kParts);
+        for (std::size_t part = 0; part < kParts; ++part) {
+            ASSERT_EQ(handed[part], part);
+        }
+        if (levels == 0) {
+            EXPECT_EQ(unfilled, 0U);
         }
     }
 }

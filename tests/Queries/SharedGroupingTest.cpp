@@ -146,6 +146,40 @@ TEST_F(SharedGroupingTest, FoldsOfManyRowsGiveWhatOneThreadGives) {
                        "SELECT customer, SUM(amount), COUNT(amount) FROM orders GROUP BY customer"});
 }
 
+/// A plain sum or mean of reals by a few groups is summed on the workers, each part's numbers of every group
+/// on that group's grid, and each group's sum continued by them in the rows' order: groupings drawn at random
+/// by keys of two to nine groups (nine more than that road takes), over the whole table and what filters
+/// leave, with amounts of both signs and some far off every grid, must give each sum and mean to the bit as
+/// the expression's batch road adds them, on the workers, on one thread and in a first read.
+TEST_F(SharedGroupingTest, SumsOfFewGroupsOnTheWorkersAddInTheRowsOrderToTheBit) {
+    const char* const keys[] = {"status", "MOD(id, 2)", "MOD(customer, 5)", "MOD(id * 7, 8)", "MOD(id, 9)"};
+    const char* const filters[] = {"", " WHERE id <> 77", " WHERE MOD(id, 3) <> 1", " WHERE amount > 400"};
+    std::mt19937 dice(61);
+    for (int round = 0; round < 3; ++round) {
+        if (round == 1) {
+            Execute("UPDATE orders SET amount = -3 * amount WHERE MOD(id, 5) = 0");
+        } else if (round == 2) {
+            Execute("UPDATE orders SET amount = amount * 1e12 WHERE MOD(id, 1000) = 3");
+        }
+        for (int draw = 0; draw < 5; ++draw) {
+            const std::string query = std::string("SELECT ") + keys[dice() % std::size(keys)] +
+                                      ", SUM(amount) - SUM(amount + 0), AVG(amount) - AVG(amount + 0), "
+                                      "SUM(amount), COUNT(*) FROM orders" +
+                                      filters[dice() % std::size(filters)] + " GROUP BY 1";
+            SCOPED_TRACE(query);
+            ExpectAsOneThread({query.c_str()});
+            const Rows shared = Query(query.c_str());
+            for (const Row& row : shared) {
+                EXPECT_EQ(row[1], "0");
+                EXPECT_EQ(row[2], "0");
+            }
+            const StValue levels(gQSort_MaxRecursionLevels, 2);
+            Reopen();
+            EXPECT_TRUE(Query(query.c_str()) == shared);
+        }
+    }
+}
+
 /// A sole group's first aggregate over a column reads it along as the search of a column finds the rows, the
 /// workers testing each part of the records and copying out the numbers of those kept in one touch of their
 /// pages: with comparisons, ranges, lists and <> on integers and reals, over the searched column and others,

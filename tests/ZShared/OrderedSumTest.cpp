@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "ZShared/Values/OrderedSum.h"
@@ -96,6 +97,60 @@ TEST(OrderedSumTest, RunsSummedOnTheGridContinueTheSumInOrderToTheBit) {
     }
     EXPECT_GT(continued, 1000U);
     EXPECT_GT(continuedAmounts * 2, runsOfAmounts);
+}
+
+// A run of several groups' numbers mixed, summed on each group's grid in one pass, with and without the
+// processor's long vectors, gives each group the run that its numbers alone give, in every lane and tail.
+TEST(OrderedSumTest, GroupsSummedInOnePassAreEachGroupsRunAlone) {
+    std::mt19937_64 random(20270102);
+    std::size_t onGrid = 0;
+    for (int round = 0; round < 600; ++round) {
+        const std::size_t groupCount = 1 + random() % kMostGroupsOnGrid;
+        const int kind = round % 3 == 0 ? 0 : static_cast<int>(random() % 5);
+        const double near = std::ldexp(1.0 + static_cast<double>(random() % 1000) / 1000, 33);
+        std::vector<double> numbers(random() % 300);
+        std::vector<std::uint32_t> groups(numbers.size());
+        for (std::size_t at = 0; at < numbers.size(); ++at) {
+            numbers[at] = DrawNumber(random, kind, near);
+            // Now and then a group takes most of the run.
+            groups[at] =
+                static_cast<std::uint32_t>(round % 4 == 0 && random() % 3 != 0 ? 0 : random() % groupCount);
+        }
+        std::vector<int> exponents(groupCount);
+        for (int& exponent : exponents) {
+            exponent = random() % 7 == 0 ? kNoSumBinade : 20 + static_cast<int>(random() % 20);
+        }
+        std::vector<GridSum> together(groupCount);
+        std::vector<GridSum> oneByOne(groupCount);
+        std::vector<std::uint32_t> counts(groupCount);
+        std::vector<std::uint32_t> countsOneByOne(groupCount);
+        SumGroupsOnGrid(numbers, groups, exponents, together, counts);
+        SumGroupsOnGridOneByOne(numbers, groups, exponents, oneByOne, countsOneByOne);
+        for (std::size_t group = 0; group < groupCount; ++group) {
+            SCOPED_TRACE(testing::Message() << "round " << round << ", group " << group);
+            std::vector<double> own;
+            for (std::size_t at = 0; at < numbers.size(); ++at) {
+                if (groups[at] == group) {
+                    own.push_back(numbers[at]);
+                }
+            }
+            const GridSum alone = exponents[group] == kNoSumBinade ? GridSum{.exponent = kNoSumBinade}
+                                                                   : SumOnGrid(own, exponents[group]);
+            for (const auto& [run, count] : {std::pair(together[group], counts[group]),
+                                             std::pair(oneByOne[group], countsOneByOne[group])}) {
+                EXPECT_EQ(count, own.size());
+                ASSERT_EQ(run.isOnGrid, alone.isOnGrid);
+                if (alone.isOnGrid) {
+                    EXPECT_EQ(run.exponent, alone.exponent);
+                    EXPECT_EQ(run.total, alone.total);
+                    EXPECT_EQ(run.least, alone.least);
+                    EXPECT_EQ(run.greatest, alone.greatest);
+                }
+            }
+            onGrid += alone.isOnGrid ? 1 : 0;
+        }
+    }
+    EXPECT_GT(onGrid, 500U);
 }
 
 TEST(OrderedSumTest, RefusesWhatAGridCannotTell) {

@@ -199,6 +199,12 @@ public:
     virtual bool ReadIntegerParts(const BitSet& inRecords, const NumberParts<std::int64_t>& inTake) = 0;
     virtual bool ReadDoubleParts(const BitSet& inRecords, const NumberParts<double>& inTake,
                                  RealSum* ioSum) = 0;
+    /// The reals of a set's records added to the sums of their groups and counted, inGroups[row] the group of
+    /// the set's row-th record and ioSums a sum for each group, each in the records' order and to the bit as
+    /// adding them one by one would, the parts summed on the kernel's workers. False, having added nothing,
+    /// where the field's numbers are not read by parts, it may hold NULL, or the groups are too many for it.
+    virtual bool SumDoublePartsByGroup(const BitSet& inRecords, std::span<const std::uint32_t> inGroups,
+                                       std::span<RealSum> ioSums) = 0;
 
     /// Numbers and their NULL marks handed over a part at a time, valid during the call.
     template <class T>

@@ -352,6 +352,25 @@ bool ZField_Numeric_imp::ReadDoubleParts(const BitSet& inRecords, const NumberPa
     return !get_IsMethod() && ReadColumnParts(inRecords, inTake, ioSum);
 }
 
+bool ZField_Numeric_imp::SumDoublePartsByGroup(const BitSet& inRecords,
+                                               std::span<const std::uint32_t> inGroups,
+                                               std::span<RealSum> ioSums) {
+    LogicalFile_Imp& file = get_Storage().get_DataFile();
+    // A NULL would leave its record's group without a number.
+    if (get_IsMethod() || !get_Storage().get_HasFiles() || MayHoldNull() ||
+        !CanReadNumberParts(file, inRecords.get_Words().size())) {
+        return false;
+    }
+    bool isRead = false;
+    VisitStoredType(*mValue, [&]<class T>(T) {
+        isRead = SumGroupedNumberParts<T>(file, inRecords.get_Words(), inGroups, ioSums);
+    });
+    if (isRead) {
+        Count(Field_Statistics::kReadValue, inRecords.get_Count());
+    }
+    return isRead;
+}
+
 template <class Result>
 bool ZField_Numeric_imp::ReadColumnInOrder(std::span<const RecID> inRecIDs,
                                            const MarkedParts<Result>& inTake) {

@@ -29,6 +29,8 @@ public:
                              NumbersAlong& ioAlong) override;
     bool ReadIntegerParts(const BitSet& inRecords, const NumberParts<std::int64_t>& inTake) override;
     bool ReadDoubleParts(const BitSet& inRecords, const NumberParts<double>& inTake, RealSum* ioSum) override;
+    bool SumDoublePartsByGroup(const BitSet& inRecords, std::span<const std::uint32_t> inGroups,
+                               std::span<RealSum> ioSums) override;
     bool ReadIntegersInOrder(std::span<const RecID> inRecIDs,
                              const MarkedParts<std::int64_t>& inTake) override;
     bool ReadDoublesInOrder(std::span<const RecID> inRecIDs, const MarkedParts<double>& inTake) override;

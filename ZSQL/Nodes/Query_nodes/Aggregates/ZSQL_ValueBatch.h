@@ -282,6 +282,46 @@ bool FoldGroupedParts(const GroupedRows& inRows, ENode& ioExpression, const Stat
     return isRead;
 }
 
+/// The same for a plain sum of reals, with or without its count, of few groups: the workers sum each part's
+/// numbers of every group on their grids, and each group's sum is continued by them, to the bit as adding
+/// them in the rows' order would. False, with the states as they were, where it does not apply.
+template <class T, class State, class Add>
+bool SumGroupedParts(const GroupedRows& inRows, ENode& ioExpression, GroupStates<State>& ioStates) {
+    constexpr bool kIsSum = std::is_same_v<Add, AddReal>;
+    if constexpr (!std::is_same_v<T, double> || (!kIsSum && !std::is_same_v<Add, AddRealToTotal>)) {
+        return false;
+    } else {
+        ENode_Field* node = AsFieldNode(ioExpression);
+        const BitSet* records = inRows.rows.get_Bits();
+        const std::span<const std::uint32_t> groups = inRows.groups.ranks;
+        if (!node || !records || !node->ReadsColumn() || node->get_Field()->get_JoinColumnIndex() != 0 ||
+            ioStates.size() > kMostGroupsOnGrid || records->get_Count() != groups.size()) {
+            return false;
+        }
+        std::array<RealSum, kMostGroupsOnGrid> sums;
+        for (std::size_t group = 0; group < ioStates.size(); ++group) {
+            if constexpr (kIsSum) {
+                sums[group] = {.sum = ioStates[group]};
+            } else {
+                sums[group] = {.sum = ioStates[group].sum, .count = ioStates[group].count};
+            }
+        }
+        if (!node->get_Field()->SumDoublePartsByGroup(*records, groups,
+                                                      std::span(sums).first(ioStates.size()))) {
+            return false;
+        }
+        for (std::size_t group = 0; group < ioStates.size(); ++group) {
+            if constexpr (kIsSum) {
+                ioStates[group] = sums[group].sum;
+            } else {
+                ioStates[group].sum = sums[group].sum;
+                ioStates[group].count = sums[group].count;
+            }
+        }
+        return true;
+    }
+}
+
 /// Gives each group a State, and calls inAdd(state, value) for the values that are not NULL, in row order.
 template <class T, class State, class Add>
 GroupStates<State> FoldValues(const GroupedRows& inRows, ENode& ioExpression, State inStart, Add inAdd) {
@@ -289,6 +329,9 @@ GroupStates<State> FoldValues(const GroupedRows& inRows, ENode& ioExpression, St
     if constexpr (!std::is_same_v<T, std::u16string_view>) {
         if (inRows.groups.ranks.empty() && states.size() == 1 &&
             FoldParts<T>(inRows, ioExpression, states[0], inAdd)) {
+            return states;
+        }
+        if (!inRows.groups.ranks.empty() && SumGroupedParts<T, State, Add>(inRows, ioExpression, states)) {
             return states;
         }
         if (!inRows.groups.ranks.empty() &&

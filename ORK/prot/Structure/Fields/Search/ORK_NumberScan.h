@@ -538,6 +538,279 @@ void SumNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word> inWor
         pinPages);
 }
 
+/// The reals of the records of a set's words added to the sums of their groups and counted, inGroups[row]
+/// the group of the set's row-th record, below ioSums.size() (at most kMostGroupsOnGrid), each group's sum in
+/// the records' order and exactly as adding its numbers one by one would. As in SumNumberParts, the thread
+/// that fills a part copies its numbers out of the pinned pages a run at a time and sums each group's numbers
+/// of the run on the grid of the binade that the group's sum is likely to be in at the run's start
+/// (SumGroupsOnGrid), in one pass over the run; the calling thread continues each group's sum by its runs,
+/// and adds a group's numbers of a run that it cannot continue one by one from the pages. So a grouping by
+/// few groups is summed on all the workers, its rows in their own order. False, having added nothing, where
+/// inGroups does not hold a group for each record, or there are more groups than that.
+template <class T>
+bool SumGroupedNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word> inWords,
+                           std::span<const std::uint32_t> inGroups, std::span<RealSum> ioSums) {
+    constexpr std::uint64_t kBytesPerWord = BitSet::kWordBits * sizeof(T);
+    constexpr std::size_t kWordsPerPage = kPageSize / kBytesPerWord;
+    const std::size_t groupCount = ioSums.size();
+    if (groupCount == 0 || groupCount > kMostGroupsOnGrid) {
+        return false;
+    }
+    const std::size_t partCount = (inWords.size() + kWordsPerNumberPart - 1) / kWordsPerNumberPart;
+    // The row of each part's first record.
+    std::vector<std::size_t> firstRows(partCount + 1);
+    for (std::size_t part = 0; part < partCount; ++part) {
+        std::size_t count = 0;
+        for (const BitSet::Word word :
+             inWords.subspan(part * kWordsPerNumberPart)
+                 .first(std::min(kWordsPerNumberPart, inWords.size() - part * kWordsPerNumberPart))) {
+            count += static_cast<std::size_t>(std::popcount(word));
+        }
+        firstRows[part + 1] = firstRows[part] + count;
+    }
+    if (firstRows.back() != inGroups.size()) {
+        return false;
+    }
+    // Every part has a place of its own, so that the calling thread adds the numbers of a part that a task
+    // has yet to finish one by one rather than wait for a task that the machine holds up.
+    const std::size_t slots = std::max<std::size_t>(1, partCount);
+    StPinnedWordPages pages(inFile, inWords, kBytesPerWord, true);
+    const PinnedPages& bytes = pages.get_Bytes();
+    const bool swap = inFile.get_NeedByteSwap();
+    static constexpr std::uint8_t kZeros[kBytesPerWord] = {};
+    const auto numbersOf = [&](std::size_t inAt) {
+        const std::size_t page = inAt / kWordsPerPage;
+        return page < bytes.size() ? bytes[page] + inAt % kWordsPerPage * kBytesPerWord : kZeros;
+    };
+    // Runs four times as long as a sole sum's, since each holds a sum for every group: a run is a few
+    // microseconds of adding, which one that crosses a power of two costs again on the calling thread.
+    constexpr std::size_t kRunWords = 64;
+    constexpr std::size_t kRunSize = kRunWords * BitSet::kWordBits;
+    // A run of whole words of reals stored as the machine holds them, whose pages lie side by side in memory,
+    // is summed where it lies.
+    const auto viewInPlace = [&](std::size_t inAt, std::size_t inEnd) -> const double* {
+        if constexpr (std::is_same_v<T, double> && kWordsPerPage <= kRunWords &&
+                      kRunWords % kWordsPerPage == 0) {
+            if (swap || inAt % kRunWords != 0 || inAt + kRunWords > inEnd ||
+                (inAt + kRunWords) / kWordsPerPage > bytes.size()) {
+                return nullptr;
+            }
+            for (std::size_t at = inAt; at < inAt + kRunWords; ++at) {
+                if (inWords[at] != ~BitSet::Word{0}) {
+                    return nullptr;
+                }
+            }
+            const std::size_t page = inAt / kWordsPerPage;
+            for (std::size_t next = 1; next < kRunWords / kWordsPerPage; ++next) {
+                if (bytes[page + next] != bytes[page] + next * kPageSize) {
+                    return nullptr;
+                }
+            }
+            return reinterpret_cast<const double*>(bytes[page]);
+        } else {
+            return nullptr;
+        }
+    };
+    const auto forEachRun = [&](std::size_t inFirst, std::size_t inEnd, const auto& inUse) {
+        double run[kRunSize];
+        std::size_t count = 0;
+        for (std::size_t at = inFirst; at < inEnd; ++at) {
+            if (count == 0) {
+                if (const double* inPlace = viewInPlace(at, inEnd)) {
+                    inUse(std::span<const double>(inPlace, kRunSize), at + kRunWords);
+                    at += kRunWords - 1;
+                    continue;
+                }
+            }
+            BitSet::Word word = inWords[at];
+            if (word == 0) {
+                continue;
+            }
+            if (count + BitSet::kWordBits > kRunSize) {
+                inUse(std::span<const double>(run, count), at);
+                count = 0;
+            }
+            const std::uint8_t* const numbers = numbersOf(at);
+            if (word == ~BitSet::Word{0}) {
+                CopyWordOfNumbers<T>(numbers, swap, run + count);
+                count += BitSet::kWordBits;
+                continue;
+            }
+            for (; word != 0; word &= word - 1) {
+                run[count++] =
+                    static_cast<double>(LoadNumber<T>(numbers + std::countr_zero(word) * sizeof(T), swap));
+            }
+        }
+        if (count != 0) {
+            inUse(std::span<const double>(run, count), inEnd);
+        }
+    };
+    static constexpr std::size_t kMostRuns =
+        kWordsPerNumberPart * BitSet::kWordBits / (kRunSize - BitSet::kWordBits) + 1;
+    struct RunOnGrid {
+        std::array<GridSum, kMostGroupsOnGrid> sums;
+        std::array<std::uint32_t, kMostGroupsOnGrid> counts;
+        /// The word after the run's last.
+        std::size_t end;
+    };
+    struct PartOnGrid {
+        std::array<RunOnGrid, kMostRuns> runs;
+        std::size_t runCount = 0;
+    };
+    std::vector<PartOnGrid> parts(slots);
+    // Each group's sum as last taken, and after how many parts, and what the whole parts filled so far added
+    // to it, from which a filling thread guesses the group's sum at the start of its own part as
+    // SumNumberParts guesses its sole sum.
+    std::array<std::atomic<double>, kMostGroupsOnGrid> takenSums{};
+    std::atomic<std::size_t> takenParts = 0;
+    std::array<std::atomic<double>, kMostGroupsOnGrid> filledSums{};
+    std::atomic<std::size_t> filledParts = 0;
+    const auto pinPages = [&](const std::function<void(std::size_t inReadyParts)>& inReady) {
+        const std::function<void(std::size_t)> onReady = [&](std::size_t inReadyWords) {
+            inReady(inReadyWords >= inWords.size() ? partCount : inReadyWords / kWordsPerNumberPart);
+        };
+        pages.Pin(&onReady);
+    };
+    // The sums after a part, from which the parts after it guess theirs.
+    const auto keepSums = [&](std::size_t inPart, const std::array<double, kMostGroupsOnGrid>& inSums) {
+        for (std::size_t group = 0; group < groupCount; ++group) {
+            ioSums[group].sum = inSums[group];
+            takenSums[group].store(inSums[group], std::memory_order_relaxed);
+        }
+        takenParts.store(inPart + 1, std::memory_order_relaxed);
+    };
+    ShareOutInOrder(
+        partCount, slots,
+        [&](std::size_t inPart, std::size_t inSlot) {
+            const std::size_t first = inPart * kWordsPerNumberPart;
+            const std::size_t end = std::min(inWords.size(), first + kWordsPerNumberPart);
+            PartOnGrid& part = parts[inSlot];
+            part.runCount = 0;
+            std::array<double, kMostGroupsOnGrid> guesses{};
+            std::array<double, kMostGroupsOnGrid> starts{};
+            std::size_t row = firstRows[inPart];
+            forEachRun(first, end, [&](std::span<const double> inRun, std::size_t inEnd) {
+                const std::span<const std::uint32_t> groups = inGroups.subspan(row, inRun.size());
+                if (part.runCount == 0) {
+                    const std::size_t filled = filledParts.load(std::memory_order_relaxed);
+                    std::array<double, kMostGroupsOnGrid> partSums{};
+                    if (filled != 0) {
+                        for (std::size_t group = 0; group < groupCount; ++group) {
+                            partSums[group] = filledSums[group].load(std::memory_order_relaxed) /
+                                              static_cast<double>(filled);
+                        }
+                    } else {
+                        constexpr std::size_t kSampleStep = 16;
+                        for (std::size_t at = 0; at < inRun.size(); at += kSampleStep) {
+                            partSums[groups[at]] += inRun[at];
+                        }
+                        for (double& partSum : partSums) {
+                            partSum = partSum * kSampleStep * static_cast<double>(end - first) /
+                                      static_cast<double>(inEnd - first);
+                        }
+                    }
+                    const std::size_t taken = takenParts.load(std::memory_order_relaxed);
+                    const auto between = static_cast<double>(inPart - std::min(taken, inPart));
+                    for (std::size_t group = 0; group < groupCount; ++group) {
+                        guesses[group] =
+                            takenSums[group].load(std::memory_order_relaxed) + partSums[group] * between;
+                    }
+                    starts = guesses;
+                }
+                std::array<int, kMostGroupsOnGrid> exponents;
+                for (std::size_t group = 0; group < groupCount; ++group) {
+                    if (!FindSumBinade(guesses[group], exponents[group])) {
+                        exponents[group] = kNoSumBinade;
+                    }
+                }
+                RunOnGrid& out = part.runs[part.runCount++];
+                SumGroupsOnGrid(inRun, groups, std::span(exponents).first(groupCount),
+                                std::span(out.sums).first(groupCount),
+                                std::span(out.counts).first(groupCount));
+                out.end = inEnd;
+                unsigned offGrid = 0;
+                for (std::size_t group = 0; group < groupCount; ++group) {
+                    if (out.sums[group].isOnGrid) {
+                        guesses[group] += std::ldexp(static_cast<double>(out.sums[group].total),
+                                                     out.sums[group].exponent - 52);
+                    } else if (out.counts[group] != 0) {
+                        offGrid |= 1U << group;
+                    }
+                }
+                if (offGrid != 0) {
+                    for (std::size_t at = 0; at < inRun.size(); ++at) {
+                        if ((offGrid >> groups[at] & 1U) != 0) {
+                            guesses[groups[at]] += inRun[at];
+                        }
+                    }
+                }
+                row += inRun.size();
+            });
+            if (part.runCount != 0 && end - first == kWordsPerNumberPart) {
+                for (std::size_t group = 0; group < groupCount; ++group) {
+                    if (std::isfinite(guesses[group] - starts[group])) {
+                        filledSums[group].fetch_add(guesses[group] - starts[group],
+                                                    std::memory_order_relaxed);
+                    }
+                }
+                filledParts.fetch_add(1, std::memory_order_relaxed);
+            }
+        },
+        [&](std::size_t inPart, std::size_t inSlot) {
+            const PartOnGrid& part = parts[inSlot];
+            std::array<double, kMostGroupsOnGrid> sums{};
+            for (std::size_t group = 0; group < groupCount; ++group) {
+                sums[group] = ioSums[group].sum;
+            }
+            std::size_t row = firstRows[inPart];
+            for (std::size_t run = 0; run < part.runCount; ++run) {
+                const RunOnGrid& ofRun = part.runs[run];
+                unsigned oneByOne = 0;
+                for (std::size_t group = 0; group < groupCount; ++group) {
+                    if (ofRun.counts[group] != 0 && !ContinueOrderedSum(sums[group], ofRun.sums[group])) {
+                        oneByOne |= 1U << group;
+                    }
+                    ioSums[group].count += ofRun.counts[group];
+                }
+                const std::size_t runFirst = run == 0 ? inPart * kWordsPerNumberPart : part.runs[run - 1].end;
+                if (oneByOne != 0) {
+                    std::size_t at = row;
+                    forEachRun(runFirst, ofRun.end, [&](std::span<const double> inRun, std::size_t) {
+                        for (const double number : inRun) {
+                            const std::uint32_t group = inGroups[at++];
+                            if ((oneByOne >> group & 1U) != 0) {
+                                sums[group] += number;
+                            }
+                        }
+                    });
+                }
+                for (std::size_t group = 0; group < groupCount; ++group) {
+                    row += ofRun.counts[group];
+                }
+            }
+            keepSums(inPart, sums);
+        },
+        pinPages,
+        [&](std::size_t inPart) {
+            std::array<double, kMostGroupsOnGrid> sums{};
+            for (std::size_t group = 0; group < groupCount; ++group) {
+                sums[group] = ioSums[group].sum;
+            }
+            std::size_t row = firstRows[inPart];
+            const std::size_t first = inPart * kWordsPerNumberPart;
+            forEachRun(first, std::min(inWords.size(), first + kWordsPerNumberPart),
+                       [&](std::span<const double> inRun, std::size_t) {
+                           for (const double number : inRun) {
+                               const std::uint32_t group = inGroups[row++];
+                               sums[group] += number;
+                               ++ioSums[group].count;
+                           }
+                       });
+            keepSums(inPart, sums);
+        });
+    return true;
+}
+
 /// ReadNumberParts of numbers stored as they are handed over, without a filter or records kept besides: the
 /// calling thread alone hands inTake the numbers of whole words as they lie in the pinned pages, as many at
 /// once as lie side by side in memory, and copies only the numbers of words that are not whole. A first read

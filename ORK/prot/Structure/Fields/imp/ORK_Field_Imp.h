@@ -127,6 +127,9 @@ public:
     bool FilterIntegersAlong(BitSet&, const IntegerWordTest&, NumbersAlong&) override { return false; }
     bool ReadIntegerParts(const BitSet&, const NumberParts<std::int64_t>&) override { return false; }
     bool ReadDoubleParts(const BitSet&, const NumberParts<double>&, RealSum*) override { return false; }
+    bool SumDoublePartsByGroup(const BitSet&, std::span<const std::uint32_t>, std::span<RealSum>) override {
+        return false;
+    }
     bool ReadIntegersInOrder(std::span<const RecID>, const MarkedParts<std::int64_t>&) override {
         return false;
     }

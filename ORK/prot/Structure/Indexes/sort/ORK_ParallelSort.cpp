@@ -188,7 +188,10 @@ void ShareOutInOrder(
     std::size_t inCount, std::size_t inSlots,
     const std::function<void(std::size_t inPart, std::size_t inSlot)>& inFill,
     const std::function<void(std::size_t inPart, std::size_t inSlot)>& inTake,
-    const std::function<void(const std::function<void(std::size_t inReadyParts)>& inReady)>& inPrepare) {
+    const std::function<void(const std::function<void(std::size_t inReadyParts)>& inReady)>& inPrepare,
+    const std::function<void(std::size_t inPart)>& inTakeUnfilled) {
+    // A part whose take did without it must keep its slot, which its fill may still write.
+    const bool takesUnfilled = inTakeUnfilled && inSlots >= inCount;
     if (!CanSortInParallel()) {
         if (inPrepare) {
             inPrepare([](std::size_t) {});
@@ -203,6 +206,7 @@ void ShareOutInOrder(
     // others run; the calling thread, which every part waits for, spins for about as long as a fill takes.
     constexpr unsigned kTaskSpins = 64;
     constexpr unsigned kTakerSpins = 4096;
+    constexpr unsigned kSpinsBeforeDoingWithout = 1024;
     // Far longer than queuing the tasks takes, unless the task manager holds the calling thread back.
     constexpr std::chrono::milliseconds kLongestWaitForTheTaking{4};
     // Each slot's mark holds the number of the part last filled into it, plus 1, and lies on a line of its
@@ -305,6 +309,7 @@ void ShareOutInOrder(
             }
             for (std::size_t part = 0; part < inCount; ++part) {
                 Mark& mark = marks[part % inSlots];
+                bool isFilled = true;
                 for (unsigned round = 0; mark.filled.load(std::memory_order_acquire) != part + 1;) {
                     // A part that no task has begun is filled here rather than waited for.
                     if (const std::optional<std::size_t> own = claim(part)) {
@@ -313,11 +318,16 @@ void ShareOutInOrder(
                     } else if (isStopped.load(std::memory_order_relaxed)) {
                         // The task that failed throws its error.
                         return;
+                    } else if (takesUnfilled && round >= kSpinsBeforeDoingWithout &&
+                               nextPart.load(std::memory_order_relaxed) > part) {
+                        // Begun by a task, and not done after about as long as a fill takes.
+                        isFilled = false;
+                        break;
                     } else {
                         PauseWhileWaiting(round++, kTakerSpins);
                     }
                 }
-                inTake(part, part % inSlots);
+                isFilled ? inTake(part, part % inSlots) : inTakeUnfilled(part);
                 takenParts.store(part + 1, std::memory_order_release);
             }
         } catch (...) {

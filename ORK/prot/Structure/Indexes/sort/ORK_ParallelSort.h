@@ -94,11 +94,16 @@ void AppendItemsShared(BitSet& ioBits, std::span<const RecID> inItems);
 /// With inPrepare, the calling thread first makes the parts ready to be filled, as a read pins their pages,
 /// and tells the function that it is handed how many of the first parts are ready each time more are: the
 /// tasks fill those while it makes the rest ready, and the takes begin once it returns.
+///
+/// With inTakeUnfilled, which needs a slot for every part, a part that a task has begun but not yet filled
+/// when its turn comes is handed to inTakeUnfilled(part) instead of waited for, and its fill then comes to
+/// nothing: the calling thread does without a part rather than wait for a task that the machine holds up.
 void ShareOutInOrder(
     std::size_t inCount, std::size_t inSlots,
     const std::function<void(std::size_t inPart, std::size_t inSlot)>& inFill,
     const std::function<void(std::size_t inPart, std::size_t inSlot)>& inTake,
-    const std::function<void(const std::function<void(std::size_t inReadyParts)>& inReady)>& inPrepare = {});
+    const std::function<void(const std::function<void(std::size_t inReadyParts)>& inReady)>& inPrepare = {},
+    const std::function<void(std::size_t inPart)>& inTakeUnfilled = {});
 
 /// Splitters drawn from a sample of items, and the buckets between them. The buckets alternate: the items
 /// below the first splitter (the first range), those equal to it, those between it and the next (the next

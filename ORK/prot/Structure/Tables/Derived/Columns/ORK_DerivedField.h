@@ -223,6 +223,9 @@ public:
     bool FilterIntegersAlong(BitSet&, const IntegerWordTest&, NumbersAlong&) final { return false; }
     bool ReadIntegerParts(const BitSet&, const NumberParts<std::int64_t>&) final { return false; }
     bool ReadDoubleParts(const BitSet&, const NumberParts<double>&, RealSum*) final { return false; }
+    bool SumDoublePartsByGroup(const BitSet&, std::span<const std::uint32_t>, std::span<RealSum>) final {
+        return false;
+    }
     bool ReadIntegersInOrder(std::span<const RecID>, const MarkedParts<std::int64_t>&) final { return false; }
     bool ReadDoublesInOrder(std::span<const RecID>, const MarkedParts<double>&) final { return false; }
     bool FindValuesAndRangesAlong(std::span<const smart_ptr<I_Value>>, std::span<const smart_ptr<Range>>,
