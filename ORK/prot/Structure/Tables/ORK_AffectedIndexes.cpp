@@ -170,10 +170,33 @@ std::optional<KeysInOrder> KeysOfWritten(Entry& ioEntry, std::span<const RecID> 
     return keys;
 }
 
+/// Whether the records follow one another without a gap, as those that a copy or a load adds do.
+bool IsRunOfRecords(std::span<const RecID> inRecIDs) {
+    if (inRecIDs.empty() || inRecIDs.back() - inRecIDs.front() != inRecIDs.size() - 1) {
+        return false;
+    }
+    const RecID first = inRecIDs.front();
+    for (std::size_t place = 0; place < inRecIDs.size(); ++place) {
+        if (inRecIDs[place] != first + place) {
+            return false;
+        }
+    }
+    return true;
+}
+
 /// Lists the records of the keys in the order of the keys.
 template <class KeysInOrder>
 void ListRecordsInOrder(KeysInOrder& ioKeys, std::span<const RecID> inRecIDs) {
     ioKeys.recIDs = MakeUnsetLargeVector<RecID>(ioKeys.items.size());
+    // A record found at its place in a run spares a read of the list at random, a miss of the processor's
+    // caches in a list of some megabytes.
+    if (IsRunOfRecords(inRecIDs)) {
+        std::ranges::transform(ioKeys.items, ioKeys.recIDs.begin(),
+                               [first = inRecIDs.front()](const KeyedItem& inItem) {
+                                   return static_cast<RecID>(first + inItem.item);
+                               });
+        return;
+    }
     std::ranges::transform(ioKeys.items, ioKeys.recIDs.begin(),
                            [&](const KeyedItem& inItem) { return inRecIDs[inItem.item]; });
 }
