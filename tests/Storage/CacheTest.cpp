@@ -333,6 +333,41 @@ TEST(PagePoolTest, ClearsAtMostOneSlabAheadOnItsGuessWhileFewAreWanted) {
     }
 }
 
+TEST(PagePoolTest, ClearsItsOneSlabAheadWhileFewAreWantedOnlyOnceHalfOfTheSlabBegunIsTaken) {
+    const StartedKernel kernel;
+    std::vector<PageHeader*> pages;
+    // Past the slabs that earlier cases left ready, with no room ahead, so that none is cleared meanwhile.
+    for (std::size_t left = SettledPoolCounts().slabsReady + 1; left > 0; --left) {
+        for (std::size_t page = 0; page < SlabLayout::kPageCount; ++page) {
+            pages.push_back(&AllocatePage());
+        }
+    }
+    ASSERT_EQ(SettledPoolCounts().slabsReady, 0U);
+    {
+        const StFewSlabsAhead fewAhead;
+        // Up to the first page of a slab begun afresh, by a caller with room for many more.
+        constexpr std::size_t kRoom = 100 * SlabLayout::kPageCount;
+        const std::size_t slabsBefore = CountPoolSlabs().slabsInUse;
+        while (CountPoolSlabs().slabsInUse == slabsBefore) {
+            pages.push_back(&AllocatePage(kRoom));
+        }
+        // A commit that files a thousand new stored properties stops within the first half of its slab.
+        constexpr std::size_t kHalf = SlabLayout::kPageCount / 2;
+        for (std::size_t taken = 1; taken < kHalf - 4; ++taken) {
+            pages.push_back(&AllocatePage(kRoom));
+        }
+        EXPECT_EQ(SettledPoolCounts().slabsReady, 0U);
+        // One that goes on has the next slab ready before it needs it.
+        for (std::size_t taken = 0; taken < 8; ++taken) {
+            pages.push_back(&AllocatePage(kRoom));
+        }
+        EXPECT_EQ(SettledPoolCounts().slabsReady, 1U);
+    }
+    for (PageHeader* page : pages) {
+        FreePage(*page);
+    }
+}
+
 TEST_F(CacheTest, AReadOfAFileClearsNoSlabsAheadForPagesThatItDoesNotHave) {
     mCache = MakeRef<Cache>(16384 * kPageSize);
     CreateStorage();

@@ -221,10 +221,20 @@ private:
             Link(TakeSlab(ioLock));
             mExpectedSlabs -= std::min<std::size_t>(mExpectedSlabs, 1);
             mLastingSlabs -= std::min<std::size_t>(mLastingSlabs, 1);
-            PrepareAhead(inRoomAhead,
-                         mSlabCount < kSlabsBeforeClearingAhead ? 0 : GuessedSlabs(kMaxReadySlabs));
+            PrepareAhead(inRoomAhead, mSlabCount < kSlabsBeforeClearingAhead || mFewAheadHolders != 0
+                                          ? 0
+                                          : GuessedSlabs(kMaxReadySlabs));
         }
         PageHeader& page = mWithRoom->Take();
+        if (mFewAheadHolders != 0 && mWithRoom->mFreeCount == Slab::kPageCount / 2 &&
+            mSlabCount >= kSlabsBeforeClearingAhead) {
+            // A caller that wants few slabs ahead has its one cleared only once it has taken half of the slab
+            // it is on, not as it begins it: a commit that files a thousand new stored properties takes a
+            // few hundred pages and stops, and the slab cleared for nothing kept a core busy for milliseconds
+            // beside it, which on a single core was the commit's own time.
+            const std::size_t left = mWithRoom->mFreeCount;
+            PrepareAhead(inRoomAhead > left ? inRoomAhead - left : 0, GuessedSlabs(kMaxReadySlabs));
+        }
         if (mWithRoom->mIsMappedLazily) {
             FaultInAhead(*mWithRoom, static_cast<std::size_t>(&page - mWithRoom->mHeaders), inRoomAhead);
         }

@@ -39,7 +39,8 @@ public:
 };
 
 /// While one lives, the pool's guess that a cache still taking pages will take more clears at most one slab
-/// ahead instead of a few. For a caller that takes pages one at a time amid work of its own and stops after
+/// ahead instead of a few, and only once half of the slab in use has been taken, not as it is begun. For a
+/// caller that takes pages one at a time amid work of its own and stops after
 /// a few hundred, such as a commit that files the schema's new items in its indexes: the guess would leave
 /// slabs cleared that nothing takes, fresh memory that the system cleared on the kernel's threads for
 /// nothing.
