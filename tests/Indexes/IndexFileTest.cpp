@@ -888,6 +888,149 @@ INSTANTIATE_TEST_SUITE_P(Keys, RemovalsOnWorkersTest, ::testing::Values(kLong, k
                                                              : "Reals";
                          });
 
+/// The workers gather a long batch's additions ahead the same way.
+class AdditionsOnWorkersTest : public BatchInKeyOrderTest {
+protected:
+    AdditionsOnWorkersTest() : BatchInKeyOrderTest(64 * 1024 * 1024) {}
+
+    /// The batch's runs, a run for each key, filed at once in one index, which answers the run where it
+    /// stopped.
+    static void AddBatchFrom(I_Index& ioIndex, EValueType inType,
+                             std::span<const std::pair<std::int64_t, RecID>> inBatch, std::size_t& outAt) {
+        std::vector<RecID> recIDs;
+        std::vector<std::size_t> runEnds;
+        std::vector<std::uint64_t> ordinals;
+        std::vector<std::int64_t> keys;
+        for (std::size_t at = 0; at < inBatch.size(); ++at) {
+            if (at == 0 || inBatch[at].first != inBatch[at - 1].first) {
+                if (at != 0) {
+                    runEnds.push_back(at);
+                }
+                keys.push_back(inBatch[at].first);
+                ordinals.push_back(OrdinalOf(inBatch[at].first, inType));
+            }
+            recIDs.push_back(inBatch[at].second);
+        }
+        runEnds.push_back(inBatch.size());
+        const smart_ptr<I_Value> value = CreateValue(inType);
+        ioIndex.AddRunsInKeyOrder(
+            recIDs, runEnds,
+            [&](std::size_t inRun) -> const I_Value& {
+                value->put_LLong(keys[inRun]);
+                return *value;
+            },
+            ordinals, outAt);
+    }
+};
+
+TEST_P(AdditionsOnWorkersTest, LeaveTheBytesOfAdditionsOneByOne) {
+    // Batches long enough to have the kernel's workers gather ahead on the pages, over more pages than are
+    // pinned at a time: spread thinly, filling a stretch until its pages split again and again and the
+    // inventory needs a page more, bringing new keys between pages and beyond the last, and with a record 0,
+    // which fails the batch there. An index that takes each batch on the workers, one that takes it on one
+    // thread and one that takes each run by itself must stay alike byte for byte and fail at the same run.
+    const EValueType type = GetParam();
+    const StValue levels(gQSort_MaxRecursionLevels, 2);
+    Create(EIndexKind::kNotUnique, {type});
+    const smart_ptr<I_Index> alone = MakeTwin(2);
+    const smart_ptr<I_Index> oneByOne = MakeTwin(3);
+    Generator random(43);
+    // Even keys only, so that odd ones are new; some even ones are new too.
+    constexpr std::int64_t kKeys = 200000;
+    std::map<std::int64_t, std::vector<RecID>> recordsOf;
+    RecID next = 1;
+    for (; next <= 310000; ++next) {
+        recordsOf[2 * static_cast<std::int64_t>(random() % kKeys)].push_back(next);
+    }
+    for (const auto& [key, recIDs] : recordsOf) {
+        for (I_Index* index : {mIndex.get(), alone.get(), oneByOne.get()}) {
+            index->AddRecordRun(*Number(key, type), recIDs);
+        }
+    }
+    ASSERT_GT(mIndex->get_DataPageCount(), 600U);
+    struct Round {
+        std::int64_t low;
+        std::int64_t high;
+        std::uint32_t perThousand;  ///< of the keys in the stretch given records
+        std::uint32_t records;      ///< at most, for each
+        bool takesNewKeys;
+        bool failsOnARecord0;
+    };
+    std::uint32_t pagesBefore = mIndex->get_DataPageCount();
+    bool passedAnInventoryPage = false;
+    for (const Round round :
+         {Round{0, 2 * kKeys, 200, 1, false, false}, Round{0, 2 * kKeys, 200, 3, true, false},
+          Round{40000, 160000, 900, 12, false, false}, Round{0, 2 * kKeys, 250, 2, true, true},
+          Round{100000, 2 * kKeys, 500, 4, true, false}}) {
+        std::vector<std::pair<std::int64_t, RecID>> batch;
+        for (std::int64_t key = round.low; key < round.high + 50; ++key) {
+            const bool isNew = key >= 2 * kKeys || key % 2 != 0;
+            if ((isNew && !round.takesNewKeys) || (key >= round.high && key < 2 * kKeys) ||
+                random() % 1000 >= round.perThousand) {
+                continue;
+            }
+            const std::uint32_t records = 1 + static_cast<std::uint32_t>(random() % round.records);
+            for (std::uint32_t record = 0; record < records; ++record) {
+                batch.emplace_back(key, next++);
+            }
+        }
+        // Long enough to be shared out.
+        ASSERT_GE(batch.size(), 34000U) << "from " << round.low;
+        if (round.failsOnARecord0) {
+            batch[batch.size() * 3 / 5].second = 0;
+        }
+        // A run of a new key goes in as one list, those of known keys a record at a time.
+        std::size_t run = 0;
+        bool hasFailed = false;
+        for (std::size_t first = 0, end = 0; first < batch.size() && !hasFailed; first = end, ++run) {
+            std::vector<RecID> records;
+            for (end = first; end < batch.size() && batch[end].first == batch[first].first; ++end) {
+                records.push_back(batch[end].second);
+                hasFailed |= batch[end].second == 0;
+            }
+            if (hasFailed) {
+                EXPECT_ERROR(ERR_INDEX_ERROR,
+                             oneByOne->AddRecordRun(*Number(batch[first].first, type), records));
+                break;
+            }
+            oneByOne->AddRecordRun(*Number(batch[first].first, type), records);
+        }
+        std::size_t sharedAt = 0;
+        std::size_t aloneAt = 0;
+        if (round.failsOnARecord0) {
+            EXPECT_ERROR(ERR_INDEX_ERROR, AddBatchFrom(*mIndex, type, batch, sharedAt));
+            const StValue noManager(gTaskManager, nullptr);
+            EXPECT_ERROR(ERR_INDEX_ERROR, AddBatchFrom(*alone, type, batch, aloneAt));
+            EXPECT_EQ(sharedAt, run);
+        } else {
+            AddBatchFrom(*mIndex, type, batch, sharedAt);
+            const StValue noManager(gTaskManager, nullptr);
+            AddBatchFrom(*alone, type, batch, aloneAt);
+        }
+        EXPECT_EQ(sharedAt, aloneAt);
+        ASSERT_EQ(mIndex->get_RecordCount(), oneByOne->get_RecordCount());
+        ASSERT_EQ(mIndex->get_ValueCount(), oneByOne->get_ValueCount());
+        const std::vector<std::uint8_t> bytes = BytesOf(*mIndex);
+        ASSERT_EQ(bytes, BytesOf(*alone)) << "after adding " << batch.size() << " records";
+        ASSERT_EQ(bytes, BytesOf(*oneByOne)) << "after adding " << batch.size() << " records";
+        const std::uint32_t pages = mIndex->get_DataPageCount();
+        passedAnInventoryPage |= pages / 1024 != pagesBefore / 1024;
+        pagesBefore = pages;
+    }
+    // A split of some batch had the inventory take a page more.
+    EXPECT_TRUE(passedAnInventoryPage) << pagesBefore << " pages";
+    EXPECT_TRUE(mIndex->Diagnose(nullptr, EVerboseLevel::kNone));
+    alone->Close();
+    oneByOne->Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, AdditionsOnWorkersTest, ::testing::Values(kLong, kLLong, kDouble),
+                         [](const auto& inInfo) {
+                             return inInfo.param == kLong    ? "ShortIntegers"
+                                    : inInfo.param == kLLong ? "Integers"
+                                                             : "Reals";
+                         });
+
 struct SteppedCase {
     const char* name;
     EIndexKind kind;

@@ -98,6 +98,11 @@ constexpr std::size_t kPartsPinnedAtOnce = 8;
 /// A worker gathers a page's removals in about the time that the calling thread takes to apply them, and
 /// more would only take processors from it.
 constexpr std::size_t kMostGatheringTasks = 4;
+/// The additions' first part is taken as soon as it is filled, so their parts are made ready fewer at a time.
+constexpr std::size_t kAddPartsPinnedAtOnce = 2;
+/// The additions that the workers share go on alone this near to a page more of the inventory, until it has
+/// it, rather than stop at each run that might split there.
+constexpr std::size_t kPagesHeldBeforeInventory = 64;
 
 }  // namespace
 
@@ -494,33 +499,326 @@ void Index_NotUnique::AddRunsInKeyOrder(std::span<const RecID> inRecIDs,
     BeginChange();
     Index_NotUnique_Page& page = get_ListPage();
     const bool byOrdinals = !inOrdinals.empty() && TakesOrdinals(inOrdinals, inValueOf(0));
+    const RunBatch batch{inRecIDs, inRunEnds, inValueOf,
+                         byOrdinals ? inOrdinals : std::span<const std::uint64_t>()};
+    std::optional<Index_NotUnique_Page::EvenLayout> layout;
+    // The pages pinned at a time must leave the cache room for all else.
+    if (byOrdinals && inRecIDs.size() >= kRemovalsGatheredShared && inOrdinals.size() == inRunEnds.size() &&
+        CanSortInParallel() && FitsCacheTwice(std::uint64_t{4} * kPagesPinnedAtOnce * kPageSize)) {
+        layout = page.get_EvenLayout();
+    }
+    AddCursor cursor;
     try {
-        std::size_t first = 0;
-        for (outAt = 0; outAt < inRunEnds.size(); ++outAt) {
-            const std::span<const RecID> run = inRecIDs.subspan(first, inRunEnds[outAt] - first);
-            const KeyBytes* key =
-                byOrdinals ? &KeyOfOrdinal(inOrdinals[outAt]) : SingleKeyOf(inValueOf(outAt));
-            bool isGathered = GatherRun(key, run);
-            if (!isGathered) {
-                page.ApplyGathered();
-                const std::size_t filed = GatherRunOnPageOfKey(key, run);
-                isGathered = filed == run.size();
-                if (!isGathered) {
-                    AddRecordRun(inValueOf(outAt), run.subspan(filed));
-                }
-            }
-            first = inRunEnds[outAt];
-            if (isGathered && byOrdinals) {
-                const std::size_t runs = GatherMoreRuns(inRecIDs, inRunEnds, inOrdinals, outAt + 1);
-                outAt += runs;
-                first = inRunEnds[outAt];
-            }
+        if (layout) {
+            AddSharing(*layout, batch, cursor);
         }
+        AddGatheringUpTo(batch, inRunEnds.size(), cursor, nullptr);
     } catch (...) {
+        outAt = cursor.at;
         page.ApplyGathered();
         throw;
     }
+    outAt = cursor.at;
     page.ApplyGathered();
+}
+
+bool Index_NotUnique::AddGatheringUpTo(const RunBatch& inBatch, std::size_t inEnd, AddCursor& ioAt,
+                                       const AddChecks* inChecks) {
+    Index_NotUnique_Page& page = get_ListPage();
+    const bool byOrdinals = !inBatch.ordinals.empty();
+    while (ioAt.at < inEnd) {
+        const std::size_t first = ioAt.at == 0 ? 0 : inBatch.runEnds[ioAt.at - 1];
+        const std::span<const RecID> run = inBatch.recIDs.subspan(first, inBatch.runEnds[ioAt.at] - first);
+        const KeyBytes* key =
+            byOrdinals ? &KeyOfOrdinal(inBatch.ordinals[ioAt.at]) : SingleKeyOf(inBatch.valueOf(ioAt.at));
+        bool isGathered = false;
+        switch (ioAt.step) {
+            case EAddStep::kGather:
+                isGathered = GatherRun(key, run);
+                if (isGathered) {
+                    break;
+                }
+                ioAt.step = EAddStep::kApply;
+                [[fallthrough]];
+            case EAddStep::kApply:
+                if (inChecks && !inChecks->mayApply()) {
+                    return false;
+                }
+                page.ApplyGathered();
+                ioAt.step = EAddStep::kGatherThere;
+                [[fallthrough]];
+            case EAddStep::kGatherThere:
+                if (inChecks && !inChecks->mayGatherThere(run.size())) {
+                    return false;
+                }
+                ioAt.filed = GatherRunOnPageOfKey(key, run);
+                isGathered = ioAt.filed == run.size();
+                if (isGathered) {
+                    break;
+                }
+                ioAt.step = EAddStep::kAddOne;
+                [[fallthrough]];
+            case EAddStep::kAddOne:
+                if (inChecks && !inChecks->mayAddOne(run.size())) {
+                    return false;
+                }
+                AddRecordRun(inBatch.valueOf(ioAt.at), run.subspan(ioAt.filed));
+                break;
+        }
+        ioAt.step = EAddStep::kGather;
+        if (isGathered && byOrdinals) {
+            ioAt.at += inChecks
+                           ? inChecks->gatherOn(ioAt.at + 1)
+                           : GatherMoreRuns(inBatch.recIDs, inBatch.runEnds, inBatch.ordinals, ioAt.at + 1);
+        }
+        ++ioAt.at;
+    }
+    return true;
+}
+
+void Index_NotUnique::AddSharing(const Index_NotUnique_Page::EvenLayout& inLayout, const RunBatch& inBatch,
+                                 AddCursor& ioAt) {
+    using Page = Index_NotUnique_Page;
+    Page& page = get_ListPage();
+    const std::span<const RecID> recIDs = inBatch.recIDs;
+    const std::span<const std::size_t> runEnds = inBatch.runEnds;
+    const std::span<const std::uint64_t> ordinals = inBatch.ordinals;
+    const std::size_t count = runEnds.size();
+    KeySearch::WithSettledOrdinals(*mFormat, [&](const auto& inComparisonOf) {
+        // The first run of the batch from inFrom on whose key is not below the first key of a page.
+        const auto firstNotBelow = [&](std::size_t inFrom, const std::byte* inKey) {
+            std::size_t end = count;
+            while (inFrom < end) {
+                const std::size_t middle = inFrom + (end - inFrom) / 2;
+                if (inComparisonOf(ordinals[middle]).CompareWith(inKey) < 0) {
+                    inFrom = middle + 1;
+                } else {
+                    end = middle;
+                }
+            }
+            return inFrom;
+        };
+        // The last page whose first key is not above the key of an ordinal, or else the first page, as
+        // InsertKey finds it; none where a page on the way does not hold together.
+        const auto pageOf = [&](std::uint64_t inOrdinal) -> std::optional<std::uint32_t> {
+            std::uint32_t first = get_FirstDataPage() + 1;
+            std::uint32_t end = get_LogicalPageCount() + 1;
+            while (first < end) {
+                const std::uint32_t middle = first + (end - first) / 2;
+                const PageRef pin = PinLogicalPage(middle);
+                const std::byte* key =
+                    Page::FirstKeyOf(inLayout, reinterpret_cast<const std::byte*>(pin.get_Bytes()));
+                if (!key) {
+                    return std::nullopt;
+                }
+                if (inComparisonOf(inOrdinal).CompareWith(key) >= 0) {
+                    first = middle + 1;
+                } else {
+                    end = middle;
+                }
+            }
+            return first - 1;
+        };
+        // Each part's worker writes what it gathers into a slot of its own, which its taking then reads.
+        struct Slot {
+            std::vector<Page::InsertionsAhead> pages;
+            std::vector<Page::GatheredChange> changes;
+        };
+        std::vector<Slot> slots(2 * std::min(CountSortTasks(), kMostGatheringTasks));
+        std::atomic<bool> isStopped = false;
+        std::size_t stoppedPart = 0;
+        std::vector<PageRef> pins;
+        std::vector<const std::byte*> bytes;
+        // The pinned pages by their frames, since a split renumbers the pages after it.
+        std::vector<std::pair<const void*, std::uint32_t>> byFrame;
+        const auto pinnedAt = [&](const void* inFrame) -> std::optional<std::uint32_t> {
+            const auto found = std::ranges::lower_bound(byFrame, inFrame, {},
+                                                        [](const auto& inPair) { return inPair.first; });
+            if (found == byFrame.end() || found->first != inFrame) {
+                return std::nullopt;
+            }
+            return found->second;
+        };
+        // A new page that the inventory has no room for moves the data page behind it to the file's end and
+        // clears its frame (PageFile::MakeNewLogicalPage); a run's gathering splits at most once a record.
+        const auto maySplit = [&](std::size_t inRecords) {
+            const std::uint64_t room = std::uint64_t{get_InventoryPageCount()} * InventoryPage::kItemsPerPage;
+            return room > get_LogicalPageCount() + inRecords + 1;
+        };
+        while (ioAt.at < count) {
+            const std::optional<std::uint32_t> pageOfFirst = pageOf(ordinals[ioAt.at]);
+            const std::optional<std::uint32_t> pageOfLast = pageOf(ordinals.back());
+            if (!pageOfFirst || !pageOfLast || *pageOfLast < *pageOfFirst ||
+                get_LogicalPageCount() < get_FirstDataPage()) {
+                return;
+            }
+            std::size_t windowRun = ioAt.at;
+            const std::uint32_t windowFirst = *pageOfFirst;
+            const std::uint32_t inventoryPages = get_InventoryPageCount();
+            const std::uint32_t pinned = std::min(kPagesPinnedAtOnce, *pageOfLast - windowFirst + 1);
+            const std::size_t parts = (pinned + kPagesGatheredAtOnce - 1) / kPagesGatheredAtOnce;
+            const auto firstOfPart = [&](std::size_t inPart) {
+                return static_cast<std::uint32_t>(inPart * kPagesGatheredAtOnce);
+            };
+            const auto endOfPart = [&](std::size_t inPart) {
+                return std::min(firstOfPart(inPart + 1), pinned);
+            };
+            // The page after the window bounds the changes of its last part.
+            const bool hasNext = windowFirst + pinned <= *pageOfLast;
+            pins.resize(pinned + (hasNext ? 1 : 0));
+            bytes.assign(pins.size(), nullptr);
+            const auto prepare = [&](const std::function<void(std::size_t)>& inReady) {
+                for (std::size_t part = 0; part < parts; part += kAddPartsPinnedAtOnce) {
+                    const std::uint32_t first = firstOfPart(part);
+                    const std::uint32_t end = endOfPart(std::min(part + kAddPartsPinnedAtOnce, parts) - 1);
+                    PinLogicalPages(windowFirst + first, std::span(pins).subspan(first, end - first));
+                    for (std::uint32_t at = first; at < end; ++at) {
+                        bytes[at] = reinterpret_cast<const std::byte*>(pins[at].get_Bytes());
+                    }
+                    inReady(part + kAddPartsPinnedAtOnce);
+                }
+                if (hasNext) {
+                    pins[pinned] = PinLogicalPage(windowFirst + pinned);
+                    bytes[pinned] = reinterpret_cast<const std::byte*>(pins[pinned].get_Bytes());
+                }
+                byFrame.clear();
+                for (std::uint32_t at = 0; at < pinned; ++at) {
+                    byFrame.emplace_back(bytes[at], at);
+                }
+                std::ranges::sort(byFrame, {}, [](const auto& inPair) { return inPair.first; });
+            };
+            const auto fill = [&](std::size_t inPart, std::size_t inSlot) {
+                Slot& slot = slots[inSlot];
+                const std::uint32_t first = firstOfPart(inPart);
+                slot.pages.assign(endOfPart(inPart) - first, {});
+                slot.changes.clear();
+                std::size_t from = windowRun;
+                for (std::uint32_t at = first;
+                     at < endOfPart(inPart) && !isStopped.load(std::memory_order_relaxed); ++at) {
+                    const std::byte* key = Page::FirstKeyOf(inLayout, bytes[at]);
+                    if (!key) {
+                        continue;
+                    }
+                    from = at == 0 ? windowRun : firstNotBelow(from, key);
+                    if (from >= count) {
+                        break;
+                    }
+                    Page::InsertionsAhead& ahead = slot.pages[at - first];
+                    if (Page::GatherInsertionsAhead(inLayout, bytes[at], ordinals.subspan(from), recIDs,
+                                                    runEnds.subspan(from), from == 0 ? 0 : runEnds[from - 1],
+                                                    slot.changes, ahead)) {
+                        ahead.first = from;
+                    } else {
+                        ahead.bytes = nullptr;
+                    }
+                }
+            };
+            const auto take = [&](std::size_t inPart, std::size_t inSlot) {
+                if (isStopped) {
+                    return;
+                }
+                Slot& slot = slots[inSlot];
+                const std::uint32_t first = firstOfPart(inPart);
+                const std::uint32_t end = endOfPart(inPart);
+                // The runs of the part's pages go on here; a page of a later part is left to its taking.
+                std::size_t endOfRuns = count;
+                if (inPart + 1 < parts || hasNext) {
+                    if (const std::byte* key = Page::FirstKeyOf(inLayout, bytes[end])) {
+                        endOfRuns = std::max(ioAt.at, firstNotBelow(ioAt.at, key));
+                    }
+                }
+                const auto partOf = [&](const void* inFrame) -> std::optional<std::size_t> {
+                    const std::optional<std::uint32_t> at = pinnedAt(inFrame);
+                    return at ? std::optional<std::size_t>(*at / kPagesGatheredAtOnce) : std::nullopt;
+                };
+                AddChecks checks;
+                // What is gathered on a page that a later part's worker may still read waits for that part.
+                checks.mayApply = [&] {
+                    const void* frame = page.get_GatheringBytes();
+                    if (!frame) {
+                        return true;
+                    }
+                    if (frame == &page) {
+                        isStopped = true;
+                        stoppedPart = inPart;
+                        return false;
+                    }
+                    const std::optional<std::size_t> part = partOf(frame);
+                    return !part || *part <= inPart;
+                };
+                checks.mayGatherThere = maySplit;
+                // A run added one by one changes the page of its key, those of its key's chain before it, new
+                // pages and the page after it, and splits a page for each record at most, or twice for the
+                // first.
+                checks.mayAddOne = [&](std::size_t inRecords) {
+                    const std::optional<std::uint32_t> number = pageOf(ordinals[ioAt.at]);
+                    if (!number || !maySplit(2 * inRecords + 1)) {
+                        return false;
+                    }
+                    for (std::uint32_t at = *number; at <= std::min(*number + 1, get_LogicalPageCount());
+                         ++at) {
+                        const PageRef pin = PinLogicalPage(at);
+                        const std::optional<std::size_t> part = partOf(pin.get_Bytes());
+                        if (part && *part > inPart) {
+                            return false;
+                        }
+                    }
+                    return true;
+                };
+                checks.gatherOn = [&](std::size_t inFrom) {
+                    const Page::InsertionsAhead* ahead = nullptr;
+                    if (const std::optional<std::uint32_t> at = pinnedAt(page.get_GatheringBytes());
+                        at && *at >= first && *at < end) {
+                        const Page::InsertionsAhead& candidate = slot.pages[*at - first];
+                        if (candidate.bytes && candidate.first + 1 == inFrom) {
+                            ahead = &candidate;
+                        }
+                    }
+                    return GatherMoreRuns(recIDs, runEnds, ordinals, inFrom, ahead, slot.changes);
+                };
+                if (!AddGatheringUpTo(inBatch, endOfRuns, ioAt, &checks) && ioAt.step != EAddStep::kApply) {
+                    // A run added one by one may change a page that a worker reads, and a split may move one.
+                    isStopped = true;
+                    stoppedPart = inPart;
+                }
+            };
+            const std::size_t before = ioAt.at;
+            // After a stop, the parts from the one that stopped on are filled again from the pages as they
+            // stand, which stay pinned; the workers' lists of before may be out of date.
+            for (std::size_t firstPart = 0;;) {
+                const auto fillFrom = [&](std::size_t inPart, std::size_t inSlot) {
+                    fill(firstPart + inPart, inSlot);
+                };
+                const auto takeFrom = [&](std::size_t inPart, std::size_t inSlot) {
+                    take(firstPart + inPart, inSlot);
+                };
+                const std::size_t left = parts - firstPart;
+                ShareOutInOrder(left, std::min(slots.size(), left), fillFrom, takeFrom,
+                                firstPart == 0 ? std::function(prepare) : nullptr);
+                if (!isStopped) {
+                    break;
+                }
+                isStopped = false;
+                // The run that stopped the sharing goes on alone, and so do those after it while the
+                // inventory is near to needing a page more.
+                do {
+                    AddGatheringUpTo(inBatch, ioAt.at + 1, ioAt, nullptr);
+                } while (ioAt.at < count && !maySplit(kPagesHeldBeforeInventory + runEnds[ioAt.at] -
+                                                      (ioAt.at == 0 ? 0 : runEnds[ioAt.at - 1])));
+                // A page moved for the inventory may have left a pinned frame.
+                if (ioAt.at >= count || get_InventoryPageCount() != inventoryPages) {
+                    break;
+                }
+                firstPart = stoppedPart;
+                windowRun = ioAt.at;
+            }
+            pins.clear();
+            byFrame.clear();
+            if (ioAt.at == before) {
+                return;
+            }
+        }
+    });
 }
 
 bool Index_NotUnique::GatherRemoval(const KeyBytes* inKey, RecID inRecID) {
@@ -541,10 +839,18 @@ bool Index_NotUnique::GatherRemoval(const KeyBytes* inKey, RecID inRecID) {
 
 std::size_t Index_NotUnique::GatherMoreRuns(std::span<const RecID> inRecIDs,
                                             std::span<const std::size_t> inRunEnds,
-                                            std::span<const std::uint64_t> inOrdinals, std::size_t inFrom) {
+                                            std::span<const std::uint64_t> inOrdinals, std::size_t inFrom,
+                                            const Index_NotUnique_Page::InsertionsAhead* inAhead,
+                                            std::span<const Index_NotUnique_Page::GatheredChange> inChanges) {
     const std::size_t first = inRunEnds[inFrom - 1];
-    const std::size_t runs = get_ListPage().GatherMoreInsertions(
-        inOrdinals.subspan(std::min(inFrom, inOrdinals.size())), inRecIDs, inRunEnds.subspan(inFrom), first);
+    std::optional<std::size_t> adopted;
+    if (inAhead) {
+        adopted = get_ListPage().AdoptInsertions(*inAhead, inChanges);
+    }
+    const std::size_t runs =
+        adopted ? *adopted
+                : get_ListPage().GatherMoreInsertions(inOrdinals.subspan(std::min(inFrom, inOrdinals.size())),
+                                                      inRecIDs, inRunEnds.subspan(inFrom), first);
     if (runs != 0) {
         const std::size_t records = inRunEnds[inFrom + runs - 1] - first;
         Count(Index_Statistics::kAddPair, static_cast<std::int64_t>(records));

@@ -82,7 +82,51 @@ private:
                        const std::function<void()>& inApply);
     /// The same for the runs of additions from inFrom on, of which there must be one before it.
     std::size_t GatherMoreRuns(std::span<const RecID> inRecIDs, std::span<const std::size_t> inRunEnds,
-                               std::span<const std::uint64_t> inOrdinals, std::size_t inFrom);
+                               std::span<const std::uint64_t> inOrdinals, std::size_t inFrom,
+                               const Index_NotUnique_Page::InsertionsAhead* inAhead = nullptr,
+                               std::span<const Index_NotUnique_Page::GatheredChange> inChanges = {});
+
+    /// A batch of additions in key order, as AddRunsInKeyOrder takes it; no ordinals where the keys are not
+    /// made from them.
+    struct RunBatch {
+        std::span<const RecID> recIDs;
+        std::span<const std::size_t> runEnds;
+        const BatchValue& valueOf;
+        std::span<const std::uint64_t> ordinals;
+    };
+    /// The steps of a run's addition, each a point where the batch may stop and go on as if it had not.
+    enum class EAddStep { kGather, kApply, kGatherThere, kAddOne };
+    /// Where a batch of additions stands: the run, its next step, and the records of the run filed before
+    /// it goes on one by one.
+    struct AddCursor {
+        std::size_t at = 0;
+        EAddStep step = EAddStep::kGather;
+        std::size_t filed = 0;
+    };
+    /// What a batch shared out with the workers asks before its steps.
+    struct AddChecks {
+        std::function<bool()> mayApply;
+        /// With the records of the run, whose gathering on the page of its key may split pages.
+        std::function<bool(std::size_t inRecords)> mayGatherThere;
+        /// With the records of the run, which goes on one by one.
+        std::function<bool(std::size_t inRecords)> mayAddOne;
+        /// GatherMoreRuns from the run given on.
+        std::function<std::size_t(std::size_t inFrom)> gatherOn;
+    };
+    /// The loop of AddRunsInKeyOrder from ioAt up to the run inEnd: each run gathered on the loaded page,
+    /// else, once what is gathered is applied, on the page of its key, else added one by one. With inChecks,
+    /// it stops before any of the three that they refuse, and answers false; called again, it goes on as if
+    /// it had not stopped.
+    bool AddGatheringUpTo(const RunBatch& inBatch, std::size_t inEnd, AddCursor& ioAt,
+                          const AddChecks* inChecks);
+    /// The additions of a batch in key order from ioAt on, while the kernel's workers gather ahead on the
+    /// pages that follow, pinned for them a few hundred at a time, as RemoveSharing does for removals. A page
+    /// that only a worker has read yet is not changed until that worker is done. Where a run added one by one
+    /// may change a page that a worker reads, or a split could move one, the workers finish first and that
+    /// run goes on alone; the sharing then begins again after it. Stops where the pages no longer hold
+    /// together as the sharing needs, leaving the rest to the one thread.
+    void AddSharing(const Index_NotUnique_Page::EvenLayout& inLayout, const RunBatch& inBatch,
+                    AddCursor& ioAt);
 };
 
 /// Keeps the records of a key in the order in which AddOrderedRecords got them.

@@ -141,6 +141,52 @@ public:
     std::optional<std::size_t> AdoptRemovals(const RemovalsAhead& inAhead,
                                              std::span<const GatheredChange> inChanges, std::size_t inMost,
                                              std::uint32_t& ioRemovedKeys);
+    // A batch's insertions gathered ahead the same way: a worker gathers on a page's bytes what
+    // GatherInsertions and then GatherMoreInsertions would gather there from a given run on, where that run's
+    // key is one of the page's, and the calling thread takes over what follows the run with AdoptInsertions.
+
+    /// Where a gathering of insertions stands on a page: the last change gathered, the entry whose list was
+    /// found last and where that list begins, the records and the changes gathered.
+    struct InsertionState {
+        GatheredChange last;
+        std::uint32_t listEntry;
+        std::uint32_t listOffset;
+        std::size_t records;
+        std::size_t size;
+
+        bool operator==(const InsertionState&) const = default;
+    };
+    /// What a worker gathered on one page, the changes of the runs after the first lying in a list of the
+    /// worker's.
+    struct InsertionsAhead {
+        /// The page's bytes and its counts as the worker read them, and the run that the gathering began
+        /// with.
+        const std::byte* bytes = nullptr;
+        std::uint32_t valueCount = 0;
+        std::uint32_t recIDCount = 0;
+        std::size_t first = 0;
+        /// After that first run, and after the last.
+        InsertionState begun{};
+        InsertionState ended{};
+        /// The changes after the first run lie from here in the list; the runs that they make.
+        std::size_t changesFrom = 0;
+        std::size_t runs = 0;
+    };
+    /// Gathers ahead, on any thread, the insertions of the runs of inRecIDs, the first from inFirst up to the
+    /// first of inRunEnds, into the lists of the keys of the ordinals beside their ends on the page of
+    /// inBytes, for as long as the gathering on the page object would: false, with nothing gathered, where it
+    /// would not gather the first run into a list that the page holds. The changes of the runs after the
+    /// first are appended to ioChanges, and outAhead.first is left to the caller.
+    static bool GatherInsertionsAhead(const EvenLayout& inLayout, const std::byte* inBytes,
+                                      std::span<const std::uint64_t> inOrdinals,
+                                      std::span<const RecID> inRecIDs, std::span<const std::size_t> inRunEnds,
+                                      std::size_t inFirst, std::vector<GatheredChange>& ioChanges,
+                                      InsertionsAhead& outAhead);
+    /// Takes over what a worker gathered, where the loaded page is the one of inAhead, unchanged since, and
+    /// its gathering has just begun with inAhead's first run as the worker's did: answers how many runs after
+    /// that GatherMoreInsertions would have gathered. None, taking nothing, otherwise.
+    std::optional<std::size_t> AdoptInsertions(const InsertionsAhead& inAhead,
+                                               std::span<const GatheredChange> inChanges);
     /// The bytes of the page whose changes are gathered, where it is the loaded one; null where nothing is
     /// gathered. Where another page is loaded, the address of this object, which is no page's.
     const void* get_GatheringBytes() const {
@@ -288,6 +334,15 @@ private:
     std::size_t GatherRemovalsInLoop(const ComparisonOf& inComparisonOf, Swap inSwap,
                                      std::span<const std::uint64_t> inOrdinals,
                                      std::span<const RecID> inRecIDs, std::uint32_t& ioRemovedKeys);
+    /// The loop of GatherInsertionsInLoop, on any page's bytes, the changes appended to ioGathered;
+    /// inNewEntryBytes is the room that the new keys gathered already take.
+    template <class ComparisonOf, class Swap>
+    static std::size_t GatherInsertionsOn(const EvenPage& inPage, const ComparisonOf& inComparisonOf,
+                                          Swap inSwap, std::span<const std::uint64_t> inOrdinals,
+                                          std::span<const RecID> inRecIDs,
+                                          std::span<const std::size_t> inRunEnds, std::size_t inFirst,
+                                          std::size_t inNewEntryBytes, InsertionState& ioState,
+                                          std::vector<GatheredChange>& ioGathered);
     /// The loop of GatherMoreInsertions, for the page's byte order: MayGatherInsertions and
     /// GatherInsertionsAt for each run in turn, the same way. Its checks must stay theirs.
     template <class ComparisonOf, class Swap>

@@ -509,24 +509,48 @@ template <class ComparisonOf, class Swap>
     const ComparisonOf& inComparisonOf, Swap inSwap, std::span<const std::uint64_t> inOrdinals,
     std::span<const RecID> inRecIDs, std::span<const std::size_t> inRunEnds, std::size_t inFirst) {
     // MayGatherInsertions and GatherInsertionsAt for each run in turn, with what they read and keep of the
-    // gathering held here, as GatherRemovalsInLoop does. Only known keys are gathered here, so the entries'
-    // bytes to come stay as they are.
+    // gathering held in locals, as GatherRemovalsInLoop does.
+    const EvenPage page{mBytes, mValueCount, mRecIDCount, mKeyStride, mRecIDs, mRecIDStride, get_FreeSpace()};
+    InsertionState state{mGathered.back(), mGatheredEntry, mGatheredOffset, mGatheredRecords,
+                         mGathered.size()};
+    const std::size_t gathered = GatherInsertionsOn(page, inComparisonOf, inSwap, inOrdinals, inRecIDs,
+                                                    inRunEnds, inFirst, mNewEntryBytes, state, mGathered);
+    if (state.listEntry != mGatheredEntry) {
+        mRemovedFromEntry = 0;
+    }
+    mGatheredEntry = state.listEntry;
+    mGatheredOffset = state.listOffset;
+    mGatheredRecords = state.records;
+    return gathered;
+}
+
+template <class ComparisonOf, class Swap>
+[[gnu::always_inline]] inline std::size_t Index_NotUnique_Page::GatherInsertionsOn(
+    const EvenPage& inPage, const ComparisonOf& inComparisonOf, Swap inSwap,
+    std::span<const std::uint64_t> inOrdinals, std::span<const RecID> inRecIDs,
+    std::span<const std::size_t> inRunEnds, std::size_t inFirst, std::size_t inNewEntryBytes,
+    InsertionState& ioState, std::vector<GatheredChange>& ioGathered) {
+    // Only known keys are gathered here, so the entries' bytes to come stay as they are.
     const auto read32 = [&](const std::byte* inBytes) {
         return LoadNumber<std::uint32_t>(inBytes, inSwap.value);
     };
-    const std::size_t stride = mKeyStride;
-    const std::byte* const counts = mBytes + kHeaderSize + stride - kCountSize;
+    const std::size_t stride = inPage.keyStride;
+    const std::byte* const keys = inPage.bytes + kHeaderSize;
+    const std::byte* const counts = keys + stride - kCountSize;
     // Each insertion one by one first makes room for its RecID, which none gathered may need.
-    const std::size_t freeSpace = get_FreeSpace();
+    const std::size_t freeSpace = inPage.freeSpace;
     const std::size_t roomForRecords =
-        freeSpace >= mNewEntryBytes ? (freeSpace - mNewEntryBytes) / kRecIDSize : 0;
-    const bool hasRoom = freeSpace >= mNewEntryBytes;
-    const std::uint32_t recIDCount = mRecIDCount;
-    const std::ptrdiff_t recIDStride = mRecIDStride;
-    GatheredChange last = mGathered.back();
-    std::uint32_t listEntry = mGatheredEntry;
-    std::uint32_t listOffset = mGatheredOffset;
-    std::size_t gatheredRecords = mGatheredRecords;
+        freeSpace >= inNewEntryBytes ? (freeSpace - inNewEntryBytes) / kRecIDSize : 0;
+    const bool hasRoom = freeSpace >= inNewEntryBytes;
+    const std::uint32_t valueCount = inPage.valueCount;
+    const std::uint32_t recIDCount = inPage.recIDCount;
+    const std::byte* const recIDs = inPage.recIDs;
+    const std::ptrdiff_t recIDStride = inPage.recIDStride;
+    GatheredChange last = ioState.last;
+    std::uint32_t listEntry = ioState.listEntry;
+    std::uint32_t listOffset = ioState.listOffset;
+    std::size_t gatheredRecords = ioState.records;
+    std::size_t size = ioState.size;
     std::size_t gathered = 0;
     for (; gathered < inRunEnds.size(); ++gathered) {
         const std::span<const RecID> run = inRecIDs.subspan(inFirst, inRunEnds[gathered] - inFirst);
@@ -537,16 +561,13 @@ template <class ComparisonOf, class Swap>
             break;
         }
         std::uint32_t entry = last.entry;
-        if (!FindEntryFrom(inComparisonOf(inOrdinals[gathered]), entry) ||
+        if (!FindEntryAmong(keys, stride, valueCount, inComparisonOf(inOrdinals[gathered]), entry) ||
             (last.entry == entry && last.recID >= run.front())) {
             break;
         }
         // GatheredListOffset
         for (std::uint32_t passed = listEntry; passed < entry; ++passed) {
             listOffset += read32(counts + passed * stride);
-        }
-        if (entry != listEntry) {
-            mRemovedFromEntry = 0;
         }
         listEntry = entry;
         const std::uint32_t first = listOffset;
@@ -556,40 +577,150 @@ template <class ComparisonOf, class Swap>
         }
         // Where InsertKey would put each among the list's own records, as GatherInsertionsAt finds it.
         const std::uint32_t listEnd = first + listCount;
-        const std::size_t gatheredBefore = mGathered.size();
+        const std::size_t gatheredBefore = ioGathered.size();
+        const GatheredChange lastBefore = last;
         bool isInOrder = true;
         for (const RecID recID : run) {
             // PlaceInGatheredList
             std::uint32_t place = entry == last.entry ? std::clamp(last.place, first, listEnd) : first;
             const std::uint32_t walkEnd = std::min(listEnd, place + 2 * kSteppedEntries);
-            const std::byte* address = RecIDAddress(place);
+            const std::byte* address = recIDs + place * recIDStride;
             while (place < walkEnd && read32(address) < recID) {
                 ++place;
                 address += recIDStride;
             }
             if (place == walkEnd && place != listEnd) {
-                place = LowerBoundOfRecID(place, listEnd, recID);
+                place = LowerBoundOfRecIDIn(recIDs, recIDStride, inSwap.value, place, listEnd, recID);
             }
             // The insertions move the stretches between places, which must come in order.
             if (place < last.place) {
                 isInOrder = false;
                 break;
             }
-            mGathered.push_back({entry, place, recID});
-            last = mGathered.back();
+            ioGathered.push_back({entry, place, recID});
+            last = ioGathered.back();
         }
         if (!isInOrder) {
-            mGathered.resize(gatheredBefore);
-            last = mGathered.back();
+            ioGathered.resize(gatheredBefore);
+            last = lastBefore;
             break;
         }
+        size += run.size();
         gatheredRecords += run.size();
         inFirst = inRunEnds[gathered];
     }
-    mGatheredEntry = listEntry;
-    mGatheredOffset = listOffset;
-    mGatheredRecords = gatheredRecords;
+    ioState = {last, listEntry, listOffset, gatheredRecords, size};
     return gathered;
+}
+
+bool Index_NotUnique_Page::GatherInsertionsAhead(const EvenLayout& inLayout, const std::byte* inBytes,
+                                                 std::span<const std::uint64_t> inOrdinals,
+                                                 std::span<const RecID> inRecIDs,
+                                                 std::span<const std::size_t> inRunEnds, std::size_t inFirst,
+                                                 std::vector<GatheredChange>& ioChanges,
+                                                 InsertionsAhead& outAhead) {
+    if (inOrdinals.empty() || inRunEnds.empty() || inRunEnds.front() <= inFirst ||
+        !FirstKeyOf(inLayout, inBytes)) {
+        return false;
+    }
+    const bool swap = inLayout.swap;
+    const std::size_t stride = inLayout.keyStride;
+    const auto valueCount = LoadNumber<std::uint16_t>(inBytes + kValueCountOffset, swap);
+    const auto recIDCount = LoadNumber<std::uint16_t>(inBytes + kRecIDCountOffset, swap);
+    const EvenPage page{inBytes,
+                        valueCount,
+                        recIDCount,
+                        stride,
+                        inBytes + kPageSize - kRecIDSize,
+                        -static_cast<std::ptrdiff_t>(kRecIDSize),
+                        kPageSize - recIDCount * kRecIDSize - (kHeaderSize + valueCount * stride)};
+    // GatherRun and MayGatherInsertions on a page with nothing gathered.
+    const std::span<const RecID> run = inRecIDs.subspan(inFirst, inRunEnds.front() - inFirst);
+    if (std::ranges::find(run, RecID{0}) != run.end() || page.freeSpace < run.size() * kRecIDSize ||
+        std::ranges::adjacent_find(run, std::greater_equal<>()) != run.end()) {
+        return false;
+    }
+    const std::byte* const counts = inBytes + kHeaderSize + stride - kCountSize;
+    bool isGathered = false;
+    KeySearch::WithSettledOrdinals(*inLayout.format, [&](const auto& inComparisonOf) {
+        const auto gather = [&](auto inSwap) {
+            const auto read32 = [&](const std::byte* inAddress) {
+                return LoadNumber<std::uint32_t>(inAddress, inSwap.value);
+            };
+            // The first run as GatherInsertionsAt makes it on a page with nothing gathered: its entry found
+            // among all of the page's, its list summed from the first, each place from the one before.
+            std::uint32_t entry = 0;
+            if (!FindEntryAmong(inBytes + kHeaderSize, stride, valueCount, inComparisonOf(inOrdinals.front()),
+                                entry)) {
+                return;
+            }
+            std::uint64_t listStart = 0;
+            for (std::uint32_t passed = 0; passed < entry; ++passed) {
+                listStart += read32(counts + passed * stride);
+            }
+            const std::uint32_t count = read32(counts + entry * stride);
+            if (count == 0 || listStart + count > recIDCount) {
+                return;
+            }
+            const auto listFirst = static_cast<std::uint32_t>(listStart);
+            const std::uint32_t listEnd = listFirst + count;
+            GatheredChange last{entry, listFirst, 0};
+            for (const RecID recID : run) {
+                std::uint32_t place =
+                    last.recID == 0 ? listFirst : std::clamp(last.place, listFirst, listEnd);
+                const std::uint32_t walkEnd = std::min(listEnd, place + 2 * kSteppedEntries);
+                while (place < walkEnd && read32(page.recIDs + place * page.recIDStride) < recID) {
+                    ++place;
+                }
+                if (place == walkEnd && place != listEnd) {
+                    place = LowerBoundOfRecIDIn(page.recIDs, page.recIDStride, inSwap.value, place, listEnd,
+                                                recID);
+                }
+                if (place < last.place) {
+                    return;
+                }
+                last = {entry, place, recID};
+            }
+            outAhead.bytes = inBytes;
+            outAhead.valueCount = valueCount;
+            outAhead.recIDCount = recIDCount;
+            outAhead.begun = {last, entry, listFirst, run.size(), run.size()};
+            outAhead.ended = outAhead.begun;
+            outAhead.changesFrom = ioChanges.size();
+            outAhead.runs =
+                GatherInsertionsOn(page, inComparisonOf, inSwap, inOrdinals.subspan(1), inRecIDs,
+                                   inRunEnds.subspan(1), inRunEnds.front(), 0, outAhead.ended, ioChanges);
+            isGathered = true;
+        };
+        swap ? gather(std::true_type()) : gather(std::false_type());
+    });
+    return isGathered;
+}
+
+std::optional<std::size_t> Index_NotUnique_Page::AdoptInsertions(const InsertionsAhead& inAhead,
+                                                                 std::span<const GatheredChange> inChanges) {
+    // A page changed since the worker read it has other counts: each gathering applied brings records, and
+    // a split takes entries away.
+    if (mGathered.empty() || mGathersRemovals || mNumber != mGatheredPage || mBytes != inAhead.bytes ||
+        !mNewKeys.empty() || mNewEntryBytes != 0 || mValueCount != inAhead.valueCount ||
+        mRecIDCount != inAhead.recIDCount || CannotGather(false)) {
+        return std::nullopt;
+    }
+    const InsertionState state{mGathered.back(), mGatheredEntry, mGatheredOffset, mGatheredRecords,
+                               mGathered.size()};
+    const std::size_t count = inAhead.ended.size - inAhead.begun.size;
+    if (state != inAhead.begun || inAhead.changesFrom + count > inChanges.size()) {
+        return std::nullopt;
+    }
+    const auto from = inChanges.begin() + static_cast<std::ptrdiff_t>(inAhead.changesFrom);
+    mGathered.insert(mGathered.end(), from, from + static_cast<std::ptrdiff_t>(count));
+    if (inAhead.ended.listEntry != mGatheredEntry) {
+        mRemovedFromEntry = 0;
+    }
+    mGatheredEntry = inAhead.ended.listEntry;
+    mGatheredOffset = inAhead.ended.listOffset;
+    mGatheredRecords = inAhead.ended.records;
+    return inAhead.runs;
 }
 
 bool Index_NotUnique_Page::SplitForInsertions(const KeySearch& inSearch) {
