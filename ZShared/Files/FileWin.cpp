@@ -119,6 +119,15 @@ std::uint32_t FileWin::ReadAside(void* outBuffer, std::uint64_t inPosition, std:
     return static_cast<std::uint32_t>(mFile->Read(outBuffer, inPosition, inCount));
 }
 
+void FileWin::WriteAside(std::span<const std::span<const std::uint8_t>> inPieces, std::uint64_t inPosition) {
+    const std::shared_lock lock(mFileInUse);
+    if (!mFile) {
+        throw xOSFileError(ERR_OS_FILE_NOT_OPEN, get_Path());
+    }
+    mHasUnsyncedData = true;
+    mFile->WriteAside(inPieces, inPosition);
+}
+
 void FileWin::ReplaceFile(std::unique_ptr<I_OSFile> inFile) {
     const std::unique_lock lock(mFileInUse);
     mFile = std::move(inFile);

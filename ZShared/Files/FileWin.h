@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <shared_mutex>
@@ -32,6 +33,8 @@ public:
 
     bool get_CanReadAside() const override { return true; }
     std::uint32_t ReadAside(void* outBuffer, std::uint64_t inPosition, std::uint32_t inCount) override;
+    void WriteAside(std::span<const std::span<const std::uint8_t>> inPieces,
+                    std::uint64_t inPosition) override;
 
 private:
     /// Puts inFile in the place of the open file, once no read aside uses that.
@@ -53,10 +56,11 @@ private:
                          std::uint64_t inPosition) override;
 
     std::unique_ptr<I_OSFile> mFile;
-    /// Held shared by each read aside and each advice, and alone by whoever replaces mFile.
+    /// Held shared by each read or write aside and each advice, and alone by whoever replaces mFile.
     std::shared_mutex mFileInUse;
     bool mIsOpenForWriting = false;
-    bool mHasUnsyncedData = false;
+    /// Set by a write aside too.
+    std::atomic<bool> mHasUnsyncedData = false;
     bool mHasUnsyncedName = false;
     std::exception_ptr mSyncFailure;
 };

@@ -40,7 +40,7 @@ public:
     /// Answers the bytes read, which are fewer than inCount only at the end of the file.
     virtual std::uint32_t Read(void* outBuffer, std::uint64_t inPosition, std::uint32_t inCount) = 0;
 
-    /// Whether ReadAside works for this file while it stays open.
+    /// Whether ReadAside and WriteAside work for this file while it stays open.
     virtual bool get_CanReadAside() const { return false; }
 
     /// Reads as Read does, but on any thread, beside the owner's own calls (other than those that open, close
@@ -63,6 +63,16 @@ public:
             done += Write(piece.data(), inPosition + done, static_cast<std::uint32_t>(piece.size()));
         }
         return done;
+    }
+
+    /// Writes as WriteGathered does, and lets the disk start on the bytes, but on any thread beside the
+    /// owner's own calls (other than those that open, close, reopen or cut the file), for bytes that lie
+    /// within the file: it neither changes the file's state nor its cached length. The owner's Sync after it
+    /// has returned covers them. Only where get_CanReadAside; elsewhere it is WriteGathered, for the owner
+    /// alone.
+    virtual void WriteAside(std::span<const std::span<const std::uint8_t>> inPieces,
+                            std::uint64_t inPosition) {
+        WriteGathered(inPieces, inPosition);
     }
 
     /// Returns once the contents, the length and the name of a new file would survive a power cut.

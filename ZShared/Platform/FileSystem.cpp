@@ -117,31 +117,20 @@ public:
     void WriteGathered(std::span<const std::span<const std::uint8_t>> inPieces,
                        std::uint64_t inPosition) override {
         JoinCut();
-        std::vector<iovec> pieces;
-        pieces.reserve(inPieces.size());
+        WritePieces(inPieces, inPosition);
+    }
+
+    void WriteAside(std::span<const std::span<const std::uint8_t>> inPieces,
+                    std::uint64_t inPosition) override {
+        // No cut runs meanwhile, and a hint keeps no count here, unlike StartSync's: the owner's own calls
+        // may run beside this one.
+        WritePieces(inPieces, inPosition);
+        std::uint64_t size = 0;
         for (const std::span<const std::uint8_t> piece : inPieces) {
-            if (!piece.empty()) {
-                pieces.push_back({const_cast<std::uint8_t*>(piece.data()), piece.size()});
-            }
+            size += piece.size();
         }
-        std::span<iovec> rest = pieces;
-        while (!rest.empty()) {
-            const int count = static_cast<int>(std::min<std::size_t>(rest.size(), IOV_MAX));
-            auto done = Call(
-                [&] { return ::pwritev(mDescriptor, rest.data(), count, static_cast<off_t>(inPosition)); });
-            if (done == 0) {
-                ThrowFileError(mPath, ENOSPC);
-            }
-            inPosition += done;
-            // A write that stopped short goes on where it stopped, even within a piece.
-            for (; !rest.empty() && done >= rest.front().iov_len; rest = rest.subspan(1)) {
-                done -= rest.front().iov_len;
-            }
-            if (done != 0) {
-                rest.front().iov_base = static_cast<std::uint8_t*>(rest.front().iov_base) + done;
-                rest.front().iov_len -= done;
-            }
-        }
+        ::sync_file_range(mDescriptor, static_cast<off_t>(inPosition), static_cast<off_t>(size),
+                          SYNC_FILE_RANGE_WRITE);
     }
 
     std::uint64_t get_Length() const override {
@@ -245,6 +234,34 @@ public:
     bool IsFolder() const { return S_ISDIR(GetStatus().st_mode); }
 
 private:
+    void WritePieces(std::span<const std::span<const std::uint8_t>> inPieces, std::uint64_t inPosition) {
+        std::vector<iovec> pieces;
+        pieces.reserve(inPieces.size());
+        for (const std::span<const std::uint8_t> piece : inPieces) {
+            if (!piece.empty()) {
+                pieces.push_back({const_cast<std::uint8_t*>(piece.data()), piece.size()});
+            }
+        }
+        std::span<iovec> rest = pieces;
+        while (!rest.empty()) {
+            const int count = static_cast<int>(std::min<std::size_t>(rest.size(), IOV_MAX));
+            auto done = Call(
+                [&] { return ::pwritev(mDescriptor, rest.data(), count, static_cast<off_t>(inPosition)); });
+            if (done == 0) {
+                ThrowFileError(mPath, ENOSPC);
+            }
+            inPosition += done;
+            // A write that stopped short goes on where it stopped, even within a piece.
+            for (; !rest.empty() && done >= rest.front().iov_len; rest = rest.subspan(1)) {
+                done -= rest.front().iov_len;
+            }
+            if (done != 0) {
+                rest.front().iov_base = static_cast<std::uint8_t*>(rest.front().iov_base) + done;
+                rest.front().iov_len -= done;
+            }
+        }
+    }
+
     template <class SystemCall>
     std::size_t Call(SystemCall inCall) const {
         const auto result = RetryInterrupted(inCall);

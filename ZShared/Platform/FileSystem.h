@@ -38,6 +38,14 @@ public:
         }
     }
 
+    /// The same on any thread, beside the owner's calls other than a cut, for bytes that lie within the
+    /// file, and lets the disk start on them as StartSync does. It leaves no state behind: the owner's next
+    /// Sync, once this has returned, covers the bytes.
+    virtual void WriteAside(std::span<const std::span<const std::uint8_t>> inPieces,
+                            std::uint64_t inPosition) {
+        WriteGathered(inPieces, inPosition);
+    }
+
     virtual std::uint64_t get_Length() const = 0;
     virtual void put_Length(std::uint64_t inLength) = 0;
 

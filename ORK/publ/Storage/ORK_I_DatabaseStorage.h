@@ -42,9 +42,11 @@ public:
     /// Writes all changes to the volumes' files without committing them.
     virtual void FlushVolumes() = 0;
 
-    /// Has the disk take the journal's images saved so far while the owner goes on with other work, so that
-    /// the next Flush finds most of them there. It promises nothing, and a failure it meets is that Flush's.
-    virtual void SyncJournalAhead() = 0;
+    /// Has the disk take the journal's images saved so far while the owner goes on with other work, and
+    /// then, where the change has left many pages, the pages themselves, which the owner is not about to
+    /// change again, so that the next Flush finds most of them there. It promises nothing, and a failure it
+    /// meets is that Flush's.
+    virtual void WriteChangesAhead() = 0;
 
     /// Closes without committing, as after a failure: the next Open finds the last commit.
     virtual void CloseWithoutCommit() = 0;

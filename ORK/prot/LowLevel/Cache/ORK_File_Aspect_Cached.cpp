@@ -168,6 +168,7 @@ File_Aspect_Cached::~File_Aspect_Cached() {
 
 void File_Aspect_Cached::Reset(std::uint64_t inLength) {
     const StLock lock(*this);
+    FinishWriteBehind();
     NoteChange();
     DropReadAhead();
     DropPagesFrom(0);
@@ -481,6 +482,7 @@ void File_Aspect_Cached::CountRead(bool inIsFound) {
 void File_Aspect_Cached::PinForWrite(PageRef& ioRef, std::uint64_t inPosition, std::uint64_t inEnd,
                                      EPin inPin) {
     const StLock lock(*this);
+    FinishWriteBehind();
     NoteHeardChange();
     CountRequest(inPosition, &CacheStatistics::requestsOnWrite);
     if (inEnd > get_Length()) {
@@ -594,6 +596,10 @@ void File_Aspect_Cached::DropPagesFrom(std::uint64_t inOffset) {
 }
 
 void File_Aspect_Cached::Repin(PageRef& ioRef, PageHeader& ioPage, EPin inPin) {
+    // A pin may come to change the bytes, which another thread may still be reading.
+    if (ioPage.isWrittenBehind) [[unlikely]] {
+        mStore->FinishWriteBehind();
+    }
     const bool isLock = inPin == EPin::kLock;
     if (++(isLock ? ioPage.lockCount : ioPage.holdCount) == 1 && mCache) {
         ++(isLock ? mCache->mLockedCount : mCache->mHeldCount);
@@ -630,6 +636,10 @@ void File_Aspect_Cached::CheckWritable() const {
 void File_Aspect_Cached::NoteChangeToWrite() {
     const StLock lock(*this);
     NoteHeardChange();
+}
+
+void File_Aspect_Cached::TellStoreToFinishWriteBehind() {
+    mStore->FinishWriteBehind();
 }
 
 void File_Aspect_Cached::TellStoreOfChange() {
@@ -688,6 +698,7 @@ void File_Aspect_Cached::SetClean(PageHeader& ioPage) {
 
 void File_Aspect_Cached::put_Length(std::uint64_t inLength) {
     const StLock lock(*this);
+    FinishWriteBehind();
     NoteHeardChange();
     if (inLength > get_Length()) {
         Grow(inLength);
@@ -1167,6 +1178,7 @@ void File_Aspect_Cached::Encode(PageBytes ioBytes, std::uint64_t inOffset) const
 void File_Aspect_Cached::put_ByteSwapper(smart_ptr<I_Page_ByteSwapper> inSwapper,
                                          std::uint64_t inFirstOffset) {
     const StLock lock(*this);
+    FinishWriteBehind();
     mSwapper = std::move(inSwapper);
     mFirstSwappedOffset = inFirstOffset;
 }
@@ -1197,6 +1209,7 @@ std::vector<PageHeader*> File_Aspect_Cached::CollectDirtyPages() {
 
 void File_Aspect_Cached::PrepareFlush() {
     const StLock lock(*this);
+    FinishWriteBehind();
     if (!mDirtyNumbers.empty()) {
         PrepareWrite(CollectDirtyPages());
     }
@@ -1204,6 +1217,7 @@ void File_Aspect_Cached::PrepareFlush() {
 
 void File_Aspect_Cached::Flush() {
     const StLock lock(*this);
+    FinishWriteBehind();
     if (mDirtyNumbers.empty()) {
         return;
     }
@@ -1216,6 +1230,7 @@ void File_Aspect_Cached::Flush() {
 
 std::vector<PageHeader*> File_Aspect_Cached::PrepareFlushInPlace() {
     const StLock lock(*this);
+    FinishWriteBehind();
     if (mDirtyNumbers.empty() || mEncryptor) {
         return {};
     }
@@ -1254,6 +1269,42 @@ std::vector<PageHeader*> File_Aspect_Cached::PrepareSettledInPlace(std::uint64_t
     return pages;
 }
 
+std::vector<PageHeader*> File_Aspect_Cached::PrepareUnpinnedInPlace() {
+    const StLock lock(*this);
+    FinishWriteBehind();
+    if (mDirtyNumbers.empty() || mEncryptor || mSwapper || LacksKey()) {
+        return {};
+    }
+    std::vector<PageHeader*> pages = CollectDirtyPages();
+    std::erase_if(pages, [](const PageHeader* inPage) { return inPage->IsPinned(); });
+    if (!pages.empty()) {
+        PrepareWrite(pages);
+    }
+    return pages;
+}
+
+void File_Aspect_Cached::HoldForWriteBehind(std::span<PageHeader* const> inPages,
+                                            std::vector<PageRef>& outRefs) {
+    const StLock lock(*this);
+    for (PageHeader* page : inPages) {
+        Repin(outRefs.emplace_back(), *page, EPin::kHold);
+        page->isWrittenBehind = true;
+    }
+    mIsWrittenBehind = mIsWrittenBehind || !inPages.empty();
+}
+
+void File_Aspect_Cached::EndWriteBehind(std::span<PageHeader* const> inPages, bool inIsWritten) {
+    const StLock lock(*this);
+    mIsWrittenBehind = false;
+    for (PageHeader* page : inPages) {
+        page->isWrittenBehind = false;
+    }
+    // Nothing could change or drop the pages meanwhile.
+    if (inIsWritten) {
+        NoteWritten(inPages);
+    }
+}
+
 void File_Aspect_Cached::NoteWritten(std::span<PageHeader* const> inPages) {
     const StLock lock(*this);
     for (PageHeader* page : inPages) {
@@ -1265,6 +1316,7 @@ void File_Aspect_Cached::NoteWritten(std::span<PageHeader* const> inPages) {
 
 void File_Aspect_Cached::FreePages() {
     const StLock lock(*this);
+    FinishWriteBehind();
     DropReadAhead();
     Flush();
     for (PageHeader* page : mPages) {
@@ -1321,6 +1373,7 @@ void File_Aspect_Cached::put_EncryptionRequired(bool inRequired) {
 
 void File_Aspect_Cached::put_Encryptor(I_Encryptor* inEncryptor) {
     const StLock lock(*this);
+    FinishWriteBehind();
     if (AreSame(inEncryptor, mEncryptor.get())) {
         return;
     }
@@ -1334,6 +1387,7 @@ void File_Aspect_Cached::put_Encryptor(I_Encryptor* inEncryptor) {
 
 void File_Aspect_Cached::put_Decryptor(I_Encryptor* inDecryptor) {
     const StLock lock(*this);
+    FinishWriteBehind();
     if (AreSame(inDecryptor, mDecryptor.get())) {
         return;
     }
@@ -1360,6 +1414,7 @@ void File_Aspect_Cached::RereadCleanPages() {
 
 void File_Aspect_Cached::ApplyEncryptors() {
     const StLock lock(*this);
+    FinishWriteBehind();
     if (mEncryptorsApplied || (!mEncryptor && !mDecryptor)) {
         return;
     }

@@ -163,6 +163,17 @@ public:
     /// its end has filled and most likely will not change again.
     std::vector<PageHeader*> PrepareSettledInPlace(std::uint64_t inKeptNearEnd);
 
+    /// For a store that has another thread write the dirty pages of several files while their users go on:
+    /// the dirty pages that nobody has pinned and that are stored just as they are in memory, announced to
+    /// the store as Flush would announce them. HoldForWriteBehind pins those that the store writes, and until
+    /// EndWriteBehind a pin of any of them, and every change of the file's length, flush or change of its
+    /// pages' form, first has the store finish that write (PageStore::FinishWriteBehind), so that their bytes
+    /// stay as they were while the other thread reads them. EndWriteBehind takes them as clean where they
+    /// were written; the store then lets go of outRefs.
+    std::vector<PageHeader*> PrepareUnpinnedInPlace();
+    void HoldForWriteBehind(std::span<PageHeader* const> inPages, std::vector<PageRef>& outRefs);
+    void EndWriteBehind(std::span<PageHeader* const> inPages, bool inIsWritten);
+
     /// Writes the dirty pages, then drops those that nobody has pinned.
     void FreePages();
 
@@ -185,6 +196,14 @@ private:
 
     /// The storage lock, for a file that shares a cache.
     class StLock;
+
+    /// Has the store finish a write of pages of this file on another thread first.
+    void FinishWriteBehind() {
+        if (mIsWrittenBehind) [[unlikely]] {
+            TellStoreToFinishWriteBehind();
+        }
+    }
+    void TellStoreToFinishWriteBehind();
 
     void NoteChange() {
         mChangeCount.store(get_ChangeCount() + 1, std::memory_order_relaxed);
@@ -333,6 +352,8 @@ private:
     static std::atomic<std::uint64_t> sWatchedChanges;
     /// Whether the store has heard of a change since the last ListenForChange.
     bool mIsChangeHeard = false;
+    /// Between HoldForWriteBehind and EndWriteBehind.
+    bool mIsWrittenBehind = false;
 
     /// By page number; null where the page is not in memory.
     std::vector<PageHeader*> mPages;

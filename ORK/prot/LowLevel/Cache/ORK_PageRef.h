@@ -26,7 +26,9 @@ struct PageHeader {
     std::uint32_t lockCount = 0;
     std::uint32_t holdCount = 0;
     bool isDirty = false;
-    bool wasUsed = false;           ///< Asked for since eviction last looked at it.
+    bool wasUsed = false;  ///< Asked for since eviction last looked at it.
+    /// Held while another thread writes its bytes to the store: a pin first has the store finish that write.
+    bool isWrittenBehind = false;
     std::uint8_t* bytes = nullptr;  ///< kPageSize of them.
 };
 

@@ -81,6 +81,10 @@ public:
     /// Writes whole pages that have been announced. Bytes past the file's length are padding.
     virtual void WriteStored(std::span<const std::uint8_t> inBytes, std::uint64_t inOffset) = 0;
 
+    /// Waits for the pages of the file that another thread writes to the store, and takes back what that
+    /// write held: called before the file's user pins such a page or changes the file's length or form.
+    virtual void FinishWriteBehind() noexcept {}
+
     /// Called while handling a disk failure that kept the file from getting a page. The failure may be that
     /// of another database, whose page had to make room.
     virtual void NoteFailure() {}

@@ -308,6 +308,12 @@ void File_Embedded_OnFile::NoteChanged() {
     }
 }
 
+void File_Embedded_OnFile::FinishWriteBehind() noexcept {
+    if (mVolume) {
+        mVolume->FinishWriteBehind();
+    }
+}
+
 void File_Embedded_OnFile::NoteFailure() {
     mVolume->mFile.NoteFailure();
 }

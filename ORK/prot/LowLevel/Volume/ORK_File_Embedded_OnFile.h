@@ -83,6 +83,7 @@ private:
     void NoteDirtied() override;
     void NoteChanged() override;
     void NoteFailure() override;
+    void FinishWriteBehind() noexcept override;
 
     /// Leaves the volume's list of changed files, and has the next change put the file on it again.
     void LeaveChangedList();

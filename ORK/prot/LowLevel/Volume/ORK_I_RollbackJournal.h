@@ -32,6 +32,10 @@ public:
     /// is.
     virtual void Flush(EVolumeRole inVolume) = 0;
 
+    /// Waits for a sync that was handed to another thread, with what runs after it there, such as a write of
+    /// a volume's pages that needs the journal on the disk first. Its failure is the next Flush's.
+    virtual void FinishSyncAhead() noexcept = 0;
+
 protected:
     ~I_RollbackJournal() = default;
 };

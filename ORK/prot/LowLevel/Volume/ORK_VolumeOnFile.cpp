@@ -70,6 +70,7 @@ void VolumeOnFile::ForgetFailure() {
 
 void VolumeOnFile::put_RollbackJournal(I_RollbackJournal* inJournal) {
     const StStorageLock lock;
+    FinishWriteBehind();
     mFile.put_Journal(inJournal);
 }
 
@@ -208,6 +209,7 @@ void VolumeOnFile::Close() {
 
 void VolumeOnFile::Abandon() {
     const StStorageLock lock;
+    FinishWriteBehind();
     for (File_Embedded_OnFile* file : mAttachedFiles) {
         file->Unbind();
     }
@@ -274,6 +276,7 @@ void VolumeOnFile::RelistChanged(std::span<const std::uint64_t> inIdentities) {
 
 void VolumeOnFile::PrepareFlush() {
     const StStorageLock lock;
+    FinishWriteBehind();
     if (mIsMounted && !get_IsReadOnly()) {
         PrepareWrites(mFiles.get_Touched());
     }
@@ -357,6 +360,7 @@ void VolumeOnFile::AddTableWrites(std::span<const std::size_t> inTouched,
 
 void VolumeOnFile::Flush() {
     const StStorageLock lock;
+    FinishWriteBehind();
     if (!mIsMounted || get_IsReadOnly()) {
         return;
     }
@@ -414,6 +418,7 @@ void VolumeOnFile::WriteHeaders() {
 
 void VolumeOnFile::TruncateFreeTail() {
     const StStorageLock lock;
+    FinishWriteBehind();
     if (!mIsMounted || get_File().get_Length() <= get_Size()) {
         return;
     }

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
 
+#include "ORK/prot/LowLevel/Cache/ORK_PageRef.h"
 #include "ORK/prot/LowLevel/Volume/ORK_FilesTableEmb.h"
 #include "ORK/prot/LowLevel/Volume/ORK_VolumeFile.h"
 #include "ORK/prot/LowLevel/Volume/ORK_VolumeHeader.h"
@@ -26,6 +29,38 @@ struct PageHeader;
 /// only by Flush, so the file is consistent after a flush and in between only with its journal.
 class VolumeOnFile final : public I_Volume {
 public:
+    /// Pages of a volume's files, held in the cache, that a write on another thread takes to the volume's
+    /// file, in the runs that they form there.
+    class PagesAside {
+    public:
+        /// On any thread, once the journal holds their images on the disk. A failure leaves them unwritten:
+        /// the flush that writes them then meets it again, or not, as any write of a flush.
+        void Write() noexcept;
+        std::uint64_t get_Size() const { return mSize; }
+
+    private:
+        friend class VolumeOnFile;
+        struct Run {
+            std::uint64_t offset;
+            std::size_t firstPiece;
+            std::size_t pieceCount;
+        };
+        I_File* mFile = nullptr;
+        std::vector<std::span<const std::uint8_t>> mPieces;
+        std::vector<Run> mRuns;
+        std::uint64_t mSize = 0;
+        std::atomic<bool> mIsWritten = false;
+    };
+
+    /// Holds the dirty pages of its files that nobody has pinned, that are stored as they are in memory and
+    /// lie in the volume's file as it is, and has the journal save their images; null where there are none or
+    /// the file cannot be written from another thread. Until FinishWriteBehind, which a pin of such a page,
+    /// a flush, and a change of the files' places or of the journal call first, the pages stay as they are.
+    std::shared_ptr<PagesAside> StartWriteBehind();
+    /// Waits for the journal's job that writes the pages, takes them as clean where they were written, and
+    /// lets go of them. Nothing happens when no write is held.
+    void FinishWriteBehind() noexcept;
+
     /// The highest segment number that the map's links can name.
     static constexpr std::uint32_t kMaxSegmentCount = RBTree_Node::kNone - 1;
 
@@ -227,6 +262,14 @@ private:
 
     /// Why a destroyed file's pages could not be written. Every later flush fails with it.
     std::exception_ptr mLostWrite;
+
+    /// What StartWriteBehind holds until FinishWriteBehind.
+    struct WrittenBehind {
+        std::vector<DirtyPages> dirty;
+        std::vector<PageRef> held;
+        std::shared_ptr<PagesAside> pages;
+    };
+    std::unique_ptr<WrittenBehind> mWrittenBehind;
 };
 
 }  // namespace ork

@@ -308,6 +308,103 @@ void VolumeOnFile::WriteInPlace(const std::vector<DirtyPages>& inDirty) {
     }
 }
 
+std::shared_ptr<VolumeOnFile::PagesAside> VolumeOnFile::StartWriteBehind() {
+    const StStorageLock lock;
+    FinishWriteBehind();
+    if (!mIsMounted || get_IsReadOnly() || !get_File().get_CanReadAside() || !mFile.get_Journal() ||
+        mLostWrite || mFile.get_Failure()) {
+        return nullptr;
+    }
+    // Every page is announced before any is held, since announcing may fail.
+    std::vector<DirtyPages> dirty;
+    for (const auto& [file, pages] : ListTouchedUsers(mFiles.get_Touched())) {
+        std::vector<PageHeader*> unpinned = pages->PrepareUnpinnedInPlace();
+        if (!unpinned.empty()) {
+            dirty.push_back({pages, file, std::move(unpinned)});
+        }
+    }
+    // Bytes past the file's end would change its length, which only its owner may.
+    const std::uint64_t length = get_File().get_Length();
+    auto write = std::make_shared<PagesAside>();
+    write->mFile = &get_File();
+    struct Piece {
+        std::uint64_t volumeOffset;
+        std::span<const std::uint8_t> bytes;
+    };
+    std::vector<Piece> pieces;
+    for (DirtyPages& each : dirty) {
+        std::erase_if(each.inPlace, [&](const PageHeader* inPage) {
+            const std::size_t first = pieces.size();
+            bool isInFile = true;
+            ForEachExtent(*each.file, inPage->offset, kPageSize,
+                          [&](auto inPlace, auto inVolumeOffset, auto inSize) {
+                              isInFile = isInFile && inVolumeOffset + inSize <= length;
+                              pieces.push_back({inVolumeOffset, {inPage->bytes + inPlace, inSize}});
+                          });
+            if (!isInFile) {
+                pieces.resize(first);
+            }
+            return !isInFile;
+        });
+    }
+    std::erase_if(dirty, [](const DirtyPages& inEach) { return inEach.inPlace.empty(); });
+    if (dirty.empty()) {
+        return nullptr;
+    }
+    // As WriteInPlace orders and cuts its runs.
+    std::ranges::stable_sort(pieces, {}, &Piece::volumeOffset);
+    constexpr std::uint64_t kMaxRunSize = 1024 * 1024;
+    for (std::size_t first = 0; first < pieces.size();) {
+        const std::uint64_t start = pieces[first].volumeOffset;
+        std::uint64_t end = start;
+        std::size_t next = first;
+        for (; next < pieces.size() && pieces[next].volumeOffset == end && end - start < kMaxRunSize;
+             ++next) {
+            write->mPieces.push_back(pieces[next].bytes);
+            end += pieces[next].bytes.size();
+        }
+        write->mRuns.push_back({start, first, next - first});
+        write->mSize += end - start;
+        first = next;
+    }
+
+    auto held = std::make_unique<WrittenBehind>();
+    for (const DirtyPages& each : dirty) {
+        each.pages->HoldForWriteBehind(each.inPlace, held->held);
+    }
+    held->dirty = std::move(dirty);
+    held->pages = write;
+    mWrittenBehind = std::move(held);
+    return write;
+}
+
+void VolumeOnFile::FinishWriteBehind() noexcept {
+    if (!mWrittenBehind) {
+        return;
+    }
+    const StStorageLock lock;
+    if (I_RollbackJournal* journal = mFile.get_Journal()) {
+        journal->FinishSyncAhead();
+    }
+    const std::unique_ptr<WrittenBehind> ended = std::move(mWrittenBehind);
+    const bool isWritten = ended->pages->mIsWritten.load(std::memory_order_acquire);
+    for (const DirtyPages& each : ended->dirty) {
+        each.pages->EndWriteBehind(each.inPlace, isWritten);
+    }
+    PageRef::ReleaseAll(ended->held);
+}
+
+void VolumeOnFile::PagesAside::Write() noexcept {
+    try {
+        for (const Run& run : mRuns) {
+            mFile->WriteAside(std::span(mPieces).subspan(run.firstPiece, run.pieceCount), run.offset);
+        }
+        mIsWritten.store(true, std::memory_order_release);
+    } catch (const xOSFileError&) {
+        // The pages stay dirty, for the flush to write.
+    }
+}
+
 // Allocating and freeing
 
 void VolumeOnFile::CheckRoomFor(std::uint64_t inSegmentCount) const {
@@ -348,6 +445,8 @@ void VolumeOnFile::GrowMap() {
 }
 
 void VolumeOnFile::FreeSegments(StoredFile& ioFile, std::uint32_t inKeptCount) {
+    // A segment let go of may be another file's next, and a held page still written to it.
+    FinishWriteBehind();
     if (ioFile.segments.size() > inKeptCount) {
         mFiles.Touch(ioFile);
     }
@@ -381,6 +480,7 @@ StoredFile& VolumeOnFile::FindOwner(std::uint32_t inSegment) const {
 }
 
 void VolumeOnFile::MoveSegment(std::uint32_t inFrom, std::uint32_t inTo) {
+    FinishWriteBehind();
     StoredFile& owner = FindOwner(inFrom);
     mFiles.Touch(owner);
     ++mMoveCount;
@@ -395,6 +495,7 @@ void VolumeOnFile::MoveSegment(std::uint32_t inFrom, std::uint32_t inTo) {
 
 void VolumeOnFile::Compact() {
     const StStorageLock lock;
+    FinishWriteBehind();
     if (!mIsMounted) {
         return;
     }

@@ -512,10 +512,10 @@ void Table::WriteColumns(std::span<const RecID> inRecords, FieldSpan inFields, c
                 written.push_back({stored[field], inNumbers[field].first(inRecords.size())});
             }
         }
-        // The journal's images of the rewritten pages reach the disk while the indexes change, which leaves
-        // the commit's sync little to wait for.
+        // The journal's images of the rewritten pages, and then those pages, reach the disk while the indexes
+        // change, which leaves the commit little to write and its sync little to wait for.
         if (I_DatabaseStorage* storage = mDatabase->get_Storage(); storage && !indexed.empty()) {
-            storage->SyncJournalAhead();
+            storage->WriteChangesAhead();
         }
         mAffectedIndexes.FinishRemovals();
         mAffectedIndexes.AddRecords(indexed, written);

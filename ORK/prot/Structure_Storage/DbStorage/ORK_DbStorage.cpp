@@ -63,6 +63,10 @@ VolumeOnFile& DbStorage::get_MainVolume() const {
     return *mVolumes[SlotOf(kMain)];
 }
 
+VolumeOnFile* DbStorage::get_IndexHolder() const {
+    return mVolumes[SlotOf(kIndex)].get();
+}
+
 VolumeOnFile* DbStorage::FindOwnVolume(EVolumeRole inRole) const {
     VolumeOnFile* volume = mVolumes[SlotOf(inRole)].get();
     return volume && volume->get_VolumeNumber() == inRole ? volume : nullptr;

@@ -67,7 +67,10 @@ public:
     void put_Journaled(bool inJournaled) override;
     bool get_IsRolledBack() const override { return mIsRolledBack; }
     void FlushVolumes() override;
-    void SyncJournalAhead() override;
+    void WriteChangesAhead() override;
+    /// Whether WriteChangesAhead writes pages too, or only syncs the journal; on by default.
+    static bool get_WritesPagesAhead();
+    static void put_WritesPagesAhead(bool inWrites);
 
     /// The identities of the files of every volume that have changed since the last call, in no order and
     /// with repeats: what the owner of a file keeps in memory for it can only differ from what the file holds
@@ -108,6 +111,11 @@ private:
 
     /// Closes all files as they are. A journal's file stays, for the next Open to recover from.
     void AbandonVolumes() noexcept;
+
+    /// The volume that holds the indexes, own or shared.
+    VolumeOnFile* get_IndexHolder() const;
+    /// The part of WriteChangesAhead that writes the pages: false where no volume has enough of them.
+    bool WritePagesAhead();
 
     void Recover(bool inNeedSwap);
     void Commit(bool inKeepsJournal);

@@ -1,6 +1,7 @@
 // How a database's storage commits, and recovers from a crash.
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <iterator>
 
@@ -14,6 +15,20 @@
 #include "ZShared/Threads/AheadJob.h"
 
 namespace ork {
+
+namespace {
+
+std::atomic<bool> gWritesPagesAhead = true;
+
+}  // namespace
+
+bool DbStorage::get_WritesPagesAhead() {
+    return gWritesPagesAhead.load(std::memory_order_relaxed);
+}
+
+void DbStorage::put_WritesPagesAhead(bool inWrites) {
+    gWritesPagesAhead.store(inWrites, std::memory_order_relaxed);
+}
 
 void DbStorage::FlushVolumes() {
     const StStorageLock lock;
@@ -50,11 +65,43 @@ void DbStorage::Flush() {
     Commit(true);
 }
 
-void DbStorage::SyncJournalAhead() {
+void DbStorage::WriteChangesAhead() {
     const StStorageLock lock;
-    if (mJournal) {
+    if (mJournal && (!get_WritesPagesAhead() || !WritePagesAhead())) {
         mJournal->SyncAhead();
     }
+}
+
+bool DbStorage::WritePagesAhead() {
+    // Fewer pages cost less to write at the commit than a thread's wake, and the pages of the indexes are
+    // about to change.
+    constexpr std::uint64_t kLeastSize = 1024 * 1024;
+    VolumeList started;
+    std::vector<std::shared_ptr<VolumeOnFile::PagesAside>> writes;
+    std::uint64_t size = 0;
+    const StOnExit release([&] { std::ranges::for_each(started, &VolumeOnFile::FinishWriteBehind); });
+    try {
+        for (VolumeOnFile* volume : get_StoredVolumes()) {
+            if (volume == get_IndexHolder()) {
+                continue;
+            }
+            if (std::shared_ptr<VolumeOnFile::PagesAside> pages = volume->StartWriteBehind()) {
+                started.push_back(volume);
+                size += pages->get_Size();
+                writes.push_back(std::move(pages));
+            }
+        }
+        if (size < kLeastSize || !mJournal->StartFlushThen([writes] {
+                std::ranges::for_each(writes, &VolumeOnFile::PagesAside::Write);
+            })) {
+            return false;
+        }
+    } catch (const xOSFileError&) {
+        // What failed, an image saved or a batch of the journal written, fails again in the commit's flush.
+        return false;
+    }
+    started.clear();
+    return true;
 }
 
 std::vector<std::uint64_t> DbStorage::TakeChangedFiles() {

@@ -339,7 +339,9 @@ void RollbackJournal::DropWriting() noexcept {
 }
 
 void RollbackJournal::Flush(EVolumeRole inVolume) {
-    if (mIsSyncingAhead && static_cast<std::uint16_t>(inVolume) >= kJournaledVolumeCount) {
+    // The header that says the journal is in use must be on the disk before such a volume is written.
+    if (mIsSyncingAhead && static_cast<std::uint16_t>(inVolume) >= kJournaledVolumeCount &&
+        (mIsInUseOnDisk || mIsSyncedAhead.load(std::memory_order_acquire))) {
         return;
     }
     Flush();
@@ -368,9 +370,42 @@ bool RollbackJournal::StartFlush() {
         return false;
     }
     WriteForSync();
+    mIsSyncedAhead.store(false, std::memory_order_relaxed);
     mWrite.Start([this] { mFile->Sync(); });
     mIsSyncingAhead = true;
     return true;
+}
+
+bool RollbackJournal::StartFlushThen(std::function<void()> inAfter) {
+    if (!mIsStarted || mIsRefused || mIsResetPending || !mHeader.isInUse) {
+        return false;
+    }
+    EndFlush();
+    const bool isToSync = mNeedsSync;
+    if (isToSync) {
+        WriteForSync();
+    }
+    if (mIsRoomSynced.exchange(false, std::memory_order_relaxed)) {
+        mIsInUseOnDisk = true;
+    }
+    mIsSyncedAhead.store(false, std::memory_order_relaxed);
+    mWrite.Start([this, isToSync, after = std::move(inAfter)] {
+        if (isToSync) {
+            mFile->Sync();
+        }
+        mIsSyncedAhead.store(true, std::memory_order_release);
+        after();
+    });
+    mIsSyncingAhead = true;
+    return true;
+}
+
+void RollbackJournal::FinishSyncAhead() noexcept {
+    try {
+        EndFlush();
+    } catch (const std::exception&) {
+        // The file keeps the failure of its sync for the next one, which every later Flush makes.
+    }
 }
 
 void RollbackJournal::EndFlush() {
@@ -380,6 +415,11 @@ void RollbackJournal::EndFlush() {
     mIsSyncingAhead = false;
     mWrite.Finish();
     NoteSynced();
+    // What was saved while the sync ran has yet to reach the disk; nothing else changed meanwhile, since a
+    // batch handed on or a header written waits for this first.
+    if (!mBatch.entries.empty()) {
+        mNeedsSync = true;
+    }
 }
 
 void RollbackJournal::WriteForSync() {

@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -89,9 +90,18 @@ public:
     /// crash then has the open build it anew, while any other use of the journal waits for the sync. False,
     /// with nothing done, where the header does not say so or nothing is to be synced.
     bool StartFlush();
-    /// Waits for the sync that StartFlush handed on, and throws its failure, which the next Flush meets
-    /// again. Does nothing when none was.
+    /// Waits for the sync that StartFlush or StartFlushThen handed on, and throws its failure, which the next
+    /// Flush meets again. Does nothing when none was.
     void EndFlush();
+
+    /// Flush with its sync handed to one of the kernel's threads, which then runs inAfter, for writes of the
+    /// journaled volumes' pages whose images were saved before: inAfter runs there only once the sync has
+    /// succeeded, and must not throw. It need not wait for the header to be on the disk already: a volume
+    /// that keeps no images may be written only once the sync has ended. Images saved meanwhile stay to be
+    /// synced by the next Flush, and any other use of the file waits for the job. False, with nothing done,
+    /// where the journal takes nothing or holds no change.
+    bool StartFlushThen(std::function<void()> inAfter);
+    void FinishSyncAhead() noexcept override;
 
     /// Has the disk take the images of the full batches on a thread of its own, so that the Flush after a
     /// change that goes on with other work for a while, as a column rewritten before its index changes,
@@ -197,8 +207,10 @@ private:
     bool mNeedsSync = false;
     /// The header on the disk says in use: a crash leaves a journal to roll back, and the indexes lost.
     bool mIsInUseOnDisk = false;
-    /// StartFlush handed the sync to the job.
+    /// StartFlush or StartFlushThen handed the sync to the job.
     bool mIsSyncingAhead = false;
+    /// Set by that job once its sync has succeeded.
+    std::atomic<bool> mIsSyncedAhead = false;
 
     /// The full batches handed on since the file was last synced, or synced ahead.
     std::uint32_t mBatchesSinceSync = 0;
