@@ -103,7 +103,7 @@ void PinPagesOf(LogicalFile_Imp& ioFile, std::span<const RecID> inRecIDs, PagePi
 inline constexpr std::size_t kReadAhead = 16;
 /// The same for such a read on the calling thread alone, which can keep more misses on their way at once
 /// than each of several threads that share the machine's memory.
-inline constexpr std::size_t kReadAheadAlone = 64;
+inline constexpr std::size_t kReadAheadAlone = 128;
 
 /// Asks for the line of a record's number among pages pinned by PinPagesOf, so that the waits of records
 /// read at random overlap; RecID 0 and records past the end ask for nothing. Inlined always, since the
