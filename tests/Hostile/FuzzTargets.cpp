@@ -90,11 +90,40 @@ void ForgetVariablesAndLastError() {
 }
 
 /// To hang is the job of SLEEP, and of a procedural loop whose condition never changes; to reach another
-/// machine, and wait for it as long as the statement says, is the job of __MAIL.
+/// machine, and wait for it as long as the statement says, is the job of __MAIL. Every line is searched, so
+/// the words are sought in one pass over it, each where its first letter stands, ignoring the case of ASCII
+/// letters as ContainsCaseless does.
 bool IsLeftOut(std::string_view inSql) {
-    return ContainsCaseless(inSql, "sleep") || ContainsCaseless(inSql, "while") ||
-           ContainsCaseless(inSql, "loop") || ContainsCaseless(inSql, "until") ||
-           ContainsCaseless(inSql, "__mail");
+    const auto lower = [](char inLetter) {
+        return inLetter >= 'A' && inLetter <= 'Z' ? static_cast<char>(inLetter - 'A' + 'a') : inLetter;
+    };
+    for (std::size_t at = 0; at < inSql.size(); ++at) {
+        std::string_view rest;
+        // A small letter differs from its capital in one bit alone.
+        switch (inSql[at] | 0x20) {
+            case 's': rest = "leep"; break;
+            case 'w': rest = "hile"; break;
+            case 'l': rest = "oop"; break;
+            case 'u': rest = "ntil"; break;
+            case '_' | 0x20:
+                if (inSql[at] != '_') {
+                    continue;
+                }
+                rest = "_mail";
+                break;
+            default: continue;
+        }
+        if (inSql.size() - at > rest.size()) {
+            std::size_t matched = 0;
+            while (matched < rest.size() && lower(inSql[at + 1 + matched]) == rest[matched]) {
+                ++matched;
+            }
+            if (matched == rest.size()) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 /// A property's value as SHOW PROPERTIES writes it, and whether it is a stored one.

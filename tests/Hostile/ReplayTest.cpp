@@ -1,3 +1,4 @@
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -196,6 +197,22 @@ TEST_F(ReplayTest, ATranscriptGivesEachLinesRowsOrError) {
     EXPECT_TRUE(outcomes[3].starts_with("error ")) << outcomes[3];
     EXPECT_EQ(outcomes[4], "left out");
     EXPECT_EQ(runner.Transcribe("SELECT COUNT(*) FROM t")[0].substr(0, 6), "error ");
+}
+
+// The words of the lines left out are found in any case of their ASCII letters, at either end of a line, and
+// only whole: a word cut short at the line's end, or a letter of it changed, runs.
+TEST_F(ReplayTest, LinesThatMayHangOrSendAMailAreLeftOutInAnyCase) {
+    constexpr std::array<std::string_view, 7> kLeftOut = {
+        "sLeEp(1)", "SELECT 1 WHILE", "x LOOP y", "REPEAT UNTIL 1", "__Mail", "SELECT SLEEP", "wHiLe"};
+    constexpr std::array<std::string_view, 5> kRun = {"SELECT 'sleeq'", "SELECT 'loo'", "SELECT 'untl'",
+                                                      "SELECT '_mail'", "SELECT 'whil"};
+    HostileSqlRunner runner;
+    for (const std::string_view line : kLeftOut) {
+        EXPECT_EQ(runner.Transcribe(line), std::vector<std::string>{"left out"}) << line;
+    }
+    for (const std::string_view line : kRun) {
+        EXPECT_NE(runner.Transcribe(line), std::vector<std::string>{"left out"}) << line;
+    }
 }
 
 // While a runner lives, a function builds no text past 2^24 units, which a text past the engine's bound of

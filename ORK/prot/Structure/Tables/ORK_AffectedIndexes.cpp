@@ -238,6 +238,10 @@ bool AffectedIndexes::get_HasUnique() const {
         mEntries, [](const Entry& inEntry) { return inEntry.index && inEntry.index->get_IsUnique(); });
 }
 
+bool AffectedIndexes::get_HasDiscarded() const {
+    return std::ranges::any_of(mEntries, [](const Entry& inEntry) { return !inEntry.index; });
+}
+
 void AffectedIndexes::AddRecord(RecID inRecID, ESource inSource) {
     ChangeAll(EChange::kAdd, inRecID, inSource);
 }

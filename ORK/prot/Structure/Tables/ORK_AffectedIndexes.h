@@ -42,6 +42,8 @@ public:
 
     bool get_IsEmpty() const { return mEntries.empty(); }
     bool get_HasUnique() const;
+    /// Whether a failure has discarded an index that was collected, which collecting again builds anew.
+    bool get_HasDiscarded() const;
 
     /// When these throw, the record stands in the indexes as it did before the call.
     void AddRecord(RecID inRecID, ESource inSource);

@@ -373,6 +373,8 @@ private:
     void DeleteLinkedRecordsOfLinks(RecID inRecID);
     void DeletePostponedRecords();
     RecID RemoveRecord(RecID inRecID);
+    /// RemoveRecord of a record that exists, once the indexes are collected.
+    RecID RemoveRecordFromCollected(RecID inRecID);
     void RemoveRecords(const I_RowSet& inRecords);
     void DoDeleteAllRecords();
     void ReplaceFilesByEmptyOnes();

@@ -134,6 +134,10 @@ RecID Table::RemoveRecord(RecID inRecID) {
         return 0;
     }
     CollectIndexes(std::nullopt);
+    return RemoveRecordFromCollected(inRecID);
+}
+
+RecID Table::RemoveRecordFromCollected(RecID inRecID) {
     mAffectedIndexes.RemoveRecord(inRecID);
     RecID next = 0;
     try {
@@ -152,9 +156,19 @@ void Table::DoDeleteUnreferencedRecords(std::span<const RecID> inRecIDs) {
     const HeldForChange held = HoldForChange();
     CheckCanChangeRecords();
     const StOnExit leaveRecord([this] { mRecord->put_RecID(0); });
+    // Without key-value stores, whose removals might search the table, nothing runs between the removals that
+    // could change which indexes they reach: the indexes are collected once for all of them, where the
+    // schema's deletion of an item's dozens of rows collected them for each, and again only after a failure
+    // has discarded one, as collecting it for each record would build it anew.
+    const bool isEachCollected = !mKeyValues.get_Stores().empty();
+    bool isCollected = false;
     for (const RecID recID : inRecIDs) {
         if (mStorage->IsRecordExists(recID)) {
-            RemoveRecord(recID);
+            if (!isCollected || isEachCollected || mAffectedIndexes.get_HasDiscarded()) {
+                CollectIndexes(std::nullopt);
+                isCollected = true;
+            }
+            RemoveRecordFromCollected(recID);
             Count(Table_Statistics::kDeleteRecord);
         }
     }
