@@ -3,6 +3,7 @@
 #include <atomic>
 #include <exception>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "ZShared/Threads/ThreadPool.h"
@@ -62,6 +63,17 @@ void AheadJob::Start(std::function<void()> inWork) {
     }
     try {
         gpThreadPool->Push([state = mState] { state->Run(); });
+    } catch (const std::system_error&) {
+        // Without a thread, Finish runs it.
+    }
+}
+
+void AheadJob::StartOnOwnThread(std::function<void()> inWork) {
+    mState = std::make_shared<State>();
+    mState->work = std::move(inWork);
+    try {
+        // The thread holds the state for as long as it runs, and finds the job taken back if it comes late.
+        std::thread([state = mState] { state->Run(); }).detach();
     } catch (const std::system_error&) {
         // Without a thread, Finish runs it.
     }

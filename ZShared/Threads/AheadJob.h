@@ -21,6 +21,10 @@ public:
     /// Hands inWork on. The job before must have been finished.
     void Start(std::function<void()> inWork);
 
+    /// The same on a thread of its own rather than the kernel's, for work that mostly waits for the disk and
+    /// must not keep one of the kernel's threads from the owner's other jobs meanwhile.
+    void StartOnOwnThread(std::function<void()> inWork);
+
     /// Waits for the job to end, or runs it here when no thread has begun it, and throws its failure. Does
     /// nothing when no job was started.
     void Finish();

@@ -389,7 +389,9 @@ bool RollbackJournal::StartFlushThen(std::function<void()> inAfter) {
         mIsInUseOnDisk = true;
     }
     mIsSyncedAhead.store(false, std::memory_order_relaxed);
-    mWrite.Start([this, isToSync, after = std::move(inAfter)] {
+    // The sync waits for the disk, and the writes after it mostly too: they take no worker from the
+    // statement.
+    mWrite.StartOnOwnThread([this, isToSync, after = std::move(inAfter)] {
         if (isToSync) {
             mFile->Sync();
         }

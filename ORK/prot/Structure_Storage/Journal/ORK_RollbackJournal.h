@@ -94,7 +94,7 @@ public:
     /// Flush meets again. Does nothing when none was.
     void EndFlush();
 
-    /// Flush with its sync handed to one of the kernel's threads, which then runs inAfter, for writes of the
+    /// Flush with its sync handed to a thread of its own, which then runs inAfter, for writes of the
     /// journaled volumes' pages whose images were saved before: inAfter runs there only once the sync has
     /// succeeded, and must not throw. It need not wait for the header to be on the disk already: a volume
     /// that keeps no images may be written only once the sync has ended. Images saved meanwhile stay to be
