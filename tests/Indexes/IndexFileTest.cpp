@@ -1,9 +1,11 @@
 // Indexes without a field, as links and key-value stores use them.
 
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 #include <numeric>
+#include <optional>
 
 #include "ORK/prot/Structure/Indexes/Keys/ORK_KeyFormat_Hash.h"
 #include "ORK/prot/Structure/Indexes/Keys/ORK_KeySearch.h"
@@ -779,18 +781,55 @@ TEST_P(BatchInKeyOrderTest, AdditionsOfRisingUniqueKeysLeaveTheBytesThatAddition
 }
 
 // Integers of 4 and 8 bytes and reals each settle their keys' comparisons in a way of their own.
-INSTANTIATE_TEST_SUITE_P(Keys, BatchInKeyOrderTest, ::testing::Values(kLong, kLLong, kDouble),
-                         [](const auto& inInfo) {
-                             return inInfo.param == kLong    ? "ShortIntegers"
-                                    : inInfo.param == kLLong ? "Integers"
-                                                             : "Reals";
-                         });
+std::string NameOfKeys(const ::testing::TestParamInfo<EValueType>& inInfo) {
+    return inInfo.param == kLong ? "ShortIntegers" : inInfo.param == kLLong ? "Integers" : "Reals";
+}
 
-/// The workers gather a long batch's removals on pages pinned for them, which the cache must leave room for.
-class RemovalsOnWorkersTest : public BatchInKeyOrderTest {
+INSTANTIATE_TEST_SUITE_P(Keys, BatchInKeyOrderTest, ::testing::Values(kLong, kLLong, kDouble), NameOfKeys);
+
+/// The workers gather a long batch's changes on pages pinned for them, which the cache must leave room for.
+/// Each batch goes into three indexes: at once on the workers, at once on one thread alone, and one by one.
+class OnWorkersTest : public BatchInKeyOrderTest {
 protected:
-    RemovalsOnWorkersTest() : BatchInKeyOrderTest(64 * 1024 * 1024) {}
+    OnWorkersTest() : BatchInKeyOrderTest(64 * 1024 * 1024) {}
+
+    /// Files each key's records in each of the indexes.
+    static void AddToEach(std::initializer_list<I_Index*> inIndexes, EValueType inType,
+                          const std::map<std::int64_t, std::vector<RecID>>& inRecordsOf) {
+        for (const auto& [key, recIDs] : inRecordsOf) {
+            for (I_Index* index : inIndexes) {
+                index->AddRecordRun(*Number(key, inType), recIDs);
+            }
+        }
+    }
+
+    /// Makes a batch's change at once in the index on the workers and in ioAlone on one thread, each
+    /// failing with inError where there is one; each answers where it stopped.
+    void ChangeAtOnce(I_Index& ioAlone, std::optional<ErrorCode> inError,
+                      const std::function<void(I_Index&, std::size_t&)>& inChange, std::size_t& outSharedAt,
+                      std::size_t& outAloneAt) {
+        if (inError) {
+            EXPECT_ERROR(*inError, inChange(*mIndex, outSharedAt));
+            const StValue noManager(gTaskManager, nullptr);
+            EXPECT_ERROR(*inError, inChange(ioAlone, outAloneAt));
+        } else {
+            inChange(*mIndex, outSharedAt);
+            const StValue noManager(gTaskManager, nullptr);
+            inChange(ioAlone, outAloneAt);
+        }
+    }
+
+    /// The three indexes alike byte for byte after a batch.
+    void ExpectAlike(I_Index& inAlone, I_Index& inOneByOne, const std::string& inAfter) {
+        ASSERT_EQ(mIndex->get_RecordCount(), inOneByOne.get_RecordCount());
+        ASSERT_EQ(mIndex->get_ValueCount(), inOneByOne.get_ValueCount());
+        const std::vector<std::uint8_t> bytes = BytesOf(*mIndex);
+        ASSERT_EQ(bytes, BytesOf(inAlone)) << inAfter;
+        ASSERT_EQ(bytes, BytesOf(inOneByOne)) << inAfter;
+    }
 };
+
+using RemovalsOnWorkersTest = OnWorkersTest;
 
 TEST_P(RemovalsOnWorkersTest, LeaveTheBytesOfRemovalsOneByOne) {
     // Batches long enough to have the kernel's workers gather ahead on the pages: spread over more pages
@@ -812,11 +851,7 @@ TEST_P(RemovalsOnWorkersTest, LeaveTheBytesOfRemovalsOneByOne) {
         const std::int64_t key = recID % 50 == 0 ? kChainKey : static_cast<std::int64_t>(random() % kKeys);
         recordsOf[key].push_back(recID);
     }
-    for (const auto& [key, recIDs] : recordsOf) {
-        for (I_Index* index : {mIndex.get(), alone.get(), oneByOne.get()}) {
-            index->AddRecordRun(*Number(key, type), recIDs);
-        }
-    }
+    AddToEach({mIndex.get(), alone.get(), oneByOne.get()}, type, recordsOf);
     // More pages than are pinned at a time.
     ASSERT_GT(mIndex->get_DataPageCount(), 600U);
     struct Round {
@@ -859,40 +894,28 @@ TEST_P(RemovalsOnWorkersTest, LeaveTheBytesOfRemovalsOneByOne) {
         }
         std::size_t sharedAt = 0;
         std::size_t aloneAt = 0;
-        if (round.failsOnAStranger) {
-            EXPECT_ERROR(ERR_INDEX_PAGE_CORRUPTED, RemoveBatchFrom(*mIndex, type, batch, false, sharedAt));
-            const StValue noManager(gTaskManager, nullptr);
-            EXPECT_ERROR(ERR_INDEX_PAGE_CORRUPTED, RemoveBatchFrom(*alone, type, batch, false, aloneAt));
-        } else {
-            RemoveBatchFrom(*mIndex, type, batch, false, sharedAt);
-            const StValue noManager(gTaskManager, nullptr);
-            RemoveBatchFrom(*alone, type, batch, false, aloneAt);
-        }
+        ChangeAtOnce(
+            *alone,
+            round.failsOnAStranger ? std::optional<ErrorCode>(ERR_INDEX_PAGE_CORRUPTED) : std::nullopt,
+            [&](I_Index& ioIndex, std::size_t& outAt) {
+                RemoveBatchFrom(ioIndex, type, batch, false, outAt);
+            },
+            sharedAt, aloneAt);
         EXPECT_EQ(sharedAt, oneByOneAt);
         EXPECT_EQ(aloneAt, oneByOneAt);
-        ASSERT_EQ(mIndex->get_RecordCount(), oneByOne->get_RecordCount());
-        ASSERT_EQ(mIndex->get_ValueCount(), oneByOne->get_ValueCount());
-        const std::vector<std::uint8_t> bytes = BytesOf(*mIndex);
-        ASSERT_EQ(bytes, BytesOf(*alone)) << "after removing " << batch.size() << " records";
-        ASSERT_EQ(bytes, BytesOf(*oneByOne)) << "after removing " << batch.size() << " records";
+        ASSERT_NO_FATAL_FAILURE(
+            ExpectAlike(*alone, *oneByOne, "after removing " + std::to_string(batch.size()) + " records"));
     }
     EXPECT_TRUE(mIndex->Diagnose(nullptr, EVerboseLevel::kNone));
     alone->Close();
     oneByOne->Close();
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, RemovalsOnWorkersTest, ::testing::Values(kLong, kLLong, kDouble),
-                         [](const auto& inInfo) {
-                             return inInfo.param == kLong    ? "ShortIntegers"
-                                    : inInfo.param == kLLong ? "Integers"
-                                                             : "Reals";
-                         });
+INSTANTIATE_TEST_SUITE_P(Keys, RemovalsOnWorkersTest, ::testing::Values(kLong, kLLong, kDouble), NameOfKeys);
 
 /// The workers gather a long batch's additions ahead the same way.
-class AdditionsOnWorkersTest : public BatchInKeyOrderTest {
+class AdditionsOnWorkersTest : public OnWorkersTest {
 protected:
-    AdditionsOnWorkersTest() : BatchInKeyOrderTest(64 * 1024 * 1024) {}
-
     /// The batch's runs, a run for each key, filed at once in one index, which answers the run where it
     /// stopped.
     static void AddBatchFrom(I_Index& ioIndex, EValueType inType,
@@ -942,11 +965,7 @@ TEST_P(AdditionsOnWorkersTest, LeaveTheBytesOfAdditionsOneByOne) {
     for (; next <= 310000; ++next) {
         recordsOf[2 * static_cast<std::int64_t>(random() % kKeys)].push_back(next);
     }
-    for (const auto& [key, recIDs] : recordsOf) {
-        for (I_Index* index : {mIndex.get(), alone.get(), oneByOne.get()}) {
-            index->AddRecordRun(*Number(key, type), recIDs);
-        }
-    }
+    AddToEach({mIndex.get(), alone.get(), oneByOne.get()}, type, recordsOf);
     ASSERT_GT(mIndex->get_DataPageCount(), 600U);
     struct Round {
         std::int64_t low;
@@ -997,22 +1016,16 @@ TEST_P(AdditionsOnWorkersTest, LeaveTheBytesOfAdditionsOneByOne) {
         }
         std::size_t sharedAt = 0;
         std::size_t aloneAt = 0;
+        ChangeAtOnce(
+            *alone, round.failsOnARecord0 ? std::optional<ErrorCode>(ERR_INDEX_ERROR) : std::nullopt,
+            [&](I_Index& ioIndex, std::size_t& outAt) { AddBatchFrom(ioIndex, type, batch, outAt); },
+            sharedAt, aloneAt);
         if (round.failsOnARecord0) {
-            EXPECT_ERROR(ERR_INDEX_ERROR, AddBatchFrom(*mIndex, type, batch, sharedAt));
-            const StValue noManager(gTaskManager, nullptr);
-            EXPECT_ERROR(ERR_INDEX_ERROR, AddBatchFrom(*alone, type, batch, aloneAt));
             EXPECT_EQ(sharedAt, run);
-        } else {
-            AddBatchFrom(*mIndex, type, batch, sharedAt);
-            const StValue noManager(gTaskManager, nullptr);
-            AddBatchFrom(*alone, type, batch, aloneAt);
         }
         EXPECT_EQ(sharedAt, aloneAt);
-        ASSERT_EQ(mIndex->get_RecordCount(), oneByOne->get_RecordCount());
-        ASSERT_EQ(mIndex->get_ValueCount(), oneByOne->get_ValueCount());
-        const std::vector<std::uint8_t> bytes = BytesOf(*mIndex);
-        ASSERT_EQ(bytes, BytesOf(*alone)) << "after adding " << batch.size() << " records";
-        ASSERT_EQ(bytes, BytesOf(*oneByOne)) << "after adding " << batch.size() << " records";
+        ASSERT_NO_FATAL_FAILURE(
+            ExpectAlike(*alone, *oneByOne, "after adding " + std::to_string(batch.size()) + " records"));
         const std::uint32_t pages = mIndex->get_DataPageCount();
         passedAnInventoryPage |= pages / 1024 != pagesBefore / 1024;
         pagesBefore = pages;
@@ -1024,12 +1037,7 @@ TEST_P(AdditionsOnWorkersTest, LeaveTheBytesOfAdditionsOneByOne) {
     oneByOne->Close();
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, AdditionsOnWorkersTest, ::testing::Values(kLong, kLLong, kDouble),
-                         [](const auto& inInfo) {
-                             return inInfo.param == kLong    ? "ShortIntegers"
-                                    : inInfo.param == kLLong ? "Integers"
-                                                             : "Reals";
-                         });
+INSTANTIATE_TEST_SUITE_P(Keys, AdditionsOnWorkersTest, ::testing::Values(kLong, kLLong, kDouble), NameOfKeys);
 
 struct SteppedCase {
     const char* name;

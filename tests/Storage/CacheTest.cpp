@@ -253,6 +253,16 @@ PagePoolCounts SettledPoolCounts() {
     return counts;
 }
 
+/// Takes the pages of the slabs that earlier cases left ready, and of one more, with no room ahead, so that
+/// the pool has none ready.
+void TakeTheReadySlabs(std::vector<PageHeader*>& ioPages) {
+    for (std::size_t left = SettledPoolCounts().slabsReady + 1; left > 0; --left) {
+        for (std::size_t page = 0; page < SlabLayout::kPageCount; ++page) {
+            ioPages.push_back(&AllocatePage());
+        }
+    }
+}
+
 TEST(PagePoolTest, ClearsNoSlabsAheadBeyondThePagesAnnounced) {
     const StartedKernel kernel;
     const auto settled = [] {
@@ -281,11 +291,7 @@ TEST(PagePoolTest, PagesExpectedOverSeveralReadsAreClearedAheadBetweenThem) {
     const StartedKernel kernel;
     std::vector<PageHeader*> pages;
     // Past the slabs that earlier cases left ready, so that only this expectation clears any.
-    for (std::size_t left = SettledPoolCounts().slabsReady + 1; left > 0; --left) {
-        for (std::size_t page = 0; page < SlabLayout::kPageCount; ++page) {
-            pages.push_back(&AllocatePage());
-        }
-    }
+    TakeTheReadySlabs(pages);
     ASSERT_EQ(SettledPoolCounts().slabsReady, 0U);
     const std::size_t heldBefore = pages.size();
     // More than the pool clears ahead at once, read as a scan pins its windows: each read announces its own
@@ -337,11 +343,7 @@ TEST(PagePoolTest, ClearsItsOneSlabAheadWhileFewAreWantedOnlyOnceHalfOfTheSlabBe
     const StartedKernel kernel;
     std::vector<PageHeader*> pages;
     // Past the slabs that earlier cases left ready, with no room ahead, so that none is cleared meanwhile.
-    for (std::size_t left = SettledPoolCounts().slabsReady + 1; left > 0; --left) {
-        for (std::size_t page = 0; page < SlabLayout::kPageCount; ++page) {
-            pages.push_back(&AllocatePage());
-        }
-    }
+    TakeTheReadySlabs(pages);
     ASSERT_EQ(SettledPoolCounts().slabsReady, 0U);
     {
         const StFewSlabsAhead fewAhead;

@@ -361,6 +361,24 @@ void CopyWordOfNumbers(const std::uint8_t* inNumbers, bool inSwap, Result* outNu
     }
 }
 
+/// The numbers of the records that inWord holds, in their order, written from outNumbers on; answers how
+/// many. Every record of a full word, as a read of a whole table meets them, is a run that the compiler
+/// copies several numbers at a step, without a bit's search each.
+template <class T, class Result>
+[[gnu::always_inline]] inline std::size_t CopyNumbersOfWord(BitSet::Word inWord,
+                                                            const std::uint8_t* inNumbers, bool inSwap,
+                                                            Result* outNumbers) {
+    if (inWord == ~BitSet::Word{0}) {
+        CopyWordOfNumbers<T>(inNumbers, inSwap, outNumbers);
+        return BitSet::kWordBits;
+    }
+    Result* out = outNumbers;
+    for (; inWord != 0; inWord &= inWord - 1) {
+        *out++ = static_cast<Result>(LoadNumber<T>(inNumbers + std::countr_zero(inWord) * sizeof(T), inSwap));
+    }
+    return static_cast<std::size_t>(out - outNumbers);
+}
+
 /// The reals of the records of a set's words added to ioSum and counted, in the records' order and exactly as
 /// adding them one by one would, with inFilter, inKept and inFilterPages as ReadNumberParts takes them. The
 /// thread that fills a part copies its numbers out of the pinned pages a run at a time into a buffer on its
@@ -407,7 +425,7 @@ void SumNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word> inWor
         double run[kRunSize];
         std::size_t count = 0;
         for (std::size_t at = inFirst; at < inEnd; ++at) {
-            BitSet::Word word = keptWord(at);
+            const BitSet::Word word = keptWord(at);
             if (word == 0) {
                 continue;
             }
@@ -415,16 +433,7 @@ void SumNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word> inWor
                 inUse(std::span<const double>(run, count), at);
                 count = 0;
             }
-            const std::uint8_t* const numbers = numbersOf(at);
-            if (word == ~BitSet::Word{0}) {
-                CopyWordOfNumbers<T>(numbers, swap, run + count);
-                count += BitSet::kWordBits;
-                continue;
-            }
-            for (; word != 0; word &= word - 1) {
-                run[count++] =
-                    static_cast<double>(LoadNumber<T>(numbers + std::countr_zero(word) * sizeof(T), swap));
-            }
+            count += CopyNumbersOfWord<T>(word, numbersOf(at), swap, run + count);
         }
         if (count != 0) {
             inUse(std::span<const double>(run, count), inEnd);
@@ -622,7 +631,7 @@ bool SumGroupedNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word
                     continue;
                 }
             }
-            BitSet::Word word = inWords[at];
+            const BitSet::Word word = inWords[at];
             if (word == 0) {
                 continue;
             }
@@ -630,16 +639,7 @@ bool SumGroupedNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word
                 inUse(std::span<const double>(run, count), at);
                 count = 0;
             }
-            const std::uint8_t* const numbers = numbersOf(at);
-            if (word == ~BitSet::Word{0}) {
-                CopyWordOfNumbers<T>(numbers, swap, run + count);
-                count += BitSet::kWordBits;
-                continue;
-            }
-            for (; word != 0; word &= word - 1) {
-                run[count++] =
-                    static_cast<double>(LoadNumber<T>(numbers + std::countr_zero(word) * sizeof(T), swap));
-            }
+            count += CopyNumbersOfWord<T>(word, numbersOf(at), swap, run + count);
         }
         if (count != 0) {
             inUse(std::span<const double>(run, count), inEnd);
@@ -987,7 +987,7 @@ void ReadNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word> inWo
                         starts[inSlot] = start;
                         Result* out = start;
                         for (std::size_t at = first; at < end; ++at) {
-                            BitSet::Word word = keptWord(at);
+                            const BitSet::Word word = keptWord(at);
                             if (word == 0) {
                                 continue;
                             }
@@ -995,17 +995,7 @@ void ReadNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word> inWo
                             const std::uint8_t* const numbers =
                                 page < bytes.size() ? bytes[page] + at % kWordsPerPage * kBytesPerWord
                                                     : kZeros;
-                            if (word == ~BitSet::Word{0}) {
-                                // Every record of the word, as a read of a whole table meets them: a run that
-                                // the compiler copies several numbers at a step, without a bit's search each.
-                                CopyWordOfNumbers<T>(numbers, swap, out);
-                                out += BitSet::kWordBits;
-                                continue;
-                            }
-                            for (; word != 0; word &= word - 1) {
-                                *out++ = static_cast<Result>(
-                                    LoadNumber<T>(numbers + std::countr_zero(word) * sizeof(T), swap));
-                            }
+                            out += CopyNumbersOfWord<T>(word, numbers, swap, out);
                         }
                         counts[inSlot] = static_cast<std::size_t>(out - start);
                     },

@@ -26,6 +26,23 @@ void CheckRecIDs(std::span<const RecID> inRecIDs) {
     }
 }
 
+/// The first of the ordinals from inFrom on, which rise with their keys, whose key is not below inKey.
+template <class ComparisonOf>
+std::size_t FirstOrdinalNotBelow(const ComparisonOf& inComparisonOf,
+                                 std::span<const std::uint64_t> inOrdinals, std::size_t inFrom,
+                                 const std::byte* inKey) {
+    std::size_t end = inOrdinals.size();
+    while (inFrom < end) {
+        const std::size_t middle = inFrom + (end - inFrom) / 2;
+        if (inComparisonOf(inOrdinals[middle]).CompareWith(inKey) < 0) {
+            inFrom = middle + 1;
+        } else {
+            end = middle;
+        }
+    }
+    return inFrom;
+}
+
 /// Where RemoveGatheringUpTo stopped.
 enum class EStop { kAtEnd, kBeforeApply, kBeforeRemoveOne };
 
@@ -255,6 +272,29 @@ void Index_NotUnique::DeleteRecordsInKeyOrder(std::span<const RecID> inRecIDs, c
     apply();
 }
 
+template <class ComparisonOf>
+std::optional<std::uint32_t> Index_NotUnique::PageOfOrdinal(const Index_NotUnique_Page::EvenLayout& inLayout,
+                                                            const ComparisonOf& inComparisonOf,
+                                                            std::uint64_t inOrdinal) {
+    std::uint32_t first = get_FirstDataPage() + 1;
+    std::uint32_t end = get_LogicalPageCount() + 1;
+    while (first < end) {
+        const std::uint32_t middle = first + (end - first) / 2;
+        const PageRef pin = PinLogicalPage(middle);
+        const std::byte* key =
+            Index_NotUnique_Page::FirstKeyOf(inLayout, reinterpret_cast<const std::byte*>(pin.get_Bytes()));
+        if (!key) {
+            return std::nullopt;
+        }
+        if (inComparisonOf(inOrdinal).CompareWith(key) >= 0) {
+            first = middle + 1;
+        } else {
+            end = middle;
+        }
+    }
+    return first - 1;
+}
+
 bool Index_NotUnique::RemoveSharing(const Index_NotUnique_Page::EvenLayout& inLayout,
                                     std::span<const RecID> inRecIDs,
                                     std::span<const std::uint64_t> inOrdinals, std::size_t& ioAt,
@@ -273,37 +313,10 @@ bool Index_NotUnique::RemoveSharing(const Index_NotUnique_Page::EvenLayout& inLa
     KeySearch::WithSettledOrdinals(*mFormat, [&](const auto& inComparisonOf) {
         // The first change of the batch from inFrom on whose key is not below the first key of a page.
         const auto firstNotBelow = [&](std::size_t inFrom, const std::byte* inKey) {
-            std::size_t end = count;
-            while (inFrom < end) {
-                const std::size_t middle = inFrom + (end - inFrom) / 2;
-                if (inComparisonOf(inOrdinals[middle]).CompareWith(inKey) < 0) {
-                    inFrom = middle + 1;
-                } else {
-                    end = middle;
-                }
-            }
-            return inFrom;
+            return FirstOrdinalNotBelow(inComparisonOf, inOrdinals, inFrom, inKey);
         };
-        // The last page whose first key is not above the key of an ordinal, or else the first page, as a
-        // change of the key finds it; none where a page on the way does not hold together.
-        const auto pageOf = [&](std::uint64_t inOrdinal) -> std::optional<std::uint32_t> {
-            std::uint32_t first = firstPage + 1;
-            std::uint32_t end = lastPage + 1;
-            while (first < end) {
-                const std::uint32_t middle = first + (end - first) / 2;
-                const PageRef pin = PinLogicalPage(middle);
-                const std::byte* key =
-                    Page::FirstKeyOf(inLayout, reinterpret_cast<const std::byte*>(pin.get_Bytes()));
-                if (!key) {
-                    return std::nullopt;
-                }
-                if (inComparisonOf(inOrdinal).CompareWith(key) >= 0) {
-                    first = middle + 1;
-                } else {
-                    end = middle;
-                }
-            }
-            return first - 1;
+        const auto pageOf = [&](std::uint64_t inOrdinal) {
+            return PageOfOrdinal(inLayout, inComparisonOf, inOrdinal);
         };
         const std::optional<std::uint32_t> pageOfFirst = pageOf(inOrdinals.front());
         const std::optional<std::uint32_t> pageOfLast = pageOf(inOrdinals.back());
@@ -587,37 +600,10 @@ void Index_NotUnique::AddSharing(const Index_NotUnique_Page::EvenLayout& inLayou
     KeySearch::WithSettledOrdinals(*mFormat, [&](const auto& inComparisonOf) {
         // The first run of the batch from inFrom on whose key is not below the first key of a page.
         const auto firstNotBelow = [&](std::size_t inFrom, const std::byte* inKey) {
-            std::size_t end = count;
-            while (inFrom < end) {
-                const std::size_t middle = inFrom + (end - inFrom) / 2;
-                if (inComparisonOf(ordinals[middle]).CompareWith(inKey) < 0) {
-                    inFrom = middle + 1;
-                } else {
-                    end = middle;
-                }
-            }
-            return inFrom;
+            return FirstOrdinalNotBelow(inComparisonOf, ordinals.first(count), inFrom, inKey);
         };
-        // The last page whose first key is not above the key of an ordinal, or else the first page, as
-        // InsertKey finds it; none where a page on the way does not hold together.
-        const auto pageOf = [&](std::uint64_t inOrdinal) -> std::optional<std::uint32_t> {
-            std::uint32_t first = get_FirstDataPage() + 1;
-            std::uint32_t end = get_LogicalPageCount() + 1;
-            while (first < end) {
-                const std::uint32_t middle = first + (end - first) / 2;
-                const PageRef pin = PinLogicalPage(middle);
-                const std::byte* key =
-                    Page::FirstKeyOf(inLayout, reinterpret_cast<const std::byte*>(pin.get_Bytes()));
-                if (!key) {
-                    return std::nullopt;
-                }
-                if (inComparisonOf(inOrdinal).CompareWith(key) >= 0) {
-                    first = middle + 1;
-                } else {
-                    end = middle;
-                }
-            }
-            return first - 1;
+        const auto pageOf = [&](std::uint64_t inOrdinal) {
+            return PageOfOrdinal(inLayout, inComparisonOf, inOrdinal);
         };
         // Each part's worker writes what it gathers into a slot of its own, which its taking then reads.
         struct Slot {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include "ORK/prot/Structure/Indexes/ORK_Index.h"
 #include "ORK/prot/Structure/Indexes/Pages/ORK_Index_NotUnique_Page.h"
@@ -70,6 +71,11 @@ private:
                                    std::size_t inFrom,
                                    const Index_NotUnique_Page::RemovalsAhead* inAhead = nullptr,
                                    std::span<const Index_NotUnique_Page::GatheredChange> inChanges = {});
+    /// The last data page whose first key is not above the key of inOrdinal, or else the first data page, as
+    /// a change of the key finds it; none where a page on the way does not hold together.
+    template <class ComparisonOf>
+    std::optional<std::uint32_t> PageOfOrdinal(const Index_NotUnique_Page::EvenLayout& inLayout,
+                                               const ComparisonOf& inComparisonOf, std::uint64_t inOrdinal);
     /// The removals of a batch in key order from ioAt on, as the loop of DeleteRecordsInKeyOrder makes them
     /// with inGather, inGatherThere and inApply, while the kernel's workers gather ahead on the pages that
     /// follow, pinned for them a few thousand at a time: each page that only a worker has read yet keeps its

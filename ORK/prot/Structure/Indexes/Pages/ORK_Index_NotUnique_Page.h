@@ -321,6 +321,25 @@ private:
         std::ptrdiff_t recIDStride;
         std::size_t freeSpace;
     };
+    /// The even page that inBytes hold, which FirstKeyOf has found to hold together.
+    static EvenPage EvenPageOf(const EvenLayout& inLayout, const std::byte* inBytes);
+    /// An entry and the records of its list, from first up to end.
+    struct EntryList {
+        std::uint32_t entry;
+        std::uint32_t first;
+        std::uint32_t end;
+    };
+    /// The entry of the key that inComparison seeks on a page with nothing gathered, found among all of the
+    /// page's, and its list summed from the first; none where the key has no entry or its list is empty or
+    /// runs past the page's records.
+    template <class Comparison, class Swap>
+    static std::optional<EntryList> FirstListOf(const EvenPage& inPage, const Comparison& inComparison,
+                                                Swap inSwap);
+    /// Where inRecID stands among the records of a list from inFrom up to inEnd, or would stand: the first
+    /// that is not below it.
+    template <class Swap>
+    static std::uint32_t PlaceOfRecIDIn(const EvenPage& inPage, Swap inSwap, std::uint32_t inFrom,
+                                        std::uint32_t inEnd, RecID inRecID);
     /// The loop of GatherRemovalsInLoop, on any page's bytes, the changes appended to ioGathered.
     template <class ComparisonOf, class Swap>
     static std::size_t GatherRemovalsOn(const EvenPage& inPage, const ComparisonOf& inComparisonOf,

@@ -291,6 +291,60 @@ std::optional<Index_NotUnique_Page::EvenLayout> Index_NotUnique_Page::get_EvenLa
     return EvenLayout{&mFormat, mKeyStride, mSwap};
 }
 
+Index_NotUnique_Page::EvenPage Index_NotUnique_Page::EvenPageOf(const EvenLayout& inLayout,
+                                                                const std::byte* inBytes) {
+    const std::size_t stride = inLayout.keyStride;
+    const auto valueCount = LoadNumber<std::uint16_t>(inBytes + kValueCountOffset, inLayout.swap);
+    const auto recIDCount = LoadNumber<std::uint16_t>(inBytes + kRecIDCountOffset, inLayout.swap);
+    return {inBytes,
+            valueCount,
+            recIDCount,
+            stride,
+            inBytes + kPageSize - kRecIDSize,
+            -static_cast<std::ptrdiff_t>(kRecIDSize),
+            kPageSize - recIDCount * kRecIDSize - (kHeaderSize + valueCount * stride)};
+}
+
+template <class Comparison, class Swap>
+std::optional<Index_NotUnique_Page::EntryList> Index_NotUnique_Page::FirstListOf(
+    const EvenPage& inPage, const Comparison& inComparison, Swap inSwap) {
+    const std::size_t stride = inPage.keyStride;
+    std::uint32_t entry = 0;
+    if (!FindEntryAmong(inPage.bytes + kHeaderSize, stride, inPage.valueCount, inComparison, entry)) {
+        return std::nullopt;
+    }
+    const std::byte* const counts = inPage.bytes + kHeaderSize + stride - kCountSize;
+    const auto read32 = [&](const std::byte* inAddress) {
+        return LoadNumber<std::uint32_t>(inAddress, inSwap.value);
+    };
+    std::uint64_t first = 0;
+    for (std::uint32_t passed = 0; passed < entry; ++passed) {
+        first += read32(counts + passed * stride);
+    }
+    const std::uint32_t count = read32(counts + entry * stride);
+    if (count == 0 || first + count > inPage.recIDCount) {
+        return std::nullopt;
+    }
+    const auto listFirst = static_cast<std::uint32_t>(first);
+    return EntryList{entry, listFirst, listFirst + count};
+}
+
+template <class Swap>
+std::uint32_t Index_NotUnique_Page::PlaceOfRecIDIn(const EvenPage& inPage, Swap inSwap, std::uint32_t inFrom,
+                                                   std::uint32_t inEnd, RecID inRecID) {
+    // A few steps, then a search of the rest.
+    std::uint32_t place = inFrom;
+    const std::uint32_t walkEnd = std::min(inEnd, place + 2 * kSteppedEntries);
+    while (place < walkEnd &&
+           LoadNumber<std::uint32_t>(inPage.recIDs + place * inPage.recIDStride, inSwap.value) < inRecID) {
+        ++place;
+    }
+    if (place == walkEnd && place != inEnd) {
+        place = LowerBoundOfRecIDIn(inPage.recIDs, inPage.recIDStride, inSwap.value, place, inEnd, inRecID);
+    }
+    return place;
+}
+
 const std::byte* Index_NotUnique_Page::FirstKeyOf(const EvenLayout& inLayout, const std::byte* inBytes) {
     // As Attach and LoadOther check the page.
     const auto valueCount = LoadNumber<std::uint16_t>(inBytes + kValueCountOffset, inLayout.swap);
@@ -312,55 +366,31 @@ bool Index_NotUnique_Page::GatherRemovalsAhead(const EvenLayout& inLayout, const
     }
     const bool swap = inLayout.swap;
     const std::size_t stride = inLayout.keyStride;
-    const auto valueCount = LoadNumber<std::uint16_t>(inBytes + kValueCountOffset, swap);
-    const auto recIDCount = LoadNumber<std::uint16_t>(inBytes + kRecIDCountOffset, swap);
-    const EvenPage page{inBytes,
-                        valueCount,
-                        recIDCount,
-                        stride,
-                        inBytes + kPageSize - kRecIDSize,
-                        -static_cast<std::ptrdiff_t>(kRecIDSize),
-                        kPageSize - recIDCount * kRecIDSize - (kHeaderSize + valueCount * stride)};
-    const std::byte* const counts = inBytes + kHeaderSize + stride - kCountSize;
+    const EvenPage page = EvenPageOf(inLayout, inBytes);
     bool isGathered = false;
     KeySearch::WithSettledOrdinals(*inLayout.format, [&](const auto& inComparisonOf) {
         const auto gather = [&](auto inSwap) {
             const auto read32 = [&](const std::byte* inAddress) {
                 return LoadNumber<std::uint32_t>(inAddress, inSwap.value);
             };
-            // The first change as GatherRemoval makes it on a page with nothing gathered: its entry found
-            // among all of the page's, its list summed from the first, its place from the list's first.
+            // The first change as GatherRemoval makes it on a page with nothing gathered, its place found
+            // from the list's first.
             const RecID recID = inRecIDs.front();
-            std::uint32_t entry = 0;
-            if (!FindEntryAmong(inBytes + kHeaderSize, stride, valueCount, inComparisonOf(inOrdinals.front()),
-                                entry)) {
+            const std::optional<EntryList> list =
+                FirstListOf(page, inComparisonOf(inOrdinals.front()), inSwap);
+            if (!list) {
                 return;
             }
-            std::uint64_t first = 0;
-            for (std::uint32_t passed = 0; passed < entry; ++passed) {
-                first += read32(counts + passed * stride);
-            }
-            const std::uint32_t count = read32(counts + entry * stride);
-            if (count == 0 || first + count > recIDCount) {
-                return;
-            }
-            const auto listFirst = static_cast<std::uint32_t>(first);
-            const std::uint32_t listEnd = listFirst + count;
-            const std::uint32_t walkEnd = std::min(listEnd, listFirst + 2 * kSteppedEntries);
-            std::uint32_t place = listFirst;
-            while (place < walkEnd && read32(page.recIDs + place * page.recIDStride) < recID) {
-                ++place;
-            }
-            if (place == walkEnd && place != listEnd) {
-                place =
-                    LowerBoundOfRecIDIn(page.recIDs, page.recIDStride, inSwap.value, place, listEnd, recID);
-            }
+            const std::uint32_t entry = list->entry;
+            const std::uint32_t listFirst = list->first;
+            const std::uint32_t listEnd = list->end;
+            const std::uint32_t place = PlaceOfRecIDIn(page, inSwap, listFirst, listEnd, recID);
             if (place == listEnd || read32(page.recIDs + place * page.recIDStride) != recID) {
                 return;
             }
-            const bool removesKey = count == 1;
+            const bool removesKey = listEnd - listFirst == 1;
             const std::size_t freed = kRecIDSize + (removesKey ? stride : 0);
-            if (recIDCount <= 1 || IsUnderfull(page.freeSpace + freed)) {
+            if (page.recIDCount <= 1 || IsUnderfull(page.freeSpace + freed)) {
                 return;
             }
             outAhead.bytes = inBytes;
@@ -624,66 +654,39 @@ bool Index_NotUnique_Page::GatherInsertionsAhead(const EvenLayout& inLayout, con
         return false;
     }
     const bool swap = inLayout.swap;
-    const std::size_t stride = inLayout.keyStride;
-    const auto valueCount = LoadNumber<std::uint16_t>(inBytes + kValueCountOffset, swap);
-    const auto recIDCount = LoadNumber<std::uint16_t>(inBytes + kRecIDCountOffset, swap);
-    const EvenPage page{inBytes,
-                        valueCount,
-                        recIDCount,
-                        stride,
-                        inBytes + kPageSize - kRecIDSize,
-                        -static_cast<std::ptrdiff_t>(kRecIDSize),
-                        kPageSize - recIDCount * kRecIDSize - (kHeaderSize + valueCount * stride)};
+    const EvenPage page = EvenPageOf(inLayout, inBytes);
     // GatherRun and MayGatherInsertions on a page with nothing gathered.
     const std::span<const RecID> run = inRecIDs.subspan(inFirst, inRunEnds.front() - inFirst);
     if (std::ranges::find(run, RecID{0}) != run.end() || page.freeSpace < run.size() * kRecIDSize ||
         std::ranges::adjacent_find(run, std::greater_equal<>()) != run.end()) {
         return false;
     }
-    const std::byte* const counts = inBytes + kHeaderSize + stride - kCountSize;
     bool isGathered = false;
     KeySearch::WithSettledOrdinals(*inLayout.format, [&](const auto& inComparisonOf) {
         const auto gather = [&](auto inSwap) {
-            const auto read32 = [&](const std::byte* inAddress) {
-                return LoadNumber<std::uint32_t>(inAddress, inSwap.value);
-            };
-            // The first run as GatherInsertionsAt makes it on a page with nothing gathered: its entry found
-            // among all of the page's, its list summed from the first, each place from the one before.
-            std::uint32_t entry = 0;
-            if (!FindEntryAmong(inBytes + kHeaderSize, stride, valueCount, inComparisonOf(inOrdinals.front()),
-                                entry)) {
+            // The first run as GatherInsertionsAt makes it on a page with nothing gathered, each place
+            // found from the one before.
+            const std::optional<EntryList> list =
+                FirstListOf(page, inComparisonOf(inOrdinals.front()), inSwap);
+            if (!list) {
                 return;
             }
-            std::uint64_t listStart = 0;
-            for (std::uint32_t passed = 0; passed < entry; ++passed) {
-                listStart += read32(counts + passed * stride);
-            }
-            const std::uint32_t count = read32(counts + entry * stride);
-            if (count == 0 || listStart + count > recIDCount) {
-                return;
-            }
-            const auto listFirst = static_cast<std::uint32_t>(listStart);
-            const std::uint32_t listEnd = listFirst + count;
+            const std::uint32_t entry = list->entry;
+            const std::uint32_t listFirst = list->first;
+            const std::uint32_t listEnd = list->end;
             GatheredChange last{entry, listFirst, 0};
             for (const RecID recID : run) {
-                std::uint32_t place =
-                    last.recID == 0 ? listFirst : std::clamp(last.place, listFirst, listEnd);
-                const std::uint32_t walkEnd = std::min(listEnd, place + 2 * kSteppedEntries);
-                while (place < walkEnd && read32(page.recIDs + place * page.recIDStride) < recID) {
-                    ++place;
-                }
-                if (place == walkEnd && place != listEnd) {
-                    place = LowerBoundOfRecIDIn(page.recIDs, page.recIDStride, inSwap.value, place, listEnd,
-                                                recID);
-                }
+                const std::uint32_t place = PlaceOfRecIDIn(
+                    page, inSwap, last.recID == 0 ? listFirst : std::clamp(last.place, listFirst, listEnd),
+                    listEnd, recID);
                 if (place < last.place) {
                     return;
                 }
                 last = {entry, place, recID};
             }
             outAhead.bytes = inBytes;
-            outAhead.valueCount = valueCount;
-            outAhead.recIDCount = recIDCount;
+            outAhead.valueCount = page.valueCount;
+            outAhead.recIDCount = page.recIDCount;
             outAhead.begun = {last, entry, listFirst, run.size(), run.size()};
             outAhead.ended = outAhead.begun;
             outAhead.changesFrom = ioChanges.size();
