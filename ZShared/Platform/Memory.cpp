@@ -12,6 +12,12 @@ namespace {
 
 constexpr std::size_t kSmallPageSize = 4096;
 
+std::atomic<int> gSmallPageHolders = 0;
+
+bool MayAdviseHugePages() noexcept {
+    return gSmallPageHolders.load(std::memory_order_relaxed) == 0;
+}
+
 void* MapAligned(std::size_t inSize, int inFlags) {
     // One huge page more holds an aligned block, and the rest is given back.
     std::size_t room = inSize + kHugePageSize;
@@ -34,7 +40,9 @@ void* MapAligned(std::size_t inSize, int inFlags) {
 
 void* AllocateHugePages(std::size_t inSize) {
     void* const block = AllocateHugeAlignedPages(inSize);
-    madvise(block, inSize, MADV_HUGEPAGE);
+    if (MayAdviseHugePages()) {
+        madvise(block, inSize, MADV_HUGEPAGE);
+    }
     return block;
 }
 
@@ -59,7 +67,7 @@ void DiscardMemory(void* inBlock, std::size_t inSize) noexcept {
 }
 
 void PreferHugePages(void* inBlock, std::size_t inSize) noexcept {
-    if (std::align(kHugePageSize, kHugePageSize, inBlock, inSize)) {
+    if (MayAdviseHugePages() && std::align(kHugePageSize, kHugePageSize, inBlock, inSize)) {
         madvise(inBlock, inSize - inSize % kHugePageSize, MADV_HUGEPAGE);
     }
 }
@@ -86,6 +94,14 @@ void FaultInMemory(void* ioBlock, std::size_t inSize) noexcept {
         touch(bytes[at]);
     }
     touch(bytes[inSize - 1]);
+}
+
+StSmallPages::StSmallPages() noexcept {
+    gSmallPageHolders.fetch_add(1, std::memory_order_relaxed);
+}
+
+StSmallPages::~StSmallPages() {
+    gSmallPageHolders.fetch_sub(1, std::memory_order_relaxed);
 }
 
 void WipeMemory(void* ioBlock, std::size_t inSize) noexcept {

@@ -47,6 +47,16 @@ void PopulateMemory(void* inBlock, std::size_t inSize) noexcept;
 /// page where the host has taken the memory back.
 void FaultInMemory(void* ioBlock, std::size_t inSize) noexcept;
 
+/// While one lives, blocks are not advised for huge pages: AllocateHugePages and PreferHugePages map them
+/// in small pages, which the system need not make by moving other memory aside. Blocks advised before stay.
+class StSmallPages {
+public:
+    StSmallPages() noexcept;
+    ~StSmallPages();
+    StSmallPages(const StSmallPages&) = delete;
+    StSmallPages& operator=(const StSmallPages&) = delete;
+};
+
 /// Sets the bytes to zero in a way that the compiler may not leave out, for a secret that is about to die.
 void WipeMemory(void* ioBlock, std::size_t inSize) noexcept;
 

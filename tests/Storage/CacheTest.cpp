@@ -473,6 +473,28 @@ TEST(PagePoolTest, SlabsMadeWhileSmallPagesAreAskedForHoldTheirPagesInSmallPages
     }
 }
 
+TEST(SmallPagesTest, BlocksAdvisedWhileSmallPagesAreAskedForStayInSmallPages) {
+    // A block of huge pages and one advised for them, each written whole, within the scope.
+    constexpr std::size_t kSize = 16 * kHugePageSize;
+    const std::size_t hugeBefore = HugeResidentKiB();
+    void* allocated = nullptr;
+    void* advised = nullptr;
+    {
+        const StSmallPages smallPages;
+        allocated = AllocateHugePages(kSize);
+        advised = AllocateHugeAlignedPages(kSize);
+        PreferHugePages(advised, kSize);
+        std::memset(allocated, 1, kSize);
+        std::memset(advised, 2, kSize);
+    }
+    // Other tests' threads may still be making huge pages of their own meanwhile.
+    EXPECT_LT(HugeResidentKiB(), hugeBefore + 4 * kHugePageSize / 1024);
+    EXPECT_EQ(static_cast<const std::uint8_t*>(allocated)[kSize - 1], 1);
+    EXPECT_EQ(static_cast<const std::uint8_t*>(advised)[kSize - 1], 2);
+    FreeHugePages(allocated, kSize);
+    FreeHugePages(advised, kSize);
+}
+
 TEST(StorageLockTest, TakenAtFirstUseIsKeptToTheEndOfItsScope) {
     std::atomic<bool> isTaken = false;
     std::thread other;

@@ -932,9 +932,11 @@ StNewCopy::~StNewCopy() {
 }
 
 void CloneDatabase(I_DatabaseEx& ioSource, I_Location& inTarget, bool inWithData) {
-    // The copy's pages are written once and let go of when it closes: fresh huge pages would only cost the
-    // system their clearing.
+    // The copy's pages are written once and let go of when it closes, and the large blocks that fill its
+    // indexes are used once: fresh huge pages would only cost the system their clearing, and where it has
+    // no free block for one, the moving of other memory aside to make one.
     const StSmallPageSlabs smallPages;
+    const StSmallPages smallBlocks;
     const smart_ptr<I_DatabaseEx> target = QueryAs<I_DatabaseEx>(CreateDatabase());
     StNewCopy newCopy(*target, inTarget.get_Path());
     const StOpened source(ioSource);
