@@ -63,7 +63,12 @@ public:
             return;
         }
         if (inRecID > mMaxValue) {
-            put_MaxValue(inRecID);
+            // Records added in order mostly stay within the last word.
+            if (WordOf(inRecID) < mWords.size()) {
+                mMaxValue = inRecID;
+            } else {
+                put_MaxValue(inRecID);
+            }
         }
         Word& word = mWords[WordOf(inRecID)];
         mCount += (word & MaskOf(inRecID)) == 0;

@@ -66,6 +66,15 @@ public:
         StoreNumber<T>(bytes, inValue, mNeedByteSwap);
         CursorFor(inOffset).Write(bytes, inOffset, sizeof(T));
     }
+    /// Writes the numbers one after another from inOffset, as WriteNumber would each, in one write.
+    template <class T, std::size_t N>
+    void WriteNumberRun(std::uint64_t inOffset, const T (&inValues)[N]) {
+        std::uint8_t bytes[sizeof(T) * N];
+        for (std::size_t i = 0; i < N; ++i) {
+            StoreNumber<T>(bytes + i * sizeof(T), inValues[i], mNeedByteSwap);
+        }
+        CursorFor(inOffset).Write(bytes, inOffset, sizeof bytes);
+    }
     /// Writes inValues[i] at inOffsetOf(i) for each i in turn, as WriteNumber would, taking the page of a run
     /// of numbers that lie in it once.
     template <class T, class OffsetOf>

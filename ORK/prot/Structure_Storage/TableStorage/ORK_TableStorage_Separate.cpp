@@ -223,8 +223,10 @@ void TableStorage_Separate::ReadLive() const {
 }
 
 void TableStorage_Separate::WriteHeader() {
-    mFile->WriteNumber<std::uint32_t>(kRecCountOffset, mRecCount);
-    mFile->WriteNumber<std::uint32_t>(kPhysicalRecCountOffset, Live().get_MaxValue());
+    // The two counts stand side by side, so every added or deleted record takes their page once.
+    static_assert(kPhysicalRecCountOffset == kRecCountOffset + sizeof(std::uint32_t));
+    const std::uint32_t counts[] = {mRecCount, Live().get_MaxValue()};
+    mFile->WriteNumberRun(kRecCountOffset, counts);
 }
 
 void TableStorage_Separate::WriteBitOf(RecID inRecID) {
