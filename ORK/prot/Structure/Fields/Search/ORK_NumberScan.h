@@ -222,6 +222,18 @@ private:
 /// what a read by parts does to each part first, where a search's test goes with it.
 using PartFilter = std::function<void(std::size_t inFirst, std::size_t inEnd)>;
 
+/// The numbers of the word inAt of a set among the pages of a file pinned in order; past the last page of the
+/// file, numbers that read as 0, as a page's view gives them.
+template <class T>
+[[gnu::always_inline]] inline const std::uint8_t* NumbersOfWordIn(const PinnedPages& inBytes,
+                                                                  std::size_t inAt) {
+    constexpr std::uint64_t kBytesPerWord = BitSet::kWordBits * sizeof(T);
+    constexpr std::size_t kWordsPerPage = kPageSize / kBytesPerWord;
+    static constexpr std::uint8_t kZeros[kBytesPerWord] = {};
+    const std::size_t page = inAt / kWordsPerPage;
+    return page < inBytes.size() ? inBytes[page] + inAt % kWordsPerPage * kBytesPerWord : kZeros;
+}
+
 /// Calls inUse(filter, pages) with a PartFilter that tests the numbers of a file for the records of ioWords,
 /// from its pages, and those pages, which the use pins (StPinnedWordPages::Pin) before the filter first runs
 /// and which stay pinned for as long as the call lasts; any thread may run the filter on parts of its own
@@ -229,20 +241,13 @@ using PartFilter = std::function<void(std::size_t inFirst, std::size_t inEnd)>;
 template <class T, class Test, class Use>
 void UsePartFilter(LogicalFile_Imp& inFile, std::span<BitSet::Word> ioWords, const Test& inTest,
                    Use&& inUse) {
-    constexpr std::uint64_t kBytesPerWord = BitSet::kWordBits * sizeof(T);
-    constexpr std::size_t kWordsPerPage = kPageSize / kBytesPerWord;
     StPinnedWordPages pages = StPinnedWordPages::Of<T>(inFile, ioWords, true);
     const PinnedPages& bytes = pages.get_Bytes();
     const bool swap = inFile.get_NeedByteSwap();
-    // Past the last page of the file, numbers read as 0, as a page's view gives them.
-    static constexpr std::uint8_t kZeros[kBytesPerWord] = {};
     const PartFilter filter = [&](std::size_t inFirst, std::size_t inEnd) {
         for (std::size_t at = inFirst; at < inEnd; ++at) {
             if (ioWords[at] != 0) {
-                const std::size_t page = at / kWordsPerPage;
-                const std::uint8_t* slots =
-                    page < bytes.size() ? bytes[page] + at % kWordsPerPage * kBytesPerWord : kZeros;
-                ioWords[at] &= TestWordOfNumbers<T>(slots, swap, inTest);
+                ioWords[at] &= TestWordOfNumbers<T>(NumbersOfWordIn<T>(bytes, at), swap, inTest);
             }
         }
     };
@@ -379,6 +384,43 @@ template <class T, class Result>
     return static_cast<std::size_t>(out - outNumbers);
 }
 
+/// Hands inUse the numbers of the records of the words from inFirst to inEnd that inWordOf gives, in their
+/// order, a run of at most kRunSize that stays in the processor's nearest cache at a time, with the word
+/// after the run's last. Where a run begins, inInPlace may give the kRunSize numbers of the kRunWords words
+/// from there where they lie, which are then not copied.
+template <class T, std::size_t kRunSize, std::size_t kRunWords, class WordOf, class NumbersOf, class InPlace,
+          class Use>
+[[gnu::always_inline]] inline void ForEachRunOfNumbers(std::size_t inFirst, std::size_t inEnd,
+                                                       const WordOf& inWordOf, const NumbersOf& inNumbersOf,
+                                                       bool inSwap, const InPlace& inInPlace,
+                                                       const Use& inUse) {
+    double run[kRunSize];
+    std::size_t count = 0;
+    for (std::size_t at = inFirst; at < inEnd; ++at) {
+        if constexpr (kRunWords != 0) {
+            if (count == 0) {
+                if (const double* inPlace = inInPlace(at, inEnd)) {
+                    inUse(std::span<const double>(inPlace, kRunSize), at + kRunWords);
+                    at += kRunWords - 1;
+                    continue;
+                }
+            }
+        }
+        const BitSet::Word word = inWordOf(at);
+        if (word == 0) {
+            continue;
+        }
+        if (count + BitSet::kWordBits > kRunSize) {
+            inUse(std::span<const double>(run, count), at);
+            count = 0;
+        }
+        count += CopyNumbersOfWord<T>(word, inNumbersOf(at), inSwap, run + count);
+    }
+    if (count != 0) {
+        inUse(std::span<const double>(run, count), inEnd);
+    }
+}
+
 /// The reals of the records of a set's words added to ioSum and counted, in the records' order and exactly as
 /// adding them one by one would, with inFilter, inKept and inFilterPages as ReadNumberParts takes them. The
 /// thread that fills a part copies its numbers out of the pinned pages a run at a time into a buffer on its
@@ -396,7 +438,6 @@ void SumNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word> inWor
                     const PartFilter* inFilter, std::span<const BitSet::Word> inKept,
                     StPinnedWordPages* inFilterPages, RealSum& ioSum) {
     constexpr std::uint64_t kBytesPerWord = BitSet::kWordBits * sizeof(T);
-    constexpr std::size_t kWordsPerPage = kPageSize / kBytesPerWord;
     const std::size_t partCount = (inWords.size() + kWordsPerNumberPart - 1) / kWordsPerNumberPart;
     // A part's place is small, so that every part of a long read has its own, up to a bound past which the
     // fills wait for the takes.
@@ -410,34 +451,15 @@ void SumNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word> inWor
     StPinnedWordPages& pages = isFilterFile ? *inFilterPages : *ownPages;
     const PinnedPages& bytes = pages.get_Bytes();
     const bool swap = inFile.get_NeedByteSwap();
-    static constexpr std::uint8_t kZeros[kBytesPerWord] = {};
-    const auto numbersOf = [&](std::size_t inAt) {
-        const std::size_t page = inAt / kWordsPerPage;
-        return page < bytes.size() ? bytes[page] + inAt % kWordsPerPage * kBytesPerWord : kZeros;
-    };
+    const auto numbersOf = [&](std::size_t inAt) { return NumbersOfWordIn<T>(bytes, inAt); };
     const auto keptWord = [&](std::size_t inAt) {
         return inKept.empty() ? inWords[inAt] : inWords[inAt] & (inAt < inKept.size() ? inKept[inAt] : 0);
     };
-    // Hands inUse the numbers of the kept records of the words from inFirst to inEnd in their order, a run
-    // that stays in the processor's nearest cache at a time, with the word after the run's last.
+    // The kept records' numbers, none of whose runs is read where it lies.
     constexpr std::size_t kRunSize = 16 * BitSet::kWordBits;
     const auto forEachRun = [&](std::size_t inFirst, std::size_t inEnd, const auto& inUse) {
-        double run[kRunSize];
-        std::size_t count = 0;
-        for (std::size_t at = inFirst; at < inEnd; ++at) {
-            const BitSet::Word word = keptWord(at);
-            if (word == 0) {
-                continue;
-            }
-            if (count + BitSet::kWordBits > kRunSize) {
-                inUse(std::span<const double>(run, count), at);
-                count = 0;
-            }
-            count += CopyNumbersOfWord<T>(word, numbersOf(at), swap, run + count);
-        }
-        if (count != 0) {
-            inUse(std::span<const double>(run, count), inEnd);
-        }
+        const auto noneInPlace = [](std::size_t, std::size_t) -> const double* { return nullptr; };
+        ForEachRunOfNumbers<T, kRunSize, 0>(inFirst, inEnd, keptWord, numbersOf, swap, noneInPlace, inUse);
     };
     // Each run of a part on the grid of the binade that the sum is likely to be in at the run's start, so
     // that a part whose sum crosses a power of two is continued but for the run that crosses it. Every run
@@ -586,11 +608,7 @@ bool SumGroupedNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word
     StPinnedWordPages pages(inFile, inWords, kBytesPerWord, true);
     const PinnedPages& bytes = pages.get_Bytes();
     const bool swap = inFile.get_NeedByteSwap();
-    static constexpr std::uint8_t kZeros[kBytesPerWord] = {};
-    const auto numbersOf = [&](std::size_t inAt) {
-        const std::size_t page = inAt / kWordsPerPage;
-        return page < bytes.size() ? bytes[page] + inAt % kWordsPerPage * kBytesPerWord : kZeros;
-    };
+    const auto numbersOf = [&](std::size_t inAt) { return NumbersOfWordIn<T>(bytes, inAt); };
     // Runs four times as long as a sole sum's, since each holds a sum for every group: a run is a few
     // microseconds of adding, which one that crosses a power of two costs again on the calling thread.
     constexpr std::size_t kRunWords = 64;
@@ -621,29 +639,9 @@ bool SumGroupedNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word
         }
     };
     const auto forEachRun = [&](std::size_t inFirst, std::size_t inEnd, const auto& inUse) {
-        double run[kRunSize];
-        std::size_t count = 0;
-        for (std::size_t at = inFirst; at < inEnd; ++at) {
-            if (count == 0) {
-                if (const double* inPlace = viewInPlace(at, inEnd)) {
-                    inUse(std::span<const double>(inPlace, kRunSize), at + kRunWords);
-                    at += kRunWords - 1;
-                    continue;
-                }
-            }
-            const BitSet::Word word = inWords[at];
-            if (word == 0) {
-                continue;
-            }
-            if (count + BitSet::kWordBits > kRunSize) {
-                inUse(std::span<const double>(run, count), at);
-                count = 0;
-            }
-            count += CopyNumbersOfWord<T>(word, numbersOf(at), swap, run + count);
-        }
-        if (count != 0) {
-            inUse(std::span<const double>(run, count), inEnd);
-        }
+        const auto wordOf = [&](std::size_t inAt) { return inWords[inAt]; };
+        ForEachRunOfNumbers<T, kRunSize, kRunWords>(inFirst, inEnd, wordOf, numbersOf, swap, viewInPlace,
+                                                    inUse);
     };
     static constexpr std::size_t kMostRuns =
         kWordsPerNumberPart * BitSet::kWordBits / (kRunSize - BitSet::kWordBits) + 1;
@@ -911,7 +909,6 @@ void ReadNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word> inWo
         }
     }
     constexpr std::uint64_t kBytesPerWord = BitSet::kWordBits * sizeof(T);
-    constexpr std::size_t kWordsPerPage = kPageSize / kBytesPerWord;
     // Copying a part out takes a fraction of the time that adding its numbers does, so that a few tasks keep
     // ahead of the adding; more would only wait for their slots, on processors that others could use. Testing
     // each part first costs several times the adding, which every task is then needed for.
@@ -964,7 +961,6 @@ void ReadNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word> inWo
     makingBuffer.Finish();
     const PinnedPages& bytes = (isFilterFile ? *inFilterPages : *ownPages).get_Bytes();
     const bool swap = inFile.get_NeedByteSwap();
-    static constexpr std::uint8_t kZeros[kBytesPerWord] = {};
     std::vector<std::size_t> counts(slots);
     std::vector<const Result*> starts(slots);
     const auto keptWord = [&](std::size_t inAt) {
@@ -991,11 +987,7 @@ void ReadNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word> inWo
                             if (word == 0) {
                                 continue;
                             }
-                            const std::size_t page = at / kWordsPerPage;
-                            const std::uint8_t* const numbers =
-                                page < bytes.size() ? bytes[page] + at % kWordsPerPage * kBytesPerWord
-                                                    : kZeros;
-                            out += CopyNumbersOfWord<T>(word, numbers, swap, out);
+                            out += CopyNumbersOfWord<T>(word, NumbersOfWordIn<T>(bytes, at), swap, out);
                         }
                         counts[inSlot] = static_cast<std::size_t>(out - start);
                     },
