@@ -450,8 +450,16 @@ TEST_F(SortTest, PartsThatTheirTasksHoldAreTakenUnfilledRatherThanWaitedFor) {
             kParts, kParts,
             [&](std::size_t inPart, std::size_t) {
                 if (inPart % 37 == 5 && std::this_thread::get_id() != caller) {
-                    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                    const auto start = std::chrono::steady_clock::now();
+                    const auto until = start + std::chrono::seconds(5);
+                    // Until the taking begins, the task manager may hold the calling thread back while it
+                    // queues the tasks, where the machine has fewer workers than tasks: a fill then goes on
+                    // after a while, as a slow one would.
+                    const auto untilTaking = start + std::chrono::milliseconds(20);
                     while (passed.load() <= inPart) {
+                        if (passed.load() == 0 && std::chrono::steady_clock::now() > untilTaking) {
+                            break;
+                        }
                         if (std::chrono::steady_clock::now() > until) {
                             isTimedOut = true;
                             break;
