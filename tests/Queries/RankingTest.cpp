@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <random>
 
 #include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
@@ -47,6 +48,36 @@ TEST_F(RankingTest, CombinedRanksOfManyRowsAreThoseOfThePairsOfRanks) {
             wrong += combined[row] != rankOfPair[std::size_t{major[row]} * minorCount + minor[row]];
         }
         EXPECT_EQ(wrong, 0U);
+    }
+}
+
+TEST_F(RankingTest, CountsAndFirstRowsThatTheRankingKeepsAreThoseOfItsRanksAlsoReversed) {
+    const std::size_t rows = kItemsToShareOut + 5;
+    std::mt19937 random(2);
+    // On one thread many slots are counted as they are marked, few only marked; shared out, none is counted.
+    for (const std::uint32_t levels : {0U, 2U}) {
+        const StValue sharing(gQSort_MaxRecursionLevels, levels);
+        // About half of the many pairs never come, so that empty slots lie between the counted ones.
+        for (const auto& [majorCount, minorCount] : {std::pair{3U, 100U}, std::pair{3U, 2000000U}}) {
+            Ranking combined =
+                CombineRankings(MakeRanking(rows, majorCount, random), MakeRanking(rows, minorCount, random));
+            const bool isCounted = levels == 0 && minorCount > 100;
+            EXPECT_EQ(combined.rowCounts.size(), isCounted ? combined.count : 0U) << minorCount;
+            EXPECT_EQ(combined.firstPlaces.size(), combined.rowCounts.size()) << minorCount;
+            for (const bool isReversed : {false, true}) {
+                if (isReversed) {
+                    combined.Reverse();
+                }
+                std::vector<std::uint32_t> counts(combined.count);
+                for (const std::uint32_t rank : combined.ranks) {
+                    ++counts[rank];
+                }
+                EXPECT_TRUE(!isCounted || std::ranges::equal(combined.rowCounts, counts)) << isReversed;
+                EXPECT_TRUE(!isCounted ||
+                            std::ranges::equal(combined.firstPlaces, combined.FindFirstPlacesInRowOrder()))
+                    << isReversed;
+            }
+        }
     }
 }
 

@@ -178,9 +178,6 @@ GroupStates<std::uint32_t> CountRows(const GroupedRows& inRows) {
     if (inRows.groups.count == 1) {
         return {inRows.rows.get_Count()};
     }
-    if (inRows.groups.rowCounts.size() == inRows.groups.count) {
-        return inRows.groups.rowCounts;
-    }
     GroupStates<std::uint32_t> counts = MakeGroupStates(inRows.groups.count, 0U);
     const std::span<const std::uint32_t> groups = inRows.groups.ranks;
     // Each range counts into counts of its own, which should take no more memory than a byte for each row,
@@ -231,6 +228,12 @@ bool ENode_Func_Count::get_CountsEveryRow() const {
 }
 
 void ENode_Func_Count::Accumulate(const GroupedRows& inRows, I_Value& ioValue, ValueField& ioResults) {
+    const Ranking& groups = inRows.groups;
+    if (get_CountsEveryRow() && groups.rowCounts.size() == groups.count) {
+        // The rows were counted as they were grouped.
+        AppendCounts(groups.rowCounts, ioValue, ioResults);
+        return;
+    }
     AppendCounts(get_CountsEveryRow() ? CountRows(inRows) : CountValues(inRows), ioValue, ioResults);
 }
 

@@ -145,7 +145,8 @@ void Aggregation::CalculateAggregates() {
     // The aggregates' order changes nothing, so those that only count rows go last, and tasks count the rows
     // while the others read their columns.
     const auto counting = std::ranges::stable_partition(mAggregates, std::not_fn(CountsEveryRow));
-    const bool countsAside = !counting.empty() && counting.begin() != mAggregates.begin();
+    const bool countsAside =
+        groups.rowCounts.empty() && !counting.empty() && counting.begin() != mAggregates.begin();
     const bool countsWithFirsts = countsAside && groups.count <= kMostGroupsToCountWithFirsts;
     const std::span<ENode_Func_Agr* const> first(mAggregates.begin(),
                                                  countsAside ? counting.begin() : mAggregates.end());
@@ -168,7 +169,7 @@ void Aggregation::CalculateAggregates() {
         countPart + 2,
         [&](std::size_t inPart) {
             if (inPart == 0) {
-                mFirstPlaces = groups.FindFirstPlacesInRowOrder();
+                mFirstPlaces = groups.TakeFirstPlacesInRowOrder();
                 FaultInMemory(mResultRows.data(), mResultRows.capacity() * sizeof(ResultRow));
                 for (ValueField* column : mResultColumns) {
                     column->FaultInRoom();
@@ -240,12 +241,12 @@ void Aggregation::ListResultRows() {
 }
 
 Ranking::Places Aggregation::FindFirstPlaces() {
-    const Ranking& groups = mLevels.front().groups;
+    Ranking& groups = mLevels.front().groups;
     if (mLevels.size() > 1) {
         return groups.FindFirstPlaces();
     }
     if (mFirstPlaces.empty()) {
-        mFirstPlaces = groups.FindFirstPlacesInRowOrder();
+        mFirstPlaces = groups.TakeFirstPlacesInRowOrder();
     }
     Ranking::Places places(groups.count);
     for (const std::uint32_t place : mFirstPlaces) {

@@ -41,6 +41,49 @@ void MarkSlots(std::size_t inCount, const SlotOf& inSlotOf, std::span<std::uint3
     }
 }
 
+/// The same, counting in ioSlots the places of each slot instead of marking it, and listing in outFirstPlaces
+/// the place where each slot comes first, in the places' order: the pass over the places is made anyway, and
+/// the counts of the groups and their first rows then need no pass over the ranks of their own. For many
+/// slots only, since where few take turn after turn each count waits for the one stored before it.
+template <class SlotOf>
+void CountSlots(std::size_t inCount, const SlotOf& inSlotOf, std::span<std::uint32_t> outRanks,
+                std::span<std::uint32_t> ioSlots, Ranking::Places& outFirstPlaces) {
+    // Room for a place more than there can be slots that come, which the last place may write without a
+    // branch; only what is written is touched.
+    ReserveLarge(outFirstPlaces, std::min(ioSlots.size(), inCount) + 1);
+    ResizeUnset(outFirstPlaces, outFirstPlaces.capacity());
+    std::uint32_t* const firsts = outFirstPlaces.data();
+    std::uint32_t found = 0;
+    for (std::size_t place = 0; place < inCount; ++place) {
+        const std::uint32_t slot = inSlotOf(place);
+        outRanks[place] = slot;
+        firsts[found] = static_cast<std::uint32_t>(place);
+        found += ioSlots[slot] == 0 ? 1 : 0;
+        ++ioSlots[slot];
+    }
+    outFirstPlaces.resize(found);
+}
+
+/// Slots are counted rather than marked from this many on (CountSlots).
+constexpr std::size_t kSlotsToCount = 1024;
+
+/// Turns each slot's count of places into the slot's rank, and puts the counts of the ranks, in their order,
+/// in outCounts; returns the number of ranks.
+std::uint32_t RankCountedSlots(std::span<std::uint32_t> ioSlots, LargeVector<std::uint32_t>& outCounts) {
+    const auto ranks = static_cast<std::uint32_t>(ioSlots.size() - std::ranges::count(ioSlots, 0U));
+    // One count more than the ranks, which an empty slot after the last rank may write without a branch.
+    outCounts = MakeUnsetLargeVector<std::uint32_t>(std::size_t{ranks} + 1);
+    std::uint32_t rank = 0;
+    for (std::uint32_t& slot : ioSlots) {
+        const std::uint32_t places = slot;
+        outCounts[rank] = places;
+        slot = rank;
+        rank += places != 0 ? 1 : 0;
+    }
+    outCounts.pop_back();
+    return rank;
+}
+
 /// The same by several threads. Were they to mark one table, its lines of memory would pass from processor to
 /// processor at almost every mark, so each range marks bits of its own, which are merged at the end.
 template <class SlotOf>
@@ -78,14 +121,21 @@ Ranking RankBySlots(std::size_t inCount, const SlotOf& inSlotOf, std::size_t inS
     std::vector<std::uint32_t> slots(inSlotCount);
     // The ranges' bits together should take no more memory than a byte for each key.
     const std::size_t ranges = std::min(CountRangesToShareOut(inCount), 8 * inCount / slots.size());
+    const bool countsSlots = ranges <= 1 && slots.size() >= kSlotsToCount;
     if (ranges > 1) {
         MarkSlotsSharedOut(inCount, inSlotOf, ranges, ranking.ranks, slots);
+    } else if (countsSlots) {
+        CountSlots(inCount, inSlotOf, ranking.ranks, slots, ranking.firstPlaces);
     } else {
         MarkSlots(inCount, inSlotOf, ranking.ranks, slots);
     }
-    ranking.count = 0;
-    for (std::uint32_t& slot : slots) {
-        ranking.count += std::exchange(slot, ranking.count);
+    if (countsSlots) {
+        ranking.count = RankCountedSlots(slots, ranking.rowCounts);
+    } else {
+        ranking.count = 0;
+        for (std::uint32_t& slot : slots) {
+            ranking.count += std::exchange(slot, ranking.count);
+        }
     }
     if (outRankedSlots) {
         // A slot that some place has ranks below the next one, so that the list of them, made once its
@@ -526,6 +576,10 @@ Ranking::Places Ranking::FindFirstPlaces() const {
     return places;
 }
 
+Ranking::Places Ranking::TakeFirstPlacesInRowOrder() {
+    return firstPlaces.size() == count ? std::move(firstPlaces) : FindFirstPlacesInRowOrder();
+}
+
 Ranking::Places Ranking::FindFirstPlacesInRowOrder() const {
     if (ranks.empty()) {
         return {0};
@@ -591,6 +645,7 @@ Ranking::Places Ranking::SortPlaces() const {
 void Ranking::Reverse() {
     keys.clear();
     isFirstKeyNull = false;
+    std::ranges::reverse(rowCounts);
     for (std::uint32_t& rank : ranks) {
         rank = count - 1 - rank;
     }

@@ -21,11 +21,16 @@ struct Ranking {
     /// distance from the least does; empty otherwise. A NULL key, where one is, has rank 0 and stands as 0.
     LargeVector<std::int64_t> keys = {};
     bool isFirstKeyNull = false;
-    /// The number of rows of each rank, where they were counted beside other work (Aggregation); else empty.
+    /// The number of rows of each rank, where they were counted beside other work (by the pass that ranks
+    /// many close keys on one thread, or by Aggregation's tasks); else empty.
     LargeVector<std::uint32_t> rowCounts = {};
 
     /// Places in `ranks`.
     using Places = LargeVector<std::uint32_t>;
+
+    /// The places of the first rows of the ranks, in the order of the rows, where the ranking found them as
+    /// it ranked (with rowCounts); else empty.
+    Places firstPlaces = {};
 
     std::uint32_t operator[](std::size_t inPlace) const { return ranks.empty() ? 0 : ranks[inPlace]; }
 
@@ -34,6 +39,9 @@ struct Ranking {
 
     /// The places of the first rows of the ranks, in the order of the rows.
     Places FindFirstPlacesInRowOrder() const;
+
+    /// The same, taken from firstPlaces where the ranking found them.
+    Places TakeFirstPlacesInRowOrder();
 
     /// The places in `ranks`, by ascending rank; ties keep their order.
     Places SortPlaces() const;
