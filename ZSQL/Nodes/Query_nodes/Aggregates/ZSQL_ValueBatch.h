@@ -74,7 +74,9 @@ template <class State>
 [[gnu::always_inline]] inline void PrefetchGroupState(const State* inStates,
                                                       std::span<const std::uint32_t> inGroups,
                                                       std::size_t inRow) {
-    static constexpr std::size_t kRowsAhead = 32;
+    // As far as a gather at random asks ahead: the states of a million groups lie beyond the second-level
+    // cache, and the misses of 32 rows overlapped too few.
+    static constexpr std::size_t kRowsAhead = 128;
     if (inRow + kRowsAhead < inGroups.size()) {
         __builtin_prefetch(&inStates[inGroups[inRow + kRowsAhead]], 1);
     }
@@ -360,6 +362,9 @@ GroupStates<State> FoldValues(const GroupedRows& inRows, ENode& ioExpression, St
         return states;
     }
     const bool areFew = AreFewGroupStates<State>(states.size());
+    // The states are asked for ahead across the ends of batches, so that a batch's first rows wait for none.
+    const std::span<const std::uint32_t> groups = inRows.groups.ranks;
+    std::size_t first = 0;
     inRows.ForEachBatch([&](std::span<const RecID> inRecIDs, std::span<const std::uint32_t> inGroups) {
         values.Read(ioExpression, inRecIDs);
         if (areFew) {
@@ -371,11 +376,12 @@ GroupStates<State> FoldValues(const GroupedRows& inRows, ENode& ioExpression, St
             return;
         }
         for (std::size_t i = 0; i < inRecIDs.size(); ++i) {
-            PrefetchGroupState(states.data(), inGroups, i);
+            PrefetchGroupState(states.data(), groups, first + i);
             if (!values.IsNull(i)) {
                 inAdd(states[inGroups[i]], values[i]);
             }
         }
+        first += inRecIDs.size();
     });
     return states;
 }
