@@ -41,6 +41,11 @@ void MarkSlots(std::size_t inCount, const SlotOf& inSlotOf, std::span<std::uint3
     }
 }
 
+/// A table of slots from this many on lies beyond the second-level cache, and the places ask for the slot
+/// of the place this far ahead, so that the misses of many overlap.
+constexpr std::size_t kSlotsToAskAhead = std::size_t{1} << 18;
+constexpr std::size_t kPlacesAhead = 64;
+
 /// The same, counting in ioSlots the places of each slot instead of marking it, and listing in outFirstPlaces
 /// the place where each slot comes first, in the places' order: the pass over the places is made anyway, and
 /// the counts of the groups and their first rows then need no pass over the ranks of their own. For many
@@ -54,7 +59,11 @@ void CountSlots(std::size_t inCount, const SlotOf& inSlotOf, std::span<std::uint
     ResizeUnset(outFirstPlaces, outFirstPlaces.capacity());
     std::uint32_t* const firsts = outFirstPlaces.data();
     std::uint32_t found = 0;
+    const bool asksAhead = ioSlots.size() >= kSlotsToAskAhead;
     for (std::size_t place = 0; place < inCount; ++place) {
+        if (asksAhead && place + kPlacesAhead < inCount) {
+            __builtin_prefetch(&ioSlots[inSlotOf(place + kPlacesAhead)], 1);
+        }
         const std::uint32_t slot = inSlotOf(place);
         outRanks[place] = slot;
         firsts[found] = static_cast<std::uint32_t>(place);
@@ -148,9 +157,18 @@ Ranking RankBySlots(std::size_t inCount, const SlotOf& inSlotOf, std::size_t inS
             }
         }
     }
+    const bool asksAhead = slots.size() >= kSlotsToAskAhead;
     ShareOutRanges(inCount, [&](std::size_t inFirst, std::size_t inEnd) {
-        for (std::size_t place = inFirst; place < inEnd; ++place) {
-            ranking.ranks[place] = slots[ranking.ranks[place]];
+        std::uint32_t* const ranks = ranking.ranks.data();
+        std::size_t place = inFirst;
+        if (asksAhead) {
+            for (; place + kPlacesAhead < inEnd; ++place) {
+                __builtin_prefetch(&slots[ranks[place + kPlacesAhead]]);
+                ranks[place] = slots[ranks[place]];
+            }
+        }
+        for (; place < inEnd; ++place) {
+            ranks[place] = slots[ranks[place]];
         }
     });
     return ranking;
