@@ -10,6 +10,7 @@
 
 #include "ORK/prot/Structure/Database/Schema/ORK_SysItemDescription.h"
 #include "ORK/publ/Field/ORK_TextBatch.h"
+#include "ZShared/Containers/BlockPool.h"
 
 namespace ork {
 
@@ -105,6 +106,9 @@ private:
         std::uint32_t mCapacity = kRoom;
     };
 
+    using ListMap = std::unordered_map<RecID, List, std::hash<RecID>, std::equal_to<RecID>,
+                                       BlockPoolAllocator<std::pair<const RecID, List>>>;
+
     /// Texts of one column read at once, of items in ascending order.
     struct ReadTextsAhead {
         /// Leaves out the texts that cannot be read.
@@ -160,13 +164,16 @@ private:
     /// The place in mOpenedParents of the parent last found there; only a guess, checked before it is used,
     /// and atomic since readers may share this object.
     mutable std::atomic<std::size_t> mOpenedHint = 0;
+    /// The nodes of both maps below: a new stored property adds two, and each from the heap cost about as
+    /// much as the rest of placing its item.
+    BlockPool mListNodes;
     /// The lists of the parents whose children changed since, each in place of that parent's part of
     /// mOpened, and of the parents newer than every one of mOpened, from their first item.
-    std::unordered_map<RecID, List> mTree;
+    ListMap mTree{ListMap::allocator_type(mListNodes)};
     /// The items added since the open under parents that have no list in mTree, each parent's in order:
     /// beside what the open read, whose part of mOpened stays theirs too. Adding a stored property to a
     /// table of many items so neither reads nor copies them. A parent is never in both maps.
-    std::unordered_map<RecID, List> mAdded;
+    ListMap mAdded{ListMap::allocator_type(mListNodes)};
     std::uint64_t mRemovals = 0;
     /// The short texts of the items that Open found, in their order, and the long texts of those whose short
     /// text is empty; both empty when not reading ahead.
