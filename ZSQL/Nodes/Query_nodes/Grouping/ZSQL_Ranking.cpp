@@ -329,14 +329,20 @@ std::optional<Ranking> RankSmallNumbers(const SourceRows& inRows, ENode& ioKey, 
     // Every value is written before it is read, on either road.
     SmallNumbers read{MakeUnsetLargeVector<std::uint32_t>(rowCount)};
     if (!ReadSmallNumberParts(inRows, ioKey, read)) {
-        const std::span<const RecID> rows = inRows.get_List();
+        // A set of records is read a batch at a time from its bits, without a list of ten million records.
         std::array<std::int64_t, kRecordBatchSize> numbers;
         std::array<std::uint8_t, kRecordBatchSize> nulls;
-        for (std::size_t first = 0; first < rows.size(); first += kRecordBatchSize) {
-            const std::size_t count = std::min(kRecordBatchSize, rows.size() - first);
-            ioKeyField.ReadIntegers(rows.subspan(first, count), std::span(numbers).first(count),
-                                    std::span(nulls).first(count));
+        std::size_t first = 0;
+        const auto keep = [&](std::span<const RecID> inRecIDs) {
+            const std::size_t count = inRecIDs.size();
+            ioKeyField.ReadIntegers(inRecIDs, std::span(numbers).first(count), std::span(nulls).first(count));
             read.Keep(first, std::span(numbers).first(count), std::span(nulls).first(count));
+            first += count;
+        };
+        if (records) {
+            ForEachBatch(*records, keep);
+        } else {
+            ForEachBatchOf(inRows.get_List(), keep);
         }
     }
     LargeVector<std::uint32_t>& values = read.values;
