@@ -1,5 +1,8 @@
 #include "ORK/prot/Structure/Fields/ORK_FldBounded_Imp.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "ORK/prot/Structure_Storage/FieldStorage/ORK_VarCharStorage.h"
 #include "ORK/publ/Expressions/ORK_Node_Explain.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
@@ -105,9 +108,18 @@ void FldBounded_Imp::ReleaseStored(RecID inRecID) {
 }
 
 void FldBounded_Imp::ReleaseStoredOf(std::span<const RecID> inRecIDs) {
-    if (get_IsVariable()) {
-        get_Storage().WriteEmptyEntries(inRecIDs);
+    if (!get_IsVariable()) {
+        return;
     }
+    // What a file of values holds does not depend on the order in which its values are emptied, and in
+    // ascending order those of a page are emptied together.
+    if (std::ranges::is_sorted(inRecIDs)) {
+        get_Storage().WriteEmptyEntries(inRecIDs);
+        return;
+    }
+    std::vector<RecID> ascending(inRecIDs.begin(), inRecIDs.end());
+    std::ranges::sort(ascending);
+    get_Storage().WriteEmptyEntries(ascending);
 }
 
 // The schema

@@ -262,6 +262,24 @@ void AffectedIndexes::RemoveRecords(std::span<const RecID> inRecIDs) {
     ChangeEach(EChange::kRemove, inRecIDs);
 }
 
+void AffectedIndexes::RemoveRecordsAsGiven(std::span<const RecID> inRecIDs,
+                                           std::span<const RecID> inAscending) {
+    try {
+        for (Entry& entry : mEntries) {
+            const bool isOnePage = entry.index && entry.field && entry.index->get_DataPageCount() <= 1;
+            if (isOnePage && ChangeInKeyOrder(entry, EChange::kRemove, inAscending, {})) {
+                continue;
+            }
+            for (const RecID recID : inRecIDs) {
+                Change(entry, EChange::kRemove, recID, ESource::kStored);
+            }
+        }
+    } catch (...) {
+        DiscardAll();
+        throw;
+    }
+}
+
 void AffectedIndexes::BeginRemovals(std::span<const RecID> inRecIDs) {
     mPending.reset();
     const bool canWait = std::ranges::all_of(mEntries, [](const Entry& inEntry) {

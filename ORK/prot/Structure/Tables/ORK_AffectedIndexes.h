@@ -54,6 +54,11 @@ public:
     /// that neighbouring changes find their page at hand. When these throw, the indexes are discarded.
     void AddRecords(std::span<const RecID> inRecIDs);
     void RemoveRecords(std::span<const RecID> inRecIDs);
+    /// RemoveRecords, none of the indexes unique, leaving each index as the removals of inRecIDs one by one
+    /// in the order given leave it: an index of one page, which merges with no other, takes them in the order
+    /// of its keys, and any other in the order given, which its merges follow. inAscending holds the same
+    /// records in ascending order.
+    void RemoveRecordsAsGiven(std::span<const RecID> inRecIDs, std::span<const RecID> inAscending);
     /// The numbers that a change has just written into a DOUBLE field, one for each record in the order
     /// given, none of them NULL: they are the keys that its index would read back.
     struct WrittenNumbers {

@@ -111,6 +111,10 @@ public:
     RecID DoAddRecord() override;
     RecID DoAddRecordRaw() override;
     void DoDeleteUnreferencedRecords(std::span<const RecID> inRecIDs) override;
+    /// Whether DoDeleteUnreferencedRecords takes the records out as one batch where it can, or record by
+    /// record as DeleteRecord does; on by default. The files are the same either way.
+    static bool get_FreesUnreferencedAtOnce();
+    static void put_FreesUnreferencedAtOnce(bool inAtOnce);
     RecID get_LastRecID() const override;
     void OnClientDestroy(std::uint32_t inClientID) override {
         mLastRecIDs.erase(inClientID);
@@ -375,6 +379,8 @@ private:
     RecID RemoveRecord(RecID inRecID);
     /// RemoveRecord of a record that exists, once the indexes are collected.
     RecID RemoveRecordFromCollected(RecID inRecID);
+    /// DoDeleteUnreferencedRecords as one batch, for a table whose indexes take removals in any order.
+    void RemoveUnreferencedAtOnce(std::span<const RecID> inRecIDs);
     void RemoveRecords(const I_RowSet& inRecords);
     void DoDeleteAllRecords();
     void ReplaceFilesByEmptyOnes();

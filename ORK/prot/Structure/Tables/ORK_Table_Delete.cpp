@@ -1,6 +1,8 @@
 #include "ORK/prot/Structure/Tables/ORK_Table.h"
 
 #include <algorithm>
+#include <atomic>
+#include <vector>
 
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
 #include "ORK/publ/KeyValue/ORK_I_KeyValue.h"
@@ -152,15 +154,44 @@ RecID Table::RemoveRecordFromCollected(RecID inRecID) {
     return next;
 }
 
+namespace {
+
+std::atomic<bool> gFreesUnreferencedAtOnce = true;
+
+/// A damaged schema could name a record twice, which the removals one by one pass over the second time.
+bool AreDistinct(std::span<const RecID> inRecIDs) {
+    std::vector<RecID> ascending(inRecIDs.begin(), inRecIDs.end());
+    std::ranges::sort(ascending);
+    return std::ranges::adjacent_find(ascending) == ascending.end();
+}
+
+}  // namespace
+
+bool Table::get_FreesUnreferencedAtOnce() {
+    return gFreesUnreferencedAtOnce.load(std::memory_order_relaxed);
+}
+
+void Table::put_FreesUnreferencedAtOnce(bool inAtOnce) {
+    gFreesUnreferencedAtOnce.store(inAtOnce, std::memory_order_relaxed);
+}
+
 void Table::DoDeleteUnreferencedRecords(std::span<const RecID> inRecIDs) {
     const HeldForChange held = HoldForChange();
     CheckCanChangeRecords();
     const StOnExit leaveRecord([this] { mRecord->put_RecID(0); });
     // Without key-value stores, whose removals might search the table, nothing runs between the removals that
-    // could change which indexes they reach: the indexes are collected once for all of them, where the
-    // schema's deletion of an item's dozens of rows collected them for each, and again only after a failure
-    // has discarded one, as collecting it for each record would build it anew.
+    // could change which indexes they reach: the indexes are collected once for all of them.
     const bool isEachCollected = !mKeyValues.get_Stores().empty();
+    if (!isEachCollected && get_FreesUnreferencedAtOnce()) {
+        CollectIndexes(std::nullopt);
+        // A unique or compound index takes its removals record by record, each in all of them in turn.
+        if (!mAffectedIndexes.get_HasUnique() && mCompoundIndexes.empty() && AreDistinct(inRecIDs)) {
+            RemoveUnreferencedAtOnce(inRecIDs);
+            return;
+        }
+    }
+    // Otherwise the indexes are collected again only after a failure has discarded one, as collecting it for
+    // each record would build it anew.
     bool isCollected = false;
     for (const RecID recID : inRecIDs) {
         if (mStorage->IsRecordExists(recID)) {
@@ -171,6 +202,35 @@ void Table::DoDeleteUnreferencedRecords(std::span<const RecID> inRecIDs) {
             RemoveRecordFromCollected(recID);
             Count(Table_Statistics::kDeleteRecord);
         }
+    }
+}
+
+void Table::RemoveUnreferencedAtOnce(std::span<const RecID> inRecIDs) {
+    // The schema's deletion of a table's hundred rows searched each index and cut the table's end row by row:
+    // the records now leave an index of one page in the order of its keys, all at once, and the storage in
+    // the order given, each field's file freeing them in one pass and the table's end cut once. The files
+    // are those that the removals one by one leave.
+    std::vector<RecID> recIDs;
+    recIDs.reserve(inRecIDs.size());
+    for (const RecID recID : inRecIDs) {
+        if (mStorage->IsRecordExists(recID)) {
+            recIDs.push_back(recID);
+        }
+    }
+    if (recIDs.empty()) {
+        return;
+    }
+    std::vector<RecID> ascending = recIDs;
+    std::ranges::sort(ascending);
+    mAffectedIndexes.RemoveRecordsAsGiven(recIDs, ascending);
+    try {
+        mStorage->DeleteRecords(recIDs);
+    } catch (...) {
+        mAffectedIndexes.DiscardAll();
+        throw;
+    }
+    for (std::size_t counted = 0; counted < recIDs.size(); ++counted) {
+        Count(Table_Statistics::kDeleteRecord);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <vector>
 
 #include "ORK/prot/LowLevel/Cache/ORK_StorageLock.h"
 #include "ORK/prot/Structure_Storage/LogicalFile/ORK_LogicalFile.h"
@@ -278,13 +279,18 @@ void TableStorage_Separate::DeleteRecords(std::span<const RecID> inRecIDs) {
     if (inRecIDs.empty()) {
         return;
     }
-    if (std::ranges::adjacent_find(inRecIDs, std::greater_equal<>()) != inRecIDs.end()) {
+    std::vector<RecID> ascending(inRecIDs.begin(), inRecIDs.end());
+    if (!std::ranges::is_sorted(ascending)) {
+        std::ranges::sort(ascending);
+    }
+    if (std::ranges::adjacent_find(ascending) != ascending.end()) {
         I_TableStorage::DeleteRecords(inRecIDs);
         return;
     }
-    // Each field frees its values of all the records at once; the values of different fields lie in
-    // different files, so what each file holds is what the records one by one would leave. Only the last
-    // record can be the greatest one, so only its deletion can cut the table's end.
+    // Each field frees its values of all the records at once, in the order given; the values of different
+    // fields lie in different files, so what each file holds is what the records one by one would leave. The
+    // table's end is cut once, where the deletions one by one cut it at each greatest record: a cut takes off
+    // only records whose values are freed already.
     for (const auto& field : mTable.get_Fields()) {
         field->SetBlanks(inRecIDs);
     }
@@ -294,12 +300,14 @@ void TableStorage_Separate::DeleteRecords(std::span<const RecID> inRecIDs) {
         mRecCount -= mRecCount != 0 ? 1 : 0;
         WriteBitOf(recID);
     }
+    mFullUpTo = std::min(mFullUpTo, ascending.front() - 1);
+    if (live.NextBit_1(ascending.back()) == 0) {
+        CutAfter(live.PrevBit_1(ascending.back()));
+    }
     const RecID last = inRecIDs.back();
-    mFullUpTo = std::min(mFullUpTo, inRecIDs.front() - 1);
     RecID next = live.NextBit_1(last);
     if (next == 0) {
         next = live.PrevBit_1(last);
-        CutAfter(next);
     }
     WriteHeader();
     MoveTo(next);

@@ -410,8 +410,9 @@ std::size_t VarCharFile::EmptyValuesOfPage(std::span<const RecID> inRecIDs) {
     }
     // One by one, the second value of the page would open a room, whose closing clears the page's free
     // bytes, or else each value's bytes alone would be cleared: the same bytes only where the free ones are
-    // clear already, as this code leaves every page.
-    if (!page.AreEntriesInOrder() || !page.IsFreeSpaceClear()) {
+    // clear already, as this code leaves every page. A lone value, as records in descending order give,
+    // spares nothing that would repay the look at every free byte.
+    if (taken == 1 || !page.AreEntriesInOrder() || !page.IsFreeSpaceClear()) {
         return 0;
     }
     EditCurrentPage().EmptyValues(inRecIDs.first(taken), mFirstRecID);

@@ -320,6 +320,9 @@ private:
         const std::byte* recIDs;
         std::ptrdiff_t recIDStride;
         std::size_t freeSpace;
+        /// Whether the page is the index's first, which no removal merges into another: only its last record
+        /// stops a gathering of removals, where any other page's stops before the page is underfull.
+        bool isFirst = false;
     };
     /// The even page that inBytes hold, which FirstKeyOf has found to hold together.
     static EvenPage EvenPageOf(const EvenLayout& inLayout, const std::byte* inBytes);

@@ -141,7 +141,8 @@ template <class Comparison>
     // nothing gathered may need.
     const bool removesKey = mRemovedFromEntry + 1 == count;
     const std::size_t freed = mFreedBytes + kRecIDSize + (removesKey ? mKeyStride : 0);
-    if (mGathered.size() + 1 >= mRecIDCount || IsUnderfull(get_FreeSpace() + freed)) {
+    if (mGathered.size() + 1 >= mRecIDCount ||
+        (mNumber != mFile.get_FirstDataPage() && IsUnderfull(get_FreeSpace() + freed))) {
         return false;
     }
     if (mGathered.empty()) {
@@ -186,7 +187,8 @@ template <class ComparisonOf, class Swap>
     std::span<const RecID> inRecIDs, std::uint32_t& ioRemovedKeys) {
     // GatherRemovalAt for each in turn, with what it reads and keeps of the gathering held in locals rather
     // than in the members, which each gathered change stored in the list would make the loop read again.
-    const EvenPage page{mBytes, mValueCount, mRecIDCount, mKeyStride, mRecIDs, mRecIDStride, get_FreeSpace()};
+    const EvenPage page{mBytes,  mValueCount,  mRecIDCount,     mKeyStride,
+                        mRecIDs, mRecIDStride, get_FreeSpace(), mNumber == mFile.get_FirstDataPage()};
     RemovalState state{mGathered.back(),  mGatheredEntry, mGatheredOffset,
                        mRemovedFromEntry, mFreedBytes,    mGathered.size()};
     const std::size_t gathered =
@@ -262,7 +264,7 @@ template <class ComparisonOf, class Swap>
         }
         const bool removesKey = removedFromEntry + 1 == listCount;
         const std::size_t freed = freedBytes + kRecIDSize + (removesKey ? stride : 0);
-        if (size + 1 >= recIDCount || IsUnderfull(freeSpace + freed)) {
+        if (size + 1 >= recIDCount || (!inPage.isFirst && IsUnderfull(freeSpace + freed))) {
             break;
         }
         ioGathered.push_back({entry, place, recID});
