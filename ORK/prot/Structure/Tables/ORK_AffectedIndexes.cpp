@@ -105,6 +105,8 @@ struct AffectedIndexes::KeysInOrder {
     std::vector<RecID> nulls;
     /// The records of items, in their order, once sorted.
     LargeVector<RecID> recIDs = {};
+    /// The keys of items alone, in their order, where they were listed beside the sort.
+    LargeVector<std::uint64_t> ordinals = {};
 };
 
 /// The old keys that BeginRemovals read, and their sort.
@@ -199,6 +201,13 @@ void ListRecordsInOrder(KeysInOrder& ioKeys, std::span<const RecID> inRecIDs) {
     }
     std::ranges::transform(ioKeys.items, ioKeys.recIDs.begin(),
                            [&](const KeyedItem& inItem) { return inRecIDs[inItem.item]; });
+}
+
+/// The keys of the items alone, in their order, as an index takes them.
+LargeVector<std::uint64_t> KeysOf(std::span<const KeyedItem> inItems) {
+    LargeVector<std::uint64_t> keys = MakeUnsetLargeVector<std::uint64_t>(inItems.size());
+    std::ranges::transform(inItems, keys.begin(), ork::KeyOf);
+    return keys;
 }
 
 /// Sorts the keys, sharing the sort out from inSharedFrom of them on, and lists their records in that order.
@@ -302,12 +311,14 @@ void AffectedIndexes::BeginRemovals(std::span<const RecID> inRecIDs) {
         throw;
     }
     // Taken back by the caller, which then has nothing else to do, the sort is shared out as when the keys
-    // go at once; on another thread it keeps to that one, beside the caller's own work.
+    // go at once; on another thread it keeps to that one, beside the caller's own work. The list of the keys
+    // that the index then takes is fresh memory, which that thread also faults in there.
     pending->sorting.Start([&keys = pending->keys, inRecIDs, caller = std::this_thread::get_id()] {
         const bool isCaller = std::this_thread::get_id() == caller;
         for (KeysInOrder& each : keys) {
             PutInKeyOrder(each, inRecIDs,
                           isCaller ? kChangesSortedShared : std::numeric_limits<std::size_t>::max());
+            each.ordinals = KeysOf(each.items);
         }
     });
     mPending = std::move(pending);
@@ -549,8 +560,8 @@ void AffectedIndexes::ApplyInKeyOrder(KeysInOrder& ioKeys, EChange inChange) {
         PutOrdinal(value, kind, items[inAt].key);
         return value;
     };
-    LargeVector<std::uint64_t> keys = MakeUnsetLargeVector<std::uint64_t>(items.size());
-    std::ranges::transform(items, keys.begin(), ork::KeyOf);
+    const LargeVector<std::uint64_t> keys =
+        ioKeys.ordinals.size() == items.size() ? std::move(ioKeys.ordinals) : KeysOf(items);
     try {
         ioEntry.index->DeleteRecordsInKeyOrder(recIDs, valueOf, keys, failed);
     } catch (const xException& error) {

@@ -169,7 +169,7 @@ void RollbackJournal::SaveImage(EVolumeRole inVolume, I_File& inFile, std::uint6
     MakeRoomForEntry();
     MakeRoomForImages();
     const std::size_t image = mImages.size();
-    std::memcpy(mImages.emplace_back().bytes.data(), inImage.data(), kPageSize);
+    std::memcpy(mImages.Add().data(), inImage.data(), kPageSize);
     AddImage(static_cast<std::uint16_t>(inVolume), inOffset, image);
 }
 
@@ -181,13 +181,18 @@ void RollbackJournal::MakeRoomForEntry() {
 }
 
 void RollbackJournal::MakeRoomForImages() {
-    // A batch's images would otherwise be copied each time the list grows, and fresh memory taken for each
-    // copy; the batch swaps its list with that of the place it is handed on to, so each keeps the room once
-    // it has been filled. A journal that saves no image, as one started at an open and stopped at once, takes
-    // none.
-    if (mImages.capacity() == 0) {
-        mImages.reserve(RollbackJournalServicePage::kMaxEntryCount);
+    // The batch swaps its list with that of the place it is handed on to, so each of those lists is lent a
+    // room once, when it first comes to be filled. A journal that saves no image, as one started at an open
+    // and stopped at once, takes none.
+    if (mImages.get_HasRoom()) {
+        return;
     }
+    constexpr std::size_t kRoomSize = RollbackJournalServicePage::kMaxEntryCount;
+    constexpr std::size_t kRoomCount = kBatchesInWriting + 1;
+    if (mImageRooms.empty()) {
+        mImageRooms = MakeUnsetLargeVector<JournalBlock>(kRoomCount * kRoomSize);
+    }
+    mImages.Lend(&mImageRooms[mImageRoomsLent++ * kRoomSize]);
 }
 
 void RollbackJournal::AddLength(std::uint16_t inVolume, std::uint64_t inLength) {
@@ -209,8 +214,8 @@ std::uint64_t RollbackJournal::SaveRun(std::uint16_t inVolume, I_File& inFile, s
 
     MakeRoomForImages();
     std::size_t image = mImages.size();
-    mImages.resize(image + (end - inStart) / kPageSize);
-    StOnExit dropUnlisted([&] { mImages.resize(image); });
+    mImages.Resize(image + (end - inStart) / kPageSize);
+    StOnExit dropUnlisted([&] { mImages.Resize(image); });
     inFile.Read(&mImages[image], inStart, static_cast<std::uint32_t>(end - inStart));
 
     for (std::uint64_t page = inStart; page < end; page += kPageSize) {
@@ -259,7 +264,7 @@ void RollbackJournal::WriteBatch() {
     ++mHeader.servicePageCount;
     ++mBatchesSinceSync;
     mBatch.entries.clear();
-    mImages.clear();
+    mImages.Clear();
     mNextWriting = (mNextWriting + 1) % kBatchesInWriting;
     writing.job.Start([this, &writing] { writing.Write(*mFile, mNeedSwap, mFileInUse); });
 }
@@ -268,7 +273,7 @@ void RollbackJournal::WrittenBatch::Write(I_File& ioFile, bool inNeedSwap, std::
     for (RBJ_PageDesc& entry : page.entries) {
         if (entry.kind == RBJ_PageDesc::EKind::kPageImage) {
             const std::uint64_t image = (entry.journalOffset - offset) / kPageSize - 1;
-            entry.checksum = CRC32(images[image].bytes.data(), kPageSize);
+            entry.checksum = CRC32(images[image].data(), kPageSize);
         }
     }
     const auto imagesSize = static_cast<std::uint32_t>(images.size() * kPageSize);
@@ -480,7 +485,7 @@ void RollbackJournal::Reset() {
     mHeader = {};
     mVolumes = {};
     mBatch.entries.clear();
-    mImages.clear();
+    mImages.Clear();
     mNeedsSync = false;
     mBatchesSinceSync = 0;
 

@@ -11,6 +11,7 @@
 
 #include "ORK/prot/LowLevel/Volume/ORK_I_RollbackJournal.h"
 #include "ORK/prot/Structure_Storage/Journal/ORK_RollbackJournalFormat.h"
+#include "ZShared/Containers/LargeVector.h"
 #include "ZShared/Files/I_File.h"
 #include "ZShared/Threads/AheadJob.h"
 
@@ -117,12 +118,24 @@ public:
     void Remove();
 
 private:
-    /// An image is always filled before it is used, so it does not start as zeros.
-    struct ImageBlock {
-        ImageBlock() {}
-        JournalBlock bytes;
+    /// The images of a batch, in the room for a full batch's that the journal lends it for good. An image
+    /// is always filled before it is used, so the room is left unset.
+    class BatchImages {
+    public:
+        bool get_HasRoom() const { return mRoom != nullptr; }
+        void Lend(JournalBlock* inRoom) { mRoom = inRoom; }
+        std::size_t size() const { return mCount; }
+        JournalBlock* data() const { return mRoom; }
+        JournalBlock& operator[](std::size_t inAt) const { return mRoom[inAt]; }
+        JournalBlock& Add() { return mRoom[mCount++]; }
+        /// The room holds RollbackJournalServicePage::kMaxEntryCount images, as many as a batch has entries.
+        void Resize(std::size_t inCount) { mCount = inCount; }
+        void Clear() { mCount = 0; }
+
+    private:
+        JournalBlock* mRoom = nullptr;
+        std::size_t mCount = 0;
     };
-    static_assert(sizeof(ImageBlock) == kPageSize);
 
     /// The whole pages of a volume that have their image, a bit for each by its number. Each look-up is a bit
     /// test, which a large change makes several times for each page; the bits come in blocks, each made when
@@ -169,7 +182,7 @@ private:
     std::uint64_t SaveRun(std::uint16_t inVolume, I_File& inFile, std::uint64_t inStart,
                           std::uint64_t inLimit);
     void MakeRoomForEntry();
-    /// Gives the list of images its full room at its first use.
+    /// Lends the list of images its room at its first use.
     void MakeRoomForImages();
     void WriteBatch();
     /// Waits for the jobs that are not batches: the room's, and a sync that StartFlush handed on.
@@ -191,9 +204,15 @@ private:
     RollbackJournalHeader mHeader;
     std::array<VolumeState, kJournaledVolumeCount> mVolumes;
 
+    /// The rooms of the lists of images, the one being filled and those of the batches in writing, in one
+    /// block: fresh memory in small pages would take a fault of the system for each image of the first
+    /// batches, where one block in huge pages takes one. Made at the first image, and lent a room at a time;
+    /// it outlives the batches' jobs, which read their rooms.
+    LargeVector<JournalBlock> mImageRooms;
+    std::size_t mImageRoomsLent = 0;
     /// The entries not yet written, and their images.
     RollbackJournalServicePage mBatch;
-    std::vector<ImageBlock> mImages;
+    BatchImages mImages;
 
     /// The blocks before this offset may hold what an earlier commit wrote.
     std::uint64_t mStaleEnd = 0;
@@ -226,7 +245,7 @@ private:
         void Finish(I_File& ioFile, bool inNeedSwap, std::mutex& ioFileInUse);
 
         RollbackJournalServicePage page;
-        std::vector<ImageBlock> images;
+        BatchImages images;
         std::uint64_t offset = 0;
         bool isWritten = true;
         /// Last, so that it waits for a running write before the rest goes.
