@@ -279,13 +279,18 @@ void TableStorage_Separate::DeleteRecords(std::span<const RecID> inRecIDs) {
     if (inRecIDs.empty()) {
         return;
     }
-    std::vector<RecID> ascending(inRecIDs.begin(), inRecIDs.end());
-    if (!std::ranges::is_sorted(ascending)) {
+    // A large DELETE gives its records in ascending order, which need no copy to find the greatest.
+    RecID greatest = inRecIDs.back();
+    RecID least = inRecIDs.front();
+    if (std::ranges::adjacent_find(inRecIDs, std::greater_equal<>()) != inRecIDs.end()) {
+        std::vector<RecID> ascending(inRecIDs.begin(), inRecIDs.end());
         std::ranges::sort(ascending);
-    }
-    if (std::ranges::adjacent_find(ascending) != ascending.end()) {
-        I_TableStorage::DeleteRecords(inRecIDs);
-        return;
+        if (std::ranges::adjacent_find(ascending) != ascending.end()) {
+            I_TableStorage::DeleteRecords(inRecIDs);
+            return;
+        }
+        greatest = ascending.back();
+        least = ascending.front();
     }
     // Each field frees its values of all the records at once, in the order given; the values of different
     // fields lie in different files, so what each file holds is what the records one by one would leave. The
@@ -300,9 +305,9 @@ void TableStorage_Separate::DeleteRecords(std::span<const RecID> inRecIDs) {
         mRecCount -= mRecCount != 0 ? 1 : 0;
         WriteBitOf(recID);
     }
-    mFullUpTo = std::min(mFullUpTo, ascending.front() - 1);
-    if (live.NextBit_1(ascending.back()) == 0) {
-        CutAfter(live.PrevBit_1(ascending.back()));
+    mFullUpTo = std::min(mFullUpTo, least - 1);
+    if (live.NextBit_1(greatest) == 0) {
+        CutAfter(live.PrevBit_1(greatest));
     }
     const RecID last = inRecIDs.back();
     RecID next = live.NextBit_1(last);
