@@ -113,7 +113,14 @@ void TableStorage_ArraySet::KeepNumbers(std::span<ZField_Numeric_imp* const> inF
         }
         if (!records) {
             records.emplace(rootSize);
-            AppendItemsShared(*records, list);
+            // A list of as many records as the root has, from the first to the last, mostly holds each of
+            // them, as a sorted table does, and its set is then every record, made without a bit at random
+            // for each. A list that held one record twice would leave one out, which is read but never kept.
+            if (least == 1 && greatest == rootSize && list.size() == rootSize) {
+                records->SetAll();
+            } else {
+                AppendItemsShared(*records, list);
+            }
             indexes.emplace(*records);
         }
         mKept.push_back(KeepNumbersOf(*field, &*records, &*indexes, least == 0));
