@@ -455,6 +455,56 @@ TEST_F(SharedGroupingOfManyRowsTest, AWholeTableOfSeveralWindowsRankedFromItsPag
     ExpectAsOneThread({grouping("kind").c_str()});
 }
 
+/// A grouping of every record of a text column without NULL numbers the texts straight into the numbers kept
+/// for later groupings, a byte a record, while no range has met more texts than a byte numbers; a range that
+/// meets more has its window numbered again as any other, and the rows of the windows before take their
+/// numbers from the bytes. Texts of few kinds; of kinds that each range meets few of but that are too many to
+/// keep; of many kinds; and of few kinds that become many after the first window's rows: each first grouping
+/// and the one that reads the numbers after it, on the workers and on one thread, must give what the same key
+/// as an expression gives, which ranks the texts themselves.
+TEST_F(SharedGroupingOfManyRowsTest, TextsOfEveryRecordNumberedAsBytesGroupAsTheirTextsDo) {
+    // Of each record n from 1 to 1,200,000, more than a window of rows.
+    const char* const kinds[] = {
+        "COALESCE(status, 'none')",
+        "CONCAT('block ', CAST(n / 4000 AS INTEGER))",
+        "CONCAT('n', MOD(n * 7919, 100000))",
+        "CASE WHEN n <= 1100000 THEN COALESCE(status, 'none') ELSE CONCAT('late ', n) END",
+    };
+    Execute(
+        "CREATE TABLE marks (id INTEGER, kind0 VARCHAR(40), kind1 VARCHAR(40), kind2 VARCHAR(40), "
+        "kind3 VARCHAR(40))");
+    for (int copy = 0; copy < 4; ++copy) {
+        String insert = "INSERT INTO marks SELECT n";
+        for (const char* kind : kinds) {
+            insert += String(", ") + kind;
+        }
+        Execute(insert + " FROM (SELECT id + " + std::to_string(copy * 300000) +
+                " AS n, status FROM orders) AS o");
+    }
+    for (std::size_t kind = 0; kind < std::size(kinds); ++kind) {
+        const std::string column = "kind" + std::to_string(kind);
+        SCOPED_TRACE(column);
+        const std::string grouping =
+            "SELECT " + column + ", COUNT(*), MIN(id), MAX(id) FROM marks GROUP BY 1";
+        const Rows expected =
+            Query("SELECT COALESCE(" + column + ", ''), COUNT(*), MIN(id), MAX(id) FROM marks GROUP BY 1");
+        EXPECT_GT(expected.size(), 5U);
+        const auto expectTwice = [&] {
+            EXPECT_TRUE(Query(grouping) == expected);
+            EXPECT_TRUE(Query(grouping) == expected);
+            // A change of the column drops its numbers, so that the next grouping numbers the texts anew.
+            Execute("UPDATE marks SET " + column + " = " + column + " WHERE id = 1");
+        };
+        {
+            const StValue levels(gQSort_MaxRecursionLevels, 2);
+            ASSERT_GT(CountRangesToShareOut(1200000, std::size_t{1} << 17), 8U);
+            expectTwice();
+        }
+        const StValue noManager(gTaskManager, nullptr);
+        expectTwice();
+    }
+}
+
 /// A column's integers sought among a subquery's are tested a word of records at a time, on the workers: with
 /// IN and NOT IN, among few integers and among many, close together and far apart, each must keep what the
 /// row-by-row road of the same test, which an expression takes, keeps.

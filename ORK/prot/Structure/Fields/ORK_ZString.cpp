@@ -537,6 +537,15 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
     if (inCollator) {
         openingCollator.Start([inCollator] { inCollator->OpenAhead(); });
     }
+    // Whether the texts may yet be numbered, so that the next rankings read the numbers and not the pages:
+    // the ranges have met fewer texts between them than a number can tell apart. Each range's texts are
+    // gathered once, and none once there are too many.
+    const bool fitsNumbers = ioNumbers && inFile.FitsCacheTwice(std::uint64_t{4} * inFile.get_RecordCount());
+    // The texts of a run of records that may be numbered are numbered straight into the numbers kept for
+    // later rankings, a byte a record, for as long as no range has met as many texts as a byte tells apart;
+    // the rows' ranks are then written only once the texts are ranked. The numbering so writes a fourth of
+    // the bytes, and the ranks' fresh memory is faulted in beside it rather than before it.
+    bool numbersRecords = isRun && fitsNumbers;
     // The rows' numbers are new memory to a first ranking, which the ranges would meet at once on many
     // workers, each of which would have the system clear a huge page of its own. The kernel's threads fault
     // it in from its start while the first window's pages are pinned, and each window's stretch is made sure
@@ -545,21 +554,23 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
     ReserveLarge(numbers, rowCount);
     ResizeUnset(numbers, rowCount);
     PopulationAhead numbersAhead(numbers.data(), rowCount * sizeof(std::uint32_t));
+    // The numbers, a byte a record. Numbered by records they are made here and faulted in as the rows'
+    // numbers are; else they are made and faulted in on a kernel thread from the first window that may be
+    // numbered on, while the windows after it are ranked: the parts that write them below would meet the same
+    // few huge pages at once on many workers, which would all wait while the system clears each.
+    LargeBuffer<std::uint8_t> textNumbers;
+    std::optional<PopulationAhead> textNumbersAhead;
+    if (numbersRecords) {
+        textNumbers = MakeLargeBuffer<std::uint8_t>(inFile.get_RecordCount());
+        textNumbersAhead.emplace(textNumbers.get(), std::size_t{inFile.get_RecordCount()});
+    }
     Window next;
     prepare(0, next);
-    // Whether the texts may yet be numbered, so that the next rankings read the numbers and not the pages:
-    // the ranges have met fewer texts between them than a number can tell apart. Each range's texts are
-    // gathered once, and none once there are too many.
-    const bool fitsNumbers = ioNumbers && inFile.FitsCacheTwice(std::uint64_t{4} * inFile.get_RecordCount());
     DistinctValues metSoFar;
     std::vector<std::uint32_t> gathered;
     bool mayStillNumber = fitsNumbers;
-    // The numbers, a byte a record, are made and faulted in on a kernel thread from the first window that may
-    // be numbered on, while the windows after it are ranked: the parts that write them below would meet the
-    // same few huge pages at once on many workers, which would all wait while the system clears each.
-    LargeBuffer<std::uint8_t> textNumbers;
     AheadJob makingNumbers;
-    bool isMakingNumbers = false;
+    bool isMakingNumbers = numbersRecords;
     const auto makeNumbersAhead = [&] {
         if (std::exchange(isMakingNumbers, true)) {
             return;
@@ -593,69 +604,111 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
                                 window.first + FirstOfRange(range + 1, ranges, window.count), range});
         }
         const std::size_t nextFirst = window.first + window.count;
-        numbersAhead.ReadyTo(nextFirst * sizeof(std::uint32_t));
+        if (numbersRecords) {
+            textNumbersAhead->ReadyTo(nextFirst);
+        } else {
+            numbersAhead.ReadyTo(nextFirst * sizeof(std::uint32_t));
+        }
         next.isReady = true;
         // A range that met a page that is not sound leaves the ranking to another road.
         std::vector<std::uint8_t> unsound(window.isAside ? ranges : 0);
-        ShareOutRanges(
-            window.count, ranges,
-            [&](std::size_t inRange, std::size_t inFirst, std::size_t inEnd) {
-                DistinctValues& own = seen[inRange];
-                VarCharFile::PinnedValues::Place place;
-                bool metNull = false;
-                if (window.isConsecutive) {
-                    // The values of each page are read one after another, and a window without NULL
-                    // needs no look at its marks.
-                    std::uint32_t* const out = &numbers[window.first + inFirst];
-                    const std::uint8_t* const nulls = window.hasNull ? &window.nulls[inFirst] : nullptr;
-                    const auto numberAll = [&](auto inChecksNulls) {
-                        const auto number = [&](std::uint32_t inK, std::span<const std::uint8_t> inValue,
-                                                bool inIsReadablePast) {
-                            if (inChecksNulls && nulls[inK] != 0) {
-                                out[inK] = kNullNumber;
-                                metNull = true;
-                            } else {
-                                out[inK] = NumberText(own, inValue, inIsReadablePast);
-                            }
-                        };
-                        const auto first = static_cast<RecID>(window.firstRecID + inFirst);
-                        const auto count = static_cast<std::uint32_t>(inEnd - inFirst);
-                        if (window.isAside) {
-                            unsound[inRange] =
-                                window.aside.ForEachValue(first, count, DistinctValues::kReadablePast, number)
-                                    ? 0
-                                    : 1;
-                        } else {
-                            window.pages.ForEachValue(first, count, DistinctValues::kReadablePast, place,
-                                                      number);
-                        }
-                    };
-                    nulls ? numberAll(std::true_type()) : numberAll(std::false_type());
-                    hasNull[inRange] |= metNull ? 1 : 0;
+        // A range that numbers records and meets a text that a byte cannot number leaves its rows; those of
+        // the ranges that begin after it are not numbered at all.
+        std::atomic<bool> isByteFull = false;
+        const auto numberRange = [&](std::size_t inRange, std::size_t inFirst, std::size_t inEnd) {
+            DistinctValues& own = seen[inRange];
+            VarCharFile::PinnedValues::Place place;
+            bool metNull = false;
+            if (window.isConsecutive && numbersRecords) {
+                if (isByteFull.load(std::memory_order_relaxed)) {
                     return;
                 }
-                for (std::size_t at = inFirst; at < inEnd; ++at) {
-                    const RecID recID = window.recIDs[at];
-                    std::uint32_t& number = numbers[window.first + at];
-                    if (recID == 0 || (readsNulls && window.nulls[at] != 0)) {
-                        number = kNullNumber;
-                        metNull = true;
-                        continue;
+                std::uint8_t* const out = &textNumbers[window.first + inFirst];
+                bool isFull = false;
+                const auto number = [&](std::uint32_t inK, std::span<const std::uint8_t> inValue,
+                                        bool inIsReadablePast) {
+                    if (!isFull) {
+                        const std::uint32_t text = NumberText(own, inValue, inIsReadablePast);
+                        out[inK] = static_cast<std::uint8_t>(text);
+                        isFull = text >= kNoTextNumber;
                     }
-                    const std::uint8_t* pageEnd = nullptr;
-                    const std::span<const std::uint8_t> value = window.pages.View(recID, place, pageEnd);
-                    number = NumberText(
-                        own, value,
-                        !value.empty() &&
-                            value.data() + value.size() + DistinctValues::kReadablePast <= pageEnd);
+                };
+                const auto first = static_cast<RecID>(window.firstRecID + inFirst);
+                const auto count = static_cast<std::uint32_t>(inEnd - inFirst);
+                if (window.isAside) {
+                    unsound[inRange] =
+                        window.aside.ForEachValue(first, count, DistinctValues::kReadablePast, number) ? 0
+                                                                                                       : 1;
+                } else {
+                    window.pages.ForEachValue(first, count, DistinctValues::kReadablePast, place, number);
                 }
+                if (isFull) {
+                    isByteFull.store(true, std::memory_order_relaxed);
+                }
+                return;
+            }
+            if (window.isConsecutive) {
+                // The values of each page are read one after another, and a window without NULL
+                // needs no look at its marks.
+                std::uint32_t* const out = &numbers[window.first + inFirst];
+                const std::uint8_t* const nulls = window.hasNull ? &window.nulls[inFirst] : nullptr;
+                const auto numberAll = [&](auto inChecksNulls) {
+                    const auto number = [&](std::uint32_t inK, std::span<const std::uint8_t> inValue,
+                                            bool inIsReadablePast) {
+                        if (inChecksNulls && nulls[inK] != 0) {
+                            out[inK] = kNullNumber;
+                            metNull = true;
+                        } else {
+                            out[inK] = NumberText(own, inValue, inIsReadablePast);
+                        }
+                    };
+                    const auto first = static_cast<RecID>(window.firstRecID + inFirst);
+                    const auto count = static_cast<std::uint32_t>(inEnd - inFirst);
+                    if (window.isAside) {
+                        unsound[inRange] =
+                            window.aside.ForEachValue(first, count, DistinctValues::kReadablePast, number)
+                                ? 0
+                                : 1;
+                    } else {
+                        window.pages.ForEachValue(first, count, DistinctValues::kReadablePast, place, number);
+                    }
+                };
+                nulls ? numberAll(std::true_type()) : numberAll(std::false_type());
                 hasNull[inRange] |= metNull ? 1 : 0;
-            },
-            [&] {
-                if (nextFirst < rowCount) {
-                    prepare(nextFirst, next);
+                return;
+            }
+            for (std::size_t at = inFirst; at < inEnd; ++at) {
+                const RecID recID = window.recIDs[at];
+                std::uint32_t& number = numbers[window.first + at];
+                if (recID == 0 || (readsNulls && window.nulls[at] != 0)) {
+                    number = kNullNumber;
+                    metNull = true;
+                    continue;
                 }
+                const std::uint8_t* pageEnd = nullptr;
+                const std::span<const std::uint8_t> value = window.pages.View(recID, place, pageEnd);
+                number = NumberText(
+                    own, value,
+                    !value.empty() && value.data() + value.size() + DistinctValues::kReadablePast <= pageEnd);
+            }
+            hasNull[inRange] |= metNull ? 1 : 0;
+        };
+        ShareOutRanges(window.count, ranges, numberRange, [&] {
+            if (nextFirst < rowCount) {
+                prepare(nextFirst, next);
+            }
+        });
+        if (isByteFull) {
+            // So many texts are not numbered: the rows before the window take their numbers from the bytes,
+            // and the window is numbered again as any other, its ranges' texts known as they were met.
+            numbersRecords = false;
+            numbersAhead.ReadyTo(nextFirst * sizeof(std::uint32_t));
+            ShareOutRanges(window.first, [&](std::size_t inFirst, std::size_t inEnd) {
+                std::copy(textNumbers.get() + inFirst, textNumbers.get() + inEnd, numbers.data() + inFirst);
             });
+            std::ranges::fill(unsound, 0);
+            ShareOutRanges(window.count, ranges, numberRange);
+        }
         if (window.isAside &&
             (!varChars->EndValuesAside(window.aside) || std::ranges::find(unsound, 1) != unsound.end())) {
             return false;
@@ -718,6 +771,25 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
     const auto rank = [&](std::size_t inPart) {
         const NumberedRange& part = numbered[inPart];
         const std::vector<std::uint32_t>& ofRange = rankOfNumber[part.range];
+        if (numbersRecords) {
+            // Row `at` is record at + 1, whose byte holds its range's number of its text: the text's number
+            // among all where they are kept. Records past the last row keep none.
+            std::uint8_t* const known = numbersTexts ? ioNumbers->numbers.get() : textNumbers.get();
+            const std::uint8_t* const textOf = numbersTexts ? textOfNumber[part.range].data() : nullptr;
+            const std::uint32_t* const rankOf = ofRange.data();
+            std::uint32_t* const out = numbers.data();
+            for (std::size_t at = part.first; at < part.end; ++at) {
+                const std::uint8_t number = known[at];
+                if (textOf) {
+                    known[at] = textOf[number];
+                }
+                out[at] = rankOf[number];
+            }
+            if (textOf && inPart + 1 == numbered.size()) {
+                std::fill(known + part.end, known + ioNumbers->count, kNoTextNumber);
+            }
+            return;
+        }
         if (numbersTexts) {
             // Records past the file's last value keep no number. Each part also marks the records that no
             // row shows between its rows, and before its first row back to the row before it, and the last
@@ -764,6 +836,10 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
             numbers[at] = ofRange[numbers[at]];
         }
     };
+    if (numbersRecords) {
+        numbersAhead.ReadyTo(rowCount * sizeof(std::uint32_t));
+        textNumbersAhead->ReadyTo(inFile.get_RecordCount());
+    }
     if (numbered.size() > 1 && CanSortInParallel()) {
         ShareOutSortParts(numbered.size(), rank);
     } else {
