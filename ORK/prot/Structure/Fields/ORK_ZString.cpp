@@ -545,7 +545,8 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
     // later rankings, a byte a record, for as long as no range has met as many texts as a byte tells apart;
     // the rows' ranks are then written only once the texts are ranked. The numbering so writes a fourth of
     // the bytes, and the ranks' fresh memory is faulted in beside it rather than before it.
-    bool numbersRecords = isRun && fitsNumbers;
+    // Each row's byte is its record's, so the rows must not run past the file's last value.
+    bool numbersRecords = isRun && fitsNumbers && rowCount <= inFile.get_RecordCount();
     // The rows' numbers are new memory to a first ranking, which the ranges would meet at once on many
     // workers, each of which would have the system clear a huge page of its own. The kernel's threads fault
     // it in from its start while the first window's pages are pinned, and each window's stretch is made sure
