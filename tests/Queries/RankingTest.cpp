@@ -52,18 +52,29 @@ TEST_F(RankingTest, CombinedRanksOfManyRowsAreThoseOfThePairsOfRanks) {
 }
 
 TEST_F(RankingTest, CountsAndFirstRowsThatTheRankingKeepsAreThoseOfItsRanksAlsoReversed) {
-    const std::size_t rows = kItemsToShareOut + 5;
+    struct Case {
+        std::size_t rows;
+        std::uint32_t majorCount;
+        std::uint32_t minorCount;
+    };
+    // About half of the many pairs never come, so that empty slots lie between the counted ones. The fewer
+    // rows are too few to be shared out, but enough for a grouping to count them on the workers.
+    const Case cases[] = {{kItemsToShareOut + 5, 3, 100},
+                          {kItemsToShareOut + 5, 3, 2000000},
+                          {std::size_t{1} << 18, 3, 200000}};
     std::mt19937 random(2);
-    // On one thread many slots are counted as they are marked, few only marked; shared out, none is counted.
+    // On one thread many slots are counted as they are marked, few only marked; where the workers are at
+    // hand, none is counted, since the grouping counts them aside.
     for (const std::uint32_t levels : {0U, 2U}) {
         const StValue sharing(gQSort_MaxRecursionLevels, levels);
-        // About half of the many pairs never come, so that empty slots lie between the counted ones.
-        for (const auto& [majorCount, minorCount] : {std::pair{3U, 100U}, std::pair{3U, 2000000U}}) {
+        for (const auto& [rows, majorCount, minorCount] : cases) {
             Ranking combined =
                 CombineRankings(MakeRanking(rows, majorCount, random), MakeRanking(rows, minorCount, random));
             const bool isCounted = levels == 0 && minorCount > 100;
-            EXPECT_EQ(combined.rowCounts.size(), isCounted ? combined.count : 0U) << minorCount;
-            EXPECT_EQ(combined.firstPlaces.size(), combined.rowCounts.size()) << minorCount;
+            ASSERT_EQ(zsql::AreGroupsCountedAside(rows), levels != 0);
+            EXPECT_EQ(combined.rowCounts.size(), isCounted ? combined.count : 0U)
+                << rows << " " << minorCount;
+            EXPECT_EQ(combined.firstPlaces.size(), combined.rowCounts.size()) << rows << " " << minorCount;
             for (const bool isReversed : {false, true}) {
                 if (isReversed) {
                     combined.Reverse();

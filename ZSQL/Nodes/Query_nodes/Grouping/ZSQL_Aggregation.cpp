@@ -13,10 +13,6 @@
 namespace ork::zsql {
 namespace {
 
-/// From so many rows on, the groups' first rows are found on a worker while the calling thread adds up the
-/// aggregates: it is one pass over every row's group, in their order, which the adding need not wait for.
-constexpr std::size_t kRowsToFindFirstsAside = std::size_t{1} << 17;
-
 /// The counts of so many groups stay in the nearest cache, where the task that finds the first rows counts
 /// each group's rows sooner than the others' aggregates read their columns. More groups' counts are kept
 /// further off, and take a task of their own beside it.
@@ -137,8 +133,7 @@ void Aggregation::CalculateAggregates() {
         return;
     }
     Ranking& groups = mLevels.front().groups;
-    if (!mGroupBy || mLevels.size() > 1 || groups.ranks.size() < kRowsToFindFirstsAside ||
-        !CanSortInParallel()) {
+    if (!mGroupBy || mLevels.size() > 1 || !AreGroupsCountedAside(groups.ranks.size())) {
         calculate(mAggregates);
         return;
     }

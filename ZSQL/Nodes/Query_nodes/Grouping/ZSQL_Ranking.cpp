@@ -49,7 +49,9 @@ constexpr std::size_t kPlacesAhead = 64;
 /// The same, counting in ioSlots the places of each slot instead of marking it, and listing in outFirstPlaces
 /// the place where each slot comes first, in the places' order: the pass over the places is made anyway, and
 /// the counts of the groups and their first rows then need no pass over the ranks of their own. For many
-/// slots only, since where few take turn after turn each count waits for the one stored before it.
+/// slots only, since where few take turn after turn each count waits for the one stored before it; and only
+/// where the workers do not count aside (AreGroupsCountedAside), since the count costs the calling thread
+/// more than a mark, where the workers' passes beside the aggregates cost it nothing.
 template <class SlotOf>
 void CountSlots(std::size_t inCount, const SlotOf& inSlotOf, std::span<std::uint32_t> outRanks,
                 std::span<std::uint32_t> ioSlots, Ranking::Places& outFirstPlaces) {
@@ -130,7 +132,7 @@ Ranking RankBySlots(std::size_t inCount, const SlotOf& inSlotOf, std::size_t inS
     std::vector<std::uint32_t> slots(inSlotCount);
     // The ranges' bits together should take no more memory than a byte for each key.
     const std::size_t ranges = std::min(CountRangesToShareOut(inCount), 8 * inCount / slots.size());
-    const bool countsSlots = ranges <= 1 && slots.size() >= kSlotsToCount;
+    const bool countsSlots = ranges <= 1 && slots.size() >= kSlotsToCount && !AreGroupsCountedAside(inCount);
     if (ranges > 1) {
         MarkSlotsSharedOut(inCount, inSlotOf, ranges, ranking.ranks, slots);
     } else if (countsSlots) {
@@ -673,6 +675,12 @@ void Ranking::Reverse() {
     for (std::uint32_t& rank : ranks) {
         rank = count - 1 - rank;
     }
+}
+
+bool AreGroupsCountedAside(std::size_t inRows) {
+    // A pass over every row's group, in their order, which the adding of the aggregates need not wait for.
+    constexpr std::size_t kRowsToCountAside = std::size_t{1} << 17;
+    return inRows >= kRowsToCountAside && CanSortInParallel();
 }
 
 Ranking RankRows(const SourceRows& inRows, ENode& ioKey, bool inKeepsKeys) {

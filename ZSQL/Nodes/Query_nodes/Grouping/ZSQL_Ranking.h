@@ -22,7 +22,7 @@ struct Ranking {
     LargeVector<std::int64_t> keys = {};
     bool isFirstKeyNull = false;
     /// The number of rows of each rank, where they were counted beside other work (by the pass that ranks
-    /// many close keys on one thread, or by Aggregation's tasks); else empty.
+    /// many close keys where the groups are not counted aside, or by Aggregation's tasks); else empty.
     LargeVector<std::uint32_t> rowCounts = {};
 
     /// Places in `ranks`.
@@ -49,6 +49,11 @@ struct Ranking {
     /// Turns ascending into descending.
     void Reverse();
 };
+
+/// Whether a grouping of inRows rows finds its groups' first rows, and counts the rows of each group, on the
+/// kernel's workers while the calling thread adds up its other aggregates (Aggregation). Where it does, a
+/// ranking leaves the counting and the first rows to them, which costs the calling thread nothing.
+bool AreGroupsCountedAside(std::size_t inRows);
 
 /// Adds to ioCounts, which holds a count for each rank, the number of inRanks of each rank.
 void AddRowsOfRanks(std::span<const std::uint32_t> inRanks, std::span<std::uint32_t> ioCounts);
