@@ -250,6 +250,71 @@ TEST_P(ColumnTest, SortsAsTheValuesCompare) {
     EXPECT_EQ(field.get_Indexed(), field.get_Value()->get_Allocated() > 4);
 }
 
+// A sort of every record by a field whose index was filled before reads the order from the index's pages.
+// The walk must give each record with its key's rank, as the map ranks it, and the sort the rows and groups
+// that a sort of the values gives: also once changes have moved records between the keys' lists, from a
+// reopened file, with the first records gone, and not at all where a NULL leaves a record out.
+TEST_P(ColumnTest, ASortOfEveryRecordByAnIndexFilledBeforeTakesItsPagesOrder) {
+    I_FieldEx& field = AddField("a", GetParam().type);
+    if (GetParam().encoding) {
+        QueryAs<I_Localizable>(&field)->put_StorageEncoding(GetParam().encoding);
+    }
+    // A value of two records in five, whose list runs over several pages.
+    const ValueFiller fill = [](I_Value& outValue, Generator& ioRandom) {
+        Generator same{3};
+        GetParam().fill(outValue, ioRandom() % 5 < 2 ? same : ioRandom);
+    };
+    AddRandomRecords(6000, {{"a", fill}}, 0);
+    const auto expectWalkAndSort = [&] {
+        I_FieldEx& sorted = get_Field("a");
+        const RecIDs all = ItemsOf(mTable->SelectAllRecords());
+        ExpectSorts({{&sorted, true}}, all);
+        ExpectSorts({{&sorted, false}}, all);
+        if (!sorted.get_Indexed()) {
+            return;
+        }
+        auto& index = static_cast<Index_Imp&>(*sorted.get_FldStorage()->get_Index(false));
+        SM_Imp* map = GetSortMap(sorted, index, true);
+        if (!map) {
+            return;
+        }
+        std::vector<std::uint64_t> ranks(all.size());
+        map->GetKeys(all, ranks);
+        std::vector<std::pair<std::uint64_t, RecID>> expected;
+        for (std::size_t place = 0; place < all.size(); ++place) {
+            expected.emplace_back(ranks[place], all[place]);
+        }
+        std::ranges::sort(expected);
+        // A NULL has rank 0 and no place in the index.
+        if (!expected.empty() && expected.front().first == 0) {
+            expected.clear();
+        }
+        std::vector<std::pair<std::uint64_t, RecID>> walked;
+        for (const KeyedItem& pair : ReadIndexOrder(index, all.front(), all.back())) {
+            walked.emplace_back(std::uint64_t{pair.key}, RecID{pair.item});
+        }
+        EXPECT_EQ(walked, expected);
+    };
+    expectWalkAndSort();
+    expectWalkAndSort();
+    for (RecID recID = 5; recID <= 6000; recID += 7) {
+        mTable->put_RecID(recID);
+        fill(*field.get_ValueForUpdate(EUpdateMode::kForUpdate), mRandom);
+        mTable->UpdateRecord();
+    }
+    expectWalkAndSort();
+    Reopen();
+    expectWalkAndSort();
+    for (RecID recID = 1; recID <= 3; ++recID) {
+        mTable->DeleteRecord(recID);
+    }
+    expectWalkAndSort();
+    mTable->put_RecID(4000);
+    get_Field("a").put_IsNull(true);
+    mTable->UpdateRecord();
+    expectWalkAndSort();
+}
+
 INSTANTIATE_TEST_SUITE_P(Types, ColumnTest, ::testing::ValuesIn(kColumnCases),
                          [](const auto& inInfo) { return inInfo.param.name; });
 

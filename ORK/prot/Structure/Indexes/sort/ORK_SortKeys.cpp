@@ -271,6 +271,18 @@ SM_Imp* FindSortMapOrReindex(I_FieldEx& ioField, std::size_t inSetSize, BuiltOrd
     }
 }
 
+/// ReadIndexOrder of the field's index; a damaged index is built anew, and its records are then ranked by
+/// the map as any others.
+LargeVector<KeyedItem> ReadOrderOfIndex(I_FieldEx& ioField, RecID inFirst, RecID inLast) {
+    auto& index = static_cast<Index_Imp&>(*ioField.get_FldStorage()->get_Index(false));
+    try {
+        return ReadIndexOrder(index, inFirst, inLast);
+    } catch (const xIndexError&) {
+        ioField.Reindex();
+        return {};
+    }
+}
+
 }  // namespace
 
 LargeVector<std::uint64_t> LoadSortKeys(I_FieldEx& inField, std::span<const RecID> inRecIDs) {
@@ -306,12 +318,19 @@ LargeVector<KeyedItem> TakeBuiltOrder(I_FieldEx& inField, std::span<const RecID>
         return {};
     }
     BuiltOrder order;
-    FindSortMapOrReindex(inField, inRecIDs.size(), &order);
+    const SM_Imp* sortMap = FindSortMapOrReindex(inField, inRecIDs.size(), &order);
+    const I_TableEx* table = inField.get_TablePtr();
+    if (inRecIDs.empty() || inRecIDs.size() != table->get_RecordCount()) {
+        return {};
+    }
+    // An index filled before holds the same order in its pages, which a walk reads in one pass where the map
+    // would have the records ranked and sorted again; the map stands for the index's keys being whole values.
+    if (!order.index && sortMap) {
+        return ReadOrderOfIndex(inField, inRecIDs.front(), inRecIDs.back());
+    }
     // The index was filled from every record of the table, and the order lists those that it files: where
     // it lists as many as the table and the records hold, it lists the records, each once.
-    const I_TableEx* table = inField.get_TablePtr();
-    if (!order.index || order.pairs.size() != inRecIDs.size() ||
-        inRecIDs.size() != table->get_RecordCount()) {
+    if (!order.index || order.pairs.size() != inRecIDs.size()) {
         return {};
     }
     return std::move(order.pairs);

@@ -182,6 +182,51 @@ Ranks ReadRanks(Index_Imp& inIndex, std::uint32_t inRecordCount) {
     return ranks;
 }
 
+}  // namespace
+
+LargeVector<KeyedItem> ReadIndexOrder(Index_Imp& inIndex, RecID inFirst, RecID inLast) {
+    const std::size_t count = inLast - inFirst + 1;
+    if (inFirst == 0 || inLast < inFirst || inIndex.get_RecordCount() != count) {
+        return {};
+    }
+    // Every pair is written below, unless the walk gives up.
+    auto order = MakeUnsetLargeVector<KeyedItem>(count);
+    Index_Page_imp& page = inIndex.get_Page();
+    const std::uint32_t first = page.get_Begin().page;
+    const std::uint32_t end = page.get_End().page;
+    std::uint64_t rank = 0;
+    std::size_t filed = 0;
+    RecID before = 0;
+    for (std::uint32_t number = first; number < end; ++number) {
+        page.Load(number);
+        std::uint32_t listEnd = 0;
+        for (std::uint32_t entry = 0; entry < page.get_ValueCount(); ++entry) {
+            const std::uint32_t listOffset = entry == 0 ? page.get_ListOffset(0) : listEnd;
+            listEnd = page.get_ListEnd(entry, listOffset);
+            // A page that goes on with the key of the page before it starts with no new key, and its
+            // records go on ascending from those before them.
+            if (entry != 0 || number == first || !page.ContinuesKey(number)) {
+                ++rank;
+                before = 0;
+            }
+            if (listEnd - listOffset > count - filed) {
+                return {};
+            }
+            for (std::uint32_t place = listOffset; place < listEnd; ++place) {
+                const RecID recID = page.get_RecID(place);
+                if (recID <= before || recID < inFirst || recID > inLast) {
+                    return {};
+                }
+                order[filed++] = {.key = rank, .item = recID};
+                before = recID;
+            }
+        }
+    }
+    return filed == count ? std::move(order) : LargeVector<KeyedItem>();
+}
+
+namespace {
+
 /// The ranks that ReadRanks would read, from the order in which the index was filled, written by ranges on
 /// the kernel's workers: each record is in one place of the order, so no two ranges write one rank. Empty
 /// where the order names a record beyond the map.

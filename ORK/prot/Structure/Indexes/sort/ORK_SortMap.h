@@ -5,6 +5,7 @@
 #include <span>
 
 #include "ORK/prot/Structure/Indexes/sort/ORK_RadixSort.h"
+#include "ZShared/Containers/LargeVector.h"
 #include "ZShared/Objects/Types.h"
 
 namespace ork {
@@ -34,6 +35,12 @@ public:
 /// it is built, unless the keys of the index do not tell the order of the values. Otherwise null. A map is
 /// built from inOrder where that is the order that filling the index left and nothing has changed since.
 SM_Imp* GetSortMap(I_FieldEx& inField, Index_Imp& ioIndex, bool inBuild, const BuiltOrder* inOrder = nullptr);
+
+/// The records that the index files, by the rank of their keys (1 for the least, as a map ranks them) and
+/// then by RecID, as BuiltOrder holds them, read from its pages; the index is to file each record from
+/// inFirst to inLast once. Empty where its pages do not show that, so that the caller ranks the records
+/// otherwise.
+LargeVector<KeyedItem> ReadIndexOrder(Index_Imp& inIndex, RecID inFirst, RecID inLast);
 
 /// Removes the file of the field's map, if there is one. No map may have it open.
 void ThrowOutStoredSortMap(const I_FieldEx& inField);
