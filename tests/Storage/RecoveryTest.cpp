@@ -200,7 +200,8 @@ TEST_F(JournalTest, AnInterruptedRunIsRememberedUntilACommit) {
 // pages or the new ones, all of them.
 class JournalBatchesTest : public StorageTest {
 protected:
-    static constexpr std::uint64_t kPageCount = 3 * RollbackJournalServicePage::kMaxEntryCount + 20;
+    // More full batches than are written at once, so that a batch waits for a place.
+    static constexpr std::uint64_t kPageCount = 9 * RollbackJournalServicePage::kMaxEntryCount + 20;
 
     JournalBatchesTest() { mCache = MakeRef<Cache>(2 * kPageCount * kPageSize); }
 

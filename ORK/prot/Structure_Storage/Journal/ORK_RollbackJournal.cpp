@@ -278,8 +278,8 @@ void RollbackJournal::WrittenBatch::Write(I_File& ioFile, bool inNeedSwap, std::
     }
     const auto imagesSize = static_cast<std::uint32_t>(images.size() * kPageSize);
     const auto stored = page.Store(inNeedSwap);
-    // The other batch may be written meanwhile, in either order: nothing past the length in use that the
-    // header gives is read, and the header takes both in only once both are written.
+    // The other batches may be written meanwhile, in any order: nothing past the length in use that the
+    // header gives is read, and the header takes them in only once all are written.
     const std::lock_guard lock(ioFileInUse);
     ioFile.Write(stored.data(), offset, kPageSize);
     if (imagesSize != 0) {
@@ -305,6 +305,10 @@ void RollbackJournal::FinishOtherJobs() {
 
 void RollbackJournal::FinishWriting() {
     FinishOtherJobs();
+    FinishBatches();
+}
+
+void RollbackJournal::FinishBatches() {
     // Every job ends before a failure is thrown, since the owner may then use the file.
     std::exception_ptr failure;
     for (WrittenBatch& writing : mWriting) {
@@ -385,19 +389,29 @@ bool RollbackJournal::StartFlushThen(std::function<void()> inAfter) {
     if (!mIsStarted || mIsRefused || mIsResetPending || !mHeader.isInUse) {
         return false;
     }
-    EndFlush();
+    FinishOtherJobs();
     const bool isToSync = mNeedsSync;
-    if (isToSync) {
-        WriteForSync();
+    if (isToSync && !mBatch.entries.empty()) {
+        WriteBatch();
     }
+    // As WriteForSync, but the batches still being written are waited for by the job, while the owner
+    // goes on: it hands on no batch and writes no header before the job has ended.
+    const bool isStaleToSync = isToSync && mHeader.length > mSyncedLength && mSyncedLength < mStaleEnd &&
+                               mHeader.servicePageCount > 1;
+    const JournalBlock header = mHeader.Store(mName, mNeedSwap);
     if (mIsRoomSynced.exchange(false, std::memory_order_relaxed)) {
         mIsInUseOnDisk = true;
     }
     mIsSyncedAhead.store(false, std::memory_order_relaxed);
     // The sync waits for the disk, and the writes after it mostly too: they take no worker from the
     // statement.
-    mWrite.StartOnOwnThread([this, isToSync, after = std::move(inAfter)] {
+    mWrite.StartOnOwnThread([this, isToSync, isStaleToSync, header, after = std::move(inAfter)] {
         if (isToSync) {
+            FinishBatches();
+            if (isStaleToSync) {
+                mFile->Sync();
+            }
+            mFile->Write(header.data(), 0, kPageSize);
             mFile->Sync();
         }
         mIsSyncedAhead.store(true, std::memory_order_release);

@@ -95,8 +95,9 @@ public:
     /// Flush meets again. Does nothing when none was.
     void EndFlush();
 
-    /// Flush with its sync handed to a thread of its own, which then runs inAfter, for writes of the
-    /// journaled volumes' pages whose images were saved before: inAfter runs there only once the sync has
+    /// Flush with its wait for the batches still being written, its header and its sync handed to a thread
+    /// of its own, which then runs inAfter, for writes of the journaled volumes' pages whose images were
+    /// saved before, while the owner goes on: inAfter runs there only once the sync has
     /// succeeded, and must not throw. It need not wait for the header to be on the disk already: a volume
     /// that keeps no images may be written only once the sync has ended. Images saved meanwhile stay to be
     /// synced by the next Flush, and any other use of the file waits for the job. False, with nothing done,
@@ -194,6 +195,8 @@ private:
     /// Waits for the batches being written, and throws the first failure once none is still being written;
     /// a batch whose write failed before is written here.
     void FinishWriting();
+    /// The part of FinishWriting that waits for the batches alone.
+    void FinishBatches();
     /// The same where the batches are no longer wanted: what has not been written stays so.
     void DropWriting() noexcept;
 
@@ -251,7 +254,9 @@ private:
         /// Last, so that it waits for a running write before the rest goes.
         AheadJob job;
     };
-    static constexpr std::size_t kBatchesInWriting = 2;
+    /// A large change fills batches faster than the file takes them, and the flush ahead leaves what is
+    /// still being written to its thread.
+    static constexpr std::size_t kBatchesInWriting = 8;
     /// Held by a batch's write while the owner may use the file only after every batch's job has ended.
     std::mutex mFileInUse;
     std::array<WrittenBatch, kBatchesInWriting> mWriting;
