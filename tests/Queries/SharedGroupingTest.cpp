@@ -505,6 +505,61 @@ TEST_F(SharedGroupingOfManyRowsTest, TextsOfEveryRecordNumberedAsBytesGroupAsThe
     }
 }
 
+/// A grouping of every record by a text column whose aggregates all read ranks of a byte (COUNT(*), SUM and
+/// AVG of a column of reals) is ranked a byte a row where its texts are few: by the first grouping, which
+/// numbers the texts, and by the ones after it, which read the numbers. Its sums are made on the workers on
+/// their grids, by parts on one thread, and a batch at a time where the column holds NULL, and those of more
+/// aggregates and of more texts take the ranks of four bytes. Each must give, to the bit, what the same key
+/// as an expression gives, which ranks the texts themselves, on the workers and on one thread.
+TEST_F(SharedGroupingOfManyRowsTest, GroupsRankedAByteARowGiveWhatTheirTextsGive) {
+    // Of each record n from 1 to 1,200,000: texts of a few kinds; of 300, of which each range meets a few;
+    // and of nine kinds that become many after the first window's rows.
+    const char* const kinds[] = {
+        "COALESCE(status, 'none')",
+        "CONCAT('block ', CAST(n / 4000 AS INTEGER))",
+        "CASE WHEN n <= 1100000 THEN COALESCE(status, 'none') ELSE CONCAT('late ', n) END",
+    };
+    Execute(
+        "CREATE TABLE marks (id INTEGER, amount DOUBLE, gaps DOUBLE, kind0 VARCHAR(40), kind1 VARCHAR(40), "
+        "kind2 VARCHAR(40))");
+    for (int copy = 0; copy < 4; ++copy) {
+        String insert = "INSERT INTO marks SELECT n, amount - 300, amount";
+        for (const char* kind : kinds) {
+            insert += String(", ") + kind;
+        }
+        Execute(insert + " FROM (SELECT id + " + std::to_string(copy * 300000) +
+                " AS n, amount, status FROM orders) AS o");
+    }
+    Execute("UPDATE marks SET gaps = NULL WHERE MOD(id, 1000) = 7");
+    const char* const aggregates[] = {
+        "COUNT(*), SUM(amount), AVG(amount)",          "SUM(amount)", "COUNT(*)", "SUM(gaps), COUNT(*)",
+        "COUNT(*), SUM(amount), MIN(id), MAX(amount)",
+    };
+    for (std::size_t kind = 0; kind < std::size(kinds); ++kind) {
+        const std::string column = "kind" + std::to_string(kind);
+        for (const char* aggregate : aggregates) {
+            const std::string grouping = "SELECT " + column + ", " + aggregate + " FROM marks GROUP BY 1";
+            SCOPED_TRACE(grouping);
+            const Rows expected =
+                Query("SELECT COALESCE(" + column + ", ''), " + aggregate + " FROM marks GROUP BY 1");
+            EXPECT_GT(expected.size(), 4U);
+            const auto expectTwice = [&] {
+                EXPECT_TRUE(Query(grouping) == expected);
+                EXPECT_TRUE(Query(grouping) == expected);
+                // A change of the column drops its numbers, so that the next grouping numbers the texts anew.
+                Execute("UPDATE marks SET " + column + " = " + column + " WHERE id = 1");
+            };
+            {
+                const StValue levels(gQSort_MaxRecursionLevels, 2);
+                ASSERT_GT(CountRangesToShareOut(1200000, std::size_t{1} << 17), 8U);
+                expectTwice();
+            }
+            const StValue noManager(gTaskManager, nullptr);
+            expectTwice();
+        }
+    }
+}
+
 /// A column's integers sought among a subquery's are tested a word of records at a time, on the workers: with
 /// IN and NOT IN, among few integers and among many, close together and far apart, each must keep what the
 /// row-by-row road of the same test, which an expression takes, keeps.

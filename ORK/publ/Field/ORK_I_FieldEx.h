@@ -205,6 +205,9 @@ public:
     /// where the field's numbers are not read by parts, it may hold NULL, or the groups are too many for it.
     virtual bool SumDoublePartsByGroup(const BitSet& inRecords, std::span<const std::uint32_t> inGroups,
                                        std::span<RealSum> ioSums) = 0;
+    /// The same with the groups of the rows a byte each.
+    virtual bool SumDoublePartsByGroup(const BitSet& inRecords, std::span<const std::uint8_t> inGroups,
+                                       std::span<RealSum> ioSums) = 0;
 
     /// Numbers and their NULL marks handed over a part at a time, valid during the call.
     template <class T>

@@ -352,9 +352,9 @@ bool ZField_Numeric_imp::ReadDoubleParts(const BitSet& inRecords, const NumberPa
     return !get_IsMethod() && ReadColumnParts(inRecords, inTake, ioSum);
 }
 
-bool ZField_Numeric_imp::SumDoublePartsByGroup(const BitSet& inRecords,
-                                               std::span<const std::uint32_t> inGroups,
-                                               std::span<RealSum> ioSums) {
+template <class Rank>
+bool ZField_Numeric_imp::SumPartsByGroup(const BitSet& inRecords, std::span<const Rank> inGroups,
+                                         std::span<RealSum> ioSums) {
     LogicalFile_Imp& file = get_Storage().get_DataFile();
     // A NULL would leave its record's group without a number.
     if (get_IsMethod() || !get_Storage().get_HasFiles() || MayHoldNull() ||
@@ -369,6 +369,18 @@ bool ZField_Numeric_imp::SumDoublePartsByGroup(const BitSet& inRecords,
         Count(Field_Statistics::kReadValue, inRecords.get_Count());
     }
     return isRead;
+}
+
+bool ZField_Numeric_imp::SumDoublePartsByGroup(const BitSet& inRecords,
+                                               std::span<const std::uint32_t> inGroups,
+                                               std::span<RealSum> ioSums) {
+    return SumPartsByGroup(inRecords, inGroups, ioSums);
+}
+
+bool ZField_Numeric_imp::SumDoublePartsByGroup(const BitSet& inRecords,
+                                               std::span<const std::uint8_t> inGroups,
+                                               std::span<RealSum> ioSums) {
+    return SumPartsByGroup(inRecords, inGroups, ioSums);
 }
 
 template <class Result>

@@ -31,6 +31,8 @@ public:
     bool ReadDoubleParts(const BitSet& inRecords, const NumberParts<double>& inTake, RealSum* ioSum) override;
     bool SumDoublePartsByGroup(const BitSet& inRecords, std::span<const std::uint32_t> inGroups,
                                std::span<RealSum> ioSums) override;
+    bool SumDoublePartsByGroup(const BitSet& inRecords, std::span<const std::uint8_t> inGroups,
+                               std::span<RealSum> ioSums) override;
     bool ReadIntegersInOrder(std::span<const RecID> inRecIDs,
                              const MarkedParts<std::int64_t>& inTake) override;
     bool ReadDoublesInOrder(std::span<const RecID> inRecIDs, const MarkedParts<double>& inTake) override;
@@ -93,6 +95,9 @@ private:
     /// ReadIntegersInOrder or ReadDoublesInOrder of a stored field.
     template <class Result>
     bool ReadColumnInOrder(std::span<const RecID> inRecIDs, const MarkedParts<Result>& inTake);
+    /// SumDoublePartsByGroup of either size of group.
+    template <class Rank>
+    bool SumPartsByGroup(const BitSet& inRecords, std::span<const Rank> inGroups, std::span<RealSum> ioSums);
     /// Whether the field's numbers can be read by parts, as inAlong asks for them, beside a search of
     /// inSearched, a column of the same table, over a set of so many words.
     bool CanReadAlong(const NumbersAlong& inAlong, ZField_Numeric_imp& inSearched, std::size_t inWordCount);

@@ -295,6 +295,8 @@ struct NumberedRange {
 
 /// The number of a record whose text has none.
 constexpr std::uint8_t kNoTextNumber = UINT8_MAX;
+/// Ranks that a byte a row holds, the last byte left to NULL's mark.
+constexpr std::uint32_t kMostRanksOfAByte = UINT8_MAX;
 
 /// Reading a record's number costs less than telling apart its text, so the workers pay from more rows.
 constexpr std::size_t kRowsToRankNumbersShared = std::size_t{1} << 19;
@@ -419,7 +421,7 @@ void ZString::ReadTexts(std::span<const RecID> inRecIDs, TextBatch& outTexts,
 
 bool ZString::RankTexts(std::span<const RecID> inRecIDs, const I_Collator* inCollator,
                         LargeVector<std::uint32_t>& outRanks, std::uint32_t& outCount,
-                        std::uint32_t inFirstRecords) {
+                        std::uint32_t inFirstRecords, LargeVector<std::uint8_t>* outByteRanks) {
     FldStorage& storage = get_Storage();
     auto* varChars = get_IsVariable() && !get_IsMethod() && !get_StorageConverter() && storage.get_HasFiles()
                          ? dynamic_cast<VarCharFile*>(&storage.get_DataFile())
@@ -431,14 +433,17 @@ bool ZString::RankTexts(std::span<const RecID> inRecIDs, const I_Collator* inCol
     // Two rankings at once on other threads leave the numbers to the first.
     const std::unique_lock lock(mTextNumbersLock, std::try_to_lock);
     if (!lock.owns_lock()) {
-        return RankStoredTexts(inRecIDs, inCollator, *varChars, nullptr, outRanks, outCount, firstRecords);
+        return RankStoredTexts(inRecIDs, inCollator, *varChars, nullptr, outRanks, outCount, firstRecords,
+                               outByteRanks);
     }
     const bool isKnown = mTextNumbers && mTextNumbers->state == TextNumbers::StateOf(*varChars);
-    if (isKnown && RankNumberedTexts(inRecIDs, inCollator, *mTextNumbers, outRanks, outCount, firstRecords)) {
+    if (isKnown && RankNumberedTexts(inRecIDs, inCollator, *mTextNumbers, outRanks, outCount, firstRecords,
+                                     outByteRanks)) {
         return true;
     }
     auto numbers = std::make_unique<TextNumbers>();
-    if (!RankStoredTexts(inRecIDs, inCollator, *varChars, numbers.get(), outRanks, outCount, firstRecords)) {
+    if (!RankStoredTexts(inRecIDs, inCollator, *varChars, numbers.get(), outRanks, outCount, firstRecords,
+                         outByteRanks)) {
         return false;
     }
     if (numbers->isNumbered) {
@@ -454,7 +459,7 @@ bool ZString::RankTexts(std::span<const RecID> inRecIDs, const I_Collator* inCol
 bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator* inCollator,
                               VarCharFile& inFile, TextNumbers* ioNumbers,
                               LargeVector<std::uint32_t>& outRanks, std::uint32_t& outCount,
-                              std::uint32_t inFirstRecords) {
+                              std::uint32_t inFirstRecords, LargeVector<std::uint8_t>* outByteRanks) {
     FldStorage& storage = get_Storage();
     VarCharFile* const varChars = &inFile;
     // A run of records is not listed, which reading NULL marks would need.
@@ -552,9 +557,21 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
     // it in from its start while the first window's pages are pinned, and each window's stretch is made sure
     // of before its ranges write it: where the host has taken the memory back, the clearing of the later
     // stretches goes on beside the numbering of the first windows instead of before it.
-    ReserveLarge(numbers, rowCount);
-    ResizeUnset(numbers, rowCount);
-    PopulationAhead numbersAhead(numbers.data(), rowCount * sizeof(std::uint32_t));
+    std::optional<PopulationAhead> numbersAhead;
+    const auto makeNumbers = [&] {
+        if (!numbersAhead) {
+            ReserveLarge(numbers, rowCount);
+            ResizeUnset(numbers, rowCount);
+            numbersAhead.emplace(numbers.data(), rowCount * sizeof(std::uint32_t));
+        }
+    };
+    // Rows numbered by records whose ranks may be bytes are given their ranks a byte a row, a fourth of the
+    // fresh memory, made and faulted in as the rows' numbers would be; those are made only once the ranking
+    // meets more texts than that.
+    const bool mayGiveBytes = numbersRecords && outByteRanks;
+    if (!mayGiveBytes) {
+        makeNumbers();
+    }
     // The numbers, a byte a record. Numbered by records they are made here and faulted in as the rows'
     // numbers are; else they are made and faulted in on a kernel thread from the first window that may be
     // numbered on, while the windows after it are ranked: the parts that write them below would meet the same
@@ -564,6 +581,13 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
     if (numbersRecords) {
         textNumbers = MakeLargeBuffer<std::uint8_t>(inFile.get_RecordCount());
         textNumbersAhead.emplace(textNumbers.get(), std::size_t{inFile.get_RecordCount()});
+    }
+    LargeVector<std::uint8_t> byteRanks;
+    std::optional<PopulationAhead> byteRanksAhead;
+    if (mayGiveBytes) {
+        ReserveLarge(byteRanks, rowCount);
+        ResizeUnset(byteRanks, rowCount);
+        byteRanksAhead.emplace(byteRanks.data(), rowCount);
     }
     Window next;
     prepare(0, next);
@@ -608,7 +632,7 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
         if (numbersRecords) {
             textNumbersAhead->ReadyTo(nextFirst);
         } else {
-            numbersAhead.ReadyTo(nextFirst * sizeof(std::uint32_t));
+            numbersAhead->ReadyTo(nextFirst * sizeof(std::uint32_t));
         }
         next.isReady = true;
         // A range that met a page that is not sound leaves the ranking to another road.
@@ -703,7 +727,8 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
             // So many texts are not numbered: the rows before the window take their numbers from the bytes,
             // and the window is numbered again as any other, its ranges' texts known as they were met.
             numbersRecords = false;
-            numbersAhead.ReadyTo(nextFirst * sizeof(std::uint32_t));
+            makeNumbers();
+            numbersAhead->ReadyTo(nextFirst * sizeof(std::uint32_t));
             ShareOutRanges(window.first, [&](std::size_t inFirst, std::size_t inEnd) {
                 std::copy(textNumbers.get() + inFirst, textNumbers.get() + inEnd, numbers.data() + inFirst);
             });
@@ -719,6 +744,9 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
         if (mayNumber()) {
             window.pages.LetGo();
             makeNumbersAhead();
+        } else if (numbersRecords) {
+            // So many texts take ranks of four bytes, whose memory is faulted in beside the windows after.
+            makeNumbers();
         }
     }
     if (!next.isReady) {
@@ -769,6 +797,7 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
         }
     }
     outCount = (ranks.empty() ? 0 : *std::ranges::max_element(ranks)) + (anyNull ? 1 : 0);
+    const bool givesBytes = mayGiveBytes && numbersRecords && outCount <= kMostRanksOfAByte;
     const auto rank = [&](std::size_t inPart) {
         const NumberedRange& part = numbered[inPart];
         const std::vector<std::uint32_t>& ofRange = rankOfNumber[part.range];
@@ -778,14 +807,17 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
             std::uint8_t* const known = numbersTexts ? ioNumbers->numbers.get() : textNumbers.get();
             const std::uint8_t* const textOf = numbersTexts ? textOfNumber[part.range].data() : nullptr;
             const std::uint32_t* const rankOf = ofRange.data();
-            std::uint32_t* const out = numbers.data();
-            for (std::size_t at = part.first; at < part.end; ++at) {
-                const std::uint8_t number = known[at];
-                if (textOf) {
-                    known[at] = textOf[number];
+            const auto rankInto = [&](auto* outRanksOfRows) {
+                for (std::size_t at = part.first; at < part.end; ++at) {
+                    const std::uint8_t number = known[at];
+                    if (textOf) {
+                        known[at] = textOf[number];
+                    }
+                    outRanksOfRows[at] =
+                        static_cast<std::remove_pointer_t<decltype(outRanksOfRows)>>(rankOf[number]);
                 }
-                out[at] = rankOf[number];
-            }
+            };
+            givesBytes ? rankInto(byteRanks.data()) : rankInto(numbers.data());
             if (textOf && inPart + 1 == numbered.size()) {
                 std::fill(known + part.end, known + ioNumbers->count, kNoTextNumber);
             }
@@ -838,7 +870,12 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
         }
     };
     if (numbersRecords) {
-        numbersAhead.ReadyTo(rowCount * sizeof(std::uint32_t));
+        if (givesBytes) {
+            byteRanksAhead->ReadyTo(rowCount);
+        } else {
+            makeNumbers();
+            numbersAhead->ReadyTo(rowCount * sizeof(std::uint32_t));
+        }
         textNumbersAhead->ReadyTo(inFile.get_RecordCount());
     }
     if (numbered.size() > 1 && CanSortInParallel()) {
@@ -852,13 +889,18 @@ bool ZString::RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator*
         ioNumbers->texts = std::move(all);
         ioNumbers->isNumbered = true;
     }
-    outRanks = std::move(numbers);
+    if (givesBytes) {
+        *outByteRanks = std::move(byteRanks);
+    } else {
+        outRanks = std::move(numbers);
+    }
     Count(Field_Statistics::kReadValue, rowCount);
     return true;
 }
 
 bool ZString::RankFirstRecords(std::uint32_t inCount, const I_Collator* inCollator,
-                               LargeVector<std::uint32_t>& outRanks, std::uint32_t& outCount) {
+                               LargeVector<std::uint32_t>& outRanks, std::uint32_t& outCount,
+                               LargeVector<std::uint8_t>* outByteRanks) {
     FldStorage& storage = get_Storage();
     auto* varChars = get_IsVariable() && !get_IsMethod() && !get_StorageConverter() && storage.get_HasFiles()
                          ? dynamic_cast<VarCharFile*>(&storage.get_DataFile())
@@ -866,12 +908,13 @@ bool ZString::RankFirstRecords(std::uint32_t inCount, const I_Collator* inCollat
     const std::unique_lock lock(mTextNumbersLock, std::try_to_lock);
     return varChars && inCount != 0 && lock.owns_lock() && mTextNumbers &&
            mTextNumbers->state == TextNumbers::StateOf(*varChars) &&
-           RankNumberedTexts({}, inCollator, *mTextNumbers, outRanks, outCount, inCount);
+           RankNumberedTexts({}, inCollator, *mTextNumbers, outRanks, outCount, inCount, outByteRanks);
 }
 
 bool ZString::RankNumberedTexts(std::span<const RecID> inRecIDs, const I_Collator* inCollator,
                                 const TextNumbers& inNumbers, LargeVector<std::uint32_t>& outRanks,
-                                std::uint32_t& outCount, std::uint32_t inFirstRecords) {
+                                std::uint32_t& outCount, std::uint32_t inFirstRecords,
+                                LargeVector<std::uint8_t>* outByteRanks) {
     const bool isRun = inRecIDs.empty();
     const std::size_t rowCount = isRun ? inFirstRecords : inRecIDs.size();
     FldStorage& storage = get_Storage();
@@ -879,18 +922,6 @@ bool ZString::RankNumberedTexts(std::span<const RecID> inRecIDs, const I_Collato
     // A run of records is not listed, which reading NULL marks would need.
     if (isRun && nullFile && nullFile->MayHoldSetBit()) {
         return false;
-    }
-    // Each row's rank is written below before it is read, unless the ranking fails. The ranks are taken
-    // before the NULL marks: a block that a run before kept for rows' ranks is then theirs, rather than cut
-    // for the smaller marks so that the ranks must be mapped and faulted in afresh.
-    auto ranks = MakeUnsetLargeVector<std::uint32_t>(rowCount);
-    LargeBuffer<std::uint8_t> nulls;
-    bool mayHaveNull = false;
-    // The marks of a column known to hold no NULL are neither read nor given room.
-    if (nullFile && nullFile->MayHoldSetBit()) {
-        nulls = MakeLargeBuffer<std::uint8_t>(inRecIDs.size());
-        // RecID 0 is told apart below.
-        mayHaveNull = storage.ReadNullMarks(inRecIDs, {nulls.get(), inRecIDs.size()});
     }
     // Each row is given its text's rank among all the column's texts straight away, so that the rows take
     // one pass where the ranking meets every text and no NULL, as a grouping of a whole table mostly does;
@@ -916,75 +947,98 @@ bool ZString::RankNumberedTexts(std::span<const RecID> inRecIDs, const I_Collato
     // Each range marks the texts that it meets.
     std::vector<std::array<std::uint8_t, std::size_t{kNoTextNumber} + 1>> met(ranges);
     std::vector<std::uint8_t> metNull(ranges);
-    ShareOutRanges(rowCount, ranges, [&](std::size_t inRange, std::size_t inFirst, std::size_t inEnd) {
-        // The marks are bytes, which may stand for anything, so that all the loop reads is held here rather
-        // than read again after each mark.
-        std::uint8_t* const own = met[inRange].data();
-        std::fill_n(own, met[inRange].size(), 0);
-        const RecID* const recIDs = inRecIDs.data();
-        const std::uint8_t* const rowNulls = nulls.get();
-        const std::uint8_t* const numberOf = known.data();
-        const std::uint32_t* const rankOf = rankOfNumber.data();
-        const std::size_t knownCount = known.size();
-        std::uint32_t* const out = ranks.data();
-        bool hasNull = false;
-        const auto rankAll = [&](auto inChecksNulls, auto inIsRun) {
-            for (std::size_t at = inFirst; at < inEnd; ++at) {
-                // RecID 0 wraps round past the numbers.
-                const std::uint32_t slot = inIsRun ? static_cast<std::uint32_t>(at) : recIDs[at] - 1;
-                if (slot >= knownCount || (inChecksNulls && rowNulls[at] != 0)) [[unlikely]] {
-                    if ((!inIsRun && recIDs[at] == 0) || (inChecksNulls && rowNulls[at] != 0)) {
-                        out[at] = kRankOfNull;
-                        hasNull = true;
-                    } else {
-                        own[kNoTextNumber] = 1;
+    // A run of records has no NULL, and a record without a number fails the ranking, so that each of its rows
+    // takes a rank of the texts', which a byte holds where there are few.
+    const auto rankInto = [&]<class Rank>(LargeVector<Rank>& outOwn) {
+        // Each row's rank is written below before it is read, unless the ranking fails. The ranks are taken
+        // before the NULL marks: a block that a run before kept for rows' ranks is then theirs, rather than
+        // cut for the smaller marks so that the ranks must be mapped and faulted in afresh.
+        auto ranks = MakeUnsetLargeVector<Rank>(rowCount);
+        LargeBuffer<std::uint8_t> nulls;
+        bool mayHaveNull = false;
+        // The marks of a column known to hold no NULL are neither read nor given room.
+        if (nullFile && nullFile->MayHoldSetBit()) {
+            nulls = MakeLargeBuffer<std::uint8_t>(inRecIDs.size());
+            // RecID 0 is told apart below.
+            mayHaveNull = storage.ReadNullMarks(inRecIDs, {nulls.get(), inRecIDs.size()});
+        }
+        ShareOutRanges(rowCount, ranges, [&](std::size_t inRange, std::size_t inFirst, std::size_t inEnd) {
+            // The marks are bytes, which may stand for anything, so that all the loop reads is held here
+            // rather than read again after each mark.
+            std::uint8_t* const own = met[inRange].data();
+            std::fill_n(own, met[inRange].size(), 0);
+            const RecID* const recIDs = inRecIDs.data();
+            const std::uint8_t* const rowNulls = nulls.get();
+            const std::uint8_t* const numberOf = known.data();
+            const std::uint32_t* const rankOf = rankOfNumber.data();
+            const std::size_t knownCount = known.size();
+            Rank* const out = ranks.data();
+            bool hasNull = false;
+            const auto rankAll = [&](auto inChecksNulls, auto inIsRun) {
+                for (std::size_t at = inFirst; at < inEnd; ++at) {
+                    // RecID 0 wraps round past the numbers.
+                    const std::uint32_t slot = inIsRun ? static_cast<std::uint32_t>(at) : recIDs[at] - 1;
+                    if (slot >= knownCount || (inChecksNulls && rowNulls[at] != 0)) [[unlikely]] {
+                        if ((!inIsRun && recIDs[at] == 0) || (inChecksNulls && rowNulls[at] != 0)) {
+                            out[at] = static_cast<Rank>(kRankOfNull);
+                            hasNull = true;
+                        } else {
+                            own[kNoTextNumber] = 1;
+                        }
+                        continue;
                     }
-                    continue;
+                    const std::uint8_t number = numberOf[slot];
+                    own[number] = 1;
+                    out[at] = static_cast<Rank>(rankOf[number]);
                 }
-                const std::uint8_t number = numberOf[slot];
-                own[number] = 1;
-                out[at] = rankOf[number];
+            };
+            if (isRun) {
+                rankAll(std::false_type(), std::true_type());
+            } else if (mayHaveNull) {
+                rankAll(std::true_type(), std::false_type());
+            } else {
+                rankAll(std::false_type(), std::false_type());
             }
-        };
-        if (isRun) {
-            rankAll(std::false_type(), std::true_type());
-        } else if (mayHaveNull) {
-            rankAll(std::true_type(), std::false_type());
-        } else {
-            rankAll(std::false_type(), std::false_type());
-        }
-        metNull[inRange] = hasNull ? 1 : 0;
-    });
-    std::array<std::uint8_t, std::size_t{kNoTextNumber} + 1> all{};
-    for (const auto& ofRange : met) {
-        std::ranges::transform(all, ofRange, all.begin(), std::bit_or<>());
-    }
-    if (all[kNoTextNumber] != 0) {
-        return false;
-    }
-    // The ranks of the texts met, counted from NULL's where one was met.
-    const bool anyNull = std::ranges::find(metNull, 1) != metNull.end();
-    std::vector<std::uint32_t> rankAmongMet(rankCount);
-    for (std::uint32_t number = 0; number < ranksOfAll.size(); ++number) {
-        if (all[number] != 0) {
-            rankAmongMet[rankOfNumber[number]] = 1;
-        }
-    }
-    std::uint32_t metCount = anyNull ? 1 : 0;
-    for (std::uint32_t& rank : rankAmongMet) {
-        metCount += std::exchange(rank, metCount);
-    }
-    if (anyNull || metCount != rankCount) {
-        ShareOutRanges(rowCount, ranges, [&](std::size_t, std::size_t inFirst, std::size_t inEnd) {
-            for (std::size_t at = inFirst; at < inEnd; ++at) {
-                ranks[at] = ranks[at] == kRankOfNull ? 0 : rankAmongMet[ranks[at]];
-            }
+            metNull[inRange] = hasNull ? 1 : 0;
         });
+        std::array<std::uint8_t, std::size_t{kNoTextNumber} + 1> all{};
+        for (const auto& ofRange : met) {
+            std::ranges::transform(all, ofRange, all.begin(), std::bit_or<>());
+        }
+        if (all[kNoTextNumber] != 0) {
+            return false;
+        }
+        // The ranks of the texts met, counted from NULL's where one was met.
+        const bool anyNull = std::ranges::find(metNull, 1) != metNull.end();
+        std::vector<std::uint32_t> rankAmongMet(rankCount);
+        for (std::uint32_t number = 0; number < ranksOfAll.size(); ++number) {
+            if (all[number] != 0) {
+                rankAmongMet[rankOfNumber[number]] = 1;
+            }
+        }
+        std::uint32_t metCount = anyNull ? 1 : 0;
+        for (std::uint32_t& rank : rankAmongMet) {
+            metCount += std::exchange(rank, metCount);
+        }
+        if (anyNull || metCount != rankCount) {
+            ShareOutRanges(rowCount, ranges, [&](std::size_t, std::size_t inFirst, std::size_t inEnd) {
+                for (std::size_t at = inFirst; at < inEnd; ++at) {
+                    ranks[at] = ranks[at] == static_cast<Rank>(kRankOfNull)
+                                    ? 0
+                                    : static_cast<Rank>(rankAmongMet[ranks[at]]);
+                }
+            });
+        }
+        outCount = metCount;
+        outOwn = std::move(ranks);
+        return true;
+    };
+    const bool isRanked = outByteRanks && isRun && rankCount <= kMostRanksOfAByte ? rankInto(*outByteRanks)
+                                                                                  : rankInto(outRanks);
+    if (isRanked) {
+        Count(Field_Statistics::kReadValue, rowCount);
     }
-    outCount = metCount;
-    outRanks = std::move(ranks);
-    Count(Field_Statistics::kReadValue, rowCount);
-    return true;
+    return isRanked;
 }
 
 smart_ptr<I_RowSet> ZString::Scan(I_RowSet* inSelection, Predicate_Field& inPredicate, bool inSkipNulls,

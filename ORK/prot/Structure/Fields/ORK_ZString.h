@@ -28,14 +28,19 @@ public:
     ///
     /// With inRecIDs empty, the rows are the records 1 to inFirstRecords in their order, which need not be
     /// listed for it; false, and nothing ranked, where the column may hold NULL.
+    ///
+    /// Where outByteRanks is given, rows that are such a run of records and have no more ranks than a byte
+    /// tells apart may be given their ranks there, a byte a row, and outRanks is then left empty: a fourth of
+    /// the memory, which a first ranking of millions of rows must have the system clear.
     bool RankTexts(std::span<const RecID> inRecIDs, const I_Collator* inCollator,
                    LargeVector<std::uint32_t>& outRanks, std::uint32_t& outCount,
-                   std::uint32_t inFirstRecords = 0);
+                   std::uint32_t inFirstRecords = 0, LargeVector<std::uint8_t>* outByteRanks = nullptr);
     /// RankTexts of the records 1 to inCount in their order, which need not be listed for it, where an
     /// earlier ranking numbered the texts of them all and the column holds no NULL; false, and nothing
     /// ranked, otherwise.
     bool RankFirstRecords(std::uint32_t inCount, const I_Collator* inCollator,
-                          LargeVector<std::uint32_t>& outRanks, std::uint32_t& outCount);
+                          LargeVector<std::uint32_t>& outRanks, std::uint32_t& outCount,
+                          LargeVector<std::uint8_t>* outByteRanks = nullptr);
     /// A ranking of all the records of a column that holds few different texts numbers the text of each
     /// record, and later rankings read those numbers instead of the texts until the column's files change.
     ///
@@ -72,13 +77,15 @@ private:
     /// column may hold NULL.
     bool RankStoredTexts(std::span<const RecID> inRecIDs, const I_Collator* inCollator, VarCharFile& inFile,
                          TextNumbers* ioNumbers, LargeVector<std::uint32_t>& outRanks,
-                         std::uint32_t& outCount, std::uint32_t inFirstRecords = 0);
+                         std::uint32_t& outCount, std::uint32_t inFirstRecords,
+                         LargeVector<std::uint8_t>* outByteRanks);
     /// RankTexts from the numbers of the records' texts; false, and nothing ranked, where a record that is
     /// not NULL has none. With inRecIDs empty, the rows are the records 1 to inFirstRecords in their order,
     /// and false where the column may hold NULL.
     bool RankNumberedTexts(std::span<const RecID> inRecIDs, const I_Collator* inCollator,
                            const TextNumbers& inNumbers, LargeVector<std::uint32_t>& outRanks,
-                           std::uint32_t& outCount, std::uint32_t inFirstRecords = 0);
+                           std::uint32_t& outCount, std::uint32_t inFirstRecords,
+                           LargeVector<std::uint8_t>* outByteRanks);
 
     /// The bytes of a zero character in the storage encoding.
     std::uint32_t mTerminatorSize = sizeof(char16_t);

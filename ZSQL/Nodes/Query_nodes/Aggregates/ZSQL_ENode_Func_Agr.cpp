@@ -108,6 +108,11 @@ const I_Value& ENode_Func_Agr::Load(RecID) {
 }
 
 void ENode_Func_Agr::Calculate(const GroupedRows& inRows) {
+    if (!inRows.groups.byteRanks.empty() && !get_TakesByteRanks()) {
+        const Ranking widened = inRows.groups.Widened();
+        Calculate({inRows.rows, widened});
+        return;
+    }
     if (!mResults) {
         mResults = MakeRef<ValueField>(String(), get_ColumnType());
     }

@@ -69,6 +69,9 @@ public:
     /// Whether Calculate only counts the rows of each group, as COUNT(*) does, so that counts made beforehand
     /// serve it (Ranking::rowCounts).
     virtual bool get_CountsEveryRow() const { return false; }
+    /// Whether Calculate reads groups ranked a byte a row (Ranking::byteRanks) as they are; for the others it
+    /// widens them first.
+    bool get_TakesByteRanks() const { return get_ReadsByteRanks() && !mIsDistinct && mOrderBy.empty(); }
 
     /// Chooses among those results, counted from 1.
     void put_CurrentResult(RecID inResult) { mCurrentResult = inResult; }
@@ -90,6 +93,9 @@ protected:
 
     /// False when DISTINCT could not change the result.
     virtual bool get_HeedsDistinct() const { return true; }
+
+    /// Whether Accumulate reads byte ranks, as CountRows and FoldValues do.
+    virtual bool get_ReadsByteRanks() const { return false; }
 
     /// Appends the result of each group, in order. The rows are already distinct and ordered as the call
     /// asks. ioValue is a value of the result type to work with.

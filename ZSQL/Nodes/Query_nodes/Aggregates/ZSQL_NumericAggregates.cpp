@@ -131,6 +131,13 @@ GroupStates<double> SumReals(const GroupedRows& inRows, ENode& ioArgument) {
     return FoldValues<double>(inRows, ioArgument, 0.0, AddReal());
 }
 
+/// Whether the sum of the argument is a column's reals, whose sums of few groups are made from ranks of a
+/// byte as from others (SumGroupedParts).
+bool SumsColumnOfReals(ENode& ioArgument) {
+    const ENode_Field* node = AsFieldNode(ioArgument);
+    return node && node->ReadsColumn() && IsReal(ioArgument.get_Type());
+}
+
 template <class Operation>
 GroupStates<std::int64_t> CombineBits(const GroupedRows& inRows, ENode& ioArgument, std::int64_t inStart) {
     return FoldValues<std::int64_t>(
@@ -174,24 +181,21 @@ void AppendReals(std::span<const double> inNumbers, I_Value& ioValue, ValueField
 /// Counting a row is an addition, so the workers pay only from many rows.
 constexpr std::size_t kRowsToCountShared = std::size_t{1} << 18;
 
-GroupStates<std::uint32_t> CountRows(const GroupedRows& inRows) {
-    if (inRows.groups.count == 1) {
-        return {inRows.rows.get_Count()};
-    }
-    GroupStates<std::uint32_t> counts = MakeGroupStates(inRows.groups.count, 0U);
-    const std::span<const std::uint32_t> groups = inRows.groups.ranks;
+template <class Rank>
+GroupStates<std::uint32_t> CountRowsOfRanks(std::uint32_t inCount, std::span<const Rank> inGroups) {
+    GroupStates<std::uint32_t> counts = MakeGroupStates(inCount, 0U);
     // Each range counts into counts of its own, which should take no more memory than a byte for each row,
     // and they are added up in the ranges' order. They lie a line of memory or more apart, since a line that
     // two processors write would pass from one to the other at each count.
     constexpr std::size_t kCountsPerLine = 64 / sizeof(std::uint32_t);
     const std::size_t stride = (counts.size() + kCountsPerLine - 1) / kCountsPerLine * kCountsPerLine;
-    const std::size_t ranges = std::min(CountRangesToShareOut(groups.size(), kRowsToCountShared),
-                                        groups.size() / (std::size_t{4} * stride));
+    const std::size_t ranges = std::min(CountRangesToShareOut(inGroups.size(), kRowsToCountShared),
+                                        inGroups.size() / (std::size_t{4} * stride));
     if (ranges > 1) {
         auto rangeCounts = MakeLargeVector<std::uint32_t>(ranges * stride);
-        ShareOutRanges(groups.size(), ranges,
+        ShareOutRanges(inGroups.size(), ranges,
                        [&](std::size_t inRange, std::size_t inFirst, std::size_t inEnd) {
-                           AddRowsOfRanks(groups.subspan(inFirst, inEnd - inFirst),
+                           AddRowsOfRanks(inGroups.subspan(inFirst, inEnd - inFirst),
                                           std::span(&rangeCounts[inRange * stride], counts.size()));
                        });
         for (std::size_t range = 0; range < ranges; ++range) {
@@ -202,14 +206,22 @@ GroupStates<std::uint32_t> CountRows(const GroupedRows& inRows) {
         return counts;
     }
     if (AreFewGroupStates<std::uint32_t>(counts.size())) {
-        AddRowsOfRanks(groups, counts);
+        AddRowsOfRanks(inGroups, counts);
         return counts;
     }
-    for (std::size_t row = 0; row < groups.size(); ++row) {
-        PrefetchGroupState(counts.data(), groups, row);
-        ++counts[groups[row]];
+    for (std::size_t row = 0; row < inGroups.size(); ++row) {
+        PrefetchGroupState(counts.data(), inGroups, row);
+        ++counts[inGroups[row]];
     }
     return counts;
+}
+
+GroupStates<std::uint32_t> CountRows(const GroupedRows& inRows) {
+    if (inRows.groups.count == 1) {
+        return {inRows.rows.get_Count()};
+    }
+    return inRows.groups.VisitRanks(
+        [&](auto inRanks) { return CountRowsOfRanks(inRows.groups.count, inRanks); });
 }
 
 }  // namespace
@@ -264,6 +276,10 @@ ColumnType ENode_Func_Sum::DeduceResultType(I_DatabaseEx&) {
     return NumberType(Arg(0).get_IsUnsigned() ? EValueType::kULLong : EValueType::kLLong);
 }
 
+bool ENode_Func_Sum::get_ReadsByteRanks() const {
+    return SumsColumnOfReals(*get_Args().front());
+}
+
 void ENode_Func_Sum::Accumulate(const GroupedRows& inRows, I_Value& ioValue, ValueField& ioResults) {
     if (IsReal(get_Type())) {
         AppendReals(SumReals(inRows, Arg(0)), ioValue, ioResults);
@@ -277,6 +293,10 @@ void ENode_Func_Sum::Accumulate(const GroupedRows& inRows, I_Value& ioValue, Val
 ColumnType ENode_Func_Avg::DeduceResultType(I_DatabaseEx&) {
     RefuseTemporal(Arg(0));
     return RealTypeFor(*this);
+}
+
+bool ENode_Func_Avg::get_ReadsByteRanks() const {
+    return SumsColumnOfReals(*get_Args().front());
 }
 
 bool ENode_Func_Avg::get_KeepsConstant() const {

@@ -17,6 +17,7 @@ private:
     bool get_FoldsNumbers() const override { return !get_CountsEveryRow(); }
     /// Whether each row counts, as for COUNT(*) and a column that holds no NULL.
     bool get_CountsEveryRow() const override;
+    bool get_ReadsByteRanks() const override { return get_CountsEveryRow(); }
     void Accumulate(const GroupedRows& inRows, I_Value& ioValue, ValueField& ioResults) override;
     LargeVector<std::uint32_t> CountValues(const GroupedRows& inRows);
 };
@@ -29,6 +30,7 @@ public:
 private:
     ColumnType DeduceResultType(I_DatabaseEx& ioDatabase) override;
     bool get_FoldsNumbers() const override { return true; }
+    bool get_ReadsByteRanks() const override;
     void Accumulate(const GroupedRows& inRows, I_Value& ioValue, ValueField& ioResults) override;
 };
 
@@ -41,6 +43,7 @@ private:
     ColumnType DeduceResultType(I_DatabaseEx& ioDatabase) override;
     bool get_KeepsConstant() const override;
     bool get_FoldsNumbers() const override { return true; }
+    bool get_ReadsByteRanks() const override;
     void Accumulate(const GroupedRows& inRows, I_Value& ioValue, ValueField& ioResults) override;
 };
 

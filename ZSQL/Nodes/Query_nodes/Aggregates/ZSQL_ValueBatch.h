@@ -70,9 +70,8 @@ bool AreFewGroupStates(std::size_t inCount) {
 /// Rows visit their groups' states at random, so that each visit would wait for memory once the states
 /// outgrow the caches. Asking for the state of a row some way ahead lets those waits overlap. Inlined, since
 /// the compiler takes a call to a function that only fetches ahead for one without effects, and drops it.
-template <class State>
-[[gnu::always_inline]] inline void PrefetchGroupState(const State* inStates,
-                                                      std::span<const std::uint32_t> inGroups,
+template <class State, class Rank>
+[[gnu::always_inline]] inline void PrefetchGroupState(const State* inStates, std::span<const Rank> inGroups,
                                                       std::size_t inRow) {
     // As far as a gather at random asks ahead: the states of a million groups lie beyond the second-level
     // cache, and the misses of 32 rows overlapped too few.
@@ -246,19 +245,19 @@ bool FoldGroupedParts(const GroupedRows& inRows, ENode& ioExpression, const Stat
                       GroupStates<State>& ioStates, Add& inAdd) {
     ENode_Field* node = AsFieldNode(ioExpression);
     const BitSet* records = inRows.rows.get_Bits();
-    const std::span<const std::uint32_t> groups = inRows.groups.ranks;
+    const std::size_t rowCount = inRows.groups.CountRankedRows();
     if (!node || !records || !node->ReadsColumn() || node->get_Field()->get_JoinColumnIndex() != 0 ||
-        records->get_Count() != groups.size()) {
+        records->get_Count() != rowCount) {
         return false;
     }
     const bool areFew = AreFewGroupStates<State>(ioStates.size());
     std::size_t row = 0;
-    const auto take = [&](std::span<const T> inValues) {
+    const auto takeOf = [&](auto inGroups, std::span<const T> inValues) {
         // The parts hold no more values than there are records.
-        if (inValues.size() > groups.size() - row) {
+        if (inValues.size() > rowCount - row) {
             return;
         }
-        const std::span<const std::uint32_t> ahead = groups.subspan(row);
+        const auto ahead = inGroups.subspan(row);
         if (areFew) {
             for (std::size_t i = 0; i < inValues.size(); ++i) {
                 inAdd(ioStates[ahead[i]], inValues[i]);
@@ -271,13 +270,16 @@ bool FoldGroupedParts(const GroupedRows& inRows, ENode& ioExpression, const Stat
         }
         row += inValues.size();
     };
+    const auto take = [&](std::span<const T> inValues) {
+        inRows.groups.VisitRanks([&](auto inGroups) { takeOf(inGroups, inValues); });
+    };
     bool isRead = false;
     if constexpr (std::is_same_v<T, double>) {
         isRead = node->get_Field()->ReadDoubleParts(*records, take, nullptr);
     } else {
         isRead = node->get_Field()->ReadIntegerParts(*records, take);
     }
-    if (isRead && row != groups.size()) {
+    if (isRead && row != rowCount) {
         std::ranges::fill(ioStates, inStart);
         return false;
     }
@@ -295,9 +297,8 @@ bool SumGroupedParts(const GroupedRows& inRows, ENode& ioExpression, GroupStates
     } else {
         ENode_Field* node = AsFieldNode(ioExpression);
         const BitSet* records = inRows.rows.get_Bits();
-        const std::span<const std::uint32_t> groups = inRows.groups.ranks;
         if (!node || !records || !node->ReadsColumn() || node->get_Field()->get_JoinColumnIndex() != 0 ||
-            ioStates.size() > kMostGroupsOnGrid || records->get_Count() != groups.size()) {
+            ioStates.size() > kMostGroupsOnGrid || records->get_Count() != inRows.groups.CountRankedRows()) {
             return false;
         }
         std::array<RealSum, kMostGroupsOnGrid> sums;
@@ -308,8 +309,10 @@ bool SumGroupedParts(const GroupedRows& inRows, ENode& ioExpression, GroupStates
                 sums[group] = {.sum = ioStates[group].sum, .count = ioStates[group].count};
             }
         }
-        if (!node->get_Field()->SumDoublePartsByGroup(*records, groups,
-                                                      std::span(sums).first(ioStates.size()))) {
+        if (!inRows.groups.VisitRanks([&](auto inGroups) {
+                return node->get_Field()->SumDoublePartsByGroup(*records, inGroups,
+                                                                std::span(sums).first(ioStates.size()));
+            })) {
             return false;
         }
         for (std::size_t group = 0; group < ioStates.size(); ++group) {
@@ -328,25 +331,31 @@ bool SumGroupedParts(const GroupedRows& inRows, ENode& ioExpression, GroupStates
 template <class T, class State, class Add>
 GroupStates<State> FoldValues(const GroupedRows& inRows, ENode& ioExpression, State inStart, Add inAdd) {
     GroupStates<State> states = MakeGroupStates(inRows.groups.count, inStart);
+    // Ranks of a byte a row are read as they are but by a fold of all the rows at once.
+    const bool hasRanks = inRows.groups.CountRankedRows() != 0;
+    const bool isSoleGroup = !hasRanks && states.size() == 1;
     if constexpr (!std::is_same_v<T, std::u16string_view>) {
-        if (inRows.groups.ranks.empty() && states.size() == 1 &&
-            FoldParts<T>(inRows, ioExpression, states[0], inAdd)) {
+        if (isSoleGroup && FoldParts<T>(inRows, ioExpression, states[0], inAdd)) {
             return states;
         }
-        if (!inRows.groups.ranks.empty() && SumGroupedParts<T, State, Add>(inRows, ioExpression, states)) {
+        if (hasRanks && SumGroupedParts<T, State, Add>(inRows, ioExpression, states)) {
             return states;
         }
-        if (!inRows.groups.ranks.empty() &&
-            FoldGroupedParts<T>(inRows, ioExpression, inStart, states, inAdd)) {
+        if (hasRanks && FoldGroupedParts<T>(inRows, ioExpression, inStart, states, inAdd)) {
             return states;
         }
         if (ReadsAllAtOnce(inRows, ioExpression)) {
-            FoldAllAtOnce<T>(inRows, ioExpression, states, inAdd);
+            if (inRows.groups.byteRanks.empty()) {
+                FoldAllAtOnce<T>(inRows, ioExpression, states, inAdd);
+            } else {
+                const Ranking widened = inRows.groups.Widened();
+                FoldAllAtOnce<T>(GroupedRows{inRows.rows, widened}, ioExpression, states, inAdd);
+            }
             return states;
         }
     }
     ValueBatch<T> values;
-    if (inRows.groups.ranks.empty() && states.size() == 1) {
+    if (isSoleGroup) {
         // A sole group's state stays in a register: stored and loaded again for each row, it would make
         // every value wait for the one before it to reach memory. The values are added in the same order.
         State state = states[0];
@@ -365,7 +374,7 @@ GroupStates<State> FoldValues(const GroupedRows& inRows, ENode& ioExpression, St
     // The states are asked for ahead across the ends of batches, so that a batch's first rows wait for none.
     const std::span<const std::uint32_t> groups = inRows.groups.ranks;
     std::size_t first = 0;
-    inRows.ForEachBatch([&](std::span<const RecID> inRecIDs, std::span<const std::uint32_t> inGroups) {
+    inRows.ForEachBatchOfRanks([&](std::span<const RecID> inRecIDs, auto inGroups) {
         values.Read(ioExpression, inRecIDs);
         if (areFew) {
             for (std::size_t i = 0; i < inRecIDs.size(); ++i) {

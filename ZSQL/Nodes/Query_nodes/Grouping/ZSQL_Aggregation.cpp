@@ -100,11 +100,18 @@ void Aggregation::MakeLevels() {
     if (!mGroupBy) {
         return;
     }
-    // The groups of a sole key may know their keys as they are ranked.
-    const bool keepsKeys = mGroupBy->get_Keys().size() == 1;
+    // The groups of a sole key may know their keys as they are ranked, and may be ranked a byte a row where
+    // every aggregate reads such ranks.
+    const bool isSoleKey = mGroupBy->get_Keys().size() == 1;
+    const bool mayGiveBytes = isSoleKey && !mGroupBy->get_IsRollup() &&
+                              std::ranges::all_of(mColumns, [](const SelectColumn& inColumn) {
+                                  return std::ranges::all_of(CollectAggregates(*inColumn.expression),
+                                                             &ENode_Func_Agr::get_TakesByteRanks);
+                              });
     for (const auto& key : mGroupBy->get_Keys()) {
         const Level& coarser = mLevels.front();
-        Level finer{coarser.keyCount + 1, CombineRankings(coarser.groups, RankRows(mRows, *key, keepsKeys))};
+        Level finer{coarser.keyCount + 1,
+                    CombineRankings(coarser.groups, RankRows(mRows, *key, isSoleKey, mayGiveBytes))};
         if (!mGroupBy->get_IsRollup()) {
             mLevels.clear();
         }
@@ -133,7 +140,7 @@ void Aggregation::CalculateAggregates() {
         return;
     }
     Ranking& groups = mLevels.front().groups;
-    if (!mGroupBy || mLevels.size() > 1 || !AreGroupsCountedAside(groups.ranks.size())) {
+    if (!mGroupBy || mLevels.size() > 1 || !AreGroupsCountedAside(groups.CountRankedRows())) {
         calculate(mAggregates);
         return;
     }
@@ -148,7 +155,7 @@ void Aggregation::CalculateAggregates() {
     LargeVector<std::uint32_t> rowCounts;
     const auto countRows = [&] {
         rowCounts = MakeLargeVector<std::uint32_t>(groups.count);
-        AddRowsOfRanks(groups.ranks, rowCounts);
+        groups.VisitRanks([&](auto inRanks) { AddRowsOfRanks(inRanks, rowCounts); });
     };
     // One part more than those that hold the work, so that a task is started for each of them; the calling
     // thread takes what no task has taken once the aggregates are done.

@@ -565,7 +565,8 @@ std::optional<Ranking> RankShownRecords(const SourceRows& inRows, ENode& ioKey, 
 
 /// The ranks of rows whose key is a VARCHAR column of a stored table, or a column of a join that shows one,
 /// read from the column's pages. Empty for any other key.
-std::optional<Ranking> RankStoredTexts(const SourceRows& inRows, ENode& ioKey, I_FieldEx& ioKeyField) {
+std::optional<Ranking> RankStoredTexts(const SourceRows& inRows, ENode& ioKey, I_FieldEx& ioKeyField,
+                                       bool inMayGiveBytes) {
     const ENode_Field* node = AsFieldNode(ioKey);
     I_FieldEx* field = node && node->ReadsColumn() ? node->get_Field() : nullptr;
     auto* column = dynamic_cast<MirrorField*>(field);
@@ -578,9 +579,10 @@ std::optional<Ranking> RankStoredTexts(const SourceRows& inRows, ENode& ioKey, I
     // or, where the column holds no NULL, from its pages.
     const BitSet* bits = column ? nullptr : inRows.get_Bits();
     const I_Collator* const collator = ioKeyField.get_Value()->get_Collator();
+    LargeVector<std::uint8_t>* const byteRanks = inMayGiveBytes ? &ranking.byteRanks : nullptr;
     if (bits && bits->get_IsFull() &&
-        (text->RankFirstRecords(bits->get_Count(), collator, ranking.ranks, ranking.count) ||
-         text->RankTexts({}, collator, ranking.ranks, ranking.count, bits->get_Count()))) {
+        (text->RankFirstRecords(bits->get_Count(), collator, ranking.ranks, ranking.count, byteRanks) ||
+         text->RankTexts({}, collator, ranking.ranks, ranking.count, bits->get_Count(), byteRanks))) {
         return ranking;
     }
     LargeVector<RecID> kept;
@@ -607,26 +609,50 @@ Ranking::Places Ranking::TakeFirstPlacesInRowOrder() {
 }
 
 Ranking::Places Ranking::FindFirstPlacesInRowOrder() const {
-    if (ranks.empty()) {
+    if (CountRankedRows() == 0) {
         return {0};
     }
     // A bit for each rank stays within the processor's caches for many more ranks than a place would. Which
     // rows come first is at random, so each place is written and kept only when it is new, without a branch.
     std::vector<std::uint64_t> seen((count + 63) / 64);
     Places places(count);
-    std::uint32_t found = 0;
-    for (std::uint32_t place = 0; place < ranks.size() && found < count; ++place) {
-        const std::uint32_t rank = ranks[place];
-        std::uint64_t& word = seen[rank / 64];
-        const std::uint64_t bit = std::uint64_t{1} << (rank % 64);
-        places[found] = place;
-        found += (word & bit) == 0 ? 1 : 0;
-        word |= bit;
-    }
+    VisitRanks([&](auto inRanks) {
+        std::uint32_t found = 0;
+        for (std::uint32_t place = 0; place < inRanks.size() && found < count; ++place) {
+            const std::uint32_t rank = inRanks[place];
+            std::uint64_t& word = seen[rank / 64];
+            const std::uint64_t bit = std::uint64_t{1} << (rank % 64);
+            places[found] = place;
+            found += (word & bit) == 0 ? 1 : 0;
+            word |= bit;
+        }
+    });
     return places;
 }
 
-void AddRowsOfRanks(std::span<const std::uint32_t> inRanks, std::span<std::uint32_t> ioCounts) {
+Ranking Ranking::Widened() const {
+    Ranking wide{.count = count, .isFirstKeyNull = isFirstKeyNull};
+    wide.keys = keys;
+    wide.rowCounts = rowCounts;
+    wide.firstPlaces = firstPlaces;
+    if (byteRanks.empty()) {
+        wide.ranks = ranks;
+        return wide;
+    }
+    wide.ranks = MakeUnsetLargeVector<std::uint32_t>(byteRanks.size());
+    ShareOutRanges(byteRanks.size(), CountRangesToShareOut(byteRanks.size(), kRowsToGiveRanksShared),
+                   [&](std::size_t, std::size_t inFirst, std::size_t inEnd) {
+                       std::copy(byteRanks.begin() + static_cast<std::ptrdiff_t>(inFirst),
+                                 byteRanks.begin() + static_cast<std::ptrdiff_t>(inEnd),
+                                 wide.ranks.begin() + static_cast<std::ptrdiff_t>(inFirst));
+                   });
+    return wide;
+}
+
+namespace {
+
+template <class Rank>
+void AddRowsOfRanksOf(std::span<const Rank> inRanks, std::span<std::uint32_t> ioCounts) {
     // A count stored and loaded again for each row makes the next row of the same rank wait for that store,
     // and few ranks meet again within a few rows: rows taken in turn by several tables of counts wait less.
     constexpr std::size_t kTables = 4;
@@ -653,6 +679,16 @@ void AddRowsOfRanks(std::span<const std::uint32_t> inRanks, std::span<std::uint3
             ioCounts[rank] += tables[table * stride + rank];
         }
     }
+}
+
+}  // namespace
+
+void AddRowsOfRanks(std::span<const std::uint32_t> inRanks, std::span<std::uint32_t> ioCounts) {
+    AddRowsOfRanksOf(inRanks, ioCounts);
+}
+
+void AddRowsOfRanks(std::span<const std::uint8_t> inRanks, std::span<std::uint32_t> ioCounts) {
+    AddRowsOfRanksOf(inRanks, ioCounts);
 }
 
 Ranking::Places Ranking::SortPlaces() const {
@@ -683,14 +719,14 @@ bool AreGroupsCountedAside(std::size_t inRows) {
     return inRows >= kRowsToCountAside && CanSortInParallel();
 }
 
-Ranking RankRows(const SourceRows& inRows, ENode& ioKey, bool inKeepsKeys) {
+Ranking RankRows(const SourceRows& inRows, ENode& ioKey, bool inKeepsKeys, bool inMayGiveBytes) {
     // Read through a column of its own, even a stored field is ranked by its values and gets no index.
     const auto scratch = MakeRef<Table_Indirect>(inRows.get_Table());
     I_FieldEx& keyField = CreateExpressionField(*scratch, &ioKey, "key");
     if (std::optional<Ranking> ranking = RankShownRecords(inRows, ioKey, keyField)) {
         return std::move(*ranking);
     }
-    if (std::optional<Ranking> ranking = RankStoredTexts(inRows, ioKey, keyField)) {
+    if (std::optional<Ranking> ranking = RankStoredTexts(inRows, ioKey, keyField, inMayGiveBytes)) {
         return std::move(*ranking);
     }
     if (std::optional<Ranking> ranking = RankSmallNumbers(inRows, ioKey, keyField, inKeepsKeys)) {

@@ -14,7 +14,8 @@ namespace ork::zsql {
 /// Numbers the different keys of a list of rows from 0, in ascending order and without gaps. Grouping,
 /// DISTINCT and ordering all come down to this, and only the different keys are ever sorted.
 struct Ranking {
-    /// The rank of each row, by its place in the list. Empty when all rows have rank 0.
+    /// The rank of each row, by its place in the list. Empty when all rows have rank 0, or when they are
+    /// byteRanks.
     LargeVector<std::uint32_t> ranks = {};
     std::uint32_t count = 1;
     /// The integer key of each rank, where the ranking knows them as it ranks, as one of integers by their
@@ -32,7 +33,28 @@ struct Ranking {
     /// it ranked (with rowCounts); else empty.
     Places firstPlaces = {};
 
-    std::uint32_t operator[](std::size_t inPlace) const { return ranks.empty() ? 0 : ranks[inPlace]; }
+    /// Where RankRows was let give them, the rank of each row as a byte instead, for rankings of few ranks
+    /// whose rows are many: a fourth of the memory to fill and to read. `ranks` is then empty. Only the roads
+    /// that take them read them (ENode_Func_Agr::get_TakesByteRanks tells which aggregates do, and the first
+    /// places and operator[] do); Widened makes `ranks` of them for the others.
+    LargeVector<std::uint8_t> byteRanks = {};
+
+    std::uint32_t operator[](std::size_t inPlace) const {
+        return !byteRanks.empty() ? byteRanks[inPlace] : ranks.empty() ? 0 : ranks[inPlace];
+    }
+
+    /// The number of rows that the ranks are given for, or 0 where all rows have rank 0.
+    std::size_t CountRankedRows() const { return byteRanks.empty() ? ranks.size() : byteRanks.size(); }
+
+    /// Calls inVisit with the rows' ranks, of a byte or of four, as a span.
+    template <class Visit>
+    decltype(auto) VisitRanks(Visit&& inVisit) const {
+        return byteRanks.empty() ? inVisit(std::span<const std::uint32_t>(ranks))
+                                 : inVisit(std::span<const std::uint8_t>(byteRanks));
+    }
+
+    /// The same ranking with its ranks of four bytes.
+    Ranking Widened() const;
 
     /// The place of the first row of each rank.
     Places FindFirstPlaces() const;
@@ -57,10 +79,13 @@ bool AreGroupsCountedAside(std::size_t inRows);
 
 /// Adds to ioCounts, which holds a count for each rank, the number of inRanks of each rank.
 void AddRowsOfRanks(std::span<const std::uint32_t> inRanks, std::span<std::uint32_t> ioCounts);
+void AddRowsOfRanks(std::span<const std::uint8_t> inRanks, std::span<std::uint32_t> ioCounts);
 
 /// Ranks the rows by an expression's values. NULL is a value below all others, and texts that collate as
-/// equal share a rank. With inKeepsKeys, the ranking keeps the keys where it knows them (Ranking::keys).
-Ranking RankRows(const SourceRows& inRows, ENode& ioKey, bool inKeepsKeys = false);
+/// equal share a rank. With inKeepsKeys, the ranking keeps the keys where it knows them (Ranking::keys);
+/// with inMayGiveBytes, it may give its ranks as Ranking::byteRanks.
+Ranking RankRows(const SourceRows& inRows, ENode& ioKey, bool inKeepsKeys = false,
+                 bool inMayGiveBytes = false);
 
 /// Ranks the same rows by inMajor and then by inMinor.
 Ranking CombineRankings(const Ranking& inMajor, Ranking inMinor);

@@ -569,6 +569,19 @@ void SumNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word> inWor
         pinPages);
 }
 
+/// The groups of a run as four-byte numbers, those of a byte widened into ioRoom, which holds as many.
+template <class Rank, std::size_t kRoom>
+std::span<const std::uint32_t> WidenGroups(std::span<const Rank> inGroups,
+                                           std::array<std::uint32_t, kRoom>& ioRoom) {
+    if constexpr (std::is_same_v<Rank, std::uint32_t>) {
+        return inGroups;
+    } else {
+        const std::size_t count = std::min(inGroups.size(), kRoom);
+        std::copy_n(inGroups.begin(), count, ioRoom.begin());
+        return std::span(ioRoom).first(count);
+    }
+}
+
 /// The reals of the records of a set's words added to the sums of their groups and counted, inGroups[row]
 /// the group of the set's row-th record, below ioSums.size() (at most kMostGroupsOnGrid), each group's sum in
 /// the records' order and exactly as adding its numbers one by one would. As in SumNumberParts, the thread
@@ -577,10 +590,11 @@ void SumNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word> inWor
 /// (SumGroupsOnGrid), in one pass over the run; the calling thread continues each group's sum by its runs,
 /// and adds a group's numbers of a run that it cannot continue one by one from the pages. So a grouping by
 /// few groups is summed on all the workers, its rows in their own order. False, having added nothing, where
-/// inGroups does not hold a group for each record, or there are more groups than that.
-template <class T>
+/// inGroups does not hold a group for each record, or there are more groups than that. The groups may be
+/// bytes, which each run widens for its sums.
+template <class T, class Rank>
 bool SumGroupedNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word> inWords,
-                           std::span<const std::uint32_t> inGroups, std::span<RealSum> ioSums) {
+                           std::span<const Rank> inGroups, std::span<RealSum> ioSums) {
     constexpr std::uint64_t kBytesPerWord = BitSet::kWordBits * sizeof(T);
     constexpr std::size_t kWordsPerPage = kPageSize / kBytesPerWord;
     const std::size_t groupCount = ioSums.size();
@@ -687,8 +701,10 @@ bool SumGroupedNumberParts(LogicalFile_Imp& inFile, std::span<const BitSet::Word
             std::array<double, kMostGroupsOnGrid> guesses{};
             std::array<double, kMostGroupsOnGrid> starts{};
             std::size_t row = firstRows[inPart];
+            std::array<std::uint32_t, kRunSize> widened;
             forEachRun(first, end, [&](std::span<const double> inRun, std::size_t inEnd) {
-                const std::span<const std::uint32_t> groups = inGroups.subspan(row, inRun.size());
+                const std::span<const std::uint32_t> groups =
+                    WidenGroups(inGroups.subspan(row, inRun.size()), widened);
                 if (part.runCount == 0) {
                     const std::size_t filled = filledParts.load(std::memory_order_relaxed);
                     std::array<double, kMostGroupsOnGrid> partSums{};

@@ -130,6 +130,9 @@ public:
     bool SumDoublePartsByGroup(const BitSet&, std::span<const std::uint32_t>, std::span<RealSum>) override {
         return false;
     }
+    bool SumDoublePartsByGroup(const BitSet&, std::span<const std::uint8_t>, std::span<RealSum>) override {
+        return false;
+    }
     bool ReadIntegersInOrder(std::span<const RecID>, const MarkedParts<std::int64_t>&) override {
         return false;
     }

@@ -226,6 +226,9 @@ public:
     bool SumDoublePartsByGroup(const BitSet&, std::span<const std::uint32_t>, std::span<RealSum>) final {
         return false;
     }
+    bool SumDoublePartsByGroup(const BitSet&, std::span<const std::uint8_t>, std::span<RealSum>) final {
+        return false;
+    }
     bool ReadIntegersInOrder(std::span<const RecID>, const MarkedParts<std::int64_t>&) final { return false; }
     bool ReadDoublesInOrder(std::span<const RecID>, const MarkedParts<double>&) final { return false; }
     bool FindValuesAndRangesAlong(std::span<const smart_ptr<I_Value>>, std::span<const smart_ptr<Range>>,
