@@ -235,6 +235,26 @@ TEST_F(SharedGroupingTest, AggregatesReadAlongTheirSearchGiveWhatOneThreadGives)
             {"SELECT COUNT(*), SUM(amount) FROM orders WHERE amount > (SELECT AVG(amount) FROM orders WHERE "
              "customer > 20000) UNION ALL SELECT COUNT(*), SUM(amount) FROM orders WHERE customer < 500"});
     }
+    // An indexed column is searched through its index where the ranges hold little of it or the search runs
+    // on one thread, and scanned with the numbers read along where they hold much of it: either gives the
+    // same records, and their numbers added in the same order.
+    Execute(
+        "CREATE INDEX by_id ON orders (id); CREATE INDEX by_customer ON orders (customer);"
+        "CREATE INDEX by_amount ON orders (amount)");
+    for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+        const std::string indexedSearch = query(false, seed);
+        ExpectAsOneThread({indexedSearch.c_str()});
+        EXPECT_TRUE(Query(indexedSearch.c_str()) == Query(query(true, seed).c_str()));
+    }
+    const Field_Statistics& amounts = *mDatabase->FindTable("orders")->get_FieldPtr(3)->get_Statistics();
+    const auto scansOf = [&](const char* inQuery) {
+        const StValue levels(gQSort_MaxRecursionLevels, 2);
+        const std::int64_t before = amounts.Get(Field_Statistics::kFindNotIndexed);
+        Query(inQuery);
+        return amounts.Get(Field_Statistics::kFindNotIndexed) - before;
+    };
+    EXPECT_EQ(scansOf("SELECT COUNT(*), SUM(amount) FROM orders WHERE amount > 500"), 1);
+    EXPECT_EQ(scansOf("SELECT COUNT(*), SUM(amount) FROM orders WHERE amount BETWEEN 10 AND 20"), 0);
 }
 
 /// A first read of a column that the cache does not hold sums the parts whose pages have arrived while the

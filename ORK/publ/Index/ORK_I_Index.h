@@ -129,6 +129,10 @@ public:
     /// The records that hold one of the values or lie in one of the ranges; either list may be empty.
     virtual smart_ptr<BitSet> FindAsBitSet(std::span<const smart_ptr<I_Value>> inValues,
                                            std::span<const smart_ptr<Range>> inRanges, RecID inMaxRecID) = 0;
+    /// About what share of the index's entries lie in the ranges, told by the pages that their bounds lie on,
+    /// without reading what lies between: a guide for choosing between the index and a scan, never exact.
+    /// 0 where the index cannot tell.
+    virtual double EstimateShareOfRanges(std::span<const smart_ptr<Range>> inRanges) = 0;
 
     /// The array searches answer in key order.
     virtual smart_ptr<ArraySet> FindAsArraySet(const I_Value& inValue, std::uint32_t inLimit = kNoLimit) = 0;

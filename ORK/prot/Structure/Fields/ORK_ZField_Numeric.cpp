@@ -200,12 +200,17 @@ bool ZField_Numeric_imp::FilterColumn(Predicate_Field_ValuesAndRanges& inFilter,
     return true;
 }
 
+bool ZField_Numeric_imp::CanFilterColumnAlong(NumbersAlong& ioAlong, std::size_t inWordCount) {
+    auto* read = dynamic_cast<ZField_Numeric_imp*>(&ioAlong.field);
+    return read && read->CanReadAlong(ioAlong, *this, inWordCount);
+}
+
 bool ZField_Numeric_imp::FilterColumnAlong(Predicate_Field_ValuesAndRanges& inFilter, BitSet& ioRecords,
                                            NumbersAlong& ioAlong) {
-    auto* read = dynamic_cast<ZField_Numeric_imp*>(&ioAlong.field);
-    if (!read || !read->CanReadAlong(ioAlong, *this, ioRecords.get_Words().size())) {
+    if (!CanFilterColumnAlong(ioAlong, ioRecords.get_Words().size())) {
         return false;
     }
+    auto* read = dynamic_cast<ZField_Numeric_imp*>(&ioAlong.field);
     VisitStoredType(*mValue, [&]<class T>(T) {
         UseIntervalTest<T>(ToIntervals<T>(inFilter), [&](const auto& inTest) {
             FilterPartsAlong<T>(ioRecords, inTest, *read, ioAlong);

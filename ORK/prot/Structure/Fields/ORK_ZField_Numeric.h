@@ -81,6 +81,7 @@ protected:
                       std::uint32_t inLimit) override;
     bool FilterColumnAlong(Predicate_Field_ValuesAndRanges& inFilter, BitSet& ioRecords,
                            NumbersAlong& ioAlong) override;
+    bool CanFilterColumnAlong(NumbersAlong& ioAlong, std::size_t inWordCount) override;
 
 private:
     /// WriteStored, which both roads of a write share.

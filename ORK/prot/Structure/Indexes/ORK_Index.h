@@ -102,6 +102,7 @@ public:
     smart_ptr<BitSet> FindAsBitSet(const Range& inRange, RecID inMaxRecID) final;
     smart_ptr<BitSet> FindAsBitSet(std::span<const smart_ptr<I_Value>> inValues,
                                    std::span<const smart_ptr<Range>> inRanges, RecID inMaxRecID) final;
+    double EstimateShareOfRanges(std::span<const smart_ptr<Range>> inRanges) final;
     smart_ptr<ArraySet> FindAsArraySet(const I_Value& inValue, std::uint32_t inLimit) final;
     smart_ptr<ArraySet> FindAsArraySet(const Range& inRange, std::uint32_t inLimit) final;
     smart_ptr<ArraySet> FindFirstN(std::uint32_t inCount) final;
@@ -224,6 +225,9 @@ private:
                                         RecordCollector& ioRecords);
     void CollectRange(const Range& inRange, RecordCollector& ioRecords);
     void CollectRangeOfKeyType(const Range& inRange, RecordCollector& ioRecords);
+    /// The entries of a range of the keys' type, where both its bounds can be located; else those that are
+    /// known, the others nullopt.
+    std::pair<std::optional<BookMark>, std::optional<BookMark>> LocateRange(const Range& inRange);
     /// Nothing when the keys cannot tell where the bound lies, because it is too long for them.
     std::optional<BookMark> LocateBound(const I_Value& inValue, EBound inBound);
 

@@ -159,7 +159,7 @@ void Index_Imp::CollectRange(const Range& inRange, RecordCollector& ioRecords) {
     }
 }
 
-void Index_Imp::CollectRangeOfKeyType(const Range& inRange, RecordCollector& ioRecords) {
+std::pair<std::optional<BookMark>, std::optional<BookMark>> Index_Imp::LocateRange(const Range& inRange) {
     const EntryRange all = get_AllEntries();
     std::optional<BookMark> from = all.from;
     std::optional<BookMark> to = all.to;
@@ -169,12 +169,46 @@ void Index_Imp::CollectRangeOfKeyType(const Range& inRange, RecordCollector& ioR
     if (const I_Value* right = inRange.get_RightValue()) {
         to = LocateBound(*right, inRange.get_IncludeRight() ? EBound::kUpper : EBound::kLower);
     }
+    return {from, to};
+}
+
+void Index_Imp::CollectRangeOfKeyType(const Range& inRange, RecordCollector& ioRecords) {
+    const auto [from, to] = LocateRange(inRange);
     if (from && to) {
         CollectAll({*from, *to}, ioRecords);
         return;
     }
+    const EntryRange all = get_AllEntries();
     const auto liesInRange = [&](const I_Value& inValue) { return LiesInRange(inValue, inRange); };
     CollectMatching({from.value_or(all.from), to.value_or(all.to)}, liesInRange, ioRecords);
+}
+
+double Index_Imp::EstimateShareOfRanges(std::span<const smart_ptr<Range>> inRanges) {
+    const EntryRange all = get_AllEntries();
+    if (get_IsHashed() || all.get_IsEmpty()) {
+        return 0;
+    }
+    // The pages of an index are about equally full, so the pages between a range's bounds tell its share.
+    std::uint64_t pages = 0;
+    const I_Value& pattern = mFormat->get_Pattern();
+    for (const smart_ptr<Range>& given : inRanges) {
+        smart_ptr<Range> converted;
+        const Range* range = given.get();
+        if (!HasTypeOf(given->get_LeftValue(), pattern) || !HasTypeOf(given->get_RightValue(), pattern)) {
+            converted = given->ConvertToType(pattern);
+            range = converted.get();
+        }
+        if (!range) {
+            // No key lies in it, as CollectRange finds.
+            continue;
+        }
+        const auto [from, to] = LocateRange(*range);
+        if (!from || !to) {
+            return 0;
+        }
+        pages += to->page > from->page ? to->page - from->page : 0;
+    }
+    return std::min(1.0, static_cast<double>(pages) / (all.to.page - all.from.page));
 }
 
 bool Index_Imp::ContainsValue(const I_Value& inValue, std::uint32_t* outCount) {

@@ -348,6 +348,10 @@ protected:
                                    NumbersAlong& /*ioAlong*/) {
         return false;
     }
+    /// Whether FilterColumnAlong can read ioAlong's numbers along a filter of a set of so many words.
+    virtual bool CanFilterColumnAlong(NumbersAlong& /*ioAlong*/, std::size_t /*inWordCount*/) {
+        return false;
+    }
 
     /// Asks the predicate about each record, and finds the first inLimit that it accepts.
     virtual smart_ptr<I_RowSet> Scan(I_RowSet* inSelection, Predicate_Field& inPredicate, bool inSkipNulls,
@@ -451,6 +455,10 @@ private:
                                 std::span<const smart_ptr<Range>> inRanges,
                                 std::vector<smart_ptr<I_Value>>& outValues,
                                 std::vector<smart_ptr<Range>>& outRanges);
+    /// Whether the field's index tells that the ranges hold so much of it that the scan that reads ioAlong's
+    /// numbers along finds their records and reads those numbers sooner than the index does; only where that
+    /// scan is shared out to the kernel's workers, as FilterColumnAlong's is.
+    bool ScansAlongSooner(std::span<const smart_ptr<Range>> inRanges, NumbersAlong& ioAlong);
     /// ScanFor of a stored field, with ioAlong's numbers read along where it is given and FilterColumnAlong
     /// can.
     smart_ptr<I_RowSet> ScanColumnFor(Predicate_Field_ValuesAndRanges& inFilter, I_RowSet* inSelection,

@@ -374,18 +374,44 @@ smart_ptr<I_RowSet> Field_Imp::FindValuesAndRanges(std::span<const smart_ptr<I_V
         inSelection);
 }
 
+bool Field_Imp::ScansAlongSooner(std::span<const smart_ptr<Range>> inRanges, NumbersAlong& ioAlong) {
+    // The shared scan takes about as long whatever it keeps, the index the longer the more it finds: of a
+    // million records, a tenth took 0.45 ms by the scan against 0.66 by the index, half 0.5 against 1.9, and
+    // a twentieth was about level. On one thread the index is the quicker, since the scan then reads no
+    // numbers along.
+    constexpr double kShareToScanAlong = 0.1;
+    // The set that the scan tests has a bit for every record that ever was; the live ones, which are cheaper
+    // to count, tell it closely enough, and never as more than it is.
+    const std::size_t words = (get_BaseTable().get_RecordCount() + BitSet::kWordBits - 1) / BitSet::kWordBits;
+    if (inRanges.empty() || !CanFilterColumnAlong(ioAlong, words)) {
+        return false;
+    }
+    try {
+        return mStorage->get_Index(true)->EstimateShareOfRanges(inRanges) >= kShareToScanAlong;
+    } catch (const xException&) {
+        // The search through the index that follows mends it.
+        return false;
+    }
+}
+
 bool Field_Imp::FindValuesAndRangesAlong(std::span<const smart_ptr<I_Value>> inValues,
                                          std::span<const smart_ptr<Range>> inRanges, NumbersAlong& ioAlong,
                                          smart_ptr<I_RowSet>& outFound) {
     // Without an index, FindValue, FindRange and FindValuesAndRanges all scan the column for what they are
-    // given, as here; FindValue alone also finds the NULL records for a NULL.
+    // given, as here; FindValue alone also finds the NULL records for a NULL. An index finds the same
+    // records, but where its ranges hold much of the column, walking them and reading the numbers of the
+    // records that it finds takes longer than the one scan that reads the numbers along.
     const auto isNull = [](const smart_ptr<I_Value>& inValue) { return !inValue || inValue->get_IsNull(); };
-    if (get_Indexed() || get_IsMethod() || std::ranges::any_of(inValues, isNull)) {
+    if (get_IsMethod() || std::ranges::any_of(inValues, isNull) || (get_Indexed() && inRanges.empty())) {
         return false;
     }
     std::vector<smart_ptr<I_Value>> values;
     std::vector<smart_ptr<Range>> ranges;
-    if (!ConvertValuesAndRanges(inValues, inRanges, values, ranges)) {
+    const bool findsAny = ConvertValuesAndRanges(inValues, inRanges, values, ranges);
+    if (get_Indexed() && !ScansAlongSooner(ranges, ioAlong)) {
+        return false;
+    }
+    if (!findsAny) {
         outFound = nullptr;
         return true;
     }
