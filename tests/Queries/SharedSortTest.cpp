@@ -99,5 +99,50 @@ TEST_F(SharedSortTest, SortedNumbersShowWhatTheRecordsHold) {
     }
 }
 
+// A column whose numbers count up with the records, as keys numbered in the order of loading do, gives each
+// sorted row its number from its record; one that stops counting up anywhere, even at its last record, is
+// read as any other. Every row must show what its record holds, narrow and wide numbers alike.
+TEST_F(SharedSortTest, SortedNumbersThatCountUpWithTheRecordsShowWhatTheRecordsHold) {
+    Execute("CREATE TABLE c (k DOUBLE, id INTEGER, big BIGINT, w INTEGER, x BIGINT)");
+    Execute(String("INSERT INTO c SELECT MOD(") + kRowNumber + " * 7919, 1000) / 4.0, " + kRowNumber +
+            " + 41, " + kRowNumber + " + 5000000000, " + kRowNumber + " + 41, " + kRowNumber + " - 7" +
+            kCountedRows);
+    Execute("UPDATE c SET w = 0 WHERE id = " + ToString(kRowCount + 40));
+    Execute("UPDATE c SET x = x + 1 WHERE id = " + ToString(kRowCount / 2 + 41));
+    // The column before id is the one kept first, whatever the cache's room.
+    const char* const queries[] = {"SELECT id, k FROM c ORDER BY k", "SELECT big, id FROM c ORDER BY k DESC",
+                                   "SELECT w, id FROM c ORDER BY k", "SELECT x, id FROM c ORDER BY k"};
+    const auto fetch = [this](const char* inQuery) {
+        std::vector<std::pair<std::int64_t, std::int64_t>> rows;
+        const auto cursor = mSql->SqlSelect(inQuery);
+        const smart_ptr<I_Value> first = cursor->get_Field(1)->GetValue();
+        const smart_ptr<I_Value> second = cursor->get_Field(2)->GetValue();
+        while (cursor->NextRecord()) {
+            rows.emplace_back(first->get_LLong(), second->get_LLong());
+        }
+        return rows;
+    };
+    std::map<std::int64_t, std::vector<std::int64_t>> byID;
+    const auto cursor = mSql->SqlSelect("SELECT id, big, w, x FROM c");
+    while (cursor->NextRecord()) {
+        std::vector<std::int64_t>& row = byID[cursor->get_Field(1)->GetValue()->get_LLong()];
+        for (std::uint32_t column = 2; column <= 4; ++column) {
+            row.push_back(cursor->get_Field(column)->GetValue()->get_LLong());
+        }
+    }
+    ASSERT_EQ(byID.size(), kRowCount);
+    for (std::size_t query = 1; query < std::size(queries); ++query) {
+        SCOPED_TRACE(queries[query]);
+        const auto sorted = fetch(queries[query]);
+        ASSERT_EQ(sorted.size(), kRowCount);
+        for (const auto& [number, id] : sorted) {
+            ASSERT_EQ(number, byID.at(id)[query - 1]) << "record " << id;
+        }
+    }
+    for (const char* query : queries) {
+        ExpectAsOneThread({query});
+    }
+}
+
 }  // namespace
 }  // namespace ork::test

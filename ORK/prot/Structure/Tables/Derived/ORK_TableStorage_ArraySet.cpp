@@ -66,6 +66,19 @@ void GatherByPlace(std::span<const std::uint32_t> inPlaces, const Item* inByPlac
     }
 }
 
+/// Whether each of the numbers is the first counted on by its place, as in a column of keys numbered from a
+/// start in the order in which the records were added. The numbers wrap as their type does, as the stored
+/// ones would.
+template <class Number>
+bool CountsUpFromFirst(const Number* inNumbers, std::size_t inCount) {
+    for (std::size_t at = 0; at < inCount; ++at) {
+        if (inNumbers[at] != static_cast<Number>(inNumbers[0] + at)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 /// The least and the greatest of the list's items, a range of them on each of the kernel's workers where it
 /// is long.
 std::pair<RecID, RecID> BoundsOf(std::span<const RecID> inList) {
@@ -224,8 +237,19 @@ TableStorage_ArraySet::KeptNumbers<Number> TableStorage_ArraySet::KeepNumbersAs(
         kept.nulls = MakeLargeVector<std::uint8_t>(list.size());
     }
     const bool isFull = inRecords.get_IsFull();
+    // Where every record's number is the first one counted on by its RecID, each place's number follows from
+    // its RecID, and the numbers are not read at random at all.
+    const bool countsWithRecords = isFull && !inIsReal && kept.nulls.empty() && recordCount != 0 &&
+                                   CountsUpFromFirst(byRecord.get(), recordCount);
     const std::size_t ranges = CountRangesToShareOut(list.size(), kRowsToKeepNumbersShared);
     ShareOutRanges(list.size(), ranges, [&](std::size_t, std::size_t inFirst, std::size_t inEnd) {
+        if (countsWithRecords) {
+            const Number first = byRecord[0];
+            for (std::size_t at = inFirst; at < inEnd; ++at) {
+                kept.numbers[at] = static_cast<Number>(first + (list[at] - 1));
+            }
+            return;
+        }
         // Where the list holds every record up to the last, each is found at its RecID, and numbers without
         // marks are gathered in one pass over the range, which asks ahead across the ends of batches too.
         if (isFull && kept.nulls.empty()) {
