@@ -188,9 +188,15 @@ void RollbackJournal::MakeRoomForImages() {
         return;
     }
     constexpr std::size_t kRoomSize = RollbackJournalServicePage::kMaxEntryCount;
-    constexpr std::size_t kRoomCount = kBatchesInWriting + 1;
+    if (mFirstImageRoom.empty()) {
+        // Less than half a huge page, which the heap gives in small pages.
+        static_assert(LargeBlockSize<JournalBlock>(kRoomSize) == 0);
+        ResizeUnset(mFirstImageRoom, kRoomSize);
+        mImages.Lend(mFirstImageRoom.data());
+        return;
+    }
     if (mImageRooms.empty()) {
-        mImageRooms = MakeUnsetLargeVector<JournalBlock>(kRoomCount * kRoomSize);
+        mImageRooms = MakeUnsetLargeVector<JournalBlock>(kBatchesInWriting * kRoomSize);
     }
     mImages.Lend(&mImageRooms[mImageRoomsLent++ * kRoomSize]);
 }

@@ -207,10 +207,14 @@ private:
     RollbackJournalHeader mHeader;
     std::array<VolumeState, kJournaledVolumeCount> mVolumes;
 
-    /// The rooms of the lists of images, the one being filled and those of the batches in writing, in one
-    /// block: fresh memory in small pages would take a fault of the system for each image of the first
-    /// batches, where one block in huge pages takes one. Made at the first image, and lent a room at a time;
-    /// it outlives the batches' jobs, which read their rooms.
+    /// The rooms of the lists of images, the one being filled and those of the batches in writing, lent a
+    /// room at a time; they outlive the batches' jobs, which read their rooms. The first, made at the first
+    /// image, is a block of the heap's, in small pages, each mapped as an image first fills it: most commits
+    /// save a few images, and the first touch of a huge page, which clears all of it, took them milliseconds
+    /// where the host had taken the memory back. The others, which only a change of more than a batch fills,
+    /// come in one block in huge pages, where fresh memory in small pages would take a fault of the system
+    /// for each image.
+    LargeVector<JournalBlock> mFirstImageRoom;
     LargeVector<JournalBlock> mImageRooms;
     std::size_t mImageRoomsLent = 0;
     /// The entries not yet written, and their images.
