@@ -97,16 +97,6 @@ std::optional<char32_t> ResolveXmlReference(std::u16string_view inReference) {
     return code;
 }
 
-void AppendCodePoint(char32_t inChar, String& ioText) {
-    if (inChar < kFirstSupplementary) {
-        ioText.append(static_cast<char16_t>(inChar));
-        return;
-    }
-    const char32_t offset = inChar - kFirstSupplementary;
-    ioText.append(static_cast<char16_t>(0xD800 + (offset >> 10)));
-    ioText.append(static_cast<char16_t>(0xDC00 + (offset & 0x3FF)));
-}
-
 bool IsValidXmlUnit(char16_t inUnit) {
     if (inUnit < u' ') {
         return inUnit == u'\t' || inUnit == u'\n' || inUnit == u'\r';
