@@ -155,30 +155,45 @@ std::unique_ptr<SM_Imp> CreateSortMapOnFile(const I_FieldEx& inField, smart_ptr<
     }
 }
 
-/// Walks the index's pages, entry by entry, as its iterator would, without a call for each record.
-Ranks ReadRanks(Index_Imp& inIndex, std::uint32_t inRecordCount) {
-    Ranks ranks = MakeLargeVector<std::uint32_t>(inRecordCount);
+/// Walks the index's pages in key order, entry by entry, as its iterator would, without a call for each
+/// record: inOnList(isNewKey, page, listOffset, listEnd) for the list of each entry's records, where a page
+/// that goes on with the key of the page before it starts with no new key. Stops, giving false, where
+/// inOnList gives false.
+template <class OnList>
+bool WalkIndexLists(Index_Imp& inIndex, const OnList& inOnList) {
     Index_Page_imp& page = inIndex.get_Page();
     const std::uint32_t first = page.get_Begin().page;
     const std::uint32_t end = page.get_End().page;
-    std::uint32_t rank = 0;
     for (std::uint32_t number = first; number < end; ++number) {
         page.Load(number);
         std::uint32_t listEnd = 0;
         for (std::uint32_t entry = 0; entry < page.get_ValueCount(); ++entry) {
             const std::uint32_t listOffset = entry == 0 ? page.get_ListOffset(0) : listEnd;
             listEnd = page.get_ListEnd(entry, listOffset);
-            // A page that goes on with the key of the page before it starts with no new key.
-            rank += entry == 0 && number != first && page.ContinuesKey(number) ? 0 : 1;
-            for (std::uint32_t place = listOffset; place < listEnd; ++place) {
-                const RecID recID = page.get_RecID(place);
-                if (recID == 0 || recID > inRecordCount) {
-                    inIndex.Fail(ERR_INDEX_CORRUPTED);
-                }
-                ranks[recID - 1] = rank;
+            const bool isNewKey = entry != 0 || number == first || !page.ContinuesKey(number);
+            if (!inOnList(isNewKey, page, listOffset, listEnd)) {
+                return false;
             }
         }
     }
+    return true;
+}
+
+Ranks ReadRanks(Index_Imp& inIndex, std::uint32_t inRecordCount) {
+    Ranks ranks = MakeLargeVector<std::uint32_t>(inRecordCount);
+    std::uint32_t rank = 0;
+    WalkIndexLists(inIndex,
+                   [&](bool inIsNewKey, Index_Page_imp& inPage, std::uint32_t inFirst, std::uint32_t inEnd) {
+                       rank += inIsNewKey ? 1 : 0;
+                       for (std::uint32_t place = inFirst; place < inEnd; ++place) {
+                           const RecID recID = inPage.get_RecID(place);
+                           if (recID == 0 || recID > inRecordCount) {
+                               inIndex.Fail(ERR_INDEX_CORRUPTED);
+                           }
+                           ranks[recID - 1] = rank;
+                       }
+                       return true;
+                   });
     return ranks;
 }
 
@@ -191,38 +206,30 @@ LargeVector<KeyedItem> ReadIndexOrder(Index_Imp& inIndex, RecID inFirst, RecID i
     }
     // Every pair is written below, unless the walk gives up.
     auto order = MakeUnsetLargeVector<KeyedItem>(count);
-    Index_Page_imp& page = inIndex.get_Page();
-    const std::uint32_t first = page.get_Begin().page;
-    const std::uint32_t end = page.get_End().page;
     std::uint64_t rank = 0;
     std::size_t filed = 0;
     RecID before = 0;
-    for (std::uint32_t number = first; number < end; ++number) {
-        page.Load(number);
-        std::uint32_t listEnd = 0;
-        for (std::uint32_t entry = 0; entry < page.get_ValueCount(); ++entry) {
-            const std::uint32_t listOffset = entry == 0 ? page.get_ListOffset(0) : listEnd;
-            listEnd = page.get_ListEnd(entry, listOffset);
-            // A page that goes on with the key of the page before it starts with no new key, and its
-            // records go on ascending from those before them.
-            if (entry != 0 || number == first || !page.ContinuesKey(number)) {
-                ++rank;
-                before = 0;
-            }
-            if (listEnd - listOffset > count - filed) {
-                return {};
-            }
-            for (std::uint32_t place = listOffset; place < listEnd; ++place) {
-                const RecID recID = page.get_RecID(place);
-                if (recID <= before || recID < inFirst || recID > inLast) {
-                    return {};
-                }
-                order[filed++] = {.key = rank, .item = recID};
-                before = recID;
-            }
+    const bool isWhole = WalkIndexLists(inIndex, [&](bool inIsNewKey, Index_Page_imp& inPage,
+                                                     std::uint32_t inFirstPlace, std::uint32_t inEndPlace) {
+        // A key's records go on ascending across the pages that it continues on.
+        if (inIsNewKey) {
+            ++rank;
+            before = 0;
         }
-    }
-    return filed == count ? std::move(order) : LargeVector<KeyedItem>();
+        if (inEndPlace - inFirstPlace > count - filed) {
+            return false;
+        }
+        for (std::uint32_t place = inFirstPlace; place < inEndPlace; ++place) {
+            const RecID recID = inPage.get_RecID(place);
+            if (recID <= before || recID < inFirst || recID > inLast) {
+                return false;
+            }
+            order[filed++] = {.key = rank, .item = recID};
+            before = recID;
+        }
+        return true;
+    });
+    return isWhole && filed == count ? std::move(order) : LargeVector<KeyedItem>();
 }
 
 namespace {
