@@ -445,6 +445,25 @@ TEST_F(SharedGroupingTest, EveryRecordRankedByItsTextsNumbersGroupsAsItsTextsDo)
 class SharedGroupingOfManyRowsTest : public SharedGroupingTest {
 protected:
     SharedGroupingOfManyRowsTest() : SharedGroupingTest(128 * 1024 * 1024) {}
+
+    /// Expects inGrouping of 1,200,000 rows to give inExpected twice on the workers and twice on one thread,
+    /// inColumn changed after each pair, which drops its numbers, so that the next grouping numbers the texts
+    /// anew.
+    void ExpectOnEveryRoad(const std::string& inGrouping, const Rows& inExpected,
+                           const std::string& inColumn) {
+        const auto expectTwice = [&] {
+            EXPECT_TRUE(Query(inGrouping) == inExpected);
+            EXPECT_TRUE(Query(inGrouping) == inExpected);
+            Execute("UPDATE marks SET " + inColumn + " = " + inColumn + " WHERE id = 1");
+        };
+        {
+            const StValue levels(gQSort_MaxRecursionLevels, 2);
+            ASSERT_GT(CountRangesToShareOut(1200000, std::size_t{1} << 17), 8U);
+            expectTwice();
+        }
+        const StValue noManager(gTaskManager, nullptr);
+        expectTwice();
+    }
 };
 
 /// A first grouping of a whole table by a column without NULL ranks the texts from its pages without a list
@@ -509,19 +528,7 @@ TEST_F(SharedGroupingOfManyRowsTest, TextsOfEveryRecordNumberedAsBytesGroupAsThe
         const Rows expected =
             Query("SELECT COALESCE(" + column + ", ''), COUNT(*), MIN(id), MAX(id) FROM marks GROUP BY 1");
         EXPECT_GT(expected.size(), 5U);
-        const auto expectTwice = [&] {
-            EXPECT_TRUE(Query(grouping) == expected);
-            EXPECT_TRUE(Query(grouping) == expected);
-            // A change of the column drops its numbers, so that the next grouping numbers the texts anew.
-            Execute("UPDATE marks SET " + column + " = " + column + " WHERE id = 1");
-        };
-        {
-            const StValue levels(gQSort_MaxRecursionLevels, 2);
-            ASSERT_GT(CountRangesToShareOut(1200000, std::size_t{1} << 17), 8U);
-            expectTwice();
-        }
-        const StValue noManager(gTaskManager, nullptr);
-        expectTwice();
+        ExpectOnEveryRoad(grouping, expected, column);
     }
 }
 
@@ -563,19 +570,7 @@ TEST_F(SharedGroupingOfManyRowsTest, GroupsRankedAByteARowGiveWhatTheirTextsGive
             const Rows expected =
                 Query("SELECT COALESCE(" + column + ", ''), " + aggregate + " FROM marks GROUP BY 1");
             EXPECT_GT(expected.size(), 4U);
-            const auto expectTwice = [&] {
-                EXPECT_TRUE(Query(grouping) == expected);
-                EXPECT_TRUE(Query(grouping) == expected);
-                // A change of the column drops its numbers, so that the next grouping numbers the texts anew.
-                Execute("UPDATE marks SET " + column + " = " + column + " WHERE id = 1");
-            };
-            {
-                const StValue levels(gQSort_MaxRecursionLevels, 2);
-                ASSERT_GT(CountRangesToShareOut(1200000, std::size_t{1} << 17), 8U);
-                expectTwice();
-            }
-            const StValue noManager(gTaskManager, nullptr);
-            expectTwice();
+            ExpectOnEveryRoad(grouping, expected, column);
         }
     }
 }
