@@ -464,6 +464,24 @@ protected:
         const StValue noManager(gTaskManager, nullptr);
         expectTwice();
     }
+
+    /// Fills a table `marks` with four copies of the orders, their records numbered n from 1 to 1,200,000:
+    /// inColumns come first, filled from inValues over the orders' inSource columns and n, then a text
+    /// column kind0, kind1 ... for each of inKinds, an expression of the same.
+    void FillMarks(const std::string& inColumns, const std::string& inValues, const std::string& inSource,
+                   const std::vector<const char*>& inKinds) {
+        std::string columns = inColumns;
+        std::string values = inValues;
+        for (std::size_t kind = 0; kind < inKinds.size(); ++kind) {
+            columns += ", kind" + std::to_string(kind) + " VARCHAR(40)";
+            values += std::string(", ") + inKinds[kind];
+        }
+        Execute("CREATE TABLE marks (" + columns + ")");
+        for (int copy = 0; copy < 4; ++copy) {
+            Execute("INSERT INTO marks SELECT " + values + " FROM (SELECT id + " +
+                    std::to_string(copy * 300000) + " AS n, " + inSource + " FROM orders) AS o");
+        }
+    }
 };
 
 /// A first grouping of a whole table by a column without NULL ranks the texts from its pages without a list
@@ -503,23 +521,13 @@ TEST_F(SharedGroupingOfManyRowsTest, AWholeTableOfSeveralWindowsRankedFromItsPag
 /// as an expression gives, which ranks the texts themselves.
 TEST_F(SharedGroupingOfManyRowsTest, TextsOfEveryRecordNumberedAsBytesGroupAsTheirTextsDo) {
     // Of each record n from 1 to 1,200,000, more than a window of rows.
-    const char* const kinds[] = {
+    const std::vector<const char*> kinds = {
         "COALESCE(status, 'none')",
         "CONCAT('block ', CAST(n / 4000 AS INTEGER))",
         "CONCAT('n', MOD(n * 7919, 100000))",
         "CASE WHEN n <= 1100000 THEN COALESCE(status, 'none') ELSE CONCAT('late ', n) END",
     };
-    Execute(
-        "CREATE TABLE marks (id INTEGER, kind0 VARCHAR(40), kind1 VARCHAR(40), kind2 VARCHAR(40), "
-        "kind3 VARCHAR(40))");
-    for (int copy = 0; copy < 4; ++copy) {
-        String insert = "INSERT INTO marks SELECT n";
-        for (const char* kind : kinds) {
-            insert += String(", ") + kind;
-        }
-        Execute(insert + " FROM (SELECT id + " + std::to_string(copy * 300000) +
-                " AS n, status FROM orders) AS o");
-    }
+    FillMarks("id INTEGER", "n", "status", kinds);
     for (std::size_t kind = 0; kind < std::size(kinds); ++kind) {
         const std::string column = "kind" + std::to_string(kind);
         SCOPED_TRACE(column);
@@ -541,22 +549,12 @@ TEST_F(SharedGroupingOfManyRowsTest, TextsOfEveryRecordNumberedAsBytesGroupAsThe
 TEST_F(SharedGroupingOfManyRowsTest, GroupsRankedAByteARowGiveWhatTheirTextsGive) {
     // Of each record n from 1 to 1,200,000: texts of a few kinds; of 300, of which each range meets a few;
     // and of nine kinds that become many after the first window's rows.
-    const char* const kinds[] = {
+    const std::vector<const char*> kinds = {
         "COALESCE(status, 'none')",
         "CONCAT('block ', CAST(n / 4000 AS INTEGER))",
         "CASE WHEN n <= 1100000 THEN COALESCE(status, 'none') ELSE CONCAT('late ', n) END",
     };
-    Execute(
-        "CREATE TABLE marks (id INTEGER, amount DOUBLE, gaps DOUBLE, kind0 VARCHAR(40), kind1 VARCHAR(40), "
-        "kind2 VARCHAR(40))");
-    for (int copy = 0; copy < 4; ++copy) {
-        String insert = "INSERT INTO marks SELECT n, amount - 300, amount";
-        for (const char* kind : kinds) {
-            insert += String(", ") + kind;
-        }
-        Execute(insert + " FROM (SELECT id + " + std::to_string(copy * 300000) +
-                " AS n, amount, status FROM orders) AS o");
-    }
+    FillMarks("id INTEGER, amount DOUBLE, gaps DOUBLE", "n, amount - 300, amount", "amount, status", kinds);
     Execute("UPDATE marks SET gaps = NULL WHERE MOD(id, 1000) = 7");
     const char* const aggregates[] = {
         "COUNT(*), SUM(amount), AVG(amount)",          "SUM(amount)", "COUNT(*)", "SUM(gaps), COUNT(*)",
