@@ -1,6 +1,9 @@
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <thread>
 
 #include "ORK/prot/Structure_Storage/Journal/ORK_RollbackJournal.h"
 #include "ZShared/Codecs/Digests.h"
@@ -281,6 +284,60 @@ TEST_F(JournalBatchesTest, AFailedCallAnywhereLeavesAChangeThatCanBeUndone) {
         mStorage->Close();
     }
     EXPECT_GT(call, 8U);
+}
+
+/// A disk that takes the journal's batches slowly, and counts each write of the journal's header made while
+/// a batch was still being written: that header would take in images that a crash could leave unwritten.
+class SlowBatchesDisk final : public FailingDisk {
+public:
+    void HoldBatches() { mIsHolding = true; }
+    std::size_t get_HeldWrites() const { return mHeldWrites; }
+    std::size_t get_HeadersAheadOfBatches() const { return mHeadersAhead; }
+
+private:
+    static bool IsJournal(const std::string& inPath) { return inPath.ends_with(".journal"); }
+
+    void OnAboutToWrite(const std::string& inPath, std::uint64_t inPosition, std::uint64_t inCount) override {
+        if (!mIsHolding || !IsJournal(inPath) || inPosition == 0) {
+            return;
+        }
+        mBytesInWriting += inCount;
+        ++mHeldWrites;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+
+    void OnWritten(const std::string& inPath, std::uint64_t inPosition, std::string_view inBytes) override {
+        if (!mIsHolding || !IsJournal(inPath)) {
+            return;
+        }
+        if (inPosition == 0) {
+            mHeadersAhead += mBytesInWriting != 0 ? 1 : 0;
+        } else {
+            mBytesInWriting -= inBytes.size();
+        }
+    }
+
+    std::atomic<bool> mIsHolding = false;
+    std::atomic<std::uint64_t> mBytesInWriting = 0;
+    std::atomic<std::size_t> mHeldWrites = 0;
+    std::atomic<std::size_t> mHeadersAhead = 0;
+};
+
+// A large UPDATE hands the journal's header and sync to a thread of their own while it goes on to its
+// indexes, and the batches of images may still be in writing then.
+TEST_F(JournalBatchesTest, AHeaderWrittenAheadWaitsForTheBatchesStillInWriting) {
+    SlowBatchesDisk disk;
+    StartOver();
+    disk.HoldBatches();
+    const auto file = OpenFile(MakeFile(7));
+    WriteText(*file, 0, PagesOf('A'));
+    mStorage->WriteChangesAhead();
+    mStorage->Flush();
+    file->Close();
+    EXPECT_GT(disk.get_HeldWrites(), 2 * 9U);
+    EXPECT_EQ(disk.get_HeadersAheadOfBatches(), 0U);
+    ReopenStorage();
+    EXPECT_EQ(ReadAll(*OpenFile(MakeFile(7))), PagesOf('A'));
 }
 
 /// The stored files by identity, and under identity 0 the header's schema version.

@@ -41,6 +41,7 @@ public:
     }
 
     void Write(const void* inBuffer, std::uint64_t inPosition, std::size_t inCount) override {
+        AnnounceWrite(inPosition, inCount);
         const auto lock = BeginCall(EDiskCall::kWrite);
         mReal->Write(inBuffer, inPosition, inCount);
         mDisk->OnWritten(mPath, inPosition, {static_cast<const char*>(inBuffer), inCount});
@@ -48,6 +49,11 @@ public:
 
     void WriteGathered(std::span<const std::span<const std::uint8_t>> inPieces,
                        std::uint64_t inPosition) override {
+        std::uint64_t count = 0;
+        for (const std::span<const std::uint8_t> piece : inPieces) {
+            count += piece.size();
+        }
+        AnnounceWrite(inPosition, count);
         const auto lock = BeginCall(EDiskCall::kWrite);
         mReal->WriteGathered(inPieces, inPosition);
         for (const std::span<const std::uint8_t> piece : inPieces) {
@@ -85,6 +91,16 @@ private:
         if (!mDisk) {
             throw xOSFileError(ERR_OS_FILE, mPath, "the disk is gone");
         }
+    }
+
+    void AnnounceWrite(std::uint64_t inPosition, std::uint64_t inCount) {
+        FailingDisk* disk = nullptr;
+        {
+            const std::lock_guard lock(*mLock);
+            CheckIsConnected();
+            disk = mDisk;
+        }
+        disk->OnAboutToWrite(mPath, inPosition, inCount);
     }
 
     // The disk is asked under its lock, which it takes to go as well.

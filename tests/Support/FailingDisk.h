@@ -81,8 +81,11 @@ protected:
     /// Closes the real files behind all open ones, whose calls fail from then on.
     void DisconnectFiles();
 
-    // For a derived disk to follow what happens to the files. The first comes before the call, the others
-    // after.
+    // For a derived disk to follow what happens to the files. The first two come before the call, the
+    // others after. OnAboutToWrite alone comes before the disk's lock is taken, so that a derived disk may
+    // hold a write back, as a slow disk does, while other threads' calls go on.
+    virtual void OnAboutToWrite(const std::string& /*inPath*/, std::uint64_t /*inPosition*/,
+                                std::uint64_t /*inCount*/) {}
     virtual void OnAboutToChange(const std::string& /*inPath*/) {}
     virtual void OnRead(const std::string& /*inPath*/, std::uint64_t /*inPosition*/,
                         std::uint64_t /*inCount*/) {}
