@@ -107,8 +107,11 @@ TEST_F(BindsAndVariables, AFailedStatementLeavesItsErrorInTheErrorVariables) {
         {"SET PROPERTY EncryptionKey OF TABLE missing TO 'k'",
          "SET PROPERTY EncryptionKey OF TABLE missing TO '***'"},
     };
+    // Each failure follows one whose texts are longer and that nobody read, which the next writes over.
+    const std::string longer = "SELECT * FROM " + std::string(200, 'm');
     for (const auto& [text, shown] : cases) {
         SCOPED_TRACE(text);
+        EXPECT_THROW(Execute(longer), xException);
         std::optional<xException> failure;
         try {
             Execute(text);

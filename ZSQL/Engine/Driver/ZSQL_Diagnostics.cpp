@@ -199,22 +199,34 @@ void SetErrorVariables(const String& inSqlText, const xException& inError) {
     static const String kLastErrorNumber = "@@LastErrorNumber";
     static const String kLastErrorMessage = "@@LastErrorMessage";
     static const String kLastErrorQuery = "@@LastErrorQuery";
-    // Each variable is given a value of its own, made as an assignment's copy would be, so that no value is
-    // made only to be copied.
+    // Each variable writes into the value that it holds alone where that is as a new one would be, or else
+    // is given a value of its own, made as an assignment's copy would be, so that no value is made only to
+    // be copied.
+    static const smart_ptr<I_Value> kText = CreateValue(EValueType::kString);
+    static const smart_ptr<I_Value> kNumber = CreateValue(EValueType::kLLong);
+    const auto put = [](const String& inName, const I_Value& inModel, const auto& inWrite) {
+        const smart_ptr<ENode_ParameterDef> variable = GetGlobalVariableDef(inName);
+        if (I_Value* const own = variable->ReuseLike(inModel)) {
+            inWrite(*own);
+            return;
+        }
+        smart_ptr<I_Value> value = inModel.Clone(false);
+        inWrite(*value);
+        variable->Adopt(std::move(value));
+    };
     const auto text = [](std::u16string_view inText) {
-        auto value = CreateValue(EValueType::kString);
-        value->put_String(inText);
-        return value;
+        return [inText](I_Value& ioValue) { ioValue.put_String(inText); };
     };
     const String message = inError.get_ErrorString();
-    GetGlobalVariableDef(kLastException)->Adopt(text(message.view()));
-    auto number = CreateValue(EValueType::kLLong);
-    number->put_LLong(inError.get_ErrorCode());
-    GetGlobalVariableDef(kLastErrorNumber)->Adopt(std::move(number));
-    GetGlobalVariableDef(kLastErrorMessage)->Adopt(text(message.view()));
-    GetGlobalVariableDef(kLastErrorQuery)
-        ->Adopt(IsShownAsItIs(inSqlText.view()) ? text(inSqlText.view())
-                                                : text(MaskSecrets(inSqlText).view()));
+    put(kLastException, *kText, text(message.view()));
+    put(kLastErrorNumber, *kNumber, [&](I_Value& ioValue) { ioValue.put_LLong(inError.get_ErrorCode()); });
+    put(kLastErrorMessage, *kText, text(message.view()));
+    if (IsShownAsItIs(inSqlText.view())) {
+        put(kLastErrorQuery, *kText, text(inSqlText.view()));
+    } else {
+        const String masked = MaskSecrets(inSqlText);
+        put(kLastErrorQuery, *kText, text(masked.view()));
+    }
 }
 
 StMessageCollector::StMessageCollector(const QueryResult& inResult) {

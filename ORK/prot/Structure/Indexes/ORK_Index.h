@@ -203,6 +203,8 @@ protected:
     std::unique_ptr<Index_Page_imp> mPage;
     /// The key that is being added, deleted or sought.
     KeyBytes mKey;
+    /// The key of a batch's first ordinal, which TakesOrdinals holds against that of its first value.
+    KeyBytes mKeyOfFirstOrdinal;
 
 private:
     void Prepare();

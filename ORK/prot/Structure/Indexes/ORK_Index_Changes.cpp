@@ -181,8 +181,8 @@ bool Index_Imp::TakesOrdinals(std::span<const std::uint64_t> inOrdinals, const I
     if (!key) {
         return false;
     }
-    const KeyBytes fromValue = *key;
-    return KeyOfOrdinal(inOrdinals.front()) == fromValue;
+    mFormat->WriteOrdinal(inOrdinals.front(), mKeyOfFirstOrdinal);
+    return mKeyOfFirstOrdinal == *key;
 }
 
 void Index_Imp::AddEachRecord(const I_Value& inValue, std::span<const RecID> inRecIDs) {

@@ -108,6 +108,18 @@ void ENode_ParameterDef::Adopt(smart_ptr<I_Value> inValue) {
     }
 }
 
+I_Value* ENode_ParameterDef::ReuseLike(const I_Value& inModel) {
+    if (mType || mCallerVariable) {
+        return nullptr;
+    }
+    const smart_ptr<I_Value>& value = OwnValue();
+    // Another holder, a cursor's row say, must keep reading what it was given.
+    if (!value || value->get_RefCount() != 1 || !value->ResetLike(inModel)) {
+        return nullptr;
+    }
+    return value.get();
+}
+
 void ENode_ParameterDef::Assign(ENode& inSource, RecID inRecID) {
     if (!mType || !OwnValue()) {
         Assign(inSource.GetValue(inRecID));

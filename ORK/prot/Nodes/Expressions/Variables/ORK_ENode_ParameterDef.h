@@ -43,6 +43,12 @@ public:
     /// Assigns a value that nobody else holds and that is as Assign's copy of it would be (a text of type
     /// kString, or another value that may be NULL), taking it as the variable's own instead of a copy.
     void Adopt(smart_ptr<I_Value> inValue);
+    /// The value that the variable holds and nobody else does, made blank and like inModel as a copy of it
+    /// without its data would be, for the caller to write what it would otherwise Adopt in a value of its
+    /// own: a failed statement sets four variables, each of which then keeps its room. Null, with nothing
+    /// changed, where the variable has a declared type, follows a caller's variable, holds no value, shares
+    /// it, or holds one of another class than the model's.
+    I_Value* ReuseLike(const I_Value& inModel);
 
     /// Passes an argument to a parameter. When that is a variable and the mode is not kIn, assignments to the
     /// parameter reach the variable too.
