@@ -159,6 +159,9 @@ void AsciiTexts(I_Value& outValue, Generator& ioRandom) {
 const ColumnCase kColumnCases[] = {
     {"Byte", kByte, EIndexKind::kByte, Numbers(0, 256, 70)},
     {"LowestLong", kLong, EIndexKind::kNotUnique, Numbers(INT32_MIN, 500, 70)},
+    // Keys of four bytes are sorted in pairs of 8 bytes, each its distance from the type's least key.
+    {"WholeLong", kLong, EIndexKind::kNotUnique, Numbers(INT32_MIN, std::uint64_t{1} << 32, 70)},
+    {"HighestULong", kULong, EIndexKind::kNotUnique, Numbers(UINT32_MAX - 399, 400, 70)},
     {"LowestLLong", kLLong, EIndexKind::kNotUnique, Numbers(INT64_MIN, 50)},
     {"ULLong", kULLong, EIndexKind::kNotUnique, Numbers(-20, 40)},
     {"Double", kDouble, EIndexKind::kNotUnique, Reals},

@@ -28,18 +28,24 @@ using SortTest = KernelTest;
 
 TEST_F(SortTest, RadixSortIsStableWhateverTheSpreadOfTheKeys) {
     std::mt19937_64 random(1);
+    const auto expectStable = [&]<class Item>(std::size_t inCount, int inNarrowing) {
+        std::vector<Item> items(inCount);
+        for (std::uint32_t place = 0; place < inCount; ++place) {
+            items[place] = {static_cast<decltype(Item::key)>((random() >> inNarrowing) >> random() % 64),
+                            place};
+        }
+        std::vector<Item> expected = items;
+        std::ranges::stable_sort(expected, {},
+                                 [](const Item& inItem) -> std::uint64_t { return inItem.key; });
+        RadixSort(std::span(items));
+        EXPECT_TRUE(std::ranges::equal(items, expected, {}, &Item::item, &Item::item)) << sizeof(Item);
+    };
     // Past 2^21 items, the first digit's items are gathered by blocks and written past the caches.
     for (const std::size_t count :
          {std::size_t{0}, std::size_t{1}, std::size_t{33}, std::size_t{20000}, (std::size_t{1} << 21) + 5}) {
         for (const int narrowing : {0, 40, 62}) {
-            std::vector<KeyedItem> items(count);
-            for (std::uint32_t place = 0; place < count; ++place) {
-                items[place] = {(random() >> narrowing) >> random() % 64, place};
-            }
-            std::vector<KeyedItem> expected = items;
-            std::ranges::stable_sort(expected, {}, KeyOf);
-            RadixSort(items);
-            EXPECT_TRUE(std::ranges::equal(items, expected, {}, &KeyedItem::item, &KeyedItem::item));
+            expectStable.operator()<KeyedItem>(count, narrowing);
+            expectStable.operator()<NarrowKeyedItem>(count, narrowing - narrowing / 2);
         }
     }
 }
@@ -541,6 +547,21 @@ TEST_F(SortTest, RadixSortSharedOutComesOutAsOnOneThread) {
     constexpr std::size_t kFewerSharedFrom = std::size_t{1} << 16;
     const std::pair<std::size_t, std::size_t> sizes[] = {{kSharedOutCount, kItemsToShareOut},
                                                          {kFewerSharedFrom + 5, kFewerSharedFrom}};
+    const auto expectAsOnOneThread = [&]<class Item>(const std::vector<Item>& inOriginal,
+                                                     std::size_t inSharedFrom) {
+        const auto [shared, alone] = RunSharedOutAndAlone<std::vector<Item>>([&] {
+            std::vector<Item> items = inOriginal;
+            RadixSort(std::span(items), inSharedFrom);
+            return items;
+        });
+        // Each item is its first place, so items of one key keep their order where the places rise.
+        EXPECT_TRUE(std::ranges::is_sorted(alone, {}, [](const Item& inItem) {
+            return std::pair(static_cast<std::uint64_t>(inItem.key), inItem.item);
+        }));
+        EXPECT_TRUE(std::ranges::equal(shared, alone, [](const Item& inLeft, const Item& inRight) {
+            return inLeft.key == inRight.key && inLeft.item == inRight.item;
+        }));
+    };
     for (const auto& [count, sharedFrom] : sizes) {
         for (const auto& shape : shapes) {
             std::vector<KeyedItem> original(count);
@@ -548,18 +569,13 @@ TEST_F(SortTest, RadixSortSharedOutComesOutAsOnOneThread) {
                 original[place] = {shape(place), place};
             }
             EXPECT_GT(CountRangesToShareOut(count, sharedFrom), 1U);
-            const auto [shared, alone] = RunSharedOutAndAlone<std::vector<KeyedItem>>([&] {
-                std::vector<KeyedItem> items = original;
-                RadixSort(items, sharedFrom);
-                return items;
-            });
-            // Each item is its first place, so items of one key keep their order where the places rise.
-            EXPECT_TRUE(std::ranges::is_sorted(
-                alone, {}, [](const KeyedItem& inItem) { return std::pair(KeyOf(inItem), inItem.item); }));
-            EXPECT_TRUE(
-                std::ranges::equal(shared, alone, [](const KeyedItem& inLeft, const KeyedItem& inRight) {
-                    return inLeft.key == inRight.key && inLeft.item == inRight.item;
-                }));
+            expectAsOnOneThread(original, sharedFrom);
+            // The same keys' lower halves in narrow items.
+            std::vector<NarrowKeyedItem> narrow(count);
+            for (std::uint32_t place = 0; place < narrow.size(); ++place) {
+                narrow[place] = {static_cast<std::uint32_t>(original[place].key), place};
+            }
+            expectAsOnOneThread(narrow, sharedFrom);
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "ORK/prot/Structure/Indexes/Keys/ORK_KeyFormat.h"
 
+#include <limits>
+
 #include "ORK/prot/Structure/Indexes/Keys/ORK_KeySearch.h"
 #include "ZShared/Values/ValueConversion.h"
 #include "ZShared/Values/ValueFactory.h"
@@ -80,6 +82,17 @@ KeyFormat::PlainInteger KeyFormat::PlainIntegerOf(ENumber inNumber) {
         case ENumber::kInt64: return {8, kOrdinalSignBit};
         case ENumber::kUInt64: return {8, 0};
         default: return {};
+    }
+}
+
+std::optional<std::uint64_t> KeyFormat::get_LeastOfNarrowOrdinals() const {
+    switch (mNumber) {
+        case ENumber::kUInt8:
+        case ENumber::kUInt16:
+        case ENumber::kUInt32: return 0;
+        case ENumber::kInt16: return OrdinalOfInteger(std::numeric_limits<std::int16_t>::min());
+        case ENumber::kInt32: return OrdinalOfInteger(std::numeric_limits<std::int32_t>::min());
+        default: return std::nullopt;
     }
 }
 

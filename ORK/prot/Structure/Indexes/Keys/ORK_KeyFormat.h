@@ -87,6 +87,9 @@ public:
 
     /// Whether the keys are plain numbers.
     bool get_HasOrdinals() const { return mNumber != ENumber::kNone; }
+    /// Where the ordinals of every key lie within 2^32 of each other, as those of the integers, dates and
+    /// times of up to four bytes do: the least of them.
+    std::optional<std::uint64_t> get_LeastOfNarrowOrdinals() const;
     /// Whether the key of each value of the indexed type is its number itself, which WriteOrdinal writes
     /// from the value's ordinal: true for integers and DOUBLEs, not for hashes, dates, times or money.
     virtual bool get_KeysAreValueNumbers() const;

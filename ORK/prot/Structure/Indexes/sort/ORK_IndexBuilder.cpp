@@ -105,10 +105,10 @@ void FillIndex(std::span<I_FieldEx* const> inFields, RecordValueReader& ioValues
         return;
     }
     ValueSorter sorter(ioIndex, getTotalSystemMemory() / 2);
-    sorter.Init(inRecords.get_Count());
     if (BuiltOrder* order = inFields.size() == 1 ? StKeepBuiltOrder::Find(*inFields.front()) : nullptr) {
         sorter.KeepOrderIn(*order);
     }
+    sorter.Init(inRecords.get_Count());
     const bool takesNumbers = sorter.TakesNumbersOf(inFields);
     const bool takesReals = !takesNumbers && sorter.TakesRealsOf(inFields);
     if (takesNumbers || takesReals) {

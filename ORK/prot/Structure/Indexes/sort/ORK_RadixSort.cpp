@@ -34,9 +34,13 @@ std::size_t CountTasksOfALightPass(std::size_t inCount, std::size_t inTasks) {
     return std::max<std::size_t>(1, std::min(inTasks, inCount / kItemsForEachTaskOfALightPass));
 }
 
-void InsertionSort(std::span<KeyedItem> ioItems) {
+/// The key of an item of either width, for the ranges' projections.
+constexpr auto kKeyOf = [](const auto& inItem) -> std::uint64_t { return inItem.key; };
+
+template <class Item>
+void InsertionSort(std::span<Item> ioItems) {
     for (std::size_t next = 1; next < ioItems.size(); ++next) {
-        const KeyedItem moving = ioItems[next];
+        const Item moving = ioItems[next];
         std::size_t place = next;
         for (; place > 0 && ioItems[place - 1].key > moving.key; --place) {
             ioItems[place] = ioItems[place - 1];
@@ -56,7 +60,10 @@ public:
         mBucketCount = std::size_t{1} << bits;
     }
 
-    std::size_t Of(const KeyedItem& inItem) const { return (inItem.key - mLowestKey) >> mShift; }
+    template <class Item>
+    std::size_t Of(const Item& inItem) const {
+        return (inItem.key - mLowestKey) >> mShift;
+    }
     std::size_t get_BucketCount() const { return mBucketCount; }
     bool get_IsLast() const { return mShift == 0; }
 
@@ -71,10 +78,12 @@ using BucketEnds = std::array<std::size_t, std::size_t{1} << kMaxDigitBits>;
 /// From this many items, the items dealt out no longer stay in the processor's caches for the next level.
 constexpr std::size_t kItemsToDealPastTheCaches = std::size_t{1} << 21;
 
-/// The items of a bucket that fill 16 places of the output, 192 bytes that start on 64 where the output does.
+/// The items of a bucket that fill 16 places of the output, 128 or 192 bytes that start on 64 where the
+/// output does.
+template <class Item>
 struct alignas(64) DealtBlock {
     static constexpr std::size_t kItems = 16;
-    KeyedItem items[kItems];
+    Item items[kItems];
 };
 
 /// The rest of DealOut, for items that outgrow the caches. An item written straight to its place would wait
@@ -82,15 +91,17 @@ struct alignas(64) DealtBlock {
 /// places of the output at a time instead, each at its place within the block, and a full block is written
 /// past the caches. A bucket's first and last blocks share places with the buckets beside it, so their own
 /// items are copied as they stand. ioPlaces holds where each bucket starts, and is left where each ends.
-void DealPastTheCaches(std::span<const KeyedItem> inItems, const Digit& inDigit, KeyedItem* outItems,
+template <class Item>
+void DealPastTheCaches(std::span<const Item> inItems, const Digit& inDigit, Item* outItems,
                        std::span<std::size_t> ioPlaces) {
-    constexpr std::size_t kItems = DealtBlock::kItems;
+    using Block = DealtBlock<Item>;
+    constexpr std::size_t kItems = Block::kItems;
     const std::vector<std::size_t> starts(ioPlaces.begin(), ioPlaces.end());
-    const auto blocks = std::make_unique<DealtBlock[]>(ioPlaces.size());
-    for (const KeyedItem& item : inItems) {
+    const auto blocks = std::make_unique<Block[]>(ioPlaces.size());
+    for (const Item& item : inItems) {
         const std::size_t bucket = inDigit.Of(item);
         const std::size_t place = ioPlaces[bucket]++;
-        DealtBlock& block = blocks[bucket];
+        Block& block = blocks[bucket];
         block.items[place % kItems] = item;
         if (place % kItems != kItems - 1) {
             continue;
@@ -102,7 +113,7 @@ void DealPastTheCaches(std::span<const KeyedItem> inItems, const Digit& inDigit,
         }
         const auto* from = reinterpret_cast<const __m128i*>(block.items);
         auto* to = reinterpret_cast<__m128i*>(outItems + first);
-        for (std::size_t at = 0; at < sizeof(DealtBlock) / sizeof(__m128i); ++at) {
+        for (std::size_t at = 0; at < sizeof(Block) / sizeof(__m128i); ++at) {
             _mm_stream_si128(to + at, _mm_load_si128(from + at));
         }
     }
@@ -117,11 +128,11 @@ void DealPastTheCaches(std::span<const KeyedItem> inItems, const Digit& inDigit,
 
 /// Deals inItems out to outItems in the order of their buckets, each bucket's items in their order, and
 /// gives where each bucket ends.
-void DealOut(std::span<const KeyedItem> inItems, const Digit& inDigit, KeyedItem* outItems,
-             BucketEnds& outEnds) {
+template <class Item>
+void DealOut(std::span<const Item> inItems, const Digit& inDigit, Item* outItems, BucketEnds& outEnds) {
     const std::span places(outEnds.data(), inDigit.get_BucketCount());
     std::ranges::fill(places, 0);
-    for (const KeyedItem& item : inItems) {
+    for (const Item& item : inItems) {
         ++places[inDigit.Of(item)];
     }
     std::size_t start = 0;
@@ -132,36 +143,39 @@ void DealOut(std::span<const KeyedItem> inItems, const Digit& inDigit, KeyedItem
         DealPastTheCaches(inItems, inDigit, outItems, places);
         return;
     }
-    for (const KeyedItem& item : inItems) {
+    for (const Item& item : inItems) {
         outItems[places[inDigit.Of(item)]++] = item;
     }
 }
 
-Digit LeadingDigitOf(std::span<const KeyedItem> inItems) {
+template <class Item>
+Digit LeadingDigitOf(std::span<const Item> inItems) {
     std::uint64_t lowest = inItems.front().key;
     std::uint64_t highest = lowest;
-    for (const KeyedItem& item : inItems) {
-        lowest = std::min(lowest, KeyOf(item));
-        highest = std::max(highest, KeyOf(item));
+    for (const Item& item : inItems) {
+        lowest = std::min(lowest, kKeyOf(item));
+        highest = std::max(highest, kKeyOf(item));
     }
     return Digit(lowest, highest, inItems.size());
 }
 
-void SortByLeadingDigitInto(std::span<KeyedItem> ioItems, KeyedItem* outItems);
+template <class Item>
+void SortByLeadingDigitInto(std::span<Item> ioItems, Item* outItems);
 
 /// Each level consumes at least six bits of the keys, which bounds the recursion. The levels deal the items
 /// out between ioItems and ioScratch in turn, so that only a bucket that needs no more sorting is copied.
-void SortByLeadingDigit(std::span<KeyedItem> ioItems, KeyedItem* ioScratch) {
+template <class Item>
+void SortByLeadingDigit(std::span<Item> ioItems, Item* ioScratch) {
     if (ioItems.size() <= kInsertionSortLimit) {
         InsertionSort(ioItems);
         return;
     }
-    if (std::ranges::is_sorted(ioItems, {}, KeyOf)) {
+    if (std::ranges::is_sorted(ioItems, {}, kKeyOf)) {
         return;
     }
-    const Digit digit = LeadingDigitOf(ioItems);
+    const Digit digit = LeadingDigitOf<Item>(ioItems);
     BucketEnds ends;
-    DealOut(ioItems, digit, ioScratch, ends);
+    DealOut<Item>(ioItems, digit, ioScratch, ends);
     if (digit.get_IsLast()) {
         std::copy_n(ioScratch, ioItems.size(), ioItems.begin());
         return;
@@ -179,18 +193,19 @@ void SortByLeadingDigit(std::span<KeyedItem> ioItems, KeyedItem* ioScratch) {
 }
 
 /// The same, with the sorted items written to outItems, and ioItems the room for the levels below.
-void SortByLeadingDigitInto(std::span<KeyedItem> ioItems, KeyedItem* outItems) {
-    const std::span<KeyedItem> out(outItems, ioItems.size());
-    if (ioItems.size() <= kInsertionSortLimit || std::ranges::is_sorted(ioItems, {}, KeyOf)) {
+template <class Item>
+void SortByLeadingDigitInto(std::span<Item> ioItems, Item* outItems) {
+    const std::span<Item> out(outItems, ioItems.size());
+    if (ioItems.size() <= kInsertionSortLimit || std::ranges::is_sorted(ioItems, {}, kKeyOf)) {
         std::ranges::copy(ioItems, out.begin());
         if (ioItems.size() <= kInsertionSortLimit) {
             InsertionSort(out);
         }
         return;
     }
-    const Digit digit = LeadingDigitOf(ioItems);
+    const Digit digit = LeadingDigitOf<Item>(ioItems);
     BucketEnds ends;
-    DealOut(ioItems, digit, outItems, ends);
+    DealOut<Item>(ioItems, digit, outItems, ends);
     if (digit.get_IsLast()) {
         return;
     }
@@ -208,9 +223,10 @@ void SortByLeadingDigitInto(std::span<KeyedItem> ioItems, KeyedItem* outItems) {
 /// come out as they would from one thread. The ranges go to at most inTasks tasks. ioPlaces has room for a
 /// count of each bucket in each range; a large bucket sorted the same way takes it over once its parent's
 /// items are dealt out.
-void SortSharedOut(std::span<KeyedItem> ioItems, KeyedItem* ioScratch, std::size_t inRanges,
-                   std::size_t inTasks, std::span<std::size_t> ioPlaces) {
-    if (std::ranges::is_sorted(ioItems, {}, KeyOf)) {
+template <class Item>
+void SortSharedOut(std::span<Item> ioItems, Item* ioScratch, std::size_t inRanges, std::size_t inTasks,
+                   std::span<std::size_t> ioPlaces) {
+    if (std::ranges::is_sorted(ioItems, {}, kKeyOf)) {
         return;
     }
     std::vector<std::pair<std::uint64_t, std::uint64_t>> bounds(inRanges);
@@ -218,9 +234,9 @@ void SortSharedOut(std::span<KeyedItem> ioItems, KeyedItem* ioScratch, std::size
                    [&](std::size_t inRange, std::size_t inFirst, std::size_t inEnd) {
                        std::uint64_t lowest = ioItems[inFirst].key;
                        std::uint64_t highest = lowest;
-                       for (const KeyedItem& item : ioItems.subspan(inFirst, inEnd - inFirst)) {
-                           lowest = std::min(lowest, KeyOf(item));
-                           highest = std::max(highest, KeyOf(item));
+                       for (const Item& item : ioItems.subspan(inFirst, inEnd - inFirst)) {
+                           lowest = std::min(lowest, kKeyOf(item));
+                           highest = std::max(highest, kKeyOf(item));
                        }
                        bounds[inRange] = {lowest, highest};
                    });
@@ -234,7 +250,7 @@ void SortSharedOut(std::span<KeyedItem> ioItems, KeyedItem* ioScratch, std::size
     ShareOutRanges(ioItems.size(), inRanges, inTasks,
                    [&](std::size_t inRange, std::size_t inFirst, std::size_t inEnd) {
                        std::size_t* counts = &places[inRange * buckets];
-                       for (const KeyedItem& item : ioItems.subspan(inFirst, inEnd - inFirst)) {
+                       for (const Item& item : ioItems.subspan(inFirst, inEnd - inFirst)) {
                            ++counts[digit.Of(item)];
                        }
                    });
@@ -250,7 +266,7 @@ void SortSharedOut(std::span<KeyedItem> ioItems, KeyedItem* ioScratch, std::size
     ShareOutRanges(ioItems.size(), inRanges, inTasks,
                    [&](std::size_t inRange, std::size_t inFirst, std::size_t inEnd) {
                        std::size_t* next = &places[inRange * buckets];
-                       for (const KeyedItem& item : ioItems.subspan(inFirst, inEnd - inFirst)) {
+                       for (const Item& item : ioItems.subspan(inFirst, inEnd - inFirst)) {
                            ioScratch[next[digit.Of(item)]++] = item;
                        }
                    });
@@ -262,9 +278,9 @@ void SortSharedOut(std::span<KeyedItem> ioItems, KeyedItem* ioScratch, std::size
     };
     for (std::size_t bucket = 0; bucket < buckets; ++bucket) {
         if (isLarge(bucket)) {
-            const std::span<KeyedItem> items =
+            const std::span<Item> items =
                 ioItems.subspan(starts[bucket], starts[bucket + 1] - starts[bucket]);
-            KeyedItem* const scratch = ioScratch + starts[bucket];
+            Item* const scratch = ioScratch + starts[bucket];
             ShareOutRanges(items.size(), inRanges, CountTasksOfALightPass(items.size(), inTasks),
                            [&](std::size_t, std::size_t inFirst, std::size_t inEnd) {
                                std::copy(scratch + inFirst, scratch + inEnd,
@@ -287,18 +303,13 @@ void SortSharedOut(std::span<KeyedItem> ioItems, KeyedItem* ioScratch, std::size
     });
 }
 
-}  // namespace
-
-void RadixSort(std::span<KeyedItem> ioItems) {
-    RadixSort(ioItems, kItemsToShareOut);
-}
-
-void RadixSort(std::span<KeyedItem> ioItems, std::size_t inSharedFrom) {
+template <class Item>
+void SortItems(std::span<Item> ioItems, std::size_t inSharedFrom) {
     if (ioItems.size() <= kInsertionSortLimit) {
         InsertionSort(ioItems);
         return;
     }
-    const auto scratch = MakeLargeBuffer<KeyedItem>(ioItems.size());
+    const auto scratch = MakeLargeBuffer<Item>(ioItems.size());
     if (const std::size_t ranges = CountRangesToShareOut(ioItems.size(), inSharedFrom); ranges > 1) {
         const std::size_t tasks = std::max<std::size_t>(2, ioItems.size() / kItemsForEachTask);
         const std::size_t placeCount = ranges << kMaxDigitBits;
@@ -307,6 +318,24 @@ void RadixSort(std::span<KeyedItem> ioItems, std::size_t inSharedFrom) {
         return;
     }
     SortByLeadingDigit(ioItems, scratch.get());
+}
+
+}  // namespace
+
+void RadixSort(std::span<KeyedItem> ioItems) {
+    SortItems(ioItems, kItemsToShareOut);
+}
+
+void RadixSort(std::span<KeyedItem> ioItems, std::size_t inSharedFrom) {
+    SortItems(ioItems, inSharedFrom);
+}
+
+void RadixSort(std::span<NarrowKeyedItem> ioItems) {
+    SortItems(ioItems, kItemsToShareOut);
+}
+
+void RadixSort(std::span<NarrowKeyedItem> ioItems, std::size_t inSharedFrom) {
+    SortItems(ioItems, inSharedFrom);
 }
 
 }  // namespace ork

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <limits>
+#include <type_traits>
 
 #include "ORK/prot/Structure/Indexes/Keys/ORK_Ordinals.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_BuiltOrder.h"
@@ -90,15 +91,21 @@ ValueSorter::ValueSorter(Index_Imp& ioIndex, std::uint64_t inMemoryLimit)
         mIntegers.ordinals.resize(parts);
         mIntegers.lowest.assign(parts, std::numeric_limits<std::uint64_t>::max());
         mIntegers.highest.assign(parts, 0);
+        return;
     }
+    // The numbers of distinct keys are counted in 32 bits.
+    mLeastNarrowKey = mFormat.get_HasOrdinals() ? mFormat.get_LeastOfNarrowOrdinals() : 0;
 }
 
 void ValueSorter::Init(std::uint32_t inCount) {
     // The room is filled whole, by the records or up to the limit, so its fresh memory is had at once, with
     // the help of other threads, rather than at each first write.
     if (mIntegers.partCount == 0) {
-        ReserveLargeToFill(mPairs,
-                           std::min<std::uint64_t>(inCount, mMemoryLimit / (2 * sizeof(KeyedItem)) + 1));
+        const auto reserve = [&](auto& ioPairs) {
+            ReserveLargeToFill(ioPairs,
+                               std::min<std::uint64_t>(inCount, mMemoryLimit / (2 * sizeof(ioPairs[0])) + 1));
+        };
+        mLeastNarrowKey ? reserve(mNarrowPairs) : reserve(mPairs);
         return;
     }
     const std::size_t perKey = mIntegers.partCount * sizeof(std::uint64_t) + 1 + sizeof(RecID);
@@ -112,7 +119,8 @@ void ValueSorter::Init(std::uint32_t inCount) {
 
 std::size_t ValueSorter::get_MemorySize() const {
     if (mIntegers.partCount == 0) {
-        return mPairs.size() * sizeof(KeyedItem) + mKeys.get_MemorySize();
+        return mPairs.size() * sizeof(KeyedItem) + mNarrowPairs.size() * sizeof(NarrowKeyedItem) +
+               mKeys.get_MemorySize();
     }
     // Ordering them takes a KeyedItem for each.
     const std::size_t count = mIntegers.recIDs.size();
@@ -128,8 +136,7 @@ void ValueSorter::AddValue(const I_Value& inValue, RecID inRecID) {
         AddIntegerKey(inValue, inRecID);
     } else {
         for (const KeyBytes& key : mIndex.MakeKeys(inValue)) {
-            mPairs.push_back(
-                {mFormat.get_HasOrdinals() ? mFormat.OrdinalAt(key.data()) : mKeys.Add(key), inRecID});
+            AddPair(mFormat.get_HasOrdinals() ? mFormat.OrdinalAt(key.data()) : mKeys.Add(key), inRecID);
         }
     }
     SortIfFull();
@@ -215,9 +222,9 @@ bool ValueSorter::TakesRealsOf(std::span<I_FieldEx* const> inFields) const {
 
 void ValueSorter::AddReals(std::span<const RecID> inRecIDs, std::span<const double> inNumbers,
                            std::span<const std::uint8_t> inNulls) {
-    // A key holds the number as the field does, so its ordinal is that of the number. Every record's pair is
-    // written and a NULL's is written over by the next, so that the loop neither branches on the NULLs nor
-    // checks the room for each pair.
+    // A key holds the number as the field does, so its ordinal is that of the number, which takes a wide
+    // pair. Every record's pair is written and a NULL's is written over by the next, so that the loop neither
+    // branches on the NULLs nor checks the room for each pair.
     mRecordCount += static_cast<std::uint32_t>(inRecIDs.size());
     const std::size_t first = mPairs.size();
     ResizeUnset(mPairs, first + inRecIDs.size());
@@ -256,7 +263,7 @@ void ValueSorter::AddNumbers(std::span<const RecID> inRecIDs,
         if (mIntegers.partCount != 0) {
             AddOrdinals(std::span(parts).first(partCount), nulls, inRecIDs[at]);
         } else {
-            mPairs.push_back({parts[0], inRecIDs[at]});
+            AddPair(parts[0], inRecIDs[at]);
         }
     }
     SortIfFull();
@@ -443,7 +450,7 @@ DistinctValues::Ranks ValueSorter::RankByLeadingWeights() {
     return ranks;
 }
 
-std::vector<std::uint32_t> ValueSorter::RankKeys() {
+DistinctValues::Ranks ValueSorter::RankKeys() {
     const auto appendSortKey = [this](std::uint32_t inKey, std::vector<std::uint8_t>& ioSortKey) {
         mFormat.AppendSortKey(mKeys[inKey].data(), ioSortKey);
     };
@@ -459,14 +466,7 @@ std::vector<std::uint32_t> ValueSorter::RankKeys() {
     } else {
         ranks = mKeys.RankByComparison(compare, true);
     }
-    for (KeyedItem& pair : mPairs) {
-        pair.key = ranks[pair.key];
-    }
-    std::vector<std::uint32_t> keyOfRank(ranks.size() + 1);
-    for (std::uint32_t key = mKeys.get_Count(); key-- > 0;) {
-        keyOfRank[ranks[key]] = key;
-    }
-    return keyOfRank;
+    return ranks;
 }
 
 void ValueSorter::SortIfFull() {
@@ -500,9 +500,31 @@ void ValueSorter::Sort() {
 }
 
 void ValueSorter::SortPairs(bool inKeepsOrder) {
+    if (mLeastNarrowKey) {
+        LoadPairs(mNarrowPairs, *mLeastNarrowKey, false);
+    } else {
+        LoadPairs(mPairs, 0, inKeepsOrder);
+    }
+    mIndex.AddToRecordCount(std::exchange(mRecordCount, 0));
+    mKeys = {};
+}
+
+template <class Pair>
+void ValueSorter::LoadPairs(LargeVector<Pair>& ioPairs, std::uint64_t inLeastKey, bool inKeepsOrder) {
     const bool hasOrdinals = mFormat.get_HasOrdinals();
-    const std::vector<std::uint32_t> keyOfRank = hasOrdinals ? std::vector<std::uint32_t>() : RankKeys();
-    RadixSort(mPairs);
+    // The first key of each rank, where the keys are the numbers of distinct ones, which become their ranks.
+    std::vector<std::uint32_t> keyOfRank;
+    if (!hasOrdinals) {
+        const DistinctValues::Ranks ranks = RankKeys();
+        for (Pair& pair : ioPairs) {
+            pair.key = ranks[pair.key];
+        }
+        keyOfRank.resize(ranks.size() + 1);
+        for (std::uint32_t key = mKeys.get_Count(); key-- > 0;) {
+            keyOfRank[ranks[key]] = key;
+        }
+    }
+    RadixSort(ioPairs);
 
     const bool indexWasEmpty = mIndex.get_DataPageCount() == 0;
     // The pairs then hold what the index holds, a key for each record, each run of them one key.
@@ -510,29 +532,37 @@ void ValueSorter::SortPairs(bool inKeepsOrder) {
     KeyBytes number;
     std::vector<RecID> records;
     std::uint64_t rank = 0;
-    ForEachRun(std::span(mPairs), [&](std::span<KeyedItem> ioRun) {
-        records.clear();
-        for (const KeyedItem& pair : ioRun) {
-            records.push_back(pair.item);
-        }
-        if (hasOrdinals) {
-            mFormat.WriteOrdinal(ioRun.front().key, number);
-        }
-        mIndex.LoadKey(hasOrdinals ? number : mKeys[keyOfRank[ioRun.front().key]], records, indexWasEmpty);
-        if (keepsOrder) {
-            ++rank;
-            for (KeyedItem& pair : ioRun) {
-                pair.key = rank;
+    // Inlined: a call for each run would cost as much as its loops.
+    ForEachRun(
+        std::span(ioPairs), [&](std::span<Pair> ioRun) __attribute__((always_inline)) {
+            // The loops over a run write through locals of their own, which stay in registers: the list grows
+            // only past the longest run so far, and the rank is a copy.
+            if (records.size() < ioRun.size()) {
+                records.resize(ioRun.size());
             }
+            RecID* recID = records.data();
+            for (const Pair& pair : ioRun) {
+                *recID++ = pair.item;
+            }
+            if (hasOrdinals) {
+                mFormat.WriteOrdinal(inLeastKey + ioRun.front().key, number);
+            }
+            mIndex.LoadKey(hasOrdinals ? number : mKeys[keyOfRank[ioRun.front().key]],
+                           std::span<const RecID>(records).first(ioRun.size()), indexWasEmpty);
+            if (keepsOrder) {
+                const auto runRank = static_cast<decltype(Pair::key)>(++rank);
+                for (Pair& pair : ioRun) {
+                    pair.key = runRank;
+                }
+            }
+        });
+    if constexpr (std::is_same_v<Pair, KeyedItem>) {
+        if (keepsOrder) {
+            mKeptOrder->index = &mIndex;
+            mKeptOrder->pairs = std::move(ioPairs);
         }
-    });
-    mIndex.AddToRecordCount(std::exchange(mRecordCount, 0));
-    if (keepsOrder) {
-        mKeptOrder->index = &mIndex;
-        mKeptOrder->pairs = std::move(mPairs);
     }
-    mPairs.clear();
-    mKeys = {};
+    ioPairs.clear();
 }
 
 }  // namespace ork

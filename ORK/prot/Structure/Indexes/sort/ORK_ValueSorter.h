@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -26,8 +27,12 @@ public:
     /// Loads what has been gathered into the index.
     void Sort();
     /// Where the index is filled by the one Sort at the end, and its keys are the ordinals of the values,
-    /// that Sort leaves the order of the records in outOrder, which must outlive the sorter.
-    void KeepOrderIn(BuiltOrder& outOrder) { mKeptOrder = &outOrder; }
+    /// that Sort leaves the order of the records in outOrder, which must outlive the sorter. Before Init and
+    /// before any value comes.
+    void KeepOrderIn(BuiltOrder& outOrder) {
+        mKeptOrder = &outOrder;
+        mLeastNarrowKey.reset();
+    }
 
     /// Whether the index keeps the fields' numbers as they are, so that AddNumbers can take them: every
     /// field an integer of the type of its part of the key.
@@ -47,8 +52,18 @@ private:
     void SortIfFull();
     /// Loads the pairs, and with inKeepsOrder leaves them in mKeptOrder ranked.
     void SortPairs(bool inKeepsOrder);
-    /// Replaces the numbers of distinct keys by their ranks, and answers the first key of each rank.
-    std::vector<std::uint32_t> RankKeys();
+    /// The same for the pairs of either width, their keys inLeastKey less than the keys that they stand for.
+    template <class Pair>
+    void LoadPairs(LargeVector<Pair>& ioPairs, std::uint64_t inLeastKey, bool inKeepsOrder);
+    /// The rank of each distinct key, by its number.
+    DistinctValues::Ranks RankKeys();
+    void AddPair(std::uint64_t inKey, RecID inRecID) {
+        if (mLeastNarrowKey) {
+            mNarrowPairs.push_back({static_cast<std::uint32_t>(inKey - *mLeastNarrowKey), inRecID});
+        } else {
+            mPairs.push_back({inKey, inRecID});
+        }
+    }
     /// The same by the leading weights of the texts, and by comparison where they agree; empty, with nothing
     /// ranked, when a text cannot be weighed.
     std::vector<std::uint32_t> RankByLeadingWeights();
@@ -65,6 +80,10 @@ private:
     const std::uint64_t mMemoryLimit;
     /// Each RecID with the ordinal of its key or, for keys that have none, its number among mKeys.
     LargeVector<KeyedItem> mPairs;
+    /// The same in 8 bytes a pair, each key its distance from mLeastNarrowKey, where every key is known to
+    /// lie within 2^32 of it and no order is to be kept; mPairs then stays empty.
+    LargeVector<NarrowKeyedItem> mNarrowPairs;
+    std::optional<std::uint64_t> mLeastNarrowKey;
     DistinctValues mKeys;
     std::uint32_t mRecordCount = 0;
     BuiltOrder* mKeptOrder = nullptr;
