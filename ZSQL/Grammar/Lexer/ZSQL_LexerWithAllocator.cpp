@@ -78,10 +78,6 @@ std::span<const ZToken> ZLexerWithAllocator::GetAllTokens(std::string_view inTex
     if (change && mIsFoldedByTypes) {
         TakeLastFolded(inText, *change);
         KeepChange(inText, *change);
-        mLastFolded.assign(mTokens.begin(), mTokens.end());
-        for (ZToken& token : mLastFolded) {
-            Move(token, inText.data(), mLastText.data());
-        }
     } else {
         if (change) {
             TakeLastScan(inText, *change);
@@ -179,16 +175,24 @@ void ZLexerWithAllocator::TakeLastScan(std::string_view inText, const Change& in
 }
 
 void ZLexerWithAllocator::TakeLastFolded(std::string_view inText, const Change& inChange) {
-    const ZToken* const changed =
-        inChange.index != mLastTokens.size() ? &mLastTokens[inChange.index] : nullptr;
+    const bool isChanged = inChange.index != mLastTokens.size();
+    const std::string_view changed = isChanged ? mLastTokens[inChange.index].source : std::string_view();
+    const char* const kept = mLastText.data();
     mTokens.assign(mLastFolded.begin(), mLastFolded.end());
-    for (ZToken& token : mTokens) {
+    for (std::size_t index = 0; index < mTokens.size(); ++index) {
+        ZToken& token = mTokens[index];
         // A token's text is its first word's, so the changed token's text is the new one's.
-        const bool isChanged = changed && token.text.data() >= changed->source.data() &&
-                               token.text.data() < changed->source.data() + changed->source.size();
-        Move(token, mLastText.data(), inText.data(), inChange.end, inChange.moved);
-        if (isChanged) {
+        const bool hasChange = isChanged && token.text.data() >= changed.data() &&
+                               token.text.data() < changed.data() + changed.size();
+        Move(token, kept, inText.data(), inChange.end, inChange.moved);
+        // The kept tokens follow the text, which KeepChange puts in the same room.
+        ZToken& keptToken = mLastFolded[index];
+        if (inChange.moved != 0) {
+            Move(keptToken, kept, kept, inChange.end, inChange.moved);
+        }
+        if (hasChange) {
             token.text = inChange.token.text;
+            keptToken.text = Moved(token.text, inText.data(), kept, 0, 0);
         }
     }
 }

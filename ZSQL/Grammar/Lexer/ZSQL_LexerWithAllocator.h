@@ -48,7 +48,8 @@ private:
     void Scan(std::string_view inText);
     /// Puts the last text's tokens into mTokens with the change made, before phrases, groups and escapes.
     void TakeLastScan(std::string_view inText, const Change& inChange);
-    /// Puts the last text's folded tokens into mTokens with the change made, before escapes.
+    /// Puts the last text's folded tokens into mTokens with the change made, before escapes, and makes the
+    /// kept ones those of the text.
     void TakeLastFolded(std::string_view inText, const Change& inChange);
     /// Makes the kept text and its tokens those of the text, which has the change.
     void KeepChange(std::string_view inText, const Change& inChange);
