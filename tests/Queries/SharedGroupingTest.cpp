@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -682,6 +683,41 @@ TEST_F(SharedGroupingTest, ATextOfTheSmallerSideGroupsAsItsRowByRowRoadDoes) {
         const Rows byRow = Query("SELECT COALESCE(c.region, c.region), COUNT(*), SUM(o.amount)" + from);
         EXPECT_EQ(byRecord.size(), 51U);
         EXPECT_TRUE(byRecord == byRow);
+    }
+}
+
+/// Where every aggregate reads ranks of a byte, a grouping on a text column of a join's smaller side gives
+/// its rows such ranks as long as a byte holds them: texts of 254 kinds with NULL beside, and of 255 without,
+/// take a byte a row, those of one kind more and of 300 take four bytes. Each must give the groups, counts
+/// and sums of the row-by-row road, on the workers and on one thread, also where rows show no record.
+TEST_F(SharedGroupingTest, ATextOfTheSmallerSideGroupsInRanksOfAByteAsItsRowByRowRoadDoes) {
+    Execute(
+        "CREATE TABLE people (id INTEGER PRIMARY KEY, nulls254 VARCHAR(20), texts255 VARCHAR(20), "
+        "nulls255 VARCHAR(20), texts300 VARCHAR(20));"
+        "INSERT INTO people SELECT id, CONCAT('p', MOD(id, 254)), CONCAT('p', MOD(id, 255)), "
+        "CONCAT('p', MOD(id, 255)), CONCAT('p', MOD(id, 300)) FROM orders WHERE id <= 30000;"
+        "UPDATE people SET nulls254 = NULL, nulls255 = NULL WHERE MOD(id, 97) = 0;"
+        "INSERT INTO orders VALUES (300001, 40000, 1.5, 'new')");
+    // The groups of the join and of the left join, whose order without a person reads NULL.
+    struct Case {
+        const char* column;
+        std::size_t joined;
+        std::size_t leftJoined;
+    };
+    for (const Case& test : {Case{"nulls254", 255, 255}, Case{"texts255", 255, 256},
+                             Case{"nulls255", 256, 256}, Case{"texts300", 300, 301}}) {
+        for (const char* join : {" JOIN ", " LEFT JOIN "}) {
+            const String column = String("p.") + test.column;
+            const String from = String(" FROM orders o") + join + "people p ON o.customer = p.id GROUP BY 1";
+            const std::string byRecord =
+                ("SELECT " + column + ", COUNT(*), SUM(o.amount), AVG(o.amount)" + from).toUtf8();
+            SCOPED_TRACE(byRecord);
+            const Rows byRow = Query("SELECT COALESCE(" + column + ", " + column +
+                                     "), COUNT(*), SUM(o.amount), AVG(o.amount)" + from);
+            EXPECT_EQ(byRow.size(), std::string_view(join) == " JOIN " ? test.joined : test.leftJoined);
+            EXPECT_TRUE(Query(byRecord) == byRow);
+            ExpectAsOneThread({byRecord.c_str()});
+        }
     }
 }
 

@@ -403,6 +403,8 @@ constexpr std::size_t kRowsToGiveRanksShared = std::size_t{1} << 18;
 
 /// The place of no row.
 constexpr std::uint32_t kNone = UINT32_MAX;
+/// The most ranks that rows may be given a byte each.
+constexpr std::uint32_t kMostRanksOfAByte = UINT8_MAX;
 
 /// Puts in ioStandIn, which holds kNone for each record, the place of the first row that shows it, and
 /// answers whether a row shows none, RecID 0 or one past ioStandIn.
@@ -509,8 +511,10 @@ Ranking RankStandIns(MirrorField& ioColumn, I_FieldEx& ioKeyField, std::span<con
 /// The ranks of rows whose key is a text column that shows the records of another table, each record's key
 /// read and ranked once for the record rather than once for each row: a grouping on a column of the smaller
 /// side of a join. Rows that show one record share its value, so that the keys of one row for each record
-/// tell the ranks of all. Empty where that does not pay.
-std::optional<Ranking> RankShownRecords(const SourceRows& inRows, ENode& ioKey, I_FieldEx& ioKeyField) {
+/// tell the ranks of all. With inMayGiveBytes, ranks that a byte holds are given as Ranking::byteRanks.
+/// Empty where that does not pay.
+std::optional<Ranking> RankShownRecords(const SourceRows& inRows, ENode& ioKey, I_FieldEx& ioKeyField,
+                                        bool inMayGiveBytes) {
     const ENode_Field* node = AsFieldNode(ioKey);
     auto* column =
         node && node->ReadsStoredRecords() ? dynamic_cast<MirrorField*>(node->get_Field()) : nullptr;
@@ -527,9 +531,15 @@ std::optional<Ranking> RankShownRecords(const SourceRows& inRows, ENode& ioKey, 
     LargeVector<RecID> kept;
     const std::span<const RecID> shown = shownByAll ? *shownByAll : ListShownRecords(*column, rows, kept);
     // The rows' ranks are taken first: a block that the steps before gave back then serves them whole, where
-    // the smaller lists below would have cut it and left the ranks to fresh memory.
+    // the smaller lists below would have cut it and left the ranks to fresh memory. Where those lists are too
+    // short to be cut from such a block, ranks that may be bytes are taken once the records' ranks tell
+    // whether a byte holds them: a fourth of the memory to fill and to read.
+    const bool mayGiveBytes = inMayGiveBytes && LargeBlockSize<std::uint32_t>(
+                                                    std::size_t{source->get_PhysicalRecordCount()} + 1) == 0;
     Ranking ranking;
-    ranking.ranks = MakeUnsetLargeVector<std::uint32_t>(shown.size());
+    if (!mayGiveBytes) {
+        ranking.ranks = MakeUnsetLargeVector<std::uint32_t>(shown.size());
+    }
     // The first row of each record stands for it, in the order of the records, which reads them fastest.
     // Lists of millions of records take huge pages, which a query hands on to the next.
     LargeVector<std::uint32_t> standIn(std::size_t{source->get_PhysicalRecordCount()} + 1, kNone);
@@ -553,13 +563,31 @@ std::optional<Ranking> RankShownRecords(const SourceRows& inRows, ENode& ioKey, 
         rank = rank != kNone ? standInRanks[rank] : rankOfNone;
     }
     ranking.count = standInRanks.count;
-    const std::size_t ranges = CountRangesToShareOut(shown.size(), kRowsToGiveRanksShared);
-    ShareOutRanges(shown.size(), ranges, [&](std::size_t, std::size_t inFirst, std::size_t inEnd) {
-        for (std::size_t place = inFirst; place < inEnd; ++place) {
-            const RecID record = shown[place];
-            ranking.ranks[place] = record < rankOfRecord.size() ? rankOfRecord[record] : rankOfNone;
+    const auto giveRanks = [&](auto& outRanks) {
+        using Rank = typename std::remove_reference_t<decltype(outRanks)>::value_type;
+        if (outRanks.empty()) {
+            outRanks = MakeUnsetLargeVector<Rank>(shown.size());
         }
-    });
+        const std::size_t ranges = CountRangesToShareOut(shown.size(), kRowsToGiveRanksShared);
+        ShareOutRanges(shown.size(), ranges, [&](std::size_t, std::size_t inFirst, std::size_t inEnd) {
+            // Held in locals, since a store of a byte may change any memory for the compiler, which would
+            // then read the lists' places again for every row.
+            Rank* const out = outRanks.data();
+            const RecID* const rows = shown.data();
+            const std::uint32_t* const rankOf = rankOfRecord.data();
+            const std::size_t recordCount = rankOfRecord.size();
+            const std::uint32_t none = rankOfNone;
+            for (std::size_t place = inFirst; place < inEnd; ++place) {
+                const RecID record = rows[place];
+                out[place] = static_cast<Rank>(record < recordCount ? rankOf[record] : none);
+            }
+        });
+    };
+    if (mayGiveBytes && ranking.count <= kMostRanksOfAByte) {
+        giveRanks(ranking.byteRanks);
+    } else {
+        giveRanks(ranking.ranks);
+    }
     return ranking;
 }
 
@@ -723,7 +751,7 @@ Ranking RankRows(const SourceRows& inRows, ENode& ioKey, bool inKeepsKeys, bool 
     // Read through a column of its own, even a stored field is ranked by its values and gets no index.
     const auto scratch = MakeRef<Table_Indirect>(inRows.get_Table());
     I_FieldEx& keyField = CreateExpressionField(*scratch, &ioKey, "key");
-    if (std::optional<Ranking> ranking = RankShownRecords(inRows, ioKey, keyField)) {
+    if (std::optional<Ranking> ranking = RankShownRecords(inRows, ioKey, keyField, inMayGiveBytes)) {
         return std::move(*ranking);
     }
     if (std::optional<Ranking> ranking = RankStoredTexts(inRows, ioKey, keyField, inMayGiveBytes)) {

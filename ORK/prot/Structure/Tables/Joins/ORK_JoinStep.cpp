@@ -229,15 +229,14 @@ void JoinStep::NarrowRightSide() {
 LargeBlocksAhead JoinStep::PrepareLists() const {
     // A first run finds the memory for its lists new to the process, and its clearing can take longer than
     // the work done in it: the kernel's threads fault it in while the keys are read. In the order that they
-    // are made: each side's ranks, the right rows filed, the ranks beside them where they are filed in parts,
-    // and the pairs' left rows, as many as the right rows where each of these has one partner. A side that is
-    // still a set is read from it and never listed. The ranks beside filed rows are given back before the
-    // pairs' left rows are taken, which then take their memory instead of a block of their own.
+    // are made: each side's ranks, the right rows filed, and the ranks beside them where they are filed in
+    // parts. A side that is still a set is read from it and never listed. The right side's ranks, and the
+    // ranks beside filed rows, are given back once the rows are filed, before the pairs' left rows are taken,
+    // which then take that memory instead of a block of their own.
     const std::size_t left = LargeBlockSize<std::uint32_t>(mLeft.get_Count());
     const std::size_t right = LargeBlockSize<std::uint32_t>(mRight->get_Count());
     const bool filesInParts = mRight->get_Count() >= RowsByRank::kRowsToFileInParts;
-    const std::size_t sizes[] = {left, right, right, filesInParts ? right : 0,
-                                 mRowSources.empty() && !filesInParts ? right : 0};
+    const std::size_t sizes[] = {left, right, right, filesInParts ? right : 0};
     return LargeBlocksAhead(sizes);
 }
 
@@ -360,7 +359,7 @@ JoinStep::Pairs JoinStep::PairRuns(const LeftRows& inLeftRows, bool inKeepsLeft,
 
 JoinStep::Pairs JoinStep::MatchByKeys(bool inKeepsLeft, bool inInKeyOrder) {
     const LargeBlocksAhead lists = PrepareLists();
-    const KeyRanks ranks = RankKeys();
+    KeyRanks ranks = RankKeys();
     // Only the list of the left rows outlives their filing. They are filed before the right rows, so that
     // their arrays come from what the ranking gave back, and not from the right rows' ranks beside them
     // once those are given back: the pairs' left rows take that memory whole.
@@ -369,6 +368,9 @@ JoinStep::Pairs JoinStep::MatchByKeys(bool inKeepsLeft, bool inInKeyOrder) {
         leftRows = RowsByRank(ranks.left, ranks.highest).TakeRows();
     }
     RowsByRank rightRows(ranks.right, ranks.highest);
+    // Filed, the right rows no longer need their ranks, whose memory the pairs' lists take instead of fresh
+    // memory of their own.
+    JoinRows::RowList().swap(ranks.right);
     const std::uint64_t count = rightRows.CountRowsOf(ranks.left);
     const auto visitEqual = [&](std::uint32_t inLeft, const auto& inVisit) {
         std::ranges::for_each(rightRows[ranks.left[inLeft - 1]], inVisit);
