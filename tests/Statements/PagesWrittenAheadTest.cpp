@@ -1,17 +1,14 @@
 // A large UPDATE of an indexed column has the column's pages written on a kernel thread while its indexes
-// change, once the journal holds their images on the disk, and the index's new keys put in order on another
-// while the old ones go out. Whatever the statements after it in the same commit do to those pages, the files
-// after each commit must hold what they hold when the commit writes every page itself and the calling thread
-// orders the new keys.
+// change, once the journal holds their images on the disk. Whatever the statements after it in the same
+// commit do to those pages, the files after each commit must hold what they hold when the commit writes every
+// page itself.
 
 #include <filesystem>
-#include <limits>
 #include <map>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "ORK/prot/Structure/Tables/ORK_AffectedIndexes.h"
 #include "ORK/prot/Structure_Storage/DbStorage/ORK_DbStorage.h"
 #include "tests/Support/SqlTest.h"
 
@@ -22,10 +19,7 @@ namespace {
 class PagesWrittenAheadTest : public SqlTest, public testing::WithParamInterface<std::uint32_t> {
 protected:
     PagesWrittenAheadTest() : SqlTest(GetParam()) {}
-    ~PagesWrittenAheadTest() override {
-        DbStorage::put_WritesPagesAhead(true);
-        AffectedIndexes::put_AdditionsPreparedFrom(AffectedIndexes::kAdditionsPreparedFrom);
-    }
+    ~PagesWrittenAheadTest() override { DbStorage::put_WritesPagesAhead(true); }
 
     /// Every file of the folder by name, the journal left out unless inWithJournal: its blocks take the
     /// images in batches that a write ahead cuts short, and the commit's reset makes them stale.
@@ -92,40 +86,27 @@ TEST_P(PagesWrittenAheadTest, LeaveTheFilesOfPagesWrittenAtTheCommit) {
     const std::map<std::string, std::string> start = ReadFiles(true);
 
     const std::vector<std::vector<std::string>> commits = MakeCommits(3535);
-    // The commit writing every page, and the index's new keys put in order on the calling thread, against
-    // both done beside the statement.
-    struct Road {
-        bool writesAhead;
-        bool preparesAdditions;
-    };
-    constexpr Road kRoads[] = {{false, false}, {true, true}, {false, true}, {true, false}};
-    std::vector<std::map<std::string, std::string>> filesByRoad[std::size(kRoads)];
-    std::vector<Rows> answersByRoad[std::size(kRoads)];
-    for (std::size_t road = 0; road < std::size(kRoads); ++road) {
+    std::vector<std::map<std::string, std::string>> filesByRoad[2];
+    std::vector<Rows> answersByRoad[2];
+    for (const bool isAhead : {true, false}) {
         PutBack(start);
-        DbStorage::put_WritesPagesAhead(kRoads[road].writesAhead);
-        AffectedIndexes::put_AdditionsPreparedFrom(
-            kRoads[road].preparesAdditions ? 0 : std::numeric_limits<std::size_t>::max());
+        DbStorage::put_WritesPagesAhead(isAhead);
         for (std::size_t commit = 0; commit < commits.size(); ++commit) {
             for (const std::string& statement : commits[commit]) {
                 Execute(String(statement));
             }
             mDatabase->Flush();
-            filesByRoad[road].push_back(ReadFiles(false));
-            answersByRoad[road].push_back(
+            filesByRoad[isAhead].push_back(ReadFiles(false));
+            answersByRoad[isAhead].push_back(
                 Query("SELECT COUNT(*), SUM(amount), SUM(cost) FROM t WHERE amount > 100"));
             if (commit % 4 == 3) {
                 Reopen();
             }
         }
     }
-    for (std::size_t road = 1; road < std::size(kRoads); ++road) {
-        for (std::size_t commit = 0; commit < commits.size(); ++commit) {
-            EXPECT_EQ(answersByRoad[0][commit], answersByRoad[road][commit])
-                << "road " << road << ", commit " << commit;
-            EXPECT_TRUE(filesByRoad[0][commit] == filesByRoad[road][commit])
-                << "road " << road << ", commit " << commit;
-        }
+    for (std::size_t commit = 0; commit < commits.size(); ++commit) {
+        EXPECT_EQ(answersByRoad[true][commit], answersByRoad[false][commit]) << "commit " << commit;
+        EXPECT_TRUE(filesByRoad[true][commit] == filesByRoad[false][commit]) << "commit " << commit;
     }
     // The index answers from its own keys as the column does.
     EXPECT_EQ(Query("SELECT COUNT(*) FROM t WHERE amount BETWEEN 10 AND 20"),

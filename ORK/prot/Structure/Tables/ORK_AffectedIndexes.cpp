@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <functional>
 #include <limits>
 #include <numeric>
@@ -26,8 +25,6 @@
 
 namespace ork {
 namespace {
-
-std::atomic<std::size_t> gAdditionsPreparedFrom = AffectedIndexes::kAdditionsPreparedFrom;
 
 /// A sort of this many changes keeps the calling thread for a millisecond or more, with nothing else to do
 /// before the index can take them, which the workers cut to a fraction.
@@ -115,33 +112,8 @@ struct AffectedIndexes::KeysInOrder {
 /// The old keys that BeginRemovals read, and their sort.
 struct AffectedIndexes::PendingRemovals {
     std::vector<KeysInOrder> keys;
-    /// The records given, whose places the keys' items number.
-    std::span<const RecID> recIDs;
     /// Ends before the keys go, since it touches them.
     AheadJob sorting;
-};
-
-/// The new keys of one index's additions, put in the order of its old keys while those go out.
-struct AffectedIndexes::PreparedAdditions {
-    struct Keys {
-        Entry* entry;
-        /// The numbers written, whose places the items number.
-        std::span<const double> numbers;
-        /// The old keys in key order, each given the new key of its place.
-        LargeVector<KeyedItem> items;
-        /// The runs of equal new keys, as ApplyInKeyOrder lists them.
-        LargeVector<std::size_t> runEnds = {};
-        LargeVector<std::uint64_t> runOrdinals = {};
-        /// Whether the new keys keep the order of the old ones as a stable sort would give it.
-        bool isInOrder = false;
-        /// The records in that order, which the removal listed; set once it has taken them out.
-        LargeVector<RecID> recIDs = {};
-    };
-    std::vector<Keys> keys;
-    std::span<const RecID> recIDs;
-    bool isFinished = false;
-    /// Ends before the keys go, since it touches them.
-    AheadJob putting;
 };
 
 namespace {
@@ -238,48 +210,6 @@ LargeVector<std::uint64_t> KeysOf(std::span<const KeyedItem> inItems) {
     return keys;
 }
 
-/// Gives each item of ioOrder, the old keys of a whole batch in key order, the new key that inKeyOfPlace
-/// gives its place, and answers whether that is the order of the new keys as a stable sort would give it:
-/// exactly when each key lies above the one before it, or equals it at a later place. False otherwise,
-/// with ioOrder partly rewritten.
-template <class KeyOfPlace, class FetchAhead>
-bool GiveNewKeysInOrder(std::span<KeyedItem> ioOrder, const KeyOfPlace& inKeyOfPlace,
-                        const FetchAhead& inFetchAhead) {
-    std::uint64_t before = 0;
-    std::uint32_t placeBefore = 0;
-    for (std::size_t at = 0; at < ioOrder.size(); ++at) {
-        if (at + kKeysFetchedAhead < ioOrder.size()) {
-            inFetchAhead(ioOrder[at + kKeysFetchedAhead].item);
-        }
-        const std::uint32_t place = ioOrder[at].item;
-        const std::uint64_t key = inKeyOfPlace(place);
-        if (at > 0 && (key < before || (key == before && place < placeBefore))) {
-            return false;
-        }
-        ioOrder[at].key = key;
-        before = key;
-        placeBefore = place;
-    }
-    return true;
-}
-
-/// The runs of equal keys of items in key order: where each ends, and its key. A run starts where the one
-/// before it ends.
-void ListRuns(std::span<const KeyedItem> inItems, LargeVector<std::size_t>& outRunEnds,
-              LargeVector<std::uint64_t>& outRunOrdinals) {
-    ReserveLarge(outRunEnds, inItems.size());
-    ReserveLarge(outRunOrdinals, inItems.size());
-    for (std::size_t first = 0; first < inItems.size();) {
-        std::size_t end = first + 1;
-        while (end < inItems.size() && inItems[end].key == inItems[first].key) {
-            ++end;
-        }
-        outRunEnds.push_back(end);
-        outRunOrdinals.push_back(ork::KeyOf(inItems[first]));
-        first = end;
-    }
-}
-
 /// Sorts the keys, sharing the sort out from inSharedFrom of them on, and lists their records in that order.
 template <class KeysInOrder>
 void PutInKeyOrder(KeysInOrder& ioKeys, std::span<const RecID> inRecIDs, std::size_t inSharedFrom) {
@@ -299,7 +229,6 @@ AffectedIndexes& AffectedIndexes::operator=(AffectedIndexes&&) noexcept = defaul
 
 void AffectedIndexes::Clear() {
     mPending.reset();
-    mPrepared.reset();
     mEntries.clear();
 }
 
@@ -332,12 +261,10 @@ void AffectedIndexes::RemoveRecord(RecID inRecID) {
 
 void AffectedIndexes::AddRecords(std::span<const RecID> inRecIDs) {
     ChangeEach(EChange::kAdd, inRecIDs);
-    mPrepared.reset();
 }
 
 void AffectedIndexes::AddRecords(std::span<const RecID> inRecIDs, std::span<const WrittenNumbers> inWritten) {
     ChangeEach(EChange::kAdd, inRecIDs, inWritten);
-    mPrepared.reset();
 }
 
 void AffectedIndexes::RemoveRecords(std::span<const RecID> inRecIDs) {
@@ -373,7 +300,6 @@ void AffectedIndexes::BeginRemovals(std::span<const RecID> inRecIDs) {
         return;
     }
     auto pending = std::make_unique<PendingRemovals>();
-    pending->recIDs = inRecIDs;
     try {
         for (Entry& entry : mEntries) {
             if (std::optional<KeysInOrder> keys = ReadKeys<KeysInOrder>(entry, inRecIDs)) {
@@ -398,62 +324,17 @@ void AffectedIndexes::BeginRemovals(std::span<const RecID> inRecIDs) {
     mPending = std::move(pending);
 }
 
-std::size_t AffectedIndexes::get_AdditionsPreparedFrom() {
-    return gAdditionsPreparedFrom.load(std::memory_order_relaxed);
-}
-
-void AffectedIndexes::put_AdditionsPreparedFrom(std::size_t inRecords) {
-    gAdditionsPreparedFrom.store(inRecords, std::memory_order_relaxed);
-}
-
-void AffectedIndexes::FinishRemovals(std::span<const WrittenNumbers> inWritten) {
-    mPrepared.reset();
+void AffectedIndexes::FinishRemovals() {
     if (!mPending) {
         return;
-    }
-    if (mPending->recIDs.size() < get_AdditionsPreparedFrom()) {
-        inWritten = {};
     }
     const std::unique_ptr<PendingRemovals> pending = std::move(mPending);
     try {
         pending->sorting.Finish();
-        // An index whose old keys are all numbers hands its list of them, in key order, to the new keys of
-        // the same places: the removal reads the keys from their own list.
-        auto prepared = std::make_unique<PreparedAdditions>();
-        prepared->recIDs = pending->recIDs;
-        for (KeysInOrder& keys : pending->keys) {
-            const auto written = std::ranges::find(inWritten, keys.entry->field, &WrittenNumbers::field);
-            if (written != inWritten.end() && keys.kind == ENumberKind::kReal && keys.nulls.empty() &&
-                keys.items.size() == pending->recIDs.size() && written->numbers.size() == keys.items.size() &&
-                keys.ordinals.size() == keys.items.size()) {
-                prepared->keys.push_back({keys.entry, written->numbers, std::move(keys.items)});
-            }
-        }
-        if (!prepared->keys.empty()) {
-            prepared->putting.Start([&prepared = prepared->keys] {
-                for (PreparedAdditions::Keys& each : prepared) {
-                    each.isInOrder = GiveNewKeysInOrder(
-                        each.items,
-                        [&](std::uint32_t inPlace) { return OrdinalOfRealBits(each.numbers[inPlace]); },
-                        [&](std::uint32_t inPlace) { __builtin_prefetch(&each.numbers[inPlace]); });
-                    if (each.isInOrder) {
-                        ListRuns(each.items, each.runEnds, each.runOrdinals);
-                    }
-                }
-            });
-            mPrepared = std::move(prepared);
-        }
         for (KeysInOrder& keys : pending->keys) {
             ChangeNulls(keys, EChange::kRemove);
             if (keys.entry->index) {
                 ApplyInKeyOrder(keys, EChange::kRemove);
-            }
-            if (mPrepared) {
-                const auto each =
-                    std::ranges::find(mPrepared->keys, keys.entry, &PreparedAdditions::Keys::entry);
-                if (each != mPrepared->keys.end()) {
-                    each->recIDs = std::move(keys.recIDs);
-                }
             }
         }
     } catch (...) {
@@ -462,42 +343,12 @@ void AffectedIndexes::FinishRemovals(std::span<const WrittenNumbers> inWritten) 
     }
 }
 
-bool AffectedIndexes::AddPrepared(Entry& ioEntry, std::span<const RecID> inRecIDs,
-                                  std::span<const WrittenNumbers> inWritten) {
-    if (!mPrepared || inRecIDs.data() != mPrepared->recIDs.data() ||
-        inRecIDs.size() != mPrepared->recIDs.size()) {
-        return false;
-    }
-    const auto each = std::ranges::find(mPrepared->keys, &ioEntry, &PreparedAdditions::Keys::entry);
-    const auto written = std::ranges::find(inWritten, ioEntry.field, &WrittenNumbers::field);
-    if (each == mPrepared->keys.end() || written == inWritten.end() ||
-        written->numbers.data() != each->numbers.data() || written->numbers.size() != each->numbers.size()) {
-        return false;
-    }
-    if (!mPrepared->isFinished) {
-        mPrepared->isFinished = true;
-        mPrepared->putting.Finish();
-    }
-    if (!each->isInOrder || each->recIDs.size() != inRecIDs.size()) {
-        return false;
-    }
-    ioEntry.removalOrder.clear();
-    if (ioEntry.index) {
-        const smart_ptr<I_Value> value = ioEntry.field->get_Value()->Clone(false);
-        AddRuns(ioEntry, *value, each->recIDs, each->runEnds, each->runOrdinals);
-    }
-    return true;
-}
-
 void AffectedIndexes::ChangeEach(EChange inChange, std::span<const RecID> inRecIDs,
                                  std::span<const WrittenNumbers> inWritten) {
     const auto isUnique = [](const Entry& inEntry) { return inEntry.index && inEntry.index->get_IsUnique(); };
     try {
         ChangeUniqueInOrder(inChange, inRecIDs);
         for (Entry& entry : mEntries | std::views::filter(std::not_fn(isUnique))) {
-            if (inChange == EChange::kAdd && AddPrepared(entry, inRecIDs, inWritten)) {
-                continue;
-            }
             if (!ChangeInKeyOrder(entry, inChange, inRecIDs, inWritten)) {
                 for (const RecID recID : inRecIDs) {
                     Change(entry, inChange, recID, ESource::kStored);
@@ -670,27 +521,47 @@ void AffectedIndexes::ChangeNulls(KeysInOrder& ioKeys, EChange inChange) {
 void AffectedIndexes::ApplyInKeyOrder(KeysInOrder& ioKeys, EChange inChange) {
     Entry& ioEntry = *ioKeys.entry;
     I_Value& value = *ioKeys.value;
+    const ENumberKind kind = ioKeys.kind;
     const LargeVector<KeyedItem>& items = ioKeys.items;
     const LargeVector<RecID>& recIDs = ioKeys.recIDs;
     ioEntry.removalOrder.clear();
     // The index takes the records in key order, those of a page together. A failure names the record, or the
     // first record of the run, that the change one by one failed on.
+    std::size_t failed = 0;
     if (inChange == EChange::kAdd) {
-        // The records of one key come together, in the order given, which the sort keeps.
+        // The records of one key come together, in the order given, which the sort keeps. A run starts where
+        // the one before it ends.
         LargeVector<std::size_t> runEnds;
         LargeVector<std::uint64_t> runOrdinals;
-        ListRuns(items, runEnds, runOrdinals);
-        AddRuns(ioEntry, value, recIDs, runEnds, runOrdinals);
+        ReserveLarge(runEnds, items.size());
+        ReserveLarge(runOrdinals, items.size());
+        for (std::size_t first = 0; first < items.size();) {
+            std::size_t end = first + 1;
+            while (end < items.size() && items[end].key == items[first].key) {
+                ++end;
+            }
+            runEnds.push_back(end);
+            runOrdinals.push_back(ork::KeyOf(items[first]));
+            first = end;
+        }
+        const auto valueOfRun = [&](std::size_t inRun) -> const I_Value& {
+            PutOrdinal(value, kind, runOrdinals[inRun]);
+            return value;
+        };
+        try {
+            ioEntry.index->AddRunsInKeyOrder(recIDs, runEnds, valueOfRun, runOrdinals, failed);
+        } catch (const xException& error) {
+            const std::size_t run = std::min(failed, runEnds.size() - 1);
+            HandleFailure(ioEntry, inChange, recIDs[run == 0 ? 0 : runEnds[run - 1]], error);
+        }
         return;
     }
-    std::size_t failed = 0;
-    // FinishRemovals may have handed the items on to the new keys, and the keys then stand in their own list.
-    const LargeVector<std::uint64_t> keys =
-        ioKeys.ordinals.size() == recIDs.size() ? std::move(ioKeys.ordinals) : KeysOf(items);
-    const auto valueOf = [&, kind = ioKeys.kind](std::size_t inAt) -> const I_Value& {
-        PutOrdinal(value, kind, keys[inAt]);
+    const auto valueOf = [&](std::size_t inAt) -> const I_Value& {
+        PutOrdinal(value, kind, items[inAt].key);
         return value;
     };
+    const LargeVector<std::uint64_t> keys =
+        ioKeys.ordinals.size() == items.size() ? std::move(ioKeys.ordinals) : KeysOf(items);
     try {
         ioEntry.index->DeleteRecordsInKeyOrder(recIDs, valueOf, keys, failed);
     } catch (const xException& error) {
@@ -701,25 +572,6 @@ void AffectedIndexes::ApplyInKeyOrder(KeysInOrder& ioKeys, EChange inChange) {
     }
 }
 
-void AffectedIndexes::AddRuns(Entry& ioEntry, I_Value& ioValue, std::span<const RecID> inRecIDs,
-                              std::span<const std::size_t> inRunEnds,
-                              std::span<const std::uint64_t> inRunOrdinals) {
-    // The keys are the field's numbers, and the value its own kind.
-    const ENumberKind kind = NumberKindOf(ioValue);
-    const auto valueOfRun = [&](std::size_t inRun) -> const I_Value& {
-        PutOrdinal(ioValue, kind, inRunOrdinals[inRun]);
-        return ioValue;
-    };
-    // A failure names the first record of the run that the change one by one failed on.
-    std::size_t failed = 0;
-    try {
-        ioEntry.index->AddRunsInKeyOrder(inRecIDs, inRunEnds, valueOfRun, inRunOrdinals, failed);
-    } catch (const xException& error) {
-        const std::size_t run = std::min(failed, inRunEnds.size() - 1);
-        HandleFailure(ioEntry, EChange::kAdd, inRecIDs[run == 0 ? 0 : inRunEnds[run - 1]], error);
-    }
-}
-
 bool AffectedIndexes::TakeRemovalOrder(Entry& ioEntry, LargeVector<KeyedItem>& ioItems) {
     LargeVector<KeyedItem>& order = ioEntry.removalOrder;
     if (order.size() != ioItems.size() || order.empty()) {
@@ -727,12 +579,23 @@ bool AffectedIndexes::TakeRemovalOrder(Entry& ioEntry, LargeVector<KeyedItem>& i
     }
     // The removal's old keys are wanted no more, so the new ones take their list, each in the place of the
     // one it replaces: a list of its own would be fresh memory, which the system clears slowly. The places of
-    // a whole batch are those of the removal.
-    if (!GiveNewKeysInOrder(
-            order, [&](std::uint32_t inPlace) { return ioItems[inPlace].key; },
-            [&](std::uint32_t inPlace) { __builtin_prefetch(&ioItems[inPlace]); })) {
-        order.clear();
-        return false;
+    // a whole batch are those of the removal, so this is the stable sort's order exactly when each key lies
+    // above the one before it, or equals it at a later place.
+    std::uint64_t before = 0;
+    std::uint32_t placeBefore = 0;
+    for (std::size_t at = 0; at < order.size(); ++at) {
+        if (at + kKeysFetchedAhead < order.size()) {
+            __builtin_prefetch(&ioItems[order[at + kKeysFetchedAhead].item]);
+        }
+        const std::uint32_t place = order[at].item;
+        const std::uint64_t key = ioItems[place].key;
+        if (at > 0 && (key < before || (key == before && place < placeBefore))) {
+            order.clear();
+            return false;
+        }
+        order[at].key = key;
+        before = key;
+        placeBefore = place;
     }
     ioItems = std::move(order);
     return true;
@@ -740,7 +603,6 @@ bool AffectedIndexes::TakeRemovalOrder(Entry& ioEntry, LargeVector<KeyedItem>& i
 
 void AffectedIndexes::DiscardAll() {
     mPending.reset();
-    mPrepared.reset();
     std::ranges::for_each(mEntries, Discard);
 }
 

@@ -73,20 +73,8 @@ public:
     /// RemoveRecords would. Where an index cannot wait so (a unique one, a compound one, or keys that are no
     /// numbers, which are read as they go), the first half removes everything at once and the second does
     /// nothing. inRecIDs stay as they are until FinishRemovals, and no index changes in between.
-    ///
-    /// While the second half takes the keys out, one of the kernel's threads puts the new keys of the fields
-    /// that inWritten names in the order of the old ones, as AddRecords would before it adds them; AddRecords
-    /// of the same records, unchanged, and the same numbers then takes them as they are. inWritten stays as
-    /// it is until AddRecords or DiscardAll.
     void BeginRemovals(std::span<const RecID> inRecIDs);
-    void FinishRemovals(std::span<const WrittenNumbers> inWritten = {});
-    /// From how many records FinishRemovals puts the new keys in order beside the removals, rather than
-    /// AddRecords on the calling thread: kAdditionsPreparedFrom by default.
-    static std::size_t get_AdditionsPreparedFrom();
-    static void put_AdditionsPreparedFrom(std::size_t inRecords);
-    /// Fewer keys stay in the processor's caches, where putting them in order costs the calling thread less
-    /// than the thread that does it aside takes from the writes ahead of the commit.
-    static constexpr std::size_t kAdditionsPreparedFrom = std::size_t{1} << 19;
+    void FinishRemovals();
 
     /// For a change that failed at a point from which the entries cannot be put right.
     void DiscardAll();
@@ -95,7 +83,6 @@ private:
     enum class EChange { kAdd, kRemove };
     struct KeysInOrder;
     struct PendingRemovals;
-    struct PreparedAdditions;
 
     /// The index of a field, or a compound one. The index is null once it has been discarded.
     struct Entry {
@@ -124,14 +111,6 @@ private:
     static void ChangeNulls(KeysInOrder& ioKeys, EChange inChange);
     /// The index takes the numbered records of inKeys, which PutInKeyOrder has sorted.
     static void ApplyInKeyOrder(KeysInOrder& ioKeys, EChange inChange);
-    /// The index takes the runs of equal keys of a batch in key order: the records inRecIDs, each run ending
-    /// where inRunEnds says, with the key of inRunOrdinals.
-    static void AddRuns(Entry& ioEntry, I_Value& ioValue, std::span<const RecID> inRecIDs,
-                        std::span<const std::size_t> inRunEnds, std::span<const std::uint64_t> inRunOrdinals);
-    /// Adds inRecIDs to the index of ioEntry from the keys that FinishRemovals put in order, where it put
-    /// them in order for these records and numbers. False, having changed nothing, otherwise.
-    bool AddPrepared(Entry& ioEntry, std::span<const RecID> inRecIDs,
-                     std::span<const WrittenNumbers> inWritten);
     /// Puts ioItems, the new keys of a whole batch by place, in the order of the keys that its removal took
     /// away, and answers whether that is their order as a stable sort would give it. False, leaving them as
     /// they were, otherwise. Either way the removal's order is used up.
@@ -144,8 +123,6 @@ private:
     std::vector<Entry> mEntries;
     /// Between BeginRemovals and FinishRemovals.
     std::unique_ptr<PendingRemovals> mPending;
-    /// Between FinishRemovals and AddRecords.
-    std::unique_ptr<PreparedAdditions> mPrepared;
 };
 
 }  // namespace ork

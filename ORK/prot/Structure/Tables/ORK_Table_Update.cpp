@@ -517,7 +517,7 @@ void Table::WriteColumns(std::span<const RecID> inRecords, FieldSpan inFields, c
         if (I_DatabaseStorage* storage = mDatabase->get_Storage(); storage && !indexed.empty()) {
             storage->WriteChangesAhead();
         }
-        mAffectedIndexes.FinishRemovals(written);
+        mAffectedIndexes.FinishRemovals();
         mAffectedIndexes.AddRecords(indexed, written);
     } catch (...) {
         mAffectedIndexes.DiscardAll();
