@@ -148,6 +148,24 @@ TEST(Lexer, GivesTextAfterTextTheTokensOfAWholeScan) {
     const std::string_view bytes[] = {"a", "x", "X",  "0", "9",  "e", "E",  "+", "-",
                                       ".", "'", "\"", "`", "\\", " ", "\n", "#", "@",
                                       "$", "/", "*",  "(", ")",  "_", ";",  "é", std::string_view("\0", 1)};
+    // Runs of texts that take the last one's tokens from the third on: a folding that reads a word, a
+    // number's first digit, literals that change their length and escapes, and tokens that touch.
+    const std::vector<std::vector<std::string_view>> runs = {
+        {"SHOW statisticz", "SHOW statisticy", "SHOW statistics", "SHOW statisticq", "SHOW statisticr"},
+        {"SELECT 5 FROM t", "SELECT 6 FROM t", "SELECT 17 FROM t", "SELECT 7 FROM t", "SELECT .7 FROM t"},
+        {"SELECT 'ab' x", "SELECT 'ac' x", "SELECT 'a''c' x", "SELECT 'abcd' x", "SELECT '' x",
+         "SELECT 'q' x"},
+        {"SELECT ab#cd, 1", "SELECT ab#ce, 1", "SELECT abzce, 1", "SELECT ab#ce, 1", "SELECT ab#ce, 1e"},
+    };
+    for (const std::vector<std::string_view>& run : runs) {
+        ZLexerWithAllocator kept;
+        for (const std::string_view text : run) {
+            const std::string copy(text);
+            ZLexerWithAllocator fresh;
+            EXPECT_EQ(ListTokens(kept.GetAllTokens(copy), copy), ListTokens(fresh.GetAllTokens(text), text))
+                << text;
+        }
+    }
     std::mt19937 random(30);
     ZLexerWithAllocator kept;
     std::string text(starts[0]);

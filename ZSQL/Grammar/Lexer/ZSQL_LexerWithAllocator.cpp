@@ -18,6 +18,14 @@ constexpr std::size_t kMostTokensKept = 16 * 1024;
 /// long script would cost its copy at every text for a reuse that hardly comes.
 constexpr std::size_t kMostBytesOfAKeptScan = 4096;
 constexpr std::size_t kMostTokensOfAKeptScan = 256;
+/// The most bytes in which a text may differ from the last one for its tokens to be kept: texts that differ
+/// more are no statement run again, and copy only the text for the next.
+constexpr std::size_t kMostChangedBytes = 32;
+/// Nor more than one byte in so many, so that short texts of different statements keep none.
+constexpr std::size_t kBytesForEachChangedOne = 4;
+/// After a text that the kept tokens did not serve, the texts that keep none before the next try: a run of
+/// statements that differ in more than one token would otherwise copy them at every text.
+constexpr int kTextsBeforeNextTry = 16;
 
 /// The bytes from the start that both texts have alike.
 std::size_t CommonPrefix(std::string_view inOne, std::string_view inOther) {
@@ -48,6 +56,10 @@ std::size_t CommonSuffix(std::string_view inOne, std::string_view inOther) {
     return length;
 }
 
+bool OpensGroup(int inType) {
+    return inType == Tok::LPAREN || inType == Tok::LBRACKET || inType == Tok::LITERAL_case;
+}
+
 /// The piece moved from one text to the other: at the same place, or by inMoved bytes where it begins at
 /// inEnd or later, and longer by as much where it holds inEnd.
 [[gnu::always_inline]] inline std::string_view Moved(std::string_view inPiece, const char* inFrom,
@@ -65,6 +77,16 @@ std::size_t CommonSuffix(std::string_view inOne, std::string_view inOther) {
     ioToken.text = Moved(ioToken.text, inFrom, inTo, inEnd, inMoved);
 }
 
+/// The token as its text's scan gave it, moved into the kept text: a string literal's text with its escapes
+/// again, which are between its quotes.
+ZToken Kept(ZToken inToken, const char* inFrom, const char* inTo) {
+    if (inToken.type == Tok::STRING_LITERAL) {
+        inToken.text = inToken.source.substr(1, inToken.source.size() - 2);
+    }
+    Move(inToken, inFrom, inTo);
+    return inToken;
+}
+
 }  // namespace
 
 std::span<const ZToken> ZLexerWithAllocator::GetAllTokens(std::string_view inText) {
@@ -74,43 +96,59 @@ std::span<const ZToken> ZLexerWithAllocator::GetAllTokens(std::string_view inTex
         mTokens.shrink_to_fit();
     }
 
-    const std::optional<Change> change = FindChange(inText);
-    if (change && mIsFoldedByTypes) {
-        TakeLastFolded(inText, *change);
-        KeepChange(inText, *change);
-    } else {
-        if (change) {
-            TakeLastScan(inText, *change);
+    const std::optional<Change> change = mLastTokens.empty() ? std::nullopt : FindChange(inText);
+    if (change) {
+        if (mIsFoldedByTypes) {
+            TakeLastFolded(inText, *change);
             KeepChange(inText, *change);
         } else {
-            Scan(inText);
-            KeepScan(inText);
+            TakeLastScan(inText, *change);
+            KeepChange(inText, *change);
+            const bool hasGroups =
+                std::ranges::any_of(mTokens, [](const ZToken& inToken) { return OpensGroup(inToken.type); });
+            Fold(inText, hasGroups);
         }
-        bool hasGroups = false;
-        for (const ZToken& token : mTokens) {
-            hasGroups |=
-                token.type == Tok::LPAREN || token.type == Tok::LBRACKET || token.type == Tok::LITERAL_case;
+        for (ZToken& token : mTokens) {
+            if (token.type == Tok::STRING_LITERAL) {
+                token.text = Unescape(token.text);
+            }
         }
-        const bool readsTexts = FoldImageTokens(mTokens);
-        // Without a token that opens a group, there is nothing to mark.
-        if (hasGroups) {
-            MarkGroups(mTokens);
-        }
-        KeepFolded(inText, !readsTexts);
+        return mTokens;
     }
-    for (ZToken& token : mTokens) {
-        if (token.type == Tok::STRING_LITERAL) {
-            token.text = Unescape(token.text);
-        }
+    if (!mLastTokens.empty()) {
+        mTextsBeforeTry = kTextsBeforeNextTry;
     }
+    const bool hasGroups = Scan(inText);
+    KeepScan(inText);
+    Fold(inText, hasGroups);
     return mTokens;
 }
 
-void ZLexerWithAllocator::Scan(std::string_view inText) {
+bool ZLexerWithAllocator::Scan(std::string_view inText) {
     ZLexer lexer(inText);
+    bool hasGroups = false;
     do {
-        mTokens.push_back(lexer.GetNextToken());
+        ZToken& token = mTokens.emplace_back(lexer.GetNextToken());
+        if (token.type == Tok::STRING_LITERAL) {
+            token.text = Unescape(token.text);
+        }
+        hasGroups |= OpensGroup(token.type);
     } while (mTokens.back().type != Tok::EOF_);
+    return hasGroups;
+}
+
+void ZLexerWithAllocator::Fold(std::string_view inText, bool inHasGroups) {
+    const bool readsTexts = FoldImageTokens(mTokens);
+    // Without a token that opens a group, there is nothing to mark.
+    if (inHasGroups) {
+        MarkGroups(mTokens);
+    }
+    if (mLastTokens.empty()) {
+        mIsFoldedByTypes = false;
+        mLastFolded.clear();
+        return;
+    }
+    KeepFolded(inText, !readsTexts);
 }
 
 std::optional<ZLexerWithAllocator::Change> ZLexerWithAllocator::FindChange(std::string_view inText) const {
@@ -202,8 +240,8 @@ void ZLexerWithAllocator::KeepChange(std::string_view inText, const Change& inCh
         return;
     }
     // The text stays in its room, so the kept tokens only move by the change.
-    char* const kept = mLastText.data();
-    mLastText.assign(inText);
+    char* const kept = mLastRoom.get();
+    KeepText(inText);
     for (std::size_t index = inChange.index + 1; inChange.moved != 0 && index < mLastTokens.size(); ++index) {
         Move(mLastTokens[index], kept, kept, inChange.end, inChange.moved);
     }
@@ -212,22 +250,45 @@ void ZLexerWithAllocator::KeepChange(std::string_view inText, const Change& inCh
     Move(changed, inText.data(), kept);
 }
 
+void ZLexerWithAllocator::KeepText(std::string_view inText) {
+    // The room is taken once, so that the tokens kept point into the text wherever the next one lies.
+    if (!mLastRoom) {
+        mLastRoom = std::make_unique_for_overwrite<char[]>(kMostBytesOfAKeptScan);
+    }
+    std::memcpy(mLastRoom.get(), inText.data(), inText.size());
+    mLastText = {mLastRoom.get(), inText.size()};
+}
+
 void ZLexerWithAllocator::KeepScan(std::string_view inText) {
-    if (inText.size() > kMostBytesOfAKeptScan || mTokens.size() > kMostTokensOfAKeptScan) {
-        mLastTokens.clear();
-        mLastFolded.clear();
-        mLastText.clear();
+    const bool isShort = inText.size() <= kMostBytesOfAKeptScan && mTokens.size() <= kMostTokensOfAKeptScan;
+    const bool isKept = isShort && mTextsBeforeTry == 0 && IsLikeTheLast(inText);
+    mTextsBeforeTry = std::max(mTextsBeforeTry - 1, 0);
+    mLastTokens.clear();
+    mLastFolded.clear();
+    if (!isShort) {
+        mLastText = {};
         return;
     }
-    // The room is taken once, so that the tokens kept point into the text wherever the next one lies.
-    if (mLastText.capacity() < kMostBytesOfAKeptScan) {
-        mLastText.reserve(kMostBytesOfAKeptScan);
+    KeepText(inText);
+    if (!isKept) {
+        return;
     }
-    mLastText.assign(inText);
-    mLastTokens.assign(mTokens.begin(), mTokens.end());
-    for (ZToken& token : mLastTokens) {
-        Move(token, inText.data(), mLastText.data());
+    mLastTokens.resize(mTokens.size());
+    std::ranges::transform(mTokens, mLastTokens.begin(), [&](const ZToken& inToken) {
+        return Kept(inToken, inText.data(), mLastText.data());
+    });
+}
+
+bool ZLexerWithAllocator::IsLikeTheLast(std::string_view inText) const {
+    const std::string_view last = mLastText;
+    const std::size_t longer = std::max(last.size(), inText.size());
+    const std::size_t most = std::min(kMostChangedBytes, longer / kBytesForEachChangedOne);
+    if (last.empty() || longer - std::min(last.size(), inText.size()) > most) {
+        return false;
     }
+    const std::size_t prefix = CommonPrefix(last, inText);
+    const std::size_t alike = prefix + CommonSuffix(last.substr(prefix), inText.substr(prefix));
+    return longer - alike <= most;
 }
 
 void ZLexerWithAllocator::KeepFolded(std::string_view inText, bool inIsFoldedByTypes) {
@@ -236,10 +297,10 @@ void ZLexerWithAllocator::KeepFolded(std::string_view inText, bool inIsFoldedByT
         mLastFolded.clear();
         return;
     }
-    mLastFolded.assign(mTokens.begin(), mTokens.end());
-    for (ZToken& token : mLastFolded) {
-        Move(token, inText.data(), mLastText.data());
-    }
+    mLastFolded.resize(mTokens.size());
+    std::ranges::transform(mTokens, mLastFolded.begin(), [&](const ZToken& inToken) {
+        return Kept(inToken, inText.data(), mLastText.data());
+    });
 }
 
 std::string_view ZLexerWithAllocator::Unescape(std::string_view inContent) {
