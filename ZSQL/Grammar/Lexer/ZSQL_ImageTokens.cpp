@@ -222,8 +222,7 @@ class Folder {
 public:
     explicit Folder(std::vector<ZToken>& ioTokens) : mTokens(ioTokens) {}
 
-    /// Whether it read a token's text.
-    bool Run() {
+    void Run() {
         while (mRead < mTokens.size()) {
             if (IsFolding(mTokens[mRead].type)) {
                 FoldNext();
@@ -232,7 +231,6 @@ public:
             }
         }
         mTokens.resize(mWrite);
-        return mReadsTexts;
     }
 
 private:
@@ -409,12 +407,8 @@ private:
         return mRead + inAhead < mTokens.size() ? mTokens[mRead + inAhead].type : Tok::EOF_;
     }
 
-    bool IsWordAt(std::size_t inAhead, std::string_view inWord) {
-        if (TypeAt(inAhead) != Tok::IDENT) {
-            return false;
-        }
-        mReadsTexts = true;
-        return StrCaseCompare(mTokens[mRead + inAhead].source, inWord);
+    bool IsWordAt(std::size_t inAhead, std::string_view inWord) const {
+        return TypeAt(inAhead) == Tok::IDENT && StrCaseCompare(mTokens[mRead + inAhead].source, inWord);
     }
 
     int PreviousType() const { return mWrite > 0 ? mTokens[mWrite - 1].type : Tok::EOF_; }
@@ -424,13 +418,12 @@ private:
     std::size_t mWrite = 0;
     std::vector<Block> mBlocks;
     bool mAtStatement = true;
-    bool mReadsTexts = false;
 };
 
 }  // namespace
 
-bool FoldImageTokens(std::vector<ZToken>& ioTokens) {
-    return Folder(ioTokens).Run();
+void FoldImageTokens(std::vector<ZToken>& ioTokens) {
+    Folder(ioTokens).Run();
 }
 
 }  // namespace ork::zsql

@@ -9,9 +9,6 @@ namespace ork::zsql {
 /// Replaces phrases such as DROP TABLE and END IF by one image token each, so that the parser chooses a
 /// statement by its first token. The words between CREATE and its object follow the image token:
 /// CREATE UNIQUE INDEX becomes IMG_CREATE_INDEX, "unique". The list ends with Tok::EOF_.
-///
-/// Answers whether it read a token's text: otherwise what it made depends on the tokens' types alone, so
-/// that tokens of the same types, wherever they lie, fold alike.
-bool FoldImageTokens(std::vector<ZToken>& ioTokens);
+void FoldImageTokens(std::vector<ZToken>& ioTokens);
 
 }  // namespace ork::zsql

@@ -22,9 +22,6 @@ std::size_t FindClosingQuote(std::string_view inText, std::size_t inBegin, char 
 class ZLexer {
 public:
     explicit ZLexer(std::string_view inText) : mText(inText) {}
-    /// Goes on from inPosition, where a token of the text begins: a scan reaching there knows no more of
-    /// the text before it than its place.
-    ZLexer(std::string_view inText, std::size_t inPosition) : mText(inText), mPosition(inPosition) {}
 
     /// The next token after white space and comments; at the end, Tok::EOF_ for ever.
     /// The text of a string literal still has its escapes.
