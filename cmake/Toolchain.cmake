@@ -25,7 +25,7 @@ endif()
 # The road of a prepared lookup alone is more code than the first-level instruction cache holds, and where its
 # functions lay otherwise moved with every change elsewhere, and with it how many of its lines pushed one another
 # out. Each function is compiled into a section of its own so that the linker can place it; those that the list
-# does not name keep their place. The block starts on a page of its own, so that which of the cache's sets each of
+# does not name keep their place. A line of the list may end in `*`, which leaves the parameters open. The block starts on a page of its own, so that which of the cache's sets each of
 # its lines falls into does not hang on what lies before it either. See quillfern_order_functions() for the link.
 # After it comes the code that a start of the shell runs, from cmake/StartFunctions.txt (scripts/order-start-functions
 # makes it): each piece runs once, but spread over the whole of the code, the start read seventy blocks of the
