@@ -80,7 +80,7 @@ void ReadRows(zsql::I_Cursor& ioCursor, std::string* outValues = nullptr) {
 /// spare column memory and the columns of results kept for the next results, which another input would have
 /// filled or emptied.
 void ForgetVariablesAndLastError() {
-    ClearGlobalVariables();
+    ForgetGlobalVariables();
     zsql::ForgetLastErrors();
     // The columns let go of leave their memory to the thread's spare memory, which goes after them.
     if (zsql::SpareColumns* const spares = zsql::SpareColumns::OfThisThread()) {

@@ -65,7 +65,18 @@ TEST_F(ReplayTest, AnInputOnTheDatabaseKeptLeavesNoSettingsOrVariablesBehind) {
     EXPECT_TRUE(
         runner.Run("SET PROPERTY IdentsCaseSensitive, KeyDelimiter, motto OF DATABASE TO 1, '#', 'kept'"));
 
-    EXPECT_EQ(runner.Answer("SELECT @kept IS NULL AND @@LastErrorNumber IS NULL"), "1");
+    // The variables of the last error stay made, as if named anew.
+    EXPECT_EQ(
+        runner.Answer("SELECT @kept IS NULL AND @@LastErrorNumber IS NULL AND @@LastErrorMessage IS NULL AND "
+                      "@@LastErrorQuery IS NULL AND @@LastException IS NULL"),
+        "1");
+    EXPECT_TRUE(runner.Run("SELECT * FROM missing"));
+    const std::vector<std::string> outcomes =
+        runner.Transcribe("SELECT @@LastErrorQuery IS NULL\nSELECT * FROM missing\nSELECT @@LastErrorQuery");
+    ASSERT_EQ(outcomes.size(), 3U);
+    EXPECT_EQ(outcomes[0], "1\t\n");
+    EXPECT_TRUE(outcomes[1].starts_with("error ")) << outcomes[1];
+    EXPECT_EQ(outcomes[2], "SELECT * FROM missing\t\n");
     EXPECT_EQ(runner.Answer("GET PROPERTY WarningMode"), "OFF");
     EXPECT_EQ(runner.Answer("GET PROPERTY OnChangeTypeZeroPtr"), "ON");
     EXPECT_EQ(runner.Answer("GET PROPERTY DumpSortOrder"), "None");

@@ -1,5 +1,7 @@
 #include "ORK/prot/Structure/Tables/ORK_AffectedIndexes.h"
 
+#include <sanitizer/asan_interface.h>
+
 #include <algorithm>
 #include <array>
 #include <functional>
@@ -118,6 +120,72 @@ struct AffectedIndexes::PendingRemovals {
 
 namespace {
 
+/// The lists of a batch in key order, kept by each thread from one batch to the next while they are small.
+/// The schema changes its rows a few dozen at a time, each batch through each of its indexes, and each such
+/// batch made four or five blocks of the heap for them. A kept list's room is poisoned for the address
+/// checker until it is lent again, so that a use of a list after its batch gave it back is still caught.
+/// kList tells apart lists of one type that a batch holds at once.
+template <class Item, int kList = 0>
+class KeptList {
+public:
+    /// inCount items left unset, in the room of the list kept where it has enough.
+    static LargeVector<Item> Lend(std::size_t inCount) {
+        LargeVector<Item>& kept = Kept();
+        if (kept.capacity() < inCount || kept.capacity() == 0) {
+            return MakeUnsetLargeVector<Item>(inCount);
+        }
+        LargeVector<Item> list = Take(kept);
+        ResizeUnset(list, inCount);
+        return list;
+    }
+
+    /// No items, with room for inCount of them, most of which will come.
+    static LargeVector<Item> LendRoom(std::size_t inCount) {
+        LargeVector<Item>& kept = Kept();
+        if (kept.capacity() < inCount || kept.capacity() == 0) {
+            LargeVector<Item> list;
+            ReserveLarge(list, inCount);
+            return list;
+        }
+        return Take(kept);
+    }
+
+    /// Keeps the list's room for the next batch where it is small and larger than the room kept.
+    static void GiveBack(LargeVector<Item>& ioList) {
+        LargeVector<Item>& kept = Kept();
+        if (ioList.capacity() * sizeof(Item) > kMostKept || ioList.capacity() <= kept.capacity()) {
+            return;
+        }
+        ASAN_UNPOISON_MEMORY_REGION(kept.data(), kept.capacity() * sizeof(Item));
+        ioList.clear();
+        ASAN_POISON_MEMORY_REGION(ioList.data(), ioList.capacity() * sizeof(Item));
+        kept = std::move(ioList);
+        ioList = LargeVector<Item>();
+    }
+
+private:
+    /// Far below the blocks that LargeAllocator keeps by itself.
+    static constexpr std::size_t kMostKept = 16 * 1024;
+
+    /// Gives its room back to the heap unpoisoned as the thread ends.
+    struct Room {
+        LargeVector<Item> list;
+        ~Room() { ASAN_UNPOISON_MEMORY_REGION(list.data(), list.capacity() * sizeof(Item)); }
+    };
+
+    static LargeVector<Item>& Kept() {
+        thread_local Room tRoom;
+        return tRoom.list;
+    }
+
+    static LargeVector<Item> Take(LargeVector<Item>& ioKept) {
+        LargeVector<Item> list = std::move(ioKept);
+        ioKept = LargeVector<Item>();
+        ASAN_UNPOISON_MEMORY_REGION(list.data(), list.capacity() * sizeof(Item));
+        return list;
+    }
+};
+
 /// Reads the keys of inRecIDs of an index whose field holds numbers; none otherwise.
 template <class KeysInOrder, class Entry>
 std::optional<KeysInOrder> ReadKeys(Entry& ioEntry, std::span<const RecID> inRecIDs) {
@@ -132,7 +200,7 @@ std::optional<KeysInOrder> ReadKeys(Entry& ioEntry, std::span<const RecID> inRec
     // The numbers are read once, in the order of the records, which is fast, and go along with the places
     // of their records through the sort: read again record by record in the order of the keys, each would
     // be a lookup of its page, and most would miss the processor's caches.
-    KeysInOrder keys{&ioEntry, std::move(value), kind, MakeUnsetLargeVector<KeyedItem>(inRecIDs.size()), {}};
+    KeysInOrder keys{&ioEntry, std::move(value), kind, KeptList<KeyedItem>::Lend(inRecIDs.size()), {}};
     std::size_t itemCount = 0;
     std::array<std::uint64_t, kRecordBatchSize> ordinals;
     std::array<std::uint8_t, kRecordBatchSize> isNull;
@@ -165,7 +233,7 @@ std::optional<KeysInOrder> KeysOfWritten(Entry& ioEntry, std::span<const RecID> 
         return std::nullopt;
     }
     KeysInOrder keys{
-        &ioEntry, std::move(value), ENumberKind::kReal, MakeUnsetLargeVector<KeyedItem>(inRecIDs.size()), {}};
+        &ioEntry, std::move(value), ENumberKind::kReal, KeptList<KeyedItem>::Lend(inRecIDs.size()), {}};
     for (std::size_t place = 0; place < inRecIDs.size(); ++place) {
         keys.items[place] = {OrdinalOfRealBits(written->numbers[place]), static_cast<std::uint32_t>(place)};
     }
@@ -189,7 +257,7 @@ bool IsRunOfRecords(std::span<const RecID> inRecIDs) {
 /// Lists the records of the keys in the order of the keys.
 template <class KeysInOrder>
 void ListRecordsInOrder(KeysInOrder& ioKeys, std::span<const RecID> inRecIDs) {
-    ioKeys.recIDs = MakeUnsetLargeVector<RecID>(ioKeys.items.size());
+    ioKeys.recIDs = KeptList<RecID>::Lend(ioKeys.items.size());
     // A record found at its place in a run spares a read of the list at random, a miss of the processor's
     // caches in a list of some megabytes.
     if (IsRunOfRecords(inRecIDs)) {
@@ -205,7 +273,7 @@ void ListRecordsInOrder(KeysInOrder& ioKeys, std::span<const RecID> inRecIDs) {
 
 /// The keys of the items alone, in their order, as an index takes them.
 LargeVector<std::uint64_t> KeysOf(std::span<const KeyedItem> inItems) {
-    LargeVector<std::uint64_t> keys = MakeUnsetLargeVector<std::uint64_t>(inItems.size());
+    LargeVector<std::uint64_t> keys = KeptList<std::uint64_t>::Lend(inItems.size());
     std::ranges::transform(inItems, keys.begin(), ork::KeyOf);
     return keys;
 }
@@ -508,6 +576,8 @@ bool AffectedIndexes::ChangeInKeyOrder(Entry& ioEntry, EChange inChange, std::sp
         PutInKeyOrder(*keys, inRecIDs, kChangesSortedShared);
     }
     ApplyInKeyOrder(*keys, inChange);
+    KeptList<KeyedItem>::GiveBack(keys->items);
+    KeptList<RecID>::GiveBack(keys->recIDs);
     return true;
 }
 
@@ -531,10 +601,8 @@ void AffectedIndexes::ApplyInKeyOrder(KeysInOrder& ioKeys, EChange inChange) {
     if (inChange == EChange::kAdd) {
         // The records of one key come together, in the order given, which the sort keeps. A run starts where
         // the one before it ends.
-        LargeVector<std::size_t> runEnds;
-        LargeVector<std::uint64_t> runOrdinals;
-        ReserveLarge(runEnds, items.size());
-        ReserveLarge(runOrdinals, items.size());
+        LargeVector<std::size_t> runEnds = KeptList<std::size_t, 1>::LendRoom(items.size());
+        LargeVector<std::uint64_t> runOrdinals = KeptList<std::uint64_t>::LendRoom(items.size());
         for (std::size_t first = 0; first < items.size();) {
             std::size_t end = first + 1;
             while (end < items.size() && items[end].key == items[first].key) {
@@ -554,19 +622,22 @@ void AffectedIndexes::ApplyInKeyOrder(KeysInOrder& ioKeys, EChange inChange) {
             const std::size_t run = std::min(failed, runEnds.size() - 1);
             HandleFailure(ioEntry, inChange, recIDs[run == 0 ? 0 : runEnds[run - 1]], error);
         }
+        KeptList<std::size_t, 1>::GiveBack(runEnds);
+        KeptList<std::uint64_t>::GiveBack(runOrdinals);
         return;
     }
     const auto valueOf = [&](std::size_t inAt) -> const I_Value& {
         PutOrdinal(value, kind, items[inAt].key);
         return value;
     };
-    const LargeVector<std::uint64_t> keys =
+    LargeVector<std::uint64_t> keys =
         ioKeys.ordinals.size() == items.size() ? std::move(ioKeys.ordinals) : KeysOf(items);
     try {
         ioEntry.index->DeleteRecordsInKeyOrder(recIDs, valueOf, keys, failed);
     } catch (const xException& error) {
         HandleFailure(ioEntry, inChange, recIDs[std::min(failed, recIDs.size() - 1)], error);
     }
+    KeptList<std::uint64_t>::GiveBack(keys);
     if (ioKeys.nulls.empty()) {
         ioEntry.removalOrder = std::move(ioKeys.items);
     }

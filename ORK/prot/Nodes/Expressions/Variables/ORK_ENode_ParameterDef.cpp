@@ -242,4 +242,21 @@ void ClearGlobalVariables() {
     gGlobalVariableDefs.clear();
 }
 
+void ForgetGlobalVariables() {
+    const std::scoped_lock lock(gVariablesMutex);
+    std::erase_if(gGlobalVariableDefs, [](const auto& inEntry) {
+        ENode_ParameterDef& variable = *inEntry.second;
+        if (!variable.get_IsErrorVariable() || !variable.get_IsPlain() || variable.get_RefCount() != 1) {
+            return true;
+        }
+        variable.ForgetValues();
+        return false;
+    });
+    // What stays is not listed, so its order is of no account.
+    gGlobalVariableOrder.clear();
+    for (const auto& [name, variable] : gGlobalVariableDefs) {
+        gGlobalVariableOrder.push_back(variable.get());
+    }
+}
+
 }  // namespace ork

@@ -55,6 +55,14 @@ public:
     void Bind(ENode& inArgument, RecID inRecID = 0);
 
     void ForgetClient(std::uint32_t inClientID) { mClientValues.erase(inClientID); }
+    /// Whether the variable is as it was made, but for the values that ForgetValues drops: no declared type,
+    /// default or caller's variable.
+    bool get_IsPlain() const { return !mType && !mDefault && !mCallerVariable; }
+    /// Drops the value of every client, so that a plain variable is as it was made.
+    void ForgetValues() {
+        mClientValues.clear();
+        mValue = nullptr;
+    }
 
     /// Whether the name begins with "@@", so that a read empties the variable.
     bool get_IsErrorVariable() const { return mIsErrorVariable; }
@@ -120,5 +128,9 @@ std::vector<smart_ptr<ENode_ParameterDef>> ListGlobalVariables();
 /// Drops a departed client's values, or at shutdown all the process-wide variables.
 void ForgetClientVariables(std::uint32_t inClientID);
 void ClearGlobalVariables();
+/// ClearGlobalVariables, but that the variables of the last error that nobody else holds stay, each without a
+/// value, as it would be made when it is next named: every failed statement sets them, and with them gone
+/// each first failure made the four of them anew. None of them is listed.
+void ForgetGlobalVariables();
 
 }  // namespace ork
