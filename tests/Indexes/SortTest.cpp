@@ -580,6 +580,54 @@ TEST_F(SortTest, RadixSortSharedOutComesOutAsOnOneThread) {
     }
 }
 
+/// A sort dealt from counted keys leaves the list as RadixSort leaves the same items, in parts of every size:
+/// keys spread over their leading bits, amounts in cents, keys that all agree in their leading bits so that
+/// one part holds them, and a third of them in one count of leading bits; in runs as a column's records come,
+/// and long enough for the deal to gather blocks past the caches and the parts to go to tasks.
+TEST_F(SortTest, ADealtRadixSortLeavesTheItemsAsRadixSortDoesWithTheTasksAndAlone) {
+    std::mt19937_64 random(3);
+    const std::function<std::uint64_t()> shapes[] = {
+        [&] { return random(); },
+        [&] { return OrdinalOfReal(static_cast<double>(random() % 100'000) / 100.0); },
+        [&] { return std::uint64_t{0xabcd} << 48 | random() % 5000; },
+        [&] { return random() % 3 == 0 ? std::uint64_t{7} << 48 | random() % 64 : random(); },
+    };
+    constexpr std::size_t kRun = 1000;
+    for (const std::size_t count : {std::size_t{1}, std::size_t{40}, std::size_t{50'000}, kSharedOutCount}) {
+        for (const auto& shape : shapes) {
+            std::vector<KeyedItem> original(count);
+            for (std::uint32_t place = 0; place < count; ++place) {
+                original[place] = {shape(), place};
+            }
+            std::vector<KeyedItem> expected = original;
+            RadixSort(std::span(expected));
+            const auto [shared, alone] = RunSharedOutAndAlone<LargeVector<KeyedItem>>([&] {
+                DealtRadixSort sort;
+                std::vector<std::uint64_t> keys;
+                for (std::size_t first = 0; first < count; first += kRun) {
+                    keys.clear();
+                    for (std::size_t at = first; at < std::min(count, first + kRun); ++at) {
+                        keys.push_back(KeyOf(original[at]));
+                    }
+                    sort.Count(keys);
+                }
+                LargeVector<KeyedItem> items;
+                sort.Start(items);
+                for (std::size_t first = 0; first < count; first += kRun) {
+                    sort.Deal(std::span(original).subspan(first, std::min(kRun, count - first)));
+                }
+                sort.Finish();
+                return items;
+            });
+            const auto isSame = [](const KeyedItem& inLeft, const KeyedItem& inRight) {
+                return inLeft.key == inRight.key && inLeft.item == inRight.item;
+            };
+            EXPECT_TRUE(std::ranges::equal(shared, expected, isSame)) << count;
+            EXPECT_TRUE(std::ranges::equal(alone, expected, isSame)) << count;
+        }
+    }
+}
+
 /// A long set of bits is listed by ranges of its words: full words, empty ones and scattered bits, with the
 /// last word cut short, come out as the set's own listing gives them.
 TEST_F(SortTest, ASetOfBitsListedByRangesIsItsOwnListing) {

@@ -1,4 +1,5 @@
 #include <array>
+#include <optional>
 
 #include "ORK/prot/Structure/Indexes/ORK_RecordValueReader.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_BuiltOrder.h"
@@ -13,11 +14,9 @@
 namespace ork {
 namespace {
 
-/// Hands inAddRun each run of inRecords' RecIDs after inReadRun has read the run's numbers; a run that cannot
-/// be read so goes to the sorter a record at a time, which meets its damage as the values' own reads do.
-template <class ReadRun, class AddRun>
-void ForEachReadRun(RecordValueReader& ioValues, ValueSorter& ioSorter, const BitSet& inRecords,
-                    ReadRun&& inReadRun, AddRun&& inAddRun) {
+/// Hands inVisit each run of inRecords' RecIDs.
+template <class Visit>
+void ForEachRunOf(const BitSet& inRecords, Visit&& inVisit) {
     std::array<RecID, kRecordBatchSize> run{};
     for (RecID last = 0;;) {
         const std::size_t count = inRecords.ReadItems(last, run);
@@ -26,18 +25,28 @@ void ForEachReadRun(RecordValueReader& ioValues, ValueSorter& ioSorter, const Bi
         }
         const std::span<const RecID> recIDs(run.data(), count);
         last = recIDs.back();
+        inVisit(recIDs);
+    }
+}
+
+/// Hands inAddRun each run of inRecords' RecIDs after inReadRun has read the run's numbers; a run that cannot
+/// be read so goes to the sorter a record at a time, which meets its damage as the values' own reads do.
+template <class ReadRun, class AddRun>
+void ForEachReadRun(RecordValueReader& ioValues, ValueSorter& ioSorter, const BitSet& inRecords,
+                    ReadRun&& inReadRun, AddRun&& inAddRun) {
+    ForEachRunOf(inRecords, [&](std::span<const RecID> inRecIDs) {
         try {
-            inReadRun(recIDs);
+            inReadRun(inRecIDs);
         } catch (const xOSFileError&) {
             throw;
         } catch (const xException&) {
-            for (const RecID recID : recIDs) {
+            for (const RecID recID : inRecIDs) {
                 ioSorter.AddValue(ioValues.Read(recID), recID);
             }
-            continue;
+            return;
         }
-        inAddRun(recIDs);
-    }
+        inAddRun(inRecIDs);
+    });
 }
 
 /// Gives the sorter the fields' numbers a run of records at a time, each field read in one call.
@@ -65,22 +74,48 @@ void AddNumbersOfRuns(std::span<I_FieldEx* const> inFields, RecordValueReader& i
         [&](std::span<const RecID> inRecIDs) { ioSorter.AddNumbers(inRecIDs, numberSpans, nullSpans); });
 }
 
-/// The same for one real field, from its ReadDoubles.
+/// The same for one real field, from its ReadDoubles. Where the sorter deals the pairs, through outDeal, the
+/// column is read twice, and a run that cannot be read so the first time sends every record the usual way.
 void AddRealsOfRuns(I_FieldEx& inField, RecordValueReader& ioValues, ValueSorter& ioSorter,
-                    const BitSet& inRecords) {
+                    const BitSet& inRecords, std::optional<DealtRadixSort>& outDeal) {
     I_FieldEx& source = ColumnSource(inField.get_TablePtr(), inField).get_Field();
     std::array<double, kRecordBatchSize> numbers{};
     std::array<std::uint8_t, kRecordBatchSize> nulls{};
-    ForEachReadRun(
-        ioValues, ioSorter, inRecords,
-        [&](std::span<const RecID> inRecIDs) {
-            source.ReadDoubles(inRecIDs, std::span(numbers).first(inRecIDs.size()),
-                               std::span(nulls).first(inRecIDs.size()));
-        },
-        [&](std::span<const RecID> inRecIDs) {
-            ioSorter.AddReals(inRecIDs, std::span(numbers).first(inRecIDs.size()),
-                              std::span(nulls).first(inRecIDs.size()));
-        });
+    const auto read = [&](std::span<const RecID> inRecIDs) {
+        source.ReadDoubles(inRecIDs, std::span(numbers).first(inRecIDs.size()),
+                           std::span(nulls).first(inRecIDs.size()));
+    };
+    const auto numbersOf = [&](std::span<const RecID> inRecIDs) {
+        return std::span<const double>(numbers).first(inRecIDs.size());
+    };
+    const auto nullsOf = [&](std::span<const RecID> inRecIDs) {
+        return std::span<const std::uint8_t>(nulls).first(inRecIDs.size());
+    };
+    if (ioSorter.CanDealRealsOf(inRecords.get_Count())) {
+        ioSorter.DealRealsThrough(outDeal.emplace());
+        bool isCounted = true;
+        try {
+            ForEachRunOf(inRecords, [&](std::span<const RecID> inRecIDs) {
+                read(inRecIDs);
+                ioSorter.CountReals(numbersOf(inRecIDs), nullsOf(inRecIDs));
+            });
+        } catch (const xOSFileError&) {
+            throw;
+        } catch (const xException&) {
+            isCounted = false;
+        }
+        if (isCounted) {
+            ForEachRunOf(inRecords, [&](std::span<const RecID> inRecIDs) {
+                read(inRecIDs);
+                ioSorter.DealReals(inRecIDs, numbersOf(inRecIDs), nullsOf(inRecIDs));
+            });
+            return;
+        }
+        ioSorter.StopDealingReals();
+    }
+    ForEachReadRun(ioValues, ioSorter, inRecords, read, [&](std::span<const RecID> inRecIDs) {
+        ioSorter.AddReals(inRecIDs, numbersOf(inRecIDs), nullsOf(inRecIDs));
+    });
 }
 
 /// A filling from every record of the table reads the fields' files from end to end, a run of records at a
@@ -104,6 +139,8 @@ void FillIndex(std::span<I_FieldEx* const> inFields, RecordValueReader& ioValues
         }
         return;
     }
+    // Outlives the sorter, whose Sort finishes it.
+    std::optional<DealtRadixSort> deal;
     ValueSorter sorter(ioIndex, getTotalSystemMemory() / 2);
     if (BuiltOrder* order = inFields.size() == 1 ? StKeepBuiltOrder::Find(*inFields.front()) : nullptr) {
         sorter.KeepOrderIn(*order);
@@ -117,7 +154,7 @@ void FillIndex(std::span<I_FieldEx* const> inFields, RecordValueReader& ioValues
     if (takesNumbers) {
         AddNumbersOfRuns(inFields, ioValues, sorter, inRecords);
     } else if (takesReals) {
-        AddRealsOfRuns(*inFields.front(), ioValues, sorter, inRecords);
+        AddRealsOfRuns(*inFields.front(), ioValues, sorter, inRecords, deal);
     } else {
         for (const RecID recID : inRecords) {
             sorter.AddValue(ioValues.Read(recID), recID);

@@ -5,6 +5,8 @@
 #include <bit>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -12,6 +14,7 @@
 
 #include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
 #include "ZShared/Containers/LargeVector.h"
+#include "ZShared/Errors/Exception.h"
 
 namespace ork {
 namespace {
@@ -86,44 +89,58 @@ struct alignas(64) DealtBlock {
     Item items[kItems];
 };
 
+/// Puts an item at its place inPlace of the output, within its bucket's block, and writes the block past the
+/// caches once it is full. A bucket's first and last blocks share places with the buckets beside it, so their
+/// own items are copied as they stand; the last is copied by CopyLastBlocks.
+template <class Item>
+[[gnu::always_inline]] inline void PutInBlock(DealtBlock<Item>& ioBlock, std::size_t inPlace,
+                                              std::size_t inStart, const Item& inItem, Item* outItems) {
+    constexpr std::size_t kItems = DealtBlock<Item>::kItems;
+    ioBlock.items[inPlace % kItems] = inItem;
+    if (inPlace % kItems != kItems - 1) {
+        return;
+    }
+    const std::size_t first = inPlace + 1 - kItems;
+    if (first < inStart) {
+        std::copy(ioBlock.items + inStart % kItems, ioBlock.items + kItems, outItems + inStart);
+        return;
+    }
+    const auto* from = reinterpret_cast<const __m128i*>(ioBlock.items);
+    auto* to = reinterpret_cast<__m128i*>(outItems + first);
+    for (std::size_t at = 0; at < sizeof(DealtBlock<Item>) / sizeof(__m128i); ++at) {
+        _mm_stream_si128(to + at, _mm_load_si128(from + at));
+    }
+}
+
+/// Once every item is put: the items of each bucket's last block that is not full, the bucket starting at
+/// inStarts and ending at inEnds.
+template <class Item>
+void CopyLastBlocks(const DealtBlock<Item>* inBlocks, std::span<const std::size_t> inStarts,
+                    std::span<const std::size_t> inEnds, Item* outItems) {
+    constexpr std::size_t kItems = DealtBlock<Item>::kItems;
+    _mm_sfence();
+    for (std::size_t bucket = 0; bucket < inEnds.size(); ++bucket) {
+        const std::size_t end = inEnds[bucket];
+        const std::size_t first = std::max(inStarts[bucket], end - end % kItems);
+        std::copy(inBlocks[bucket].items + first % kItems,
+                  inBlocks[bucket].items + first % kItems + (end - first), outItems + first);
+    }
+}
+
 /// The rest of DealOut, for items that outgrow the caches. An item written straight to its place would wait
 /// for the place's line to be read in first, for nothing; each bucket's items are gathered a block of 16
 /// places of the output at a time instead, each at its place within the block, and a full block is written
-/// past the caches. A bucket's first and last blocks share places with the buckets beside it, so their own
-/// items are copied as they stand. ioPlaces holds where each bucket starts, and is left where each ends.
+/// past the caches. ioPlaces holds where each bucket starts, and is left where each ends.
 template <class Item>
 void DealPastTheCaches(std::span<const Item> inItems, const Digit& inDigit, Item* outItems,
                        std::span<std::size_t> ioPlaces) {
-    using Block = DealtBlock<Item>;
-    constexpr std::size_t kItems = Block::kItems;
     const std::vector<std::size_t> starts(ioPlaces.begin(), ioPlaces.end());
-    const auto blocks = std::make_unique<Block[]>(ioPlaces.size());
+    const auto blocks = std::make_unique<DealtBlock<Item>[]>(ioPlaces.size());
     for (const Item& item : inItems) {
         const std::size_t bucket = inDigit.Of(item);
-        const std::size_t place = ioPlaces[bucket]++;
-        Block& block = blocks[bucket];
-        block.items[place % kItems] = item;
-        if (place % kItems != kItems - 1) {
-            continue;
-        }
-        const std::size_t first = place + 1 - kItems;
-        if (first < starts[bucket]) {
-            std::copy(block.items + starts[bucket] % kItems, block.items + kItems, outItems + starts[bucket]);
-            continue;
-        }
-        const auto* from = reinterpret_cast<const __m128i*>(block.items);
-        auto* to = reinterpret_cast<__m128i*>(outItems + first);
-        for (std::size_t at = 0; at < sizeof(Block) / sizeof(__m128i); ++at) {
-            _mm_stream_si128(to + at, _mm_load_si128(from + at));
-        }
+        PutInBlock(blocks[bucket], ioPlaces[bucket]++, starts[bucket], item, outItems);
     }
-    _mm_sfence();
-    for (std::size_t bucket = 0; bucket < ioPlaces.size(); ++bucket) {
-        const std::size_t end = ioPlaces[bucket];
-        const std::size_t first = std::max(starts[bucket], end - end % kItems);
-        std::copy(blocks[bucket].items + first % kItems,
-                  blocks[bucket].items + first % kItems + (end - first), outItems + first);
-    }
+    CopyLastBlocks<Item>(blocks.get(), starts, ioPlaces, outItems);
 }
 
 /// Deals inItems out to outItems in the order of their buckets, each bucket's items in their order, and
@@ -336,6 +353,154 @@ void RadixSort(std::span<NarrowKeyedItem> ioItems) {
 
 void RadixSort(std::span<NarrowKeyedItem> ioItems, std::size_t inSharedFrom) {
     SortItems(ioItems, inSharedFrom);
+}
+
+namespace {
+
+/// A dealt sort's parts hold this many of its items or fewer, unless the items of one count of leading bits
+/// are more: a part's sort then stays in a processor's own cache, and the parts are few enough for the deal's
+/// blocks to stay in it too.
+constexpr std::size_t kDealtParts = 1024;
+
+}  // namespace
+
+/// The parts, by their leading bits, where their items go, and the blocks that deal them past the caches.
+struct DealtRadixSort::Dealing {
+    KeyedItem* items = nullptr;
+    std::size_t count = 0;
+    std::size_t dealt = 0;
+    std::vector<std::uint16_t> partOf;
+    /// Where each part starts, and after the last where the items end.
+    std::vector<std::size_t> starts;
+    /// Where each part's next item goes.
+    std::vector<std::size_t> next;
+    /// For a list that outgrows the caches.
+    std::unique_ptr<DealtBlock<KeyedItem>[]> blocks;
+};
+
+DealtRadixSort::DealtRadixSort() : mCounts(MakeLargeVector<std::uint32_t>(std::size_t{1} << kCountedBits)) {}
+DealtRadixSort::~DealtRadixSort() = default;
+
+std::size_t DealtRadixSort::get_Count() const {
+    return std::accumulate(mCounts.begin(), mCounts.end(), std::size_t{0});
+}
+
+void DealtRadixSort::Start(LargeVector<KeyedItem>& ioItems) {
+    mDealing = std::make_unique<Dealing>();
+    Dealing& dealing = *mDealing;
+    dealing.count = get_Count();
+    ioItems.clear();
+    ResizeUnset(ioItems, dealing.count);
+    dealing.items = ioItems.data();
+    // Neighbouring counts make up a part until it would hold more than its share; two parts side by side
+    // then hold more than one share, so there are at most twice as many parts as shares, and one more.
+    const std::size_t share = std::max<std::size_t>(1, dealing.count / kDealtParts);
+    dealing.partOf.resize(mCounts.size());
+    dealing.starts.push_back(0);
+    std::size_t inPart = 0;
+    for (std::size_t leading = 0; leading < mCounts.size(); ++leading) {
+        if (inPart != 0 && inPart + mCounts[leading] > share) {
+            dealing.starts.push_back(dealing.starts.back() + inPart);
+            inPart = 0;
+        }
+        dealing.partOf[leading] = static_cast<std::uint16_t>(dealing.starts.size() - 1);
+        inPart += mCounts[leading];
+    }
+    dealing.next = dealing.starts;
+    dealing.starts.push_back(dealing.count);
+    if (dealing.count >= kItemsToDealPastTheCaches &&
+        reinterpret_cast<std::uintptr_t>(dealing.items) % 16 == 0) {
+        dealing.blocks = std::make_unique<DealtBlock<KeyedItem>[]>(dealing.next.size());
+    }
+}
+
+void DealtRadixSort::Deal(std::span<const KeyedItem> inItems) {
+    // The list has room for the items counted, and no more.
+    if (inItems.size() > mDealing->count - mDealing->dealt) {
+        throw xInternalError(ERR_INTERNAL_ERROR);
+    }
+    mDealing->dealt += inItems.size();
+    KeyedItem* const out = mDealing->items;
+    const std::uint16_t* const partOf = mDealing->partOf.data();
+    std::size_t* const next = mDealing->next.data();
+    if (DealtBlock<KeyedItem>* const blocks = mDealing->blocks.get()) {
+        const std::size_t* const starts = mDealing->starts.data();
+        for (const KeyedItem& item : inItems) {
+            const std::size_t part = partOf[item.key >> (64 - kCountedBits)];
+            PutInBlock(blocks[part], next[part]++, starts[part], item, out);
+        }
+        return;
+    }
+    for (const KeyedItem& item : inItems) {
+        out[next[partOf[item.key >> (64 - kCountedBits)]]++] = item;
+    }
+}
+
+void DealtRadixSort::Finish() {
+    Dealing& dealing = *mDealing;
+    // Places of the list that no item was dealt to would hold none.
+    if (dealing.dealt != dealing.count) {
+        throw xInternalError(ERR_INTERNAL_ERROR);
+    }
+    const std::size_t parts = dealing.next.size();
+    if (dealing.blocks) {
+        CopyLastBlocks<KeyedItem>(dealing.blocks.get(), std::span(dealing.starts).first(parts), dealing.next,
+                                  dealing.items);
+    }
+    if (dealing.count <= 1) {
+        return;
+    }
+    const auto partSpan = [&](std::size_t inPart) {
+        return std::span(dealing.items + dealing.starts[inPart],
+                         dealing.starts[inPart + 1] - dealing.starts[inPart]);
+    };
+    const auto isLarge = [&](std::size_t inPart) {
+        return kLargeBucketShare * partSpan(inPart).size() >= dealing.count;
+    };
+    std::size_t largest = 0;
+    for (std::size_t part = 0; part < parts; ++part) {
+        largest = std::max(largest, partSpan(part).size());
+    }
+    if (CountRangesToShareOut(dealing.count) <= 1) {
+        const auto scratch = MakeLargeBuffer<KeyedItem>(largest);
+        for (std::size_t part = 0; part < parts; ++part) {
+            SortByLeadingDigit(partSpan(part), scratch.get());
+        }
+        return;
+    }
+    // A part that holds a large share of the items, as the numbers of one binary exponent and first bits may,
+    // is sorted first with its own passes shared out; the others go to tasks, each part sorted in room that
+    // no other task holds meanwhile.
+    std::size_t largestSmall = 0;
+    for (std::size_t part = 0; part < parts; ++part) {
+        if (isLarge(part)) {
+            SortItems(partSpan(part), kItemsToShareOut);
+        } else {
+            largestSmall = std::max(largestSmall, partSpan(part).size());
+        }
+    }
+    std::mutex lock;
+    std::vector<LargeBuffer<KeyedItem>> free;
+    const std::size_t tasks = std::max<std::size_t>(2, dealing.count / kItemsForEachTask);
+    ShareOutSortParts(parts, tasks, [&](std::size_t inPart) {
+        if (isLarge(inPart)) {
+            return;
+        }
+        LargeBuffer<KeyedItem> scratch;
+        {
+            const std::scoped_lock taking(lock);
+            if (!free.empty()) {
+                scratch = std::move(free.back());
+                free.pop_back();
+            }
+        }
+        if (!scratch) {
+            scratch = MakeLargeBuffer<KeyedItem>(largestSmall);
+        }
+        SortByLeadingDigit(partSpan(inPart), scratch.get());
+        const std::scoped_lock giving(lock);
+        free.push_back(std::move(scratch));
+    });
 }
 
 }  // namespace ork

@@ -9,11 +9,14 @@
 #include "ORK/prot/Structure/Indexes/Keys/ORK_Ordinals.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_BuiltOrder.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
+#include "ZShared/RowSets/RowSetIterator.h"
 #include "ZShared/Unicode/I_Collator.h"
 
 namespace ork {
 namespace {
 
+/// From this many records, the pairs of a real field are dealt from its numbers read twice.
+constexpr std::uint32_t kLeastDealtReals = std::uint32_t{1} << 16;
 /// A key of more parts than this goes by its sort keys.
 constexpr std::uint32_t kMostIntegerParts = 8;
 constexpr int kWordBits = 64;
@@ -236,6 +239,44 @@ void ValueSorter::AddReals(std::span<const RecID> inRecIDs, std::span<const doub
     }
     mPairs.resize(first + static_cast<std::size_t>(out - start));
     SortIfFull();
+}
+
+bool ValueSorter::CanDealRealsOf(std::uint32_t inCount) const {
+    // A short list's second one is small and comes from blocks that queries keep, which a second read of the
+    // column would not repay; a list that must be sorted in batches has no one list to be dealt to.
+    return inCount >= kLeastDealtReals && 2 * std::uint64_t{inCount} * sizeof(KeyedItem) < mMemoryLimit &&
+           !mLeastNarrowKey && mPairs.empty();
+}
+
+void ValueSorter::CountReals(std::span<const double> inNumbers, std::span<const std::uint8_t> inNulls) {
+    std::array<std::uint64_t, kRecordBatchSize> keys;
+    for (std::size_t first = 0; first < inNumbers.size(); first += keys.size()) {
+        const std::size_t end = std::min(inNumbers.size(), first + keys.size());
+        std::size_t count = 0;
+        for (std::size_t at = first; at < end; ++at) {
+            keys[count] = OrdinalOfReal(inNumbers[at]);
+            count += inNulls[at] == 0;
+        }
+        mDealt->Count(std::span(keys).first(count));
+    }
+}
+
+void ValueSorter::DealReals(std::span<const RecID> inRecIDs, std::span<const double> inNumbers,
+                            std::span<const std::uint8_t> inNulls) {
+    if (!mDealt->get_IsStarted()) {
+        mDealt->Start(mPairs);
+    }
+    mRecordCount += static_cast<std::uint32_t>(inRecIDs.size());
+    std::array<KeyedItem, kRecordBatchSize> pairs;
+    for (std::size_t first = 0; first < inRecIDs.size(); first += pairs.size()) {
+        const std::size_t end = std::min(inRecIDs.size(), first + pairs.size());
+        std::size_t count = 0;
+        for (std::size_t at = first; at < end; ++at) {
+            pairs[count] = {OrdinalOfReal(inNumbers[at]), inRecIDs[at]};
+            count += inNulls[at] == 0;
+        }
+        mDealt->Deal(std::span(pairs).first(count));
+    }
 }
 
 void ValueSorter::AddNumbers(std::span<const RecID> inRecIDs,
@@ -500,17 +541,23 @@ void ValueSorter::Sort() {
 }
 
 void ValueSorter::SortPairs(bool inKeepsOrder) {
+    const bool isDealt = mDealt && mDealt->get_IsStarted();
+    if (isDealt) {
+        mDealt->Finish();
+    }
+    mDealt = nullptr;
     if (mLeastNarrowKey) {
-        LoadPairs(mNarrowPairs, *mLeastNarrowKey, false);
+        LoadPairs(mNarrowPairs, *mLeastNarrowKey, false, false);
     } else {
-        LoadPairs(mPairs, 0, inKeepsOrder);
+        LoadPairs(mPairs, 0, inKeepsOrder, isDealt);
     }
     mIndex.AddToRecordCount(std::exchange(mRecordCount, 0));
     mKeys = {};
 }
 
 template <class Pair>
-void ValueSorter::LoadPairs(LargeVector<Pair>& ioPairs, std::uint64_t inLeastKey, bool inKeepsOrder) {
+void ValueSorter::LoadPairs(LargeVector<Pair>& ioPairs, std::uint64_t inLeastKey, bool inKeepsOrder,
+                            bool inAreSorted) {
     const bool hasOrdinals = mFormat.get_HasOrdinals();
     // The first key of each rank, where the keys are the numbers of distinct ones, which become their ranks.
     std::vector<std::uint32_t> keyOfRank;
@@ -524,7 +571,9 @@ void ValueSorter::LoadPairs(LargeVector<Pair>& ioPairs, std::uint64_t inLeastKey
             keyOfRank[ranks[key]] = key;
         }
     }
-    RadixSort(ioPairs);
+    if (!inAreSorted) {
+        RadixSort(ioPairs);
+    }
 
     const bool indexWasEmpty = mIndex.get_DataPageCount() == 0;
     // The pairs then hold what the index holds, a key for each record, each run of them one key.

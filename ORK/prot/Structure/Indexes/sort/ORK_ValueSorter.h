@@ -43,6 +43,20 @@ public:
     /// The same as AddValue for a run of records, from the numbers that the field's ReadDoubles gives.
     void AddReals(std::span<const RecID> inRecIDs, std::span<const double> inNumbers,
                   std::span<const std::uint8_t> inNulls);
+    /// For one real field of inCount records, read twice from end to end: whether the sorter can see each
+    /// run's numbers in CountReals first and then in DealReals, which deal their pairs straight to their
+    /// parts of one list instead of gathering them to be sorted with a second list as long. Before any value.
+    bool CanDealRealsOf(std::uint32_t inCount) const;
+    /// Then the sort that deals them, which outlives the sorter's Sort.
+    void DealRealsThrough(DealtRadixSort& ioDeal) { mDealt = &ioDeal; }
+    /// Each run of records' numbers from ReadDoubles, the first time.
+    void CountReals(std::span<const double> inNumbers, std::span<const std::uint8_t> inNulls);
+    /// The same runs of records in the same order the second time, with the same numbers, for AddReals.
+    void DealReals(std::span<const RecID> inRecIDs, std::span<const double> inNumbers,
+                   std::span<const std::uint8_t> inNulls);
+    /// Where the numbers cannot all be read so, after any CountReals: the values come as if there were no
+    /// deal.
+    void StopDealingReals() { mDealt = nullptr; }
     /// The same as AddValue for a run of records, from the numbers of each field that ReadIntegers gives.
     void AddNumbers(std::span<const RecID> inRecIDs, std::span<const std::span<const std::int64_t>> inNumbers,
                     std::span<const std::span<const std::uint8_t>> inNulls);
@@ -53,8 +67,9 @@ private:
     /// Loads the pairs, and with inKeepsOrder leaves them in mKeptOrder ranked.
     void SortPairs(bool inKeepsOrder);
     /// The same for the pairs of either width, their keys inLeastKey less than the keys that they stand for.
+    /// inAreSorted where the pairs are in their order already.
     template <class Pair>
-    void LoadPairs(LargeVector<Pair>& ioPairs, std::uint64_t inLeastKey, bool inKeepsOrder);
+    void LoadPairs(LargeVector<Pair>& ioPairs, std::uint64_t inLeastKey, bool inKeepsOrder, bool inAreSorted);
     /// The rank of each distinct key, by its number.
     DistinctValues::Ranks RankKeys();
     void AddPair(std::uint64_t inKey, RecID inRecID) {
@@ -87,6 +102,8 @@ private:
     DistinctValues mKeys;
     std::uint32_t mRecordCount = 0;
     BuiltOrder* mKeptOrder = nullptr;
+    /// Where the pairs of reals are dealt, the caller's: first the counts of their keys, then the deal.
+    DealtRadixSort* mDealt = nullptr;
     /// Whether a part of the records has been loaded before the end, so that no order is kept.
     bool mHasSortedPart = false;
 
