@@ -346,6 +346,24 @@ TEST_F(SharedGroupingTest, AnIntegerKeyReadByPartsGroupsAsItsBatchRoadDoes) {
     expectAsBatchRoad();
 }
 
+/// A grouping of more groups than the second-level cache holds finds each group's first row asking ahead for
+/// the rows' ranks and the groups' places: an expression read at each group's row must be that of the group's
+/// first order, on the workers and on one thread.
+TEST_F(SharedGroupingTest, ManyGroupsEachFindTheirOwnFirstRow) {
+    // 290,000 groups of one or two of the 300,000 orders, whose first rows lie all over them.
+    const char* const query =
+        "SELECT MOD(id * 7919, 290000), id + 0, MIN(id), COUNT(*) FROM orders GROUP BY 1";
+    ExpectAsOneThread({query});
+    const Rows groups = Query(query);
+    ASSERT_EQ(groups.size(), 290000U);
+    std::int64_t rows = 0;
+    for (const Row& group : groups) {
+        ASSERT_EQ(group[1], group[2]) << group[0];
+        rows += std::stoll(group[3]);
+    }
+    EXPECT_EQ(rows, 300000);
+}
+
 /// A join's numeric keys of a stored column over all of its table's records are read by parts on the workers,
 /// keys that are expressions batch by batch: the joined rows, their groups and their sums must be the same,
 /// and those of one thread, for an integer key and a real one, also once a key holds NULLs, which the parts

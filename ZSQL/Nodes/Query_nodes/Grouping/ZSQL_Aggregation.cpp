@@ -13,6 +13,10 @@
 namespace ork::zsql {
 namespace {
 
+/// The places of so many groups' first rows lie beyond the second-level cache, and so do the ranks that they
+/// are read from, so that they are asked for ahead.
+constexpr std::uint32_t kGroupsToAskAhead = std::uint32_t{1} << 18;
+
 /// The counts of so many groups stay in the nearest cache, where the task that finds the first rows counts
 /// each group's rows sooner than the others' aggregates read their columns. More groups' counts are kept
 /// further off, and take a task of their own beside it.
@@ -251,8 +255,26 @@ Ranking::Places Aggregation::FindFirstPlaces() {
         mFirstPlaces = groups.TakeFirstPlacesInRowOrder();
     }
     Ranking::Places places(groups.count);
-    for (const std::uint32_t place : mFirstPlaces) {
-        places[groups[place]] = place;
+    if (groups.ranks.empty() || groups.count < kGroupsToAskAhead) {
+        for (const std::uint32_t place : mFirstPlaces) {
+            places[groups[place]] = place;
+        }
+        return places;
+    }
+    // Many groups' first rows lie all over the rows' ranks, and their places all over the list: the rank of a
+    // first row some way ahead is asked for, and the place of its group once that rank has come.
+    constexpr std::size_t kRankAhead = 32;
+    constexpr std::size_t kPlaceAhead = 16;
+    const std::span<const std::uint32_t> firsts = mFirstPlaces;
+    const std::uint32_t* const ranks = groups.ranks.data();
+    for (std::size_t first = 0; first < firsts.size(); ++first) {
+        if (first + kRankAhead < firsts.size()) {
+            __builtin_prefetch(&ranks[firsts[first + kRankAhead]]);
+        }
+        if (first + kPlaceAhead < firsts.size()) {
+            __builtin_prefetch(&places[ranks[firsts[first + kPlaceAhead]]], 1);
+        }
+        places[ranks[firsts[first]]] = firsts[first];
     }
     return places;
 }
