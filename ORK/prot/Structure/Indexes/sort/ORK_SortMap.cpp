@@ -236,12 +236,21 @@ namespace {
 
 /// The ranks that ReadRanks would read, from the order in which the index was filled, written by ranges on
 /// the kernel's workers: each record is in one place of the order, so no two ranges write one rank. Empty
-/// where the order names a record beyond the map.
+/// where the order names a record beyond the map. The records of the order lie anywhere, so each write asks
+/// for the line of the one some places ahead, and the waits for memory of millions of ranks overlap.
 Ranks RanksOfOrder(const BuiltOrder& inOrder, std::uint32_t inRecordCount) {
+    constexpr std::size_t kAhead = 128;
     Ranks ranks = MakeLargeVector<std::uint32_t>(inRecordCount);
     std::atomic<bool> isBeyond = false;
     ShareOutRanges(inOrder.pairs.size(), [&](std::size_t inFirst, std::size_t inEnd) {
         for (std::size_t place = inFirst; place < inEnd; ++place) {
+            if (place + kAhead < inEnd) {
+                // A record beyond the map is caught below; its line is not asked for.
+                const std::uint32_t ahead = inOrder.pairs[place + kAhead].item - 1;
+                if (ahead < inRecordCount) {
+                    __builtin_prefetch(ranks.data() + ahead, 1);
+                }
+            }
             const KeyedItem pair = inOrder.pairs[place];
             if (pair.item - 1 >= inRecordCount) [[unlikely]] {
                 isBeyond.store(true, std::memory_order_relaxed);
