@@ -289,7 +289,9 @@ void PutInKeyOrder(KeysInOrder& ioKeys, std::span<const RecID> inRecIDs, std::si
 
 AffectedIndexes::AffectedIndexes() = default;
 
-AffectedIndexes::~AffectedIndexes() = default;
+AffectedIndexes::~AffectedIndexes() {
+    GiveBackRemovalOrders();
+}
 
 AffectedIndexes::AffectedIndexes(AffectedIndexes&&) noexcept = default;
 
@@ -297,7 +299,15 @@ AffectedIndexes& AffectedIndexes::operator=(AffectedIndexes&&) noexcept = defaul
 
 void AffectedIndexes::Clear() {
     mPending.reset();
+    GiveBackRemovalOrders();
     mEntries.clear();
+}
+
+void AffectedIndexes::GiveBackRemovalOrders() {
+    // Most removals go with the indexes that they changed, their lists with them.
+    for (Entry& entry : mEntries) {
+        KeptList<KeyedItem>::GiveBack(entry.removalOrder);
+    }
 }
 
 void AffectedIndexes::Include(I_FieldEx& ioField) {
@@ -484,8 +494,8 @@ void AffectedIndexes::ChangeUniqueInOrder(EChange inChange, std::span<const RecI
         };
         std::size_t failed = 0;
         try {
-            ioKeys.entry->index->AddRunsInKeyOrder(inBatch, std::span(runEnds).first(inBatch.size()), valueOf,
-                                                   ordinals, failed);
+            ioKeys.entry->index->AddRunsInKeyOrder(inBatch, std::span(runEnds).first(inBatch.size()),
+                                                   std::cref(valueOf), ordinals, failed);
         } catch (const xException& error) {
             HandleFailure(*ioKeys.entry, inChange, inBatch[std::min(failed, inBatch.size() - 1)], error);
         }
@@ -550,7 +560,7 @@ bool AffectedIndexes::RemoveUniqueInKeyOrder(Entry& ioEntry, std::span<const Rec
     };
     std::size_t failed = 0;
     try {
-        ioEntry.index->DeleteRecordsInKeyOrder(inRecIDs, valueOf, ordinals, failed);
+        ioEntry.index->DeleteRecordsInKeyOrder(inRecIDs, std::cref(valueOf), ordinals, failed);
     } catch (const xException& error) {
         HandleFailure(ioEntry, EChange::kRemove, inRecIDs[std::min(failed, inRecIDs.size() - 1)], error);
     }
@@ -612,12 +622,14 @@ void AffectedIndexes::ApplyInKeyOrder(KeysInOrder& ioKeys, EChange inChange) {
             runOrdinals.push_back(ork::KeyOf(items[first]));
             first = end;
         }
+        // Handed on by reference, which the index's std::function holds in place: a lambda of three
+        // references took a block of the heap for each batch.
         const auto valueOfRun = [&](std::size_t inRun) -> const I_Value& {
             PutOrdinal(value, kind, runOrdinals[inRun]);
             return value;
         };
         try {
-            ioEntry.index->AddRunsInKeyOrder(recIDs, runEnds, valueOfRun, runOrdinals, failed);
+            ioEntry.index->AddRunsInKeyOrder(recIDs, runEnds, std::cref(valueOfRun), runOrdinals, failed);
         } catch (const xException& error) {
             const std::size_t run = std::min(failed, runEnds.size() - 1);
             HandleFailure(ioEntry, inChange, recIDs[run == 0 ? 0 : runEnds[run - 1]], error);
@@ -633,7 +645,7 @@ void AffectedIndexes::ApplyInKeyOrder(KeysInOrder& ioKeys, EChange inChange) {
     LargeVector<std::uint64_t> keys =
         ioKeys.ordinals.size() == items.size() ? std::move(ioKeys.ordinals) : KeysOf(items);
     try {
-        ioEntry.index->DeleteRecordsInKeyOrder(recIDs, valueOf, keys, failed);
+        ioEntry.index->DeleteRecordsInKeyOrder(recIDs, std::cref(valueOf), keys, failed);
     } catch (const xException& error) {
         HandleFailure(ioEntry, inChange, recIDs[std::min(failed, recIDs.size() - 1)], error);
     }

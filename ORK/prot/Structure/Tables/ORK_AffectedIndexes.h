@@ -119,6 +119,8 @@ private:
     static const I_Value& KeyOf(const Entry& inEntry, RecID inRecID, ESource inSource);
     static void HandleFailure(Entry& ioEntry, EChange inChange, RecID inRecID, const xException& inError);
     static void Discard(Entry& ioEntry);
+    /// The lists of the removals' orders go to the thread's kept room for the next batch.
+    void GiveBackRemovalOrders();
 
     std::vector<Entry> mEntries;
     /// Between BeginRemovals and FinishRemovals.
