@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <span>
 #include <vector>
 
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
@@ -210,17 +211,22 @@ void Table::RemoveUnreferencedAtOnce(std::span<const RecID> inRecIDs) {
     // the records now leave an index of one page in the order of its keys, all at once, and the storage in
     // the order given, each field's file freeing them in one pass and the table's end cut once. The files
     // are those that the removals one by one leave.
-    std::vector<RecID> recIDs;
-    recIDs.reserve(inRecIDs.size());
+    // The records in the order given, then the same in ascending order, in one block.
+    std::vector<RecID> lists;
+    lists.reserve(2 * inRecIDs.size());
     for (const RecID recID : inRecIDs) {
         if (mStorage->IsRecordExists(recID)) {
-            recIDs.push_back(recID);
+            lists.push_back(recID);
         }
     }
-    if (recIDs.empty()) {
+    if (lists.empty()) {
         return;
     }
-    std::vector<RecID> ascending = recIDs;
+    const std::size_t count = lists.size();
+    lists.resize(2 * count);
+    std::copy_n(lists.begin(), count, lists.begin() + static_cast<std::ptrdiff_t>(count));
+    const std::span<const RecID> recIDs(lists.data(), count);
+    const std::span<RecID> ascending(lists.data() + count, count);
     std::ranges::sort(ascending);
     mAffectedIndexes.RemoveRecordsAsGiven(recIDs, ascending);
     try {
