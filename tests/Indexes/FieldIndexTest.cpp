@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <set>
 
+#include "ORK/prot/Nodes/Expressions/ORK_ENode_Func.h"
+#include "ORK/prot/Nodes/Expressions/ORK_Node.h"
+#include "ORK/prot/Nodes/Functions/ORK_FunctionRegistry.h"
 #include "ORK/prot/Structure/Indexes/ORK_Index.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_SortMap.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_ValueSorter.h"
@@ -15,6 +18,7 @@
 #include "ORK/publ/Index/ORK_IndexFactory.h"
 #include "ORK/publ/Storage/ORK_I_LogicalFile.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
+#include "ZShared/Errors/Exception.h"
 #include "ZShared/Objects/Scope.h"
 #include "ZShared/Properties/PropertyContainer.h"
 #include "ZShared/Properties/StandardProperties.h"
@@ -233,6 +237,65 @@ TEST_F(FieldIndexTest, AnIndexFilledFromFilesNotYetReadFilesEveryRecordUnderItsV
         EXPECT_EQ(index->get_RecordCount(), kRecordCount);
         model.ExpectSameAs(*index, fill, mRandom);
     }
+}
+
+constexpr FunctionDescriptor kFlakyReal{"FLAKY_REAL", EFuncCategory::kNumeric, 1, 1};
+
+/// Its argument, but a read of a record that sFailures names fails as many times as it says first, as a read
+/// may while the cache is short of pages.
+class ENode_Func_FlakyReal final : public Cloneable<ENode_Func_FlakyReal, ENode_Func_Double> {
+public:
+    ENode_Func_FlakyReal() : Cloneable(kFlakyReal) {}
+
+    static inline std::map<RecID, int> sFailures;
+
+private:
+    std::optional<double> Calculate(RecID inRecID) override {
+        if (const auto found = sFailures.find(inRecID); found != sFailures.end() && found->second > 0) {
+            --found->second;
+            throw xInsufficientError(ERR_INSUFFICIENT_CACHE);
+        }
+        return Arg(0).TryDouble(inRecID);
+    }
+};
+
+// A real column of enough records to be counted and then dealt, whose first read as numbers fails part way,
+// sends every record the usual way instead: each run read again as numbers, and a run that fails again a
+// record at a time. The index must still file every record under its value.
+TEST_F(FieldIndexTest, AFillingOfRealsWhoseCountingReadFailsFilesEveryRecordTheUsualWay) {
+    gFunctionMap.RegisterFunction("flaky_real",
+                                  [] { return smart_ptr<ENode_Func>(MakeRef<ENode_Func_FlakyReal>()); });
+    constexpr RecID kRecordCount = 70'000;
+    AddField("a", kDouble);
+    AddRandomRecords(kRecordCount, {{"a", Reals}});
+    const smart_ptr<I_PropertyContainer> properties = MakeProperties();
+    properties->Add(MakeRef<Prop_MethodSql>("flaky_real(a)"));
+    I_FieldEx& field = *QueryAs<I_FieldEx>(
+        mTable->CreateField("c", kDouble, kFieldNullable | kFieldMethod, properties.get()));
+    IndexModel model;
+    for (RecID recID = 1; recID <= kRecordCount; ++recID) {
+        if (const smart_ptr<I_Value> value = ValueOf(field, recID); !value->get_IsNull()) {
+            model.Add(value, recID);
+        }
+    }
+    const std::map<RecID, int> failures[] = {
+        // The counted and dealt road.
+        {},
+        // The count fails late, and every run reads again.
+        {{60'000, 1}},
+        // The count fails at once, and the first run and a later one fail again.
+        {{1, 2}, {40'000, 1}},
+    };
+    for (const std::map<RecID, int>& failing : failures) {
+        SCOPED_TRACE(failing.size());
+        ENode_Func_FlakyReal::sFailures = failing;
+        const smart_ptr<I_Index> index = MakeIndex(EIndexKind::kNotUnique, field);
+        EXPECT_TRUE(std::ranges::all_of(ENode_Func_FlakyReal::sFailures,
+                                        [](const auto& inFailure) { return inFailure.second == 0; }));
+        EXPECT_EQ(index->get_RecordCount(), kRecordCount);
+        model.ExpectSameAs(*index, Reals, mRandom);
+    }
+    ENode_Func_FlakyReal::sFailures.clear();
 }
 
 TEST_P(ColumnTest, SortsAsTheValuesCompare) {
