@@ -279,10 +279,16 @@ public:
                 if (outOutcomes) {
                     outOutcomes->emplace_back("left out");
                 }
-            } else if (outOutcomes) {
-                outOutcomes->push_back(Transcribe(String(line)));
             } else {
-                Run(String(line));
+                // The text of each line goes in the room of the one before: a block for each line, freed as
+                // the next was made, had been one in seventy of an input's blocks.
+                mLine.clear();
+                mLine.appendUtf8(line);
+                if (outOutcomes) {
+                    outOutcomes->push_back(Transcribe(mLine));
+                } else {
+                    Run(mLine);
+                }
             }
         }
         return true;
@@ -338,6 +344,7 @@ private:
     smart_ptr<zsql::I_SqlDatabase> mSql;
     zsql::SqlDatabase& mSqlDatabase;
     smart_ptr<I_Database> mDatabase;
+    String mLine;
 };
 
 /// CREATE DATABASE keeps the database that it made or opened open until DROP DATABASE or the kernel's end,
