@@ -28,11 +28,17 @@ function(quillfern_layer name)
 endfunction()
 
 # quillfern_order_functions(<target>)
-# Links the target's functions in the order of cmake/HotFunctions.txt, where the build orders them at all.
+# Links the target's functions in the order of cmake/HotFunctions.txt, where the build orders them at all. The
+# two libraries each have a script of their own, and a program that links in their objects has a third: each
+# places the list's parts where that binary had them.
 function(quillfern_order_functions target)
-    if(QUILLFERN_HOT_FUNCTIONS_SCRIPT)
-        target_link_options(${target} PRIVATE -Wl,-T,${QUILLFERN_HOT_FUNCTIONS_SCRIPT})
-        set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${QUILLFERN_HOT_FUNCTIONS_SCRIPT})
+    set(script ${QUILLFERN_HOT_FUNCTIONS_SCRIPT_program})
+    if(DEFINED QUILLFERN_HOT_FUNCTIONS_SCRIPT_${target})
+        set(script ${QUILLFERN_HOT_FUNCTIONS_SCRIPT_${target}})
+    endif()
+    if(script)
+        target_link_options(${target} PRIVATE -Wl,-T,${script})
+        set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${script})
     endif()
 endfunction()
 

@@ -27,6 +27,15 @@ endif()
 # out. Each function is compiled into a section of its own so that the linker can place it; those that the list
 # does not name keep their place. A line of the list may end in `*`, which leaves the parameters open. The block starts on a page of its own, so that which of the cache's sets each of
 # its lines falls into does not hang on what lies before it either. See quillfern_order_functions() for the link.
+#
+# Packed at byte offsets, a few bytes more in one listed function moved every function after it within its page,
+# and steps whose code had not changed came out several per cent slower. So each part of the list after the first
+# starts at a place of its own within a page, on the first page that leaves a quarter of a page or more after the
+# part before it. Its line names that place for the kernel's library, the support library and the shell, whose
+# blocks hold different functions (`# join @ 672 3258 1886`, `-` where one holds none of the part's): where the
+# part started when it was measured packed, so a page lies between the parts, and a part may grow by three quarters
+# of a page or shrink by a quarter without moving anything after it. One that outgrows that moves what follows by
+# whole pages, which keeps every line in the cache's set that it had. The first part starts the block.
 # After it comes the code that a start of the shell runs, from cmake/StartFunctions.txt (scripts/order-start-functions
 # makes it): each piece runs once, but spread over the whole of the code, the start read seventy blocks of the
 # program for it. A line of that list is a function, or an archive's member whose code is all in one section. The
@@ -50,7 +59,7 @@ if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
         set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${path})
         set(lines)
         if(EXISTS ${path})
-            file(STRINGS ${path} lines REGEX "^[^#]")
+            file(STRINGS ${path} lines REGEX "^([^#]|# .* @ [-0-9 ]+$)")
         endif()
         set(replacements ${ARGN})
         while(replacements)
@@ -58,16 +67,32 @@ if(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
             list(TRANSFORM lines REPLACE "${pattern}" "${replacement}")
         endwhile()
         list(JOIN lines "\n" joined)
+        # A CMake list would split a line at its semicolon, so the replacements write a stand-in for it.
+        string(REPLACE "@SEMICOLON@" ";" joined "${joined}")
         set(${out} "${joined}" PARENT_SCOPE)
     endfunction()
-    quillfern_linker_lines(HotFunctions.txt hot_sections "^(.+)$" "    *(.text.\\1)")
     quillfern_linker_lines(StartFunctions.txt start_sections
         "^([^:]+)$" "    *(.text.\\1)" "^([^ ].*)$" "    *\\1(.text)")
     quillfern_linker_lines(StartTables.txt start_table_sections
         "^([^ ]+) (.+)$" "    *\\2(\\1)" "^([^ ]+)$" "    *(\\1)")
-    set(QUILLFERN_HOT_FUNCTIONS_SCRIPT ${PROJECT_BINARY_DIR}/HotFunctions.ld)
-    file(CONFIGURE OUTPUT ${QUILLFERN_HOT_FUNCTIONS_SCRIPT}
-        CONTENT "SECTIONS\n{\n  .text.hot : ALIGN(4096)\n  {\n${hot_sections}\n  }\n  .text.start : ALIGN(4096)\n  {\n${start_sections}\n  }\n}\nINSERT BEFORE .text;\n\nSECTIONS\n{\n  .data.rel.ro.start :\n  {\n${start_table_sections}\n  }\n}\nINSERT BEFORE .data.rel.ro;\n")
+    # A script for each kind of binary, with the places of its own column (see quillfern_order_functions()).
+    set(column "([-0-9]+)")
+    foreach(binary IN ITEMS ZKernel ZShared program)
+        if(binary STREQUAL ZKernel)
+            set(place "^# .* @ ${column} [-0-9]+ [-0-9]+$")
+        elseif(binary STREQUAL ZShared)
+            set(place "^# .* @ [-0-9]+ ${column} [-0-9]+$")
+        else()
+            set(place "^# .* @ [-0-9]+ [-0-9]+ ${column}$")
+        endif()
+        quillfern_linker_lines(HotFunctions.txt hot_sections
+            "${place}" "@PLACE@\\1" "^@PLACE@-$" "    /* none of this part */"
+            "^@PLACE@(.+)$" "    . = ALIGN(. + 1024 - \\1, 4096) + \\1@SEMICOLON@" "^([^ ].*)$" "    *(.text.\\1)")
+        set(script ${PROJECT_BINARY_DIR}/HotFunctions-${binary}.ld)
+        file(CONFIGURE OUTPUT ${script}
+            CONTENT "SECTIONS\n{\n  .text.hot : ALIGN(4096)\n  {\n${hot_sections}\n  }\n  .text.start : ALIGN(4096)\n  {\n${start_sections}\n  }\n}\nINSERT BEFORE .text;\n\nSECTIONS\n{\n  .data.rel.ro.start :\n  {\n${start_table_sections}\n  }\n}\nINSERT BEFORE .data.rel.ro;\n")
+        set(QUILLFERN_HOT_FUNCTIONS_SCRIPT_${binary} ${script})
+    endforeach()
 endif()
 
 # Relocating the tables of virtual functions is most of the start-up, and these records are far fewer to read.
