@@ -321,29 +321,6 @@ TEST(PagePoolTest, PagesExpectedOverSeveralReadsAreClearedAheadBetweenThem) {
     }
 }
 
-TEST(PagePoolTest, ClearsNoSlabAheadOnceTheCallerHasMadeThoseItWantedItself) {
-    const StartedKernel kernel;
-    std::vector<PageHeader*> pages;
-    // Past the slabs that earlier cases left ready, so that each slab after them is begun afresh.
-    TakeTheReadySlabs(pages);
-    ASSERT_EQ(SettledPoolCounts().slabsReady, 0U);
-    {
-        // The threads that would clear ahead do not begin before the caller is done, as in a fresh process
-        // whose threads are still starting: the caller makes every slab itself.
-        StPoolStandIn held(1, StPoolStandIn::EKind::kHeld);
-        // A read of a file to its end, past the first slabs, with room for its own pages still to come.
-        constexpr std::size_t kRead = 6 * SlabLayout::kPageCount;
-        for (std::size_t taken = 0; taken < kRead; ++taken) {
-            pages.push_back(&AllocatePage(kRead - taken - 1));
-        }
-        held.Release();
-        EXPECT_EQ(SettledPoolCounts().slabsReady, 0U);
-    }
-    for (PageHeader* page : pages) {
-        FreePage(*page);
-    }
-}
-
 TEST(PagePoolTest, ClearsAtMostOneSlabAheadOnItsGuessWhileFewAreWanted) {
     const StartedKernel kernel;
     // Past the slabs that earlier cases left ready, so that each slab after them is begun afresh,

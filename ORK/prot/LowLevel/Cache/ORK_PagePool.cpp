@@ -353,7 +353,7 @@ private:
 
     /// Clears slabs one after another while more are wanted than are ready or on their way.
     void PrepareSlabs() noexcept {
-        while (IsSlabStillWanted()) {
+        for (;;) {
             Slab* slab = nullptr;
             try {
                 slab = &MakeSlab(false);
@@ -365,26 +365,15 @@ private:
                 // The caller meets the shortage when it makes the slab itself.
             }
             const std::lock_guard lock(mMutex);
-            if (!slab) {
+            if (slab) {
+                slab->next = std::exchange(mReady, slab);
+                ++mReadyCount;
+            }
+            if (!slab || mReadyCount + mClearingCount > mAheadGoal) {
                 --mClearingCount;
                 return;
             }
-            slab->next = std::exchange(mReady, slab);
-            ++mReadyCount;
         }
-    }
-
-    /// Whether a thread that clears slabs, counted among those clearing, is still wanted for one more; if
-    /// not, it stops being counted. A job can begin long after it was handed over, behind other jobs or on a
-    /// thread that the kernel's pool is still starting in a fresh process, and the caller may by then have
-    /// made the slabs it needed itself: a slab cleared now would be fresh memory that nothing takes.
-    bool IsSlabStillWanted() noexcept {
-        const std::lock_guard lock(mMutex);
-        if (mReadyCount + mClearingCount <= mAheadGoal) {
-            return true;
-        }
-        --mClearingCount;
-        return false;
     }
 
     Slab& MakeSlab(bool inIsFirst) {
