@@ -128,6 +128,8 @@ void CopyWholeFile(const std::string& inFrom, const std::string& inTo) {
     I_FileSystem& disk = GetFileSystem();
     const std::unique_ptr<I_OSFile> source = disk.Open(inFrom, EOpenMode::kRead);
     const std::unique_ptr<I_OSFile> target = disk.Open(inTo, EOpenMode::kCreate);
+    // Room for the whole copy taken at once spares the file system a reservation for each block written.
+    target->ReserveRoom(source->get_Length());
     std::vector<std::uint8_t> block(kCopyBlockSize);
     std::uint64_t position = 0;
     std::uint64_t released = 0;

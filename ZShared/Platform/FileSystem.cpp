@@ -100,6 +100,13 @@ public:
                         POSIX_FADV_WILLNEED);
     }
 
+    void ReserveRoom(std::uint64_t inLength) noexcept override {
+        JoinCut();
+        // Room past the end stays the file's until it is cut or removed, as it would after writes that
+        // failed.
+        ::fallocate(mDescriptor, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(inLength));
+    }
+
     void Write(const void* inBuffer, std::uint64_t inPosition, std::size_t inCount) override {
         JoinCut();
         const auto* bytes = static_cast<const char*>(inBuffer);

@@ -62,6 +62,11 @@ public:
     /// now. Only a hint: it changes nothing and cannot fail.
     virtual void AdviseReading(std::uint64_t /*inPosition*/, std::uint64_t /*inCount*/) noexcept {}
 
+    /// Tells the system that the file will be written up to inLength, so that it can take the room for all
+    /// of it on the disk at once, where writes would take it a block at a time. Only a hint: the length and
+    /// the bytes stay as they are, and a want of room shows at the writes as before.
+    virtual void ReserveRoom(std::uint64_t /*inLength*/) noexcept {}
+
     /// Lets the disk start on a range that a later Sync will wait for, and returns at once. It promises
     /// nothing, and a failure shows at that Sync.
     virtual void StartSync(std::uint64_t /*inPosition*/, std::uint64_t /*inCount*/) noexcept {}

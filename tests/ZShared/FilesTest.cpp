@@ -228,6 +228,23 @@ TEST_F(FilesTest, ACopyHasEveryByteOfItsSource) {
     }
 }
 
+TEST_F(FilesTest, RoomReservedAheadLeavesTheLengthAndTheBytes) {
+    // What a copy reserves for its whole length must not show before the copy writes it, nor after a copy
+    // that stopped short.
+    constexpr std::uint64_t kMiB = 1 << 20;
+    const std::unique_ptr<I_OSFile> file =
+        GetFileSystem().Open(mFolder.PathOf("reserved"), EOpenMode::kCreate);
+    file->Write("kept", 0, 4);
+    file->ReserveRoom(3 * kMiB);
+    EXPECT_EQ(file->get_Length(), 4u);
+    file->Write("far", 2 * kMiB, 3);
+    file->Sync();
+    std::string expected(2 * kMiB + 3, '\0');
+    expected.replace(0, 4, "kept");
+    expected.replace(2 * kMiB, 3, "far");
+    EXPECT_TRUE(mFolder.ReadFile("reserved") == expected);
+}
+
 TEST_F(FilesTest, PositionsHave64Bits) {
     constexpr std::uint64_t kFar = 5ull << 30;
     const auto file = MakeFile();
