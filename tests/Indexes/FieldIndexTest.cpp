@@ -298,6 +298,82 @@ TEST_F(FieldIndexTest, AFillingOfRealsWhoseCountingReadFailsFilesEveryRecordTheU
     ENode_Func_FlakyReal::sFailures.clear();
 }
 
+// A calculated real column that takes no NULL reads 0 where its formula gives NULL, in the column, in a scan
+// and in the expressions that read it. Every road that files its index must file such a record under 0 too:
+// the filling by runs, counted and dealt, the same whose count fails and whose runs go again or a record at a
+// time, the filling a record at a time, and the table's own index as records are added, changed and deleted.
+TEST_F(FieldIndexTest, ANotNullCalculatedRealIsFiledAsItReadsByEveryRoad) {
+    gFunctionMap.RegisterFunction("flaky_real",
+                                  [] { return smart_ptr<ENode_Func>(MakeRef<ENode_Func_FlakyReal>()); });
+    constexpr RecID kRecordCount = 70'000;
+    AddField("a", kDouble);
+    AddRandomRecords(kRecordCount, {{"a", Reals}}, 20);
+    const smart_ptr<I_PropertyContainer> properties = MakeProperties();
+    properties->Add(MakeRef<Prop_MethodSql>("flaky_real(a)"));
+    I_FieldEx& field = *QueryAs<I_FieldEx>(mTable->CreateField("c", kDouble, kFieldMethod, properties.get()));
+    const auto expectFiledAsRead = [&](I_Index& ioIndex) {
+        IndexModel model;
+        const smart_ptr<I_Value> asExpressionsRead = field.get_Value()->Clone(false);
+        asExpressionsRead->put_IsNullable(true);
+        std::uint32_t readAsNull = 0;
+        for (const RecID recID : ItemsOf(mTable->SelectAllRecords())) {
+            field.ReadValue(recID, *asExpressionsRead);
+            readAsNull += asExpressionsRead->get_IsNull();
+            model.Add(ValueOf(field, recID), recID);
+        }
+        EXPECT_EQ(readAsNull, 0U);
+        EXPECT_EQ(ioIndex.get_RecordCount(), mTable->get_RecordCount());
+        for (const double key : {0.0, 1.5}) {
+            const smart_ptr<I_Value> value = CreateValueDouble(key);
+            const smart_ptr<I_RowSet> scanned = field.FindValue(*value, nullptr, ESearch::kPreferNotIndexed);
+            EXPECT_GT(CountOf(scanned), 0U);
+            EXPECT_EQ(ioIndex.FindAsBitSet(*value, mTable->get_PhysicalRecordCount())->get_Count(),
+                      CountOf(scanned))
+                << key;
+        }
+        model.ExpectSameAs(ioIndex, Reals, mRandom);
+    };
+    struct Road {
+        const char* name;
+        bool byRuns;
+        std::map<RecID, int> failures;
+    };
+    const Road roads[] = {
+        {"runs, counted and dealt", true, {}},
+        {"runs whose count fails", true, {{1, 2}, {40'000, 1}}},
+        {"a record at a time", false, {}},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        const StValue byRuns(gIndex_Opt3_Allowed, road.byRuns);
+        ENode_Func_FlakyReal::sFailures = road.failures;
+        expectFiledAsRead(*MakeIndex(EIndexKind::kNotUnique, field));
+    }
+    ENode_Func_FlakyReal::sFailures.clear();
+
+    field.put_Indexed(true);
+    I_FieldEx& source = get_Field("a");
+    for (RecID recID = 1; recID <= kRecordCount; recID += 97) {
+        mTable->put_RecID(recID);
+        if (source.get_Value()->get_IsNull()) {
+            source.put_Value(*CreateValueDouble(1.5));
+        } else {
+            source.put_IsNull(true);
+        }
+        mTable->UpdateRecord();
+    }
+    for (RecID recID = 2; recID <= kRecordCount; recID += 301) {
+        mTable->DeleteRecord(recID);
+    }
+    for (const bool isNull : {true, false, true}) {
+        mTable->SetBlank();
+        source.put_Value(*CreateValueDouble(1.5));
+        source.put_IsNull(isNull);
+        mTable->AddRecord();
+    }
+    expectFiledAsRead(*field.get_FldStorage()->get_Index(false));
+}
+
 TEST_P(ColumnTest, SortsAsTheValuesCompare) {
     I_FieldEx& field = MakeColumn(600);
     const RecIDs all = ItemsOf(mTable->SelectAllRecords());

@@ -94,16 +94,20 @@ void Method_SQL::CalculateValue(RecID inRecID, I_Value& outValue) {
         throw xFieldError(ERR_FIELD_METHOD_DEPENDS, mField ? mField->get_Name() : mText);
     }
     I_ENode* expression = get_CompiledExpression();
-    if (!expression) {
+    if (expression) {
+        const StValue busy(mIsBusy, true);
+        if (!mIsAdopted) {
+            SetCurrentDb(mTable.get_DatabasePtr());
+            expression->Reset();
+        }
+        AssignValueByCategory(outValue, *expression, inRecID);
+    }
+    // A field that takes no NULL gives its blank value instead, whatever value it is read into, so that the
+    // column, the expressions that read it and every road that files its index agree.
+    if (!expression || outValue.get_IsNull()) {
         outValue.put_IsNull(true);
-        return;
+        outValue.put_IsNull(!mField || mField->get_Nullable());
     }
-    const StValue busy(mIsBusy, true);
-    if (!mIsAdopted) {
-        SetCurrentDb(mTable.get_DatabasePtr());
-        expression->Reset();
-    }
-    AssignValueByCategory(outValue, *expression, inRecID);
 }
 
 void Method_SQL::put_UseOldValues(bool inUseOld) {
