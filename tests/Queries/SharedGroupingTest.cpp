@@ -364,6 +364,42 @@ TEST_F(SharedGroupingTest, ManyGroupsEachFindTheirOwnFirstRow) {
     EXPECT_EQ(rows, 300000);
 }
 
+/// A grouping by a number whose aggregates only count rows and sum or average one column of reals is counted,
+/// summed and given its groups' first rows in the pass that reads the key on one thread, and no row is given
+/// a rank. Its groups, their order, their keys, the values read at their first rows and every sum to the bit
+/// must be those of the workers' road and of the same grouping beside an aggregate that reads the ranks; also
+/// once the key and the summed column hold NULLs.
+TEST_F(SharedGroupingTest, GroupsTotalledAsTheyAreRankedGiveWhatTheirRanksGive) {
+    // Select lists, and what follows them.
+    const std::pair<const char*, const char*> groupings[] = {
+        {"customer, COUNT(*), SUM(amount)", "FROM orders GROUP BY customer"},
+        {"SUM(amount), AVG(amount), customer, COUNT(*), SUM(amount) / COUNT(*)",
+         "FROM orders WHERE id > 7 GROUP BY customer"},
+        {"customer, id + 0, status, COUNT(*)", "FROM orders GROUP BY customer"},
+        {"MOD(id * 7919, 290000), id, COUNT(*), AVG(amount)", "FROM orders GROUP BY 1"},
+        {"customer, AVG(amount), SUM(amount)", "FROM orders GROUP BY customer HAVING SUM(amount) > 4000"},
+        {"o.customer, c.region, COUNT(*), SUM(o.amount)",
+         "FROM orders o JOIN customers c ON o.customer = c.id GROUP BY o.customer"},
+    };
+    const auto expectAsRanks = [&] {
+        for (const auto& [columns, rest] : groupings) {
+            const std::string query = std::string("SELECT ") + columns + " " + rest;
+            SCOPED_TRACE(query);
+            ExpectAsOneThread({query.c_str()});
+            const StValue noManager(gTaskManager, nullptr);
+            Rows byRanks = Query(std::string("SELECT ") + columns + ", MIN(1) " + rest);
+            for (Row& row : byRanks) {
+                row.pop_back();
+            }
+            EXPECT_TRUE(Query(query) == byRanks);
+        }
+    };
+    expectAsRanks();
+    Execute("UPDATE orders SET customer = NULL WHERE MOD(id, 1009) = 0");
+    Execute("UPDATE orders SET amount = NULL WHERE MOD(id, 997) = 0 OR customer = 17");
+    expectAsRanks();
+}
+
 /// A join's numeric keys of a stored column over all of its table's records are read by parts on the workers,
 /// keys that are expressions batch by batch: the joined rows, their groups and their sums must be the same,
 /// and those of one thread, for an integer key and a real one, also once a key holds NULLs, which the parts

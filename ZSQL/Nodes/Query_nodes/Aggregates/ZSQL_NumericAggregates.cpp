@@ -123,11 +123,33 @@ GroupStates<WideInteger> SumIntegers(const GroupedRows& inRows, ENode& ioArgumen
                         [](WideInteger& ioSum, WideInteger inValue) { ioSum += inValue; });
 }
 
+/// The sums of the argument's reals that the groups' ranking added up as it ranked, leaving out the rows'
+/// ranks that a fold would read (Ranking::totals); null where it did not.
+const Ranking::Totals* FindRankedSums(const GroupedRows& inRows, ENode& ioArgument) {
+    const ENode_Field* node = AsFieldNode(ioArgument);
+    const Ranking::Totals* totals = inRows.groups.totals.get();
+    return totals && node && node->get_Field() == totals->summedField ? totals : nullptr;
+}
+
 GroupStates<Total<double>> TotalReals(const GroupedRows& inRows, ENode& ioArgument) {
+    if (const Ranking::Totals* ranked = FindRankedSums(inRows, ioArgument)) {
+        const Ranking& groups = inRows.groups;
+        const LargeVector<std::uint32_t>& counts =
+            ranked->summedCounts.empty() ? groups.rowCounts : ranked->summedCounts;
+        GroupStates<Total<double>> totals;
+        ReserveLargeToFill(totals, groups.count);
+        for (std::size_t group = 0; group < groups.count; ++group) {
+            totals.push_back({.sum = ranked->sums[group], .count = counts[group]});
+        }
+        return totals;
+    }
     return FoldValues<double>(inRows, ioArgument, Total<double>(), AddRealToTotal());
 }
 
 GroupStates<double> SumReals(const GroupedRows& inRows, ENode& ioArgument) {
+    if (const Ranking::Totals* ranked = FindRankedSums(inRows, ioArgument)) {
+        return ranked->sums;
+    }
     return FoldValues<double>(inRows, ioArgument, 0.0, AddReal());
 }
 

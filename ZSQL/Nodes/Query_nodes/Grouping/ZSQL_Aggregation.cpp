@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
 #include "ORK/prot/Structure/Tables/Derived/ORK_TableOnValues.h"
@@ -35,6 +36,34 @@ std::vector<ENode_Func_Agr*> CollectAggregates(ENode& ioExpression) {
         }
     });
     return aggregates;
+}
+
+/// What the aggregates of the columns read instead of the groups' ranks, where each of them counts every row
+/// of its group or sums or averages the reals of one and the same column: a ranking by slots may then leave
+/// the ranks out. Empty where some aggregate reads the ranks.
+std::optional<RankTotals> FindRankTotals(std::span<const SelectColumn> inColumns) {
+    RankTotals totals;
+    for (const SelectColumn& column : inColumns) {
+        for (ENode_Func_Agr* aggregate : CollectAggregates(*column.expression)) {
+            // Only counts of every row, sums and means of a column of reals read ranks of a byte, and only
+            // without DISTINCT or an ORDER BY of their own.
+            if (!aggregate->get_TakesByteRanks()) {
+                return std::nullopt;
+            }
+            if (aggregate->get_CountsEveryRow()) {
+                continue;
+            }
+            const EAggregateKind kind = aggregate->get_AggregateKind();
+            ENode& argument = *aggregate->get_Args().front();
+            const ENode_Field* field = AsFieldNode(argument);
+            if ((kind != EAggregateKind::kSum && kind != EAggregateKind::kAvg) || !field ||
+                (totals.summed && AsFieldNode(*totals.summed)->get_Field() != field->get_Field())) {
+                return std::nullopt;
+            }
+            totals.summed = &argument;
+        }
+    }
+    return totals;
 }
 
 /// Whether the expression reads a field outside its aggregates.
@@ -112,10 +141,15 @@ void Aggregation::MakeLevels() {
                                   return std::ranges::all_of(CollectAggregates(*inColumn.expression),
                                                              &ENode_Func_Agr::get_TakesByteRanks);
                               });
+    // A sole key's groups may be counted and summed as they are ranked, for aggregates that read nothing
+    // else.
+    const std::optional<RankTotals> totals =
+        isSoleKey && !mGroupBy->get_IsRollup() ? FindRankTotals(mColumns) : std::nullopt;
     for (const auto& key : mGroupBy->get_Keys()) {
         const Level& coarser = mLevels.front();
         Level finer{coarser.keyCount + 1,
-                    CombineRankings(coarser.groups, RankRows(mRows, *key, isSoleKey, mayGiveBytes))};
+                    CombineRankings(coarser.groups, RankRows(mRows, *key, isSoleKey, mayGiveBytes,
+                                                             totals ? &*totals : nullptr))};
         if (!mGroupBy->get_IsRollup()) {
             mLevels.clear();
         }
@@ -251,6 +285,9 @@ Ranking::Places Aggregation::FindFirstPlaces() {
     if (mLevels.size() > 1) {
         return groups.FindFirstPlaces();
     }
+    if (groups.totals) {
+        return groups.totals->firstPlaces;
+    }
     if (mFirstPlaces.empty()) {
         mFirstPlaces = groups.TakeFirstPlacesInRowOrder();
     }
@@ -286,10 +323,13 @@ void Aggregation::FillColumn(ENode& ioExpression, ValueField& ioColumn) const {
         EvaluateColumn(ioExpression, keyCount, ioColumn);
         return;
     }
+    // A single level's key column comes from the keys that its ranking knows, and its other stored columns
+    // are read at the groups' first rows in the order of the rows, where those are listed so.
+    if (keyCount != 0 && mLevels.size() == 1 && FillKeyColumn(*node->get_Field(), ioColumn)) {
+        return;
+    }
     if (!mFirstPlaces.empty()) {
-        if (keyCount == 0 || !FillKeyColumn(*node->get_Field(), ioColumn)) {
-            FillStoredColumn(*node->get_Field(), ioColumn);
-        }
+        FillStoredColumn(*node->get_Field(), ioColumn);
         return;
     }
     LargeVector<RecID> records;

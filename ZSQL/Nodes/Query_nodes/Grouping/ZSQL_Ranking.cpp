@@ -176,6 +176,129 @@ Ranking RankBySlots(std::size_t inCount, const SlotOf& inSlotOf, std::size_t inS
     return ranking;
 }
 
+/// Whether a ranking of inCount places by inSlotCount slots counts them on the calling thread (CountSlots),
+/// as one that leaves the ranks out does; and for these no more slots than places, since a slot's totals
+/// take four times the room of its count.
+bool MayLeaveRanksOut(std::size_t inCount, std::size_t inSlotCount) {
+    const std::size_t ranges = std::min(CountRangesToShareOut(inCount), 8 * inCount / inSlotCount);
+    return ranges <= 1 && inSlotCount >= kSlotsToCount && inSlotCount <= inCount &&
+           !AreGroupsCountedAside(inCount);
+}
+
+/// A slot's totals, side by side, so that a row met at random waits for one line of memory, not three.
+struct SlotTotal {
+    double sum = 0;
+    std::uint32_t rows = 0;
+    std::uint32_t first = 0;
+};
+
+/// Ranks inCount places by their slots among inSlotCount, inSlotOf(place), as RankBySlots does, but with the
+/// ranks left out: one pass over the places counts each slot's rows, keeps its first place and adds up the
+/// summed field's reals of its rows in their order, as a fold by ranks would, and the slots that some place
+/// has are then taken in their order as the ranks. With outRankedSlots, empty, puts there the slot of each
+/// rank.
+template <class SlotOf>
+[[gnu::noinline]] Ranking TotalBySlots(const SourceRows& inRows, std::size_t inCount, const SlotOf& inSlotOf,
+                                       std::size_t inSlotCount, const RankTotals& inTotals,
+                                       LargeVector<std::int64_t>* outRankedSlots) {
+    LargeVector<SlotTotal> slots = MakeLargeVector<SlotTotal>(inSlotCount);
+    // Made at the first NULL that the summed field gives, a count for each slot.
+    LargeVector<std::uint32_t> nulls;
+    // A table of totals outgrows the second-level cache at a fourth of the slots that one of counts does.
+    const bool asksAhead = inSlotCount * sizeof(SlotTotal) >= kSlotsToAskAhead * sizeof(std::uint32_t);
+    const std::size_t askedEnd = asksAhead && inCount > kPlacesAhead ? inCount - kPlacesAhead : 0;
+    // Held by value, since a store into the table may change any number for the compiler, which would then
+    // read the bounds and the slots' list again for every place.
+    SlotTotal* const table = slots.data();
+    const auto count = [table, askedEnd, slotOf = inSlotOf](std::size_t inPlace) -> SlotTotal& {
+        if (inPlace < askedEnd) {
+            __builtin_prefetch(&table[slotOf(inPlace + kPlacesAhead)], 1);
+        }
+        SlotTotal& slot = table[slotOf(inPlace)];
+        slot.first = slot.rows == 0 ? static_cast<std::uint32_t>(inPlace) : slot.first;
+        ++slot.rows;
+        return slot;
+    };
+    if (!inTotals.summed) {
+        for (std::size_t place = 0; place < inCount; ++place) {
+            count(place);
+        }
+    } else {
+        std::array<double, kRecordBatchSize> values;
+        std::array<std::uint8_t, kRecordBatchSize> isNull;
+        std::size_t first = 0;
+        ForEachBatch(*inRows.get_Records(), [&](std::span<const RecID> inRecIDs) {
+            const std::size_t batch = inRecIDs.size();
+            inTotals.summed->ReadDoubles(inRecIDs, std::span(values).first(batch),
+                                         std::span(isNull).first(batch));
+            std::uint8_t anyNull = 0;
+            for (std::size_t at = 0; at < batch; ++at) {
+                SlotTotal& slot = count(first + at);
+                if (isNull[at] == 0) {
+                    slot.sum += values[at];
+                }
+                anyNull |= isNull[at];
+            }
+            if (anyNull != 0) {
+                if (nulls.empty()) {
+                    nulls = MakeLargeVector<std::uint32_t>(inSlotCount);
+                }
+                for (std::size_t at = 0; at < batch; ++at) {
+                    nulls[inSlotOf(first + at)] += isNull[at];
+                }
+            }
+            first += batch;
+        });
+    }
+    Ranking ranking;
+    const auto made = std::make_shared<Ranking::Totals>();
+    ranking.totals = made;
+    Ranking::Totals& totals = *made;
+    const std::size_t most = std::min(inSlotCount, inCount);
+    // Room for a rank more than there can be, which an empty slot after the last may write without a branch.
+    const auto reserve = [most](auto& outList) {
+        ReserveLarge(outList, most + 1);
+        ResizeUnset(outList, most + 1);
+    };
+    reserve(ranking.rowCounts);
+    reserve(totals.firstPlaces);
+    if (inTotals.summed) {
+        reserve(totals.sums);
+        totals.summedField = AsFieldNode(*inTotals.summed)->get_Field();
+    }
+    if (!nulls.empty()) {
+        reserve(totals.summedCounts);
+    }
+    if (outRankedSlots) {
+        reserve(*outRankedSlots);
+    }
+    std::uint32_t rank = 0;
+    for (std::size_t slot = 0; slot < inSlotCount; ++slot) {
+        const SlotTotal& total = slots[slot];
+        ranking.rowCounts[rank] = total.rows;
+        totals.firstPlaces[rank] = total.first;
+        if (inTotals.summed) {
+            totals.sums[rank] = total.sum;
+        }
+        if (!nulls.empty()) {
+            totals.summedCounts[rank] = total.rows - nulls[slot];
+        }
+        if (outRankedSlots) {
+            (*outRankedSlots)[rank] = static_cast<std::int64_t>(slot);
+        }
+        rank += total.rows != 0 ? 1 : 0;
+    }
+    ranking.count = rank;
+    for (auto* list : {&ranking.rowCounts, &totals.firstPlaces, &totals.summedCounts}) {
+        list->resize(std::min<std::size_t>(list->size(), rank));
+    }
+    totals.sums.resize(std::min<std::size_t>(totals.sums.size(), rank));
+    if (outRankedSlots) {
+        outRankedSlots->resize(rank);
+    }
+    return ranking;
+}
+
 /// The key of NULL is 0, far from most others, and has the first slot to itself.
 Ranking RankCloseKeys(Keys inKeys, std::uint64_t inLeast, std::uint64_t inGreatest) {
     const auto slotOf = [inKeys, inLeast](std::size_t inPlace) {
@@ -233,6 +356,21 @@ Ranking RankKeys(Keys inKeys) {
     const auto [least, greatest] = FindBounds(inKeys);
     const std::uint64_t mostSlots = std::min<std::uint64_t>(inKeys.size() * kSlotsPerRow, INT32_MAX);
     return greatest - least <= mostSlots ? RankCloseKeys(inKeys, least, greatest) : RankByHashing(inKeys);
+}
+
+/// The same with the ranks left out (TotalBySlots), the keys of inRows being close enough to be ranked by
+/// slots as RankCloseKeys ranks them; else RankKeys.
+[[gnu::noinline]] Ranking TotalKeys(const SourceRows& inRows, Keys inKeys, const RankTotals& inTotals) {
+    const auto [least, greatest] = FindBounds(inKeys);
+    const std::uint64_t slots = greatest - least + 2;
+    if (greatest - least > inKeys.size() || !MayLeaveRanksOut(inKeys.size(), slots) ||
+        (inTotals.summed && inRows.get_Records()->get_Count() != inKeys.size())) {
+        return RankKeys(inKeys);
+    }
+    const auto slotOf = [inKeys, least](std::size_t inPlace) {
+        return static_cast<std::uint32_t>(inKeys[inPlace] == 0 ? 0 : inKeys[inPlace] - least + 1);
+    };
+    return TotalBySlots(inRows, inKeys.size(), slotOf, slots, inTotals, nullptr);
 }
 
 /// What a ranking of numbers of at most 32 bits gathers as it reads them: each value's lower 32 bits by the
@@ -318,7 +456,7 @@ bool ReadSmallNumberParts(const SourceRows& inRows, ENode& ioKey, SmallNumbers& 
 /// such values lie less than 2^32 apart: no wider key is made for each row, and no pass is made for the
 /// bounds alone. Empty for any other key. With inKeepsKeys, an integer key's ranking keeps its keys.
 std::optional<Ranking> RankSmallNumbers(const SourceRows& inRows, ENode& ioKey, I_FieldEx& ioKeyField,
-                                        bool inKeepsKeys) {
+                                        bool inKeepsKeys, const RankTotals* inTotals) {
     const I_Value& pattern = *ioKeyField.get_Value();
     const EValueCategory category = pattern.get_Category();
     if (!(IsInteger(category) || IsTemporal(category)) || pattern.get_Allocated() > sizeof(std::uint32_t) ||
@@ -378,13 +516,18 @@ std::optional<Ranking> RankSmallNumbers(const SourceRows& inRows, ENode& ioKey, 
     }
     const std::uint32_t* const bits = values.data();
     const auto slotOf = [bits, leastBits](std::size_t inPlace) { return bits[inPlace] - leastBits + 1; };
+    // The sums read the rows by their set, which must be the rows that the keys were read for.
+    const bool leavesRanksOut = inTotals && MayLeaveRanksOut(rowCount, span + 2) &&
+                                (!inTotals->summed || inRows.get_Records()->get_Count() == rowCount);
     // An integer's key is its slot's distance from the least, so the groups' keys come with their ranks; a
     // date's or a time's number is not what its column shows.
     if (!inKeepsKeys || !IsInteger(category)) {
-        return RankBySlots(rowCount, slotOf, span + 2, std::move(values));
+        return leavesRanksOut ? TotalBySlots(inRows, rowCount, slotOf, span + 2, *inTotals, nullptr)
+                              : RankBySlots(rowCount, slotOf, span + 2, std::move(values));
     }
     LargeVector<std::int64_t> keys;
-    Ranking ranking = RankBySlots(rowCount, slotOf, span + 2, std::move(values), &keys);
+    Ranking ranking = leavesRanksOut ? TotalBySlots(inRows, rowCount, slotOf, span + 2, *inTotals, &keys)
+                                     : RankBySlots(rowCount, slotOf, span + 2, std::move(values), &keys);
     ranking.isFirstKeyNull = !keys.empty() && keys.front() == 0;
     for (std::int64_t& key : keys) {
         key = key == 0 ? 0 : least + (key - 1);
@@ -663,6 +806,7 @@ Ranking Ranking::Widened() const {
     wide.keys = keys;
     wide.rowCounts = rowCounts;
     wide.firstPlaces = firstPlaces;
+    wide.totals = totals;
     if (byteRanks.empty()) {
         wide.ranks = ranks;
         return wide;
@@ -747,7 +891,8 @@ bool AreGroupsCountedAside(std::size_t inRows) {
     return inRows >= kRowsToCountAside && CanSortInParallel();
 }
 
-Ranking RankRows(const SourceRows& inRows, ENode& ioKey, bool inKeepsKeys, bool inMayGiveBytes) {
+Ranking RankRows(const SourceRows& inRows, ENode& ioKey, bool inKeepsKeys, bool inMayGiveBytes,
+                 const RankTotals* inTotals) {
     // Read through a column of its own, even a stored field is ranked by its values and gets no index.
     const auto scratch = MakeRef<Table_Indirect>(inRows.get_Table());
     I_FieldEx& keyField = CreateExpressionField(*scratch, &ioKey, "key");
@@ -757,10 +902,11 @@ Ranking RankRows(const SourceRows& inRows, ENode& ioKey, bool inKeepsKeys, bool 
     if (std::optional<Ranking> ranking = RankStoredTexts(inRows, ioKey, keyField, inMayGiveBytes)) {
         return std::move(*ranking);
     }
-    if (std::optional<Ranking> ranking = RankSmallNumbers(inRows, ioKey, keyField, inKeepsKeys)) {
+    if (std::optional<Ranking> ranking = RankSmallNumbers(inRows, ioKey, keyField, inKeepsKeys, inTotals)) {
         return std::move(*ranking);
     }
-    return RankKeys(LoadSortKeys(keyField, inRows.get_List()));
+    const LargeVector<std::uint64_t> keys = LoadSortKeys(keyField, inRows.get_List());
+    return inTotals ? TotalKeys(inRows, keys, *inTotals) : RankKeys(keys);
 }
 
 Ranking CombineRankings(const Ranking& inMajor, Ranking inMinor) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "ZSQL/Nodes/Query_nodes/From/ZSQL_SourceRows.h"
@@ -7,7 +8,8 @@
 
 namespace ork {
 class ENode;
-}
+class I_FieldEx;
+}  // namespace ork
 
 namespace ork::zsql {
 
@@ -38,6 +40,20 @@ struct Ranking {
     /// that take them read them (ENode_Func_Agr::get_TakesByteRanks tells which aggregates do, and the first
     /// places and operator[] do); Widened makes `ranks` of them for the others.
     LargeVector<std::uint8_t> byteRanks = {};
+
+    /// What stands in for the rows' ranks where the ranking left them out (RankRows' inTotals), beside
+    /// rowCounts: `ranks` is then empty whatever the count.
+    struct Totals {
+        /// The place of each rank's first row, by rank.
+        Places firstPlaces;
+        /// With a summed field, that field's reals of each rank that are not NULL added up in the rows'
+        /// order, and how many they are where a NULL was met (else as many as the rows).
+        const I_FieldEx* summedField = nullptr;
+        LargeVector<double> sums = {};
+        LargeVector<std::uint32_t> summedCounts = {};
+    };
+    /// Null where the ranks are given; shared by the ranking's copies, and never changed once made.
+    std::shared_ptr<const Totals> totals = {};
 
     std::uint32_t operator[](std::size_t inPlace) const {
         return !byteRanks.empty() ? byteRanks[inPlace] : ranks.empty() ? 0 : ranks[inPlace];
@@ -81,11 +97,20 @@ bool AreGroupsCountedAside(std::size_t inRows);
 void AddRowsOfRanks(std::span<const std::uint32_t> inRanks, std::span<std::uint32_t> ioCounts);
 void AddRowsOfRanks(std::span<const std::uint8_t> inRanks, std::span<std::uint32_t> ioCounts);
 
+/// What a grouping reads instead of the rows' ranks, where every one of its aggregates only counts rows or
+/// sums one field of reals (Aggregation tells): a ranking by slots then counts, sums and finds each group's
+/// first row in the pass that reads the keys, and writes no rank for a row.
+struct RankTotals {
+    /// The field's node that the sums read; null where only rows are counted.
+    ENode* summed = nullptr;
+};
+
 /// Ranks the rows by an expression's values. NULL is a value below all others, and texts that collate as
 /// equal share a rank. With inKeepsKeys, the ranking keeps the keys where it knows them (Ranking::keys);
-/// with inMayGiveBytes, it may give its ranks as Ranking::byteRanks.
+/// with inMayGiveBytes, it may give its ranks as Ranking::byteRanks; with inTotals, it may leave them out
+/// (Ranking::totals).
 Ranking RankRows(const SourceRows& inRows, ENode& ioKey, bool inKeepsKeys = false,
-                 bool inMayGiveBytes = false);
+                 bool inMayGiveBytes = false, const RankTotals* inTotals = nullptr);
 
 /// Ranks the same rows by inMajor and then by inMinor.
 Ranking CombineRankings(const Ranking& inMajor, Ranking inMinor);
