@@ -12,8 +12,16 @@
 /// The leak checker needs the caller's frame, and takes a block made where the allocator cannot name its
 /// caller for one that is still in use. A finding is run again with ASAN_OPTIONS=malloc_context_size=30 for
 /// the whole stacks.
+///
+/// The SQL fuzzer keeps 16 MB of freed blocks from reuse instead of 256. A block that comes back from the
+/// quarantine is cold, and the first loads of its header and its shadow, which nearly always missed the
+/// caches, took a seventh of a long search; from a grown corpus the search ran about 3 % more inputs a
+/// processor second, in a process of 300 MB instead of 750. An input frees some 0.6 MB, so a block freed by
+/// one input still waits through the next twenty or so, and a use after free within an input is still caught.
 extern "C" const char* __asan_default_options() {
-#if defined(QUILLFERN_SHORT_ALLOCATION_STACKS)
+#if defined(QUILLFERN_SMALL_QUARANTINE)
+    return "max_uar_stack_size_log=16:malloc_context_size=2:quarantine_size_mb=16";
+#elif defined(QUILLFERN_SHORT_ALLOCATION_STACKS)
     return "max_uar_stack_size_log=16:malloc_context_size=2";
 #else
     return "max_uar_stack_size_log=16";
