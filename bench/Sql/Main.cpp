@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 #include <sched.h>
@@ -179,7 +180,12 @@ void PrintTimes(const std::string& inName, const Samples& inSamples, double inTa
 
 class Benchmark {
 public:
-    explicit Benchmark(const Options& inOptions) : mOptions(inOptions), mData(inOptions.rows) {}
+    explicit Benchmark(const Options& inOptions) : mOptions(inOptions), mData(inOptions.rows) {
+        // The steps' copies, dumps and scratch files go into the run's own folder, which the steps' processes
+        // inherit: benchmarks that run side by side would otherwise clear each other's fixed folders of the
+        // system's temporary folder in the middle of a step.
+        ::setenv("TMPDIR", mFolder.PathOf().c_str(), 1);
+    }
 
     void RunRound() {
         for (std::size_t index = 0; index < GetSteps().size(); ++index) {
