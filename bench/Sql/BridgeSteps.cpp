@@ -55,7 +55,7 @@ Answer Json(Engine& ioEngine, const Data&, Stopwatch& ioWatch) {
 }
 
 Answer Convert(Engine& ioEngine, const Data&, Stopwatch& ioWatch) {
-    const fs::path folder = ScratchPath("convert");
+    const fs::path folder = fs::temp_directory_path() / "bench-convert";
     fs::remove_all(folder);
     fs::create_directories(folder);
     const fs::path target = folder / "converted.zdb";

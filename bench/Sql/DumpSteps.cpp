@@ -73,9 +73,9 @@ Answer Load(Engine& ioEngine, const Data& inData, Stopwatch& ioWatch) {
 /// A folder for each engine's dump, which the load after the dump reads. Both sides of the column store write
 /// the same export into theirs in turn, so it stays there until the next dump.
 fs::path DumpFolder(const Engine& inEngine) {
-    return ScratchPath(inEngine.get_IsOurs()          ? "dump-ours"
-                       : inEngine.get_IsColumnStore() ? "dump-columns"
-                                                      : "dump-theirs");
+    return fs::temp_directory_path() / (inEngine.get_IsOurs()          ? "bench-dump-ours"
+                                        : inEngine.get_IsColumnStore() ? "bench-dump-columns"
+                                                                       : "bench-dump-theirs");
 }
 
 /// The column store's export is a folder of its own.
@@ -155,7 +155,7 @@ Answer ExportCsv(Engine& ioEngine, const Data&, Stopwatch& ioWatch) {
 /// The file that every engine imports, holding the rows of the load: texts quoted with their quotes doubled,
 /// NULL as nothing, and no text empty, since one of the engines reads an empty field as an empty text.
 fs::path WriteSharedCsv(int inRows) {
-    const fs::path file = ScratchPath("items.csv");
+    const fs::path file = fs::temp_directory_path() / "bench-items.csv";
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     std::string line;
     for (int id = 1; id <= inRows; ++id) {

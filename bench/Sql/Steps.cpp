@@ -4,14 +4,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "tests/Support/TempFolder.h"
-
 namespace bench {
 namespace {
-
-// Made as the program starts, before any step runs in a process of its own that ends without tidying, so that
-// the run's own process removes it at the end; two runs side by side never clear each other's copies.
-const ork::test::TempFolder gScratchFolder;
 
 constexpr char kCreateOrders[] =
     "CREATE TABLE orders (id INTEGER PRIMARY KEY, customer INTEGER, amount DOUBLE, status VARCHAR(16), "
@@ -120,7 +114,8 @@ constexpr char kSetUpUpdateTrigger[] =
 
 /// A folder beside the database for the copies of one step, empty.
 std::filesystem::path MakeCopiesFolder(const char* inStep) {
-    const std::filesystem::path folder = ScratchPath(inStep);
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / (std::string("bench-") + inStep);
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder;
@@ -226,10 +221,6 @@ std::span<const Step> GetOrderSteps() {
 }
 
 }  // namespace
-
-std::filesystem::path ScratchPath(std::string_view inName) {
-    return gScratchFolder.PathOf(inName);
-}
 
 std::span<const Step> GetSteps() {
     if (gUsesSqliteFile) {

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <filesystem>
 #include <functional>
-#include <string_view>
 
 #include "bench/Sql/Engine.h"
 #include "bench/Sql/Measuring.h"
@@ -24,10 +22,6 @@ struct Step {
     /// Does the work, with the stopwatch running for the part that counts.
     std::function<Answer(Engine&, const Data&, Stopwatch&)> run;
 };
-
-/// A path in this run's own scratch folder, which no other run of the benchmark shares and which goes when
-/// the run ends; steps put their copies, dumps and imports there.
-std::filesystem::path ScratchPath(std::string_view inName);
 
 /// In the order in which they must run: those of the orders, or after UseCatalogueSteps those of the
 /// catalogue.
