@@ -1,3 +1,4 @@
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -453,6 +454,59 @@ TEST_F(SchemaTest, AStoredPropertysItemHoldsNoTextOfItsOwn) {
     }
     EXPECT_EQ(added, 12u);
     EXPECT_EQ(withText, 9u);
+}
+
+// A schema item's pointers are checked where it is added, also when the table's own roads have taken away
+// the record that one of them would name: the item is refused with the link's error, and no item is left
+// pointing at nothing.
+TEST_F(SchemaTest, AnItemWhosePointerNamesARecordTakenAwayIsRefused) {
+    struct Case {
+        const char* what;
+        std::function<void(I_SchemaStorable&)> takeAway;
+    };
+    const Case cases[] = {
+        {"the parent's item",
+         [&](I_SchemaStorable& inTable) { Table("sysItem").DeleteRecord(inTable.get_ItemID()); }},
+        {"the row of the value's kind",
+         [&](I_SchemaStorable&) {
+             I_TableEx& dictionary = Table("sysItemDescription");
+             for (bool isOnRecord = dictionary.FirstRecord(); isOnRecord;
+                  isOnRecord = dictionary.NextRecord()) {
+                 if (dictionary.get_FieldPtr("Kind")->get_Value()->get_Long() == -1803) {
+                     dictionary.DeleteRecord(dictionary.get_RecID());
+                     return;
+                 }
+             }
+             FAIL() << "no row of the value's kind";
+         }},
+    };
+    int round = 0;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        const String name = "t" + ToString(++round);
+        mDatabase->CreateTableEx(name)->CreateField("f", EValueType::kLong);
+        auto& storable = *QueryAs<I_SchemaStorable>(mDatabase->FindTable(name));
+        test.takeAway(storable);
+        const smart_ptr<I_Property> property = MakeStoredProperty("note");
+        property->put_String(u"x");
+        storable.get_StoredProperties().Add(property);
+        auto& stored = *QueryAs<I_SchemaStorable>(property);
+        stored.put_SchemaOwner(&storable);
+        EXPECT_ERROR(ERR_LINK_RESTRICT_VIOLATION, stored.Store());
+
+        I_TableEx& items = Table("sysItem");
+        I_TableEx& dictionary = Table("sysItemDescription");
+        std::vector<std::pair<RecID, RecID>> pointers;
+        for (bool isOnRecord = items.FirstRecord(); isOnRecord; isOnRecord = items.NextRecord()) {
+            pointers.emplace_back(items.get_FieldPtr("ParentPtr")->get_Value()->get_ULong(),
+                                  items.get_FieldPtr("ItemDescrPtr")->get_Value()->get_ULong());
+        }
+        for (const auto& [parent, kind] : pointers) {
+            EXPECT_TRUE(parent == 0 || items.get_RecordExists(parent)) << parent;
+            EXPECT_TRUE(dictionary.get_RecordExists(kind)) << kind;
+        }
+        Reopen();
+    }
 }
 
 // The open reads the settings ahead for its own loading only: one that the table's own roads change

@@ -100,6 +100,9 @@ public:
     virtual void UpdateRecord_Notified(RecID inRecID) = 0;
     /// Adds a record with its checks and index entries, firing no trigger.
     virtual RecID DoAddRecord() = 0;
+    /// As DoAddRecord, for a caller that has made sure that every pointer of the record is 0 or names a
+    /// record that exists, so that the table's links need not look their targets up again.
+    virtual RecID DoAddRecordOfCheckedPointers() = 0;
     /// Only stores the record: no triggers, checks or indexes.
     virtual RecID DoAddRecordRaw() = 0;
     /// Deletes records that no record left refers to, one after another in the order given, each with its

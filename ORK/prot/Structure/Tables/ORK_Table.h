@@ -109,6 +109,7 @@ public:
     RecID AddRecord() override;
     RecID AddRecord_Notified() override;
     RecID DoAddRecord() override;
+    RecID DoAddRecordOfCheckedPointers() override;
     RecID DoAddRecordRaw() override;
     void DoDeleteUnreferencedRecords(std::span<const RecID> inRecIDs) override;
     /// Whether DoDeleteUnreferencedRecords takes the records out as one batch where it can, or record by
@@ -415,6 +416,9 @@ private:
     void ListCompoundIndex(CompoundIndex& inIndex);
     void UnlistCompoundIndex(CompoundIndex& ioIndex);
     void CheckUpdateAllowedByLinks(RecID inRecID);
+    /// The body of both entries of the insert road, inlined into each.
+    template <bool kChecksLinks>
+    RecID AddCheckedRecord();
     void UpdateLinkedRecordsOfLinks(RecID inRecID);
 
     // The schema

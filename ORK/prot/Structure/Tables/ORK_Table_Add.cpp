@@ -55,7 +55,8 @@ RecID Table::AddRecordAmidTriggers() {
     return recID;
 }
 
-RecID Table::DoAddRecord() {
+template <bool kChecksLinks>
+[[gnu::always_inline]] inline RecID Table::AddCheckedRecord() {
     // The buffer moves first, so that the checks see the RecID that the record will have.
     const RecID recID = mStorage->GetNewRecID();
     StOnExit undo([this, previous = mRecord->get_RecID()] {
@@ -71,7 +72,9 @@ RecID Table::DoAddRecord() {
             UnfileKey(filed, recID);
         }
     });
-    CheckUpdateAllowedByLinks(0);
+    if constexpr (kChecksLinks) {
+        CheckUpdateAllowedByLinks(0);
+    }
 
     CollectIndexesOfNewRecord(filed.field);
     WriteNewRecord(recID);
@@ -84,6 +87,14 @@ RecID Table::DoAddRecord() {
     CallersLastRecID() = recID;
     mDatabase->put_LastRecID(recID);
     return recID;
+}
+
+RecID Table::DoAddRecord() {
+    return AddCheckedRecord<true>();
+}
+
+RecID Table::DoAddRecordOfCheckedPointers() {
+    return AddCheckedRecord<false>();
 }
 
 bool Table::BeginDeferredAdds() {

@@ -164,9 +164,18 @@ RecID SysItem::AddRecordAt(RecID inParent, RecID inDescription) {
     BeginDeferredIndexes();
     mItemDescrPtr.get_ValueForUpdate(EUpdateMode::kForAdd)->put_ULong(inDescription);
     mParentPtr.get_ValueForUpdate(EUpdateMode::kForAdd)->put_ULong(inParent);
-    const RecID item = mTable.DoAddRecord();
+    const RecID item = AddRecordOfPointers(inParent, inDescription);
     InsertNode({inParent, inDescription, item});
     return item;
+}
+
+RecID SysItem::AddRecordOfPointers(RecID inParent, RecID inDescription) {
+    // The two pointers are the record's only links, whose checks would read both values back and look
+    // their targets up through the links: here the targets are at hand. Where one is missing, the table's
+    // own road refuses the record with the link's error.
+    const bool arePointersSound = (inParent == 0 || mTable.get_RecordExists(inParent)) &&
+                                  mDescriptions.get_Table().get_RecordExists(inDescription);
+    return arePointersSound ? mTable.DoAddRecordOfCheckedPointers() : mTable.DoAddRecord();
 }
 
 void SysItem::List::reserve(std::size_t inCapacity) {

@@ -124,6 +124,9 @@ private:
 
     /// Adds the record that stands in the buffer as an item of this place in the tree.
     RecID AddRecordAt(RecID inParent, RecID inDescription);
+    /// Adds the record that stands in the buffer, whose pointers name inParent and inDescription. Out of
+    /// line, so that the code of the adds, which lies among the hottest, keeps its size.
+    [[gnu::noinline]] RecID AddRecordOfPointers(RecID inParent, RecID inDescription);
     void PutText(const String& inText, EColumn inColumn, EUpdateMode inMode);
     std::vector<Node> ExtractSubtree(const Node& inRoot);
     /// Leaves the parent without children.
