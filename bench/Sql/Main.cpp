@@ -392,11 +392,6 @@ int main(int inCount, char** inWords) {
         return EXIT_FAILURE;
     }
     try {
-        // The steps keep their copies, dumps and scratch files in folders of fixed names under the temporary
-        // folder, which each step empties first: a folder of this run's own holds them, so that two runs side
-        // by side do not remove each other's files.
-        const ork::test::TempFolder scratch;
-        ::setenv("TMPDIR", scratch.PathOf().c_str(), 1);
         if (!options->duckdb.empty() && !options->isOursOnly) {
             bench::LoadDuckdb(options->duckdb);
         }
