@@ -720,7 +720,8 @@ TEST_F(SortTest, AMapSetOfManyRecordsSortsAndNumbersItsRunsAsOnOneThread) {
             for (const RecID start : *starts) {
                 result.first.push_back(start);
             }
-            const std::span<const RecID> sorted = pairs.GetSortedSet()->get_Items();
+            const smart_ptr<ArraySet> sortedSet = pairs.GetSortedSet();
+            const std::span<const RecID> sorted = sortedSet->get_Items();
             result.second.assign(sorted.begin(), sorted.end());
             return result;
         });
