@@ -400,41 +400,6 @@ TEST_F(SharedGroupingTest, GroupsTotalledAsTheyAreRankedGiveWhatTheirRanksGive) 
     expectAsRanks();
 }
 
-/// A column that is an aggregate alone takes the aggregate's results without a copy, unless another column
-/// reads them too. Each column must hold what the same aggregate in an expression holds, integers and reals
-/// alike, where an aggregate is shown alone, twice, inside another column, and under HAVING, on
-/// the workers and on one thread.
-TEST_F(SharedGroupingTest, AggregatesShownAloneHoldWhatTheSameAggregatesInExpressionsHold) {
-    const std::string sum = "SUM(CASE WHEN MOD(customer, 5) <> 0 THEN amount END)";
-    const std::string count = "COUNT(CASE WHEN MOD(customer, 3) <> 0 THEN id END)";
-    const std::string tail = " FROM orders GROUP BY customer";
-    const std::string queries[] = {
-        "SELECT customer, " + count + ", " + sum + tail,
-        "SELECT customer, " + count + ", " + sum + ", " + count + ", " + sum + tail,
-        "SELECT customer, " + count + ", " + sum + ", 2 * " + count + ", " + sum + " / 2" + tail,
-        "SELECT customer, " + count + ", " + sum + tail + " HAVING " + count + " > 6 OR " + sum +
-            " > 5000 ORDER BY 3 DESC, 1",
-    };
-    for (const std::string& query : queries) {
-        SCOPED_TRACE(query);
-        ExpectAsOneThread({query.c_str()});
-        const Rows taken = Query(query);
-        const Rows evaluated = Query("SELECT customer, " + count + " + 0, " + sum + " + 0, " + count + ", " +
-                                     sum + query.substr(query.find(" FROM")));
-        ASSERT_EQ(taken.size(), evaluated.size());
-        for (std::size_t row = 0; row < taken.size(); ++row) {
-            for (std::size_t column = 0; column < 3; ++column) {
-                ASSERT_EQ(taken[row][column], evaluated[row][column]) << row << ", " << column;
-            }
-            if (taken[row].size() == 5 && query.find("2 * ") == std::string::npos) {
-                ASSERT_EQ(taken[row][3], taken[row][1]) << row;
-                ASSERT_EQ(taken[row][4], taken[row][2]) << row;
-            }
-        }
-        EXPECT_GT(taken.size(), 1000U);
-    }
-}
-
 /// A join's numeric keys of a stored column over all of its table's records are read by parts on the workers,
 /// keys that are expressions batch by batch: the joined rows, their groups and their sums must be the same,
 /// and those of one thread, for an integer key and a real one, also once a key holds NULLs, which the parts

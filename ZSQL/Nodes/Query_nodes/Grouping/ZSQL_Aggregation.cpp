@@ -200,12 +200,10 @@ void Aggregation::CalculateAggregates() {
     const std::size_t countPart = countsAside && !countsWithFirsts ? 1 : 0;
     // The list of the result's rows, one for each group, and the room of the result's columns are faulted in
     // by the task too: in a first run their memory is fresh, and the system would clear it in the calling
-    // thread's way once the aggregates are done. A column that takes an aggregate's results needs no room.
+    // thread's way once the aggregates are done.
     mResultRows.reserve(groups.count);
-    for (std::size_t index = 0; index < mResultColumns.size(); ++index) {
-        if (!TakesResultsWhole(*mColumns[index].expression)) {
-            mResultColumns[index]->Reserve(groups.count);
-        }
+    for (ValueField* column : mResultColumns) {
+        column->Reserve(groups.count);
     }
     ShareOutSortParts(
         countPart + 2,
@@ -371,16 +369,6 @@ void Aggregation::FillStoredColumn(I_FieldEx& inField, ValueField& ioColumn) con
     ioColumn.AppendPlaced(inField, records, resultPlaces);
 }
 
-bool Aggregation::TakesResultsWhole(ENode& ioExpression) const {
-    // The results of an aggregate that another column reads too are read again after this column's.
-    auto* const aggregate = dynamic_cast<ENode_Func_Agr*>(&ioExpression);
-    return aggregate && mLevels.size() == 1 &&
-           std::ranges::none_of(mColumns, [&](const SelectColumn& inColumn) {
-               return inColumn.expression.get() != &ioExpression &&
-                      std::ranges::count(CollectAggregates(*inColumn.expression), aggregate) != 0;
-           });
-}
-
 void Aggregation::EvaluateColumn(ENode& ioExpression, std::size_t inKeyCount, ValueField& ioColumn) const {
     // CalculateAggregates has given them their results.
     const std::vector<ENode_Func_Agr*> aggregates = CollectAggregates(ioExpression);
@@ -390,7 +378,7 @@ void Aggregation::EvaluateColumn(ENode& ioExpression, std::size_t inKeyCount, Va
         // those of one level do.
         ValueField& kept = *aggregates.front()->get_Results();
         if (mLevels.size() == 1 && kept.get_Count() == mResultRows.size()) {
-            TakesResultsWhole(ioExpression) ? ioColumn.TakeAll(kept) : ioColumn.AppendAll(kept);
+            ioColumn.AppendAll(kept);
             return;
         }
         LargeVector<RecID> results;

@@ -58,9 +58,6 @@ private:
     bool FillKeyColumn(const I_FieldEx& inField, ValueField& ioColumn) const;
     /// The column of a stored field, read at the first row of each group, when there is a single level.
     void FillStoredColumn(I_FieldEx& inField, ValueField& ioColumn) const;
-    /// Whether the column is an aggregate and nothing more, of a single level, whose results no other column
-    /// reads: it then takes them as they are, without a copy.
-    bool TakesResultsWhole(ENode& ioExpression) const;
     /// The column is NULL in the rows that have fewer than inKeyCount keys.
     void EvaluateColumn(ENode& ioExpression, std::size_t inKeyCount, ValueField& ioColumn) const;
 

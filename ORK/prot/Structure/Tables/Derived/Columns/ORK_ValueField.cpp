@@ -446,17 +446,6 @@ void ValueField::AppendAll(ValueField& inSource) {
     AppendFrom(inSource, recIDs);
 }
 
-void ValueField::TakeAll(ValueField& ioSource) {
-    const bool isNumbers = mPacking == EPacking::kInteger || mPacking == EPacking::kReal;
-    if (get_Count() != 0 || mPacking != ioSource.mPacking || !isNumbers || !CanCopyInBatches(ioSource)) {
-        return AppendAll(ioSource);
-    }
-    // Slot 0 of both is a NULL.
-    std::swap(mNulls, ioSource.mNulls);
-    mPacking == EPacking::kInteger ? std::swap(mIntegers, ioSource.mIntegers)
-                                   : std::swap(mReals, ioSource.mReals);
-}
-
 void ValueField::AppendPlaced(I_FieldEx& inSource, std::span<const RecID> inRecIDs,
                               std::span<const std::uint32_t> inPlaces) {
     if (!CanCopyInBatches(inSource) || mPacking == EPacking::kText) {

@@ -73,10 +73,6 @@ public:
     /// Copies every value of another column, in its order, as AppendFrom would with its RecIDs from 1 on:
     /// where both pack numbers alike, their slots are copied whole.
     void AppendAll(ValueField& inSource);
-    /// The same for a source that is not read again: where this column holds no value yet and both pack
-    /// numbers alike, it takes the source's slots themselves instead of a copy, and the source is left with
-    /// none. A column of many values then makes no fresh memory of its own.
-    void TakeAll(ValueField& ioSource);
     /// Appends as many values as there are records: the value at inRecIDs[i] becomes the inPlaces[i]-th of
     /// them, counting from 0. Each place comes once. Records read fastest in ascending order.
     void AppendPlaced(I_FieldEx& inSource, std::span<const RecID> inRecIDs,
