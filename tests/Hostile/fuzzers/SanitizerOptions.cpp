@@ -13,16 +13,21 @@
 /// caller for one that is still in use. A finding is run again with ASAN_OPTIONS=malloc_context_size=30 for
 /// the whole stacks.
 ///
-/// The SQL fuzzer keeps 16 MB of freed blocks from reuse instead of 256. A block that comes back from the
-/// quarantine is cold, and the first loads of its header and its shadow, which nearly always missed the
-/// caches, took a seventh of a long search; from a grown corpus the search ran about 3 % more inputs a
-/// processor second, in a process of 300 MB instead of 750. An input frees some 0.6 MB, so a block freed by
-/// one input still waits through the next twenty or so, and a use after free within an input is still caught.
+/// The two fuzzers also keep fewer freed blocks from reuse than ASan's 256 MB: the SQL fuzzer 1 MB, the
+/// database fuzzer 4 MB. A block that comes back from the quarantine is cold, and the first loads of its
+/// header and its shadow, which nearly always missed the caches, took a seventh of a long search. In searches
+/// from a grown corpus the SQL fuzzer ran some 10 % more inputs a processor second with 1 MB than with 16,
+/// and the database fuzzer some 10 % more with 16 MB than with 256 and 14 % more again with 4. What that
+/// gives up: a freed block stays unusable only through the next megabyte, or four, of releases. An SQL input
+/// frees some 0.2 to 0.6 MB and a database file some 1.5 MB, so a use after free within an input, or in the
+/// input after it, is mostly still caught, and one further on may not be.
+#define QUILLFERN_TEXT_OF(inNumber) #inNumber
+#define QUILLFERN_NUMBER_TEXT(inNumber) QUILLFERN_TEXT_OF(inNumber)
+
 extern "C" const char* __asan_default_options() {
-#if defined(QUILLFERN_SMALL_QUARANTINE)
-    return "max_uar_stack_size_log=16:malloc_context_size=2:quarantine_size_mb=16";
-#elif defined(QUILLFERN_SHORT_ALLOCATION_STACKS)
-    return "max_uar_stack_size_log=16:malloc_context_size=2";
+#if defined(QUILLFERN_QUARANTINE_MB)
+    return "max_uar_stack_size_log=16:malloc_context_size=2:quarantine_size_mb=" QUILLFERN_NUMBER_TEXT(
+        QUILLFERN_QUARANTINE_MB);
 #else
     return "max_uar_stack_size_log=16";
 #endif
