@@ -215,7 +215,10 @@ template <class SlotOf>
             __builtin_prefetch(&table[slotOf(inPlace + kPlacesAhead)], 1);
         }
         SlotTotal& slot = table[slotOf(inPlace)];
-        slot.first = slot.rows == 0 ? static_cast<std::uint32_t>(inPlace) : slot.first;
+        // Chosen by a mask, not a branch: a branch on a count still on its way from memory goes wrong at
+        // every group's first row, and the rows after it, whose slots were asked for, start again.
+        const std::uint32_t isFirst = 0U - static_cast<std::uint32_t>(slot.rows == 0);
+        slot.first = (slot.first & ~isFirst) | (static_cast<std::uint32_t>(inPlace) & isFirst);
         ++slot.rows;
         return slot;
     };
