@@ -456,8 +456,28 @@ bool Index_Page_imp::MoveToPageOfKey(const KeySearch& inSearch) {
     if (LoadedPageHolds(inSearch)) {
         return false;
     }
-    Approach(SearchPages(inSearch, EBound::kUpper), inSearch, EBound::kLower, EPurpose::kChange);
+    Approach(SearchPagesFromLoaded(inSearch, EBound::kUpper), inSearch, EBound::kLower, EPurpose::kChange);
     return true;
+}
+
+std::uint32_t Index_Page_imp::SearchPagesFromLoaded(const KeySearch& inSearch, EBound inBound) {
+    // A batch in key order mostly goes on at the page after the loaded one, which the key points of that
+    // page and the one after it settle, as the search itself settles a page that it guessed.
+    const std::uint32_t next = mNumber + 1;
+    const std::uint32_t last = mFile.get_LogicalPageCount();
+    const std::byte* first = gIndex_Opt2_Allowed && inBound == EBound::kUpper &&
+                                     mNumber >= mFile.get_FirstDataPage() && next <= last
+                                 ? mKeyPoints.Find(next)
+                                 : nullptr;
+    if (first && inSearch.CompareOne(first) >= 0) {
+        if (next == last) {
+            return next;
+        }
+        if (const std::byte* after = mKeyPoints.Find(next + 1); after && inSearch.CompareOne(after) < 0) {
+            return next;
+        }
+    }
+    return SearchPages(inSearch, inBound);
 }
 
 Index_Page_imp::KeyPlace Index_Page_imp::PlaceOnPage(const KeySearch& inSearch) {

@@ -252,6 +252,9 @@ private:
     bool IsLastPageBefore(std::uint32_t inPage, std::uint32_t inEnd, const Comparison& inComparison,
                           EBound inBound, const StartsBefore& inStartsBefore);
     bool LoadedPageHolds(const KeySearch& inSearch) const;
+    /// SearchPages, for a key that lies past the loaded page: the page after it where its key point and the
+    /// next one's tell that it is the one found, without a search.
+    std::uint32_t SearchPagesFromLoaded(const KeySearch& inSearch, EBound inBound);
     /// Loads the page and makes its key point.
     const std::byte* ReadFirstKey(std::uint32_t inPage);
     void AddKeyPointOfLoaded();
