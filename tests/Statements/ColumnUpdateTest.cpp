@@ -161,5 +161,48 @@ TEST_F(ColumnUpdateTest, SeveralIndexedNumbersLeaveWhatRecordByRecordLeaves) {
     ExpectBothRoadsAlike(updates, queries, indexed);
 }
 
+// Where the new keys of a DOUBLE column keep the order of the old ones, its index takes them in the removal's
+// order, read from the numbers written. Over an index of many pages, the keys move across pages, onto keys
+// that others hold, onto their own, to NULL and all onto one, and a statement fails after the old keys are
+// read; two such indexes change in one statement.
+TEST_F(ColumnUpdateTest, KeysThatKeepTheirOrderAcrossPagesLeaveWhatRecordByRecordLeaves) {
+    std::mt19937 random(1235);
+    std::string rows;
+    for (int id = 1; id <= 8000; ++id) {
+        const int draw = static_cast<int>(random() % 1500);
+        const std::string rate =
+            id % 17 == 0 ? "NULL" : std::to_string(static_cast<int>(random() % 9)) + ".5";
+        rows += (rows.empty() ? "" : ", ") + ("(" + std::to_string(id) + ", " + std::to_string(draw - 700) +
+                                              "." + std::to_string(draw % 4 * 25) + ", " + rate + ", " +
+                                              std::to_string(static_cast<int>(random() % 5)) + ")");
+    }
+    CreateBoth(
+        "id INT PRIMARY KEY, amount DOUBLE, rate DOUBLE, cost DOUBLE NOT NULL, INDEX by_amount (amount), "
+        "INDEX by_rate (rate)",
+        rows);
+
+    const char* const updates[] = {
+        "UPDATE %s SET amount = amount + 1 WHERE id % 10 = 0",
+        "UPDATE %s SET amount = amount + 37.25 WHERE id % 3 = 1",
+        "UPDATE %s SET amount = amount * 2, cost = cost + 1 WHERE amount > -100",
+        "UPDATE %s SET amount = amount + 0 WHERE id % 7 = 2",
+        // Both indexes, the old keys of rate without NULL.
+        "UPDATE %s SET amount = amount - 0.75, rate = rate + 2 WHERE rate IS NOT NULL AND id % 2 = 0",
+        // Refused at a NULL of rate once the old keys of amount are read and sorted.
+        "UPDATE %s SET amount = amount + 1, cost = rate WHERE id % 5 = 3",
+        "UPDATE %s SET amount = 12.5 WHERE id % 9 = 4",
+        "UPDATE %s SET amount = amount - 3 WHERE id % 4 = 1",
+        "UPDATE %s SET amount = NULL WHERE id % 11 = 0",
+        "UPDATE %s SET amount = amount + 5 WHERE amount IS NOT NULL AND id % 6 = 5",
+    };
+    const char* const queries[] = {
+        "SELECT id, amount, rate, cost FROM %s ORDER BY id",
+        "SELECT amount, COUNT(*), SUM(id) FROM %s WHERE amount BETWEEN -200 AND 300 GROUP BY amount ORDER BY "
+        "amount",
+    };
+    const IndexedColumn indexed[] = {{"amount"}, {"rate"}};
+    ExpectBothRoadsAlike(updates, queries, indexed);
+}
+
 }  // namespace
 }  // namespace ork::test

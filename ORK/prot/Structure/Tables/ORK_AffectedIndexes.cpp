@@ -421,6 +421,28 @@ void AffectedIndexes::FinishRemovals() {
     }
 }
 
+void AffectedIndexes::AddRemovedRecords(std::span<const RecID> inRecIDs,
+                                        std::span<const WrittenNumbers> inWritten) {
+    // The unique indexes go first, record by record, and the others each in turn, as ChangeEach has them.
+    if (inWritten.empty() || get_HasUnique()) {
+        ChangeEach(EChange::kAdd, inRecIDs, inWritten);
+        return;
+    }
+    try {
+        for (Entry& entry : mEntries) {
+            if (!AddInRemovalOrder(entry, inRecIDs, inWritten) &&
+                !ChangeInKeyOrder(entry, EChange::kAdd, inRecIDs, inWritten)) {
+                for (const RecID recID : inRecIDs) {
+                    Change(entry, EChange::kAdd, recID, ESource::kStored);
+                }
+            }
+        }
+    } catch (...) {
+        DiscardAll();
+        throw;
+    }
+}
+
 void AffectedIndexes::ChangeEach(EChange inChange, std::span<const RecID> inRecIDs,
                                  std::span<const WrittenNumbers> inWritten) {
     const auto isUnique = [](const Entry& inEntry) { return inEntry.index && inEntry.index->get_IsUnique(); };
@@ -653,6 +675,50 @@ void AffectedIndexes::ApplyInKeyOrder(KeysInOrder& ioKeys, EChange inChange) {
     if (ioKeys.nulls.empty()) {
         ioEntry.removalOrder = std::move(ioKeys.items);
     }
+}
+
+bool AffectedIndexes::AddInRemovalOrder(Entry& ioEntry, std::span<const RecID> inRecIDs,
+                                        std::span<const WrittenNumbers> inWritten) {
+    LargeVector<KeyedItem>& order = ioEntry.removalOrder;
+    if (!ioEntry.field || !ioEntry.index || order.empty() || order.size() != inRecIDs.size()) {
+        return false;
+    }
+    const auto written = std::ranges::find(inWritten, ioEntry.field, &WrittenNumbers::field);
+    if (written == inWritten.end() || written->numbers.size() != inRecIDs.size()) {
+        return false;
+    }
+    smart_ptr<I_Value> value = ioEntry.field->get_Value()->Clone(false);
+    if (NumberKindOf(*value) != ENumberKind::kReal) {
+        return false;
+    }
+    // Each new key goes into the removal's list in the place of the old one it replaces, as TakeRemovalOrder
+    // puts it there, read from the number written at the record's place instead of from a list of the keys
+    // in the order of the records, which is neither made nor read.
+    const std::span<const double> numbers = written->numbers;
+    std::uint64_t before = 0;
+    std::uint32_t placeBefore = 0;
+    for (std::size_t at = 0; at < order.size(); ++at) {
+        if (at + kKeysFetchedAhead < order.size()) {
+            __builtin_prefetch(&numbers[order[at + kKeysFetchedAhead].item]);
+        }
+        const std::uint32_t place = order[at].item;
+        const std::uint64_t key = OrdinalOfRealBits(numbers[place]);
+        if (at > 0 && (key < before || (key == before && place < placeBefore))) {
+            order.clear();
+            return false;
+        }
+        order[at].key = key;
+        before = key;
+        placeBefore = place;
+    }
+    KeysInOrder keys{&ioEntry, std::move(value), ENumberKind::kReal, std::move(order), {}};
+    order = LargeVector<KeyedItem>();
+    ListRecordsInOrder(keys, inRecIDs);
+    ChangeNulls(keys, EChange::kAdd);
+    ApplyInKeyOrder(keys, EChange::kAdd);
+    KeptList<KeyedItem>::GiveBack(keys.items);
+    KeptList<RecID>::GiveBack(keys.recIDs);
+    return true;
 }
 
 bool AffectedIndexes::TakeRemovalOrder(Entry& ioEntry, LargeVector<KeyedItem>& ioItems) {

@@ -75,6 +75,10 @@ public:
     /// nothing. inRecIDs stay as they are until FinishRemovals, and no index changes in between.
     void BeginRemovals(std::span<const RecID> inRecIDs);
     void FinishRemovals();
+    /// AddRecords, after FinishRemovals, of the records whose removals it finished: an index of a DOUBLE
+    /// field whose new keys keep the order of its old ones takes them in the removal's order, reading each
+    /// from the numbers written rather than from a list of all of them made first.
+    void AddRemovedRecords(std::span<const RecID> inRecIDs, std::span<const WrittenNumbers> inWritten);
 
     /// For a change that failed at a point from which the entries cannot be put right.
     void DiscardAll();
@@ -107,6 +111,12 @@ private:
     /// False, having changed nothing, where the field's values are no numbers.
     static bool ChangeInKeyOrder(Entry& ioEntry, EChange inChange, std::span<const RecID> inRecIDs,
                                  std::span<const WrittenNumbers> inWritten);
+    /// ChangeInKeyOrder of additions where the new keys of a whole batch, read from the numbers that
+    /// inWritten holds for the field, keep the order of the old keys that its removal took away, as
+    /// TakeRemovalOrder finds it. False, having changed nothing, otherwise; the removal's order is used up
+    /// where the keys leave it.
+    static bool AddInRemovalOrder(Entry& ioEntry, std::span<const RecID> inRecIDs,
+                                  std::span<const WrittenNumbers> inWritten);
     /// The NULL records of inKeys change one by one, before the numbered ones.
     static void ChangeNulls(KeysInOrder& ioKeys, EChange inChange);
     /// The index takes the numbered records of inKeys, which PutInKeyOrder has sorted.

@@ -518,7 +518,7 @@ void Table::WriteColumns(std::span<const RecID> inRecords, FieldSpan inFields, c
             storage->WriteChangesAhead();
         }
         mAffectedIndexes.FinishRemovals();
-        mAffectedIndexes.AddRecords(indexed, written);
+        mAffectedIndexes.AddRemovedRecords(indexed, written);
     } catch (...) {
         mAffectedIndexes.DiscardAll();
         saved.Restore();
