@@ -144,5 +144,90 @@ TEST_F(SharedSortTest, SortedNumbersThatCountUpWithTheRecordsShowWhatTheRecordsH
     }
 }
 
+// The numbers of a column that may count up with the records are read a long run of records at a time, and
+// kept by record only from the first run where they stop: the runs before it must then count up as they did.
+TEST_F(SharedSortTest, SortedNumbersThatStopCountingUpInALaterRunShowWhatTheRecordsHold) {
+    constexpr std::size_t kRows = 2 * kRowCount;
+    static_assert(kRows > (std::size_t{1} << 19), "more records than the run that is read at once");
+    Execute("CREATE TABLE e (k DOUBLE, id INTEGER, x BIGINT)");
+    for (const std::size_t from : {std::size_t{1}, kRowCount + 1}) {
+        Execute(String("INSERT INTO e SELECT MOD(") + kRowNumber + " * 7919, 1000) / 4.0, " + kRowNumber +
+                " + " + ToString(from) + ", " + kRowNumber + " + " + ToString(from + 5000000000) +
+                kCountedRows);
+    }
+    Execute("UPDATE e SET x = x + 1 WHERE id = " + ToString((std::size_t{1} << 19) + 100));
+    std::map<std::int64_t, std::int64_t> byID;
+    for (const auto cursor = mSql->SqlSelect("SELECT id, x FROM e"); cursor->NextRecord();) {
+        byID[cursor->get_Field(1)->GetValue()->get_LLong()] = cursor->get_Field(2)->GetValue()->get_LLong();
+    }
+    ASSERT_EQ(byID.size(), kRows);
+    for (const char* query : {"SELECT x, id FROM e ORDER BY k", "SELECT id, x FROM e ORDER BY k DESC"}) {
+        SCOPED_TRACE(query);
+        const bool isXFirst = std::string_view(query).starts_with("SELECT x");
+        std::size_t rows = 0;
+        for (const auto cursor = mSql->SqlSelect(query); cursor->NextRecord(); ++rows) {
+            const std::int64_t first = cursor->get_Field(1)->GetValue()->get_LLong();
+            const std::int64_t second = cursor->get_Field(2)->GetValue()->get_LLong();
+            const std::int64_t id = isXFirst ? second : first;
+            ASSERT_EQ(isXFirst ? first : second, byID.at(id)) << "record " << id;
+        }
+        EXPECT_EQ(rows, kRows);
+    }
+}
+
+// A sort that takes the order of the index that it fills, or of one filled before, learns where its runs of
+// one key begin, and a shown column of that key then has one record read for each run. A run of zeros holds
+// both signs, and one of NaNs may hold several payloads, so those are read record by record. Every row must
+// show what its record holds, bit for bit, ascending and descending, reals and integers alike.
+TEST_F(SharedSortTest, SortedRunsOfOneKeyShowWhatTheirRecordsHold) {
+    Execute("CREATE TABLE r (id INTEGER, k DOUBLE, b BIGINT)");
+    Execute(String("INSERT INTO r SELECT ") + kRowNumber + " + 1, MOD(" + kRowNumber +
+            " * 7919, 1000) / 4.0 - 100, MOD(" + kRowNumber + " * 104729, 3000) * 3000000007 - 1500" +
+            kCountedRows);
+    // Written as stored numbers, past the values' one zero and one NaN, as a file from elsewhere may hold
+    // them.
+    const double specials[] = {-0.0, 0.0, std::bit_cast<double>(std::uint64_t{0x7ff8000000000001}),
+                               std::bit_cast<double>(std::uint64_t{0xfff8000000000002})};
+    std::mt19937 random(3536);
+    std::uniform_int_distribution<RecID> record(1, kRowCount);
+    std::vector<RecID> recIDs;
+    std::vector<double> numbers;
+    for (std::size_t change = 0; change < 400; ++change) {
+        recIDs.push_back(record(random));
+        numbers.push_back(specials[change % std::size(specials)]);
+    }
+    ASSERT_TRUE(mDatabase->FindTable("r")->get_FieldPtr("k")->WriteDoubles(recIDs, numbers));
+    // Each row's id and the bits of its second column.
+    const auto fetch = [this](const String& inQuery) {
+        std::vector<std::pair<std::int64_t, std::uint64_t>> rows;
+        const auto cursor = mSql->SqlSelect(inQuery);
+        const smart_ptr<I_Value> id = cursor->get_Field(1)->GetValue();
+        const smart_ptr<I_Value> number = cursor->get_Field(2)->GetValue();
+        const bool isReal = number->get_Type() == EValueType::kDouble;
+        while (cursor->NextRecord()) {
+            rows.emplace_back(id->get_LLong(), isReal ? std::bit_cast<std::uint64_t>(number->get_Double())
+                                                      : static_cast<std::uint64_t>(number->get_LLong()));
+        }
+        return rows;
+    };
+    for (const char* column : {"k", "b"}) {
+        const auto stored = fetch(String("SELECT id, ") + column + " FROM r");
+        const std::map<std::int64_t, std::uint64_t> byID(stored.begin(), stored.end());
+        ASSERT_EQ(byID.size(), kRowCount);
+        // The first sort fills the index and takes the order that the filling found, the next ones read it
+        // from the index's pages.
+        for (const char* order : {"", "", " DESC"}) {
+            const String query = String("SELECT id, ") + column + " FROM r ORDER BY " + column + order;
+            SCOPED_TRACE(query.toUtf8());
+            const auto sorted = fetch(query);
+            ASSERT_EQ(sorted.size(), kRowCount);
+            for (const auto& [id, bits] : sorted) {
+                ASSERT_EQ(bits, byID.at(id)) << "record " << id;
+            }
+        }
+        ExpectAsOneThread({(String("SELECT id, ") + column + " FROM r ORDER BY " + column).toUtf8().c_str()});
+    }
+}
+
 }  // namespace
 }  // namespace ork::test

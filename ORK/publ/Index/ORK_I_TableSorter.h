@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ZShared/Containers/LargeVector.h"
 #include "ZShared/Objects/Unknown.h"
 #include "ZShared/RowSets/SortOrder.h"
 
@@ -34,6 +35,10 @@ public:
     /// With inKeepLevels: the group starts after the first item, after the first two, and so on up to the
     /// last item but one, or up to the first level that leaves no two records equal.
     virtual const std::vector<smart_ptr<BitSet>>& GetAllGroupStarts() const = 0;
+    /// After Sort, where the sorter learnt them on its way and no later item split them: the position in the
+    /// sorted set, counted from 0, at which each run of records with one key of the first item begins,
+    /// ascending; the sorter keeps them no longer. Empty where it did not learn them.
+    virtual LargeVector<std::uint32_t> TakeRunStarts() = 0;
 };
 
 /// A sorter of inRecords (null: of all records) of inTable, which outlives the sorter.

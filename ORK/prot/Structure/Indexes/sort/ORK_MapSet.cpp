@@ -120,10 +120,26 @@ bool MapSet::TakeOrder(LargeVector<KeyedItem> inOrder, bool inAscending) {
         ForEachRun(std::span(inOrder), [](std::span<KeyedItem> ioRun) { std::ranges::reverse(ioRun); });
     }
     const RecID first = mRecIDs.front();
-    ShareOutRanges(inOrder.size(), [&](std::size_t inFirst, std::size_t inEnd) {
+    // Runs' keys number them from 1 on, so each run's start has its own place, written by the range that
+    // holds it; a place left 0 but the first shows the starts out of order to their reader. A range's first
+    // pair is compared with the key before it as it was loaded.
+    const bool keepsStarts = runs * kRecordsPerKeptRun <= inOrder.size();
+    mRunStarts = MakeLargeVector<std::uint32_t>(keepsStarts ? runs : 0);
+    const std::size_t ranges = CountRangesToShareOut(inOrder.size());
+    std::vector<std::uint64_t> keysBefore(ranges);
+    for (std::size_t range = 1; range < ranges; ++range) {
+        keysBefore[range] = inOrder[FirstOfRange(range, ranges, inOrder.size()) - 1].key;
+    }
+    ShareOutRanges(inOrder.size(), ranges, [&](std::size_t inRange, std::size_t inFirst, std::size_t inEnd) {
+        std::uint64_t keyBefore = keysBefore[inRange];
         for (std::size_t place = inFirst; place < inEnd; ++place) {
             KeyedItem& pair = inOrder[place];
-            pair = {.key = inAscending ? pair.key : runs + 1 - pair.key, .item = pair.item - first};
+            const std::uint64_t key = inAscending ? pair.key : runs + 1 - pair.key;
+            if (keepsStarts && (place == 0 || pair.key != keyBefore) && key - 1 < runs) {
+                mRunStarts[key - 1] = static_cast<std::uint32_t>(place);
+            }
+            keyBefore = pair.key;
+            pair = {.key = key, .item = pair.item - first};
         }
     });
     mPairs = std::move(inOrder);
@@ -134,6 +150,7 @@ bool MapSet::TakeOrder(LargeVector<KeyedItem> inOrder, bool inAscending) {
 void MapSet::SortGroupsByValues(const KeyLoader& inLoadKeys, bool inAscending, std::uint32_t inLimit,
                                 const OrderLoader& inLoadOrder, const PairKeyLoader& inLoadPairKeys) {
     const bool isFirst = !mIsSorted;
+    mRunStarts = {};
     if (isFirst) {
         mIsSorted = true;
         // Without gaps a record's place is its RecID less the first one's.

@@ -46,6 +46,13 @@ public:
     smart_ptr<ArraySet> GetSortedSet() const;
     smart_ptr<BitSet> GetGroupStarts() const;
 
+    /// A run of the order taken whole averages at least so many records where its runs' starts are kept.
+    static constexpr std::size_t kRecordsPerKeptRun = 16;
+    /// Where the single group took the order of its first sort as it was loaded, and the order's runs of one
+    /// key average kRecordsPerKeptRun records or more: the place in the sorted set, from 0, at which each run
+    /// begins, ascending. Empty otherwise, and once a later sort has split the runs.
+    LargeVector<std::uint32_t> TakeRunStarts() { return std::move(mRunStarts); }
+
 private:
     /// The pairs of the single group before the first sort.
     void MakePairs();
@@ -64,6 +71,7 @@ private:
     LargeVector<KeyedItem> mPairs;
     bool mIsSorted = false;
     std::size_t mGroupCount = 1;
+    LargeVector<std::uint32_t> mRunStarts;
 };
 
 }  // namespace ork

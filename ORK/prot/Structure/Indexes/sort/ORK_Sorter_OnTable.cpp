@@ -127,6 +127,9 @@ public:
     smart_ptr<ArraySet> GetSortedSet() const override { return mPairs ? mPairs->GetSortedSet() : nullptr; }
     smart_ptr<BitSet> GetGroupStarts() const override { return mPairs ? mPairs->GetGroupStarts() : nullptr; }
     const std::vector<smart_ptr<BitSet>>& GetAllGroupStarts() const override { return mLevels; }
+    LargeVector<std::uint32_t> TakeRunStarts() override {
+        return mPairs ? mPairs->TakeRunStarts() : LargeVector<std::uint32_t>();
+    }
 
 private:
     /// The records or, under a small limit, those of them that the first sort item leaves a chance.

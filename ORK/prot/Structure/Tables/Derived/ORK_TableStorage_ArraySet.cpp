@@ -4,6 +4,8 @@
 #include <array>
 #include <bit>
 #include <climits>
+#include <cmath>
+#include <functional>
 #include <optional>
 
 #include "ORK/prot/Structure/Fields/ORK_ZField_Numeric.h"
@@ -66,13 +68,13 @@ void GatherByPlace(std::span<const std::uint32_t> inPlaces, const Item* inByPlac
     }
 }
 
-/// Whether each of the numbers is the first counted on by its place, as in a column of keys numbered from a
+/// Whether each of the numbers is inFirst counted on by its place, as in a column of keys numbered from a
 /// start in the order in which the records were added. The numbers wrap as their type does, as the stored
 /// ones would.
 template <class Number>
-bool CountsUpFromFirst(const Number* inNumbers, std::size_t inCount) {
+bool CountsUpFrom(Number inFirst, const Number* inNumbers, std::size_t inCount) {
     for (std::size_t at = 0; at < inCount; ++at) {
-        if (inNumbers[at] != static_cast<Number>(inNumbers[0] + at)) {
+        if (inNumbers[at] != static_cast<Number>(inFirst + at)) {
             return false;
         }
     }
@@ -101,6 +103,12 @@ void TableStorage_ArraySet::SetRecords(smart_ptr<I_RowSet> inRecords) {
     mList = nullptr;
     mPosition = 0;
     ForgetNumbers();
+    ForgetRuns();
+}
+
+void TableStorage_ArraySet::KeepRunsOf(const I_FieldEx& inField, LargeVector<std::uint32_t> inStarts) {
+    mRunsField = inStarts.empty() ? nullptr : &inField;
+    mRunStarts = std::move(inStarts);
 }
 
 void TableStorage_ArraySet::KeepNumbers(std::span<ZField_Numeric_imp* const> inFields) {
@@ -120,6 +128,10 @@ void TableStorage_ArraySet::KeepNumbers(std::span<ZField_Numeric_imp* const> inF
     std::optional<BitSetIndexes> indexes;
     // One field after the other, so that only one field's numbers by record are held beside those kept.
     for (ZField_Numeric_imp* field : inFields) {
+        if (field == mRunsField && KeepsByRuns(*field, least == 0)) {
+            mKept.push_back(KeepNumbersOf(*field, nullptr, nullptr, least == 0, true));
+            continue;
+        }
         if (field->ReadsManyAtRandomShared(list.size())) {
             mKept.push_back(KeepNumbersOf(*field, nullptr, nullptr, least == 0));
             continue;
@@ -144,10 +156,13 @@ void TableStorage_ArraySet::KeepNumbers(std::span<ZField_Numeric_imp* const> inF
 TableStorage_ArraySet::KeptField TableStorage_ArraySet::KeepNumbersOf(ZField_Numeric_imp& inField,
                                                                       const BitSet* inRecords,
                                                                       const BitSetIndexes* inIndexes,
-                                                                      bool inHoldsRecordZero) {
+                                                                      bool inHoldsRecordZero, bool inByRuns) {
     const I_Value& pattern = *inField.get_Value();
     const bool isReal = IsReal(pattern.get_Category());
     const auto keep = [&]<class Number>(Number) {
+        if (inByRuns) {
+            return KeepNumbersByRuns<Number>(inField, isReal);
+        }
         return inRecords ? KeepNumbersAs<Number>(inField, isReal, *inRecords, *inIndexes)
                          : KeepNumbersAtRandom<Number>(inField, isReal, inHoldsRecordZero);
     };
@@ -206,11 +221,19 @@ TableStorage_ArraySet::KeptNumbers<Number> TableStorage_ArraySet::KeepNumbersAs(
     ZField_Numeric_imp& inField, bool inIsReal, const BitSet& inRecords, const BitSetIndexes& inIndexes) {
     // The set holds no RecID 0, so that a column known to hold no NULL has no marks to read.
     const bool readsMarks = inField.get_IsMethod() || inField.MayHoldNull();
-    // Every place is written, so the memory is not cleared first.
+    // Where every record's number is the first one counted on by its RecID, each place's number follows from
+    // its RecID, and the numbers are not read at random at all. Such numbers are read a run at a time, and
+    // kept by record only from the first run that does not count on.
     const std::size_t recordCount = inRecords.get_Count();
-    const LargeBuffer<Number> byRecord = MakeLargeBuffer<Number>(recordCount);
+    const bool isFull = inRecords.get_IsFull();
+    bool countsWithRecords = isFull && !inIsReal;
+    // Every place is written, so the memory is not cleared first.
+    LargeBuffer<Number> byRecord =
+        countsWithRecords ? LargeBuffer<Number>() : MakeLargeBuffer<Number>(recordCount);
+    Number firstNumber = 0;
     LargeVector<std::uint8_t> nullsByRecord;
     const std::size_t runSize = std::min(recordCount, kRecordsReadAtOnce);
+    const LargeBuffer<Number> runNumbers = MakeLargeBuffer<Number>(countsWithRecords ? runSize : 0);
     const LargeBuffer<RecID> run = MakeLargeBuffer<RecID>(runSize);
     const LargeBuffer<double> reals = MakeLargeBuffer<double>(inIsReal ? runSize : 0);
     const LargeBuffer<std::int64_t> integers = MakeLargeBuffer<std::int64_t>(inIsReal ? 0 : runSize);
@@ -220,10 +243,21 @@ TableStorage_ArraySet::KeptNumbers<Number> TableStorage_ArraySet::KeepNumbersAs(
         const std::span recIDs =
             std::span(run.get(), inRecords.ReadItems(after, std::span(run.get(), runSize)));
         const std::span nullMarks = std::span(nulls.get(), readsMarks ? recIDs.size() : 0);
-        ReadNumbers(inField, inIsReal, readsMarks, recIDs, reals.get(), integers.get(),
-                    byRecord.get() + first, nullMarks);
+        Number* const numbers = countsWithRecords ? runNumbers.get() : byRecord.get() + first;
+        ReadNumbers(inField, inIsReal, readsMarks, recIDs, reals.get(), integers.get(), numbers, nullMarks);
         if (readsMarks && nullsByRecord.empty() && HoldsNonZeroByte(nullMarks)) {
             nullsByRecord = MakeLargeVector<std::uint8_t>(recordCount);
+        }
+        firstNumber = first == 0 ? numbers[0] : firstNumber;
+        if (countsWithRecords &&
+            (!nullsByRecord.empty() ||
+             !CountsUpFrom(static_cast<Number>(firstNumber + first), numbers, recIDs.size()))) {
+            countsWithRecords = false;
+            byRecord = MakeLargeBuffer<Number>(recordCount);
+            for (std::size_t at = 0; at < first; ++at) {
+                byRecord[at] = static_cast<Number>(firstNumber + at);
+            }
+            std::copy_n(numbers, recIDs.size(), byRecord.get() + first);
         }
         if (!nullsByRecord.empty()) {
             std::ranges::copy(nullMarks, nullsByRecord.begin() + static_cast<std::ptrdiff_t>(first));
@@ -236,15 +270,10 @@ TableStorage_ArraySet::KeptNumbers<Number> TableStorage_ArraySet::KeepNumbersAs(
     if (!nullsByRecord.empty()) {
         kept.nulls = MakeLargeVector<std::uint8_t>(list.size());
     }
-    const bool isFull = inRecords.get_IsFull();
-    // Where every record's number is the first one counted on by its RecID, each place's number follows from
-    // its RecID, and the numbers are not read at random at all.
-    const bool countsWithRecords = isFull && !inIsReal && kept.nulls.empty() && recordCount != 0 &&
-                                   CountsUpFromFirst(byRecord.get(), recordCount);
     const std::size_t ranges = CountRangesToShareOut(list.size(), kRowsToKeepNumbersShared);
     ShareOutRanges(list.size(), ranges, [&](std::size_t, std::size_t inFirst, std::size_t inEnd) {
         if (countsWithRecords) {
-            const Number first = byRecord[0];
+            const Number first = firstNumber;
             for (std::size_t at = inFirst; at < inEnd; ++at) {
                 kept.numbers[at] = static_cast<Number>(first + (list[at] - 1));
             }
@@ -274,6 +303,59 @@ TableStorage_ArraySet::KeptNumbers<Number> TableStorage_ArraySet::KeepNumbersAs(
     return kept;
 }
 
+bool TableStorage_ArraySet::KeepsByRuns(ZField_Numeric_imp& inField, bool inHoldsRecordZero) const {
+    // The keys of a sort by integers or reals stand for their numbers one for one, but for a real's two zeros
+    // and its NaNs, which KeepNumbersByRuns reads record by record.
+    const EValueCategory category = inField.get_Value()->get_Category();
+    const std::span<const std::uint32_t> starts = mRunStarts;
+    return !inHoldsRecordZero && !starts.empty() && (IsInteger(category) || IsReal(category)) &&
+           !inField.get_IsMethod() && !inField.MayHoldNull() && starts.front() == 0 &&
+           starts.back() < get_ArraySet().get_Items().size() &&
+           std::ranges::adjacent_find(starts, std::greater_equal()) == starts.end();
+}
+
+template <class Number>
+TableStorage_ArraySet::KeptNumbers<Number> TableStorage_ArraySet::KeepNumbersByRuns(
+    ZField_Numeric_imp& inField, bool inIsReal) {
+    const std::span<const RecID> list = get_ArraySet().get_Items();
+    const std::span<const std::uint32_t> starts = mRunStarts;
+    const auto endOf = [&](std::size_t inRun) {
+        return inRun + 1 < starts.size() ? std::size_t{starts[inRun + 1]} : list.size();
+    };
+    const auto readInto = [&](std::span<const RecID> inRecIDs, Number* outNumbers) {
+        std::array<double, kRecordBatchSize> reals;
+        std::array<std::int64_t, kRecordBatchSize> integers;
+        for (std::size_t from = 0; from < inRecIDs.size(); from += kRecordBatchSize) {
+            const std::span<const RecID> batch =
+                inRecIDs.subspan(from, std::min(kRecordBatchSize, inRecIDs.size() - from));
+            ReadNumbers(inField, inIsReal, false, batch, reals.data(), integers.data(), outNumbers + from,
+                        std::span<std::uint8_t>());
+        }
+    };
+    LargeVector<RecID> firsts = MakeUnsetLargeVector<RecID>(starts.size());
+    std::ranges::transform(starts, firsts.begin(), [&](std::uint32_t inStart) { return list[inStart]; });
+    LargeVector<Number> numbers = MakeUnsetLargeVector<Number>(starts.size());
+    readInto(firsts, numbers.data());
+    KeptNumbers<Number> kept{MakeLargeBuffer<Number>(list.size()), {}};
+    const std::size_t ranges =
+        std::min(starts.size(), CountRangesToShareOut(list.size(), kRowsToKeepNumbersShared));
+    ShareOutRanges(starts.size(), ranges, [&](std::size_t, std::size_t inFirst, std::size_t inEnd) {
+        for (std::size_t run = inFirst; run < inEnd; ++run) {
+            std::fill(kept.numbers.get() + starts[run], kept.numbers.get() + endOf(run), numbers[run]);
+        }
+    });
+    if (inIsReal) {
+        for (std::size_t run = 0; run < starts.size(); ++run) {
+            const auto real = std::bit_cast<double>(static_cast<std::uint64_t>(numbers[run]));
+            if (real == 0 || std::isnan(real)) {
+                readInto(list.subspan(starts[run], endOf(run) - starts[run]),
+                         kept.numbers.get() + starts[run]);
+            }
+        }
+    }
+    return kept;
+}
+
 TableStorage_ArraySet::KeptView TableStorage_ArraySet::ViewKept(std::size_t inField) const {
     const KeptField& field = mKept[inField];
     const LargeVector<std::uint8_t>& nulls = field.numbers.numbers ? field.numbers.nulls : field.narrow.nulls;
@@ -285,6 +367,11 @@ TableStorage_ArraySet::KeptView TableStorage_ArraySet::ViewKept(std::size_t inFi
 void TableStorage_ArraySet::ForgetNumbers() {
     mKept.clear();
     mKeptRecIDs = {};
+}
+
+void TableStorage_ArraySet::ForgetRuns() {
+    mRunsField = nullptr;
+    mRunStarts = {};
 }
 
 ArraySet& TableStorage_ArraySet::get_ArraySet() const {
@@ -335,11 +422,13 @@ void TableStorage_ArraySet::AddRecord(RecID inRecID) {
     get_ArraySet().Append(inRecID);
     mPosition = get_RecCount();
     ForgetNumbers();
+    ForgetRuns();
 }
 
 RecID TableStorage_ArraySet::DeleteRecord(RecID inPosition) {
     get_ArraySet().RemoveAt(inPosition);
     ForgetNumbers();
+    ForgetRuns();
     mPosition = std::min(inPosition, get_RecCount());
     return RecIDAt(mPosition);
 }

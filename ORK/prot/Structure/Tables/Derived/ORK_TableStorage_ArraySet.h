@@ -23,6 +23,11 @@ public:
 
     /// Takes the set over; null is the empty one.
     void SetRecords(smart_ptr<I_RowSet> inRecords);
+    /// Learns where the list's runs of records with one key of inField, a field of the root table, begin:
+    /// the place of each run's first record, from 0, ascending, as the sort that made the list found them.
+    /// KeepNumbers then reads that field's number once a run, which the run's records share. Forgotten when
+    /// the list changes.
+    void KeepRunsOf(const I_FieldEx& inField, LargeVector<std::uint32_t> inStarts);
     /// Keeps the positions of the range.
     void SetRecordRange(RowRange inRange);
     const I_RowSet& get_RowSet() const { return mRecords ? *mRecords : get_ArraySet(); }
@@ -115,15 +120,21 @@ private:
     };
 
     /// Without inRecords, the field is read in the list's order, which holds RecID 0 where inHoldsRecordZero.
+    /// With inByRuns, the field is read once a run of the runs learnt.
     KeptField KeepNumbersOf(ZField_Numeric_imp& inField, const BitSet* inRecords,
-                            const BitSetIndexes* inIndexes, bool inHoldsRecordZero);
+                            const BitSetIndexes* inIndexes, bool inHoldsRecordZero, bool inByRuns = false);
     template <class Number>
     KeptNumbers<Number> KeepNumbersAs(ZField_Numeric_imp& inField, bool inIsReal, const BitSet& inRecords,
                                       const BitSetIndexes& inIndexes);
     template <class Number>
     KeptNumbers<Number> KeepNumbersAtRandom(ZField_Numeric_imp& inField, bool inIsReal,
                                             bool inHoldsRecordZero);
+    /// Whether KeepNumbersOf may read inField once a run of the runs learnt.
+    bool KeepsByRuns(ZField_Numeric_imp& inField, bool inHoldsRecordZero) const;
+    template <class Number>
+    KeptNumbers<Number> KeepNumbersByRuns(ZField_Numeric_imp& inField, bool inIsReal);
     void ForgetNumbers();
+    void ForgetRuns();
 
     const I_TableEx& mRoot;
     mutable smart_ptr<I_RowSet> mRecords;
@@ -133,6 +144,9 @@ private:
     std::vector<KeptField> mKept;
     /// The list's items while it keeps numbers, which it does only while the list stays as it is.
     std::span<const RecID> mKeptRecIDs;
+    /// The field whose runs KeepRunsOf learnt, and where they begin, while the list stays as it is.
+    const I_FieldEx* mRunsField = nullptr;
+    LargeVector<std::uint32_t> mRunStarts;
 };
 
 }  // namespace ork

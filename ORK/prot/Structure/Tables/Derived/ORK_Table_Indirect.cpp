@@ -206,7 +206,11 @@ void Table_Indirect::SortRecords(const SortOrder& inOrder, std::uint32_t inWante
     mRoot.get_Statistics().Increment(Table_Statistics::kSort);
     if (smart_ptr<ArraySet> sorted = sorter->GetSortedSet()) {
         Install(std::move(sorted));
-        ChooseKeptColumns(QueryAs<I_FieldEx>(order->get_Items().front().field));
+        I_FieldEx* sortField = QueryAs<I_FieldEx>(order->get_Items().front().field);
+        if (const I_FieldEx* rootField = sortField && !mJoin ? LocateCell(*sortField, 0).field : nullptr) {
+            mSelection.KeepRunsOf(*rootField, sorter->TakeRunStarts());
+        }
+        ChooseKeptColumns(sortField);
     }
 }
 
