@@ -219,6 +219,12 @@ public:
                         POSIX_FADV_DONTNEED);
     }
 
+    void ReleaseRead(std::uint64_t inPosition, std::uint64_t inCount) noexcept override {
+        // Pages that someone has changed meanwhile stay: the system only drops clean ones.
+        ::posix_fadvise(mDescriptor, static_cast<off_t>(inPosition), static_cast<off_t>(inCount),
+                        POSIX_FADV_DONTNEED);
+    }
+
     void SyncAhead() noexcept override {
         JoinCut();
         if (mStartedSinceSyncAhead != 0 && !mIsSyncingAhead.load(std::memory_order_acquire)) {

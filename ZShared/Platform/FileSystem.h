@@ -77,6 +77,10 @@ public:
     /// It promises nothing itself, and a failure shows at the next Sync.
     virtual void ReleaseWritten(std::uint64_t /*inPosition*/, std::uint64_t /*inCount*/) noexcept {}
 
+    /// Tells the system that the bytes, read before, will not be read again soon, so that their pages leave
+    /// its file cache for the next reads to take. Only a hint: it changes nothing and cannot fail.
+    virtual void ReleaseRead(std::uint64_t /*inPosition*/, std::uint64_t /*inCount*/) noexcept {}
+
     /// Starts a sync of all that was written on a thread of its own, where the owner has other work to do
     /// before its own Sync, and returns at once. That Sync waits for it and reports its failure; it
     /// promises nothing itself.

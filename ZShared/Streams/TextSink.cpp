@@ -146,6 +146,8 @@ private:
         /// Null once the sink has let go of its file.
         I_OSFile* file = nullptr;
         std::uint64_t syncStarted = 0;
+        /// The end of the last range let go of by ReleaseBehind.
+        std::uint64_t released = 0;
         std::exception_ptr failure;
         /// Whether a job of the pool is on its way or running.
         bool isDraining = false;
@@ -191,6 +193,20 @@ private:
         if (end > ioState.syncStarted && end - ioState.syncStarted >= kSyncStep) {
             ioFile.StartSync(ioState.syncStarted, end - ioState.syncStarted);
             ioState.syncStarted = end;
+            ReleaseBehind(ioState, ioFile, end);
+        }
+    }
+
+    /// Past the file's first kReleasedFrom bytes, lets the system's file cache drop what the disk has of the
+    /// file up to kReleaseDistance behind inEnd, so that a very long file goes through the same few megabytes
+    /// of memory instead of new memory for each of its bytes. The first part stays for a reader that comes
+    /// soon after, as the load of a dump just made. The thread that writes the block waits for the disk here.
+    static void ReleaseBehind(State& ioState, I_OSFile& ioFile, std::uint64_t inEnd) {
+        const std::uint64_t from = std::max(ioState.released, kReleasedFrom);
+        if (inEnd >= from + kReleaseDistance + kSyncStep) {
+            const std::uint64_t to = inEnd - kReleaseDistance;
+            ioFile.ReleaseWritten(from, to - from);
+            ioState.released = to;
         }
     }
 

@@ -45,8 +45,9 @@ bool IsPlainUTF16(std::string_view inEncoding);
 ///
 /// Once a file is long, its blocks grow to kLargeBlockBytes and are written on the kernel's threads while
 /// the next ones are made, one write at a time; a failure of the disk then reaches the caller from a later
-/// Write or from Commit. At most two blocks wait, and the caller writes one itself rather than wait for a
-/// thread, so the text never waits on a busy pool.
+/// Write or from Commit. Past its first kReleasedFrom bytes, what the disk has of it leaves the system's file
+/// cache a little behind the writes. At most two blocks wait, and the caller writes one itself rather than
+/// wait for a thread, so the text never waits on a busy pool.
 ///
 /// Owned by its caller and used by one thread at a time.
 class TextSink : noncopyable {
@@ -138,6 +139,10 @@ public:
     /// they are.
     static constexpr std::size_t kLargeBlockBytes = std::size_t{1} << 20;
     static constexpr std::uint64_t kWrittenAheadFrom = std::uint64_t{1} << 20;
+    /// Past this length the blocks that the disk has are let go of from the system's file cache, all but the
+    /// last kReleaseDistance bytes written.
+    static constexpr std::uint64_t kReleasedFrom = std::uint64_t{1} << 30;
+    static constexpr std::uint64_t kReleaseDistance = std::uint64_t{32} << 20;
 
 private:
     class Writer;

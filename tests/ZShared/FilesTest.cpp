@@ -228,9 +228,9 @@ TEST_F(FilesTest, ACopyHasEveryByteOfItsSource) {
     }
 }
 
-TEST_F(FilesTest, RoomReservedAheadLeavesTheLengthAndTheBytes) {
+TEST_F(FilesTest, RoomReservedAheadAndPagesLetGoOfLeaveTheLengthAndTheBytes) {
     // What a copy reserves for its whole length must not show before the copy writes it, nor after a copy
-    // that stopped short.
+    // that stopped short; and pages that leave the system's file cache come back from the disk as they were.
     constexpr std::uint64_t kMiB = 1 << 20;
     const std::unique_ptr<I_OSFile> file =
         GetFileSystem().Open(mFolder.PathOf("reserved"), EOpenMode::kCreate);
@@ -242,6 +242,10 @@ TEST_F(FilesTest, RoomReservedAheadLeavesTheLengthAndTheBytes) {
     std::string expected(2 * kMiB + 3, '\0');
     expected.replace(0, 4, "kept");
     expected.replace(2 * kMiB, 3, "far");
+    EXPECT_TRUE(mFolder.ReadFile("reserved") == expected);
+    file->ReleaseWritten(0, kMiB);
+    file->ReleaseRead(0, 3 * kMiB);
+    EXPECT_EQ(file->get_Length(), 2 * kMiB + 3);
     EXPECT_TRUE(mFolder.ReadFile("reserved") == expected);
 }
 

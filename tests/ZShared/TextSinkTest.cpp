@@ -1,7 +1,10 @@
 #include "ZShared/Streams/TextSink.h"
 
 #include <atomic>
+#include <mutex>
 
+#include "ZShared/Files/Location.h"
+#include "ZShared/Platform/FileSystem.h"
 #include "ZShared/Threads/ThreadPool.h"
 
 #include "tests/Support/ExpectError.h"
@@ -181,6 +184,87 @@ void TextSinkTest::FailEachChangeInTurn(const std::string& inText) {
         EXPECT_TRUE(held == "old" || (held == inText && !isCommitted)) << call;
         EXPECT_EQ(ListFolder(), std::vector<std::string>{"target"}) << call;
     }
+}
+
+/// Stands in for the disk and keeps no bytes: each file it makes only checks that its writes follow one
+/// another and notes the ranges that its owner lets go of, with how much was written before each.
+class LengthOnlyDisk final : public I_FileSystem {
+public:
+    struct Release {
+        std::uint64_t position;
+        std::uint64_t count;
+        std::uint64_t written;
+    };
+
+    std::unique_ptr<I_OSFile> Open(const std::string&, EOpenMode) override {
+        return std::make_unique<File>(*this);
+    }
+    void Remove(const std::string&) override {}
+    void Rename(const std::string&, const std::string&) override {}
+    void RemoveFolder(const std::string&) override {}
+    void SyncFolder(const std::string&) override {}
+    void CreateFolder(const std::string&) override {}
+    std::vector<std::string> ListFolder(const std::string&) override { return {}; }
+    EEntryKind GetEntryKind(const std::string&) override { return EEntryKind::kMissing; }
+    std::uint64_t GetFileLength(const std::string&) override { return mLength; }
+    bool IsRangeLockedElsewhere(const std::string&, std::uint64_t, std::uint64_t) override { return false; }
+
+    std::uint64_t get_Length() const { return mLength; }
+    const std::vector<Release>& get_Releases() const { return mReleases; }
+
+private:
+    class File final : public I_OSFile {
+    public:
+        explicit File(LengthOnlyDisk& ioDisk) : mDisk(ioDisk) {}
+        std::size_t Read(void*, std::uint64_t, std::size_t) override { return 0; }
+        void Write(const void*, std::uint64_t inPosition, std::size_t inCount) override {
+            const std::lock_guard lock(mDisk.mMutex);
+            EXPECT_EQ(inPosition, mDisk.mLength);
+            mDisk.mLength = inPosition + inCount;
+        }
+        void ReleaseWritten(std::uint64_t inPosition, std::uint64_t inCount) noexcept override {
+            const std::lock_guard lock(mDisk.mMutex);
+            mDisk.mReleases.push_back({inPosition, inCount, mDisk.mLength});
+        }
+        std::uint64_t get_Length() const override { return mDisk.mLength; }
+        void put_Length(std::uint64_t) override {}
+        void Sync() override {}
+
+    private:
+        LengthOnlyDisk& mDisk;
+    };
+
+    std::mutex mMutex;
+    std::uint64_t mLength = 0;
+    std::vector<Release> mReleases;
+    StFileSystemChanger mChanger{*this};
+};
+
+// A file longer than the part that a reader soon after finds in the system's file cache lets go of the rest a
+// little behind its writes, in order, and never of the first part nor of what was not yet written.
+TEST(TextSinkReleaseTest, ALongFileLetsGoOfWhatLiesWellBehindItsWritesPastItsFirstPart) {
+    const StPoolStandIn pool(2);
+    const std::u16string piece(TextSink::kBlockUnits + 11, u'r');
+    constexpr std::uint64_t kLength = TextSink::kReleasedFrom + 5 * TextSink::kReleaseDistance;
+    LengthOnlyDisk disk;
+    {
+        TextSink sink(*CreateDiskLocation("/nowhere/target"), "");
+        while (sink.get_Length() < kLength) {
+            sink.Write(piece);
+        }
+        sink.Commit();
+    }
+    const std::vector<LengthOnlyDisk::Release>& releases = disk.get_Releases();
+    ASSERT_FALSE(releases.empty());
+    std::uint64_t next = TextSink::kReleasedFrom;
+    for (const LengthOnlyDisk::Release& release : releases) {
+        EXPECT_EQ(release.position, next);
+        EXPECT_GT(release.count, 0U);
+        EXPECT_LE(release.position + release.count + TextSink::kReleaseDistance, release.written);
+        next = release.position + release.count;
+    }
+    // All but about the last distance of the file, in steps of a few syncs.
+    EXPECT_GE(next + 2 * TextSink::kReleaseDistance, disk.get_Length());
 }
 
 }  // namespace

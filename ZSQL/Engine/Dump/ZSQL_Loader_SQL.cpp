@@ -18,6 +18,7 @@
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Objects/Scope.h"
 #include "ZShared/Platform/FileSystem.h"
+#include "ZShared/Streams/ReadWindow.h"
 #include "ZShared/Unicode/I_Converter.h"
 #include "ZShared/Values/ValueFactory.h"
 
@@ -719,6 +720,7 @@ DumpResult Loader_SQL::Load() {
     const StValue keepPointers(gOnChangeTypeZeroedObjectPtr, false);
 
     std::uint64_t position = signature ? signature->bytes.size() : 0;
+    ReadWindow window(*file);
     std::size_t chunk = kFirstChunk;
     std::string pending;
     String decoded;
@@ -742,6 +744,7 @@ DumpResult Loader_SQL::Load() {
         bytes.resize(chunk);
         bytes.resize(file->Read(bytes.data(), position, bytes.size()));
         position += bytes.size();
+        window.Reached(position);
         isLast = bytes.size() < chunk;
         if (!isConverterClear || !appendAscii()) {
             isConverterClear = false;
