@@ -148,7 +148,7 @@ void Table::EndDeferredAdds() {
     if (!std::ranges::is_sorted(mDeferredRecords)) {
         std::ranges::sort(mDeferredRecords);
     }
-    mDeferredIndexes.AddRecords(mDeferredRecords);
+    mDeferredIndexes.AddRecordsPackingPages(mDeferredRecords);
 }
 
 Table::FiledKey Table::CheckConstraintsOnInsert(RecID inRecID) {
