@@ -10,7 +10,6 @@
 #include "ORK/prot/Structure/Indexes/Keys/ORK_KeyFormat_Hash.h"
 #include "ORK/prot/Structure/Indexes/Keys/ORK_KeySearch.h"
 #include "ORK/prot/Structure/Indexes/Pages/ORK_KeyPoints.h"
-#include "ORK/prot/Structure/Indexes/Pages/ORK_PackedRuns.h"
 #include "ORK/prot/Structure/Indexes/Pages/ORK_PageSamples.h"
 #include "ORK/prot/Structure_Storage/DbStorage/ORK_DbStorage.h"
 #include "ORK/prot/Structure_Storage/LogicalFile/ORK_LogicalFile.h"
@@ -445,9 +444,9 @@ protected:
     }
 
     /// Files the records of a batch in key order in the index at once, a run for each key, and in the twin
-    /// a run at a time. With inPacks, the index packs its pages.
+    /// a run at a time.
     void AddBatch(I_Index& ioTwin, EValueType inType, std::span<const std::pair<std::int64_t, RecID>> inBatch,
-                  bool inByValues = false, bool inPacks = false) {
+                  bool inByValues = false) {
         std::vector<RecID> recIDs;
         std::vector<std::size_t> runEnds;
         std::vector<std::uint64_t> ordinals;
@@ -465,7 +464,6 @@ protected:
         }
         const smart_ptr<I_Value> value = CreateValue(inType);
         std::size_t at = 0;
-        const StPackedRuns packed(inPacks);
         mIndex->AddRunsInKeyOrder(
             recIDs, runEnds,
             [&](std::size_t inRun) -> const I_Value& {
@@ -478,9 +476,6 @@ protected:
     /// Moves records between keys in rounds of a batch of removals and then one of additions, in an index and
     /// in a twin changed one record at a time, and holds the two alike after each.
     void MoveRecordsInRounds(bool inIsOtherByteOrder);
-    /// Adds batches of new records in key order to full pages, the index packing its pages and a twin taking
-    /// the runs one by one, and holds the index to the model and to far fewer pages than the twin's.
-    void PackRunsIntoFullPages(bool inIsOtherByteOrder);
 
     static std::vector<std::uint8_t> BytesOf(I_Index& ioIndex) {
         ioIndex.Flush();
@@ -651,80 +646,6 @@ void BatchInKeyOrderTest::MoveRecordsInRounds(bool inIsOtherByteOrder) {
     }
     EXPECT_TRUE(mIndex->Diagnose(nullptr, EVerboseLevel::kNone));
     twin->Close();
-}
-
-TEST_P(BatchInKeyOrderTest, PackedBatchesFillThePageBeforeInsteadOfSplitting) {
-    PackRunsIntoFullPages(false);
-}
-
-TEST_P(BatchInKeyOrderTest, PackedBatchesInTheOtherByteOrderKeepTheirCounts) {
-    PackRunsIntoFullPages(true);
-}
-
-void BatchInKeyOrderTest::PackRunsIntoFullPages(bool inIsOtherByteOrder) {
-    // As the schema's items are filed: keys that were filed in key order, so that their pages are full, each
-    // take a record or two more, every few keys, in rounds; and some rounds bring new keys above all others
-    // or fall on the first key of a page, which the page before cannot take. Removals one by one in between
-    // thin the packed pages again, and a reopen reads them back.
-    const EValueType type = GetParam();
-    Create(EIndexKind::kNotUnique, {type}, inIsOtherByteOrder);
-    const smart_ptr<I_Index> twin = MakeTwin();
-    IndexModel model;
-    Generator random(41);
-    constexpr std::int64_t kKeys = 6000;
-    RecID next = 1;
-    for (std::int64_t key = 0; key < kKeys; ++key) {
-        const std::vector<RecID> recIDs = Sequence(next, 1 + random() % 12);
-        next += static_cast<RecID>(recIDs.size());
-        for (I_Index* index : {mIndex.get(), twin.get()}) {
-            index->AddRecordRun(*Number(key, type), recIDs);
-        }
-        for (const RecID recID : recIDs) {
-            model.Add(Number(key, type), recID);
-        }
-    }
-    const std::uint32_t pagesBefore = mIndex->get_DataPageCount();
-    ASSERT_EQ(pagesBefore, twin->get_DataPageCount());
-    ASSERT_GT(pagesBefore, 40U);
-    struct Round {
-        std::int64_t every;  ///< keys apart
-        std::int64_t newKeys;
-    };
-    for (const Round round : {Round{3, 0}, Round{2, 0}, Round{5, 40}, Round{1, 0}, Round{7, 200}}) {
-        std::vector<std::pair<std::int64_t, RecID>> batch;
-        for (std::int64_t key = static_cast<std::int64_t>(random() % round.every); key < kKeys;
-             key += round.every) {
-            for (std::uint64_t count = 1 + random() % 2; count > 0; --count) {
-                batch.emplace_back(key, next++);
-            }
-        }
-        for (std::int64_t key = kKeys; key < kKeys + round.newKeys; ++key) {
-            batch.emplace_back(key, next++);
-        }
-        for (const auto& [key, recID] : batch) {
-            model.Add(Number(key, type), recID);
-        }
-        AddBatch(*twin, type, batch, random() % 2 == 0, true);
-        ASSERT_EQ(mIndex->get_RecordCount(), twin->get_RecordCount());
-        ASSERT_EQ(mIndex->get_ValueCount(), twin->get_ValueCount());
-        model.ExpectSameAs(*mIndex, Numbers(-1, kKeys + 300), random);
-        ASSERT_TRUE(mIndex->Diagnose(nullptr, EVerboseLevel::kNone));
-        // Removals one by one, which merge the pages that they thin.
-        for (std::size_t at = 0; at < batch.size(); at += 3) {
-            const auto& [key, recID] = batch[at];
-            mIndex->DeleteRecord(*Number(key, type), recID);
-            twin->DeleteRecord(*Number(key, type), recID);
-            model.Remove(Number(key, type), recID);
-        }
-    }
-    // The twin split every page that it filled, and the packed index only some of those that begin with a
-    // key of a batch.
-    EXPECT_GT(twin->get_DataPageCount(), pagesBefore * 3 / 2);
-    EXPECT_LT(mIndex->get_DataPageCount(), twin->get_DataPageCount() * 9 / 10);
-    twin->Close();
-    Reopen();
-    model.ExpectSameAs(*mIndex, Numbers(-1, kKeys + 300), random);
-    EXPECT_TRUE(mIndex->Diagnose(nullptr, EVerboseLevel::kNone));
 }
 
 TEST_P(BatchInKeyOrderTest, RemovalsOfUniqueKeysLeaveTheBytesThatRemovalsOneByOneLeave) {

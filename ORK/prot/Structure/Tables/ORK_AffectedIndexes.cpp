@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "ORK/prot/Structure/Indexes/Keys/ORK_Ordinals.h"
-#include "ORK/prot/Structure/Indexes/Pages/ORK_PackedRuns.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_RadixSort.h"
 #include "ORK/prot/Structure/Tables/ORK_CompoundIndex.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
@@ -340,11 +339,6 @@ void AffectedIndexes::RemoveRecord(RecID inRecID) {
 
 void AffectedIndexes::AddRecords(std::span<const RecID> inRecIDs) {
     ChangeEach(EChange::kAdd, inRecIDs);
-}
-
-void AffectedIndexes::AddRecordsPackingPages(std::span<const RecID> inRecIDs) {
-    const StPackedRuns packed;
-    AddRecords(inRecIDs);
 }
 
 void AffectedIndexes::AddRecords(std::span<const RecID> inRecIDs, std::span<const WrittenNumbers> inWritten) {

@@ -53,9 +53,6 @@ public:
     /// takes as one batch; each other index takes them in the order of its keys where they are numbers, so
     /// that neighbouring changes find their page at hand. When these throw, the indexes are discarded.
     void AddRecords(std::span<const RecID> inRecIDs);
-    /// AddRecords, the indexes packing their pages as StPackedRuns says: the keys and records are those of
-    /// AddRecords, and the pages fill where their batches come in key order.
-    void AddRecordsPackingPages(std::span<const RecID> inRecIDs);
     void RemoveRecords(std::span<const RecID> inRecIDs);
     /// RemoveRecords, none of the indexes unique, leaving each index as the removals of inRecIDs one by one
     /// in the order given leave it: an index of one page, which merges with no other, takes them in the order

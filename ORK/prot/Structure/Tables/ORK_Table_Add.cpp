@@ -148,7 +148,7 @@ void Table::EndDeferredAdds() {
     if (!std::ranges::is_sorted(mDeferredRecords)) {
         std::ranges::sort(mDeferredRecords);
     }
-    mDeferredIndexes.AddRecordsPackingPages(mDeferredRecords);
+    mDeferredIndexes.AddRecords(mDeferredRecords);
 }
 
 Table::FiledKey Table::CheckConstraintsOnInsert(RecID inRecID) {

@@ -9,7 +9,6 @@
 #include "ORK/prot/Structure/Indexes/Keys/ORK_KeyFormat_Hash.h"
 #include "ORK/prot/Structure/Indexes/Pages/ORK_Index_Byte_Page.h"
 #include "ORK/prot/Structure/Indexes/Pages/ORK_Index_Unique_Page.h"
-#include "ORK/prot/Structure/Indexes/Pages/ORK_PackedRuns.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/RowSets/ArraySet.h"
@@ -594,9 +593,6 @@ void Index_NotUnique::AddSharing(const Index_NotUnique_Page::EvenLayout& inLayou
                                  AddCursor& ioAt) {
     using Page = Index_NotUnique_Page;
     Page& page = get_ListPage();
-    // The workers read the pages ahead meanwhile, whose bytes packing moves about; the splits of a batch
-    // shared out are those that the changes one by one make.
-    const StPackedRuns unpacked(false);
     const std::span<const RecID> recIDs = inBatch.recIDs;
     const std::span<const std::size_t> runEnds = inBatch.runEnds;
     const std::span<const std::uint64_t> ordinals = inBatch.ordinals;

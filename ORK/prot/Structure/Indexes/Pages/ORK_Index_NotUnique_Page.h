@@ -67,8 +67,6 @@ public:
     /// Where nothing is gathered and the loaded page holds the key but has no room for one more record,
     /// splits the page as InsertKey would before inserting a record of that key, and loads the half that
     /// holds the key, so that insertions can be gathered there. False, changing nothing, elsewhere.
-    /// Under StPackedRuns, it first moves the entries below the key's to the page before instead, where that
-    /// one has room for some, and keeps the key's page loaded.
     bool SplitForInsertions(const KeySearch& inSearch);
     void ApplyGathered();
 
@@ -391,12 +389,6 @@ private:
     std::uint32_t GatheredListOffset(std::uint32_t inEntry);
     void ApplyRemovals();
     void ApplyInsertions();
-    /// Moves the entries of the loaded page below the key's to the end of the page before, as many of them
-    /// as that one has room for, and keeps the key's page loaded: a batch in key order changes no entry below
-    /// its key again, so the page before fills where a split would have left two pages half empty. False,
-    /// changing nothing, where the key's entry is the page's first, the page before is a chain's or it has
-    /// no room for the first entry.
-    bool MoveEntriesBelowToPrevious(const KeySearch& inSearch);
     /// The entries of the gathered new keys put in among the page's own, whose counts are counted already.
     void InsertGatheredKeys();
 

@@ -1,12 +1,10 @@
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <functional>
 #include <optional>
 #include <type_traits>
 
 #include "ORK/prot/Structure/Indexes/Pages/ORK_Index_NotUnique_Page.h"
-#include "ORK/prot/Structure/Indexes/Pages/ORK_PackedRuns.h"
 
 namespace ork {
 namespace {
@@ -736,51 +734,11 @@ bool Index_NotUnique_Page::SplitForInsertions(const KeySearch& inSearch) {
     if (!mGathered.empty() || CannotGather(false) || mValueCount < 2 || get_FreeSpace() >= kRecIDSize) {
         return false;
     }
-    if (StPackedRuns::get_IsOn() && MoveEntriesBelowToPrevious(inSearch)) {
-        return true;
-    }
     const KeyPlace place = PlaceOnPage(inSearch);
     if (!place.isFound) {
         return false;
     }
     SplitAround(place.entry);
-    return true;
-}
-
-bool Index_NotUnique_Page::MoveEntriesBelowToPrevious(const KeySearch& inSearch) {
-    const std::uint32_t page = mNumber;
-    if (page <= mFile.get_FirstDataPage() || mFile.get_Marks().IsBig(page - 1)) {
-        return false;
-    }
-    const KeyPlace place = PlaceOnPage(inSearch);
-    if (!place.isFound || place.entry == 0) {
-        return false;
-    }
-    std::array<std::byte, kPageSize> image;
-    std::copy_n(mBytes, kPageSize, image.begin());
-    Load(page - 1);
-    // The entries move whole, each with its list, which lies at the end of the page's RecIDs.
-    const std::size_t room = get_FreeSpace();
-    std::uint32_t moved = 0;
-    std::uint32_t movedRecIDs = 0;
-    for (; moved < place.entry; ++moved) {
-        const std::uint32_t count =
-            LoadNumber<std::uint32_t>(&image[kHeaderSize + (moved + 1) * mKeyStride - kCountSize], mSwap);
-        if ((moved + 1) * mKeyStride + (movedRecIDs + std::uint64_t{count}) * kRecIDSize > room) {
-            break;
-        }
-        movedRecIDs += count;
-    }
-    if (moved == 0) {
-        Load(page);
-        return false;
-    }
-    StoreNumber<std::uint16_t>(&image[kValueCountOffset], static_cast<std::uint16_t>(moved), mSwap);
-    StoreNumber<std::uint16_t>(&image[kRecIDCountOffset], static_cast<std::uint16_t>(movedRecIDs), mSwap);
-    MarkDirty();
-    AppendPageImage(image);
-    Load(page);
-    RemoveEntries(0, moved);
     return true;
 }
 
