@@ -285,6 +285,33 @@ void PutInKeyOrder(KeysInOrder& ioKeys, std::span<const RecID> inRecIDs, std::si
     ListRecordsInOrder(ioKeys, inRecIDs);
 }
 
+/// Puts each new key into the removal's list in the place of the old one it replaces, the key of the record
+/// at place p being inKeyOf(inItems[p]). The places of a whole batch are those of the removal, so this is the
+/// stable sort's order exactly when each key lies above the one before it, or equals it at a later place;
+/// where a key leaves that order the list is cleared and the answer is false. Inlined before its callers are
+/// optimised, so that what each knows of the lists shapes its loop.
+template <class Items, class KeyOfItem>
+[[gnu::always_inline]] inline bool PutKeysInRemovalOrder(LargeVector<KeyedItem>& ioOrder,
+                                                         const Items& inItems, KeyOfItem inKeyOf) {
+    std::uint64_t before = 0;
+    std::uint32_t placeBefore = 0;
+    for (std::size_t at = 0; at < ioOrder.size(); ++at) {
+        if (at + kKeysFetchedAhead < ioOrder.size()) {
+            __builtin_prefetch(&inItems[ioOrder[at + kKeysFetchedAhead].item]);
+        }
+        const std::uint32_t place = ioOrder[at].item;
+        const std::uint64_t key = inKeyOf(inItems[place]);
+        if (at > 0 && (key < before || (key == before && place < placeBefore))) {
+            ioOrder.clear();
+            return false;
+        }
+        ioOrder[at].key = key;
+        before = key;
+        placeBefore = place;
+    }
+    return true;
+}
+
 }  // namespace
 
 AffectedIndexes::AffectedIndexes() = default;
@@ -691,25 +718,11 @@ bool AffectedIndexes::AddInRemovalOrder(Entry& ioEntry, std::span<const RecID> i
     if (NumberKindOf(*value) != ENumberKind::kReal) {
         return false;
     }
-    // Each new key goes into the removal's list in the place of the old one it replaces, as TakeRemovalOrder
-    // puts it there, read from the number written at the record's place instead of from a list of the keys
+    // Each new key is read from the number written at the record's place instead of from a list of the keys
     // in the order of the records, which is neither made nor read.
     const std::span<const double> numbers = written->numbers;
-    std::uint64_t before = 0;
-    std::uint32_t placeBefore = 0;
-    for (std::size_t at = 0; at < order.size(); ++at) {
-        if (at + kKeysFetchedAhead < order.size()) {
-            __builtin_prefetch(&numbers[order[at + kKeysFetchedAhead].item]);
-        }
-        const std::uint32_t place = order[at].item;
-        const std::uint64_t key = OrdinalOfRealBits(numbers[place]);
-        if (at > 0 && (key < before || (key == before && place < placeBefore))) {
-            order.clear();
-            return false;
-        }
-        order[at].key = key;
-        before = key;
-        placeBefore = place;
+    if (!PutKeysInRemovalOrder(order, numbers, [](double inNumber) { return OrdinalOfRealBits(inNumber); })) {
+        return false;
     }
     KeysInOrder keys{&ioEntry, std::move(value), ENumberKind::kReal, std::move(order), {}};
     order = LargeVector<KeyedItem>();
@@ -726,25 +739,10 @@ bool AffectedIndexes::TakeRemovalOrder(Entry& ioEntry, LargeVector<KeyedItem>& i
     if (order.size() != ioItems.size() || order.empty()) {
         return false;
     }
-    // The removal's old keys are wanted no more, so the new ones take their list, each in the place of the
-    // one it replaces: a list of its own would be fresh memory, which the system clears slowly. The places of
-    // a whole batch are those of the removal, so this is the stable sort's order exactly when each key lies
-    // above the one before it, or equals it at a later place.
-    std::uint64_t before = 0;
-    std::uint32_t placeBefore = 0;
-    for (std::size_t at = 0; at < order.size(); ++at) {
-        if (at + kKeysFetchedAhead < order.size()) {
-            __builtin_prefetch(&ioItems[order[at + kKeysFetchedAhead].item]);
-        }
-        const std::uint32_t place = order[at].item;
-        const std::uint64_t key = ioItems[place].key;
-        if (at > 0 && (key < before || (key == before && place < placeBefore))) {
-            order.clear();
-            return false;
-        }
-        order[at].key = key;
-        before = key;
-        placeBefore = place;
+    // The removal's old keys are wanted no more, so the new ones take their list: a list of its own would be
+    // fresh memory, which the system clears slowly.
+    if (!PutKeysInRemovalOrder(order, ioItems, [](const KeyedItem& inItem) { return inItem.key; })) {
+        return false;
     }
     ioItems = std::move(order);
     return true;
