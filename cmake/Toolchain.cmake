@@ -35,7 +35,9 @@ endif()
 # blocks hold different functions (`# join @ 672 3258 1886`, `-` where one holds none of the part's): where the
 # part started when it was measured packed, so a page lies between the parts, and a part may grow by three quarters
 # of a page or shrink by a quarter without moving anything after it. One that outgrows that moves what follows by
-# whole pages, which keeps every line in the cache's set that it had. The first part starts the block.
+# whole pages, which keeps every line in the cache's set that it had. The first part starts the block. Within a
+# part, a function that grows still moves those after it: a `# part, continued @ K S -` line after it, which
+# scripts/keep-function-places writes, puts the rest of the part back at the places that they were measured at.
 # After it comes the code that a start of the shell runs, from cmake/StartFunctions.txt (scripts/order-start-functions
 # makes it): each piece runs once, but spread over the whole of the code, the start read seventy blocks of the
 # program for it. A line of that list is a function, or an archive's member whose code is all in one section. The
