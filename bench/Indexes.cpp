@@ -3,7 +3,6 @@
 
 #include <sqlite3.h>
 
-#include <chrono>
 #include <cstdio>
 #include <limits>
 #include <random>
@@ -15,6 +14,7 @@
 #include "ORK/publ/Index/ORK_I_Index.h"
 #include "ORK/publ/Index/ORK_IndexFactory.h"
 #include "ZShared/Values/Value_Numeric.h"
+#include "bench/Sql/Measuring.h"
 #include "tests/Support/KernelTest.h"
 
 namespace ork {
@@ -29,13 +29,6 @@ struct Times {
     double insert = 0;
     double lookup = 0;
 };
-
-template <class Action>
-double Seconds(Action inAction) {
-    const auto start = std::chrono::steady_clock::now();
-    inAction();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 void Require(bool inCondition, const char* inWhat) {
     if (!inCondition) {
@@ -66,7 +59,7 @@ Times TimeIndex(const Keys& inKeys) {
     index->Create();
 
     Times times;
-    times.insert = Seconds([&] {
+    times.insert = bench::SecondsOf([&] {
         for (RecID recID = 1; recID <= inKeys.size(); ++recID) {
             key.put_ULong(inKeys[recID - 1]);
             index->AddRecord(key, recID);
@@ -74,7 +67,7 @@ Times TimeIndex(const Keys& inKeys) {
         index->Flush();
         storage->Flush();
     });
-    times.lookup = Seconds([&] {
+    times.lookup = bench::SecondsOf([&] {
         for (RecID recID = 1; recID <= inKeys.size(); ++recID) {
             key.put_ULong(inKeys[recID - 1]);
             Require(index->FindFirstRecID(key) == recID, "the index lost a key");
@@ -95,7 +88,7 @@ Times TimeSqlite(const Keys& inKeys) {
     const auto timeForEachKey = [&](const char* inSql, auto inRun) {
         sqlite3_stmt* statement = nullptr;
         sqlite3_prepare_v2(database, inSql, -1, &statement, nullptr);
-        return Seconds([&] {
+        return bench::SecondsOf([&] {
             execute("BEGIN");
             for (RecID recID = 1; recID <= inKeys.size(); ++recID) {
                 sqlite3_bind_int64(statement, 1, inKeys[recID - 1]);
@@ -165,7 +158,7 @@ void CompareSorts() {
         double best = std::numeric_limits<double>::max();
         for (int run = 0; run < kRuns; ++run) {
             std::vector<KeyedItem> items = pairs;
-            best = std::min(best, Seconds([&] { inSort(items); }));
+            best = std::min(best, bench::SecondsOf([&] { inSort(items); }));
             Require(std::ranges::is_sorted(items, less), "a sort failed");
         }
         return best;

@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "ORK/publ/Quillfern.h"
+#include "bench/Sql/Measuring.h"
 #include "tests/Support/TempFolder.h"
 
 namespace {
@@ -85,12 +85,6 @@ const Step kSteps[] = {
      [](int) { return std::string("INSERT INTO r SELECT SUM(twice(a)) FROM t"); }, "SELECT @r",
      "SELECT v FROM r"},
 };
-
-double Seconds(const std::function<void()>& inWork) {
-    const auto start = std::chrono::steady_clock::now();
-    inWork();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 double Median(std::vector<double> inSamples) {
     std::ranges::sort(inSamples);
@@ -257,7 +251,7 @@ int main(int argc, char** argv) {
                 const Step& step = kSteps[s];
                 std::vector<double> samples;
                 for (int run = 0; run < runs; ++run) {
-                    samples.push_back(Seconds([&] { engine.Execute(step.ours(n / step.divisor)); }));
+                    samples.push_back(bench::SecondsOf([&] { engine.Execute(step.ours(n / step.divisor)); }));
                 }
                 ours[s].push_back(Median(samples));
                 if (scale == 0 && !isOursOnly) {
@@ -269,7 +263,7 @@ int main(int argc, char** argv) {
                     for (int run = 0; run < runs; ++run) {
                         postgres.Execute("TRUNCATE r");
                         peerSamples.push_back(
-                            Seconds([&] { postgres.Execute(step.peer(n / step.divisor)); }));
+                            bench::SecondsOf([&] { postgres.Execute(step.peer(n / step.divisor)); }));
                         peerAnswer = postgres.Value(step.peerAnswer);
                     }
                     if (peerAnswer != answer) {

@@ -6,7 +6,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -14,6 +13,7 @@
 
 #include "ORK/prot/Structure_Storage/DbStorage/ORK_DbStorage.h"
 #include "ORK/prot/Structure_Storage/LogicalFile/ORK_LogicalFile.h"
+#include "bench/Sql/Measuring.h"
 #include "tests/Support/FailingDisk.h"
 #include "tests/Support/TempFolder.h"
 
@@ -31,13 +31,6 @@ struct Times {
     double read = 0;
 };
 
-template <class Action>
-double SecondsOf(Action inAction) {
-    const auto start = std::chrono::steady_clock::now();
-    inAction();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void Require(bool inCondition, const char* inWhat) {
     if (!inCondition) {
         throw std::runtime_error(inWhat);
@@ -49,14 +42,14 @@ template <class Write, class Commit, class Read>
 Times TimeTransfers(std::uint64_t inSize, Write inWrite, Commit inCommit, Read inRead) {
     std::vector<std::uint8_t> chunk(kChunkSize, 'x');
     Times times;
-    times.write = SecondsOf([&] {
+    times.write = bench::SecondsOf([&] {
         for (std::uint64_t offset = 0; offset < inSize; offset += kChunkSize) {
             StoreNumber<std::uint64_t>(chunk.data(), offset);
             Require(inWrite(chunk.data(), offset) == kChunkSize, "short write");
         }
         inCommit();
     });
-    times.read = SecondsOf([&] {
+    times.read = bench::SecondsOf([&] {
         for (std::uint64_t offset = 0; offset < inSize; offset += kChunkSize) {
             Require(inRead(chunk.data(), offset) == kChunkSize, "short read");
             Require(LoadNumber<std::uint64_t>(chunk.data()) == offset, "wrong bytes");
@@ -128,7 +121,7 @@ void ReportSlotAccess() {
     Database database;
     LogicalFile_Imp& file = *database.file;
     const auto report = [](const char* inName, auto inAccess) {
-        const double seconds = SecondsOf([&] {
+        const double seconds = bench::SecondsOf([&] {
             for (std::uint32_t slot = 0; slot < kSlotCount; ++slot) {
                 inAccess(slot);
             }

@@ -3,7 +3,6 @@
 
 #include <sqlite3.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -33,13 +32,6 @@ struct Order {
     std::string_view status;
     std::string note;
 };
-
-template <class Work>
-double Seconds(Work inWork) {
-    const auto start = std::chrono::steady_clock::now();
-    inWork();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 smart_ptr<I_Database> DatabaseAt(const test::TempFolder& inFolder) {
     smart_ptr<I_Database> database = CreateDatabase();
@@ -162,7 +154,7 @@ void TimeOpening(int inTables) {
     const test::TempFolder folder;
     smart_ptr<I_Database> database = DatabaseAt(folder);
     database->put_SegmentSize(4096);
-    const double creating = Seconds([&] {
+    const double creating = bench::SecondsOf([&] {
         database->Create();
         for (int table = 0; table < inTables; ++table) {
             CreateOrders(*database, "orders" + ToString(table));
@@ -170,7 +162,7 @@ void TimeOpening(int inTables) {
         database->Close();
     });
     database = DatabaseAt(folder);
-    const double opening = Seconds([&] { database->Open(); });
+    const double opening = bench::SecondsOf([&] { database->Open(); });
     std::printf("schema of %4d tables: created in %.3f s, opened in %.3f s (%.0f us a table)\n", inTables,
                 creating, opening, opening * 1e6 / inTables);
 }

@@ -63,6 +63,10 @@ Duration TimeOf(const std::function<void()>& inWork) {
     return watch.get_Total();
 }
 
+double SecondsOf(const std::function<void()>& inWork) {
+    return TimeOf(inWork).wall;
+}
+
 double RunInNewProcess(const std::string& inName, std::span<std::byte> ioResult,
                        const std::function<void()>& inWork) {
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> exchange(std::tmpfile(), std::fclose);

@@ -27,6 +27,8 @@ private:
 
 /// The time that inWork takes.
 Duration TimeOf(const std::function<void()>& inWork);
+/// Its wall time alone.
+double SecondsOf(const std::function<void()>& inWork);
 
 /// Runs inWork in a process of its own, which profilers show as inName, and brings back what it leaves in
 /// ioResult. Answers the most memory that the process held, in MiB.
