@@ -11,11 +11,14 @@
 
 #include "ORK/prot/Structure/Tables/Derived/ORK_TableOnValues.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
+#include "ORK/publ/Schema/ORK_I_Encryptable.h"
+#include "ORK/publ/Schema/ORK_I_SchemaStorable.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ZSQL/Engine/Cursors/ZSQL_Cursor.h"
 #include "ZSQL/Engine/ZSQL_ScratchTable.h"
 #include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
 #include "ZShared/Errors/Exception.h"
+#include "ZShared/Properties/PropertyContainer.h"
 #include "ZShared/Unicode/I_Localizable.h"
 #include "ZShared/Values/I_Value.h"
 #include "ZShared/Values/ValueFactory.h"
@@ -197,6 +200,27 @@ I_Value* ShowResult::AddSpare(ShowColumnName inName, EValueType inType, FieldFla
     ValueField& column = mRows.AddDeclaredColumn(std::move(spare));
     mColumns.push_back({&column, &written});
     return &written;
+}
+
+EncryptionAndPropertyColumns::EncryptionAndPropertyColumns(ShowResult& ioResult)
+    : encrypted(ioResult.AddColumn("fld_encrypted", EValueType::kBoolean, kFieldNullable)),
+      structureEncrypted(ioResult.AddColumn("fld_structure_encrypted", EValueType::kBoolean, kFieldNullable)),
+      requiresKey(ioResult.AddColumn("fld_requires_encryption_key", EValueType::kBoolean, kFieldNullable)),
+      propertyCount(ioResult.AddColumn("fld_custom_property_count", EValueType::kULong, kFieldNullable)) {}
+
+void EncryptionAndPropertyColumns::Write(I_Unknown& ioObject) const {
+    if (const auto* encryptable = QueryAs<I_Encryptable>(&ioObject)) {
+        encrypted.put_Boolean(encryptable->get_IsEncrypted());
+        structureEncrypted.put_Boolean(encryptable->get_IsStructureEncrypted());
+        requiresKey.put_Boolean(encryptable->get_RequiresEncryptionKey());
+    }
+    WritePropertyCount(ioObject);
+}
+
+void EncryptionAndPropertyColumns::WritePropertyCount(I_Unknown& ioObject) const {
+    if (auto* storable = QueryAs<I_SchemaStorable>(&ioObject)) {
+        propertyCount.put_ULong(storable->get_StoredProperties().get_Count());
+    }
 }
 
 void ShowResult::BeginRow() {

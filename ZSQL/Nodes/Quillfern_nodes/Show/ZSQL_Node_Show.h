@@ -11,6 +11,7 @@
 
 namespace ork {
 class I_FieldEx;
+class I_Unknown;
 class I_Localizable;
 class I_Value;
 struct ColumnType;
@@ -94,6 +95,27 @@ private:
     const I_Localizable* mLocalizable;
     SpareColumns* mSpares;
     std::vector<Column> mColumns;
+};
+
+/// The text of a code in a list of texts by code; a code past the list has the empty text.
+template <std::size_t N>
+std::u16string_view TextOf(const std::u16string_view (&inTexts)[N], std::uint32_t inCode) {
+    return inCode < N ? inTexts[inCode] : std::u16string_view();
+}
+
+/// The columns that SHOW TABLES and SHOW COLUMNS both give, in this order, for a table or a field: whether
+/// it is encrypted, whether its structure is, whether it has a key of its own, and how many properties it
+/// stores. Each stays NULL for an object that cannot tell.
+struct EncryptionAndPropertyColumns {
+    explicit EncryptionAndPropertyColumns(ShowResult& ioResult);
+
+    void Write(I_Unknown& ioObject) const;
+    void WritePropertyCount(I_Unknown& ioObject) const;
+
+    I_Value& encrypted;
+    I_Value& structureEncrypted;
+    I_Value& requiresKey;
+    I_Value& propertyCount;
 };
 
 /// Base of the SHOW statements. Each run makes a new table in memory in the statement's database, named

@@ -29,11 +29,6 @@
 namespace ork::zsql {
 namespace {
 
-template <std::size_t N>
-std::u16string_view TextOf(const std::u16string_view (&inTexts)[N], std::uint32_t inCode) {
-    return inCode < N ? inTexts[inCode] : std::u16string_view();
-}
-
 std::uint32_t StoredPropertyCount(I_Unknown& ioObject) {
     auto* storable = QueryAs<I_SchemaStorable>(&ioObject);
     return storable ? storable->get_StoredProperties().get_Count() : 0;

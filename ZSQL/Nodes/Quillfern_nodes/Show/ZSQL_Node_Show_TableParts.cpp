@@ -13,7 +13,6 @@
 #include "ORK/publ/Field/ORK_I_Method.h"
 #include "ORK/publ/Index/ORK_I_Index.h"
 #include "ORK/publ/Kernel/ORK_Logs.h"
-#include "ORK/publ/Schema/ORK_I_Encryptable.h"
 #include "ORK/publ/Schema/ORK_I_SchemaStorable.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ORK/publ/Table/ORK_TableNames.h"
@@ -216,12 +215,7 @@ struct ColumnColumns {
           segmentSize(ioResult.AddColumn("fld_segment_size", EValueType::kULong)),
           defaultValue(ioResult.AddVarChar("fld_default_value", kFieldNullable)),
           numericType(ioResult.AddColumn("fld_numeric_type", EValueType::kULong)),
-          encrypted(ioResult.AddColumn("fld_encrypted", EValueType::kBoolean, kFieldNullable)),
-          structureEncrypted(
-              ioResult.AddColumn("fld_structure_encrypted", EValueType::kBoolean, kFieldNullable)),
-          requiresKey(
-              ioResult.AddColumn("fld_requires_encryption_key", EValueType::kBoolean, kFieldNullable)),
-          propertyCount(ioResult.AddColumn("fld_custom_property_count", EValueType::kULong, kFieldNullable)),
+          encryption(ioResult),
           methodValid(ioResult.AddColumn("fld_method_valid", EValueType::kBoolean, kFieldNullable)),
           compressed(ioResult.AddColumn("fld_compressed", EValueType::kBoolean)),
           scale(ioResult.AddColumn("fld_scale", EValueType::kUShort, kFieldNullable)),
@@ -248,10 +242,7 @@ struct ColumnColumns {
     I_Value& segmentSize;
     I_Value& defaultValue;
     I_Value& numericType;
-    I_Value& encrypted;
-    I_Value& structureEncrypted;
-    I_Value& requiresKey;
-    I_Value& propertyCount;
+    EncryptionAndPropertyColumns encryption;
     I_Value& methodValid;
     I_Value& compressed;
     I_Value& scale;
@@ -302,14 +293,7 @@ void ColumnColumns::Write(I_FieldEx& ioField) const {
         defaultValue.put_IsNull(false);
     }
     numericType.put_ULong(static_cast<std::uint32_t>(fieldType));
-    if (const auto* encryptable = QueryAs<I_Encryptable>(&ioField)) {
-        encrypted.put_Long(encryptable->get_IsEncrypted() ? 1 : 0);
-        structureEncrypted.put_Long(encryptable->get_IsStructureEncrypted() ? 1 : 0);
-        requiresKey.put_Long(encryptable->get_RequiresEncryptionKey() ? 1 : 0);
-    }
-    if (auto* storable = QueryAs<I_SchemaStorable>(&ioField)) {
-        propertyCount.put_ULong(storable->get_StoredProperties().get_Count());
-    }
+    encryption.Write(ioField);
     if (I_Method* method = ioField.get_IsMethod() ? ioField.get_Method() : nullptr) {
         methodValid.put_Long(CompilesMethod(*method) ? 1 : 0);
     }

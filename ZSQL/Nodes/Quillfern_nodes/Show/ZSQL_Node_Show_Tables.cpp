@@ -2,8 +2,6 @@
 
 #include "ORK/publ/Constraint/ORK_I_Constraint.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
-#include "ORK/publ/Schema/ORK_I_Encryptable.h"
-#include "ORK/publ/Schema/ORK_I_SchemaStorable.h"
 #include "ORK/publ/Schema/ORK_I_View.h"
 #include "ORK/publ/Schema/ORK_NameRules.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
@@ -11,7 +9,6 @@
 #include "ZSQL/Nodes/Quillfern_nodes/Show/ZSQL_ShowNames.h"
 #include "ZSQL/Nodes/Quillfern_nodes/Views/ZSQL_Node_ViewDef.h"
 #include "ZShared/Files/I_Storage.h"
-#include "ZShared/Properties/PropertyContainer.h"
 #include "ZShared/Unicode/I_Localizable.h"
 #include "ZShared/Values/I_Value.h"
 
@@ -20,11 +17,6 @@ namespace {
 
 constexpr std::u16string_view kKindTexts[] = {u"USER", u"TMP", u"SYSTEM", u"INTERNAL_TMP"};
 constexpr std::u16string_view kStorageTexts[] = {u"DEFAULT", u"DISK", u"RAM"};
-
-template <std::size_t N>
-std::u16string_view TextOf(const std::u16string_view (&inTexts)[N], std::uint32_t inCode) {
-    return inCode < N ? inTexts[inCode] : std::u16string_view();
-}
 
 /// The columns, in their order.
 struct TableColumns {
@@ -42,12 +34,7 @@ struct TableColumns {
           kind(ioResult.AddColumn("fld_kind", EValueType::kShort)),
           kindText(ioResult.AddColumn("fld_kind_str", EValueType::kString)),
           storageType(ioResult.AddColumn("fld_storage_type", EValueType::kString)),
-          encrypted(ioResult.AddColumn("fld_encrypted", EValueType::kBoolean, kFieldNullable)),
-          structureEncrypted(
-              ioResult.AddColumn("fld_structure_encrypted", EValueType::kBoolean, kFieldNullable)),
-          requiresKey(
-              ioResult.AddColumn("fld_requires_encryption_key", EValueType::kBoolean, kFieldNullable)),
-          propertyCount(ioResult.AddColumn("fld_custom_property_count", EValueType::kULong, kFieldNullable)),
+          encryption(ioResult),
           triggerCount(ioResult.AddColumn("fld_trigger_count", EValueType::kULong)),
           methodCount(ioResult.AddColumn("fld_method_count", EValueType::kULong)),
           uniqueCount(ioResult.AddColumn("fld_unique_count", EValueType::kULong)),
@@ -66,21 +53,12 @@ struct TableColumns {
     I_Value& kind;
     I_Value& kindText;
     I_Value& storageType;
-    I_Value& encrypted;
-    I_Value& structureEncrypted;
-    I_Value& requiresKey;
-    I_Value& propertyCount;
+    EncryptionAndPropertyColumns encryption;
     I_Value& triggerCount;
     I_Value& methodCount;
     I_Value& uniqueCount;
     I_Value& checkCount;
 };
-
-void WritePropertyCount(I_Value& ioColumn, I_Unknown& ioObject) {
-    if (auto* storable = QueryAs<I_SchemaStorable>(&ioObject)) {
-        ioColumn.put_ULong(storable->get_StoredProperties().get_Count());
-    }
-}
 
 void WriteTable(TableColumns& ioColumns, I_TableEx& ioTable, const String& inName) {
     ioColumns.type.put_String(u"TABLE");
@@ -102,12 +80,7 @@ void WriteTable(TableColumns& ioColumns, I_TableEx& ioTable, const String& inNam
         ioColumns.storageType.put_String(
             TextOf(kStorageTexts, static_cast<std::uint32_t>(storage->get_StorageType())));
     }
-    if (const auto* encryptable = QueryAs<I_EncryptableEx>(&ioTable)) {
-        ioColumns.encrypted.put_Boolean(encryptable->get_IsEncrypted());
-        ioColumns.structureEncrypted.put_Boolean(encryptable->get_IsStructureEncrypted());
-        ioColumns.requiresKey.put_Boolean(encryptable->get_RequiresEncryptionKey());
-    }
-    WritePropertyCount(ioColumns.propertyCount, ioTable);
+    ioColumns.encryption.Write(ioTable);
     ioColumns.triggerCount.put_ULong(ioTable.get_TriggerCount());
     ioColumns.methodCount.put_ULong(ioTable.get_MethodCount());
     std::uint32_t uniqueCount = 0;
@@ -130,7 +103,7 @@ void WriteView(TableColumns& ioColumns, I_View& ioView, const SqlEnvironment& in
     ioColumns.fieldCount.put_ULong(
         static_cast<std::uint32_t>(DeclaredColumnNames(inEnvironment, ioView).size()));
     ioColumns.text.put_String(ioView.get_SqlText());
-    WritePropertyCount(ioColumns.propertyCount, ioView);
+    ioColumns.encryption.WritePropertyCount(ioView);
     ioColumns.triggerCount.put_ULong(ioView.get_InsteadOfTriggerCount());
 }
 
