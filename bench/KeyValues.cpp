@@ -10,6 +10,7 @@
 
 #include "ORK/publ/Quillfern.h"
 #include "bench/Sql/Measuring.h"
+#include "bench/SqlitePeer.h"
 #include "tests/Support/KernelTest.h"
 
 namespace {
@@ -55,20 +56,18 @@ private:
     String mKey;
 };
 
-class SqliteStore : noncopyable {
+class SqliteStore : public bench::SqlitePeer {
 public:
-    explicit SqliteStore(const test::TempFolder& inFolder) {
-        Check(sqlite3_open(inFolder.PathOf("bench.sqlite").c_str(), &mDatabase));
-        Execute("PRAGMA cache_size = -" + std::to_string(kCacheSize / 1024));
+    explicit SqliteStore(const test::TempFolder& inFolder) : SqlitePeer(inFolder, kCacheSize) {
         Execute("CREATE TABLE pairs(key TEXT PRIMARY KEY, value)");
-        Check(sqlite3_prepare_v2(mDatabase, "INSERT INTO pairs VALUES(?, ?)", -1, &mInsert, nullptr));
-        Check(sqlite3_prepare_v2(mDatabase, "SELECT value FROM pairs WHERE key = ?", -1, &mSelect, nullptr));
+        Check(sqlite3_prepare_v2(get_Handle(), "INSERT INTO pairs VALUES(?, ?)", -1, &mInsert, nullptr));
+        Check(
+            sqlite3_prepare_v2(get_Handle(), "SELECT value FROM pairs WHERE key = ?", -1, &mSelect, nullptr));
     }
 
     ~SqliteStore() {
         sqlite3_finalize(mInsert);
         sqlite3_finalize(mSelect);
-        sqlite3_close(mDatabase);
     }
 
     void Put(const std::vector<std::string>& inKeys) {
@@ -100,17 +99,6 @@ private:
         sqlite3_step(ioStatement);
     }
 
-    void Execute(const std::string& inSql) {
-        Check(sqlite3_exec(mDatabase, inSql.c_str(), nullptr, nullptr, nullptr));
-    }
-
-    void Check(int inResult) const {
-        if (inResult != SQLITE_OK) {
-            throw std::runtime_error(sqlite3_errmsg(mDatabase));
-        }
-    }
-
-    sqlite3* mDatabase = nullptr;
     sqlite3_stmt* mInsert = nullptr;
     sqlite3_stmt* mSelect = nullptr;
 };

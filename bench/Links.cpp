@@ -10,6 +10,7 @@
 
 #include "ORK/publ/Quillfern.h"
 #include "bench/Sql/Measuring.h"
+#include "bench/SqlitePeer.h"
 #include "tests/Support/DatabaseTest.h"
 
 namespace {
@@ -94,16 +95,12 @@ Result TimeOurs(const Workload& inWork) {
     return result;
 }
 
-class SqlitePairs : noncopyable {
+class SqlitePairs : public bench::SqlitePeer {
 public:
-    explicit SqlitePairs(const test::TempFolder& inFolder) {
-        Check(sqlite3_open(inFolder.PathOf("bench.sqlite").c_str(), &mDatabase));
-        Execute("PRAGMA cache_size = -" + std::to_string(kCacheSize / 1024));
+    explicit SqlitePairs(const test::TempFolder& inFolder) : SqlitePeer(inFolder, kCacheSize) {
         Execute("CREATE TABLE pairs(a INT, b INT, PRIMARY KEY(a, b)) WITHOUT ROWID");
         Execute("CREATE INDEX back ON pairs(b, a)");
     }
-
-    ~SqlitePairs() { sqlite3_close(mDatabase); }
 
     void Link(std::span<const RecordPair> inPairs) {
         Execute("BEGIN");
@@ -131,27 +128,6 @@ public:
         Execute("COMMIT");
         return sum;
     }
-
-private:
-    using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
-
-    Statement Prepare(const char* inSql) {
-        sqlite3_stmt* statement = nullptr;
-        Check(sqlite3_prepare_v2(mDatabase, inSql, -1, &statement, nullptr));
-        return {statement, sqlite3_finalize};
-    }
-
-    void Execute(const std::string& inSql) {
-        Check(sqlite3_exec(mDatabase, inSql.c_str(), nullptr, nullptr, nullptr));
-    }
-
-    void Check(int inResult) const {
-        if (inResult != SQLITE_OK) {
-            throw std::runtime_error(sqlite3_errmsg(mDatabase));
-        }
-    }
-
-    sqlite3* mDatabase = nullptr;
 };
 
 Result TimeSqlite(const Workload& inWork) {

@@ -8,6 +8,7 @@
 
 #include "ORK/publ/Quillfern.h"
 #include "bench/Sql/Measuring.h"
+#include "bench/SqlitePeer.h"
 #include "tests/Support/DatabaseTest.h"
 
 namespace {
@@ -70,26 +71,17 @@ void AddOrders(I_TableEx& ioOrders, int inFirstID, int inCount) {
     ioOrders.Flush();
 }
 
-class SqliteOrders : noncopyable {
+class SqliteOrders : public bench::SqlitePeer {
 public:
-    explicit SqliteOrders(const test::TempFolder& inFolder) {
-        Check(sqlite3_open(inFolder.PathOf("bench.sqlite").c_str(), &mDatabase));
-        Execute("PRAGMA cache_size = -" + std::to_string(kCacheSize / 1024));
+    explicit SqliteOrders(const test::TempFolder& inFolder) : SqlitePeer(inFolder, kCacheSize) {
         Execute(
             "CREATE TABLE orders(id INTEGER PRIMARY KEY, customer INT, amount DOUBLE, status TEXT, note "
             "TEXT)");
-        Check(
-            sqlite3_prepare_v2(mDatabase, "INSERT INTO orders VALUES(?, ?, ?, ?, ?)", -1, &mInsert, nullptr));
+        Check(sqlite3_prepare_v2(get_Handle(), "INSERT INTO orders VALUES(?, ?, ?, ?, ?)", -1, &mInsert,
+                                 nullptr));
     }
 
-    ~SqliteOrders() {
-        sqlite3_finalize(mInsert);
-        sqlite3_close(mDatabase);
-    }
-
-    void Execute(const std::string& inSql) {
-        Check(sqlite3_exec(mDatabase, inSql.c_str(), nullptr, nullptr, nullptr));
-    }
+    ~SqliteOrders() { sqlite3_finalize(mInsert); }
 
     void Add(int inFirstID, int inCount) {
         Execute("BEGIN");
@@ -109,13 +101,6 @@ public:
     }
 
 private:
-    void Check(int inResult) const {
-        if (inResult != SQLITE_OK) {
-            throw std::runtime_error(sqlite3_errmsg(mDatabase));
-        }
-    }
-
-    sqlite3* mDatabase = nullptr;
     sqlite3_stmt* mInsert = nullptr;
 };
 
