@@ -91,6 +91,8 @@ private:
     void BuildOverJoin();
     void BuildDataRows();
     void BuildStructureRows();
+    /// <inName> and </inName> on lines of their own, with what inBuildRows writes between them.
+    void BuildElement(std::u16string_view inName, void (Dumper_XML_Table_To_String::*inBuildRows)());
     String GetRootName() const;
     String GetTableAlias() const;
 

@@ -510,11 +510,15 @@ void Dumper_XML_Table_To_String::WriteEndTagLine(std::u16string_view inName) {
     WriteNewLine();
 }
 
+void Dumper_XML_Table_To_String::BuildElement(std::u16string_view inName,
+                                              void (Dumper_XML_Table_To_String::*inBuildRows)()) {
+    WriteStartTagLine(inName);
+    (this->*inBuildRows)();
+    WriteEndTagLine(inName);
+}
+
 void Dumper_XML_Table_To_String::BuildDataXML() {
-    const String root = GetRootName();
-    WriteStartTagLine(root);
-    BuildDataRows();
-    WriteEndTagLine(root);
+    BuildElement(GetRootName(), &Dumper_XML_Table_To_String::BuildDataRows);
 }
 
 void Dumper_XML_Table_To_String::BuildDataRows() {
@@ -536,10 +540,7 @@ void Dumper_XML_Table_To_String::BuildDataRows() {
 }
 
 void Dumper_XML_Table_To_String::BuildStructureXML() {
-    const String root = GetRootName();
-    WriteStartTagLine(root);
-    BuildStructureRows();
-    WriteEndTagLine(root);
+    BuildElement(GetRootName(), &Dumper_XML_Table_To_String::BuildStructureRows);
 }
 
 void Dumper_XML_Table_To_String::BuildStructureRows() {
@@ -561,12 +562,8 @@ void Dumper_XML_Table_To_String::BuildStructureAndDataXML() {
     const String root = GetRootName();
     WriteStartTagLine(root);
     LevelInc();
-    WriteStartTagLine(u"structure");
-    BuildStructureRows();
-    WriteEndTagLine(u"structure");
-    WriteStartTagLine(u"data");
-    BuildDataRows();
-    WriteEndTagLine(u"data");
+    BuildElement(u"structure", &Dumper_XML_Table_To_String::BuildStructureRows);
+    BuildElement(u"data", &Dumper_XML_Table_To_String::BuildDataRows);
     LevelDec();
     WriteEndTagLine(root);
 }
