@@ -209,6 +209,17 @@ void Dumper_SQL::WriteNewLine(unsigned inCount) {
     }
 }
 
+template <class WriteItem>
+void Dumper_SQL::WriteLines(std::size_t inCount, std::string_view inBetween, std::string_view inAfterLast,
+                            WriteItem inWriteItem) {
+    for (std::size_t i = 0; i < inCount; ++i) {
+        Write("\t");
+        inWriteItem(i);
+        Write(i + 1 < inCount ? inBetween : inAfterLast);
+        WriteNewLine();
+    }
+}
+
 void Dumper_SQL::WriteName(std::u16string_view inName) {
     const bool hasDouble = inName.find(u'"') != std::u16string_view::npos;
     const bool hasGrave = inName.find(u'`') != std::u16string_view::npos;
@@ -676,23 +687,16 @@ void Dumper_SQL::WriteOwnSettings(I_Unknown& inObject, std::string_view inKind,
     WriteNewLine();
     Write("SET PROPERTY ");
     WriteNewLine();
-    for (std::size_t i = 0; i < settings.size(); ++i) {
-        Write("\t\"");
+    WriteLines(settings.size(), "\",", "\"", [&](std::size_t i) {
+        Write("\"");
         Write(settings[i].first);
-        Write(i + 1 < settings.size() ? "\"," : "\"");
-        WriteNewLine();
-    }
+    });
     Write(" of ");
     Write(inKind);
     Write(" ");
     Write(inObjectText);
     Write(" TO ");
-    for (std::size_t i = 0; i < settings.size(); ++i) {
-        Write("\t");
-        WriteStringLiteral(settings[i].second);
-        Write(i + 1 < settings.size() ? "," : "; ");
-        WriteNewLine();
-    }
+    WriteLines(settings.size(), ",", "; ", [&](std::size_t i) { WriteStringLiteral(settings[i].second); });
     WriteNewLine();
     Flush();
 }
@@ -710,24 +714,16 @@ void Dumper_SQL::WritePropertySet(I_Unknown& inObject, std::string_view inKind,
     }
     Write("SET PROPERTY ");
     WriteNewLine();
-    for (std::size_t i = 0; i < properties.size(); ++i) {
-        Write("\t");
-        WriteName(properties[i]->get_Name().view());
-        Write(i + 1 < properties.size() ? ", " : "");
-        WriteNewLine();
-    }
+    WriteLines(properties.size(), ", ", "",
+               [&](std::size_t i) { WriteName(properties[i]->get_Name().view()); });
     Write("of ");
     Write(inKind);
     Write(" ");
     Write(inObjectText);
     Write(" TO ");
     WriteNewLine();
-    for (std::size_t i = 0; i < properties.size(); ++i) {
-        Write("\t");
-        WriteStringLiteral(properties[i]->get_String().view());
-        Write(i + 1 < properties.size() ? ", " : "");
-        WriteNewLine();
-    }
+    WriteLines(properties.size(), ", ", "",
+               [&](std::size_t i) { WriteStringLiteral(properties[i]->get_String().view()); });
     Write("; ");
     WriteNewLine(2);
     Flush();

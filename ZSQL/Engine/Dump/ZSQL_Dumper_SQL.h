@@ -58,6 +58,11 @@ private:
     }
     void Write(std::u16string_view inText) { mBuffer.append(inText); }
     void WriteNewLine(unsigned inCount = 1);
+    /// Writes inCount items a line each, after a tab: inWriteItem(i) writes the i-th, and inBetween follows
+    /// every item but the last, which inAfterLast follows.
+    template <class WriteItem>
+    void WriteLines(std::size_t inCount, std::string_view inBetween, std::string_view inAfterLast,
+                    WriteItem inWriteItem);
     void WriteDecimal(std::uint64_t inNumber);
     void WriteDecimal(std::int64_t inNumber);
     /// The word, and the bytes as two upper-case hexadecimal digits each between single quotes.
