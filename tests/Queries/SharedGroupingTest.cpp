@@ -801,6 +801,12 @@ protected:
             "UPDATE orders SET amount = NULL WHERE MOD(id, 17) = 0;"
             "UPDATE orders SET customer = NULL WHERE MOD(id, 101) = 0");
     }
+
+    /// The rows of the query on the calling thread alone, with no workers to share it out to.
+    Rows QueryAlone(const String& inQuery) {
+        const StValue noManager(gTaskManager, nullptr);
+        return Query(inQuery);
+    }
 };
 
 TEST_F(SharedJoinTest, SumsAndCountsAreThoseOfOneThreadAndOfTheBatchRoad) {
@@ -816,11 +822,7 @@ TEST_F(SharedJoinTest, SumsAndCountsAreThoseOfOneThreadAndOfTheBatchRoad) {
         const Rows shared = Query(query);
         const Rows byBatch =
             Query("SELECT " + shown + "COUNT(*), SUM(o.amount + 0), AVG(o.amount + 0)" + from + grouping);
-        Rows alone;
-        {
-            const StValue noManager(gTaskManager, nullptr);
-            alone = Query(query);
-        }
+        const Rows alone = QueryAlone(query);
         // Reopened, the amounts are read into the cache on the kernel's threads while the join runs.
         Reopen();
         const Rows reopened = Query(query);
@@ -845,11 +847,7 @@ TEST_F(SharedJoinTest, AColumnWithoutNullsFoldsItsPartsAsOneThreadDoes) {
         const String query =
             String("SELECT ") + key + ", COUNT(*), SUM(o.amount), AVG(o.amount), SUM(o.id), SUM(c.id)" + rest;
         const Rows shared = Query(query);
-        Rows alone;
-        {
-            const StValue noManager(gTaskManager, nullptr);
-            alone = Query(query);
-        }
+        const Rows alone = QueryAlone(query);
         const Rows byBatch = Query(String("SELECT ") + key +
                                    ", COUNT(*), SUM(o.amount + 0), AVG(o.amount + 0), SUM(o.id + 0), "
                                    "SUM(c.id + 0)" +
@@ -868,11 +866,7 @@ TEST_F(SharedJoinTest, RowsWithoutAPartnerReadAsNullInTheSumsAndGroupsOfAWholeJo
     const String from = " FROM orders o LEFT JOIN customers c ON o.customer = c.id GROUP BY 1";
     const String query = "SELECT c.region, COUNT(*), COUNT(c.id), SUM(c.id), SUM(o.amount)" + from;
     const Rows shared = Query(query);
-    Rows alone;
-    {
-        const StValue noManager(gTaskManager, nullptr);
-        alone = Query(query);
-    }
+    const Rows alone = QueryAlone(query);
     const Rows byBatch = Query(
         "SELECT COALESCE(c.region, c.region), COUNT(*), COUNT(c.id + 0), SUM(c.id + 0), SUM(o.amount + 0)" +
         from);
@@ -935,8 +929,7 @@ TEST_F(SharedJoinTest, AFirstSortOfMillionsThatFillsTheIndexGivesWhatTheMapGives
          {"SELECT id, up FROM orders ORDER BY up", "SELECT id, down FROM orders ORDER BY down DESC"}) {
         SCOPED_TRACE(query);
         const Rows shared = Query(query);
-        const StValue noManager(gTaskManager, nullptr);
-        const Rows alone = Query(query);
+        const Rows alone = QueryAlone(query);
         EXPECT_EQ(shared.size(), 4500000U);
         EXPECT_TRUE(shared == alone);
     }
