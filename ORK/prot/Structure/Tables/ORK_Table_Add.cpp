@@ -135,8 +135,9 @@ void Table::EndDeferredAdds() {
     }
     // From here on the indexes are reached as any others, also by the adds below.
     MarkDeferredIndexes(false);
-    // Their memory goes too: only the schema defers its adds, once for each CREATE TABLE, and it lives as
-    // long as the database, which would keep the blocks of one statement until the next.
+    // Only the schema defers its adds, and it lives as long as the database: what the indexes gathered is let
+    // go of, so that it does not keep one statement's blocks until the next, while the lists of fields and
+    // RecIDs are only emptied, keeping their room (a pointer a field, a few bytes a record) for the next.
     const StOnExit forget([this] {
         mDefersAdds = false;
         mDeferredFields = {};
