@@ -147,7 +147,8 @@ TEST_F(EncryptionTest, KeysGivenBeforeCreateEncryptFromTheStart) {
     OfDatabase().put_StructureEncryptionKey(mOtherKey.get());
     mDatabase->Create();
     AddPeople(CreatePeople(*mDatabase), 1, 5);
-    EXPECT_FALSE(FilesShow(u"person 1") || FilesShow(u"people_by_age"));
+    // The schema's dictionary too, which a database in the clear made before could have lent it.
+    EXPECT_FALSE(FilesShow(u"person 1") || FilesShow(u"people_by_age") || FilesShow(u"EncStructExample"));
     ReopenWith(mKey.get(), mOtherKey.get());
     ExpectPeople(Table("people"), 5);
 }

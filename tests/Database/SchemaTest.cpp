@@ -1,9 +1,11 @@
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
 #include <random>
 #include <set>
 
+#include "ORK/prot/Structure/Database/Schema/ORK_SysItemDescription.h"
 #include "ORK/publ/Field/ORK_I_FldStorage.h"
 #include "ORK/publ/Index/ORK_I_Index.h"
 #include "ORK/publ/Index/ORK_I_IndexStyle.h"
@@ -11,6 +13,7 @@
 #include "ORK/publ/Schema/ORK_I_Schema.h"
 #include "ORK/publ/Schema/ORK_NameRules.h"
 #include "ORK/publ/Schema/ORK_StSchemaBulk.h"
+#include "ORK/publ/Storage/ORK_StorageTypes.h"
 #include "ORK/publ/Type/ORK_I_Type.h"
 #include "ZShared/Objects/Scope.h"
 #include "tests/Database/People.h"
@@ -35,6 +38,69 @@ TEST_F(SchemaTest, DictionaryIsCompleteAndMissingRowsComeBack) {
     }
     Reopen();
     EXPECT_EQ(ReadRows(Table("sysItemDescription")), dictionary);
+}
+
+/// The bytes of each file of the folder whose name begins with inStem, by the rest of its name, with the
+/// database's identifier, stored as UTF-16, written as zeros.
+std::map<std::string, std::string> FilesOf(const TempFolder& inFolder, const std::string& inStem,
+                                           const String& inIdentifier) {
+    std::string identifier;
+    for (const char letter : inIdentifier.toUtf8()) {
+        identifier += {letter, '\0'};
+    }
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(inFolder.PathOf())) {
+        if (const std::string name = entry.path().filename().string(); name.starts_with(inStem)) {
+            std::string bytes = inFolder.ReadFile(name);
+            for (std::size_t at = bytes.find(identifier); at != std::string::npos;
+                 at = bytes.find(identifier)) {
+                bytes.replace(at, identifier.size(), identifier.size(), '\0');
+            }
+            files[name.substr(inStem.size())] = std::move(bytes);
+        }
+    }
+    return files;
+}
+
+TEST_F(SchemaTest, ANewDatabaseCopiesTheDictionaryThatAnEarlierOneWroteByteForByte) {
+    // The first database of each segment size writes the rows of the dictionary, the second copies them.
+    for (const std::uint32_t segmentSize : {kDefaultSegmentSize, 4096u, 1024u * 1024u}) {
+        SCOPED_TRACE(segmentSize);
+        SysItemDescription::ForgetKeptRows();
+        std::map<std::string, std::string> files[2];
+        for (const int made : {0, 1}) {
+            const smart_ptr<I_DatabaseEx> database = MakeDatabase(made == 0 ? "written.zdb" : "copied.zdb");
+            database->put_SegmentSize(segmentSize);
+            database->Create();
+            const String identifier = database->get_ID();
+            database->Close();
+            files[made] = FilesOf(mFolder, made == 0 ? "written" : "copied", identifier);
+        }
+        ASSERT_FALSE(files[0].empty());
+        EXPECT_TRUE(files[0] == files[1]);
+        if (segmentSize == kDefaultSegmentSize) {
+            EXPECT_EQ(SysItemDescription::ForgetKeptRows(), 1u);
+        }
+
+        // And the copy lives on as a written one does.
+        const Rows dictionary = ReadRows(Table("sysItemDescription"));
+        mDatabase->Close();
+        mDatabase = MakeDatabase("copied.zdb");
+        mDatabase->Open();
+        EXPECT_EQ(ReadRows(Table("sysItemDescription")), dictionary);
+        EXPECT_TRUE(mDatabase->Diagnose());
+        const smart_ptr<I_Table> table = mDatabase->CreateTable("t");
+        table->CreateField("x", EValueType::kLong, kFieldIndexed);
+        AddRow(*QueryAs<I_TableEx>(table), {"7"});
+        mDatabase->Close();
+        mDatabase->Open();
+        EXPECT_EQ(ReadRows(Table("t")), (Rows{{"7"}}));
+        EXPECT_TRUE(mDatabase->Diagnose());
+        mDatabase->Drop();
+        MakeDatabase("written.zdb")->Drop();
+        mDatabase = MakeDatabase();
+        mDatabase->Open();
+    }
 }
 
 TEST_F(SchemaTest, SettingsAndPropertiesSurvive) {

@@ -127,6 +127,14 @@ public:
 
     smart_ptr<I_File> MakeFile(std::uint64_t inIdentity) override;
     void ForEachStoredFile(const std::function<void(I_File&)>& inVisit) override;
+    /// A stored file and the segments that hold it, in their order in the file.
+    struct FileSegments {
+        std::uint64_t identity;
+        std::vector<std::uint32_t> segments;
+    };
+    /// The stored files whose identity names inOwner in its low half, in the order of the table of files,
+    /// opening none of them.
+    std::vector<FileSegments> ListSegmentsOf(std::uint32_t inOwner) const;
     void Compact() override;
     bool Diagnose(I_OStream* outReport, EVerboseLevel inLevel) override;
 

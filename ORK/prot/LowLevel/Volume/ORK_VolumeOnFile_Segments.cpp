@@ -77,6 +77,19 @@ void VolumeOnFile::LoadSegments(StoredFile& ioFile) const {
     ioFile.segments = mMap.ListSegments(ioFile.record, mHeader.mapSegmentCount + 1, mSegmentCount);
 }
 
+std::vector<VolumeOnFile::FileSegments> VolumeOnFile::ListSegmentsOf(std::uint32_t inOwner) const {
+    const StStorageLock lock;
+    std::vector<FileSegments> files;
+    for (StoredFile* file : mFiles.get_Records()) {
+        if (file && file != &mFiles.get_OwnFile() &&
+            static_cast<std::uint32_t>(file->record.identity) == inOwner) {
+            LoadSegments(*file);
+            files.push_back({file->record.identity, {file->segments.begin(), file->segments.end()}});
+        }
+    }
+    return files;
+}
+
 void VolumeOnFile::Reserve(StoredFile& ioFile, std::uint64_t inLength) {
     const std::uint64_t needed = CountSegmentsFor(inLength);
     if (needed <= ioFile.segments.size()) {

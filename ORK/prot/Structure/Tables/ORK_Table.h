@@ -117,6 +117,8 @@ public:
     static bool get_FreesUnreferencedAtOnce();
     static void put_FreesUnreferencedAtOnce(bool inAtOnce);
     RecID get_LastRecID() const override;
+    /// As an add of that record leaves get_LastRecID, for records that came another way.
+    void put_LastRecID(RecID inRecID) { CallersLastRecID() = inRecID; }
     void OnClientDestroy(std::uint32_t inClientID) override {
         mLastRecIDs.erase(inClientID);
         mLastRecIDEntry = nullptr;

@@ -18,12 +18,6 @@ SysItemDescription::SysItemDescription(I_DatabaseEx& ioDatabase)
       mParentPtr(AddPointerField("ParentPtr", mTable, EOnDeletion::kRestrict)),
       mRows(GetItemDescriptions().size()) {}
 
-void SysItemDescription::Create() {
-    CreateStorage();
-    std::ranges::fill(mRows, 0);
-    AddMissingRows();
-}
-
 void SysItemDescription::Open() {
     OpenStorage();
     FindRows();

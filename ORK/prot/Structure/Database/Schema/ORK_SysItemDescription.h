@@ -10,6 +10,8 @@ class SysItemDescription : public SysTable {
 public:
     explicit SysItemDescription(I_DatabaseEx& ioDatabase);
 
+    /// A new database copies the files that the first new database of the process with the same key wrote
+    /// for its rows, where it can (see TableFiles), instead of writing and filing each row again.
     void Create();
     /// Adds the rows that a database made by an older kernel lacks, unless it is read-only.
     void Open();
@@ -18,6 +20,9 @@ public:
     RecID FindKind(ESchemaItem inItem) const { return mRows[static_cast<std::size_t>(inItem)]; }
     /// Gives the item's row the name that it has in this kernel.
     void UpdateName(ESchemaItem inItem);
+    /// The next new database writes its rows one by one again, and keeps their files anew. Answers how many
+    /// keys had their files kept.
+    static std::size_t ForgetKeptRows();
 
 private:
     void FindRows();
