@@ -257,11 +257,17 @@ public:
         if (ReadSettings(inTarget) == inSettings) {
             return true;
         }
-        // A value refused stops the statement before the properties that follow it.
-        for (const auto& change : changes) {
-            Set(inTarget, {&change, 1});
+        // A value refused stops the statement before the properties that follow it, so each goes alone; and
+        // a database made read-only refuses the others until ReadOnly is set back, so they go again.
+        for (int round = 0; round < 2; ++round) {
+            for (const auto& change : changes) {
+                Set(inTarget, {&change, 1});
+            }
+            if (ReadSettings(inTarget) == inSettings) {
+                return true;
+            }
         }
-        return ReadSettings(inTarget) == inSettings;
+        return false;
     }
 
     /// Answers false when the cap on records or on the database's size left lines unrun. With outOutcomes,
@@ -391,11 +397,17 @@ std::string DumpOf(I_DatabaseEx& ioDatabase, MemoryDisk& ioDisk) {
     return isDumped ? ioDisk.ReadFile(kDumpPath + ".out") : std::string();
 }
 
-/// Drops the objects from the last position down to inKept, and answers whether all of them went.
+/// Drops the objects from the last position down to inKept, and answers whether all of them went. One may be
+/// in use by another that comes before it, a view by a view or a table by the calculated field of an earlier
+/// table that counts its links, so those left go again in a later round.
 template <class Count, class Get, class Drop>
 bool DropAll(Count inCount, Get inGet, Drop inDrop, std::uint32_t inKept = 0) {
-    for (std::uint32_t position = inCount(); position > inKept; --position) {
-        Attempt([&] { inDrop(inGet(position)); });
+    for (std::uint32_t left = inCount(), before = left + 1; left > inKept && left < before;
+         left = inCount()) {
+        before = left;
+        for (std::uint32_t position = left; position > inKept; --position) {
+            Attempt([&] { inDrop(inGet(position)); });
+        }
     }
     return inCount() == inKept;
 }
@@ -464,12 +476,8 @@ private:
         bool isEmpty =
             DropAll([&] { return base.get_TriggerCount(); }, [&](auto i) { return base.get_Trigger(i); },
                     [&](auto item) { base.DropTrigger(item); });
-        // A view may stand on another, which then goes in a later round.
-        for (int round = 0; round < 3 && base.get_ViewCount() != 0; ++round) {
-            DropAll([&] { return base.get_ViewCount(); }, [&](auto i) { return base.get_View(i); },
-                    [&](auto item) { base.DropView(item); });
-        }
-        isEmpty = isEmpty && base.get_ViewCount() == 0;
+        isEmpty &= DropAll([&] { return base.get_ViewCount(); }, [&](auto i) { return base.get_View(i); },
+                           [&](auto item) { base.DropView(item); });
         isEmpty &= DropAll([&] { return base.get_StoredProcedureCount(); },
                            [&](auto i) { return base.get_StoredProcedure(i); },
                            [&](auto item) { base.DropStoredProcedure(item); });

@@ -53,6 +53,14 @@ TEST_F(ReplayTest, SqlThatOnceFailedOnADatabaseKeptBetweenInputs) {
         "CREATE VIEW w AS SELECT a FROM v\nCREATE KEYVALUE k\nCREATE SEQUENCE s\nINSERT INTO t VALUES (1)";
     EXPECT_TRUE(runner.Run(kObjects));
     EXPECT_TRUE(runner.Run(kObjects));
+    // The table of the link cannot go before the one whose calculated field counts the links.
+    constexpr std::string_view kCounting =
+        "CREATE TABLE land (name VARCHAR(20) UNIQUE)\n"
+        "CREATE TABLE city (name VARCHAR(20), land_name VARCHAR(20) CONSTRAINT lies_in REFERENCES land "
+        "(name))\n"
+        "ALTER TABLE land ADD COLUMN cities LONG METHOD('count_linked(land, lies_in)')";
+    EXPECT_TRUE(runner.Run(kCounting));
+    EXPECT_TRUE(runner.Run(kCounting));
 }
 
 // The database that is kept holds nothing of an input for the next: neither the variables and last error
@@ -64,6 +72,10 @@ TEST_F(ReplayTest, AnInputOnTheDatabaseKeptLeavesNoSettingsOrVariablesBehind) {
     EXPECT_TRUE(runner.Run("SET PROPERTY WarningMode, OnChangeTypeZeroPtr, DumpSortOrder TO 1, 0, 'ByName'"));
     EXPECT_TRUE(
         runner.Run("SET PROPERTY IdentsCaseSensitive, KeyDelimiter, motto OF DATABASE TO 1, '#', 'kept'"));
+    // A database made read-only refuses the others until ReadOnly itself is set back.
+    EXPECT_TRUE(
+        runner.Run("SET PROPERTY KeyDelimiter, motto OF DATABASE TO '#', 'kept'\n"
+                   "SET PROPERTY ReadOnly OF DATABASE TO 1"));
 
     // The variables of the last error stay made, as if named anew.
     EXPECT_EQ(
@@ -82,6 +94,7 @@ TEST_F(ReplayTest, AnInputOnTheDatabaseKeptLeavesNoSettingsOrVariablesBehind) {
     EXPECT_EQ(runner.Answer("GET PROPERTY DumpSortOrder"), "None");
     EXPECT_EQ(runner.Answer("GET PROPERTY IdentsCaseSensitive OF DATABASE"), "0");
     EXPECT_EQ(runner.Answer("GET PROPERTY KeyDelimiter OF DATABASE"), ".");
+    EXPECT_EQ(runner.Answer("GET PROPERTY ReadOnly OF DATABASE"), "0");
     EXPECT_EQ(runner.Answer("GET PROPERTY motto OF DATABASE"), "");
     EXPECT_EQ(runner.Answer("GET PROPERTY PropertyCount OF DATABASE"), "0");
     // Set back in place, the database is the one made first.
