@@ -630,6 +630,25 @@ TEST_F(XmlDumpTest, ARecordsOnlyDumpAppendsToTheOpenDatabase) {
     const I_Value* bare = QueryAs<I_KeyValueEx>(mDatabase->get_KeyValue("plain"))->Get(String("bare"));
     ASSERT_NE(bare, nullptr);
     EXPECT_TRUE(bare->get_IsNull());
+
+    // The description's settings and objects are passed over wherever a dump puts them, also amid the data.
+    const auto versionBefore = mDatabase->get_SchemaVersion();
+    const bool casesBefore = mDatabase->get_IdentsCaseSensitive();
+    const char16_t delimiterBefore = mDatabase->get_KeyDelimiter();
+    const auto viewsBefore = mDatabase->get_ViewCount();
+    mFolder.WriteFile(
+        "misplaced.xml",
+        "<Database><SchemaVersion>7</SchemaVersion><IdentsCaseSensitive>1</IdentsCaseSensitive>"
+        "<View ViewName=\"v\" ViewText=\"SELECT 1\"/><BaseObjectDesc Name=\"extra\"/>"
+        "<DatabaseData><DatabaseUserData><KeyDelimiter>/</KeyDelimiter>"
+        "<kv n=\"plain\"><Key>misplaced</Key></kv></DatabaseUserData></DatabaseData></Database>");
+    mDatabase->LoadDump(*mFolder.LocationOf("misplaced.xml"), nullptr, EDumpFormat::kXml, "");
+    EXPECT_NE(QueryAs<I_KeyValueEx>(mDatabase->get_KeyValue("plain"))->Get(String("misplaced")), nullptr);
+    EXPECT_EQ(mDatabase->get_SchemaVersion(), versionBefore);
+    EXPECT_EQ(mDatabase->get_IdentsCaseSensitive(), casesBefore);
+    EXPECT_EQ(mDatabase->get_KeyDelimiter(), delimiterBefore);
+    EXPECT_EQ(mDatabase->get_ViewCount(), viewsBefore);
+    EXPECT_EQ(mDatabase->FindTable("extra"), nullptr);
 }
 
 TEST_F(XmlDumpTest, ATableDumpLoadsIntoItsOwnTableAndIntoANewOne) {
@@ -819,6 +838,28 @@ TEST_F(XmlDumpTest, ADamagedValueIsDumpedBlankWithAWarningAndAFailingReadFailsTh
     EXPECT_EQ(countOf("<Record>"), 3u);
 }
 
+TEST_F(XmlDumpTest, AFailedTableLoadKeepsTheUniqueFlagThatItsPrimaryKeyWouldReplace) {
+    I_TableEx& table = *QueryAs<I_TableEx>(mDatabase->CreateTable("keyed"));
+    table.CreateFieldEx("k", EValueType::kLong, kFieldIndexed | kFieldUnique);
+    const std::string before = Dump(*mDatabase, "before.xml", "UTF-8");
+    const auto load = [&](std::string_view inValue) {
+        mFolder.WriteFile("keyed.xml",
+                          "<BaseObject><BaseObjectDesc Name=\"keyed\"><PrimaryKey Name=\"pk\" "
+                          "Fields=\"k\"/></BaseObjectDesc><BaseObjectData Name=\"keyed\"><Record>"
+                          "<f n=\"k\">" +
+                              std::string(inValue) + "</f></Record></BaseObjectData></BaseObject>");
+        mDatabase->LoadTableDump(table, *mFolder.LocationOf("keyed.xml"), EDumpFormat::kXml, "");
+    };
+    EXPECT_ERROR(ERR_VALUE_INVALID, load("1x"));
+    EXPECT_EQ(Dump(*mDatabase, "after.xml", "UTF-8"), before);
+
+    load("1");
+    ASSERT_NE(table.get_PrimaryKey(), nullptr);
+    EXPECT_EQ(table.get_PrimaryKey()->get_Name(), "pk");
+    EXPECT_EQ(FindFieldConstraint(*table.get_FieldPtr(String("k")), EConstraintKind::kUnique), nullptr);
+    EXPECT_EQ(table.get_RecordCount(), 1u);
+}
+
 TEST_F(XmlDumpTest, DamagedOrHostileFilesEndTheLoadWithACode) {
     BuildSource();
     const std::string dump = Dump(*mDatabase, "good.xml", "UTF-8", true);
@@ -860,6 +901,10 @@ TEST_F(XmlDumpTest, DamagedOrHostileFilesEndTheLoadWithACode) {
         {deep, ERR_XML_PARSER_ERROR},
         {bomb, ERR_XML_PARSER_ERROR},
         {dump.substr(0, dump.size() / 2), ERR_CONSTRAINT_UNIQUE_VIOLATION},
+        // The description's settings outside its element, then a record that fails.
+        {"<Database><SchemaVersion>7</SchemaVersion><IdentsCaseSensitive>1</IdentsCaseSensitive>" +
+             data("<f n=\"id\">12x</f>").substr(std::string_view("<Database>").size()),
+         ERR_VALUE_INVALID},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.bytes.substr(0, 60));

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <charconv>
 #include <map>
 #include <optional>
@@ -144,6 +145,14 @@ struct LoadUndo {
         RecordPair pair;
     };
     std::vector<LinkedPair> linkPairs;
+    /// The unique constraints of fields that were there before the load and that a primary key takes the
+    /// place of: they go only once the load has succeeded.
+    std::vector<std::pair<smart_ptr<I_TableEx>, smart_ptr<I_Constraint>>> replacedUniques;
+
+    bool MadeField(const I_FieldEx& inField) const {
+        return std::ranges::any_of(fields,
+                                   [&](const auto& inMade) { return inMade.second.get() == &inField; });
+    }
 
     std::vector<RecID>& RecordsOf(I_TableEx& inTable) {
         for (AddedRecords& added : records) {
@@ -152,6 +161,13 @@ struct LoadUndo {
             }
         }
         return records.emplace_back(AddedRecords{&inTable, {}}).records;
+    }
+
+    /// What waits for the load's success.
+    void Finish() {
+        for (auto& [table, unique] : replacedUniques) {
+            table->get_Constrainable().DropConstraint(*unique);
+        }
     }
 
     /// Newest first, so that nothing is taken away before what stands on it.
@@ -587,13 +603,19 @@ void TableDescHandler::OnStart(XmlLoader& ioLoader, std::u16string_view inName,
         if (mTable->get_PrimaryKey() || fields.size() != 1) {
             return;
         }
-        // The key takes the place of the plain unique flag that its field was made with.
-        if (I_Constraint* unique = FindFieldConstraint(*fields.front(), EConstraintKind::kUnique)) {
+        // The key takes the place of the plain unique flag that its field was made with. A field that was
+        // there before the load keeps its flag until the load has succeeded, so that a failure leaves it.
+        I_Constraint* unique = FindFieldConstraint(*fields.front(), EConstraintKind::kUnique);
+        if (unique && (!mUndo || mUndo->MadeField(*fields.front()))) {
             mTable->get_Constrainable().DropConstraint(*unique);
+            unique = nullptr;
         }
         if (const auto key = CreateFieldConstraint(*fields.front(), name, EConstraintKind::kPrimaryKey,
                                                    EConstraintLevel::kColumn, false)) {
             AddConstraint(key);
+            if (unique) {
+                mUndo->replacedUniques.emplace_back(mTable, unique);
+            }
         }
     } else if (inName == u"CustomProperty") {
         if (mIsNew) {
@@ -1173,18 +1195,26 @@ private:
 
     I_DatabaseEx& mDatabase;
     LoadState& mState;
-    LoadUndo* mUndo;
+    LoadUndo* mUndo;  ///< Null where the load makes the database, else what it takes back on a failure.
     smart_ptr<I_IndexStyle> mIndexStyle;
     std::vector<smart_ptr<TypeHandler>> mTypes;
 };
 
+/// The elements of a database dump's data part, those that a load into an open database takes.
+bool IsDataElement(std::u16string_view inName) {
+    return inName == u"DatabaseData" || inName == u"DatabaseStructureData" || inName == u"DatabaseUserData" ||
+           inName == u"BaseObjectData" || inName == u"BinaryLinkData" || inName == u"kv";
+}
+
 void DatabaseHandler::OnStart(XmlLoader& ioLoader, std::u16string_view inName,
                               const XmlAttributes& inAttributes) {
+    // Into an open database only the records go: its description stays as it is, wherever the dump puts a
+    // setting or an object of it.
+    if (mUndo && !IsDataElement(inName)) {
+        ioLoader.Ignore();
+        return;
+    }
     if (inName == u"DatabaseDesc") {
-        // Into an open database only the records go: its description stays as it is.
-        if (mDatabase.get_IsOpen()) {
-            ioLoader.Ignore();
-        }
         return;
     }
     if (inName == u"BaseObjectDesc") {
@@ -1350,6 +1380,7 @@ void RunUndoable(bool inIsOpen, Run inRun) {
     LoadUndo undo;
     try {
         inRun(inIsOpen ? &undo : nullptr);
+        undo.Finish();
     } catch (const xException&) {
         if (inIsOpen) {
             undo.Undo();
