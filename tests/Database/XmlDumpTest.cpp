@@ -838,9 +838,9 @@ TEST_F(XmlDumpTest, ADamagedValueIsDumpedBlankWithAWarningAndAFailingReadFailsTh
     EXPECT_EQ(countOf("<Record>"), 3u);
 }
 
-TEST_F(XmlDumpTest, AFailedTableLoadKeepsTheUniqueFlagThatItsPrimaryKeyWouldReplace) {
+TEST_F(XmlDumpTest, AFailedTableLoadLeavesTheFieldThatItsPrimaryKeyWouldTake) {
     I_TableEx& table = *QueryAs<I_TableEx>(mDatabase->CreateTable("keyed"));
-    table.CreateFieldEx("k", EValueType::kLong, kFieldIndexed | kFieldUnique);
+    table.CreateFieldEx("k", EValueType::kLong, kFieldIndexed | kFieldUnique | kFieldNullable);
     const std::string before = Dump(*mDatabase, "before.xml", "UTF-8");
     const auto load = [&](std::string_view inValue) {
         mFolder.WriteFile("keyed.xml",

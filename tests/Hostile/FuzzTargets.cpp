@@ -518,23 +518,43 @@ void LoadHostileDump(std::string_view inDump) {
     disk.WriteFile(kDumpPath, inDump);
     I_DatabaseEx& database = victim.get_Database();
     const std::string before = DumpOf(database, disk);
-    const bool isLoaded =
-        Attempt([&] { database.LoadDump(*CreateDiskLocation(kDumpPath), nullptr, EDumpFormat::kXml, ""); });
+    // A table's dump goes into the table t, which it may extend with fields, constraints and indexes.
+    const std::size_t table = inDump.find("<BaseObject>");
+    const bool isTableDump = table != std::string_view::npos && table < inDump.find("<Database>");
+    const bool isLoaded = Attempt([&] {
+        if (isTableDump) {
+            database.LoadTableDump(*database.FindTable("t"), *CreateDiskLocation(kDumpPath),
+                                   EDumpFormat::kXml, "");
+        } else {
+            database.LoadDump(*CreateDiskLocation(kDumpPath), nullptr, EDumpFormat::kXml, "");
+        }
+    });
     if (!isLoaded && DumpOf(database, disk) != before) {
         throw std::logic_error("a load that failed changed the database");
     }
     ForgetVariablesAndLastError();
 }
 
-std::string MakeDump(std::string_view inLines) {
+std::string MakeDump(std::string_view inLines, bool inOfTable) {
     MemoryDisk disk;
     Victim victim;
     victim.Create();
     victim.RunLines(kDumpVictim);
+    I_DatabaseEx& database = victim.get_Database();
+    const std::uint32_t tables = database.get_TableCount();
     const std::uint32_t before = CountDatabases();
     victim.RunLines(inLines);
     DropOtherDatabases(victim, before);
-    return DumpOf(victim.get_Database(), disk);
+    if (!inOfTable) {
+        return DumpOf(database, disk);
+    }
+    I_Table& table = database.get_TableCount() > tables ? *database.get_Table(database.get_TableCount())
+                                                        : *database.FindTable("t");
+    const bool isDumped = Attempt([&] {
+        database.DumpTable(table, *CreateDiskLocation(kDumpPath), EDumpFormat::kXml,
+                           EDumpData::kStructureAndRecords, true, OS_Type::kUnix, "UTF-8");
+    });
+    return isDumped ? disk.ReadFile(kDumpPath) : std::string();
 }
 
 /// The longest text that a function may build while a runner lives, in UTF-16 units: 32 MiB. A text function

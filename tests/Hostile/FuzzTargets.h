@@ -55,12 +55,14 @@ void OpenHostileDatabase(std::string_view inPackedFile);
 /// The packed file of the database that the lines make.
 std::string MakePackedDatabase(std::string_view inLines);
 
-/// Loads the bytes as an XML dump into an open database that a few statements filled. A load that fails must
-/// leave the database as it was: its dump after equals its dump before, else a std::logic_error is thrown.
+/// Loads the bytes as an XML dump into an open database that a few statements filled, or, where the root is a
+/// table's, into its table t. A load that fails must leave the database as it was: its dump after equals its
+/// dump before, else a std::logic_error is thrown.
 void LoadHostileDump(std::string_view inDump);
 
-/// The XML dump, in UTF-8, of the database that the lines make; empty when it cannot be dumped.
-std::string MakeDump(std::string_view inLines);
+/// The XML dump, in UTF-8, of the database that the lines make, or of the last table that they make (else of
+/// t); empty when it cannot be dumped.
+std::string MakeDump(std::string_view inLines, bool inOfTable = false);
 
 /// A file as the blocks that hold anything, each up to its last byte that is not zero: a database file is
 /// mostly zeros. Its packed form is what the database fuzzer keeps; what cannot be unpacked is cut off.

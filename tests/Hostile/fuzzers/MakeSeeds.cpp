@@ -190,8 +190,10 @@ int main(int inCount, char** inArguments) {
         const std::vector<CaseRecord> records = ReadCaseFile(file);
         SaveSqlSeeds(records, inArguments[1], *runner);
         Save(inArguments[2], MakePackedDatabase(SetUpOf(records)), OpenHostileDatabase);
-        if (const std::string dump = MakeDump(SetUpOf(records)); !dump.empty()) {
-            Save(inArguments[3], dump, LoadHostileDump);
+        for (const bool isOfTable : {false, true}) {
+            if (const std::string dump = MakeDump(SetUpOf(records), isOfTable); !dump.empty()) {
+                Save(inArguments[3], dump, LoadHostileDump);
+            }
         }
     }
     runner.reset();

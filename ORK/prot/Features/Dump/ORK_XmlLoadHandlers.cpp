@@ -148,6 +148,8 @@ struct LoadUndo {
     /// The unique constraints of fields that were there before the load and that a primary key takes the
     /// place of: they go only once the load has succeeded.
     std::vector<std::pair<smart_ptr<I_TableEx>, smart_ptr<I_Constraint>>> replacedUniques;
+    /// Fields that were there before the load and that a primary key made NOT NULL.
+    std::vector<smart_ptr<I_FieldEx>> keyedNullables;
 
     bool MadeField(const I_FieldEx& inField) const {
         return std::ranges::any_of(fields,
@@ -188,6 +190,9 @@ struct LoadUndo {
         }
         for (auto constraint = constraints.rbegin(); constraint != constraints.rend(); ++constraint) {
             constraint->first->get_Constrainable().DropConstraint(*constraint->second);
+        }
+        for (const smart_ptr<I_FieldEx>& field : keyedNullables) {
+            field->put_Nullable(true);
         }
         for (auto store = stores.rbegin(); store != stores.rend(); ++store) {
             store->first->DropKeyValue(store->second.get());
@@ -604,17 +609,24 @@ void TableDescHandler::OnStart(XmlLoader& ioLoader, std::u16string_view inName,
             return;
         }
         // The key takes the place of the plain unique flag that its field was made with. A field that was
-        // there before the load keeps its flag until the load has succeeded, so that a failure leaves it.
-        I_Constraint* unique = FindFieldConstraint(*fields.front(), EConstraintKind::kUnique);
-        if (unique && (!mUndo || mUndo->MadeField(*fields.front()))) {
+        // there before the load keeps its flag until the load has succeeded, and is nullable again if the
+        // load fails, so that a failure leaves it as it was.
+        I_FieldEx& field = *fields.front();
+        const bool wasThere = mUndo && !mUndo->MadeField(field);
+        I_Constraint* unique = FindFieldConstraint(field, EConstraintKind::kUnique);
+        if (unique && !wasThere) {
             mTable->get_Constrainable().DropConstraint(*unique);
             unique = nullptr;
         }
-        if (const auto key = CreateFieldConstraint(*fields.front(), name, EConstraintKind::kPrimaryKey,
+        const bool wasNullable = field.get_Nullable();
+        if (const auto key = CreateFieldConstraint(field, name, EConstraintKind::kPrimaryKey,
                                                    EConstraintLevel::kColumn, false)) {
             AddConstraint(key);
             if (unique) {
                 mUndo->replacedUniques.emplace_back(mTable, unique);
+            }
+            if (wasThere && wasNullable && !field.get_Nullable()) {
+                mUndo->keyedNullables.emplace_back(&field);
             }
         }
     } else if (inName == u"CustomProperty") {
