@@ -548,12 +548,13 @@ std::string MakeDump(std::string_view inLines, bool inOfTable) {
     if (!inOfTable) {
         return DumpOf(database, disk);
     }
-    I_Table& table = database.get_TableCount() > tables ? *database.get_Table(database.get_TableCount())
-                                                        : *database.FindTable("t");
-    const bool isDumped = Attempt([&] {
-        database.DumpTable(table, *CreateDiskLocation(kDumpPath), EDumpFormat::kXml,
-                           EDumpData::kStructureAndRecords, true, OS_Type::kUnix, "UTF-8");
-    });
+    I_Table* table = database.get_TableCount() > tables ? database.get_Table(database.get_TableCount()).get()
+                                                        : database.FindTable("t");
+    const bool isDumped =
+        table && Attempt([&] {
+            database.DumpTable(*table, *CreateDiskLocation(kDumpPath), EDumpFormat::kXml,
+                               EDumpData::kStructureAndRecords, true, OS_Type::kUnix, "UTF-8");
+        });
     return isDumped ? disk.ReadFile(kDumpPath) : std::string();
 }
 
