@@ -142,6 +142,24 @@ TEST_F(SqliteConversionTest, AValueThatItsFieldCannotHoldFailsTheConversion) {
     EXPECT_EQ(Query("SELECT count(*) FROM customer"), (Rows{{"2"}}));
 }
 
+// The words that the number's parser reads as a NaN or an infinity are texts to SQLite, as 'n/a' is.
+TEST_F(SqliteConversionTest, AWordForNoNumberFailsTheConversion) {
+    ComponentsConvert components;
+    components.mViews = false;
+    for (const char* word : {"nan", "inf", "-Infinity"}) {
+        mSource->Open();
+        mSource->SqlExecute(std::string("INSERT OR REPLACE INTO orders VALUES (3, 1, '") + word + "', NULL)");
+        EXPECT_THROW(Convert(&components), String) << word;
+        EXPECT_NE(Log().find("The value is not valid: amount, row 3"), std::string::npos) << word << Log();
+        mSource->Close();
+        Reopen();
+        while (mDatabase->get_TableCount() != 0) {
+            mDatabase->DropTable(mDatabase->get_Table(1));
+        }
+        mDatabase->Close();
+    }
+}
+
 TEST_F(SqliteConversionTest, AFileThatIsNoDatabaseFailsWithSqlitesText) {
     mFolder.WriteFile("shop.sqlite", std::string(4096, 'x'));
     EXPECT_ERROR(ERR_SQLITE_DATABASE, Convert());
@@ -271,6 +289,53 @@ TEST_F(SqliteConversionTest, RowsReadAheadKeepTheirOrderAndTheirFailure) {
     EXPECT_NE(log.find("\nConversion not completed\nErrors:\nQuillfernDB returns: ErrCode: 427264"),
               std::string::npos)
         << log;
+}
+
+// Each case is a schema that SQLite reads one way and a conversion once copied as another: a backslash before
+// a quote, which the engine's dialect takes for an escape, hid both checks of b and broke the view; the
+// unique index gu, whose column s has no field, was made over a alone and refused rows that SQLite holds; a
+// default past 64 bits became the largest integer; and a trigger that spells its table in other letters was
+// left out.
+TEST_F(SqliteConversionTest, SchemaTextsAreCopiedAsSqliteReadsThem) {
+    struct Case {
+        const char* sqlite;
+        const char* query;
+        Rows rows;
+    };
+    const Case cases[] = {
+        {"CREATE TABLE b (s TEXT DEFAULT 'a\\' CHECK (s <> 'x\\y'), n INT CHECK (n > 0)); INSERT INTO b "
+         "VALUES "
+         "('ok', 1)",
+         "SELECT s, n FROM b", Rows{{"ok", "1"}}},
+        {"CREATE VIEW vb AS SELECT 'a\\' AS x, 'b' AS y", "SELECT x, y FROM vb", Rows{{"a\\", "b"}}},
+        {"CREATE TABLE g (a INT, b INT, s INT AS (a + b)); CREATE UNIQUE INDEX gu ON g (a, s);"
+         "INSERT INTO g (a, b) VALUES (1, 1), (1, 2)",
+         "SELECT a, b FROM g ORDER BY b", Rows{{"1", "1"}, {"1", "2"}}},
+        {"CREATE TABLE d (id INTEGER PRIMARY KEY, r REAL DEFAULT 99999999999999999999)",
+         "SELECT count(*) FROM d", Rows{{"0"}}},
+        {"CREATE TABLE Tc (a INT); CREATE TRIGGER tc AFTER INSERT ON tc BEGIN SELECT 1; END",
+         "SELECT count(*) FROM Tc", Rows{{"0"}}},
+    };
+    mSource->Open();
+    for (const Case& test : cases) {
+        mSource->SqlExecute(test.sqlite);
+    }
+    mSource->Close();
+    EXPECT_EQ(Convert(), 0) << Log();
+    EXPECT_NE(Log().find("\t\t\tindex gu is on column s, which has no field: not copied\n"),
+              std::string::npos)
+        << Log();
+    Reopen();
+    for (const Case& test : cases) {
+        EXPECT_EQ(Query(test.query), test.rows) << test.sqlite;
+    }
+    EXPECT_ANY_THROW(Execute("INSERT INTO b VALUES ('fine', 0)"));
+    EXPECT_ANY_THROW(Execute("INSERT INTO b VALUES ('x\\\\y', 1)"));
+    Execute("INSERT INTO b (n) VALUES (2)");
+    EXPECT_EQ(Query("SELECT s FROM b WHERE n = 2"), (Rows{{"a\\"}}));
+    Execute("INSERT INTO d (id) VALUES (1)");
+    EXPECT_EQ(Query("SELECT r FROM d"), (Rows{{"1e+20"}}));
+    EXPECT_TRUE(mDatabase->get_Trigger(u"tc"));
 }
 
 TEST_F(SqliteConversionTest, TriggersAreMadeDisabledWithTheirTimingAndEvents) {

@@ -102,6 +102,42 @@ String QuoteSqliteText(const String& inText) {
     return String(u"'").append(text).append(u'\'');
 }
 
+String SqliteTextForEngine(const String& inSqliteText) {
+    String text;
+    char16_t quote = 0;
+    for (int position = 0; position < inSqliteText.length(); ++position) {
+        const char16_t unit = inSqliteText[position];
+        text.append(unit);
+        if (quote == 0) {
+            if (unit == u'\'' || unit == u'"' || unit == u'`') {
+                quote = unit;
+            } else if (unit == u'[') {
+                quote = u']';
+            } else if (unit == u'-' && position + 1 < inSqliteText.length() &&
+                       inSqliteText[position + 1] == u'-') {
+                quote = u'\n';
+            } else if (unit == u'/' && position + 1 < inSqliteText.length() &&
+                       inSqliteText[position + 1] == u'*') {
+                text.append(u'*');
+                ++position;
+                quote = u'*';
+            }
+        } else if (quote == u'*') {
+            if (unit == u'*' && position + 1 < inSqliteText.length() && inSqliteText[position + 1] == u'/') {
+                text.append(u'/');
+                ++position;
+                quote = 0;
+            }
+        } else if (unit == quote) {
+            // A doubled quote closes the run and opens it again at once, as it stands in SQLite's text.
+            quote = 0;
+        } else if (unit == u'\\' && quote == u'\'') {
+            text.append(unit);
+        }
+    }
+    return text;
+}
+
 String QuoteName(const String& inName) {
     // The dialect's quoted names have no escapes, so the quote must be one that the name does not hold.
     for (const char16_t quote : {u'"', u'`'}) {

@@ -82,7 +82,10 @@ private:
     void CopySqliteDefault(I_Field& ioField, const String& inColumn, const String& inExpression);
     /// Answers whether the table's key is its rows' number, which has no index of its own.
     bool CopySqliteIndexes(I_TableEx& ioTable, const std::vector<I_Field*>& inFields);
-    std::vector<I_Field*> GetSqliteIndexFields(const std::vector<I_Field*>& inFields, const String& inIndex);
+    /// The fields of the index, or none when a column of it is an expression or a column without a field,
+    /// which outMissing then names.
+    std::vector<I_Field*> GetSqliteIndexFields(const std::vector<I_Field*>& inFields, const String& inIndex,
+                                               String& outMissing);
     void CopySqlitePrimaryKey(const std::vector<I_Field*>& inKeys, I_TableEx& ioTable, bool inIsRowIDKey);
 
     // Records
@@ -125,6 +128,10 @@ String DescribeError(const xException& inError);
 String QuoteSqliteName(const String& inName);
 /// A text as an SQL string literal: 'it''s'.
 String QuoteSqliteText(const String& inText);
+/// SQLite's text of a view or a table with each backslash in its string literals doubled: SQLite reads a
+/// backslash as itself, the engine's dialect as the start of an escape, after which 'a\' would run on past
+/// its quote.
+String SqliteTextForEngine(const String& inSqliteText);
 /// A name as the engine's dialect reads it, in double quotes or else in backquotes. Throws
 /// ERR_SQL_PARSER_ERROR for a name that holds both, which no quoting can carry.
 String QuoteName(const String& inName);

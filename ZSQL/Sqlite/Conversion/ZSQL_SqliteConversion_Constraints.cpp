@@ -34,7 +34,7 @@ const char16_t* SqliteActionToLinkRule(String inAction) {
 void ParseSqliteTriggerKind(const String& inText, ETriggerTime& outTime, TriggerEvents& outEvents) {
     outTime = ETriggerTime::kUnknown;
     outEvents = 0;
-    const std::string text = inText.toUtf8();
+    const std::string text = SqliteTextForEngine(inText).toUtf8();
     ZLexerWithAllocator lexer;
     for (const ZToken& token : lexer.GetAllTokens(text)) {
         if (Is(token, "BEFORE")) {
@@ -70,7 +70,7 @@ void SqliteConversion::CopySqliteViews() {
         StSqliteQuery views(*mSqliteDb, u"SELECT name, sql  FROM sqlite_master WHERE type = 'view'");
         for (bool more = views->FirstRecord(); more; more = views->NextRecord()) {
             name = views.Text(0);
-            mDatabase->CreateView(name, views.Text(1));
+            mDatabase->CreateView(name, SqliteTextForEngine(views.Text(1)));
             *mLog << "\n\t\tView \"" << name << "\" copied";
         }
     } catch (const xSqliteError&) {
@@ -104,7 +104,7 @@ bool SqliteConversion::CopySqliteTableChecks(I_TableEx& ioTable) {
 }
 
 bool SqliteConversion::CopySqliteChecksFromSql(I_TableEx& ioTable, const String& inSql) {
-    const std::string text = inSql.toUtf8();
+    const std::string text = SqliteTextForEngine(inSql).toUtf8();
     ZLexerWithAllocator lexer;
     const std::span<const ZToken> all = lexer.GetAllTokens(text);
     // The last token ends the text and is no part of it.
@@ -263,7 +263,8 @@ void SqliteConversion::CopySqliteTriggers() {
             definition.mIsEnabled = false;
             ParseSqliteTriggerKind(definition.mSqlText, definition.mTime, definition.mEvents);
             const auto made = std::ranges::find_if(mTables, [&](const smart_ptr<I_TableEx>& inTable) {
-                return inTable->get_Name() == tableName;
+                // SQLite keeps the table's name as the trigger spells it, and names differ in case alone.
+                return inTable->get_Name().caseCompare(tableName) == 0;
             });
             definition.mTable = made != mTables.end() ? made->get() : nullptr;
             definition.mView = definition.mTable ? nullptr : mDatabase->FindView(tableName);

@@ -136,8 +136,10 @@ std::optional<double> ParseNumber(const String& inText, bool inIntegerOnly, std:
     if (inIntegerOnly) {
         return std::nullopt;
     }
+    // The words nan and inf are no numbers to SQLite, which keeps them as texts.
     double real = 0;
-    if (const auto [stop, error] = std::from_chars(begin, end, real); error == std::errc() && stop == end) {
+    if (const auto [stop, error] = std::from_chars(begin, end, real);
+        error == std::errc() && stop == end && std::isfinite(real)) {
         return real;
     }
     return std::nullopt;

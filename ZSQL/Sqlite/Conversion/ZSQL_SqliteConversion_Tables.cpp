@@ -1,3 +1,4 @@
+#include <charconv>
 #include <cmath>
 
 #include "ORK/publ/Field/ORK_FieldFactory.h"
@@ -83,11 +84,14 @@ smart_ptr<I_Value> ParseLiteralDefault(String inText, bool& outIsNull) {
         return bytes;
     }
     const std::string number = inText.toUtf8();
-    char* end = nullptr;
-    const long long integer = std::strtoll(number.c_str(), &end, 10);
-    if (end && *end == '\0' && number.find_first_not_of("+-0123456789") == std::string::npos) {
+    // An integer past 64 bits is a real to SQLite.
+    std::int64_t integer = 0;
+    const char* digits = number.data() + (number.starts_with('+') ? 1 : 0);
+    if (const auto [stop, error] = std::from_chars(digits, number.data() + number.size(), integer);
+        error == std::errc() && stop == number.data() + number.size()) {
         return CreateValueLLong(integer);
     }
+    char* end = nullptr;
     const double real = std::strtod(number.c_str(), &end);
     if (end && *end == '\0' && std::isfinite(real) && number.find_first_of("xXnN") == std::string::npos) {
         return CreateValueDouble(real);
@@ -295,7 +299,7 @@ String SqliteConversion::DetectSqliteDateTimeColumn(const String& inTable, const
 }
 
 std::vector<I_Field*> SqliteConversion::GetSqliteIndexFields(const std::vector<I_Field*>& inFields,
-                                                             const String& inIndex) {
+                                                             const String& inIndex, String& outMissing) {
     std::vector<I_Field*> result;
     try {
         StSqliteQuery info(*mSqliteDb,
@@ -308,9 +312,12 @@ std::vector<I_Field*> SqliteConversion::GetSqliteIndexFields(const std::vector<I
             const String name = info.Text(2);
             const auto found = std::ranges::find_if(
                 inFields, [&](const I_Field* inField) { return inField->get_Name() == name; });
-            if (found != inFields.end()) {
-                result.push_back(*found);
+            // A generated column has no field, and an index over the others alone would be another index.
+            if (found == inFields.end()) {
+                outMissing = name;
+                return {};
             }
+            result.push_back(*found);
         }
     } catch (const xSqliteError&) {
         throw;
@@ -341,9 +348,14 @@ bool SqliteConversion::CopySqliteIndexes(I_TableEx& ioTable, const std::vector<I
             if (origin != u"c" && origin != u"u") {
                 continue;
             }
-            const std::vector<I_Field*> fields = GetSqliteIndexFields(inFields, name);
+            String missing;
+            const std::vector<I_Field*> fields = GetSqliteIndexFields(inFields, name, missing);
             if (fields.empty()) {
-                *mLog << "\t\t\tindex " << name << " is on expressions: not copied\n";
+                *mLog << "\t\t\tindex " << name
+                      << (missing.isEmpty()
+                              ? String(u" is on expressions")
+                              : String(u" is on column ").append(missing).append(u", which has no field"))
+                      << ": not copied\n";
                 continue;
             }
             bool unique = list->get_Value(2)->get_Boolean();
