@@ -1,7 +1,11 @@
 #include "tests/Hostile/FuzzTargets.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <random>
 #include <span>
@@ -12,6 +16,7 @@
 #include "ORK/prot/Nodes/Functions/Strings/ORK_FunctionCall.h"
 #include "ORK/prot/Structure/Tables/Derived/Columns/ORK_ValueField.h"
 #include "ORK/publ/Quillfern.h"
+#include "ORK/publ/Sql/ORK_SqliteConversion.h"
 #include "ORK/publ/Storage/ORK_StorageTypes.h"
 #include "ZSQL/Engine/Driver/ZSQL_Diagnostics.h"
 #include "ZSQL/Engine/Driver/ZSQL_SqlFailure.h"
@@ -633,6 +638,175 @@ std::string MakePackedDatabase(std::string_view inLines) {
     MemoryDisk disk;
     CreateDatabaseFrom(inLines);
     return PackFile(disk.ReadFile(kDatabasePath));
+}
+
+namespace {
+
+/// Each value, and so each row, of the SQLite file is at most this many bytes long: longer than the texts
+/// that a VARCHAR field takes, short enough for an input to stay quick.
+constexpr int kLongestSqliteValue = 10'000;
+/// A script stops after this many of SQLite's steps, thousands of them: a recursive query never ends.
+constexpr int kMostSqliteSteps = 300;
+/// A script that grows the file past this many pages fails with SQLITE_FULL.
+constexpr int kMostSqlitePages = 4096;
+
+/// The SQLite file that a script makes, in the system's folder of temporary files, since SQLite writes it
+/// through its own calls and not through the disk in memory. Each process has its own.
+const std::string& HostileSqlitePath() {
+    static const std::string path =
+        (std::filesystem::temp_directory_path() /
+         ("quillfern-hostile-" + std::to_string(std::random_device()()) + ".sqlite"))
+            .string();
+    return path;
+}
+
+void RemoveSqliteFiles(const std::string& inPath) {
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        std::remove((inPath + suffix).c_str());
+    }
+}
+
+/// Refuses what would reach beyond the one file or lift the bounds on the script's work.
+int GuardSqliteScript(void*, int inAction, const char* inFirst, const char* inSecond, const char*,
+                      const char*) {
+    if (inAction == SQLITE_ATTACH || inAction == SQLITE_DETACH) {
+        return SQLITE_DENY;
+    }
+    // A pragma with a value has it in the second text.
+    if (inAction == SQLITE_PRAGMA && inSecond && inFirst) {
+        for (const char* pragma : {"max_page_count", "mmap_size", "temp_store_directory",
+                                   "data_store_directory", "soft_heap_limit", "hard_heap_limit"}) {
+            if (sqlite3_stricmp(inFirst, pragma) == 0) {
+                return SQLITE_DENY;
+            }
+        }
+    }
+    return SQLITE_OK;
+}
+
+int CountSqliteSteps(void* ioSteps) {
+    return ++*static_cast<int*>(ioSteps) > kMostSqliteSteps;
+}
+
+/// An open connection to the SQLite file, closed when it goes.
+class StSqliteConnection : noncopyable {
+public:
+    explicit StSqliteConnection(const std::string& inPath) {
+        if (sqlite3_open_v2(inPath.c_str(), &mConnection, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                            nullptr) != SQLITE_OK) {
+            sqlite3_close(mConnection);
+            mConnection = nullptr;
+        }
+    }
+    ~StSqliteConnection() { sqlite3_close(mConnection); }
+
+    sqlite3* get() const { return mConnection; }
+
+    /// The first column of the first row, or nothing when the query fails.
+    std::optional<std::int64_t> Answer(const std::string& inQuery) const {
+        sqlite3_stmt* statement = nullptr;
+        std::optional<std::int64_t> answer;
+        if (sqlite3_prepare_v2(mConnection, inQuery.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW) {
+            answer = sqlite3_column_int64(statement, 0);
+        }
+        sqlite3_finalize(statement);
+        return answer;
+    }
+
+    std::vector<std::string> TableNames() const {
+        std::vector<std::string> names;
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(mConnection, "SELECT name FROM sqlite_master WHERE type = 'table'", -1,
+                               &statement, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(statement) == SQLITE_ROW) {
+                const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+                if (name && !std::string_view(name).starts_with("sqlite_")) {
+                    names.emplace_back(name);
+                }
+            }
+        }
+        sqlite3_finalize(statement);
+        return names;
+    }
+
+private:
+    sqlite3* mConnection = nullptr;
+};
+
+/// Runs the script on a new SQLite file at inPath, with SQLite's limits kept small; answers false when the
+/// file could not be made.
+bool MakeHostileSqlite(const std::string& inPath, std::string_view inScript) {
+    const StSqliteConnection connection(inPath);
+    sqlite3* database = connection.get();
+    if (!database) {
+        return false;
+    }
+    for (const auto& [limit, value] :
+         {std::pair{SQLITE_LIMIT_LENGTH, kLongestSqliteValue}, std::pair{SQLITE_LIMIT_SQL_LENGTH, 1 << 16},
+          std::pair{SQLITE_LIMIT_COLUMN, 100}, std::pair{SQLITE_LIMIT_EXPR_DEPTH, 100},
+          std::pair{SQLITE_LIMIT_COMPOUND_SELECT, 20}, std::pair{SQLITE_LIMIT_VDBE_OP, 20'000},
+          std::pair{SQLITE_LIMIT_FUNCTION_ARG, 20}, std::pair{SQLITE_LIMIT_ATTACHED, 0},
+          std::pair{SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 100}, std::pair{SQLITE_LIMIT_TRIGGER_DEPTH, 10},
+          std::pair{SQLITE_LIMIT_WORKER_THREADS, 0}}) {
+        sqlite3_limit(database, limit, value);
+    }
+    sqlite3_exec(database, ("PRAGMA max_page_count = " + std::to_string(kMostSqlitePages)).c_str(), nullptr,
+                 nullptr, nullptr);
+    sqlite3_set_authorizer(database, GuardSqliteScript, nullptr);
+    int steps = 0;
+    sqlite3_progress_handler(database, 1000, CountSqliteSteps, &steps);
+    sqlite3_exec(database, std::string(inScript).c_str(), nullptr, nullptr, nullptr);
+    return true;
+}
+
+/// A conversion that succeeded made each table of the SQLite file, with all of its rows.
+void CheckConvertedRows(const std::string& inSqlitePath) {
+    Victim victim;
+    if (!victim.Open()) {
+        throw std::logic_error("the database that a conversion made cannot be opened");
+    }
+    const StSqliteConnection source(inSqlitePath);
+    for (const std::string& name : source.TableNames()) {
+        const I_TableEx* table = victim.get_Database().FindTable(String(name));
+        std::string quoted = name;
+        for (std::size_t position = 0; (position = quoted.find('"', position)) != std::string::npos;
+             position += 2) {
+            quoted.insert(position, 1, '"');
+        }
+        const std::optional<std::int64_t> rows = source.Answer("SELECT count(*) FROM \"" + quoted + "\"");
+        if (!table || (rows && *rows != table->get_RecordCount())) {
+            throw std::logic_error("a conversion that succeeded left out the table or rows of " + name);
+        }
+    }
+}
+
+}  // namespace
+
+void ConvertHostileSqlite(std::string_view inScript) {
+    const std::string& path = HostileSqlitePath();
+    RemoveSqliteFiles(path);
+    if (!MakeHostileSqlite(path, inScript)) {
+        return;
+    }
+    {
+        MemoryDisk disk;
+        Victim().Create();
+        const smart_ptr<zsql::I_SqliteDatabase> source =
+            zsql::CreateSqliteDatabase(CreateDiskLocation(String(path)), 0, 0);
+        bool isConverted = false;
+        try {
+            isConverted =
+                Attempt([&] { ConvertSQLiteToZDB(source, CreateDiskLocation(kDatabasePath), nullptr, {}); });
+        } catch (const String& message) {
+            message.toUtf8();  // A refusal of the converter's own, with a text that quotes the file.
+        }
+        if (isConverted) {
+            CheckConvertedRows(path);
+        }
+        ForgetVariablesAndLastError();
+    }
+    RemoveSqliteFiles(path);
 }
 
 // The packed form: the file's length, then for each block that holds anything its number, the length of its

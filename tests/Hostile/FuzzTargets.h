@@ -64,6 +64,11 @@ void LoadHostileDump(std::string_view inDump);
 /// t); empty when it cannot be dumped.
 std::string MakeDump(std::string_view inLines, bool inOfTable = false);
 
+/// Runs the SQL script through SQLite on a new SQLite file, with small limits on its values and its work, and
+/// converts the file into a new native database. A conversion may fail with an error; one that succeeds must
+/// have made each table with all of its rows, else a std::logic_error is thrown.
+void ConvertHostileSqlite(std::string_view inScript);
+
 /// A file as the blocks that hold anything, each up to its last byte that is not zero: a database file is
 /// mostly zeros. Its packed form is what the database fuzzer keeps; what cannot be unpacked is cut off.
 struct SparseFile {

@@ -401,5 +401,11 @@ TEST_F(ReplayTest, DumpsThatOnceFailed) {
     Replay("dump", LoadHostileDump);
 }
 
+// The seeds too, since each makes a kind of object that the conversion must meet.
+TEST_F(ReplayTest, SqliteFilesThatOnceFailed) {
+    Replay("sqlite", ConvertHostileSqlite);
+    Replay("../fuzzers/sqlite-seeds", ConvertHostileSqlite);
+}
+
 }  // namespace
 }  // namespace ork::test

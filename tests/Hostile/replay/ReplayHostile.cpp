@@ -1,4 +1,4 @@
-// Usage: replay_hostile sql|database|dump FILE...
+// Usage: replay_hostile sql|database|dump|sqlite FILE...
 // Runs each input as the fuzzer of that kind does, and prints the seconds that it took: SQL on one database
 // in memory kept from one input to the next. A fuzzer built under the sanitizers is many times slower, so
 // scripts/fuzz asks this program whether a slow input is slow here too.
@@ -33,9 +33,10 @@ int main(int inCount, char** inArguments) {
     void (*target)(std::string_view) = kind == "sql"        ? RunKeptSql
                                        : kind == "database" ? OpenHostileDatabase
                                        : kind == "dump"     ? LoadHostileDump
+                                       : kind == "sqlite"   ? ConvertHostileSqlite
                                                             : nullptr;
     if (inCount <= kFirstFile || !target) {
-        std::fprintf(stderr, "usage: replay_hostile sql|database|dump FILE...\n");
+        std::fprintf(stderr, "usage: replay_hostile sql|database|dump|sqlite FILE...\n");
         return EXIT_FAILURE;
     }
     ork::QuillfernInit(kFuzzCacheSize);

@@ -1,0 +1,15 @@
+CREATE TABLE t (
+  id INTEGER PRIMARY KEY,
+  n INTEGER DEFAULT -42 CHECK (n > -100),
+  r REAL DEFAULT 1e20,
+  s TEXT DEFAULT 'it''s' CONSTRAINT short CHECK (length(s) < 50),
+  b BLOB DEFAULT x'DEADBEEF',
+  e TEXT DEFAULT (upper('x') || 'y'),
+  t TEXT DEFAULT CURRENT_TIMESTAMP,
+  z INTEGER DEFAULT (((7))),
+  f INTEGER DEFAULT TRUE,
+  CHECK (n <> r),
+  CONSTRAINT "odd ""name""" CHECK ((id % 2) IN (0, 1))
+);
+INSERT INTO t (id) VALUES (1), (2);
+INSERT INTO t VALUES (3, 5, 2.5, 'x', NULL, NULL, NULL, NULL, NULL);

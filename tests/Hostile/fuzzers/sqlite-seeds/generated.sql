@@ -1,0 +1,5 @@
+CREATE TABLE g (a INTEGER, b INTEGER, s INTEGER GENERATED ALWAYS AS (a + b) STORED, v TEXT AS (a || '-' || b) VIRTUAL);
+INSERT INTO g (a, b) VALUES (1, 2), (3, NULL);
+CREATE INDEX gs ON g (s);
+CREATE TABLE strict_t (i INTEGER, r REAL, t TEXT, b BLOB, a ANY) STRICT;
+INSERT INTO strict_t VALUES (1, 2.5, 'x', x'00', 42);

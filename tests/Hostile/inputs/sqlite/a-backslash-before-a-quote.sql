@@ -1,0 +1,2 @@
+CREATE TABLE b (s TEXT DEFAULT 'a\' CHECK (s <> 'x'), n INT CHECK (n > 0));
+CREATE VIEW v AS SELECT 'a\' AS x, 'b' AS y;
