@@ -233,19 +233,33 @@ TEST_F(SqliteConversionTest, KeysIndexesAndTypesThatSqliteAllowsAreCopiedSafely)
     Execute("INSERT INTO r VALUES (3, 1, NULL, 1)");
 }
 
+// The field that turns into TEXT still takes NULL, and keeps its unique index and its key, which it once lost
+// with its index and its flags.
 TEST_F(SqliteConversionTest, LongTextsTurnTheirFieldIntoTextAndEmptyDatesIntoNone) {
     const auto other = CreateSqliteDatabase(mFolder.LocationOf("other.sqlite"), 10, 50);
     other->Create();
     other->SqlExecute(
-        "CREATE TABLE t (id INTEGER PRIMARY KEY, s TEXT, d DATE);"
-        "INSERT INTO t VALUES (1, 'short', ''), (2, printf('%.2045c', 'x'), '2020-02-29'), (3, 'a', NULL)");
+        "CREATE TABLE t (id INTEGER PRIMARY KEY, s TEXT, d DATE); CREATE UNIQUE INDEX ts ON t (s);"
+        "INSERT INTO t VALUES (1, 'short', ''), (2, printf('%.2045c', 'x'), '2020-02-29'), (3, 'a', NULL),"
+        " (4, NULL, NULL);"
+        "CREATE TABLE k (s TEXT PRIMARY KEY, n INTEGER); INSERT INTO k VALUES ('a', 1), (printf('%.3000c', "
+        "'y'), 2)");
     other->Close();
     const ComponentsConvert components = NoTriggers();
-    EXPECT_EQ(ConvertSQLiteToZDB(other, mFolder.LocationOf("test.zdb"), &components, {}), 0);
+    EXPECT_EQ(ConvertSQLiteToZDB(other, mFolder.LocationOf("test.zdb"), &components, {}), 0) << Log();
     Reopen();
-    EXPECT_EQ(mDatabase->get_Table(u"t")->get_Field(u"s")->get_Type(), EValueType::kText);
-    EXPECT_EQ(Query("SELECT id, length(s), d FROM t ORDER BY id"),
-              (Rows{{"1", "5", "NULL"}, {"2", "2045", "2020-02-29"}, {"3", "1", "NULL"}}));
+    for (const char16_t* table : {u"t", u"k"}) {
+        const smart_ptr<I_Field> field = mDatabase->get_Table(table)->get_Field(u"s");
+        EXPECT_EQ(field->get_Type(), EValueType::kText);
+        EXPECT_TRUE(field->get_Unique());
+        EXPECT_TRUE(field->get_Nullable());
+    }
+    EXPECT_EQ(
+        Query("SELECT id, length(s), d FROM t ORDER BY id"),
+        (Rows{{"1", "5", "NULL"}, {"2", "2045", "2020-02-29"}, {"3", "1", "NULL"}, {"4", "NULL", "NULL"}}));
+    EXPECT_ANY_THROW(Execute("INSERT INTO t VALUES (5, 'short', NULL)"));
+    EXPECT_ANY_THROW(Execute("INSERT INTO k VALUES ('a', 3)"));
+    EXPECT_EQ(Query("SELECT n FROM k WHERE s = 'a'"), (Rows{{"1"}}));
 }
 
 // The rows of a table are read ahead in batches, by rows and by bytes, while each date that is a number is

@@ -119,6 +119,10 @@ private:
     /// over several fields that may repeat a key: they are made once its records are copied, since they would
     /// take each record's key as it comes.
     std::map<String, std::vector<String>> mIndexesAfterRecords;
+    /// For each table, by its name, the statements of its keys and indexes over one field that were made
+    /// before its records, each with the field's name: a field that turns from VARCHAR into TEXT as its
+    /// records come loses them, and they are made again once the records are in.
+    std::map<String, std::vector<std::pair<String, String>>> mSingleFieldStatements;
 };
 
 /// "QuillfernDB returns: ErrCode: ", the code in decimal, ", ErrStr: " and the error's text.

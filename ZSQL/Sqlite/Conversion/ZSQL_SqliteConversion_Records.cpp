@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -149,9 +150,10 @@ std::optional<double> ParseNumber(const String& inText, bool inIntegerOnly, std:
 /// dates, made once for the table.
 class RecordCopy : noncopyable {
 public:
+    /// ioConverted gets the name of each field that turns from VARCHAR into TEXT.
     RecordCopy(I_SqliteDatabase& ioSource, I_TableEx& ioTable, const I_SqliteCursor& inCursor,
-               SqliteRowReader& ioRows)
-        : mSource(ioSource), mTable(ioTable), mCursor(inCursor), mRows(ioRows) {
+               SqliteRowReader& ioRows, std::vector<String>& ioConverted)
+        : mSource(ioSource), mTable(ioTable), mCursor(inCursor), mRows(ioRows), mConverted(ioConverted) {
         for (std::uint32_t column = 0; column < inCursor.get_ColumnCount(); ++column) {
             // A column without a field, such as a generated one, is not copied.
             mFields.push_back(ioTable.get_Field(inCursor.get_ColumnName(column)));
@@ -264,7 +266,11 @@ private:
                 return;
             case EValueType::kVarChar:
                 if (value->get_Length() > kVarCharLength) {
-                    field = mTable.ConvertField(*field, EValueType::kText);
+                    // The field keeps whether it takes NULL; its keys and indexes are made again after the
+                    // records.
+                    mConverted.push_back(field->get_Name());
+                    field =
+                        mTable.ConvertField(*field, EValueType::kText, field->get_Flags() & kFieldNullable);
                     mNewValues[inColumn] = NewValueOf(field.get());
                     mNewTypes[inColumn] = EValueType::kEmpty;
                 }
@@ -372,6 +378,7 @@ private:
     I_TableEx& mTable;
     const I_SqliteCursor& mCursor;
     SqliteRowReader& mRows;
+    std::vector<String>& mConverted;
     std::vector<smart_ptr<I_Field>> mFields;
     std::vector<I_FieldEx*> mNewValues;
     /// The types of the fields that have a new value, which do not change.
@@ -388,9 +395,10 @@ void SqliteConversion::CopySqliteRecords(I_TableEx& ioTable) {
     // The rows are read as they are added, so that no table is held in memory whole.
     StSqliteQuery rows(*mSqliteDb, String(u"SELECT * FROM ").append(QuoteSqliteName(name)), 2);
     std::uint64_t count = 0;
+    std::vector<String> converted;
     try {
         SqliteRowReader reader(*rows);
-        RecordCopy copy(*mSqliteDb, ioTable, *rows, reader);
+        RecordCopy copy(*mSqliteDb, ioTable, *rows, reader, converted);
         while (reader.NextRecord()) {
             if (count == 0) {
                 ioTable.put_IndexChanges(false);
@@ -410,12 +418,14 @@ void SqliteConversion::CopySqliteRecords(I_TableEx& ioTable) {
     }
     *mLog << "\t\t" << count << " Records of table \"" << name << "\" copied\n";
     ioTable.put_IndexChanges(true);
-    const auto indexes = mIndexesAfterRecords.find(name);
-    if (indexes == mIndexesAfterRecords.end()) {
-        return;
+    std::vector<String> statements = std::move(mIndexesAfterRecords[name]);
+    for (const auto& [field, text] : mSingleFieldStatements[name]) {
+        if (std::ranges::find(converted, field) != converted.end()) {
+            statements.push_back(text);
+        }
     }
     try {
-        for (const String& index : indexes->second) {
+        for (const String& index : statements) {
             Execute(index);
         }
     } catch (const xException& error) {

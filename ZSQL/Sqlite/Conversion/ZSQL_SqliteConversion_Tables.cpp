@@ -374,6 +374,9 @@ bool SqliteConversion::CopySqliteIndexes(I_TableEx& ioTable, const std::vector<I
                 mIndexesAfterRecords[tableName].push_back(std::move(text));
             } else {
                 Execute(text);
+                if (fields.size() == 1) {
+                    mSingleFieldStatements[tableName].emplace_back(fields.front()->get_Name(), text);
+                }
             }
         }
         *mLog << "\t\t\tindexes " << count << "\n";
@@ -418,6 +421,7 @@ void SqliteConversion::CopySqlitePrimaryKey(const std::vector<I_Field*>& inKeys,
             after.insert(after.begin(), std::move(text));
         } else {
             Execute(text);
+            mSingleFieldStatements[ioTable.get_Name()].emplace_back(inKeys.front()->get_Name(), text);
         }
     } else {
         // Index names are one name space for the whole database, and other tables may have keys of the

@@ -1,0 +1,5 @@
+CREATE TABLE t (id INTEGER PRIMARY KEY, s TEXT);
+CREATE UNIQUE INDEX ts ON t (s);
+CREATE TABLE k (s TEXT PRIMARY KEY);
+INSERT INTO t VALUES (1, 'a'), (2, printf('%.3000c', 'x')), (3, NULL);
+INSERT INTO k VALUES ('a'), (printf('%.3000c', 'y'));
