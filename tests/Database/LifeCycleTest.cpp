@@ -1,5 +1,7 @@
+#include <cstring>
 #include <filesystem>
 
+#include "ORK/publ/Index/ORK_I_Index.h"
 #include "ORK/publ/Quillfern.h"
 #include "ORK/publ/Storage/ORK_StorageTypes.h"
 #include "ORK/publ/Type/ORK_I_Type.h"
@@ -280,6 +282,47 @@ TEST_F(LifeCycleTest, ProbesTellFormatsApart) {
     }
     mFolder.WriteFile(kFileName, std::string(1000, 'x'));
     EXPECT_ERROR(ERR_OS_FILE_NOT_QUILLFERN_DATABASE, StoredVersion());
+}
+
+TEST_F(LifeCycleTest, CompoundIndexThatCannotBeOpenedIsLeftOutOfTheDatabase) {
+    I_TableEx& pairs = *mDatabase->CreateTableEx("pairs");
+    const smart_ptr<I_FieldEx> left = pairs.CreateFieldEx("left", EValueType::kLong);
+    const smart_ptr<I_FieldEx> right = pairs.CreateFieldEx("right", EValueType::kLong);
+    pairs.CreateCompoundIndex("pairs_both", std::array{left.get(), right.get()}, /*inUnique=*/false);
+    AddRow(pairs, {"1", "2"});
+    mDatabase->Close();
+
+    // The compound index's record in the table of files of the volume of indexes claims a segment more
+    // than the file has.
+    const std::string volume = "test.ind";
+    std::string bytes = mFolder.ReadFile(volume);
+    const auto number = [&](std::size_t inAt, std::size_t inSize) {
+        std::uint64_t value = 0;
+        std::memcpy(&value, &bytes[inAt], inSize);
+        return value;
+    };
+    const std::uint64_t segmentSize = number(4, 4);
+    const std::size_t files = 4096 + (number(16, 4) - 1) * segmentSize;
+    std::size_t lengthened = 0;
+    for (std::size_t record = files; record + 24 <= files + segmentSize; record += 24) {
+        if ((number(record + 16, 8) >> 32 & 0xFFFF) ==
+            static_cast<std::uint16_t>(EFileKind::kCompoundIndex)) {
+            const std::uint64_t length = (number(record + 4, 4) + 1) * segmentSize;
+            std::memcpy(&bytes[record + 8], &length, sizeof length);
+            ++lengthened;
+        }
+    }
+    ASSERT_EQ(lengthened, 1U);
+    mFolder.WriteFile(volume, bytes);
+
+    mDatabase = MakeDatabase();
+    mDatabase->Open();
+    EXPECT_EQ(Table("pairs").get_CompoundIndexCount(), 0);
+    EXPECT_EQ(mDatabase->FindIndex("pairs_both"), nullptr);
+    EXPECT_EQ(mDatabase->get_IndexCount(), 0U);
+    // No index of the database may be left naming the fields that go with the table.
+    mDatabase->DropTable(&Table("pairs"));
+    EXPECT_EQ(mDatabase->get_IndexCount(), 0U);
 }
 
 TEST_F(LifeCycleTest, CompactShrinksTheFilesAndKeepsTheData) {

@@ -199,8 +199,14 @@ smart_ptr<I_Unknown> Table::LoadCompoundIndex(RecID inItemID) {
     if (definition.fields.empty() || definition.name.isEmpty() || FindConstraint(definition.name)) {
         ThrowInternalError(ERR_INTERNAL_ERROR, "Damaged definition of a compound index");
     }
-    index->Open();
-    ListCompoundIndex(*index);
+    try {
+        index->Open();
+        ListCompoundIndex(*index);
+    } catch (...) {
+        // Opening filed the index in the database, which unfiles only the compound indexes a table lists.
+        index->Close();
+        throw;
+    }
     return index;
 }
 
