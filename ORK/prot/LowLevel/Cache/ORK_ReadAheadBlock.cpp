@@ -27,7 +27,11 @@ struct ReadAheadBlock::Job {
             // The block's owner rethrows it, should it come to need these pages.
             failure = std::current_exception();
         }
-        state.store(kEnded, std::memory_order_release);
+        // Sequentially consistent, so that the end is seen by all before the notification looks whether
+        // anyone waits: the library skips the wake where it finds no waiter, and on this processor a store
+        // that merely releases may still lie in its buffer while that look runs. An owner that began to wait
+        // just then would sleep with the read ended and nothing left to wake it.
+        state.store(kEnded, std::memory_order_seq_cst);
         state.notify_all();
     }
 
