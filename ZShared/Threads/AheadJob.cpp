@@ -26,7 +26,10 @@ struct AheadJob::State {
             // The owner rethrows it from Finish.
             failure = std::current_exception();
         }
-        phase.store(kEnded, std::memory_order_release);
+        // Sequentially consistent, as a read ahead's end is: the library's notification skips the wake where
+        // it counts no waiter, and a store that merely releases may still lie in the processor's buffer while
+        // it counts, so that an owner that began to wait just then would sleep with the work ended.
+        phase.store(kEnded, std::memory_order_seq_cst);
         phase.notify_all();
     }
 
