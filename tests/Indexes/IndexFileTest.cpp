@@ -1395,6 +1395,32 @@ TEST_F(IndexFileTest, DamagedPagesAreReportedAndNeverFollowed) {
     }
 }
 
+/// The first word of what a damaged index file holds behind its last whole page.
+class PartOfAPageTest : public IndexFileTest, public ::testing::WithParamInterface<std::uint32_t> {};
+
+TEST_P(PartOfAPageTest, GivesNothingToTheNewPageThatTakesItsPlace) {
+    Create(EIndexKind::kUnique, {kLong});
+    // Items that pass for keys and records: the same on each, so out of order if the page took them.
+    std::vector<std::uint32_t> tail(320, 0x7F7F7F7F);
+    tail.front() = GetParam();
+    get_File().Write(tail.data(), get_File().get_Length(), static_cast<std::uint32_t>(tail.size() * 4));
+    mIndex->Close();
+    MakeIndex().Open();
+
+    IndexModel model;
+    for (const RecID recID : Sequence(1, 700)) {
+        const smart_ptr<I_Value> value = Number(recID);
+        mIndex->AddRecord(*value, recID);
+        model.Add(value, recID);
+    }
+    Generator random(7);
+    model.ExpectSameAs(*mIndex, Numbers(0, 800), random);
+    EXPECT_TRUE(mIndex->Diagnose(nullptr, EVerboseLevel::kNone));
+}
+
+// A count past the page's room, and one within it.
+INSTANTIATE_TEST_SUITE_P(Counts, PartOfAPageTest, ::testing::Values(0x30002U, 3U));
+
 TEST_F(IndexFileTest, UlongIteratorSkipsZeroEntriesBothWays) {
     const smart_ptr<LogicalFile_Imp> file = CreateLogicalFile(CreateMemoryFile());
     file->Create();

@@ -179,7 +179,13 @@ std::uint32_t PageFile::MakeNewLogicalPage(std::uint32_t inLogicalPage) {
         ThrowInternalError(ERR_INTERNAL_PAGEFILE_CORRUPTED, "no place for such a logical page");
     }
     const std::uint32_t page = get_PhysicalPageCount() + 1;
+    // A damaged file may end in part of a page behind its last whole one. The new page takes that place, and
+    // none of those bytes, which would otherwise pass for what the page holds.
+    const bool isPartlyStored = get_Length() > OffsetOfPage(page);
     put_StoredPageCount(page);
+    if (isPartlyStored) [[unlikely]] {
+        FillBy(OffsetOfPage(page), kPageSize, 0);
+    }
     if (count >= mInventoryPageCount * InventoryPage::kItemsPerPage) {
         AddInventoryPage(page + 1);
     }
