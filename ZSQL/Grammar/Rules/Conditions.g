@@ -26,7 +26,6 @@ booleanPrimary
     |   {!ContinuesOperand(2)}? truthValue
     |   {AtRowPredicate()}? row:rowValuePredicand! predicateTail[#row]
     |   {AtParenthesizedCondition()}? LPAREN! searchCondition RPAREN!
-    |   {LA(1) == LPAREN}? valueExpression
     |   value:valueExpression
         ({IsPredicateTail(1)}? tail:predicateTail[Tree(ROW_VALUE_EXPR, #value)]! { ## = #tail; })?
     ;
