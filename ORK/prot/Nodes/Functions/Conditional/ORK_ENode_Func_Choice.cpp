@@ -153,13 +153,17 @@ EExprType ENode_Func_Choice::DeduceType() const {
         if (!IsResult(index)) {
             continue;
         }
+        // A NULL fits any type, also as the first result.
         const EExprType type = Arg(index).get_Type();
-        if (first && type != kNull && type != first) {
+        if (type == kNull) {
+            continue;
+        }
+        if (first && type != first) {
             ThrowWrongArgument(NameArgument(index));
         }
-        first = first.value_or(type);
+        first = type;
     }
-    return first == kNull ? kInt : *first;
+    return first.value_or(kInt);
 }
 
 String ENode_Func_Choice::NameArgument(std::size_t inIndex) const {
