@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <random>
+#include <set>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "ORK/prot/Nodes/Expressions/Variables/ORK_ENode_ParameterDef.h"
 #include "ORK/prot/Nodes/Functions/Strings/ORK_FunctionCall.h"
 #include "ORK/prot/Structure/Tables/Derived/Columns/ORK_ValueField.h"
+#include "ORK/prot/Structure_Storage/Journal/ORK_RollbackJournalFormat.h"
 #include "ORK/publ/Quillfern.h"
 #include "ORK/publ/Sql/ORK_SqliteConversion.h"
 #include "ORK/publ/Storage/ORK_StorageTypes.h"
@@ -22,6 +24,8 @@
 #include "ZSQL/Engine/Driver/ZSQL_SqlFailure.h"
 #include "ZSQL/Engine/ZSQL_ScratchTable.h"
 #include "ZSQL/Engine/ZSQL_SqlDatabase.h"
+#include "ZShared/Codecs/Digests.h"
+#include "ZShared/Codecs/EncryptionKey.h"
 #include "ZShared/Managers/DatabaseManager.h"
 #include "ZShared/Strings/CaselessSearch.h"
 #include "tests/Hostile/MemoryDisk.h"
@@ -39,6 +43,8 @@ constexpr std::uint64_t kLargestDatabase = 128 << 20;
 constexpr std::size_t kLongestUnpackedFile = 8 * 1024 * 1024;
 const std::string kDatabasePath = std::string(MemoryDisk::kFolder) + "/hostile.zdb";
 const std::string kDumpPath = std::string(MemoryDisk::kFolder) + "/hostile.xml";
+/// The key of an encrypted victim.
+constexpr std::string_view kVictimKey = "hostile secret";
 
 /// The database that hostile dumps are loaded into: unique values, texts, BLOBs and a pointer.
 constexpr std::string_view kDumpVictim =
@@ -155,18 +161,25 @@ std::string ValueLiteral(const std::string& inValue) {
 /// The database at kDatabasePath, all in one file; one in memory keeps no journal and writes no file.
 class Victim : noncopyable {
 public:
-    explicit Victim(EStorageType inStorage = EStorageType::kDisk)
+    /// An encrypted victim has its data and its structure encrypted with one key, given before it is made or
+    /// opened.
+    explicit Victim(EStorageType inStorage = EStorageType::kDisk, bool inIsEncrypted = false)
         : mSql(zsql::CreateSqlDatabase(inStorage)),
           mSqlDatabase(dynamic_cast<zsql::SqlDatabase&>(*mSql)),
           mDatabase(mSql->get_Database()) {
         mDatabase->put_Location(CreateDiskLocation(kDatabasePath).get());
+        if (inIsEncrypted) {
+            const auto key = MakeRef<EncryptionKey>(kVictimKey.data(), kVictimKey.size());
+            QueryAs<I_Encryptable>(mDatabase)->put_EncryptionKey(key.get());
+            QueryAs<I_Encryptable>(mDatabase)->put_StructureEncryptionKey(key.get());
+        }
     }
     ~Victim() {
         Attempt([this] { mDatabase->Close(); });
     }
 
-    void Create() {
-        mDatabase->put_Mode(DbMode::kDscDatBlbInd);
+    void Create(DbMode inMode = DbMode::kDscDatBlbInd) {
+        mDatabase->put_Mode(inMode);
         mDatabase->Create();
     }
 
@@ -614,30 +627,234 @@ void RunHostileSql(std::string_view inLines) {
     Victim().Open();
 }
 
-void OpenHostileDatabase(std::string_view inPackedFile) {
-    MemoryDisk disk;
-    UnpackFile(inPackedFile, disk.NewFile(kDatabasePath));
-    Victim victim;
-    if (!victim.Open()) {
-        return;
-    }
+namespace {
+
+/// Reads, diagnoses, changes and compacts the open victim.
+void Attack(Victim& ioVictim) {
     // The journal is not what is under attack, and copying each page into it before a change costs most.
-    Attempt([&] { victim.get_Database().put_Journaled(false); });
+    Attempt([&] { ioVictim.get_Database().put_Journaled(false); });
     // A pick of the first record by the first field reaches as many edges as a DISTINCT sort of every field,
     // for a tenth less of each input's time; DIAGNOSE reads every value in any case.
-    victim.RunOnTables({"SELECT * FROM @", "SELECT * FROM @ ORDER BY 1 LIMIT 1"});
-    victim.RunOnStores({"KEYVALUE @ GET (ALL)"});
-    victim.Run("DIAGNOSE DATABASE");
-    victim.RunOnTables({"DELETE FROM @ WHERE RecID = 1", "INSERT INTO @ SELECT * FROM @ LIMIT 2"});
-    victim.RunOnStores({"KEYVALUE @ UPSERT ('1' : 'one')"});
-    victim.Run("COMPACT");
+    ioVictim.RunOnTables({"SELECT * FROM @", "SELECT * FROM @ ORDER BY 1 LIMIT 1"});
+    ioVictim.RunOnStores({"KEYVALUE @ GET (ALL)"});
+    ioVictim.Run("DIAGNOSE DATABASE");
+    ioVictim.RunOnTables({"DELETE FROM @ WHERE RecID = 1", "INSERT INTO @ SELECT * FROM @ LIMIT 2"});
+    ioVictim.RunOnStores({"KEYVALUE @ UPSERT ('1' : 'one')"});
+    ioVictim.Run("COMPACT");
     ForgetVariablesAndLastError();
 }
 
-std::string MakePackedDatabase(std::string_view inLines) {
+void OpenAndAttack(std::string_view inPackedFile, bool inIsEncrypted) {
     MemoryDisk disk;
-    CreateDatabaseFrom(inLines);
+    UnpackFile(inPackedFile, disk.NewFile(kDatabasePath));
+    Victim victim(EStorageType::kDisk, inIsEncrypted);
+    if (victim.Open()) {
+        Attack(victim);
+    }
+}
+
+std::string MakePacked(std::string_view inLines, bool inIsEncrypted) {
+    MemoryDisk disk;
+    {
+        Victim victim(EStorageType::kDisk, inIsEncrypted);
+        victim.Create();
+        const std::uint32_t before = CountDatabases();
+        victim.RunLines(inLines);
+        DropOtherDatabases(victim, before);
+    }
     return PackFile(disk.ReadFile(kDatabasePath));
+}
+
+// The files of a database, for the journal's fuzzer: a byte that is 1 where the database is encrypted with
+// the victim's key, then for each file the length of the end of its name after "hostile" (a byte), that end,
+// the length of its packed form (four bytes, least significant first) and the packed form. What cannot be
+// read is cut off, and so is a file whose name is not a plain end of the victim's own.
+
+const std::string kVictimStem = std::string(MemoryDisk::kFolder) + "/hostile";
+constexpr std::size_t kLongestSuffix = 16;
+
+struct FileSet {
+    bool isEncrypted = false;
+    /// The end of each name, and the packed file.
+    std::vector<std::pair<std::string, std::string>> files;
+
+    static FileSet Read(std::string_view inBytes) {
+        FileSet set;
+        if (inBytes.empty()) {
+            return set;
+        }
+        set.isEncrypted = inBytes.front() == 1;
+        for (std::size_t at = 1; at < inBytes.size();) {
+            const std::size_t suffixLength = static_cast<unsigned char>(inBytes[at++]);
+            if (suffixLength > kLongestSuffix || inBytes.size() - at < suffixLength + 4) {
+                break;
+            }
+            std::string suffix(inBytes.substr(at, suffixLength));
+            at += suffixLength;
+            std::uint32_t length = 0;
+            for (int byte = 0; byte < 4; ++byte) {
+                length |= std::uint32_t{static_cast<unsigned char>(inBytes[at++])} << (8 * byte);
+            }
+            const bool isPlain = std::ranges::all_of(suffix, [](char inLetter) {
+                return inLetter == '.' || (inLetter >= 'a' && inLetter <= 'z');
+            });
+            if (!isPlain || suffix.find("..") != std::string::npos) {
+                break;
+            }
+            const std::string_view packed = inBytes.substr(at, length);
+            at += packed.size();
+            set.files.emplace_back(std::move(suffix), packed);
+        }
+        return set;
+    }
+
+    std::string Write() const {
+        std::string bytes(1, isEncrypted ? '\1' : '\0');
+        for (const auto& [suffix, packed] : files) {
+            bytes += static_cast<char>(suffix.size());
+            bytes += suffix;
+            for (int byte = 0; byte < 4; ++byte) {
+                bytes += static_cast<char>(packed.size() >> (8 * byte) & 0xFF);
+            }
+            bytes += packed;
+        }
+        return bytes;
+    }
+};
+
+bool IsJournal(const std::string& inSuffix) {
+    return inSuffix.ends_with(".journal");
+}
+
+/// Makes each entry's image checksum and each service page's checksum right again, where a mutation changed
+/// what they cover: the recovery then takes what the mutation wrote for sound, and must still stay within its
+/// files.
+void SealJournal(std::string& ioJournal) {
+    for (std::size_t offset = kPageSize; offset + kPageSize <= ioJournal.size(); offset += kPageSize) {
+        if (ioJournal[offset] != 's') {
+            continue;
+        }
+        JournalBlock block;
+        ioJournal.copy(reinterpret_cast<char*>(block.data()), kPageSize, offset);
+        RollbackJournalServicePage page = RollbackJournalServicePage::Load(block, false);
+        for (RBJ_PageDesc& entry : page.entries) {
+            if (entry.kind == RBJ_PageDesc::EKind::kPageImage && entry.journalOffset % kPageSize == 0 &&
+                entry.journalOffset < ioJournal.size() - kPageSize + 1) {
+                entry.checksum = CRC32(ioJournal.data() + entry.journalOffset, kPageSize);
+            }
+        }
+        block = page.Store(false);
+        ioJournal.replace(offset, kPageSize, reinterpret_cast<const char*>(block.data()), kPageSize);
+    }
+}
+
+/// The victim's files as a power cut leaves them inCut writes after the change's first, where the change
+/// makes them; answers in outWrites how many writes the change made, whose count differs a little from one
+/// run to the next, since the kernel's threads write too. With no cut, no file.
+FileSet CutChange(const InterruptedChange& inChange, std::optional<std::uint64_t> inCut,
+                  std::uint64_t& outWrites) {
+    MemoryDisk disk;
+    {
+        Victim victim(EStorageType::kDisk, inChange.isEncrypted);
+        victim.Create(inChange.mode);
+        victim.RunLines(inChange.setUp);
+        Attempt([&] { victim.get_Database().Flush(); });
+        const std::uint64_t start = disk.get_WriteCount();
+        if (inCut) {
+            disk.CutAtWrite(start + 1 + *inCut);
+        }
+        victim.RunLines(inChange.change);
+        Attempt([&] { victim.get_Database().Flush(); });
+        outWrites = disk.get_WriteCount() - start;
+    }
+    FileSet set;
+    set.isEncrypted = inChange.isEncrypted;
+    for (const auto& [path, bytes] : disk.get_FilesAtCut()) {
+        if (path.starts_with(kVictimStem)) {
+            set.files.emplace_back(path.substr(kVictimStem.size()), PackFile(bytes));
+        }
+    }
+    return set;
+}
+
+/// Whether the path is one of the victim's own files, or the report that DIAGNOSE writes beside them.
+bool IsVictimsOwn(const std::string& inPath) {
+    return inPath.starts_with(kVictimStem) ||
+           inPath == std::string(MemoryDisk::kFolder) + "/Diagnose_report.txt";
+}
+
+}  // namespace
+
+void OpenHostileDatabase(std::string_view inPackedFile) {
+    OpenAndAttack(inPackedFile, false);
+}
+
+std::string MakePackedDatabase(std::string_view inLines) {
+    return MakePacked(inLines, false);
+}
+
+void OpenHostileEncryptedDatabase(std::string_view inPackedFile) {
+    OpenAndAttack(inPackedFile, true);
+}
+
+std::string MakePackedEncryptedDatabase(std::string_view inLines) {
+    return MakePacked(inLines, true);
+}
+
+void RecoverHostileDatabase(std::string_view inFiles) {
+    MemoryDisk disk;
+    const FileSet set = FileSet::Read(inFiles);
+    for (const auto& [suffix, packed] : set.files) {
+        UnpackFile(packed, disk.NewFile(kVictimStem + suffix));
+    }
+    const std::set<std::string> given = disk.get_WrittenPaths();
+    {
+        Victim victim(EStorageType::kDisk, set.isEncrypted);
+        if (victim.Open()) {
+            Attack(victim);
+        }
+    }
+    for (const std::string& path : disk.get_WrittenPaths()) {
+        if (!given.contains(path) && !IsVictimsOwn(path)) {
+            throw std::logic_error("the recovery wrote " + path + ", which is not the database's own");
+        }
+    }
+}
+
+std::string MakeInterruptedDatabase(const InterruptedChange& inChange, double inCut) {
+    std::uint64_t writes = 0;
+    CutChange(inChange, std::nullopt, writes);
+    const auto cut = static_cast<std::uint64_t>(inCut * static_cast<double>(writes));
+    return CutChange(inChange, std::min(cut, writes - 1), writes).Write();
+}
+
+std::size_t WoundFileSet(char* ioData, std::size_t inSize, std::size_t inMaxSize, unsigned inSeed,
+                         MutateBytes inMutate) {
+    FileSet set = FileSet::Read({ioData, inSize});
+    if (set.files.empty()) {
+        return inSize;
+    }
+    std::minstd_rand random(inSeed);
+    // Mostly the journal, which the other fuzzers never reach; sometimes the volumes that it writes into.
+    std::size_t picked = random() % set.files.size();
+    const auto journal =
+        std::ranges::find_if(set.files, [](const auto& inFile) { return IsJournal(inFile.first); });
+    if (journal != set.files.end() && random() % 4 != 0) {
+        picked = static_cast<std::size_t>(journal - set.files.begin());
+    }
+    std::string& packed = set.files[picked].second;
+    const std::size_t others = set.Write().size() - packed.size();
+    const std::size_t room = inMaxSize > others ? inMaxSize - others : 0;
+    const std::size_t size = packed.size();
+    packed.resize(std::max(size, room));
+    packed.resize(WoundPackedFile(packed.data(), size, room, static_cast<unsigned>(random()), inMutate));
+    // Half the time the checksums are made to agree with what the mutation wrote.
+    if (IsJournal(set.files[picked].first) && random() % 2 == 0) {
+        std::string file = UnpackFile(packed);
+        SealJournal(file);
+        packed = PackFile(file);
+    }
+    return set.Write().copy(ioData, inMaxSize);
 }
 
 namespace {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ORK/publ/Storage/ORK_StorageTypes.h"
+
 /// What the fuzzers run, and the tests replay. The kernel must be started. Errors with a code are the right
 /// answer to bad input and are swallowed; whatever else is thrown is a finding. No real file is written.
 namespace ork::test {
@@ -55,6 +57,31 @@ void OpenHostileDatabase(std::string_view inPackedFile);
 /// The packed file of the database that the lines make.
 std::string MakePackedDatabase(std::string_view inLines);
 
+/// Opens the packed file of a database encrypted with the victim's key, with that key given, and does what
+/// OpenHostileDatabase does.
+void OpenHostileEncryptedDatabase(std::string_view inPackedFile);
+
+/// The packed file of the database, encrypted with the victim's key, that the lines make.
+std::string MakePackedEncryptedDatabase(std::string_view inLines);
+
+/// Writes the files of a database, its journal among them, and opens it, which recovers from the journal
+/// where a flush was cut off, then does what OpenHostileDatabase does. Besides the errors with a code, a
+/// std::logic_error is thrown where a file that is not the database's own was written.
+void RecoverHostileDatabase(std::string_view inFiles);
+
+/// A change whose flush a power cut interrupts: the set-up is made and flushed, then the change's lines run
+/// and are flushed.
+struct InterruptedChange {
+    std::string_view setUp;
+    std::string_view change;
+    DbMode mode = DbMode::kDscDatBlbInd;
+    bool isEncrypted = false;
+};
+
+/// The files, as RecoverHostileDatabase reads them, that a power cut leaves at inCut (0 to 1) of the writes
+/// that the change makes, the statements' own and its flush's: every write before it whole, none after.
+std::string MakeInterruptedDatabase(const InterruptedChange& inChange, double inCut);
+
 /// Loads the bytes as an XML dump into an open database that a few statements filled, or, where the root is a
 /// table's, into its table t. A load that fails must leave the database as it was: its dump after equals its
 /// dump before, else a std::logic_error is thrown.
@@ -94,6 +121,11 @@ using MutateBytes = std::size_t (*)(char* ioData, std::size_t inSize, std::size_
 /// to the next: the database fuzzer calls it before each input.
 std::size_t WoundPackedFile(char* ioData, std::size_t inSize, std::size_t inMaxSize, unsigned inSeed,
                             MutateBytes inMutate);
+
+/// Does what WoundPackedFile does to one of the files that RecoverHostileDatabase reads, mostly the journal;
+/// half the time it then makes the journal's checksums agree with its new bytes.
+std::size_t WoundFileSet(char* ioData, std::size_t inSize, std::size_t inMaxSize, unsigned inSeed,
+                         MutateBytes inMutate);
 
 std::string PackFile(std::string_view inFile);
 std::string UnpackFile(std::string_view inPackedFile);

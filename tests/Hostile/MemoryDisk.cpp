@@ -59,8 +59,8 @@ private:
 
 class MemoryDisk::OpenFile final : public I_OSFile {
 public:
-    OpenFile(std::shared_ptr<std::string> inBytes, std::mutex& ioMutex)
-        : mBytes(std::move(inBytes)), mMutex(ioMutex) {}
+    OpenFile(MemoryDisk& ioDisk, std::string inPath, std::shared_ptr<std::string> inBytes)
+        : mDisk(ioDisk), mPath(std::move(inPath)), mBytes(std::move(inBytes)), mMutex(ioDisk.mMutex) {}
 
     std::size_t Read(void* outBuffer, std::uint64_t inPosition, std::size_t inCount) override {
         const std::lock_guard lock(mMutex);
@@ -73,6 +73,7 @@ public:
     void Write(const void* inBuffer, std::uint64_t inPosition, std::size_t inCount) override {
         RequireRoom(inPosition, inCount);
         const std::lock_guard lock(mMutex);
+        mDisk.NoteWrite(mPath);
         // Only a hole before the bytes is filled with zeros: a database's pages mostly go past the end, and
         // zeroing them first took a sixth of the making of one.
         if (inPosition > mBytes->size()) {
@@ -90,12 +91,15 @@ public:
     void put_Length(std::uint64_t inLength) override {
         RequireRoom(0, inLength);
         const std::lock_guard lock(mMutex);
+        mDisk.NoteWrite(mPath);
         mBytes->resize(inLength);
     }
 
     void Sync() override {}
 
 private:
+    MemoryDisk& mDisk;
+    const std::string mPath;
     std::shared_ptr<std::string> mBytes;
     std::mutex& mMutex;
 };
@@ -120,6 +124,7 @@ void MemoryDisk::WriteFile(const std::string& inPath, std::string_view inBytes) 
 std::string& MemoryDisk::NewFile(const std::string& inPath) {
     std::shared_ptr<std::string> bytes = SpareBytes::Get().Take();
     const std::lock_guard lock(mMutex);
+    mWrittenPaths.insert(inPath);
     std::shared_ptr<std::string>& file = mFiles[inPath];
     if (file) {
         GiveBack(file);
@@ -140,7 +145,7 @@ std::unique_ptr<I_OSFile> MemoryDisk::Open(const std::string& inPath, EOpenMode 
     if (file == mFiles.end()) {
         throw xOSFileError(ERR_OS_FILE_NOT_FOUND, inPath);
     }
-    return std::make_unique<OpenFile>(file->second, mMutex);
+    return std::make_unique<OpenFile>(*this, inPath, file->second);
 }
 
 void MemoryDisk::Clear() {
@@ -168,6 +173,37 @@ void MemoryDisk::Rename(const std::string& inFrom, const std::string& inTo) {
     auto bytes = file->second;
     mFiles.erase(file);
     mFiles[inTo] = std::move(bytes);
+    mWrittenPaths.insert(inTo);
+}
+
+void MemoryDisk::NoteWrite(const std::string& inPath) {
+    mWrittenPaths.insert(inPath);
+    if (++mWriteCount == mCutWrite) {
+        for (const auto& [path, bytes] : mFiles) {
+            mFilesAtCut[path] = *bytes;
+        }
+    }
+}
+
+std::uint64_t MemoryDisk::get_WriteCount() {
+    const std::lock_guard lock(mMutex);
+    return mWriteCount;
+}
+
+void MemoryDisk::CutAtWrite(std::uint64_t inWrite) {
+    const std::lock_guard lock(mMutex);
+    mCutWrite = inWrite;
+    mFilesAtCut.clear();
+}
+
+std::map<std::string, std::string> MemoryDisk::get_FilesAtCut() {
+    const std::lock_guard lock(mMutex);
+    return mFilesAtCut;
+}
+
+std::set<std::string> MemoryDisk::get_WrittenPaths() {
+    const std::lock_guard lock(mMutex);
+    return mWrittenPaths;
 }
 
 std::vector<std::string> MemoryDisk::ListFolder(const std::string& inPath) {

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "ZShared/Platform/FileSystem.h"
 
@@ -28,6 +29,16 @@ public:
     /// Removes every file.
     void Clear();
 
+    /// The writes and changes of length made so far, to any file.
+    std::uint64_t get_WriteCount();
+    /// Has the disk keep a copy of every file as it is just before the write of that number, from 1: what a
+    /// power cut there would leave of files whose writes all reach the disk in order.
+    void CutAtWrite(std::uint64_t inWrite);
+    /// The files as the cut found them, by path; empty before it came.
+    std::map<std::string, std::string> get_FilesAtCut();
+    /// Every path that a file was made, written, cut or renamed at, the resources' excepted.
+    std::set<std::string> get_WrittenPaths();
+
     std::unique_ptr<I_OSFile> Open(const std::string& inPath, EOpenMode inMode) override;
     void Remove(const std::string& inPath) override;
     void Rename(const std::string& inFrom, const std::string& inTo) override;
@@ -45,11 +56,17 @@ private:
 
     /// Gives the bytes of a file that went to the next files made, here or by another disk.
     static void GiveBack(std::shared_ptr<std::string>& ioBytes);
+    /// Counts a write to the file at that path, under the lock.
+    void NoteWrite(const std::string& inPath);
 
     I_FileSystem& mReal = GetFileSystem();
     StFileSystemChanger mChanger{*this};
     std::mutex mMutex;
     std::map<std::string, std::shared_ptr<std::string>> mFiles;
+    std::uint64_t mWriteCount = 0;
+    std::uint64_t mCutWrite = 0;
+    std::map<std::string, std::string> mFilesAtCut;
+    std::set<std::string> mWrittenPaths;
 };
 
 }  // namespace ork::test

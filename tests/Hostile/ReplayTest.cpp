@@ -25,9 +25,14 @@ namespace {
 
 class ReplayTest : public KernelTest {
 protected:
+    /// A kind of input that nothing has failed on yet has no folder.
     template <class Target>
     static void Replay(const std::string& inKind, Target inTarget) {
-        for (const auto& entry : std::filesystem::directory_iterator(HOSTILE_INPUTS_FOLDER "/" + inKind)) {
+        const std::filesystem::path folder = HOSTILE_INPUTS_FOLDER "/" + inKind;
+        if (!std::filesystem::exists(folder)) {
+            return;
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
             // Printed first, since a relapse is likely to end the process.
             std::cout << entry.path().filename() << std::endl;
             std::ifstream file(entry.path(), std::ios::binary);
@@ -395,6 +400,33 @@ TEST(PackedFileTest, WoundsAsTheSparseFormDoes) {
             }
         }
     }
+}
+
+TEST_F(ReplayTest, JournalsThatOnceFailed) {
+    Replay("journal", RecoverHostileDatabase);
+}
+
+// The journal fuzzer's seeds: a flush cut off early, midway and late leaves the journal beside the files, and
+// the open that recovers from it, and what follows, meet no fault. So does an encrypted database opened with
+// its key.
+TEST_F(ReplayTest, FlushesCutOffAreRecoveredFromTheirJournals) {
+    constexpr std::string_view kSetUp =
+        "CREATE TABLE t (id LONG PRIMARY KEY, name VARCHAR(20) UNIQUE, note TEXT)\n"
+        "INSERT INTO t VALUES (1, 'one', REPEAT('long ', 2000)), (2, 'two', NULL)\n";
+    constexpr std::string_view kChange =
+        "UPDATE t SET name = 'zwei', note = 'short' WHERE id = 2\nINSERT INTO t VALUES (3, 'three', 'x')\n";
+    for (const DbMode mode : {DbMode::kDscDatBlbInd, DbMode::kDsc_Dat_Blb_Ind}) {
+        for (const double cut : {0.2, 0.5, 0.8}) {
+            const std::string files = MakeInterruptedDatabase({kSetUp, kChange, mode, cut > 0.5}, cut);
+            EXPECT_NE(files.find(".zdb.journal"), std::string::npos) << cut;
+            EXPECT_NO_THROW(RecoverHostileDatabase(files)) << cut;
+        }
+    }
+    EXPECT_NO_THROW(OpenHostileEncryptedDatabase(MakePackedEncryptedDatabase(kSetUp)));
+}
+
+TEST_F(ReplayTest, EncryptedDatabasesThatOnceFailed) {
+    Replay("encrypted", OpenHostileEncryptedDatabase);
 }
 
 TEST_F(ReplayTest, DumpsThatOnceFailed) {

@@ -1,8 +1,9 @@
-// Usage: make_seeds SQL_FOLDER DATABASE_FOLDER DUMP_FOLDER CASE_FILE...
-// Turns SQL case files into the first inputs of the three fuzzers. A seed that takes its fuzzer more than a
-// second is left out: the fuzzer would only report it as slow, and search nothing near it. An SQL seed is a
-// few records of a file after the statements that set them up, less those that the records give the same
-// without.
+// Usage: make_seeds SQL_FOLDER DATABASE_FOLDER DUMP_FOLDER JOURNAL_FOLDER ENCRYPTED_FOLDER CASE_FILE...
+// Turns SQL case files into the first inputs of the fuzzers of SQL, database files, dumps and encrypted
+// files, and makes those of the journal's fuzzer from flushes of its own that a power cut interrupts. A seed
+// that takes its fuzzer more than a second is left out: the fuzzer would only report it as slow, and search
+// nothing near it. An SQL seed is a few records of a file after the statements that set them up, less those
+// that the records give the same without.
 
 #include <algorithm>
 #include <cctype>
@@ -173,23 +174,74 @@ void SaveSqlSeeds(std::span<const CaseRecord> inRecords, const std::filesystem::
     }
 }
 
+/// The kinds of flush that the durability tests interrupt: a few small changes, a large UPDATE, an index
+/// made, and a table that grows its files by a megabyte. One statement a line. The large ones journal more
+/// pages than a service page lists, and their packed files stay within a few megabytes.
+constexpr std::string_view kDigits =
+    "CREATE TABLE d (n LONG)\nINSERT INTO d VALUES (0), (1), (2), (3), (4), (5), (6), (7), (8), (9)\n";
+const std::string kLargeTable =
+    std::string(kDigits) +
+    "CREATE TABLE big (id LONG, tag LONG INDEXED, body VARCHAR(1000), note TEXT)\n"
+    "INSERT INTO big SELECT a.n * 1000 + b.n * 100 + c.n * 10 + e.n, b.n, RPAD('b', 100, 'y'), 'n' FROM d a "
+    "CROSS JOIN "
+    "d b CROSS JOIN d c CROSS JOIN d e WHERE a.n < 2\n";
+const std::string kSmallTables =
+    "CREATE TABLE t (id LONG PRIMARY KEY, name VARCHAR(40) UNIQUE, note TEXT, pic BLOB, born DATE)\n"
+    "INSERT INTO t VALUES (1, 'one', 'first', NULL, '2024-01-02'), (2, 'two', REPEAT('long ', 2000), NULL, "
+    "NULL)\n"
+    "INSERT INTO t VALUES (3, 'three', NULL, NULL, '1999-12-31')\n"
+    "CREATE TABLE u (x VARCHAR(5), y LONG INDEXED)\nINSERT INTO u VALUES ('u', 1), ('v', 2)\n"
+    "CREATE KEYVALUE k\nKEYVALUE k INSERT ('a' : 'alpha')\n";
+
+const InterruptedChange kInterruptedChanges[] = {
+    {kSmallTables,
+     "UPDATE t SET name = 'zwei', note = 'short' WHERE id = 2\nINSERT INTO t VALUES (4, 'four', 'x', NULL, "
+     "NULL)\n"
+     "DELETE FROM u WHERE y = 1\nKEYVALUE k UPSERT ('b' : 'beta')\nALTER TABLE u ADD COLUMN z DOUBLE\n"},
+    {kLargeTable, "UPDATE big SET tag = tag + 1, body = RPAD('u', 150, 'x') WHERE id % 5 <> 0\n"},
+    {kLargeTable, "CREATE INDEX by_body ON big (body)\n"},
+    {kLargeTable,
+     "INSERT INTO big SELECT id + 2000, tag, REPEAT(body, 3), REPEAT('note ', 40) FROM big WHERE id < 1200\n"
+     "DELETE FROM big WHERE id % 4 = 0\n"},
+};
+
+/// Each change in mode 1 and in mode 4, plain and encrypted, cut at a few places.
+void SaveJournalSeeds(const std::filesystem::path& inFolder) {
+    for (const InterruptedChange& change : kInterruptedChanges) {
+        for (const DbMode mode : {DbMode::kDscDatBlbInd, DbMode::kDsc_Dat_Blb_Ind}) {
+            for (const bool isEncrypted : {false, true}) {
+                for (const double cut : {0.1, 0.4, 0.7, 0.95}) {
+                    InterruptedChange cutOne = change;
+                    cutOne.mode = mode;
+                    cutOne.isEncrypted = isEncrypted;
+                    Save(inFolder, MakeInterruptedDatabase(cutOne, cut), RecoverHostileDatabase);
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace ork::test
 
 int main(int inCount, char** inArguments) {
     using namespace ork::test;
-    constexpr int kFirstCaseFile = 4;
+    constexpr int kFirstCaseFile = 6;
     if (inCount <= kFirstCaseFile) {
-        std::cerr << "usage: make_seeds SQL_FOLDER DATABASE_FOLDER DUMP_FOLDER CASE_FILE...\n";
+        std::cerr
+            << "usage: make_seeds SQL_FOLDER DATABASE_FOLDER DUMP_FOLDER JOURNAL_FOLDER ENCRYPTED_FOLDER "
+               "CASE_FILE...\n";
         return EXIT_FAILURE;
     }
     ork::QuillfernInit(kFuzzCacheSize);
     auto runner = std::make_unique<HostileSqlRunner>();
+    SaveJournalSeeds(inArguments[4]);
     for (const char* path : std::span(inArguments + kFirstCaseFile, inArguments + inCount)) {
         std::ifstream file(path);
         const std::vector<CaseRecord> records = ReadCaseFile(file);
         SaveSqlSeeds(records, inArguments[1], *runner);
         Save(inArguments[2], MakePackedDatabase(SetUpOf(records)), OpenHostileDatabase);
+        Save(inArguments[5], MakePackedEncryptedDatabase(SetUpOf(records)), OpenHostileEncryptedDatabase);
         for (const bool isOfTable : {false, true}) {
             if (const std::string dump = MakeDump(SetUpOf(records), isOfTable); !dump.empty()) {
                 Save(inArguments[3], dump, LoadHostileDump);

@@ -1,4 +1,4 @@
-// Usage: replay_hostile sql|database|dump|sqlite FILE...
+// Usage: replay_hostile sql|database|dump|sqlite|journal|encrypted FILE...
 // Runs each input as the fuzzer of that kind does, and prints the seconds that it took: SQL on one database
 // in memory kept from one input to the next. A fuzzer built under the sanitizers is many times slower, so
 // scripts/fuzz asks this program whether a slow input is slow here too.
@@ -30,13 +30,15 @@ int main(int inCount, char** inArguments) {
     using namespace ork::test;
     constexpr int kFirstFile = 2;
     const std::string_view kind = inCount > 1 ? inArguments[1] : "";
-    void (*target)(std::string_view) = kind == "sql"        ? RunKeptSql
-                                       : kind == "database" ? OpenHostileDatabase
-                                       : kind == "dump"     ? LoadHostileDump
-                                       : kind == "sqlite"   ? ConvertHostileSqlite
-                                                            : nullptr;
+    void (*target)(std::string_view) = kind == "sql"         ? RunKeptSql
+                                       : kind == "database"  ? OpenHostileDatabase
+                                       : kind == "dump"      ? LoadHostileDump
+                                       : kind == "sqlite"    ? ConvertHostileSqlite
+                                       : kind == "journal"   ? RecoverHostileDatabase
+                                       : kind == "encrypted" ? OpenHostileEncryptedDatabase
+                                                             : nullptr;
     if (inCount <= kFirstFile || !target) {
-        std::fprintf(stderr, "usage: replay_hostile sql|database|dump|sqlite FILE...\n");
+        std::fprintf(stderr, "usage: replay_hostile sql|database|dump|sqlite|journal|encrypted FILE...\n");
         return EXIT_FAILURE;
     }
     ork::QuillfernInit(kFuzzCacheSize);
