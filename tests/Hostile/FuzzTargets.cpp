@@ -777,10 +777,14 @@ FileSet CutChange(const InterruptedChange& inChange, std::optional<std::uint64_t
     return set;
 }
 
-/// Whether the path is one of the victim's own files, or the report that DIAGNOSE writes beside them.
+/// Whether the path is one of the victim's own files, its volume of temporary files in the temporary folder,
+/// or the report that DIAGNOSE writes beside them.
 bool IsVictimsOwn(const std::string& inPath) {
+    const std::filesystem::path path(inPath);
     return inPath.starts_with(kVictimStem) ||
-           inPath == std::string(MemoryDisk::kFolder) + "/Diagnose_report.txt";
+           inPath == std::string(MemoryDisk::kFolder) + "/Diagnose_report.txt" ||
+           (path.parent_path() == std::filesystem::temp_directory_path() &&
+            path.filename().string().ends_with("_hostile.tmp"));
 }
 
 }  // namespace

@@ -8,8 +8,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-/// Changes bytes of the file where they lie, and keeps it packed: the volume's headers, maps and tables of files
-/// are plain, its pages enciphered.
+/// Changes bytes of the file where they lie, and keeps it packed: the volume's headers, maps and tables of
+/// files are plain, its pages enciphered.
 extern "C" std::size_t LLVMFuzzerCustomMutator(char* ioData, std::size_t inSize, std::size_t inMaxSize,
                                                unsigned inSeed) {
     return ork::test::WoundPackedFile(ioData, inSize, inMaxSize, inSeed, LLVMFuzzerMutate);

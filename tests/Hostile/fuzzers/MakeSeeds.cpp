@@ -210,7 +210,7 @@ void SaveJournalSeeds(const std::filesystem::path& inFolder) {
     for (const InterruptedChange& change : kInterruptedChanges) {
         for (const DbMode mode : {DbMode::kDscDatBlbInd, DbMode::kDsc_Dat_Blb_Ind}) {
             for (const bool isEncrypted : {false, true}) {
-                for (const double cut : {0.1, 0.4, 0.7, 0.95}) {
+                for (const double cut : {0.1, 0.5, 0.9}) {
                     InterruptedChange cutOne = change;
                     cutOne.mode = mode;
                     cutOne.isEncrypted = isEncrypted;
@@ -235,7 +235,10 @@ int main(int inCount, char** inArguments) {
     }
     ork::QuillfernInit(kFuzzCacheSize);
     auto runner = std::make_unique<HostileSqlRunner>();
-    SaveJournalSeeds(inArguments[4]);
+    // They come from no case file, and a run over many case files starts the program several times.
+    if (std::filesystem::is_empty(inArguments[4])) {
+        SaveJournalSeeds(inArguments[4]);
+    }
     for (const char* path : std::span(inArguments + kFirstCaseFile, inArguments + inCount)) {
         std::ifstream file(path);
         const std::vector<CaseRecord> records = ReadCaseFile(file);
