@@ -1,6 +1,14 @@
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
+#include "ORK/prot/Structure/Fields/Search/ORK_NumberScan.h"
+#include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
+#include "ORK/publ/Kernel/ORK_I_TaskManager.h"
 #include "ZShared/Errors/Exception.h"
+#include "ZShared/Objects/Scope.h"
 #include "tests/Queries/QueryGenerator.h"
 #include "tests/Support/SqlTest.h"
 #include "tests/Support/SqliteOracle.h"
@@ -8,10 +16,57 @@
 namespace ork::test {
 namespace {
 
-constexpr int kQueriesPerSeed = 150;
+using EScale = QueryGenerator::EScale;
 
+/// The seeds that the variable inVariable names as FIRST:COUNT (or FIRST alone), else those given.
+std::vector<std::uint32_t> Seeds(const char* inVariable, std::uint32_t inFirst, std::uint32_t inCount) {
+    if (const char* range = std::getenv(inVariable)) {
+        char* end = nullptr;
+        inFirst = static_cast<std::uint32_t>(std::strtoul(range, &end, 10));
+        inCount = *end == ':' ? static_cast<std::uint32_t>(std::strtoul(end + 1, nullptr, 10)) : 1;
+    }
+    std::vector<std::uint32_t> seeds(inCount);
+    for (std::uint32_t seed = 0; seed < inCount; ++seed) {
+        seeds[seed] = inFirst + seed;
+    }
+    return seeds;
+}
+
+/// Stands for the kernel's task manager and counts the tasks handed to it, which the shared roads of sorts,
+/// groupings, joins and scans are the only ones of a query to use.
+class CountingTaskManager final : public RefCounted<I_TaskManager> {
+public:
+    explicit CountingTaskManager(smart_ptr<I_TaskManager> inManager) : mManager(std::move(inManager)) {}
+
+    std::uint32_t get_ActiveTaskCount() const override { return mManager->get_ActiveTaskCount(); }
+    std::uint32_t get_TaskCount() const override { return mManager->get_TaskCount(); }
+    smart_ptr<I_Task_MT> get_Task(std::uint32_t inPosition) const override {
+        return mManager->get_Task(inPosition);
+    }
+    smart_ptr<I_Task_MT> get_Task(const String& inName) const override { return mManager->get_Task(inName); }
+    std::uint32_t get_MaxThreadCount() const override { return mManager->get_MaxThreadCount(); }
+    std::uint32_t get_ThreadCount() const override { return mManager->get_ThreadCount(); }
+    void AddTask(smart_ptr<I_Task_MT> inTask) override {
+        ++mAddedCount;
+        mManager->AddTask(std::move(inTask));
+    }
+    void Cleanup() override { mManager->Cleanup(); }
+
+    std::uint64_t get_AddedCount() const { return mAddedCount; }
+
+private:
+    smart_ptr<I_TaskManager> mManager;
+    std::atomic<std::uint64_t> mAddedCount = 0;
+};
+
+/// Seeds of the small tables run 150 queries each; the large table makes each query slower, and runs 40.
 class GeneratedQueriesTest : public SqlTest, public testing::WithParamInterface<std::uint32_t> {
 protected:
+    explicit GeneratedQueriesTest(EScale inScale = EScale::kSmall)
+        : SqlTest(inScale == EScale::kLarge && GetParam() % 2 == 0 ? 1024 * 1024
+                                                                   : StartedKernel::kDefaultCacheSize),
+          mScale(inScale) {}
+
     void ExpectRows(const QueryGenerator::Query& inQuery, const Rows& inExpected) {
         SCOPED_TRACE(inQuery.text);
         try {
@@ -20,36 +75,74 @@ protected:
             ADD_FAILURE() << error.get_ErrorString().toUtf8();
         }
     }
+
+    /// Runs the queries without and with indexes, and answers how many of them handed work to the workers.
+    /// More than one in inShareFound of them must find rows.
+    int ExpectRowsOfSqlite(int inQueryCount, int inShareFound) {
+        QueryGenerator generator(GetParam(), mScale);
+        SqliteOracle oracle;
+        const std::string records = generator.MakeRecords();
+        oracle.Run(QueryGenerator::MakeSchema(false) + records);
+
+        // Sorting would index the columns of a permanent table.
+        Execute(QueryGenerator::MakeSchema(true) + records);
+
+        // Two levels of sorting tasks, so that the workers share the work however few cores the machine has.
+        const StValue<std::uint32_t> levels(gQSort_MaxRecursionLevels, 2);
+        const auto counter = MakeRef<CountingTaskManager>(gTaskManager);
+        const StValue<smart_ptr<I_TaskManager>> counting(gTaskManager, counter);
+        int sharedCount = 0;
+        const auto expectRows = [&](const QueryGenerator::Query& inQuery, const Rows& inExpected) {
+            const std::uint64_t before = counter->get_AddedCount();
+            ExpectRows(inQuery, inExpected);
+            sharedCount += counter->get_AddedCount() != before;
+        };
+
+        std::vector<std::pair<QueryGenerator::Query, Rows>> cases;
+        for (int count = 0; count < inQueryCount; ++count) {
+            const QueryGenerator::Query query = generator.MakeQuery();
+            cases.emplace_back(query, NormalizedRows(oracle.Run(query.text), query.isOrdered));
+            expectRows(query, cases.back().second);
+        }
+        EXPECT_GT(std::ranges::count_if(cases, [](const auto& inCase) { return !inCase.second.empty(); }),
+                  inQueryCount / inShareFound);
+
+        Reopen();
+        Execute(QueryGenerator::MakeSchema(false) + QueryGenerator::MakeIndexes() + records);
+        Reopen();
+        SCOPED_TRACE("with indexes");
+        for (const auto& [query, rows] : cases) {
+            expectRows(query, rows);
+        }
+        return sharedCount;
+    }
+
+private:
+    EScale mScale;
 };
 
 TEST_P(GeneratedQueriesTest, GiveTheRowsOfSqliteWithAndWithoutIndexes) {
-    QueryGenerator generator(GetParam());
-    SqliteOracle oracle;
-    const std::string records = generator.MakeRecords();
-    oracle.Run(QueryGenerator::MakeSchema(false) + records);
-
-    // Sorting would index the columns of a permanent table.
-    Execute(QueryGenerator::MakeSchema(true) + records);
-
-    std::vector<std::pair<QueryGenerator::Query, Rows>> cases;
-    for (int count = 0; count < kQueriesPerSeed; ++count) {
-        const QueryGenerator::Query query = generator.MakeQuery();
-        cases.emplace_back(query, NormalizedRows(oracle.Run(query.text), query.isOrdered));
-        ExpectRows(query, cases.back().second);
-    }
-    EXPECT_GT(std::ranges::count_if(cases, [](const auto& inCase) { return !inCase.second.empty(); }),
-              kQueriesPerSeed / 2);
-
-    Reopen();
-    Execute(QueryGenerator::MakeSchema(false) + QueryGenerator::MakeIndexes() + records);
-    Reopen();
-    SCOPED_TRACE("with indexes");
-    for (const auto& [query, rows] : cases) {
-        ExpectRows(query, rows);
-    }
+    ExpectRowsOfSqlite(150, 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, GeneratedQueriesTest, testing::Range(1u, 7u));
+INSTANTIATE_TEST_SUITE_P(Seeds, GeneratedQueriesTest,
+                         testing::ValuesIn(Seeds("QUILLFERN_QUERY_SEEDS", 1, 6)));
+
+// A large table's queries take the roads that share their work out to the kernel's workers, by ranges of
+// rows or of pages, and those of sorts that keep only the leading rows.
+class LargeGeneratedQueriesTest : public GeneratedQueriesTest {
+protected:
+    LargeGeneratedQueriesTest() : GeneratedQueriesTest(EScale::kLarge) {}
+};
+
+TEST_P(LargeGeneratedQueriesTest, GiveTheRowsOfSqliteWithAndWithoutIndexes) {
+    static_assert(QueryGenerator::kLargeRowCount > kRecordsToFilterShared);
+    // Its keys are often too far apart to meet those of the small tables.
+    EXPECT_GT(ExpectRowsOfSqlite(40, 4), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, LargeGeneratedQueriesTest,
+                         testing::ValuesIn(Seeds("QUILLFERN_LARGE_QUERY_SEEDS", 1, 1)));
 
 }  // namespace
 }  // namespace ork::test

@@ -1,5 +1,6 @@
 #include "tests/Queries/QueryGenerator.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "ZShared/Objects/Scope.h"
@@ -49,8 +50,29 @@ string QueryGenerator::Pick(const std::vector<string>& inChoices) {
 
 // Tables
 
+namespace {
+
+/// Lower-case letters alone, whose order is the same in our collation and in SQLite's bytes, and which
+/// SQLite's LIKE, blind to case, matches as ours does.
+const std::vector<string>& Texts() {
+    static const std::vector<string> texts = {"'a'",
+                                              "'ab'",
+                                              "'b'",
+                                              "'ba'",
+                                              "'c'",
+                                              "'cab'",
+                                              "''",
+                                              "'abcab'",
+                                              "'babcabca'",
+                                              "'cabcabcabcabcabcab'",
+                                              "'abcabcabcabcabcabcabcabcabcab'"};
+    return texts;
+}
+
+}  // namespace
+
 string QueryGenerator::TextLiteral() {
-    return Pick({"'a'", "'ab'", "'b'", "'ba'", "'c'", "'cab'"});
+    return Pick(Texts());
 }
 
 string QueryGenerator::MakeRow(int inKeyRange) {
@@ -64,19 +86,55 @@ string QueryGenerator::MakeSchema(bool inIsTemporary) {
     const string create = inIsTemporary ? "CREATE TEMPORARY" : "CREATE";
     string text;
     for (const TableShape& table : kTables) {
-        text += Words({create, "TABLE", table.name, "(i INT, j SMALLINT, d DOUBLE, s VARCHAR(8));\n"});
+        text += Words({create, "TABLE", table.name, "(i INT, j SMALLINT, d DOUBLE, s VARCHAR(40));\n"});
     }
-    return text + create + " VIEW v AS SELECT t1.i, t2.j, t2.d, t1.s FROM t2 LEFT JOIN t1 ON t1.j = t2.i;\n";
+    return text + create + " VIEW v AS SELECT t1.i, t2.j, t2.d, t1.s FROM t2 LEFT JOIN t1 ON t1.j = t2.i;\n" +
+           create + " TABLE digits (n INT);\n";
 }
 
 string QueryGenerator::MakeRecords() {
     string text;
     for (const auto& [name, rowCount, keyRange] : kTables) {
-        for (int row = 0; row < rowCount; ++row) {
+        for (int row = 0; row < (mIsLarge && name == string("big") ? 0 : rowCount); ++row) {
             text += Words({"INSERT INTO", name, "VALUES", MakeRow(keyRange), ";\n"});
         }
     }
+    if (mIsLarge) {
+        return text + MakeLargeRecords() + "DELETE FROM big WHERE j = 2;\n";
+    }
     return text + "DELETE FROM big WHERE j = 2 OR i > 140;\n";
+}
+
+string QueryGenerator::MakeLargeRecords() {
+    string text;
+    for (int digit = 0; digit < 10; ++digit) {
+        text += "INSERT INTO digits VALUES (" + to_string(digit) + ");\n";
+    }
+    // Every row number once: five digits, and a sixth below 3.
+    const string number = "(a.n * 10000 + b.n * 1000 + c.n * 100 + e.n * 10 + f.n + 100000 * g.n)";
+    static_assert(kLargeRowCount == 300000);
+    const string rows =
+        " FROM digits a CROSS JOIN digits b CROSS JOIN digits c CROSS JOIN digits e CROSS JOIN digits f"
+        " CROSS JOIN digits g WHERE g.n < 3";
+    const std::vector<string> multipliers = {"7919", "104729", "31", "1", "65537", "3"};
+    // A value of number * multiplier + offset within a range, NULL for some rows; keys ranges as narrow as
+    // the small tables' meet them often, wide ones make many groups.
+    const auto spread = [&](int inRange, const string& inTail) {
+        const string nulls = Pick({"5", "7", "50", "1000"});
+        return Words({"CASE WHEN", number, "*", Pick(multipliers), "%", nulls, "= 0 THEN NULL ELSE (", number,
+                      "*", Pick(multipliers), "+", to_string(Below(1000)), ") %", to_string(inRange), inTail,
+                      "END"});
+    };
+    const string i = spread(std::stoi(Pick({"6", "150", "40000", "300000"})), "- 1");
+    const string j = spread(std::stoi(Pick({"6", "300", "30000"})), "- 1");
+    const string d = spread(2 * std::stoi(Pick({"6", "150", "40000"})), "/ 2.0");
+    const std::vector<string>& texts = Texts();
+    string s = Words({"CASE (", number, "*", Pick(multipliers), "+", to_string(Below(100)), ") %",
+                      to_string(texts.size() + 1)});
+    for (std::size_t text = 0; text < texts.size(); ++text) {
+        s = Words({s, "WHEN", to_string(text), "THEN", texts[text]});
+    }
+    return text + Words({"INSERT INTO big SELECT", i, ",", j, ",", d, ",", s, "ELSE NULL END", rows, ";\n"});
 }
 
 string QueryGenerator::MakeIndexes() {
@@ -107,6 +165,11 @@ string QueryGenerator::Integer(const Scope& inScope) {
         case 2:
             return Words({"CASE WHEN", Column(inScope, "d"), "> 1 THEN", IntegerColumn(inScope), "ELSE",
                           IntegerColumn(inScope), "END"});
+        case 3: {
+            const string first = IntegerColumn(inScope);
+            const string second = IntegerColumn(inScope);
+            return Words({"COALESCE(", first, ",", second, ",", to_string(Below(3) - 1), ")"});
+        }
         default: return IntegerColumn(inScope);
     }
 }
@@ -124,7 +187,10 @@ string QueryGenerator::Test(const Scope& inScope) {
         case 1: return Words({Integer(inScope), maybeNot, "BETWEEN", constant(), "AND", constant()});
         case 2: return Words({Integer(inScope), maybeNot, "IN (", constant(), ",", constant(), ")"});
         case 3: return Words({Column(inScope, "s"), Comparison(), TextLiteral()});
-        case 4: return Words({Column(inScope, "s"), maybeNot, "LIKE", Pick({"'a%'", "'%b'", "'_a%'"})});
+        case 4:
+            return Words({Column(inScope, "s"), maybeNot, "LIKE",
+                          Pick({"'a%'", "'%b'", "'_a%'", "'%a%'", "'%b_'", "'a%b'", "'%ab%c%'", "'_'", "'%'",
+                                "'%c_b%'"})});
         case 5: return Words({Column(inScope, Pick({"i", "d"})), Comparison(), Pick({"1.5", "2.0", "3"})});
         case 6: return Words({Integer(inScope), Pick({"<", "<>", ">="}), Integer(inScope)});
         case 7: return mDepth < kMaxDepth ? SubqueryTest(inScope) : Test(inScope);
@@ -136,8 +202,12 @@ string QueryGenerator::Test(const Scope& inScope) {
 string QueryGenerator::Subquery(const Scope& inOuter, const string& inSelected) {
     const StValue deeper(mDepth, mDepth + 1);
     const From from = Table();
+    // Run for each of the large table's rows, a sub-query would take SQLite far too long.
+    const bool mayCorrelate = !mIsLarge || std::ranges::find(inOuter, mLargeAlias) == inOuter.end();
     const string correlation =
-        OneIn(3) ? "" : Words({IntegerColumn(from.scope), Comparison(), IntegerColumn(inOuter), "AND"});
+        OneIn(3) || !mayCorrelate
+            ? ""
+            : Words({IntegerColumn(from.scope), Comparison(), IntegerColumn(inOuter), "AND"});
     return Words({"(SELECT", inSelected, "FROM", from.text, "WHERE", correlation, Test(from.scope), ")"});
 }
 
@@ -167,7 +237,8 @@ string QueryGenerator::Condition(const Scope& inScope) {
 
 QueryGenerator::From QueryGenerator::Table() {
     const string alias = "a" + to_string(++mAliasCount);
-    if (OneIn(4) && std::exchange(mMayUseLargeTable, false)) {
+    if (OneIn(mIsLarge ? 2 : 4) && (!mIsLarge || mDepth == 0) && std::exchange(mMayUseLargeTable, false)) {
+        mLargeAlias = alias;
         return {"big " + alias, {alias}};
     }
     if (mDepth < kMaxDepth && OneIn(10)) {
@@ -199,21 +270,28 @@ string QueryGenerator::OnCondition(const Scope& inLeft, const Scope& inRight, bo
     return text;
 }
 
-QueryGenerator::From QueryGenerator::Join(int inTableCount) {
+QueryGenerator::From QueryGenerator::Join(int inTableCount, bool inMayJoinOuterRight) {
     if (inTableCount == 1) {
         return Table();
     }
+    // SQLite refuses many a RIGHT or FULL join beside a join in parentheses, saying that an ON reads the
+    // tables to its right: a join that has one has none.
     const int rightCount = inTableCount > 2 && OneIn(3) ? 2 : 1;
-    const From left = Join(inTableCount - rightCount);
-    const From right = Join(rightCount);
+    const From left = Join(inTableCount - rightCount, inMayJoinOuterRight && rightCount == 1);
+    const From right = Join(rightCount, false);
+    const bool isNested = left.isNested || rightCount == 2;
     const string operand = rightCount == 1 ? right.text : "(" + right.text + ")";
     const Scope both = Both(left.scope, right.scope);
     if (OneIn(8) && std::exchange(mMayUseProduct, false)) {
-        return {Words({left.text, "CROSS JOIN", operand}), both};
+        return {Words({left.text, "CROSS JOIN", operand}), both, "", isNested};
     }
-    const string type = Pick({"INNER", "INNER", "LEFT", "LEFT", "RIGHT", "FULL"});
+    // SQLite 3.40 drops the WHERE of one operand of a UNION ALL in FROM when another has a FULL JOIN and the
+    // outer query has a WHERE of its own.
+    const bool mayJoinOuterRight = inMayJoinOuterRight && !isNested && !(mIsInSetOperation && mDepth > 0);
+    const string type = mayJoinOuterRight ? Pick({"INNER", "INNER", "LEFT", "LEFT", "RIGHT", "FULL"})
+                                          : Pick({"INNER", "INNER", "LEFT", "LEFT"});
     const string condition = OnCondition(left.scope, right.scope, type == "INNER");
-    return {Words({left.text, type, "JOIN", operand, "ON", condition}), both};
+    return {Words({left.text, type, "JOIN", operand, "ON", condition}), both, "", isNested};
 }
 
 QueryGenerator::From QueryGenerator::List(int inTableCount) {
@@ -235,13 +313,28 @@ string QueryGenerator::PlainColumns(const Scope& inScope) {
                   "AS j,", Column(inScope, "d"), "AS d,", Column(inScope, "s"), "AS s"});
 }
 
-/// Without the column i. Our sum of nothing is 0.
-string QueryGenerator::Aggregates(const Scope& inScope) {
-    const string column = IntegerColumn(inScope);
-    return Words({Pick({"COUNT(*)", "COUNT(" + column + ")", "COUNT(DISTINCT " + column + ")",
-                        "MAX(" + column + ")", "IFNULL(SUM(" + column + "), 0)"}),
-                  "AS j, MIN(", Column(inScope, "d"), ") AS d,", Pick({"MIN(", "MAX("}), Column(inScope, "s"),
-                  ") AS s"});
+/// Without the column i. Our sum of nothing is 0, and so is our average, which only groups take therefore,
+/// as they are never empty. An average is a real number, while a column of ours has one type for all its
+/// rows: so it stands only in the select list of the outermost query, and not in a set operation.
+string QueryGenerator::Aggregates(const Scope& inScope, bool inIsGrouped) {
+    const bool mayAverage = inIsGrouped && mDepth == 0 && !mIsInSetOperation;
+    const string column = OneIn(3) ? Integer(inScope) : IntegerColumn(inScope);
+    std::vector<string> counts = {"COUNT(*)",
+                                  "COUNT(" + column + ")",
+                                  "COUNT(DISTINCT " + column + ")",
+                                  "MAX(" + column + ")",
+                                  "MIN(" + column + ")",
+                                  "IFNULL(SUM(" + column + "), 0)",
+                                  "IFNULL(SUM(DISTINCT " + column + "), 0)"};
+    if (mayAverage) {
+        counts.push_back("AVG(" + column + ")");
+    }
+    const string real = OneIn(3)
+                            ? Words({Column(inScope, "d"), Pick({"*", "+", "-"}), IntegerColumn(inScope)})
+                            : Column(inScope, "d");
+    const string reals = Pick({"MIN(", "MIN(", "MAX(", mayAverage ? "AVG(" : "MAX("}) + real + ")";
+    return Words(
+        {Pick(counts), "AS j,", reals, "AS d,", Pick({"MIN(", "MAX("}), Column(inScope, "s"), ") AS s"});
 }
 
 string QueryGenerator::Select() {
@@ -251,13 +344,22 @@ string QueryGenerator::Select() {
     const string rows =
         Words({"FROM", from.text, hasWhere ? "WHERE " + from.joinCondition + Condition(from.scope) : ""});
     switch (Below(8)) {
-        case 0: return Words({"SELECT COUNT(*) AS i,", Aggregates(from.scope), rows});
+        case 0: return Words({"SELECT COUNT(*) AS i,", Aggregates(from.scope, false), rows});
         case 1:
-        case 2:
             return Words(
-                {"SELECT", Integer(from.scope), "AS i,", Aggregates(from.scope), rows, "GROUP BY 1"});
+                {"SELECT", Integer(from.scope), "AS i,", Aggregates(from.scope, true), rows, "GROUP BY 1"});
+        case 2: {
+            // Our HAVING takes only the aggregates of the select list; SQLite would read an alias in it as
+            // the tables' column of that name.
+            const string integer = Integer(from.scope);
+            const string real = Column(from.scope, "d");
+            const string counts = Words({"COUNT(*) AS j, MIN(", real, ") AS d,"});
+            return Words({"SELECT", integer, "AS i,", counts, Column(from.scope, "s"), "AS s", rows,
+                          "GROUP BY 1, 4",
+                          Pick({"", "HAVING COUNT(*) > 1", "HAVING MIN(" + real + ") > 1.0"})});
+        }
         case 3:
-            return Words({"SELECT COUNT(*) AS i,", Aggregates(from.scope), rows, "GROUP BY",
+            return Words({"SELECT COUNT(*) AS i,", Aggregates(from.scope, true), rows, "GROUP BY",
                           Column(from.scope, "s"), "HAVING COUNT(*) > 1"});
         default: return Words({"SELECT", OneIn(4) ? "DISTINCT" : "", PlainColumns(from.scope), rows});
     }
@@ -265,20 +367,28 @@ string QueryGenerator::Select() {
 
 /// Only we give INTERSECT precedence, so it comes first or not at all.
 string QueryGenerator::SetOperation() {
+    const StValue inSet(mIsInSetOperation, true);
     const string pair = Words({Select(), Pick({"UNION", "UNION ALL", "EXCEPT", "INTERSECT"}), Select()});
     return OneIn(3) ? Words({pair, Pick({"UNION", "UNION ALL", "EXCEPT"}), Select()}) : pair;
 }
 
 QueryGenerator::Query QueryGenerator::MakeQuery() {
     mAliasCount = 0;
-    mMayUseLargeTable = OneIn(2);
+    mLargeAlias.clear();
+    mMayUseLargeTable = mIsLarge || OneIn(2);
     mMayUseProduct = !mMayUseLargeTable;
     const string text = OneIn(5) ? SetOperation() : Select();
-    if (!OneIn(4)) {
+    // The large table's rows are too many to compare each time: most of its queries keep a few.
+    const bool readsLargeTable = mIsLarge && !mLargeAlias.empty();
+    if (readsLargeTable ? OneIn(8) : !OneIn(4)) {
         return {text, false};
     }
-    return {Words({text, "ORDER BY", Pick({"1, 2 DESC, 3, 4", "4 DESC, 3, 2, 1"}), "LIMIT",
-                   to_string(1 + Below(20)), "OFFSET", to_string(Below(3))}),
+    const bool isLong = readsLargeTable && OneIn(4);
+    // By number: a name in our ORDER BY finds a table's column before a column of the select list.
+    const string order = Pick({"1, 2 DESC, 3, 4", "4 DESC, 3, 2, 1", "2 DESC, 1 DESC, 4, 3",
+                               "4 DESC, 1, 2 DESC, 3", "3, 4, 2, 1 DESC"});
+    return {Words({text, "ORDER BY", order, "LIMIT", to_string(isLong ? 1000 : 1 + Below(20)), "OFFSET",
+                   to_string(Below(isLong ? 20000 : 3))}),
             true};
 }
 

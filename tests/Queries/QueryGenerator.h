@@ -10,7 +10,14 @@ namespace ork::test {
 /// One table is much larger than the others, so that joins both scan and probe indexes.
 class QueryGenerator {
 public:
-    explicit QueryGenerator(std::uint32_t inSeed) : mRandom(inSeed) {}
+    /// At the large scale the large table has kLargeRowCount rows, enough for the kernel's workers to share
+    /// out its scans, groupings, sorts and joins, and it stands only where SQLite's answer takes no more than
+    /// a pass over it: never in a sub-query, nor beside a sub-query that reads its rows.
+    enum class EScale { kSmall, kLarge };
+    static constexpr int kLargeRowCount = 300000;
+
+    explicit QueryGenerator(std::uint32_t inSeed, EScale inScale = EScale::kSmall)
+        : mRandom(inSeed), mIsLarge(inScale == EScale::kLarge) {}
 
     /// The statements that create the tables and a view, index every column, and fill the tables.
     static std::string MakeSchema(bool inIsTemporary);
@@ -31,6 +38,7 @@ private:
         std::string text;
         Scope scope;
         std::string joinCondition = {};  ///< For WHERE, when the tables are a list.
+        bool isNested = false;           ///< Whether a join in parentheses is part of it.
     };
 
     int Below(int inBound) { return static_cast<int>(mRandom() % static_cast<unsigned>(inBound)); }
@@ -38,6 +46,9 @@ private:
     std::string Pick(const std::vector<std::string>& inChoices);
 
     std::string MakeRow(int inKeyRange);
+    /// INSERT ... SELECT of the large table's rows from a product of the digits, with a spread of values,
+    /// NULLs and duplicates that the seed chooses.
+    std::string MakeLargeRecords();
     std::string TextLiteral();
     std::string Column(const Scope& inScope, const std::string& inName);
     std::string IntegerColumn(const Scope& inScope);
@@ -49,7 +60,7 @@ private:
     std::string Condition(const Scope& inScope);
 
     From Table();
-    From Join(int inTableCount);
+    From Join(int inTableCount, bool inMayJoinOuterRight = true);
     From List(int inTableCount);
     std::string Equality(const Scope& inLeft, const Scope& inRight);
     std::string OnCondition(const Scope& inLeft, const Scope& inRight, bool inIsInner);
@@ -57,12 +68,16 @@ private:
     /// These give the columns i, j, d and s, as the tables have them.
     std::string Select();
     std::string PlainColumns(const Scope& inScope);
-    std::string Aggregates(const Scope& inScope);
+    std::string Aggregates(const Scope& inScope, bool inIsGrouped);
     std::string SetOperation();
 
     std::mt19937 mRandom;
+    bool mIsLarge;
+    /// The alias of the large table in the query, if it has one.
+    std::string mLargeAlias;
     int mAliasCount = 0;
     int mDepth = 0;
+    bool mIsInSetOperation = false;
     /// What a query may still use. Each makes the result many times larger.
     bool mMayUseLargeTable = false;
     bool mMayUseProduct = false;
