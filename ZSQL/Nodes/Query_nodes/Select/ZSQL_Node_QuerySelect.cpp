@@ -57,7 +57,7 @@ void Node_QuerySelect::PrepareSortKey(SqlEnvironment& ioScope, const Node_Select
     if (key.mFieldName.isEmpty()) {
         return;
     }
-    key.mColumnNumber = mSelectList->FindColumn(ioScope, key);
+    key.mColumnNumber = mSelectList->FindSortColumn(ioScope, key);
     if (key.mColumnNumber == 0) {
         smart_ptr<ENode> field = ResolveSortField(ioScope, inItem);
         mSortFields[&inItem] = mTableExpr->AddSortField(std::move(field));

@@ -119,4 +119,15 @@ std::uint32_t Node_SelectList::FindColumn(const Environment& inScope, const ENod
     return found == mColumns.end() ? 0 : static_cast<std::uint32_t>(found - mColumns.begin()) + 1;
 }
 
+std::uint32_t Node_SelectList::FindSortColumn(const Environment& inScope,
+                                              const ENode_Field_Desc& inName) const {
+    if (inName.mTableName.isEmpty()) {
+        const auto named = std::ranges::find(mColumns, inName.mFieldName, &SelectColumn::name);
+        if (named != mColumns.end()) {
+            return static_cast<std::uint32_t>(named - mColumns.begin()) + 1;
+        }
+    }
+    return FindColumn(inScope, inName);
+}
+
 }  // namespace ork::zsql

@@ -71,6 +71,9 @@ public:
 
     /// The position from 1 of the first column that has the name, or shows the field of that name; else 0.
     std::uint32_t FindColumn(const Environment& inScope, const ENode_Field_Desc& inName) const;
+    /// The same for a key of ORDER BY, which names a column of the result before a field that a column shows:
+    /// after `SELECT b AS a, a AS b`, `ORDER BY a` sorts by the first column.
+    std::uint32_t FindSortColumn(const Environment& inScope, const ENode_Field_Desc& inName) const;
 
 private:
     Children<SelectList_Elem> mItems;
