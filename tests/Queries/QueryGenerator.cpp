@@ -128,11 +128,18 @@ string QueryGenerator::MakeLargeRecords() {
     const string i = spread(std::stoi(Pick({"6", "150", "40000", "300000"})), "- 1");
     const string j = spread(std::stoi(Pick({"6", "300", "30000"})), "- 1");
     const string d = spread(2 * std::stoi(Pick({"6", "150", "40000"})), "/ 2.0");
+    // The texts of the small tables, and many more with digits inside, which both collations put before the
+    // letters; a text that ends in one would be compared as a number.
     const std::vector<string>& texts = Texts();
+    const std::size_t numbered = 1 + Below(2 * texts.size());
     string s = Words({"CASE (", number, "*", Pick(multipliers), "+", to_string(Below(100)), ") %",
-                      to_string(texts.size() + 1)});
-    for (std::size_t text = 0; text < texts.size(); ++text) {
-        s = Words({s, "WHEN", to_string(text), "THEN", texts[text]});
+                      to_string(texts.size() + numbered + 1)});
+    for (std::size_t text = 0; text < texts.size() + numbered; ++text) {
+        const string value = text < texts.size()
+                                 ? texts[text]
+                                 : Words({Pick(texts), "|| (", number, "*", Pick(multipliers), "%",
+                                          Pick({"7", "1000", "300000"}), ") ||", Pick({"'a'", "'cb'"})});
+        s = Words({s, "WHEN", to_string(text), "THEN", value});
     }
     return text + Words({"INSERT INTO big SELECT", i, ",", j, ",", d, ",", s, "ELSE NULL END", rows, ";\n"});
 }
@@ -384,9 +391,10 @@ QueryGenerator::Query QueryGenerator::MakeQuery() {
         return {text, false};
     }
     const bool isLong = readsLargeTable && OneIn(4);
-    // By number: a name in our ORDER BY finds a table's column before a column of the select list.
-    const string order = Pick({"1, 2 DESC, 3, 4", "4 DESC, 3, 2, 1", "2 DESC, 1 DESC, 4, 3",
-                               "4 DESC, 1, 2 DESC, 3", "3, 4, 2, 1 DESC"});
+    // By number and by name, which may also be that of a field that another column shows.
+    const string order =
+        Pick({"1, 2 DESC, 3, 4", "4 DESC, 3, 2, 1", "2 DESC, 1 DESC, 4, 3", "4 DESC, 1, 2 DESC, 3",
+              "3, 4, 2, 1 DESC", "s DESC, i, j DESC, d", "d, s, j, i DESC"});
     return {Words({text, "ORDER BY", order, "LIMIT", to_string(isLong ? 1000 : 1 + Below(20)), "OFFSET",
                    to_string(Below(isLong ? 20000 : 3))}),
             true};
