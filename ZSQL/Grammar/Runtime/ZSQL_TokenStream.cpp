@@ -32,11 +32,15 @@ bool TokenStream::IsPredicateTail(std::ptrdiff_t inAhead) const {
     }
 }
 
-bool TokenStream::ContinuesOperand(std::ptrdiff_t inAhead) const {
+bool TokenStream::ContinuesValue(std::ptrdiff_t inAhead) const {
     const int type = LA(inAhead);
     const bool isOperator = type >= Tok::ARROW && type <= Tok::SHIFT_RIGHT;
     const bool isSuffix = type == Tok::DOT || type == Tok::LBRACKET || type == Tok::DOUBLE_COLON;
-    return isOperator || isSuffix || IsPredicateTail(inAhead);
+    return isOperator || isSuffix;
+}
+
+bool TokenStream::ContinuesOperand(std::ptrdiff_t inAhead) const {
+    return ContinuesValue(inAhead) || IsPredicateTail(inAhead);
 }
 
 bool TokenStream::ContinuesCondition(std::ptrdiff_t inAhead) const {
@@ -50,7 +54,13 @@ bool TokenStream::IsGroup(std::ptrdiff_t inAhead, EGroup inGroup) const {
 }
 
 bool TokenStream::AtRowConstructor() const {
-    return LA(1) == Tok::LPAREN || LA(1) == Tok::LITERAL_row;
+    if (LA(1) == Tok::LPAREN) {
+        // One value in parentheses that an operator goes on from, as in (a) * 2 or (SELECT ...) + 1,
+        // is the beginning of a value.
+        const bool isOneValue = IsGroup(1, EGroup::kValue) || IsGroup(1, EGroup::kQuery);
+        return !isOneValue || !ContinuesValue(AfterGroup(1));
+    }
+    return LA(1) == Tok::LITERAL_row;
 }
 
 bool TokenStream::AtRowPredicate() const {

@@ -63,10 +63,12 @@ protected:
     bool IsPredicateTail(std::ptrdiff_t inAhead) const;
     /// The token makes the operand before it part of a larger value or of a predicate.
     bool ContinuesOperand(std::ptrdiff_t inAhead) const;
+    /// The token makes the operand before it part of a larger value: an operator, '.', '[' or '::'.
+    bool ContinuesValue(std::ptrdiff_t inAhead) const;
 
     bool AtSubquery() const { return IsGroup(1, EGroup::kQuery); }
     bool AtParenthesizedCondition() const { return IsGroup(1, EGroup::kCondition); }
-    /// '(' or ROW.
+    /// ROW, or a '(' that does not begin a larger value.
     bool AtRowConstructor() const;
     /// A predicate whose left operand is a row constructor or NULL.
     bool AtRowPredicate() const;
