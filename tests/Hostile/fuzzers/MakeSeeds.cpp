@@ -175,16 +175,17 @@ void SaveSqlSeeds(std::span<const CaseRecord> inRecords, const std::filesystem::
 }
 
 /// The kinds of flush that the durability tests interrupt: a few small changes, a large UPDATE, an index
-/// made, and a table that grows its files by a megabyte. One statement a line. The large ones journal more
-/// pages than a service page lists, and their packed files stay within a few megabytes.
+/// made, and a table that grows its files by half a megabyte. One statement a line. The large ones journal
+/// more pages than a service page lists, and their packed files stay within a megabyte or two: the fuzzer
+/// keeps its whole corpus in memory.
 constexpr std::string_view kDigits =
     "CREATE TABLE d (n LONG)\nINSERT INTO d VALUES (0), (1), (2), (3), (4), (5), (6), (7), (8), (9)\n";
 const std::string kLargeTable =
     std::string(kDigits) +
     "CREATE TABLE big (id LONG, tag LONG INDEXED, body VARCHAR(1000), note TEXT)\n"
-    "INSERT INTO big SELECT a.n * 1000 + b.n * 100 + c.n * 10 + e.n, b.n, RPAD('b', 100, 'y'), 'n' FROM d a "
-    "CROSS JOIN "
-    "d b CROSS JOIN d c CROSS JOIN d e WHERE a.n < 2\n";
+    "INSERT INTO big SELECT a.n * 100 + b.n * 10 + c.n, b.n, RPAD('b', 100, 'y'), 'n' FROM d a CROSS JOIN d "
+    "b "
+    "CROSS JOIN d c\n";
 const std::string kSmallTables =
     "CREATE TABLE t (id LONG PRIMARY KEY, name VARCHAR(40) UNIQUE, note TEXT, pic BLOB, born DATE)\n"
     "INSERT INTO t VALUES (1, 'one', 'first', NULL, '2024-01-02'), (2, 'two', REPEAT('long ', 2000), NULL, "
@@ -198,10 +199,10 @@ const InterruptedChange kInterruptedChanges[] = {
      "UPDATE t SET name = 'zwei', note = 'short' WHERE id = 2\nINSERT INTO t VALUES (4, 'four', 'x', NULL, "
      "NULL)\n"
      "DELETE FROM u WHERE y = 1\nKEYVALUE k UPSERT ('b' : 'beta')\nALTER TABLE u ADD COLUMN z DOUBLE\n"},
-    {kLargeTable, "UPDATE big SET tag = tag + 1, body = RPAD('u', 150, 'x') WHERE id % 5 <> 0\n"},
+    {kLargeTable, "UPDATE big SET tag = tag + 1, body = RPAD('u', 300, 'x') WHERE id % 5 <> 0\n"},
     {kLargeTable, "CREATE INDEX by_body ON big (body)\n"},
     {kLargeTable,
-     "INSERT INTO big SELECT id + 2000, tag, REPEAT(body, 3), REPEAT('note ', 40) FROM big WHERE id < 1200\n"
+     "INSERT INTO big SELECT id + 1000, tag, REPEAT(body, 3), REPEAT('note ', 40) FROM big WHERE id < 600\n"
      "DELETE FROM big WHERE id % 4 = 0\n"},
 };
 
