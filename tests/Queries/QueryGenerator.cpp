@@ -125,7 +125,8 @@ string QueryGenerator::MakeLargeRecords() {
                       "*", Pick(multipliers), "+", to_string(Below(1000)), ") %", to_string(inRange), inTail,
                       "END"});
     };
-    const string i = spread(std::stoi(Pick({"6", "150", "40000", "300000"})), "- 1");
+    mLargeKeyRange = std::stoi(Pick({"6", "150", "40000", "300000"}));
+    const string i = spread(mLargeKeyRange, "- 1");
     const string j = spread(std::stoi(Pick({"6", "300", "30000"})), "- 1");
     const string d = spread(2 * std::stoi(Pick({"6", "150", "40000"})), "/ 2.0");
     // The texts of the small tables, and many more with digits inside, which both collations put before the
@@ -177,6 +178,13 @@ string QueryGenerator::Integer(const Scope& inScope) {
             const string second = IntegerColumn(inScope);
             return Words({"COALESCE(", first, ",", second, ",", to_string(Below(3) - 1), ")"});
         }
+        case 4:
+            if (OneIn(3)) {
+                const string tested = Column(inScope, "s");
+                return Words(
+                    {"CASE WHEN", tested, "LIKE 'a%' THEN NULL ELSE", IntegerColumn(inScope), "END"});
+            }
+            return IntegerColumn(inScope);
         default: return IntegerColumn(inScope);
     }
 }
@@ -210,7 +218,9 @@ string QueryGenerator::Subquery(const Scope& inOuter, const string& inSelected) 
     const StValue deeper(mDepth, mDepth + 1);
     const From from = Table();
     // Run for each of the large table's rows, a sub-query would take SQLite far too long.
-    const bool mayCorrelate = !mIsLarge || std::ranges::find(inOuter, mLargeAlias) == inOuter.end();
+    const bool mayCorrelate = !mIsLarge || std::ranges::none_of(inOuter, [this](const string& inAlias) {
+        return std::ranges::find(mLargeAliases, inAlias) != mLargeAliases.end();
+    });
     const string correlation =
         OneIn(3) || !mayCorrelate
             ? ""
@@ -222,10 +232,18 @@ string QueryGenerator::SubqueryTest(const Scope& inScope) {
     const string maybeNot = OneIn(2) ? "NOT" : "";
     switch (Below(3)) {
         case 0: return Words({maybeNot, "EXISTS", Subquery(inScope, "*")});
-        case 1:
+        case 1: {
             // Our IN is never unknown, so it gets no NULLs.
-            return Words({"IFNULL(", Integer(inScope), ", 1)", maybeNot, "IN",
-                          Subquery(inScope, Pick({"IFNULL(i, 0)", "IFNULL(j, 2)", "IFNULL(d, 0.5)"}))});
+            const string tested = Words({"IFNULL(", Integer(inScope), ", 1)", maybeNot, "IN"});
+            const string selected = Pick({"IFNULL(i, 0)", "IFNULL(j, 2)", "IFNULL(d, 0.5)"});
+            string values = Subquery(inScope, selected);
+            if (OneIn(4)) {
+                const string other = Subquery(inScope, selected);
+                values = "(" + values.substr(1, values.size() - 2) +
+                         Pick({" UNION ", " UNION ALL ", " EXCEPT "}) + other.substr(1);
+            }
+            return Words({tested, values});
+        }
         default:
             return Words({Integer(inScope), Comparison(), Subquery(inScope, Pick({"MAX(i)", "COUNT(*)"}))});
     }
@@ -245,7 +263,7 @@ string QueryGenerator::Condition(const Scope& inScope) {
 QueryGenerator::From QueryGenerator::Table() {
     const string alias = "a" + to_string(++mAliasCount);
     if (OneIn(mIsLarge ? 2 : 4) && (!mIsLarge || mDepth == 0) && std::exchange(mMayUseLargeTable, false)) {
-        mLargeAlias = alias;
+        mLargeAliases.push_back(alias);
         return {"big " + alias, {alias}};
     }
     if (mDepth < kMaxDepth && OneIn(10)) {
@@ -344,9 +362,21 @@ string QueryGenerator::Aggregates(const Scope& inScope, bool inIsGrouped) {
         {Pick(counts), "AS j,", reals, "AS d,", Pick({"MIN(", "MAX("}), Column(inScope, "s"), ") AS s"});
 }
 
+QueryGenerator::From QueryGenerator::SelfJoin() {
+    mMayUseLargeTable = false;
+    const string left = "a" + to_string(++mAliasCount);
+    const string right = "a" + to_string(++mAliasCount);
+    mLargeAliases.insert(mLargeAliases.end(), {left, right});
+    const string type = Pick({"INNER", "LEFT"});
+    return {Words({"big", left, type, "JOIN big", right, "ON", left + ".i =", right + ".i"}), {left, right}};
+}
+
 string QueryGenerator::Select() {
     const int tableCount = 1 + Below(mDepth == 0 ? 4 : 2);
-    const From from = OneIn(5) ? List(tableCount) : Join(tableCount);
+    // Only where its keys are far apart does the large table join itself in a time that SQLite can take.
+    const bool joinsLargeTable =
+        mIsLarge && mDepth == 0 && mMayUseLargeTable && mLargeKeyRange >= kLargeRowCount && OneIn(8);
+    const From from = joinsLargeTable ? SelfJoin() : OneIn(5) ? List(tableCount) : Join(tableCount);
     const bool hasWhere = !from.joinCondition.empty() || !OneIn(3);
     const string rows =
         Words({"FROM", from.text, hasWhere ? "WHERE " + from.joinCondition + Condition(from.scope) : ""});
@@ -381,12 +411,12 @@ string QueryGenerator::SetOperation() {
 
 QueryGenerator::Query QueryGenerator::MakeQuery() {
     mAliasCount = 0;
-    mLargeAlias.clear();
+    mLargeAliases.clear();
     mMayUseLargeTable = mIsLarge || OneIn(2);
     mMayUseProduct = !mMayUseLargeTable;
     const string text = OneIn(5) ? SetOperation() : Select();
     // The large table's rows are too many to compare each time: most of its queries keep a few.
-    const bool readsLargeTable = mIsLarge && !mLargeAlias.empty();
+    const bool readsLargeTable = mIsLarge && !mLargeAliases.empty();
     if (readsLargeTable ? OneIn(8) : !OneIn(4)) {
         return {text, false};
     }

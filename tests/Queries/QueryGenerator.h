@@ -62,6 +62,8 @@ private:
     From Table();
     From Join(int inTableCount, bool inMayJoinOuterRight = true);
     From List(int inTableCount);
+    /// The large table joined with itself by the column i.
+    From SelfJoin();
     std::string Equality(const Scope& inLeft, const Scope& inRight);
     std::string OnCondition(const Scope& inLeft, const Scope& inRight, bool inIsInner);
 
@@ -73,8 +75,10 @@ private:
 
     std::mt19937 mRandom;
     bool mIsLarge;
-    /// The alias of the large table in the query, if it has one.
-    std::string mLargeAlias;
+    /// The aliases of the large table in the query.
+    std::vector<std::string> mLargeAliases;
+    /// The number of values of the large table's column i.
+    int mLargeKeyRange = 0;
     int mAliasCount = 0;
     int mDepth = 0;
     bool mIsInSetOperation = false;
