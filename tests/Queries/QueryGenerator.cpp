@@ -197,10 +197,23 @@ string QueryGenerator::Comparison() {
 string QueryGenerator::Test(const Scope& inScope) {
     const string maybeNot = OneIn(3) ? "NOT" : "";
     const auto constant = [this] { return to_string(Below(kSmallKeyRange) - 1); };
-    switch (Below(10)) {
+    // A list of one to five items; our IN skips NULL items, so it has none.
+    const auto list = [this](const auto& inItem) {
+        string items = inItem();
+        for (int count = Below(5); count > 0; --count) {
+            items += ", " + inItem();
+        }
+        return "(" + items + ")";
+    };
+    switch (Below(12)) {
         case 0: return Words({Column(inScope, Pick({"i", "j", "d", "s"})), "IS", maybeNot, "NULL"});
         case 1: return Words({Integer(inScope), maybeNot, "BETWEEN", constant(), "AND", constant()});
-        case 2: return Words({Integer(inScope), maybeNot, "IN (", constant(), ",", constant(), ")"});
+        case 2: return Words({Integer(inScope), maybeNot, "IN", list(constant)});
+        case 10: {
+            const string low = TextLiteral();
+            return Words({Column(inScope, "s"), maybeNot, "BETWEEN", low, "AND", TextLiteral()});
+        }
+        case 11: return Words({Column(inScope, "s"), maybeNot, "IN", list([this] { return TextLiteral(); })});
         case 3: return Words({Column(inScope, "s"), Comparison(), TextLiteral()});
         case 4:
             return Words({Column(inScope, "s"), maybeNot, "LIKE",
@@ -334,8 +347,26 @@ QueryGenerator::From QueryGenerator::List(int inTableCount) {
 
 string QueryGenerator::PlainColumns(const Scope& inScope) {
     const bool asksSubquery = mDepth < kMaxDepth && OneIn(8);
-    return Words({Integer(inScope), "AS i,", asksSubquery ? Subquery(inScope, "MIN(j)") : Integer(inScope),
-                  "AS j,", Column(inScope, "d"), "AS d,", Column(inScope, "s"), "AS s"});
+    const string first = Integer(inScope);
+    string second;
+    if (asksSubquery) {
+        second = Subquery(inScope, "MIN(j)");
+    } else if (OneIn(8)) {
+        second = Rank(inScope);
+    } else {
+        second = Integer(inScope);
+    }
+    return Words(
+        {first, "AS i,", second, "AS j,", Column(inScope, "d"), "AS d,", Column(inScope, "s"), "AS s"});
+}
+
+/// A rank, which rows that tie share, so that it is the same whatever order the rows come in.
+string QueryGenerator::Rank(const Scope& inScope) {
+    const string function = Pick({"RANK()", "DENSE_RANK()"});
+    const string partition = OneIn(2) ? "PARTITION BY " + Column(inScope, Pick({"i", "j", "s"})) : "";
+    const string key = Column(inScope, Pick({"i", "j", "d", "s"}));
+    const string second = OneIn(2) ? ", " + Column(inScope, Pick({"i", "j", "d", "s"})) : "";
+    return Words({function, "OVER (", partition, "ORDER BY", key, Pick({"", "DESC"}), second, ")"});
 }
 
 /// Without the column i. Our sum of nothing is 0, and so is our average, which only groups take therefore,

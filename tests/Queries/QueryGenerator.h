@@ -70,6 +70,7 @@ private:
     /// These give the columns i, j, d and s, as the tables have them.
     std::string Select();
     std::string PlainColumns(const Scope& inScope);
+    std::string Rank(const Scope& inScope);
     std::string Aggregates(const Scope& inScope, bool inIsGrouped);
     std::string SetOperation();
 
