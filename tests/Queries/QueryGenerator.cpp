@@ -250,7 +250,7 @@ string QueryGenerator::SubqueryTest(const Scope& inScope) {
             const string tested = Words({"IFNULL(", Integer(inScope), ", 1)", maybeNot, "IN"});
             const string selected = Pick({"IFNULL(i, 0)", "IFNULL(j, 2)", "IFNULL(d, 0.5)"});
             string values = Subquery(inScope, selected);
-            if (OneIn(4)) {
+            if (OneIn(4) && mMaySetOperate) {
                 const string other = Subquery(inScope, selected);
                 values = "(" + values.substr(1, values.size() - 2) +
                          Pick({" UNION ", " UNION ALL ", " EXCEPT "}) + other.substr(1);
@@ -281,7 +281,7 @@ QueryGenerator::From QueryGenerator::Table() {
     }
     if (mDepth < kMaxDepth && OneIn(10)) {
         const StValue deeper(mDepth, kMaxDepth);
-        return {Words({"(", OneIn(3) ? SetOperation() : Select(), ") AS", alias}), {alias}};
+        return {Words({"(", OneIn(3) && mMaySetOperate ? SetOperation() : Select(), ") AS", alias}), {alias}};
     }
     return {Words({OneIn(20) ? "t0" : Pick({"t1", "t2", "t2", "t3", "t3", "v"}), alias}), {alias}};
 }
@@ -323,9 +323,7 @@ QueryGenerator::From QueryGenerator::Join(int inTableCount, bool inMayJoinOuterR
     if (OneIn(8) && std::exchange(mMayUseProduct, false)) {
         return {Words({left.text, "CROSS JOIN", operand}), both, "", isNested};
     }
-    // SQLite 3.40 drops the WHERE of one operand of a UNION ALL in FROM when another has a FULL JOIN and the
-    // outer query has a WHERE of its own.
-    const bool mayJoinOuterRight = inMayJoinOuterRight && !isNested && !(mIsInSetOperation && mDepth > 0);
+    const bool mayJoinOuterRight = inMayJoinOuterRight && !isNested && !mMaySetOperate;
     const string type = mayJoinOuterRight ? Pick({"INNER", "INNER", "LEFT", "LEFT", "RIGHT", "FULL"})
                                           : Pick({"INNER", "INNER", "LEFT", "LEFT"});
     const string condition = OnCondition(left.scope, right.scope, type == "INNER");
@@ -445,7 +443,11 @@ QueryGenerator::Query QueryGenerator::MakeQuery() {
     mLargeAliases.clear();
     mMayUseLargeTable = mIsLarge || OneIn(2);
     mMayUseProduct = !mMayUseLargeTable;
-    const string text = OneIn(5) ? SetOperation() : Select();
+    // SQLite 3.40 loses rows, or refuses the query, where a RIGHT or FULL join and a set operation meet: it
+    // drops the WHERE of an operand of a UNION ALL in FROM when another operand has a FULL JOIN, or all the
+    // rows of a UNION ALL one of whose operands has a FULL and a RIGHT JOIN. A query has one or the other.
+    mMaySetOperate = !OneIn(3);
+    const string text = OneIn(5) && mMaySetOperate ? SetOperation() : Select();
     // The large table's rows are too many to compare each time: most of its queries keep a few.
     const bool readsLargeTable = mIsLarge && !mLargeAliases.empty();
     if (readsLargeTable ? OneIn(8) : !OneIn(4)) {

@@ -83,6 +83,8 @@ private:
     int mAliasCount = 0;
     int mDepth = 0;
     bool mIsInSetOperation = false;
+    /// Whether the query may have set operations, else RIGHT and FULL joins.
+    bool mMaySetOperate = true;
     /// What a query may still use. Each makes the result many times larger.
     bool mMayUseLargeTable = false;
     bool mMayUseProduct = false;
