@@ -1,0 +1,307 @@
+#include <cctype>
+#include <cstdlib>
+#include <deque>
+#include <iostream>
+#include <sstream>
+
+#include "ORK/publ/Quillfern.h"
+#include "ZShared/Errors/Exception.h"
+#include "ZShared/Streams/TextStreams.h"
+#include "tests/Queries/ChangeGenerator.h"
+#include "tests/Support/SqlTest.h"
+#include "tests/Support/SqliteOracle.h"
+
+// QUILLFERN_CHANGE_SEEDS=FIRST:COUNT runs those seeds at both scales in place of the few that run by default;
+// --gtest_filter='*Small*' or '*Large*' keeps one scale.
+
+namespace ork::test {
+namespace {
+
+using EScale = ChangeGenerator::EScale;
+using EStep = ChangeGenerator::EStep;
+
+struct Run {
+    std::uint32_t seed;
+    EScale scale;
+};
+
+struct Shape {
+    int steps;
+    int stepsBetweenReads;
+};
+
+Shape ShapeOf(EScale inScale) {
+    return inScale == EScale::kSmall ? Shape{300, 5} : Shape{40, 20};
+}
+
+std::vector<Run> RunsToDo() {
+    std::uint32_t first = 1;
+    std::uint32_t count = 5;
+    std::uint32_t largeCount = 1;
+    if (const char* seeds = std::getenv("QUILLFERN_CHANGE_SEEDS")) {
+        const std::string text = seeds;
+        const std::size_t colon = text.find(':');
+        first = static_cast<std::uint32_t>(std::stoul(text.substr(0, colon)));
+        count =
+            colon == std::string::npos ? 1 : static_cast<std::uint32_t>(std::stoul(text.substr(colon + 1)));
+        largeCount = count;
+    }
+    std::vector<Run> runs;
+    for (std::uint32_t seed = first; seed < first + count; ++seed) {
+        runs.push_back({seed, EScale::kSmall});
+    }
+    // By default one of the quicker large runs.
+    const std::uint32_t firstLarge = std::getenv("QUILLFERN_CHANGE_SEEDS") ? first : 2;
+    for (std::uint32_t seed = firstLarge; seed < firstLarge + largeCount; ++seed) {
+        runs.push_back({seed, EScale::kLarge});
+    }
+    return runs;
+}
+
+std::string Describe(const Rows& inRows, std::size_t inAt) {
+    if (inAt >= inRows.size()) {
+        return "no row";
+    }
+    std::string text;
+    for (const std::string& value : inRows[inAt]) {
+        text +=
+            (text.empty() ? "" : " | ") +
+            (value.size() > 40 ? value.substr(0, 20) + "...(" + std::to_string(value.size()) + ")" : value);
+    }
+    return text;
+}
+
+/// What a read gives, cheap to compare: the tests are built without optimisation, and sorting tens of
+/// thousands of rows of texts for every read would take most of the run.
+struct Fingerprint {
+    std::size_t count = 0;
+    std::uint64_t sum = 0;
+    std::uint64_t squares = 0;
+    bool operator==(const Fingerprint&) const = default;
+};
+
+Fingerprint FingerprintOf(const Rows& inRows, bool inIsOrdered) {
+    Fingerprint fingerprint;
+    std::string joined;
+    for (const Row& row : inRows) {
+        joined.clear();
+        for (const std::string& value : row) {
+            // Numbers as NormalizedRows writes them.
+            const bool isNumber = !value.empty() && std::isdigit(static_cast<unsigned char>(value.back()));
+            joined += isNumber ? std::to_string(std::stod(value)) : value;
+            joined += '\x1f';
+        }
+        const std::uint64_t hash = std::hash<std::string>{}(joined);
+        fingerprint.sum = inIsOrdered ? fingerprint.sum * 1'000'003 + hash : fingerprint.sum + hash;
+        fingerprint.squares += hash * (hash | 1);
+        ++fingerprint.count;
+    }
+    return fingerprint;
+}
+
+class GeneratedChangesTest : public SqlTest, public testing::WithParamInterface<Run> {
+protected:
+    GeneratedChangesTest() : mGenerator(GetParam().seed, GetParam().scale) {}
+
+    /// Runs the statement in both, and false with a failure of the test where they differ.
+    bool Apply(const ChangeGenerator::Statement& inStatement) {
+        Remember(inStatement.ours);
+        std::string ourError;
+        std::uint32_t ourCount = 0;
+        try {
+            ourCount = Execute(inStatement.ours);
+        } catch (const xException& error) {
+            ourError = error.get_ErrorString().toUtf8();
+            if (ourError.empty()) {
+                ourError = "failed";
+            }
+        }
+        std::string sqliteError;
+        mOracle.Try(inStatement.sqlite, sqliteError);
+        const auto sqliteCount = static_cast<std::uint32_t>(sqlite3_changes(mOracle.get()));
+        if (ourError.empty() != sqliteError.empty() && inStatement.isOrderDependent) {
+            return HasNoDuplicates(inStatement.table) && TakeOurRows(inStatement.table);
+        }
+        if (ourError.empty() != sqliteError.empty()) {
+            return Mismatch(inStatement.kind,
+                            "ours " + (ourError.empty() ? "succeeded" : "failed: " + ourError) +
+                                ", SQLite's " +
+                                (sqliteError.empty() ? "succeeded" : "failed: " + sqliteError));
+        }
+        if (!ourError.empty()) {
+            mHasFailed = true;
+            // SQLite undid the whole statement, and ours keeps what it had changed before it failed.
+            if (inStatement.mayFailMidway) {
+                return TakeOurRows(inStatement.table);
+            }
+            return true;
+        }
+        const bool changesRecords = inStatement.kind.find("index") == std::string::npos &&
+                                    inStatement.kind != "create" && inStatement.sqlite != "BEGIN" &&
+                                    inStatement.sqlite != "COMMIT";
+        if (changesRecords && ourCount != sqliteCount) {
+            return Mismatch(inStatement.kind, "ours changed " + std::to_string(ourCount) +
+                                                  " records, SQLite " + std::to_string(sqliteCount));
+        }
+        return true;
+    }
+
+    /// That our unique columns hold no value twice, which SQLite cannot tell once it takes our rows.
+    bool HasNoDuplicates(const std::string& inTable) {
+        for (const auto& [table, column] : {std::pair{"p", "k"}, {"p", "u"}, {"w", "id"}}) {
+            if (inTable != table) {
+                continue;
+            }
+            const std::string text = std::string("SELECT ") + column + ", COUNT(*) FROM " + table +
+                                     " WHERE " + column + " IS NOT NULL GROUP BY " + column +
+                                     " HAVING COUNT(*) > 1";
+            if (const Rows twice = Query(text); !twice.empty()) {
+                return Mismatch("contents", std::string(table) + "." + column + " holds " + twice.front()[0] +
+                                                " " + twice.front()[1] + " times");
+            }
+        }
+        return true;
+    }
+
+    bool TakeOurRows(const std::string& inTable) {
+        const auto& tables = mGenerator.get_Tables();
+        const auto& table = *std::ranges::find(tables, inTable, &ChangeGenerator::Table::name);
+        std::string names;
+        for (const auto& column : table.columns) {
+            names += (names.empty() ? "" : ", ") + column.name;
+        }
+        Rows rows;
+        try {
+            rows = Query("SELECT " + names + " FROM " + inTable);
+        } catch (const xException& error) {
+            return Mismatch("read", "reading " + inTable + " failed: " + error.get_ErrorString().toUtf8());
+        }
+        std::string error;
+        mOracle.Try("DELETE FROM " + inTable + ";" + ChangeGenerator::InsertRows(table, rows), error);
+        if (!error.empty()) {
+            return Mismatch("read", "SQLite refused our rows of " + inTable + ": " + error);
+        }
+        return true;
+    }
+
+    bool CompareContents(const std::string& inWhen) {
+        for (const auto& [text, isOrdered] : mGenerator.MakeReads()) {
+            Rows ours;
+            if (std::getenv("QUILLFERN_CHANGE_TRACE")) {
+                std::cerr << mStep << ": ?" << text << '\n';
+            }
+            try {
+                ours = Query(text);
+            } catch (const xException& error) {
+                return Mismatch("read",
+                                inWhen + ": " + text + " failed: " + error.get_ErrorString().toUtf8());
+            }
+            Rows theirs = mOracle.Run(text);
+            if (FingerprintOf(ours, isOrdered) == FingerprintOf(theirs, isOrdered)) {
+                continue;
+            }
+            ours = NormalizedRows(std::move(ours), isOrdered);
+            theirs = NormalizedRows(std::move(theirs), isOrdered);
+            if (ours != theirs) {
+                std::size_t at = 0;
+                while (at < ours.size() && at < theirs.size() && ours[at] == theirs[at]) {
+                    ++at;
+                }
+                return Mismatch("contents", inWhen + ": " + text + " gives " + std::to_string(ours.size()) +
+                                                " rows, SQLite " + std::to_string(theirs.size()) +
+                                                "; at row " + std::to_string(at) + " ours " +
+                                                Describe(ours, at) + ", SQLite " + Describe(theirs, at));
+            }
+        }
+        return true;
+    }
+
+    /// The diagnosis reads every index against its field, as no query can.
+    bool IsSound(const std::string& inWhen) {
+        if (mDatabase->Diagnose()) {
+            return true;
+        }
+        String report;
+        mDatabase->Diagnose(MakeRef<String_Stream>(report).get(), EVerboseLevel::kHigh);
+        return Mismatch("diagnosis", inWhen + ": " + report.toUtf8().substr(0, 2000));
+    }
+
+    bool Mismatch(const std::string& inKind, const std::string& inWhat) {
+        std::ostringstream message;
+        message << "MISMATCH seed " << GetParam().seed
+                << (GetParam().scale == EScale::kSmall ? " small" : " large") << " step " << mStep << " ["
+                << inKind << "] " << inWhat << "\nlast statements:";
+        for (const std::string& statement : mRecent) {
+            message << "\n  " << (statement.size() > 300 ? statement.substr(0, 300) + "..." : statement);
+        }
+        ADD_FAILURE() << message.str();
+        return false;
+    }
+
+    void Remember(const std::string& inStatement) {
+        if (std::getenv("QUILLFERN_CHANGE_TRACE")) {
+            std::cerr << mStep << ": " << inStatement << '\n';
+        }
+        mRecent.push_back(inStatement);
+        if (mRecent.size() > 8) {
+            mRecent.pop_front();
+        }
+    }
+
+    ChangeGenerator mGenerator;
+    SqliteOracle mOracle;
+    int mStep = 0;
+    bool mHasFailed = false;
+    std::deque<std::string> mRecent;
+};
+
+TEST_P(GeneratedChangesTest, LeaveTheRowsOfSqlite) {
+    for (const auto& statement : mGenerator.MakeSchema()) {
+        ASSERT_TRUE(Apply(statement));
+    }
+    for (const auto& statement : mGenerator.MakeRows()) {
+        ASSERT_TRUE(Apply(statement));
+    }
+    ASSERT_TRUE(CompareContents("after the first rows"));
+    const Shape shape = ShapeOf(GetParam().scale);
+    int changesSinceRead = 0;
+    for (mStep = 1; mStep <= shape.steps; ++mStep) {
+        const ChangeGenerator::Step step = mGenerator.MakeStep();
+        bool mustRead = false;
+        switch (step.kind) {
+            case EStep::kFlush:
+                Remember("(flush)");
+                mDatabase->Flush();
+                break;
+            case EStep::kReopen:
+                Remember("(reopen)");
+                ASSERT_TRUE(IsSound("before a reopen"));
+                Reopen();
+                mustRead = true;
+                break;
+            case EStep::kRollback: mustRead = true; [[fallthrough]];
+            default:
+                mHasFailed = false;
+                ASSERT_TRUE(Apply(step.statement));
+                // A refused change must have left the table as it was, in small tables at once.
+                mustRead |= mHasFailed && GetParam().scale == EScale::kSmall;
+        }
+        if (mustRead || ++changesSinceRead >= shape.stepsBetweenReads) {
+            changesSinceRead = 0;
+            ASSERT_TRUE(CompareContents("after " + step.statement.kind));
+        }
+    }
+    ASSERT_TRUE(IsSound("at the end"));
+    Reopen();
+    ASSERT_TRUE(CompareContents("at the end, reopened"));
+    ASSERT_TRUE(IsSound("at the end, reopened"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, GeneratedChangesTest, testing::ValuesIn(RunsToDo()),
+                         [](const testing::TestParamInfo<Run>& inInfo) {
+                             return std::string(inInfo.param.scale == EScale::kSmall ? "Small" : "Large") +
+                                    std::to_string(inInfo.param.seed);
+                         });
+
+}  // namespace
+}  // namespace ork::test
