@@ -368,10 +368,10 @@ string QueryGenerator::Rank(const Scope& inScope) {
 }
 
 /// Without the column i. Our sum of nothing is 0, and so is our average, which only groups take therefore,
-/// as they are never empty. An average is a real number, while a column of ours has one type for all its
-/// rows: so it stands only in the select list of the outermost query, and not in a set operation.
+/// as they are never empty. An average is a real number, which our CASE and COALESCE do not take beside an
+/// integer: so it stands only in the select list of the outermost query.
 string QueryGenerator::Aggregates(const Scope& inScope, bool inIsGrouped) {
-    const bool mayAverage = inIsGrouped && mDepth == 0 && !mIsInSetOperation;
+    const bool mayAverage = inIsGrouped && mDepth == 0;
     const string column = OneIn(3) ? Integer(inScope) : IntegerColumn(inScope);
     std::vector<string> counts = {"COUNT(*)",
                                   "COUNT(" + column + ")",
@@ -433,7 +433,6 @@ string QueryGenerator::Select() {
 
 /// Only we give INTERSECT precedence, so it comes first or not at all.
 string QueryGenerator::SetOperation() {
-    const StValue inSet(mIsInSetOperation, true);
     const string pair = Words({Select(), Pick({"UNION", "UNION ALL", "EXCEPT", "INTERSECT"}), Select()});
     return OneIn(3) ? Words({pair, Pick({"UNION", "UNION ALL", "EXCEPT"}), Select()}) : pair;
 }

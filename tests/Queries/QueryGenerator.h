@@ -82,7 +82,6 @@ private:
     int mLargeKeyRange = 0;
     int mAliasCount = 0;
     int mDepth = 0;
-    bool mIsInSetOperation = false;
     /// Whether the query may have set operations, else RIGHT and FULL joins.
     bool mMaySetOperate = true;
     /// What a query may still use. Each makes the result many times larger.
