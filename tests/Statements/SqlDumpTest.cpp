@@ -1,9 +1,11 @@
 #include <array>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <random>
 
 #include "ORK/publ/Dump/ORK_Dumper.h"
+#include "ORK/publ/Field/ORK_FieldContent.h"
 #include "ORK/publ/Field/ORK_I_FldObjectPtr.h"
 #include "ORK/publ/Kernel/ORK_Logs.h"
 #include "ORK/publ/KeyValue/ORK_I_KeyValue.h"
@@ -14,6 +16,7 @@
 #include "ORK/publ/Schema/ORK_I_Trigger.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ZShared/Unicode/I_Localizable.h"
+#include "ZShared/Values/ValueFactory.h"
 #include "tests/Support/ExpectError.h"
 #include "tests/Support/FailingDisk.h"
 #include "tests/Support/SqlTest.h"
@@ -178,6 +181,61 @@ TEST_F(SqlDumpTest, RanksNameTheRecordsAndSettingsAndSilencedTriggersComeBack) {
         other->SqlLoadDump(*mFolder.LocationOf("t3.sql"), nullptr, nullptr, "utf-16le");
     EXPECT_EQ(records.mFailedCount, 0u);
     EXPECT_EQ(FetchRows(*other->SqlSelect("SELECT id, n FROM p")), (Rows{{"2", "20"}, {"3", "30"}}));
+}
+
+/// The bytes of each value of the query, which tell the type of a variant's value and the bits of a real.
+std::vector<std::vector<std::uint8_t>> ImagesOf(zsql::I_SqlDatabase& ioSql, const char* inQuery) {
+    std::vector<std::vector<std::uint8_t>> images;
+    const auto cursor = ioSql.SqlSelect(inQuery);
+    while (cursor->NextRecord()) {
+        for (std::uint16_t index = 1; index <= cursor->get_FieldCount(); ++index) {
+            const auto value = ReadFieldContent(*cursor->get_Field(index));
+            const auto bytes = value->get_Data();
+            images.emplace_back(bytes.begin(), bytes.end());
+            images.back().push_back(value->get_IsNull() ? 1 : 0);
+        }
+    }
+    return images;
+}
+
+TEST_F(SqlDumpTest, TextsRealsAndVariantsComeBackExactly) {
+    Execute("CREATE TABLE v (n LONG, s VARCHAR(20), d DOUBLE, f FLOAT, x VARIANT); CREATE KEYVALUE kv");
+    const double infinity = std::numeric_limits<double>::infinity();
+    // A backslash before a quote, or at a text's end, reads as an escape; NaN and the infinities have no
+    // numeral, and a real with no point reads as an integer where nothing says its type.
+    const struct {
+        std::u16string text;
+        double real;
+        smart_ptr<I_Value> variant;
+    } cases[] = {
+        {u"a\\'b", -infinity, CreateValueDouble(-1000)},
+        {u"ends in \\", infinity, CreateValueDouble(std::numeric_limits<double>::quiet_NaN())},
+        {u"\\\\", std::numeric_limits<double>::quiet_NaN(), CreateValueString(u"\\'")},
+        {u"it''s", 2, CreateValueLLong(2)},
+    };
+    const auto insert = mSql->CreateSqlStatement("INSERT INTO v VALUES (?, ?, ?, ?, ?)");
+    const auto put = mSql->CreateSqlStatement("KEYVALUE kv INSERT (? : ?)");
+    std::int32_t n = 0;
+    for (const auto& row : cases) {
+        insert->BindLong(0, ++n);
+        insert->BindString(1, row.text);
+        insert->BindDouble(2, row.real);
+        insert->BindFloat(3, static_cast<float>(row.real));
+        insert->BindValue(4, row.variant);
+        insert->SqlExecute();
+        put->BindString(0, row.text);
+        put->BindValue(1, row.variant);
+        put->SqlExecute();
+    }
+    mDatabase->Dump(*mFolder.LocationOf("v.sql"), EDumpFormat::kSql, EDumpData::kStructureAndRecords, false,
+                    OS_Type::kUnix, "");
+    const auto target = zsql::CreateSqlDatabase(EStorageType::kDisk);
+    const zsql::DumpResult result =
+        target->SqlLoadDump(*mFolder.LocationOf("v.sql"), nullptr, mFolder.LocationOf("v.zdb").get(), "");
+    EXPECT_EQ(result.mFailedCount, 0u);
+    for (const char* query : {"SELECT n, s, d, f, x FROM v ORDER BY n", "KEYVALUE kv GET (ALL)"}) {
+        EXPECT_EQ(ImagesOf(*target, query), ImagesOf(*mSql, query)) << query;
+    }
 }
 
 TEST_F(SqlDumpTest, WhatNoScriptCanCarryIsRefusedAndTheFileStaysAsItWas) {

@@ -234,19 +234,21 @@ void Dumper_SQL::WriteName(std::u16string_view inName) {
 }
 
 void Dumper_SQL::WriteStringLiteral(std::u16string_view inText) {
-    const std::size_t quotes = CountUnit(inText, u'\'');
+    // The lexer reads a backslash before a quote or a backslash as an escape, so both are doubled: a text
+    // that ends in a backslash, or holds one before a quote, would otherwise run on past its closing quote.
+    const std::size_t escapes = CountUnit(inText, u'\'') + CountUnit(inText, u'\\');
     const std::size_t at = mBuffer.size();
-    mBuffer.resize(at + inText.size() + quotes + 2);
+    mBuffer.resize(at + inText.size() + escapes + 2);
     char16_t* out = mBuffer.data() + at;
     *out++ = u'\'';
-    if (quotes == 0) {
+    if (escapes == 0) {
         std::memcpy(out, inText.data(), inText.size() * sizeof(char16_t));
         out += inText.size();
     } else {
         for (const char16_t unit : inText) {
             *out++ = unit;
-            if (unit == u'\'') {
-                *out++ = u'\'';
+            if (unit == u'\'' || unit == u'\\') {
+                *out++ = unit;
             }
         }
     }
@@ -814,8 +816,7 @@ void Dumper_SQL::WriteKeyValueData(I_KeyValueEx& ioStore, std::string_view inOwn
         }
         WriteStringLiteral(key.view());
         Write(": ");
-        const I_Value& value = *pair->GetValue();
-        WriteValueLiteral(value.get_Type(), value, nullptr, ioStore.get_Name().view());
+        WriteTypedLiteral(*pair->GetValue(), ioStore.get_Name().view());
         Write(" );");
         WriteNewLine();
         Flush();
@@ -1387,7 +1388,15 @@ bool Dumper_SQL::IsWrittenAsText(EValueType inType) {
 
 void Dumper_SQL::WriteLiteralOfText(EValueType inType, std::u16string_view inText) {
     if (IsReal(inType)) {
+        // NaN and the infinities have no numeral: their text goes in a DOUBLE literal.
+        const bool isNumeral = inText.find_first_of(u"ni") == std::u16string_view::npos;
+        if (!isNumeral) {
+            Write("DOUBLE'");
+        }
         Write(inText);
+        if (!isNumeral) {
+            mBuffer.push_back(u'\'');
+        }
         return;
     }
     Write(LiteralWordOf(inType));
@@ -1399,6 +1408,18 @@ void Dumper_SQL::WriteLiteralOfText(EValueType inType, std::u16string_view inTex
     } else {
         WriteStringLiteral(inText);
     }
+}
+
+void Dumper_SQL::WriteTypedLiteral(const I_Value& inValue, std::u16string_view inOwner) {
+    const EValueType type = inValue.get_Type();
+    if (inValue.get_IsNull() || !IsReal(type)) {
+        WriteValueLiteral(type, inValue, nullptr, inOwner);
+        return;
+    }
+    // A bare real whose text has no point would load as an integer.
+    Write(type == EValueType::kFloat ? "FLOAT'" : "DOUBLE'");
+    Write(TextOfValue(inValue));
+    mBuffer.push_back(u'\'');
 }
 
 void Dumper_SQL::WriteValueLiteral(EValueType inType, const I_Value& inValue, const PositionMap* inMap,
@@ -1426,8 +1447,7 @@ void Dumper_SQL::WriteValueLiteral(EValueType inType, const I_Value& inValue, co
         case EValueType::kVariant:
             if (const auto* variant = QueryAs<I_ValueVariant>(const_cast<I_Value*>(&inValue));
                 variant && variant->get_VariantValue()) {
-                const I_Value& inner = *variant->get_VariantValue();
-                WriteValueLiteral(inner.get_Type(), inner, nullptr, inOwner);
+                WriteTypedLiteral(*variant->get_VariantValue(), inOwner);
             } else {
                 Write("NULL");
             }

@@ -118,6 +118,8 @@ private:
     void WriteFieldValue(I_FieldEx& inField, const PositionMap* inMap);
     /// Whether WriteLiteralOfText writes a value of the type from its text.
     static bool IsWrittenAsText(EValueType inType);
+    /// A value whose type the literal must carry, as in a VARIANT or a store.
+    void WriteTypedLiteral(const I_Value& inValue, std::u16string_view inOwner);
     void WriteLiteralOfText(EValueType inType, std::u16string_view inText);
     void WriteValueLiteral(EValueType inType, const I_Value& inValue, const PositionMap* inMap,
                            std::u16string_view inOwner);
