@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ORK/publ/Database/ORK_DatabaseClone.h"
 #include "ORK/publ/Kernel/ORK_Logs.h"
 #include "ZSQL/Engine/Cursors/ZSQL_Cursor.h"
 #include "ZSQL/Engine/Driver/ZSQL_Diagnostics.h"
@@ -45,6 +46,11 @@ SqlDatabase::~SqlDatabase() {
 void SqlDatabase::Close() {
     ReleaseSqlObjects();
     Database_imp::Close();
+}
+
+void SqlDatabase::Clone(I_Location& inTarget, bool inWithData) {
+    const smart_ptr<I_SqlDatabase> target = CreateSqlDatabase();
+    CloneDatabase(*this, *QueryAs<I_DatabaseEx>(target.get()), inTarget, inWithData);
 }
 
 void SqlDatabase::ReleaseSqlObjects() {

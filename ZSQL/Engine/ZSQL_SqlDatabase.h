@@ -19,6 +19,8 @@ public:
 
     /// Also detaches the cursors, invalidates the prepared statements and empties the plan pool.
     void Close() override;
+    /// The copy is an SQL database too, so that it takes the triggers.
+    void Clone(I_Location& inTarget, bool inWithData) override;
 
     smart_ptr<I_Database> get_Database() override { return this; }
     I_DatabaseEx& get_DatabaseEx() override { return *this; }

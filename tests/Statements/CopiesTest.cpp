@@ -404,6 +404,23 @@ TEST_F(CloneTest, ACloneHoldsWhatTheSourceHolds) {
     EXPECT_EQ(FetchRows(*empty->SqlSelect("SELECT NEXTVAL('s')")), (Rows{{"42"}}));
 }
 
+TEST_F(CloneTest, TriggersComeAlongAndStayAsTheyWere) {
+    Execute(
+        "CREATE TABLE seen (n LONG);"
+        "CREATE TRIGGER counted AFTER INSERT ON a FOR EACH ROW BEGIN INSERT INTO seen VALUES (NEW.n); END;"
+        "CREATE TRIGGER silenced AFTER INSERT ON b FOR EACH ROW BEGIN INSERT INTO seen VALUES (-NEW.n); END;"
+        "ALTER TRIGGER silenced DISABLE");
+    // Both the statement and the object model make the copy an SQL database, which alone holds triggers.
+    Execute("CLONE DATABASE TO '" + mFolder.PathOf("copy.zdb") + "'");
+    mDatabase->Clone(*mFolder.LocationOf("model.zdb"), true);
+    for (const char* name : {"copy.zdb", "model.zdb"}) {
+        const auto copy = OpenCopy(name);
+        EXPECT_EQ(FetchRows(*copy->SqlSelect("SHOW TRIGGERS")), Query("SHOW TRIGGERS")) << name;
+        copy->SqlExecute("INSERT INTO a (n) VALUES (7); INSERT INTO b (n, w) VALUES (8, 1)");
+        EXPECT_EQ(FetchRows(*copy->SqlSelect("SELECT n FROM seen")), (Rows{{"7"}})) << name;
+    }
+}
+
 // A table whose fields all keep their stored bytes alike is copied a column at a time.
 TEST_F(CloneTest, RecordsCopiedByColumnsAreRenumberedWithTheirNullsAndIndexes) {
     Execute(

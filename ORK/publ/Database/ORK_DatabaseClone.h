@@ -25,6 +25,9 @@ class I_TableEx;
 /// Makes a new database at the location and clones into it; the new database is closed at the end. A file
 /// that is already there is refused with "Clone to existed db"; a clone that fails removes what it made.
 void CloneDatabase(I_DatabaseEx& ioSource, I_Location& inTarget, bool inWithData);
+/// The same with ioNew, a database object of no location and no files, as the new database: an SQL database
+/// makes one of its own kind, which can hold the triggers that a plain one cannot.
+void CloneDatabase(I_DatabaseEx& ioSource, I_DatabaseEx& ioNew, I_Location& inTarget, bool inWithData);
 
 /// Clones into a created database, opened when it is closed and closed again at the end, which must have no
 /// table: else ERR_FEATURE_NOT_SUPPORTED "Clone into a database with tables", before anything changes.

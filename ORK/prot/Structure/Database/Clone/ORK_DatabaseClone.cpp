@@ -932,20 +932,24 @@ StNewCopy::~StNewCopy() {
 }
 
 void CloneDatabase(I_DatabaseEx& ioSource, I_Location& inTarget, bool inWithData) {
+    const smart_ptr<I_DatabaseEx> target = QueryAs<I_DatabaseEx>(CreateDatabase());
+    CloneDatabase(ioSource, *target, inTarget, inWithData);
+}
+
+void CloneDatabase(I_DatabaseEx& ioSource, I_DatabaseEx& ioNew, I_Location& inTarget, bool inWithData) {
     // The copy's pages are written once and let go of when it closes, and the large blocks that fill its
     // indexes are used once: fresh huge pages would only cost the system their clearing, and where it has
     // no free block for one, the moving of other memory aside to make one.
     const StSmallPageSlabs smallPages;
     const StSmallPages smallBlocks;
-    const smart_ptr<I_DatabaseEx> target = QueryAs<I_DatabaseEx>(CreateDatabase());
-    StNewCopy newCopy(*target, inTarget.get_Path());
+    StNewCopy newCopy(ioNew, inTarget.get_Path());
     const StOpened source(ioSource);
-    target->put_Location(&inTarget);
-    target->put_SegmentSize(ioSource.get_SegmentSize());
-    target->put_Mode(ioSource.get_Mode());
-    target->Create();
-    Clone(ioSource, *target, inWithData).Run();
-    target->Close();
+    ioNew.put_Location(&inTarget);
+    ioNew.put_SegmentSize(ioSource.get_SegmentSize());
+    ioNew.put_Mode(ioSource.get_Mode());
+    ioNew.Create();
+    Clone(ioSource, ioNew, inWithData).Run();
+    ioNew.Close();
     newCopy.Dismiss();
 }
 
