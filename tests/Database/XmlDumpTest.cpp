@@ -594,6 +594,27 @@ TEST_F(XmlDumpTest, ADumpLoadsIntoANewDatabaseAndDumpsTheSameAgain) {
     }
 }
 
+TEST_F(XmlDumpTest, StoredPropertiesOfTablesAndFieldsOutliveTheLoadedDatabasesReopening) {
+    I_TableEx& table = *QueryAs<I_TableEx>(mDatabase->CreateTable("t"));
+    table.CreateFieldEx("n", EValueType::kLong, kFieldNullable);
+    for (I_Unknown* object :
+         {static_cast<I_Unknown*>(&table), static_cast<I_Unknown*>(table.get_FieldPtr(String("n")))}) {
+        auto& storable = *QueryAs<I_SchemaStorable>(object);
+        const smart_ptr<I_Property> property = MakeStoredProperty("tint");
+        property->put_String("blue\r\n");
+        storable.get_StoredProperties().Add(property);
+        storable.Store();
+    }
+    Dump(*mDatabase, "first.xml", "", true);
+    const smart_ptr<I_DatabaseEx> loaded = LoadIntoNew("first.xml", "", "copy");
+    I_TableEx& copy = *loaded->FindTable("t");
+    for (I_Unknown* object :
+         {static_cast<I_Unknown*>(&copy), static_cast<I_Unknown*>(copy.get_FieldPtr(String("n")))}) {
+        EXPECT_EQ(GetStringProperty(&QueryAs<I_SchemaStorable>(object)->get_StoredProperties(), "tint"),
+                  "blue\r\n");
+    }
+}
+
 TEST_F(XmlDumpTest, ARecordsOnlyDumpAppendsToTheOpenDatabase) {
     BuildSource();
     const Rows rows = ReadRecords(Table("people"));

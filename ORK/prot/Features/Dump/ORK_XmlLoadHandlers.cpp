@@ -418,13 +418,16 @@ void FieldHandler::OnFinish(XmlLoader&) {
         ApplyLocaleSetting(locale, name, text);
     }
     auto* storable = QueryAs<I_SchemaStorable>(field.get());
-    for (const auto& [name, text] : mProperties) {
-        if (storable) {
-            const smart_ptr<I_Property> property = MakeStoredProperty(name);
-            property->put_String(text);
-            storable->get_StoredProperties().Add(property);
-        }
+    if (!storable || mProperties.empty()) {
+        return;
     }
+    for (const auto& [name, text] : mProperties) {
+        const smart_ptr<I_Property> property = MakeStoredProperty(name);
+        property->put_String(text);
+        storable->get_StoredProperties().Add(property);
+    }
+    // The field is in the schema already: its properties reach the file only when it is stored again.
+    storable->Store();
 }
 
 std::vector<I_FieldEx*> ParseFieldList(I_TableEx& inTable, std::u16string_view inList) {
