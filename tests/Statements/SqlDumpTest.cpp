@@ -238,6 +238,36 @@ TEST_F(SqlDumpTest, TextsRealsAndVariantsComeBackExactly) {
     }
 }
 
+TEST_F(SqlDumpTest, AUniqueIdentityStaysUniqueForTheForeignKeyThatNeedsIt) {
+    Execute(
+        "CREATE TABLE ik (id LONG IDENTITY UNIQUE, label VARCHAR(9)); CREATE TABLE fi (kid LONG REFERENCES "
+        "ik(id)); INSERT INTO ik (label) VALUES ('a'), ('b'), ('c'); DELETE FROM ik WHERE label = 'a';"
+        "INSERT INTO fi VALUES (3), (2)");
+    mDatabase->Dump(*mFolder.LocationOf("ik.sql"), EDumpFormat::kSql, EDumpData::kStructureAndRecords, false,
+                    OS_Type::kUnix, "");
+    const auto target = zsql::CreateSqlDatabase(EStorageType::kDisk);
+    const zsql::DumpResult result =
+        target->SqlLoadDump(*mFolder.LocationOf("ik.sql"), nullptr, mFolder.LocationOf("ik.zdb").get(), "");
+    EXPECT_EQ(result.mFailedCount, 0u);
+    const char* joined = "SELECT ik.label FROM fi LEFT JOIN ik ON fi.kid = ik.id ORDER BY 1";
+    EXPECT_EQ(FetchRows(*target->SqlSelect(joined)), (Rows{{"b"}, {"c"}}));
+    EXPECT_ERROR(ERR_CONSTRAINT_FOREIGN_KEY_VIOLATION,
+                 target->SqlExecute("DELETE FROM ik WHERE label = 'b'"));
+
+    // A table's script names the key's records by their ranks too, which the load of the key's table into
+    // an empty one makes their RecIDs.
+    const auto tables = zsql::CreateSqlDatabase(EStorageType::kDisk);
+    QueryAs<I_DatabaseEx>(tables)->put_Location(mFolder.LocationOf("tables.zdb").get());
+    QueryAs<I_DatabaseEx>(tables)->Create();
+    for (const char* table : {"ik", "fi"}) {
+        const auto script = mFolder.LocationOf("table-" + std::string(table) + ".sql");
+        mDatabase->DumpTable(*mDatabase->get_Table(table), *script, EDumpFormat::kSql,
+                             EDumpData::kStructureAndRecords, false, OS_Type::kUnix, "");
+        EXPECT_EQ(tables->SqlLoadDump(*script, nullptr, nullptr, "").mFailedCount, 0u) << table;
+    }
+    EXPECT_EQ(FetchRows(*tables->SqlSelect(joined)), (Rows{{"b"}, {"c"}}));
+}
+
 TEST_F(SqlDumpTest, WhatNoScriptCanCarryIsRefusedAndTheFileStaysAsItWas) {
     mFolder.WriteFile("old.sql", "kept");
     Execute("CREATE TABLE `a\"b` (`c\"d` LONG)");

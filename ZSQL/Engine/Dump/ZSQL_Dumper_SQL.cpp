@@ -187,6 +187,19 @@ const I_Constraint* FindSingleForeignKey(I_TableEx& ioTable, const I_FieldEx& in
     return nullptr;
 }
 
+/// Whether a UNIQUE constraint, not the primary key, covers the field alone.
+bool HasUniqueConstraint(I_FieldEx& inField) {
+    I_Constrainable& constraints = inField.get_TablePtr()->get_Constrainable();
+    for (std::uint16_t position = 1; position <= constraints.get_ConstraintCount(); ++position) {
+        const smart_ptr<I_Constraint> constraint = constraints.get_Constraint(position);
+        if (constraint && constraint->get_Kind() == EConstraintKind::kUnique &&
+            constraint->get_FieldCount() == 1 && constraint->get_Field(1) == &inField) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 Dumper_SQL::Dumper_SQL(I_SqlDatabase& ioDatabase, EDumpData inData, std::string inEncoding)
@@ -296,15 +309,13 @@ void Dumper_SQL::Flush() {
 void Dumper_SQL::DoDump(const I_Location& inTarget) {
     CheckDumpable();
     // The values of a foreign key to an identity field are the RecIDs of their records, which the load
-    // renumbers: a database's dump writes them as ranks.
-    if (!mTable) {
-        for (I_Link* link : GetLinksForDump(mDatabase)) {
-            const auto* values = QueryAs<I_LinkOnValues>(link);
-            if (link->get_Kind() == ELinkKind::kOnValues && values && values->get_FieldCount() == 1 &&
-                values->get_KeyField(1)->get_Identity()) {
-                if (auto* keyTable = QueryAs<I_TableEx>(link->GetTable(1))) {
-                    mIdentityKeys[values->get_PtrField(1)] = keyTable;
-                }
+    // renumbers: a dump writes them as ranks, as it does pointers, a table's dump too.
+    for (I_Link* link : GetLinksForDump(mDatabase)) {
+        const auto* values = QueryAs<I_LinkOnValues>(link);
+        if (link->get_Kind() == ELinkKind::kOnValues && values && values->get_FieldCount() == 1 &&
+            values->get_KeyField(1)->get_Identity()) {
+            if (auto* keyTable = QueryAs<I_TableEx>(link->GetTable(1))) {
+                mIdentityKeys[values->get_PtrField(1)] = keyTable;
             }
         }
     }
@@ -1095,6 +1106,11 @@ void Dumper_SQL::WriteFieldOptions(I_FieldEx& inField) {
     }
     if (inField.get_Identity()) {
         Write("  IDENTITY");
+        // An identity field's values are unique without an index, so no flag of the field tells of its
+        // UNIQUE, which a foreign key to it needs: only its constraint does.
+        if (HasUniqueConstraint(inField)) {
+            Write(" UNIQUE");
+        }
     }
 }
 
