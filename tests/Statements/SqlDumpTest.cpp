@@ -134,6 +134,9 @@ TEST_F(SqlDumpTest, RanksNameTheRecordsAndSettingsAndSilencedTriggersComeBack) {
     Execute("INSERT INTO f VALUES (3), (2), (3)");
     Execute("SET PROPERTY LocaleName OF TABLE p TO 'de_DE'");
     Execute("SET PROPERTY Strength OF FIELD p.n TO 'Primary'");
+    // Stored properties of every object that keeps them.
+    Execute(
+        "CREATE SEQUENCE s; SET PROPERTY tag OF SEQUENCE s TO 'x'; SET PROPERTY tint OF FIELD p.n TO 'y'");
     Execute("CREATE TRIGGER tr AFTER INSERT ON p FOR EACH ROW BEGIN INSERT INTO p (n) VALUES ('99'); END");
     Execute("ALTER TRIGGER tr DISABLE");
     // UTF-16 with its mark unless another encoding is named.
@@ -166,6 +169,10 @@ TEST_F(SqlDumpTest, RanksNameTheRecordsAndSettingsAndSilencedTriggersComeBack) {
     ASSERT_TRUE(field);
     EXPECT_TRUE(field->get_HasOwnCollationAttribute(EColAttribute::kStrength));
     EXPECT_FALSE(copy->get_Trigger("tr")->get_IsEnabled());
+    for (const char* property : {"tint OF FIELD p.n", "tag OF SEQUENCE s"}) {
+        const String get = String("GET PROPERTY ") + property;
+        EXPECT_EQ(FetchRows(*target->SqlSelect(get)), Query(get)) << property;
+    }
 
     // A table's own script, its structure and its records apart, into the database that has it already.
     mDatabase->DumpTable(*mDatabase->get_Table("p"), *mFolder.LocationOf("t1.sql"), EDumpFormat::kSql,

@@ -872,6 +872,11 @@ void Dumper_SQL::WriteSequences() {
         WriteDecimal(static_cast<std::int64_t>(sequence->get_CurrentValue()));
         Write(" ) ;");
         WriteNewLine(2);
+        std::u16string name;
+        std::swap(name, mBuffer);
+        WriteName(sequence->get_Name().view());
+        std::swap(name, mBuffer);
+        WritePropertySet(*sequence, "SEQUENCE", name);
     }
     if (!isFirst) {
         WriteNewLine();
