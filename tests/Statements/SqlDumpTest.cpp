@@ -139,6 +139,7 @@ TEST_F(SqlDumpTest, RanksNameTheRecordsAndSettingsAndSilencedTriggersComeBack) {
         "CREATE SEQUENCE s; SET PROPERTY tag OF SEQUENCE s TO 'x'; SET PROPERTY tint OF FIELD p.n TO 'y'");
     Execute("CREATE TRIGGER tr AFTER INSERT ON p FOR EACH ROW BEGIN INSERT INTO p (n) VALUES ('99'); END");
     Execute("ALTER TRIGGER tr DISABLE");
+    Execute("CREATE VIEW pv AS SELECT n FROM p");
     // UTF-16 with its mark unless another encoding is named.
     mDatabase->Dump(*mFolder.LocationOf("p.sql"), EDumpFormat::kSql, EDumpData::kStructureAndRecords, false,
                     OS_Type::kUnix, "");
@@ -169,6 +170,9 @@ TEST_F(SqlDumpTest, RanksNameTheRecordsAndSettingsAndSilencedTriggersComeBack) {
     ASSERT_TRUE(field);
     EXPECT_TRUE(field->get_HasOwnCollationAttribute(EColAttribute::kStrength));
     EXPECT_FALSE(copy->get_Trigger("tr")->get_IsEnabled());
+    // A script's ';' ends a statement and stays out of the texts that a trigger and a view keep.
+    EXPECT_EQ(copy->get_Trigger("tr")->get_SqlText(), mDatabase->get_Trigger("tr")->get_SqlText());
+    EXPECT_EQ(copy->get_View("pv")->get_SqlText(), mDatabase->get_View("pv")->get_SqlText());
     for (const char* property : {"tint OF FIELD p.n", "tag OF SEQUENCE s"}) {
         const String get = String("GET PROPERTY ") + property;
         EXPECT_EQ(FetchRows(*target->SqlSelect(get)), Query(get)) << property;

@@ -147,8 +147,13 @@ void Loader_SQL::RunStatement(std::string_view inStatement) {
     if (IsBlank(inStatement) || inStatement == ";") {
         return;
     }
+    // The ';' ends the statement and is no part of it: a view or a trigger keeps its statement's text.
+    std::string_view statement = inStatement;
+    if (statement.ends_with(';')) {
+        statement.remove_suffix(1);
+    }
     try {
-        Execute(String(inStatement));
+        Execute(String(statement));
         ++mResult.mSuccessfulCount;
     } catch (const xException& error) {
         ++mResult.mFailedCount;
