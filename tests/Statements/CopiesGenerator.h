@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ORK/publ/Quillfern.h"
+#include "tests/Support/DatabaseTest.h"
+
+namespace ork::test {
+
+/// Fills an SQL database, from one seed, with a few tables that have a column of every type of the dialect,
+/// and keys, indexes, defaults, calculated columns, links, a view, triggers, stores, a sequence and stored
+/// properties; and reads a database back exactly, so that a copy can be held against its source.
+class CopiesGenerator {
+public:
+    explicit CopiesGenerator(std::uint32_t inSeed) : mRandom(inSeed) {}
+
+    /// Makes the schema and the records in the open, empty database.
+    void Fill(zsql::I_SqlDatabase& ioSql);
+
+    /// What a copy must hold as its source does: the queries that read every table, view, link, store and
+    /// sequence, and the SHOW statements that list the schema.
+    struct Reading {
+        std::string mWhat;
+        Rows mRows;
+    };
+    static std::vector<Reading> Read(zsql::I_SqlDatabase& ioSql);
+    /// Whether the reading is of what a table's dump carries: its records, or the schema. Link pairs and
+    /// stores travel with a database only.
+    static bool IsOfTables(const std::string& inWhat) {
+        return !inWhat.starts_with("LINK") && !inWhat.starts_with("KEYVALUE") &&
+               !inWhat.starts_with("SHOW LINKS");
+    }
+
+    /// The tables that Fill makes, in an order in which each one's dump may load after those before it.
+    static const std::vector<std::string>& TableNames();
+
+private:
+    std::u16string MakeText(std::uint32_t inMaxLength, bool inIsLong);
+    std::string MakeBytes(std::uint32_t inMaxLength);
+    double MakeReal();
+    std::int64_t MakeInteger(std::int64_t inLeast, std::int64_t inGreatest);
+    bool Chance(int inPercent) { return static_cast<int>(mRandom() % 100) < inPercent; }
+
+    std::mt19937_64 mRandom;
+};
+
+/// The seeds to run: QUILLFERN_COPY_SEEDS=FIRST:COUNT, or else the few that a run of the tests takes.
+/// QUILLFERN_COPY_KEYS=1 also compares the keys, indexes and links as SHOW lists them.
+std::vector<std::uint32_t> CopySeeds();
+
+}  // namespace ork::test
