@@ -204,7 +204,8 @@ std::string Find(const std::map<std::string, std::string>& inKeys, const std::st
 }
 
 /// An XML dump keeps properties and the keys of stores in attributes, where it refuses control characters
-/// but line ends and tabs, and U+FFFE and U+FFFF.
+/// but line ends and tabs, and U+FFFE and U+FFFF; and an SQL dump refuses a NUL in a store, which takes only
+/// literals.
 std::u16string WithoutControls(std::u16string inText) {
     std::erase_if(inText, [](char16_t inUnit) {
         return (inUnit < 0x20 && inUnit != u'\t' && inUnit != u'\n' && inUnit != u'\r') || inUnit >= 0xFFFE;
@@ -256,7 +257,7 @@ std::u16string CopiesGenerator::MakeText(std::uint32_t inMaxLength, bool inIsLon
                 AppendCodePoint(piece, codePoint);
                 break;
             }
-            case 2: AppendCodePoint(piece, static_cast<std::uint32_t>(1 + mRandom() % 0x1F)); break;
+            case 2: AppendCodePoint(piece, static_cast<std::uint32_t>(mRandom() % 0x20)); break;
             default:
                 for (int i = static_cast<int>(mRandom() % 8); i >= 0; --i) {
                     piece += static_cast<char16_t>(u'a' + mRandom() % 26);
@@ -524,7 +525,7 @@ void CopiesGenerator::Fill(zsql::I_SqlDatabase& ioSql) {
         }
         put->BindString(0, key);
         if (Chance(50)) {
-            put->BindString(1, MakeText(100, false));
+            put->BindString(1, WithoutControls(MakeText(100, false)));
         } else {
             put->BindDouble(1, MakeReal());
         }
@@ -535,7 +536,7 @@ void CopiesGenerator::Fill(zsql::I_SqlDatabase& ioSql) {
             String(("KEYVALUE notes OF TABLE kinds UPSERT ('n" + std::to_string(mRandom() % 3) +
                     "' : ?) FOR RECORD " + kinds[mRandom() % kinds.size()][0])
                        .c_str()));
-        put->BindString(0, MakeText(50, false));
+        put->BindString(0, WithoutControls(MakeText(50, false)));
         put->SqlExecute();
     }
     for (int next = static_cast<int>(mRandom() % 5); next > 0; --next) {

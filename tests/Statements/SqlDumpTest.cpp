@@ -249,6 +249,40 @@ TEST_F(SqlDumpTest, TextsRealsAndVariantsComeBackExactly) {
     }
 }
 
+TEST_F(SqlDumpTest, ATextWithANulLoadsBackOrIsRefusedWhereOnlyALiteralMayStand) {
+    Execute("CREATE TABLE t (n LONG, s VARCHAR(20), x TEXT, v VARIANT); CREATE KEYVALUE kv");
+    using namespace std::string_view_literals;
+    const std::u16string_view texts[] = {u"\0lead"sv, u"trail\0"sv, u"two\0\0in"sv, u"after"sv};
+    const auto insert = mSql->CreateSqlStatement("INSERT INTO t VALUES (?, ?, ?, ?)");
+    std::int32_t n = 0;
+    for (const std::u16string_view text : texts) {
+        insert->BindLong(0, ++n);
+        insert->BindString(1, text);
+        insert->BindString(2, text);
+        insert->BindValue(3, CreateValueString(text));
+        insert->SqlExecute();
+    }
+    mDatabase->Dump(*mFolder.LocationOf("t.sql"), EDumpFormat::kSql, EDumpData::kStructureAndRecords, false,
+                    OS_Type::kUnix, "");
+    const auto target = zsql::CreateSqlDatabase(EStorageType::kDisk);
+    EXPECT_EQ(
+        target->SqlLoadDump(*mFolder.LocationOf("t.sql"), nullptr, mFolder.LocationOf("t.zdb").get(), "")
+            .mFailedCount,
+        0u);
+    const char* query = "SELECT n, s, x, v FROM t ORDER BY n";
+    EXPECT_EQ(ImagesOf(*target, query), ImagesOf(*mSql, query));
+
+    // A store takes only literals, which cannot hold a NUL.
+    const auto put = mSql->CreateSqlStatement("KEYVALUE kv INSERT ('k' : ?)");
+    put->BindString(0, texts[0]);
+    put->SqlExecute();
+    mFolder.WriteFile("t.sql", "kept");
+    EXPECT_ERROR(ERR_FEATURE_NOT_SUPPORTED,
+                 mDatabase->Dump(*mFolder.LocationOf("t.sql"), EDumpFormat::kSql,
+                                 EDumpData::kStructureAndRecords, false, OS_Type::kUnix, ""));
+    EXPECT_EQ(mFolder.ReadFile("t.sql"), "kept");
+}
+
 TEST_F(SqlDumpTest, AUniqueIdentityStaysUniqueForTheForeignKeyThatNeedsIt) {
     Execute(
         "CREATE TABLE ik (id LONG IDENTITY UNIQUE, label VARCHAR(9)); CREATE TABLE fi (kid LONG REFERENCES "

@@ -35,6 +35,7 @@
 #include "ORK/publ/Type/ORK_TypeRules.h"
 #include "ZShared/Codecs/BinaryText.h"
 #include "ZShared/Errors/Exception.h"
+#include "ZShared/Objects/Scope.h"
 #include "ZShared/Platform/FileSystem.h"
 #include "ZShared/Properties/Property.h"
 #include "ZShared/Properties/PropertyContainer.h"
@@ -247,6 +248,16 @@ void Dumper_SQL::WriteName(std::u16string_view inName) {
 }
 
 void Dumper_SQL::WriteStringLiteral(std::u16string_view inText) {
+    // The lexer ends every literal at a NUL: a record's text joins its runs with CHR(0), and where only a
+    // literal may stand the dump is refused rather than written to fail there and take the rest along.
+    if (const std::size_t nul = inText.find(u'\0'); nul != std::u16string_view::npos) {
+        if (!mIsInRecords) {
+            throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "SQL dump of a text that holds a NUL character");
+        }
+        WriteStringLiteral(inText.substr(0, nul));
+        Write(" || CHR(0) || ");
+        return WriteStringLiteral(inText.substr(nul + 1));
+    }
     // The lexer reads a backslash before a quote or a backslash as an escape, so both are doubled: a text
     // that ends in a backslash, or holds one before a quote, would otherwise run on past its closing quote.
     const std::size_t escapes = CountUnit(inText, u'\'') + CountUnit(inText, u'\\');
@@ -779,6 +790,8 @@ void Dumper_SQL::WriteKeyValues(std::span<const smart_ptr<I_KeyValueEx>> inStore
 
 void Dumper_SQL::WriteKeyValueData(I_KeyValueEx& ioStore, std::string_view inOwnerKind,
                                    std::u16string_view inOwner, std::span<I_TableEx* const> inRecordTables) {
+    // A store takes only literals.
+    const StValue literalsOnly(mIsInRecords, false);
     WriteNewLine(2);
     WriteHead(ioStore.get_Name().view(), "KeyValue data");
     const smart_ptr<I_KeyValueIterator> pair = ioStore.CreateIterator();
@@ -1242,6 +1255,7 @@ const Dumper_SQL::PositionMap& Dumper_SQL::PositionsOf(I_TableEx& inTable) {
 void Dumper_SQL::WriteTableData(I_TableEx& ioTable) {
     WriteNewLine(2);
     WriteHead(ioTable.get_Name().view(), "table data");
+    const StValue inRecords(mIsInRecords, true);
     const std::vector<I_FieldEx*> fields = GetStoredFields(ioTable);
     std::vector<DataColumn> columns;
     std::vector<RecordBatchReader::Column> reads;

@@ -143,6 +143,8 @@ private:
     std::unordered_map<const I_TableEx*, PositionMap> mPositions;
     /// The fields of foreign keys to identity fields, and the tables of those.
     std::unordered_map<const I_FieldEx*, I_TableEx*> mIdentityKeys;
+    /// While the values of records are written, where a text may be an expression.
+    bool mIsInRecords = false;
 };
 
 }  // namespace ork::zsql
