@@ -229,6 +229,7 @@ string QueryGenerator::Test(const Scope& inScope) {
 /// inSelected names the columns of the sub-query's table without an alias.
 string QueryGenerator::Subquery(const Scope& inOuter, const string& inSelected) {
     const StValue deeper(mDepth, mDepth + 1);
+    const StValue inSubquery(mIsInSubquery, true);
     const From from = Table();
     // Run for each of the large table's rows, a sub-query would take SQLite far too long.
     const bool mayCorrelate = !mIsLarge || std::ranges::none_of(inOuter, [this](const string& inAlias) {
@@ -275,13 +276,19 @@ string QueryGenerator::Condition(const Scope& inScope) {
 
 QueryGenerator::From QueryGenerator::Table() {
     const string alias = "a" + to_string(++mAliasCount);
-    if (OneIn(mIsLarge ? 2 : 4) && (!mIsLarge || mDepth == 0) && std::exchange(mMayUseLargeTable, false)) {
+    if (OneIn(mIsLarge ? 2 : 4) && (!mIsLarge || !mIsInSubquery) && std::exchange(mMayUseLargeTable, false)) {
         mLargeAliases.push_back(alias);
         return {"big " + alias, {alias}};
     }
     if (mDepth < kMaxDepth && OneIn(10)) {
         const StValue deeper(mDepth, kMaxDepth);
-        return {Words({"(", OneIn(3) && mMaySetOperate ? SetOperation() : Select(), ") AS", alias}), {alias}};
+        const std::size_t largeCount = mLargeAliases.size();
+        const string query = OneIn(3) && mMaySetOperate ? SetOperation() : Select();
+        // Its rows may be as many as the large table's.
+        if (mLargeAliases.size() != largeCount) {
+            mLargeAliases.push_back(alias);
+        }
+        return {Words({"(", query, ") AS", alias}), {alias}};
     }
     return {Words({OneIn(20) ? "t0" : Pick({"t1", "t2", "t2", "t3", "t3", "v"}), alias}), {alias}};
 }

@@ -82,6 +82,8 @@ private:
     int mLargeKeyRange = 0;
     int mAliasCount = 0;
     int mDepth = 0;
+    /// Whether a sub-query of a condition or of the select list is being made, which may run for each row.
+    bool mIsInSubquery = false;
     /// Whether the query may have set operations, else RIGHT and FULL joins.
     bool mMaySetOperate = true;
     /// What a query may still use. Each makes the result many times larger.
