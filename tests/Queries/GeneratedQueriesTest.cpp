@@ -138,7 +138,7 @@ protected:
 TEST_P(LargeGeneratedQueriesTest, GiveTheRowsOfSqliteWithAndWithoutIndexes) {
     static_assert(QueryGenerator::kLargeRowCount > kRecordsToFilterShared);
     // Its keys are often too far apart to meet those of the small tables.
-    EXPECT_GT(ExpectRowsOfSqlite(40, 4), 0);
+    EXPECT_GT(ExpectRowsOfSqlite(40, 8), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, LargeGeneratedQueriesTest,
