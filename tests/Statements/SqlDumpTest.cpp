@@ -250,9 +250,11 @@ TEST_F(SqlDumpTest, TextsRealsAndVariantsComeBackExactly) {
 }
 
 TEST_F(SqlDumpTest, ATextWithANulLoadsBackOrIsRefusedWhereOnlyALiteralMayStand) {
-    Execute("CREATE TABLE t (n LONG, s VARCHAR(20), x TEXT, v VARIANT); CREATE KEYVALUE kv");
+    Execute("CREATE TABLE t (n LONG, s VARCHAR(4000), x TEXT, v VARIANT); CREATE KEYVALUE kv");
     using namespace std::string_view_literals;
-    const std::u16string_view texts[] = {u"\0lead"sv, u"trail\0"sv, u"two\0\0in"sv, u"after"sv};
+    // More NULs than a chain of operators may join.
+    const std::u16string many = std::u16string(3000, u'\0') + u"many";
+    const std::u16string_view texts[] = {u"\0lead"sv, u"trail\0"sv, u"two\0\0in"sv, many, u"after"sv};
     const auto insert = mSql->CreateSqlStatement("INSERT INTO t VALUES (?, ?, ?, ?)");
     std::int32_t n = 0;
     for (const std::u16string_view text : texts) {

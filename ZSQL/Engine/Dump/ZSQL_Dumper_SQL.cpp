@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <optional>
+#include <set>
 
 #include "ORK/publ/Constraint/ORK_I_Constraint.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
@@ -248,15 +249,14 @@ void Dumper_SQL::WriteName(std::u16string_view inName) {
 }
 
 void Dumper_SQL::WriteStringLiteral(std::u16string_view inText) {
-    // The lexer ends every literal at a NUL: a record's text joins its runs with CHR(0), and where only a
-    // literal may stand the dump is refused rather than written to fail there and take the rest along.
-    if (const std::size_t nul = inText.find(u'\0'); nul != std::u16string_view::npos) {
+    // The lexer ends every literal at a NUL: a record's text stands with a character that it lacks in the
+    // place of each, which REPLACE turns back, and where only a literal may stand the dump is refused rather
+    // than written to fail there and take the rest of the script along.
+    if (inText.find(u'\0') != std::u16string_view::npos) {
         if (!mIsInRecords) {
             throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "SQL dump of a text that holds a NUL character");
         }
-        WriteStringLiteral(inText.substr(0, nul));
-        Write(" || CHR(0) || ");
-        return WriteStringLiteral(inText.substr(nul + 1));
+        return WriteTextWithNuls(inText);
     }
     // The lexer reads a backslash before a quote or a backslash as an escape, so both are doubled: a text
     // that ends in a backslash, or holds one before a quote, would otherwise run on past its closing quote.
@@ -277,6 +277,25 @@ void Dumper_SQL::WriteStringLiteral(std::u16string_view inText) {
         }
     }
     *out = u'\'';
+}
+
+void Dumper_SQL::WriteTextWithNuls(std::u16string_view inText) {
+    // A character of the private use area that the text lacks, which any text of less than 6,400 units has.
+    const std::set<char16_t> units(inText.begin(), inText.end());
+    char16_t stand = u'\uE000';
+    while (units.contains(stand) && stand < u'\uF8FF') {
+        ++stand;
+    }
+    if (units.contains(stand)) {
+        throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "SQL dump of a text that holds a NUL character");
+    }
+    std::u16string text(inText);
+    std::replace(text.begin(), text.end(), u'\0', stand);
+    Write("REPLACE(");
+    WriteStringLiteral(text);
+    Write(", ");
+    WriteStringLiteral(std::u16string_view(&stand, 1));
+    Write(", CHR(0))");
 }
 
 std::u16string_view Dumper_SQL::TextOfValue(const I_Value& inValue) {

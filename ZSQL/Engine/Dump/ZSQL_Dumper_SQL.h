@@ -69,6 +69,8 @@ private:
     void WriteHex(std::string_view inWord, std::span<const std::uint8_t> inBytes);
     void WriteName(std::u16string_view inName);
     void WriteStringLiteral(std::u16string_view inText);
+    /// A record's text that holds a NUL, which no literal can.
+    void WriteTextWithNuls(std::u16string_view inText);
     /// The value's text, valid until the next call.
     std::u16string_view TextOfValue(const I_Value& inValue);
     void WriteComment(std::u16string_view inText);
