@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <set>
@@ -226,7 +227,13 @@ void AppendCodePoint(std::u16string& ioText, std::uint32_t inCodePoint) {
 }  // namespace
 
 const std::vector<std::string>& CopiesGenerator::TableNames() {
-    static const std::vector<std::string> names = {"kinds", "child", "ik", "fi", "journal"};
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> tables = {"kinds", "child", "ik", "fi", "journal"};
+        if (LargeRowCount() > 0) {
+            tables.emplace_back("bulk");
+        }
+        return tables;
+    }();
     return names;
 }
 
@@ -542,6 +549,34 @@ void CopiesGenerator::Fill(zsql::I_SqlDatabase& ioSql) {
     for (int next = static_cast<int>(mRandom() % 5); next > 0; --next) {
         ioSql.SqlExecute("SELECT NEXTVAL('seq')");
     }
+    if (LargeRowCount() > 0 && !kinds.empty()) {
+        FillLarge(ioSql, kinds[0][0]);
+    }
+}
+
+void CopiesGenerator::FillLarge(zsql::I_SqlDatabase& ioSql, const std::string& inRecID) {
+    ioSql.SqlExecute("CREATE TABLE bulk (n LLONG, r DOUBLE, s VARCHAR(40), d DATE)");
+    const auto insert = ioSql.CreateSqlStatement("INSERT INTO bulk VALUES (?, ?, ?, ?)");
+    const auto date = CreateValue(EValueType::kDate);
+    for (std::uint32_t row = 0; row < LargeRowCount(); ++row) {
+        insert->BindLLong(0, MakeInteger(std::numeric_limits<std::int64_t>::min(),
+                                         std::numeric_limits<std::int64_t>::max()));
+        insert->BindDouble(1, MakeReal());
+        insert->BindString(2, MakeText(40, false));
+        date->put_LLong(EncodeDate({static_cast<std::int32_t>(MakeInteger(kMinYear, kMaxYear)), 2, 28}));
+        insert->BindValue(3, date);
+        insert->SqlExecute();
+    }
+    // A text of megabytes, which a dump writes and reads in many pieces.
+    std::u16string text;
+    while (text.size() < 3'000'000) {
+        text += MakeText(20000, true);
+        text += u'\n';
+    }
+    const auto update =
+        ioSql.CreateSqlStatement(String(("UPDATE kinds SET tx = ? WHERE RecID = " + inRecID).c_str()));
+    update->BindString(0, text);
+    update->SqlExecute();
 }
 
 std::vector<CopiesGenerator::Reading> CopiesGenerator::Read(zsql::I_SqlDatabase& ioSql) {
@@ -562,6 +597,9 @@ std::vector<CopiesGenerator::Reading> CopiesGenerator::Read(zsql::I_SqlDatabase&
     read("SELECT label FROM ik ORDER BY label");
     read("SELECT fi.n, ik.label FROM fi LEFT JOIN ik ON fi.kid = ik.id ORDER BY fi.n, ik.label");
     read("SELECT n, what FROM journal ORDER BY n, what");
+    if (LargeRowCount() > 0) {
+        read("SELECT n, r, s, d FROM bulk ORDER BY n, r, s, d");
+    }
     read("SELECT id, vc, f64 FROM even ORDER BY id, vc, f64");
     read("KEYVALUE kv GET (ALL)");
     {
@@ -624,6 +662,15 @@ std::vector<CopiesGenerator::Reading> CopiesGenerator::Read(zsql::I_SqlDatabase&
     read("GET PROPERTY tag OF SEQUENCE seq");
     read("GET PROPERTY note OF DATABASE");
     return readings;
+}
+
+std::uint32_t LargeRowCount() {
+    const char* rows = std::getenv("QUILLFERN_COPY_ROWS");
+    std::uint32_t count = 0;
+    if (rows) {
+        std::from_chars(rows, rows + std::strlen(rows), count);
+    }
+    return count;
 }
 
 std::vector<std::uint32_t> CopySeeds() {

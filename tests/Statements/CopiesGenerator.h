@@ -38,6 +38,8 @@ public:
     static const std::vector<std::string>& TableNames();
 
 private:
+    /// A table of LargeRowCount records, and a text of megabytes in the record of kinds of that RecID.
+    void FillLarge(zsql::I_SqlDatabase& ioSql, const std::string& inRecID);
     std::u16string MakeText(std::uint32_t inMaxLength, bool inIsLong);
     std::string MakeBytes(std::uint32_t inMaxLength);
     double MakeReal();
@@ -50,5 +52,9 @@ private:
 /// The seeds to run: QUILLFERN_COPY_SEEDS=FIRST:COUNT, or else the few that a run of the tests takes.
 /// QUILLFERN_COPY_KEYS=1 also compares the keys, indexes and links as SHOW lists them.
 std::vector<std::uint32_t> CopySeeds();
+
+/// QUILLFERN_COPY_ROWS=N adds a table of N records and a text of megabytes, which take the copies' roads
+/// for large data; 0 without it.
+std::uint32_t LargeRowCount();
 
 }  // namespace ork::test

@@ -119,8 +119,10 @@ public:
             if (warnings->get_ItemAt(position).startsWith(u"Get KeyValue : No KeyValue with name")) {
                 continue;
             }
-            ADD_FAILURE() << "seed " << mSeed
-                          << " warns: " << warnings->get_ItemAt(position).toUtf8().substr(0, 1000);
+            // The statement's text may be long, and its error stands at its end.
+            const std::string warning = warnings->get_ItemAt(position).toUtf8();
+            ADD_FAILURE() << "seed " << mSeed << " warns: " << warning.substr(0, 400)
+                          << (warning.size() > 800 ? " ... " + warning.substr(warning.size() - 400) : "");
         }
         Database(*target).Close();
     }
