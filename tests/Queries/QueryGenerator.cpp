@@ -14,7 +14,7 @@ namespace {
 using std::string;
 using std::to_string;
 
-constexpr int kMaxDepth = 2;
+constexpr int kMaxDepth = 3;
 constexpr int kSmallKeyRange = 6;
 
 struct TableShape {
