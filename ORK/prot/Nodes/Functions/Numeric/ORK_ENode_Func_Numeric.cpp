@@ -143,12 +143,15 @@ private:
 
     double Round(double inNumber, std::int64_t inDecimals) const {
         const double scale = PowerOfTen(std::abs(inDecimals));
+        if (std::isinf(scale)) {
+            // No real number has a digit that far from the point: it keeps every decimal, or no digit at all.
+            return inDecimals < 0 && std::isfinite(inNumber) ? 0 : inNumber;
+        }
         const double rounded =
             inDecimals < 0 ? mToWhole(inNumber / scale) * scale : mToWhole(inNumber * scale) / scale;
-        if (std::isfinite(rounded)) {
-            return rounded;
-        }
-        return inDecimals < 0 && std::isfinite(inNumber) ? 0 : inNumber;
+        // A number too large to scale up has no decimals to lose; one rounded up past the largest real number
+        // is infinite, not zero.
+        return std::isfinite(rounded) || inDecimals < 0 ? rounded : inNumber;
     }
 
     double (*mToWhole)(double);
