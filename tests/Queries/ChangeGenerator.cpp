@@ -39,8 +39,40 @@ string ForSqlite(string inText) {
     return inText;
 }
 
-constexpr char kShortTexts[][13] = {"",  "a",  "ab",  "abc",          "b", "ba", "bca",
-                                    "c", "cc", "zyx", "abcdefghijkl", "q"};
+// The last are too long for their columns, which cut them.
+/// Our VARCHAR(12) cuts a longer text, which SQLite's triggers do after the change, before the statement
+/// ends.
+string TextsCutInSqlite(const string& inCreate) {
+    const string table = inCreate.substr(13, 1);
+    string triggers;
+    for (std::size_t at = inCreate.find(" VARCHAR(12)"); at != string::npos;
+         at = inCreate.find(" VARCHAR(12)", at + 1)) {
+        const string column =
+            inCreate.substr(inCreate.rfind(' ', at - 1) + 1, at - inCreate.rfind(' ', at - 1) - 1);
+        const string cut = "WHEN length(NEW." + column + ") > 12 BEGIN UPDATE " + table + " SET " + column +
+                           " = substr(NEW." + column + ", 1, 12) WHERE rowid = NEW.rowid; END";
+        for (const string& event : {string("INSERT"), "UPDATE OF " + column}) {
+            triggers += "; CREATE TRIGGER cut_" + table + "_" + column + "_" + event.substr(0, 6) +
+                        " AFTER " + event + " ON " + table + " " + cut;
+        }
+    }
+    return triggers;
+}
+
+constexpr const char* kShortTexts[] = {"",
+                                       "a",
+                                       "ab",
+                                       "abc",
+                                       "b",
+                                       "ba",
+                                       "bca",
+                                       "c",
+                                       "cc",
+                                       "zyx",
+                                       "abcdefghijkl",
+                                       "q",
+                                       "abcdefghijklmn",
+                                       "zyxwvutsrqponm"};
 
 }  // namespace
 
@@ -65,7 +97,8 @@ ChangeGenerator::ChangeGenerator(std::uint32_t inSeed, EScale inScale)
           {"s", EKind::kText},
           {"l", EKind::kText},
           {"n", EKind::kReal}}},
-        {"w", {{"id", EKind::kInteger}, {"v", EKind::kReal}, {"s", EKind::kText}, {"x", EKind::kReal}}}};
+        {"w", {{"id", EKind::kInteger}, {"v", EKind::kReal}, {"s", EKind::kText}, {"x", EKind::kReal}}},
+        {"g", {{"x", EKind::kInteger}, {"y", EKind::kText}, {"z", EKind::kReal}}}};
     // The keys and unique columns are indexes too, which no statement drops.
     mIndexes = {{"p_k", {"p", {"k"}, false, true}},       {"p_u", {"p", {"u"}, false, true}},
                 {"p_a", {"p", {"a"}, false, true}},       {"p_as", {"p", {"a", "s"}, false, true}},
@@ -75,7 +108,9 @@ ChangeGenerator::ChangeGenerator(std::uint32_t inSeed, EScale inScale)
                 {"h_ab", {"h", {"a", "b"}, false, true}}, {"h_a", {"h", {"a"}, true, true}},
                 {"h_n", {"h", {"n"}, true, true}},        {"w_id", {"w", {"id"}, false, true}},
                 {"w_v", {"w", {"v"}, false, true}},       {"w_x", {"w", {"x"}, true, true}},
-                {"w_s", {"w", {"s"}, true, false}},       {"w_sx", {"w", {"s", "x"}, true, false}}};
+                {"w_s", {"w", {"s"}, true, false}},       {"w_sx", {"w", {"s", "x"}, true, false}},
+                {"g_xy", {"g", {"x", "y"}, false, true}}, {"g_x", {"g", {"x"}, false, true}},
+                {"g_z", {"g", {"z"}, true, false}}};
 }
 
 const string& ChangeGenerator::Pick(const std::vector<string>& inChoices) {
@@ -198,9 +233,9 @@ string ChangeGenerator::InQuery(const Table& inTable) {
         const char* table;
         const char* selected;
     };
-    constexpr Source kSources[] = {{"p", "a", "p", "a"}, {"p", "k", "w", "id"}, {"h", "b", "h", "b"},
-                                   {"h", "b", "w", "v"}, {"h", "s", "h", "s"},  {"w", "v", "h", "b"},
-                                   {"w", "id", "p", "u"}};
+    constexpr Source kSources[] = {{"p", "a", "p", "a"},  {"p", "k", "w", "id"}, {"h", "b", "h", "b"},
+                                   {"h", "b", "w", "v"},  {"h", "s", "h", "s"},  {"w", "v", "h", "b"},
+                                   {"w", "id", "p", "u"}, {"g", "x", "p", "a"}};
     std::vector<const Source*> sources;
     for (const Source& source : kSources) {
         if (inTable.name == source.outer) {
@@ -229,11 +264,15 @@ std::vector<ChangeGenerator::Statement> ChangeGenerator::MakeSchema() const {
           " n INT NOT NULL DEFAULT 0, d INT DEFAULT 7)",
           "CREATE TABLE h (a INT, b DOUBLE, s VARCHAR(12), l TEXT, n DOUBLE NOT NULL DEFAULT 0)",
           "CREATE TABLE w (id INT UNIQUE, v DOUBLE NOT NULL DEFAULT 0, s VARCHAR(12) NOT NULL DEFAULT '', x "
-          "DOUBLE)"}) {
-        statements.push_back({text, ForSqlite(text), "create", false});
+          "DOUBLE)",
+          // No column of the unique pair takes NULL: ours holds two pairs with a NULL at one place equal,
+          // SQLite never.
+          "CREATE TABLE g (x INT NOT NULL DEFAULT 0, y VARCHAR(12) NOT NULL DEFAULT '', z DOUBLE,"
+          " CONSTRAINT g_xy UNIQUE (x, y))"}) {
+        statements.push_back({text, ForSqlite(text) + TextsCutInSqlite(text), "create", false});
     }
     for (const auto& [name, index] : mIndexes) {
-        const bool isOfAConstraint = name == "p_k" || name == "p_u" || name == "w_id";
+        const bool isOfAConstraint = name == "p_k" || name == "p_u" || name == "w_id" || name == "g_xy";
         if (index.isPresent && !isOfAConstraint) {
             statements.push_back(
                 Same("CREATE INDEX " + name + " ON " + index.table + " (" + Join(index.columns, ", ") + ")",
@@ -245,8 +284,10 @@ std::vector<ChangeGenerator::Statement> ChangeGenerator::MakeSchema() const {
 
 std::vector<ChangeGenerator::Statement> ChangeGenerator::MakeRows() {
     const bool isSmall = mScale == EScale::kSmall;
-    const std::pair<string, int> counts[] = {
-        {"p", isSmall ? 40 : 3000}, {"h", isSmall ? 60 : 18000}, {"w", isSmall ? 30 : 20000}};
+    const std::pair<string, int> counts[] = {{"p", isSmall ? 40 : 3000},
+                                             {"h", isSmall ? 60 : 18000},
+                                             {"w", isSmall ? 30 : 20000},
+                                             {"g", isSmall ? 30 : 5000}};
     const int rowsPerStatement = isSmall ? 10 : 1000;
     std::vector<Statement> statements;
     for (const auto& [name, count] : counts) {
@@ -276,7 +317,9 @@ std::vector<ChangeGenerator::Statement> ChangeGenerator::MakeRows() {
                 }
                 rows.push_back("(" + Join(values, ", ") + ")");
             }
-            statements.push_back(Same("INSERT INTO " + name + " VALUES " + Join(rows, ", "), "fill", name));
+            // The pairs of g may repeat.
+            statements.push_back(
+                Same("INSERT INTO " + name + " VALUES " + Join(rows, ", "), "fill", name, true));
         }
     }
     if (!isSmall) {
@@ -295,7 +338,7 @@ ChangeGenerator::Statement ChangeGenerator::Insert() {
     for (const Column& column : table.columns) {
         // Columns left out take their defaults.
         const bool hasDefault = column.name == "n" || column.name == "d" || column.name == "l" ||
-                                (table.name == "w" && column.name != "id");
+                                (table.name == "w" && column.name != "id") || table.name == "g";
         if (!hasDefault || !OneIn(3)) {
             columns.push_back(column.name);
         }
@@ -384,7 +427,66 @@ ChangeGenerator::Statement ChangeGenerator::UpdateIndexed() {
     const auto where = [&](const string& inTable) {
         return OneIn(4) ? string() : " WHERE " + Condition(TableNamed(inTable));
     };
-    switch (Below(15)) {
+    switch (Below(28)) {
+        case 27: {
+            // Out of the range of the keys that the other statements write, and back.
+            const string offset = OneIn(2) ? to_string(mKeyRange) : "-" + to_string(mKeyRange);
+            Statement statement =
+                Same("UPDATE p SET k = k + " + offset + where("p"), "update keys", "p", true);
+            statement.isOrderDependent = true;
+            return statement;
+        }
+        case 24:
+            return Same("UPDATE p SET b = (SELECT v FROM w WHERE w.id = p.k)" + where("p"),
+                        "update from query", "p");
+        case 25:
+            return Same("UPDATE w SET x = (SELECT b FROM p WHERE p.u = w.id), v = v + 0.25" + where("w"),
+                        "update from query", "w");
+        case 26: {
+            const string rows = RowsOf(TableNamed("w"), {"id", "v", "s"}, 1 + Below(4));
+            return {"INSERT INTO w (id, v, s) VALUES " + rows +
+                        " ON DUPLICATE KEY UPDATE v = VALUES(v), x = x + 1",
+                    "INSERT INTO w (id, v, s) VALUES " + rows +
+                        " ON CONFLICT (id) DO UPDATE SET v = excluded.v, x = x + 1",
+                    "insert or update", true, "w"};
+        }
+        case 21: {
+            Statement statement =
+                Same("UPDATE g SET x = x + 1" + where("g"), "update unique pairs", "g", true);
+            statement.isOrderDependent = true;
+            return statement;
+        }
+        case 22: {
+            const string y = ShortText();
+            return Same("UPDATE g SET y = " + y + where("g"), "update unique pairs", "g", true);
+        }
+        case 23: {
+            Statement statement =
+                Same("UPDATE g SET z = z + 0.25, x = x - 1" + where("g"), "update unique pairs", "g", true);
+            statement.isOrderDependent = true;
+            return statement;
+        }
+        case 15: return Same("UPDATE h SET n = n + 0.25" + where("h"), "update real column", "h");
+        case 16: return Same("UPDATE h SET n = b" + where("h"), "update real column", "h");
+        case 17: {
+            // The second assignment reads what the first wrote.
+            const string condition = where("w");
+            return {"UPDATE w SET v = v + 0.25, x = v" + condition,
+                    "UPDATE w SET v = v + 0.25, x = v + 0.25" + condition, "update real columns", false, "w"};
+        }
+        case 18:
+            return Same("UPDATE w SET v = v - 0.5, x = x + 0.25" + where("w"), "update real columns", "w");
+        case 19: {
+            const string key = OrNull(Key(), 3);
+            return Same("UPDATE w SET id = " + key + where("w"), "update unique to one value", "w", true);
+        }
+        case 20: {
+            const string offset = to_string(Below(5) - 2);
+            Statement statement =
+                Same("UPDATE w SET id = id + " + offset + where("w"), "update unique rows", "w", true);
+            statement.isOrderDependent = true;
+            return statement;
+        }
         case 14:
             return Same(
                 "UPDATE p SET a = IFNULL(a, 0) + 1, s = CASE WHEN s IS NULL THEN 'c' ELSE s END" + where("p"),
@@ -435,7 +537,7 @@ ChangeGenerator::Statement ChangeGenerator::Delete() {
     if (OneIn(12)) {
         return Same("DELETE FROM " + table.name, "delete all", table.name);
     }
-    if (OneIn(3) && table.name != "h") {
+    if (OneIn(3) && (table.name == "p" || table.name == "w")) {
         const string key = table.name == "p" ? "k" : "id";
         return Same("DELETE FROM " + table.name + " WHERE " + key + " = " + Key(), "delete by key",
                     table.name);
@@ -475,10 +577,65 @@ ChangeGenerator::Statement ChangeGenerator::MakeChange() {
     if (choice < 75) {
         return UpdateIndexed();
     }
-    if (choice < 95) {
+    if (choice < 88) {
         return Delete();
     }
+    if (choice < 95) {
+        return WithBinds();
+    }
     return CreateOrDropIndex();
+}
+
+/// A few texts, run again and again with other values, so that what was prepared for one run serves the next,
+/// also after an index has been made or dropped in between.
+ChangeGenerator::Statement ChangeGenerator::WithBinds() {
+    const auto integer = [&] { return std::pair{EKind::kInteger, OrNull(SmallInteger())}; };
+    const auto key = [&] { return std::pair{EKind::kInteger, OrNull(Key(), 10)}; };
+    const auto real = [&] { return std::pair{EKind::kReal, OrNull(Real())}; };
+    const auto text = [&] { return std::pair{EKind::kText, OrNull(ShortText())}; };
+    struct Shape {
+        const char* text;
+        const char* table;
+        bool mayFailMidway;
+    };
+    constexpr Shape kShapes[] = {{"DELETE FROM h WHERE a = ?", "h", false},
+                                 {"UPDATE p SET a = ?, s = ? WHERE k = ?", "p", false},
+                                 {"INSERT INTO w (id, v, s, x) VALUES (?, ?, ?, ?)", "w", false},
+                                 {"UPDATE h SET b = b + ? WHERE s = ?", "h", false},
+                                 {"UPDATE w SET v = ? WHERE x >= ?", "w", false},
+                                 {"INSERT INTO g (x, y, z) VALUES (?, ?, ?)", "g", false},
+                                 {"DELETE FROM p WHERE b BETWEEN ? AND ?", "p", false},
+                                 {"UPDATE p SET n = n + 1, b = ? WHERE b < ?", "p", false},
+                                 {"UPDATE g SET y = ? WHERE x = ?", "g", true}};
+    const int choice = Below(static_cast<int>(std::size(kShapes)));
+    std::vector<std::pair<EKind, string>> binds;
+    switch (choice) {
+        case 0: binds = {integer()}; break;
+        case 1: binds = {integer(), text(), key()}; break;
+        case 2: binds = {key(), real(), text(), real()}; break;
+        case 3: binds = {real(), text()}; break;
+        case 4: binds = {real(), real()}; break;
+        case 5: binds = {integer(), text(), real()}; break;
+        case 6: binds = {real(), real()}; break;
+        case 7: binds = {real(), real()}; break;
+        default: binds = {text(), integer()}; break;
+    }
+    const Shape& shape = kShapes[choice];
+    string sqlite = shape.text;
+    for (const auto& [kind, literal] : binds) {
+        const std::size_t at = sqlite.find('?');
+        const std::size_t where = sqlite.find(" WHERE ");
+        // Our condition c = ? holds where c is NULL when NULL is bound.
+        if (literal == "NULL" && where != string::npos && at > where &&
+            sqlite.compare(at - 3, 3, " = ") == 0) {
+            sqlite.replace(at - 2, 3, "IS NULL");
+        } else {
+            sqlite.replace(at, 1, literal);
+        }
+    }
+    Statement statement{shape.text, sqlite, "with binds", shape.mayFailMidway, shape.table};
+    statement.binds = std::move(binds);
+    return statement;
 }
 
 ChangeGenerator::Step ChangeGenerator::MakeStep() {

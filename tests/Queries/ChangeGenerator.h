@@ -41,6 +41,8 @@ public:
         /// Whether it fails may depend on the order in which it meets the records, which need not be
         /// SQLite's.
         bool isOrderDependent = false;
+        /// The values of the markers of ours, as literals, which SQLite's text holds in their places.
+        std::vector<std::pair<EKind, std::string>> binds = {};
     };
 
     enum class EStep { kChange, kBegin, kCommit, kRollback, kFlush, kReopen };
@@ -103,6 +105,7 @@ private:
     Statement UpdateIndexed();
     Statement Delete();
     Statement CreateOrDropIndex();
+    Statement WithBinds();
 
     std::mt19937 mRandom;
     EScale mScale;

@@ -7,6 +7,7 @@
 #include "ORK/publ/Quillfern.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Streams/TextStreams.h"
+#include "ZShared/Values/ValueFactory.h"
 #include "tests/Queries/ChangeGenerator.h"
 #include "tests/Support/SqlTest.h"
 #include "tests/Support/SqliteOracle.h"
@@ -51,7 +52,7 @@ std::vector<Run> RunsToDo() {
         runs.push_back({seed, EScale::kSmall});
     }
     // By default one of the quicker large runs.
-    const std::uint32_t firstLarge = std::getenv("QUILLFERN_CHANGE_SEEDS") ? first : 2;
+    const std::uint32_t firstLarge = std::getenv("QUILLFERN_CHANGE_SEEDS") ? first : 3;
     for (std::uint32_t seed = firstLarge; seed < firstLarge + largeCount; ++seed) {
         runs.push_back({seed, EScale::kLarge});
     }
@@ -99,17 +100,52 @@ Fingerprint FingerprintOf(const Rows& inRows, bool inIsOrdered) {
     return fingerprint;
 }
 
+smart_ptr<zsql::BindValues> BindsOf(const ChangeGenerator::Statement& inStatement) {
+    if (inStatement.binds.empty()) {
+        return nullptr;
+    }
+    std::vector<smart_ptr<I_Value>> values;
+    for (const auto& [kind, literal] : inStatement.binds) {
+        smart_ptr<I_Value> value;
+        switch (kind) {
+            case ChangeGenerator::EKind::kInteger: value = CreateValueLLong(0); break;
+            case ChangeGenerator::EKind::kReal: value = CreateValueDouble(0); break;
+            case ChangeGenerator::EKind::kText: value = CreateValueString(u""); break;
+        }
+        if (literal == "NULL") {
+            value->put_IsNull(true);
+        } else if (kind == ChangeGenerator::EKind::kInteger) {
+            value->put_LLong(std::stoll(literal));
+        } else if (kind == ChangeGenerator::EKind::kReal) {
+            value->put_Double(std::stod(literal));
+        } else {
+            const std::string text = literal.substr(1, literal.size() - 2);
+            value = CreateValueString(std::u16string(text.begin(), text.end()));
+        }
+        values.push_back(value);
+    }
+    return MakeRef<zsql::BindValues>(values);
+}
+
 class GeneratedChangesTest : public SqlTest, public testing::WithParamInterface<Run> {
 protected:
-    GeneratedChangesTest() : mGenerator(GetParam().seed, GetParam().scale) {}
+    /// Even seeds have a small cache, so that pages of the tables and their indexes go out and come back amid
+    /// a change.
+    GeneratedChangesTest()
+        : SqlTest(GetParam().seed % 2 == 0 ? 1024 * 1024 : StartedKernel::kDefaultCacheSize),
+          mGenerator(GetParam().seed, GetParam().scale) {}
 
     /// Runs the statement in both, and false with a failure of the test where they differ.
     bool Apply(const ChangeGenerator::Statement& inStatement) {
-        Remember(inStatement.ours);
+        std::string binds;
+        for (const auto& [kind, literal] : inStatement.binds) {
+            binds += (binds.empty() ? " with " : ", ") + literal;
+        }
+        Remember(inStatement.ours + binds);
         std::string ourError;
         std::uint32_t ourCount = 0;
         try {
-            ourCount = Execute(inStatement.ours);
+            ourCount = Execute(inStatement.ours, BindsOf(inStatement));
         } catch (const xException& error) {
             ourError = error.get_ErrorString().toUtf8();
             if (ourError.empty()) {
@@ -148,16 +184,16 @@ protected:
 
     /// That our unique columns hold no value twice, which SQLite cannot tell once it takes our rows.
     bool HasNoDuplicates(const std::string& inTable) {
-        for (const auto& [table, column] : {std::pair{"p", "k"}, {"p", "u"}, {"w", "id"}}) {
+        for (const auto& [table, columns] : {std::pair{"p", "k"}, {"p", "u"}, {"w", "id"}, {"g", "x, y"}}) {
             if (inTable != table) {
                 continue;
             }
-            const std::string text = std::string("SELECT ") + column + ", COUNT(*) FROM " + table +
-                                     " WHERE " + column + " IS NOT NULL GROUP BY " + column +
-                                     " HAVING COUNT(*) > 1";
+            const std::string first = std::string(columns).substr(0, std::string(columns).find(','));
+            const std::string text = std::string("SELECT COUNT(*) FROM ") + table + " WHERE " + first +
+                                     " IS NOT NULL GROUP BY " + columns + " HAVING COUNT(*) > 1";
             if (const Rows twice = Query(text); !twice.empty()) {
-                return Mismatch("contents", std::string(table) + "." + column + " holds " + twice.front()[0] +
-                                                " " + twice.front()[1] + " times");
+                return Mismatch("contents", std::string(table) + " holds a value of " + columns + " " +
+                                                twice.front()[0] + " times");
             }
         }
         return true;
