@@ -1,6 +1,7 @@
 #include "tests/Queries/ChangeGenerator.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <numeric>
 
 // Operands are drawn in separate statements, as the order in which those of + are evaluated differs between
@@ -269,7 +270,8 @@ std::vector<ChangeGenerator::Statement> ChangeGenerator::MakeSchema() const {
           // SQLite never.
           "CREATE TABLE g (x INT NOT NULL DEFAULT 0, y VARCHAR(12) NOT NULL DEFAULT '', z DOUBLE,"
           " CONSTRAINT g_xy UNIQUE (x, y))"}) {
-        statements.push_back({text, ForSqlite(text) + TextsCutInSqlite(text), "create", false});
+        const string ours = std::getenv("QUILLFERN_CHANGE_RAM") ? "CREATE RAM TABLE" + text.substr(12) : text;
+        statements.push_back({ours, ForSqlite(text) + TextsCutInSqlite(text), "create", false});
     }
     for (const auto& [name, index] : mIndexes) {
         const bool isOfAConstraint = name == "p_k" || name == "p_u" || name == "w_id" || name == "g_xy";
@@ -655,7 +657,7 @@ ChangeGenerator::Step ChangeGenerator::MakeStep() {
     if (choice < 7) {
         return {EStep::kFlush, {}};
     }
-    if (choice < 9) {
+    if (choice < 9 && !std::getenv("QUILLFERN_CHANGE_RAM")) {
         return {EStep::kReopen, {}};
     }
     return {EStep::kChange, MakeChange()};
