@@ -429,7 +429,19 @@ ChangeGenerator::Statement ChangeGenerator::UpdateIndexed() {
     const auto where = [&](const string& inTable) {
         return OneIn(4) ? string() : " WHERE " + Condition(TableNamed(inTable));
     };
-    switch (Below(28)) {
+    switch (Below(31)) {
+        case 28: {
+            const string a = OrNull(SmallInteger());
+            return Same("UPDATE p SET a = " + a + where("p"), "update constant", "p");
+        }
+        case 29: {
+            const string x = SmallInteger();
+            return Same("UPDATE g SET x = " + x + where("g"), "update unique pairs", "g", true);
+        }
+        case 30: {
+            const string b = OrNull(Real());
+            return Same("UPDATE h SET a = NULL, b = " + b + where("h"), "update constant", "h");
+        }
         case 27: {
             // Out of the range of the keys that the other statements write, and back.
             const string offset = OneIn(2) ? to_string(mKeyRange) : "-" + to_string(mKeyRange);
