@@ -859,6 +859,24 @@ TEST_F(XmlDumpTest, ADamagedValueIsDumpedBlankWithAWarningAndAFailingReadFailsTh
     EXPECT_EQ(countOf("<Record>"), 3u);
 }
 
+TEST_F(XmlDumpTest, AnIdentityFieldKeepsItsUniqueAndGetsNoIndexForIt) {
+    for (const char* name : {"unique", "plain"}) {
+        QueryAs<I_TableEx>(mDatabase->CreateTable(name))
+            ->CreateFieldEx("id", EValueType::kLong, kFieldIdentity);
+    }
+    AddFieldConstraint(*Table("unique").get_FieldPtr(String("id")), EConstraintKind::kUnique);
+    Dump(*mDatabase, "identity.xml", "UTF-8");
+    const smart_ptr<I_DatabaseEx> loaded = LoadIntoNew("identity.xml", "UTF-8", "copy");
+    for (const auto& [name, isUnique] : {std::pair{"unique", true}, std::pair{"plain", false}}) {
+        SCOPED_TRACE(name);
+        I_FieldEx& field = *loaded->FindTable(name)->get_FieldPtr(String("id"));
+        EXPECT_TRUE(field.get_Identity());
+        EXPECT_FALSE(field.get_Indexed());
+        EXPECT_EQ(FindFieldConstraint(field, EConstraintKind::kUnique) != nullptr, isUnique);
+    }
+    loaded->Close();
+}
+
 TEST_F(XmlDumpTest, AFailedTableLoadLeavesTheFieldThatItsPrimaryKeyWouldTake) {
     I_TableEx& table = *QueryAs<I_TableEx>(mDatabase->CreateTable("keyed"));
     table.CreateFieldEx("k", EValueType::kLong, kFieldIndexed | kFieldUnique | kFieldNullable);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ORK/prot/Features/Dump/ORK_XmlWriter.h"
+#include "ORK/publ/Constraint/ORK_ConstraintFactory.h"
 #include "ORK/publ/Constraint/ORK_I_Constraint.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
 #include "ORK/publ/Database/ORK_SchemaObjectLists.h"
@@ -666,7 +667,11 @@ void Dumpable_XML_Table::DumpField(Dumper_XML& ioWriter, I_FieldEx& inField) con
         if (inField.get_Indexed() && !inField.get_IndexName().isEmpty()) {
             ioWriter.WriteTextElement("IndexName", inField.get_IndexName());
         }
-        ioWriter.WriteBoolElement("Unique", inField.get_Unique());
+        // An identity field's values are unique without an index, so only its constraint tells of its
+        // UNIQUE, which a foreign key to it needs.
+        ioWriter.WriteBoolElement(
+            "Unique", inField.get_Unique() ||
+                          (inField.get_Identity() && FindFieldConstraint(inField, EConstraintKind::kUnique)));
         ioWriter.WriteBoolElement("Nullable", inField.get_Nullable());
         if (const auto* text = QueryAs<I_FldString>(&inField)) {
             ioWriter.WriteBoolElement("IndexByWords", text->get_IndexByWords());

@@ -386,7 +386,15 @@ void FieldHandler::OnFinish(XmlLoader&) {
             target = nullptr;
         }
     }
+    // An identity field is unique by its constraint, and gets no index for it.
+    const bool isUniqueIdentity = (flags & kFieldIdentity) != 0 && (flags & kFieldUnique) != 0;
+    if (isUniqueIdentity) {
+        flags &= ~kFieldUnique;
+    }
     const smart_ptr<I_FieldEx> field = mTable->CreateFieldEx(mName, type, flags, properties.get());
+    if (isUniqueIdentity && field->get_Identity() && !FindFieldConstraint(*field, EConstraintKind::kUnique)) {
+        AddFieldConstraint(*field, EConstraintKind::kUnique);
+    }
     if (mState.undo) {
         mState.undo->fields.emplace_back(mTable, field);
     }
