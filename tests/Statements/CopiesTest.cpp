@@ -8,6 +8,7 @@
 #include <set>
 #include <thread>
 
+#include "ORK/publ/Constraint/ORK_ConstraintFactory.h"
 #include "ORK/publ/Link/ORK_I_Link2.h"
 #include "ORK/publ/Link/ORK_LinkProperties.h"
 #include "ORK/publ/Sql/ORK_I_Sqlite.h"
@@ -394,6 +395,10 @@ TEST_F(CloneTest, ACloneHoldsWhatTheSourceHolds) {
     EXPECT_ERROR(ERR_CONSTRAINT_PRIMARY_KEY_VIOLATION, copy->SqlExecute("INSERT INTO k VALUES (1, 'x')"));
     copy->SqlExecute("DELETE FROM k WHERE id = 3");
     EXPECT_EQ(FetchRows(*copy->SqlSelect("SELECT n FROM f")), (Rows{{"1"}}));
+    // An identity field's UNIQUE is no flag of the field, and comes along all the same, with no index.
+    I_FieldEx& identity = *QueryAs<I_DatabaseEx>(copy)->FindTable("ik")->get_FieldPtr(String("id"));
+    EXPECT_NE(FindFieldConstraint(identity, EConstraintKind::kUnique), nullptr);
+    EXPECT_FALSE(identity.get_Indexed());
 
     // The records of a system table belong to the structure.
     Execute("CREATE SYSTEM TABLE st (n LONG); INSERT INTO st VALUES (1), (2)");

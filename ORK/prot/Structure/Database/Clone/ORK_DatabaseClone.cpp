@@ -229,6 +229,16 @@ I_FieldEx& CloneField(const I_FieldEx& inField, I_TableEx& ioTarget) {
     return *copy;
 }
 
+/// Whether the constraint is the UNIQUE of an identity field alone.
+bool IsIdentityUnique(const I_Constraint& inConstraint) {
+    if (inConstraint.get_Kind() != EConstraintKind::kUnique || inConstraint.get_IsCompound() ||
+        inConstraint.get_FieldCount() != 1) {
+        return false;
+    }
+    const I_FieldEx* field = inConstraint.get_Field(1);
+    return field && field->get_Identity();
+}
+
 void CloneConstraints(I_TableEx& ioSource, I_TableEx& ioTarget) {
     I_Constrainable& source = ioSource.get_Constrainable();
     for (std::uint16_t position = 1; position <= source.get_ConstraintCount(); ++position) {
@@ -239,6 +249,17 @@ void CloneConstraints(I_TableEx& ioSource, I_TableEx& ioTarget) {
             properties = MakeProperties({MakeRef<Prop_PrimaryKey>(smart_ptr<I_Unknown>(key))});
         } else if (constraint->get_Kind() == EConstraintKind::kCheck) {
             properties = MakeProperties({MakeRef<Prop_MethodSql>(constraint->get_ExpressionText())});
+        } else if (IsIdentityUnique(*constraint)) {
+            // An identity field's values are unique without an index, so no flag of the field brings its
+            // UNIQUE along.
+            I_FieldEx* field = ioTarget.FindField(constraint->get_Field(1)->get_Name());
+            if (const auto copy =
+                    field ? CreateFieldConstraint(*field, constraint->get_Name(), EConstraintKind::kUnique,
+                                                  constraint->get_Level(), constraint->get_IsTemporary())
+                          : nullptr) {
+                ioTarget.get_Constrainable().AddConstraint(*copy);
+            }
+            continue;
         } else {
             // Unique and index constraints come with their fields' flags, foreign keys with their links.
             continue;
