@@ -232,7 +232,7 @@ public:
     explicit CallWriter(std::uint32_t inSeed) : mRandom(inSeed) {}
 
     Call Next() {
-        switch (Below(21)) {
+        switch (Below(22)) {
             case 0: return IntegerArithmetic();
             case 1: return RealArithmetic();
             case 2: return Absolute();
@@ -253,6 +253,7 @@ public:
             case 17: return Date();
             case 18: return Column();
             case 19: return Greatest();
+            case 20: return Shift();
             default: return Aggregate();
         }
     }
@@ -367,6 +368,27 @@ private:
         return Modelled(
             "ABS(" + IntegerLiteral(number) + ")",
             std::to_string(number < 0 ? Wrapped(0 - static_cast<std::uint64_t>(number)) : number));
+    }
+
+    // A shift takes the low eight bits of its count and an amount of 64 or more leaves 0 or the sign, where
+    // SQLite's shifts the other way for a negative count. A cast to a narrower integer narrows nothing in
+    // either.
+    Call Shift() {
+        const std::int64_t number = Integer();
+        if (Below(4) == 0) {
+            return Same("CAST(" + IntegerLiteral(number) + " AS " + Pick({"SMALLINT", "INT", "BIGINT"}) +
+                        ")");
+        }
+        const std::int64_t by = Below(2) == 0 ? Below(140) - 70 : Integer();
+        const auto amount = static_cast<unsigned>(by & 0xFF);
+        const bool isLeft = Below(2) == 0;
+        std::string answer;
+        if (isLeft) {
+            answer = std::to_string(amount >= 64 ? 0 : Wrapped(static_cast<std::uint64_t>(number) << amount));
+        } else {
+            answer = std::to_string(amount >= 64 ? (number < 0 ? -1 : 0) : number >> amount);
+        }
+        return Modelled(IntegerLiteral(number) + (isLeft ? " << " : " >> ") + IntegerLiteral(by), answer);
     }
 
     Call Negation() {
