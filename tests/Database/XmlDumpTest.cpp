@@ -877,6 +877,28 @@ TEST_F(XmlDumpTest, AnIdentityFieldKeepsItsUniqueAndGetsNoIndexForIt) {
     loaded->Close();
 }
 
+TEST_F(XmlDumpTest, AForeignKeyIsAConstraintOfTheLoadedDatabaseBeforeItIsReopened) {
+    I_TableEx& keys = *QueryAs<I_TableEx>(mDatabase->CreateTable("keys"));
+    keys.CreateFieldEx("k", EValueType::kLong, kFieldIndexed | kFieldUnique);
+    I_TableEx& refs = *QueryAs<I_TableEx>(mDatabase->CreateTable("refs"));
+    refs.CreateFieldEx("p", EValueType::kLong, kFieldNullable | kFieldIndexed);
+    AddRow(keys, {"1"});
+    AddRow(refs, {"1"});
+    mDatabase->CreateLink(
+        "fk", ELinkKind::kOnValues,
+        Create_ForeignKey_Properties(*keys.get_FieldPtr(String("k")), *refs.get_FieldPtr(String("p"))).get());
+    Dump(*mDatabase, "fk.xml", "UTF-8");
+    const smart_ptr<I_DatabaseEx> loaded = MakeDatabase("copy.zdb");
+    loaded->LoadDump(*mFolder.LocationOf("fk.xml"), nullptr, EDumpFormat::kXml, "UTF-8");
+    I_TableEx& loadedRefs = *loaded->FindTable("refs");
+    EXPECT_NE(FindFieldConstraint(*loadedRefs.get_FieldPtr(String("p")), EConstraintKind::kForeignKey),
+              nullptr);
+    // A pointer to no key is refused as the foreign key's, not as a link's deletion rule.
+    EXPECT_ERROR(ERR_CONSTRAINT_FOREIGN_KEY_VIOLATION, AddRow(loadedRefs, {"2"}));
+    EXPECT_ERROR(ERR_CONSTRAINT_FOREIGN_KEY_VIOLATION, loaded->FindTable("keys")->DeleteRecord(1));
+    loaded->Close();
+}
+
 TEST_F(XmlDumpTest, AFailedTableLoadLeavesTheFieldThatItsPrimaryKeyWouldTake) {
     I_TableEx& table = *QueryAs<I_TableEx>(mDatabase->CreateTable("keyed"));
     table.CreateFieldEx("k", EValueType::kLong, kFieldIndexed | kFieldUnique | kFieldNullable);

@@ -1007,9 +1007,22 @@ void LinkDescHandler::OnFinish(XmlLoader&) {
                                     properties.get());
     } else if (kind == ELinkKind::kOnValues) {
         const auto onUpdate = static_cast<EOnUpdate>(NumberOf<std::uint32_t>(u"OnUpdate"));
-        const auto properties =
-            Create_ForeignKey_Properties(FieldOf(u"Key"), FieldOf(u"Ptr"), onDeletion, onUpdate);
-        link = mDatabase.CreateLink(mName, ELinkKind::kOnValues, properties.get());
+        I_FieldEx& key = FieldOf(u"Key");
+        I_FieldEx& pointer = FieldOf(u"Ptr");
+        const auto properties = Create_ForeignKey_Properties(key, pointer, onDeletion, onUpdate);
+        if (FindFieldConstraint(key, EConstraintKind::kPrimaryKey) ||
+            FindFieldConstraint(key, EConstraintKind::kUnique)) {
+            // A link on one field to a key is a foreign key of the pointer's table, which makes the link, so
+            // that the loaded database refuses and lists it as the source does.
+            I_TableEx& table = *pointer.get_TablePtr();
+            if (const auto constraint = CreateConstraint(table, mName, EConstraintKind::kForeignKey,
+                                                         EConstraintLevel::kColumn, false, *properties)) {
+                table.get_Constrainable().AddConstraint(*constraint);
+            }
+            link = mDatabase.get_Link(mName);
+        } else {
+            link = mDatabase.CreateLink(mName, ELinkKind::kOnValues, properties.get());
+        }
     } else if (kind != ELinkKind::kObjectPtr) {
         // A link on a predicate, or of a kind unknown here, is described without what would make it.
         Warn(String("The link ") + mName + " of kind " + String().addLLong(static_cast<std::int32_t>(kind)) +
