@@ -399,6 +399,10 @@ TEST_F(CloneTest, ACloneHoldsWhatTheSourceHolds) {
     I_FieldEx& identity = *QueryAs<I_DatabaseEx>(copy)->FindTable("ik")->get_FieldPtr(String("id"));
     EXPECT_NE(FindFieldConstraint(identity, EConstraintKind::kUnique), nullptr);
     EXPECT_FALSE(identity.get_Indexed());
+    // A primary key's field is unique by the key alone, as in the source.
+    I_FieldEx& key = *QueryAs<I_DatabaseEx>(copy)->FindTable("k")->get_FieldPtr(String("id"));
+    EXPECT_EQ(FindFieldConstraint(key, EConstraintKind::kUnique), nullptr);
+    EXPECT_TRUE(key.get_Unique());
 
     // The records of a system table belong to the structure.
     Execute("CREATE SYSTEM TABLE st (n LONG); INSERT INTO st VALUES (1), (2)");

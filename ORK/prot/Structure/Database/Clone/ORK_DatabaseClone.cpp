@@ -239,6 +239,17 @@ bool IsIdentityUnique(const I_Constraint& inConstraint) {
     return field && field->get_Identity();
 }
 
+/// A primary key makes its field unique, and the copy of the field, made with that flag, has a UNIQUE
+/// constraint of its own that the source's field has not: the key takes its place, as in the source.
+void DropUniqueOfKey(const I_FieldEx& inSourceKey, I_FieldEx& ioKey) {
+    if (FindFieldConstraint(inSourceKey, EConstraintKind::kUnique)) {
+        return;
+    }
+    if (I_Constraint* unique = FindFieldConstraint(ioKey, EConstraintKind::kUnique)) {
+        ioKey.get_TablePtr()->get_Constrainable().DropConstraint(*unique);
+    }
+}
+
 void CloneConstraints(I_TableEx& ioSource, I_TableEx& ioTarget) {
     I_Constrainable& source = ioSource.get_Constrainable();
     for (std::uint16_t position = 1; position <= source.get_ConstraintCount(); ++position) {
@@ -269,6 +280,9 @@ void CloneConstraints(I_TableEx& ioSource, I_TableEx& ioTarget) {
                              constraint->get_Level(), constraint->get_IsTemporary(), *properties);
         if (copy) {
             ioTarget.get_Constrainable().AddConstraint(*copy);
+        }
+        if (copy && constraint->get_Kind() == EConstraintKind::kPrimaryKey) {
+            DropUniqueOfKey(*constraint->get_Field(1), *copy->get_Field(1));
         }
     }
 }
