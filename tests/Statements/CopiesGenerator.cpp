@@ -631,15 +631,14 @@ std::vector<CopiesGenerator::Reading> CopiesGenerator::Read(zsql::I_SqlDatabase&
         readings.push_back(notes);
     }
     read("SHOW SEQUENCES", {"fld_id"});
-    // The keys and indexes as the engine lists them, which the copies do not all make again alike yet; the
-    // columns' own flags of key and index are compared always.
+    // The indexes and constraints as the engine lists them, which the copies do not all make again alike
+    // yet: each copy lists an Index constraint beside a foreign key, whose index the source's key owns
+    // alone, and after the tables' XML dumps the indexes of the pointers count fewer distinct values than
+    // the source's. The columns' own flags of key and index, the tables' counts of keys and links, and the
+    // links are compared always.
     const bool isWithKeys = std::getenv("QUILLFERN_COPY_KEYS") != nullptr;
     // A copy closes the gaps that deletions left among the RecIDs.
-    std::set<std::string> tableColumns = {"fld_id", "fld_physicalrecord_count"};
-    if (!isWithKeys) {
-        tableColumns.insert({"fld_unique_count", "fld_link_count"});
-    }
-    read("SHOW TABLES", tableColumns);
+    read("SHOW TABLES", {"fld_id", "fld_physicalrecord_count"});
     for (const std::string& table : TableNames()) {
         read("SHOW COLUMNS FROM " + table, {"fld_id"});
         if (isWithKeys) {
@@ -650,9 +649,7 @@ std::vector<CopiesGenerator::Reading> CopiesGenerator::Read(zsql::I_SqlDatabase&
         }
         read("SHOW CHECKS FROM " + table);
     }
-    if (isWithKeys) {
-        read("SHOW LINKS", {"fld_id"});
-    }
+    read("SHOW LINKS", {"fld_id"});
     read("SHOW TRIGGERS", {"fld_id"});
     // A database's store names the database as its owner.
     read("SHOW KEYVALUES", {"fld_id", "fld_owner_name"});

@@ -50,7 +50,7 @@ private:
 };
 
 /// The seeds to run: QUILLFERN_COPY_SEEDS=FIRST:COUNT, or else the few that a run of the tests takes.
-/// QUILLFERN_COPY_KEYS=1 also compares the keys, indexes and links as SHOW lists them.
+/// QUILLFERN_COPY_KEYS=1 also compares the indexes and constraints as SHOW lists them.
 std::vector<std::uint32_t> CopySeeds();
 
 /// QUILLFERN_COPY_ROWS=N adds a table of N records and a text of megabytes, which take the copies' roads
