@@ -122,7 +122,7 @@ private:
 };
 
 TEST_P(GeneratedQueriesTest, GiveTheRowsOfSqliteWithAndWithoutIndexes) {
-    ExpectRowsOfSqlite(150, 3);
+    ExpectRowsOfSqlite(150, 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, GeneratedQueriesTest,
