@@ -11,8 +11,8 @@ constexpr int kQueriesPerSeed = 200;
 constexpr int kRowCount = 40;
 
 /// Makes up conditions and integer expressions and writes them with only the parentheses that their meaning
-/// needs, and now and then more, so that operands begin in parentheses and go on past them, on either side of an
-/// operator, as bounds and as the tested value.
+/// needs, and now and then more, so that operands begin in parentheses and go on past them, on either side of
+/// an operator, as bounds and as the tested value.
 class ExpressionWriter {
 public:
     explicit ExpressionWriter(std::uint32_t inSeed) : mRandom(inSeed) {}
@@ -28,7 +28,8 @@ public:
         for (int row = 0; row < kRowCount; ++row) {
             text += row == 0 ? "(" : ", (";
             for (int column = 0; column < 3; ++column) {
-                text += (column == 0 ? "" : ", ") + (OneIn(8) ? std::string("NULL") : std::to_string(Below(21) - 3));
+                text += (column == 0 ? "" : ", ") +
+                        (OneIn(8) ? std::string("NULL") : std::to_string(Below(21) - 3));
             }
             text += ")";
         }
@@ -60,11 +61,14 @@ public:
 
     Term Condition(int inDepth = 0) {
         switch (inDepth > 2 ? Below(3) : Below(6)) {
-            case 0: return {Side(inDepth) + Pick({" < ", " = ", " >= ", " <> "}) + Side(inDepth), kComparison};
+            case 0:
+                return {Side(inDepth) + Pick({" < ", " = ", " >= ", " <> "}) + Side(inDepth), kComparison};
             case 1:
-                return {Side(inDepth) + Pick({" ", " NOT "}) + "BETWEEN " + Side(inDepth) + " AND " + Side(inDepth),
+                return {Side(inDepth) + Pick({" ", " NOT "}) + "BETWEEN " + Side(inDepth) + " AND " +
+                            Side(inDepth),
                         kComparison};
-            case 2: return {Side(inDepth) + Pick({" IN (1, 4, 9)", " IS NULL", " NOT IN (0, 2)"}), kComparison};
+            case 2:
+                return {Side(inDepth) + Pick({" IN (1, 4, 9)", " IS NULL", " NOT IN (0, 2)"}), kComparison};
             case 3: return {"NOT " + Wrap(Condition(inDepth + 1), kComparison), kNot};
             case 4: return Logical(" AND ", kAnd, inDepth);
             default: return Logical(" OR ", kOr, inDepth);
@@ -104,7 +108,8 @@ private:
 
     Term Logical(const std::string& inOperator, int inStrength, int inDepth) {
         const Term left = Condition(inDepth + 1);
-        return {Wrap(left, inStrength) + inOperator + Wrap(Condition(inDepth + 1), inStrength + 1), inStrength};
+        return {Wrap(left, inStrength) + inOperator + Wrap(Condition(inDepth + 1), inStrength + 1),
+                inStrength};
     }
 
     std::string Side(int inDepth) { return Wrap(Value(inDepth + 1), kSum); }
