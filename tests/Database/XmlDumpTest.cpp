@@ -594,24 +594,67 @@ TEST_F(XmlDumpTest, ADumpLoadsIntoANewDatabaseAndDumpsTheSameAgain) {
     }
 }
 
-TEST_F(XmlDumpTest, StoredPropertiesOfTablesAndFieldsOutliveTheLoadedDatabasesReopening) {
-    I_TableEx& table = *QueryAs<I_TableEx>(mDatabase->CreateTable("t"));
-    table.CreateFieldEx("n", EValueType::kLong, kFieldNullable);
-    for (I_Unknown* object :
-         {static_cast<I_Unknown*>(&table), static_cast<I_Unknown*>(table.get_FieldPtr(String("n")))}) {
-        auto& storable = *QueryAs<I_SchemaStorable>(object);
+TEST_F(XmlDumpTest, StoredPropertiesOfEachKindOutliveTheLoadedDatabasesReopening) {
+    BuildSource();
+    const auto tableStore = [](I_DatabaseEx& inDatabase, const char* inName) -> I_Unknown* {
+        for (const smart_ptr<I_KeyValueEx>& store : inDatabase.FindTable("people")->get_KeyValues()) {
+            if (store->get_Name() == String(inName)) {
+                return store.get();
+            }
+        }
+        return nullptr;
+    };
+    const auto link = [](I_DatabaseEx& inDatabase, const char* inName) -> I_SchemaStorable* {
+        I_Link* found = inDatabase.FindLink(inName);
+        return found ? found->get_LinkStorable() : nullptr;
+    };
+    const auto asStorable = [](I_Unknown* inObject) -> I_SchemaStorable* {
+        return inObject ? QueryAs<I_SchemaStorable>(inObject) : nullptr;
+    };
+    // Each kind that a dump writes custom properties for, found in a database by its name.
+    const std::vector<std::pair<const char*, std::function<I_SchemaStorable*(I_DatabaseEx&)>>> kinds = {
+        {"database", [&](I_DatabaseEx& inDatabase) { return asStorable(&inDatabase); }},
+        {"table", [&](I_DatabaseEx& inDatabase) { return asStorable(inDatabase.FindTable("people")); }},
+        {"field",
+         [&](I_DatabaseEx& inDatabase) {
+             return asStorable(inDatabase.FindTable("people")->get_FieldPtr(String("name")));
+         }},
+        {"type", [&](I_DatabaseEx& inDatabase) { return asStorable(inDatabase.FindType("colour")); }},
+        {"sequence",
+         [&](I_DatabaseEx& inDatabase) { return asStorable(inDatabase.FindSequence("counter")); }},
+        {"store of the database",
+         [&](I_DatabaseEx& inDatabase) {
+             return asStorable(inDatabase.get_KeyValue(String("plain")).get());
+         }},
+        {"store of a table",
+         [&](I_DatabaseEx& inDatabase) { return asStorable(tableStore(inDatabase, "notes")); }},
+        {"store of a link",
+         [&](I_DatabaseEx& inDatabase) {
+             I_Link* found = inDatabase.FindLink("friends");
+             return found ? asStorable(found->get_KeyValue(String("why")).get()) : nullptr;
+         }},
+        {"ordered link", [&](I_DatabaseEx& inDatabase) { return link(inDatabase, "friends"); }},
+        {"binary link", [&](I_DatabaseEx& inDatabase) { return link(inDatabase, "likes"); }},
+        {"link on values", [&](I_DatabaseEx& inDatabase) { return link(inDatabase, "item_owner"); }},
+        {"link on values of one table",
+         [&](I_DatabaseEx& inDatabase) { return link(inDatabase, "code_ref"); }},
+    };
+    for (const auto& [kind, find] : kinds) {
+        I_SchemaStorable* storable = find(*mDatabase);
+        ASSERT_NE(storable, nullptr) << kind;
         const smart_ptr<I_Property> property = MakeStoredProperty("tint");
-        property->put_String("blue\r\n");
-        storable.get_StoredProperties().Add(property);
-        storable.Store();
+        // A text of its own for each, so that one that lands on another object shows.
+        property->put_String(String("blue\r\n") + kind);
+        storable->get_StoredProperties().Add(property);
+        storable->Store();
     }
     Dump(*mDatabase, "first.xml", "", true);
     const smart_ptr<I_DatabaseEx> loaded = LoadIntoNew("first.xml", "", "copy");
-    I_TableEx& copy = *loaded->FindTable("t");
-    for (I_Unknown* object :
-         {static_cast<I_Unknown*>(&copy), static_cast<I_Unknown*>(copy.get_FieldPtr(String("n")))}) {
-        EXPECT_EQ(GetStringProperty(&QueryAs<I_SchemaStorable>(object)->get_StoredProperties(), "tint"),
-                  "blue\r\n");
+    for (const auto& [kind, find] : kinds) {
+        I_SchemaStorable* storable = find(*loaded);
+        ASSERT_NE(storable, nullptr) << kind;
+        EXPECT_EQ(GetStringProperty(&storable->get_StoredProperties(), "tint"), String("blue\r\n") + kind)
+            << kind;
     }
 }
 

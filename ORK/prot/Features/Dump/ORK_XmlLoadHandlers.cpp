@@ -934,17 +934,23 @@ public:
             mSide = String(inName) + u".";
         } else if (inName == u"CustomProperty") {
             if (const auto first = inAttributes.First()) {
-                mProperties.emplace_back(DecodeXmlName(first->first), String(first->second));
+                // Inside a KeyValue element the property is the store's, not the link's.
+                (mInStore ? mStores.back().properties : mProperties)
+                    .emplace_back(DecodeXmlName(first->first), String(first->second));
             }
         } else if (inName == u"KeyValue") {
-            mStores.emplace_back(String(inAttributes.Required("Name")),
-                                 ReadFlag(u"Compressed", inAttributes.Required("Compressed")));
+            mStores.push_back({.name = String(inAttributes.Required("Name")),
+                               .isCompressed = ReadFlag(u"Compressed", inAttributes.Required("Compressed")),
+                               .properties = {}});
+            mInStore = true;
         }
     }
 
     void OnEnd(XmlLoader&, std::u16string_view inName, String& ioText) override {
         if (inName == u"Left" || inName == u"Right" || inName == u"Key" || inName == u"Ptr") {
             mSide.clear();
+        } else if (inName == u"KeyValue") {
+            mInStore = false;
         } else {
             mValues[std::u16string(mSide + String(inName))] = std::move(ioText);
         }
@@ -982,12 +988,20 @@ private:
         return ReadNumber<Number>(inName, Required(inName));
     }
 
+    using Properties = std::vector<std::pair<String, String>>;
+    struct StoreDesc {
+        String name;
+        bool isCompressed = false;
+        Properties properties;
+    };
+
     I_DatabaseEx& mDatabase;
     String mName;
     String mSide;
     Values mValues;
-    std::vector<std::pair<String, String>> mProperties;
-    std::vector<std::pair<String, bool>> mStores;
+    Properties mProperties;
+    std::vector<StoreDesc> mStores;
+    bool mInStore = false;
 };
 
 void LinkDescHandler::OnFinish(XmlLoader&) {
@@ -1028,11 +1042,23 @@ void LinkDescHandler::OnFinish(XmlLoader&) {
         Warn(String("The link ") + mName + " of kind " + String().addLLong(static_cast<std::int32_t>(kind)) +
              " is not made again");
     }
-    for (const auto& [store, isCompressed] : mStores) {
+    for (const StoreDesc& desc : mStores) {
         if (!link) {
             throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED, "XML load of the key-value stores of links");
         }
-        link->CreateKeyValue(store, {.mIsCompressed = isCompressed});
+        const smart_ptr<I_KeyValue> store =
+            link->CreateKeyValue(desc.name, {.mIsCompressed = desc.isCompressed});
+        auto* storeStorable = QueryAs<I_SchemaStorable>(store.get());
+        if (!storeStorable || desc.properties.empty()) {
+            continue;
+        }
+        for (const auto& [name, text] : desc.properties) {
+            const smart_ptr<I_Property> property = MakeStoredProperty(name);
+            property->put_String(text);
+            storeStorable->get_StoredProperties().Add(property);
+        }
+        // The store is in the schema already: its properties reach the file only when it is stored again.
+        storeStorable->Store();
     }
     I_SchemaStorable* storable = link ? link->get_LinkStorable() : nullptr;
     for (const auto& [name, text] : mProperties) {
