@@ -50,6 +50,28 @@ TEST_F(DelimitedText, ExportQuotesWhatWouldNotReadBack) {
     EXPECT_EQ(mFolder.ReadFile("t.csv"), "1.\"a\"\"b\".\"1.5\"\n.\"\".\n3..-2\n4.\"NULL\".0\n");
 }
 
+// A BLOB's value names its stored chain, which neither the export nor the import may take for its bytes; and
+// an empty value of a type that is not always quoted would read back as NULL unquoted.
+TEST_F(DelimitedText, ABlobGoesAsItsBytesAndAnEmptyValueInQuotes) {
+    const char* const columns = " (b BLOB, p PICTURE, v VARBINARY(4), va VARIANT)";
+    Execute(std::string("CREATE TABLE t") + columns + "; CREATE TABLE u" + columns +
+            "; INSERT INTO t VALUES ('AB,', NULL, '', ''), (NULL, NULL, NULL, NULL), ('', NULL, 'z', 'x')");
+    EXPECT_EQ(ExportTo("t", "t.csv", MakeProperties()), 3u);
+    const std::string lines = "41422C,,\"\",\"\"\r\n,,,\r\n\"\",,7A,x\r\n";
+    EXPECT_EQ(mFolder.ReadFile("t.csv"), lines);
+    mFolder.WriteFile("u.csv", lines + "00ff,,,\nzz,,,\n");
+    const smart_ptr<ImportResult> result = ImportFrom("u", "u.csv", MakeProperties());
+    EXPECT_EQ(result->get_AsULong(), 5u);
+    // What is no hexadecimal is refused as a value.
+    ASSERT_EQ(result->get_Warnings()->get_Count(), 1u);
+    EXPECT_TRUE(result->get_Warnings()->get_ItemAt(1).toUtf8().starts_with(
+        "Value was not imported. LINE : 4. COLUMN: 0. Reason: "));
+    ExportTo("u", "u.csv", MakeProperties());
+    EXPECT_EQ(mFolder.ReadFile("u.csv"), lines + "00FF,,,\r\n,,,\r\n");
+    EXPECT_EQ(Query("SELECT b IS NULL, va IS NULL FROM u"),
+              (Rows{{"0", "0"}, {"1", "1"}, {"0", "0"}, {"0", "1"}, {"1", "1"}}));
+}
+
 TEST_F(DelimitedText, WhatIsExportedImportsAsItWas) {
     Execute(
         "CREATE TABLE t (n LONG, s VARCHAR(40), d DOUBLE, dt DATE, tx TEXT, b BOOLEAN, m MONEY);"

@@ -3,8 +3,10 @@
 #include "ORK/prot/Features/Importers/ORK_DelimitedOptions.h"
 #include "ORK/publ/Dump/ORK_I_Exporter.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
+#include "ORK/publ/Field/ORK_I_FldBlob.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ORK/publ/Table/ORK_RecordBatchReader.h"
+#include "ZShared/Codecs/BinaryText.h"
 #include "ZShared/Streams/TextSink.h"
 #include "ZShared/Unicode/TextMatching.h"
 #include "ZShared/Values/I_Value.h"
@@ -31,7 +33,9 @@ public:
           mRecordDelimiter(inOptions.hasRecordDelimiter ? inOptions.recordDelimiter : String(u"\r\n")),
           mStops{u'"', u'\r', u'\n', mFieldDelimiter.view().front(), mRecordDelimiter.view().front()} {
         for (const smart_ptr<I_FieldEx>& field : mTable->get_Fields()) {
-            mColumns.push_back({field.get(), IsTextType(field->get_Type())});
+            const EValueType type = field->get_Type();
+            mColumns.push_back({field.get(), IsTextType(type),
+                                IsBlobType(type) ? QueryAs<I_FldBlobEx>(field.get()) : nullptr});
         }
         for (const char16_t unit : mStops) {
             if (unit < mIsAsciiStop.size()) {
@@ -65,6 +69,12 @@ public:
             if (!value || value->get_IsNull()) {
                 continue;
             }
+            if (I_FldBlobEx* const blob = mColumns[i].blob) {
+                mBytes.resize(blob->get_DataSize());
+                mBytes.resize(blob->ReadData(mBytes));
+                AppendValue(mColumns[i], DataToHexString(mBytes.data(), mBytes.size()).view());
+                continue;
+            }
             mText.clear();
             value->AppendString(mText);
             AppendValue(mColumns[i], mText);
@@ -85,7 +95,15 @@ public:
                     if (i != 0) {
                         mSink.Write(mFieldDelimiter);
                     }
-                    if (!records.IsNull(i, record)) {
+                    if (records.IsNull(i, record)) {
+                        continue;
+                    }
+                    if (I_FldBlobEx* const blob = mColumns[i].blob) {
+                        const RecID recID = records.get_RecIDs()[record];
+                        mBytes.resize(blob->GetRecordDataSize(recID));
+                        mBytes.resize(blob->ReadRecordData(recID, mBytes));
+                        AppendValue(mColumns[i], DataToHexString(mBytes.data(), mBytes.size()).view());
+                    } else {
                         AppendValue(mColumns[i], records.Text(i, record));
                     }
                 }
@@ -101,6 +119,9 @@ private:
     struct Column {
         I_FieldEx* field;
         bool isText;
+        /// A BLOB, a picture, a sound or a movie, whose value names its stored chain: its bytes are written
+        /// as hexadecimal.
+        I_FldBlobEx* blob;
     };
 
     void AppendValue(const Column& inColumn, std::u16string_view inText) {
@@ -124,9 +145,10 @@ private:
     /// end, or is the four letters that an unquoted field reads as NULL.
     bool NeedsQuotes(std::u16string_view inText) const {
         const std::u16string_view text = inText;
-        // Most values hold none of the units that a delimiter begins with: one pass tells.
+        // Most values hold none of the units that a delimiter begins with: one pass tells. Unquoted, nothing
+        // reads as NULL too: an empty text or binary value of a type that is not always quoted.
         if (!HoldsStop(text)) {
-            return text == u"NULL";
+            return text.empty() || text == u"NULL";
         }
         return text.find_first_of(u"\"\r\n") != text.npos || text.find(mFieldDelimiter.view()) != text.npos ||
                text.find(mRecordDelimiter.view()) != text.npos;
@@ -158,6 +180,7 @@ private:
     std::array<bool, 128> mIsAsciiStop{};
     std::vector<Column> mColumns;
     String mText;
+    std::vector<std::uint8_t> mBytes;
 };
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include "ORK/prot/Features/Importers/ORK_ImporterText_Lexer.h"
 #include "ORK/publ/Dump/ORK_I_Importer.h"
 #include "ORK/publ/Field/ORK_I_FieldEx.h"
+#include "ORK/publ/Field/ORK_I_FldBlob.h"
 #include "ORK/publ/Kernel/ORK_Logs.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
+#include "ZShared/Codecs/BinaryText.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/RowSets/ArraySet.h"
 #include "ZShared/Values/I_Value.h"
@@ -21,8 +23,10 @@ public:
           mHasHeader(inOptions.hasHeader),
           mLexer(inSource, inOptions) {
         if (mTable) {
-            const auto fields = mTable->get_Fields();
-            mFields.assign(fields.begin(), fields.end());
+            for (const smart_ptr<I_FieldEx>& field : mTable->get_Fields()) {
+                mFields.push_back(field);
+                mBlobs.push_back(IsBlobType(field->get_Type()) ? QueryAs<I_FldBlob>(field.get()) : nullptr);
+            }
         }
     }
 
@@ -67,7 +71,13 @@ private:
     void StoreValue(std::uint32_t inLine, std::size_t inColumn) {
         I_FieldEx& field = *mFields[inColumn];
         try {
-            field.get_ValueForUpdate(EUpdateMode::kForAdd)->put_String(mLexer.get_Value(inColumn));
+            // The value of a BLOB field names its stored chain: its bytes come as the hexadecimal that the
+            // export writes.
+            if (I_FldBlob* const blob = mBlobs[inColumn]) {
+                blob->WriteData(DataFromHexString(mLexer.get_Value(inColumn)));
+            } else {
+                field.get_ValueForUpdate(EUpdateMode::kForAdd)->put_String(mLexer.get_Value(inColumn));
+            }
         } catch (const xException& error) {
             Fail(inLine);
             String text = String().addULLong(inLine);
@@ -104,6 +114,8 @@ private:
     const bool mHasHeader;
     ImporterText_Lexer mLexer;
     std::vector<smart_ptr<I_FieldEx>> mFields;
+    std::vector<I_FldBlob*>
+        mBlobs;  ///< Of each field, null for any but a BLOB, a picture, a sound or a movie.
     std::uint32_t mColumnCount = 0;
     std::uint32_t mLine = 0;  ///< From 0 with the header.
     std::uint32_t mDataLines = 0;
