@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -17,6 +18,8 @@
 #include "ORK/prot/Nodes/Functions/Strings/ORK_FunctionCall.h"
 #include "ORK/prot/Structure/Tables/Derived/Columns/ORK_ValueField.h"
 #include "ORK/prot/Structure_Storage/Journal/ORK_RollbackJournalFormat.h"
+#include "ORK/publ/Dump/ORK_DelimitedText.h"
+#include "ORK/publ/Kernel/ORK_Logs.h"
 #include "ORK/publ/Quillfern.h"
 #include "ORK/publ/Sql/ORK_SqliteConversion.h"
 #include "ORK/publ/Storage/ORK_StorageTypes.h"
@@ -27,6 +30,8 @@
 #include "ZShared/Codecs/Digests.h"
 #include "ZShared/Codecs/EncryptionKey.h"
 #include "ZShared/Managers/DatabaseManager.h"
+#include "ZShared/Properties/Property.h"
+#include "ZShared/Properties/PropertyContainer.h"
 #include "ZShared/Strings/CaselessSearch.h"
 #include "tests/Hostile/MemoryDisk.h"
 
@@ -221,6 +226,7 @@ public:
     }
 
     I_DatabaseEx& get_Database() const { return *QueryAs<I_DatabaseEx>(mDatabase); }
+    smart_ptr<zsql::I_Cursor> Select(const String& inSql) { return mSql->SqlSelect(inSql); }
     bool Is(const I_Database* inDatabase) const { return inDatabase == mDatabase.get(); }
 
     std::string Answer(std::string_view inSql) {
@@ -1249,6 +1255,315 @@ std::string UnpackFile(std::string_view inPackedFile) {
     std::string file;
     UnpackFile(inPackedFile, file);
     return file;
+}
+
+namespace {
+
+const std::string kImportPath = std::string(MemoryDisk::kFolder) + "/hostile.csv";
+
+/// The table that text is imported into: a column of each type, in the order of the values of a line, and
+/// a unique column, a check and a calculated column, which refuse a record or a value.
+constexpr std::string_view kImportVictim =
+    "CREATE TYPE colour AS ENUM8('red', 'green', 'blue')\n"
+    "CREATE TABLE t (b8 BYTE, i16 SHORT, u16 USHORT, i24 MEDIUM, u24 UMEDIUM, i32 LONG UNIQUE, u32 ULONG, "
+    "i64 LLONG, u64 ULLONG, f32 FLOAT, f64 DOUBLE, dc DECIMAL(18, 4), mn MONEY, bo BOOLEAN, da DATE, ti "
+    "TIME, "
+    "dt DATETIME, ts TIMESTAMP, vc VARCHAR(20) INDEXED, st STRING(30), tx TEXT, js JSON, bl BLOB, pc "
+    "PICTURE, "
+    "vb VARBINARY(16), fb FIXEDBINARY(8), en colour, ar LONG ARRAY[3], va VARIANT, s32 SERIAL32, s64 "
+    "SERIAL64, "
+    "up OBJECTPTR REFERENCES t, nn LONG NOT NULL, twice LLONG METHOD('i32 * 2'))\n"
+    "ALTER TABLE t ADD CONSTRAINT small CHECK (nn < 1000000)\n";
+
+/// The units that an option's value writes otherwise, and how.
+constexpr std::pair<char, char> kEscapes[] = {{'\t', 't'}, {'\n', 'n'}, {'\r', 'r'}, {'\\', '\\'}};
+
+std::string Escaped(std::string_view inValue) {
+    std::string escaped;
+    for (const char unit : inValue) {
+        const auto found = std::ranges::find(kEscapes, unit, &std::pair<char, char>::first);
+        escaped += found == std::end(kEscapes) ? std::string(1, unit) : std::string{'\\', found->second};
+    }
+    return escaped;
+}
+
+std::string Unescaped(std::string_view inValue) {
+    std::string value;
+    for (std::size_t at = 0; at < inValue.size(); ++at) {
+        if (inValue[at] == '\\' && at + 1 < inValue.size()) {
+            const auto found = std::ranges::find(kEscapes, inValue[at + 1], &std::pair<char, char>::second);
+            if (found != std::end(kEscapes)) {
+                value += found->first;
+                ++at;
+                continue;
+            }
+        }
+        value += inValue[at];
+    }
+    return value;
+}
+
+std::optional<std::string> OptionOf(std::string_view inField) {
+    if (!inField.starts_with('=')) {
+        return std::nullopt;
+    }
+    return Unescaped(inField.substr(1));
+}
+
+smart_ptr<I_PropertyContainer> OptionsOf(const ImportRequest& inRequest) {
+    const smart_ptr<I_PropertyContainer> options = MakeProperties();
+    for (const auto& [name, value] : {std::pair{"FieldDelimiter", &inRequest.fieldDelimiter},
+                                      std::pair{"RecordDelimiter", &inRequest.recordDelimiter},
+                                      std::pair{"Encoding", &inRequest.encoding}}) {
+        if (*value) {
+            options->Add(MakeRef<PropertyString>(name, String(std::string_view(**value))));
+        }
+    }
+    if (inRequest.hasHeader) {
+        options->Add(MakeRef<PropertyBoolean>("HasColumnHeader", *inRequest.hasHeader));
+    }
+    return options;
+}
+
+/// Reads every value of every row that the cursor gives, and answers the number of rows.
+std::uint64_t ReadEveryRow(zsql::I_Cursor& ioCursor) {
+    std::uint64_t rows = 0;
+    while (ioCursor.NextRecord()) {
+        ++rows;
+        for (std::uint16_t index = 1; index <= ioCursor.get_FieldCount(); ++index) {
+            Attempt([&] { ReadFieldContent(*ioCursor.get_Field(index))->get_String().toUtf8(); });
+        }
+    }
+    return rows;
+}
+
+void RequireCount(std::uint64_t inAnswered, std::uint64_t inBefore, std::uint64_t inAfter,
+                  const ImportRequest& inRequest) {
+    if (inAfter < inBefore || inAnswered != inAfter - inBefore) {
+        throw std::logic_error("an import answered " + std::to_string(inAnswered) +
+                               " records where the table went from " + std::to_string(inBefore) + " to " +
+                               std::to_string(inAfter));
+    }
+    if (inRequest.maxRecords > 0 && inAnswered > static_cast<std::uint64_t>(inRequest.maxRecords)) {
+        throw std::logic_error("an import added more records than its bound");
+    }
+}
+
+/// Through the table's import, which answers the records and the warnings.
+void ImportIntoTable(Victim& ioVictim, const ImportRequest& inRequest) {
+    I_TableEx& table = *ioVictim.get_Database().FindTable("t");
+    const std::uint64_t before = table.get_RecordCount();
+    const smart_ptr<I_PropertyContainer> options = OptionsOf(inRequest);
+    smart_ptr<ImportResult> result;
+    const bool isImported = Attempt([&] {
+        result =
+            table.Import(0, kDelimitedText, *CreateDiskLocation(kImportPath), *options, inRequest.maxRecords);
+    });
+    if (isImported) {
+        RequireCount(result->get_AsULong(), before, table.get_RecordCount(), inRequest);
+        for (std::uint32_t item = 1; item <= result->get_Warnings()->get_Count(); ++item) {
+            result->get_Warnings()->get_ItemAt(item).toUtf8();
+        }
+    }
+}
+
+/// Through the import of a cursor, into the table of its rows, which is then read through the cursor.
+void ImportThroughCursor(Victim& ioVictim, const ImportRequest& inRequest) {
+    smart_ptr<zsql::I_Cursor> cursor;
+    if (!Attempt([&] { cursor = ioVictim.Select("SELECT * FROM t ORDER BY i32"); }) || !cursor) {
+        return;
+    }
+    const smart_ptr<I_Table> rows = cursor->get_Table();
+    const std::uint64_t before = rows->get_RecordCount();
+    const smart_ptr<I_PropertyContainer> options = OptionsOf(inRequest);
+    std::uint32_t count = 0;
+    if (Attempt([&] {
+            count = cursor->Import(kDelimitedText, *CreateDiskLocation(kImportPath), *options,
+                                   inRequest.maxRecords);
+        })) {
+        RequireCount(count, before, rows->get_RecordCount(), inRequest);
+    }
+    Attempt([&] { ReadEveryRow(*cursor); });
+}
+
+}  // namespace
+
+std::string ImportRequest::Line() const {
+    const auto text = [](const std::optional<std::string>& inValue) {
+        return inValue ? "=" + Escaped(*inValue) : std::string();
+    };
+    return text(fieldDelimiter) + '\t' + text(recordDelimiter) + '\t' + text(encoding) + '\t' +
+           (hasHeader ? (*hasHeader ? "=1" : "=0") : "") + '\t' + std::to_string(maxRecords) + '\t' +
+           (isThroughCursor ? "c" : "t") + '\n';
+}
+
+ImportRequest ImportRequest::Read(std::string_view inInput, std::string_view& outFile) {
+    const std::size_t end = inInput.find('\n');
+    const std::string_view line = inInput.substr(0, end);
+    outFile = end == std::string_view::npos ? std::string_view() : inInput.substr(end + 1);
+    std::vector<std::string_view> fields;
+    for (std::size_t start = 0;;) {
+        const std::size_t tab = line.find('\t', start);
+        fields.push_back(line.substr(start, tab == std::string_view::npos ? tab : tab - start));
+        if (tab == std::string_view::npos) {
+            break;
+        }
+        start = tab + 1;
+    }
+    fields.resize(std::max<std::size_t>(fields.size(), 6));
+    ImportRequest request;
+    request.fieldDelimiter = OptionOf(fields[0]);
+    request.recordDelimiter = OptionOf(fields[1]);
+    request.encoding = OptionOf(fields[2]);
+    if (fields[3].starts_with('=')) {
+        request.hasHeader = fields[3] == "=1";
+    }
+    std::from_chars(fields[4].data(), fields[4].data() + fields[4].size(), request.maxRecords);
+    request.isThroughCursor = fields[5] == "c";
+    return request;
+}
+
+void ImportHostileText(std::string_view inInput) {
+    std::string_view file;
+    const ImportRequest request = ImportRequest::Read(inInput, file);
+    MemoryDisk disk;
+    disk.WriteFile(kImportPath, file);
+    {
+        // A refused value warns in the import's result in any case; the log file that the warning would go
+        // to as well would be opened on this disk, and outlive it.
+        const StWarningsMuter muter;
+        Victim victim;
+        victim.Create();
+        victim.RunLines(kImportVictim);
+        Attempt([&] {
+            ImportAnalyse(kDelimitedText, *CreateDiskLocation(kImportPath), OptionsOf(request).get());
+        });
+        if (request.isThroughCursor) {
+            ImportThroughCursor(victim, request);
+        } else {
+            ImportIntoTable(victim, request);
+        }
+        const smart_ptr<zsql::I_Cursor> cursor = victim.Select("SELECT * FROM t");
+        const std::uint64_t rows = ReadEveryRow(*cursor);
+        if (rows != victim.get_Database().FindTable("t")->get_RecordCount()) {
+            throw std::logic_error("the table gave " + std::to_string(rows) + " rows of " +
+                                   std::to_string(victim.get_Database().FindTable("t")->get_RecordCount()) +
+                                   " records");
+        }
+        ForgetVariablesAndLastError();
+    }
+    for (const std::string& path : disk.get_WrittenPaths()) {
+        if (path != kImportPath && !IsVictimsOwn(path)) {
+            throw std::logic_error("the import wrote " + path + ", which is not the database's own");
+        }
+    }
+}
+
+namespace {
+
+/// A value of each column of the table that text is imported into, as an SQL literal, drawn from a few that
+/// are awkward for delimited text; NULL now and then.
+class ImportSeedValues {
+public:
+    explicit ImportSeedValues(unsigned inSeed) : mRandom(inSeed) {}
+
+    std::string Row() {
+        std::string row;
+        for (const auto& choices : kColumns) {
+            row += (row.empty() ? "" : ", ") + (mRandom() % 8 == 0 ? std::string("NULL") : Pick(choices));
+        }
+        return row;
+    }
+
+private:
+    std::string Pick(const std::vector<std::string>& inChoices) {
+        return inChoices[mRandom() % inChoices.size()];
+    }
+
+    /// Texts with delimiters, quotes, a backslash before a quote, each line end, NULL, and a character of
+    /// each plane in use.
+    static inline const std::vector<std::string> kTexts = {
+        "'plain'",      "''",
+        "'NULL'",       "'a,b;c'",
+        "'say \"hi\"'", "'back\\\"slash'",
+        "'ends in \\'", "'cr\rlf\ncrlf\r\n'",
+        "'tab\tpipe|'", "'\u00e9\u4e2d\U0001F600\U00020000\U000E0041\U0010FFFD'",
+        "'\"\"'",       "'it''s'"};
+    static inline const std::vector<std::vector<std::string>> kColumns = {
+        {"0", "255", "7"},
+        {"-32768", "32767", "0"},
+        {"0", "65535"},
+        {"-8388608", "8388607"},
+        {"0", "16777215"},
+        {"1", "2", "3", "-2147483648", "2147483647"},
+        {"0", "4294967295"},
+        {"-9223372036854775808", "9223372036854775807"},
+        {"0", "18446744073709551615"},
+        {"1.5", "-3.25e10", "0"},
+        {"0.1", "-1e300", "2.5e-300"},
+        {"12.3456", "-0.0001"},
+        {"12.5", "-1"},
+        {"TRUE", "FALSE"},
+        {"'2024-02-29'", "'1999-12-31'"},
+        {"'23:59:59'", "'00:00:00'"},
+        {"'2024-02-29 12:34:56'"},
+        {"'1970-01-01 00:00:00'"},
+        kTexts,
+        kTexts,
+        kTexts,
+        {"'{\"a\": [1, \"b,c\"]}'", "'null'"},
+        {"'bytes'", "'a,\"b'"},
+        {"NULL"},
+        {"'ab'", "'x\"y'"},
+        {"'12345678'"},
+        {"'red'", "'blue'"},
+        {"NULL"},
+        {"1", "'text, with \"quotes\"'", "2.5"},
+        {"NULL"},
+        {"NULL"},
+        {"NULL"},
+        {"0", "5", "-7"},
+    };
+
+    std::minstd_rand mRandom;
+};
+
+}  // namespace
+
+std::vector<std::string> MakeImportSeeds() {
+    const std::vector<ImportRequest> requests = {
+        {},
+        {",", "\r\n", std::nullopt, false, 0, false},
+        {";", "", "UTF-16", true, 0, false},
+        {"|", "\r", "UTF-16BE", std::nullopt, 3, false},
+        {"\t", "|\n", "ISO-8859-1", true, 0, true},
+        {"::", "\r\n", "UTF-8", false, 2, true},
+        {".", std::nullopt, "UTF-32", std::nullopt, -1, false},
+    };
+    std::vector<std::string> seeds;
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        MemoryDisk disk;
+        Victim victim;
+        victim.Create();
+        victim.RunLines(kImportVictim);
+        ImportSeedValues values(seed);
+        for (int row = 0; row < 6; ++row) {
+            victim.Run(
+                String("INSERT INTO t (b8, i16, u16, i24, u24, i32, u32, i64, u64, f32, f64, dc, mn, bo, da, "
+                       "ti, dt, ts, vc, st, tx, js, bl, pc, vb, fb, en, ar, va, s32, s64, up, nn) VALUES (" +
+                       values.Row() + ")"));
+        }
+        I_TableEx& table = *victim.get_Database().FindTable("t");
+        for (const ImportRequest& request : requests) {
+            // An encoding that lacks a character fails the export, which leaves no file.
+            if (Attempt([&] {
+                    table.Export(kDelimitedText, *CreateDiskLocation(kImportPath), OptionsOf(request).get());
+                })) {
+                seeds.push_back(request.Line() + disk.ReadFile(kImportPath));
+            }
+        }
+    }
+    return seeds;
 }
 
 }  // namespace ork::test

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -95,6 +96,40 @@ std::string MakeDump(std::string_view inLines, bool inOfTable = false);
 /// converts the file into a new native database. A conversion may fail with an error; one that succeeds must
 /// have made each table with all of its rows, else a std::logic_error is thrown.
 void ConvertHostileSqlite(std::string_view inScript);
+
+/// What an import is asked to do: the options as the table's import takes them, each absent when not set, the
+/// bound on its records, and whether it goes through a cursor's import into the cursor's result table rather
+/// than through the table's own.
+struct ImportRequest {
+    std::optional<std::string> fieldDelimiter;
+    std::optional<std::string> recordDelimiter;
+    std::optional<std::string> encoding;
+    std::optional<bool> hasHeader;
+    std::int32_t maxRecords = 0;
+    bool isThroughCursor = false;
+
+    /// The first line of an input of the import fuzzer, its end included: the fields above in their order,
+    /// each after a tab but the first. A text option is empty when absent and otherwise '=' and its value in
+    /// UTF-8, with a tab, a line feed, a carriage return and a backslash written as \t, \n, \r and \\; the
+    /// header is empty, "=0" or "=1"; the bound is a decimal number, 0 when empty; the road is "c" for the
+    /// cursor and anything else for the table. What cannot be read keeps its default.
+    std::string Line() const;
+    /// Reads the first line of the input, and answers the rest, which is the file.
+    static ImportRequest Read(std::string_view inInput, std::string_view& outFile);
+};
+
+/// Writes the rest of the input as a file on a disk in memory and imports it, with the options of its first
+/// line, into a table of a column of each type of a new database, which a unique column, a check and a
+/// calculated column may make refuse a value or a record; then reads every record of the table. An import
+/// may fail with an error, and may refuse values and records; the count that it answers must be the number of
+/// records that the table gained, the RecIDs that it kept as many, and no file but the database's may be
+/// written, else a std::logic_error is thrown.
+void ImportHostileText(std::string_view inInput);
+
+/// The import fuzzer's seeds: tables filled from a few seeds, with texts that hold delimiters, quotes,
+/// backslashes, line ends, "NULL" and characters of every plane, exported with each set of options, each
+/// after its request's line.
+std::vector<std::string> MakeImportSeeds();
 
 /// A file as the blocks that hold anything, each up to its last byte that is not zero: a database file is
 /// mostly zeros. Its packed form is what the database fuzzer keeps; what cannot be unpacked is cut off.

@@ -433,6 +433,19 @@ TEST_F(ReplayTest, DumpsThatOnceFailed) {
     Replay("dump", LoadHostileDump);
 }
 
+// The seeds too, each a table exported with a set of options, whose request reads back as it was written.
+TEST_F(ReplayTest, ImportsThatOnceFailed) {
+    Replay("import", ImportHostileText);
+    const std::vector<std::string> seeds = MakeImportSeeds();
+    EXPECT_GE(seeds.size(), 18U);
+    for (const std::string& seed : seeds) {
+        std::string_view file;
+        const ImportRequest request = ImportRequest::Read(seed, file);
+        EXPECT_EQ(request.Line() + std::string(file), seed);
+        EXPECT_NO_THROW(ImportHostileText(seed)) << request.Line();
+    }
+}
+
 // The seeds too, since each makes a kind of object that the conversion must meet.
 TEST_F(ReplayTest, SqliteFilesThatOnceFailed) {
     Replay("sqlite", ConvertHostileSqlite);

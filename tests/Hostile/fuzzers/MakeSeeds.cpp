@@ -1,9 +1,10 @@
-// Usage: make_seeds SQL_FOLDER DATABASE_FOLDER DUMP_FOLDER JOURNAL_FOLDER ENCRYPTED_FOLDER CASE_FILE...
-// Turns SQL case files into the first inputs of the fuzzers of SQL, database files, dumps and encrypted
-// files, and makes those of the journal's fuzzer from flushes of its own that a power cut interrupts. A seed
-// that takes its fuzzer more than a second is left out: the fuzzer would only report it as slow, and search
-// nothing near it. An SQL seed is a few records of a file after the statements that set them up, less those
-// that the records give the same without.
+// Usage: make_seeds SQL_FOLDER DATABASE_FOLDER DUMP_FOLDER JOURNAL_FOLDER ENCRYPTED_FOLDER IMPORT_FOLDER
+// CASE_FILE... Turns SQL case files into the first inputs of the fuzzers of SQL, database files, dumps and
+// encrypted files, makes those of the journal's fuzzer from flushes of its own that a power cut interrupts,
+// and those of the import's fuzzer from exports of tables of its own. A seed that takes its fuzzer more than
+// a second is left out: the fuzzer would only report it as slow, and search nothing near it. An SQL seed is a
+// few records of a file after the statements that set them up, less those that the records give the same
+// without.
 
 #include <algorithm>
 #include <cctype>
@@ -227,11 +228,11 @@ void SaveJournalSeeds(const std::filesystem::path& inFolder) {
 
 int main(int inCount, char** inArguments) {
     using namespace ork::test;
-    constexpr int kFirstCaseFile = 6;
+    constexpr int kFirstCaseFile = 7;
     if (inCount <= kFirstCaseFile) {
         std::cerr
             << "usage: make_seeds SQL_FOLDER DATABASE_FOLDER DUMP_FOLDER JOURNAL_FOLDER ENCRYPTED_FOLDER "
-               "CASE_FILE...\n";
+               "IMPORT_FOLDER CASE_FILE...\n";
         return EXIT_FAILURE;
     }
     ork::QuillfernInit(kFuzzCacheSize);
@@ -239,6 +240,11 @@ int main(int inCount, char** inArguments) {
     // They come from no case file, and a run over many case files starts the program several times.
     if (std::filesystem::is_empty(inArguments[4])) {
         SaveJournalSeeds(inArguments[4]);
+    }
+    if (std::filesystem::is_empty(inArguments[6])) {
+        for (const std::string& seed : MakeImportSeeds()) {
+            Save(inArguments[6], seed, ImportHostileText);
+        }
     }
     for (const char* path : std::span(inArguments + kFirstCaseFile, inArguments + inCount)) {
         std::ifstream file(path);

@@ -1,4 +1,4 @@
-// Usage: replay_hostile sql|database|dump|sqlite|journal|encrypted FILE...
+// Usage: replay_hostile sql|database|dump|sqlite|journal|encrypted|import FILE...
 // Runs each input as the fuzzer of that kind does, and prints the seconds that it took: SQL on one database
 // in memory kept from one input to the next. A fuzzer built under the sanitizers is many times slower, so
 // scripts/fuzz asks this program whether a slow input is slow here too.
@@ -36,9 +36,11 @@ int main(int inCount, char** inArguments) {
                                        : kind == "sqlite"    ? ConvertHostileSqlite
                                        : kind == "journal"   ? RecoverHostileDatabase
                                        : kind == "encrypted" ? OpenHostileEncryptedDatabase
+                                       : kind == "import"    ? ImportHostileText
                                                              : nullptr;
     if (inCount <= kFirstFile || !target) {
-        std::fprintf(stderr, "usage: replay_hostile sql|database|dump|sqlite|journal|encrypted FILE...\n");
+        std::fprintf(stderr,
+                     "usage: replay_hostile sql|database|dump|sqlite|journal|encrypted|import FILE...\n");
         return EXIT_FAILURE;
     }
     ork::QuillfernInit(kFuzzCacheSize);
