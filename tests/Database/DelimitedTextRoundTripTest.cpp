@@ -90,12 +90,12 @@ constexpr ColumnKind kKinds[kColumnCount] = {
 /// What a text is made of: the delimiters of every case, quotes, a backslash before a quote, each line
 /// end, the word that an unquoted field reads as NULL, and a character of every plane of Unicode.
 const std::u16string kFragments[] = {
-    u"a",     u"Zz",   u" ",      u",",         u";",        u"|",     u"\t",    u"::",   u"\u00a7",
-    u"\"",    u"\"\"", u"\\\"",   u"\\",        u"\\\"\"",   u"\r",    u"\n",    u"\r\n", u"NULL",
-    u"null",  u"'",    u"\u00e9", u"\u00ff",    u"\u4e2d",   u"\uFFFD", u"\U0001F600", u"\U00020000",
-    u"\U00030000", u"\U00040041", u"\U00050041", u"\U00060041", u"\U00070041", u"\U00080041",
-    u"\U00090041", u"\U000A0041", u"\U000B0041", u"\U000C0041", u"\U000D0041", u"\U000E0041",
-    u"\U000F0041", u"\U0010FFFD",
+    u"a",          u"Zz",         u" ",          u",",          u":",          u"\u2028",     u";",
+    u"|",          u"\t",         u"::",         u"\u00a7",     u"\"",         u"\"\"",       u"\\\"",
+    u"\\",         u"\\\"\"",     u"\r",         u"\n",         u"\r\n",       u"NULL",       u"null",
+    u"'",          u"\u00e9",     u"\u00ff",     u"\u4e2d",     u"\uFFFD",     u"\U0001F600", u"\U00020000",
+    u"\U00030000", u"\U00040041", u"\U00050041", u"\U00060041", u"\U00070041", u"\U00080041", u"\U00090041",
+    u"\U000A0041", u"\U000B0041", u"\U000C0041", u"\U000D0041", u"\U000E0041", u"\U000F0041", u"\U0010FFFD",
 };
 
 /// Whether the fragment is Latin-1, which the one encoding of a single byte here can write.
@@ -142,11 +142,10 @@ private:
             case EKind::kBytes: return Bytes(inColumn);
             case EKind::kColour: return std::u16string(std::array{u"red", u"green", u"blue"}[Below(3)]);
             case EKind::kArray:
-                return Widened("[" + std::to_string(Below(100)) + ", " + std::to_string(-std::int64_t(Below(9))) +
-                               "]");
+                return Widened("[" + std::to_string(Below(100)) + ", " +
+                               std::to_string(-std::int64_t(Below(9))) + "]");
             case EKind::kVariant:
-                return Chance(50) ? Widened(std::to_string(static_cast<std::int32_t>(mRandom())))
-                                  : Text(20);
+                return Chance(50) ? Widened(std::to_string(static_cast<std::int32_t>(mRandom()))) : Text(20);
             case EKind::kSerial: return Widened(std::to_string(inNumber * 3 + 1));
             case EKind::kPointer: return Widened(std::to_string(1 + Below(3)));
         }
@@ -179,7 +178,8 @@ private:
     }
 
     std::string Fixed() {
-        const std::int64_t units = static_cast<std::int64_t>(mRandom() % 2'000'000'000'000) - 1'000'000'000'000;
+        const std::int64_t units =
+            static_cast<std::int64_t>(mRandom() % 2'000'000'000'000) - 1'000'000'000'000;
         const std::string sign = units < 0 ? "-" : "";
         const std::uint64_t magnitude = static_cast<std::uint64_t>(units < 0 ? -units : units);
         std::string fraction = std::to_string(magnitude % 10000);
@@ -197,7 +197,8 @@ private:
     std::string Time() {
         char text[20];
         std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", static_cast<int>(Below(24)),
-                      static_cast<int>(Below(60)), static_cast<int>(Below(60)), static_cast<int>(Below(1000)));
+                      static_cast<int>(Below(60)), static_cast<int>(Below(60)),
+                      static_cast<int>(Below(1000)));
         return text;
     }
 
@@ -230,11 +231,13 @@ private:
 
     /// Bytes as the hexadecimal that a binary column takes from a text.
     std::u16string Bytes(const ColumnKind& inColumn) {
-        const std::uint64_t length =
-            inColumn.least == static_cast<std::int64_t>(inColumn.greatest) ? inColumn.greatest : Below(inColumn.greatest + 1);
+        const std::uint64_t length = inColumn.least == static_cast<std::int64_t>(inColumn.greatest)
+                                         ? inColumn.greatest
+                                         : Below(inColumn.greatest + 1);
         std::u16string hex;
         for (std::uint64_t i = 0; i < length; ++i) {
-            const unsigned byte = Chance(20) ? std::array{0x2Cu, 0x22u, 0x0Au, 0x0Du, 0x5Cu}[Below(5)] : mRandom() % 256;
+            const unsigned byte =
+                Chance(20) ? std::array{0x2Cu, 0x22u, 0x0Au, 0x0Du, 0x5Cu}[Below(5)] : mRandom() % 256;
             hex += u"0123456789ABCDEF"[byte >> 4];
             hex += u"0123456789ABCDEF"[byte & 15];
         }
@@ -293,12 +296,18 @@ const OptionSet kOptionSets[] = {
     {"UTF-16BE, tabs and carriage returns",
      {{"Encoding", u"UTF-16BE"}, {"FieldDelimiter", u"\t"}, {"RecordDelimiter", u"\r"}},
      std::nullopt},
-    {"UTF-16LE, bars and line feeds", {{"Encoding", u"UTF-16LE"}, {"FieldDelimiter", u"|"}, {"RecordDelimiter", u""}}, true},
+    {"UTF-16LE, bars and line feeds",
+     {{"Encoding", u"UTF-16LE"}, {"FieldDelimiter", u"|"}, {"RecordDelimiter", u""}},
+     true},
     {"UTF-32", {{"Encoding", u"UTF-32"}}, std::nullopt},
     {"ISO-8859-1", {{"Encoding", u"ISO-8859-1"}}, true, true},
     {"two-unit delimiters", {{"FieldDelimiter", u"::"}, {"RecordDelimiter", u"|\n"}}, std::nullopt},
-    {"delimiters beyond ASCII", {{"FieldDelimiter", u"\u00a7"}, {"RecordDelimiter", u"\u2028"}}, std::nullopt},
-    {"an empty field delimiter and CR LF said", {{"FieldDelimiter", u""}, {"RecordDelimiter", u"\r\n"}}, true},
+    {"delimiters beyond ASCII",
+     {{"FieldDelimiter", u"\u00a7"}, {"RecordDelimiter", u"\u2028"}},
+     std::nullopt},
+    {"an empty field delimiter and CR LF said",
+     {{"FieldDelimiter", u""}, {"RecordDelimiter", u"\r\n"}},
+     true},
 };
 
 /// Each value of each record, in RecID order, as its text, or "(null)".
@@ -371,8 +380,8 @@ TEST_F(DelimitedTextRoundTrip, EveryRecordComesBackAsItWas) {
                     if (copy[record][column] != source[record][column]) {
                         ++mismatches[std::to_string(column) + " " + options.label];
                         ADD_FAILURE() << options.label << ", seed " << seed << ", record " << record
-                                      << ", column " << column << ": " << source[record][column] << " came back as "
-                                      << copy[record][column];
+                                      << ", column " << column << ": " << source[record][column]
+                                      << " came back as " << copy[record][column];
                     }
                 }
             }

@@ -48,6 +48,16 @@ TEST_F(DelimitedText, ExportQuotesWhatWouldNotReadBack) {
     // A number that holds the field delimiter is quoted.
     ExportTo("t", "t.csv", MakeProperties({Text("FieldDelimiter", u"."), Text("RecordDelimiter", u"")}));
     EXPECT_EQ(mFolder.ReadFile("t.csv"), "1.\"a\"\"b\".\"1.5\"\n.\"\".\n3..-2\n4.\"NULL\".0\n");
+
+    // So is one whose last units and the delimiter after it would read as a delimiter that begins within it.
+    Execute(
+        "CREATE TABLE v (a VARIANT, b VARIANT); CREATE TABLE w (a VARIANT, b VARIANT);"
+        "INSERT INTO v VALUES ('a:', 'x'), (':', 'y:'), ('b', ':z')");
+    const auto options = MakeProperties({Text("FieldDelimiter", u"::"), Text("RecordDelimiter", u":\n")});
+    ExportTo("v", "v.csv", options);
+    EXPECT_EQ(mFolder.ReadFile("v.csv"), "\"a:\"::x:\n\":\"::\"y:\":\nb:::z:\n");
+    EXPECT_EQ(ImportFrom("w", "v.csv", options)->get_AsULong(), 3u);
+    EXPECT_EQ(Query("SELECT * FROM w"), Query("SELECT * FROM v"));
 }
 
 // A BLOB's value names its stored chain, which neither the export nor the import may take for its bytes; and

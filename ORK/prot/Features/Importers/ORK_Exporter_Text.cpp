@@ -151,7 +151,28 @@ private:
             return text.empty() || text == u"NULL";
         }
         return text.find_first_of(u"\"\r\n") != text.npos || text.find(mFieldDelimiter.view()) != text.npos ||
-               text.find(mRecordDelimiter.view()) != text.npos;
+               text.find(mRecordDelimiter.view()) != text.npos || RunsIntoDelimiter(text);
+    }
+
+    /// Whether the text's last units and the delimiter after them would read as a delimiter that begins
+    /// within the text: "a:" before "::" reads as "a" and a delimiter, and the next value then begins with
+    /// ":". Only a delimiter of more than one unit can begin there.
+    bool RunsIntoDelimiter(std::u16string_view inText) const {
+        const std::u16string_view field = mFieldDelimiter.view();
+        const std::u16string_view record = mRecordDelimiter.view();
+        const std::size_t longest = std::max(field.size(), record.size());
+        const std::u16string_view tail = inText.substr(inText.size() - std::min(inText.size(), longest - 1));
+        for (const std::u16string_view next : {field, record}) {
+            std::u16string joined(tail);
+            joined += next;
+            for (std::size_t at = 0; at < tail.size(); ++at) {
+                const std::u16string_view rest = std::u16string_view(joined).substr(at);
+                if (rest.starts_with(field) || rest.starts_with(record)) {
+                    return true;
+                }
+            }
+        }
+        return false;
     }
 
     void AppendQuoted(std::u16string_view inText) {
