@@ -87,7 +87,8 @@ void Node_AssignStatementDef::Assign() {
         mState->variable->Assign(*mValue);
         return;
     }
-    I_Value& value = *mState->field->get_Value();
+    // Marked as changed, so that an update writes the column also when its SET does not name it.
+    I_Value& value = *mState->field->get_ValueForUpdate();
     if (mValue->EvaluatesToNull(0)) {
         value.put_IsNull(true);
     } else {
