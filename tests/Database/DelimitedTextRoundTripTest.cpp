@@ -112,13 +112,22 @@ class RowMaker {
 public:
     RowMaker(std::uint32_t inSeed, bool inLatin1Only) : mRandom(inSeed), mLatin1Only(inLatin1Only) {}
 
-    std::vector<std::optional<std::u16string>> Row(std::uint32_t inNumber) {
-        std::vector<std::optional<std::u16string>> row;
+    /// Binary values are bound as bytes, any others as texts.
+    std::vector<smart_ptr<I_Value>> Row(std::uint32_t inNumber) {
+        std::vector<smart_ptr<I_Value>> row;
         for (const ColumnKind& column : kKinds) {
             // A serial column draws from its sequence where the line leaves it blank, as an INSERT that names
             // no value does.
-            const bool isNull = column.kind != EKind::kSerial && Chance(10);
-            row.push_back(isNull ? std::nullopt : std::optional(Value(column, inNumber)));
+            if (column.kind != EKind::kSerial && Chance(10)) {
+                row.push_back(CreateValueString(u""));
+                row.back()->put_IsNull(true);
+            } else if (column.kind == EKind::kBytes) {
+                row.push_back(CreateValue(EValueType::kVarBinary, {.maxLength = 1000}));
+                const std::vector<std::uint8_t> bytes = Bytes(column);
+                row.back()->put_Data(bytes);
+            } else {
+                row.push_back(CreateValueString(Value(column, inNumber)));
+            }
         }
         return row;
     }
@@ -139,7 +148,7 @@ private:
             case EKind::kDateTime: return Widened(Date() + " " + Time());
             case EKind::kText: return Text(inColumn.greatest);
             case EKind::kJson: return u"{\"k\": \"" + Json(Text(20)) + u"\", \"n\": [1, 2.5, null]}";
-            case EKind::kBytes: return Bytes(inColumn);
+            case EKind::kBytes: return {};
             case EKind::kColour: return std::u16string(std::array{u"red", u"green", u"blue"}[Below(3)]);
             case EKind::kArray:
                 return Widened("[" + std::to_string(Below(100)) + ", " +
@@ -229,19 +238,17 @@ private:
         return escaped;
     }
 
-    /// Bytes as the hexadecimal that a binary column takes from a text.
-    std::u16string Bytes(const ColumnKind& inColumn) {
+    /// Bytes with the delimiters, quotes, line ends and backslash among them.
+    std::vector<std::uint8_t> Bytes(const ColumnKind& inColumn) {
         const std::uint64_t length = inColumn.least == static_cast<std::int64_t>(inColumn.greatest)
                                          ? inColumn.greatest
                                          : Below(inColumn.greatest + 1);
-        std::u16string hex;
+        std::vector<std::uint8_t> bytes;
         for (std::uint64_t i = 0; i < length; ++i) {
-            const unsigned byte =
-                Chance(20) ? std::array{0x2Cu, 0x22u, 0x0Au, 0x0Du, 0x5Cu}[Below(5)] : mRandom() % 256;
-            hex += u"0123456789ABCDEF"[byte >> 4];
-            hex += u"0123456789ABCDEF"[byte & 15];
+            bytes.push_back(Chance(20) ? std::array<std::uint8_t, 5>{0x2C, 0x22, 0x0A, 0x0D, 0x5C}[Below(5)]
+                                       : static_cast<std::uint8_t>(mRandom()));
         }
-        return hex;
+        return bytes;
     }
 
     std::mt19937_64 mRandom;
@@ -340,11 +347,7 @@ protected:
         RowMaker maker(inSeed, inLatin1Only);
         for (std::uint32_t number = 0; number < 12; ++number) {
             const auto binds = MakeRef<zsql::BindValues>();
-            for (const std::optional<std::u16string>& text : maker.Row(number)) {
-                smart_ptr<I_Value> value = CreateValueString(text ? std::u16string_view(*text) : u"");
-                if (!text) {
-                    value->put_IsNull(true);
-                }
+            for (const smart_ptr<I_Value>& value : maker.Row(number)) {
                 binds->AddItem(value);
             }
             try {
@@ -373,6 +376,10 @@ TEST_F(DelimitedTextRoundTrip, EveryRecordComesBackAsItWas) {
                 ADD_FAILURE() << options.label << ", seed " << seed << ": "
                               << result->get_Warnings()->get_ItemAt(item).toUtf8();
             }
+            // Byte for byte, which the texts of binary values read above need not show.
+            Table("u").Export(kDelimitedText, *mFolder.LocationOf("u.csv"), options.Make().get());
+            EXPECT_EQ(mFolder.ReadFile("u.csv"), mFolder.ReadFile("t.csv"))
+                << options.label << ", seed " << seed;
             const Records copy = Read("u");
             ASSERT_EQ(copy.size(), source.size()) << options.label << ", seed " << seed;
             for (std::size_t record = 0; record < source.size(); ++record) {
