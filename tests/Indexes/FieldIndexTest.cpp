@@ -672,11 +672,16 @@ TEST_F(FieldIndexTest, CompoundKeysSortAsTheirPartsCompare) {
     }
 }
 
-TEST_F(FieldIndexTest, StartsWithFindsWhatAScanFindsUnderEveryCollation) {
+/// Texts that share a key are each tested: a pattern tells apart what the collation takes as equal, such as
+/// the two forms of an accented letter, or a text with an ignorable control, which share a key under every
+/// collation.
+TEST_F(FieldIndexTest, PatternsFindWhatAScanFindsUnderEveryCollation) {
     I_FieldEx& field = AddField("a", kVarChar);
+    RecID count = 0;
     for (const char* text :
-         {"cz", "chata", "Cb", "d", "c", "c中", "i", "a1", "a2", "a10", "a1b", "á1", "a-1", "-a", ""}) {
-        AddText(field, text);
+         {"cz",  "chata", "Cb",  "d",  "c", "c中",     "i",      "a1",      "a2", "a10",
+          "a1b", "á1",    "a-1", "-a", "",  "a\u030a", "\u00e5", "\u00e5x", "ab", "a\u0001b"}) {
+        count = AddText(field, text);
     }
     I_Localizable& settings = *QueryAs<I_Localizable>(&field);
     const std::function<void()> changes[] = {
@@ -691,11 +696,17 @@ TEST_F(FieldIndexTest, StartsWithFindsWhatAScanFindsUnderEveryCollation) {
     for (const auto& change : changes) {
         change();
         const smart_ptr<I_Index> index = MakeIndex(EIndexKind::kString, field);
-        for (const String prefix : {"c", "a1", "a", "-", "", "q"}) {
+        for (const String prefix : {"c", "a1", "a", "-", "", "q", "\u00e5", "a\u030a", "ab"}) {
             const smart_ptr<I_RowSet> scanned = field.FindByFormula(
                 nullptr, *CreateStartsWithPredicate(prefix, *settings.get_Collator()), true);
-            EXPECT_EQ(ItemsOf(index->FindStartsWith(*CreateValueString(prefix), 15)), ItemsOf(scanned))
+            EXPECT_EQ(ItemsOf(index->FindStartsWith(*CreateValueString(prefix), count)), ItemsOf(scanned))
                 << prefix;
+        }
+        for (const String pattern : {"%\u00e5", "a\u030a", "a_b", "%b"}) {
+            const smart_ptr<Predicate_Field_Text> like = CreateLikePredicate(pattern, 0, nullptr);
+            EXPECT_EQ(ItemsOf(index->FindLike(*like, count)),
+                      ItemsOf(field.FindByFormula(nullptr, *like, true)))
+                << pattern;
         }
     }
 }

@@ -50,14 +50,6 @@ bool LiesInRange(const I_Value& inValue, const Range& inRange) {
            (!right || inValue.Compare(*right) <= (inRange.get_IncludeRight() ? 0 : -1));
 }
 
-/// Whether the collator takes texts as equal that differ in case, accents, punctuation or leading zeros.
-bool IgnoresSpelling(const I_Collator* inCollator) {
-    return inCollator &&
-           (inCollator->get_Attribute(EColAttribute::kStrength) < EColAttributeValue::kTertiary ||
-            inCollator->get_Attribute(EColAttribute::kAlternateHandling) == EColAttributeValue::kShifted ||
-            inCollator->get_Attribute(EColAttribute::kNumericCollation) == EColAttributeValue::kOn);
-}
-
 const char* NameOfListSearch(bool inHasValues, bool inHasRanges) {
     if (inHasValues && inHasRanges) {
         return "FindAsBitSet(values, ranges)";
@@ -287,8 +279,10 @@ smart_ptr<ArraySet> Index_Imp::FindFirstN(std::uint32_t inCount) {
 smart_ptr<BitSet> Index_Imp::FindMatching(const EntryRange& inRange, Predicate_Field& inPredicate,
                                           RecID inMaxRecID) {
     const auto passes = [&](const I_Value& inValue) { return inPredicate.TestValue(inValue); };
-    // A pattern may tell apart texts that share a key.
-    const bool readsAllRecords = CanConfirm() && IgnoresSpelling(mSourceValue->get_Collator());
+    // A pattern may tell apart texts that share a key. Under every collation, the two forms of an accented
+    // letter and texts that differ only by an ignorable character such as a control share one; under some,
+    // case, accents, punctuation or leading zeros do too.
+    const bool readsAllRecords = CanConfirm() && mSourceValue->get_Collator();
     return CollectAsBitSet(inMaxRecID, [&](RecordCollector& ioRecords) {
         CollectMatching(inRange, passes, ioRecords, readsAllRecords);
     });
