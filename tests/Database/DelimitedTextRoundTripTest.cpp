@@ -283,6 +283,7 @@ struct OptionSet {
     std::vector<std::pair<const char*, std::u16string>> texts;
     std::optional<bool> hasHeader;
     bool isLatin1 = false;
+    std::int32_t bound = 0;  ///< On the records imported, which are then the first so many.
 
     smart_ptr<I_PropertyContainer> Make() const {
         const smart_ptr<I_PropertyContainer> options = MakeProperties();
@@ -306,15 +307,17 @@ const OptionSet kOptionSets[] = {
     {"UTF-16LE, bars and line feeds",
      {{"Encoding", u"UTF-16LE"}, {"FieldDelimiter", u"|"}, {"RecordDelimiter", u""}},
      true},
-    {"UTF-32", {{"Encoding", u"UTF-32"}}, std::nullopt},
+    {"UTF-32 and a bound", {{"Encoding", u"UTF-32"}}, std::nullopt, false, 5},
     {"ISO-8859-1", {{"Encoding", u"ISO-8859-1"}}, true, true},
     {"two-unit delimiters", {{"FieldDelimiter", u"::"}, {"RecordDelimiter", u"|\n"}}, std::nullopt},
     {"delimiters beyond ASCII",
      {{"FieldDelimiter", u"\u00a7"}, {"RecordDelimiter", u"\u2028"}},
      std::nullopt},
-    {"an empty field delimiter and CR LF said",
+    {"an empty field delimiter, CR LF said and a bound",
      {{"FieldDelimiter", u""}, {"RecordDelimiter", u"\r\n"}},
-     true},
+     true,
+     false,
+     7},
 };
 
 /// Each value of each record, in RecID order, as its text, or "(null)".
@@ -367,19 +370,24 @@ TEST_F(DelimitedTextRoundTrip, EveryRecordComesBackAsItWas) {
             Execute(String("DROP TABLE IF EXISTS t; DROP TABLE IF EXISTS u; CREATE TABLE t") + kColumns +
                     "; CREATE TABLE u" + kColumns);
             Fill(seed, options.isLatin1);
-            const Records source = Read("t");
+            Records source = Read("t");
             Table("t").Export(kDelimitedText, *mFolder.LocationOf("t.csv"), options.Make().get());
-            const smart_ptr<ImportResult> result =
-                Table("u").Import(0, kDelimitedText, *mFolder.LocationOf("t.csv"), *options.Make(), 0);
+            const smart_ptr<ImportResult> result = Table("u").Import(
+                0, kDelimitedText, *mFolder.LocationOf("t.csv"), *options.Make(), options.bound);
+            if (options.bound != 0) {
+                source.resize(std::min<std::size_t>(source.size(), options.bound));
+            }
             EXPECT_EQ(result->get_AsULong(), source.size()) << options.label << ", seed " << seed;
             for (std::uint32_t item = 1; item <= result->get_Warnings()->get_Count(); ++item) {
                 ADD_FAILURE() << options.label << ", seed " << seed << ": "
                               << result->get_Warnings()->get_ItemAt(item).toUtf8();
             }
             // Byte for byte, which the texts of binary values read above need not show.
-            Table("u").Export(kDelimitedText, *mFolder.LocationOf("u.csv"), options.Make().get());
-            EXPECT_EQ(mFolder.ReadFile("u.csv"), mFolder.ReadFile("t.csv"))
-                << options.label << ", seed " << seed;
+            if (options.bound == 0) {
+                Table("u").Export(kDelimitedText, *mFolder.LocationOf("u.csv"), options.Make().get());
+                EXPECT_EQ(mFolder.ReadFile("u.csv"), mFolder.ReadFile("t.csv"))
+                    << options.label << ", seed " << seed;
+            }
             const Records copy = Read("u");
             ASSERT_EQ(copy.size(), source.size()) << options.label << ", seed " << seed;
             for (std::size_t record = 0; record < source.size(); ++record) {
