@@ -318,6 +318,18 @@ const OptionSet kOptionSets[] = {
      true,
      false,
      7},
+    // Delimiters that values hold: the spaces of dates and texts, the digits, signs, points, colons and
+    // letters of numbers and times, the NULL that an unquoted field may be, the brackets of arrays.
+    {"a space", {{"FieldDelimiter", u" "}}, std::nullopt},
+    {"zero and one", {{"FieldDelimiter", u"0"}, {"RecordDelimiter", u"1"}}, std::nullopt},
+    {"e and E", {{"FieldDelimiter", u"e"}, {"RecordDelimiter", u"E\n"}}, std::nullopt},
+    {"minus and colon", {{"FieldDelimiter", u"-"}, {"RecordDelimiter", u":"}}, std::nullopt},
+    {"N and L", {{"FieldDelimiter", u"N"}, {"RecordDelimiter", u"L"}}, std::nullopt},
+    {"brackets", {{"FieldDelimiter", u"]["}, {"RecordDelimiter", u"}\n"}}, std::nullopt},
+    {"a backslash", {{"FieldDelimiter", u"\\"}}, std::nullopt},
+    {"a line feed between values and CR LF after them",
+     {{"FieldDelimiter", u"\n"}, {"RecordDelimiter", u"\r\n"}},
+     std::nullopt},
 };
 
 /// Each value of each record, in RecID order, as its text, or "(null)".
