@@ -1,15 +1,13 @@
 #include <algorithm>
-#include <atomic>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "ORK/prot/Structure/Fields/Search/ORK_NumberScan.h"
 #include "ORK/prot/Structure/Indexes/sort/ORK_ParallelSort.h"
-#include "ORK/publ/Kernel/ORK_I_TaskManager.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Objects/Scope.h"
 #include "tests/Queries/QueryGenerator.h"
+#include "tests/Queries/SeedsAndTasks.h"
 #include "tests/Support/SqlTest.h"
 #include "tests/Support/SqliteOracle.h"
 
@@ -17,47 +15,6 @@ namespace ork::test {
 namespace {
 
 using EScale = QueryGenerator::EScale;
-
-/// The seeds that the variable inVariable names as FIRST:COUNT (or FIRST alone), else those given.
-std::vector<std::uint32_t> Seeds(const char* inVariable, std::uint32_t inFirst, std::uint32_t inCount) {
-    if (const char* range = std::getenv(inVariable)) {
-        char* end = nullptr;
-        inFirst = static_cast<std::uint32_t>(std::strtoul(range, &end, 10));
-        inCount = *end == ':' ? static_cast<std::uint32_t>(std::strtoul(end + 1, nullptr, 10)) : 1;
-    }
-    std::vector<std::uint32_t> seeds(inCount);
-    for (std::uint32_t seed = 0; seed < inCount; ++seed) {
-        seeds[seed] = inFirst + seed;
-    }
-    return seeds;
-}
-
-/// Stands for the kernel's task manager and counts the tasks handed to it, which the shared roads of sorts,
-/// groupings, joins and scans are the only ones of a query to use.
-class CountingTaskManager final : public RefCounted<I_TaskManager> {
-public:
-    explicit CountingTaskManager(smart_ptr<I_TaskManager> inManager) : mManager(std::move(inManager)) {}
-
-    std::uint32_t get_ActiveTaskCount() const override { return mManager->get_ActiveTaskCount(); }
-    std::uint32_t get_TaskCount() const override { return mManager->get_TaskCount(); }
-    smart_ptr<I_Task_MT> get_Task(std::uint32_t inPosition) const override {
-        return mManager->get_Task(inPosition);
-    }
-    smart_ptr<I_Task_MT> get_Task(const String& inName) const override { return mManager->get_Task(inName); }
-    std::uint32_t get_MaxThreadCount() const override { return mManager->get_MaxThreadCount(); }
-    std::uint32_t get_ThreadCount() const override { return mManager->get_ThreadCount(); }
-    void AddTask(smart_ptr<I_Task_MT> inTask) override {
-        ++mAddedCount;
-        mManager->AddTask(std::move(inTask));
-    }
-    void Cleanup() override { mManager->Cleanup(); }
-
-    std::uint64_t get_AddedCount() const { return mAddedCount; }
-
-private:
-    smart_ptr<I_TaskManager> mManager;
-    std::atomic<std::uint64_t> mAddedCount = 0;
-};
 
 /// Seeds of the small tables run 150 queries each; the large table makes each query slower, and runs 40.
 class GeneratedQueriesTest : public SqlTest, public testing::WithParamInterface<std::uint32_t> {
