@@ -207,6 +207,10 @@ void Node_Block::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExpla
         }
         StartStatement(statement, ioEnvironment);
         try {
+            // As a prepared statement is between runs: an earlier statement of the block may have given a
+            // variable that this one reads a value of another type, signed where it was unsigned say, since
+            // the tree was reset, and what this one resolved from the old value would misread the new one.
+            mStatements[i]->ResetSql();
             mStatements[i]->ExecuteSql(statement, ioExplain);
         } catch (const xZSQL_Semantic&) {
             Collect(statement, ioEnvironment);
