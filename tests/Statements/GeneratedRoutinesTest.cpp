@@ -21,6 +21,9 @@ std::string Hex(std::uint32_t inCode) {
 }
 
 bool SameValue(const ModelValue& inExpected, const std::string& inActual) {
+    if (inExpected.mIsAnyText) {
+        return true;
+    }
     if (inExpected.mKind != ModelValue::EKind::kReal) {
         return inExpected.Shown() == inActual;
     }
@@ -88,7 +91,7 @@ protected:
 };
 
 TEST_F(GeneratedRoutinesTest, TheEngineRunsEachProgramAsTheModelDoes) {
-    static constexpr const char* kVariables[] = {"@o1", "@o2", "@o3", "@o4", "@tr", "@fc", "@e"};
+    static constexpr const char* kVariables[] = {"@o1", "@o2", "@o3", "@o4", "@tr", "@fc", "@e", "@m"};
     for (const std::uint32_t seed : RoutineSeeds()) {
         const RoutinesGenerator program(seed);
         ASSERT_FALSE(program.Program().empty()) << "seed " << seed << ": the model ran without end";

@@ -35,6 +35,9 @@ using EKind = ModelValue::EKind;
 
 constexpr std::uint32_t kOutOfRange = 0x22003;
 constexpr std::uint32_t kTooMuchValues = 0x21502;
+constexpr std::uint32_t kTooFewValues = 0x21501;
+/// Stands for a text of the engine's own, which the outcome does not compare.
+const std::string kAnyText = "\x01";
 constexpr std::uint32_t kWrongPosition = 0x56503;
 constexpr std::uint32_t kAlreadyOpened = 0x56501;
 constexpr std::uint32_t kAlreadyClosed = 0x56502;
@@ -69,6 +72,7 @@ struct Expr {
         kCoalesce,
         kCall,
         kLastErrorNumber,
+        kLastErrorMessage,
     };
     EOp mOp = EOp::kConstant;
     Value mValue;
@@ -435,7 +439,7 @@ struct RoutinesGenerator::Impl {
 
     ExprPtr RealExpr(int inDepth) {
         switch (Below(inDepth > 2 ? 3 : 6)) {
-            case 0: return Constant(SmallReal());
+            case 0: return Constant(Chance(5) ? Value::Real(1e10) : SmallReal());
             case 1: {
                 const std::vector<VarInfo> variables = VisibleOf(EType::kReal, false);
                 if (!variables.empty()) {
@@ -460,7 +464,8 @@ struct RoutinesGenerator::Impl {
                 }
                 return Global("@o3");
             }
-            case 2: return Binary("||", TextExpr(inDepth + 1), TextExpr(inDepth + 1));
+            // A variable stands on the left only, so that a loop lengthens a text instead of doubling it.
+            case 2: return Binary("||", TextExpr(inDepth + 1), Constant(SmallText()));
             case 3: return Binary("||", TextExpr(inDepth + 1), IntegerExpr(inDepth + 1));
             case 4: return Global("@o3");
             default: {
@@ -579,7 +584,7 @@ struct RoutinesGenerator::Impl {
                 valueType =
                     type == EType::kText ? EType::kInteger : (Chance(50) ? EType::kInteger : EType::kReal);
             }
-            set.mAssignments.push_back({target, ExprOf(valueType, 0)});
+            set.mAssignments.push_back({target, Chance(5) ? Constant(Value()) : ExprOf(valueType, 0)});
         }
         ioList.push_back(Make(std::move(set)));
     }
@@ -805,6 +810,11 @@ struct RoutinesGenerator::Impl {
             read.mAssignments.push_back({Target{-1, "@e"}, Unary(Expr::EOp::kLastErrorNumber, nullptr)});
             list.push_back(Make(std::move(read)));
         }
+        if (!mLimits.mIsFunction && Chance(30)) {
+            Stmt read;
+            read.mAssignments.push_back({Target{-1, "@m"}, Unary(Expr::EOp::kLastErrorMessage, nullptr)});
+            list.push_back(Make(std::move(read)));
+        }
         list.push_back(Trace("H"));
         Place place = inPlace;
         place.mDepth += 1;
@@ -832,19 +842,35 @@ struct RoutinesGenerator::Impl {
         const auto& [text, code] = kCodes[Below(4)];
         raise.mCodeText = text;
         raise.mCode = code;
-        if (Chance(50)) {
+        const int message = Below(4);
+        if (message == 0) {
             raise.mMessage = "m" + std::to_string(Below(10));
+        } else if (message == 1) {
+            // A message that is no constant is read when RAISE runs.
+            auto expr = std::make_shared<Expr>();
+            expr->mOp = Expr::EOp::kCoalesce;
+            expr->mArgs = {TextExpr(1), Constant(Value::Text("n"))};
+            raise.mValue = std::move(expr);
         }
+        List raising;
+        if (Chance(25) && text[0] == '5') {
+            // The code held by a variable.
+            Stmt code;
+            code.mAssignments.push_back({Target{-1, "@code"}, Constant(Value::Text(text))});
+            raising.push_back(Make(std::move(code)));
+            raise.mCodeText = "@code";
+        }
+        raising.push_back(Make(std::move(raise)));
         // Mostly under a condition, so that a program goes on now and then.
         if (Chance(70)) {
             Stmt ifs;
             ifs.mKind = Stmt::EKind::kIf;
             ifs.mConditions.push_back(Condition(1));
-            ifs.mBranches.push_back({Make(std::move(raise))});
+            ifs.mBranches.push_back(std::move(raising));
             ioList.push_back(Make(std::move(ifs)));
             return;
         }
-        ioList.push_back(Make(std::move(raise)));
+        ioList.insert(ioList.end(), raising.begin(), raising.end());
     }
 
     void WriteStatement(List& ioList) {
@@ -852,6 +878,14 @@ struct RoutinesGenerator::Impl {
             Stmt update;
             update.mKind = Stmt::EKind::kUpdate;
             update.mKey = Between(1, mNextKey);
+            // A function that runs for each row that the update changes, and may fail half-way.
+            if (const int function = AFunction(); function >= 0 && Chance(50)) {
+                update.mRoutine = function;
+                const Routine& routine = mRoutines[function];
+                for (std::size_t i = 1; i < routine.mRequired; ++i) {
+                    update.mArgs.push_back(Constant(SmallInteger()));
+                }
+            }
             ioList.push_back(Make(std::move(update)));
             return;
         }
@@ -877,11 +911,17 @@ struct RoutinesGenerator::Impl {
         Stmt call;
         call.mKind = Stmt::EKind::kCall;
         call.mRoutine = which;
-        const std::size_t count =
-            procedure.mRequired +
-            static_cast<std::size_t>(
-                Below(static_cast<int>(procedure.mParameters.size() - procedure.mRequired) + 1));
+        std::size_t count = procedure.mRequired +
+                            static_cast<std::size_t>(Below(
+                                static_cast<int>(procedure.mParameters.size() - procedure.mRequired) + 1));
         std::vector<std::string> passed;
+        // Now and then one argument too few, or one too many.
+        const bool isOneMore = Chance(4) && !procedure.mParameters.empty();
+        if (isOneMore) {
+            count = procedure.mParameters.size();
+        } else if (Chance(4) && procedure.mRequired > 0) {
+            count = procedure.mRequired - 1;
+        }
         for (std::size_t i = 0; i < count; ++i) {
             const Parameter& parameter = procedure.mParameters[i];
             if (parameter.mMode == EMode::kIn) {
@@ -907,6 +947,9 @@ struct RoutinesGenerator::Impl {
             ExprPtr chosen = candidates[Below(static_cast<int>(candidates.size()))];
             passed.push_back(chosen->mName);
             call.mArgs.push_back(std::move(chosen));
+        }
+        if (isOneMore) {
+            call.mArgs.push_back(Constant(SmallInteger()));
         }
         ioList.push_back(Make(std::move(call)));
     }
@@ -1029,7 +1072,8 @@ struct RoutinesGenerator::Impl {
             WriteStatement(ioList);
         } else if (choice < 80 && !mLimits.mIsFunction) {
             CallStatement(ioList);
-        } else if (choice < 84 && mLimits.mIsMain && inPlace.mLoops == 0 && !inPlace.mInHandler && canNest) {
+        } else if (choice < 84 && !mLimits.mIsFunction && inPlace.mLoops == 0 && !inPlace.mInHandler &&
+                   canNest) {
             CursorStatements(ioList);
         } else if (choice < 88 && inPlace.InLoop()) {
             Stmt signal;
@@ -1307,6 +1351,7 @@ struct RoutinesGenerator::Impl {
                 return text + ")";
             }
             case Expr::EOp::kLastErrorNumber: return "@@LastErrorNumber";
+            case Expr::EOp::kLastErrorMessage: return "@@LastErrorMessage";
         }
         return {};
     }
@@ -1409,13 +1454,24 @@ struct RoutinesGenerator::Impl {
             }
             case Stmt::EKind::kRaise:
                 return "RAISE " + inStmt.mCodeText +
-                       (inStmt.mMessage.empty() ? "" : ", '" + inStmt.mMessage + "'") + ";";
+                       (inStmt.mValue             ? ", " + Print(*inStmt.mValue)
+                        : inStmt.mMessage.empty() ? ""
+                                                  : ", '" + inStmt.mMessage + "'") +
+                       ";";
             case Stmt::EKind::kReraise: return "RAISE;";
             case Stmt::EKind::kInsert:
                 return "INSERT INTO w VALUES (" + std::to_string(inStmt.mKey) + ", " +
                        Print(*inStmt.mArgs[0]) + ", " + Print(*inStmt.mArgs[1]) + ");";
-            case Stmt::EKind::kUpdate:
-                return "UPDATE w SET x = x + 1 WHERE k = " + std::to_string(inStmt.mKey) + ";";
+            case Stmt::EKind::kUpdate: {
+                if (inStmt.mRoutine < 0) {
+                    return "UPDATE w SET x = x + 1 WHERE k = " + std::to_string(inStmt.mKey) + ";";
+                }
+                std::string call = mRoutines[inStmt.mRoutine].mName + "(x";
+                for (const ExprPtr& arg : inStmt.mArgs) {
+                    call += ", " + Print(*arg);
+                }
+                return "UPDATE w SET x = " + call + ") WHERE k <= " + std::to_string(inStmt.mKey) + ";";
+            }
             case Stmt::EKind::kSelect:
                 return "SELECT id, s FROM t WHERE id > " + std::to_string(inStmt.mKey) + " ORDER BY id;";
             case Stmt::EKind::kDeclareCursor:
@@ -1505,6 +1561,8 @@ struct RoutinesGenerator::Impl {
         std::map<std::string, Value> mGlobals;
         std::vector<std::pair<std::int64_t, std::pair<Value, Value>>> mW;
         std::uint32_t mLastError = 0;
+        /// The engine's own messages are not modelled, only those of user errors.
+        std::string mLastMessage;
         std::vector<ModelError> mHandling;
         std::int64_t mSteps = 0;
         int mDepth = 0;
@@ -1629,6 +1687,12 @@ struct RoutinesGenerator::Impl {
                 mModel.mLastError = 0;
                 return Value::Integer(code);
             }
+            case Expr::EOp::kLastErrorMessage: {
+                Value message = Value::Text(mModel.mLastMessage);
+                message.mIsAnyText = mModel.mLastMessage == kAnyText;
+                mModel.mLastMessage.clear();
+                return message;
+            }
             case Expr::EOp::kCall: {
                 std::vector<Value> args;
                 for (const ExprPtr& arg : inExpr.mArgs) {
@@ -1669,6 +1733,9 @@ struct RoutinesGenerator::Impl {
             return {};
         }
         if (op == "||") {
+            if (left.mText.size() > 100000) {
+                throw RunAway();
+            }
             return Value::Text(AsText(left) + AsText(right));
         }
         if (op == "+" || op == "-" || op == "*") {
@@ -1732,6 +1799,13 @@ struct RoutinesGenerator::Impl {
             throw RunAway();
         }
         const StOnExit depth([this] { --mModel.mDepth; });
+        // The counts are checked before any argument is evaluated.
+        if (inCall.mArgs.size() < procedure.mRequired) {
+            throw ModelError{kTooFewValues};
+        }
+        if (inCall.mArgs.size() > procedure.mParameters.size() && !procedure.mParameters.empty()) {
+            throw ModelError{kTooMuchValues};
+        }
         Frame frame;
         // The arguments are evaluated before the body runs, and a variable passed to a parameter that is not
         // IN follows it.
@@ -1943,7 +2017,7 @@ struct RoutinesGenerator::Impl {
             }
             caught = error;
         }
-        mModel.mLastError = caught->mCode;
+        NoteError(*caught);
         bool isHandled = false;
         mModel.mHandling.push_back(*caught);
         const StOnExit handled([this] { mModel.mHandling.pop_back(); });
@@ -1970,6 +2044,12 @@ struct RoutinesGenerator::Impl {
         }
     }
 
+    void NoteError(const ModelError& inError) {
+        mModel.mLastError = inError.mCode;
+        mModel.mLastMessage =
+            inError.mCode >= 0x50000 && inError.mCode <= 0x50FFF ? inError.mMessage : kAnyText;
+    }
+
     /// Runs a list of statements; a written block's own list passes LEAVE on only where inUnderList says.
     void RunList(Frame& ioFrame, const List& inList, bool inIsWritten, bool inUnderList) {
         try {
@@ -1987,7 +2067,7 @@ struct RoutinesGenerator::Impl {
             throw ModelError{kCommandNotAllowed, true};
         } catch (const ModelError& error) {
             if (!error.mIsSemantic) {
-                mModel.mLastError = error.mCode;
+                NoteError(error);
             }
             throw;
         }
@@ -2026,7 +2106,20 @@ struct RoutinesGenerator::Impl {
             case Stmt::EKind::kLeave: throw ModelLeave();
             case Stmt::EKind::kIterate: throw ModelIterate();
             case Stmt::EKind::kBlock: RunBlock(ioFrame, inStmt, inInList); return;
-            case Stmt::EKind::kRaise: throw ModelError{inStmt.mCode, false, inStmt.mMessage};
+            case Stmt::EKind::kRaise: {
+                std::string message = inStmt.mMessage;
+                if (inStmt.mValue) {
+                    message = AsText(Evaluate(ioFrame, *inStmt.mValue));
+                }
+                // The message file has a text for the code of ERR_USER_EXCEPTION only.
+                if (inStmt.mCode == kUserException) {
+                    throw ModelError{inStmt.mCode, false,
+                                     "An exception was raised" + (message.empty() ? "" : ": " + message)};
+                }
+                char text[32];
+                std::snprintf(text, sizeof text, "Error 0x%X: ", inStmt.mCode);
+                throw ModelError{inStmt.mCode, false, text + message};
+            }
             case Stmt::EKind::kReraise: throw mModel.mHandling.back();
             case Stmt::EKind::kInsert: {
                 const Value x = Evaluate(ioFrame, *inStmt.mArgs[0]);
@@ -2039,7 +2132,15 @@ struct RoutinesGenerator::Impl {
             }
             case Stmt::EKind::kUpdate:
                 for (auto& row : mModel.mW) {
-                    if (row.first == inStmt.mKey && !row.second.first.IsNull()) {
+                    if (inStmt.mRoutine >= 0) {
+                        if (row.first <= inStmt.mKey) {
+                            std::vector<Value> args{row.second.first};
+                            for (const ExprPtr& arg : inStmt.mArgs) {
+                                args.push_back(Evaluate(ioFrame, *arg));
+                            }
+                            row.second.first = CallFunction(inStmt.mRoutine, args);
+                        }
+                    } else if (row.first == inStmt.mKey && !row.second.first.IsNull()) {
                         row.second.first.mInteger += 1;
                     }
                 }
@@ -2110,7 +2211,7 @@ RoutinesGenerator::RoutinesGenerator(std::uint32_t inSeed) {
     for (const Routine& routine : impl.mRoutines) {
         mSetup.push_back(impl.PrintRoutine(routine));
     }
-    mProgram = "SET @tr = '', @fc = 0, @o1 = 0, @o2 = 0, @o3 = 'o', @o4 = 0.5, @e = 0; BEGIN " +
+    mProgram = "SET @tr = '', @fc = 0, @o1 = 0, @o2 = 0, @o3 = 'o', @o4 = 0.5, @e = 0, @m = ''; BEGIN " +
                impl.Print(impl.mMain) + "END";
     // Every user variable starts as the text sets it.
     impl.mModel.mGlobals["@o1"] = Value::Integer(0);
@@ -2118,9 +2219,10 @@ RoutinesGenerator::RoutinesGenerator(std::uint32_t inSeed) {
     impl.mModel.mGlobals["@o3"] = Value::Text("o");
     impl.mModel.mGlobals["@o4"] = Value::Real(0.5);
     impl.mModel.mGlobals["@e"] = Value::Integer(0);
+    impl.mModel.mGlobals["@m"] = Value::Text("");
     try {
         const bool ranToEnd = impl.RunMain(mOutcome);
-        for (const char* name : {"@o1", "@o2", "@o3", "@o4", "@tr", "@fc", "@e"}) {
+        for (const char* name : {"@o1", "@o2", "@o3", "@o4", "@tr", "@fc", "@e", "@m"}) {
             mOutcome.mVariables.push_back(impl.mModel.mGlobals[name]);
         }
         for (const auto& [key, values] : impl.mModel.mW) {
@@ -2140,7 +2242,7 @@ RoutinesGenerator::RoutinesGenerator(std::uint32_t inSeed) {
 RoutinesGenerator::~RoutinesGenerator() = default;
 
 const char* RoutinesGenerator::VariablesQuery() {
-    return "SELECT @o1, @o2, @o3, @o4, @tr, @fc, @e";
+    return "SELECT @o1, @o2, @o3, @o4, @tr, @fc, @e, @m";
 }
 
 const char* RoutinesGenerator::WrittenQuery() {

@@ -15,10 +15,12 @@ struct ModelValue {
     std::int64_t mInteger = 0;
     double mReal = 0;
     std::string mText;
+    /// Stands for a message of the engine's own, which the outcome does not compare.
+    bool mIsAnyText = false;
 
-    static ModelValue Integer(std::int64_t inValue) { return {EKind::kInteger, inValue, 0, {}}; }
-    static ModelValue Real(double inValue) { return {EKind::kReal, 0, inValue, {}}; }
-    static ModelValue Text(std::string inValue) { return {EKind::kText, 0, 0, std::move(inValue)}; }
+    static ModelValue Integer(std::int64_t inValue) { return {EKind::kInteger, inValue, 0, {}, false}; }
+    static ModelValue Real(double inValue) { return {EKind::kReal, 0, inValue, {}, false}; }
+    static ModelValue Text(std::string inValue) { return {EKind::kText, 0, 0, std::move(inValue), false}; }
     bool IsNull() const { return mKind == EKind::kNull; }
     /// As the engine shows it; a real number with enough digits to compare.
     std::string Shown() const;
