@@ -1,0 +1,572 @@
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <iostream>
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "ORK/publ/Field/ORK_FieldContent.h"
+#include "ORK/publ/Quillfern.h"
+#include "ZShared/Errors/Exception.h"
+#include "ZShared/Streams/TextStreams.h"
+#include "ZShared/Values/ValueFactory.h"
+#include "tests/Fields/GeneratedValuesGenerator.h"
+#include "tests/Support/SqlTest.h"
+
+// QUILLFERN_VALUE_SEEDS=FIRST:COUNT runs those seeds in place of the few that run by default, and
+// QUILLFERN_VALUE_STEPS=N gives each seed that many steps. QUILLFERN_VALUE_TRACE=1 writes every statement to
+// the error stream.
+
+namespace ork::test {
+namespace {
+
+using Generator = ValuesGenerator;
+using EType = Generator::EType;
+using EStep = Generator::EStep;
+
+std::vector<std::uint32_t> SeedsToRun() {
+    std::uint32_t first = 1;
+    std::uint32_t count = 4;
+    if (const char* seeds = std::getenv("QUILLFERN_VALUE_SEEDS")) {
+        const std::string text = seeds;
+        const std::size_t colon = text.find(':');
+        first = static_cast<std::uint32_t>(std::stoul(text.substr(0, colon)));
+        count =
+            colon == std::string::npos ? 1 : static_cast<std::uint32_t>(std::stoul(text.substr(colon + 1)));
+    }
+    std::vector<std::uint32_t> seeds;
+    for (std::uint32_t seed = first; seed < first + count; ++seed) {
+        seeds.push_back(seed);
+    }
+    return seeds;
+}
+
+int StepsToRun() {
+    const char* steps = std::getenv("QUILLFERN_VALUE_STEPS");
+    return steps ? std::atoi(steps) : 120;
+}
+
+EValueType ValueTypeOf(EType inType) {
+    switch (inType) {
+        case EType::kLLong: return EValueType::kLLong;
+        case EType::kLong: return EValueType::kLong;
+        case EType::kShort: return EValueType::kShort;
+        case EType::kByte: return EValueType::kByte;
+        case EType::kMedium: return EValueType::kMedium;
+        case EType::kUShort: return EValueType::kUShort;
+        case EType::kULong: return EValueType::kULong;
+        case EType::kMoney: return EValueType::kMoney;
+        case EType::kBoolean: return EValueType::kBoolean;
+        case EType::kDouble: return EValueType::kDouble;
+        case EType::kFloat: return EValueType::kFloat;
+        case EType::kDate: return EValueType::kDate;
+        case EType::kTime: return EValueType::kTime;
+        case EType::kDateTime: return EValueType::kDateTime;
+        case EType::kString: return EValueType::kString;
+        case EType::kVarChar: return EValueType::kVarChar;
+        case EType::kText: return EValueType::kText;
+        case EType::kFixedBinary: return EValueType::kFixedBinary;
+        case EType::kVarBinary: return EValueType::kVarBinary;
+        case EType::kBlob: return EValueType::kBLOB;
+        case EType::kVariant: return EValueType::kVariant;
+    }
+    return EValueType::kEmpty;
+}
+
+smart_ptr<I_Value> MakeBound(const Generator::Bind& inBind) {
+    smart_ptr<I_Value> value = CreateValue(ValueTypeOf(inBind.type));
+    if (!inBind.value) {
+        value->put_IsNull(true);
+        return value;
+    }
+    std::visit(
+        [&](const auto& inDatum) {
+            using T = std::decay_t<decltype(inDatum)>;
+            if constexpr (std::is_same_v<T, std::int64_t>) {
+                value->put_LLong(inDatum);
+            } else if constexpr (std::is_same_v<T, double>) {
+                value->put_Double(inDatum);
+            } else if constexpr (std::is_same_v<T, std::u16string>) {
+                value->put_String(inDatum);
+            } else {
+                value->put_Data(inDatum);
+            }
+        },
+        *inBind.value);
+    return value;
+}
+
+smart_ptr<zsql::BindValues> BindsOf(const std::vector<Generator::Bind>& inBinds) {
+    if (inBinds.empty()) {
+        return nullptr;
+    }
+    std::vector<smart_ptr<I_Value>> values;
+    for (const Generator::Bind& bind : inBinds) {
+        values.push_back(MakeBound(bind));
+    }
+    return MakeRef<zsql::BindValues>(values);
+}
+
+std::string Shown(const Generator::Value& inValue) {
+    if (!inValue) {
+        return "NULL";
+    }
+    return std::visit(
+        [](const auto& inDatum) -> std::string {
+            using T = std::decay_t<decltype(inDatum)>;
+            if constexpr (std::is_same_v<T, std::int64_t>) {
+                return std::to_string(inDatum);
+            } else if constexpr (std::is_same_v<T, double>) {
+                char text[40];
+                std::snprintf(text, sizeof text, "%.17g", inDatum);
+                return text;
+            } else {
+                std::string text = std::is_same_v<T, std::u16string> ? "text of " : "bytes: ";
+                return text + std::to_string(inDatum.size());
+            }
+        },
+        *inValue);
+}
+
+/// Empty where the read value is the model's, else what differs.
+std::string Difference(const Generator::Column& inColumn, I_Value& inRead, const Generator::Value& inModel) {
+    if (inRead.get_IsNull() || !inModel) {
+        return inRead.get_IsNull() == !inModel
+                   ? ""
+                   : "read " + std::string(inRead.get_IsNull() ? "NULL" : "a value") + ", the model holds " +
+                         Shown(inModel);
+    }
+    const I_Value* read = &inRead;
+    if (inColumn.type == EType::kVariant) {
+        const auto variant = QueryAs<I_ValueVariant>(smart_ptr<I_Value>(&inRead));
+        read = variant ? variant->get_VariantValue() : nullptr;
+        if (!read) {
+            return "a variant that holds nothing, the model " + Shown(inModel);
+        }
+    }
+    if (const auto* number = std::get_if<std::int64_t>(&*inModel)) {
+        return read->get_LLong() == *number
+                   ? ""
+                   : "read " + std::to_string(read->get_LLong()) + ", the model " + std::to_string(*number);
+    }
+    if (const auto* real = std::get_if<double>(&*inModel)) {
+        const double got = read->get_Double();
+        return std::memcmp(&got, real, sizeof got) == 0
+                   ? ""
+                   : "read " + Shown(got) + ", the model " + Shown(*real);
+    }
+    if (const auto* text = std::get_if<std::u16string>(&*inModel)) {
+        const String got = read->get_String();
+        const std::u16string_view view = got.view();
+        if (view == *text) {
+            return "";
+        }
+        std::size_t at = 0;
+        while (at < view.size() && at < text->size() && view[at] == (*text)[at]) {
+            ++at;
+        }
+        return "read a text of " + std::to_string(view.size()) + " units, the model " +
+               std::to_string(text->size()) + "; they part at unit " + std::to_string(at);
+    }
+    const auto& bytes = std::get<Generator::Bytes>(*inModel);
+    const I_Value::Bytes got = read->get_Data();
+    if (std::ranges::equal(got, bytes)) {
+        return "";
+    }
+    std::size_t at = 0;
+    while (at < got.size() && at < bytes.size() && got[at] == bytes[at]) {
+        ++at;
+    }
+    return "read " + std::to_string(got.size()) + " bytes, the model " + std::to_string(bytes.size()) +
+           "; they part at byte " + std::to_string(at);
+}
+
+class GeneratedValuesTest : public SqlTest, public testing::WithParamInterface<std::uint32_t> {
+protected:
+    /// Even seeds have a small cache, so that the pages of long values go out and come back.
+    GeneratedValuesTest()
+        : SqlTest(GetParam() % 2 == 0 ? 1024 * 1024 : StartedKernel::kDefaultCacheSize),
+          mGenerator(GetParam()) {}
+
+    bool Run(const std::string& inSql, const std::vector<Generator::Bind>& inBinds, std::string& outError) {
+        Remember(inSql, inBinds);
+        try {
+            mSql->SqlExecute(inSql, BindsOf(inBinds));
+            return true;
+        } catch (const xException& error) {
+            outError = error.get_ErrorString().toUtf8();
+            return false;
+        }
+    }
+
+    bool Apply(const Generator::Step& inStep) {
+        std::string error;
+        switch (inStep.kind) {
+            case EStep::kFlush:
+                Remember("(flush)", {});
+                mDatabase->Flush();
+                return true;
+            case EStep::kReopen:
+                Remember("(reopen)", {});
+                Reopen();
+                for (const std::string& statement : mGenerator.AfterReopen()) {
+                    if (!Run(statement, {}, error)) {
+                        return Mismatch("schema", statement + " failed: " + error);
+                    }
+                }
+                return true;
+            case EStep::kFailure:
+                if (Run(inStep.sql, inStep.binds, error)) {
+                    return Mismatch(inStep.what, "succeeded, and should have failed");
+                }
+                return true;
+            default:
+                if (!Run(inStep.sql, inStep.binds, error)) {
+                    return Mismatch(inStep.what, "failed: " + error);
+                }
+                return true;
+        }
+    }
+
+    std::string Columns(const Generator::Table& inTable) const {
+        std::string names = "RecID";
+        for (const Generator::Column& column : inTable.columns) {
+            names += ", " + column.name;
+        }
+        return names;
+    }
+
+    /// Compares the row where the cursor stands, whose first column is the RecID, with the model.
+    bool CompareRow(const Generator::Table& inTable, zsql::I_Cursor& inCursor, const std::string& inHow) {
+        const RecID recID = static_cast<RecID>(inCursor.get_Field(std::uint16_t{1})->GetValue()->get_LLong());
+        const auto record = inTable.records.find(recID);
+        if (record == inTable.records.end()) {
+            return Mismatch("contents", inHow + " of " + inTable.name + " shows RecID " +
+                                            std::to_string(recID) + ", which the model does not hold");
+        }
+        for (std::size_t i = 0; i < inTable.columns.size(); ++i) {
+            const auto field = inCursor.get_Field(static_cast<std::uint16_t>(i + 2));
+            const smart_ptr<I_Value> value = ReadFieldContent(*field);
+            if (const std::string difference = Difference(inTable.columns[i], *value, record->second[i]);
+                !difference.empty()) {
+                return Mismatch("contents", inHow + " of " + inTable.name + ", RecID " +
+                                                std::to_string(recID) + ", " +
+                                                inTable.columns[i].Declaration() + ": " + difference);
+            }
+        }
+        return true;
+    }
+
+    smart_ptr<zsql::I_Cursor> Select(const std::string& inSql,
+                                     const std::vector<Generator::Bind>& inBinds = {},
+                                     zsql::CursorOptions inOptions = {}) {
+        try {
+            return mSql->SqlSelect(inSql, inOptions, BindsOf(inBinds));
+        } catch (const xException& error) {
+            Mismatch("read", inSql + " failed: " + error.get_ErrorString().toUtf8());
+            return nullptr;
+        }
+    }
+
+    bool CompareScan(const Generator::Table& inTable) {
+        const auto cursor = Select("SELECT " + Columns(inTable) + " FROM " + inTable.name);
+        if (!cursor) {
+            return false;
+        }
+        std::size_t count = 0;
+        while (cursor->NextRecord()) {
+            ++count;
+            if (!CompareRow(inTable, *cursor, "a scan")) {
+                return false;
+            }
+        }
+        if (count != inTable.records.size()) {
+            return Mismatch("contents", "a scan of " + inTable.name + " shows " + std::to_string(count) +
+                                            " rows, the model " + std::to_string(inTable.records.size()));
+        }
+        return true;
+    }
+
+    /// A cursor that goes backwards from the end, jumps about and starts again must show the rows of a scan.
+    bool CompareCursorMoves(const Generator::Table& inTable) {
+        const auto cursor = Select(
+            "SELECT " + Columns(inTable) + " FROM " + inTable.name, {},
+            {zsql::ECursorLocation::kClientSide, zsql::ELockType::kNoLocks, zsql::ECursorDirection::kRandom});
+        if (!cursor) {
+            return false;
+        }
+        const std::uint32_t count = cursor->get_RecordCount();
+        if (count != inTable.records.size()) {
+            return Mismatch("cursor", inTable.name + " has " + std::to_string(count) +
+                                          " rows in a cursor, the model " +
+                                          std::to_string(inTable.records.size()));
+        }
+        if (count == 0) {
+            return true;
+        }
+        std::vector<RecID> shown;
+        for (bool has = cursor->LastRecord(); has; has = cursor->PrevRecord()) {
+            shown.push_back(cursor->get_PrimaryRecID());
+            if (!CompareRow(inTable, *cursor, "a cursor going back")) {
+                return false;
+            }
+        }
+        if (shown.size() != count) {
+            return Mismatch("cursor", "going back through " + inTable.name + " shows " +
+                                          std::to_string(shown.size()) + " of " + std::to_string(count) +
+                                          " rows");
+        }
+        std::ranges::reverse(shown);
+        for (int jump = 0; jump < 6; ++jump) {
+            const std::uint32_t position = 1 + static_cast<std::uint32_t>(ReadBelow(static_cast<int>(count)));
+            cursor->put_Position(position);
+            if (cursor->get_PrimaryRecID() != shown[position - 1]) {
+                return Mismatch("cursor", "position " + std::to_string(position) + " of " + inTable.name +
+                                              " shows RecID " + std::to_string(cursor->get_PrimaryRecID()) +
+                                              ", going back showed " + std::to_string(shown[position - 1]));
+            }
+            if (!CompareRow(inTable, *cursor, "a cursor at a position")) {
+                return false;
+            }
+        }
+        std::size_t at = 0;
+        for (bool has = cursor->FirstRecord(); has; has = cursor->NextRecord(), ++at) {
+            if (at >= shown.size() || cursor->get_PrimaryRecID() != shown[at]) {
+                return Mismatch("cursor", "going forward through " + inTable.name + " row " +
+                                              std::to_string(at + 1) + " is another than going back");
+            }
+        }
+        return true;
+    }
+
+    bool CompareByRecID(const Generator::Table& inTable, RecID inRecID) {
+        const auto cursor = Select("SELECT " + Columns(inTable) + " FROM " + inTable.name +
+                                   " WHERE RecID = " + std::to_string(inRecID));
+        if (!cursor) {
+            return false;
+        }
+        if (!cursor->NextRecord()) {
+            return Mismatch("contents",
+                            "no row of " + inTable.name + " has RecID " + std::to_string(inRecID));
+        }
+        return CompareRow(inTable, *cursor, "a read by RecID") &&
+               (!cursor->NextRecord() || Mismatch("contents", "two rows of " + inTable.name + " have RecID " +
+                                                                  std::to_string(inRecID)));
+    }
+
+    /// A search of an indexed column for a record's value must find that record and every other that holds
+    /// exactly that value; a collation may find more.
+    bool CompareThroughIndex(const Generator::Table& inTable, std::size_t inColumn, RecID inRecID) {
+        const Generator::Column& column = inTable.columns[inColumn];
+        const Generator::Value& value = inTable.records.at(inRecID)[inColumn];
+        if (!value) {
+            return true;
+        }
+        const EType bindType = column.type == EType::kFloat ? EType::kDouble : column.type;
+        const auto cursor =
+            Select("SELECT " + Columns(inTable) + " FROM " + inTable.name + " WHERE " + column.name + " = ?",
+                   {{bindType, value}});
+        if (!cursor) {
+            return false;
+        }
+        std::set<RecID> found;
+        while (cursor->NextRecord()) {
+            found.insert(cursor->get_PrimaryRecID());
+            if (!CompareRow(inTable, *cursor, "a search of " + column.name)) {
+                return false;
+            }
+        }
+        for (const auto& [recID, record] : inTable.records) {
+            if (record[inColumn] == value && !found.contains(recID)) {
+                return Mismatch("index", "a search of " + inTable.name + "." + column.name +
+                                             " for the value of RecID " + std::to_string(inRecID) + " (" +
+                                             Shown(value) + ") does not find RecID " + std::to_string(recID) +
+                                             ", which holds it");
+            }
+        }
+        return true;
+    }
+
+    /// Pieces of a long text across the places where its stored pieces meet.
+    bool CompareSubstrings(const Generator::Table& inTable, std::size_t inColumn, RecID inRecID) {
+        const Generator::Value& value = inTable.records.at(inRecID)[inColumn];
+        if (!value || std::get<std::u16string>(*value).empty()) {
+            return true;
+        }
+        const std::u16string& text = std::get<std::u16string>(*value);
+        const auto length = static_cast<std::uint32_t>(text.size());
+        std::vector<std::uint32_t> bounds = Generator::PieceBounds(inTable.columns[inColumn], length);
+        bounds.push_back(0);
+        bounds.push_back(length - 1);
+        const std::string& name = inTable.columns[inColumn].name;
+        for (int n = 0; n < 3; ++n) {
+            const std::uint32_t bound =
+                bounds[static_cast<std::size_t>(ReadBelow(static_cast<int>(bounds.size())))];
+            const std::uint32_t start =
+                bound - std::min<std::uint32_t>(bound, static_cast<std::uint32_t>(ReadBelow(3)));
+            const std::uint32_t count =
+                1 + static_cast<std::uint32_t>(ReadBelow(ReadBelow(3) == 0 ? 5000 : 4));
+            const std::string sql = "SELECT SUBSTRING(" + name + " FROM " + std::to_string(start + 1) +
+                                    " FOR " + std::to_string(count) + ") FROM " + inTable.name +
+                                    " WHERE RecID = " + std::to_string(inRecID);
+            const auto cursor = Select(sql);
+            if (!cursor) {
+                return false;
+            }
+            if (!cursor->NextRecord()) {
+                return Mismatch("substring", sql + " gives no row");
+            }
+            const Generator::Value expected = text.substr(start, count);
+            Generator::Column plain{"", EType::kVarChar};
+            const smart_ptr<I_Value> got = ReadFieldContent(*cursor->get_Field(std::uint16_t{1}));
+            if (const std::string difference = Difference(plain, *got, expected); !difference.empty()) {
+                return Mismatch("substring", sql + ": " + difference);
+            }
+        }
+        return true;
+    }
+
+    bool CompareTable(const Generator::Table& inTable, bool inIsThorough) {
+        if (!CompareScan(inTable)) {
+            return false;
+        }
+        if (inTable.records.empty()) {
+            return true;
+        }
+        auto pick = [&] {
+            auto at = inTable.records.begin();
+            std::advance(at, ReadBelow(static_cast<int>(inTable.records.size())));
+            return at->first;
+        };
+        if ((inIsThorough || inTable.records.size() < 40) && !CompareCursorMoves(inTable)) {
+            return false;
+        }
+        for (int n = 0; n < 2; ++n) {
+            if (!CompareByRecID(inTable, pick())) {
+                return false;
+            }
+        }
+        for (std::size_t i = 0; i < inTable.columns.size(); ++i) {
+            const Generator::Column& column = inTable.columns[i];
+            if ((column.isIndexed || column.isUnique) && !CompareThroughIndex(inTable, i, pick())) {
+                return false;
+            }
+            if ((column.type == EType::kText || column.type == EType::kVarChar) &&
+                !CompareSubstrings(inTable, i, pick())) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool Compare(const std::string& inTable, bool inIsThorough) {
+        for (const Generator::Table& table : mGenerator.get_Tables()) {
+            if ((inTable.empty() || table.name == inTable) && !CompareTable(table, inIsThorough)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    /// The diagnosis reads every file of the tables on disk, as no query does.
+    bool IsSound(const std::string& inWhen) {
+        if (mDatabase->Diagnose()) {
+            return true;
+        }
+        String report;
+        mDatabase->Diagnose(MakeRef<String_Stream>(report).get(), EVerboseLevel::kHigh);
+        // What it found wrong, under the table and the field of each finding.
+        std::istringstream lines(report.toUtf8());
+        std::string found;
+        std::string table;
+        std::string field;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.starts_with("Table:")) {
+                table = line;
+            } else if (line.find("> Field:") != std::string::npos) {
+                field = line;
+            } else if (!line.empty() && line.find("OK") == std::string::npos &&
+                       line.find("All right") == std::string::npos && line.find("> ") == std::string::npos &&
+                       !line.starts_with("****") && !line.starts_with("Database:")) {
+                found += "\n" + table + " " + field + ": " + line;
+                table.clear();
+                field.clear();
+            }
+        }
+        return Mismatch("diagnosis", inWhen + ":" + found.substr(0, 3000));
+    }
+
+    bool Mismatch(const std::string& inKind, const std::string& inWhat) {
+        std::ostringstream message;
+        message << "MISMATCH seed " << GetParam() << " step " << mStep << " [" << inKind << "] " << inWhat
+                << "\nschema:";
+        for (const std::string& statement : mGenerator.MakeSchema()) {
+            message << "\n  " << statement;
+        }
+        message << "\nlast statements:";
+        for (const std::string& statement : mRecent) {
+            message << "\n  " << statement;
+        }
+        ADD_FAILURE() << message.str();
+        return false;
+    }
+
+    void Remember(const std::string& inSql, const std::vector<Generator::Bind>& inBinds) {
+        std::string text =
+            inSql.size() > 400 ? inSql.substr(0, 400) + "...(" + std::to_string(inSql.size()) + ")" : inSql;
+        for (const Generator::Bind& bind : inBinds) {
+            text += " [" + std::string(Type2String(ValueTypeOf(bind.type))) + " " + Shown(bind.value) + "]";
+        }
+        if (std::getenv("QUILLFERN_VALUE_TRACE")) {
+            std::cerr << mStep << ": " << text << '\n';
+        }
+        mRecent.push_back(std::move(text));
+        if (mRecent.size() > 6) {
+            mRecent.pop_front();
+        }
+    }
+
+    /// What the reads pick comes from a sequence of its own, so that a seed makes the same changes whatever
+    /// they find.
+    int ReadBelow(int inBound) { return static_cast<int>(mReadRandom() % static_cast<unsigned>(inBound)); }
+
+    Generator mGenerator;
+    std::mt19937 mReadRandom{GetParam()};
+    int mStep = 0;
+    std::deque<std::string> mRecent;
+};
+
+TEST_P(GeneratedValuesTest, KeepEveryValueOfTheModel) {
+    for (const std::string& statement : mGenerator.MakeSchema()) {
+        std::string error;
+        ASSERT_TRUE(Run(statement, {}, error)) << statement << ": " << error;
+    }
+    const int steps = StepsToRun();
+    for (mStep = 1; mStep <= steps; ++mStep) {
+        const Generator::Step step = mGenerator.MakeStep();
+        ASSERT_TRUE(Apply(step));
+        const bool isThorough = step.kind != EStep::kChange && step.kind != EStep::kFailure;
+        if (step.kind == EStep::kReopen || step.kind == EStep::kMaintenance) {
+            ASSERT_TRUE(IsSound("after " + step.what));
+        }
+        ASSERT_TRUE(Compare(isThorough ? "" : step.table, isThorough));
+    }
+    ASSERT_TRUE(IsSound("at the end"));
+    Reopen();
+    for (const std::string& statement : mGenerator.AfterReopen()) {
+        std::string error;
+        ASSERT_TRUE(Run(statement, {}, error)) << statement << ": " << error;
+    }
+    ASSERT_TRUE(Compare("", true));
+    ASSERT_TRUE(IsSound("at the end, reopened"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, GeneratedValuesTest, testing::ValuesIn(SeedsToRun()),
+                         [](const testing::TestParamInfo<std::uint32_t>& inInfo) {
+                             return std::to_string(inInfo.param);
+                         });
+
+}  // namespace
+}  // namespace ork::test
