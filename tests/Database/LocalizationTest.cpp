@@ -3,6 +3,7 @@
 #include "ORK/publ/Quillfern.h"
 #include "ZShared/Unicode/I_Localizable.h"
 #include "ZShared/Values/Range.h"
+#include "ZShared/Values/ValueFactory.h"
 #include "tests/Support/DatabaseTest.h"
 
 namespace ork::test {
@@ -34,6 +35,19 @@ protected:
             order.push_back(record);
         }
         return order;
+    }
+
+    /// The records that the field's index files under the text.
+    std::vector<RecID> Found(const char* inField, std::u16string_view inText) {
+        const smart_ptr<I_Value> text = CreateValueString(inText);
+        std::vector<RecID> found;
+        const auto records =
+            Table("t").FindField(inField)->get_FldStorage()->get_Index(false)->FindAsArraySet(
+                Range(true, text, text, true));
+        if (records) {
+            found.assign(records->begin(), records->end());
+        }
+        return found;
     }
 };
 
@@ -85,6 +99,29 @@ TEST_F(LocalizationTest, StorageEncodingChangesOnlyWhileThereAreNoRecords) {
     EXPECT_EQ(OfField("a").get_StorageEncoding(), "UTF-8");
     EXPECT_EQ(OfField("b").get_StorageEncoding(), "UTF-16");
     EXPECT_EQ(ReadRows(Table("t")), (Rows{{"grüße", "straße"}}));
+}
+
+// The keys of an index are in the field's storage encoding, so an index made before the field took its
+// encoding must take it too, whether the field or the table was given it: else it wrote its keys in the old
+// one, and read them in the new one once the database was opened again.
+TEST_F(LocalizationTest, NewStorageEncodingReachesTheIndexesMadeBefore) {
+    for (const char* field : {"a", "b"}) {
+        ASSERT_TRUE(Table("t").FindField(field)->get_FldStorage()->get_Index(true));
+        EXPECT_TRUE(Found(field, u"f").empty());
+    }
+    OfField("a").put_StorageEncoding("UTF-8");
+    OfTable().put_StorageEncoding("UTF-8");
+    for (const char* text : {"é", "f", "e", "中"}) {
+        AddRow(Table("t"), {text, text});
+    }
+    for (int round = 0; round < 2; ++round, Reopen()) {
+        for (const char* field : {"a", "b"}) {
+            EXPECT_EQ(IndexOrder(field), (std::vector<RecID>{3, 1, 2, 4})) << field;
+            EXPECT_EQ(Found(field, u"f"), (std::vector<RecID>{2})) << field;
+            EXPECT_EQ(Found(field, u"中"), (std::vector<RecID>{4})) << field;
+        }
+        EXPECT_TRUE(Table("t").Diagnose(nullptr, EVerboseLevel::kVeryHigh));
+    }
 }
 
 }  // namespace

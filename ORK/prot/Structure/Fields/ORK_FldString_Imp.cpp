@@ -74,6 +74,14 @@ void FldString_Imp<Base>::OnCollationChanged() {
 }
 
 template <class Base>
+void FldString_Imp<Base>::OnIndexKeysChanged() {
+    // An index that is open has read its keys in the old encoding, and would go on writing them so.
+    if (this->get_FldStorage()) {
+        this->RebuildIndexes();
+    }
+}
+
+template <class Base>
 StoredBytes FldString_Imp<Base>::EncodeForStorage(const I_Value& inText) {
     const I_Converter* converter = this->get_StorageConverter();
     if (!converter) {

@@ -54,6 +54,7 @@ protected:
     void CheckAgainstSchema() override;
 
     void OnCollationChanged() override;
+    void OnIndexKeysChanged() override;
     bool get_HoldsStoredText() const override;
 
 private:

@@ -289,7 +289,11 @@ void Localizable_Imp::put_StorageEncoding(const String& inName) {
         schema->PutStringValue(*Storable(), ESchemaItem::kStorageEncoding, EncodingOf(converter));
     }
     if (changes) {
-        PropagateStorageConverter(converter);
+        Objects changed;
+        PropagateStorageConverter(converter, changed);
+        if (!IsBeingLoaded()) {
+            std::ranges::for_each(changed, &Localizable_Imp::OnIndexKeysChanged);
+        }
     }
 }
 
@@ -306,13 +310,14 @@ bool Localizable_Imp::StoredTextFollowsThis() const {
            });
 }
 
-void Localizable_Imp::PropagateStorageConverter(const Converter& inConverter) {
+void Localizable_Imp::PropagateStorageConverter(const Converter& inConverter, Objects& ioChanged) {
     // The old converter lives until the hook has let go of it.
     const Converter old = std::exchange(mStorageConverter, inConverter);
     OnStorageEncodingChanged();
+    ioChanged.push_back(this);
     for (Localizable_Imp* child : mChildren) {
         if (!child->mHasOwnStorageEncoding) {
-            child->PropagateStorageConverter(inConverter);
+            child->PropagateStorageConverter(inConverter, ioChanged);
         }
     }
 }

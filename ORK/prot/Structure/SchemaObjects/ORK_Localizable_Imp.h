@@ -58,6 +58,10 @@ protected:
     virtual void OnCollationChanged() {}
     /// The object has another storage converter. Also called while the schema is being loaded.
     virtual void OnStorageEncodingChanged() {}
+    /// The object's texts have keys of another form, as those are in the storage encoding, and it must
+    /// rebuild the indexes that depend on it. Called after OnStorageEncodingChanged, and never while the
+    /// schema is being loaded.
+    virtual void OnIndexKeysChanged() {}
     /// A text field answers whether it has records, which another storage encoding would garble.
     virtual bool get_HoldsStoredText() const { return false; }
 
@@ -90,7 +94,8 @@ private:
 
     Converter MakeStorageConverter(const String& inName) const;
     bool StoredTextFollowsThis() const;
-    void PropagateStorageConverter(const Converter& inConverter);
+    /// ioChanged gets the objects that took the converter.
+    void PropagateStorageConverter(const Converter& inConverter, Objects& ioChanged);
     void PropagateIOConverter(const Converter& inConverter);
 
     Localizable_Imp* mParent = nullptr;
