@@ -1,4 +1,5 @@
 #include "ORK/prot/Features/Importers/ORK_ImporterText_Lexer.h"
+#include "ORK/prot/Structure_Storage/FieldStorage/ORK_SegmentStorage.h"
 #include "ORK/publ/Dump/ORK_DelimitedText.h"
 #include "ORK/publ/Dump/ORK_Dumper.h"
 #include "ORK/publ/Dump/ORK_I_Exporter.h"
@@ -366,6 +367,20 @@ TEST_F(DelimitedText, AFailingDiskIsToldAndLeavesTheTarget) {
         disk.FailOnce(call, {EDiskCall::kRead});
         EXPECT_ERROR(ERR_OS_FILE, ImportFrom("u", "u.csv", MakeProperties())) << call;
     }
+}
+
+// Where the table reads tolerantly, a run of a column that cannot be read at once is read record by record,
+// and a damaged value is blanked with a warning: the export writes what those reads give, and nothing of the
+// run's texts, which were never read.
+TEST_F(DelimitedText, ADamagedValueOfATableReadTolerantlyIsWrittenBlank) {
+    Execute("CREATE TABLE t (n LONG, s TEXT); INSERT INTO t VALUES (1, 'one'), (2, 'two'), (3, 'three')");
+    Reopen();
+    I_TableEx& table = Table("t");
+    dynamic_cast<BLOBStorage&>(*table.get_FieldPtr(String("s"))->get_FldStorage()).PutFirstSegment(2, 9);
+    EXPECT_ANY_THROW(ExportTo("t", "t.csv", MakeProperties()));
+    table.put_HasMark(true);
+    EXPECT_EQ(ExportTo("t", "t.csv", MakeProperties()), 3u);
+    EXPECT_EQ(mFolder.ReadFile("t.csv"), "1,\"one\"\r\n2,\r\n3,\"three\"\r\n");
 }
 
 TEST_F(DelimitedText, AFailedLastFlushFailsTheImport) {

@@ -65,24 +65,14 @@ public:
             if (i != 0) {
                 mSink.Write(mFieldDelimiter);
             }
-            const I_Value* value = mColumns[i].field->get_Value();
-            if (!value || value->get_IsNull()) {
-                continue;
-            }
-            if (I_FldBlobEx* const blob = mColumns[i].blob) {
-                mBytes.resize(blob->get_DataSize());
-                mBytes.resize(blob->ReadData(mBytes));
-                AppendValue(mColumns[i], DataToHexString(mBytes.data(), mBytes.size()).view());
-                continue;
-            }
-            mText.clear();
-            value->AppendString(mText);
-            AppendValue(mColumns[i], mText);
+            AppendCurrentValue(mColumns[i]);
         }
         mSink.Write(mRecordDelimiter);
     }
 
-    /// Every value is written from its text, which the fields give a run of records at a time.
+    /// Every value is written from its text, which the fields give a run of records at a time; a column whose
+    /// run could not be read so, where the table reads tolerantly, from the field's value that the table's
+    /// load of the record gives.
     bool ExportAllRecords() override {
         std::vector<RecordBatchReader::Column> reads;
         for (const Column& column : mColumns) {
@@ -91,14 +81,16 @@ public:
         RecordBatchReader records(*mTable, reads);
         while (records.ReadNext()) {
             for (std::size_t record = 0; record < records.get_RecIDs().size(); ++record) {
+                records.Load(record);
                 for (std::size_t i = 0; i < mColumns.size(); ++i) {
                     if (i != 0) {
                         mSink.Write(mFieldDelimiter);
                     }
-                    if (records.IsNull(i, record)) {
+                    if (records.IsLoaded(i)) {
+                        AppendCurrentValue(mColumns[i]);
+                    } else if (records.IsNull(i, record)) {
                         continue;
-                    }
-                    if (I_FldBlobEx* const blob = mColumns[i].blob) {
+                    } else if (I_FldBlobEx* const blob = mColumns[i].blob) {
                         const RecID recID = records.get_RecIDs()[record];
                         mBytes.resize(blob->GetRecordDataSize(recID));
                         mBytes.resize(blob->ReadRecordData(recID, mBytes));
@@ -123,6 +115,23 @@ private:
         /// as hexadecimal.
         I_FldBlobEx* blob;
     };
+
+    /// The field's value of the table's current record.
+    void AppendCurrentValue(const Column& inColumn) {
+        const I_Value* value = inColumn.field->get_Value();
+        if (!value || value->get_IsNull()) {
+            return;
+        }
+        if (I_FldBlobEx* const blob = inColumn.blob) {
+            mBytes.resize(blob->get_DataSize());
+            mBytes.resize(blob->ReadData(mBytes));
+            AppendValue(inColumn, DataToHexString(mBytes.data(), mBytes.size()).view());
+            return;
+        }
+        mText.clear();
+        value->AppendString(mText);
+        AppendValue(inColumn, mText);
+    }
 
     void AppendValue(const Column& inColumn, std::u16string_view inText) {
         if (inColumn.isText || NeedsQuotes(inText)) {
