@@ -601,6 +601,28 @@ TEST_F(FieldIndexTest, LongTextsWithOneBeginningStayDistinct) {
     EXPECT_ERROR(ERR_INDEX_UNIQUE_VIOLATION, MakeIndex(EIndexKind::kStringUnique, field));
 }
 
+/// Two forms of one text that an index cuts where they differ in their units, past its keys' length, are
+/// still one key: a unique index refuses the second, and a search finds both.
+TEST_F(FieldIndexTest, LongTextsInTwoFormsAreOneKey) {
+    I_FieldEx& field = AddField("a", kVarChar);
+    const String stem(125, u'x');
+    // A Hangul syllable composed and as its three letters, and an A with a ring composed and with its mark.
+    const String forms[][2] = {{stem + "\u1112\u1161\u11abDZ", stem + "\ud55cDZ"},
+                               {stem + "x\u00c5", stem + "xA\u030a"}};
+    for (const auto& [first, second] : forms) {
+        AddText(field, first);
+    }
+    const smart_ptr<I_Index> unique = MakeIndex(EIndexKind::kStringUnique, field);
+    for (const auto& [first, second] : forms) {
+        const RecID recID = AddText(field, second);
+        EXPECT_ERROR(ERR_INDEX_UNIQUE_VIOLATION, unique->AddRecord(*CreateValueString(second), recID));
+    }
+    EXPECT_ERROR(ERR_INDEX_UNIQUE_VIOLATION, MakeIndex(EIndexKind::kStringUnique, field));
+    const smart_ptr<I_Index> ordered = MakeIndex(EIndexKind::kString, field);
+    EXPECT_EQ(ItemsOf(ordered->FindAsArraySet(*CreateValueString(forms[0][1]), 9)), (RecIDs{1, 3}));
+    EXPECT_EQ(ItemsOf(ordered->FindAsArraySet(*CreateValueString(forms[1][0]), 9)), (RecIDs{2, 4}));
+}
+
 // Integers and texts of several columns are sorted by bytes made once for each key, NULLs first, a text
 // that begins another before it; other parts compare. Keys of integers alone are sorted by their parts'
 // numbers, packed into words as their spread allows: one word, several, a part that never changes, and a

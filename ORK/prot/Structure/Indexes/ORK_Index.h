@@ -217,7 +217,15 @@ private:
     bool InsertKeys(const I_Value& inValue, RecID inRecID);
     /// False when a unique index refuses the key. A null inValue stands for the one stored in the record.
     bool InsertKey(std::span<const std::byte> inKey, RecID inRecID, const I_Value* inValue);
-    bool IsHeldByAnotherRecord(const KeySearch& inSearch, const I_Value* inValue, RecID inRecID);
+    bool IsHeldByAnotherRecord(const EntryRange& inEntries, const I_Value* inValue, RecID inRecID);
+    /// Whether another record holds a value equal to inValue under a key that is not inValue's own.
+    bool IsHeldUnderOtherKeys(const I_Value& inValue, RecID inRecID);
+    /// The same for the value of the record inRecID, which inKey is the key of.
+    bool IsHeldUnderOtherKeys(std::span<const std::byte> inKey, RecID inRecID);
+    /// The entries whose keys inComparison takes as equal (see KeyFormat::CompareWithEquals).
+    EntryRange LocateEquals(const std::function<int(const std::byte*)>& inComparison);
+    /// A key read back as a value, made at the first need.
+    smart_ptr<I_Value> mKeyValue;
 
     void CollectAll(const EntryRange& inRange, RecordCollector& ioRecords);
     void CollectValue(const I_Value& inValue, RecordCollector& ioRecords);

@@ -60,7 +60,10 @@ bool Index_Imp::InsertKeys(const I_Value& inValue, RecID inRecID) {
 bool Index_Imp::InsertKey(std::span<const std::byte> inKey, RecID inRecID, const I_Value* inValue) {
     const KeySearch search(*mFormat, inKey);
     const bool sharesKey = mIsUnique && NeedsConfirmation(inKey.data());
-    if (sharesKey && IsHeldByAnotherRecord(search, inValue, inRecID)) {
+    if (sharesKey && IsHeldByAnotherRecord(mPage->FindKey(search), inValue, inRecID)) {
+        return false;
+    }
+    if (mIsUnique && inValue && IsHeldUnderOtherKeys(*inValue, inRecID)) {
         return false;
     }
     const EInsertion insertion = mPage->InsertKey(search, inRecID, mIsUnique && !sharesKey);
@@ -70,10 +73,13 @@ bool Index_Imp::InsertKey(std::span<const std::byte> inKey, RecID inRecID, const
     return insertion != EInsertion::kRefused;
 }
 
-bool Index_Imp::IsHeldByAnotherRecord(const KeySearch& inSearch, const I_Value* inValue, RecID inRecID) {
+bool Index_Imp::IsHeldByAnotherRecord(const EntryRange& inEntries, const I_Value* inValue, RecID inRecID) {
+    if (inEntries.get_IsEmpty()) {
+        return false;
+    }
     std::vector<RecID> candidates;
     RecordCollector collector(candidates);
-    CollectAll(mPage->FindKey(inSearch), collector);
+    CollectAll(inEntries, collector);
     std::erase(candidates, inRecID);
     if (candidates.empty()) {
         return false;
@@ -81,6 +87,25 @@ bool Index_Imp::IsHeldByAnotherRecord(const KeySearch& inSearch, const I_Value* 
     const smart_ptr<I_Value> value = (inValue ? *inValue : ReadRecordValue(inRecID)).Clone();
     return std::ranges::any_of(candidates,
                                [&](RecID inOther) { return ReadRecordValue(inOther).Compare(*value) == 0; });
+}
+
+bool Index_Imp::IsHeldUnderOtherKeys(const I_Value& inValue, RecID inRecID) {
+    const std::function<int(const std::byte*)> comparison =
+        CanConfirm() ? mFormat->CompareWithEquals(inValue) : nullptr;
+    return comparison && IsHeldByAnotherRecord(LocateEquals(comparison), &inValue, inRecID);
+}
+
+bool Index_Imp::IsHeldUnderOtherKeys(std::span<const std::byte> inKey, RecID inRecID) {
+    if (!mFormat->get_CanCut() || !CanConfirm()) {
+        return false;
+    }
+    // The key's text, cut or whole, bounds the keys of the value's equals as the value would.
+    if (!mKeyValue) {
+        mKeyValue = mFormat->MakeValue();
+    }
+    mFormat->Read(inKey.data(), *mKeyValue);
+    const std::function<int(const std::byte*)> comparison = mFormat->CompareWithEquals(*mKeyValue);
+    return comparison && IsHeldByAnotherRecord(LocateEquals(comparison), nullptr, inRecID);
 }
 
 void Index_Imp::DeleteRecord(const I_Value& inValue, RecID inRecID) {
@@ -209,6 +234,9 @@ void Index_Imp::LoadKey(std::span<const std::byte> inKey, std::span<const RecID>
                         bool inIsAboveAllKeys) {
     const StDiagnoseLock lock;
     BeginChange();
+    if (mIsUnique && !inRecIDs.empty() && IsHeldUnderOtherKeys(inKey, inRecIDs.front())) {
+        Fail(ERR_INDEX_UNIQUE_VIOLATION);
+    }
     if (inIsAboveAllKeys) {
         const std::size_t count = mIsUnique ? 1 : inRecIDs.size();
         mPage->AppendKey(inKey, inRecIDs.first(count));

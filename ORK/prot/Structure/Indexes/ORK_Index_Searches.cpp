@@ -105,6 +105,18 @@ void Index_Imp::CollectValue(const I_Value& inValue, RecordCollector& ioRecords)
     if (fit == EKeyFit::kNone) {
         return;
     }
+    if (const std::function<int(const std::byte*)> comparison =
+            CanConfirm() ? mFormat->CompareWithEquals(inValue) : nullptr) {
+        // Under several keys, the records still come in the order of their RecIDs, as under one.
+        std::vector<RecID> found;
+        RecordCollector equals(found);
+        CollectEqual(LocateEquals(comparison), inValue, equals);
+        std::ranges::sort(found);
+        for (auto recID = found.begin(); recID != found.end() && !ioRecords.get_IsFull(); ++recID) {
+            ioRecords.Add(*recID);
+        }
+        return;
+    }
     const KeySearch search(*mFormat, mKey);
     const bool confirms = (fit == EKeyFit::kCut && !get_IsByWords()) || NeedsConfirmation(mKey.data());
     std::optional<RecID> record;
@@ -129,6 +141,11 @@ void Index_Imp::CollectEqual(const EntryRange& inEntries, const I_Value& inValue
                              RecordCollector& ioRecords) {
     CollectMatching(
         inEntries, [&](const I_Value& inHeld) { return inHeld.Compare(inValue) == 0; }, ioRecords);
+}
+
+EntryRange Index_Imp::LocateEquals(const std::function<int(const std::byte*)>& inComparison) {
+    const KeySearch search(*mFormat, &inComparison);
+    return {get_Page().FindBound(search, EBound::kLower), get_Page().FindBound(search, EBound::kUpper)};
 }
 
 std::optional<BookMark> Index_Imp::LocateBound(const I_Value& inValue, EBound inBound) {

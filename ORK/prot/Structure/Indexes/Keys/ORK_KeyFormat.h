@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -56,6 +57,11 @@ public:
 
     /// Negative, 0 or positive. Unless the format has sort keys, it may run on several threads at once.
     virtual int Compare(const std::byte* inLeft, const std::byte* inRight) const;
+    /// For a value whose equals may lie under keys other than its own, as those of a long text do where its
+    /// forms differ in length before the place where keys are cut: a comparison, as KeySearch takes one,
+    /// under which all those keys are equal to what is sought. Empty where the value's own key holds all of
+    /// its equals.
+    virtual std::function<int(const std::byte*)> CompareWithEquals(const I_Value& /*inValue*/) { return {}; }
 
     /// Texts are ordered faster by sort keys: bytes that order under memcmp as the keys do.
     virtual bool get_HasSortKeys() const { return false; }

@@ -1,5 +1,9 @@
 #include "ORK/prot/Structure/Indexes/Keys/ORK_KeyFormat_Text.h"
 
+#include <unicode/uchar.h>
+#include <unicode/unorm2.h>
+#include <unicode/utf16.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -44,6 +48,44 @@ unsigned InCodePointOrder(char16_t inUnit) {
     }
     return inUnit >= kFirstAfterSurrogates ? inUnit - (kFirstAfterSurrogates - kFirstSurrogate)
                                            : inUnit + (0x10000 - kFirstAfterSurrogates);
+}
+
+/// No character below has another form, nor joins with its neighbours into one.
+constexpr char16_t kFirstWithOtherForms = 0xC0;
+/// The most units that the decomposed form of a text takes for each unit of it.
+constexpr std::size_t kMostDecomposedUnits = 4;
+/// The room left for the marks that follow a letter, at the end of a key.
+constexpr std::size_t kMarksRoom = 32;
+
+/// Puts the canonically decomposed form into outDecomposed, or the text itself where ICU fails.
+void Decompose(std::u16string_view inText, std::u16string& outDecomposed) {
+    UErrorCode status = U_ZERO_ERROR;
+    const UNormalizer2* form = unorm2_getNFDInstance(&status);
+    outDecomposed.resize(inText.size() * kMostDecomposedUnits);
+    const std::int32_t size =
+        U_SUCCESS(status)
+            ? unorm2_normalize(form, inText.data(), static_cast<std::int32_t>(inText.size()),
+                               outDecomposed.data(), static_cast<std::int32_t>(outDecomposed.size()), &status)
+            : 0;
+    if (U_FAILURE(status)) {
+        outDecomposed = inText;
+        return;
+    }
+    outDecomposed.resize(static_cast<std::size_t>(size));
+}
+
+/// The place of the last character before inLimit that no mark before it combines with.
+std::size_t LastStarterBefore(std::u16string_view inText, std::size_t inLimit) {
+    std::size_t starter = 0;
+    for (std::size_t at = 0; at < std::min(inLimit, inText.size());) {
+        const std::size_t place = at;
+        UChar32 character = 0;
+        U16_NEXT(inText.data(), at, inText.size(), character);
+        if (u_getCombiningClass(character) == 0) {
+            starter = place;
+        }
+    }
+    return starter;
 }
 
 }  // namespace
@@ -137,6 +179,35 @@ bool KeyFormat_Text::MayBeCut(const std::byte* inKey) const {
 
 int KeyFormat_Text::Compare(const std::byte* inLeft, const std::byte* inRight) const {
     return mText.CompareTexts(Decode(inLeft, mLeft), Decode(inRight, mRight));
+}
+
+std::function<int(const std::byte*)> KeyFormat_Text::CompareWithEquals(const I_Value& inValue) {
+    const I_Value* text = inValue.get_Category() == EValueCategory::kString ? &inValue : AsKeyType(inValue);
+    const std::size_t keptUnits = mMaxContentSize / sizeof(char16_t);
+    // Only a text whose forms can lie on both sides of the cut, and that has letters with other forms
+    // before it, can have equals under other keys.
+    if (mConverter || !text || text->get_TextView().size() * kMostDecomposedUnits <= keptUnits) {
+        return {};
+    }
+    const std::u16string_view units = text->get_TextView();
+    if (std::ranges::all_of(units.substr(0, keptUnits + 1),
+                            [](char16_t inUnit) { return inUnit < kFirstWithOtherForms; })) {
+        return {};
+    }
+    Decompose(units, mDecomposed);
+    if (mDecomposed.size() <= keptUnits) {
+        return {};
+    }
+    // Each form's key, decomposed, begins with the decomposed text up to a letter before the marks at its
+    // end, and none lies past the text followed by the highest units.
+    return [this, lowest = mDecomposed.substr(0, LastStarterBefore(mDecomposed, keptUnits - kMarksRoom)),
+            highest = std::u16string(units) + u"\uffff\uffff"](const std::byte* inKey) {
+        const std::u16string_view key = TextAt(inKey);
+        if (mText.CompareTexts(lowest, key) > 0) {
+            return 1;
+        }
+        return mText.CompareTexts(highest, key) < 0 ? -1 : 0;
+    };
 }
 
 void KeyFormat_Text::AppendSortKey(const std::byte* inKey, std::vector<std::uint8_t>& ioSortKey) const {

@@ -28,6 +28,7 @@ public:
     bool MayBeCut(const std::byte* inKey) const override;
 
     int Compare(const std::byte* inLeft, const std::byte* inRight) const override;
+    std::function<int(const std::byte*)> CompareWithEquals(const I_Value& inValue) override;
     bool get_HasSortKeys() const override { return true; }
     void AppendSortKey(const std::byte* inKey, std::vector<std::uint8_t>& ioSortKey) const override;
     std::uint64_t GetLeadingWeights(const std::byte* inKey, std::size_t inFrom) const override;
@@ -54,6 +55,8 @@ private:
     /// Null for UTF-16.
     std::unique_ptr<I_Converter> mConverter;
     std::string mEncoded;
+    /// A text decomposed, kept for its room.
+    std::u16string mDecomposed;
     mutable Buffer mLeft;
     mutable Buffer mRight;
 };
