@@ -145,6 +145,9 @@ void Node_CallProcedureDef::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Expla
     if (!procedure) {
         throw xStoredProcedureError(ERR_SP_NOT_FOUND, mName);
     }
+    // Only while the body runs: the activation is held after it for a cursor of the body's rows, and would
+    // otherwise count against every later call of the statement as if the procedure still ran.
+    const StRoutineNesting nesting;
     StRoutineRun& run = mHeldRun->emplace(database, CompileRoutine(database, *procedure));
     StOnExit giveBack([this] { mHeldRun->reset(); });
     SqlEnvironment& environment = run->get_Environment();

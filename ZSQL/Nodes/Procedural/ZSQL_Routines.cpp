@@ -50,6 +50,8 @@ void UDF_Execute(I_DatabaseEx& ioDatabase, const String& inName, smart_ptr<Routi
                  std::span<const Child<ENode>> inArguments, RecID inRecID,
                  const std::function<void(ENode*)>& inUse) {
     CompiledRoutine& routine = LinkFunction(ioDatabase, inName, ioRoutine);
+    // Held while the returned expression is evaluated too, which may call the function again.
+    const StRoutineNesting nesting;
     const StRoutineRun run(ioDatabase, &routine);
     SqlEnvironment& environment = run->get_Environment();
     Node_Block& body = run->get_Body();

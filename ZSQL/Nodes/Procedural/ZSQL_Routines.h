@@ -74,10 +74,11 @@ private:
 /// The compiled form of the procedure, parsed from its text when it has none.
 smart_ptr<CompiledRoutine> CompileRoutine(I_DatabaseEx& ioDatabase, I_StoredProcedure& ioProcedure);
 
-/// An activation of a routine taken for as long as the object lives, or until Release.
+/// An activation of a routine taken for as long as the object lives, or until Release. It may outlive the run
+/// of the body, as a call's does while its cursor reads the body's tree, so it counts no nesting: the caller
+/// holds a StRoutineNesting while the body runs.
 class StRoutineRun : noncopyable {
 public:
-    /// Throws ERR_SP_ERROR when routines nest too deeply.
     StRoutineRun(I_DatabaseEx& ioDatabase, smart_ptr<CompiledRoutine> inRoutine);
     ~StRoutineRun() { Release(); }
 
@@ -88,7 +89,6 @@ public:
     void Release();
 
 private:
-    StRoutineNesting mNesting;
     smart_ptr<CompiledRoutine> mRoutine;
     CompiledRoutine::Activation* mActivation;
 };
