@@ -36,6 +36,7 @@ using EKind = ModelValue::EKind;
 constexpr std::uint32_t kOutOfRange = 0x22003;
 constexpr std::uint32_t kTooMuchValues = 0x21502;
 constexpr std::uint32_t kTooFewValues = 0x21501;
+constexpr std::uint32_t kSpError = 0x92000;
 /// Stands for a text of the engine's own, which the outcome does not compare.
 const std::string kAnyText = "\x01";
 constexpr std::uint32_t kWrongPosition = 0x56503;
@@ -260,6 +261,8 @@ struct RoutinesGenerator::Impl {
     Limits mLimits;
     List mMain;
     bool mEndsWithSelect = false;
+    /// The depth below which the recursive routines stop calling themselves.
+    std::int64_t mDeepest = 8;
 
     explicit Impl(std::uint32_t inSeed) : mRandom(inSeed) {}
 
@@ -1201,7 +1204,7 @@ struct RoutinesGenerator::Impl {
         Stmt ifs;
         ifs.mKind = Stmt::EKind::kIf;
         ifs.mConditions.push_back(Binary("AND", Binary(">", Local(n), Constant(Value::Integer(0))),
-                                         Binary("<", Local(n), Constant(Value::Integer(8)))));
+                                         Binary("<", Local(n), Constant(Value::Integer(mDeepest)))));
         ifs.mBranches.push_back({Make(std::move(call))});
         Stmt setAcc;
         setAcc.mAssignments.push_back(
@@ -1237,7 +1240,7 @@ struct RoutinesGenerator::Impl {
         ifs.mKind = Stmt::EKind::kIf;
         ifs.mConditions.push_back(Binary("OR", Unary(Expr::EOp::kIsNull, Local(n)),
                                          Binary("OR", Binary("<=", Local(n), Constant(Value::Integer(0))),
-                                                Binary(">", Local(n), Constant(Value::Integer(8))))));
+                                                Binary(">", Local(n), Constant(Value::Integer(mDeepest))))));
         ifs.mBranches.push_back({Make(std::move(stop))});
         Stmt ret;
         ret.mKind = Stmt::EKind::kReturn;
@@ -1248,6 +1251,10 @@ struct RoutinesGenerator::Impl {
     }
 
     void Generate() {
+        // Now and then the recursive routines go down to the limit of nesting, and beyond.
+        if (Chance(10)) {
+            mDeepest = 1000;
+        }
         const int rows = Below(7);
         std::int64_t id = 0;
         for (int i = 0; i < rows; ++i) {
@@ -1285,7 +1292,7 @@ struct RoutinesGenerator::Impl {
                 call->mOp = Expr::EOp::kCall;
                 call->mRoutine = routine;
                 call->mName = recursive.mName;
-                call->mArgs = {Constant(Value::Integer(Between(0, 6)))};
+                call->mArgs = {Constant(Value::Integer(mDeepest > 8 ? Between(250, 258) : Between(0, 6)))};
                 Stmt set;
                 set.mAssignments.push_back({Target{-1, "@o2"}, call});
                 mMain.push_back(Make(std::move(set)));
@@ -1293,7 +1300,8 @@ struct RoutinesGenerator::Impl {
                 Stmt call;
                 call.mKind = Stmt::EKind::kCall;
                 call.mRoutine = routine;
-                call.mArgs = {Constant(Value::Integer(Between(0, 5))), Global("@o1")};
+                call.mArgs = {Constant(Value::Integer(mDeepest > 8 ? Between(250, 258) : Between(0, 5))),
+                              Global("@o1")};
                 mMain.push_back(Make(std::move(call)));
             }
         }
@@ -1768,11 +1776,18 @@ struct RoutinesGenerator::Impl {
         return Value::Integer(holds ? 1 : 0);
     }
 
+    /// Calls and functions nest at most so deep.
+    void EnterCall() {
+        if (mModel.mDepth >= 256) {
+            throw ModelError{kSpError};
+        }
+        ++mModel.mDepth;
+    }
+
     Value CallFunction(int inRoutine, const std::vector<Value>& inArgs) {
         const Routine& function = mRoutines[inRoutine];
-        if (++mModel.mDepth > 40) {
-            throw RunAway();
-        }
+        EnterCall();
+        const StOnExit depth([this] { --mModel.mDepth; });
         Frame frame;
         for (std::size_t i = 0; i < function.mParameters.size(); ++i) {
             const Parameter& parameter = function.mParameters[i];
@@ -1785,19 +1800,13 @@ struct RoutinesGenerator::Impl {
             RunList(frame, function.mBody, true, false);
         } catch (const ModelReturn& returned) {
             result = returned.mValue;
-        } catch (...) {
-            --mModel.mDepth;
-            throw;
         }
-        --mModel.mDepth;
         return result;
     }
 
     void CallProcedure(Frame& ioFrame, const Stmt& inCall) {
         const Routine& procedure = mRoutines[inCall.mRoutine];
-        if (++mModel.mDepth > 40) {
-            throw RunAway();
-        }
+        EnterCall();
         const StOnExit depth([this] { --mModel.mDepth; });
         // The counts are checked before any argument is evaluated.
         if (inCall.mArgs.size() < procedure.mRequired) {
