@@ -60,8 +60,8 @@ protected:
     /// Runs the program of the seed on a database of its own.
     Actual Run(const RoutinesGenerator& inProgram, std::uint32_t inSeed) {
         const std::string name = "routines" + std::to_string(inSeed) + ".zdb";
-        const auto sql = zsql::CreateSqlDatabase(EStorageType::kDisk);
-        const auto database = QueryAs<I_DatabaseEx>(sql);
+        auto sql = zsql::CreateSqlDatabase(EStorageType::kDisk);
+        auto database = QueryAs<I_DatabaseEx>(sql);
         database->put_Location(mFolder.LocationOf(name).get());
         database->Create();
         const StOnExit close([&] {
@@ -70,6 +70,15 @@ protected:
         });
         for (const std::string& statement : inProgram.Setup()) {
             sql->SqlExecute(String(statement.c_str()));
+        }
+        // Every other program runs on the database opened again, with the routines compiled from their stored
+        // texts.
+        if (inSeed % 2 == 1) {
+            database->Close();
+            sql = zsql::CreateSqlDatabase(EStorageType::kDisk);
+            database = QueryAs<I_DatabaseEx>(sql);
+            database->put_Location(mFolder.LocationOf(name).get());
+            database->Open();
         }
         Actual actual;
         try {

@@ -261,6 +261,7 @@ struct RoutinesGenerator::Impl {
     Limits mLimits;
     List mMain;
     bool mEndsWithSelect = false;
+    int mSelecting = -1;
     /// The depth below which the recursive routines stop calling themselves.
     std::int64_t mDeepest = 8;
 
@@ -1274,6 +1275,10 @@ struct RoutinesGenerator::Impl {
         for (int i = 0; i < 1 + Below(2); ++i) {
             MakeRoutine(false);
         }
+        mEndsWithSelect = Chance(40);
+        if (mEndsWithSelect && Chance(60)) {
+            MakeSelectingProcedure();
+        }
         mLimits = Limits{false, true, static_cast<int>(mRoutines.size())};
         mStatementBudget = 10 + Below(30);
         mScopes.assign(1, Scope());
@@ -1305,14 +1310,38 @@ struct RoutinesGenerator::Impl {
                 mMain.push_back(Make(std::move(call)));
             }
         }
-        mEndsWithSelect = Chance(40);
         if (mEndsWithSelect) {
             Stmt select;
             select.mKind = Stmt::EKind::kSelect;
             select.mKey = Between(0, 6);
+            if (mSelecting >= 0) {
+                // The rows of a call, or a query over them.
+                select.mRoutine = mSelecting;
+                select.mArgs = {Constant(Value::Integer(select.mKey))};
+                // A call in FROM runs once more when the statement is prepared, so only a query over a call
+                // without writes would agree: the rows of a call are those of the statement.
+                select.mKind = Stmt::EKind::kCall;
+            }
             mMain.push_back(Make(std::move(select)));
         }
         mScopes.clear();
+    }
+
+    /// A procedure whose last statement selects, so that a call of it gives rows.
+    void MakeSelectingProcedure() {
+        Routine routine;
+        routine.mName = "p" + std::to_string(mRoutines.size());
+        mScopes.assign(1, Scope());
+        const VarInfo k = Declare("k", EType::kInteger, false);
+        routine.mParameters = {{k.mLocal, "k", EType::kInteger, EMode::kIn, false, {}}};
+        routine.mRequired = 1;
+        Stmt select;
+        select.mKind = Stmt::EKind::kSelect;
+        select.mName = "k";
+        routine.mBody = {Trace("s", Local(k)), Make(std::move(select))};
+        mScopes.clear();
+        mSelecting = static_cast<int>(mRoutines.size());
+        mRoutines.push_back(std::move(routine));
     }
 
     // Printing.
@@ -1481,7 +1510,12 @@ struct RoutinesGenerator::Impl {
                 return "UPDATE w SET x = " + call + ") WHERE k <= " + std::to_string(inStmt.mKey) + ";";
             }
             case Stmt::EKind::kSelect:
-                return "SELECT id, s FROM t WHERE id > " + std::to_string(inStmt.mKey) + " ORDER BY id;";
+                if (inStmt.mRoutine >= 0) {
+                    return "SELECT COUNT(*) FROM (CALL " + mRoutines[inStmt.mRoutine].mName + "(" +
+                           std::to_string(inStmt.mKey) + ")) AS c;";
+                }
+                return "SELECT id, s FROM t WHERE id > " +
+                       (inStmt.mName.empty() ? std::to_string(inStmt.mKey) : inStmt.mName) + " ORDER BY id;";
             case Stmt::EKind::kDeclareCursor:
                 return "DECLARE " + inStmt.mName + " CURSOR FOR SELECT id, s FROM t WHERE id > " +
                        std::to_string(inStmt.mQuery.mK) + " ORDER BY id;";
@@ -2154,7 +2188,11 @@ struct RoutinesGenerator::Impl {
                     }
                 }
                 return;
-            case Stmt::EKind::kSelect: return;
+            case Stmt::EKind::kSelect:
+                if (inStmt.mRoutine >= 0) {
+                    CallProcedure(ioFrame, inStmt);
+                }
+                return;
             case Stmt::EKind::kDeclareCursor:
                 ioFrame.mCursors[inStmt.mLocal].mBelow = inStmt.mQuery.mK;
                 return;
@@ -2239,7 +2277,14 @@ RoutinesGenerator::RoutinesGenerator(std::uint32_t inSeed) {
         }
         if (ranToEnd && impl.mEndsWithSelect && mOutcome.mError == 0) {
             mOutcome.mHasSelected = true;
-            for (const TRow* row : impl.RowsAbove(impl.mMain.back()->mKey)) {
+            const Stmt& last = *impl.mMain.back();
+            const std::vector<const TRow*> rows = impl.RowsAbove(last.mKey);
+            if (last.mKind == Stmt::EKind::kSelect && last.mRoutine >= 0) {
+                mOutcome.mSelected.push_back({std::to_string(rows.size())});
+            }
+            for (const TRow* row : last.mKind == Stmt::EKind::kSelect && last.mRoutine >= 0
+                                       ? std::vector<const TRow*>()
+                                       : rows) {
                 mOutcome.mSelected.push_back({std::to_string(row->mId), row->mS});
             }
         }
