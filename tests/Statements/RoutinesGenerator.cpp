@@ -139,6 +139,7 @@ struct Stmt {
         kClose,
         kCall,
         kReturn,
+        kExecute,
     };
     EKind mKind = EKind::kSet;
     // DECLARE, and the cursor's number for the cursor statements.
@@ -958,6 +959,39 @@ struct RoutinesGenerator::Impl {
         ioList.push_back(Make(std::move(call)));
     }
 
+    /// A text run by EXECUTE, which sees the block's variables only as the values of its USING list.
+    void ExecuteStatement(List& ioList) {
+        Stmt execute;
+        execute.mKind = Stmt::EKind::kExecute;
+        if (Chance(30)) {
+            execute.mCode = 0x50001 + static_cast<std::uint32_t>(Below(3));
+            execute.mMessage = "x" + std::to_string(Below(10));
+            char text[64];
+            std::snprintf(text, sizeof text, "BEGIN RAISE %X, '%s'; END", execute.mCode,
+                          execute.mMessage.c_str());
+            execute.mCodeText = text;
+            ioList.push_back(Make(std::move(execute)));
+            return;
+        }
+        const std::vector<VarInfo> integers = VisibleOf(EType::kInteger, false);
+        const std::vector<VarInfo> texts = VisibleOf(EType::kText, false);
+        if (integers.empty() || Chance(30)) {
+            execute.mTargets.push_back(Target{-1, "@o1"});
+        } else {
+            const VarInfo& integer = integers[Below(static_cast<int>(integers.size()))];
+            execute.mTargets.push_back(Target{integer.mLocal, integer.mName});
+        }
+        if (texts.empty() || Chance(30)) {
+            execute.mTargets.push_back(Target{-1, "@o3"});
+        } else {
+            const VarInfo& text = texts[Below(static_cast<int>(texts.size()))];
+            execute.mTargets.push_back(Target{text.mLocal, text.mName});
+        }
+        execute.mKey = ++mNextKey;
+        execute.mCodeText = "INSERT INTO w VALUES (" + std::to_string(execute.mKey) + ", ?, ?)";
+        ioList.push_back(Make(std::move(execute)));
+    }
+
     void CursorStatements(List& ioList) {
         const int cursor = mNextCursor++;
         const std::string name = "cur" + std::to_string(cursor);
@@ -1079,6 +1113,8 @@ struct RoutinesGenerator::Impl {
         } else if (choice < 84 && !mLimits.mIsFunction && inPlace.mLoops == 0 && !inPlace.mInHandler &&
                    canNest) {
             CursorStatements(ioList);
+        } else if (choice < 86 && !mLimits.mIsFunction) {
+            ExecuteStatement(ioList);
         } else if (choice < 88 && inPlace.InLoop()) {
             Stmt signal;
             signal.mKind = inPlace.mCanIterate || Chance(10) ? Stmt::EKind::kIterate : Stmt::EKind::kLeave;
@@ -1538,6 +1574,14 @@ struct RoutinesGenerator::Impl {
             }
             case Stmt::EKind::kReturn:
                 return inStmt.mValue ? "RETURN " + Print(*inStmt.mValue) + ";" : "RETURN;";
+            case Stmt::EKind::kExecute: {
+                std::string quoted;
+                for (const char c : inStmt.mCodeText) {
+                    quoted += c == '\'' ? std::string("''") : std::string(1, c);
+                }
+                return "SET @q = '" + quoted + "'; EXECUTE @q" +
+                       (inStmt.mTargets.empty() ? "" : " USING " + Names(inStmt.mTargets)) + ";";
+            }
         }
         return {};
     }
@@ -2193,6 +2237,7 @@ struct RoutinesGenerator::Impl {
                     CallProcedure(ioFrame, inStmt);
                 }
                 return;
+            case Stmt::EKind::kExecute: RunExecute(ioFrame, inStmt); return;
             case Stmt::EKind::kDeclareCursor:
                 ioFrame.mCursors[inStmt.mLocal].mBelow = inStmt.mQuery.mK;
                 return;
@@ -2221,6 +2266,24 @@ struct RoutinesGenerator::Impl {
                 throw ModelReturn{inStmt.mValue != nullptr,
                                   inStmt.mValue ? Evaluate(ioFrame, *inStmt.mValue) : Value()};
         }
+    }
+
+    /// The texts that EXECUTE runs: an insert of the USING values, or a block that raises.
+    void RunExecute(Frame& ioFrame, const Stmt& inExecute) {
+        if (inExecute.mCode != 0) {
+            char text[32];
+            std::snprintf(text, sizeof text, "Error 0x%X: ", inExecute.mCode);
+            throw ModelError{inExecute.mCode, false, text + inExecute.mMessage};
+        }
+        const auto valueOf = [&](const Target& inTarget) {
+            return inTarget.mLocal >= 0 ? Read(ioFrame, inTarget.mLocal) : mModel.mGlobals[inTarget.mName];
+        };
+        const Value x = valueOf(inExecute.mTargets[0]);
+        Value y = valueOf(inExecute.mTargets[1]);
+        if (!y.IsNull() && y.mText.size() > 20) {
+            y.mText.resize(20);
+        }
+        mModel.mW.push_back({inExecute.mKey, {x, y}});
     }
 
     /// Runs the main block and says whether it ran to its end.
