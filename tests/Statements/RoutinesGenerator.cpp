@@ -589,7 +589,13 @@ struct RoutinesGenerator::Impl {
                 valueType =
                     type == EType::kText ? EType::kInteger : (Chance(50) ? EType::kInteger : EType::kReal);
             }
-            set.mAssignments.push_back({target, Chance(5) ? Constant(Value()) : ExprOf(valueType, 0)});
+            ExprPtr value = ExprOf(valueType, 0);
+            if (target.mName == "@o4") {
+                // A user variable keeps the type of its values: what a statement prepared with the variable's
+                // type at that time reads of a value of another type is not modelled.
+                value = Binary("+", value, Constant(Value::Real(0)));
+            }
+            set.mAssignments.push_back({target, Chance(5) ? Constant(Value()) : value});
         }
         ioList.push_back(Make(std::move(set)));
     }
@@ -2309,9 +2315,18 @@ struct RoutinesGenerator::Impl {
     }
 };
 
+namespace {
+
+constexpr char kStartVariables[] =
+    "SET @tr = '', @fc = 0, @o1 = 0, @o2 = 0, @o3 = 'o', @o4 = 0.5, @e = 0, @m = ''";
+
+}  // namespace
+
 RoutinesGenerator::RoutinesGenerator(std::uint32_t inSeed) {
     Impl impl(inSeed);
     impl.Generate();
+    // The routines are prepared with the user variables as the program starts them.
+    mSetup.push_back(kStartVariables);
     mSetup.push_back("CREATE TABLE t (id INT, v INT, s VARCHAR(5))");
     for (const TRow& row : impl.mT) {
         mSetup.push_back("INSERT INTO t VALUES (" + std::to_string(row.mId) + ", " + Impl::Literal(row.mV) +
@@ -2321,8 +2336,7 @@ RoutinesGenerator::RoutinesGenerator(std::uint32_t inSeed) {
     for (const Routine& routine : impl.mRoutines) {
         mSetup.push_back(impl.PrintRoutine(routine));
     }
-    mProgram = "SET @tr = '', @fc = 0, @o1 = 0, @o2 = 0, @o3 = 'o', @o4 = 0.5, @e = 0, @m = ''; BEGIN " +
-               impl.Print(impl.mMain) + "END";
+    mProgram = std::string(kStartVariables) + "; BEGIN " + impl.Print(impl.mMain) + "END";
     // Every user variable starts as the text sets it.
     impl.mModel.mGlobals["@o1"] = Value::Integer(0);
     impl.mModel.mGlobals["@o2"] = Value::Integer(0);
