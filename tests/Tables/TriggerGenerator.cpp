@@ -564,7 +564,87 @@ TriggerGenerator::Statement TriggerGenerator::Delete() {
     return statement;
 }
 
+TriggerGenerator::Statement TriggerGenerator::DeleteAll() {
+    const Table& table = mTables[Below(3)];
+    // SQLite refuses a SET DEFAULT to a missing record, which ours writes: no record of key 0 that the
+    // deletion or its cascades take may be the default of a key.
+    std::vector<std::string> emptied = {table.name};
+    bool isDefaulted = false;
+    for (std::size_t at = 0; at < emptied.size(); ++at) {
+        for (const Table& other : mTables) {
+            for (const ForeignKey& key : other.keys) {
+                if (key.parent != emptied[at]) {
+                    continue;
+                }
+                isDefaulted |= key.onDelete == EAction::kSetDefault;
+                if (key.onDelete == EAction::kCascade &&
+                    std::ranges::find(emptied, other.name) == emptied.end()) {
+                    emptied.push_back(other.name);
+                }
+            }
+        }
+    }
+    if (isDefaulted) {
+        return Delete();
+    }
+    Statement statement{"delete all", "DELETE FROM " + table.name, ERoad::kEach, table.name, EEvent::kDelete};
+    statement.isWhole = true;
+    statement.isOrderDependent = true;
+    statement.select = "SELECT rid FROM " + table.name + " ORDER BY rid";
+    statement.each = "DELETE FROM " + table.name + " WHERE rid = ?";
+    mPending = MakePinnedRows();
+    return statement;
+}
+
+std::vector<TriggerGenerator::Statement> TriggerGenerator::MakePinnedRows() {
+    std::vector<Statement> statements;
+    for (const Table& table : mTables) {
+        std::vector<std::string> values = {"0", "NULL", "NULL"};
+        for (const ForeignKey& key : table.keys) {
+            values.push_back(key.parent == table.name ? "NULL" : "0");
+        }
+        Statement insert{"insert", InsertInto(table, values, false), ERoad::kRows, table.name};
+        insert.sqlite = {InsertInto(table, values, true, true)};
+        // While the records of key 0 are missing, a trigger's insert that names one is refused by ours at
+        // once, and by SQLite only if it is still missing at the end of the statement.
+        insert.isOrderDependent = true;
+        statements.push_back(std::move(insert));
+    }
+    // Taken from the back.
+    std::ranges::reverse(statements);
+    return statements;
+}
+
+TriggerGenerator::Statement TriggerGenerator::InsertSelect() {
+    // The source is no table that the target's triggers write, which would make the order of reads and writes
+    // matter.
+    struct Pair {
+        const char* target;
+        const char* source;
+        const char* values;
+    };
+    constexpr Pair kPairs[] = {{"gc", "ch", "id + 200, v, w, id, pid"},
+                               {"gc", "pa", "id + 200, v, w, NULL, id"},
+                               {"ch", "pa", "id + 200, v, w, id, NULL"}};
+    const Pair& pair = kPairs[Below(3)];
+    const Table& target = TableNamed(pair.target);
+    const Table& source = TableNamed(pair.source);
+    Statement statement{"insert select", "", ERoad::kSelected, target.name, EEvent::kInsert};
+    const std::string condition = Condition(source);
+    statement.ours = "INSERT INTO " + target.name + " (" + Join(target.Columns(), ", ") + ") SELECT " +
+                     pair.values + " FROM " + source.name + " WHERE " + condition + " ORDER BY RecID";
+    statement.select = std::string("SELECT ") + pair.values + " FROM " + source.name + " WHERE " + condition +
+                       " ORDER BY rid";
+    statement.each = InsertInto(target, {"?"}, true, true);
+    return statement;
+}
+
 TriggerGenerator::Step TriggerGenerator::MakeStep() {
+    if (!mPending.empty()) {
+        Statement statement = std::move(mPending.back());
+        mPending.pop_back();
+        return {EStep::kStatement, std::move(statement)};
+    }
     const int choice = Below(100);
     if (choice < 3) {
         return {EStep::kFlush, {"flush"}};
@@ -575,11 +655,17 @@ TriggerGenerator::Step TriggerGenerator::MakeStep() {
     if (choice < 16 && !mTriggers.empty()) {
         return {EStep::kStatement, ChangeTrigger()};
     }
-    if (choice < 45) {
+    if (choice < 40) {
         return {EStep::kStatement, Insert()};
+    }
+    if (choice < 45) {
+        return {EStep::kStatement, InsertSelect()};
     }
     if (choice < 75) {
         return {EStep::kStatement, Update()};
+    }
+    if (choice < 78) {
+        return {EStep::kStatement, DeleteAll()};
     }
     return {EStep::kStatement, Delete()};
 }

@@ -70,6 +70,7 @@ public:
         kSchema,    ///< sqlite holds SQLite's statements, run in turn.
         kRows,      ///< sqlite holds one INSERT for each row.
         kEach,      ///< select gives the rids; each, with ? for the rid, runs for each of them.
+        kSelected,  ///< select gives the rows; each, with ? for a row's values, inserts each of them.
         kOursOnly,  ///< Only ours runs it, and ours must refuse it.
     };
 
@@ -87,6 +88,8 @@ public:
         bool isOrderDependent = false;
         /// Whether an UPDATE gives every column a constant.
         bool isBulk = false;
+        /// Whether it has no WHERE, and so fires its statement triggers also on an empty table.
+        bool isWhole = false;
     };
 
     enum class EStep { kStatement, kFlush, kReopen };
@@ -132,6 +135,10 @@ private:
     Statement Insert();
     Statement Update();
     Statement Delete();
+    Statement DeleteAll();
+    Statement InsertSelect();
+    /// The records of key 0, which a DELETE of all records takes along, as they were made.
+    std::vector<Statement> MakePinnedRows();
     Statement ChangeTrigger();
     std::string Condition(const Table& inTable);
     std::vector<std::string> CreateInSqlite(const Trigger& inTrigger) const;
@@ -140,6 +147,7 @@ private:
     std::mt19937 mRandom;
     std::vector<Table> mTables;
     std::vector<Trigger> mTriggers;
+    std::vector<Statement> mPending;
 };
 
 }  // namespace ork::test
