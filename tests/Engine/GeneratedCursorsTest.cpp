@@ -894,7 +894,36 @@ void GeneratedCursorsTest::Move(OpenWalk& w, int inMoves) {
         const std::uint32_t from = w.model.position;
         std::string name;
         try {
-            switch (mGenerator.Below(14)) {
+            switch (mGenerator.Below(15)) {
+                case 14: {
+                    // Another query through the same cursor, with its locks: it stands before its first row.
+                    const std::int64_t least = mGenerator.Key();
+                    name = "requery from " + std::to_string(least);
+                    Trace(name);
+                    const ErrorCode parsed = w.cursor->Requery(
+                        "SELECT id, i, n, r, s, x, u, h, f, b FROM t WHERE id >= " + ToString(least) +
+                        " ORDER BY id");
+                    const ErrorCode ran = parsed == 0 ? w.cursor->Execute() : parsed;
+                    w.moves += name + ", ";
+                    if (ran != 0) {
+                        Mismatch("requery refused",
+                                 std::to_string(ran) + " after " + w.moves + "in " + w.text);
+                        w.isOver = true;
+                        return;
+                    }
+                    w.model = {};
+                    for (auto at = mRecords.lower_bound(least); at != mRecords.end(); ++at) {
+                        w.model.ids.push_back(at->first);
+                    }
+                    if (w.cursor->get_RecordCount() != w.model.Count()) {
+                        Mismatch("cursor count", std::to_string(w.cursor->get_RecordCount()) + " rows for " +
+                                                     std::to_string(w.model.Count()) + " after " + w.moves +
+                                                     "in " + w.text);
+                        w.isOver = true;
+                        return;
+                    }
+                    continue;
+                }
                 case 13: {
                     // The same statement runs again while this run's cursor lives, which keeps its rows.
                     const Bound other = MakeBinds(CursorStatements()[w.index]);
