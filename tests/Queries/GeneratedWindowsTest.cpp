@@ -60,7 +60,11 @@ std::string Difference(const Rows& inOurs, const Rows& inTheirs) {
 /// Seeds of the small tables run 120 queries each; the large table makes each query slower, and runs 24.
 class GeneratedWindowsTest : public SqlTest, public testing::WithParamInterface<std::uint32_t> {
 protected:
-    explicit GeneratedWindowsTest(EScale inScale = EScale::kSmall) : mScale(inScale) {}
+    // Even seeds of the large table run with a small cache, which its pages do not fit.
+    explicit GeneratedWindowsTest(EScale inScale = EScale::kSmall)
+        : SqlTest(inScale == EScale::kLarge && GetParam() % 2 == 0 ? 1024 * 1024
+                                                                   : StartedKernel::kDefaultCacheSize),
+          mScale(inScale) {}
 
     /// Runs the queries without and with indexes, and answers how many of them handed work to the workers.
     int ExpectRowsOfSqlite(int inQueryCount) {
@@ -68,10 +72,11 @@ protected:
         SqliteOracle oracle;
         const std::string records = generator.MakeRecords();
         if (const char* file = std::getenv("QUILLFERN_WINDOW_RECORDS")) {
-            std::ofstream(file) << WindowGenerator::MakeSchema(false) << records;
+            std::ofstream(file) << WindowGenerator::MakeSchema(false)
+                                << WindowGenerator::MakeView(false, true) << records;
         }
-        oracle.Run(WindowGenerator::MakeSchema(false) + records);
-        Execute(WindowGenerator::MakeSchema(true) + records);
+        oracle.Run(WindowGenerator::MakeSchema(false) + WindowGenerator::MakeView(false, false) + records);
+        Execute(WindowGenerator::MakeSchema(true) + WindowGenerator::MakeView(true, true) + records);
 
         // Two levels of sorting tasks, so that the workers share the work however few cores the machine has.
         const StValue<std::uint32_t> levels(gQSort_MaxRecursionLevels, 2);
@@ -101,7 +106,8 @@ protected:
                   inQueryCount / 3);
 
         Reopen();
-        Execute(WindowGenerator::MakeSchema(false) + WindowGenerator::MakeIndexes() + records);
+        Execute(WindowGenerator::MakeSchema(false) + WindowGenerator::MakeView(false, true) +
+                WindowGenerator::MakeIndexes() + records);
         Reopen();
         SCOPED_TRACE("with indexes");
         for (const auto& [query, rows] : cases) {

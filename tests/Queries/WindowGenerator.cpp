@@ -63,6 +63,14 @@ string WindowGenerator::MakeSchema(bool inIsTemporary) {
     return text + create + "wdigits (n INT);\n";
 }
 
+string WindowGenerator::MakeView(bool inIsTemporary, bool inIsOurs) {
+    // Our SUM of NULLs is 0.
+    const string sum = "SUM(a.v) OVER (ORDER BY a.id ROWS BETWEEN 1 PRECEDING AND 1 FOLLOWING)";
+    return Plain({inIsTemporary ? "CREATE TEMPORARY VIEW" : "CREATE VIEW",
+                  "wv AS SELECT a.id AS id, a.g AS g, RANK() OVER (PARTITION BY a.g ORDER BY a.k) AS k,",
+                  inIsOurs ? sum : "COALESCE(" + sum + ", 0)", "AS v, a.d AS d, a.s AS s FROM w3 a;\n"});
+}
+
 string WindowGenerator::MakeIndexes() {
     string text;
     for (const TableShape& table : kTables) {
@@ -94,12 +102,19 @@ string WindowGenerator::MakeRecords() {
         std::vector<int> ids(static_cast<std::size_t>(rowCount));
         std::iota(ids.begin(), ids.end(), 1);
         std::shuffle(ids.begin(), ids.end(), mRandom);
-        const int keyRange = std::max(2, rowCount / Pick({"1", "3", "8"}).front() - '0');
+        const int keyRange = std::max(2, rowCount / std::stoi(Pick({"1", "3", "8"})));
         for (const int id : ids) {
             text += Plain({"INSERT INTO", name, "VALUES", MakeRow(id, keyRange), ";\n"});
         }
+        // Records deleted among the others, and new ones that may take their places.
+        if (rowCount > 0) {
+            text += Plain({"DELETE FROM", name, "WHERE v =", to_string(Below(8)), ";\n"});
+            for (int id = rowCount + 1; id <= rowCount + 3; ++id) {
+                text += Plain({"INSERT INTO", name, "VALUES", MakeRow(id, keyRange), ";\n"});
+            }
+        }
     }
-    return mIsLarge ? text + MakeLargeRecords() : text;
+    return mIsLarge ? text + MakeLargeRecords() + "DELETE FROM wl WHERE id % 50 = 7;\n" : text;
 }
 
 string WindowGenerator::MakeLargeRecords() {
@@ -224,7 +239,6 @@ Sql WindowGenerator::Condition(const Scope& inScope) {
 WindowGenerator::Inner WindowGenerator::InnerRows(const Scope& inOuter) {
     const StValue deeper(mDepth, mDepth + 1);
     const string alias = NewAlias();
-    const string table = SmallTable();
     // Run for each of the large table's rows, a sub-query would take SQLite far too long.
     const bool mayCorrelate = (!inOuter.empty() || !mGroupKey.empty()) &&
                               std::ranges::none_of(inOuter, [this](const string& inAlias) {
@@ -232,11 +246,24 @@ WindowGenerator::Inner WindowGenerator::InnerRows(const Scope& inOuter) {
                               });
     Sql conditions;
     const string groupKey = std::exchange(mGroupKey, "");
+    const auto outerColumn = [&] {
+        return groupKey.empty() ? Column(inOuter, Pick({"g", "k", "v", "id"})) : groupKey;
+    };
+    Sql table = SmallTable();
+    if (OneIn(5)) {
+        // A query in FROM that reads the outer row, and may rank what it finds for it.
+        const string b = NewAlias();
+        const string from = SmallTable();
+        const string filter =
+            mayCorrelate && !OneIn(3) ? Plain({"WHERE", b + "." + Pick({"g", "k"}), "=", outerColumn()}) : "";
+        const Sql k = OneIn(2) ? Sql{b + ".k"} : Window({b}, "", EWindowKind::kInteger);
+        table = Words({"( SELECT", b + ".id AS id,", b + ".g AS g,", k, "AS k,", b + ".v AS v,",
+                       b + ".d AS d,", b + ".s AS s FROM", from, b, filter, ") AS"});
+    }
     if (mayCorrelate && !OneIn(4)) {
         const string inner = Column({alias}, Pick({"g", "k", "v", "id"}));
         const string comparison = Pick({"=", "=", "=", "<", ">=", "<>"});
-        const string outer = groupKey.empty() ? Column(inOuter, Pick({"g", "k", "v", "id"})) : groupKey;
-        conditions = Plain({inner, comparison, outer});
+        conditions = Plain({inner, comparison, outerColumn()});
         if (groupKey.empty() && OneIn(5)) {
             const string text = Column({alias}, "s");
             conditions = Plain({conditions.ours, "AND", text, "=", Column(inOuter, "s")});
@@ -310,6 +337,13 @@ Sql WindowGenerator::ScalarSubquery(const Scope& inOuter) {
                       Pick({"", "+ 1", "- 2"}), ")"});
     }
     const Inner inner = InnerRows(inOuter);
+    if (OneIn(4)) {
+        // A window over the rows that the sub-query finds for the outer row, of which the first is kept.
+        const Sql window =
+            Window({inner.alias}, "", OneIn(2) ? EWindowKind::kInteger : EWindowKind::kIntegerSum);
+        return Words({"(SELECT", window, inner.rows, "ORDER BY", inner.alias + ".id", Pick({"", "DESC"}),
+                      "LIMIT 1 OFFSET", Pick({"0", "0", "1"}), ")"});
+    }
     const string column = inner.alias + "." + Pick({"g", "k", "v"});
     const string aggregate = Pick({"MAX(" + column + ")", "MIN(" + column + ")", "COUNT(*)",
                                    "COUNT(" + column + ")", "IFNULL(SUM(" + column + "), 0)"});
@@ -324,13 +358,13 @@ WindowGenerator::From WindowGenerator::Table(bool inMayBeLarge) {
         mLargeAliases.push_back(alias);
         return {"wl " + alias, {alias}, true};
     }
-    if (!mWithName.empty() && OneIn(2)) {
+    if (!mWithName.empty() && (inMayBeLarge || !mWithIsLarge) && OneIn(2)) {
         if (mWithIsLarge) {
             mLargeAliases.push_back(alias);
         }
         return {mWithName + " " + alias, {alias}, mWithIsLarge};
     }
-    const string table = OneIn(20) ? "w0" : Pick({"w1", "w2", "w3", "w3", mIsLarge ? "w3" : "wl"});
+    const string table = OneIn(20) ? "w0" : Pick({"w1", "w2", "w3", "w3", "wv", mIsLarge ? "w3" : "wl"});
     return {table + " " + alias, {alias}, false};
 }
 
@@ -340,7 +374,8 @@ WindowGenerator::From WindowGenerator::Join(bool inMayBeLarge) {
     // SQLite 3.40 reads the column of a sub-query's value as NULL inside IFNULL when a query in FROM that
     // has it stands on the right of a LEFT JOIN.
     const StValue maySelectSubquery(mMaySelectSubquery, mMaySelectSubquery && type != "LEFT");
-    const From right = OneIn(4) ? Derived() : Table(false);
+    // Two large tables would make too many pairs.
+    const From right = OneIn(4) ? Derived(false) : Table(false);
     const string leftColumn = Column(left.scope, Pick({"g", "k", "g"}));
     const string rightColumn = Column(right.scope, Pick({"g", "k", "g", "id"}));
     string on = OneIn(2) ? leftColumn + " = " + rightColumn : rightColumn + " = " + leftColumn;
@@ -355,9 +390,9 @@ WindowGenerator::From WindowGenerator::Join(bool inMayBeLarge) {
     return {Words({left.text, type, "JOIN", right.text, "ON", on}), both, left.isLarge};
 }
 
-WindowGenerator::From WindowGenerator::Derived() {
+WindowGenerator::From WindowGenerator::Derived(bool inMayBeLarge) {
     const std::size_t largeCount = mLargeAliases.size();
-    const Sql query = DerivedQuery();
+    const Sql query = DerivedQuery(inMayBeLarge);
     const string alias = NewAlias();
     const bool isLarge = mLargeAliases.size() != largeCount;
     if (isLarge) {
@@ -366,8 +401,8 @@ WindowGenerator::From WindowGenerator::Derived() {
     return {Words({"(", query, ") AS", alias}), {alias}, isLarge};
 }
 
-Sql WindowGenerator::DerivedQuery() {
-    const From from = Table(mIsLarge && OneIn(2));
+Sql WindowGenerator::DerivedQuery(bool inMayBeLarge) {
+    const From from = Table(inMayBeLarge && OneIn(2));
     const Scope& scope = from.scope;
     const string a = scope.front();
     const Sql rows = Words({"FROM", from.text, OneIn(2) ? Words({"WHERE", Condition(scope)}) : Sql{}});
@@ -402,15 +437,17 @@ Sql WindowGenerator::DerivedQuery() {
         }
         case 2:
             if (mDepth == 0) {
-                // The ids of the second operand lie above those of any table, and of any other such operand.
+                // The ids of the second operand lie above those of any table, and of any other such operand;
+                // a group's may be NULL, and no key is -999.
                 const string b = NewAlias();
                 const string table = SmallTable();
                 const StValue deeper(mDepth, mDepth + 1);
                 const Sql test = OneIn(2) ? Words({"WHERE", Condition({b})}) : Sql{};
                 return Words({"SELECT", a + ".id AS id,", a + ".g AS g,", a + ".k AS k,", a + ".v AS v,",
                               a + ".d AS d,", a + ".s AS s", rows, "UNION ALL SELECT",
-                              b + ".id + " + to_string(++mUnionCount * 1000000) + ",", b + ".g,",
-                              Integer({b}) + ",", b + ".v,", b + ".d,", b + ".s FROM", table, b, test});
+                              "IFNULL(" + b + ".id, -999) + " + to_string(++mUnionCount * 1000000) + ",",
+                              b + ".g,", Integer({b}) + ",", b + ".v,", b + ".d,", b + ".s FROM", table, b,
+                              test});
             }
             [[fallthrough]];
         default: {
@@ -431,7 +468,7 @@ WindowGenerator::From WindowGenerator::Source(bool inMayBeLarge) {
         case 4:
         case 5:
         case 6: return Join(inMayBeLarge);
-        default: return Derived();
+        default: return Derived(inMayBeLarge);
     }
 }
 
@@ -503,11 +540,18 @@ Sql WindowGenerator::Window(const Scope& inScope, const string& inNamedWindow, E
     if (inKind == kAny || inKind == kIntegerSum) {
         functions.insert(functions.end(), {"SUM(integer)", "SUM(integer)"});
     }
-    string function = Pick(functions);
-    const bool isSum = function.starts_with("SUM");
-    if (function == "SUM(real)") {
+    const string name = Pick(functions);
+    const bool isSum = name.starts_with("SUM");
+    const bool isReal = name == "SUM(real)";
+    const bool mayCorrelate = std::ranges::none_of(inScope, [this](const string& inAlias) {
+        return std::ranges::find(mLargeAliases, inAlias) != mLargeAliases.end();
+    });
+    Sql function = name;
+    if (isReal) {
         const string column = Column(inScope, "d");
         function = OneIn(3) ? Plain({"SUM(", column, "*", Column(inScope, "k"), ")"}) : "SUM(" + column + ")";
+    } else if (isSum && mayCorrelate && mDepth < kMaxDepth && OneIn(8)) {
+        function = Words({"SUM(", ScalarSubquery(inScope), ")"});
     } else if (isSum) {
         function = OneIn(4) ? "SUM(" + Column(inScope, "id") + ")" : "SUM(" + Integer(inScope) + ")";
     }
@@ -517,7 +561,7 @@ Sql WindowGenerator::Window(const Scope& inScope, const string& inNamedWindow, E
     } else {
         const string partition = OneIn(2) ? Partition(inScope) : "";
         string rest;
-        if (function == "ROW_NUMBER()") {
+        if (name == "ROW_NUMBER()") {
             rest = OrderKeys(inScope, true);
         } else if (!isSum) {
             rest = OneIn(6) ? "" : OrderKeys(inScope, OneIn(4));
@@ -538,11 +582,16 @@ Sql WindowGenerator::Window(const Scope& inScope, const string& inNamedWindow, E
         }
         window = "(" + Plain({partition, rest}) + ")";
     }
-    const string call = function + " OVER " + window;
+    const Sql call = Words({function, "OVER", window});
     // Our SUM of NULLs, and of an empty frame, is 0.
-    const bool isReal = function.find(".d") != string::npos;
-    Sql text = isSum ? Sql{call, "COALESCE(" + call + (isReal ? ", 0.0)" : ", 0)")} : Sql{call};
-    return OneIn(8) ? Words({"1 +", text}) : text;
+    const Sql text = isSum ? Sql{call.ours, "COALESCE(" + call.theirs + (isReal ? ", 0.0)" : ", 0)")} : call;
+    switch (Below(12)) {
+        case 0: return Words({"1 +", text});
+        case 1:
+            return Words({"CASE WHEN", text, ">",
+                          inKind == kReal ? "0.5 THEN 1.5 ELSE 0.5 END" : "2 THEN 1 ELSE 0 END"});
+        default: return text;
+    }
 }
 
 // Queries
@@ -586,6 +635,10 @@ WindowGenerator::Query WindowGenerator::WindowQuery() {
         const EWindowKind kind =
             std::vector{kInteger, kIntegerSum, kReal}[static_cast<std::size_t>(Below(3))];
         windows.emplace_back(add(Window(scope, named, kind)), kind != kReal);
+    }
+    if (OneIn(8)) {
+        const Sql first = Window(scope, named, kIntegerSum);
+        windows.emplace_back(add(Words({first, "-", Window(scope, named, kInteger)})), true);
     }
     if (!from.isLarge && OneIn(4)) {
         add(ScalarSubquery(scope));
@@ -666,7 +719,7 @@ WindowGenerator::Query WindowGenerator::MakeQuery() {
         const std::size_t largeCount = mLargeAliases.size();
         // SQLite 3.40 also misreads the value of a sub-query in a WITH query on the right of a LEFT JOIN.
         const StValue maySelectSubquery(mMaySelectSubquery, false);
-        const Sql query = DerivedQuery();
+        const Sql query = DerivedQuery(true);
         mWithIsLarge = mLargeAliases.size() != largeCount;
         // A WITH query's name is case-sensitive in our dialect.
         mWithName = "wq";

@@ -25,6 +25,8 @@ public:
         : mRandom(inSeed), mIsLarge(inScale == EScale::kLarge) {}
 
     static std::string MakeSchema(bool inIsTemporary);
+    /// The view wv, which reads w3 through windows.
+    static std::string MakeView(bool inIsTemporary, bool inIsOurs);
     static std::string MakeIndexes();
     std::string MakeRecords();
 
@@ -86,9 +88,9 @@ private:
     From Source(bool inMayBeLarge);
     From Table(bool inMayBeLarge);
     From Join(bool inMayBeLarge);
-    From Derived();
+    From Derived(bool inMayBeLarge);
     /// The select list of a query whose columns are named id, g, k, v, d and s, over one table.
-    Sql DerivedQuery();
+    Sql DerivedQuery(bool inMayBeLarge);
 
     /// What a window function may give.
     enum class EWindowKind { kAny, kInteger, kIntegerSum, kReal };
