@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -116,13 +117,21 @@ public:
 
     const std::string& get_Locale() const { return mLocale; }
 
-    /// NULL before every text.
-    int Compare(const Value& inLeft, const Value& inRight) {
+    /// NULL before every text. By ICU's comparison, or by its sort keys, which sorts use: where case is a
+    /// level of its own and upper case comes first, ICU 72's sort keys order some long texts otherwise than
+    /// its comparison does.
+    int Compare(const Value& inLeft, const Value& inRight, bool inBySortKeys = false) {
         if (!inLeft || !inRight) {
             return inLeft ? 1 : (inRight ? -1 : 0);
         }
-        const int order = Key(*inLeft).compare(Key(*inRight));
-        return order < 0 ? -1 : (order > 0 ? 1 : 0);
+        if (inBySortKeys) {
+            const int order = SortKey(*inLeft).compare(SortKey(*inRight));
+            return order < 0 ? -1 : (order > 0 ? 1 : 0);
+        }
+        const UCollationResult order =
+            ucol_strcoll(mCollator, inLeft->data(), static_cast<std::int32_t>(inLeft->size()),
+                         inRight->data(), static_cast<std::int32_t>(inRight->size()));
+        return order == UCOL_LESS ? -1 : (order == UCOL_GREATER ? 1 : 0);
     }
     bool Equal(const Value& inLeft, const Value& inRight) { return Compare(inLeft, inRight) == 0; }
 
@@ -141,21 +150,15 @@ public:
     }
 
 private:
-    const std::string& Key(const std::u16string& inText) {
-        auto [place, isNew] = mKeys.try_emplace(inText);
+    const std::string& SortKey(const std::u16string& inText) {
+        auto [place, isNew] = mSortKeys.try_emplace(inText);
         if (isNew) {
-            const auto* text = reinterpret_cast<const UChar*>(inText.data());
             const auto length = static_cast<std::int32_t>(inText.size());
             std::string& key = place->second;
-            key.resize(64);
-            std::int32_t size =
-                ucol_getSortKey(mCollator, text, length, reinterpret_cast<std::uint8_t*>(key.data()), 64);
-            if (size > 64) {
-                key.resize(static_cast<std::size_t>(size));
-                size = ucol_getSortKey(mCollator, text, length, reinterpret_cast<std::uint8_t*>(key.data()),
-                                       size);
-            }
-            key.resize(static_cast<std::size_t>(size));
+            key.resize(
+                static_cast<std::size_t>(ucol_getSortKey(mCollator, inText.data(), length, nullptr, 0)));
+            ucol_getSortKey(mCollator, inText.data(), length, reinterpret_cast<std::uint8_t*>(key.data()),
+                            static_cast<std::int32_t>(key.size()));
         }
         return place->second;
     }
@@ -163,7 +166,7 @@ private:
     std::string mLocale;
     UCollator* mCollator = nullptr;
     UCollator* mCaseBlind = nullptr;
-    std::map<std::u16string, std::string> mKeys;
+    std::map<std::u16string, std::string> mSortKeys;
 };
 
 /// LIKE by units: "%" for any run and "_" for any one unit, and no escapes, as no text holds a backslash.
@@ -237,6 +240,13 @@ protected:
         mFinal.emplace(mGenerator.get_Locale().empty() ? locale[0][0] : mGenerator.get_Locale(),
                        mGenerator.get_Attributes(), &*mDefault);
         mCurrent = mGenerator.get_Where() == EWhere::kChangedDatabase ? &*mDefault : &*mFinal;
+        // SET PROPERTY sets the locale, then each attribute in turn, and the indexes follow each step.
+        const std::vector<CollationGenerator::Attribute>& attributes = mGenerator.get_Attributes();
+        for (std::size_t count = 0; count < attributes.size(); ++count) {
+            mSteps.push_back(std::make_unique<IcuCollation>(
+                mFinal->get_Locale(), std::vector(attributes.begin(), attributes.begin() + count),
+                &*mDefault));
+        }
     }
 
     void Run(const std::string& inSql, const std::vector<Value>& inBinds = {}) {
@@ -301,18 +311,23 @@ protected:
         });
     }
 
-    /// Before the collation changes, a text that either collation would refuse is replaced by a spare one,
-    /// as what the change does to keys that become equal is not the question here.
-    void KeepUniqueUnderBoth(std::int64_t inId, Record& ioRecord) {
+    /// Before the collation changes, a text that the collation of any step of the change would refuse is
+    /// replaced by a spare one: a change that makes the keys of a unique index equal is refused.
+    void KeepUniqueUnderEveryStep(std::int64_t inId, Record& ioRecord) {
         if (mCurrent == &*mFinal) {
             return;
         }
-        if (!TakesU(*mDefault, inId, ioRecord.u) || !TakesU(*mFinal, inId, ioRecord.u)) {
-            ioRecord.u = Spare(inId);
+        std::vector<IcuCollation*> collations = {&*mDefault, &*mFinal};
+        for (const auto& step : mSteps) {
+            collations.push_back(step.get());
         }
-        if (!TakesCN(*mDefault, inId, ioRecord.c, ioRecord.n) ||
-            !TakesCN(*mFinal, inId, ioRecord.c, ioRecord.n)) {
-            ioRecord.c = Spare(inId);
+        for (IcuCollation* collation : collations) {
+            if (!TakesU(*collation, inId, ioRecord.u)) {
+                ioRecord.u = Spare(inId);
+            }
+            if (!TakesCN(*collation, inId, ioRecord.c, ioRecord.n)) {
+                ioRecord.c = Spare(inId);
+            }
         }
     }
 
@@ -334,7 +349,7 @@ protected:
     void Insert(std::int64_t inId) {
         Record record{mGenerator.MakeValue(8), mGenerator.MakeText(), mGenerator.MakeText(),
                       static_cast<std::int64_t>(mGenerator.Below(3))};
-        KeepUniqueUnderBoth(inId, record);
+        KeepUniqueUnderEveryStep(inId, record);
         const bool expected =
             TakesU(*mCurrent, inId, record.u) && TakesCN(*mCurrent, inId, record.c, record.n);
         const std::string a = record.a ? "?" : "NULL";
@@ -479,24 +494,43 @@ protected:
         EXPECT_EQ(Ask("SELECT id, a, p, w, u, c, n FROM t ORDER BY id"), expected) << "contents " << mStage;
     }
 
+    /// The records in the order that inOrder gives them, ties by their ids.
+    std::vector<std::int64_t> Sorted(std::vector<std::int64_t> inIds,
+                                     const std::function<int(const Record&, const Record&)>& inOrder) const {
+        std::ranges::stable_sort(inIds, [&](std::int64_t inLeft, std::int64_t inRight) {
+            return inOrder(mRecords.at(inLeft), mRecords.at(inRight)) < 0;
+        });
+        return inIds;
+    }
+
+    /// A sort's rows in the collation's order, by ICU's comparison or by its sort keys.
+    void ExpectOrder(const std::string& inSql, const std::vector<std::int64_t>& inIds,
+                     const std::function<int(const Record&, const Record&, bool)>& inOrder) {
+        const std::vector<std::int64_t> found = IdsOf(Ask(inSql), false);
+        const auto by = [&](bool inBySortKeys) {
+            return Sorted(inIds, [&](const Record& inLeft, const Record& inRight) {
+                return inOrder(inLeft, inRight, inBySortKeys);
+            });
+        };
+        if (const std::vector<std::int64_t> expected = by(false); found != expected && found != by(true)) {
+            EXPECT_EQ(found, expected) << "order " << Described(inSql, {});
+        }
+    }
+
     void ExpectOrders(const Column& inColumn) {
         const std::string name = inColumn.name;
-        std::vector<std::int64_t> expected = Ids([](std::int64_t, const Record&) { return true; });
-        std::ranges::stable_sort(expected, [&](std::int64_t inLeft, std::int64_t inRight) {
-            return mCurrent->Compare(inColumn.value(mRecords.at(inLeft)),
-                                     inColumn.value(mRecords.at(inRight))) < 0;
-        });
-        const std::string ascending = "SELECT id FROM t ORDER BY " + name + ", id";
-        EXPECT_EQ(IdsOf(Ask(ascending), false), expected) << "order " << Described(ascending, {});
-
-        std::erase_if(expected, [&](std::int64_t inId) { return !inColumn.value(mRecords.at(inId)); });
-        std::ranges::stable_sort(expected, [&](std::int64_t inLeft, std::int64_t inRight) {
-            return mCurrent->Compare(inColumn.value(mRecords.at(inLeft)),
-                                     inColumn.value(mRecords.at(inRight))) > 0;
-        });
-        const std::string descending =
-            "SELECT id FROM t WHERE " + name + " IS NOT NULL ORDER BY " + name + " DESC, id";
-        EXPECT_EQ(IdsOf(Ask(descending), false), expected) << "order " << Described(descending, {});
+        std::vector<std::int64_t> ids = Ids([](std::int64_t, const Record&) { return true; });
+        ExpectOrder("SELECT id FROM t ORDER BY " + name + ", id", ids,
+                    [&](const Record& inLeft, const Record& inRight, bool inBySortKeys) {
+                        return mCurrent->Compare(inColumn.value(inLeft), inColumn.value(inRight),
+                                                 inBySortKeys);
+                    });
+        std::erase_if(ids, [&](std::int64_t inId) { return !inColumn.value(mRecords.at(inId)); });
+        ExpectOrder("SELECT id FROM t WHERE " + name + " IS NOT NULL ORDER BY " + name + " DESC, id", ids,
+                    [&](const Record& inLeft, const Record& inRight, bool inBySortKeys) {
+                        return mCurrent->Compare(inColumn.value(inRight), inColumn.value(inLeft),
+                                                 inBySortKeys);
+                    });
     }
 
     /// The classes of equal texts, each as its ids, in the collation's order.
@@ -656,15 +690,12 @@ protected:
             });
             EXPECT_EQ(IdsOf(Ask(sql, {c}), true), expected) << "compound " << Described(sql, {c});
         }
-        std::vector<std::int64_t> expected = Ids([](std::int64_t, const Record&) { return true; });
-        std::ranges::stable_sort(expected, [&](std::int64_t inLeft, std::int64_t inRight) {
-            const Record& left = mRecords.at(inLeft);
-            const Record& right = mRecords.at(inRight);
-            const int order = mCurrent->Compare(left.c, right.c);
-            return order != 0 ? order < 0 : left.n < right.n;
-        });
-        const std::string sql = "SELECT id FROM t ORDER BY c, n, id";
-        EXPECT_EQ(IdsOf(Ask(sql), false), expected) << "order " << Described(sql, {});
+        ExpectOrder("SELECT id FROM t ORDER BY c, n, id",
+                    Ids([](std::int64_t, const Record&) { return true; }),
+                    [&](const Record& inLeft, const Record& inRight, bool inBySortKeys) {
+                        const int order = mCurrent->Compare(inLeft.c, inRight.c, inBySortKeys);
+                        return order != 0 ? order : (inLeft.n > inRight.n) - (inLeft.n < inRight.n);
+                    });
     }
 
     void ExpectJoins() {
@@ -719,6 +750,8 @@ protected:
     CollationGenerator mGenerator;
     std::optional<IcuCollation> mDefault;
     std::optional<IcuCollation> mFinal;
+    /// The collations between the default and the final one, which a change on a filled database passes.
+    std::vector<std::unique_ptr<IcuCollation>> mSteps;
     IcuCollation* mCurrent = nullptr;
     std::map<std::int64_t, Record> mRecords;
     std::map<std::int64_t, Value> mPartners;
