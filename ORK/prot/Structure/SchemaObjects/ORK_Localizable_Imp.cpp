@@ -146,6 +146,7 @@ void Localizable_Imp::put_LocaleName(const String& inName) {
     if (mLocale && inName == get_LocaleName() && !IsBeingLoaded()) {
         return;
     }
+    const CollationSettings former = get_CollationSettings();
     if (I_Schema* schema = SchemaForChange()) {
         schema->PutStringValue(*Storable(), ESchemaItem::kLocaleName, inName);
     }
@@ -153,7 +154,7 @@ void Localizable_Imp::put_LocaleName(const String& inName) {
     if (mHasOwnLocale) {
         mLocale = CreateLocale(inName.isEmpty() ? nullptr : inName.toUtf8().c_str());
     }
-    ApplyCollationChange();
+    ApplyCollationChangeOrRestore(former);
 }
 
 void Localizable_Imp::SetLocaleFromProperties(const I_PropertyContainer* inProperties) {
@@ -184,11 +185,12 @@ void Localizable_Imp::put_CollationAttribute(EColAttribute inAttribute, EColAttr
         ThrowInternalError(ERR_INTERNAL_INVALID_PARAMETER, "The value does not suit the collation attribute");
     }
     const EColAttributeValue value = trial->get_Attribute(inAttribute);
+    const CollationSettings former = get_CollationSettings();
     if (schema) {
         schema->PutIntValue(*Storable(), ItemOf(inAttribute), static_cast<std::int32_t>(value));
     }
     mOwnAttributes[IndexOf(inAttribute)] = value;
-    ApplyCollationChange();
+    ApplyCollationChangeOrRestore(former);
 }
 
 void Localizable_Imp::ResetCollationAttribute(EColAttribute inAttribute) {
@@ -199,11 +201,12 @@ void Localizable_Imp::ResetCollationAttribute(EColAttribute inAttribute) {
         put_CollationAttribute(inAttribute, EColAttributeValue::kDefault);
         return;
     }
+    const CollationSettings former = get_CollationSettings();
     if (I_Schema* schema = SchemaForChange()) {
         schema->DeleteValue(*Storable(), ItemOf(inAttribute));
     }
     mOwnAttributes[IndexOf(inAttribute)].reset();
-    ApplyCollationChange();
+    ApplyCollationChangeOrRestore(former);
 }
 
 std::shared_ptr<I_Collator> Localizable_Imp::MakeCollator() const {
@@ -245,6 +248,35 @@ void Localizable_Imp::ApplyCollationChange() {
     InheritCollation(&changed);
     if (!IsBeingLoaded()) {
         std::ranges::for_each(changed, &Localizable_Imp::OnCollationChanged);
+    }
+}
+
+void Localizable_Imp::ApplyCollationChangeOrRestore(const CollationSettings& inFormer) {
+    try {
+        ApplyCollationChange();
+    } catch (const xException&) {
+        // Left in place, the new collation would leave the refusing index unusable, and every search of its
+        // table would fail on it, also once the database is opened again.
+        mLocale = inFormer.locale;
+        mHasOwnLocale = inFormer.hasOwnLocale;
+        mOwnAttributes = inFormer.ownAttributes;
+        if (I_Schema* schema = SchemaForChange()) {
+            const I_SchemaStorable& object = *Storable();
+            if (mHasOwnLocale) {
+                schema->PutStringValue(object, ESchemaItem::kLocaleName, get_LocaleName());
+            } else {
+                schema->DeleteValue(object, ESchemaItem::kLocaleName);
+            }
+            for (const EColAttribute attribute : kAttributes) {
+                if (const auto& value = mOwnAttributes[IndexOf(attribute)]) {
+                    schema->PutIntValue(object, ItemOf(attribute), static_cast<std::int32_t>(*value));
+                } else {
+                    schema->DeleteValue(object, ItemOf(attribute));
+                }
+            }
+        }
+        ApplyCollationChange();
+        throw;
     }
 }
 

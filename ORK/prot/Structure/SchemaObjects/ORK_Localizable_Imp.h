@@ -92,6 +92,18 @@ private:
     void InheritCollation(Objects* ioChanged);
     void ApplyCollationChange();
 
+    /// What decides the object's own collation, which a refused change puts back.
+    struct CollationSettings {
+        std::shared_ptr<I_Locale> locale;
+        bool hasOwnLocale = false;
+        std::array<std::optional<EColAttributeValue>, kColAttributeCount> ownAttributes;
+    };
+    CollationSettings get_CollationSettings() const { return {mLocale, mHasOwnLocale, mOwnAttributes}; }
+    /// ApplyCollationChange once the settings have changed from inFormer. Where an index refuses the new
+    /// collation, as a unique one does when its keys would be equal, inFormer comes back, in the schema too,
+    /// the indexes are rebuilt under it, and the refusal goes on.
+    void ApplyCollationChangeOrRestore(const CollationSettings& inFormer);
+
     Converter MakeStorageConverter(const String& inName) const;
     bool StoredTextFollowsThis() const;
     /// ioChanged gets the objects that took the converter.
