@@ -159,7 +159,13 @@ struct CursorModel {
 
 class GeneratedCursorsTest : public SqlTest, public testing::WithParamInterface<std::uint32_t> {
 protected:
-    GeneratedCursorsTest() : mGenerator(GetParam()), mIsTracing(std::getenv("QUILLFERN_CURSOR_TRACE")) {
+    /// Odd seeds, and every other seed of many rows, have a small cache, so that the pages of the records
+    /// that a cursor shows go out and come back while it is open.
+    GeneratedCursorsTest()
+        : SqlTest(GetParam() % 2 == 1 || GetParam() % 16 == 0 ? 1024 * 1024
+                                                              : StartedKernel::kDefaultCacheSize),
+          mGenerator(GetParam()),
+          mIsTracing(std::getenv("QUILLFERN_CURSOR_TRACE")) {
         Execute(kCreateCursorTable);
         mOracle.Run(kCreateSqliteCursorTable);
         sqlite3_create_function(
