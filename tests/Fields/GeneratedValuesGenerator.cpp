@@ -658,13 +658,29 @@ ValuesGenerator::Step ValuesGenerator::MakeStep() {
     if (draw < 60) {
         return Update(table);
     }
-    if (draw < 70) {
+    if (draw < 67) {
         return GrowAndShrink(table);
     }
-    if (draw < 74) {
+    if (draw < 70) {
         return UpdateAll(table);
     }
-    if (draw < 80 && !table.isWide) {
+    if (draw < 73) {
+        return CopyColumn(table);
+    }
+    if (draw < 76 && table.records.size() < most) {
+        return CopyRecord(table);
+    }
+    if (draw < 78) {
+        return Alter(table);
+    }
+    if (draw < 81) {
+        return CursorChange(table);
+    }
+    if (draw < 79 && !table.isWide && OneIn(3)) {
+        table.records.clear();
+        return {EStep::kChange, "DELETE FROM " + table.name, {}, table.name, "delete all"};
+    }
+    if (draw < 84 && !table.isWide) {
         return DeleteRange(table);
     }
     if (table.records.size() > least || draw < 85) {
@@ -751,6 +767,9 @@ ValuesGenerator::Step ValuesGenerator::UpdateAll(Table& ioTable) {
     Step step{EStep::kChange, "", {}, ioTable.name, "update many"};
     const std::size_t i = 1 + static_cast<std::size_t>(Below(static_cast<int>(ioTable.columns.size() - 1)));
     const Column& column = ioTable.columns[i];
+    if (column.IsText() && OneIn(2)) {
+        return UpdateAllToLengths(ioTable, i);
+    }
     // A long value goes to few records only.
     Value value = DrawValue(column, ioTable, false);
     const std::int64_t from = IdOf(ioTable, PickRecID(ioTable));
@@ -764,6 +783,33 @@ ValuesGenerator::Step ValuesGenerator::UpdateAll(Table& ioTable) {
         const std::int64_t id = std::get<std::int64_t>(*record[0]);
         if (id >= from && id < to) {
             record[i] = Stored(column, value);
+        }
+    }
+    return step;
+}
+
+ValuesGenerator::Step ValuesGenerator::UpdateAllToLengths(Table& ioTable, std::size_t inColumn) {
+    const Column& column = ioTable.columns[inColumn];
+    const std::vector<std::uint32_t> bounds = BoundsOf(column);
+    const std::int64_t modulus = 1 + bounds[static_cast<std::size_t>(Below(static_cast<int>(bounds.size())))];
+    const std::int64_t factor = 1 + Below(7);
+    const std::u16string pad = OneIn(2) ? u"x" : u"x\u00e9";
+    const std::int64_t from = IdOf(ioTable, PickRecID(ioTable));
+    Step step{EStep::kChange,
+              "UPDATE " + ioTable.name + " SET " + column.name + " = RPAD('', (id * " + to_string(factor) +
+                  ") % " + to_string(modulus) + ", '" + (pad.size() == 1 ? "x" : "x\u00e9") +
+                  "') WHERE id >= " + to_string(from),
+              {},
+              ioTable.name,
+              "update many to lengths of their own"};
+    for (auto& [recID, record] : ioTable.records) {
+        const std::int64_t id = std::get<std::int64_t>(*record[0]);
+        if (id >= from) {
+            std::u16string text(static_cast<std::size_t>((id * factor) % modulus), u'x');
+            for (std::size_t unit = 1; unit < text.size() && pad.size() > 1; unit += 2) {
+                text[unit] = pad[1];
+            }
+            record[inColumn] = Stored(column, std::move(text));
         }
     }
     return step;
@@ -804,6 +850,150 @@ ValuesGenerator::Step ValuesGenerator::GrowAndShrink(Table& ioTable) {
     ioTable.records.at(recID)[i] = grown;
     mQueued.push_back({shrink, static_cast<std::size_t>(&ioTable - mTables.data()), recID, i, shrunk});
     return grow;
+}
+
+ValuesGenerator::Step ValuesGenerator::CopyRecord(Table& ioTable) {
+    const std::uint32_t recID = PickRecID(ioTable);
+    Record record = ioTable.records.at(recID);
+    std::vector<string> names;
+    for (const Column& column : ioTable.columns) {
+        names.push_back(column.name);
+    }
+    const std::int64_t id = mNextId++;
+    record[0] = id;
+    names.erase(names.begin());
+    Step step{EStep::kChange,
+              "INSERT INTO " + ioTable.name + " (id, " + Join(names, ", ") + ") SELECT " + to_string(id) +
+                  ", " + Join(names, ", ") + " FROM " + ioTable.name + Where(ioTable, recID),
+              {},
+              ioTable.name,
+              "copy of a record"};
+    ioTable.records[NextRecID(ioTable)] = std::move(record);
+    return step;
+}
+
+ValuesGenerator::Step ValuesGenerator::CopyColumn(Table& ioTable) {
+    // Between the columns of one family, which convert without a loss but for the cut of their limits.
+    auto familyOf = [](const Column& inColumn) {
+        return inColumn.IsText() ? 1 : inColumn.IsBinary() ? 2 : 0;
+    };
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+    for (std::size_t to = 1; to < ioTable.columns.size(); ++to) {
+        const Column& target = ioTable.columns[to];
+        // A STRING ends at a NUL, and a UTF-8 VARCHAR may not hold three bytes for each unit.
+        const bool isNarrow =
+            target.type == EType::kString ||
+            (target.isUtf8 && target.type == EType::kVarChar && target.length * 3 > kLongestEntry);
+        for (std::size_t from = 1; from < ioTable.columns.size(); ++from) {
+            if (from != to && familyOf(target) != 0 && familyOf(target) == familyOf(ioTable.columns[from]) &&
+                (!isNarrow || ioTable.columns[from].type == EType::kString)) {
+                pairs.emplace_back(to, from);
+            }
+        }
+    }
+    if (pairs.empty()) {
+        return Update(ioTable);
+    }
+    const auto [to, from] = pairs[static_cast<std::size_t>(Below(static_cast<int>(pairs.size())))];
+    const Column& target = ioTable.columns[to];
+    const bool isOne = ioTable.isWide || OneIn(2);
+    const std::uint32_t recID = PickRecID(ioTable);
+    const std::int64_t least = IdOf(ioTable, recID);
+    Step step{EStep::kChange,
+              "UPDATE " + ioTable.name + " SET " + target.name + " = " + ioTable.columns[from].name +
+                  (isOne ? Where(ioTable, recID) : " WHERE id >= " + to_string(least)),
+              {},
+              ioTable.name,
+              "copy of a column"};
+    for (auto& [each, record] : ioTable.records) {
+        if (isOne ? each == recID : std::get<std::int64_t>(*record[0]) >= least) {
+            record[to] = Stored(target, record[from]);
+        }
+    }
+    return step;
+}
+
+ValuesGenerator::Step ValuesGenerator::Alter(Table& ioTable) {
+    std::vector<std::size_t> alterable;
+    for (std::size_t i = 1; i < ioTable.columns.size(); ++i) {
+        const Column& column = ioTable.columns[i];
+        if ((column.IsText() || column.IsBinary()) && !column.isUtf8) {
+            alterable.push_back(i);
+        }
+    }
+    if (alterable.empty()) {
+        return Update(ioTable);
+    }
+    const std::size_t i = alterable[static_cast<std::size_t>(Below(static_cast<int>(alterable.size())))];
+    Column column = ioTable.columns[i];
+    auto pick = [this](std::initializer_list<std::uint32_t> inChoices) {
+        return *(inChoices.begin() + Below(static_cast<int>(inChoices.size())));
+    };
+    switch (column.type) {
+        case EType::kVarChar:
+            if (OneIn(3)) {
+                column.type = EType::kText;
+                column.length = pick({128, 300, 1024});
+            } else {
+                column.length = pick({1, 10, 127, 128, 200, 1000, 2044});
+            }
+            break;
+        case EType::kText:
+            if (OneIn(3) && !column.isNotNull) {
+                column.type = EType::kVarChar;
+                column.length = pick({10, 128, 2044});
+            } else {
+                column.length = pick({128, 129, 300, 1024, 5000});
+                column.isCompressed = OneIn(2);
+            }
+            break;
+        case EType::kString: column.length = pick({1, 8, 20, 128, 300}); break;
+        case EType::kFixedBinary: column.length = pick({1, 4, 20, 300}); break;
+        case EType::kVarBinary: column.length = pick({1, 16, 100, 2048, kLongestEntry}); break;
+        case EType::kBlob:
+            column.length = pick({128, 129, 300, 1024, 5000});
+            column.isCompressed = OneIn(2);
+            break;
+        default: break;
+    }
+    column.isIndexed = column.isIndexed && column.type != EType::kBlob;
+    // A TEXT or a BLOB is nullable whatever it declares.
+    column.isNotNull = column.isNotNull && !column.IsChained();
+    Step step{EStep::kChange,
+              "ALTER TABLE " + ioTable.name + " MODIFY " + column.Declaration(),
+              {},
+              ioTable.name,
+              "change of a column"};
+    for (auto& [recID, record] : ioTable.records) {
+        record[i] = Stored(column, record[i]);
+    }
+    ioTable.columns[i] = column;
+    return step;
+}
+
+ValuesGenerator::Step ValuesGenerator::CursorChange(Table& ioTable) {
+    Step step{EStep::kCursorChange, "", {}, ioTable.name, "change through a cursor"};
+    step.recID = PickRecID(ioTable);
+    if (OneIn(4)) {
+        step.what = "delete through a cursor";
+        ioTable.records.erase(step.recID);
+        return step;
+    }
+    Record& record = ioTable.records.at(step.recID);
+    const int count = 1 + Below(2);
+    for (int n = 0; n < count; ++n) {
+        const std::size_t i =
+            1 + static_cast<std::size_t>(Below(static_cast<int>(ioTable.columns.size() - 1)));
+        const Column& column = ioTable.columns[i];
+        if (std::ranges::find(step.columns, i) != step.columns.end()) {
+            continue;
+        }
+        const Value value = DrawValue(column, ioTable, true);
+        step.columns.push_back(i);
+        step.binds.push_back({BindTypeFor(column, value), value});
+        record[i] = Stored(column, value);
+    }
+    return step;
 }
 
 ValuesGenerator::Step ValuesGenerator::Delete(Table& ioTable) {

@@ -96,6 +96,9 @@ public:
         kFlush,
         kReopen,       ///< Also loses the RAM tables, which AfterReopen makes again.
         kMaintenance,  ///< Changes no value.
+        /// Through a cursor over the table, on the record of recID: its columns get the binds in turn and the
+        /// record is updated, or without columns it is deleted.
+        kCursorChange,
     };
     struct Step {
         EStep kind;
@@ -104,6 +107,8 @@ public:
         /// The table that it may change; empty for all.
         std::string table = {};
         std::string what = {};
+        std::uint32_t recID = 0;
+        std::vector<std::size_t> columns = {};
     };
 
     explicit ValuesGenerator(std::uint32_t inSeed);
@@ -151,8 +156,19 @@ private:
     Step InsertMany(Table& ioTable);
     Step Update(Table& ioTable);
     Step UpdateAll(Table& ioTable);
+    /// Gives a text column of many records, in the order of their RecIDs, lengths that differ from record to
+    /// record, which RPAD makes.
+    Step UpdateAllToLengths(Table& ioTable, std::size_t inColumn);
     /// Takes a long value past one of its bounds, and queues the step that brings it back below.
     Step GrowAndShrink(Table& ioTable);
+    /// INSERT ... SELECT of a record of the table into it again.
+    Step CopyRecord(Table& ioTable);
+    /// A column set to another of its family, in one record or many.
+    Step CopyColumn(Table& ioTable);
+    /// ALTER TABLE ... MODIFY of a text or binary column to another width, segment size or type of its
+    /// family.
+    Step Alter(Table& ioTable);
+    Step CursorChange(Table& ioTable);
     Step Delete(Table& ioTable);
     Step DeleteRange(Table& ioTable);
     Step Failure(Table& ioTable);

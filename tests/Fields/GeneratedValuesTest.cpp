@@ -9,6 +9,7 @@
 
 #include "ORK/publ/Field/ORK_FieldContent.h"
 #include "ORK/publ/Quillfern.h"
+#include "ORK/publ/Storage/ORK_StorageTypes.h"
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Streams/TextStreams.h"
 #include "ZShared/Values/ValueFactory.h"
@@ -25,6 +26,8 @@ namespace {
 using Generator = ValuesGenerator;
 using EType = Generator::EType;
 using EStep = Generator::EStep;
+
+constexpr std::uint32_t kPageSize = 4096;
 
 std::vector<std::uint32_t> SeedsToRun() {
     std::uint32_t first = 1;
@@ -186,9 +189,48 @@ std::string Difference(const Generator::Column& inColumn, I_Value& inRead, const
 class GeneratedValuesTest : public SqlTest, public testing::WithParamInterface<std::uint32_t> {
 protected:
     /// Even seeds have a small cache, so that the pages of long values go out and come back.
+    /// One seed in four stores its numbers in the other byte order; the database of one in five keeps
+    /// everything in one volume, and that of another one in five has volume segments of a page.
     GeneratedValuesTest()
         : SqlTest(GetParam() % 2 == 0 ? 1024 * 1024 : StartedKernel::kDefaultCacheSize),
-          mGenerator(GetParam()) {}
+          mGenerator(GetParam()) {
+        const bool isOtherByteOrder = GetParam() % 4 == 3;
+        const std::uint32_t shape = GetParam() % 5;
+        if (!isOtherByteOrder && shape < 3) {
+            return;
+        }
+        mDatabase->Drop();
+        mSql = zsql::CreateSqlDatabase(EStorageType::kDisk);
+        mDatabase = QueryAs<I_DatabaseEx>(mSql);
+        mDatabase->put_Location(mFolder.LocationOf("test.zdb").get());
+        mDatabase->put_StorageFlag(isOtherByteOrder);
+        if (shape == 3) {
+            mDatabase->put_Mode(DbMode::kDscDatBlbInd);
+        } else if (shape == 4) {
+            mDatabase->put_SegmentSize(kPageSize);
+        }
+        mDatabase->Create();
+    }
+
+    /// One seed in three enciphers its first table on disk, whose key each reopen gives again.
+    I_Encryptable* EncryptedTable() {
+        if (GetParam() % 3 != 2) {
+            return nullptr;
+        }
+        for (const Generator::Table& table : mGenerator.get_Tables()) {
+            if (!table.isRam) {
+                return QueryAs<I_Encryptable>(mDatabase->FindTable(String(table.name)));
+            }
+        }
+        return nullptr;
+    }
+
+    void ReopenAll() {
+        Reopen();
+        if (I_Encryptable* table = EncryptedTable()) {
+            table->put_EncryptionKey(mKey.get());
+        }
+    }
 
     bool Run(const std::string& inSql, const std::vector<Generator::Bind>& inBinds, std::string& outError) {
         Remember(inSql, inBinds);
@@ -210,13 +252,14 @@ protected:
                 return true;
             case EStep::kReopen:
                 Remember("(reopen)", {});
-                Reopen();
+                ReopenAll();
                 for (const std::string& statement : mGenerator.AfterReopen()) {
                     if (!Run(statement, {}, error)) {
                         return Mismatch("schema", statement + " failed: " + error);
                     }
                 }
                 return true;
+            case EStep::kCursorChange: return ChangeThroughCursor(inStep);
             case EStep::kFailure:
                 if (Run(inStep.sql, inStep.binds, error)) {
                     return Mismatch(inStep.what, "succeeded, and should have failed");
@@ -228,6 +271,38 @@ protected:
                 }
                 return true;
         }
+    }
+
+    bool ChangeThroughCursor(const Generator::Step& inStep) {
+        const auto& tables = mGenerator.get_Tables();
+        const Generator::Table& table = *std::ranges::find(tables, inStep.table, &Generator::Table::name);
+        Remember("(" + inStep.what + " of RecID " + std::to_string(inStep.recID) + ")", inStep.binds);
+        const auto cursor = Select("SELECT " + Columns(table) + " FROM " + table.name);
+        if (!cursor) {
+            return false;
+        }
+        bool isThere = false;
+        while (!isThere && cursor->NextRecord()) {
+            isThere = cursor->get_PrimaryRecID() == inStep.recID;
+        }
+        if (!isThere) {
+            return Mismatch("cursor", "a cursor over " + table.name + " does not reach RecID " +
+                                          std::to_string(inStep.recID));
+        }
+        try {
+            if (inStep.columns.empty()) {
+                cursor->DeleteRecord();
+                return true;
+            }
+            for (std::size_t n = 0; n < inStep.columns.size(); ++n) {
+                const auto field = cursor->get_Field(static_cast<std::uint16_t>(inStep.columns[n] + 2));
+                field->put_Value(*MakeBound(inStep.binds[n]));
+            }
+            cursor->UpdateRecord();
+        } catch (const xException& error) {
+            return Mismatch(inStep.what, "failed: " + error.get_ErrorString().toUtf8());
+        }
+        return true;
     }
 
     std::string Columns(const Generator::Table& inTable) const {
@@ -341,6 +416,30 @@ protected:
         return true;
     }
 
+    /// A sort reads its column's values in batches, as a scan reads none.
+    bool CompareSorted(const Generator::Table& inTable) {
+        const std::size_t column =
+            1 + static_cast<std::size_t>(ReadBelow(static_cast<int>(inTable.columns.size() - 1)));
+        if (inTable.columns[column].type == EType::kBlob || inTable.columns[column].type == EType::kVariant) {
+            return true;
+        }
+        const auto cursor = Select("SELECT " + Columns(inTable) + " FROM " + inTable.name + " ORDER BY " +
+                                   inTable.columns[column].name);
+        if (!cursor) {
+            return false;
+        }
+        std::size_t count = 0;
+        while (cursor->NextRecord()) {
+            ++count;
+            if (!CompareRow(inTable, *cursor, "a sort by " + inTable.columns[column].name)) {
+                return false;
+            }
+        }
+        return count == inTable.records.size() ||
+               Mismatch("contents",
+                        "a sort of " + inTable.name + " shows " + std::to_string(count) + " rows");
+    }
+
     bool CompareByRecID(const Generator::Table& inTable, RecID inRecID) {
         const auto cursor = Select("SELECT " + Columns(inTable) + " FROM " + inTable.name +
                                    " WHERE RecID = " + std::to_string(inRecID));
@@ -443,6 +542,9 @@ protected:
         if ((inIsThorough || inTable.records.size() < 40) && !CompareCursorMoves(inTable)) {
             return false;
         }
+        if ((inIsThorough || ReadBelow(3) == 0) && !CompareSorted(inTable)) {
+            return false;
+        }
         for (int n = 0; n < 2; ++n) {
             if (!CompareByRecID(inTable, pick())) {
                 return false;
@@ -533,6 +635,7 @@ protected:
     int ReadBelow(int inBound) { return static_cast<int>(mReadRandom() % static_cast<unsigned>(inBound)); }
 
     Generator mGenerator;
+    const smart_ptr<EncryptionKey> mKey = MakeRef<EncryptionKey>("a secret", 8);
     std::mt19937 mReadRandom{GetParam()};
     int mStep = 0;
     std::deque<std::string> mRecent;
@@ -542,6 +645,9 @@ TEST_P(GeneratedValuesTest, KeepEveryValueOfTheModel) {
     for (const std::string& statement : mGenerator.MakeSchema()) {
         std::string error;
         ASSERT_TRUE(Run(statement, {}, error)) << statement << ": " << error;
+    }
+    if (I_Encryptable* table = EncryptedTable()) {
+        table->Encrypt(mKey.get());
     }
     const int steps = StepsToRun();
     for (mStep = 1; mStep <= steps; ++mStep) {
@@ -554,7 +660,7 @@ TEST_P(GeneratedValuesTest, KeepEveryValueOfTheModel) {
         ASSERT_TRUE(Compare(isThorough ? "" : step.table, isThorough));
     }
     ASSERT_TRUE(IsSound("at the end"));
-    Reopen();
+    ReopenAll();
     for (const std::string& statement : mGenerator.AfterReopen()) {
         std::string error;
         ASSERT_TRUE(Run(statement, {}, error)) << statement << ": " << error;
