@@ -760,6 +760,7 @@ ValuesGenerator::Step ValuesGenerator::Update(Table& ioTable) {
         sets.push_back("id = " + to_string(std::get<std::int64_t>(*record[0])));
     }
     step.sql = "UPDATE " + ioTable.name + " SET " + Join(sets, ", ") + where;
+    step.keepsRecords = true;
     return step;
 }
 
@@ -779,6 +780,7 @@ ValuesGenerator::Step ValuesGenerator::UpdateAll(Table& ioTable) {
         step.sql += " AND id < " + to_string(from + 3);
     }
     const std::int64_t to = step.sql.find(" AND ") != string::npos ? from + 3 : INT64_MAX;
+    step.keepsRecords = true;
     for (auto& [recID, record] : ioTable.records) {
         const std::int64_t id = std::get<std::int64_t>(*record[0]);
         if (id >= from && id < to) {
@@ -802,6 +804,7 @@ ValuesGenerator::Step ValuesGenerator::UpdateAllToLengths(Table& ioTable, std::s
               {},
               ioTable.name,
               "update many to lengths of their own"};
+    step.keepsRecords = true;
     for (auto& [recID, record] : ioTable.records) {
         const std::int64_t id = std::get<std::int64_t>(*record[0]);
         if (id >= from) {
@@ -842,6 +845,7 @@ ValuesGenerator::Step ValuesGenerator::GrowAndShrink(Table& ioTable) {
         const Value value = valueOf(inLength);
         step.sql = "UPDATE " + ioTable.name + " SET " + column.name + " = " +
                    Operand(column, value, step.binds) + Where(ioTable, recID);
+        step.keepsRecords = true;
         return std::pair{step, Stored(column, value)};
     };
     auto [grow, grown] = stepTo(bound + 1 + static_cast<std::uint32_t>(Below(3)), "grow past a bound");
@@ -905,6 +909,7 @@ ValuesGenerator::Step ValuesGenerator::CopyColumn(Table& ioTable) {
               {},
               ioTable.name,
               "copy of a column"};
+    step.keepsRecords = true;
     for (auto& [each, record] : ioTable.records) {
         if (isOne ? each == recID : std::get<std::int64_t>(*record[0]) >= least) {
             record[to] = Stored(target, record[from]);
@@ -980,6 +985,7 @@ ValuesGenerator::Step ValuesGenerator::CursorChange(Table& ioTable) {
         return step;
     }
     Record& record = ioTable.records.at(step.recID);
+    step.keepsRecords = true;
     const int count = 1 + Below(2);
     for (int n = 0; n < count; ++n) {
         const std::size_t i =
@@ -1022,6 +1028,7 @@ ValuesGenerator::Step ValuesGenerator::DeleteRange(Table& ioTable) {
 
 ValuesGenerator::Step ValuesGenerator::Failure(Table& ioTable) {
     Step step{EStep::kFailure, "", {}, ioTable.name, ""};
+    step.keepsRecords = true;
     const std::uint32_t recID = PickRecID(ioTable);
     const std::int64_t takenId = IdOf(ioTable, PickRecID(ioTable));
     // Beside the value that fails, long values that must not land either.

@@ -109,6 +109,8 @@ public:
         std::string what = {};
         std::uint32_t recID = 0;
         std::vector<std::size_t> columns = {};
+        /// Whether the table keeps the same records, whose values may change.
+        bool keepsRecords = false;
     };
 
     explicit ValuesGenerator(std::uint32_t inSeed);

@@ -440,6 +440,28 @@ protected:
                         "a sort of " + inTable.name + " shows " + std::to_string(count) + " rows");
     }
 
+    bool CompareCursorMadeBefore(const Generator::Table& inTable, zsql::I_Cursor& ioCursor) {
+        std::size_t count = 0;
+        for (bool has = ioCursor.FirstRecord(); has; has = ioCursor.NextRecord()) {
+            ++count;
+            if (!CompareRow(inTable, ioCursor, "a cursor made before the change")) {
+                return false;
+            }
+        }
+        if (count != inTable.records.size()) {
+            return Mismatch("cursor", "a cursor made before the change shows " + std::to_string(count) +
+                                          " rows of " + inTable.name + ", the model " +
+                                          std::to_string(inTable.records.size()));
+        }
+        for (bool has = ioCursor.LastRecord(); has && count-- > inTable.records.size() / 2;
+             has = ioCursor.PrevRecord()) {
+            if (!CompareRow(inTable, ioCursor, "a cursor made before the change, going back")) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     bool CompareByRecID(const Generator::Table& inTable, RecID inRecID) {
         const auto cursor = Select("SELECT " + Columns(inTable) + " FROM " + inTable.name +
                                    " WHERE RecID = " + std::to_string(inRecID));
@@ -652,7 +674,19 @@ TEST_P(GeneratedValuesTest, KeepEveryValueOfTheModel) {
     const int steps = StepsToRun();
     for (mStep = 1; mStep <= steps; ++mStep) {
         const Generator::Step step = mGenerator.MakeStep();
+        // A cursor made before a change reads the values as they are when it moves to them.
+        smart_ptr<zsql::I_Cursor> before;
+        const Generator::Table* table = nullptr;
+        if (step.keepsRecords && ReadBelow(3) == 0) {
+            table = &*std::ranges::find(mGenerator.get_Tables(), step.table, &Generator::Table::name);
+            const std::string order = ReadBelow(2) == 0 ? "" : " ORDER BY id";
+            before = Select("SELECT " + Columns(*table) + " FROM " + table->name + order);
+            ASSERT_TRUE(before);
+        }
         ASSERT_TRUE(Apply(step));
+        if (before) {
+            ASSERT_TRUE(CompareCursorMadeBefore(*table, *before));
+        }
         const bool isThorough = step.kind != EStep::kChange && step.kind != EStep::kFailure;
         if (step.kind == EStep::kReopen || step.kind == EStep::kMaintenance) {
             ASSERT_TRUE(IsSound("after " + step.what));
