@@ -100,4 +100,10 @@ void TakeUnclaimedControlFlow(SqlEnvironment& ioEnvironment);
 /// Makes a view, trigger or routine depend on every schema object that its statement used.
 void RegisterUsedObjects(const Environment& inEnvironment, I_Consumer& ioConsumer);
 
+/// Counts the statements of blocks that have run on the calling thread, so that what a statement learnt while
+/// it was prepared can tell whether anything may have changed since: a block is prepared as a whole before
+/// its first statement runs, where a command's statement is prepared just before it runs.
+void NoteStatementRun();
+std::uint64_t get_StatementsRun();
+
 }  // namespace ork::zsql

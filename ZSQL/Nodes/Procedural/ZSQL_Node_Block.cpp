@@ -187,6 +187,7 @@ void Node_Block::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExpla
     }
     for (std::size_t i = 0; i < mStatements.size(); ++i) {
         SqlEnvironment& statement = *mState->environments[i];
+        NoteStatementRun();
         if (mState->isPlain[i]) {
             // Such a statement gives no cursor, so the block's last one is none after it.
             if (ioEnvironment.mResultCursor) {

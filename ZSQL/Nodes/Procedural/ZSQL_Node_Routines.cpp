@@ -188,6 +188,7 @@ std::vector<ResultColumn> Node_QueryCallProcedure::DescribeColumns(I_DatabaseEx&
     State& state = *mState;
     if (!state.described) {
         state.described = RunCall(*state.scope, nullptr);
+        state.describedAt = get_StatementsRun();
     }
     return ColumnsOf(*state.described);
 }
@@ -226,6 +227,9 @@ smart_ptr<I_TableEx> Node_QueryCallProcedure::DoExecuteSql(SqlEnvironment& ioEnv
     smart_ptr<I_TableEx> rows = std::move(mState->described);
     if (!rows) {
         rows = RunCall(ioEnvironment, ioExplain);
+    } else if (ioExplain) {
+        // The call whose rows these are ran when the statement was prepared.
+        const StExplainItem call(ioExplain, u"SP", mCall->get_Name(), u"CALL PROCEDURE");
     }
     FinishRowsOfCall(item, rows.get());
     return rows;
@@ -245,6 +249,12 @@ smart_ptr<I_TableEx> Node_QueryCallProcedure::RunCall(const SqlEnvironment& inEn
 }
 
 void Node_QueryCallProcedure::ResetSql() {
+    // The rows of the run that described the columns serve the first execution, unless a statement has run
+    // since, which may have changed them: the body then runs again. A run for each would write twice what
+    // the procedure writes.
+    if (mState->described && mState->describedAt == get_StatementsRun()) {
+        return;
+    }
     mState->described = nullptr;
     mCall->ResetSql();
     mState->environment = nullptr;

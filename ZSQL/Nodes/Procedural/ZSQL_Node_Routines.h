@@ -116,6 +116,7 @@ private:
         std::unique_ptr<SqlEnvironment> scope;        ///< That of the preparation.
         std::unique_ptr<SqlEnvironment> environment;  ///< That of the last run, which its rows may read.
         smart_ptr<I_TableEx> described;               ///< The rows of the run that DescribeColumns made.
+        std::uint64_t describedAt = 0;                ///< get_StatementsRun when it made them.
     };
     PreparedState<State> mState;
 };
