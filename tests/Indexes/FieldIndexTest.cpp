@@ -605,6 +605,7 @@ TEST_F(FieldIndexTest, LongTextsWithOneBeginningStayDistinct) {
 /// still one key: a unique index refuses the second, and a search finds both.
 TEST_F(FieldIndexTest, LongTextsInTwoFormsAreOneKey) {
     I_FieldEx& field = AddField("a", kVarChar);
+    I_FieldEx* const parts[] = {&field, &AddField("b", kLong)};
     const String stem(125, u'x');
     // A Hangul syllable composed and as its three letters, and an A with a ring composed and with its mark.
     const String forms[][2] = {{stem + "\u1112\u1161\u11abDZ", stem + "\ud55cDZ"},
@@ -613,11 +614,18 @@ TEST_F(FieldIndexTest, LongTextsInTwoFormsAreOneKey) {
         AddText(field, first);
     }
     const smart_ptr<I_Index> unique = MakeIndex(EIndexKind::kStringUnique, field);
+    const smart_ptr<I_Index> compound = CreateCompoundIndex(true, parts, CreateMemoryFile(), 98, "both");
+    BuildCompoundIndex(*compound);
+    const smart_ptr<I_Value> key = compound->get_KeyValue().Clone(false);
     for (const auto& [first, second] : forms) {
         const RecID recID = AddText(field, second);
         EXPECT_ERROR(ERR_INDEX_UNIQUE_VIOLATION, unique->AddRecord(*CreateValueString(second), recID));
+        QueryAs<I_ValueCompound>(key)->get_SubValue(1)->put_String(second);
+        EXPECT_ERROR(ERR_INDEX_UNIQUE_VIOLATION, compound->AddRecord(*key, recID));
     }
     EXPECT_ERROR(ERR_INDEX_UNIQUE_VIOLATION, MakeIndex(EIndexKind::kStringUnique, field));
+    const smart_ptr<I_Index> filled = CreateCompoundIndex(true, parts, CreateMemoryFile(), 97, "filled");
+    EXPECT_ERROR(ERR_INDEX_UNIQUE_VIOLATION, BuildCompoundIndex(*filled));
     const smart_ptr<I_Index> ordered = MakeIndex(EIndexKind::kString, field);
     EXPECT_EQ(ItemsOf(ordered->FindAsArraySet(*CreateValueString(forms[0][1]), 9)), (RecIDs{1, 3}));
     EXPECT_EQ(ItemsOf(ordered->FindAsArraySet(*CreateValueString(forms[1][0]), 9)), (RecIDs{2, 4}));

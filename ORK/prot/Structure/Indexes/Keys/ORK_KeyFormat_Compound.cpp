@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ORK/prot/Structure/Indexes/Keys/ORK_KeyFormat_Text.h"
 #include "ZShared/Strings/String.h"
 #include "ZShared/Unicode/I_Collator.h"
 #include "ZShared/Values/ValueConversion.h"
@@ -135,6 +136,58 @@ bool KeyFormat_Compound::MayBeCut(const std::byte* inKey) const {
         }
     }
     return false;
+}
+
+std::function<int(const std::byte*)> KeyFormat_Compound::CompareWithEquals(const I_Value& inValue) {
+    if (inValue.get_Category() != EValueCategory::kCompound) {
+        return {};
+    }
+    const auto& sought = static_cast<const I_ValueCompound&>(inValue);
+    const std::uint32_t count = std::min(sought.get_SubValueCount(), mWritten->get_SubValueCount());
+    for (std::uint32_t position = 1; position <= count; ++position) {
+        const I_Value& part = *sought.get_SubValue(position);
+        const std::uint32_t maxLength = MaxLengthOf(*mWritten->get_SubValue(position));
+        if (part.get_IsNull() || maxLength == 0) {
+            continue;
+        }
+        if (part.get_Category() != EValueCategory::kString) {
+            // The parts before the text must be whole, as the keys hold them.
+            if (part.get_Length() > maxLength) {
+                return {};
+            }
+            continue;
+        }
+        auto bounds = BoundsOfOtherForms(part.get_TextView(), maxLength, mDecomposed);
+        if (!bounds) {
+            if (part.get_Length() > maxLength) {
+                return {};
+            }
+            continue;
+        }
+        const auto boundOf = [&](const std::u16string& inText) {
+            smart_ptr<I_Value> bound = mWritten->get_SubValue(position)->Clone(false);
+            bound->put_String(String(inText));
+            return bound;
+        };
+        return [this, position, sought = inValue.Clone(), lowest = boundOf(bounds->first),
+                highest = boundOf(bounds->second), held = MakeValue()](const std::byte* inKey) {
+            held->CopyFromIndex(inKey, mSwap);
+            const auto& soughtParts = static_cast<const I_ValueCompound&>(*sought);
+            const auto& heldParts = static_cast<const I_ValueCompound&>(*held);
+            for (std::uint32_t before = 1; before < position; ++before) {
+                if (const int order =
+                        soughtParts.get_SubValue(before)->Compare(*heldParts.get_SubValue(before))) {
+                    return order;
+                }
+            }
+            const I_Value& text = *heldParts.get_SubValue(position);
+            if (text.get_IsNull() || lowest->Compare(text) > 0) {
+                return 1;
+            }
+            return highest->Compare(text) < 0 ? -1 : 0;
+        };
+    }
+    return {};
 }
 
 void KeyFormat_Compound::AppendSortKey(const std::byte* inKey, std::vector<std::uint8_t>& ioSortKey) const {

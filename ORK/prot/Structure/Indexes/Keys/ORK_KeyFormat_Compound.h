@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "ORK/prot/Structure/Indexes/Keys/ORK_KeyFormat.h"
 
 namespace ork {
@@ -11,6 +13,8 @@ public:
 
     EKeyFit Write(const I_Value& inValue, KeyBytes& outKey) override;
     bool MayBeCut(const std::byte* inKey) const override;
+    /// For the first text part whose other forms may have keys of their own, with whole parts before it.
+    std::function<int(const std::byte*)> CompareWithEquals(const I_Value& inValue) override;
     /// When every part is an integer or a text, which covers most keys over several columns.
     bool get_HasSortKeys() const override { return mHasSortKeys; }
     /// Each part in turn: a NULL mark, then 8 bytes of an integer's ordinal or a text's collation key,
@@ -38,6 +42,8 @@ private:
     /// For keys of integer parts, each part's type and whether it is signed.
     std::vector<EValueType> mPartTypes;
     std::vector<bool> mIsSignedPart;
+    /// A text decomposed, kept for its room.
+    std::u16string mDecomposed;
 };
 
 }  // namespace ork

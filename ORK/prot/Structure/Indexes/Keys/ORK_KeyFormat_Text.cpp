@@ -183,30 +183,19 @@ int KeyFormat_Text::Compare(const std::byte* inLeft, const std::byte* inRight) c
 
 std::function<int(const std::byte*)> KeyFormat_Text::CompareWithEquals(const I_Value& inValue) {
     const I_Value* text = inValue.get_Category() == EValueCategory::kString ? &inValue : AsKeyType(inValue);
-    const std::size_t keptUnits = mMaxContentSize / sizeof(char16_t);
-    // Only a text whose forms can lie on both sides of the cut, and that has letters with other forms
-    // before it, can have equals under other keys.
-    if (mConverter || !text || text->get_TextView().size() * kMostDecomposedUnits <= keptUnits) {
+    if (mConverter || !text) {
         return {};
     }
-    const std::u16string_view units = text->get_TextView();
-    if (std::ranges::all_of(units.substr(0, keptUnits + 1),
-                            [](char16_t inUnit) { return inUnit < kFirstWithOtherForms; })) {
+    auto bounds = BoundsOfOtherForms(text->get_TextView(), mMaxContentSize / sizeof(char16_t), mDecomposed);
+    if (!bounds) {
         return {};
     }
-    Decompose(units, mDecomposed);
-    if (mDecomposed.size() <= keptUnits) {
-        return {};
-    }
-    // Each form's key, decomposed, begins with the decomposed text up to a letter before the marks at its
-    // end, and none lies past the text followed by the highest units.
-    return [this, lowest = mDecomposed.substr(0, LastStarterBefore(mDecomposed, keptUnits - kMarksRoom)),
-            highest = std::u16string(units) + u"\uffff\uffff"](const std::byte* inKey) {
+    return [this, bounds = std::move(*bounds)](const std::byte* inKey) {
         const std::u16string_view key = TextAt(inKey);
-        if (mText.CompareTexts(lowest, key) > 0) {
+        if (mText.CompareTexts(bounds.first, key) > 0) {
             return 1;
         }
-        return mText.CompareTexts(highest, key) < 0 ? -1 : 0;
+        return mText.CompareTexts(bounds.second, key) < 0 ? -1 : 0;
     };
 }
 
@@ -221,6 +210,26 @@ std::uint64_t KeyFormat_Text::GetLeadingWeights(const std::byte* inKey, std::siz
     }
     const std::u16string_view text = TextAt(inKey);
     return inFrom < text.size() || inFrom == 0 ? collator->GetLeadingWeights(text.substr(inFrom)) : 1;
+}
+
+std::optional<std::pair<std::u16string, std::u16string>> BoundsOfOtherForms(std::u16string_view inText,
+                                                                            std::size_t inKeptUnits,
+                                                                            std::u16string& ioScratch) {
+    // Only a text whose forms can lie on both sides of the cut, and that has letters with other forms
+    // before it, can have forms whose keys differ.
+    if (inText.size() * kMostDecomposedUnits <= inKeptUnits ||
+        std::ranges::all_of(inText.substr(0, inKeptUnits + 1),
+                            [](char16_t inUnit) { return inUnit < kFirstWithOtherForms; })) {
+        return std::nullopt;
+    }
+    Decompose(inText, ioScratch);
+    if (ioScratch.size() <= inKeptUnits) {
+        return std::nullopt;
+    }
+    // Each form's key, decomposed, begins with the decomposed text up to a letter before the marks at its
+    // end, and none lies past the text followed by the highest units.
+    return std::pair{ioScratch.substr(0, LastStarterBefore(ioScratch, inKeptUnits - kMarksRoom)),
+                     std::u16string(inText) + u"\uffff\uffff"};
 }
 
 void AppendTextSortKey(std::u16string_view inText, const I_Collator* inCollator,

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "ORK/prot/Structure/Indexes/Keys/ORK_KeyFormat.h"
 #include "ZShared/Strings/String.h"
@@ -60,6 +62,14 @@ private:
     mutable Buffer mLeft;
     mutable Buffer mRight;
 };
+
+/// The bounds of the texts that keys of inKeptUnits keep of the forms of inText other than its own, where
+/// such forms can lie on both sides of the cut and their keys then differ from inText's: from its decomposed
+/// form up to a letter some way before the cut, to the text itself followed by the highest units. ioScratch
+/// keeps its room from one call to the next.
+std::optional<std::pair<std::u16string, std::u16string>> BoundsOfOtherForms(std::u16string_view inText,
+                                                                            std::size_t inKeptUnits,
+                                                                            std::u16string& ioScratch);
 
 /// Appends bytes that order under memcmp as the texts do under the collator, or by code point without one.
 void AppendTextSortKey(std::u16string_view inText, const I_Collator* inCollator,
