@@ -83,13 +83,20 @@ protected:
         const auto counter = MakeRef<CountingTaskManager>(gTaskManager);
         const StValue<smart_ptr<I_TaskManager>> counting(gTaskManager, counter);
         int sharedCount = 0;
-        const auto expectRows = [&](const WindowGenerator::Query& inQuery, const Rows& inExpected) {
+        // With inRunCount above 1, the statement is prepared once and run that many times.
+        const auto expectRows = [&](const WindowGenerator::Query& inQuery, const Rows& inExpected,
+                                    int inRunCount = 1) {
             SCOPED_TRACE(inQuery.ours);
             const std::uint64_t before = counter->get_AddedCount();
             try {
-                const Rows rows = Normalized(Query(inQuery.ours), inQuery.isOrdered);
-                EXPECT_TRUE(rows == inExpected)
-                    << Difference(rows, inExpected) << "SQLite's query: " << inQuery.theirs;
+                const auto statement = mSql->CreateSqlStatement(String(inQuery.ours));
+                for (int run = 0; run < inRunCount; ++run) {
+                    const auto cursor = statement->SqlSelect();
+                    const Rows rows = Normalized(cursor ? FetchRows(*cursor) : Rows(), inQuery.isOrdered);
+                    EXPECT_TRUE(rows == inExpected)
+                        << "run " << run + 1 << ":\n"
+                        << Difference(rows, inExpected) << "SQLite's query: " << inQuery.theirs;
+                }
             } catch (const xException& error) {
                 ADD_FAILURE() << error.get_ErrorString().toUtf8();
             }
@@ -111,7 +118,7 @@ protected:
         Reopen();
         SCOPED_TRACE("with indexes");
         for (const auto& [query, rows] : cases) {
-            expectRows(query, rows);
+            expectRows(query, rows, 2);
         }
         return sharedCount;
     }

@@ -46,6 +46,33 @@ string Plain(std::initializer_list<string> inWords) {
     return text;
 }
 
+/// SQLite's text for our comparison of the rows (inA, inB) and (inC, inD): the first pair that is not equal
+/// decides, and a NULL in it leaves the comparison unknown, where SQLite would go on to the second pair.
+string RowComparison(const string& inA, const string& inB, const string& inComparison, const string& inC,
+                     const string& inD) {
+    return Plain({"(CASE WHEN",
+                  inA,
+                  "IS NULL OR",
+                  inC,
+                  "IS NULL THEN NULL WHEN",
+                  inA,
+                  "<>",
+                  inC,
+                  "THEN",
+                  inA,
+                  inComparison,
+                  inC,
+                  "WHEN",
+                  inB,
+                  "IS NULL OR",
+                  inD,
+                  "IS NULL THEN NULL ELSE",
+                  inB,
+                  inComparison,
+                  inD,
+                  "END)"});
+}
+
 }  // namespace
 
 string WindowGenerator::Pick(const std::vector<string>& inChoices) {
@@ -189,8 +216,17 @@ Sql WindowGenerator::Test(const Scope& inScope) {
     const string maybeNot = OneIn(3) ? "NOT" : "";
     const auto constant = [this] { return to_string(Below(6) - 1); };
     const string comparison = Pick({"=", "=", "<>", "<", "<=", ">", ">="});
-    switch (Below(10)) {
+    switch (Below(11)) {
         case 0: return Plain({Column(inScope, Pick({"g", "k", "v", "d", "s"})), "IS", maybeNot, "NULL"});
+        case 7: {
+            // The first pair that differs decides, and one with a NULL leaves the comparison unknown.
+            const string first = Column(inScope, Pick({"g", "k", "v"}));
+            const string second = Column(inScope, Pick({"g", "k", "v", "id"}));
+            const string low = constant();
+            const string high = constant();
+            return Sql{Plain({"(", first, ",", second, ")", comparison, "(", low, ",", high, ")"}),
+                       RowComparison(first, second, comparison, low, high)};
+        }
         case 1: {
             const string tested = Integer(inScope);
             const string low = constant();
@@ -288,8 +324,24 @@ Sql WindowGenerator::SubqueryTest(const Scope& inOuter, const string& inTested) 
     const string comparison = Pick({"=", "<>", "<", "<=", ">", ">="});
     // SQLite would take an aggregate of the outer rows for one of the sub-query's.
     const bool isAggregate = inTested.find('(') != string::npos && inTested.find(')') == inTested.size() - 1;
-    switch (Below(isAggregate ? 3 : 4)) {
+    switch (Below(isAggregate ? 3 : 5)) {
         case 0: return Words({maybeNot, "EXISTS (SELECT *", inner.rows, ")"});
+        case 4: {
+            // Rows of two integers: compared with the one row of aggregates, or found among rows without
+            // NULLs.
+            const string second =
+                Column(inOuter.empty() ? Scope{inner.alias} : inOuter, Pick({"g", "k", "v"}));
+            const string other = inner.alias + "." + Pick({"g", "k", "v"});
+            if (OneIn(2)) {
+                const string most = Plain({"(SELECT MAX(" + column + ")", inner.rows.theirs, ")"});
+                const string least = Plain({"(SELECT MIN(" + other + ")", inner.rows.theirs, ")"});
+                return Sql{Plain({"(", inTested, ",", second, ")", comparison,
+                                  "(SELECT MAX(" + column + "), MIN(" + other + ")", inner.rows.ours, ")"}),
+                           RowComparison(inTested, second, comparison, most, least)};
+            }
+            return Words({"( IFNULL(", inTested, ", 0), IFNULL(", second, ", 1) )", maybeNot,
+                          "IN (SELECT IFNULL(" + column + ", 0), IFNULL(" + other + ", 1)", inner.rows, ")"});
+        }
         case 1: {
             if (OneIn(4)) {
                 // The window sees the rows that the sub-query finds for the outer row, and is never NULL.
@@ -378,12 +430,12 @@ WindowGenerator::From WindowGenerator::Join(bool inMayBeLarge) {
     const From right = OneIn(4) ? Derived(false) : Table(false);
     const string leftColumn = Column(left.scope, Pick({"g", "k", "g"}));
     const string rightColumn = Column(right.scope, Pick({"g", "k", "g", "id"}));
-    string on = OneIn(2) ? leftColumn + " = " + rightColumn : rightColumn + " = " + leftColumn;
+    Sql on = OneIn(2) ? leftColumn + " = " + rightColumn : rightColumn + " = " + leftColumn;
     if (OneIn(3)) {
         // Beside its equality, an outer join takes conditions on one table.
         const Scope& tested = type == "INNER" || OneIn(2) ? right.scope : left.scope;
         const StValue noSubquery(mDepth, kMaxDepth);
-        on += " AND " + Test(tested).ours;
+        on = Words({on, "AND", Test(tested)});
     }
     Scope both = left.scope;
     both.insert(both.end(), right.scope.begin(), right.scope.end());
