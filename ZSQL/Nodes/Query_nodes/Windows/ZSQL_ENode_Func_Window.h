@@ -76,6 +76,8 @@ public:
 
 private:
     EExprType DeduceType() const override;
+    /// A sum of unsigned integers is one too, as the aggregate's is: its 64 bits read as unsigned.
+    void OnResolved(Environment&) override { mIsUnsigned = IsIntegral(mType) && Arg(0).get_IsUnsigned(); }
     void Calculate(const WindowRows& inRows) override;
 
     template <class T>
