@@ -54,8 +54,10 @@ unsigned InCodePointOrder(char16_t inUnit) {
 constexpr char16_t kFirstWithOtherForms = 0xC0;
 /// The most units that the decomposed form of a text takes for each unit of it.
 constexpr std::size_t kMostDecomposedUnits = 4;
-/// The room left for the marks that follow a letter, at the end of a key.
-constexpr std::size_t kMarksRoom = 32;
+/// The room left for the marks that follow a letter, at the end of a key: a longer run of marks at the cut
+/// could put a form's key below the range in which its equals are looked for, and a shorter room holds
+/// fewer keys in that range.
+constexpr std::size_t kMarksRoom = 8;
 
 /// Puts the canonically decomposed form into outDecomposed, or the text itself where ICU fails.
 void Decompose(std::u16string_view inText, std::u16string& outDecomposed) {
@@ -228,7 +230,8 @@ std::optional<std::pair<std::u16string, std::u16string>> BoundsOfOtherForms(std:
     }
     // Each form's key, decomposed, begins with the decomposed text up to a letter before the marks at its
     // end, and none lies past the text followed by the highest units.
-    return std::pair{ioScratch.substr(0, LastStarterBefore(ioScratch, inKeptUnits - kMarksRoom)),
+    const std::size_t before = inKeptUnits > kMarksRoom ? inKeptUnits - kMarksRoom : 0;
+    return std::pair{ioScratch.substr(0, LastStarterBefore(ioScratch, before)),
                      std::u16string(inText) + u"\uffff\uffff"};
 }
 
