@@ -571,10 +571,10 @@ protected:
         std::vector<int> counts(classes.size(), 0);
         for (const Row& row : Ask(distinct)) {
             const Value value = FromRow(row.at(0));
-            const auto place = std::ranges::partition_point(classes, [&](const auto& inClass) {
-                return mCurrent->Compare(valueOf(inClass.front()), value) < 0;
+            const auto place = std::ranges::find_if(classes, [&](const auto& inClass) {
+                return mCurrent->Equal(valueOf(inClass.front()), value);
             });
-            if (place == classes.end() || !mCurrent->Equal(valueOf(place->front()), value)) {
+            if (place == classes.end()) {
                 ADD_FAILURE() << "distinct " << Described(distinct, {}) << " gives " << row.at(0)
                               << ", of no record";
             } else {
