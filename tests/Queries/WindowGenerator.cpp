@@ -406,7 +406,7 @@ Sql WindowGenerator::ScalarSubquery(const Scope& inOuter) {
 
 WindowGenerator::From WindowGenerator::Table(bool inMayBeLarge) {
     const string alias = NewAlias();
-    if (inMayBeLarge && mIsLarge && OneIn(2)) {
+    if (inMayBeLarge && mIsLarge && !OneIn(4)) {
         mLargeAliases.push_back(alias);
         return {"wl " + alias, {alias}, true};
     }
