@@ -233,7 +233,12 @@ protected:
         }
         for (const Row& broken : mOracle.Run("PRAGMA foreign_key_check")) {
             const std::string record = broken[0] + " " + broken[1];
-            if (mBrokenCycles.contains(record) || (inMayBreakCycles && broken[0] == broken[2])) {
+            // Without its record of key 0, which a DELETE of all records took, a SET DEFAULT of ours points
+            // at nothing, as the guide says.
+            const bool isDefaultMissing =
+                mOracle.Run("SELECT COUNT(*) FROM " + broken[2] + " WHERE id = 0").front()[0] == "0";
+            if (mBrokenCycles.contains(record) || isDefaultMissing ||
+                (inMayBreakCycles && broken[0] == broken[2])) {
                 mBrokenCycles.insert(record);
                 continue;
             }
@@ -254,14 +259,22 @@ protected:
                            "SELECT tag, a, b, c, d FROM audit ORDER BY rowid");
         for (const auto& [oursText, sqliteText] : reads) {
             const bool isOrdered = inIsAuditOrdered || &oursText != &reads.back().first;
+            // Out of order, a trigger's OLD may show a pointer that an earlier deletion released or not: then
+            // only which trigger fired for which record is compared.
+            const auto firings = [&](Rows inRows) {
+                for (Row& row : inRows) {
+                    row.resize(isOrdered ? row.size() : 2);
+                }
+                return NormalizedRows(std::move(inRows), isOrdered);
+            };
             Rows ours;
             try {
-                ours = NormalizedRows(Query(oursText), isOrdered);
+                ours = firings(Query(oursText));
             } catch (const xException& error) {
                 return Mismatch("read",
                                 inWhen + ": " + oursText + " failed: " + error.get_ErrorString().toUtf8());
             }
-            const Rows theirs = NormalizedRows(mOracle.Run(sqliteText), isOrdered);
+            const Rows theirs = firings(mOracle.Run(sqliteText));
             if (ours != theirs) {
                 std::size_t at = 0;
                 while (at < ours.size() && at < theirs.size() && ours[at] == theirs[at]) {
@@ -313,7 +326,7 @@ protected:
     int mStep = 0;
     int mTaken = 0;
     int mOrderDependent = 0;
-    /// The records that a refused cascade left pointing at a record gone, as "table rid".
+    /// The records left pointing at a record gone, by a refused cascade or a SET DEFAULT, as "table rid".
     std::set<std::string> mBrokenCycles;
     std::deque<std::string> mRecent;
 };

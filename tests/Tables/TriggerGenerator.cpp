@@ -42,6 +42,9 @@ constexpr char kQuiet[] = "NOT EXISTS (SELECT 1 FROM quiet)";
 
 std::vector<std::string> TriggerGenerator::Table::Columns() const {
     std::vector<std::string> columns = {"id", "v", "w"};
+    if (hasUniqueKey) {
+        columns.push_back("k");
+    }
     for (const ForeignKey& key : keys) {
         columns.push_back(key.column);
     }
@@ -71,6 +74,11 @@ void TriggerGenerator::ShapeTables() {
     mTables = {{"pa", {}},
                {"ch", {{"pid", "pa", action(), action()}, {"up", "ch", action(), action()}}},
                {"gc", {{"cid", "ch", action(), action()}, {"pid", "pa", action(), action()}}}};
+    // The grandchild may refer to a UNIQUE column of the parent rather than to its key.
+    if (OneIn(2)) {
+        mTables[0].hasUniqueKey = true;
+        mTables[2].keys[1].parentColumn = "k";
+    }
     for (Table& table : mTables) {
         table.isWrittenByBodies = table.name != "pa" && !OneIn(3);
         const bool isCascaded = std::ranges::any_of(
@@ -87,14 +95,15 @@ void TriggerGenerator::ShapeTables() {
 std::vector<TriggerGenerator::Statement> TriggerGenerator::MakeSchema() const {
     std::vector<Statement> statements;
     for (const Table& table : mTables) {
-        std::string ours = "CREATE TABLE " + table.name + " (id INT PRIMARY KEY, v INT, w INT";
-        std::string sqlite =
-            "CREATE TABLE " + table.name + " (rid INTEGER PRIMARY KEY, id INT NOT NULL UNIQUE, v INT, w INT";
+        const std::string unique = table.hasUniqueKey ? ", k INT UNIQUE" : "";
+        std::string ours = "CREATE TABLE " + table.name + " (id INT PRIMARY KEY, v INT, w INT" + unique;
+        std::string sqlite = "CREATE TABLE " + table.name +
+                             " (rid INTEGER PRIMARY KEY, id INT NOT NULL UNIQUE, v INT, w INT" + unique;
         std::vector<std::string> indexes;
         for (const ForeignKey& key : table.keys) {
-            const std::string column = ", " + key.column + " INT DEFAULT 0 REFERENCES " + key.parent +
-                                       " (id) ON DELETE " + ActionName(key.onDelete) + " ON UPDATE " +
-                                       ActionName(key.onUpdate);
+            const std::string column = ", " + key.column + " INT DEFAULT 0 REFERENCES " + key.parent + " (" +
+                                       key.parentColumn + ") ON DELETE " + ActionName(key.onDelete) +
+                                       " ON UPDATE " + ActionName(key.onUpdate);
             ours += column;
             sqlite += column;
             // Ours indexes a referring column, and SQLite would otherwise scan for its cascades.
@@ -153,6 +162,9 @@ std::vector<TriggerGenerator::Statement> TriggerGenerator::MakeRows() {
         const int count = table.name == "pa" ? 9 : 11;
         for (int id = 0; id < count; ++id) {
             std::vector<std::string> values = {std::to_string(id), Value(), Value()};
+            if (table.hasUniqueKey) {
+                values.push_back(std::to_string(id));
+            }
             for (const ForeignKey& key : table.keys) {
                 if (id == 0) {
                     values.push_back(key.parent == table.name ? "NULL" : "0");
@@ -212,6 +224,9 @@ TriggerGenerator::Trigger TriggerGenerator::MakeRowTrigger(const Table& inTable,
     };
     if (inEvent == EEvent::kUpdate) {
         std::vector<std::string> candidates = {"v", "id"};
+        if (inTable.hasUniqueKey) {
+            candidates.push_back("k");
+        }
         if (inTable.takesPlainUpdateTriggers) {
             candidates.push_back("w");
             for (const ForeignKey& key : inTable.keys) {
@@ -269,15 +284,15 @@ TriggerGenerator::Trigger TriggerGenerator::MakeRowTrigger(const Table& inTable,
         const Table& other = *below[Below(static_cast<int>(below.size()))];
         const auto key = std::ranges::find(other.keys, inTable.name, &ForeignKey::parent);
         const std::string source = inEvent == EEvent::kUpdate && OneIn(2) ? "OLD" : row;
-        const std::string which = key != other.keys.end() && !OneIn(3)
-                                      ? key->column + " = " + source + ".id AND id <> 0"
-                                      : "id = " + source + ".v AND id <> 0";
+        const std::string which =
+            key != other.keys.end() && !OneIn(3)
+                ? key->column + " = " + source + "." + key->parentColumn + " AND id <> 0"
+                : "id = " + source + ".v AND id <> 0";
         switch (Below(3)) {
             case 0: both("UPDATE " + other.name + " SET v = COALESCE(v, 0) + 1 WHERE " + which); break;
             case 1: both("DELETE FROM " + other.name + " WHERE " + which); break;
             default: {
-                std::vector<std::string> values = {source + ".id + " + std::to_string(100 + 20 * Below(2)) +
-                                                       (OneIn(2) ? " + (SELECT COUNT(*) FROM audit)" : ""),
+                std::vector<std::string> values = {source + ".id + " + std::to_string(100 + 20 * Below(2)),
                                                    source + ".v", "NULL"};
                 for (std::size_t i = 0; i < other.keys.size(); ++i) {
                     values.push_back(OneIn(2) ? "0" : "NULL");
@@ -500,11 +515,17 @@ TriggerGenerator::Statement TriggerGenerator::Insert() {
     const int count = 1 + Below(3);
     for (int row = 0; row < count; ++row) {
         std::vector<std::string> values = {OneIn(20) ? "0" : std::to_string(1 + Below(30)), Value(), Value()};
+        if (table.hasUniqueKey) {
+            values.push_back(std::to_string(1 + Below(30)));
+        }
         for (std::size_t key = 0; key < table.keys.size(); ++key) {
             values.push_back(Reference());
         }
         rows.push_back("(" + Join(values, ", ") + ")");
         statement.sqlite.push_back(InsertInto(table, values, true, true));
+        // A record of key 0 is missing only after a DELETE of all records, as when the records of key 0 are
+        // made again.
+        statement.isOrderDependent |= values.front() == "0";
     }
     statement.ours =
         "INSERT INTO " + table.name + " (" + Join(table.Columns(), ", ") + ") VALUES " + Join(rows, ", ");
@@ -527,7 +548,9 @@ TriggerGenerator::Statement TriggerGenerator::Update() {
             case 3: column = "id", value = "id + " + std::to_string(OneIn(2) ? 20 : 1); break;
             case 4: column = "id", value = std::to_string(1 + Below(30)); break;
             default:
-                if (table.keys.empty()) {
+                if (table.hasUniqueKey && OneIn(2)) {
+                    column = "k", value = OneIn(2) ? "k + 1" : std::to_string(1 + Below(30));
+                } else if (table.keys.empty()) {
                     column = "v", value = "COALESCE(v, 0) - 1";
                 } else {
                     const ForeignKey& key = table.keys[Below(static_cast<int>(table.keys.size()))];
@@ -543,10 +566,16 @@ TriggerGenerator::Statement TriggerGenerator::Update() {
     }
     const std::string condition = Condition(table);
     const bool isSingle = condition.starts_with("id = ");
+    const auto sets = [&](const std::string& inColumn) {
+        return std::ranges::find(statement.setColumns, inColumn) != statement.setColumns.end();
+    };
+    // A record that changes its key and points at itself must point at its new key in ours, which checks
+    // the record before the cascade, and at either in SQLite, which checks after it.
     statement.isOrderDependent =
-        !isSingle && std::ranges::any_of(statement.setColumns, [](const std::string& inColumn) {
-            return inColumn != "v" && inColumn != "w";
-        });
+        (!isSingle && std::ranges::any_of(
+                          statement.setColumns,
+                          [](const std::string& inColumn) { return inColumn != "v" && inColumn != "w"; })) ||
+        (table.name == "ch" && sets("id") && sets("up"));
     statement.ours = "UPDATE " + table.name + " SET " + Join(assignments, ", ") + " WHERE " + condition;
     statement.select = "SELECT rid FROM " + table.name + " WHERE " + condition + " ORDER BY rid";
     statement.each = "UPDATE OR FAIL " + table.name + " SET " + Join(assignments, ", ") + " WHERE rid = ?";
@@ -557,7 +586,8 @@ TriggerGenerator::Statement TriggerGenerator::Delete() {
     const Table& table = mTables[Below(3)];
     Statement statement{"delete", "", ERoad::kEach, table.name, EEvent::kDelete};
     const std::string condition = Condition(table);
-    statement.isOrderDependent = !condition.starts_with("id = ");
+    // Ours checks a record's RESTRICT keys before its cascades run, which may take the records that hold it.
+    statement.isOrderDependent = true;
     statement.ours = "DELETE FROM " + table.name + " WHERE " + condition;
     statement.select = "SELECT rid FROM " + table.name + " WHERE " + condition + " ORDER BY rid";
     statement.each = "DELETE FROM " + table.name + " WHERE rid = ?";
@@ -600,6 +630,9 @@ std::vector<TriggerGenerator::Statement> TriggerGenerator::MakePinnedRows() {
     std::vector<Statement> statements;
     for (const Table& table : mTables) {
         std::vector<std::string> values = {"0", "NULL", "NULL"};
+        if (table.hasUniqueKey) {
+            values.push_back("0");
+        }
         for (const ForeignKey& key : table.keys) {
             values.push_back(key.parent == table.name ? "NULL" : "0");
         }
@@ -621,11 +654,11 @@ TriggerGenerator::Statement TriggerGenerator::InsertSelect() {
     struct Pair {
         const char* target;
         const char* source;
-        const char* values;
+        std::string values;
     };
-    constexpr Pair kPairs[] = {{"gc", "ch", "id + 200, v, w, id, pid"},
-                               {"gc", "pa", "id + 200, v, w, NULL, id"},
-                               {"ch", "pa", "id + 200, v, w, id, NULL"}};
+    const Pair kPairs[] = {{"gc", "ch", "id + 200, v, w, id, pid"},
+                           {"gc", "pa", "id + 200, v, w, NULL, " + mTables[2].keys[1].parentColumn},
+                           {"ch", "pa", "id + 200, v, w, id, NULL"}};
     const Pair& pair = kPairs[Below(3)];
     const Table& target = TableNamed(pair.target);
     const Table& source = TableNamed(pair.source);

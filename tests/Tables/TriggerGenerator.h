@@ -39,6 +39,7 @@ public:
         std::string parent;
         EAction onDelete;
         EAction onUpdate;
+        std::string parentColumn = "id";
     };
 
     struct Table {
@@ -48,7 +49,8 @@ public:
         bool hasStatementTriggers = false;
         bool hasDerivedColumn = false;  ///< BEFORE triggers may SET NEW.w.
         bool takesPlainUpdateTriggers = false;
-        /// id, v, w, then the referring columns.
+        bool hasUniqueKey = false;  ///< A column k, UNIQUE, to which a key may refer.
+        /// id, v, w, k if it has one, then the referring columns.
         std::vector<std::string> Columns() const;
     };
 
