@@ -668,7 +668,7 @@ ValuesGenerator::Step ValuesGenerator::MakeStep() {
         return CopyColumn(table);
     }
     if (draw < 76 && table.records.size() < most) {
-        return CopyRecord(table);
+        return !table.isWide && table.records.size() <= 1200 && OneIn(8) ? CopyAll(table) : CopyRecord(table);
     }
     if (draw < 78) {
         return Alter(table);
@@ -874,6 +874,32 @@ ValuesGenerator::Step ValuesGenerator::CopyRecord(Table& ioTable) {
               "copy of a record"};
     ioTable.records[NextRecID(ioTable)] = std::move(record);
     return step;
+}
+
+ValuesGenerator::Step ValuesGenerator::CopyAll(Table& ioTable) {
+    std::vector<string> names;
+    for (const Column& column : ioTable.columns) {
+        names.push_back(column.name);
+    }
+    names.erase(names.begin());
+    const std::int64_t shift = mNextId;
+    std::vector<Record> copies;
+    for (const auto& [recID, record] : ioTable.records) {
+        copies.push_back(record);
+        const std::int64_t id = std::get<std::int64_t>(*record[0]) + shift;
+        copies.back()[0] = id;
+        mNextId = std::max(mNextId, id + 1);
+    }
+    // The rows come in the order of the RecIDs, and each takes the lowest free one.
+    for (Record& copy : copies) {
+        ioTable.records[NextRecID(ioTable)] = std::move(copy);
+    }
+    return {EStep::kChange,
+            "INSERT INTO " + ioTable.name + " (id, " + Join(names, ", ") + ") SELECT id + " +
+                to_string(shift) + ", " + Join(names, ", ") + " FROM " + ioTable.name,
+            {},
+            ioTable.name,
+            "copy of every record"};
 }
 
 ValuesGenerator::Step ValuesGenerator::CopyColumn(Table& ioTable) {

@@ -165,6 +165,8 @@ private:
     Step GrowAndShrink(Table& ioTable);
     /// INSERT ... SELECT of a record of the table into it again.
     Step CopyRecord(Table& ioTable);
+    /// INSERT ... SELECT of every record of the table into it again, which doubles it.
+    Step CopyAll(Table& ioTable);
     /// A column set to another of its family, in one record or many.
     Step CopyColumn(Table& ioTable);
     /// ALTER TABLE ... MODIFY of a text or binary column to another width, segment size or type of its

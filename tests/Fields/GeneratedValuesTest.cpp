@@ -477,8 +477,8 @@ protected:
                                                                   std::to_string(inRecID)));
     }
 
-    /// A search of an indexed column for a record's value must find that record and every other that holds
-    /// exactly that value; a collation may find more.
+    /// A search of a column for a record's value, through its index or by a scan, must find that record and
+    /// every other that holds exactly that value; a collation may find more.
     bool CompareThroughIndex(const Generator::Table& inTable, std::size_t inColumn, RecID inRecID) {
         const Generator::Column& column = inTable.columns[inColumn];
         const Generator::Value& value = inTable.records.at(inRecID)[inColumn];
@@ -574,7 +574,11 @@ protected:
         }
         for (std::size_t i = 0; i < inTable.columns.size(); ++i) {
             const Generator::Column& column = inTable.columns[i];
-            if ((column.isIndexed || column.isUnique) && !CompareThroughIndex(inTable, i, pick())) {
+            // A column without an index is searched by a scan of its values.
+            const bool isSearched = column.isIndexed || column.isUnique ||
+                                    (column.type != EType::kBlob && column.type != EType::kVariant &&
+                                     (inIsThorough || ReadBelow(4) == 0));
+            if (isSearched && !CompareThroughIndex(inTable, i, pick())) {
                 return false;
             }
             if ((column.type == EType::kText || column.type == EType::kVarChar) &&
