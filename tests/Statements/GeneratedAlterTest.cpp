@@ -1,0 +1,244 @@
+#include <cstdlib>
+#include <deque>
+#include <iostream>
+
+#include "ORK/publ/Quillfern.h"
+#include "ZShared/Errors/ErrorTable.h"
+#include "ZShared/Errors/Exception.h"
+#include "tests/Statements/AlterGenerator.h"
+#include "tests/Support/SqlTest.h"
+
+// QUILLFERN_ALTER_SEEDS=FIRST:COUNT runs those seeds at both scales in place of the few that run by default;
+// --gtest_filter='*Small*' or '*Large*' keeps one scale. QUILLFERN_ALTER_TRACE=1 writes every statement to
+// the error stream.
+
+namespace ork::test {
+namespace {
+
+using EScale = AlterGenerator::EScale;
+
+struct Run {
+    std::uint32_t seed;
+    EScale scale;
+};
+
+std::vector<Run> RunsToDo() {
+    std::vector<Run> runs;
+    const std::vector<std::uint32_t> seeds = AlterSeeds();
+    for (const std::uint32_t seed : seeds) {
+        runs.push_back({seed, EScale::kSmall});
+    }
+    // A large run is a table of tens of thousands of records; by default one.
+    for (std::size_t at = 0; at < (std::getenv("QUILLFERN_ALTER_SEEDS") ? seeds.size() : 1); ++at) {
+        runs.push_back({seeds[at], EScale::kLarge});
+    }
+    return runs;
+}
+
+std::string Joined(const std::vector<std::string>& inRow) {
+    std::string text;
+    for (const std::string& value : inRow) {
+        text +=
+            (text.empty() ? "" : " | ") +
+            (value.size() > 60 ? value.substr(0, 30) + "...(" + std::to_string(value.size()) + ")" : value);
+    }
+    return text;
+}
+
+class GeneratedAlterTest : public SqlTest, public testing::WithParamInterface<Run> {
+protected:
+    /// Even seeds have a small cache, so that pages of the tables and their indexes go out and come back amid
+    /// a change.
+    GeneratedAlterTest()
+        : SqlTest(GetParam().seed % 2 == 0 ? 1024 * 1024 : StartedKernel::kDefaultCacheSize),
+          mGenerator(GetParam().seed, GetParam().scale),
+          mIsTraced(std::getenv("QUILLFERN_ALTER_TRACE") != nullptr) {}
+
+    /// Runs the statement, and false with a failure of the test where the engine's answer is not the model's.
+    bool Apply(const AlterGenerator::Statement& inStatement) {
+        Remember(inStatement.isReopen ? "(reopen)" : inStatement.isFlush ? "(flush)" : inStatement.sql);
+        std::string error;
+        try {
+            if (inStatement.isReopen) {
+                Reopen();
+            } else if (inStatement.isFlush) {
+                mDatabase->Flush();
+            } else {
+                Execute(String(inStatement.sql.c_str()));
+            }
+        } catch (const xException& failure) {
+            const ErrorCodeInfo* info = FindErrorByCode(failure.get_ErrorCode());
+            error = info ? info->name : failure.what();
+            mLastMessage = failure.what();
+        }
+        if (error.empty() && !inStatement.errors.empty()) {
+            return Mismatch("succeeded, and must fail with " + *inStatement.errors.begin());
+        }
+        if (!error.empty() && !inStatement.errors.contains(error)) {
+            return Mismatch("failed with " + error + " (" + mLastMessage + ")" +
+                            (inStatement.errors.empty()
+                                 ? ", and must succeed"
+                                 : ", and must fail with " + *inStatement.errors.begin()));
+        }
+        mGenerator.put_Model(inStatement.after);
+        return true;
+    }
+
+    /// Compares all that the model says of the table with what the database holds.
+    bool Compare(const AlterGenerator::Table& inTable) {
+        try {
+            return CompareReads(inTable);
+        } catch (const xException& failure) {
+            return Mismatch("reading " + inTable.name + " failed: " + failure.what());
+        }
+    }
+
+    bool CompareReads(const AlterGenerator::Table& inTable) {
+        const std::string& name = inTable.name;
+        const Rows count = Query(String(("SELECT COUNT(*) FROM " + name).c_str()));
+        if (count.size() != 1 || count[0][0] != std::to_string(inTable.records.size())) {
+            return Mismatch(name + " counts " + (count.empty() ? "nothing" : count[0][0]) +
+                            " records, and must " + std::to_string(inTable.records.size()));
+        }
+        Rows rows =
+            Query(String(("SELECT " + AlterGenerator::ReadColumns(inTable) + " FROM " + name).c_str()));
+        std::sort(rows.begin(), rows.end());
+        const auto expected = AlterGenerator::RowsOf(inTable);
+        if (rows != expected) {
+            std::size_t at = 0;
+            while (at < rows.size() && at < expected.size() && rows[at] == expected[at]) {
+                ++at;
+            }
+            std::string where;
+            if (at < rows.size() && at < expected.size()) {
+                for (std::size_t column = 0; column < rows[at].size() && column < expected[at].size();
+                     ++column) {
+                    if (rows[at][column] != expected[at][column]) {
+                        where = ", column " + inTable.columns[column].name + ": " +
+                                rows[at][column].substr(0, 80) + ", must be " +
+                                expected[at][column].substr(0, 80);
+                        break;
+                    }
+                }
+            }
+            return Mismatch(name + " holds " + std::to_string(rows.size()) + " rows, must hold " +
+                            std::to_string(expected.size()) + "; row " + std::to_string(at) + where +
+                            "\n  ours " + (at < rows.size() ? Joined(rows[at]) : "(none)") + "\n  must " +
+                            (at < expected.size() ? Joined(expected[at]) : "(none)"));
+        }
+        for (const auto& [where, must] : mGenerator.IndexReads(inTable)) {
+            const Rows found = Query(String(("SELECT COUNT(*) FROM " + name + " WHERE " + where).c_str()));
+            if (found.size() != 1 || found[0][0] != std::to_string(must)) {
+                return Mismatch(name + " WHERE " + where + " counts " +
+                                (found.empty() ? "nothing" : found[0][0]) + ", must count " +
+                                std::to_string(must));
+            }
+        }
+        if (const auto shown =
+                Listed("SHOW COLUMNS FROM " + name,
+                       {"fld_name", "fld_type", "fld_nullable", "fld_indexed", "fld_unique"}, false);
+            shown != AlterGenerator::ColumnsOf(inTable)) {
+            return Mismatch(name + " lists its columns otherwise, " +
+                            Differences(shown, AlterGenerator::ColumnsOf(inTable)));
+        }
+        if (const auto shown =
+                Listed("SHOW INDEXES FROM " + name, {"fld_field_name", "fld_unique", "fld_name"}, true);
+            shown != AlterGenerator::IndexesOf(inTable)) {
+            return Mismatch(name + " lists its indexes otherwise, " +
+                            Differences(shown, AlterGenerator::IndexesOf(inTable)));
+        }
+        return true;
+    }
+
+    /// The columns of the SHOW, in its order or sorted; a compound index keeps its name, a single one is
+    /// named by the engine.
+    Rows Listed(const std::string& inShow, const std::vector<std::string>& inColumns, bool inIsIndexes) {
+        const auto cursor = mSql->SqlSelect(String(inShow.c_str()));
+        Rows rows;
+        while (cursor && cursor->NextRecord()) {
+            Row& row = rows.emplace_back();
+            for (const std::string& column : inColumns) {
+                const auto value = ReadFieldContent(*cursor->get_Field(String(column.c_str())));
+                row.push_back(value->get_IsNull() ? "NULL" : value->get_String().toUtf8());
+            }
+            if (inIsIndexes && row[0].find(',') == std::string::npos) {
+                row[2].clear();
+            }
+        }
+        if (inIsIndexes) {
+            std::sort(rows.begin(), rows.end());
+        }
+        return rows;
+    }
+
+    /// The first row where the two lists part.
+    static std::string Differences(const Rows& inOurs, const Rows& inMust) {
+        std::size_t at = 0;
+        while (at < inOurs.size() && at < inMust.size() && inOurs[at] == inMust[at]) {
+            ++at;
+        }
+        return "row " + std::to_string(at) + ":\n    ours " +
+               (at < inOurs.size() ? Joined(inOurs[at]) : "(none)") + "\n    must " +
+               (at < inMust.size() ? Joined(inMust[at]) : "(none)");
+    }
+
+    void Remember(const std::string& inSql) {
+        if (mIsTraced) {
+            std::cerr << inSql.substr(0, 2000) << "\n";
+        }
+        mRecent.push_back(inSql.size() > 600 ? inSql.substr(0, 600) + "..." : inSql);
+        if (mRecent.size() > 8) {
+            mRecent.pop_front();
+        }
+    }
+
+    bool Mismatch(const std::string& inWhat) {
+        std::string recent;
+        for (const std::string& sql : mRecent) {
+            recent += "\n  " + sql;
+        }
+        ADD_FAILURE() << "seed " << GetParam().seed << ", step " << mStep << ": " << inWhat
+                      << "\nthe last statements:" << recent;
+        return false;
+    }
+
+    AlterGenerator mGenerator;
+    bool mIsTraced;
+    std::deque<std::string> mRecent;
+    std::string mLastMessage;
+    int mStep = 0;
+};
+
+TEST_P(GeneratedAlterTest, KeepsTheModelsRecords) {
+    for (const AlterGenerator::Statement& statement : mGenerator.Setup()) {
+        ASSERT_TRUE(Apply(statement));
+    }
+    for (const auto& table : mGenerator.get_Model().tables) {
+        ASSERT_TRUE(Compare(table));
+    }
+    for (mStep = 1; mStep <= mGenerator.get_Steps(); ++mStep) {
+        const AlterGenerator::Statement statement = mGenerator.Next();
+        ASSERT_TRUE(Apply(statement));
+        const bool isEveryTable = statement.table < 0 || mStep % 20 == 0;
+        if (!isEveryTable && mStep % mGenerator.get_StepsBetweenReads() != 0) {
+            continue;
+        }
+        const auto& tables = mGenerator.get_Model().tables;
+        for (std::size_t table = 0; table < tables.size(); ++table) {
+            if (isEveryTable || static_cast<int>(table) == statement.table) {
+                ASSERT_TRUE(Compare(tables[table]));
+            }
+        }
+    }
+    EXPECT_TRUE(mDatabase->Diagnose());
+}
+
+std::string NameOf(const testing::TestParamInfo<Run>& inInfo) {
+    return std::string(inInfo.param.scale == EScale::kSmall ? "Small" : "Large") +
+           std::to_string(inInfo.param.seed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, GeneratedAlterTest, testing::ValuesIn(RunsToDo()), NameOf);
+
+}  // namespace
+}  // namespace ork::test
