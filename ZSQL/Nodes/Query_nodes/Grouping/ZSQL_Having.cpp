@@ -1,5 +1,6 @@
 #include "ZSQL/Nodes/Query_nodes/Grouping/ZSQL_Having.h"
 
+#include "ORK/prot/Nodes/Expressions/Fields/ORK_ENode_Field_Desc.h"
 #include "ORK/prot/Nodes/Predicates/ORK_Query.h"
 #include "ORK/prot/Structure/Tables/Derived/ORK_TableOnValues.h"
 #include "ORK/prot/Structure/Tables/Derived/ORK_Table_Indirect.h"
@@ -34,6 +35,7 @@ void Having::Prepare(const SqlEnvironment& inScope, const Node_SelectList& inSel
     I_DatabaseEx& database = inScope.get_Database();
     mColumns = MakeEmptyResult(database, inSelectList.DescribeColumns(database));
     ReplaceAggregates(*mCondition, inSelectList);
+    ReplaceShownFields(*mCondition, inScope, inSelectList);
 
     SqlEnvironment scope = MakeQueryScope(inScope);
     scope.mTables.push_back(
@@ -47,6 +49,21 @@ void Having::ReplaceAggregates(ENode& ioNode, const Node_SelectList& inSelectLis
             argument = CreateENodeField(*mColumns->get_Fields()[FindAggregate(inSelectList, *call)], 1);
         } else {
             ReplaceAggregates(*argument, inSelectList);
+        }
+    }
+}
+
+void Having::ReplaceShownFields(ENode& ioNode, const Environment& inScope,
+                                const Node_SelectList& inSelectList) const {
+    for (Child<ENode>& argument : ioNode.get_Args()) {
+        const auto* name = dynamic_cast<const ENode_Field_Desc*>(argument.get());
+        const bool isPlainField = name && !name->mTableName.isEmpty() && !name->mFieldName.isEmpty() &&
+                                  name->mChainEnd == EChainEnd::kName && name->mLinkNames.empty() &&
+                                  !name->mIndexExpr;
+        if (!isPlainField) {
+            ReplaceShownFields(*argument, inScope, inSelectList);
+        } else if (const std::uint32_t column = inSelectList.FindColumn(inScope, *name); column != 0) {
+            argument = CreateENodeField(*mColumns->get_Fields()[column - 1], 1);
         }
     }
 }

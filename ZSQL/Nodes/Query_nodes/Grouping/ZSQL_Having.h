@@ -22,6 +22,10 @@ public:
 
 private:
     void ReplaceAggregates(ENode& ioNode, const Node_SelectList& inSelectList) const;
+    /// A field named with its table, such as t.k, stands for the column that shows it, whatever that
+    /// column's name, as in ORDER BY; over a join the result's columns have no table to name.
+    void ReplaceShownFields(ENode& ioNode, const Environment& inScope,
+                            const Node_SelectList& inSelectList) const;
 
     Child<ENode_Pred> mCondition;
     smart_ptr<I_TableEx> mColumns;  ///< Without rows: what the condition is resolved against.
