@@ -22,10 +22,11 @@ bool IsKeyOnOneField(const I_Constraint& inConstraint) {
            !inConstraint.get_IsCompound();
 }
 
+/// The index that a key on one column made goes with the key; an index that the column has of its own stays.
 void DropConstraintAndIndex(I_Constraint& ioConstraint) {
     I_FieldEx* keyField = IsKeyOnOneField(ioConstraint) ? ioConstraint.get_Field(1) : nullptr;
     ioConstraint.get_Table().get_Constrainable().DropConstraint(ioConstraint);
-    if (keyField && !keyField->get_Unique()) {
+    if (keyField && !keyField->get_Unique() && !FindFieldConstraint(*keyField, EConstraintKind::kIndex)) {
         keyField->put_Indexed(false);
     }
 }
