@@ -1,9 +1,13 @@
 #include "ZSQL/Nodes/Quillfern_nodes/Records/ZSQL_Node_DataStatement.h"
 
+#include <optional>
+
 #include "ORK/publ/Expressions/ORK_Node_Explain.h"
 #include "ORK/publ/Schema/ORK_I_View.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
 #include "ZSQL/Engine/ZSQL_SqlEnvironment.h"
+#include "ZSQL/Nodes/Quillfern_nodes/Records/ZSQL_RecordBuffer.h"
+#include "ZSQL/Nodes/Quillfern_nodes/Triggers/ZSQL_Trigger.h"
 #include "ZSQL/Nodes/Quillfern_nodes/Views/ZSQL_ViewMaterialization.h"
 #include "ZSQL/Nodes/Quillfern_nodes/ZSQL_AccessCheck.h"
 #include "ZShared/Errors/Exception.h"
@@ -26,6 +30,11 @@ void Node_DataStatement::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain*
     StExplainItem step(ioExplain, {}, {}, mKind.explainLabel);
     CheckRights(ioEnvironment);
     if (mTarget.table) {
+        // Only a trigger's body can run a statement on a table while another change of it is under way.
+        std::optional<StKeptRecordBuffer> kept;
+        if (IsFiringTrigger()) {
+            kept.emplace(*mTarget.table);
+        }
         Run(ioEnvironment, *mTarget.table, ioExplain);
     } else {
         RunThroughView(ioEnvironment, ioExplain);

@@ -13,6 +13,27 @@ void ClearChangedMarks(const I_TableEx& inTable) {
     }
 }
 
+StKeptRecordBuffer::StKeptRecordBuffer(I_TableEx& ioTable) : mTable(ioTable), mRecID(ioTable.get_RecID()) {
+    for (const auto& field : ioTable.get_Fields()) {
+        if (!field->get_IsMethod()) {
+            mFields.push_back({field.get(), field->get_Value()->Clone(), field->get_OldValue(0)->Clone(),
+                               field->get_IsValueChanged()});
+        }
+    }
+}
+
+StKeptRecordBuffer::~StKeptRecordBuffer() {
+    if (mRecID == 0 || !mTable.GoToRecord(mRecID, {})) {
+        mTable.put_RecID(0);
+    }
+    for (const KeptField& kept : mFields) {
+        kept.field->put_IsValueChanged(false);
+        I_Value& value = kept.isChanged ? *kept.field->get_ValueForUpdate() : *kept.field->get_Value();
+        value.Assign(*kept.value);
+        kept.field->get_OldValue(0)->Assign(*kept.old);
+    }
+}
+
 StatementTriggers::StatementTriggers(I_TableEx& ioTable, TriggerEvents inEvent)
     : mTable(&ioTable),
       mBefore(ioTable.get_Trigger(inEvent, ETriggerTime::kBefore, false)),

@@ -19,6 +19,27 @@ namespace ork::zsql {
 /// Makes the table forget which fields were assigned, so that no later update stores them.
 void ClearChangedMarks(const I_TableEx& inTable);
 
+/// Keeps a table's current record and the values, old values and marks of its fields across a statement
+/// that a trigger's body runs on the table: the change that fired the trigger may be amid writing a record of
+/// that table from those fields, which the inner statement fills with its own records.
+class StKeptRecordBuffer : noncopyable {
+public:
+    explicit StKeptRecordBuffer(I_TableEx& ioTable);
+    ~StKeptRecordBuffer();
+
+private:
+    struct KeptField {
+        I_FieldEx* field;
+        smart_ptr<I_Value> value;
+        smart_ptr<I_Value> old;
+        bool isChanged;
+    };
+
+    I_TableEx& mTable;
+    RecID mRecID;
+    std::vector<KeptField> mFields;
+};
+
 /// The statement-level triggers of a table for one event, looked up once.
 class StatementTriggers {
 public:

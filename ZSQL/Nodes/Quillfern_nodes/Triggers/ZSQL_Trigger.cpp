@@ -47,6 +47,10 @@ void StoreObject(I_Schema& ioSchema, SchemaItemRef inTrigger, EObjectCode inCode
 
 }  // namespace
 
+bool IsFiringTrigger() {
+    return tFiringDepth > 0;
+}
+
 struct Trigger::Source {
     smart_ptr<Node_Trigger_Def> definition;
     std::vector<String> updateColumns;

@@ -135,6 +135,9 @@ private:
     UpdateFields mUpdateFields;
 };
 
+/// Whether a trigger's body is running on this thread.
+bool IsFiringTrigger();
+
 /// The factory that the kernel calls to make a trigger. Throws ERR_FEATURE_NOT_SUPPORTED for a database
 /// that does not run SQL.
 smart_ptr<I_Trigger> CreateSqlTrigger(I_DatabaseEx& ioDatabase, std::int32_t inID, const String& inName);
