@@ -759,7 +759,26 @@ WindowGenerator::Query WindowGenerator::GroupedQuery() {
     return {query.ours + " " + limit, query.theirs + " " + limit, true};
 }
 
+WindowGenerator::Query WindowGenerator::FilteredLargeQuery() {
+    // A test of a number against a constant filters the large table on the road that the workers share.
+    const string a = NewAlias();
+    mLargeAliases.push_back(a);
+    const string test =
+        Plain({a + "." + Pick({"g", "k", "v", "id"}), Pick({">=", "<", "<>"}), to_string(Below(6))});
+    const Sql window = Window({a}, "", OneIn(2) ? EWindowKind::kInteger : EWindowKind::kIntegerSum);
+    const Sql query =
+        Words({"SELECT COUNT(*) AS n, MIN(x.r) AS least, MAX(x.r) AS most, IFNULL(SUM(x.r), 0) AS total",
+               "FROM (SELECT", a + ".id AS id,", window, "AS r FROM wl", a, "WHERE", test, ") AS x"});
+    return {query.ours, query.theirs, false};
+}
+
 WindowGenerator::Query WindowGenerator::MakeQuery() {
+    if (mIsLarge && mQueryCount++ == 0) {
+        mAliasCount = 0;
+        mLargeAliases.clear();
+        mWithName.clear();
+        return FilteredLargeQuery();
+    }
     mAliasCount = 0;
     mUnionCount = 0;
     mLargeAliases.clear();

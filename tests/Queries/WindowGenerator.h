@@ -103,12 +103,15 @@ private:
     Sql Window(const Scope& inScope, const std::string& inNamedWindow, EWindowKind inKind);
 
     Query WindowQuery();
+    /// The first query at the large scale: a window over the rows of the large table that a condition keeps.
+    Query FilteredLargeQuery();
     Query GroupedQuery();
 
     std::mt19937 mRandom;
     bool mIsLarge;
     int mAliasCount = 0;
     int mUnionCount = 0;
+    int mQueryCount = 0;
     int mDepth = 0;
     /// The name of the query of WITH, when the query has one.
     std::string mWithName;
