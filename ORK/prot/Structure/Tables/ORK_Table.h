@@ -404,6 +404,8 @@ private:
     smart_ptr<I_FieldEx> MakeConvertedCopy(I_FieldEx& inField, EValueType inType, FieldFlags inFlags,
                                            I_PropertyContainer* inProperties);
     void ReplaceField(I_FieldEx& ioOld, I_FieldEx& ioNew);
+    /// Indexes a converted column that a foreign key still refers from.
+    void IndexForForeignKeys(I_FieldEx& ioField);
     void RecompileReadersOf(const I_FieldEx& inOld, I_FieldEx& inNew);
 
     // Constraints, indexes and links

@@ -1,5 +1,7 @@
 #include "ORK/prot/Structure/Tables/ORK_Table.h"
 
+#include <algorithm>
+
 #include "ORK/prot/Structure/Tables/Constraints/ORK_Constraint_Key.h"
 #include "ORK/prot/Structure/Tables/ORK_CompiledExpressions.h"
 #include "ORK/publ/Field/ORK_ColumnOperations.h"
@@ -80,8 +82,20 @@ smart_ptr<I_Field> Table::ConvertField(I_Field& ioField, EValueType inType, Fiel
     WarnConsumers("Convert field ", *old);
     DropConstraintsOnField(*old, true);
     ReplaceField(*old, *converted);
+    IndexForForeignKeys(*converted);
     ForgetCompiledExpressions(*mDatabase);
     return converted;
+}
+
+void Table::IndexForForeignKeys(I_FieldEx& ioField) {
+    // A foreign key outlasts the conversion, and indexes its column for as long as it lasts.
+    const bool isReferring = std::ranges::any_of(mConstraints, [&](const auto& inConstraint) {
+        return inConstraint->get_Kind() == EConstraintKind::kForeignKey && inConstraint->IsOnField(ioField);
+    });
+    if (isReferring && mStorage->get_IsOpen() && !ioField.get_Indexed() &&
+        (ioField.get_ForbiddenFlags() & kFieldIndexed) == 0) {
+        ioField.DoPutIndexed(true);
+    }
 }
 
 void Table::CheckConversion(I_FieldEx& inField, EValueType inType, FieldFlags inFlags,
