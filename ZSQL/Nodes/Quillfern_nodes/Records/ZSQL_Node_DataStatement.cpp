@@ -30,11 +30,13 @@ void Node_DataStatement::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain*
     StExplainItem step(ioExplain, {}, {}, mKind.explainLabel);
     CheckRights(ioEnvironment);
     if (mTarget.table) {
-        // Only a trigger's body can run a statement on a table while another change of it is under way.
+        // Only a trigger's body can run a statement on a table while another change of it is under way, and
+        // only then does the record that the outer change is writing need keeping.
         std::optional<StKeptRecordBuffer> kept;
-        if (IsFiringTrigger()) {
+        if (IsFiringTrigger() && IsTableInChange(*mTarget.table)) {
             kept.emplace(*mTarget.table);
         }
+        const StTableInChange inChange(mTarget.table.get());
         Run(ioEnvironment, *mTarget.table, ioExplain);
     } else {
         RunThroughView(ioEnvironment, ioExplain);

@@ -25,9 +25,13 @@ constexpr int kMaxFiringDepth = 256;
 
 thread_local int tFiringDepth = 0;
 
+/// The tables whose records a change on this thread may be amid writing: those of the data statements that
+/// run and of the triggers that fire, innermost last.
+thread_local std::vector<const I_TableEx*> tTablesInChange;
+
 class StFiring : noncopyable {
 public:
-    explicit StFiring(const String& inName) {
+    StFiring(const String& inName, const I_TableEx* inTable) : mTableInChange(inTable) {
         if (tFiringDepth >= kMaxFiringDepth) {
             throw xTriggerError(ERR_TRIGGER_ERROR, inName);
         }
@@ -35,6 +39,9 @@ public:
         ++tFiringDepth;
     }
     ~StFiring() { --tFiringDepth; }
+
+private:
+    StTableInChange mTableInChange;
 };
 
 enum class EObjectCode : std::int64_t { kDetached = 0, kTable = 1, kView = 2 };
@@ -49,6 +56,22 @@ void StoreObject(I_Schema& ioSchema, SchemaItemRef inTrigger, EObjectCode inCode
 
 bool IsFiringTrigger() {
     return tFiringDepth > 0;
+}
+
+StTableInChange::StTableInChange(const I_TableEx* inTable) : mTable(inTable) {
+    if (mTable) {
+        tTablesInChange.push_back(mTable);
+    }
+}
+
+StTableInChange::~StTableInChange() {
+    if (mTable) {
+        tTablesInChange.pop_back();
+    }
+}
+
+bool IsTableInChange(const I_TableEx& inTable) {
+    return std::find(tTablesInChange.begin(), tTablesInChange.end(), &inTable) != tTablesInChange.end();
 }
 
 struct Trigger::Source {
@@ -443,7 +466,7 @@ void Trigger::Fire(RecID inRecID, bool) {
     if (!get_IsEnabled()) {
         return;
     }
-    const StFiring firing(mName);
+    const StFiring firing(mName, mTable);
     // The body may drop the trigger, which the database owns.
     const smart_ptr<Trigger> held(this);
     std::unique_ptr<Copy> copy = TakeCopy();

@@ -138,6 +138,21 @@ private:
 /// Whether a trigger's body is running on this thread.
 bool IsFiringTrigger();
 
+/// Marks a table as one whose records a change on this thread may be amid writing, for as long as it lives;
+/// a null table marks nothing.
+class StTableInChange : noncopyable {
+public:
+    explicit StTableInChange(const I_TableEx* inTable);
+    ~StTableInChange();
+
+private:
+    const I_TableEx* mTable;
+};
+
+/// Whether a data statement or a firing trigger on this thread is changing the table, so that a statement
+/// that a trigger's body runs on it would write over the record that the outer change is writing.
+bool IsTableInChange(const I_TableEx& inTable);
+
 /// The factory that the kernel calls to make a trigger. Throws ERR_FEATURE_NOT_SUPPORTED for a database
 /// that does not run SQL.
 smart_ptr<I_Trigger> CreateSqlTrigger(I_DatabaseEx& ioDatabase, std::int32_t inID, const String& inName);
