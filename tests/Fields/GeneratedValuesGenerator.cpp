@@ -176,7 +176,11 @@ ValuesGenerator::ValuesGenerator(std::uint32_t inSeed) : mRandom(inSeed) {
     const int count = 1 + Below(3);
     for (int i = 0; i < count; ++i) {
         const bool isWide = i == 0 ? inSeed % 2 == 1 : OneIn(2);
-        mTables.push_back(MakeTable("t" + to_string(i + 1), i > 0 && OneIn(3), isWide));
+        const bool isTall = !isWide && OneIn(3);
+        // A tall table has the columns of a wide one.
+        mTables.push_back(MakeTable("t" + to_string(i + 1), i > 0 && OneIn(3), isWide || isTall));
+        mTables.back().isWide = isWide;
+        mTables.back().isTall = isTall;
     }
 }
 
@@ -332,12 +336,12 @@ std::vector<std::uint32_t> ValuesGenerator::BoundsOf(const Column& inColumn) con
 }
 
 std::uint32_t ValuesGenerator::DrawLength(const Column& inColumn, const Table& inTable) {
-    if (inColumn.IsChained() && OneIn(inTable.isWide ? 25 : 200)) {
+    if (inColumn.IsChained() && OneIn(inTable.isWide ? 25 : inTable.isTall ? 2000 : 200)) {
         const std::uint32_t bytes = (1u << 20) + static_cast<std::uint32_t>(Below(2 << 20));
         return inColumn.type == EType::kText ? bytes / 2 : bytes;
     }
     std::vector<std::uint32_t> bounds = BoundsOf(inColumn);
-    if (!inTable.isWide && !OneIn(8)) {
+    if (!inTable.isWide && !inTable.isTall && !OneIn(8)) {
         // Many records on few pages: mostly short values.
         std::erase_if(bounds, [](std::uint32_t inBound) { return inBound > 200; });
         if (OneIn(2)) {
@@ -668,7 +672,7 @@ ValuesGenerator::Step ValuesGenerator::MakeStep() {
         return CopyColumn(table);
     }
     if (draw < 76 && table.records.size() < most) {
-        return !table.isWide && table.records.size() <= 1200 && OneIn(8) ? CopyAll(table) : CopyRecord(table);
+        return !table.isWide && table.records.size() <= 600 && OneIn(8) ? CopyAll(table) : CopyRecord(table);
     }
     if (draw < 78) {
         return Alter(table);

@@ -78,6 +78,8 @@ public:
         bool isRam = false;
         /// Few records with long values, rather than many records on few pages.
         bool isWide = false;
+        /// Many records with values as long as a wide table's, which may outgrow the cache.
+        bool isTall = false;
         /// The first is "id", a unique BIGINT that each record has.
         std::vector<Column> columns;
         /// By RecID.
