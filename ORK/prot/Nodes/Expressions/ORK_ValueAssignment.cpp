@@ -5,6 +5,7 @@
 #include "ORK/prot/Nodes/Expressions/ORK_ENode.h"
 #include "ORK/prot/Nodes/Expressions/ORK_ExprTypes.h"
 #include "ZShared/Values/I_Value.h"
+#include "ZShared/Values/ValueSupport.h"
 
 namespace ork {
 namespace {
@@ -14,6 +15,16 @@ bool IsLess(const I_Value* inLeft, const I_Value* inRight) {
 }
 
 // Each of these leaves the destination alone when the source is NULL.
+
+/// A ULLONG takes a negative number as its bits, which is how a ULLONG above the greatest LLONG comes out of
+/// arithmetic over a column. A constant (a literal, a bind value, a variable) or a column whose node does not
+/// say that it is unsigned is a negative number, which does not fit.
+bool IsNegativeForULLong(const I_Value& inDest, const ENode& inSource, std::int64_t inNumber) {
+    if (inNumber >= 0 || inDest.get_Type() != EValueType::kULLong) {
+        return false;
+    }
+    return inSource.get_IsConstant() || inSource.get_Kind() == EExprKind::kField;
+}
 
 /// Reals and texts go through the destination's own conversion, which refuses what does not fit.
 void AssignNumber(I_Value& ioDest, ENode& inSource, RecID inRecID) {
@@ -27,6 +38,8 @@ void AssignNumber(I_Value& ioDest, ENode& inSource, RecID inRecID) {
     } else if (const auto number = inSource.TryLLong(inRecID)) {
         if (inSource.get_IsUnsigned()) {
             ioDest.put_ULLong(static_cast<std::uint64_t>(*number));
+        } else if (IsNegativeForULLong(ioDest, inSource, *number)) {
+            ThrowOutOfRange(ToString(*number), EValueType::kULLong);
         } else {
             ioDest.put_LLong(*number);
         }
