@@ -640,8 +640,11 @@ Sql WindowGenerator::Window(const Scope& inScope, const string& inNamedWindow, E
     switch (Below(12)) {
         case 0: return Words({"1 +", text});
         case 1:
-            return Words({"CASE WHEN", text, ">",
-                          inKind == kReal ? "0.5 THEN 1.5 ELSE 0.5 END" : "2 THEN 1 ELSE 0 END"});
+            // A sum of real numbers may lie on either side of a bound, by its last bits.
+            if (inKind != kReal) {
+                return Words({"CASE WHEN", text, "> 2 THEN 1 ELSE 0 END"});
+            }
+            return text;
         default: return text;
     }
 }
