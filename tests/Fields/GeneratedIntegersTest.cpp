@@ -364,6 +364,21 @@ protected:
                    {{distinct.empty() ? "NULL" : WideText(*distinct.begin()),
                      distinct.empty() ? "NULL" : WideText(*distinct.rbegin()),
                      std::to_string(distinct.size()), shownSum, std::to_string(count)}});
+        // The bitwise aggregates take each number's 64 bits as unsigned.
+        std::uint64_t allOf = ~std::uint64_t{0};
+        std::uint64_t anyOf = 0;
+        std::uint64_t oddOf = 0;
+        for (const Record& record : mRecords) {
+            if (const Cell& cell = record.cells[inType]) {
+                const auto bits = static_cast<std::uint64_t>(Bits(*cell));
+                allOf &= bits;
+                anyOf |= bits;
+                oddOf ^= bits;
+            }
+        }
+        ExpectRows("SELECT BIT_AND(" + type.column + "), BIT_OR(" + type.column + "), BIT_XOR(" +
+                       type.column + ") FROM t",
+                   {{std::to_string(allOf), std::to_string(anyOf), std::to_string(oddOf)}});
         std::map<Cell, std::size_t> groups;
         for (const Record& record : mRecords) {
             ++groups[record.cells[inType]];
