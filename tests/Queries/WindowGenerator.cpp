@@ -185,8 +185,13 @@ string WindowGenerator::Integer(const Scope& inScope) {
     const auto column = [&] { return Column(inScope, Pick({"g", "k", "v", "k"})); };
     switch (Below(9)) {
         case 0: {
+            // Over the large table a window's sums are large, and a product of two would pass the 64 bits, at
+            // which our integers wrap round where SQLite's become real numbers.
+            const bool isLarge = std::ranges::any_of(inScope, [this](const string& inAlias) {
+                return std::ranges::find(mLargeAliases, inAlias) != mLargeAliases.end();
+            });
             const string left = column();
-            return Plain({left, Pick({"+", "-", "*"}), column()});
+            return Plain({left, isLarge ? Pick({"+", "-", "+"}) : Pick({"+", "-", "*"}), column()});
         }
         case 1: {
             const string tested = column();
