@@ -589,12 +589,7 @@ struct RoutinesGenerator::Impl {
                 valueType =
                     type == EType::kText ? EType::kInteger : (Chance(50) ? EType::kInteger : EType::kReal);
             }
-            ExprPtr value = ExprOf(valueType, 0);
-            if (target.mName == "@o4") {
-                // A user variable keeps the type of its values: what a statement prepared with the variable's
-                // type at that time reads of a value of another type is not modelled.
-                value = Binary("+", value, Constant(Value::Real(0)));
-            }
+            const ExprPtr value = ExprOf(valueType, 0);
             set.mAssignments.push_back({target, Chance(5) ? Constant(Value()) : value});
         }
         ioList.push_back(Make(std::move(set)));
@@ -1115,7 +1110,17 @@ struct RoutinesGenerator::Impl {
         } else if (choice < 75 && !mLimits.mIsFunction) {
             WriteStatement(ioList);
         } else if (choice < 80 && !mLimits.mIsFunction) {
-            CallStatement(ioList);
+            if (mSelecting >= 0 && Chance(25)) {
+                // A query over a call of the procedure that gives rows, which traces each of its runs.
+                Stmt select;
+                select.mKind = Stmt::EKind::kSelect;
+                select.mRoutine = mSelecting;
+                select.mKey = Between(0, 6);
+                select.mArgs = {Constant(Value::Integer(select.mKey))};
+                ioList.push_back(Make(std::move(select)));
+            } else {
+                CallStatement(ioList);
+            }
         } else if (choice < 84 && !mLimits.mIsFunction && inPlace.mLoops == 0 && !inPlace.mInHandler &&
                    canNest) {
             CursorStatements(ioList);
@@ -1360,9 +1365,9 @@ struct RoutinesGenerator::Impl {
                 // The rows of a call, or a query over them.
                 select.mRoutine = mSelecting;
                 select.mArgs = {Constant(Value::Integer(select.mKey))};
-                // A call in FROM runs once more when the statement is prepared, so only a query over a call
-                // without writes would agree: the rows of a call are those of the statement.
-                select.mKind = Stmt::EKind::kCall;
+                if (Chance(50)) {
+                    select.mKind = Stmt::EKind::kCall;
+                }
             }
             mMain.push_back(Make(std::move(select)));
         }
@@ -2317,8 +2322,12 @@ struct RoutinesGenerator::Impl {
 
 namespace {
 
-constexpr char kStartVariables[] =
-    "SET @tr = '', @fc = 0, @o1 = 0, @o2 = 0, @o3 = 'o', @o4 = 0.5, @e = 0, @m = ''";
+/// Every other seed starts @o4 as an integer, so that the routines and the program's block are prepared
+/// while it holds one and read the reals that it is later given.
+std::string StartVariables(bool inIsO4Integer) {
+    return std::string("SET @tr = '', @fc = 0, @o1 = 0, @o2 = 0, @o3 = 'o', @o4 = ") +
+           (inIsO4Integer ? "0" : "0.5") + ", @e = 0, @m = ''";
+}
 
 }  // namespace
 
@@ -2326,7 +2335,9 @@ RoutinesGenerator::RoutinesGenerator(std::uint32_t inSeed) {
     Impl impl(inSeed);
     impl.Generate();
     // The routines are prepared with the user variables as the program starts them.
-    mSetup.push_back(kStartVariables);
+    const bool isO4Integer = inSeed % 2 == 1;
+    const std::string startVariables = StartVariables(isO4Integer);
+    mSetup.push_back(startVariables);
     mSetup.push_back("CREATE TABLE t (id INT, v INT, s VARCHAR(5))");
     for (const TRow& row : impl.mT) {
         mSetup.push_back("INSERT INTO t VALUES (" + std::to_string(row.mId) + ", " + Impl::Literal(row.mV) +
@@ -2336,12 +2347,12 @@ RoutinesGenerator::RoutinesGenerator(std::uint32_t inSeed) {
     for (const Routine& routine : impl.mRoutines) {
         mSetup.push_back(impl.PrintRoutine(routine));
     }
-    mProgram = std::string(kStartVariables) + "; BEGIN " + impl.Print(impl.mMain) + "END";
+    mProgram = startVariables + "; BEGIN " + impl.Print(impl.mMain) + "END";
     // Every user variable starts as the text sets it.
     impl.mModel.mGlobals["@o1"] = Value::Integer(0);
     impl.mModel.mGlobals["@o2"] = Value::Integer(0);
     impl.mModel.mGlobals["@o3"] = Value::Text("o");
-    impl.mModel.mGlobals["@o4"] = Value::Real(0.5);
+    impl.mModel.mGlobals["@o4"] = isO4Integer ? Value::Integer(0) : Value::Real(0.5);
     impl.mModel.mGlobals["@e"] = Value::Integer(0);
     impl.mModel.mGlobals["@m"] = Value::Text("");
     try {

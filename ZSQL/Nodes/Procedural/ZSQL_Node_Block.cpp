@@ -1,6 +1,7 @@
 #include "ZSQL/Nodes/Procedural/ZSQL_Node_Block.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "ORK/prot/Nodes/Expressions/ORK_ExprTypes.h"
 #include "ORK/publ/Expressions/ORK_Node_Explain.h"
@@ -10,6 +11,7 @@
 #include "ZSQL/Nodes/Procedural/ZSQL_Node_ControlFlow.h"
 #include "ZSQL/Nodes/Procedural/ZSQL_Node_Cursors.h"
 #include "ZSQL/Nodes/Procedural/ZSQL_Node_Exceptions.h"
+#include "ZSQL/Nodes/Procedural/ZSQL_Node_Routines.h"
 #include "ZSQL/Nodes/Procedural/ZSQL_Node_VariableDef.h"
 #include "ZShared/Errors/Exception.h"
 
@@ -29,6 +31,18 @@ void StartStatement(SqlEnvironment& ioStatement, const SqlEnvironment& inEnviron
     if (ioStatement.mSqlText != inEnvironment.mSqlText) {
         ioStatement.mSqlText = inEnvironment.mSqlText;
     }
+}
+
+/// Whether the text names a user variable or a CALL, whose statements a block may prepare again as they run.
+bool MayPrepareAtRun(std::u16string_view inText) {
+    if (inText.find(u'@') != std::u16string_view::npos) {
+        return true;
+    }
+    constexpr std::u16string_view kCall = u"call";
+    const auto folded = [](char16_t inUnit) {
+        return inUnit >= u'A' && inUnit <= u'Z' ? inUnit + (u'a' - u'A') : inUnit;
+    };
+    return std::ranges::search(inText, kCall, {}, folded).begin() != inText.end();
 }
 
 /// A parameter of a routine: its name, and below it its mode as written, its type and its default.
@@ -72,6 +86,7 @@ void Node_Block::put_Parameters(std::vector<smart_ptr<ENode_ParameterDef>> inPar
 
 void Node_Block::PreprocessSql(SqlEnvironment& ioEnvironment) {
     *mState = {};
+    mState->keepsCopies = MayPrepareAtRun(ioEnvironment.get_SqlText().view());
     PrepareParameters(ioEnvironment);
     mState->environments.reserve(mStatements.size() + (mHandler ? 1 : 0));
     for (const auto& statement : mStatements) {
@@ -134,7 +149,43 @@ SqlEnvironment& Node_Block::NewEnvironment(SqlEnvironment& ioEnvironment) {
 
 void Node_Block::PrepareStatement(I_SqlNode& ioStatement, SqlEnvironment& ioEnvironment) {
     SqlEnvironment& environment = NewEnvironment(ioEnvironment);
-    ioStatement.PreprocessSql(environment);
+    // A copy as parsed, from which the statement is prepared again as it runs: where a variable that it reads
+    // has a value of another type by then, and where it calls a procedure in FROM. A declaration's variable
+    // and cursor are those that the later statements found, so it is not made anew.
+    const std::size_t index = mState->environments.size() - 1;
+    const bool isDeclaration =
+        dynamic_cast<Node_VariableDef*>(&ioStatement) || dynamic_cast<Node_CursorDef*>(&ioStatement);
+    smart_ptr<I_SqlNode> unprepared =
+        !isDeclaration && mState->keepsCopies ? CloneTree(ioStatement) : nullptr;
+    std::unique_ptr<SqlEnvironment> blank =
+        unprepared ? std::make_unique<SqlEnvironment>(environment) : nullptr;
+    std::optional<StPreparingAhead> ahead;
+    if (unprepared) {
+        ahead.emplace(true);
+    }
+    bool isAtRun = false;
+    StNoteReadVariables read;
+    try {
+        ioStatement.PreprocessSql(environment);
+    } catch (const xPrepareAtRun&) {
+        isAtRun = true;
+    }
+    ahead.reset();
+    std::vector<ReadVariable> noted = read.Take();
+    if (!isAtRun && (noted.empty() || !unprepared)) {
+        noted.clear();
+        unprepared = nullptr;
+        blank = nullptr;
+    }
+    mState->readVariables.push_back(std::move(noted));
+    mState->isPreparedAtRun.push_back(isAtRun);
+    mState->unprepared.push_back(unprepared);
+    mState->unpreparedEnvironments.push_back(std::move(blank));
+    if (isAtRun) {
+        // What the interrupted preparation left is of no use; the copy stands in until the statement runs.
+        mStatements[index] = std::move(unprepared);
+        return;
+    }
     if (auto* declaration = dynamic_cast<Node_VariableDef*>(&ioStatement)) {
         ENode_ParameterDef& variable = declaration->get_Variable();
         for (const auto& known : mState->variables) {
@@ -186,7 +237,6 @@ void Node_Block::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExpla
         item->mObjectKind = u"Block";
     }
     for (std::size_t i = 0; i < mStatements.size(); ++i) {
-        SqlEnvironment& statement = *mState->environments[i];
         NoteStatementRun();
         if (mState->isPlain[i]) {
             // Such a statement gives no cursor, so the block's last one is none after it.
@@ -194,7 +244,8 @@ void Node_Block::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExpla
                 ioEnvironment.mResultCursor.reset();
             }
             try {
-                mStatements[i]->ExecuteSql(statement, ioExplain);
+                PrepareAtRunWhereDue(i, ioEnvironment);
+                mStatements[i]->ExecuteSql(*mState->environments[i], ioExplain);
             } catch (const xZSQL_Semantic&) {
                 throw;
             } catch (const xException& error) {
@@ -206,24 +257,26 @@ void Node_Block::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExpla
             }
             continue;
         }
-        StartStatement(statement, ioEnvironment);
+        StartStatement(*mState->environments[i], ioEnvironment);
         try {
+            PrepareAtRunWhereDue(i, ioEnvironment);
             // As a prepared statement is between runs: an earlier statement of the block may have given a
             // variable that this one reads a value of another type, signed where it was unsigned say, since
             // the tree was reset, and what this one resolved from the old value would misread the new one.
             mStatements[i]->ResetSql();
-            mStatements[i]->ExecuteSql(statement, ioExplain);
+            mStatements[i]->ExecuteSql(*mState->environments[i], ioExplain);
         } catch (const xZSQL_Semantic&) {
-            Collect(statement, ioEnvironment);
+            Collect(*mState->environments[i], ioEnvironment);
             throw;
         } catch (const xException& error) {
-            Collect(statement, ioEnvironment);
+            Collect(*mState->environments[i], ioEnvironment);
             SetErrorVariables(ioEnvironment.get_SqlText(), error);
             if (!mHandler || !Handle(error, ioEnvironment, ioExplain)) {
                 throw;
             }
             break;
         }
+        SqlEnvironment& statement = *mState->environments[i];
         Collect(statement, ioEnvironment);
         if (statement.mControlFlow != EControlFlow::kNormal && !TakeControlFlow(statement, ioEnvironment)) {
             return;
@@ -233,6 +286,36 @@ void Node_Block::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExpla
         item->mAction = u"EXECUTE";
         item->Finish();
     }
+}
+
+void Node_Block::PrepareAtRunWhereDue(std::size_t inIndex, SqlEnvironment& ioEnvironment) {
+    const bool isAtRun = mState->isPreparedAtRun[inIndex];
+    std::vector<ReadVariable>& read = mState->readVariables[inIndex];
+    if (!isAtRun && (read.empty() || !HasAnotherType(read))) {
+        return;
+    }
+    // Else the block was prepared before an earlier statement, or an earlier run, gave a variable that the
+    // statement reads a value of another type, and what its expressions chose for the old one misreads the
+    // new one: after SET @a = 1, SET @a = 0.5 would have @a + 13 added as integers. As a prepared statement
+    // is prepared again when the schema changes under it, a copy of this one as parsed is prepared in its
+    // place, in an environment as the block first gave it. The cursor that the block holds may be the old
+    // tree's, and goes, as this statement's run would replace it anyway.
+    ioEnvironment.mResultCursor.reset();
+    if (!isAtRun) {
+        mStatements[inIndex]->ResetSql();
+    }
+    std::unique_ptr<SqlEnvironment>& environment = mState->environments[inIndex];
+    environment = std::make_unique<SqlEnvironment>(*mState->unpreparedEnvironments[inIndex]);
+    StartStatement(*environment, ioEnvironment);
+    mStatements[inIndex] = CloneTree(*mState->unprepared[inIndex]);
+    // Until its preparation succeeds, as a failed one leaves nothing to reset.
+    mState->isPreparedAtRun[inIndex] = true;
+    // A call in FROM that the statement holds runs now, as the statement does, and its rows serve this run.
+    const StPreparingAhead now(false);
+    StNoteReadVariables again;
+    mStatements[inIndex]->PreprocessSql(*environment);
+    read = again.Take();
+    mState->isPreparedAtRun[inIndex] = false;
 }
 
 bool Node_Block::TakeControlFlow(SqlEnvironment& ioStatement, SqlEnvironment& ioEnvironment) {
@@ -269,8 +352,11 @@ bool Node_Block::Handle(const xException& inError, SqlEnvironment& ioEnvironment
 }
 
 void Node_Block::ResetSql() {
-    for (const auto& statement : mStatements) {
-        statement->ResetSql();
+    for (std::size_t i = 0; i < mStatements.size(); ++i) {
+        // One that is yet to be prepared has nothing to let go of.
+        if (i >= mState->isPreparedAtRun.size() || !mState->isPreparedAtRun[i]) {
+            mStatements[i]->ResetSql();
+        }
     }
 }
 

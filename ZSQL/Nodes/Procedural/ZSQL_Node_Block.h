@@ -70,6 +70,9 @@ protected:
 private:
     void PrepareParameters(SqlEnvironment& ioEnvironment);
     void PrepareStatement(I_SqlNode& ioStatement, SqlEnvironment& ioEnvironment);
+    /// Prepares the statement as it runs where it calls a procedure in FROM and has not been prepared yet, or
+    /// again where a variable that it named has a value of another type since.
+    void PrepareAtRunWhereDue(std::size_t inIndex, SqlEnvironment& ioEnvironment);
     SqlEnvironment& NewEnvironment(SqlEnvironment& ioEnvironment);
 
     /// Whether the block goes on after a statement that ended with the status of ioStatement's environment.
@@ -94,9 +97,23 @@ private:
         /// For each statement, whether it reads and leaves nothing in its environment (SET of values and
         /// DECLARE), so that a run need not start or collect it.
         std::vector<bool> isPlain;
+        /// For each statement, the variables of a client that it named, with the types of their values when
+        /// it was prepared, which its expressions' types follow.
+        std::vector<std::vector<ReadVariable>> readVariables;
+        /// For each statement, whether it is yet to be prepared as it runs: one that calls a procedure in
+        /// FROM is prepared when it first runs, as its columns are known only once the procedure has run, and
+        /// the procedure must run with the statement and only then.
+        std::vector<bool> isPreparedAtRun;
+        /// For each statement that has such variables or is prepared as it runs, a copy of it as it was
+        /// before it was prepared, from which it is prepared then; null for the others.
+        std::vector<smart_ptr<I_SqlNode>> unprepared;
+        /// And its environment as the block gave it.
+        std::vector<std::unique_ptr<SqlEnvironment>> unpreparedEnvironments;
         std::uint16_t requiredArgCount = 0;
         String paramsText;
         bool leavesSomethingBehind = false;
+        /// Whether the text names a variable of a client or a CALL, so that statements keep such copies.
+        bool keepsCopies = false;
     };
     PreparedState<State> mState;
 };

@@ -1,5 +1,7 @@
 #include "ZSQL/Nodes/Procedural/ZSQL_Node_Routines.h"
 
+#include <utility>
+
 #include "ORK/prot/Nodes/Expressions/ORK_ExprTypes.h"
 #include "ORK/prot/Nodes/Functions/ORK_FunctionRegistry.h"
 #include "ORK/publ/Database/ORK_I_DatabaseEx.h"
@@ -184,9 +186,24 @@ void Node_QueryCallProcedure::DoPreprocessSql(SqlEnvironment& ioEnvironment) {
     mState->scope = std::make_unique<SqlEnvironment>(ioEnvironment);
 }
 
+namespace {
+
+thread_local bool tIsPreparingAhead = false;
+
+}  // namespace
+
+StPreparingAhead::StPreparingAhead(bool inIsAhead) : mWasAhead(std::exchange(tIsPreparingAhead, inIsAhead)) {}
+
+StPreparingAhead::~StPreparingAhead() {
+    tIsPreparingAhead = mWasAhead;
+}
+
 std::vector<ResultColumn> Node_QueryCallProcedure::DescribeColumns(I_DatabaseEx&) {
     State& state = *mState;
     if (!state.described) {
+        if (tIsPreparingAhead) {
+            throw xPrepareAtRun();
+        }
         state.described = RunCall(*state.scope, nullptr);
         state.describedAt = get_StatementsRun();
     }

@@ -89,6 +89,24 @@ private:
     PreparedState<std::optional<StRoutineRun>> mHeldRun;
 };
 
+/// Thrown by a call in FROM while StPreparingAhead stands: the statement is to be prepared when it runs.
+struct xPrepareAtRun {};
+
+/// Stands while a block prepares a statement before it runs, which it can prepare again when it does. The
+/// columns of a call in FROM are known only once the procedure has run, and its writes must happen when the
+/// statement runs, and only then: such a call refuses to be prepared ahead with xPrepareAtRun. A scope with
+/// inIsAhead false, for a statement prepared as it runs, lifts that for the blocks that it does not hold.
+class StPreparingAhead {
+public:
+    explicit StPreparingAhead(bool inIsAhead);
+    ~StPreparingAhead();
+    StPreparingAhead(const StPreparingAhead&) = delete;
+    StPreparingAhead& operator=(const StPreparingAhead&) = delete;
+
+private:
+    bool mWasAhead;
+};
+
 /// CALL where a query stands: the rows of the procedure's result.
 class Node_QueryCallProcedure final : public Cloneable<Node_QueryCallProcedure, Node_QueryExpr>,
                                       public PrintedNode {

@@ -1,6 +1,8 @@
 #include "ORK/prot/Nodes/Expressions/Variables/ORK_ENode_ParameterDef.h"
 
+#include <algorithm>
 #include <mutex>
+#include <utility>
 
 #include "ORK/prot/Nodes/Expressions/ORK_Environment.h"
 #include "ORK/prot/Nodes/Expressions/ORK_ExprTypes.h"
@@ -181,9 +183,47 @@ const I_Value& ENode_Indirect::Load(RecID) {
     return *mConsumed;
 }
 
+EValueType ENode_ParameterDef::get_ValueType() {
+    const I_Value* value = mIsPerClient ? OwnValue().get() : mValue.get();
+    return value ? value->get_Type() : EValueType::kEmpty;
+}
+
+namespace {
+
+thread_local StNoteReadVariables* tReadVariables = nullptr;
+
+}  // namespace
+
+StNoteReadVariables::StNoteReadVariables() : mOuter(std::exchange(tReadVariables, this)) {}
+
+StNoteReadVariables::~StNoteReadVariables() {
+    tReadVariables = mOuter;
+}
+
+void StNoteReadVariables::Note(const smart_ptr<ENode_ParameterDef>& inVariable) {
+    if (!tReadVariables) {
+        return;
+    }
+    const EValueType type = inVariable->get_ValueType();
+    for (StNoteReadVariables* scope = tReadVariables; scope; scope = scope->mOuter) {
+        if (std::ranges::none_of(
+                scope->mRead, [&](const ReadVariable& inRead) { return inRead.mVariable == inVariable; })) {
+            scope->mRead.push_back({inVariable, type});
+        }
+    }
+}
+
+bool HasAnotherType(std::span<const ReadVariable> inVariables) {
+    return std::ranges::any_of(inVariables, [](const ReadVariable& inRead) {
+        return inRead.mVariable->get_ValueType() != inRead.mType;
+    });
+}
+
 smart_ptr<ENode_Indirect> FindParameterDef(const Environment& inEnvironment, const String& inName) {
     if (IsPerClient(inName)) {
-        return MakeRef<ENode_Indirect>(GetGlobalVariableDef(inName));
+        smart_ptr<ENode_ParameterDef> variable = GetGlobalVariableDef(inName);
+        StNoteReadVariables::Note(variable);
+        return MakeRef<ENode_Indirect>(std::move(variable));
     }
     for (const Environment* scope = &inEnvironment; scope; scope = scope->mpParent) {
         for (auto variable = scope->mVariables.rbegin(); variable != scope->mVariables.rend(); ++variable) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <map>
+#include <span>
+#include <vector>
 
 #include "ORK/prot/Nodes/Expressions/ORK_ENode_OnValue.h"
 #include "ORK/prot/Nodes/Expressions/Variables/ORK_ENode_TypeDef.h"
@@ -78,6 +80,9 @@ public:
     /// Whether the variable keeps the type it was declared with, which no assignment changes.
     bool get_HasDeclaredType() const { return static_cast<bool>(mType); }
 
+    /// The type of the calling client's value, kEmpty while the variable has none.
+    EValueType get_ValueType();
+
 private:
     smart_ptr<I_Value>& OwnValue();
 
@@ -113,6 +118,36 @@ private:
 /// A node for the variable of that name as the environment sees it, or null. Inner and later declarations
 /// hide outer and earlier ones; names that begin with "@" are always found.
 smart_ptr<ENode_Indirect> FindParameterDef(const Environment& inEnvironment, const String& inName);
+
+/// A variable of a client that a statement named when it was prepared, and the type of its value then.
+struct ReadVariable {
+    smart_ptr<ENode_ParameterDef> mVariable;
+    EValueType mType;
+};
+
+/// While it lives, notes each variable of a name that begins with "@" that FindParameterDef finds on this
+/// thread, for whoever prepares a statement ahead of its run: what the statement's expressions made of the
+/// variable's type then no longer holds once the variable has a value of another type. Scopes nest, and
+/// each sees what the inner ones note.
+class StNoteReadVariables {
+public:
+    StNoteReadVariables();
+    ~StNoteReadVariables();
+    StNoteReadVariables(const StNoteReadVariables&) = delete;
+    StNoteReadVariables& operator=(const StNoteReadVariables&) = delete;
+
+    /// Each variable once, with the type it had when first found.
+    std::vector<ReadVariable> Take() { return std::move(mRead); }
+
+    static void Note(const smart_ptr<ENode_ParameterDef>& inVariable);
+
+private:
+    StNoteReadVariables* mOuter;
+    std::vector<ReadVariable> mRead;
+};
+
+/// Whether one of the variables has a value of another type than when it was noted.
+bool HasAnotherType(std::span<const ReadVariable> inVariables);
 
 /// The variables of an INTO list. An unknown name is ERR_DB_IDENTIFIER_NOT_FOUND.
 std::vector<smart_ptr<ENode_ParameterDef>> ResolveVariableList(const Environment& inEnvironment,
