@@ -1309,7 +1309,9 @@ AlterGenerator::Action AlterGenerator::AddKey(int inTable, std::set<std::string>
     for (const std::string& column : columns) {
         ioUsed.insert(column);
     }
-    const bool isPrimary = shape == 0 && inTable != Parent() && Chance(50);
+    // A primary key makes its column NOT NULL, and the model knows the zero of a number or a text only.
+    const bool isPrimary = shape == 0 && inTable != Parent() && Chance(50) &&
+                           IsConvertible(table.columns[IndexOf(table, columns[0])].type);
     const bool isUnique = shape <= 2;
     std::string sql = "ADD ";
     if (isPrimary) {
