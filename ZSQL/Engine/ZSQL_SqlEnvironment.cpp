@@ -74,20 +74,6 @@ void RegisterUsedObjects(const Environment& inEnvironment, I_Consumer& ioConsume
     }
 }
 
-namespace {
-
-thread_local std::uint64_t tStatementsRun = 0;
-
-}  // namespace
-
-void NoteStatementRun() {
-    ++tStatementsRun;
-}
-
-std::uint64_t get_StatementsRun() {
-    return tStatementsRun;
-}
-
 void TakeUnclaimedControlFlow(SqlEnvironment& ioEnvironment) {
     switch (std::exchange(ioEnvironment.mControlFlow, EControlFlow::kNormal)) {
         case EControlFlow::kNormal: return;

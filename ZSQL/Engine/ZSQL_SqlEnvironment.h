@@ -102,8 +102,14 @@ void RegisterUsedObjects(const Environment& inEnvironment, I_Consumer& ioConsume
 
 /// Counts the statements of blocks that have run on the calling thread, so that what a statement learnt while
 /// it was prepared can tell whether anything may have changed since: a block is prepared as a whole before
-/// its first statement runs, where a command's statement is prepared just before it runs.
-void NoteStatementRun();
-std::uint64_t get_StatementsRun();
+/// its first statement runs, where a command's statement is prepared just before it runs. A block counts each
+/// statement as it runs, so the count is read from the thread's own block of storage.
+[[gnu::tls_model("initial-exec")]] inline thread_local constinit std::uint64_t tStatementsRun = 0;
+inline void NoteStatementRun() {
+    ++tStatementsRun;
+}
+inline std::uint64_t get_StatementsRun() {
+    return tStatementsRun;
+}
 
 }  // namespace ork::zsql

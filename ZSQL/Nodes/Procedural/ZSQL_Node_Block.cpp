@@ -177,6 +177,7 @@ void Node_Block::PrepareStatement(I_SqlNode& ioStatement, SqlEnvironment& ioEnvi
         unprepared = nullptr;
         blank = nullptr;
     }
+    mState->hasCopies = mState->hasCopies || unprepared;
     mState->readVariables.push_back(std::move(noted));
     mState->isPreparedAtRun.push_back(isAtRun);
     mState->unprepared.push_back(unprepared);
@@ -244,7 +245,9 @@ void Node_Block::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExpla
                 ioEnvironment.mResultCursor.reset();
             }
             try {
-                PrepareAtRunWhereDue(i, ioEnvironment);
+                if (mState->hasCopies) {
+                    PrepareAtRunWhereDue(i, ioEnvironment);
+                }
                 mStatements[i]->ExecuteSql(*mState->environments[i], ioExplain);
             } catch (const xZSQL_Semantic&) {
                 throw;
@@ -259,7 +262,9 @@ void Node_Block::ExecuteSql(SqlEnvironment& ioEnvironment, Node_Explain* ioExpla
         }
         StartStatement(*mState->environments[i], ioEnvironment);
         try {
-            PrepareAtRunWhereDue(i, ioEnvironment);
+            if (mState->hasCopies) {
+                PrepareAtRunWhereDue(i, ioEnvironment);
+            }
             // As a prepared statement is between runs: an earlier statement of the block may have given a
             // variable that this one reads a value of another type, signed where it was unsigned say, since
             // the tree was reset, and what this one resolved from the old value would misread the new one.

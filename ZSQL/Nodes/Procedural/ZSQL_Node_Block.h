@@ -114,6 +114,8 @@ private:
         bool leavesSomethingBehind = false;
         /// Whether the text names a variable of a client or a CALL, so that statements keep such copies.
         bool keepsCopies = false;
+        /// Whether some statement has such a copy, so that a run looks at each statement before it runs it.
+        bool hasCopies = false;
     };
     PreparedState<State> mState;
 };
