@@ -10,6 +10,7 @@
 #include "ZShared/Values/I_Value.h"
 #include "ZShared/Values/ValueFactory.h"
 #include "tests/Support/EveryKindOfReal.h"
+#include "tests/Support/Seeds.h"
 #include "tests/Support/SqlTest.h"
 
 namespace ork::test {
@@ -257,21 +258,7 @@ private:
 
 /// The seeds to run: QUILLFERN_IMPORT_SEEDS=FIRST:COUNT, or else the few that a run of the tests takes.
 std::vector<std::uint32_t> ImportSeeds() {
-    std::uint32_t first = 1;
-    std::uint32_t count = 4;
-    if (const char* seeds = std::getenv("QUILLFERN_IMPORT_SEEDS")) {
-        const std::string_view text(seeds);
-        const std::size_t colon = text.find(':');
-        std::from_chars(text.data(), text.data() + std::min(colon, text.size()), first);
-        if (colon != std::string_view::npos) {
-            std::from_chars(text.data() + colon + 1, text.data() + text.size(), count);
-        }
-    }
-    std::vector<std::uint32_t> seeds;
-    for (std::uint32_t seed = first; seed < first + count; ++seed) {
-        seeds.push_back(seed);
-    }
-    return seeds;
+    return Seeds("QUILLFERN_IMPORT_SEEDS", 1, 4);
 }
 
 smart_ptr<I_Property> Text(const char* inName, const String& inValue) {

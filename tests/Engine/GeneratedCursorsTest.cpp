@@ -9,6 +9,7 @@
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Objects/Scope.h"
 #include "tests/Engine/CursorGenerator.h"
+#include "tests/Support/Seeds.h"
 #include "tests/Support/SqlTest.h"
 #include "tests/Support/SqliteOracle.h"
 
@@ -126,21 +127,7 @@ std::string Differ(const Rows& inOurs, const Rows& inTheirs) {
 }
 
 std::vector<std::uint32_t> SeedsToRun() {
-    // By default one of them large.
-    std::uint32_t first = 5;
-    std::uint32_t count = 4;
-    if (const char* seeds = std::getenv("QUILLFERN_CURSOR_SEEDS")) {
-        const std::string text = seeds;
-        const std::size_t colon = text.find(':');
-        first = static_cast<std::uint32_t>(std::stoul(text.substr(0, colon)));
-        count =
-            colon == std::string::npos ? 1 : static_cast<std::uint32_t>(std::stoul(text.substr(colon + 1)));
-    }
-    std::vector<std::uint32_t> seeds;
-    for (std::uint32_t seed = first; seed < first + count; ++seed) {
-        seeds.push_back(seed);
-    }
-    return seeds;
+    return Seeds("QUILLFERN_CURSOR_SEEDS", 5, 4);
 }
 
 /// Where a cursor stands, as the interface tells it: 0 before the first row, the row's number, or one past

@@ -14,6 +14,7 @@
 #include "ZShared/Errors/Exception.h"
 #include "ZShared/Values/ValueFactory.h"
 #include "tests/Indexes/CollationGenerator.h"
+#include "tests/Support/Seeds.h"
 #include "tests/Support/SqlTest.h"
 
 namespace ork::test {
@@ -21,20 +22,6 @@ namespace {
 
 using Value = std::optional<std::u16string>;
 using EWhere = CollationGenerator::EWhere;
-
-/// The seeds that the variable inVariable names as FIRST:COUNT (or FIRST alone), else those given.
-std::vector<std::uint32_t> Seeds(const char* inVariable, std::uint32_t inFirst, std::uint32_t inCount) {
-    if (const char* range = std::getenv(inVariable)) {
-        char* end = nullptr;
-        inFirst = static_cast<std::uint32_t>(std::strtoul(range, &end, 10));
-        inCount = *end == ':' ? static_cast<std::uint32_t>(std::strtoul(end + 1, nullptr, 10)) : 1;
-    }
-    std::vector<std::uint32_t> seeds(inCount);
-    for (std::uint32_t seed = 0; seed < inCount; ++seed) {
-        seeds[seed] = inFirst + seed;
-    }
-    return seeds;
-}
 
 std::string Utf8(const Value& inValue) {
     return inValue ? String(*inValue).toUtf8() : "NULL";

@@ -9,6 +9,7 @@
 #include "ZShared/Streams/TextStreams.h"
 #include "ZShared/Values/ValueFactory.h"
 #include "tests/Queries/ChangeGenerator.h"
+#include "tests/Support/Seeds.h"
 #include "tests/Support/SqlTest.h"
 #include "tests/Support/SqliteOracle.h"
 
@@ -38,24 +39,14 @@ Shape ShapeOf(EScale inScale) {
 }
 
 std::vector<Run> RunsToDo() {
-    std::uint32_t first = 1;
-    std::uint32_t count = 5;
-    std::uint32_t largeCount = 1;
-    if (const char* seeds = std::getenv("QUILLFERN_CHANGE_SEEDS")) {
-        const std::string text = seeds;
-        const std::size_t colon = text.find(':');
-        first = static_cast<std::uint32_t>(std::stoul(text.substr(0, colon)));
-        count =
-            colon == std::string::npos ? 1 : static_cast<std::uint32_t>(std::stoul(text.substr(colon + 1)));
-        largeCount = count;
-    }
+    const std::vector<std::uint32_t> seeds = Seeds("QUILLFERN_CHANGE_SEEDS", 1, 5);
     std::vector<Run> runs;
-    for (std::uint32_t seed = first; seed < first + count; ++seed) {
+    for (const std::uint32_t seed : seeds) {
         runs.push_back({seed, EScale::kSmall});
     }
-    // By default one of the quicker large runs.
-    const std::uint32_t firstLarge = std::getenv("QUILLFERN_CHANGE_SEEDS") ? first : 3;
-    for (std::uint32_t seed = firstLarge; seed < firstLarge + largeCount; ++seed) {
+    // The same seeds at the large scale where they are named; by default one of the quicker large runs.
+    for (const std::uint32_t seed :
+         std::getenv("QUILLFERN_CHANGE_SEEDS") ? seeds : std::vector<std::uint32_t>{3}) {
         runs.push_back({seed, EScale::kLarge});
     }
     return runs;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ZShared/Errors/Exception.h"
+#include "tests/Support/Seeds.h"
 #include "tests/Support/SqlTest.h"
 #include "tests/Support/SqliteOracle.h"
 
@@ -764,21 +765,8 @@ private:
 };
 
 /// The seeds to run: QUILLFERN_FUNCTION_SEEDS=FIRST:COUNT, a few otherwise.
-std::vector<std::uint32_t> Seeds() {
-    std::uint32_t first = 1;
-    std::uint32_t count = 4;
-    if (const char* seeds = std::getenv("QUILLFERN_FUNCTION_SEEDS")) {
-        const std::string text = seeds;
-        first = static_cast<std::uint32_t>(std::stoul(text.substr(0, text.find(':'))));
-        count = text.find(':') == std::string::npos
-                    ? 1
-                    : static_cast<std::uint32_t>(std::stoul(text.substr(text.find(':') + 1)));
-    }
-    std::vector<std::uint32_t> seeds;
-    for (std::uint32_t seed = first; seed < first + count; ++seed) {
-        seeds.push_back(seed);
-    }
-    return seeds;
+std::vector<std::uint32_t> FunctionSeeds() {
+    return Seeds("QUILLFERN_FUNCTION_SEEDS", 1, 4);
 }
 
 class GeneratedFunctionsTest : public SqlTest, public testing::WithParamInterface<std::uint32_t> {};
@@ -809,7 +797,7 @@ TEST_P(GeneratedFunctionsTest, GiveTheAnswersOfSqliteOrOfTheDialect) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, GeneratedFunctionsTest, testing::ValuesIn(Seeds()));
+INSTANTIATE_TEST_SUITE_P(Seeds, GeneratedFunctionsTest, testing::ValuesIn(FunctionSeeds()));
 
 }  // namespace
 }  // namespace ork::test

@@ -6,23 +6,9 @@
 #include <vector>
 
 #include "ORK/publ/Kernel/ORK_I_TaskManager.h"
+#include "tests/Support/Seeds.h"
 
 namespace ork::test {
-
-/// The seeds that the variable inVariable names as FIRST:COUNT (or FIRST alone), else those given.
-inline std::vector<std::uint32_t> Seeds(const char* inVariable, std::uint32_t inFirst,
-                                        std::uint32_t inCount) {
-    if (const char* range = std::getenv(inVariable)) {
-        char* end = nullptr;
-        inFirst = static_cast<std::uint32_t>(std::strtoul(range, &end, 10));
-        inCount = *end == ':' ? static_cast<std::uint32_t>(std::strtoul(end + 1, nullptr, 10)) : 1;
-    }
-    std::vector<std::uint32_t> seeds(inCount);
-    for (std::uint32_t seed = 0; seed < inCount; ++seed) {
-        seeds[seed] = inFirst + seed;
-    }
-    return seeds;
-}
 
 /// Stands for the kernel's task manager and counts the tasks handed to it, which the shared roads of sorts,
 /// groupings, joins and scans are the only ones of a query to use.

@@ -10,6 +10,7 @@
 #include "ORK/publ/Sql/ORK_I_Sqlite.h"
 #include "ORK/publ/Sql/ORK_SqliteConversion.h"
 #include "tests/Support/EveryKindOfReal.h"
+#include "tests/Support/Seeds.h"
 #include "tests/Support/SqlTest.h"
 
 namespace ork::test {
@@ -118,14 +119,9 @@ using GeneratedConversionTest = SqlTest;
 /// backslashes and line ends, BLOBs of every byte, dates and NULLs, converted into native databases: each
 /// value must come over exactly. QUILLFERN_COPY_SEEDS=FIRST:COUNT runs other seeds.
 TEST_F(GeneratedConversionTest, EveryValueComesOverAsSqliteHoldsIt) {
-    std::uint32_t first = 1;
-    std::uint32_t count = 3;
-    if (const char* seeds = std::getenv("QUILLFERN_COPY_SEEDS")) {
-        std::sscanf(seeds, "%u:%u", &first, &count);
-    }
     mDatabase->Close();
     const std::vector<double> reals = EveryKindOfReal();
-    for (std::uint32_t seed = first; seed < first + count; ++seed) {
+    for (const std::uint32_t seed : Seeds("QUILLFERN_COPY_SEEDS", 1, 3)) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937_64 random(seed);
         const auto chance = [&](int inPercent) { return static_cast<int>(random() % 100) < inPercent; };

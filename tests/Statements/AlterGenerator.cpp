@@ -1,4 +1,5 @@
 #include "tests/Statements/AlterGenerator.h"
+#include "tests/Support/Seeds.h"
 
 #include <algorithm>
 #include <charconv>
@@ -1675,22 +1676,7 @@ std::vector<std::vector<std::string>> AlterGenerator::IndexesOf(const Table& inT
 }
 
 std::vector<std::uint32_t> AlterSeeds() {
-    std::uint32_t first = 1;
-    std::uint32_t count = 3;
-    if (const char* seeds = std::getenv("QUILLFERN_ALTER_SEEDS")) {
-        const std::string_view text(seeds);
-        const std::size_t colon = text.find(':');
-        std::from_chars(text.data(), text.data() + std::min(colon, text.size()), first);
-        count = 1;
-        if (colon != std::string_view::npos) {
-            std::from_chars(text.data() + colon + 1, text.data() + text.size(), count);
-        }
-    }
-    std::vector<std::uint32_t> seeds;
-    for (std::uint32_t seed = first; seed < first + count; ++seed) {
-        seeds.push_back(seed);
-    }
-    return seeds;
+    return Seeds("QUILLFERN_ALTER_SEEDS", 1, 3);
 }
 
 }  // namespace ork::test

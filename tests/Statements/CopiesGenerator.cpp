@@ -1,4 +1,5 @@
 #include "tests/Statements/CopiesGenerator.h"
+#include "tests/Support/Seeds.h"
 
 #include <algorithm>
 #include <bit>
@@ -671,21 +672,7 @@ std::uint32_t LargeRowCount() {
 }
 
 std::vector<std::uint32_t> CopySeeds() {
-    std::uint32_t first = 1;
-    std::uint32_t count = 3;
-    if (const char* seeds = std::getenv("QUILLFERN_COPY_SEEDS")) {
-        const std::string_view text(seeds);
-        const std::size_t colon = text.find(':');
-        std::from_chars(text.data(), text.data() + colon, first);
-        if (colon != std::string_view::npos) {
-            std::from_chars(text.data() + colon + 1, text.data() + text.size(), count);
-        }
-    }
-    std::vector<std::uint32_t> seeds;
-    for (std::uint32_t seed = first; seed < first + count; ++seed) {
-        seeds.push_back(seed);
-    }
-    return seeds;
+    return Seeds("QUILLFERN_COPY_SEEDS", 1, 3);
 }
 
 }  // namespace ork::test

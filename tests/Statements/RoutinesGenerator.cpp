@@ -1,4 +1,5 @@
 #include "tests/Statements/RoutinesGenerator.h"
+#include "tests/Support/Seeds.h"
 
 #include <charconv>
 #include <cmath>
@@ -2392,21 +2393,7 @@ const char* RoutinesGenerator::WrittenQuery() {
 }
 
 std::vector<std::uint32_t> RoutineSeeds() {
-    std::uint32_t first = 1;
-    std::uint32_t count = 20;
-    if (const char* seeds = std::getenv("QUILLFERN_ROUTINE_SEEDS")) {
-        const std::string_view text(seeds);
-        const std::size_t colon = text.find(':');
-        std::from_chars(text.data(), text.data() + std::min(colon, text.size()), first);
-        if (colon != std::string_view::npos) {
-            std::from_chars(text.data() + colon + 1, text.data() + text.size(), count);
-        }
-    }
-    std::vector<std::uint32_t> seeds;
-    for (std::uint32_t seed = first; seed < first + count; ++seed) {
-        seeds.push_back(seed);
-    }
-    return seeds;
+    return Seeds("QUILLFERN_ROUTINE_SEEDS", 1, 20);
 }
 
 }  // namespace ork::test

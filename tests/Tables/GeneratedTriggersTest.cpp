@@ -6,6 +6,7 @@
 
 #include "ORK/publ/Quillfern.h"
 #include "ZShared/Errors/Exception.h"
+#include "tests/Support/Seeds.h"
 #include "tests/Support/SqlTest.h"
 #include "tests/Support/SqliteOracle.h"
 #include "tests/Tables/TriggerGenerator.h"
@@ -22,20 +23,7 @@ using EStep = TriggerGenerator::EStep;
 constexpr int kSteps = 150;
 
 std::vector<std::uint32_t> SeedsToRun() {
-    std::uint32_t first = 1;
-    std::uint32_t count = 6;
-    if (const char* seeds = std::getenv("QUILLFERN_TRIGGER_SEEDS")) {
-        const std::string text = seeds;
-        const std::size_t colon = text.find(':');
-        first = static_cast<std::uint32_t>(std::stoul(text.substr(0, colon)));
-        count =
-            colon == std::string::npos ? 1 : static_cast<std::uint32_t>(std::stoul(text.substr(colon + 1)));
-    }
-    std::vector<std::uint32_t> seeds;
-    for (std::uint32_t seed = first; seed < first + count; ++seed) {
-        seeds.push_back(seed);
-    }
-    return seeds;
+    return Seeds("QUILLFERN_TRIGGER_SEEDS", 1, 6);
 }
 
 std::string Describe(const Rows& inRows, std::size_t inAt) {
