@@ -185,7 +185,7 @@ ValuesGenerator::ValuesGenerator(std::uint32_t inSeed) : mRandom(inSeed) {
 }
 
 ValuesGenerator::Table ValuesGenerator::MakeTable(const string& inName, bool inIsRam, bool inIsWide) {
-    Table table{inName, inIsRam, inIsWide, {}, {}};
+    Table table{inName, inIsRam, inIsWide, false, {}, {}};
     Column id{"id", EType::kLLong};
     id.isUnique = true;
     table.columns.push_back(id);

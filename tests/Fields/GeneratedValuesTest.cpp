@@ -14,6 +14,7 @@
 #include "ZShared/Streams/TextStreams.h"
 #include "ZShared/Values/ValueFactory.h"
 #include "tests/Fields/GeneratedValuesGenerator.h"
+#include "tests/Support/Seeds.h"
 #include "tests/Support/SqlTest.h"
 
 // QUILLFERN_VALUE_SEEDS=FIRST:COUNT runs those seeds in place of the few that run by default, and
@@ -30,20 +31,7 @@ using EStep = Generator::EStep;
 constexpr std::uint32_t kPageSize = 4096;
 
 std::vector<std::uint32_t> SeedsToRun() {
-    std::uint32_t first = 1;
-    std::uint32_t count = 4;
-    if (const char* seeds = std::getenv("QUILLFERN_VALUE_SEEDS")) {
-        const std::string text = seeds;
-        const std::size_t colon = text.find(':');
-        first = static_cast<std::uint32_t>(std::stoul(text.substr(0, colon)));
-        count =
-            colon == std::string::npos ? 1 : static_cast<std::uint32_t>(std::stoul(text.substr(colon + 1)));
-    }
-    std::vector<std::uint32_t> seeds;
-    for (std::uint32_t seed = first; seed < first + count; ++seed) {
-        seeds.push_back(seed);
-    }
-    return seeds;
+    return Seeds("QUILLFERN_VALUE_SEEDS", 1, 4);
 }
 
 int StepsToRun() {

@@ -8,7 +8,8 @@ namespace ork::test {
 
 /// The seeds that the variable inVariable names as FIRST:COUNT (or FIRST alone), else those given: the
 /// generated tests run a few seeds by default and many when asked.
-inline std::vector<std::uint32_t> Seeds(const char* inVariable, std::uint32_t inFirst, std::uint32_t inCount) {
+inline std::vector<std::uint32_t> Seeds(const char* inVariable, std::uint32_t inFirst,
+                                        std::uint32_t inCount) {
     if (const char* range = std::getenv(inVariable)) {
         char* end = nullptr;
         inFirst = static_cast<std::uint32_t>(std::strtoul(range, &end, 10));
