@@ -23,22 +23,16 @@ namespace {
 /// How deep firings may nest on one thread, through bodies that change tables with triggers.
 constexpr int kMaxFiringDepth = 256;
 
-thread_local int tFiringDepth = 0;
-
-/// The tables whose records a change on this thread may be amid writing: those of the data statements that
-/// run and of the triggers that fire, innermost last.
-thread_local std::vector<const I_TableEx*> tTablesInChange;
-
 class StFiring : noncopyable {
 public:
     StFiring(const String& inName, const I_TableEx* inTable) : mTableInChange(inTable) {
-        if (tFiringDepth >= kMaxFiringDepth) {
+        if (trigger_detail::tFiringDepth >= kMaxFiringDepth) {
             throw xTriggerError(ERR_TRIGGER_ERROR, inName);
         }
         RequireStackRoom();
-        ++tFiringDepth;
+        ++trigger_detail::tFiringDepth;
     }
-    ~StFiring() { --tFiringDepth; }
+    ~StFiring() { --trigger_detail::tFiringDepth; }
 
 private:
     StTableInChange mTableInChange;
@@ -53,26 +47,6 @@ void StoreObject(I_Schema& ioSchema, SchemaItemRef inTrigger, EObjectCode inCode
 }
 
 }  // namespace
-
-bool IsFiringTrigger() {
-    return tFiringDepth > 0;
-}
-
-StTableInChange::StTableInChange(const I_TableEx* inTable) : mTable(inTable) {
-    if (mTable) {
-        tTablesInChange.push_back(mTable);
-    }
-}
-
-StTableInChange::~StTableInChange() {
-    if (mTable) {
-        tTablesInChange.pop_back();
-    }
-}
-
-bool IsTableInChange(const I_TableEx& inTable) {
-    return std::find(tTablesInChange.begin(), tTablesInChange.end(), &inTable) != tTablesInChange.end();
-}
 
 struct Trigger::Source {
     smart_ptr<Node_Trigger_Def> definition;

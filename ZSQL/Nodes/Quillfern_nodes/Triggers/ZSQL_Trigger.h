@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -135,15 +136,44 @@ private:
     UpdateFields mUpdateFields;
 };
 
+namespace trigger_detail {
+
+/// How deep firings nest on this thread.
+[[gnu::tls_model("initial-exec")]] inline thread_local constinit int tFiringDepth = 0;
+
+/// The tables whose records a change on this thread may be amid writing: those of the data statements that
+/// run and of the triggers that fire, innermost last. Past the room, the count alone goes on, and every table
+/// counts as in change.
+inline constexpr std::uint32_t kTablesInChangeRoom = 16;
+[[gnu::tls_model("initial-exec")]] inline thread_local constinit const I_TableEx*
+    tTablesInChange[kTablesInChangeRoom] = {};
+[[gnu::tls_model("initial-exec")]] inline thread_local constinit std::uint32_t tTablesInChangeCount = 0;
+
+}  // namespace trigger_detail
+
 /// Whether a trigger's body is running on this thread.
-bool IsFiringTrigger();
+inline bool IsFiringTrigger() {
+    return trigger_detail::tFiringDepth > 0;
+}
 
 /// Marks a table as one whose records a change on this thread may be amid writing, for as long as it lives;
 /// a null table marks nothing.
 class StTableInChange : noncopyable {
 public:
-    explicit StTableInChange(const I_TableEx* inTable);
-    ~StTableInChange();
+    explicit StTableInChange(const I_TableEx* inTable) : mTable(inTable) {
+        using namespace trigger_detail;
+        if (mTable) {
+            if (tTablesInChangeCount < kTablesInChangeRoom) {
+                tTablesInChange[tTablesInChangeCount] = mTable;
+            }
+            ++tTablesInChangeCount;
+        }
+    }
+    ~StTableInChange() {
+        if (mTable) {
+            --trigger_detail::tTablesInChangeCount;
+        }
+    }
 
 private:
     const I_TableEx* mTable;
@@ -151,7 +181,18 @@ private:
 
 /// Whether a data statement or a firing trigger on this thread is changing the table, so that a statement
 /// that a trigger's body runs on it would write over the record that the outer change is writing.
-bool IsTableInChange(const I_TableEx& inTable);
+inline bool IsTableInChange(const I_TableEx& inTable) {
+    using namespace trigger_detail;
+    if (tTablesInChangeCount > kTablesInChangeRoom) {
+        return true;
+    }
+    for (std::uint32_t i = 0; i < tTablesInChangeCount; ++i) {
+        if (tTablesInChange[i] == &inTable) {
+            return true;
+        }
+    }
+    return false;
+}
 
 /// The factory that the kernel calls to make a trigger. Throws ERR_FEATURE_NOT_SUPPORTED for a database
 /// that does not run SQL.
