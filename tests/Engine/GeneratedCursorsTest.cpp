@@ -244,6 +244,11 @@ private:
     /// Compares what is stored with the model, and goes on from what is stored.
     void CheckTable(const std::string& inAfter, bool inIsReported = true);
     void Refill();
+    /// Tries to drop the table while a cursor shows its records, which must be refused; answers whether it
+    /// went.
+    bool DropsUnderCursor(const std::string& inCursorText);
+    /// Makes the table anew, as it was at the start, and fills it from the model.
+    void MakeTableAgain();
     void CheckRow(I_Cursor& ioCursor, std::int64_t inID, const std::string& inWhere);
 
     /// The column as the table now has it: ALTER TABLE changes the width of s.
@@ -859,22 +864,31 @@ void GeneratedCursorsTest::Walk() {
     }
     const std::string& text = w.text;
     // Its table cannot be dropped while the cursor lives.
-    if (mGenerator.OneIn(10)) {
-        try {
-            Execute("DROP TABLE t");
-            Mismatch("table dropped under a cursor", text);
-            Execute(kCreateCursorTable);
-            mIndexes.clear();
-            mHasExtraColumn = false;
-            mTextWidth = 20;
-            CutTexts();
-            Refill();
-        } catch (const xException& error) {
-            if (error.get_ErrorCode() != ERR_TABLE_IN_USE) {
-                Mismatch("drop refused", std::string("DROP TABLE t under a cursor: ") + error.what());
-            }
-        }
+    if (mGenerator.OneIn(10) && DropsUnderCursor(text)) {
+        MakeTableAgain();
     }
+}
+
+bool GeneratedCursorsTest::DropsUnderCursor(const std::string& inCursorText) {
+    try {
+        Execute("DROP TABLE t");
+        Mismatch("table dropped under a cursor", inCursorText);
+        return true;
+    } catch (const xException& error) {
+        if (error.get_ErrorCode() != ERR_TABLE_IN_USE) {
+            Mismatch("drop refused", std::string("DROP TABLE t under a cursor: ") + error.what());
+        }
+        return false;
+    }
+}
+
+void GeneratedCursorsTest::MakeTableAgain() {
+    Execute(kCreateCursorTable);
+    mIndexes.clear();
+    mHasExtraColumn = false;
+    mTextWidth = 20;
+    CutTexts();
+    Refill();
 }
 
 void GeneratedCursorsTest::Move(OpenWalk& w, int inMoves) {
@@ -1177,25 +1191,14 @@ void GeneratedCursorsTest::ChangeSchema() {
             Trace("DROP TABLE t and CREATE it again");
             if (mHeld) {
                 // Not while a cursor shows its records.
-                try {
-                    Execute("DROP TABLE t");
-                    Mismatch("table dropped under a cursor", mHeld->text);
-                    mHeld.reset();
-                } catch (const xException& error) {
-                    if (error.get_ErrorCode() != ERR_TABLE_IN_USE) {
-                        Mismatch("drop refused", std::string("DROP TABLE t under a cursor: ") + error.what());
-                    }
+                if (!DropsUnderCursor(mHeld->text)) {
                     break;
                 }
+                mHeld.reset();
             } else {
                 Execute("DROP TABLE t");
             }
-            Execute(kCreateCursorTable);
-            mIndexes.clear();
-            mHasExtraColumn = false;
-            mTextWidth = 20;
-            CutTexts();
-            Refill();
+            MakeTableAgain();
             break;
         case 4:
             Trace("Flush");

@@ -277,6 +277,18 @@ bool IsInCompound(const Table& inTable, const std::string& inName, bool inIsUniq
     });
 }
 
+/// The refusals of a change to a column that a compound key or a compound index holds, both where both do.
+Errors CompoundRefusals(const Table& inTable, const std::string& inName) {
+    Errors errors;
+    if (IsInCompound(inTable, inName, true)) {
+        errors.insert("ERR_CONSTRAINT_RESTRICT_VIOLATION");
+    }
+    if (IsInCompound(inTable, inName, false)) {
+        errors.insert("ERR_COMPOUND_INDEX_EXISTS");
+    }
+    return errors;
+}
+
 /// The values of a key in a record, as the key compares them, or none where the key leaves the record
 /// free: a key on one column takes NULL for no value, and a compound one takes it for a value unless all
 /// its columns are NULL.
@@ -1014,14 +1026,7 @@ AlterGenerator::Action AlterGenerator::DropColumn(int inTable, std::set<std::str
                 if (now.primaryKey == name) {
                     return {"ERR_CONSTRAINT_PRIMARY_KEY_VIOLATION"};
                 }
-                Errors errors;
-                if (IsInCompound(now, name, true)) {
-                    errors.insert("ERR_CONSTRAINT_RESTRICT_VIOLATION");
-                }
-                if (IsInCompound(now, name, false)) {
-                    errors.insert("ERR_COMPOUND_INDEX_EXISTS");
-                }
-                if (!errors.empty()) {
+                if (Errors errors = CompoundRefusals(now, name); !errors.empty()) {
                     return errors;
                 }
                 now.columns.erase(now.columns.begin() + at);
@@ -1169,13 +1174,7 @@ AlterGenerator::Action AlterGenerator::Modify(int inTable, std::set<std::string>
                 }
                 RenameEverywhere(now, name, newName);
                 const int at = IndexOf(now, newName);
-                Errors errors;
-                if (IsInCompound(now, newName, true)) {
-                    errors.insert("ERR_CONSTRAINT_RESTRICT_VIOLATION");
-                }
-                if (IsInCompound(now, newName, false)) {
-                    errors.insert("ERR_COMPOUND_INDEX_EXISTS");
-                }
+                Errors errors = CompoundRefusals(now, newName);
                 if (!errors.empty()) {
                     return errors;
                 }
