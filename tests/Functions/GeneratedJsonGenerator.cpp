@@ -100,27 +100,13 @@ private:
             return false;
         }
         switch (mText[mAt]) {
-            case u'n':
-                outNode.kind = Kind::kNull;
-                return Literal(u"null");
-            case u't':
-                outNode.kind = Kind::kTrue;
-                return Literal(u"true");
-            case u'f':
-                outNode.kind = Kind::kFalse;
-                return Literal(u"false");
-            case u'"':
-                outNode.kind = Kind::kString;
-                return String(outNode.text);
-            case u'[':
-                outNode.kind = Kind::kArray;
-                return inDepth < mMaxDepth && Array(outNode, inDepth);
-            case u'{':
-                outNode.kind = Kind::kObject;
-                return inDepth < mMaxDepth && Object(outNode, inDepth);
-            default:
-                outNode.kind = Kind::kNumber;
-                return Number(outNode.number);
+            case u'n': outNode.kind = Kind::kNull; return Literal(u"null");
+            case u't': outNode.kind = Kind::kTrue; return Literal(u"true");
+            case u'f': outNode.kind = Kind::kFalse; return Literal(u"false");
+            case u'"': outNode.kind = Kind::kString; return String(outNode.text);
+            case u'[': outNode.kind = Kind::kArray; return inDepth < mMaxDepth && Array(outNode, inDepth);
+            case u'{': outNode.kind = Kind::kObject; return inDepth < mMaxDepth && Object(outNode, inDepth);
+            default: outNode.kind = Kind::kNumber; return Number(outNode.number);
         }
     }
 
@@ -204,24 +190,12 @@ private:
             switch (escape) {
                 case u'"':
                 case u'\\':
-                case u'/':
-                    outText += escape;
-                    break;
-                case u'b':
-                    outText += u'\b';
-                    break;
-                case u'f':
-                    outText += u'\f';
-                    break;
-                case u'n':
-                    outText += u'\n';
-                    break;
-                case u'r':
-                    outText += u'\r';
-                    break;
-                case u't':
-                    outText += u'\t';
-                    break;
+                case u'/': outText += escape; break;
+                case u'b': outText += u'\b'; break;
+                case u'f': outText += u'\f'; break;
+                case u'n': outText += u'\n'; break;
+                case u'r': outText += u'\r'; break;
+                case u't': outText += u'\t'; break;
                 case u'u': {
                     char16_t code = 0;
                     if (!Hex(code)) {
@@ -230,8 +204,7 @@ private:
                     outText += code;
                     break;
                 }
-                default:
-                    return false;
+                default: return false;
             }
         }
         return false;
@@ -330,21 +303,11 @@ void CompactString(std::u16string_view inText, std::u16string& ioText) {
 
 void CompactTo(const JsonNode& inNode, std::u16string& ioText) {
     switch (inNode.kind) {
-        case Kind::kNull:
-            ioText += u"null";
-            break;
-        case Kind::kFalse:
-            ioText += u"false";
-            break;
-        case Kind::kTrue:
-            ioText += u"true";
-            break;
-        case Kind::kNumber:
-            ioText += Utf16Of(inNode.number);
-            break;
-        case Kind::kString:
-            CompactString(inNode.text, ioText);
-            break;
+        case Kind::kNull: ioText += u"null"; break;
+        case Kind::kFalse: ioText += u"false"; break;
+        case Kind::kTrue: ioText += u"true"; break;
+        case Kind::kNumber: ioText += Utf16Of(inNode.number); break;
+        case Kind::kString: CompactString(inNode.text, ioText); break;
         case Kind::kArray:
             ioText += u'[';
             for (std::size_t at = 0; at < inNode.items.size(); ++at) {
@@ -386,10 +349,8 @@ bool SameJson(const JsonNode& inLeft, const JsonNode& inRight) {
         return false;
     }
     switch (inLeft.kind) {
-        case Kind::kNumber:
-            return SameNumber(inLeft.number, inRight.number);
-        case Kind::kString:
-            return inLeft.text == inRight.text;
+        case Kind::kNumber: return SameNumber(inLeft.number, inRight.number);
+        case Kind::kString: return inLeft.text == inRight.text;
         case Kind::kArray:
             if (inLeft.items.size() != inRight.items.size()) {
                 return false;
@@ -411,8 +372,7 @@ bool SameJson(const JsonNode& inLeft, const JsonNode& inRight) {
                 }
             }
             return true;
-        default:
-            return true;
+        default: return true;
     }
 }
 
@@ -428,19 +388,13 @@ std::u16string CompactJson(const JsonNode& inNode) {
 
 const char16_t* JsonKindName(JsonNode::Kind inKind) {
     switch (inKind) {
-        case Kind::kNull:
-            return u"null";
+        case Kind::kNull: return u"null";
         case Kind::kFalse:
-        case Kind::kTrue:
-            return u"boolean";
-        case Kind::kNumber:
-            return u"number";
-        case Kind::kString:
-            return u"string";
-        case Kind::kArray:
-            return u"array";
-        case Kind::kObject:
-            return u"object";
+        case Kind::kTrue: return u"boolean";
+        case Kind::kNumber: return u"number";
+        case Kind::kString: return u"string";
+        case Kind::kArray: return u"array";
+        case Kind::kObject: return u"object";
     }
     return u"";
 }
@@ -546,21 +500,24 @@ std::string Utf8Of(std::u16string_view inUnits) {
 std::string JsonGenerator::NumberText() {
     switch (Below(6)) {
         case 0:
-        case 1:
-            return std::to_string(Pick(EdgeIntegers()));
+        case 1: return std::to_string(Pick(EdgeIntegers()));
         case 2:
-        case 3:
-            return Pick(EdgeReals());
+        case 3: return Pick(EdgeReals());
         case 4: {
-            static const std::vector<std::string> forms = {"-0",  "0.0",   "1E2",    "1e+2", "2.5E-3", "10e-1",
-                                                           "1e0", "-0e-0", "100e-2", "0e5",  "7E+0"};
+            static const std::vector<std::string> forms = {
+                "-0", "0.0", "1E2", "1e+2", "2.5E-3", "10e-1", "1e0", "-0e-0", "100e-2", "0e5", "7E+0"};
             return Pick(forms);
         }
         default: {
             // Beyond what a 64-bit integer or a double holds.
-            static const std::vector<std::string> beyond = {
-                "9223372036854775808", "-9223372036854775809", "18446744073709551615", "18446744073709551616",
-                "123456789012345678901234567890", "1e400", "-1e400", "1e-400"};
+            static const std::vector<std::string> beyond = {"9223372036854775808",
+                                                            "-9223372036854775809",
+                                                            "18446744073709551615",
+                                                            "18446744073709551616",
+                                                            "123456789012345678901234567890",
+                                                            "1e400",
+                                                            "-1e400",
+                                                            "1e-400"};
             return Pick(beyond);
         }
     }
@@ -568,10 +525,11 @@ std::string JsonGenerator::NumberText() {
 
 std::u16string JsonGenerator::Text(int inMaxLength) {
     static const std::vector<std::u16string> pieces = {
-        u"a",     u"b",      u"Z",      u"0",      u" ",      u"\"",     u"\\",       u"/",
-        u"\n",    u"\t",     u"\r",     u"\b",     u"\f",     u"\x01",   u"\x1F",     u"\x7F",
-        u"é",     u"ß",      u"Ω",      u"日本",   u"\u2028", u"\uFEFF", u"\uFFFF",   u"\U0001F600",
-        u"\U0001D11E", u"\U00020000", u"\U000E0001", u"\U0010FFFF", u",", u"::", u"'", u"NULL"};
+        u"a",      u"b",      u"Z",          u"0",          u" ",          u"\"",         u"\\",
+        u"/",      u"\n",     u"\t",         u"\r",         u"\b",         u"\f",         u"\x01",
+        u"\x1F",   u"\x7F",   u"é",          u"ß",          u"Ω",          u"日本",       u"\u2028",
+        u"\uFEFF", u"\uFFFF", u"\U0001F600", u"\U0001D11E", u"\U00020000", u"\U000E0001", u"\U0010FFFF",
+        u",",      u"::",     u"'",          u"NULL"};
     std::u16string text;
     const int length = static_cast<int>(Below(inMaxLength + 1));
     for (int count = 0; count < length; ++count) {
@@ -581,21 +539,17 @@ std::u16string JsonGenerator::Text(int inMaxLength) {
 }
 
 std::u16string JsonGenerator::Name() {
-    static const std::vector<std::u16string> names = {u"a",  u"b",   u"c",  u"key",   u"A",      u"é",
-                                                      u"日", u"\U0001F600", u"a,b", u"a/b", u"a::b", u" a",
-                                                      u"",   u"1",   u"\"q\"", u"\\"};
+    static const std::vector<std::u16string> names = {u"a",  u"b",          u"c",     u"key", u"A",    u"é",
+                                                      u"日", u"\U0001F600", u"a,b",   u"a/b", u"a::b", u" a",
+                                                      u"",   u"1",          u"\"q\"", u"\\"};
     return OneIn(6) ? Text(4) : Pick(names);
 }
 
 JsonNode JsonGenerator::Scalar() {
     JsonNode node;
     switch (Below(6)) {
-        case 0:
-            node.kind = Kind::kNull;
-            break;
-        case 1:
-            node.kind = OneIn(2) ? Kind::kTrue : Kind::kFalse;
-            break;
+        case 0: node.kind = Kind::kNull; break;
+        case 1: node.kind = OneIn(2) ? Kind::kTrue : Kind::kFalse; break;
         case 2:
         case 3:
             node.kind = Kind::kNumber;
@@ -652,8 +606,8 @@ void JsonGenerator::WriteString(std::u16string_view inText, std::u16string& ioTe
     ioText += u'"';
     for (std::size_t at = 0; at < inText.size(); ++at) {
         const char16_t unit = inText[at];
-        const bool isPair = unit >= 0xD800 && unit < 0xDC00 && at + 1 < inText.size() && inText[at + 1] >= 0xDC00 &&
-                            inText[at + 1] < 0xE000;
+        const bool isPair = unit >= 0xD800 && unit < 0xDC00 && at + 1 < inText.size() &&
+                            inText[at + 1] >= 0xDC00 && inText[at + 1] < 0xE000;
         if (isPair) {
             // A pair stands as itself or as two escapes, never half and half.
             if (OneIn(3)) {
@@ -665,7 +619,8 @@ void JsonGenerator::WriteString(std::u16string_view inText, std::u16string& ioTe
             }
             continue;
         }
-        const bool mustEscape = unit == u'"' || unit == u'\\' || unit < 0x20 || (unit >= 0xD800 && unit < 0xE000);
+        const bool mustEscape =
+            unit == u'"' || unit == u'\\' || unit < 0x20 || (unit >= 0xD800 && unit < 0xE000);
         if (!mustEscape && !OneIn(8)) {
             ioText += unit;
             continue;
@@ -679,20 +634,11 @@ void JsonGenerator::WriteString(std::u16string_view inText, std::u16string& ioTe
                     continue;
                 }
                 break;
-            case u'/':
-                ioText += u"\\/";
-                continue;
-            case u'\n':
-                ioText += u"\\n";
-                continue;
-            case u'\t':
-                ioText += u"\\t";
-                continue;
-            case u'\b':
-                ioText += u"\\b";
-                continue;
-            default:
-                break;
+            case u'/': ioText += u"\\/"; continue;
+            case u'\n': ioText += u"\\n"; continue;
+            case u'\t': ioText += u"\\t"; continue;
+            case u'\b': ioText += u"\\b"; continue;
+            default: break;
         }
         AppendHex(unit, ioText, OneIn(2));
     }
@@ -703,9 +649,7 @@ void JsonGenerator::WriteTo(const JsonNode& inNode, std::u16string& ioText, int 
     // Deep documents are written tight, so that their texts stay short.
     const bool tight = inDepth > 20;
     switch (inNode.kind) {
-        case Kind::kString:
-            WriteString(inNode.text, ioText);
-            break;
+        case Kind::kString: WriteString(inNode.text, ioText); break;
         case Kind::kArray:
             ioText += u'[';
             for (std::size_t at = 0; at < inNode.items.size(); ++at) {
@@ -746,9 +690,7 @@ void JsonGenerator::WriteTo(const JsonNode& inNode, std::u16string& ioText, int 
             }
             ioText += u'}';
             break;
-        default:
-            CompactTo(inNode, ioText);
-            break;
+        default: CompactTo(inNode, ioText); break;
     }
 }
 
@@ -762,29 +704,21 @@ std::u16string JsonGenerator::Write(const JsonNode& inNode) {
 
 std::u16string JsonGenerator::Spoil(const std::u16string& inText) {
     static const std::vector<std::u16string> junk = {
-        u",",     u"]",   u"}",   u"[",     u"{",      u":",    u"'a'", u"01",  u"1.",     u".5",
-        u"+1",    u"NaN", u"Infinity", u"\"\\x\"", u"\"\\u12\"", u"\"\x01\"", u"tru", u"nul", u"\"", u"\\",
-        u"1 2",   u"--1", u"0x10", u"\"a\":1", u"/**/", u"1e", u"-"};
+        u",",  u"]",  u"}",   u"[",        u"{",       u":",         u"'a'",      u"01",  u"1.",
+        u".5", u"+1", u"NaN", u"Infinity", u"\"\\x\"", u"\"\\u12\"", u"\"\x01\"", u"tru", u"nul",
+        u"\"", u"\\", u"1 2", u"--1",      u"0x10",    u"\"a\":1",   u"/**/",     u"1e",  u"-"};
     for (int attempt = 0; attempt < 6; ++attempt) {
         std::u16string text = inText;
         switch (Below(5)) {
-            case 0:
-                text = text.substr(0, Below(text.size()));
-                break;
-            case 1:
-                text.insert(Below(text.size() + 1), Pick(junk));
-                break;
+            case 0: text = text.substr(0, Below(text.size())); break;
+            case 1: text.insert(Below(text.size() + 1), Pick(junk)); break;
             case 2:
                 if (!text.empty()) {
                     text.erase(Below(text.size()), 1);
                 }
                 break;
-            case 3:
-                text = Pick(junk);
-                break;
-            default:
-                text += Pick(junk);
-                break;
+            case 3: text = Pick(junk); break;
+            default: text += Pick(junk); break;
         }
         if (!ParseJson(text) && !text.empty()) {
             return text;
@@ -810,8 +744,8 @@ std::vector<std::u16string> JsonGenerator::Path(const JsonNode& inDocument) {
                 steps.push_back(Utf16Of(std::to_string(at + 1)));
                 node = &node->items[at];
             } else {
-                static const std::vector<std::string> beyond = {"0", "-1", "4294967297", "18446744073709551617",
-                                                                "99999999999999999999", "a", ""};
+                static const std::vector<std::string> beyond = {
+                    "0", "-1", "4294967297", "18446744073709551617", "99999999999999999999", "a", ""};
                 std::string step = OneIn(2) ? std::to_string(items + 1) : Pick(beyond);
                 if (step == "4294967297" && items == 0) {
                     step = "4294967296";

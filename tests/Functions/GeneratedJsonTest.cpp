@@ -49,10 +49,8 @@ struct Expected {
 
     bool Holds(const Text& inAnswer) const {
         switch (form) {
-            case Form::kNull:
-                return !inAnswer;
-            case Form::kText:
-                return inAnswer && *inAnswer == text;
+            case Form::kNull: return !inAnswer;
+            case Form::kText: return inAnswer && *inAnswer == text;
             case Form::kJson: {
                 const auto parsed = inAnswer ? ParseJson(*inAnswer) : std::nullopt;
                 return parsed && SameJson(*parsed, json);
@@ -69,12 +67,9 @@ struct Expected {
 
     std::string Show() const {
         switch (form) {
-            case Form::kNull:
-                return "NULL";
-            case Form::kText:
-                return "'" + Utf8Of(text) + "'";
-            default:
-                return Utf8Of(CompactJson(json));
+            case Form::kNull: return "NULL";
+            case Form::kText: return "'" + Utf8Of(text) + "'";
+            default: return Utf8Of(CompactJson(json));
         }
     }
 };
@@ -83,7 +78,9 @@ struct Expected {
 std::u16string Quoted(std::u16string_view inText) {
     std::u16string quoted = u"'";
     for (const char16_t unit : inText) {
-        quoted += unit == u'\'' ? std::u16string(u"''") : unit == u'\\' ? std::u16string(u"\\\\") : std::u16string(1, unit);
+        quoted += unit == u'\''   ? std::u16string(u"''")
+                  : unit == u'\\' ? std::u16string(u"\\\\")
+                                  : std::u16string(1, unit);
     }
     return quoted + u"'";
 }
@@ -164,8 +161,9 @@ Expected ModelLength(const Text& inText) {
     }
     const auto document = Document(inText);
     // Open in the guide: a scalar has no elements, so 0.
-    return document ? Expected::Count(static_cast<std::int64_t>(document->IsContainer() ? document->Count() : 0))
-                    : Expected::Null();
+    return document
+               ? Expected::Count(static_cast<std::int64_t>(document->IsContainer() ? document->Count() : 0))
+               : Expected::Null();
 }
 
 Expected ModelTypeof(const Text& inText) {
@@ -312,14 +310,10 @@ struct Item {
 
     std::u16string Literal() const {
         switch (type) {
-            case Type::kNull:
-                return u"NULL";
-            case Type::kInt:
-                return IntegerLiteral(integer);
-            case Type::kReal:
-                return Utf16Of(real);
-            case Type::kText:
-                return Quoted(text);
+            case Type::kNull: return u"NULL";
+            case Type::kInt: return IntegerLiteral(integer);
+            case Type::kReal: return Utf16Of(real);
+            case Type::kText: return Quoted(text);
             case Type::kArray: {
                 std::u16string literal = u"ARRAY[";
                 for (std::size_t at = 0; at < items.size(); ++at) {
@@ -333,14 +327,10 @@ struct Item {
 
     JsonNode Json() const {
         switch (type) {
-            case Type::kNull:
-                return {};
-            case Type::kInt:
-                return JsonNumber(std::to_string(integer));
-            case Type::kReal:
-                return JsonNumber(real);
-            case Type::kText:
-                return JsonString(text);
+            case Type::kNull: return {};
+            case Type::kInt: return JsonNumber(std::to_string(integer));
+            case Type::kReal: return JsonNumber(real);
+            case Type::kText: return JsonString(text);
             case Type::kArray: {
                 JsonNode node;
                 node.kind = Kind::kArray;
@@ -359,16 +349,12 @@ struct Item {
             return false;
         }
         switch (type) {
-            case Type::kNull:
-                return true;
-            case Type::kInt:
-                return integer == inOther.integer;
+            case Type::kNull: return true;
+            case Type::kInt: return integer == inOther.integer;
             case Type::kReal:
                 return std::strtod(real.c_str(), nullptr) == std::strtod(inOther.real.c_str(), nullptr);
-            case Type::kText:
-                return text == inOther.text;
-            case Type::kArray:
-                return false;
+            case Type::kText: return text == inOther.text;
+            case Type::kArray: return false;
         }
         return false;
     }
@@ -403,20 +389,11 @@ Common CommonType(const Items& inItems) {
     for (const auto& item : inItems) {
         Common type = Common::kNone;
         switch (item.type) {
-            case Item::Type::kInt:
-                type = Common::kInt;
-                break;
-            case Item::Type::kReal:
-                type = Common::kReal;
-                break;
-            case Item::Type::kText:
-                type = Common::kText;
-                break;
-            case Item::Type::kArray:
-                type = CommonType(item.items);
-                break;
-            case Item::Type::kNull:
-                break;
+            case Item::Type::kInt: type = Common::kInt; break;
+            case Item::Type::kReal: type = Common::kReal; break;
+            case Item::Type::kText: type = Common::kText; break;
+            case Item::Type::kArray: type = CommonType(item.items); break;
+            case Item::Type::kNull: break;
         }
         if (type == Common::kNone) {
             continue;
@@ -430,9 +407,8 @@ Common CommonType(const Items& inItems) {
 }
 
 bool HasNested(const Items& inItems) {
-    return std::any_of(inItems.begin(), inItems.end(), [](const Item& inItem) {
-        return inItem.type == Item::Type::kArray;
-    });
+    return std::any_of(inItems.begin(), inItems.end(),
+                       [](const Item& inItem) { return inItem.type == Item::Type::kArray; });
 }
 
 enum class Comparison { kEqual, kDiffer, kUnknown };
@@ -454,14 +430,17 @@ Comparison Compare(const Item& inDeciding, const Item& inOther, Common inType) {
         return inItem.type == Item::Type::kInt ? static_cast<double>(inItem.integer)
                                                : std::strtod(inItem.real.c_str(), nullptr);
     };
-    if (inType != Common::kText && inDeciding.type != Item::Type::kText && inOther.type != Item::Type::kText) {
-        if (inType == Common::kInt && (inDeciding.type == Item::Type::kReal || inOther.type == Item::Type::kReal)) {
+    if (inType != Common::kText && inDeciding.type != Item::Type::kText &&
+        inOther.type != Item::Type::kText) {
+        if (inType == Common::kInt &&
+            (inDeciding.type == Item::Type::kReal || inOther.type == Item::Type::kReal)) {
             return Comparison::kUnknown;
         }
         return real(inDeciding) == real(inOther) ? Comparison::kEqual : Comparison::kDiffer;
     }
     if (inType == Common::kText && inOther.type == Item::Type::kInt) {
-        return Utf16Of(std::to_string(inOther.integer)) == inDeciding.text ? Comparison::kEqual : Comparison::kDiffer;
+        return Utf16Of(std::to_string(inOther.integer)) == inDeciding.text ? Comparison::kEqual
+                                                                           : Comparison::kDiffer;
     }
     return Comparison::kUnknown;
 }
@@ -505,7 +484,8 @@ protected:
     GeneratedJsonTest() : mDraw(GetParam()) {}
 
     /// The first row of a query, each value as text or NULL.
-    std::vector<Text> Ask(const std::u16string& inQuery, const std::vector<smart_ptr<I_Value>>& inBinds = {}) {
+    std::vector<Text> Ask(const std::u16string& inQuery,
+                          const std::vector<smart_ptr<I_Value>>& inBinds = {}) {
         const auto binds = MakeRef<zsql::BindValues>(inBinds);
         const auto cursor = mSql->SqlSelect(String(inQuery), {}, inBinds.empty() ? nullptr : binds);
         std::vector<Text> row;
@@ -540,17 +520,22 @@ protected:
             if (row.size() != 1 || !inExpected.Holds(row[0])) {
                 std::string values;
                 for (const auto& bind : inBinds) {
-                    values += bind->get_IsNull() ? " NULL" : " '" + Utf8Of(bind->get_String().view()).substr(0, 300) + "'";
+                    values += bind->get_IsNull()
+                                  ? " NULL"
+                                  : " '" + Utf8Of(bind->get_String().view()).substr(0, 300) + "'";
                 }
                 ADD_FAILURE() << inKind << ": " << Utf8Of(inCall).substr(0, 600) << values << "\n  ours "
-                              << (row.empty() ? "no row" : row[0] ? "'" + Utf8Of(*row[0]).substr(0, 300) + "'" : "NULL")
+                              << (row.empty() ? "no row"
+                                  : row[0]    ? "'" + Utf8Of(*row[0]).substr(0, 300) + "'"
+                                              : "NULL")
                               << "\n  expected " << inExpected.Show().substr(0, 300);
             }
         } catch (const xException& error) {
             ADD_FAILURE() << inKind << " (error): " << Utf8Of(inCall).substr(0, 400) << "\n  "
                           << error.get_ErrorString().toUtf8();
         } catch (const std::exception& error) {
-            ADD_FAILURE() << inKind << " (exception): " << Utf8Of(inCall).substr(0, 400) << "\n  " << error.what();
+            ADD_FAILURE() << inKind << " (exception): " << Utf8Of(inCall).substr(0, 400) << "\n  "
+                          << error.what();
         }
     }
 
@@ -620,11 +605,13 @@ protected:
         }
         std::vector<smart_ptr<I_Value>> shown = ioArguments.Binds();
         shown.insert(shown.end(), ioArguments.Cells().begin(), ioArguments.Cells().end());
-        Check(inKind, inCall, inExpected, shown.size() == ioArguments.Binds().size() ? shown : ioArguments.Binds(), from);
+        Check(inKind, inCall, inExpected,
+              shown.size() == ioArguments.Binds().size() ? shown : ioArguments.Binds(), from);
         if (!ioArguments.Cells().empty()) {
             std::string cells;
             for (const auto& cell : ioArguments.Cells()) {
-                cells += cell->get_IsNull() ? " NULL" : " '" + Utf8Of(cell->get_String().view()).substr(0, 300) + "'";
+                cells += cell->get_IsNull() ? " NULL"
+                                            : " '" + Utf8Of(cell->get_String().view()).substr(0, 300) + "'";
             }
             ADD_FAILURE() << "  (cells" << cells << ")";
         }
@@ -636,8 +623,9 @@ protected:
             return mDraw.OneIn(2) ? Text() : Text(u"");
         }
         const JsonNode document =
-            mDraw.OneIn(15) ? mDraw.Deep(static_cast<int>(mDraw.Pick(std::vector<std::size_t>{50, 511, 512, 513, 1000})))
-                            : mDraw.Document(static_cast<int>(mDraw.Below(5)));
+            mDraw.OneIn(15)
+                ? mDraw.Deep(static_cast<int>(mDraw.Pick(std::vector<std::size_t>{50, 511, 512, 513, 1000})))
+                : mDraw.Document(static_cast<int>(mDraw.Below(5)));
         const std::u16string text = mDraw.Write(document);
         if (mDraw.OneIn(6)) {
             return mDraw.Spoil(text);
@@ -656,9 +644,9 @@ protected:
         }
         for (int attempt = 0; attempt < 4; ++attempt) {
             const std::u16string delimiter = mDraw.Pick(delimiters);
-            const bool clean = std::none_of(inSteps.begin(), inSteps.end(), [&](const std::u16string& inStep) {
-                return inStep.find(delimiter) != std::u16string::npos;
-            });
+            const bool clean = std::none_of(
+                inSteps.begin(), inSteps.end(),
+                [&](const std::u16string& inStep) { return inStep.find(delimiter) != std::u16string::npos; });
             if (clean && !(inSteps.size() == 1 && inSteps[0].empty())) {
                 return delimiter;
             }
@@ -690,13 +678,16 @@ protected:
         }
         switch (mDraw.Below(7)) {
             case 0:
-                Run("length", arguments, u"JSON_LENGTH(" + arguments.Pass(inText) + u")", ModelLength(inText));
+                Run("length", arguments, u"JSON_LENGTH(" + arguments.Pass(inText) + u")",
+                    ModelLength(inText));
                 break;
             case 1:
-                Run("typeof", arguments, u"JSON_TYPEOF(" + arguments.Pass(inText) + u")", ModelTypeof(inText));
+                Run("typeof", arguments, u"JSON_TYPEOF(" + arguments.Pass(inText) + u")",
+                    ModelTypeof(inText));
                 break;
             case 2:
-                Run("format", arguments, u"JSON_FORMAT(" + arguments.Pass(inText) + u")", ModelFormat(inText));
+                Run("format", arguments, u"JSON_FORMAT(" + arguments.Pass(inText) + u")",
+                    ModelFormat(inText));
                 break;
             case 3:
             case 4: {
@@ -715,7 +706,8 @@ protected:
                 if (mDraw.OneIn(10)) {
                     value = mDraw.OneIn(3) ? Text() : mDraw.OneIn(2) ? Text(u"") : Text(mDraw.Spoil(*value));
                 }
-                std::u16string call = std::u16string(isSet ? u"JSON_SET(" : u"JSON_INSERT(") + arguments.Pass(inText);
+                std::u16string call =
+                    std::u16string(isSet ? u"JSON_SET(" : u"JSON_INSERT(") + arguments.Pass(inText);
                 call += u", " + arguments.Pass(path);
                 call += u", " + arguments.Pass(value);
                 bool create = true;
@@ -723,7 +715,8 @@ protected:
                     create = !mDraw.OneIn(3);
                     call += create ? u", 1" : u", 0";
                 }
-                call += (delimiter && *delimiter == u",") ? std::u16string() : u", " + arguments.Pass(delimiter);
+                call +=
+                    (delimiter && *delimiter == u",") ? std::u16string() : u", " + arguments.Pass(delimiter);
                 call += u")";
                 Run(isSet ? "set" : "insert", arguments, call,
                     ModelChange(isSet, inText, path, value, create, delimiter));
@@ -840,7 +833,8 @@ protected:
                         Check("json_object", u"JSON_OBJECT(" + ArrayLiteral(together) + u")",
                               isNull ? Expected::Null() : Expected::Json(expected));
                     } else {
-                        Check("json_object", u"JSON_OBJECT(" + ArrayLiteral(keys) + u", " + ArrayLiteral(items) + u")",
+                        Check("json_object",
+                              u"JSON_OBJECT(" + ArrayLiteral(keys) + u", " + ArrayLiteral(items) + u")",
                               Expected::Json(expected));
                     }
                     break;
@@ -852,12 +846,12 @@ protected:
     Item ArrayItem(int inDepth, bool inWithReals) {
         Item item;
         switch (mDraw.Below(inDepth > 0 ? 6 : 5)) {
-            case 0:
-                break;
+            case 0: break;
             case 1:
             case 2:
                 item.type = Item::Type::kInt;
-                item.integer = mDraw.OneIn(2) ? mDraw.Pick(EdgeIntegers()) : static_cast<std::int64_t>(mDraw.Below(4));
+                item.integer =
+                    mDraw.OneIn(2) ? mDraw.Pick(EdgeIntegers()) : static_cast<std::int64_t>(mDraw.Below(4));
                 break;
             case 3:
                 if (inWithReals) {
@@ -868,7 +862,8 @@ protected:
                 [[fallthrough]];
             case 4:
                 item.type = Item::Type::kText;
-                item.text = mDraw.OneIn(2) ? mDraw.Text(3) : mDraw.Pick(std::vector<std::u16string>{u"a", u"A", u"1", u""});
+                item.text = mDraw.OneIn(2) ? mDraw.Text(3)
+                                           : mDraw.Pick(std::vector<std::u16string>{u"a", u"A", u"1", u""});
                 break;
             default:
                 item.type = Item::Type::kArray;
@@ -903,25 +898,18 @@ protected:
     /// The text of a scalar item as a cell shows it, or nothing where the model cannot say it exactly.
     static std::optional<std::u16string> ItemText(const Item& inItem) {
         switch (inItem.type) {
-            case Item::Type::kInt:
-                return Utf16Of(std::to_string(inItem.integer));
-            case Item::Type::kText:
-                return inItem.text;
-            default:
-                return std::nullopt;
+            case Item::Type::kInt: return Utf16Of(std::to_string(inItem.integer));
+            case Item::Type::kText: return inItem.text;
+            default: return std::nullopt;
         }
     }
 
     Expected ItemExpected(const Item& inItem) {
         switch (inItem.type) {
-            case Item::Type::kNull:
-                return Expected::Null();
-            case Item::Type::kReal:
-                return Expected::Number(inItem.real);
-            case Item::Type::kArray:
-                return Expected::Json(inItem.Json());
-            default:
-                return Expected::Exactly(*ItemText(inItem));
+            case Item::Type::kNull: return Expected::Null();
+            case Item::Type::kReal: return Expected::Number(inItem.real);
+            case Item::Type::kArray: return Expected::Json(inItem.Json());
+            default: return Expected::Exactly(*ItemText(inItem));
         }
     }
 
@@ -962,7 +950,8 @@ protected:
                     const auto index = Index(items.size());
                     const Item* item = InRange(index, items.size()) ? &items[*index - 1] : nullptr;
                     if (item && item->type == Item::Type::kArray) {
-                        Check("element", u"ARRAY_TO_JSON((" + array + u")[" + arguments.PassNumber(index) + u"])",
+                        Check("element",
+                              u"ARRAY_TO_JSON((" + array + u")[" + arguments.PassNumber(index) + u"])",
                               Expected::Json(item->Json()), arguments.Binds());
                     } else {
                         Check("element", u"(" + array + u")[" + arguments.PassNumber(index) + u"]",
@@ -1012,11 +1001,14 @@ protected:
                     }
                     switch (mDraw.Below(3)) {
                         case 0:
-                            Check("positions", u"ARRAY_TO_JSON(ARRAY_POSITIONS(" + array + u", " + wanted.Literal() + u"))",
-                                  Expected::Json(ArrayJson(positions)));
+                            Check(
+                                "positions",
+                                u"ARRAY_TO_JSON(ARRAY_POSITIONS(" + array + u", " + wanted.Literal() + u"))",
+                                Expected::Json(ArrayJson(positions)));
                             break;
                         case 1:
-                            Check("remove", u"ARRAY_TO_JSON(ARRAY_REMOVE(" + array + u", " + wanted.Literal() + u"))",
+                            Check("remove",
+                                  u"ARRAY_TO_JSON(ARRAY_REMOVE(" + array + u", " + wanted.Literal() + u"))",
                                   Expected::Json(ArrayJson(kept)));
                             break;
                         default:
@@ -1040,20 +1032,24 @@ protected:
                     Items filled(items.size(), added);
                     switch (mDraw.Below(4)) {
                         case 0:
-                            Check("append", u"ARRAY_TO_JSON(ARRAY_APPEND(" + array + u", " + added.Literal() + u"))",
+                            Check("append",
+                                  u"ARRAY_TO_JSON(ARRAY_APPEND(" + array + u", " + added.Literal() + u"))",
                                   Expected::Json(ArrayJson(appended)));
                             break;
                         case 1:
-                            Check("prepend", u"ARRAY_TO_JSON(ARRAY_PREPEND(" + added.Literal() + u", " + array + u"))",
+                            Check("prepend",
+                                  u"ARRAY_TO_JSON(ARRAY_PREPEND(" + added.Literal() + u", " + array + u"))",
                                   Expected::Json(ArrayJson(prepended)));
                             break;
                         case 2:
-                            Check("concat",
-                                  u"ARRAY_TO_JSON(ARRAY_CONCAT(" + array + u", " + ArrayLiteral(second) + u"))",
-                                  Expected::Json(ArrayJson(concatenated)));
+                            Check(
+                                "concat",
+                                u"ARRAY_TO_JSON(ARRAY_CONCAT(" + array + u", " + ArrayLiteral(second) + u"))",
+                                Expected::Json(ArrayJson(concatenated)));
                             break;
                         default:
-                            Check("fill", u"ARRAY_TO_JSON(ARRAY_FILL(" + array + u", " + added.Literal() + u"))",
+                            Check("fill",
+                                  u"ARRAY_TO_JSON(ARRAY_FILL(" + array + u", " + added.Literal() + u"))",
                                   Expected::Json(ArrayJson(filled)));
                             break;
                     }
@@ -1070,7 +1066,7 @@ protected:
                         if (old.type != Item::Type::kNull && old.type != Item::Type::kArray &&
                             value.type != Item::Type::kNull) {
                             value = old;
-                            value.integer = static_cast<std::int64_t>(mDraw.Below(100));
+                            value.integer = mDraw.Pick(EdgeIntegers());
                             value.text = mDraw.Text(3);
                             value.real = mDraw.Pick(EdgeReals());
                         }
@@ -1090,7 +1086,8 @@ protected:
                     if (withReals || HasNested(items)) {
                         break;
                     }
-                    static const std::vector<std::u16string> delimiters = {u",", u"-", u"", u"::", u"\U0001F600"};
+                    static const std::vector<std::u16string> delimiters = {u",", u"-", u"", u"::",
+                                                                           u"\U0001F600"};
                     const std::u16string delimiter = mDraw.Pick(delimiters);
                     const int nullForm = static_cast<int>(mDraw.Below(4));
                     const std::u16string nullText = nullForm == 3 ? mDraw.Text(2) : u"x";
@@ -1136,7 +1133,8 @@ protected:
                 case 10: {
                     // Through JSON and back.
                     const JsonNode json = ArrayJson(items);
-                    Check("to_json", u"ARRAY_TO_JSON(" + array + (mDraw.OneIn(3) ? u", 1)" : u")"), Expected::Json(json));
+                    Check("to_json", u"ARRAY_TO_JSON(" + array + (mDraw.OneIn(3) ? u", 1)" : u")"),
+                          Expected::Json(json));
                     const std::u16string text = mDraw.Write(json);
                     Check("json_to_array", u"ARRAY_TO_JSON(JSON_TO_ARRAY(" + Quoted(text) + u"))",
                           Expected::Json(json));
@@ -1155,8 +1153,10 @@ protected:
     }
 
     void CallListFunctions() {
-        static const std::vector<std::u16string> delimiters = {u",", u";", u"--", u"::", u"ab", u"\U0001F600", u"-"};
-        static const std::vector<std::u16string> pieces = {u"a", u"b", u"", u"-", u"é", u"\U0001F600", u" ", u":", u"ab"};
+        static const std::vector<std::u16string> delimiters = {u",",  u";",          u"--", u"::",
+                                                               u"ab", u"\U0001F600", u"-"};
+        static const std::vector<std::u16string> pieces = {u"a",          u"b", u"",  u"-", u"é",
+                                                           u"\U0001F600", u" ", u":", u"ab"};
         for (int count = 0; count < kListCallsPerSeed; ++count) {
             Text delimiter = mDraw.Pick(delimiters);
             if (mDraw.OneIn(8)) {
@@ -1201,14 +1201,16 @@ protected:
             const Text path = Join(steps, u",");
             rows.emplace_back(text, document);
             paths.push_back(path);
-            Execute("INSERT INTO docs VALUES (?, ?, ?, ?)",
-                    MakeRef<zsql::BindValues>(std::vector<smart_ptr<I_Value>>{
-                        CreateValueLLong(k), text ? CreateValueString(*text) : CreateValue(EValueType::kString),
-                        document ? CreateValueString(*text) : CreateValue(EValueType::kString),
-                        CreateValueString(*path)}));
+            Execute(
+                "INSERT INTO docs VALUES (?, ?, ?, ?)",
+                MakeRef<zsql::BindValues>(std::vector<smart_ptr<I_Value>>{
+                    CreateValueLLong(k), text ? CreateValueString(*text) : CreateValue(EValueType::kString),
+                    document ? CreateValueString(*text) : CreateValue(EValueType::kString),
+                    CreateValueString(*path)}));
         }
         // Those of a kind, by their length: the select list, WHERE and ORDER BY.
-        const std::u16string kind = mDraw.Pick(std::vector<std::u16string>{u"array", u"object", u"number", u"string"});
+        const std::u16string kind =
+            mDraw.Pick(std::vector<std::u16string>{u"array", u"object", u"number", u"string"});
         std::vector<std::pair<std::int64_t, int>> expectedOrder;
         for (int k = 0; k < 30; ++k) {
             const auto type = ModelTypeof(rows[k].first);
@@ -1217,8 +1219,10 @@ protected:
             }
         }
         std::sort(expectedOrder.begin(), expectedOrder.end());
-        const auto answer = AskAll(u"SELECT k, JSON_EXTRACT_PATH(doc, p), JSON_LENGTH(j), JSON_LENGTH(doc) AS n FROM docs "
-                                   u"WHERE JSON_TYPEOF(doc) = '" + kind + u"' ORDER BY n, k");
+        const auto answer = AskAll(
+            u"SELECT k, JSON_EXTRACT_PATH(doc, p), JSON_LENGTH(j), JSON_LENGTH(doc) AS n FROM docs "
+            u"WHERE JSON_TYPEOF(doc) = '" +
+            kind + u"' ORDER BY n, k");
         std::vector<int> order;
         bool same = answer.size() == expectedOrder.size();
         for (std::size_t at = 0; same && at < answer.size(); ++at) {
@@ -1236,7 +1240,9 @@ protected:
                 ++kinds[JsonKindName(document->kind)];
             }
         }
-        const auto groups = AskAll(u"SELECT JSON_TYPEOF(j) AS kind, COUNT(*) FROM docs WHERE j IS NOT NULL GROUP BY kind ORDER BY 1");
+        const auto groups = AskAll(
+            u"SELECT JSON_TYPEOF(j) AS kind, COUNT(*) FROM docs WHERE j IS NOT NULL GROUP BY kind ORDER BY "
+            u"1");
         std::map<std::u16string, int> counted;
         for (const auto& group : groups) {
             counted[group[0].value_or(u"NULL")] = std::stoi(Utf8Of(group[1].value_or(u"0")));
@@ -1251,22 +1257,26 @@ protected:
             "CREATE TABLE everything (b BOOLEAN, i LONG, l LLONG, d DOUBLE, v VARCHAR(12), x TEXT, j JSON, "
             "a LLONG ARRAY[2])");
         for (int count = 0; count < 8; ++count) {
-            const auto cell = [&](const std::u16string& inLiteral) { return mDraw.OneIn(6) ? u"NULL" : inLiteral; };
+            const auto cell = [&](const std::u16string& inLiteral) {
+                return mDraw.OneIn(6) ? u"NULL" : inLiteral;
+            };
             std::optional<JsonNode> document;
             Text text = DocumentText(document);
             const std::u16string json = document ? Quoted(*text) : u"NULL";
             const std::int64_t number = mDraw.Pick(EdgeIntegers());
-            Execute(String(u"INSERT INTO everything VALUES (" + cell(mDraw.OneIn(2) ? u"TRUE" : u"FALSE") + u", " +
-                           cell(Utf16Of(std::to_string(static_cast<std::int32_t>(number)))) + u", " +
-                           cell(IntegerLiteral(number)) + u", " + cell(Utf16Of(mDraw.Pick(EdgeReals()))) + u", " +
-                           cell(Quoted(mDraw.Text(4).substr(0, 12))) + u", " + cell(Quoted(mDraw.Text(8))) + u", " +
-                           json + u", " + cell(u"ARRAY[" + IntegerLiteral(number) + u", 2]") + u")"));
+            Execute(String(u"INSERT INTO everything VALUES (" + cell(mDraw.OneIn(2) ? u"TRUE" : u"FALSE") +
+                           u", " + cell(Utf16Of(std::to_string(static_cast<std::int32_t>(number)))) + u", " +
+                           cell(IntegerLiteral(number)) + u", " + cell(Utf16Of(mDraw.Pick(EdgeReals()))) +
+                           u", " + cell(Quoted(mDraw.Text(4).substr(0, 12))) + u", " +
+                           cell(Quoted(mDraw.Text(8))) + u", " + json + u", " +
+                           cell(u"ARRAY[" + IntegerLiteral(number) + u", 2]") + u")"));
         }
         const auto rows = AskAll(u"SELECT b, i, l, d, v, x, j, ARRAY_TO_JSON(a) FROM everything");
         const auto text = Ask(u"SELECT * FROM everything FOR JSON");
         // The rows nest the documents three deeper.
         const auto parsed = text.size() == 1 && text[0] ? ParseJson(*text[0], 515) : std::nullopt;
-        ASSERT_TRUE(parsed) << "rows: FOR JSON gives no JSON: " << (text.size() == 1 && text[0] ? Utf8Of(*text[0]) : "NULL");
+        ASSERT_TRUE(parsed) << "rows: FOR JSON gives no JSON: "
+                            << (text.size() == 1 && text[0] ? Utf8Of(*text[0]) : "NULL");
         const JsonNode* records = parsed->Member(u"records");
         ASSERT_TRUE(records && records->items.size() == rows.size()) << "rows: FOR JSON has other records";
         for (std::size_t at = 0; at < rows.size(); ++at) {
@@ -1279,9 +1289,12 @@ protected:
                 if (!value) {
                     same = written.kind == Kind::kNull;
                 } else if (column == 0) {
-                    same = written.kind == (*value == u"0" || *value == u"FALSE" || *value == u"false" ? Kind::kFalse : Kind::kTrue);
+                    same = written.kind == (*value == u"0" || *value == u"FALSE" || *value == u"false"
+                                                ? Kind::kFalse
+                                                : Kind::kTrue);
                 } else if (column <= 3) {
-                    same = written.kind == Kind::kNumber && Expected::Number(Utf8Of(*value)).Holds(Utf16Of(written.number));
+                    same = written.kind == Kind::kNumber &&
+                           Expected::Number(Utf8Of(*value)).Holds(Utf16Of(written.number));
                 } else if (column <= 5) {
                     same = written.kind == Kind::kString && written.text == *value;
                 } else {
@@ -1354,10 +1367,13 @@ protected:
         static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
         std::u16string text;
         for (std::size_t at = 0; at < inBytes.size(); at += 3) {
-            const std::uint32_t word = inBytes[at] << 16 | (at + 1 < inBytes.size() ? inBytes[at + 1] << 8 : 0) |
+            const std::uint32_t word = inBytes[at] << 16 |
+                                       (at + 1 < inBytes.size() ? inBytes[at + 1] << 8 : 0) |
                                        (at + 2 < inBytes.size() ? inBytes[at + 2] : 0);
             for (std::size_t digit = 0; digit < 4; ++digit) {
-                text += digit <= inBytes.size() - at ? static_cast<char16_t>(digits[word >> (18 - 6 * digit) & 0x3F]) : u'=';
+                text += digit <= inBytes.size() - at
+                            ? static_cast<char16_t>(digits[word >> (18 - 6 * digit) & 0x3F])
+                            : u'=';
             }
         }
         return text;

@@ -75,7 +75,11 @@ smart_ptr<ENode> ConvertLike(const ENode& inOld, smart_ptr<ENode> inNew, const D
     if (type == EExprType::kArray) {
         return inNew->get_Type() == type ? inNew : MakeRef<ENode_Null>();
     }
-    const EValueType valueType = inOld.get_IsUnsigned() ? EValueType::kULLong : ValueTypeOf(type);
+    // An unsigned item, such as a literal that has no sign, takes a signed number as a signed one: only a
+    // value that is unsigned itself, or one to be read as a number, needs the unsigned type.
+    const bool isUnsigned =
+        inNew->get_IsUnsigned() || (inOld.get_IsUnsigned() && inNew->get_Type() != EExprType::kInt);
+    const EValueType valueType = isUnsigned ? EValueType::kULLong : ValueTypeOf(type);
     auto value = CreateValue(valueType, {.format = inFormat});
     AssignValueByCategory(*value, *inNew, 0);
     return MakeRef<ENode_Const>(std::move(value));
