@@ -2,9 +2,35 @@
 
 #include "ORK/prot/Nodes/Expressions/ORK_ExprTypes.h"
 #include "ORK/prot/Nodes/Functions/Arrays/ORK_ENode_Func_Array.h"
+#include "ORK/publ/Field/ORK_I_FieldEx.h"
+#include "ORK/publ/Field/ORK_I_FldArray.h"
 #include "ZShared/Values/ValueConversion.h"
 
 namespace ork {
+
+namespace {
+
+/// Whether the items are unsigned 64-bit integers: those of a ULLONG ARRAY field, or the literals of an array
+/// whose every number lies beyond the signed range. Their items above the signed range fit no other type.
+bool HoldsUnsignedItems(const ENode& inArray) {
+    if (inArray.get_Kind() == EExprKind::kArray) {
+        bool hasNumber = false;
+        for (const auto& item : inArray.get_Args()) {
+            if (item->get_Type() == EExprType::kNull) {
+                continue;
+            }
+            if (item->get_ValueType() != EValueType::kULLong) {
+                return false;
+            }
+            hasNumber = true;
+        }
+        return hasNumber;
+    }
+    const auto array = inArray.get_Field() ? QueryAs<I_FldArray>(inArray.get_Field()) : nullptr;
+    return array && array->get_ItemType() == EValueType::kULLong;
+}
+
+}  // namespace
 
 ENode_Array_Element::ENode_Array_Element(smart_ptr<ENode> inArray, smart_ptr<ENode> inIndex) {
     mArgs = {std::move(inArray), std::move(inIndex)};
@@ -14,7 +40,8 @@ smart_ptr<ENode> ENode_Array_Element::Resolve(Environment& ioEnvironment) {
     ENode::Resolve(ioEnvironment);
     const EExprType itemType = ItemTypeOf(Arg(0));
     mType = itemType == EExprType::kNull ? EExprType::kVariant : itemType;
-    mValueType = ValueTypeOf(mType);
+    mIsUnsigned = mType == EExprType::kInt && HoldsUnsignedItems(Arg(0));
+    mValueType = mIsUnsigned ? EValueType::kULLong : ValueTypeOf(mType);
     mMaxTextLength = ENode::get_MaxTextLength();
     return nullptr;
 }
