@@ -52,18 +52,35 @@ EValueType GetValueTypeOf(const Json& inItem) {
     return EValueType::kEmpty;
 }
 
+/// Whether an integer of the array keeps its value as a double.
+bool FitsDouble(const Json& inItem) {
+    const std::optional<Number> number = ParseNumber(inItem.get_Text());
+    if (!number || !std::holds_alternative<std::int64_t>(*number)) {
+        return true;
+    }
+    constexpr std::int64_t kExact = std::int64_t{1} << 53;
+    const std::int64_t integer = std::get<std::int64_t>(*number);
+    return -kExact <= integer && integer <= kExact;
+}
+
 EValueType GetCommonTypeOf(std::span<const Json> inItems) {
     const auto isNumber = [](EValueType inType) {
         return inType == EValueType::kLLong || inType == EValueType::kDouble;
     };
     EValueType common = EValueType::kEmpty;
+    bool integersFitDouble = true;
     for (const Json& item : inItems) {
         const EValueType type = GetValueTypeOf(item);
+        integersFitDouble = integersFitDouble && (type != EValueType::kLLong || FitsDouble(item));
         if (common == EValueType::kEmpty) {
             common = type;
         } else if (type != EValueType::kEmpty && type != common) {
             common = isNumber(type) && isNumber(common) ? EValueType::kDouble : EValueType::kVariant;
         }
+    }
+    // Integers and real numbers share doubles only while no integer loses digits in one.
+    if (common == EValueType::kDouble && !integersFitDouble) {
+        return EValueType::kVariant;
     }
     return common == EValueType::kEmpty ? EValueType::kVariant : common;
 }

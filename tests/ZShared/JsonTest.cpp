@@ -52,9 +52,14 @@ TEST(JsonTest, InsertsAndSetsAtPaths) {
 
 TEST(JsonTest, ArraysGoToValuesAndBack) {
     const std::pair<String, EValueType> cases[] = {
-        {"[]", EValueType::kVariant},           {"[1,null,-3]", EValueType::kLLong},
-        {"[1,2.5]", EValueType::kDouble},       {R"(["a",""])", EValueType::kText},
-        {"[true,false]", EValueType::kBoolean}, {R"([1,"a",true,[2,[3]]])", EValueType::kVariant},
+        {"[]", EValueType::kVariant},
+        {"[1,null,-3]", EValueType::kLLong},
+        {"[1,2.5]", EValueType::kDouble},
+        {R"(["a",""])", EValueType::kText},
+        {"[true,false]", EValueType::kBoolean},
+        {R"([1,"a",true,[2,[3]]])", EValueType::kVariant},
+        {"[1.5,-9007199254740993]", EValueType::kVariant},
+        {"[9007199254740992,0.5]", EValueType::kDouble},
     };
     for (const auto& [text, itemsType] : cases) {
         const smart_ptr<I_Value> array = JSON2Array(text);
