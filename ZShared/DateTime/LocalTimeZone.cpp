@@ -27,19 +27,32 @@ struct LocalTimeZone::Rules {
 LocalTimeZone::LocalTimeZone() : mRules(std::make_shared<Rules>()) {}
 
 std::optional<DateTimeEncoded> LocalTimeZone::ToUtc(DateTimeEncoded inLocal) const {
-    return AddSeconds(inLocal, -GetOffsetSeconds(inLocal, /*inIsLocal=*/true));
+    return AddSeconds(inLocal, -GetOffsetSeconds(ToEpochMilliseconds(inLocal), /*inIsLocal=*/true));
 }
 
 std::optional<DateTimeEncoded> LocalTimeZone::FromUtc(DateTimeEncoded inUtc) const {
-    return AddSeconds(inUtc, GetOffsetSeconds(inUtc, /*inIsLocal=*/false));
+    return AddSeconds(inUtc, GetOffsetSeconds(ToEpochMilliseconds(inUtc), /*inIsLocal=*/false));
 }
 
-std::int64_t LocalTimeZone::GetOffsetSeconds(DateTimeEncoded inMoment, bool inIsLocal) const {
+std::optional<DateTimeEncoded> LocalTimeZone::AddElapsed(DateTimeEncoded inLocal, std::int64_t inCount,
+                                                         std::int64_t inSecondsPerStep) const {
+    // Moved on the wall clock first, and then by the change of the offset: the instants in UTC are only
+    // counted, so that one past the year 9999, as the last hours of that year are behind UTC, is no failure.
+    const std::optional<DateTimeEncoded> wallClock = AddSeconds(inLocal, inCount, inSecondsPerStep);
+    if (!wallClock) {
+        return std::nullopt;
+    }
+    const std::int64_t startOffset = GetOffsetSeconds(ToEpochMilliseconds(inLocal), /*inIsLocal=*/true);
+    const std::int64_t end = ToEpochMilliseconds(*wallClock) - startOffset * kMillisecondsPerSecond;
+    return AddSeconds(*wallClock, GetOffsetSeconds(end, /*inIsLocal=*/false) - startOffset);
+}
+
+std::int64_t LocalTimeZone::GetOffsetSeconds(std::int64_t inMilliseconds, bool inIsLocal) const {
     const IcuI18nFunctions& icu = IcuI18n();
     std::int32_t standard = 0;
     std::int32_t daylightSaving = 0;
     UErrorCode status = U_ZERO_ERROR;
-    const auto instant = static_cast<UDate>(ToEpochMilliseconds(inMoment));
+    const auto instant = static_cast<UDate>(inMilliseconds);
     {
         const std::scoped_lock lock(mRules->calendarInUse);
         UCalendar* calendar = mRules->calendar.get();

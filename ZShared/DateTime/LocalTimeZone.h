@@ -18,11 +18,18 @@ public:
     std::optional<DateTimeEncoded> ToUtc(DateTimeEncoded inLocal) const;
     std::optional<DateTimeEncoded> FromUtc(DateTimeEncoded inUtc) const;
 
+    /// The local time when inCount steps of inSecondsPerStep seconds have passed since inLocal, or before it
+    /// for a negative count: across a change of the clocks the wall clock moves by more or less. The instant
+    /// in UTC may lie outside the years that a local time can, near their ends.
+    std::optional<DateTimeEncoded> AddElapsed(DateTimeEncoded inLocal, std::int64_t inCount,
+                                              std::int64_t inSecondsPerStep) const;
+
 private:
     struct Rules;
 
-    /// How far the local clock is ahead of UTC at a moment.
-    std::int64_t GetOffsetSeconds(DateTimeEncoded inMoment, bool inIsLocal) const;
+    /// How far the local clock is ahead of UTC at a moment, given in milliseconds since 1970 on the local
+    /// clock or on UTC's.
+    std::int64_t GetOffsetSeconds(std::int64_t inMilliseconds, bool inIsLocal) const;
 
     std::shared_ptr<const Rules> mRules;
 };

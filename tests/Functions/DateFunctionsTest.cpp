@@ -12,6 +12,25 @@ namespace {
 
 using DateFunctions = SqlTest;
 
+/// Makes the zone ICU's default for as long as it lives.
+class StDefaultTimeZone {
+public:
+    explicit StDefaultTimeZone(const char16_t* inZone) {
+        UErrorCode status = U_ZERO_ERROR;
+        ucal_getDefaultTimeZone(mOriginal.data(), mOriginal.size(), &status);
+        ucal_setDefaultTimeZone(inZone, &status);
+    }
+    ~StDefaultTimeZone() {
+        UErrorCode status = U_ZERO_ERROR;
+        ucal_setDefaultTimeZone(mOriginal.data(), &status);
+    }
+    StDefaultTimeZone(const StDefaultTimeZone&) = delete;
+    StDefaultTimeZone& operator=(const StDefaultTimeZone&) = delete;
+
+private:
+    std::array<char16_t, 128> mOriginal{};
+};
+
 TEST(Calendar, WeeksAgreeWithIcuUnderEveryRule) {
     UErrorCode status = U_ZERO_ERROR;
     const IcuHandle<UCalendar, ucal_close> calendar(ucal_open(u"GMT", -1, "en", UCAL_GREGORIAN, &status));
@@ -32,11 +51,7 @@ TEST(Calendar, WeeksAgreeWithIcuUnderEveryRule) {
 }
 
 TEST_F(DateFunctions, FollowTheDefaultTimeZone) {
-    UErrorCode status = U_ZERO_ERROR;
-    std::array<char16_t, 128> original{};
-    ucal_getDefaultTimeZone(original.data(), original.size(), &status);
-    const StOnExit restoreZone([&] { ucal_setDefaultTimeZone(original.data(), &status); });
-    ucal_setDefaultTimeZone(u"Europe/Berlin", &status);
+    const StDefaultTimeZone zone(u"Europe/Berlin");
 
     // In 2021 the clocks there skipped 02:00 to 03:00 on 28 March, and repeated that hour on 31 October.
     const std::pair<const char*, const char*> cases[] = {
@@ -60,6 +75,22 @@ TEST_F(DateFunctions, FollowTheDefaultTimeZone) {
     EXPECT_EQ(Query("SELECT SETDATETIMEVAL('s', '2020-12-31 23:59:59'), NEXTDATETIMEVAL('s'), "
                     "TO_UTC(NEXTDATETIMEVAL('s')), UNIX_TIMESTAMP(NEXTDATETIMEVAL('s'))"),
               (Rows{{"2020-12-31 23:59:59", "2020-12-31 23:59:59", "2020-12-31 23:00:00", "1609459201"}}));
+}
+
+// Behind UTC the last hours of the year 9999 are instants of the year 10000, which elapsed time may cross.
+TEST_F(DateFunctions, CountElapsedTimeUpToTheEndOfTheCalendar) {
+    const StDefaultTimeZone zone(u"America/New_York");
+    const std::pair<const char*, const char*> cases[] = {
+        {"DATEADD('9999-12-31 23:59:59', 'hour', -32)", "9999-12-30 15:59:59"},
+        {"DATEADD('9999-12-31 20:00:00.250', 'second', 1)", "9999-12-31 20:00:01.250"},
+        {"DATEADD('9999-12-31 23:30:00', 'minute', 29)", "9999-12-31 23:59:00"},
+        {"DATEADD('9999-12-31 23:30:00', 'minute', 30)", "NULL"},
+        {"TO_UTC('9999-12-31 20:00:00')", "NULL"},
+        {"FROM_UTC('9999-12-31 23:00:00')", "9999-12-31 18:00:00"},
+    };
+    for (const auto& [expression, expected] : cases) {
+        EXPECT_EQ(Query(String("SELECT ") + expression), Rows{{expected}}) << expression;
+    }
 }
 
 TEST_F(DateFunctions, FollowTheSettingsOfTheConnection) {

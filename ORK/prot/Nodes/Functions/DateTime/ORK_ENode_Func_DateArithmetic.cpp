@@ -40,21 +40,15 @@ private:
 
     Moment Add(DateTimeEncoded inMoment, std::int64_t inCount) const {
         switch (mUnit) {
-            case kSecond: return AddElapsed(inMoment, inCount, 1);
-            case kMinute: return AddElapsed(inMoment, inCount, kSecondsPerMinute);
-            case kHour: return AddElapsed(inMoment, inCount, kSecondsPerHour);
+            case kSecond: return mZone.AddElapsed(inMoment, inCount, 1);
+            case kMinute: return mZone.AddElapsed(inMoment, inCount, kSecondsPerMinute);
+            case kHour: return mZone.AddElapsed(inMoment, inCount, kSecondsPerHour);
             case kWeek: return AddSeconds(inMoment, inCount, kDaysPerWeek * kSecondsPerDay);
             case kMonth: return AddMonths(inMoment, inCount);
             case kQuarter: return AddMonths(inMoment, inCount, kMonthsPerQuarter);
             case kYear: return AddMonths(inMoment, inCount, kMonthsPerYear);
             default: return AddDays(inMoment, inCount);
         }
-    }
-
-    Moment AddElapsed(DateTimeEncoded inLocal, std::int64_t inCount, std::int64_t inSecondsPerUnit) const {
-        const Moment start = mZone.ToUtc(inLocal);
-        const Moment end = start ? AddSeconds(*start, inCount, inSecondsPerUnit) : std::nullopt;
-        return end ? mZone.FromUtc(*end) : std::nullopt;
     }
 
     EDatePart mUnit{};
