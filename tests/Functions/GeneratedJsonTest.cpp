@@ -1251,27 +1251,249 @@ protected:
         Execute("DROP TABLE docs");
     }
 
+    /// ARRAY columns, read by index, whole, through the functions and in WHERE, ORDER BY and GROUP BY. A
+    /// stored array holds the column's count of items: those given, then NULLs, and no more (open in the
+    /// guide: a longer array is cut, as a text is).
+    void QueryArrayColumns() {
+        Execute("CREATE TABLE arr (k INTEGER, l LLONG ARRAY[3], u ULLONG ARRAY[2], t TEXT ARRAY[2])");
+        struct Stored {
+            std::optional<std::vector<std::optional<std::int64_t>>> l;
+            std::optional<std::vector<std::optional<std::u16string>>> u;
+            std::optional<std::vector<std::optional<std::u16string>>> t;
+        };
+        static const std::vector<std::u16string> unsignedNumbers = {u"0", u"1", u"9223372036854775808",
+                                                                    u"18446744073709551615"};
+        std::vector<Stored> stored(20);
+        for (std::size_t k = 0; k < stored.size(); ++k) {
+            Stored& row = stored[k];
+            std::u16string l = u"NULL";
+            std::u16string u = u"NULL";
+            std::u16string t = u"NULL";
+            if (!mDraw.OneIn(6)) {
+                row.l.emplace();
+                l = u"ARRAY[";
+                for (std::size_t at = 0, count = 1 + mDraw.Below(4); at < count; ++at) {
+                    const auto item =
+                        mDraw.OneIn(5) ? std::optional<std::int64_t>() : mDraw.Pick(EdgeIntegers());
+                    l += (at ? u", " : u"") + (item ? IntegerLiteral(*item) : u"NULL");
+                    row.l->push_back(item);
+                }
+                l += u"]";
+                row.l->resize(3);
+            }
+            if (!mDraw.OneIn(6)) {
+                row.u.emplace();
+                u = u"ARRAY[";
+                for (std::size_t at = 0, count = 1 + mDraw.Below(2); at < count; ++at) {
+                    const std::u16string item = mDraw.Pick(unsignedNumbers);
+                    u += (at ? u", " : u"") + item;
+                    row.u->push_back(item);
+                }
+                u += u"]";
+                row.u->resize(2);
+            }
+            if (!mDraw.OneIn(6)) {
+                row.t.emplace();
+                t = u"ARRAY[";
+                for (std::size_t at = 0, count = 1 + mDraw.Below(2); at < count; ++at) {
+                    const auto item = mDraw.OneIn(5) ? Text() : Text(mDraw.Text(3));
+                    t += (at ? u", " : u"") + (item ? Quoted(*item) : u"NULL");
+                    row.t->push_back(item);
+                }
+                t += u"]";
+                row.t->resize(2);
+            }
+            Execute(String(u"INSERT INTO arr VALUES (" + Utf16Of(std::to_string(k)) + u", " + l + u", " + u +
+                           u", " + t + u")"));
+        }
+        const auto ints = [](const std::vector<std::optional<std::int64_t>>& inItems) {
+            JsonNode node;
+            node.kind = Kind::kArray;
+            for (const auto& item : inItems) {
+                node.items.push_back(item ? JsonNumber(std::to_string(*item)) : JsonNode());
+            }
+            return node;
+        };
+        const std::int64_t i = static_cast<std::int64_t>(mDraw.Below(5));
+        const auto rows =
+            AskAll(u"SELECT k, l[" + Utf16Of(std::to_string(i)) + u"], u[" + Utf16Of(std::to_string(i)) +
+                   u"], t[" + Utf16Of(std::to_string(i)) +
+                   u"], ARRAY_LENGTH(l), ARRAY_TO_JSON(l), ARRAY_TO_JSON(u), ARRAY_TO_STRING(t, '|', '-') "
+                   u"FROM arr ORDER BY k");
+        ASSERT_EQ(rows.size(), stored.size());
+        for (std::size_t k = 0; k < stored.size(); ++k) {
+            const Stored& row = stored[k];
+            const bool inside = i >= 1;
+            std::vector<Expected> expected = {
+                Expected::Count(static_cast<std::int64_t>(k)),
+                row.l && inside && i <= 3 && (*row.l)[i - 1] ? Expected::Count(*(*row.l)[i - 1])
+                                                             : Expected::Null(),
+                row.u && inside && i <= 2 && (*row.u)[i - 1] ? Expected::Exactly(*(*row.u)[i - 1])
+                                                             : Expected::Null(),
+                row.t && inside && i <= 2 && (*row.t)[i - 1] ? Expected::Exactly(*(*row.t)[i - 1])
+                                                             : Expected::Null(),
+                row.l ? Expected::Count(3) : Expected::Null(),
+                row.l ? Expected::Json(ints(*row.l)) : Expected::Null(),
+                Expected::Null(),
+                Expected::Null(),
+            };
+            if (row.u) {
+                JsonNode node;
+                node.kind = Kind::kArray;
+                for (const auto& item : *row.u) {
+                    node.items.push_back(item ? JsonNumber(Utf8Of(*item)) : JsonNode());
+                }
+                expected[6] = Expected::Json(node);
+            }
+            if (row.t) {
+                std::u16string joined;
+                for (std::size_t at = 0; at < row.t->size(); ++at) {
+                    joined += (at ? u"|" : u"") + (*row.t)[at].value_or(u"-");
+                }
+                expected[7] = Expected::Exactly(joined);
+            }
+            for (std::size_t column = 0; column < expected.size(); ++column) {
+                EXPECT_TRUE(expected[column].Holds(rows[k][column]))
+                    << "array column: column " << column << " of record " << k << " reads "
+                    << (rows[k][column] ? "'" + Utf8Of(*rows[k][column]) + "'" : "NULL") << ", expected "
+                    << expected[column].Show() << " (index " << i << ")";
+            }
+        }
+        // Those that hold a number, in WHERE through a bind value, ordered by their first item.
+        const std::int64_t wanted = mDraw.Pick(EdgeIntegers());
+        std::vector<std::pair<std::int64_t, std::size_t>> order;
+        for (std::size_t k = 0; k < stored.size(); ++k) {
+            const auto& l = stored[k].l;
+            if (l && (*l)[0] && std::find(l->begin(), l->end(), std::optional(wanted)) != l->end()) {
+                order.emplace_back(*(*l)[0], k);
+            }
+        }
+        std::sort(order.begin(), order.end());
+        std::vector<std::size_t> keys;
+        {
+            const auto cursor = mSql->SqlSelect(
+                "SELECT k, l[1] AS f FROM arr WHERE ARRAY_CONTAINS(l, ARRAY[?]) AND l[1] IS NOT NULL ORDER "
+                "BY f, k",
+                {}, MakeRef<zsql::BindValues>(std::vector<smart_ptr<I_Value>>{CreateValueLLong(wanted)}));
+            while (cursor->NextRecord()) {
+                keys.push_back(static_cast<std::size_t>(cursor->get_Field(1)->GetValue()->get_LLong()));
+            }
+        }
+        std::vector<std::size_t> expectedKeys;
+        for (const auto& [first, k] : order) {
+            expectedKeys.push_back(k);
+        }
+        EXPECT_EQ(keys, expectedKeys) << "array column: the records that hold " << wanted;
+        // Grouped by how many they hold.
+        std::map<std::u16string, int> lengths;
+        for (const auto& row : stored) {
+            ++lengths[row.l ? u"3" : u"NULL"];
+        }
+        std::map<std::u16string, int> counted;
+        for (const auto& group : AskAll(u"SELECT ARRAY_LENGTH(l) AS n, COUNT(*) FROM arr GROUP BY n")) {
+            counted[group[0].value_or(u"NULL")] = std::stoi(Utf8Of(group[1].value_or(u"0")));
+        }
+        EXPECT_EQ(counted, lengths) << "array column: grouped by length";
+        Execute("DROP TABLE arr");
+    }
+
+    /// Every row of a query, each value as the cursor reads it.
+    std::vector<std::vector<smart_ptr<I_Value>>> AskValues(const std::u16string& inQuery) {
+        const auto cursor = mSql->SqlSelect(String(inQuery));
+        std::vector<std::vector<smart_ptr<I_Value>>> rows;
+        while (cursor && cursor->NextRecord()) {
+            auto& row = rows.emplace_back();
+            for (std::uint16_t index = 0; index < cursor->get_FieldCount(); ++index) {
+                row.push_back(ReadFieldContent(*cursor->get_Field(index + 1))->Clone());
+            }
+        }
+        return rows;
+    }
+
+    /// How FOR JSON writes a column, as the guide says.
+    enum class Form { kBoolean, kNumber, kString, kBytes, kDocument, kArray };
+
+    /// A column of each type, with the literals that it is given.
+    struct Column {
+        const char* definition;
+        Form form;
+        std::vector<std::u16string> literals;
+    };
+
+    std::u16string Literal(const Column& inColumn) {
+        if (mDraw.OneIn(6)) {
+            return u"NULL";
+        }
+        if (inColumn.form == Form::kDocument) {
+            std::optional<JsonNode> document;
+            const Text text = DocumentText(document);
+            return document ? Quoted(*text) : u"'[]'";
+        }
+        if (inColumn.form == Form::kString && inColumn.literals.empty()) {
+            return Quoted(mDraw.Text(6).substr(0, 12));
+        }
+        return mDraw.Pick(inColumn.literals);
+    }
+
     /// The rows as FOR JSON gives them: each value must mean what the cursor reads.
     void ReadRowsAsJson() {
-        Execute(
-            "CREATE TABLE everything (b BOOLEAN, i LONG, l LLONG, d DOUBLE, v VARCHAR(12), x TEXT, j JSON, "
-            "a LLONG ARRAY[2])");
-        for (int count = 0; count < 8; ++count) {
-            const auto cell = [&](const std::u16string& inLiteral) {
-                return mDraw.OneIn(6) ? u"NULL" : inLiteral;
-            };
-            std::optional<JsonNode> document;
-            Text text = DocumentText(document);
-            const std::u16string json = document ? Quoted(*text) : u"NULL";
-            const std::int64_t number = mDraw.Pick(EdgeIntegers());
-            Execute(String(u"INSERT INTO everything VALUES (" + cell(mDraw.OneIn(2) ? u"TRUE" : u"FALSE") +
-                           u", " + cell(Utf16Of(std::to_string(static_cast<std::int32_t>(number)))) + u", " +
-                           cell(IntegerLiteral(number)) + u", " + cell(Utf16Of(mDraw.Pick(EdgeReals()))) +
-                           u", " + cell(Quoted(mDraw.Text(4).substr(0, 12))) + u", " +
-                           cell(Quoted(mDraw.Text(8))) + u", " + json + u", " +
-                           cell(u"ARRAY[" + IntegerLiteral(number) + u", 2]") + u")"));
+        std::vector<std::u16string> integers;
+        for (const std::int64_t number : EdgeIntegers()) {
+            integers.push_back(IntegerLiteral(number));
         }
-        const auto rows = AskAll(u"SELECT b, i, l, d, v, x, j, ARRAY_TO_JSON(a) FROM everything");
+        std::vector<std::u16string> reals;
+        for (const auto& real : EdgeReals()) {
+            reals.push_back(Utf16Of(real));
+        }
+        const std::vector<Column> columns = {
+            {"BOOLEAN", Form::kBoolean, {u"TRUE", u"FALSE"}},
+            {"SHORT", Form::kNumber, {u"-32768", u"32767", u"0", u"-1"}},
+            {"LONG", Form::kNumber, {u"-2147483648", u"2147483647", u"7"}},
+            {"LLONG", Form::kNumber, integers},
+            {"ULLONG", Form::kNumber, {u"0", u"18446744073709551615", u"9223372036854775808", u"1"}},
+            {"FLOAT", Form::kNumber, {u"1.5", u"-0.25", u"3.4e38", u"1e-30", u"0"}},
+            {"DOUBLE", Form::kNumber, reals},
+            {"MONEY", Form::kNumber, {u"12.34", u"-0.01", u"922337203685477.58", u"0"}},
+            {"VARCHAR(12)", Form::kString, {}},
+            {"TEXT", Form::kString, {}},
+            {"DATE", Form::kString, {u"'2020-02-29'", u"'1900-01-01'", u"'9999-12-31'"}},
+            {"TIME", Form::kString, {u"'00:00:00'", u"'23:59:59'", u"'12:34:56'"}},
+            {"DATETIME", Form::kString, {u"'2020-02-29 23:59:59'", u"'1970-01-01 00:00:00'"}},
+            {"VARBINARY(6)", Form::kBytes, {u"X'00'", u"X'FFFE01'", u"X'000102030405'", u"X''"}},
+            {"BLOB", Form::kBytes, {u"X'0001'", u"X'41424344454647'", u"X'FF'"}},
+            {"JSON", Form::kDocument, {}},
+            {"LLONG ARRAY[2]",
+             Form::kArray,
+             {u"ARRAY[1, 2]", u"ARRAY[9223372036854775807]", u"ARRAY[NULL, -1]"}},
+            {"ULLONG ARRAY[2]", Form::kArray, {u"ARRAY[18446744073709551615, 1]", u"ARRAY[0]"}},
+            {"DOUBLE ARRAY[2]", Form::kArray, {u"ARRAY[1.5, 1e308]", u"ARRAY[-0.5]"}},
+            {"TEXT ARRAY[2]", Form::kArray, {u"ARRAY['a\"b', 'é😀']", u"ARRAY[NULL, '']"}},
+            {"BOOLEAN ARRAY[2]", Form::kArray, {u"ARRAY[TRUE, FALSE]"}},
+        };
+        std::u16string definition = u"CREATE TABLE everything (";
+        std::u16string arrays;
+        for (std::size_t at = 0; at < columns.size(); ++at) {
+            const std::u16string name = u"c" + Utf16Of(std::to_string(at));
+            definition += (at ? u", " : u"") + name + u" " + Utf16Of(columns[at].definition);
+            if (columns[at].form == Form::kArray) {
+                arrays += u", ARRAY_TO_JSON(" + name + u")";
+            }
+        }
+        Execute(String(definition + u")"));
+        for (int count = 0; count < 8; ++count) {
+            std::u16string insert = u"INSERT INTO everything VALUES (";
+            for (std::size_t at = 0; at < columns.size(); ++at) {
+                insert += (at ? u", " : u"") + Literal(columns[at]);
+            }
+            Execute(String(insert + u")"));
+        }
+        // Numbers that are not finite are null.
+        if (mDraw.OneIn(2)) {
+            Execute("UPDATE everything SET c6 = ? WHERE c0 = TRUE",
+                    MakeRef<zsql::BindValues>(std::vector<smart_ptr<I_Value>>{
+                        CreateValueDouble(mDraw.OneIn(2) ? HUGE_VAL : -HUGE_VAL)}));
+        }
+        const auto rows = AskValues(u"SELECT *" + arrays + u" FROM everything");
         const auto text = Ask(u"SELECT * FROM everything FOR JSON");
         // The rows nest the documents three deeper.
         const auto parsed = text.size() == 1 && text[0] ? ParseJson(*text[0], 515) : std::nullopt;
@@ -1281,28 +1503,52 @@ protected:
         ASSERT_TRUE(records && records->items.size() == rows.size()) << "rows: FOR JSON has other records";
         for (std::size_t at = 0; at < rows.size(); ++at) {
             const auto& record = records->items[at].items;
-            ASSERT_EQ(record.size(), 8u);
-            for (std::size_t column = 0; column < 8; ++column) {
-                const Text& value = rows[at][column];
+            ASSERT_EQ(record.size(), columns.size());
+            std::size_t arrayColumn = columns.size();
+            for (std::size_t column = 0; column < columns.size(); ++column) {
+                const I_Value& value = *rows[at][column];
+                const std::u16string read =
+                    value.get_IsNull() ? u"" : std::u16string(value.get_String().view());
                 const JsonNode& written = record[column];
                 bool same = false;
-                if (!value) {
+                if (value.get_IsNull()) {
                     same = written.kind == Kind::kNull;
-                } else if (column == 0) {
-                    same = written.kind == (*value == u"0" || *value == u"FALSE" || *value == u"false"
-                                                ? Kind::kFalse
-                                                : Kind::kTrue);
-                } else if (column <= 3) {
-                    same = written.kind == Kind::kNumber &&
-                           Expected::Number(Utf8Of(*value)).Holds(Utf16Of(written.number));
-                } else if (column <= 5) {
-                    same = written.kind == Kind::kString && written.text == *value;
                 } else {
-                    const auto meant = ParseJson(*value);
-                    same = meant && SameJson(*meant, written);
+                    switch (columns[column].form) {
+                        case Form::kBoolean:
+                            same = written.kind == (value.get_Boolean() ? Kind::kTrue : Kind::kFalse);
+                            break;
+                        case Form::kNumber:
+                            same = std::isfinite(value.get_Double())
+                                       ? written.kind == Kind::kNumber &&
+                                             Expected::Number(Utf8Of(read)).Holds(Utf16Of(written.number))
+                                       : written.kind == Kind::kNull;
+                            break;
+                        case Form::kString:
+                            same = written.kind == Kind::kString && written.text == read;
+                            break;
+                        case Form::kBytes:
+                            same = written.kind == Kind::kString && written.text == Base64(value.get_Data());
+                            break;
+                        case Form::kDocument: {
+                            const auto meant = ParseJson(read);
+                            same = meant && SameJson(*meant, written);
+                            break;
+                        }
+                        case Form::kArray: {
+                            const I_Value& json = *rows[at][arrayColumn++];
+                            const auto meant =
+                                json.get_IsNull() ? std::nullopt : ParseJson(json.get_String().view());
+                            same = meant && SameJson(*meant, written);
+                            break;
+                        }
+                    }
                 }
-                EXPECT_TRUE(same) << "rows: column " << column << " of record " << at << " reads '"
-                                  << (value ? Utf8Of(*value) : "NULL") << "', FOR JSON gives "
+                if (columns[column].form == Form::kArray && value.get_IsNull()) {
+                    ++arrayColumn;
+                }
+                EXPECT_TRUE(same) << "rows: the " << columns[column].definition << " of record " << at
+                                  << " reads '" << Utf8Of(read) << "', FOR JSON gives "
                                   << Utf8Of(CompactJson(written));
             }
         }
@@ -1320,7 +1566,8 @@ protected:
             insert->ClearBindings();
             insert->BindInt(0, k);
             insert->BindInt64(1, mDraw.Pick(EdgeIntegers()));
-            insert->BindDouble(2, std::strtod(mDraw.Pick(EdgeReals()).c_str(), nullptr));
+            insert->BindDouble(2, mDraw.OneIn(6) ? (mDraw.OneIn(2) ? HUGE_VAL : -HUGE_VAL)
+                                                 : std::strtod(mDraw.Pick(EdgeReals()).c_str(), nullptr));
             insert->BindText(3, String(mDraw.Text(6)));
             const std::string bytes = Utf8Of(mDraw.Text(3));
             insert->BindBlob(4, bytes.data(), static_cast<std::int32_t>(bytes.size()));
@@ -1348,8 +1595,12 @@ protected:
                 if (value->get_IsNull()) {
                     same = written.kind == Kind::kNull;
                 } else if (column < 2) {
-                    same = written.kind == Kind::kNumber &&
-                           Expected::Number(value->get_String().toUtf8()).Holds(Utf16Of(written.number));
+                    // A text given as JSON must parse: what JSON cannot hold is null, as in FOR JSON.
+                    same =
+                        std::isfinite(value->get_Double())
+                            ? written.kind == Kind::kNumber && Expected::Number(value->get_String().toUtf8())
+                                                                   .Holds(Utf16Of(written.number))
+                            : written.kind == Kind::kNull;
                 } else if (column == 2) {
                     same = written.kind == Kind::kString && written.text == value->get_String().view();
                 } else {
@@ -1393,6 +1644,7 @@ TEST_P(GeneratedJsonTest, AnswerAsTheGuideSays) {
     CallArrayFunctions();
     CallListFunctions();
     QueryTableOfDocuments();
+    QueryArrayColumns();
     ReadRowsAsJson();
     ReadSqliteRowsAsJson();
 }
