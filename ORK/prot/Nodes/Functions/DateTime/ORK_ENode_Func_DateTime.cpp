@@ -51,7 +51,8 @@ std::optional<EDatePart> ParseDatePart(std::u16string_view inName) {
 
 DateTimeEncoded CompleteMoment(std::int64_t inEncoded, EExprType inType) {
     const DateTimeEncoded moment = ConvertTemporal(inEncoded, inType, EExprType::kDateTime);
-    return DecodeDate(DateOf(moment)).year == 0 ? EncodeDateTime(kDefaultDate, TimeOf(moment)) : moment;
+    // Only the empty date word is no date: the year 0, the one before the year 1, has days of its own.
+    return DateOf(moment) == 0 ? EncodeDateTime(kDefaultDate, TimeOf(moment)) : moment;
 }
 
 template <class Result>
