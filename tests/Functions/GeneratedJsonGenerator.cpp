@@ -197,9 +197,23 @@ private:
                 case u'r': outText += u'\r'; break;
                 case u't': outText += u'\t'; break;
                 case u'u': {
+                    // The dialect takes the escapes of surrogates in pairs only, as the standard leaves it
+                    // free to.
                     char16_t code = 0;
-                    if (!Hex(code)) {
+                    if (!Hex(code) || (code >= 0xDC00 && code < 0xE000)) {
                         return false;
+                    }
+                    if (code >= 0xD800 && code < 0xDC00) {
+                        char16_t low = 0;
+                        if (mText.substr(mAt, 2) != u"\\u") {
+                            return false;
+                        }
+                        mAt += 2;
+                        if (!Hex(low) || low < 0xDC00 || low >= 0xE000) {
+                            return false;
+                        }
+                        outText += code;
+                        code = low;
                     }
                     outText += code;
                     break;
@@ -558,6 +572,11 @@ JsonNode JsonGenerator::Scalar() {
         default:
             node.kind = Kind::kString;
             node.text = Text(6);
+            // Now and then half a surrogate pair, which only an escape can write.
+            if (OneIn(25)) {
+                node.text.insert(Below(node.text.size() + 1), 1,
+                                 OneIn(2) ? char16_t(0xD83D) : char16_t(0xDE00));
+            }
             break;
     }
     return node;

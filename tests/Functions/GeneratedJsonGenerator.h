@@ -31,9 +31,9 @@ struct JsonNode {
 /// same units of text, the same items and members in the same order.
 bool SameJson(const JsonNode& inLeft, const JsonNode& inRight);
 
-/// Strict JSON of RFC 8259, with a \u escape of a lone surrogate kept as that unit; nothing for a text that
-/// is not one JSON value with blanks around it. The dialect takes at most 512 arrays and objects inside each
-/// other, and no number beyond the range of a double, which the standard allows it to limit.
+/// Strict JSON of RFC 8259; nothing for a text that is not one JSON value with blanks around it. The dialect
+/// takes at most 512 arrays and objects inside each other, no number beyond the range of a double and no
+/// escape of half a surrogate pair, which the standard leaves it free to refuse.
 std::optional<JsonNode> ParseJson(std::u16string_view inText, int inMaxDepth = 512);
 
 /// The compact text, every unit that needs it escaped.

@@ -1152,6 +1152,73 @@ protected:
         }
     }
 
+    /// One call over the records of a table, each with arguments of its own, so that nothing that one record
+    /// gives may stay for the next: paths and delimiters that change, NULL among them, and indexes.
+    void CallOverRecords() {
+        Execute("CREATE TABLE batch (k INTEGER, a1 TEXT, a2 TEXT, a3 TEXT, a4 TEXT, n LLONG)");
+        static const std::vector<std::u16string> listDelimiters = {u",", u";", u"--", u"\U0001F600", u"-"};
+        for (int round = 0; round < 6; ++round) {
+            const std::size_t shape = mDraw.Below(4);
+            std::vector<Expected> expected;
+            for (std::int64_t k = 0; k < 10; ++k) {
+                std::optional<JsonNode> document;
+                Text text = DocumentText(document);
+                const auto steps = mDraw.Path(document ? *document : JsonNode());
+                Text delimiter = Delimiter(steps);
+                Text path = Join(steps, delimiter && !delimiter->empty() ? *delimiter : u",");
+                if (delimiter && delimiter->empty()) {
+                    path = steps.empty() ? u"" : steps[0];
+                }
+                Text value = mDraw.Write(mDraw.Document(1));
+                std::optional<std::int64_t> index;
+                if (shape == 0) {
+                    expected.push_back(ModelExtract(text, path, delimiter));
+                } else if (shape == 1) {
+                    expected.push_back(ModelChange(true, text, path, value, true, delimiter));
+                } else if (shape == 2) {
+                    expected.push_back(ModelChange(false, text, path, value, true, delimiter));
+                } else {
+                    delimiter = mDraw.OneIn(6) ? Text() : Text(mDraw.Pick(listDelimiters));
+                    std::u16string list;
+                    for (std::size_t at = 0, items = 1 + mDraw.Below(4); at < items; ++at) {
+                        list += (at ? (delimiter ? *delimiter : u",") : u"") + mDraw.Text(2);
+                    }
+                    text = mDraw.OneIn(10) ? Text() : Text(list);
+                    const auto pieces = Split(list, delimiter);
+                    index = Index(pieces.size());
+                    expected.push_back(text && InRange(index, pieces.size())
+                                           ? Expected::Exactly(pieces[*index - 1])
+                                           : Expected::Null());
+                }
+                const auto cell = [](const Text& inText) {
+                    return inText ? CreateValueString(*inText) : CreateValue(EValueType::kString);
+                };
+                Execute("INSERT INTO batch VALUES (?, ?, ?, ?, ?, ?)",
+                        MakeRef<zsql::BindValues>(std::vector<smart_ptr<I_Value>>{
+                            CreateValueLLong(k), cell(text), cell(path), cell(value), cell(delimiter),
+                            index ? CreateValueLLong(*index) : CreateValue(EValueType::kLLong)}));
+            }
+            static const char16_t* calls[] = {u"JSON_EXTRACT_PATH(a1, a2, a4)",
+                                              u"JSON_SET(a1, a2, a3, 1, a4)", u"JSON_INSERT(a1, a2, a3, a4)",
+                                              u"LIST_NTHITEM(a1, n, a4)"};
+            const auto rows = AskAll(u"SELECT k, " + std::u16string(calls[shape]) +
+                                     u", a1, a2, a3, a4 FROM batch ORDER BY k");
+            ASSERT_EQ(rows.size(), expected.size());
+            for (std::size_t k = 0; k < rows.size(); ++k) {
+                EXPECT_TRUE(expected[k].Holds(rows[k][1]))
+                    << "records: " << Utf8Of(calls[shape]) << " of record " << k << " ("
+                    << Utf8Of(rows[k][2].value_or(u"NULL")).substr(0, 200) << " | "
+                    << Utf8Of(rows[k][3].value_or(u"NULL")) << " | "
+                    << Utf8Of(rows[k][4].value_or(u"NULL")).substr(0, 100) << " | "
+                    << Utf8Of(rows[k][5].value_or(u"NULL")) << ") reads "
+                    << (rows[k][1] ? "'" + Utf8Of(*rows[k][1]).substr(0, 300) + "'" : "NULL") << ", expected "
+                    << expected[k].Show().substr(0, 300);
+            }
+            Execute("DELETE FROM batch");
+        }
+        Execute("DROP TABLE batch");
+    }
+
     void CallListFunctions() {
         static const std::vector<std::u16string> delimiters = {u",",  u";",          u"--", u"::",
                                                                u"ab", u"\U0001F600", u"-"};
@@ -1643,6 +1710,7 @@ TEST_P(GeneratedJsonTest, AnswerAsTheGuideSays) {
     CallBuilders();
     CallArrayFunctions();
     CallListFunctions();
+    CallOverRecords();
     QueryTableOfDocuments();
     QueryArrayColumns();
     ReadRowsAsJson();
