@@ -48,6 +48,18 @@ std::optional<EPeriod> PeriodOf(EDatePart inPart) {
     }
 }
 
+/// The year that begins the century of inYear: a multiple of 100, counted down also before the year 0, so
+/// that the start is never later than the year.
+std::int32_t GetCenturyStart(std::int32_t inYear) {
+    return inYear - (inYear % kYearsPerCentury + kYearsPerCentury) % kYearsPerCentury;
+}
+
+/// None before the year -9999 or after 9999.
+Moment StartOfYear(std::int32_t inYear) {
+    const DateParts start{inYear, 1, 1};
+    return CheckDateValueLimits(start) ? Moment(EncodeDateTime(start, {})) : std::nullopt;
+}
+
 Moment StartOf(EPeriod inPeriod, DateTimeEncoded inMoment, const WeekRule& inRule) {
     const DateParts date = DecodeDate(DateOf(inMoment));
     const TimeParts time = DecodeTime(TimeOf(inMoment));
@@ -63,10 +75,20 @@ Moment StartOf(EPeriod inPeriod, DateTimeEncoded inMoment, const WeekRule& inRul
         case EPeriod::kYear: return EncodeDateTime({date.year, 1, 1}, {});
         case EPeriod::kCentury: break;
     }
-    return EncodeDateTime({date.year - date.year % kYearsPerCentury, 1, 1}, {});
+    return StartOfYear(GetCenturyStart(date.year));
 }
 
 Moment StartOfNext(EPeriod inPeriod, DateTimeEncoded inMoment, const WeekRule& inRule) {
+    // The periods that may begin before the year -9999 are counted from the moment's own day, so that the
+    // next start is found all the same.
+    const DateParts date = DecodeDate(DateOf(inMoment));
+    const DateTimeEncoded midnight = EncodeDateTime(date, {});
+    switch (inPeriod) {
+        case EPeriod::kWeek: return AddDays(midnight, kDaysPerWeek - GetDaysIntoWeek(date, inRule));
+        case EPeriod::kWeekZero: return AddDays(midnight, (1 - GetWeekOfYear(date, inRule)) * kDaysPerWeek);
+        case EPeriod::kCentury: return StartOfYear(GetCenturyStart(date.year) + kYearsPerCentury);
+        default: break;
+    }
     const Moment start = StartOf(inPeriod, inMoment, inRule);
     if (!start) {
         return std::nullopt;
@@ -76,13 +98,9 @@ Moment StartOfNext(EPeriod inPeriod, DateTimeEncoded inMoment, const WeekRule& i
         case EPeriod::kMinute: return AddSeconds(*start, kSecondsPerMinute);
         case EPeriod::kHour: return AddSeconds(*start, kSecondsPerHour);
         case EPeriod::kDay: return AddDays(*start, 1);
-        case EPeriod::kWeek:
-        case EPeriod::kWeekZero: return AddDays(*start, kDaysPerWeek);
         case EPeriod::kMonth: return AddMonths(*start, 1);
-        case EPeriod::kYear: return AddMonths(*start, kMonthsPerYear);
-        case EPeriod::kCentury: break;
+        default: return AddMonths(*start, kMonthsPerYear);
     }
-    return AddMonths(*start, kYearsPerCentury * kMonthsPerYear);
 }
 
 struct DateRounding {
