@@ -12,7 +12,8 @@ namespace {
 constexpr std::int64_t kSecondsPerDay = 86400;
 /// The day number of 1970-01-01, counted from 0000-12-31 as TO_DAYS does.
 constexpr std::int64_t kEpochDayNumber = 719528;
-constexpr int kMinYear = 1;
+/// Before the year 1 the years count down through 0, as a text with a sign writes them.
+constexpr int kMinYear = -9999;
 constexpr int kMaxYear = 9999;
 
 constexpr std::array<const char*, 10> kParts = {"second",    "minute", "hour",    "day",   "weekday",
@@ -66,7 +67,7 @@ int WeekOfYear(const Moment& inAt, int inFirstDay, int inMinDays) {
 }
 
 std::optional<Moment> Checked(const Moment& inAt) {
-    return inAt.year <= kMaxYear ? std::optional(inAt) : std::nullopt;
+    return inAt.year >= kMinYear && inAt.year <= kMaxYear ? std::optional(inAt) : std::nullopt;
 }
 
 Moment FromSeconds(std::int64_t inSeconds, int inMillisecond) {
@@ -115,10 +116,12 @@ std::string Number(std::int64_t inNumber) {
     return std::to_string(inNumber);
 }
 
+/// The sign, then at least inWidth digits.
 std::string Padded(std::int64_t inNumber, int inWidth) {
-    std::string text = std::to_string(inNumber);
-    return std::string(static_cast<std::size_t>(std::max(0, inWidth - static_cast<int>(text.size()))), '0') +
+    std::string text = std::to_string(inNumber < 0 ? -inNumber : inNumber);
+    text = std::string(static_cast<std::size_t>(std::max(0, inWidth - static_cast<int>(text.size()))), '0') +
            text;
+    return inNumber < 0 ? "-" + text : text;
 }
 
 std::string OrNull(const std::optional<Moment>& inAt,
@@ -211,6 +214,12 @@ int DaysInMonth(std::int64_t inYear, int inMonth) {
 }
 
 std::string WriteDate(const Moment& inAt, const Format& inFormat) {
+    // The sign of the year leads the text in every order.
+    if (inAt.year < 0) {
+        Moment positive = inAt;
+        positive.year = -inAt.year;
+        return "-" + WriteDate(positive, inFormat);
+    }
     const std::string year = Padded(inAt.year, 4);
     const std::string month = Padded(inAt.month, 2);
     const std::string day = Padded(inAt.day, 2);
@@ -252,11 +261,16 @@ std::int64_t Writer::Between(std::int64_t inFirst, std::int64_t inLast) {
 }
 
 Moment Writer::DrawDate() {
-    constexpr std::array<int, 22> kYears = {1,    2,    4,    99,   100,  400,  1582, 1600, 1899, 1900, 1969,
-                                            1970, 1999, 2000, 2020, 2021, 2024, 2100, 2400, 9000, 9998, 9999};
+    constexpr std::array<int, 28> kYears = {-9999, -401, -100, -4,   -1,   0,    1,    2,    4,    99,
+                                            100,   400,  1582, 1600, 1899, 1900, 1969, 1970, 1999, 2000,
+                                            2020,  2021, 2024, 2100, 2400, 9000, 9998, 9999};
     Moment at;
-    at.year = OneIn(2) ? kYears[static_cast<std::size_t>(Below(kYears.size()))]
-                       : static_cast<std::int32_t>(Between(1, 9999));
+    switch (Below(4)) {
+        case 0:
+        case 1: at.year = kYears[static_cast<std::size_t>(Below(kYears.size()))]; break;
+        case 2: at.year = static_cast<std::int32_t>(Between(1, 9999)); break;
+        default: at.year = static_cast<std::int32_t>(Between(OneIn(4) ? kMinYear : 1, kMaxYear));
+    }
     switch (Below(5)) {
         case 0:  // the turn of a year, where the weeks of two years meet
             if (OneIn(2)) {
@@ -544,9 +558,6 @@ Check Writer::Arithmetic(const Arg& inArg) {
                 const std::int64_t offset = std::int64_t{mFormat.utcOffsetHours} * 3600;
                 result =
                     FromSeconds(Seconds(*inArg.at) + (isToUtc ? -offset : offset), inArg.at->millisecond);
-                if (result->year < kMinYear) {
-                    return Arithmetic(DrawArg(false));
-                }
             }
             check.sql += (isToUtc ? "TO_UTC(" : "FROM_UTC(") + inArg.sql + ")" + inArg.from;
             dateTime(result ? Checked(*result) : std::nullopt);
@@ -560,7 +571,8 @@ Check Writer::Arithmetic(const Arg& inArg) {
                 OneIn(2) ? kEdges[static_cast<std::size_t>(Below(kEdges.size()))] : Between(366, 3652424);
             check.sql += "FROM_DAYS(" + Number(n) + ")";
             const Moment at = FromDays(n - kEpochDayNumber);
-            check.rows = {at.year >= kMinYear && at.year <= kMaxYear ? WriteDate(at, mFormat) : "NULL"};
+            // The day numbers begin at 0001-01-01, as TO_DAYS counts them.
+            check.rows = {n >= 366 && at.year <= kMaxYear ? WriteDate(at, mFormat) : "NULL"};
             return check;
         }
         case 1: {
@@ -571,8 +583,8 @@ Check Writer::Arithmetic(const Arg& inArg) {
             return check;
         }
         case 2: {
-            // From the first second of the year 1 to past the last of 9999.
-            const std::int64_t first = DaysFromCivil(1, 1, 1) * kSecondsPerDay;
+            // From before the first second of the year -9999 to past the last of 9999.
+            const std::int64_t first = DaysFromCivil(kMinYear, 1, 1) * kSecondsPerDay - kSecondsPerDay;
             const std::int64_t last = DaysFromCivil(10000, 1, 1) * kSecondsPerDay + kSecondsPerDay;
             const std::int64_t n = OneIn(3) ? Between(-100000, 100000) : Between(first, last);
             check.sql += "FROM_UNIX_TIMESTAMP(" + Number(n) + ")";
@@ -584,7 +596,7 @@ Check Writer::Arithmetic(const Arg& inArg) {
     // DATEADD: hours and less are elapsed time, which in UTC is the wall clock; days and more keep the time
     // of day, and a day that the month lacks becomes its last.
     const int part = Below(kParts.size());
-    for (int attempt = 0;; ++attempt) {
+    {
         // Counts that overflow any product of them with a unit, as well as plain ones.
         constexpr std::array<std::int64_t, 8> kHuge = {INT64_MAX,          INT64_MIN,       INT64_MIN + 1,
                                                        2147483648,         -2147483649,     4294967296,
@@ -597,17 +609,13 @@ Check Writer::Arithmetic(const Arg& inArg) {
             case 3: n = Between(-5000000000, 5000000000); break;
             default: n = kHuge[static_cast<std::size_t>(Below(kHuge.size()))];
         }
-        if (attempt > 20) {
-            n = 0;
-        }
         std::optional<Moment> result;
         if (inArg.at) {
             const Moment& a = *inArg.at;
-            // Sums beyond the years -9999 to 9999 are none; those before the year 1 the dialect leaves
-            // unsaid, and they are not drawn.
+            // Sums beyond the years -9999 to 9999 are none.
             const auto seconds = [&](__int128 inUnit) {
                 const __int128 total = static_cast<__int128>(Seconds(a)) + static_cast<__int128>(n) * inUnit;
-                if (total < static_cast<__int128>(DaysFromCivil(-9999, 1, 1)) * kSecondsPerDay ||
+                if (total < static_cast<__int128>(DaysFromCivil(kMinYear, 1, 1)) * kSecondsPerDay ||
                     total >= static_cast<__int128>(DaysFromCivil(kMaxYear + 1, 1, 1)) * kSecondsPerDay) {
                     return;
                 }
@@ -615,7 +623,7 @@ Check Writer::Arithmetic(const Arg& inArg) {
             };
             const auto days = [&](__int128 inUnit) {
                 const __int128 total = static_cast<__int128>(a.Days()) + static_cast<__int128>(n) * inUnit;
-                if (total < DaysFromCivil(-9999, 1, 1) || total >= DaysFromCivil(kMaxYear + 1, 1, 1)) {
+                if (total < DaysFromCivil(kMinYear, 1, 1) || total >= DaysFromCivil(kMaxYear + 1, 1, 1)) {
                     return;
                 }
                 result = AddDays(a, static_cast<std::int64_t>(total) - a.Days());
@@ -623,7 +631,7 @@ Check Writer::Arithmetic(const Arg& inArg) {
             const auto months = [&](__int128 inUnit) {
                 const __int128 total =
                     static_cast<__int128>(a.year) * 12 + a.month - 1 + static_cast<__int128>(n) * inUnit;
-                if (total < -9999 * 12 || total >= (kMaxYear + 1) * 12) {
+                if (total < kMinYear * 12 || total >= (kMaxYear + 1) * 12) {
                     return;
                 }
                 result = AddMonths(
@@ -641,9 +649,6 @@ Check Writer::Arithmetic(const Arg& inArg) {
                 case 8: months(1); break;
                 default: months(12);
             }
-        }
-        if (result && result->year < kMinYear && attempt <= 20) {
-            continue;
         }
         check.sql += "DATEADD(" + inArg.sql + ", '" + kParts[static_cast<std::size_t>(part)] + "', " +
                      Number(n) + ")" + inArg.from;
@@ -741,12 +746,11 @@ Check Writer::Rounding(const Arg& inArg) {
             case 5:
             case 7:
             case 8: result = {a.year + (isRounding ? 1 : 0), 1, 1}; break;
-            default: result = {a.year / 100 * 100 + (isRounding ? 100 : 0), 1, 1};
+            default:
+                // A century begins at a multiple of 100, before the year 0 too.
+                result = {static_cast<std::int32_t>(FloorDiv(a.year, 100) * 100) + (isRounding ? 100 : 0), 1,
+                          1};
         }
-    }
-    // The start of the first century and the weeks before the year 1 lie outside the calendar of the dialect.
-    if (result.year < kMinYear) {
-        return Rounding(inArg);
     }
     check.rows = {OrNull(Checked(result), [&](const Moment& r) { return WriteDateTime(r, mFormat); })};
     return check;
