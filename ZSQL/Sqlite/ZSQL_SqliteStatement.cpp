@@ -229,8 +229,10 @@ void SqliteStatement::BindRow(const SqliteValues* inValues) {
             continue;
         }
         if (QueryAs<I_ValueBinary>(value)) {
+            // SQLite binds NULL for a null pointer, which an empty value's bytes may have.
+            static constexpr std::uint8_t kNoBytes = 0;
             const I_Value::Bytes bytes = value->get_Data();
-            CheckBind(sqlite.sqlite3_bind_blob(mHandle, parameter, bytes.data(),
+            CheckBind(sqlite.sqlite3_bind_blob(mHandle, parameter, bytes.empty() ? &kNoBytes : bytes.data(),
                                                static_cast<int>(bytes.size()), SQLITE_TRANSIENT));
             continue;
         }

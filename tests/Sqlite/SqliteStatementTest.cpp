@@ -80,6 +80,14 @@ TEST_F(SqliteStatementTest, ValuesBindByTheirTypeAndKeepTheirExactNumbers) {
     }
     EXPECT_EQ(Rows(*mDatabase, "SELECT a FROM t WHERE a >= 10"), "10\n11");
 
+    // An empty byte block binds an empty BLOB, no NULL.
+    const auto blobs = Prepared("INSERT INTO t (a) VALUES (?)");
+    auto empty = MakeRef<Value_Raw>();
+    empty->put_Data({});
+    blobs->BindValues(Values({empty}));
+    EXPECT_EQ(blobs->SqlExecute(), 1);
+    EXPECT_EQ(Rows(*mDatabase, "SELECT typeof(a), hex(a) FROM t WHERE typeof(a) = 'blob'"), "blob|");
+
     // Single values count their position from 0, and an unprepared statement binds nothing.
     const auto select = Prepared("SELECT ? + 1");
     select->BindInt(0, 41);
