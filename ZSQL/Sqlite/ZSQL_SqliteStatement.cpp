@@ -206,6 +206,7 @@ void SqliteStatement::BindBlob(std::uint32_t inIndex, const void* inBytes, std::
         }
         ThrowInvalidDatabase();
     }
+    ResetForBinding();
     CheckBind(Sqlite().sqlite3_bind_blob(mHandle, static_cast<int>(inIndex) + 1, inBytes, inCount,
                                          SQLITE_TRANSIENT));
 }

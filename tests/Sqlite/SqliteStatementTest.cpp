@@ -80,13 +80,16 @@ TEST_F(SqliteStatementTest, ValuesBindByTheirTypeAndKeepTheirExactNumbers) {
     }
     EXPECT_EQ(Rows(*mDatabase, "SELECT a FROM t WHERE a >= 10"), "10\n11");
 
-    // An empty byte block binds an empty BLOB, no NULL.
+    // An empty byte block binds an empty BLOB, no NULL; a BLOB binds after a run as every other kind does.
     const auto blobs = Prepared("INSERT INTO t (a) VALUES (?)");
     auto empty = MakeRef<Value_Raw>();
     empty->put_Data({});
     blobs->BindValues(Values({empty}));
     EXPECT_EQ(blobs->SqlExecute(), 1);
-    EXPECT_EQ(Rows(*mDatabase, "SELECT typeof(a), hex(a) FROM t WHERE typeof(a) = 'blob'"), "blob|");
+    blobs->BindBlob(0, data, 2);
+    EXPECT_EQ(blobs->SqlExecute(), 1);
+    EXPECT_EQ(Rows(*mDatabase, "SELECT typeof(a), hex(a) FROM t WHERE typeof(a) = 'blob'"),
+              "blob|\nblob|0102");
 
     // Single values count their position from 0, and an unprepared statement binds nothing.
     const auto select = Prepared("SELECT ? + 1");
