@@ -399,7 +399,7 @@ void SqliteStatement::RemoveCursor(smart_ptr<I_SqliteCursor> inCursor) {
     DetachCursor();
 }
 
-void SqliteStatement::ExecuteOneStatement() {
+bool SqliteStatement::ExecuteOneStatement() {
     SqliteDatabase& database = CheckDatabase();
     const SqliteLibrary& sqlite = Sqlite();
     const std::uint32_t start = mNextOffset;
@@ -423,8 +423,9 @@ void SqliteStatement::ExecuteOneStatement() {
     }
     database.ClearSqliteEvents();
     sqlite.sqlite3_reset(mHandle);
+    // Blanks and comments alone prepare to no statement.
     if (!mHandle) {
-        return;
+        return false;
     }
     const int result = sqlite.sqlite3_step(mHandle);
     if (IsStepFailure(result)) {
@@ -437,6 +438,7 @@ void SqliteStatement::ExecuteOneStatement() {
     if (result == SQLITE_ROW) {
         sqlite.sqlite3_reset(mHandle);
     }
+    return true;
 }
 
 void SqliteStatement::UpdateStatementTexts(std::uint32_t inStart) {
@@ -490,8 +492,7 @@ ExecutionResult SqliteStatement::ExecuteAllEx() {
     const String kept = mCurrentText;
     try {
         do {
-            ExecuteOneStatement();
-            ++result.mStatementCount;
+            result.mStatementCount += ExecuteOneStatement() ? 1 : 0;
         } while (mNextOffset != 0);
         mRemainingText.clear();
         mScript.reset();

@@ -77,7 +77,8 @@ private:
     void BindRow(const SqliteValues* inValues);
     void DoSqlExecute(std::int64_t& outLastRowID, std::int64_t& ioChangedRows);
     void ExecuteRow(std::int64_t& outLastRowID, std::int64_t& ioChangedRows);
-    void ExecuteOneStatement();
+    /// Prepares and steps the statement at the next offset; false when the text there holds none.
+    bool ExecuteOneStatement();
     void UpdateStatementTexts(std::uint32_t inStart);
 
     SqliteDatabase* mDatabase;

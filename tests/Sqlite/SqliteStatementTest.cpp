@@ -168,6 +168,8 @@ TEST_F(SqliteStatementTest, ScriptsRunStatementByStatement) {
     EXPECT_NE(result.mErrorText.find(u"no such table: missing"), -1);
     EXPECT_EQ(failing->get_CurrentSqlString(), " INSERT INTO missing VALUES (3);");
     EXPECT_EQ(Rows(*mDatabase, "SELECT a FROM t"), "1\n2");
+    // Blanks and a comment after the last statement are no statement of their own.
+    EXPECT_EQ(mDatabase->CreateStatement("SELECT 1;\n-- done\n")->ExecuteAllEx().mStatementCount, 1u);
 
     // A query of a script runs one step and lets go of the table, and a cursor that the host held is
     // detached before the next statement runs.
