@@ -31,6 +31,17 @@ public:
         }
     }
 
+    /// Whether a failing row rolled the whole savepoint back (a ROLLBACK conflict, a trigger's RAISE), taking
+    /// the rows before it along, which on their own would each have been committed. The savepoint is gone
+    /// then.
+    bool EndedByRollback() {
+        if (!mConnection || !Sqlite().sqlite3_get_autocommit(mConnection)) {
+            return false;
+        }
+        mConnection = nullptr;
+        return true;
+    }
+
 private:
     sqlite3* mConnection;
 };
@@ -320,10 +331,31 @@ void SqliteStatement::DoSqlExecute(std::int64_t& outLastRowID, std::int64_t& ioC
         return;
     }
     const smart_ptr<SqliteRows> rows = mRows;
-    const StRowsSavepoint savepoint(database.get_Connection(), mHandle && rows->get_Count() > 1);
+    StRowsSavepoint savepoint(database.get_Connection(), mHandle && rows->get_Count() > 1);
+    std::uint32_t done = 0;
     for (const smart_ptr<SqliteValues>& row : *rows) {
         BindRow(row.get());
-        ExecuteRow(outLastRowID, ioChangedRows);
+        try {
+            ExecuteRow(outLastRowID, ioChangedRows);
+        } catch (const xSqliteError&) {
+            if (!savepoint.EndedByRollback()) {
+                throw;
+            }
+            // The row runs again after those before it, as on its own: it fails as SQLite tells it then.
+            RunRowsAgain(*rows, done);
+            BindRow(row.get());
+            ExecuteRow(outLastRowID, ioChangedRows);
+        }
+        ++done;
+    }
+}
+
+void SqliteStatement::RunRowsAgain(const SqliteRows& inRows, std::uint32_t inCount) {
+    std::int64_t lastRowID = 0;
+    std::int64_t changedRows = 0;
+    for (std::uint32_t row = 1; row <= inCount; ++row) {
+        BindRow(inRows.get_ItemAt(row).get());
+        ExecuteRow(lastRowID, changedRows);
     }
 }
 

@@ -76,6 +76,8 @@ private:
     void ResetForBinding();
     void BindRow(const SqliteValues* inValues);
     void DoSqlExecute(std::int64_t& outLastRowID, std::int64_t& ioChangedRows);
+    /// Runs the first rows of a batch once more, each committed on its own, after a rollback took them away.
+    void RunRowsAgain(const SqliteRows& inRows, std::uint32_t inCount);
     void ExecuteRow(std::int64_t& outLastRowID, std::int64_t& ioChangedRows);
     /// Prepares and steps the statement at the next offset; false when the text there holds none.
     bool ExecuteOneStatement();

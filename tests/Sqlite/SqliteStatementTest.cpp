@@ -127,6 +127,17 @@ TEST_F(SqliteStatementTest, ChangesCountOnlyTheStatementsThatChangedRows) {
     EXPECT_SQLITE_ERROR(ERR_SQLITE_DATABASE, nullptr, "UNIQUE constraint failed: k.a", keyed->SqlExecute());
     EXPECT_EQ(Rows(*mDatabase, "SELECT a FROM k"), "1\n2");
 
+    // A row whose conflict rolls back takes back only itself, as it does when each row runs on its own.
+    const auto rolling = Prepared("INSERT OR ROLLBACK INTO k VALUES (?)");
+    auto rolled = MakeRef<SqliteRows>();
+    for (int key : {5, 6, 5, 7}) {
+        rolled->AddItem(Values({CreateValueLLong(key)}));
+    }
+    rolling->put_MultiRowBinding(rolled);
+    EXPECT_SQLITE_ERROR(ERR_SQLITE_DATABASE, nullptr, "UNIQUE constraint failed: k.a", rolling->SqlExecute());
+    EXPECT_EQ(Rows(*mDatabase, "SELECT a FROM k"), "1\n2\n5\n6");
+    EXPECT_EQ(mDatabase->get_Changes(), 0);
+
     const auto select = Prepared("SELECT a FROM t");
     EXPECT_SQLITE_ERROR(ERR_SQLITE_UNEXPECTED_SQLEXECUTE, nullptr,
                         "Can not SqlExecute - use SqlSelect instead. ", select->SqlExecute());
