@@ -88,6 +88,23 @@ TEST_F(LocalizationTest, NewLocaleReordersTheIndexesOfInheritingFields) {
     }
 }
 
+// A locale given to a field is its own even when it is the one that the field inherited, so that a later
+// change of the database's passes it by.
+TEST_F(LocalizationTest, OwnLocaleThatWasInheritedStaysWhenTheParentsChanges) {
+    OfDatabase().put_LocaleName("de_DE");
+    OfField("a").put_LocaleName("de_DE");
+    AddRow(Table("t"), {"ä", "ä"});
+    AddRow(Table("t"), {"z", "z"});
+
+    OfDatabase().put_LocaleName("sv_SE");
+    for (int round = 0; round < 2; ++round, Reopen()) {
+        EXPECT_TRUE(OfField("a").get_HasOwnLocale());
+        EXPECT_STREQ(OfField("a").get_LocaleName(), "de_DE");
+        EXPECT_EQ(IndexOrder("a"), (std::vector<RecID>{1, 2}));
+        EXPECT_EQ(IndexOrder("b"), (std::vector<RecID>{2, 1}));
+    }
+}
+
 TEST_F(LocalizationTest, StorageEncodingChangesOnlyWhileThereAreNoRecords) {
     EXPECT_ERROR(ERR_FEATURE_NOT_SUPPORTED, OfTable().put_StorageEncoding("no such encoding"));
     OfTable().put_StorageEncoding("UTF-8");

@@ -142,8 +142,9 @@ const char* Localizable_Imp::get_LocaleName() const {
 }
 
 void Localizable_Imp::put_LocaleName(const String& inName) {
-    // While loading, a stored name is the object's own even when the parent has the same.
-    if (mLocale && inName == get_LocaleName() && !IsBeingLoaded()) {
+    // A name that the object takes from its parent becomes its own all the same, so that it stays when the
+    // parent's changes; while loading, a stored name is the object's own even when the parent has the same.
+    if (mLocale && mHasOwnLocale && inName == get_LocaleName() && !IsBeingLoaded()) {
         return;
     }
     const CollationSettings former = get_CollationSettings();
