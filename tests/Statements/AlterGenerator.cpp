@@ -1193,23 +1193,23 @@ AlterGenerator::Action AlterGenerator::Modify(int inTable, std::set<std::string>
                     RenameEverywhere(now, newName, name);
                     return errors;
                 }
+                const Table former = now;
                 for (auto& [id, record] : now.records) {
                     record[at] = converted[id];
+                }
+                if (column.isUnique && HasDuplicates(now, {at})) {
+                    // A key that the converted values would break refuses the conversion too.
+                    now = former;
+                    RenameEverywhere(now, newName, name);
+                    return {"ERR_CONSTRAINT_UNIQUE_VIOLATION"};
                 }
                 if (now.primaryKey == newName) {
                     now.primaryKey.reset();
                 }
                 Column changed = column;
-                changed.isUnique = false;
                 changed.defaultValue.reset();
                 changed.defaultLiteral.clear();
                 now.columns[at] = changed;
-                if (column.isUnique) {
-                    if (HasDuplicates(now, {at})) {
-                        return {"ERR_CONSTRAINT_UNIQUE_VIOLATION"};
-                    }
-                    now.columns[at].isUnique = true;
-                }
                 now.columns[at].defaultValue = column.defaultValue;
                 now.columns[at].defaultLiteral = column.defaultLiteral;
                 return {};

@@ -194,7 +194,7 @@ void Node_Alter_Change_Modify::Apply(SqlEnvironment& ioEnvironment, I_TableEx& i
     }
     const StValue zeroing(gOnChangeTypeZeroedObjectPtr,
                           gOnChangeTypeZeroedObjectPtr && !KeepsPointerTarget(oldColumn));
-    ioTable.ConvertField(oldColumn, mDefinition->get_FieldType(), mDefinition->GetFieldFlags(),
+    ioTable.ConvertField(oldColumn, mDefinition->get_FieldType(), mDefinition->GetFieldFlags() | KeyFlags(),
                          mDefinition->MakeFieldProperties().get());
 
     I_FieldEx& column = GetColumn(ioTable);
@@ -202,6 +202,17 @@ void Node_Alter_Change_Modify::Apply(SqlEnvironment& ioEnvironment, I_TableEx& i
     AddConstraints(column);
     mDefinition->ApplyDefault(column);
     ioEnvironment.mAffectedRecords = ioTable.get_RecordCount();
+}
+
+FieldFlags Node_Alter_Change_Modify::KeyFlags() const {
+    // The converted values must be distinct before they replace the old ones: a key whose check fails once
+    // the column is converted would leave the column converted, its values cut to the new width.
+    const bool isKey = std::ranges::any_of(mConstraints, [](const auto& inConstraint) {
+        const EConstraintKind kind = inConstraint->get_ConstraintKind();
+        return (kind == EConstraintKind::kUnique || kind == EConstraintKind::kPrimaryKey) &&
+               !inConstraint->get_IsCompound();
+    });
+    return isKey ? kFieldUnique : FieldFlags{0};
 }
 
 void Node_Alter_Change_Modify::AddConstraints(I_FieldEx& ioColumn) const {

@@ -53,6 +53,8 @@ public:
 
 private:
     void CheckNewName(const I_FieldEx& inColumn) const;
+    /// kFieldUnique where the definition declares the column a key of its own.
+    FieldFlags KeyFlags() const;
     void InheritConstraintNames(const I_FieldEx& inColumn);
     bool KeepsPointerTarget(I_FieldEx& inColumn) const;
     void AddConstraints(I_FieldEx& ioColumn) const;
