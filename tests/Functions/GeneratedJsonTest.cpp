@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ORK/publ/Dump/ORK_TableText.h"
 #include "ORK/publ/Field/ORK_FieldContent.h"
 #include "ORK/publ/Sql/ORK_I_Cursor.h"
 #include "ORK/publ/Sql/ORK_I_Sqlite.h"
@@ -1502,6 +1503,39 @@ protected:
         return mDraw.Pick(inColumn.literals);
     }
 
+    /// Whether a column's value is written in JSON as the guide says of FOR JSON; inJson is the ARRAY_TO_JSON
+    /// of an array.
+    static bool SameCell(Form inForm, const I_Value& inValue, const I_Value* inJson,
+                         const JsonNode& inWritten) {
+        if (inValue.get_IsNull()) {
+            return inWritten.kind == Kind::kNull;
+        }
+        const std::u16string read(inValue.get_String().view());
+        switch (inForm) {
+            case Form::kBoolean:
+                return inWritten.kind == (inValue.get_Boolean() ? Kind::kTrue : Kind::kFalse);
+            case Form::kNumber:
+                // Numbers that are not finite are null.
+                return std::isfinite(inValue.get_Double())
+                           ? inWritten.kind == Kind::kNumber &&
+                                 Expected::Number(Utf8Of(read)).Holds(Utf16Of(inWritten.number))
+                           : inWritten.kind == Kind::kNull;
+            case Form::kString: return inWritten.kind == Kind::kString && inWritten.text == read;
+            case Form::kBytes:
+                return inWritten.kind == Kind::kString && inWritten.text == Base64(inValue.get_Data());
+            case Form::kDocument: {
+                const auto meant = ParseJson(read);
+                return meant && SameJson(*meant, inWritten);
+            }
+            case Form::kArray: {
+                const auto meant =
+                    inJson && !inJson->get_IsNull() ? ParseJson(inJson->get_String().view()) : std::nullopt;
+                return meant && SameJson(*meant, inWritten);
+            }
+        }
+        return false;
+    }
+
     /// The rows as FOR JSON gives them: each value must mean what the cursor reads.
     void ReadRowsAsJson() {
         std::vector<std::u16string> integers;
@@ -1568,55 +1602,31 @@ protected:
                             << (text.size() == 1 && text[0] ? Utf8Of(*text[0]) : "NULL");
         const JsonNode* records = parsed->Member(u"records");
         ASSERT_TRUE(records && records->items.size() == rows.size()) << "rows: FOR JSON has other records";
+        // The same rows, each an object of its fields, as the raw form of the table's text writes them.
+        Dumper_JSON_Table_To_String dumper({}, QueryAs<I_TableEx>(mDatabase->get_Table("everything")));
+        dumper.BuildRawJSON();
+        const auto raw = ParseJson(dumper.GetBuffer().view(), 515);
+        ASSERT_TRUE(raw) << "rows: the raw form gives no JSON: "
+                         << dumper.GetBuffer().toUtf8().substr(0, 2000);
+        ASSERT_EQ(raw->members.size(), rows.size() + 1) << "rows: the raw form has other records";
         for (std::size_t at = 0; at < rows.size(); ++at) {
             const auto& record = records->items[at].items;
+            const auto& fields = raw->members[at + 1].second.members;
             ASSERT_EQ(record.size(), columns.size());
+            ASSERT_EQ(fields.size(), columns.size());
             std::size_t arrayColumn = columns.size();
             for (std::size_t column = 0; column < columns.size(); ++column) {
                 const I_Value& value = *rows[at][column];
-                const std::u16string read =
-                    value.get_IsNull() ? u"" : std::u16string(value.get_String().view());
-                const JsonNode& written = record[column];
-                bool same = false;
-                if (value.get_IsNull()) {
-                    same = written.kind == Kind::kNull;
-                } else {
-                    switch (columns[column].form) {
-                        case Form::kBoolean:
-                            same = written.kind == (value.get_Boolean() ? Kind::kTrue : Kind::kFalse);
-                            break;
-                        case Form::kNumber:
-                            same = std::isfinite(value.get_Double())
-                                       ? written.kind == Kind::kNumber &&
-                                             Expected::Number(Utf8Of(read)).Holds(Utf16Of(written.number))
-                                       : written.kind == Kind::kNull;
-                            break;
-                        case Form::kString:
-                            same = written.kind == Kind::kString && written.text == read;
-                            break;
-                        case Form::kBytes:
-                            same = written.kind == Kind::kString && written.text == Base64(value.get_Data());
-                            break;
-                        case Form::kDocument: {
-                            const auto meant = ParseJson(read);
-                            same = meant && SameJson(*meant, written);
-                            break;
-                        }
-                        case Form::kArray: {
-                            const I_Value& json = *rows[at][arrayColumn++];
-                            const auto meant =
-                                json.get_IsNull() ? std::nullopt : ParseJson(json.get_String().view());
-                            same = meant && SameJson(*meant, written);
-                            break;
-                        }
-                    }
+                const I_Value* json =
+                    columns[column].form == Form::kArray ? rows[at][arrayColumn++].get() : nullptr;
+                for (const JsonNode* written : {&record[column], &fields[column].second}) {
+                    EXPECT_TRUE(SameCell(columns[column].form, value, json, *written))
+                        << "rows: the " << columns[column].definition << " of record " << at << " reads '"
+                        << (value.get_IsNull() ? "NULL" : value.get_String().toUtf8()) << "', "
+                        << (written == &record[column] ? "FOR JSON" : "the raw form") << " gives "
+                        << Utf8Of(CompactJson(*written));
                 }
-                if (columns[column].form == Form::kArray && value.get_IsNull()) {
-                    ++arrayColumn;
-                }
-                EXPECT_TRUE(same) << "rows: the " << columns[column].definition << " of record " << at
-                                  << " reads '" << Utf8Of(read) << "', FOR JSON gives "
-                                  << Utf8Of(CompactJson(written));
+                EXPECT_EQ(fields[column].first, u"c" + Utf16Of(std::to_string(column)));
             }
         }
         Execute("DROP TABLE everything");
