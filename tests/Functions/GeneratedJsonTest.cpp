@@ -1257,6 +1257,98 @@ protected:
         }
     }
 
+    /// The fields of each record as one list: every field, or those named or those not named, with and
+    /// without their names, between delimiters of every kind.
+    void ListFieldsOfRecords() {
+        Execute("CREATE TABLE person (ID INTEGER, Name TEXT, Amount DOUBLE, Tags LLONG ARRAY[2])");
+        for (int k = 0; k < 6; ++k) {
+            const std::u16string name = mDraw.OneIn(6) ? u"NULL" : Quoted(mDraw.Text(4));
+            const std::u16string amount = mDraw.OneIn(6) ? u"NULL" : Utf16Of(mDraw.Pick(EdgeReals()));
+            const std::u16string tags =
+                mDraw.OneIn(4) ? u"NULL" : u"ARRAY[" + IntegerLiteral(mDraw.Pick(EdgeIntegers())) + u"]";
+            Execute(String(u"INSERT INTO person VALUES (" + Utf16Of(std::to_string(k)) + u", " + name +
+                           u", " + amount + u", " + tags + u")"));
+        }
+        const std::vector<std::u16string> names = {u"ID", u"Name", u"Amount", u"Tags"};
+        const auto values = AskAll(u"SELECT * FROM person ORDER BY ID");
+        static const std::vector<std::u16string> delimiters = {u",", u";", u"", u" | ", u"\U0001F600", u"="};
+        for (int round = 0; round < 4; ++round) {
+            const Text fieldDelimiter = mDraw.OneIn(5) ? Text() : Text(mDraw.Pick(delimiters));
+            const std::optional<std::int64_t> flag =
+                mDraw.OneIn(5)
+                    ? std::nullopt
+                    : std::optional<std::int64_t>(mDraw.Pick(std::vector<std::int64_t>{0, 1, 2, -1}));
+            const Text valueDelimiter = mDraw.OneIn(5) ? Text() : Text(mDraw.Pick(delimiters));
+            const bool exclude = mDraw.OneIn(2);
+            const std::size_t arguments = exclude ? 4 + mDraw.Below(3) : mDraw.Below(7);
+            std::vector<std::u16string> named;
+            std::u16string call = exclude ? u"GET_FIELDS_AS_STRING_EXCLUDE(" : u"GET_FIELDS_AS_STRING(";
+            const auto passText = [](const Text& inText) {
+                return inText ? Quoted(*inText) : std::u16string(u"NULL");
+            };
+            for (std::size_t at = 0; at < arguments; ++at) {
+                std::u16string argument;
+                if (at == 0) {
+                    argument = passText(fieldDelimiter);
+                } else if (at == 1) {
+                    argument = flag ? IntegerLiteral(*flag) : u"NULL";
+                } else if (at == 2) {
+                    argument = passText(valueDelimiter);
+                } else {
+                    // Names match without regard to case; some name no field.
+                    std::u16string name = mDraw.OneIn(5) ? u"missing" : mDraw.Pick(names);
+                    if (mDraw.OneIn(2)) {
+                        for (auto& unit : name) {
+                            unit = unit < 0x80 ? static_cast<char16_t>(std::toupper(unit)) : unit;
+                        }
+                    }
+                    named.push_back(name);
+                    argument = Quoted(name);
+                }
+                call += (at ? u", " : u"") + argument;
+            }
+            call += u")";
+            const auto isNamed = [&](const std::u16string& inField) {
+                return std::any_of(named.begin(), named.end(), [&](const std::u16string& inName) {
+                    if (inName.size() != inField.size()) {
+                        return false;
+                    }
+                    for (std::size_t at = 0; at < inName.size(); ++at) {
+                        if (std::tolower(inName[at]) != std::tolower(inField[at])) {
+                            return false;
+                        }
+                    }
+                    return true;
+                });
+            };
+            const bool showNames = arguments < 2 || (flag && *flag != 0);
+            const auto rows = AskAll(u"SELECT ID, " + call + u" FROM person ORDER BY ID");
+            ASSERT_EQ(rows.size(), values.size());
+            for (std::size_t k = 0; k < rows.size(); ++k) {
+                std::u16string list;
+                bool any = false;
+                for (std::size_t field = 0; field < names.size(); ++field) {
+                    const bool taken = named.empty() && !exclude ? true : exclude != isNamed(names[field]);
+                    if (!taken) {
+                        continue;
+                    }
+                    // A delimiter not given, or NULL, is the default.
+                    list += any ? (arguments >= 1 ? fieldDelimiter.value_or(u",") : u",") : u"";
+                    list += showNames ? names[field] + (arguments >= 3 ? valueDelimiter.value_or(u"=") : u"=")
+                                      : u"";
+                    list += values[k][field].value_or(u"");
+                    any = true;
+                }
+                const Expected expected = any ? Expected::Exactly(list) : Expected::Null();
+                EXPECT_TRUE(expected.Holds(rows[k][1]))
+                    << "fields: " << Utf8Of(call) << " of record " << k << " reads "
+                    << (rows[k][1] ? "'" + Utf8Of(*rows[k][1]) + "'" : "NULL") << ", expected "
+                    << expected.Show();
+            }
+        }
+        Execute("DROP TABLE person");
+    }
+
     /// The documents in a table, read in the select list, WHERE, ORDER BY and GROUP BY.
     void QueryTableOfDocuments() {
         Execute("CREATE TABLE docs (k INTEGER, doc TEXT, j JSON, p TEXT)");
@@ -1721,6 +1813,7 @@ TEST_P(GeneratedJsonTest, AnswerAsTheGuideSays) {
     CallArrayFunctions();
     CallListFunctions();
     CallOverRecords();
+    ListFieldsOfRecords();
     QueryTableOfDocuments();
     QueryArrayColumns();
     ReadRowsAsJson();
