@@ -29,16 +29,28 @@ struct FieldType {
 };
 
 constexpr FieldType kTypes[] = {
-    {"LONG", "LONG", true},         {"VARCHAR(12)", "VARCHAR", true}, {"DOUBLE", "DOUBLE", true},
-    {"TEXT", "TEXT", false},        {"BOOLEAN", "BOOLEAN", false},    {"DATE", "DATE", true},
-    {"BLOB", "BLOB", false},        {"LLONG", "LLONG", true},         {"SHORT", "SHORT", true},
-    {"DATETIME", "DATETIME", true}, {"BYTE", "BYTE", true},           {"ULONG", "ULONG", true},
-    {"TIME", "TIME", true},         {"FLOAT", "FLOAT", true},         {"MONEY", "MONEY", true},
-    {"USHORT", "USHORT", true},     {"VARBINARY(8)", "VARBINARY", true},
+    {"LONG", "LONG", true},
+    {"VARCHAR(12)", "VARCHAR", true},
+    {"DOUBLE", "DOUBLE", true},
+    {"TEXT", "TEXT", false},
+    {"BOOLEAN", "BOOLEAN", false},
+    {"DATE", "DATE", true},
+    {"BLOB", "BLOB", false},
+    {"LLONG", "LLONG", true},
+    {"SHORT", "SHORT", true},
+    {"DATETIME", "DATETIME", true},
+    {"BYTE", "BYTE", true},
+    {"ULONG", "ULONG", true},
+    {"TIME", "TIME", true},
+    {"FLOAT", "FLOAT", true},
+    {"MONEY", "MONEY", true},
+    {"USHORT", "USHORT", true},
+    {"VARBINARY(8)", "VARBINARY", true},
 };
 
 /// The names that SET PROPERTY gives stored properties, some alike but for their letter case.
-constexpr const char* kPropertyNames[] = {"note", "Note", "caption", "CAPTION", "label", "x_1", "Unique", "Text"};
+constexpr const char* kPropertyNames[] = {"note",  "Note", "caption", "CAPTION",
+                                          "label", "x_1",  "Unique",  "Text"};
 
 int Rank(EConstraint inKind) {
     return static_cast<int>(inKind);
@@ -93,8 +105,9 @@ Object* FindNamed(std::vector<Object>& ioObjects, const std::string& inName) {
 
 template <class Object>
 void EraseNamed(std::vector<Object>& ioObjects, const std::string& inName) {
-    std::erase_if(ioObjects,
-                  [&](const Object& inObject) { return CatalogueGenerator::IsEqualName(inObject.name, inName); });
+    std::erase_if(ioObjects, [&](const Object& inObject) {
+        return CatalogueGenerator::IsEqualName(inObject.name, inName);
+    });
 }
 
 /// Drops what goes with a table: its triggers, links, the stores of both, and what reads it is left.
@@ -182,21 +195,26 @@ Column CatalogueGenerator::MakeColumn(Table& ioTable, bool inMayBeKey, bool inIs
         attributes = " PRIMARY KEY";
         column.isPrimary = column.isNotNull = column.isIndexed = column.isUnique = true;
         column.indexName = table + "_" + column.name + "_idx";
-        AddConstraint(ioTable, {"PK_" + table + "_" + column.name, EConstraint::kPrimaryKey, {column.name},
-                                column.indexName, {}});
+        AddConstraint(ioTable, {"PK_" + table + "_" + column.name,
+                                EConstraint::kPrimaryKey,
+                                {column.name},
+                                column.indexName,
+                                {}});
     } else if (choice <= 2 && mayBeUnique) {
         attributes = " UNIQUE";
         column.isIndexed = column.isUnique = true;
         column.indexName = table + "_" + column.name + "_idx";
-        AddConstraint(ioTable, {"U_" + table + "_" + column.name, EConstraint::kUnique, {column.name},
-                                column.indexName, {}});
+        AddConstraint(
+            ioTable,
+            {"U_" + table + "_" + column.name, EConstraint::kUnique, {column.name}, column.indexName, {}});
     } else if (choice <= 4 && type.isIndexable) {
         attributes = " INDEXED";
         column.isIndexed = true;
         if (!column.isBoolean) {
             column.indexName = table + "_" + column.name + "_idx";
-            AddConstraint(ioTable, {"I_" + table + "_" + column.name, EConstraint::kIndex, {column.name},
-                                    column.indexName, {}});
+            AddConstraint(
+                ioTable,
+                {"I_" + table + "_" + column.name, EConstraint::kIndex, {column.name}, column.indexName, {}});
         }
     }
     if (column.isBoolean) {
@@ -243,13 +261,11 @@ Statement CatalogueGenerator::CreateTable() {
     }
     sql += ")";
     // A Boolean field's constraint comes as the field is made, before those that the statement declares.
-    std::stable_partition(table.constraints.begin(), table.constraints.end(), [](const Constraint& c) {
-        return c.kind != EConstraint::kIndex;
-    });
-    std::stable_partition(
-        std::find_if(table.constraints.begin(), table.constraints.end(),
-                     [](const Constraint& c) { return c.kind == EConstraint::kIndex; }),
-        table.constraints.end(), [](const Constraint& c) { return c.index.empty(); });
+    std::stable_partition(table.constraints.begin(), table.constraints.end(),
+                          [](const Constraint& c) { return c.kind != EConstraint::kIndex; });
+    std::stable_partition(std::find_if(table.constraints.begin(), table.constraints.end(),
+                                       [](const Constraint& c) { return c.kind == EConstraint::kIndex; }),
+                          table.constraints.end(), [](const Constraint& c) { return c.index.empty(); });
     statement.sql = sql;
     statement.after.tables.push_back(std::move(table));
     return statement;
@@ -262,7 +278,8 @@ Statement CatalogueGenerator::DropTable() {
     }
     const std::string name = mModel.tables[Draw(mModel.tables.size())].name;
     statement.sql = "DROP TABLE " + name;
-    if (std::any_of(mModel.views.begin(), mModel.views.end(), [&](const View& v) { return v.table == name; })) {
+    if (std::any_of(mModel.views.begin(), mModel.views.end(),
+                    [&](const View& v) { return v.table == name; })) {
         // A view that reads the table may keep it, as long as its query still prepares.
         statement.errors = {"ERR_TABLE_IN_USE", "?"};
     }
@@ -308,7 +325,8 @@ Statement CatalogueGenerator::AddColumn() {
     Table& table = statement.after.tables[Draw(mModel.tables.size())];
     Column column = MakeColumn(table, true, true);
     statement.sql = "ALTER TABLE " + table.name + " ADD " + column.name + " " + column.sql;
-    if (column.sql.find("NOT NULL") != std::string::npos && table.records > 0 && (column.shown == "TEXT" || column.shown == "BLOB")) {
+    if (column.sql.find("NOT NULL") != std::string::npos && table.records > 0 &&
+        (column.shown == "TEXT" || column.shown == "BLOB")) {
         // Such a column holds no zero for the records that it would add to.
         statement.errors = {"ERR_CONSTRAINT_NOT_NULL_AND_NO_DEFAULT_VALUE_VIOLATION"};
         statement.after = mModel;
@@ -520,8 +538,9 @@ Statement CatalogueGenerator::DropLink() {
     const std::string name = mModel.links[Draw(mModel.links.size())].name;
     statement.sql = "DROP LINK " + name;
     EraseNamed(statement.after.links, name);
-    std::erase_if(statement.after.stores,
-                  [&](const Store& inStore) { return inStore.kind == EStore::kForLink && inStore.owner == name; });
+    std::erase_if(statement.after.stores, [&](const Store& inStore) {
+        return inStore.kind == EStore::kForLink && inStore.owner == name;
+    });
     return statement;
 }
 
@@ -753,9 +772,11 @@ Statement CatalogueGenerator::SetProperty() {
         statement.after = mModel;
         if (Chance(50)) {
             statement.after.schemaVersion = Draw(65536);
-            statement.sql = "SET PROPERTY SchemaVersion OF DATABASE TO " + std::to_string(statement.after.schemaVersion);
+            statement.sql =
+                "SET PROPERTY SchemaVersion OF DATABASE TO " + std::to_string(statement.after.schemaVersion);
         } else {
-            statement.sql = "SET PROPERTY SchemaVersion OF DATABASE TO " + std::to_string(65536 + Draw(100000));
+            statement.sql =
+                "SET PROPERTY SchemaVersion OF DATABASE TO " + std::to_string(65536 + Draw(100000));
             statement.errors = {"ERR_NUMERIC_VALUE_OUT_OF_RANGE"};
             statement.after = mModel;
         }
@@ -799,7 +820,10 @@ Statement CatalogueGenerator::Refused() {
                 return statement;
             }
             break;
-        case 1: statement.sql = "DROP TABLE nowhere"; statement.errors = {"ERR_TABLE_NOT_FOUND"}; return statement;
+        case 1:
+            statement.sql = "DROP TABLE nowhere";
+            statement.errors = {"ERR_TABLE_NOT_FOUND"};
+            return statement;
         case 2:
             if (!mModel.tables.empty()) {
                 const Table& table = mModel.tables[Draw(mModel.tables.size())];
@@ -858,20 +882,20 @@ Statement CatalogueGenerator::Next() {
     }
     using Maker = Statement (CatalogueGenerator::*)();
     constexpr Maker kMakers[] = {
-        &CatalogueGenerator::DropTable,      &CatalogueGenerator::RenameTable,
-        &CatalogueGenerator::AddColumn,      &CatalogueGenerator::AddColumn,
-        &CatalogueGenerator::DropColumn,     &CatalogueGenerator::CreateIndex,
-        &CatalogueGenerator::CreateIndex,    &CatalogueGenerator::DropIndex,
-        &CatalogueGenerator::CreateView,     &CatalogueGenerator::DropView,
-        &CatalogueGenerator::CreateTrigger,  &CatalogueGenerator::DropTrigger,
-        &CatalogueGenerator::CreateLink,     &CatalogueGenerator::DropLink,
-        &CatalogueGenerator::RenameLink,     &CatalogueGenerator::CreateSequence,
-        &CatalogueGenerator::DropSequence,   &CatalogueGenerator::CreateStore,
-        &CatalogueGenerator::DropStore,      &CatalogueGenerator::CreateType,
-        &CatalogueGenerator::DropType,       &CatalogueGenerator::SetProperty,
-        &CatalogueGenerator::SetProperty,    &CatalogueGenerator::SetProperty,
-        &CatalogueGenerator::SetProperty,    &CatalogueGenerator::Insert,
-        &CatalogueGenerator::Refused,        &CatalogueGenerator::Refused,
+        &CatalogueGenerator::DropTable,     &CatalogueGenerator::RenameTable,
+        &CatalogueGenerator::AddColumn,     &CatalogueGenerator::AddColumn,
+        &CatalogueGenerator::DropColumn,    &CatalogueGenerator::CreateIndex,
+        &CatalogueGenerator::CreateIndex,   &CatalogueGenerator::DropIndex,
+        &CatalogueGenerator::CreateView,    &CatalogueGenerator::DropView,
+        &CatalogueGenerator::CreateTrigger, &CatalogueGenerator::DropTrigger,
+        &CatalogueGenerator::CreateLink,    &CatalogueGenerator::DropLink,
+        &CatalogueGenerator::RenameLink,    &CatalogueGenerator::CreateSequence,
+        &CatalogueGenerator::DropSequence,  &CatalogueGenerator::CreateStore,
+        &CatalogueGenerator::DropStore,     &CatalogueGenerator::CreateType,
+        &CatalogueGenerator::DropType,      &CatalogueGenerator::SetProperty,
+        &CatalogueGenerator::SetProperty,   &CatalogueGenerator::SetProperty,
+        &CatalogueGenerator::SetProperty,   &CatalogueGenerator::Insert,
+        &CatalogueGenerator::Refused,       &CatalogueGenerator::Refused,
     };
     if (mModel.tables.size() > 6 && choice < 22) {
         return DropTable();

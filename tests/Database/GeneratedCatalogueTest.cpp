@@ -67,8 +67,9 @@ protected:
         if (!error.empty()) {
             if (!inStatement.errors.contains("*") && !inStatement.errors.contains(error)) {
                 return Mismatch("failed with " + error + " (" + message + ")" +
-                                (inStatement.errors.empty() ? ", and must succeed"
-                                                            : ", and must fail with " + *inStatement.errors.begin()));
+                                (inStatement.errors.empty()
+                                     ? ", and must succeed"
+                                     : ", and must fail with " + *inStatement.errors.begin()));
             }
             // A statement that may succeed or fail has the model of its success; a refused one keeps what
             // it did before the refused part.
@@ -106,8 +107,8 @@ protected:
         while (at < inOurs.size() && at < inMust.size() && inOurs[at] == inMust[at]) {
             ++at;
         }
-        return Mismatch(inWhat + " lists " + Count(inOurs.size()) + " rows, must list " + Count(inMust.size()) +
-                        "; row " + Count(at) + ":\n    ours " +
+        return Mismatch(inWhat + " lists " + Count(inOurs.size()) + " rows, must list " +
+                        Count(inMust.size()) + "; row " + Count(at) + ":\n    ours " +
                         (at < inOurs.size() ? Joined(inOurs[at]) : "(none)") + "\n    must " +
                         (at < inMust.size() ? Joined(inMust[at]) : "(none)") + "\n  ours:" + All(inOurs) +
                         "\n  must:" + All(inMust));
@@ -233,11 +234,12 @@ protected:
                 checks.push_back({constraint.name});
             }
             if (constraint.fields.size() > 1) {
-                compound.push_back({static_cast<std::uint32_t>(std::find(inTable.compound.begin(),
-                                                                         inTable.compound.end(), constraint.name) -
-                                                               inTable.compound.begin()),
-                                    {constraint.name, quoted,
-                                     Flag(constraint.kind == Generator::EConstraint::kUnique), constraint.name}});
+                compound.push_back(
+                    {static_cast<std::uint32_t>(
+                         std::find(inTable.compound.begin(), inTable.compound.end(), constraint.name) -
+                         inTable.compound.begin()),
+                     {constraint.name, quoted, Flag(constraint.kind == Generator::EConstraint::kUnique),
+                      constraint.name}});
             }
         }
         std::sort(compound.begin(), compound.end());
@@ -245,10 +247,11 @@ protected:
             indexes.push_back(std::move(row));
         }
         const std::string& name = inTable.name;
-        return Same("SHOW COLUMNS FROM " + name,
-                    Listed("SHOW COLUMNS FROM " + name, {"fld_name", "fld_type", "fld_nullable", "fld_indexed",
-                                                         "fld_unique", "fld_custom_property_count"}),
-                    columns) &&
+        return Same(
+                   "SHOW COLUMNS FROM " + name,
+                   Listed("SHOW COLUMNS FROM " + name, {"fld_name", "fld_type", "fld_nullable", "fld_indexed",
+                                                        "fld_unique", "fld_custom_property_count"}),
+                   columns) &&
                Same("SHOW INDEXES FROM " + name,
                     Listed("SHOW INDEXES FROM " + name,
                            {"fld_name", "fld_field_name", "fld_unique", "fld_constraint_name"}),
@@ -273,13 +276,14 @@ protected:
         Rows sequences;
         for (const auto& s : M().sequences) {
             sequences.push_back({s.name, std::to_string(s.start), std::to_string(s.start),
-                                 std::to_string(s.increment), std::to_string(s.least), std::to_string(s.greatest),
-                                 Flag(s.isCycle)});
+                                 std::to_string(s.increment), std::to_string(s.least),
+                                 std::to_string(s.greatest), Flag(s.isCycle)});
         }
         Rows stores;
         constexpr const char* kStoreKinds[] = {"kKeyValueDefault", "kKeyValueWithKey", "kKeyValueForTable",
                                                "kKeyValueForLink"};
-        for (const auto kind : {Generator::EStore::kPlain, Generator::EStore::kForTable, Generator::EStore::kForLink}) {
+        for (const auto kind :
+             {Generator::EStore::kPlain, Generator::EStore::kForTable, Generator::EStore::kForLink}) {
             // The database's stores, then those of its tables in their order, then those of its links.
             const auto add = [&](const std::string& inOwner) {
                 for (const auto& store : M().stores) {
@@ -323,8 +327,9 @@ protected:
                            {"fld_name", "fld_enabled", "fld_object_name", "fld_custom_property_count"}),
                     triggers) &&
                Same("SHOW SEQUENCES",
-                    Listed("SHOW SEQUENCES", {"fld_name", "fld_current_value", "fld_start_value",
-                                              "fld_inc_value", "fld_min_value", "fld_max_value", "fld_do_cycle"}),
+                    Listed("SHOW SEQUENCES",
+                           {"fld_name", "fld_current_value", "fld_start_value", "fld_inc_value",
+                            "fld_min_value", "fld_max_value", "fld_do_cycle"}),
                     sequences) &&
                Same("SHOW KEYVALUES", Listed("SHOW KEYVALUES", {"fld_name", "fld_type", "fld_owner_name"}),
                     stores) &&
@@ -406,7 +411,8 @@ protected:
             // A size may grow between the two statements, as pages are written, and the listing's own result
             // is a temporary table while it is read.
             // SHOW writes an engine's switch as ON or OFF, where GET gives the number.
-            const bool isSwitch = (got[0][at] == "0" && values[at] == "OFF") || (got[0][at] == "1" && values[at] == "ON");
+            const bool isSwitch =
+                (got[0][at] == "0" && values[at] == "OFF") || (got[0][at] == "1" && values[at] == "ON");
             if (got[0][at] != values[at] && !isSwitch && list[at] != "Size" && list[at] != "IndexSize" &&
                 !(at < shown.size() && list[at] == "TmpTableCount")) {
                 return Mismatch("GET PROPERTY " + list[at] + of + " is " + got[0][at] + ", must be " +
