@@ -325,10 +325,21 @@ Statement CatalogueGenerator::AddColumn() {
     Table& table = statement.after.tables[Draw(mModel.tables.size())];
     Column column = MakeColumn(table, true, true);
     statement.sql = "ALTER TABLE " + table.name + " ADD " + column.name + " " + column.sql;
-    if (column.sql.find("NOT NULL") != std::string::npos && table.records > 0 &&
-        (column.shown == "TEXT" || column.shown == "BLOB")) {
-        // Such a column holds no zero for the records that it would add to.
+    if (column.sql.find("NOT NULL") != std::string::npos && table.records > 0) {
+        // A NOT NULL column needs a DEFAULT for the records that it would add to.
         statement.errors = {"ERR_CONSTRAINT_NOT_NULL_AND_NO_DEFAULT_VALUE_VIOLATION"};
+        statement.after = mModel;
+        return statement;
+    }
+    if (column.sql.find("CHECK") != std::string::npos && table.records > 0) {
+        // A check must be true, and is unknown for the NULL that the records get.
+        statement.errors = {"ERR_CONSTRAINT_CHECK_VIOLATION"};
+        statement.after = mModel;
+        return statement;
+    }
+    if (column.isPrimary && table.records > 0) {
+        // A key refuses the NULL that the records would get.
+        statement.errors = {"ERR_CONSTRAINT_PRIMARY_KEY_VIOLATION"};
         statement.after = mModel;
         return statement;
     }
@@ -350,6 +361,11 @@ Statement CatalogueGenerator::DropColumn() {
     Table& table = statement.after.tables[candidates[Draw(candidates.size())]];
     const Column column = table.columns[Draw(table.columns.size())];
     statement.sql = "ALTER TABLE " + table.name + " DROP " + column.name;
+    if (column.isPrimary) {
+        statement.errors = {"ERR_CONSTRAINT_PRIMARY_KEY_VIOLATION"};
+        statement.after = mModel;
+        return statement;
+    }
     if (IsInCompound(table, column.name)) {
         statement.errors = {"ERR_COMPOUND_INDEX_EXISTS", "ERR_CONSTRAINT_RESTRICT_VIOLATION"};
         statement.after = mModel;
@@ -382,8 +398,10 @@ Statement CatalogueGenerator::CreateIndex() {
         std::string("CREATE ") + (isUnique ? "UNIQUE " : "") + "INDEX " + name + " ON " + table.name + " (";
     const EConstraint kind = isUnique ? EConstraint::kUnique : EConstraint::kIndex;
     if (!indexed.empty() && Chance(15)) {
-        // A field has one index of its own.
-        statement.sql = head + indexed[Draw(indexed.size())] + ")";
+        // A field has one index of its own. A unique index over a field with a plain one makes it unique,
+        // which the run does not model.
+        statement.sql = std::string("CREATE INDEX ") + name + " ON " + table.name + " (" +
+                        indexed[Draw(indexed.size())] + ")";
         statement.errors = {"ERR_CONSTRAINT_FIELD_ALREADY_INDEXED", "ERR_CONSTRAINT_FIELD_ALREADY_UNIQUE"};
         statement.after = mModel;
         return statement;
@@ -727,8 +745,8 @@ Statement CatalogueGenerator::SetProperty() {
         case 7:
             if (!after.tables.empty()) {
                 Table& table = after.tables[Draw(after.tables.size())];
-                if (!table.constraints.empty() && table.constraints[0].fields.size() == 1) {
-                    Constraint& constraint = table.constraints[0];
+                if (!table.constraints.empty()) {
+                    Constraint& constraint = table.constraints[Draw(table.constraints.size())];
                     target = "CONSTRAINT " + table.name + "." + constraint.name;
                     properties = &constraint.properties;
                 }
@@ -755,6 +773,17 @@ Statement CatalogueGenerator::SetProperty() {
         SetProperty(*properties, name, &value);
     }
     const bool isView = target.starts_with("TABLE ") && !Find(mModel.tables, target.substr(6));
+    if (target.starts_with("CONSTRAINT ")) {
+        const std::string table = target.substr(11, target.find('.') - 11);
+        for (const Constraint& constraint : Find(after.tables, table)->constraints) {
+            if (&constraint.properties == properties && constraint.fields.size() > 1) {
+                // The constraint of a compound index is made anew from the index, and keeps no properties.
+                statement.errors = {"ERR_FEATURE_NOT_SUPPORTED"};
+                statement.after = mModel;
+                return statement;
+            }
+        }
+    }
     if ((target.starts_with("FIELD ") && name == "Unique") ||
         ((isView || target.starts_with("TRIGGER ")) && name == "Text")) {
         // A built-in name that cannot be set: NULL is refused before it is seen to be read-only.

@@ -467,6 +467,9 @@ protected:
                 }
             }
             for (const auto& constraint : table.constraints) {
+                if (constraint.fields.size() > 1) {
+                    continue;
+                }
                 if (!CompareProperties("CONSTRAINT " + table.name + "." + constraint.name,
                                        constraint.properties,
                                        {{"PropertyCount", Count(constraint.properties.size())}})) {

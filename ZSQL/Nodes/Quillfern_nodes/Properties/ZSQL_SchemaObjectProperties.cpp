@@ -610,7 +610,12 @@ struct ConstraintTarget {
         table = ResolveTable(ioEnvironment, ioEnvironment.get_Database(), inNames.names.at(0));
         constraint = ResolveConstraint(ioEnvironment, *table, inNames.names.at(1));
     }
-    I_SchemaStorable* get_Storable() const { return QueryAs<I_SchemaStorable>(constraint); }
+    /// The constraint of a compound index is made anew from its index whenever the table is read, and has
+    /// no place in the schema for properties of its own: it keeps none, as an index keeps none.
+    I_SchemaStorable* get_Storable() const {
+        I_SchemaStorable* storable = QueryAs<I_SchemaStorable>(constraint);
+        return storable && !storable->get_SkipSchema() ? storable : nullptr;
+    }
     static std::span<const PropertyEntry<ConstraintTarget>> Entries();
 };
 
