@@ -4,7 +4,9 @@
 #include <cmath>
 #include <functional>
 
+#include "ORK/prot/Nodes/Expressions/ORK_ExprTypes.h"
 #include "ORK/prot/Nodes/Functions/Operators/ORK_Arithmetic.h"
+#include "ZShared/DateTime/Calendar.h"
 
 namespace ork {
 
@@ -52,6 +54,61 @@ void CombineBatch(const ENode& inNode, BatchReader<T> inRead, std::span<const Re
     }
 }
 
+/// Further than any two moments of the calendar lie apart, in days and in milliseconds.
+constexpr std::int64_t kDaysBeyondCalendar = std::int64_t{(kMaxYear - kMinYear + 2) * 366};
+constexpr std::int64_t kMillisecondsBeyondCalendar = kDaysBeyondCalendar * kMillisecondsPerDay;
+
+/// The value inOffset units later, or earlier for a negative one: days for a date, milliseconds for a time
+/// and a date-time, as a number added to the encoded word moves its lowest part. The calendar carries them
+/// into the larger parts, which the word's own sum would fill with days and months that do not exist. None
+/// outside the calendar, and for a time outside its day.
+std::optional<std::int64_t> MoveTemporal(std::int64_t inEncoded, EExprType inType, std::int64_t inOffset) {
+    const DateTimeEncoded whole = ConvertTemporal(inEncoded, inType, EExprType::kDateTime);
+    if (inType == EExprType::kDate) {
+        const std::optional<DateTimeEncoded> moved =
+            std::abs(inOffset) < kDaysBeyondCalendar ? AddDays(whole, inOffset) : std::nullopt;
+        return moved ? std::optional<std::int64_t>(DateOf(*moved)) : std::nullopt;
+    }
+    if (std::abs(inOffset) >= kMillisecondsBeyondCalendar) {
+        return std::nullopt;
+    }
+    if (inType == EExprType::kTime) {
+        const TimeParts time = DecodeTime(TimeOf(whole));
+        const std::int64_t ofDay =
+            GetSecondOfDay(TimeOf(whole)) * kMillisecondsPerSecond + time.milliseconds + inOffset;
+        if (ofDay < 0 || ofDay >= kMillisecondsPerDay) {
+            return std::nullopt;
+        }
+        return TimeOf(FromEpochMilliseconds(ofDay));
+    }
+    const DateTimeEncoded moved = FromEpochMilliseconds(ToEpochMilliseconds(whole) + inOffset);
+    return CheckDateValueLimits(DecodeDate(DateOf(moved))) ? std::optional<std::int64_t>(moved)
+                                                           : std::nullopt;
+}
+
+/// Where a sum or a difference moves a date or a time by numbers, the position of that operand: the first
+/// of a difference, any one of a sum.
+template <class Operation>
+std::optional<std::size_t> FindMovedTemporal(const ENode& inNode) {
+    constexpr bool kIsSum = std::same_as<Operation, arithmetic::Plus>;
+    if (!(kIsSum || std::same_as<Operation, arithmetic::Minus>) || !IsTemporal(inNode.get_Type())) {
+        return std::nullopt;
+    }
+    std::optional<std::size_t> found;
+    for (std::size_t index = 0; index < inNode.get_ArgCount(); ++index) {
+        const EExprType type = inNode.Arg(index).get_Type();
+        if (IsTemporal(type)) {
+            if (found || (!kIsSum && index != 0)) {
+                return std::nullopt;
+            }
+            found = index;
+        } else if (type != EExprType::kInt) {
+            return std::nullopt;
+        }
+    }
+    return found;
+}
+
 }  // namespace
 
 template <class Operation>
@@ -69,7 +126,31 @@ EExprType ENode_Func_Oper<Operation>::DeduceType() const {
 
 template <class Operation>
 std::optional<std::int64_t> ENode_Func_Oper<Operation>::CalculateInteger(RecID inRecID) {
+    if (const std::optional<std::size_t> moved = FindMovedTemporal<Operation>(*this)) {
+        return MoveTemporalOperand(*moved, inRecID);
+    }
     return CombineRecord<Operation, std::int64_t>(*this, &ENode::TryLLong, inRecID);
+}
+
+template <class Operation>
+std::optional<std::int64_t> ENode_Func_Oper<Operation>::MoveTemporalOperand(std::size_t inIndex,
+                                                                            RecID inRecID) {
+    std::optional<std::int64_t> value;
+    std::int64_t offset = 0;
+    for (std::size_t index = 0; index < this->get_ArgCount(); ++index) {
+        const std::optional<std::int64_t> operand = this->Arg(index).TryLLong(inRecID);
+        if (!operand) {
+            return std::nullopt;
+        }
+        if (index == inIndex) {
+            value = operand;
+        } else if (std::same_as<Operation, arithmetic::Plus>
+                       ? __builtin_add_overflow(offset, *operand, &offset)
+                       : __builtin_sub_overflow(offset, *operand, &offset)) {
+            return std::nullopt;
+        }
+    }
+    return MoveTemporal(*value, this->Arg(inIndex).get_Type(), offset);
 }
 
 template <class Operation>
@@ -81,7 +162,7 @@ template <class Operation>
 void ENode_Func_Oper<Operation>::ReadIntegers(std::span<const RecID> inRecIDs,
                                               std::span<std::int64_t> outValues,
                                               std::span<std::uint8_t> outNulls) {
-    if (!IsIntegral(this->mType)) {
+    if (!IsIntegral(this->mType) || FindMovedTemporal<Operation>(*this)) {
         return ENode::ReadIntegers(inRecIDs, outValues, outNulls);
     }
     CombineBatch<Operation>(*this, &ENode::ReadIntegers, inRecIDs, outValues, outNulls,

@@ -5,7 +5,8 @@
 namespace ork {
 
 /// An arithmetic operator, which combines its operands from left to right as Operation says. Integers wrap
-/// around, a division is never an integer, and a zero divisor gives NULL.
+/// around, a division is never an integer, and a zero divisor gives NULL. A sum or a difference of a date or
+/// a time and numbers moves it through the calendar.
 template <class Operation>
 class ENode_Func_Oper final : public Cloneable<ENode_Func_Oper<Operation>, ENode_Func_Num> {
 public:
@@ -20,6 +21,7 @@ private:
     EExprType DeduceType() const override;
     std::optional<std::int64_t> CalculateInteger(RecID inRecID) override;
     std::optional<double> CalculateDouble(RecID inRecID) override;
+    std::optional<std::int64_t> MoveTemporalOperand(std::size_t inIndex, RecID inRecID);
 };
 
 namespace arithmetic {
