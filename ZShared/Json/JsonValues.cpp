@@ -211,8 +211,10 @@ void AppendJsonValue(String& ioText, const I_Value* inValue) {
     }
     const int start = ioText.length();
     inValue->AppendString(ioText);
-    if (ioText.length() == start) {
-        ioText.append(u"null");  // A JSON document without text.
+    // A JSON document of blanks only is the blank value, as an empty one is: it holds no value to write.
+    if (Trimmed(ioText.view().substr(start)).empty()) {
+        ioText.truncate(start);
+        ioText.append(u"null");
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ZShared/Json/JsonValues.h"
+#include "ZShared/Values/ValueFactory.h"
 
 namespace ork::test {
 namespace {
@@ -67,6 +68,26 @@ TEST(JsonTest, ArraysGoToValuesAndBack) {
         EXPECT_EQ(Array2JSON(*array), text);
     }
     EXPECT_FALSE(JSON2Array(u"{}"));
+}
+
+TEST(JsonTest, ValuesOfResultsAreOneJsonValueEach) {
+    // A JSON document holds its own text, and the blank one no value.
+    const struct {
+        EValueType type;
+        std::u16string_view text;
+        std::u16string_view written;
+    } cases[] = {{EValueType::kJSON, u" [1, 2] ", u" [1, 2] "},
+                 {EValueType::kJSON, u"", u"null"},
+                 {EValueType::kJSON, u" \t\r\n ", u"null"},
+                 {EValueType::kLLong, u"-7", u"-7"},
+                 {EValueType::kText, u"  ", u"\"  \""}};
+    for (const auto& [type, text, written] : cases) {
+        const smart_ptr<I_Value> value = CreateValue(type);
+        value->put_String(text);
+        String json;
+        AppendJsonValue(json, value.get());
+        EXPECT_EQ(json.view(), written) << String(text).toUtf8();
+    }
 }
 
 TEST(JsonTest, StringsEscapeWhateverTheirLength) {
