@@ -1585,6 +1585,10 @@ protected:
             return u"NULL";
         }
         if (inColumn.form == Form::kDocument) {
+            // The blank document, empty or of blanks, holds no value.
+            if (mDraw.OneIn(8)) {
+                return mDraw.OneIn(2) ? u"''" : u"' \t\r\n '";
+            }
             std::optional<JsonNode> document;
             const Text text = DocumentText(document);
             return document ? Quoted(*text) : u"'[]'";
@@ -1616,6 +1620,9 @@ protected:
             case Form::kBytes:
                 return inWritten.kind == Kind::kString && inWritten.text == Base64(inValue.get_Data());
             case Form::kDocument: {
+                if (read.find_first_not_of(u" \t\r\n") == std::u16string::npos) {
+                    return inWritten.kind == Kind::kNull;
+                }
                 const auto meant = ParseJson(read);
                 return meant && SameJson(*meant, inWritten);
             }
