@@ -382,9 +382,9 @@ Writer::Arg Writer::DrawArg(bool inMayComeFromTable) {
         const Row& row = mRows[static_cast<std::size_t>(Below(static_cast<int>(mRows.size())))];
         arg.from = " FROM v WHERE k = " + Number(row.k);
         switch (Below(4)) {
-            case 0: arg.sql = "d", arg.at = Completed(row.d); break;
-            case 1: arg.sql = "t", arg.at = Completed(row.t); break;
-            case 2: arg.sql = "dt", arg.at = Completed(row.dt); break;
+            case 0: arg.sql = "d", arg.at = Completed(row.d), arg.kind = EKind::kDate; break;
+            case 1: arg.sql = "t", arg.at = Completed(row.t), arg.kind = EKind::kTime; break;
+            case 2: arg.sql = "dt", arg.at = Completed(row.dt), arg.kind = EKind::kDateTime; break;
             default:
                 // The text column holds the text of the date-time column, or a text that is none.
                 arg.sql = "s";
@@ -405,10 +405,88 @@ Writer::Arg Writer::DrawArg(bool inMayComeFromTable) {
             arg.sql = "?";
             arg.binds.push_back(OneIn(2) ? TextBind(text) : Bind{text, kind, Encoded(value)});
             break;
-        case 1: arg.sql = "CAST(" + Quoted(text) + " AS " + TypeName(kind) + ")"; break;
+        case 1:
+            arg.sql = "CAST(" + Quoted(text) + " AS " + TypeName(kind) + ")";
+            arg.kind = kind;
+            break;
         default: arg.sql = Quoted(text);
     }
     return arg;
+}
+
+Writer::Arg Writer::DrawNestedArg(bool inMayComeFromTable) {
+    Arg arg = DrawArg(inMayComeFromTable);
+    if (!OneIn(6)) {
+        return arg;
+    }
+    switch (Below(3)) {
+        case 0:
+            arg.sql = "GETDATE(" + arg.sql + ")";
+            arg.kind = EKind::kDate;
+            arg.at = arg.at ? Completed({EKind::kDate, arg.at}) : std::nullopt;
+            break;
+        case 1:
+            arg.sql = "GETTIME(" + arg.sql + ")";
+            arg.kind = EKind::kTime;
+            arg.at = arg.at ? Completed({EKind::kTime, arg.at}) : std::nullopt;
+            break;
+        default: arg.sql = "DATEADD(" + arg.sql + ", 'second', 0)"; arg.kind = EKind::kDateTime;
+    }
+    return arg;
+}
+
+Check Writer::Moved() {
+    Arg arg;
+    for (int attempt = 0; attempt < 20 && !arg.kind; ++attempt) {
+        arg = DrawNestedArg();
+    }
+    if (!arg.kind) {
+        return Counts();
+    }
+    // A date counts days, a time and a date-time milliseconds.
+    const bool isDate = *arg.kind == EKind::kDate;
+    std::int64_t n = 0;
+    switch (Below(4)) {
+        case 0: n = Between(-40, 40); break;
+        case 1: n = isDate ? Between(-4000, 4000) : Between(-2000, 2000); break;
+        case 2:
+            n = isDate ? Between(-4000000, 4000000) : Between(-kSecondsPerDay * 1000, kSecondsPerDay * 1000);
+            break;
+        default: n = isDate ? Between(-8000000, 8000000) : Between(-700000000000000LL, 700000000000000LL);
+    }
+    const std::string number = n < 0 ? "(" + Number(n) + ")" : Number(n);
+    Check check{"SELECT ", arg.binds, {"NULL"}, {}};
+    switch (Below(3)) {
+        case 0: check.sql += arg.sql + " + " + number; break;
+        case 1: check.sql += number + " + " + arg.sql; break;
+        default: check.sql += arg.sql + " - " + number; n = -n;
+    }
+    check.sql += arg.from;
+    if (!arg.at) {
+        return check;
+    }
+    const Moment& a = *arg.at;
+    switch (*arg.kind) {
+        case EKind::kDate: {
+            const std::optional<Moment> moved = Checked(AddDays(a, n));
+            check.rows = {OrNull(moved, [&](const Moment& m) { return WriteDate(m, mFormat); })};
+            break;
+        }
+        case EKind::kTime: {
+            const std::int64_t ofDay = a.SecondOfDay() * 1000 + a.millisecond + n;
+            if (ofDay >= 0 && ofDay < kSecondsPerDay * 1000) {
+                check.rows = {WriteTime(FromSeconds(ofDay / 1000, static_cast<int>(ofDay % 1000)))};
+            }
+            break;
+        }
+        case EKind::kDateTime: {
+            const std::int64_t total = Seconds(a) * 1000 + a.millisecond + n;
+            const std::optional<Moment> moved =
+                Checked(FromSeconds(FloorDiv(total, 1000), static_cast<int>(FloorMod(total, 1000))));
+            check.rows = {OrNull(moved, [&](const Moment& m) { return WriteDateTime(m, mFormat); })};
+        }
+    }
+    return check;
 }
 
 std::string Writer::Table() {
@@ -439,15 +517,16 @@ std::string Writer::Table() {
 }
 
 Check Writer::NextCall() {
-    const Arg arg = DrawArg();
-    switch (Below(10)) {
+    const Arg arg = DrawNestedArg();
+    switch (Below(11)) {
+        case 10: return Moved();
         case 0:
         case 1:
         case 2: return Part(arg);
         case 3:
         case 4: return Arithmetic(arg);
         case 5:
-        case 6: return Difference(arg, DrawArg(arg.from.empty()));
+        case 6: return Difference(arg, DrawNestedArg(arg.from.empty()));
         case 7:
         case 8: return Rounding(arg);
         default: return OneIn(2) ? Counts() : Cast();

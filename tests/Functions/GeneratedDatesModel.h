@@ -106,6 +106,8 @@ private:
         std::vector<Bind> binds;
         std::string from;
         std::optional<Moment> at;
+        /// The type of the expression, when it is a date type and not a text.
+        std::optional<EKind> kind;
     };
     struct Row {
         std::int64_t k;
@@ -128,6 +130,10 @@ private:
     std::string TextOf(const Value& inValue);
     std::string Quoted(const std::string& inText) const { return "'" + inText + "'"; }
     Arg DrawArg(bool inMayComeFromTable = true);
+    /// An argument, sometimes within a function that gives its date, its time or the moment itself.
+    Arg DrawNestedArg(bool inMayComeFromTable = true);
+    /// A date, a time or a date-time with a number added or subtracted.
+    Check Moved();
 
     Check Part(const Arg& inArg);
     Check Arithmetic(const Arg& inArg);
