@@ -44,9 +44,9 @@ const std::vector<std::vector<u16string>>& Pieces() {
         {u"\U0001D49C", u"\U0001F600", u"\U0001F600\U0001F3FD"},
         {u"\U00020000", u"\U0002A6D6", u"\U00030000"},
         {u"\U000E0041", u"\U000F0000", u"\U0010FFFD"},
-        // Only ASCII digits: under numeric collation in some locales ICU's comparison and its sort keys order
-        // other digits otherwise, and an index built by the keys then reads as misordered to its diagnosis.
-        {u"1", u"2", u"10", u"01"},
+        // Digits of other scripts, which under numeric collation in some locales ICU's comparison and its
+        // sort keys order otherwise.
+        {u"1", u"2", u"10", u"01", u"\u0661", u"\uFF11"},
         {u" ", u"-", u"'", u"."},
         {u"\u03C9", u"\u03A9", u"\u044F", u"\u042F"},
     };

@@ -32,9 +32,9 @@ public:
     /// Equal by both, unequal by both, or neither sure.
     enum class EEquality { kEqual, kUnequal, kUnsure };
     EEquality Equality(const std::u16string& inLeft, const std::u16string& inRight) const;
+    std::string SortKey(const std::u16string& inText) const;
 
 private:
-    std::string SortKey(const std::u16string& inText) const;
     UCollator* mCollator = nullptr;
 };
 

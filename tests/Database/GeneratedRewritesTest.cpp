@@ -472,6 +472,54 @@ protected:
         return true;
     }
 
+    /// GROUP BY must put together the values that the collation finds equal, NULL in a group of its own.
+    bool CompareGroups(const Generator::Table& inTable, std::size_t inColumn) {
+        const Generator::Column& column = inTable.columns[inColumn];
+        const RewriteCollator& collator = mGenerator.CollatorOf(inTable, column);
+        std::map<std::string, std::int64_t> groups;
+        std::vector<const std::u16string*> values;
+        std::int64_t nulls = 0;
+        for (const auto& [id, record] : inTable.records) {
+            if (const Text& text = record.texts[inColumn]) {
+                ++groups[collator.SortKey(*text)];
+                values.push_back(&*text);
+            } else {
+                ++nulls;
+            }
+        }
+        // Where ICU's comparison and its keys differ about two of the values, either grouping may hold.
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            for (std::size_t j = i + 1; j < values.size(); ++j) {
+                if (collator.Equality(*values[i], *values[j]) == RewriteCollator::EEquality::kUnsure) {
+                    return true;
+                }
+            }
+        }
+        const auto cursor =
+            Select("SELECT " + column.name + ", COUNT(*) FROM " + inTable.name + " GROUP BY " + column.name);
+        if (!cursor) {
+            return false;
+        }
+        std::size_t count = 0;
+        while (cursor->NextRecord()) {
+            ++count;
+            const Text text = TextOf(*cursor, 1);
+            const std::int64_t shown = ReadFieldContent(*cursor->get_Field(std::uint16_t{2}))->get_LLong();
+            const std::int64_t wanted = text ? groups[collator.SortKey(*text)] : nulls;
+            if (shown != wanted) {
+                return Mismatch("groups", "GROUP BY " + inTable.name + "." + column.name + " under " +
+                                              Describe(inTable, column) + " counts " + std::to_string(shown) +
+                                              " records of " + Escaped(text) + ", the model " +
+                                              std::to_string(wanted));
+            }
+        }
+        const std::size_t wanted = groups.size() + (nulls != 0 ? 1 : 0);
+        return count == wanted ||
+               Mismatch("groups", "GROUP BY " + inTable.name + "." + column.name + " under " +
+                                      Describe(inTable, column) + " makes " + std::to_string(count) +
+                                      " groups, the model " + std::to_string(wanted));
+    }
+
     /// ORDER BY must follow the column's collation, NULL first.
     bool CompareOrder(const Generator::Table& inTable, std::size_t inColumn) {
         const Generator::Column& column = inTable.columns[inColumn];
@@ -587,7 +635,7 @@ protected:
         if (inIsThorough || ReadBelow(3) == 0) {
             const std::size_t column =
                 2 + static_cast<std::size_t>(ReadBelow(static_cast<int>(inTable.columns.size()) - 2));
-            if (!CompareOrder(inTable, column)) {
+            if (!CompareOrder(inTable, column) || !CompareGroups(inTable, column)) {
                 return false;
             }
         }
