@@ -934,7 +934,77 @@ Check Writer::NextQuery() {
         rows.push_back(&row);
     }
     Check check;
-    switch (Below(9)) {
+    switch (Below(12)) {
+        case 9: {
+            // A condition on a function of an indexed column.
+            const Value at = bound();
+            std::function<bool(const Moment&)> test;
+            switch (kind == EKind::kTime ? 2 : Below(3)) {
+                case 0:
+                    check.sql =
+                        "SELECT k FROM v WHERE YEAR(" + column + ") = " + Number(at.at->year) + " ORDER BY k";
+                    test = [&](const Moment& a) { return a.year == at.at->year; };
+                    break;
+                case 1:
+                    check.sql =
+                        "SELECT k FROM v WHERE " + column + " + 1 > " + Quoted(TextOf(at)) + " ORDER BY k";
+                    // A date moves by a day, a date-time by a millisecond; past 9999 it is NULL.
+                    test = [&](const Moment& a) {
+                        const std::int64_t end = DaysFromCivil(kMaxYear + 1, 1, 1);
+                        if (kind == EKind::kDate) {
+                            return a.Days() + 1 < end && a.Days() + 1 > at.at->Days();
+                        }
+                        const std::int64_t moved = Seconds(a) * 1000 + a.millisecond + 1;
+                        return moved < end * kSecondsPerDay * 1000 &&
+                               moved > Seconds(*at.at) * 1000 + at.at->millisecond;
+                    };
+                    break;
+                default:
+                    check.sql = "SELECT k FROM v WHERE HOUR(" + column + ") >= " + Number(at.at->hour) +
+                                " ORDER BY k";
+                    test = [&](const Moment& a) { return a.hour >= at.at->hour; };
+            }
+            for (const Row* row : rows) {
+                const std::optional<Moment> value = Completed(valueOf(*row));
+                if (value && test(*value)) {
+                    check.rows.push_back(Number(row->k));
+                }
+            }
+            return check;
+        }
+        case 10: {
+            // A join of dates with date-times meets a date-time at midnight; NULL meets nothing.
+            const bool isMixed = kind != EKind::kTime && OneIn(2);
+            const std::string right = isMixed ? (kind == EKind::kDate ? "dt" : "d") : column;
+            check.sql = "SELECT COUNT(*) FROM v a JOIN v b ON a." + column + " = b." + right;
+            std::int64_t count = 0;
+            for (const Row* left : rows) {
+                for (const Row* other : rows) {
+                    const std::optional<Moment> l = Completed(valueOf(*left));
+                    const std::optional<Moment> r = Completed(!isMixed               ? valueOf(*other)
+                                                              : kind == EKind::kDate ? other->dt
+                                                                                     : other->d);
+                    count += l && r && *l == *r;
+                }
+            }
+            check.rows = {Number(count)};
+            return check;
+        }
+        case 11: {
+            // UNION answers its rows in ascending order, NULL first, and a date meets a date-time as one.
+            const bool isMixed = kind != EKind::kTime && OneIn(2);
+            check.sql = "SELECT " + column + " FROM v UNION SELECT " +
+                        (isMixed ? (kind == EKind::kDate ? "dt" : "d") : column) + " FROM v";
+            std::set<std::optional<Moment>> values;
+            for (const Row* row : rows) {
+                values.insert(Completed(valueOf(*row)));
+                values.insert(Completed(!isMixed ? valueOf(*row) : kind == EKind::kDate ? row->dt : row->d));
+            }
+            for (const std::optional<Moment>& value : values) {
+                check.rows.push_back(Write({isMixed ? EKind::kDateTime : kind, value}, mFormat));
+            }
+            return check;
+        }
         case 0:
         case 1:
         case 2: {
