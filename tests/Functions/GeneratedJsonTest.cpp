@@ -1544,6 +1544,23 @@ protected:
             expectedKeys.push_back(k);
         }
         EXPECT_EQ(keys, expectedKeys) << "array column: the records that hold " << wanted;
+        // The same records as an array made by a query: an item for each row, and empty for none.
+        std::vector<std::size_t> holding;
+        for (std::size_t k = 0; k < stored.size(); ++k) {
+            const auto& l = stored[k].l;
+            if (l && std::find(l->begin(), l->end(), std::optional(wanted)) != l->end()) {
+                holding.push_back(k);
+            }
+        }
+        JsonNode made;
+        made.kind = Kind::kArray;
+        for (const std::size_t k : holding) {
+            made.items.push_back(JsonNumber(std::to_string(k)));
+        }
+        Check("array of a query",
+              u"ARRAY_TO_JSON(ARRAY(SELECT k FROM arr WHERE ARRAY_CONTAINS(l, ARRAY[" +
+                  IntegerLiteral(wanted) + u"]) ORDER BY k))",
+              Expected::Json(made));
         // Grouped by how many they hold.
         std::map<std::u16string, int> lengths;
         for (const auto& row : stored) {
@@ -1571,7 +1588,7 @@ protected:
     }
 
     /// How FOR JSON writes a column, as the guide says.
-    enum class Form { kBoolean, kNumber, kString, kBytes, kDocument, kArray };
+    enum class Form { kBoolean, kNumber, kString, kBytes, kDocument, kArray, kVariant };
 
     /// A column of each type, with the literals that it is given.
     struct Column {
@@ -1631,6 +1648,19 @@ protected:
                     inJson && !inJson->get_IsNull() ? ParseJson(inJson->get_String().view()) : std::nullopt;
                 return meant && SameJson(*meant, inWritten);
             }
+            case Form::kVariant: {
+                // As what it holds, and null for an array.
+                const auto* variant = QueryAs<I_ValueVariant>(const_cast<I_Value*>(&inValue));
+                const I_Value* held = variant ? variant->get_VariantValue() : nullptr;
+                if (!held || held->get_Category() == EValueCategory::kArray) {
+                    return inWritten.kind == Kind::kNull;
+                }
+                const Form form = held->get_Type() == EValueType::kBoolean          ? Form::kBoolean
+                                  : IsNumeric(held->get_Category())                 ? Form::kNumber
+                                  : held->get_Category() == EValueCategory::kBinary ? Form::kBytes
+                                                                                    : Form::kString;
+                return SameCell(form, *held, nullptr, inWritten);
+            }
         }
         return false;
     }
@@ -1669,6 +1699,10 @@ protected:
             {"DOUBLE ARRAY[2]", Form::kArray, {u"ARRAY[1.5, 1e308]", u"ARRAY[-0.5]"}},
             {"TEXT ARRAY[2]", Form::kArray, {u"ARRAY['a\"b', 'é😀']", u"ARRAY[NULL, '']"}},
             {"BOOLEAN ARRAY[2]", Form::kArray, {u"ARRAY[TRUE, FALSE]"}},
+            {"VARIANT",
+             Form::kVariant,
+             {u"1", u"'a\\\"b'", u"1.5", u"ARRAY[1, 2]", u"TRUE", u"X'0102'", u"18446744073709551615",
+              u"''"}},
         };
         std::u16string definition = u"CREATE TABLE everything (";
         std::u16string arrays;
@@ -1744,7 +1778,9 @@ protected:
             insert->BindInt64(1, mDraw.Pick(EdgeIntegers()));
             insert->BindDouble(2, mDraw.OneIn(6) ? (mDraw.OneIn(2) ? HUGE_VAL : -HUGE_VAL)
                                                  : std::strtod(mDraw.Pick(EdgeReals()).c_str(), nullptr));
-            insert->BindText(3, String(mDraw.Text(6)));
+            // Now and then with a zero unit inside.
+            insert->BindText(
+                3, String(mDraw.Text(6) + (mDraw.OneIn(5) ? std::u16string(1, u'\0') + mDraw.Text(2) : u"")));
             const std::string bytes = Utf8Of(mDraw.Text(3));
             insert->BindBlob(4, bytes.data(), static_cast<std::int32_t>(bytes.size()));
             if (mDraw.OneIn(5)) {
@@ -1752,16 +1788,32 @@ protected:
             }
             insert->SqlExecute();
         }
-        const char* query = "SELECT i, d, t, b FROM r ORDER BY k";
-        const auto statement = database->CreateStatement(query);
+        // Columns go by names that need escapes in JSON.
+        std::u16string query = u"SELECT";
+        for (const char16_t* column : {u"i", u"d", u"t", u"b"}) {
+            std::u16string alias;
+            for (const char16_t unit : mDraw.Name() + column) {
+                alias += unit == u'"' ? u"\"\"" : std::u16string(1, unit);
+            }
+            query += std::u16string(column == std::u16string_view(u"i") ? u" " : u", ") + column + u" AS \"" +
+                     alias + u"\"";
+        }
+        query += u" FROM r ORDER BY k";
+        const auto statement = database->CreateStatement(String(query));
         statement->Prepare();
         const String text = statement->SqlSelectAsJSON();
         const auto parsed = ParseJson(text.view());
         ASSERT_TRUE(parsed) << "sqlite rows: no JSON: " << text.toUtf8();
         const JsonNode* records = parsed->Member(u"records");
-        const auto reader = database->CreateStatement(query);
+        const auto reader = database->CreateStatement(String(query));
         reader->Prepare();
         const auto cursor = reader->SqlSelect(1);
+        const JsonNode* fields = parsed->Member(u"fields");
+        ASSERT_TRUE(fields && fields->items.size() == 4) << "sqlite rows: other fields";
+        for (std::uint32_t column = 0; column < 4; ++column) {
+            EXPECT_EQ(fields->items[column].text, cursor->get_ColumnName(column).view())
+                << "sqlite rows: the name of column " << column;
+        }
         for (std::size_t at = 0; cursor->NextRecord(); ++at) {
             ASSERT_TRUE(records && at < records->items.size()) << "sqlite rows: a record is missing";
             for (std::uint32_t column = 0; column < 4; ++column) {
