@@ -492,7 +492,7 @@ Check Writer::Moved() {
 std::string Writer::Table() {
     std::string sql =
         "CREATE TABLE v (k LLONG, d DATE, t TIME, dt DATETIME, s STRING(40), INDEX (d), INDEX (t), "
-        "INDEX (dt));";
+        "INDEX (dt), INDEX day_and_time (d, t));";
     for (int count = 0; count < kRowCount; ++count) {
         Row row{mNextKey++, DrawValue(EKind::kDate), DrawValue(EKind::kTime), DrawValue(EKind::kDateTime), {},
                 {}};
@@ -934,7 +934,7 @@ Check Writer::NextQuery() {
         rows.push_back(&row);
     }
     Check check;
-    switch (Below(12)) {
+    switch (Below(13)) {
         case 9: {
             // A condition on a function of an indexed column.
             const Value at = bound();
@@ -967,6 +967,21 @@ Check Writer::NextQuery() {
             for (const Row* row : rows) {
                 const std::optional<Moment> value = Completed(valueOf(*row));
                 if (value && test(*value)) {
+                    check.rows.push_back(Number(row->k));
+                }
+            }
+            return check;
+        }
+        case 12: {
+            // A search through the index of two columns: a day, and the times from one on.
+            const Value day = kind == EKind::kDate ? bound() : DrawValue(EKind::kDate, false);
+            const Value from = DrawValue(EKind::kTime, false);
+            check.sql = "SELECT k FROM v WHERE d = " + Quoted(TextOf(day)) +
+                        " AND t >= " + Quoted(TextOf(from)) + " ORDER BY k";
+            for (const Row* row : rows) {
+                const std::optional<Moment> d = Completed(row->d);
+                const std::optional<Moment> t = Completed(row->t);
+                if (d && t && *d == *Completed(day) && *t >= *Completed(from)) {
                     check.rows.push_back(Number(row->k));
                 }
             }
