@@ -207,7 +207,7 @@ Column CatalogueGenerator::MakeColumn(Table& ioTable, bool inMayBeKey, bool inIs
         AddConstraint(
             ioTable,
             {"U_" + table + "_" + column.name, EConstraint::kUnique, {column.name}, column.indexName, {}});
-    } else if (choice <= 4 && type.isIndexable) {
+    } else if (choice <= 4 && (type.isIndexable || column.isBoolean)) {
         attributes = " INDEXED";
         column.isIndexed = true;
         if (!column.isBoolean) {

@@ -22,6 +22,21 @@ void CheckIsOneColumn(const std::vector<String>& inNames) {
     }
 }
 
+/// The index constraint that the field has of its own, as a Boolean field has from the start: its bits are
+/// its index.
+I_Constraint* FindOwnIndexConstraint(I_TableEx& ioTable, const I_FieldEx& inField) {
+    I_Constrainable& constraints = ioTable.get_Constrainable();
+    for (std::uint16_t position = 1; position <= constraints.get_ConstraintCount(); ++position) {
+        I_Constraint* constraint = constraints.get_Constraint(position).get();
+        if (constraint && constraint->get_Kind() == EConstraintKind::kIndex &&
+            !constraint->get_IsCompound() && constraint->get_FieldCount() == 1 &&
+            constraint->get_Field(1) == &inField) {
+            return constraint;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 I_FieldEx& GetFieldByName(const I_TableEx& inTable, const String& inName) {
@@ -93,6 +108,15 @@ void Node_Tbl_Constraint_Key::AddTo(I_TableEx& ioTable, const String& inName) co
         return;
     }
     I_FieldEx& field = GetFieldByName(ioTable, mColumns.names.front());
+    if (get_ConstraintKind() == EConstraintKind::kIndex) {
+        // A field that is indexed as it is made keeps the one constraint that says so, under the name given.
+        if (I_Constraint* own = FindOwnIndexConstraint(ioTable, field)) {
+            if (!inName.isEmpty()) {
+                own->put_Name(inName);
+            }
+            return;
+        }
+    }
     const String formerIndexName = field.get_IndexName();
     if (get_ConstraintKind() != EConstraintKind::kPrimaryKey && !inName.isEmpty()) {
         field.put_IndexName(inName);
