@@ -1,5 +1,11 @@
 // The rows of an SQLite cursor as JSON or XML text.
 
+#define XML_UNICODE
+#include <expat.h>
+
+#include <new>
+#include <string>
+
 #include "ORK/publ/Sql/ORK_I_Sqlite.h"
 #include "ZShared/Codecs/BinaryText.h"
 #include "ZShared/Json/JsonValues.h"
@@ -88,11 +94,25 @@ void CloseJSON(StringDumper& ioSink) {
     ioSink.mText.append(u'}');
 }
 
-/// XML 1.0 has no way to write most control characters, not even as references.
+bool IsHighSurrogate(char16_t inUnit) {
+    return inUnit >= 0xD800 && inUnit <= 0xDBFF;
+}
+
+bool IsLowSurrogate(char16_t inUnit) {
+    return inUnit >= 0xDC00 && inUnit <= 0xDFFF;
+}
+
+/// XML 1.0 has no way to write most control characters, the two noncharacters U+FFFE and U+FFFF or half a
+/// surrogate pair, not even as references.
 String XmlText(String inText) {
     for (int position = 0; position < inText.length(); ++position) {
         const char16_t unit = inText[position];
-        if (unit < u' ' && unit != u'\t' && unit != u'\n' && unit != u'\r') {
+        const bool isPaired =
+            IsHighSurrogate(unit) && position + 1 < inText.length() && IsLowSurrogate(inText[position + 1]);
+        if (isPaired) {
+            ++position;
+        } else if ((unit < u' ' && unit != u'\t' && unit != u'\n' && unit != u'\r') || unit >= 0xFFFE ||
+                   IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
             inText.setCharAt(position, u'\uFFFD');
         }
     }
@@ -107,11 +127,38 @@ bool IsXmlNameUnit(char16_t inUnit, bool inFirst) {
     return !inFirst && ((inUnit >= u'0' && inUnit <= u'9') || inUnit == u'-' || inUnit == u'.');
 }
 
+/// Whether our XML reader takes the text as the name of an element. Its letters are those of the earlier
+/// editions of XML 1.0, which every later one takes too; most of the characters past Latin-1 that later
+/// editions added are none.
+bool IsReadableElementName(std::u16string_view inName) {
+    const std::u16string document = u"<" + std::u16string(inName) + u"/>";
+    XML_Parser parser = XML_ParserCreate(reinterpret_cast<const XML_Char*>(u"UTF-16LE"));
+    if (!parser) {
+        throw std::bad_alloc();
+    }
+    const bool isTaken = XML_Parse(parser, reinterpret_cast<const char*>(document.data()),
+                                   static_cast<int>(document.size() * sizeof(char16_t)), 1) == XML_STATUS_OK;
+    XML_ParserFree(parser);
+    return isTaken;
+}
+
 /// A column's name as an element name: each character that cannot stand there becomes "_".
 String XmlElementName(const String& inName) {
     String name = inName.isEmpty() ? String(u"_") : inName;
+    bool isAscii = true;
     for (int position = 0; position < name.length(); ++position) {
         if (!IsXmlNameUnit(name[position], position == 0)) {
+            name.setCharAt(position, u'_');
+        }
+        isAscii = isAscii && name[position] < 0x80;
+    }
+    if (isAscii || IsReadableElementName(name)) {
+        return name;
+    }
+    for (int position = 0; position < name.length(); ++position) {
+        const char16_t unit = name[position];
+        if (unit >= 0x80 &&
+            !IsReadableElementName(position == 0 ? std::u16string(1, unit) : std::u16string{u'a', unit})) {
             name.setCharAt(position, u'_');
         }
     }

@@ -83,6 +83,17 @@ TEST_F(SqliteTextTest, AwkwardNamesAndValuesGiveDocumentsThatParse) {
     EXPECT_TRUE(IsWellFormedXml(xml)) << xml.toUtf8();
     EXPECT_NE(xml.find(u"<b>\"00FF\"</b>"), -1) << xml.toUtf8();
     EXPECT_NE(xml.find(u"<e>\"\"</e>"), -1) << xml.toUtf8();
+
+    // Characters that no element name may hold give way, the noncharacter U+FFFE in a name's text too;
+    // the letters of the earlier editions of XML stay.
+    const String odd =
+        CursorToXML(Select("SELECT 1 AS \"a\xC3\x97"
+                           "b\", 2 AS \"\xE2\xAC\xA1x\", 3 AS \"\xD0\xB6\xEF\xBF\xBE\""));
+    EXPECT_TRUE(IsWellFormedXml(odd)) << odd.toUtf8();
+    EXPECT_NE(odd.find(u"<a_b>\"1\"</a_b>"), -1) << odd.toUtf8();
+    EXPECT_NE(odd.find(u"<_x>\"2\"</_x>"), -1) << odd.toUtf8();
+    EXPECT_NE(odd.find(u"<\u0436_>\"3\"</\u0436_>"), -1) << odd.toUtf8();
+    EXPECT_NE(odd.find(u"<field name=\"\u0436\uFFFD\"/>"), -1) << odd.toUtf8();
 }
 
 TEST_F(SqliteTextTest, AClientCursorGivesOnlyTheRowsAheadOfIt) {
