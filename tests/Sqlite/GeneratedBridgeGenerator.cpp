@@ -193,7 +193,14 @@ std::u16string BridgeGenerator::Text() {
             case 0:
             case 1: character = static_cast<char32_t>(Between(0x20, 0x7E)); break;
             case 2: character = Chance(30) ? 0 : static_cast<char32_t>(Between(1, 0x1F)); break;
-            case 3: character = static_cast<char32_t>(Between(0x80, 0xFFFF)); break;
+            case 3: {
+                // Now and then one of the characters that have no place in XML or in a name.
+                static constexpr char32_t kAwkward[] = {0xD7,   0xF7,   0x37E, 0x2000, 0x200B,
+                                                        0xFFFE, 0xFFFF, 0x7F,  0x85};
+                character = Chance(5) ? kAwkward[Below(std::size(kAwkward))]
+                                      : static_cast<char32_t>(Between(0x80, 0xFFFF));
+                break;
+            }
             default: character = static_cast<char32_t>(Between(1, 16) * 0x10000 + Between(0, 0xFFFF)); break;
         }
         if (character >= 0xD800 && character < 0xE000) {

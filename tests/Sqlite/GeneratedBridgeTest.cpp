@@ -28,13 +28,15 @@
 //
 // Where the bridge documents its own behaviour the comparison takes it: the engine's real values have one
 // zero, so SQLite's -0.0 reads as 0; a ULLONG beyond SQLite's integers is refused; JSON has no infinities,
-// which it writes as null; XML 1.0 cannot hold most control characters, which it writes as U+FFFD.
+// which it writes as null; XML 1.0 cannot hold most control characters, nor U+FFFE and U+FFFF, which it
+// writes as U+FFFD.
 //
 // Where the bridge's guide leaves a case open the test holds what a user would expect: an empty BLOB, bound
 // or read, is an empty byte block and no NULL; the rows of a batch before a failing row stay done, also when
 // that row's conflict rolls back, as when each row runs on its own; a script's count of statements leaves out
 // the blanks and comments between them; a value that the host keeps stays the value of its row while the
-// cursor moves on; and a server-side cursor has no value before its first row.
+// cursor moves on; a server-side cursor has no value before its first row; and a column's element in XML is
+// its name with "_" for each character that XML's names cannot hold.
 
 namespace ork::test {
 namespace {
@@ -230,6 +232,10 @@ std::vector<Cell> RowOf(I_SqliteCursor& ioCursor) {
         row.push_back(CellOf(ioCursor.get_Value(column)));
     }
     return row;
+}
+
+std::u16string Utf16(const std::string& inUtf8) {
+    return std::u16string(String(inUtf8).view());
 }
 
 bool IsTraced() {
@@ -871,7 +877,16 @@ std::pair<std::string, std::vector<Bound>> GeneratedBridgeTest::Query() {
                 "SELECT id, CASE WHEN id >= ? THEN abs(-9223372036854775807 - 1) ELSE s END FROM t ORDER BY "
                 "id",
                 {integer(SomeRowID())}};
-        case 5: return {"SELECT ?, ?, ?", {mRandom.Value(), mRandom.Value(), mRandom.Value()}};
+        case 5: {
+            // Columns named by any text, which the JSON and XML forms must still write as their names.
+            std::string name = ToUtf8(mRandom.Text());
+            std::erase_if(name, [](char inByte) { return inByte == 0 || inByte == '"'; });
+            if (name.empty() || name.find_first_not_of(' ') == std::string::npos) {
+                name = "1st x";
+            }
+            return {"SELECT ?, ? AS \"" + name + "\", ?",
+                    {mRandom.Value(), mRandom.Value(), mRandom.Value()}};
+        }
         case 6:
             return {"SELECT s, b, a FROM t WHERE s = ? OR b = ? OR a IS ? ORDER BY id",
                     {mRandom.Value(), mRandom.Value(), mRandom.Value()}};
@@ -1035,6 +1050,16 @@ void GeneratedBridgeTest::ReadServerCursor() {
     mBridge->RemoveStatement(statement);
 }
 
+/// The text as the XML forms write it: XML 1.0 cannot hold most control characters, nor U+FFFE and U+FFFF.
+std::u16string XmlReadable(std::u16string inText) {
+    for (char16_t& unit : inText) {
+        if ((unit < u' ' && unit != u'\t' && unit != u'\n' && unit != u'\r') || unit >= 0xFFFE) {
+            unit = u'\uFFFD';
+        }
+    }
+    return inText;
+}
+
 /// The text of the value that the XML form writes for a cell.
 std::u16string XmlFormOf(const Cell& inCell) {
     switch (inCell.mType) {
@@ -1048,15 +1073,7 @@ std::u16string XmlFormOf(const Cell& inCell) {
             return u"\"" + std::u16string(number.begin(), number.end()) + u"\"";
         }
         case SQLITE_FLOAT: return u"";  // compared as a number
-        default: {
-            std::u16string text = inCell.mText;
-            for (char16_t& unit : text) {
-                if (unit < u' ' && unit != u'\t' && unit != u'\n' && unit != u'\r') {
-                    unit = u'\uFFFD';
-                }
-            }
-            return u"\"" + text + u"\"";
-        }
+        default: return u"\"" + XmlReadable(inCell.mText) + u"\"";
     }
 }
 
@@ -1133,11 +1150,12 @@ void GeneratedBridgeTest::ExpectText(const Outcome& inOracle, std::size_t inFirs
         XML_SetCharacterDataHandler(parser, &XmlRows::Text);
         const std::string bytes = text.toUtf8();
         EXPECT_EQ(XML_Parse(parser, bytes.data(), static_cast<int>(bytes.size()), 1), XML_STATUS_OK)
-            << mStep << ": " << XML_ErrorString(XML_GetErrorCode(parser));
+            << mStep << ": " << XML_ErrorString(XML_GetErrorCode(parser)) << " at line "
+            << XML_GetCurrentLineNumber(parser) << ": " << bytes.substr(0, 2000);
         XML_ParserFree(parser);
         ASSERT_EQ(rows.mFields.size(), inOracle.mNames.size()) << mStep;
         for (std::size_t column = 0; column < rows.mFields.size(); ++column) {
-            EXPECT_EQ(ToUtf8(rows.mFields[column]), inOracle.mNames[column]) << mStep;
+            EXPECT_EQ(rows.mFields[column], XmlReadable(Utf16(inOracle.mNames[column]))) << mStep;
         }
         ASSERT_EQ(rows.mRows.size(), inOracle.mRows.size() - inFirst) << mStep;
         for (std::size_t row = 0; row < rows.mRows.size(); ++row) {
