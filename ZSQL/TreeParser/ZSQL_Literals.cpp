@@ -29,6 +29,15 @@ smart_ptr<ENode> TryMakeInteger(std::string_view inDigits, bool inNegated) {
                               inNegated ? EValueType::kLLong : EValueType::kULLong);
 }
 
+/// A numeral, or the text of NaN or an infinity, which have none.
+double ParseReal(std::string_view inText) {
+    double number = 0;
+    if (std::from_chars(inText.data(), inText.data() + inText.size(), number).ec != std::errc()) {
+        number = String(inText).parseDouble();
+    }
+    return number;
+}
+
 bool ReadBoolean(const String& inText) {
     return inText.caseCompare(u"true") == 0 || inText.caseCompare(u"on") == 0 || inText.parseLLong() != 0;
 }
@@ -49,10 +58,7 @@ smart_ptr<ENode> MakeExactIntegerLiteral(std::string_view inDigits, bool inNegat
 }
 
 smart_ptr<ENode> MakeDoubleLiteral(std::string_view inText, bool inNegated) {
-    double number = 0;
-    if (std::from_chars(inText.data(), inText.data() + inText.size(), number).ec != std::errc()) {
-        number = String(inText).parseDouble();
-    }
+    const double number = ParseReal(inText);
     return MakeRef<ENode_Double>(inNegated ? -number : number);
 }
 
@@ -71,6 +77,7 @@ smart_ptr<ENode> MakeTypedLiteral(EValueType inType, std::string_view inText) {
         case EValueCategory::kString: return MakeRef<ENode_Str>(text, inType);
         case EValueCategory::kBinary: return MakeRef<ENode_HexStr>(inText, inType);
         case EValueCategory::kMoney: return MakeRef<ENode_Double>(text.parseDouble(), EExprType::kMoney);
+        case EValueCategory::kFloat: return MakeRef<ENode_Double>(ParseReal(inText), inType);
         case EValueCategory::kSigned: return MakeRef<ENode_Int>(text.parseLLong(), inType);
         case EValueCategory::kUnsigned:
             return MakeRef<ENode_Int>(inType == EValueType::kBoolean

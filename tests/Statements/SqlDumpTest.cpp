@@ -213,7 +213,13 @@ TEST_F(SqlDumpTest, TextsRealsAndVariantsComeBackExactly) {
     Execute("CREATE TABLE v (n LONG, s VARCHAR(20), d DOUBLE, f FLOAT, x VARIANT); CREATE KEYVALUE kv");
     const double infinity = std::numeric_limits<double>::infinity();
     // A backslash before a quote, or at a text's end, reads as an escape; NaN and the infinities have no
-    // numeral, and a real with no point reads as an integer where nothing says its type.
+    // numeral, a real with no point reads as an integer where nothing says its type, and a FLOAT in a
+    // variant takes a literal that says so.
+    const auto single = [](double inReal) {
+        smart_ptr<I_Value> value = CreateValue(EValueType::kFloat);
+        value->put_Double(inReal);
+        return value;
+    };
     const struct {
         std::u16string text;
         double real;
@@ -223,6 +229,8 @@ TEST_F(SqlDumpTest, TextsRealsAndVariantsComeBackExactly) {
         {u"ends in \\", infinity, CreateValueDouble(std::numeric_limits<double>::quiet_NaN())},
         {u"\\\\", std::numeric_limits<double>::quiet_NaN(), CreateValueString(u"\\'")},
         {u"it''s", 2, CreateValueLLong(2)},
+        {u"single", 0.1, single(0.1)},
+        {u"single edge", -3e38, single(-3e38)},
     };
     const auto insert = mSql->CreateSqlStatement("INSERT INTO v VALUES (?, ?, ?, ?, ?)");
     const auto put = mSql->CreateSqlStatement("KEYVALUE kv INSERT (? : ?)");

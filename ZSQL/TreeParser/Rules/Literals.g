@@ -45,6 +45,7 @@ literalType returns [EValueType type = EValueType::kEmpty]
     |   CONST_INT_ULONG                       { type = EValueType::kULong; }
     |   CONST_INT_LLONG                       { type = EValueType::kLLong; }
     |   CONST_INT_ULLONG                      { type = EValueType::kULLong; }
+    |   CONST_FLOAT                           { type = EValueType::kFloat; }
     |   CONST_MONEY                           { type = EValueType::kMoney; }
     |   (CONST_STR_HEX | CONST_BINARY_FIXED)  { type = EValueType::kFixedBinary; }
     |   CONST_BINARY_VAR                      { type = EValueType::kVarBinary; }

@@ -25,17 +25,25 @@ private:
     EValueType mValueType;
 };
 
-/// A DOUBLE or, with that type, MONEY.
+/// A DOUBLE, a FLOAT, or with that type MONEY.
 class ENode_Double final : public Cloneable<ENode_Double, ENode> {
 public:
     explicit ENode_Double(double inValue, EExprType inType = EExprType::kDouble)
         : Cloneable(inType), mValue(inValue) {}
+    /// A real of that type, as a FLOAT literal is.
+    ENode_Double(double inValue, EValueType inType)
+        : Cloneable(EExprType::kDouble), mValue(inValue), mValueType(inType) {}
 
     EExprKind get_Kind() const override { return EExprKind::kDouble; }
+    EValueType get_ValueType() const override {
+        return mValueType == EValueType::kEmpty ? ENode::get_ValueType() : mValueType;
+    }
     double GetDouble(RecID) override { return AnswerNotNull(mValue); }
 
 private:
     double mValue;
+    /// kEmpty where the expression's type says it.
+    EValueType mValueType = EValueType::kEmpty;
 };
 
 /// A text that reports STRING or TEXT.
