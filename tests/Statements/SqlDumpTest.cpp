@@ -363,6 +363,28 @@ TEST_F(SqlDumpTest, WhatNoScriptCanCarryIsRefusedAndTheFileStaysAsItWas) {
                  mSql->LoadDump(0, *mFolder.LocationOf("old.sql"), nullptr, EDumpFormat::kXml, ""));
 }
 
+/// Loads the dump NAME.sql into the new database NAME.zdb, and answers it open.
+smart_ptr<zsql::I_SqlDatabase> LoadDump(const TempFolder& inFolder, const std::string& inName) {
+    const auto target = zsql::CreateSqlDatabase(EStorageType::kDisk);
+    const zsql::DumpResult result = target->SqlLoadDump(*inFolder.LocationOf(inName + ".sql"), nullptr,
+                                                        inFolder.LocationOf(inName + ".zdb").get(), "");
+    EXPECT_EQ(result.mFailedCount, 0u);
+    return target;
+}
+
+TEST_F(SqlDumpTest, AStructuredKeyComesBackPartByPart) {
+    // A binary part holds the UTF-8 of its piece of the key's text, and shows in hexadecimal.
+    Execute("CREATE KEYVALUE octets WITH KEY (VARBINARY, LONG)");
+    Execute("KEYVALUE octets INSERT ('01.-2' : 'digits', '\u00e9t\u00e9.3' : 'accents')");
+    mDatabase->Dump(*mFolder.LocationOf("octets.sql"), EDumpFormat::kSql, EDumpData::kStructureAndRecords,
+                    false, OS_Type::kUnix, "");
+    const auto target = LoadDump(mFolder, "octets");
+    const char* read = "KEYVALUE octets GET ('01.-2', '\u00e9t\u00e9.3')";
+    EXPECT_EQ(FetchRows(*target->SqlSelect(read)), Query(read));
+    EXPECT_EQ(FetchRows(*target->SqlSelect("KEYVALUE octets GET (ALL)")),
+              (Rows{{"3031.-2", "digits"}, {"C3A974C3A9.3", "accents"}}));
+}
+
 TEST_F(SqlDumpTest, ADatabaseWithoutSqlRefusesTheScriptAndSaysWhy) {
     const smart_ptr<I_DatabaseEx> plain = QueryAs<I_DatabaseEx>(CreateDatabase(EStorageType::kRAM));
     const auto warnings = MakeRef<ArrayOfClasses<String>>();

@@ -202,6 +202,19 @@ bool HasUniqueConstraint(I_FieldEx& inField) {
     return false;
 }
 
+/// The text whose UTF-8 the part holds; a part that holds no UTF-8 has no text that SQL could give.
+void AppendBinaryKeyPart(const I_Value& inPart, const String& inStore, String& ioKey) {
+    const I_Value::Bytes bytes = inPart.get_Data();
+    const std::string_view utf8(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const String text(utf8);
+    if (text.toUtf8() != utf8) {
+        throw xFeatureError(
+            ERR_FEATURE_NOT_SUPPORTED,
+            String("SQL dump of a binary key part that is no UTF-8 text in the key-value store ") + inStore);
+    }
+    ioKey += text.view();
+}
+
 }  // namespace
 
 Dumper_SQL::Dumper_SQL(I_SqlDatabase& ioDatabase, EDumpData inData, std::string inEncoding)
@@ -837,8 +850,9 @@ void Dumper_SQL::WriteKeyValueData(I_KeyValueEx& ioStore, std::string_view inOwn
     for (bool has = pair->First(); has; has = pair->Next()) {
         Write(prefix);
         const I_Value& keyValue = *pair->GetKey();
-        const auto* parts =
-            positions.empty() ? nullptr : QueryAs<I_ValueCompound>(const_cast<I_Value*>(&keyValue));
+        // A key's text must be what the load parses back into the same parts: a binary part was made of
+        // the UTF-8 of its text, which KeyToString shows in hexadecimal.
+        const auto* parts = QueryAs<I_ValueCompound>(const_cast<I_Value*>(&keyValue));
         if (parts) {
             key.clear();
             for (std::uint32_t part = 1; part <= parts->get_SubValueCount(); ++part) {
@@ -850,6 +864,8 @@ void Dumper_SQL::WriteKeyValueData(I_KeyValueEx& ioStore, std::string_view inOwn
                     const PositionMap& map = *positions[part - 1];
                     const std::uint64_t recID = value.get_ULLong();
                     key.addULLong(recID < map.size() ? map[recID] : 0);
+                } else if (value.get_Category() == EValueCategory::kBinary) {
+                    AppendBinaryKeyPart(value, ioStore.get_Name(), key);
                 } else {
                     value.AppendString(key);
                 }
