@@ -345,6 +345,26 @@ TEST_F(SqlDumpTest, WhatNoScriptCanCarryIsRefusedAndTheFileStaysAsItWas) {
                                  EDumpData::kStructureAndRecords, false, OS_Type::kWindows, "UTF-8"));
     EXPECT_EQ(mFolder.ReadFile("old.sql"), "kept");
     mDatabase->DropTable(mDatabase->get_Table("docs"));
+    // Nor has a NULL in a store, a link's as well as any other; a temporary store stays out of the script.
+    const auto null = CreateValue(EValueType::kLong);
+    null->put_IsNull(true);
+    Execute(
+        "CREATE TABLE l1 (n LONG); CREATE TABLE l2 (n LONG); INSERT INTO l1 VALUES (1); INSERT INTO l2 "
+        "VALUES "
+        "(1); CREATE BINARY LINK l12 ON TABLES (l1, l2) AS 0 TO 0; LINK RECORDS (1) OF l1 WITH RECORDS (1) "
+        "OF "
+        "l2 USING l12; CREATE KEYVALUE notes FOR LINK l12");
+    Execute("KEYVALUE notes OF LINK l12 INSERT ('1.1.k' : ?)", Binds({null}));
+    EXPECT_ERROR(ERR_FEATURE_NOT_SUPPORTED,
+                 mDatabase->Dump(*mFolder.LocationOf("old.sql"), EDumpFormat::kSql,
+                                 EDumpData::kStructureAndRecords, false, OS_Type::kWindows, "UTF-8"));
+    EXPECT_EQ(mFolder.ReadFile("old.sql"), "kept");
+    Execute("DROP LINK l12; CREATE TEMPORARY KEYVALUE scratch");
+    Execute("KEYVALUE scratch INSERT ('k' : ?)", Binds({null}));
+    mDatabase->Dump(*mFolder.LocationOf("old.sql"), EDumpFormat::kSql, EDumpData::kStructureAndRecords, false,
+                    OS_Type::kWindows, "UTF-8");
+    EXPECT_EQ(mFolder.ReadFile("old.sql").find("scratch"), std::string::npos);
+    mFolder.WriteFile("old.sql", "kept");
     // Nor does any statement make a foreign key over several fields.
     Execute(
         "CREATE TABLE parent (a LONG UNIQUE, b LONG UNIQUE); CREATE TABLE child (a LONG INDEXED, b LONG "

@@ -442,6 +442,10 @@ void Dumper_SQL::CheckDumpable() {
     };
     const auto checkStores = [](std::span<const smart_ptr<I_KeyValueEx>> inStores) {
         for (const smart_ptr<I_KeyValueEx>& store : inStores) {
+            // A temporary store is left out of the script.
+            if (store->get_IsTemporary()) {
+                continue;
+            }
             const smart_ptr<I_KeyValueIterator> pair = store->CreateIterator();
             for (bool has = pair->First(); has; has = pair->Next()) {
                 if (pair->GetValue() == nullptr || pair->GetValue()->get_IsNull()) {
@@ -463,13 +467,20 @@ void Dumper_SQL::CheckDumpable() {
         checkTable(*table);
         checkStores(table->get_KeyValues());
     }
-    // No statement of the dialect makes a foreign key over several fields.
     for (I_Link* link : GetLinksForDump(mDatabase)) {
+        // No statement of the dialect makes a foreign key over several fields.
         const auto* values = QueryAs<I_LinkOnValues>(link);
         if (link->get_Kind() == ELinkKind::kOnValues && (!values || values->get_FieldCount() != 1)) {
             throw xFeatureError(ERR_FEATURE_NOT_SUPPORTED,
                                 String("SQL dump of the link over several fields ") + link->get_Name());
         }
+        std::vector<smart_ptr<I_KeyValueEx>> linkStores;
+        for (std::uint32_t position = 1; position <= link->get_KeyValueCount(); ++position) {
+            if (smart_ptr<I_KeyValueEx> store = QueryAs<I_KeyValueEx>(link->get_KeyValue(position).get())) {
+                linkStores.push_back(std::move(store));
+            }
+        }
+        checkStores(linkStores);
     }
     std::vector<smart_ptr<I_KeyValueEx>> stores;
     for (const smart_ptr<I_KeyValueEx>& store : mDatabase.get_KeyValues()) {
