@@ -108,6 +108,12 @@ smart_ptr<QueryResult> SqlDatabase::SqlQueryEx(const String& inSqlText, std::uin
     return result;
 }
 
+void SqlDatabase::ExecuteScriptStatement(const String& inSqlText, I_Location* inSideFile) {
+    QueryResult result;
+    RunText(inSqlText, {.cursor = kExecuteCursorOptions, .baseLocation = inSideFile, .fromDump = true},
+            result);
+}
+
 smart_ptr<I_Cursor> SqlDatabase::SqlSelectOrFailure(const String& inSqlText, SqlFailure& outFailure) {
     outFailure.Clear();
     const auto result = MakeRef<QueryResult>();

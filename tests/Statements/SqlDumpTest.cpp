@@ -405,6 +405,20 @@ TEST_F(SqlDumpTest, AStructuredKeyComesBackPartByPart) {
               (Rows{{"3031.-2", "digits"}, {"C3A974C3A9.3", "accents"}}));
 }
 
+TEST_F(SqlDumpTest, ADumpsSettingsGoToTheDatabaseThatItLoadsInto) {
+    // The script names the database that it came from, which may be open beside the one that it goes into.
+    Execute("SET PROPERTY KeyDelimiter, DateSeparator OF DATABASE TO ';', '/'");
+    Execute("CREATE KEYVALUE keyed WITH KEY (LONG, VARCHAR); KEYVALUE keyed INSERT ('1;a' : 'one')");
+    mDatabase->Dump(*mFolder.LocationOf("settings.sql"), EDumpFormat::kSql, EDumpData::kStructureAndRecords,
+                    false, OS_Type::kUnix, "");
+    mDatabase->put_KeyDelimiter(u'#');
+    const auto target = LoadDump(mFolder, "settings");
+    EXPECT_EQ(FetchRows(*target->SqlSelect("KEYVALUE keyed GET (ALL)")), (Rows{{"1;a", "one"}}));
+    const char* settings = "GET PROPERTY KeyDelimiter, DateSeparator OF DATABASE";
+    EXPECT_EQ(FetchRows(*target->SqlSelect(settings)), (Rows{{";", "/"}}));
+    EXPECT_EQ(Query(settings), (Rows{{"#", "/"}}));
+}
+
 TEST_F(SqlDumpTest, ADatabaseWithoutSqlRefusesTheScriptAndSaysWhy) {
     const smart_ptr<I_DatabaseEx> plain = QueryAs<I_DatabaseEx>(CreateDatabase(EStorageType::kRAM));
     const auto warnings = MakeRef<ArrayOfClasses<String>>();

@@ -13,6 +13,7 @@
 #include "ORK/publ/Schema/ORK_I_Trigger.h"
 #include "ORK/publ/Sql/ORK_SqlScript.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
+#include "ZSQL/Engine/ZSQL_SqlDatabase.h"
 #include "ZSQL/Grammar/Lexer/ZSQL_Lexer.h"
 #include "ZSQL/Grammar/Lexer/ZSQL_Vocabulary.h"
 #include "ZShared/Errors/Exception.h"
@@ -126,7 +127,7 @@ std::size_t OffsetOf(std::string_view inPart, std::string_view inText) {
 
 }  // namespace
 
-Loader_SQL::Loader_SQL(smart_ptr<I_Location> inDump, I_SqlDatabase& ioDatabase, String inEncoding,
+Loader_SQL::Loader_SQL(smart_ptr<I_Location> inDump, SqlDatabase& ioDatabase, String inEncoding,
                        smart_ptr<I_Location> inSideFile, bool inTriggersOff)
     : mDump(std::move(inDump)),
       mSideFile(std::move(inSideFile)),
@@ -136,11 +137,7 @@ Loader_SQL::Loader_SQL(smart_ptr<I_Location> inDump, I_SqlDatabase& ioDatabase, 
       mTriggersOff(inTriggersOff) {}
 
 void Loader_SQL::Execute(const String& inText) {
-    if (mSideFile) {
-        mDatabase.SqlQueryEx(inText, 0, {}, nullptr, mSideFile.get());
-    } else {
-        mDatabase.SqlExecute(inText);
-    }
+    mDatabase.ExecuteScriptStatement(inText, mSideFile.get());
 }
 
 void Loader_SQL::RunStatement(std::string_view inStatement) {

@@ -19,6 +19,8 @@ class I_TableEx;
 
 namespace ork::zsql {
 
+class SqlDatabase;
+
 /// Runs the statements of an SQL script file one after the other against a database. The text is decoded as
 /// one stream, whatever the size of the pieces read, from UTF-16LE, UTF-8 or the encoding named, as its
 /// signature says when it has one. A statement runs only once its ';' at top level (outside literals,
@@ -35,7 +37,7 @@ public:
     /// An empty encoding means UTF-8 where the file has no signature.
     /// The markers "$(offset,length)" of long values read from inSideFile.
     /// inTriggersOff says that no trigger of the database fires during the load.
-    Loader_SQL(smart_ptr<I_Location> inDump, I_SqlDatabase& ioDatabase, String inEncoding,
+    Loader_SQL(smart_ptr<I_Location> inDump, SqlDatabase& ioDatabase, String inEncoding,
                smart_ptr<I_Location> inSideFile = nullptr, bool inTriggersOff = false);
 
     DumpResult Load();
@@ -83,7 +85,7 @@ private:
 
     smart_ptr<I_Location> mDump;
     smart_ptr<I_Location> mSideFile;
-    I_SqlDatabase& mDatabase;
+    SqlDatabase& mDatabase;
     I_DatabaseEx* mDatabaseEx;
     String mEncoding;
     bool mTriggersOff;
