@@ -165,7 +165,7 @@ RewritesGenerator::RewritesGenerator(std::uint32_t inSeed, Collation inDatabase)
 }
 
 RewritesGenerator::Table RewritesGenerator::MakeTable(const string& inName) {
-    Table table{inName, {}, {}, {}, {}, inName + "_vs"};
+    Table table{inName, {}, {}, {}, {}, inName + "_vs", 0, {}};
     table.columns.push_back({"id", EKind::kInteger, 0, false, true});
     table.columns.push_back({"n", EKind::kInteger});
     constexpr std::uint32_t kWidths[] = {1, 4, 12, 40, 255};
@@ -717,6 +717,17 @@ RewritesGenerator::Step RewritesGenerator::Encryption() {
     const bool isStructure = OneIn(3);
     int& current = isStructure ? mStructureKey : mDataKey;
     const int other = 1 + (current + Below(2)) % 3;  // a key other than the current one
+    const bool hasObjectKeys = std::ranges::any_of(mTables, [](const Table& inTable) {
+        return inTable.key != 0 ||
+               std::ranges::any_of(inTable.fieldKeys, [](const auto& inKey) { return inKey.second != 0; });
+    });
+    if (current == 0 && !isStructure && hasObjectKeys) {
+        // A database whose tables or columns have keys of their own takes none over them.
+        step.encryption = EEncryption::kEncrypt;
+        step.key = 1 + Below(3);
+        step.error = ERR_ENCRYPTION_KEY_OVERRIDING_NOT_ALLOWED;
+        return step;
+    }
     if (current == 0) {
         step.encryption = isStructure ? EEncryption::kEncryptStructure : EEncryption::kEncrypt;
         step.key = 1 + Below(3);
@@ -760,6 +771,53 @@ RewritesGenerator::Step RewritesGenerator::Encryption() {
             step.key = other;
             step.error = ERR_ENCRYPTION_KEY_OVERRIDING_NOT_ALLOWED;
             step.otherError = ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY;
+    }
+    return step;
+}
+
+RewritesGenerator::Step RewritesGenerator::ObjectEncryption(Table& ioTable) {
+    if (mDataKey != 0) {
+        return Encryption();
+    }
+    Step step{EStep::kEncryption};
+    step.what = "encryption of an object";
+    step.table = ioTable.name;
+    const bool hasFieldKeys =
+        std::ranges::any_of(ioTable.fieldKeys, [](const auto& inKey) { return inKey.second != 0; });
+    // A table with a key of its own, or a text column of a table without one.
+    int* current = &ioTable.key;
+    if (ioTable.key == 0 && (hasFieldKeys || OneIn(2))) {
+        const std::size_t column =
+            2 + static_cast<std::size_t>(Below(static_cast<int>(ioTable.columns.size()) - 2));
+        step.field = ioTable.columns[column].name;
+        current = &ioTable.fieldKeys[step.field];
+    } else if (ioTable.key == 0 && hasFieldKeys) {
+        return Maintenance();
+    }
+    const int other = 1 + (*current + Below(2)) % 3;
+    if (*current == 0) {
+        step.encryption = EEncryption::kEncrypt;
+        step.key = 1 + Below(3);
+        *current = step.key;
+        return step;
+    }
+    switch (Below(3)) {
+        case 0:
+            step.encryption = EEncryption::kChangeKey;
+            step.key = *current;
+            step.newKey = other;
+            *current = other;
+            break;
+        case 1:
+            step.encryption = EEncryption::kChangeKey;
+            step.key = other;
+            step.newKey = *current;
+            step.error = ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY;
+            break;
+        default:
+            step.encryption = EEncryption::kDecrypt;
+            step.key = *current;
+            *current = 0;
     }
     return step;
 }
@@ -816,7 +874,7 @@ RewritesGenerator::Step RewritesGenerator::MakeStep() {
         return Modify(table);
     }
     if (draw < 78) {
-        return Encryption();
+        return OneIn(3) ? ObjectEncryption(table) : Encryption();
     }
     if (draw < 83) {
         return {EStep::kFlush, "", {}, "flush"};

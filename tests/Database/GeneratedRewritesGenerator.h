@@ -83,6 +83,9 @@ public:
         std::map<std::string, Collation> fieldCollations;
         std::map<std::int64_t, Record> records;  ///< By id.
         std::string compoundIndex;               ///< Its name, over two text columns.
+        /// The table's own encryption key, or 0; and those of its columns, by name.
+        int key = 0;
+        std::map<std::string, int> fieldKeys;
     };
 
     enum class EStep {
@@ -109,6 +112,8 @@ public:
         std::string what = {};
         /// The table that it may change; empty for all.
         std::string table = {};
+        /// The column of the table whose own encryption a step changes; with the table alone, the table's.
+        std::string field = {};
         /// Of a refusal; 0 takes any.
         ErrorCode error = 0;
         /// Another code that the refusal may give.
@@ -186,6 +191,9 @@ private:
     Step RefusedSetting();
     Step Modify(Table& ioTable);
     Step Encryption();
+    /// Encrypts a table or a column with a key of its own, changes its key or takes it off, where the
+    /// database has no key of its own.
+    Step ObjectEncryption(Table& ioTable);
     Step ReopenWrongKey();
     Step Maintenance();
 

@@ -115,6 +115,32 @@ protected:
 
     I_Encryptable& Encryptable() { return *QueryAs<I_Encryptable>(mDatabase); }
 
+    /// The database, or the table or column of the step.
+    I_Encryptable& EncryptableOf(const Generator::Step& inStep) {
+        if (inStep.table.empty()) {
+            return Encryptable();
+        }
+        I_TableEx* table = mDatabase->FindTable(String(inStep.table));
+        return inStep.field.empty() ? *QueryAs<I_Encryptable>(table)
+                                    : *QueryAs<I_Encryptable>(table->FindField(String(inStep.field)));
+    }
+
+    /// The tables and columns with keys of their own need them again after each opening.
+    void OfferObjectKeys() {
+        for (const Generator::Table& table : mGenerator.get_Tables()) {
+            I_TableEx* object = mDatabase->FindTable(String(table.name));
+            if (table.key != 0) {
+                QueryAs<I_Encryptable>(object)->put_EncryptionKey(Key(table.key).get());
+            }
+            for (const auto& [field, key] : table.fieldKeys) {
+                if (key != 0) {
+                    QueryAs<I_Encryptable>(object->FindField(String(field)))
+                        ->put_EncryptionKey(Key(key).get());
+                }
+            }
+        }
+    }
+
     void OpenWith(int inDataKey, int inStructureKey) {
         mSql = zsql::CreateSqlDatabase(EStorageType::kDisk);
         mDatabase = QueryAs<I_DatabaseEx>(mSql);
@@ -122,6 +148,7 @@ protected:
         Encryptable().put_EncryptionKey(Key(inDataKey).get());
         Encryptable().put_StructureEncryptionKey(Key(inStructureKey).get());
         mDatabase->Open();
+        OfferObjectKeys();
     }
 
     /// The bytes of every file of the database.
@@ -161,12 +188,15 @@ protected:
         static const char* const kNames[] = {
             "Encrypt",          "ChangeEncryptionKey",          "Decrypt",
             "EncryptStructure", "ChangeStructureEncryptionKey", "DecryptStructure"};
-        Remember("(" + std::string(kNames[static_cast<int>(inStep.encryption)]) + " with key " +
-                     std::to_string(inStep.key) +
+        Remember("(" + std::string(kNames[static_cast<int>(inStep.encryption)]) +
+                     (inStep.table.empty()
+                          ? ""
+                          : " of " + inStep.table + (inStep.field.empty() ? "" : "." + inStep.field)) +
+                     " with key " + std::to_string(inStep.key) +
                      (inStep.newKey ? " to " + std::to_string(inStep.newKey) : "") + ")",
                  {});
         try {
-            I_Encryptable& database = Encryptable();
+            I_Encryptable& database = EncryptableOf(inStep);
             switch (inStep.encryption) {
                 case EEncryption::kEncrypt: database.Encrypt(key.get()); break;
                 case EEncryption::kChangeKey: database.ChangeEncryptionKey(key.get(), newKey.get()); break;
@@ -520,6 +550,40 @@ protected:
                                       " groups, the model " + std::to_string(wanted));
     }
 
+    /// MIN and MAX, which an index may answer from its ends, must be the least and the greatest text under
+    /// the column's collation, or one equal to it.
+    bool CompareExtremes(const Generator::Table& inTable, std::size_t inColumn) {
+        const Generator::Column& column = inTable.columns[inColumn];
+        const RewriteCollator& collator = mGenerator.CollatorOf(inTable, column);
+        const std::u16string* least = nullptr;
+        const std::u16string* greatest = nullptr;
+        for (const auto& [id, record] : inTable.records) {
+            if (const Text& text = record.texts[inColumn]) {
+                least = !least || collator.CompareKeys(*text, *least) < 0 ? &*text : least;
+                greatest = !greatest || collator.CompareKeys(*text, *greatest) > 0 ? &*text : greatest;
+            }
+        }
+        const auto cursor =
+            Select("SELECT MIN(" + column.name + "), MAX(" + column.name + ") FROM " + inTable.name);
+        if (!cursor || !cursor->NextRecord()) {
+            return cursor && Mismatch("extremes", "MIN and MAX of " + inTable.name + " give no row");
+        }
+        const Text shown[] = {TextOf(*cursor, 1), TextOf(*cursor, 2)};
+        const std::u16string* wanted[] = {least, greatest};
+        for (int end = 0; end < 2; ++end) {
+            const bool isEqual = shown[end] && wanted[end] ? collator.Equality(*shown[end], *wanted[end]) !=
+                                                                 RewriteCollator::EEquality::kUnequal
+                                                           : !shown[end] && !wanted[end];
+            if (!isEqual) {
+                return Mismatch("extremes", std::string(end == 0 ? "MIN(" : "MAX(") + inTable.name + "." +
+                                                column.name + ") under " + Describe(inTable, column) +
+                                                " is " + Escaped(shown[end]) + ", the model " +
+                                                Escaped(wanted[end] ? Text(*wanted[end]) : Text()));
+            }
+        }
+        return true;
+    }
+
     /// ORDER BY must follow the column's collation, NULL first.
     bool CompareOrder(const Generator::Table& inTable, std::size_t inColumn) {
         const Generator::Column& column = inTable.columns[inColumn];
@@ -635,7 +699,8 @@ protected:
         if (inIsThorough || ReadBelow(3) == 0) {
             const std::size_t column =
                 2 + static_cast<std::size_t>(ReadBelow(static_cast<int>(inTable.columns.size()) - 2));
-            if (!CompareOrder(inTable, column) || !CompareGroups(inTable, column)) {
+            if (!CompareOrder(inTable, column) || !CompareGroups(inTable, column) ||
+                !CompareExtremes(inTable, column)) {
                 return false;
             }
         }
