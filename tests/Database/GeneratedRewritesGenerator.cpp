@@ -691,8 +691,7 @@ RewritesGenerator::Step RewritesGenerator::Modify(Table& ioTable) {
         column.width = kWidths[Below(5)];
     }
     step.sql = "ALTER TABLE " + ioTable.name + " MODIFY " + column.Declaration();
-    // The column becomes what the new definition says, which names no collation or encoding of its own.
-    ioTable.fieldCollations.erase(column.name);
+    // The column keeps the collation and the storage encoding that it has of its own.
     for (auto& [id, record] : ioTable.records) {
         record.texts[c] = Stored(column, record.texts[c]);
     }

@@ -18,6 +18,8 @@
 #include "ZShared/Properties/PropertyContainer.h"
 #include "ZShared/Properties/StandardProperties.h"
 #include "ZShared/RowSets/RowSetIterator.h"
+#include "ZShared/Unicode/I_Collator.h"
+#include "ZShared/Unicode/I_Localizable.h"
 #include "ZShared/Values/I_Type_Enumerated.h"
 #include "ZShared/Values/I_Value.h"
 
@@ -45,6 +47,29 @@ void CheckEnumConversion(I_FieldEx& inField, const I_Type_Enumerated& inType) {
         inField.ReadValue(recID, *value);
         if (!FitsEnumeration(*value, inType)) {
             throw xValueError(ERR_ENUM_VALUE_INVALID, value->get_String(), inType.get_EnumName());
+        }
+    }
+}
+
+/// A text column that is converted to another text type keeps the storage encoding and the collation that it
+/// had of its own: its values would otherwise be written anew in the table's encoding, which may not hold
+/// them, and be ordered and keyed otherwise.
+void TakeOwnTextSettings(I_FieldEx& ioNew, I_FieldEx& inOld) {
+    I_Localizable* converted = QueryAs<I_Localizable>(&ioNew);
+    const I_Localizable* old = QueryAs<I_Localizable>(&inOld);
+    if (!converted || !old) {
+        return;
+    }
+    if (old->get_HasOwnStorageEncoding()) {
+        converted->put_StorageEncoding(old->get_StorageEncoding());
+    }
+    if (old->get_HasOwnLocale()) {
+        converted->put_LocaleName(old->get_LocaleName());
+    }
+    for (int number = 0; number < kColAttributeCount; ++number) {
+        const auto attribute = static_cast<EColAttribute>(number);
+        if (old->get_HasOwnCollationAttribute(attribute)) {
+            converted->put_CollationAttribute(attribute, old->get_CollationAttribute(attribute));
         }
     }
 }
@@ -130,6 +155,7 @@ smart_ptr<I_FieldEx> Table::MakeConvertedCopy(I_FieldEx& inField, EValueType inT
     const smart_ptr<I_FieldEx> copy = CreateFieldByType(inField.get_Name(), inType);
     QueryAs<I_EncryptableEx>(copy)->TakeEncryptionFrom(*QueryAs<I_EncryptableEx>(&inField));
     copy->InitTemporary(*this, inType, inFlags, inProperties);
+    TakeOwnTextSettings(*copy, inField);
     if (!mStorage->get_IsOpen()) {
         return copy;
     }
