@@ -277,8 +277,10 @@ void StoresGenerator::Run(int inSteps) {
             CheckEveryStore("a check");
         } else if (kind < 93) {
             Flush();
-        } else if (kind < 98) {
+        } else if (kind < 97) {
             Reopen();
+        } else if (kind < 98) {
+            ChangeDelimiter();
         } else {
             Copy();
         }
@@ -608,6 +610,9 @@ StoresGenerator::Value StoresGenerator::DrawValue(std::string& outSql, zsql::Bin
         return {Unwrap(*ReadFieldContent(*cursor->get_Field(1))).Clone(), /*checksType=*/false};
     }
     outSql = "?";
+    if (Chance(8)) {
+        return DrawRareValue(ioBinds);
+    }
     using enum EValueType;
     static constexpr EValueType kTypes[] = {kBoolean, kByte,   kShort,  kUShort,    kLong, kULong,    kLLong,
                                             kULLong,  kFloat,  kDouble, kDate,      kTime, kDateTime, kString,
@@ -669,6 +674,56 @@ StoresGenerator::Value StoresGenerator::DrawValue(std::string& outSql, zsql::Bin
                 text[Draw(static_cast<unsigned>(text.size()))] = Chance(50) ? u'\0' : u'\u00e9';
             }
             value->put_String(text);
+        }
+    }
+    ioBinds.AddItem(value);
+    return {value};
+}
+
+/// A value of a type that the other draws leave out: the three-byte integers, MONEY, a fixed binary, a
+/// picture, JSON or an array. A variant is no value that a marker takes.
+StoresGenerator::Value StoresGenerator::DrawRareValue(zsql::BindValues& ioBinds) {
+    smart_ptr<I_Value> value;
+    switch (Draw(8)) {
+        case 0:
+            value = CreateValue(EValueType::kMedium);
+            value->put_LLong(Chance(50) ? -8388608 : 8388607);
+            break;
+        case 1:
+            value = CreateValue(EValueType::kUMedium);
+            value->put_LLong(Chance(50) ? 0 : 16777215);
+            break;
+        case 2:
+            value = CreateValue(EValueType::kMoney);
+            value->put_Double(Chance(50) ? 12.34 : -0.01);
+            break;
+        case 3:
+        case 4: {
+            value = CreateValue(Draw(2) == 0 ? EValueType::kFixedBinary : EValueType::kPicture);
+            std::vector<std::uint8_t> bytes(Chance(50) ? 5 : 5000);
+            for (std::uint8_t& byte : bytes) {
+                byte = static_cast<std::uint8_t>(mRandom());
+            }
+            value->put_Data(bytes);
+            break;
+        }
+        case 5:
+            value = CreateValue(EValueType::kJSON);
+            value->put_String(u"{\"k\": [1, null, \"\u00e9\"]}");
+            break;
+        case 6: {
+            value = CreateValue(EValueType::kArray);
+            I_ValueArray& array = *QueryAs<I_ValueArray>(value);
+            array.put_ItemsType(EValueType::kLong);
+            array.put_DimSize(3);
+            const auto item = CreateValueLLong(-7);
+            array.put_ValueAt(item.get(), 1);
+            array.put_ValueAt(item.get(), 3);
+            break;
+        }
+        default: {
+            value = CreateValue(EValueType::kJSON);
+            value->put_String(u"[]");
         }
     }
     ioBinds.AddItem(value);
@@ -800,6 +855,7 @@ void StoresGenerator::Write() {
     std::u16string prefix;
     std::string clause;
     const bool hasClause = store.kind != EKind::kPlain && store.kind != EKind::kWithKey && Chance(60);
+    bool isOdd = false;
     if (hasClause && store.kind == EKind::kForTable) {
         const RecID recID = Chance(85) && !mRecords[0].empty()
                                 ? *std::next(mRecords[0].begin(), Draw(mRecords[0].size()))
@@ -814,6 +870,15 @@ void StoresGenerator::Write() {
         clause = " FOR (" + std::to_string(pair.first) + ", " + std::to_string(pair.second) + ")";
         prefix =
             U16(std::to_string(pair.first)) + Delimiter() + U16(std::to_string(pair.second)) + Delimiter();
+        // A list of one RecID has no partner for it; one of two pairs gives a key of too many parts.
+        if (Chance(4)) {
+            clause = " FOR (" + std::to_string(pair.first) + ")";
+            isOdd = true;
+        } else if (Chance(4)) {
+            clause.insert(clause.size() - 1,
+                          ", " + std::to_string(pair.first) + ", " + std::to_string(pair.second));
+            prefix += prefix;
+        }
     }
 
     struct Pair {
@@ -847,7 +912,7 @@ void StoresGenerator::Write() {
     }
     sql += ")" + clause;
 
-    ErrorCode expected = store.exists ? 0 : ERR_KEYVALUE_NOT_FOUND;
+    ErrorCode expected = !store.exists ? ERR_KEYVALUE_NOT_FOUND : isOdd ? ERR_TOO_MUCH_VALUES : 0;
     for (const Pair& pair : pairs) {
         if (expected != 0) {
             break;
@@ -1234,10 +1299,11 @@ void StoresGenerator::CheckStores(zsql::I_SqlDatabase& ioSql, const char* inWher
             for (std::size_t part = 0; part + 1 < key.size() && store.kind != EKind::kWithKey; ++part) {
                 renumbered[part].number = ranks[part].at(static_cast<RecID>(key[part].number));
             }
-            // A script's literals give a BLOB value back as FIXEDBINARY and a TEXT value as STRING: the
-            // content comes back, its type is left open here.
+            // A script's literals give a BLOB value back as FIXEDBINARY, and a TEXT or JSON value as STRING:
+            // the content comes back, its type is left open here.
             const EValueType type = value.value->get_Type();
-            const bool isRetyped = inIsLoaded && (type == EValueType::kBLOB || type == EValueType::kText);
+            const bool isRetyped = inIsLoaded && (type == EValueType::kBLOB || type == EValueType::kText ||
+                                                  type == EValueType::kJSON);
             const Value& kept = isRetyped ? loaded.emplace_back(Value{value.value, false}) : value;
             expected.emplace_back(KeyText(store, renumbered), &kept);
         }
@@ -1260,6 +1326,26 @@ void StoresGenerator::Flush() {
     if (mTrace) {
         std::cerr << "step " << mStep << ": flush\n";
     }
+}
+
+/// Another delimiter, which no part of a key holds: the texts of keys that hold it would not read back.
+void StoresGenerator::ChangeDelimiter() {
+    static constexpr char16_t kDelimiters[] = {u'.', u';', u',', u'#', u'|'};
+    const char16_t delimiter = kDelimiters[Draw(std::size(kDelimiters))];
+    for (const Store& store : mStores) {
+        for (const auto& [key, value] : store.pairs) {
+            for (const Part& part : key) {
+                if (part.text.find(delimiter) != std::u16string::npos ||
+                    part.bytes.find(static_cast<char>(delimiter)) != std::string::npos) {
+                    return;
+                }
+            }
+        }
+    }
+    const std::string sql =
+        "SET PROPERTY KeyDelimiter OF DATABASE TO '" + Utf8(std::u16string(1, delimiter)) + "'";
+    ExpectOutcome(Execute(sql, nullptr), 0, sql);
+    mDelimiter = delimiter;
 }
 
 void StoresGenerator::Reopen() {

@@ -112,6 +112,7 @@ private:
     void CheckStores(zsql::I_SqlDatabase& ioSql, const char* inWhere, bool inIsCopy, bool inIsLoaded);
     void Flush();
     void Reopen();
+    void ChangeDelimiter();
     void Copy();
 
     // Statements
@@ -140,6 +141,7 @@ private:
 
     // Values
     Value DrawValue(std::string& outSql, zsql::BindValues& ioBinds);
+    Value DrawRareValue(zsql::BindValues& ioBinds);
     static bool SameValue(const I_Value& inGot, const I_Value& inExpected, bool inChecksType,
                           std::string& outWhy);
 
