@@ -94,7 +94,7 @@ void Link_On_Pointers::DeleteAllLinkedRecords(const I_Table& inTable) {
         DeleteRecordsOfSet(FindAllPartners(kLeft).get(), *mRightTable);
     }
     if (const smart_ptr<I_RowSet> partners = FindAllPartners(kLeft)) {
-        ReleaseAllPointers(ArraySet(*partners).get_Items());
+        ReleasePointers(ArraySet(*partners).get_Items());
     }
 }
 

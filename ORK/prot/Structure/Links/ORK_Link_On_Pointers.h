@@ -31,11 +31,10 @@ protected:
     virtual bool IsReferenced(RecID inLeft) = 0;
     /// Makes right records point at nothing.
     virtual void ClearPointers(std::span<const RecID> inRecords) = 0;
-    /// Applies ON DELETE to the right records that outlive their left record. Under CASCADE those are
-    /// themselves being deleted, further up the cascade or after it.
+    /// Applies ON DELETE to the right records that outlive their left record, or all left records when the
+    /// left table is emptied: both ways leave the same pointers. Under CASCADE those records are themselves
+    /// being deleted, further up the cascade or after it.
     virtual void ReleasePointers(std::span<const RecID> inRecords) { ClearPointers(inRecords); }
-    /// The same when the whole left table is emptied.
-    virtual void ReleaseAllPointers(std::span<const RecID> inRecords) { ReleasePointers(inRecords); }
     /// Throws what releasing the partners of the left record would.
     virtual void CheckCanRelease(RecID /*inLeft*/) {}
 };

@@ -252,15 +252,6 @@ void ObjectPtrLink::ClearPointers(std::span<const RecID> inRecords) {
     }
 }
 
-/// Emptying the target table leaves pointers of 0, except in a unique field, which has room for only one.
-void ObjectPtrLink::ReleaseAllPointers(std::span<const RecID> inRecords) {
-    if (Field().get_Unique()) {
-        ClearPointers(inRecords);
-    } else {
-        mRightTable->AssignFieldValue(Field(), inRecords, PointerTo(0));
-    }
-}
-
 bool ObjectPtrLink::IsUpdateAllowedFor(const I_Table& inTable, RecID inRecID) {
     if (!mLeftTable || !IsTableOf(kRight, inTable) || (inRecID != 0 && !Field().get_IsValueChanged())) {
         return true;

@@ -63,7 +63,6 @@ private:
     smart_ptr<I_RowSet> FindAllPartners(ELinkSide inSide) override;
     bool IsReferenced(RecID inLeft) override;
     void ClearPointers(std::span<const RecID> inRecords) override;
-    void ReleaseAllPointers(std::span<const RecID> inRecords) override;
 
     void EnterLists();
     void StoreOwnValues() override;
