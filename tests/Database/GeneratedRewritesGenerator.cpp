@@ -14,6 +14,9 @@ using std::string;
 using std::to_string;
 using std::u16string;
 
+/// ISO-8859-1 keeps only the first 256 characters of the texts stored in it.
+constexpr const char* kEncodings[] = {"UTF-8", "UTF-16", "ISO-8859-1"};
+
 constexpr const char* kLocales[] = {"en_US", "de_DE", "sv_SE", "da_DK", "tr_TR", "fr_CA", "ja_JP", "lt_LT"};
 
 const std::map<string, std::vector<string>>& AttributeValues() {
@@ -154,11 +157,11 @@ RewritesGenerator::RewritesGenerator(std::uint32_t inSeed, Collation inDatabase)
     // Some storage encodings are given before the first record, after the indexes were made.
     for (Table& table : mTables) {
         if (OneIn(3)) {
-            table.collation.encoding = OneIn(2) ? "UTF-8" : "UTF-16";
+            table.collation.encoding = kEncodings[Below(3)];
         }
         for (const Column& column : table.columns) {
             if (column.IsText() && OneIn(4)) {
-                table.fieldCollations[column.name].encoding = OneIn(2) ? "UTF-8" : "UTF-16";
+                table.fieldCollations[column.name].encoding = kEncodings[Below(3)];
             }
         }
     }
@@ -320,18 +323,29 @@ RewritesGenerator::Text RewritesGenerator::DrawValue(const Table& inTable, const
         auto record = inTable.records.begin();
         std::advance(record, Below(static_cast<int>(inTable.records.size())));
         if (const Text& former = record->second.texts[column]) {
-            return Stored(inColumn, OneIn(4) ? *former : Variant(*former));
+            return Stored(inTable, inColumn, OneIn(4) ? *former : Variant(*former));
         }
     }
-    return Stored(inColumn, DrawText(inColumn));
+    return Stored(inTable, inColumn, DrawText(inColumn));
 }
 
-RewritesGenerator::Text RewritesGenerator::Stored(const Column& inColumn, Text inValue) {
+RewritesGenerator::Text RewritesGenerator::Stored(const Table& inTable, const Column& inColumn,
+                                                  Text inValue) const {
     const std::uint32_t limit = inColumn.kind == EKind::kText ? 0 : inColumn.width;
     if (inValue && limit != 0 && inValue->size() > limit) {
         // Never between the two halves of a character.
         const bool splitsPair = IsHigh((*inValue)[limit - 1]);
         inValue->resize(splitsPair ? limit - 1 : limit);
+    }
+    if (inValue && EncodingOf(inTable, inColumn) == "ISO-8859-1") {
+        // Once cut, each character that the encoding lacks becomes its substitute.
+        std::u16string latin;
+        for (std::size_t at = 0; at < inValue->size(); ++at) {
+            const char16_t unit = (*inValue)[at];
+            latin += unit <= 0xFF ? unit : u'\u001A';
+            at += IsHigh(unit) && at + 1 < inValue->size() ? 1 : 0;
+        }
+        *inValue = std::move(latin);
     }
     return inValue;
 }
@@ -416,8 +430,9 @@ RewritesGenerator::Text RewritesGenerator::UniqueValue(const Table& inTable, std
     if (inMayCollide && !inTable.records.empty() && OneIn(3)) {
         auto record = inTable.records.begin();
         std::advance(record, Below(static_cast<int>(inTable.records.size())));
-        const Text value = Stored(
-            column, OneIn(4) ? *record->second.texts[inColumn] : Variant(*record->second.texts[inColumn]));
+        const Text value =
+            Stored(inTable, column,
+                   OneIn(4) ? *record->second.texts[inColumn] : Variant(*record->second.texts[inColumn]));
         const std::optional<bool> fits = Fits(inTable, inColumn, *value, inExcept);
         if (fits) {
             outIsRefused = !*fits;
@@ -425,7 +440,7 @@ RewritesGenerator::Text RewritesGenerator::UniqueValue(const Table& inTable, std
         }
     }
     // A beginning of its own fits under every collation.
-    return Stored(column, DrawText(column));
+    return Stored(inTable, column, DrawText(column));
 }
 
 RewritesGenerator::Step RewritesGenerator::Insert(Table& ioTable) {
@@ -605,7 +620,10 @@ RewritesGenerator::Step RewritesGenerator::SetEncoding() {
     Collation& collation = isField ? table.fieldCollations[column.name] : table.collation;
     const string current = isField ? EncodingOf(table, column)
                                    : table.collation.encoding.value_or(mDatabase.encoding.value_or(""));
-    const string wanted = current == "UTF-8" ? "UTF-16" : "UTF-8";
+    string wanted = current;
+    while (wanted == current) {
+        wanted = kEncodings[Below(3)];
+    }
     Step step{EStep::kChange,
               "SET PROPERTY StorageEncoding OF " +
                   (isField ? "FIELD " + table.name + "." + column.name : "TABLE " + table.name) + " TO '" +
@@ -693,7 +711,7 @@ RewritesGenerator::Step RewritesGenerator::Modify(Table& ioTable) {
     step.sql = "ALTER TABLE " + ioTable.name + " MODIFY " + column.Declaration();
     // The column keeps the collation and the storage encoding that it has of its own.
     for (auto& [id, record] : ioTable.records) {
-        record.texts[c] = Stored(column, record.texts[c]);
+        record.texts[c] = Stored(ioTable, column, record.texts[c]);
     }
     const std::optional<bool> unique = AreUnique(ioTable);
     if (unique != true) {

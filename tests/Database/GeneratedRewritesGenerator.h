@@ -165,7 +165,7 @@ private:
     /// A text for the column: new, or a variant of one that the table holds.
     Text DrawValue(const Table& inTable, const Column& inColumn);
     /// What the column keeps of a value.
-    static Text Stored(const Column& inColumn, Text inValue);
+    Text Stored(const Table& inTable, const Column& inColumn, Text inValue) const;
 
     Table& PickTable();
     std::int64_t PickId(const Table& inTable);
