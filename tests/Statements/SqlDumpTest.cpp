@@ -213,13 +213,17 @@ TEST_F(SqlDumpTest, TextsRealsAndVariantsComeBackExactly) {
     Execute("CREATE TABLE v (n LONG, s VARCHAR(20), d DOUBLE, f FLOAT, x VARIANT); CREATE KEYVALUE kv");
     const double infinity = std::numeric_limits<double>::infinity();
     // A backslash before a quote, or at a text's end, reads as an escape; NaN and the infinities have no
-    // numeral, a real with no point reads as an integer where nothing says its type, and a FLOAT in a
-    // variant takes a literal that says so.
+    // numeral, a real with no point reads as an integer where nothing says its type, a FLOAT in a
+    // variant takes a literal that says so, and an array is written as one that a store takes too.
     const auto single = [](double inReal) {
         smart_ptr<I_Value> value = CreateValue(EValueType::kFloat);
         value->put_Double(inReal);
         return value;
     };
+    smart_ptr<I_Value> array = CreateValue(EValueType::kArray);
+    QueryAs<I_ValueArray>(array)->put_ItemsType(EValueType::kLLong);
+    QueryAs<I_ValueArray>(array)->put_DimSize(3);
+    QueryAs<I_ValueArray>(array)->put_ValueAt(CreateValueLLong(-7).get(), 1);
     const struct {
         std::u16string text;
         double real;
@@ -231,6 +235,7 @@ TEST_F(SqlDumpTest, TextsRealsAndVariantsComeBackExactly) {
         {u"it''s", 2, CreateValueLLong(2)},
         {u"single", 0.1, single(0.1)},
         {u"single edge", -3e38, single(-3e38)},
+        {u"array", 1, array},
     };
     const auto insert = mSql->CreateSqlStatement("INSERT INTO v VALUES (?, ?, ?, ?, ?)");
     const auto put = mSql->CreateSqlStatement("KEYVALUE kv INSERT (? : ?)");

@@ -47,9 +47,9 @@ keyValueSelection
     :   ("like" | "rlike")? LPAREN! ("all" | keyValueKey (COMMA! keyValueKey)*) RPAREN!
     ;
 
-// keyValueKey (literal | IDENT | BINDING)
+// keyValueKey (literal | IDENT | BINDING | #(ARRAY_VALUE ...))
 keyValuePair
-    :   keyValueKey COLON! (literal | variableName | dynamicParameter | numericTruthValue)
+    :   keyValueKey COLON! (literal | variableName | dynamicParameter | numericTruthValue | "array"! arrayBracketValue)
     ;
 
 // CONST_STR | IDENT | BINDING

@@ -82,5 +82,6 @@ keyValueKey returns [smart_ptr<ENode> node]
 keyValueValue returns [smart_ptr<ENode> node]
     :   node=literal
     |   node=bindParameter
+    |   node=arrayValueConstructor
     |   name:IDENT { node = MakeRef<ENode_Field_Desc>(Text(name)); }
     ;
