@@ -125,17 +125,34 @@ protected:
                                     : *QueryAs<I_Encryptable>(table->FindField(String(inStep.field)));
     }
 
-    /// The tables and columns with keys of their own need them again after each opening.
+    /// The tables and columns with keys of their own need them again after each opening; now and then a
+    /// wrong key comes first, which must be refused.
     void OfferObjectKeys() {
+        const auto offer = [&](I_Encryptable& ioObject, int inKey, const std::string& inName) {
+            if (ReadBelow(3) == 0) {
+                const int wrong = 1 + inKey % 3;
+                try {
+                    ioObject.put_EncryptionKey(Key(wrong).get());
+                    Mismatch("wrong key", inName + " took the key " + std::to_string(wrong) +
+                                              " in the place of " + std::to_string(inKey));
+                } catch (const xException& error) {
+                    if (error.get_ErrorCode() != ERR_ENCRYPTION_WRONG_ENCRYPTION_KEY) {
+                        Mismatch("wrong key",
+                                 inName + " refused a wrong key with " + Code(error.get_ErrorCode()));
+                    }
+                }
+            }
+            ioObject.put_EncryptionKey(Key(inKey).get());
+        };
         for (const Generator::Table& table : mGenerator.get_Tables()) {
             I_TableEx* object = mDatabase->FindTable(String(table.name));
             if (table.key != 0) {
-                QueryAs<I_Encryptable>(object)->put_EncryptionKey(Key(table.key).get());
+                offer(*QueryAs<I_Encryptable>(object), table.key, table.name);
             }
             for (const auto& [field, key] : table.fieldKeys) {
                 if (key != 0) {
-                    QueryAs<I_Encryptable>(object->FindField(String(field)))
-                        ->put_EncryptionKey(Key(key).get());
+                    offer(*QueryAs<I_Encryptable>(object->FindField(String(field))), key,
+                          table.name + "." + field);
                 }
             }
         }
