@@ -183,6 +183,7 @@ Column CatalogueGenerator::MakeColumn(Table& ioTable, bool inMayBeKey, bool inIs
     const FieldType& type = kTypes[Draw(std::size(kTypes))];
     Column column{.name = "f" + std::to_string(ioTable.nextColumn++), .sql = type.sql, .shown = type.shown};
     column.isBoolean = std::string(type.shown) == "BOOLEAN";
+    column.isText = column.shown == "VARCHAR" || column.shown == "TEXT";
     std::string attributes;
     const std::uint32_t choice = Draw(10);
     const bool hasKey = std::any_of(ioTable.constraints.begin(), ioTable.constraints.end(),
@@ -898,13 +899,114 @@ Statement CatalogueGenerator::Refused() {
     return statement;
 }
 
+namespace {
+
+struct SettingValues {
+    const char* name;
+    std::vector<const char*> values;
+    /// Whether it lasts only as long as the database object.
+    bool isTemporary = false;
+};
+
+const std::vector<SettingValues>& CollationSettings() {
+    static const std::vector<SettingValues> settings = {
+        {"Strength", {"Primary", "Secondary", "Tertiary", "Quaternary", "Identical"}},
+        {"CaseFirst", {"Off", "LowerFirst", "UpperFirst"}},
+        {"CaseLevel", {"Off", "On"}},
+        {"FrenchCollation", {"Off", "On"}},
+        {"HiraganaQuaternaryMode", {"Off", "On"}},
+        {"NormalizationMode", {"Off", "On"}},
+        {"NumericCollation", {"Off", "On"}},
+        {"AlternateHandling", {"NonIgnorable", "Shifted"}},
+        {"LocaleName", {"en_US", "de_DE", "da_DK", "fr_FR"}},
+    };
+    return settings;
+}
+
+/// The date settings are the database object's, and are not written to its files.
+const std::vector<SettingValues>& DatabaseSettings() {
+    static const std::vector<SettingValues> settings = {
+        {"DateTimeFormat", {"YMD", "DMY", "MDY"}, true},
+        {"DateSeparator", {"-", "/", "."}, true},
+        {"TimeSeparator", {":", "."}, true},
+        {"CenturyBound", {"20", "0", "50", "99"}, true},
+        {"KeyDelimiter", {".", "#", "|"}},
+        {"EnableQueryPool", {"1", "0"}, true},
+        {"QueryPoolMaxSize", {"20", "1", "7", "50"}, true},
+        {"ReindexMTFlag", {"1", "0"}, true},
+        {"DiagnoseMTFlag", {"1", "0"}, true},
+    };
+    return settings;
+}
+
+bool IsNumber(const char* inText) {
+    return std::isdigit(static_cast<unsigned char>(inText[0])) != 0;
+}
+
+}  // namespace
+
+const std::map<std::string, std::string>& CollationDefaults() {
+    static const std::map<std::string, std::string> defaults = [] {
+        std::map<std::string, std::string> values;
+        for (const auto& setting : CollationSettings()) {
+            values[setting.name] = setting.name == std::string("LocaleName") ? "en_US" : "";
+        }
+        values["Strength"] = "Tertiary";
+        values["CaseFirst"] = "Off";
+        values["CaseLevel"] = values["FrenchCollation"] = values["HiraganaQuaternaryMode"] = "Off";
+        values["NormalizationMode"] = values["NumericCollation"] = "Off";
+        values["AlternateHandling"] = "NonIgnorable";
+        return values;
+    }();
+    return defaults;
+}
+
+const std::map<std::string, std::string>& DatabaseDefaults() {
+    static const std::map<std::string, std::string> defaults = [] {
+        std::map<std::string, std::string> values;
+        for (const auto& setting : DatabaseSettings()) {
+            values[setting.name] = setting.values[0];
+        }
+        return values;
+    }();
+    return defaults;
+}
+
+std::string CollationOf(const Model& inModel, const Table* inTable, const Column* inColumn,
+                        const std::string& inName) {
+    if (inColumn && inColumn->collation.contains(inName)) {
+        return inColumn->collation.at(inName);
+    }
+    if (inTable && inTable->collation.contains(inName)) {
+        return inTable->collation.at(inName);
+    }
+    if (inModel.settings.contains(inName)) {
+        return inModel.settings.at(inName);
+    }
+    return CollationDefaults().at(inName);
+}
+
+Statement CatalogueGenerator::Reopening() const {
+    Statement reopen{.action = EAction::kReopen, .after = mModel};
+    for (const auto& setting : DatabaseSettings()) {
+        if (setting.isTemporary) {
+            reopen.after.settings.erase(setting.name);
+        }
+    }
+    for (Table& table : reopen.after.tables) {
+        // Whether a table's indexes follow its changes lasts as long as the table object.
+        table.isIndexChanges = true;
+    }
+    return reopen;
+}
+
 Statement CatalogueGenerator::Next() {
     const std::uint32_t choice = Draw(100);
     if (choice < 3) {
         return {.action = EAction::kFlush, .after = mModel};
     }
     if (choice < 8) {
-        return {.action = EAction::kReopen, .after = mModel};
+        return Reopening();
     }
     if (mModel.tables.size() < 2 || choice < 16) {
         return CreateTable();
@@ -925,11 +1027,73 @@ Statement CatalogueGenerator::Next() {
         &CatalogueGenerator::SetProperty,   &CatalogueGenerator::SetProperty,
         &CatalogueGenerator::SetProperty,   &CatalogueGenerator::Insert,
         &CatalogueGenerator::Refused,       &CatalogueGenerator::Refused,
+        &CatalogueGenerator::SetSetting,    &CatalogueGenerator::SetSetting,
+        &CatalogueGenerator::SetSetting,
     };
     if (mModel.tables.size() > 6 && choice < 22) {
         return DropTable();
     }
     return (this->*kMakers[Draw(std::size(kMakers))])();
+}
+
+Statement CatalogueGenerator::SetSetting() {
+    Statement statement{.after = mModel};
+    Model& after = statement.after;
+    std::string target = "DATABASE";
+    CatalogueGenerator::Settings* settings = &after.settings;
+    Table* table = nullptr;
+    const std::uint32_t kind = Draw(3);
+    if (kind >= 1 && !after.tables.empty()) {
+        table = &after.tables[Draw(after.tables.size())];
+        target = "TABLE " + table->name;
+        settings = &table->collation;
+        std::vector<Column*> texts;
+        for (Column& column : table->columns) {
+            if (column.isText) {
+                texts.push_back(&column);
+            }
+        }
+        if (kind == 2 && !texts.empty()) {
+            Column& column = *texts[Draw(texts.size())];
+            target = "FIELD " + table->name + "." + column.name;
+            settings = &column.collation;
+        }
+    }
+    const bool isDatabase = target == "DATABASE";
+    const std::vector<SettingValues>& all =
+        isDatabase && Chance(50) ? DatabaseSettings() : CollationSettings();
+    const SettingValues& setting = all[Draw(all.size())];
+    const std::string head = "SET PROPERTY " + std::string(setting.name) + " OF " + target + " TO ";
+    const std::uint32_t choice = Draw(10);
+    if (choice == 0) {
+        statement.sql = head + "NULL";
+        statement.errors = {"ERR_INVALID_PARAMETER_VALUE"};
+        statement.after = mModel;
+        return statement;
+    }
+    if (choice == 1 && !IsNumber(setting.values[0]) && std::string(setting.name) != "LocaleName" &&
+        std::string(setting.name) != "DateSeparator" && std::string(setting.name) != "TimeSeparator" &&
+        std::string(setting.name) != "KeyDelimiter") {
+        // A text that names no value sets nothing.
+        statement.sql = head + "'Sideways'";
+        statement.errors = {"ERR_INVALID_PARAMETER_VALUE"};
+        statement.after = mModel;
+        return statement;
+    }
+    if (choice == 2 && !isDatabase && Chance(50)) {
+        // The table's IndexChanges, a switch of its own.
+        table->isIndexChanges = !table->isIndexChanges;
+        statement.sql = "SET PROPERTY IndexChanges OF TABLE " + table->name + " TO " +
+                        (table->isIndexChanges ? "1" : "0");
+        return statement;
+    }
+    const std::string value = setting.values[Draw(setting.values.size())];
+    statement.sql = head + (IsNumber(setting.values[0]) ? value : Quoted(value));
+    // The collator that ICU gives has no Hiragana quaternary mode any more: it stays off.
+    if (std::string(setting.name) != "HiraganaQuaternaryMode") {
+        (*settings)[setting.name] = value;
+    }
+    return statement;
 }
 
 std::vector<std::uint32_t> CatalogueSeeds() {

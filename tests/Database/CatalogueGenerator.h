@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -18,6 +19,8 @@ class CatalogueGenerator {
 public:
     /// Stored properties in the order first set; names match in any letter case.
     using Properties = std::vector<std::pair<std::string, std::string>>;
+    /// Built-in settings that an object sets of its own, by name; the others it takes from its owner.
+    using Settings = std::map<std::string, std::string>;
 
     struct Column {
         std::string name{};
@@ -32,6 +35,9 @@ public:
         /// The name of the index that the column's own key or index made, empty for none.
         std::string indexName{};
         Properties properties{};
+        /// The collation's attributes and locale that a text column sets of its own.
+        Settings collation{};
+        bool isText = false;
     };
 
     enum class EConstraint { kPrimaryKey, kUnique, kCheck, kIndex };
@@ -55,6 +61,8 @@ public:
         std::uint32_t records = 0;
         Properties properties{};
         std::uint32_t nextColumn = 0;
+        Settings collation{};
+        bool isIndexChanges = true;
     };
 
     struct View {
@@ -117,6 +125,8 @@ public:
         std::vector<Type> types{};
         Properties properties{};
         std::uint32_t schemaVersion = 1;
+        /// The database's settings, collation among them, that differ from their defaults.
+        Settings settings{};
     };
 
     enum class EAction { kSql, kFlush, kReopen };
@@ -133,6 +143,8 @@ public:
     explicit CatalogueGenerator(std::uint32_t inSeed);
 
     Statement Next();
+    /// A reopen, after which the settings that last as long as the database object are as at the start.
+    Statement Reopening() const;
     const Model& get_Model() const { return mModel; }
     void put_Model(Model inModel) { mModel = std::move(inModel); }
     int get_Steps() const { return mSteps; }
@@ -175,6 +187,7 @@ private:
     Statement SetProperty();
     Statement Insert();
     Statement Refused();
+    Statement SetSetting();
 
     Column MakeColumn(Table& ioTable, bool inMayBeKey, bool inIsAdded);
     std::string NewName(const char* inPrefix);
@@ -184,6 +197,14 @@ private:
     int mSteps;
     std::uint32_t mNames = 0;
 };
+
+/// The names of a collation's settings, and what each is before anything sets it.
+const std::map<std::string, std::string>& CollationDefaults();
+/// The database's other settings that the run changes, and what each is before anything sets it.
+const std::map<std::string, std::string>& DatabaseDefaults();
+/// The setting that a table or column has: its own, else its table's, else the database's.
+std::string CollationOf(const CatalogueGenerator::Model& inModel, const CatalogueGenerator::Table* inTable,
+                        const CatalogueGenerator::Column* inColumn, const std::string& inName);
 
 std::vector<std::uint32_t> CatalogueSeeds();
 

@@ -36,6 +36,8 @@ std::string Count(std::size_t inCount) {
     return std::to_string(inCount);
 }
 
+using Builtins = std::vector<std::pair<std::string, std::string>>;
+
 /// The names of the stored properties that the generator sets, which every GET asks for.
 constexpr const char* kStoredNames[] = {"note", "caption", "label", "x_1", "Unique", "Text"};
 
@@ -338,9 +340,9 @@ protected:
 
     /// What SHOW PROPERTIES lists of a target and what GET PROPERTY of all its names answers must agree, and
     /// the stored rows must be the model's, in its order.
-    bool CompareProperties(const std::string& inTarget, const Properties& inStored,
-                           const std::vector<std::pair<std::string, std::string>>& inBuiltIn,
-                           bool inHasStored = true) {
+    bool CompareProperties(const std::string& inTarget, const Properties& inStored, Builtins inBuiltIn,
+                           const Builtins& inMore = {}, bool inHasStored = true) {
+        inBuiltIn.insert(inBuiltIn.end(), inMore.begin(), inMore.end());
         const std::string of = inTarget.empty() ? "" : " OF " + inTarget;
         Rows shown;
         try {
@@ -422,6 +424,23 @@ protected:
         return true;
     }
 
+    /// What the collation of the table, or of its text column, must read, its own or its owner's.
+    Builtins Collation(const Generator::Table* inTable, const Generator::Column* inColumn) const {
+        Builtins values;
+        for (const auto& [name, value] : CollationDefaults()) {
+            values.emplace_back(name, CollationOf(M(), inTable, inColumn, name));
+        }
+        return values;
+    }
+
+    Builtins DatabaseSettings() const {
+        Builtins values = Collation(nullptr, nullptr);
+        for (const auto& [name, value] : DatabaseDefaults()) {
+            values.emplace_back(name, M().settings.contains(name) ? M().settings.at(name) : value);
+        }
+        return values;
+    }
+
     bool CompareAllProperties() {
         std::string primaryKey;
         for (const auto& table : M().tables) {
@@ -454,7 +473,9 @@ protected:
                                     {"KeyValueCount", Count(static_cast<std::size_t>(stores))},
                                     {"PrimaryKey", key},
                                     {"PrimaryKeyConstraint", keyConstraint},
-                                    {"PropertyCount", Count(table.properties.size())}})) {
+                                    {"PropertyCount", Count(table.properties.size())},
+                                    {"IndexChanges", Flag(table.isIndexChanges)}},
+                                   Collation(&table, nullptr))) {
                 return false;
             }
             for (const auto& column : table.columns) {
@@ -462,7 +483,8 @@ protected:
                                        {{"Nullable", Flag(!column.isNotNull)},
                                         {"Indexed", Flag(column.isIndexed)},
                                         {"Unique", Flag(column.isUnique)},
-                                        {"PropertyCount", Count(column.properties.size())}})) {
+                                        {"PropertyCount", Count(column.properties.size())}},
+                                       column.isText ? Collation(&table, &column) : Builtins())) {
                     return false;
                 }
             }
@@ -527,8 +549,9 @@ protected:
                                   {"KeyValueCount", Count(stores)},
                                   {"UserTypeCount", Count(M().types.size())},
                                   {"SchemaVersion", Count(M().schemaVersion)},
-                                  {"PropertyCount", Count(M().properties.size())}}) &&
-               CompareProperties("", {}, {}, false);
+                                  {"PropertyCount", Count(M().properties.size())}},
+                                 DatabaseSettings()) &&
+               CompareProperties("", {}, {}, {}, false);
     }
 
     bool Compare() {
@@ -585,7 +608,7 @@ TEST_P(GeneratedCatalogueTest, ListsTheModelsSchema) {
         }
         ASSERT_TRUE(Compare());
     }
-    Reopen();
+    ASSERT_TRUE(Apply(mGenerator.Reopening()));
     AdoptOrders();
     ASSERT_TRUE(Compare());
 }
