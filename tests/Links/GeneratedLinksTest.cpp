@@ -460,9 +460,19 @@ private:
     bool CompareShow() {
         std::multiset<std::string> model;
         for (const Gen::Link& link : mGenerator.get_Links()) {
-            if (link.isLive) {
-                model.insert(link.name + "-" + std::to_string(mGenerator.PairsOf(link).size()));
+            if (!link.isLive) {
+                continue;
             }
+            // The count of a pointer or key is that of its values: a cascade refused part-way can leave one
+            // that leads to a record already deleted.
+            std::size_t count = mGenerator.PairsOf(link).size();
+            if (link.kind != EKind::kBinary) {
+                const auto& children = mGenerator.get_Tables()[link.right].records;
+                count = static_cast<std::size_t>(std::ranges::count_if(children, [&](const auto& inChild) {
+                    return inChild.second.refs[link.column].has_value();
+                }));
+            }
+            model.insert(link.name + "-" + std::to_string(count));
         }
         const auto cursor = mSql->SqlSelect("SHOW LINKS", {}, nullptr);
         int name = -1;

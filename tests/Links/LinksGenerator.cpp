@@ -412,8 +412,8 @@ void LinksGenerator::Remove(Model& ioModel, int inTable, RecID inRecID,
     if (!ioModel.tables[inTable].records.contains(inRecID) || !ioGoing.insert({inTable, inRecID}).second) {
         return;
     }
-    // The links act on a deleted record in the order in which they were made; which of those that hold it
-    // refuses first is left open.
+    // Every RESTRICT is asked before any rule acts, and then the links act on the record in the order in
+    // which they were made; which of those that hold it refuses is left open.
     std::vector<Link*> links;
     for (Link& link : ioModel.links) {
         links.push_back(&link);
@@ -422,15 +422,15 @@ void LinksGenerator::Remove(Model& ioModel, int inTable, RecID inRecID,
     std::string refusals;
     for (const Link& link : ioModel.links) {
         if (link.isLive && link.onDelete == ERule::kRestrict) {
-            std::vector<RecID> dependents = DependentsOf(ioModel, link, inTable, inRecID);
-            if (std::ranges::any_of(dependents, [&](RecID inDependent) {
-                    return (link.IsSelf() && inDependent == inRecID) ||
-                           !ioGoing.contains({link.right, inDependent});
-                })) {
+            // A key is checked record by record: a partner that an outer deletion takes still holds.
+            if (!DependentsOf(ioModel, link, inTable, inRecID).empty()) {
                 refusals +=
                     std::string(refusals.empty() ? "" : "|") + (link.IsOnValues() ? kKeyRestrict : kRestrict);
             }
         }
+    }
+    if (!refusals.empty()) {
+        throw Refused{refusals};
     }
     for (Link* made : links) {
         Link& link = *made;
@@ -438,10 +438,12 @@ void LinksGenerator::Remove(Model& ioModel, int inTable, RecID inRecID,
             continue;
         }
         std::vector<RecID> dependents = DependentsOf(ioModel, link, inTable, inRecID);
-        // What the same deletion takes already holds nothing, but for a record held by itself.
-        std::erase_if(dependents, [&](RecID inDependent) {
-            return !(link.IsSelf() && inDependent == inRecID) && ioGoing.contains({link.right, inDependent});
-        });
+        if (link.onDelete != ERule::kRestrict) {
+            // What the same deletion takes already needs nothing more.
+            std::erase_if(dependents, [&](RecID inDependent) {
+                return ioGoing.contains({link.right, inDependent});
+            });
+        }
         if (dependents.empty()) {
             continue;
         }
@@ -1169,6 +1171,10 @@ LinksGenerator::Step LinksGenerator::LinkMany() {
     Step step{.kind = "link many"};
     std::uint32_t linked = 0;
     try {
+        if (chosen.empty()) {
+            throw Refused{
+                "ERR_TOO_FEW_VALUES"};  // a list must name a record, as a query that finds none does not
+        }
         if (model.tables[one].records.contains(partner) || isLeftMany) {
             for (const RecID recID : chosen) {
                 const Pair pair = isLeftMany ? Pair{recID, partner} : Pair{partner, recID};
