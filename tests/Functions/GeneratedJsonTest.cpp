@@ -298,6 +298,8 @@ struct SqlValue {
     std::u16string literal;
     JsonNode json;
     bool isNull = false;
+    /// The same value as a bind value, where one can stand for it.
+    smart_ptr<I_Value> bind;
 };
 
 /// Items of an array as the guide describes them: typed, and matched by type and text.
@@ -728,26 +730,31 @@ protected:
 
     SqlValue Value() {
         SqlValue value;
-        switch (mDraw.Below(7)) {
+        switch (mDraw.Below(9)) {
             case 0:
                 value.literal = u"NULL";
                 value.isNull = true;
+                value.bind = CreateValue(mDraw.OneIn(2) ? EValueType::kString : EValueType::kLLong);
                 break;
             case 1: {
                 const std::int64_t number = mDraw.Pick(EdgeIntegers());
                 value.literal = IntegerLiteral(number);
                 value.json = JsonNumber(std::to_string(number));
+                value.bind = CreateValueLLong(number);
                 break;
             }
             case 2: {
                 const std::string real = mDraw.Pick(EdgeReals());
                 value.literal = Utf16Of(real);
                 value.json = JsonNumber(real);
+                value.bind = CreateValueDouble(std::strtod(real.c_str(), nullptr));
                 break;
             }
             case 3:
                 value.json.kind = mDraw.OneIn(2) ? Kind::kTrue : Kind::kFalse;
                 value.literal = value.json.kind == Kind::kTrue ? u"TRUE" : u"FALSE";
+                value.bind = CreateValue(EValueType::kBoolean);
+                value.bind->put_Boolean(value.json.kind == Kind::kTrue);
                 break;
             case 4: {
                 const Items items = ArrayItems(3, false);
@@ -755,9 +762,28 @@ protected:
                 value.json = ArrayJson(items);
                 break;
             }
+            case 5: {
+                // Bytes are a string of Base64.
+                static const std::vector<std::pair<std::u16string, std::vector<std::uint8_t>>> bytes = {
+                    {u"X'00'", {0}},
+                    {u"X'FFFE01'", {0xFF, 0xFE, 0x01}},
+                    {u"X'41424344'", {0x41, 0x42, 0x43, 0x44}}};
+                const auto& [literal, data] = mDraw.Pick(bytes);
+                value.literal = literal;
+                value.json = JsonString(Base64(data));
+                value.bind = CreateValue(EValueType::kVarBinary);
+                value.bind->put_Data(data);
+                break;
+            }
+            case 6:
+                // What JSON cannot hold is null.
+                value.literal = mDraw.OneIn(2) ? u"(1e308 * 10)" : u"(-1e308 * 10)";
+                value.bind = CreateValueDouble(mDraw.OneIn(2) ? HUGE_VAL : -HUGE_VAL);
+                break;
             default:
                 value.json = JsonString(mDraw.Text(5));
                 value.literal = Quoted(value.json.text);
+                value.bind = CreateValueString(value.json.text);
                 break;
         }
         return value;
@@ -771,14 +797,38 @@ protected:
             }
             switch (mDraw.Below(3)) {
                 case 0: {
+                    // Through literals and bind values.
                     std::u16string call = u"JSON_BUILD_ARRAY(";
                     JsonNode expected;
                     expected.kind = Kind::kArray;
+                    std::vector<smart_ptr<I_Value>> binds;
+                    const bool bound = mDraw.OneIn(2);
                     for (std::size_t at = 0; at < values.size(); ++at) {
-                        call += (at ? u", " : u"") + values[at].literal;
+                        const bool asBind = bound && values[at].bind;
+                        call += (at ? u", " : u"") + (asBind ? u"?" : values[at].literal);
+                        if (asBind) {
+                            binds.push_back(values[at].bind);
+                        }
                         expected.items.push_back(values[at].json);
                     }
-                    Check("build_array", call + u")", Expected::Json(expected));
+                    Check("build_array", call + u")", Expected::Json(expected), binds);
+                    // A number as the new value of JSON_SET is that number; what JSON cannot hold gives NULL.
+                    for (const auto& value : values) {
+                        if (value.json.kind != Kind::kNumber &&
+                            !(value.bind && value.literal.starts_with(u"(")) && !value.isNull) {
+                            continue;
+                        }
+                        JsonNode changed;
+                        changed.kind = Kind::kObject;
+                        changed.members.emplace_back(u"a", value.json);
+                        const Expected set =
+                            value.json.kind == Kind::kNumber ? Expected::Json(changed) : Expected::Null();
+                        const bool asBind = mDraw.OneIn(2);
+                        Check("set_number", u"JSON_SET('{}', 'a', " + (asBind ? u"?" : value.literal) + u")",
+                              set,
+                              asBind ? std::vector<smart_ptr<I_Value>>{value.bind}
+                                     : std::vector<smart_ptr<I_Value>>{});
+                    }
                     break;
                 }
                 case 1: {
