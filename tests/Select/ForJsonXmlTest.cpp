@@ -144,6 +144,21 @@ TEST_F(ForJsonXml, EveryTextParses) {
     EXPECT_TRUE(document["records"][1][0].is_null());
 }
 
+TEST_F(ForJsonXml, BlankDocumentsAreNull) {
+    // A JSON column takes an empty text and one of blanks only as its blank value, which holds no value.
+    Execute(
+        "CREATE TABLE docs (j JSON, n LONG); INSERT INTO docs VALUES ('', 1), (' \t\r\n ', 2), (' [1] ', 3)");
+    const auto expect = [](const std::string& inText) {
+        ASSERT_TRUE(nlohmann::json::accept(inText)) << inText;
+        const nlohmann::json records = nlohmann::json::parse(inText)["records"];
+        EXPECT_EQ(records, nlohmann::json::parse(R"([[null,1],[null,2],[[1],3]])")) << inText;
+    };
+    expect(Text("SELECT * FROM docs FOR JSON"));
+    Dumper_JSON_Table_To_String data({}, QueryAs<I_TableEx>(mDatabase->get_Table("docs")));
+    data.BuildDataOnlyJSON();
+    expect(data.GetBuffer().toUtf8());
+}
+
 /// A value of the column type for an SQL literal, NULL a time in five.
 std::string RandomLiteral(std::mt19937& ioRandom, const std::string& inType) {
     if (ioRandom() % 5 == 0) {

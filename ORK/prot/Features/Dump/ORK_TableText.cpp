@@ -91,9 +91,10 @@ void AppendJsonText(String& ioText, EJsonText inForm, std::u16string_view inText
         AppendJsonString(ioText, inText);
         return;
     }
-    // A number that is not finite, and a JSON document without text, are null.
-    const bool isNull = inText.empty() || (inForm == EJsonText::kReal &&
-                                           (inText == u"nan" || inText == u"inf" || inText == u"-inf"));
+    // A number that is not finite, and a JSON document without text or of blanks only, are null.
+    const bool isNull =
+        Trimmed(inText).empty() ||
+        (inForm == EJsonText::kReal && (inText == u"nan" || inText == u"inf" || inText == u"-inf"));
     ioText.append(isNull ? std::u16string_view(u"null") : inText);
 }
 
