@@ -1792,6 +1792,33 @@ protected:
         ASSERT_TRUE(raw) << "rows: the raw form gives no JSON: "
                          << dumper.GetBuffer().toUtf8().substr(0, 2000);
         ASSERT_EQ(raw->members.size(), rows.size() + 1) << "rows: the raw form has other records";
+        // The data alone, the fields alone, and the auto form over one table, which is the separated one.
+        Dumper_JSON_Table_To_String data({}, QueryAs<I_TableEx>(mDatabase->get_Table("everything")));
+        data.BuildDataOnlyJSON();
+        const auto dataOnly = ParseJson(data.GetBuffer().view(), 515);
+        ASSERT_TRUE(dataOnly && dataOnly->Member(u"records") &&
+                    SameJson(*dataOnly->Member(u"records"), *records))
+            << "rows: the data form" << (dataOnly ? " differs" : " is no JSON") << ": "
+            << data.GetBuffer().toUtf8().substr(0, 3000);
+        Dumper_JSON_Table_To_String automatic({}, QueryAs<I_TableEx>(mDatabase->get_Table("everything")));
+        automatic.BuildAutoJSON();
+        const auto autoForm = ParseJson(automatic.GetBuffer().view(), 515);
+        ASSERT_TRUE(autoForm && autoForm->Member(u"records") &&
+                    SameJson(*autoForm->Member(u"records"), *records))
+            << "rows: the auto form: " << automatic.GetBuffer().toUtf8().substr(0, 2000);
+        for (const bool withCount : {false, true}) {
+            Dumper_JSON_Table_To_String schema({}, QueryAs<I_TableEx>(mDatabase->get_Table("everything")));
+            schema.BuildSchemaOnlyJSON(withCount);
+            const auto schemaOnly = ParseJson(schema.GetBuffer().view());
+            ASSERT_TRUE(schemaOnly && schemaOnly->Member(u"fields") &&
+                        SameJson(*schemaOnly->Member(u"fields"), *parsed->Member(u"fields")))
+                << "rows: the schema form: " << schema.GetBuffer().toUtf8();
+            const JsonNode* count = schemaOnly->Member(u"recordCount");
+            EXPECT_TRUE(withCount ? count && count->kind == Kind::kString &&
+                                        count->text == Utf16Of(std::to_string(rows.size()))
+                                  : !count)
+                << "rows: the schema form's count: " << schema.GetBuffer().toUtf8();
+        }
         for (std::size_t at = 0; at < rows.size(); ++at) {
             const auto& record = records->items[at].items;
             const auto& fields = raw->members[at + 1].second.members;
