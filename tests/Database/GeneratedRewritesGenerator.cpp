@@ -56,6 +56,10 @@ const std::vector<std::vector<u16string>>& Pieces() {
     return kPieces;
 }
 
+/// Beyond this many values of a unique column, only neighbours are compared.
+constexpr std::size_t kMostPairedValues = 150;
+constexpr std::size_t kMostTallRecords = 1500;
+
 bool IsHigh(char16_t inUnit) {
     return inUnit >= 0xD800 && inUnit < 0xDC00;
 }
@@ -154,6 +158,8 @@ RewritesGenerator::RewritesGenerator(std::uint32_t inSeed, Collation inDatabase)
     for (int i = 0; i < count; ++i) {
         mTables.push_back(MakeTable("t" + to_string(i + 1)));
     }
+    // One seed in eight has a first table of some thousand records, whose indexes span many pages.
+    mTables.front().isTall = inSeed % 8 == 5;
     // Some storage encodings are given before the first record, after the indexes were made.
     for (Table& table : mTables) {
         if (OneIn(3)) {
@@ -168,7 +174,7 @@ RewritesGenerator::RewritesGenerator(std::uint32_t inSeed, Collation inDatabase)
 }
 
 RewritesGenerator::Table RewritesGenerator::MakeTable(const string& inName) {
-    Table table{inName, {}, {}, {}, {}, inName + "_vs", 0, {}};
+    Table table{inName, {}, {}, {}, {}, inName + "_vs", 0, {}, false};
     table.columns.push_back({"id", EKind::kInteger, 0, false, true});
     table.columns.push_back({"n", EKind::kInteger});
     constexpr std::uint32_t kWidths[] = {1, 4, 12, 40, 255};
@@ -378,12 +384,29 @@ std::optional<bool> RewritesGenerator::AreUnique(const Table& inTable) {
             }
         }
         bool isUnsure = false;
+        const auto judge = [&](const u16string& inLeft, const u16string& inRight) {
+            const RewriteCollator::EEquality equality = collator.Equality(inLeft, inRight);
+            isUnsure = isUnsure || equality == RewriteCollator::EEquality::kUnsure;
+            return equality == RewriteCollator::EEquality::kEqual;
+        };
+        if (values.size() > kMostPairedValues) {
+            // Many values are judged by their neighbours in the order of their sort keys.
+            std::vector<std::pair<string, const u16string*>> keyed;
+            for (const u16string* value : values) {
+                keyed.emplace_back(collator.SortKey(*value), value);
+            }
+            std::ranges::sort(keyed);
+            for (std::size_t i = 1; i < keyed.size(); ++i) {
+                if (judge(*keyed[i - 1].second, *keyed[i].second)) {
+                    return false;
+                }
+            }
+            values.clear();
+        }
         for (std::size_t i = 0; i < values.size(); ++i) {
             for (std::size_t j = i + 1; j < values.size(); ++j) {
-                switch (collator.Equality(*values[i], *values[j])) {
-                    case RewriteCollator::EEquality::kEqual: return false;
-                    case RewriteCollator::EEquality::kUnsure: isUnsure = true; break;
-                    case RewriteCollator::EEquality::kUnequal: break;
+                if (judge(*values[i], *values[j])) {
+                    return false;
                 }
             }
         }
@@ -444,7 +467,9 @@ RewritesGenerator::Text RewritesGenerator::UniqueValue(const Table& inTable, std
 }
 
 RewritesGenerator::Step RewritesGenerator::Insert(Table& ioTable) {
-    const int rows = OneIn(3) ? 1 + Below(3) : 1;
+    const int rows = ioTable.isTall && ioTable.records.size() < kMostTallRecords ? 20 + Below(40)
+                     : OneIn(3)                                                  ? 1 + Below(3)
+                                                                                 : 1;
     string sql = "INSERT INTO " + ioTable.name + " (id, n";
     for (std::size_t c = 2; c < ioTable.columns.size(); ++c) {
         sql += ", " + ioTable.columns[c].name;
@@ -867,7 +892,7 @@ RewritesGenerator::Step RewritesGenerator::Maintenance() {
 
 RewritesGenerator::Step RewritesGenerator::MakeStep() {
     Table& table = PickTable();
-    const bool isFull = table.records.size() > 70;
+    const bool isFull = table.records.size() > (table.isTall ? kMostTallRecords : 70);
     const int draw = Below(100);
     if (draw < 28) {
         return isFull || (draw < 4 && !table.records.empty()) ? Delete(table) : Insert(table);

@@ -86,6 +86,8 @@ public:
         /// The table's own encryption key, or 0; and those of its columns, by name.
         int key = 0;
         std::map<std::string, int> fieldKeys;
+        /// Many records, filled by inserts of many rows.
+        bool isTall = false;
     };
 
     enum class EStep {

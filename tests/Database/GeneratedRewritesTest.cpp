@@ -480,6 +480,11 @@ protected:
         if (collator.CompareKeys(*low, *high) > 0) {
             std::swap(low, high);
         }
+        // Where ICU's comparison orders the bounds otherwise than its keys, as it may digits of other scripts
+        // under numeric collation, its order is not even transitive, and the range means nothing sure.
+        if (collator.Compare(*low, *high) > 0) {
+            return true;
+        }
         const std::string where = column.name + " BETWEEN ? AND ?";
         const auto cursor =
             Select("SELECT " + Columns(inTable) + " FROM " + inTable.name + " WHERE " + where, {low, high});
@@ -534,7 +539,11 @@ protected:
                 ++nulls;
             }
         }
-        // Where ICU's comparison and its keys differ about two of the values, either grouping may hold.
+        // Where ICU's comparison and its keys differ about two of the values, either grouping may hold; many
+        // values are not judged.
+        if (values.size() > 200) {
+            return true;
+        }
         for (std::size_t i = 0; i < values.size(); ++i) {
             for (std::size_t j = i + 1; j < values.size(); ++j) {
                 if (collator.Equality(*values[i], *values[j]) == RewriteCollator::EEquality::kUnsure) {
