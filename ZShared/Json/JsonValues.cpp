@@ -30,6 +30,10 @@ Json TextToJson(const I_Value& inValue) {
     String text = inValue.get_String();
     const bool isDocument =
         inValue.get_Type() == EValueType::kJSON || inValue.get_Type() == EValueType::kJSONB;
+    // The blank document, empty or of blanks only, holds no value.
+    if (isDocument && Trimmed(text).empty()) {
+        return Json();
+    }
     std::optional<Json> document = isDocument ? Json::Parse(text) : std::nullopt;
     return document ? std::move(*document) : Json::FromString(std::move(text));
 }

@@ -71,22 +71,25 @@ TEST(JsonTest, ArraysGoToValuesAndBack) {
 }
 
 TEST(JsonTest, ValuesOfResultsAreOneJsonValueEach) {
-    // A JSON document holds its own text, and the blank one no value.
+    // A JSON document holds its own text, written as it stands or as the value it means, and the blank one
+    // no value.
     const struct {
         EValueType type;
         std::u16string_view text;
         std::u16string_view written;
-    } cases[] = {{EValueType::kJSON, u" [1, 2] ", u" [1, 2] "},
-                 {EValueType::kJSON, u"", u"null"},
-                 {EValueType::kJSON, u" \t\r\n ", u"null"},
-                 {EValueType::kLLong, u"-7", u"-7"},
-                 {EValueType::kText, u"  ", u"\"  \""}};
-    for (const auto& [type, text, written] : cases) {
+        std::u16string_view meant;
+    } cases[] = {{EValueType::kJSON, u" [1, 2] ", u" [1, 2] ", u"[1,2]"},
+                 {EValueType::kJSON, u"", u"null", u"null"},
+                 {EValueType::kJSON, u" \t\r\n ", u"null", u"null"},
+                 {EValueType::kLLong, u"-7", u"-7", u"-7"},
+                 {EValueType::kText, u"  ", u"\"  \"", u"\"  \""}};
+    for (const auto& [type, text, written, meant] : cases) {
         const smart_ptr<I_Value> value = CreateValue(type);
         value->put_String(text);
         String json;
         AppendJsonValue(json, value.get());
         EXPECT_EQ(json.view(), written) << String(text).toUtf8();
+        EXPECT_EQ(ValueToJson(*value).PrintUnformatted().view(), meant) << String(text).toUtf8();
     }
 }
 
