@@ -1839,6 +1839,24 @@ protected:
                 EXPECT_EQ(fields[column].first, u"c" + Utf16Of(std::to_string(column)));
             }
         }
+        // A JSON column's document goes into a built array as the value it means, the blank one as null.
+        const auto document = std::find_if(columns.begin(), columns.end(), [](const Column& inColumn) {
+            return inColumn.form == Form::kDocument;
+        });
+        const std::u16string name = u"c" + Utf16Of(std::to_string(document - columns.begin()));
+        const auto built = AskAll(u"SELECT " + name + u", JSON_BUILD_ARRAY(" + name + u") FROM everything");
+        for (const auto& row : built) {
+            JsonNode expected;
+            expected.kind = Kind::kArray;
+            const bool blank = !row[0] || row[0]->find_first_not_of(u" \t\r\n") == std::u16string::npos;
+            expected.items.push_back(blank ? JsonNode() : ParseJson(*row[0]).value_or(JsonNode()));
+            // The array nests the document one deeper.
+            const auto answer = row[1] ? ParseJson(*row[1], 513) : std::nullopt;
+            EXPECT_TRUE(answer && SameJson(*answer, expected))
+                << "rows: JSON_BUILD_ARRAY of the document '"
+                << Utf8Of(row[0].value_or(u"NULL")).substr(0, 200) << "' gives "
+                << Utf8Of(row[1].value_or(u"NULL")).substr(0, 300);
+        }
         Execute("DROP TABLE everything");
     }
 
