@@ -699,10 +699,10 @@ LinksGenerator::Step LinksGenerator::LinkEach() {
     const std::string leftList = RecordList(link.left, lefts, true, isLeftQuery);
     const std::string rightList = RecordList(link.right, rights, true, isRightQuery);
 
-    // Every combination in the order written, a list's repeated RecID again, so that the first pairs stay
-    // when a later one is refused; a missing record of the link's first table is passed over.
-    const std::vector<RecID>& leftSet = lefts;
-    const std::vector<RecID>& rightSet = rights;
+    // Each combination once, in the order of the RecIDs, so that those before a refused one stay; a missing
+    // record of the link's first table is passed over.
+    const std::set<RecID> leftSet(lefts.begin(), lefts.end());
+    const std::set<RecID> rightSet(rights.begin(), rights.end());
     Model model = Current();
     Link& modelLink = model.links[k];
     Step step{.kind = "link each"};

@@ -1,5 +1,7 @@
 #include "ZSQL/Nodes/Quillfern_nodes/Links/ZSQL_Node_LinkRecords.h"
 
+#include <algorithm>
+
 #include "ORK/publ/Link/ORK_I_Link.h"
 #include "ORK/publ/Link/ORK_I_Link2Ex.h"
 #include "ORK/publ/Table/ORK_I_TableEx.h"
@@ -28,6 +30,14 @@ std::uint32_t UnlinkAllOfList(I_Link& ioLink, const I_Table& inTable, std::span<
         }
     }
     return count;
+}
+
+/// The records of a list once each, in the order of their RecIDs.
+std::vector<RecID> AsSet(std::vector<RecID> inRecords) {
+    std::ranges::sort(inRecords);
+    const auto repeated = std::ranges::unique(inRecords);
+    inRecords.erase(repeated.begin(), repeated.end());
+    return inRecords;
 }
 
 void CheckHasRecords(std::span<const RecID> inRecords) {
@@ -120,9 +130,24 @@ std::uint32_t Node_LinkRecords::ChangePairs(const Records& inLeft, const Records
 }
 
 std::uint32_t Node_LinkRecords::ChangeEachPair(const Records& inLeft, const Records& inRight) const {
+    if (mAction == EAction::kLink) {
+        return LinkEachPair(AsSet(inLeft), AsSet(inRight));
+    }
+    // Unlinking goes by position, so a pair named twice is unlinked twice.
     std::uint32_t count = 0;
     for (const RecID left : inLeft) {
-        if (mAction == EAction::kLink && !mLink->GetTable(1)->get_RecordExists(left)) {
+        for (const RecID right : inRight) {
+            count += ChangePair({left, right});
+        }
+    }
+    return count;
+}
+
+/// Every combination once: a record named twice in a list is linked once with each partner.
+std::uint32_t Node_LinkRecords::LinkEachPair(const Records& inLeft, const Records& inRight) const {
+    std::uint32_t count = 0;
+    for (const RecID left : inLeft) {
+        if (!mLink->GetTable(1)->get_RecordExists(left)) {
             continue;
         }
         for (const RecID right : inRight) {

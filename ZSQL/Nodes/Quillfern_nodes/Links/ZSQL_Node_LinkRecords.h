@@ -44,6 +44,7 @@ private:
     std::uint32_t UnlinkAllPartners(const Records& inRecords) const;
     std::uint32_t ChangePairs(const Records& inLeft, const Records& inRight) const;
     std::uint32_t ChangeEachPair(const Records& inLeft, const Records& inRight) const;
+    std::uint32_t LinkEachPair(const Records& inLeft, const Records& inRight) const;
     std::uint32_t ChangePair(RecordPair inPair) const;
 
     EAction mAction;
