@@ -955,6 +955,19 @@ protected:
         }
     }
 
+    /// The text of an item as ARRAY_TO_STRING writes it: a nested array is its items joined by commas, with
+    /// "NULL" for a NULL one.
+    static std::u16string JoinedText(const Item& inItem) {
+        if (inItem.type != Item::Type::kArray) {
+            return inItem.type == Item::Type::kNull ? u"NULL" : *ItemText(inItem);
+        }
+        std::u16string text;
+        for (std::size_t at = 0; at < inItem.items.size(); ++at) {
+            text += (at ? u"," : u"") + JoinedText(inItem.items[at]);
+        }
+        return text;
+    }
+
     Expected ItemExpected(const Item& inItem) {
         switch (inItem.type) {
             case Item::Type::kNull: return Expected::Null();
@@ -1134,7 +1147,7 @@ protected:
                     break;
                 }
                 case 7: {
-                    if (withReals || HasNested(items)) {
+                    if (withReals) {
                         break;
                     }
                     static const std::vector<std::u16string> delimiters = {u",", u"-", u"", u"::",
@@ -1153,7 +1166,7 @@ protected:
                             }
                             piece = nullForm == 2 ? u"x" : nullText;
                         } else {
-                            piece = *ItemText(item);
+                            piece = JoinedText(item);
                         }
                         joined += (first ? u"" : delimiter) + piece;
                         first = false;
